@@ -1,0 +1,71 @@
+// Memory: the one process-wide allocator and the byte-block operations.
+//
+// Every allocation names its call site, so that a failure is reported at
+// the place that asked for it. Callers never handle running out of memory:
+// the allocator stops the program through the assertion handler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr unsigned MAX_ALLOC = 0x7FFFFFFF;
+
+// For MemRealloc only: resize the block where it lies or return null.
+constexpr unsigned MEM_FLAG_IN_PLACE = 1;
+// Zero a newly allocated block (not the grown tail of an existing one).
+constexpr unsigned MEM_FLAG_ZERO = 2;
+
+// Returns a block of at least bytes bytes (bytes < MAX_ALLOC), 8-byte
+// aligned; never null. A request of 0 bytes returns a distinct block.
+[[nodiscard]] void * MemAlloc (unsigned bytes, unsigned flags, const char path[], int line);
+
+// Resizes a block. A null block is MemAlloc. With MEM_FLAG_IN_PLACE the
+// result is the same block or null (then the block is unchanged).
+[[nodiscard]] void * MemRealloc (void * block, unsigned bytes, unsigned flags, const char path[], int line);
+
+// Allocates bytes and copies them from source.
+[[nodiscard]] void * MemDup (const void * source, unsigned bytes, unsigned flags, const char path[], int line);
+
+// Releases a block; null does nothing.
+void MemFree (void * block);
+void MemFreeProc (void * block);
+
+// The usable size of a live block, at least what was asked for.
+unsigned MemSize (const void * block);
+
+// The fatal out-of-memory stop at the caller's source line. Does not return.
+[[noreturn]] void MemReportOutOfMemory (const char path[], int line);
+
+// Turns off the leak report at exit (a crashed process writes none).
+void MemDisableLeakReport ();
+bool MemLeakReportDisabled ();
+
+void MemCopy (void * dst, const void * src, unsigned bytes);
+void MemMove (void * dst, const void * src, unsigned bytes);
+void MemSet (void * dst, unsigned value, unsigned bytes);
+void MemZero (void * dst, unsigned bytes);
+// Compares as unsigned bytes; returns -1, 0 or 1.
+int MemCompare (const void * a, const void * b, unsigned bytes);
+
+struct MemStatus {
+    unsigned totalPhysMb;
+    unsigned availPhysMb;
+    unsigned totalPageFileMb;
+    unsigned availPageFileMb;
+    unsigned totalVirtualMb;
+    unsigned availVirtualMb;
+    unsigned memoryLoad;
+};
+static_assert(sizeof(MemStatus) == 28);
+void OsGetMemoryStatus (MemStatus * status);
+
+// The heap back end. The client used here keeps no per-block records, so
+// its walk visits nothing.
+using FHeapWalkProc = void (*)(void * param, const void * block, unsigned bytes, const char path[], int line);
+void MemWalkBlocks (FHeapWalkProc proc, void * param);
+
+// Allocation helpers that pass the caller's own source line.
+#define ALLOC(b) MemAlloc((b), 0, __FILE__, __LINE__)
+#define ALLOCZERO(b) MemAlloc((b), MEM_FLAG_ZERO, __FILE__, __LINE__)
+#define REALLOC(p, b) MemRealloc((p), (b), 0, __FILE__, __LINE__)
+#define FREE(p) MemFree(p)

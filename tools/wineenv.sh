@@ -1,0 +1,51 @@
+# Sourced: a Wine prefix inside the build folder, a persistent wineserver,
+# an Xvfb of our own when no display is set, and an ALSA null sink for
+# DirectSound. Everything started here is stopped on exit.
+#   ZQ_BUILD  the build folder (default: build)
+
+ZQ_BUILD=${ZQ_BUILD:-build}
+mkdir -p "$ZQ_BUILD"
+ZQ_BUILD=$(cd "$ZQ_BUILD" && pwd)
+
+export WINEPREFIX="$ZQ_BUILD/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win32
+
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$ZQ_BUILD/asound-null.conf"
+export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$ZQ_BUILD/asound-null.conf"
+
+zq_started_xvfb=
+zq_cleanup () {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$zq_started_xvfb" ]; then
+        kill "$zq_started_xvfb" >/dev/null 2>&1 || true
+        wait "$zq_started_xvfb" 2>/dev/null || true
+    fi
+}
+trap zq_cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 150); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+            zq_started_xvfb=$!
+            export DISPLAY=":$n"
+            for _ in $(seq 50); do
+                [ -e "/tmp/.X11-unix/X$n" ] && break
+                sleep 0.1
+            done
+            break
+        fi
+    done
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Creating the Wine prefix in $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+fi
+wineserver -p >/dev/null 2>&1 </dev/null
+# Start Wine's session services now, with our streams closed: otherwise
+# the first test program starts them and they hold its output pipe open.
+wineboot >/dev/null 2>&1 </dev/null || true
