@@ -1,0 +1,56 @@
+// The log: messages with a severity, handed to the registered sinks.
+//
+// A message is formatted once into a line of at most LOG_LINE_CHARS - 1
+// characters (longer lines are cut) and handed to each sink. The program's
+// one sink is the in-memory history: it keeps every message from the
+// moment the first reader opens, until the readers have passed it. The log
+// writes no file of its own.
+//
+// Formats follow the Windows convention: in a narrow format %s is narrow
+// text and %S wide; in a wide format %s is wide text and %S narrow.
+#pragma once
+
+#include <cstdarg>
+
+// Severities 0 to 3: 2 for errors and failed calls, 0 and 1 for notes.
+constexpr int LOG_NUM_LOGTYPES = 4;
+// The severity LogQueueNext reports at the end of the history.
+constexpr int LOG_END = 4;
+
+// Line length in characters, terminator included.
+constexpr unsigned LOG_LINE_CHARS = 1024;
+
+using FLogSinkProc = void (*)(int severity, const wchar_t text[]);
+
+// Formats a line and hands it to the sinks. Narrow lines are widened from
+// the ANSI code page.
+void LogMsg (int severity, const char format[], ...) __attribute__((format(ms_printf, 2, 3)));
+void LogMsg (int severity, const wchar_t format[], ...);
+void LogMsgV (int severity, const wchar_t format[], va_list argListPtr);
+
+// As LogMsg, but a line equal to one logged from the same source path
+// (compared by pointer) and line within the last 10 seconds is dropped.
+void LogMsgThrottled (int severity, const char path[], int line, const char format[], ...) __attribute__((format(ms_printf, 4, 5)));
+void LogMsgThrottled (int severity, const char path[], int line, const wchar_t format[], ...);
+
+// A reader of the history.
+struct LogQueue;
+
+// LogQueueCreate flag: start before the oldest kept message rather than
+// at the end of the history.
+constexpr unsigned LOG_QUEUE_FLAG_FROM_OLDEST = 1;
+
+// Opens a reader; the first reader attaches the history sink.
+[[nodiscard]] LogQueue * LogQueueCreate (unsigned flags);
+
+// The next message after the reader, and its severity; null and LOG_END
+// at the end. The text stays valid until the next call on the reader or
+// its destruction. Messages no reader can reach any more are freed.
+const wchar_t * LogQueueNext (LogQueue * node, int * severity);
+
+// Closes a reader; the last one detaches the history sink, which frees
+// the whole history.
+void LogQueueDestroy (LogQueue * logQ);
+
+// The history's sink: appends a copy of the text to the history.
+void LogQueueSink (int severity, const wchar_t text[]);
