@@ -1,7 +1,8 @@
 #include "base/os/win32/osurl.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
 uintptr_t OsShellOpen (const char url[]) {
     return (uintptr_t)ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWDEFAULT);
