@@ -2,11 +2,10 @@
 #include "base/rtl/log.h"
 
 #include "base/os/win32/oscritsect.h"
+#include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
-
-#include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -28,15 +27,6 @@ public:
 
 LogState s_log __attribute__((init_priority(103)));
 
-// Widens a narrow line from the ANSI code page. A line of LOG_LINE_CHARS
-// bytes always fits in LOG_LINE_CHARS wide characters.
-void LogWiden (wchar_t dst[], const char src[], unsigned dstChars) {
-    int chars = MultiByteToWideChar(CP_ACP, 0, src, -1, dst, (int)dstChars);
-    if (chars <= 0)
-        dst[0] = 0;
-    dst[dstChars - 1] = 0;
-}
-
 // Formatting uses the C run-time's own printf family, which follows the
 // Windows convention for %s and %S. On overflow it neither terminates nor
 // reports the length, so the last character is always forced to 0.
@@ -53,7 +43,7 @@ void FormatWide (wchar_t dst[LOG_LINE_CHARS], const wchar_t format[], va_list ar
 void FormatNarrowToWide (wchar_t dst[LOG_LINE_CHARS], const char format[], va_list args) {
     char narrow[LOG_LINE_CHARS];
     FormatNarrow(narrow, format, args);
-    LogWiden(dst, narrow, LOG_LINE_CHARS);
+    OsStrToWide(dst, narrow, LOG_LINE_CHARS);
 }
 
 // Hands a formatted line to each registered sink, in slot order, without

@@ -2,6 +2,7 @@
 #include "base/rtl/mem.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/log.h"
 
 #include <windows.h>
 
@@ -37,10 +38,8 @@ void HeapReportProc (void * param, const void * block, unsigned bytes, const cha
             }
         }
         record->m_file = CreateFileA(record->m_fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (record->m_file == INVALID_HANDLE_VALUE) {
-            // Logged by the log module once it is up; the report goes on
-            // with message boxes only.
-        }
+        if (record->m_file == INVALID_HANDLE_VALUE)
+            LogMsg(2, "Unable to create file '%s' (%u)", record->m_fileName, (unsigned)GetLastError());
     }
     char text[512];
     _snprintf(text, sizeof(text), "offset %p size %u %s:%d\r\n", block, bytes, path ? path : "", line);
