@@ -1,6 +1,6 @@
 #include "base/rtl/math.h"
 
-#include "base/rtl/checktrap_test.h"
+#include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +60,12 @@ TEST(Math, PositiveRounding) {
 }
 
 TEST(Math, RoundingChecksItsRange) {
-    EXPECT_EQ(FailedCheckText([] { MathRound(3000000.0f); }), "val <= 0x001FFFFF");
-    EXPECT_EQ(FailedCheckText([] { MathFloor(-3000000.0f); }), "val >= -0x001FFFFF");
-    EXPECT_EQ(FailedCheckText([] { MathRoundPositive(-1.0f); }), "val >= -0.5f");
-    EXPECT_EQ(FailedCheckText([] { MathCeilPositive(5000000.0f); }), "val <= 0x003FFFFF");
-    EXPECT_EQ(FailedCheckText([] { MathFloorPositive(-0.25f); }), "val >= 0");
-    EXPECT_EQ(FailedCheckText([] { MathRound(2097151.0f); }), "");
+    EXPECT_EQ(AssertionOf([] { MathRound(3000000.0f); }), "val <= 0x001FFFFF");
+    EXPECT_EQ(AssertionOf([] { MathFloor(-3000000.0f); }), "val >= -0x001FFFFF");
+    EXPECT_EQ(AssertionOf([] { MathRoundPositive(-1.0f); }), "val >= -0.5f");
+    EXPECT_EQ(AssertionOf([] { MathCeilPositive(5000000.0f); }), "val <= 0x003FFFFF");
+    EXPECT_EQ(AssertionOf([] { MathFloorPositive(-0.25f); }), "val >= 0");
+    EXPECT_EQ(AssertionOf([] { MathRound(2097151.0f); }), "");
 }
 
 TEST(Math, BitPositions) {
@@ -267,5 +267,5 @@ TEST(Math, MinMaxAndRect) {
     MathVec2 size = MathRectGetSize({ 1, 2, 4, 8 });
     EXPECT_FLOAT_EQ(size.x, 3);
     EXPECT_FLOAT_EQ(size.y, 6);
-    EXPECT_EQ(FailedCheckText([] { MathRectGetSize({ 2, 0, 1, 1 }); }), "MathRectIsValid(rect)");
+    EXPECT_EQ(AssertionOf([] { MathRectGetSize({ 2, 0, 1, 1 }); }), "MathRectIsValid(rect)");
 }
