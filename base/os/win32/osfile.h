@@ -6,6 +6,8 @@
 // queries (OsGetLastError).
 #pragma once
 
+#include "base/rtl/array.h"
+
 #include <cstdint>
 
 // Attribute bits as the system reports them.
@@ -60,6 +62,13 @@ struct PathFoundFile {
     uint64_t lastWriteTime; // FILETIME
     wchar_t path[260];
 };
+
+// Appends the entries that match pattern (which may hold wildcards) to
+// files: files with PATH_FIND_FILES, folders with PATH_FIND_FOLDERS, hidden
+// and system ones only with PATH_FIND_HIDDEN and PATH_FIND_SYSTEM. With
+// PATH_FIND_RECURSE, or when the pattern holds "**", the sub-folders are
+// searched for the pattern's file name too. "." and ".." are never listed.
+void PathFindFiles (TArray<PathFoundFile> * files, const wchar_t pattern[], unsigned flags);
 
 // True when path names an existing file that is not a folder.
 bool OsFileExists (const wchar_t path[]);

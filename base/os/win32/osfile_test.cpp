@@ -1,0 +1,223 @@
+#include "base/os/win32/osfile.h"
+
+#include "base/os/win32/ospath.h"
+#include "base/rtl/str.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow (const std::wstring & text) {
+    char buf[1024];
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, buf, sizeof(buf), nullptr, nullptr);
+    return buf;
+}
+
+void RemoveTree (const std::wstring & dir) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring path = dir + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+// A fresh folder in the temporary folder, removed with its contents.
+class OsFileTest : public testing::Test {
+protected:
+    void SetUp () override {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        static unsigned s_serial;
+        m_dir = std::wstring(temp) + L"zq-osfile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++s_serial);
+        RemoveTree(m_dir);
+        ASSERT_TRUE(CreateDirectoryW(m_dir.c_str(), nullptr));
+    }
+    void TearDown () override { RemoveTree(m_dir); }
+
+    std::wstring Path (const wchar_t rel[]) const { return m_dir + L"\\" + rel; }
+
+    void MakeFile (const wchar_t rel[], unsigned bytes = 0, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+        HANDLE file = CreateFileW(Path(rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(Path(rel));
+        std::string data(bytes, 'z');
+        DWORD written = 0;
+        if (bytes)
+            WriteFile(file, data.data(), bytes, &written, nullptr);
+        CloseHandle(file);
+    }
+
+    bool IsFolder (const wchar_t rel[]) const {
+        DWORD attributes = GetFileAttributesW(Path(rel).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    std::wstring m_dir;
+};
+
+} // namespace
+
+//============================================================================
+// Creating and removing folders
+//============================================================================
+
+TEST_F(OsFileTest, CreateDirectoryMakesIntermediatesOnlyWithSkipRoot) {
+    std::wstring deep = Path(L"x\\y\\z");
+    EXPECT_EQ(PathCreateDirectory(deep.c_str(), 0), PATH_CREATE_FAILED);
+    EXPECT_FALSE(IsFolder(L"x"));
+    EXPECT_EQ(PathCreateDirectory(deep.c_str(), PATH_CREATE_FLAG_SYSTEM_ERRORS), (unsigned)ERROR_PATH_NOT_FOUND);
+
+    EXPECT_EQ(PathCreateDirectory(deep.c_str(), PATH_CREATE_FLAG_SKIP_ROOT), PATH_CREATE_OK);
+    EXPECT_TRUE(IsFolder(L"x\\y\\z"));
+
+    // A trailing separator and forward slashes name the same folder.
+    std::wstring slashed = m_dir + L"/p/q/";
+    EXPECT_EQ(PathCreateDirectory(slashed.c_str(), PATH_CREATE_FLAG_SKIP_ROOT | PATH_CREATE_FLAG_EXIST_ERROR), PATH_CREATE_OK);
+    EXPECT_TRUE(IsFolder(L"p\\q"));
+}
+
+TEST_F(OsFileTest, CreateDirectoryReportsWhatExists) {
+    MakeFile(L"file");
+    ASSERT_TRUE(CreateDirectoryW(Path(L"dir").c_str(), nullptr));
+    struct Case {
+        const wchar_t * rel;
+        unsigned flags;
+        unsigned expect;
+    };
+    const Case cases[] = {
+        { L"dir", 0, PATH_CREATE_OK },
+        { L"dir", PATH_CREATE_FLAG_EXIST_ERROR, PATH_CREATE_EXISTS },
+        { L"dir", PATH_CREATE_FLAG_SYSTEM_ERRORS, 0 },
+        { L"dir", PATH_CREATE_FLAG_SYSTEM_ERRORS | PATH_CREATE_FLAG_EXIST_ERROR, ERROR_ALREADY_EXISTS },
+        { L"dir", PATH_CREATE_FLAG_SKIP_ROOT, PATH_CREATE_OK },
+        { L"file", 0, PATH_CREATE_NOT_A_FOLDER },
+        { L"file", PATH_CREATE_FLAG_SKIP_ROOT, PATH_CREATE_NOT_A_FOLDER },
+        { L"file", PATH_CREATE_FLAG_SYSTEM_ERRORS, ERROR_ALREADY_EXISTS },
+        // With the file name stripped, the folder that holds it is meant.
+        { L"dir\\name.txt", PATH_CREATE_FLAG_STRIP_FILENAME | PATH_CREATE_FLAG_EXIST_ERROR, PATH_CREATE_EXISTS },
+        { L"new\\name.txt", PATH_CREATE_FLAG_STRIP_FILENAME, PATH_CREATE_OK },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(Narrow(c.rel) + " flags " + std::to_string(c.flags));
+        EXPECT_EQ(PathCreateDirectory(Path(c.rel).c_str(), c.flags), c.expect);
+    }
+    EXPECT_TRUE(IsFolder(L"new"));
+    EXPECT_FALSE(IsFolder(L"new\\name.txt"));
+}
+
+TEST_F(OsFileTest, DeleteDirectoryRemovesEmptiedParents) {
+    ASSERT_EQ(PathCreateDirectory(Path(L"a\\b\\c").c_str(), PATH_CREATE_FLAG_SKIP_ROOT), 0u);
+    ASSERT_EQ(PathCreateDirectory(Path(L"a\\keep").c_str(), 0), 0u);
+
+    PathDeleteDirectory(Path(L"a\\b\\c\\file.txt").c_str(), PATH_DELETE_FLAG_STRIP_FILENAME | PATH_DELETE_FLAG_PARENTS);
+    EXPECT_FALSE(IsFolder(L"a\\b"));
+    // The walk stops at the first parent that is not empty.
+    EXPECT_TRUE(IsFolder(L"a\\keep"));
+
+    // Without the parents flag only the folder itself goes.
+    PathDeleteDirectory(Path(L"a\\keep").c_str(), 0);
+    EXPECT_FALSE(IsFolder(L"a\\keep"));
+    EXPECT_TRUE(IsFolder(L"a"));
+
+    // A file is never removed.
+    MakeFile(L"a\\f");
+    PathDeleteDirectory(Path(L"a\\f").c_str(), PATH_DELETE_FLAG_PARENTS);
+    EXPECT_TRUE(OsFileExists(Path(L"a\\f").c_str()));
+}
+
+//============================================================================
+// Listing files
+//============================================================================
+
+TEST_F(OsFileTest, FindFilesFiltersByKind) {
+    MakeFile(L"plain.txt", 5);
+    MakeFile(L"hidden.txt", 0, FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(L"system.txt", 0, FILE_ATTRIBUTE_SYSTEM);
+    ASSERT_TRUE(CreateDirectoryW(Path(L"sub").c_str(), nullptr));
+    MakeFile(L"sub\\inner.txt", 3);
+    ASSERT_TRUE(CreateDirectoryW(Path(L"hiddensub").c_str(), nullptr));
+    SetFileAttributesW(Path(L"hiddensub").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(L"hiddensub\\deep.txt");
+
+    struct Case {
+        const wchar_t * pattern;
+        unsigned flags;
+        std::vector<std::pair<std::wstring, unsigned>> expect; // name, kind
+    };
+    const Case cases[] = {
+        { L"*", PATH_FIND_FILES, { { L"plain.txt", 1 } } },
+        { L"*", PATH_FIND_FILES | PATH_FIND_HIDDEN, { { L"hidden.txt", 5 }, { L"plain.txt", 1 } } },
+        { L"*.txt", PATH_FIND_FILES | PATH_FIND_SYSTEM, { { L"plain.txt", 1 }, { L"system.txt", 9 } } },
+        { L"*", PATH_FIND_FOLDERS, { { L"sub", 2 } } },
+        { L"*", PATH_FIND_FOLDERS | PATH_FIND_HIDDEN, { { L"hiddensub", 6 }, { L"sub", 2 } } },
+        { L"*.txt", PATH_FIND_FILES | PATH_FIND_RECURSE, { { L"plain.txt", 1 }, { L"sub\\inner.txt", 1 } } },
+        { L"**.txt", PATH_FIND_FILES | PATH_FIND_HIDDEN, { { L"hidden.txt", 5 }, { L"hiddensub\\deep.txt", 1 }, { L"plain.txt", 1 }, { L"sub\\inner.txt", 1 } } },
+        { L"nothing*", PATH_FIND_FILES, {} },
+        { L"missing\\*", PATH_FIND_FILES, {} },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(Narrow(c.pattern) + " flags " + std::to_string(c.flags));
+        TArray<PathFoundFile> files;
+        PathFindFiles(&files, Path(c.pattern).c_str(), c.flags);
+        EXPECT_GE(files.m_growth, 64u);
+        std::vector<std::pair<std::wstring, unsigned>> got;
+        for (const PathFoundFile & f : files) {
+            std::wstring path = f.path;
+            EXPECT_EQ(path.compare(0, m_dir.size() + 1, m_dir + L"\\"), 0) << Narrow(path);
+            got.emplace_back(path.substr(m_dir.size() + 1), f.flags);
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.expect);
+    }
+}
+
+TEST_F(OsFileTest, FindFilesRecordsSizeAndTime) {
+    MakeFile(L"five", 5);
+    TArray<PathFoundFile> files;
+    PathFindFiles(&files, Path(L"five").c_str(), PATH_FIND_FILES);
+    ASSERT_EQ(files.Count(), 1u);
+    EXPECT_EQ(files[0].size, 5u);
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    ASSERT_TRUE(GetFileAttributesExW(Path(L"five").c_str(), GetFileExInfoStandard, &info));
+    uint64_t time = ((uint64_t)info.ftLastWriteTime.dwHighDateTime << 32) | info.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(files[0].lastWriteTime, time);
+}
+
+//============================================================================
+// File queries
+//============================================================================
+
+TEST_F(OsFileTest, ExistsAndDeleteChecked) {
+    MakeFile(L"f");
+    EXPECT_TRUE(OsFileExists(Path(L"f").c_str()));
+    EXPECT_FALSE(OsFileExists(m_dir.c_str()));
+    EXPECT_FALSE(OsFileExists(Path(L"missing").c_str()));
+    EXPECT_TRUE(OsFileDeleteChecked(Path(L"f").c_str()));
+    EXPECT_FALSE(OsFileExists(Path(L"f").c_str()));
+    EXPECT_FALSE(OsFileDeleteChecked(Path(L"f").c_str()));
+}
+
+TEST_F(OsFileTest, DiskFreeSpaceWithOrWithoutSeparator) {
+    uint64_t plain = OsGetDiskFreeSpace(m_dir.c_str());
+    uint64_t slashed = OsGetDiskFreeSpace((m_dir + L"\\").c_str());
+    EXPECT_GT(plain, 0u);
+    EXPECT_GT(slashed, 0u);
+    EXPECT_EQ(OsGetDiskFreeSpace(Path(L"missing").c_str()), 0u);
+}
