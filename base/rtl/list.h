@@ -386,3 +386,7 @@ private:
         m_write = data + (readIndex + m_count) % capacity;
     }
 };
+
+// The hash table and the priority queue are built on these lists.
+#include "base/rtl/hash.h"
+#include "base/rtl/priq.h"

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -244,6 +245,272 @@ TEST(Fifo, GrowthRule) {
     EXPECT_EQ(fifo.m_capacity, 256u); // from 64 entries on: multiples of 64
     fifo.FifoGrow(10, 0);
     EXPECT_EQ(fifo.m_capacity, 256u); // never shrinks
+}
+
+// Hash tables.
+
+struct Entry {
+    explicit Entry(uint32_t k = 0)
+        : key(k) {}
+    uint32_t GetKey () const { return key; }
+    uint32_t key;
+    THashLink<Entry> link;
+};
+
+std::string Keys (const THash<Entry> & h) {
+    std::string s;
+    for (Entry * e = h.HashHead(); e; e = h.HashNext(e))
+        s += (char)e->key;
+    return s;
+}
+
+TEST(Hash, SlotsDoubleOnTheFifthAddIntoOneSlot) {
+    THash<Entry> hash(offsetof(Entry, link), 8);
+    Entry e[8] = { Entry('a'), Entry('b'), Entry('c'), Entry('d'), Entry('e'), Entry('f'), Entry('g'), Entry('h') };
+    const unsigned slotsAfter[8] = { 8, 8, 8, 8, 16, 32, 64, 128 };
+    for (unsigned i = 0; i < 8; ++i) {
+        hash.HashAdd(&e[i], 0x13); // every record in one slot
+        EXPECT_EQ(hash.HashSlotCount(), slotsAfter[i]) << i;
+    }
+    EXPECT_EQ(Keys(hash), "abcdefgh");
+    // The rebuilt slot keeps full-list order.
+    std::string slot;
+    for (Entry * r = hash.m_slotListArray[0x13 & hash.m_slotMask].Head(); r; r = hash.m_slotListArray[0].ListNext(r))
+        slot += (char)r->key;
+    EXPECT_EQ(slot, "abcdefgh");
+}
+
+TEST(Hash, SlotLimitStopsTheDoubling) {
+    THash<Entry> hash(offsetof(Entry, link), 8);
+    hash.m_slotLimit = 16;
+    Entry e[12];
+    for (Entry & x : e)
+        hash.HashAdd(&x, 7);
+    EXPECT_EQ(hash.HashSlotCount(), 16u);
+}
+
+TEST(Hash, FindComparesHashAndKey) {
+    THash<Entry> hash(offsetof(Entry, link), 2);
+    Entry a(5), b(6), c(5), liar(7);
+    hash.HashAdd(&a, HashKeyDword(5));
+    hash.HashAdd(&b, HashKeyDword(6));
+    hash.HashAdd(&c, HashKeyDword(5));
+    hash.HashAdd(&liar, HashKeyDword(6)); // stored hash of another key
+    EXPECT_EQ(hash.HashFind(5), &a); // the first match
+    EXPECT_EQ(hash.HashFind(6), &b);
+    EXPECT_EQ(hash.HashFind(7), nullptr);
+    EXPECT_EQ(hash.HashFind(8), nullptr);
+    hash.HashRemove(&a);
+    EXPECT_EQ(hash.HashFind(5), &c);
+    {
+        Entry gone(9);
+        hash.HashAdd(&gone, HashKeyDword(9));
+        EXPECT_EQ(hash.HashFind(9), &gone);
+    }
+    EXPECT_EQ(hash.HashFind(9), nullptr); // destruction left the table
+    EXPECT_EQ(Keys(hash), std::string("\x06\x05\x07"));
+}
+
+struct QEntry {
+    uint64_t GetKey () const { return key; }
+    uint64_t key;
+    THashLink<QEntry> link;
+};
+
+struct SEntry {
+    const wchar_t * GetKey () const { return name; }
+    const wchar_t * name;
+    THashLink<SEntry> link;
+};
+
+TEST(Hash, QwordAndStringKeys) {
+    THash<QEntry> q(offsetof(QEntry, link), 4);
+    QEntry big{ 0x100000005ull, {} }, small{ 5, {} };
+    q.HashAdd(&big, HashKeyQword(big.key));
+    q.HashAdd(&small, HashKeyQword(small.key));
+    EXPECT_EQ(q.HashFindQword(0x100000005ull), &big);
+    EXPECT_EQ(q.HashFindQword(5), &small);
+    EXPECT_EQ(q.HashFindQword(0x200000005ull), nullptr);
+
+    THash<SEntry> s(offsetof(SEntry, link), 4);
+    SEntry file{ L"Data\\Interface.txt", {} };
+    s.HashAdd(&file, StrHashI(file.name));
+    EXPECT_EQ(s.HashFindString(L"data\\INTERFACE.TXT"), &file);
+    EXPECT_EQ(s.HashFindString(L"data\\interface.tx"), nullptr);
+}
+
+TEST(Hash, MoveInFullKeepsSlotsAndDestroyReleases) {
+    THash<Entry> hash(offsetof(Entry, link), 4);
+    Entry a('a'), b('b'), c('c');
+    for (Entry * e : { &a, &b, &c })
+        hash.HashAdd(e, e->key);
+    hash.HashMoveInFull(&c, LIST_LINK_AFTER, nullptr);
+    EXPECT_EQ(Keys(hash), "cab");
+    EXPECT_EQ(hash.HashFind('c'), nullptr); // added with its raw key as hash
+    Entry stranger('s');
+    EXPECT_EQ(AssertionOf([&] { hash.HashMoveInFull(&stranger, LIST_LINK_AFTER, nullptr); }), "link.m_linkToFull.IsLinked()");
+    hash.HashDestroy();
+    EXPECT_EQ(hash.HashHead(), nullptr);
+    EXPECT_EQ(hash.HashSlotCount(), 0u);
+    EXPECT_EQ(hash.m_slotListArray.m_alloc, 0u);
+    for (Entry * e : { &a, &b, &c }) {
+        EXPECT_FALSE(e->link.m_linkToFull.IsLinked());
+        EXPECT_FALSE(e->link.m_linkToSlot.IsLinked());
+    }
+}
+
+TEST(Hash, SetupChecks) {
+    THash<Entry> hash;
+    EXPECT_EQ(hash.m_slotLimit, 1024u);
+    hash.HashSetLinkOffset(offsetof(Entry, link));
+    EXPECT_EQ(AssertionOf([&] { hash.HashSetSlotCount(3); }), "!(count & (count - 1))");
+    EXPECT_EQ(AssertionOf([&] { hash.HashSetSlotCount(1); }), "count >= 2");
+    Entry a(1);
+    EXPECT_EQ(AssertionOf([&] { hash.HashAdd(&a, 1); }), "slot < m_slotListArray.Count()");
+    hash.HashSetSlotCount(2);
+    EXPECT_EQ(AssertionOf([&] { hash.HashSetLinkOffset(0); }), "!m_slotListArray.Count()");
+    hash.HashAdd(&a, 1);
+    EXPECT_EQ(hash.HashFind(1), nullptr);
+}
+
+TEST(Hash, ByteHash) {
+    EXPECT_EQ(HashData("", 0), 0x325D1EAEu);
+    const uint8_t dword[4] = { 0x78, 0x56, 0x34, 0x12 };
+    EXPECT_EQ(HashKeyDword(0x12345678), HashData(dword, 4));
+    const uint8_t qword[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    EXPECT_EQ(HashKeyQword(0x0807060504030201ull), HashData(qword, 8));
+    // Every byte counts, and so does its position.
+    EXPECT_NE(HashData("ab", 2), HashData("ba", 2));
+    EXPECT_NE(HashData("a", 1), HashData("a\0", 2));
+}
+
+// Priority queues.
+
+struct Job {
+    explicit Job(uint32_t p = 0) { link.m_priority = p; }
+    TPriorityLink<Job> link;
+};
+
+unsigned JobOffset () {
+    return LinkOffsetOf(&Job::link);
+}
+
+// Checks the heap's order and that every record knows its position.
+void ExpectHeap (const TPriq<Job> & q) {
+    for (unsigned i = 0; i < q.Count(); ++i) {
+        const Job * job = q.m_array[i];
+        ASSERT_EQ(job->link.m_index, i);
+        ASSERT_EQ(job->link.m_queue, &q);
+        if (i) {
+            ASSERT_FALSE(q.m_before(q, job, q.m_array[(i - 1) / 2])) << i;
+        }
+    }
+}
+
+TEST(Priq, LargestFirstUnderAddAndRemove) {
+    TPriq<Job> q(TPriq<Job>::PriqOrderLargest, JobOffset());
+    EXPECT_EQ(q.PriqRoot(), nullptr);
+    Job jobs[64];
+    uint32_t seed = 12345;
+    for (Job & j : jobs) {
+        seed = seed * 1103515245 + 12345;
+        j.link.m_priority = ((seed >> 8) & 0xFF) | ((seed & 1) << 31);
+        q.PriqAdd(&j);
+        ExpectHeap(q);
+    }
+    // Remove from the middle a few times, then drain in order.
+    for (unsigned index : { 10u, 0u, 31u, 5u }) {
+        q.PriqRemoveAt(index);
+        ExpectHeap(q);
+    }
+    EXPECT_EQ(q.Count(), 60u);
+    uint32_t prev = 0xFFFFFFFF;
+    while (Job * j = q.PriqRoot()) {
+        EXPECT_LE(j->link.m_priority, prev);
+        prev = j->link.m_priority;
+        q.PriqRemoveAt(0);
+        EXPECT_FALSE(j->link.IsLinked());
+    }
+}
+
+TEST(Priq, TimerOrderHoldsAcrossTheWrap) {
+    TPriq<Job> q(TPriq<Job>::PriqOrderTimer, JobOffset());
+    Job late(0x00000010), early(0xFFFFFFF0), mid(0x00000000);
+    q.PriqAdd(&late);
+    q.PriqAdd(&early);
+    q.PriqAdd(&mid);
+    EXPECT_EQ(q.PriqRoot(), &early);
+    q.PriqRemoveAt(0);
+    EXPECT_EQ(q.PriqRoot(), &mid);
+}
+
+TEST(Priq, RemovalEdgesAndDestruction) {
+    TPriq<Job> q(TPriq<Job>::PriqOrderLargest, JobOffset());
+    Job only(1);
+    q.PriqAdd(&only);
+    q.PriqRemoveAt(0);
+    EXPECT_EQ(q.Count(), 0u);
+    EXPECT_EQ(only.link.m_queue, nullptr);
+
+    Job a(9), b(5), c(7);
+    for (Job * j : { &a, &b, &c })
+        q.PriqAdd(j);
+    q.PriqRemoveAt(2); // the last position: nothing moves
+    EXPECT_EQ(q.m_array[0], &a);
+    EXPECT_EQ(q.m_array[1], &b);
+    {
+        Job top(100);
+        q.PriqAdd(&top);
+        EXPECT_EQ(q.PriqRoot(), &top);
+    }
+    EXPECT_EQ(q.PriqRoot(), &a); // the destroyed record left the queue
+    ExpectHeap(q);
+    EXPECT_EQ(AssertionOf([&] { q.PriqAdd(&b); }), "!priority->IsLinked()");
+}
+
+TEST(Priq, SetPriorityRequeuesAndClearReleases) {
+    TPriq<Job> q(TPriq<Job>::PriqOrderLargest, JobOffset());
+    Job a(1), b(2), c(3), idle(4);
+    for (Job * j : { &a, &b, &c })
+        q.PriqAdd(j);
+    q.PriqSetPriority(&a, 10);
+    EXPECT_EQ(q.PriqRoot(), &a);
+    q.PriqSetPriority(&a, 0);
+    EXPECT_EQ(q.PriqRoot(), &c);
+    ExpectHeap(q);
+    q.PriqSetPriority(&idle, 50); // not queued: only stored
+    EXPECT_EQ(idle.link.m_priority, 50u);
+    EXPECT_FALSE(idle.link.IsLinked());
+    q.PriqClear();
+    EXPECT_EQ(q.Count(), 0u);
+    EXPECT_EQ(q.m_array.m_data, nullptr);
+    for (Job * j : { &a, &b, &c })
+        EXPECT_FALSE(j->link.IsLinked());
+    EXPECT_EQ(AssertionOf([&] { q.PriqSetLinkOffset(0); }), "m_linkOffset == LINK_OFFSET_UNINIT");
+}
+
+// Records whose priority lies outside the link, ordered by the owner.
+struct Task {
+    int cost;
+    TBasePriorityLink<Task> link;
+};
+
+bool CheapestFirst (const TPriq<Task> &, const Task * a, const Task * b) {
+    return a->cost < b->cost;
+}
+
+TEST(Priq, OwnerOrderForTheSmallLink) {
+    TPriq<Task> q(CheapestFirst);
+    q.PriqSetLinkOffset(LinkOffsetOf(&Task::link));
+    Task t[5] = { { 5, {} }, { 3, {} }, { 9, {} }, { 1, {} }, { 4, {} } };
+    for (Task & x : t)
+        q.PriqAdd(&x);
+    std::vector<int> order;
+    while (Task * x = q.PriqRoot()) {
+        order.push_back(x->cost);
+        q.PriqRemoveAt(0);
+    }
+    EXPECT_EQ(order, (std::vector<int>{ 1, 3, 4, 5, 9 }));
 }
 
 } // namespace
