@@ -1,6 +1,7 @@
 // Strings and characters: both widths through one set of templates.
 #include "base/rtl/str.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 
@@ -175,6 +176,52 @@ inline bool IsSeparator (wchar_t ch, const wchar_t separators[]) {
     return ch && TStrChr(separators, ch, STR_UNBOUNDED) != nullptr;
 }
 
+// Takes the next token from *cursor, handing its characters to add.
+template <class F>
+bool TokenizeInto (const wchar_t ** cursor, const wchar_t separators[], F add) {
+    const wchar_t * p = *cursor;
+    bool quoted = false;
+    while (IsSeparator(*p, separators)) {
+        if (*p++ == L'"') {
+            quoted = true;
+            break;
+        }
+    }
+    const wchar_t * start = p;
+    for (; *p; ++p) {
+        if (quoted ? *p == L'"' : IsSeparator(*p, separators))
+            break;
+        add(*p);
+    }
+    bool found = quoted || p != start;
+    if (quoted && *p == L'"')
+        ++p;
+    *cursor = p;
+    return found;
+}
+
+// Formats into the array from its terminator on, trying 128 characters of
+// room and doubling it until the output fits.
+template <class T>
+void TStrArrayPrintfV (TArray<T> * dest, const T format[], va_list args) {
+    unsigned start = dest->Count();
+    if (start) {
+        ASSERT(!dest->ArrayTop());
+        --start;
+    }
+    for (unsigned room = 128;; room *= 2) {
+        dest->ArraySetCount(start + room);
+        va_list attempt;
+        va_copy(attempt, args);
+        unsigned written = StrPrintfV(dest->Ptr() + start, room, format, attempt);
+        va_end(attempt);
+        if (written + 1 < room) {
+            dest->ArrayTruncate(start + written + 1);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 unsigned StrLen (const char str[]) {
@@ -337,6 +384,28 @@ unsigned StrPrintf (wchar_t dst[], unsigned chars, const wchar_t format[], ...) 
     return result;
 }
 
+void StrArrayPrintfV (TArray<char> * dest, const char format[], va_list args) {
+    TStrArrayPrintfV(dest, format, args);
+}
+
+void StrArrayPrintfV (TArray<wchar_t> * dest, const wchar_t format[], va_list args) {
+    TStrArrayPrintfV(dest, format, args);
+}
+
+void StrArrayPrintf (TArray<char> * dest, const char format[], ...) {
+    va_list args;
+    va_start(args, format);
+    TStrArrayPrintfV(dest, format, args);
+    va_end(args);
+}
+
+void StrArrayPrintf (TArray<wchar_t> * dest, const wchar_t format[], ...) {
+    va_list args;
+    va_start(args, format);
+    TStrArrayPrintfV(dest, format, args);
+    va_end(args);
+}
+
 int StrToInt (const char str[], const char ** end, int base) {
     char * stop;
     int value = (int)strtol(str, &stop, base);
@@ -458,27 +527,19 @@ unsigned StrFromUtf8 (wchar_t dst[], const char src[], unsigned dstChars) {
 }
 
 bool StrTokenize (const wchar_t ** cursor, wchar_t token[], unsigned chars, const wchar_t separators[]) {
-    const wchar_t * p = *cursor;
-    bool quoted = false;
-    while (IsSeparator(*p, separators)) {
-        if (*p++ == L'"') {
-            quoted = true;
-            break;
-        }
-    }
     unsigned offset = 0;
-    const wchar_t * start = p;
-    for (; *p; ++p) {
-        if (quoted ? *p == L'"' : IsSeparator(*p, separators))
-            break;
+    bool found = TokenizeInto(cursor, separators, [&] (wchar_t ch) {
         if (offset + 1 < chars)
-            token[offset++] = *p;
-    }
-    bool found = quoted || p != start;
-    if (quoted && *p == L'"')
-        ++p;
+            token[offset++] = ch;
+    });
     ASSERT(offset < chars);
     token[offset] = 0;
-    *cursor = p;
+    return found;
+}
+
+bool StrTokenizeArray (const wchar_t ** cursor, TArray<wchar_t> * destArray, const wchar_t separators[]) {
+    ASSERT(!destArray->Count());
+    bool found = TokenizeInto(cursor, separators, [&] (wchar_t ch) { destArray->ArrayAdd(ch); });
+    destArray->ArrayAdd(0);
     return found;
 }

@@ -15,6 +15,9 @@
 
 constexpr unsigned STR_UNBOUNDED = (unsigned)-1;
 
+template <class T>
+class TArray;
+
 // Characters before the terminator.
 unsigned StrLen (const char str[]);
 unsigned StrLen (const wchar_t str[]);
@@ -95,6 +98,14 @@ unsigned StrPrintf (wchar_t dst[], unsigned chars, const wchar_t format[], ...);
 unsigned StrPrintfV (char dst[], unsigned chars, const char format[], va_list args);
 unsigned StrPrintfV (wchar_t dst[], unsigned chars, const wchar_t format[], va_list args);
 
+// Appends formatted text to an array of characters whose count includes
+// its terminator (an empty array has none); the old terminator is
+// overwritten and the count afterwards includes the new one.
+void StrArrayPrintf (TArray<char> * dest, const char format[], ...);
+void StrArrayPrintf (TArray<wchar_t> * dest, const wchar_t format[], ...);
+void StrArrayPrintfV (TArray<char> * dest, const char format[], va_list args);
+void StrArrayPrintfV (TArray<wchar_t> * dest, const wchar_t format[], va_list args);
+
 // The platform's conversions of signed and unsigned 32-bit integers; base 0
 // detects 0x (hexadecimal) and a leading 0 (octal). end, when given,
 // receives the position after the converted text.
@@ -132,3 +143,6 @@ unsigned StrFromUtf8 (wchar_t dst[], const char src[], unsigned dstChars);
 // cursor on the separator that ended it. Characters beyond chars - 1 are
 // dropped. Returns true when a token was found (a quoted empty one counts).
 bool StrTokenize (const wchar_t ** cursor, wchar_t token[], unsigned chars, const wchar_t separators[]);
+// The same into an empty array, with no length limit; the token is
+// terminated and the count includes the terminator.
+bool StrTokenizeArray (const wchar_t ** cursor, TArray<wchar_t> * destArray, const wchar_t separators[]);

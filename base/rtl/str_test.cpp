@@ -1,10 +1,13 @@
 #include "base/rtl/str.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 TEST(Str, LengthAndBytes) {
     EXPECT_EQ(StrLen(""), 0u);
@@ -424,4 +427,60 @@ TEST(Str, TokenizeEdges) {
     EXPECT_TRUE(StrTokenize(&cursor, token, 4, L" \""));
     EXPECT_STREQ(token, L"a b");
     EXPECT_EQ(*cursor, 0);
+}
+
+TEST(Str, ArrayPrintfAppendsOverTerminator) {
+    TArray<char> text;
+    StrArrayPrintf(&text, "%s=%d", "a", 1);
+    EXPECT_EQ(text.Count(), 4u);
+    EXPECT_STREQ(text.Ptr(), "a=1");
+    StrArrayPrintf(&text, ", %S", L"b");
+    EXPECT_EQ(text.Count(), 7u);
+    EXPECT_STREQ(text.Ptr(), "a=1, b");
+    StrArrayPrintf(&text, "%s", "");
+    EXPECT_EQ(text.Count(), 7u);
+
+    TArray<char> empty;
+    StrArrayPrintf(&empty, "%s", "");
+    EXPECT_EQ(empty.Count(), 1u);
+    EXPECT_EQ(empty[0], 0);
+}
+
+TEST(Str, ArrayPrintfGrowsPastFirstRoom) {
+    // Outputs around the first tries of 128 and 256 characters.
+    for (unsigned len : { 126u, 127u, 128u, 255u, 256u, 1000u }) {
+        SCOPED_TRACE(len);
+        std::string expected(len, 'q');
+        TArray<wchar_t> text;
+        StrArrayPrintf(&text, L"x");
+        StrArrayPrintf(&text, L"%.*S", (int)len, expected.c_str());
+        ASSERT_EQ(text.Count(), len + 2);
+        EXPECT_EQ(text[0], L'x');
+        EXPECT_EQ(text[len], L'q');
+        EXPECT_EQ(text[len + 1], 0);
+    }
+}
+
+TEST(Str, ArrayPrintfChecksTerminator) {
+    TArray<char> text;
+    text.ArrayAdd('a');
+    EXPECT_EQ(AssertionOf([&] { StrArrayPrintf(&text, "b"); }), "!dest->ArrayTop()");
+}
+
+TEST(Str, TokenizeArrayHasNoLimit) {
+    std::wstring longWord(600, L'w');
+    std::wstring line = L"  \"quoted words\" " + longWord + L" ";
+    const wchar_t * cursor = line.c_str();
+    TArray<wchar_t> token;
+    ASSERT_TRUE(StrTokenizeArray(&cursor, &token, L" \""));
+    EXPECT_STREQ(token.Ptr(), L"quoted words");
+    EXPECT_EQ(token.Count(), 13u);
+    TArray<wchar_t> second;
+    ASSERT_TRUE(StrTokenizeArray(&cursor, &second, L" \""));
+    EXPECT_EQ(second.Count(), 601u);
+    EXPECT_EQ(std::wstring(second.Ptr()), longWord);
+    TArray<wchar_t> none;
+    EXPECT_FALSE(StrTokenizeArray(&cursor, &none, L" \""));
+    EXPECT_EQ(none.Count(), 1u);
+    EXPECT_EQ(AssertionOf([&] { StrTokenizeArray(&cursor, &second, L" "); }), "!destArray->Count()");
 }
