@@ -4,25 +4,84 @@
 #include "base/os/win32/oscritsect.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
+#include "base/rtl/list.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
 
 #include <cstdio>
 #include <cwchar>
+#include <new>
+
+// Messages and readers share the history list; a reader is a cursor that
+// sits directly before the message it returned last.
+struct LogNode {
+    TLink<LogNode> m_link;
+    uint32_t m_kind; // a message's severity, or LOG_KIND_QUEUE
+};
+
+struct LogQueue {
+    LogNode m_node;
+    uint32_t m_reserved;
+    uint32_t m_returnedCurrent; // the message after the reader was returned
+};
 
 namespace {
 
 constexpr unsigned LOG_SINKS = 4;
+constexpr uint32_t LOG_KIND_QUEUE = 4;
+constexpr int LOG_THROTTLE_MS = 10000;
+
+// A message's text follows its header in the same block.
+wchar_t * EntryText (LogNode * entry) {
+    return reinterpret_cast<wchar_t *>(entry + 1);
+}
+
+struct LogThrottleEntry {
+    TLink<LogThrottleEntry> m_link;
+    const char * m_path; // compared by identity
+    int m_line;
+    uint32_t m_time;
+    wchar_t * Text () { return reinterpret_cast<wchar_t *>(this + 1); }
+};
+
+template <class T>
+T * AllocWithText (const wchar_t text[]) {
+    unsigned chars = (unsigned)wcslen(text) + 1;
+    void * block = ALLOC(sizeof(T) + chars * sizeof(wchar_t));
+    T * record = new (block) T();
+    MemCopy(reinterpret_cast<wchar_t *>(record + 1), text, chars * sizeof(wchar_t));
+    return record;
+}
+
+template <class T>
+void FreeRecord (T * record) {
+    record->~T();
+    FREE(record);
+}
 
 // The log lock guards the sink table, the history, the reader count and
 // the throttle list. Constructed before any other module's initialiser can
-// log, and destroyed after them.
+// log and destroyed after them; the destructor frees what is left.
 class LogState {
 public:
-    LogState() { CritSectInit(&m_lock); }
-    ~LogState() { CritSectDelete(&m_lock); }
+    LogState()
+        : m_history(0), m_throttle(0) { CritSectInit(&m_lock); }
+    ~LogState() {
+        while (LogNode * node = m_history.Head()) {
+            m_history.ListUnlinkNode(node);
+            FreeRecord(node);
+        }
+        while (LogThrottleEntry * entry = m_throttle.Head()) {
+            m_throttle.ListUnlinkNode(entry);
+            FreeRecord(entry);
+        }
+        CritSectDelete(&m_lock);
+    }
     CritSect m_lock;
     FLogSinkProc m_sinks[LOG_SINKS] = {};
+    TList<LogNode> m_history;
+    unsigned m_readers = 0;
+    TList<LogThrottleEntry> m_throttle;
 };
 
 LogState s_log __attribute__((init_priority(103)));
@@ -30,19 +89,17 @@ LogState s_log __attribute__((init_priority(103)));
 // Formatting uses the C run-time's own printf family, which follows the
 // Windows convention for %s and %S. On overflow it neither terminates nor
 // reports the length, so the last character is always forced to 0.
-void FormatNarrow (char dst[LOG_LINE_CHARS], const char format[], va_list args) {
-    _vsnprintf(dst, LOG_LINE_CHARS, format, args);
-    dst[LOG_LINE_CHARS - 1] = 0;
-}
-
 void FormatWide (wchar_t dst[LOG_LINE_CHARS], const wchar_t format[], va_list args) {
     _vsnwprintf(dst, LOG_LINE_CHARS, format, args);
     dst[LOG_LINE_CHARS - 1] = 0;
 }
 
-void FormatNarrowToWide (wchar_t dst[LOG_LINE_CHARS], const char format[], va_list args) {
+// Narrow lines are formatted into LOG_LINE_CHARS bytes, then widened from
+// the ANSI code page; the wide line is never longer than the narrow one.
+void FormatNarrow (wchar_t dst[LOG_LINE_CHARS], const char format[], va_list args) {
     char narrow[LOG_LINE_CHARS];
-    FormatNarrow(narrow, format, args);
+    _vsnprintf(narrow, LOG_LINE_CHARS, format, args);
+    narrow[LOG_LINE_CHARS - 1] = 0;
     OsStrToWide(dst, narrow, LOG_LINE_CHARS);
 }
 
@@ -61,6 +118,56 @@ void Dispatch (int severity, const wchar_t text[]) {
     }
 }
 
+// Under the log lock: whether the same line came from the same call site
+// within the throttle window. Expired entries are pruned from the front,
+// which is the oldest end; a dropped line does not refresh its entry.
+bool LogThrottleCheck (const char path[], int line, const wchar_t text[]) {
+    uint32_t now = TimeGetMs();
+    while (LogThrottleEntry * entry = s_log.m_throttle.Head()) {
+        if ((int32_t)(now - entry->m_time) < LOG_THROTTLE_MS)
+            break;
+        s_log.m_throttle.ListUnlinkNode(entry);
+        FreeRecord(entry);
+    }
+    for (LogThrottleEntry * entry = s_log.m_throttle.Head(); entry; entry = s_log.m_throttle.ListNext(entry)) {
+        if (entry->m_path != path || entry->m_line != line || wcscmp(entry->Text(), text))
+            continue;
+        // Threads may read different clocks, so an entry behind a younger
+        // one can outlive its window; it no longer holds the line back.
+        if ((int32_t)(now - entry->m_time) < LOG_THROTTLE_MS)
+            return true;
+        s_log.m_throttle.ListUnlinkNode(entry);
+        FreeRecord(entry);
+        break;
+    }
+    LogThrottleEntry * entry = AllocWithText<LogThrottleEntry>(text);
+    entry->m_path = path;
+    entry->m_line = line;
+    entry->m_time = now;
+    s_log.m_throttle.ListLinkTail(entry);
+    return false;
+}
+
+void DispatchThrottled (int severity, const char path[], int line, const wchar_t text[]) {
+    {
+        CCritSectLock lock(&s_log.m_lock);
+        if (LogThrottleCheck(path, line, text))
+            return;
+    }
+    Dispatch(severity, text);
+}
+
+// Under the log lock: frees the messages in front of the first reader;
+// with no reader, every message.
+void LogHistoryTrim () {
+    while (LogNode * node = s_log.m_history.Head()) {
+        if (node->m_kind == LOG_KIND_QUEUE)
+            break;
+        s_log.m_history.ListUnlinkNode(node);
+        FreeRecord(node);
+    }
+}
+
 } // namespace
 
 void LogMsg (int severity, const char format[], ...) {
@@ -69,7 +176,7 @@ void LogMsg (int severity, const char format[], ...) {
     wchar_t text[LOG_LINE_CHARS];
     va_list args;
     va_start(args, format);
-    FormatNarrowToWide(text, format, args);
+    FormatNarrow(text, format, args);
     va_end(args);
     Dispatch(severity, text);
 }
@@ -92,4 +199,110 @@ void LogMsgV (int severity, const wchar_t format[], va_list argListPtr) {
     wchar_t text[LOG_LINE_CHARS];
     FormatWide(text, format, argListPtr);
     Dispatch(severity, text);
+}
+
+void LogMsgThrottled (int severity, const char path[], int line, const char format[], ...) {
+    ASSERT(format);
+    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
+    wchar_t text[LOG_LINE_CHARS];
+    va_list args;
+    va_start(args, format);
+    FormatNarrow(text, format, args);
+    va_end(args);
+    DispatchThrottled(severity, path, line, text);
+}
+
+void LogMsgThrottled (int severity, const char path[], int line, const wchar_t format[], ...) {
+    ASSERT(format);
+    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
+    wchar_t text[LOG_LINE_CHARS];
+    va_list args;
+    va_start(args, format);
+    FormatWide(text, format, args);
+    va_end(args);
+    DispatchThrottled(severity, path, line, text);
+}
+
+LogQueue * LogQueueCreate (unsigned flags) {
+    LogQueue * logQ = static_cast<LogQueue *>(ALLOC(sizeof(LogQueue)));
+    new (&logQ->m_node) LogNode();
+    logQ->m_node.m_kind = LOG_KIND_QUEUE;
+    logQ->m_reserved = 0;
+    logQ->m_returnedCurrent = 0;
+
+    CCritSectLock lock(&s_log.m_lock);
+    if (flags & LOG_QUEUE_FLAG_FROM_OLDEST)
+        s_log.m_history.ListLinkHead(&logQ->m_node);
+    else
+        s_log.m_history.ListLinkTail(&logQ->m_node);
+    if (++s_log.m_readers == 1) {
+        unsigned slot = 0;
+        while (slot < LOG_SINKS && s_log.m_sinks[slot])
+            ++slot;
+        ASSERT(slot < LOG_SINKS);
+        s_log.m_sinks[slot] = LogQueueSink;
+    }
+    return logQ;
+}
+
+const wchar_t * LogQueueNext (LogQueue * node, int * severity) {
+    ASSERT(node);
+    CCritSectLock lock(&s_log.m_lock);
+    TList<LogNode> & history = s_log.m_history;
+
+    bool passReturned = node->m_returnedCurrent != 0;
+    LogNode * answer = history.ListNext(&node->m_node);
+    for (; answer; answer = history.ListNext(answer)) {
+        if (answer->m_kind == LOG_KIND_QUEUE)
+            continue;
+        if (passReturned) {
+            passReturned = false;
+            continue;
+        }
+        break;
+    }
+
+    if (answer)
+        history.ListLink(&node->m_node, LIST_LINK_BEFORE, answer);
+    else
+        history.ListLinkTail(&node->m_node);
+    LogHistoryTrim();
+
+    if (!answer) {
+        *severity = LOG_END;
+        node->m_returnedCurrent = 0;
+        return nullptr;
+    }
+    *severity = (int)answer->m_kind;
+    node->m_returnedCurrent = 1;
+    return EntryText(answer);
+}
+
+void LogQueueDestroy (LogQueue * logQ) {
+    ASSERT(logQ);
+    CCritSectLock lock(&s_log.m_lock);
+    s_log.m_history.ListUnlinkNode(&logQ->m_node);
+    logQ->m_node.~LogNode();
+    FREE(logQ);
+    LogHistoryTrim();
+    ASSERT(s_log.m_readers);
+    if (--s_log.m_readers == 0) {
+        for (FLogSinkProc & sink : s_log.m_sinks) {
+            if (sink == LogQueueSink)
+                sink = nullptr;
+        }
+    }
+}
+
+void LogQueueSink (int severity, const wchar_t text[]) {
+    LogNode * entry = AllocWithText<LogNode>(text);
+    entry->m_kind = (uint32_t)severity;
+    CCritSectLock lock(&s_log.m_lock);
+    // A line that reaches the sink after the last reader closed has no
+    // reader to keep it.
+    if (!s_log.m_readers) {
+        FreeRecord(entry);
+        return;
+    }
+    s_log.m_history.ListLinkTail(entry);
 }

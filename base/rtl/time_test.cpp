@@ -1,6 +1,7 @@
 #include "base/rtl/time.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/testcatch.h"
 #include "base/rtl/prop.h"
 
 #include <gtest/gtest.h>
@@ -11,27 +12,6 @@
 #include <thread>
 
 namespace {
-
-// Turns a failed assertion into an exception, so that a test can see the
-// condition's text without ending the process.
-struct Asserted {
-    std::string expr;
-};
-void ThrowingReport (const char expr[], const char *, int) {
-    throw Asserted{ expr };
-}
-template <class F>
-std::string AssertionOf (F f) {
-    ErrSetAssertReportProc(ThrowingReport);
-    std::string text;
-    try {
-        f();
-    } catch (const Asserted & a) {
-        text = a.expr;
-    }
-    ErrSetAssertReportProc(nullptr);
-    return text;
-}
 
 uint64_t SystemFileTime () {
     FILETIME ft;
