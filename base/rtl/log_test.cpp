@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,6 +183,49 @@ TEST(Log, WithoutReadersMessagesAreLost) {
     EXPECT_EQ(Drain(reader), std::vector<Message>());
     LogMsg(2, "seen");
     EXPECT_EQ(Drain(reader), std::vector<Message>({ { 2, L"seen" } }));
+}
+
+TEST(Log, ThreadsLogWhileReadersRead) {
+    static constexpr unsigned THREADS = 4;
+    static constexpr unsigned EACH = 500;
+    Reader live(0);
+    Reader late(0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t] {
+            for (unsigned i = 0; i < EACH; ++i)
+                LogMsg(t % LOG_NUM_LOGTYPES, "%u %u", t, i);
+        });
+    }
+    // Each thread's lines arrive whole and in order, for a reader that
+    // keeps up and for one that reads only at the end.
+    auto check = [] (std::vector<unsigned> & next, const wchar_t * text, int severity) {
+        unsigned t = 99, i = 99;
+        ASSERT_EQ(swscanf(text, L"%u %u", &t, &i), 2) << text;
+        ASSERT_LT(t, THREADS);
+        EXPECT_EQ(severity, (int)(t % LOG_NUM_LOGTYPES));
+        EXPECT_EQ(i, next[t]++);
+    };
+    std::vector<unsigned> next(THREADS, 0);
+    for (unsigned read = 0; read < THREADS * EACH;) {
+        int severity;
+        const wchar_t * text = LogQueueNext(live, &severity);
+        if (!text) {
+            std::this_thread::yield();
+            continue;
+        }
+        check(next, text, severity);
+        ++read;
+    }
+    for (std::thread & thread : threads)
+        thread.join();
+    EXPECT_EQ(Drain(live).size(), 0u);
+
+    std::vector<unsigned> lateNext(THREADS, 0);
+    int severity;
+    while (const wchar_t * text = LogQueueNext(late, &severity))
+        check(lateNext, text, severity);
+    EXPECT_EQ(lateNext, std::vector<unsigned>(THREADS, EACH));
 }
 
 TEST(Log, EntryPointsCheckTheirArguments) {
