@@ -1,0 +1,191 @@
+// The handle table: chunks of handle records and two free lists.
+#include "base/rtl/handle.h"
+
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/err.h"
+#include "base/rtl/list.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+
+#include <new>
+
+// The number of elements of an array member.
+#define marrsize(type, member) (sizeof(((type *)nullptr)->member) / sizeof(((type *)nullptr)->member[0]))
+
+struct HandleRec {
+    HandleObject * object;
+    union {
+        const char * typeName;
+        HandleRec * nextFree; // while the record is free
+    };
+    uint32_t accessKey;
+    FHandleClose closeProc;
+    FHandleDuplicate duplicateProc;
+};
+
+namespace {
+
+struct HandleChunk {
+    HandleRec rec[256];
+    TLink<HandleChunk> link;
+};
+
+constexpr uint32_t HANDLE_KEY_CLOSED = 0xFFFFFFFF;
+
+// The table, guarded by the handle lock. Returned records go to the list
+// the selector names; records are taken from the other one.
+struct HandleTable {
+    CritSect lock;
+    TList<HandleChunk> chunks;
+    HandleRec * freeList[2] = {};
+    unsigned selector = 0;
+    unsigned allocCount = 0;
+    unsigned chunkCount = 0;
+
+    HandleTable()
+        : chunks(offsetof(HandleChunk, link)) {
+        CritSectInit(&lock);
+    }
+};
+
+// Made on first use, so handles may be created by static constructors; it
+// lives to the end of the process.
+HandleTable & Table () {
+    alignas(HandleTable) static unsigned char s_storage[sizeof(HandleTable)];
+    static HandleTable * s_table = new (s_storage) HandleTable;
+    return *s_table;
+}
+
+HandleRec * TakeRecord () {
+    HandleTable & t = Table();
+    CCritSectLock lock(&t.lock);
+    unsigned s_allocCount = t.allocCount;
+    unsigned s_chunkCount = t.chunkCount;
+    HandleRec ** list = &t.freeList[t.selector ^ 1];
+    if (!*list) {
+        t.selector ^= 1;
+        list = &t.freeList[t.selector ^ 1];
+    }
+    if (!*list) {
+        ASSERT(s_allocCount == s_chunkCount * marrsize(HandleChunk, rec));
+        void * block = MemAlloc(sizeof(HandleChunk), 0, __FILE__, __LINE__);
+        HandleChunk * chunk = new (block) HandleChunk;
+        t.chunks.ListLinkTail(chunk);
+        ++t.chunkCount;
+        for (unsigned i = marrsize(HandleChunk, rec); i--;) {
+            HandleRec * rec = &chunk->rec[i];
+            rec->object = nullptr;
+            rec->nextFree = *list;
+            *list = rec;
+        }
+    }
+    HandleRec * rec = *list;
+    *list = rec->nextFree;
+    s_allocCount = ++t.allocCount;
+    ASSERT(s_allocCount);
+    return rec;
+}
+
+void ReturnRecord (HandleRec * rec) {
+    HandleTable & t = Table();
+    CCritSectLock lock(&t.lock);
+    unsigned s_allocCount = t.allocCount;
+    ASSERT(s_allocCount);
+    rec->nextFree = t.freeList[t.selector];
+    t.freeList[t.selector] = rec;
+    if (--t.allocCount)
+        return;
+    // The last handle closed: every chunk goes back to the allocator.
+    while (HandleChunk * chunk = t.chunks.Head()) {
+        chunk->~HandleChunk();
+        MemFree(chunk);
+    }
+    t.chunkCount = 0;
+    t.freeList[0] = nullptr;
+    t.freeList[1] = nullptr;
+}
+
+HandleRec * RecordOf (const void * handle) {
+    return const_cast<HandleRec *>(static_cast<const HandleRec *>(handle));
+}
+
+} // namespace
+
+HandleObject::~HandleObject() {
+    ASSERT(!m_refCount);
+}
+
+void HandleObject::HandleObjectRelease() {
+    int32_t prevCount = m_refCount.fetch_sub(1);
+    ASSERT(prevCount);
+    if (prevCount == 1)
+        delete this;
+}
+
+HHandle HandleCreate (HandleObject * object, const char typeName[], uint32_t accessKey, FHandleClose closeProc, FHandleDuplicate duplicateProc) {
+    ASSERT(object);
+    object->HandleObjectAddRef();
+    HandleRec * rec = TakeRecord();
+    rec->object = object;
+    rec->typeName = typeName;
+    rec->accessKey = accessKey;
+    rec->closeProc = closeProc;
+    rec->duplicateProc = duplicateProc;
+    return rec;
+}
+
+HandleObject * HandleGet (const void * handle, uint32_t accessKey) {
+    if (!handle)
+        return nullptr;
+    HandleRec * rec = RecordOf(handle);
+    ASSERT(rec->object);
+    if (rec->accessKey && rec->accessKey != accessKey) {
+        char text[81];
+        StrPrintf(text, sizeof(text), "accessKey (0x%x) != rec->accessKey (0x%x),  recObject (0x%x)", accessKey, rec->accessKey, (unsigned)(uintptr_t)rec->object);
+        FATAL(text);
+    }
+    return rec->object;
+}
+
+void HandleClose (const void * handle) {
+    ASSERT(handle);
+    HandleRec * rec = RecordOf(handle);
+    ASSERT(rec->object);
+    HandleObject * object = rec->object;
+    FHandleClose closeProc = rec->closeProc;
+    object->HandleObjectRelease();
+    rec->object = nullptr;
+    rec->accessKey = HANDLE_KEY_CLOSED;
+    if (closeProc)
+        closeProc(rec);
+    ReturnRecord(rec);
+}
+
+unsigned HandleCloseSafe (const void * handle) {
+    if (!handle)
+        return 0;
+    HandleClose(handle);
+    return 1;
+}
+
+HHandle HandleDuplicate (const void * handle) {
+    ASSERT(handle);
+    HandleRec * rec = RecordOf(handle);
+    ASSERT(rec->object);
+    HHandle duplicate = HandleCreate(rec->object, rec->typeName, rec->accessKey, rec->closeProc, rec->duplicateProc);
+    if (rec->duplicateProc)
+        rec->duplicateProc(rec, duplicate);
+    return duplicate;
+}
+
+unsigned HandleGetAllocCount () {
+    HandleTable & t = Table();
+    CCritSectLock lock(&t.lock);
+    return t.allocCount;
+}
+
+unsigned HandleGetChunkCount () {
+    HandleTable & t = Table();
+    CCritSectLock lock(&t.lock);
+    return t.chunkCount;
+}
