@@ -1,0 +1,271 @@
+// The spine's process-wide state: the values captured before the entry,
+// the OS operation table, the layer's start and teardown, the clock and
+// the I/O counters.
+#include "base/os/win32/exe/exeapi.h"
+
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/err.h"
+#include "base/rtl/mem.h"
+
+#include <windows.h>
+#include <winsock2.h>
+
+#include <mmsystem.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const wchar_t * s_commandLine;
+bool s_commandLineAllocated;
+
+volatile LONG s_clockOffset; // 0 until fixed; the offset is odd
+
+DWORD s_tlsFailWaitCall = (DWORD)-1;
+
+ExeApi s_api;
+FExeTeardownProc s_teardownProcs[EXE_TEARDOWNS];
+
+CritSect s_startupLock;
+volatile LONG s_teardownPending = 1;
+
+volatile LONG s_ioCounters[NUM_IOPERF_COUNTERS];
+
+void ApiNotImplemented () {
+    FATAL("Not implemented");
+}
+
+void * ApiAllocBuffer (unsigned bytes) {
+    return MemAlloc(bytes, 0, __FILE__, __LINE__);
+}
+
+unsigned ApiReturnOne () {
+    return 1;
+}
+
+void ApiSocketSetNotifyProc () {
+    FATAL("SocketSetNotifyProc");
+}
+
+void ApiNothing () {}
+
+unsigned ApiReturnZero () {
+    return 0;
+}
+
+void FillApi () {
+    ASSERT(!s_api.initialize);
+    s_api.shutdown = W9xShutdown;
+    s_api.run = W9xRun;
+    s_api.initialize = W9xWorkersInitialize;
+    s_api.destroy = W9xWorkersDestroy;
+    s_api.sleep = ExeSleep;
+    s_api.notImplemented = ApiNotImplemented;
+    s_api.allocBuffer = ApiAllocBuffer;
+    s_api.freeBuffer = MemFreeProc;
+    s_api.returnOne = ApiReturnOne;
+    s_api.waitTask = W9xWaitTask;
+    s_api.socketSetNotifyProc = ApiSocketSetNotifyProc;
+    s_api.reserved25 = ApiNothing;
+    s_api.reserved27 = ApiReturnZero;
+    s_api.reserved28 = ApiNothing;
+    s_api.reserved29 = ApiNothing;
+}
+
+// Runs at process exit, registered by the first start of the layer.
+void ExeDestroy () {
+    s_api.destroy(EXE_WAIT_INFINITE);
+    ExeTimerShutdown(EXE_WAIT_INFINITE);
+    ExeRunTeardownProc(EXE_TEARDOWN_LOOKUPS, EXE_WAIT_INFINITE);
+    ExeWatchdogStop(EXE_WAIT_INFINITE);
+    WSACleanup();
+    TlsFree(s_tlsFailWaitCall);
+    s_tlsFailWaitCall = (DWORD)-1;
+}
+
+// Before the entry, ahead of ordinary initialisers: the command line, the
+// clock, the thread-local slot, Windows Sockets, the table and the
+// start-up lock.
+class ExeSpineInit {
+public:
+    ExeSpineInit() {
+        s_commandLine = ExeCaptureCommandLine(GetCommandLineW(), GetCommandLineA(), &s_commandLineAllocated);
+        ExeTimeGetMs();
+
+        ASSERT(s_tlsFailWaitCall == (DWORD)-1);
+        s_tlsFailWaitCall = TlsAlloc();
+        ASSERT(s_tlsFailWaitCall != (DWORD)-1);
+
+        WSADATA data;
+        if (int error = WSAStartup(MAKEWORD(1, 1), &data))
+            ExeFatal("WSAStartup %#x", (unsigned)error);
+        if (data.wVersion != MAKEWORD(1, 1))
+            ExeFatal("WSA version %#x", (unsigned)data.wVersion);
+        FillApi();
+        CritSectInit(&s_startupLock);
+    }
+    ~ExeSpineInit() {
+        if (s_commandLineAllocated)
+            MemFree(const_cast<wchar_t *>(s_commandLine));
+        s_commandLine = nullptr;
+        s_commandLineAllocated = false;
+    }
+};
+
+ExeSpineInit s_spineInit __attribute__((init_priority(200)));
+
+} // namespace
+
+const ExeApi & ExeApiGet () {
+    return s_api;
+}
+
+void ExeApiSetFileOps (const ExeApiFileOps * ops) {
+    ASSERT(!s_api.file);
+    s_api.file = ops;
+}
+
+void ExeApiSetSocketOps (const ExeApiSocketOps * ops) {
+    ASSERT(!s_api.socket);
+    s_api.socket = ops;
+}
+
+void ExeApiSetTeardownProc (unsigned step, FExeTeardownProc proc) {
+    ASSERT(step < EXE_TEARDOWNS);
+    ASSERT(!s_teardownProcs[step]);
+    s_teardownProcs[step] = proc;
+}
+
+void ExeRunTeardownProc (unsigned step, unsigned waitMs) {
+    ASSERT(step < EXE_TEARDOWNS);
+    if (s_teardownProcs[step])
+        s_teardownProcs[step](waitMs);
+}
+
+const wchar_t * ExeCaptureCommandLine (const wchar_t wide[], const char ansi[], bool * allocated) {
+    *allocated = false;
+    if (wide && *wide)
+        return wide;
+    ASSERT(ansi && *ansi);
+    int chars = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+    ASSERT(chars > 0);
+    wchar_t * line = (wchar_t *)MemAlloc((unsigned)chars * sizeof(wchar_t), 0, "oscmd.cpp", 42);
+    MultiByteToWideChar(CP_ACP, 0, ansi, -1, line, chars);
+    *allocated = true;
+    return line;
+}
+
+const wchar_t * OsGetCommandLine () {
+    return s_commandLine;
+}
+
+void ExeInitialize () {
+    if (InterlockedExchange(&s_teardownPending, 0) == 1)
+        atexit(ExeDestroy);
+    CCritSectLock lock(&s_startupLock);
+    s_api.initialize();
+}
+
+void ExeRun () {
+    ExeInitialize();
+    s_api.run();
+}
+
+void ExeShutdown () {
+    s_api.shutdown();
+}
+
+void ExeSleep (unsigned ms) {
+    Sleep(ms);
+}
+
+void ExeSetFailWaitCall (unsigned value) {
+    TlsSetValue(s_tlsFailWaitCall, (void *)(uintptr_t)value);
+}
+
+unsigned ExeGetFailWaitCall () {
+    return (unsigned)(uintptr_t)TlsGetValue(s_tlsFailWaitCall);
+}
+
+unsigned ExeGetIoCounter (unsigned id) {
+    ASSERT(id < NUM_IOPERF_COUNTERS);
+    return (unsigned)s_ioCounters[id];
+}
+
+void ExeIoCounterIncrement (unsigned id) {
+    ASSERT(id < NUM_IOPERF_COUNTERS);
+    InterlockedIncrement(&s_ioCounters[id]);
+}
+
+void ExeIoCounterDecrement (unsigned id) {
+    ASSERT(id < NUM_IOPERF_COUNTERS);
+    InterlockedDecrement(&s_ioCounters[id]);
+}
+
+uint32_t ExeClockOffsetFor (uint32_t t) {
+    uint32_t x = (t & 0xFFFF) | 0x7FFF0000;
+    if (!(t & 0x80))
+        x |= 0x80000000;
+    return (x - t) | 1;
+}
+
+unsigned ExeTimeGetMs () {
+    DWORD t = timeGetTime();
+    LONG offset = s_clockOffset;
+    if (!offset) {
+        LONG fixed = (LONG)ExeClockOffsetFor(t);
+        LONG previous = InterlockedCompareExchange(&s_clockOffset, fixed, 0);
+        offset = previous ? previous : fixed;
+    }
+    return t + (uint32_t)offset;
+}
+
+uint64_t ExeTimeGetFileTime () {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+}
+
+void ExeFatal (const char format[], ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    _vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    text[sizeof(text) - 1] = 0;
+    ErrAssertFailed(text, nullptr, 0);
+}
+
+void ExeHideTopmostWindow () {
+    HWND window = GetActiveWindow();
+    if (!window)
+        return;
+    if (!(GetWindowLongW(window, GWL_STYLE) & WS_POPUP))
+        return;
+    if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        return;
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+}
+
+unsigned ExeTimerPeriodFor (unsigned periodMin, unsigned periodMax) {
+    unsigned period = periodMin < 1 ? 1 : periodMin;
+    return period > periodMax ? periodMax : period;
+}
+
+int ExeMain (void (*startup)(), void (*shutdown)()) {
+    TIMECAPS caps;
+    unsigned period = 0;
+    if (timeGetDevCaps(&caps, sizeof(caps)) == TIMERR_NOERROR) {
+        period = ExeTimerPeriodFor(caps.wPeriodMin, caps.wPeriodMax);
+        if (timeBeginPeriod(period) != TIMERR_NOERROR)
+            period = 0;
+    }
+    startup();
+    ExeRun();
+    shutdown();
+    if (period)
+        timeEndPeriod(period);
+    return 0;
+}
