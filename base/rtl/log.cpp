@@ -59,14 +59,21 @@ void FreeRecord (T * record) {
     FREE(record);
 }
 
+// Set when the log is torn down at exit; constant-initialised, so it
+// outlives the state it guards.
+bool s_logDown;
+
 // The log lock guards the sink table, the history, the reader count and
 // the throttle list. Constructed before any other module's initialiser can
-// log and destroyed after them; the destructor frees what is left.
+// log and destroyed after them (only the allocator's back end outlives
+// it); the destructor frees what is left, and lines logged later are
+// dropped.
 class LogState {
 public:
     LogState()
         : m_history(0), m_throttle(0) { CritSectInit(&m_lock); }
     ~LogState() {
+        s_logDown = true;
         while (LogNode * node = m_history.Head()) {
             m_history.ListUnlinkNode(node);
             FreeRecord(node);
@@ -84,7 +91,7 @@ public:
     TList<LogThrottleEntry> m_throttle;
 };
 
-LogState s_log __attribute__((init_priority(103)));
+LogState s_log __attribute__((init_priority(102)));
 
 // Formatting uses the C run-time's own printf family, which follows the
 // Windows convention for %s and %S. On overflow it neither terminates nor
@@ -106,6 +113,8 @@ void FormatNarrow (wchar_t dst[LOG_LINE_CHARS], const char format[], va_list arg
 // Hands a formatted line to each registered sink, in slot order, without
 // the lock (the history's sink takes it itself).
 void Dispatch (int severity, const wchar_t text[]) {
+    if (s_logDown)
+        return;
     FLogSinkProc sinks[LOG_SINKS];
     {
         CCritSectLock lock(&s_log.m_lock);
@@ -149,6 +158,8 @@ bool LogThrottleCheck (const char path[], int line, const wchar_t text[]) {
 }
 
 void DispatchThrottled (int severity, const char path[], int line, const wchar_t text[]) {
+    if (s_logDown)
+        return;
     {
         CCritSectLock lock(&s_log.m_lock);
         if (LogThrottleCheck(path, line, text))

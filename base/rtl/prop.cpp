@@ -34,7 +34,8 @@ void RunDestroyers (PropContext * context, bool unregister) {
 }
 
 // At exit the default context's records are destroyed. The allocator's
-// back end is constructed earlier and so is torn down after this.
+// back end and the log are constructed earlier and so are torn down after
+// this, so that a failed check here still reaches the crash report.
 class PropDefaultTeardown {
 public:
     PropDefaultTeardown() = default;
@@ -45,7 +46,7 @@ public:
     }
 };
 
-PropDefaultTeardown s_teardown __attribute__((init_priority(102)));
+PropDefaultTeardown s_teardown __attribute__((init_priority(103)));
 
 } // namespace
 
