@@ -1,0 +1,788 @@
+#include "base/compress/cmp.h"
+#include "base/compress/cmplocal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Rng {
+    uint32_t state;
+    uint32_t Next () {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
+// Bits of a stream in stream order, as a text of '0' and '1'.
+std::string StreamBits (const uint8_t * data, unsigned bytes) {
+    std::string bits;
+    for (unsigned w = 0; w + 4 <= bytes; w += 4) {
+        uint32_t word = data[w] | (data[w + 1] << 8) | (data[w + 2] << 16) | ((uint32_t)data[w + 3] << 24);
+        for (int b = 31; b >= 0; --b)
+            bits += ((word >> b) & 1) ? '1' : '0';
+    }
+    return bits;
+}
+
+std::string CodeBits (const CmpHuffCode & code) {
+    std::string bits;
+    for (int b = (int)code.bitCount - 1; b >= 0; --b)
+        bits += ((code.value >> b) & 1) ? '1' : '0';
+    return bits;
+}
+
+// Writes '0'/'1' text into a stream buffer.
+Bytes BitsToStream (const std::string & bits) {
+    Bytes out((bits.size() + 31) / 32 * 4 + 4);
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, out.data(), (unsigned)out.size());
+    for (char c : bits)
+        CmpBitWrite(&writer, c == '1', 1);
+    CmpBitFlush(&writer);
+    out.resize(CmpBitWriterBytes(&writer, out.data()));
+    return out;
+}
+
+} // namespace
+
+// --- Bit stream -------------------------------------------------------------
+
+TEST(CmpBits, WordsFillFromTheTopAndStraddle) {
+    uint8_t out[12] = {};
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, out, sizeof(out));
+    CmpBitWrite(&writer, 0x5, 4); // 0101
+    CmpBitWrite(&writer, 0x7FFFFFF, 27);
+    CmpBitWrite(&writer, 0x3, 2); // straddles the first word
+    CmpBitWrite(&writer, 0, 0);
+    CmpBitFlush(&writer);
+    ASSERT_EQ(CmpBitWriterBytes(&writer, out), 8u);
+    // First word: 0101 then 27 ones then the first bit of 11.
+    EXPECT_EQ(StreamBits(out, 8).substr(0, 34), "0101" + std::string(27, '1') + "11" + "0");
+    EXPECT_EQ(out[3], 0x5F); // little-endian: the top byte of the word last
+    EXPECT_EQ(out[0], 0xFF);
+
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, out, 8);
+    EXPECT_EQ(CmpBitRead(&reader, 4), 0x5u);
+    EXPECT_EQ(CmpBitRead(&reader, 27), 0x7FFFFFFu);
+    EXPECT_EQ(CmpBitRead(&reader, 2), 0x3u);
+    EXPECT_FALSE(CmpBitOverrun(&reader));
+}
+
+TEST(CmpBits, WriterDropsWordsPastItsEnd) {
+    uint8_t out[8];
+    memset(out, 0xEE, sizeof(out));
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, out, 6); // room for one word only
+    for (int i = 0; i < 5; ++i)
+        CmpBitWrite(&writer, 0x1234, 16);
+    CmpBitFlush(&writer);
+    EXPECT_EQ(CmpBitWriterBytes(&writer, out), 4u);
+    for (int i = 4; i < 8; ++i)
+        EXPECT_EQ(out[i], 0xEE) << i;
+}
+
+TEST(CmpBits, ReaderSeesZerosPastTheEndAndRecordsTheOverrun) {
+    const uint8_t data[7] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xAA, 0xAA }; // 3 extra bytes never read
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, data, sizeof(data));
+    EXPECT_EQ(CmpBitPeek(&reader), 0xFFFFFFFFu);
+    CmpBitConsume(&reader, 31);
+    CmpBitConsume(&reader, 1);
+    EXPECT_FALSE(CmpBitOverrun(&reader));
+    EXPECT_EQ(CmpBitPeek(&reader), 0u);
+    CmpBitConsume(&reader, 1);
+    EXPECT_TRUE(CmpBitOverrun(&reader));
+}
+
+// --- Prefix codes -----------------------------------------------------------
+
+TEST(CmpHuff, FixedCodeOfRecordBytes) {
+    const struct {
+        unsigned symbol;
+        const char * bits;
+    } cases[] = {
+        { 8, "111" },
+        { 9, "110" },
+        { 10, "101" },
+        { 0, "1001" },
+        { 7, "1000" },
+        { 224, "01000" },
+        { 1, "0000011011" },
+        { 15, "000000001010111" },
+        { 18, "0000000010011111" },
+        { 255, "0000000000000000" },
+    };
+    const CmpHuffCode * fixed = CmpHuffFixedCodes();
+    for (const auto & c : cases)
+        EXPECT_EQ(CodeBits(fixed[c.symbol]), c.bits) << c.symbol;
+    // The code is complete: its Kraft sum is exactly 1.
+    uint64_t kraft = 0;
+    for (unsigned s = 0; s < 256; ++s)
+        kraft += 1ull << (16 - fixed[s].bitCount);
+    EXPECT_EQ(kraft, 1ull << 16);
+}
+
+TEST(CmpHuff, CanonicalCodesCountDown) {
+    const uint8_t lengths[3] = { 1, 2, 2 };
+    const bool hasCode[3] = { true, true, true };
+    CmpHuffDecoder decoder;
+    ASSERT_TRUE(CmpHuffBuildDecoder(&decoder, lengths, hasCode, 3));
+    const struct {
+        const char * bits;
+        std::vector<unsigned> symbols;
+    } cases[] = {
+        { "1", { 0 } },
+        { "01", { 1 } },
+        { "00", { 2 } },
+        { "10100", { 0, 1, 2 } },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.bits);
+        Bytes stream = BitsToStream(c.bits);
+        CmpBitReader reader;
+        CmpBitReaderInit(&reader, stream.data(), (unsigned)stream.size());
+        for (unsigned expected : c.symbols) {
+            unsigned symbol;
+            ASSERT_TRUE(CmpHuffDecodeSymbol(&decoder, &reader, &symbol));
+            EXPECT_EQ(symbol, expected);
+        }
+        EXPECT_EQ(reader.bitsLeft, (int64_t)stream.size() * 8 - (int64_t)strlen(c.bits));
+    }
+}
+
+// A code-length table written from (run, length) records after N.
+std::string TableBits (unsigned total, std::initializer_list<std::pair<unsigned, unsigned>> records) {
+    std::string bits;
+    for (int b = 15; b >= 0; --b)
+        bits += ((total >> b) & 1) ? '1' : '0';
+    for (const auto & r : records)
+        bits += CodeBits(CmpHuffFixedCodes()[((r.first - 1) << 5) | r.second]);
+    return bits;
+}
+
+TEST(CmpHuff, ZeroBitCodesOfSmallTables) {
+    const struct {
+        const char * name;
+        std::string table;
+        unsigned symbol;
+    } cases[] = {
+        { "N = 0 decodes symbol 0", TableBits(0, {}), 0 },
+        { "N = 1, record 0", TableBits(1, { { 1, 0 } }), 0 },
+        { "N = 5, all lengths 0", TableBits(5, { { 5, 0 } }), 4 },
+        { "N = 8 covered by one run of 8", TableBits(8, { { 8, 0 } }), 7 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stream = BitsToStream(c.table + "1111");
+        CmpBitReader reader;
+        CmpBitReaderInit(&reader, stream.data(), (unsigned)stream.size());
+        CmpHuffDecoder decoder;
+        ASSERT_TRUE(CmpHuffReadTable(&decoder, &reader, CMP_MAX_SYMBOLS));
+        const int64_t left = reader.bitsLeft;
+        for (int i = 0; i < 3; ++i) {
+            unsigned symbol = 99;
+            ASSERT_TRUE(CmpHuffDecodeSymbol(&decoder, &reader, &symbol));
+            EXPECT_EQ(symbol, c.symbol);
+        }
+        EXPECT_EQ(reader.bitsLeft, left);
+    }
+}
+
+TEST(CmpHuff, InvalidTablesFail) {
+    const struct {
+        const char * name;
+        std::string table;
+        unsigned maxSymbols;
+    } cases[] = {
+        { "run past symbol 0", TableBits(3, { { 2, 1 }, { 2, 1 } }), CMP_MAX_SYMBOLS },
+        { "over-subscribed", TableBits(3, { { 3, 1 } }), CMP_MAX_SYMBOLS },
+        { "more symbols than the alphabet", TableBits(33, { { 8, 0 }, { 8, 0 }, { 8, 0 }, { 8, 0 }, { 1, 1 } }), 32 },
+        { "ends in the middle", TableBits(300, { { 8, 5 } }), CMP_MAX_SYMBOLS },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stream = BitsToStream(c.table);
+        CmpBitReader reader;
+        CmpBitReaderInit(&reader, stream.data(), (unsigned)stream.size());
+        CmpHuffDecoder decoder;
+        EXPECT_FALSE(CmpHuffReadTable(&decoder, &reader, c.maxSymbols));
+    }
+}
+
+TEST(CmpHuff, BitsThatMatchNoCodeFail) {
+    // Lengths {1, 2} leave the code 00 unused.
+    const uint8_t lengths[2] = { 1, 2 };
+    const bool hasCode[2] = { true, true };
+    CmpHuffDecoder decoder;
+    ASSERT_TRUE(CmpHuffBuildDecoder(&decoder, lengths, hasCode, 2));
+    Bytes stream = BitsToStream("00");
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, stream.data(), (unsigned)stream.size());
+    unsigned symbol;
+    EXPECT_FALSE(CmpHuffDecodeSymbol(&decoder, &reader, &symbol));
+
+    // The same with a long code: lengths 1, 2, ..., 11 and nothing at 00000000000.
+    uint8_t longLengths[11];
+    bool longHas[11];
+    for (unsigned i = 0; i < 11; ++i) {
+        longLengths[i] = (uint8_t)(i + 1);
+        longHas[i] = true;
+    }
+    ASSERT_TRUE(CmpHuffBuildDecoder(&decoder, longLengths, longHas, 11));
+    Bytes zeros = BitsToStream(std::string(12, '0'));
+    CmpBitReaderInit(&reader, zeros.data(), (unsigned)zeros.size());
+    EXPECT_FALSE(CmpHuffDecodeSymbol(&decoder, &reader, &symbol));
+    Bytes last = BitsToStream("00000000001");
+    CmpBitReaderInit(&reader, last.data(), (unsigned)last.size());
+    ASSERT_TRUE(CmpHuffDecodeSymbol(&decoder, &reader, &symbol));
+    EXPECT_EQ(symbol, 10u);
+}
+
+TEST(CmpHuff, SingleUsedSymbolWritesOneRunOfZeroLengths) {
+    uint32_t freq[32] = {};
+    freq[7] = 12;
+    CmpHuffCode codes[32];
+    uint8_t out[16] = {};
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, out, sizeof(out));
+    CmpHuffBuildCodes(freq, 32, codes, &writer);
+    CmpBitFlush(&writer);
+    EXPECT_EQ(StreamBits(out, CmpBitWriterBytes(&writer, out)).substr(0, 21), "0000000000001000" + CodeBits(CmpHuffFixedCodes()[7 << 5]));
+    EXPECT_EQ(codes[7].bitCount, 0u);
+
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, out, sizeof(out));
+    CmpHuffDecoder decoder;
+    ASSERT_TRUE(CmpHuffReadTable(&decoder, &reader, 32));
+    unsigned symbol;
+    ASSERT_TRUE(CmpHuffDecodeSymbol(&decoder, &reader, &symbol));
+    EXPECT_EQ(symbol, 7u);
+}
+
+// Frequencies, coded and decoded through the written table.
+void RoundTripCodes (const std::vector<uint32_t> & freq, unsigned maxBits) {
+    const unsigned symbols = (unsigned)freq.size();
+    std::vector<CmpHuffCode> codes(symbols);
+    Bytes out(1 << 16);
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, out.data(), (unsigned)out.size());
+    CmpHuffBuildCodes(freq.data(), symbols, codes.data(), &writer);
+    uint64_t kraft = 0;
+    unsigned longest = 0;
+    unsigned used = 0;
+    for (unsigned s = 0; s < symbols; ++s) {
+        if (!freq[s])
+            continue;
+        ++used;
+        longest = std::max(longest, (unsigned)codes[s].bitCount);
+        kraft += 1ull << (32 - codes[s].bitCount);
+    }
+    EXPECT_LE(longest, maxBits);
+    if (used >= 2) {
+        EXPECT_EQ(kraft, 1ull << 32); // a complete code
+    }
+    for (unsigned s = 0; s < symbols; ++s)
+        if (freq[s])
+            CmpHuffWriteSymbol(codes.data(), symbols, &writer, s);
+    CmpBitFlush(&writer);
+
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, out.data(), CmpBitWriterBytes(&writer, out.data()));
+    CmpHuffDecoder decoder;
+    ASSERT_TRUE(CmpHuffReadTable(&decoder, &reader, CMP_MAX_SYMBOLS));
+    for (unsigned s = 0; s < symbols; ++s) {
+        if (!freq[s])
+            continue;
+        unsigned symbol;
+        ASSERT_TRUE(CmpHuffDecodeSymbol(&decoder, &reader, &symbol));
+        EXPECT_EQ(symbol, s);
+    }
+    EXPECT_FALSE(CmpBitOverrun(&reader));
+}
+
+TEST(CmpHuff, BuiltCodesRoundTrip) {
+    Rng rng{ 12345 };
+    for (unsigned round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<uint32_t> freq(1 + rng.Next() % CMP_MAX_SYMBOLS);
+        for (uint32_t & f : freq)
+            f = (rng.Next() % 3) ? rng.Next() % (1 + (rng.Next() % 5000)) : 0;
+        RoundTripCodes(freq, 31);
+    }
+}
+
+TEST(CmpHuff, MostFrequentSymbolsGetShortestCodes) {
+    const std::vector<uint32_t> freq = { 5, 1, 1, 10, 2 };
+    std::vector<CmpHuffCode> codes(freq.size());
+    CmpHuffBuildCodes(freq.data(), (unsigned)freq.size(), codes.data(), nullptr);
+    EXPECT_EQ(codes[3].bitCount, 1u);
+    EXPECT_EQ(codes[0].bitCount, 2u);
+    EXPECT_EQ(codes[4].bitCount, 3u);
+    EXPECT_EQ(codes[1].bitCount, 4u);
+    EXPECT_EQ(codes[2].bitCount, 4u);
+    // Canonical: length 1 takes 1; length 2 takes 01; length 3 takes 001; length 4 0001, 0000.
+    EXPECT_EQ(CodeBits(codes[3]), "1");
+    EXPECT_EQ(CodeBits(codes[0]), "01");
+    EXPECT_EQ(CodeBits(codes[4]), "001");
+    EXPECT_EQ(CodeBits(codes[1]), "0001");
+    EXPECT_EQ(CodeBits(codes[2]), "0000");
+}
+
+TEST(CmpHuff, LongCodesFoldTo31Bits) {
+    // Fibonacci frequencies make a tree 39 levels deep.
+    std::vector<uint32_t> freq(40);
+    freq[0] = freq[1] = 1;
+    for (unsigned i = 2; i < freq.size(); ++i)
+        freq[i] = freq[i - 1] + freq[i - 2];
+    RoundTripCodes(freq, 31);
+    std::vector<CmpHuffCode> codes(freq.size());
+    CmpHuffBuildCodes(freq.data(), (unsigned)freq.size(), codes.data(), nullptr);
+    EXPECT_EQ(codes[0].bitCount, 31u);
+}
+
+// --- Dictionary coder -------------------------------------------------------
+
+TEST(CmpDict, LengthAndDistanceCodes) {
+    EXPECT_EQ(CmpLengthCode(255), 28u); // length 258
+    EXPECT_EQ(CmpLengthExtraBits(28), 0u);
+    EXPECT_EQ(CmpLengthCode(254), 27u); // length 257: base 224, extra 30
+    EXPECT_EQ(CmpLengthExtraBits(27), 5u);
+    EXPECT_EQ(CmpLengthCode(0), 0u);
+    EXPECT_EQ(CmpLengthCode(8), 8u);
+    EXPECT_EQ(CmpLengthCode(9), 8u);
+    EXPECT_EQ(CmpLengthCode(10), 9u);
+    const struct {
+        uint32_t value;
+        unsigned code;
+    } distances[] = { { 0, 0 }, { 3, 3 }, { 4, 4 }, { 5, 4 }, { 6, 5 }, { 31, 9 }, { 32, 10 }, { 24575, 28 }, { 24576, 29 }, { 32767, 29 } };
+    for (const auto & d : distances)
+        EXPECT_EQ(CmpDistanceCode(d.value), d.code) << d.value;
+    const struct {
+        int32_t value;
+        unsigned code;
+    } deltas[] = { { 0, 1 }, { 1, 2 }, { -1, 3 }, { 4, 8 }, { -4, 9 }, { 0x7FFFFFFF, 122 }, { -0x7FFFFFFF, 123 } };
+    for (const auto & d : deltas)
+        EXPECT_EQ(CmpDeltaCode(d.value), d.code) << d.value;
+}
+
+namespace {
+
+// One operation of a hand-made stream: a literal/length symbol with its
+// extra bits, and for a match its distance symbol with its extra bits.
+struct StreamOp {
+    unsigned symbol;
+    unsigned lengthValue; // match length minus the minimum
+    unsigned dist;
+    unsigned distExtra;
+};
+
+StreamOp Lit (uint8_t byte) {
+    return { byte, 0, 0, 0 };
+}
+
+unsigned ExtraOfDistanceCode (unsigned k) {
+    return k < 4 ? 0 : k / 2 - 1;
+}
+
+uint32_t BaseOfDistanceCode (unsigned k) {
+    return k < 4 ? k : (2u + (k & 1)) << (k / 2 - 1);
+}
+
+StreamOp Win (unsigned length, uint32_t distValue) {
+    const unsigned code = CmpLengthCode(length - 3);
+    const unsigned dist = CmpDistanceCode(distValue);
+    return { 256 + code, length - 3, dist, distValue - BaseOfDistanceCode(dist) };
+}
+
+StreamOp Del (unsigned length, int32_t value) {
+    const unsigned code = CmpLengthCode(length - 6);
+    const unsigned dist = CmpDeltaCode(value);
+    const uint32_t magnitude = value < 0 ? (uint32_t)-value : (uint32_t)value;
+    return { 285 + code, length - 6, dist, magnitude - BaseOfDistanceCode(dist / 2) };
+}
+
+// Writes a stream of one block per list, with codes built from the
+// operations' own frequencies.
+Bytes BuildStream (bool delta, const std::vector<std::vector<StreamOp>> & blocks, unsigned mode = 99) {
+    static const unsigned s_lengthBase[29] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 255 };
+    Bytes out(1 << 20);
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, out.data(), (unsigned)out.size());
+    CmpBitWrite(&writer, mode != 99 ? mode : delta ? 1
+                                                   : 0,
+        4);
+    CmpBitWrite(&writer, 2, 4);
+    if (delta)
+        CmpBitWrite(&writer, 5, 4);
+    const unsigned litLenSymbols = delta ? 314 : 285;
+    for (const std::vector<StreamOp> & ops : blocks) {
+        std::vector<uint32_t> litLen(litLenSymbols), window(32), deltaFreq(124);
+        for (const StreamOp & op : ops) {
+            ++litLen[op.symbol];
+            if (op.symbol >= 285)
+                ++deltaFreq[op.dist];
+            else if (op.symbol >= 256)
+                ++window[op.dist];
+        }
+        std::vector<CmpHuffCode> litLenCodes(litLenSymbols), windowCodes(32), deltaCodes(124);
+        CmpHuffBuildCodes(litLen.data(), litLenSymbols, litLenCodes.data(), &writer);
+        CmpHuffBuildCodes(window.data(), 32, windowCodes.data(), &writer);
+        if (delta)
+            CmpHuffBuildCodes(deltaFreq.data(), 124, deltaCodes.data(), &writer);
+        CmpBitWrite(&writer, (unsigned)((ops.size() + 4095) / 4096 - 1), 4);
+        for (const StreamOp & op : ops) {
+            CmpHuffWriteSymbol(litLenCodes.data(), litLenSymbols, &writer, op.symbol);
+            if (op.symbol < 256)
+                continue;
+            const unsigned code = op.symbol >= 285 ? op.symbol - 285 : op.symbol - 256;
+            const unsigned extraBits = CmpLengthExtraBits(code);
+            CmpBitWrite(&writer, op.lengthValue - s_lengthBase[code], extraBits);
+            if (op.symbol >= 285) {
+                CmpHuffWriteSymbol(deltaCodes.data(), 124, &writer, op.dist);
+                CmpBitWrite(&writer, op.distExtra, ExtraOfDistanceCode(op.dist / 2));
+            } else {
+                CmpHuffWriteSymbol(windowCodes.data(), 32, &writer, op.dist);
+                CmpBitWrite(&writer, op.distExtra, ExtraOfDistanceCode(op.dist));
+            }
+        }
+    }
+    CmpBitFlush(&writer);
+    out.resize(CmpBitWriterBytes(&writer, out.data()));
+    return out;
+}
+
+// The raw coded stream of the dictionary coder, mode nibble included.
+Bytes CodeRaw (const Bytes & source, const Bytes * old = nullptr) {
+    Bytes out(source.size() * 2 + 4096);
+    CmpBitWriter writer;
+    CmpBitWriterInit(&writer, out.data(), (unsigned)out.size());
+    CmpBitWrite(&writer, old ? 1 : 0, 4);
+    if (old)
+        CmpDictCompressDelta(&writer, source.data(), (unsigned)source.size(), old->data(), (unsigned)old->size());
+    else
+        CmpDictCompressPlain(&writer, source.data(), (unsigned)source.size());
+    CmpBitFlush(&writer);
+    out.resize(CmpBitWriterBytes(&writer, out.data()));
+    return out;
+}
+
+constexpr uint8_t GUARD = 0xA5;
+constexpr unsigned GUARD_BYTES = 64;
+
+// As CmpDecompress, for hand-made streams longer than their output.
+bool DecodeRaw (uint8_t * output, unsigned outputBytes, const Bytes & block, const Bytes * old) {
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, block.data(), (unsigned)block.size());
+    switch (CmpBitRead(&reader, 4)) {
+        case 0:
+            return CmpDictDecompressPlain(output, outputBytes, &reader);
+        case 1:
+            return CmpDictDecompressDelta(output, outputBytes, &reader, old ? old->data() : nullptr, old ? (unsigned)old->size() : 0);
+        default:
+            return false;
+    }
+}
+
+// Decompresses into an output followed by guard bytes, and checks that the
+// guard is untouched.
+bool Expand (const Bytes & block, unsigned outputBytes, Bytes * output, const Bytes * old = nullptr) {
+    Bytes buffer(outputBytes + GUARD_BYTES, GUARD);
+    bool ok = block.size() <= outputBytes ? CmpDecompress(buffer.data(), outputBytes, block.data(), (unsigned)block.size(), old ? old->data() : nullptr, old ? (unsigned)old->size() : 0) : DecodeRaw(buffer.data(), outputBytes, block, old);
+    for (unsigned i = outputBytes; i < buffer.size(); ++i) {
+        EXPECT_EQ(buffer[i], GUARD) << "written past the output at " << i;
+        if (buffer[i] != GUARD)
+            break;
+    }
+    buffer.resize(outputBytes);
+    if (output)
+        *output = buffer;
+    return ok;
+}
+
+Bytes Text (unsigned bytes, uint32_t seed) {
+    static const char * const s_words[] = { "the ", "archive ", "stores ", "every ", "file ", "of ", "game ", "data ", "and ", "repairs ", "itself ", "when ", "damaged. ", "\r\n" };
+    Rng rng{ seed };
+    Bytes out;
+    while (out.size() < bytes) {
+        const char * w = s_words[rng.Next() % 14];
+        out.insert(out.end(), w, w + strlen(w));
+    }
+    out.resize(bytes);
+    return out;
+}
+
+Bytes Random (unsigned bytes, uint32_t seed) {
+    Rng rng{ seed };
+    Bytes out(bytes);
+    for (uint8_t & b : out)
+        b = (uint8_t)rng.Next();
+    return out;
+}
+
+// Mostly text with runs and random stretches: a mix that makes the coder
+// write blocks of both kinds.
+Bytes Mixed (unsigned bytes, uint32_t seed) {
+    Rng rng{ seed };
+    Bytes out;
+    while (out.size() < bytes) {
+        const unsigned kind = rng.Next() % 4;
+        const unsigned n = 1 + rng.Next() % 3000;
+        Bytes part = kind == 0 ? Random(n, rng.Next()) : kind == 1 ? Bytes(n, (uint8_t)rng.Next())
+                                                                   : Text(n, rng.Next());
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    out.resize(bytes);
+    return out;
+}
+
+// A new version of old: a few edits, an insertion and a moved stretch.
+Bytes Edited (const Bytes & old, uint32_t seed) {
+    Rng rng{ seed };
+    Bytes out = old;
+    for (int i = 0; i < 20; ++i)
+        out[rng.Next() % out.size()] ^= 0x55;
+    Bytes inserted = Random(300, seed + 1);
+    out.insert(out.begin() + out.size() / 3, inserted.begin(), inserted.end());
+    if (out.size() > 20000)
+        std::rotate(out.begin() + 1000, out.begin() + 9000, out.begin() + 20000);
+    return out;
+}
+
+} // namespace
+
+TEST(CmpDict, TenEqualBytesAreOneLiteralAndOneMatch) {
+    const Bytes source(10, 'x');
+    EXPECT_EQ(CodeRaw(source), BuildStream(false, { { Lit('x'), Win(9, 0) } }));
+    Bytes output;
+    Bytes block = CodeRaw(source);
+    ASSERT_TRUE(Expand(block, 10, &output));
+    EXPECT_EQ(output, source);
+}
+
+TEST(CmpDict, WindowReachesBack32768Bytes) {
+    size_t codedBytes[2];
+    for (unsigned gap : { 32768u, 32769u }) {
+        SCOPED_TRACE(gap);
+        Bytes source = Random(gap, 7);
+        source.insert(source.end(), source.begin(), source.begin() + 200);
+        const Bytes coded = CodeRaw(source);
+        codedBytes[gap - 32768] = coded.size();
+        Bytes output;
+        ASSERT_TRUE(Expand(coded, (unsigned)source.size(), &output));
+        EXPECT_EQ(output, source);
+    }
+    // The repeat costs a few bytes as a match, its full size as literals.
+    EXPECT_LT(codedBytes[0] + 150, codedBytes[1]);
+}
+
+TEST(CmpDict, DeltaCursorFollowsNearMatchesOnly) {
+    Bytes old(1000);
+    for (unsigned i = 0; i < old.size(); ++i)
+        old[i] = (uint8_t)(i * 7 + i / 256);
+    // Far from the last position 0: the cursor runs on to 10. Near 500: the
+    // cursor moves to 520 + 10. Then value 0 reads from there.
+    const Bytes block = BuildStream(true, { { Del(10, 500), Del(10, 510), Del(6, 0), Lit('!') } });
+    Bytes output;
+    ASSERT_TRUE(Expand(block, 27, &output, &old));
+    Bytes expected(old.begin() + 500, old.begin() + 510);
+    expected.insert(expected.end(), old.begin() + 520, old.begin() + 536);
+    expected.push_back('!');
+    EXPECT_EQ(output, expected);
+}
+
+TEST(CmpDict, OutputThatFillsMidBlockEndsDecoding) {
+    const Bytes block = BuildStream(false, { { Lit('a'), Lit('b'), Lit('c'), Win(5, 2), Lit('z') } });
+    Bytes output;
+    ASSERT_TRUE(Expand(block, 3, &output));
+    EXPECT_EQ(std::string(output.begin(), output.end()), "abc");
+    ASSERT_TRUE(Expand(block, 8, &output));
+    EXPECT_EQ(std::string(output.begin(), output.end()), "abcabcab");
+    EXPECT_FALSE(Expand(block, 6, &output)) << "a match may not pass the output";
+    ASSERT_TRUE(Expand(block, 9, &output));
+    EXPECT_EQ(std::string(output.begin(), output.end()), "abcabcabz");
+}
+
+TEST(CmpDict, CorruptStreamsFail) {
+    const Bytes old = Random(100, 3);
+    const struct {
+        const char * name;
+        Bytes block;
+        unsigned outputBytes;
+        bool withOld;
+    } cases[] = {
+        { "distance value equal to the bytes produced", BuildStream(false, { { Lit('a'), Win(3, 1), Lit('b') } }), 8, false },
+        { "match past the output", BuildStream(false, { { Lit('a'), Win(10, 0) } }), 8, false },
+        { "window distance symbol 30", BuildStream(false, { { Lit('a'), Lit('b'), { 256, 0, 30, 0 } } }), 8, false },
+        { "old-source match before its start", BuildStream(true, { { Lit('a'), Del(6, -2) } }), 8, true },
+        { "old-source match past its end", BuildStream(true, { { Del(6, 95) } }), 8, true },
+        { "old-source match without an old source", BuildStream(true, { { Del(6, 0), Lit('a'), Lit('b') } }), 8, false },
+        { "mode 2", BuildStream(false, { { Lit('a'), Lit('b') } }, 2), 800, false },
+        { "mode 15", BuildStream(false, { { Lit('a'), Lit('b') } }, 15), 800, false },
+        { "one byte", Bytes{ 0x00 }, 800, false },
+        { "three bytes", Bytes{ 0x00, 0x00, 0x00 }, 800, false },
+        { "stream ends early", BuildStream(false, { { Lit('a'), Lit('b'), Lit('c') } }), 800, false },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Expand(c.block, c.outputBytes, nullptr, c.withOld ? &old : nullptr));
+    }
+}
+
+// --- Compression interface --------------------------------------------------
+
+TEST(Cmp, RoundTrips) {
+    const struct {
+        const char * name;
+        Bytes data;
+        bool coded;
+    } cases[] = {
+        { "empty", {}, false },
+        { "one byte", { 7 }, false },
+        { "three bytes", { 1, 2, 3 }, false },
+        { "ten bytes", Bytes(10, 'q'), false },
+        { "random", Random(5000, 11), false },
+        { "run", Bytes(1000, 0), true },
+        { "text", Text(20000, 5), true },
+        { "text of several blocks", Text(400000, 6), true },
+        { "mixed", Mixed(300000, 9), true },
+        { "one MiB", Mixed(1 << 20, 10), true },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned n = (unsigned)c.data.size();
+        Bytes block(n + 1);
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, c.data.data(), n, nullptr, 0, 0);
+        block.resize(bytes);
+        EXPECT_EQ(bytes < n, c.coded);
+        if (bytes < n) {
+            EXPECT_EQ(bytes % 4, 0u);
+            EXPECT_LE(bytes + 4, n);
+            EXPECT_EQ(block[3] >> 4, 0) << "plain mode nibble"; // the first word's top byte
+        } else {
+            EXPECT_EQ(block, c.data);
+        }
+        Bytes output;
+        ASSERT_TRUE(Expand(block, n, &output));
+        EXPECT_EQ(output, c.data);
+    }
+}
+
+TEST(Cmp, StoredExactlyWhenCodingSavesLessThanFourBytes) {
+    for (unsigned n = 0; n <= 64; ++n) {
+        SCOPED_TRACE(n);
+        Bytes source(n, 'r');
+        const unsigned codedBytes = n ? (unsigned)CodeRaw(source).size() : 4;
+        Bytes block(n + 1);
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, source.data(), n, nullptr, 0, 0);
+        EXPECT_EQ(bytes, codedBytes + 4 > n ? n : codedBytes);
+    }
+}
+
+TEST(Cmp, OldSourceWithinAFactorOfTwoSelectsTheDeltaMode) {
+    const Bytes source = Text(10000, 1);
+    const struct {
+        unsigned oldBytes;
+        unsigned mode;
+    } cases[] = { { 5000, 1 }, { 20000, 1 }, { 10000, 1 }, { 4999, 0 }, { 20001, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.oldBytes);
+        const Bytes old = Text(c.oldBytes, 2);
+        Bytes block(source.size());
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), old.data(), (unsigned)old.size(), 0);
+        ASSERT_LT(bytes, source.size());
+        EXPECT_EQ((unsigned)(block[3] >> 4), c.mode);
+        block.resize(bytes);
+        Bytes output;
+        ASSERT_TRUE(Expand(block, (unsigned)source.size(), &output, c.mode ? &old : nullptr));
+        EXPECT_EQ(output, source);
+    }
+}
+
+TEST(Cmp, DeltaPairsRoundTripAndShrink) {
+    for (unsigned size : { 100u, 5000u, 70000u, 400000u }) {
+        SCOPED_TRACE(size);
+        const Bytes old = Mixed(size, size);
+        const Bytes source = Edited(old, size + 1);
+        Bytes block(source.size());
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), old.data(), (unsigned)old.size(), 0);
+        unsigned plainBytes = 0;
+        Bytes plain(source.size());
+        CmpCompress(plain.data(), &plainBytes, source.data(), (unsigned)source.size(), nullptr, 0, 0);
+        if (size >= 5000) {
+            EXPECT_LT(bytes, plainBytes / 2);
+        }
+        block.resize(bytes);
+        Bytes output;
+        ASSERT_TRUE(Expand(block, (unsigned)source.size(), &output, &old));
+        EXPECT_EQ(output, source);
+    }
+}
+
+TEST(Cmp, ExtraBytesAfterTheLastWordAreIgnored) {
+    const Bytes source = Text(5000, 3);
+    Bytes block(source.size());
+    unsigned bytes = 0;
+    CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), nullptr, 0, 0);
+    block.resize(bytes);
+    for (unsigned extra = 1; extra <= 3; ++extra) {
+        Bytes padded = block;
+        padded.insert(padded.end(), extra, 0xFF);
+        Bytes output;
+        ASSERT_TRUE(Expand(padded, (unsigned)source.size(), &output)) << extra;
+        EXPECT_EQ(output, source);
+    }
+}
+
+TEST(Cmp, TruncatedBlocksFail) {
+    for (const Bytes & source : { Text(3000, 4), Mixed(100000, 5) }) {
+        Bytes block(source.size());
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), nullptr, 0, 0);
+        block.resize(bytes);
+        for (unsigned cut = 4; cut <= 16 && cut < bytes; cut += 4) {
+            Bytes shorter(block.begin(), block.end() - cut);
+            EXPECT_FALSE(Expand(shorter, (unsigned)source.size(), nullptr)) << cut;
+        }
+    }
+}
+
+TEST(Cmp, ByteFlipsNeverWritePastTheOutput) {
+    const Bytes old = Mixed(20000, 21);
+    const Bytes sources[] = { Text(6000, 22), Mixed(20000, 23), Edited(old, 24) };
+    Rng rng{ 99 };
+    unsigned failures = 0;
+    for (unsigned s = 0; s < 3; ++s) {
+        const Bytes & source = sources[s];
+        const Bytes * base = s == 2 ? &old : nullptr;
+        Bytes block(source.size());
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), base ? base->data() : nullptr, base ? (unsigned)base->size() : 0, 0);
+        block.resize(bytes);
+        ASSERT_LT(bytes, source.size());
+        for (unsigned round = 0; round < 1000; ++round) {
+            Bytes damaged = block;
+            const unsigned flips = 1 + rng.Next() % 3;
+            for (unsigned f = 0; f < flips; ++f)
+                damaged[rng.Next() % damaged.size()] ^= (uint8_t)(1 + rng.Next() % 255);
+            if (!Expand(damaged, (unsigned)source.size(), nullptr, base))
+                ++failures;
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(failures, 1000u);
+}

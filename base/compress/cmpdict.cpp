@@ -1,0 +1,578 @@
+// The dictionary coder: literals, back-references into a sliding window of
+// 32768 bytes and, in the delta mode, references into an old source, coded
+// in blocks with canonical prefix codes.
+#include "base/compress/cmplocal.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/math.h"
+#include "base/rtl/mem.h"
+
+#include <cstring>
+
+#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
+
+namespace {
+
+constexpr unsigned MIN_LENGTH = 3;
+constexpr unsigned MIN_LENGTH_DELTA = 6;
+constexpr unsigned MAX_LENGTH = 258;
+constexpr unsigned MAX_LENGTH_DELTA = 261;
+constexpr unsigned WINDOW_SIZE = 32768;
+constexpr unsigned WINDOW_MASK = WINDOW_SIZE - 1;
+constexpr unsigned WINDOW_HASH_MASK = 0x7FFF;
+constexpr unsigned DELTA_HASH_SIZE = 1u << 18;
+constexpr unsigned DELTA_HASH_MASK = DELTA_HASH_SIZE - 1;
+constexpr uint32_t WINDOW_CHAIN_END = (uint32_t)-32769;
+constexpr uint32_t DELTA_CHAIN_END = (uint32_t)-1;
+
+constexpr unsigned LENGTH_CODES = 29;
+constexpr unsigned LIT_LEN_SYMBOLS_PLAIN = 256 + LENGTH_CODES;
+constexpr unsigned LIT_LEN_SYMBOLS_DELTA = 256 + 2 * LENGTH_CODES;
+constexpr unsigned DIST_WINDOW_SYMBOLS = 32;
+constexpr unsigned DIST_WINDOW_CODES = 30;
+constexpr unsigned DIST_DELTA_SYMBOLS = 124;
+
+constexpr unsigned BLOCK_STEP = 4096;
+constexpr unsigned BLOCK_MAX_OPS = 65536;
+constexpr unsigned OP_WINDOW = 256;
+constexpr unsigned OP_DELTA = 512;
+
+const uint8_t s_baseLength[LENGTH_CODES] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28,
+    32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 255
+};
+const uint8_t s_extraBitsLength[LENGTH_CODES] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0
+};
+
+struct LengthCodes {
+    uint8_t code[256];
+    constexpr LengthCodes()
+        : code() {
+        for (unsigned c = 0; c < LENGTH_CODES; ++c) {
+            const unsigned last = c + 1 < LENGTH_CODES ? s_baseLength[c + 1] : 256;
+            for (unsigned v = s_baseLength[c]; v < last; ++v)
+                code[v] = (uint8_t)c;
+        }
+    }
+};
+constexpr LengthCodes s_codeLengthTable;
+const uint8_t (&s_codeLength)[256] = s_codeLengthTable.code;
+
+// Distance codes, shared by the window (codes 0-29) and, carried on to code
+// 61, by the magnitude of delta values.
+constexpr unsigned DIST_CODES_ALL = 62;
+struct DistanceCodes {
+    uint32_t base[DIST_CODES_ALL];
+    uint8_t extra[DIST_CODES_ALL];
+    uint8_t small[32];
+    constexpr DistanceCodes()
+        : base(), extra(), small() {
+        for (unsigned k = 0; k < DIST_CODES_ALL; ++k) {
+            base[k] = k < 4 ? k : (2 + (k & 1)) << (k / 2 - 1);
+            extra[k] = (uint8_t)(k < 4 ? 0 : k / 2 - 1);
+        }
+        for (unsigned v = 0; v < 32; ++v) {
+            unsigned h = 0;
+            while ((v >> h) > 1)
+                ++h;
+            small[v] = (uint8_t)(v < 4 ? v : 2 * h + ((v >> (h - 1)) & 1));
+        }
+    }
+};
+constexpr DistanceCodes s_dist;
+
+// Extra bits of each delta distance symbol: those of its magnitude's code.
+struct DeltaExtraBits {
+    uint8_t bits[DIST_DELTA_SYMBOLS];
+    constexpr DeltaExtraBits()
+        : bits() {
+        for (unsigned w = 0; w < DIST_DELTA_SYMBOLS; ++w)
+            bits[w] = DistanceCodes().extra[w / 2];
+    }
+};
+constexpr DeltaExtraBits s_deltaExtra;
+const uint8_t (&s_extraBitsDistanceDelta)[DIST_DELTA_SYMBOLS] = s_deltaExtra.bits;
+const uint8_t s_extraBitsDistance[DIST_WINDOW_CODES] = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13
+};
+
+inline unsigned DistanceCode (uint32_t value) {
+    if (value < 32)
+        return s_dist.small[value];
+    const unsigned h = MathHighBitPos(value);
+    return 2 * h + ((value >> (h - 1)) & 1);
+}
+
+// Distinct pseudo-random values of the byte hashes (xorshift32: no value
+// repeats within its period).
+struct HashTable {
+    uint32_t value[256];
+    constexpr HashTable()
+        : value() {
+        uint32_t x = 0x9E3779B9;
+        for (uint32_t & v : value) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            v = x;
+        }
+    }
+};
+constexpr HashTable s_hash;
+
+struct DictEncoder {
+    CmpBitWriter * writer;
+    bool delta;
+    const uint8_t * source;
+    unsigned sourceBytes;
+    const uint8_t * oldSource;
+    unsigned oldSourceBytes;
+
+    uint32_t * windowHead;
+    uint32_t * windowLink;
+    uint32_t * deltaHead;
+    uint32_t * deltaLink;
+
+    uint16_t * ops;
+    unsigned opCount;
+    uint16_t * distances;
+    unsigned distanceCount;
+    int32_t * deltas;
+    unsigned deltaCount;
+    unsigned lastCheck;
+    uint32_t m_litLenFreq[LIT_LEN_SYMBOLS_DELTA];
+    uint32_t m_distWindowFreq[DIST_WINDOW_SYMBOLS];
+    uint32_t m_distDeltaFreq[DIST_DELTA_SYMBOLS];
+
+    int64_t cursor;
+    int64_t lastDeltaPos;
+};
+
+inline uint32_t Hash3 (const uint8_t * p) {
+    return (s_hash.value[p[0]] + s_hash.value[p[1]] + s_hash.value[p[2]]) & WINDOW_HASH_MASK;
+}
+
+inline uint32_t Hash6 (const uint8_t * p, unsigned available) {
+    uint32_t sum = 0;
+    for (unsigned i = 0; i < 6 && i < available; ++i)
+        sum += s_hash.value[p[i]];
+    return sum & DELTA_HASH_MASK;
+}
+
+inline void WindowInsert (DictEncoder * enc, unsigned pos) {
+    if ((uint64_t)pos + 4 > enc->sourceBytes)
+        return;
+    const uint32_t h = Hash3(enc->source + pos);
+    enc->windowLink[pos & WINDOW_MASK] = enc->windowHead[h];
+    enc->windowHead[h] = pos;
+}
+
+// Longest earlier match at t within the window; 0 when none of at least
+// MIN_LENGTH bytes.
+unsigned WindowSearch (const DictEncoder * enc, unsigned t, unsigned * distValue) {
+    const uint8_t * src = enc->source;
+    const unsigned n = enc->sourceBytes;
+    if ((uint64_t)t + MIN_LENGTH > n)
+        return 0;
+    unsigned best = MIN_LENGTH - 1;
+    unsigned candidates = 0;
+    const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
+    for (uint32_t p = enc->windowHead[Hash3(src + t)]; t - p <= WINDOW_SIZE; p = enc->windowLink[p & WINDOW_MASK]) {
+        if ((candidates == 63 || candidates == 127 || candidates == 191) && best > 9)
+            break;
+        if (candidates == 255)
+            break;
+        if (t + best >= n)
+            break;
+        ++candidates;
+        if (p + best >= n || src[p + best] != src[t + best] || src[p] != src[t] || src[p + 1] != src[t + 1] || src[p + 2] != src[t + 2])
+            continue;
+        unsigned length = MIN_LENGTH;
+        while (length < maxLength && src[p + length] == src[t + length])
+            ++length;
+        if (length > best) {
+            best = length;
+            *distValue = t - p - 1;
+            if (length == MAX_LENGTH)
+                break;
+        }
+    }
+    return best >= MIN_LENGTH ? best : 0;
+}
+
+// Longest match of the source at t in the old source; 0 when none of at
+// least MIN_LENGTH_DELTA bytes.
+unsigned DeltaSearch (const DictEncoder * enc, unsigned t, unsigned * oldPos) {
+    const uint8_t * src = enc->source;
+    const uint8_t * old = enc->oldSource;
+    const unsigned n = enc->sourceBytes;
+    const unsigned oldBytes = enc->oldSourceBytes;
+    if ((uint64_t)t + MIN_LENGTH_DELTA > n)
+        return 0;
+    unsigned best = MIN_LENGTH_DELTA - 1;
+    unsigned candidates = 0;
+    const unsigned limit = oldBytes < n ? oldBytes : n;
+    for (uint32_t p = enc->deltaHead[Hash6(src + t, 6)]; p != DELTA_CHAIN_END; p = enc->deltaLink[p]) {
+        if ((candidates == 63 || candidates == 127 || candidates == 191) && best > 12)
+            break;
+        if (candidates == 255)
+            break;
+        if (t + best >= n)
+            break;
+        ++candidates;
+        if ((uint64_t)p + best >= limit || old[p + best] != src[t + best] || memcmp(old + p, src + t, MIN_LENGTH_DELTA))
+            continue;
+        unsigned maxLength = oldBytes - p;
+        if (n - t < maxLength)
+            maxLength = n - t;
+        if (MAX_LENGTH_DELTA < maxLength)
+            maxLength = MAX_LENGTH_DELTA;
+        unsigned length = MIN_LENGTH_DELTA;
+        while (length < maxLength && old[p + length] == src[t + length])
+            ++length;
+        if (length > best) {
+            best = length;
+            *oldPos = p;
+            if (length == MAX_LENGTH_DELTA)
+                break;
+        }
+    }
+    return best >= MIN_LENGTH_DELTA ? best : 0;
+}
+
+void WriteBlock (DictEncoder * enc) {
+    CmpBitWriter * writer = enc->writer;
+    const unsigned litLenSymbols = enc->delta ? LIT_LEN_SYMBOLS_DELTA : LIT_LEN_SYMBOLS_PLAIN;
+    CmpHuffCode litLenCodes[LIT_LEN_SYMBOLS_DELTA];
+    CmpHuffCode windowCodes[DIST_WINDOW_SYMBOLS];
+    CmpHuffCode deltaCodes[DIST_DELTA_SYMBOLS];
+    CmpHuffBuildCodes(enc->m_litLenFreq, litLenSymbols, litLenCodes, writer);
+    CmpHuffBuildCodes(enc->m_distWindowFreq, DIST_WINDOW_SYMBOLS, windowCodes, writer);
+    if (enc->delta)
+        CmpHuffBuildCodes(enc->m_distDeltaFreq, DIST_DELTA_SYMBOLS, deltaCodes, writer);
+    const unsigned totalCode = (enc->opCount + BLOCK_STEP - 1) / BLOCK_STEP - 1;
+    ASSERT(totalCode < 0x10);
+    CmpBitWrite(writer, totalCode, 4);
+
+    unsigned distIndex = 0;
+    unsigned deltaIndex = 0;
+    for (unsigned i = 0; i < enc->opCount; ++i) {
+        const unsigned op = enc->ops[i];
+        if (op < OP_WINDOW) {
+            CmpHuffWriteSymbol(litLenCodes, litLenSymbols, writer, op);
+            continue;
+        }
+        const unsigned length = op < OP_DELTA ? op - OP_WINDOW : op - OP_DELTA;
+        ASSERT(length < arrsize(s_codeLength));
+        const unsigned code = s_codeLength[length];
+        ASSERT(code < arrsize(s_extraBitsLength));
+        const unsigned lengthExtra = s_extraBitsLength[code];
+        if (op < OP_DELTA) {
+            CmpHuffWriteSymbol(litLenCodes, litLenSymbols, writer, 256 + code);
+            CmpBitWrite(writer, length & ((1u << lengthExtra) - 1), lengthExtra);
+            const unsigned distValue = enc->distances[distIndex++];
+            const unsigned distCode = DistanceCode(distValue);
+            ASSERT(distCode < arrsize(s_extraBitsDistance));
+            const unsigned extra = s_extraBitsDistance[distCode];
+            CmpHuffWriteSymbol(windowCodes, DIST_WINDOW_SYMBOLS, writer, distCode);
+            CmpBitWrite(writer, distValue & ((1u << extra) - 1), extra);
+        } else {
+            CmpHuffWriteSymbol(litLenCodes, litLenSymbols, writer, 256 + LENGTH_CODES + code);
+            CmpBitWrite(writer, length & ((1u << lengthExtra) - 1), lengthExtra);
+            const int32_t value = enc->deltas[deltaIndex++];
+            const uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+            const unsigned magnitudeCode = DistanceCode(magnitude);
+            const unsigned deltaCode = 2 * magnitudeCode + (value <= 0 ? 1 : 0);
+            const unsigned code = deltaCode;
+            ASSERT(code < arrsize(s_extraBitsDistanceDelta));
+            const unsigned extra = s_extraBitsDistanceDelta[code];
+            CmpHuffWriteSymbol(deltaCodes, DIST_DELTA_SYMBOLS, writer, deltaCode);
+            CmpBitWrite(writer, magnitude & ((1u << extra) - 1), extra);
+        }
+    }
+
+    enc->opCount = 0;
+    enc->distanceCount = 0;
+    enc->deltaCount = 0;
+    enc->lastCheck = 0;
+    memset(enc->m_litLenFreq, 0, sizeof(enc->m_litLenFreq));
+    memset(enc->m_distWindowFreq, 0, sizeof(enc->m_distWindowFreq));
+    memset(enc->m_distDeltaFreq, 0, sizeof(enc->m_distDeltaFreq));
+}
+
+// Writes the block when it is full, or when its share of matches has grown
+// enough since the last check that a new set of codes pays.
+void CheckBlock (DictEncoder * enc) {
+    if (enc->opCount % BLOCK_STEP)
+        return;
+    if (enc->opCount == BLOCK_MAX_OPS) {
+        WriteBlock(enc);
+        return;
+    }
+    const unsigned distances = enc->distanceCount + enc->deltaCount;
+    if (2 * (int64_t)distances - (int64_t)enc->lastCheck >= 5120)
+        WriteBlock(enc);
+    else
+        enc->lastCheck = distances;
+}
+
+void EmitLiteral (DictEncoder * enc, uint8_t byte) {
+    enc->ops[enc->opCount++] = byte;
+    const unsigned litLenCode = byte;
+    ASSERT(litLenCode < arrsize(enc->m_litLenFreq));
+    ++enc->m_litLenFreq[litLenCode];
+    enc->cursor += 1;
+    CheckBlock(enc);
+}
+
+void EmitWindowMatch (DictEncoder * enc, unsigned spanLength, unsigned distValue) {
+    ASSERT(!spanLength || (spanLength >= MIN_LENGTH));
+    const unsigned length = spanLength - MIN_LENGTH;
+    ASSERT(length < arrsize(s_codeLength));
+    enc->ops[enc->opCount++] = (uint16_t)(OP_WINDOW + length);
+    const unsigned litLenCode = 256 + s_codeLength[length];
+    ASSERT(litLenCode < arrsize(enc->m_litLenFreq));
+    ++enc->m_litLenFreq[litLenCode];
+    enc->distances[enc->distanceCount++] = (uint16_t)distValue;
+    const unsigned distCode = DistanceCode(distValue);
+    ASSERT(distCode < arrsize(enc->m_distWindowFreq));
+    ++enc->m_distWindowFreq[distCode];
+    enc->cursor += spanLength;
+    CheckBlock(enc);
+}
+
+void EmitDeltaMatch (DictEncoder * enc, unsigned spanLength, unsigned oldPos) {
+    ASSERT(spanLength >= MIN_LENGTH_DELTA);
+    const unsigned length = spanLength - MIN_LENGTH_DELTA;
+    ASSERT(length < arrsize(s_codeLength));
+    enc->ops[enc->opCount++] = (uint16_t)(OP_DELTA + length);
+    const unsigned litLenCode = 256 + LENGTH_CODES + s_codeLength[length];
+    ASSERT(litLenCode < arrsize(enc->m_litLenFreq));
+    ++enc->m_litLenFreq[litLenCode];
+    const int64_t value = (int64_t)oldPos - enc->cursor;
+    ASSERT(value > INT32_MIN && value <= INT32_MAX);
+    enc->deltas[enc->deltaCount++] = (int32_t)value;
+    const uint32_t magnitude = value < 0 ? (uint32_t)-value : (uint32_t)value;
+    const unsigned distCode = 2 * DistanceCode(magnitude) + (value <= 0 ? 1 : 0);
+    ASSERT(distCode < arrsize(enc->m_distDeltaFreq));
+    ++enc->m_distDeltaFreq[distCode];
+    const int64_t jump = (int64_t)oldPos - enc->lastDeltaPos;
+    if (jump > (int64_t)MAX_LENGTH_DELTA || -jump > (int64_t)MAX_LENGTH_DELTA)
+        enc->cursor += spanLength;
+    else
+        enc->cursor = (int64_t)oldPos + spanLength;
+    enc->lastDeltaPos = oldPos;
+    CheckBlock(enc);
+}
+
+void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceBytes, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta) {
+    DictEncoder * enc = static_cast<DictEncoder *>(ALLOCZERO(sizeof(DictEncoder)));
+    enc->writer = writer;
+    enc->delta = delta;
+    enc->source = source;
+    enc->sourceBytes = sourceBytes;
+    enc->oldSource = oldSource;
+    enc->oldSourceBytes = oldSourceBytes;
+
+    CmpBitWrite(writer, MIN_LENGTH - 1, 4);
+    if (delta)
+        CmpBitWrite(writer, MIN_LENGTH_DELTA - 1, 4);
+
+    enc->windowHead = static_cast<uint32_t *>(ALLOC(WINDOW_SIZE * sizeof(uint32_t)));
+    enc->windowLink = static_cast<uint32_t *>(ALLOC(WINDOW_SIZE * sizeof(uint32_t)));
+    for (unsigned i = 0; i < WINDOW_SIZE; ++i)
+        enc->windowHead[i] = WINDOW_CHAIN_END;
+    enc->ops = static_cast<uint16_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(uint16_t)));
+    enc->distances = static_cast<uint16_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(uint16_t)));
+    if (delta) {
+        enc->deltas = static_cast<int32_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(int32_t)));
+        enc->deltaHead = static_cast<uint32_t *>(ALLOC(DELTA_HASH_SIZE * sizeof(uint32_t)));
+        enc->deltaLink = static_cast<uint32_t *>(ALLOC((oldSourceBytes ? oldSourceBytes : 1) * sizeof(uint32_t)));
+        for (unsigned i = 0; i < DELTA_HASH_SIZE; ++i)
+            enc->deltaHead[i] = DELTA_CHAIN_END;
+        // Every position below oldSourceBytes - 6, in unsigned arithmetic:
+        // all positions of an old source shorter than 6 bytes.
+        const unsigned filled = oldSourceBytes - MIN_LENGTH_DELTA;
+        for (unsigned p = 0; p < oldSourceBytes && p < filled; ++p) {
+            const uint32_t h = Hash6(oldSource + p, oldSourceBytes - p);
+            enc->deltaLink[p] = enc->deltaHead[h];
+            enc->deltaHead[h] = p;
+        }
+    }
+
+    unsigned t = 0;
+    unsigned pendingLength = 0;
+    unsigned pendingStart = 0;
+    unsigned pendingValue = 0; // distance value or old-source position
+    bool pendingDelta = false;
+    while (t < sourceBytes) {
+        unsigned distValue = 0;
+        unsigned oldPos = 0;
+        const unsigned windowLength = WindowSearch(enc, t, &distValue);
+        const unsigned deltaLength = delta ? DeltaSearch(enc, t, &oldPos) : 0;
+        if (pendingLength && pendingLength >= windowLength && pendingLength >= deltaLength) {
+            if (pendingDelta)
+                EmitDeltaMatch(enc, pendingLength, pendingValue);
+            else
+                EmitWindowMatch(enc, pendingLength, pendingValue);
+            const unsigned end = pendingStart + pendingLength;
+            for (unsigned p = t; p < end; ++p)
+                WindowInsert(enc, p);
+            t = end;
+            pendingLength = 0;
+            continue;
+        }
+        if (pendingLength)
+            EmitLiteral(enc, source[t - 1]);
+        else if (!windowLength && !deltaLength)
+            EmitLiteral(enc, source[t]);
+        if (windowLength || deltaLength) {
+            pendingDelta = deltaLength > windowLength;
+            pendingLength = pendingDelta ? deltaLength : windowLength;
+            pendingValue = pendingDelta ? oldPos : distValue;
+            pendingStart = t;
+        } else {
+            pendingLength = 0;
+        }
+        WindowInsert(enc, t);
+        ++t;
+    }
+    ASSERT(!pendingLength);
+    if (enc->opCount)
+        WriteBlock(enc);
+
+    FREE(enc->windowHead);
+    FREE(enc->windowLink);
+    FREE(enc->ops);
+    FREE(enc->distances);
+    FREE(enc->deltas);
+    FREE(enc->deltaHead);
+    FREE(enc->deltaLink);
+    FREE(enc);
+}
+
+bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta) {
+    const unsigned windowMin = CmpBitRead(reader, 4) + 1;
+    const unsigned deltaMin = delta ? CmpBitRead(reader, 4) + 1 : 0;
+    const unsigned litLenSymbols = delta ? LIT_LEN_SYMBOLS_DELTA : LIT_LEN_SYMBOLS_PLAIN;
+    CmpHuffDecoder * decoders = static_cast<CmpHuffDecoder *>(ALLOC(3 * sizeof(CmpHuffDecoder)));
+    CmpHuffDecoder * litLen = &decoders[0];
+    CmpHuffDecoder * window = &decoders[1];
+    CmpHuffDecoder * deltaDist = &decoders[2];
+    unsigned produced = 0;
+    int64_t cursor = 0;
+    int64_t lastDeltaPos = 0;
+    bool ok = true;
+    while (ok && produced < outputBytes) {
+        if (!CmpHuffReadTable(litLen, reader, litLenSymbols) || !CmpHuffReadTable(window, reader, DIST_WINDOW_SYMBOLS) || (delta && !CmpHuffReadTable(deltaDist, reader, DIST_DELTA_SYMBOLS))) {
+            ok = false;
+            break;
+        }
+        const unsigned symbols = (CmpBitRead(reader, 4) + 1) * BLOCK_STEP;
+        if (CmpBitOverrun(reader)) {
+            ok = false;
+            break;
+        }
+        for (unsigned i = 0; i < symbols && produced < outputBytes; ++i) {
+            unsigned symbol;
+            if (!CmpHuffDecodeSymbol(litLen, reader, &symbol)) {
+                ok = false;
+                break;
+            }
+            if (symbol < 256) {
+                output[produced++] = (uint8_t)symbol;
+                cursor += 1;
+                continue;
+            }
+            if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
+                const unsigned c = symbol - 256;
+                const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + windowMin;
+                unsigned k;
+                if (!CmpHuffDecodeSymbol(window, reader, &k) || k >= DIST_WINDOW_CODES) {
+                    ok = false;
+                    break;
+                }
+                const uint32_t d = s_dist.base[k] | CmpBitRead(reader, s_dist.extra[k]);
+                if (length > outputBytes - produced || d >= produced) {
+                    ok = false;
+                    break;
+                }
+                const uint8_t * from = output + produced - d - 1;
+                for (unsigned j = 0; j < length; ++j)
+                    output[produced + j] = from[j];
+                produced += length;
+                cursor += length;
+                continue;
+            }
+            if (!delta || symbol >= LIT_LEN_SYMBOLS_DELTA) {
+                ok = false;
+                break;
+            }
+            const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
+            const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + deltaMin;
+            unsigned w;
+            if (!CmpHuffDecodeSymbol(deltaDist, reader, &w) || w >= DIST_DELTA_SYMBOLS) {
+                ok = false;
+                break;
+            }
+            int64_t v = s_dist.base[w / 2] | CmpBitRead(reader, s_dist.extra[w / 2]);
+            if (w & 1)
+                v = -v;
+            const int64_t from = cursor + v;
+            if (length > outputBytes - produced || from < 0 || from + length > (int64_t)oldSourceBytes) {
+                ok = false;
+                break;
+            }
+            memcpy(output + produced, oldSource + from, length);
+            produced += length;
+            const int64_t jump = from - lastDeltaPos;
+            if (jump > (int64_t)deltaMin + 255 || -jump > (int64_t)deltaMin + 255)
+                cursor += length;
+            else
+                cursor = from + length;
+            lastDeltaPos = from;
+        }
+    }
+    FREE(decoders);
+    return ok && !CmpBitOverrun(reader);
+}
+
+} // namespace
+
+unsigned CmpLengthCode (unsigned lengthValue) {
+    ASSERT(lengthValue < arrsize(s_codeLength));
+    return s_codeLength[lengthValue];
+}
+
+unsigned CmpLengthExtraBits (unsigned code) {
+    ASSERT(code < arrsize(s_extraBitsLength));
+    return s_extraBitsLength[code];
+}
+
+unsigned CmpDistanceCode (uint32_t value) {
+    return DistanceCode(value);
+}
+
+unsigned CmpDeltaCode (int32_t value) {
+    const uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    return 2 * DistanceCode(magnitude) + (value <= 0 ? 1 : 0);
+}
+
+void CmpDictCompressPlain (CmpBitWriter * writer, const uint8_t source[], unsigned sourceBytes) {
+    Compress(writer, source, sourceBytes, nullptr, 0, false);
+}
+
+void CmpDictCompressDelta (CmpBitWriter * writer, const uint8_t source[], unsigned sourceBytes, const uint8_t oldSource[], unsigned oldSourceBytes) {
+    Compress(writer, source, sourceBytes, oldSource, oldSourceBytes, true);
+}
+
+bool CmpDictDecompressPlain (uint8_t output[], unsigned outputBytes, CmpBitReader * reader) {
+    return Decompress(output, outputBytes, reader, nullptr, 0, false);
+}
+
+bool CmpDictDecompressDelta (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes) {
+    return Decompress(output, outputBytes, reader, oldSource, oldSourceBytes, true);
+}

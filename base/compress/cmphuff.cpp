@@ -1,0 +1,344 @@
+// Canonical prefix codes: choosing code lengths, the code-length table in
+// the stream, and the decoding table.
+//
+// Codes are assigned counting down: a counter e is 0 before length 0 and
+// becomes 2e + 1 before every later length; the symbols of one length take
+// e, e - 1, ... in increasing symbol order. Shorter codes thus take the
+// numerically larger values, and the codes of all lengths tile the code
+// space from the top down; only the bottom may be left uncovered.
+#include "base/compress/cmplocal.h"
+
+#include "base/rtl/err.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned MAX_POSSIBLE_BITS = 48;
+constexpr unsigned FIXED_SYMBOLS = 256;
+
+// Lengths of the fixed code that codes the records of code-length tables.
+struct FixedLengths {
+    uint8_t length[FIXED_SYMBOLS];
+    constexpr FixedLengths()
+        : length() {
+        struct Group {
+            uint8_t bits;
+            uint8_t count;
+            uint8_t symbols[16];
+        };
+        const Group groups[] = {
+            { 3, 3, { 8, 9, 10 } },
+            { 4, 4, { 0, 7, 11, 12 } },
+            { 5, 4, { 6, 41, 42, 224 } },
+            { 6, 8, { 4, 5, 32, 40, 43, 44, 64, 74 } },
+            { 7, 7, { 3, 13, 37, 38, 39, 72, 73 } },
+            { 8, 6, { 36, 71, 75, 76, 105, 106 } },
+            { 9, 10, { 35, 70, 96, 99, 103, 104, 136, 137, 160, 232 } },
+            { 10, 16, { 1, 2, 45, 67, 68, 69, 101, 102, 128, 135, 138, 168, 169, 192, 201, 233 } },
+            { 11, 13, { 14, 77, 100, 107, 108, 132, 133, 139, 164, 165, 170, 200, 229 } },
+            { 12, 7, { 131, 134, 166, 167, 199, 202, 231 } },
+            { 13, 6, { 34, 46, 140, 196, 228, 230 } },
+            { 14, 4, { 78, 109, 198, 236 } },
+            { 15, 8, { 15, 16, 17, 141, 171, 172, 204, 234 } },
+        };
+        for (unsigned i = 0; i < FIXED_SYMBOLS; ++i)
+            length[i] = 16;
+        for (const Group & group : groups)
+            for (unsigned i = 0; i < group.count; ++i)
+                length[group.symbols[i]] = group.bits;
+    }
+};
+
+constexpr FixedLengths s_fixedLengths;
+
+// Assigns canonical codes to the symbols that have one. Returns false when
+// the lengths over-subscribe the code space.
+bool AssignCodes (const uint8_t lengths[], const bool hasCode[], unsigned symbols, CmpHuffCode codes[]) {
+    int64_t e = 0;
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
+        if (bits)
+            e = 2 * e + 1;
+        for (unsigned s = 0; s < symbols; ++s) {
+            if (!hasCode[s] || lengths[s] != bits)
+                continue;
+            if (e < 0)
+                return false;
+            codes[s].bitCount = bits;
+            codes[s].value = (uint32_t)e;
+            --e;
+        }
+    }
+    return true;
+}
+
+struct FixedEncoder {
+    CmpHuffCode codes[FIXED_SYMBOLS];
+    FixedEncoder() {
+        bool hasCode[FIXED_SYMBOLS];
+        std::fill(hasCode, hasCode + FIXED_SYMBOLS, true);
+        bool valid = AssignCodes(s_fixedLengths.length, hasCode, FIXED_SYMBOLS, codes);
+        ASSERT(valid);
+    }
+};
+
+struct FixedDecoder {
+    CmpHuffDecoder decoder;
+    FixedDecoder() {
+        bool hasCode[FIXED_SYMBOLS];
+        std::fill(hasCode, hasCode + FIXED_SYMBOLS, true);
+        bool valid = CmpHuffBuildDecoder(&decoder, s_fixedLengths.length, hasCode, FIXED_SYMBOLS);
+        ASSERT(valid);
+    }
+};
+
+const CmpHuffCode * FixedCodes () {
+    static const FixedEncoder s_encoder;
+    return s_encoder.codes;
+}
+
+const CmpHuffDecoder * FixedDecoderTable () {
+    static const FixedDecoder s_decoder;
+    return &s_decoder.decoder;
+}
+
+struct TreeNode {
+    uint64_t weight;
+    int left; // -1 for a leaf
+    int right;
+};
+
+// Counts the leaves at each depth of a two-queue Huffman tree over the
+// weights, given in increasing order.
+void CountDepths (const uint64_t weights[], unsigned n, unsigned groupCount[MAX_POSSIBLE_BITS + 1]) {
+    TreeNode nodes[2 * CMP_MAX_SYMBOLS];
+    unsigned count = 0;
+    unsigned nextLeaf = 0;
+    unsigned oldest = 0;
+    nodes[count++] = { weights[nextLeaf++], -1, -1 };
+    nodes[count++] = { weights[nextLeaf++], -1, -1 };
+    while (count < 2 * n - 1) {
+        if (count - oldest >= 2 && (nextLeaf == n || nodes[oldest].weight + nodes[oldest + 1].weight < weights[nextLeaf])) {
+            nodes[count++] = { nodes[oldest].weight + nodes[oldest + 1].weight, (int)oldest, (int)oldest + 1 };
+            oldest += 2;
+        } else {
+            ASSERT(nextLeaf < n);
+            nodes[count++] = { weights[nextLeaf++], -1, -1 };
+        }
+    }
+    struct Visit {
+        int node;
+        unsigned depth;
+    };
+    Visit stack[2 * CMP_MAX_SYMBOLS];
+    unsigned top = 0;
+    stack[top++] = { (int)count - 1, 0 };
+    while (top) {
+        Visit v = stack[--top];
+        const TreeNode & node = nodes[v.node];
+        if (node.left < 0) {
+            unsigned bitCount = v.depth;
+            ASSERT(bitCount < MAX_POSSIBLE_BITS);
+            ++groupCount[bitCount];
+            continue;
+        }
+        stack[top++] = { node.right, v.depth + 1 };
+        stack[top++] = { node.left, v.depth + 1 };
+    }
+}
+
+// Folds depths beyond 31 bits (ITU-T T.81 Annex K.3).
+void LimitDepths (unsigned groupCount[MAX_POSSIBLE_BITS + 1]) {
+    for (unsigned i = MAX_POSSIBLE_BITS; i > CMP_MAX_CODE_BITS; --i) {
+        while (groupCount[i] > 0) {
+            unsigned j = i - 2;
+            while (!groupCount[j])
+                --j;
+            groupCount[i] -= 2;
+            groupCount[i - 1] += 1;
+            groupCount[j + 1] += 2;
+            groupCount[j] -= 1;
+        }
+    }
+    ASSERT(!groupCount[0]);
+}
+
+void WriteTable (const uint8_t lengths[], unsigned symbols, CmpBitWriter * writer) {
+    ASSERT(symbols < (1u << 16));
+    CmpBitWrite(writer, symbols, 16);
+    const CmpHuffCode * fixed = FixedCodes();
+    unsigned s = symbols;
+    while (s) {
+        const unsigned bitCount = lengths[s - 1];
+        unsigned count = 0; // run - 1
+        while (s - 1 > count && count < 7 && lengths[s - 2 - count] == bitCount)
+            ++count;
+        ASSERT(count <= 7);
+        ASSERT(bitCount <= 0x1f);
+        CmpHuffWriteSymbol(fixed, FIXED_SYMBOLS, writer, (count << 5) | bitCount);
+        s -= count + 1;
+    }
+}
+
+} // namespace
+
+void CmpHuffBuildCodes (const uint32_t freq[], unsigned symbols, CmpHuffCode codes[], CmpBitWriter * writer) {
+    ASSERT(symbols <= CMP_MAX_SYMBOLS);
+    unsigned total = 0;
+    for (unsigned s = 0; s < symbols; ++s) {
+        codes[s] = { 0, 0 };
+        if (freq[s])
+            total = s + 1;
+    }
+    uint16_t sorted[CMP_MAX_SYMBOLS];
+    unsigned n = 0;
+    for (unsigned s = 0; s < total; ++s)
+        if (freq[s])
+            sorted[n++] = (uint16_t)s;
+    std::sort(sorted, sorted + n, [freq] (uint16_t a, uint16_t b) {
+        return freq[a] != freq[b] ? freq[a] > freq[b] : a < b;
+    });
+
+    uint8_t lengths[CMP_MAX_SYMBOLS] = {};
+    bool hasCode[CMP_MAX_SYMBOLS] = {};
+    if (n == 1) {
+        hasCode[sorted[0]] = true;
+    } else if (n >= 2) {
+        uint64_t weights[CMP_MAX_SYMBOLS];
+        for (unsigned i = 0; i < n; ++i)
+            weights[i] = freq[sorted[n - 1 - i]];
+        unsigned groupCount[MAX_POSSIBLE_BITS + 1] = {};
+        CountDepths(weights, n, groupCount);
+        LimitDepths(groupCount);
+        unsigned next = 0;
+        for (unsigned bits = 1; bits <= CMP_MAX_CODE_BITS; ++bits) {
+            for (unsigned i = 0; i < groupCount[bits]; ++i, ++next) {
+                lengths[sorted[next]] = (uint8_t)bits;
+                hasCode[sorted[next]] = true;
+            }
+        }
+        ASSERT(next == n);
+    }
+    bool valid = AssignCodes(lengths, hasCode, total, codes);
+    ASSERT(valid);
+    if (writer)
+        WriteTable(lengths, total, writer);
+}
+
+const CmpHuffCode * CmpHuffFixedCodes () {
+    return FixedCodes();
+}
+
+void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol) {
+    const unsigned index = symbol;
+    const unsigned m_count = symbols;
+    ASSERT(index < m_count);
+    const CmpHuffCode & code = codes[index];
+    ASSERT(code.bitCount < 8 * sizeof(code.value));
+    CmpBitWrite(writer, code.value, code.bitCount);
+}
+
+bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], const bool hasCode[], unsigned symbols) {
+    ASSERT(symbols <= CMP_MAX_SYMBOLS);
+    decoder->rangeCount = 0;
+    decoder->longCount = 0;
+    if (!symbols) {
+        for (CmpHuffDecoder::Fast & entry : decoder->fast)
+            entry = { 0, 0 };
+        return true;
+    }
+    for (CmpHuffDecoder::Fast & entry : decoder->fast)
+        entry = { CMP_FAST_NONE, 0 };
+
+    int64_t e = 0;
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
+        if (bits)
+            e = 2 * e + 1;
+        const unsigned firstIndex = decoder->longCount;
+        for (unsigned s = 0; s < symbols; ++s) {
+            if (!hasCode[s] || lengths[s] != bits)
+                continue;
+            if (e < 0) {
+                for (CmpHuffDecoder::Fast & entry : decoder->fast)
+                    entry = { CMP_FAST_NONE, 0 };
+                decoder->rangeCount = 0;
+                decoder->longCount = 0;
+                return false;
+            }
+            const uint32_t code = (uint32_t)e--;
+            if (bits <= 8) {
+                const unsigned first = code << (8 - bits);
+                for (unsigned i = 0; i < (1u << (8 - bits)); ++i)
+                    decoder->fast[first + i] = { (int32_t)bits, s };
+            } else {
+                decoder->fast[code >> (bits - 8)] = { CMP_FAST_LONG, 0 };
+                decoder->longSymbols[decoder->longCount++] = s;
+            }
+        }
+        if (bits > 8 && decoder->longCount > firstIndex) {
+            CmpHuffDecoder::Range & range = decoder->ranges[decoder->rangeCount++];
+            range.firstCode = (uint32_t)(e + 1) << (32 - bits);
+            range.lastIndex = decoder->longCount - 1;
+            range.bitCount = bits;
+            range.firstIndex = firstIndex;
+        }
+    }
+    return true;
+}
+
+bool CmpHuffReadTable (CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned maxSymbols) {
+    const unsigned totalSymbolCount = CmpBitRead(reader, 16);
+    if (totalSymbolCount > maxSymbols)
+        return false;
+    uint8_t lengths[CMP_MAX_SYMBOLS];
+    bool hasCode[CMP_MAX_SYMBOLS];
+    const CmpHuffDecoder * fixed = FixedDecoderTable();
+    unsigned left = totalSymbolCount;
+    bool anyLength = false;
+    while (left) {
+        unsigned record;
+        if (!CmpHuffDecodeSymbol(fixed, reader, &record))
+            return false;
+        const unsigned bitCount = record & 31;
+        const unsigned run = (record >> 5) + 1;
+        if (run > left)
+            return false;
+        for (unsigned i = 0; i < run; ++i) {
+            --left;
+            lengths[left] = (uint8_t)bitCount;
+            hasCode[left] = totalSymbolCount == 1 || bitCount != 0;
+            anyLength = anyLength || hasCode[left];
+        }
+    }
+    if (CmpBitOverrun(reader))
+        return false;
+    if (totalSymbolCount && !anyLength) {
+        lengths[totalSymbolCount - 1] = 0;
+        hasCode[totalSymbolCount - 1] = true;
+    }
+    return CmpHuffBuildDecoder(decoder, lengths, hasCode, totalSymbolCount);
+}
+
+bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol) {
+    const uint32_t x = CmpBitPeek(reader);
+    const CmpHuffDecoder::Fast & entry = decoder->fast[x >> 24];
+    if (entry.bitCount >= 0) {
+        *symbol = entry.symbol;
+        CmpBitConsume(reader, (unsigned)entry.bitCount);
+        return true;
+    }
+    if (entry.bitCount != CMP_FAST_LONG)
+        return false;
+    for (unsigned i = 0; i < decoder->rangeCount; ++i) {
+        const CmpHuffDecoder::Range & range = decoder->ranges[i];
+        if (range.firstCode > x)
+            continue;
+        const uint32_t k = (x - range.firstCode) >> (32 - range.bitCount);
+        if (k > range.lastIndex - range.firstIndex)
+            return false;
+        *symbol = decoder->longSymbols[range.lastIndex - k];
+        CmpBitConsume(reader, range.bitCount);
+        return true;
+    }
+    return false;
+}

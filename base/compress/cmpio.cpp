@@ -1,0 +1,82 @@
+// The bit stream of the coders: 32-bit little-endian words filled from the
+// most significant bit down.
+#include "base/compress/cmplocal.h"
+
+#include "base/rtl/err.h"
+
+namespace {
+
+inline void StoreWord (CmpBitWriter * writer, uint32_t word) {
+    if (writer->cur == writer->end)
+        return;
+    writer->cur[0] = (uint8_t)word;
+    writer->cur[1] = (uint8_t)(word >> 8);
+    writer->cur[2] = (uint8_t)(word >> 16);
+    writer->cur[3] = (uint8_t)(word >> 24);
+    writer->cur += 4;
+}
+
+inline uint32_t LoadWord (CmpBitReader * reader) {
+    if (reader->cur == reader->end)
+        return 0;
+    const uint8_t * p = reader->cur;
+    reader->cur += 4;
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+} // namespace
+
+void CmpBitWriterInit (CmpBitWriter * writer, void * data, unsigned bytes) {
+    writer->cur = static_cast<uint8_t *>(data);
+    writer->end = writer->cur + (bytes & ~3u);
+    writer->freeBits = 32;
+    writer->acc = 0;
+}
+
+void CmpBitWrite (CmpBitWriter * writer, uint32_t value, unsigned bitCount) {
+    ASSERT(bitCount < 8 * sizeof(value));
+    ASSERT(!(value & ~((1 << bitCount) - 1)));
+    if (!bitCount)
+        return;
+    if (bitCount <= writer->freeBits) {
+        writer->acc |= value << (writer->freeBits - bitCount);
+        writer->freeBits -= bitCount;
+        return;
+    }
+    const unsigned spill = bitCount - writer->freeBits;
+    StoreWord(writer, writer->acc | (value >> spill));
+    writer->acc = value << (32 - spill);
+    writer->freeBits += 32 - bitCount;
+}
+
+void CmpBitFlush (CmpBitWriter * writer) {
+    if (writer->freeBits != 32)
+        StoreWord(writer, writer->acc);
+    writer->acc = 0;
+    writer->freeBits = 32;
+}
+
+unsigned CmpBitWriterBytes (const CmpBitWriter * writer, const void * data) {
+    return (unsigned)(writer->cur - static_cast<const uint8_t *>(data));
+}
+
+void CmpBitReaderInit (CmpBitReader * reader, const void * data, unsigned bytes) {
+    reader->cur = static_cast<const uint8_t *>(data);
+    reader->end = reader->cur + (bytes & ~3u);
+    reader->bitsLeft = (int64_t)(bytes & ~3u) * 8;
+    uint64_t first = LoadWord(reader);
+    uint64_t second = LoadWord(reader);
+    reader->rack = (first << 32) | second;
+    reader->rackBits = 64;
+}
+
+void CmpBitConsume (CmpBitReader * reader, unsigned bitCount) {
+    ASSERT(bitCount < 8 * sizeof(uint32_t));
+    reader->rack <<= bitCount;
+    reader->rackBits -= bitCount;
+    reader->bitsLeft -= bitCount;
+    if (reader->rackBits < 32) {
+        reader->rack |= (uint64_t)LoadWord(reader) << (32 - reader->rackBits);
+        reader->rackBits += 32;
+    }
+}

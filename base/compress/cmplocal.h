@@ -1,0 +1,133 @@
+// Internals shared by the coders of base/compress: the bit stream, the
+// canonical prefix codes and the dictionary coder's entry points.
+#pragma once
+
+#include <cstdint>
+
+// --- Bit stream -------------------------------------------------------------
+// A stream is a sequence of 32-bit little-endian words, each filled from its
+// most significant bit downward; values are written most significant bit
+// first and may straddle two words.
+
+struct CmpBitWriter {
+    uint8_t * cur; // next word to store
+    uint8_t * end; // one past the last word that may be stored
+    uint32_t freeBits; // bits still free in acc; 32 when empty
+    uint32_t acc; // filled from its top
+};
+
+// end - data must be a multiple of 4. Words past end are dropped.
+void CmpBitWriterInit (CmpBitWriter * writer, void * data, unsigned bytes);
+// bitCount < 32 and value fits in bitCount bits.
+void CmpBitWrite (CmpBitWriter * writer, uint32_t value, unsigned bitCount);
+void CmpBitFlush (CmpBitWriter * writer);
+// Bytes stored so far (whole words).
+unsigned CmpBitWriterBytes (const CmpBitWriter * writer, const void * data);
+
+struct CmpBitReader {
+    const uint8_t * cur; // next word to load
+    const uint8_t * end; // one past the last whole word
+    uint64_t rack; // the next bits of the stream, left-aligned
+    unsigned rackBits; // valid bits in rack, at least 32
+    int64_t bitsLeft; // stream bits not yet consumed; negative after an overrun
+};
+
+// Covers the first bytes & ~3 bytes of data; past them the stream reads as
+// zero bits and the reader records the overrun.
+void CmpBitReaderInit (CmpBitReader * reader, const void * data, unsigned bytes);
+
+inline uint32_t CmpBitPeek (const CmpBitReader * reader) {
+    return (uint32_t)(reader->rack >> 32);
+}
+
+// bitCount < 32.
+void CmpBitConsume (CmpBitReader * reader, unsigned bitCount);
+
+// Reads bitCount < 32 bits as a value.
+inline uint32_t CmpBitRead (CmpBitReader * reader, unsigned bitCount) {
+    if (!bitCount)
+        return 0;
+    uint32_t value = CmpBitPeek(reader) >> (32 - bitCount);
+    CmpBitConsume(reader, bitCount);
+    return value;
+}
+
+// True when more bits were consumed than the stream holds.
+inline bool CmpBitOverrun (const CmpBitReader * reader) {
+    return reader->bitsLeft < 0;
+}
+
+// --- Canonical prefix codes -------------------------------------------------
+
+// The largest alphabet: literal/length symbols of the delta mode.
+constexpr unsigned CMP_MAX_SYMBOLS = 314;
+constexpr unsigned CMP_MAX_CODE_BITS = 31;
+constexpr unsigned HASH_SIZE = 256;
+
+struct CmpHuffCode {
+    uint32_t bitCount; // 0..31
+    uint32_t value; // right-aligned
+};
+
+// Chooses code lengths for symbols 0..symbols-1 from their frequencies,
+// assigns the canonical codes into codes[symbols] and, given a writer,
+// writes the code-length table.
+void CmpHuffBuildCodes (const uint32_t freq[], unsigned symbols, CmpHuffCode codes[], CmpBitWriter * writer);
+
+// Writes the code of symbol (symbol < symbols of the code array).
+void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol);
+
+// Entry bitCount values of the fast table besides real lengths.
+constexpr int32_t CMP_FAST_LONG = -1; // an 8-bit prefix of longer codes
+constexpr int32_t CMP_FAST_NONE = -2; // no code begins with these bits
+
+struct CmpHuffDecoder {
+    struct Fast {
+        int32_t bitCount;
+        uint32_t symbol;
+    };
+    struct Range {
+        uint32_t firstCode; // smallest code of the length, left-aligned
+        uint32_t lastIndex; // long-symbol index of the smallest code
+        uint32_t bitCount;
+        uint32_t firstIndex; // long-symbol index of the length's first symbol
+    };
+    Fast fast[HASH_SIZE];
+    Range ranges[CMP_MAX_CODE_BITS - 8];
+    unsigned rangeCount;
+    uint32_t longSymbols[CMP_MAX_SYMBOLS];
+    unsigned longCount;
+};
+
+// Builds the decoding table of the canonical code given by lengths[symbols]
+// (0 with hasCode[s] false: no code). Returns false for an over-subscribed
+// code, leaving the table empty.
+bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], const bool hasCode[], unsigned symbols);
+
+// Reads a code-length table of at most maxSymbols symbols and builds the
+// decoding table. Returns false for an invalid table (a run past symbol 0,
+// an over-subscribed code, more symbols than the alphabet, or an overrun).
+[[nodiscard]] bool CmpHuffReadTable (CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned maxSymbols);
+
+// The fixed code (256 byte values) that codes the records of code-length
+// tables.
+const CmpHuffCode * CmpHuffFixedCodes ();
+
+// Decodes one symbol; returns false when the bits match no code.
+[[nodiscard]] bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol);
+
+// --- Dictionary coder -------------------------------------------------------
+
+// The code of a match length value (0-255) and its extra bits.
+unsigned CmpLengthCode (unsigned lengthValue);
+unsigned CmpLengthExtraBits (unsigned code);
+// The code of a window distance value (0-32767), or of a delta magnitude.
+unsigned CmpDistanceCode (uint32_t value);
+// The delta distance symbol of a delta value.
+unsigned CmpDeltaCode (int32_t value);
+// Called after the mode nibble has been written or consumed.
+
+void CmpDictCompressPlain (CmpBitWriter * writer, const uint8_t source[], unsigned sourceBytes);
+void CmpDictCompressDelta (CmpBitWriter * writer, const uint8_t source[], unsigned sourceBytes, const uint8_t oldSource[], unsigned oldSourceBytes);
+[[nodiscard]] bool CmpDictDecompressPlain (uint8_t output[], unsigned outputBytes, CmpBitReader * reader);
+[[nodiscard]] bool CmpDictDecompressDelta (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes);
