@@ -32,15 +32,18 @@ struct HandleChunk {
 
 constexpr uint32_t HANDLE_KEY_CLOSED = 0xFFFFFFFF;
 
-// The table, guarded by the handle lock. Returned records go to the list
-// the selector names; records are taken from the other one.
+// The table, guarded by the handle lock. Returned records go to the free
+// list the selector names; records are taken from the other one.
+HandleRec * s_freeList[2];
+unsigned s_selector;
+unsigned s_allocCount;
+unsigned s_chunkCount;
+
+// The lock and the chunk list are made on first use, so that handles may
+// be created by static constructors; they live to the end of the process.
 struct HandleTable {
     CritSect lock;
     TList<HandleChunk> chunks;
-    HandleRec * freeList[2] = {};
-    unsigned selector = 0;
-    unsigned allocCount = 0;
-    unsigned chunkCount = 0;
 
     HandleTable()
         : chunks(offsetof(HandleChunk, link)) {
@@ -48,8 +51,6 @@ struct HandleTable {
     }
 };
 
-// Made on first use, so handles may be created by static constructors; it
-// lives to the end of the process.
 HandleTable & Table () {
     alignas(HandleTable) static unsigned char s_storage[sizeof(HandleTable)];
     static HandleTable * s_table = new (s_storage) HandleTable;
@@ -59,19 +60,17 @@ HandleTable & Table () {
 HandleRec * TakeRecord () {
     HandleTable & t = Table();
     CCritSectLock lock(&t.lock);
-    unsigned s_allocCount = t.allocCount;
-    unsigned s_chunkCount = t.chunkCount;
-    HandleRec ** list = &t.freeList[t.selector ^ 1];
+    HandleRec ** list = &s_freeList[s_selector ^ 1];
     if (!*list) {
-        t.selector ^= 1;
-        list = &t.freeList[t.selector ^ 1];
+        s_selector ^= 1;
+        list = &s_freeList[s_selector ^ 1];
     }
     if (!*list) {
         ASSERT(s_allocCount == s_chunkCount * marrsize(HandleChunk, rec));
         void * block = MemAlloc(sizeof(HandleChunk), 0, __FILE__, __LINE__);
         HandleChunk * chunk = new (block) HandleChunk;
         t.chunks.ListLinkTail(chunk);
-        ++t.chunkCount;
+        ++s_chunkCount;
         for (unsigned i = marrsize(HandleChunk, rec); i--;) {
             HandleRec * rec = &chunk->rec[i];
             rec->object = nullptr;
@@ -81,7 +80,7 @@ HandleRec * TakeRecord () {
     }
     HandleRec * rec = *list;
     *list = rec->nextFree;
-    s_allocCount = ++t.allocCount;
+    ++s_allocCount;
     ASSERT(s_allocCount);
     return rec;
 }
@@ -89,20 +88,19 @@ HandleRec * TakeRecord () {
 void ReturnRecord (HandleRec * rec) {
     HandleTable & t = Table();
     CCritSectLock lock(&t.lock);
-    unsigned s_allocCount = t.allocCount;
     ASSERT(s_allocCount);
-    rec->nextFree = t.freeList[t.selector];
-    t.freeList[t.selector] = rec;
-    if (--t.allocCount)
+    rec->nextFree = s_freeList[s_selector];
+    s_freeList[s_selector] = rec;
+    if (--s_allocCount)
         return;
     // The last handle closed: every chunk goes back to the allocator.
     while (HandleChunk * chunk = t.chunks.Head()) {
         chunk->~HandleChunk();
         MemFree(chunk);
     }
-    t.chunkCount = 0;
-    t.freeList[0] = nullptr;
-    t.freeList[1] = nullptr;
+    s_chunkCount = 0;
+    s_freeList[0] = nullptr;
+    s_freeList[1] = nullptr;
 }
 
 HandleRec * RecordOf (const void * handle) {
@@ -181,11 +179,11 @@ HHandle HandleDuplicate (const void * handle) {
 unsigned HandleGetAllocCount () {
     HandleTable & t = Table();
     CCritSectLock lock(&t.lock);
-    return t.allocCount;
+    return s_allocCount;
 }
 
 unsigned HandleGetChunkCount () {
     HandleTable & t = Table();
     CCritSectLock lock(&t.lock);
-    return t.chunkCount;
+    return s_chunkCount;
 }

@@ -231,6 +231,32 @@ TEST(Fifo, KeepsOrderAcrossWrapAndGrowth) {
     EXPECT_EQ(fifo.FifoPop(), nullptr);
 }
 
+// Growth while the live entries wrap around the storage end, for many
+// sizes, so that both the in-place and the moved storage meet a wrap.
+TEST(Fifo, GrowthWithWrappedEntries) {
+    int values[200];
+    for (unsigned capacity = 1; capacity < 70; ++capacity) {
+        for (unsigned read = 0; read < capacity; read += (capacity + 6) / 7) {
+            SCOPED_TRACE(testing::Message() << capacity << " " << read);
+            TFifo<int> fifo;
+            fifo.FifoGrow(capacity, 0);
+            unsigned next = 0, expect = 0;
+            for (unsigned i = 0; i < read; ++i)
+                fifo.FifoPush(&values[next++]);
+            for (unsigned i = 0; i < read; ++i)
+                ASSERT_EQ(fifo.FifoPop(), &values[expect++]);
+            while (fifo.Count() < capacity) // full, wrapped at read
+                fifo.FifoPush(&values[next++]);
+            ASSERT_EQ(fifo.m_capacity, capacity);
+            for (unsigned i = 0; i < capacity; ++i) // forces growth
+                fifo.FifoPush(&values[next++]);
+            while (int * v = fifo.FifoPop())
+                ASSERT_EQ(v, &values[expect++]);
+            ASSERT_EQ(expect, next);
+        }
+    }
+}
+
 TEST(Fifo, GrowthRule) {
     TFifo<int> fifo;
     fifo.FifoGrow(3, 0);
