@@ -1,13 +1,10 @@
 // Time: context clocks over the OS layer's clocks, and conversions.
 #include "base/rtl/time.h"
 
+#include "base/os/win32/exe/exe.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
-
-#include <windows.h>
-
-#include <mmsystem.h>
 
 namespace {
 
@@ -18,17 +15,6 @@ enum ETimeMode : unsigned {
 };
 
 volatile unsigned s_mode = TIME_MODE_START;
-
-// The OS layer's clocks.
-unsigned OsClockMs () {
-    return timeGetTime();
-}
-
-uint64_t OsClockFileTime () {
-    FILETIME ft;
-    GetSystemTimeAsFileTime(&ft);
-    return ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
-}
 
 void * TimeContextCreate () {
     return ALLOCZERO(sizeof(TimeContext));
@@ -88,11 +74,11 @@ unsigned TimeGetMs () {
         ASSERT(context->realTime);
         return context->ms;
     }
-    return OsClockMs();
+    return ExeTimeGetMs();
 }
 
 unsigned TimeGetMsRaw () {
-    return OsClockMs();
+    return ExeTimeGetMs();
 }
 
 uint64_t TimeGetFileTime () {
@@ -100,7 +86,7 @@ uint64_t TimeGetFileTime () {
         ASSERT(context->realTime);
         return context->realTime;
     }
-    return OsClockFileTime();
+    return ExeTimeGetFileTime();
 }
 
 unsigned TimeGetSeconds () {

@@ -1,8 +1,9 @@
 #include "base/rtl/time.h"
 
+#include "base/os/win32/exe/exe.h"
 #include "base/rtl/err.h"
-#include "base/rtl/testcatch.h"
 #include "base/rtl/prop.h"
+#include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,14 @@ TEST(Time, SystemClocksWithoutContext) {
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
     EXPECT_GE(TimeGetSeconds(), 599529600u);
+    // The millisecond clocks are the OS layer's, compared across its wrap.
+    for (unsigned (*clock)() : { TimeGetMs, TimeGetMsRaw }) {
+        unsigned first = ExeTimeGetMs();
+        unsigned read = clock();
+        unsigned last = ExeTimeGetMs();
+        EXPECT_GE((int32_t)(read - first), 0);
+        EXPECT_GE((int32_t)(last - read), 0);
+    }
     TimeUseSystem();
 }
 
