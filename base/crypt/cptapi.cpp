@@ -3,6 +3,7 @@
 
 #include "base/crypt/cryptlocal.h"
 #include "base/rtl/err.h"
+#include "base/rtl/mem.h"
 
 void CryptHash (unsigned algorithm, void * digest, unsigned bytes, const void * data) {
     switch (algorithm) {
@@ -20,6 +21,108 @@ void CryptHash (unsigned algorithm, void * digest, unsigned bytes, const void * 
             Sha256Init(&state);
             Sha256Update(&state, data, bytes);
             Sha256Final(&state, (uint8_t *)digest);
+            break;
+        }
+
+        default:
+            FATAL("No valid case for switch variable 'algorithm'");
+    }
+}
+
+//============================================================================
+// Keys
+//============================================================================
+static constexpr uint32_t CRYPT_KEY_ACCESS = HandleKey('c', 'r', 'y', 'p');
+
+namespace {
+
+// A cipher key object: destroyed through its handle, applied in place.
+class CCryptKey : public HandleObject {
+public:
+    virtual void Apply (TArray<uint8_t> * output, unsigned bytes, const void * data) = 0;
+};
+
+class CRc4Key : public CCryptKey {
+public:
+    CRc4Key(unsigned bytes, const void * data) { Rc4Init(&m_state, bytes, data); }
+    ~CRc4Key() override { MemZero(&m_state, sizeof(m_state)); }
+
+    void Apply (TArray<uint8_t> * output, unsigned bytes, const void * data) override {
+        ASSERT(output);
+        ASSERT(data || !bytes);
+        output->ArraySetCount(bytes);
+        if (bytes)
+            Rc4Process(&m_state, bytes, data, output->Ptr());
+    }
+
+private:
+    Rc4State m_state;
+};
+
+} // namespace
+
+HCryptKey CryptKeyCreate (unsigned algorithm, unsigned bytes, const void * data) {
+    switch (algorithm) {
+        case CRYPT_ALGORITHM_RC4: {
+            ASSERT(bytes);
+            ASSERT(data);
+            CCryptKey * key = new CRc4Key(bytes, data);
+            return HandleCreateAs<HCryptKey>(key, "HCryptKey", CRYPT_KEY_ACCESS);
+        }
+
+        default:
+            FATAL("No valid case for switch variable 'algorithm'");
+    }
+}
+
+void CryptApply (HCryptKey key, TArray<uint8_t> * output, unsigned bytes, const void * data) {
+    CCryptKey * object = HandleGetAs<CCryptKey>(key, CRYPT_KEY_ACCESS);
+    ASSERT(object);
+    object->Apply(output, bytes, data);
+}
+
+void CryptKeyDerive (unsigned algorithm, unsigned reserved, unsigned bytes, const void * data, TArray<uint8_t> * output) {
+    (void)reserved;
+    switch (algorithm) {
+        case CRYPT_ALGORITHM_RC4: {
+            ASSERT(bytes);
+            ASSERT(data);
+            ASSERT(output);
+            const uint8_t * src = (const uint8_t *)data;
+            uint8_t folded[20];
+            for (unsigned i = 0; i < 20; ++i)
+                folded[i] = src[i % bytes];
+            for (unsigned i = 20; i < bytes; ++i)
+                folded[i % 20] ^= src[i];
+
+            uint32_t w[5];
+            for (unsigned i = 0; i < 5; ++i) {
+                w[i] = (uint32_t)folded[4 * i] | ((uint32_t)folded[4 * i + 1] << 8) |
+                    ((uint32_t)folded[4 * i + 2] << 16) | ((uint32_t)folded[4 * i + 3] << 24);
+            }
+
+            // The first five steps of the SHA-1 compression function over
+            // the five words, from the SHA-1 initial hash value.
+            uint32_t a = SHA1_INITIAL[0], b = SHA1_INITIAL[1], c = SHA1_INITIAL[2], d = SHA1_INITIAL[3],
+                     e = SHA1_INITIAL[4];
+            for (unsigned t = 0; t < 5; ++t) {
+                uint32_t temp = Sha1Rotl(a, 5) + ((b & c) | (~b & d)) + e + SHA1_K0 + w[t];
+                e = d;
+                d = c;
+                c = Sha1Rotl(b, 30);
+                b = a;
+                a = temp;
+            }
+            const uint32_t mixed[5] = { w[0] + a, w[1] + b, w[2] + c, w[3] + d, w[4] + e };
+
+            output->ArraySetCount(20);
+            uint8_t * out = output->Ptr();
+            for (unsigned i = 0; i < 5; ++i) {
+                out[4 * i + 0] = (uint8_t)mixed[i];
+                out[4 * i + 1] = (uint8_t)(mixed[i] >> 8);
+                out[4 * i + 2] = (uint8_t)(mixed[i] >> 16);
+                out[4 * i + 3] = (uint8_t)(mixed[i] >> 24);
+            }
             break;
         }
 

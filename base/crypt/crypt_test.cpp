@@ -101,3 +101,110 @@ TEST(CryptHash, PiecewiseMatchesOneCall) {
         }
     }
 }
+
+static std::vector<uint8_t> Apply (HCryptKey key, const std::vector<uint8_t> & in) {
+    TArray<uint8_t> out;
+    CryptApply(key, &out, (unsigned)in.size(), in.data());
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// RFC 6229 key streams (the input is zero, so the output is the stream)
+// at offsets 0, 16, 240 and 256, and the widely published short examples.
+TEST(CryptRc4, KeyStreamVectors) {
+    struct StreamCase {
+        const char * key;
+        unsigned offset;
+        const char * stream;
+    };
+    static const StreamCase s_cases[] = {
+        { "0102030405", 0, "b2396305f03dc027ccc3524a0a1118a8" },
+        { "0102030405", 16, "6982944f18fc82d589c403a47a0d0919" },
+        { "0102030405", 240, "28cb1132c96ce286421dcaadb8b69eae" },
+        { "0102030405", 256, "1cfcf62b03eddb641d77dfcf7f8d8c93" },
+        { "0102030405060708090a0b0c0d0e0f10", 0, "9ac7cc9a609d1ef7b2932899cde41b97" },
+    };
+    for (const StreamCase & c : s_cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " at " << c.offset);
+        std::vector<uint8_t> key = Hex(c.key);
+        HCryptKey h = CryptKeyCreate(CRYPT_ALGORITHM_RC4, (unsigned)key.size(), key.data());
+        Apply(h, std::vector<uint8_t>(c.offset));
+        EXPECT_EQ(Apply(h, std::vector<uint8_t>(16)), Hex(c.stream));
+        HandleClose(h);
+    }
+
+    struct TextCase {
+        const char *key, *plain, *cipher;
+    };
+    static const TextCase s_texts[] = {
+        { "Key", "Plaintext", "bbf316e8d940af0ad3" },
+        { "Wiki", "pedia", "1021bf0420" },
+        { "Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5" },
+    };
+    for (const TextCase & c : s_texts) {
+        HCryptKey h = CryptKeyCreate(CRYPT_ALGORITHM_RC4, (unsigned)strlen(c.key), c.key);
+        EXPECT_EQ(Apply(h, std::vector<uint8_t>(c.plain, c.plain + strlen(c.plain))), Hex(c.cipher)) << c.key;
+        HandleClose(h);
+    }
+}
+
+TEST(CryptRc4, SuccessiveCallsContinueOneStream) {
+    const uint8_t keyBytes[] = { 9, 8, 7 };
+    std::vector<uint8_t> plain = { 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h' };
+    HCryptKey whole = CryptKeyCreate(CRYPT_ALGORITHM_RC4, 3, keyBytes);
+    HCryptKey pieces = CryptKeyCreate(CRYPT_ALGORITHM_RC4, 3, keyBytes);
+    std::vector<uint8_t> once = Apply(whole, plain);
+    std::vector<uint8_t> first = Apply(pieces, std::vector<uint8_t>(plain.begin(), plain.begin() + 5));
+    std::vector<uint8_t> second = Apply(pieces, std::vector<uint8_t>(plain.begin() + 5, plain.end()));
+    first.insert(first.end(), second.begin(), second.end());
+    EXPECT_EQ(first, once);
+
+    // The same operation deciphers; an empty apply leaves an empty output.
+    HCryptKey decrypt = CryptKeyCreate(CRYPT_ALGORITHM_RC4, 3, keyBytes);
+    EXPECT_EQ(Apply(decrypt, once), plain);
+    EXPECT_TRUE(Apply(decrypt, {}).empty());
+    HandleClose(whole);
+    HandleClose(pieces);
+    HandleClose(decrypt);
+}
+
+TEST(CryptRc4, DuplicatedHandleSharesTheKey) {
+    const uint8_t keyBytes[] = { 1, 2, 3, 4, 5 };
+    HCryptKey key = CryptKeyCreate(CRYPT_ALGORITHM_RC4, 5, keyBytes);
+    HCryptKey dup = HandleDuplicateAs(key);
+    HandleClose(key);
+    Apply(dup, std::vector<uint8_t>(16));
+    EXPECT_EQ(Apply(dup, std::vector<uint8_t>(16)), Hex("6982944f18fc82d589c403a47a0d0919"));
+    HandleClose(dup);
+}
+
+static std::vector<uint8_t> Derive (const std::vector<uint8_t> & material) {
+    TArray<uint8_t> out;
+    out.ArraySetCount(3);
+    CryptKeyDerive(CRYPT_ALGORITHM_RC4, 0, (unsigned)material.size(), material.data(), &out);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+TEST(CryptKeyDerive, FoldsMaterialToTwentyBytes) {
+    // Vectors computed independently from the fold and the five steps.
+    std::vector<uint8_t> counting(20);
+    for (unsigned i = 0; i < 20; ++i)
+        counting[i] = (uint8_t)(i + 1);
+    EXPECT_EQ(Derive(counting), Hex("d10619e1322165f798c9aa8f76d879c9bef8003d"));
+    const char * text = "login key";
+    EXPECT_EQ(Derive(std::vector<uint8_t>(text, text + 9)), Hex("5c69600c8fad11c1dc02ffd9c0aa07a76c7bb331"));
+
+    // Eight bytes fill the 20 two and a half times before mixing.
+    std::vector<uint8_t> eight = { 1, 2, 3, 4, 5, 6, 7, 8 }, repeated;
+    for (unsigned i = 0; i < 20; ++i)
+        repeated.push_back(eight[i % 8]);
+    EXPECT_EQ(Derive(eight), Derive(repeated));
+
+    // Bytes past the twentieth are XORed into place from the start.
+    std::vector<uint8_t> long25(25), folded(20);
+    for (unsigned i = 0; i < 25; ++i)
+        long25[i] = (uint8_t)(0x30 + 7 * i);
+    for (unsigned i = 0; i < 20; ++i)
+        folded[i] = long25[i] ^ (i < 5 ? long25[20 + i] : 0);
+    EXPECT_EQ(Derive(long25), Derive(folded));
+    EXPECT_EQ(Derive(long25).size(), 20u);
+}
