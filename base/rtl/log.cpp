@@ -88,6 +88,7 @@ public:
     FLogSinkProc m_sinks[LOG_SINKS] = {};
     TList<LogNode> m_history;
     unsigned m_readers = 0;
+    unsigned m_messages = 0;
     TList<LogThrottleEntry> m_throttle;
 };
 
@@ -176,6 +177,28 @@ void LogHistoryTrim () {
             break;
         s_log.m_history.ListUnlinkNode(node);
         FreeRecord(node);
+        --s_log.m_messages;
+    }
+}
+
+// Under the log lock: frees the oldest message that no reader has just
+// returned (that text stays valid until the reader's next call).
+void LogHistoryDropOldest () {
+    TList<LogNode> & history = s_log.m_history;
+    bool returned = false;
+    for (LogNode * node = history.Head(); node; node = history.ListNext(node)) {
+        if (node->m_kind == LOG_KIND_QUEUE) {
+            returned = reinterpret_cast<LogQueue *>(node)->m_returnedCurrent != 0;
+            continue;
+        }
+        if (returned) {
+            returned = false;
+            continue;
+        }
+        history.ListUnlinkNode(node);
+        FreeRecord(node);
+        --s_log.m_messages;
+        return;
     }
 }
 
@@ -315,5 +338,13 @@ void LogQueueSink (int severity, const wchar_t text[]) {
         FreeRecord(entry);
         return;
     }
+    if (s_log.m_messages >= LOG_HISTORY_MAX_MESSAGES)
+        LogHistoryDropOldest();
     s_log.m_history.ListLinkTail(entry);
+    ++s_log.m_messages;
+}
+
+unsigned LogHistoryCount () {
+    CCritSectLock lock(&s_log.m_lock);
+    return s_log.m_messages;
 }

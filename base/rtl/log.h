@@ -54,3 +54,9 @@ void LogQueueDestroy (LogQueue * logQ);
 
 // The history's sink: appends a copy of the text to the history.
 void LogQueueSink (int severity, const wchar_t text[]);
+
+// The history keeps at most this many messages, dropping the oldest: a
+// reader that never reads (the start-up sequence's) would otherwise keep
+// every line of the run.
+constexpr unsigned LOG_HISTORY_MAX_MESSAGES = 4096;
+unsigned LogHistoryCount ();

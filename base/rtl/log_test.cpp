@@ -171,6 +171,25 @@ TEST(Log, MessagesBehindEveryReaderAreFreed) {
     EXPECT_EQ(Drain(probe), std::vector<Message>());
 }
 
+TEST(Log, AReaderThatNeverReadsKeepsABoundedHistory) {
+    Reader idle(0);
+    Reader holder(0);
+    LogMsg(2, "first");
+    int severity;
+    const wchar_t * first = LogQueueNext(holder, &severity);
+    ASSERT_NE(first, nullptr);
+    for (unsigned i = 0; i < LOG_HISTORY_MAX_MESSAGES + 10; ++i)
+        LogMsg(1, "line %u", i);
+    EXPECT_EQ(LogHistoryCount(), LOG_HISTORY_MAX_MESSAGES);
+    // The text a reader holds survives; the oldest others went first.
+    EXPECT_STREQ(first, L"first");
+    std::vector<Message> rest = Drain(idle);
+    ASSERT_EQ(rest.size(), LOG_HISTORY_MAX_MESSAGES);
+    EXPECT_EQ(rest[0].text, L"first");
+    EXPECT_EQ(rest[1].text, L"line 11");
+    EXPECT_EQ(rest.back().text, L"line 4105");
+}
+
 TEST(Log, WithoutReadersMessagesAreLost) {
     {
         Reader first(0);
