@@ -137,13 +137,6 @@ public:
         return prev == &m_terminator ? nullptr : NodeOf(prev);
     }
 
-    TLink<T> * ListGetLink (const T * node) const {
-        ASSERT(m_linkOffset != LINK_OFFSET_UNINIT);
-        return LinkOf(node);
-    }
-
-    static bool LinkIsLinked (const TLink<T> * link) { return link->IsLinked(); }
-
     // Unlinks node from any list, then links it after or before
     // existingNode, or with none at the head (after) or the tail (before).
     void ListLink (T * node, unsigned linkType = LIST_LINK_BEFORE, T * existingNode = nullptr) {
