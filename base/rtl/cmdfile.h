@@ -1,0 +1,10 @@
+// The command-line parser's reading of response files: the whole content
+// of a stand-alone file, through the OS layer's file calls.
+#pragma once
+
+template <class T>
+class TArray;
+
+// Reads the file whole into data (replacing its contents); false when it
+// cannot be opened or read.
+[[nodiscard]] bool CmdReadFile (const wchar_t path[], TArray<unsigned char> * data);
