@@ -170,6 +170,8 @@ bool CCmdParser::Parse(FCmdExtraArgProc extraProc, FCmdErrorProc errorProc, cons
     if (!cmdLine) {
         // Skip the program's path and the spaces after it.
         cmdLine = OsGetCommandLine();
+        if (!cmdLine)
+            cmdLine = L"";
         TArray<wchar_t> program;
         (void)StrTokenizeArray(&cmdLine, &program, CMD_SEPARATORS);
         while (*cmdLine == L' ')
