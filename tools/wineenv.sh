@@ -15,9 +15,21 @@ export WINEARCH=win32
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$ZQ_BUILD/asound-null.conf"
 export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$ZQ_BUILD/asound-null.conf"
 
+# Several shells may share one prefix: the last one out stops its server.
+zq_users="$ZQ_BUILD/wineprefix.users"
+mkdir -p "$zq_users"
+touch "$zq_users/$$"
+
 zq_started_xvfb=
 zq_cleanup () {
-    wineserver -k >/dev/null 2>&1 || true
+    rm -f "$zq_users/$$"
+    for f in "$zq_users"/*; do
+        [ -e "$f" ] || continue
+        kill -0 "$(basename "$f")" 2>/dev/null || rm -f "$f"
+    done
+    if [ -z "$(ls -A "$zq_users" 2>/dev/null)" ]; then
+        wineserver -k >/dev/null 2>&1 || true
+    fi
     if [ -n "$zq_started_xvfb" ]; then
         kill "$zq_started_xvfb" >/dev/null 2>&1 || true
         wait "$zq_started_xvfb" 2>/dev/null || true
