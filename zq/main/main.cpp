@@ -1,6 +1,9 @@
 // The program's entry.
+#include "base/os/win32/exe/exe.h"
+#include "zq/main/app.h"
+
 #include <windows.h>
 
 int WINAPI wWinMain (HINSTANCE, HINSTANCE, LPWSTR, int) {
-    return 0;
+    return ExeMain(AppStartup, AppShutdown);
 }

@@ -96,11 +96,13 @@ bool RunOneTask () {
 
     CritSectEnter(&s_state.m_lock);
     s_state.m_running.ListUnlinkNode(record);
+    // The reference goes before the waiters wake, so that a waiter sees
+    // the task wholly finished (a file closed by its last request, say).
+    ReleaseLocked(record->m_task);
     while (Waiter * waiter = record->m_waiters.Head()) {
         record->m_waiters.ListUnlinkNode(waiter);
         SetEvent(waiter->m_event);
     }
-    ReleaseLocked(record->m_task);
     CritSectLeave(&s_state.m_lock);
     record->~TaskRecord();
     MemFree(record);
@@ -123,6 +125,7 @@ unsigned WorkerProc (ExeThread * thread) {
     W9xClockInit(&clock, (uint64_t)frequency.QuadPart, ReadCounter(), ExeTimeGetMs());
 
     bool holding = false;
+    bool tookSignal = false;
     for (;;) {
         DWORD wait = INFINITE;
         bool takeTask = true;
@@ -139,8 +142,12 @@ unsigned WorkerProc (ExeThread * thread) {
                 holding = false;
             } else {
                 // The idle procedures want to run again at once: the queue
-                // is left to the other worker.
+                // is left to the other worker. A signal this worker took
+                // for a queued task is passed on to it, or the task would
+                // wait for the next one.
                 takeTask = false;
+                if (tookSignal)
+                    SetEvent(s_signalEvent);
             }
         }
         if (takeTask && RunOneTask())
@@ -155,6 +162,7 @@ unsigned WorkerProc (ExeThread * thread) {
         }
         if (signaled == WAIT_OBJECT_0)
             return 0;
+        tookSignal = signaled == WAIT_OBJECT_0 + 1;
     }
 }
 

@@ -1,0 +1,89 @@
+#include "zq/main/app.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+TEST(AppDownload, RequestsWaitInOrderForTheDownloader) {
+    const uint32_t ids[] = { 0x1234, 7, 0x80000001 };
+    for (uint32_t id : ids)
+        UiTextDownloadFile(id);
+    AppDownloadRequest taken[4] = {};
+    ASSERT_EQ(AppTakeQueuedDownloads(taken, 2), 2u);
+    EXPECT_EQ(taken[0].fileId, 0x1234u);
+    EXPECT_EQ(taken[1].fileId, 7u);
+    ASSERT_EQ(AppTakeQueuedDownloads(taken, 4), 1u);
+    EXPECT_EQ(taken[0].fileId, 0x80000001u);
+    for (const AppDownloadRequest & r : taken)
+        EXPECT_TRUE(r.flags == APP_DOWNLOAD_FLAG_HIGH_PRIORITY || r.fileId == 0);
+    EXPECT_EQ(AppTakeQueuedDownloads(taken, 4), 0u);
+}
+
+// Zq.exe, copied beside nothing else into a folder of its own, so that a
+// crash log it writes is its own.
+class ProgramRun : public testing::Test {
+protected:
+    std::wstring m_dir;
+    std::wstring m_exe;
+
+    void SetUp () override {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring built = self;
+        built = built.substr(0, built.find_last_of(L'\\') + 1) + L"Zq.exe";
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        m_dir = std::wstring(temp) + L"ZqRun" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_dir.c_str(), nullptr);
+        m_exe = m_dir + L"\\Zq.exe";
+        ASSERT_TRUE(CopyFileW(built.c_str(), m_exe.c_str(), FALSE)) << GetLastError();
+        DeleteFileW(LogPath().c_str());
+    }
+
+    void TearDown () override {
+        DeleteFileW(m_exe.c_str());
+        DeleteFileW(LogPath().c_str());
+        RemoveDirectoryW(m_dir.c_str());
+    }
+
+    std::wstring LogPath () const { return m_dir + L"\\Halvorik.log"; }
+
+    // Runs the program with arguments; its exit code, or -1 when it has not
+    // ended within a minute (it is then ended).
+    long Run (const std::wstring & args) {
+        std::wstring line = L"\"" + m_exe + L"\"" + (args.empty() ? L"" : L" " + args);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        if (!CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &info))
+            return -2;
+        long code = -1;
+        if (WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0) {
+            DWORD exitCode;
+            GetExitCodeProcess(info.hProcess, &exitCode);
+            code = (long)exitCode;
+        } else {
+            TerminateProcess(info.hProcess, 99);
+        }
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        return code;
+    }
+};
+
+TEST_F(ProgramRun, ExitParameterEndsRightAfterTheCommandLine) {
+    EXPECT_EQ(Run(L"-exit"), 0);
+    EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ProgramRun, StartsServesTheSpineAndShutsDownCleanly) {
+    EXPECT_EQ(Run(L""), 0);
+    // No failed check, at run time or in the exit-time teardown.
+    EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+} // namespace
