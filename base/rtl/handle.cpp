@@ -91,16 +91,9 @@ void ReturnRecord (HandleRec * rec) {
     ASSERT(s_allocCount);
     rec->nextFree = s_freeList[s_selector];
     s_freeList[s_selector] = rec;
-    if (--s_allocCount)
-        return;
-    // The last handle closed: every chunk goes back to the allocator.
-    while (HandleChunk * chunk = t.chunks.Head()) {
-        chunk->~HandleChunk();
-        MemFree(chunk);
-    }
-    s_chunkCount = 0;
-    s_freeList[0] = nullptr;
-    s_freeList[1] = nullptr;
+    // Chunks stay allocated when the last handle closes, so that a stale
+    // handle still names a closed record and fails its check cleanly.
+    --s_allocCount;
 }
 
 HandleRec * RecordOf (const void * handle) {

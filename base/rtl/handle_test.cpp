@@ -82,22 +82,26 @@ TEST(Handle, DuplicatesShareTheObjectUntilTheLastCloses) {
     EXPECT_EQ(AssertionOf([&] { (void)HandleCreate(nullptr, "HThing", 0); }), "object");
 }
 
-TEST(Handle, ChunksComeAndGoWithTheHandles) {
+TEST(Handle, ChunksGrowWithTheHandlesAndStayForStaleOnes) {
     ASSERT_EQ(HandleGetAllocCount(), 0u);
     int destroyed = 0;
     Thing * thing = new Thing(&destroyed);
+    unsigned chunks = HandleGetChunkCount();
+    unsigned spare = chunks * 256;
     std::vector<HHandle> handles;
-    for (unsigned i = 0; i < 256; ++i)
+    for (unsigned i = 0; i < spare + 256; ++i)
         handles.push_back(HandleCreate(thing, "HThing", 0));
-    EXPECT_EQ(HandleGetChunkCount(), 1u);
+    EXPECT_EQ(HandleGetChunkCount(), chunks + 1);
     handles.push_back(HandleCreate(thing, "HThing", 0));
-    EXPECT_EQ(HandleGetChunkCount(), 2u);
-    EXPECT_EQ(HandleGetAllocCount(), 257u);
+    EXPECT_EQ(HandleGetChunkCount(), chunks + 2);
+    EXPECT_EQ(HandleGetAllocCount(), spare + 257);
     for (HHandle h : handles)
         HandleClose(h);
-    EXPECT_EQ(HandleGetChunkCount(), 0u);
     EXPECT_EQ(HandleGetAllocCount(), 0u);
     EXPECT_EQ(destroyed, 1);
+    // With no handle open, a stale one still names a closed record.
+    EXPECT_EQ(HandleGetChunkCount(), chunks + 2);
+    EXPECT_EQ(AssertionOf([&] { HandleGet(handles.back(), 0); }), "rec->object");
 }
 
 TEST(Handle, AClosedRecordIsNotReusedAtOnce) {
@@ -140,7 +144,7 @@ TEST(Handle, ConcurrentCreateDuplicateAndClose) {
     EXPECT_EQ(HandleGetAllocCount(), 1u);
     HandleClose(root);
     EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(HandleGetChunkCount(), 0u);
+    EXPECT_EQ(HandleGetAllocCount(), 0u);
 }
 
 TEST(Handle, ReferenceCountChecks) {
