@@ -507,6 +507,7 @@ unsigned StrFromUtf8 (wchar_t dst[], const char src[], unsigned dstChars) {
         } else {
             continue;
         }
+        unsigned length = more;
         bool cut = false;
         for (; more; --more) {
             unsigned next = *p;
@@ -520,6 +521,10 @@ unsigned StrFromUtf8 (wchar_t dst[], const char src[], unsigned dstChars) {
         }
         if (cut)
             break;
+        // An overlong form (C0 80 for U+0000, C0 AF for '/') would smuggle a
+        // terminator or a separator past checks of the encoded text.
+        if ((length == 1 && ch < 0x80) || (length == 2 && ch < 0x800))
+            ch = 0xFFFD;
         dst[written++] = (wchar_t)ch;
     }
     dst[written] = 0;
