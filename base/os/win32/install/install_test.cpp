@@ -1,0 +1,89 @@
+#include "base/os/win32/install/install.h"
+
+#include "base/rtl/testcatch.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(InstallText, TableHoldsFifteenTextsAndChecksTheIndex) {
+    for (unsigned index = 0; index < INSTALL_TEXTS; ++index)
+        EXPECT_TRUE(InstallGetText(index) && *InstallGetText(index)) << index;
+    // The free-space text takes the required and the available megabytes.
+    char text[256];
+    _snprintf(text, sizeof(text), InstallGetText(13), 3600u, 12u);
+    EXPECT_NE(strstr(text, "3600"), nullptr);
+    EXPECT_NE(strstr(text, "12"), nullptr);
+    EXPECT_EQ(AssertionOf([] { InstallGetText(INSTALL_TEXTS); }), "index < arrsize(s_installStrings)");
+}
+
+TEST(InstallText, DialogTextsGoToTheListedControlsAndTheCaption) {
+    HWND dialog = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    HWND label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 50, 10, dialog, (HMENU)101, nullptr, nullptr);
+    ASSERT_NE(label, nullptr);
+    const uint8_t ids[] = { 0, 101 };
+    const uint8_t texts[] = { 3, 1 };
+    InstallSetDialogTexts(dialog, 2, ids, texts);
+    char got[256];
+    GetWindowTextA(dialog, got, sizeof(got));
+    EXPECT_STREQ(got, InstallGetText(3));
+    GetWindowTextA(label, got, sizeof(got));
+    EXPECT_STREQ(got, InstallGetText(1));
+    const uint8_t bad[] = { 200 };
+    EXPECT_EQ(AssertionOf([&] { InstallSetDialogTexts(dialog, 1, ids, bad); }), "index < arrsize(s_installStrings)");
+    DestroyWindow(dialog);
+}
+
+TEST(InstallGame, LocalizedNameIsEmptyUntilSet) {
+    const wchar_t * before = IInStrGetLocalizedGameName();
+    ASSERT_NE(before, nullptr);
+    IInStrSetLocalizedGameName(L"Game");
+    EXPECT_STREQ(IInStrGetLocalizedGameName(), L"Game");
+    IInStrSetLocalizedGameName(before);
+}
+
+// The recorded path, under a key of the test's own in the current user's
+// hive (the machine key of that name does not exist).
+TEST(InstallPath, RecordedPathIsNormalisedAndMissingIsEmpty) {
+    const wchar_t KEY[] = L"ZqInstallTest";
+    InstallSetRegistryKey(KEY);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\ZqInstallTest");
+    wchar_t path[MAX_PATH] = L"x";
+    InstallGetPath(MAX_PATH, path);
+    EXPECT_STREQ(path, L"");
+
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZqInstallTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    const wchar_t recorded[] = L"C:\\Games\\..\\Zq/Data";
+    RegSetValueExW(key, L"Path", 0, REG_SZ, (const BYTE *)recorded, sizeof(recorded));
+    RegCloseKey(key);
+    InstallGetPath(MAX_PATH, path);
+    EXPECT_STREQ(path, L"C:\\Zq\\Data");
+    // A path that does not fit gives the empty text.
+    InstallGetPath(5, path);
+    EXPECT_STREQ(path, L"");
+
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\ZqInstallTest");
+    InstallSetRegistryKey(nullptr);
+}
+
+TEST(InstallPath, SpecialFoldersAreFoundOrEmpty) {
+    wchar_t path[MAX_PATH] = L"x";
+    EXPECT_TRUE(InstallGetSpecialFolder(CSIDL_PERSONAL, MAX_PATH, path));
+    EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES) << path;
+    EXPECT_FALSE(InstallGetSpecialFolder(CSIDL_PERSONAL, 3, path));
+    EXPECT_STREQ(path, L"");
+    wcscpy(path, L"x");
+    EXPECT_FALSE(InstallGetSpecialFolder(0x7F, MAX_PATH, path));
+    EXPECT_STREQ(path, L"");
+}
+
+} // namespace
