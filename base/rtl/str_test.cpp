@@ -322,35 +322,6 @@ TEST(Str, Utf8EncodeBoundaries) {
     EXPECT_STREQ(dst, "\xEF\xBF\xBF");
 }
 
-struct Utf8DecodeCase {
-    const char * utf8;
-    const wchar_t * wide;
-};
-static const Utf8DecodeCase s_utf8DecodeCases[] = {
-    { "a\xC3\xA9z", L"a\x00E9z" },
-    { "\xE2\x82\xAC", L"\x20AC" },
-    { "\xDF\xBF\xE0\xA0\x80", L"\x07FF\x0800" },
-    // Overlong forms decode as the replacement character.
-    { "a\xC0\x80b", L"a\xFFFD"
-                    L"b" },
-    { "\xC0\xAF", L"\xFFFD" },
-    { "\xC1\xBF", L"\xFFFD" },
-    { "\xE0\x80\xAF", L"\xFFFD" },
-    { "\xE0\x9F\xBF", L"\xFFFD" },
-    // A stray continuation byte is skipped; a cut sequence ends the text.
-    { "\x80x", L"x" },
-    { "x\xE2\x82", L"x" },
-};
-
-TEST(Str, Utf8Decode) {
-    for (const Utf8DecodeCase & c : s_utf8DecodeCases) {
-        SCOPED_TRACE(c.utf8);
-        wchar_t wide[16];
-        EXPECT_EQ(StrFromUtf8(wide, c.utf8, 16), wcslen(c.wide));
-        EXPECT_STREQ(wide, c.wide);
-    }
-}
-
 TEST(Str, Utf8Bytes) {
     EXPECT_EQ(StrUtf8Bytes(L""), 1u);
     EXPECT_EQ(StrUtf8Bytes(L"abc", 0), 1u);
@@ -376,10 +347,25 @@ static const Utf8DecodeCase s_decodeCases[] = {
     // A continuation position holding no continuation byte adds no bits.
     { "\xC3"
       "A",
-        L"\x0003" },
+        L"\xFFFD" },
     // A sequence cut by the end of the text ends the decoding.
     { "ab\xE2\x82", L"ab" },
     { "", L"" },
+    { "\xDF\xBF\xE0\xA0\x80", L"\x07FF\x0800" },
+    // Overlong forms, and sequences that decode below their shortest
+    // form, give the replacement character: never a hidden terminator
+    // or separator.
+    { "a\xC0\x80"
+      "b",
+        L"a\xFFFD"
+        L"b" },
+    { "\xC0\xAF", L"\xFFFD" },
+    { "\xC1\xBF", L"\xFFFD" },
+    { "\xE0\x80\xAF", L"\xFFFD" },
+    { "\xE0\x9F\xBF", L"\xFFFD" },
+    { "\xC0"
+      "A",
+        L"\xFFFD" },
 };
 
 TEST(Str, Utf8Decode) {
