@@ -1,6 +1,7 @@
 #include "base/os/win32/osfile.h"
 
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/ostestfiles.h"
 #include "base/rtl/str.h"
 
 #include <gtest/gtest.h>
@@ -13,55 +14,16 @@
 
 namespace {
 
-std::string Narrow (const std::wstring & text) {
-    char buf[1024];
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, buf, sizeof(buf), nullptr, nullptr);
-    return buf;
-}
-
-void RemoveTree (const std::wstring & dir) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring path = dir + L"\\" + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
 // A fresh folder in the temporary folder, removed with its contents.
 class OsFileTest : public testing::Test {
 protected:
-    void SetUp () override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        static unsigned s_serial;
-        m_dir = std::wstring(temp) + L"zq-osfile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++s_serial);
-        RemoveTree(m_dir);
-        ASSERT_TRUE(CreateDirectoryW(m_dir.c_str(), nullptr));
-    }
-    void TearDown () override { RemoveTree(m_dir); }
+    void SetUp () override { m_dir = TestMakeScratchDir(L"zq-osfile"); }
+    void TearDown () override { TestRemoveTree(m_dir); }
 
     std::wstring Path (const wchar_t rel[]) const { return m_dir + L"\\" + rel; }
 
     void MakeFile (const wchar_t rel[], unsigned bytes = 0, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
-        HANDLE file = CreateFileW(Path(rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(Path(rel));
-        std::string data(bytes, 'z');
-        DWORD written = 0;
-        if (bytes)
-            WriteFile(file, data.data(), bytes, &written, nullptr);
-        CloseHandle(file);
+        ASSERT_TRUE(TestWriteFile(Path(rel), std::string(bytes, 'z'), attributes)) << TestNarrow(Path(rel));
     }
 
     bool IsFolder (const wchar_t rel[]) const {
@@ -115,7 +77,7 @@ TEST_F(OsFileTest, CreateDirectoryReportsWhatExists) {
         { L"new\\name.txt", PATH_CREATE_FLAG_STRIP_FILENAME, PATH_CREATE_OK },
     };
     for (const Case & c : cases) {
-        SCOPED_TRACE(Narrow(c.rel) + " flags " + std::to_string(c.flags));
+        SCOPED_TRACE(TestNarrow(c.rel) + " flags " + std::to_string(c.flags));
         EXPECT_EQ(PathCreateDirectory(Path(c.rel).c_str(), c.flags), c.expect);
     }
     EXPECT_TRUE(IsFolder(L"new"));
@@ -173,14 +135,14 @@ TEST_F(OsFileTest, FindFilesFiltersByKind) {
         { L"missing\\*", PATH_FIND_FILES, {} },
     };
     for (const Case & c : cases) {
-        SCOPED_TRACE(Narrow(c.pattern) + " flags " + std::to_string(c.flags));
+        SCOPED_TRACE(TestNarrow(c.pattern) + " flags " + std::to_string(c.flags));
         TArray<PathFoundFile> files;
         PathFindFiles(&files, Path(c.pattern).c_str(), c.flags);
         EXPECT_GE(files.m_growth, 64u);
         std::vector<std::pair<std::wstring, unsigned>> got;
         for (const PathFoundFile & f : files) {
             std::wstring path = f.path;
-            EXPECT_EQ(path.compare(0, m_dir.size() + 1, m_dir + L"\\"), 0) << Narrow(path);
+            EXPECT_EQ(path.compare(0, m_dir.size() + 1, m_dir + L"\\"), 0) << TestNarrow(path);
             got.emplace_back(path.substr(m_dir.size() + 1), f.flags);
         }
         std::sort(got.begin(), got.end());

@@ -1,6 +1,7 @@
 #include "base/os/win32/ospatch.h"
 
 #include "base/os/win32/exe/exe.h"
+#include "base/os/win32/ostestfiles.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
@@ -29,33 +30,10 @@ std::wstring EnvW (const wchar_t name[]) {
     return chars && chars < MAX_PATH ? value : L"";
 }
 
-std::string ReadFileBytes (const std::wstring & path) {
-    std::string data;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got)
-        data.append(buf, got);
-    CloseHandle(file);
-    return data;
-}
-
-bool WriteFileBytes (const std::wstring & path, const std::string & data) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    WriteFile(file, data.data(), (DWORD)data.size(), &written, nullptr);
-    CloseHandle(file);
-    return written == data.size();
-}
-
 // Writes a result file whole under a scratch name first, so that a reader
 // that sees the file sees all of it.
 void PublishFile (const std::wstring & path, const std::string & data) {
-    WriteFileBytes(path + L".part", data);
+    TestWriteFile(path + L".part", data);
     MoveFileW((path + L".part").c_str(), path.c_str());
 }
 
@@ -94,12 +72,12 @@ void RunChild () {
             EndChild(0);
         std::wstring own = OwnPath();
         if (!Exists(dir + L"\\applied")) {
-            WriteFileBytes(dir + L"\\applied", "");
-            std::string image = ReadFileBytes(dir + L"\\image.bin");
+            TestWriteFile(dir + L"\\applied", "");
+            std::string image = TestReadFile(dir + L"\\image.bin");
             OsPatchApply(image.data(), (unsigned)image.size(), nullptr, false);
             EndChild(0);
         }
-        std::string self = ReadFileBytes(own);
+        std::string self = TestReadFile(own);
         bool isNew = self.size() > sizeof(IMAGE_MARK) && self.compare(self.size() - (sizeof(IMAGE_MARK) - 1), std::string::npos, IMAGE_MARK) == 0;
         std::string ownNarrow(own.begin(), own.end());
         PublishFile(dir + L"\\done.txt", (isNew ? "new " : "old ") + ownNarrow);
@@ -114,35 +92,14 @@ struct ChildInit {
 
 class OsPatchTest : public testing::Test {
 protected:
-    void SetUp () override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        wchar_t full[MAX_PATH];
-        GetFullPathNameW(temp, MAX_PATH, full, nullptr);
-        static unsigned s_serial;
-        m_dir = std::wstring(full) + L"zq-patch-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++s_serial);
-        CreateDirectoryW(m_dir.c_str(), nullptr);
-    }
+    void SetUp () override { m_dir = TestMakeScratchDir(L"zq-patch"); }
     void TearDown () override {
         for (HANDLE process : m_children) {
             TerminateProcess(process, 0);
             WaitForSingleObject(process, 10000);
             CloseHandle(process);
         }
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((m_dir + L"\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring path = m_dir + L"\\" + data.cFileName;
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(path.c_str());
-                else
-                    DeleteFileW(path.c_str());
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryW(m_dir.c_str());
+        TestRemoveTree(m_dir);
     }
 
     std::wstring Path (const wchar_t name[]) const { return m_dir + L"\\" + name; }
@@ -194,30 +151,30 @@ protected:
 
 TEST_F(OsPatchTest, PatchReplacesContentAndClearsReadOnly) {
     std::wstring path = Path(L"target.bin");
-    ASSERT_TRUE(WriteFileBytes(path, "old content that is longer"));
+    ASSERT_TRUE(TestWriteFile(path, "old content that is longer"));
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
 
     std::string data(200000, 'n');
     data[70000] = 'x';
     EXPECT_TRUE(OsPatch(path.c_str(), data.data(), (unsigned)data.size(), 0));
-    EXPECT_EQ(ReadFileBytes(path), data);
+    EXPECT_EQ(TestReadFile(path), data);
     EXPECT_FALSE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(Exists(path + L".new"));
 
     // A missing file is created; no data makes it empty.
     std::wstring fresh = Path(L"fresh.bin");
     EXPECT_TRUE(OsPatch(fresh.c_str(), nullptr, 0, 0));
-    EXPECT_EQ(ReadFileBytes(fresh), "");
+    EXPECT_EQ(TestReadFile(fresh), "");
 }
 
 TEST_F(OsPatchTest, FailedPatchLeavesTheOldFile) {
     std::wstring path = Path(L"keep.bin");
-    ASSERT_TRUE(WriteFileBytes(path, "old"));
+    ASSERT_TRUE(TestWriteFile(path, "old"));
 
     // The scratch file cannot be written: a folder holds its name.
     ASSERT_TRUE(CreateDirectoryW((path + L".new").c_str(), nullptr));
     EXPECT_FALSE(OsPatch(path.c_str(), "new", 3, 0));
-    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(TestReadFile(path), "old");
     RemoveDirectoryW((path + L".new").c_str());
 
     // The file is held open without sharing: it can be neither replaced nor
@@ -226,7 +183,7 @@ TEST_F(OsPatchTest, FailedPatchLeavesTheOldFile) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(OsPatch(path.c_str(), "new", 3, 0));
     CloseHandle(holder);
-    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(TestReadFile(path), "old");
     EXPECT_FALSE(Exists(path + L".new"));
     EXPECT_FALSE(Exists(Path(L"keep.000")));
 }
@@ -234,13 +191,13 @@ TEST_F(OsPatchTest, FailedPatchLeavesTheOldFile) {
 TEST_F(OsPatchTest, PatchReplacesARunningProgram) {
     std::wstring program = CopyProgram(L"Zq.exe");
     StartChild(program, "hold");
-    std::string old = ReadFileBytes(program);
+    std::string old = TestReadFile(program);
 
     EXPECT_TRUE(OsPatch(program.c_str(), "replacement", 11, 2000));
-    EXPECT_EQ(ReadFileBytes(program), "replacement");
+    EXPECT_EQ(TestReadFile(program), "replacement");
     // Where the system refuses to replace it, the old image is moved aside.
     if (Exists(Path(L"Zq.000"))) {
-        EXPECT_EQ(ReadFileBytes(Path(L"Zq.000")), old);
+        EXPECT_EQ(TestReadFile(Path(L"Zq.000")), old);
     }
 }
 
@@ -257,7 +214,7 @@ TEST_F(OsPatchTest, RunProgramForwardsTheArguments) {
     SetEnvironmentVariableA(DIR_VAR, nullptr);
     ASSERT_TRUE(started);
     ASSERT_TRUE(WaitForFile(Path(L"args.txt")));
-    std::string bytes = ReadFileBytes(Path(L"args.txt"));
+    std::string bytes = TestReadFile(Path(L"args.txt"));
     std::wstring line((const wchar_t *)bytes.data(), bytes.size() / sizeof(wchar_t));
 
     // This process's arguments start at the first space after its name.
@@ -289,18 +246,18 @@ TEST_F(OsPatchTest, FailedRunLogsTheProgramOnly) {
 
 TEST_F(OsPatchTest, CycleInstallsTheNewImageAndCleansUp) {
     std::wstring program = CopyProgram(L"Zq.exe");
-    std::string image = ReadFileBytes(program) + IMAGE_MARK;
-    ASSERT_TRUE(WriteFileBytes(Path(L"image.bin"), image));
+    std::string image = TestReadFile(program) + IMAGE_MARK;
+    ASSERT_TRUE(TestWriteFile(Path(L"image.bin"), image));
     // Leftovers of an earlier patch.
-    ASSERT_TRUE(WriteFileBytes(Path(L"Zq.001"), "stale"));
+    ASSERT_TRUE(TestWriteFile(Path(L"Zq.001"), "stale"));
 
     StartChild(program, "cycle");
     ASSERT_TRUE(WaitForFile(Path(L"done.txt"))) << "the cycle did not finish";
 
-    EXPECT_EQ(ReadFileBytes(Path(L"done.txt")), "new " + std::string(program.begin(), program.end()));
-    EXPECT_TRUE(ReadFileBytes(program) == image);
+    EXPECT_EQ(TestReadFile(Path(L"done.txt")), "new " + std::string(program.begin(), program.end()));
+    EXPECT_TRUE(TestReadFile(program) == image);
     // The new program rewrote the copy as empty and removed the old image.
-    EXPECT_EQ(ReadFileBytes(Path(L"Zq.tmp")), "");
+    EXPECT_EQ(TestReadFile(Path(L"Zq.tmp")), "");
     EXPECT_FALSE(Exists(Path(L"Zq.000")));
     EXPECT_FALSE(Exists(Path(L"Zq.exe.new")));
     EXPECT_FALSE(Exists(Path(L"Halvorik.log")));

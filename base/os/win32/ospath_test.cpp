@@ -1,6 +1,7 @@
 #include "base/os/win32/ospath.h"
 
 #include "base/os/win32/osstr.h"
+#include "base/os/win32/ostestfiles.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
@@ -10,15 +11,6 @@
 
 #include <string>
 
-namespace {
-
-std::string Narrow (const wchar_t text[]) {
-    char buf[1024];
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, buf, sizeof(buf), nullptr, nullptr);
-    return buf;
-}
-
-} // namespace
 
 //============================================================================
 // Text conversion
@@ -39,7 +31,7 @@ TEST(OsStr, ConvertsAndCutsAtCapacity) {
         { L"", 8, "", 0 },
     };
     for (const Case & c : s_cases) {
-        SCOPED_TRACE(Narrow(c.src) + " into " + std::to_string(c.capacity));
+        SCOPED_TRACE(TestNarrow(c.src) + " into " + std::to_string(c.capacity));
         char dest[16];
         MemSet(dest, 'x', sizeof(dest));
         EXPECT_EQ(OsStrToAnsi(dest, c.src, c.capacity), c.result);
@@ -110,7 +102,7 @@ TEST(OsPath, MakeJoinsOptionalParts) {
         { nullptr, nullptr, nullptr, nullptr, L"" },
     };
     for (const Case & c : s_cases) {
-        SCOPED_TRACE(Narrow(c.expect));
+        SCOPED_TRACE(TestNarrow(c.expect));
         wchar_t path[OS_PATH_CHARS];
         PathMake(path, OS_PATH_CHARS, c.drive, c.dir, c.fname, c.ext);
         EXPECT_STREQ(path, c.expect);
@@ -145,7 +137,7 @@ TEST(OsPath, SplitFindsDriveFolderNameAndExtension) {
         { L"", L"", L"", L"", L"" },
     };
     for (const Case & c : s_cases) {
-        SCOPED_TRACE(Narrow(c.path));
+        SCOPED_TRACE(TestNarrow(c.path));
         wchar_t drive[OS_PATH_CHARS], dir[OS_PATH_CHARS], fname[OS_PATH_CHARS], ext[OS_PATH_CHARS];
         PathSplit(c.path, drive, dir, fname, ext);
         EXPECT_STREQ(drive, c.drive);
@@ -187,7 +179,7 @@ TEST(OsPath, FindsFileNameAndExtension) {
         { L"", 0, 0 },
     };
     for (const Case & c : s_cases) {
-        SCOPED_TRACE(Narrow(c.path));
+        SCOPED_TRACE(TestNarrow(c.path));
         EXPECT_EQ(PathFindFileName(c.path) - c.path, (int)c.name);
         EXPECT_EQ(PathFindExtension(c.path) - c.path, (int)c.ext);
     }
@@ -209,7 +201,7 @@ TEST(OsPath, IsRelative) {
         { L"\\\\srv\\share", false },
     };
     for (const Case & c : s_cases) {
-        SCOPED_TRACE(Narrow(c.path));
+        SCOPED_TRACE(TestNarrow(c.path));
         EXPECT_EQ(PathIsRelative(c.path), c.relative);
     }
 }
@@ -239,7 +231,7 @@ TEST(OsPath, MakeRelative) {
         { 0, L"a\\b\\f", 0, L"b\\c", nullptr },
     };
     for (const Case & c : s_cases) {
-        SCOPED_TRACE(Narrow(c.from) + " -> " + Narrow(c.to));
+        SCOPED_TRACE(TestNarrow(c.from) + " -> " + TestNarrow(c.to));
         wchar_t dst[OS_PATH_CHARS] = L"junk";
         bool ok = PathMakeRelative(dst, c.fromFlags, c.from, c.toFlags, c.to, OS_PATH_CHARS);
         EXPECT_EQ(ok, c.expect != nullptr);
@@ -280,7 +272,7 @@ TEST(OsPath, FromCurrentDirResolvesAgainstBaseAndRestores) {
     wchar_t dst[OS_PATH_CHARS];
     ASSERT_TRUE(PathFromCurrentDir(dst, L"sub\\..\\f.txt", OS_PATH_CHARS, temp));
     std::wstring expect = std::wstring(temp) + L"f.txt";
-    EXPECT_EQ(StrCmpI(dst, expect.c_str()), 0) << Narrow(dst);
+    EXPECT_EQ(StrCmpI(dst, expect.c_str()), 0) << TestNarrow(dst);
 
     wchar_t after[OS_PATH_CHARS];
     GetCurrentDirectoryW(OS_PATH_CHARS, after);
@@ -297,7 +289,7 @@ TEST(OsPath, ProgramPathAndFolder) {
     wchar_t path[OS_PATH_CHARS];
     PathGetProgramPath(path, OS_PATH_CHARS);
     EXPECT_FALSE(PathIsRelative(path));
-    EXPECT_EQ(StrCmpI(PathFindExtension(path), L".exe"), 0) << Narrow(path);
+    EXPECT_EQ(StrCmpI(PathFindExtension(path), L".exe"), 0) << TestNarrow(path);
 
     wchar_t before[OS_PATH_CHARS];
     GetCurrentDirectoryW(OS_PATH_CHARS, before);
@@ -310,7 +302,7 @@ TEST(OsPath, ProgramPathAndFolder) {
     unsigned len = StrLen(path);
     if (len > 3)
         path[len - 1] = 0;
-    EXPECT_EQ(StrCmpI(current, path), 0) << Narrow(current);
+    EXPECT_EQ(StrCmpI(current, path), 0) << TestNarrow(current);
 }
 
 TEST(OsPath, TempAndPersonalFolders) {

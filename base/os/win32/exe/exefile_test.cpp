@@ -3,6 +3,7 @@
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/w9x/w9xfile.h"
 #include "base/os/win32/oscritsect.h"
+#include "base/os/win32/ostestfiles.h"
 #include "base/rtl/mem.h"
 
 #include <gtest/gtest.h>
@@ -55,51 +56,16 @@ void WaitFor (unsigned key) {
     EXPECT_EQ(ExeWaitTask(nullptr, key, EXE_WAIT_INFINITE), 1u);
 }
 
-std::string ReadWhole (const std::wstring & path) {
-    std::string text;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buf[4096];
-    DWORD got;
-    while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got)
-        text.append(buf, got);
-    CloseHandle(file);
-    return text;
-}
-
 class ExeFileTest : public testing::Test {
 protected:
-    void SetUp () override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        wchar_t full[MAX_PATH];
-        GetFullPathNameW(temp, MAX_PATH, full, nullptr);
-        static unsigned s_serial;
-        m_dir = std::wstring(full) + L"zq-exefile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++s_serial);
-        CreateDirectoryW(m_dir.c_str(), nullptr);
-    }
-    void TearDown () override {
-        for (const std::wstring & f : m_made) {
-            SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(f.c_str());
-        }
-        RemoveDirectoryW((m_dir + L"\\sub").c_str());
-        RemoveDirectoryW(m_dir.c_str());
-    }
+    void SetUp () override { m_dir = TestMakeScratchDir(L"zq-exefile"); }
+    void TearDown () override { TestRemoveTree(m_dir); }
 
-    std::wstring Path (const wchar_t name[]) {
-        std::wstring path = m_dir + L"\\" + name;
-        m_made.push_back(path);
-        return path;
-    }
+    std::wstring Path (const wchar_t name[]) { return m_dir + L"\\" + name; }
 
     std::wstring MakeFile (const wchar_t name[], const std::string & data) {
         std::wstring path = Path(name);
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written;
-        WriteFile(file, data.data(), (DWORD)data.size(), &written, nullptr);
-        CloseHandle(file);
+        EXPECT_TRUE(TestWriteFile(path, data));
         return path;
     }
 
@@ -112,7 +78,6 @@ protected:
     }
 
     std::wstring m_dir;
-    std::vector<std::wstring> m_made;
     Recorder m_recorder;
 };
 
@@ -150,8 +115,7 @@ TEST_F(ExeFileTest, OpenTriesReadWriteThenReadOnly) {
         { L"\\\\.\\NUL", 0, false, EXE_FILE_ERR_NOT_FOUND },
     };
     for (const Case & c : cases) {
-        std::string trace(c.path.begin(), c.path.end());
-        SCOPED_TRACE(trace + " flags " + std::to_string(c.flags));
+        SCOPED_TRACE(TestNarrow(c.path) + " flags " + std::to_string(c.flags));
         unsigned error = 99;
         ExeFile * file = Open(c.path, c.flags, &error);
         EXPECT_EQ(file != nullptr, c.opened);
@@ -161,7 +125,7 @@ TEST_F(ExeFileTest, OpenTriesReadWriteThenReadOnly) {
         }
     }
     CloseHandle(holder);
-    EXPECT_EQ(ReadWhole(m_dir + L"\\created"), "");
+    EXPECT_EQ(TestReadFile(m_dir + L"\\created"), "");
 }
 
 TEST_F(ExeFileTest, OpenOfReadOnlyFileFallsBackToReading) {
@@ -319,7 +283,7 @@ TEST_F(ExeFileTest, FailedReadsAndWritesReportTheirError) {
 
     ExeFileClose(writeOnly, IO_FILE_DONT_TRUNCATE);
     ExeFileClose(readOnly, IO_FILE_DONT_TRUNCATE);
-    EXPECT_EQ(ReadWhole(path), "abcdef");
+    EXPECT_EQ(TestReadFile(path), "abcdef");
 }
 
 //============================================================================
@@ -362,7 +326,7 @@ TEST_F(ExeFileTest, MarkerNotifiesAfterEveryEarlierRequest) {
     EXPECT_EQ(calls[3].info.param, 4u);
     EXPECT_EQ(calls[3].info.key, marker);
     ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
-    EXPECT_EQ(ReadWhole(m_dir + L"\\order"), "aabbccdd");
+    EXPECT_EQ(TestReadFile(m_dir + L"\\order"), "aabbccdd");
 }
 
 TEST_F(ExeFileTest, FlushRequestSetsTheSize) {
@@ -393,7 +357,7 @@ TEST_F(ExeFileTest, FlushRequestSetsTheSize) {
     EXPECT_EQ(calls[1].info.param, 12u);
 
     EXPECT_EQ(ExeFileClose(file, 2), EXE_FILE_ERR_NONE);
-    EXPECT_EQ(ReadWhole(path), "01");
+    EXPECT_EQ(TestReadFile(path), "01");
 }
 
 namespace {
@@ -436,7 +400,7 @@ TEST_F(ExeFileTest, CloseKeepsTheFileOpenUntilQueuedRequestsFinish) {
     probe = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(probe, INVALID_HANDLE_VALUE);
     CloseHandle(probe);
-    EXPECT_EQ(ReadWhole(path), "first-second");
+    EXPECT_EQ(TestReadFile(path), "first-second");
     CloseHandle(s_gate);
 }
 
