@@ -80,6 +80,23 @@ TEST(OsStr, SystemErrorTextIsOneLine) {
     EXPECT_EQ(tiny[0], 0);
 }
 
+TEST(OsStr, WindowTextRoundTripsAndIsCut) {
+    HWND window = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr) << GetLastError();
+    EXPECT_TRUE(OsSetWindowText(window, L"Window title"));
+    wchar_t text[32];
+    OsGetWindowText(window, text, 32);
+    EXPECT_STREQ(text, L"Window title");
+    wchar_t cut[7];
+    OsGetWindowText(window, cut, 7);
+    EXPECT_STREQ(cut, L"Window");
+    DestroyWindow(window);
+
+    // A window that is gone has no text.
+    OsGetWindowText(window, text, 32);
+    EXPECT_STREQ(text, L"");
+}
+
 //============================================================================
 // Joining and splitting
 //============================================================================
