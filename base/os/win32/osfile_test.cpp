@@ -2,6 +2,7 @@
 
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/ostestfiles.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,30 @@ TEST_F(OsFileTest, FindFilesRecordsSizeAndTime) {
     ASSERT_TRUE(GetFileAttributesExW(Path(L"five").c_str(), GetFileExInfoStandard, &info));
     uint64_t time = ((uint64_t)info.ftLastWriteTime.dwHighDateTime << 32) | info.ftLastWriteTime.dwLowDateTime;
     EXPECT_EQ(files[0].lastWriteTime, time);
+}
+
+TEST_F(OsFileTest, FindFilesLogsSearchesThatCannotStart) {
+    LogQueue * reader = LogQueueCreate(0);
+    TArray<PathFoundFile> files;
+    std::wstring bad = Path(L"a<b\\*");
+    PathFindFiles(&files, bad.c_str(), PATH_FIND_FILES);
+    DWORD error = GetLastError();
+    // A missing folder is no failure.
+    PathFindFiles(&files, Path(L"missing\\*").c_str(), PATH_FIND_FILES);
+
+    std::vector<std::wstring> lines;
+    int severity;
+    while (const wchar_t * text = LogQueueNext(reader, &severity)) {
+        lines.push_back(text);
+        EXPECT_EQ(severity, 2);
+    }
+    LogQueueDestroy(reader);
+    EXPECT_EQ(files.Count(), 0u);
+    ASSERT_EQ(lines.size(), 1u);
+    wchar_t expect[512];
+    StrPrintf(expect, 512, L"PathFindFiles(%s) failed %#x", bad.c_str(), (unsigned)error);
+    EXPECT_EQ(lines[0], expect);
+    EXPECT_NE(error, (DWORD)ERROR_SUCCESS);
 }
 
 //============================================================================
