@@ -61,13 +61,35 @@ void HeapReportClose (HeapReportRecord * record) {
 }
 
 volatile LONG s_outOfMemory;
+volatile DWORD s_reportingThread;
 volatile LONG s_leakReportDisabled;
+
+// Room held back for the out-of-memory report: address space for its
+// buffer and the heap's growth, and a heap block for its few small
+// allocations. Both are released when memory first runs out.
+constexpr SIZE_T RESERVE_ADDRESS_BYTES = 1024 * 1024;
+constexpr size_t RESERVE_HEAP_BYTES = 64 * 1024;
+void * s_reserveAddress;
+void * s_reserveHeap;
+
+void ReleaseReserve () {
+    if (s_reserveHeap)
+        free(s_reserveHeap);
+    s_reserveHeap = nullptr;
+    if (s_reserveAddress)
+        VirtualFree(s_reserveAddress, 0, MEM_RELEASE);
+    s_reserveAddress = nullptr;
+}
 
 // The heap client: its exit-time destructor writes the leak report, and it
 // is constructed before any other file-scope object of the program's own
 // modules allocates.
 class ExeHeapClient {
 public:
+    ExeHeapClient() {
+        s_reserveAddress = VirtualAlloc(nullptr, RESERVE_ADDRESS_BYTES, MEM_RESERVE, PAGE_NOACCESS);
+        s_reserveHeap = malloc(RESERVE_HEAP_BYTES);
+    }
     ~ExeHeapClient() {
         if (s_leakReportDisabled)
             return;
@@ -141,8 +163,15 @@ void MemWalkBlocks (FHeapWalkProc proc, void * param) {
 }
 
 void MemReportOutOfMemory (const char path[], int line) {
-    if (InterlockedExchange(&s_outOfMemory, 1))
+    if (InterlockedExchange(&s_outOfMemory, 1)) {
+        // The report itself ran out of memory: end the process rather than
+        // lose the report's thread silently.
+        if (s_reportingThread == GetCurrentThreadId())
+            TerminateProcess(GetCurrentProcess(), 1);
         ExitThread(1);
+    }
+    s_reportingThread = GetCurrentThreadId();
+    ReleaseReserve();
     HeapReportRecord record = { nullptr, FALSE, "MemErr.log" };
     s_heap.Walk(HeapReportProc, &record);
     HeapReportClose(&record);
