@@ -7,6 +7,7 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/priq.h"
+#include "base/services/svclocal.h"
 
 #include <cstddef>
 
@@ -48,6 +49,8 @@ CSpacePool::~CSpacePool() {
         MemFree(buf->memory);
         delete buf;
     }
+    SvcHashFreeSlots(&m_known);
+    m_free.m_array.ArrayAdopt(nullptr, 0);
     CritSectDelete(&m_lock);
 }
 
