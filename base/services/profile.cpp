@@ -438,7 +438,10 @@ static bool CheckNumber (const wchar_t sectionStr[], const wchar_t keyStr[], con
     return true;
 }
 
-int32_t ProfileGetInt (HProfile profile, const wchar_t sectionStr[], const wchar_t keyStr[], int32_t def, unsigned index) {
+// The value parsed by convert (value, end out), or def when there is none
+// or it is no number.
+template <class T, class TConvert>
+static T GetNumber (HProfile profile, const wchar_t sectionStr[], const wchar_t keyStr[], T def, unsigned index, const wchar_t typeName[], TConvert convert) {
     ASSERT(profile);
     ASSERT(sectionStr);
     ASSERT(keyStr);
@@ -446,32 +449,29 @@ int32_t ProfileGetInt (HProfile profile, const wchar_t sectionStr[], const wchar
     if (!value)
         return def;
     const wchar_t * end = value;
-    int32_t result = StrToInt(value, &end, 0);
-    return CheckNumber(sectionStr, keyStr, value, end, L"integer") ? result : def;
+    T result = convert(value, &end);
+    return CheckNumber(sectionStr, keyStr, value, end, typeName) ? result : def;
+}
+
+int32_t ProfileGetInt (HProfile profile, const wchar_t sectionStr[], const wchar_t keyStr[], int32_t def, unsigned index) {
+    return GetNumber(profile, sectionStr, keyStr, def, index, L"integer", [] (const wchar_t * value, const wchar_t ** end) {
+        return (int32_t)StrToInt(value, end, 0);
+    });
 }
 
 uint32_t ProfileGetUnsigned (HProfile profile, const wchar_t sectionStr[], const wchar_t keyStr[], uint32_t def, unsigned index) {
-    ASSERT(profile);
-    ASSERT(sectionStr);
-    ASSERT(keyStr);
-    const wchar_t * value = FindValue(profile, sectionStr, keyStr, index);
-    if (!value)
-        return def;
-    const wchar_t * end = value;
-    uint32_t result = StrToUnsigned(value, &end, 0);
-    return CheckNumber(sectionStr, keyStr, value, end, L"unsigned integer") ? result : def;
+    return GetNumber(profile, sectionStr, keyStr, def, index, L"unsigned integer", [] (const wchar_t * value, const wchar_t ** end) {
+        return (uint32_t)StrToUnsigned(value, end, 0);
+    });
 }
 
 float ProfileGetFloat (HProfile profile, const wchar_t sectionStr[], const wchar_t keyStr[], float def, unsigned index) {
-    ASSERT(profile);
-    ASSERT(sectionStr);
-    ASSERT(keyStr);
-    const wchar_t * value = FindValue(profile, sectionStr, keyStr, index);
-    if (!value)
-        return def;
-    wchar_t * end = nullptr;
-    float result = (float)wcstod(value, &end);
-    return CheckNumber(sectionStr, keyStr, value, end, L"float") ? result : def;
+    return GetNumber(profile, sectionStr, keyStr, def, index, L"float", [] (const wchar_t * value, const wchar_t ** end) {
+        wchar_t * stop = nullptr;
+        float result = (float)wcstod(value, &stop);
+        *end = stop;
+        return result;
+    });
 }
 
 void ProfileSetStringA (HProfile profile, const wchar_t sectionStr[], const wchar_t keyStr[], const wchar_t valuestr[], unsigned index) {
