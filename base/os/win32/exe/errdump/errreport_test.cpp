@@ -1,0 +1,179 @@
+#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/exe/errdump/errtestfiles_test.h"
+
+#include "base/rtl/log.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReportDeleter {
+    void operator() (ErrReport * r) const { ErrReportDestroy(r); }
+};
+using ReportPtr = std::unique_ptr<ErrReport, ReportDeleter>;
+
+ReportPtr NewReport () {
+    ReportPtr report(ErrReportCreate());
+    EXPECT_NE(report, nullptr);
+    return report;
+}
+
+} // namespace
+
+TEST(ErrReport, CreatesEmptyBufferWithLogPath) {
+    ReportPtr report = NewReport();
+    EXPECT_EQ(report->m_used, 0u);
+    EXPECT_STREQ(report->m_text, "");
+    EXPECT_EQ(std::wstring(report->m_logPath), ErrTestPath(L"Halvorik.log"));
+}
+
+struct LineFeedCase {
+    const char * before; // text already in the report
+    const char * printed;
+    const char * after;
+};
+
+static const LineFeedCase s_lineFeedCases[] = {
+    { "", "a\nb", "a b" },
+    { "", "a\r\nb", "a\r\nb" },
+    { "", "\n\n", "  " },
+    { "", "a\r\n\nb", "a\r\n b" },
+    // A carriage return written earlier does not pair with a new line feed.
+    { "x\r", "\ny", "x\r y" },
+};
+
+TEST(ErrReport, PrintfTurnsBareLineFeedsIntoSpaces) {
+    for (const LineFeedCase & c : s_lineFeedCases) {
+        SCOPED_TRACE(c.printed);
+        ReportPtr report = NewReport();
+        ErrReportPrintf(report.get(), "%s", c.before);
+        ErrReportPrintf(report.get(), "%s", c.printed);
+        EXPECT_STREQ(report->m_text, c.after);
+        EXPECT_EQ(report->m_used, strlen(c.after));
+    }
+}
+
+TEST(ErrReport, PrintfFollowsTheWindowsWidthConvention) {
+    ReportPtr report = NewReport();
+    ErrReportPrintf(report.get(), "%s|%S|%08x", "narrow", L"wide", 0xABCu);
+    EXPECT_STREQ(report->m_text, "narrow|wide|00000abc");
+}
+
+TEST(ErrReport, AppendAsciiShowsUnprintableBytesAsDots) {
+    ReportPtr report = NewReport();
+    const uint8_t bytes[] = { 'A', 0, 31, 32, 126, 127, 0xFF, 'z' };
+    ErrReportAppendAscii(report.get(), bytes, sizeof(bytes));
+    EXPECT_STREQ(report->m_text, "A.. ~..z");
+    EXPECT_EQ(report->m_used, 8u);
+}
+
+TEST(ErrReport, TextStopsAtTheCapAndStaysTerminated) {
+    ReportPtr report = NewReport();
+    std::string big(ERR_REPORT_TEXT_BYTES - 10, 'x');
+    ErrReportPrintf(report.get(), "%s", big.c_str());
+    // Bytes that would pass 0x7FFFF are not appended at all.
+    ErrReportAppendAscii(report.get(), "0123456789", 10);
+    EXPECT_EQ(report->m_used, ERR_REPORT_TEXT_BYTES - 10);
+    ErrReportAppendAscii(report.get(), "012345678", 9);
+    EXPECT_EQ(report->m_used, ERR_REPORT_TEXT_BYTES - 1);
+    // Formatted text is cut to the room left.
+    ErrReportPrintf(report.get(), "%s", "abcdef");
+    EXPECT_EQ(report->m_used, ERR_REPORT_TEXT_BYTES);
+    EXPECT_EQ(report->m_text[ERR_REPORT_TEXT_BYTES - 1], 'a');
+    EXPECT_EQ(report->m_text[ERR_REPORT_TEXT_BYTES], 0);
+    ErrReportPrintf(report.get(), "%s", "more");
+    EXPECT_EQ(report->m_used, ERR_REPORT_TEXT_BYTES);
+}
+
+struct ErrorLogCase {
+    std::vector<const wchar_t *> logged;
+    std::string written;
+};
+
+TEST(ErrReport, ErrorLogsSkipTextsAmongTheLastFourWritten) {
+    const ErrorLogCase cases[] = {
+        { { L"A", L"A", L"A", L"A", L"A" }, "(2) A\r\n" },
+        { { L"A", L"B", L"A" }, "(2) A\r\n(2) B\r\n" },
+        { { L"A", L"B", L"C", L"D", L"E", L"A" }, "(2) A\r\n(2) B\r\n(2) C\r\n(2) D\r\n(2) E\r\n(2) A\r\n" },
+        { { L"", L"A" }, "(2) A\r\n" },
+    };
+    for (const ErrorLogCase & c : cases) {
+        SCOPED_TRACE(c.written);
+        // The history keeps lines only while a reader is open.
+        LogQueue * keep = LogQueueCreate(0);
+        for (const wchar_t * text : c.logged)
+            LogMsg(2, L"%s", text);
+        ReportPtr report = NewReport();
+        ErrReportErrorLogs(report.get());
+        LogQueueDestroy(keep);
+        EXPECT_EQ(std::string(report->m_text), "*--> Error Logs <--*\r\n" + c.written + "\r\n");
+    }
+}
+
+TEST(ErrReport, ThreadSectionHeadingsAndRegisterRows) {
+    ErrSymbols symbols;
+    ErrSymbolsOpen(&symbols, nullptr);
+    EXPECT_STRNE(symbols.m_fileName, "");
+    EXPECT_EQ(strchr(symbols.m_fileName, '\\'), nullptr);
+
+    alignas(16) uint32_t words[32];
+    for (unsigned i = 0; i < 32; ++i)
+        words[i] = 0x11110000 + i;
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    RtlCaptureContext(&context);
+    context.Eax = 0x10; // unmapped
+    context.Ebx = (DWORD)(uintptr_t)&words[10] + 2; // low bits cleared first
+    context.Ecx = context.Edx = context.Esi = context.Edi = 0x10;
+
+    ReportPtr failing = NewReport();
+    ErrReportThread(failing.get(), &symbols, GetCurrentThread(), L"", &context, true);
+    std::string text = failing->m_text;
+    EXPECT_EQ(text.rfind("*--> Thread 0x", 0), 0u) << text.substr(0, 40);
+    EXPECT_EQ(text.find("eax-"), std::string::npos);
+    EXPECT_EQ(text.find("eax+"), std::string::npos);
+    char row[64];
+    _snprintf(row, sizeof(row), "ebx-32 %p  %08x %08x %08x %08x \r\n", (void *)&words[2], words[2], words[3], words[4], words[5]);
+    EXPECT_NE(text.find(row), std::string::npos) << row;
+    EXPECT_NE(text.find("ebx+48 "), std::string::npos);
+    EXPECT_EQ(text.find("ebx+64"), std::string::npos);
+    for (const char * title : { "Code", "Trace", "Stack" })
+        EXPECT_NE(text.find(std::string("*--> ") + title + " <--*\r\n"), std::string::npos) << title;
+    // The raw stack starts at the stack pointer.
+    char stackRow[16];
+    _snprintf(stackRow, sizeof(stackRow), "%p  ", (void *)(uintptr_t)context.Esp);
+    EXPECT_EQ(ErrTestSection(text, "Stack").rfind(stackRow, 0), 0u);
+
+    ReportPtr named = NewReport();
+    ErrReportThread(named.get(), &symbols, GetCurrentThread(), L"W9xSock", &context, false);
+    EXPECT_EQ(std::string(named->m_text).rfind("*--> W9xSockThread 0x", 0), 0u);
+    EXPECT_EQ(std::string(named->m_text).find("ebx-32"), std::string::npos);
+    ErrSymbolsClose(&symbols);
+}
+
+TEST(ErrReport, SystemSectionNamesProcessorsAndVersion) {
+    ReportPtr report = NewReport();
+    ErrReportSystem(report.get());
+    std::string text = report->m_text;
+    EXPECT_EQ(text.rfind("*--> System <--*\r\nName: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nIpAddr: "), std::string::npos);
+    EXPECT_NE(text.find("\r\nProcessors: "), std::string::npos);
+    EXPECT_NE(text.find("\r\nOSVersion: 6.1 (32 bit)\r\n\r\n"), std::string::npos) << text;
+}
+
+TEST(ErrReport, ApplicationSectionNamesTheProgram) {
+    ReportPtr report = NewReport();
+    ErrReportApplication(report.get());
+    std::string text = report->m_text;
+    char base[32];
+    _snprintf(base, sizeof(base), "BaseAddr: %p\r\n", (void *)GetModuleHandleW(nullptr));
+    EXPECT_EQ(text.rfind("App: Zq.exe\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(base), std::string::npos);
+    EXPECT_NE(text.find("ProgramId: 1\r\nBuild: 37063\r\nWhen: "), std::string::npos);
+    EXPECT_NE(text.find("\r\nFlags: 0\r\n\r\n"), std::string::npos);
+}

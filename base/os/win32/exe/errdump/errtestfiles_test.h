@@ -1,0 +1,49 @@
+// For tests: the report files in the program's folder.
+#pragma once
+
+#include "base/os/win32/exe/errdump/errdump.h"
+
+#include <windows.h>
+
+#include <string>
+
+inline std::wstring ErrTestPath (const wchar_t name[]) {
+    wchar_t path[MAX_PATH];
+    ErrProgramFilePath(name, path, MAX_PATH);
+    return path;
+}
+
+inline std::string ErrTestRead (const wchar_t name[]) {
+    std::string text;
+    HANDLE file = CreateFileW(ErrTestPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buf[65536];
+    DWORD got;
+    while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got)
+        text.append(buf, got);
+    CloseHandle(file);
+    return text;
+}
+
+inline bool ErrTestExists (const wchar_t name[]) {
+    return GetFileAttributesW(ErrTestPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the files an earlier report left.
+inline void ErrTestRemoveReports () {
+    DeleteFileW(ErrTestPath(L"Halvorik.log").c_str());
+    DeleteFileW(ErrTestPath(L"Crash.dmp").c_str());
+    DeleteFileW(ErrTestPath(L"MemLeak.log").c_str());
+}
+
+// The text between a section heading and the next heading.
+inline std::string ErrTestSection (const std::string & log, const std::string & title) {
+    std::string heading = "*--> " + title + " <--*\r\n";
+    size_t start = log.find(heading);
+    if (start == std::string::npos)
+        return "";
+    start += heading.size();
+    size_t end = log.find("*--> ", start);
+    return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
