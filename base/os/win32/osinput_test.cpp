@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "base/rtl/mem.h"
+#include "base/rtl/testcatch.h"
 
 namespace {
 
@@ -459,6 +460,66 @@ TEST_F(InputTest, KeyNamesFollowTheCurrentLayout) {
     OsInputMsg msg;
     ASSERT_TRUE(Translate(WM_KEYDOWN, 'A', KeyLParam(0x10, false), &msg));
     EXPECT_EQ(msg.code, (uint32_t)'Q');
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputTest, RelativeModeReportsMovementFromTheBasis) {
+    RECT clip;
+    ASSERT_TRUE(GetClipCursor(&clip));
+    POINT centre = { (clip.left + clip.right) / 2, (clip.top + clip.bottom) / 2 };
+    SetCursorPos(10, 20);
+    POINT start;
+    GetCursorPos(&start);
+
+    ASSERT_EQ(OsInputHideCursor(), 1u);
+    EXPECT_EQ(OsInputHideCursor(), 1u) << "already on";
+    POINT now;
+    GetCursorPos(&now);
+    EXPECT_EQ(now.x, centre.x);
+    EXPECT_EQ(now.y, centre.y);
+
+    // A move to 5 right and 3 up of the centre, in client coordinates.
+    POINT client = { centre.x + 5, centre.y - 3 };
+    ScreenToClient(m_window, &client);
+    OsInputMsg msg;
+    ASSERT_TRUE(Translate(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y), &msg));
+    EXPECT_EQ(msg.kind, OSINPUT_MOUSE_MOVE);
+    EXPECT_EQ(msg.x, 5);
+    EXPECT_EQ(msg.y, -3);
+
+    OsInputShowCursor();
+    GetCursorPos(&now);
+    EXPECT_EQ(now.x, start.x) << "the cursor goes back where it was";
+    EXPECT_EQ(now.y, start.y);
+    ASSERT_TRUE(Translate(WM_MOUSEMOVE, 0, MAKELPARAM(7, 8), &msg));
+    EXPECT_EQ(msg.x, 7) << "absolute again";
+}
+
+TEST(InputKeyState, OnlyTheNamedKeysAreAccepted) {
+    struct {
+        bool (*query)(uint32_t);
+        uint32_t key;
+        bool accepted;
+    } const cases[] = {
+        { OsInputIsModifierDown, KEY_ALT, true },
+        { OsInputIsModifierDown, KEY_CTRL, true },
+        { OsInputIsModifierDown, KEY_SHIFT, true },
+        { OsInputIsModifierDown, KEY_SPACE, true },
+        { OsInputIsModifierDown, KEY_RIGHT, true },
+        { OsInputIsModifierDown, KEY_A, false },
+        { OsInputIsShiftDown, KEY_SHIFT, true },
+        { OsInputIsShiftDown, KEY_CTRL, false },
+        { OsInputIsCapsLock, KEY_CAPS_LOCK, true },
+        { OsInputIsCapsLock, KEY_SHIFT, false },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string text = AssertionOf([&] { c.query(c.key); });
+        EXPECT_EQ(text, c.accepted ? "" : "No valid case for switch variable 'key'");
+    }
 }
 
 } // namespace
