@@ -317,3 +317,32 @@ TEST(Profile, OsFiles) {
     HandleClose(profile);
     EXPECT_TRUE(OsFileDeleteChecked(path.c_str()));
 }
+
+// Enough sections and keys to make the tables grow their slots; every one
+// stays reachable, in creation order.
+TEST_F(ProfileTest, ManySectionsAndKeys) {
+    for (unsigned s = 0; s < 40; ++s) {
+        for (unsigned k = 0; k < 60; ++k) {
+            wchar_t section[16], key[16];
+            swprintf(section, 16, L"Section%u", s);
+            swprintf(key, 16, L"Key%u", k);
+            ProfileSetInt(m_profile, section, key, s * 1000 + k, 0);
+        }
+    }
+    for (unsigned s = 0; s < 40; ++s) {
+        for (unsigned k = 0; k < 60; ++k) {
+            wchar_t section[16], key[16];
+            swprintf(section, 16, L"SECTION%u", s);
+            swprintf(key, 16, L"key%u", k);
+            ASSERT_EQ(ProfileGetUnsigned(m_profile, section, key, 0, 0), s * 1000 + k);
+        }
+    }
+    HProfKeyEnum keys = ProfileEnumKeys(m_profile, L"Section7");
+    for (unsigned k = 0; k < 60; ++k) {
+        wchar_t key[16];
+        swprintf(key, 16, L"Key%u", k);
+        ASSERT_STREQ(ProfileEnumNextKey(keys), key);
+    }
+    EXPECT_EQ(ProfileEnumNextKey(keys), nullptr);
+    HandleClose(keys);
+}

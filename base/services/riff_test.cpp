@@ -253,3 +253,14 @@ TEST(RiffDeathTest, ReplacingInAnAppendOnlyContainerIsAsserted) {
     EXPECT_EXIT(RiffLockChunkWrite(riff, 1), testing::ExitedWithCode(1), "");
     HandleClose(riff);
 }
+
+TEST(Riff, ManyChunksKeepTheirOrder) {
+    Bytes file = Header(1);
+    for (uint32_t id = 0; id < 500; ++id)
+        Chunk(&file, id * 64, std::string(1 + id % 7, (char)('a' + id % 26)));
+    HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
+    for (uint32_t id = 0; id < 500; ++id)
+        ASSERT_EQ(Read(riff, id * 64), std::string(1 + id % 7, (char)('a' + id % 26))) << id;
+    EXPECT_EQ(Save(riff), file);
+    HandleClose(riff);
+}
