@@ -9,6 +9,7 @@
 
 #include "base/os/win32/osfile.h"
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/ossysteminfo.h"
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
@@ -50,72 +51,13 @@ bool AnsiOnly () {
     return (GetVersion() & 0x80000000) != 0;
 }
 
-// The ANSI code page as an index, and the user's default language as a
-// language index.
-unsigned CodePageIndex () {
-    switch (GetACP()) {
-        case 1252:
-            return 1;
-        case 949:
-            return 2;
-        case 950:
-            return 3;
-        case 936:
-            return 4;
-        case 932:
-            return 5;
-        case 1250:
-            return 6;
-        case 1251:
-            return 7;
-    }
-    return 0;
-}
-
-unsigned DefaultLanguage () {
-    LANGID lang = GetUserDefaultLangID();
-    switch (PRIMARYLANGID(lang)) {
-        case LANG_KOREAN:
-            return 1;
-        case LANG_FRENCH:
-            return 2;
-        case LANG_GERMAN:
-            return 3;
-        case LANG_ITALIAN:
-            return 4;
-        case LANG_SPANISH:
-        case LANG_CATALAN:
-        case LANG_BASQUE:
-        case LANG_GALICIAN:
-            return 5;
-        case LANG_CHINESE:
-            switch (SUBLANGID(lang)) {
-                case 1:
-                case 3:
-                case 5:
-                    return 6;
-                case 2:
-                case 4:
-                    return 7;
-            }
-            return 0;
-        case LANG_JAPANESE:
-            return 8;
-        case LANG_POLISH:
-            return 9;
-        case LANG_RUSSIAN:
-            return 10;
-    }
-    return 0;
-}
-
 void GetLocale (unsigned * codePageIndex, unsigned * language) {
     if (s_localeProc) {
         s_localeProc(codePageIndex, language);
         return;
     }
-    *codePageIndex = CodePageIndex();
-    *language = DefaultLanguage();
+    *codePageIndex = OsGetCodePageIndex();
+    *language = OsGetDefaultLanguage();
 }
 
 // Japanese, Korean, traditional and simplified Chinese with their own code
