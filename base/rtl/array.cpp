@@ -20,10 +20,8 @@ unsigned ArrayCalcAlloc (unsigned requested, unsigned alloc, unsigned * growth) 
 }
 
 void * ArrayRealloc (void * block, unsigned bytes) {
-    if (!bytes) {
-        MemFree(block);
+    if (!bytes)
         return nullptr;
-    }
     if (block) {
         void * inPlace = MemRealloc(block, bytes, MEM_FLAG_IN_PLACE, __FILE__, __LINE__);
         if (inPlace)

@@ -24,9 +24,9 @@ constexpr unsigned ARRAY_DEFAULT_GROWTH = 16;
 // `requested` elements with `alloc` allocated. May double *growth.
 unsigned ArrayCalcAlloc (unsigned requested, unsigned alloc, unsigned * growth);
 
-// Storage for `bytes` bytes: null for 0 (block freed); else the block
-// resized in place when the heap allows it, else a new block. When the
-// result differs from block, the caller copies and frees the old block.
+// Storage for `bytes` bytes: null for 0; else the block resized in place
+// when the heap allows it, else a new block. When the result differs from
+// block, the caller copies and frees the old block.
 [[nodiscard]] void * ArrayRealloc (void * block, unsigned bytes);
 
 // Copies count elements between ranges that must not overlap.

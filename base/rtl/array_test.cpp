@@ -77,6 +77,17 @@ TEST(Array, GrowUsesTheRuleAndSetAllocIsExact) {
     EXPECT_EQ(a.m_alloc, 0u);
 }
 
+TEST(Array, ReallocToNothingLeavesTheOldBlockToTheCaller) {
+    // The caller frees the old block when the result differs from it, so
+    // the storage call itself must not: that would free it twice.
+    void * block = MemAlloc(64, 0, __FILE__, __LINE__);
+    MemSet(block, 0x5A, 64);
+    EXPECT_EQ(ArrayRealloc(block, 0), nullptr);
+    EXPECT_EQ(static_cast<unsigned char *>(block)[63], 0x5A);
+    EXPECT_EQ(MemSize(block), 64u);
+    MemFree(block);
+}
+
 TEST(Array, InsertAndRemoveKeepOrder) {
     struct Case {
         const char * start;
