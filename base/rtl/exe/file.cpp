@@ -1,0 +1,352 @@
+// The file interface: id paths, the handle object behind HFile and
+// HArchive, the default archive, and the calls that route to stand-alone
+// files or archive entries.
+#include "base/rtl/exe/file.h"
+
+#include "base/os/win32/ospath.h"
+#include "base/os/win32/osstr.h"
+#include "base/rtl/err.h"
+#include "base/rtl/exe/archobj.h"
+#include "base/rtl/exe/fileobj.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/prop.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr unsigned ID_PATH_BASE = 0x100;
+constexpr unsigned ID_PATH_RADIX = 0xFF00;
+
+// The object behind both handle types: an archive entry (m_archive and a
+// file id), an archive (m_archive alone) or a stand-alone file.
+class FileHandleObj final : public HandleObject {
+public:
+    ExeArchive * m_archive = nullptr;
+    ExeStandaloneFile * m_standalone = nullptr;
+    uint32_t m_fileId = 0;
+    uint8_t m_stream = 0;
+    uint32_t m_flags = 0;
+    int m_opened = 0; // this handle holds its archive entry open
+    uint32_t m_lockCount = 0;
+
+    ~FileHandleObj() override;
+
+    ExeFileObj * GetArchive () const {
+        ASSERT((m_archive != NULL) != (m_standalone != NULL));
+        return m_archive ? static_cast<ExeFileObj *>(m_archive) : m_standalone;
+    }
+};
+
+// Set and cleared only on threads without a property context, read
+// without a lock.
+FileHandleObj * s_defaultArchive;
+
+bool PropIsDefault () {
+    return !PropContextGet();
+}
+
+FileHandleObj::~FileHandleObj() {
+    ASSERT(!m_lockCount);
+    if (s_defaultArchive == this) {
+        ASSERT(PropIsDefault());
+        s_defaultArchive = nullptr;
+    }
+    if (m_archive && m_fileId)
+        ArchiveCloseFile(m_archive, m_fileId, m_stream, &m_opened);
+    else if (m_archive)
+        ArchiveRelease(m_archive);
+    else if (m_standalone)
+        StandaloneRelease(m_standalone);
+}
+
+FileHandleObj * HandleObj (const void * handle) {
+    return HandleGetAs<FileHandleObj>(handle, FILE_HANDLE_KEY);
+}
+
+// The handle object of an archive: the given one, or the default archive.
+FileHandleObj * ArchiveHandleObj (HArchive archive) {
+    FileHandleObj * archivePtr = archive ? HandleObj(archive) : s_defaultArchive;
+    if (archive)
+        ASSERT(archivePtr && archivePtr->m_archive && !archivePtr->m_fileId);
+    return archivePtr;
+}
+
+int s_ignoredError;
+
+int * ErrorOut (int * error) {
+    return error ? error : &s_ignoredError;
+}
+
+FileHandleObj * FileHandleOf (const void * file) {
+    FileHandleObj * filePtr = HandleObj(file);
+    ASSERT(filePtr);
+    return filePtr;
+}
+
+} // namespace
+
+// --- Ids and paths -----------------------------------------------------------------
+
+void FileMakeIdPath (FileId fileId, wchar_t out[FILE_ID_PATH_CHARS]) {
+    FileMakeIdStreamPath(fileId, 0, out);
+}
+
+void FileMakeIdStreamPath (FileId fileId, unsigned stream, wchar_t out[FILE_ID_PATH_CHARS]) {
+    ASSERT(fileId);
+    // A higher id does not fit two characters and would name another file.
+    ASSERT(fileId <= FILE_ID_PATH_MAX);
+    ASSERT(out);
+    out[0] = (wchar_t)((fileId - 1) % ID_PATH_RADIX + ID_PATH_BASE);
+    out[1] = (wchar_t)((fileId - 1) / ID_PATH_RADIX + ID_PATH_BASE);
+    if (stream & 0xFF) {
+        out[2] = (wchar_t)(ID_PATH_BASE | (stream & 0xFF));
+        out[3] = 0;
+    } else {
+        out[2] = 0;
+    }
+}
+
+FileId ExtractArchiveFileId (const wchar_t data[], unsigned * stream) {
+    ASSERT(data);
+    if (stream)
+        *stream = 0;
+    if (data[0] < ID_PATH_BASE || data[1] < ID_PATH_BASE)
+        return 0;
+    if (data[2] && (data[2] < ID_PATH_BASE || data[3]))
+        return 0;
+    if (stream)
+        *stream = data[2] & 0xFF;
+    return (FileId)((uint32_t)data[0] + (uint32_t)data[1] * ID_PATH_RADIX - 0xFF00FF);
+}
+
+// --- Opening -----------------------------------------------------------------------------
+
+HFile FileOpen (const wchar_t path[], unsigned flags, int * error) {
+    error = ErrorOut(error);
+    ASSERT(path);
+    unsigned stream;
+    if (const FileId fileId = ExtractArchiveFileId(path, &stream))
+        return FileOpenIdStream(nullptr, fileId, stream, flags, error);
+    wchar_t fullPath[OS_PATH_CHARS];
+    if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {
+        *error = FILE_ERROR_BAD_PATH;
+        return nullptr;
+    }
+    ExeStandaloneFile * file = StandaloneOpen(fullPath, flags, error);
+    if (!file)
+        return nullptr;
+    FileHandleObj * object = new FileHandleObj;
+    object->m_standalone = file;
+    object->m_flags = flags;
+    return HandleCreateAs<HFile>(object, "HFile", FILE_HANDLE_KEY);
+}
+
+HFile FileOpenById (FileId fileId, unsigned flags, int * error) {
+    return FileOpenIdStream(nullptr, fileId, 0, flags, error);
+}
+
+HFile FileOpenIdStream (HArchive archive, FileId fileId, unsigned stream, unsigned flags, int * error) {
+    error = ErrorOut(error);
+    ASSERT(fileId);
+    // No default archive yet is a state callers meet at start-up: an
+    // error, not a stop.
+    FileHandleObj * sourcePtr = ArchiveHandleObj(archive);
+    if (!sourcePtr) {
+        *error = FILE_ERROR_INVALID;
+        return nullptr;
+    }
+    const FileHandleObj & source = *sourcePtr;
+    ASSERT(!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE) & ~source.m_flags));
+    int opened = 0;
+    if (!ArchiveOpenFile(source.m_archive, fileId, stream, flags, &opened)) {
+        *error = FILE_ERROR_NOT_FOUND;
+        return nullptr;
+    }
+    FileHandleObj * object = new FileHandleObj;
+    object->m_archive = source.m_archive;
+    object->m_fileId = fileId;
+    object->m_stream = (uint8_t)stream;
+    object->m_flags = flags;
+    object->m_opened = opened;
+    *error = FILE_SUCCESS;
+    return HandleCreateAs<HFile>(object, "HFile", FILE_HANDLE_KEY);
+}
+
+HArchive ArchiveOpen (const wchar_t path[], unsigned flags, int * error, FArchiveProgressProc progress) {
+    error = ErrorOut(error);
+    ASSERT(path);
+    ASSERT(!ExtractArchiveFileId(path, 0));
+    wchar_t fullPath[OS_PATH_CHARS];
+    if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {
+        *error = FILE_ERROR_BAD_PATH;
+        return nullptr;
+    }
+    ExeArchive * archive = ArchiveObjOpen(fullPath, flags, error, progress);
+    if (!archive)
+        return nullptr;
+    FileHandleObj * object = new FileHandleObj;
+    object->m_archive = archive;
+    object->m_flags = flags;
+    return HandleCreateAs<HArchive>(object, "HArchive", FILE_HANDLE_KEY);
+}
+
+void ArchiveSetDefault (HArchive archive) {
+    FileHandleObj * archivePtr = archive ? HandleObj(archive) : nullptr;
+    ASSERT(archivePtr);
+    ASSERT(archivePtr->m_archive && !archivePtr->m_fileId);
+    ASSERT(PropIsDefault());
+    s_defaultArchive = archivePtr;
+}
+
+// --- Data -----------------------------------------------------------------------------------
+
+int FileIsLoaded (HFile file) {
+    FileHandleObj * filePtr = FileHandleOf(file);
+    ASSERT(filePtr->m_flags & FILE_OPEN_READ);
+    if (filePtr->m_archive)
+        return ArchiveIsFileReady(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream);
+    return StandaloneIsLoaded(filePtr->m_standalone);
+}
+
+const void * FileLock (HFile file, unsigned * bytes) {
+    ASSERT(bytes);
+    FileHandleObj * filePtr = FileHandleOf(file);
+    ASSERT(filePtr->m_flags & FILE_OPEN_READ);
+    ++filePtr->m_lockCount;
+    if (filePtr->m_archive)
+        return ArchiveReadFile(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream, bytes);
+    return StandaloneLock(filePtr->m_standalone, bytes);
+}
+
+const wchar_t * FileLockText (HFile file, unsigned * bytes) {
+    ASSERT(bytes);
+    unsigned n;
+    const uint8_t * data = static_cast<const uint8_t *>(FileLock(file, &n));
+    uint16_t mark = 0;
+    if (n >= 2)
+        MemCopy(&mark, data, sizeof(mark));
+    if (mark == 0xFEFF) {
+        *bytes = n;
+        return reinterpret_cast<const wchar_t *>(data);
+    }
+    FileBuffer * text;
+    if (mark == 0xFFFE) {
+        text = FileBufferCreate(n, 0);
+        uint8_t * out = text->Data();
+        for (unsigned i = 0; i + 1 < n; i += 2) {
+            out[i] = data[i + 1];
+            out[i + 1] = data[i];
+        }
+        if (n & 1)
+            out[n - 1] = data[n - 1];
+    } else {
+        // ANSI text, or fewer than 2 bytes.
+        text = FileBufferCreate(2 * n + 2, 0);
+        wchar_t * out = reinterpret_cast<wchar_t *>(text->Data());
+        MemZero(out, 2 * n + 2);
+        out[0] = 0xFEFF;
+        OsStrToWide(out + 1, reinterpret_cast<const char *>(data), n + 1);
+        n = 2 * n + 2;
+    }
+    FileReleaseBuffer(data);
+    {
+        CFileLock lock;
+        FileBufferLock(text);
+        FileBufferRelease(text);
+    }
+    *bytes = n;
+    return reinterpret_cast<const wchar_t *>(text->Data());
+}
+
+void FileUnlock (HFile file, const void * data) {
+    FileHandleObj * filePtr = FileHandleOf(file);
+    ASSERT(filePtr->m_flags & FILE_OPEN_READ);
+    ASSERT(filePtr->m_lockCount);
+    --filePtr->m_lockCount;
+    FileReleaseBuffer(data);
+}
+
+void FileWrite (HFile file, const void * buffer, unsigned bytes) {
+    FileHandleObj * filePtr = FileHandleOf(file);
+    ASSERT(buffer);
+    ASSERT(filePtr->m_flags & FILE_OPEN_WRITE);
+    if (filePtr->m_archive)
+        ArchiveWriteFile(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream, buffer, bytes, 0, &filePtr->m_opened);
+    else
+        StandaloneWrite(filePtr->m_standalone, buffer, bytes, (filePtr->m_flags & FILE_OPEN_TRUNCATE) != 0);
+}
+
+uint64_t FileGetTime (HFile file) {
+    FileHandleObj * filePtr = FileHandleOf(file);
+    if (filePtr->m_archive)
+        return ArchiveGetTime(filePtr->m_archive);
+    return StandaloneGetTime(filePtr->m_standalone);
+}
+
+ExeFileObj * FileGetArchive (const void * fileOrArchive) {
+    return FileHandleOf(fileOrArchive)->GetArchive();
+}
+
+// --- Archive contents ---------------------------------------------------------------------
+
+int ArchiveHasFile (HArchive archive, FileId fileId, unsigned stream) {
+    ASSERT(fileId);
+    const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
+    return archivePtr ? ArchiveHasFileRaw(archivePtr->m_archive, fileId, stream) : 0;
+}
+
+int ArchiveHasPath (HArchive archive, const wchar_t idPath[]) {
+    unsigned stream;
+    const FileId fileId = ExtractArchiveFileId(idPath, &stream);
+    ASSERT(fileId);
+    return ArchiveHasFile(archive, fileId, stream);
+}
+
+int ArchiveDeleteFile (HArchive archive, FileId fileId) {
+    ASSERT(fileId);
+    const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
+    return archivePtr ? ArchiveDeleteFileRaw(archivePtr->m_archive, fileId) : 0;
+}
+
+int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId) {
+    ASSERT(lowestFileId);
+    ASSERT(highestFileId);
+    ASSERT(fileId);
+    *lowestFileId = *highestFileId = 0;
+    const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
+    return archivePtr ? ArchiveGetFileIdRangeRaw(archivePtr->m_archive, fileId, lowestFileId, highestFileId) : 0;
+}
+
+void ArchiveSetSyncFlag (HArchive archive, int flag) {
+    const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
+    ASSERT(archivePtr);
+    ArchiveSetSyncFlagRaw(archivePtr->m_archive, flag);
+}
+
+int FileDelete (const wchar_t path[], int * error) {
+    error = ErrorOut(error);
+    ASSERT(path);
+    if (const FileId fileId = ExtractArchiveFileId(path, nullptr)) {
+        if (!s_defaultArchive) {
+            *error = FILE_ERROR_INVALID;
+            return 0;
+        }
+        if (!ArchiveDeleteFileRaw(s_defaultArchive->m_archive, fileId)) {
+            *error = FILE_ERROR_NOT_FOUND;
+            return 0;
+        }
+        *error = FILE_SUCCESS;
+        return 1;
+    }
+    wchar_t fullPath[OS_PATH_CHARS];
+    if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {
+        *error = FILE_ERROR_BAD_PATH;
+        return 0;
+    }
+    return StandaloneDeletePath(fullPath, error);
+}
+
+void FileMarkAbnormalExit () {
+    MemDisableLeakReport();
+}

@@ -1,0 +1,111 @@
+// The file interface: the engine's one entry to file data.
+//
+// A data file is named by a FileId and lives in the local data archive; any
+// other file is named by a path and read from the file system as a whole.
+// Both open into HFile handles, are read as one locked block of bytes (the
+// whole content followed by a 16-bit zero), written as a whole and closed
+// with HandleClose. A file id can be written as an id path, a short wide
+// string of characters from 0x100 up, which every path-taking function
+// accepts. Archives open into HArchive handles; one of them is the default
+// archive, used for id paths and wherever a null archive handle is given.
+//
+// Opening a file for reading starts reading all of it on the worker
+// threads; FileIsLoaded polls for the data, FileLock waits for it.
+#pragma once
+
+#include "base/rtl/exe/archfmt.h"
+#include "base/rtl/exe/archmgr.h"
+#include "base/rtl/handle.h"
+
+#include <cstdint>
+
+HANDLE_TYPE(HFile);
+HANDLE_TYPE(HArchive);
+
+// The access key of both handle types ('file').
+constexpr uint32_t FILE_HANDLE_KEY = HandleKey('f', 'i', 'l', 'e');
+
+// Open flags.
+constexpr unsigned FILE_OPEN_READ = 1; // the data may be locked; reading starts at open
+constexpr unsigned FILE_OPEN_WRITE = 2;
+// Stand-alone files: a write that makes the file shorter shortens the OS
+// file at once, in write order.
+constexpr unsigned FILE_OPEN_TRUNCATE = 4;
+// Stand-alone files and archives: the OS file is opened for shared reading
+// only (never with FILE_OPEN_WRITE).
+constexpr unsigned FILE_OPEN_SHARE_READ = 8;
+
+// Error codes of every open and delete.
+constexpr int FILE_SUCCESS = 0;
+constexpr int FILE_ERROR_INVALID = 1; // no path, an id path where a name is required, or no archive
+constexpr int FILE_ERROR_NOT_FOUND = 2;
+constexpr int FILE_ERROR_BAD_PATH = 3;
+constexpr int FILE_ERROR_ACCESS = 4;
+constexpr int FILE_ERROR_SHARING = 5; // also: open here as the other kind of file, or a delete of an open file
+constexpr int FILE_ERROR_BAD_ARCHIVE = 6; // no usable archive, and not opened for writing
+
+// Id paths: c0 = (id - 1) mod 0xFF00 + 0x100, c1 = (id - 1) div 0xFF00 +
+// 0x100, then for a stream s other than 0 the character 0x100 | s; then 0.
+constexpr unsigned FILE_ID_PATH_CHARS = 4; // room for the longest, terminator included
+constexpr FileId FILE_ID_PATH_MAX = 0xFE010000; // the highest id an id path can hold
+
+void FileMakeIdPath (FileId fileId, wchar_t out[FILE_ID_PATH_CHARS]);
+void FileMakeIdStreamPath (FileId fileId, unsigned stream, wchar_t out[FILE_ID_PATH_CHARS]);
+// The id an id path names and its stream, or 0 for any other string.
+FileId ExtractArchiveFileId (const wchar_t path[], unsigned * stream);
+
+// Opening. error is optional; a null handle comes with its reason.
+// Names go to the file system; id paths to the default archive.
+[[nodiscard]] HFile FileOpen (const wchar_t path[], unsigned flags, int * error);
+[[nodiscard]] HFile FileOpenById (FileId fileId, unsigned flags, int * error);
+// Opens a stream of an archive (null: the default archive). With
+// FILE_OPEN_READ the stream must exist unless FILE_OPEN_WRITE is given too;
+// FILE_OPEN_WRITE alone always opens; with neither the stream must exist.
+[[nodiscard]] HFile FileOpenIdStream (HArchive archive, FileId fileId, unsigned stream, unsigned flags, int * error);
+
+// Opens, checks, repairs or creates an archive. An archive open in this
+// process is shared. With FILE_OPEN_WRITE a file that is no archive, or
+// cannot be repaired, becomes a new empty archive; without it that is
+// FILE_ERROR_BAD_ARCHIVE. progress may be null.
+[[nodiscard]] HArchive ArchiveOpen (const wchar_t path[], unsigned flags, int * error, FArchiveProgressProc progress);
+// Makes the archive the default; called on a thread without a property
+// context. The default goes when the archive's handle object does.
+void ArchiveSetDefault (HArchive archive);
+
+// Data. FileLock gives the whole content (0 bytes for corrupt data) and
+// waits for a read in progress; every lock is released with FileUnlock.
+int FileIsLoaded (HFile file);
+const void * FileLock (HFile file, unsigned * bytes);
+// The content as UTF-16 text behind a 0xFEFF mark: UTF-16 as it is, the
+// other byte order swapped, anything else converted from the ANSI code page.
+const wchar_t * FileLockText (HFile file, unsigned * bytes);
+void FileUnlock (HFile file, const void * data);
+// Replaces the whole content. Archive entries are stored compressed when
+// that saves 8 bytes or more.
+void FileWrite (HFile file, const void * data, unsigned bytes);
+// The last-write time (FILETIME) of the OS file as read at open; for an
+// archive entry, the archive file's.
+uint64_t FileGetTime (HFile file);
+
+// The object behind a file or archive handle: the archive object of an
+// archive or of one of its entries, else the stand-alone file object.
+class ExeFileObj;
+ExeFileObj * FileGetArchive (const void * fileOrArchive);
+
+// Archive contents (null archive: the default archive).
+int ArchiveHasFile (HArchive archive, FileId fileId, unsigned stream);
+int ArchiveHasPath (HArchive archive, const wchar_t idPath[]);
+// The id goes with all its streams; the data goes with its last id.
+int ArchiveDeleteFile (HArchive archive, FileId fileId);
+// 1 with the lowest and highest of the ids sharing fileId's data; 0 with
+// both 0 when fileId is absent.
+int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId);
+// With the flag 0 changes accumulate; setting it commits pending changes.
+void ArchiveSetSyncFlag (HArchive archive, int flag);
+
+// Deletes a file: an id path's whole file id from the default archive, or
+// an OS file that this process does not have open.
+int FileDelete (const wchar_t path[], int * error);
+
+// Called just before an abnormal end of the process: no leak report.
+void FileMarkAbnormalExit ();

@@ -1,0 +1,340 @@
+#include "base/rtl/exe/file.h"
+
+#include "base/rtl/exe/archobj.h"
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/testcatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::wstring Chars (const wchar_t * path) {
+    return std::wstring(path);
+}
+
+TEST(FileIdPath, EncodesAndDecodesIdsAndStreams) {
+    struct Case {
+        FileId fileId;
+        unsigned stream;
+        std::wstring chars;
+    };
+    const Case cases[] = {
+        { 1, 0, { 0x100, 0x100 } },
+        { 0xFF00, 0, { 0xFFFF, 0x100 } },
+        { 0xFF01, 0, { 0x100, 0x101 } },
+        { 5, 3, { 0x104, 0x100, 0x103 } },
+        { 5, 255, { 0x104, 0x100, 0x1FF } },
+        { 0x80000005, 0, { (wchar_t)(0x100 + 0x80000004u % 0xFF00), (wchar_t)(0x100 + 0x80000004u / 0xFF00) } },
+        { 0xFE010000, 0, { 0xFFFF, 0xFFFF } },
+        { 0xFE010000, 1, { 0xFFFF, 0xFFFF, 0x101 } },
+    };
+    for (const Case & c : cases) {
+        wchar_t path[FILE_ID_PATH_CHARS] = { 1, 1, 1, 1 };
+        FileMakeIdStreamPath(c.fileId, c.stream, path);
+        EXPECT_EQ(Chars(path), c.chars) << c.fileId;
+        unsigned stream = 99;
+        EXPECT_EQ(ExtractArchiveFileId(path, &stream), c.fileId);
+        EXPECT_EQ(stream, c.stream);
+        if (!c.stream) {
+            wchar_t plain[FILE_ID_PATH_CHARS] = { 1, 1, 1, 1 };
+            FileMakeIdPath(c.fileId, plain);
+            EXPECT_EQ(Chars(plain), c.chars);
+        }
+    }
+    EXPECT_EQ(AssertionOf([] {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(0, path);
+    }),
+        "fileId");
+}
+
+TEST(FileIdPath, OtherStringsAreNames) {
+    const std::wstring names[] = {
+        L"",
+        L"Prefs",
+        L"c:\\game\\Zq.dat",
+        { 0x41, 0x100 },
+        { 0x100, 0x41 },
+        { 0x100 },
+        { 0x100, 0x100, 0x41 },
+        { 0x100, 0x100, 0x101, 0x100 },
+        { 0x100, 0x100, 0x101, 0x41 },
+    };
+    for (const std::wstring & name : names) {
+        unsigned stream = 99;
+        EXPECT_EQ(ExtractArchiveFileId(name.c_str(), &stream), 0u);
+        EXPECT_EQ(stream, 0u);
+    }
+}
+
+class FileTest : public testing::Test {
+protected:
+    CFileTestDir m_dir{ L"zq-file" };
+
+    std::wstring Write (const wchar_t name[], const std::string & data) {
+        const std::wstring path = m_dir.Path(name);
+        EXPECT_TRUE(TestWriteFile(path, data));
+        return path;
+    }
+
+    static std::string Read (HFile file) {
+        unsigned bytes;
+        const void * data = FileLock(file, &bytes);
+        std::string text(static_cast<const char *>(data), bytes);
+        FileUnlock(file, data);
+        return text;
+    }
+
+    HArchive OpenArchive (const wchar_t name[], unsigned flags = FILE_OPEN_READ | FILE_OPEN_WRITE) {
+        int error = -1;
+        HArchive archive = ArchiveOpen(m_dir.Path(name).c_str(), flags, &error, nullptr);
+        EXPECT_TRUE(archive);
+        EXPECT_EQ(error, FILE_SUCCESS);
+        return archive;
+    }
+
+    static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data) {
+        int error = -1;
+        HFile file = FileOpenIdStream(archive, fileId, stream, FILE_OPEN_WRITE, &error);
+        ASSERT_TRUE(file);
+        FileWrite(file, data.data(), (unsigned)data.size());
+        HandleClose(file);
+    }
+};
+
+TEST_F(FileTest, LockTextGivesUtf16BehindAByteOrderMark) {
+    struct Case {
+        std::string bytes;
+        std::wstring text; // mark included
+    };
+    const Case cases[] = {
+        { "AB", { 0xFEFF, L'A', L'B' } },
+        { "", { 0xFEFF } },
+        { "Z", { 0xFEFF, L'Z' } },
+        { std::string("\xFE\xFF\x00\x41", 4), { 0xFEFF, L'A' } },
+        { std::string("\xFF\xFE\x41\x00", 4), { 0xFEFF, L'A' } },
+        { std::string("\xFE\xFF\x00\x41\x00\x42", 6), { 0xFEFF, L'A', L'B' } },
+    };
+    unsigned serial = 0;
+    for (const Case & c : cases) {
+        const std::wstring path = Write((L"t" + std::to_wstring(++serial)).c_str(), c.bytes);
+        HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, nullptr);
+        ASSERT_TRUE(file);
+        unsigned bytes;
+        const wchar_t * text = FileLockText(file, &bytes);
+        const unsigned expected = c.bytes.size() >= 2 && ((uint8_t)c.bytes[0] == 0xFF || (uint8_t)c.bytes[0] == 0xFE) ? (unsigned)c.bytes.size() : 2 * (unsigned)c.bytes.size() + 2;
+        EXPECT_EQ(bytes, expected) << serial;
+        EXPECT_EQ(std::wstring(text, bytes / 2), c.text) << serial;
+        EXPECT_EQ(text[bytes / 2], 0) << serial;
+        FileUnlock(file, text);
+        HandleClose(file);
+    }
+}
+
+TEST_F(FileTest, LockTextOfAUtf16FileReturnsTheFileBufferItself) {
+    const std::wstring path = Write(L"utf16.txt", std::string("\xFF\xFE\x41\x00", 4));
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, nullptr);
+    unsigned bytes, textBytes;
+    const void * data = FileLock(file, &bytes);
+    const wchar_t * text = FileLockText(file, &textBytes);
+    EXPECT_EQ(static_cast<const void *>(text), data);
+    EXPECT_EQ(textBytes, 4u);
+    FileUnlock(file, text);
+    FileUnlock(file, data);
+    HandleClose(file);
+}
+
+TEST_F(FileTest, NamedFilesOpenWriteAndReadBackWhole) {
+    int error = -1;
+    EXPECT_FALSE(FileOpen(m_dir.Path(L"missing.txt").c_str(), FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
+    EXPECT_FALSE(FileOpen(m_dir.Path(L"no-such-folder\\x.txt").c_str(), FILE_OPEN_READ, &error));
+    EXPECT_TRUE(error == FILE_ERROR_BAD_PATH || error == FILE_ERROR_NOT_FOUND) << error;
+
+    const std::wstring path = m_dir.Path(L"new.txt");
+    HFile writer = FileOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(Read(writer), "");
+    FileWrite(writer, "first content", 13);
+    EXPECT_EQ(Read(writer), "first content");
+    FileWrite(writer, "second", 6);
+    HFile reader = FileOpen(path.c_str(), FILE_OPEN_READ, &error);
+    EXPECT_EQ(Read(reader), "second");
+    EXPECT_NE(FileGetTime(reader), 0u);
+    EXPECT_TRUE(FileIsLoaded(reader));
+    FileTestWaitIdle(FileGetArchive(writer));
+    HandleClose(reader);
+    HandleClose(writer);
+    EXPECT_EQ(TestReadFile(path), "second");
+}
+
+TEST_F(FileTest, DeleteRefusesOpenNamesAndTakesWholeIds) {
+    const std::wstring path = Write(L"open.txt", "keep");
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, nullptr);
+    int error = -1;
+    EXPECT_FALSE(FileDelete(path.c_str(), &error));
+    EXPECT_EQ(error, FILE_ERROR_SHARING);
+    EXPECT_EQ(Read(file), "keep");
+    HandleClose(file);
+    EXPECT_TRUE(FileDelete(path.c_str(), &error));
+    EXPECT_EQ(TestReadFile(path), "<missing>");
+
+    HArchive archive = OpenArchive(L"ids.dat");
+    ArchiveSetDefault(archive);
+    Store(archive, 7, 0, "main");
+    Store(archive, 7, 12, "more");
+    wchar_t idPath[FILE_ID_PATH_CHARS];
+    FileMakeIdStreamPath(7, 12, idPath);
+    EXPECT_TRUE(ArchiveHasPath(archive, idPath));
+    EXPECT_TRUE(FileDelete(idPath, &error));
+    EXPECT_FALSE(ArchiveHasFile(archive, 7, 0));
+    EXPECT_FALSE(ArchiveHasFile(archive, 7, 12));
+    EXPECT_FALSE(FileDelete(idPath, &error));
+    EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
+    HandleClose(archive);
+}
+
+TEST_F(FileTest, IdPathsNeedADefaultArchive) {
+    wchar_t idPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(7, idPath);
+    int error = -1;
+    EXPECT_FALSE(FileOpen(idPath, FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_INVALID);
+    EXPECT_FALSE(FileDelete(idPath, &error));
+    EXPECT_EQ(error, FILE_ERROR_INVALID);
+
+    HArchive archive = OpenArchive(L"default.dat");
+    ArchiveSetDefault(archive);
+    Store(nullptr, 7, 0, "by default");
+    HFile file = FileOpen(idPath, FILE_OPEN_READ, &error);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Read(file), "by default");
+    EXPECT_EQ(FileGetTime(file), ArchiveGetTime(ArchiveFromFileObj(FileGetArchive(archive))));
+    HandleClose(file);
+    FileMakeIdPath(8, idPath);
+    EXPECT_FALSE(FileOpen(idPath, FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
+
+    // Closing the default archive's handle clears the default.
+    HandleClose(archive);
+    FileMakeIdPath(7, idPath);
+    EXPECT_FALSE(FileOpen(idPath, FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_INVALID);
+}
+
+TEST_F(FileTest, StreamOpensFollowTheirFlags) {
+    HArchive archive = OpenArchive(L"flags.dat");
+    Store(archive, 7, 0, "seven");
+    struct Case {
+        FileId fileId;
+        unsigned flags;
+        bool opens;
+    };
+    const Case cases[] = {
+        { 7, FILE_OPEN_READ, true },
+        { 8, FILE_OPEN_READ, false },
+        { 7, 0, true },
+        { 8, 0, false },
+        { 8, FILE_OPEN_WRITE, true },
+        { 8, FILE_OPEN_READ | FILE_OPEN_WRITE, true },
+    };
+    for (const Case & c : cases) {
+        int error = -1;
+        HFile file = FileOpenIdStream(archive, c.fileId, 0, c.flags, &error);
+        EXPECT_EQ(file != nullptr, c.opens) << c.fileId << " " << c.flags;
+        EXPECT_EQ(error, c.opens ? FILE_SUCCESS : FILE_ERROR_NOT_FOUND);
+        if (file)
+            HandleClose(file);
+    }
+    EXPECT_FALSE(ArchiveHasFile(archive, 8, 0));
+
+    // A missing stream opened for reading and writing holds nothing open
+    // until its first write, which the next lock returns.
+    HFile file = FileOpenIdStream(archive, 8, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    FileWrite(file, "eight", 5);
+    EXPECT_TRUE(FileIsLoaded(file));
+    EXPECT_EQ(Read(file), "eight");
+    HandleClose(file);
+    HandleClose(archive);
+
+    // Flags beyond the archive's are a caller error.
+    HArchive reader = OpenArchive(L"flags.dat", FILE_OPEN_READ);
+    EXPECT_EQ(AssertionOf([reader] { (void)FileOpenIdStream(reader, 7, 0, FILE_OPEN_WRITE, nullptr); }), "!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE) & ~source.m_flags)");
+    HFile seven = FileOpenIdStream(reader, 7, 0, FILE_OPEN_READ, nullptr);
+    EXPECT_EQ(Read(seven), "seven");
+    HandleClose(seven);
+    HandleClose(reader);
+}
+
+TEST_F(FileTest, IdRangesAndDeletes) {
+    HArchive archive = OpenArchive(L"range.dat");
+    Store(archive, 7, 0, "shared");
+    Store(archive, 30, 0, "alone");
+    ExeArchive * object = ArchiveFromFileObj(FileGetArchive(archive));
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(ArchiveLinkFile(object, 12, 7));
+    EXPECT_TRUE(ArchiveLinkFile(object, 9, 7));
+    FileId lowest = 1, highest = 1;
+    for (FileId id : { 7u, 9u, 12u }) {
+        EXPECT_TRUE(ArchiveGetFileIdRange(archive, id, &lowest, &highest));
+        EXPECT_EQ(lowest, 7u);
+        EXPECT_EQ(highest, 12u);
+    }
+    EXPECT_TRUE(ArchiveGetFileIdRange(archive, 30, &lowest, &highest));
+    EXPECT_EQ(lowest, 30u);
+    EXPECT_EQ(highest, 30u);
+    EXPECT_FALSE(ArchiveGetFileIdRange(archive, 31, &lowest, &highest));
+    EXPECT_EQ(lowest, 0u);
+    EXPECT_EQ(highest, 0u);
+
+    EXPECT_TRUE(ArchiveDeleteFile(archive, 7));
+    EXPECT_FALSE(ArchiveDeleteFile(archive, 7));
+    HFile file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);
+    EXPECT_EQ(Read(file), "shared");
+    HandleClose(file);
+    HandleClose(archive);
+}
+
+TEST_F(FileTest, ArchivesOpenCreateAndRefuse) {
+    int error = -1;
+    const std::wstring path = m_dir.Path(L"new.dat");
+    EXPECT_FALSE(ArchiveOpen(path.c_str(), FILE_OPEN_READ, &error, nullptr));
+    EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
+    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive);
+    // The same file opened again shares the object, and is no stand-alone
+    // file meanwhile.
+    HArchive again = ArchiveOpen(path.c_str(), FILE_OPEN_READ, &error, nullptr);
+    EXPECT_EQ(FileGetArchive(again), FileGetArchive(archive));
+    EXPECT_FALSE(FileOpen(path.c_str(), FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_SHARING);
+    ExeFileObj * object = FileGetArchive(archive);
+    HandleClose(again);
+    FileTestWaitIdle(object);
+    HandleClose(archive);
+    EXPECT_EQ(FileTestSize(path), 896u);
+
+    const std::wstring junk = Write(L"junk.dat", std::string(31, 'j'));
+    EXPECT_FALSE(ArchiveOpen(junk.c_str(), FILE_OPEN_READ, &error, nullptr));
+    EXPECT_EQ(error, FILE_ERROR_BAD_ARCHIVE);
+    HFile text = FileOpen(junk.c_str(), FILE_OPEN_READ, &error);
+    EXPECT_FALSE(ArchiveOpen(junk.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr));
+    EXPECT_EQ(error, FILE_ERROR_SHARING);
+    EXPECT_EQ(Read(text), std::string(31, 'j'));
+    HandleClose(text);
+    archive = ArchiveOpen(junk.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive);
+    object = FileGetArchive(archive);
+    FileTestWaitIdle(object);
+    HandleClose(archive);
+    EXPECT_EQ(FileTestSize(junk), 896u);
+
+    wchar_t idPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(3, idPath);
+    EXPECT_EQ(AssertionOf([&idPath] { (void)ArchiveOpen(idPath, FILE_OPEN_READ, nullptr, nullptr); }), "!ExtractArchiveFileId(path, 0)");
+}
+
+} // namespace

@@ -1,0 +1,528 @@
+// File objects: the file lock, the open-files table, data buffers, the
+// notify procedure and stand-alone files with their ordered requests.
+#include "base/rtl/exe/fileobj.h"
+
+#include "base/os/win32/exe/exe.h"
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/crc.h"
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+
+#include <new>
+
+namespace {
+
+struct FileLockHolder {
+    CritSect m_cs;
+    unsigned m_depth = 0; // entries of the owning thread; read only by it
+    FileLockHolder() { CritSectInit(&m_cs); }
+    ~FileLockHolder() { CritSectDelete(&m_cs); }
+};
+
+FileLockHolder & Lock () {
+    static FileLockHolder s_lock;
+    return s_lock;
+}
+
+struct FileTable {
+    THash<ExeFileObj> m_hash;
+    FileTable() {
+        m_hash.HashSetLinkOffset(LinkOffsetOf(&ExeFileObj::m_tableLink));
+        m_hash.HashSetSlotCount(8);
+    }
+};
+
+FileTable & Table () {
+    static FileTable s_table;
+    return s_table;
+}
+
+unsigned s_bytesInFlight;
+unsigned s_throttle;
+
+} // namespace
+
+// A wait never keeps the lock from the notify procedure.
+unsigned FileLockLeaveAll () {
+    FileLockHolder & lock = Lock();
+    const unsigned depth = lock.m_depth;
+    lock.m_depth = 0;
+    for (unsigned i = 0; i < depth; ++i)
+        CritSectLeave(&lock.m_cs);
+    return depth;
+}
+
+void FileLockEnterAll (unsigned depth) {
+    FileLockHolder & lock = Lock();
+    for (unsigned i = 0; i < depth; ++i)
+        CritSectEnter(&lock.m_cs);
+    lock.m_depth = depth;
+}
+
+// --- The lock and the throttle ----------------------------------------------------
+
+void FileLockEnter () {
+    FileLockHolder & lock = Lock();
+    CritSectEnter(&lock.m_cs);
+    ++lock.m_depth;
+}
+
+void FileLockLeave () {
+    FileLockHolder & lock = Lock();
+    ASSERT(lock.m_depth);
+    --lock.m_depth;
+    CritSectLeave(&lock.m_cs);
+}
+
+void FileThrottleWait () {
+    unsigned ms = 0;
+    while (s_throttle && s_bytesInFlight >= s_throttle) {
+        const unsigned depth = FileLockLeaveAll();
+        ExeSleep(ms);
+        ms = 1;
+        FileLockEnterAll(depth);
+    }
+}
+
+void FileSetThrottle (unsigned bytes) {
+    CFileLock lock;
+    s_throttle = bytes;
+}
+
+unsigned FileGetThrottle () {
+    CFileLock lock;
+    return s_throttle;
+}
+
+unsigned FileGetBytesInFlight () {
+    CFileLock lock;
+    return s_bytesInFlight;
+}
+
+void CFileRefObj::Release() {
+    CFileLock lock;
+    if (m_refCount.fetch_sub(1) == 1)
+        delete this;
+}
+
+// --- Data buffers -------------------------------------------------------------------
+
+FileBuffer * FileBufferCreate (unsigned bytes, unsigned extraBytes) {
+    ASSERT(extraBytes <= bytes);
+    const uint64_t total = (uint64_t)sizeof(FileBuffer) + bytes + sizeof(uint16_t);
+    ASSERT(total < MAX_ALLOC);
+    void * block = ALLOC((unsigned)total);
+    FileBuffer * buffer = new (block) FileBuffer;
+    buffer->m_refCount.store(1);
+    buffer->m_corrupt = 0;
+    buffer->m_crc = 0;
+    buffer->m_extraBytes = extraBytes;
+    buffer->m_ioFile = nullptr;
+    buffer->m_ioId = 0;
+    buffer->m_lockCount = 0;
+    buffer->m_issuer = nullptr;
+    buffer->m_totalBytes = bytes;
+    buffer->m_op = OP_READY;
+    buffer->Data()[bytes] = 0;
+    buffer->Data()[bytes + 1] = 0;
+    return buffer;
+}
+
+void FileBufferAddRef (FileBuffer * buffer) {
+    buffer->m_refCount.fetch_add(1);
+}
+
+void FileBufferRelease (FileBuffer * buffer) {
+    if (buffer->m_refCount.fetch_sub(1) == 1) {
+        ASSERT(!buffer->m_lockCount);
+        ASSERT(buffer->m_op == OP_READY);
+        buffer->~FileBuffer();
+        MemFree(buffer);
+    }
+}
+
+FileBuffer * FileBufferFromData (const void * data) {
+    ASSERT(data);
+    return reinterpret_cast<FileBuffer *>(const_cast<void *>(data)) - 1;
+}
+
+void * FileBufferLock (FileBuffer * buffer) {
+    if (!buffer->m_lockCount++)
+        FileBufferAddRef(buffer);
+    return buffer->Data();
+}
+
+void FileBufferUnlock (FileBuffer * buffer) {
+    ASSERT(buffer->m_lockCount);
+    if (!--buffer->m_lockCount)
+        FileBufferRelease(buffer);
+}
+
+void FileBufferWaitRead (FileBuffer * buffer) {
+    while (buffer->m_op == OP_READING) {
+        ExeFile * file = buffer->m_ioFile;
+        const unsigned ioId = buffer->m_ioId;
+        const unsigned depth = FileLockLeaveAll();
+        ExeWaitTask(file, ioId, EXE_WAIT_INFINITE);
+        FileLockEnterAll(depth);
+    }
+}
+
+void FileBufferSetSize (FileBuffer * buffer, unsigned totalBytes, unsigned extraBytes) {
+    ASSERT(totalBytes <= buffer->m_totalBytes);
+    ASSERT(extraBytes <= totalBytes);
+    buffer->m_totalBytes = totalBytes;
+    buffer->m_extraBytes = extraBytes;
+    buffer->Data()[totalBytes] = 0;
+    buffer->Data()[totalBytes + 1] = 0;
+}
+
+void FileBufferMarkCorrupt (FileBuffer * buffer) {
+    FileBufferSetSize(buffer, 0, 0);
+    buffer->m_corrupt = 1;
+}
+
+namespace {
+
+void StartIo (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, unsigned bytes, uint32_t op) {
+    ASSERT(buffer->m_op == OP_READY);
+    ASSERT(issuer);
+    ASSERT(file);
+    FileBufferAddRef(buffer);
+    issuer->AddRef();
+    s_bytesInFlight += bytes;
+    buffer->m_corrupt = 0;
+    buffer->m_ioFile = file;
+    buffer->m_issuer = issuer;
+    buffer->m_op = op;
+}
+
+} // namespace
+
+void FileBufferStartRead (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes) {
+    ASSERT(bytes == buffer->m_totalBytes);
+    StartIo(buffer, issuer, file, bytes, OP_READING);
+    buffer->m_ioId = ExeFileRead(file, buffer->Data(), offset, bytes, EXE_FILE_FLAG_NOTIFY, 0);
+    ASSERT(buffer->m_ioId);
+}
+
+void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes, ExeFileObj * context) {
+    ASSERT(bytes <= buffer->m_totalBytes);
+    ASSERT(!buffer->m_crc);
+    StartIo(buffer, issuer, file, bytes, OP_WRITING);
+    buffer->m_ioId = ExeFileWrite(file, buffer->Data(), offset, bytes, EXE_FILE_FLAG_NOTIFY, reinterpret_cast<uintptr_t>(context));
+    ASSERT(buffer->m_ioId);
+}
+
+void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
+    CFileLock lock;
+    FileBuffer * buffer = nullptr;
+    if (kind == NOTIFY_FILE_READ || kind == NOTIFY_FILE_WRITE)
+        buffer = FileBufferFromData(info->buffer);
+    if (ExeFileObj * context = reinterpret_cast<ExeFileObj *>(info->param))
+        context->RequestDone(kind);
+    if (!buffer)
+        return;
+
+    ASSERT(kind == NOTIFY_FILE_READ ? buffer->m_op == OP_READING : buffer->m_op == OP_WRITING);
+    buffer->m_ioFile = nullptr;
+    buffer->m_ioId = 0;
+    buffer->m_op = OP_READY;
+    ASSERT(s_bytesInFlight >= info->bytes);
+    s_bytesInFlight -= info->bytes;
+    const ExeFileObj * owner = reinterpret_cast<const ExeFileObj *>(*notifyParam);
+    const wchar_t * path = owner ? owner->m_path : L"";
+    if (kind == NOTIFY_FILE_READ) {
+        // A read that ended early or failed holds no data worth handing on.
+        if (info->result || info->bytesDone != info->bytes) {
+            LogMsg(2, "Read of \"%S\" failed: %u of %u bytes, error %u", path, info->bytesDone, info->bytes, info->result);
+            FileBufferMarkCorrupt(buffer);
+        } else if (buffer->m_crc && Crc32(0, buffer->Data(), buffer->m_totalBytes) != buffer->m_crc) {
+            FileBufferMarkCorrupt(buffer);
+        }
+        buffer->m_crc = 0;
+    } else if (info->result || info->bytesDone != info->bytes) {
+        LogMsg(2, "Write to \"%S\" failed: %u of %u bytes, error %u", path, info->bytesDone, info->bytes, info->result);
+    }
+    CFileRefObj * issuer = buffer->m_issuer;
+    buffer->m_issuer = nullptr;
+    issuer->Release();
+    FileBufferRelease(buffer);
+}
+
+void FileReleaseBuffer (const void * data) {
+    CFileLock lock;
+    FileBufferUnlock(FileBufferFromData(data));
+}
+
+// --- Objects for one open OS file ------------------------------------------------------
+
+ExeFileObj::ExeFileObj(const wchar_t fullPath[], unsigned kind)
+    : m_kind(kind) {
+    m_path = static_cast<wchar_t *>(MemDup(fullPath, (StrLen(fullPath) + 1) * sizeof(wchar_t), 0, __FILE__, __LINE__));
+}
+
+ExeFileObj::~ExeFileObj() {
+    ASSERT(!m_ioCount);
+    Table().m_hash.HashRemove(this);
+    MemFree(m_path);
+}
+
+void ExeFileObj::IoBegin() {
+    if (!m_ioCount++)
+        AddRef();
+}
+
+void ExeFileObj::IoEnd() {
+    ASSERT(m_ioCount);
+    if (!--m_ioCount)
+        Release();
+}
+
+ExeFileObj * FileTableFind (const wchar_t fullPath[]) {
+    return Table().m_hash.HashFindString(fullPath);
+}
+
+void FileTableAdd (ExeFileObj * file) {
+    ASSERT(!FileTableFind(file->m_path));
+    Table().m_hash.HashAdd(file, StrHashI(file->m_path));
+}
+
+unsigned FileTableCount () {
+    CFileLock lock;
+    unsigned count = 0;
+    for (ExeFileObj * file = Table().m_hash.HashHead(); file; file = Table().m_hash.HashNext(file))
+        ++count;
+    return count;
+}
+
+// --- Stand-alone files --------------------------------------------------------------------
+
+ExeStandaloneFile::ExeStandaloneFile(const wchar_t fullPath[])
+    : ExeFileObj(fullPath, FILE_KIND_STANDALONE), m_queue(LinkOffsetOf(&FileRequest::m_link)) {}
+
+ExeStandaloneFile::~ExeStandaloneFile() {
+    ASSERT(!m_queue.Head());
+    if (m_buffer)
+        FileBufferRelease(m_buffer);
+    // A shorter write without truncation leaves the old tail until now.
+    if (m_conn)
+        ExeFileClose(m_conn, m_pendingSize > m_writtenSize ? m_writtenSize : IO_FILE_DONT_TRUNCATE);
+}
+
+void ExeStandaloneFile::Enqueue(FileRequest * request) {
+    if (!m_queue.Head())
+        AddRef();
+    m_queue.ListLinkTail(request);
+}
+
+void ExeStandaloneFile::IssueWrite(FileBuffer * buffer, uint64_t offset, unsigned bytes, bool flushBefore) {
+    const bool busy = Busy();
+    if (!busy && !flushBefore) {
+        IoBegin();
+        ASSERT(!m_writeCount);
+        ++m_writeCount;
+        if (offset + bytes > m_pendingSize)
+            m_pendingSize = offset + bytes;
+        FileBufferStartWrite(buffer, this, m_conn, offset, bytes, this);
+        return;
+    }
+    FileRequest * request = new FileRequest;
+    request->offset = offset;
+    request->bytes = bytes;
+    request->flushBefore = flushBefore;
+    request->buffer = buffer;
+    FileBufferAddRef(buffer);
+    Enqueue(request);
+    if (flushBefore && !busy)
+        IssueFlush();
+}
+
+void ExeStandaloneFile::IssueSize(uint64_t size) {
+    if (!Busy()) {
+        IoBegin();
+        m_pendingSize = size;
+        ++m_flushCount;
+        ExeFileRequest(m_conn, true, size, reinterpret_cast<uintptr_t>(this));
+        return;
+    }
+    FileRequest * request = new FileRequest;
+    request->offset = size;
+    request->bytes = 0;
+    request->flushBefore = 0;
+    request->buffer = nullptr;
+    Enqueue(request);
+}
+
+void ExeStandaloneFile::IssueFlush() {
+    IoBegin();
+    ++m_flushCount;
+    ExeFileRequest(m_conn, true, IO_FILE_DONT_TRUNCATE, reinterpret_cast<uintptr_t>(this));
+}
+
+void ExeStandaloneFile::IssueHead() {
+    ASSERT(!m_writeCount);
+    FileRequest * head = m_queue.Head();
+    m_queue.ListUnlinkNode(head);
+    IoBegin();
+    if (head->buffer) {
+        ++m_writeCount;
+        if (head->offset + head->bytes > m_pendingSize)
+            m_pendingSize = head->offset + head->bytes;
+        FileBufferStartWrite(head->buffer, this, m_conn, head->offset, head->bytes, this);
+        FileBufferRelease(head->buffer);
+    } else {
+        ++m_flushCount;
+        m_pendingSize = head->offset;
+        ExeFileRequest(m_conn, true, head->offset, reinterpret_cast<uintptr_t>(this));
+    }
+    delete head;
+    if (!m_queue.Head())
+        Release();
+}
+
+void ExeStandaloneFile::RequestDone(unsigned kind) {
+    if (kind == NOTIFY_FILE_FLUSH) {
+        ASSERT(m_flushCount);
+        --m_flushCount;
+    } else if (kind == NOTIFY_FILE_WRITE) {
+        ASSERT(m_writeCount);
+        --m_writeCount;
+    }
+    if (const FileRequest * head = m_queue.Head()) {
+        if (kind == NOTIFY_FILE_FLUSH) {
+            if (!m_flushCount)
+                IssueHead();
+        } else if (kind == NOTIFY_FILE_WRITE) {
+            if (head->flushBefore)
+                IssueFlush();
+            else
+                IssueHead();
+        }
+    }
+    IoEnd();
+}
+
+ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, int * error) {
+    ASSERT(fullPath);
+    ASSERT(error);
+    CFileLock lock;
+    FileThrottleWait();
+    ExeStandaloneFile * file;
+    if (ExeFileObj * found = FileTableFind(fullPath)) {
+        if (found->m_kind != FILE_KIND_STANDALONE) {
+            *error = FILE_ERROR_SHARING;
+            return nullptr;
+        }
+        if ((flags & FILE_OPEN_WRITE) && found->m_ioError) {
+            *error = (int)found->m_ioError;
+            return nullptr;
+        }
+        found->AddRef();
+        file = static_cast<ExeStandaloneFile *>(found);
+    } else {
+        file = new ExeStandaloneFile(fullPath);
+        unsigned openFlags = 0;
+        if (flags & FILE_OPEN_WRITE)
+            openFlags |= EXE_FILE_OPEN_WRITE;
+        if (flags & FILE_OPEN_SHARE_READ)
+            openFlags |= EXE_FILE_OPEN_READ_ONLY;
+        unsigned ioError = 0;
+        uint64_t size = 0;
+        file->m_conn = ExeFileOpen(fullPath, FileNotifyProc, &ioError, openFlags, reinterpret_cast<uintptr_t>(file), &size, &file->m_lastWriteTime);
+        if (!file->m_conn) {
+            file->Release();
+            *error = (int)ioError;
+            return nullptr;
+        }
+        file->m_ioError = ioError;
+        file->m_pendingSize = file->m_writtenSize = size;
+        FileTableAdd(file);
+    }
+    if ((flags & FILE_OPEN_READ) && !file->m_buffer) {
+        const uint64_t value = file->m_writtenSize;
+        const unsigned result = (unsigned)value;
+        ASSERT(result == value);
+        file->m_buffer = FileBufferCreate(result, 0);
+        if (result)
+            FileBufferStartRead(file->m_buffer, file, file->m_conn, 0, result);
+    }
+    *error = FILE_SUCCESS;
+    return file;
+}
+
+void StandaloneRelease (ExeStandaloneFile * file) {
+    ASSERT(file);
+    file->Release();
+}
+
+void * StandaloneLock (ExeStandaloneFile * file, unsigned * bytes) {
+    CFileLock lock;
+    FileBuffer * buffer = file->m_buffer;
+    ASSERT(buffer);
+    void * data = FileBufferLock(buffer);
+    FileBufferWaitRead(buffer);
+    *bytes = buffer->m_totalBytes;
+    return data;
+}
+
+int StandaloneIsLoaded (ExeStandaloneFile * file) {
+    CFileLock lock;
+    return !file->m_buffer || file->m_buffer->m_op != OP_READING;
+}
+
+uint64_t StandaloneGetTime (ExeStandaloneFile * file) {
+    return file->m_lastWriteTime;
+}
+
+void StandaloneWrite (ExeStandaloneFile * file, const void * ptr, unsigned bytes, bool truncate) {
+    ASSERT(ptr || !bytes);
+    CFileLock lock;
+    FileThrottleWait();
+    FileBuffer * buffer = FileBufferCreate(bytes, 0);
+    if (bytes)
+        MemCopy(buffer->Data(), ptr, bytes);
+    if (file->m_buffer)
+        FileBufferRelease(file->m_buffer);
+    file->m_buffer = buffer;
+
+    const uint64_t written = file->m_writtenSize;
+    if (truncate && bytes != written) {
+        if (bytes < written) {
+            if (bytes)
+                file->IssueWrite(buffer, 0, bytes, false);
+            file->IssueSize(bytes);
+        } else {
+            // The new tail reaches the disk before the old content is
+            // overwritten.
+            const unsigned old = (unsigned)written;
+            FileBuffer * tail = FileBufferCreate(bytes - old, 0);
+            MemCopy(tail->Data(), static_cast<const uint8_t *>(ptr) + old, bytes - old);
+            file->IssueWrite(tail, old, bytes - old, false);
+            FileBufferRelease(tail);
+            if (old)
+                file->IssueWrite(buffer, 0, old, true);
+        }
+    } else if (bytes) {
+        file->IssueWrite(buffer, 0, bytes, false);
+    }
+    file->m_writtenSize = bytes;
+}
+
+int StandaloneDeletePath (const wchar_t fullPath[], int * error) {
+    ASSERT(fullPath);
+    ASSERT(error);
+    CFileLock lock;
+    if (FileTableFind(fullPath)) {
+        *error = FILE_ERROR_SHARING;
+        return 0;
+    }
+    if (!ExeFileDelete(fullPath)) {
+        *error = FILE_ERROR_ACCESS;
+        return 0;
+    }
+    *error = FILE_SUCCESS;
+    return 1;
+}

@@ -1,0 +1,195 @@
+// File objects: the in-memory side of every open OS file. One object per
+// open OS file (stand-alone files here, archives in archobj.h), whole file
+// contents in reference-counted data buffers, the background reads and
+// writes that fill and drain them, and the one lock that guards all of it.
+//
+// Every object, buffer, counter and table here and in the archive objects
+// is touched only under the file lock. Reference counts are atomic because
+// handles add references outside it; the last release always happens under
+// the lock, so an object found in the open-files table is never one that is
+// being destroyed.
+#pragma once
+
+#include "base/os/win32/exe/exefile.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/list.h"
+
+#include <atomic>
+#include <cstdint>
+
+// --- The file lock and the throttle ---------------------------------------------
+
+void FileLockEnter ();
+void FileLockLeave ();
+
+// Leaves every level of the lock the calling thread holds, for a wait or
+// long work, and re-takes them.
+unsigned FileLockLeaveAll ();
+void FileLockEnterAll (unsigned depth);
+
+class CFileLock {
+public:
+    CFileLock() { FileLockEnter(); }
+    ~CFileLock() { FileLockLeave(); }
+    CFileLock(const CFileLock &) = delete;
+    CFileLock & operator= (const CFileLock &) = delete;
+};
+
+// While the throttle is not 0, opens for reading, writes and archive copies
+// first wait until fewer bytes than it are in flight. Caller holds the lock;
+// the wait is made with the lock released.
+void FileThrottleWait ();
+void FileSetThrottle (unsigned bytes);
+unsigned FileGetThrottle ();
+// Bytes of buffer reads and writes issued and not yet completed.
+unsigned FileGetBytesInFlight ();
+
+// --- Reference-counted objects ----------------------------------------------------
+
+class CFileRefObj {
+public:
+    std::atomic<int32_t> m_refCount{ 1 };
+
+    CFileRefObj() = default;
+    CFileRefObj(const CFileRefObj &) = delete;
+    CFileRefObj & operator= (const CFileRefObj &) = delete;
+    virtual ~CFileRefObj() = default;
+
+    void AddRef () { m_refCount.fetch_add(1); }
+    // Drops a reference under the file lock; the last one destroys.
+    void Release ();
+};
+
+// --- Data buffers -----------------------------------------------------------------
+
+constexpr uint32_t OP_READY = 0;
+constexpr uint32_t OP_READING = 1;
+constexpr uint32_t OP_WRITING = 2;
+
+class ExeFileObj;
+
+// A whole file's data, followed in memory by a 16-bit zero. The owner, each
+// lock holder and each I/O in progress hold references.
+struct alignas(8) FileBuffer {
+    std::atomic<int32_t> m_refCount;
+    int m_corrupt; // the data failed its check or its read
+    uint32_t m_crc; // the CRC-32 the data must have when its read completes; 0: none
+    uint32_t m_extraBytes; // trailing bytes that are a trailer, not content
+    ExeFile * m_ioFile; // the OS file of the I/O in progress
+    unsigned m_ioId; // its request key; 0 when none
+    uint32_t m_lockCount;
+    CFileRefObj * m_issuer; // kept alive while the I/O is in progress
+    uint32_t m_totalBytes;
+    uint32_t m_op;
+
+    uint8_t * Data () { return reinterpret_cast<uint8_t *>(this + 1); }
+};
+
+// These take and need the file lock held by the caller, except creation and
+// the reference counting.
+FileBuffer * FileBufferCreate (unsigned bytes, unsigned extraBytes);
+void FileBufferAddRef (FileBuffer * buffer);
+void FileBufferRelease (FileBuffer * buffer);
+FileBuffer * FileBufferFromData (const void * data);
+// The first lock takes a reference, the last unlock drops it.
+void * FileBufferLock (FileBuffer * buffer);
+void FileBufferUnlock (FileBuffer * buffer);
+// Leaves the file lock while the buffer's read is in progress.
+void FileBufferWaitRead (FileBuffer * buffer);
+// Shrinks the data to totalBytes with extraBytes of trailer.
+void FileBufferSetSize (FileBuffer * buffer, unsigned totalBytes, unsigned extraBytes);
+// Empties the data and marks it corrupt.
+void FileBufferMarkCorrupt (FileBuffer * buffer);
+// Starting an I/O takes a reference on the buffer and on the issuer and adds
+// the bytes to the bytes in flight. A read checks the data against m_crc at
+// completion; a write calls the context's RequestDone at completion.
+void FileBufferStartRead (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes);
+void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * file, uint64_t offset, unsigned bytes, ExeFileObj * context);
+
+// The notify procedure of every OS file opened here and by the archives;
+// the notify parameter is the ExeFileObj of the OS file.
+void FileNotifyProc (ExeFile * file, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam);
+
+// Releases the lock on the buffer that holds data.
+void FileReleaseBuffer (const void * data);
+
+// --- Objects for one open OS file -----------------------------------------------------
+
+constexpr unsigned FILE_KIND_STANDALONE = 0;
+constexpr unsigned FILE_KIND_ARCHIVE = 1;
+
+// The base of the objects that stand for one open OS file, shared by every
+// open of its full path.
+class ExeFileObj : public CFileRefObj {
+public:
+    wchar_t * m_path;
+    ExeFile * m_conn = nullptr;
+    unsigned m_ioError = 0; // why read/write access was not had; 0 when it was
+    unsigned m_ioCount = 0; // requests in flight whose completion this handles
+    unsigned m_kind;
+    uint64_t m_lastWriteTime = 0;
+    THashLink<ExeFileObj> m_tableLink;
+
+    ExeFileObj(const wchar_t fullPath[], unsigned kind);
+    ~ExeFileObj() override;
+
+    const wchar_t * GetKey () const { return m_path; }
+    // A flush, marker or write of this object's completed.
+    virtual void RequestDone (unsigned kind) = 0;
+
+    // Counts a request in flight; the first takes a reference on the object.
+    void IoBegin ();
+    // The last one drops it (and may destroy the object).
+    void IoEnd ();
+};
+
+// The open-files table: every ExeFileObj by full path (letters A to Z
+// folded). Caller holds the file lock.
+ExeFileObj * FileTableFind (const wchar_t fullPath[]);
+void FileTableAdd (ExeFileObj * file);
+unsigned FileTableCount ();
+
+// --- Stand-alone files -------------------------------------------------------------
+
+struct FileRequest {
+    TLink<FileRequest> m_link;
+    uint64_t offset; // a size request's new size
+    uint32_t bytes;
+    int flushBefore;
+    FileBuffer * buffer; // referenced; none for a size request
+};
+
+// A file used as a whole: reading it reads all of it into one buffer; a
+// write replaces the whole content in memory at once and reaches the disk
+// through an ordered queue of requests.
+class ExeStandaloneFile final : public ExeFileObj {
+public:
+    FileBuffer * m_buffer = nullptr;
+    unsigned m_flushCount = 0; // size and flush requests in flight
+    TList<FileRequest> m_queue;
+    uint64_t m_pendingSize = 0; // the size once the issued requests are done
+    uint64_t m_writtenSize = 0; // the byte count of the last write
+    unsigned m_writeCount = 0; // writes in flight
+
+    explicit ExeStandaloneFile(const wchar_t fullPath[]);
+    ~ExeStandaloneFile() override;
+    void RequestDone (unsigned kind) override;
+
+    bool Busy () const { return m_flushCount || m_writeCount || m_queue.Head(); }
+    void IssueWrite (FileBuffer * buffer, uint64_t offset, unsigned bytes, bool flushBefore);
+    void IssueSize (uint64_t size);
+    void IssueFlush ();
+
+private:
+    void Enqueue (FileRequest * request);
+    void IssueHead ();
+};
+
+// These take the file lock themselves.
+[[nodiscard]] ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, int * error);
+void StandaloneRelease (ExeStandaloneFile * file);
+void * StandaloneLock (ExeStandaloneFile * file, unsigned * bytes);
+int StandaloneIsLoaded (ExeStandaloneFile * file);
+uint64_t StandaloneGetTime (ExeStandaloneFile * file);
+void StandaloneWrite (ExeStandaloneFile * file, const void * data, unsigned bytes, bool truncate);
+int StandaloneDeletePath (const wchar_t fullPath[], int * error);
