@@ -152,6 +152,7 @@ void ArchiveReleaseFrees (ArchiveMgr * archive, TList<ArchiveFreeNode> * list) {
 namespace {
 
 void WriteHeaderTail (ArchiveMgr * archive) {
+    ASSERT(archive->io.writeAsync);
     archive->io.writeAsync(archive->ioContext, ARCHIVE_HEADER_TAIL_OFFSET, &archive->header.tableOffset, ARCHIVE_HEADER_TAIL_BYTES);
 }
 
@@ -426,7 +427,7 @@ void ArchiveMgrSetSyncFlag (ArchiveMgr * archive, int flag) {
 void ArchiveMgrMarkCorrupt (ArchiveMgr * archive) {
     ASSERT(archive);
     archive->header.flags |= ARCHIVE_FLAG_REPAIR;
-    if (archive->m_writeState == STATE_READY)
+    if (archive->m_writeState == STATE_READY && archive->io.writeAsync)
         WriteHeaderTail(archive);
 }
 
@@ -490,16 +491,18 @@ bool ArchiveLoadTable (ArchiveMgr * archive, uint64_t offset, uint32_t size, uin
     if (size % entrySize || size / entrySize < INDEX_FIRST_FILE || offset > archive->fileSize || size > archive->fileSize - offset)
         return false;
     const unsigned count = size / entrySize;
+    // The descriptor is checked before the whole table is read, so a
+    // damaged size asks for no more memory than a real table would.
     TArray<ArchiveEntry> & entries = archive->m_entryArray;
-    entries.ArraySetCount(count);
+    entries.ArraySetCount(INDEX_FIRST_FILE);
     const unsigned headBytes = INDEX_FIRST_FILE * entrySize;
     if (!archive->io.readSync(archive->ioContext, offset, entries.Ptr(), headBytes))
         return false;
-    if (count > INDEX_FIRST_FILE && !archive->io.readSync(archive->ioContext, offset + headBytes, entries.Ptr() + INDEX_FIRST_FILE, size - headBytes))
-        return false;
-
     const ArchiveDescriptor descriptor = GetDescriptor(archive);
     if (descriptor.signature != MFT_SIGNATURE || descriptor.reserved != 0 || descriptor.entryCount != count)
+        return false;
+    entries.ArraySetCount(count);
+    if (count > INDEX_FIRST_FILE && !archive->io.readSync(archive->ioContext, offset + headBytes, entries.Ptr() + INDEX_FIRST_FILE, size - headBytes))
         return false;
     const ArchiveEntry & header = entries[INDEX_HEADER];
     const ArchiveEntry & directory = entries[INDEX_DIRECTORY];

@@ -97,10 +97,10 @@ bool ArchiveRepair (ArchiveMgr * archive, uint64_t fileSize, bool tablesLoaded, 
         if (!(archive->m_entryArray[j].flags & FLAG_ENTRY_USED))
             continue;
         if ((uint64_t)j * 65536 / n >= (uint64_t)steps * 65536 / progressDenomForScanFiles) {
+            ASSERT(progress.progressNumer < progress.progressDenom);
             progress.Report();
             ++steps;
             ++progress.progressNumer;
-            ASSERT(progress.progressNumer < progress.progressDenom);
         }
         const ArchiveEntry entry = archive->m_entryArray[j];
         // A stream past the end of the file counts as CRC 0; one that cannot
