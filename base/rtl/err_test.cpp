@@ -41,6 +41,12 @@ TEST(ErrDeathTest, FailedCheckWritesLogAndExitsWithOne) {
     EXPECT_NE(log.find(where), std::string::npos) << where;
 }
 
+TEST(Err, BuiltInTextsStartWithTheEnglishDefaults) {
+    EXPECT_STREQ(ErrGetBuiltInText(0), "&Send report to Halvorik");
+    EXPECT_STREQ(ErrGetBuiltInText(8), "Cancel send:%u");
+    EXPECT_STREQ(ErrGetBuiltInText(9), "Sho&w details >>");
+}
+
 TEST(Err, BuiltInTextsIgnoreOutOfRangeIndex) {
     static const char text[] = "Send";
     ErrSetBuiltInText(3, text);
