@@ -786,3 +786,29 @@ TEST(Cmp, ByteFlipsNeverWritePastTheOutput) {
     }
     EXPECT_GT(failures, 1000u);
 }
+
+namespace {
+
+// The symbol count field of the first block of a plain stream.
+unsigned FirstBlockCode (const Bytes & stream) {
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, stream.data(), (unsigned)stream.size());
+    EXPECT_EQ(CmpBitRead(&reader, 4), 0u);
+    EXPECT_EQ(CmpBitRead(&reader, 4), 2u); // window matches of at least 3 bytes
+    CmpHuffDecoder decoder;
+    EXPECT_TRUE(CmpHuffReadTable(&decoder, &reader, 285));
+    EXPECT_TRUE(CmpHuffReadTable(&decoder, &reader, 32));
+    return CmpBitRead(&reader, 4);
+}
+
+} // namespace
+
+TEST(CmpDict, BlocksEndAt65536OperationsOrWhenMatchesPileUp) {
+    // Literals only: the block runs to 65536 operations.
+    EXPECT_EQ(FirstBlockCode(CodeRaw(Random(100000, 8))), 15u);
+    // Many matches: the block is written at the first check, after 4096
+    // operations, once twice the match count exceeds 5120.
+    EXPECT_EQ(FirstBlockCode(CodeRaw(Text(200000, 9))), 0u);
+    // A short input is one block of fewer than 4096 operations.
+    EXPECT_EQ(FirstBlockCode(CodeRaw(Random(1000, 10))), 0u);
+}

@@ -747,8 +747,12 @@ TEST(ArchiveRepair, ScanTakesTheNewestIntactTable) {
     Fixture f;
     // Damage the current table: the scan finds the copy of the generation before.
     f.disk.image[f.tableOffset + 40] ^= 0xFF;
+    LogQueue * log = LogQueueCreate(0);
     ArchiveMgr * archive = Open(&f.disk, true);
+    const std::vector<std::string> lines = LogLines(log);
+    LogQueueDestroy(log);
     ASSERT_TRUE(archive);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Repairing corrupt archive"), lines.end());
     EXPECT_EQ(f.Contents(archive), "1:0 1:5 2:0");
     ArchiveMgrDestroy(archive);
     // The repair committed: the archive now opens cleanly.
@@ -851,6 +855,18 @@ TEST(ArchiveRepair, FileWithABadStreamGoesWholeWithItsLinks) {
     EXPECT_TRUE(Progress::s_calls.empty());
     EXPECT_EQ(f.Contents(archive), "2:0 3:0");
     ArchiveMgrDestroy(archive);
+}
+
+TEST(ArchiveRepair, ReadOnlyRepairStaysInMemory) {
+    Fixture f;
+    f.disk.image[f.tableOffset + 40] ^= 0xFF;
+    const Bytes before = f.disk.image;
+    ArchiveMgr * archive = Open(&f.disk, false, false);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(f.Contents(archive), "1:0 1:5 2:0");
+    ArchiveMgrMarkCorrupt(archive); // a read-only store has nothing to write with
+    ArchiveMgrDestroy(archive);
+    EXPECT_EQ(f.disk.image, before);
 }
 
 TEST(ArchiveRepair, NoTableAnywhere) {
