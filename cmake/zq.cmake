@@ -1,11 +1,13 @@
 # zq_library(NAME DIRS dir... [DEPENDS lib...] [SYSLIBS lib...])
 # A library is every .cpp under its folders but the tests (*_test.cpp).
-# Its test program is every *_test.cpp under the same folders, run
+# Resource scripts (*.rc) in those folders are compiled into each program
+# that links the library. Its test program is every *_test.cpp under the same folders, run
 # through Wine as one ctest test.
 function(zq_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS;SYSLIBS;TESTLIBS" ${ARGN})
   set(sources)
   set(tests)
+  set(rcfiles)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     foreach(f IN LISTS found)
@@ -16,9 +18,13 @@ function(zq_library name)
       endif()
     endforeach()
     file(GLOB rcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.rc)
-    list(APPEND sources ${rcs})
+    list(APPEND rcfiles ${rcs})
   endforeach()
   add_library(${name} STATIC ${sources})
+  # A resource object defines no symbols, so from a static library it would
+  # never be linked: the resources go into every program that uses the
+  # library instead.
+  target_sources(${name} INTERFACE ${rcfiles})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSLIBS})
   if(tests)
