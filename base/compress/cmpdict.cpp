@@ -501,8 +501,13 @@ bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, 
                     break;
                 }
                 const uint8_t * from = output + produced - d - 1;
-                for (unsigned j = 0; j < length; ++j)
-                    output[produced + j] = from[j];
+                if (d + 1 >= length) {
+                    memcpy(output + produced, from, length);
+                } else {
+                    // The match overlaps the bytes it produces.
+                    for (unsigned j = 0; j < length; ++j)
+                        output[produced + j] = from[j];
+                }
                 produced += length;
                 cursor += length;
                 continue;

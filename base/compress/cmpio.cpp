@@ -70,13 +70,6 @@ void CmpBitReaderInit (CmpBitReader * reader, const void * data, unsigned bytes)
     reader->rackBits = 64;
 }
 
-void CmpBitConsume (CmpBitReader * reader, unsigned bitCount) {
-    ASSERT(bitCount < 8 * sizeof(uint32_t));
-    reader->rack <<= bitCount;
-    reader->rackBits -= bitCount;
-    reader->bitsLeft -= bitCount;
-    if (reader->rackBits < 32) {
-        reader->rack |= (uint64_t)LoadWord(reader) << (32 - reader->rackBits);
-        reader->rackBits += 32;
-    }
+uint32_t CmpBitLoadWord (CmpBitReader * reader) {
+    return LoadWord(reader);
 }

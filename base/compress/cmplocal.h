@@ -2,6 +2,8 @@
 // canonical prefix codes and the dictionary coder's entry points.
 #pragma once
 
+#include "base/rtl/err.h"
+
 #include <cstdint>
 
 // --- Bit stream -------------------------------------------------------------
@@ -40,8 +42,19 @@ inline uint32_t CmpBitPeek (const CmpBitReader * reader) {
     return (uint32_t)(reader->rack >> 32);
 }
 
+uint32_t CmpBitLoadWord (CmpBitReader * reader);
+
 // bitCount < 32.
-void CmpBitConsume (CmpBitReader * reader, unsigned bitCount);
+inline void CmpBitConsume (CmpBitReader * reader, unsigned bitCount) {
+    ASSERT(bitCount < 8 * sizeof(uint32_t));
+    reader->rack <<= bitCount;
+    reader->rackBits -= bitCount;
+    reader->bitsLeft -= bitCount;
+    if (reader->rackBits < 32) {
+        reader->rack |= (uint64_t)CmpBitLoadWord(reader) << (32 - reader->rackBits);
+        reader->rackBits += 32;
+    }
+}
 
 // Reads bitCount < 32 bits as a value.
 inline uint32_t CmpBitRead (CmpBitReader * reader, unsigned bitCount) {
