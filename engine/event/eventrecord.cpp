@@ -1,0 +1,335 @@
+// Event recording and playback: the in-memory recorder and its file, the
+// record reader, the file player, and the replay pass of a step.
+//
+// A recording file is the signature "rizi", the writer's build id, and
+// then the records back to back: an id byte (bit 7 the source flag), a
+// 16-bit size for ids of variable size only, and the payload.
+#include "engine/event/eventlocal.h"
+
+#include "base/os/win32/exe/exefile.h"
+#include "base/os/win32/osfile.h"
+#include "base/os/win32/ospath.h"
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/path.h"
+#include "base/rtl/str.h"
+
+#include <cstdarg>
+
+namespace {
+
+constexpr const unsigned (&s_sizeof)[EVENT_IDS] = EVENT_PAYLOAD_SIZES;
+constexpr unsigned HDR_ID_FLAG_SOURCE = EVENT_RECORD_ID_SOURCE;
+constexpr unsigned RECORD_CHUNK_BYTES = 8192;
+
+EventRecordChunk * NewRecordChunk (unsigned capacity) {
+    void * block = MemAlloc(sizeof(EventRecordChunk) + capacity, 0, __FILE__, __LINE__);
+    EventRecordChunk * chunk = new (block) EventRecordChunk;
+    chunk->m_used = 0;
+    chunk->m_capacity = capacity;
+    return chunk;
+}
+
+// The full path of a name, or false when it has none.
+bool FullPath (const wchar_t name[], wchar_t full[OS_PATH_CHARS]) {
+    unsigned chars = OsGetFullPathName(name, OS_PATH_CHARS, full, nullptr);
+    return chars && chars < OS_PATH_CHARS;
+}
+
+[[noreturn]] void PlaybackFatal (const char path[], int line, const char format[], ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    StrPrintfV(text, arrsize(text), format, args);
+    va_end(args);
+    ErrAssertFailed(text, path, line);
+}
+
+// The player of a recording file: the whole file is read into memory once
+// and handed to the stream queue in one feed.
+class CEventFilePlayer : public CEventPlayer {
+public:
+    EventContext * m_context = nullptr;
+    const uint8_t * m_curr = nullptr;
+    uint8_t * m_data = nullptr;
+    void * m_file = nullptr; // the file is read whole: its data stands for it
+    wchar_t m_filename[EVENT_RECORD_FILE_CHARS] = {};
+    const uint8_t * m_term = nullptr;
+
+    ~CEventFilePlayer() override { MemFree(m_data); }
+
+    void Load (const wchar_t filename[]) {
+        StrCopy(m_filename, filename, arrsize(m_filename));
+        wchar_t full[OS_PATH_CHARS];
+        unsigned error = EXE_FILE_ERR_NOT_FOUND;
+        uint64_t size = 0;
+        ExeFile * file = FullPath(filename, full) ? ExeFileOpen(full, nullptr, &error, EXE_FILE_OPEN_READ_ONLY, 0, &size, nullptr) : nullptr;
+        if (!file)
+            PlaybackFatal(__FILE__, __LINE__, "Failed to open playback file '%S'", m_filename);
+        if (size >= MAX_ALLOC) {
+            ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
+            PlaybackFatal(__FILE__, __LINE__, "Invalid playback file '%S'", m_filename);
+        }
+        m_data = static_cast<uint8_t *>(MemAlloc((unsigned)size + sizeof(uint16_t), 0, __FILE__, __LINE__));
+        ExeFileResult result = {};
+        if (size)
+            ExeFileRead(file, m_data, 0, (unsigned)size, EXE_FILE_FLAG_NOW, 0, &result);
+        ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
+        if (result.result || result.bytesDone != size)
+            PlaybackFatal(__FILE__, __LINE__, "Failed to open playback file '%S'", m_filename);
+        ASSERT(m_data);
+        m_file = m_data;
+        m_curr = m_data;
+        m_term = m_data + size;
+
+        unsigned buildId = 0;
+        if (!EventReadHeader(&m_curr, m_term, &buildId)) {
+            if (!buildId)
+                PlaybackFatal(__FILE__, __LINE__, "Invalid playback file '%S'", m_filename);
+            LogMsg(2, L"Invalid playback file '%s'", m_filename);
+            PlaybackFatal(__FILE__, __LINE__, "Incorrect build id for playback file '%S': found %u, expected %u", m_filename, buildId, AppGetBuildId());
+        }
+    }
+
+    void Attach (EventContext * context) override {
+        ASSERT(!m_context);
+        m_context = context;
+        context->m_flags |= EVENT_CTX_UNPACED;
+    }
+
+    bool Feed (unsigned) override {
+        ASSERT(m_context);
+        ASSERT(m_file);
+        unsigned bytes = (unsigned)(m_term - m_curr);
+        EventPostStream(m_context, m_curr, &bytes);
+        m_curr += bytes;
+        ASSERT(m_curr <= m_term);
+        return bytes != 0;
+    }
+};
+
+// Raises a replayed record.
+void RaiseReplayed (EventContext * context, unsigned id, unsigned bytes, const void * data, bool source) {
+    EventRaise(context, id, bytes, data, source, true);
+}
+
+uint32_t Word (const void * payload, unsigned index) {
+    uint32_t value;
+    MemCopy(&value, static_cast<const uint8_t *>(payload) + 4 * index, sizeof(value));
+    return value;
+}
+
+} // namespace
+
+//===========================================================================
+EventRecorder::EventRecorder() {
+    m_chunks.ListInit(LinkOffsetOf(&EventRecordChunk::m_link));
+}
+
+void EventRecorder::Clear() {
+    while (EventRecordChunk * chunk = m_chunks.Head()) {
+        chunk->~EventRecordChunk();
+        MemFree(chunk);
+    }
+    m_total = 0;
+}
+
+bool EventRecorder::Record(unsigned id, unsigned bytes, const void * payload, bool source) {
+    ASSERT(id < arrsize(s_sizeof));
+    ASSERT(s_sizeof[id] == (unsigned)-1 || s_sizeof[id] == bytes);
+    bool variable = s_sizeof[id] == (unsigned)-1;
+    ASSERT(!variable || bytes <= 0xFFFF);
+    unsigned length = bytes + 1 + (variable ? 2 : 0);
+    if (m_limit != 0xFFFFFFFF && (length > m_limit || m_total > m_limit - length))
+        return false;
+    EventRecordChunk * chunk = m_chunks.ListTail();
+    if (!chunk || chunk->m_capacity - chunk->m_used < length) {
+        chunk = NewRecordChunk(length <= RECORD_CHUNK_BYTES ? RECORD_CHUNK_BYTES : (length + 1023) & ~1023u);
+        m_chunks.ListLinkTail(chunk);
+    }
+    ASSERT(id < HDR_ID_FLAG_SOURCE);
+    uint8_t * write = chunk->Data() + chunk->m_used;
+    *write++ = (uint8_t)(source ? id | HDR_ID_FLAG_SOURCE : id);
+    if (variable) {
+        uint16_t size = (uint16_t)bytes;
+        MemCopy(write, &size, sizeof(size));
+        write += sizeof(size);
+    }
+    if (bytes)
+        MemCopy(write, payload, bytes);
+    chunk->m_used += length;
+    m_total += length;
+    return true;
+}
+
+bool EventRecorder::Save(const wchar_t filename[]) {
+    ASSERT(filename);
+    wchar_t full[OS_PATH_CHARS];
+    if (!FullPath(filename, full)) {
+        LogMsg(2, L"Failed to save the event recording '%s': the name is not a valid path", filename);
+        return false;
+    }
+    unsigned error = 0;
+    ExeFile * file = ExeFileOpen(full, nullptr, &error, EXE_FILE_OPEN_WRITE, 0, nullptr, nullptr);
+    if (!file) {
+        LogMsg(2, L"Failed to save the event recording '%s': the file cannot be created (error %u)", filename, error);
+        return false;
+    }
+    uint32_t header[2] = { EVENT_RECORD_SIGNATURE, AppGetBuildId() };
+    ExeFileResult result = {};
+    ExeFileWrite(file, header, 0, sizeof(header), EXE_FILE_FLAG_NOW, 0, &result);
+    uint64_t offset = result.bytesDone;
+    bool written = !result.result && result.bytesDone == sizeof(header);
+    for (EventRecordChunk * chunk = m_chunks.Head(); written && chunk; chunk = m_chunks.ListNext(chunk)) {
+        ExeFileWrite(file, chunk->Data(), offset, chunk->m_used, EXE_FILE_FLAG_NOW, 0, &result);
+        written = !result.result && result.bytesDone == chunk->m_used;
+        offset += result.bytesDone;
+    }
+    unsigned closeError = ExeFileClose(file, offset);
+    if (!written || closeError) {
+        LogMsg(2, L"Failed to save the event recording '%s': writing failed (error %u)", filename, written ? closeError : result.result);
+        return false;
+    }
+    return true;
+}
+
+//===========================================================================
+const void * EventReadRecord (const uint8_t ** pos, const uint8_t * end, unsigned * id, unsigned * bytes, bool * source, bool * invalid) {
+    const uint8_t * ptr = *pos;
+    const uint8_t * term = end;
+    ASSERT(ptr);
+    ASSERT(term);
+    ASSERT(id);
+    ASSERT(bytes);
+    *invalid = false;
+    if (ptr >= term)
+        return nullptr;
+    unsigned rid = *ptr & ~HDR_ID_FLAG_SOURCE;
+    bool flag = (*ptr & HDR_ID_FLAG_SOURCE) != 0;
+    if (rid >= EVENT_IDS) {
+        LogMsg(2, "Event log file invalid");
+        *invalid = true;
+        return nullptr;
+    }
+    const uint8_t * payload = ptr + 1;
+    unsigned size = s_sizeof[rid];
+    bool variable = size == (unsigned)-1;
+    if (variable) {
+        if (term - payload < 2)
+            return nullptr;
+        uint16_t stored;
+        MemCopy(&stored, payload, sizeof(stored));
+        size = stored;
+        payload += 2;
+    }
+    if ((unsigned)(term - payload) < size)
+        return nullptr;
+    if (variable && !EventPayloadValid(rid, payload, size)) {
+        LogMsg(2, "Event log file invalid");
+        *invalid = true;
+        return nullptr;
+    }
+    *id = rid;
+    *bytes = size;
+    *source = flag;
+    *pos = payload + size;
+    return payload;
+}
+
+bool EventReadHeader (const uint8_t ** pos, const uint8_t * end, unsigned * buildId) {
+    ASSERT(buildId);
+    *buildId = 0;
+    if (end - *pos < (int)EVENT_RECORD_HEADER_BYTES || Word(*pos, 0) != EVENT_RECORD_SIGNATURE)
+        return false;
+    *buildId = Word(*pos, 1);
+    *pos += EVENT_RECORD_HEADER_BYTES;
+    return *buildId == AppGetBuildId();
+}
+
+CEventPlayer * EventFilePlayerCreate (const wchar_t filename[]) {
+    CEventFilePlayer * player = new CEventFilePlayer;
+    player->Load(filename);
+    return player;
+}
+
+//===========================================================================
+void EventReplayPass (EventContext * context) {
+    CEventQueueReader reader;
+    context->m_streamQueue.TakeAll(&reader);
+    unsigned id;
+    unsigned bytes;
+    bool source;
+    bool done = false;
+    while (!done) {
+        const void * data = reader.Next(&id, &bytes, &source);
+        if (!data)
+            break;
+        switch (id) {
+            case EVENT_TICK: {
+                context->m_flags &= ~EVENT_CTX_WAITING;
+                if (!(context->m_flags & EVENT_CTX_UNPACED)) {
+                    uint32_t recorded = (context->m_timeBase - context->m_clockStart) + Word(data, 0);
+                    uint32_t real = context->m_now - context->m_startTime;
+                    if (recorded > real) {
+                        context->m_frame.interval = recorded - real;
+                        context->m_flags |= EVENT_CTX_WAITING;
+                        reader.Unread(id, bytes, source);
+                        done = true;
+                        break;
+                    }
+                }
+                RaiseReplayed(context, id, bytes, data, source);
+                break;
+            }
+            case EVENT_FRAME:
+                EventProcessQueue(context);
+                if (context->m_flags & EVENT_CTX_QUITTING)
+                    reader.Unread(id, bytes, source);
+                else
+                    RaiseReplayed(context, id, bytes, data, source);
+                done = true;
+                break;
+            case EVENT_QUIT:
+            case EVENT_CREATE_VALUE:
+            case EVENT_STARTED:
+                break;
+            case EVENT_MARKER: {
+                uint32_t marker = Word(data, 0);
+                bool reached;
+                {
+                    CCritSectLock lock(&context->m_markerLock);
+                    context->m_awaitedMarker = marker;
+                    reached = context->m_markers.BitArrayTest(marker);
+                    if (reached)
+                        context->m_awaitedMarker = 0;
+                }
+                if (!reached) {
+                    reader.Unread(id, bytes, source);
+                    done = true;
+                    break;
+                }
+                RaiseReplayed(context, id, bytes, data, source);
+                break;
+            }
+            case EVENT_FRAME_RECORD: {
+                uint32_t first = Word(data, 0);
+                uint32_t second = Word(data, 1);
+                if (first != context->m_frame.first || second != context->m_frame.second) {
+                    EventPlaybackMismatch mismatch = { first, second, context->m_frame.first, context->m_frame.second };
+                    EventDispatch(context, 0, EVENT_PLAYBACK_MISMATCH, sizeof(mismatch), &mismatch, nullptr);
+                }
+                RaiseReplayed(context, id, bytes, data, source);
+                break;
+            }
+            default:
+                RaiseReplayed(context, id, bytes, data, source);
+                break;
+        }
+    }
+    reader.Release();
+    if (context->m_player && !context->m_player->Feed(context->m_streamQueue.BytesQueued())) {
+        delete context->m_player;
+        context->m_player = nullptr;
+    }
+}
