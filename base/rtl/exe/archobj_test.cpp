@@ -428,4 +428,28 @@ TEST_F(ArchiveObjTest, DirectoryIndexesOutsideTheTableAreDropped) {
     Close(archive);
 }
 
+// A directory that names one id twice is no directory: the open repairs
+// the archive from the newest table copy whose directory loads, and keeps
+// every file committed there.
+TEST_F(ArchiveObjTest, DirectoryWithAnIdTwiceIsRepairedFromTheOlderCopy) {
+    HArchive archive = Open(L"twice.dat");
+    Store(archive, 7, 0, "seven");
+    Store(archive, 8, 0, "eight");
+    {
+        CFileLock lock;
+        ArchiveMgr * mgr = Object(archive)->m_archiveMgr;
+        ArchiveMarkDirty(mgr);
+        mgr->dir.records.ArrayAdd({ 7, ArchiveMgrFind(mgr, 8, 0) });
+        ArchiveCommit(mgr);
+    }
+    Close(archive);
+
+    CLogCapture log;
+    archive = Open(L"twice.dat");
+    EXPECT_TRUE(log.Contains("Repairing corrupt archive"));
+    EXPECT_EQ(Read(archive, 7), "seven");
+    EXPECT_EQ(Read(archive, 8), "eight");
+    Close(archive);
+}
+
 } // namespace
