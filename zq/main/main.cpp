@@ -1,9 +1,11 @@
 // The program's entry.
+#include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/exe/exe.h"
 #include "zq/main/app.h"
 
 #include <windows.h>
 
 int WINAPI wWinMain (HINSTANCE, HINSTANCE, LPWSTR, int) {
+    ExeSetUnhandledExceptionFilter(ErrUnhandledExceptionFilter);
     return ExeMain(AppStartup, AppShutdown);
 }

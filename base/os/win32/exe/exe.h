@@ -58,6 +58,12 @@ const wchar_t * OsGetCommandLine ();
 // fatal error, with no source file and line 0.
 [[noreturn]] void ExeFatal (const char format[], ...) __attribute__((format(ms_printf, 1, 2)));
 
+// Makes filter the process's top-level unhandled-exception filter (the
+// crash reporter's, which the entry installs first).
+struct _EXCEPTION_POINTERS;
+using FExeExceptionFilter = long(__stdcall *)(_EXCEPTION_POINTERS * ep);
+void ExeSetUnhandledExceptionFilter (FExeExceptionFilter filter);
+
 // Makes the active window not topmost and hides it when it is a topmost
 // pop-up, so that a message box shown next is not covered.
 void ExeHideTopmostWindow ();

@@ -225,6 +225,7 @@ public:
 };
 
 TEST(W9xTask, TasksRunInQueueOrderAndReleaseTheirReference) {
+    ExeInitialize();
     CTestTask task;
     unsigned keys[8];
     for (unsigned i = 0; i < 8; ++i) {
@@ -247,6 +248,7 @@ TEST(W9xTask, TasksRunInQueueOrderAndReleaseTheirReference) {
 }
 
 TEST(W9xTask, KeyCounterSkipsZeroAndWaitsReportState) {
+    ExeInitialize();
     EXPECT_EQ(ExeWaitTask(nullptr, 0x7654321, 0), 1u);
     EXPECT_EQ(ExeWaitTask(nullptr, 0x7654321, EXE_WAIT_INFINITE), 1u);
 
@@ -278,8 +280,10 @@ unsigned IdleSpinning (unsigned, unsigned threadId) {
 TEST(W9xTask, AnIdleProcedureThatRunsAtOnceLeavesTasksToTheOtherWorker) {
     s_spinCalls = 0;
     ExeIdleProcAdd(IdleSpinning);
+    // The task that wakes the worker which then keeps the token is
+    // served by the other worker all the same.
     CTestTask wake;
-    ExeWaitTask(nullptr, W9xTaskQueue(&wake, 0), EXE_WAIT_INFINITE);
+    EXPECT_EQ(ExeWaitTask(nullptr, W9xTaskQueue(&wake, 0), 20000), 1u);
     while (s_spinCalls < 3)
         ExeSleep(1);
     DWORD spinner = s_spinThread;
@@ -300,12 +304,15 @@ struct ThreadProbe {
     wchar_t name[EXE_THREAD_NAME_CHARS];
     uintptr_t param;
     HANDLE gate;
+    HANDLE entered;
 };
 
 unsigned ProbeProc (ExeThread * thread) {
     ThreadProbe * probe = (ThreadProbe *)thread->m_param;
     wcscpy(probe->name, thread->m_name);
     probe->param = thread->m_param;
+    if (probe->entered)
+        SetEvent(probe->entered);
     if (probe->gate)
         WaitForSingleObject(probe->gate, INFINITE);
     return 5;
@@ -361,7 +368,9 @@ TEST(ExeWatchdog, AThreadThatNeverEndsIsReportedAsADeadlock) {
     ExeWatchdogStart(EXE_WATCHDOG_FLAG_KEY_REPORT, 0);
     ThreadProbe probe = {};
     probe.gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    probe.entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HExeThread stuck = ExeThreadCreate(ProbeProc, (uintptr_t)&probe, L"Stuck");
+    ASSERT_TRUE(WaitFor(probe.entered));
     s_drainSleeps = 0;
     s_reported.clear();
     ExeWatchdogSetDrainSleep(CountingSleep);
@@ -378,6 +387,7 @@ TEST(ExeWatchdog, AThreadThatNeverEndsIsReportedAsADeadlock) {
     SetEvent(probe.gate);
     ExeThreadWait(stuck);
     CloseHandle(probe.gate);
+    CloseHandle(probe.entered);
 }
 
 // Timers, on an injected clock that starts just before the 32-bit wrap.
@@ -627,6 +637,51 @@ TEST(ExeShutdownDeathTest, LeftoverIdleProcedureOrTimerFailsTheCheck) {
             ExeTimerShutdown(EXE_WAIT_INFINITE);
         },
         testing::ExitedWithCode(1), "failed: !s_timerProcs.Root");
+}
+
+} // namespace
+
+namespace {
+
+// A failed check ends the process at once: the exit-time teardown, whose
+// own check would fail on the registered idle procedure, never runs.
+TEST(ExeShutdownDeathTest, AFailedCheckEndsWithoutTheExitTimeTeardown) {
+    EXPECT_EXIT(
+        {
+            ErrSetAssertReportProc(ReportToStderr);
+            ExeIdleProcAdd(IdleA);
+            FATAL("stop here");
+        },
+        testing::ExitedWithCode(1), "^failed: stop here\n$");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExeWindow, TopmostPopupIsHiddenAndLowered) {
+    struct Case {
+        DWORD style, exStyle;
+        bool hidden;
+    };
+    const Case cases[] = {
+        { WS_POPUP, WS_EX_TOPMOST, true },
+        { WS_POPUP, 0, false },
+        { WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST, false },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.style << " " << c.exStyle);
+        HWND window = CreateWindowExW(c.exStyle, L"STATIC", L"", c.style | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        SetActiveWindow(window);
+        ASSERT_EQ(GetActiveWindow(), window);
+        ExeHideTopmostWindow();
+        EXPECT_EQ(!IsWindowVisible(window), c.hidden);
+        if (c.hidden) {
+            EXPECT_FALSE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        }
+        DestroyWindow(window);
+    }
 }
 
 } // namespace

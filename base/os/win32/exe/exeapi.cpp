@@ -238,6 +238,10 @@ void ExeFatal (const char format[], ...) {
     ErrAssertFailed(text, nullptr, 0);
 }
 
+void ExeSetUnhandledExceptionFilter (FExeExceptionFilter filter) {
+    SetUnhandledExceptionFilter((LPTOP_LEVEL_EXCEPTION_FILTER)filter);
+}
+
 void ExeHideTopmostWindow () {
     HWND window = GetActiveWindow();
     if (!window)

@@ -7,6 +7,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/priq.h"
 #include "base/rtl/prop.h"
 
 #include <windows.h>
@@ -14,89 +15,34 @@
 #include <new>
 
 struct ExeTimer {
-    // Priority link: queued exactly when m_queued is set.
-    bool m_queued;
-    unsigned m_heapIndex;
-    uint32_t m_due;
-
+    // Queued in s_timerProcs exactly when linked; the priority is the due
+    // time.
+    TPriorityLink<ExeTimer> m_priority;
     FExeTimerProc m_proc;
     uintptr_t m_param;
     PropContext * m_context;
     TLink<ExeTimer> deleteLink;
     bool m_warned;
+
+    bool Queued () const { return m_priority.IsLinked(); }
+    uint32_t Due () const { return m_priority.m_priority; }
 };
 
 namespace {
 
-// True when a is due before b, by the sign of the 32-bit difference, so
-// that the order holds across the wrap of the clock.
-bool DueBefore (const ExeTimer * a, const ExeTimer * b) {
-    return (int32_t)(a->m_due - b->m_due) < 0;
-}
-
-// A binary heap of timers, earliest first; each timer keeps its index.
-class CTimerQueue {
+// The timers by due time, earliest first across the wrap of the clock.
+class CTimerQueue : public TPriq<ExeTimer> {
 public:
-    ExeTimer * Root () const { return m_heap.Count() ? m_heap[0] : nullptr; }
+    CTimerQueue()
+        : TPriq<ExeTimer>(PriqOrderTimer, LinkOffsetOf(&ExeTimer::m_priority)) {}
 
-    void Add (ExeTimer * timer) {
-        ASSERT(!timer->m_queued);
-        timer->m_queued = true;
-        m_heap.ArrayAdd(timer);
-        Place(m_heap.Count() - 1);
+    ExeTimer * Root () const { return PriqRoot(); }
+    void Add (ExeTimer * timer, uint32_t due) {
+        timer->m_priority.m_priority = due;
+        PriqAdd(timer);
     }
-
-    void Remove (ExeTimer * timer) {
-        ASSERT(timer->m_queued);
-        unsigned index = timer->m_heapIndex;
-        timer->m_queued = false;
-        unsigned last = m_heap.Count() - 1;
-        ExeTimer * moved = m_heap[last];
-        m_heap.ArrayTruncate(last);
-        if (index != last) {
-            m_heap[index] = moved;
-            Place(index);
-        }
-    }
-
-    void Move (ExeTimer * timer, uint32_t due) {
-        Remove(timer);
-        timer->m_due = due;
-        Add(timer);
-    }
-
-private:
-    TArray<ExeTimer *> m_heap;
-
-    void Set (unsigned index, ExeTimer * timer) {
-        m_heap[index] = timer;
-        timer->m_heapIndex = index;
-    }
-
-    // Moves the timer at index up while it is due before its parent, else
-    // down while a child is due before it.
-    void Place (unsigned index) {
-        ExeTimer * timer = m_heap[index];
-        while (index) {
-            unsigned parent = (index - 1) / 2;
-            if (!DueBefore(timer, m_heap[parent]))
-                break;
-            Set(index, m_heap[parent]);
-            index = parent;
-        }
-        for (;;) {
-            unsigned child = 2 * index + 1;
-            if (child >= m_heap.Count())
-                break;
-            if (child + 1 < m_heap.Count() && DueBefore(m_heap[child + 1], m_heap[child]))
-                ++child;
-            if (!DueBefore(m_heap[child], timer))
-                break;
-            Set(index, m_heap[child]);
-            index = child;
-        }
-        Set(index, timer);
-    }
+    void Remove (ExeTimer * timer) { PriqRemoveAt(timer->m_priority.m_index); }
+    void Move (ExeTimer * timer, uint32_t due) { PriqSetPriority(timer, due); }
 };
 
 class TimerState {
@@ -126,7 +72,7 @@ volatile unsigned s_syncDone;
 void FreeDeleted () {
     while (ExeTimer * timer = s_timers.m_deleteList.Head()) {
         s_timers.m_deleteList.ListUnlinkNode(timer);
-        if (timer->m_queued)
+        if (timer->Queued())
             s_timerProcs.Remove(timer);
         timer->~ExeTimer();
         MemFree(timer);
@@ -149,10 +95,9 @@ void ApplyResult (ExeTimer * timer, int result, uint32_t now) {
     if (result == EXE_TIMER_STOPPED)
         return;
     uint32_t due = now + (uint32_t)CheckedDelay(timer, result);
-    if (!timer->m_queued) {
-        timer->m_due = due;
-        s_timerProcs.Add(timer);
-    } else if ((int32_t)(due - timer->m_due) < 0) {
+    if (!timer->Queued()) {
+        s_timerProcs.Add(timer, due);
+    } else if ((int32_t)(due - timer->Due()) < 0) {
         // Re-armed during its own call: the earlier due time holds.
         s_timerProcs.Move(timer, due);
     }
@@ -172,7 +117,7 @@ DWORD TimerTurn () {
             wait = INFINITE;
             break;
         }
-        int32_t ahead = (int32_t)(timer->m_due - now);
+        int32_t ahead = (int32_t)(timer->Due() - now);
         if (ahead > 0) {
             wait = (DWORD)ahead;
             break;
@@ -210,8 +155,6 @@ unsigned TimerThreadProc (ExeThread *) {
 void ExeTimerCreate (HExeTimer * timer, FExeTimerProc proc, int firstDelay, uintptr_t param, PropContext * context) {
     void * block = MemAlloc(sizeof(ExeTimer), 0, "exetimer.cpp", 315);
     ExeTimer * record = new (block) ExeTimer;
-    record->m_queued = false;
-    record->m_heapIndex = 0;
     record->m_proc = proc;
     record->m_param = param;
     record->m_context = context;
@@ -220,7 +163,7 @@ void ExeTimerCreate (HExeTimer * timer, FExeTimerProc proc, int firstDelay, uint
     bool earliest = false;
     {
         CCritSectLock lock(&s_timers.m_lock);
-        record->m_due = s_clock() + (uint32_t)firstDelay;
+        uint32_t due = s_clock() + (uint32_t)firstDelay;
         *timer = record;
         if (!s_thread) {
             s_running = true;
@@ -230,7 +173,7 @@ void ExeTimerCreate (HExeTimer * timer, FExeTimerProc proc, int firstDelay, uint
             s_thread = ExeThreadCreate(TimerThreadProc, 0, L"ExeTimer");
         }
         if (firstDelay != EXE_TIMER_STOPPED) {
-            s_timerProcs.Add(record);
+            s_timerProcs.Add(record, due);
             earliest = s_timerProcs.Root() == record;
         }
     }
@@ -244,14 +187,13 @@ void ExeTimerSetDelay (HExeTimer timer, int delay, unsigned flags) {
         CCritSectLock lock(&s_timers.m_lock);
         if (delay != EXE_TIMER_STOPPED) {
             uint32_t due = s_clock() + (uint32_t)CheckedDelay(timer, delay);
-            if (!timer->m_queued) {
-                timer->m_due = due;
-                s_timerProcs.Add(timer);
-            } else if (!(flags & EXE_TIMER_FLAG_EARLIER_ONLY) || (int32_t)(due - timer->m_due) <= 0) {
+            if (!timer->Queued()) {
+                s_timerProcs.Add(timer, due);
+            } else if (!(flags & EXE_TIMER_FLAG_EARLIER_ONLY) || (int32_t)(due - timer->Due()) <= 0) {
                 s_timerProcs.Move(timer, due);
             }
             earliest = s_timerProcs.Root() == timer;
-        } else if (!(flags & EXE_TIMER_FLAG_EARLIER_ONLY) && timer->m_queued) {
+        } else if (!(flags & EXE_TIMER_FLAG_EARLIER_ONLY) && timer->Queued()) {
             s_timerProcs.Remove(timer);
         }
     }
