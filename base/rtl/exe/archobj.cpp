@@ -393,26 +393,9 @@ void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
     ASSERT(fileId);
     ASSERT(ptr || !bytes);
     ASSERT(opened);
-    CFileLock lock;
-    FileThrottleWait();
-    archive->m_modified = 1;
-    ExeArchiveFile * file = FindEntry(archive, fileId, stream);
-    const bool created = !file;
-    if (created)
-        file = new ExeArchiveFile(archive, fileId, stream);
-    bool extraReference = created;
-    if (!*opened) {
-        *opened = 1;
-        if (!created)
-            file->AddRef();
-        extraReference = false;
-        ArchiveAddRef(archive);
-    }
-
-    if (file->buffer)
-        FileBufferRelease(file->buffer);
+    // The stored form is made before the lock is taken: the buffer is
+    // nobody else's yet, and packing a large file takes long.
     FileBuffer * buffer = FileBufferCreate(bytes, 0);
-    file->buffer = buffer;
     bool stored = true;
     if (!(flags & ARCHIVE_WRITE_FLAG_RAW) && bytes) {
         unsigned packed = 0;
@@ -428,6 +411,25 @@ void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
     }
     if (stored && bytes)
         MemCopy(buffer->Data(), ptr, bytes);
+
+    CFileLock lock;
+    FileThrottleWait();
+    archive->m_modified = 1;
+    ExeArchiveFile * file = FindEntry(archive, fileId, stream);
+    const bool created = !file;
+    if (created)
+        file = new ExeArchiveFile(archive, fileId, stream);
+    bool extraReference = created;
+    if (!*opened) {
+        *opened = 1;
+        if (!created)
+            file->AddRef();
+        extraReference = false;
+        ArchiveAddRef(archive);
+    }
+    if (file->buffer)
+        FileBufferRelease(file->buffer);
+    file->buffer = buffer;
 
     ASSERT(!archive->m_activeFile);
     archive->m_activeFile = file;
