@@ -323,6 +323,7 @@ uint64_t ArchiveEntrySetExtent (ArchiveMgr * archive, unsigned index, unsigned s
     uint64_t offset = 0;
     if (size) {
         const uint64_t rounded = RoundUp(archive, size);
+        ASSERT(rounded <= 0xFFFFFFFF);
         const ArchiveExtent * found = LowerBound(archive->freeBySize, { 0, (uint32_t)rounded });
         if (found) {
             const ArchiveExtent taken = *found;

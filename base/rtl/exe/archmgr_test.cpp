@@ -1032,3 +1032,49 @@ TEST(ArchiveCrash, EveryCutReopensAtACommittedState) {
     // Only cuts inside the creation of the archive need the scan.
     EXPECT_EQ(repairs, 0u);
 }
+
+TEST(ArchiveRepair, ByteFlipsNeverStopTheOpen) {
+    Fixture f;
+    uint32_t seed = 1234;
+    unsigned opened = 0;
+    for (unsigned round = 0; round < 2000; ++round) {
+        MemDisk disk;
+        disk.image = f.disk.image;
+        const unsigned flips = 1 + round % 4;
+        for (unsigned i = 0; i < flips; ++i) {
+            seed = seed * 1103515245 + 12345;
+            // Aim at the header, the tables and the directory most of the time.
+            const unsigned where = (seed >> 8) % 4;
+            const uint64_t base = where == 0 ? 0 : where == 1 ? f.tableOffset
+                : where == 2                                  ? f.dirOffset
+                                                              : 0;
+            const uint64_t span = where == 0 ? 32 : where == 1 ? f.tableSize
+                : where == 2                                   ? 24
+                                                               : disk.image.size();
+            disk.image[base + (seed >> 4) % span] ^= (uint8_t)(1 + (seed >> 16) % 255);
+        }
+        const bool writable = round & 1;
+        ArchiveMgr * archive = Open(&disk, writable, writable);
+        if (!archive)
+            continue;
+        ++opened;
+        // After a repair only intact streams are left; without one, damaged
+        // data is caught by its CRC when read.
+        if (!Progress::s_calls.empty()) {
+            for (FileId id = 1; id <= 3; ++id)
+                for (unsigned stream : { 0u, 5u })
+                    EXPECT_NE(Read(archive, id, stream), "bad crc") << round;
+        }
+        ArchiveMgrDestroy(archive);
+        if (writable) {
+            // A writable open leaves an archive that opens cleanly.
+            ArchiveMgr * again = Open(&disk, false);
+            ASSERT_TRUE(again) << round;
+            EXPECT_TRUE(Progress::s_calls.empty()) << round;
+            ArchiveMgrDestroy(again);
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(opened, 1500u);
+}
