@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -449,6 +450,34 @@ TEST_F(ArchiveObjTest, DirectoryWithAnIdTwiceIsRepairedFromTheOlderCopy) {
     EXPECT_TRUE(log.Contains("Repairing corrupt archive"));
     EXPECT_EQ(Read(archive, 7), "seven");
     EXPECT_EQ(Read(archive, 8), "eight");
+    Close(archive);
+}
+
+// Readers on several threads lock the same packed stream at once: each
+// sees the whole content, whichever of them expands it.
+TEST_F(ArchiveObjTest, ConcurrentReadersOfAPackedStreamAllSeeTheContent) {
+    HArchive archive = Open(L"threads.dat");
+    const std::string content = std::string(200000, 'x') + Random(20000, 9);
+    for (FileId id = 1; id <= 8; ++id)
+        Store(archive, id, 0, content);
+    std::vector<std::thread> threads;
+    std::vector<int> good(4, 0);
+    for (unsigned t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (FileId id = 1; id <= 8; ++id) {
+                HFile file = FileOpenIdStream(archive, id, 0, FILE_OPEN_READ, nullptr);
+                unsigned bytes;
+                const void * data = FileLock(file, &bytes);
+                good[t] += bytes == content.size() && !memcmp(data, content.data(), bytes);
+                FileUnlock(file, data);
+                HandleClose(file);
+            }
+        });
+    }
+    for (std::thread & thread : threads)
+        thread.join();
+    for (int count : good)
+        EXPECT_EQ(count, 8);
     Close(archive);
 }
 
