@@ -481,4 +481,26 @@ TEST_F(ArchiveObjTest, ConcurrentReadersOfAPackedStreamAllSeeTheContent) {
     Close(archive);
 }
 
+void PrintSection (const char title[], const char text[]) {
+    fprintf(stderr, "[%s] %s", title, text);
+}
+
+// An archive object that goes while an entry of it is still open (its
+// count forced down here) names the entry and stops.
+TEST_F(ArchiveObjTest, ClosingWithAnOpenEntryReportsItAndStops) {
+    HArchive archive = Open(L"open-entry.dat");
+    Store(archive, 0x2A, 3, "open");
+    EXPECT_EXIT(
+        {
+            ArchiveSetReportSectionProc(PrintSection);
+            ExeArchive * object = Object(archive);
+            HFile file = FileOpenIdStream(archive, 0x2A, 3, FILE_OPEN_READ, nullptr);
+            (void)file;
+            object->m_refCount.store(1);
+            object->Release();
+        },
+        testing::ExitedWithCode(1), "\\[Open files\\] File 0x2a:0x3");
+    Close(archive);
+}
+
 } // namespace
