@@ -170,6 +170,26 @@ inline void WindowInsert (DictEncoder * enc, unsigned pos) {
     enc->windowHead[h] = pos;
 }
 
+inline uint32_t Load32 (const uint8_t * p) {
+    uint32_t v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+// How many bytes from `from` on agree between a and b, up to limit.
+inline unsigned MatchLength (const uint8_t * a, const uint8_t * b, unsigned from, unsigned limit) {
+    unsigned length = from;
+    while (length + 4 <= limit) {
+        const uint32_t diff = Load32(a + length) ^ Load32(b + length);
+        if (diff)
+            return length + (unsigned)__builtin_ctz(diff) / 8;
+        length += 4;
+    }
+    while (length < limit && a[length] == b[length])
+        ++length;
+    return length;
+}
+
 // Longest earlier match at t within the window; 0 when none of at least
 // MIN_LENGTH bytes.
 unsigned WindowSearch (const DictEncoder * enc, unsigned t, unsigned * distValue) {
@@ -180,7 +200,9 @@ unsigned WindowSearch (const DictEncoder * enc, unsigned t, unsigned * distValue
     unsigned best = MIN_LENGTH - 1;
     unsigned candidates = 0;
     const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
-    for (uint32_t p = enc->windowHead[Hash3(src + t)]; t - p <= WINDOW_SIZE; p = enc->windowLink[p & WINDOW_MASK]) {
+    const uint8_t * here = src + t;
+    const uint8_t b0 = here[0], b1 = here[1], b2 = here[2];
+    for (uint32_t p = enc->windowHead[Hash3(here)]; t - p <= WINDOW_SIZE; p = enc->windowLink[p & WINDOW_MASK]) {
         if ((candidates == 63 || candidates == 127 || candidates == 191) && best > 9)
             break;
         if (candidates == 255)
@@ -188,11 +210,10 @@ unsigned WindowSearch (const DictEncoder * enc, unsigned t, unsigned * distValue
         if (t + best >= n)
             break;
         ++candidates;
-        if (p + best >= n || src[p + best] != src[t + best] || src[p] != src[t] || src[p + 1] != src[t + 1] || src[p + 2] != src[t + 2])
+        const uint8_t * there = src + p;
+        if (there[best] != here[best] || there[0] != b0 || there[1] != b1 || there[2] != b2)
             continue;
-        unsigned length = MIN_LENGTH;
-        while (length < maxLength && src[p + length] == src[t + length])
-            ++length;
+        const unsigned length = MatchLength(there, here, MIN_LENGTH, maxLength);
         if (length > best) {
             best = length;
             *distValue = t - p - 1;
@@ -230,9 +251,7 @@ unsigned DeltaSearch (const DictEncoder * enc, unsigned t, unsigned * oldPos) {
             maxLength = n - t;
         if (MAX_LENGTH_DELTA < maxLength)
             maxLength = MAX_LENGTH_DELTA;
-        unsigned length = MIN_LENGTH_DELTA;
-        while (length < maxLength && old[p + length] == src[t + length])
-            ++length;
+        const unsigned length = MatchLength(old + p, src + t, MIN_LENGTH_DELTA, maxLength);
         if (length > best) {
             best = length;
             *oldPos = p;
