@@ -588,13 +588,13 @@ TEST_F(ExeTimerTest, DestroyWithWaitWaitsForACallInProgress) {
     HExeTimer timer;
     ExeTimerCreate(&timer, BlockingTimerProc, 0, (uintptr_t)&blocking, nullptr);
     ASSERT_TRUE(WaitFor(blocking.entered));
+    // The call is let go only once the destroyer is on its way in.
     std::atomic<bool> sawReturn{ false };
     std::thread destroyer([&] {
+        SetEvent(blocking.release);
         ExeTimerDestroy(timer, EXE_TIMER_FLAG_WAIT);
         sawReturn = blocking.returned.load();
     });
-    ExeSleep(20);
-    SetEvent(blocking.release);
     destroyer.join();
     EXPECT_TRUE(sawReturn);
 
