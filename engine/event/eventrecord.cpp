@@ -33,8 +33,11 @@ EventRecordChunk * NewRecordChunk (unsigned capacity) {
 
 // The full path of a name, or false when it has none.
 bool FullPath (const wchar_t name[], wchar_t full[OS_PATH_CHARS]) {
-    unsigned chars = OsGetFullPathName(name, OS_PATH_CHARS, full, nullptr);
-    return chars && chars < OS_PATH_CHARS;
+    return PathFromString(full, name, OS_PATH_CHARS);
+}
+
+// The files here are read and written at once: nothing is queued.
+void NoNotify (ExeFile *, unsigned, const ExeFileNotify *, uintptr_t *) {
 }
 
 [[noreturn]] void PlaybackFatal (const char path[], int line, const char format[], ...) {
@@ -64,7 +67,7 @@ public:
         wchar_t full[OS_PATH_CHARS];
         unsigned error = EXE_FILE_ERR_NOT_FOUND;
         uint64_t size = 0;
-        ExeFile * file = FullPath(filename, full) ? ExeFileOpen(full, nullptr, &error, EXE_FILE_OPEN_READ_ONLY, 0, &size, nullptr) : nullptr;
+        ExeFile * file = FullPath(filename, full) ? ExeFileOpen(full, NoNotify, &error, EXE_FILE_OPEN_READ_ONLY, 0, &size, nullptr) : nullptr;
         if (!file)
             PlaybackFatal(__FILE__, __LINE__, "Failed to open playback file '%S'", m_filename);
         if (size >= MAX_ALLOC) {
@@ -171,7 +174,7 @@ bool EventRecorder::Save(const wchar_t filename[]) {
         return false;
     }
     unsigned error = 0;
-    ExeFile * file = ExeFileOpen(full, nullptr, &error, EXE_FILE_OPEN_WRITE, 0, nullptr, nullptr);
+    ExeFile * file = ExeFileOpen(full, NoNotify, &error, EXE_FILE_OPEN_WRITE, 0, nullptr, nullptr);
     if (!file) {
         LogMsg(2, L"Failed to save the event recording '%s': the file cannot be created (error %u)", filename, error);
         return false;
