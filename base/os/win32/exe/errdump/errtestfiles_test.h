@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/ostestfiles.h"
 
 #include <windows.h>
 
@@ -13,17 +14,10 @@ inline std::wstring ErrTestPath (const wchar_t name[]) {
     return path;
 }
 
+// The whole file, or "" when there is none.
 inline std::string ErrTestRead (const wchar_t name[]) {
-    std::string text;
-    HANDLE file = CreateFileW(ErrTestPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got)
-        text.append(buf, got);
-    CloseHandle(file);
-    return text;
+    std::string text = TestReadFile(ErrTestPath(name));
+    return text == "<missing>" ? "" : text;
 }
 
 inline bool ErrTestExists (const wchar_t name[]) {
