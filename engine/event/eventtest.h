@@ -146,6 +146,7 @@ protected:
     void TearDown () override {
         // Whatever a test leaves running is made to quit.
         if (EventContextCount()) {
+            EventSetFrameRateLimit(0);
             EventQuitAll();
             for (unsigned round = 0; round < 100 && EventContextCount(); ++round) {
                 EventIdleProc(F().ms, 1);

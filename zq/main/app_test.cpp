@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <string>
 
 namespace {
@@ -73,6 +75,43 @@ protected:
         CloseHandle(info.hProcess);
         return code;
     }
+
+    // Runs the program without arguments, checks that it keeps running its
+    // main loop, then asks it to quit as the window system does (the quit
+    // message reaches the thread that pumps the game's input); its exit
+    // code, -1 when it did not quit within a minute, -3 when it ended
+    // before it was asked.
+    long RunUntilAskedToQuit () {
+        std::wstring line = L"\"" + m_exe + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        if (!CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &info))
+            return -2;
+        long code = -1;
+        if (WaitForSingleObject(info.hProcess, 1500) != WAIT_TIMEOUT)
+            code = -3;
+        for (unsigned round = 0; code == -1 && round < 600; ++round) {
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+            THREADENTRY32 entry = {};
+            entry.dwSize = sizeof(entry);
+            for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+                if (entry.th32OwnerProcessID == info.dwProcessId)
+                    PostThreadMessageW(entry.th32ThreadID, WM_QUIT, 0, 0);
+            }
+            CloseHandle(snapshot);
+            if (WaitForSingleObject(info.hProcess, 100) == WAIT_OBJECT_0) {
+                DWORD exitCode;
+                GetExitCodeProcess(info.hProcess, &exitCode);
+                code = (long)exitCode;
+            }
+        }
+        if (code == -1)
+            TerminateProcess(info.hProcess, 99);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        return code;
+    }
 };
 
 TEST_F(ProgramRun, ExitParameterEndsRightAfterTheCommandLine) {
@@ -80,8 +119,8 @@ TEST_F(ProgramRun, ExitParameterEndsRightAfterTheCommandLine) {
     EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(ProgramRun, StartsServesTheSpineAndShutsDownCleanly) {
-    EXPECT_EQ(Run(L""), 0);
+TEST_F(ProgramRun, RunsItsMainLoopUntilAskedToQuitAndShutsDownCleanly) {
+    EXPECT_EQ(RunUntilAskedToQuit(), 0);
     // No failed check, at run time or in the exit-time teardown.
     EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
 }

@@ -10,6 +10,8 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "engine/event/event.h"
+#include "zq/main/appstart.h"
 
 #include <windows.h>
 
@@ -45,68 +47,6 @@ void ParamError (const wchar_t message[], unsigned, const wchar_t[], const wchar
     LogMsg(2, L"Command line: %s", message);
 }
 
-// Until the event system runs the main loop, start-up has the platform's
-// spine serve one round of work before it requests shutdown: an idle
-// procedure reads the head of the program's own file through a queued
-// request and arms a timer; once both have been served, it removes itself
-// and requests shutdown.
-enum EProbeState : unsigned {
-    PROBE_START,
-    PROBE_WAITING,
-    PROBE_DONE,
-};
-
-unsigned s_probeState = PROBE_START;
-ExeFile * s_probeFile;
-uint8_t s_probeBytes[2];
-HExeTimer s_probeTimer;
-volatile LONG s_probeReadDone;
-volatile LONG s_probeTimerDone;
-
-// How often the idle procedure looks again while it waits.
-constexpr unsigned PROBE_POLL_MS = 10;
-
-void ProbeNotify (ExeFile *, unsigned kind, const ExeFileNotify * info, uintptr_t *) {
-    // The program's own file starts with the executable's signature.
-    ASSERT(kind == NOTIFY_FILE_READ);
-    ASSERT(!info->result && info->bytesDone == sizeof(s_probeBytes));
-    ASSERT(s_probeBytes[0] == 'M' && s_probeBytes[1] == 'Z');
-    InterlockedExchange(&s_probeReadDone, 1);
-}
-
-int ProbeTimer (uintptr_t) {
-    InterlockedExchange(&s_probeTimerDone, 1);
-    return EXE_TIMER_STOPPED;
-}
-
-unsigned ProbeIdle (unsigned, unsigned) {
-    switch (s_probeState) {
-        case PROBE_START: {
-            s_probeState = PROBE_WAITING;
-            wchar_t path[OS_PATH_CHARS];
-            PathGetProgramPath(path, OS_PATH_CHARS);
-            unsigned error = 0;
-            s_probeFile = ExeFileOpen(path, ProbeNotify, &error, EXE_FILE_OPEN_READ_ONLY, 0, nullptr, nullptr);
-            ASSERT(s_probeFile);
-            ExeFileRead(s_probeFile, s_probeBytes, 0, sizeof(s_probeBytes), EXE_FILE_FLAG_NOTIFY, 0);
-            ExeTimerCreate(&s_probeTimer, ProbeTimer, 0, 0, nullptr);
-            return PROBE_POLL_MS;
-        }
-        case PROBE_WAITING:
-            if (!s_probeReadDone || !s_probeTimerDone)
-                return PROBE_POLL_MS;
-            s_probeState = PROBE_DONE;
-            ExeFileClose(s_probeFile, IO_FILE_DONT_TRUNCATE);
-            s_probeFile = nullptr;
-            ExeTimerDestroy(s_probeTimer, EXE_TIMER_FLAG_WAIT);
-            ExeIdleProcRemove(ProbeIdle);
-            ExeShutdown();
-            return EXE_IDLE_NO_WISH;
-        default:
-            return EXE_IDLE_NO_WISH;
-    }
-}
-
 } // namespace
 
 void AppStartup () {
@@ -128,7 +68,8 @@ void AppStartup () {
     PathGetProgramDir(folder, OS_PATH_CHARS);
     OsSetProgramPath(folder);
 
-    ExeIdleProcAdd(ProbeIdle);
+    // The main loop: the game's event context, run by the worker threads.
+    EventContextCreate(AppStartHandler, 0, nullptr);
 }
 
 void AppShutdown () {
