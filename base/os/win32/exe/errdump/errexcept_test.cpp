@@ -144,11 +144,12 @@ TEST(ErrDeathTest, OutOfMemoryOnAWorkerIsReported) {
 
 TEST(ErrException, BreakpointIsSteppedOverAndExecutionGoesOn) {
     LPTOP_LEVEL_EXCEPTION_FILTER old = SetUnhandledExceptionFilter(ErrUnhandledExceptionFilter);
-    volatile int after = 0;
-    __asm__ volatile("int3\n\tnop");
-    after = 1;
+    // The one-byte instruction right after the breakpoint still runs.
+    int result;
+    __asm__ volatile("xorl %%eax, %%eax\n\tint3\n\tincl %%eax"
+                     : "=a"(result));
     SetUnhandledExceptionFilter(old);
-    EXPECT_EQ(after, 1);
+    EXPECT_EQ(result, 1);
 }
 
 struct BreakpointCase {
