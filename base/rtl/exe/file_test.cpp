@@ -95,6 +95,14 @@ protected:
         return archive;
     }
 
+    static void Close (HArchive archive) {
+        ExeFileObj * object = FileGetArchive(archive);
+        const std::wstring path = object->m_path;
+        FileTestWaitIdle(object);
+        HandleClose(archive);
+        FileTestWaitClosed(path);
+    }
+
     static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data) {
         int error = -1;
         HFile file = FileOpenIdStream(archive, fileId, stream, FILE_OPEN_WRITE, &error);
@@ -167,6 +175,7 @@ TEST_F(FileTest, NamedFilesOpenWriteAndReadBackWhole) {
     FileTestWaitIdle(FileGetArchive(writer));
     HandleClose(reader);
     HandleClose(writer);
+    FileTestWaitClosed(path);
     EXPECT_EQ(TestReadFile(path), "second");
 }
 
@@ -178,6 +187,7 @@ TEST_F(FileTest, DeleteRefusesOpenNamesAndTakesWholeIds) {
     EXPECT_EQ(error, FILE_ERROR_SHARING);
     EXPECT_EQ(Read(file), "keep");
     HandleClose(file);
+    FileTestWaitClosed(path);
     EXPECT_TRUE(FileDelete(path.c_str(), &error));
     EXPECT_EQ(TestReadFile(path), "<missing>");
 
@@ -193,7 +203,7 @@ TEST_F(FileTest, DeleteRefusesOpenNamesAndTakesWholeIds) {
     EXPECT_FALSE(ArchiveHasFile(archive, 7, 12));
     EXPECT_FALSE(FileDelete(idPath, &error));
     EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
-    HandleClose(archive);
+    Close(archive);
 }
 
 TEST_F(FileTest, IdPathsNeedADefaultArchive) {
@@ -258,7 +268,7 @@ TEST_F(FileTest, StreamOpensFollowTheirFlags) {
     EXPECT_TRUE(FileIsLoaded(file));
     EXPECT_EQ(Read(file), "eight");
     HandleClose(file);
-    HandleClose(archive);
+    Close(archive);
 
     // Flags beyond the archive's are a caller error.
     HArchive reader = OpenArchive(L"flags.dat", FILE_OPEN_READ);
@@ -266,7 +276,7 @@ TEST_F(FileTest, StreamOpensFollowTheirFlags) {
     HFile seven = FileOpenIdStream(reader, 7, 0, FILE_OPEN_READ, nullptr);
     EXPECT_EQ(Read(seven), "seven");
     HandleClose(seven);
-    HandleClose(reader);
+    Close(reader);
 }
 
 TEST_F(FileTest, IdRangesAndDeletes) {
@@ -295,7 +305,7 @@ TEST_F(FileTest, IdRangesAndDeletes) {
     HFile file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);
     EXPECT_EQ(Read(file), "shared");
     HandleClose(file);
-    HandleClose(archive);
+    Close(archive);
 }
 
 TEST_F(FileTest, ArchivesOpenCreateAndRefuse) {
@@ -311,10 +321,8 @@ TEST_F(FileTest, ArchivesOpenCreateAndRefuse) {
     EXPECT_EQ(FileGetArchive(again), FileGetArchive(archive));
     EXPECT_FALSE(FileOpen(path.c_str(), FILE_OPEN_READ, &error));
     EXPECT_EQ(error, FILE_ERROR_SHARING);
-    ExeFileObj * object = FileGetArchive(archive);
     HandleClose(again);
-    FileTestWaitIdle(object);
-    HandleClose(archive);
+    Close(archive);
     EXPECT_EQ(FileTestSize(path), 896u);
 
     const std::wstring junk = Write(L"junk.dat", std::string(31, 'j'));
@@ -325,11 +333,10 @@ TEST_F(FileTest, ArchivesOpenCreateAndRefuse) {
     EXPECT_EQ(error, FILE_ERROR_SHARING);
     EXPECT_EQ(Read(text), std::string(31, 'j'));
     HandleClose(text);
+    FileTestWaitClosed(junk);
     archive = ArchiveOpen(junk.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     ASSERT_TRUE(archive);
-    object = FileGetArchive(archive);
-    FileTestWaitIdle(object);
-    HandleClose(archive);
+    Close(archive);
     EXPECT_EQ(FileTestSize(junk), 896u);
 
     wchar_t idPath[FILE_ID_PATH_CHARS];

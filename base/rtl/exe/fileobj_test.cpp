@@ -122,6 +122,7 @@ TEST_F(StandaloneTest, WritesReachTheDiskInOrder) {
         FileTestWaitIdle(file);
         EXPECT_EQ(FileTestSize(path), c.sizeBeforeClose) << serial;
         StandaloneRelease(file);
+        FileTestWaitClosed(path);
         EXPECT_EQ(TestReadFile(path), last) << serial;
     }
 }
@@ -148,6 +149,7 @@ TEST_F(StandaloneTest, GrowingWriteWritesTheTailBeforeTheHeadWithAFlushBetween) 
     }
     FileTestWaitIdle(file);
     StandaloneRelease(file);
+    FileTestWaitClosed(path);
     EXPECT_EQ(TestReadFile(path), data);
 }
 
@@ -175,6 +177,7 @@ TEST_F(StandaloneTest, ShrinkingWriteCutsTheFileBeforeTheNextRequest) {
     FileTestWaitIdle(file);
     EXPECT_EQ(FileTestSize(path), 10u);
     StandaloneRelease(file);
+    FileTestWaitClosed(path);
     EXPECT_EQ(TestReadFile(path), other);
 }
 
@@ -188,6 +191,7 @@ TEST_F(StandaloneTest, DeleteRefusesAnOpenPath) {
     // Its read keeps the object until it completes.
     EXPECT_EQ(Locked(file), "x");
     StandaloneRelease(file);
+    FileTestWaitClosed(path);
     EXPECT_TRUE(StandaloneDeletePath(path.c_str(), &error));
     EXPECT_EQ(TestReadFile(path), "<missing>");
 }

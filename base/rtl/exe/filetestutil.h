@@ -22,6 +22,22 @@ inline void FileTestWaitIdle (ExeFileObj * file) {
     }
 }
 
+// Waits until nobody holds the file open: the platform layer closes an OS
+// file only once its last request has finished, a moment after the object
+// that used it has gone.
+inline void FileTestWaitClosed (const std::wstring & path) {
+    for (;;) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION)
+            return;
+        Sleep(1);
+    }
+}
+
 // Collects the log lines written while it lives.
 class CLogCapture {
 public:
@@ -57,7 +73,13 @@ inline uint64_t FileTestSize (const std::wstring & path) {
 
 class CFileTestDir {
 public:
-    explicit CFileTestDir(const wchar_t prefix[]) { m_dir = TestMakeScratchDir(prefix); }
+    // Process ids repeat across runs, and a process that dies in a death
+    // test leaves its folder: a folder found under the same name is emptied.
+    explicit CFileTestDir(const wchar_t prefix[]) {
+        m_dir = TestMakeScratchDir(prefix);
+        TestRemoveTree(m_dir);
+        CreateDirectoryW(m_dir.c_str(), nullptr);
+    }
     ~CFileTestDir() { TestRemoveTree(m_dir); }
     std::wstring Path (const wchar_t name[]) const { return m_dir + L"\\" + name; }
 
