@@ -109,16 +109,50 @@ void MeasureClock (OsSystemReport * report) {
     report->m_mhz = (uint16_t)OsMhzOf(cycles, elapsed);
 }
 
+// A frame of the thread's structured exception chain around one call: an
+// exception that the callee does not handle itself resumes after the call.
+struct GuardFrame {
+    EXCEPTION_REGISTRATION_RECORD m_record; // first: the chain points here
+    uint32_t m_esp;
+    uint32_t m_ebp;
+    uint32_t m_resume;
+    volatile LONG m_faulted;
+};
+
+EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD * record, void * frame, CONTEXT * context, void *) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
+    GuardFrame * guard = static_cast<GuardFrame *>(frame);
+    guard->m_faulted = 1;
+    context->Esp = guard->m_esp;
+    context->Ebp = guard->m_ebp;
+    context->Eip = guard->m_resume;
+    return ExceptionContinueExecution;
+}
+
 void ConnectionState (OsSystemReport * report) {
     HMODULE library = LoadLibraryW(L"wininet.dll");
-    using FInternetGetConnectedState = BOOL(WINAPI *)(LPDWORD, DWORD);
-    FInternetGetConnectedState query = library ? (FInternetGetConnectedState)(void *)GetProcAddress(library, "InternetGetConnectedState") : nullptr;
+    FARPROC query = library ? GetProcAddress(library, "InternetGetConnectedState") : nullptr;
     if (!query) {
         report->m_flags |= OS_REPORT_FLAG_CONNECTION_QUERY_FAILED;
     } else {
-        DWORD flags = 0;
-        if (query(&flags, 0) && (flags & 1))
+        struct Call {
+            BOOL(WINAPI * m_query)
+            (LPDWORD, DWORD);
+            DWORD m_flags;
+            BOOL m_result;
+        } call = { (BOOL(WINAPI *)(LPDWORD, DWORD))(void *)query, 0, FALSE };
+        bool completed = OsCallGuarded([] (void * param) {
+            Call * c = static_cast<Call *>(param);
+            c->m_result = c->m_query(&c->m_flags, 0);
+        },
+            &call);
+        if (!completed) {
+            LogMsg(2, "InternetGetConnectedState() has thrown an exception.");
+            report->m_flags |= OS_REPORT_FLAG_CONNECTION_QUERY_FAILED;
+        } else if (call.m_result && (call.m_flags & 1)) {
             report->m_flags |= OS_REPORT_FLAG_MODEM;
+        }
     }
     if (library)
         FreeLibrary(library);
@@ -248,6 +282,40 @@ void DirectXLevel (OsSystemReport * report) {
 }
 
 } // namespace
+
+__attribute__((noinline)) bool OsCallGuarded (void (*proc)(void * param), void * param) {
+    GuardFrame frame;
+    EXCEPTION_REGISTRATION_RECORD * head;
+    __asm__ volatile("movl %%fs:0, %0"
+                     : "=r"(head));
+    frame.m_record.Next = head;
+    frame.m_record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(GuardHandler);
+    frame.m_faulted = 0;
+    head = &frame.m_record;
+    __asm__ volatile("movl %0, %%fs:0"
+                     :
+                     : "r"(head)
+                     : "memory");
+    __asm__ volatile(
+        "movl %%esp, %[esp]\n\t"
+        "movl %%ebp, %[ebp]\n\t"
+        "movl $1f, %[resume]\n\t"
+        "pushl %[param]\n\t"
+        "call *%%eax\n\t"
+        "addl $4, %%esp\n"
+        "1:\n\t"
+        : [esp] "=m"(frame.m_esp), [ebp] "=m"(frame.m_ebp), [resume] "=m"(frame.m_resume), "+a"(proc)
+        : [param] "m"(param)
+        : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+    // After a resumed exception the chain may still hold the callee's
+    // frames: put back the one that was there before the call.
+    head = frame.m_record.Next;
+    __asm__ volatile("movl %0, %%fs:0"
+                     :
+                     : "r"(head)
+                     : "memory");
+    return !frame.m_faulted;
+}
 
 void OsGetSystemReportBasic (OsSystemReport * report) {
     memset(report, 0, sizeof(*report));

@@ -89,5 +89,9 @@ int OsVersionAtLeast (const uint32_t version[2], unsigned major, unsigned minor,
 // The DirectX level from the versions of d3d9.dll (present or not),
 // d3d8.dll and ddraw.dll (0, 0 when missing).
 uint16_t OsDirectXLevelOf (bool d3d9Present, const uint32_t d3d8Version[2], const uint32_t ddrawVersion[2]);
+// Calls proc (param); false when it raised an exception that it did not
+// handle itself (execution then resumes here).
+bool OsCallGuarded (void (*proc)(void * param), void * param);
+
 // The processor clock in MHz from cycles counted over ms milliseconds.
 unsigned OsMhzOf (uint64_t cycles, unsigned ms);

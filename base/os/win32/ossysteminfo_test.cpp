@@ -180,3 +180,26 @@ TEST(OsSystemInfo, ReportFieldsAndSoundDriver) {
     EXPECT_STREQ(report.m_soundDescription, "Description lon");
     EXPECT_EQ(report.m_soundVersion, 0x20013u);
 }
+
+namespace {
+
+volatile uintptr_t s_unmapped = 0x30;
+
+} // namespace
+
+TEST(OsSystemInfo, GuardedCallResumesAfterAnException) {
+    int calls = 0;
+    EXPECT_TRUE(OsCallGuarded([] (void * p) { ++*static_cast<int *>(p); }, &calls));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(OsCallGuarded([] (void * p) {
+        ++*static_cast<int *>(p);
+        *(volatile int *)s_unmapped = 1;
+        ++*static_cast<int *>(p);
+    },
+        &calls));
+    EXPECT_EQ(calls, 2);
+    // The chain is whole again: a second fault is caught the same way.
+    EXPECT_FALSE(OsCallGuarded([] (void *) { *(volatile int *)s_unmapped = 2; }, nullptr));
+    EXPECT_TRUE(OsCallGuarded([] (void * p) { ++*static_cast<int *>(p); }, &calls));
+    EXPECT_EQ(calls, 3);
+}
