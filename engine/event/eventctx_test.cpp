@@ -365,6 +365,55 @@ TEST_F(Dispatcher, LoneBreakpointInAStepResumes) {
     EXPECT_EQ(CallsOf(EVENT_FRAME).size(), 1u);
 }
 
+// Exceptions that something inside the step handles are resumed here, as
+// that handler would.
+LONG CALLBACK ResumeTestCodes (EXCEPTION_POINTERS * info) {
+    DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (code == 0xE06D7363 || code == 0x40010006 || code == 0xC0001234)
+        return EXCEPTION_CONTINUE_EXECUTION;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+std::vector<std::string> s_reports;
+void RecordSection (const char title[], const char text[]) {
+    s_reports.push_back(std::string(title) + ": " + std::string(text).substr(0, 8));
+}
+long RecordException (_EXCEPTION_POINTERS * ep) {
+    char text[32];
+    snprintf(text, sizeof(text), "exception %lx", (unsigned long)reinterpret_cast<EXCEPTION_POINTERS *>(ep)->ExceptionRecord->ExceptionCode);
+    s_reports.push_back(text);
+    return 1;
+}
+
+int s_afterRaise;
+void RaiseSeveral (const EventHdr &, const void *) {
+    RaiseException(0xE06D7363, 0, 0, nullptr); // another compiler's C++ exception
+    RaiseException(0x40010006, 0, 0, nullptr); // a debug-output note
+    RaiseException(0xC0001234, 0, 0, nullptr); // an error
+    RaiseException(0xC0001234, 0, 0, nullptr); // reported once per step
+    s_afterRaise = 1;
+}
+
+TEST_F(Dispatcher, GuardReportsSystemErrorsOfAStepOnce) {
+    s_reports.clear();
+    s_afterRaise = 0;
+    void * resume = AddVectoredExceptionHandler(0, ResumeTestCodes);
+    EventCrashHooks hooks = { nullptr, RecordSection, RecordException };
+    EventSetCrashHooks(&hooks);
+    EventContext * c = Create(EVENT_CTX_INTERACTIVE);
+    In(c, [] {
+        EventContextSetMapId(7);
+        EventRegister(EVENT_FRAME, RaiseSeveral, 0);
+    });
+    Idle(1000);
+    Idle(1001);
+    RaiseException(0xC0001234, 0, 0, nullptr); // outside a step: not ours
+    EventSetCrashHooks(nullptr);
+    RemoveVectoredExceptionHandler(resume);
+    EXPECT_EQ(s_afterRaise, 1);
+    EXPECT_EQ(s_reports, (std::vector<std::string>{ "Game Context: MapId: 7", "exception c0001234" }));
+}
+
 void Crash (const EventHdr &, const void *) {
     *(volatile int *)nullptr = 1;
 }

@@ -5,9 +5,10 @@
 // It resumes lone breakpoint instructions, adds the context's crash-report
 // section and hands the exception to the crash reporter, and then lets the
 // search go on, so the process's top-level filter ends the program.
-// Vectored handlers see exceptions before any handler inside the step;
-// only errors (not warnings or notes that the system raises and handles
-// itself) are reported.
+// Vectored handlers see exceptions before any handler inside the step, so
+// only the system's error codes are reported: not its warnings and notes,
+// nor the exceptions that libraries raise and catch themselves (codes with
+// the customer bit, such as C++ exceptions of other compilers).
 #include "engine/event/eventlocal.h"
 
 #include "base/rtl/prop.h"
@@ -61,7 +62,7 @@ LONG CALLBACK StepFilter (EXCEPTION_POINTERS * info) {
         return EXCEPTION_CONTINUE_SEARCH;
     if (s_hooks.filterBreakpoint && s_hooks.filterBreakpoint(info) == EXCEPTION_CONTINUE_EXECUTION)
         return EXCEPTION_CONTINUE_EXECUTION;
-    if ((info->ExceptionRecord->ExceptionCode & 0xC0000000) != 0xC0000000)
+    if ((info->ExceptionRecord->ExceptionCode & 0xE0000000) != 0xC0000000)
         return EXCEPTION_CONTINUE_SEARCH;
     // Report once, however the search goes on.
     TlsSetValue(s_stepSlot, nullptr);
