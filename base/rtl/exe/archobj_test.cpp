@@ -489,21 +489,33 @@ void PrintSection (const char title[], const char text[]) {
 }
 
 // An archive object that goes while an entry of it is still open (its
-// count forced down here) names the entry and stops.
-TEST_F(ArchiveObjTest, ClosingWithAnOpenEntryReportsItAndStops) {
-    HArchive archive = Open(L"open-entry.dat");
-    Store(archive, 0x2A, 3, "open");
+// count forced down here) names the entry and stops. The dying child runs
+// this body again and finds the parent's folder in the environment, so
+// that the parent removes what the child leaves.
+TEST(ArchiveObjDeath, ClosingWithAnOpenEntryReportsItAndStops) {
+    const wchar_t * const variable = L"ZQ_ARCHOBJ_DEATH_DIR";
+    wchar_t dir[MAX_PATH];
+    if (!GetEnvironmentVariableW(variable, dir, MAX_PATH)) {
+        const std::wstring made = TestMakeScratchDir(L"zq-archobj-death");
+        SetEnvironmentVariableW(variable, made.c_str());
+        GetEnvironmentVariableW(variable, dir, MAX_PATH);
+    }
+    const std::wstring path = std::wstring(dir) + L"\\open-entry.dat";
     EXPECT_EXIT(
         {
             ArchiveSetReportSectionProc(PrintSection);
-            ExeArchive * object = Object(archive);
-            HFile file = FileOpenIdStream(archive, 0x2A, 3, FILE_OPEN_READ, nullptr);
-            (void)file;
+            HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+            ExeArchive * object = ArchiveFromFileObj(FileGetArchive(archive));
+            int opened = 0;
+            ArchiveWriteFile(object, 0x2A, 3, "open", 4, 0, &opened);
+            FileTestWaitIdle(object);
             object->m_refCount.store(1);
             object->Release();
         },
         testing::ExitedWithCode(1), "\\[Open files\\] File 0x2a:0x3");
-    Close(archive);
+    SetEnvironmentVariableW(variable, nullptr);
+    FileTestWaitClosed(path);
+    TestRemoveTree(dir);
 }
 
 } // namespace

@@ -232,6 +232,7 @@ TEST_F(FileTest, IdPathsNeedADefaultArchive) {
     FileMakeIdPath(7, idPath);
     EXPECT_FALSE(FileOpen(idPath, FILE_OPEN_READ, &error));
     EXPECT_EQ(error, FILE_ERROR_INVALID);
+    FileTestWaitClosed(m_dir.Path(L"default.dat"));
 }
 
 TEST_F(FileTest, StreamOpensFollowTheirFlags) {
