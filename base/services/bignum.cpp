@@ -214,7 +214,7 @@ void BignumFree (Bignum * bn) {
         bn->m_limbs.m_count = 0;
         bn->m_external = false;
     } else {
-        bn->m_limbs.ArrayAdopt(nullptr, 0);
+        bn->m_limbs.ArraySetAlloc(0, 0);
     }
 }
 

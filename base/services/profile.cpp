@@ -9,7 +9,6 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
-#include "base/services/svclocal.h"
 
 #include <cwchar>
 
@@ -46,7 +45,6 @@ struct ProfSection {
             keys.HashRemove(key);
             delete key;
         }
-        SvcHashFreeSlots(&keys);
         MemFree(name);
     }
     const wchar_t * GetKey () const { return name; }
@@ -67,7 +65,6 @@ public:
             sections.HashRemove(section);
             delete section;
         }
-        SvcHashFreeSlots(&sections);
     }
 };
 

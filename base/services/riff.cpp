@@ -6,7 +6,6 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "base/services/svclocal.h"
 
 constexpr uint32_t CHUNK_FLAG_WRITE_LOCK = 1;
 
@@ -39,7 +38,6 @@ public:
             chunks.HashRemove(chunk);
             delete chunk;
         }
-        SvcHashFreeSlots(&chunks);
         if (!(flags & RIFF_CREATE_NOCOPY))
             MemFree(data);
     }

@@ -7,7 +7,6 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/priq.h"
-#include "base/services/svclocal.h"
 
 #include <cstddef>
 
@@ -44,13 +43,12 @@ CSpacePool::~CSpacePool() {
         bool spaceReleased = buf->priority.IsLinked();
         ASSERT(spaceReleased);
     }
+    m_free.PriqClear();
     while (SpaceBuf * buf = m_known.HashHead()) {
         m_known.HashRemove(buf);
         MemFree(buf->memory);
         delete buf;
     }
-    SvcHashFreeSlots(&m_known);
-    m_free.m_array.ArrayAdopt(nullptr, 0);
     CritSectDelete(&m_lock);
 }
 
