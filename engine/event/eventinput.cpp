@@ -43,18 +43,6 @@ TranslationState s_translationState;
 AsyncState s_asyncState;
 TranslationState * const s_translation = &s_translationState;
 
-uint32_t Word (const void * payload, unsigned index) {
-    uint32_t value;
-    MemCopy(&value, static_cast<const uint8_t *>(payload) + 4 * index, sizeof(value));
-    return value;
-}
-
-float Float (const void * payload, unsigned index) {
-    float value;
-    MemCopy(&value, static_cast<const uint8_t *>(payload) + 4 * index, sizeof(value));
-    return value;
-}
-
 void Append (CEventQueue * queue, unsigned id, const void * data, unsigned bytes) {
     queue->Append(id, bytes, data);
 }
@@ -192,7 +180,7 @@ void AppendBlock (CEventQueue * queue, unsigned id, const OsInputMsg & input, un
     const uint8_t * block = reinterpret_cast<const uint8_t *>(input.data);
     if (!block)
         return;
-    queue->Append(id, headerBytes, block, Word(block, countWord), block + headerBytes);
+    queue->Append(id, headerBytes, block, EventWord(block, countWord), block + headerBytes);
     MemFree(const_cast<uint8_t *>(block));
 }
 
@@ -200,7 +188,7 @@ void AppendComposition (CEventQueue * queue, const OsInputMsg & input) {
     const uint8_t * block = reinterpret_cast<const uint8_t *>(input.data);
     if (!block)
         return;
-    uint32_t total = Word(block, 6) + Word(block, 7);
+    uint32_t total = EventWord(block, 6) + EventWord(block, 7);
     EventPiece pieces[3] = { { block, 32 }, { &total, sizeof(total) }, { block + 32, total } };
     queue->Append(EVENT_IME_COMPOSITION, pieces, 3, queue->MarksSource());
     MemFree(const_cast<uint8_t *>(block));
@@ -342,14 +330,14 @@ void EventInputOnRaise (unsigned id, unsigned bytes, const void * data) {
         case EVENT_KEY_UP: {
             if (bytes < sizeof(EventKey))
                 return;
-            uint32_t key = Word(data, 0);
+            uint32_t key = EventWord(data, 0);
             if (key < KEYS) {
                 if (id == EVENT_KEY_DOWN)
                     s.keys.BitArraySetBit(key);
                 else
                     s.keys.BitArrayClearBit(key);
             }
-            s.modifiers = Word(data, 2);
+            s.modifiers = EventWord(data, 2);
             break;
         }
         case EVENT_BUTTON_DOWN:
@@ -358,15 +346,15 @@ void EventInputOnRaise (unsigned id, unsigned bytes, const void * data) {
         case EVENT_WHEEL:
             if (bytes < sizeof(EventMouse))
                 return;
-            s.x = Float(data, 2);
-            s.y = Float(data, 3);
-            s.buttonState = Word(data, 4);
+            s.x = EventFloat(data, 2);
+            s.y = EventFloat(data, 3);
+            s.buttonState = EventWord(data, 4);
             break;
         case EVENT_DISPLAY_SIZE:
             if (bytes < sizeof(EventSize))
                 return;
-            s.width = Word(data, 0);
-            s.height = Word(data, 1);
+            s.width = EventWord(data, 0);
+            s.height = EventWord(data, 1);
             break;
         default:
             break;

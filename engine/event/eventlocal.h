@@ -8,6 +8,7 @@
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"
 #include "base/rtl/list.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/priq.h"
 
 #include <cstdint>
@@ -44,6 +45,19 @@ constexpr unsigned EVENT_PAYLOAD_SIZES[EVENT_IDS] = {
     0, 24, 24, 24, 8, EVENT_SIZE_VARIABLE, 0, 8, 0, 8, // 30-39
     4, 8, // 40-41
 };
+
+// Payload fields, which recordings leave unaligned.
+inline uint32_t EventWord (const void * payload, unsigned index) {
+    uint32_t value;
+    MemCopy(&value, static_cast<const uint8_t *>(payload) + 4 * index, sizeof(value));
+    return value;
+}
+
+inline float EventFloat (const void * payload, unsigned index) {
+    float value;
+    MemCopy(&value, static_cast<const uint8_t *>(payload) + 4 * index, sizeof(value));
+    return value;
+}
 
 // The recording limit of a recording context.
 constexpr unsigned EVENT_RECORD_LIMIT = 5242880;

@@ -12,12 +12,6 @@ namespace {
 constexpr unsigned VAR = EVENT_SIZE_VARIABLE;
 constexpr const unsigned (&s_sizeof)[EVENT_IDS] = EVENT_PAYLOAD_SIZES;
 
-uint32_t Word (const void * payload, unsigned index) {
-    uint32_t value;
-    MemCopy(&value, static_cast<const uint8_t *>(payload) + 4 * index, sizeof(value));
-    return value;
-}
-
 // The candidate texts: count zero-terminated UTF-16 texts within the
 // text bytes.
 bool CandidateTextsValid (const uint8_t * texts, unsigned textBytes, unsigned count) {
@@ -40,7 +34,7 @@ bool CandidateTextsValid (const uint8_t * texts, unsigned textBytes, unsigned co
 void ApplyEffect (EventContext * context, unsigned id, const void * data, void ** param) {
     switch (id) {
         case EVENT_TICK:
-            context->m_timeBase = TimeAdvance(Word(data, 0));
+            context->m_timeBase = TimeAdvance(EventWord(data, 0));
             break;
         case EVENT_FRAME:
             EventFireTimers(context, context->m_timeBase);
@@ -58,7 +52,7 @@ void ApplyEffect (EventContext * context, unsigned id, const void * data, void *
             context->m_flags |= EVENT_CTX_QUITTING;
             break;
         case EVENT_IME_STATUS:
-            EventInputSetImeStatus(Word(data, 1), Word(data, 2));
+            EventInputSetImeStatus(EventWord(data, 1), EventWord(data, 2));
             break;
         case EVENT_STARTED:
             context->m_flags |= EVENT_CTX_STARTED;
@@ -107,28 +101,28 @@ bool EventPayloadValid (unsigned id, const void * payload, unsigned bytes) {
     const uint8_t * p = static_cast<const uint8_t *>(payload);
     switch (id) {
         case EVENT_CLOCK_START:
-            return bytes >= sizeof(EventClockStart) && Word(p, 3) == bytes - sizeof(EventClockStart);
+            return bytes >= sizeof(EventClockStart) && EventWord(p, 3) == bytes - sizeof(EventClockStart);
         case EVENT_MESSAGE:
-            return bytes >= sizeof(EventMessage) && Word(p, 2) == bytes - sizeof(EventMessage);
+            return bytes >= sizeof(EventMessage) && EventWord(p, 2) == bytes - sizeof(EventMessage);
         case EVENT_IME_CANDIDATE_CHANGE:
         case EVENT_IME_CANDIDATE_OPEN:
-            if (bytes < sizeof(EventImeCandidates) || Word(p, 7) != bytes - sizeof(EventImeCandidates))
+            if (bytes < sizeof(EventImeCandidates) || EventWord(p, 7) != bytes - sizeof(EventImeCandidates))
                 return false;
-            return CandidateTextsValid(p + sizeof(EventImeCandidates), Word(p, 7), Word(p, 6));
+            return CandidateTextsValid(p + sizeof(EventImeCandidates), EventWord(p, 7), EventWord(p, 6));
         case EVENT_IME_READING: {
             if (bytes < sizeof(EventImeReading))
                 return false;
-            uint32_t chars = Word(p, 1);
-            uint32_t dataBytes = Word(p, 3);
+            uint32_t chars = EventWord(p, 1);
+            uint32_t dataBytes = EventWord(p, 3);
             return chars <= 0xFFFF && dataBytes == 4 * chars && dataBytes == bytes - sizeof(EventImeReading);
         }
         case EVENT_IME_COMPOSITION: {
             if (bytes < sizeof(EventImeComposition))
                 return false;
-            uint32_t clauses = Word(p, 5);
-            uint32_t textBytes = Word(p, 6);
-            uint32_t clauseBytes = Word(p, 7);
-            uint32_t totalBytes = Word(p, 8);
+            uint32_t clauses = EventWord(p, 5);
+            uint32_t textBytes = EventWord(p, 6);
+            uint32_t clauseBytes = EventWord(p, 7);
+            uint32_t totalBytes = EventWord(p, 8);
             return clauses <= 0xFFFF && textBytes <= 0xFFFF && !(textBytes & 1) && clauseBytes == 12 * clauses && totalBytes == textBytes + clauseBytes && totalBytes == bytes - sizeof(EventImeComposition);
         }
         default:

@@ -117,12 +117,6 @@ void RaiseReplayed (EventContext * context, unsigned id, unsigned bytes, const v
     EventRaise(context, id, bytes, data, source, true);
 }
 
-uint32_t Word (const void * payload, unsigned index) {
-    uint32_t value;
-    MemCopy(&value, static_cast<const uint8_t *>(payload) + 4 * index, sizeof(value));
-    return value;
-}
-
 } // namespace
 
 //===========================================================================
@@ -243,9 +237,9 @@ const void * EventReadRecord (const uint8_t ** pos, const uint8_t * end, unsigne
 bool EventReadHeader (const uint8_t ** pos, const uint8_t * end, unsigned * buildId) {
     ASSERT(buildId);
     *buildId = 0;
-    if (end - *pos < (int)EVENT_RECORD_HEADER_BYTES || Word(*pos, 0) != EVENT_RECORD_SIGNATURE)
+    if (end - *pos < (int)EVENT_RECORD_HEADER_BYTES || EventWord(*pos, 0) != EVENT_RECORD_SIGNATURE)
         return false;
-    *buildId = Word(*pos, 1);
+    *buildId = EventWord(*pos, 1);
     *pos += EVENT_RECORD_HEADER_BYTES;
     return *buildId == AppGetBuildId();
 }
@@ -272,7 +266,7 @@ void EventReplayPass (EventContext * context) {
             case EVENT_TICK: {
                 context->m_flags &= ~EVENT_CTX_WAITING;
                 if (!(context->m_flags & EVENT_CTX_UNPACED)) {
-                    uint32_t recorded = (context->m_timeBase - context->m_clockStart) + Word(data, 0);
+                    uint32_t recorded = (context->m_timeBase - context->m_clockStart) + EventWord(data, 0);
                     uint32_t real = context->m_now - context->m_startTime;
                     if (recorded > real) {
                         context->m_frame.interval = recorded - real;
@@ -298,7 +292,7 @@ void EventReplayPass (EventContext * context) {
             case EVENT_STARTED:
                 break;
             case EVENT_MARKER: {
-                uint32_t marker = Word(data, 0);
+                uint32_t marker = EventWord(data, 0);
                 bool reached;
                 {
                     CCritSectLock lock(&context->m_markerLock);
@@ -316,8 +310,8 @@ void EventReplayPass (EventContext * context) {
                 break;
             }
             case EVENT_FRAME_RECORD: {
-                uint32_t first = Word(data, 0);
-                uint32_t second = Word(data, 1);
+                uint32_t first = EventWord(data, 0);
+                uint32_t second = EventWord(data, 1);
                 if (first != context->m_frame.first || second != context->m_frame.second) {
                     EventPlaybackMismatch mismatch = { first, second, context->m_frame.first, context->m_frame.second };
                     EventDispatch(context, 0, EVENT_PLAYBACK_MISMATCH, sizeof(mismatch), &mismatch, nullptr);

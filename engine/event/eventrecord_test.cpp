@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <windows.h>
 
@@ -494,6 +495,38 @@ TEST_F(Recording, PacedReplayWaitsForRealTimeBeforeEachTick) {
     EXPECT_EQ(s_script.context, c);
     RunOut();
     EXPECT_EQ(Tags().back(), "quit");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Recording, ReplayOutsideTheGameContextSleepsAtAMarkerUntilItIsSignalled) {
+    StreamPlayer * player = new StreamPlayer;
+    player->m_stream = Rec().ClockStart(1000).Fixed(EVENT_TICK, { 5 }).Fixed(EVENT_MARKER, { 4 }).Fixed(EVENT_FRAME, { 5 }).bytes;
+    F().ms = 1000;
+    EventContext * c = EventContextCreateEx(EVENT_CTX_PLAYBACK | EVENT_CTX_UNPACED, ScriptStart, 0, nullptr, nullptr, player, nullptr, 0);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(Idle(1000), 0u); // fed: the stream is due at once
+    EXPECT_EQ(c->m_due, 1000u);
+    Idle(1001);
+    EXPECT_EQ(Tags(), (std::vector<std::string>{ "start", "tick" }));
+    EXPECT_EQ(c->m_due, 1001u + EVENT_INTERVAL_MS);
+
+    // Quitting all from inside a replay is ignored.
+    In(c, [] { EventQuitAll(); });
+    EXPECT_FALSE(EventQuitAllIsSet());
+
+    F().ms = 1500;
+    std::thread([c] { EventSignalMarker(c, 4); }).join();
+    EXPECT_EQ(c->m_due, 1500u);
+    Idle(1500);
+    EXPECT_EQ(Tags(), (std::vector<std::string>{ "start", "tick", "frame" }));
+    // Next is the start handler's timer, due at time base 1050.
+    EXPECT_EQ(c->m_due, 1545u);
+    Idle(1545);
+    EXPECT_EQ(Tags().back(), "quit");
+    EXPECT_EQ(EventContextCount(), 0u);
 }
 
 } // namespace
