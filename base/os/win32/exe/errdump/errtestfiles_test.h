@@ -3,10 +3,24 @@
 
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/ostestfiles.h"
+#include "base/os/win32/oswindow.h"
 
 #include <windows.h>
 
 #include <string>
+
+// The reports of this test program go to a folder of its own beside it,
+// so that other test programs' crash logs never mix with them. Set before
+// any test runs, in the dying children too.
+inline bool ErrTestUseOwnFolder () {
+    wchar_t path[MAX_PATH];
+    DWORD chars = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, chars);
+    folder = folder.substr(0, folder.find_last_of(L'\\') + 1) + L"errdump_reports\\";
+    OsSetProgramPath(folder.c_str());
+    return true;
+}
+inline const bool s_errTestOwnFolder = ErrTestUseOwnFolder();
 
 inline std::wstring ErrTestPath (const wchar_t name[]) {
     wchar_t path[MAX_PATH];
