@@ -10,6 +10,7 @@
 namespace {
 
 constexpr unsigned MAX_RECORD_BYTES = 0xFFFF;
+constexpr uint16_t SOURCE_FLAG = EVENT_QUEUE_SOURCE_FLAG;
 
 unsigned AlignUp4 (unsigned value) {
     return (value + 3) & ~3u;
@@ -86,7 +87,10 @@ bool CEventQueue::Append(unsigned id, const EventPiece pieces[], unsigned count,
     if (!ptr || ptr->m_term + totalBytes > ptr->Data() + ptr->m_dataSize)
         ptr = ChunkFor(totalBytes);
     ASSERT(ptr->m_dataSize >= totalBytes);
-    EventQueueHdr hdr = { (uint16_t)(source ? id | EVENT_QUEUE_SOURCE_FLAG : id), (uint16_t)bytes };
+    EventQueueHdr hdr = { (uint16_t)id, (uint16_t)bytes };
+    ASSERT(hdr.id < SOURCE_FLAG);
+    if (source)
+        hdr.id |= SOURCE_FLAG;
     MemCopy(ptr->m_term, &hdr, sizeof(hdr));
     uint8_t * write = ptr->m_term + sizeof(hdr);
     for (unsigned index = 0; index < count; ++index) {
