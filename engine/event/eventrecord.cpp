@@ -262,6 +262,16 @@ void EventReplayPass (EventContext * context) {
         const void * data = reader.Next(&id, &bytes, &source);
         if (!data)
             break;
+        // A recording starts with its one clock start; the clock and the
+        // context's time hold nothing before it.
+        if ((id == EVENT_CLOCK_START) == ((context->m_flags & EVENT_CTX_CLOCK_STARTED) != 0)) {
+            LogMsg(2, "Event log file invalid");
+            while (reader.Next(&id, &bytes, &source)) {
+            }
+            delete context->m_player;
+            context->m_player = nullptr;
+            break;
+        }
         switch (id) {
             case EVENT_TICK: {
                 context->m_flags &= ~EVENT_CTX_WAITING;

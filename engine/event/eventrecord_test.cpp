@@ -435,6 +435,26 @@ TEST_F(Recording, DamagedRecordsEndTheReplayAfterTheGoodOnes) {
     }
 }
 
+TEST_F(Recording, RecordingThatDoesNotStartWithItsClockIsInvalid) {
+    std::wstring path = File(L"order.rizi");
+    struct Case {
+        const char * name;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> tags;
+    };
+    const Case cases[] = {
+        { "a tick before the clock start", Rec().Header().Fixed(EVENT_TICK, { 5 }).ClockStart(1000).Fixed(EVENT_FRAME, { 5 }).bytes, {} },
+        { "a second clock start", Rec().Header().ClockStart(1000).Fixed(EVENT_TICK, { 5 }).ClockStart(2000).Fixed(EVENT_FRAME, { 5 }).bytes, { "start", "tick", "quit" } },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.name);
+        LogReader log;
+        EXPECT_EQ(ReplayTags(this, path, k.bytes), k.tags);
+        EXPECT_TRUE(log.Has(L"Event log file invalid"));
+        EventResetForTest();
+    }
+}
+
 TEST_F(Recording, ValidVariablePayloadsPass) {
     struct Case {
         unsigned id;
