@@ -1,22 +1,30 @@
 // The growth rule and storage of arrays, and the bit array.
 #include "base/rtl/array.h"
 
+// Computed in 64 bits: a capacity past the 32-bit range saturates, so the
+// result is never below the request and the byte count check of the
+// storage fails cleanly instead of a wrapped, too small capacity.
 unsigned ArrayCalcAlloc (unsigned requested, unsigned alloc, unsigned * growth) {
-    unsigned step = *growth;
+    constexpr uint64_t LIMIT = 0xFFFFFFFFu;
+    uint64_t step = *growth;
     if (!alloc)
         return requested;
-    unsigned twice = 2 * alloc;
+    uint64_t twice = 2 * (uint64_t)alloc;
     if (requested >= (twice > step ? twice : step))
         return requested;
-    if (requested < step)
-        return twice > requested ? twice : requested;
-    if (requested >= alloc + step)
-        return (requested + step - 1) / step * step;
-    if (requested >= 16 * step) {
-        step *= 2;
-        *growth = step;
+    uint64_t result;
+    if (requested < step) {
+        result = twice > requested ? twice : requested;
+    } else if (requested >= alloc + step) {
+        result = (requested + step - 1) / step * step;
+    } else {
+        if (requested >= 16 * step) {
+            step *= 2;
+            *growth = (unsigned)(step < LIMIT ? step : LIMIT);
+        }
+        result = alloc + step;
     }
-    return alloc + step;
+    return (unsigned)(result < LIMIT ? result : LIMIT);
 }
 
 void * ArrayRealloc (void * block, unsigned bytes) {

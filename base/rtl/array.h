@@ -81,6 +81,10 @@ public:
         ASSERT(m_count);
         return m_data[m_count - 1];
     }
+    T * Top () {
+        ASSERT(m_count);
+        return m_data + m_count - 1;
+    }
 
     // Sets the capacity to exactly `capacity`, keeping min(m_count, count)
     // elements, then sets the count (at most the capacity).
@@ -421,6 +425,7 @@ private:
             count = low;
         if (count > high)
             count = high;
+        ASSERT(elementSize <= (MAX_ALLOC - BLOCK_HEADER) / count);
         m_elementsPerBlock = count;
         uint8_t * block = static_cast<uint8_t *>(MemAlloc(elementSize * count + BLOCK_HEADER, 0, tag, 0));
         *reinterpret_cast<void **>(block) = m_blockHead;

@@ -20,6 +20,10 @@ const CalcCase s_calcCases[] = {
     { 2100, 2048, 128, 2048 + 256, 256 }, // step doubles at 16 steps
     { 2000, 1950, 128, 1950 + 128, 128 }, // below 16 steps: one step
     { 5, 4, 1, 5, 1 }, // step 1: raised to a multiple of 1
+    // Near the top of the range the capacity saturates instead of
+    // wrapping below the request.
+    { 0xFFFFFFD0, 0x7FFFFFF0, 64, 0xFFFFFFFF, 64 },
+    { 0x90000001, 0x90000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF },
 };
 
 TEST(Array, CalcAllocFollowsTheGrowthRule) {
@@ -75,6 +79,28 @@ TEST(Array, GrowUsesTheRuleAndSetAllocIsExact) {
     a.ArraySetAlloc(0, 0);
     EXPECT_EQ(a.m_data, nullptr);
     EXPECT_EQ(a.m_alloc, 0u);
+}
+
+// Element counts whose byte count passes 32 bits fail a check before any
+// storage is touched, instead of allocating a wrapped, too small block.
+TEST(Array, ByteCountOverflowFailsBeforeAllocating) {
+    const char * const bytesCheck = "!capacity || bytes / capacity == sizeof(T)";
+    TArray<uint64_t> a;
+    a.ArrayAdd(7);
+    EXPECT_EQ(AssertionOf([&] { a.ArraySetAlloc(0x20000001, 1); }), bytesCheck);
+    EXPECT_EQ(AssertionOf([&] { a.ArrayGrow(0x20000001, 1); }), bytesCheck);
+    EXPECT_EQ(AssertionOf([&] { a.ArraySetCount(0x40000000); }), bytesCheck);
+    uint64_t one = 1;
+    // Read at run time, so that the compiler does not trace the failing
+    // copy that the checks stop.
+    volatile unsigned wrapping = 0xFFFFFFFF;
+    EXPECT_EQ(AssertionOf([&] { a.ArrayAppend(&one, wrapping); }), "capacity >= this->m_count");
+    TFArray<uint64_t> exact;
+    volatile unsigned huge = 0x20000000;
+    EXPECT_EQ(AssertionOf([&] { exact.ArrayAssign(&one, huge); }), bytesCheck);
+    ASSERT_EQ(a.Count(), 1u);
+    EXPECT_EQ(a[0], 7u);
+    EXPECT_EQ(a.m_alloc, 1u);
 }
 
 TEST(Array, ReallocToNothingLeavesTheOldBlockToTheCaller) {
@@ -351,6 +377,14 @@ TEST(Pool, BlocksGrowGeometricallyWithinBounds) {
     EXPECT_EQ(BlockSizes<16>(9), (std::vector<unsigned>{ 16, 32, 64, 128, 256, 512, 1024, 2048, 2048 }));
     EXPECT_EQ(BlockSizes<100>(10), (std::vector<unsigned>{ 2, 4, 8, 16, 32, 64, 128, 256, 512, 512 }));
     EXPECT_EQ(BlockSizes<1000>(2), (std::vector<unsigned>{ 1, 2 }));
+}
+
+TEST(Pool, BlockBytesBeyondTheAllocatorsLimitFailACheck) {
+    TPool<Rec<16>> pool;
+    EXPECT_EQ(AssertionOf([&] { (void)pool.PoolAlloc(0xFFFFFFF8, "Rec"); }), "elementSize <= (MAX_ALLOC - BLOCK_HEADER) / count");
+    EXPECT_EQ(pool.m_blockHead, nullptr);
+    EXPECT_EQ(pool.m_elementsPerBlock, 0u);
+    EXPECT_NE(pool.PoolAlloc(), nullptr);
 }
 
 TEST(Pool, HandsOutDistinctElementsHighestAddressFirst) {

@@ -143,7 +143,8 @@ public:
         ASSERT(node != existingNode);
         ASSERT((linkType == LIST_LINK_AFTER) || (linkType == LIST_LINK_BEFORE));
         ASSERT(m_linkOffset != LINK_OFFSET_UNINIT);
-        ASSERT(!TLink<T>::TermCheck(node));
+        const T * ptr = node;
+        ASSERT(!TermCheck(ptr));
         TLink<T> * link = LinkOf(node);
         link->LinkUnlink();
         TLink<T> * existing = existingNode ? LinkOf(existingNode) : &m_terminator;
@@ -219,6 +220,7 @@ public:
     // Iteration: for (T * r = list.Head(); r; r = list.ListNext(r)).
 
 private:
+    static bool TermCheck (const T * ptr) { return TLink<T>::TermCheck(ptr); }
     TLink<T> * LinkOf (const T * node) const { return (TLink<T> *)((unsigned_ptr)node + m_linkOffset); }
     T * NodeOf (const TLink<T> * link) const { return (T *)((unsigned_ptr)link - m_linkOffset); }
     T * NodeOrNull (T * value) const { return TLink<T>::TermCheck(value) ? nullptr : value; }
@@ -340,14 +342,20 @@ private:
         unsigned step = m_growth;
         if (!step && m_capacity >= FIFO_DEFAULT_GROWTH)
             step = FIFO_DEFAULT_GROWTH;
-        unsigned twice = 2 * m_capacity;
+        // In 64 bits, saturated: never below the request, so an overlong
+        // fifo fails the byte count check instead of wrapping.
+        uint64_t twice = 2 * (uint64_t)m_capacity;
+        uint64_t result = requested;
         if (requested < (twice > step ? twice : step))
-            return twice > requested ? twice : requested;
-        return step ? (requested + step - 1) / step * step : requested;
+            result = twice > requested ? twice : requested;
+        else if (step)
+            result = ((uint64_t)requested + step - 1) / step * step;
+        return (unsigned)(result < 0xFFFFFFFFu ? result : 0xFFFFFFFFu);
     }
 
     void Resize (unsigned capacity) {
         unsigned bytes = capacity * (unsigned)sizeof(T *);
+        ASSERT(!capacity || bytes / capacity == sizeof(T *));
         unsigned readIndex = (unsigned)(m_read - m_start);
         unsigned oldCapacity = m_capacity;
         T ** data = static_cast<T **>(ArrayRealloc(m_start, bytes));

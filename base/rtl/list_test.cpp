@@ -257,6 +257,22 @@ TEST(Fifo, GrowthWithWrappedEntries) {
     }
 }
 
+// A capacity whose byte count passes 32 bits fails a check before the
+// storage changes, on the first allocation and on growth.
+TEST(Fifo, ByteCountOverflowFailsBeforeAllocating) {
+    const char * const bytesCheck = "!capacity || bytes / capacity == sizeof(T *)";
+    TFifo<int> fifo;
+    EXPECT_EQ(AssertionOf([&] { fifo.FifoGrow(0x40000001, 0); }), bytesCheck);
+    EXPECT_EQ(fifo.m_capacity, 0u);
+    int values[3];
+    for (int & v : values)
+        fifo.FifoPush(&v);
+    EXPECT_EQ(AssertionOf([&] { fifo.FifoGrow(0xFFFFFFF0, 3); }), bytesCheck);
+    EXPECT_EQ(fifo.m_capacity, 4u);
+    for (int & v : values)
+        EXPECT_EQ(fifo.FifoPop(), &v);
+}
+
 TEST(Fifo, GrowthRule) {
     TFifo<int> fifo;
     fifo.FifoGrow(3, 0);
