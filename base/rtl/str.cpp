@@ -206,7 +206,7 @@ template <class T>
 void TStrArrayPrintfV (TArray<T> * dest, const T format[], va_list args) {
     unsigned start = dest->Count();
     if (start) {
-        ASSERT(!dest->ArrayTop());
+        ASSERT(!*dest->Top());
         --start;
     }
     for (unsigned room = 128;; room *= 2) {

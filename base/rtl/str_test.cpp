@@ -479,7 +479,7 @@ TEST(Str, ArrayPrintfGrowsPastFirstRoom) {
 TEST(Str, ArrayPrintfChecksTerminator) {
     TArray<char> text;
     text.ArrayAdd('a');
-    EXPECT_EQ(AssertionOf([&] { StrArrayPrintf(&text, "b"); }), "!dest->ArrayTop()");
+    EXPECT_EQ(AssertionOf([&] { StrArrayPrintf(&text, "b"); }), "!*dest->Top()");
 }
 
 TEST(Str, TokenizeArrayHasNoLimit) {
