@@ -2,6 +2,7 @@
 #include "base/rtl/path.h"
 
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
 #include "base/rtl/str.h"
 
@@ -90,10 +91,15 @@ void PathGetProgramDir (wchar_t dst[], unsigned dstChars) {
     PathGetDir(dst, program, dstChars);
 }
 
-// The program targets systems with the wide file calls only, so the ANSI
-// form is never needed.
+// Systems with only the ANSI file calls (top bit of the version set) get
+// the path in the ANSI code page.
 bool OsSetFileAttributes (const wchar_t path[], uint32_t attributes) {
     ASSERT(path);
+    if (GetVersion() & 0x80000000) {
+        char ansi[MAX_PATH];
+        OsStrToAnsi(ansi, path, MAX_PATH);
+        return SetFileAttributesA(ansi, attributes) != FALSE;
+    }
     return SetFileAttributesW(path, attributes) != FALSE;
 }
 
