@@ -101,7 +101,8 @@ bool EventPayloadValid (unsigned id, const void * payload, unsigned bytes) {
     const uint8_t * p = static_cast<const uint8_t *>(payload);
     switch (id) {
         case EVENT_CLOCK_START:
-            return bytes >= sizeof(EventClockStart) && EventWord(p, 3) == bytes - sizeof(EventClockStart);
+            // The real time sets the context's time, which 0 leaves unset.
+            return bytes >= sizeof(EventClockStart) && EventWord(p, 3) == bytes - sizeof(EventClockStart) && (EventWord(p, 0) || EventWord(p, 1));
         case EVENT_MESSAGE:
             return bytes >= sizeof(EventMessage) && EventWord(p, 2) == bytes - sizeof(EventMessage);
         case EVENT_IME_CANDIDATE_CHANGE:

@@ -413,6 +413,7 @@ TEST_F(Recording, DamagedRecordsEndTheReplayAfterTheGoodOnes) {
         { "message count past its record", Rec().Variable(EVENT_MESSAGE, { 5, 0, 100 }).bytes, true, false },
         { "message count short of its record", Rec().Variable(EVENT_MESSAGE, message).bytes, true, false },
         { "clock start count past its record", Rec().Variable(EVENT_CLOCK_START, { 1, 1, 1, 8, 0 }).bytes, true, false },
+        { "clock start without a real time", Rec().Variable(EVENT_CLOCK_START, { 0, 0, 1, 0 }).bytes, true, false },
         { "reading count past its record", Rec().Variable(EVENT_IME_READING, { 0, 3, 0, 12, 0x41 }).bytes, true, false },
         { "reading count overflowing", Rec().Variable(EVENT_IME_READING, { 0, 0x40000001, 0, 4, 0x41 }).bytes, true, false },
         { "candidate texts missing", Rec().Variable(EVENT_IME_CANDIDATE_OPEN, { 0, 3, 0, 0, 0, 3, 3, 4, 0x00000041 }).bytes, true, false },
@@ -471,6 +472,8 @@ TEST_F(Recording, ValidVariablePayloadsPass) {
         SCOPED_TRACE(k.id);
         EXPECT_TRUE(EventPayloadValid(k.id, k.words.data(), (unsigned)(4 * k.words.size())));
     }
+    const uint32_t noRealTime[4] = { 0, 0, 1, 0 };
+    EXPECT_FALSE(EventPayloadValid(EVENT_CLOCK_START, noRealTime, sizeof(noRealTime)));
 }
 
 // A player that is not unpaced: the replay keeps to real time.
