@@ -110,6 +110,9 @@ TEST(List, SetLinkOffsetOnlyWhenEmpty) {
     EXPECT_EQ(AssertionOf([&] { list.ListLink(&a, 3, nullptr); }),
         "(linkType == LIST_LINK_AFTER) || (linkType == LIST_LINK_BEFORE)");
     EXPECT_EQ(AssertionOf([&] { list.ListNext(nullptr); }), "node");
+    // A record pointer with bit 0 set would read as the terminator.
+    Node * odd = reinterpret_cast<Node *>(reinterpret_cast<uintptr_t>(&a) | 1);
+    EXPECT_EQ(AssertionOf([&] { list.ListLinkTail(odd); }), "!TermCheck(ptr)");
     EXPECT_EQ(Names(list), "a");
 }
 
