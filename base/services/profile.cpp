@@ -2,9 +2,9 @@
 // owned texts; parsed from UTF-16 text by a character state machine.
 #include "base/services/profile.h"
 
-#include "base/os/win32/osfiledata.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -98,22 +98,27 @@ public:
 //============================================================================
 // The file layer
 //============================================================================
-// An id path names a file of the data archive: three or four characters,
-// the first two of 0x100 and above.
-static bool IsIdPath (const wchar_t path[]) {
-    return path[0] >= 0x100 && path[1] >= 0x100 && (!path[2] || (path[2] >= 0x100 && !path[3]));
-}
-
+// Files go through the file interface: an OS path, or an id path naming a
+// file of the default archive.
 static bool DefaultRead (const wchar_t path[], TArray<uint8_t> * data) {
-    if (IsIdPath(path))
+    HFile file = FileOpen(path, FILE_OPEN_READ, nullptr);
+    if (!file)
         return false;
-    return OsFileReadAll(path, data);
+    unsigned bytes;
+    const void * content = FileLock(file, &bytes);
+    data->ArrayAssign(static_cast<const uint8_t *>(content), bytes);
+    FileUnlock(file, content);
+    HandleClose(file);
+    return true;
 }
 
 static bool DefaultWrite (const wchar_t path[], const void * data, unsigned bytes) {
-    if (IsIdPath(path))
+    HFile file = FileOpen(path, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, nullptr);
+    if (!file)
         return false;
-    return OsFileWriteAll(path, data, bytes);
+    FileWrite(file, data, bytes);
+    HandleClose(file);
+    return true;
 }
 
 static FProfileReadProc s_readProc = DefaultRead;

@@ -25,7 +25,7 @@ HANDLE_TYPE(HProfKeyEnum);
 // An empty profile. Profiles and enumerators are released with HandleClose.
 [[nodiscard]] HProfile ProfileCreate ();
 
-// Reads the file (an OS path; see ProfileSetFileProcs) and queues it for
+// Reads the file (an OS path or an archive id path) and queues it for
 // parsing; false when it cannot be opened. Files are parsed in the order
 // they were added; a key that occurs again replaces its values index by
 // index.
@@ -62,8 +62,9 @@ const wchar_t * ProfileEnumNextSection (HProfSectionEnum enumerator);
 const wchar_t * ProfileEnumNextKey (HProfKeyEnum enumerator);
 
 // The file layer behind profiles: reading a file whole and writing one in
-// one piece. The default reads and writes stand-alone OS files and refuses
-// archive id paths. Null restores the default.
+// one piece. The default goes through the file interface (FileOpen), so
+// OS paths and id paths of the default archive both work. Null restores
+// the default.
 using FProfileReadProc = bool (*)(const wchar_t path[], TArray<uint8_t> * data);
 using FProfileWriteProc = bool (*)(const wchar_t path[], const void * data, unsigned bytes);
 void ProfileSetFileProcs (FProfileReadProc readProc, FProfileWriteProc writeProc);

@@ -1,6 +1,8 @@
 #include "base/services/profile.h"
 
 #include "base/os/win32/osfile.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/log.h"
 
 #include <gtest/gtest.h>
@@ -294,8 +296,8 @@ TEST_F(ProfileTest, EnumeratorKeepsTheProfile) {
     m_profile = ProfileCreate();
 }
 
-// The default file layer: stand-alone OS files; archive id paths are
-// refused until the file interface serves them.
+// The default file layer: stand-alone OS files; an id path needs a
+// default archive.
 TEST(Profile, OsFiles) {
     wchar_t dir[260];
     ASSERT_NE(OsGetTempPath(260, dir), 0u);
@@ -315,7 +317,54 @@ TEST(Profile, OsFiles) {
     EXPECT_FALSE(ProfileAddFile(profile, idPath));
     EXPECT_FALSE(ProfileSave(profile, idPath));
     HandleClose(profile);
+    // The platform layer closes the OS file a moment after its last use.
+    FileTestWaitClosed(path);
     EXPECT_TRUE(OsFileDeleteChecked(path.c_str()));
+}
+
+// Through the file interface a profile lives in an OS file or in an entry
+// of the default archive; a save replaces the whole of what was there, so
+// nothing of a longer earlier save is read back after a shorter one.
+TEST(Profile, SaveReplacesTheWholeFile) {
+    CFileTestDir dir(L"zq-profile");
+    int error = -1;
+    const std::wstring archivePath = dir.Path(L"local.dat");
+    HArchive archive = ArchiveOpen(archivePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    wchar_t idPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(12, idPath);
+
+    const std::wstring osPath = dir.Path(L"prefs.ini");
+    const std::wstring longValue(3000, L'x');
+    for (const wchar_t * path : { osPath.c_str(), (const wchar_t *)idPath }) {
+        HProfile profile = ProfileCreate();
+        ProfileSetStringA(profile, L"Chat", L"filter", L"a, b", 0);
+        ProfileSetStringA(profile, L"Chat", L"history", longValue.c_str(), 0);
+        ProfileSetStringA(profile, L"Window", L"title", L"Zq", 0);
+        ASSERT_TRUE(ProfileSave(profile, path));
+        HandleClose(profile);
+
+        profile = ProfileCreate();
+        ProfileSetInt(profile, L"Chat", L"size", 9, 0);
+        ASSERT_TRUE(ProfileSave(profile, path));
+        HandleClose(profile);
+
+        profile = ProfileCreate();
+        ASSERT_TRUE(ProfileAddFile(profile, path));
+        EXPECT_EQ(ProfileGetInt(profile, L"chat", L"SIZE", 0, 0), 9);
+        EXPECT_EQ(ProfileGetString(profile, L"Chat", L"history", nullptr, 0), nullptr);
+        HProfSectionEnum sections = ProfileEnumSections(profile);
+        EXPECT_STREQ(ProfileEnumNextSection(sections), L"Chat");
+        EXPECT_EQ(ProfileEnumNextSection(sections), nullptr);
+        HandleClose(sections);
+        HandleClose(profile);
+    }
+    EXPECT_TRUE(ArchiveHasPath(archive, idPath));
+
+    HandleClose(archive);
+    FileTestWaitClosed(osPath);
+    FileTestWaitClosed(archivePath);
 }
 
 // Enough sections and keys to make the tables grow their slots; every one
