@@ -6,15 +6,12 @@
 #include "base/services/bignum.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 
 using Val = Bignum::Val;
 constexpr unsigned VAL_BITS = 8 * sizeof(Val);
 constexpr unsigned BIGNUM_MAX_LIMBS = BIGNUM_MAX_BITS / VAL_BITS;
-
-static unsigned HighBitPos (uint32_t v) {
-    return 31 - (unsigned)__builtin_clz(v | 1);
-}
 
 //============================================================================
 // Limb vectors
@@ -114,7 +111,7 @@ static void ShrLimbs (Val * dst, const Val * src, unsigned count, unsigned b) {
 // given, the quotient in q[0 .. un - vn].
 static void DivLimbs (Val * u, unsigned un, const Val * v, unsigned vn, Val * q) {
     ASSERT(vn && un >= vn);
-    ASSERT(HighBitPos(v[vn - 1]) == VAL_BITS - 1);
+    ASSERT(MathHighBitPos(v[vn - 1]) == 8 * sizeof(Val) - 1);
     u[un] = 0;
     if (vn == 1) {
         uint64_t rem = 0;
@@ -355,7 +352,7 @@ void BignumDiv (const Bignum & numer, const Bignum & denom, Bignum * remainder, 
     }
 
     // Normalise so that the divisor's top bit is set.
-    unsigned s = VAL_BITS - 1 - HighBitPos(denom[denomCount - 1]);
+    unsigned s = VAL_BITS - 1 - MathHighBitPos(denom[denomCount - 1]);
     // The division of numerCount + 1 limbs yields one quotient limb more
     // than the quotient can need; that limb is 0.
     unsigned quotCount = numerCount - denomCount + 2;
@@ -411,7 +408,7 @@ void BignumModPow (Bignum * bn, const Bignum & base, const Bignum & exponent, co
         MemCopy(T[1], reduced.m_limbs.Ptr(), reduced.Count() * sizeof(Val));
     }
 
-    const unsigned s = VAL_BITS - 1 - HighBitPos(m[n - 1]);
+    const unsigned s = VAL_BITS - 1 - MathHighBitPos(m[n - 1]);
     ShlLimbs(M, m.m_limbs.Ptr(), n, s);
 
     // P mod M into dst, for P of pn limbs holding a value below M x 2^32n.

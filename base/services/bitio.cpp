@@ -37,7 +37,9 @@ uint32_t BitReaderRead (BitReader * reader, unsigned bitCount) {
             reader->error = 1;
             break;
         }
-        ASSERT(reader->m_rackBitCount + 8 <= 8 * sizeof(reader->m_rackData));
+        const uint32_t & m_rackBitCount = reader->m_rackBitCount;
+        const uint64_t & m_rackData = reader->m_rackData;
+        ASSERT(m_rackBitCount + 8 <= 8 * sizeof(m_rackData));
         reader->m_rackData |= (uint64_t)*reader->cur++ << reader->m_rackBitCount;
         reader->m_rackBitCount += 8;
     }
