@@ -1,6 +1,7 @@
 // Contexts and the dispatcher, on an injected clock and counter.
 #include "engine/event/eventtest.h"
 
+#include "base/os/win32/ossysteminfo.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
 
@@ -367,9 +368,10 @@ TEST_F(Dispatcher, LoneBreakpointInAStepResumes) {
 
 // Exceptions that something inside the step handles are resumed here, as
 // that handler would.
-LONG CALLBACK ResumeTestCodes (EXCEPTION_POINTERS * info) {
-    DWORD code = info->ExceptionRecord->ExceptionCode;
-    if (code == 0xE06D7363 || code == 0x40010006 || code == 0xC0001234)
+// The process's last filter in these tests: it resumes the test's own
+// error code, as if the program went on after the report.
+LONG WINAPI ResumeTestCode (EXCEPTION_POINTERS * info) {
+    if (info->ExceptionRecord->ExceptionCode == 0xC0001234)
         return EXCEPTION_CONTINUE_EXECUTION;
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -386,18 +388,22 @@ long RecordException (_EXCEPTION_POINTERS * ep) {
 }
 
 int s_afterRaise;
+int s_handledInside;
 void RaiseSeveral (const EventHdr &, const void *) {
-    RaiseException(0xE06D7363, 0, 0, nullptr); // another compiler's C++ exception
-    RaiseException(0x40010006, 0, 0, nullptr); // a debug-output note
-    RaiseException(0xC0001234, 0, 0, nullptr); // an error
+    // A fault that a guarded call inside the step handles itself is not
+    // the guard's to report.
+    if (!OsCallGuarded([] (void *) { *(volatile int *)nullptr = 1; }, nullptr))
+        ++s_handledInside;
+    RaiseException(0xC0001234, 0, 0, nullptr); // an error nobody inside handles
     RaiseException(0xC0001234, 0, 0, nullptr); // reported once per step
     s_afterRaise = 1;
 }
 
-TEST_F(Dispatcher, GuardReportsSystemErrorsOfAStepOnce) {
+TEST_F(Dispatcher, GuardReportsWhatTheStepLeavesUnhandledOnce) {
     s_reports.clear();
     s_afterRaise = 0;
-    void * resume = AddVectoredExceptionHandler(0, ResumeTestCodes);
+    s_handledInside = 0;
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(ResumeTestCode);
     EventCrashHooks hooks = { nullptr, RecordSection, RecordException };
     EventSetCrashHooks(&hooks);
     EventContext * c = Create(EVENT_CTX_INTERACTIVE);
@@ -409,8 +415,9 @@ TEST_F(Dispatcher, GuardReportsSystemErrorsOfAStepOnce) {
     Idle(1001);
     RaiseException(0xC0001234, 0, 0, nullptr); // outside a step: not ours
     EventSetCrashHooks(nullptr);
-    RemoveVectoredExceptionHandler(resume);
+    SetUnhandledExceptionFilter(previous);
     EXPECT_EQ(s_afterRaise, 1);
+    EXPECT_EQ(s_handledInside, 1);
     EXPECT_EQ(s_reports, (std::vector<std::string>{ "Game Context: MapId: 7", "exception c0001234" }));
 }
 

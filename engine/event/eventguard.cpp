@@ -1,14 +1,12 @@
 // The guard around each step of a context.
 //
-// This toolchain has no frame-based exception filters, so the guard is a
-// vectored exception handler that acts only while its thread runs a step.
-// It resumes lone breakpoint instructions, adds the context's crash-report
-// section and hands the exception to the crash reporter, and then lets the
-// search go on, so the process's top-level filter ends the program.
-// Vectored handlers see exceptions before any handler inside the step, so
-// only the system's error codes are reported: not its warnings and notes,
-// nor the exceptions that libraries raise and catch themselves (codes with
-// the customer bit, such as C++ exceptions of other compilers).
+// This toolchain has no frame-based exception filters of its own, so the
+// guard registers a frame on the thread's exception chain by hand for the
+// length of the step. Handlers inside the step (a library's own guarded
+// calls) see an exception first; only one that none of them handles reaches
+// the guard, which resumes lone breakpoint instructions, adds the context's
+// crash-report section, hands the exception to the crash reporter, and then
+// lets the search go on, so the process's top-level filter ends the program.
 #include "engine/event/eventlocal.h"
 
 #include "base/rtl/prop.h"
@@ -36,14 +34,6 @@ long DefaultFilterBreakpoint (_EXCEPTION_POINTERS * info) {
 const EventCrashHooks s_defaultHooks = { DefaultFilterBreakpoint, nullptr, nullptr };
 EventCrashHooks s_hooks = s_defaultHooks;
 
-DWORD s_stepSlot = TLS_OUT_OF_INDEXES;
-void * s_handler;
-CritSect s_installLock;
-bool s_installLockReady = [] {
-    CritSectInit(&s_installLock);
-    return true;
-}();
-
 void AddGameContextSection () {
     if (!s_hooks.addSection)
         return;
@@ -57,27 +47,28 @@ void AddGameContextSection () {
     s_hooks.addSection("Game Context", text);
 }
 
-LONG CALLBACK StepFilter (EXCEPTION_POINTERS * info) {
-    if (s_stepSlot == TLS_OUT_OF_INDEXES || !TlsGetValue(s_stepSlot))
-        return EXCEPTION_CONTINUE_SEARCH;
-    if (s_hooks.filterBreakpoint && s_hooks.filterBreakpoint(info) == EXCEPTION_CONTINUE_EXECUTION)
-        return EXCEPTION_CONTINUE_EXECUTION;
-    if ((info->ExceptionRecord->ExceptionCode & 0xE0000000) != 0xC0000000)
-        return EXCEPTION_CONTINUE_SEARCH;
+// The guard's record on the exception chain; it lives in the frame of
+// EventGuardedStep, above every frame of the step.
+struct StepFrame {
+    EXCEPTION_REGISTRATION_RECORD m_record;
+    bool m_reported;
+};
+
+EXCEPTION_DISPOSITION __cdecl StepFrameHandler(EXCEPTION_RECORD * record, void * frame, CONTEXT * context, void *) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
+    StepFrame * step = static_cast<StepFrame *>(frame);
+    EXCEPTION_POINTERS info = { record, context };
+    if (s_hooks.filterBreakpoint && s_hooks.filterBreakpoint(&info) == EXCEPTION_CONTINUE_EXECUTION)
+        return ExceptionContinueExecution;
     // Report once, however the search goes on.
-    TlsSetValue(s_stepSlot, nullptr);
+    if (step->m_reported)
+        return ExceptionContinueSearch;
+    step->m_reported = true;
     AddGameContextSection();
     if (s_hooks.handleException)
-        s_hooks.handleException(info);
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
-void Install () {
-    CCritSectLock lock(&s_installLock);
-    if (s_handler)
-        return;
-    s_stepSlot = TlsAlloc();
-    s_handler = AddVectoredExceptionHandler(1, StepFilter);
+        s_hooks.handleException(&info);
+    return ExceptionContinueSearch;
 }
 
 } // namespace
@@ -87,12 +78,23 @@ void EventSetCrashHooks (const EventCrashHooks * hooks) {
     s_hooks = hooks ? *hooks : s_defaultHooks;
 }
 
-bool EventGuardedStep (EventContext * context, unsigned now) {
-    if (!s_handler)
-        Install();
-    void * outer = TlsGetValue(s_stepSlot);
-    TlsSetValue(s_stepSlot, context);
+__attribute__((noinline)) bool EventGuardedStep (EventContext * context, unsigned now) {
+    StepFrame frame;
+    frame.m_reported = false;
+    frame.m_record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(StepFrameHandler);
+    EXCEPTION_REGISTRATION_RECORD * head;
+    __asm__ volatile("movl %%fs:0, %0"
+                     : "=r"(head));
+    frame.m_record.Next = head;
+    EXCEPTION_REGISTRATION_RECORD * self = &frame.m_record;
+    __asm__ volatile("movl %0, %%fs:0"
+                     :
+                     : "r"(self)
+                     : "memory");
     bool alive = EventContextStep(context, now);
-    TlsSetValue(s_stepSlot, outer);
+    __asm__ volatile("movl %0, %%fs:0"
+                     :
+                     : "r"(head)
+                     : "memory");
     return alive;
 }
