@@ -4,6 +4,7 @@
 #include "base/os/win32/exe/exe.h"
 #include "base/os/win32/exe/exefile.h"
 #include "base/os/win32/install/install.h"
+#include "base/os/win32/osinstall.h"
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/oswindow.h"
 #include "base/rtl/cmdline.h"
@@ -40,6 +41,15 @@ const CmdArgDef s_params[] = {
     { CMD_ARG_NAMED | CMD_ARG_FLAG, L"exit", APP_PARAM_EXIT },
 };
 
+// The installer services that the install-folder dialog and checks use.
+const OsInstallServices s_installServices = {
+    IInStrGetLocalizedGameName,
+    InstallGetPath,
+    InstallGetSpecialFolder,
+    InstallGetText,
+    InstallSetDialogTexts,
+};
+
 LogQueue * s_logReader;
 HCmdParser s_params_parser;
 
@@ -56,6 +66,7 @@ void AppStartup () {
     OsSetCurrentDirToProgram();
     ExeWatchdogStart(EXE_WATCHDOG_FLAG_KEY_REPORT, 0);
     IInStrSetLocalizedGameName(AppGetName());
+    OsInstallSetServices(&s_installServices);
 
     s_params_parser = CmdParserCreate(s_params, sizeof(s_params) / sizeof(s_params[0]));
     CmdParserParse(s_params_parser, nullptr, ParamError, nullptr, nullptr);
