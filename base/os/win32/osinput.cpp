@@ -306,12 +306,13 @@ bool TranslateButton (const OsRawMsg & raw, OsInputMsg * input, uint32_t button,
     return true;
 }
 
-bool ClipCentre (POINT * pt) {
+bool ClipCentre (POINT * basis) {
+    ASSERT(basis);
     RECT clip;
     if (!GetClipCursor(&clip))
         return false;
-    pt->x = (clip.left + clip.right) / 2;
-    pt->y = (clip.top + clip.bottom) / 2;
+    basis->x = (clip.left + clip.right) / 2;
+    basis->y = (clip.top + clip.bottom) / 2;
     return true;
 }
 
