@@ -34,6 +34,9 @@ const EventPlatformOps s_platformOps = {
 
 const EventPlatformOps * s_ops = &s_platformOps;
 
+// The number of live contexts (under the dispatcher's lock).
+unsigned s_contextCount;
+
 bool ScheduleBefore (const TPriq<EventContext> &, const EventContext * a, const EventContext * b);
 
 // The dispatcher's state. The lock guards the heap, every context's due
@@ -43,7 +46,6 @@ struct Dispatcher {
     CritSect m_lock;
     volatile long m_ticket = 0;
     volatile uint32_t m_quitAll = 0;
-    unsigned m_contextCount = 0;
     void (*m_shutdownCallback)() = nullptr;
     unsigned m_frameLimit = 0;
     uint64_t m_framePeriodUs = 0;
@@ -153,7 +155,7 @@ void * EventContextAlloc () {
     bool first;
     {
         CCritSectLock lock(&d.m_lock);
-        first = !d.m_contextCount++;
+        first = !s_contextCount++;
         if (first)
             TimeUseContext();
     }
@@ -187,8 +189,8 @@ void EventContextFree (void * value) {
     bool last;
     {
         CCritSectLock lock(&d.m_lock);
-        ASSERT(d.m_contextCount);
-        last = !--d.m_contextCount;
+        ASSERT(s_contextCount);
+        last = !--s_contextCount;
         if (last)
             TimeUseSystem();
     }
@@ -252,7 +254,7 @@ const EventPlatformOps & EventOps () {
 void EventResetForTest () {
     Dispatcher & d = Disp();
     CCritSectLock lock(&d.m_lock);
-    ASSERT(!d.m_contextCount);
+    ASSERT(!s_contextCount);
     d.m_quitAll = 0;
     d.m_frameLimit = 0;
     d.m_framePeriodUs = 0;
@@ -266,7 +268,7 @@ bool EventQuitAllIsSet () {
 
 unsigned EventContextCount () {
     CCritSectLock lock(&Disp().m_lock);
-    return Disp().m_contextCount;
+    return s_contextCount;
 }
 
 //===========================================================================
@@ -372,7 +374,7 @@ void EventQuitAll () {
     {
         CCritSectLock lock(&d.m_lock);
         d.m_quitAll = 1;
-        none = !d.m_contextCount;
+        none = !s_contextCount;
         if (!none)
             WakeAll(s_ops->timeGetMs());
     }

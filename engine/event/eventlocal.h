@@ -66,11 +66,10 @@ constexpr unsigned EVENT_RECORD_LIMIT = 5242880;
 
 struct EventQueueChunk {
     TLink<EventQueueChunk> m_link;
-    uint8_t * m_curr; // read position
-    uint8_t * m_term; // write position
-    uint32_t m_dataSize;
-
-    uint8_t * Data () { return reinterpret_cast<uint8_t *>(this + 1); }
+    uint8_t * curr; // read position
+    uint8_t * term; // write position
+    uint32_t dataSize;
+    uint8_t data[]; // dataSize bytes
 };
 static_assert(sizeof(EventQueueChunk) == 20);
 

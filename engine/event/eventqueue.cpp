@@ -11,6 +11,7 @@ namespace {
 
 constexpr unsigned MAX_RECORD_BYTES = 0xFFFF;
 constexpr uint16_t SOURCE_FLAG = EVENT_QUEUE_SOURCE_FLAG;
+using Hdr = EventQueueHdr;
 
 unsigned AlignUp4 (unsigned value) {
     return (value + 3) & ~3u;
@@ -19,8 +20,8 @@ unsigned AlignUp4 (unsigned value) {
 EventQueueChunk * NewChunk (unsigned dataSize) {
     void * block = MemAlloc(sizeof(EventQueueChunk) + dataSize, 0, __FILE__, __LINE__);
     EventQueueChunk * chunk = new (block) EventQueueChunk;
-    chunk->m_dataSize = dataSize;
-    chunk->m_curr = chunk->m_term = chunk->Data();
+    chunk->dataSize = dataSize;
+    chunk->curr = chunk->term = chunk->data;
     return chunk;
 }
 
@@ -60,17 +61,19 @@ CEventQueue::~CEventQueue() {
 
 EventQueueChunk * CEventQueue::ChunkFor(unsigned n) {
     EventQueueChunk * chunk = m_free.Head();
-    while (chunk && chunk->m_dataSize < n)
+    while (chunk && chunk->dataSize < n)
         chunk = m_free.ListNext(chunk);
     if (!chunk)
         chunk = NewChunk(EventQueueChunkSize(n));
-    chunk->m_curr = chunk->m_term = chunk->Data();
+    chunk->curr = chunk->term = chunk->data;
     m_data.ListLinkTail(chunk);
     return chunk;
 }
 
 bool CEventQueue::Append(unsigned id, const EventPiece pieces[], unsigned count, bool source) {
-    ASSERT(id < EVENT_QUEUE_SOURCE_FLAG);
+    EventQueueHdr hdr = { (uint16_t)id, 0 };
+    ASSERT(hdr.id < SOURCE_FLAG);
+    ASSERT(id < EVENT_QUEUE_SOURCE_FLAG); // also ids past the header's 16 bits
     unsigned bytes = 0;
     for (unsigned index = 0; index < count; ++index) {
         ASSERT(!pieces[index].bytes || pieces[index].data);
@@ -84,21 +87,20 @@ bool CEventQueue::Append(unsigned id, const EventPiece pieces[], unsigned count,
     if (m_flags & EVENT_QUEUE_CLOSED)
         return false;
     EventQueueChunk * ptr = m_data.ListTail();
-    if (!ptr || ptr->m_term + totalBytes > ptr->Data() + ptr->m_dataSize)
+    if (!ptr || ptr->term + totalBytes > ptr->data + ptr->dataSize)
         ptr = ChunkFor(totalBytes);
-    ASSERT(ptr->m_dataSize >= totalBytes);
-    EventQueueHdr hdr = { (uint16_t)id, (uint16_t)bytes };
-    ASSERT(hdr.id < SOURCE_FLAG);
+    ASSERT(ptr->dataSize >= totalBytes);
+    hdr.bytes = (uint16_t)bytes;
     if (source)
         hdr.id |= SOURCE_FLAG;
-    MemCopy(ptr->m_term, &hdr, sizeof(hdr));
-    uint8_t * write = ptr->m_term + sizeof(hdr);
+    MemCopy(ptr->term, &hdr, sizeof(hdr));
+    uint8_t * write = ptr->term + sizeof(hdr);
     for (unsigned index = 0; index < count; ++index) {
         if (pieces[index].bytes)
             MemCopy(write, pieces[index].data, pieces[index].bytes);
         write += pieces[index].bytes;
     }
-    ptr->m_term = ptr->Data() + AlignUp4((unsigned)(write - ptr->Data()));
+    ptr->term = ptr->data + AlignUp4((unsigned)(write - ptr->data));
     if (id == EVENT_QUIT)
         m_flags |= EVENT_QUEUE_CLOSED;
     return true;
@@ -160,7 +162,7 @@ unsigned CEventQueue::BytesQueued() {
     CCritSectLock lock(&m_lock);
     unsigned bytes = 0;
     for (EventQueueChunk * chunk = m_data.Head(); chunk; chunk = m_data.ListNext(chunk))
-        bytes += (unsigned)(chunk->m_term - chunk->m_curr);
+        bytes += (unsigned)(chunk->term - chunk->curr);
     return bytes;
 }
 
@@ -195,33 +197,33 @@ const void * CEventQueueReader::Next(unsigned * id, unsigned * bytes, bool * sou
         node = m_chunks.Head();
         if (!node)
             return nullptr;
-        if (node->m_curr != node->m_term)
+        if (node->curr != node->term)
             break;
         m_spent.ListLinkTail(node);
     }
-    ASSERT(node->m_curr != NULL);
-    const EventQueueHdr * hdr = reinterpret_cast<const EventQueueHdr *>(node->m_curr);
+    ASSERT(node->curr != NULL);
+    const EventQueueHdr * hdr = reinterpret_cast<const EventQueueHdr *>(node->curr);
     ASSERT(hdr);
     *id = hdr->id & ~EVENT_QUEUE_SOURCE_FLAG;
     *bytes = hdr->bytes;
     *source = (hdr->id & EVENT_QUEUE_SOURCE_FLAG) != 0;
-    const uint8_t * data = node->m_curr + sizeof(EventQueueHdr);
+    const uint8_t * data = node->curr + sizeof(EventQueueHdr);
     ASSERT(data);
-    unsigned offset = (unsigned)(data + hdr->bytes - node->Data());
-    node->m_curr = node->Data() + AlignUp4(offset);
+    unsigned offset = (unsigned)(data + hdr->bytes - node->data);
+    node->curr = node->data + AlignUp4(offset);
     return data;
 }
 
 void CEventQueueReader::Unread(unsigned, unsigned bytes, bool) {
     EventQueueChunk * node = m_chunks.Head();
     ASSERT(node);
-    ASSERT((int)(bytes + sizeof(EventQueueHdr)) <= node->m_curr - node->Data());
-    node->m_curr -= bytes + sizeof(EventQueueHdr);
+    ASSERT((int)(bytes + sizeof(Hdr)) <= node->curr - node->data);
+    node->curr -= bytes + sizeof(EventQueueHdr);
 }
 
 void CEventQueueReader::Release() {
     EventQueueChunk * first = m_chunks.Head();
-    if (first && first->m_curr == first->m_term)
+    if (first && first->curr == first->term)
         m_spent.ListLinkTail(first);
     if (!m_queue) {
         FreeAll(&m_spent);

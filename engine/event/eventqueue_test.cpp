@@ -2,6 +2,7 @@
 #include "engine/event/eventtest.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/testcatch.h"
 
 #include <thread>
 
@@ -42,7 +43,7 @@ TEST(EventQueue, ChunkSizesForRecords) {
         CEventQueue queue;
         std::vector<uint8_t> payload = Bytes(k.payload, 1);
         ASSERT_TRUE(queue.Append(EVENT_MESSAGE, k.payload, payload.data()));
-        EXPECT_EQ(queue.m_data.Head()->m_dataSize, k.chunk);
+        EXPECT_EQ(queue.m_data.Head()->dataSize, k.chunk);
         std::vector<Record> records = Drain(&queue);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].data, payload);
@@ -129,6 +130,27 @@ TEST(EventQueue, QuitClosesTheQueue) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].id, EVENT_QUIT);
     EXPECT_FALSE(queue.Append(EVENT_TICK, sizeof(value), &value)); // never reopened
+}
+
+TEST(EventQueue, ChecksIdsAndStepsBack) {
+    CEventQueue queue;
+    uint32_t value = 5;
+    // An id that would set the source flag's bit.
+    EXPECT_EQ(AssertionOf([&] { (void)queue.Append(EVENT_QUEUE_SOURCE_FLAG, sizeof(value), &value); }), "hdr.id < SOURCE_FLAG");
+    EXPECT_TRUE(queue.IsEmpty());
+    // A step back past the start of the chunk.
+    ASSERT_TRUE(queue.Append(EVENT_TICK, sizeof(value), &value));
+    CEventQueueReader reader;
+    queue.TakeAll(&reader);
+    unsigned id;
+    unsigned bytes;
+    bool source;
+    ASSERT_TRUE(reader.Next(&id, &bytes, &source));
+    EXPECT_EQ(AssertionOf([&] { reader.Unread(id, bytes + 4, source); }), "(int)(bytes + sizeof(Hdr)) <= node->curr - node->data");
+    reader.Unread(id, bytes, source);
+    EXPECT_TRUE(reader.Next(&id, &bytes, &source));
+    EXPECT_EQ(id, EVENT_TICK);
+    reader.Release();
 }
 
 TEST(EventQueue, StreamTakesWholeRecordsWithTheirOwnSourceFlag) {
