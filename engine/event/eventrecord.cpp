@@ -10,6 +10,8 @@
 #include "base/os/win32/osfile.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/path.h"
@@ -49,45 +51,43 @@ void NoNotify (ExeFile *, unsigned, const ExeFileNotify *, uintptr_t *) {
     ErrAssertFailed(text, path, line);
 }
 
-// The player of a recording file: the whole file is read into memory once
-// and handed to the stream queue in one feed.
+// The player of a recording file: the whole file is locked into memory
+// once and handed to the stream queue in one feed.
 class CEventFilePlayer : public CEventPlayer {
 public:
     EventContext * m_context = nullptr;
     const uint8_t * m_curr = nullptr;
-    uint8_t * m_data = nullptr;
-    void * m_file = nullptr; // the file is read whole: its data stands for it
+    const uint8_t * m_data = nullptr;
+    HFile m_file = nullptr;
     wchar_t m_filename[EVENT_RECORD_FILE_CHARS] = {};
     const uint8_t * m_term = nullptr;
 
-    ~CEventFilePlayer() override { MemFree(m_data); }
+    ~CEventFilePlayer() override { Release(); }
+
+    void Release () {
+        if (m_data)
+            FileUnlock(m_file, m_data);
+        m_data = nullptr;
+        if (m_file)
+            HandleClose(m_file);
+        m_file = nullptr;
+    }
 
     void Load (const wchar_t filename[]) {
         StrCopy(m_filename, filename, arrsize(m_filename));
-        wchar_t full[OS_PATH_CHARS];
-        unsigned error = EXE_FILE_ERR_NOT_FOUND;
-        uint64_t size = 0;
-        ExeFile * file = FullPath(filename, full) ? ExeFileOpen(full, NoNotify, &error, EXE_FILE_OPEN_READ_ONLY, 0, &size, nullptr) : nullptr;
-        if (!file)
+        m_file = FileOpen(m_filename, FILE_OPEN_READ, nullptr);
+        if (!m_file)
             PlaybackFatal(__FILE__, __LINE__, "Failed to open playback file '%S'", m_filename);
-        if (size >= MAX_ALLOC) {
-            ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
-            PlaybackFatal(__FILE__, __LINE__, "Invalid playback file '%S'", m_filename);
-        }
-        m_data = static_cast<uint8_t *>(MemAlloc((unsigned)size + sizeof(uint16_t), 0, __FILE__, __LINE__));
-        ExeFileResult result = {};
-        if (size)
-            ExeFileRead(file, m_data, 0, (unsigned)size, EXE_FILE_FLAG_NOW, 0, &result);
-        ExeFileClose(file, IO_FILE_DONT_TRUNCATE);
-        if (result.result || result.bytesDone != size)
-            PlaybackFatal(__FILE__, __LINE__, "Failed to open playback file '%S'", m_filename);
+        unsigned size = 0;
+        m_data = static_cast<const uint8_t *>(FileLock(m_file, &size));
         ASSERT(m_data);
-        m_file = m_data;
         m_curr = m_data;
         m_term = m_data + size;
 
         unsigned buildId = 0;
         if (!EventReadHeader(&m_curr, m_term, &buildId)) {
+            // The file stays closed behind a refused recording.
+            Release();
             if (!buildId)
                 PlaybackFatal(__FILE__, __LINE__, "Invalid playback file '%S'", m_filename);
             LogMsg(2, L"Invalid playback file '%s'", m_filename);
