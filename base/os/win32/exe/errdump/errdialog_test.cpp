@@ -185,3 +185,22 @@ TEST_F(ErrDialog, DontSendClosesWithoutMail) {
     m_ui.join();
     EXPECT_FALSE(IsWindow(dialog));
 }
+
+TEST_F(ErrDialog, MailStillRunningAtTheDeadlineEndsInTheFailureMessage) {
+    // The server never answers; with a time-out of 0 the first tick of the
+    // countdown finds the deadline passed and no server left to try.
+    ErrMailDeployment d = { m_serverText.c_str(), 0, "reports@maker.test", "noreply@maker.test", "maker.test" };
+    ErrMailSetDeployment(&d);
+    m_server.m_replies["greeting"] = "hang";
+    m_server.Start();
+    Show();
+    HWND dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, IDOK);
+    HWND box = WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ItemText(box, ID_MESSAGE_TEXT), ErrGetBuiltInText(7));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    m_ui.join();
+    EXPECT_FALSE(IsWindow(dialog));
+}

@@ -156,6 +156,30 @@ TEST_F(ErrMail, CloseAfterAcceptedDataCountsAsSent) {
     EXPECT_TRUE(m_server.m_dataEnded);
 }
 
+TEST_F(ErrMail, PortIsReadAsACNumber) {
+    // The text after the colon is decimal, hexadecimal after "0x" or octal
+    // after a leading 0; each form reaches the stand-in's port.
+    for (const char * format : { "127.0.0.1:%u", "127.0.0.1:0x%x", "127.0.0.1:0%o" }) {
+        CSmtpStandIn server;
+        char text[64];
+        _snprintf(text, sizeof(text), format, (unsigned)std::stoul(server.Server().substr(10)));
+        SCOPED_TRACE(text);
+        ReportBuffer report("r");
+        server.Start();
+        void * thread = ErrMailSend("Zq.exe", text, "Exception", "p", 1, "", (unsigned)report.m_bytes.size(), report.m_bytes.data(), true);
+        ASSERT_EQ(WaitForSingleObject((HANDLE)thread, WAIT_MS), WAIT_OBJECT_0);
+        uint32_t code = 99;
+        EXPECT_TRUE(ErrMailPoll(thread, &code));
+        ErrMailAbort(thread);
+        // A mail that missed the port leaves the stand-in waiting: its
+        // destructor stops it.
+        ASSERT_EQ(code, 0u);
+        server.Join();
+        EXPECT_TRUE(server.m_dataEnded);
+        EXPECT_TRUE(server.m_leadByte);
+    }
+}
+
 TEST(ErrMailThread, PollAndAbortWithoutThread) {
     uint32_t code = 7;
     EXPECT_TRUE(ErrMailPoll(nullptr, &code));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
+
 #include <windows.h>
 
 #include <string>
@@ -141,6 +143,8 @@ TEST(ErrReport, ThreadSectionHeadingsAndRegisterRows) {
     _snprintf(row, sizeof(row), "ebx-32 %p  %08x %08x %08x %08x \r\n", (void *)&words[2], words[2], words[3], words[4], words[5]);
     EXPECT_NE(text.find(row), std::string::npos) << row;
     EXPECT_NE(text.find("ebx+48 "), std::string::npos);
+    // The offset takes its sign and a width of three.
+    EXPECT_NE(text.find("\r\nebx +0 "), std::string::npos);
     EXPECT_EQ(text.find("ebx+64"), std::string::npos);
     for (const char * title : { "Code", "Trace", "Stack" })
         EXPECT_NE(text.find(std::string("*--> ") + title + " <--*\r\n"), std::string::npos) << title;
@@ -162,7 +166,21 @@ TEST(ErrReport, SystemSectionNamesProcessorsAndVersion) {
     std::string text = report->m_text;
     EXPECT_EQ(text.rfind("*--> System <--*\r\nName: ", 0), 0u) << text;
     EXPECT_NE(text.find("\r\nIpAddr: "), std::string::npos);
-    EXPECT_NE(text.find("\r\nProcessors: "), std::string::npos);
+    // The count, the vendor text, then family, model and stepping of the
+    // processor signature.
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    __get_cpuid(0, &a, &b, &c, &d);
+    char vendor[13];
+    memcpy(vendor, &b, 4);
+    memcpy(vendor + 4, &d, 4);
+    memcpy(vendor + 8, &c, 4);
+    vendor[12] = 0;
+    __get_cpuid(1, &a, &b, &c, &d);
+    char processors[64];
+    _snprintf(processors, sizeof(processors), "\r\nProcessors: %u [%s:%u:%u:%u]\r\n", (unsigned)system.dwNumberOfProcessors, vendor, (a >> 8) & 0xF, (a >> 4) & 0xF, a & 0xF);
+    EXPECT_NE(text.find(processors), std::string::npos) << processors << text;
     EXPECT_NE(text.find("\r\nOSVersion: 6.1 (32 bit)\r\n\r\n"), std::string::npos) << text;
 }
 
