@@ -115,8 +115,12 @@ protected:
 };
 
 TEST_F(ProgramRun, ExitParameterEndsRightAfterTheCommandLine) {
-    EXPECT_EQ(Run(L"-exit"), 0);
-    EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+    // Other parameters before it parse and leave it in force.
+    for (const wchar_t * args : { L"-exit", L"-windowed -fps 30 -exit" }) {
+        SCOPED_TRACE(testing::Message() << args);
+        EXPECT_EQ(Run(args), 0);
+        EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 TEST_F(ProgramRun, RunsItsMainLoopUntilAskedToQuitAndShutsDownCleanly) {

@@ -12,6 +12,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/event/event.h"
+#include "zq/main/appparam.h"
 #include "zq/main/appstart.h"
 
 #include <windows.h>
@@ -32,14 +33,6 @@ const char * const s_crashTexts[ERR_BUILT_IN_TEXTS] = {
     "Sho&w details >>",
 };
 
-// The parameters that start-up reads.
-enum EAppParam : uint32_t {
-    APP_PARAM_EXIT,
-};
-
-const CmdArgDef s_params[] = {
-    { CMD_ARG_NAMED | CMD_ARG_FLAG, L"exit", APP_PARAM_EXIT },
-};
 
 // The installer services that the install-folder dialog and checks use.
 const OsInstallServices s_installServices = {
@@ -68,7 +61,7 @@ void AppStartup () {
     IInStrSetLocalizedGameName(AppGetName());
     OsInstallSetServices(&s_installServices);
 
-    s_params_parser = CmdParserCreate(s_params, sizeof(s_params) / sizeof(s_params[0]));
+    s_params_parser = AppParamCreateParser();
     CmdParserParse(s_params_parser, nullptr, ParamError, nullptr, nullptr);
     if (CmdParserGetString(s_params_parser, APP_PARAM_EXIT).u) {
         ExeShutdown();
