@@ -243,6 +243,8 @@ TEST(ErrException, ReportedAccessViolationNamesTheAccess) {
         std::string log = ErrTestRead(L"Halvorik.log");
         EXPECT_EQ(log.rfind(std::string("*--> Crash <--*\r\nException: c0000005 \r\n") + c.line, 0), 0u) << log.substr(0, 200);
     }
+    // A reported exception switches the exit-time leak report off.
+    EXPECT_TRUE(MemLeakReportDisabled());
     ErrSetDialogMode(ERR_DIALOG_SHOW);
 }
 

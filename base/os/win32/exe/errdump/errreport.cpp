@@ -359,6 +359,7 @@ void ErrReportThread (ErrReport * report, ErrSymbols * symbols, void * thread, c
                 if (!ErrReadMemory((const void *)address, words, sizeof(words)))
                     continue;
                 int offset = (int)(row * ROW_BYTES) - 32;
+                // "%+3d": a space flag beside "+" would change nothing.
                 ErrReportPrintf(report, "%s%+3d %p  %08x %08x %08x %08x ", r.name, offset, (void *)address, words[0], words[1], words[2], words[3]);
                 ErrReportPrintf(report, "\r\n");
             }
