@@ -224,6 +224,7 @@ ExeArchive * ArchiveObjOpen (const wchar_t fullPath[], unsigned flags, int * err
     ASSERT(error);
     flags |= FILE_OPEN_READ;
     CFileLock lock;
+    FileWaitClosed(fullPath);
     if (ExeFileObj * found = FileTableFind(fullPath)) {
         if (found->m_kind != FILE_KIND_ARCHIVE) {
             *error = FILE_ERROR_SHARING;

@@ -42,6 +42,30 @@ FileTable & Table () {
 unsigned s_bytesInFlight;
 unsigned s_throttle;
 
+// OS files whose object has gone, by the key of a request that may still
+// hold them open.
+struct ClosingFile {
+    wchar_t * path;
+    unsigned key;
+};
+
+struct ClosingFiles {
+    TArray<ClosingFile> m_files;
+    ~ClosingFiles() {
+        for (const ClosingFile & file : m_files)
+            MemFree(file.path);
+    }
+};
+
+ClosingFiles & Closing () {
+    static ClosingFiles s_closing;
+    return s_closing;
+}
+
+bool RequestFinished (unsigned key) {
+    return ExeWaitTask(nullptr, key, 0) != 0;
+}
+
 } // namespace
 
 // A wait never keeps the lock from the notify procedure.
@@ -218,6 +242,10 @@ void FileBufferStartWrite (FileBuffer * buffer, CFileRefObj * issuer, ExeFile * 
 
 void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintptr_t * notifyParam) {
     CFileLock lock;
+    // The request keeps the object alive until the calls below.
+    ExeFileObj * owner = reinterpret_cast<ExeFileObj *>(*notifyParam);
+    if (owner)
+        owner->NoteRequestDone(info->key);
     FileBuffer * buffer = nullptr;
     if (kind == NOTIFY_FILE_READ || kind == NOTIFY_FILE_WRITE)
         buffer = FileBufferFromData(info->buffer);
@@ -232,7 +260,6 @@ void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintp
     buffer->m_op = OP_READY;
     ASSERT(s_bytesInFlight >= info->bytes);
     s_bytesInFlight -= info->bytes;
-    const ExeFileObj * owner = reinterpret_cast<const ExeFileObj *>(*notifyParam);
     const wchar_t * path = owner ? owner->m_path : L"";
     if (kind == NOTIFY_FILE_READ) {
         // A read that ended early or failed holds no data worth handing on.
@@ -267,7 +294,29 @@ ExeFileObj::ExeFileObj(const wchar_t fullPath[], unsigned kind)
 ExeFileObj::~ExeFileObj() {
     ASSERT(!m_ioCount);
     Table().m_hash.HashRemove(this);
+    // The OS file is closed by now or once these requests are done; until
+    // then a new open of the path waits for them.
+    TArray<ClosingFile> & closing = Closing().m_files;
+    for (unsigned i = closing.Count(); i--;) {
+        if (RequestFinished(closing[i].key)) {
+            MemFree(closing[i].path);
+            closing.ArrayRemoveAtFast(i);
+        }
+    }
+    for (unsigned key : m_finishingKeys) {
+        if (!RequestFinished(key)) {
+            const ClosingFile file = { static_cast<wchar_t *>(MemDup(m_path, (StrLen(m_path) + 1) * sizeof(wchar_t), 0, __FILE__, __LINE__)), key };
+            closing.ArrayAdd(file);
+        }
+    }
     MemFree(m_path);
+}
+
+void ExeFileObj::NoteRequestDone(unsigned key) {
+    for (unsigned i = m_finishingKeys.Count(); i--;)
+        if (RequestFinished(m_finishingKeys[i]))
+            m_finishingKeys.ArrayRemoveAtFast(i);
+    m_finishingKeys.ArrayAdd(key);
 }
 
 void ExeFileObj::IoBegin() {
@@ -288,6 +337,28 @@ ExeFileObj * FileTableFind (const wchar_t fullPath[]) {
 void FileTableAdd (ExeFileObj * file) {
     ASSERT(!FileTableFind(file->m_path));
     Table().m_hash.HashAdd(file, StrHashI(file->m_path));
+}
+
+void FileWaitClosed (const wchar_t fullPath[]) {
+    for (;;) {
+        TArray<ClosingFile> & closing = Closing().m_files;
+        unsigned key = 0;
+        for (unsigned i = closing.Count(); i--;) {
+            if (StrCmpI(closing[i].path, fullPath))
+                continue;
+            if (!RequestFinished(closing[i].key)) {
+                key = closing[i].key;
+                break;
+            }
+            MemFree(closing[i].path);
+            closing.ArrayRemoveAtFast(i);
+        }
+        if (!key)
+            return;
+        const unsigned depth = FileLockLeaveAll();
+        ExeWaitTask(nullptr, key, EXE_WAIT_INFINITE);
+        FileLockEnterAll(depth);
+    }
 }
 
 unsigned FileTableCount () {
@@ -410,6 +481,7 @@ ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, in
     ASSERT(error);
     CFileLock lock;
     FileThrottleWait();
+    FileWaitClosed(fullPath);
     ExeStandaloneFile * file;
     if (ExeFileObj * found = FileTableFind(fullPath)) {
         if (found->m_kind != FILE_KIND_STANDALONE) {
@@ -449,12 +521,16 @@ ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, in
         if (result)
             FileBufferStartRead(file->m_buffer, file, file->m_conn, 0, result);
     }
+    ++file->m_openCount;
     *error = FILE_SUCCESS;
     return file;
 }
 
 void StandaloneRelease (ExeStandaloneFile * file) {
     ASSERT(file);
+    CFileLock lock;
+    ASSERT(file->m_openCount);
+    --file->m_openCount;
     file->Release();
 }
 
@@ -515,10 +591,21 @@ int StandaloneDeletePath (const wchar_t fullPath[], int * error) {
     ASSERT(fullPath);
     ASSERT(error);
     CFileLock lock;
-    if (FileTableFind(fullPath)) {
-        *error = FILE_ERROR_SHARING;
-        return 0;
+    // A file that nobody holds open any more lingers while its last
+    // requests finish, and its OS file a moment longer: wait for both.
+    for (;;) {
+        const ExeFileObj * found = FileTableFind(fullPath);
+        if (!found)
+            break;
+        if (found->m_kind != FILE_KIND_STANDALONE || static_cast<const ExeStandaloneFile *>(found)->m_openCount) {
+            *error = FILE_ERROR_SHARING;
+            return 0;
+        }
+        const unsigned depth = FileLockLeaveAll();
+        ExeSleep(1);
+        FileLockEnterAll(depth);
     }
+    FileWaitClosed(fullPath);
     if (!ExeFileDelete(fullPath)) {
         *error = FILE_ERROR_ACCESS;
         return 0;

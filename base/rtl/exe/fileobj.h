@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/os/win32/exe/exefile.h"
+#include "base/rtl/array.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/list.h"
 
@@ -129,6 +130,9 @@ public:
     unsigned m_kind;
     uint64_t m_lastWriteTime = 0;
     THashLink<ExeFileObj> m_tableLink;
+    // Keys of requests that have reported and may still be finishing: the
+    // platform layer holds the OS file until they are done.
+    TArray<unsigned> m_finishingKeys;
 
     ExeFileObj(const wchar_t fullPath[], unsigned kind);
     ~ExeFileObj() override;
@@ -141,6 +145,8 @@ public:
     void IoBegin ();
     // The last one drops it (and may destroy the object).
     void IoEnd ();
+    // A request of this object's OS file has reported.
+    void NoteRequestDone (unsigned key);
 };
 
 // The open-files table: every ExeFileObj by full path (letters A to Z
@@ -148,6 +154,11 @@ public:
 ExeFileObj * FileTableFind (const wchar_t fullPath[]);
 void FileTableAdd (ExeFileObj * file);
 unsigned FileTableCount ();
+// An object that has left the table may leave its OS file open a moment
+// longer, while its last requests finish. Waits, with the file lock
+// released, until no such OS file of this path is open. Caller holds the
+// file lock.
+void FileWaitClosed (const wchar_t fullPath[]);
 
 // --- Stand-alone files -------------------------------------------------------------
 
@@ -170,6 +181,7 @@ public:
     uint64_t m_pendingSize = 0; // the size once the issued requests are done
     uint64_t m_writtenSize = 0; // the byte count of the last write
     unsigned m_writeCount = 0; // writes in flight
+    unsigned m_openCount = 0; // opens not yet released
 
     explicit ExeStandaloneFile(const wchar_t fullPath[]);
     ~ExeStandaloneFile() override;

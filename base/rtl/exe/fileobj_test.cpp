@@ -196,6 +196,42 @@ TEST_F(StandaloneTest, DeleteRefusesAnOpenPath) {
     EXPECT_EQ(TestReadFile(path), "<missing>");
 }
 
+// The last reference of a file goes in the completion of its last write,
+// on a worker thread, while the platform layer still holds the OS file.
+// A reopen for writing and a delete right after it still succeed.
+TEST_F(StandaloneTest, ReopenAndDeleteRightAfterTheLastWriteSucceed) {
+    const std::wstring path = m_dir.Path(L"again.bin");
+    const std::string data = Bytes(4096, 'a');
+    unsigned reopenFailures = 0, deleteFailures = 0;
+    for (unsigned i = 0; i < 200; ++i) {
+        ExeStandaloneFile * file = Open(path, FILE_OPEN_WRITE);
+        ASSERT_TRUE(file);
+        StandaloneWrite(file, data.data(), (unsigned)data.size(), true);
+        StandaloneRelease(file);
+        // Once the object has gone, its OS file may still be open.
+        while (FileTableCount())
+            continue;
+        int error = -1;
+        file = Open(path, FILE_OPEN_WRITE, &error);
+        if (!file) {
+            ++reopenFailures;
+            FileTestWaitClosed(path);
+            file = Open(path, FILE_OPEN_WRITE);
+            ASSERT_TRUE(file);
+        }
+        StandaloneWrite(file, data.data(), 100, true);
+        StandaloneRelease(file);
+        if (!StandaloneDeletePath(path.c_str(), &error)) {
+            ++deleteFailures;
+            FileTestWaitClosed(path);
+            ASSERT_TRUE(StandaloneDeletePath(path.c_str(), &error));
+        }
+    }
+    EXPECT_EQ(reopenFailures, 0u);
+    EXPECT_EQ(deleteFailures, 0u);
+    EXPECT_EQ(TestReadFile(path), "<missing>");
+}
+
 // A reference-counted stand-in for an issuer.
 class CTestIssuer final : public CFileRefObj {};
 
