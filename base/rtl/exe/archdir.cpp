@@ -10,6 +10,10 @@ namespace {
 
 constexpr unsigned NODE_ROUNDING = 512;
 
+inline bool MathIsPow2 (unsigned value) {
+    return value && !(value & (value - 1));
+}
+
 inline unsigned BucketOf (const ArchiveDir * dir, FileId fileId) {
     return fileId & (dir->buckets.Count() - 1);
 }
@@ -20,7 +24,7 @@ void SizeTable (ArchiveDir * dir) {
     unsigned hashBuckets = 16;
     while (hashBuckets * 2 <= n + 512)
         hashBuckets *= 2;
-    ASSERT(!(hashBuckets & (hashBuckets - 1)));
+    ASSERT(MathIsPow2(hashBuckets));
     const unsigned wanted = ((n > hashBuckets ? n : hashBuckets) + 256 + NODE_ROUNDING - 1) / NODE_ROUNDING * NODE_ROUNDING;
     if (dir->nodeCount < wanted) {
         const unsigned added = wanted - dir->nodeCount;

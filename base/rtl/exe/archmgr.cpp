@@ -561,13 +561,14 @@ bool ArchiveLoadTable (ArchiveMgr * archive, uint64_t offset, uint32_t size, uin
     std::sort(sized.begin(), sized.end(), [&entries] (uint32_t a, uint32_t b) {
         return entries[a].offset < entries[b].offset;
     });
+    const uint64_t blockSize = archive->m_blockSize;
     uint64_t prevEnd = 0;
     for (uint32_t i : sized) {
         const ArchiveEntry & entry = entries[i];
         if (entry.offset < prevEnd)
             return false;
         const uint64_t gap = entry.offset - prevEnd;
-        ASSERT(!(gap & (archive->m_blockSize - 1)));
+        ASSERT(!(gap & (blockSize - 1)));
         if (gap)
             ArchivePendingFree(archive, prevEnd, gap);
         prevEnd = RoundUp(archive, entry.offset + entry.size);

@@ -52,8 +52,8 @@ bool ArchiveRepair (ArchiveMgr * archive, uint64_t fileSize, bool tablesLoaded, 
         bool bestLoadedLast = false;
         for (uint64_t chunk = 0; chunk < fileSize; chunk += bufferSize) {
             progress.Report();
+            ASSERT(progress.progressNumer < progressDenomForScanMft);
             ++progress.progressNumer;
-            ASSERT(progress.progressNumer <= progressDenomForScanMft);
             const unsigned bytes = (unsigned)(fileSize - chunk < bufferSize ? fileSize - chunk : bufferSize);
             if (!archive->io.readSync(archive->ioContext, chunk, buffer, bytes))
                 continue;
