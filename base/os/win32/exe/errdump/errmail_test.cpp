@@ -180,6 +180,24 @@ TEST_F(ErrMail, PortIsReadAsACNumber) {
     }
 }
 
+TEST_F(ErrMail, WithoutAPortTheMailGoesToPort25WithNoLeadingByte) {
+    CSmtpStandIn server(25);
+    if (!server.Listening())
+        GTEST_SKIP() << "port 25 is not free here";
+    ReportBuffer report("r");
+    server.Start();
+    void * thread = ErrMailSend("Zq.exe", "127.0.0.1", "Exception", "p", 1, "", (unsigned)report.m_bytes.size(), report.m_bytes.data(), true);
+    ASSERT_EQ(WaitForSingleObject((HANDLE)thread, WAIT_MS), WAIT_OBJECT_0);
+    uint32_t code = 99;
+    EXPECT_TRUE(ErrMailPoll(thread, &code));
+    ErrMailAbort(thread);
+    ASSERT_EQ(code, 0u);
+    server.Join();
+    EXPECT_FALSE(server.m_leadByte);
+    ASSERT_FALSE(server.m_commands.empty());
+    EXPECT_EQ(server.m_commands[0], "helo maker.test");
+}
+
 TEST(ErrMailThread, PollAndAbortWithoutThread) {
     uint32_t code = 7;
     EXPECT_TRUE(ErrMailPoll(nullptr, &code));

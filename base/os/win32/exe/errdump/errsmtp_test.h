@@ -27,7 +27,8 @@ public:
     std::string m_rawData; // the message as received, stuffed
     bool m_dataEnded = false;
 
-    CSmtpStandIn() {
+    // Listens on the given loopback port; 0 takes a free one.
+    explicit CSmtpStandIn(unsigned short port = 0) {
         WSADATA wsa;
         WSAStartup(MAKEWORD(2, 2), &wsa);
         m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -35,12 +36,12 @@ public:
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        bind(m_listener, (sockaddr *)&address, sizeof(address));
+        address.sin_port = htons(port);
+        m_listening = !bind(m_listener, (sockaddr *)&address, sizeof(address));
         int bytes = sizeof(address);
         getsockname(m_listener, (sockaddr *)&address, &bytes);
         m_port = ntohs(address.sin_port);
-        listen(m_listener, 1);
+        m_listening = m_listening && !listen(m_listener, 1);
     }
     ~CSmtpStandIn() {
         SetEvent(m_stop);
@@ -62,11 +63,14 @@ public:
     }
 
     std::string Server () const { return "127.0.0.1:" + std::to_string(m_port); }
+    // False when the port could not be taken.
+    bool Listening () const { return m_listening; }
 
 private:
     SOCKET m_listener;
     HANDLE m_stop;
     unsigned short m_port = 0;
+    bool m_listening = false;
     std::thread m_thread;
 
     std::string ReplyFor (const std::string & step) const {
