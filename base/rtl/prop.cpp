@@ -82,6 +82,10 @@ void PropContextSet (PropContext * context) {
     s_current = context;
 }
 
+bool PropIsDefault () {
+    return !s_current;
+}
+
 PropContext * GetContextSafe () {
     return s_current ? s_current : &s_defaultContext;
 }

@@ -61,6 +61,10 @@ PropContext * PropContextGet ();
 // Makes context current on the calling thread (null for none).
 void PropContextSet (PropContext * context);
 
+// Whether the calling thread works in the default context (it has no
+// current context of its own).
+bool PropIsDefault ();
+
 // The current context, or the default context when the thread has none.
 PropContext * GetContextSafe ();
 

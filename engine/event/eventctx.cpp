@@ -146,10 +146,6 @@ uint32_t NextDue (EventContext * c) {
     return now + c->m_frame.interval;
 }
 
-bool PropIsDefault () {
-    return !PropContextGet();
-}
-
 void * EventContextAlloc () {
     Dispatcher & d = Disp();
     bool first;

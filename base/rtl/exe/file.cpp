@@ -42,10 +42,6 @@ public:
 // without a lock.
 FileHandleObj * s_defaultArchive;
 
-bool PropIsDefault () {
-    return !PropContextGet();
-}
-
 FileHandleObj::~FileHandleObj() {
     ASSERT(!m_lockCount);
     if (s_defaultArchive == this) {
