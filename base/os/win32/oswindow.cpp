@@ -266,8 +266,8 @@ void OsWindowDestroy (OsWindow * owner) {
     s_freeIndexes.ArrayAdd(owner->m_index);
     owner->m_index = (unsigned)-1;
     if (!--s_liveEntries) {
-        s_windows.ArrayAdopt(nullptr, 0);
-        s_freeIndexes.ArrayAdopt(nullptr, 0);
+        s_windows.ArraySetAlloc(0, 0);
+        s_freeIndexes.ArraySetAlloc(0, 0);
     }
 }
 
