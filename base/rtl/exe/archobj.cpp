@@ -241,26 +241,16 @@ ExeArchive * ArchiveObjOpen (const wchar_t fullPath[], unsigned flags, int * err
 
     ExeArchive * archive = new ExeArchive(fullPath);
     archive->m_writable = (flags & FILE_OPEN_WRITE) != 0;
-    unsigned openFlags = 0;
-    if (flags & FILE_OPEN_WRITE)
-        openFlags |= EXE_FILE_OPEN_WRITE;
-    if (flags & FILE_OPEN_SHARE_READ)
-        openFlags |= EXE_FILE_OPEN_READ_ONLY;
-    unsigned ioError = 0;
     uint64_t size = 0;
-    archive->m_conn = ExeFileOpen(fullPath, FileNotifyProc, &ioError, openFlags, reinterpret_cast<uintptr_t>(archive), &size, &archive->m_lastWriteTime);
-    if (!archive->m_conn) {
+    if (!archive->OpenConnection(flags, error, &size)) {
         archive->Release();
-        *error = (int)ioError;
         return nullptr;
     }
-    archive->m_ioError = ioError;
-    FileTableAdd(archive);
 
     ArchiveIoProcs io = {};
     io.readAsync = IoReadAsync;
     io.readSync = IoReadSync;
-    if (!ioError) {
+    if (!archive->m_ioError) {
         io.flush = IoFlush;
         io.marker = IoMarker;
         io.writeAsync = IoWriteAsync;

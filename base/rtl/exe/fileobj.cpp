@@ -319,6 +319,23 @@ void ExeFileObj::NoteRequestDone(unsigned key) {
     m_finishingKeys.ArrayAdd(key);
 }
 
+bool ExeFileObj::OpenConnection(unsigned flags, int * error, uint64_t * size) {
+    unsigned openFlags = 0;
+    if (flags & FILE_OPEN_WRITE)
+        openFlags |= EXE_FILE_OPEN_WRITE;
+    if (flags & FILE_OPEN_SHARE_READ)
+        openFlags |= EXE_FILE_OPEN_READ_ONLY;
+    unsigned ioError = 0;
+    m_conn = ExeFileOpen(m_path, FileNotifyProc, &ioError, openFlags, reinterpret_cast<uintptr_t>(this), size, &m_lastWriteTime);
+    if (!m_conn) {
+        *error = (int)ioError;
+        return false;
+    }
+    m_ioError = ioError;
+    FileTableAdd(this);
+    return true;
+}
+
 void ExeFileObj::IoBegin() {
     if (!m_ioCount++)
         AddRef();
@@ -496,22 +513,12 @@ ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, in
         file = static_cast<ExeStandaloneFile *>(found);
     } else {
         file = new ExeStandaloneFile(fullPath);
-        unsigned openFlags = 0;
-        if (flags & FILE_OPEN_WRITE)
-            openFlags |= EXE_FILE_OPEN_WRITE;
-        if (flags & FILE_OPEN_SHARE_READ)
-            openFlags |= EXE_FILE_OPEN_READ_ONLY;
-        unsigned ioError = 0;
         uint64_t size = 0;
-        file->m_conn = ExeFileOpen(fullPath, FileNotifyProc, &ioError, openFlags, reinterpret_cast<uintptr_t>(file), &size, &file->m_lastWriteTime);
-        if (!file->m_conn) {
+        if (!file->OpenConnection(flags, error, &size)) {
             file->Release();
-            *error = (int)ioError;
             return nullptr;
         }
-        file->m_ioError = ioError;
         file->m_pendingSize = file->m_writtenSize = size;
-        FileTableAdd(file);
     }
     if ((flags & FILE_OPEN_READ) && !file->m_buffer) {
         const uint64_t value = file->m_writtenSize;

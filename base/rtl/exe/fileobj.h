@@ -147,6 +147,10 @@ public:
     void IoEnd ();
     // A request of this object's OS file has reported.
     void NoteRequestDone (unsigned key);
+    // Opens the OS file of m_path for the FILE_OPEN_* flags and enters the
+    // object in the open-files table. On failure stores the system error in
+    // *error and returns false; the caller releases the object.
+    [[nodiscard]] bool OpenConnection (unsigned flags, int * error, uint64_t * size);
 };
 
 // The open-files table: every ExeFileObj by full path (letters A to Z

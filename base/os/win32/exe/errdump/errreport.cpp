@@ -78,37 +78,30 @@ void * ProcOr (HMODULE module, const char name[], void * substitute) {
     return proc ? (void *)proc : substitute;
 }
 
-void TraceFrames (ErrReport * report, ErrSymbols * symbols, HANDLE thread, const CONTEXT * context) {
+// Walks up to TRACE_FRAMES frames with one walker and its two routines; the
+// 32-bit and 64-bit walkers differ only in their record types.
+template <class TFrame, class TWalk, class TTableAccess, class TModuleBase>
+void WalkFrames (ErrReport * report, HANDLE thread, const CONTEXT * context, TWalk walk, TTableAccess tableAccess, TModuleBase moduleBase) {
     HANDLE process = GetCurrentProcess();
-    if (symbols->m_use64) {
-        STACKFRAME64 frame = {};
-        frame.AddrPC.Offset = context->Eip;
-        frame.AddrPC.Mode = AddrModeFlat;
-        frame.AddrFrame.Offset = context->Ebp;
-        frame.AddrFrame.Mode = AddrModeFlat;
-        frame.AddrStack.Offset = context->Esp;
-        frame.AddrStack.Mode = AddrModeFlat;
-        FStackWalk64 walk = (FStackWalk64)symbols->m_stackWalk64;
-        for (unsigned i = 0; i < TRACE_FRAMES; ++i) {
-            if (!walk(IMAGE_FILE_MACHINE_I386, process, thread, &frame, nullptr, nullptr, (PFUNCTION_TABLE_ACCESS_ROUTINE64)symbols->m_functionTableAccess64, (PGET_MODULE_BASE_ROUTINE64)symbols->m_getModuleBase64, nullptr))
-                break;
-            ErrReportPrintf(report, "Pc:%08x Fr:%08x Rt:%08x Arg:%08x %08x %08x %08x \r\n", (unsigned)frame.AddrPC.Offset, (unsigned)frame.AddrFrame.Offset, (unsigned)frame.AddrReturn.Offset, (unsigned)frame.Params[0], (unsigned)frame.Params[1], (unsigned)frame.Params[2], (unsigned)frame.Params[3]);
-        }
-    } else {
-        STACKFRAME frame = {};
-        frame.AddrPC.Offset = context->Eip;
-        frame.AddrPC.Mode = AddrModeFlat;
-        frame.AddrFrame.Offset = context->Ebp;
-        frame.AddrFrame.Mode = AddrModeFlat;
-        frame.AddrStack.Offset = context->Esp;
-        frame.AddrStack.Mode = AddrModeFlat;
-        FStackWalk walk = (FStackWalk)symbols->m_stackWalk;
-        for (unsigned i = 0; i < TRACE_FRAMES; ++i) {
-            if (!walk(IMAGE_FILE_MACHINE_I386, process, thread, &frame, nullptr, nullptr, (PFUNCTION_TABLE_ACCESS_ROUTINE)symbols->m_functionTableAccess, (PGET_MODULE_BASE_ROUTINE)symbols->m_getModuleBase, nullptr))
-                break;
-            ErrReportPrintf(report, "Pc:%08x Fr:%08x Rt:%08x Arg:%08x %08x %08x %08x \r\n", (unsigned)frame.AddrPC.Offset, (unsigned)frame.AddrFrame.Offset, (unsigned)frame.AddrReturn.Offset, (unsigned)frame.Params[0], (unsigned)frame.Params[1], (unsigned)frame.Params[2], (unsigned)frame.Params[3]);
-        }
+    TFrame frame = {};
+    frame.AddrPC.Offset = context->Eip;
+    frame.AddrPC.Mode = AddrModeFlat;
+    frame.AddrFrame.Offset = context->Ebp;
+    frame.AddrFrame.Mode = AddrModeFlat;
+    frame.AddrStack.Offset = context->Esp;
+    frame.AddrStack.Mode = AddrModeFlat;
+    for (unsigned i = 0; i < TRACE_FRAMES; ++i) {
+        if (!walk(IMAGE_FILE_MACHINE_I386, process, thread, &frame, nullptr, nullptr, tableAccess, moduleBase, nullptr))
+            break;
+        ErrReportPrintf(report, "Pc:%08x Fr:%08x Rt:%08x Arg:%08x %08x %08x %08x \r\n", (unsigned)frame.AddrPC.Offset, (unsigned)frame.AddrFrame.Offset, (unsigned)frame.AddrReturn.Offset, (unsigned)frame.Params[0], (unsigned)frame.Params[1], (unsigned)frame.Params[2], (unsigned)frame.Params[3]);
     }
+}
+
+void TraceFrames (ErrReport * report, ErrSymbols * symbols, HANDLE thread, const CONTEXT * context) {
+    if (symbols->m_use64)
+        WalkFrames<STACKFRAME64>(report, thread, context, (FStackWalk64)symbols->m_stackWalk64, (PFUNCTION_TABLE_ACCESS_ROUTINE64)symbols->m_functionTableAccess64, (PGET_MODULE_BASE_ROUTINE64)symbols->m_getModuleBase64);
+    else
+        WalkFrames<STACKFRAME>(report, thread, context, (FStackWalk)symbols->m_stackWalk, (PFUNCTION_TABLE_ACCESS_ROUTINE)symbols->m_functionTableAccess, (PGET_MODULE_BASE_ROUTINE)symbols->m_getModuleBase);
 }
 
 // Bytes of a row as printable text, then the line end.
