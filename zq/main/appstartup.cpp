@@ -19,21 +19,6 @@
 
 namespace {
 
-// The crash reporter's texts in the program's language (English).
-const char * const s_crashTexts[ERR_BUILT_IN_TEXTS] = {
-    "&Send report to Halvorik",
-    "Don't send",
-    "A serious error has occurred that prevents the program from continuing to run; however, your help can help prevent this error from occurring in the future by reporting the error to Halvorik. Please press the send button to report this error.",
-    "Your assistance in tracking this error is greatly appreciated, and your email address will not be used for any purpose other than in relation to this error report.",
-    "&Please enter any notes you think might be helpful to solving this problem.",
-    "&Include email reply address",
-    "Your error log has been sent to Halvorik. Your help is appreciated!",
-    "An error prevented your email from being sent to Halvorik!",
-    "Cancel send:%u",
-    "Sho&w details >>",
-};
-
-
 // The installer services that the install-folder dialog and checks use.
 const OsInstallServices s_installServices = {
     IInStrGetLocalizedGameName,
@@ -53,8 +38,8 @@ void ParamError (const wchar_t message[], unsigned, const wchar_t[], const wchar
 } // namespace
 
 void AppStartup () {
-    for (unsigned index = 0; index < ERR_BUILT_IN_TEXTS; ++index)
-        ErrSetBuiltInText(index, s_crashTexts[index]);
+    // The crash reporter's built-in texts keep their English defaults until
+    // localized strings exist to replace them (ErrSetBuiltInText).
     s_logReader = LogQueueCreate(0);
     OsSetCurrentDirToProgram();
     ExeWatchdogStart(EXE_WATCHDOG_FLAG_KEY_REPORT, 0);
