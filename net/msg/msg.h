@@ -196,6 +196,18 @@ unsigned MsgMemPending (const MsgConn * conn);
 // inbox is delivered.
 void MsgMemBreak (MsgConn * conn);
 
+// A transport of the owner's own (a test server's accepted socket): the
+// connection writes through write, and the owner hands it the bytes it
+// receives (MsgConnReceive) and the end of the stream (MsgConnLost). The
+// key exchange starts here.
+struct MsgTransportProcs {
+    void (*write)(void * param, const void * data, unsigned bytes);
+    void (*disconnect)(void * param); // no writes after this
+};
+void MsgConnAttach (MsgConn * conn, const MsgTransportProcs & procs, void * param);
+// The stream has ended: ended (MSG_END_LOST) follows.
+void MsgConnLost (MsgConn * conn);
+
 // Seams for tests.
 
 // The millisecond clock of MsgQueueFlush; null restores TimeGetMs.

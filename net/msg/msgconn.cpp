@@ -182,7 +182,44 @@ void ParseInbox (MsgConn * conn) {
     in.ArrayRemoveRange(0, offset);
 }
 
+class CProcTransport : public IMsgTransport {
+public:
+    CProcTransport(const MsgTransportProcs & procs, void * param)
+        : m_procs(procs), m_param(param) {}
+    ~CProcTransport() override { Disconnect(); }
+    void Write (const void * data, unsigned bytes) override {
+        if (m_open)
+            m_procs.write(m_param, data, bytes);
+    }
+    void Disconnect () override {
+        if (!m_open)
+            return;
+        m_open = false;
+        if (m_procs.disconnect)
+            m_procs.disconnect(m_param);
+    }
+
+private:
+    MsgTransportProcs m_procs;
+    void * m_param;
+    bool m_open = true;
+};
+
 } // namespace
+
+void MsgConnAttach (MsgConn * conn, const MsgTransportProcs & procs, void * param) {
+    ASSERT(conn && conn->m_state == MSG_STATE_IDLE && !conn->m_transport);
+    ASSERT(procs.write);
+    conn->m_transport = new CProcTransport(procs, param);
+    IMsgConnConnected(conn);
+}
+
+void MsgConnLost (MsgConn * conn) {
+    ASSERT(conn);
+    IMsgConnEnter(conn);
+    IMsgConnLost(conn, MSG_END_LOST);
+    IMsgConnLeave(conn);
+}
 
 MsgContext * IMsgContext () {
     // The default context (threads without one of their own) makes its
