@@ -160,6 +160,15 @@ void Serve (GcSrv * srv) {
     }
 }
 
+// Under the lock: copies at most bytes of a kept record; its size, or 0.
+unsigned CopyRecord (const std::vector<std::vector<uint8_t>> & records, unsigned index, void * record, unsigned bytes) {
+    if (index >= records.size())
+        return 0;
+    const auto & r = records[index];
+    MemCopy(record, r.data(), bytes < r.size() ? bytes : (unsigned)r.size());
+    return (unsigned)r.size();
+}
+
 GcSrvClient * Newest (GcSrv * srv) {
     for (size_t i = srv->clients.size(); i--;) {
         if (!srv->clients[i]->closed)
@@ -242,11 +251,7 @@ unsigned GcSrvRequests (GcSrv * srv) {
 
 bool GcSrvGetRequest (GcSrv * srv, unsigned index, void * record, unsigned bytes) {
     CCritSectLock lock(&srv->lock);
-    if (index >= srv->requests.size())
-        return false;
-    const auto & r = srv->requests[index];
-    MemCopy(record, r.data(), bytes < r.size() ? bytes : (unsigned)r.size());
-    return true;
+    return CopyRecord(srv->requests, index, record, bytes) != 0;
 }
 
 unsigned GcSrvMessages (GcSrv * srv) {
@@ -256,11 +261,7 @@ unsigned GcSrvMessages (GcSrv * srv) {
 
 unsigned GcSrvGetMessage (GcSrv * srv, unsigned index, void * record, unsigned bytes) {
     CCritSectLock lock(&srv->lock);
-    if (index >= srv->messages.size())
-        return 0;
-    const auto & r = srv->messages[index];
-    MemCopy(record, r.data(), bytes < r.size() ? bytes : (unsigned)r.size());
-    return (unsigned)r.size();
+    return CopyRecord(srv->messages, index, record, bytes);
 }
 
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record) {
