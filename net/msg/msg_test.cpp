@@ -3,6 +3,7 @@
 #include "net/msg/msglocal.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/testcatch.h"
 #include "base/services/bignum.h"
 
 #include <gtest/gtest.h>
@@ -477,6 +478,50 @@ TEST_F(Msg, SendingWithoutAConnectionSendsNothing) {
     // The peer sees the connection lost.
     MsgMemDeliver(m_server);
     EXPECT_EQ(s_ended, (std::vector<unsigned>{ MSG_END_LOCAL, MSG_END_LOST }));
+}
+
+// Formats that cannot be registered, and records that cannot be sent:
+// the program's own mistakes.
+const uint32_t s_big[] = { 0x300, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017 };
+const uint32_t s_loneBlock[] = { 0x301, 0x404, 0x6 };
+const uint32_t s_nested[] = { 0x302, 0x20c, 0x104, 0x20c, 0x104 };
+const uint32_t s_badType[] = { 0x303, 0x10d };
+const uint32_t s_wideInt[] = { 0x304, 0x504 };
+
+TEST_F(Msg, FormatsThatCannotBePackedAreRefusedAtRegistration) {
+    struct Case {
+        const char * name;
+        MsgSendFormat format;
+    } cases[] = {
+        { "code registered twice", { s_item71, 4 } },
+        { "over 8192 bytes", { s_big, 17 } },
+        { "variable block without its count", { s_loneBlock, 3 } },
+        { "array inside an array", { s_nested, 5 } },
+        { "unknown type", { s_badType, 2 } },
+        { "integer of five bytes", { s_wideInt, 2 } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(AssertionOf([&] { MsgChannelRegister(P, &s_owner, &c.format, 1, nullptr, 0); }), "");
+        EXPECT_EQ(MsgRecvRecordBytes(P, c.format.fields[0], true), c.format.fields[0] == 0x71 ? 28u : 0u);
+    }
+    // 16 strings of 256 characters pack to 2 + 16 x 512 = 8194 bytes; 15 fit.
+    const MsgSendFormat fits = { s_big, 16 };
+    EXPECT_EQ(AssertionOf([&] { MsgChannelRegister(P, &s_owner, &fits, 1, nullptr, 0); }), "");
+    EXPECT_EQ(MsgRecvRecordBytes(P, 0x300, true), 4u + 15 * 512);
+}
+
+TEST_F(Msg, RecordsThatDoNotFitTheirFormatAreNotSent) {
+    Pair();
+    std::vector<uint8_t> shortRecord = Rec().U32(0x71).U32(7).U32(0).b; // no room for the block
+    std::vector<uint8_t> overCount = Rec().U32(0x71).U32(7).U32(5).Bytes({}, 16).b;
+    std::vector<uint8_t> unterminated = Rec().U32(0xc6).U32(0).b;
+    unterminated.resize(520, 0x41);
+    std::vector<uint8_t> unknown = Rec().U32(0x13b).b; // received, never sent
+    for (const auto * r : { &shortRecord, &overCount, &unterminated, &unknown })
+        EXPECT_NE(AssertionOf([&] { MsgConnSend(m_client, (unsigned)r->size(), r->data()); }), "");
+    MsgConnFlush(m_client);
+    EXPECT_TRUE(s_writes.empty());
 }
 
 // Miller-Rabin with the big integers.

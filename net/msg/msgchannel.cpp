@@ -391,10 +391,13 @@ void MsgChannelRegister (unsigned protocol, void * owner, const MsgSendFormat se
     ASSERT(recvTable || !recvCount);
     CCritSectLock lock(&C().lock);
     Protocol & p = C().protocols[protocol];
-    for (unsigned i = 0; i < sendCount; ++i)
+    for (unsigned i = 0; i < sendCount; ++i) {
+        ASSERT(sendTable[i].fields && !Find(p.send, sendTable[i].fields[0]));
         Insert(&p.send, MakeEntry(sendTable[i].fields, sendTable[i].count, nullptr, owner));
+    }
     for (unsigned i = 0; i < recvCount; ++i) {
         ASSERT(recvTable[i].handler);
+        ASSERT(recvTable[i].fields && !Find(p.recv, recvTable[i].fields[0]));
         Insert(&p.recv, MakeEntry(recvTable[i].fields, recvTable[i].count, recvTable[i].handler, owner));
     }
 }
