@@ -321,6 +321,9 @@ TEST_F(Msg, EveryPrefixOfAMessageAsksForMore) {
         std::vector<uint8_t> prefix(wire.begin(), wire.begin() + n);
         IMsgParse(P, false, prefix.data(), n, &record, &result);
         EXPECT_EQ(result.status, MSG_PARSE_MORE) << n;
+        // What it asks for is more than it has and no more than the message.
+        EXPECT_GT(result.needBytes, n);
+        EXPECT_LE(result.needBytes, wire.size());
     }
 }
 

@@ -282,13 +282,14 @@ struct Parser {
         snprintf(result->error, sizeof(result->error), "message 0x%x: %s", code, text);
         return false;
     }
-    bool More () {
+    bool More (unsigned n) {
         result->status = MSG_PARSE_MORE;
+        result->needBytes = pos + n;
         return false;
     }
     bool Copy (unsigned wire, unsigned slot) {
         if (!Have(wire))
-            return More();
+            return More(wire);
         MemCopy(record + recPos, data + pos, wire);
         pos += wire;
         recPos += slot;
@@ -325,19 +326,19 @@ struct Parser {
                     break;
                 case MSG_FIELD_VARBLOCK:
                     if (!Have(pendingBytes))
-                        return More();
+                        return More(pendingBytes);
                     MemCopy(record + recPos, data + pos, pendingBytes);
                     pos += pendingBytes;
                     recPos += pendingMax;
                     break;
                 case MSG_FIELD_STRING: {
                     if (!Have(2))
-                        return More();
+                        return More(2);
                     unsigned len = Get16(data + pos);
                     if (len >= count)
                         return Fail("string of %u characters for a field of %u", len, count);
                     if (!Have(2 + 2 * len))
-                        return More();
+                        return More(2 + 2 * len);
                     MemCopy(record + recPos, data + pos + 2, 2 * len);
                     // The terminator: the slot was zero-filled.
                     pos += 2 + 2 * len;
@@ -346,7 +347,7 @@ struct Parser {
                 }
                 case MSG_FIELD_COUNT: {
                     if (!Have(2))
-                        return More();
+                        return More(2);
                     unsigned n = Get16(data + pos);
                     if (n > count)
                         return Fail("count of %u for a field of at most %u", n, count);
@@ -360,7 +361,7 @@ struct Parser {
                 }
                 case MSG_FIELD_ARRAY: {
                     if (!Have(1))
-                        return More();
+                        return More(1);
                     unsigned n = data[pos];
                     if (n > ArrayMax(f))
                         return Fail("array of %u elements for a field of at most %u", n, ArrayMax(f));
@@ -449,6 +450,7 @@ void IMsgParse (unsigned protocol, bool mirrored, const uint8_t * data, unsigned
     result->status = MSG_PARSE_MORE;
     result->consumed = 0;
     result->recordBytes = 0;
+    result->needBytes = 2;
     result->entry = nullptr;
     result->error[0] = 0;
     if (bytes < 2)

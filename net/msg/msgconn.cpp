@@ -153,10 +153,15 @@ void ParseInbox (MsgConn * conn) {
     TArray<uint8_t> & in = conn->m_inbox;
     unsigned offset = 0;
     while (conn->m_state == MSG_STATE_ESTABLISHED && !conn->m_closeRequested) {
+        if (in.Count() - offset < conn->m_needBytes)
+            break;
         MsgParseResult result;
         IMsgParse(conn->m_protocol, (conn->m_flags & MSG_CONN_MIRRORED) != 0, in.Ptr() + offset, in.Count() - offset, &conn->m_record, &result);
-        if (result.status == MSG_PARSE_MORE)
+        if (result.status == MSG_PARSE_MORE) {
+            conn->m_needBytes = result.needBytes;
             break;
+        }
+        conn->m_needBytes = 0;
         if (result.status == MSG_PARSE_ERROR) {
             ProtocolError(conn, result.error);
             return;

@@ -35,6 +35,7 @@ struct MsgParseResult {
     EMsgParse status;
     unsigned consumed; // wire bytes of the message
     unsigned recordBytes; // the record's size as received
+    unsigned needBytes; // for MSG_PARSE_MORE: the stream bytes the next step needs
     const MsgEntry * entry;
     char error[128]; // for MSG_PARSE_ERROR
 };
@@ -89,6 +90,9 @@ struct MsgConn {
     TArray<uint8_t> m_inbox{ 1024 };
     TArray<uint8_t> m_record{ 1024 };
     TArray<uint8_t> m_cipher{ 1024 };
+    // The inbox bytes the parser needs before it looks again: a message
+    // cut inside a field is not parsed again for every byte that arrives.
+    unsigned m_needBytes;
 
     unsigned m_receiving; // depth of receive calls and handler calls
     bool m_closeRequested;
