@@ -1,0 +1,1 @@
+// The recording stand-in of the graphics core.
