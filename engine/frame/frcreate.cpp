@@ -245,10 +245,14 @@ static void IFrameIdsResetForTest () {
 void IFrameClassesResetForTest ();
 void IFrameRelationsResetForTest ();
 void IFrameStateResetForTest ();
+void IFrameFontResetForTest ();
+void IFrameLoopResetForTest ();
 
 void IFrameResetForTest () {
     IFrameIdsResetForTest();
     IFrameClassesResetForTest();
     IFrameRelationsResetForTest();
     IFrameStateResetForTest();
+    IFrameFontResetForTest();
+    IFrameLoopResetForTest();
 }
