@@ -75,6 +75,8 @@ Frame * TooltipFrame () {
 
 } // namespace
 
+static void ActivateNode (Frame * popupFrame, FrameTableNode * node);
+
 uint64_t FrameCodeKey::GetKey() const {
     return PackKey(m_parent, (uint32_t)m_code);
 }
@@ -139,9 +141,12 @@ void CRelation::OnCreateStyle(uint32_t style) {
         FATAL("A frame cannot be both a popup and an overlay.");
     Tables & t = T();
     if (style & FRAME_STYLE_POPUP) {
+        // The popup active so far is told before the new one goes on top.
+        if (FrameTableNode * last = t.m_popup.m_fullList.ListTail())
+            last->m_relation->GetFrame()->msg.Send(FRAME_MSG_ACTIVATE, (void *)0, nullptr);
         FrameTableNode * node = new FrameTableNode{ this, {} };
         t.m_popup.HashAdd(node, HashKeyDword(node->GetKey()));
-        IFramePopupActivate(GetFrame());
+        ActivateNode(GetFrame(), node);
     }
     if (style & FRAME_STYLE_OVERLAY) {
         FrameTableNode * node = new FrameTableNode{ this, {} };
@@ -189,16 +194,22 @@ void CRelation::Teardown() {
 void IFramePopupActivate (Frame * popupFrame) {
     Tables & t = T();
     TList<FrameTableNode> & order = t.m_popup.m_fullList;
+    FrameId id = popupFrame ? popupFrame->msg.m_id : 0;
     if (FrameTableNode * last = order.ListTail()) {
         Frame * lastFrame = last->m_relation->GetFrame();
         lastFrame->msg.Send(FRAME_MSG_ACTIVATE, (void *)0, nullptr);
     }
-    if (!popupFrame)
-        return;
     // The deactivation may have destroyed the popup.
-    FrameTableNode * node = FindNode(t.m_popup, &popupFrame->relation);
-    if (!node)
+    if (!popupFrame || !CMsg::Validate(id))
         return;
+    if (FrameTableNode * node = FindNode(t.m_popup, &popupFrame->relation))
+        ActivateNode(popupFrame, node);
+}
+
+// Puts the popup's node on top (below the tooltip) and tells the popup.
+static void ActivateNode (Frame * popupFrame, FrameTableNode * node) {
+    Tables & t = T();
+    TList<FrameTableNode> & order = t.m_popup.m_fullList;
     bool changed = false;
     Frame * tooltip = TooltipFrame();
     if (popupFrame == tooltip) {
@@ -289,14 +300,14 @@ void FrameSetLayer (FrameId frameId, int32_t layer) {
     IFrameMouseReevaluate();
 }
 
-void FrameReorder (FrameId frameId, unsigned side, FrameId sibling) {
+void FrameReorder (FrameId frameId, unsigned side, FrameId siblingId) {
     Frame * frame = IFrameLookup(frameId);
     Frame * parent = frame->relation.GetParent();
     ASSERT(parent);
-    Frame * siblingFrame = sibling ? CMsg::Lookup(sibling) : nullptr;
-    ASSERT(!siblingFrame || siblingFrame->relation.GetParent() == parent);
+    Frame * sibling = siblingId ? CMsg::Lookup(siblingId) : nullptr;
+    ASSERT(!sibling || sibling->relation.GetParent() == parent);
     TList<CRelation> & list = parent->relation.m_childList;
-    CRelation * siblingRel = siblingFrame ? &siblingFrame->relation : nullptr;
+    CRelation * siblingRel = sibling ? &sibling->relation : nullptr;
     if (siblingRel == &frame->relation)
         return;
     if (side == 0)
