@@ -158,8 +158,8 @@ int32_t FrameDefProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         return 0;
     Frame * frame = CMsg::Lookup(hdr.frameId);
     ASSERT(frame);
+    ASSERT(hdr.reserved < frame->msg.m_classes.Count());
     TArray<FrameClass> & classes = frame->msg.m_classes;
-    ASSERT(hdr.reserved < classes.Count());
     for (unsigned i = hdr.reserved; i--;) {
         FrameClass & entry = classes[i];
         if (!entry.proc)

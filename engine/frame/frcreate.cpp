@@ -20,6 +20,13 @@ struct IdTable {
         // Id 0 never names a frame.
         m_refArray.ArrayAdd(nullptr);
     }
+
+    void Release (FrameId index) {
+        ASSERT(index < m_refArray.Count());
+        ASSERT(m_refArray[index]);
+        m_refArray[index] = nullptr;
+        m_freeIds.ArrayAdd(index);
+    }
 };
 
 IdTable & Ids () {
@@ -90,12 +97,8 @@ Frame * CMsg::Lookup(FrameId id) {
 void CMsg::ReleaseIds() {
     IdTable & ids = Ids();
     TArray<FrameId> & dead = DeadIds();
-    for (FrameId index : dead) {
-        ASSERT(index < ids.m_refArray.Count());
-        ASSERT(ids.m_refArray[index]);
-        ids.m_refArray[index] = nullptr;
-        ids.m_freeIds.ArrayAdd(index);
-    }
+    for (FrameId index : dead)
+        ids.Release(index);
     dead.ArrayTruncate(0);
 }
 

@@ -102,8 +102,9 @@ void Capture () {
 void OnFrame (const EventHdr & hdr, const void *) {
     if (!(s.smoothed > 0))
         return;
-    ASSERT(hdr.param);
-    FrameMsgFrame frame = { s.smoothed, s.raw, static_cast<EventFrameRecord *>(hdr.param) };
+    void * param = hdr.param;
+    ASSERT(param);
+    FrameMsgFrame frame = { s.smoothed, s.raw, static_cast<EventFrameRecord *>(param) };
     CMsg::Broadcast(FRAME_MSG_FRAME, &frame, nullptr);
     IFrameTimersUpdate(s.raw);
     if (!s.screenValid) {

@@ -74,8 +74,13 @@ struct BroadcastEntry {
 
     explicit BroadcastEntry(uint32_t id)
         : m_id(id), m_list((uint32_t)offsetof(FrameSubscription, entryLink)) {}
+    ~BroadcastEntry() {
+        // A frame still alive at exit is a fault.
+        ASSERT(!m_list.Head());
+    }
     uint32_t GetKey () const { return m_id; }
     uint32_t GetValue () const { return m_id; }
+    void Deliver (uint32_t msgId, void * msg, void * result);
 };
 
 struct BroadcastRegistry {
@@ -83,8 +88,6 @@ struct BroadcastRegistry {
 
     ~BroadcastRegistry() {
         while (BroadcastEntry * entry = m_entries.HashHead()) {
-            // A frame still alive at exit is a fault.
-            ASSERT(!entry->m_list.Head());
             m_entries.HashRemove(entry);
             delete entry;
         }
@@ -103,12 +106,14 @@ FrameSubscription * FindSubscription (CMsg * frame, uint32_t msgId) {
     return nullptr;
 }
 
-void Deliver (BroadcastEntry * entry, uint32_t msgId, void * msg, void * result) {
+// Subscribers called so far go back to the list one by one, so that a
+// subscription made during the delivery lands behind them.
+void BroadcastEntry::Deliver(uint32_t msgId, void * msg, void * result) {
     TList<FrameSubscription> pending((uint32_t)offsetof(FrameSubscription, entryLink));
-    pending.ListMoveRange(&entry->m_list, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
+    pending.ListMoveRange(&m_list, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
     while (FrameSubscription * node = pending.Head()) {
-        ASSERT(node->id == entry->GetValue());
-        entry->m_list.ListLinkTail(node);
+        ASSERT(node->id == GetValue());
+        m_list.ListLinkTail(node);
         ASSERT(msgId != FRAME_MSG_CREATE);
         ASSERT(msgId != FRAME_MSG_DESTROY);
         node->frame->Send(msgId, msg, result);
@@ -119,7 +124,7 @@ void Deliver (BroadcastEntry * entry, uint32_t msgId, void * msg, void * result)
 
 void CMsg::Broadcast(uint32_t msgId, void * msg, void * result) {
     if (BroadcastEntry * entry = Registry().m_entries.HashFind(msgId))
-        Deliver(entry, msgId, msg, result);
+        entry->Deliver(msgId, msg, result);
 }
 
 void FrameSubscribe (FrameId frameId, uint32_t msgId) {
