@@ -31,22 +31,23 @@ unsigned IFrameCacheInvalidations () {
     return s_cacheInvalidations;
 }
 
-int32_t FrameShow (FrameId frameId, uint32_t show) {
+// Shows or enables (a clear bit) by the caller's wish; the frame's classes
+// hear of a change only, with the wish as the message's value.
+static int32_t SetByWish (FrameId frameId, uint32_t bit, uint32_t wish, uint32_t msgId) {
     Frame * frame = IFrameLookup(frameId);
-    bool hidden = frame->state.Test(FRAME_STATE_HIDDEN) != 0;
-    if (hidden == !show)
-        return hidden ? 0 : 1;
-    frame->state.Change(0, 0, FRAME_STATE_HIDDEN);
-    return frame->msg.Send(FRAME_MSG_SHOW, reinterpret_cast<void *>((uintptr_t)show), nullptr);
+    bool set = frame->state.Test(bit) != 0;
+    if (set == !wish)
+        return set ? 0 : 1;
+    frame->state.Change(0, 0, bit);
+    return frame->msg.Send(msgId, reinterpret_cast<void *>((uintptr_t)wish), nullptr);
+}
+
+int32_t FrameShow (FrameId frameId, uint32_t show) {
+    return SetByWish(frameId, FRAME_STATE_HIDDEN, show, FRAME_MSG_SHOW);
 }
 
 int32_t FrameEnable (FrameId frameId, uint32_t enable) {
-    Frame * frame = IFrameLookup(frameId);
-    bool disabled = frame->state.Test(FRAME_STATE_DISABLED) != 0;
-    if (disabled == !enable)
-        return disabled ? 0 : 1;
-    frame->state.Change(0, 0, FRAME_STATE_DISABLED);
-    return frame->msg.Send(FRAME_MSG_ENABLE, reinterpret_cast<void *>((uintptr_t)enable), nullptr);
+    return SetByWish(frameId, FRAME_STATE_DISABLED, enable, FRAME_MSG_ENABLE);
 }
 
 bool FrameIsShown (FrameId frameId) {
