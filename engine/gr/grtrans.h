@@ -132,3 +132,6 @@ void IGrTransformGetViewCullData (const GrViewState * state, uint32_t * id, cons
 const GrMatrix * IGrTransformGetViewMatrix (const GrViewState * state);
 // Empties the view cache; run when a device is destroyed.
 void IGrTransformShutdown ();
+// For tests: every stack back at its start (identity at level 0), the
+// cached view state dropped.
+void IGrTransformResetStacks ();
