@@ -3,6 +3,7 @@
 #include "engine/frame/frlocal.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
@@ -27,7 +28,7 @@ const uint32_t s_layerColor[FRAME_CONTENT_LAYERS] = {
 
 // The vertex layout of the frame models: a position and one pair of
 // texture coordinates.
-constexpr uint32_t FRAME_MODEL_FVF = 0x101;
+constexpr uint32_t FRAME_MODEL_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0;
 // "frme", the word that names frame models in diagnostics.
 constexpr uint32_t FRAME_MODEL_DEBUG_ID = 0x66726d65;
 constexpr uint32_t FRAME_MODEL_LAYER = 6;

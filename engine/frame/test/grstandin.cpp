@@ -4,6 +4,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfont.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
@@ -537,7 +538,7 @@ HGrGeoset GrGeosetCreate (unsigned vertexCount, uint32_t vertexFvf, const void *
     ASSERT(indices);
     // The stand-in knows the one layout of the frame models: a position
     // and one pair of texture coordinates.
-    ASSERT(vertexFvf == 0x101);
+    ASSERT(vertexFvf == (GR_FVF_POSITION | GR_FVF_TEXCOORD0));
     auto * object = new Object<Geoset>("geoset");
     const uint8_t * bytes = static_cast<const uint8_t *>(vertices);
     object->m_value.fvf = vertexFvf;
