@@ -155,6 +155,8 @@ FrameId FrameCreate (FrameId parent, uint32_t style, int32_t childId, FrameProc 
 }
 
 void IFrameDestroy (Frame * frame) {
+    if (frame->tearingDown)
+        return;
     ASSERT(frame->state.Test(FRAME_STATE_CREATED));
     FrameId id = frame->msg.m_id;
     bool wasDestroying = frame->state.Test(FRAME_STATE_DESTROYING) != 0;
@@ -168,8 +170,9 @@ void IFrameDestroy (Frame * frame) {
         if (!CMsg::Validate(id))
             return;
     }
-    // A handler may have destroyed the frame during the children's
-    // messages; the checks above leave only a live frame here.
+    // The popup hand-over and the destroy messages run handlers that may
+    // destroy this frame once more.
+    frame->tearingDown = true;
     frame->relation.BeforeTeardown(frame->style);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();

@@ -195,6 +195,9 @@ struct Frame {
     uint32_t style;
     CTimer timer;
     uint32_t userData = 0;
+    // Set once the destruction has passed the children: a handler that
+    // destroys the frame again from then on changes nothing.
+    bool tearingDown = false;
 
     Frame(Frame * parent, uint32_t styleFlags, int32_t childId, const wchar_t name[]);
 };

@@ -149,6 +149,26 @@ TEST_F(FrameRelations, ANewPopupIsActivatedAndOverlaysAreKept) {
     (void)second;
 }
 
+TEST_F(FrameRelations, APopupThatDestroysItselfWhenDeactivated) {
+    // A menu that closes when it loses activation, destroyed directly.
+    ScriptOf<3>().hook = [] (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
+        if (hdr.msgId == FRAME_MSG_ACTIVATE && !msg)
+            FrameDestroy(hdr.frameId);
+        if (hdr.msgId == FRAME_MSG_DESTROY)
+            FrameDestroy(hdr.frameId);
+        return false;
+    };
+    FrameId below = Make(E, 0, FRAME_STYLE_POPUP);
+    FrameId menu = Make(D, 0, FRAME_STYLE_POPUP);
+    Log().clear();
+    FrameDestroy(menu);
+    EXPECT_FALSE(FrameIsValid(menu));
+    EXPECT_EQ(Seq({ FRAME_MSG_ACTIVATE, FRAME_MSG_DESTROY }), (Seqs{ "D2", "E2", "D11" }));
+    Frame * order[2];
+    ASSERT_EQ(IFrameEnumPopups(order, 2), 1u);
+    EXPECT_EQ(order[0], CMsg::Lookup(below));
+}
+
 TEST_F(FrameRelations, APopupCannotBeAnOverlay) {
     EXPECT_EXIT(Make(D, 0, FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY), testing::ExitedWithCode(1), "");
 }
