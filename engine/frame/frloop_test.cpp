@@ -420,7 +420,9 @@ TEST_F(FrameLoop, CaptureModeSavesEachPassAsABitmap) {
     EXPECT_EQ(device->metrics[1][10], 640u);
     EXPECT_EQ(device->metrics[1][11], 480u);
     EXPECT_EQ(device->mode, 1u);
+    grstandin::ClearCalls();
     Step(16);
+    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceCaptureScreen", "GrImageBlt", "GrImageSaveFile", "GrDeviceEndFrame" }));
     Step(16);
     std::vector<grstandin::SavedFile> & saved = grstandin::SavedFiles();
     ASSERT_EQ(saved.size(), 2u);
