@@ -48,7 +48,7 @@ struct LoopState {
     EventSize lastScreen = { 0, 0 };
 };
 
-LoopState s;
+LoopState s_loop;
 
 const GrDims s_captureDims = { CAPTURE_WIDTH, CAPTURE_HEIGHT };
 
@@ -60,7 +60,7 @@ void SetScreenSizeAgain () {
     if (size.width && size.height)
         FrameSetScreenSize(size.width, size.height);
     else
-        FrameSetScreenSize(s.lastScreen.width ? s.lastScreen.width : 1024, s.lastScreen.height ? s.lastScreen.height : 768);
+        FrameSetScreenSize(s_loop.lastScreen.width ? s_loop.lastScreen.width : 1024, s_loop.lastScreen.height ? s_loop.lastScreen.height : 768);
 }
 
 // The whole tree is laid out again from the root by the rect part, and the
@@ -73,15 +73,15 @@ void OnTick (const EventHdr & hdr, const void * payload) {
     float raw = (float)*data / 1000.0f;
     float smoothed;
     if (raw < 0.25f) {
-        s.average = s.average + (raw - s.average) * 0.125f;
-        smoothed = s.average + s.carry * 0.125f;
-        s.carry = s.carry + raw - smoothed;
+        s_loop.average = s_loop.average + (raw - s_loop.average) * 0.125f;
+        smoothed = s_loop.average + s_loop.carry * 0.125f;
+        s_loop.carry = s_loop.carry + raw - smoothed;
     } else {
-        smoothed = raw + s.carry;
-        s.carry = 0;
+        smoothed = raw + s_loop.carry;
+        s_loop.carry = 0;
     }
-    s.raw = raw;
-    s.smoothed = smoothed;
+    s_loop.raw = raw;
+    s_loop.smoothed = smoothed;
     if (smoothed > 0) {
         CMsg::ReleaseIds();
         FrameMsgTick tick = { smoothed, raw };
@@ -91,50 +91,50 @@ void OnTick (const EventHdr & hdr, const void * payload) {
 
 void Capture () {
     wchar_t name[16];
-    StrPrintf(name, arrsize(name), L"%08u.bmp", s.captureCounter++);
+    StrPrintf(name, arrsize(name), L"%08u.bmp", s_loop.captureCounter++);
     wchar_t path[260];
     PathCombine(path, CAPTURE_FOLDER, name, arrsize(path));
-    GrDeviceCaptureScreen(s.device, GR_FORMAT_ARGB8888, s_captureDims, s_captureBits[0]);
+    GrDeviceCaptureScreen(s_loop.device, GR_FORMAT_ARGB8888, s_captureDims, s_captureBits[0]);
     GrImageBlt(s_bufferBits, nullptr, GR_FORMAT_RGB888, s_captureBits, nullptr, GR_FORMAT_ARGB8888, s_captureDims, 1, 0);
     GrImageSaveFile(path, s_bufferBits, nullptr, GR_FORMAT_RGB888, s_captureDims, 1);
 }
 
 void OnFrame (const EventHdr & hdr, const void *) {
-    if (!(s.smoothed > 0))
+    if (!(s_loop.smoothed > 0))
         return;
     void * param = hdr.param;
     ASSERT(param);
-    FrameMsgFrame frame = { s.smoothed, s.raw, static_cast<EventFrameRecord *>(param) };
+    FrameMsgFrame frame = { s_loop.smoothed, s_loop.raw, static_cast<EventFrameRecord *>(param) };
     CMsg::Broadcast(FRAME_MSG_FRAME, &frame, nullptr);
-    IFrameTimersUpdate(s.raw);
-    if (!s.screenValid) {
-        s.renderOwed += s.smoothed;
+    IFrameTimersUpdate(s_loop.raw);
+    if (!s_loop.screenValid) {
+        s_loop.renderOwed += s_loop.smoothed;
         return;
     }
-    float renderElapsed = s.smoothed;
-    if (s.renderOwed != 0) {
-        renderElapsed = s.renderOwed;
-        s.renderOwed = 0;
+    float renderElapsed = s_loop.smoothed;
+    if (s_loop.renderOwed != 0) {
+        renderElapsed = s_loop.renderOwed;
+        s_loop.renderOwed = 0;
     }
     ASSERT(renderElapsed >= 0);
     if (renderElapsed >= 1)
         renderElapsed = 1;
     // The layout pass and the mouse-over update of the rect and mouse
     // parts run here.
-    GrDeviceValidate(s.device);
+    GrDeviceValidate(s_loop.device);
     FrameMsgPreDraw preDraw = { renderElapsed };
     CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
     // The content part's fades and the cursor update run here.
-    if (s.clearPending) {
+    if (s_loop.clearPending) {
         const uint32_t black = 0;
-        GrDeviceClear(s.device, GR_CLEAR_DEPTH, &black);
-        s.clearPending = false;
+        GrDeviceClear(s_loop.device, GR_CLEAR_DEPTH, &black);
+        s_loop.clearPending = false;
     }
     // The draw cache draws the frames, then the cursor part the cursor.
     if (s_captureBits)
         Capture();
     CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
-    GrDeviceEndFrame(s.device);
+    GrDeviceEndFrame(s_loop.device);
 }
 
 void OnMessage (const EventHdr & hdr, const void * data) {
@@ -149,14 +149,14 @@ void OnDisplaySize (const EventHdr & hdr, const void * payload) {
     ASSERT(hdr.bytes == sizeof(*data));
     const EventSize * size = data;
     bool valid = size->width && size->height;
-    if (s.screenValid && !valid)
-        s.renderOwed = 0;
-    s.screenValid = valid;
+    if (s_loop.screenValid && !valid)
+        s_loop.renderOwed = 0;
+    s_loop.screenValid = valid;
     if (!valid)
         return;
     FrameSetScreenSize(size->width, size->height);
     RelayoutAll();
-    s.clearPending = true;
+    s_loop.clearPending = true;
 }
 
 bool CaptureFolderExists () {
@@ -170,7 +170,7 @@ bool CaptureFolderExists () {
 void FrameInit (HGrDevice device) {
     ASSERT(!s_initialized);
     ASSERT(device);
-    s.device = device;
+    s_loop.device = device;
     if (EventIsPlayback()) {
         // The cursor part hides the mouse cursor here.
         if (CaptureFolderExists()) {
@@ -194,20 +194,20 @@ void FrameInit (HGrDevice device) {
     EventGetScreenSize(&size);
     if (size.width && size.height) {
         FrameSetScreenSize(size.width, size.height);
-        s.screenValid = true;
+        s_loop.screenValid = true;
     } else {
         FrameSetScreenSize(1024, 768);
-        s.screenValid = false;
+        s_loop.screenValid = false;
     }
-    s.root = IFrameRootCreate();
+    s_loop.root = IFrameRootCreate();
     s_initialized = true;
 }
 
 void FrameTerm () {
     if (!s_initialized)
         return;
-    FrameDestroy(s.root);
-    s.root = 0;
+    FrameDestroy(s_loop.root);
+    s_loop.root = 0;
     if (s_captureBits) {
         GrImageFree(s_captureBits);
         s_captureBits = nullptr;
@@ -233,31 +233,31 @@ void FrameSetScreenSize (unsigned width, unsigned height) {
     } else if (width * width + height * height < SMALL_DIAGONAL_SQUARED) {
         factor *= 0.9f;
     }
-    s.pixelScale = 1.0f / factor;
-    s.rootWidth = rootWidth * s.pixelScale;
-    s.rootHeight = rootHeight * s.pixelScale;
-    if (width != s.lastScreen.width || height != s.lastScreen.height) {
-        s.lastScreen = { width, height };
+    s_loop.pixelScale = 1.0f / factor;
+    s_loop.rootWidth = rootWidth * s_loop.pixelScale;
+    s_loop.rootHeight = rootHeight * s_loop.pixelScale;
+    if (width != s_loop.lastScreen.width || height != s_loop.lastScreen.height) {
+        s_loop.lastScreen = { width, height };
         CMsg::Broadcast(FRAME_MSG_SCREEN_SIZE, nullptr, nullptr);
     }
 }
 
 void IFrameGetRootSize (float * width, float * height) {
-    *width = s.rootWidth;
-    *height = s.rootHeight;
+    *width = s_loop.rootWidth;
+    *height = s_loop.rootHeight;
 }
 
 float FrameGetPixelScale () {
-    return s.pixelScale;
+    return s_loop.pixelScale;
 }
 
 float FrameSnapValue (float value) {
-    return MathCeilF(value / s.pixelScale - 0.01f) * s.pixelScale;
+    return MathCeilF(value / s_loop.pixelScale - 0.01f) * s_loop.pixelScale;
 }
 
 void FrameSnapPoint (float point[2]) {
     for (int i = 0; i < 2; ++i)
-        point[i] = MathRoundF(point[i] / s.pixelScale) * s.pixelScale;
+        point[i] = MathRoundF(point[i] / s_loop.pixelScale) * s_loop.pixelScale;
 }
 
 void FrameSnapRect (float rect[4]) {
@@ -293,5 +293,5 @@ void FrameSetLanguage (uint32_t language, uint32_t flags) {
 void IFrameLoopResetForTest () {
     ASSERT(!s_initialized);
     ASSERT(!s_captureBits);
-    s = LoopState();
+    s_loop = LoopState();
 }
