@@ -19,7 +19,7 @@ struct Tables {
     THash<FrameTableNode> m_overlay{ (uint32_t)offsetof(FrameTableNode, m_link), 8 };
 };
 
-Tables & T () {
+Tables & RelationTables () {
     static Tables s_tables;
     return s_tables;
 }
@@ -67,7 +67,7 @@ CRelation * SkipMarkersBack (const TList<CRelation> & list, CRelation * rel) {
 
 Frame * TooltipFrame () {
     // The tooltip frame is the root's child with child id -1.
-    if (!T().m_code.HashHead())
+    if (!RelationTables().m_code.HashHead())
         return nullptr;
     FrameId id = FrameGetChild(0, -1);
     return id ? CMsg::Lookup(id) : nullptr;
@@ -90,7 +90,7 @@ CRelation::CRelation()
 
 CRelation::CRelation(CRelation * parent, int32_t code, const wchar_t name[])
     : m_keyCode{ parent, code }, m_keyName{ parent, name ? StrHashI(name) : 0, {} }, m_childList(ChildLinkOffset()), m_depthList(DepthLinkOffset()) {
-    Tables & t = T();
+    Tables & t = RelationTables();
     if (!parent)
         ASSERT(m_keyCode.m_parent || !t.m_code.HashHead());
     else {
@@ -139,7 +139,7 @@ CRelation * CRelation::GetRelative(unsigned relation, CRelation * child) {
 void CRelation::OnCreateStyle(uint32_t style) {
     if ((style & FRAME_STYLE_OVERLAY) && (style & FRAME_STYLE_POPUP))
         FATAL("A frame cannot be both a popup and an overlay.");
-    Tables & t = T();
+    Tables & t = RelationTables();
     if (style & FRAME_STYLE_POPUP) {
         // The popup active so far is told before the new one goes on top.
         if (FrameTableNode * last = t.m_popup.m_fullList.ListTail())
@@ -155,7 +155,7 @@ void CRelation::OnCreateStyle(uint32_t style) {
 }
 
 void CRelation::BeforeTeardown(uint32_t style) {
-    Tables & t = T();
+    Tables & t = RelationTables();
     if (style & FRAME_STYLE_POPUP) {
         FrameTableNode * thisNode = FindNode(t.m_popup, this);
         ASSERT(thisNode);
@@ -177,7 +177,7 @@ void CRelation::BeforeTeardown(uint32_t style) {
 void CRelation::Teardown() {
     ASSERT(!m_keyCode.m_parent || m_childLink.IsLinked());
     ASSERT(!m_keyCode.m_parent || m_depthLink.IsLinked());
-    Tables & t = T();
+    Tables & t = RelationTables();
     ASSERT(!FindNode(t.m_overlay, this));
     ASSERT(!FindNode(t.m_popup, this));
     if (m_keyName.m_link.m_linkToFull.IsLinked())
@@ -192,7 +192,7 @@ void CRelation::Teardown() {
 // Popups.
 
 void IFramePopupActivate (Frame * popupFrame) {
-    Tables & t = T();
+    Tables & t = RelationTables();
     TList<FrameTableNode> & order = t.m_popup.m_fullList;
     FrameId id = popupFrame ? popupFrame->msg.m_id : 0;
     if (FrameTableNode * last = order.ListTail()) {
@@ -208,7 +208,7 @@ void IFramePopupActivate (Frame * popupFrame) {
 
 // Puts the popup's node on top (below the tooltip) and tells the popup.
 static void ActivateNode (Frame * popupFrame, FrameTableNode * node) {
-    Tables & t = T();
+    Tables & t = RelationTables();
     TList<FrameTableNode> & order = t.m_popup.m_fullList;
     bool changed = false;
     Frame * tooltip = TooltipFrame();
@@ -252,7 +252,7 @@ void FrameActivate (FrameId frameId) {
 // Queries.
 
 Frame * IFrameGetRoot () {
-    Tables & t = T();
+    Tables & t = RelationTables();
     ASSERT(t.m_code.HashHead());
     return t.m_code.HashHead()->GetFrame();
 }
@@ -264,7 +264,7 @@ FrameId FrameGetParent (FrameId frameId) {
 
 FrameId FrameGetChild (FrameId parent, int32_t childId) {
     Frame * parentFrame = IFrameLookupParent(parent);
-    CRelation * found = T().m_code.HashFindQword(PackKey(&parentFrame->relation, (uint32_t)childId));
+    CRelation * found = RelationTables().m_code.HashFindQword(PackKey(&parentFrame->relation, (uint32_t)childId));
     return found ? found->GetFrame()->msg.m_id : 0;
 }
 
@@ -317,7 +317,7 @@ void FrameReorder (FrameId frameId, unsigned side, FrameId siblingId) {
 }
 
 Frame * IFrameFindByName (Frame * parent, uint32_t nameHash) {
-    FrameNameKey * key = T().m_name.HashFindQword(PackKey(&parent->relation, nameHash));
+    FrameNameKey * key = RelationTables().m_name.HashFindQword(PackKey(&parent->relation, nameHash));
     return key ? RelationFromName(key)->GetFrame() : nullptr;
 }
 
@@ -330,11 +330,11 @@ static unsigned EnumTable (THash<FrameTableNode> & table, Frame ** array, unsign
 }
 
 unsigned IFrameEnumPopups (Frame ** array, unsigned capacity) {
-    return EnumTable(T().m_popup, array, capacity);
+    return EnumTable(RelationTables().m_popup, array, capacity);
 }
 
 unsigned IFrameEnumOverlays (Frame ** array, unsigned capacity) {
-    return EnumTable(T().m_overlay, array, capacity);
+    return EnumTable(RelationTables().m_overlay, array, capacity);
 }
 
 Frame * IFrameGetRelativeLayer (Frame * parent, unsigned relation, Frame * sibling, bool * layerChanged) {
@@ -371,7 +371,7 @@ Frame * CRelationWalk::Step(unsigned relation) {
 }
 
 void IFrameRelationsResetForTest () {
-    Tables & t = T();
+    Tables & t = RelationTables();
     ASSERT(!t.m_code.HashHead());
     ASSERT(!t.m_popup.HashHead());
     ASSERT(!t.m_overlay.HashHead());

@@ -12,7 +12,7 @@ struct TimerState {
     TList<CTimer> m_active{ (uint32_t)LinkOffsetOf(&CTimer::m_activeLink) };
 };
 
-TimerState & S () {
+TimerState & TimerModule () {
     static TimerState s_state;
     return s_state;
 }
@@ -24,7 +24,7 @@ unsigned NodeLinkOffset () {
 void FreeNode (FrameTimerNode * node) {
     node->link.LinkUnlink();
     node->link.~TLink<FrameTimerNode>();
-    S().m_pool.PoolFree(node);
+    TimerModule().m_pool.PoolFree(node);
 }
 
 } // namespace
@@ -43,14 +43,14 @@ bool CTimer::HasTimers() const {
 void CTimer::Set(uint32_t code, float seconds) {
     ASSERT(seconds >= 0);
     ASSERT(seconds < (float)HUGE_VAL);
-    FrameTimerNode * node = S().m_pool.PoolAlloc(sizeof(FrameTimerNode), "IFrame::CTimer::Node");
+    FrameTimerNode * node = TimerModule().m_pool.PoolAlloc(sizeof(FrameTimerNode), "IFrame::CTimer::Node");
     node->code = code;
     node->seconds = seconds;
     node->elapsed = 0;
     new (&node->link) TLink<FrameTimerNode>();
     node->marker = false;
     m_list.ListLinkHead(node);
-    S().m_active.ListLinkHead(this);
+    TimerModule().m_active.ListLinkHead(this);
 }
 
 void CTimer::Kill(uint32_t code) {
@@ -112,7 +112,7 @@ static void UpdatePart (CTimer * part, float seconds) {
 }
 
 void IFrameTimersUpdate (float seconds) {
-    TList<CTimer> & active = S().m_active;
+    TList<CTimer> & active = TimerModule().m_active;
     CTimer marker;
     active.ListLinkHead(&marker);
     while (CTimer * part = active.ListNext(&marker)) {
