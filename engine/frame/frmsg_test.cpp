@@ -36,6 +36,11 @@ TEST_F(FrameMessages, AFrameWithoutReadyClassesAnswersZero) {
     FrameId id = Make(D);
     FrameSetClass(id, 0, nullptr, 0);
     EXPECT_EQ(FrameSendMessage(id, 100, nullptr, nullptr), 0);
+    // A frame made without a procedure has no classes at all.
+    FrameId bare = FrameCreate(id, 0, 4, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(FrameIsValid(bare));
+    EXPECT_EQ(FrameSendMessage(bare, 100, nullptr, nullptr), 0);
+    EXPECT_EQ(FrameGetChild(id, 4), bare);
 }
 
 TEST_F(FrameMessages, NotificationsReachTheFrameThenItsParent) {
