@@ -17,13 +17,26 @@ uint32_t BytesOf (uint32_t format) {
 
 void PutPixel (uint8_t * p, uint32_t format, uint32_t c) {
     switch (format) {
-        case GR_FORMAT_ARGB8888: ImgWrite32(p, c); break;
-        case GR_FORMAT_ARGB4444: ImgWrite16(p, (ImgDn4From8(ImgA(c)) << 12) | (ImgDn4From8(ImgR(c)) << 8) | (ImgDn4From8(ImgG(c)) << 4) | ImgDn4From8(ImgB(c))); break;
-        case GR_FORMAT_ARGB1555: ImgWrite16(p, (ImgA(c) >= 0x80 ? 0x8000 : 0) | (ImgDn5From8(ImgR(c)) << 10) | (ImgDn5From8(ImgG(c)) << 5) | ImgDn5From8(ImgB(c))); break;
-        case GR_FORMAT_RGB565: ImgWrite16(p, ImgTo565(c)); break;
-        case GR_FORMAT_A8: p[0] = (uint8_t)ImgA(c); break;
-        case GR_FORMAT_L8: p[0] = (uint8_t)ImgLuminance(c); break;
-        default: FATAL("No valid case for switch variable 'format'");
+        case GR_FORMAT_ARGB8888:
+            ImgWrite32(p, c);
+            break;
+        case GR_FORMAT_ARGB4444:
+            ImgWrite16(p, (ImgDn4From8(ImgA(c)) << 12) | (ImgDn4From8(ImgR(c)) << 8) | (ImgDn4From8(ImgG(c)) << 4) | ImgDn4From8(ImgB(c)));
+            break;
+        case GR_FORMAT_ARGB1555:
+            ImgWrite16(p, (ImgA(c) >= 0x80 ? 0x8000 : 0) | (ImgDn5From8(ImgR(c)) << 10) | (ImgDn5From8(ImgG(c)) << 5) | ImgDn5From8(ImgB(c)));
+            break;
+        case GR_FORMAT_RGB565:
+            ImgWrite16(p, ImgTo565(c));
+            break;
+        case GR_FORMAT_A8:
+            p[0] = (uint8_t)ImgA(c);
+            break;
+        case GR_FORMAT_L8:
+            p[0] = (uint8_t)ImgLuminance(c);
+            break;
+        default:
+            FATAL("No valid case for switch variable 'format'");
     }
 }
 
@@ -99,7 +112,7 @@ void BlockCopy (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t dest
 template <uint32_t S, uint32_t D>
 void Decode (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
     const uint32_t bb = ImgDxtKindOf(S).blockBytes;
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
         uint32_t texels[16];
         ImgDxtDecodeFormat(texels, source + r * sourcePitch + c * bb, S);
         Scatter(dest, destPitch, D, x, y, dims, texels);
@@ -109,7 +122,7 @@ void Decode (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPit
 template <uint32_t D>
 void Encode (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
     const uint32_t bb = ImgDxtKindOf(D).blockBytes;
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
         uint32_t texels[16];
         Gather(texels, source, sourcePitch, GR_FORMAT_ARGB8888, x, y, dims);
         ImgDxtEncodeFormat(dest + r * destPitch + c * bb, texels, D);
@@ -118,7 +131,7 @@ void Encode (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPit
 
 // ARGB 4444 straight to DXT5, each nibble widened first.
 void Encode4444 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
         uint32_t texels[16];
         Gather(texels, source, sourcePitch, GR_FORMAT_ARGB4444, x, y, dims);
         ImgDxtEncodeFormat(dest + r * destPitch + c * 16, texels, GR_FORMAT_DXT5);
@@ -133,7 +146,7 @@ void Encode4444 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t des
 template <uint32_t D>
 void AlphaOnly (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
     ImgDxtKind kind = ImgDxtKindOf(D);
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
         uint32_t texels[16], words[4], resultCount;
         Gather(texels, source, sourcePitch, GR_FORMAT_ARGB8888, x, y, dims);
         ImgDxtEncodeBlock(words, &resultCount, texels, kind.alphaEnc, IMG_DXT_COLOR_PLAIN);
@@ -146,7 +159,7 @@ void AlphaOnly (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t dest
 // colour (keep alpha).
 template <bool KEEP_RGB>
 void Dxt1Keep (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
         uint8_t * block = dest + r * destPitch + c * 8;
         uint32_t texels[16], src[16], words[4], resultCount;
         ImgDxtDecodeBlock(texels, block, IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN);
@@ -160,7 +173,7 @@ void Dxt1Keep (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destP
 }
 
 void DxtaToDxt3Alpha (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint32_t texels[16] = {}, half[2];
         ImgDxtDecodeInterpAlpha(texels, source + r * sourcePitch + c * 8);
         ImgDxtEncodeExplicitAlpha(half, texels);
@@ -169,11 +182,11 @@ void DxtaToDxt3Alpha (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_
 }
 
 void DxtaToDxt5Alpha (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) { MemCopy(dest + r * destPitch + c * 16, source + r * sourcePitch + c * 8, 8); });
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) { MemCopy(dest + r * destPitch + c * 16, source + r * sourcePitch + c * 8, 8); });
 }
 
 void DxtaToDxt5 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * block = dest + r * destPitch + c * 16;
         MemCopy(block, source + r * sourcePitch + c * 8, 8);
         ImgWrite32(block + 8, 0xFFFEFFFF);
@@ -185,7 +198,7 @@ void DxtaToDxt5 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t des
 // destination; with keepAlpha the destination's alpha stays as well.
 template <bool KEEP_ALPHA>
 void Dxt1OverDxt1 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * 8;
         const uint8_t * s = source + r * sourcePitch + c * 8;
         bool four = FourColor(s);
@@ -233,7 +246,7 @@ uint32_t Max (uint32_t a, uint32_t b) {
 template <uint32_t D, uint32_t S, bool KEEP_ALPHA>
 void BlendInto (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
     ImgDxtKind kind = ImgDxtKindOf(D);
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t x, uint32_t y) {
         uint8_t * block = dest + r * destPitch + c * kind.blockBytes;
         uint32_t texels[16], src[16], words[4], resultCount;
         ImgDxtDecodeBlock(texels, block, kind.alphaEnc, kind.colorMode);
@@ -277,10 +290,10 @@ SourceClass Classify (const uint8_t * s, uint32_t format) {
 }
 
 enum Shortcut {
-    SHORT_WHOLE,       // copy the whole source block
-    SHORT_COLOR,       // copy the source colour half, keep the destination alpha half
-    SHORT_ALPHA,       // copy the source alpha half, keep the destination colour half
-    SHORT_TO_DXT1,     // the source colour half becomes the DXT1 block
+    SHORT_WHOLE, // copy the whole source block
+    SHORT_COLOR, // copy the source colour half, keep the destination alpha half
+    SHORT_ALPHA, // copy the source alpha half, keep the destination colour half
+    SHORT_TO_DXT1, // the source colour half becomes the DXT1 block
     SHORT_TO_DXT1_IF4, // the same when the destination block is four-colour
 };
 
@@ -294,7 +307,7 @@ enum ResultAlpha {
 template <uint32_t D, uint32_t S, Shortcut SHORT, ResultAlpha ALPHA>
 void BlockOver (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
     ImgDxtKind dk = ImgDxtKindOf(D), sk = ImgDxtKindOf(S);
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * dk.blockBytes;
         const uint8_t * s = source + r * sourcePitch + c * sk.blockBytes;
         SourceClass cls = Classify(s, S);
@@ -302,9 +315,15 @@ void BlockOver (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t dest
             return;
         if (cls == SOURCE_OPAQUE) {
             switch (SHORT) {
-                case SHORT_WHOLE: MemCopy(d, s, 16); return;
-                case SHORT_COLOR: MemCopy(d + 8, s + 8, 8); return;
-                case SHORT_ALPHA: MemCopy(d, s, 8); return;
+                case SHORT_WHOLE:
+                    MemCopy(d, s, 16);
+                    return;
+                case SHORT_COLOR:
+                    MemCopy(d + 8, s + 8, 8);
+                    return;
+                case SHORT_ALPHA:
+                    MemCopy(d, s, 8);
+                    return;
                 case SHORT_TO_DXT1:
                     // A three-colour source half would show its index-3
                     // texels transparent in DXT1: such blocks take the
@@ -367,7 +386,7 @@ void BlockOver (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t dest
 //----------------------------------------------------------------------------
 
 void Dxt1ToDxt3 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * 16;
         const uint8_t * s = source + r * sourcePitch + c * 8;
         uint64_t alpha = ~(uint64_t)0;
@@ -386,7 +405,7 @@ void Dxt1ToDxt3 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t des
 }
 
 void Dxt1ToDxt5 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * 16;
         const uint8_t * s = source + r * sourcePitch + c * 8;
         if (FourColor(s)) {
@@ -412,7 +431,7 @@ void EncodeDxt1 (uint8_t * d, uint32_t texels[16]) {
 }
 
 void Dxt3ToDxt1 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * 8;
         const uint8_t * s = source + r * sourcePitch + c * 16;
         uint32_t a = ImgRead32(s), b = ImgRead32(s + 4);
@@ -436,7 +455,7 @@ void Dxt3ToDxt1 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t des
 }
 
 void Dxt5ToDxt3 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * 16;
         const uint8_t * s = source + r * sourcePitch + c * 16;
         uint32_t texels[16] = {}, half[2];
@@ -448,7 +467,7 @@ void Dxt5ToDxt3 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t des
 }
 
 void DxtlToDxt1 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * 8;
         const uint8_t * s = source + r * sourcePitch + c * 16;
         uint64_t indices = ImgDxtInterpIndices(s);
@@ -472,11 +491,11 @@ void DxtlToDxt1 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t des
 }
 
 void Dxt1KeepRgb (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) {
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) {
         uint8_t * d = dest + r * destPitch + c * 8;
         const uint8_t * s = source + r * sourcePitch + c * 8;
         bool sFour = FourColor(s), dFour = FourColor(d);
-        auto allTransparent = [](const uint8_t * b) { return ImgRead16(b + 2) > ImgRead16(b) && ImgRead32(b + 4) == 0xFFFFFFFF; };
+        auto allTransparent = [] (const uint8_t * b) { return ImgRead16(b + 2) > ImgRead16(b) && ImgRead32(b + 4) == 0xFFFFFFFF; };
         if ((sFour && dFour) || (allTransparent(s) && allTransparent(d)))
             return;
         uint32_t c0 = ImgRead16(d), c1 = ImgRead16(d + 2);
@@ -498,7 +517,7 @@ void Dxt1KeepRgb (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t de
 
 template <uint32_t D>
 void CopyAlphaHalf (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    BlockWalk(dims, [&](uint32_t c, uint32_t r, uint32_t, uint32_t) { MemCopy(dest + r * destPitch + c * 16, source + r * sourcePitch + c * 16, 8); });
+    BlockWalk(dims, [&] (uint32_t c, uint32_t r, uint32_t, uint32_t) { MemCopy(dest + r * destPitch + c * 16, source + r * sourcePitch + c * 16, 8); });
 }
 
 //----------------------------------------------------------------------------

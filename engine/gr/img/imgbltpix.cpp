@@ -172,19 +172,19 @@ void CopyBlt (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPi
 
 template <uint32_t S>
 void ExpandBlt (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t * sourcePalette, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<4, Pix<S>::BYTES>(dest, destPitch, source, sourcePitch, dims, [&](uint8_t * d, const uint8_t * s) { ImgWrite32(d, Pix<S>::Get(s, sourcePalette)); });
+    Walk<4, Pix<S>::BYTES>(dest, destPitch, source, sourcePitch, dims, [&] (uint8_t * d, const uint8_t * s) { ImgWrite32(d, Pix<S>::Get(s, sourcePalette)); });
 }
 
 template <uint32_t D>
 void ReduceBlt (uint8_t * dest, const uint32_t *, const uint8_t * destInverse, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<Pix<D>::BYTES, 4>(dest, destPitch, source, sourcePitch, dims, [&](uint8_t * d, const uint8_t * s) { Pix<D>::Put(d, ImgRead32(s), destInverse); });
+    Walk<Pix<D>::BYTES, 4>(dest, destPitch, source, sourcePitch, dims, [&] (uint8_t * d, const uint8_t * s) { Pix<D>::Put(d, ImgRead32(s), destInverse); });
 }
 
 // The direct conversions: exactly the expansion followed by the reduction,
 // in one pass.
 template <uint32_t D, uint32_t S>
 void DirectBlt (uint8_t * dest, const uint32_t *, const uint8_t * destInverse, uint32_t destPitch, const uint8_t * source, const uint32_t * sourcePalette, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<Pix<D>::BYTES, Pix<S>::BYTES>(dest, destPitch, source, sourcePitch, dims, [&](uint8_t * d, const uint8_t * s) { Pix<D>::Put(d, Pix<S>::Get(s, sourcePalette), destInverse); });
+    Walk<Pix<D>::BYTES, Pix<S>::BYTES>(dest, destPitch, source, sourcePitch, dims, [&] (uint8_t * d, const uint8_t * s) { Pix<D>::Put(d, Pix<S>::Get(s, sourcePalette), destInverse); });
 }
 
 //----------------------------------------------------------------------------
@@ -202,7 +202,7 @@ uint32_t Max (uint32_t a, uint32_t b) {
 
 // ARGB 8888 (and XRGB 8888, its top byte as alpha) over itself.
 void Blend8888 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<4, 4>(dest, destPitch, source, sourcePitch, dims, [](uint8_t * d, const uint8_t * s) {
+    Walk<4, 4>(dest, destPitch, source, sourcePitch, dims, [] (uint8_t * d, const uint8_t * s) {
         uint32_t sc = ImgRead32(s), dc = ImgRead32(d);
         ImgWrite32(d, BlendRgb(sc, dc, Max(ImgA(sc), ImgA(dc))));
     });
@@ -212,7 +212,7 @@ void Blend8888 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t dest
 // alpha, write back in the destination's format.
 template <uint32_t D>
 void BlendOnto (uint8_t * dest, const uint32_t * destPalette, const uint8_t * destInverse, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<Pix<D>::BYTES, 4>(dest, destPitch, source, sourcePitch, dims, [&](uint8_t * d, const uint8_t * s) {
+    Walk<Pix<D>::BYTES, 4>(dest, destPitch, source, sourcePitch, dims, [&] (uint8_t * d, const uint8_t * s) {
         uint32_t sc = ImgRead32(s);
         uint32_t dc;
         if constexpr (D == GR_FORMAT_XRGB8888)
@@ -231,14 +231,14 @@ void BlendOnto (uint8_t * dest, const uint32_t * destPalette, const uint8_t * de
 
 void Blend4444 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
     using P = Pix<GR_FORMAT_ARGB4444>;
-    Walk<2, 2>(dest, destPitch, source, sourcePitch, dims, [](uint8_t * d, const uint8_t * s) {
+    Walk<2, 2>(dest, destPitch, source, sourcePitch, dims, [] (uint8_t * d, const uint8_t * s) {
         uint32_t sc = P::Get(s, nullptr), dc = P::Get(d, nullptr);
         P::Put(d, BlendRgb(sc, dc, Max(ImgA(sc), ImgA(dc))), nullptr);
     });
 }
 
 void Blend1555 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<2, 2>(dest, destPitch, source, sourcePitch, dims, [](uint8_t * d, const uint8_t * s) {
+    Walk<2, 2>(dest, destPitch, source, sourcePitch, dims, [] (uint8_t * d, const uint8_t * s) {
         if (s[1] & 0x80) {
             d[0] = s[0];
             d[1] = s[1];
@@ -247,14 +247,14 @@ void Blend1555 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t dest
 }
 
 void BlendAl88 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<2, 2>(dest, destPitch, source, sourcePitch, dims, [](uint8_t * d, const uint8_t * s) {
+    Walk<2, 2>(dest, destPitch, source, sourcePitch, dims, [] (uint8_t * d, const uint8_t * s) {
         d[0] = (uint8_t)ImgBlendChannel(ImgBlendLevel(s[1]), s[0], d[0]);
         d[1] = (uint8_t)Max(s[1], d[1]);
     });
 }
 
 void BlendAl44 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [](uint8_t * d, const uint8_t * s) {
+    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [] (uint8_t * d, const uint8_t * s) {
         uint32_t sa = ImgUp8From4(s[0] >> 4), sl = ImgUp8From4(s[0] & 0xF);
         uint32_t da = ImgUp8From4(d[0] >> 4), dl = ImgUp8From4(d[0] & 0xF);
         uint32_t l = ImgBlendChannel(ImgBlendLevel(sa), sl, dl);
@@ -263,15 +263,15 @@ void BlendAl44 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t dest
 }
 
 void BlendAl8 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [](uint8_t * d, const uint8_t * s) { d[0] = (uint8_t)ImgBlendChannel(ImgBlendLevel(s[0]), s[0], d[0]); });
+    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [] (uint8_t * d, const uint8_t * s) { d[0] = (uint8_t)ImgBlendChannel(ImgBlendLevel(s[0]), s[0], d[0]); });
 }
 
 void BlendA8 (uint8_t * dest, const uint32_t *, const uint8_t *, uint32_t destPitch, const uint8_t * source, const uint32_t *, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [](uint8_t * d, const uint8_t * s) { d[0] = (uint8_t)Max(s[0], d[0]); });
+    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [] (uint8_t * d, const uint8_t * s) { d[0] = (uint8_t)Max(s[0], d[0]); });
 }
 
 void BlendP8 (uint8_t * dest, const uint32_t * destPalette, const uint8_t * destInverse, uint32_t destPitch, const uint8_t * source, const uint32_t * sourcePalette, uint32_t sourcePitch, const Coord2u * dims) {
-    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [&](uint8_t * d, const uint8_t * s) {
+    Walk<1, 1>(dest, destPitch, source, sourcePitch, dims, [&] (uint8_t * d, const uint8_t * s) {
         uint32_t c = sourcePalette[s[0]];
         if (ImgA(c) < 0x80)
             c = destPalette[d[0]];

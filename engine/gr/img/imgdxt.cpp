@@ -25,7 +25,8 @@ int64_t FloorShift32 (int64_t v) {
 }
 
 uint32_t Clamp255 (int64_t v) {
-    return v < 0 ? 0 : v > 255 ? 255 : (uint32_t)v;
+    return v < 0 ? 0 : v > 255 ? 255
+                               : (uint32_t)v;
 }
 
 // Back to 8-bit RGB (clamped), as an ARGB 8888 colour with alpha 0.
@@ -100,7 +101,8 @@ void ChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, u
         principal = 1;
     else
         principal = 2;
-    auto channel = [](const YCbCr & c, unsigned k) { return k == 0 ? c.y : k == 1 ? c.cb : c.cr; };
+    auto channel = [] (const YCbCr & c, unsigned k) { return k == 0 ? c.y : k == 1 ? c.cb
+                                                                                   : c.cr; };
 
     double minP = (double)channel(lo, principal), maxP = (double)channel(hi, principal);
     double ends[2][3];
@@ -409,10 +411,15 @@ void ImgDxtDecodeBlock (uint32_t texels[16], const void * block, uint32_t alphaE
     const uint8_t * b = static_cast<const uint8_t *>(block);
     const uint8_t * colorHalf;
     switch (alphaEnc) {
-        case IMG_DXT_ALPHA_1BIT: colorHalf = b; break;
+        case IMG_DXT_ALPHA_1BIT:
+            colorHalf = b;
+            break;
         case IMG_DXT_ALPHA_EXPLICIT:
-        case IMG_DXT_ALPHA_INTERP: colorHalf = b + 8; break;
-        default: FATAL("No valid case for switch variable 'alphaEnc'");
+        case IMG_DXT_ALPHA_INTERP:
+            colorHalf = b + 8;
+            break;
+        default:
+            FATAL("No valid case for switch variable 'alphaEnc'");
     }
     if (colorMode == IMG_DXT_COLOR_NONE) {
         for (unsigned t = 0; t < 16; ++t)
@@ -514,7 +521,10 @@ void ImgDxtSolidColorBlock (uint8_t half[8], uint32_t color, bool threeColor) {
         b = s;
         w = 12 - w;
     }
-    uint32_t index = mid ? 2 : w < 2 ? 0 : w < 6 ? 2 : w < 10 ? 3 : 1;
+    uint32_t index = mid ? 2 : w < 2 ? 0
+        : w < 6                      ? 2
+        : w < 10                     ? 3
+                                     : 1;
     uint32_t indices = index * 0x55555555u;
     ImgWrite16(half, a);
     ImgWrite16(half + 2, b);
@@ -523,15 +533,24 @@ void ImgDxtSolidColorBlock (uint8_t half[8], uint32_t color, bool threeColor) {
 
 ImgDxtKind ImgDxtKindOf (uint32_t format) {
     switch (format) {
-        case GR_FORMAT_DXT1: return { IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN, 8 };
-        case GR_FORMAT_DXT2: return { IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PREMULTIPLIED, 16 };
-        case GR_FORMAT_DXT3: return { IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PLAIN, 16 };
-        case GR_FORMAT_DXT4: return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PREMULTIPLIED, 16 };
-        case GR_FORMAT_DXT5: return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN, 16 };
-        case GR_FORMAT_DXTA: return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_NONE, 8 };
-        case GR_FORMAT_DXTL: return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_LUMINANCE, 16 };
-        case GR_FORMAT_DXTN: return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN, 16 };
-        default: FATAL("No valid case for switch variable 'format'");
+        case GR_FORMAT_DXT1:
+            return { IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN, 8 };
+        case GR_FORMAT_DXT2:
+            return { IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PREMULTIPLIED, 16 };
+        case GR_FORMAT_DXT3:
+            return { IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PLAIN, 16 };
+        case GR_FORMAT_DXT4:
+            return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PREMULTIPLIED, 16 };
+        case GR_FORMAT_DXT5:
+            return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN, 16 };
+        case GR_FORMAT_DXTA:
+            return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_NONE, 8 };
+        case GR_FORMAT_DXTL:
+            return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_LUMINANCE, 16 };
+        case GR_FORMAT_DXTN:
+            return { IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN, 16 };
+        default:
+            FATAL("No valid case for switch variable 'format'");
     }
 }
 

@@ -80,7 +80,9 @@ const unsigned s_blockBytes[4] = { 8, 16, 16, 8 };
 
 void MirrorBlock (uint8_t * block, uint32_t kind, bool flipX, bool flipY) {
     switch (kind) {
-        case 0: MirrorColorHalf(block, flipX, flipY); break;
+        case 0:
+            MirrorColorHalf(block, flipX, flipY);
+            break;
         case 1:
             MirrorExplicitHalf(block, flipX, flipY);
             MirrorColorHalf(block + 8, flipX, flipY);
@@ -89,7 +91,9 @@ void MirrorBlock (uint8_t * block, uint32_t kind, bool flipX, bool flipY) {
             MirrorInterpHalf(block, flipX, flipY);
             MirrorColorHalf(block + 8, flipX, flipY);
             break;
-        default: MirrorInterpHalf(block, flipX, flipY); break;
+        default:
+            MirrorInterpHalf(block, flipX, flipY);
+            break;
     }
 }
 
@@ -154,13 +158,14 @@ void FlipCorner (uint8_t * block, uint32_t kind, const Coord2u & dims, bool flip
     ASSERT(dims.y);
     if ((!flipX || dims.x == 1) && (!flipY || dims.y == 1))
         return;
-    auto source = [&](unsigned t) {
+    auto source = [&] (unsigned t) {
         unsigned x = t & 3, y = t / 4;
         if (x >= dims.x || y >= dims.y)
             return t;
         return 4 * (flipY ? dims.y - 1 - y : y) + (flipX ? dims.x - 1 - x : x);
     };
-    uint8_t * colorHalf = kind == 0 ? block : kind == 3 ? nullptr : block + 8;
+    uint8_t * colorHalf = kind == 0 ? block : kind == 3 ? nullptr
+                                                        : block + 8;
     if (colorHalf) {
         uint32_t idx = ImgRead32(colorHalf + 4), out = 0;
         for (unsigned t = 0; t < 16; ++t)
@@ -183,15 +188,20 @@ void FlipCorner (uint8_t * block, uint32_t kind, const Coord2u & dims, bool flip
 
 uint32_t BlockKind (uint32_t format) {
     switch (format) {
-        case GR_FORMAT_DXT1: return 0;
+        case GR_FORMAT_DXT1:
+            return 0;
         case GR_FORMAT_DXT2:
-        case GR_FORMAT_DXT3: return 1;
+        case GR_FORMAT_DXT3:
+            return 1;
         case GR_FORMAT_DXT4:
         case GR_FORMAT_DXT5:
         case GR_FORMAT_DXTL:
-        case GR_FORMAT_DXTN: return 2;
-        case GR_FORMAT_DXTA: return 3;
-        default: FATAL("No valid case for switch variable 'format'");
+        case GR_FORMAT_DXTN:
+            return 2;
+        case GR_FORMAT_DXTA:
+            return 3;
+        default:
+            FATAL("No valid case for switch variable 'format'");
     }
 }
 
@@ -202,10 +212,7 @@ Coord2u Half (const Coord2u & d) {
 } // namespace
 
 ImgFlipper::ImgFlipper(uint32_t kind_, uint32_t flipX_, uint32_t flipY_)
-    : kind(kind_)
-    , flipX(flipX_)
-    , flipY(flipY_)
-    , m_key(FlipperKey(kind_, flipX_, flipY_)) {
+    : kind(kind_), flipX(flipX_), flipY(flipY_), m_key(FlipperKey(kind_, flipX_, flipY_)) {
     THash<ImgFlipper> & flippers = Flippers();
     if (flippers.m_linkOffset == LINK_OFFSET_UNINIT) {
         flippers.HashSetLinkOffset((uint32_t)((uint8_t *)&m_link - (uint8_t *)this));

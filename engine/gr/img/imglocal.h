@@ -200,8 +200,7 @@ using FImgBlt = void (*)(uint8_t * dest, const uint32_t * destPalette, const uin
 class ImgBlitterProc : public ImgBlitter {
 public:
     ImgBlitterProc(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags, FImgBlt proc)
-        : ImgBlitter(destFormat, sourceFormat, bltFlags)
-        , m_proc(proc) {}
+        : ImgBlitter(destFormat, sourceFormat, bltFlags), m_proc(proc) {}
     void Blt (uint8_t * dest, const uint32_t * destPalette, const uint8_t * destInverse, uint32_t destPitch, const uint8_t * source, const uint32_t * sourcePalette, uint32_t sourcePitch, const Coord2u * dims) const override {
         m_proc(dest, destPalette, destInverse, destPitch, source, sourcePalette, sourcePitch, dims);
     }

@@ -220,8 +220,7 @@ uint32_t Pack (const Px & p, const Layout & l) {
 class PackedFilter : public ImgMipFilter {
 public:
     PackedFilter(uint32_t format, const Layout & layout)
-        : ImgMipFilter(format)
-        , m_layout(layout) {}
+        : ImgMipFilter(format), m_layout(layout) {}
 
     void ShrinkXY (void * dest, uint32_t destPitch, const Coord2u * destDims, const void * source, uint32_t sourcePitch) const override { Shrink(dest, destPitch, destDims, source, sourcePitch, 2, 2); }
     void ShrinkX (void * dest, uint32_t destPitch, const Coord2u * destDims, const void * source, uint32_t sourcePitch) const override { Shrink(dest, destPitch, destDims, source, sourcePitch, 2, 1); }
@@ -305,15 +304,18 @@ uint32_t CombineTexels (const uint32_t * t, unsigned n, TexelRule rule) {
     for (unsigned i = 0; i < n; ++i)
         px[i] = FromArgb(t[i]);
     switch (rule) {
-        case TEXEL_ONE_BIT: return ToArgb(Combine(px, n, 3, RULE_ONE_BIT));
-        case TEXEL_WEIGHTED: return ToArgb(Combine(px, n, 3, RULE_WEIGHTED));
+        case TEXEL_ONE_BIT:
+            return ToArgb(Combine(px, n, 3, RULE_ONE_BIT));
+        case TEXEL_WEIGHTED:
+            return ToArgb(Combine(px, n, 3, RULE_WEIGHTED));
         case TEXEL_ALPHA: {
             uint32_t sum = 0;
             for (unsigned i = 0; i < n; ++i)
                 sum += px[i].a;
             return ((sum + n / 2) / n) << 24;
         }
-        case TEXEL_FOUR: return ToArgb(Combine(px, n, 3, RULE_PLAIN));
+        case TEXEL_FOUR:
+            return ToArgb(Combine(px, n, 3, RULE_PLAIN));
     }
     return 0;
 }
@@ -321,11 +323,7 @@ uint32_t CombineTexels (const uint32_t * t, unsigned n, TexelRule rule) {
 class BlockFilter : public ImgMipFilter {
 public:
     BlockFilter(uint32_t format, uint32_t decodeColor, bool unpremultiply, TexelRule rule)
-        : ImgMipFilter(format)
-        , m_kind(ImgDxtKindOf(format))
-        , m_decodeColor(decodeColor)
-        , m_unpremultiply(unpremultiply)
-        , m_rule(rule) {
+        : ImgMipFilter(format), m_kind(ImgDxtKindOf(format)), m_decodeColor(decodeColor), m_unpremultiply(unpremultiply), m_rule(rule) {
         if (format == GR_FORMAT_DXTL)
             m_kind.colorMode = IMG_DXT_COLOR_PLAIN;
     }
