@@ -39,27 +39,27 @@ void ImgMipGenerate (void * const levels[], uint32_t format, const Coord2u * dim
         return;
     }
     uint32_t shift = levelsProvided - 1;
-    Coord2u prev = { shift < 32 ? dims->x >> shift : 0, shift < 32 ? dims->y >> shift : 0 };
-    if (!prev.x)
-        prev.x = 1;
-    if (!prev.y)
-        prev.y = 1;
+    Coord2u prevDims = { shift < 32 ? dims->x >> shift : 0, shift < 32 ? dims->y >> shift : 0 };
+    if (!prevDims.x)
+        prevDims.x = 1;
+    if (!prevDims.y)
+        prevDims.y = 1;
     uint32_t prevPitch = pitches ? pitches[levelsProvided - 1] : 0;
     for (uint32_t level = levelsProvided; level < levelsRequested; ++level) {
-        ASSERT((prev.x == 1) || !(prev.x & 1));
-        ASSERT((prev.y == 1) || !(prev.y & 1));
-        Coord2u next = { prev.x >> 1 ? prev.x >> 1 : 1, prev.y >> 1 ? prev.y >> 1 : 1 };
+        ASSERT((prevDims.x == 1) || !(prevDims.x & 1));
+        ASSERT((prevDims.y == 1) || !(prevDims.y & 1));
+        Coord2u nextDims = { prevDims.x >> 1 ? prevDims.x >> 1 : 1, prevDims.y >> 1 ? prevDims.y >> 1 : 1 };
         uint32_t pitch = pitches ? pitches[level] : 0;
-        if (next.x < prev.x) {
-            if (next.y < prev.y)
-                shrink->ShrinkXY(levels[level], pitch, &next, levels[level - 1], prevPitch);
+        if (nextDims.x < prevDims.x) {
+            if (nextDims.y < prevDims.y)
+                shrink->ShrinkXY(levels[level], pitch, &nextDims, levels[level - 1], prevPitch);
             else
-                shrink->ShrinkX(levels[level], pitch, &next, levels[level - 1], prevPitch);
+                shrink->ShrinkX(levels[level], pitch, &nextDims, levels[level - 1], prevPitch);
         } else {
-            ASSERT(prev.y > next.y);
-            shrink->ShrinkY(levels[level], pitch, &next, levels[level - 1], prevPitch);
+            ASSERT(prevDims.y > nextDims.y);
+            shrink->ShrinkY(levels[level], pitch, &nextDims, levels[level - 1], prevPitch);
         }
-        prev = next;
+        prevDims = nextDims;
         prevPitch = pitch;
     }
 }
