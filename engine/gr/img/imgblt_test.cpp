@@ -534,3 +534,120 @@ TEST(ImgPal, InversePalette) {
     ImgPalFreeInverse(inv);
     EXPECT_EQ(AssertionOf([] { ImgPalFreeInverse(nullptr); }), "inverse");
 }
+
+namespace {
+
+uint32_t SourcePixel (uint32_t level, uint32_t x, uint32_t y) {
+    return ImgArgb(255, (x * 37 + level * 50) & 0xFF, (y * 23 + x * 5) & 0xFF, (level * 90 + y * 11) & 0xFF);
+}
+
+// The DXT1 block the encoder makes of source level pixels (x..x+3, y..y+3).
+std::vector<uint8_t> EncodedFrom (uint32_t level, uint32_t x, uint32_t y) {
+    uint32_t texels[16], words[4], count;
+    for (unsigned t = 0; t < 16; ++t)
+        texels[t] = SourcePixel(level, x + t % 4, y + t / 4);
+    ImgDxtEncodeBlock(words, &count, texels, IMG_DXT_ALPHA_1BIT, 0);
+    std::vector<uint8_t> out(8);
+    memcpy(out.data(), words, 8);
+    return out;
+}
+
+// The block the DXT1 mip filter makes of the 2 x 2 blocks at (bx, by) of a
+// level with the given pitch.
+std::vector<uint8_t> MipFrom (const uint8_t * level, uint32_t pitch, uint32_t bx, uint32_t by) {
+    std::vector<uint8_t> out(8);
+    void * levels[2] = { (void *)(level + by * pitch + bx * 8), out.data() };
+    uint32_t pitches[2] = { pitch, 8 };
+    Coord2u dims = { 8, 8 };
+    ImgMipGenerate(levels, GR_FORMAT_DXT1, &dims, pitches, 1, 2);
+    return out;
+}
+
+std::vector<uint8_t> BlockAt (void ** bits, uint32_t level, uint32_t pitch, uint32_t bx, uint32_t by) {
+    const uint8_t * p = (const uint8_t *)bits[level] + by * pitch + bx * 8;
+    return std::vector<uint8_t>(p, p + 8);
+}
+
+} // namespace
+
+TEST(ImgBltRect, ArgbIntoDxt1AtAnOffset) {
+    void ** source = ImgMemAlloc(GR_FORMAT_ARGB8888, { 64, 64 }, 7, nullptr);
+    for (uint32_t level = 0; level < 7; ++level) {
+        uint32_t w = 64 >> level;
+        for (uint32_t y = 0; y < w; ++y) {
+            for (uint32_t x = 0; x < w; ++x)
+                ImgWrite32((uint8_t *)source[level] + (y * w + x) * 4, SourcePixel(level, x, y));
+        }
+    }
+    void ** dest = ImgMemAlloc(GR_FORMAT_DXT1, { 128, 128 }, 8, nullptr);
+    for (uint32_t level = 0; level < 8; ++level)
+        MemSet(dest[level], 0x5A, ImgCalcFormatLevelSize(GR_FORMAT_DXT1, { 128, 128 }, level));
+    uint32_t pitch[8];
+    ImgBltCalcPitches(GR_FORMAT_DXT1, 128, 8, pitch);
+
+    uint32_t passes = 0;
+    ImgBltRect(dest, nullptr, GR_FORMAT_DXT1, { 4, 4 }, { 128, 128 }, nullptr, source, nullptr, GR_FORMAT_ARGB8888, { 0, 0, 64, 64 }, { 64, 64 }, nullptr, 7, 0, &passes);
+    EXPECT_EQ(passes, 1u);
+    const std::vector<uint8_t> untouched(8, 0x5A);
+
+    // Level 0: blocks 1 to 16 from the source; block 0 and 17 untouched.
+    EXPECT_EQ(BlockAt(dest, 0, pitch[0], 1, 1), EncodedFrom(0, 0, 0));
+    EXPECT_EQ(BlockAt(dest, 0, pitch[0], 16, 16), EncodedFrom(0, 60, 60));
+    EXPECT_EQ(BlockAt(dest, 0, pitch[0], 0, 0), untouched);
+    EXPECT_EQ(BlockAt(dest, 0, pitch[0], 17, 1), untouched);
+    // Level 1 starts half a block in: blocks 1 to 7 from source pixel 2,
+    // the margin blocks 0 and 8 rebuilt from level 0, block 9 untouched.
+    EXPECT_EQ(BlockAt(dest, 1, pitch[1], 1, 1), EncodedFrom(1, 2, 2));
+    EXPECT_EQ(BlockAt(dest, 1, pitch[1], 7, 7), EncodedFrom(1, 26, 26));
+    EXPECT_EQ(BlockAt(dest, 1, pitch[1], 0, 3), MipFrom((uint8_t *)dest[0], pitch[0], 0, 6));
+    EXPECT_EQ(BlockAt(dest, 1, pitch[1], 8, 3), MipFrom((uint8_t *)dest[0], pitch[0], 16, 6));
+    EXPECT_EQ(BlockAt(dest, 1, pitch[1], 3, 0), MipFrom((uint8_t *)dest[0], pitch[0], 6, 0));
+    EXPECT_EQ(BlockAt(dest, 1, pitch[1], 9, 3), untouched);
+    // Level 2: blocks 1 to 3 from source pixel 3.
+    EXPECT_EQ(BlockAt(dest, 2, pitch[2], 1, 1), EncodedFrom(2, 3, 3));
+    EXPECT_EQ(BlockAt(dest, 2, pitch[2], 3, 3), EncodedFrom(2, 11, 11));
+    // Level 3 on: the tail rebuilds the whole rectangle from the level
+    // above.
+    EXPECT_EQ(BlockAt(dest, 3, pitch[3], 0, 0), MipFrom((uint8_t *)dest[2], pitch[2], 0, 0));
+    EXPECT_EQ(BlockAt(dest, 3, pitch[3], 2, 2), MipFrom((uint8_t *)dest[2], pitch[2], 4, 4));
+    EXPECT_EQ(BlockAt(dest, 3, pitch[3], 3, 3), untouched);
+    EXPECT_NE(BlockAt(dest, 6, pitch[6], 0, 0), untouched);
+    EXPECT_EQ(BlockAt(dest, 7, pitch[7], 0, 0), untouched);
+
+    // A rectangle clipped to nothing is refused.
+    EXPECT_EQ(AssertionOf([&] { ImgBltRect(dest, nullptr, GR_FORMAT_DXT1, { 128, 0 }, { 128, 128 }, nullptr, source, nullptr, GR_FORMAT_ARGB8888, { 0, 0, 64, 64 }, { 64, 64 }, nullptr, 7, 0, nullptr); }), "level");
+    MemFree(dest);
+    MemFree(source);
+}
+
+TEST(ImgBltRect, AlignedRectanglesBlitEveryLevelAndClipTheSource) {
+    // A 64 x 64 rectangle at (64, 0) of a 256 x 256 image: every level is a
+    // plain blit of the halved rectangle.
+    void ** source = ImgMemAlloc(GR_FORMAT_A8, { 64, 64 }, 7, nullptr);
+    void ** dest = ImgMemAlloc(GR_FORMAT_A8, { 256, 256 }, 7, nullptr);
+    for (uint32_t level = 0; level < 7; ++level) {
+        MemSet(source[level], 0x10 + level, ImgCalcFormatLevelSize(GR_FORMAT_A8, { 64, 64 }, level));
+        MemSet(dest[level], 0, ImgCalcFormatLevelSize(GR_FORMAT_A8, { 256, 256 }, level));
+    }
+    ImgBltRect(dest, nullptr, GR_FORMAT_A8, { 64, 0 }, { 256, 256 }, nullptr, source, nullptr, GR_FORMAT_A8, { 0, 0, 64, 64 }, { 64, 64 }, nullptr, 7, 0, nullptr);
+    for (uint32_t level = 0; level < 7; ++level) {
+        uint32_t w = 256 >> level, side = 64 >> level, x0 = 64 >> level;
+        const uint8_t * p = (const uint8_t *)dest[level];
+        EXPECT_EQ(p[x0], 0x10 + level) << level;
+        EXPECT_EQ(p[(side - 1) * w + x0 + side - 1], 0x10 + level) << level;
+        EXPECT_EQ(p[x0 + side], 0) << level;
+        if (x0) {
+            EXPECT_EQ(p[x0 - 1], 0) << level;
+        }
+    }
+    // A source rectangle past the source is clipped to it: nothing beyond
+    // the source image is read.
+    MemSet(dest[0], 0, 256 * 256);
+    ImgBltRect(dest, nullptr, GR_FORMAT_A8, { 0, 0 }, { 256, 256 }, nullptr, source, nullptr, GR_FORMAT_A8, { 32, 32, 200, 200 }, { 64, 64 }, nullptr, 1, 0, nullptr);
+    const uint8_t * p = (const uint8_t *)dest[0];
+    EXPECT_EQ(p[31 * 256 + 31], 0x10);
+    EXPECT_EQ(p[32 * 256 + 32], 0);
+    EXPECT_EQ(p[31 * 256 + 32], 0);
+    MemFree(dest);
+    MemFree(source);
+}
