@@ -34,12 +34,7 @@ void (*const g_imgBltRegistrations[])() = { ImgBltPixRegistrations, ImgBltDxtReg
 
 ImgBlitter::ImgBlitter(uint32_t destFormat_, uint32_t sourceFormat_, uint32_t bltFlags_)
     : destFormat(destFormat_), sourceFormat(sourceFormat_), bltFlags(bltFlags_), m_key(BlitterKey(destFormat_, sourceFormat_, bltFlags_)) {
-    THash<ImgBlitter> & blitters = Blitters();
-    if (blitters.m_linkOffset == LINK_OFFSET_UNINIT) {
-        blitters.HashSetLinkOffset((uint32_t)((uint8_t *)&m_link - (uint8_t *)this));
-        blitters.HashSetSlotCount(8);
-    }
-    blitters.HashAdd(this, HashKeyDword(m_key));
+    ImgRegistryAdd(Blitters(), this, m_link, m_key);
 }
 
 ImgBlitter::~ImgBlitter() {

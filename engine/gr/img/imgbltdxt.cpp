@@ -41,10 +41,8 @@ void PutPixel (uint8_t * p, uint32_t format, uint32_t c) {
 }
 
 uint32_t GetPixel (const uint8_t * p, uint32_t format) {
-    if (format == GR_FORMAT_ARGB4444) {
-        uint32_t v = ImgRead16(p);
-        return ImgArgb(ImgUp8From4(v >> 12), ImgUp8From4((v >> 8) & 0xF), ImgUp8From4((v >> 4) & 0xF), ImgUp8From4(v & 0xF));
-    }
+    if (format == GR_FORMAT_ARGB4444)
+        return ImgFrom4444(ImgRead16(p));
     return ImgRead32(p);
 }
 

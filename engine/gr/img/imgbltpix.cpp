@@ -32,13 +32,8 @@ struct Pix<GR_FORMAT_XRGB8888> {
 template <>
 struct Pix<GR_FORMAT_ARGB4444> {
     static constexpr unsigned BYTES = 2;
-    static uint32_t Get (const uint8_t * p, const uint32_t *) {
-        uint32_t v = ImgRead16(p);
-        return ImgArgb(ImgUp8From4(v >> 12), ImgUp8From4((v >> 8) & 0xF), ImgUp8From4((v >> 4) & 0xF), ImgUp8From4(v & 0xF));
-    }
-    static void Put (uint8_t * p, uint32_t c, const uint8_t *) {
-        ImgWrite16(p, (ImgDn4From8(ImgA(c)) << 12) | (ImgDn4From8(ImgR(c)) << 8) | (ImgDn4From8(ImgG(c)) << 4) | ImgDn4From8(ImgB(c)));
-    }
+    static uint32_t Get (const uint8_t * p, const uint32_t *) { return ImgFrom4444(ImgRead16(p)); }
+    static void Put (uint8_t * p, uint32_t c, const uint8_t *) { ImgWrite16(p, ImgTo4444(c)); }
 };
 template <>
 struct Pix<GR_FORMAT_ARGB1555> {
@@ -47,9 +42,7 @@ struct Pix<GR_FORMAT_ARGB1555> {
         uint32_t v = ImgRead16(p);
         return ImgArgb((v & 0x8000) ? 0xFF : 0, ImgUp8From5((v >> 10) & 0x1F), ImgUp8From5((v >> 5) & 0x1F), ImgUp8From5(v & 0x1F));
     }
-    static void Put (uint8_t * p, uint32_t c, const uint8_t *) {
-        ImgWrite16(p, (ImgA(c) >= 0x80 ? 0x8000 : 0) | (ImgDn5From8(ImgR(c)) << 10) | (ImgDn5From8(ImgG(c)) << 5) | ImgDn5From8(ImgB(c)));
-    }
+    static void Put (uint8_t * p, uint32_t c, const uint8_t *) { ImgWrite16(p, ImgTo1555(c)); }
 };
 template <>
 struct Pix<GR_FORMAT_RGB888> {

@@ -137,6 +137,21 @@ void ChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, u
     *color1 = (uint16_t)((((ImgR(high) * 31 + 254) / 255) << 11) | (((ImgG(high) * 63 + 254) / 255) << 5) | ((ImgB(high) * 31 + 254) / 255));
 }
 
+// Each colour channel min(255, (c * 255 + a / 2) / a) for alpha a > 0;
+// alpha 0 leaves the texel.
+uint32_t UnpremultiplyRounded (uint32_t c) {
+    uint32_t a = ImgA(c);
+    if (!a)
+        return c;
+    uint32_t ch[3] = { ImgR(c), ImgG(c), ImgB(c) };
+    for (uint32_t & x : ch) {
+        x = (x * 255 + a / 2) / a;
+        if (x > 255)
+            x = 255;
+    }
+    return ImgArgb(a, ch[0], ch[1], ch[2]);
+}
+
 uint32_t Expand5 (uint32_t v) {
     return (v << 3) | (v >> 2);
 }
@@ -385,18 +400,10 @@ void ImgDxtEncodeBlock (uint32_t words[4], uint32_t * resultCount, uint32_t texe
             ImgDxtDecodeInterpAlpha(texels, words);
         for (unsigned t = 0; t < 16; ++t) {
             uint32_t c = texels[t], a = ImgA(c);
-            uint32_t ch[3] = { ImgR(c), ImgG(c), ImgB(c) };
-            for (uint32_t & x : ch) {
-                if (colorMode == IMG_DXT_COLOR_PREMULTIPLIED)
-                    x = (x * a + 128) / 255;
-                else if (a) {
-                    x = (x * 255 + a / 2) / a;
-                    if (x > 255)
-                        x = 255;
-                } else
-                    x = 0;
-            }
-            texels[t] = ImgArgb(a, ch[0], ch[1], ch[2]);
+            if (colorMode == IMG_DXT_COLOR_PREMULTIPLIED)
+                texels[t] = ImgArgb(a, (ImgR(c) * a + 128) / 255, (ImgG(c) * a + 128) / 255, (ImgB(c) * a + 128) / 255);
+            else
+                texels[t] = a ? UnpremultiplyRounded(c) : 0;
         }
     }
     uint16_t colors[2];
@@ -441,18 +448,8 @@ void ImgDxtDecodeBlock (uint32_t texels[16], const void * block, uint32_t alphaE
         ImgDxtDecodeInterpAlpha(texels, b);
 
     if (colorMode == IMG_DXT_COLOR_PREMULTIPLIED) {
-        for (unsigned t = 0; t < 16; ++t) {
-            uint32_t c = texels[t], a = ImgA(c);
-            if (!a)
-                continue;
-            uint32_t ch[3] = { ImgR(c), ImgG(c), ImgB(c) };
-            for (uint32_t & x : ch) {
-                x = (x * 255 + a / 2) / a;
-                if (x > 255)
-                    x = 255;
-            }
-            texels[t] = ImgArgb(a, ch[0], ch[1], ch[2]);
-        }
+        for (unsigned t = 0; t < 16; ++t)
+            texels[t] = UnpremultiplyRounded(texels[t]);
     } else if (colorMode == IMG_DXT_COLOR_LUMINANCE) {
         for (unsigned t = 0; t < 16; ++t) {
             uint32_t c = texels[t], a = ImgA(c);

@@ -213,12 +213,7 @@ Coord2u Half (const Coord2u & d) {
 
 ImgFlipper::ImgFlipper(uint32_t kind_, uint32_t flipX_, uint32_t flipY_)
     : kind(kind_), flipX(flipX_), flipY(flipY_), m_key(FlipperKey(kind_, flipX_, flipY_)) {
-    THash<ImgFlipper> & flippers = Flippers();
-    if (flippers.m_linkOffset == LINK_OFFSET_UNINIT) {
-        flippers.HashSetLinkOffset((uint32_t)((uint8_t *)&m_link - (uint8_t *)this));
-        flippers.HashSetSlotCount(8);
-    }
-    flippers.HashAdd(this, HashKeyDword(m_key));
+    ImgRegistryAdd(Flippers(), this, m_link, m_key);
 }
 
 ImgFlipper::~ImgFlipper() {

@@ -83,6 +83,16 @@ inline uint32_t ImgFrom565 (uint32_t v) {
     return ImgArgb(0xFF, ImgUp8From5(v >> 11), ImgUp8From6((v >> 5) & 0x3F), ImgUp8From5(v & 0x1F));
 }
 
+inline uint32_t ImgTo4444 (uint32_t c) {
+    return (ImgDn4From8(ImgA(c)) << 12) | (ImgDn4From8(ImgR(c)) << 8) | (ImgDn4From8(ImgG(c)) << 4) | ImgDn4From8(ImgB(c));
+}
+inline uint32_t ImgFrom4444 (uint32_t v) {
+    return ImgArgb(ImgUp8From4(v >> 12), ImgUp8From4((v >> 8) & 0xF), ImgUp8From4((v >> 4) & 0xF), ImgUp8From4(v & 0xF));
+}
+inline uint32_t ImgTo1555 (uint32_t c) {
+    return (ImgA(c) >= 0x80 ? 0x8000 : 0) | (ImgDn5From8(ImgR(c)) << 10) | (ImgDn5From8(ImgG(c)) << 5) | ImgDn5From8(ImgB(c));
+}
+
 // The inverse-table index of an ARGB 8888 colour for a P 8 destination.
 inline uint8_t ImgPalIndex (const uint8_t * inverse, uint32_t c) {
     return ImgA(c) >= 0x80 ? inverse[ImgTo565(c)] : inverse[0x10000];
@@ -146,6 +156,17 @@ inline void ImgDxtSetInterpIndices (uint8_t * half, uint64_t v) {
 //============================================================================
 // Registries
 //============================================================================
+
+// Adds a self-registering object to its registry, which takes its link
+// offset and its 8 slots from the first object.
+template <class T>
+void ImgRegistryAdd (THash<T> & registry, T * node, const THashLink<T> & link, uint32_t key) {
+    if (registry.m_linkOffset == LINK_OFFSET_UNINIT) {
+        registry.HashSetLinkOffset((uint32_t)((const uint8_t *)&link - (const uint8_t *)node));
+        registry.HashSetSlotCount(8);
+    }
+    registry.HashAdd(node, HashKeyDword(key));
+}
 
 // Empty functions of the files that hold only static registrations; the
 // registries refer to them so that the linker keeps those files.

@@ -13,12 +13,7 @@ THash<ImgMipFilter> & MipFilters () {
 
 ImgMipFilter::ImgMipFilter(uint32_t format_)
     : format(format_) {
-    THash<ImgMipFilter> & filters = MipFilters();
-    if (filters.m_linkOffset == LINK_OFFSET_UNINIT) {
-        filters.HashSetLinkOffset((uint32_t)((uint8_t *)&m_link - (uint8_t *)this));
-        filters.HashSetSlotCount(8);
-    }
-    filters.HashAdd(this, HashKeyDword(format));
+    ImgRegistryAdd(MipFilters(), this, m_link, format);
 }
 
 ImgMipFilter::~ImgMipFilter() {
