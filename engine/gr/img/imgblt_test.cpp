@@ -395,6 +395,18 @@ TEST(ImgBlt, BlockBlitsKeepAndTranscode) {
     for (unsigned i = 0; i < 16; ++i)
         EXPECT_EQ(ImgA(t[i]), 255u);
 
+    // The same block blended onto DXT1 takes the mixed path for the same
+    // reason: every texel stays opaque.
+    uint8_t under[8] = { 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0 };
+    Blt1(under, nullptr, GR_FORMAT_DXT1, three, nullptr, GR_FORMAT_DXT3, one, GR_BLT_ALPHA_BLEND);
+    ImgDxtDecodeBlock(t, under, IMG_DXT_ALPHA_1BIT, 0);
+    for (unsigned i = 0; i < 16; ++i)
+        EXPECT_EQ(ImgA(t[i]), 255u);
+    // A four-colour opaque source half is copied as it is.
+    uint8_t fourHalf[16] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xF8, 0x1F, 0x00, 0x12, 0x34, 0x56, 0x78 };
+    Blt1(under, nullptr, GR_FORMAT_DXT1, fourHalf, nullptr, GR_FORMAT_DXT3, one, GR_BLT_ALPHA_BLEND);
+    EXPECT_EQ(memcmp(under, fourHalf + 8, 8), 0);
+
     // DXT5 alpha 8 becomes nibble 0 and 9 nibble 1 in DXT3.
     uint8_t src5[16] = { 8, 9, 0, 0, 0, 0, 0, 0 };
     ImgDxtSetInterpIndices(src5, 0x249249249249ull & 0xFFFFFF000000ull);

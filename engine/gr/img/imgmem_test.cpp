@@ -98,8 +98,11 @@ TEST(ImgMem, ResizeKeepsLevelsInPlaceOrByCopy) {
         EXPECT_EQ(*(uint8_t *)grown[i], 0x10 + i - 1) << i;
     MemSet(grown[0], 0x20, 256);
 
-    // Dropping two: the old levels 2 and 3 remain.
+    // Dropping two: the old levels 2 and 3 remain, in place (a block
+    // always shrinks where it lies).
     void ** shrunk = ImgMemSetLevelCount(grown, GR_FORMAT_ARGB8888, { 2, 2 }, 0);
+    EXPECT_EQ(shrunk, grown);
+    EXPECT_TRUE(ImgMemIsImageBlock({ shrunk, GR_FORMAT_ARGB8888, { 2, 2 }, 0, nullptr }));
     EXPECT_EQ(*(uint8_t *)shrunk[0], 0x11);
     EXPECT_EQ(*(uint8_t *)shrunk[1], 0x12);
     EXPECT_EQ(shrunk[2], nullptr);
