@@ -1,6 +1,5 @@
 #include "engine/gr/fnt/fnt.h"
-
-#include "base/rtl/log.h"
+#include "engine/gr/fnt/fnttest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +9,8 @@
 
 namespace {
 
-constexpr uint32_t FORMAT_ARGB8888 = 0;
-constexpr uint32_t FORMAT_ARGB4444 = 2;
-
-// The graphics core's procedure: ARGB 8888 as it is, or packed to
-// ARGB 4444 by dropping the low four bits of each channel.
-uint32_t Convert (uint32_t format, uint32_t argb) {
-    if (format == FORMAT_ARGB8888)
-        return argb;
-    EXPECT_EQ(format, FORMAT_ARGB4444);
-    return (argb >> 28) << 12 | ((argb >> 20) & 0xF) << 8 | ((argb >> 12) & 0xF) << 4 | ((argb >> 4) & 0xF);
-}
+constexpr uint32_t FORMAT_ARGB8888 = FNT_TEST_ARGB8888;
+constexpr uint32_t FORMAT_ARGB4444 = FNT_TEST_ARGB4444;
 
 uint16_t Levels (uint8_t a, uint8_t b) {
     return (uint16_t)(a | b << 8);
@@ -28,24 +18,11 @@ uint16_t Levels (uint8_t a, uint8_t b) {
 
 struct RampFixture : testing::Test {
     void SetUp () override {
-        FntRampSetConvertProc(Convert);
+        FntRampSetConvertProc(FntTestConvert);
         FntRampEndFrame(true);
     }
     void TearDown () override { FntRampEndFrame(true); }
 };
-
-// The log lines a call produces.
-template <class F>
-std::vector<std::wstring> LogLines (F f) {
-    LogQueue * reader = LogQueueCreate(0);
-    f();
-    std::vector<std::wstring> lines;
-    int severity;
-    while (const wchar_t * line = LogQueueNext(reader, &severity))
-        lines.push_back(line);
-    LogQueueDestroy(reader);
-    return lines;
-}
 
 // A ramp whose every entry is its own index: a converter's output shows
 // which entry it chose.
@@ -245,7 +222,7 @@ TEST(FntConv, FontConvertPlacesEveryLevel) {
         void * levels[1] = { dest + c.bytes };
         uint8_t texel = 200;
         uint8_t * source[1] = { &texel };
-        std::vector<std::wstring> lines = LogLines([&] { FontConvert(levels, { 0, 0 }, 1, source, { 1, 1 }, 1, c.effects, s_ramp.entries, c.bytes); });
+        std::vector<std::wstring> lines = FntTestLogLines([&] { FontConvert(levels, { 0, 0 }, 1, source, { 1, 1 }, 1, c.effects, s_ramp.entries, c.bytes); });
         EXPECT_EQ(dest[c.bytes], c.expected);
         for (unsigned i = 0; i < sizeof(dest); ++i) {
             if (i != c.bytes) {

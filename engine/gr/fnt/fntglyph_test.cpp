@@ -1,7 +1,6 @@
 #include "engine/gr/fnt/fnt.h"
+#include "engine/gr/fnt/fnttest.h"
 #include "engine/gr/fnt/tools/fntenc.h"
-
-#include "base/rtl/log.h"
 
 #include <gtest/gtest.h>
 
@@ -75,19 +74,6 @@ private:
     uint32_t m_size;
     unsigned m_page;
 };
-
-// The log lines a call produces.
-template <class F>
-std::vector<std::wstring> LogLines (F f) {
-    LogQueue * reader = LogQueueCreate(0);
-    f();
-    std::vector<std::wstring> lines;
-    int severity;
-    while (const wchar_t * line = LogQueueNext(reader, &severity))
-        lines.push_back(line);
-    LogQueueDestroy(reader);
-    return lines;
-}
 
 } // namespace
 
@@ -240,7 +226,7 @@ TEST(FntRle, DamagedStreamsAreRefusedWithoutOverreading) {
         EXPECT_EQ(FntGlyphInit(&glyph, data.Data(), data.Size(), 0, 0), 0u);
         FntHist hist;
         if (data.Size()) {
-            std::vector<std::wstring> lines = LogLines([&] { EXPECT_FALSE(FntHistBuild(&hist, data.Data(), data.Data() + data.Size())); });
+            std::vector<std::wstring> lines = FntTestLogLines([&] { EXPECT_FALSE(FntHistBuild(&hist, data.Data(), data.Data() + data.Size())); });
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find(L"FntHistBuild(): damaged glyph at byte 0"), std::wstring::npos);
         }
