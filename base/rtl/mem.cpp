@@ -122,6 +122,11 @@ ExeHeapClient s_heap __attribute__((init_priority(101)));
 } // namespace
 
 void * MemAlloc (unsigned bytes, unsigned flags, const char path[], int line) {
+    if (flags & MEM_FLAG_MAY_FAIL) {
+        if (bytes >= MAX_ALLOC)
+            return nullptr;
+        return s_heap.Alloc(bytes, flags);
+    }
     ASSERT(bytes < MAX_ALLOC);
     void * block = s_heap.Alloc(bytes, flags);
     if (!block)

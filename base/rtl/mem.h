@@ -14,9 +14,13 @@ constexpr unsigned MAX_ALLOC = 0x7FFFFFFF;
 constexpr unsigned MEM_FLAG_IN_PLACE = 1;
 // Zero a newly allocated block (not the grown tail of an existing one).
 constexpr unsigned MEM_FLAG_ZERO = 2;
+// For MemAlloc: return null when the block cannot be had, instead of the
+// out-of-memory stop. For sizes that come from outside the program.
+constexpr unsigned MEM_FLAG_MAY_FAIL = 4;
 
 // Returns a block of at least bytes bytes (bytes < MAX_ALLOC), 8-byte
-// aligned; never null. A request of 0 bytes returns a distinct block.
+// aligned; never null unless MEM_FLAG_MAY_FAIL is given. A request of 0
+// bytes returns a distinct block.
 [[nodiscard]] void * MemAlloc (unsigned bytes, unsigned flags, const char path[], int line);
 
 // Resizes a block. A null block is MemAlloc. With MEM_FLAG_IN_PLACE the

@@ -100,7 +100,7 @@ TEST_F(ProfileTest, ParsesLines) {
         { L"k=\" padded \"\r\n", { L" padded " } },
         { L"k=\"a;b\",c\r\n", { L"a;b", L"c" } },
         { L"  k=x\t\r\n", { L"x" } },
-        { L"k=x  ", { L"x  " } }, // the text's end keeps trailing blanks
+        { L"k=x  ", { L"x" } }, // the text's end trims as a line break does
         { L";k=1\r\nk=2", { L"2" } },
         { L"k=1 ; a comment, with commas\r\n", { L"1" } },
         { L"k=x\n", { L"x" } },

@@ -36,8 +36,28 @@ struct MemDisk {
     };
     Bytes image;
     std::vector<Event> events;
-    std::deque<std::pair<unsigned, size_t>> completions; // kind, request event
+    struct Completion {
+        unsigned kind;
+        size_t event; // the request's event
+        unsigned result;
+    };
+    std::deque<Completion> completions;
     unsigned syncReads = 0;
+    // Fault injection: the write call of this number (counted from 0, sync
+    // and async alike) fails and leaves the disk unchanged; -1: none.
+    long failWrite = -1;
+    long writeCalls = 0;
+    bool failFlushes = false; // every flush reports a failure
+    // What the store asked to keep before it wrote a new archive over it.
+    std::vector<Bytes> kept;
+    bool keepFails = false;
+    static bool SetAside (void * context) {
+        MemDisk * disk = Of(context);
+        if (disk->keepFails)
+            return false;
+        disk->kept.push_back(disk->image);
+        return true;
+    }
 
     static ArchiveIoProcs Procs (bool writable = true) {
         ArchiveIoProcs io = {};
@@ -47,7 +67,7 @@ struct MemDisk {
             io.flush = Flush;
             io.marker = Marker;
             io.writeAsync = Write;
-            io.writeSync = Write;
+            io.writeSync = WriteSync;
         }
         return io;
     }
@@ -56,11 +76,11 @@ struct MemDisk {
     static void Flush (void * context) {
         MemDisk * disk = Of(context);
         disk->events.push_back({ FLUSH_REQUEST, 0, {}, 0 });
-        disk->completions.push_back({ NOTIFY_FILE_FLUSH, disk->events.size() - 1 });
+        disk->completions.push_back({ NOTIFY_FILE_FLUSH, disk->events.size() - 1, disk->failFlushes ? EXE_FILE_ERR_BAD_PATH : 0u });
     }
     static void Marker (void * context) {
         MemDisk * disk = Of(context);
-        disk->completions.push_back({ NOTIFY_FILE_MARKER, disk->events.size() });
+        disk->completions.push_back({ NOTIFY_FILE_MARKER, disk->events.size(), 0 });
     }
     static void ReadAsync (void * context, uint64_t offset, void * destination, unsigned bytes) {
         MemDisk * disk = Of(context);
@@ -75,8 +95,21 @@ struct MemDisk {
         memcpy(destination, disk->image.data() + offset, bytes);
         return true;
     }
+    static bool WriteSync (void * context, uint64_t offset, const void * source, unsigned bytes) {
+        MemDisk * disk = Of(context);
+        if (disk->writeCalls == disk->failWrite) {
+            ++disk->writeCalls;
+            return false;
+        }
+        Write(context, offset, source, bytes);
+        return true;
+    }
     static void Write (void * context, uint64_t offset, const void * source, unsigned bytes) {
         MemDisk * disk = Of(context);
+        if (disk->writeCalls++ == disk->failWrite) {
+            disk->completions.push_back({ NOTIFY_FILE_WRITE, disk->events.size(), EXE_FILE_ERR_BAD_PATH });
+            return;
+        }
         const uint8_t * src = static_cast<const uint8_t *>(source);
         disk->events.push_back({ WRITE, offset, Bytes(src, src + bytes), 0 });
         Apply(&disk->image, offset, disk->events.back().data);
@@ -90,10 +123,11 @@ struct MemDisk {
     // Delivers the completions, including those the store's answers cause.
     void Pump (ArchiveMgr * archive) {
         while (!completions.empty()) {
-            const auto done = completions.front();
+            const Completion done = completions.front();
             completions.pop_front();
-            events.push_back({ done.first == NOTIFY_FILE_FLUSH ? FLUSH_DONE : MARKER_DONE, 0, {}, (int)done.second });
-            ArchiveMgrRequestDone(archive, done.first);
+            if (done.kind != NOTIFY_FILE_WRITE)
+                events.push_back({ done.kind == NOTIFY_FILE_FLUSH ? FLUSH_DONE : MARKER_DONE, 0, {}, (int)done.event });
+            ArchiveMgrRequestDone(archive, done.kind, done.result);
         }
     }
 
@@ -120,7 +154,7 @@ std::vector<std::pair<unsigned, unsigned>> Progress::s_calls;
 
 ArchiveMgr * Open (MemDisk * disk, bool create = true, bool writable = true) {
     Progress::s_calls.clear();
-    ArchiveMgr * archive = ArchiveMgrOpen(disk->image.size(), create, MemDisk::Procs(writable), disk, Progress::Proc);
+    ArchiveMgr * archive = ArchiveMgrOpen(disk->image.size(), create, MemDisk::Procs(writable), disk, Progress::Proc, MemDisk::SetAside);
     if (archive && writable)
         disk->Pump(archive);
     return archive;
@@ -137,7 +171,7 @@ Bytes Data (unsigned bytes, uint32_t seed) {
 
 unsigned Write (MemDisk * disk, ArchiveMgr * archive, FileId id, unsigned stream, const Bytes & data, bool pump = true) {
     unsigned index = 0;
-    ArchiveMgrWrite(archive, id, stream, &index, data.data(), (unsigned)data.size(), 0);
+    EXPECT_TRUE(ArchiveMgrWrite(archive, id, stream, &index, data.data(), (unsigned)data.size(), 0));
     if (pump)
         disk->Pump(archive);
     return index;

@@ -58,7 +58,7 @@ protected:
 
     static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data, unsigned flags = 0) {
         int opened = 0;
-        ArchiveWriteFile(Object(archive), fileId, stream, data.data(), (unsigned)data.size(), flags, &opened);
+        EXPECT_TRUE(ArchiveWriteFile(Object(archive), fileId, stream, data.data(), (unsigned)data.size(), flags, &opened));
         EXPECT_EQ(opened, 1);
         ArchiveCloseFile(Object(archive), fileId, stream, &opened);
         // Its write holds the entry, and the entry its buffer, until done.
@@ -69,7 +69,7 @@ protected:
     static void StoreRaw (HArchive archive, FileId fileId, const std::string & data, unsigned extraBytes) {
         CFileLock lock;
         unsigned index;
-        ArchiveMgrWrite(Object(archive)->m_archiveMgr, fileId, 0, &index, data.data(), (unsigned)data.size(), extraBytes);
+        EXPECT_TRUE(ArchiveMgrWrite(Object(archive)->m_archiveMgr, fileId, 0, &index, data.data(), (unsigned)data.size(), extraBytes));
     }
 
     static std::string Read (HArchive archive, FileId fileId, unsigned stream = 0) {
@@ -272,7 +272,7 @@ TEST_F(ArchiveObjTest, OpenForReadAndWriteOfAMissingStreamHoldsItFromTheFirstWri
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(ArchiveOpenFile(object, 7, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, &opened));
     EXPECT_EQ(opened, 0);
-    ArchiveWriteFile(object, 7, 0, "abc", 3, 0, &opened);
+    EXPECT_TRUE(ArchiveWriteFile(object, 7, 0, "abc", 3, 0, &opened));
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(ArchiveIsFileReady(object, 7, 0));
     unsigned bytes;
@@ -507,7 +507,7 @@ TEST(ArchiveObjDeath, ClosingWithAnOpenEntryReportsItAndStops) {
             HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
             ExeArchive * object = ArchiveFromFileObj(FileGetArchive(archive));
             int opened = 0;
-            ArchiveWriteFile(object, 0x2A, 3, "open", 4, 0, &opened);
+            EXPECT_TRUE(ArchiveWriteFile(object, 0x2A, 3, "open", 4, 0, &opened));
             FileTestWaitIdle(object);
             object->m_refCount.store(1);
             object->Release();

@@ -29,6 +29,7 @@ public:
     uint32_t m_flags = 0;
     int m_opened = 0; // this handle holds its archive entry open
     uint32_t m_lockCount = 0;
+    bool * m_closeOk = nullptr; // FileClose's result, when it closes the handle
 
     ~FileHandleObj() override;
 
@@ -52,8 +53,11 @@ FileHandleObj::~FileHandleObj() {
         ArchiveCloseFile(m_archive, m_fileId, m_stream, &m_opened);
     else if (m_archive)
         ArchiveRelease(m_archive);
-    else if (m_standalone)
-        StandaloneRelease(m_standalone);
+    else if (m_standalone) {
+        const bool ok = StandaloneRelease(m_standalone);
+        if (m_closeOk && !ok)
+            *m_closeOk = false;
+    }
 }
 
 FileHandleObj * HandleObj (const void * handle) {
@@ -263,14 +267,32 @@ void FileUnlock (HFile file, const void * data) {
     FileReleaseBuffer(data);
 }
 
-void FileWrite (HFile file, const void * buffer, unsigned bytes) {
+bool FileWrite (HFile file, const void * buffer, unsigned bytes) {
     FileHandleObj * filePtr = FileHandleOf(file);
     ASSERT(buffer);
     ASSERT(filePtr->m_flags & FILE_OPEN_WRITE);
     if (filePtr->m_archive)
-        ArchiveWriteFile(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream, buffer, bytes, 0, &filePtr->m_opened);
-    else
-        StandaloneWrite(filePtr->m_standalone, buffer, bytes, (filePtr->m_flags & FILE_OPEN_TRUNCATE) != 0);
+        return ArchiveWriteFile(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream, buffer, bytes, 0, &filePtr->m_opened);
+    return StandaloneWrite(filePtr->m_standalone, buffer, bytes, (filePtr->m_flags & FILE_OPEN_TRUNCATE) != 0);
+}
+
+bool FileClose (HFile file) {
+    FileHandleObj * filePtr = FileHandleOf(file);
+    bool ok = true;
+    if (filePtr->m_flags & FILE_OPEN_WRITE) {
+        if (filePtr->m_archive)
+            ok = ArchiveWaitWritten(filePtr->m_archive);
+        else
+            ok = StandaloneWaitWritten(filePtr->m_standalone);
+    }
+    // The object goes now unless a duplicate of the handle keeps it; only
+    // then does this close the OS file, and only then is its result known.
+    filePtr->HandleObjectAddRef();
+    HandleClose(file);
+    if (filePtr->m_refCount.load() == 1)
+        filePtr->m_closeOk = &ok;
+    filePtr->HandleObjectRelease();
+    return ok;
 }
 
 uint64_t FileGetTime (HFile file) {
@@ -302,7 +324,7 @@ int ArchiveHasPath (HArchive archive, const wchar_t idPath[]) {
 int ArchiveDeleteFile (HArchive archive, FileId fileId) {
     ASSERT(fileId);
     const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
-    return archivePtr ? ArchiveDeleteFileRaw(archivePtr->m_archive, fileId) : 0;
+    return archivePtr ? ArchiveDeleteFileRaw(archivePtr->m_archive, fileId, nullptr) : 0;
 }
 
 int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId) {
@@ -314,10 +336,10 @@ int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileI
     return archivePtr ? ArchiveGetFileIdRangeRaw(archivePtr->m_archive, fileId, lowestFileId, highestFileId) : 0;
 }
 
-void ArchiveSetSyncFlag (HArchive archive, int flag) {
+bool ArchiveSetSyncFlag (HArchive archive, int flag) {
     const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
     ASSERT(archivePtr);
-    ArchiveSetSyncFlagRaw(archivePtr->m_archive, flag);
+    return ArchiveSetSyncFlagRaw(archivePtr->m_archive, flag);
 }
 
 int FileDelete (const wchar_t path[], int * error) {
@@ -328,12 +350,7 @@ int FileDelete (const wchar_t path[], int * error) {
             *error = FILE_ERROR_INVALID;
             return 0;
         }
-        if (!ArchiveDeleteFileRaw(s_defaultArchive->m_archive, fileId)) {
-            *error = FILE_ERROR_NOT_FOUND;
-            return 0;
-        }
-        *error = FILE_SUCCESS;
-        return 1;
+        return ArchiveDeleteFileRaw(s_defaultArchive->m_archive, fileId, error);
     }
     wchar_t fullPath[OS_PATH_CHARS];
     if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {

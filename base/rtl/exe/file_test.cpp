@@ -107,7 +107,7 @@ protected:
         int error = -1;
         HFile file = FileOpenIdStream(archive, fileId, stream, FILE_OPEN_WRITE, &error);
         ASSERT_TRUE(file);
-        FileWrite(file, data.data(), (unsigned)data.size());
+        EXPECT_TRUE(FileWrite(file, data.data(), (unsigned)data.size()));
         HandleClose(file);
     }
 };
@@ -165,9 +165,9 @@ TEST_F(FileTest, NamedFilesOpenWriteAndReadBackWhole) {
     HFile writer = FileOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
     ASSERT_TRUE(writer);
     EXPECT_EQ(Read(writer), "");
-    FileWrite(writer, "first content", 13);
+    EXPECT_TRUE(FileWrite(writer, "first content", 13));
     EXPECT_EQ(Read(writer), "first content");
-    FileWrite(writer, "second", 6);
+    EXPECT_TRUE(FileWrite(writer, "second", 6));
     HFile reader = FileOpen(path.c_str(), FILE_OPEN_READ, &error);
     EXPECT_EQ(Read(reader), "second");
     EXPECT_NE(FileGetTime(reader), 0u);
@@ -265,7 +265,7 @@ TEST_F(FileTest, StreamOpensFollowTheirFlags) {
     // until its first write, which the next lock returns.
     HFile file = FileOpenIdStream(archive, 8, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
-    FileWrite(file, "eight", 5);
+    EXPECT_TRUE(FileWrite(file, "eight", 5));
     EXPECT_TRUE(FileIsLoaded(file));
     EXPECT_EQ(Read(file), "eight");
     HandleClose(file);
