@@ -144,6 +144,17 @@ TEST_F(ProfileTest, SectionsAndKeys) {
     HandleClose(none);
 }
 
+// A key's trailing blanks go whether a line break or the text's end follows.
+TEST_F(ProfileTest, TrailingBlanksOfTheLastKeyAreTrimmed) {
+    Load(L"[S]\r\nfirst \t\r\nlast \t ");
+    std::vector<std::wstring> keys;
+    HProfKeyEnum ke = ProfileEnumKeys(m_profile, L"S");
+    while (const wchar_t * name = ProfileEnumNextKey(ke))
+        keys.push_back(name);
+    HandleClose(ke);
+    EXPECT_EQ(keys, (std::vector<std::wstring>{ L"first", L"last" }));
+}
+
 TEST_F(ProfileTest, LaterFilesReplaceValuesByIndex) {
     PutText(L"one.ini", L"[S]\r\nk=x,y,w\r\n");
     PutText(L"two.ini", L"[s]\r\nK=z\r\nnew=1\r\n");

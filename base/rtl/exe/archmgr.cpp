@@ -663,6 +663,7 @@ ArchiveMgr * ArchiveMgrOpen (uint64_t fileSize, bool createAllowed, const Archiv
         // A file with content that could not be read as an archive is kept
         // before the new archive overwrites its start.
         if (fileSize) {
+            LogMsg(2, "Archive is damaged beyond repair: a new archive replaces it");
             if (!setAside || !setAside(context)) {
                 LogMsg(2, "Archive is damaged beyond repair and could not be kept aside: not replaced");
                 delete archive;

@@ -1112,3 +1112,139 @@ TEST(ArchiveRepair, ByteFlipsNeverStopTheOpen) {
     }
     EXPECT_GT(opened, 1500u);
 }
+
+// Every write of a change, failed in turn: the store commits nothing after
+// the failure, refuses later writes, and the file reopens in the state of
+// the last commit that reached it whole (the header's final update may be
+// the one that failed, and then the change is in).
+TEST(ArchiveFaults, FailedWriteLeavesTheLastCommittedState) {
+    Fixture base;
+    MemDisk probe;
+    probe.image = base.disk.image;
+    {
+        ArchiveMgr * archive = Open(&probe);
+        probe.writeCalls = 0;
+        Write(&probe, archive, 1, 0, Data(300, 9));
+        Write(&probe, archive, 4, 0, Data(700, 8));
+        ArchiveMgrDestroy(archive);
+    }
+    const long writes = probe.writeCalls;
+    ASSERT_GT(writes, 4);
+    for (long fail = 0; fail < writes; ++fail) {
+        SCOPED_TRACE(fail);
+        MemDisk disk;
+        disk.image = base.disk.image;
+        ArchiveMgr * archive = Open(&disk);
+        disk.writeCalls = 0;
+        disk.failWrite = fail;
+        // The second change is refused when the first one's failure is known.
+        const Bytes newOne = Data(300, 9), newFour = Data(700, 8);
+        unsigned index;
+        EXPECT_TRUE(ArchiveMgrWrite(archive, 1, 0, &index, newOne.data(), (unsigned)newOne.size(), 0));
+        disk.Pump(archive);
+        const bool refused = !ArchiveMgrWrite(archive, 4, 0, &index, newFour.data(), (unsigned)newFour.size(), 0);
+        disk.Pump(archive);
+        EXPECT_TRUE(ArchiveMgrFailed(archive));
+        (void)refused;
+        index = 1;
+        EXPECT_FALSE(ArchiveMgrWrite(archive, 5, 0, &index, "x", 1, 0));
+        EXPECT_EQ(index, 0u);
+        EXPECT_FALSE(ArchiveMgrSetSyncFlag(archive, 1));
+        ArchiveMgrDestroy(archive);
+
+        MemDisk reopened;
+        reopened.image = disk.image;
+        archive = Open(&reopened, false, false);
+        ASSERT_TRUE(archive);
+        const std::string one = Read(archive, 1, 0);
+        const std::string four = Read(archive, 4, 0);
+        const bool first = one == Str(Data(300, 9));
+        EXPECT_TRUE(first || one == Str(Data(100, 1)));
+        EXPECT_TRUE(four == "missing" || (first && four == Str(Data(700, 8)))) << four.size();
+        EXPECT_EQ(Read(archive, 2, 0), Str(Data(50, 3)));
+        EXPECT_EQ(Read(archive, 5, 0), "missing");
+        ArchiveMgrDestroy(archive);
+    }
+}
+
+TEST(ArchiveFaults, FailedFlushCommitsNothing) {
+    Fixture f;
+    const Bytes before = f.disk.image;
+    ArchiveMgr * archive = Open(&f.disk);
+    f.disk.failFlushes = true;
+    Write(&f.disk, archive, 1, 0, Data(300, 9));
+    EXPECT_TRUE(ArchiveMgrFailed(archive));
+    ArchiveMgrDestroy(archive);
+    EXPECT_EQ(HeaderOf(f.disk.image).tableOffset, HeaderOf(before).tableOffset);
+    MemDisk reopened;
+    reopened.image = f.disk.image;
+    archive = Open(&reopened, false, false);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(f.Contents(archive), "1:0 1:5 2:0 3:0");
+    ArchiveMgrDestroy(archive);
+}
+
+TEST(ArchiveFaults, NewArchiveWhoseHeaderWriteFailsDoesNotOpen) {
+    MemDisk disk;
+    disk.failWrite = 0;
+    EXPECT_FALSE(Open(&disk, true));
+}
+
+// Every header byte, damaged in turn: each committed file is back, or the
+// damaged file was kept before a new archive replaced it, with a log line.
+// Nothing asserts.
+TEST(ArchiveFaults, EveryHeaderByteDamaged) {
+    Fixture f;
+    LogQueue * log = LogQueueCreate(0);
+    for (unsigned offset = 0; offset < ARCHIVE_HEADER_BYTES; ++offset) {
+        for (uint8_t mask : { (uint8_t)0x01, (uint8_t)0x80, (uint8_t)0xFF }) {
+            SCOPED_TRACE(testing::Message() << offset << " ^ " << (unsigned)mask);
+            MemDisk disk;
+            disk.image = f.disk.image;
+            disk.image[offset] ^= mask;
+            const Bytes damaged = disk.image;
+            LogLines(log);
+            ArchiveMgr * archive = Open(&disk, true);
+            ASSERT_TRUE(archive);
+            const std::string contents = f.Contents(archive);
+            const std::vector<std::string> lines = LogLines(log);
+            ArchiveMgrDestroy(archive);
+            if (contents != "1:0 1:5 2:0 3:0") {
+                EXPECT_EQ(contents, "");
+                ASSERT_EQ(disk.kept.size(), 1u);
+                EXPECT_EQ(disk.kept[0], damaged);
+                bool logged = false;
+                for (const std::string & line : lines)
+                    logged |= line.find("beyond repair") != std::string::npos;
+                EXPECT_TRUE(logged);
+                // Only a damaged signature loses the archive.
+                EXPECT_LT(offset, 4u);
+            } else {
+                EXPECT_TRUE(disk.kept.empty());
+                // The repaired header reopens without a repair.
+                MemDisk again;
+                again.image = disk.image;
+                archive = Open(&again, false, false);
+                ASSERT_TRUE(archive);
+                EXPECT_EQ(f.Contents(archive), "1:0 1:5 2:0 3:0");
+                ArchiveMgrDestroy(archive);
+            }
+
+            // Read-only: recovered in memory, or refused.
+            MemDisk readOnly;
+            readOnly.image = damaged;
+            if ((archive = Open(&readOnly, false, false)) != nullptr)
+                ArchiveMgrDestroy(archive);
+        }
+    }
+    LogQueueDestroy(log);
+}
+
+TEST(ArchiveFaults, DamagedFileThatCannotBeKeptIsNotReplaced) {
+    Fixture f;
+    f.disk.image[0] ^= 1;
+    const Bytes damaged = f.disk.image;
+    f.disk.keepFails = true;
+    EXPECT_FALSE(Open(&f.disk, true));
+    EXPECT_EQ(f.disk.image, damaged);
+}

@@ -210,6 +210,53 @@ TEST_F(ArchiveObjTest, TrailersAreCheckedBeforeTheyAreBelieved) {
     Close(archive);
 }
 
+// The content of a stream whose trailer holds only skippable records is
+// followed by the 16-bit zero that every lock promises.
+TEST_F(ArchiveObjTest, ContentBeforeSkippableRecordsEndsInAZero) {
+    HArchive archive = Open(L"zero.dat");
+    StoreRaw(archive, 7, "text" + Record(8, 0x0001, "abcd"), 8);
+    HFile file = FileOpenIdStream(archive, 7, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    unsigned bytes;
+    const char * data = static_cast<const char *>(FileLock(file, &bytes));
+    ASSERT_EQ(bytes, 4u);
+    EXPECT_EQ(std::string(data, 4), "text");
+    EXPECT_EQ(data[4], 0);
+    EXPECT_EQ(data[5], 0);
+    FileUnlock(file, data);
+    HandleClose(file);
+    Close(archive);
+}
+
+// Content sizes that the trailer claims within the plausible bounds, some
+// far beyond what the process can hold: each reads as corrupt with its log
+// line, and the program goes on.
+TEST_F(ArchiveObjTest, LargeClaimedContentSizesReadAsCorrupt) {
+    struct Case {
+        unsigned storedBytes;
+        uint32_t claimed;
+    };
+    const Case cases[] = {
+        { 1024, 40u << 20 }, // tens of megabytes from about 1 KB
+        { 16384, 0x40000000 }, // 1 GiB
+        { 0x8000, 0x40000000 },
+    };
+    HArchive archive = Open(L"claims.dat");
+    CLogCapture log;
+    FileId fileId = 10;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.claimed);
+        const std::string trailer = Record(8, 0x8001, Word(c.claimed));
+        ++fileId;
+        StoreRaw(archive, fileId, Random(c.storedBytes, fileId) + trailer, (unsigned)trailer.size());
+        EXPECT_EQ(Read(archive, fileId), "");
+        char message[64];
+        snprintf(message, sizeof(message), "File 0x%x stream 0x0 is corrupt", fileId);
+        EXPECT_TRUE(log.Contains(message));
+    }
+    Close(archive);
+}
+
 TEST_F(ArchiveObjTest, StoredChecksumsAreVerifiedUnlessZero) {
     HArchive archive = Open(L"crc.dat");
     Store(archive, 7, 0, "checked data", ARCHIVE_WRITE_FLAG_RAW);

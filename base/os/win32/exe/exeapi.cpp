@@ -127,6 +127,13 @@ void ExeApiSetFileOps (const ExeApiFileOps * ops) {
     s_api.file = ops;
 }
 
+const ExeApiFileOps * ExeApiReplaceFileOps (const ExeApiFileOps * ops) {
+    ASSERT(ops);
+    const ExeApiFileOps * previous = s_api.file;
+    s_api.file = ops;
+    return previous;
+}
+
 void ExeApiSetSocketOps (const ExeApiSocketOps * ops) {
     ASSERT(!s_api.socket);
     s_api.socket = ops;
