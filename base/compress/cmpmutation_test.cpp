@@ -28,7 +28,7 @@ TestBytes Entry (const TestBytes & source, const TestBytes * old) {
 TEST(CmpMutation, DamagedBlocks) {
     TestBytes text;
     for (unsigned i = 0; i < 3000; ++i)
-        text.push_back((uint8_t)"the quick brown fox jumps over the lazy dog "[i % 44]);
+        text.push_back((uint8_t) "the quick brown fox jumps over the lazy dog "[i % 44]);
     TestBytes runs(5000, 0);
     for (unsigned i = 0; i < runs.size(); i += 97)
         runs[i] = (uint8_t)i;
