@@ -25,15 +25,6 @@ const CmdArgDef s_defs[] = {
     { CMD_ARG_OPTIONAL | CMD_ARG_INT, nullptr, 10 },
 };
 
-TestBytes Utf16 (const std::wstring & text) {
-    TestBytes out;
-    for (wchar_t c : text) {
-        out.push_back((uint8_t)c);
-        out.push_back((uint8_t)(c >> 8));
-    }
-    return out;
-}
-
 std::wstring FromUtf16 (const TestBytes & bytes) {
     std::wstring text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
@@ -62,7 +53,7 @@ const wchar_t * const s_lines[] = {
 TEST(RtlMutation, CommandLines) {
     std::vector<TestBytes> corpus;
     for (const wchar_t * line : s_lines)
-        corpus.push_back(Utf16(line));
+        corpus.push_back(TestUtf16Bytes(line));
     TestMutations(40, corpus, TestMutationCount(4000), [] (TestBytes input) {
         std::wstring line = FromUtf16(input);
         // A line names no response file here: those have their own run.
@@ -79,8 +70,8 @@ TEST(RtlMutation, ResponseFiles) {
     const std::wstring path = std::wstring(temp) + L"zq_mutation_" + std::to_wstring(GetCurrentProcessId()) + L".rsp";
     std::vector<TestBytes> corpus;
     for (const wchar_t * line : s_lines)
-        corpus.push_back(Utf16(std::wstring(L"\xFEFF") + line + L"\r\n-log\r\n"));
-    corpus.push_back(Utf16(L"\xFEFF-n=1 @" + path + L"\r\n")); // names itself
+        corpus.push_back(TestUtf16Bytes(std::wstring(L"\xFEFF") + line + L"\r\n-log\r\n"));
+    corpus.push_back(TestUtf16Bytes(L"\xFEFF-n=1 @" + path + L"\r\n")); // names itself
     TestMutations(41, corpus, TestMutationCount(2000), [&path] (TestBytes input) {
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);

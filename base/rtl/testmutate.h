@@ -16,6 +16,16 @@
 
 using TestBytes = std::vector<uint8_t>;
 
+// Text as UTF-16 little-endian bytes, the form of profiles and response files.
+inline TestBytes TestUtf16Bytes (const std::wstring & text) {
+    TestBytes out;
+    for (wchar_t c : text) {
+        out.push_back((uint8_t)c);
+        out.push_back((uint8_t)(c >> 8));
+    }
+    return out;
+}
+
 // The number of inputs a run takes: ZQ_MUTATIONS when set, else count.
 inline unsigned TestMutationCount (unsigned count) {
     if (const char * text = getenv("ZQ_MUTATIONS")) {

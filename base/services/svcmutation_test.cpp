@@ -90,21 +90,12 @@ bool WriteProfileFile (const wchar_t path[], const void * data, unsigned bytes) 
     return true;
 }
 
-TestBytes Utf16 (const std::wstring & text) {
-    TestBytes out;
-    for (wchar_t c : text) {
-        out.push_back((uint8_t)c);
-        out.push_back((uint8_t)(c >> 8));
-    }
-    return out;
-}
-
 TEST(ServicesMutation, Profiles) {
     const std::vector<TestBytes> corpus = {
-        Utf16(L"\xFEFF[Video]\r\nwidth=800\r\nheight = 600 ; comment\r\nname=\"a, b\",c,,d\r\n[Sound]\r\nvolume=0x10\r\nrate=1.5e3\r\n"),
-        Utf16(L"\xFEFFtop=1\r\n[A]\r\nk=\"line\nbreak\"\r\n[B\r\nq"),
+        TestUtf16Bytes(L"\xFEFF[Video]\r\nwidth=800\r\nheight = 600 ; comment\r\nname=\"a, b\",c,,d\r\n[Sound]\r\nvolume=0x10\r\nrate=1.5e3\r\n"),
+        TestUtf16Bytes(L"\xFEFFtop=1\r\n[A]\r\nk=\"line\nbreak\"\r\n[B\r\nq"),
         TestBytes{ '[', 'S', ']', '\r', '\n', 'k', '=', 'v', '\r', '\n' },
-        Utf16(L"\xFFFE[X]\r\nk=1\r\n"),
+        TestUtf16Bytes(L"\xFFFE[X]\r\nk=1\r\n"),
     };
     ProfileSetFileProcs(ReadProfileFile, WriteProfileFile);
     TestMutations(21, corpus, TestMutationCount(4000), [] (TestBytes input) {

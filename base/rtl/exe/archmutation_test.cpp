@@ -63,14 +63,6 @@ class ArchiveMutationTest : public testing::Test {
 protected:
     CFileTestDir m_dir{ L"zq-archmut" };
 
-    static void CloseArchive (HArchive archive) {
-        ExeFileObj * object = FileGetArchive(archive);
-        const std::wstring path = object->m_path;
-        FileTestWaitIdle(object);
-        HandleClose(archive);
-        FileTestWaitClosed(path);
-    }
-
     static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data) {
         HFile file = FileOpenIdStream(archive, fileId, stream, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(file);
@@ -97,7 +89,7 @@ protected:
         Store(archive, 4, 0, std::string(5000, 0));
         EXPECT_TRUE(ArchiveLinkFile(ArchiveFromFileObj(FileGetArchive(archive)), 9, 2));
         EXPECT_TRUE(ArchiveDeleteFile(archive, 3));
-        CloseArchive(archive);
+        FileTestCloseArchive(archive);
         const std::string bytes = TestReadFile(path);
         return TestBytes(bytes.begin(), bytes.end());
     }
@@ -142,7 +134,7 @@ TEST_F(ArchiveMutationTest, DamagedArchives) {
             }
             (void)ArchiveDeleteFile(archive, 2);
         }
-        CloseArchive(archive);
+        FileTestCloseArchive(archive);
     });
     // How deep the damage reached, for whoever tunes the mutations.
     printf("%u inputs: %u archives opened, %u streams read, %u of them with content\n", serial, opened, streams, nonEmpty);

@@ -95,13 +95,7 @@ protected:
         return archive;
     }
 
-    static void Close (HArchive archive) {
-        ExeFileObj * object = FileGetArchive(archive);
-        const std::wstring path = object->m_path;
-        FileTestWaitIdle(object);
-        HandleClose(archive);
-        FileTestWaitClosed(path);
-    }
+    static void Close (HArchive archive) { FileTestCloseArchive(archive); }
 
     static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data) {
         int error = -1;

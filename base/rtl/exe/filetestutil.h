@@ -57,6 +57,16 @@ inline void FileTestWaitClosed (const std::wstring & path) {
     }
 }
 
+// Closes an archive handle once its requests are done, and waits until its
+// OS file is closed.
+inline void FileTestCloseArchive (HArchive archive) {
+    ExeFileObj * object = FileGetArchive(archive);
+    const std::wstring path = object->m_path;
+    FileTestWaitIdle(object);
+    HandleClose(archive);
+    FileTestWaitClosed(path);
+}
+
 // Faults on real files while it lives: file slots that forward to the real
 // ones, except that queued writes and closes of files whose path holds the
 // marker can be made to fail. A failing queued write writes nothing and is
