@@ -7,6 +7,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 
+#include <atomic>
 #include <windows.h>
 #include <winsock2.h>
 
@@ -265,6 +266,16 @@ unsigned ExeTimerPeriodFor (unsigned periodMin, unsigned periodMax) {
     return period > periodMax ? periodMax : period;
 }
 
+namespace {
+
+std::atomic<int> s_exitCode;
+
+} // namespace
+
+void ExeSetExitCode (int code) {
+    s_exitCode.store(code);
+}
+
 int ExeMain (void (*startup)(), void (*shutdown)()) {
     TIMECAPS caps;
     unsigned period = 0;
@@ -278,5 +289,5 @@ int ExeMain (void (*startup)(), void (*shutdown)()) {
     shutdown();
     if (period)
         timeEndPeriod(period);
-    return 0;
+    return s_exitCode.load();
 }
