@@ -11,6 +11,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -28,7 +29,9 @@ public:
     uint8_t m_stream = 0;
     uint32_t m_flags = 0;
     int m_opened = 0; // this handle holds its archive entry open
-    uint32_t m_lockCount = 0;
+    // Changed by the thread that uses the handle; read by whichever thread
+    // drops its last reference.
+    std::atomic<uint32_t> m_lockCount{ 0 };
     bool * m_closeOk = nullptr; // FileClose's result, when it closes the handle
 
     ~FileHandleObj() override;
@@ -39,15 +42,16 @@ public:
     }
 };
 
-// Set and cleared only on threads without a property context, read
-// without a lock.
-FileHandleObj * s_defaultArchive;
+// Set and cleared only on threads without a property context, read by
+// every thread.
+std::atomic<FileHandleObj *> s_defaultArchive;
 
 FileHandleObj::~FileHandleObj() {
     ASSERT(!m_lockCount);
-    if (s_defaultArchive == this) {
+    if (s_defaultArchive.load() == this) {
         ASSERT(PropIsDefault());
-        s_defaultArchive = nullptr;
+        FileHandleObj * self = this;
+        s_defaultArchive.compare_exchange_strong(self, nullptr);
     }
     if (m_archive && m_fileId)
         ArchiveCloseFile(m_archive, m_fileId, m_stream, &m_opened);
@@ -66,16 +70,10 @@ FileHandleObj * HandleObj (const void * handle) {
 
 // The handle object of an archive: the given one, or the default archive.
 FileHandleObj * ArchiveHandleObj (HArchive archive) {
-    FileHandleObj * archivePtr = archive ? HandleObj(archive) : s_defaultArchive;
+    FileHandleObj * archivePtr = archive ? HandleObj(archive) : s_defaultArchive.load();
     if (archive)
         ASSERT(archivePtr && archivePtr->m_archive && !archivePtr->m_fileId);
     return archivePtr;
-}
-
-int s_ignoredError;
-
-int * ErrorOut (int * error) {
-    return error ? error : &s_ignoredError;
 }
 
 FileHandleObj * FileHandleOf (const void * file) {
@@ -123,7 +121,9 @@ FileId ExtractArchiveFileId (const wchar_t data[], unsigned * stream) {
 // --- Opening -----------------------------------------------------------------------------
 
 HFile FileOpen (const wchar_t path[], unsigned flags, int * error) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(path);
     unsigned stream;
     if (const FileId fileId = ExtractArchiveFileId(path, &stream))
@@ -147,7 +147,9 @@ HFile FileOpenById (FileId fileId, unsigned flags, int * error) {
 }
 
 HFile FileOpenIdStream (HArchive archive, FileId fileId, unsigned stream, unsigned flags, int * error) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(fileId);
     // No default archive yet is a state callers meet at start-up: an
     // error, not a stop.
@@ -174,7 +176,9 @@ HFile FileOpenIdStream (HArchive archive, FileId fileId, unsigned stream, unsign
 }
 
 HArchive ArchiveOpen (const wchar_t path[], unsigned flags, int * error, FArchiveProgressProc progress) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(path);
     ASSERT(!ExtractArchiveFileId(path, 0));
     wchar_t fullPath[OS_PATH_CHARS];
@@ -196,7 +200,7 @@ void ArchiveSetDefault (HArchive archive) {
     ASSERT(archivePtr);
     ASSERT(archivePtr->m_archive && !archivePtr->m_fileId);
     ASSERT(PropIsDefault());
-    s_defaultArchive = archivePtr;
+    s_defaultArchive.store(archivePtr);
 }
 
 // --- Data -----------------------------------------------------------------------------------
@@ -343,14 +347,17 @@ bool ArchiveSetSyncFlag (HArchive archive, int flag) {
 }
 
 int FileDelete (const wchar_t path[], int * error) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(path);
     if (const FileId fileId = ExtractArchiveFileId(path, nullptr)) {
-        if (!s_defaultArchive) {
+        const FileHandleObj * archivePtr = s_defaultArchive.load();
+        if (!archivePtr) {
             *error = FILE_ERROR_INVALID;
             return 0;
         }
-        return ArchiveDeleteFileRaw(s_defaultArchive->m_archive, fileId, error);
+        return ArchiveDeleteFileRaw(archivePtr->m_archive, fileId, error);
     }
     wchar_t fullPath[OS_PATH_CHARS];
     if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {

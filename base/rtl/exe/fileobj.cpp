@@ -10,6 +10,8 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -66,6 +68,46 @@ bool RequestFinished (unsigned key) {
     return ExeWaitTask(nullptr, key, 0) != 0;
 }
 
+// A signal for waits on the file layer's state: it changes whenever bytes
+// in flight fall or a file object leaves the open-files table.
+struct FileChange {
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned m_generation = 0;
+};
+
+FileChange & Change () {
+    static FileChange s_change;
+    return s_change;
+}
+
+// Caller holds the file lock.
+void SignalChange () {
+    FileChange & change = Change();
+    {
+        std::lock_guard<std::mutex> guard(change.m_mutex);
+        ++change.m_generation;
+    }
+    change.m_changed.notify_all();
+}
+
+// Caller holds the file lock: leaves it until the state changes (or a
+// short while has passed, as a safeguard), then takes it again.
+void WaitForChange () {
+    FileChange & change = Change();
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> guard(change.m_mutex);
+        generation = change.m_generation;
+    }
+    const unsigned depth = FileLockLeaveAll();
+    {
+        std::unique_lock<std::mutex> guard(change.m_mutex);
+        change.m_changed.wait_for(guard, std::chrono::milliseconds(100), [&] { return change.m_generation != generation; });
+    }
+    FileLockEnterAll(depth);
+}
+
 } // namespace
 
 // A wait never keeps the lock from the notify procedure.
@@ -101,13 +143,8 @@ void FileLockLeave () {
 }
 
 void FileThrottleWait () {
-    unsigned ms = 0;
-    while (s_throttle && s_bytesInFlight >= s_throttle) {
-        const unsigned depth = FileLockLeaveAll();
-        ExeSleep(ms);
-        ms = 1;
-        FileLockEnterAll(depth);
-    }
+    while (s_throttle && s_bytesInFlight >= s_throttle)
+        WaitForChange();
 }
 
 void FileSetThrottle (unsigned bytes) {
@@ -283,6 +320,7 @@ void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintp
     buffer->m_op = OP_READY;
     ASSERT(s_bytesInFlight >= info->bytes);
     s_bytesInFlight -= info->bytes;
+    SignalChange();
     const wchar_t * path = owner ? owner->m_path : L"";
     if (kind == NOTIFY_FILE_READ) {
         // A read that ended early or failed holds no data worth handing on.
@@ -315,6 +353,7 @@ ExeFileObj::ExeFileObj(const wchar_t fullPath[], unsigned kind)
 ExeFileObj::~ExeFileObj() {
     ASSERT(!m_ioCount);
     Table().m_hash.HashRemove(this);
+    SignalChange();
     // The OS file is closed by now or once these requests are done; until
     // then a new open of the path waits for them.
     TArray<ClosingFile> & closing = Closing().m_files;
@@ -695,9 +734,7 @@ int StandaloneDeletePath (const wchar_t fullPath[], int * error) {
             *error = FILE_ERROR_SHARING;
             return 0;
         }
-        const unsigned depth = FileLockLeaveAll();
-        ExeSleep(1);
-        FileLockEnterAll(depth);
+        WaitForChange();
     }
     FileWaitClosed(fullPath);
     if (!ExeFileDelete(fullPath)) {
