@@ -125,6 +125,10 @@ int64_t FrameRemainingUs (const EventContext * context) {
 uint32_t NextDue (EventContext * c) {
     Dispatcher & d = Disp();
     uint32_t now = c->m_now;
+    // A replay at a marker waits for its signal, which wakes it, in the game
+    // context too.
+    if (!d.m_quitAll && MarkerAwaited(c))
+        return now + EVENT_INTERVAL_MS;
     if (c->m_flags & EVENT_CTX_INTERACTIVE) {
         if (!d.m_framePeriodUs)
             return now;
@@ -360,12 +364,14 @@ void EventContextCreate (FEventHandler createHandler, unsigned paramBytes, const
     EventContextCreateEx(EVENT_CTX_INTERACTIVE, createHandler, paramBytes, paramData, recordFilename, nullptr, secrets, secretCount);
 }
 
-void EventContextCreatePlayback (FEventHandler createHandler, const wchar_t recordFilename[]) {
+bool EventContextCreatePlayback (FEventHandler createHandler, const wchar_t recordFilename[]) {
     ASSERT(PropIsDefault());
     ASSERT(createHandler);
     ASSERT(recordFilename);
     CEventPlayer * player = EventFilePlayerCreate(recordFilename);
-    EventContextCreateEx(EVENT_CTX_INTERACTIVE | EVENT_CTX_PLAYBACK | EVENT_CTX_END_WITH_PLAYBACK, createHandler, 0, nullptr, nullptr, player, nullptr, 0);
+    if (!player)
+        return false;
+    return EventContextCreateEx(EVENT_CTX_INTERACTIVE | EVENT_CTX_PLAYBACK | EVENT_CTX_END_WITH_PLAYBACK, createHandler, 0, nullptr, nullptr, player, nullptr, 0) != nullptr;
 }
 
 EventContext * EventContextGetActive () {

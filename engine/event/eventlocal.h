@@ -219,7 +219,9 @@ public:
 
 // The player of a recording file. Create loads and checks the file; a
 // failure is fatal with its message.
-CEventPlayer * EventFilePlayerCreate (const wchar_t filename[]);
+// Null, with the reason logged, when the file is missing, not a recording
+// or from another build.
+[[nodiscard]] CEventPlayer * EventFilePlayerCreate (const wchar_t filename[]);
 
 // The context.
 
