@@ -10,6 +10,9 @@
 
 constexpr unsigned MAX_ALLOC = 0x7FFFFFFF;
 
+// The number of elements of an array (not a pointer).
+#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
+
 // For MemRealloc only: resize the block where it lies or return null.
 constexpr unsigned MEM_FLAG_IN_PLACE = 1;
 // Zero a newly allocated block (not the grown tail of an existing one).

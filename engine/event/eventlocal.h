@@ -17,9 +17,6 @@
 struct OsInputMsg;
 struct PropContext;
 
-#ifndef arrsize
-#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
-#endif
 
 // Context flags.
 constexpr uint32_t EVENT_CTX_INTERACTIVE = 0x1;
