@@ -54,18 +54,6 @@ void MemZero (void * dst, unsigned bytes);
 // Compares as unsigned bytes; returns -1, 0 or 1.
 int MemCompare (const void * a, const void * b, unsigned bytes);
 
-struct MemStatus {
-    unsigned totalPhysMb;
-    unsigned availPhysMb;
-    unsigned totalPageFileMb;
-    unsigned availPageFileMb;
-    unsigned totalVirtualMb;
-    unsigned availVirtualMb;
-    unsigned memoryLoad;
-};
-static_assert(sizeof(MemStatus) == 28);
-void OsGetMemoryStatus (MemStatus * status);
-
 // The heap back end. The client used here keeps no per-block records, so
 // its walk visits nothing.
 using FHeapWalkProc = void (*)(void * param, const void * block, unsigned bytes, const char path[], int line);

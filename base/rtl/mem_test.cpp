@@ -1,5 +1,7 @@
 #include "base/rtl/mem.h"
 
+#include "base/os/win32/osprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
