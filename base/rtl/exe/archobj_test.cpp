@@ -48,13 +48,7 @@ protected:
 
     static ExeArchive * Object (HArchive archive) { return ArchiveFromFileObj(FileGetArchive(archive)); }
 
-    static void Close (HArchive archive) {
-        ExeArchive * object = Object(archive);
-        const std::wstring path = object->m_path;
-        FileTestWaitIdle(object);
-        HandleClose(archive);
-        FileTestWaitClosed(path);
-    }
+    static void Close (HArchive archive) { FileTestCloseArchive(archive); }
 
     static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data, unsigned flags = 0) {
         int opened = 0;
