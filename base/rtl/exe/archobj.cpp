@@ -595,6 +595,11 @@ int ArchiveLinkFile (ExeArchive * archive, FileId linkFileId, FileId existingFil
     ASSERT(linkFileId);
     ASSERT(existingFileId);
     CFileLock lock;
+    // Relinking would take the open stream's data from under its handle.
+    if (IdIsOpen(archive, linkFileId)) {
+        LogMsg(2, "File 0x%x is open: not linked to 0x%x", linkFileId, existingFileId);
+        return 0;
+    }
     archive->m_modified = 1;
     return ArchiveMgrLink(archive->m_archiveMgr, linkFileId, existingFileId);
 }
@@ -755,20 +760,30 @@ private:
 };
 
 // Moves a copied group from its temporary to its lowest and highest ids,
-// replacing what the destination had under them.
-void LinkGroup (ExeArchive * dst, const ArchiveFileInfo & info, FileId temp) {
+// replacing what the destination had under them. False, with the group
+// left under its temporary, when a handle holds one of those ids open.
+bool LinkGroup (ExeArchive * dst, const ArchiveFileInfo & info, FileId temp) {
     CFileLock lock;
     ArchiveMgr * mgr = dst->m_archiveMgr;
+    if (IdIsOpen(dst, info.lowestFileId) || IdIsOpen(dst, info.highestFileId)) {
+        LogMsg(2, "File 0x%x is open: its copy is not linked", IdIsOpen(dst, info.lowestFileId) ? info.lowestFileId : info.highestFileId);
+        return false;
+    }
     for (;;) {
         FileId lowest, highest;
         if (!ArchiveMgrGetFileIdRange(mgr, info.lowestFileId, &lowest, &highest) || lowest == highest)
             break;
+        if (IdIsOpen(dst, highest)) {
+            LogMsg(2, "File 0x%x is open: its copy is not linked", highest);
+            return false;
+        }
         ArchiveMgrDelete(mgr, highest);
         ArchiveMgrDelete(mgr, highest | TEMP_ID_BIT);
     }
     ArchiveMgrLink(mgr, info.highestFileId, temp);
     ArchiveMgrLink(mgr, info.lowestFileId, temp);
     ArchiveMgrDelete(mgr, temp);
+    return true;
 }
 
 } // namespace
@@ -843,10 +858,8 @@ void ArchiveCopyFiles (ExeArchive * src, ExeArchive * dst, TArray<ArchiveFileInf
             *canceled = 1;
             break;
         }
-        if (cur->copyFlags & ARCHIVE_COPY_FLAG_LAST) {
-            LinkGroup(dst, *cur, temp);
+        if ((cur->copyFlags & ARCHIVE_COPY_FLAG_LAST) && LinkGroup(dst, *cur, temp))
             temps.GroupOf(cur->highestFileId).linked = 1;
-        }
     }
     temps.DropUnlinked(dst);
     FileSetThrottle(0);

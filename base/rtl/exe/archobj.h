@@ -110,6 +110,8 @@ int ArchiveHasFileRaw (ExeArchive * archive, FileId fileId, unsigned stream);
 // 1 when deleted; 0 with FILE_ERROR_NOT_FOUND, or FILE_ERROR_SHARING while
 // a handle holds a stream of the id open. error may be null.
 int ArchiveDeleteFileRaw (ExeArchive * archive, FileId fileId, int * error = nullptr);
+// Makes linkFileId name existingFileId's data: 1 when existingFileId exists.
+// 0 also while a handle holds a stream of linkFileId open.
 int ArchiveLinkFile (ExeArchive * archive, FileId linkFileId, FileId existingFileId);
 int ArchiveGetFileIdRangeRaw (ExeArchive * archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId);
 // False once a write of the archive has failed.

@@ -381,6 +381,30 @@ protected:
     HArchive m_dst = nullptr;
 };
 
+// A copied group whose ids the destination holds open is not linked over
+// them: the open stream keeps its data and its handle works to its close.
+TEST_F(ArchiveCopyTest, GroupWithAnOpenIdIsNotLinked) {
+    Store(m_dst, 12, 0, "old twelve");
+    HFile open = FileOpenIdStream(m_dst, 12, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(open);
+    TArray<ArchiveFileInfo> files;
+    ArchiveListFiles(Object(m_src), &files);
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    int canceled = 0;
+    CLogCapture log;
+    ArchiveCopyFiles(Object(m_src), Object(m_dst), &files, CountProgress, &calls, &canceled);
+    EXPECT_TRUE(log.Contains("File 0xc is open: its copy is not linked"));
+    EXPECT_TRUE(FileIsLoaded(open));
+    unsigned bytes;
+    const void * data = FileLock(open, &bytes);
+    EXPECT_EQ(std::string(static_cast<const char *>(data), bytes), "old twelve");
+    FileUnlock(open, data);
+    HandleClose(open);
+    EXPECT_EQ(Read(m_dst, 12), "old twelve");
+    EXPECT_EQ(Read(m_dst, 7), "<missing>");
+    EXPECT_EQ(Read(m_dst, 5), "five");
+}
+
 TEST_F(ArchiveCopyTest, CopiesMissingStreamsUnderTheirLowestAndHighestIds) {
     Store(m_dst, 30, 0, "old thirty");
     Store(m_dst, 0x80000006, 0, "dst six before");

@@ -464,6 +464,26 @@ TEST_F(FileTest, DeletingAnOpenIdIsASharingError) {
     Close(archive);
 }
 
+// Nor can an open id be linked to other data.
+TEST_F(FileTest, LinkingAnOpenIdIsRefused) {
+    HArchive archive = OpenArchive(L"open-link.dat");
+    Store(archive, 7, 0, "seven");
+    Store(archive, 9, 0, "nine");
+    HFile file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    ExeArchive * object = ArchiveFromFileObj(FileGetArchive(archive));
+    EXPECT_FALSE(ArchiveLinkFile(object, 9, 7));
+    EXPECT_TRUE(FileIsLoaded(file));
+    EXPECT_EQ(Read(file), "nine");
+    HandleClose(file);
+    EXPECT_TRUE(ArchiveLinkFile(object, 9, 7));
+    file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Read(file), "seven");
+    HandleClose(file);
+    Close(archive);
+}
+
 // A file too large to be read whole is an error of the open.
 TEST_F(FileTest, FileOfFourGiBIsAnErrorToRead) {
     const std::wstring path = m_dir.Path(L"huge.bin");
