@@ -333,6 +333,23 @@ TEST(Profile, OsFiles) {
     EXPECT_TRUE(OsFileDeleteChecked(path.c_str()));
 }
 
+// A save whose write fails says so.
+TEST(Profile, SaveThatFailsToWriteReturnsFalse) {
+    CFileTestDir dir(L"zq-profile-fault");
+    const std::wstring path = dir.Path(L"faulty.ini");
+    HProfile profile = ProfileCreate();
+    ProfileSetStringA(profile, L"S", L"k", L"v", 0);
+    {
+        CFileFaults faults(L"faulty.ini");
+        faults.FailWritesAfter(0);
+        EXPECT_FALSE(ProfileSave(profile, path.c_str()));
+        FileTestWaitClosed(path);
+    }
+    EXPECT_TRUE(ProfileSave(profile, path.c_str()));
+    HandleClose(profile);
+    FileTestWaitClosed(path);
+}
+
 // Through the file interface a profile lives in an OS file or in an entry
 // of the default archive; a save replaces the whole of what was there, so
 // nothing of a longer earlier save is read back after a shorter one.
