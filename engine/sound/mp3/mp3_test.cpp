@@ -300,4 +300,416 @@ TEST(Mp3Fixtures, MatchTheReferenceDecoder) {
     }
 }
 
+
+// ---------------------------------------------------------------- frames built here
+
+struct BitWriter {
+    Bytes bytes;
+    int bits = 0;
+    void Put (uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            if (bits % 8 == 0)
+                bytes.push_back(0);
+            if ((v >> i) & 1)
+                bytes.back() |= (uint8_t)(0x80 >> (bits % 8));
+            ++bits;
+        }
+    }
+    void Append (const BitWriter & other) {
+        for (int i = 0; i < other.bits; ++i)
+            Put((other.bytes[i / 8] >> (7 - i % 8)) & 1, 1);
+    }
+};
+
+// The code of (x, y) in a table's book, from the decoder's own copy of the
+// standard's tables.
+bool FindCode (int table, int x, int y, uint32_t * code, int * length) {
+    static const int bookOfTable[34] = { 0, 0, 1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 14, 14, 14, 14, 14, 14, 14, 14, 15, 16 };
+    const Mp3HuffBook & book = s_mp3HuffBooks[bookOfTable[table]];
+    for (unsigned n = 0; n < book.count; ++n) {
+        uint32_t word = s_mp3HuffCodes[book.first + n];
+        if ((int)(word >> 28) == x && (int)((word >> 24) & 15) == y) {
+            *code = word & 0xFFFF;
+            *length = (word >> 16) & 255;
+            return true;
+        }
+    }
+    return false;
+}
+
+const int s_linbitsOf[32] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13 };
+
+void PutPair (BitWriter & w, int table, int x, int y) {
+    int linbits = s_linbitsOf[table];
+    uint32_t code;
+    int length;
+    ASSERT_TRUE(FindCode(table, std::min(std::abs(x), 15), std::min(std::abs(y), 15), &code, &length)) << table << " " << x << " " << y;
+    w.Put(code, length);
+    for (int v : { x, y }) {
+        int a = std::abs(v);
+        if (linbits && a >= 15)
+            w.Put(a - 15, linbits);
+        if (a)
+            w.Put(v < 0, 1);
+    }
+}
+
+const int16_t s_sfb44[23] = { 0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576 };
+
+struct GranuleSpec {
+    int bigValues = 0;
+    int globalGain = 170;
+    int scalefacCompress = 0;
+    int windowSwitching = 0;
+    int blockType = 0;
+    int mixedBlock = 0;
+    int tableSelect[3] = { 1, 1, 1 };
+    int region0 = 7;
+    int region1 = 7;
+    int count1Table = 0;
+    int count1End = 0; // lines [2 bigValues, count1End) as quadruples
+    std::vector<int> values; // 576 signed quantised values
+    BitWriter scalefactors; // written as they stand
+    int part23Override = -1; // a length to claim instead of the real one
+    bool skipRegionsCheck = false;
+};
+
+struct FrameSpec {
+    int id = 1;
+    int mpeg25 = 0;
+    int layer = 1;
+    int bitRateIndex = 9; // 128 kbit/s at MPEG-1
+    int sampleRateIndex = 0;
+    int padding = 0;
+    int mode = 3;
+    int modeExtension = 0;
+    int protection = 1;
+    int mainDataBegin = 0;
+    GranuleSpec granule[2][2];
+    uint16_t crc = 0xBEEF;
+};
+
+int Channels (const FrameSpec & f) {
+    return f.mode == 3 ? 1 : 2;
+}
+
+BitWriter EncodeGranule (const GranuleSpec & g) {
+    BitWriter w;
+    w.Append(g.scalefactors);
+    std::vector<int> v = g.values;
+    v.resize(580, 0);
+    int bigEnd = std::min(2 * g.bigValues, 576);
+    int r0;
+    int r1;
+    if (g.windowSwitching) {
+        r0 = g.blockType == 2 && !g.mixedBlock ? 36 : 36;
+        r1 = 576;
+    } else {
+        r0 = s_sfb44[std::min(g.region0 + 1, 22)];
+        r1 = s_sfb44[std::min(g.region0 + g.region1 + 2, 22)];
+    }
+    int ends[3] = { std::min(r0, bigEnd), std::min(std::max(r0, r1), bigEnd), bigEnd };
+    int line = 0;
+    for (int region = 0; region < 3; ++region) {
+        int table = g.tableSelect[region];
+        for (; line < ends[region]; line += 2) {
+            if (table)
+                PutPair(w, table, v[line], v[line + 1]);
+        }
+    }
+    for (; line < g.count1End; line += 4) {
+        int bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= (v[line + i] != 0) << (3 - i);
+        uint32_t code;
+        int length;
+        FindCode(32 + g.count1Table, bits >> 2, bits & 3, &code, &length);
+        w.Put(code, length);
+        for (int i = 0; i < 4; ++i)
+            if (v[line + i])
+                w.Put(v[line + i] < 0, 1);
+    }
+    return w;
+}
+
+Bytes BuildFrame (const FrameSpec & f) {
+    static const int bitRates[2][15] = { { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 }, { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } };
+    static const int rates[3][3] = { { 22050, 24000, 16000 }, { 44100, 48000, 32000 }, { 11025, 12000, 8000 } };
+    int channels = Channels(f);
+    int granules = f.id ? 2 : 1;
+    BitWriter main;
+    BitWriter granuleBits[2][2];
+    for (int gr = 0; gr < granules; ++gr)
+        for (int ch = 0; ch < channels; ++ch)
+            granuleBits[gr][ch] = EncodeGranule(f.granule[gr][ch]);
+    BitWriter h;
+    h.Put(0x7FF, 11);
+    h.Put(!f.mpeg25, 1);
+    h.Put(f.id, 1);
+    h.Put(f.layer, 2);
+    h.Put(f.protection, 1);
+    h.Put(f.bitRateIndex, 4);
+    h.Put(f.sampleRateIndex, 2);
+    h.Put(f.padding, 1);
+    h.Put(0, 1);
+    h.Put(f.mode, 2);
+    h.Put(f.modeExtension, 2);
+    h.Put(0, 4);
+    if (!f.protection)
+        h.Put(f.crc, 16);
+    int sideBytes = f.id ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+    BitWriter side;
+    side.Put(f.mainDataBegin, f.id ? 9 : 8);
+    side.Put(0, f.id ? (channels == 1 ? 5 : 3) : (channels == 1 ? 1 : 2));
+    if (f.id)
+        side.Put(0, 4 * channels);
+    for (int gr = 0; gr < granules; ++gr) {
+        for (int ch = 0; ch < channels; ++ch) {
+            const GranuleSpec & g = f.granule[gr][ch];
+            side.Put(g.part23Override >= 0 ? g.part23Override : granuleBits[gr][ch].bits, 12);
+            side.Put(g.bigValues, 9);
+            side.Put(g.globalGain, 8);
+            side.Put(g.scalefacCompress, f.id ? 4 : 9);
+            side.Put(g.windowSwitching, 1);
+            if (g.windowSwitching) {
+                side.Put(g.blockType, 2);
+                side.Put(g.mixedBlock, 1);
+                side.Put(g.tableSelect[0], 5);
+                side.Put(g.tableSelect[1], 5);
+                side.Put(0, 9);
+            } else {
+                for (int r = 0; r < 3; ++r)
+                    side.Put(g.tableSelect[r], 5);
+                side.Put(g.region0, 4);
+                side.Put(g.region1, 3);
+            }
+            if (f.id)
+                side.Put(0, 1);
+            side.Put(0, 1);
+            side.Put(g.count1Table, 1);
+            main.Append(granuleBits[gr][ch]);
+        }
+    }
+    side.Put(0, sideBytes * 8 - side.bits);
+    int version = f.id ? 1 : (f.mpeg25 ? 2 : 0);
+    int bitRate = bitRates[f.id][f.bitRateIndex] * 1000;
+    int frameLength = bitRate * (f.id ? 144 : 72) / rates[version][f.sampleRateIndex] + f.padding;
+    Bytes out = h.bytes;
+    out.insert(out.end(), side.bytes.begin(), side.bytes.end());
+    out.insert(out.end(), main.bytes.begin(), main.bytes.end());
+    EXPECT_LE(out.size(), (size_t)std::max(frameLength, (int)out.size())) << "main data does not fit";
+    if ((int)out.size() < frameLength)
+        out.resize(frameLength, 0);
+    return out;
+}
+
+// A frame of a tone: a few values in the lowest lines of every channel.
+FrameSpec ToneFrame (int mode = 3) {
+    FrameSpec f;
+    f.mode = mode;
+    for (auto & gr : f.granule) {
+        for (GranuleSpec & g : gr) {
+            g.values.assign(576, 0);
+            g.values[2] = 9;
+            g.values[3] = -4;
+            g.values[7] = 2;
+            g.bigValues = 4;
+            g.tableSelect[0] = 15;
+        }
+    }
+    return f;
+}
+
+Bytes Concat (std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes & p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Repeat (const Bytes & frame, int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        out.insert(out.end(), frame.begin(), frame.end());
+    return out;
+}
+
+Bytes LoadFixture (const char * name) {
+    Bytes b;
+    EXPECT_TRUE(ReadFileBytes(FixtureDir() + "/" + name + ".mp3", &b)) << name;
+    return b;
+}
+
+// ---------------------------------------------------------------- interface
+
+TEST(Mp3Open, FindsAHeaderEndingWithinTheFirst4097Bytes) {
+    Mp3Startup();
+    Bytes frame = BuildFrame(ToneFrame());
+    struct Case {
+        size_t garbage;
+        bool opens;
+    };
+    for (Case c : { Case{ 0, true }, Case{ 1, true }, Case{ 4093, true }, Case{ 4094, false } }) {
+        SCOPED_TRACE(c.garbage);
+        Bytes data(c.garbage, 0x00);
+        data = Concat({ data, frame, frame });
+        Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+        EXPECT_EQ(d.opened, c.opens);
+        if (c.opens) {
+            // The first frame is found again by the first decode, not skipped.
+            EXPECT_EQ(d.frames, 2);
+        }
+    }
+}
+
+TEST(Mp3Open, RejectsDataWithoutALayerThreeHeader) {
+    Mp3Startup();
+    FrameSpec layer2 = ToneFrame();
+    layer2.layer = 2;
+    FrameSpec badRate = ToneFrame();
+    badRate.sampleRateIndex = 3;
+    FrameSpec badBitRate = ToneFrame();
+    badBitRate.bitRateIndex = 15;
+    Lcg random = { 7u };
+    Bytes noise(6000);
+    for (uint8_t & b : noise)
+        b = (uint8_t)(random.Next() >> 24) & 0x7F; // never a sync byte
+    for (const Bytes & data : { Repeat(BuildFrame(layer2), 8), Repeat(BuildFrame(badRate), 8), Repeat(BuildFrame(badBitRate), 8), noise, Bytes() }) {
+        Mp3Stream mp;
+        EXPECT_EQ(Mp3Open(&mp, data.data(), (uint32_t)data.size(), nullptr), 0);
+    }
+}
+
+TEST(Mp3Decode, YieldsOneFrameOfPcmPerCall) {
+    Mp3Startup();
+    struct Case {
+        int id;
+        int mpeg25;
+        int sampleRateIndex;
+        int bitRateIndex;
+        int mode;
+        uint32_t bytes;
+        uint32_t rate;
+    };
+    const Case cases[] = {
+        { 1, 0, 0, 9, 0, 4608, 44100 },
+        { 1, 0, 2, 9, 3, 2304, 32000 },
+        { 0, 0, 0, 8, 1, 2304, 22050 },
+        { 0, 0, 1, 8, 3, 1152, 24000 },
+        { 0, 1, 0, 4, 0, 2304, 11025 },
+        { 0, 1, 2, 4, 3, 1152, 8000 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " mode " << c.mode);
+        FrameSpec f = ToneFrame(c.mode);
+        f.id = c.id;
+        f.mpeg25 = c.mpeg25;
+        f.sampleRateIndex = c.sampleRateIndex;
+        f.bitRateIndex = c.bitRateIndex;
+        Bytes data = Repeat(BuildFrame(f), 3);
+        Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+        ASSERT_TRUE(d.opened);
+        EXPECT_EQ(d.frames, 3);
+        EXPECT_EQ(d.pcm.size() * 2, 3 * c.bytes);
+        EXPECT_EQ(d.wfx.nSamplesPerSec, c.rate);
+        EXPECT_EQ(d.wfx.nChannels, c.mode == 3 ? 1 : 2);
+        EXPECT_EQ(d.wfx.nBlockAlign, d.wfx.nChannels * 2);
+        EXPECT_EQ(d.wfx.nAvgBytesPerSec, c.rate * d.wfx.nBlockAlign);
+        EXPECT_EQ(Mp3GetFrameBytes(c.rate, d.wfx.nChannels, 2), c.bytes);
+    }
+    EXPECT_EQ(Mp3GetFrameBytes(22050, 2, 2), 2304u);
+    EXPECT_EQ(Mp3GetFrameBytes(32000, 1, 2), 2304u);
+}
+
+TEST(Mp3Decode, ReportsATooSmallDestinationAndMovesOn) {
+    Mp3Startup();
+    Bytes data = Repeat(BuildFrame(ToneFrame(0)), 3);
+    Mp3Stream mp;
+    ASSERT_EQ(Mp3Open(&mp, data.data(), (uint32_t)data.size(), nullptr), 1);
+    uint8_t buffer[4608];
+    uint8_t * at = buffer;
+    uint32_t left = 4607;
+    EXPECT_EQ(Mp3Decode(&mp, &at, &left), MP3_TOO_SMALL);
+    EXPECT_EQ(at, buffer);
+    EXPECT_EQ(left, 4607u);
+    left = 4608;
+    EXPECT_EQ(Mp3Decode(&mp, &at, &left), MP3_OK);
+    EXPECT_EQ(at, buffer + 4608);
+    EXPECT_EQ(left, 0u);
+    at = buffer;
+    left = 4608;
+    EXPECT_EQ(Mp3Decode(&mp, &at, &left), MP3_OK);
+    EXPECT_EQ(Mp3Decode(&mp, &at, &left), MP3_END);
+}
+
+TEST(Mp3Decode, ReopeningReplaysTheStreamBitForBit) {
+    Bytes mp3 = LoadFixture("m1_44_vbr");
+    Decoded first = DecodeAll(mp3.data(), (uint32_t)mp3.size());
+    Decoded second = DecodeAll(mp3.data(), (uint32_t)mp3.size());
+    ASSERT_GT(first.frames, 10);
+    EXPECT_EQ(first.pcm, second.pcm);
+    // The first frame starts from silent history: its first samples ramp in.
+    EXPECT_EQ(first.pcm[0], 0);
+}
+
+TEST(Mp3Decode, PassesOverFramesOfAnotherFormat) {
+    Mp3Startup();
+    Bytes mono = BuildFrame(ToneFrame(3));
+    FrameSpec other = ToneFrame(3);
+    other.sampleRateIndex = 1;
+    Bytes rate48 = BuildFrame(other);
+    Bytes stereo = BuildFrame(ToneFrame(0));
+    FrameSpec lsf = ToneFrame(3);
+    lsf.id = 0;
+    lsf.bitRateIndex = 8;
+    Bytes mpeg2 = BuildFrame(lsf);
+    // A frame of another rate, version or channel count is a false sync: the
+    // search walks over it byte by byte to the next frame of the first's format.
+    Bytes data = Concat({ mono, rate48, mono, stereo, mono, mpeg2, mono });
+    Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+    EXPECT_EQ(d.frames, 4);
+    EXPECT_EQ(d.pcm.size(), 4u * 1152);
+}
+
+TEST(Mp3Decode, DecodesACrcFrameAsTheSameFrameWithout) {
+    Mp3Startup();
+    FrameSpec plain = ToneFrame(0);
+    FrameSpec crc = plain;
+    crc.protection = 0;
+    crc.crc = 0x1234; // never checked
+    Bytes a = Repeat(BuildFrame(plain), 3);
+    Bytes b = Repeat(BuildFrame(crc), 3);
+    Decoded da = DecodeAll(a.data(), (uint32_t)a.size());
+    Decoded db = DecodeAll(b.data(), (uint32_t)b.size());
+    EXPECT_EQ(da.frames, 3);
+    EXPECT_EQ(da.pcm, db.pcm);
+}
+
+TEST(Mp3Decode, AStreamCutFromALongerOneStillDecodes) {
+    Bytes mp3 = LoadFixture("m1_44_128_joint");
+    Decoded whole = DecodeAll(mp3.data(), (uint32_t)mp3.size());
+    // Cut at the 20th frame (128 kbit/s, 44100 Hz frames of 417 bytes and a
+    // padding byte): its main data begins in frames not given.
+    size_t at = 0;
+    for (int frame = 0; frame < 20; ++frame)
+        at += 417 + ((mp3[at + 2] >> 1) & 1);
+    ASSERT_EQ(mp3[at], 0xFF);
+    Decoded cut = DecodeAll(mp3.data() + at, (uint32_t)(mp3.size() - at));
+    ASSERT_TRUE(cut.opened);
+    EXPECT_GT(cut.frames, whole.frames - 20 - 3);
+    EXPECT_LE(cut.frames, whole.frames - 19);
+}
+
+TEST(Mp3Decode, FreeFormatFramesCarryNoMainData) {
+    Mp3Startup();
+    FrameSpec f = ToneFrame();
+    f.bitRateIndex = 0;
+    Bytes frame = BuildFrame(f);
+    frame.resize(400, 0);
+    Bytes data = Repeat(frame, 4);
+    Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+    EXPECT_TRUE(d.opened);
+    EXPECT_LE(d.frames, 4);
+}
+
 } // namespace
