@@ -712,4 +712,304 @@ TEST(Mp3Decode, FreeFormatFramesCarryNoMainData) {
     EXPECT_LE(d.frames, 4);
 }
 
+
+// ---------------------------------------------------------------- Huffman decoding
+
+// Every code of every table decodes to its values, with linbits and signs;
+// tables 4 and 14 decode as 5 and 15, and 16..31 share two books.
+TEST(Mp3Huffman, EveryCodeOfEveryTableDecodes) {
+    Mp3Startup();
+    for (int table = 1; table < 32; ++table) {
+        int bookTable = table == 4 ? 5 : table == 14 ? 15
+                                                     : table;
+        int linbits = s_linbitsOf[table];
+        for (int x = 0; x < 16; ++x) {
+            for (int y = 0; y < 16; ++y) {
+                uint32_t code;
+                int length;
+                if (!FindCode(bookTable, x, y, &code, &length))
+                    continue;
+                SCOPED_TRACE(testing::Message() << "table " << table << " x " << x << " y " << y);
+                int wantX = x == 15 && linbits ? 15 + ((1 << linbits) - 1) : x;
+                int wantY = y;
+                BitWriter w;
+                w.Put(code, length);
+                if (x == 15 && linbits)
+                    w.Put((1u << linbits) - 1, linbits);
+                if (x)
+                    w.Put(1, 1); // negative
+                if (y == 15 && linbits)
+                    w.Put(0, linbits);
+                if (y)
+                    w.Put(0, 1);
+                w.Put(0x5A, 8);
+                int32_t pos = 0;
+                int gotX;
+                int gotY;
+                Mp3HuffmanPairForTest(table, w.bytes.data(), &pos, (int32_t)w.bytes.size(), &gotX, &gotY);
+                EXPECT_EQ(gotX, wantX ? (wantX | 0x4000) : 0);
+                EXPECT_EQ(gotY, wantY);
+                EXPECT_EQ(pos, w.bits - 8);
+            }
+        }
+    }
+    for (int table = 32; table < 34; ++table) {
+        for (int v = 0; v < 16; ++v) {
+            uint32_t code;
+            int length;
+            ASSERT_TRUE(FindCode(table, v >> 2, v & 3, &code, &length));
+            BitWriter w;
+            w.Put(code, length);
+            int32_t pos = 0;
+            int vw;
+            int xy;
+            Mp3HuffmanPairForTest(table, w.bytes.data(), &pos, (int32_t)w.bytes.size(), &vw, &xy);
+            EXPECT_EQ(vw << 2 | xy, v);
+            EXPECT_EQ(pos, length);
+        }
+    }
+}
+
+TEST(Mp3Huffman, FifteenIsAnEscapeOnlyWithLinbits) {
+    Mp3Startup();
+    struct Case {
+        int table;
+        uint32_t extra; // bits after the code and before the sign
+        int extraBits;
+        int want;
+    };
+    for (Case c : { Case{ 13, 0, 0, 15 }, Case{ 15, 0, 0, 15 }, Case{ 16, 1, 1, 16 }, Case{ 24, 9, 4, 24 } }) {
+        SCOPED_TRACE(c.table);
+        uint32_t code;
+        int length;
+        ASSERT_TRUE(FindCode(c.table, 15, 0, &code, &length));
+        BitWriter w;
+        w.Put(code, length);
+        w.Put(c.extra, c.extraBits);
+        w.Put(0, 1);
+        int32_t pos = 0;
+        int x;
+        int y;
+        Mp3HuffmanPairForTest(c.table, w.bytes.data(), &pos, (int32_t)w.bytes.size(), &x, &y);
+        EXPECT_EQ(x, c.want);
+        EXPECT_EQ(pos, w.bits);
+    }
+}
+
+// Bits are read only inside the buffer: past its end they read as 0, even
+// with the buffer's last byte right before a page that cannot be read.
+struct GuardedBuffer {
+    uint8_t * base = nullptr;
+    size_t span = 0;
+    uint8_t * data = nullptr;
+    explicit GuardedBuffer(size_t bytes) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        size_t page = info.dwPageSize;
+        size_t pages = (bytes + page - 1) / page;
+        span = (pages + 1) * page;
+        base = (uint8_t *)VirtualAlloc(nullptr, span, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        DWORD old;
+        VirtualProtect(base + pages * page, page, PAGE_NOACCESS, &old);
+        data = base + pages * page - bytes;
+    }
+    ~GuardedBuffer() { VirtualFree(base, 0, MEM_RELEASE); }
+};
+
+TEST(Mp3Bits, ReadsNothingPastTheBuffer) {
+    GuardedBuffer g(3);
+    g.data[0] = 0xAB;
+    g.data[1] = 0xCD;
+    g.data[2] = 0xEF;
+    int32_t pos = 4;
+    EXPECT_EQ(Mp3GetBits(g.data, &pos, 16, 3), 0xBCDEu);
+    EXPECT_EQ(Mp3GetBits(g.data, &pos, 8, 3), 0xF0u);
+    EXPECT_EQ(Mp3GetBits(g.data, &pos, 25, 3), 0u);
+    EXPECT_EQ(Mp3PeekByte(g.data, 20, 3), 0xF0u);
+    EXPECT_EQ(Mp3PeekByte(g.data, 1 << 20, 3), 0u);
+}
+
+// ---------------------------------------------------------------- granules
+
+FrameSpec LineFrame (int mode) {
+    FrameSpec f;
+    f.mode = mode;
+    for (auto & gr : f.granule) {
+        for (GranuleSpec & g : gr) {
+            g.values.assign(576, 0);
+            g.tableSelect[0] = g.tableSelect[1] = g.tableSelect[2] = 15;
+        }
+    }
+    return f;
+}
+
+TEST(Mp3Granule, TableZeroReadsNoBitsAndCount1MayStartAt574) {
+    Mp3Startup();
+    FrameSpec f = LineFrame(3);
+    for (auto & gr : f.granule) {
+        GranuleSpec & g = gr[0];
+        g.bigValues = 287; // lines 0..573
+        g.tableSelect[0] = 0;
+        g.tableSelect[1] = 0;
+        g.tableSelect[2] = 0;
+        g.values[574] = 1;
+        g.values[575] = -1;
+        g.count1End = 578;
+    }
+    Bytes data = BuildFrame(f);
+    Mp3Stream mp;
+    ASSERT_EQ(Mp3Open(&mp, data.data(), (uint32_t)data.size(), nullptr), 1);
+    uint8_t pcm[4608];
+    uint8_t * at = pcm;
+    uint32_t left = sizeof(pcm);
+    ASSERT_EQ(Mp3Decode(&mp, &at, &left), MP3_OK);
+    EXPECT_EQ(mp.m_nonzero[0], 576);
+    EXPECT_EQ(mp.m_zero[0], 0);
+}
+
+TEST(Mp3Granule, RegionCountsPastTheLastBandEndAtLine576) {
+    Mp3Startup();
+    // Region 1 of 15 + 7 + 2 bands ends where 15 + 5 + 2 does: at line 576.
+    Pcm decoded[2];
+    for (int k = 0; k < 2; ++k) {
+        FrameSpec f = LineFrame(3);
+        for (auto & gr : f.granule) {
+            GranuleSpec & g = gr[0];
+            g.bigValues = 200;
+            g.region0 = 15;
+            g.region1 = k ? 7 : 5;
+            g.tableSelect[0] = 15;
+            g.tableSelect[1] = 24;
+            g.tableSelect[2] = 1;
+            for (int line = 0; line < 400; line += 7)
+                g.values[line] = 1 + line % 3;
+        }
+        Bytes data = Repeat(BuildFrame(f), 2);
+        Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+        EXPECT_EQ(d.frames, 2);
+        decoded[k] = d.pcm;
+    }
+    EXPECT_EQ(decoded[0], decoded[1]);
+}
+
+// The subbands above the last one holding values skip the transform and
+// keep a zero overlap; the one above it is transformed, since alias
+// reduction moves part of the top lines into it.
+TEST(Mp3Granule, TransformsOneSubbandPastTheValues) {
+    Mp3Startup();
+    struct Case {
+        int lastLine[2];
+        int firstSilent; // first subband whose overlap stays 0
+    };
+    for (Case c : { Case{ { 39, 99 }, 6 }, Case{ { 107, 10 }, 7 }, Case{ { 0, 0 }, 1 } }) {
+        SCOPED_TRACE(c.firstSilent);
+        FrameSpec f = LineFrame(0);
+        for (auto & gr : f.granule) {
+            for (int ch = 0; ch < 2; ++ch) {
+                GranuleSpec & g = gr[ch];
+                int last = c.lastLine[ch];
+                for (int line = std::max(0, last - 7); line <= last; ++line)
+                    g.values[line] = 3;
+                g.bigValues = (last + 2) / 2;
+            }
+        }
+        Bytes data = BuildFrame(f);
+        Mp3Stream mp;
+        ASSERT_EQ(Mp3Open(&mp, data.data(), (uint32_t)data.size(), nullptr), 1);
+        uint8_t pcm[4608];
+        uint8_t * at = pcm;
+        uint32_t left = sizeof(pcm);
+        ASSERT_EQ(Mp3Decode(&mp, &at, &left), MP3_OK);
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int sb = c.firstSilent; sb < 32; ++sb)
+                for (float v : mp.m_overlap[ch][sb])
+                    ASSERT_EQ(v, 0.0f) << "channel " << ch << " subband " << sb;
+        }
+        float energy = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (float v : mp.m_overlap[ch][c.firstSilent - 1])
+                energy += v * v;
+        EXPECT_GT(energy, 0.0f);
+    }
+}
+
+// Intensity stereo with long blocks and a silent right channel covers every
+// band: the right channel's scale factor is the position, 7 meaning none.
+TEST(Mp3Granule, IntensityStereoFromBandZeroWhenTheRightChannelIsSilent) {
+    Mp3Startup();
+    struct Case {
+        int position;
+        bool leftSounds;
+        bool rightSounds;
+    };
+    for (Case c : { Case{ 0, false, true }, Case{ 6, true, false }, Case{ 3, true, true }, Case{ 7, true, false } }) {
+        SCOPED_TRACE(c.position);
+        FrameSpec f = LineFrame(1);
+        f.modeExtension = 1; // intensity, no mid/side
+        for (auto & gr : f.granule) {
+            GranuleSpec & left = gr[0];
+            left.values[4] = 8;
+            left.values[5] = 5;
+            left.bigValues = 3;
+            GranuleSpec & right = gr[1];
+            right.bigValues = 0;
+            right.scalefacCompress = 4; // slen1 3, slen2 0: bands 0..10 carry 3 bits
+            for (int b = 0; b < 11; ++b)
+                right.scalefactors.Put(c.position, 3);
+        }
+        Bytes data = Repeat(BuildFrame(f), 3);
+        Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+        ASSERT_EQ(d.frames, 3);
+        double energy[2] = {};
+        for (size_t i = 0; i < d.pcm.size(); ++i)
+            energy[i & 1] += (double)d.pcm[i] * d.pcm[i];
+        EXPECT_EQ(energy[0] > 1000.0, c.leftSounds);
+        EXPECT_EQ(energy[1] > 1000.0, c.rightSounds);
+    }
+}
+
+// ---------------------------------------------------------------- kernels
+
+TEST(Mp3Kernels, AreChosenByProcessorFeatures) {
+    KernelScope scope;
+    struct Case {
+        unsigned features;
+        Mp3Variant window;
+    };
+    for (Case c : { Case{ 0, MP3_VARIANT_PLAIN }, Case{ MP3_CPU_MMX, MP3_VARIANT_PLAIN }, Case{ MP3_CPU_MMX | MP3_CPU_3DNOW, MP3_VARIANT_PLAIN }, Case{ MP3_CPU_MMX | MP3_CPU_SSE, MP3_VARIANT_SSE }, Case{ MP3_CPU_MMX | MP3_CPU_3DNOW | MP3_CPU_SSE, MP3_VARIANT_SSE } }) {
+        SCOPED_TRACE(c.features);
+        Mp3ChooseKernels(c.features);
+        EXPECT_EQ(Mp3KernelVariant(MP3_KERNEL_IMDCT_LONG), MP3_VARIANT_PLAIN);
+        EXPECT_EQ(Mp3KernelVariant(MP3_KERNEL_IMDCT_SHORT), MP3_VARIANT_PLAIN);
+        EXPECT_EQ(Mp3KernelVariant(MP3_KERNEL_SYNTH_MATRIX), MP3_VARIANT_PLAIN);
+        EXPECT_EQ(Mp3KernelVariant(MP3_KERNEL_SYNTH_WINDOW), c.window);
+    }
+}
+
+// The windowing rounds to nearest (ties to even) and clips to 16 bits. With
+// a window of ones and column 0 of every row holding the value, every output
+// but the middle one is the value itself.
+TEST(Mp3Kernels, WindowingRoundsAndClips) {
+    struct Case {
+        float sum;
+        int16_t want;
+    };
+    const Case cases[] = { { 40000.0f, 32767 }, { -40000.0f, -32768 }, { 2.5f, 2 }, { 3.5f, 4 }, { -1.7f, -2 }, { 1e12f, 32767 }, { -1e12f, -32768 } };
+    alignas(16) float window[17 * 32];
+    for (float & w : window)
+        w = 1.0f;
+    for (FMp3SynthWindow kernel : { Mp3SynthWindowPlain, Mp3SynthWindowSse }) {
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.sum);
+            alignas(16) float half[17 * 16] = {};
+            for (int r = 0; r < 17; ++r)
+                half[r * 16] = c.sum;
+            int16_t out[32];
+            kernel(half, window, 0, out, 2, 0);
+            for (int k = 0; k < 32; ++k)
+                EXPECT_EQ(out[k], k == 16 ? 0 : c.want) << k;
+        }
+    }
+}
+
 } // namespace
