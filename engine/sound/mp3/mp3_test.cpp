@@ -1012,4 +1012,136 @@ TEST(Mp3Kernels, WindowingRoundsAndClips) {
     }
 }
 
+
+// ---------------------------------------------------------------- damaged data
+
+// Decodes data lying right before a page that cannot be read, into a
+// destination lying right before one that cannot be written: any read past
+// the input or write past the output faults.
+int DecodeGuarded (const uint8_t * data, size_t bytes, int maxFrames = 64) {
+    Mp3Startup();
+    GuardedBuffer input(std::max<size_t>(bytes, 1));
+    if (bytes)
+        memcpy(input.data, data, bytes);
+    static GuardedBuffer s_output(MP3_MAX_FRAME_PCM_BYTES);
+    static Mp3Stream s_stream;
+    if (!Mp3Open(&s_stream, input.data, (uint32_t)bytes, nullptr))
+        return 0;
+    int frames = 0;
+    for (int n = 0; n < maxFrames; ++n) {
+        uint8_t * at = s_output.data;
+        uint32_t left = MP3_MAX_FRAME_PCM_BYTES;
+        int r = Mp3Decode(&s_stream, &at, &left);
+        if (r != MP3_OK)
+            break;
+        EXPECT_LE(at - s_output.data, (ptrdiff_t)MP3_MAX_FRAME_PCM_BYTES);
+        ++frames;
+    }
+    return frames;
+}
+
+// Frames whose side information claims the most it can: a damaged frame
+// decodes to wrong samples at worst.
+TEST(Mp3Damaged, ExtremeSideInformationDecodes) {
+    struct Case {
+        const char * name;
+        int bigValues;
+        int part23;
+        int mainDataBegin;
+        int region0;
+        int region1;
+        int windowSwitching;
+        int blockType;
+        int mixed;
+    };
+    const Case cases[] = {
+        { "big_values 511", 511, -1, 0, 7, 7, 0, 0, 0 },
+        { "part2_3_length 4095", 100, 4095, 0, 7, 7, 0, 0, 0 },
+        { "main_data_begin 511", 511, 4095, 511, 7, 7, 0, 0, 0 },
+        { "region counts 15 and 7", 511, 4095, 300, 15, 7, 0, 0, 0 },
+        { "block type 0 with window switching", 300, 4095, 100, 0, 0, 1, 0, 0 },
+        { "mixed short blocks", 511, 4095, 511, 0, 0, 1, 2, 1 },
+        { "short blocks", 511, 4095, 511, 0, 0, 1, 2, 0 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameSpec f = LineFrame(0);
+        f.bitRateIndex = 14; // 320 kbit/s at 32000 Hz: frames of 1440 bytes
+        f.sampleRateIndex = 2;
+        f.mainDataBegin = c.mainDataBegin;
+        f.modeExtension = 3;
+        f.mode = 1;
+        for (auto & gr : f.granule) {
+            for (GranuleSpec & g : gr) {
+                for (int line = 0; line < 576; ++line)
+                    g.values[line] = (line * 7) % 23 - 11;
+                g.bigValues = 288;
+                g.tableSelect[0] = 24;
+                g.tableSelect[1] = 31;
+                g.tableSelect[2] = 16;
+                g.globalGain = 255;
+                g.windowSwitching = c.windowSwitching;
+                g.blockType = c.blockType;
+                g.mixedBlock = c.mixed;
+                g.region0 = c.region0;
+                g.region1 = c.region1;
+            }
+        }
+        Bytes frame = BuildFrame(f);
+        // Claim more than the frame carries after it is built.
+        for (auto & gr : f.granule) {
+            for (GranuleSpec & g : gr) {
+                g.bigValues = c.bigValues;
+                g.part23Override = c.part23;
+            }
+        }
+        Bytes claimed = BuildFrame(f);
+        claimed.resize(frame.size());
+        Bytes data = Concat({ Repeat(frame, 3), Repeat(claimed, 8) });
+        EXPECT_GT(DecodeGuarded(data.data(), data.size()), 0);
+    }
+}
+
+TEST(Mp3Damaged, TruncationsAndRandomBytesDecode) {
+    Bytes mp3 = LoadFixture("m1_44_192_crc_clicks");
+    ASSERT_GT(mp3.size(), 3000u);
+    for (size_t cut : { (size_t)0, (size_t)1, (size_t)3, (size_t)4, (size_t)5, (size_t)6, (size_t)20, (size_t)37, (size_t)38, (size_t)300, (size_t)627, (size_t)628, (size_t)629, (size_t)1500 })
+        DecodeGuarded(mp3.data(), cut);
+    Lcg random = { 99u };
+    for (int n = 0; n < 50; ++n) {
+        Bytes noise(2000 + n * 37);
+        for (uint8_t & b : noise)
+            b = (uint8_t)(random.Next() >> 24);
+        DecodeGuarded(noise.data(), noise.size());
+        // Random bytes behind a good header.
+        Bytes mixed = Concat({ Bytes(mp3.begin(), mp3.begin() + 6), noise });
+        DecodeGuarded(mixed.data(), mixed.size());
+    }
+}
+
+// Thousands of seeded byte flips in a stretch of every fixture.
+TEST(Mp3Damaged, ByteFlipsInEveryFixtureDecode) {
+    for (const FixtureCase & c : s_fixtures) {
+        SCOPED_TRACE(c.name);
+        Bytes mp3 = LoadFixture(c.name);
+        ASSERT_GT(mp3.size(), 2000u);
+        size_t start = mp3.size() / 3;
+        size_t length = std::min<size_t>(1800, mp3.size() - start);
+        Bytes stretch(mp3.begin() + start, mp3.begin() + start + length);
+        // From the fixture's own first frame, so that most flips land in
+        // frames the decoder syncs to.
+        Bytes base = Concat({ Bytes(mp3.begin(), mp3.begin() + 1200), stretch });
+        Lcg random = { 2024u };
+        for (int n = 0; n < 2000; ++n) {
+            Bytes damaged = base;
+            int flips = 1 + (int)(random.Next() >> 30);
+            for (int k = 0; k < flips; ++k)
+                damaged[random.Next() % damaged.size()] ^= (uint8_t)(1 + (random.Next() >> 24) % 255);
+            DecodeGuarded(damaged.data(), damaged.size(), 12);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 } // namespace
