@@ -86,14 +86,24 @@ static void FinishImdct (const float * z, int subband, float * out, float * over
 }
 
 void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap, const float * window) {
-    float z[36];
-    for (int i = 0; i < 36; ++i) {
+    // Of the 36 outputs, x[17 - i] = -x[i] for i = 0..8 and x[53 - i] = x[i]
+    // for i = 18..26: only 18 sums are formed.
+    static const int8_t s_formed[18] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 19, 20, 21, 22, 23, 24, 25, 26 };
+    float x[36];
+    for (int i : s_formed) {
         const float * c = s_imdctLongCos[i];
         float sum = 0.0f;
         for (int k = 0; k < 18; ++k)
             sum += lines[k] * c[k];
-        z[i] = sum * window[i];
+        x[i] = sum;
+        if (i < 9)
+            x[17 - i] = -sum;
+        else
+            x[53 - i] = sum;
     }
+    float z[36];
+    for (int i = 0; i < 36; ++i)
+        z[i] = x[i] * window[i];
     FinishImdct(z, subband, out, overlap);
 }
 
@@ -111,18 +121,27 @@ void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overla
 }
 
 void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
-    float s[32];
-    for (int k = 0; k < 32; ++k)
-        s[k] = samples[k * 18 + slot];
+    // cos((16 + i)(2k + 1) pi / 64) at k and 31 - k differ by the sign
+    // (-1)^i: pair the samples first and form 16-term sums.
+    float sum[16];
+    float difference[16];
+    for (int k = 0; k < 16; ++k) {
+        float a = samples[k * 18 + slot];
+        float b = samples[(31 - k) * 18 + slot];
+        sum[k] = a + b;
+        difference[k] = a - b;
+    }
     for (int row = 0; row < 33; ++row) {
+        int i = row < 16 ? row : 32 + (row - 16);
         const float * c = s_matrixCos[row];
-        float sum = 0.0f;
-        for (int k = 0; k < 32; ++k)
-            sum += s[k] * c[k];
+        const float * s = (i & 1) ? difference : sum;
+        float v = 0.0f;
+        for (int k = 0; k < 16; ++k)
+            v += s[k] * c[k];
         if (row < 16)
-            thisColumn[row * 16] = sum;
+            thisColumn[row * 16] = v;
         else
-            otherColumn[(row - 16) * 16] = sum;
+            otherColumn[(row - 16) * 16] = v;
     }
 }
 
