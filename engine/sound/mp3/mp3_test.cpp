@@ -4,6 +4,8 @@
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/sound/mp3/mp3local.h"
 
+#include "base/rtl/testcatch.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -1142,6 +1144,22 @@ TEST(Mp3Damaged, ByteFlipsInEveryFixtureDecode) {
                 return;
         }
     }
+}
+
+
+// ---------------------------------------------------------------- callers' contract
+
+TEST(Mp3Contract, ViolationsGoToTheAssertionHandler) {
+    Mp3Startup();
+    EXPECT_EQ(AssertionOf([] { (void)Mp3GetFrameBytes(44100, 3, 2); }), "channels==1 || channels==2");
+    EXPECT_EQ(AssertionOf([] { (void)Mp3GetFrameBytes(44100, 2, 4); }), "bytesPerSample == 2");
+    uint8_t buffer[16];
+    uint8_t * at = buffer;
+    uint32_t left = sizeof(buffer);
+    static Mp3Stream s_stream;
+    EXPECT_EQ(AssertionOf([&] { (void)Mp3Decode(nullptr, &at, &left); }), "mp");
+    EXPECT_EQ(AssertionOf([&] { (void)Mp3Decode(&s_stream, nullptr, &left); }), "dstPtr");
+    EXPECT_EQ(AssertionOf([&] { (void)Mp3Decode(&s_stream, &at, nullptr); }), "dstBytes");
 }
 
 } // namespace

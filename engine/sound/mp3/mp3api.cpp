@@ -91,7 +91,10 @@ int Mp3Decode (Mp3Stream * mp, uint8_t ** dstPtr, uint32_t * dstBytes) {
 }
 
 uint32_t Mp3GetFrameBytes (uint32_t sampleRate, uint32_t channels, uint32_t bytesPerSample) {
-    ASSERT(channels == 1 || channels == 2);
-    ASSERT(bytesPerSample == 2);
+    // The texts the callers' contract is reported with.
+    if (!(channels == 1 || channels == 2))
+        ErrAssertFailed("channels==1 || channels==2", __FILE__, __LINE__);
+    if (bytesPerSample != 2)
+        ErrAssertFailed("bytesPerSample == 2", __FILE__, __LINE__);
     return (sampleRate < 32000 ? 576 : 1152) * channels * bytesPerSample;
 }
