@@ -845,6 +845,17 @@ FrameSpec LineFrame (int mode) {
     return f;
 }
 
+// Opens data on mp and decodes its first frame, leaving the stream's state
+// to look at.
+bool DecodeFirstFrame (const Bytes & data, Mp3Stream * mp) {
+    if (Mp3Open(mp, data.data(), (uint32_t)data.size(), nullptr) != MP3_OK)
+        return false;
+    uint8_t pcm[MP3_MAX_FRAME_PCM_BYTES];
+    uint8_t * at = pcm;
+    uint32_t left = sizeof(pcm);
+    return Mp3Decode(mp, &at, &left) == MP3_OK;
+}
+
 TEST(Mp3Granule, TableZeroReadsNoBitsAndCount1MayStartAt574) {
     Mp3Startup();
     FrameSpec f = LineFrame(3);
@@ -860,11 +871,7 @@ TEST(Mp3Granule, TableZeroReadsNoBitsAndCount1MayStartAt574) {
     }
     Bytes data = BuildFrame(f);
     Mp3Stream mp;
-    ASSERT_EQ(Mp3Open(&mp, data.data(), (uint32_t)data.size(), nullptr), 1);
-    uint8_t pcm[4608];
-    uint8_t * at = pcm;
-    uint32_t left = sizeof(pcm);
-    ASSERT_EQ(Mp3Decode(&mp, &at, &left), MP3_OK);
+    ASSERT_TRUE(DecodeFirstFrame(data, &mp));
     EXPECT_EQ(mp.m_nonzero[0], 576);
     EXPECT_EQ(mp.m_zero[0], 0);
 }
@@ -917,11 +924,7 @@ TEST(Mp3Granule, TransformsOneSubbandPastTheValues) {
         }
         Bytes data = BuildFrame(f);
         Mp3Stream mp;
-        ASSERT_EQ(Mp3Open(&mp, data.data(), (uint32_t)data.size(), nullptr), 1);
-        uint8_t pcm[4608];
-        uint8_t * at = pcm;
-        uint32_t left = sizeof(pcm);
-        ASSERT_EQ(Mp3Decode(&mp, &at, &left), MP3_OK);
+        ASSERT_TRUE(DecodeFirstFrame(data, &mp));
         for (int ch = 0; ch < 2; ++ch) {
             for (int sb = c.firstSilent; sb < 32; ++sb)
                 for (float v : mp.m_overlap[ch][sb])
