@@ -973,6 +973,71 @@ TEST(Mp3Granule, IntensityStereoFromBandZeroWhenTheRightChannelIsSilent) {
     }
 }
 
+// MPEG 2.5 takes the MPEG-2 band set of the same rate index: a frame at
+// 8000 Hz decodes as the same frame at 16000 Hz, one at 11025 Hz as at 22050.
+TEST(Mp3Granule, Mpeg25UsesTheMpeg2BandsOfItsIndex) {
+    Mp3Startup();
+    for (int index : { 0, 2 }) {
+        SCOPED_TRACE(index);
+        Pcm pcm[2];
+        for (int mpeg25 = 0; mpeg25 < 2; ++mpeg25) {
+            FrameSpec f = LineFrame(3);
+            f.id = 0;
+            f.mpeg25 = mpeg25;
+            f.sampleRateIndex = index;
+            f.bitRateIndex = 8;
+            GranuleSpec & g = f.granule[0][0];
+            g.scalefacCompress = 4 << 4 | 1; // slen 0, 4, 0, 1: bands 6..10 and 16..20 carry bits
+            for (int b = 0; b < 5; ++b)
+                g.scalefactors.Put(b * 3, 4);
+            for (int b = 0; b < 5; ++b)
+                g.scalefactors.Put(b & 1, 1);
+            for (int line = 0; line < 400; line += 3)
+                g.values[line] = 1 + line % 5;
+            g.bigValues = 200;
+            g.region0 = 9;
+            g.region1 = 4;
+            g.tableSelect[0] = 15;
+            g.tableSelect[1] = 7;
+            g.tableSelect[2] = 13;
+            Bytes data = Repeat(BuildFrame(f), 2);
+            Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+            EXPECT_EQ(d.frames, 2);
+            pcm[mpeg25] = d.pcm;
+        }
+        EXPECT_EQ(pcm[0], pcm[1]);
+    }
+}
+
+// Alias reduction runs between long-block subbands only: values in the top
+// lines of subband 0 reach subband 1 through it in a long block, never in a
+// mixed one.
+TEST(Mp3Granule, MixedBlocksGetNoAliasReduction) {
+    Mp3Startup();
+    for (int mixed = 0; mixed < 2; ++mixed) {
+        SCOPED_TRACE(mixed);
+        FrameSpec f = LineFrame(3);
+        for (auto & gr : f.granule) {
+            GranuleSpec & g = gr[0];
+            for (int line = 10; line < 18; ++line)
+                g.values[line] = 4;
+            g.bigValues = 9;
+            if (mixed) {
+                g.windowSwitching = 1;
+                g.blockType = 2;
+                g.mixedBlock = 1;
+            }
+        }
+        Bytes data = BuildFrame(f);
+        Mp3Stream mp;
+        ASSERT_TRUE(DecodeFirstFrame(data, &mp));
+        float energy = 0.0f;
+        for (float v : mp.m_overlap[0][1])
+            energy += v * v;
+        EXPECT_EQ(energy > 0.0f, !mixed);
+    }
+}
+
 // ---------------------------------------------------------------- kernels
 
 TEST(Mp3Kernels, AreChosenByProcessorFeatures) {
