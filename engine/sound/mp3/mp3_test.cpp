@@ -973,6 +973,33 @@ TEST(Mp3Granule, IntensityStereoFromBandZeroWhenTheRightChannelIsSilent) {
     }
 }
 
+// At MPEG-2 rates an intensity position is illegal only at 2^slen - 1 of
+// its band: position 7 of a 4-bit band is a position like any other.
+TEST(Mp3Granule, Mpeg2IntensityPositionSevenIsLegalInAFourBitBand) {
+    Mp3Startup();
+    FrameSpec f = LineFrame(1);
+    f.id = 0;
+    f.bitRateIndex = 8;
+    f.modeExtension = 1;
+    GranuleSpec & left = f.granule[0][0];
+    left.values[4] = 8;
+    left.values[5] = 5;
+    left.bigValues = 3;
+    GranuleSpec & right = f.granule[0][1];
+    right.scalefacCompress = 288; // intensity: bands 0..6 of 4 bits, the rest none
+    for (int b = 0; b < 7; ++b)
+        right.scalefactors.Put(7, 4);
+    Bytes data = Repeat(BuildFrame(f), 3);
+    Decoded d = DecodeAll(data.data(), (uint32_t)data.size());
+    ASSERT_EQ(d.frames, 3);
+    double energy[2] = {};
+    for (size_t i = 0; i < d.pcm.size(); ++i)
+        energy[i & 1] += (double)d.pcm[i] * d.pcm[i];
+    // Position 7 at scale 0: left 2^(-1/4)^4 = 1/2 of the value, right all of it.
+    EXPECT_GT(energy[1], 1000.0);
+    EXPECT_NEAR(energy[0] / energy[1], 0.25, 0.02);
+}
+
 // MPEG 2.5 takes the MPEG-2 band set of the same rate index: a frame at
 // 8000 Hz decodes as the same frame at 16000 Hz, one at 11025 Hz as at 22050.
 TEST(Mp3Granule, Mpeg25UsesTheMpeg2BandsOfItsIndex) {
