@@ -5,6 +5,7 @@
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/sound/mp3/mp3local.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -93,28 +94,33 @@ int main (int argc, char ** argv) {
         }
         for (const auto & v : variants) {
             Mp3ChooseKernels(v.features);
-            double audio = 0.0;
-            double elapsed = 0.0;
-            Clock::time_point start = Clock::now();
-            do {
-                Mp3WaveFormat wfx;
-                if (!Mp3Open(&s_stream, data.data(), (uint32_t)data.size(), &wfx)) {
-                    fprintf(stderr, "mp3_bench: %s is no layer III stream\n", argv[a]);
-                    return 1;
-                }
-                uint64_t bytes = 0;
-                for (;;) {
-                    uint8_t * at = s_pcm;
-                    uint32_t left = sizeof(s_pcm);
-                    if (Mp3Decode(&s_stream, &at, &left) != MP3_OK)
-                        break;
-                    bytes += at - s_pcm;
-                }
-                audio += (double)bytes / wfx.nAvgBytesPerSec;
-                elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            } while (elapsed < 1.0);
+            // The best of three runs of at least a second: the machine may be shared.
+            double best = 0.0;
+            for (int round = 0; round < 3; ++round) {
+                double audio = 0.0;
+                double elapsed = 0.0;
+                Clock::time_point start = Clock::now();
+                do {
+                    Mp3WaveFormat wfx;
+                    if (!Mp3Open(&s_stream, data.data(), (uint32_t)data.size(), &wfx)) {
+                        fprintf(stderr, "mp3_bench: %s is no layer III stream\n", argv[a]);
+                        return 1;
+                    }
+                    uint64_t bytes = 0;
+                    for (;;) {
+                        uint8_t * at = s_pcm;
+                        uint32_t left = sizeof(s_pcm);
+                        if (Mp3Decode(&s_stream, &at, &left) != MP3_OK)
+                            break;
+                        bytes += at - s_pcm;
+                    }
+                    audio += (double)bytes / wfx.nAvgBytesPerSec;
+                    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+                } while (elapsed < 1.0);
+                best = std::max(best, audio / elapsed);
+            }
             const char * base = strrchr(argv[a], '/');
-            printf("%-16s zq %-6s %8.1f s of audio per second\n", base ? base + 1 : argv[a], v.name, audio / elapsed);
+            printf("%-16s zq %-6s %8.1f s of audio per second\n", base ? base + 1 : argv[a], v.name, best);
         }
     }
     return 0;

@@ -27,19 +27,23 @@ done
 wine build/bin/mp3_bench.exe "${args[@]}"
 
 # mpg123 -t decodes without output; a minute of audio per file, repeated
-# until a second has passed.
+# until a second has passed, the best of three such runs.
 for f in "${files[@]}"; do
     for cpu in default generic; do
         opt=()
         [ "$cpu" = default ] || opt=(--cpu "$cpu")
-        runs=0
-        start=$(date +%s.%N)
-        while :; do
-            mpg123 -q -t "${opt[@]}" "$dir/$f.mp3"
-            runs=$((runs + 1))
-            now=$(date +%s.%N)
-            awk -v s="$start" -v n="$now" 'BEGIN { exit !(n - s >= 1.0) }' && break
+        best=0
+        for round in 1 2 3; do
+            runs=0
+            start=$(date +%s.%N)
+            while :; do
+                mpg123 -q -t "${opt[@]}" "$dir/$f.mp3"
+                runs=$((runs + 1))
+                now=$(date +%s.%N)
+                awk -v s="$start" -v n="$now" 'BEGIN { exit !(n - s >= 1.0) }' && break
+            done
+            best=$(awk -v b="$best" -v r="$runs" -v s="$start" -v n="$now" 'BEGIN { v = r * 60 / (n - s); print (v > b ? v : b) }')
         done
-        awk -v f="$f.mp3" -v c="$cpu" -v r="$runs" -v s="$start" -v n="$now" 'BEGIN { printf "%-16s mpg123 %-7s %8.1f s of audio per second\n", f, c, r * 60 / (n - s) }'
+        printf "%-16s mpg123 %-7s %8.1f s of audio per second\n" "$f.mp3" "$cpu" "$best"
     done
 done
