@@ -26,7 +26,8 @@ float * s_mp3SynthWindow;
 float s_mp3MatrixConstants[32];
 
 static float s_windowArea[17 * 32 + 4];
-static float s_matrixCos[33][32]; // 2 cos((16 + i)(2k + 1) pi / 64), i = 0..15 and 32..48
+static float s_matrixInverse[32]; // 1 / (2 cos(k pi / 64))
+static float s_cosQuarter; // cos(pi / 4)
 static float s_imdctLongCos[36][18];
 static float s_imdctShortCos[12][6];
 static float s_imdctShortWindow[12];
@@ -57,11 +58,9 @@ void Mp3KernelStartup () {
     float * constants = s_mp3MatrixConstants;
     for (int k = 1; k < 32; ++k)
         constants[k] = (float)(2.0 * std::cos(k * pi / 64.0));
-    for (int row = 0; row < 33; ++row) {
-        int i = row < 16 ? row : 32 + (row - 16);
-        for (int k = 0; k < 32; ++k)
-            s_matrixCos[row][k] = (float)(2.0 * std::cos((16 + i) * (2 * k + 1) * pi / 64.0));
-    }
+    s_cosQuarter = (float)std::cos(pi / 4.0);
+    for (int k = 1; k < 32; ++k)
+        s_matrixInverse[k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
     for (int i = 0; i < 36; ++i)
         for (int k = 0; k < 18; ++k)
             s_imdctLongCos[i][k] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
@@ -120,29 +119,48 @@ void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overla
     FinishImdct(z, subband, out, overlap);
 }
 
+// The unnormalised DCT-II of TN (a power of two, at most 32) values, X[j] =
+// sum over k of x[k] cos(j (2k + 1) pi / 2 TN), by halving: the sums and the
+// scaled differences of mirrored pairs give the even and the odd outputs.
+template <int TN>
+static void Dct (const float * x, float * out) {
+    constexpr int HALF = TN / 2;
+    constexpr int STEP = 32 / TN;
+    float a[HALF];
+    float b[HALF];
+    for (int k = 0; k < HALF; ++k) {
+        a[k] = x[k] + x[TN - 1 - k];
+        b[k] = (x[k] - x[TN - 1 - k]) * s_matrixInverse[(2 * k + 1) * STEP];
+    }
+    float even[HALF];
+    float odd[HALF + 1];
+    Dct<HALF>(a, even);
+    Dct<HALF>(b, odd);
+    odd[HALF] = 0.0f;
+    for (int m = 0; m < HALF; ++m) {
+        out[2 * m] = even[m];
+        out[2 * m + 1] = odd[m] + odd[m + 1];
+    }
+}
+
+template <>
+void Dct<2>(const float * x, float * out) {
+    out[0] = x[0] + x[1];
+    out[1] = (x[0] - x[1]) * s_cosQuarter;
+}
+
 void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
-    // cos((16 + i)(2k + 1) pi / 64) at k and 31 - k differ by the sign
-    // (-1)^i: pair the samples first and form 16-term sums.
-    float sum[16];
-    float difference[16];
-    for (int k = 0; k < 16; ++k) {
-        float a = samples[k * 18 + slot];
-        float b = samples[(31 - k) * 18 + slot];
-        sum[k] = a + b;
-        difference[k] = a - b;
-    }
-    for (int row = 0; row < 33; ++row) {
-        int i = row < 16 ? row : 32 + (row - 16);
-        const float * c = s_matrixCos[row];
-        const float * s = (i & 1) ? difference : sum;
-        float v = 0.0f;
-        for (int k = 0; k < 16; ++k)
-            v += s[k] * c[k];
-        if (row < 16)
-            thisColumn[row * 16] = v;
-        else
-            otherColumn[(row - 16) * 16] = v;
-    }
+    // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
+    // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
+    float s[32];
+    for (int k = 0; k < 32; ++k)
+        s[k] = samples[k * 18 + slot];
+    float x[32];
+    Dct<32>(s, x);
+    for (int r = 0; r < 16; ++r)
+        thisColumn[r * 16] = 2.0f * x[16 + r];
+    for (int r = 0; r <= 16; ++r)
+        otherColumn[r * 16] = -2.0f * x[16 - r];
 }
 
 static int16_t ClampRound (float v) {
