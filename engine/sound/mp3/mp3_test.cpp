@@ -373,7 +373,6 @@ struct GranuleSpec {
     std::vector<int> values; // 576 signed quantised values
     BitWriter scalefactors; // written as they stand
     int part23Override = -1; // a length to claim instead of the real one
-    bool skipRegionsCheck = false;
 };
 
 struct FrameSpec {
@@ -404,7 +403,7 @@ BitWriter EncodeGranule (const GranuleSpec & g) {
     int r0;
     int r1;
     if (g.windowSwitching) {
-        r0 = g.blockType == 2 && !g.mixedBlock ? 36 : 36;
+        r0 = 36; // 3 x short band 3 or long band 8, alike at 44100 Hz
         r1 = 576;
     } else {
         r0 = s_sfb44[std::min(g.region0 + 1, 22)];
