@@ -193,7 +193,7 @@ uint32_t ReadSf (Mp3Stream * mp, int bits) {
     return bits ? Mp3GetBits(mp->m_reservoir, &mp->m_mainBitPos, bits, mp->m_fill) : 0;
 }
 
-void ReadScaleFactors (Mp3Stream * mp, int gr, int ch) {
+void Mp3ReadScaleFactors (Mp3Stream * mp, int gr, int ch) {
     const Mp3GranuleInfo & gi = mp->m_side.granule[gr][ch];
     int slen1 = s_slen[0][gi.scalefacCompress & 15];
     int slen2 = s_slen[1][gi.scalefacCompress & 15];
@@ -221,7 +221,7 @@ void ReadScaleFactors (Mp3Stream * mp, int gr, int ch) {
     sf[21] = 0;
 }
 
-void ReadScaleFactorsLsf (Mp3Stream * mp, int gr, int ch) {
+void Mp3ReadScaleFactorsLsf (Mp3Stream * mp, int gr, int ch) {
     Mp3GranuleInfo & gi = mp->m_side.granule[gr][ch];
     int32_t * sf = mp->m_scalefac[gr][ch];
     memset(sf, 0, sizeof(mp->m_scalefac[gr][ch]));
@@ -288,13 +288,13 @@ void ReadScaleFactorsLsf (Mp3Stream * mp, int gr, int ch) {
     }
 }
 
-void HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
+void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
     const Mp3GranuleInfo & gi = mp->m_side.granule[gr][ch];
     int32_t part2Start = mp->m_mainBitPos;
     if (mp->m_header.id)
-        ReadScaleFactors(mp, gr, ch);
+        Mp3ReadScaleFactors(mp, gr, ch);
     else
-        ReadScaleFactorsLsf(mp, gr, ch);
+        Mp3ReadScaleFactorsLsf(mp, gr, ch);
 
     const uint8_t * buffer = mp->m_reservoir;
     int32_t limit = mp->m_fill;
@@ -349,7 +349,7 @@ void HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
     *pos = end;
 }
 
-void Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float * xr) {
+void Mp3Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float * xr) {
     const Mp3GranuleInfo & gi = mp->m_side.granule[gr][ch];
     const int32_t * sf = mp->m_scalefac[gr][ch];
     const int16_t * lb = s_sfbLong[SfbSet(mp)];
@@ -387,7 +387,7 @@ void Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float * 
         xr[line] = 0.0f;
 }
 
-void LsfIntensityFactors (int position, float base, float * left, float * right) {
+void Mp3LsfIntensityFactors (int position, float base, float * left, float * right) {
     auto power = [&] (int n) {
         if (n > 16)
             return (float)std::pow((double)base, (double)n);
@@ -413,7 +413,7 @@ void MarkIntensity (int16_t * positions, int first, int count, int position, int
         positions[line] = (int16_t)position;
 }
 
-void Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
+void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
     const Mp3Header & h = mp->m_header;
     if (mp->m_channels == 2 && h.mode == 1) {
         bool ms = h.modeExtension & 2;
@@ -503,7 +503,7 @@ void Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
             } else {
                 float fl;
                 float fr;
-                LsfIntensityFactors(p, base, &fl, &fr);
+                Mp3LsfIntensityFactors(p, base, &fl, &fr);
                 l[line] = x * fl;
                 r[line] = x * fr;
             }
@@ -526,7 +526,7 @@ void Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
     }
 }
 
-void AliasReduce (Mp3Stream * mp, int gr, int ch, float * fb) {
+void Mp3AliasReduce (Mp3Stream * mp, int gr, int ch, float * fb) {
     if (IsShort(mp->m_side.granule[gr][ch]))
         return;
     for (int sbIndex = 1; sbIndex < 32; ++sbIndex) {
@@ -824,14 +824,14 @@ int Mp3DecodeFrame (Mp3Stream * mp) {
     Mp3Granule g;
     for (int gr = 0; gr < mp->m_granules; ++gr) {
         for (int ch = 0; ch < mp->m_channels; ++ch) {
-            HuffmanDecode(mp, gr, ch, g.quant[ch]);
-            Requantize(mp, gr, ch, g.quant[ch], g.xr[ch]);
+            Mp3HuffmanDecode(mp, gr, ch, g.quant[ch]);
+            Mp3Requantize(mp, gr, ch, g.quant[ch], g.xr[ch]);
         }
-        Stereo(mp, gr, g);
+        Mp3Stereo(mp, gr, g);
         int limit = 0;
         bool anyShort = false;
         for (int ch = 0; ch < mp->m_channels; ++ch) {
-            AliasReduce(mp, gr, ch, g.fb[ch]);
+            Mp3AliasReduce(mp, gr, ch, g.fb[ch]);
             anyShort = anyShort || IsShort(mp->m_side.granule[gr][ch]);
             // One subband past the last that holds a value: alias reduction
             // moves part of that subband's top lines into the next one.
