@@ -256,9 +256,10 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device) {
     device->m_inSubFrame = 1;
 }
 
-void IGrDeviceEndSubFrame (CIGrDevice * device) {
-    (void)IGrDeviceSubmit(device);
+bool IGrDeviceEndSubFrame (CIGrDevice * device) {
+    bool result = IGrDeviceSubmit(device);
     device->m_inSubFrame = 0;
+    return result;
 }
 
 uint32_t IGrDeviceGetTextureLevel (uint32_t deviceId) {
@@ -572,7 +573,7 @@ bool GrDeviceSetRenderTarget (HGrDevice device, HGrTexture texture, bool useDept
     cmd->useDepthBuffer = useDepthBuffer ? 1 : 0;
     IGrDeviceBeginSubFrame(ptr);
     if (!view)
-        IGrDeviceEndSubFrame(ptr);
+        (void)IGrDeviceEndSubFrame(ptr);
     return result;
 }
 
@@ -592,7 +593,7 @@ bool GrDeviceCaptureScreen (HGrDevice device, uint32_t format, const GrDims & di
     uint32_t flags = ImgFmtClassify(format);
     ASSERT(!(flags & IMG_FMT_COMPRESSED));
     if (ptr->InSubFrame())
-        IGrDeviceEndSubFrame(ptr);
+        (void)IGrDeviceEndSubFrame(ptr);
     DdiCmdCapture * cmd = AllocCommand<DdiCmdCapture>(ptr, 2, DDI_CMD_CAPTURE);
     cmd->capture = CaptureCallback;
     cmd->format = format;
@@ -624,9 +625,7 @@ void GrDeviceClear (HGrDevice device, uint32_t flags, const uint32_t * color) {
 bool GrDeviceFlush (HGrDevice device) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     IGrDeviceBeginSubFrame(ptr);
-    bool result = IGrDeviceSubmit(ptr);
-    ptr->m_inSubFrame = 0;
-    return result;
+    return IGrDeviceEndSubFrame(ptr);
 }
 
 void GrDeviceEndFrame (HGrDevice device) {
@@ -653,7 +652,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     AllocCommand<DdiCmdWord>(ptr, 2, DDI_CMD_PRESENT)->value = ptr->m_resetSincePresent;
     ptr->m_resetSincePresent = 0;
     if (ptr->InSubFrame())
-        IGrDeviceEndSubFrame(ptr);
+        (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
     IGrPerfEndFrame();
     FntCacheUpkeep(0);

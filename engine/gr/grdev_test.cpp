@@ -233,6 +233,24 @@ TEST_F(GrDeviceTest, PopFogSendsTheRecordBelow) {
     EXPECT_EQ(AssertionOf([&] { GrDevicePopFog(m_device); }), "ptr->m_fogStack.Count() > 1");
 }
 
+TEST_F(GrDeviceTest, FlagsRaisedWhileStateIsAppliedStayPending) {
+    GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+    Settle();
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_REFRESH_RATE, 60);
+    uint32_t id = Dev()->m_id;
+    GrRecordSetHook([id] (uint32_t, const GrDdiCommand * cmd) {
+        if (cmd->type == DDI_CMD_APPLY_STATE)
+            DdiDeviceSetModeMetric(id, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 640, true);
+    });
+    EXPECT_TRUE(GrDeviceValidate(m_device));
+    EXPECT_EQ(Dev()->m_pendingFlags, 0x2000u);
+    // A refused apply keeps them all.
+    GrRecordSetHook(nullptr);
+    GrRecordFailType(DDI_CMD_APPLY_STATE, DDI_FAILED);
+    EXPECT_FALSE(GrDeviceValidate(m_device));
+    EXPECT_EQ(Dev()->m_pendingFlags, 0x2000u);
+}
+
 TEST_F(GrDeviceTest, SubmissionHandsQueuesInOrderAndFailsWhenAnyQueueFails) {
     Settle();
     // All queues empty: no call, success.
