@@ -261,6 +261,15 @@ void IGrFvfConvertGeneral (void * dest, uint32_t destFvf, const void * source, u
         ConvertVertex(d, s, destFvf, sourceFvf, matrices, transform);
 }
 
+unsigned IGrFvfGetConverters (GrFvfPair pairs[], unsigned capacity) {
+    THash<CIGrFvfConverter> & table = Table();
+    unsigned count = 0;
+    for (const CIGrFvfConverter * conv = table.HashHead(); conv; conv = table.HashNext(conv), ++count)
+        if (count < capacity)
+            pairs[count] = { conv->m_destFvf, conv->m_sourceFvf, conv->m_transform != 0 };
+    return count;
+}
+
 bool IGrFvfHasConverter (uint32_t destFvf, uint32_t sourceFvf, bool transform) {
     return FindConverter(destFvf, sourceFvf, transform) != nullptr;
 }

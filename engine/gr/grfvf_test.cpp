@@ -125,9 +125,11 @@ TEST(GrFvf, StridesAndTextureSetCounts) {
 
 TEST(GrFvf, EveryFastConverterEqualsTheGeneralPath) {
     std::vector<GrMatrix> matrices = MakeMatrices(99);
+    unsigned registered = 0;
     for (const Pair & pair : s_fastPairs) {
         SCOPED_TRACE(testing::Message() << std::hex << pair.dest << " <- " << pair.source << (pair.transform ? " T" : ""));
         EXPECT_TRUE(IGrFvfHasConverter(pair.dest, pair.source, pair.transform));
+        ++registered;
         const unsigned count = 37;
         std::vector<uint8_t> source = MakeVertices(pair.source, count, pair.dest * 31 + pair.source);
         unsigned stride = GrFvfGetStride(pair.dest);
@@ -140,6 +142,13 @@ TEST(GrFvf, EveryFastConverterEqualsTheGeneralPath) {
         EXPECT_EQ(std::memcmp(fast.data() + 2 * stride, general.data(), general.size()), 0);
         EXPECT_EQ(fast[0], 0xab);
         EXPECT_EQ(fast[2 * stride - 1], 0xab);
+    }
+    // Those and no others, in that order.
+    GrFvfPair pairs[64];
+    ASSERT_EQ(IGrFvfGetConverters(pairs, 64), registered);
+    for (unsigned i = 0; i < registered; ++i) {
+        EXPECT_EQ(pairs[i].destFvf, s_fastPairs[i].dest);
+        EXPECT_EQ(pairs[i].sourceFvf, s_fastPairs[i].source);
     }
 }
 

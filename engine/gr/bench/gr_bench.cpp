@@ -4,6 +4,7 @@
 #include "engine/gr/grbound.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
+#include "engine/gr/grtestmath.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -43,18 +44,8 @@ double PerSecond (F f) {
 }
 
 GrMatrix RandomMatrix (Rng & rng) {
-    float x = rng.Next(-1, 1), y = rng.Next(-1, 1), z = rng.Next(-1, 1);
-    float len = std::sqrt(x * x + y * y + z * z);
-    x /= len;
-    y /= len;
-    z /= len;
-    float a = rng.Next(-3, 3), c = std::cos(a), s = std::sin(a), k = 1 - c;
-    const float r0[4] = { c + x * x * k, x * y * k - z * s, x * z * k + y * s, rng.Next(-5, 5) };
-    const float r1[4] = { x * y * k + z * s, c + y * y * k, y * z * k - x * s, rng.Next(-5, 5) };
-    const float r2[4] = { x * z * k - y * s, y * z * k + x * s, c + z * z * k, rng.Next(-5, 5) };
-    GrMatrix m;
-    GrMatrixFromRows(&m, r0, r1, r2);
-    return m;
+    TestRng seeded{ rng.state++ };
+    return RandomRigid(seeded, 1);
 }
 
 glm::mat4 ToGlm (const GrMatrix & m) {
@@ -130,59 +121,6 @@ void Matrices () {
     s_sink = (float)visible;
 }
 
-struct Pair {
-    uint32_t dest;
-    uint32_t source;
-    bool transform;
-};
-
-const Pair s_pairs[] = {
-    { 0x1, 0x5, false },
-    { 0x5, 0x1, false },
-    { 0x5, 0x7, true },
-    { 0x101, 0x105, false },
-    { 0x105, 0x101, false },
-    { 0x105, 0x105, true },
-    { 0x101, 0x103, true },
-    { 0x105, 0x107, true },
-    { 0x301, 0x305, false },
-    { 0x305, 0x301, false },
-    { 0x305, 0x305, true },
-    { 0x305, 0x307, true },
-    { 0x701, 0x705, false },
-    { 0x705, 0x701, false },
-    { 0x705, 0x705, true },
-    { 0x705, 0x707, true },
-    { 0xf01, 0xf05, false },
-    { 0xf05, 0xf01, false },
-    { 0xf05, 0xf05, true },
-    { 0xf05, 0xf07, true },
-    { 0x5, 0x105, false },
-    { 0x5, 0x305, false },
-    { 0x5, 0x705, false },
-    { 0x5, 0xf05, false },
-    { 0x5, 0x107, true },
-    { 0x5, 0x307, true },
-    { 0x5, 0x707, true },
-    { 0x5, 0xf07, true },
-    { 0x705, 0x105, false },
-    { 0x705, 0x305, false },
-    { 0x105, 0x305, false },
-    { 0x705, 0x105, true },
-    { 0x705, 0x305, true },
-    { 0x105, 0x305, true },
-    { 0x141, 0x135, false },
-    { 0x341, 0x335, false },
-    { 0x341, 0x337, true },
-    { 0x343, 0x337, false },
-    { 0x741, 0x735, false },
-    { 0x741, 0x737, true },
-    { 0x743, 0x737, false },
-    { 0xf41, 0xf37, true },
-    { 0xf43, 0xf37, false },
-    { 0xf41, 0xf35, false },
-};
-
 void Converters () {
     constexpr unsigned VERTICES = 256;
     Rng rng;
@@ -191,23 +129,26 @@ void Converters () {
         m = RandomMatrix(rng);
     std::printf("\n%-22s %14s %14s %7s\n", "vertices per second", "fast", "general", "ratio");
     unsigned slower = 0;
-    for (const Pair & p : s_pairs) {
-        std::vector<float> source(GrFvfGetStride(p.source) * VERTICES / 4);
+    GrFvfPair pairs[64];
+    unsigned count = IGrFvfGetConverters(pairs, 64);
+    for (unsigned n = 0; n < count; ++n) {
+        GrFvfPair p = pairs[n];
+        std::vector<float> source(GrFvfGetStride(p.sourceFvf) * VERTICES / 4);
         for (float & f : source)
             f = rng.Next(-1, 1);
-        if (p.source & GR_FVF_GROUP) {
-            unsigned stride = GrFvfGetStride(p.source) / 4;
+        if (p.sourceFvf & GR_FVF_GROUP) {
+            unsigned stride = GrFvfGetStride(p.sourceFvf) / 4;
             for (unsigned i = 0; i < VERTICES; ++i) {
                 uint32_t group = i % 4;
                 std::memcpy(&source[i * stride + 3], &group, 4);
             }
         }
-        std::vector<uint8_t> dest(GrFvfGetStride(p.dest) * VERTICES);
-        bool transform = p.transform || ((p.source & GR_FVF_GROUP) && !(p.dest & GR_FVF_GROUP));
-        double fast = VERTICES * PerSecond([&] (unsigned) { ConvertFvf(dest.data(), 0, p.dest, source.data(), p.source, VERTICES, matrices, p.transform); });
-        double general = VERTICES * PerSecond([&] (unsigned) { IGrFvfConvertGeneral(dest.data(), p.dest, source.data(), p.source, VERTICES, matrices, transform); });
+        std::vector<uint8_t> dest(GrFvfGetStride(p.destFvf) * VERTICES);
+        bool transform = p.transform || ((p.sourceFvf & GR_FVF_GROUP) && !(p.destFvf & GR_FVF_GROUP));
+        double fast = VERTICES * PerSecond([&] (unsigned) { ConvertFvf(dest.data(), 0, p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, p.transform); });
+        double general = VERTICES * PerSecond([&] (unsigned) { IGrFvfConvertGeneral(dest.data(), p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, transform); });
         char name[32];
-        std::snprintf(name, sizeof(name), "0x%x <- 0x%x%s", p.dest, p.source, p.transform ? " T" : "");
+        std::snprintf(name, sizeof(name), "0x%x <- 0x%x%s", p.destFvf, p.sourceFvf, p.transform ? " T" : "");
         std::printf("%-22s %14.0f %14.0f %6.2fx\n", name, fast, general, fast / general);
         if (fast <= general)
             ++slower;
