@@ -4,8 +4,9 @@
 struct EventHdr;
 
 // Receives the clock-start event, whose parameter block is the start-up
-// record. Sets the frame-rate limit and registers the shell's quit,
-// activate and focus handlers.
+// record. Sets the frame-rate limit, registers the shell's quit, activate,
+// focus and frame handlers, and starts the network client (the quit
+// handler stops it; the frame handler flushes its outgoing messages).
 void AppStartHandler (const EventHdr & hdr, const void * data);
 
 // The frame-rate limit that the game runs with.

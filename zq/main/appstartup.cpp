@@ -12,6 +12,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/event/event.h"
+#include "net/msg/msg.h"
 #include "zq/main/appparam.h"
 #include "zq/main/appstart.h"
 
@@ -62,6 +63,9 @@ void AppStartup () {
 }
 
 void AppShutdown () {
+    // The channels registered before the entry; the exit-time check finds
+    // them gone.
+    MsgChannelDestroyAll();
     if (s_params_parser) {
         HandleClose(s_params_parser);
         s_params_parser = nullptr;

@@ -1,0 +1,14 @@
+// The event system's own reference to the graphics device, so that the
+// device outlives every frame and handler that draws. The frame system
+// attaches it when it starts; the reference goes when the game context is
+// destroyed. The graphics core is linked by the program, not by the event
+// library.
+#pragma once
+
+#include "engine/gr/gr.h"
+
+// Keeps a duplicate of device (once), registers the detach as the event
+// system's shutdown callback and validates the device; a device that
+// cannot be validated is fatal.
+void EventGrAttachDevice (HGrDevice device);
+void EventGrDetachDevice ();

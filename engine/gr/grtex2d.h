@@ -1,0 +1,67 @@
+// Two-dimensional textures: pixel formats, creation from bits, empty
+// modifiable textures and image files, and the blits between them.
+#pragma once
+
+#include "engine/gr/gr.h"
+
+#include <cstdint>
+
+// Pixel formats.
+constexpr uint32_t GR_FORMAT_ARGB8888 = 0;
+constexpr uint32_t GR_FORMAT_XRGB8888 = 1;
+constexpr uint32_t GR_FORMAT_ARGB4444 = 2;
+constexpr uint32_t GR_FORMAT_ARGB1555 = 3;
+constexpr uint32_t GR_FORMAT_RGB888 = 4;
+constexpr uint32_t GR_FORMAT_RGB565 = 5;
+constexpr uint32_t GR_FORMAT_RGB555 = 6;
+constexpr uint32_t GR_FORMAT_R32F = 7;
+constexpr uint32_t GR_FORMAT_AL88 = 8;
+constexpr uint32_t GR_FORMAT_AL44 = 9;
+constexpr uint32_t GR_FORMAT_AL8 = 10;
+constexpr uint32_t GR_FORMAT_L8 = 11;
+constexpr uint32_t GR_FORMAT_A8 = 12;
+constexpr uint32_t GR_FORMAT_P8 = 13;
+constexpr uint32_t GR_FORMAT_VU88 = 14;
+constexpr uint32_t GR_FORMAT_DXT1 = 15;
+constexpr uint32_t GR_FORMAT_DXT2 = 16;
+constexpr uint32_t GR_FORMAT_DXT3 = 17;
+constexpr uint32_t GR_FORMAT_DXT4 = 18;
+constexpr uint32_t GR_FORMAT_DXT5 = 19;
+constexpr uint32_t GR_FORMAT_DXTA = 20;
+constexpr uint32_t GR_FORMAT_DXTL = 21;
+constexpr uint32_t GR_FORMAT_DXTN = 22;
+constexpr uint32_t GR_FORMATS = 23;
+
+// Texture flags.
+constexpr uint32_t GR_TEXTURE_TRANSFER_OWNERSHIP = 0x1;
+constexpr uint32_t GR_TEXTURE_BLIT_SOURCE = 0x2;
+constexpr uint32_t GR_TEXTURE_CURSOR = 0x4;
+constexpr uint32_t GR_TEXTURE_ENABLE_MODIFICATION = 0x40;
+constexpr uint32_t GR_TEXTURE_FORCE_MIP_LEVELS = 0x100;
+
+// Blit flags.
+constexpr uint32_t GR_BLT_BLEND = 0x1;
+constexpr uint32_t GR_BLT_PRESERVE_DEST_ALPHA = 0x2;
+constexpr uint32_t GR_BLT_PRESERVE_DEST_RGB = 0x4;
+
+// What GrTextureCreate takes: bits holding `levels` levels.
+struct GrTextureCreateInfo {
+    const void * bits;
+    uint32_t format;
+    GrDims dims; // powers of two, at least 4
+    uint32_t levels;
+    uint32_t flags;
+};
+
+[[nodiscard]] HGrTexture GrTextureCreate (const GrTextureCreateInfo & info);
+// An empty texture that fills and blits may change; levels must be 0
+// unless GR_TEXTURE_FORCE_MIP_LEVELS is given.
+[[nodiscard]] HGrTexture GrTextureCreateModifiable (uint32_t format, const GrDims & dims, uint32_t levels, uint32_t flags);
+// An image file by path or archive id path, shared by name.
+[[nodiscard]] HGrTexture GrTextureCreateFromFile (const wchar_t filename[], uint32_t flags);
+
+// Copies the source rectangle {x0, y0, x1, y1} of a source level to a
+// point of a modifiable texture.
+void GrTextureBlt (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, const uint32_t sourceRect[4], unsigned sourceLevel, uint32_t bltFlags);
+// GrTextureBlt of the whole source, level 0.
+void GrTextureCopy (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, uint32_t bltFlags);

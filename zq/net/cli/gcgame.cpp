@@ -1,0 +1,206 @@
+// The game connection: connect, session answer, notifications and end.
+#include "zq/net/cli/gc.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "engine/event/event.h"
+
+#include <iterator>
+
+namespace {
+
+const uint32_t s_connectRequest[] = { GC_MSG_CONNECT_REQUEST, 0x404, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_connectAnswer[] = { GC_MSG_CONNECT_ANSWER, 0x404 };
+const MsgSendFormat s_sessionSend[] = { { s_connectRequest, 6 } };
+
+struct GameConn {
+    bool started;
+    MsgConn * conn; // connecting or connected
+    bool connected; // the server answered 0
+    unsigned ticket; // tells a connect's timer from a later connect's
+    GcMsgConnectRequest request;
+    ExeAddr block;
+    float serverRatio;
+    int defaultRegion;
+};
+GameConn s_game;
+
+void Post (const void * record, unsigned bytes) {
+    uint32_t kind;
+    MemCopy(&kind, record, 4);
+    if (!EventPost(EventContextGetActive(), 0, kind, record, bytes))
+        LogMsg(1, "Gc: notification %u not delivered", kind);
+}
+
+void PostConnect (uint32_t result) {
+    GcNetEventConnect e;
+    e.kind = GC_NET_EVENT_CONNECT;
+    e.result = result;
+    MemCopy(e.serverBlock, &s_game.block, sizeof(e.serverBlock));
+    Post(&e, sizeof(e));
+}
+
+void PostDisconnect (uint32_t reason) {
+    GcNetEventDisconnect e = { GC_NET_EVENT_DISCONNECT, reason };
+    Post(&e, sizeof(e));
+}
+
+void OnTimeout (const EventHdr &, const void * data);
+
+// Forgets the connection (closing it) and its timer.
+void Drop () {
+    MsgConn * conn = s_game.conn;
+    s_game.conn = nullptr;
+    s_game.connected = false;
+    EventKillTimer(OnTimeout, s_game.ticket);
+    MsgConnClose(conn);
+}
+
+// Ends a connect under way with its one answer.
+void FailConnect (uint32_t result) {
+    LogMsg(1, "Gc: game server connect failed (result %u)", result);
+    Drop();
+    PostConnect(result);
+}
+
+void OnTimeout (const EventHdr &, const void * data) {
+    auto * timer = static_cast<const EventTimerData *>(data);
+    if (s_game.conn && !s_game.connected && timer->param == s_game.ticket)
+        FailConnect(GC_CONNECT_RESULT_TIMEOUT);
+}
+
+void OnEstablished (MsgConn * conn, void *) {
+    if (conn != s_game.conn)
+        return;
+    MsgConnSend(conn, sizeof(s_game.request), &s_game.request);
+    MsgConnFlush(conn);
+}
+
+void OnEnded (MsgConn * conn, void *, unsigned reason) {
+    if (conn != s_game.conn)
+        return;
+    if (!s_game.connected) {
+        uint32_t result = reason == MSG_END_CONNECT_FAILED ? GC_CONNECT_RESULT_UNREACHABLE
+            : reason == MSG_END_PROTOCOL                   ? GC_CONNECT_RESULT_PROTOCOL
+                                                           : GC_CONNECT_RESULT_CLOSED;
+        FailConnect(result);
+        return;
+    }
+    uint32_t why = reason == MSG_END_PROTOCOL ? GC_DISCONNECT_PROTOCOL : reason == MSG_END_LOST ? GC_DISCONNECT_LOST
+                                                                                                : GC_DISCONNECT_CLIENT;
+    LogMsg(1, "Gc: game server connection ended (reason %u)", why);
+    Drop();
+    PostDisconnect(why);
+}
+
+unsigned OnAnswer (void *, MsgConn * conn, const void * record, unsigned) {
+    // An answer to a connection that has one already is a protocol error.
+    if (conn != s_game.conn || s_game.connected)
+        return 0;
+    auto * answer = static_cast<const GcMsgConnectAnswer *>(record);
+    if (answer->result != GC_CONNECT_RESULT_OK) {
+        FailConnect(answer->result);
+        return 1;
+    }
+    s_game.connected = true;
+    EventKillTimer(OnTimeout, s_game.ticket);
+    PostConnect(GC_CONNECT_RESULT_OK);
+    return 1;
+}
+
+bool IsUsable (const ExeAddr & addr) {
+    return addr.family == EXE_ADDR_FAMILY_IPV4 && addr.address && addr.port;
+}
+
+const MsgConnNotify s_notify = { OnEstablished, OnEnded };
+
+} // namespace
+
+void GcSessionRegister (FMsgHandler answerHandler, void * owner) {
+    const MsgRecvFormat recv[] = { { s_connectAnswer, std::size(s_connectAnswer), answerHandler } };
+    MsgChannelRegister(MSG_PROTOCOL_GAME, owner, s_sessionSend, std::size(s_sessionSend), recv, std::size(recv));
+}
+
+void GcSessionUnregister (void * owner) {
+    MsgChannelUnregister(MSG_PROTOCOL_GAME, owner);
+}
+
+void GcStartup () {
+    if (s_game.started)
+        return;
+    s_game.started = true;
+    MsgStartup();
+    GcSessionRegister(OnAnswer, &s_game);
+}
+
+void GcShutdown () {
+    if (!s_game.started)
+        return;
+    GcGameDisconnect();
+    GcSessionUnregister(&s_game);
+    MsgShutdown();
+    s_game.started = false;
+}
+
+void GcConnectGameServer (uint32_t serverKey, uint32_t missionId, const void * serverBlock, uint32_t value, uint32_t guildValue, uint32_t value2) {
+    ASSERT(s_game.started);
+    ASSERT(serverBlock);
+    GcGameDisconnect();
+    s_game.request = { GC_MSG_CONNECT_REQUEST, serverKey, missionId, value, guildValue, value2 };
+    MemCopy(&s_game.block, serverBlock, sizeof(s_game.block));
+    ++s_game.ticket;
+    // The block comes from a server: one that names no address fails
+    // like an unreachable server.
+    if (!IsUsable(s_game.block)) {
+        LogMsg(2, "Gc: the game server's block holds no usable address");
+        PostConnect(GC_CONNECT_RESULT_UNREACHABLE);
+        return;
+    }
+    s_game.conn = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, 0, s_notify, nullptr);
+    EventSetTimer(GC_CONNECT_TIMEOUT_SECONDS, OnTimeout, s_game.ticket);
+    MsgConnConnectSocket(s_game.conn, s_game.block);
+}
+
+void GcGameDisconnect () {
+    if (!s_game.conn)
+        return;
+    if (s_game.connected) {
+        Drop();
+        PostDisconnect(GC_DISCONNECT_CLIENT);
+    } else
+        FailConnect(GC_CONNECT_RESULT_CANCELLED);
+}
+
+MsgConn * GcGetGameConn () {
+    return s_game.connected ? s_game.conn : nullptr;
+}
+
+void GcTransCancel (unsigned transId) {
+    // The game-server request (15) has no transaction of its own here yet:
+    // nothing is pending to cancel.
+    if (transId == GC_TRANS_GAME_SERVER_CONNECT && s_game.conn && !s_game.connected)
+        FailConnect(GC_CONNECT_RESULT_CANCELLED);
+}
+
+void GcSetServerRatio (float ratio) {
+    s_game.serverRatio = ratio;
+}
+
+void GcGetServerRatio (float * ratio) {
+    ASSERT(ratio);
+    *ratio = s_game.serverRatio;
+}
+
+void GcSetDefaultRegion (int region) {
+    if (region != -3)
+        s_game.defaultRegion = region;
+}
+
+int GcGetDefaultRegion () {
+    return s_game.defaultRegion;
+}
+
+void GcSetSendInterval (unsigned ms) {
+    MsgQueueSetFlushMs(ms);
+}

@@ -1,0 +1,282 @@
+// The loopback game server: a listening socket and its connections, served
+// by one thread that waits on all of them at once.
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include "zq/net/cli/gc.h"
+
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+struct GcSrvClient {
+    GcSrv * srv;
+    SOCKET sock;
+    MsgConn * conn;
+    bool closed;
+};
+
+struct GcSrv {
+    CritSect lock;
+    SOCKET listener = INVALID_SOCKET;
+    unsigned port = 0;
+    std::atomic<bool> stop{ false };
+    std::thread thread;
+    unsigned mode = GC_SRV_ANSWER;
+    uint32_t result = 0;
+    unsigned accepted = 0;
+    std::vector<GcSrvClient *> clients;
+    std::vector<std::vector<uint8_t>> requests;
+    std::vector<std::vector<uint8_t>> messages;
+};
+
+namespace {
+
+void WriteProc (void * param, const void * data, unsigned bytes) {
+    auto * client = static_cast<GcSrvClient *>(param);
+    const char * p = static_cast<const char *>(data);
+    while (bytes && !client->closed) {
+        int n = send(client->sock, p, (int)bytes, 0);
+        if (n <= 0) {
+            client->closed = true;
+            break;
+        }
+        p += n;
+        bytes -= (unsigned)n;
+    }
+}
+
+void DisconnectProc (void * param) {
+    auto * client = static_cast<GcSrvClient *>(param);
+    if (client->sock != INVALID_SOCKET)
+        shutdown(client->sock, SD_BOTH);
+    client->closed = true;
+}
+
+void EndedProc (MsgConn *, void * param, unsigned) {
+    static_cast<GcSrvClient *>(param)->closed = true;
+}
+
+unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes) {
+    auto * client = static_cast<GcSrvClient *>(owner);
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    uint32_t code;
+    MemCopy(&code, b, 4);
+    if (code == GC_MSG_CONNECT_REQUEST) {
+        srv->requests.emplace_back(b, b + bytes);
+        if (srv->mode == GC_SRV_ANSWER) {
+            GcMsgConnectAnswer answer = { GC_MSG_CONNECT_ANSWER, srv->result };
+            MsgConnSend(conn, sizeof(answer), &answer);
+            MsgConnFlush(conn);
+        }
+    } else
+        srv->messages.emplace_back(b, b + bytes);
+    return 1;
+}
+
+const MsgConnNotify s_notify = { nullptr, EndedProc };
+
+// Under the lock.
+void CloseClient (GcSrvClient * client) {
+    MsgConnClose(client->conn);
+    client->conn = nullptr;
+    if (client->sock != INVALID_SOCKET)
+        closesocket(client->sock);
+    client->sock = INVALID_SOCKET;
+    client->closed = true;
+}
+
+void Accept (GcSrv * srv) {
+    SOCKET sock = accept(srv->listener, nullptr, nullptr);
+    if (sock == INVALID_SOCKET)
+        return;
+    CCritSectLock lock(&srv->lock);
+    ++srv->accepted;
+    if (srv->mode == GC_SRV_CLOSE) {
+        closesocket(sock);
+        return;
+    }
+    auto * client = new GcSrvClient{ srv, sock, nullptr, false };
+    client->conn = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
+    MsgConnSetMirrorHandler(client->conn, OnMessage, client);
+    MsgConnAttach(client->conn, { WriteProc, DisconnectProc }, client);
+    srv->clients.push_back(client);
+}
+
+void Receive (GcSrv * srv, GcSrvClient * client) {
+    SOCKET sock;
+    {
+        CCritSectLock lock(&srv->lock);
+        if (client->closed)
+            return;
+        sock = client->sock;
+    }
+    char buffer[4096];
+    int n = recv(sock, buffer, sizeof(buffer), 0);
+    CCritSectLock lock(&srv->lock);
+    // Closed by another thread meanwhile.
+    if (!client->conn)
+        return;
+    if (n > 0) {
+        MsgConnReceive(client->conn, buffer, (unsigned)n);
+        if (client->conn && !client->closed)
+            MsgConnFlush(client->conn);
+    } else
+        MsgConnLost(client->conn);
+    if (client->closed)
+        CloseClient(client);
+}
+
+void Serve (GcSrv * srv) {
+    while (!srv->stop) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(srv->listener, &readable);
+        std::vector<GcSrvClient *> open;
+        {
+            CCritSectLock lock(&srv->lock);
+            for (GcSrvClient * c : srv->clients) {
+                if (!c->closed && readable.fd_count < FD_SETSIZE) {
+                    FD_SET(c->sock, &readable);
+                    open.push_back(c);
+                }
+            }
+        }
+        timeval wait = { 0, 20000 };
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+            continue;
+        if (FD_ISSET(srv->listener, &readable))
+            Accept(srv);
+        for (GcSrvClient * c : open) {
+            if (FD_ISSET(c->sock, &readable))
+                Receive(srv, c);
+        }
+    }
+}
+
+// Under the lock: copies at most bytes of a kept record; its size, or 0.
+unsigned CopyRecord (const std::vector<std::vector<uint8_t>> & records, unsigned index, void * record, unsigned bytes) {
+    if (index >= records.size())
+        return 0;
+    const auto & r = records[index];
+    MemCopy(record, r.data(), bytes < r.size() ? bytes : (unsigned)r.size());
+    return (unsigned)r.size();
+}
+
+GcSrvClient * Newest (GcSrv * srv) {
+    for (size_t i = srv->clients.size(); i--;) {
+        if (!srv->clients[i]->closed)
+            return srv->clients[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data))
+        return nullptr;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons((u_short)port);
+    int len = sizeof(addr);
+    if (listener == INVALID_SOCKET || bind(listener, (const sockaddr *)&addr, sizeof(addr)) || listen(listener, 8) || getsockname(listener, (sockaddr *)&addr, &len)) {
+        LogMsg(2, "GcSrv: cannot listen on port %u (error %d)", port, WSAGetLastError());
+        if (listener != INVALID_SOCKET)
+            closesocket(listener);
+        WSACleanup();
+        return nullptr;
+    }
+    auto * srv = new GcSrv;
+    CritSectInit(&srv->lock);
+    srv->listener = listener;
+    srv->port = ntohs(addr.sin_port);
+    srv->mode = mode;
+    srv->result = result;
+    srv->thread = std::thread(Serve, srv);
+    return srv;
+}
+
+void GcSrvStop (GcSrv * srv) {
+    if (!srv)
+        return;
+    srv->stop = true;
+    srv->thread.join();
+    for (GcSrvClient * c : srv->clients) {
+        CloseClient(c);
+        delete c;
+    }
+    closesocket(srv->listener);
+    CritSectDelete(&srv->lock);
+    delete srv;
+    WSACleanup();
+}
+
+unsigned GcSrvPort (const GcSrv * srv) {
+    return srv->port;
+}
+
+void GcSrvSetMode (GcSrv * srv, unsigned mode, uint32_t result) {
+    CCritSectLock lock(&srv->lock);
+    srv->mode = mode;
+    srv->result = result;
+}
+
+unsigned GcSrvAccepted (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    return srv->accepted;
+}
+
+unsigned GcSrvOpen (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    unsigned n = 0;
+    for (GcSrvClient * c : srv->clients)
+        n += !c->closed;
+    return n;
+}
+
+unsigned GcSrvRequests (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    return (unsigned)srv->requests.size();
+}
+
+bool GcSrvGetRequest (GcSrv * srv, unsigned index, void * record, unsigned bytes) {
+    CCritSectLock lock(&srv->lock);
+    return CopyRecord(srv->requests, index, record, bytes) != 0;
+}
+
+unsigned GcSrvMessages (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    return (unsigned)srv->messages.size();
+}
+
+unsigned GcSrvGetMessage (GcSrv * srv, unsigned index, void * record, unsigned bytes) {
+    CCritSectLock lock(&srv->lock);
+    return CopyRecord(srv->messages, index, record, bytes);
+}
+
+bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = Newest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    MsgConnSend(c->conn, bytes, record);
+    MsgConnFlush(c->conn);
+    return true;
+}
+
+void GcSrvCloseAll (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    for (GcSrvClient * c : srv->clients)
+        if (!c->closed)
+            CloseClient(c);
+}

@@ -1,0 +1,43 @@
+// A loopback game server for tests: it listens on 127.0.0.1, speaks the
+// game protocol from the same channel tables as the client, mirrored (it
+// sends what the client receives and receives what it sends), and answers
+// the session's connect request as it is told. It runs on a thread of its
+// own; every call here may come from any other thread.
+#pragma once
+
+#include <cstdint>
+
+struct GcSrv;
+
+// How the server treats a connection.
+constexpr unsigned GC_SRV_ANSWER = 0; // answer the connect request with the set result
+constexpr unsigned GC_SRV_SILENT = 1; // exchange keys, never answer
+constexpr unsigned GC_SRV_CLOSE = 2; // close each connection as soon as it is accepted
+
+// Listens on 127.0.0.1:port (0 for any free port); null when it cannot.
+[[nodiscard]] GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result = 0);
+// Closes every connection and the listener, and ends the thread.
+void GcSrvStop (GcSrv * srv);
+
+unsigned GcSrvPort (const GcSrv * srv);
+void GcSrvSetMode (GcSrv * srv, unsigned mode, uint32_t result = 0);
+
+// Connections accepted so far, and those still open.
+unsigned GcSrvAccepted (GcSrv * srv);
+unsigned GcSrvOpen (GcSrv * srv);
+
+// The connect requests received (the whole record), oldest first.
+unsigned GcSrvRequests (GcSrv * srv);
+bool GcSrvGetRequest (GcSrv * srv, unsigned index, void * record, unsigned bytes);
+
+// The other messages received (records as parsed), oldest first.
+unsigned GcSrvMessages (GcSrv * srv);
+// The record's size, copying at most bytes of it; 0 when there is none.
+unsigned GcSrvGetMessage (GcSrv * srv, unsigned index, void * record, unsigned bytes);
+
+// Sends a message (a record of a client-received format) on the newest
+// open connection; false when there is none.
+bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
+
+// Closes every open connection, as a server that goes away would.
+void GcSrvCloseAll (GcSrv * srv);
