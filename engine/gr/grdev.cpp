@@ -5,6 +5,7 @@
 #include "engine/gr/grddi.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
+#include "engine/gr/img/img.h"
 
 #include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
@@ -116,15 +117,16 @@ void SendFog (CIGrDevice * device) {
 }
 
 void CaptureCallback (void * destBits, uint32_t destFormat, const GrDims * destDims, const void * sourceBits, uint32_t sourceFormat, const GrDims * sourceDims, unsigned sourcePitch) {
-    unsigned destPitch = destDims->x * ImgFmtGetBitCount(destFormat) / 8;
+    uint32_t destPitch = destDims->x * ImgFmtGetBitCount(destFormat) / 8;
     if (!sourceBits) {
         MemZero(destBits, destDims->y * destPitch);
         return;
     }
-    GrDims dims{ std::min(destDims->x, sourceDims->x), std::min(destDims->y, sourceDims->y) };
+    Coord2u dims{ std::min(destDims->x, sourceDims->x), std::min(destDims->y, sourceDims->y) };
     void * destLevels[1] = { destBits };
     const void * sourceLevels[1] = { sourceBits };
-    ImgBlt(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, sourceFormat, &sourcePitch, dims, 1, 0, nullptr);
+    uint32_t sourcePitches[1] = { sourcePitch };
+    ImgBlt(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, sourceFormat, sourcePitches, dims, 1, 0, nullptr);
 }
 
 void SetHeldTexture (CIGrTextureView ** slot, CIGrTextureView * view) {

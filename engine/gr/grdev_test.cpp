@@ -526,17 +526,15 @@ TEST_F(GrDeviceTest, CaptureClearsWithoutSourceAndBlitsTheOverlap) {
     for (unsigned i = 0; i < 10; ++i)
         source[i] = 0x100 + i;
     GrRecordSetCaptureSource(source, 0, { 2, 5 }, 8);
-    size_t blts = GrRecordBlts().size();
     EXPECT_TRUE(GrDeviceCaptureScreen(m_device, 0, { 4, 3 }, pixels));
-    ASSERT_EQ(GrRecordBlts().size(), blts + 1);
-    const GrRecordedBlt & blt = GrRecordBlts().back();
-    EXPECT_EQ(blt.dims.x, 2u);
-    EXPECT_EQ(blt.dims.y, 3u);
-    EXPECT_EQ(blt.destPitch, 16u);
-    EXPECT_EQ(blt.sourcePitch, 8u);
+    EXPECT_EQ(pixels[0], 0x100u);
+    EXPECT_EQ(pixels[1], 0x101u);
+    EXPECT_EQ(pixels[2], 0u);
     EXPECT_EQ(pixels[4], 0x102u);
     EXPECT_EQ(pixels[5], 0x103u);
     EXPECT_EQ(pixels[6], 0u);
+    EXPECT_EQ(pixels[9], 0x105u);
+    EXPECT_EQ(pixels[11], 0u);
     EXPECT_EQ(AssertionOf([&] { GrDeviceCaptureScreen(m_device, 15, { 4, 4 }, pixels); }), "!(flags & IMG_FMT_COMPRESSED)");
     EXPECT_EQ(AssertionOf([&] { GrDeviceCaptureScreen(m_device, 0, { 4, 4 }, nullptr); }), "bits");
 }

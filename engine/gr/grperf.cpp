@@ -4,6 +4,7 @@
 
 #include "engine/gr/grddi.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/img/img.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -125,5 +126,5 @@ void IGrPerfWarn (const char format[], ...) {
 void IGrPerfWarnNoBlitter (const char file[], int line, const char caller[], uint32_t destFormat, uint32_t sourceFormat, uint32_t blitFlags) {
     (void)file;
     (void)line;
-    IGrPerfWarn("%s: No direct blitter for conversion from %s to %s%s%s%s", caller, ImgFmtGetName(sourceFormat), ImgFmtGetName(destFormat), (blitFlags & 1) ? " (blending)" : "", (blitFlags & 4) ? " (preserve rgb)" : "", (blitFlags & 2) ? " (preserve alpha)" : "");
+    IGrPerfWarn("%s: No direct blitter for conversion from %ls to %ls%s%s%s", caller, ImgFmtGetName(sourceFormat), ImgFmtGetName(destFormat), (blitFlags & 1) ? " (blending)" : "", (blitFlags & 4) ? " (preserve rgb)" : "", (blitFlags & 2) ? " (preserve alpha)" : "");
 }
