@@ -116,6 +116,15 @@ TEST(GrTransformDeath, AnAppendPastTheLastSlotEndsTheProgram) {
         testing::ExitedWithCode(1), "");
 }
 
+TEST(GrTransformDeath, AThirtiethPushEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            for (unsigned i = 0; i < 30; ++i)
+                GrTransformPush(GR_TRANSFORM_TEXTURE);
+        },
+        testing::ExitedWithCode(1), "");
+}
+
 TEST_F(GrTransformTest, ScaleChecks) {
     EXPECT_EQ(AssertionOf([] { GrTransformScale(GR_TRANSFORM_WORLD, 0); }), "scale > 0");
     EXPECT_EQ(AssertionOf([] { GrTransformScale(GR_TRANSFORM_WORLD, 20000); }), "scale < 10000.0f");
