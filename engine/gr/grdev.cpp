@@ -2,6 +2,7 @@
 // the command queues and their submission, and the device callbacks.
 #include "engine/gr/grdev.h"
 
+#include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
@@ -170,7 +171,7 @@ CIGrDevice::~CIGrDevice() {
         s_default = nullptr;
     if (!--s_liveCount) {
         IGrTransformShutdown();
-        FntCacheUpkeep(1);
+        FntRampEndFrame(true);
     }
 }
 
@@ -657,7 +658,7 @@ void GrDeviceEndFrame (HGrDevice device) {
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
     IGrPerfEndFrame();
-    FntCacheUpkeep(0);
+    FntRampEndFrame(false);
 }
 
 // The device slots of the callback table.

@@ -1,3 +1,4 @@
+#include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grperf.h"
@@ -91,6 +92,27 @@ TEST(GrDeviceCreate, FailsOnTheNullBackEndAndLeavesNoDevice) {
     uint32_t width = 1, height = 1, bits = 1, rate = 1;
     EXPECT_FALSE(GrDeviceEnumMode(GR_INTERFACE_NULL, 0, 0, &width, &height, &bits, &rate));
     EXPECT_EQ(width + height + bits + rate, 0u);
+}
+
+uint32_t SameColor (uint32_t, uint32_t argb) {
+    return argb;
+}
+
+// A frame end keeps the glyph ramps; the end of the last device frees
+// them.
+TEST(GrDeviceDestroy, LastDeviceFreesTheGlyphRamps) {
+    GrRecordReset();
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    ASSERT_TRUE(device);
+    FntRampSetConvertProc(SameColor);
+    FntRampGet(0, 0xffffffff, 0x4010, 0x00c0);
+    unsigned ramps = FntRampCount();
+    EXPECT_GE(ramps, 1u);
+    GrDeviceEndFrame(device);
+    EXPECT_EQ(FntRampCount(), ramps);
+    HandleClose(device);
+    EXPECT_EQ(FntRampCount(), 0u);
+    GrRecordReset();
 }
 
 TEST(GrDeviceCreate, RefusedContextDestroysTheDevice) {
@@ -308,7 +330,6 @@ TEST_F(GrDeviceTest, QueueTwoCommandMadeDuringItsFlushGoesToTheNextSubmission) {
 TEST_F(GrDeviceTest, EndFrameWithNothingDrawnStillPresents) {
     GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
     unsigned frames = GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_TOTAL);
-    size_t upkeeps = GrRecordFontUpkeeps().size();
     GrDeviceEndFrame(m_device);
     std::vector<uint32_t> types = GrRecordTypes();
     ASSERT_EQ(types.size(), 3u);
@@ -318,8 +339,6 @@ TEST_F(GrDeviceTest, EndFrameWithNothingDrawnStillPresents) {
     EXPECT_FALSE(Dev()->InFrame());
     EXPECT_FALSE(Dev()->InSubFrame());
     EXPECT_EQ(GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_TOTAL), frames + 1);
-    ASSERT_EQ(GrRecordFontUpkeeps().size(), upkeeps + 1);
-    EXPECT_EQ(GrRecordFontUpkeeps().back(), 0u);
 }
 
 uint64_t s_now;

@@ -18,9 +18,6 @@ void IGrTextureMakeReady (CIGrTextureView * view);
 void IGrTextureAddRef (CIGrTextureView * view);
 void IGrTextureRelease (CIGrTextureView * view);
 
-// The back end's glyph-ramp cache: 0 ages it by a frame, 1 empties it.
-void FntCacheUpkeep (unsigned flag);
-
 // The fog and haze a device keeps on its fog stack.
 struct GrFog {
     uint32_t color;

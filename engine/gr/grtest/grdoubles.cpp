@@ -1,24 +1,10 @@
-// Doubles of the glyph cache and texture views, with the interfaces the
-// graphics core calls.
+// Doubles of the texture views, with the interfaces the graphics core
+// calls.
 #include "engine/gr/grtest/grrecord.h"
 
 #include "engine/gr/grid.h"
 #include "engine/gr/grlocal.h"
 
-
-namespace {
-
-std::vector<unsigned> s_fontUpkeeps;
-
-} // namespace
-
-void FntCacheUpkeep (unsigned flag) {
-    s_fontUpkeeps.push_back(flag);
-}
-
-const std::vector<unsigned> & GrRecordFontUpkeeps () {
-    return s_fontUpkeeps;
-}
 
 class CIGrTextureView : public CIGrIdObject {
 public:
