@@ -106,18 +106,38 @@ void Matrices () {
         float sort;
         visible += GrBoundIsVisible(bounds[i % N], planes, 100, 0, nullptr, &sort);
     });
-    // glm's side: the sphere alone against all five planes, without the
-    // box corners and the sort depth.
+    // glm's side: the same test in glm's vectors (sphere against the far
+    // plane and one of each side pair, box corners where the sphere
+    // straddles, the sort depth).
     double theirs = PerSecond([&] (unsigned i) {
         const GrBound & b = bounds[i % N];
-        glm::vec4 c(b.centre.x, b.centre.y, b.centre.z, 1);
-        bool in = true;
-        for (unsigned j = 0; j < 5 && in; ++j)
-            in = glm::dot(gplanes[j], c) <= b.m_sphereRadius;
+        glm::vec3 c(b.centre.x, b.centre.y, b.centre.z);
+        glm::vec3 e(b.m_boxExtent.x, b.m_boxExtent.y, b.m_boxExtent.z);
+        float r = b.m_sphereRadius;
+        float m = glm::min(e.x, glm::min(e.y, e.z));
+        auto dist = [&] (unsigned j, const glm::vec3 & p) { return glm::dot(glm::vec3(gplanes[j]), p) + gplanes[j].w; };
+        auto corner = [&] (unsigned j) {
+            glm::vec3 n(gplanes[j]);
+            return dist(j, c - glm::sign(n) * e) <= 0;
+        };
+        float far = dist(4, c);
+        bool in = !(far > r || far < -100 - r) && (far <= m || corner(4));
+        for (unsigned side = 0; side < 2 && in; ++side) {
+            float d = dist(side, c);
+            if (d > r)
+                in = false;
+            else if (d >= -r)
+                in = d <= m || corner(side);
+            else {
+                float o = dist(side + 2, c);
+                in = o <= r && (o <= m || corner(side + 2));
+            }
+        }
+        if (in)
+            s_sink = ((100 + far - r) * 0.9990234375f) / 100 + 0.0009765625f;
         visible += in;
     });
     Row("bound visibility", ours, theirs);
-    std::printf("(glm's visibility: the sphere against the planes only)\n");
     s_sink = (float)visible;
 }
 
