@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,7 @@ double PerSecond (F f) {
             f(i);
         calls += 4096;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < 0.3);
+    } while (elapsed < 0.1);
     return calls / elapsed;
 }
 
@@ -165,8 +166,14 @@ void Converters () {
         }
         std::vector<uint8_t> dest(GrFvfGetStride(p.destFvf) * VERTICES);
         bool transform = p.transform || ((p.sourceFvf & GR_FVF_GROUP) && !(p.destFvf & GR_FVF_GROUP));
-        double fast = VERTICES * PerSecond([&] (unsigned) { ConvertFvf(dest.data(), 0, p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, p.transform); });
-        double general = VERTICES * PerSecond([&] (unsigned) { IGrFvfConvertGeneral(dest.data(), p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, transform); });
+        // The best of three runs of each, taken in turn, so that a busy
+        // machine does not decide the comparison.
+        double fast = 0;
+        double general = 0;
+        for (unsigned run = 0; run < 3; ++run) {
+            fast = std::max(fast, VERTICES * PerSecond([&] (unsigned) { ConvertFvf(dest.data(), 0, p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, p.transform); }));
+            general = std::max(general, VERTICES * PerSecond([&] (unsigned) { IGrFvfConvertGeneral(dest.data(), p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, transform); }));
+        }
         char name[32];
         std::snprintf(name, sizeof(name), "0x%x <- 0x%x%s", p.destFvf, p.sourceFvf, p.transform ? " T" : "");
         std::printf("%-22s %14.0f %14.0f %6.2fx\n", name, fast, general, fast / general);
