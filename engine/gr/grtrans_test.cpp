@@ -1,5 +1,6 @@
 #include "engine/gr/grtrans.h"
 
+#include "engine/gr/grbound.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grid.h"
@@ -273,6 +274,49 @@ TEST_F(GrTransformTest, ViewStateOfACentredFrustum) {
         float zz = z * projection[10] + projection[14];
         float w = z * projection[11] + projection[15];
         EXPECT_NEAR(zz / w, z == 1 ? 0 : 1, 1e-5);
+    }
+}
+
+// The view state's planes and depth cull bounds as the visibility test
+// expects them, with a camera that is moved and turned.
+TEST_F(GrTransformTest, ViewStateCullsBoundsSeenByTheCamera) {
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 200, 1.5f, GR_PERSPECTIVE_VERTICAL);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, { 10, 20, 5 }, { 10, 120, 5 }, { 0, 0, 1 });
+    uint32_t id;
+    const GrPlane * planes;
+    float depth;
+    unsigned n;
+    const GrPlane * occ;
+    IGrTransformGetViewCullData(IGrTransformGetCurrent(), &id, &planes, &depth, &n, &occ);
+    EXPECT_NEAR(depth, 200 - 200.0f / 1024, 0.05);
+    static const struct {
+        MathVec3 centre;
+        bool visible;
+    } s_cases[] = {
+        { { 10, 70, 5 }, true },
+        { { 10, 210, 5 }, true },
+        { { 10, 240, 5 }, false },
+        { { 10, 0, 5 }, false },
+        { { 200, 70, 5 }, false },
+        { { 10, 70, 90 }, false },
+        { { 40, 70, 5 }, true },
+    };
+    float previous = 0;
+    for (const auto & c : s_cases) {
+        SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z);
+        GrBound b;
+        GrBoundFromBox(&b, { c.centre.x - 1, c.centre.y - 1, c.centre.z - 1 }, { c.centre.x + 1, c.centre.y + 1, c.centre.z + 1 });
+        float sort = -1;
+        EXPECT_EQ(GrBoundIsVisible(b, planes, depth, n, occ, &sort), c.visible);
+        if (c.visible) {
+            EXPECT_GT(sort, 0);
+            EXPECT_LE(sort, 1);
+        }
+        // Farther along the same line of sight sorts deeper.
+        if (c.centre.y == 210) {
+            EXPECT_GT(sort, previous);
+        }
+        previous = sort;
     }
 }
 
