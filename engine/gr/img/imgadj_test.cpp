@@ -288,6 +288,15 @@ TEST(ImgAdjustColor, BrightnessOneMakesWhiteAndMinusOneBlack) {
     }
 }
 
+TEST(ImgAdjustColor, LargeCoefficientsClampInsteadOfWrapping) {
+    // 255 x 60 x 65536 three times passes 2^31: the sum must still clamp
+    // to white, not wrap round to black.
+    const ImgColorMatrix m = Rows({ 60, 60, 60, 0, 60, 60, 60, 0, -60, -60, -60, 0 });
+    uint32_t c = 0x12FFFFFF;
+    Adjust(&c, GR_FORMAT_ARGB8888, { 1, 1 }, m);
+    EXPECT_EQ(c, 0x1200FFFFu);
+}
+
 TEST(ImgAdjustColor, GreyFormatsFoldTheChannelsByLuminance) {
     // Only red kept: L' = (L x 14443) >> 16, as 255 x 14443 >> 16 = 56.
     ImgColorMatrix m = Identity();
