@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +212,15 @@ void Release (void * module) {
 
 const ImgJpegLoader s_loader = { Load, Find, Release };
 
+// The same without the recording of saves, for writers on several threads:
+// only the set-up, which runs once, is counted.
+void * FindUnrecorded (void * module, const char name[]) {
+    if (!strcmp(name, "GdipSaveImageToStream"))
+        return (void *)GetProcAddress((HMODULE)module, name);
+    return Find(module, name);
+}
+const ImgJpegLoader s_unrecordedLoader = { Load, FindUnrecorded, Release };
+
 // A smooth picture with a few soft shapes, as a screen shot might hold.
 std::vector<uint32_t> Picture (Coord2u dims) {
     std::vector<uint32_t> pixels(dims.x * dims.y);
@@ -265,6 +275,26 @@ TEST(ImgJpeg, StartsTheEncoderOnceForTwoWrites) {
     ImgJpegGdiplusDestroy(gdiplus);
     EXPECT_EQ(s_calls.shutdowns, 1u);
     EXPECT_EQ(s_calls.releases, 1u);
+}
+
+TEST(ImgJpeg, WritersOnTwoThreadsShareOneStartUp) {
+    s_calls = Calls();
+    ImgJpegGdiplus * gdiplus = ImgJpegGdiplusCreate(s_unrecordedLoader);
+    const Coord2u dims = { 32, 32 };
+    std::vector<uint32_t> pixels = Picture(dims);
+    ImgByteArray outs[2];
+    bool ok[2] = {};
+    std::thread threads[2];
+    for (unsigned i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] { ok[i] = Write(gdiplus, pixels, dims, &outs[i]); });
+    for (std::thread & t : threads)
+        t.join();
+    EXPECT_TRUE(ok[0] && ok[1]);
+    EXPECT_EQ(s_calls.loads, 1u);
+    EXPECT_EQ(s_calls.startups, 1u);
+    EXPECT_TRUE(IsJpeg(outs[0]) && IsJpeg(outs[1]));
+    ImgJpegGdiplusDestroy(gdiplus);
+    EXPECT_EQ(s_calls.shutdowns, 1u);
 }
 
 TEST(ImgJpeg, OnlyOneXrgbLevelIsWritten) {
