@@ -53,6 +53,51 @@ static const HashCase s_hashCases[] = {
         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0" },
 };
 
+// The block functions of one path: the portable one and, on processors
+// that have them, the SHA instructions.
+struct ShaPath {
+    const char * name;
+    FShaBlocks sha1;
+    FShaBlocks sha256;
+};
+
+static std::vector<ShaPath> ShaPaths () {
+    std::vector<ShaPath> paths = { { "portable", Sha1BlocksPortable, Sha256BlocksPortable } };
+    if (CryptHasShaInstructions())
+        paths.push_back({ "SHA instructions", Sha1BlocksSha, Sha256BlocksSha });
+    return paths;
+}
+
+// The digests of a message absorbed in pieces of at most piece bytes (0:
+// one call), through the given block functions.
+static std::vector<uint8_t> Sha1Of (FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece = 0) {
+    Sha1State state;
+    Sha1Init(&state);
+    state.blocks = blocks;
+    for (unsigned done = 0; done < bytes;) {
+        const unsigned take = piece && bytes - done > piece ? piece : bytes - done;
+        Sha1Update(&state, data + done, take);
+        done += take;
+    }
+    std::vector<uint8_t> digest(20);
+    Sha1Final(&state, digest.data());
+    return digest;
+}
+
+static std::vector<uint8_t> Sha256Of (FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece = 0) {
+    Sha256State state;
+    Sha256Init(&state);
+    state.blocks = blocks;
+    for (unsigned done = 0; done < bytes;) {
+        const unsigned take = piece && bytes - done > piece ? piece : bytes - done;
+        Sha256Update(&state, data + done, take);
+        done += take;
+    }
+    std::vector<uint8_t> digest(32);
+    Sha256Final(&state, digest.data());
+    return digest;
+}
+
 TEST(CryptHash, Fips180Vectors) {
     for (const HashCase & c : s_hashCases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +106,46 @@ TEST(CryptHash, Fips180Vectors) {
         CryptHash(CRYPT_ALGORITHM_SHA256, sha256, (unsigned)c.text->size(), c.text->data());
         EXPECT_EQ(std::vector<uint8_t>(sha1, sha1 + 20), Sha1Words(c.sha1));
         EXPECT_EQ(std::vector<uint8_t>(sha256, sha256 + 32), Hex(c.sha256));
+        const uint8_t * text = (const uint8_t *)c.text->data();
+        for (const ShaPath & path : ShaPaths()) {
+            SCOPED_TRACE(path.name);
+            EXPECT_EQ(Sha1Of(path.sha1, text, (unsigned)c.text->size()), Sha1Words(c.sha1));
+            EXPECT_EQ(Sha256Of(path.sha256, text, (unsigned)c.text->size()), Hex(c.sha256));
+        }
+    }
+}
+
+// Every path gives the portable path's digest for every length from 0 to
+// 300 and some large ones, at every alignment, in one call and in pieces
+// that split blocks anywhere.
+TEST(CryptHash, PathsAgree) {
+    std::vector<uint8_t> buffer(200000 + 3);
+    uint32_t x = 12345;
+    for (uint8_t & b : buffer) {
+        x = x * 1103515245 + 12345;
+        b = (uint8_t)(x >> 23);
+    }
+    std::vector<unsigned> lengths;
+    for (unsigned length = 0; length <= 300; ++length)
+        lengths.push_back(length);
+    for (unsigned length : { 4096u, 65536u + 13, 200000u })
+        lengths.push_back(length);
+    const std::vector<ShaPath> paths = ShaPaths();
+    for (unsigned length : lengths) {
+        for (unsigned offset = 0; offset < 4; ++offset) {
+            const uint8_t * data = buffer.data() + offset;
+            const std::vector<uint8_t> sha1 = Sha1Of(Sha1BlocksPortable, data, length);
+            const std::vector<uint8_t> sha256 = Sha256Of(Sha256BlocksPortable, data, length);
+            for (const ShaPath & path : paths) {
+                for (unsigned piece : { 0u, 1u, 63u, 64u, 100u, 1000u }) {
+                    if (length > 4096 && piece && piece < 64)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << path.name << " length " << length << " offset " << offset << " piece " << piece);
+                    ASSERT_EQ(Sha1Of(path.sha1, data, length, piece), sha1);
+                    ASSERT_EQ(Sha256Of(path.sha256, data, length, piece), sha256);
+                }
+            }
+        }
     }
 }
 
