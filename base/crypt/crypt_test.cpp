@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 static std::vector<uint8_t> Hex (const char * hex) {
@@ -250,6 +251,66 @@ TEST(CryptRc4, SuccessiveCallsContinueOneStream) {
     HandleClose(whole);
     HandleClose(pieces);
     HandleClose(decrypt);
+}
+
+// The published cipher a byte at a time, beside which the word-wise key
+// stream is checked.
+static std::vector<uint8_t> Rc4Reference (const std::vector<uint8_t> & key, const std::vector<uint8_t> & in) {
+    uint8_t s[256];
+    for (unsigned n = 0; n < 256; ++n)
+        s[n] = (uint8_t)n;
+    uint8_t j = 0;
+    for (unsigned n = 0; n < 256; ++n) {
+        j = (uint8_t)(j + s[n] + key[n % key.size()]);
+        std::swap(s[n], s[j]);
+    }
+    std::vector<uint8_t> out(in.size());
+    uint8_t i = 0;
+    j = 0;
+    for (size_t n = 0; n < in.size(); ++n) {
+        i = (uint8_t)(i + 1);
+        j = (uint8_t)(j + s[i]);
+        std::swap(s[i], s[j]);
+        out[n] = in[n] ^ s[(uint8_t)(s[i] + s[j])];
+    }
+    return out;
+}
+
+// Every length from 0 to 300 and a large one, from unaligned buffers, in
+// one call and in pieces of 1, 3, 5 and 64 bytes, gives the reference
+// stream.
+TEST(CryptRc4, WordStreamMatchesTheByteStream) {
+    std::vector<uint8_t> buffer(70000 + 3);
+    for (size_t n = 0; n < buffer.size(); ++n)
+        buffer[n] = (uint8_t)(n * 131 + (n >> 8));
+    const std::vector<uint8_t> key = { 0x13, 0x57, 0x9b, 0xdf, 0x02 };
+    std::vector<unsigned> lengths;
+    for (unsigned length = 0; length <= 300; ++length)
+        lengths.push_back(length);
+    lengths.push_back(70000);
+    for (unsigned length : lengths) {
+        for (unsigned offset = 0; offset < 4; ++offset) {
+            const std::vector<uint8_t> in(buffer.begin() + offset, buffer.begin() + offset + length);
+            const std::vector<uint8_t> expected = Rc4Reference(key, in);
+            for (unsigned piece : { 0u, 1u, 3u, 5u, 64u }) {
+                if (length > 300 && piece && piece < 64)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "length " << length << " offset " << offset << " piece " << piece);
+                HCryptKey rc4 = CryptKeyCreate(CRYPT_ALGORITHM_RC4, (unsigned)key.size(), key.data());
+                std::vector<uint8_t> out;
+                TArray<uint8_t> part;
+                unsigned done = 0;
+                do {
+                    const unsigned take = piece && length - done > piece ? piece : length - done;
+                    CryptApply(rc4, &part, take, in.data() + done);
+                    out.insert(out.end(), part.begin(), part.end());
+                    done += take;
+                } while (done < length);
+                HandleClose(rc4);
+                ASSERT_EQ(out, expected);
+            }
+        }
+    }
 }
 
 TEST(CryptRc4, DuplicatedHandleSharesTheKey) {

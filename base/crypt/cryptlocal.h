@@ -50,10 +50,12 @@ void Sha256Update (Sha256State * state, const void * buffer, unsigned bytes);
 // Writes the standard big-endian digest.
 void Sha256Final (Sha256State * state, uint8_t digest[32]);
 
+// The state S holds one byte value per word: word loads and stores keep
+// the key stream free of partial-register stalls.
 struct Rc4State {
     uint32_t i;
     uint32_t j;
-    uint8_t s[256];
+    uint32_t s[256];
 };
 
 void Rc4Init (Rc4State * state, unsigned bytes, const void * key);
