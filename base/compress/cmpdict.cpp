@@ -473,19 +473,299 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     FREE(enc);
 }
 
+// The decoding state that the fast loop and the careful one share.
+struct DictDecoder {
+    uint8_t * output;
+    unsigned outputBytes;
+    unsigned produced;
+    const uint8_t * oldSource;
+    unsigned oldSourceBytes;
+    unsigned windowMin;
+    unsigned deltaMin;
+    bool delta;
+    int64_t cursor;
+    int64_t lastDeltaPos;
+    const CmpHuffDecoder * litLen;
+    const CmpHuffDecoder * window;
+    const CmpHuffDecoder * deltaDist;
+};
+
+// Margins of the fast loop: the bits of one symbol with its extra bits and
+// distance (at most 31 + 5 + 31 + 29) lie within three words from the
+// position, and two more are peeked; a match of at most 261 bytes may be
+// copied in words that overrun its end by up to 15 bytes.
+constexpr unsigned FAST_INPUT_WORDS = 6;
+constexpr unsigned FAST_OUTPUT_BYTES = MAX_LENGTH_DELTA + 32;
+
+inline uint32_t LoadLittle (const uint8_t * p) {
+    uint32_t v;
+    memcpy(&v, p, sizeof(v));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    return v;
+}
+
+// Copies length bytes from `from`, which lies at least 8 bytes before `to`
+// or in another buffer, eight bytes at a time: up to 15 bytes past the end
+// are written (and, from another buffer, read). The first 16 bytes are
+// copied unconditionally: most matches are no longer.
+inline void CopyWords8 (uint8_t * to, const uint8_t * from, unsigned length) {
+    uint64_t v;
+    memcpy(&v, from, 8);
+    memcpy(to, &v, 8);
+    memcpy(&v, from + 8, 8);
+    memcpy(to + 8, &v, 8);
+    for (unsigned k = 16; k < length; k += 8) {
+        memcpy(&v, from + k, 8);
+        memcpy(to + k, &v, 8);
+    }
+}
+
+// The same for a distance of 4 to 7 bytes, four bytes at a time (up to 3
+// bytes past the end).
+inline void CopyWords4 (uint8_t * to, const uint8_t * from, unsigned length) {
+    for (unsigned k = 0; k < length; k += 4) {
+        uint32_t v;
+        memcpy(&v, from + k, 4);
+        memcpy(to + k, &v, 4);
+    }
+}
+
+// Decodes symbols of the current block from the reader's position while the
+// input holds FAST_INPUT_WORDS whole words past it and the output
+// FAST_OUTPUT_BYTES bytes, reading the words directly. *done counts the
+// block's symbols; returns false on corrupt data.
+bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsigned symbols) {
+    const uint8_t * words = reader->begin;
+    const unsigned wordCount = (unsigned)((reader->end - reader->begin) / 4);
+    if (wordCount < FAST_INPUT_WORDS)
+        return true;
+    const unsigned lastWord = wordCount - FAST_INPUT_WORDS;
+    const uint64_t position = CmpBitTell(reader);
+    if (position / 32 > lastWord)
+        return true;
+    const uint8_t * p = words + (size_t)(position / 32) * 4;
+    const uint8_t * const pLast = words + (size_t)lastWord * 4;
+    unsigned b = (unsigned)(position % 32);
+
+    uint8_t * const output = dec->output;
+    const unsigned outputBytes = dec->outputBytes;
+    if (outputBytes - dec->produced < FAST_OUTPUT_BYTES)
+        return true;
+    const unsigned outputLimit = outputBytes - FAST_OUTPUT_BYTES;
+    unsigned produced = dec->produced;
+    // Literals and window matches move the cursor with the output; only
+    // old-source matches move it otherwise.
+    int64_t cursorLead = dec->cursor - produced;
+    const uint32_t * litLenWide = dec->litLen->wide;
+    const uint32_t * windowWide = dec->window->wide;
+    const unsigned windowMin = dec->windowMin;
+    unsigned i = *done;
+    bool ok = true;
+
+#define PEEK() ((LoadLittle(p) << b) | ((LoadLittle(p + 4) >> 1) >> (31 - b)))
+#define CONSUME(n)         \
+    do {                   \
+        b += (n);          \
+        p += (b >> 5) * 4; \
+        b &= 31;           \
+    } while (0)
+// The next code of decoder (wide table, then the slow road) into sym.
+#define DECODE(wide, decoder, sym)                                   \
+    do {                                                             \
+        const uint32_t x = PEEK();                                   \
+        const uint32_t entry = (wide)[x >> (32 - CMP_WIDE_BITS)];    \
+        if (entry != CMP_WIDE_SLOW) {                                \
+            sym = entry >> 8;                                        \
+            CONSUME(entry & 0xFF);                                   \
+        } else {                                                     \
+            unsigned bitCount;                                       \
+            if (!CmpHuffDecodeBits((decoder), x, &sym, &bitCount)) { \
+                ok = false;                                          \
+                break;                                               \
+            }                                                        \
+            CONSUME(bitCount);                                       \
+        }                                                            \
+    } while (0)
+// The next n < 32 bits as a value.
+#define READ(n, value)                              \
+    do {                                            \
+        const unsigned count = (n);                 \
+        value = count ? PEEK() >> (32 - count) : 0; \
+        CONSUME(count);                             \
+    } while (0)
+
+    while (i < symbols && p <= pLast && produced <= outputLimit) {
+        unsigned symbol;
+        DECODE(litLenWide, dec->litLen, symbol);
+        if (!ok)
+            break;
+        ++i;
+        if (symbol < 256) {
+            output[produced++] = (uint8_t)symbol;
+            continue;
+        }
+        if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
+            const unsigned c = symbol - 256;
+            unsigned extra;
+            READ(s_extraBitsLength[c], extra);
+            const unsigned length = (s_baseLength[c] | extra) + windowMin;
+            unsigned k;
+            DECODE(windowWide, dec->window, k);
+            if (!ok || k >= DIST_WINDOW_CODES) {
+                ok = false;
+                break;
+            }
+            uint32_t distExtra;
+            READ(s_dist.extra[k], distExtra);
+            const uint32_t d = s_dist.base[k] | distExtra;
+            if (length > outputBytes - produced || d >= produced) {
+                ok = false;
+                break;
+            }
+            uint8_t * to = output + produced;
+            const uint8_t * from = to - d - 1;
+            if (d >= 7) {
+                CopyWords8(to, from, length);
+            } else if (d >= 3) {
+                CopyWords4(to, from, length);
+            } else if (!d) {
+                memset(to, from[0], length);
+            } else {
+                for (unsigned j = 0; j < length; ++j)
+                    to[j] = from[j];
+            }
+            produced += length;
+            continue;
+        }
+        if (!dec->delta || symbol >= LIT_LEN_SYMBOLS_DELTA) {
+            ok = false;
+            break;
+        }
+        const int64_t cursor = (int64_t)produced + cursorLead;
+        const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
+        unsigned extra;
+        READ(s_extraBitsLength[c], extra);
+        const unsigned length = (s_baseLength[c] | extra) + dec->deltaMin;
+        unsigned wsym;
+        DECODE(dec->deltaDist->wide, dec->deltaDist, wsym);
+        if (!ok || wsym >= DIST_DELTA_SYMBOLS) {
+            ok = false;
+            break;
+        }
+        uint32_t magnitudeExtra;
+        READ(s_dist.extra[wsym / 2], magnitudeExtra);
+        int64_t v = s_dist.base[wsym / 2] | magnitudeExtra;
+        if (wsym & 1)
+            v = -v;
+        const int64_t from = cursor + v;
+        if (length > outputBytes - produced || from < 0 || from + length > (int64_t)dec->oldSourceBytes) {
+            ok = false;
+            break;
+        }
+        if (from + length + 16 <= (int64_t)dec->oldSourceBytes)
+            CopyWords8(output + produced, dec->oldSource + from, length);
+        else
+            memcpy(output + produced, dec->oldSource + from, length);
+        produced += length;
+        const int64_t jump = from - dec->lastDeltaPos;
+        if (jump <= (int64_t)dec->deltaMin + 255 && -jump <= (int64_t)dec->deltaMin + 255)
+            cursorLead = from + length - (int64_t)produced;
+        dec->lastDeltaPos = from;
+    }
+#undef READ
+#undef DECODE
+#undef CONSUME
+#undef PEEK
+
+    dec->produced = produced;
+    dec->cursor = (int64_t)produced + cursorLead;
+    *done = i;
+    CmpBitSeek(reader, (uint64_t)(p - words) * 8 + b);
+    return ok;
+}
+
+// Decodes one symbol of the current block through the reader, which reads
+// zero bits past the end of the stream; returns false on corrupt data.
+bool DecodeCareful (DictDecoder * dec, CmpBitReader * reader) {
+    uint8_t * output = dec->output;
+    const unsigned outputBytes = dec->outputBytes;
+    unsigned symbol;
+    if (!CmpHuffDecodeSymbol(dec->litLen, reader, &symbol))
+        return false;
+    if (symbol < 256) {
+        output[dec->produced++] = (uint8_t)symbol;
+        dec->cursor += 1;
+        return true;
+    }
+    if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
+        const unsigned c = symbol - 256;
+        const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + dec->windowMin;
+        unsigned k;
+        if (!CmpHuffDecodeSymbol(dec->window, reader, &k) || k >= DIST_WINDOW_CODES)
+            return false;
+        const uint32_t d = s_dist.base[k] | CmpBitRead(reader, s_dist.extra[k]);
+        if (length > outputBytes - dec->produced || d >= dec->produced)
+            return false;
+        const uint8_t * from = output + dec->produced - d - 1;
+        if (d + 1 >= length) {
+            memcpy(output + dec->produced, from, length);
+        } else {
+            // The match overlaps the bytes it produces.
+            for (unsigned j = 0; j < length; ++j)
+                output[dec->produced + j] = from[j];
+        }
+        dec->produced += length;
+        dec->cursor += length;
+        return true;
+    }
+    if (!dec->delta || symbol >= LIT_LEN_SYMBOLS_DELTA)
+        return false;
+    const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
+    const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + dec->deltaMin;
+    unsigned w;
+    if (!CmpHuffDecodeSymbol(dec->deltaDist, reader, &w) || w >= DIST_DELTA_SYMBOLS)
+        return false;
+    int64_t v = s_dist.base[w / 2] | CmpBitRead(reader, s_dist.extra[w / 2]);
+    if (w & 1)
+        v = -v;
+    const int64_t from = dec->cursor + v;
+    if (length > outputBytes - dec->produced || from < 0 || from + length > (int64_t)dec->oldSourceBytes)
+        return false;
+    memcpy(output + dec->produced, dec->oldSource + from, length);
+    dec->produced += length;
+    const int64_t jump = from - dec->lastDeltaPos;
+    if (jump > (int64_t)dec->deltaMin + 255 || -jump > (int64_t)dec->deltaMin + 255)
+        dec->cursor += length;
+    else
+        dec->cursor = from + length;
+    dec->lastDeltaPos = from;
+    return true;
+}
+
 bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta) {
-    const unsigned windowMin = CmpBitRead(reader, 4) + 1;
-    const unsigned deltaMin = delta ? CmpBitRead(reader, 4) + 1 : 0;
+    DictDecoder dec;
+    dec.output = output;
+    dec.outputBytes = outputBytes;
+    dec.produced = 0;
+    dec.oldSource = oldSource;
+    dec.oldSourceBytes = oldSourceBytes;
+    dec.windowMin = CmpBitRead(reader, 4) + 1;
+    dec.deltaMin = delta ? CmpBitRead(reader, 4) + 1 : 0;
+    dec.delta = delta;
+    dec.cursor = 0;
+    dec.lastDeltaPos = 0;
     const unsigned litLenSymbols = delta ? LIT_LEN_SYMBOLS_DELTA : LIT_LEN_SYMBOLS_PLAIN;
     CmpHuffDecoder * decoders = static_cast<CmpHuffDecoder *>(ALLOC(3 * sizeof(CmpHuffDecoder)));
     CmpHuffDecoder * litLen = &decoders[0];
     CmpHuffDecoder * window = &decoders[1];
     CmpHuffDecoder * deltaDist = &decoders[2];
-    unsigned produced = 0;
-    int64_t cursor = 0;
-    int64_t lastDeltaPos = 0;
+    dec.litLen = litLen;
+    dec.window = window;
+    dec.deltaDist = deltaDist;
     bool ok = true;
-    while (ok && produced < outputBytes) {
+    while (ok && dec.produced < outputBytes) {
         if (!CmpHuffReadTable(litLen, reader, litLenSymbols) || !CmpHuffReadTable(window, reader, DIST_WINDOW_SYMBOLS) || (delta && !CmpHuffReadTable(deltaDist, reader, DIST_DELTA_SYMBOLS))) {
             ok = false;
             break;
@@ -495,69 +775,14 @@ bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, 
             ok = false;
             break;
         }
-        for (unsigned i = 0; i < symbols && produced < outputBytes; ++i) {
-            unsigned symbol;
-            if (!CmpHuffDecodeSymbol(litLen, reader, &symbol)) {
-                ok = false;
-                break;
+        unsigned i = 0;
+        while (ok && i < symbols && dec.produced < outputBytes) {
+            ok = DecodeFast(&dec, reader, &i, symbols);
+            // One symbol carefully, then the fast loop again if it can.
+            if (ok && i < symbols && dec.produced < outputBytes) {
+                ok = DecodeCareful(&dec, reader);
+                ++i;
             }
-            if (symbol < 256) {
-                output[produced++] = (uint8_t)symbol;
-                cursor += 1;
-                continue;
-            }
-            if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
-                const unsigned c = symbol - 256;
-                const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + windowMin;
-                unsigned k;
-                if (!CmpHuffDecodeSymbol(window, reader, &k) || k >= DIST_WINDOW_CODES) {
-                    ok = false;
-                    break;
-                }
-                const uint32_t d = s_dist.base[k] | CmpBitRead(reader, s_dist.extra[k]);
-                if (length > outputBytes - produced || d >= produced) {
-                    ok = false;
-                    break;
-                }
-                const uint8_t * from = output + produced - d - 1;
-                if (d + 1 >= length) {
-                    memcpy(output + produced, from, length);
-                } else {
-                    // The match overlaps the bytes it produces.
-                    for (unsigned j = 0; j < length; ++j)
-                        output[produced + j] = from[j];
-                }
-                produced += length;
-                cursor += length;
-                continue;
-            }
-            if (!delta || symbol >= LIT_LEN_SYMBOLS_DELTA) {
-                ok = false;
-                break;
-            }
-            const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
-            const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + deltaMin;
-            unsigned w;
-            if (!CmpHuffDecodeSymbol(deltaDist, reader, &w) || w >= DIST_DELTA_SYMBOLS) {
-                ok = false;
-                break;
-            }
-            int64_t v = s_dist.base[w / 2] | CmpBitRead(reader, s_dist.extra[w / 2]);
-            if (w & 1)
-                v = -v;
-            const int64_t from = cursor + v;
-            if (length > outputBytes - produced || from < 0 || from + length > (int64_t)oldSourceBytes) {
-                ok = false;
-                break;
-            }
-            memcpy(output + produced, oldSource + from, length);
-            produced += length;
-            const int64_t jump = from - lastDeltaPos;
-            if (jump > (int64_t)deltaMin + 255 || -jump > (int64_t)deltaMin + 255)
-                cursor += length;
-            else
-                cursor = from + length;
-            lastDeltaPos = from;
         }
     }
     FREE(decoders);

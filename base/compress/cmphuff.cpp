@@ -245,10 +245,14 @@ bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], con
     if (!symbols) {
         for (CmpHuffDecoder::Fast & entry : decoder->fast)
             entry = { 0, 0 };
+        for (uint32_t & entry : decoder->wide)
+            entry = 0;
         return true;
     }
     for (CmpHuffDecoder::Fast & entry : decoder->fast)
         entry = { CMP_FAST_NONE, 0 };
+    for (uint32_t & entry : decoder->wide)
+        entry = CMP_WIDE_SLOW;
 
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
@@ -261,11 +265,19 @@ bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], con
             if (e < 0) {
                 for (CmpHuffDecoder::Fast & entry : decoder->fast)
                     entry = { CMP_FAST_NONE, 0 };
+                for (uint32_t & entry : decoder->wide)
+                    entry = CMP_WIDE_SLOW;
                 decoder->rangeCount = 0;
                 decoder->longCount = 0;
                 return false;
             }
             const uint32_t code = (uint32_t)e--;
+            if (bits <= CMP_WIDE_BITS) {
+                const unsigned first = code << (CMP_WIDE_BITS - bits);
+                const uint32_t entry = (s << 8) | bits;
+                for (unsigned i = 0; i < (1u << (CMP_WIDE_BITS - bits)); ++i)
+                    decoder->wide[first + i] = entry;
+            }
             if (bits <= 8) {
                 const unsigned first = code << (8 - bits);
                 for (unsigned i = 0; i < (1u << (8 - bits)); ++i)
@@ -319,12 +331,11 @@ bool CmpHuffReadTable (CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned
     return CmpHuffBuildDecoder(decoder, lengths, hasCode, totalSymbolCount);
 }
 
-bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol) {
-    const uint32_t x = CmpBitPeek(reader);
+bool CmpHuffDecodeBits (const CmpHuffDecoder * decoder, uint32_t x, unsigned * symbol, unsigned * bitCount) {
     const CmpHuffDecoder::Fast & entry = decoder->fast[x >> 24];
     if (entry.bitCount >= 0) {
         *symbol = entry.symbol;
-        CmpBitConsume(reader, (unsigned)entry.bitCount);
+        *bitCount = (unsigned)entry.bitCount;
         return true;
     }
     if (entry.bitCount != CMP_FAST_LONG)
@@ -337,8 +348,23 @@ bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader,
         if (k > range.lastIndex - range.firstIndex)
             return false;
         *symbol = decoder->longSymbols[range.lastIndex - k];
-        CmpBitConsume(reader, range.bitCount);
+        *bitCount = range.bitCount;
         return true;
     }
     return false;
+}
+
+bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol) {
+    const uint32_t x = CmpBitPeek(reader);
+    const uint32_t wide = decoder->wide[x >> (32 - CMP_WIDE_BITS)];
+    if (wide != CMP_WIDE_SLOW) {
+        *symbol = wide >> 8;
+        CmpBitConsume(reader, wide & 0xFF);
+        return true;
+    }
+    unsigned bitCount;
+    if (!CmpHuffDecodeBits(decoder, x, symbol, &bitCount))
+        return false;
+    CmpBitConsume(reader, bitCount);
+    return true;
 }

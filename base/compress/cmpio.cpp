@@ -61,7 +61,8 @@ unsigned CmpBitWriterBytes (const CmpBitWriter * writer, const void * data) {
 }
 
 void CmpBitReaderInit (CmpBitReader * reader, const void * data, unsigned bytes) {
-    reader->cur = static_cast<const uint8_t *>(data);
+    reader->begin = static_cast<const uint8_t *>(data);
+    reader->cur = reader->begin;
     reader->end = reader->cur + (bytes & ~3u);
     reader->bitsLeft = (int64_t)(bytes & ~3u) * 8;
     uint64_t first = LoadWord(reader);
@@ -72,4 +73,16 @@ void CmpBitReaderInit (CmpBitReader * reader, const void * data, unsigned bytes)
 
 uint32_t CmpBitLoadWord (CmpBitReader * reader) {
     return LoadWord(reader);
+}
+
+void CmpBitSeek (CmpBitReader * reader, uint64_t position) {
+    const uint64_t total = (uint64_t)(reader->end - reader->begin) * 8;
+    ASSERT(position <= total);
+    reader->cur = reader->begin + (size_t)(position / 32) * 4;
+    reader->bitsLeft = (int64_t)(total - position);
+    const uint64_t first = LoadWord(reader);
+    const uint64_t second = LoadWord(reader);
+    const unsigned shift = (unsigned)(position % 32);
+    reader->rack = ((first << 32) | second) << shift;
+    reader->rackBits = 64 - shift;
 }

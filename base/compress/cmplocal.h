@@ -27,6 +27,7 @@ void CmpBitFlush (CmpBitWriter * writer);
 unsigned CmpBitWriterBytes (const CmpBitWriter * writer, const void * data);
 
 struct CmpBitReader {
+    const uint8_t * begin; // the first word
     const uint8_t * cur; // next word to load
     const uint8_t * end; // one past the last whole word
     uint64_t rack; // the next bits of the stream, left-aligned
@@ -70,6 +71,14 @@ inline bool CmpBitOverrun (const CmpBitReader * reader) {
     return reader->bitsLeft < 0;
 }
 
+// The stream position in bits consumed, and a move to a position within
+// the stream's whole words (the decoders' fast loops read the words
+// directly and hand the position back).
+inline uint64_t CmpBitTell (const CmpBitReader * reader) {
+    return (uint64_t)((int64_t)(reader->end - reader->begin) * 8 - reader->bitsLeft);
+}
+void CmpBitSeek (CmpBitReader * reader, uint64_t position);
+
 // --- Canonical prefix codes -------------------------------------------------
 
 // The largest alphabet: literal/length symbols of the delta mode.
@@ -94,6 +103,12 @@ void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWrit
 constexpr int32_t CMP_FAST_LONG = -1; // an 8-bit prefix of longer codes
 constexpr int32_t CMP_FAST_NONE = -2; // no code begins with these bits
 
+// The wide table resolves every code of up to CMP_WIDE_BITS bits in one
+// look-up of the next CMP_WIDE_BITS bits: an entry is (symbol << 8) |
+// bitCount, or CMP_WIDE_SLOW where the fast table and ranges decide.
+constexpr unsigned CMP_WIDE_BITS = 10;
+constexpr uint32_t CMP_WIDE_SLOW = 0xFF;
+
 struct CmpHuffDecoder {
     struct Fast {
         int32_t bitCount;
@@ -110,6 +125,7 @@ struct CmpHuffDecoder {
     unsigned rangeCount;
     uint32_t longSymbols[CMP_MAX_SYMBOLS];
     unsigned longCount;
+    uint32_t wide[1u << CMP_WIDE_BITS];
 };
 
 // Builds the decoding table of the canonical code given by lengths[symbols]
@@ -128,6 +144,9 @@ const CmpHuffCode * CmpHuffFixedCodes ();
 
 // Decodes one symbol; returns false when the bits match no code.
 [[nodiscard]] bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol);
+// The symbol whose code begins the next 32 bits x, and its length, by the
+// fast table and the ranges; false when the bits match no code.
+[[nodiscard]] bool CmpHuffDecodeBits (const CmpHuffDecoder * decoder, uint32_t x, unsigned * symbol, unsigned * bitCount);
 
 // --- Dictionary coder -------------------------------------------------------
 
