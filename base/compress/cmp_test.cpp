@@ -1,5 +1,6 @@
 #include "base/compress/cmp.h"
 #include "base/compress/cmplocal.h"
+#include "base/rtl/crc.h"
 
 #include <gtest/gtest.h>
 
@@ -545,6 +546,35 @@ Bytes Mixed (unsigned bytes, uint32_t seed) {
     return out;
 }
 
+// Records of a table: 32-byte rows of counters, small values and flags.
+Bytes Records (unsigned bytes, uint32_t seed) {
+    Rng rng{ seed };
+    Bytes out(bytes);
+    for (unsigned i = 0; i + 32 <= bytes; i += 32) {
+        const uint32_t fields[8] = { i / 32, rng.Next() % 100, rng.Next() % 4, 0x3F800000u + (rng.Next() % 256) * 4096, 0, i / 32 * 3, rng.Next() % 2, 0xFFFFFFFF };
+        memcpy(&out[i], fields, 32);
+    }
+    return out;
+}
+
+// Stretches that repeat with short periods (1 to 9 bytes): matches that
+// overlap the bytes they produce.
+Bytes Periodic (unsigned bytes, uint32_t seed) {
+    Rng rng{ seed };
+    Bytes out;
+    while (out.size() < bytes) {
+        const unsigned period = 1 + rng.Next() % 9;
+        const unsigned n = 1 + rng.Next() % 700;
+        uint8_t pattern[9];
+        for (uint8_t & b : pattern)
+            b = (uint8_t)rng.Next();
+        for (unsigned i = 0; i < n; ++i)
+            out.push_back(pattern[i % period]);
+    }
+    out.resize(bytes);
+    return out;
+}
+
 // A new version of old: a few edits, an insertion and a moved stretch.
 Bytes Edited (const Bytes & old, uint32_t seed) {
     Rng rng{ seed };
@@ -811,4 +841,62 @@ TEST(CmpDict, BlocksEndAt65536OperationsOrWhenMatchesPileUp) {
     EXPECT_EQ(FirstBlockCode(CodeRaw(Text(200000, 9))), 0u);
     // A short input is one block of fewer than 4096 operations.
     EXPECT_EQ(FirstBlockCode(CodeRaw(Random(1000, 10))), 0u);
+}
+
+// The packer's output is fixed: these sizes and checksums of blocks made
+// from seeded inputs must never change (a decoder elsewhere reads them, and
+// stored files are compared by their bytes).
+TEST(Cmp, PackerOutputIsFixed) {
+    const Bytes old = Mixed(300000, 40);
+    const struct {
+        const char * name;
+        Bytes source;
+        const Bytes * old;
+        unsigned bytes;
+        uint32_t crc;
+    } cases[] = {
+        { "text 4 KiB", Text(4096, 31), nullptr, 856, 0x15e1092d },
+        { "text 64 KiB", Text(65536, 32), nullptr, 10864, 0xb1eb47cc },
+        { "records 100 KiB", Records(100000, 33), nullptr, 28312, 0x132ab635 },
+        { "periodic", Periodic(50000, 34), nullptr, 1044, 0x50b911d3 },
+        { "mixed", Mixed(700000, 35), nullptr, 23376, 0xf18867ec },
+        { "text 1.3 MiB", Text(1300000, 36), nullptr, 208496, 0x956d257c },
+        { "records 1 MiB", Records(1 << 20, 37), nullptr, 289360, 0xd4e1e2e },
+        { "run", Bytes(100000, 9), nullptr, 84, 0x517950bf },
+        { "short", Text(40, 38), nullptr, 40, 0xccb9b47f },
+        { "delta", Edited(old, 41), &old, 2864, 0xb8ec2432 },
+        { "delta of text", Text(200000, 42), &old, 32852, 0x1a348679 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned n = (unsigned)c.source.size();
+        Bytes block(n);
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, c.source.data(), n, c.old ? c.old->data() : nullptr, c.old ? (unsigned)c.old->size() : 0, 0);
+        const uint32_t crc = Crc32(0, block.data(), bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(crc, c.crc) << std::hex << "0x" << crc;
+        block.resize(bytes);
+        Bytes output;
+        ASSERT_TRUE(Expand(block, n, &output, c.old));
+        EXPECT_EQ(output, c.source);
+    }
+}
+
+// Sizes around the expander's margins: the ends of the input and output
+// are decoded by the careful road, the rest by the fast one, and matches of
+// every short distance overlap what they produce.
+TEST(Cmp, RoundTripsOfEverySmallSize) {
+    for (unsigned n = 0; n <= 3000; n += 7) {
+        for (const Bytes & source : { Periodic(n, n), Text(n, n + 1), Records(n, n + 2) }) {
+            SCOPED_TRACE(n);
+            Bytes block(n);
+            unsigned bytes = 0;
+            CmpCompress(block.data(), &bytes, source.data(), n, nullptr, 0, 0);
+            block.resize(bytes);
+            Bytes output;
+            ASSERT_TRUE(Expand(block, n, &output));
+            ASSERT_EQ(output, source);
+        }
+    }
 }
