@@ -18,11 +18,14 @@ constexpr unsigned MIN_LENGTH_DELTA = 6;
 constexpr unsigned MAX_LENGTH = 258;
 constexpr unsigned MAX_LENGTH_DELTA = 261;
 constexpr unsigned WINDOW_SIZE = 32768;
-constexpr unsigned WINDOW_MASK = WINDOW_SIZE - 1;
 constexpr unsigned WINDOW_HASH_MASK = 0x7FFF;
+// Positions sorted at a time, the window before the first search among
+// them included; a sorted entry keeps the hash above the position's offset.
+constexpr unsigned STRETCH_BITS = 17;
+constexpr unsigned STRETCH = 1u << STRETCH_BITS;
+constexpr unsigned STRETCH_MASK = STRETCH - 1;
 constexpr unsigned DELTA_HASH_SIZE = 1u << 18;
 constexpr unsigned DELTA_HASH_MASK = DELTA_HASH_SIZE - 1;
-constexpr uint32_t WINDOW_CHAIN_END = (uint32_t)-32769;
 constexpr uint32_t DELTA_CHAIN_END = (uint32_t)-1;
 
 constexpr unsigned LENGTH_CODES = 29;
@@ -131,8 +134,14 @@ struct DictEncoder {
     const uint8_t * oldSource;
     unsigned oldSourceBytes;
 
-    uint32_t * windowHead;
-    uint32_t * windowLink;
+    // The window's candidates: the positions of a stretch of the source
+    // sorted by hash and, within a hash, by position (see BuildWindow).
+    unsigned hashable; // positions with three bytes to hash: sourceBytes - 2
+    unsigned windowLo; // the stretch's first position
+    unsigned windowHi; // one past its last
+    uint32_t * sorted; // (hash << STRETCH_BITS) | (position - windowLo)
+    uint32_t * scratch; // the sort's second buffer
+    uint32_t * rank; // the index in sorted of each position of the stretch
     uint32_t * deltaHead;
     uint32_t * deltaLink;
 
@@ -162,12 +171,45 @@ inline uint32_t Hash6 (const uint8_t * p, unsigned available) {
     return sum & DELTA_HASH_MASK;
 }
 
-inline void WindowInsert (DictEncoder * enc, unsigned pos) {
-    if ((uint64_t)pos + 4 > enc->sourceBytes)
-        return;
-    const uint32_t h = Hash3(enc->source + pos);
-    enc->windowLink[pos & WINDOW_MASK] = enc->windowHead[h];
-    enc->windowHead[h] = pos;
+// Sorts the positions from the one WINDOW_SIZE before `from` to the end of
+// a stretch of STRETCH positions by hash and, within a hash, by position
+// (two stable counting passes over the hash bits), and records each
+// position's place in the order. The entries before a position's own place
+// that share its hash are then the chain a linked hash table would walk
+// from it (every earlier position of that hash, newest first), read from
+// consecutive memory. Every position before a search's has been entered
+// into the window by then, so no entry needs a mark of its own.
+void BuildWindow (DictEncoder * enc, unsigned from) {
+    const unsigned lo = from > WINDOW_SIZE ? from - WINDOW_SIZE : 0;
+    const unsigned hi = enc->hashable - lo > STRETCH ? lo + STRETCH : enc->hashable;
+    enc->windowLo = lo;
+    enc->windowHi = hi;
+    const unsigned count = hi - lo;
+    const uint8_t * src = enc->source + lo;
+    uint32_t * keys = enc->scratch;
+    unsigned lowCount[256 + 1] = {};
+    unsigned highCount[128 + 1] = {};
+    for (unsigned q = 0; q < count; ++q) {
+        const uint32_t h = Hash3(src + q);
+        keys[q] = (h << STRETCH_BITS) | q;
+        ++lowCount[(h & 0xFF) + 1];
+        ++highCount[(h >> 8) + 1];
+    }
+    for (unsigned k = 0; k < 256; ++k)
+        lowCount[k + 1] += lowCount[k];
+    for (unsigned k = 0; k < 128; ++k)
+        highCount[k + 1] += highCount[k];
+    uint32_t * sorted = enc->sorted;
+    for (unsigned q = 0; q < count; ++q)
+        sorted[lowCount[(keys[q] >> STRETCH_BITS) & 0xFF]++] = keys[q];
+    for (unsigned q = 0; q < count; ++q)
+        keys[highCount[sorted[q] >> (STRETCH_BITS + 8)]++] = sorted[q];
+    // The order is in keys now: swap the buffers' roles.
+    enc->scratch = sorted;
+    enc->sorted = keys;
+    uint32_t * rank = enc->rank;
+    for (unsigned i = 0; i < count; ++i)
+        rank[keys[i] & STRETCH_MASK] = i;
 }
 
 inline uint32_t Load32 (const uint8_t * p) {
@@ -192,33 +234,62 @@ inline unsigned MatchLength (const uint8_t * a, const uint8_t * b, unsigned from
 
 // Longest earlier match at t within the window; 0 when none of at least
 // MIN_LENGTH bytes.
-unsigned WindowSearch (const DictEncoder * enc, unsigned t, unsigned * distValue) {
+//
+// Candidates are the earlier positions with the same hash, newest first,
+// within WINDOW_SIZE bytes. A walk stops before its 64th, 128th or 192nd
+// candidate once the best length exceeds 9, never examines a 256th, and
+// stops once the best match reaches the end of the source or MAX_LENGTH.
+// Hash collisions count as candidates.
+unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     const uint8_t * src = enc->source;
     const unsigned n = enc->sourceBytes;
     if ((uint64_t)t + MIN_LENGTH > n)
         return 0;
     unsigned best = MIN_LENGTH - 1;
-    unsigned candidates = 0;
     const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
+    if (t + best >= n)
+        return 0;
     const uint8_t * here = src + t;
-    const uint8_t b0 = here[0], b1 = here[1], b2 = here[2];
-    for (uint32_t p = enc->windowHead[Hash3(here)]; t - p <= WINDOW_SIZE; p = enc->windowLink[p & WINDOW_MASK]) {
-        if ((candidates == 63 || candidates == 127 || candidates == 191) && best > 9)
+    if (t >= enc->windowHi)
+        BuildWindow(enc, t);
+    const uint32_t * const sorted = enc->sorted;
+    const uint32_t lo = enc->windowLo;
+    unsigned i = enc->rank[t - lo];
+    const uint32_t key = sorted[i] >> STRETCH_BITS;
+    // A candidate can replace the best only if it agrees with here in every
+    // byte up to and including offset best; its first three bytes and the
+    // four ending at offset best are compared first.
+    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
+    uint32_t tail = head; // while best is 2 the head is the whole test
+    uint32_t tailMask = 0xFFFFFF;
+    unsigned tailAt = 0;
+    unsigned candidates = 0;
+    unsigned checkpoint = 63;
+    while (i) {
+        const uint32_t entry = sorted[--i];
+        if (entry >> STRETCH_BITS != key)
             break;
-        if (candidates == 255)
+        const uint32_t p = lo + (entry & STRETCH_MASK);
+        if (t - p > WINDOW_SIZE)
             break;
-        if (t + best >= n)
-            break;
+        if (candidates == checkpoint) {
+            if (best > 9 || checkpoint == 255)
+                break;
+            checkpoint += 64;
+        }
         ++candidates;
         const uint8_t * there = src + p;
-        if (there[best] != here[best] || there[0] != b0 || there[1] != b1 || there[2] != b2)
+        if ((Load32(there + tailAt) & tailMask) != tail || (Load32(there) & 0xFFFFFF) != head)
             continue;
         const unsigned length = MatchLength(there, here, MIN_LENGTH, maxLength);
         if (length > best) {
             best = length;
             *distValue = t - p - 1;
-            if (length == MAX_LENGTH)
+            if (length == MAX_LENGTH || t + best >= n)
                 break;
+            tailAt = best - 3;
+            tail = Load32(here + tailAt);
+            tailMask = 0xFFFFFFFF;
         }
     }
     return best >= MIN_LENGTH ? best : 0;
@@ -400,14 +471,19 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     if (delta)
         CmpBitWrite(writer, MIN_LENGTH_DELTA - 1, 4);
 
-    enc->windowHead = static_cast<uint32_t *>(ALLOC(WINDOW_SIZE * sizeof(uint32_t)));
-    enc->windowLink = static_cast<uint32_t *>(ALLOC(WINDOW_SIZE * sizeof(uint32_t)));
-    for (unsigned i = 0; i < WINDOW_SIZE; ++i)
-        enc->windowHead[i] = WINDOW_CHAIN_END;
-    enc->ops = static_cast<uint16_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(uint16_t)));
-    enc->distances = static_cast<uint16_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(uint16_t)));
+    enc->hashable = sourceBytes > 2 ? sourceBytes - 2 : 0;
+    const unsigned stretch = enc->hashable < STRETCH ? enc->hashable : STRETCH;
+    enc->sorted = static_cast<uint32_t *>(ALLOC((stretch ? stretch : 1) * sizeof(uint32_t)));
+    enc->scratch = static_cast<uint32_t *>(ALLOC((stretch ? stretch : 1) * sizeof(uint32_t)));
+    enc->rank = static_cast<uint32_t *>(ALLOC((stretch ? stretch : 1) * sizeof(uint32_t)));
+    enc->windowLo = 0;
+    enc->windowHi = 0;
+    // A block holds at most one operation per source byte.
+    const unsigned maxOps = sourceBytes < BLOCK_MAX_OPS ? sourceBytes + 1 : BLOCK_MAX_OPS;
+    enc->ops = static_cast<uint16_t *>(ALLOC(maxOps * sizeof(uint16_t)));
+    enc->distances = static_cast<uint16_t *>(ALLOC(maxOps * sizeof(uint16_t)));
     if (delta) {
-        enc->deltas = static_cast<int32_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(int32_t)));
+        enc->deltas = static_cast<int32_t *>(ALLOC(maxOps * sizeof(int32_t)));
         enc->deltaHead = static_cast<uint32_t *>(ALLOC(DELTA_HASH_SIZE * sizeof(uint32_t)));
         enc->deltaLink = static_cast<uint32_t *>(ALLOC((oldSourceBytes ? oldSourceBytes : 1) * sizeof(uint32_t)));
         for (unsigned i = 0; i < DELTA_HASH_SIZE; ++i)
@@ -438,8 +514,6 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
             else
                 EmitWindowMatch(enc, pendingLength, pendingValue);
             const unsigned end = pendingStart + pendingLength;
-            for (unsigned p = t; p < end; ++p)
-                WindowInsert(enc, p);
             t = end;
             pendingLength = 0;
             continue;
@@ -456,15 +530,15 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
         } else {
             pendingLength = 0;
         }
-        WindowInsert(enc, t);
         ++t;
     }
     ASSERT(!pendingLength);
     if (enc->opCount)
         WriteBlock(enc);
 
-    FREE(enc->windowHead);
-    FREE(enc->windowLink);
+    FREE(enc->sorted);
+    FREE(enc->scratch);
+    FREE(enc->rank);
     FREE(enc->ops);
     FREE(enc->distances);
     FREE(enc->deltas);
