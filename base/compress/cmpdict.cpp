@@ -189,11 +189,17 @@ void BuildWindow (DictEncoder * enc, unsigned from) {
     uint32_t * keys = enc->scratch;
     unsigned lowCount[256 + 1] = {};
     unsigned highCount[128 + 1] = {};
-    for (unsigned q = 0; q < count; ++q) {
-        const uint32_t h = Hash3(src + q);
-        keys[q] = (h << STRETCH_BITS) | q;
-        ++lowCount[(h & 0xFF) + 1];
-        ++highCount[(h >> 8) + 1];
+    if (count) {
+        // The sum of three bytes' values, slid along.
+        uint32_t sum = s_hash.value[src[0]] + s_hash.value[src[1]];
+        for (unsigned q = 0; q < count; ++q) {
+            sum += s_hash.value[src[q + 2]];
+            const uint32_t h = sum & WINDOW_HASH_MASK;
+            sum -= s_hash.value[src[q]];
+            keys[q] = (h << STRETCH_BITS) | q;
+            ++lowCount[(h & 0xFF) + 1];
+            ++highCount[(h >> 8) + 1];
+        }
     }
     for (unsigned k = 0; k < 256; ++k)
         lowCount[k + 1] += lowCount[k];
@@ -202,14 +208,16 @@ void BuildWindow (DictEncoder * enc, unsigned from) {
     uint32_t * sorted = enc->sorted;
     for (unsigned q = 0; q < count; ++q)
         sorted[lowCount[(keys[q] >> STRETCH_BITS) & 0xFF]++] = keys[q];
-    for (unsigned q = 0; q < count; ++q)
-        keys[highCount[sorted[q] >> (STRETCH_BITS + 8)]++] = sorted[q];
+    uint32_t * rank = enc->rank;
+    for (unsigned q = 0; q < count; ++q) {
+        const uint32_t entry = sorted[q];
+        const unsigned index = highCount[entry >> (STRETCH_BITS + 8)]++;
+        keys[index] = entry;
+        rank[entry & STRETCH_MASK] = index;
+    }
     // The order is in keys now: swap the buffers' roles.
     enc->scratch = sorted;
     enc->sorted = keys;
-    uint32_t * rank = enc->rank;
-    for (unsigned i = 0; i < count; ++i)
-        rank[keys[i] & STRETCH_MASK] = i;
 }
 
 inline uint32_t Load32 (const uint8_t * p) {
@@ -253,46 +261,70 @@ unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     if (t >= enc->windowHi)
         BuildWindow(enc, t);
     const uint32_t * const sorted = enc->sorted;
-    const uint32_t lo = enc->windowLo;
-    unsigned i = enc->rank[t - lo];
-    const uint32_t key = sorted[i] >> STRETCH_BITS;
-    // A candidate can replace the best only if it agrees with here in every
-    // byte up to and including offset best; its first three bytes and the
-    // four ending at offset best are compared first.
-    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
-    uint32_t tail = head; // while best is 2 the head is the whole test
-    uint32_t tailMask = 0xFFFFFF;
-    unsigned tailAt = 0;
-    unsigned candidates = 0;
+    const uint8_t * const base = src + enc->windowLo;
+    const unsigned offset = t - enc->windowLo;
+    unsigned i = enc->rank[offset];
+    // Entries before position t's own are earlier positions of the same
+    // hash while they are at least this (the hash sits above the offset):
+    // one comparison ends both the hash's run and the window.
+    const uint32_t limit = (sorted[i] & ~STRETCH_MASK) | (offset > WINDOW_SIZE ? offset - WINDOW_SIZE : 0);
+    // The index of the 64th candidate, where the first checkpoint falls.
+    unsigned checkIndex = i - 64;
     unsigned checkpoint = 63;
+
+    // Until a match is found, a candidate needs only its first three bytes.
+    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
+    for (;;) {
+        if (!i)
+            return 0;
+        const uint32_t entry = sorted[--i];
+        if (entry < limit)
+            return 0;
+        if (i == checkIndex) {
+            if (checkpoint == 255)
+                return 0;
+            checkpoint += 64;
+            checkIndex -= 64;
+        }
+        const uint8_t * there = base + (entry & STRETCH_MASK);
+        if ((Load32(there) & 0xFFFFFF) != head)
+            continue;
+        best = MatchLength(there, here, MIN_LENGTH, maxLength);
+        *distValue = (unsigned)(here - there) - 1;
+        if (best == MAX_LENGTH || t + best >= n)
+            return best;
+        break;
+    }
+
+    // A candidate can replace the best only if it agrees with here in every
+    // byte up to and including offset best: the four bytes ending there are
+    // compared first.
+    unsigned tailAt = best - 3;
+    uint32_t tail = Load32(here + tailAt);
     while (i) {
         const uint32_t entry = sorted[--i];
-        if (entry >> STRETCH_BITS != key)
+        if (entry < limit)
             break;
-        const uint32_t p = lo + (entry & STRETCH_MASK);
-        if (t - p > WINDOW_SIZE)
-            break;
-        if (candidates == checkpoint) {
+        if (i == checkIndex) {
             if (best > 9 || checkpoint == 255)
                 break;
             checkpoint += 64;
+            checkIndex -= 64;
         }
-        ++candidates;
-        const uint8_t * there = src + p;
-        if ((Load32(there + tailAt) & tailMask) != tail || (Load32(there) & 0xFFFFFF) != head)
+        const uint8_t * there = base + (entry & STRETCH_MASK);
+        if (Load32(there + tailAt) != tail)
             continue;
-        const unsigned length = MatchLength(there, here, MIN_LENGTH, maxLength);
+        const unsigned length = MatchLength(there, here, 0, maxLength);
         if (length > best) {
             best = length;
-            *distValue = t - p - 1;
+            *distValue = (unsigned)(here - there) - 1;
             if (length == MAX_LENGTH || t + best >= n)
                 break;
             tailAt = best - 3;
             tail = Load32(here + tailAt);
-            tailMask = 0xFFFFFFFF;
         }
     }
-    return best >= MIN_LENGTH ? best : 0;
+    return best;
 }
 
 // Longest match of the source at t in the old source; 0 when none of at

@@ -55,15 +55,31 @@ constexpr FixedLengths s_fixedLengths;
 // Assigns canonical codes to the symbols that have one. Returns false when
 // the lengths over-subscribe the code space.
 bool AssignCodes (const uint8_t lengths[], const bool hasCode[], unsigned symbols, CmpHuffCode codes[]) {
+    // The symbols of each length in increasing order, by a counting sort.
+    unsigned first[CMP_MAX_CODE_BITS + 2] = {};
+    for (unsigned s = 0; s < symbols; ++s) {
+        if (hasCode[s]) {
+            ASSERT(lengths[s] <= CMP_MAX_CODE_BITS);
+            ++first[lengths[s] + 1];
+        }
+    }
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
+        first[bits + 1] += first[bits];
+    uint16_t order[CMP_MAX_SYMBOLS > FIXED_SYMBOLS ? CMP_MAX_SYMBOLS : FIXED_SYMBOLS];
+    unsigned next[CMP_MAX_CODE_BITS + 1];
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
+        next[bits] = first[bits];
+    for (unsigned s = 0; s < symbols; ++s)
+        if (hasCode[s])
+            order[next[lengths[s]]++] = (uint16_t)s;
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
         if (bits)
             e = 2 * e + 1;
-        for (unsigned s = 0; s < symbols; ++s) {
-            if (!hasCode[s] || lengths[s] != bits)
-                continue;
+        for (unsigned k = first[bits]; k < first[bits + 1]; ++k) {
             if (e < 0)
                 return false;
+            const unsigned s = order[k];
             codes[s].bitCount = bits;
             codes[s].value = (uint32_t)e;
             --e;

@@ -20,8 +20,33 @@ struct CmpBitWriter {
 
 // end - data must be a multiple of 4. Words past end are dropped.
 void CmpBitWriterInit (CmpBitWriter * writer, void * data, unsigned bytes);
+// Stores a word at cur, or drops it once cur has reached end.
+inline void CmpBitStoreWord (CmpBitWriter * writer, uint32_t word) {
+    if (writer->cur == writer->end)
+        return;
+    writer->cur[0] = (uint8_t)word;
+    writer->cur[1] = (uint8_t)(word >> 8);
+    writer->cur[2] = (uint8_t)(word >> 16);
+    writer->cur[3] = (uint8_t)(word >> 24);
+    writer->cur += 4;
+}
+
 // bitCount < 32 and value fits in bitCount bits.
-void CmpBitWrite (CmpBitWriter * writer, uint32_t value, unsigned bitCount);
+inline void CmpBitWrite (CmpBitWriter * writer, uint32_t value, unsigned bitCount) {
+    ASSERT(bitCount < 8 * sizeof(value));
+    ASSERT(!(value & ~((1 << bitCount) - 1)));
+    if (!bitCount)
+        return;
+    if (bitCount <= writer->freeBits) {
+        writer->acc |= value << (writer->freeBits - bitCount);
+        writer->freeBits -= bitCount;
+        return;
+    }
+    const unsigned spill = bitCount - writer->freeBits;
+    CmpBitStoreWord(writer, writer->acc | (value >> spill));
+    writer->acc = value << (32 - spill);
+    writer->freeBits += 32 - bitCount;
+}
 void CmpBitFlush (CmpBitWriter * writer);
 // Bytes stored so far (whole words).
 unsigned CmpBitWriterBytes (const CmpBitWriter * writer, const void * data);
