@@ -694,12 +694,14 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
             CONSUME(bitCount);                                       \
         }                                                            \
     } while (0)
+// The top n < 32 bits of x (0 for n = 0).
+#define TOP_BITS(x, n) (((x) >> (31 - (n))) >> 1)
 // The next n < 32 bits as a value.
-#define READ(n, value)                              \
-    do {                                            \
-        const unsigned count = (n);                 \
-        value = count ? PEEK() >> (32 - count) : 0; \
-        CONSUME(count);                             \
+#define READ(n, value)                   \
+    do {                                 \
+        const unsigned count = (n);      \
+        value = TOP_BITS(PEEK(), count); \
+        CONSUME(count);                  \
     } while (0)
 
     while (i < symbols && p <= pLast && produced <= outputLimit) {
@@ -714,18 +716,38 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
         }
         if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
             const unsigned c = symbol - 256;
-            unsigned extra;
-            READ(s_extraBitsLength[c], extra);
-            const unsigned length = (s_baseLength[c] | extra) + windowMin;
+            // The length's extra bits, a distance code of up to
+            // CMP_WIDE_BITS bits and its extra bits come from one peek:
+            // together they take at most 5 + 10 + 13 bits.
+            uint32_t x = PEEK();
+            const unsigned lengthBits = s_extraBitsLength[c];
+            const unsigned length = (s_baseLength[c] | TOP_BITS(x, lengthBits)) + windowMin;
+            x <<= lengthBits;
+            const uint32_t entry = windowWide[x >> (32 - CMP_WIDE_BITS)];
             unsigned k;
-            DECODE(windowWide, dec->window, k);
-            if (!ok || k >= DIST_WINDOW_CODES) {
-                ok = false;
-                break;
+            uint32_t d;
+            if (entry != CMP_WIDE_SLOW) {
+                k = entry >> 8;
+                if (k >= DIST_WINDOW_CODES) {
+                    ok = false;
+                    break;
+                }
+                const unsigned codeBits = entry & 0xFF;
+                x <<= codeBits;
+                const unsigned distBits = s_dist.extra[k];
+                d = s_dist.base[k] | TOP_BITS(x, distBits);
+                CONSUME(lengthBits + codeBits + distBits);
+            } else {
+                CONSUME(lengthBits);
+                DECODE(windowWide, dec->window, k);
+                if (!ok || k >= DIST_WINDOW_CODES) {
+                    ok = false;
+                    break;
+                }
+                uint32_t distExtra;
+                READ(s_dist.extra[k], distExtra);
+                d = s_dist.base[k] | distExtra;
             }
-            uint32_t distExtra;
-            READ(s_dist.extra[k], distExtra);
-            const uint32_t d = s_dist.base[k] | distExtra;
             if (length > outputBytes - produced || d >= produced) {
                 ok = false;
                 break;
@@ -781,6 +803,7 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
         dec->lastDeltaPos = from;
     }
 #undef READ
+#undef TOP_BITS
 #undef DECODE
 #undef CONSUME
 #undef PEEK
