@@ -11,6 +11,7 @@
 #include "base/rtl/err.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -261,43 +262,58 @@ bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], con
     if (!symbols) {
         for (CmpHuffDecoder::Fast & entry : decoder->fast)
             entry = { 0, 0 };
-        for (uint32_t & entry : decoder->wide)
-            entry = 0;
+        memset(decoder->wide, 0, sizeof(decoder->wide));
         return true;
     }
     for (CmpHuffDecoder::Fast & entry : decoder->fast)
         entry = { CMP_FAST_NONE, 0 };
-    for (uint32_t & entry : decoder->wide)
-        entry = CMP_WIDE_SLOW;
+    memset(decoder->wide, 0xFF, sizeof(decoder->wide));
+    static_assert(CMP_WIDE_SLOW == 0xFFFFFFFF);
+
+    // The symbols of each length in increasing order, by a counting sort.
+    unsigned first[CMP_MAX_CODE_BITS + 2] = {};
+    for (unsigned s = 0; s < symbols; ++s) {
+        if (hasCode[s]) {
+            ASSERT(lengths[s] <= CMP_MAX_CODE_BITS);
+            ++first[lengths[s] + 1];
+        }
+    }
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
+        first[bits + 1] += first[bits];
+    uint16_t order[CMP_MAX_SYMBOLS];
+    unsigned next[CMP_MAX_CODE_BITS + 1];
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
+        next[bits] = first[bits];
+    for (unsigned s = 0; s < symbols; ++s)
+        if (hasCode[s])
+            order[next[lengths[s]]++] = (uint16_t)s;
 
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
         if (bits)
             e = 2 * e + 1;
         const unsigned firstIndex = decoder->longCount;
-        for (unsigned s = 0; s < symbols; ++s) {
-            if (!hasCode[s] || lengths[s] != bits)
-                continue;
+        for (unsigned k = first[bits]; k < first[bits + 1]; ++k) {
+            const unsigned s = order[k];
             if (e < 0) {
                 for (CmpHuffDecoder::Fast & entry : decoder->fast)
                     entry = { CMP_FAST_NONE, 0 };
-                for (uint32_t & entry : decoder->wide)
-                    entry = CMP_WIDE_SLOW;
+                memset(decoder->wide, 0xFF, sizeof(decoder->wide));
                 decoder->rangeCount = 0;
                 decoder->longCount = 0;
                 return false;
             }
             const uint32_t code = (uint32_t)e--;
             if (bits <= CMP_WIDE_BITS) {
-                const unsigned first = code << (CMP_WIDE_BITS - bits);
+                const unsigned from = code << (CMP_WIDE_BITS - bits);
                 const uint32_t entry = (s << 8) | bits;
                 for (unsigned i = 0; i < (1u << (CMP_WIDE_BITS - bits)); ++i)
-                    decoder->wide[first + i] = entry;
+                    decoder->wide[from + i] = entry;
             }
             if (bits <= 8) {
-                const unsigned first = code << (8 - bits);
+                const unsigned from = code << (8 - bits);
                 for (unsigned i = 0; i < (1u << (8 - bits)); ++i)
-                    decoder->fast[first + i] = { (int32_t)bits, s };
+                    decoder->fast[from + i] = { (int32_t)bits, s };
             } else {
                 decoder->fast[code >> (bits - 8)] = { CMP_FAST_LONG, 0 };
                 decoder->longSymbols[decoder->longCount++] = s;

@@ -132,7 +132,7 @@ constexpr int32_t CMP_FAST_NONE = -2; // no code begins with these bits
 // look-up of the next CMP_WIDE_BITS bits: an entry is (symbol << 8) |
 // bitCount, or CMP_WIDE_SLOW where the fast table and ranges decide.
 constexpr unsigned CMP_WIDE_BITS = 10;
-constexpr uint32_t CMP_WIDE_SLOW = 0xFF;
+constexpr uint32_t CMP_WIDE_SLOW = 0xFFFFFFFF;
 
 struct CmpHuffDecoder {
     struct Fast {
