@@ -602,6 +602,12 @@ struct DictDecoder {
 // copied in words that overrun its end by up to 15 bytes.
 constexpr unsigned FAST_INPUT_WORDS = 6;
 constexpr unsigned FAST_OUTPUT_BYTES = MAX_LENGTH_DELTA + 32;
+// The most one symbol takes from the input (in whole bytes) and gives to
+// the output: a match of the largest length value over a minimum length of
+// up to 16, as a stream's header may set.
+constexpr unsigned FAST_SYMBOL_BYTES = 12;
+constexpr unsigned FAST_SYMBOL_OUTPUT = 255 + 16;
+static_assert(FAST_SYMBOL_OUTPUT + 15 <= FAST_OUTPUT_BYTES);
 
 inline uint32_t LoadLittle (const uint8_t * p) {
     uint32_t v;
@@ -659,11 +665,14 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
     const unsigned outputBytes = dec->outputBytes;
     if (outputBytes - dec->produced < FAST_OUTPUT_BYTES)
         return true;
-    const unsigned outputLimit = outputBytes - FAST_OUTPUT_BYTES;
-    unsigned produced = dec->produced;
+    // The output position as a pointer, and the last one at which a symbol
+    // may start.
+    uint8_t * out = output + dec->produced;
+    uint8_t * const outLimit = output + (outputBytes - FAST_OUTPUT_BYTES);
+    uint8_t * const outEnd = output + outputBytes;
     // Literals and window matches move the cursor with the output; only
     // old-source matches move it otherwise.
-    int64_t cursorLead = dec->cursor - produced;
+    int64_t cursorLead = dec->cursor - dec->produced;
     const uint32_t * litLenWide = dec->litLen->wide;
     const uint32_t * windowWide = dec->window->wide;
     const unsigned windowMin = dec->windowMin;
@@ -704,14 +713,33 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
         CONSUME(count);                  \
     } while (0)
 
-    while (i < symbols && p <= pLast && produced <= outputLimit) {
+    // Symbols that may be decoded before the margins are checked again: each
+    // takes at most FAST_SYMBOL_BYTES of input and produces at most
+    // FAST_SYMBOL_OUTPUT bytes.
+    unsigned budget = 0;
+    unsigned granted = 0;
+    for (;;) {
+        if (!budget) {
+            i += granted;
+            granted = 0;
+            if (i >= symbols || p > pLast || out > outLimit)
+                break;
+            const unsigned byInput = (unsigned)(pLast - p) / FAST_SYMBOL_BYTES + 1;
+            const unsigned byOutput = (unsigned)(outLimit - out) / FAST_SYMBOL_OUTPUT + 1;
+            granted = symbols - i;
+            if (byInput < granted)
+                granted = byInput;
+            if (byOutput < granted)
+                granted = byOutput;
+            budget = granted;
+        }
+        --budget;
         unsigned symbol;
         DECODE(litLenWide, dec->litLen, symbol);
         if (!ok)
             break;
-        ++i;
         if (symbol < 256) {
-            output[produced++] = (uint8_t)symbol;
+            *out++ = (uint8_t)symbol;
             continue;
         }
         if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
@@ -748,30 +776,33 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
                 READ(s_dist.extra[k], distExtra);
                 d = s_dist.base[k] | distExtra;
             }
-            if (length > outputBytes - produced || d >= produced) {
+            if (length > (unsigned)(outEnd - out) || d >= (unsigned)(out - output)) {
                 ok = false;
                 break;
             }
-            uint8_t * to = output + produced;
+            uint8_t * to = out;
             const uint8_t * from = to - d - 1;
             if (d >= 7) {
                 CopyWords8(to, from, length);
             } else if (d >= 3) {
                 CopyWords4(to, from, length);
             } else if (!d) {
-                memset(to, from[0], length);
+                // A run of one byte, eight at a time.
+                const uint64_t v = from[0] * 0x0101010101010101ull;
+                for (unsigned k = 0; k < length; k += 8)
+                    memcpy(to + k, &v, 8);
             } else {
                 for (unsigned j = 0; j < length; ++j)
                     to[j] = from[j];
             }
-            produced += length;
+            out += length;
             continue;
         }
         if (!dec->delta || symbol >= LIT_LEN_SYMBOLS_DELTA) {
             ok = false;
             break;
         }
-        const int64_t cursor = (int64_t)produced + cursorLead;
+        const int64_t cursor = (int64_t)(out - output) + cursorLead;
         const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
         unsigned extra;
         READ(s_extraBitsLength[c], extra);
@@ -788,18 +819,18 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
         if (wsym & 1)
             v = -v;
         const int64_t from = cursor + v;
-        if (length > outputBytes - produced || from < 0 || from + length > (int64_t)dec->oldSourceBytes) {
+        if (length > (unsigned)(outEnd - out) || from < 0 || from + length > (int64_t)dec->oldSourceBytes) {
             ok = false;
             break;
         }
         if (from + length + 16 <= (int64_t)dec->oldSourceBytes)
-            CopyWords8(output + produced, dec->oldSource + from, length);
+            CopyWords8(out, dec->oldSource + from, length);
         else
-            memcpy(output + produced, dec->oldSource + from, length);
-        produced += length;
+            memcpy(out, dec->oldSource + from, length);
+        out += length;
         const int64_t jump = from - dec->lastDeltaPos;
         if (jump <= (int64_t)dec->deltaMin + 255 && -jump <= (int64_t)dec->deltaMin + 255)
-            cursorLead = from + length - (int64_t)produced;
+            cursorLead = from + length - (int64_t)(out - output);
         dec->lastDeltaPos = from;
     }
 #undef READ
@@ -808,8 +839,8 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
 #undef CONSUME
 #undef PEEK
 
-    dec->produced = produced;
-    dec->cursor = (int64_t)produced + cursorLead;
+    dec->produced = (unsigned)(out - output);
+    dec->cursor = (int64_t)dec->produced + cursorLead;
     *done = i;
     CmpBitSeek(reader, (uint64_t)(p - words) * 8 + b);
     return ok;
