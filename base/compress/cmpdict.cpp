@@ -596,10 +596,10 @@ struct DictDecoder {
     const CmpHuffDecoder * deltaDist;
 };
 
-// Margins of the fast loop: the bits of one symbol with its extra bits and
-// distance (at most 31 + 5 + 31 + 29) lie within three words from the
-// position, and two more are peeked; a match of at most 261 bytes may be
-// copied in words that overrun its end by up to 15 bytes.
+// Margins of the fast loop: one symbol with its extra bits and distance
+// (at most 31 + 5 + 31 + 29 bits) loads at most three words, which must
+// lie within the stream; a match may be copied in words that overrun its
+// end by up to 15 bytes.
 constexpr unsigned FAST_INPUT_WORDS = 6;
 constexpr unsigned FAST_OUTPUT_BYTES = MAX_LENGTH_DELTA + 32;
 // The most one symbol takes from the input (in whole bytes) and gives to
@@ -657,9 +657,15 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
     const uint64_t position = CmpBitTell(reader);
     if (position / 32 > lastWord)
         return true;
+    // The next 64 bits of the stream in hi:lo, left-aligned, of which valid
+    // (33 to 64) are, and p the next word to load into them.
     const uint8_t * p = words + (size_t)(position / 32) * 4;
     const uint8_t * const pLast = words + (size_t)lastWord * 4;
-    unsigned b = (unsigned)(position % 32);
+    const unsigned skip = (unsigned)(position % 32);
+    uint32_t hi = (LoadLittle(p) << skip) | ((LoadLittle(p + 4) >> 1) >> (31 - skip));
+    uint32_t lo = LoadLittle(p + 4) << skip;
+    unsigned valid = 64 - skip;
+    p += 8;
 
     uint8_t * const output = dec->output;
     const unsigned outputBytes = dec->outputBytes;
@@ -679,12 +685,22 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
     unsigned i = *done;
     bool ok = true;
 
-#define PEEK() ((LoadLittle(p) << b) | ((LoadLittle(p + 4) >> 1) >> (31 - b)))
-#define CONSUME(n)         \
-    do {                   \
-        b += (n);          \
-        p += (b >> 5) * 4; \
-        b &= 31;           \
+#define PEEK() hi
+// Shifts n < 32 bits out; when no more than 32 valid bits are left (all in
+// hi), the next word goes in behind them.
+#define CONSUME(n)                                        \
+    do {                                                  \
+        const unsigned shift = (n);                       \
+        hi = (hi << shift) | ((lo >> 1) >> (31 - shift)); \
+        lo <<= shift;                                     \
+        valid -= shift;                                   \
+        if (valid <= 32) {                                \
+            const uint32_t word = LoadLittle(p);          \
+            p += 4;                                       \
+            hi |= (word >> 1) >> (valid - 1);             \
+            lo = word << (32 - valid);                    \
+            valid += 32;                                  \
+        }                                                 \
     } while (0)
 // The next code of decoder (wide table, then the slow road) into sym.
 #define DECODE(wide, decoder, sym)                                   \
@@ -842,7 +858,7 @@ bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsi
     dec->produced = (unsigned)(out - output);
     dec->cursor = (int64_t)dec->produced + cursorLead;
     *done = i;
-    CmpBitSeek(reader, (uint64_t)(p - words) * 8 + b);
+    CmpBitSeek(reader, (uint64_t)(p - words) * 8 - valid);
     return ok;
 }
 
