@@ -299,29 +299,31 @@ unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     // A candidate can replace the best only if it agrees with here in every
     // byte up to and including offset best: the four bytes ending there are
     // compared first.
-    unsigned tailAt = best - 3;
-    uint32_t tail = Load32(here + tailAt);
-    while (i) {
-        const uint32_t entry = sorted[--i];
+    const uint32_t * c = sorted + i;
+    const uint32_t * checkAt = sorted + checkIndex;
+    const uint8_t * baseTail = base + best - 3;
+    uint32_t tail = Load32(here + best - 3);
+    while (c != sorted) {
+        const uint32_t entry = *--c;
         if (entry < limit)
             break;
-        if (i == checkIndex) {
+        if (c == checkAt) {
             if (best > 9 || checkpoint == 255)
                 break;
             checkpoint += 64;
-            checkIndex -= 64;
+            checkAt -= 64;
         }
-        const uint8_t * there = base + (entry & STRETCH_MASK);
-        if (Load32(there + tailAt) != tail)
+        if (Load32(baseTail + (entry & STRETCH_MASK)) != tail)
             continue;
+        const uint8_t * there = base + (entry & STRETCH_MASK);
         const unsigned length = MatchLength(there, here, 0, maxLength);
         if (length > best) {
             best = length;
             *distValue = (unsigned)(here - there) - 1;
             if (length == MAX_LENGTH || t + best >= n)
                 break;
-            tailAt = best - 3;
-            tail = Load32(here + tailAt);
+            baseTail = base + best - 3;
+            tail = Load32(here + best - 3);
         }
     }
     return best;
