@@ -19,11 +19,15 @@ constexpr unsigned MAX_LENGTH = 258;
 constexpr unsigned MAX_LENGTH_DELTA = 261;
 constexpr unsigned WINDOW_SIZE = 32768;
 constexpr unsigned WINDOW_HASH_MASK = 0x7FFF;
+constexpr unsigned WINDOW_HASHES = WINDOW_HASH_MASK + 1;
 // Positions sorted at a time, the window before the first search among
 // them included; a sorted entry keeps the hash above the position's offset.
 constexpr unsigned STRETCH_BITS = 17;
 constexpr unsigned STRETCH = 1u << STRETCH_BITS;
 constexpr unsigned STRETCH_MASK = STRETCH - 1;
+// Sources up to this size link their positions in 16-bit chains instead.
+constexpr unsigned SHORT_SOURCE_BYTES = 0xFFFF;
+constexpr unsigned CHAIN_NONE = 0xFFFF;
 constexpr unsigned DELTA_HASH_SIZE = 1u << 18;
 constexpr unsigned DELTA_HASH_MASK = DELTA_HASH_SIZE - 1;
 constexpr uint32_t DELTA_CHAIN_END = (uint32_t)-1;
@@ -142,6 +146,9 @@ struct DictEncoder {
     uint32_t * sorted; // (hash << STRETCH_BITS) | (position - windowLo)
     uint32_t * scratch; // the sort's second buffer
     uint32_t * rank; // the index in sorted of each position of the stretch
+    // For short sources instead: the previous position of each position's
+    // hash (see BuildChains).
+    uint16_t * chain;
     uint32_t * deltaHead;
     uint32_t * deltaLink;
 
@@ -329,6 +336,88 @@ unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     return best;
 }
 
+// Links every position of a short source to the previous position with
+// the same hash; a position without one links to CHAIN_NONE, which lies
+// past every position and so fails the window test of any search.
+void BuildChains (DictEncoder * enc) {
+    uint16_t * head = static_cast<uint16_t *>(ALLOC(WINDOW_HASHES * sizeof(uint16_t)));
+    memset(head, 0xFF, WINDOW_HASHES * sizeof(uint16_t));
+    static_assert(CHAIN_NONE == 0xFFFF);
+    const uint8_t * src = enc->source;
+    uint16_t * chain = enc->chain;
+    const unsigned count = enc->hashable;
+    if (count) {
+        uint32_t sum = s_hash.value[src[0]] + s_hash.value[src[1]];
+        for (unsigned q = 0; q < count; ++q) {
+            sum += s_hash.value[src[q + 2]];
+            const uint32_t h = sum & WINDOW_HASH_MASK;
+            sum -= s_hash.value[src[q]];
+            chain[q] = head[h];
+            head[h] = (uint16_t)q;
+        }
+    }
+    FREE(head);
+}
+
+// WindowSearch for a short source, walking the chains of BuildChains.
+unsigned WindowSearchShort (const DictEncoder * enc, unsigned t, unsigned * distValue) {
+    const uint8_t * src = enc->source;
+    const unsigned n = enc->sourceBytes;
+    if ((uint64_t)t + MIN_LENGTH > n)
+        return 0;
+    unsigned best = MIN_LENGTH - 1;
+    const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
+    if (t + best >= n)
+        return 0;
+    const uint8_t * here = src + t;
+    const uint16_t * chain = enc->chain;
+    unsigned candidates = 0;
+    unsigned checkpoint = 63;
+
+    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
+    unsigned p = chain[t];
+    for (;; p = chain[p]) {
+        if (t - p > WINDOW_SIZE)
+            return 0;
+        if (candidates == checkpoint) {
+            if (checkpoint == 255)
+                return 0;
+            checkpoint += 64;
+        }
+        ++candidates;
+        if ((Load32(src + p) & 0xFFFFFF) != head)
+            continue;
+        best = MatchLength(src + p, here, MIN_LENGTH, maxLength);
+        *distValue = t - p - 1;
+        if (best == MAX_LENGTH || t + best >= n)
+            return best;
+        break;
+    }
+
+    const uint8_t * srcTail = src + best - 3;
+    uint32_t tail = Load32(here + best - 3);
+    for (p = chain[p]; t - p <= WINDOW_SIZE; p = chain[p]) {
+        if (candidates == checkpoint) {
+            if (best > 9 || checkpoint == 255)
+                break;
+            checkpoint += 64;
+        }
+        ++candidates;
+        if (Load32(srcTail + p) != tail)
+            continue;
+        const unsigned length = MatchLength(src + p, here, 0, maxLength);
+        if (length > best) {
+            best = length;
+            *distValue = t - p - 1;
+            if (length == MAX_LENGTH || t + best >= n)
+                break;
+            srcTail = src + best - 3;
+            tail = Load32(here + best - 3);
+        }
+    }
+    return best;
+}
+
 // Longest match of the source at t in the old source; 0 when none of at
 // least MIN_LENGTH_DELTA bytes.
 unsigned DeltaSearch (const DictEncoder * enc, unsigned t, unsigned * oldPos) {
@@ -506,12 +595,19 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
         CmpBitWrite(writer, MIN_LENGTH_DELTA - 1, 4);
 
     enc->hashable = sourceBytes > 2 ? sourceBytes - 2 : 0;
-    const unsigned stretch = enc->hashable < STRETCH ? enc->hashable : STRETCH;
-    enc->sorted = static_cast<uint32_t *>(ALLOC((stretch ? stretch : 1) * sizeof(uint32_t)));
-    enc->scratch = static_cast<uint32_t *>(ALLOC((stretch ? stretch : 1) * sizeof(uint32_t)));
-    enc->rank = static_cast<uint32_t *>(ALLOC((stretch ? stretch : 1) * sizeof(uint32_t)));
-    enc->windowLo = 0;
-    enc->windowHi = 0;
+    const bool shortSource = sourceBytes <= SHORT_SOURCE_BYTES;
+    if (shortSource) {
+        // A short source's chains fit in 16-bit links, read from the cache.
+        enc->chain = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
+        BuildChains(enc);
+    } else {
+        const unsigned stretch = enc->hashable < STRETCH ? enc->hashable : STRETCH;
+        enc->sorted = static_cast<uint32_t *>(ALLOC(stretch * sizeof(uint32_t)));
+        enc->scratch = static_cast<uint32_t *>(ALLOC(stretch * sizeof(uint32_t)));
+        enc->rank = static_cast<uint32_t *>(ALLOC(stretch * sizeof(uint32_t)));
+        enc->windowLo = 0;
+        enc->windowHi = 0;
+    }
     // A block holds at most one operation per source byte.
     const unsigned maxOps = sourceBytes < BLOCK_MAX_OPS ? sourceBytes + 1 : BLOCK_MAX_OPS;
     enc->ops = static_cast<uint16_t *>(ALLOC(maxOps * sizeof(uint16_t)));
@@ -540,7 +636,7 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     while (t < sourceBytes) {
         unsigned distValue = 0;
         unsigned oldPos = 0;
-        const unsigned windowLength = WindowSearch(enc, t, &distValue);
+        const unsigned windowLength = shortSource ? WindowSearchShort(enc, t, &distValue) : WindowSearch(enc, t, &distValue);
         const unsigned deltaLength = delta ? DeltaSearch(enc, t, &oldPos) : 0;
         if (pendingLength && pendingLength >= windowLength && pendingLength >= deltaLength) {
             if (pendingDelta)
@@ -573,6 +669,7 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     FREE(enc->sorted);
     FREE(enc->scratch);
     FREE(enc->rank);
+    FREE(enc->chain);
     FREE(enc->ops);
     FREE(enc->distances);
     FREE(enc->deltas);
