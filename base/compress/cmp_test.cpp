@@ -900,3 +900,31 @@ TEST(Cmp, RoundTripsOfEverySmallSize) {
         }
     }
 }
+
+// Damage deep inside long streams, where the expander reads the words
+// directly, fails or expands without writing past the output, in both
+// modes.
+TEST(Cmp, ByteFlipsInLongStreamsNeverWritePastTheOutput) {
+    const Bytes old = Mixed(150000, 51);
+    const Bytes sources[] = { Mixed(150000, 52), Records(150000, 53), Edited(old, 54) };
+    Rng rng{ 77 };
+    unsigned failures = 0;
+    for (unsigned s = 0; s < 3; ++s) {
+        const Bytes & source = sources[s];
+        const Bytes * base = s == 2 ? &old : nullptr;
+        Bytes block(source.size());
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), base ? base->data() : nullptr, base ? (unsigned)base->size() : 0, 0);
+        block.resize(bytes);
+        ASSERT_LT(bytes, source.size());
+        for (unsigned round = 0; round < 150; ++round) {
+            Bytes damaged = block;
+            damaged[rng.Next() % damaged.size()] ^= (uint8_t)(1 + rng.Next() % 255);
+            if (!Expand(damaged, (unsigned)source.size(), nullptr, base))
+                ++failures;
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(failures, 150u);
+}
