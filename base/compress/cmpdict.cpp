@@ -247,95 +247,6 @@ inline unsigned MatchLength (const uint8_t * a, const uint8_t * b, unsigned from
     return length;
 }
 
-// Longest earlier match at t within the window; 0 when none of at least
-// MIN_LENGTH bytes.
-//
-// Candidates are the earlier positions with the same hash, newest first,
-// within WINDOW_SIZE bytes. A walk stops before its 64th, 128th or 192nd
-// candidate once the best length exceeds 9, never examines a 256th, and
-// stops once the best match reaches the end of the source or MAX_LENGTH.
-// Hash collisions count as candidates.
-unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
-    const uint8_t * src = enc->source;
-    const unsigned n = enc->sourceBytes;
-    if ((uint64_t)t + MIN_LENGTH > n)
-        return 0;
-    unsigned best = MIN_LENGTH - 1;
-    const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
-    if (t + best >= n)
-        return 0;
-    const uint8_t * here = src + t;
-    if (t >= enc->windowHi)
-        BuildWindow(enc, t);
-    const uint32_t * const sorted = enc->sorted;
-    const uint8_t * const base = src + enc->windowLo;
-    const unsigned offset = t - enc->windowLo;
-    unsigned i = enc->rank[offset];
-    // Entries before position t's own are earlier positions of the same
-    // hash while they are at least this (the hash sits above the offset):
-    // one comparison ends both the hash's run and the window.
-    const uint32_t limit = (sorted[i] & ~STRETCH_MASK) | (offset > WINDOW_SIZE ? offset - WINDOW_SIZE : 0);
-    // The index of the 64th candidate, where the first checkpoint falls.
-    unsigned checkIndex = i - 64;
-    unsigned checkpoint = 63;
-
-    // Until a match is found, a candidate needs only its first three bytes.
-    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
-    for (;;) {
-        if (!i)
-            return 0;
-        const uint32_t entry = sorted[--i];
-        if (entry < limit)
-            return 0;
-        if (i == checkIndex) {
-            if (checkpoint == 255)
-                return 0;
-            checkpoint += 64;
-            checkIndex -= 64;
-        }
-        const uint8_t * there = base + (entry & STRETCH_MASK);
-        if ((Load32(there) & 0xFFFFFF) != head)
-            continue;
-        best = MatchLength(there, here, MIN_LENGTH, maxLength);
-        *distValue = (unsigned)(here - there) - 1;
-        if (best == MAX_LENGTH || t + best >= n)
-            return best;
-        break;
-    }
-
-    // A candidate can replace the best only if it agrees with here in every
-    // byte up to and including offset best: the four bytes ending there are
-    // compared first.
-    const uint32_t * c = sorted + i;
-    const uint32_t * checkAt = sorted + checkIndex;
-    const uint8_t * baseTail = base + best - 3;
-    uint32_t tail = Load32(here + best - 3);
-    while (c != sorted) {
-        const uint32_t entry = *--c;
-        if (entry < limit)
-            break;
-        if (c == checkAt) {
-            if (best > 9 || checkpoint == 255)
-                break;
-            checkpoint += 64;
-            checkAt -= 64;
-        }
-        if (Load32(baseTail + (entry & STRETCH_MASK)) != tail)
-            continue;
-        const uint8_t * there = base + (entry & STRETCH_MASK);
-        const unsigned length = MatchLength(there, here, 0, maxLength);
-        if (length > best) {
-            best = length;
-            *distValue = (unsigned)(here - there) - 1;
-            if (length == MAX_LENGTH || t + best >= n)
-                break;
-            baseTail = base + best - 3;
-            tail = Load32(here + best - 3);
-        }
-    }
-    return best;
-}
-
 // Links every position of a short source to the previous position with
 // the same hash; a position without one links to CHAIN_NONE, which lies
 // past every position and so fails the window test of any search.
@@ -359,63 +270,123 @@ void BuildChains (DictEncoder * enc) {
     FREE(head);
 }
 
-// WindowSearch for a short source, walking the chains of BuildChains.
-unsigned WindowSearchShort (const DictEncoder * enc, unsigned t, unsigned * distValue) {
-    const uint8_t * src = enc->source;
-    const unsigned n = enc->sourceBytes;
-    if ((uint64_t)t + MIN_LENGTH > n)
-        return 0;
-    unsigned best = MIN_LENGTH - 1;
-    const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
-    if (t + best >= n)
-        return 0;
-    const uint8_t * here = src + t;
-    const uint16_t * chain = enc->chain;
-    unsigned candidates = 0;
-    unsigned checkpoint = 63;
+// The candidates of one window search, newest first: Next gives the next
+// one's offset from the walk's base, or false once they are exhausted.
+struct SortedWalk {
+    const uint32_t * sorted;
+    const uint32_t * c; // one past the next entry
+    uint32_t limit; // entries below it are another hash or out of the window
+    bool Next (unsigned * offset) {
+        if (c == sorted)
+            return false;
+        const uint32_t entry = *--c;
+        if (entry < limit)
+            return false;
+        *offset = entry & STRETCH_MASK;
+        return true;
+    }
+};
 
-    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
-    unsigned p = chain[t];
-    for (;; p = chain[p]) {
+struct ChainWalk {
+    const uint16_t * chain;
+    unsigned p;
+    unsigned t;
+    bool Next (unsigned * offset) {
+        p = chain[p];
         if (t - p > WINDOW_SIZE)
+            return false;
+        *offset = p;
+        return true;
+    }
+};
+
+// Longest earlier match at here (position t) among the walk's candidates;
+// 0 when none of at least MIN_LENGTH bytes. t + MIN_LENGTH - 1 < n.
+//
+// A walk stops before its 64th, 128th or 192nd candidate once the best
+// length exceeds 9, never examines a 256th, and stops once the best match
+// reaches the end of the source or MAX_LENGTH. Hash collisions count as
+// candidates.
+template <class TWalk>
+unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * here, unsigned t, unsigned n, unsigned * distValue) {
+    const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
+    unsigned best = MIN_LENGTH - 1;
+    // Candidates left before the next checkpoint.
+    unsigned left = 63;
+    unsigned checkpoint = 63;
+    unsigned offset;
+
+    // Until a match is found, a candidate needs only its first three bytes.
+    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
+    for (;;) {
+        if (!walk.Next(&offset))
             return 0;
-        if (candidates == checkpoint) {
+        if (!left) {
             if (checkpoint == 255)
                 return 0;
             checkpoint += 64;
+            left = 64;
         }
-        ++candidates;
-        if ((Load32(src + p) & 0xFFFFFF) != head)
+        --left;
+        const uint8_t * there = base + offset;
+        if ((Load32(there) & 0xFFFFFF) != head)
             continue;
-        best = MatchLength(src + p, here, MIN_LENGTH, maxLength);
-        *distValue = t - p - 1;
+        best = MatchLength(there, here, MIN_LENGTH, maxLength);
+        *distValue = (unsigned)(here - there) - 1;
         if (best == MAX_LENGTH || t + best >= n)
             return best;
         break;
     }
 
-    const uint8_t * srcTail = src + best - 3;
+    // A candidate can replace the best only if it agrees with here in every
+    // byte up to and including offset best: the four bytes ending there are
+    // compared first.
+    const uint8_t * baseTail = base + best - 3;
     uint32_t tail = Load32(here + best - 3);
-    for (p = chain[p]; t - p <= WINDOW_SIZE; p = chain[p]) {
-        if (candidates == checkpoint) {
+    while (walk.Next(&offset)) {
+        if (!left) {
             if (best > 9 || checkpoint == 255)
                 break;
             checkpoint += 64;
+            left = 64;
         }
-        ++candidates;
-        if (Load32(srcTail + p) != tail)
+        --left;
+        if (Load32(baseTail + offset) != tail)
             continue;
-        const unsigned length = MatchLength(src + p, here, 0, maxLength);
+        const uint8_t * there = base + offset;
+        const unsigned length = MatchLength(there, here, 0, maxLength);
         if (length > best) {
             best = length;
-            *distValue = t - p - 1;
+            *distValue = (unsigned)(here - there) - 1;
             if (length == MAX_LENGTH || t + best >= n)
                 break;
-            srcTail = src + best - 3;
+            baseTail = base + best - 3;
             tail = Load32(here + best - 3);
         }
     }
     return best;
+}
+
+// Longest earlier match at t within the window; 0 when none of at least
+// MIN_LENGTH bytes. Short sources walk their chains, others the sorted
+// positions.
+unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
+    const uint8_t * src = enc->source;
+    const unsigned n = enc->sourceBytes;
+    if ((uint64_t)t + MIN_LENGTH > n)
+        return 0;
+    if (enc->chain)
+        return SearchCandidates(ChainWalk{ enc->chain, t, t }, src, src + t, t, n, distValue);
+    if (t >= enc->windowHi)
+        BuildWindow(enc, t);
+    const uint32_t * const sorted = enc->sorted;
+    const unsigned offset = t - enc->windowLo;
+    const unsigned i = enc->rank[offset];
+    // Entries before position t's own are earlier positions of the same
+    // hash while they are at least this (the hash sits above the offset):
+    // one comparison ends both the hash's run and the window.
+    const uint32_t limit = (sorted[i] & ~STRETCH_MASK) | (offset > WINDOW_SIZE ? offset - WINDOW_SIZE : 0);
+    return SearchCandidates(SortedWalk{ sorted, sorted + i, limit }, src + enc->windowLo, src + t, t, n, distValue);
 }
 
 // Longest match of the source at t in the old source; 0 when none of at
@@ -636,7 +607,7 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     while (t < sourceBytes) {
         unsigned distValue = 0;
         unsigned oldPos = 0;
-        const unsigned windowLength = shortSource ? WindowSearchShort(enc, t, &distValue) : WindowSearch(enc, t, &distValue);
+        const unsigned windowLength = WindowSearch(enc, t, &distValue);
         const unsigned deltaLength = delta ? DeltaSearch(enc, t, &oldPos) : 0;
         if (pendingLength && pendingLength >= windowLength && pendingLength >= deltaLength) {
             if (pendingDelta)
