@@ -790,31 +790,37 @@ TEST(Cmp, TruncatedBlocksFail) {
     }
 }
 
-TEST(Cmp, ByteFlipsNeverWritePastTheOutput) {
-    const Bytes old = Mixed(20000, 21);
-    const Bytes sources[] = { Text(6000, 22), Mixed(20000, 23), Edited(old, 24) };
-    Rng rng{ 99 };
+// Packs each source (the last against old when old is given), then
+// expands rounds damaged copies of each, with 1 to maxFlips bytes changed;
+// returns how many expansions failed.
+static unsigned ExpandDamaged (const std::vector<Bytes> & sources, const Bytes * old, unsigned rounds, unsigned maxFlips, uint32_t seed) {
+    Rng rng{ seed };
     unsigned failures = 0;
-    for (unsigned s = 0; s < 3; ++s) {
+    for (size_t s = 0; s < sources.size(); ++s) {
         const Bytes & source = sources[s];
-        const Bytes * base = s == 2 ? &old : nullptr;
+        const Bytes * base = old && s + 1 == sources.size() ? old : nullptr;
         Bytes block(source.size());
         unsigned bytes = 0;
         CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), base ? base->data() : nullptr, base ? (unsigned)base->size() : 0, 0);
         block.resize(bytes);
-        ASSERT_LT(bytes, source.size());
-        for (unsigned round = 0; round < 1000; ++round) {
+        EXPECT_LT(bytes, source.size());
+        for (unsigned round = 0; round < rounds; ++round) {
             Bytes damaged = block;
-            const unsigned flips = 1 + rng.Next() % 3;
+            const unsigned flips = 1 + rng.Next() % maxFlips;
             for (unsigned f = 0; f < flips; ++f)
                 damaged[rng.Next() % damaged.size()] ^= (uint8_t)(1 + rng.Next() % 255);
             if (!Expand(damaged, (unsigned)source.size(), nullptr, base))
                 ++failures;
-            if (HasFailure())
-                return;
+            if (testing::Test::HasFailure())
+                return failures;
         }
     }
-    EXPECT_GT(failures, 1000u);
+    return failures;
+}
+
+TEST(Cmp, ByteFlipsNeverWritePastTheOutput) {
+    const Bytes old = Mixed(20000, 21);
+    EXPECT_GT(ExpandDamaged({ Text(6000, 22), Mixed(20000, 23), Edited(old, 24) }, &old, 1000, 3, 99), 1000u);
 }
 
 namespace {
@@ -906,25 +912,5 @@ TEST(Cmp, RoundTripsOfEverySmallSize) {
 // modes.
 TEST(Cmp, ByteFlipsInLongStreamsNeverWritePastTheOutput) {
     const Bytes old = Mixed(150000, 51);
-    const Bytes sources[] = { Mixed(150000, 52), Records(150000, 53), Edited(old, 54) };
-    Rng rng{ 77 };
-    unsigned failures = 0;
-    for (unsigned s = 0; s < 3; ++s) {
-        const Bytes & source = sources[s];
-        const Bytes * base = s == 2 ? &old : nullptr;
-        Bytes block(source.size());
-        unsigned bytes = 0;
-        CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), base ? base->data() : nullptr, base ? (unsigned)base->size() : 0, 0);
-        block.resize(bytes);
-        ASSERT_LT(bytes, source.size());
-        for (unsigned round = 0; round < 150; ++round) {
-            Bytes damaged = block;
-            damaged[rng.Next() % damaged.size()] ^= (uint8_t)(1 + rng.Next() % 255);
-            if (!Expand(damaged, (unsigned)source.size(), nullptr, base))
-                ++failures;
-            if (HasFailure())
-                return;
-        }
-    }
-    EXPECT_GT(failures, 150u);
+    EXPECT_GT(ExpandDamaged({ Mixed(150000, 52), Records(150000, 53), Edited(old, 54) }, &old, 150, 1, 77), 150u);
 }

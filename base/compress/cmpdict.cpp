@@ -178,6 +178,20 @@ inline uint32_t Hash6 (const uint8_t * p, unsigned available) {
     return sum & DELTA_HASH_MASK;
 }
 
+// Calls visit(q, Hash3(src + q)) for q from 0 to count - 1, the sum of the
+// three bytes' values slid along.
+template <class TVisit>
+inline void ForEachHash3 (const uint8_t * src, unsigned count, TVisit visit) {
+    if (!count)
+        return;
+    uint32_t sum = s_hash.value[src[0]] + s_hash.value[src[1]];
+    for (unsigned q = 0; q < count; ++q) {
+        sum += s_hash.value[src[q + 2]];
+        visit(q, sum & WINDOW_HASH_MASK);
+        sum -= s_hash.value[src[q]];
+    }
+}
+
 // Sorts the positions from the one WINDOW_SIZE before `from` to the end of
 // a stretch of STRETCH positions by hash and, within a hash, by position
 // (two stable counting passes over the hash bits), and records each
@@ -196,18 +210,11 @@ void BuildWindow (DictEncoder * enc, unsigned from) {
     uint32_t * keys = enc->scratch;
     unsigned lowCount[256 + 1] = {};
     unsigned highCount[128 + 1] = {};
-    if (count) {
-        // The sum of three bytes' values, slid along.
-        uint32_t sum = s_hash.value[src[0]] + s_hash.value[src[1]];
-        for (unsigned q = 0; q < count; ++q) {
-            sum += s_hash.value[src[q + 2]];
-            const uint32_t h = sum & WINDOW_HASH_MASK;
-            sum -= s_hash.value[src[q]];
-            keys[q] = (h << STRETCH_BITS) | q;
-            ++lowCount[(h & 0xFF) + 1];
-            ++highCount[(h >> 8) + 1];
-        }
-    }
+    ForEachHash3(src, count, [&] (unsigned q, uint32_t h) {
+        keys[q] = (h << STRETCH_BITS) | q;
+        ++lowCount[(h & 0xFF) + 1];
+        ++highCount[(h >> 8) + 1];
+    });
     for (unsigned k = 0; k < 256; ++k)
         lowCount[k + 1] += lowCount[k];
     for (unsigned k = 0; k < 128; ++k)
@@ -257,16 +264,10 @@ void BuildChains (DictEncoder * enc) {
     const uint8_t * src = enc->source;
     uint16_t * chain = enc->chain;
     const unsigned count = enc->hashable;
-    if (count) {
-        uint32_t sum = s_hash.value[src[0]] + s_hash.value[src[1]];
-        for (unsigned q = 0; q < count; ++q) {
-            sum += s_hash.value[src[q + 2]];
-            const uint32_t h = sum & WINDOW_HASH_MASK;
-            sum -= s_hash.value[src[q]];
-            chain[q] = head[h];
-            head[h] = (uint16_t)q;
-        }
-    }
+    ForEachHash3(src, count, [&] (unsigned q, uint32_t h) {
+        chain[q] = head[h];
+        head[h] = (uint16_t)q;
+    });
     FREE(head);
 }
 

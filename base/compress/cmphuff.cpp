@@ -53,11 +53,19 @@ struct FixedLengths {
 
 constexpr FixedLengths s_fixedLengths;
 
-// Assigns canonical codes to the symbols that have one. Returns false when
-// the lengths over-subscribe the code space.
-bool AssignCodes (const uint8_t lengths[], const bool hasCode[], unsigned symbols, CmpHuffCode codes[]) {
-    // The symbols of each length in increasing order, by a counting sort.
-    unsigned first[CMP_MAX_CODE_BITS + 2] = {};
+// The symbols that have a code by length, and within a length in
+// increasing order: those of length L are order[first[L] .. first[L + 1]).
+struct LengthOrder {
+    unsigned first[CMP_MAX_CODE_BITS + 2];
+    uint16_t order[CMP_MAX_SYMBOLS];
+};
+
+// A counting sort of the symbols by length.
+void SortByLength (const uint8_t lengths[], const bool hasCode[], unsigned symbols, LengthOrder * sorted) {
+    static_assert(CMP_MAX_SYMBOLS >= FIXED_SYMBOLS);
+    unsigned * first = sorted->first;
+    for (unsigned bits = 0; bits < CMP_MAX_CODE_BITS + 2; ++bits)
+        first[bits] = 0;
     for (unsigned s = 0; s < symbols; ++s) {
         if (hasCode[s]) {
             ASSERT(lengths[s] <= CMP_MAX_CODE_BITS);
@@ -66,21 +74,27 @@ bool AssignCodes (const uint8_t lengths[], const bool hasCode[], unsigned symbol
     }
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
         first[bits + 1] += first[bits];
-    uint16_t order[CMP_MAX_SYMBOLS > FIXED_SYMBOLS ? CMP_MAX_SYMBOLS : FIXED_SYMBOLS];
     unsigned next[CMP_MAX_CODE_BITS + 1];
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
         next[bits] = first[bits];
     for (unsigned s = 0; s < symbols; ++s)
         if (hasCode[s])
-            order[next[lengths[s]]++] = (uint16_t)s;
+            sorted->order[next[lengths[s]]++] = (uint16_t)s;
+}
+
+// Assigns canonical codes to the symbols that have one. Returns false when
+// the lengths over-subscribe the code space.
+bool AssignCodes (const uint8_t lengths[], const bool hasCode[], unsigned symbols, CmpHuffCode codes[]) {
+    LengthOrder sorted;
+    SortByLength(lengths, hasCode, symbols, &sorted);
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
         if (bits)
             e = 2 * e + 1;
-        for (unsigned k = first[bits]; k < first[bits + 1]; ++k) {
+        for (unsigned k = sorted.first[bits]; k < sorted.first[bits + 1]; ++k) {
             if (e < 0)
                 return false;
-            const unsigned s = order[k];
+            const unsigned s = sorted.order[k];
             codes[s].bitCount = bits;
             codes[s].value = (uint32_t)e;
             --e;
@@ -270,31 +284,15 @@ bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], con
     memset(decoder->wide, 0xFF, sizeof(decoder->wide));
     static_assert(CMP_WIDE_SLOW == 0xFFFFFFFF);
 
-    // The symbols of each length in increasing order, by a counting sort.
-    unsigned first[CMP_MAX_CODE_BITS + 2] = {};
-    for (unsigned s = 0; s < symbols; ++s) {
-        if (hasCode[s]) {
-            ASSERT(lengths[s] <= CMP_MAX_CODE_BITS);
-            ++first[lengths[s] + 1];
-        }
-    }
-    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
-        first[bits + 1] += first[bits];
-    uint16_t order[CMP_MAX_SYMBOLS];
-    unsigned next[CMP_MAX_CODE_BITS + 1];
-    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
-        next[bits] = first[bits];
-    for (unsigned s = 0; s < symbols; ++s)
-        if (hasCode[s])
-            order[next[lengths[s]]++] = (uint16_t)s;
-
+    LengthOrder sorted;
+    SortByLength(lengths, hasCode, symbols, &sorted);
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
         if (bits)
             e = 2 * e + 1;
         const unsigned firstIndex = decoder->longCount;
-        for (unsigned k = first[bits]; k < first[bits + 1]; ++k) {
-            const unsigned s = order[k];
+        for (unsigned k = sorted.first[bits]; k < sorted.first[bits + 1]; ++k) {
+            const unsigned s = sorted.order[k];
             if (e < 0) {
                 for (CmpHuffDecoder::Fast & entry : decoder->fast)
                     entry = { CMP_FAST_NONE, 0 };

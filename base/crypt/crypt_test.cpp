@@ -69,34 +69,29 @@ static std::vector<ShaPath> ShaPaths () {
     return paths;
 }
 
-// The digests of a message absorbed in pieces of at most piece bytes (0:
+// The digest of a message absorbed in pieces of at most piece bytes (0:
 // one call), through the given block functions.
-static std::vector<uint8_t> Sha1Of (FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece = 0) {
-    Sha1State state;
-    Sha1Init(&state);
+template <typename TState, void (*Init)(TState *), void (*Update)(TState *, const void *, unsigned), typename TFinal>
+static std::vector<uint8_t> DigestOf (TFinal final, unsigned digestBytes, FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece) {
+    TState state;
+    Init(&state);
     state.blocks = blocks;
     for (unsigned done = 0; done < bytes;) {
         const unsigned take = piece && bytes - done > piece ? piece : bytes - done;
-        Sha1Update(&state, data + done, take);
+        Update(&state, data + done, take);
         done += take;
     }
-    std::vector<uint8_t> digest(20);
-    Sha1Final(&state, digest.data());
+    std::vector<uint8_t> digest(digestBytes);
+    final(&state, digest.data());
     return digest;
 }
 
+static std::vector<uint8_t> Sha1Of (FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece = 0) {
+    return DigestOf<Sha1State, Sha1Init, Sha1Update>(Sha1Final, 20, blocks, data, bytes, piece);
+}
+
 static std::vector<uint8_t> Sha256Of (FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece = 0) {
-    Sha256State state;
-    Sha256Init(&state);
-    state.blocks = blocks;
-    for (unsigned done = 0; done < bytes;) {
-        const unsigned take = piece && bytes - done > piece ? piece : bytes - done;
-        Sha256Update(&state, data + done, take);
-        done += take;
-    }
-    std::vector<uint8_t> digest(32);
-    Sha256Final(&state, digest.data());
-    return digest;
+    return DigestOf<Sha256State, Sha256Init, Sha256Update>(Sha256Final, 32, blocks, data, bytes, piece);
 }
 
 TEST(CryptHash, Fips180Vectors) {
