@@ -271,8 +271,17 @@ void BuildChains (DictEncoder * enc) {
     FREE(head);
 }
 
+// What a walk's Scan found: the end of the candidates, a candidate before
+// which the count of candidates ran out (a checkpoint), or one that
+// passes the test.
+constexpr unsigned SCAN_END = 0;
+constexpr unsigned SCAN_CHECKPOINT = 1;
+constexpr unsigned SCAN_PASS = 2;
+
 // The candidates of one window search, newest first: Next gives the next
-// one's offset from the walk's base, or false once they are exhausted.
+// one's offset from the walk's base, or false once they are exhausted;
+// Scan goes on to the next whose four bytes at baseTail match tail,
+// counting the candidates it passes down in *left.
 struct SortedWalk {
     const uint32_t * sorted;
     const uint32_t * c; // one past the next entry
@@ -286,6 +295,17 @@ struct SortedWalk {
         *offset = entry & STRETCH_MASK;
         return true;
     }
+    unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned * left, unsigned * offset) {
+        for (;;) {
+            if (!Next(offset))
+                return SCAN_END;
+            if (!*left)
+                return SCAN_CHECKPOINT;
+            --*left;
+            if (Load32(baseTail + *offset) == tail)
+                return SCAN_PASS;
+        }
+    }
 };
 
 struct ChainWalk {
@@ -298,6 +318,53 @@ struct ChainWalk {
             return false;
         *offset = p;
         return true;
+    }
+    unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned * left, unsigned * offset) {
+#if defined(__GNUC__) && defined(__i386__)
+        // The walk is a chain of dependent loads; here the link stays in a
+        // register (the compiler's own code keeps it in memory on this
+        // register-starved target).
+        unsigned q = p;
+        unsigned count = *left;
+        unsigned found;
+        __asm__(
+            "1:\n\t"
+            "movzwl (%[chain],%[q],2), %[q]\n\t"
+            "movl %[t], %[found]\n\t"
+            "subl %[q], %[found]\n\t"
+            "cmpl $32768, %[found]\n\t"
+            "ja 2f\n\t"
+            "subl $1, %[count]\n\t"
+            "jc 3f\n\t"
+            "cmpl %[tail], (%[baseTail],%[q])\n\t"
+            "jne 1b\n\t"
+            "movl $2, %[found]\n\t"
+            "jmp 4f\n\t"
+            "2:\n\t"
+            "xorl %[found], %[found]\n\t"
+            "jmp 4f\n\t"
+            "3:\n\t"
+            "movl $1, %[found]\n\t"
+            "4:\n\t"
+            : [q] "+r"(q), [count] "+m"(count), [found] "=&r"(found)
+            : [chain] "r"(chain), [baseTail] "r"(baseTail), [tail] "r"(tail), [t] "m"(t)
+            : "cc", "memory");
+        static_assert(SCAN_END == 0 && SCAN_CHECKPOINT == 1 && SCAN_PASS == 2);
+        p = q;
+        *offset = q;
+        *left = count;
+        return found;
+#else
+        for (;;) {
+            if (!Next(offset))
+                return SCAN_END;
+            if (!*left)
+                return SCAN_CHECKPOINT;
+            --*left;
+            if (Load32(baseTail + *offset) == tail)
+                return SCAN_PASS;
+        }
+#endif
     }
 };
 
@@ -344,16 +411,18 @@ unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * her
     // compared first.
     const uint8_t * baseTail = base + best - 3;
     uint32_t tail = Load32(here + best - 3);
-    while (walk.Next(&offset)) {
-        if (!left) {
+    for (;;) {
+        const unsigned found = walk.Scan(baseTail, tail, &left, &offset);
+        if (found == SCAN_END)
+            break;
+        if (found == SCAN_CHECKPOINT) {
             if (best > 9 || checkpoint == 255)
                 break;
             checkpoint += 64;
-            left = 64;
+            left = 63;
+            if (Load32(baseTail + offset) != tail)
+                continue;
         }
-        --left;
-        if (Load32(baseTail + offset) != tail)
-            continue;
         const uint8_t * there = base + offset;
         const unsigned length = MatchLength(there, here, 0, maxLength);
         if (length > best) {
