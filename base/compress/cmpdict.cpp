@@ -146,9 +146,9 @@ struct DictEncoder {
     uint32_t * sorted; // (hash << STRETCH_BITS) | (position - windowLo)
     uint32_t * scratch; // the sort's second buffer
     uint32_t * rank; // the index in sorted of each position of the stretch
-    // For short sources instead: the previous position of each position's
-    // hash (see BuildChains).
-    uint16_t * chain;
+    // For short sources instead: the previous two positions of each
+    // position's hash (see BuildChains).
+    uint32_t * links;
     uint32_t * deltaHead;
     uint32_t * deltaLink;
 
@@ -255,17 +255,21 @@ inline unsigned MatchLength (const uint8_t * a, const uint8_t * b, unsigned from
 }
 
 // Links every position of a short source to the previous position with
-// the same hash; a position without one links to CHAIN_NONE, which lies
-// past every position and so fails the window test of any search.
+// the same hash (the low half of its link) and to the one before that (the
+// high half); a position without one links to CHAIN_NONE, which lies past
+// every position and so fails the window test of any search. With two
+// steps in one link a walk waits for one load per two candidates.
 void BuildChains (DictEncoder * enc) {
     uint16_t * head = static_cast<uint16_t *>(ALLOC(WINDOW_HASHES * sizeof(uint16_t)));
     memset(head, 0xFF, WINDOW_HASHES * sizeof(uint16_t));
     static_assert(CHAIN_NONE == 0xFFFF);
     const uint8_t * src = enc->source;
-    uint16_t * chain = enc->chain;
+    uint32_t * links = enc->links;
     const unsigned count = enc->hashable;
     ForEachHash3(src, count, [&] (unsigned q, uint32_t h) {
-        chain[q] = head[h];
+        const uint32_t previous = head[h];
+        const uint32_t before = previous == CHAIN_NONE ? CHAIN_NONE : links[previous] & 0xFFFF;
+        links[q] = previous | (before << 16);
         head[h] = (uint16_t)q;
     });
     FREE(head);
@@ -309,11 +313,11 @@ struct SortedWalk {
 };
 
 struct ChainWalk {
-    const uint16_t * chain;
+    const uint32_t * links;
     unsigned p;
     unsigned t;
     bool Next (unsigned * offset) {
-        p = chain[p];
+        p = links[p] & 0xFFFF;
         if (t - p > WINDOW_SIZE)
             return false;
         *offset = p;
@@ -321,37 +325,52 @@ struct ChainWalk {
     }
     unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned * left, unsigned * offset) {
 #if defined(__GNUC__) && defined(__i386__)
-        // The walk is a chain of dependent loads; here the link stays in a
+        // The walk is a chain of dependent loads: here the link stays in a
         // register (the compiler's own code keeps it in memory on this
-        // register-starved target).
+        // register-starved target), and each load brings two candidates.
         unsigned q = p;
+        unsigned c;
         unsigned count = *left;
         unsigned found;
         __asm__(
             "1:\n\t"
-            "movzwl (%[chain],%[q],2), %[q]\n\t"
+            "movl (%[links],%[q],4), %[q]\n\t"
+            "movzwl %w[q], %[c]\n\t"
+            "movl %[t], %[found]\n\t"
+            "subl %[c], %[found]\n\t"
+            "cmpl $32768, %[found]\n\t"
+            "ja 2f\n\t"
+            "subl $1, %[count]\n\t"
+            "jc 3f\n\t"
+            "cmpl %[tail], (%[baseTail],%[c])\n\t"
+            "je 5f\n\t"
+            "shrl $16, %[q]\n\t"
             "movl %[t], %[found]\n\t"
             "subl %[q], %[found]\n\t"
             "cmpl $32768, %[found]\n\t"
             "ja 2f\n\t"
             "subl $1, %[count]\n\t"
-            "jc 3f\n\t"
+            "jc 6f\n\t"
             "cmpl %[tail], (%[baseTail],%[q])\n\t"
             "jne 1b\n\t"
+            "movl %[q], %[c]\n\t"
+            "5:\n\t"
             "movl $2, %[found]\n\t"
             "jmp 4f\n\t"
             "2:\n\t"
             "xorl %[found], %[found]\n\t"
             "jmp 4f\n\t"
+            "6:\n\t"
+            "movl %[q], %[c]\n\t"
             "3:\n\t"
             "movl $1, %[found]\n\t"
             "4:\n\t"
-            : [q] "+r"(q), [count] "+m"(count), [found] "=&r"(found)
-            : [chain] "r"(chain), [baseTail] "r"(baseTail), [tail] "r"(tail), [t] "m"(t)
+            : [q] "+r"(q), [c] "=&r"(c), [count] "+m"(count), [found] "=&r"(found)
+            : [links] "r"(links), [baseTail] "r"(baseTail), [tail] "r"(tail), [t] "m"(t)
             : "cc", "memory");
         static_assert(SCAN_END == 0 && SCAN_CHECKPOINT == 1 && SCAN_PASS == 2);
-        p = q;
-        *offset = q;
+        p = c;
+        *offset = c;
         *left = count;
         return found;
 #else
@@ -445,8 +464,8 @@ unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     const unsigned n = enc->sourceBytes;
     if ((uint64_t)t + MIN_LENGTH > n)
         return 0;
-    if (enc->chain)
-        return SearchCandidates(ChainWalk{ enc->chain, t, t }, src, src + t, t, n, distValue);
+    if (enc->links)
+        return SearchCandidates(ChainWalk{ enc->links, t, t }, src, src + t, t, n, distValue);
     if (t >= enc->windowHi)
         BuildWindow(enc, t);
     const uint32_t * const sorted = enc->sorted;
@@ -639,7 +658,7 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     const bool shortSource = sourceBytes <= SHORT_SOURCE_BYTES;
     if (shortSource) {
         // A short source's chains fit in 16-bit links, read from the cache.
-        enc->chain = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
+        enc->links = static_cast<uint32_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint32_t)));
         BuildChains(enc);
     } else {
         const unsigned stretch = enc->hashable < STRETCH ? enc->hashable : STRETCH;
@@ -710,7 +729,7 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     FREE(enc->sorted);
     FREE(enc->scratch);
     FREE(enc->rank);
-    FREE(enc->chain);
+    FREE(enc->links);
     FREE(enc->ops);
     FREE(enc->distances);
     FREE(enc->deltas);
