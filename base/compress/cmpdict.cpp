@@ -342,7 +342,8 @@ struct ChainWalk {
             "ja 2f\n\t"
             "subl $1, %[count]\n\t"
             "jc 3f\n\t"
-            "cmpl %[tail], (%[baseTail],%[c])\n\t"
+            "movl (%[baseTail],%[c]), %[found]\n\t"
+            "cmpl %[tail], %[found]\n\t"
             "je 5f\n\t"
             "shrl $16, %[q]\n\t"
             "movl %[t], %[found]\n\t"
@@ -351,7 +352,8 @@ struct ChainWalk {
             "ja 2f\n\t"
             "subl $1, %[count]\n\t"
             "jc 6f\n\t"
-            "cmpl %[tail], (%[baseTail],%[q])\n\t"
+            "movl (%[baseTail],%[q]), %[found]\n\t"
+            "cmpl %[tail], %[found]\n\t"
             "jne 1b\n\t"
             "movl %[q], %[c]\n\t"
             "5:\n\t"
@@ -365,8 +367,8 @@ struct ChainWalk {
             "3:\n\t"
             "movl $1, %[found]\n\t"
             "4:\n\t"
-            : [q] "+r"(q), [c] "=&r"(c), [count] "+m"(count), [found] "=&r"(found)
-            : [links] "r"(links), [baseTail] "r"(baseTail), [tail] "r"(tail), [t] "m"(t)
+            : [q] "+r"(q), [c] "=&r"(c), [count] "+r"(count), [found] "=&r"(found)
+            : [links] "r"(links), [baseTail] "r"(baseTail), [tail] "m"(tail), [t] "m"(t)
             : "cc", "memory");
         static_assert(SCAN_END == 0 && SCAN_CHECKPOINT == 1 && SCAN_PASS == 2);
         p = c;
