@@ -870,6 +870,11 @@ TEST(Cmp, PackerOutputIsFixed) {
         { "records 1 MiB", Records(1 << 20, 37), nullptr, 289360, 0xd4e1e2e },
         { "run", Bytes(100000, 9), nullptr, 84, 0x517950bf },
         { "short", Text(40, 38), nullptr, 40, 0xccb9b47f },
+        { "records 30 KB", Records(30000, 43), nullptr, 8876, 0x8c1dc6d6 },
+        { "mixed 60 KB", Mixed(60000, 44), nullptr, 4648, 0x38c993ad },
+        { "text 20 KB", Text(20000, 45), nullptr, 3472, 0x7a489b12 },
+        { "periodic 3 KB", Periodic(3000, 46), nullptr, 140, 0xbf745a4b },
+        { "text 40 KB", Text(40000, 47), nullptr, 6680, 0x1ce8223 },
         { "delta", Edited(old, 41), &old, 2864, 0xb8ec2432 },
         { "delta of text", Text(200000, 42), &old, 32852, 0x1a348679 },
     };
