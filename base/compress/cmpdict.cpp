@@ -28,6 +28,8 @@ constexpr unsigned STRETCH_MASK = STRETCH - 1;
 // Sources up to this size link their positions in 16-bit chains instead.
 constexpr unsigned SHORT_SOURCE_BYTES = 0xFFFF;
 constexpr unsigned CHAIN_NONE = 0xFFFF;
+constexpr unsigned HASH4_BITS = 12;
+constexpr unsigned HASH4_ENTRIES = 1u << HASH4_BITS;
 constexpr unsigned DELTA_HASH_SIZE = 1u << 18;
 constexpr unsigned DELTA_HASH_MASK = DELTA_HASH_SIZE - 1;
 constexpr uint32_t DELTA_CHAIN_END = (uint32_t)-1;
@@ -147,8 +149,12 @@ struct DictEncoder {
     uint32_t * scratch; // the sort's second buffer
     uint32_t * rank; // the index in sorted of each position of the stretch
     // For short sources instead: the previous two positions of each
-    // position's hash (see BuildChains).
+    // position's hash, each position's place in its hash's chain, and the
+    // previous position whose first four bytes may be the same (see
+    // BuildChains).
     uint32_t * links;
+    uint16_t * chainRank;
+    uint16_t * links4;
     uint32_t * deltaHead;
     uint32_t * deltaLink;
 
@@ -266,12 +272,26 @@ void BuildChains (DictEncoder * enc) {
     const uint8_t * src = enc->source;
     uint32_t * links = enc->links;
     const unsigned count = enc->hashable;
+    uint16_t * chainRank = enc->chainRank;
     ForEachHash3(src, count, [&] (unsigned q, uint32_t h) {
         const uint32_t previous = head[h];
         const uint32_t before = previous == CHAIN_NONE ? CHAIN_NONE : links[previous] & 0xFFFF;
         links[q] = previous | (before << 16);
+        chainRank[q] = previous == CHAIN_NONE ? 0 : (uint16_t)(chainRank[previous] + 1);
         head[h] = (uint16_t)q;
     });
+    // Positions with four bytes, chained by a hash of those four bytes: the
+    // positions that share them are in the chain, among others.
+    memset(head, 0xFF, HASH4_ENTRIES * sizeof(uint16_t));
+    uint16_t * links4 = enc->links4;
+    const unsigned count4 = enc->sourceBytes > 3 ? enc->sourceBytes - 3 : 0;
+    for (unsigned q = 0; q < count4; ++q) {
+        const uint32_t h = (Load32(src + q) * 2654435761u) >> (32 - HASH4_BITS);
+        links4[q] = head[h];
+        head[h] = (uint16_t)q;
+    }
+    if (count > count4)
+        links4[count4] = CHAIN_NONE;
     FREE(head);
 }
 
@@ -287,6 +307,7 @@ constexpr unsigned SCAN_PASS = 2;
 // Scan goes on to the next whose four bytes at baseTail match tail,
 // counting the candidates it passes down in *left.
 struct SortedWalk {
+    static constexpr bool FOUR_BYTE_CHAINS = false;
     const uint32_t * sorted;
     const uint32_t * c; // one past the next entry
     uint32_t limit; // entries below it are another hash or out of the window
@@ -316,76 +337,51 @@ struct ChainWalk {
     const uint32_t * links;
     unsigned p;
     unsigned t;
+    const uint8_t * src;
+    const uint16_t * chainRank;
+    const uint16_t * links4;
+    static constexpr bool FOUR_BYTE_CHAINS = true;
+
+    // Goes on from the first match at p (of length best >= 3, before the
+    // given checkpoint) among the candidates that share here's first four
+    // bytes, the only ones that can be longer: each one's index among all
+    // candidates, for the checkpoints, is its distance in the hash's chain.
+    unsigned Finish (const uint8_t * here, unsigned n, unsigned maxLength, unsigned best, unsigned checkpoint, unsigned * distValue) {
+        const unsigned first = p;
+        const uint32_t head = Load32(here);
+        const unsigned rank = chainRank[t];
+        const uint8_t * srcTail = src + best - 3;
+        uint32_t tail = Load32(here + best - 3);
+        for (unsigned q = links4[t]; t - q <= WINDOW_SIZE; q = links4[q]) {
+            if (q >= first || Load32(src + q) != head)
+                continue;
+            const unsigned index = rank - 1 - chainRank[q];
+            while (checkpoint <= index) {
+                if (best > 9 || checkpoint == 255)
+                    return best;
+                checkpoint += 64;
+            }
+            if (Load32(srcTail + q) != tail)
+                continue;
+            const unsigned length = MatchLength(src + q, here, 4, maxLength);
+            if (length > best) {
+                best = length;
+                *distValue = t - q - 1;
+                if (length == MAX_LENGTH || t + best >= n)
+                    break;
+                srcTail = src + best - 3;
+                tail = Load32(here + best - 3);
+            }
+        }
+        return best;
+    }
+
     bool Next (unsigned * offset) {
         p = links[p] & 0xFFFF;
         if (t - p > WINDOW_SIZE)
             return false;
         *offset = p;
         return true;
-    }
-    unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned * left, unsigned * offset) {
-#if defined(__GNUC__) && defined(__i386__)
-        // The walk is a chain of dependent loads: here the link stays in a
-        // register (the compiler's own code keeps it in memory on this
-        // register-starved target), and each load brings two candidates.
-        unsigned q = p;
-        unsigned c;
-        unsigned count = *left;
-        unsigned found;
-        __asm__(
-            "1:\n\t"
-            "movl (%[links],%[q],4), %[q]\n\t"
-            "movzwl %w[q], %[c]\n\t"
-            "movl %[t], %[found]\n\t"
-            "subl %[c], %[found]\n\t"
-            "cmpl $32768, %[found]\n\t"
-            "ja 2f\n\t"
-            "subl $1, %[count]\n\t"
-            "jc 3f\n\t"
-            "movl (%[baseTail],%[c]), %[found]\n\t"
-            "cmpl %[tail], %[found]\n\t"
-            "je 5f\n\t"
-            "shrl $16, %[q]\n\t"
-            "movl %[t], %[found]\n\t"
-            "subl %[q], %[found]\n\t"
-            "cmpl $32768, %[found]\n\t"
-            "ja 2f\n\t"
-            "subl $1, %[count]\n\t"
-            "jc 6f\n\t"
-            "movl (%[baseTail],%[q]), %[found]\n\t"
-            "cmpl %[tail], %[found]\n\t"
-            "jne 1b\n\t"
-            "movl %[q], %[c]\n\t"
-            "5:\n\t"
-            "movl $2, %[found]\n\t"
-            "jmp 4f\n\t"
-            "2:\n\t"
-            "xorl %[found], %[found]\n\t"
-            "jmp 4f\n\t"
-            "6:\n\t"
-            "movl %[q], %[c]\n\t"
-            "3:\n\t"
-            "movl $1, %[found]\n\t"
-            "4:\n\t"
-            : [q] "+r"(q), [c] "=&r"(c), [count] "+r"(count), [found] "=&r"(found)
-            : [links] "r"(links), [baseTail] "r"(baseTail), [tail] "m"(tail), [t] "m"(t)
-            : "cc", "memory");
-        static_assert(SCAN_END == 0 && SCAN_CHECKPOINT == 1 && SCAN_PASS == 2);
-        p = c;
-        *offset = c;
-        *left = count;
-        return found;
-#else
-        for (;;) {
-            if (!Next(offset))
-                return SCAN_END;
-            if (!*left)
-                return SCAN_CHECKPOINT;
-            --*left;
-            if (Load32(baseTail + *offset) == tail)
-                return SCAN_PASS;
-        }
-#endif
     }
 };
 
@@ -427,35 +423,41 @@ unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * her
         break;
     }
 
-    // A candidate can replace the best only if it agrees with here in every
-    // byte up to and including offset best: the four bytes ending there are
-    // compared first.
-    const uint8_t * baseTail = base + best - 3;
-    uint32_t tail = Load32(here + best - 3);
-    for (;;) {
-        const unsigned found = walk.Scan(baseTail, tail, &left, &offset);
-        if (found == SCAN_END)
-            break;
-        if (found == SCAN_CHECKPOINT) {
-            if (best > 9 || checkpoint == 255)
+    if constexpr (TWalk::FOUR_BYTE_CHAINS) {
+        // The checkpoint not yet passed: candidates left before it are still
+        // to come.
+        return walk.Finish(here, n, maxLength, best, checkpoint, distValue);
+    } else {
+        // A candidate can replace the best only if it agrees with here in every
+        // byte up to and including offset best: the four bytes ending there are
+        // compared first.
+        const uint8_t * baseTail = base + best - 3;
+        uint32_t tail = Load32(here + best - 3);
+        for (;;) {
+            const unsigned found = walk.Scan(baseTail, tail, &left, &offset);
+            if (found == SCAN_END)
                 break;
-            checkpoint += 64;
-            left = 63;
-            if (Load32(baseTail + offset) != tail)
-                continue;
+            if (found == SCAN_CHECKPOINT) {
+                if (best > 9 || checkpoint == 255)
+                    break;
+                checkpoint += 64;
+                left = 63;
+                if (Load32(baseTail + offset) != tail)
+                    continue;
+            }
+            const uint8_t * there = base + offset;
+            const unsigned length = MatchLength(there, here, 0, maxLength);
+            if (length > best) {
+                best = length;
+                *distValue = (unsigned)(here - there) - 1;
+                if (length == MAX_LENGTH || t + best >= n)
+                    break;
+                baseTail = base + best - 3;
+                tail = Load32(here + best - 3);
+            }
         }
-        const uint8_t * there = base + offset;
-        const unsigned length = MatchLength(there, here, 0, maxLength);
-        if (length > best) {
-            best = length;
-            *distValue = (unsigned)(here - there) - 1;
-            if (length == MAX_LENGTH || t + best >= n)
-                break;
-            baseTail = base + best - 3;
-            tail = Load32(here + best - 3);
-        }
+        return best;
     }
-    return best;
 }
 
 // Longest earlier match at t within the window; 0 when none of at least
@@ -467,7 +469,7 @@ unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     if ((uint64_t)t + MIN_LENGTH > n)
         return 0;
     if (enc->links)
-        return SearchCandidates(ChainWalk{ enc->links, t, t }, src, src + t, t, n, distValue);
+        return SearchCandidates(ChainWalk{ enc->links, t, t, src, enc->chainRank, enc->links4 }, src, src + t, t, n, distValue);
     if (t >= enc->windowHi)
         BuildWindow(enc, t);
     const uint32_t * const sorted = enc->sorted;
@@ -661,6 +663,8 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     if (shortSource) {
         // A short source's chains fit in 16-bit links, read from the cache.
         enc->links = static_cast<uint32_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint32_t)));
+        enc->chainRank = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
+        enc->links4 = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
         BuildChains(enc);
     } else {
         const unsigned stretch = enc->hashable < STRETCH ? enc->hashable : STRETCH;
@@ -732,6 +736,8 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     FREE(enc->scratch);
     FREE(enc->rank);
     FREE(enc->links);
+    FREE(enc->chainRank);
+    FREE(enc->links4);
     FREE(enc->ops);
     FREE(enc->distances);
     FREE(enc->deltas);
