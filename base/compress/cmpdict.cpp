@@ -148,11 +148,10 @@ struct DictEncoder {
     uint32_t * sorted; // (hash << STRETCH_BITS) | (position - windowLo)
     uint32_t * scratch; // the sort's second buffer
     uint32_t * rank; // the index in sorted of each position of the stretch
-    // For short sources instead: the previous two positions of each
-    // position's hash, each position's place in its hash's chain, and the
-    // previous position whose first four bytes may be the same (see
-    // BuildChains).
-    uint32_t * links;
+    // For short sources instead: the previous position of each position's
+    // hash, each position's place in its hash's chain, and the previous
+    // position whose first four bytes may be the same (see BuildChains).
+    uint32_t * chain;
     uint16_t * chainRank;
     uint16_t * links4;
     uint32_t * deltaHead;
@@ -261,22 +260,21 @@ inline unsigned MatchLength (const uint8_t * a, const uint8_t * b, unsigned from
 }
 
 // Links every position of a short source to the previous position with
-// the same hash (the low half of its link) and to the one before that (the
-// high half); a position without one links to CHAIN_NONE, which lies past
-// every position and so fails the window test of any search. With two
-// steps in one link a walk waits for one load per two candidates.
+// the same hash, and records its place in that chain; a position without
+// one links to CHAIN_NONE, which lies past every position and so fails the
+// window test of any search. A search walks the chain to its first match
+// and goes on among the positions that share its first four bytes.
 void BuildChains (DictEncoder * enc) {
     uint16_t * head = static_cast<uint16_t *>(ALLOC(WINDOW_HASHES * sizeof(uint16_t)));
     memset(head, 0xFF, WINDOW_HASHES * sizeof(uint16_t));
     static_assert(CHAIN_NONE == 0xFFFF);
     const uint8_t * src = enc->source;
-    uint32_t * links = enc->links;
+    uint32_t * chain = enc->chain;
     const unsigned count = enc->hashable;
     uint16_t * chainRank = enc->chainRank;
     ForEachHash3(src, count, [&] (unsigned q, uint32_t h) {
         const uint32_t previous = head[h];
-        const uint32_t before = previous == CHAIN_NONE ? CHAIN_NONE : links[previous] & 0xFFFF;
-        links[q] = previous | (before << 16);
+        chain[q] = previous;
         chainRank[q] = previous == CHAIN_NONE ? 0 : (uint16_t)(chainRank[previous] + 1);
         head[h] = (uint16_t)q;
     });
@@ -334,7 +332,7 @@ struct SortedWalk {
 };
 
 struct ChainWalk {
-    const uint32_t * links;
+    const uint32_t * chain;
     unsigned p;
     unsigned t;
     const uint8_t * src;
@@ -377,7 +375,7 @@ struct ChainWalk {
     }
 
     bool Next (unsigned * offset) {
-        p = links[p] & 0xFFFF;
+        p = chain[p];
         if (t - p > WINDOW_SIZE)
             return false;
         *offset = p;
@@ -468,8 +466,8 @@ unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     const unsigned n = enc->sourceBytes;
     if ((uint64_t)t + MIN_LENGTH > n)
         return 0;
-    if (enc->links)
-        return SearchCandidates(ChainWalk{ enc->links, t, t, src, enc->chainRank, enc->links4 }, src, src + t, t, n, distValue);
+    if (enc->chain)
+        return SearchCandidates(ChainWalk{ enc->chain, t, t, src, enc->chainRank, enc->links4 }, src, src + t, t, n, distValue);
     if (t >= enc->windowHi)
         BuildWindow(enc, t);
     const uint32_t * const sorted = enc->sorted;
@@ -662,7 +660,7 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     const bool shortSource = sourceBytes <= SHORT_SOURCE_BYTES;
     if (shortSource) {
         // A short source's chains fit in 16-bit links, read from the cache.
-        enc->links = static_cast<uint32_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint32_t)));
+        enc->chain = static_cast<uint32_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint32_t)));
         enc->chainRank = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
         enc->links4 = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
         BuildChains(enc);
@@ -735,7 +733,7 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     FREE(enc->sorted);
     FREE(enc->scratch);
     FREE(enc->rank);
-    FREE(enc->links);
+    FREE(enc->chain);
     FREE(enc->chainRank);
     FREE(enc->links4);
     FREE(enc->ops);
