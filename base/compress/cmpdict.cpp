@@ -301,9 +301,10 @@ constexpr unsigned SCAN_CHECKPOINT = 1;
 constexpr unsigned SCAN_PASS = 2;
 
 // The candidates of one window search, newest first: Next gives the next
-// one's offset from the walk's base, or false once they are exhausted;
-// Scan goes on to the next whose four bytes at baseTail match tail,
-// counting the candidates it passes down in *left.
+// one's offset from the walk's base, or false once they are exhausted.
+// The sorted positions of a long source: Scan goes on to the next
+// candidate whose four bytes at baseTail match tail, counting the
+// candidates it passes down in *left.
 struct SortedWalk {
     static constexpr bool FOUR_BYTE_CHAINS = false;
     const uint32_t * sorted;
@@ -331,6 +332,7 @@ struct SortedWalk {
     }
 };
 
+// The chains of a short source, which finish a search with Finish.
 struct ChainWalk {
     const uint32_t * chain;
     unsigned p;
@@ -422,8 +424,7 @@ unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * her
     }
 
     if constexpr (TWalk::FOUR_BYTE_CHAINS) {
-        // The checkpoint not yet passed: candidates left before it are still
-        // to come.
+        // checkpoint is the next one not yet passed.
         return walk.Finish(here, n, maxLength, best, checkpoint, distValue);
     } else {
         // A candidate can replace the best only if it agrees with here in every
