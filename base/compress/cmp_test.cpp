@@ -854,6 +854,8 @@ TEST(CmpDict, BlocksEndAt65536OperationsOrWhenMatchesPileUp) {
 // stored files are compared by their bytes).
 TEST(Cmp, PackerOutputIsFixed) {
     const Bytes old = Mixed(300000, 40);
+    const Bytes shortOld = Mixed(20000, 57);
+    const Bytes shortRecords = Records(25000, 58);
     const struct {
         const char * name;
         Bytes source;
@@ -877,6 +879,8 @@ TEST(Cmp, PackerOutputIsFixed) {
         { "text 40 KB", Text(40000, 47), nullptr, 6680, 0x1ce8223 },
         { "delta", Edited(old, 41), &old, 2864, 0xb8ec2432 },
         { "delta of text", Text(200000, 42), &old, 32852, 0x1a348679 },
+        { "short delta", Edited(shortOld, 55), &shortOld, 612, 0xdd90b8a2 },
+        { "short delta of records", Records(30000, 56), &shortRecords, 7200, 0x7cfe16ae },
     };
     for (const auto & c : cases) {
         SCOPED_TRACE(c.name);
