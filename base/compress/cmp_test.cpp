@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -922,4 +923,88 @@ TEST(Cmp, RoundTripsOfEverySmallSize) {
 TEST(Cmp, ByteFlipsInLongStreamsNeverWritePastTheOutput) {
     const Bytes old = Mixed(150000, 51);
     EXPECT_GT(ExpandDamaged({ Mixed(150000, 52), Records(150000, 53), Edited(old, 54) }, &old, 150, 1, 77), 150u);
+}
+
+namespace {
+
+// Decodes a raw stream (mode nibble included) from a buffer at the given
+// misalignment, through both roads or the careful one alone, into an
+// output followed by guard bytes.
+struct Decoded {
+    bool ok;
+    Bytes output;
+};
+
+Decoded DecodeStream (const Bytes & stream, unsigned outputBytes, const Bytes * old, unsigned misalign, bool careful) {
+    Bytes input(misalign + stream.size());
+    std::copy(stream.begin(), stream.end(), input.begin() + misalign);
+    Bytes buffer(outputBytes + GUARD_BYTES, GUARD);
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, input.data() + misalign, (unsigned)stream.size());
+    const unsigned mode = CmpBitRead(&reader, 4);
+    const uint8_t * oldData = old ? old->data() : nullptr;
+    const unsigned oldBytes = old ? (unsigned)old->size() : 0;
+    bool ok;
+    if (mode > 1)
+        ok = false;
+    else if (careful)
+        ok = CmpDictDecompressCareful(buffer.data(), outputBytes, &reader, oldData, oldBytes, mode == 1);
+    else if (mode == 1)
+        ok = CmpDictDecompressDelta(buffer.data(), outputBytes, &reader, oldData, oldBytes);
+    else
+        ok = CmpDictDecompressPlain(buffer.data(), outputBytes, &reader);
+    for (unsigned i = outputBytes; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], GUARD) << "written past the output at " << i;
+    buffer.resize(outputBytes);
+    return { ok, buffer };
+}
+
+} // namespace
+
+// The expander's fast road gives what the careful road gives, for every
+// length from 0 to 300 (below its output margin: the careful road alone),
+// lengths up to 2000 where the roads take turns, and large ones, in both
+// modes, at every alignment of the stream; for damaged streams it fails
+// exactly when the careful road does.
+TEST(CmpDict, FastRoadMatchesTheCarefulRoad) {
+    struct Source {
+        Bytes data;
+        const Bytes * old;
+    };
+    const Bytes old = Mixed(30000, 61);
+    std::vector<Source> sources;
+    for (unsigned n = 0; n <= 2000; n += n < 300 ? 1 : 13) {
+        sources.push_back({ Text(n, n + 62), nullptr });
+        sources.push_back({ Periodic(n, n + 63), nullptr });
+    }
+    sources.push_back({ Mixed(100000, 64), nullptr });
+    sources.push_back({ Records(100000, 65), nullptr });
+    sources.push_back({ Edited(old, 66), &old });
+    sources.push_back({ Text(300, 67), &old });
+    Rng rng{ 68 };
+    for (size_t s = 0; s < sources.size(); ++s) {
+        const Source & source = sources[s];
+        SCOPED_TRACE(testing::Message() << "source " << s << " of " << source.data.size() << " bytes");
+        const unsigned n = (unsigned)source.data.size();
+        const Bytes stream = CodeRaw(source.data, source.old);
+        const unsigned misalign = (unsigned)(s % 4);
+        const Decoded careful = DecodeStream(stream, n, source.old, misalign, true);
+        const Decoded fast = DecodeStream(stream, n, source.old, misalign, false);
+        ASSERT_TRUE(careful.ok);
+        ASSERT_TRUE(fast.ok);
+        ASSERT_EQ(careful.output, source.data);
+        ASSERT_EQ(fast.output, source.data);
+        const unsigned rounds = n >= 10000 ? 60 : n % 10 == 0 ? 4
+                                                              : 0;
+        for (unsigned round = 0; round < rounds && stream.size() > 4; ++round) {
+            Bytes damaged = stream;
+            damaged[1 + rng.Next() % (damaged.size() - 1)] ^= (uint8_t)(1 + rng.Next() % 255);
+            const Decoded damagedCareful = DecodeStream(damaged, n, source.old, misalign, true);
+            const Decoded damagedFast = DecodeStream(damaged, n, source.old, misalign, false);
+            ASSERT_EQ(damagedFast.ok, damagedCareful.ok) << "round " << round;
+            if (damagedFast.ok) {
+                ASSERT_EQ(damagedFast.output, damagedCareful.output) << "round " << round;
+            }
+        }
+    }
 }

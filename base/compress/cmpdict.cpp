@@ -1086,7 +1086,7 @@ bool DecodeCareful (DictDecoder * dec, CmpBitReader * reader) {
     return true;
 }
 
-bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta) {
+bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta, bool fast) {
     DictDecoder dec;
     dec.output = output;
     dec.outputBytes = outputBytes;
@@ -1119,7 +1119,8 @@ bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, 
         }
         unsigned i = 0;
         while (ok && i < symbols && dec.produced < outputBytes) {
-            ok = DecodeFast(&dec, reader, &i, symbols);
+            if (fast)
+                ok = DecodeFast(&dec, reader, &i, symbols);
             // One symbol carefully, then the fast loop again if it can.
             if (ok && i < symbols && dec.produced < outputBytes) {
                 ok = DecodeCareful(&dec, reader);
@@ -1161,9 +1162,13 @@ void CmpDictCompressDelta (CmpBitWriter * writer, const uint8_t source[], unsign
 }
 
 bool CmpDictDecompressPlain (uint8_t output[], unsigned outputBytes, CmpBitReader * reader) {
-    return Decompress(output, outputBytes, reader, nullptr, 0, false);
+    return Decompress(output, outputBytes, reader, nullptr, 0, false, true);
 }
 
 bool CmpDictDecompressDelta (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes) {
-    return Decompress(output, outputBytes, reader, oldSource, oldSourceBytes, true);
+    return Decompress(output, outputBytes, reader, oldSource, oldSourceBytes, true, true);
+}
+
+bool CmpDictDecompressCareful (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta) {
+    return Decompress(output, outputBytes, reader, oldSource, oldSourceBytes, delta, false);
 }

@@ -188,3 +188,7 @@ void CmpDictCompressPlain (CmpBitWriter * writer, const uint8_t source[], unsign
 void CmpDictCompressDelta (CmpBitWriter * writer, const uint8_t source[], unsigned sourceBytes, const uint8_t oldSource[], unsigned oldSourceBytes);
 [[nodiscard]] bool CmpDictDecompressPlain (uint8_t output[], unsigned outputBytes, CmpBitReader * reader);
 [[nodiscard]] bool CmpDictDecompressDelta (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes);
+// Either mode through the careful road alone, symbol by symbol through the
+// reader: the same results as the two above, which decode from the words
+// directly where the margins allow.
+[[nodiscard]] bool CmpDictDecompressCareful (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta);
