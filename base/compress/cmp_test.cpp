@@ -1,8 +1,10 @@
 #include "base/compress/cmp.h"
 #include "base/compress/cmplocal.h"
+#include "base/rtl/crc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -545,6 +547,35 @@ Bytes Mixed (unsigned bytes, uint32_t seed) {
     return out;
 }
 
+// Records of a table: 32-byte rows of counters, small values and flags.
+Bytes Records (unsigned bytes, uint32_t seed) {
+    Rng rng{ seed };
+    Bytes out(bytes);
+    for (unsigned i = 0; i + 32 <= bytes; i += 32) {
+        const uint32_t fields[8] = { i / 32, rng.Next() % 100, rng.Next() % 4, 0x3F800000u + (rng.Next() % 256) * 4096, 0, i / 32 * 3, rng.Next() % 2, 0xFFFFFFFF };
+        memcpy(&out[i], fields, 32);
+    }
+    return out;
+}
+
+// Stretches that repeat with short periods (1 to 9 bytes): matches that
+// overlap the bytes they produce.
+Bytes Periodic (unsigned bytes, uint32_t seed) {
+    Rng rng{ seed };
+    Bytes out;
+    while (out.size() < bytes) {
+        const unsigned period = 1 + rng.Next() % 9;
+        const unsigned n = 1 + rng.Next() % 700;
+        uint8_t pattern[9];
+        for (uint8_t & b : pattern)
+            b = (uint8_t)rng.Next();
+        for (unsigned i = 0; i < n; ++i)
+            out.push_back(pattern[i % period]);
+    }
+    out.resize(bytes);
+    return out;
+}
+
 // A new version of old: a few edits, an insertion and a moved stretch.
 Bytes Edited (const Bytes & old, uint32_t seed) {
     Rng rng{ seed };
@@ -776,31 +807,37 @@ TEST(Cmp, TruncatedBlocksFail) {
     }
 }
 
-TEST(Cmp, ByteFlipsNeverWritePastTheOutput) {
-    const Bytes old = Mixed(20000, 21);
-    const Bytes sources[] = { Text(6000, 22), Mixed(20000, 23), Edited(old, 24) };
-    Rng rng{ 99 };
+// Packs each source (the last against old when old is given), then
+// expands rounds damaged copies of each, with 1 to maxFlips bytes changed;
+// returns how many expansions failed.
+static unsigned ExpandDamaged (const std::vector<Bytes> & sources, const Bytes * old, unsigned rounds, unsigned maxFlips, uint32_t seed) {
+    Rng rng{ seed };
     unsigned failures = 0;
-    for (unsigned s = 0; s < 3; ++s) {
+    for (size_t s = 0; s < sources.size(); ++s) {
         const Bytes & source = sources[s];
-        const Bytes * base = s == 2 ? &old : nullptr;
+        const Bytes * base = old && s + 1 == sources.size() ? old : nullptr;
         Bytes block(source.size());
         unsigned bytes = 0;
         CmpCompress(block.data(), &bytes, source.data(), (unsigned)source.size(), base ? base->data() : nullptr, base ? (unsigned)base->size() : 0, 0);
         block.resize(bytes);
-        ASSERT_LT(bytes, source.size());
-        for (unsigned round = 0; round < 1000; ++round) {
+        EXPECT_LT(bytes, source.size());
+        for (unsigned round = 0; round < rounds; ++round) {
             Bytes damaged = block;
-            const unsigned flips = 1 + rng.Next() % 3;
+            const unsigned flips = 1 + rng.Next() % maxFlips;
             for (unsigned f = 0; f < flips; ++f)
                 damaged[rng.Next() % damaged.size()] ^= (uint8_t)(1 + rng.Next() % 255);
             if (!Expand(damaged, (unsigned)source.size(), nullptr, base))
                 ++failures;
-            if (HasFailure())
-                return;
+            if (testing::Test::HasFailure())
+                return failures;
         }
     }
-    EXPECT_GT(failures, 1000u);
+    return failures;
+}
+
+TEST(Cmp, ByteFlipsNeverWritePastTheOutput) {
+    const Bytes old = Mixed(20000, 21);
+    EXPECT_GT(ExpandDamaged({ Text(6000, 22), Mixed(20000, 23), Edited(old, 24) }, &old, 1000, 3, 99), 1000u);
 }
 
 namespace {
@@ -827,4 +864,163 @@ TEST(CmpDict, BlocksEndAt65536OperationsOrWhenMatchesPileUp) {
     EXPECT_EQ(FirstBlockCode(CodeRaw(Text(200000, 9))), 0u);
     // A short input is one block of fewer than 4096 operations.
     EXPECT_EQ(FirstBlockCode(CodeRaw(Random(1000, 10))), 0u);
+}
+
+// The packer's output is fixed: these sizes and checksums of blocks made
+// from seeded inputs must never change (a decoder elsewhere reads them, and
+// stored files are compared by their bytes).
+TEST(Cmp, PackerOutputIsFixed) {
+    const Bytes old = Mixed(300000, 40);
+    const Bytes shortOld = Mixed(20000, 57);
+    const Bytes shortRecords = Records(25000, 58);
+    const struct {
+        const char * name;
+        Bytes source;
+        const Bytes * old;
+        unsigned bytes;
+        uint32_t crc;
+    } cases[] = {
+        { "text 4 KiB", Text(4096, 31), nullptr, 856, 0x15e1092d },
+        { "text 64 KiB", Text(65536, 32), nullptr, 10864, 0xb1eb47cc },
+        { "records 100 KiB", Records(100000, 33), nullptr, 28312, 0x132ab635 },
+        { "periodic", Periodic(50000, 34), nullptr, 1044, 0x50b911d3 },
+        { "mixed", Mixed(700000, 35), nullptr, 23376, 0xf18867ec },
+        { "text 1.3 MiB", Text(1300000, 36), nullptr, 208496, 0x956d257c },
+        { "records 1 MiB", Records(1 << 20, 37), nullptr, 289360, 0xd4e1e2e },
+        { "run", Bytes(100000, 9), nullptr, 84, 0x517950bf },
+        { "short", Text(40, 38), nullptr, 40, 0xccb9b47f },
+        { "records 30 KB", Records(30000, 43), nullptr, 8876, 0x8c1dc6d6 },
+        { "mixed 60 KB", Mixed(60000, 44), nullptr, 4648, 0x38c993ad },
+        { "text 20 KB", Text(20000, 45), nullptr, 3472, 0x7a489b12 },
+        { "periodic 3 KB", Periodic(3000, 46), nullptr, 140, 0xbf745a4b },
+        { "text 40 KB", Text(40000, 47), nullptr, 6680, 0x1ce8223 },
+        { "delta", Edited(old, 41), &old, 2864, 0xb8ec2432 },
+        { "delta of text", Text(200000, 42), &old, 32852, 0x1a348679 },
+        { "short delta", Edited(shortOld, 55), &shortOld, 612, 0xdd90b8a2 },
+        { "short delta of records", Records(30000, 56), &shortRecords, 7200, 0x7cfe16ae },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned n = (unsigned)c.source.size();
+        Bytes block(n);
+        unsigned bytes = 0;
+        CmpCompress(block.data(), &bytes, c.source.data(), n, c.old ? c.old->data() : nullptr, c.old ? (unsigned)c.old->size() : 0, 0);
+        const uint32_t crc = Crc32(0, block.data(), bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(crc, c.crc) << std::hex << "0x" << crc;
+        block.resize(bytes);
+        Bytes output;
+        ASSERT_TRUE(Expand(block, n, &output, c.old));
+        EXPECT_EQ(output, c.source);
+    }
+}
+
+// Sizes around the expander's margins: the ends of the input and output
+// are decoded by the careful road, the rest by the fast one, and matches of
+// every short distance overlap what they produce.
+TEST(Cmp, RoundTripsOfEverySmallSize) {
+    for (unsigned n = 0; n <= 3000; n += 7) {
+        for (const Bytes & source : { Periodic(n, n), Text(n, n + 1), Records(n, n + 2) }) {
+            SCOPED_TRACE(n);
+            Bytes block(n);
+            unsigned bytes = 0;
+            CmpCompress(block.data(), &bytes, source.data(), n, nullptr, 0, 0);
+            block.resize(bytes);
+            Bytes output;
+            ASSERT_TRUE(Expand(block, n, &output));
+            ASSERT_EQ(output, source);
+        }
+    }
+}
+
+// Damage deep inside long streams, where the expander reads the words
+// directly, fails or expands without writing past the output, in both
+// modes.
+TEST(Cmp, ByteFlipsInLongStreamsNeverWritePastTheOutput) {
+    const Bytes old = Mixed(150000, 51);
+    EXPECT_GT(ExpandDamaged({ Mixed(150000, 52), Records(150000, 53), Edited(old, 54) }, &old, 150, 1, 77), 150u);
+}
+
+namespace {
+
+// Decodes a raw stream (mode nibble included) from a buffer at the given
+// misalignment, through both roads or the careful one alone, into an
+// output followed by guard bytes.
+struct Decoded {
+    bool ok;
+    Bytes output;
+};
+
+Decoded DecodeStream (const Bytes & stream, unsigned outputBytes, const Bytes * old, unsigned misalign, bool careful) {
+    Bytes input(misalign + stream.size());
+    std::copy(stream.begin(), stream.end(), input.begin() + misalign);
+    Bytes buffer(outputBytes + GUARD_BYTES, GUARD);
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, input.data() + misalign, (unsigned)stream.size());
+    const unsigned mode = CmpBitRead(&reader, 4);
+    const uint8_t * oldData = old ? old->data() : nullptr;
+    const unsigned oldBytes = old ? (unsigned)old->size() : 0;
+    bool ok;
+    if (mode > 1)
+        ok = false;
+    else if (careful)
+        ok = CmpDictDecompressCareful(buffer.data(), outputBytes, &reader, oldData, oldBytes, mode == 1);
+    else if (mode == 1)
+        ok = CmpDictDecompressDelta(buffer.data(), outputBytes, &reader, oldData, oldBytes);
+    else
+        ok = CmpDictDecompressPlain(buffer.data(), outputBytes, &reader);
+    for (unsigned i = outputBytes; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], GUARD) << "written past the output at " << i;
+    buffer.resize(outputBytes);
+    return { ok, buffer };
+}
+
+} // namespace
+
+// The expander's fast road gives what the careful road gives, for every
+// length from 0 to 300 (below its output margin: the careful road alone),
+// lengths up to 2000 where the roads take turns, and large ones, in both
+// modes, at every alignment of the stream; for damaged streams it fails
+// exactly when the careful road does.
+TEST(CmpDict, FastRoadMatchesTheCarefulRoad) {
+    struct Source {
+        Bytes data;
+        const Bytes * old;
+    };
+    const Bytes old = Mixed(30000, 61);
+    std::vector<Source> sources;
+    for (unsigned n = 0; n <= 2000; n += n < 300 ? 1 : 13) {
+        sources.push_back({ Text(n, n + 62), nullptr });
+        sources.push_back({ Periodic(n, n + 63), nullptr });
+    }
+    sources.push_back({ Mixed(100000, 64), nullptr });
+    sources.push_back({ Records(100000, 65), nullptr });
+    sources.push_back({ Edited(old, 66), &old });
+    sources.push_back({ Text(300, 67), &old });
+    Rng rng{ 68 };
+    for (size_t s = 0; s < sources.size(); ++s) {
+        const Source & source = sources[s];
+        SCOPED_TRACE(testing::Message() << "source " << s << " of " << source.data.size() << " bytes");
+        const unsigned n = (unsigned)source.data.size();
+        const Bytes stream = CodeRaw(source.data, source.old);
+        const unsigned misalign = (unsigned)(s % 4);
+        const Decoded careful = DecodeStream(stream, n, source.old, misalign, true);
+        const Decoded fast = DecodeStream(stream, n, source.old, misalign, false);
+        ASSERT_TRUE(careful.ok);
+        ASSERT_TRUE(fast.ok);
+        ASSERT_EQ(careful.output, source.data);
+        ASSERT_EQ(fast.output, source.data);
+        const unsigned rounds = n >= 10000 ? 60 : n % 10 == 0 ? 4
+                                                              : 0;
+        for (unsigned round = 0; round < rounds && stream.size() > 4; ++round) {
+            Bytes damaged = stream;
+            damaged[1 + rng.Next() % (damaged.size() - 1)] ^= (uint8_t)(1 + rng.Next() % 255);
+            const Decoded damagedCareful = DecodeStream(damaged, n, source.old, misalign, true);
+            const Decoded damagedFast = DecodeStream(damaged, n, source.old, misalign, false);
+            ASSERT_EQ(damagedFast.ok, damagedCareful.ok) << "round " << round;
+            if (damagedFast.ok) {
+                ASSERT_EQ(damagedFast.output, damagedCareful.output) << "round " << round;
+            }
+        }
+    }
 }

@@ -18,11 +18,20 @@ constexpr unsigned MIN_LENGTH_DELTA = 6;
 constexpr unsigned MAX_LENGTH = 258;
 constexpr unsigned MAX_LENGTH_DELTA = 261;
 constexpr unsigned WINDOW_SIZE = 32768;
-constexpr unsigned WINDOW_MASK = WINDOW_SIZE - 1;
 constexpr unsigned WINDOW_HASH_MASK = 0x7FFF;
+constexpr unsigned WINDOW_HASHES = WINDOW_HASH_MASK + 1;
+// Positions sorted at a time, the window before the first search among
+// them included; a sorted entry keeps the hash above the position's offset.
+constexpr unsigned STRETCH_BITS = 17;
+constexpr unsigned STRETCH = 1u << STRETCH_BITS;
+constexpr unsigned STRETCH_MASK = STRETCH - 1;
+// Sources up to this size link their positions in 16-bit chains instead.
+constexpr unsigned SHORT_SOURCE_BYTES = 0xFFFF;
+constexpr unsigned CHAIN_NONE = 0xFFFF;
+constexpr unsigned HASH4_BITS = 12;
+constexpr unsigned HASH4_ENTRIES = 1u << HASH4_BITS;
 constexpr unsigned DELTA_HASH_SIZE = 1u << 18;
 constexpr unsigned DELTA_HASH_MASK = DELTA_HASH_SIZE - 1;
-constexpr uint32_t WINDOW_CHAIN_END = (uint32_t)-32769;
 constexpr uint32_t DELTA_CHAIN_END = (uint32_t)-1;
 
 constexpr unsigned LENGTH_CODES = 29;
@@ -131,8 +140,20 @@ struct DictEncoder {
     const uint8_t * oldSource;
     unsigned oldSourceBytes;
 
-    uint32_t * windowHead;
-    uint32_t * windowLink;
+    // The window's candidates: the positions of a stretch of the source
+    // sorted by hash and, within a hash, by position (see BuildWindow).
+    unsigned hashable; // positions with three bytes to hash: sourceBytes - 2
+    unsigned windowLo; // the stretch's first position
+    unsigned windowHi; // one past its last
+    uint32_t * sorted; // (hash << STRETCH_BITS) | (position - windowLo)
+    uint32_t * scratch; // the sort's second buffer
+    uint32_t * rank; // the index in sorted of each position of the stretch
+    // For short sources instead: the previous position of each position's
+    // hash, each position's place in its hash's chain, and the previous
+    // position whose first four bytes may be the same (see BuildChains).
+    uint32_t * chain;
+    uint16_t * chainRank;
+    uint16_t * links4;
     uint32_t * deltaHead;
     uint32_t * deltaLink;
 
@@ -162,12 +183,60 @@ inline uint32_t Hash6 (const uint8_t * p, unsigned available) {
     return sum & DELTA_HASH_MASK;
 }
 
-inline void WindowInsert (DictEncoder * enc, unsigned pos) {
-    if ((uint64_t)pos + 4 > enc->sourceBytes)
+// Calls visit(q, Hash3(src + q)) for q from 0 to count - 1, the sum of the
+// three bytes' values slid along.
+template <class TVisit>
+inline void ForEachHash3 (const uint8_t * src, unsigned count, TVisit visit) {
+    if (!count)
         return;
-    const uint32_t h = Hash3(enc->source + pos);
-    enc->windowLink[pos & WINDOW_MASK] = enc->windowHead[h];
-    enc->windowHead[h] = pos;
+    uint32_t sum = s_hash.value[src[0]] + s_hash.value[src[1]];
+    for (unsigned q = 0; q < count; ++q) {
+        sum += s_hash.value[src[q + 2]];
+        visit(q, sum & WINDOW_HASH_MASK);
+        sum -= s_hash.value[src[q]];
+    }
+}
+
+// Sorts the positions from the one WINDOW_SIZE before `from` to the end of
+// a stretch of STRETCH positions by hash and, within a hash, by position
+// (two stable counting passes over the hash bits), and records each
+// position's place in the order. The entries before a position's own place
+// that share its hash are then the chain a linked hash table would walk
+// from it (every earlier position of that hash, newest first), read from
+// consecutive memory. Every position before a search's has been entered
+// into the window by then, so no entry needs a mark of its own.
+void BuildWindow (DictEncoder * enc, unsigned from) {
+    const unsigned lo = from > WINDOW_SIZE ? from - WINDOW_SIZE : 0;
+    const unsigned hi = enc->hashable - lo > STRETCH ? lo + STRETCH : enc->hashable;
+    enc->windowLo = lo;
+    enc->windowHi = hi;
+    const unsigned count = hi - lo;
+    const uint8_t * src = enc->source + lo;
+    uint32_t * keys = enc->scratch;
+    unsigned lowCount[256 + 1] = {};
+    unsigned highCount[128 + 1] = {};
+    ForEachHash3(src, count, [&] (unsigned q, uint32_t h) {
+        keys[q] = (h << STRETCH_BITS) | q;
+        ++lowCount[(h & 0xFF) + 1];
+        ++highCount[(h >> 8) + 1];
+    });
+    for (unsigned k = 0; k < 256; ++k)
+        lowCount[k + 1] += lowCount[k];
+    for (unsigned k = 0; k < 128; ++k)
+        highCount[k + 1] += highCount[k];
+    uint32_t * sorted = enc->sorted;
+    for (unsigned q = 0; q < count; ++q)
+        sorted[lowCount[(keys[q] >> STRETCH_BITS) & 0xFF]++] = keys[q];
+    uint32_t * rank = enc->rank;
+    for (unsigned q = 0; q < count; ++q) {
+        const uint32_t entry = sorted[q];
+        const unsigned index = highCount[entry >> (STRETCH_BITS + 8)]++;
+        keys[index] = entry;
+        rank[entry & STRETCH_MASK] = index;
+    }
+    // The order is in keys now: swap the buffers' roles.
+    enc->scratch = sorted;
+    enc->sorted = keys;
 }
 
 inline uint32_t Load32 (const uint8_t * p) {
@@ -190,38 +259,226 @@ inline unsigned MatchLength (const uint8_t * a, const uint8_t * b, unsigned from
     return length;
 }
 
+// Links every position of a short source to the previous position with
+// the same hash, and records its place in that chain; a position without
+// one links to CHAIN_NONE, which lies past every position and so fails the
+// window test of any search. A search walks the chain to its first match
+// and goes on among the positions that share its first four bytes.
+void BuildChains (DictEncoder * enc) {
+    uint16_t * head = static_cast<uint16_t *>(ALLOC(WINDOW_HASHES * sizeof(uint16_t)));
+    memset(head, 0xFF, WINDOW_HASHES * sizeof(uint16_t));
+    static_assert(CHAIN_NONE == 0xFFFF);
+    const uint8_t * src = enc->source;
+    uint32_t * chain = enc->chain;
+    const unsigned count = enc->hashable;
+    uint16_t * chainRank = enc->chainRank;
+    ForEachHash3(src, count, [&] (unsigned q, uint32_t h) {
+        const uint32_t previous = head[h];
+        chain[q] = previous;
+        chainRank[q] = previous == CHAIN_NONE ? 0 : (uint16_t)(chainRank[previous] + 1);
+        head[h] = (uint16_t)q;
+    });
+    // Positions with four bytes, chained by a hash of those four bytes: the
+    // positions that share them are in the chain, among others.
+    memset(head, 0xFF, HASH4_ENTRIES * sizeof(uint16_t));
+    uint16_t * links4 = enc->links4;
+    const unsigned count4 = enc->sourceBytes > 3 ? enc->sourceBytes - 3 : 0;
+    for (unsigned q = 0; q < count4; ++q) {
+        const uint32_t h = (Load32(src + q) * 2654435761u) >> (32 - HASH4_BITS);
+        links4[q] = head[h];
+        head[h] = (uint16_t)q;
+    }
+    if (count > count4)
+        links4[count4] = CHAIN_NONE;
+    FREE(head);
+}
+
+// What a walk's Scan found: the end of the candidates, a candidate before
+// which the count of candidates ran out (a checkpoint), or one that
+// passes the test.
+constexpr unsigned SCAN_END = 0;
+constexpr unsigned SCAN_CHECKPOINT = 1;
+constexpr unsigned SCAN_PASS = 2;
+
+// The candidates of one window search, newest first: Next gives the next
+// one's offset from the walk's base, or false once they are exhausted.
+// The sorted positions of a long source: Scan goes on to the next
+// candidate whose four bytes at baseTail match tail, counting the
+// candidates it passes down in *left.
+struct SortedWalk {
+    static constexpr bool FOUR_BYTE_CHAINS = false;
+    const uint32_t * sorted;
+    const uint32_t * c; // one past the next entry
+    uint32_t limit; // entries below it are another hash or out of the window
+    bool Next (unsigned * offset) {
+        if (c == sorted)
+            return false;
+        const uint32_t entry = *--c;
+        if (entry < limit)
+            return false;
+        *offset = entry & STRETCH_MASK;
+        return true;
+    }
+    unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned * left, unsigned * offset) {
+        for (;;) {
+            if (!Next(offset))
+                return SCAN_END;
+            if (!*left)
+                return SCAN_CHECKPOINT;
+            --*left;
+            if (Load32(baseTail + *offset) == tail)
+                return SCAN_PASS;
+        }
+    }
+};
+
+// The chains of a short source, which finish a search with Finish.
+struct ChainWalk {
+    const uint32_t * chain;
+    unsigned p;
+    unsigned t;
+    const uint8_t * src;
+    const uint16_t * chainRank;
+    const uint16_t * links4;
+    static constexpr bool FOUR_BYTE_CHAINS = true;
+
+    // Goes on from the first match at p (of length best >= 3, before the
+    // given checkpoint) among the candidates that share here's first four
+    // bytes, the only ones that can be longer: each one's index among all
+    // candidates, for the checkpoints, is its distance in the hash's chain.
+    unsigned Finish (const uint8_t * here, unsigned n, unsigned maxLength, unsigned best, unsigned checkpoint, unsigned * distValue) {
+        const unsigned first = p;
+        const uint32_t head = Load32(here);
+        const unsigned rank = chainRank[t];
+        const uint8_t * srcTail = src + best - 3;
+        uint32_t tail = Load32(here + best - 3);
+        for (unsigned q = links4[t]; t - q <= WINDOW_SIZE; q = links4[q]) {
+            if (q >= first || Load32(src + q) != head)
+                continue;
+            const unsigned index = rank - 1 - chainRank[q];
+            while (checkpoint <= index) {
+                if (best > 9 || checkpoint == 255)
+                    return best;
+                checkpoint += 64;
+            }
+            if (Load32(srcTail + q) != tail)
+                continue;
+            const unsigned length = MatchLength(src + q, here, 4, maxLength);
+            if (length > best) {
+                best = length;
+                *distValue = t - q - 1;
+                if (length == MAX_LENGTH || t + best >= n)
+                    break;
+                srcTail = src + best - 3;
+                tail = Load32(here + best - 3);
+            }
+        }
+        return best;
+    }
+
+    bool Next (unsigned * offset) {
+        p = chain[p];
+        if (t - p > WINDOW_SIZE)
+            return false;
+        *offset = p;
+        return true;
+    }
+};
+
+// Longest earlier match at here (position t) among the walk's candidates;
+// 0 when none of at least MIN_LENGTH bytes. t + MIN_LENGTH - 1 < n.
+//
+// A walk stops before its 64th, 128th or 192nd candidate once the best
+// length exceeds 9, never examines a 256th, and stops once the best match
+// reaches the end of the source or MAX_LENGTH. Hash collisions count as
+// candidates.
+template <class TWalk>
+unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * here, unsigned t, unsigned n, unsigned * distValue) {
+    const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
+    unsigned best = MIN_LENGTH - 1;
+    // Candidates left before the next checkpoint.
+    unsigned left = 63;
+    unsigned checkpoint = 63;
+    unsigned offset;
+
+    // Until a match is found, a candidate needs only its first three bytes.
+    const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
+    for (;;) {
+        if (!walk.Next(&offset))
+            return 0;
+        if (!left) {
+            if (checkpoint == 255)
+                return 0;
+            checkpoint += 64;
+            left = 64;
+        }
+        --left;
+        const uint8_t * there = base + offset;
+        if ((Load32(there) & 0xFFFFFF) != head)
+            continue;
+        best = MatchLength(there, here, MIN_LENGTH, maxLength);
+        *distValue = (unsigned)(here - there) - 1;
+        if (best == MAX_LENGTH || t + best >= n)
+            return best;
+        break;
+    }
+
+    if constexpr (TWalk::FOUR_BYTE_CHAINS) {
+        // checkpoint is the next one not yet passed.
+        return walk.Finish(here, n, maxLength, best, checkpoint, distValue);
+    } else {
+        // A candidate can replace the best only if it agrees with here in every
+        // byte up to and including offset best: the four bytes ending there are
+        // compared first.
+        const uint8_t * baseTail = base + best - 3;
+        uint32_t tail = Load32(here + best - 3);
+        for (;;) {
+            const unsigned found = walk.Scan(baseTail, tail, &left, &offset);
+            if (found == SCAN_END)
+                break;
+            if (found == SCAN_CHECKPOINT) {
+                if (best > 9 || checkpoint == 255)
+                    break;
+                checkpoint += 64;
+                left = 63;
+                if (Load32(baseTail + offset) != tail)
+                    continue;
+            }
+            const uint8_t * there = base + offset;
+            const unsigned length = MatchLength(there, here, 0, maxLength);
+            if (length > best) {
+                best = length;
+                *distValue = (unsigned)(here - there) - 1;
+                if (length == MAX_LENGTH || t + best >= n)
+                    break;
+                baseTail = base + best - 3;
+                tail = Load32(here + best - 3);
+            }
+        }
+        return best;
+    }
+}
+
 // Longest earlier match at t within the window; 0 when none of at least
-// MIN_LENGTH bytes.
-unsigned WindowSearch (const DictEncoder * enc, unsigned t, unsigned * distValue) {
+// MIN_LENGTH bytes. Short sources walk their chains, others the sorted
+// positions.
+unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     const uint8_t * src = enc->source;
     const unsigned n = enc->sourceBytes;
     if ((uint64_t)t + MIN_LENGTH > n)
         return 0;
-    unsigned best = MIN_LENGTH - 1;
-    unsigned candidates = 0;
-    const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
-    const uint8_t * here = src + t;
-    const uint8_t b0 = here[0], b1 = here[1], b2 = here[2];
-    for (uint32_t p = enc->windowHead[Hash3(here)]; t - p <= WINDOW_SIZE; p = enc->windowLink[p & WINDOW_MASK]) {
-        if ((candidates == 63 || candidates == 127 || candidates == 191) && best > 9)
-            break;
-        if (candidates == 255)
-            break;
-        if (t + best >= n)
-            break;
-        ++candidates;
-        const uint8_t * there = src + p;
-        if (there[best] != here[best] || there[0] != b0 || there[1] != b1 || there[2] != b2)
-            continue;
-        const unsigned length = MatchLength(there, here, MIN_LENGTH, maxLength);
-        if (length > best) {
-            best = length;
-            *distValue = t - p - 1;
-            if (length == MAX_LENGTH)
-                break;
-        }
-    }
-    return best >= MIN_LENGTH ? best : 0;
+    if (enc->chain)
+        return SearchCandidates(ChainWalk{ enc->chain, t, t, src, enc->chainRank, enc->links4 }, src, src + t, t, n, distValue);
+    if (t >= enc->windowHi)
+        BuildWindow(enc, t);
+    const uint32_t * const sorted = enc->sorted;
+    const unsigned offset = t - enc->windowLo;
+    const unsigned i = enc->rank[offset];
+    // Entries before position t's own are earlier positions of the same
+    // hash while they are at least this (the hash sits above the offset):
+    // one comparison ends both the hash's run and the window.
+    const uint32_t limit = (sorted[i] & ~STRETCH_MASK) | (offset > WINDOW_SIZE ? offset - WINDOW_SIZE : 0);
+    return SearchCandidates(SortedWalk{ sorted, sorted + i, limit }, src + enc->windowLo, src + t, t, n, distValue);
 }
 
 // Longest match of the source at t in the old source; 0 when none of at
@@ -400,14 +657,28 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     if (delta)
         CmpBitWrite(writer, MIN_LENGTH_DELTA - 1, 4);
 
-    enc->windowHead = static_cast<uint32_t *>(ALLOC(WINDOW_SIZE * sizeof(uint32_t)));
-    enc->windowLink = static_cast<uint32_t *>(ALLOC(WINDOW_SIZE * sizeof(uint32_t)));
-    for (unsigned i = 0; i < WINDOW_SIZE; ++i)
-        enc->windowHead[i] = WINDOW_CHAIN_END;
-    enc->ops = static_cast<uint16_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(uint16_t)));
-    enc->distances = static_cast<uint16_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(uint16_t)));
+    enc->hashable = sourceBytes > 2 ? sourceBytes - 2 : 0;
+    const bool shortSource = sourceBytes <= SHORT_SOURCE_BYTES;
+    if (shortSource) {
+        // A short source's chains fit in 16-bit links, read from the cache.
+        enc->chain = static_cast<uint32_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint32_t)));
+        enc->chainRank = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
+        enc->links4 = static_cast<uint16_t *>(ALLOC((enc->hashable ? enc->hashable : 1) * sizeof(uint16_t)));
+        BuildChains(enc);
+    } else {
+        const unsigned stretch = enc->hashable < STRETCH ? enc->hashable : STRETCH;
+        enc->sorted = static_cast<uint32_t *>(ALLOC(stretch * sizeof(uint32_t)));
+        enc->scratch = static_cast<uint32_t *>(ALLOC(stretch * sizeof(uint32_t)));
+        enc->rank = static_cast<uint32_t *>(ALLOC(stretch * sizeof(uint32_t)));
+        enc->windowLo = 0;
+        enc->windowHi = 0;
+    }
+    // A block holds at most one operation per source byte.
+    const unsigned maxOps = sourceBytes < BLOCK_MAX_OPS ? sourceBytes + 1 : BLOCK_MAX_OPS;
+    enc->ops = static_cast<uint16_t *>(ALLOC(maxOps * sizeof(uint16_t)));
+    enc->distances = static_cast<uint16_t *>(ALLOC(maxOps * sizeof(uint16_t)));
     if (delta) {
-        enc->deltas = static_cast<int32_t *>(ALLOC(BLOCK_MAX_OPS * sizeof(int32_t)));
+        enc->deltas = static_cast<int32_t *>(ALLOC(maxOps * sizeof(int32_t)));
         enc->deltaHead = static_cast<uint32_t *>(ALLOC(DELTA_HASH_SIZE * sizeof(uint32_t)));
         enc->deltaLink = static_cast<uint32_t *>(ALLOC((oldSourceBytes ? oldSourceBytes : 1) * sizeof(uint32_t)));
         for (unsigned i = 0; i < DELTA_HASH_SIZE; ++i)
@@ -438,8 +709,6 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
             else
                 EmitWindowMatch(enc, pendingLength, pendingValue);
             const unsigned end = pendingStart + pendingLength;
-            for (unsigned p = t; p < end; ++p)
-                WindowInsert(enc, p);
             t = end;
             pendingLength = 0;
             continue;
@@ -456,15 +725,18 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
         } else {
             pendingLength = 0;
         }
-        WindowInsert(enc, t);
         ++t;
     }
     ASSERT(!pendingLength);
     if (enc->opCount)
         WriteBlock(enc);
 
-    FREE(enc->windowHead);
-    FREE(enc->windowLink);
+    FREE(enc->sorted);
+    FREE(enc->scratch);
+    FREE(enc->rank);
+    FREE(enc->chain);
+    FREE(enc->chainRank);
+    FREE(enc->links4);
     FREE(enc->ops);
     FREE(enc->distances);
     FREE(enc->deltas);
@@ -473,19 +745,369 @@ void Compress (CmpBitWriter * writer, const uint8_t source[], unsigned sourceByt
     FREE(enc);
 }
 
-bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta) {
-    const unsigned windowMin = CmpBitRead(reader, 4) + 1;
-    const unsigned deltaMin = delta ? CmpBitRead(reader, 4) + 1 : 0;
+// The decoding state that the fast loop and the careful one share.
+struct DictDecoder {
+    uint8_t * output;
+    unsigned outputBytes;
+    unsigned produced;
+    const uint8_t * oldSource;
+    unsigned oldSourceBytes;
+    unsigned windowMin;
+    unsigned deltaMin;
+    bool delta;
+    int64_t cursor;
+    int64_t lastDeltaPos;
+    const CmpHuffDecoder * litLen;
+    const CmpHuffDecoder * window;
+    const CmpHuffDecoder * deltaDist;
+};
+
+// Margins of the fast loop: one symbol with its extra bits and distance
+// (at most 31 + 5 + 31 + 29 bits) loads at most three words, which must
+// lie within the stream; a match may be copied in words that overrun its
+// end by up to 15 bytes.
+constexpr unsigned FAST_INPUT_WORDS = 6;
+constexpr unsigned FAST_OUTPUT_BYTES = MAX_LENGTH_DELTA + 32;
+// The most one symbol takes from the input (in whole bytes) and gives to
+// the output: a match of the largest length value over a minimum length of
+// up to 16, as a stream's header may set.
+constexpr unsigned FAST_SYMBOL_BYTES = 12;
+constexpr unsigned FAST_SYMBOL_OUTPUT = 255 + 16;
+static_assert(FAST_SYMBOL_OUTPUT + 15 <= FAST_OUTPUT_BYTES);
+
+inline uint32_t LoadLittle (const uint8_t * p) {
+    uint32_t v;
+    memcpy(&v, p, sizeof(v));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    return v;
+}
+
+// Copies length bytes from `from`, which lies at least 8 bytes before `to`
+// or in another buffer, eight bytes at a time: up to 15 bytes past the end
+// are written (and, from another buffer, read). The first 16 bytes are
+// copied unconditionally: most matches are no longer.
+inline void CopyWords8 (uint8_t * to, const uint8_t * from, unsigned length) {
+    uint64_t v;
+    memcpy(&v, from, 8);
+    memcpy(to, &v, 8);
+    memcpy(&v, from + 8, 8);
+    memcpy(to + 8, &v, 8);
+    for (unsigned k = 16; k < length; k += 8) {
+        memcpy(&v, from + k, 8);
+        memcpy(to + k, &v, 8);
+    }
+}
+
+// The same for a distance of 4 to 7 bytes, four bytes at a time (up to 3
+// bytes past the end).
+inline void CopyWords4 (uint8_t * to, const uint8_t * from, unsigned length) {
+    for (unsigned k = 0; k < length; k += 4) {
+        uint32_t v;
+        memcpy(&v, from + k, 4);
+        memcpy(to + k, &v, 4);
+    }
+}
+
+// Decodes symbols of the current block from the reader's position while the
+// input holds FAST_INPUT_WORDS whole words past it and the output
+// FAST_OUTPUT_BYTES bytes, reading the words directly. *done counts the
+// block's symbols; returns false on corrupt data.
+bool DecodeFast (DictDecoder * dec, CmpBitReader * reader, unsigned * done, unsigned symbols) {
+    const uint8_t * words = reader->begin;
+    const unsigned wordCount = (unsigned)((reader->end - reader->begin) / 4);
+    if (wordCount < FAST_INPUT_WORDS)
+        return true;
+    const unsigned lastWord = wordCount - FAST_INPUT_WORDS;
+    const uint64_t position = CmpBitTell(reader);
+    if (position / 32 > lastWord)
+        return true;
+    // The next 64 bits of the stream in hi:lo, left-aligned, of which valid
+    // (33 to 64) are, and p the next word to load into them.
+    const uint8_t * p = words + (size_t)(position / 32) * 4;
+    const uint8_t * const pLast = words + (size_t)lastWord * 4;
+    const unsigned skip = (unsigned)(position % 32);
+    uint32_t hi = (LoadLittle(p) << skip) | ((LoadLittle(p + 4) >> 1) >> (31 - skip));
+    uint32_t lo = LoadLittle(p + 4) << skip;
+    unsigned valid = 64 - skip;
+    p += 8;
+
+    uint8_t * const output = dec->output;
+    const unsigned outputBytes = dec->outputBytes;
+    if (outputBytes - dec->produced < FAST_OUTPUT_BYTES)
+        return true;
+    // The output position as a pointer, and the last one at which a symbol
+    // may start.
+    uint8_t * out = output + dec->produced;
+    uint8_t * const outLimit = output + (outputBytes - FAST_OUTPUT_BYTES);
+    uint8_t * const outEnd = output + outputBytes;
+    // Literals and window matches move the cursor with the output; only
+    // old-source matches move it otherwise.
+    int64_t cursorLead = dec->cursor - dec->produced;
+    const uint32_t * litLenWide = dec->litLen->wide;
+    const uint32_t * windowWide = dec->window->wide;
+    const unsigned windowMin = dec->windowMin;
+    unsigned i = *done;
+    bool ok = true;
+
+#define PEEK() hi
+// Shifts n < 32 bits out; when no more than 32 valid bits are left (all in
+// hi), the next word goes in behind them.
+#define CONSUME(n)                                        \
+    do {                                                  \
+        const unsigned shift = (n);                       \
+        hi = (hi << shift) | ((lo >> 1) >> (31 - shift)); \
+        lo <<= shift;                                     \
+        valid -= shift;                                   \
+        if (valid <= 32) {                                \
+            const uint32_t word = LoadLittle(p);          \
+            p += 4;                                       \
+            hi |= (word >> 1) >> (valid - 1);             \
+            lo = word << (32 - valid);                    \
+            valid += 32;                                  \
+        }                                                 \
+    } while (0)
+// The next code of decoder (wide table, then the slow road) into sym.
+#define DECODE(wide, decoder, sym)                                   \
+    do {                                                             \
+        const uint32_t x = PEEK();                                   \
+        const uint32_t entry = (wide)[x >> (32 - CMP_WIDE_BITS)];    \
+        if (entry != CMP_WIDE_SLOW) {                                \
+            sym = entry >> 8;                                        \
+            CONSUME(entry & 0xFF);                                   \
+        } else {                                                     \
+            unsigned bitCount;                                       \
+            if (!CmpHuffDecodeBits((decoder), x, &sym, &bitCount)) { \
+                ok = false;                                          \
+                break;                                               \
+            }                                                        \
+            CONSUME(bitCount);                                       \
+        }                                                            \
+    } while (0)
+// The top n < 32 bits of x (0 for n = 0).
+#define TOP_BITS(x, n) (((x) >> (31 - (n))) >> 1)
+// The next n < 32 bits as a value.
+#define READ(n, value)                   \
+    do {                                 \
+        const unsigned count = (n);      \
+        value = TOP_BITS(PEEK(), count); \
+        CONSUME(count);                  \
+    } while (0)
+
+    // Symbols that may be decoded before the margins are checked again: each
+    // takes at most FAST_SYMBOL_BYTES of input and produces at most
+    // FAST_SYMBOL_OUTPUT bytes.
+    unsigned budget = 0;
+    unsigned granted = 0;
+    for (;;) {
+        if (!budget) {
+            i += granted;
+            granted = 0;
+            if (i >= symbols || p > pLast || out > outLimit)
+                break;
+            const unsigned byInput = (unsigned)(pLast - p) / FAST_SYMBOL_BYTES + 1;
+            const unsigned byOutput = (unsigned)(outLimit - out) / FAST_SYMBOL_OUTPUT + 1;
+            granted = symbols - i;
+            if (byInput < granted)
+                granted = byInput;
+            if (byOutput < granted)
+                granted = byOutput;
+            budget = granted;
+        }
+        --budget;
+        unsigned symbol;
+        DECODE(litLenWide, dec->litLen, symbol);
+        if (!ok)
+            break;
+        if (symbol < 256) {
+            *out++ = (uint8_t)symbol;
+            continue;
+        }
+        if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
+            const unsigned c = symbol - 256;
+            // The length's extra bits, a distance code of up to
+            // CMP_WIDE_BITS bits and its extra bits come from one peek:
+            // together they take at most 5 + 10 + 13 bits.
+            uint32_t x = PEEK();
+            const unsigned lengthBits = s_extraBitsLength[c];
+            const unsigned length = (s_baseLength[c] | TOP_BITS(x, lengthBits)) + windowMin;
+            x <<= lengthBits;
+            const uint32_t entry = windowWide[x >> (32 - CMP_WIDE_BITS)];
+            unsigned k;
+            uint32_t d;
+            if (entry != CMP_WIDE_SLOW) {
+                k = entry >> 8;
+                if (k >= DIST_WINDOW_CODES) {
+                    ok = false;
+                    break;
+                }
+                const unsigned codeBits = entry & 0xFF;
+                x <<= codeBits;
+                const unsigned distBits = s_dist.extra[k];
+                d = s_dist.base[k] | TOP_BITS(x, distBits);
+                CONSUME(lengthBits + codeBits + distBits);
+            } else {
+                CONSUME(lengthBits);
+                DECODE(windowWide, dec->window, k);
+                if (!ok || k >= DIST_WINDOW_CODES) {
+                    ok = false;
+                    break;
+                }
+                uint32_t distExtra;
+                READ(s_dist.extra[k], distExtra);
+                d = s_dist.base[k] | distExtra;
+            }
+            if (length > (unsigned)(outEnd - out) || d >= (unsigned)(out - output)) {
+                ok = false;
+                break;
+            }
+            uint8_t * to = out;
+            const uint8_t * from = to - d - 1;
+            if (d >= 7) {
+                CopyWords8(to, from, length);
+            } else if (d >= 3) {
+                CopyWords4(to, from, length);
+            } else if (!d) {
+                // A run of one byte, eight at a time.
+                const uint64_t v = from[0] * 0x0101010101010101ull;
+                for (unsigned k = 0; k < length; k += 8)
+                    memcpy(to + k, &v, 8);
+            } else {
+                for (unsigned j = 0; j < length; ++j)
+                    to[j] = from[j];
+            }
+            out += length;
+            continue;
+        }
+        if (!dec->delta || symbol >= LIT_LEN_SYMBOLS_DELTA) {
+            ok = false;
+            break;
+        }
+        const int64_t cursor = (int64_t)(out - output) + cursorLead;
+        const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
+        unsigned extra;
+        READ(s_extraBitsLength[c], extra);
+        const unsigned length = (s_baseLength[c] | extra) + dec->deltaMin;
+        unsigned wsym;
+        DECODE(dec->deltaDist->wide, dec->deltaDist, wsym);
+        if (!ok || wsym >= DIST_DELTA_SYMBOLS) {
+            ok = false;
+            break;
+        }
+        uint32_t magnitudeExtra;
+        READ(s_dist.extra[wsym / 2], magnitudeExtra);
+        int64_t v = s_dist.base[wsym / 2] | magnitudeExtra;
+        if (wsym & 1)
+            v = -v;
+        const int64_t from = cursor + v;
+        if (length > (unsigned)(outEnd - out) || from < 0 || from + length > (int64_t)dec->oldSourceBytes) {
+            ok = false;
+            break;
+        }
+        if (from + length + 16 <= (int64_t)dec->oldSourceBytes)
+            CopyWords8(out, dec->oldSource + from, length);
+        else
+            memcpy(out, dec->oldSource + from, length);
+        out += length;
+        const int64_t jump = from - dec->lastDeltaPos;
+        if (jump <= (int64_t)dec->deltaMin + 255 && -jump <= (int64_t)dec->deltaMin + 255)
+            cursorLead = from + length - (int64_t)(out - output);
+        dec->lastDeltaPos = from;
+    }
+#undef READ
+#undef TOP_BITS
+#undef DECODE
+#undef CONSUME
+#undef PEEK
+
+    dec->produced = (unsigned)(out - output);
+    dec->cursor = (int64_t)dec->produced + cursorLead;
+    *done = i;
+    CmpBitSeek(reader, (uint64_t)(p - words) * 8 - valid);
+    return ok;
+}
+
+// Decodes one symbol of the current block through the reader, which reads
+// zero bits past the end of the stream; returns false on corrupt data.
+bool DecodeCareful (DictDecoder * dec, CmpBitReader * reader) {
+    uint8_t * output = dec->output;
+    const unsigned outputBytes = dec->outputBytes;
+    unsigned symbol;
+    if (!CmpHuffDecodeSymbol(dec->litLen, reader, &symbol))
+        return false;
+    if (symbol < 256) {
+        output[dec->produced++] = (uint8_t)symbol;
+        dec->cursor += 1;
+        return true;
+    }
+    if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
+        const unsigned c = symbol - 256;
+        const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + dec->windowMin;
+        unsigned k;
+        if (!CmpHuffDecodeSymbol(dec->window, reader, &k) || k >= DIST_WINDOW_CODES)
+            return false;
+        const uint32_t d = s_dist.base[k] | CmpBitRead(reader, s_dist.extra[k]);
+        if (length > outputBytes - dec->produced || d >= dec->produced)
+            return false;
+        const uint8_t * from = output + dec->produced - d - 1;
+        if (d + 1 >= length) {
+            memcpy(output + dec->produced, from, length);
+        } else {
+            // The match overlaps the bytes it produces.
+            for (unsigned j = 0; j < length; ++j)
+                output[dec->produced + j] = from[j];
+        }
+        dec->produced += length;
+        dec->cursor += length;
+        return true;
+    }
+    if (!dec->delta || symbol >= LIT_LEN_SYMBOLS_DELTA)
+        return false;
+    const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
+    const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + dec->deltaMin;
+    unsigned w;
+    if (!CmpHuffDecodeSymbol(dec->deltaDist, reader, &w) || w >= DIST_DELTA_SYMBOLS)
+        return false;
+    int64_t v = s_dist.base[w / 2] | CmpBitRead(reader, s_dist.extra[w / 2]);
+    if (w & 1)
+        v = -v;
+    const int64_t from = dec->cursor + v;
+    if (length > outputBytes - dec->produced || from < 0 || from + length > (int64_t)dec->oldSourceBytes)
+        return false;
+    memcpy(output + dec->produced, dec->oldSource + from, length);
+    dec->produced += length;
+    const int64_t jump = from - dec->lastDeltaPos;
+    if (jump > (int64_t)dec->deltaMin + 255 || -jump > (int64_t)dec->deltaMin + 255)
+        dec->cursor += length;
+    else
+        dec->cursor = from + length;
+    dec->lastDeltaPos = from;
+    return true;
+}
+
+bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta, bool fast) {
+    DictDecoder dec;
+    dec.output = output;
+    dec.outputBytes = outputBytes;
+    dec.produced = 0;
+    dec.oldSource = oldSource;
+    dec.oldSourceBytes = oldSourceBytes;
+    dec.windowMin = CmpBitRead(reader, 4) + 1;
+    dec.deltaMin = delta ? CmpBitRead(reader, 4) + 1 : 0;
+    dec.delta = delta;
+    dec.cursor = 0;
+    dec.lastDeltaPos = 0;
     const unsigned litLenSymbols = delta ? LIT_LEN_SYMBOLS_DELTA : LIT_LEN_SYMBOLS_PLAIN;
     CmpHuffDecoder * decoders = static_cast<CmpHuffDecoder *>(ALLOC(3 * sizeof(CmpHuffDecoder)));
     CmpHuffDecoder * litLen = &decoders[0];
     CmpHuffDecoder * window = &decoders[1];
     CmpHuffDecoder * deltaDist = &decoders[2];
-    unsigned produced = 0;
-    int64_t cursor = 0;
-    int64_t lastDeltaPos = 0;
+    dec.litLen = litLen;
+    dec.window = window;
+    dec.deltaDist = deltaDist;
     bool ok = true;
-    while (ok && produced < outputBytes) {
+    while (ok && dec.produced < outputBytes) {
         if (!CmpHuffReadTable(litLen, reader, litLenSymbols) || !CmpHuffReadTable(window, reader, DIST_WINDOW_SYMBOLS) || (delta && !CmpHuffReadTable(deltaDist, reader, DIST_DELTA_SYMBOLS))) {
             ok = false;
             break;
@@ -495,69 +1117,15 @@ bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, 
             ok = false;
             break;
         }
-        for (unsigned i = 0; i < symbols && produced < outputBytes; ++i) {
-            unsigned symbol;
-            if (!CmpHuffDecodeSymbol(litLen, reader, &symbol)) {
-                ok = false;
-                break;
+        unsigned i = 0;
+        while (ok && i < symbols && dec.produced < outputBytes) {
+            if (fast)
+                ok = DecodeFast(&dec, reader, &i, symbols);
+            // One symbol carefully, then the fast loop again if it can.
+            if (ok && i < symbols && dec.produced < outputBytes) {
+                ok = DecodeCareful(&dec, reader);
+                ++i;
             }
-            if (symbol < 256) {
-                output[produced++] = (uint8_t)symbol;
-                cursor += 1;
-                continue;
-            }
-            if (symbol < LIT_LEN_SYMBOLS_PLAIN) {
-                const unsigned c = symbol - 256;
-                const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + windowMin;
-                unsigned k;
-                if (!CmpHuffDecodeSymbol(window, reader, &k) || k >= DIST_WINDOW_CODES) {
-                    ok = false;
-                    break;
-                }
-                const uint32_t d = s_dist.base[k] | CmpBitRead(reader, s_dist.extra[k]);
-                if (length > outputBytes - produced || d >= produced) {
-                    ok = false;
-                    break;
-                }
-                const uint8_t * from = output + produced - d - 1;
-                if (d + 1 >= length) {
-                    memcpy(output + produced, from, length);
-                } else {
-                    // The match overlaps the bytes it produces.
-                    for (unsigned j = 0; j < length; ++j)
-                        output[produced + j] = from[j];
-                }
-                produced += length;
-                cursor += length;
-                continue;
-            }
-            if (!delta || symbol >= LIT_LEN_SYMBOLS_DELTA) {
-                ok = false;
-                break;
-            }
-            const unsigned c = symbol - LIT_LEN_SYMBOLS_PLAIN;
-            const unsigned length = (s_baseLength[c] | CmpBitRead(reader, s_extraBitsLength[c])) + deltaMin;
-            unsigned w;
-            if (!CmpHuffDecodeSymbol(deltaDist, reader, &w) || w >= DIST_DELTA_SYMBOLS) {
-                ok = false;
-                break;
-            }
-            int64_t v = s_dist.base[w / 2] | CmpBitRead(reader, s_dist.extra[w / 2]);
-            if (w & 1)
-                v = -v;
-            const int64_t from = cursor + v;
-            if (length > outputBytes - produced || from < 0 || from + length > (int64_t)oldSourceBytes) {
-                ok = false;
-                break;
-            }
-            memcpy(output + produced, oldSource + from, length);
-            produced += length;
-            const int64_t jump = from - lastDeltaPos;
-            if (jump > (int64_t)deltaMin + 255 || -jump > (int64_t)deltaMin + 255)
-                cursor += length;
-            else
-                cursor = from + length;
-            lastDeltaPos = from;
         }
     }
     FREE(decoders);
@@ -594,9 +1162,13 @@ void CmpDictCompressDelta (CmpBitWriter * writer, const uint8_t source[], unsign
 }
 
 bool CmpDictDecompressPlain (uint8_t output[], unsigned outputBytes, CmpBitReader * reader) {
-    return Decompress(output, outputBytes, reader, nullptr, 0, false);
+    return Decompress(output, outputBytes, reader, nullptr, 0, false, true);
 }
 
 bool CmpDictDecompressDelta (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes) {
-    return Decompress(output, outputBytes, reader, oldSource, oldSourceBytes, true);
+    return Decompress(output, outputBytes, reader, oldSource, oldSourceBytes, true, true);
+}
+
+bool CmpDictDecompressCareful (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta) {
+    return Decompress(output, outputBytes, reader, oldSource, oldSourceBytes, delta, false);
 }

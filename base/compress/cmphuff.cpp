@@ -11,6 +11,7 @@
 #include "base/rtl/err.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -52,18 +53,48 @@ struct FixedLengths {
 
 constexpr FixedLengths s_fixedLengths;
 
+// The symbols that have a code by length, and within a length in
+// increasing order: those of length L are order[first[L] .. first[L + 1]).
+struct LengthOrder {
+    unsigned first[CMP_MAX_CODE_BITS + 2];
+    uint16_t order[CMP_MAX_SYMBOLS];
+};
+
+// A counting sort of the symbols by length.
+void SortByLength (const uint8_t lengths[], const bool hasCode[], unsigned symbols, LengthOrder * sorted) {
+    static_assert(CMP_MAX_SYMBOLS >= FIXED_SYMBOLS);
+    unsigned * first = sorted->first;
+    for (unsigned bits = 0; bits < CMP_MAX_CODE_BITS + 2; ++bits)
+        first[bits] = 0;
+    for (unsigned s = 0; s < symbols; ++s) {
+        if (hasCode[s]) {
+            ASSERT(lengths[s] <= CMP_MAX_CODE_BITS);
+            ++first[lengths[s] + 1];
+        }
+    }
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
+        first[bits + 1] += first[bits];
+    unsigned next[CMP_MAX_CODE_BITS + 1];
+    for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits)
+        next[bits] = first[bits];
+    for (unsigned s = 0; s < symbols; ++s)
+        if (hasCode[s])
+            sorted->order[next[lengths[s]]++] = (uint16_t)s;
+}
+
 // Assigns canonical codes to the symbols that have one. Returns false when
 // the lengths over-subscribe the code space.
 bool AssignCodes (const uint8_t lengths[], const bool hasCode[], unsigned symbols, CmpHuffCode codes[]) {
+    LengthOrder sorted;
+    SortByLength(lengths, hasCode, symbols, &sorted);
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
         if (bits)
             e = 2 * e + 1;
-        for (unsigned s = 0; s < symbols; ++s) {
-            if (!hasCode[s] || lengths[s] != bits)
-                continue;
+        for (unsigned k = sorted.first[bits]; k < sorted.first[bits + 1]; ++k) {
             if (e < 0)
                 return false;
+            const unsigned s = sorted.order[k];
             codes[s].bitCount = bits;
             codes[s].value = (uint32_t)e;
             --e;
@@ -245,31 +276,42 @@ bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], con
     if (!symbols) {
         for (CmpHuffDecoder::Fast & entry : decoder->fast)
             entry = { 0, 0 };
+        memset(decoder->wide, 0, sizeof(decoder->wide));
         return true;
     }
     for (CmpHuffDecoder::Fast & entry : decoder->fast)
         entry = { CMP_FAST_NONE, 0 };
+    memset(decoder->wide, 0xFF, sizeof(decoder->wide));
+    static_assert(CMP_WIDE_SLOW == 0xFFFFFFFF);
 
+    LengthOrder sorted;
+    SortByLength(lengths, hasCode, symbols, &sorted);
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
         if (bits)
             e = 2 * e + 1;
         const unsigned firstIndex = decoder->longCount;
-        for (unsigned s = 0; s < symbols; ++s) {
-            if (!hasCode[s] || lengths[s] != bits)
-                continue;
+        for (unsigned k = sorted.first[bits]; k < sorted.first[bits + 1]; ++k) {
+            const unsigned s = sorted.order[k];
             if (e < 0) {
                 for (CmpHuffDecoder::Fast & entry : decoder->fast)
                     entry = { CMP_FAST_NONE, 0 };
+                memset(decoder->wide, 0xFF, sizeof(decoder->wide));
                 decoder->rangeCount = 0;
                 decoder->longCount = 0;
                 return false;
             }
             const uint32_t code = (uint32_t)e--;
+            if (bits <= CMP_WIDE_BITS) {
+                const unsigned from = code << (CMP_WIDE_BITS - bits);
+                const uint32_t entry = (s << 8) | bits;
+                for (unsigned i = 0; i < (1u << (CMP_WIDE_BITS - bits)); ++i)
+                    decoder->wide[from + i] = entry;
+            }
             if (bits <= 8) {
-                const unsigned first = code << (8 - bits);
+                const unsigned from = code << (8 - bits);
                 for (unsigned i = 0; i < (1u << (8 - bits)); ++i)
-                    decoder->fast[first + i] = { (int32_t)bits, s };
+                    decoder->fast[from + i] = { (int32_t)bits, s };
             } else {
                 decoder->fast[code >> (bits - 8)] = { CMP_FAST_LONG, 0 };
                 decoder->longSymbols[decoder->longCount++] = s;
@@ -319,12 +361,11 @@ bool CmpHuffReadTable (CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned
     return CmpHuffBuildDecoder(decoder, lengths, hasCode, totalSymbolCount);
 }
 
-bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol) {
-    const uint32_t x = CmpBitPeek(reader);
+bool CmpHuffDecodeBits (const CmpHuffDecoder * decoder, uint32_t x, unsigned * symbol, unsigned * bitCount) {
     const CmpHuffDecoder::Fast & entry = decoder->fast[x >> 24];
     if (entry.bitCount >= 0) {
         *symbol = entry.symbol;
-        CmpBitConsume(reader, (unsigned)entry.bitCount);
+        *bitCount = (unsigned)entry.bitCount;
         return true;
     }
     if (entry.bitCount != CMP_FAST_LONG)
@@ -337,8 +378,23 @@ bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader,
         if (k > range.lastIndex - range.firstIndex)
             return false;
         *symbol = decoder->longSymbols[range.lastIndex - k];
-        CmpBitConsume(reader, range.bitCount);
+        *bitCount = range.bitCount;
         return true;
     }
     return false;
+}
+
+bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol) {
+    const uint32_t x = CmpBitPeek(reader);
+    const uint32_t wide = decoder->wide[x >> (32 - CMP_WIDE_BITS)];
+    if (wide != CMP_WIDE_SLOW) {
+        *symbol = wide >> 8;
+        CmpBitConsume(reader, wide & 0xFF);
+        return true;
+    }
+    unsigned bitCount;
+    if (!CmpHuffDecodeBits(decoder, x, symbol, &bitCount))
+        return false;
+    CmpBitConsume(reader, bitCount);
+    return true;
 }

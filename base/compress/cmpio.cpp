@@ -6,16 +6,6 @@
 
 namespace {
 
-inline void StoreWord (CmpBitWriter * writer, uint32_t word) {
-    if (writer->cur == writer->end)
-        return;
-    writer->cur[0] = (uint8_t)word;
-    writer->cur[1] = (uint8_t)(word >> 8);
-    writer->cur[2] = (uint8_t)(word >> 16);
-    writer->cur[3] = (uint8_t)(word >> 24);
-    writer->cur += 4;
-}
-
 inline uint32_t LoadWord (CmpBitReader * reader) {
     if (reader->cur == reader->end)
         return 0;
@@ -33,25 +23,9 @@ void CmpBitWriterInit (CmpBitWriter * writer, void * data, unsigned bytes) {
     writer->acc = 0;
 }
 
-void CmpBitWrite (CmpBitWriter * writer, uint32_t value, unsigned bitCount) {
-    ASSERT(bitCount < 8 * sizeof(value));
-    ASSERT(!(value & ~((1 << bitCount) - 1)));
-    if (!bitCount)
-        return;
-    if (bitCount <= writer->freeBits) {
-        writer->acc |= value << (writer->freeBits - bitCount);
-        writer->freeBits -= bitCount;
-        return;
-    }
-    const unsigned spill = bitCount - writer->freeBits;
-    StoreWord(writer, writer->acc | (value >> spill));
-    writer->acc = value << (32 - spill);
-    writer->freeBits += 32 - bitCount;
-}
-
 void CmpBitFlush (CmpBitWriter * writer) {
     if (writer->freeBits != 32)
-        StoreWord(writer, writer->acc);
+        CmpBitStoreWord(writer, writer->acc);
     writer->acc = 0;
     writer->freeBits = 32;
 }
@@ -61,7 +35,8 @@ unsigned CmpBitWriterBytes (const CmpBitWriter * writer, const void * data) {
 }
 
 void CmpBitReaderInit (CmpBitReader * reader, const void * data, unsigned bytes) {
-    reader->cur = static_cast<const uint8_t *>(data);
+    reader->begin = static_cast<const uint8_t *>(data);
+    reader->cur = reader->begin;
     reader->end = reader->cur + (bytes & ~3u);
     reader->bitsLeft = (int64_t)(bytes & ~3u) * 8;
     uint64_t first = LoadWord(reader);
@@ -72,4 +47,16 @@ void CmpBitReaderInit (CmpBitReader * reader, const void * data, unsigned bytes)
 
 uint32_t CmpBitLoadWord (CmpBitReader * reader) {
     return LoadWord(reader);
+}
+
+void CmpBitSeek (CmpBitReader * reader, uint64_t position) {
+    const uint64_t total = (uint64_t)(reader->end - reader->begin) * 8;
+    ASSERT(position <= total);
+    reader->cur = reader->begin + (size_t)(position / 32) * 4;
+    reader->bitsLeft = (int64_t)(total - position);
+    const uint64_t first = LoadWord(reader);
+    const uint64_t second = LoadWord(reader);
+    const unsigned shift = (unsigned)(position % 32);
+    reader->rack = ((first << 32) | second) << shift;
+    reader->rackBits = 64 - shift;
 }

@@ -20,13 +20,39 @@ struct CmpBitWriter {
 
 // end - data must be a multiple of 4. Words past end are dropped.
 void CmpBitWriterInit (CmpBitWriter * writer, void * data, unsigned bytes);
+// Stores a word at cur, or drops it once cur has reached end.
+inline void CmpBitStoreWord (CmpBitWriter * writer, uint32_t word) {
+    if (writer->cur == writer->end)
+        return;
+    writer->cur[0] = (uint8_t)word;
+    writer->cur[1] = (uint8_t)(word >> 8);
+    writer->cur[2] = (uint8_t)(word >> 16);
+    writer->cur[3] = (uint8_t)(word >> 24);
+    writer->cur += 4;
+}
+
 // bitCount < 32 and value fits in bitCount bits.
-void CmpBitWrite (CmpBitWriter * writer, uint32_t value, unsigned bitCount);
+inline void CmpBitWrite (CmpBitWriter * writer, uint32_t value, unsigned bitCount) {
+    ASSERT(bitCount < 8 * sizeof(value));
+    ASSERT(!(value & ~((1 << bitCount) - 1)));
+    if (!bitCount)
+        return;
+    if (bitCount <= writer->freeBits) {
+        writer->acc |= value << (writer->freeBits - bitCount);
+        writer->freeBits -= bitCount;
+        return;
+    }
+    const unsigned spill = bitCount - writer->freeBits;
+    CmpBitStoreWord(writer, writer->acc | (value >> spill));
+    writer->acc = value << (32 - spill);
+    writer->freeBits += 32 - bitCount;
+}
 void CmpBitFlush (CmpBitWriter * writer);
 // Bytes stored so far (whole words).
 unsigned CmpBitWriterBytes (const CmpBitWriter * writer, const void * data);
 
 struct CmpBitReader {
+    const uint8_t * begin; // the first word
     const uint8_t * cur; // next word to load
     const uint8_t * end; // one past the last whole word
     uint64_t rack; // the next bits of the stream, left-aligned
@@ -70,6 +96,14 @@ inline bool CmpBitOverrun (const CmpBitReader * reader) {
     return reader->bitsLeft < 0;
 }
 
+// The stream position in bits consumed, and a move to a position within
+// the stream's whole words (the decoders' fast loops read the words
+// directly and hand the position back).
+inline uint64_t CmpBitTell (const CmpBitReader * reader) {
+    return (uint64_t)((int64_t)(reader->end - reader->begin) * 8 - reader->bitsLeft);
+}
+void CmpBitSeek (CmpBitReader * reader, uint64_t position);
+
 // --- Canonical prefix codes -------------------------------------------------
 
 // The largest alphabet: literal/length symbols of the delta mode.
@@ -94,6 +128,12 @@ void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWrit
 constexpr int32_t CMP_FAST_LONG = -1; // an 8-bit prefix of longer codes
 constexpr int32_t CMP_FAST_NONE = -2; // no code begins with these bits
 
+// The wide table resolves every code of up to CMP_WIDE_BITS bits in one
+// look-up of the next CMP_WIDE_BITS bits: an entry is (symbol << 8) |
+// bitCount, or CMP_WIDE_SLOW where the fast table and ranges decide.
+constexpr unsigned CMP_WIDE_BITS = 10;
+constexpr uint32_t CMP_WIDE_SLOW = 0xFFFFFFFF;
+
 struct CmpHuffDecoder {
     struct Fast {
         int32_t bitCount;
@@ -110,6 +150,7 @@ struct CmpHuffDecoder {
     unsigned rangeCount;
     uint32_t longSymbols[CMP_MAX_SYMBOLS];
     unsigned longCount;
+    uint32_t wide[1u << CMP_WIDE_BITS];
 };
 
 // Builds the decoding table of the canonical code given by lengths[symbols]
@@ -128,6 +169,9 @@ const CmpHuffCode * CmpHuffFixedCodes ();
 
 // Decodes one symbol; returns false when the bits match no code.
 [[nodiscard]] bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol);
+// The symbol whose code begins the next 32 bits x, and its length, by the
+// fast table and the ranges; false when the bits match no code.
+[[nodiscard]] bool CmpHuffDecodeBits (const CmpHuffDecoder * decoder, uint32_t x, unsigned * symbol, unsigned * bitCount);
 
 // --- Dictionary coder -------------------------------------------------------
 
@@ -144,3 +188,7 @@ void CmpDictCompressPlain (CmpBitWriter * writer, const uint8_t source[], unsign
 void CmpDictCompressDelta (CmpBitWriter * writer, const uint8_t source[], unsigned sourceBytes, const uint8_t oldSource[], unsigned oldSourceBytes);
 [[nodiscard]] bool CmpDictDecompressPlain (uint8_t output[], unsigned outputBytes, CmpBitReader * reader);
 [[nodiscard]] bool CmpDictDecompressDelta (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes);
+// Either mode through the careful road alone, symbol by symbol through the
+// reader: the same results as the two above, which decode from the words
+// directly where the margins allow.
+[[nodiscard]] bool CmpDictDecompressCareful (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta);

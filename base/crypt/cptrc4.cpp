@@ -2,16 +2,18 @@
 #include "base/crypt/cryptlocal.h"
 #include "base/rtl/err.h"
 
+#include <cstring>
+
 void Rc4Init (Rc4State * state, unsigned bytes, const void * key) {
     ASSERT(bytes);
     ASSERT(key);
     const uint8_t * k = (const uint8_t *)key;
     for (unsigned n = 0; n < 256; ++n)
-        state->s[n] = (uint8_t)n;
-    uint8_t j = 0;
+        state->s[n] = n;
+    uint32_t j = 0;
     for (unsigned n = 0; n < 256; ++n) {
-        uint8_t t = state->s[n];
-        j = (uint8_t)(j + t + k[n % bytes]);
+        const uint32_t t = state->s[n];
+        j = (j + t + k[n % bytes]) & 255;
         state->s[n] = state->s[j];
         state->s[j] = t;
     }
@@ -19,21 +21,44 @@ void Rc4Init (Rc4State * state, unsigned bytes, const void * key) {
     state->j = 0;
 }
 
+// One byte of the key stream, placed at bit shift of w.
+#define RC4_STEP(shift)                     \
+    do {                                    \
+        i = (i + 1) & 255;                  \
+        const uint32_t si = s[i];           \
+        j = (j + si) & 255;                 \
+        const uint32_t sj = s[j];           \
+        s[i] = sj;                          \
+        s[j] = si;                          \
+        w |= s[(si + sj) & 255] << (shift); \
+    } while (0)
+
 void Rc4Process (Rc4State * state, unsigned bytes, const void * src, void * dst) {
     const uint8_t * in = (const uint8_t *)src;
     uint8_t * out = (uint8_t *)dst;
-    uint8_t * s = state->s;
-    uint8_t i = (uint8_t)state->i;
-    uint8_t j = (uint8_t)state->j;
-    for (unsigned n = 0; n < bytes; ++n) {
-        i = (uint8_t)(i + 1);
-        uint8_t si = s[i];
-        j = (uint8_t)(j + si);
-        uint8_t sj = s[j];
-        s[i] = sj;
-        s[j] = si;
-        out[n] = in[n] ^ s[(uint8_t)(si + sj)];
+    uint32_t * s = state->s;
+    uint32_t i = state->i;
+    uint32_t j = state->j;
+    unsigned n = 0;
+    // Four bytes of the stream make one little-endian word to XOR with.
+    for (; n + 4 <= bytes; n += 4) {
+        uint32_t w = 0;
+        RC4_STEP(0);
+        RC4_STEP(8);
+        RC4_STEP(16);
+        RC4_STEP(24);
+        uint32_t v;
+        memcpy(&v, in + n, 4);
+        v ^= w;
+        memcpy(out + n, &v, 4);
+    }
+    for (; n < bytes; ++n) {
+        uint32_t w = 0;
+        RC4_STEP(0);
+        out[n] = (uint8_t)(in[n] ^ w);
     }
     state->i = i;
     state->j = j;
 }
+
+#undef RC4_STEP

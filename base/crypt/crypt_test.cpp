@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 static std::vector<uint8_t> Hex (const char * hex) {
@@ -53,6 +54,46 @@ static const HashCase s_hashCases[] = {
         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0" },
 };
 
+// The block functions of one path: the portable one and, on processors
+// that have them, the SHA instructions.
+struct ShaPath {
+    const char * name;
+    FShaBlocks sha1;
+    FShaBlocks sha256;
+};
+
+static std::vector<ShaPath> ShaPaths () {
+    std::vector<ShaPath> paths = { { "portable", Sha1BlocksPortable, Sha256BlocksPortable } };
+    if (CryptHasShaInstructions())
+        paths.push_back({ "SHA instructions", Sha1BlocksSha, Sha256BlocksSha });
+    return paths;
+}
+
+// The digest of a message absorbed in pieces of at most piece bytes (0:
+// one call), through the given block functions.
+template <typename TState, void (*Init)(TState *), void (*Update)(TState *, const void *, unsigned), typename TFinal>
+static std::vector<uint8_t> DigestOf (TFinal final, unsigned digestBytes, FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece) {
+    TState state;
+    Init(&state);
+    state.blocks = blocks;
+    for (unsigned done = 0; done < bytes;) {
+        const unsigned take = piece && bytes - done > piece ? piece : bytes - done;
+        Update(&state, data + done, take);
+        done += take;
+    }
+    std::vector<uint8_t> digest(digestBytes);
+    final(&state, digest.data());
+    return digest;
+}
+
+static std::vector<uint8_t> Sha1Of (FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece = 0) {
+    return DigestOf<Sha1State, Sha1Init, Sha1Update>(Sha1Final, 20, blocks, data, bytes, piece);
+}
+
+static std::vector<uint8_t> Sha256Of (FShaBlocks blocks, const uint8_t * data, unsigned bytes, unsigned piece = 0) {
+    return DigestOf<Sha256State, Sha256Init, Sha256Update>(Sha256Final, 32, blocks, data, bytes, piece);
+}
+
 TEST(CryptHash, Fips180Vectors) {
     for (const HashCase & c : s_hashCases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +102,46 @@ TEST(CryptHash, Fips180Vectors) {
         CryptHash(CRYPT_ALGORITHM_SHA256, sha256, (unsigned)c.text->size(), c.text->data());
         EXPECT_EQ(std::vector<uint8_t>(sha1, sha1 + 20), Sha1Words(c.sha1));
         EXPECT_EQ(std::vector<uint8_t>(sha256, sha256 + 32), Hex(c.sha256));
+        const uint8_t * text = (const uint8_t *)c.text->data();
+        for (const ShaPath & path : ShaPaths()) {
+            SCOPED_TRACE(path.name);
+            EXPECT_EQ(Sha1Of(path.sha1, text, (unsigned)c.text->size()), Sha1Words(c.sha1));
+            EXPECT_EQ(Sha256Of(path.sha256, text, (unsigned)c.text->size()), Hex(c.sha256));
+        }
+    }
+}
+
+// Every path gives the portable path's digest for every length from 0 to
+// 300 and some large ones, at every alignment, in one call and in pieces
+// that split blocks anywhere.
+TEST(CryptHash, PathsAgree) {
+    std::vector<uint8_t> buffer(200000 + 3);
+    uint32_t x = 12345;
+    for (uint8_t & b : buffer) {
+        x = x * 1103515245 + 12345;
+        b = (uint8_t)(x >> 23);
+    }
+    std::vector<unsigned> lengths;
+    for (unsigned length = 0; length <= 300; ++length)
+        lengths.push_back(length);
+    for (unsigned length : { 4096u, 65536u + 13, 200000u })
+        lengths.push_back(length);
+    const std::vector<ShaPath> paths = ShaPaths();
+    for (unsigned length : lengths) {
+        for (unsigned offset = 0; offset < 4; ++offset) {
+            const uint8_t * data = buffer.data() + offset;
+            const std::vector<uint8_t> sha1 = Sha1Of(Sha1BlocksPortable, data, length);
+            const std::vector<uint8_t> sha256 = Sha256Of(Sha256BlocksPortable, data, length);
+            for (const ShaPath & path : paths) {
+                for (unsigned piece : { 0u, 1u, 63u, 64u, 100u, 1000u }) {
+                    if (length > 4096 && piece && piece < 64)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << path.name << " length " << length << " offset " << offset << " piece " << piece);
+                    ASSERT_EQ(Sha1Of(path.sha1, data, length, piece), sha1);
+                    ASSERT_EQ(Sha256Of(path.sha256, data, length, piece), sha256);
+                }
+            }
+        }
     }
 }
 
@@ -165,6 +246,66 @@ TEST(CryptRc4, SuccessiveCallsContinueOneStream) {
     HandleClose(whole);
     HandleClose(pieces);
     HandleClose(decrypt);
+}
+
+// The published cipher a byte at a time, beside which the word-wise key
+// stream is checked.
+static std::vector<uint8_t> Rc4Reference (const std::vector<uint8_t> & key, const std::vector<uint8_t> & in) {
+    uint8_t s[256];
+    for (unsigned n = 0; n < 256; ++n)
+        s[n] = (uint8_t)n;
+    uint8_t j = 0;
+    for (unsigned n = 0; n < 256; ++n) {
+        j = (uint8_t)(j + s[n] + key[n % key.size()]);
+        std::swap(s[n], s[j]);
+    }
+    std::vector<uint8_t> out(in.size());
+    uint8_t i = 0;
+    j = 0;
+    for (size_t n = 0; n < in.size(); ++n) {
+        i = (uint8_t)(i + 1);
+        j = (uint8_t)(j + s[i]);
+        std::swap(s[i], s[j]);
+        out[n] = in[n] ^ s[(uint8_t)(s[i] + s[j])];
+    }
+    return out;
+}
+
+// Every length from 0 to 300 and a large one, from unaligned buffers, in
+// one call and in pieces of 1, 3, 5 and 64 bytes, gives the reference
+// stream.
+TEST(CryptRc4, WordStreamMatchesTheByteStream) {
+    std::vector<uint8_t> buffer(70000 + 3);
+    for (size_t n = 0; n < buffer.size(); ++n)
+        buffer[n] = (uint8_t)(n * 131 + (n >> 8));
+    const std::vector<uint8_t> key = { 0x13, 0x57, 0x9b, 0xdf, 0x02 };
+    std::vector<unsigned> lengths;
+    for (unsigned length = 0; length <= 300; ++length)
+        lengths.push_back(length);
+    lengths.push_back(70000);
+    for (unsigned length : lengths) {
+        for (unsigned offset = 0; offset < 4; ++offset) {
+            const std::vector<uint8_t> in(buffer.begin() + offset, buffer.begin() + offset + length);
+            const std::vector<uint8_t> expected = Rc4Reference(key, in);
+            for (unsigned piece : { 0u, 1u, 3u, 5u, 64u }) {
+                if (length > 300 && piece && piece < 64)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "length " << length << " offset " << offset << " piece " << piece);
+                HCryptKey rc4 = CryptKeyCreate(CRYPT_ALGORITHM_RC4, (unsigned)key.size(), key.data());
+                std::vector<uint8_t> out;
+                TArray<uint8_t> part;
+                unsigned done = 0;
+                do {
+                    const unsigned take = piece && length - done > piece ? piece : length - done;
+                    CryptApply(rc4, &part, take, in.data() + done);
+                    out.insert(out.end(), part.begin(), part.end());
+                    done += take;
+                } while (done < length);
+                HandleClose(rc4);
+                ASSERT_EQ(out, expected);
+            }
+        }
+    }
 }
 
 TEST(CryptRc4, DuplicatedHandleSharesTheKey) {

@@ -1,5 +1,7 @@
-// Big integers: schoolbook multiplication, Knuth's long division and
-// left-to-right modular exponentiation with 2-bit windows.
+// Big integers: schoolbook multiplication, Knuth's long division, and
+// modular exponentiation: Montgomery multiplication with a sliding window
+// over the exponent for odd moduli (every caller's), left to right with
+// 2-bit windows and full divisions for even ones.
 //
 // Every temporary lives in one heap workspace per call, never on the
 // stack: an oversized value from a peer costs memory, not the stack.
@@ -32,48 +34,96 @@ static int CompareLimbs (const Val * a, unsigned na, const Val * b, unsigned nb)
     return 0;
 }
 
+// r[0 .. n - 1] += a[0 .. n - 1] x u; returns the carry out of the top.
+// n is at least 1.
+static inline Val MulAddRow (Val * r, const Val * a, unsigned n, Val u) {
+    Val carry = 0;
+#if defined(__GNUC__) && defined(__i386__)
+    // The carry chain in registers: the compiler's own code keeps the 64-bit
+    // sum in memory on this register-starved target.
+    unsigned quads = n / 4;
+    if (quads) {
+        __asm__ volatile(
+            "1:\n\t"
+            "movl (%[a]), %%eax\n\t"
+            "mull %[u]\n\t"
+            "addl %[c], %%eax\n\t"
+            "adcl $0, %%edx\n\t"
+            "addl %%eax, (%[r])\n\t"
+            "adcl $0, %%edx\n\t"
+            "movl %%edx, %[c]\n\t"
+            "movl 4(%[a]), %%eax\n\t"
+            "mull %[u]\n\t"
+            "addl %[c], %%eax\n\t"
+            "adcl $0, %%edx\n\t"
+            "addl %%eax, 4(%[r])\n\t"
+            "adcl $0, %%edx\n\t"
+            "movl %%edx, %[c]\n\t"
+            "movl 8(%[a]), %%eax\n\t"
+            "mull %[u]\n\t"
+            "addl %[c], %%eax\n\t"
+            "adcl $0, %%edx\n\t"
+            "addl %%eax, 8(%[r])\n\t"
+            "adcl $0, %%edx\n\t"
+            "movl %%edx, %[c]\n\t"
+            "movl 12(%[a]), %%eax\n\t"
+            "mull %[u]\n\t"
+            "addl %[c], %%eax\n\t"
+            "adcl $0, %%edx\n\t"
+            "addl %%eax, 12(%[r])\n\t"
+            "adcl $0, %%edx\n\t"
+            "movl %%edx, %[c]\n\t"
+            "leal 16(%[a]), %[a]\n\t"
+            "leal 16(%[r]), %[r]\n\t"
+            "decl %[q]\n\t"
+            "jnz 1b\n\t"
+            : [r] "+r"(r), [a] "+r"(a), [q] "+r"(quads), [c] "+r"(carry)
+            : [u] "m"(u)
+            : "eax", "edx", "cc", "memory");
+    }
+    for (unsigned j = 0; j < (n & 3); ++j) {
+        const uint64_t s = (uint64_t)a[j] * u + r[j] + carry;
+        r[j] = (Val)s;
+        carry = (Val)(s >> 32);
+    }
+#else
+    for (unsigned j = 0; j < n; ++j) {
+        const uint64_t s = (uint64_t)a[j] * u + r[j] + carry;
+        r[j] = (Val)s;
+        carry = (Val)(s >> 32);
+    }
+#endif
+    return carry;
+}
+
 // r[0 .. na + nb - 1] = a x b; r overlaps neither.
 static void MulLimbs (Val * r, const Val * a, unsigned na, const Val * b, unsigned nb) {
     MemZero(r, (na + nb) * sizeof(Val));
-    for (unsigned i = 0; i < na; ++i) {
-        uint64_t carry = 0;
-        uint64_t ai = a[i];
-        for (unsigned j = 0; j < nb; ++j) {
-            uint64_t t = ai * b[j] + r[i + j] + carry;
-            r[i + j] = (Val)t;
-            carry = t >> 32;
-        }
-        r[i + nb] = (Val)carry;
-    }
+    if (!nb)
+        return;
+    for (unsigned i = 0; i < na; ++i)
+        r[i + nb] = MulAddRow(r + i, b, nb, a[i]);
 }
 
 // r[0 .. 2n - 1] = a x a, each cross product summed once and doubled.
 static void SqrLimbs (Val * r, const Val * a, unsigned n) {
     MemZero(r, 2 * n * sizeof(Val));
-    for (unsigned i = 0; i < n; ++i) {
-        uint64_t carry = 0;
-        uint64_t ai = a[i];
-        for (unsigned j = i + 1; j < n; ++j) {
-            uint64_t t = ai * a[j] + r[i + j] + carry;
-            r[i + j] = (Val)t;
-            carry = t >> 32;
-        }
-        r[i + n] = (Val)carry;
-    }
+    for (unsigned i = 0; i + 1 < n; ++i)
+        r[i + n] = MulAddRow(r + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
     Val top = 0;
     for (unsigned i = 0; i < 2 * n; ++i) {
         Val v = r[i];
         r[i] = (v << 1) | top;
         top = v >> 31;
     }
-    uint64_t carry = 0;
+    Val carry = 0;
     for (unsigned i = 0; i < n; ++i) {
-        uint64_t sq = (uint64_t)a[i] * a[i];
-        uint64_t t = (uint64_t)r[2 * i] + (uint32_t)sq + carry;
+        const uint64_t sq = (uint64_t)a[i] * a[i];
+        uint64_t t = (uint64_t)r[2 * i] + (Val)sq + carry;
         r[2 * i] = (Val)t;
-        t = (uint64_t)r[2 * i + 1] + (sq >> 32) + (t >> 32);
+        t = (uint64_t)r[2 * i + 1] + (Val)(sq >> 32) + (Val)(t >> 32);
         r[2 * i + 1] = (Val)t;
-        carry = t >> 32;
+        carry = (Val)(t >> 32);
     }
 }
 
@@ -373,23 +423,11 @@ void BignumDiv (const Bignum & numer, const Bignum & denom, Bignum * remainder, 
         SetLimbs(remainder, u, denomCount);
 }
 
-//============================================================================
-// Modular exponentiation
-//============================================================================
-void BignumModPow (Bignum * bn, const Bignum & base, const Bignum & exponent, const Bignum & modulus) {
-    ASSERT(bn != &modulus);
+// Left-to-right exponentiation with 2-bit windows and full divisions, for
+// an even modulus (every caller's is odd).
+static void ModPowEven (Bignum * bn, const Bignum & base, const Bignum & exponent, const Bignum & modulus) {
     const Bignum & m = modulus;
-    ASSERT(m.Count() && m[m.Count() - 1]);
-    ASSERT(m.Count() <= BIGNUM_MAX_LIMBS);
-    ASSERT(exponent.Count() <= BIGNUM_MAX_LIMBS);
-    AssertTrimmed(base);
-    AssertTrimmed(exponent);
-
     const unsigned n = m.Count();
-    if (n == 1 && m[0] == 1) {
-        bn->m_limbs.ArraySetCount(0);
-        return;
-    }
 
     // Workspace: M, R, T1 to T3 of n limbs each, and the product of 2n
     // limbs with room for a carry limb and the one the division clears.
@@ -455,6 +493,169 @@ void BignumModPow (Bignum * bn, const Bignum & base, const Bignum & exponent, co
 
     ShrLimbs(R, R, n, s);
     SetLimbs(bn, R, n);
+}
+
+//============================================================================
+// Modular exponentiation
+//============================================================================
+// -m^-1 mod 2^32 for odd m0, by Newton's iteration (each step doubles the
+// correct low bits: 3, 6, 12, 24, 48).
+static Val MontInverse (Val m0) {
+    Val inv = m0;
+    for (unsigned k = 0; k < 4; ++k)
+        inv *= 2 - m0 * inv;
+    return 0 - inv;
+}
+
+// r[0 .. n - 1] = t x 2^-32n mod m, for t of 2n limbs (destroyed) below
+// m x 2^32n; r may not overlap t.
+static void MontReduce (Val * r, Val * t, const Val * m, unsigned n, Val minv) {
+    Val extra = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        Val * ti = t + i;
+        const Val carry = MulAddRow(ti, m, n, ti[0] * minv);
+        const uint64_t s = (uint64_t)ti[n] + carry + extra;
+        ti[n] = (Val)s;
+        extra = (Val)(s >> 32);
+    }
+    // The value t[n .. 2n - 1] plus extra x 2^32n is below 2m.
+    const Val * hi = t + n;
+    if (extra || CompareLimbs(hi, n, m, n) >= 0) {
+        int64_t borrow = 0;
+        for (unsigned j = 0; j < n; ++j) {
+            const int64_t d = (int64_t)hi[j] - m[j] + borrow;
+            r[j] = (Val)d;
+            borrow = d >> 32;
+        }
+    } else {
+        MemCopy(r, hi, n * sizeof(Val));
+    }
+}
+
+// The exponent's bits from the top: bit k of e.
+static unsigned ExpBit (const Val * e, unsigned k) {
+    return (e[k / VAL_BITS] >> (k % VAL_BITS)) & 1;
+}
+
+// Montgomery exponentiation for an odd modulus of n limbs, with a sliding
+// window over the exponent: squares with one multiplication per window of
+// up to `window` bits that ends in a set bit. b holds base mod m.
+static void MontPow (Val * result, const Val * b, const Bignum & exponent, const Val * m, unsigned n) {
+    const unsigned expBits = exponent.Count() * VAL_BITS - (VAL_BITS - 1 - MathHighBitPos(exponent[exponent.Count() - 1]));
+    const unsigned window = expBits > 512 ? 6 : expBits > 160 ? 5
+        : expBits > 48                                        ? 4
+        : expBits > 16                                        ? 3
+                                                              : 1;
+    const unsigned powers = 1u << (window - 1);
+    const Val minv = MontInverse(m[0]);
+
+    // Workspace: the odd powers b, b^3, ... in Montgomery form, the running
+    // value, b^2, and the product of 2n + 1 limbs.
+    TArray<Val> work(64);
+    work.ArraySetCount(powers * n + 2 * n + 2 * n + 2);
+    Val * table = work.Ptr();
+    Val * x = table + powers * n;
+    Val * b2 = x + n;
+    Val * t = b2 + n;
+
+    // R^2 mod m, R = 2^32n, by division: then a x R mod m is a Montgomery
+    // product of a with R^2.
+    MemZero(t, (2 * n + 1) * sizeof(Val));
+    t[2 * n] = 1;
+    {
+        const unsigned s = VAL_BITS - 1 - MathHighBitPos(m[n - 1]);
+        TArray<Val> div(64);
+        div.ArraySetCount(2 * n + 3 + n);
+        Val * u = div.Ptr();
+        Val * v = u + 2 * n + 3;
+        u[2 * n + 1] = ShlLimbs(u, t, 2 * n + 1, s);
+        ShlLimbs(v, m, n, s);
+        DivLimbs(u, 2 * n + 2, v, n, nullptr);
+        ShrLimbs(u, u, n, s);
+        MemCopy(b2, u, n * sizeof(Val)); // R^2 mod m, for now
+    }
+    auto mul = [&] (Val * r, const Val * a, const Val * c) {
+        MulLimbs(t, a, n, c, n);
+        MontReduce(r, t, m, n, minv);
+    };
+    auto sqr = [&] (Val * r, const Val * a) {
+        SqrLimbs(t, a, n);
+        MontReduce(r, t, m, n, minv);
+    };
+    mul(table, b, b2); // b in Montgomery form
+    sqr(b2, table);
+    for (unsigned k = 1; k < powers; ++k)
+        mul(table + k * n, table + (k - 1) * n, b2);
+
+    const Val * e = exponent.m_limbs.Ptr();
+    bool started = false;
+    for (int k = (int)expBits - 1; k >= 0;) {
+        if (!ExpBit(e, (unsigned)k)) {
+            sqr(x, x);
+            --k;
+            continue;
+        }
+        // The longest window from bit k down of at most `window` bits that
+        // ends in a set bit.
+        int low = k - (int)window + 1;
+        if (low < 0)
+            low = 0;
+        while (!ExpBit(e, (unsigned)low))
+            ++low;
+        unsigned value = 0;
+        for (int i = k; i >= low; --i)
+            value = (value << 1) | ExpBit(e, (unsigned)i);
+        const Val * power = table + (value >> 1) * n;
+        if (started) {
+            for (int i = k; i >= low; --i)
+                sqr(x, x);
+            mul(x, x, power);
+        } else {
+            MemCopy(x, power, n * sizeof(Val));
+            started = true;
+        }
+        k = low - 1;
+    }
+
+    // Out of Montgomery form: a product with 1.
+    MemZero(t, 2 * n * sizeof(Val));
+    MemCopy(t, x, n * sizeof(Val));
+    MontReduce(result, t, m, n, minv);
+}
+
+void BignumModPow (Bignum * bn, const Bignum & base, const Bignum & exponent, const Bignum & modulus) {
+    ASSERT(bn != &modulus);
+    const Bignum & m = modulus;
+    ASSERT(m.Count() && m[m.Count() - 1]);
+    ASSERT(m.Count() <= BIGNUM_MAX_LIMBS);
+    ASSERT(exponent.Count() <= BIGNUM_MAX_LIMBS);
+    AssertTrimmed(base);
+    AssertTrimmed(exponent);
+
+    const unsigned n = m.Count();
+    if (n == 1 && m[0] == 1) {
+        bn->m_limbs.ArraySetCount(0);
+        return;
+    }
+    if (!exponent.Count()) {
+        BignumSetValue(bn, 1);
+        return;
+    }
+
+    if (m[0] & 1) {
+        TArray<Val> work(64);
+        work.ArraySetCount(2 * n);
+        MemZero(work.Ptr(), work.Bytes());
+        {
+            Bignum reduced;
+            BignumDiv(base, m, &reduced, nullptr);
+            MemCopy(work.Ptr(), reduced.m_limbs.Ptr(), reduced.Count() * sizeof(Val));
+        }
+        MontPow(work.Ptr() + n, work.Ptr(), exponent, m.m_limbs.Ptr(), n);
+        SetLimbs(bn, work.Ptr() + n, n);
+        return;
+    }
+    ModPowEven(bn, base, exponent, modulus);
 }
 
 //============================================================================

@@ -324,6 +324,71 @@ TEST(Bignum, ModPowVectors) {
     }
 }
 
+// base^e mod m bit by bit from the top, with BignumMul and BignumDiv only.
+static std::vector<uint32_t> ReferencePow (const Bignum & base, const Bignum & e, const Bignum & m) {
+    Bignum r, b, t;
+    BignumSetValue(&r, 1);
+    BignumDiv(r, m, &t, nullptr);
+    BignumCopy(&r, t);
+    BignumDiv(base, m, &b, nullptr);
+    for (unsigned bit = 32 * e.Count(); bit--;) {
+        BignumMul(&t, r, r);
+        BignumDiv(t, m, &r, nullptr);
+        if ((e[bit / 32] >> (bit % 32)) & 1) {
+            BignumMul(&t, r, b);
+            BignumDiv(t, m, &r, nullptr);
+        }
+    }
+    return Limbs(r);
+}
+
+// Seeded odd and even moduli of 1 to 17 limbs, 24, 33 and 64, with
+// exponents of every window size (a few bits to more than the modulus or
+// 18 limbs) and the bases at the edges: 0, 1, m - 1, m, and longer than m.
+TEST(Bignum, ModPowMatchesSquareAndMultiply) {
+    std::vector<unsigned> sizes;
+    for (unsigned n = 1; n <= 17; ++n)
+        sizes.push_back(n);
+    for (unsigned n : { 24u, 33u, 64u })
+        sizes.push_back(n);
+    for (unsigned n : sizes) {
+        for (bool odd : { true, false }) {
+            std::vector<uint32_t> mLimbs = RandomLimbs(n, 1 + NextWord() % 32);
+            mLimbs[0] = odd ? mLimbs[0] | 1 : mLimbs[0] & ~1u;
+            Bignum m;
+            Set(&m, mLimbs);
+            if (BignumCompare(m, Bignum()) == 0 || (n == 1 && mLimbs[0] <= 1))
+                continue;
+            Bignum one, mMinus1;
+            BignumSetValue(&one, 1);
+            std::vector<uint32_t> below = mLimbs;
+            for (uint32_t & limb : below) {
+                if (limb--)
+                    break;
+            }
+            Set(&mMinus1, below);
+            Bignum bases[6];
+            BignumSetValue(&bases[1], 1);
+            BignumCopy(&bases[2], mMinus1);
+            BignumCopy(&bases[3], m);
+            Set(&bases[4], RandomLimbs(n + 3, 32));
+            Set(&bases[5], RandomLimbs(n, 32));
+            const unsigned expLimbs[] = { 1, 1, 2, 6, n < 17 ? n : 17, n < 17 ? n + 1 : 18 };
+            const unsigned expTop[] = { 3, 17, 20, 32, 32, 9 };
+            for (unsigned k = 0; k < 6; ++k) {
+                Bignum e;
+                Set(&e, RandomLimbs(expLimbs[k], expTop[k]));
+                for (const Bignum & b : bases) {
+                    SCOPED_TRACE(testing::Message() << n << " limbs, " << (odd ? "odd" : "even") << ", exponent " << k << ", base of " << b.Count() << " limbs");
+                    Bignum r;
+                    BignumModPow(&r, b, e, m);
+                    ASSERT_EQ(Limbs(r), ReferencePow(b, e, m));
+                }
+            }
+        }
+    }
+}
+
 // A base far longer than the modulus, as a peer could send, gives the
 // result of the base reduced by the modulus.
 TEST(Bignum, ModPowReducesOversizedBase) {

@@ -1,6 +1,8 @@
 // Benchmark of the crypt module and the big integers beside libgcrypt.
 // Prints throughput in MB/s and the time of one 512-bit modular
-// exponentiation in microseconds.
+// exponentiation in microseconds, each with the ratio of Zq to libgcrypt
+// (above 1: Zq is faster). --quick times each figure for a short while
+// only, so the whole run takes a few seconds.
 #include "base/crypt/crypt.h"
 #include "base/services/bignum.h"
 
@@ -18,8 +20,11 @@ static double Seconds (Clock::time_point start) {
 }
 
 // Runs proc until at least minSeconds have passed; returns seconds per run.
+static double s_minSeconds = 0.5;
+
 template <class TProc>
-static double Time (TProc proc, double minSeconds = 0.5) {
+static double Time (TProc proc) {
+    const double minSeconds = s_minSeconds;
     proc();
     unsigned runs = 0;
     Clock::time_point start = Clock::now();
@@ -37,11 +42,21 @@ static uint8_t RandomByte () {
     return (uint8_t)(s_state >> 24);
 }
 
-static void Row (const char * name, double ours, double theirs, const char * unit) {
-    printf("%-28s %12.1f %12.1f  %s\n", name, ours, theirs, unit);
+// Rates (higher is better) or times (lower is better).
+static void Row (const char * name, double ours, double theirs, const char * unit, bool isTime) {
+    const double ratio = isTime ? theirs / ours : ours / theirs;
+    printf("%-28s %12.1f %12.1f %7.2f  %s\n", name, ours, theirs, ratio, unit);
 }
 
-int main () {
+int main (int argc, char ** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--quick")) {
+            s_minSeconds = 0.1;
+        } else {
+            printf("usage: crypt_bench [--quick]\n");
+            return 2;
+        }
+    }
     if (!gcry_check_version(GCRYPT_VERSION)) {
         printf("libgcrypt version mismatch\n");
         return 1;
@@ -55,16 +70,16 @@ int main () {
         b = RandomByte();
     const double mb = BYTES / 1048576.0;
 
-    printf("%-28s %12s %12s\n", "", "Zq", "libgcrypt");
+    printf("%-28s %12s %12s %7s\n", "", "Zq", "libgcrypt", "ratio");
 
     uint8_t digest[32];
     double sha1 = Time([&] { CryptHash(CRYPT_ALGORITHM_SHA1, digest, BYTES, data.data()); });
     double sha1g = Time([&] { gcry_md_hash_buffer(GCRY_MD_SHA1, digest, data.data(), BYTES); });
-    Row("SHA-1", mb / sha1, mb / sha1g, "MB/s");
+    Row("SHA-1", mb / sha1, mb / sha1g, "MB/s", false);
 
     double sha256 = Time([&] { CryptHash(CRYPT_ALGORITHM_SHA256, digest, BYTES, data.data()); });
     double sha256g = Time([&] { gcry_md_hash_buffer(GCRY_MD_SHA256, digest, data.data(), BYTES); });
-    Row("SHA-256", mb / sha256, mb / sha256g, "MB/s");
+    Row("SHA-256", mb / sha256, mb / sha256g, "MB/s", false);
 
     const uint8_t key[16] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
     HCryptKey rc4 = CryptKeyCreate(CRYPT_ALGORITHM_RC4, sizeof(key), key);
@@ -77,7 +92,7 @@ int main () {
     std::vector<uint8_t> gout(BYTES);
     double rc4g = Time([&] { gcry_cipher_encrypt(cipher, gout.data(), BYTES, data.data(), BYTES); });
     gcry_cipher_close(cipher);
-    Row("RC4", mb / rc4Time, mb / rc4g, "MB/s");
+    Row("RC4", mb / rc4Time, mb / rc4g, "MB/s", false);
 
     // 512-bit modulus, base and exponent; the results are compared.
     uint8_t m[64], b[64], e[64];
@@ -105,7 +120,7 @@ int main () {
     };
     gcry_mpi_t gm = toMpi(m), gb = toMpi(b), ge = toMpi(e), gr = gcry_mpi_new(512);
     double powg = Time([&] { gcry_mpi_powm(gr, gb, ge, gm); });
-    Row("512-bit modular power", powTime * 1e6, powg * 1e6, "us");
+    Row("512-bit modular power", powTime * 1e6, powg * 1e6, "us", true);
 
     uint8_t theirs[64] = {}, ours[64] = {};
     size_t written = 0;

@@ -6,9 +6,13 @@
 //
 // For each input: compress and expand throughput (MB/s of content) and the
 // compressed size of CmpCompress / CmpDecompress and of zlib's compress2 at
-// Z_DEFAULT_COMPRESSION / uncompress. Then write and read throughput of many
+// Z_DEFAULT_COMPRESSION / uncompress, and the ratios of the coder's
+// throughput to zlib's (above 1: the coder is faster). Then write and read throughput of many
 // small and a few large files, in the archive and as plain files, through
 // the file interface.
+//
+// --quick: smaller inputs, fewer files and shorter timing, a run of a few
+// seconds.
 #include "base/compress/cmp.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/fileobj.h"
@@ -17,6 +21,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,7 +178,9 @@ std::vector<uint8_t> Random (unsigned bytes, uint32_t seed) {
     return out;
 }
 
-// Runs f until at least 0.25 s have passed; seconds per run.
+double s_minSeconds = 0.25;
+
+// Runs f until at least s_minSeconds have passed; seconds per run.
 template <class F>
 double Time (F f) {
     unsigned runs = 0;
@@ -183,7 +190,7 @@ double Time (F f) {
         f();
         ++runs;
         elapsed = Now() - start;
-    } while (elapsed < 0.25);
+    } while (elapsed < s_minSeconds);
     return elapsed / runs;
 }
 
@@ -213,7 +220,7 @@ void BenchCoder (const char name[], const std::vector<uint8_t> & input) {
     });
     zok = zok && zexpanded == input;
 
-    printf("%-10s %8u | %8u %6.1f%% %7.1f %7.1f %s | %8lu %6.1f%% %7.1f %7.1f %s\n", name, n, packedBytes, 100.0 * packedBytes / n, MBps(n, cmpPack), MBps(n, cmpExpand), ok ? "ok" : "BAD", (unsigned long)zBytes, 100.0 * zBytes / n, MBps(n, zPack), MBps(n, zExpand), zok ? "ok" : "BAD");
+    printf("%-10s %8u | %8u %6.1f%% %7.1f %7.1f %s | %8lu %6.1f%% %7.1f %7.1f %s | %6.2f %6.2f\n", name, n, packedBytes, 100.0 * packedBytes / n, MBps(n, cmpPack), MBps(n, cmpExpand), ok ? "ok" : "BAD", (unsigned long)zBytes, 100.0 * zBytes / n, MBps(n, zPack), MBps(n, zExpand), zok ? "ok" : "BAD", zPack / cmpPack, zExpand / cmpExpand);
 }
 
 // Waits until the archive's commits and every buffer I/O are done.
@@ -314,10 +321,21 @@ void BenchFiles (const std::wstring & dir, const Set & set) {
 
 } // namespace
 
-int main () {
+int main (int argc, char ** argv) {
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--quick")) {
+            quick = true;
+        } else {
+            printf("usage: archive_bench [--quick]\n");
+            return 2;
+        }
+    }
+    if (quick)
+        s_minSeconds = 0.05;
     printf("Coder beside zlib (level %d), sizes in bytes, throughput in MB/s of content\n", Z_DEFAULT_COMPRESSION);
-    printf("%-10s %8s | %8s %7s %7s %7s    | %8s %7s %7s %7s\n", "input", "bytes", "cmp", "ratio", "pack", "expand", "zlib", "ratio", "pack", "expand");
-    const unsigned size = 4 << 20;
+    printf("%-10s %8s | %8s %7s %7s %7s    | %8s %7s %7s %7s    | %6s %6s\n", "input", "bytes", "cmp", "ratio", "pack", "expand", "zlib", "ratio", "pack", "expand", "pack", "expand");
+    const unsigned size = quick ? 1 << 20 : 4 << 20;
     BenchCoder("text", Text(size, 1));
     BenchCoder("records", Records(size, 2));
     BenchCoder("random", Random(size, 3));
@@ -332,13 +350,16 @@ int main () {
     printf("\nArchive beside plain files, through the file interface\n");
     Set small;
     small.name = "small (4 KiB text)";
-    for (unsigned i = 0; i < 2000; ++i)
+    const unsigned smallCount = quick ? 200 : 2000;
+    for (unsigned i = 0; i < smallCount; ++i)
         small.files.push_back(Text(4096, 100 + i));
     Set large;
-    large.name = "large (8 MiB mixed)";
-    for (unsigned i = 0; i < 4; ++i) {
-        std::vector<uint8_t> data = Text(6 << 20, 200 + i);
-        const std::vector<uint8_t> tail = Random(2 << 20, 300 + i);
+    large.name = quick ? "large (2 MiB mixed)" : "large (8 MiB mixed)";
+    const unsigned largeCount = quick ? 1 : 4;
+    const unsigned largeScale = quick ? 4 : 1;
+    for (unsigned i = 0; i < largeCount; ++i) {
+        std::vector<uint8_t> data = Text((6 << 20) / largeScale, 200 + i);
+        const std::vector<uint8_t> tail = Random((2 << 20) / largeScale, 300 + i);
         data.insert(data.end(), tail.begin(), tail.end());
         large.files.push_back(data);
     }
