@@ -39,8 +39,16 @@ std::vector<uint8_t> ReadFile (const std::wstring & path) {
 }
 
 void WriteFile (const std::wstring & path, const std::vector<uint8_t> & bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    // A replay that has just ended may still be closing its recording on a
+    // worker thread: wait for the file to be free, within a deadline.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 500; ++tries) {
+        file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION)
+            break;
+        Sleep(10);
+    }
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "error " << GetLastError() << " (in use for 5 s when 32)";
     DWORD written = 0;
     if (!bytes.empty())
         ::WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
