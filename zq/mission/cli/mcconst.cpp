@@ -8,7 +8,7 @@
 namespace {
 
 // Made-up rows: the mission type runs through 0..20 by mission id, so that
-// every type has missions; every seventh mission is a rule map, and the
+// every type has missions; every fifth mission is a rule map, and the
 // chapter runs through 0..5.
 struct MissionRows {
     MissionClientData rows[MISSIONS];
@@ -20,7 +20,7 @@ struct MissionRows {
             r.world = id % 4;
             r.region = id % 3;
             r.missionType = id % 21;
-            r.missionFlags = (id % 7 == 6) ? MISSION_FLAG_RULE_MAP : 0;
+            r.missionFlags = (id % 5 == 4) ? MISSION_FLAG_RULE_MAP : 0;
             for (unsigned w = 0; w < MISSION_CLIENT_DATA_WORDS - 5; ++w)
                 r.words[w] = id + w;
         }
