@@ -56,7 +56,7 @@ testing::Environment * const s_archive = testing::AddGlobalTestEnvironment(new A
 
 } // namespace
 
-void MissionTest::SetUp () {
+void MissionTest::SetUp() {
     EventTest::SetUp();
     D() = Doubles();
     s_received.clear();
@@ -77,7 +77,7 @@ void MissionTest::SetUp () {
     D().gameConn = m_client;
 }
 
-void MissionTest::TearDown () {
+void MissionTest::TearDown() {
     In([this] {
         EXPECT_FALSE(MsgConnIsEnded(m_client)) << "the client ended the connection";
         MissionCliShutdown();
@@ -89,7 +89,7 @@ void MissionTest::TearDown () {
     EventTest::TearDown();
 }
 
-std::vector<Sent> MissionTest::Received () {
+std::vector<Sent> MissionTest::Received() {
     In([this] {
         MsgConnFlush(m_client);
         MsgMemDeliver(m_server);
@@ -99,38 +99,38 @@ std::vector<Sent> MissionTest::Received () {
     return r;
 }
 
-std::vector<uint32_t> MissionTest::ReceivedCodes () {
+std::vector<uint32_t> MissionTest::ReceivedCodes() {
     std::vector<uint32_t> codes;
     for (const Sent & s : Received())
         codes.push_back(s.code);
     return codes;
 }
 
-MissionContext * MissionTest::Context () {
+MissionContext * MissionTest::Context() {
     MissionContext * context = nullptr;
     In([&context] { context = MissionCliContext(); });
     return context;
 }
 
-void MissionTest::ConnectOk (uint32_t serverKey, unsigned missionId, uint32_t flag) {
+void MissionTest::ConnectOk(uint32_t serverKey, unsigned missionId, uint32_t flag) {
     const uint8_t block[24] = { 7 };
     In([&] { MissionCliConnectGame(serverKey, missionId, flag, block, 5, 6, 1); });
     GcNetEventConnect answer = { GC_NET_EVENT_CONNECT, 0, { 1, 2, 3, 4, 5, 6 } };
     Notify(answer);
 }
 
-void MissionTest::MapInfo (unsigned missionId, unsigned mapKind, uint32_t observer, uint32_t playerId) {
+void MissionTest::MapInfo(unsigned missionId, unsigned mapKind, uint32_t observer, uint32_t playerId) {
     Server(McMsgMapInfo{ MS_MSG_MAP_INFO, playerId, missionId, mapKind, 3, 1, observer });
 }
 
-void MissionTest::WriteFile (uint32_t fileId, const void * data, unsigned bytes) {
+void MissionTest::WriteFile(uint32_t fileId, const void * data, unsigned bytes) {
     HFile file = FileOpenById(fileId, FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
     FileWrite(file, data, bytes);
     HandleClose(file);
 }
 
-std::string MissionTest::ReadFile (uint32_t fileId) {
+std::string MissionTest::ReadFile(uint32_t fileId) {
     HFile file = FileOpenById(fileId, FILE_OPEN_READ, nullptr);
     if (!file)
         return "<missing>";
@@ -142,7 +142,7 @@ std::string MissionTest::ReadFile (uint32_t fileId) {
     return content;
 }
 
-bool MissionTest::HasFile (uint32_t fileId) {
+bool MissionTest::HasFile(uint32_t fileId) {
     return ArchiveHasFile(nullptr, fileId, 0);
 }
 
