@@ -209,9 +209,10 @@ void MissionCliRequestFeats (unsigned group, unsigned subgroup) {
 }
 
 unsigned MissionCliOnFeatAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    if (bytes < sizeof(McMsgFeatAdd))
+    McMsgFeatAdd local;
+    const McMsgFeatAdd * m = MissionCliArrayRecord(&local, record, bytes, offsetof(McMsgFeatAdd, names), sizeof(local.names[0]), &local.nameCount);
+    if (!m)
         return 1;
-    auto * m = static_cast<const McMsgFeatAdd *>(record);
     MissionContext * context = MissionCliContext();
     FeatGroup * group = FindGroup(context, m->group, m->subgroup);
     if (!group) {

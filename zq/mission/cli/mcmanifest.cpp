@@ -212,9 +212,12 @@ void MissionCliSaveCache () {
 }
 
 void MissionCliSetMissionVersion (unsigned missionId, uint32_t version) {
-    MissionCache & cache = MissionCliContext()->cache;
+    MissionContext * context = MissionCliContext();
     if (missionId >= MISSIONS)
         return;
+    // A version set in a cache not read yet would be lost to the read.
+    LoadIfNeeded(context);
+    MissionCache & cache = context->cache;
     if (MaskBit(cache, missionId) && cache.versions[missionId] == version)
         return;
     cache.mask[missionId / 8] |= (uint8_t)(1u << (missionId & 7));
@@ -425,11 +428,12 @@ unsigned MissionCliOnManifest (void *, MsgConn *, const void * record, unsigned 
 }
 
 unsigned MissionCliOnManifestVersions (void *, MsgConn *, const void * record, unsigned bytes) {
-    if (bytes < sizeof(McMsgVersions))
+    McMsgVersions local;
+    const McMsgVersions * m = MissionCliArrayRecord(&local, record, bytes, offsetof(McMsgVersions, entries), sizeof(local.entries[0]), &local.count);
+    if (!m)
         return 1;
-    auto * m = static_cast<const McMsgVersions *>(record);
     MissionContext * context = MissionCliContext();
-    unsigned count = m->count <= 16 ? m->count : 16;
+    unsigned count = m->count;
     for (unsigned i = 0; i < count; ++i) {
         LoadIfNeeded(context);
         unsigned missionId = m->entries[i].missionId;

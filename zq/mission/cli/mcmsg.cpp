@@ -150,7 +150,7 @@ FIELDS(s1b7, MS_MSG_VALUE_B7, U16, U8, U32);
 template <class T>
 const T * Rec (const void * record, unsigned bytes) {
     if (bytes < sizeof(T)) {
-        LogMsg(2, "Mission: message 0x%x of %u bytes is short", record ? *static_cast<const uint32_t *>(record) : 0, bytes);
+        MissionCliLogShort(record, bytes);
         return nullptr;
     }
     return static_cast<const T *>(record);
@@ -407,6 +407,10 @@ struct Registration {
 const Registration s_registration;
 
 } // namespace
+
+void MissionCliLogShort (const void * record, unsigned bytes) {
+    LogMsg(2, "Mission: message 0x%x of %u bytes is short", record && bytes >= 4 ? *static_cast<const uint32_t *>(record) : 0, bytes);
+}
 
 void MissionCliSend (const void * record, unsigned bytes) {
     MsgConn * conn = GcGetGameConn();

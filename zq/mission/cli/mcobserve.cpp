@@ -53,9 +53,10 @@ bool MissionCliObserveGame (uint32_t gameKey) {
 }
 
 unsigned MissionCliOnObserveAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    if (bytes < sizeof(McMsgObserveAdd))
+    McMsgObserveAdd local;
+    const McMsgObserveAdd * m = MissionCliArrayRecord(&local, record, bytes, offsetof(McMsgObserveAdd, teams), sizeof(local.teams[0]), &local.teamCount);
+    if (!m)
         return 1;
-    auto * m = static_cast<const McMsgObserveAdd *>(record);
     auto * game = static_cast<ObservedGame *>(MemAlloc(sizeof(ObservedGame), MEM_FLAG_ZERO, __FILE__, __LINE__));
     game->gameKey = m->gameKey;
     game->gameMissionId = m->missionId;

@@ -6,9 +6,11 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/teamscore.h"
 
+#include "base/rtl/mem.h"
 #include "base/services/idcache.h"
 #include "net/msg/msg.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct MissionClock {
@@ -148,6 +150,25 @@ void MissionCliSendRecord (const T & record) {
 }
 void MissionCliPost (uint32_t msgId, void * payload);
 
+void MissionCliLogShort (const void * record, unsigned bytes);
+
+// A received record whose struct array holds only the elements its count
+// gives: copied into *local, zero-filled to its full size, with *count
+// clamped to the elements present. Null (logged) when even the part
+// before the array is missing.
+template <class T>
+const T * MissionCliArrayRecord (T * local, const void * record, unsigned bytes, unsigned arrayOffset, unsigned elemBytes, uint32_t * count) {
+    if (bytes < arrayOffset) {
+        MissionCliLogShort(record, bytes);
+        return nullptr;
+    }
+    MemZero(local, sizeof(T));
+    MemCopy(local, record, bytes < sizeof(T) ? bytes : (unsigned)sizeof(T));
+    unsigned present = ((bytes < sizeof(T) ? bytes : (unsigned)sizeof(T)) - arrayOffset) / elemBytes;
+    if (*count > present)
+        *count = present;
+    return local;
+}
 // Steps of one file that another calls.
 void MissionCliSendReady (MissionContext * context);
 void MissionCliLoadMap (MissionContext * context, uint32_t mapFileId, int32_t x, int32_t y, float facing, uint32_t spawnValue, bool sendAnswer);
