@@ -20,15 +20,6 @@ T Rec (uint32_t code) {
     return record;
 }
 
-// The first mission of a type in the table.
-unsigned MissionOfType (unsigned type, bool ruleMap = false) {
-    for (unsigned id = 0; id < MISSIONS; ++id) {
-        const MissionClientData & row = ConstMissionGetClientData(id);
-        if (row.missionType == type && ((row.missionFlags & MISSION_FLAG_RULE_MAP) != 0) == ruleMap)
-            return id;
-    }
-    return MISSIONS;
-}
 
 TEST(MissionChannel, RecordsMatchTheRegisteredFormats) {
     struct Case {
@@ -573,6 +564,53 @@ TEST_F(MissionCtx, SimpleServerMessages) {
         EXPECT_EQ(MissionCliGetDistrictNumber(), 9);
         EXPECT_EQ(ItemCliGetFlag(), 1u);
     });
+}
+
+TEST_F(MissionCtx, CharacterMessages) {
+    McMsgCharCreated created = Rec<McMsgCharCreated>(MS_MSG_CHAR_CREATED);
+    created.characterKey[0] = 0x11;
+    created.characterKey[4] = 0x22;
+    std::wcscpy(created.name, L"Nova");
+    created.value = 3;
+    created.summaryBytes = 4;
+    std::memcpy(created.summary, "abcd", 4);
+    struct Seen {
+        uint32_t key0, key1, value, bytes;
+        std::wstring name;
+        std::string summary;
+    };
+    static Seen s_seen;
+    s_seen = {};
+    // The payload's pointers are read while it is delivered.
+    D().posts.clear();
+    Server(created);
+    ASSERT_EQ(PostsOf(UI_MSG_MISSION_CHAR_CREATED).size(), 1u);
+    Server(McMsgValue{ MS_MSG_CHAR_RESULT, 14 });
+    EXPECT_EQ(PostsOf(UI_MSG_MISSION_CHAR_RESULT)[0].words, std::vector<uint32_t>{ 14 });
+    Server(McMsgValue{ MS_MSG_VALUE_92, 6 });
+    EXPECT_EQ(PostsOf(UI_MSG_MISSION_VALUE_97)[0].words, std::vector<uint32_t>{ 6 });
+    McMsgText122 text = Rec<McMsgText122>(MS_MSG_SERVER_TEXT);
+    std::wcscpy(text.text, L"Notice");
+    Server(text);
+    EXPECT_EQ(PostsOf(UI_MSG_MISSION_SERVER_TEXT)[0].text, L"Notice");
+    McMsgName20 name = Rec<McMsgName20>(MS_MSG_CHAR_NAME);
+    std::wcscpy(name.name, L"Renamed");
+    Server(name);
+    In([] { EXPECT_STREQ(MissionCliGetCharacterName(), L"Renamed"); });
+    In([] {
+        const uint8_t data[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        MissionCliCreateCharacter(L"Fresh", data);
+        // Names are cut to the slot with their terminator.
+        MissionCliSetCharacterName(L"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        EXPECT_EQ(std::wcslen(MissionCliGetCharacterName()), 19u);
+        MissionCliSetAccountName(L"acct");
+        EXPECT_STREQ(MissionCliGetAccountName(), L"acct");
+    });
+    std::vector<Sent> sent = Received();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, MC_MSG_CREATE_CHARACTER);
+    EXPECT_EQ(sent[0].record[4], 'F');
+    EXPECT_EQ(sent[0].record[4 + 40 + 7], 8);
 }
 
 TEST_F(MissionCtx, ScoreEntriesAndTimers) {

@@ -15,6 +15,16 @@
 
 namespace mctest {
 
+// The first mission of a type in the mission table (MISSIONS: none).
+inline unsigned MissionOfType (unsigned type, bool ruleMap = false) {
+    for (unsigned id = 0; id < MISSIONS; ++id) {
+        const MissionClientData & row = ConstMissionGetClientData(id);
+        if (row.missionType == type && ((row.missionFlags & MISSION_FLAG_RULE_MAP) != 0) == ruleMap)
+            return id;
+    }
+    return MISSIONS;
+}
+
 class MissionTest : public evtest::EventTest {
 protected:
     EventContext * m_context = nullptr;
@@ -67,6 +77,8 @@ protected:
     static void WriteFile (uint32_t fileId, const void * data, unsigned bytes);
     static std::string ReadFile (uint32_t fileId); // "<missing>" when absent
     static bool HasFile (uint32_t fileId);
+    // Deletes once the archive has no request in flight.
+    static void RemoveFile (uint32_t fileId);
 };
 
 } // namespace mctest

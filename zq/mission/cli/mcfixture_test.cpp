@@ -1,6 +1,7 @@
 #include "zq/mission/cli/mcfixture.h"
 
 #include "base/os/win32/ostestfiles.h"
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
 
 namespace mctest {
@@ -8,6 +9,7 @@ namespace mctest {
 namespace {
 
 std::vector<Sent> s_received;
+HArchive s_defaultArchive;
 
 unsigned OnServerReceives (void *, MsgConn *, const void * record, unsigned bytes) {
     const uint8_t * b = static_cast<const uint8_t *>(record);
@@ -41,6 +43,7 @@ public:
         m_archive = ArchiveOpen((m_dir + L"\\data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
         ASSERT_TRUE(m_archive) << error;
         ArchiveSetDefault(m_archive);
+        s_defaultArchive = m_archive;
     }
     void TearDown () override {
         HandleClose(m_archive);
@@ -60,8 +63,8 @@ void MissionTest::SetUp() {
     EventTest::SetUp();
     D() = Doubles();
     s_received.clear();
-    (void)ArchiveDeleteFile(nullptr, MISSION_FILE_CACHE);
-    (void)ArchiveDeleteFile(nullptr, MISSION_FILE_RECONNECT);
+    RemoveFile(MISSION_FILE_CACHE);
+    RemoveFile(MISSION_FILE_RECONNECT);
     MsgSetRandom(FixedRandom);
     m_context = Create(0, CreateHandler);
     Idle(1000);
@@ -142,7 +145,13 @@ std::string MissionTest::ReadFile(uint32_t fileId) {
     return content;
 }
 
+void MissionTest::RemoveFile(uint32_t fileId) {
+    FileTestWaitIdle(FileGetArchive(s_defaultArchive));
+    (void)ArchiveDeleteFile(nullptr, fileId);
+}
+
 bool MissionTest::HasFile(uint32_t fileId) {
+    FileTestWaitIdle(FileGetArchive(s_defaultArchive));
     return ArchiveHasFile(nullptr, fileId, 0);
 }
 

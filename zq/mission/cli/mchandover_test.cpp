@@ -10,12 +10,6 @@ namespace {
 
 class HandOver : public MissionTest {};
 
-unsigned MissionOfType (unsigned type) {
-    for (unsigned id = 0; id < MISSIONS; ++id)
-        if (ConstMissionGetClientData(id).missionType == type)
-            return id;
-    return MISSIONS;
-}
 
 GcNetEventHandOver Answer (uint32_t result, unsigned missionId) {
     GcNetEventHandOver e = {};
@@ -298,7 +292,7 @@ TEST_F(HandOver, LostConnectionKeepsTheRecordOnlyWhileTheTimerRuns) {
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
-        (void)ArchiveDeleteFile(nullptr, MISSION_FILE_RECONNECT);
+        RemoveFile(MISSION_FILE_RECONNECT);
         ConnectOk(9, 2, 1);
         MapInfo(2, MISSION_MAP_OUTPOST);
         if (c.timer)
@@ -319,12 +313,12 @@ TEST_F(HandOver, TimerRewritesTheRecordEveryMinute) {
     MapInfo(2, MISSION_MAP_OUTPOST);
     Server(McMsgEmpty{ MS_MSG_OUTPOSTS });
     ASSERT_TRUE(HasFile(MISSION_FILE_RECONNECT));
-    (void)ArchiveDeleteFile(nullptr, MISSION_FILE_RECONNECT);
+    RemoveFile(MISSION_FILE_RECONNECT);
     Idle(evtest::F().ms + 59000);
     EXPECT_FALSE(HasFile(MISSION_FILE_RECONNECT));
     Idle(evtest::F().ms + 2000);
     EXPECT_TRUE(HasFile(MISSION_FILE_RECONNECT));
-    (void)ArchiveDeleteFile(nullptr, MISSION_FILE_RECONNECT);
+    RemoveFile(MISSION_FILE_RECONNECT);
     Idle(evtest::F().ms + 61000);
     EXPECT_TRUE(HasFile(MISSION_FILE_RECONNECT));
     // A connection without the flag, or with state flag 0x01, keeps none.

@@ -330,7 +330,7 @@ TEST_F(Manifest, SavedCacheGoldenLayout) {
     EXPECT_EQ(word(versions + 8), 0x01020304u);
     EXPECT_EQ(word(versions + 8 + 4 * 876), 7u);
     // Unchanged, nothing more is written.
-    (void)ArchiveDeleteFile(nullptr, MISSION_FILE_CACHE);
+    RemoveFile(MISSION_FILE_CACHE);
     In([] {
         MissionCliSetMissionVersion(0, 0x01020304);
         MissionCliSaveCache();

@@ -34,12 +34,6 @@ protected:
     unsigned TableMessages () { return (unsigned)PostsOf(UI_MSG_TOURNAMENT_TABLE_CHANGED).size(); }
 };
 
-unsigned MissionOfType (unsigned type) {
-    for (unsigned id = 0; id < MISSIONS; ++id)
-        if (ConstMissionGetClientData(id).missionType == type)
-            return id;
-    return MISSIONS;
-}
 
 TEST_F(Tourn, BatchesReplaceTheListWhole) {
     Server(T(3));
