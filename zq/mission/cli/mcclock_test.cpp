@@ -218,7 +218,7 @@ TEST_F(Stores, ProgressBars) {
         EXPECT_STREQ(p.text, L"Hold the gate");
     });
     Server(McMsgValue{ MS_MSG_PROGRESS_REMOVE, 4 });
-    EXPECT_EQ(PostsOf(UI_MSG_MISSION_PROGRESS_REMOVED)[0].words, std::vector<uint32_t>{ 4 });
+    EXPECT_EQ(PostsOf(UI_MSG_MISSION_PROGRESS_REMOVED)[0].words, (std::vector<uint32_t>{ 4, 1 })) << "still readable when the removal is posted";
     In([] {
         MissionProgress p;
         EXPECT_FALSE(MissionCliGetProgress(4, &p));

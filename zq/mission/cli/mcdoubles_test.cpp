@@ -127,6 +127,13 @@ void FrameBroadcast (uint32_t msgId, void * msg, void * result) {
             post.words.assign(ids, ids + count);
             break;
         }
+        case UI_MSG_MISSION_PROGRESS_REMOVED: {
+            // The bar and whether it is still readable while the windows hear of it.
+            uint32_t id = *Words(msg);
+            MissionProgress p;
+            post.words = { id, MissionCliGetProgress(id, &p) ? 1u : 0u };
+            break;
+        }
         case UI_MSG_MISSION_SCORE_SET: {
             auto * p = static_cast<const void * const *>(msg);
             auto * entry = static_cast<const ScoreEntry *>(p[1]);
