@@ -1,0 +1,140 @@
+#include "zq/mission/cli/mcconst.h"
+
+#include "zq/mission/cli/mcextern.h"
+#include "zq/mission/cli/missioncli.h"
+
+#include "base/rtl/prop.h"
+
+namespace {
+
+// Made-up rows: the mission type runs through 0..20 by mission id, so that
+// every type has missions; every fifth mission is a rule map, and the
+// chapter runs through 0..5.
+struct MissionRows {
+    MissionClientData rows[MISSIONS];
+    MissionRows() {
+        for (unsigned id = 0; id < MISSIONS; ++id) {
+            MissionClientData & r = rows[id];
+            r = {};
+            r.chapter = id % 6;
+            r.world = id % 4;
+            r.region = id % 3;
+            r.missionType = id % 21;
+            r.missionFlags = (id % 5 == 4) ? MISSION_FLAG_RULE_MAP : 0;
+            for (unsigned w = 0; w < MISSION_CLIENT_DATA_WORDS - 5; ++w)
+                r.words[w] = id + w;
+        }
+    }
+};
+
+// Made-up rows: every fifth skill names a file in its first file word,
+// every seventh in its second.
+struct SkillRows {
+    SkillData rows[SKILLS];
+    SkillRows() {
+        for (unsigned id = 0; id < SKILLS; ++id) {
+            SkillData & r = rows[id];
+            r = {};
+            r.words[0] = id;
+            r.words[SKILL_FILE_WORD_A] = (id % 5 == 0) ? 0x10000 + id : 0;
+            r.words[SKILL_FILE_WORD_B] = (id % 7 == 0) ? 0x20000 + id : 0;
+        }
+    }
+};
+
+const MissionClientData s_noMission = {};
+const SkillData s_noSkill = {};
+
+// Made-up team colours: ids 1..7.
+const TeamColorInfo s_teamColors[TEAM_COLORS] = {
+    { { 0xff0000ff, 1, 0, 0, 0 } },
+    { { 0xffff0000, 2, 0, 0, 0 } },
+    { { 0xff00ff00, 3, 0, 0, 0 } },
+    { { 0xffffff00, 4, 0, 0, 0 } },
+    { { 0xffff00ff, 5, 0, 0, 0 } },
+    { { 0xff00ffff, 6, 0, 0, 0 } },
+    { { 0xff808080, 7, 0, 0, 0 } },
+};
+const unsigned s_teamNameTexts[TEAM_COLORS] = { 2657, 2658, 2659, 2660, 2661, 2662, 2663 };
+
+unsigned ClampColor (unsigned colorId) {
+    return colorId < 1 ? 1 : colorId > TEAM_COLORS ? TEAM_COLORS
+                                                   : colorId;
+}
+
+uint32_t s_itemFlags[ITEM_FLAGS];
+unsigned s_itemResets;
+
+} // namespace
+
+const MissionClientData & ConstMissionGetClientData (unsigned missionId) {
+    static const MissionRows s_rows;
+    return missionId < MISSIONS ? s_rows.rows[missionId] : s_noMission;
+}
+
+const SkillData & ConstSkillGetData (unsigned skillId) {
+    static const SkillRows s_rows;
+    return skillId < SKILLS ? s_rows.rows[skillId] : s_noSkill;
+}
+
+const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId) {
+    return s_teamColors[ClampColor(colorId) - 1];
+}
+
+void ConstColorGetTeamColorAlt (uint32_t * argb, unsigned colorId) {
+    *argb = ConstColorGetTeamColorInfo(colorId).values[0];
+}
+
+unsigned ConstColorGetTeamNameText (unsigned colorId) {
+    return s_teamNameTexts[ClampColor(colorId) - 1];
+}
+
+const wchar_t * ConstTournamentFormatRound (const Tournament & t) {
+    unsigned textId;
+    switch (t.roundFormat) {
+        case 0:
+            textId = 73504;
+            break;
+        case 1:
+            textId = 73499;
+            break;
+        case 2:
+            textId = 73500;
+            break;
+        case 3:
+            textId = 73501;
+            break;
+        case 4:
+            textId = 73497;
+            break;
+        default:
+            textId = 73496;
+            break;
+    }
+    return TextEncodeFormat(textId, 1, t.displayNumber1, 2, t.displayNumber2, 0);
+}
+
+void ItemCliSetFlag (unsigned flag) {
+    if (flag < ITEM_FLAGS)
+        s_itemFlags[flag] = 1;
+}
+
+uint32_t ItemCliGetFlag (unsigned flag) {
+    return flag < ITEM_FLAGS ? s_itemFlags[flag] : 0;
+}
+
+void AccountCliReset () {
+}
+
+void CharCliReset () {
+}
+
+void ItemCliReset () {
+    for (uint32_t & f : s_itemFlags)
+        f = 0;
+    ++s_itemResets;
+}
+
+unsigned ItemCliResetCount () {
+    return s_itemResets;
+}

@@ -1,0 +1,61 @@
+// The constant tables the mission client reads, and the character, item
+// and account services it calls at a map's end.
+//
+// The rows of the mission, skill and team-colour tables here are made-up
+// content of the right shape, generated from the row number, standing in
+// for the game's own data until that is compiled in. Every accessor checks
+// its bounds: a mission id at or above MISSIONS reads an all-zero row, a
+// skill id at or above SKILLS reads an all-zero row, and team-colour ids
+// clamp to 1..7.
+#pragma once
+
+#include <cstdint>
+
+struct Tournament;
+
+constexpr unsigned MISSION_CLIENT_DATA_WORDS = 16;
+struct MissionClientData {
+    uint32_t chapter;
+    uint32_t world;
+    uint32_t region;
+    uint32_t missionType;
+    uint32_t missionFlags;
+    uint32_t words[MISSION_CLIENT_DATA_WORDS - 5];
+};
+static_assert(sizeof(MissionClientData) == 4 * MISSION_CLIENT_DATA_WORDS);
+
+// Mission flag: the map follows the rule-map rules.
+constexpr uint32_t MISSION_FLAG_RULE_MAP = 0x40000;
+
+const MissionClientData & ConstMissionGetClientData (unsigned missionId);
+
+constexpr unsigned SKILLS = 3433;
+constexpr unsigned SKILL_DATA_WORDS = 37;
+constexpr unsigned SKILL_FILE_WORD_A = 35; // the 36th word
+constexpr unsigned SKILL_FILE_WORD_B = 36; // the 37th word
+struct SkillData {
+    uint32_t words[SKILL_DATA_WORDS];
+};
+const SkillData & ConstSkillGetData (unsigned skillId);
+
+constexpr unsigned TEAM_COLORS = 7; // colour ids 1..7
+struct TeamColorInfo {
+    uint32_t values[5];
+};
+const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId);
+void ConstColorGetTeamColorAlt (uint32_t * argb, unsigned colorId);
+unsigned ConstColorGetTeamNameText (unsigned colorId);
+
+// The coded text of a tournament's round descriptor.
+const wchar_t * ConstTournamentFormatRound (const Tournament & tournament);
+
+// The item store's flag words (message 0x1b1 sets one).
+constexpr unsigned ITEM_FLAGS = 1;
+void ItemCliSetFlag (unsigned flag = 0);
+uint32_t ItemCliGetFlag (unsigned flag = 0);
+
+// Resets at the end of a game-server stay.
+void AccountCliReset ();
+void CharCliReset ();
+void ItemCliReset ();
+unsigned ItemCliResetCount ();
