@@ -171,12 +171,18 @@ void Rebuild (Frame * frame) {
     s.m_rebuilding = nullptr;
 }
 
+// Models go only into a layer of the frame under rebuild.
+void CheckRebuilding (Frame * frame, uint32_t layer) {
+    ContentState & s = S();
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    ASSERT(s.m_rebuilding == frame && (s.s_layerInvalid & 1u << layer));
+}
+
 void AddModels (Frame * frame, uint32_t layer, unsigned count, HGrModel const models[], bool take) {
     ContentState & s = S();
     ASSERT(count);
     ASSERT(models);
-    ASSERT(layer < FRAME_CONTENT_LAYERS);
-    ASSERT(s.m_rebuilding == frame && (s.s_layerInvalid & 1u << layer));
+    CheckRebuilding(frame, layer);
     CContent & c = frame->content;
     if (c.m_layerCount <= layer)
         c.m_layerCount = layer + 1;
@@ -205,6 +211,12 @@ void AddBuilt (FrameId frameId, uint32_t layer, HGrModel model, HGrModel * out) 
 
 bool MathIsPow2 (uint32_t value) {
     return value && !(value & (value - 1));
+}
+
+void CheckContent (FrameId frameId, uint32_t layer) {
+    ASSERT(frameId);
+    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    CheckRebuilding(IFrameLookup(frameId), layer);
 }
 
 void CheckArt (const FrameDims & artDims, const wchar_t artFilename[]) {
@@ -392,8 +404,7 @@ void FrameAddModelContent (FrameId frameId, unsigned modelCount, HGrModel const 
 }
 
 void FrameAddImageContent (FrameId frameId, const MathRect & rect, HFrameImageList imgList, unsigned index, uint32_t layer, HGrModel * model) {
-    ASSERT(frameId);
-    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    CheckContent(frameId, layer);
     MathVec2 texDims, texPos;
     HGrMaterial material = FrameImageListGetImage(imgList, index, &texDims, &texPos);
     ASSERT(material);
@@ -401,16 +412,14 @@ void FrameAddImageContent (FrameId frameId, const MathRect & rect, HFrameImageLi
 }
 
 void FrameAddMaterialContent (FrameId frameId, const MathRect & rect, HGrMaterial material, const MathVec2 & texDims, const MathVec2 & texPos, uint32_t layer, HGrModel * model) {
-    ASSERT(frameId);
-    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    CheckContent(frameId, layer);
     float snapped[4] = { rect.x0, rect.y0, rect.x1, rect.y1 };
     FrameSnapRect(snapped);
     AddBuilt(frameId, layer, IFrameModelImage({ snapped[0], snapped[1], snapped[2], snapped[3] }, texPos, { texPos.x + texDims.x, texPos.y + texDims.y }, HandleDuplicateAs(material)), model);
 }
 
 void FrameAddArtContent (FrameId frameId, const MathRect & rect, const wchar_t artFilename[], const FrameDims & artDims, const uint32_t texRect[4], uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel * model) {
-    ASSERT(frameId);
-    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    CheckContent(frameId, layer);
     CheckArt(artDims, artFilename);
     if (model)
         *model = nullptr;
@@ -420,8 +429,7 @@ void FrameAddArtContent (FrameId frameId, const MathRect & rect, const wchar_t a
 }
 
 void FrameAddColorContent (const FrameColorContent & content) {
-    ASSERT(content.frameId);
-    ASSERT(content.layer < FRAME_CONTENT_LAYERS);
+    CheckContent(content.frameId, content.layer);
     float P = FrameGetPixelScale();
     MathRect r = content.rect;
     for (float * v : { &r.x0, &r.y0, &r.x1, &r.y1 })
@@ -430,8 +438,7 @@ void FrameAddColorContent (const FrameColorContent & content) {
 }
 
 void FrameAddArtGridContent (FrameId frameId, const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel * model) {
-    ASSERT(frameId);
-    ASSERT(layer < FRAME_CONTENT_LAYERS);
+    CheckContent(frameId, layer);
     CheckArt(artDims, artFilename);
     AddBuilt(frameId, layer, IFrameModelGrid(rect, borders, artFilename, artDims, texOp, texFlags), model);
 }
