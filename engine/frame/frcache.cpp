@@ -139,7 +139,9 @@ void BuildCommands () {
         bool customDue = (frame->style & FRAME_STYLE_VIEW) != 0;
         const CContent & content = frame->content;
         for (const LayerClass & layerClass : s_classes) {
-            if (content.m_layerCount <= layerClass.first && !(customDue && layerClass.client))
+            // A dimming overlay draws in layer 0 even without models there.
+            unsigned layerCount = content.m_dim && content.m_dim->model && !content.m_layerCount ? 1 : content.m_layerCount;
+            if (layerCount <= layerClass.first && !(customDue && layerClass.client))
                 break;
             MathRect viewport = ViewportRect(frame, layerClass.client);
             if (!haveViewport || !IFrameRectsEqual(viewport, lastViewport)) {
@@ -160,7 +162,7 @@ void BuildCommands () {
                 s.m_commands.ArrayAdd({ CMD_CUSTOM_DRAW, s.m_frames.Count(), 1 });
                 s.m_frames.ArrayAdd(frame);
             }
-            for (unsigned l = layerClass.first; l <= layerClass.last && l < content.m_layerCount; ++l) {
+            for (unsigned l = layerClass.first; l <= layerClass.last && l < layerCount; ++l) {
                 bool any = false;
                 if (l == 0 && content.m_dim && content.m_dim->model) {
                     s.m_slots[slot].ArrayAdd(content.m_dim->model);

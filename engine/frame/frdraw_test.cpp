@@ -412,4 +412,57 @@ TEST_F(Draw, AnInvalidViewportIsLoggedAndSkipped) {
     CMsg::Lookup(id)->rect.m_outer = { 10, 10, 50, 50 };
 }
 
+// Views.
+
+TEST_F(Draw, TheContentViewMapsTheVisibleRectAndTheClientOrigin) {
+    FrameId id = Quads(0, { 100, 200, 300, 300 }, 0);
+    Pass();
+    IFrameSetContentView(CMsg::Lookup(id), false);
+    // The root's visible rect: 2 / 1024 wide, times the near z 1/1024.
+    const GrMatrix & projection = grstandin::Transform(0);
+    EXPECT_FLOAT_EQ(projection.m[0][0], 2.0f / 1024 / 1024);
+    EXPECT_FLOAT_EQ(projection.m[1][1], 2.0f / 768 / 1024);
+    const GrMatrix & view = grstandin::Transform(1);
+    EXPECT_FLOAT_EQ(view.m[0][3], 100);
+    EXPECT_FLOAT_EQ(view.m[1][3], 200);
+    EXPECT_EQ(AssertionOf([&] { FrameSetPerspective(id, 0, 10, 0); }), "fov > 0.0f");
+    EXPECT_EQ(AssertionOf([&] { FrameSetPerspective(id, 1, 0, 0); }), "zFar > 0.0f");
+    grstandin::ClearCalls();
+    FrameSetPerspective(id, 1, 100, 1);
+    EXPECT_EQ(grstandin::Names("GrTransformPerspective").size(), 1u);
+}
+
+TEST_F(Draw, AModalFrameDimsTheScreenBehindIt) {
+    FrameId modal = Quads(0, { 10, 10, 50, 50 }, 0, FRAME_STYLE_MODAL);
+    Pass(0);
+    HGrModel dim = CMsg::Lookup(modal)->content.m_dim->model;
+    ASSERT_TRUE(dim);
+    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 0u);
+    std::vector<Vertex> v = VerticesOf(dim);
+    EXPECT_EQ(v[0].x, -10); // the whole root, in the frame's coordinates
+    EXPECT_EQ(v[3].x, 1014);
+    Pass(0.125f);
+    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 38u);
+    Pass(0.125f);
+    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 51u);
+    // The overlay is drawn first in layer 0.
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
+}
+
+TEST_F(Draw, ANewScreenSizeLaysEverythingOutAgain) {
+    Pass();
+    FrameId id = FrameCreate(0, 0, 0, D, nullptr, nullptr);
+    FrameSetRectAligned(id, { 24, 0 }, { 1000, 10 }, FRAME_ALIGN_LEFT | FRAME_ALIGN_RIGHT | FRAME_ALIGN_BOTTOM);
+    Pass();
+    EXPECT_EQ(Outer(id).x1, 1024);
+    FrameSetScreenSize(1280, 1024);
+    IFrameRelayoutAll();
+    Log().clear();
+    Pass();
+    EXPECT_EQ(Outer(id).x1, 1280);
+    EXPECT_EQ(Of(FRAME_MSG_RECT_CHANGED).size(), 1u);
+}
+
 } // namespace
