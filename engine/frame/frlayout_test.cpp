@@ -190,6 +190,31 @@ TEST_F(Layout, MarginsAndClientRectsAndHitTests) {
     EXPECT_TRUE(Of(FRAME_MSG_BOUNDS_TEST).empty());
 }
 
+TEST_F(Layout, TheBoundsTestCanAnswerBeforeTheHitTest) {
+    FrameId id = Child(0, {}, { 5, 5, 0, 0 });
+    FrameSetRect(id, { 10, 10 }, { 20, 20 });
+    IFrameLayoutPass();
+    uint32_t bounds = 1;
+    std::vector<std::vector<float>> seen;
+    ScriptOf<3>().hook = [&] (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+        if (hdr.frameId == id && (hdr.msgId == FRAME_MSG_BOUNDS_TEST || hdr.msgId == FRAME_MSG_HIT_TEST)) {
+            FrameMsgHitTest & t = *static_cast<FrameMsgHitTest *>(msg);
+            seen.push_back({ (float)hdr.msgId, t.x, t.y, t.width, t.height });
+            if (hdr.msgId == FRAME_MSG_BOUNDS_TEST)
+                *t.result = bounds;
+        }
+        return Answer(hdr, msg, result, answer);
+    };
+    EXPECT_EQ(IFrameHitTest(CMsg::Lookup(id), 16, 17), 1u);
+    // The bounds test relative to the outer rect, the hit test to the
+    // client rect.
+    EXPECT_EQ(seen, (std::vector<std::vector<float>>{ { 21, 6, 7, 20, 20 }, { 20, 1, 2, 15, 15 } }));
+    seen.clear();
+    bounds = 7;
+    EXPECT_EQ(IFrameHitTest(CMsg::Lookup(id), 16, 17), 7u);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(Layout, APopupIsShiftedIntoTheRootAndCutToIt) {
     FrameId wide = Child(0, {}, {}, FRAME_STYLE_POPUP);
     FrameSetRect(wide, { -100, 10 }, { 2000, 20 });

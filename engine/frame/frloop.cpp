@@ -212,6 +212,7 @@ void FrameTerm () {
         return;
     FrameDestroy(s_loop.root);
     s_loop.root = 0;
+    FrameFlushModels();
     if (s_captureBits) {
         GrImageFree(s_captureBits);
         s_captureBits = nullptr;
