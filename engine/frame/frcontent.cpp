@@ -364,17 +364,23 @@ void IFrameContentUpdate (float dt) {
         s.m_blinkTimer = 0;
         s.m_blinkPhase = !s.m_blinkPhase;
     }
-    for (CContent * c = s.m_fading.Head(); c;) {
-        CContent * next = s.m_fading.ListNext(c);
-        Frame * frame = FrameFromContent(c);
-        FrameId id = frame->msg.m_id;
+    // Applying an opacity runs procedures, which may destroy fading
+    // frames: the walk goes by ids.
+    TArray<FrameId> fading;
+    for (CContent * c = s.m_fading.Head(); c; c = s.m_fading.ListNext(c))
+        fading.ArrayAdd(FrameFromContent(c)->msg.m_id);
+    for (FrameId id : fading) {
+        if (!CMsg::Validate(id))
+            continue;
+        Frame * frame = CMsg::Lookup(id);
+        CContent * c = &frame->content;
+        if (!c->m_fadeLink.IsLinked())
+            continue;
         c->m_fadeElapsed += dt;
         c->m_opacity = c->m_fadeDuration > 0 ? c->m_fadeSource + MathMin(c->m_fadeElapsed / c->m_fadeDuration, 1.0f) * (c->m_fadeTarget - c->m_fadeSource) : c->m_fadeTarget;
         ApplyOpacity(frame, IFrameEffectiveOpacity(frame));
-        if (!CMsg::Validate(id)) {
-            c = next;
+        if (!CMsg::Validate(id))
             continue;
-        }
         if (c->m_fadeElapsed >= c->m_fadeDuration) {
             // The key part gives the frame the focus here once it exists.
             if (c->m_fadeFlags & FRAME_FADE_DESTROY)
@@ -382,7 +388,6 @@ void IFrameContentUpdate (float dt) {
             else
                 c->m_fadeLink.LinkUnlink();
         }
-        c = next;
     }
     for (FrameDim * dim = s.m_dims.Head(); dim;) {
         FrameDim * next = s.m_dims.ListNext(dim);

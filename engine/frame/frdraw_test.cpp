@@ -318,6 +318,26 @@ TEST_F(Draw, FadesRunOverTimeAndOpacityZeroIsNotDrawn) {
     EXPECT_FALSE(FrameIsValid(id));
 }
 
+TEST_F(Draw, AnOpacityHandlerMayDestroyAnotherFadingFrame) {
+    FrameId first = Quads(0, { 0, 0, 10, 10 }, 0);
+    FrameId second = Quads(0, { 20, 0, 30, 10 }, 0);
+    FrameSetOwnOpacity(first, 1);
+    std::vector<float> seen;
+    ScriptOf<3>().hook = [&] (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
+        if (hdr.msgId == FRAME_MSG_OPACITY && hdr.frameId == first) {
+            seen.push_back(*static_cast<float *>(msg));
+            FrameDestroy(second);
+        }
+        return false;
+    };
+    Pass();
+    FrameFade(first, 1, 0.5f, 1, 0);
+    FrameFade(second, 1, 0.5f, 1, 0);
+    Pass(0.5f);
+    EXPECT_FALSE(FrameIsValid(second));
+    EXPECT_EQ(seen, (std::vector<float>{ 0.75f }));
+}
+
 TEST_F(Draw, AHiddenFrameKeepsNoModelsUntilShownAgain) {
     FrameId id = Quads(0, { 0, 0, 10, 10 }, 1u << 3);
     FrameId child = Quads(id, { 0, 0, 5, 5 }, 1u << 3);
