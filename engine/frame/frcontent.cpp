@@ -312,8 +312,15 @@ void IFrameContentRectChanged (Frame * frame, bool outerSized, bool outerMoved, 
         return;
     }
     uint32_t mask = (outerMoved ? FRAME_LAYER_MASK : 0) | ((outerMoved || clientMoved) ? CLIENT_LAYER_MASK : 0);
-    if (mask)
-        BindLayers(frame, mask);
+    if (!mask)
+        return;
+    BindLayers(frame, mask);
+    // The command list grouped frames by their viewports, which moved.
+    for (const TArray<HGrModel> & layer : frame->content.m_layers)
+        if (layer.Count()) {
+            IFrameCacheDropCommands();
+            break;
+        }
 }
 
 void IFrameContentStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits) {

@@ -354,8 +354,9 @@ TEST_F(Draw, AHiddenFrameKeepsNoModelsUntilShownAgain) {
 
 TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     const MathRect r = { 10, 10, 50, 50 };
+    std::vector<FrameId> frames;
     for (int i = 0; i < 3; ++i)
-        Quads(0, r, 1u << 0 | 1u << 2);
+        frames.push_back(Quads(0, r, 1u << 0 | 1u << 2));
     grstandin::ClearCalls();
     Pass();
     // Two batches of three models; the root has none.
@@ -366,6 +367,14 @@ TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     IFrameCacheDraw(0);
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 3, 3 }));
     EXPECT_EQ(grstandin::Names("GrDeviceSetViewport").size(), 2u);
+    // One of them moves: it leaves the batch.
+    FrameSetRect(frames[2], { 100, 10 }, { 40, 40 });
+    Pass();
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 2, 2, 1, 1 }));
+    FrameSetRect(frames[2], { 10, 10 }, { 40, 40 });
+    Pass();
     // Frames with their own rectangles are drawn frame by frame.
     FrameId other = Quads(0, { 60, 10, 90, 50 }, 1u << 0);
     Pass();
