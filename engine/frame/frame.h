@@ -14,6 +14,9 @@
 // across it must be checked again with FrameIsValid.
 #pragma once
 
+#include "base/rtl/handle.h"
+#include "base/rtl/math.h"
+
 #include <cstdint>
 
 // Index into the frame id table; 0 never names a frame. Calls that take a
@@ -350,3 +353,211 @@ float FrameGetUiScaleFactor ();
 // Flag 1 keeps the font set and the layout; flag 2 is passed on in
 // broadcast 64.
 void FrameSetLanguage (uint32_t language, uint32_t flags);
+
+// Rectangles and placement. Coordinates are UI units in the root's space:
+// origin at the root's bottom left, y upward.
+
+// Align flags: each axis is read on its own.
+constexpr uint32_t FRAME_ALIGN_AUTO = 0x1;
+constexpr uint32_t FRAME_ALIGN_LEFT = 0x2;
+constexpr uint32_t FRAME_ALIGN_BOTTOM = 0x4;
+constexpr uint32_t FRAME_ALIGN_RIGHT = 0x8;
+constexpr uint32_t FRAME_ALIGN_TOP = 0x10;
+
+// Where a frame wants to be, anchored to edges of its parent's client
+// area: left and bottom belong to the lower edges, right and top to the
+// upper ones.
+struct FramePosition {
+    uint32_t align;
+    float left;
+    float bottom;
+    float right;
+    float top;
+};
+
+// Messages 20 and 21.
+struct FrameMsgHitTest {
+    float x, y; // relative to the client (20) or outer (21) origin
+    float width, height;
+    uint32_t * result;
+};
+// Message 48.
+struct FrameMsgRectChanged {
+    float x, y; // the outer rect relative to the parent's client origin
+    float width, height;
+    float parentWidth, parentHeight;
+};
+// Message 51.
+struct FrameMsgLayout {
+    float width, height; // the client size
+    MathRect rect; // the outer rect relative to the client origin
+    MathRect rect2;
+};
+// Message 52.
+struct FrameMsgMeasure {
+    float width, height; // available, less the margins
+    MathVec2 * size; // zero on entry
+};
+
+// Unsigned sizes.
+struct FrameDims {
+    uint32_t x;
+    uint32_t y;
+};
+
+void FrameSetRect (FrameId frameId, const MathVec2 & pos, const MathVec2 & size);
+void FrameSetRectAligned (FrameId frameId, const MathVec2 & pos, const MathVec2 & size, uint32_t align);
+void FrameSetPos (FrameId frameId, const MathVec2 & pos);
+void FrameSetSize (FrameId frameId, const MathVec2 & size);
+void FrameSetWidth (FrameId frameId, float width);
+void FrameSetHeight (FrameId frameId, float height);
+void FrameSetPosition (FrameId frameId, const FramePosition & position);
+void FrameGetPosition (FrameId frameId, FramePosition * position);
+// 0: the root. Any out may be null.
+void FrameGetRects (FrameId frameId, MathVec2 * pos, MathVec2 * size, MathVec2 * parentSize, uint32_t * align);
+void FrameGetMargins (FrameId frameId, MathRect * margins);
+void FrameGetVisibleRect (FrameId frameId, MathRect * rect);
+void FrameGetMinSize (FrameId frameId, FrameDims * size);
+void FrameSetMinSize (FrameId frameId, int16_t width, int16_t height);
+void FrameSetSizeLimit (FrameId frameId, int16_t width, int16_t height);
+void FrameSetScrollOffset (FrameId frameId, const MathVec2 & offset);
+void FrameGetRootSize (MathVec2 * size);
+void FrameMapPoint (MathVec2 * out, FrameId srcFrameId, const MathVec2 & point, FrameId dstFrameId);
+void FrameMapFromNormalized (MathVec2 * out, FrameId frameId, const MathVec2 & point);
+void FrameSetPerspective (FrameId frameId, float fov, float zFar, uint32_t type);
+
+// Layout.
+
+void FrameUpdateLayout (FrameId frameId);
+void FrameInvalidateLayout (FrameId frameId);
+void FrameMeasure (MathVec2 * size, FrameId frameId, const MathVec2 & available);
+void FrameGetNaturalSize (MathVec2 * size, FrameId frameId);
+
+struct FrameMarginsParams {
+    static constexpr uint32_t INPUT_ILLEGAL_BIT_FIRST = 0x40;
+    uint32_t inputMask; // 1/2/4 width fixed/at most/at least, 8/0x10/0x20 height
+    float width, height;
+    float x, y; // out
+    float outWidth, outHeight; // out
+};
+
+constexpr uint32_t FRAME_MARGINS_BOTTOM = 0x1;
+constexpr uint32_t FRAME_MARGINS_CENTER = 0x2;
+constexpr uint32_t FRAME_MARGINS_LEFT = 0x4;
+constexpr uint32_t FRAME_MARGINS_RIGHT = 0x8;
+constexpr uint32_t FRAME_MARGINS_TOP = 0x10;
+constexpr uint32_t FRAME_MARGINS_EDGE_FLAGS = 0x1d;
+constexpr uint32_t FRAME_MARGINS_FILL_WIDTH = 0x20;
+constexpr uint32_t FRAME_MARGINS_FILL_HEIGHT = 0x40;
+constexpr uint32_t FRAME_MARGINS_CONSUME_WIDTH = 0x80;
+constexpr uint32_t FRAME_MARGINS_CONSUME_HEIGHT = 0x100;
+
+void FrameMarginsPlace (FrameId frameId, uint32_t marginsFlags, MathRect * margins, FrameMarginsParams * params);
+void FrameMarginsPlaceMeasure (FrameId frameId, uint32_t marginsFlags, MathRect * margins, MathVec2 * occupiedDims, FrameMarginsParams * params);
+void FrameMarginsConsume (float amount, uint32_t marginsFlags, MathRect * margins);
+void FrameMarginsConsumeMeasure (float amount, uint32_t marginsFlags, MathRect * margins, MathVec2 * occupiedDims);
+
+// Anchor layout item flags.
+constexpr uint32_t FRAME_LAYOUT_BOTTOM = 0x40;
+constexpr uint32_t FRAME_LAYOUT_LEFT = 0x100;
+constexpr uint32_t FRAME_LAYOUT_RIGHT = 0x200;
+constexpr uint32_t FRAME_LAYOUT_TOP = 0x400;
+constexpr uint32_t FRAME_LAYOUT_AREA = 0x800;
+
+void FrameLayoutAdd (FrameId frameId, uint32_t childId, uint32_t itemFlags, int32_t anchorKey);
+
+// Named forms.
+
+constexpr uint32_t FRAME_FORM_B = 0x1;
+constexpr uint32_t FRAME_FORM_L = 0x2;
+constexpr uint32_t FRAME_FORM_R = 0x4;
+constexpr uint32_t FRAME_FORM_T = 0x8;
+constexpr uint32_t FRAME_FORM_S = 0x10;
+
+// One control of FrameRegisterForm; the low 16 bits of each number count.
+struct FrameFormControl {
+    uint32_t childId;
+    int32_t x, y; // y downward from the parent's top edge
+    uint32_t width, height;
+    uint32_t flags;
+    uint32_t minWidth, minHeight;
+};
+
+void FrameLoadForms (const wchar_t filename[]);
+void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDims & size, unsigned formControlCount, const FrameFormControl formControls[]);
+void FrameApplyForm (FrameId frameId, const wchar_t formName[]);
+
+// Image lists: many images of one size in a few page textures.
+
+HANDLE_TYPE(HFrameImageList);
+struct HGrModel__;
+struct HGrTexture__;
+struct HGrMaterial__;
+
+constexpr unsigned FRAME_IMAGE_LIST_LAYERS = 2;
+
+[[nodiscard]] HFrameImageList FrameImageListCreate (uint32_t format, uint32_t texOp, uint32_t texFlags, const FrameDims & imgDims, const FrameDims & artDims, const wchar_t artFilename[], unsigned imageCount);
+[[nodiscard]] HFrameImageList FrameImageListCreateBlank (uint32_t format, uint32_t texOp, uint32_t texFlags, const FrameDims & imgDims);
+void FrameImageListAddLayer (HFrameImageList imgList, uint32_t format, uint32_t texOp, uint32_t texFlags);
+void FrameImageListSetMaterialFlags (HFrameImageList imgList, uint32_t materialFlags, uint32_t second);
+void FrameImageListGetDims (MathVec2 * dims, HFrameImageList imgList);
+unsigned FrameImageListAllocImage (HFrameImageList imgList);
+void FrameImageListFreeImage (HFrameImageList imgList, unsigned index);
+// A new handle on the image's page material; the caller closes it.
+[[nodiscard]] struct HGrMaterial__ * FrameImageListGetImage (HFrameImageList imgList, unsigned index, MathVec2 * texDims, MathVec2 * texPos);
+// A new texture of the image alone; the caller closes it.
+[[nodiscard]] struct HGrTexture__ * FrameImageListGetImageBits (HFrameImageList imgList, unsigned index, MathVec2 * texDims, MathVec2 * texPos);
+// Options: bit 1 selects the layer written, bit 0 goes to the blit.
+void FrameImageListUpdateImage (HFrameImageList imgList, unsigned index, struct HGrTexture__ * source, const FrameDims & sourcePos, uint32_t bltFlags, uint32_t options);
+void FrameImageListUpdateRect (HFrameImageList imgList, unsigned index, const FrameDims & offset, struct HGrTexture__ * source, const uint32_t sourceRect[4], uint32_t bltFlags, uint32_t options);
+void FrameImageListCopyImage (HFrameImageList dstList, unsigned dstIndex, HFrameImageList srcList, unsigned srcIndex, uint32_t options);
+
+// Content layers, opacity and fades. Models are added to a layer only
+// while it is rebuilt: from the frame's answer to message 1 or 8.
+
+// Message 8.
+struct FrameMsgUpdateContent {
+    uint32_t invalidLayers;
+    float width, height;
+    MathRect rect; // {0, 0, width, height}
+    MathRect client; // in the frame's coordinates
+    uint32_t clickElement;
+    uint32_t trackElement;
+};
+// Message 49.
+struct FrameMsgRender {
+    MathRect viewport; // fractions of the render target
+    float time;
+};
+
+// Fade flags.
+constexpr uint32_t FRAME_FADE_DESTROY = 0x1;
+constexpr uint32_t FRAME_FADE_FOCUS = 0x2;
+constexpr uint32_t FRAME_FADE_FROM_SOURCE = 0x4;
+
+void FrameAddModelContent (FrameId frameId, unsigned modelCount, HGrModel__ * const models[], uint32_t layer);
+void FrameAddImageContent (FrameId frameId, const MathRect & rect, HFrameImageList imgList, unsigned index, uint32_t layer, HGrModel__ ** model);
+void FrameAddMaterialContent (FrameId frameId, const MathRect & rect, struct HGrMaterial__ * material, const MathVec2 & texDims, const MathVec2 & texPos, uint32_t layer, HGrModel__ ** model);
+// texRect: {x, y, width, height} in art pixels; texFlags and texOp as the
+// graphics core reads them.
+void FrameAddArtContent (FrameId frameId, const MathRect & rect, const wchar_t artFilename[], const FrameDims & artDims, const uint32_t texRect[4], uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel__ ** model);
+struct FrameColorContent {
+    FrameId frameId;
+    MathRect rect;
+    uint32_t color; // ARGB
+    uint32_t flags; // the dash mask
+    uint32_t layer;
+    HGrModel__ ** model;
+};
+void FrameAddColorContent (const FrameColorContent & content);
+// borders: {left, bottom, right, top} in art pixels.
+void FrameAddArtGridContent (FrameId frameId, const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel__ ** model);
+void FrameAddArtGridContentThirds (FrameId frameId, const MathRect & rect, const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel__ ** model);
+// Releases the cached art textures.
+void FrameFlushModels ();
+
+void FrameInvalidate (FrameId frameId);
+void FrameInvalidateLayers (FrameId frameId, uint32_t layerFlags);
+void FrameFade (FrameId frameId, float sourceOpacity, float targetOpacity, float seconds, uint32_t flags);
+void FrameSetOpacity (FrameId frameId, float opacity);
+float FrameGetOpacity (FrameId frameId);

@@ -55,6 +55,11 @@ Frame * FrameFromRelation (CRelation * relation) {
     return reinterpret_cast<Frame *>(reinterpret_cast<uint8_t *>(relation) - s_offset);
 }
 
+Frame * FrameFromState (CState * state) {
+    static const unsigned s_offset = LinkOffsetOf(&Frame::state);
+    return reinterpret_cast<Frame *>(reinterpret_cast<uint8_t *>(state) - s_offset);
+}
+
 Frame * FrameFromTimer (CTimer * timer) {
     static const unsigned s_offset = LinkOffsetOf(&Frame::timer);
     return reinterpret_cast<Frame *>(reinterpret_cast<uint8_t *>(timer) - s_offset);
@@ -116,7 +121,11 @@ void CMsg::Teardown() {
 }
 
 Frame::Frame(Frame * parent, uint32_t styleFlags, int32_t childId, const wchar_t name[])
-    : msg(childId), relation(parent ? &parent->relation : nullptr, childId, name), style(styleFlags) {}
+    : msg(childId), relation(parent ? &parent->relation : nullptr, childId, name), style(styleFlags) {
+    IFrameCacheCreate(this);
+    IFrameRectCreate(this);
+    IFrameContentCreate(this);
+}
 
 int32_t IFrameCount () {
     return s_frameCount;
@@ -151,6 +160,8 @@ FrameId FrameCreate (FrameId parent, uint32_t style, int32_t childId, FrameProc 
     if (!CMsg::Validate(id))
         return id;
     frame->msg.Send(FRAME_MSG_CREATED, nullptr, nullptr);
+    if (CMsg::Validate(id))
+        IFrameRectCreated(frame);
     return id;
 }
 
@@ -176,9 +187,12 @@ void IFrameDestroy (Frame * frame) {
     frame->relation.BeforeTeardown(frame->style);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
+    IFrameRectDestroy(frame);
+    IFrameLayoutDestroy(frame);
+    IFrameContentDestroy(frame);
     frame->relation.Teardown();
     frame->msg.Teardown();
-    frame->content.Teardown();
+    IFrameCacheDestroy(frame);
     frame->~Frame();
     FREE(frame);
 }
@@ -255,6 +269,11 @@ void IFrameFontResetForTest ();
 void IFrameLoopResetForTest ();
 
 void IFrameResetForTest () {
+    IFrameLayoutResetForTest();
+    IFrameFormsResetForTest();
+    IFrameContentResetForTest();
+    IFrameCacheResetForTest();
+    FrameFlushModels();
     IFrameIdsResetForTest();
     IFrameClassesResetForTest();
     IFrameRelationsResetForTest();

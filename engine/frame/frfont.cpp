@@ -38,3 +38,8 @@ void IFrameFontResetForTest () {
     s_curScale = 0;
     s_fontSet = 0;
 }
+
+// Text styles belong to the text part; without them a line has no height.
+float IFrameGetTextStyleHeight (unsigned) {
+    return 0;
+}

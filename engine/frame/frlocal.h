@@ -34,20 +34,63 @@ struct FrameSubscription {
     TLink<FrameSubscription> frameLink; // in the frame's own list
 };
 
-// The content part: the models of the frame's content layers.
-struct FrameContentModel {
-    uint32_t layer;
-    HGrModel model;
+// The content part: the frame's content layers, opacity and fade.
+// The dimming overlay of a modal frame.
+struct FrameDim {
+    float elapsed = 0;
+    HGrModel model = nullptr;
+    TLink<FrameDim> link;
 };
 
 class CContent {
 public:
-    TArray<FrameContentModel> m_models;
+    float m_fadeDuration = 0;
+    float m_fadeElapsed = 0;
+    uint32_t m_fadeFlags = 0;
+    float m_fadeSource = 0;
+    float m_fadeTarget = 0;
+    uint32_t m_invalid = 0xFFFFFFFF;
+    FrameDim * m_dim = nullptr;
+    TArray<HGrModel> m_layers[FRAME_CONTENT_LAYERS];
+    unsigned m_layerCount = 0; // layers that ever held models
+    float m_opacity = 1;
+    TLink<CContent> m_fadeLink;
+    TLink<CContent> m_invalidLink;
+    // Set while the frame is rebuilt in this update.
+    unsigned m_rebuildPass = 0;
 
-    void AddModel (uint32_t layer, HGrModel model);
     unsigned CountModels (uint32_t layer) const;
-    // Closes every model.
-    void Teardown ();
+    // Closes the models of the layers in mask, last first.
+    void ReleaseLayers (uint32_t mask);
+};
+
+// The rect part: where the frame wants to be and where it is.
+class CRect {
+public:
+    TLink<CRect> m_queueLink;
+    FramePosition m_position = { FRAME_ALIGN_AUTO, 0, 0, 0, 0 };
+    MathRect m_client = {};
+    MathRect m_visible = {};
+    MathRect m_outer = {};
+    int16_t m_maxWidth = 0, m_maxHeight = 0;
+    int16_t m_minWidth = 0, m_minHeight = 0;
+    int16_t m_scrollX = 0, m_scrollY = 0;
+};
+
+// An anchor layout item of a frame's layout part.
+struct FrameLayoutState;
+class CLayoutItem {
+public:
+    uint32_t m_childId = 0;
+    uint32_t m_flags = 0;
+    int32_t m_anchorKey = -1;
+    MathVec2 m_offset = {};
+    MathVec2 m_bound = {};
+
+    virtual ~CLayoutItem() = default;
+    virtual void ExtentCheck (MathVec2 *) {}
+    virtual void Place (FrameLayoutState * state, Frame * frame, bool final) = 0;
+    virtual bool KeyTest (uint32_t) const { return false; }
 };
 
 // The message part: classes, ids and subscriptions.
@@ -186,7 +229,10 @@ public:
 
 // The frame record, its parts in construction order.
 struct Frame {
+    uint32_t cacheDepth = 0; // the depth in the draw list
     CContent content;
+    CRect rect;
+    TArray<CLayoutItem *> layoutItems;
     int32_t formSpec = -1;
     uint32_t formHash = 0xFFFFFFFF;
     CMsg msg;
@@ -206,6 +252,7 @@ struct Frame {
 Frame * FrameFromMsg (CMsg * msg);
 Frame * FrameFromRelation (CRelation * relation);
 Frame * FrameFromTimer (CTimer * timer);
+Frame * FrameFromState (CState * state);
 
 // Lifetime internals.
 Frame * IFrameLookup (FrameId frameId); // asserts "frameId" and "Validate(id)"
@@ -243,8 +290,74 @@ int32_t IFrameFontGetScale ();
 void FrameSetScreenSize (unsigned width, unsigned height);
 void IFrameGetRootSize (float * width, float * height);
 
-// Content.
-void FrameAddMaterialContent (FrameId frameId, uint32_t layer, struct HGrMaterial__ * material, const float rect[4], HGrModel * model);
+// The rect part and the layout pass.
+void IFrameRectCreate (Frame * frame); // queues the new frame
+void IFrameRectCreated (Frame * frame); // creation completed: parent styles
+void IFrameRectDestroy (Frame * frame);
+void IFrameLayoutQueue (Frame * frame);
+void IFrameLayoutPass ();
+void IFrameRelayoutAll ();
+MathRect IFrameGetClipRect (Frame * frame);
+MathRect IFrameGetSnappedVisibleRect (Frame * frame);
+MathVec2 IFrameGetClientSize (Frame * frame); // (W, H) without a frame
+// 0 miss, 1 hit, other values as the procedures leave them.
+uint32_t IFrameHitTest (Frame * frame, float x, float y);
+void IFrameRootToClient (Frame * frame, MathVec2 * point);
+void IFrameClientToRoot (Frame * frame, MathVec2 * point);
+MathVec2 IFramePointToNormalized (Frame * frame, const MathVec2 & point);
+void IFramePlaceFromTopLeft (Frame * frame, float x, float y);
+MathVec2 IFramePosFromTopLeft (Frame * frame);
+// Orthographic content view of the snapped visible rect (or of the clip
+// rect), then stack 1 on the client origin.
+void IFrameSetContentView (Frame * frame, bool clipRect);
+void IFrameSetOrthoView (const MathRect & rect);
+bool IFrameRectsEqual (const MathRect & a, const MathRect & b);
+// The measure of a frame.
+MathVec2 IFrameMeasure (Frame * frame, MathVec2 available);
+void IFrameLayoutDestroy (Frame * frame);
+MathVec2 IFramePlacementSize (Frame * frame);
+void IFrameLayoutPlaceItems (Frame * frame, const MathVec2 & area, bool final, MathVec2 * measured);
+void IFrameLayoutResetForTest ();
+
+// Named forms, for the rect part and the layout.
+MathVec2 IFrameFormSize (Frame * frame); // of the form applied to the frame
+FrameDims IFrameFormMinSize (Frame * frame);
+FrameDims IFrameFormControlSize (Frame * frame, int32_t pw, int32_t ph);
+bool IFrameFormControlPos (Frame * frame, int32_t ox, int32_t oy, int32_t pw, int32_t ph, int32_t w, int32_t h, int32_t * x, int32_t * y);
+void IFrameFormsResetForTest ();
+
+// The content part.
+void IFrameContentCreate (Frame * frame);
+void IFrameContentDestroy (Frame * frame);
+void IFrameContentUpdate (float seconds);
+// The rect part's news: the outer or client rect moved or changed size.
+void IFrameContentRectChanged (Frame * frame, bool outerSized, bool outerMoved, bool clientSized, bool clientMoved);
+void IFrameContentStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits);
+void IFrameInvalidateLayers (Frame * frame, uint32_t mask);
+float IFrameEffectiveOpacity (Frame * frame);
+void IFrameContentResetForTest ();
+
+// The content models, built in UI coordinates.
+HGrModel IFrameModelImage (const MathRect & rect, const MathVec2 & texA, const MathVec2 & texB, struct HGrMaterial__ * material);
+struct HGrMaterial__ * IFrameModelArtMaterial (const wchar_t artFilename[], uint32_t texOp, uint32_t texFlags);
+HGrModel IFrameModelArt (const MathRect & rect, const wchar_t artFilename[], const FrameDims & artDims, const uint32_t region[4], uint32_t texOp, uint32_t texFlags);
+HGrModel IFrameModelOutline (const MathRect & rect, uint32_t color, uint32_t mask);
+HGrModel IFrameModelGrid (const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags);
+unsigned IFrameArtCacheCount ();
+
+// The draw cache.
+void IFrameCacheCreate (Frame * frame);
+void IFrameCacheDestroy (Frame * frame);
+void IFrameCacheDropCommands ();
+void IFrameCacheDropDrawList ();
+void IFrameCacheDraw (float time);
+Frame * const * IFrameCacheGetDrawList (unsigned * count);
+uint32_t IFrameCacheGetDepth (Frame * frame);
+unsigned IFrameCacheCommandCount (unsigned type);
+void IFrameCacheResetForTest ();
+
+// The text part's line height of a text style; 0 until text styles exist.
+float IFrameGetTextStyleHeight (unsigned style);
 
 // For tests: the frame system's module state back to program start (no
 // frame may exist).

@@ -63,9 +63,11 @@ void SetScreenSizeAgain () {
         FrameSetScreenSize(s_loop.lastScreen.width ? s_loop.lastScreen.width : 1024, s_loop.lastScreen.height ? s_loop.lastScreen.height : 768);
 }
 
-// The whole tree is laid out again from the root by the rect part, and the
-// cursor art rebuilt by the cursor part; neither is built yet.
-void RelayoutAll () {}
+// The whole tree is laid out again from the root; the cursor part rebuilds
+// its art here once it exists.
+void RelayoutAll () {
+    IFrameRelayoutAll();
+}
 
 void OnTick (const EventHdr & hdr, const void * payload) {
     const uint32_t * data = static_cast<const uint32_t *>(payload);
@@ -119,18 +121,20 @@ void OnFrame (const EventHdr & hdr, const void *) {
     ASSERT(renderElapsed >= 0);
     if (renderElapsed >= 1)
         renderElapsed = 1;
-    // The layout pass and the mouse-over update of the rect and mouse
-    // parts run here.
+    IFrameLayoutPass();
+    // The mouse part's mouse-over update runs here once it exists.
     GrDeviceValidate(s_loop.device);
     FrameMsgPreDraw preDraw = { renderElapsed };
     CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
-    // The content part's fades and the cursor update run here.
+    IFrameContentUpdate(renderElapsed);
+    // The cursor part's update runs here once it exists.
     if (s_loop.clearPending) {
         const uint32_t black = 0;
         GrDeviceClear(s_loop.device, GR_CLEAR_DEPTH, &black);
         s_loop.clearPending = false;
     }
-    // The draw cache draws the frames, then the cursor part the cursor.
+    IFrameCacheDraw(renderElapsed);
+    // The cursor part draws the cursor here once it exists.
     if (s_captureBits)
         Capture();
     CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
@@ -208,6 +212,7 @@ void FrameTerm () {
         return;
     FrameDestroy(s_loop.root);
     s_loop.root = 0;
+    FrameFlushModels();
     if (s_captureBits) {
         GrImageFree(s_captureBits);
         s_captureBits = nullptr;

@@ -240,18 +240,18 @@ TEST_F(FrameLoop, APassBroadcastsInOrderAndDrawsThroughTheDevice) {
         receivers += m.msgId == FRAME_MSG_FRAME && m.frameId != id;
     EXPECT_EQ(receivers, 0u);
     EXPECT_EQ(SeenLog()[1].pointer, &m_context->m_frame);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceEndFrame" }));
+    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceSetViewport", "GrDeviceEndFrame" }));
 }
 
 TEST_F(FrameLoop, DisplaySizeChangesClearOnceAndAZeroSideStopsDrawing) {
     Start();
     Display(1280, 1024);
     Step(16);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceClear", "GrDeviceEndFrame" }));
+    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceClear", "GrDeviceSetViewport", "GrDeviceEndFrame" }));
     EXPECT_EQ(grstandin::Calls()[1].args, (std::vector<double>{ 2, 0 }));
     grstandin::ClearCalls();
     Step(16);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceEndFrame" }));
+    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceSetViewport", "GrDeviceEndFrame" }));
     grstandin::ClearCalls();
     Display(0, 1024);
     Step(16);
@@ -422,7 +422,7 @@ TEST_F(FrameLoop, CaptureModeSavesEachPassAsABitmap) {
     EXPECT_EQ(device->mode, 1u);
     grstandin::ClearCalls();
     Step(16);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceCaptureScreen", "GrImageBlt", "GrImageSaveFile", "GrDeviceEndFrame" }));
+    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceSetViewport", "GrDeviceCaptureScreen", "GrImageBlt", "GrImageSaveFile", "GrDeviceEndFrame" }));
     Step(16);
     std::vector<grstandin::SavedFile> & saved = grstandin::SavedFiles();
     ASSERT_EQ(saved.size(), 2u);
@@ -443,14 +443,20 @@ TEST_F(FrameLoop, CaptureModeSavesEachPassAsABitmap) {
 TEST_F(FrameLoop, RootProcAnswersElementsWithASolidQuad) {
     Display(1024, 600); // pixel scale 1.1111
     Start();
+    static HGrModel s_model;
+    s_model = nullptr;
     ScriptOf<3>().hook = [] (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+        if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT && (static_cast<FrameMsgUpdateContent *>(msg)->invalidLayers & 8)) {
+            float rect[4] = { 0.5f, 1, 3, 4.5f };
+            FrameAddElementContent(hdr.frameId, 0, 0, rect, 3, &s_model);
+        }
         *answer = FrameRootProc(hdr, msg, result);
         return true;
     };
     FrameId id = Subscriber({});
-    HGrModel model = nullptr;
-    float rect[4] = { 0.5f, 1, 3, 4.5f };
-    In([&] { FrameAddElementContent(id, 0, 0, rect, 3, &model); });
+    In([&] { FrameSetRect(id, { 0, 0 }, { 10, 10 }); });
+    Step(16);
+    HGrModel model = s_model;
     grstandin::Model * m = grstandin::ModelOf(model);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->debugId, 0x66726d65u);
@@ -464,20 +470,27 @@ TEST_F(FrameLoop, RootProcAnswersElementsWithASolidQuad) {
     EXPECT_EQ(material->flags, 0x3e0u);
     grstandin::Geoset * geoset = grstandin::GeosetOf(m->submodels[0].geoset);
     EXPECT_EQ(geoset->fvf, 0x101u);
-    EXPECT_EQ(geoset->indices, (std::vector<uint16_t>{ 0, 1, 2, 2, 1, 3 }));
-    // The corners snapped to whole pixels of 1.1111 units.
+    EXPECT_EQ(geoset->indices, (std::vector<uint16_t>{ 0, 2, 1, 1, 2, 3 }));
+    // The corners snapped to whole pixels of 1.1111 units: bottom left
+    // first, the texture's top row at the top edge.
     float corners[4][5];
     std::memcpy(corners, geoset->vertices.data(), sizeof(corners));
     float ps = FrameGetPixelScale();
     EXPECT_NEAR(corners[0][0], 1 * ps, 1e-5); // x0 0.5
-    EXPECT_NEAR(corners[0][1], 5 * ps, 1e-5); // y1 4.5
+    EXPECT_NEAR(corners[0][1], 1 * ps, 1e-5); // y0 1
     EXPECT_NEAR(corners[3][0], 3 * ps, 1e-5); // x1 3
-    EXPECT_NEAR(corners[3][1], 1 * ps, 1e-5); // y0 1
+    EXPECT_NEAR(corners[3][1], 5 * ps, 1e-5); // y1 4.5
+    EXPECT_EQ(corners[0][3], 0.0f);
+    EXPECT_EQ(corners[0][4], 1.0f);
     EXPECT_EQ(corners[3][3], 1.0f);
-    EXPECT_EQ(corners[3][4], 1.0f);
+    EXPECT_EQ(corners[3][4], 0.0f);
     EXPECT_EQ(CMsg::Lookup(id)->content.CountModels(3), 1u);
-    // The layer's material is held by the model only.
-    EXPECT_EQ(grstandin::Alive("material"), 1);
+    // Each material is held by its model only: layer 0 got the root
+    // procedure's quad as well.
+    EXPECT_EQ(CMsg::Lookup(id)->content.CountModels(0), 1u);
+    EXPECT_EQ(grstandin::Alive("material"), 2);
+    HandleClose(model);
+    float rect[4] = { 0.5f, 1, 3, 4.5f };
     In([&] { EXPECT_EQ(AssertionOf([&] { FrameAddElementContent(id, 0, 0, rect, 10, nullptr); }), "add.layer < arrsize(s_layerColor)"); });
     In([&] { FrameDestroy(id); });
     EXPECT_EQ(grstandin::Alive("model"), 0);

@@ -245,11 +245,12 @@ TEST_F(FrameStates, VisibilityAndEnabledOverTheTree) {
 }
 
 TEST_F(FrameStates, ChangeSetsClearsAndToggles) {
-    CState state;
+    CState & state = CMsg::Lookup(Make(D))->state;
+    uint32_t others = state.m_bits & ~(FRAME_STATE_FIXED | 0x13u);
     state.Change(0x10, 0, 0x10);
     EXPECT_EQ(state.Test(0x10), 0u);
     state.Change(0x1, FRAME_STATE_FIXED, 0x2);
-    EXPECT_EQ(state.m_bits, FRAME_STATE_HIDE_WHILE_INPUT_OFF | 0x3u);
+    EXPECT_EQ(state.m_bits, others | 0x3u);
     EXPECT_TRUE(CState::VisibilityChanged(0, FRAME_STATE_HIDDEN));
     EXPECT_TRUE(CState::VisibilityChanged(FRAME_STATE_TRANSPARENT, 0));
     EXPECT_FALSE(CState::VisibilityChanged(FRAME_STATE_CLIPPED, FRAME_STATE_HIDDEN));

@@ -13,8 +13,14 @@ unsigned s_cacheInvalidations;
 void CState::Change(uint32_t set, uint32_t clear, uint32_t toggle) {
     uint32_t oldBits = m_bits;
     m_bits = (set | (oldBits & ~clear)) ^ toggle;
-    // The drawing, content, key, mouse and text parts learn of the change
-    // here once they exist; none of them is built yet.
+    if (m_bits == oldBits)
+        return;
+    // The key, mouse and text parts learn of the change here once they
+    // exist.
+    Frame * frame = FrameFromState(this);
+    if (VisibilityChanged(oldBits, m_bits))
+        IFrameCacheInvalidate();
+    IFrameContentStateChanged(frame, oldBits, m_bits);
 }
 
 bool CState::VisibilityChanged(uint32_t oldBits, uint32_t newBits) {
@@ -23,8 +29,11 @@ bool CState::VisibilityChanged(uint32_t oldBits, uint32_t newBits) {
 
 void IFrameCacheInvalidate () {
     ++s_cacheInvalidations;
+    IFrameCacheDropDrawList();
 }
 
+// The mouse part finds the frame under the mouse again here once it
+// exists.
 void IFrameMouseReevaluate () {}
 
 unsigned IFrameCacheInvalidations () {

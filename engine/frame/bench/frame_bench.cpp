@@ -1,0 +1,91 @@
+// The cost of one frame pass (layout, content update, drawing) for trees
+// of 100, 1,000 and 10,000 frames: unchanged, with one frame changed, and
+// with every frame changed.
+#include "engine/frame/frlocal.h"
+#include "engine/frame/test/grstandin.h"
+
+#include "engine/gr/grbuild.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+HGrMaterial s_material;
+
+// Every frame shows one quad in layer 0 and one in layer 6.
+int32_t QuadProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT) {
+        const FrameMsgUpdateContent & update = *static_cast<FrameMsgUpdateContent *>(msg);
+        for (uint32_t layer : { 0u, 6u })
+            if (update.invalidLayers >> layer & 1)
+                FrameAddMaterialContent(hdr.frameId, update.rect, s_material, { 1, 1 }, { 0, 0 }, layer, nullptr);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+void Pass () {
+    IFrameLayoutPass();
+    IFrameContentUpdate(0.016f);
+    IFrameCacheDraw(0.016f);
+    grstandin::ClearCalls();
+}
+
+template <class F>
+double Microseconds (unsigned rounds, F f) {
+    auto start = std::chrono::steady_clock::now();
+    for (unsigned i = 0; i < rounds; ++i)
+        f();
+    auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(end - start).count() / rounds;
+}
+
+} // namespace
+
+int main () {
+    std::printf("%8s %14s %14s %14s\n", "frames", "unchanged us", "one changed us", "all changed us");
+    for (unsigned count : { 100u, 1000u, 10000u }) {
+        grstandin::Reset();
+        IFrameResetForTest();
+        FrameSetScreenSize(1024, 768);
+        grstandin::CreateDevice();
+        const uint32_t color = 0xFF336699;
+        s_material = GrMaterialCreateSolidEx(&color, 0x3e0, 0);
+        FrameId root = IFrameRootCreate();
+        std::vector<FrameId> frames;
+        // Windows of ten frames each: the window and nine children.
+        for (unsigned made = 0; made < count; made += 10) {
+            unsigned window = made / 10;
+            FrameId w = FrameCreate(0, 0, 0, QuadProc, nullptr, nullptr);
+            FrameSetRect(w, { (float)(window % 20) * 50, (float)(window / 20 % 15) * 50 }, { 48, 48 });
+            frames.push_back(w);
+            for (unsigned c = 1; c < 10 && made + c < count; ++c) {
+                FrameId child = FrameCreate(w, 0, (int32_t)c, QuadProc, nullptr, nullptr);
+                FrameSetRect(child, { (float)(c % 3) * 16, (float)(c / 3) * 16 }, { 14, 14 });
+                frames.push_back(child);
+            }
+        }
+        Pass();
+        unsigned rounds = count >= 10000 ? 20 : 200;
+        double unchanged = Microseconds(rounds, Pass);
+        unsigned next = 0;
+        double one = Microseconds(rounds, [&] {
+            FrameInvalidate(frames[next++ % frames.size()]);
+            Pass();
+        });
+        double all = Microseconds(count >= 10000 ? 5 : 50, [&] {
+            for (FrameId id : frames)
+                FrameInvalidate(id);
+            Pass();
+        });
+        std::printf("%8u %14.1f %14.1f %14.1f\n", count, unchanged, one, all);
+        FrameDestroy(root);
+        CMsg::ReleaseIds();
+        HandleClose(s_material);
+        IFrameResetForTest();
+        grstandin::Reset();
+    }
+    return 0;
+}

@@ -1,0 +1,497 @@
+// Content models, image lists, content layers with opacity and fades, and
+// the draw cache, against the graphics stand-in.
+#include "engine/frame/frdrawtest.h"
+
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+
+#include <algorithm>
+
+#include <cstring>
+#include <map>
+
+using namespace frtest;
+
+namespace {
+
+struct Vertex {
+    float x, y, z, u, v;
+};
+
+std::vector<Vertex> VerticesOf (HGrModel model) {
+    grstandin::Geoset * g = grstandin::GeosetOf(grstandin::ModelOf(model)->submodels[0].geoset);
+    std::vector<Vertex> v(g->vertices.size() / sizeof(Vertex));
+    std::memcpy(v.data(), g->vertices.data(), g->vertices.size());
+    return v;
+}
+
+std::vector<uint16_t> IndicesOf (HGrModel model) {
+    return grstandin::GeosetOf(grstandin::ModelOf(model)->submodels[0].geoset)->indices;
+}
+
+// What a test's frames put into their layers on message 8: a solid quad
+// over the frame in each layer of the mask that the frame rebuilds.
+std::map<FrameId, uint32_t> & LayersOf () {
+    static std::map<FrameId, uint32_t> s_layers;
+    return s_layers;
+}
+
+unsigned & Rebuilds () {
+    static unsigned s_count;
+    return s_count;
+}
+
+bool AddQuads (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
+    if (hdr.msgId != FRAME_MSG_UPDATE_CONTENT)
+        return false;
+    ++Rebuilds();
+    const FrameMsgUpdateContent & update = *static_cast<FrameMsgUpdateContent *>(msg);
+    auto found = LayersOf().find(hdr.frameId);
+    if (found == LayersOf().end())
+        return false;
+    const uint32_t color = 0xFF102030;
+    HGrMaterial material = GrMaterialCreateSolidEx(&color, 0x3e0, 0);
+    for (unsigned l = 0; l < FRAME_CONTENT_LAYERS; ++l)
+        if ((found->second & update.invalidLayers) >> l & 1)
+            FrameAddMaterialContent(hdr.frameId, update.rect, material, { 1, 1 }, { 0, 0 }, l, nullptr);
+    HandleClose(material);
+    return false;
+}
+
+class Draw : public FrameDrawTest {
+protected:
+    void SetUp () override {
+        FrameDrawTest::SetUp();
+        LayersOf().clear();
+        Rebuilds() = 0;
+        ScriptOf<3>().hook = AddQuads;
+    }
+    void TearDown () override {
+        LayersOf().clear();
+        FrameDrawTest::TearDown();
+    }
+    static FrameId Quads (FrameId parent, MathRect rect, uint32_t layers, uint32_t style = 0) {
+        FrameId id = FrameCreate(parent, style, 0, D, nullptr, nullptr);
+        LayersOf()[id] = layers;
+        FrameSetRect(id, { rect.x0, rect.y0 }, { rect.x1 - rect.x0, rect.y1 - rect.y0 });
+        return id;
+    }
+    // One frame pass of the layout, the content and the drawing.
+    static void Pass (float seconds = 0.016f) {
+        IFrameLayoutPass();
+        IFrameContentUpdate(seconds);
+        IFrameCacheDraw(seconds);
+    }
+    static std::vector<double> RenderCounts () {
+        std::vector<double> counts;
+        for (const grstandin::Call & c : grstandin::Calls())
+            if (c.name == "GrDeviceRenderModels")
+                counts.push_back(c.args[0]);
+        return counts;
+    }
+};
+
+// Models.
+
+TEST_F(Draw, AnOutlineIsFourDashedSides) {
+    HGrModel model = IFrameModelOutline({ 0, 0, 64, 32 }, 0xFFFF0000, 0x0F0F0F0F);
+    std::vector<Vertex> v = VerticesOf(model);
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[1].x, 64);
+    EXPECT_EQ(v[1].u, 2); // the pattern repeats every 32 units
+    EXPECT_EQ(v[5].y, 32);
+    EXPECT_EQ(v[5].u, 1);
+    EXPECT_EQ(IndicesOf(model), (std::vector<uint16_t>{ 0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7 }));
+    grstandin::Material * m = grstandin::MaterialOf(grstandin::ModelOf(model)->submodels[0].material);
+    EXPECT_EQ(m->ops[0], 7u);
+    EXPECT_EQ(m->texFlags[0], 0x400312u);
+    grstandin::Texture * t = grstandin::TextureOf(m->textures[0]);
+    EXPECT_EQ(t->dims.x, 32u);
+    HandleClose(model);
+    EXPECT_EQ(grstandin::Alive("image"), 0);
+}
+
+TEST_F(Draw, ArtModelsShareOneTextureUntilFlushed) {
+    const uint32_t region[4] = { 16, 0, 32, 16 };
+    HGrModel a = IFrameModelArt({ 0, 0, 10, 10 }, L"ui\\Button.tga", { 64, 32 }, region, 3, 0);
+    HGrModel b = IFrameModelArt({ 0, 0, 10, 10 }, L"UI\\button.TGA", { 64, 32 }, region, 3, 0);
+    EXPECT_EQ(grstandin::Names("GrTextureCreateFromFile").size(), 1u);
+    std::vector<Vertex> v = VerticesOf(a);
+    // Bottom left takes the region's bottom, half a texel inside.
+    EXPECT_FLOAT_EQ(v[0].u, 16.5f / 64);
+    EXPECT_FLOAT_EQ(v[0].v, 15.5f / 32);
+    EXPECT_FLOAT_EQ(v[3].u, 47.5f / 64);
+    EXPECT_FLOAT_EQ(v[3].v, 0.5f / 32);
+    grstandin::Material * m = grstandin::MaterialOf(grstandin::ModelOf(a)->submodels[0].material);
+    EXPECT_EQ(m->texFlags[0], 0x192u);
+    EXPECT_EQ(m->flags, 0x3e0u);
+    HandleClose(a);
+    HandleClose(b);
+    FrameFlushModels();
+    HGrModel c = IFrameModelArt({ 0, 0, 10, 10 }, L"ui\\button.tga", { 64, 32 }, region, 3, 0);
+    EXPECT_EQ(grstandin::Names("GrTextureCreateFromFile").size(), 2u);
+    HandleClose(c);
+}
+
+TEST_F(Draw, AGridPairsEachBorderWithTheSameEdgeOfTheArt) {
+    // Borders left 8, bottom 4, right 16, top 12 of a 64 x 64 art.
+    const float borders[4] = { 8, 4, 16, 12 };
+    HGrModel model = IFrameModelGrid({ 0, 0, 100, 50 }, borders, L"grid.tga", { 64, 64 }, 3, 0);
+    std::vector<Vertex> v = VerticesOf(model);
+    ASSERT_EQ(v.size(), 16u);
+    EXPECT_EQ(IndicesOf(model).size(), 54u);
+    const float h = 0.5f / 64;
+    // Columns at 0, 8, 84, 100.
+    EXPECT_EQ(v[1].x, 8);
+    EXPECT_EQ(v[2].x, 84);
+    EXPECT_FLOAT_EQ(v[1].u, h + (1 - 2 * h) * 8 / 64);
+    EXPECT_FLOAT_EQ(v[2].u, h + (1 - 2 * h) * (1 - 16.0f / 64));
+    // Rows at 0, 4, 38, 50; the bottom border's row takes the art's bottom
+    // border, 4 texels above the art's bottom row.
+    EXPECT_EQ(v[4].y, 4);
+    EXPECT_EQ(v[8].y, 38);
+    EXPECT_FLOAT_EQ(v[0].v, 1 - h);
+    EXPECT_FLOAT_EQ(v[4].v, 1 - (h + (1 - 2 * h) * 4 / 64));
+    EXPECT_FLOAT_EQ(v[8].v, 1 - (h + (1 - 2 * h) * (1 - 12.0f / 64)));
+    EXPECT_FLOAT_EQ(v[12].v, h);
+    HandleClose(model);
+    // Narrower than both side borders: split in their ratio.
+    model = IFrameModelGrid({ 0, 0, 12, 50 }, borders, L"grid.tga", { 64, 64 }, 3, 0);
+    v = VerticesOf(model);
+    EXPECT_FLOAT_EQ(v[1].x, 4);
+    EXPECT_FLOAT_EQ(v[2].x, 4);
+    EXPECT_FLOAT_EQ(v[1].u, 4.0f / 64);
+    EXPECT_FLOAT_EQ(v[2].u, 1 - 8.0f / 64);
+    HandleClose(model);
+}
+
+// Image lists.
+
+TEST_F(Draw, ABlankImageListHoldsOneImageOfAPowerOfTwoPagePerPage) {
+    HFrameImageList list = FrameImageListCreateBlank(GR_FORMAT_ARGB8888, 3, 0, { 20, 40 });
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(FrameImageListAllocImage(list), i);
+    MathVec2 dims, pos;
+    HGrTexture source = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 64, 64 }, 0, 0x70);
+    FrameImageListUpdateImage(list, 3, source, { 4, 8 }, 0, 0);
+    HGrMaterial material = FrameImageListGetImage(list, 3, &dims, &pos);
+    EXPECT_FLOAT_EQ(dims.x, 20.0f / 32 - 1.0f / 32);
+    EXPECT_FLOAT_EQ(dims.y, 40.0f / 64 - 1.0f / 64);
+    EXPECT_FLOAT_EQ(pos.x, 0.5f / 32);
+    EXPECT_FLOAT_EQ(pos.y, 0.5f / 64);
+    grstandin::Material * m = grstandin::MaterialOf(material);
+    ASSERT_EQ(m->textures.size(), 1u);
+    EXPECT_EQ(grstandin::TextureOf(m->textures[0])->dims.x, 32u);
+    EXPECT_EQ(grstandin::TextureOf(m->textures[0])->dims.y, 64u);
+    EXPECT_EQ(m->flags, 0x3e0u);
+    HandleClose(material);
+    // Page 3's texture was made for the write: the page blitted at (0, 0).
+    std::vector<grstandin::Call> & calls = grstandin::Calls();
+    auto blt = std::find_if(calls.begin(), calls.end(), [] (const grstandin::Call & c) { return c.name == "GrTextureBlt"; });
+    ASSERT_NE(blt, calls.end());
+    EXPECT_EQ(blt->args, (std::vector<double>{ 0, 0, 4, 8, 24, 48, 0, 0 }));
+    HandleClose(source);
+    HandleClose(list);
+}
+
+TEST_F(Draw, ImageListsRejectImagesThatFitNoPage) {
+    EXPECT_EQ(AssertionOf([] { HandleClose(FrameImageListCreateBlank(0, 3, 0, { 0, 8 })); }), "imgDims.x && imgDims.x <= MAX_PAGE");
+    EXPECT_EQ(AssertionOf([] { HandleClose(FrameImageListCreateBlank(0, 3, 0, { 8, 600 })); }), "imgDims.y && imgDims.y <= MAX_PAGE");
+}
+
+TEST_F(Draw, AnArtImageListAddressesImagesByRowsAndReusesFreedIndices) {
+    HFrameImageList list = FrameImageListCreate(GR_FORMAT_ARGB8888, 3, 0, { 32, 32 }, { 256, 256 }, L"icons.tga", 64);
+    MathVec2 dims, pos;
+    HGrMaterial material = FrameImageListGetImage(list, 9, &dims, &pos);
+    EXPECT_FLOAT_EQ(pos.x, 32.5f / 256);
+    EXPECT_FLOAT_EQ(pos.y, 32.5f / 256);
+    HandleClose(material);
+    FrameImageListFreeImage(list, 5);
+    FrameImageListFreeImage(list, 7);
+    EXPECT_EQ(FrameImageListAllocImage(list), 7u);
+    EXPECT_EQ(FrameImageListAllocImage(list), 5u);
+    EXPECT_EQ(FrameImageListAllocImage(list), 64u);
+    FrameImageListFreeImage(list, 64);
+    EXPECT_EQ(AssertionOf([&] { FrameImageListFreeImage(list, 64); }), "index != *ptr");
+    EXPECT_EQ(AssertionOf([&] { HandleClose(FrameImageListGetImage(list, 65, &dims, &pos)); }), "index < m_nextIndex");
+    // A second layer's page made by a write joins the page's next material.
+    FrameImageListAddLayer(list, GR_FORMAT_ARGB8888, 5, 0);
+    HGrTexture source = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 64, 64 }, 0, 0x70);
+    FrameImageListUpdateImage(list, 9, source, { 0, 0 }, 0, 2);
+    material = FrameImageListGetImage(list, 9, &dims, &pos);
+    EXPECT_EQ(grstandin::MaterialOf(material)->textures.size(), 2u);
+    EXPECT_EQ(grstandin::MaterialOf(material)->ops, (std::vector<uint32_t>{ 3, 5 }));
+    HandleClose(material);
+    EXPECT_EQ(AssertionOf([&] { FrameImageListAddLayer(list, 0, 0, 0); }), "layer < FRAME_IMAGE_LIST_LAYERS");
+    HGrTexture bits = FrameImageListGetImageBits(list, 9, &dims, &pos);
+    EXPECT_EQ(grstandin::Names("GrTextureCopy").size(), 2u);
+    EXPECT_FLOAT_EQ(dims.x, 31.0f / 32);
+    HandleClose(bits);
+    HandleClose(source);
+    HandleClose(list);
+}
+
+// Content layers.
+
+TEST_F(Draw, ModelsAreAddedOnlyWhileTheirLayerIsRebuilt) {
+    FrameId id = Quads(0, { 0, 0, 10, 10 }, 1u << 3);
+    const uint32_t color = 0xFF000000;
+    HGrMaterial material = GrMaterialCreateSolidEx(&color, 0x3e0, 0);
+    EXPECT_EQ(AssertionOf([&] { FrameAddMaterialContent(id, { 0, 0, 1, 1 }, material, { 1, 1 }, { 0, 0 }, 3, nullptr); }), "s.m_rebuilding == frame && (s.s_layerInvalid & 1u << layer)");
+    HandleClose(material);
+    Pass();
+    EXPECT_EQ(CMsg::Lookup(id)->content.CountModels(3), 1u);
+    // Only the invalid layers are rebuilt.
+    FrameInvalidateLayers(id, 1u << 5);
+    Pass();
+    EXPECT_EQ(CMsg::Lookup(id)->content.CountModels(3), 1u);
+    EXPECT_EQ(Rebuilds(), 2u);
+}
+
+TEST_F(Draw, TheLayerZeroMessageCarriesZeroedWords) {
+    FrameId id = Quads(0, { 0, 0, 10, 20 }, 0);
+    FrameElement seen = {};
+    seen.state = 0xDEADBEEF;
+    ScriptOf<3>().hook = [&] (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
+        if (hdr.msgId == FRAME_MSG_ADD_ELEMENT && hdr.frameId == id)
+            seen = *static_cast<FrameElement *>(msg);
+        return false;
+    };
+    Pass();
+    EXPECT_EQ(seen.kind, 0u);
+    EXPECT_EQ(seen.state, 0u);
+    EXPECT_EQ(seen.rect[3], 20);
+    EXPECT_EQ(seen.layer, 0u);
+    EXPECT_EQ(seen.model, nullptr);
+}
+
+TEST_F(Draw, AFrameThatInvalidatesItselfIsRebuiltOncePerUpdate) {
+    FrameId id = Quads(0, { 0, 0, 10, 10 }, 1u << 2);
+    ScriptOf<3>().hook = [&] (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+        if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT && hdr.frameId == id)
+            FrameInvalidateLayers(id, 1u << 2);
+        return AddQuads(hdr, msg, result, answer);
+    };
+    Pass();
+    EXPECT_EQ(Rebuilds(), 1u);
+    std::vector<std::wstring> lines = Logged();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], L"Frame: Cyclical model invalidation detected (layers:4)");
+    Pass();
+    EXPECT_EQ(Rebuilds(), 2u);
+}
+
+TEST_F(Draw, FadesRunOverTimeAndOpacityZeroIsNotDrawn) {
+    FrameId id = Quads(0, { 0, 0, 10, 10 }, 1u << 3);
+    FrameId child = Quads(id, { 0, 0, 5, 5 }, 1u << 3);
+    Pass();
+    FrameSetOpacity(id, 0.5f);
+    HGrModel childModel = CMsg::Lookup(child)->content.m_layers[3][0];
+    EXPECT_EQ(grstandin::ModelOf(childModel)->submodels[0].color >> 24, 128u);
+    // From 0 to 1 over 2 seconds, started at 0.5: one second more.
+    FrameFade(id, 0, 1, 2, 0);
+    Pass(0.5f);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(id), 0.75f);
+    Pass(0.5f);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(id), 1);
+    EXPECT_FALSE(CMsg::Lookup(id)->content.m_fadeLink.IsLinked());
+    // With flag 4 it starts again from the source.
+    FrameFade(id, 1, 0, 1, FRAME_FADE_FROM_SOURCE);
+    Pass(1);
+    EXPECT_EQ(FrameGetOpacity(id), 0);
+    EXPECT_TRUE(CMsg::Lookup(id)->state.Test(FRAME_STATE_TRANSPARENT));
+    EXPECT_TRUE(CMsg::Lookup(child)->state.Test(FRAME_STATE_TRANSPARENT));
+    unsigned count;
+    Frame * const * list = IFrameCacheGetDrawList(&count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(list[0], IFrameGetRoot());
+    FrameSetOpacity(id, 0.01f);
+    IFrameCacheGetDrawList(&count);
+    EXPECT_EQ(count, 3u);
+    // A fade of 0 seconds that destroys its frame: the target at the next
+    // update, the destruction at the one after.
+    FrameFade(id, 1, 0, 0, FRAME_FADE_DESTROY);
+    Pass();
+    EXPECT_TRUE(FrameIsValid(id));
+    Pass();
+    EXPECT_FALSE(FrameIsValid(id));
+}
+
+TEST_F(Draw, AnOpacityHandlerMayDestroyAnotherFadingFrame) {
+    FrameId first = Quads(0, { 0, 0, 10, 10 }, 0);
+    FrameId second = Quads(0, { 20, 0, 30, 10 }, 0);
+    FrameSetOwnOpacity(first, 1);
+    std::vector<float> seen;
+    ScriptOf<3>().hook = [&] (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
+        if (hdr.msgId == FRAME_MSG_OPACITY && hdr.frameId == first) {
+            seen.push_back(*static_cast<float *>(msg));
+            FrameDestroy(second);
+        }
+        return false;
+    };
+    Pass();
+    FrameFade(first, 1, 0.5f, 1, 0);
+    FrameFade(second, 1, 0.5f, 1, 0);
+    Pass(0.5f);
+    EXPECT_FALSE(FrameIsValid(second));
+    EXPECT_EQ(seen, (std::vector<float>{ 0.75f }));
+}
+
+TEST_F(Draw, AHiddenFrameKeepsNoModelsUntilShownAgain) {
+    FrameId id = Quads(0, { 0, 0, 10, 10 }, 1u << 3);
+    FrameId child = Quads(id, { 0, 0, 5, 5 }, 1u << 3);
+    Pass();
+    FrameShow(id, 0);
+    Pass();
+    EXPECT_EQ(CMsg::Lookup(child)->content.CountModels(3), 0u);
+    FrameShow(id, 1);
+    Pass();
+    EXPECT_EQ(CMsg::Lookup(child)->content.CountModels(3), 1u);
+}
+
+// The draw cache.
+
+TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
+    const MathRect r = { 10, 10, 50, 50 };
+    std::vector<FrameId> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(Quads(0, r, 1u << 0 | 1u << 2));
+    grstandin::ClearCalls();
+    Pass();
+    // Two batches of three models; the root has none.
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 3, 3 }));
+    EXPECT_EQ(IFrameCacheCommandCount(3), 1u); // the root has no layers
+    // Nothing changed: the commands are replayed.
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 3, 3 }));
+    EXPECT_EQ(grstandin::Names("GrDeviceSetViewport").size(), 2u);
+    // One of them moves: it leaves the batch.
+    FrameSetRect(frames[2], { 100, 10 }, { 40, 40 });
+    Pass();
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 2, 2, 1, 1 }));
+    FrameSetRect(frames[2], { 10, 10 }, { 40, 40 });
+    Pass();
+    // Frames with their own rectangles are drawn frame by frame.
+    FrameId other = Quads(0, { 60, 10, 90, 50 }, 1u << 0);
+    Pass();
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 3, 3, 1 }));
+    (void)other;
+}
+
+TEST_F(Draw, AClientRectOffTheScreenDrawsOnlyTheFrameLayers) {
+    FrameId id = FrameCreate(0, 0, 0, D, nullptr, nullptr);
+    LayersOf()[id] = 1u << 1 | 1u << 5;
+    ScriptOf<3>().hook = [&] (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+        if (hdr.msgId == FRAME_MSG_GET_MARGINS && hdr.frameId == id)
+            *static_cast<MathRect *>(result) = { 2000, 0, 0, 0 };
+        return AddQuads(hdr, msg, result, answer);
+    };
+    FrameSetRect(id, { 1000, 0 }, { 20, 20 });
+    grstandin::ClearCalls();
+    Pass();
+    EXPECT_EQ(CMsg::Lookup(id)->content.CountModels(5), 0u); // an empty client rect builds nothing
+    FrameSetRect(id, { 1000, 0 }, { 3000, 20 });
+    Pass();
+    ASSERT_EQ(CMsg::Lookup(id)->content.CountModels(5), 1u);
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
+    EXPECT_EQ(IFrameCacheCommandCount(2), 0u);
+}
+
+TEST_F(Draw, EqualDepthsKeepCreationOrder) {
+    std::vector<FrameId> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(Quads(0, { 0, 0, 10, 10 }, 0));
+    Pass();
+    unsigned count;
+    Frame * const * list = IFrameCacheGetDrawList(&count);
+    ASSERT_EQ(count, 41u);
+    for (unsigned i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(list[i + 1], CMsg::Lookup(ids[i]));
+        EXPECT_EQ(IFrameCacheGetDepth(list[i + 1]), 1u);
+    }
+    // A popup is drawn above every frame of the tree.
+    FrameId popup = Quads(ids[0], { 0, 0, 5, 5 }, 0, FRAME_STYLE_POPUP);
+    Pass();
+    list = IFrameCacheGetDrawList(&count);
+    EXPECT_EQ(list[count - 1], CMsg::Lookup(popup));
+    EXPECT_EQ(IFrameCacheGetDepth(list[count - 1]), 2u);
+}
+
+TEST_F(Draw, AnInvalidViewportIsLoggedAndSkipped) {
+    FrameId id = Quads(0, { 10, 10, 50, 50 }, 1u << 0);
+    Pass();
+    Logged();
+    // The rect turns inverted behind the command list's back.
+    CMsg::Lookup(id)->rect.m_outer = { 512, 10, 256, 50 };
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    std::vector<std::wstring> lines = Logged();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], L"FrCache: ignored invalid frame viewport rect (0.500000,0.013021,0.250000,0.065104)");
+    EXPECT_EQ(grstandin::Names("GrDeviceSetViewport").size(), 1u); // the reset only
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
+    CMsg::Lookup(id)->rect.m_outer = { 10, 10, 50, 50 };
+}
+
+// Views.
+
+TEST_F(Draw, TheContentViewMapsTheVisibleRectAndTheClientOrigin) {
+    FrameId id = Quads(0, { 100, 200, 300, 300 }, 0);
+    Pass();
+    IFrameSetContentView(CMsg::Lookup(id), false);
+    // The root's visible rect: 2 / 1024 wide, times the near z 1/1024.
+    const GrMatrix & projection = grstandin::Transform(0);
+    EXPECT_FLOAT_EQ(projection.m[0][0], 2.0f / 1024 / 1024);
+    EXPECT_FLOAT_EQ(projection.m[1][1], 2.0f / 768 / 1024);
+    const GrMatrix & view = grstandin::Transform(1);
+    EXPECT_FLOAT_EQ(view.m[0][3], 100);
+    EXPECT_FLOAT_EQ(view.m[1][3], 200);
+    EXPECT_EQ(AssertionOf([&] { FrameSetPerspective(id, 0, 10, 0); }), "fov > 0.0f");
+    EXPECT_EQ(AssertionOf([&] { FrameSetPerspective(id, 1, 0, 0); }), "zFar > 0.0f");
+    grstandin::ClearCalls();
+    FrameSetPerspective(id, 1, 100, 1);
+    EXPECT_EQ(grstandin::Names("GrTransformPerspective").size(), 1u);
+}
+
+TEST_F(Draw, AModalFrameDimsTheScreenBehindIt) {
+    FrameId modal = Quads(0, { 10, 10, 50, 50 }, 0, FRAME_STYLE_MODAL);
+    Pass(0);
+    HGrModel dim = CMsg::Lookup(modal)->content.m_dim->model;
+    ASSERT_TRUE(dim);
+    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 0u);
+    std::vector<Vertex> v = VerticesOf(dim);
+    EXPECT_EQ(v[0].x, -10); // the whole root, in the frame's coordinates
+    EXPECT_EQ(v[3].x, 1014);
+    Pass(0.125f);
+    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 38u);
+    Pass(0.125f);
+    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 51u);
+    // The overlay is drawn first in layer 0.
+    grstandin::ClearCalls();
+    IFrameCacheDraw(0);
+    EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
+}
+
+TEST_F(Draw, ANewScreenSizeLaysEverythingOutAgain) {
+    Pass();
+    FrameId id = FrameCreate(0, 0, 0, D, nullptr, nullptr);
+    FrameSetRectAligned(id, { 24, 0 }, { 1000, 10 }, FRAME_ALIGN_LEFT | FRAME_ALIGN_RIGHT | FRAME_ALIGN_BOTTOM);
+    Pass();
+    EXPECT_EQ(Outer(id).x1, 1024);
+    FrameSetScreenSize(1280, 1024);
+    IFrameRelayoutAll();
+    Log().clear();
+    Pass();
+    EXPECT_EQ(Outer(id).x1, 1280);
+    EXPECT_EQ(Of(FRAME_MSG_RECT_CHANGED).size(), 1u);
+}
+
+} // namespace
