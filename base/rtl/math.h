@@ -60,6 +60,10 @@ unsigned MathLowBitPos (uint32_t value);
 inline bool MathIsPow2 (unsigned value) {
     return value && !(value & (value - 1));
 }
+// value rounded up to a multiple of multiple, a power of two.
+inline uint32_t MathNextMultiplePow2 (uint32_t value, uint32_t multiple) {
+    return (value + multiple - 1) & ~(multiple - 1);
+}
 
 // Table-driven approximations in place, about 8 bits of precision.
 // MathSqrt and MathRSqrt take positive arguments only.

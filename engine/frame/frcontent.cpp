@@ -11,6 +11,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 
 #include <cmath>
 
@@ -207,10 +208,6 @@ void AddBuilt (FrameId frameId, uint32_t layer, HGrModel model, HGrModel * out) 
     AddModels(frame, layer, 1, &model, true);
     if (out)
         *out = HandleDuplicateAs(model);
-}
-
-bool MathIsPow2 (uint32_t value) {
-    return value && !(value & (value - 1));
 }
 
 void CheckContent (FrameId frameId, uint32_t layer) {

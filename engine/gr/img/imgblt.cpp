@@ -75,7 +75,7 @@ void ImgBltCalcPitches (uint32_t format, uint32_t width, uint32_t levels, uint32
     uint32_t bits = ImgFmtGetBitCount(format);
     uint32_t w = width;
     for (uint32_t i = 0; i < levels; ++i) {
-        pitches[i] = ImgNextMultiplePow2(w, block.x) * block.y * bits / 8;
+        pitches[i] = MathNextMultiplePow2(w, block.x) * block.y * bits / 8;
         w = w / 2 ? w / 2 : 1;
     }
 }
@@ -242,8 +242,8 @@ bool Aligned (const Pos & d, const Pos & s, uint32_t destLog, uint32_t sourceLog
 } // namespace
 
 void ImgBltRegenerateRect (void * const destBits[], uint32_t destFormat, const Coord2u & destDims, const uint32_t destPitch[], const Coord2u & destBlockDims, uint32_t bytesPerBlock, const ImgRect & rect, uint32_t level) {
-    ASSERT(ImgIsPow2(destDims.x));
-    ASSERT(ImgIsPow2(destDims.y));
+    ASSERT(MathIsPow2(destDims.x));
+    ASSERT(MathIsPow2(destDims.y));
     ASSERT(rect.x1 > rect.x0);
     ASSERT(rect.y1 > rect.y0);
     ASSERT(level);
@@ -270,10 +270,10 @@ void ImgBltRegenerateRect (void * const destBits[], uint32_t destFormat, const C
 void ImgBltRect (void * const destBits[], const uint32_t * destPalette, uint32_t destFormat, const Coord2u & destPos, const Coord2u & destDims, const uint32_t destPitch[], const void * const sourceBits[], const uint32_t * sourcePalette, uint32_t sourceFormat, const ImgRect & sourceRectIn, const Coord2u & sourceDims, const uint32_t sourcePitch[], uint32_t levels, uint32_t bltFlags, uint32_t * passCount) {
     ASSERT(destFormat < GR_FORMATS);
     ASSERT(sourceFormat < GR_FORMATS);
-    ASSERT(ImgIsPow2(destDims.x));
-    ASSERT(ImgIsPow2(destDims.y));
-    ASSERT(ImgIsPow2(sourceDims.x));
-    ASSERT(ImgIsPow2(sourceDims.y));
+    ASSERT(MathIsPow2(destDims.x));
+    ASSERT(MathIsPow2(destDims.y));
+    ASSERT(MathIsPow2(sourceDims.x));
+    ASSERT(MathIsPow2(sourceDims.y));
     ASSERT(destPos.x <= destDims.x);
     ASSERT(destPos.y <= destDims.y);
     ASSERT(sourceRectIn.x0 <= sourceDims.x);

@@ -255,7 +255,7 @@ void ImgFlip (const ImgFlipRequest & request) {
     Coord2u dims = { request.dimsX, request.dimsY };
     uint32_t level = 0;
     while (level < request.levels && (!fx || !(dims.x % block.x)) && (!fy || !(dims.y % block.y))) {
-        uint32_t pitch = ImgNextMultiplePow2(dims.x, block.x) * bits * block.y / 8;
+        uint32_t pitch = MathNextMultiplePow2(dims.x, block.x) * bits * block.y / 8;
         fullFlip->Flip((uint8_t *)request.bits[level], dims, pitch);
         dims = Half(dims);
         ++level;

@@ -257,7 +257,7 @@ uint32_t ImgCalcLevelCount (const Coord2u & dims) {
 
 uint64_t ImgCalcLevelSize64 (uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t level) {
     ASSERT(blockSize.x && blockSize.y);
-    ASSERT(ImgIsPow2(blockSize.x) && ImgIsPow2(blockSize.y));
+    ASSERT(MathIsPow2(blockSize.x) && MathIsPow2(blockSize.y));
     uint64_t w = level < 32 ? dims.x >> level : 0;
     uint64_t h = level < 32 ? dims.y >> level : 0;
     if (!w)

@@ -5,21 +5,12 @@
 
 #include "base/rtl/err.h"
 
+#include "base/rtl/math.h"
+
 #include <cstdint>
 
 // The largest block or level the layer lays out: one allocation's limit.
 constexpr uint64_t IMG_MAX_BYTES = 0x7FFFFFFF;
-
-inline bool ImgIsPow2 (uint32_t value) {
-    return value && !(value & (value - 1));
-}
-
-// value rounded up to a multiple of the power of two multiple.
-inline uint32_t ImgNextMultiplePow2 (uint32_t value, uint32_t multiple) {
-    ASSERT(multiple);
-    ASSERT(ImgIsPow2(multiple));
-    return (value + multiple - 1) & ~(multiple - 1);
-}
 
 // ImgCalcLevelSize without the 2 GiB check, for the layout checks of
 // foreign blocks.

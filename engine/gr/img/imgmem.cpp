@@ -80,8 +80,8 @@ void ImgMemSetLevelPointers (void ** block, uint32_t bitCount, const Coord2u & b
 }
 
 void ** ImgMemAllocBlock (uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t levels, uint32_t ** palette) {
-    ASSERT(ImgIsPow2(blockSize.x));
-    ASSERT(ImgIsPow2(blockSize.y));
+    ASSERT(MathIsPow2(blockSize.x));
+    ASSERT(MathIsPow2(blockSize.y));
     levels = LevelsFor(dims, levels);
     ASSERT(levels);
     uint32_t slots = SlotsFor(levels);
@@ -108,8 +108,8 @@ void ** ImgMemAlloc (uint32_t format, const Coord2u & dims, uint32_t levels, uin
 }
 
 void ** ImgMemAllocCubeBlock (uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t levels) {
-    ASSERT(ImgIsPow2(blockSize.x));
-    ASSERT(ImgIsPow2(blockSize.y));
+    ASSERT(MathIsPow2(blockSize.x));
+    ASSERT(MathIsPow2(blockSize.y));
     levels = LevelsFor(dims, levels);
     ASSERT(levels);
     uint32_t slots = SlotsFor(levels);
@@ -134,8 +134,8 @@ void ** ImgMemAllocCube (uint32_t format, const Coord2u & dims, uint32_t levels)
 }
 
 void ** ImgMemResizeLevels (void ** block, uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t levels) {
-    ASSERT(ImgIsPow2(blockSize.x));
-    ASSERT(ImgIsPow2(blockSize.y));
+    ASSERT(MathIsPow2(blockSize.x));
+    ASSERT(MathIsPow2(blockSize.y));
     uint32_t newLevels = LevelsFor(dims, levels);
     ASSERT(newLevels);
     uint32_t prevLevels = 0;
@@ -216,8 +216,8 @@ bool ImgMemIsImageBlock (const ImgMemImage & image) {
 }
 
 bool ImgMemIsCubeBlockBits (void ** block, uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t levels) {
-    ASSERT(ImgIsPow2(blockSize.x));
-    ASSERT(ImgIsPow2(blockSize.y));
+    ASSERT(MathIsPow2(blockSize.x));
+    ASSERT(MathIsPow2(blockSize.y));
     if (!block)
         return false;
     levels = LevelsFor(dims, levels);
