@@ -31,13 +31,9 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
+#include "engine/gr/img/img.h"
 
 #include <cstdint>
-
-struct FntDims {
-    uint32_t x;
-    uint32_t y;
-};
 
 // A texel rect, half-open: columns left .. right - 1, rows top .. bottom - 1.
 struct FntClip {
@@ -118,7 +114,7 @@ struct FntGlyph {
 // bytes bytes and answers its compressed size, or 0 when the stream is
 // damaged or starts outside the block (the loader then ends the range).
 [[nodiscard]] uint32_t FntGlyphInit (FntGlyph * glyph, const uint8_t * data, uint32_t bytes, uint32_t offset, uint32_t rangeIndex);
-FntDims FntGlyphGetDims (const FntGlyph * glyph, const uint8_t * data);
+Coord2u FntGlyphGetDims (const FntGlyph * glyph, const uint8_t * data);
 // Draws the glyph into an 8-bit coverage buffer by maximum. The clip is in
 // glyph coordinates (columns of the bitmap, rows of the cell); dest is the
 // texel for column clip.left of cell row clip.top.
@@ -183,10 +179,10 @@ uint32_t FntHistPercentile (const FntHist * hist, uint32_t first, uint32_t last,
 
 constexpr uint16_t FNT_BUILTIN_FIRST = 33;
 constexpr uint32_t FNT_BUILTIN_GLYPHS = 94;
-constexpr FntDims FNT_BUILTIN_CELL = { 18, 21 };
+constexpr Coord2u FNT_BUILTIN_CELL = { 18, 21 };
 
 // The built-in glyph streams of the codes 33 to 126, back to back.
-void FntGetBuiltinFont (uint16_t * first, const uint8_t ** data, uint32_t * bytes, FntDims * cell);
+void FntGetBuiltinFont (uint16_t * first, const uint8_t ** data, uint32_t * bytes, Coord2u * cell);
 
 //============================================================================
 // Bands and pages (fntband)
@@ -226,7 +222,7 @@ struct FntBandRect {
 };
 
 struct FntBand {
-    FntDims m_bandDims = { 4, 4 };
+    Coord2u m_bandDims = { 4, 4 };
     // One heap block: the level pointers, then the levels, level 0 first.
     void * m_levelBlock = nullptr;
     uint8_t ** m_levels = nullptr;
@@ -237,20 +233,20 @@ struct FntBand {
 
 struct FntPages {
     uint32_t pages;
-    FntDims fullPageDims;
-    FntDims lastPageDims;
+    Coord2u fullPageDims;
+    Coord2u lastPageDims;
     uint32_t fullLevels;
     uint32_t lastLevels;
 };
 
 struct FntPagePos {
     uint32_t page;
-    FntDims pos;
+    Coord2u pos;
 };
 
 // height: the text's on-screen height; pos: its lower-left corner; clip:
 // the screen clip; extent: the string image's size.
-void FntBandInit (FntBand * band, float height, const FntPoint2 & pos, const FntScreenClip & clip, const FntDims & extent);
+void FntBandInit (FntBand * band, float height, const FntPoint2 & pos, const FntScreenClip & clip, const Coord2u & extent);
 // Sizes the band and its levels for its clip.
 void FntBandSetup (FntBand * band);
 // Frees the level block.
@@ -258,11 +254,11 @@ void FntBandFree (FntBand * band);
 FntPages FntBandGetPages (const FntBand * band);
 // Band i: its dims, its rect and the left column of the next band. False
 // when there is no band i.
-bool FntBandGetBand (const FntBand * band, uint32_t i, FntDims * dims, FntBandRect * rect, int32_t * nextClipLeft);
+bool FntBandGetBand (const FntBand * band, uint32_t i, Coord2u * dims, FntBandRect * rect, int32_t * nextClipLeft);
 FntPagePos FntBandGetPagePos (const FntBand * band, uint32_t i);
 uint8_t ** FntBandGetLevels (const FntBand * band);
 // Level 0 with its first dims.x x dims.y bytes cleared.
-uint8_t * FntBandClear (FntBand * band, const FntDims & dims);
+uint8_t * FntBandClear (FntBand * band, const Coord2u & dims);
 
 //============================================================================
 // The pen and text geometry (fntgeo)
@@ -294,7 +290,7 @@ static_assert(sizeof(FntVertex) == 20);
 
 // Four vertices and six indices per band, grouped by page; starts holds
 // pages + 1 vertex starts.
-void FntGeoBuild (float height, const FntPoint3 & pos, const FntScreenClip & clip, const FntDims & extent, const FntBand * band, uint32_t bandCount,
+void FntGeoBuild (float height, const FntPoint3 & pos, const FntScreenClip & clip, const Coord2u & extent, const FntBand * band, uint32_t bandCount,
     TArray<FntVertex> * vertices, TArray<uint16_t> * indices, TArray<uint32_t> * starts);
 
 //============================================================================
@@ -366,12 +362,12 @@ public:
 
     // dest advances by destPitch pixels after each of dims.y coverage rows
     // of dims.x bytes.
-    virtual void Convert (void * dest, uint32_t destPitch, const uint8_t * coverage, const FntDims & dims, const uint32_t * ramp) const = 0;
+    virtual void Convert (void * dest, uint32_t destPitch, const uint8_t * coverage, const Coord2u & dims, const uint32_t * ramp) const = 0;
 };
 
 FntConverter * FntConverterFind (uint32_t bytesPerPixel, uint32_t effects);
 
 // Converts every level of a band into its place at pos (level 0 texels)
 // in the page levels, each destWidth >> i pixels wide.
-void FontConvert (void * const * destLevels, const FntDims & pos, uint32_t destWidth, uint8_t * const * bandLevels, const FntDims & bandDims, uint32_t levelCount,
+void FontConvert (void * const * destLevels, const Coord2u & pos, uint32_t destWidth, uint8_t * const * bandLevels, const Coord2u & bandDims, uint32_t levelCount,
     uint32_t effects, const uint32_t * ramp, uint32_t bytesPerPixel);

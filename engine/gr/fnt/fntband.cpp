@@ -27,7 +27,7 @@ float Clamp (float value, float high) {
     return value > high ? high : (value > 0.0f ? value : 0.0f);
 }
 
-uint32_t LevelBytes (const FntDims & dims, uint32_t level) {
+uint32_t LevelBytes (const Coord2u & dims, uint32_t level) {
     uint32_t w = dims.x >> level;
     uint32_t h = dims.y >> level;
     return (w ? w : 1) * (h ? h : 1);
@@ -35,7 +35,7 @@ uint32_t LevelBytes (const FntDims & dims, uint32_t level) {
 
 } // namespace
 
-void FntBandInit (FntBand * band, float height, const FntPoint2 & pos, const FntScreenClip & clip, const FntDims & extent) {
+void FntBandInit (FntBand * band, float height, const FntPoint2 & pos, const FntScreenClip & clip, const Coord2u & extent) {
     band->m_bandDims = { 4, 4 };
     band->m_clip = { 0, 0, 0, 0 };
     if (extent.x && extent.y) {
@@ -106,7 +106,7 @@ FntPages FntBandGetPages (const FntBand * band) {
     pages.pages = (n + bandsPerPage - 1) / bandsPerPage;
     uint32_t onLast = (n - 1) % bandsPerPage + 1;
     uint32_t e = w + 2 > 256 ? w + 2 - 255 * (n - 1) : w + 2;
-    FntDims last;
+    Coord2u last;
     if (onLast == 1) {
         last.x = Pow2AtLeast(e);
         if (last.x < bandHeight)
@@ -124,14 +124,14 @@ FntPages FntBandGetPages (const FntBand * band) {
     while (Log2(last.x) > Log2(last.y) + 3)
         last.y *= 2;
     pages.lastPageDims = last;
-    pages.fullPageDims = pages.pages >= 2 ? FntDims{ 256, 256 } : last;
+    pages.fullPageDims = pages.pages >= 2 ? Coord2u{ 256, 256 } : last;
     uint32_t lastLog = Log2(last.x) > Log2(last.y) ? Log2(last.x) : Log2(last.y);
     pages.lastLevels = band->m_levelCount < lastLog + 1 ? band->m_levelCount : lastLog + 1;
     pages.fullLevels = pages.pages >= 2 ? band->m_levelCount : pages.lastLevels;
     return pages;
 }
 
-bool FntBandGetBand (const FntBand * band, uint32_t i, FntDims * dims, FntBandRect * rect, int32_t * nextClipLeft) {
+bool FntBandGetBand (const FntBand * band, uint32_t i, Coord2u * dims, FntBandRect * rect, int32_t * nextClipLeft) {
     ASSERT(dims || rect || nextClipLeft);
     int32_t left = (int32_t)band->m_clip.left;
     int32_t right = (int32_t)band->m_clip.right;
@@ -140,7 +140,7 @@ bool FntBandGetBand (const FntBand * band, uint32_t i, FntDims * dims, FntBandRe
     if (s - 1 >= right)
         return false;
     int32_t end = s - 1 + bandWidth;
-    FntDims d = band->m_bandDims;
+    Coord2u d = band->m_bandDims;
     if (end - right > 1) {
         end = right + 1;
         uint32_t x = Pow2AtLeast((uint32_t)(right + 2 - s));
@@ -166,7 +166,7 @@ uint8_t ** FntBandGetLevels (const FntBand * band) {
     return band->m_levels;
 }
 
-uint8_t * FntBandClear (FntBand * band, const FntDims & dims) {
+uint8_t * FntBandClear (FntBand * band, const Coord2u & dims) {
     ASSERT(dims.x * dims.y <= LevelBytes(band->m_bandDims, 0));
     MemZero(band->m_levels[0], dims.x * dims.y);
     return band->m_levels[0];

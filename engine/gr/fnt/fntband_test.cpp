@@ -82,7 +82,7 @@ TEST(FntBand, CutsAWideStringIntoOverlappingBands) {
     EXPECT_EQ(band.m_bandDims.x, 256u);
     EXPECT_EQ(band.m_bandDims.y, 32u);
     EXPECT_EQ(band.m_levelCount, 9u);
-    FntDims dims;
+    Coord2u dims;
     FntBandRect rect;
     int32_t next;
     ASSERT_TRUE(FntBandGetBand(&band, 0, &dims, &rect, &next));
@@ -123,11 +123,11 @@ TEST(FntBand, CutsAWideStringIntoOverlappingBands) {
 TEST(FntBand, StacksBandsIntoPages) {
     const struct {
         const char * what;
-        FntDims extent;
+        Coord2u extent;
         uint32_t bands;
         uint32_t pages;
-        FntDims full;
-        FntDims last;
+        Coord2u full;
+        Coord2u last;
     } cases[] = {
         // Band height 16; one band of 202 columns: 256 x 16 would pass
         // 8:1, so the height doubles once.
@@ -142,7 +142,7 @@ TEST(FntBand, StacksBandsIntoPages) {
         Band band;
         FntBandInit(&band, (float)c.extent.y, { 0, 0 }, OPEN, c.extent);
         uint32_t n = 0;
-        FntDims dims;
+        Coord2u dims;
         while (FntBandGetBand(&band, n, &dims, nullptr, nullptr))
             ++n;
         EXPECT_EQ(n, c.bands);

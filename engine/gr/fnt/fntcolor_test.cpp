@@ -126,7 +126,7 @@ TEST_F(FntRampTest, UnusedRampsAgeOutAtTheLimit) {
 TEST(FntConv, ConvertersPickTheirRampEntries) {
     static const IndexRamp s_ramp;
     const uint8_t grid[] = { 255, 255, 0, 0, 1, 0 };
-    const FntDims dims = { 3, 2 };
+    const Coord2u dims = { 3, 2 };
     const struct {
         const char * what;
         uint32_t bytes;

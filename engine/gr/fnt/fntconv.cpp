@@ -42,7 +42,7 @@ public:
     TConverter()
         : FntConverter(BPP, EFFECTS) {}
 
-    void Convert (void * dest, uint32_t destPitch, const uint8_t * coverage, const FntDims & dims, const uint32_t * ramp) const override {
+    void Convert (void * dest, uint32_t destPitch, const uint8_t * coverage, const Coord2u & dims, const uint32_t * ramp) const override {
         using P = typename TPixel<BPP>::Type;
         P * row = static_cast<P *>(dest);
         for (uint32_t y = 0; y < dims.y; ++y, row += destPitch) {
@@ -52,13 +52,13 @@ public:
     }
 };
 
-inline uint32_t At (const uint8_t * coverage, const FntDims & dims, uint32_t x, uint32_t y) {
+inline uint32_t At (const uint8_t * coverage, const Coord2u & dims, uint32_t x, uint32_t y) {
     return coverage[y * dims.x + x];
 }
 
 // The coverage of the square of half-edge r around (x, y), clipped to the
 // bitmap.
-uint32_t SquareSum (const uint8_t * coverage, const FntDims & dims, uint32_t x, uint32_t y, uint32_t r) {
+uint32_t SquareSum (const uint8_t * coverage, const Coord2u & dims, uint32_t x, uint32_t y, uint32_t r) {
     uint32_t x0 = x >= r ? x - r : 0;
     uint32_t y0 = y >= r ? y - r : 0;
     uint32_t x1 = x + r < dims.x ? x + r : dims.x - 1;
@@ -71,11 +71,11 @@ uint32_t SquareSum (const uint8_t * coverage, const FntDims & dims, uint32_t x, 
 }
 
 struct Plain {
-    static uint32_t Pick (const uint8_t * c, const FntDims & d, uint32_t x, uint32_t y, const uint32_t * ramp) { return ramp[At(c, d, x, y)]; }
+    static uint32_t Pick (const uint8_t * c, const Coord2u & d, uint32_t x, uint32_t y, const uint32_t * ramp) { return ramp[At(c, d, x, y)]; }
 };
 
 struct Bold {
-    static uint32_t Pick (const uint8_t * c, const FntDims & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
+    static uint32_t Pick (const uint8_t * c, const Coord2u & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
         uint32_t v = At(c, d, x, y);
         if (x) {
             uint32_t left = At(c, d, x - 1, y);
@@ -86,11 +86,11 @@ struct Bold {
 };
 
 struct Inverse {
-    static uint32_t Pick (const uint8_t * c, const FntDims & d, uint32_t x, uint32_t y, const uint32_t * ramp) { return ramp[255 - At(c, d, x, y)]; }
+    static uint32_t Pick (const uint8_t * c, const Coord2u & d, uint32_t x, uint32_t y, const uint32_t * ramp) { return ramp[255 - At(c, d, x, y)]; }
 };
 
 struct Outline {
-    static uint32_t Pick (const uint8_t * c, const FntDims & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
+    static uint32_t Pick (const uint8_t * c, const Coord2u & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
         uint32_t v = At(c, d, x, y);
         uint32_t sum = SquareSum(c, d, x, y, 1);
         if (sum >= 512)
@@ -102,7 +102,7 @@ struct Outline {
 };
 
 struct ShadowDown {
-    static uint32_t Pick (const uint8_t * c, const FntDims & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
+    static uint32_t Pick (const uint8_t * c, const Coord2u & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
         uint32_t v = At(c, d, x, y);
         uint32_t n = x && y ? At(c, d, x - 1, y - 1) : 0;
         return n ? Shadow(ramp, n >> 4, v) : ramp[v];
@@ -110,7 +110,7 @@ struct ShadowDown {
 };
 
 struct ShadowUp {
-    static uint32_t Pick (const uint8_t * c, const FntDims & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
+    static uint32_t Pick (const uint8_t * c, const Coord2u & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
         uint32_t v = At(c, d, x, y);
         uint32_t n = x + 1 < d.x && y + 1 < d.y ? At(c, d, x + 1, y + 1) : 0;
         return n ? Shadow(ramp, n >> 4, v) : ramp[v];
@@ -118,7 +118,7 @@ struct ShadowUp {
 };
 
 struct Glow {
-    static uint32_t Pick (const uint8_t * c, const FntDims & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
+    static uint32_t Pick (const uint8_t * c, const Coord2u & d, uint32_t x, uint32_t y, const uint32_t * ramp) {
         uint32_t v = At(c, d, x, y);
         uint32_t g = SquareSum(c, d, x, y, 2) / 12;
         if (g > 255)
@@ -160,7 +160,7 @@ FntConverter * FntConverterFind (uint32_t bytesPerPixel, uint32_t effects) {
     return nullptr;
 }
 
-void FontConvert (void * const * destLevels, const FntDims & pos, uint32_t destWidth, uint8_t * const * bandLevels, const FntDims & bandDims, uint32_t levelCount,
+void FontConvert (void * const * destLevels, const Coord2u & pos, uint32_t destWidth, uint8_t * const * bandLevels, const Coord2u & bandDims, uint32_t levelCount,
     uint32_t effects, const uint32_t * ramp, uint32_t bytesPerPixel) {
     ASSERT(destWidth >= bandDims.x);
     uint32_t masked = effects & FONT_EFFECT_MASK;
@@ -174,8 +174,8 @@ void FontConvert (void * const * destLevels, const FntDims & pos, uint32_t destW
         uint32_t w = destWidth >> i;
         if (!w)
             w = 1;
-        FntDims p = { pos.x >> i, pos.y >> i };
-        FntDims dims = { bandDims.x >> i, bandDims.y >> i };
+        Coord2u p = { pos.x >> i, pos.y >> i };
+        Coord2u dims = { bandDims.x >> i, bandDims.y >> i };
         if (!dims.x)
             dims.x = 1;
         if (!dims.y)

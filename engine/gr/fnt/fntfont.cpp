@@ -4777,7 +4777,7 @@ const uint8_t s_builtin[4766] = {
 
 } // namespace
 
-void FntGetBuiltinFont (uint16_t * first, const uint8_t ** data, uint32_t * bytes, FntDims * cell) {
+void FntGetBuiltinFont (uint16_t * first, const uint8_t ** data, uint32_t * bytes, Coord2u * cell) {
     *first = FNT_BUILTIN_FIRST;
     *data = s_builtin;
     *bytes = (uint32_t)sizeof(s_builtin);

@@ -74,7 +74,7 @@ uint32_t FntPenAdvance (FntPen * pen, const FntProfile & profile, uint32_t spaci
     return e;
 }
 
-void FntGeoBuild (float height, const FntPoint3 & pos, const FntScreenClip & clip, const FntDims & extent, const FntBand * band, uint32_t bandCount,
+void FntGeoBuild (float height, const FntPoint3 & pos, const FntScreenClip & clip, const Coord2u & extent, const FntBand * band, uint32_t bandCount,
     TArray<FntVertex> * vertices, TArray<uint16_t> * indices, TArray<uint32_t> * starts) {
     FntPages pages = FntBandGetPages(band);
     vertices->ArraySetCount(4 * bandCount);
@@ -100,7 +100,7 @@ void FntGeoBuild (float height, const FntPoint3 & pos, const FntScreenClip & cli
         if (place.page != lastPage)
             onPage = 0;
         lastPage = place.page;
-        const FntDims & dims = place.page + 1 == pages.pages ? pages.lastPageDims : pages.fullPageDims;
+        const Coord2u & dims = place.page + 1 == pages.pages ? pages.lastPageDims : pages.fullPageDims;
         float pageW = (float)dims.x;
         float pageH = (float)dims.y;
         float uLeft = (float)place.pos.x / pageW;

@@ -170,7 +170,7 @@ TEST(FntRle, EncoderRoundTripsSeededBitmaps) {
             ASSERT_EQ(d.texels, texels);
             FntGlyph glyph;
             EXPECT_EQ(FntGlyphInit(&glyph, stream.data(), (uint32_t)stream.size(), 0, 0), stream.size());
-            FntDims dims = FntGlyphGetDims(&glyph, stream.data());
+            Coord2u dims = FntGlyphGetDims(&glyph, stream.data());
             EXPECT_EQ(dims.x, width);
             EXPECT_EQ(dims.y, height);
         }
@@ -181,7 +181,7 @@ TEST(FntRle, BuiltinBlockHoldsNinetyFourGlyphs) {
     uint16_t first;
     const uint8_t * data;
     uint32_t bytes;
-    FntDims cell;
+    Coord2u cell;
     FntGetBuiltinFont(&first, &data, &bytes, &cell);
     EXPECT_EQ(first, 33);
     EXPECT_EQ(cell.x, 18u);

@@ -27,7 +27,7 @@ constexpr uint32_t FORMAT_ARGB4444 = FNT_TEST_ARGB4444;
 struct Font {
     const uint8_t * data;
     uint32_t bytes;
-    FntDims cell;
+    Coord2u cell;
     FntGlyphTable table;
 
     Font() {
@@ -72,14 +72,14 @@ Bytes Render (Font & font, const char * text, uint32_t * width) {
     *width = extent + 1;
     Bytes image(*width * font.cell.y, 0);
     for (const Placed & p : placed) {
-        FntDims dims = FntGlyphGetDims(p.glyph, font.data);
+        Coord2u dims = FntGlyphGetDims(p.glyph, font.data);
         FntGlyphDraw(p.glyph, image.data() + p.x, font.data, *width, { 0, 0, dims.x, font.cell.y });
     }
     return image;
 }
 
 // One page of the text with the effects, as ARGB 4444.
-std::vector<uint16_t> Page (Font & font, const char * text, uint32_t effects, FntDims * pageDims) {
+std::vector<uint16_t> Page (Font & font, const char * text, uint32_t effects, Coord2u * pageDims) {
     uint32_t width;
     Bytes image = Render(font, text, &width);
     FntBand band;
@@ -90,7 +90,7 @@ std::vector<uint16_t> Page (Font & font, const char * text, uint32_t effects, Fn
     std::vector<uint16_t> page(pageDims->x * pageDims->y, 0);
     void * pageLevels[1] = { page.data() };
     const uint32_t * ramp = FntRampGet(FORMAT_ARGB4444, 0xFFFFE080, 0 | 160 << 8, 230 | 250 << 8);
-    FntDims dims;
+    Coord2u dims;
     FntBandRect rect;
     for (uint32_t i = 0; FntBandGetBand(&band, i, &dims, &rect, nullptr); ++i) {
         dims.y = band.m_bandDims.y;
@@ -107,7 +107,7 @@ std::vector<uint16_t> Page (Font & font, const char * text, uint32_t effects, Fn
 }
 
 // A 32-bit top-down TGA of an ARGB 4444 image.
-Bytes Tga (const std::vector<uint16_t> & page, const FntDims & dims) {
+Bytes Tga (const std::vector<uint16_t> & page, const Coord2u & dims) {
     Bytes file(18, 0);
     file[2] = 2;
     file[12] = (uint8_t)dims.x;
@@ -162,7 +162,7 @@ TEST(FntPage, GoldenPagesOfEachEffect) {
     bool write = std::getenv("ZQ_FNT_GOLDEN_WRITE") != nullptr;
     for (const auto & c : cases) {
         SCOPED_TRACE(c.name);
-        FntDims dims;
+        Coord2u dims;
         Bytes tga = Tga(Page(font, text, c.effects, &dims), dims);
         std::string path = GoldenPath(c.name);
         if (write) {

@@ -178,7 +178,7 @@ uint32_t FntGlyphInit (FntGlyph * glyph, const uint8_t * data, uint32_t bytes, u
     return (uint32_t)(FntRleEnd(&rle) - (data + offset));
 }
 
-FntDims FntGlyphGetDims (const FntGlyph * glyph, const uint8_t * data) {
+Coord2u FntGlyphGetDims (const FntGlyph * glyph, const uint8_t * data) {
     FntRle rle;
     (void)InitUnchecked(&rle, data, glyph);
     return { rle.m_width, rle.m_height };

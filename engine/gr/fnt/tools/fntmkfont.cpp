@@ -240,7 +240,7 @@ int main (int argc, char ** argv) {
         "\n"
         "} // namespace\n"
         "\n"
-        "void FntGetBuiltinFont (uint16_t * first, const uint8_t ** data, uint32_t * bytes, FntDims * cell) {\n"
+        "void FntGetBuiltinFont (uint16_t * first, const uint8_t ** data, uint32_t * bytes, Coord2u * cell) {\n"
         "    *first = FNT_BUILTIN_FIRST;\n"
         "    *data = s_builtin;\n"
         "    *bytes = (uint32_t)sizeof(s_builtin);\n"
