@@ -17,8 +17,6 @@ constexpr uint32_t ATEX_MAX_RUN = 18;
 constexpr uint32_t TERRAIN_SIDE = 256;
 constexpr uint32_t TERRAIN_BLOCKS = 64;
 
-const char * const s_fourCCs[] = { "DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "DXTA", "DXTL", "DXTN" };
-
 bool IsMagic (const uint8_t * d, const char magic[4]) {
     return MemCompare(d, magic, 4) == 0;
 }
@@ -48,15 +46,6 @@ void LayoutOf (uint32_t format, bool * first, bool * color) {
 
 uint32_t BlockCount (const Coord2u & d) {
     return ((d.x + DXT_BLOCK_CX - 1) / DXT_BLOCK_CX) * ((d.y + DXT_BLOCK_CY - 1) / DXT_BLOCK_CY);
-}
-
-Coord2u LevelDims (const Coord2u & dims, uint32_t level) {
-    Coord2u d = { dims.x >> level, dims.y >> level };
-    if (!d.x)
-        d.x = 1;
-    if (!d.y)
-        d.y = 1;
-    return d;
 }
 
 bool MaskTest (const uint32_t * mask, uint32_t i) {
@@ -621,7 +610,7 @@ bool ImgAtexDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2
         return false;
     uint32_t f = GR_FORMATS;
     for (uint32_t i = 0; i < 8; ++i) {
-        if (IsMagic(d + 4, s_fourCCs[i]))
+        if (IsMagic(d + 4, g_imgBlockFourCCs[i]))
             f = GR_FORMAT_DXT1 + i;
     }
     if (f >= GR_FORMATS)
@@ -677,7 +666,7 @@ uint32_t ImgAtexRead (const void * data, uint32_t bytes, uint32_t format, const 
         const uint8_t * levelData = d + offset + ATEX_RECORD_HEAD;
         uint32_t dataBytes = recordBytes - ATEX_RECORD_HEAD;
 
-        Coord2u ld = LevelDims(dims, level);
+        Coord2u ld = ImgLevelDims(dims, level);
         b.words = static_cast<uint32_t *>(bits[level]);
         b.count = BlockCount(ld);
         uint32_t words = (b.count + 31) / 32;
@@ -748,7 +737,7 @@ bool ImgAtexEncodeLevels (const void * const bits[], uint32_t format, const Coor
     uint8_t * start = out->Ptr();
     const uint8_t * end = start + total;
     MemCopy(start, magic, 4);
-    MemCopy(start + 4, s_fourCCs[format - GR_FORMAT_DXT1], 4);
+    MemCopy(start + 4, g_imgBlockFourCCs[format - GR_FORMAT_DXT1], 4);
     ImgWrite16(start + 8, dims.x);
     ImgWrite16(start + 10, dims.y);
 
@@ -763,7 +752,7 @@ bool ImgAtexEncodeLevels (const void * const bits[], uint32_t format, const Coor
 
     uint8_t * pos = start + ATEX_HEADER_BYTES;
     for (uint32_t level = 0; level < levels; ++level) {
-        Coord2u ld = LevelDims(dims, level);
+        Coord2u ld = ImgLevelDims(dims, level);
         b.words = const_cast<uint32_t *>(static_cast<const uint32_t *>(bits[level]));
         b.count = BlockCount(ld);
         uint32_t words = (b.count + 31) / 32;

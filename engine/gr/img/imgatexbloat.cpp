@@ -7,19 +7,6 @@
 
 #include "base/rtl/mem.h"
 
-namespace {
-
-Coord2u LevelDims (const Coord2u & dims, uint32_t level) {
-    Coord2u d = { dims.x >> level, dims.y >> level };
-    if (!d.x)
-        d.x = 1;
-    if (!d.y)
-        d.y = 1;
-    return d;
-}
-
-} // namespace
-
 struct AtexBloatState {
     void ** bits;
     uint32_t * palette;
@@ -76,7 +63,7 @@ bool BloatStep (AtexBloatState * s, uint32_t bytes, const void * data, ImgByteAr
         case BLOAT_SCALE:
             if (s->nextScaleLevel < s->levelCount) {
                 uint32_t n = s->nextScaleLevel++;
-                GrImageScale(s->argb + n, nullptr, GR_FORMAT_ARGB8888, LevelDims(s->dims, n), s->argb + n - 1, nullptr, GR_FORMAT_ARGB8888, LevelDims(s->dims, n - 1), 1.0f);
+                GrImageScale(s->argb + n, nullptr, GR_FORMAT_ARGB8888, ImgLevelDims(s->dims, n), s->argb + n - 1, nullptr, GR_FORMAT_ARGB8888, ImgLevelDims(s->dims, n - 1), 1.0f);
                 return false;
             }
             s->step = BLOAT_CONVERT;
@@ -84,7 +71,7 @@ bool BloatStep (AtexBloatState * s, uint32_t bytes, const void * data, ImgByteAr
         case BLOAT_CONVERT:
             if (s->nextConvertLevel < s->levelCount) {
                 uint32_t n = s->nextConvertLevel++;
-                GrImageBlt(s->bits + n, s->palette, s->format, s->argb + n, nullptr, GR_FORMAT_ARGB8888, LevelDims(s->dims, n), 1, 0);
+                GrImageBlt(s->bits + n, s->palette, s->format, s->argb + n, nullptr, GR_FORMAT_ARGB8888, ImgLevelDims(s->dims, n), 1, 0);
                 return false;
             }
             s->step = BLOAT_ENCODE;

@@ -55,8 +55,6 @@ uint32_t FourCC (const char * s) {
     return ImgRead32(s);
 }
 
-const char * const s_fourCCs[] = { "DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "DXTA", "DXTL", "DXTN" };
-
 // Where the level data of a recognised file starts.
 uint64_t DataStart (const uint8_t * d) {
     return 4 + (uint64_t)ImgRead32(d + OFS_SIZE);
@@ -106,7 +104,7 @@ bool ImgDdsDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u
     uint32_t f = GR_FORMATS;
     if (pf & DDPF_FOURCC) {
         for (uint32_t i = 0; i < 8; ++i) {
-            if (fourCC == FourCC(s_fourCCs[i]))
+            if (fourCC == FourCC(g_imgBlockFourCCs[i]))
                 f = GR_FORMAT_DXT1 + i;
         }
     } else if (pf & DDPF_BUMPDUDV) {
@@ -206,7 +204,7 @@ bool ImgDdsWrite (const void * const bits[], const uint32_t * palette, uint32_t 
         if (format < GR_FORMAT_DXT1 || format > GR_FORMAT_DXTN)
             FATAL("No valid case for switch variable 'format'");
         ImgWrite32(d + OFS_PF_FLAGS, DDPF_FOURCC);
-        ImgWrite32(d + OFS_FOURCC, FourCC(s_fourCCs[format - GR_FORMAT_DXT1]));
+        ImgWrite32(d + OFS_FOURCC, FourCC(g_imgBlockFourCCs[format - GR_FORMAT_DXT1]));
     } else {
         uint32_t pf = 0;
         if (cls & IMG_FMT_SIGNED) {

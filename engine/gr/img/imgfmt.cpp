@@ -290,3 +290,5 @@ uint64_t ImgCalcLevelsSize (uint32_t bitCount, const Coord2u & blockSize, const 
         total += ImgCalcLevelSize64(bitCount, blockSize, dims, i);
     return total;
 }
+
+const char * const g_imgBlockFourCCs[8] = { "DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "DXTA", "DXTL", "DXTN" };

@@ -21,6 +21,20 @@ inline uint32_t ImgNextMultiplePow2 (uint32_t value, uint32_t multiple) {
     return (value + multiple - 1) & ~(multiple - 1);
 }
 
+// The dims of a level: level 0's halved per level, each at least 1.
+inline Coord2u ImgLevelDims (const Coord2u & dims, uint32_t level) {
+    Coord2u d = { level < 32 ? dims.x >> level : 0, level < 32 ? dims.y >> level : 0 };
+    if (!d.x)
+        d.x = 1;
+    if (!d.y)
+        d.y = 1;
+    return d;
+}
+
+// The FourCC codes of the eight block formats, GR_FORMAT_DXT1 first, as
+// ATEX and DDS files name them.
+extern const char * const g_imgBlockFourCCs[8];
+
 // ImgCalcLevelSize without the 2 GiB check, for the layout checks of
 // foreign blocks.
 uint64_t ImgCalcLevelSize64 (uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t level);

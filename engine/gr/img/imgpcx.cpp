@@ -26,15 +26,6 @@ PcxHeader HeaderOf (const uint8_t * d) {
     return h;
 }
 
-Coord2u LevelDims (const Coord2u & dims, uint32_t level) {
-    Coord2u d = { dims.x >> level, dims.y >> level };
-    if (!d.x)
-        d.x = 1;
-    if (!d.y)
-        d.y = 1;
-    return d;
-}
-
 } // namespace
 
 bool ImgPcxDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels) {
@@ -218,7 +209,7 @@ bool ImgDcxDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u
             d0 = dm;
             continue;
         }
-        Coord2u want = LevelDims(d0, n);
+        Coord2u want = ImgLevelDims(d0, n);
         if (f != f0 || dm.x != want.x || dm.y != want.y)
             return false;
     }
@@ -240,7 +231,7 @@ uint32_t ImgDcxRead (const void * data, uint32_t bytes, uint32_t format, const C
         uint32_t start, end;
         PageBounds(d, bytes, pages, n, &start, &end);
         void * level[1] = { bits[n] };
-        ImgPcxRead(d + start, end - start, format, LevelDims(dims, n), 1, level, palette);
+        ImgPcxRead(d + start, end - start, format, ImgLevelDims(dims, n), 1, level, palette);
     }
     return 0;
 }
@@ -257,7 +248,7 @@ bool ImgDcxWrite (const void * const bits[], const uint32_t * palette, uint32_t 
         ImgWrite32(out->Ptr() + 4 + 4 * n, out->Count());
         page.ArraySetCount(0);
         const void * level[1] = { bits[n] };
-        if (!ImgPcxWrite(level, palette, format, LevelDims(dims, n), 1, &page))
+        if (!ImgPcxWrite(level, palette, format, ImgLevelDims(dims, n), 1, &page))
             return false;
         out->ArrayAppend(page.Ptr(), page.Count());
     }
