@@ -44,9 +44,23 @@ std::vector<Golden> Goldens () {
         for (uint32_t level = 0; level < image.levels; ++level) {
             uint32_t * w = reinterpret_cast<uint32_t *>(image.Level(level));
             uint32_t blocks = image.LevelSize(level) / (4 * wpb);
+            // Every other block uniform: a transparent DXT1 block, or an
+            // alpha half of one value and a solid colour half.
+            bool dxt1 = format == GR_FORMAT_DXT1, explicitAlpha = format == GR_FORMAT_DXT2 || format == GR_FORMAT_DXT3;
             for (uint32_t b = 0; b < blocks; b += 2) {
-                for (uint32_t k = 0; k < wpb; ++k)
-                    w[b * wpb + k] = k % 2 ? 0xFFFFFFFF : 0;
+                uint32_t * block = w + b * wpb;
+                if (dxt1) {
+                    block[0] = b % 4 ? 0x00200010 : 0x00100010;
+                    block[1] = b % 4 ? 0xFFFFFFFF : 0;
+                    continue;
+                }
+                uint32_t v = (b / 2) % 3;
+                block[0] = explicitAlpha ? v * 0x55555555u : v * 0x5555;
+                block[1] = explicitAlpha ? v * 0x55555555u : 0;
+                if (wpb == 4) {
+                    block[2] = 0x08410841;
+                    block[3] = 0;
+                }
             }
         }
         g.push_back({ "atex", Written(ImgAtexWrite, image, image.levels) });
@@ -134,7 +148,7 @@ TEST(ImgCorrupt, GoldenFilesOfTheWritersAreStable) {
             }
         }
     }
-    EXPECT_EQ(crc, 437148572u);
+    EXPECT_EQ(crc, 777808955u);
 }
 
 TEST(ImgCorrupt, GuardedMemoryEndsAtAnInaccessiblePage) {
