@@ -649,7 +649,7 @@ uint32_t ImgAtexRead (const void * data, uint32_t bytes, uint32_t format, const 
     AtexBlocks b;
     LayoutOf(format, &b.first, &b.color);
     b.wordsPerBlock = (b.first ? 2 : 0) + (b.color ? 2 : 0);
-    uint32_t maskWords = (BlockCount(dims) + 31) / 32;
+    uint32_t maskWords = (BlockCount(ImgLevelDims(dims, 0)) + 31) / 32;
     uint32_t * masks = static_cast<uint32_t *>(ALLOC(2 * maskWords * (unsigned)sizeof(uint32_t)));
     b.alphaDone = masks;
     b.colorDone = masks + maskWords;
@@ -744,7 +744,7 @@ bool ImgAtexEncodeLevels (const void * const bits[], uint32_t format, const Coor
     AtexBlocks b;
     LayoutOf(format, &b.first, &b.color);
     b.wordsPerBlock = (b.first ? 2 : 0) + (b.color ? 2 : 0);
-    uint32_t maskWords = (BlockCount(dims) + 31) / 32;
+    uint32_t maskWords = (BlockCount(ImgLevelDims(dims, 0)) + 31) / 32;
     uint32_t * masks = static_cast<uint32_t *>(ALLOC(2 * maskWords * (unsigned)sizeof(uint32_t)));
     b.alphaDone = masks;
     b.colorDone = masks + maskWords;
