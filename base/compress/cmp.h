@@ -19,7 +19,7 @@
 void CmpCompress (void * outputData, unsigned * outputBytes, const void * sourceData, unsigned sourceBytes, const void * oldSourceData, unsigned oldSourceBytes, unsigned flags);
 
 // Expands a block made by CmpCompress into outputData, which holds exactly
-// outputBytes bytes (compressedBytes <= outputBytes). A delta block needs
+// outputBytes bytes; a block longer than that is corrupt. A delta block needs
 // the same old source it was made against. Returns false, logging
 // "CmpDecompress(): corrupt data", when the block is corrupt; the output is
 // then unspecified but never written past outputBytes.

@@ -640,6 +640,22 @@ TEST(CmpDict, CorruptStreamsFail) {
 
 // --- Compression interface --------------------------------------------------
 
+// The sizes come with the data: a block longer than the content it claims
+// is corrupt, not a misuse.
+TEST(Cmp, BlockLongerThanItsOutputIsCorrupt) {
+    const struct {
+        unsigned blockBytes;
+        unsigned outputBytes;
+    } cases[] = { { 12, 8 }, { 4, 0 }, { 1, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blockBytes << " into " << c.outputBytes);
+        const Bytes block(c.blockBytes, 0x5A);
+        Bytes output(c.outputBytes + 1, 0xEE);
+        EXPECT_FALSE(CmpDecompress(output.data(), c.outputBytes, block.data(), c.blockBytes, nullptr, 0));
+        EXPECT_EQ(output[c.outputBytes], 0xEE);
+    }
+}
+
 TEST(Cmp, RoundTrips) {
     const struct {
         const char * name;

@@ -43,12 +43,17 @@ void CmpCompress (void * outputData, unsigned * outputBytes, const void * source
 }
 
 bool CmpDecompress (void * outputData, unsigned outputBytes, const void * compressedData, unsigned compressedBytes, const void * oldSourceData, unsigned oldSourceBytes) {
-    ASSERT(compressedBytes <= outputBytes);
     ASSERT(oldSourceData || !oldSourceBytes);
     ASSERT(((unsigned_ptr)outputData + outputBytes <= (unsigned_ptr)compressedData) || ((unsigned_ptr)compressedData + compressedBytes <= (unsigned_ptr)outputData));
     if (oldSourceData)
         ASSERT(((unsigned_ptr)outputData + outputBytes <= (unsigned_ptr)oldSourceData) || ((unsigned_ptr)oldSourceData + oldSourceBytes <= (unsigned_ptr)outputData));
 
+    // The sizes come with the data: a block longer than its content is
+    // corrupt, not a misuse.
+    if (compressedBytes > outputBytes) {
+        LogMsg(2, "CmpDecompress(): corrupt data");
+        return false;
+    }
     if (compressedBytes == outputBytes) {
         if (outputBytes)
             MemCopy(outputData, compressedData, outputBytes);

@@ -1,9 +1,9 @@
 // The assertion road: every failed check ends here.
 #include "base/rtl/err.h"
 
-#include "base/rtl/mem.h"
+#include "base/os/win32/osprocess.h"
 
-#include <windows.h>
+#include "base/rtl/mem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,22 +32,7 @@ const char * s_builtInTexts[ERR_BUILT_IN_TEXTS] = {
 // Appends text to "Halvorik.log" in the program's folder. Best-effort: a
 // log that cannot be opened loses only the log copy.
 void AppendToLog (const char text[]) {
-    wchar_t path[MAX_PATH];
-    DWORD chars = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (!chars || chars >= MAX_PATH)
-        return;
-    wchar_t * slash = wcsrchr(path, L'\\');
-    wchar_t * name = slash ? slash + 1 : path;
-    if ((size_t)(name - path) + 13 > MAX_PATH)
-        return;
-    wcscpy(name, L"Halvorik.log");
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    SetFilePointer(file, 0, nullptr, FILE_END);
-    DWORD written;
-    WriteFile(file, text, (DWORD)strlen(text), &written, nullptr);
-    CloseHandle(file);
+    (void)OsAppendToProgramFile(L"Halvorik.log", text);
 }
 
 } // namespace
@@ -85,9 +70,7 @@ __attribute__((noinline)) void ErrAssertFailed (const char expr[], const char pa
         AppendToLog(text);
     }
     MemDisableLeakReport();
-    TerminateProcess(GetCurrentProcess(), 1);
-    for (;;)
-        ExitProcess(1);
+    OsTerminateProcess(1);
 }
 
 void ErrSetBuiltInText (unsigned index, const char text[]) {

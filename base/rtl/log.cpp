@@ -204,57 +204,64 @@ void LogHistoryDropOldest () {
 
 } // namespace
 
-void LogMsg (int severity, const char format[], ...) {
+namespace {
+
+void Format (wchar_t text[], const char format[], va_list args) {
+    FormatNarrow(text, format, args);
+}
+
+void Format (wchar_t text[], const wchar_t format[], va_list args) {
+    FormatWide(text, format, args);
+}
+
+// Every entry point, narrow or wide, throttled (with a source path) or not.
+template <class TChar>
+void LogFormatted (int severity, const char path[], int line, const TChar format[], va_list args) {
     ASSERT(format);
     ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
     wchar_t text[LOG_LINE_CHARS];
+    Format(text, format, args);
+    if (path)
+        DispatchThrottled(severity, path, line, text);
+    else
+        Dispatch(severity, text);
+}
+
+} // namespace
+
+void LogMsg (int severity, const char format[], ...) {
     va_list args;
     va_start(args, format);
-    FormatNarrow(text, format, args);
+    LogFormatted(severity, nullptr, 0, format, args);
     va_end(args);
-    Dispatch(severity, text);
 }
 
 void LogMsg (int severity, const wchar_t format[], ...) {
-    ASSERT(format);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
-    wchar_t text[LOG_LINE_CHARS];
     va_list args;
     va_start(args, format);
-    FormatWide(text, format, args);
+    LogFormatted(severity, nullptr, 0, format, args);
     va_end(args);
-    Dispatch(severity, text);
 }
 
 void LogMsgV (int severity, const wchar_t format[], va_list argListPtr) {
-    ASSERT(format);
     ASSERT(argListPtr);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
-    wchar_t text[LOG_LINE_CHARS];
-    FormatWide(text, format, argListPtr);
-    Dispatch(severity, text);
+    LogFormatted(severity, nullptr, 0, format, argListPtr);
 }
 
 void LogMsgThrottled (int severity, const char path[], int line, const char format[], ...) {
-    ASSERT(format);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
-    wchar_t text[LOG_LINE_CHARS];
+    ASSERT(path);
     va_list args;
     va_start(args, format);
-    FormatNarrow(text, format, args);
+    LogFormatted(severity, path, line, format, args);
     va_end(args);
-    DispatchThrottled(severity, path, line, text);
 }
 
 void LogMsgThrottled (int severity, const char path[], int line, const wchar_t format[], ...) {
-    ASSERT(format);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
-    wchar_t text[LOG_LINE_CHARS];
+    ASSERT(path);
     va_list args;
     va_start(args, format);
-    FormatWide(text, format, args);
+    LogFormatted(severity, path, line, format, args);
     va_end(args);
-    DispatchThrottled(severity, path, line, text);
 }
 
 LogQueue * LogQueueCreate (unsigned flags) {

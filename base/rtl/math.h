@@ -56,6 +56,10 @@ unsigned MathCeilPositive (float val);
 unsigned MathHighBitPos (uint32_t value);
 // Index of the lowest set bit; 32 for 0.
 unsigned MathLowBitPos (uint32_t value);
+// True for 1, 2, 4, ... (not for 0).
+inline bool MathIsPow2 (unsigned value) {
+    return value && !(value & (value - 1));
+}
 
 // Table-driven approximations in place, about 8 bits of precision.
 // MathSqrt and MathRSqrt take positive arguments only.

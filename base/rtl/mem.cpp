@@ -1,11 +1,10 @@
 // The allocator: a thin layer over the C run-time's process heap.
 #include "base/rtl/mem.h"
 
+#include "base/os/win32/osprocess.h"
 #include "base/rtl/err.h"
-#include "base/rtl/log.h"
 
-#include <windows.h>
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,56 +17,39 @@ namespace {
 // ("MemLeak.log"). The heap client used here records no blocks, so the walk
 // never calls the report procedure; it stays for a recording client.
 struct HeapReportRecord {
-    HANDLE m_file;
-    BOOL m_showBoxes;
+    OsTextFile * m_file;
+    bool m_opened;
+    bool m_showBoxes;
     const char * m_fileName;
 };
 
 void HeapReportProc (void * param, const void * block, unsigned bytes, const char path[], int line) {
     HeapReportRecord * record = static_cast<HeapReportRecord *>(param);
-    if (!record->m_file) {
-        if (record->m_showBoxes) {
-            HWND active = GetActiveWindow();
-            if (active) {
-                LONG style = GetWindowLongW(active, GWL_STYLE);
-                LONG exStyle = GetWindowLongW(active, GWL_EXSTYLE);
-                if ((style & WS_POPUP) && (exStyle & WS_EX_TOPMOST)) {
-                    SetWindowPos(active, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-                    ShowWindow(active, SW_HIDE);
-                }
-            }
-        }
-        record->m_file = CreateFileA(record->m_fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (record->m_file == INVALID_HANDLE_VALUE)
-            LogMsg(2, "Unable to create file '%s' (%u)", record->m_fileName, (unsigned)GetLastError());
+    if (!record->m_opened) {
+        record->m_opened = true;
+        record->m_file = OsTextFileCreate(record->m_fileName);
     }
     char text[512];
     _snprintf(text, sizeof(text), "offset %p size %u %s:%d\r\n", block, bytes, path ? path : "", line);
     text[sizeof(text) - 1] = 0;
-    if (record->m_file != INVALID_HANDLE_VALUE) {
-        DWORD written;
-        WriteFile(record->m_file, text, (DWORD)strlen(text), &written, nullptr);
-    }
-    if (record->m_showBoxes) {
-        int answer = MessageBoxA(nullptr, text, "Memory error", MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
-        record->m_showBoxes = answer == IDOK;
-    }
+    OsTextFileWrite(record->m_file, text);
+    if (record->m_showBoxes)
+        record->m_showBoxes = OsMemoryErrorBox(text);
 }
 
 void HeapReportClose (HeapReportRecord * record) {
-    if (record->m_file && record->m_file != INVALID_HANDLE_VALUE)
-        CloseHandle(record->m_file);
+    OsTextFileClose(record->m_file);
     record->m_file = nullptr;
 }
 
-volatile LONG s_outOfMemory;
-volatile DWORD s_reportingThread;
-volatile LONG s_leakReportDisabled;
+std::atomic<long> s_outOfMemory;
+std::atomic<unsigned> s_reportingThread;
+std::atomic<long> s_leakReportDisabled;
 
 // Room held back for the out-of-memory report: address space for its
 // buffer and the heap's growth, and a heap block for its few small
 // allocations. Both are released when memory first runs out.
-constexpr SIZE_T RESERVE_ADDRESS_BYTES = 1024 * 1024;
+constexpr unsigned RESERVE_ADDRESS_BYTES = 1024 * 1024;
 constexpr size_t RESERVE_HEAP_BYTES = 64 * 1024;
 void * s_reserveAddress;
 void * s_reserveHeap;
@@ -76,8 +58,7 @@ void ReleaseReserve () {
     if (s_reserveHeap)
         free(s_reserveHeap);
     s_reserveHeap = nullptr;
-    if (s_reserveAddress)
-        VirtualFree(s_reserveAddress, 0, MEM_RELEASE);
+    OsReleaseAddressSpace(s_reserveAddress);
     s_reserveAddress = nullptr;
 }
 
@@ -87,13 +68,13 @@ void ReleaseReserve () {
 class ExeHeapClient {
 public:
     ExeHeapClient() {
-        s_reserveAddress = VirtualAlloc(nullptr, RESERVE_ADDRESS_BYTES, MEM_RESERVE, PAGE_NOACCESS);
+        s_reserveAddress = OsReserveAddressSpace(RESERVE_ADDRESS_BYTES);
         s_reserveHeap = malloc(RESERVE_HEAP_BYTES);
     }
     ~ExeHeapClient() {
         if (s_leakReportDisabled)
             return;
-        HeapReportRecord record = { nullptr, TRUE, "MemLeak.log" };
+        HeapReportRecord record = { nullptr, false, true, "MemLeak.log" };
         Walk(HeapReportProc, &record);
         HeapReportClose(&record);
     }
@@ -122,6 +103,11 @@ ExeHeapClient s_heap __attribute__((init_priority(101)));
 } // namespace
 
 void * MemAlloc (unsigned bytes, unsigned flags, const char path[], int line) {
+    if (flags & MEM_FLAG_MAY_FAIL) {
+        if (bytes >= MAX_ALLOC)
+            return nullptr;
+        return s_heap.Alloc(bytes, flags);
+    }
     ASSERT(bytes < MAX_ALLOC);
     void * block = s_heap.Alloc(bytes, flags);
     if (!block)
@@ -163,23 +149,23 @@ void MemWalkBlocks (FHeapWalkProc proc, void * param) {
 }
 
 void MemReportOutOfMemory (const char path[], int line) {
-    if (InterlockedExchange(&s_outOfMemory, 1)) {
+    if (s_outOfMemory.exchange(1)) {
         // The report itself ran out of memory: end the process rather than
         // lose the report's thread silently.
-        if (s_reportingThread == GetCurrentThreadId())
-            TerminateProcess(GetCurrentProcess(), 1);
-        ExitThread(1);
+        if (s_reportingThread.load() == OsGetCurrentThreadId())
+            OsTerminateProcess(1);
+        OsExitThread(1);
     }
-    s_reportingThread = GetCurrentThreadId();
+    s_reportingThread.store(OsGetCurrentThreadId());
     ReleaseReserve();
-    HeapReportRecord record = { nullptr, FALSE, "MemErr.log" };
+    HeapReportRecord record = { nullptr, false, false, "MemErr.log" };
     s_heap.Walk(HeapReportProc, &record);
     HeapReportClose(&record);
     ErrAssertFailed("Out of memory", path, line);
 }
 
 void MemDisableLeakReport () {
-    InterlockedExchange(&s_leakReportDisabled, 1);
+    s_leakReportDisabled.store(1);
 }
 
 bool MemLeakReportDisabled () {
@@ -224,19 +210,6 @@ int MemCompare (const void * a, const void * b, unsigned bytes) {
     return 0;
 }
 
-void OsGetMemoryStatus (MemStatus * status) {
-    MEMORYSTATUSEX ms = {};
-    ms.dwLength = sizeof(ms);
-    GlobalMemoryStatusEx(&ms);
-    auto mb = [] (DWORDLONG bytes) { return (unsigned)(bytes >> 20); };
-    status->totalPhysMb = mb(ms.ullTotalPhys);
-    status->availPhysMb = mb(ms.ullAvailPhys);
-    status->totalPageFileMb = mb(ms.ullTotalPageFile);
-    status->availPageFileMb = mb(ms.ullAvailPageFile);
-    status->totalVirtualMb = mb(ms.ullTotalVirtual);
-    status->availVirtualMb = mb(ms.ullAvailVirtual);
-    status->memoryLoad = ms.dwMemoryLoad;
-}
 
 // The program's global operator new and delete forward into the allocator.
 void * operator new (size_t bytes) {

@@ -10,13 +10,20 @@
 
 constexpr unsigned MAX_ALLOC = 0x7FFFFFFF;
 
+// The number of elements of an array (not a pointer).
+#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
+
 // For MemRealloc only: resize the block where it lies or return null.
 constexpr unsigned MEM_FLAG_IN_PLACE = 1;
 // Zero a newly allocated block (not the grown tail of an existing one).
 constexpr unsigned MEM_FLAG_ZERO = 2;
+// For MemAlloc: return null when the block cannot be had, instead of the
+// out-of-memory stop. For sizes that come from outside the program.
+constexpr unsigned MEM_FLAG_MAY_FAIL = 4;
 
 // Returns a block of at least bytes bytes (bytes < MAX_ALLOC), 8-byte
-// aligned; never null. A request of 0 bytes returns a distinct block.
+// aligned; never null unless MEM_FLAG_MAY_FAIL is given. A request of 0
+// bytes returns a distinct block.
 [[nodiscard]] void * MemAlloc (unsigned bytes, unsigned flags, const char path[], int line);
 
 // Resizes a block. A null block is MemAlloc. With MEM_FLAG_IN_PLACE the
@@ -46,18 +53,6 @@ void MemSet (void * dst, unsigned value, unsigned bytes);
 void MemZero (void * dst, unsigned bytes);
 // Compares as unsigned bytes; returns -1, 0 or 1.
 int MemCompare (const void * a, const void * b, unsigned bytes);
-
-struct MemStatus {
-    unsigned totalPhysMb;
-    unsigned availPhysMb;
-    unsigned totalPageFileMb;
-    unsigned availPageFileMb;
-    unsigned totalVirtualMb;
-    unsigned availVirtualMb;
-    unsigned memoryLoad;
-};
-static_assert(sizeof(MemStatus) == 28);
-void OsGetMemoryStatus (MemStatus * status);
 
 // The heap back end. The client used here keeps no per-block records, so
 // its walk visits nothing.

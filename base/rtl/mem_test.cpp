@@ -1,5 +1,7 @@
 #include "base/rtl/mem.h"
 
+#include "base/os/win32/osprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,6 +94,17 @@ TEST(Mem, FillAndCopy) {
 
 TEST(MemDeathTest, RequestAtLimitFailsAssertion) {
     EXPECT_EXIT((void)MemAlloc(MAX_ALLOC, 0, __FILE__, __LINE__), testing::ExitedWithCode(1), "");
+}
+
+// Sizes read from a file may be absurd: with MEM_FLAG_MAY_FAIL a block the
+// 32-bit process cannot have comes back as null, and the process goes on.
+TEST(Mem, MayFailReturnsNullForImpossibleBlocks) {
+    EXPECT_EQ(MemAlloc(MAX_ALLOC, MEM_FLAG_MAY_FAIL, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(MemAlloc(0x7FFF0000, MEM_FLAG_MAY_FAIL, __FILE__, __LINE__), nullptr);
+    void * small = MemAlloc(16, MEM_FLAG_MAY_FAIL | MEM_FLAG_ZERO, __FILE__, __LINE__);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(static_cast<unsigned char *>(small)[15], 0);
+    MemFree(small);
 }
 
 TEST(Mem, MemoryStatusIsPlausible) {

@@ -6,8 +6,6 @@
 #include "base/rtl/err.h"
 #include "base/rtl/str.h"
 
-#include <windows.h>
-
 namespace {
 
 // The parts of a path as the OS layer splits them.
@@ -89,18 +87,6 @@ void PathGetProgramDir (wchar_t dst[], unsigned dstChars) {
     wchar_t program[OS_PATH_CHARS];
     PathGetProgramPath(program, OS_PATH_CHARS);
     PathGetDir(dst, program, dstChars);
-}
-
-// Systems with only the ANSI file calls (top bit of the version set) get
-// the path in the ANSI code page.
-bool OsSetFileAttributes (const wchar_t path[], uint32_t attributes) {
-    ASSERT(path);
-    if (GetVersion() & 0x80000000) {
-        char ansi[MAX_PATH];
-        OsStrToAnsi(ansi, path, MAX_PATH);
-        return SetFileAttributesA(ansi, attributes) != FALSE;
-    }
-    return SetFileAttributesW(path, attributes) != FALSE;
 }
 
 const wchar_t * AppGetShortName () {

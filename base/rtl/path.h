@@ -30,8 +30,6 @@ void PathSetDefaultExtension (wchar_t dst[], const wchar_t src[], const wchar_t 
 // The drive and folder of the running program's file.
 void PathGetProgramDir (wchar_t dst[], unsigned dstChars);
 
-// Sets a file's attributes (the system's attribute bits); false on failure.
-bool OsSetFileAttributes (const wchar_t path[], uint32_t attributes);
 
 // The program's identity.
 const wchar_t * AppGetShortName (); // "Zq": names of files and folders

@@ -1,5 +1,6 @@
 #include "base/rtl/path.h"
 
+#include "base/os/win32/osfile.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"

@@ -116,9 +116,9 @@ static bool DefaultWrite (const wchar_t path[], const void * data, unsigned byte
     HFile file = FileOpen(path, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, nullptr);
     if (!file)
         return false;
-    FileWrite(file, data, bytes);
-    HandleClose(file);
-    return true;
+    const bool written = FileWrite(file, data, bytes);
+    const bool closed = FileClose(file);
+    return written && closed;
 }
 
 static FProfileReadProc s_readProc = DefaultRead;
@@ -351,12 +351,12 @@ void CProfileParser::Parse(const wchar_t * text, unsigned chars) {
         }
     }
 
-    // The end of the text: a pending key or value is taken whole, a section
-    // name without its "]" is dropped.
+    // The end of the text ends a pending key or value as a line break does
+    // (trailing blanks removed); a section name without its "]" is dropped.
     if (state == PARSE_KEY)
-        EndKey(false);
+        EndKey(true);
     else if (state == PARSE_VALUE)
-        StoreValue(false, false);
+        StoreValue(false, true);
 }
 
 static void ParsePending (CProfile * prof) {

@@ -100,7 +100,7 @@ TEST_F(ProfileTest, ParsesLines) {
         { L"k=\" padded \"\r\n", { L" padded " } },
         { L"k=\"a;b\",c\r\n", { L"a;b", L"c" } },
         { L"  k=x\t\r\n", { L"x" } },
-        { L"k=x  ", { L"x  " } }, // the text's end keeps trailing blanks
+        { L"k=x  ", { L"x" } }, // the text's end trims as a line break does
         { L";k=1\r\nk=2", { L"2" } },
         { L"k=1 ; a comment, with commas\r\n", { L"1" } },
         { L"k=x\n", { L"x" } },
@@ -142,6 +142,17 @@ TEST_F(ProfileTest, SectionsAndKeys) {
     HProfKeyEnum none = ProfileEnumKeys(m_profile, L"missing");
     EXPECT_EQ(ProfileEnumNextKey(none), nullptr);
     HandleClose(none);
+}
+
+// A key's trailing blanks go whether a line break or the text's end follows.
+TEST_F(ProfileTest, TrailingBlanksOfTheLastKeyAreTrimmed) {
+    Load(L"[S]\r\nfirst \t\r\nlast \t ");
+    std::vector<std::wstring> keys;
+    HProfKeyEnum ke = ProfileEnumKeys(m_profile, L"S");
+    while (const wchar_t * name = ProfileEnumNextKey(ke))
+        keys.push_back(name);
+    HandleClose(ke);
+    EXPECT_EQ(keys, (std::vector<std::wstring>{ L"first", L"last" }));
 }
 
 TEST_F(ProfileTest, LaterFilesReplaceValuesByIndex) {
@@ -320,6 +331,23 @@ TEST(Profile, OsFiles) {
     // The platform layer closes the OS file a moment after its last use.
     FileTestWaitClosed(path);
     EXPECT_TRUE(OsFileDeleteChecked(path.c_str()));
+}
+
+// A save whose write fails says so.
+TEST(Profile, SaveThatFailsToWriteReturnsFalse) {
+    CFileTestDir dir(L"zq-profile-fault");
+    const std::wstring path = dir.Path(L"faulty.ini");
+    HProfile profile = ProfileCreate();
+    ProfileSetStringA(profile, L"S", L"k", L"v", 0);
+    {
+        CFileFaults faults(L"faulty.ini");
+        faults.FailWritesAfter(0);
+        EXPECT_FALSE(ProfileSave(profile, path.c_str()));
+        FileTestWaitClosed(path);
+    }
+    EXPECT_TRUE(ProfileSave(profile, path.c_str()));
+    HandleClose(profile);
+    FileTestWaitClosed(path);
 }
 
 // Through the file interface a profile lives in an OS file or in an entry

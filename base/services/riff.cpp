@@ -68,7 +68,8 @@ static bool CheckHeader (unsigned dataBytes, const void * data, unsigned * type)
 }
 
 unsigned RiffGetType (unsigned dataBytes, const void * data) {
-    ASSERT(data);
+    // An empty input, null or not, is no container.
+    ASSERT(data || !dataBytes);
     unsigned type = RIFF_TYPE_INVALID;
     return CheckHeader(dataBytes, data, &type) ? type : RIFF_TYPE_INVALID;
 }

@@ -191,6 +191,9 @@ TEST(Riff, GetType) {
     file[4] = 8;
     file[0] = 'F';
     EXPECT_EQ(RiffGetType(5, file.data()), 0u);
+    // An empty input is no container, with or without a pointer.
+    EXPECT_EQ(RiffGetType(0, nullptr), 0u);
+    EXPECT_EQ(RiffGetType(0, file.data()), 0u);
 }
 
 TEST(Riff, WriteChunks) {

@@ -233,9 +233,10 @@ constexpr unsigned EVENT_RECORD_FILE_CHARS = 260;
 // ranges of the parameter block are zeroed in the recording.
 void EventContextCreate (FEventHandler createHandler, unsigned paramBytes, const void * paramData, const wchar_t recordFilename[] = nullptr, const EventSecret secrets[] = nullptr, unsigned secretCount = 0);
 
-// Creates a context that replays a recording and quits at its end. A file
-// that is missing, not a recording or from another build is fatal.
-void EventContextCreatePlayback (FEventHandler createHandler, const wchar_t recordFilename[]);
+// Creates a context that replays a recording and quits at its end. False,
+// with the reason logged, when the file is missing, not a recording or
+// from another build, or every context is quitting.
+[[nodiscard]] bool EventContextCreatePlayback (FEventHandler createHandler, const wchar_t recordFilename[]);
 
 // The calling thread's context, or null.
 EventContext * EventContextGetActive ();

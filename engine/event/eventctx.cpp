@@ -11,7 +11,9 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 
+#include <atomic>
 #include <malloc.h>
+#include <thread>
 
 namespace {
 
@@ -41,12 +43,15 @@ bool ScheduleBefore (const TPriq<EventContext> &, const EventContext * a, const 
 
 // The dispatcher's state. The lock guards the heap, every context's due
 // time, ticket, heap position and pinned thread, the last frame counters,
-// the context count, the quit-all flag and the frame period.
+// the context count, the frame period and the contexts posts may reach.
+// The quit-all flag and the shutdown callback are atomic: steps read the
+// flag without the lock.
 struct Dispatcher {
     CritSect m_lock;
     volatile long m_ticket = 0;
-    volatile uint32_t m_quitAll = 0;
-    void (*m_shutdownCallback)() = nullptr;
+    std::atomic<uint32_t> m_quitAll{ 0 };
+    std::atomic<void (*)()> m_shutdownCallback{ nullptr };
+    TArray<EventContext *> m_live;
     unsigned m_frameLimit = 0;
     uint64_t m_framePeriodUs = 0;
     TPriq<EventContext> m_heap{ ScheduleBefore };
@@ -120,6 +125,10 @@ int64_t FrameRemainingUs (const EventContext * context) {
 uint32_t NextDue (EventContext * c) {
     Dispatcher & d = Disp();
     uint32_t now = c->m_now;
+    // A replay at a marker waits for its signal, which wakes it, in the game
+    // context too.
+    if (!d.m_quitAll && MarkerAwaited(c))
+        return now + EVENT_INTERVAL_MS;
     if (c->m_flags & EVENT_CTX_INTERACTIVE) {
         if (!d.m_framePeriodUs)
             return now;
@@ -165,9 +174,21 @@ void * EventContextAlloc () {
 void EventContextFree (void * value) {
     EventContext * context = static_cast<EventContext *>(value);
     Dispatcher & d = Disp();
+    // No post reaches the context from here on; those in progress finish
+    // before it goes.
+    {
+        CCritSectLock lock(&d.m_lock);
+        for (unsigned i = 0; i < d.m_live.Count(); ++i) {
+            if (d.m_live[i] == context) {
+                d.m_live.ArrayRemoveAtFast(i);
+                break;
+            }
+        }
+    }
+    while (context->m_posts.load())
+        std::this_thread::yield();
     if (context->m_flags & EVENT_CTX_INTERACTIVE) {
-        void (*callback)() = d.m_shutdownCallback;
-        d.m_shutdownCallback = nullptr;
+        void (*callback)() = d.m_shutdownCallback.exchange(nullptr);
         if (callback)
             callback();
         CCritSectLock lock(&d.m_lock);
@@ -207,8 +228,29 @@ bool Schedule (EventContext * context) {
     if (d.m_quitAll)
         return false;
     d.m_heap.PriqAdd(context);
+    d.m_live.ArrayAdd(context);
     return true;
 }
+
+} // namespace
+
+bool EventContextPostBegin (EventContext * context) {
+    Dispatcher & d = Disp();
+    CCritSectLock lock(&d.m_lock);
+    for (EventContext * live : d.m_live) {
+        if (live == context) {
+            context->m_posts.fetch_add(1);
+            return true;
+        }
+    }
+    return false;
+}
+
+void EventContextPostEnd (EventContext * context) {
+    context->m_posts.fetch_sub(1);
+}
+
+namespace {
 
 EventContext * ActiveOrNull () {
     PropContext * property = PropContextGet();
@@ -254,7 +296,7 @@ void EventResetForTest () {
     d.m_quitAll = 0;
     d.m_frameLimit = 0;
     d.m_framePeriodUs = 0;
-    d.m_shutdownCallback = nullptr;
+    d.m_shutdownCallback.store(nullptr);
     EventInputResetForTest();
 }
 
@@ -278,6 +320,7 @@ EventContext * EventContextCreateEx (uint32_t flags, FEventHandler createHandler
 
     context->m_frame.interval = EVENT_INTERVAL_MS;
     context->m_flags = flags;
+    context->m_postFlags = flags;
     context->m_property = property;
     context->m_now = context->m_startTime = s_ops->timeGetMs();
     context->m_mapId = 0;
@@ -306,11 +349,11 @@ EventContext * EventContextCreateEx (uint32_t flags, FEventHandler createHandler
     }
     PropContextSet(previous);
 
+    // Every context is quitting: this one would never run, and its
+    // destruction lets the shutdown that the quit asks for come.
     if (!Schedule(context)) {
-        if (flags & EVENT_CTX_PLAYBACK) {
-            PropContextDestroy(property);
-            return nullptr;
-        }
+        PropContextDestroy(property);
+        return nullptr;
     }
     return context;
 }
@@ -321,12 +364,14 @@ void EventContextCreate (FEventHandler createHandler, unsigned paramBytes, const
     EventContextCreateEx(EVENT_CTX_INTERACTIVE, createHandler, paramBytes, paramData, recordFilename, nullptr, secrets, secretCount);
 }
 
-void EventContextCreatePlayback (FEventHandler createHandler, const wchar_t recordFilename[]) {
+bool EventContextCreatePlayback (FEventHandler createHandler, const wchar_t recordFilename[]) {
     ASSERT(PropIsDefault());
     ASSERT(createHandler);
     ASSERT(recordFilename);
     CEventPlayer * player = EventFilePlayerCreate(recordFilename);
-    EventContextCreateEx(EVENT_CTX_INTERACTIVE | EVENT_CTX_PLAYBACK | EVENT_CTX_END_WITH_PLAYBACK, createHandler, 0, nullptr, nullptr, player, nullptr, 0);
+    if (!player)
+        return false;
+    return EventContextCreateEx(EVENT_CTX_INTERACTIVE | EVENT_CTX_PLAYBACK | EVENT_CTX_END_WITH_PLAYBACK, createHandler, 0, nullptr, nullptr, player, nullptr, 0) != nullptr;
 }
 
 EventContext * EventContextGetActive () {
@@ -355,7 +400,7 @@ void EventSetFrameRateLimit (unsigned framesPerSecond) {
 }
 
 void EventSetShutdownCallback (void (*callback)()) {
-    Disp().m_shutdownCallback = callback;
+    Disp().m_shutdownCallback.store(callback);
 }
 
 void EventQuitAll () {
@@ -484,19 +529,26 @@ unsigned EventIdleProc (unsigned now, unsigned threadId) {
             break;
         }
 
+        bool spin = false;
         if (isInteractive && d.m_framePeriodUs) {
             int64_t remaining = FrameRemainingUs(c);
             if (remaining > 250) {
                 wait = 1;
                 break;
             }
-            while (remaining > 0)
-                remaining = FrameRemainingUs(c);
-            c->m_lastFrameCounter = ops.counter();
+            spin = remaining > 0;
         }
 
         d.m_heap.PriqRemoveAt(c->m_schedule.m_index);
         CritSectLeave(&d.m_lock);
+        // The last microseconds of the frame are spun out without the lock
+        // that every post and wake needs; the context, out of the heap and
+        // pinned to this thread, is this thread's alone meanwhile.
+        if (isInteractive && d.m_framePeriodUs) {
+            while (spin && FrameRemainingUs(c) > 0) {
+            }
+            c->m_lastFrameCounter = ops.counter();
+        }
         bool alive = EventGuardedStep(c, t);
         CritSectEnter(&d.m_lock);
         if (alive) {

@@ -340,6 +340,67 @@ TEST_F(Dispatcher, ContextCreatedAfterQuitAllIsNotScheduled) {
     (void)game;
 }
 
+// Nothing would ever run an interactive context made while every context
+// quits: it is not made, and the shutdown still comes.
+TEST_F(Dispatcher, InteractiveContextCreatedAfterQuitAllIsNotMade) {
+    EventContext * game = Create(EVENT_CTX_INTERACTIVE);
+    Idle(1000);
+    EventQuitAll();
+    Idle(1001);
+    ASSERT_EQ(EventContextCount(), 0u);
+    const unsigned shutdowns = F().shutdowns;
+    EXPECT_EQ(Create(EVENT_CTX_INTERACTIVE), nullptr);
+    EXPECT_EQ(Create(0), nullptr);
+    EXPECT_EQ(EventContextCount(), 0u);
+    EXPECT_GT(F().shutdowns, shutdowns);
+    (void)game;
+}
+
+// A post to a context that has quit, from another thread, is refused and
+// touches nothing of the freed context.
+TEST_F(Dispatcher, PostAfterQuitFromAnotherThreadIsRefused) {
+    EventContext * game = Create(EVENT_CTX_INTERACTIVE);
+    EventContext * other = Create(0);
+    Idle(1000);
+    ASSERT_TRUE(EventPost(other, 0, 1, nullptr, 0));
+    In(game, [] { EventPostQuit(); });
+    for (unsigned round = 0; round < 10 && EventContextCount(); ++round)
+        Idle(1001 + round);
+    ASSERT_EQ(EventContextCount(), 0u);
+    std::thread poster([game, other] {
+        const char text[] = "late";
+        for (unsigned i = 0; i < 100; ++i) {
+            EXPECT_FALSE(EventPost(other, 0, 2, text, sizeof(text)));
+            EXPECT_FALSE(EventPost(game, 1, 2, text, sizeof(text)));
+            unsigned bytes = sizeof(text);
+            EXPECT_FALSE(EventPostStream(other, text, &bytes));
+            EventSignalMarker(game, 3);
+        }
+    });
+    poster.join();
+}
+
+// Posts racing a context's end: each is delivered or refused, none touches
+// a context after it is freed.
+TEST_F(Dispatcher, PostsRacingTheEndOfAContext) {
+    for (unsigned run = 0; run < 20; ++run) {
+        EventContext * c = Create(0);
+        Idle(1000 + run * 10);
+        std::atomic<bool> stop{ false };
+        std::thread poster([c, &stop] {
+            while (!stop.load())
+                (void)EventPost(c, 0, 9, "x", 1);
+        });
+        In(c, [] { EventPostQuit(); });
+        for (unsigned round = 0; round < 10 && EventContextCount(); ++round)
+            Idle(1001 + run * 10 + round);
+        stop.store(true);
+        poster.join();
+        ASSERT_EQ(EventContextCount(), 0u);
+        EventResetForTest();
+    }
+}
+
 TEST_F(Dispatcher, ChecksItsCallers) {
     EXPECT_EQ(AssertionOf([] { EventIdleProc(1, 0); }), "threadId");
     EXPECT_EQ(AssertionOf([] { EventPostQuit(); }), "context");

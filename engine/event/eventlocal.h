@@ -11,14 +11,12 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/priq.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct OsInputMsg;
 struct PropContext;
 
-#ifndef arrsize
-#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
-#endif
 
 // Context flags.
 constexpr uint32_t EVENT_CTX_INTERACTIVE = 0x1;
@@ -218,7 +216,9 @@ public:
 
 // The player of a recording file. Create loads and checks the file; a
 // failure is fatal with its message.
-CEventPlayer * EventFilePlayerCreate (const wchar_t filename[]);
+// Null, with the reason logged, when the file is missing, not a recording
+// or from another build.
+[[nodiscard]] CEventPlayer * EventFilePlayerCreate (const wchar_t filename[]);
 
 // The context.
 
@@ -250,6 +250,10 @@ struct EventContext {
     wchar_t m_recordFile[EVENT_RECORD_FILE_CHARS] = {};
     EventSecret m_secrets[EVENT_MAX_SECRETS] = {};
     unsigned m_secretCount = 0;
+    // The kind flags posts look at, fixed before the context can be posted to.
+    uint32_t m_postFlags = 0;
+    // Posts in progress; the context is not freed while any is.
+    std::atomic<unsigned> m_posts{ 0 };
 
     EventContext();
     ~EventContext();
@@ -261,6 +265,29 @@ EventContext * EventContextCreateEx (uint32_t flags, FEventHandler createHandler
 
 // One step of a context; false when it has ended (and is destroyed).
 bool EventContextStep (EventContext * context, unsigned now);
+
+// Posting from any thread: PostBegin succeeds only for a context that is
+// live (not yet being destroyed) and keeps it alive until PostEnd.
+[[nodiscard]] bool EventContextPostBegin (EventContext * context);
+void EventContextPostEnd (EventContext * context);
+
+// Posts reach a context through this guard.
+class CEventPostGuard {
+public:
+    explicit CEventPostGuard(EventContext * context)
+        : m_context(context), m_live(context && EventContextPostBegin(context)) {}
+    ~CEventPostGuard() {
+        if (m_live)
+            EventContextPostEnd(m_context);
+    }
+    CEventPostGuard(const CEventPostGuard &) = delete;
+    CEventPostGuard & operator= (const CEventPostGuard &) = delete;
+    bool Live () const { return m_live; }
+
+private:
+    EventContext * m_context;
+    bool m_live;
+};
 
 // Raises an event in the context (input state, effects, recording,
 // dispatch). param is the extra pointer of the dispatch.

@@ -244,7 +244,11 @@ bool EventPost (EventContext * contextPtr, unsigned source, unsigned code, const
     ASSERT(contextPtr);
     if (!contextPtr)
         return false;
-    if ((contextPtr->m_flags & EVENT_CTX_PLAYBACK) && !source)
+    // A context that is gone, or going, takes no post.
+    CEventPostGuard guard(contextPtr);
+    if (!guard.Live())
+        return false;
+    if ((contextPtr->m_postFlags & EVENT_CTX_PLAYBACK) && !source)
         return true;
     if (bytes > EVENT_MAX_POST_BYTES) {
         LogMsg(2, "EventPost: a message of %u bytes (code %u) passes the limit of %u bytes and is refused", bytes, code, EVENT_MAX_POST_BYTES);
@@ -253,7 +257,7 @@ bool EventPost (EventContext * contextPtr, unsigned source, unsigned code, const
     EventPiece piece = { data, bytes };
     if (!contextPtr->m_eventQueue.AppendMessage(code, source, &piece, 1))
         return false;
-    if (!(contextPtr->m_flags & EVENT_CTX_INTERACTIVE))
+    if (!(contextPtr->m_postFlags & EVENT_CTX_INTERACTIVE))
         EventContextWake(contextPtr, EventOps().timeGetMs());
     return true;
 }
@@ -264,6 +268,9 @@ bool EventPostStream (EventContext * contextPtr, const void * streamData, unsign
     ASSERT(streamBytes);
     if (!contextPtr || !streamData || !streamBytes)
         return false;
+    CEventPostGuard guard(contextPtr);
+    if (!guard.Live())
+        return false;
     if (!contextPtr->m_streamQueue.AppendStream(streamData, streamBytes))
         return false;
     EventContextWake(contextPtr, EventOps().timeGetMs());
@@ -272,7 +279,10 @@ bool EventPostStream (EventContext * contextPtr, const void * streamData, unsign
 
 void EventSignalMarker (EventContext * context, unsigned marker) {
     ASSERT(context);
-    if (!(context->m_flags & EVENT_CTX_PLAYBACK)) {
+    CEventPostGuard guard(context);
+    if (!guard.Live())
+        return;
+    if (!(context->m_postFlags & EVENT_CTX_PLAYBACK)) {
         context->m_eventQueue.Append(EVENT_MARKER, sizeof(marker), &marker);
         return;
     }

@@ -42,15 +42,6 @@ bool FullPath (const wchar_t name[], wchar_t full[OS_PATH_CHARS]) {
 void NoNotify (ExeFile *, unsigned, const ExeFileNotify *, uintptr_t *) {
 }
 
-[[noreturn]] void PlaybackFatal (const char path[], int line, const char format[], ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    StrPrintfV(text, arrsize(text), format, args);
-    va_end(args);
-    ErrAssertFailed(text, path, line);
-}
-
 // The player of a recording file: the whole file is locked into memory
 // once and handed to the stream queue in one feed.
 class CEventFilePlayer : public CEventPlayer {
@@ -73,14 +64,17 @@ public:
         m_file = nullptr;
     }
 
-    void Load (const wchar_t filename[]) {
+    // False, with the reason logged, for a file that is missing, not a
+    // recording or from another build: the recording is refused.
+    [[nodiscard]] bool Load (const wchar_t filename[]) {
         StrCopy(m_filename, filename, arrsize(m_filename));
         m_file = FileOpen(m_filename, FILE_OPEN_READ, nullptr);
-        if (!m_file)
-            PlaybackFatal(__FILE__, __LINE__, "Failed to open playback file '%S'", m_filename);
+        if (!m_file) {
+            LogMsg(2, L"Failed to open playback file '%s'", m_filename);
+            return false;
+        }
         unsigned size = 0;
         m_data = static_cast<const uint8_t *>(FileLock(m_file, &size));
-        ASSERT(m_data);
         m_curr = m_data;
         m_term = m_data + size;
 
@@ -88,11 +82,12 @@ public:
         if (!EventReadHeader(&m_curr, m_term, &buildId)) {
             // The file stays closed behind a refused recording.
             Release();
-            if (!buildId)
-                PlaybackFatal(__FILE__, __LINE__, "Invalid playback file '%S'", m_filename);
             LogMsg(2, L"Invalid playback file '%s'", m_filename);
-            PlaybackFatal(__FILE__, __LINE__, "Incorrect build id for playback file '%S': found %u, expected %u", m_filename, buildId, AppGetBuildId());
+            if (buildId)
+                LogMsg(2, L"Incorrect build id for playback file '%s': found %u, expected %u", m_filename, buildId, AppGetBuildId());
+            return false;
         }
+        return true;
     }
 
     void Attach (EventContext * context) override {
@@ -246,7 +241,10 @@ bool EventReadHeader (const uint8_t ** pos, const uint8_t * end, unsigned * buil
 
 CEventPlayer * EventFilePlayerCreate (const wchar_t filename[]) {
     CEventFilePlayer * player = new CEventFilePlayer;
-    player->Load(filename);
+    if (!player->Load(filename)) {
+        delete player;
+        return nullptr;
+    }
     return player;
 }
 

@@ -5,6 +5,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/testmutate.h"
 
 #include <cstdio>
 #include <fstream>
@@ -236,10 +237,12 @@ TEST_F(Recording, ReplayOfAScriptedRunMakesTheSameHandlerCalls) {
     s_script = Script();
     Calls().clear();
     F().ms = 50000;
-    EventContextCreatePlayback(ScriptStart, path.c_str());
+    ASSERT_TRUE(EventContextCreatePlayback(ScriptStart, path.c_str()));
     RunOut(20);
-    // The replay waits at the marker until it is signalled again.
+    // The replay waits at the marker until it is signalled again: the game
+    // context is not due meanwhile, rather than stepped on every pass.
     ASSERT_EQ(EventContextCount(), 1u);
+    EXPECT_GT((int32_t)(s_script.context->m_due - F().ms), 0);
     size_t before = Calls().size();
     RunOut(5);
     EXPECT_EQ(Calls().size(), before);
@@ -286,7 +289,7 @@ TEST_F(Recording, ReplayThatDiffersRaisesAMismatchOnce) {
     s_script = Script();
     s_script.replayDiffers = true;
     Calls().clear();
-    EventContextCreatePlayback(ScriptStart, path.c_str());
+    ASSERT_TRUE(EventContextCreatePlayback(ScriptStart, path.c_str()));
     RunOut(20);
     EventSignalMarker(s_script.context, 3);
     RunOut();
@@ -368,18 +371,23 @@ TEST_F(Recording, ForeignOrDamagedFilesAreRefusedWithTheirMessage) {
         text.replace(text.find("%S"), 2, narrow);
         if (text.find("%u") != std::string::npos)
             text.replace(text.find("%u"), 2, std::to_string(AppGetBuildId()));
-        EXPECT_EQ(AssertionOf([&] { EventContextCreatePlayback(ScriptStart, path.c_str()); }), text);
+        LogReader log;
+        EXPECT_EQ(AssertionOf([&] { EXPECT_FALSE(EventContextCreatePlayback(ScriptStart, path.c_str())); }), "");
+        EXPECT_TRUE(log.Has(std::wstring(text.begin(), text.end()).c_str()));
         EXPECT_EQ(EventContextCount(), 0u);
     }
     std::wstring missing = TempPath(L"none.rizi");
-    EXPECT_EQ(AssertionOf([&] { EventContextCreatePlayback(ScriptStart, missing.c_str()); }), "Failed to open playback file '" + std::string(missing.begin(), missing.end()) + "'");
+    LogReader log;
+    EXPECT_EQ(AssertionOf([&] { EXPECT_FALSE(EventContextCreatePlayback(ScriptStart, missing.c_str())); }), "");
+    EXPECT_TRUE(log.Has((L"Failed to open playback file '" + missing + L"'").c_str()));
+    EXPECT_EQ(EventContextCount(), 0u);
 }
 
 TEST_F(Recording, BuildMismatchIsAlsoLoggedAsInvalid) {
     std::wstring path = File(L"build.rizi");
     WriteFile(path, Rec().Header(EVENT_RECORD_SIGNATURE, 1).bytes);
     LogReader log;
-    AssertionOf([&] { EventContextCreatePlayback(ScriptStart, path.c_str()); });
+    EXPECT_FALSE(EventContextCreatePlayback(ScriptStart, path.c_str()));
     EXPECT_TRUE(log.Has(L"Invalid playback file"));
 }
 
@@ -388,7 +396,7 @@ std::vector<std::string> ReplayTags (Recording *, const std::wstring & path, con
     WriteFile(path, bytes);
     Calls().clear();
     s_script = Script();
-    EventContextCreatePlayback(ScriptStart, path.c_str());
+    EXPECT_TRUE(EventContextCreatePlayback(ScriptStart, path.c_str()));
     for (unsigned round = 0; round < 30 && EventContextCount(); ++round)
         EventIdleProc(F().ms += 1, 1);
     EXPECT_EQ(EventContextCount(), 0u);
@@ -550,6 +558,54 @@ TEST_F(Recording, ReplayOutsideTheGameContextSleepsAtAMarkerUntilItIsSignalled) 
     Idle(1545);
     EXPECT_EQ(Tags().back(), "quit");
     EXPECT_EQ(EventContextCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Seeded mutations of recordings replayed from their files: a damaged
+// recording is refused or ends its replay early; none reaches a failed
+// check, and every replay ends.
+TEST_F(Recording, DamagedRecordingsReplayOrAreRefused) {
+    std::wstring recorded = File(L"mutation-source.rizi");
+    StartRecord start = { "a@example.test", "secret", 7 };
+    RecordScript(recorded, start);
+    EventResetForTest();
+    const std::vector<uint8_t> live = ReadFile(recorded);
+    const std::vector<TestBytes> corpus = {
+        live,
+        Rec().Header().ClockStart(1000).Fixed(EVENT_TICK, { 5 }).Fixed(EVENT_MARKER, { 4 }).Fixed(EVENT_FRAME, { 5 }).Variable(EVENT_MESSAGE, { 1, 0, 0 }).bytes,
+    };
+    const std::wstring path = File(L"mutated.rizi");
+    TestMutations(60, corpus, TestMutationCount(2000), [&path] (TestBytes input) {
+        WriteFile(path, input);
+        s_script = Script();
+        if (!EventContextCreatePlayback(ScriptStart, path.c_str()))
+            return;
+        for (unsigned round = 0; round < 40 && EventContextCount(); ++round) {
+            // A replay waiting at a marker gets the marker it waits for, as
+            // the game would give it; one the program could never signal
+            // is left by quitting.
+            if (round >= 10 && s_script.context) {
+                const unsigned marker = s_script.context->m_awaitedMarker;
+                if (marker < 0x10000)
+                    EventSignalMarker(s_script.context, marker);
+                else if (round == 30)
+                    EventQuitAll();
+            }
+            Idle(F().ms + 100);
+        }
+        if (EventContextCount()) {
+            std::string tags;
+            for (const Call & c : Calls())
+                tags += c.tag + " ";
+            EventContext * c = s_script.context;
+            ADD_FAILURE() << "the replay did not end: " << tags.substr(tags.size() > 300 ? tags.size() - 300 : 0) << " flags " << (c ? c->m_flags : 0) << " player " << (c ? (void *)c->m_player : nullptr) << " streamq " << (c ? c->m_streamQueue.BytesQueued() : 0);
+        }
+        ASSERT_EQ(EventContextCount(), 0u);
+        EventResetForTest();
+    });
 }
 
 } // namespace

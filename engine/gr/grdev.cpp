@@ -2,9 +2,11 @@
 // the command queues and their submission, and the device callbacks.
 #include "engine/gr/grdev.h"
 
+#include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
+#include "engine/gr/img/img.h"
 
 #include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
@@ -116,15 +118,16 @@ void SendFog (CIGrDevice * device) {
 }
 
 void CaptureCallback (void * destBits, uint32_t destFormat, const GrDims * destDims, const void * sourceBits, uint32_t sourceFormat, const GrDims * sourceDims, unsigned sourcePitch) {
-    unsigned destPitch = destDims->x * ImgFmtGetBitCount(destFormat) / 8;
+    uint32_t destPitch = destDims->x * ImgFmtGetBitCount(destFormat) / 8;
     if (!sourceBits) {
         MemZero(destBits, destDims->y * destPitch);
         return;
     }
-    GrDims dims{ std::min(destDims->x, sourceDims->x), std::min(destDims->y, sourceDims->y) };
+    Coord2u dims{ std::min(destDims->x, sourceDims->x), std::min(destDims->y, sourceDims->y) };
     void * destLevels[1] = { destBits };
     const void * sourceLevels[1] = { sourceBits };
-    ImgBlt(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, sourceFormat, &sourcePitch, dims, 1, 0, nullptr);
+    uint32_t sourcePitches[1] = { sourcePitch };
+    ImgBlt(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, sourceFormat, sourcePitches, dims, 1, 0, nullptr);
 }
 
 void SetHeldTexture (CIGrTextureView ** slot, CIGrTextureView * view) {
@@ -168,7 +171,7 @@ CIGrDevice::~CIGrDevice() {
         s_default = nullptr;
     if (!--s_liveCount) {
         IGrTransformShutdown();
-        FntCacheUpkeep(1);
+        FntRampEndFrame(true);
     }
 }
 
@@ -256,9 +259,10 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device) {
     device->m_inSubFrame = 1;
 }
 
-void IGrDeviceEndSubFrame (CIGrDevice * device) {
-    (void)IGrDeviceSubmit(device);
+bool IGrDeviceEndSubFrame (CIGrDevice * device) {
+    bool result = IGrDeviceSubmit(device);
     device->m_inSubFrame = 0;
+    return result;
 }
 
 uint32_t IGrDeviceGetTextureLevel (uint32_t deviceId) {
@@ -572,7 +576,7 @@ bool GrDeviceSetRenderTarget (HGrDevice device, HGrTexture texture, bool useDept
     cmd->useDepthBuffer = useDepthBuffer ? 1 : 0;
     IGrDeviceBeginSubFrame(ptr);
     if (!view)
-        IGrDeviceEndSubFrame(ptr);
+        (void)IGrDeviceEndSubFrame(ptr);
     return result;
 }
 
@@ -592,7 +596,7 @@ bool GrDeviceCaptureScreen (HGrDevice device, uint32_t format, const GrDims & di
     uint32_t flags = ImgFmtClassify(format);
     ASSERT(!(flags & IMG_FMT_COMPRESSED));
     if (ptr->InSubFrame())
-        IGrDeviceEndSubFrame(ptr);
+        (void)IGrDeviceEndSubFrame(ptr);
     DdiCmdCapture * cmd = AllocCommand<DdiCmdCapture>(ptr, 2, DDI_CMD_CAPTURE);
     cmd->capture = CaptureCallback;
     cmd->format = format;
@@ -624,9 +628,7 @@ void GrDeviceClear (HGrDevice device, uint32_t flags, const uint32_t * color) {
 bool GrDeviceFlush (HGrDevice device) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     IGrDeviceBeginSubFrame(ptr);
-    bool result = IGrDeviceSubmit(ptr);
-    ptr->m_inSubFrame = 0;
-    return result;
+    return IGrDeviceEndSubFrame(ptr);
 }
 
 void GrDeviceEndFrame (HGrDevice device) {
@@ -653,10 +655,10 @@ void GrDeviceEndFrame (HGrDevice device) {
     AllocCommand<DdiCmdWord>(ptr, 2, DDI_CMD_PRESENT)->value = ptr->m_resetSincePresent;
     ptr->m_resetSincePresent = 0;
     if (ptr->InSubFrame())
-        IGrDeviceEndSubFrame(ptr);
+        (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
     IGrPerfEndFrame();
-    FntCacheUpkeep(0);
+    FntRampEndFrame(false);
 }
 
 // The device slots of the callback table.

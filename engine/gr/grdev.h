@@ -154,6 +154,7 @@ void * IGrDeviceAllocCommandById (uint32_t deviceId, unsigned queue, unsigned by
 // Hands the queues to the back end; false when any queue failed.
 bool IGrDeviceSubmit (CIGrDevice * device);
 void IGrDeviceBeginSubFrame (CIGrDevice * device);
-void IGrDeviceEndSubFrame (CIGrDevice * device);
+// Submits and closes the sub-frame; the submission's result.
+bool IGrDeviceEndSubFrame (CIGrDevice * device);
 // Metric GR_METRIC_TEXTURE_LEVEL of the current mode, 3 when unset.
 uint32_t IGrDeviceGetTextureLevel (uint32_t deviceId);

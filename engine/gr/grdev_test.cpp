@@ -1,3 +1,4 @@
+#include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grperf.h"
@@ -91,6 +92,27 @@ TEST(GrDeviceCreate, FailsOnTheNullBackEndAndLeavesNoDevice) {
     uint32_t width = 1, height = 1, bits = 1, rate = 1;
     EXPECT_FALSE(GrDeviceEnumMode(GR_INTERFACE_NULL, 0, 0, &width, &height, &bits, &rate));
     EXPECT_EQ(width + height + bits + rate, 0u);
+}
+
+uint32_t SameColor (uint32_t, uint32_t argb) {
+    return argb;
+}
+
+// A frame end keeps the glyph ramps; the end of the last device frees
+// them.
+TEST(GrDeviceDestroy, LastDeviceFreesTheGlyphRamps) {
+    GrRecordReset();
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    ASSERT_TRUE(device);
+    FntRampSetConvertProc(SameColor);
+    FntRampGet(0, 0xffffffff, 0x4010, 0x00c0);
+    unsigned ramps = FntRampCount();
+    EXPECT_GE(ramps, 1u);
+    GrDeviceEndFrame(device);
+    EXPECT_EQ(FntRampCount(), ramps);
+    HandleClose(device);
+    EXPECT_EQ(FntRampCount(), 0u);
+    GrRecordReset();
 }
 
 TEST(GrDeviceCreate, RefusedContextDestroysTheDevice) {
@@ -233,6 +255,24 @@ TEST_F(GrDeviceTest, PopFogSendsTheRecordBelow) {
     EXPECT_EQ(AssertionOf([&] { GrDevicePopFog(m_device); }), "ptr->m_fogStack.Count() > 1");
 }
 
+TEST_F(GrDeviceTest, FlagsRaisedWhileStateIsAppliedStayPending) {
+    GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+    Settle();
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_REFRESH_RATE, 60);
+    uint32_t id = Dev()->m_id;
+    GrRecordSetHook([id] (uint32_t, const GrDdiCommand * cmd) {
+        if (cmd->type == DDI_CMD_APPLY_STATE)
+            DdiDeviceSetModeMetric(id, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 640, true);
+    });
+    EXPECT_TRUE(GrDeviceValidate(m_device));
+    EXPECT_EQ(Dev()->m_pendingFlags, 0x2000u);
+    // A refused apply keeps them all.
+    GrRecordSetHook(nullptr);
+    GrRecordFailType(DDI_CMD_APPLY_STATE, DDI_FAILED);
+    EXPECT_FALSE(GrDeviceValidate(m_device));
+    EXPECT_EQ(Dev()->m_pendingFlags, 0x2000u);
+}
+
 TEST_F(GrDeviceTest, SubmissionHandsQueuesInOrderAndFailsWhenAnyQueueFails) {
     Settle();
     // All queues empty: no call, success.
@@ -290,7 +330,6 @@ TEST_F(GrDeviceTest, QueueTwoCommandMadeDuringItsFlushGoesToTheNextSubmission) {
 TEST_F(GrDeviceTest, EndFrameWithNothingDrawnStillPresents) {
     GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
     unsigned frames = GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_TOTAL);
-    size_t upkeeps = GrRecordFontUpkeeps().size();
     GrDeviceEndFrame(m_device);
     std::vector<uint32_t> types = GrRecordTypes();
     ASSERT_EQ(types.size(), 3u);
@@ -300,8 +339,6 @@ TEST_F(GrDeviceTest, EndFrameWithNothingDrawnStillPresents) {
     EXPECT_FALSE(Dev()->InFrame());
     EXPECT_FALSE(Dev()->InSubFrame());
     EXPECT_EQ(GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_TOTAL), frames + 1);
-    ASSERT_EQ(GrRecordFontUpkeeps().size(), upkeeps + 1);
-    EXPECT_EQ(GrRecordFontUpkeeps().back(), 0u);
 }
 
 uint64_t s_now;
@@ -508,17 +545,15 @@ TEST_F(GrDeviceTest, CaptureClearsWithoutSourceAndBlitsTheOverlap) {
     for (unsigned i = 0; i < 10; ++i)
         source[i] = 0x100 + i;
     GrRecordSetCaptureSource(source, 0, { 2, 5 }, 8);
-    size_t blts = GrRecordBlts().size();
     EXPECT_TRUE(GrDeviceCaptureScreen(m_device, 0, { 4, 3 }, pixels));
-    ASSERT_EQ(GrRecordBlts().size(), blts + 1);
-    const GrRecordedBlt & blt = GrRecordBlts().back();
-    EXPECT_EQ(blt.dims.x, 2u);
-    EXPECT_EQ(blt.dims.y, 3u);
-    EXPECT_EQ(blt.destPitch, 16u);
-    EXPECT_EQ(blt.sourcePitch, 8u);
+    EXPECT_EQ(pixels[0], 0x100u);
+    EXPECT_EQ(pixels[1], 0x101u);
+    EXPECT_EQ(pixels[2], 0u);
     EXPECT_EQ(pixels[4], 0x102u);
     EXPECT_EQ(pixels[5], 0x103u);
     EXPECT_EQ(pixels[6], 0u);
+    EXPECT_EQ(pixels[9], 0x105u);
+    EXPECT_EQ(pixels[11], 0u);
     EXPECT_EQ(AssertionOf([&] { GrDeviceCaptureScreen(m_device, 15, { 4, 4 }, pixels); }), "!(flags & IMG_FMT_COMPRESSED)");
     EXPECT_EQ(AssertionOf([&] { GrDeviceCaptureScreen(m_device, 0, { 4, 4 }, nullptr); }), "bits");
 }

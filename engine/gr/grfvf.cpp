@@ -18,6 +18,10 @@ constexpr unsigned s_strideLow[16] = { 0, 12, 4, 16, 12, 24, 16, 28, 4, 16, 8, 2
 constexpr unsigned s_strideMid[8] = { 0, 12, 12, 24, 12, 24, 24, 36 };
 constexpr unsigned s_strideTex[16] = { 0, 8, 8, 16, 8, 16, 16, 24, 8, 16, 16, 24, 16, 24, 24, 32 };
 
+constexpr unsigned StrideOf (uint32_t format) {
+    return s_strideLow[format & 0xf] + s_strideMid[(format >> 4) & 0x7] + s_strideTex[(format >> 8) & 0xf] + s_strideTex[(format >> 12) & 0xf];
+}
+
 inline __attribute__((always_inline)) void Read3 (const uint8_t * s, float v[3]) {
     std::memcpy(v, s, 12);
 }
@@ -29,9 +33,27 @@ inline __attribute__((always_inline)) void Rotate (const GrMatrix & m, const flo
         out[i] = m.m[i][0] * in[0] + m.m[i][1] * in[1] + m.m[i][2] * in[2];
 }
 
+// A unit vector as three bytes. v k + 1.5 is rounded to single precision
+// (through memory: the x87 unit computes wider) and bits 15-22 of the
+// float are the byte; k is 0x3efffff0, so -1, 0 and 1 give 0, 128 and 255.
+inline __attribute__((always_inline)) uint32_t PackByte (float v) {
+    constexpr float K = 0.49999952f;
+    volatile float biased = v * K + 1.5f;
+    float rounded = biased;
+    uint32_t bits;
+    std::memcpy(&bits, &rounded, 4);
+    return (bits >> 15) & 0xff;
+}
+
+inline __attribute__((always_inline)) uint32_t PackUnit (float x, float y, float z) {
+    return (PackByte(x) << 16) | (PackByte(y) << 8) | PackByte(z);
+}
+
 // One vertex of the general conversion. Inlined with constant formats it
 // becomes a fast converter's body without per-component tests.
-inline __attribute__((always_inline)) void ConvertVertex (uint8_t *& d, const uint8_t *& s, uint32_t df, uint32_t sf, const GrMatrix * matrices, bool transform) {
+// The pointers do not alias: the matrices stay in registers while the
+// vertex is written.
+inline __attribute__((always_inline)) void ConvertVertex (uint8_t * __restrict d, const uint8_t * __restrict s, uint32_t df, uint32_t sf, const GrMatrix * __restrict matrices, bool transform) {
     const GrMatrix * m = nullptr;
     if (transform) {
         unsigned index = 0;
@@ -120,7 +142,7 @@ inline __attribute__((always_inline)) void ConvertVertex (uint8_t *& d, const ui
         if ((sf & VECTORS) == VECTORS) {
             uint32_t words[3];
             for (unsigned k = 0; k < 3; ++k)
-                words[k] = GrFvfPackNormal({ frame[k][0], frame[k][1], frame[k][2] });
+                words[k] = PackUnit(frame[k][0], frame[k][1], frame[k][2]);
             std::memcpy(d, words, 12);
         } else {
             std::memset(d, 0, 12);
@@ -181,7 +203,9 @@ public:
     TIGrFvfConverter()
         : CIGrFvfConverter(DF, SF, T) {}
     void Convert (uint8_t * dest, const uint8_t * destTerm, const uint8_t * source, unsigned count, const GrMatrix * matrices) const override {
-        for (unsigned i = 0; i < count; ++i)
+        constexpr unsigned DEST_STRIDE = StrideOf(DF);
+        constexpr unsigned SOURCE_STRIDE = StrideOf(SF);
+        for (unsigned i = 0; i < count; ++i, dest += DEST_STRIDE, source += SOURCE_STRIDE)
             ConvertVertex(dest, source, DF, SF, matrices, T);
         ASSERT(dest == destTerm);
     }
@@ -251,14 +275,25 @@ TIGrFvfConverter<0xf41, 0xf35, false> s_conv44;
 } // namespace
 
 unsigned GrFvfGetStride (uint32_t format) {
-    return s_strideLow[format & 0xf] + s_strideMid[(format >> 4) & 0x7] + s_strideTex[(format >> 8) & 0xf] + s_strideTex[(format >> 12) & 0xf];
+    return StrideOf(format);
 }
 
 void IGrFvfConvertGeneral (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix matrices[], bool transform) {
     auto * d = static_cast<uint8_t *>(dest);
     auto * s = static_cast<const uint8_t *>(source);
-    for (unsigned i = 0; i < count; ++i)
+    unsigned destStride = GrFvfGetStride(destFvf);
+    unsigned sourceStride = GrFvfGetStride(sourceFvf);
+    for (unsigned i = 0; i < count; ++i, d += destStride, s += sourceStride)
         ConvertVertex(d, s, destFvf, sourceFvf, matrices, transform);
+}
+
+unsigned IGrFvfGetConverters (GrFvfPair pairs[], unsigned capacity) {
+    THash<CIGrFvfConverter> & table = Table();
+    unsigned count = 0;
+    for (const CIGrFvfConverter * conv = table.HashHead(); conv; conv = table.HashNext(conv), ++count)
+        if (count < capacity)
+            pairs[count] = { conv->m_destFvf, conv->m_sourceFvf, conv->m_transform != 0 };
+    return count;
 }
 
 bool IGrFvfHasConverter (uint32_t destFvf, uint32_t sourceFvf, bool transform) {
@@ -350,14 +385,5 @@ void GrFvfTransformTexCoord (void * vertices, unsigned first, uint32_t destFvf, 
 }
 
 uint32_t GrFvfPackNormal (const MathVec3 & vector) {
-    // 0x3efffff0: -1, 0 and 1 land on bytes 0, 128 and 255.
-    constexpr float K = 0.49999952f;
-    auto pack = [] (float v) {
-        volatile float biased = v * K + 1.5f;
-        float rounded = biased;
-        uint32_t bits;
-        std::memcpy(&bits, &rounded, 4);
-        return (bits >> 15) & 0xff;
-    };
-    return (pack(vector.x) << 16) | (pack(vector.y) << 8) | pack(vector.z);
+    return PackUnit(vector.x, vector.y, vector.z);
 }

@@ -63,5 +63,13 @@ uint32_t GrFvfPackNormal (const MathVec3 & vector);
 // For tests and benchmarks: the general conversion, without the fast
 // converters.
 void IGrFvfConvertGeneral (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix matrices[], bool transform);
+// The pairs the fast converters serve, in registration order: at most
+// capacity of them into pairs; their number.
+struct GrFvfPair {
+    uint32_t destFvf;
+    uint32_t sourceFvf;
+    bool transform;
+};
+unsigned IGrFvfGetConverters (GrFvfPair pairs[], unsigned capacity);
 // Whether a fast converter serves the pair.
 bool IGrFvfHasConverter (uint32_t destFvf, uint32_t sourceFvf, bool transform);

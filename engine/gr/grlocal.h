@@ -18,18 +18,6 @@ void IGrTextureMakeReady (CIGrTextureView * view);
 void IGrTextureAddRef (CIGrTextureView * view);
 void IGrTextureRelease (CIGrTextureView * view);
 
-// Image services the device uses for screen captures.
-constexpr uint32_t IMG_FMT_COMPRESSED = 0x1;
-uint32_t ImgFmtClassify (uint32_t format);
-unsigned ImgFmtGetBitCount (uint32_t format);
-const char * ImgFmtGetName (uint32_t format);
-// Converts levels of pixels between formats; the number of conversion
-// steps goes to *steps when given.
-void ImgBlt (void * const destLevels[], const uint32_t * destPalette, uint32_t destFormat, const unsigned destPitches[], const void * const sourceLevels[], const uint32_t * sourcePalette, uint32_t sourceFormat, const unsigned sourcePitches[], const GrDims & dims, unsigned levels, uint32_t flags, unsigned * steps);
-
-// The back end's glyph-ramp cache: 0 ages it by a frame, 1 empties it.
-void FntCacheUpkeep (unsigned flag);
-
 // The fog and haze a device keeps on its fog stack.
 struct GrFog {
     uint32_t color;

@@ -153,7 +153,8 @@ void GrMatrixInvert (GrMatrix * matrix) {
 }
 
 void GrMatrixInvertOrthogonal (GrMatrix * matrix) {
-    ASSERT(!(matrix->flags & (GR_MATRIX_NON_UNIFORM_SCALE | GR_MATRIX_SHEAR)));
+    uint32_t flags = matrix->flags;
+    ASSERT(!(flags & (GR_MATRIX_NON_UNIFORM_SCALE | GR_MATRIX_SHEAR)));
     auto & m = matrix->m;
     float k = 1.0f / RowLengthSq(*matrix, 0);
     float r[3][3];
@@ -243,8 +244,9 @@ void GrMatrixInverseRotate (const GrMatrix & matrix, MathVec3 * out, float x, fl
         m[0][1] * x + m[1][1] * y + m[2][1] * z,
         m[0][2] * x + m[1][2] * y + m[2][2] * z,
     };
-    if (matrix.flags & GR_MATRIX_SCALE) {
-        ASSERT(!(matrix.flags & GR_MATRIX_NON_UNIFORM_SCALE));
+    uint32_t flags = matrix.flags;
+    if (flags & GR_MATRIX_SCALE) {
+        ASSERT(!(flags & GR_MATRIX_NON_UNIFORM_SCALE));
         float k = 1.0f / (m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0]);
         r.x *= k;
         r.y *= k;

@@ -4,6 +4,7 @@
 
 #include "engine/gr/grddi.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/img/img.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -81,23 +82,23 @@ uint32_t GrPerfGetCounter (unsigned counter, unsigned period) {
     ASSERT(period < GR_PERIODS);
     if (counter >= GR_COUNTERS || period >= GR_PERIODS)
         return 0;
-    TArray<Snapshot> & frames = FrameList();
-    const Snapshot & head = frames[0];
-    const Snapshot & tail = frames.ArrayTop();
+    TArray<Snapshot> & list = FrameList();
+    const Snapshot & head = list[0];
+    const Snapshot & tail = list.ArrayTop();
     switch (period) {
         case GR_PERIOD_FRAME_AVERAGE: {
-            uint32_t frameCount = tail.counter[GR_COUNTER_FRAMES] - head.counter[GR_COUNTER_FRAMES];
-            ASSERT(frameCount);
-            if (!frameCount)
+            uint32_t frames = tail.counter[GR_COUNTER_FRAMES] - head.counter[GR_COUNTER_FRAMES];
+            ASSERT(frames);
+            if (!frames)
                 return 0;
-            return (tail.counter[counter] - head.counter[counter] + frameCount / 2) / frameCount;
+            return (tail.counter[counter] - head.counter[counter] + frames / 2) / frames;
         }
         case GR_PERIOD_CURRENT_FRAME:
             return s_counters[counter] - tail.counter[counter];
         case GR_PERIOD_LAST_FRAME:
-            if (frames.Count() < 2)
+            if (list.Count() < 2)
                 return 0;
-            return tail.counter[counter] - frames[frames.Count() - 2].counter[counter];
+            return tail.counter[counter] - list[list.Count() - 2].counter[counter];
         case GR_PERIOD_WINDOW_TOTAL:
             return tail.counter[counter] - head.counter[counter];
         case GR_PERIOD_TOTAL:
@@ -125,5 +126,5 @@ void IGrPerfWarn (const char format[], ...) {
 void IGrPerfWarnNoBlitter (const char file[], int line, const char caller[], uint32_t destFormat, uint32_t sourceFormat, uint32_t blitFlags) {
     (void)file;
     (void)line;
-    IGrPerfWarn("%s: No direct blitter for conversion from %s to %s%s%s%s", caller, ImgFmtGetName(sourceFormat), ImgFmtGetName(destFormat), (blitFlags & 1) ? " (blending)" : "", (blitFlags & 4) ? " (preserve rgb)" : "", (blitFlags & 2) ? " (preserve alpha)" : "");
+    IGrPerfWarn("%s: No direct blitter for conversion from %ls to %ls%s%s%s", caller, ImgFmtGetName(sourceFormat), ImgFmtGetName(destFormat), (blitFlags & 1) ? " (blending)" : "", (blitFlags & 4) ? " (preserve rgb)" : "", (blitFlags & 2) ? " (preserve alpha)" : "");
 }

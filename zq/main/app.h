@@ -12,6 +12,11 @@ void AppStartup ();
 // The termination, after the main loop has ended.
 void AppShutdown ();
 
+// A command line that cannot be used is shown in a message box of this
+// caption, and the program ends with this exit code.
+constexpr const wchar_t * APP_COMMAND_LINE_CAPTION = L"Command line";
+constexpr int APP_EXIT_BAD_COMMAND_LINE = 2;
+
 // The text engine's download function: asks the downloader for one string
 // file with the high-priority flag. Until the downloader runs, requests
 // are kept in order for it to take.

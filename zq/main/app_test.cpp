@@ -114,6 +114,88 @@ protected:
     }
 };
 
+namespace {
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindCommandLineBox (HWND window, LPARAM param) {
+    BoxSearch & search = *reinterpret_cast<BoxSearch *>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t caption[64] = L"";
+    GetWindowTextW(window, caption, 64);
+    if (owner == search.processId && std::wstring(caption) == APP_COMMAND_LINE_CAPTION) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText (HWND child, LPARAM param) {
+    wchar_t text[1024] = L"";
+    GetWindowTextW(child, text, 1024);
+    *reinterpret_cast<std::wstring *>(param) += std::wstring(text) + L"\n";
+    return TRUE;
+}
+
+} // namespace
+
+// A command line that cannot be used is shown, naming the argument, and the
+// program ends with its own exit code before anything starts.
+TEST_F(ProgramRun, BadCommandLinesAreShownAndEndTheProgram) {
+    const std::wstring noMark = m_dir + L"\\nomark.rsp";
+    {
+        HANDLE file = CreateFileW(noMark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written;
+        WriteFile(file, "-windowed", 9, &written, nullptr);
+        CloseHandle(file);
+    }
+    struct Case {
+        std::wstring args;
+        const wchar_t * named; // what the message must name
+    };
+    const Case cases[] = {
+        { L"-nosuchflag -exit", L"nosuchflag" },
+        { L"-fps abc -exit", L"abc" },
+        { L"-fps 12x -exit", L"12x" },
+        { L"@" + m_dir + L"\\missing.rsp -exit", L"missing.rsp" },
+        { L"\"@" + noMark + L"\" -exit", L"nomark.rsp" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.args.begin(), c.args.end()));
+        std::wstring line = L"\"" + m_exe + L"\" " + c.args;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        ASSERT_TRUE(CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &info));
+        BoxSearch search = { info.dwProcessId, nullptr };
+        for (unsigned i = 0; i < 600 && !search.found; ++i) {
+            EnumWindows(FindCommandLineBox, reinterpret_cast<LPARAM>(&search));
+            if (!search.found && WaitForSingleObject(info.hProcess, 50) == WAIT_OBJECT_0)
+                break;
+        }
+        EXPECT_TRUE(search.found) << "no message box within 30 s";
+        if (search.found) {
+            std::wstring text;
+            EnumChildWindows(search.found, CollectText, reinterpret_cast<LPARAM>(&text));
+            EXPECT_NE(text.find(c.named), std::wstring::npos) << std::string(text.begin(), text.end());
+            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+        }
+        DWORD exitCode = 99;
+        if (WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(info.hProcess, &exitCode);
+        else
+            TerminateProcess(info.hProcess, 99);
+        EXPECT_EQ(exitCode, (DWORD)APP_EXIT_BAD_COMMAND_LINE);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    DeleteFileW(noMark.c_str());
+}
+
 TEST_F(ProgramRun, ExitParameterEndsRightAfterTheCommandLine) {
     // Other parameters before it parse and leave it in force.
     for (const wchar_t * args : { L"-exit", L"-windowed -fps 30 -exit" }) {

@@ -7,10 +7,12 @@
 #include "base/os/win32/osinstall.h"
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/oswindow.h"
+#include "base/rtl/array.h"
 #include "base/rtl/cmdline.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "base/rtl/str.h"
 #include "engine/event/event.h"
 #include "net/msg/msg.h"
 #include "zq/main/appparam.h"
@@ -32,8 +34,11 @@ const OsInstallServices s_installServices = {
 LogQueue * s_logReader;
 HCmdParser s_params_parser;
 
-void ParamError (const wchar_t message[], unsigned, const wchar_t[], const wchar_t[], void *) {
+// The parser's messages, one a line, for the message box.
+void ParamError (const wchar_t message[], unsigned, const wchar_t[], const wchar_t[], void * param) {
     LogMsg(2, L"Command line: %s", message);
+    TArray<wchar_t> & text = *static_cast<TArray<wchar_t> *>(param);
+    StrArrayPrintf(&text, L"%s\r\n", message);
 }
 
 } // namespace
@@ -47,8 +52,20 @@ void AppStartup () {
     IInStrSetLocalizedGameName(AppGetName());
     OsInstallSetServices(&s_installServices);
 
+    // A command line that cannot be used stops the program before anything
+    // starts: every message of the parser, a value it could not read
+    // included, is shown and the exit code says it failed.
     s_params_parser = AppParamCreateParser();
-    CmdParserParse(s_params_parser, nullptr, ParamError, nullptr, nullptr);
+    TArray<wchar_t> errors;
+    const bool parsed = CmdParserParse(s_params_parser, nullptr, ParamError, nullptr, &errors);
+    if (!parsed || errors.Count()) {
+        TArray<wchar_t> text;
+        StrArrayPrintf(&text, L"The command line cannot be used:\r\n\r\n%s", errors.Count() ? errors.Ptr() : L"");
+        OsShowErrorMessage(APP_COMMAND_LINE_CAPTION, text.Ptr());
+        ExeSetExitCode(APP_EXIT_BAD_COMMAND_LINE);
+        ExeShutdown();
+        return;
+    }
     if (CmdParserGetString(s_params_parser, APP_PARAM_EXIT).u) {
         ExeShutdown();
         return;

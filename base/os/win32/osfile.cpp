@@ -6,6 +6,7 @@
 #include "base/os/win32/osfile.h"
 
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/osstr.h"
 #include "base/os/win32/oswin.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -324,4 +325,16 @@ void PathFindFiles (TArray<PathFoundFile> * files, const wchar_t pattern[], unsi
     if (files->m_growth < 64)
         files->m_growth = 64;
     FindRecursive(files, pattern, flags);
+}
+
+// Systems with only the ANSI file calls (top bit of the version set) get
+// the path in the ANSI code page.
+bool OsSetFileAttributes (const wchar_t path[], uint32_t attributes) {
+    ASSERT(path);
+    if (GetVersion() & 0x80000000) {
+        char ansi[MAX_PATH];
+        OsStrToAnsi(ansi, path, MAX_PATH);
+        return SetFileAttributesA(ansi, attributes) != FALSE;
+    }
+    return SetFileAttributesW(path, attributes) != FALSE;
 }

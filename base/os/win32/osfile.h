@@ -85,6 +85,8 @@ bool OsCreateDirectory (const wchar_t path[]);
 bool OsRemoveDirectory (const wchar_t path[]);
 bool OsFileDelete (const wchar_t path[]);
 bool OsFileMove (const wchar_t from[], const wchar_t to[]);
+// Sets a file's attributes (the system's attribute bits); false on failure.
+bool OsSetFileAttributes (const wchar_t path[], uint32_t attributes);
 uint32_t OsGetFileAttributes (const wchar_t path[]);
 // The full path; filePart, when given, receives the position of the file
 // name in dst (or null). Returns the system's length (the size needed when

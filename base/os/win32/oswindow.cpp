@@ -563,3 +563,7 @@ void OsRunMediaCenter () {
         return;
     ShellExecuteW(nullptr, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+void OsShowErrorMessage (const wchar_t caption[], const wchar_t text[]) {
+    MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}

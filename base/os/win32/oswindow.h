@@ -128,3 +128,7 @@ void OsGetProgramPath (unsigned chars, wchar_t dst[]);
 
 // On a Media Center system, starts the Media Center shell when it exists.
 void OsRunMediaCenter ();
+
+// Shows text in a modal message box with an error icon and an OK button,
+// owned by no window; returns when the user closes it.
+void OsShowErrorMessage (const wchar_t caption[], const wchar_t text[]);

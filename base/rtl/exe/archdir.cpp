@@ -5,14 +5,11 @@
 #include "base/rtl/err.h"
 #include "base/rtl/exe/archmgrlocal.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 
 namespace {
 
 constexpr unsigned NODE_ROUNDING = 512;
-
-inline bool MathIsPow2 (unsigned value) {
-    return value && !(value & (value - 1));
-}
 
 inline unsigned BucketOf (const ArchiveDir * dir, FileId fileId) {
     return fileId & (dir->buckets.Count() - 1);

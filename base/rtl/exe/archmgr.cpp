@@ -153,6 +153,9 @@ namespace {
 
 void WriteHeaderTail (ArchiveMgr * archive) {
     ASSERT(archive->io.writeAsync);
+    // After a failed write the header keeps pointing at the last whole state.
+    if (archive->m_ioFailed)
+        return;
     archive->io.writeAsync(archive->ioContext, ARCHIVE_HEADER_TAIL_OFFSET, &archive->header.tableOffset, ARCHIVE_HEADER_TAIL_BYTES);
 }
 
@@ -198,7 +201,8 @@ void Create (ArchiveMgr * archive) {
     archive->header.headerCrc = ArchiveHeaderCrc(archive->header);
     const uint64_t offset = ArchiveEntrySetExtent(archive, INDEX_HEADER, ARCHIVE_HEADER_BYTES, 0, 0);
     ASSERT(!offset);
-    archive->io.writeSync(archive->ioContext, 0, &archive->header, ARCHIVE_HEADER_BYTES);
+    if (!archive->io.writeSync(archive->ioContext, 0, &archive->header, ARCHIVE_HEADER_BYTES))
+        archive->m_ioFailed = 1;
     archive->m_dirty = 1;
     ASSERT(archive->m_writeState == STATE_READY);
     ArchiveCommit(archive);
@@ -222,6 +226,7 @@ ArchiveMgr::ArchiveMgr()
     fileSize = 0;
     sync = 1;
     m_dirty = 0;
+    m_ioFailed = 0;
     m_writeState = STATE_READY;
 }
 
@@ -362,6 +367,9 @@ void ArchiveMarkDirty (ArchiveMgr * archive) {
 }
 
 void ArchiveCommit (ArchiveMgr * archive) {
+    // A commit would point at bytes that may never have reached the disk.
+    if (archive->m_ioFailed)
+        return;
     ASSERT(archive->m_dirty);
     ASSERT(archive->m_writeState == STATE_READY);
     ASSERT(archive->header.flags & ARCHIVE_FLAG_MODIFYING);
@@ -398,8 +406,19 @@ void ArchiveCommitIfSync (ArchiveMgr * archive) {
         ArchiveCommit(archive);
 }
 
-void ArchiveMgrRequestDone (ArchiveMgr * archive, unsigned kind) {
+void ArchiveMgrRequestDone (ArchiveMgr * archive, unsigned kind, unsigned result) {
     ASSERT(archive);
+    if (result && !archive->m_ioFailed) {
+        LogMsg(2, "Archive write failed (error %u): no further changes are committed", result);
+        archive->m_ioFailed = 1;
+    }
+    if (archive->m_ioFailed) {
+        // The running commit ends here, its header never written; the space
+        // of the state on disk stays taken.
+        if (kind == NOTIFY_FILE_FLUSH || kind == NOTIFY_FILE_MARKER)
+            archive->m_writeState = STATE_READY;
+        return;
+    }
     if (archive->m_writeState == STATE_TABLE_FLUSH && kind == NOTIFY_FILE_FLUSH) {
         WriteHeaderTail(archive);
         archive->m_writeState = STATE_HEADER_FLUSH;
@@ -418,11 +437,17 @@ void ArchiveMgrRequestDone (ArchiveMgr * archive, unsigned kind) {
     }
 }
 
-void ArchiveMgrSetSyncFlag (ArchiveMgr * archive, int flag) {
+bool ArchiveMgrSetSyncFlag (ArchiveMgr * archive, int flag) {
     ASSERT(archive);
     archive->sync = flag;
     if (archive->m_dirty && archive->m_writeState == STATE_READY)
         ArchiveCommit(archive);
+    return !archive->m_ioFailed;
+}
+
+bool ArchiveMgrFailed (const ArchiveMgr * archive) {
+    ASSERT(archive);
+    return archive->m_ioFailed != 0;
 }
 
 void ArchiveMgrMarkCorrupt (ArchiveMgr * archive) {
@@ -461,9 +486,13 @@ void ArchiveMgrReadStream (ArchiveMgr * archive, unsigned index, void * destinat
     archive->io.readAsync(archive->ioContext, entry.offset, destination, entry.size);
 }
 
-void ArchiveMgrWrite (ArchiveMgr * archive, FileId fileId, unsigned stream, unsigned * index, const void * data, unsigned size, unsigned extraBytes) {
+bool ArchiveMgrWrite (ArchiveMgr * archive, FileId fileId, unsigned stream, unsigned * index, const void * data, unsigned size, unsigned extraBytes) {
     ASSERT(archive);
     ASSERT(fileId != FILE_ID_UNUSED);
+    if (archive->m_ioFailed) {
+        *index = 0;
+        return false;
+    }
     if (!archive->m_dirty)
         ArchiveMarkDirty(archive);
     unsigned entryIndex;
@@ -482,6 +511,7 @@ void ArchiveMgrWrite (ArchiveMgr * archive, FileId fileId, unsigned stream, unsi
         archive->io.writeAsync(archive->ioContext, offset, data, size);
     *index = entryIndex;
     ArchiveCommitIfSync(archive);
+    return true;
 }
 
 // --- Loading ------------------------------------------------------------------
@@ -599,13 +629,14 @@ bool ArchiveLoadDirectoryOfTable (ArchiveMgr * archive) {
 
 // --- Opening ------------------------------------------------------------------
 
-ArchiveMgr * ArchiveMgrOpen (uint64_t fileSize, bool createAllowed, const ArchiveIoProcs & io, void * context, FArchiveProgressProc progress) {
+ArchiveMgr * ArchiveMgrOpen (uint64_t fileSize, bool createAllowed, const ArchiveIoProcs & io, void * context, FArchiveProgressProc progress, FArchiveSetAsideProc setAside) {
     ArchiveMgr * archive = new ArchiveMgr;
     archive->io = io;
     archive->ioContext = context;
     archive->fileSize = fileSize;
 
-    if (fileSize >= ARCHIVE_HEADER_BYTES && io.readSync(context, 0, &archive->header, ARCHIVE_HEADER_BYTES) && ArchiveHeaderIsValid(archive->header)) {
+    const bool headerRead = fileSize >= ARCHIVE_HEADER_BYTES && io.readSync(context, 0, &archive->header, ARCHIVE_HEADER_BYTES);
+    if (headerRead && ArchiveHeaderIsValid(archive->header)) {
         ArchiveHeader & header = archive->header;
         archive->m_blockSize = header.blockSize;
         const bool repair = header.tableOffset > fileSize || header.tableSize > fileSize - header.tableOffset || (header.flags & ARCHIVE_FLAG_REPAIR);
@@ -614,13 +645,35 @@ ArchiveMgr * ArchiveMgrOpen (uint64_t fileSize, bool createAllowed, const Archiv
         const bool loaded = header.tableSize && ArchiveLoadTable(archive, header.tableOffset, header.tableSize, &generation) && ArchiveLoadDirectoryOfTable(archive);
         if (loaded && !repair)
             return archive;
-        if (ArchiveRepair(archive, fileSize, loaded, createAllowed, progress))
+        if (ArchiveRepair(archive, fileSize, loaded, createAllowed, false, progress))
+            return archive;
+    } else if (headerRead && archive->header.signature == ArchiveSignature()) {
+        // One damaged byte in the header must not cost the archive: the
+        // tables it pointed at are found by the scan. The block size is the
+        // one this program writes unless the header gives a smaller valid one.
+        const uint32_t blockSize = archive->header.blockSize;
+        const bool smaller = blockSize && !(blockSize & (blockSize - 1)) && blockSize < ARCHIVE_BLOCK_SIZE;
+        archive->m_blockSize = smaller ? blockSize : ARCHIVE_BLOCK_SIZE;
+        LogMsg(2, "Archive header is damaged: searching the file for its tables");
+        if (ArchiveRepair(archive, fileSize, false, createAllowed, true, progress))
             return archive;
     }
     archive->m_blockSize = ARCHIVE_BLOCK_SIZE;
     if (createAllowed) {
+        // A file with content that could not be read as an archive is kept
+        // before the new archive overwrites its start.
+        if (fileSize) {
+            LogMsg(2, "Archive is damaged beyond repair: a new archive replaces it");
+            if (!setAside || !setAside(context)) {
+                LogMsg(2, "Archive is damaged beyond repair and could not be kept aside: not replaced");
+                delete archive;
+                return nullptr;
+            }
+        }
         Create(archive);
-        return archive;
+        if (!archive->m_ioFailed)
+            return archive;
+        LogMsg(2, "Archive could not be created: its header did not reach the file");
     }
     delete archive;
     return nullptr;

@@ -7,6 +7,10 @@
 // change is written to free space first; a flush; then the header's second
 // half points at the new table; a flush; only then is the space of the old
 // state reused. A crash at any point leaves the earlier or the later state.
+//
+// A failed write or flush is reported to ArchiveMgrRequestDone. From then on
+// the store commits nothing more: the header keeps pointing at the last
+// table that reached the disk whole, and no space of that state is reused.
 #pragma once
 
 #include "base/rtl/array.h"
@@ -29,7 +33,8 @@ struct ArchiveIoProcs {
     bool (*readSync)(void * context, uint64_t offset, void * destination, unsigned bytes);
     void (*marker)(void * context);
     void (*writeAsync)(void * context, uint64_t offset, const void * source, unsigned bytes);
-    void (*writeSync)(void * context, uint64_t offset, const void * source, unsigned bytes);
+    // False when the bytes did not all reach the file.
+    bool (*writeSync)(void * context, uint64_t offset, const void * source, unsigned bytes);
 };
 
 // Reports a repair's progress; may be null.
@@ -37,9 +42,15 @@ using FArchiveProgressProc = void (*)(unsigned numerator, unsigned denominator);
 
 // Opens the store of a file of fileSize bytes: loads and checks its tables,
 // repairs a damaged archive, or, when createAllowed, writes a new empty
-// archive over a file that is none. Null when the file is no usable archive
-// and may not be replaced.
-[[nodiscard]] ArchiveMgr * ArchiveMgrOpen (uint64_t fileSize, bool createAllowed, const ArchiveIoProcs & io, void * context, FArchiveProgressProc progress);
+// archive over a file that is none. A file whose header is damaged but
+// still carries the signature is searched for its newest intact table
+// first; when nothing can be recovered from it, the set-aside procedure (if
+// given) must keep the damaged file before the new archive is written,
+// else the open fails. Null when the file is no usable archive and may not
+// be replaced, or the new archive could not be written.
+// Keeps a copy of the damaged file aside; false when that failed.
+using FArchiveSetAsideProc = bool (*)(void * context);
+[[nodiscard]] ArchiveMgr * ArchiveMgrOpen (uint64_t fileSize, bool createAllowed, const ArchiveIoProcs & io, void * context, FArchiveProgressProc progress, FArchiveSetAsideProc setAside = nullptr);
 
 // Frees everything without committing; returns the end of allocated space.
 uint64_t ArchiveMgrDestroy (ArchiveMgr * archive);
@@ -58,8 +69,9 @@ void ArchiveMgrReadStream (ArchiveMgr * archive, unsigned index, void * destinat
 // Stores size bytes of data (the last extraBytes of them a trailer) as the
 // stream, adding the file id and entries as needed; gives the entry index,
 // which a rewritten stream keeps. The data is written with the asynchronous
-// write; with the sync flag set the change is committed at once.
-void ArchiveMgrWrite (ArchiveMgr * archive, FileId fileId, unsigned stream, unsigned * index, const void * data, unsigned size, unsigned extraBytes);
+// write; with the sync flag set the change is committed at once. False, and
+// nothing changed, once a write of the store has failed.
+[[nodiscard]] bool ArchiveMgrWrite (ArchiveMgr * archive, FileId fileId, unsigned stream, unsigned * index, const void * data, unsigned size, unsigned extraBytes);
 
 // Removes the id; the data goes with its last id. 1 when the id was present.
 int ArchiveMgrDelete (ArchiveMgr * archive, FileId fileId);
@@ -89,11 +101,17 @@ static_assert(sizeof(ArchiveFileInfo) == 24);
 void ArchiveMgrList (ArchiveMgr * archive, TArray<ArchiveFileInfo> * files);
 
 // With the flag 0 changes accumulate; setting it (to either value) commits
-// pending changes when no commit is running.
-void ArchiveMgrSetSyncFlag (ArchiveMgr * archive, int flag);
+// pending changes when no commit is running. False once a write of the
+// store has failed: nothing is committed any more.
+bool ArchiveMgrSetSyncFlag (ArchiveMgr * archive, int flag);
+
+// True once a write or flush of the store has failed.
+bool ArchiveMgrFailed (const ArchiveMgr * archive);
 
 // Asks for a repair at the next open.
 void ArchiveMgrMarkCorrupt (ArchiveMgr * archive);
 
-// A completed flush or marker of the store's I/O (NOTIFY_FILE_*).
-void ArchiveMgrRequestDone (ArchiveMgr * archive, unsigned kind);
+// A completed request of the store's I/O (NOTIFY_FILE_*) with its result
+// (EXE_FILE_ERR_*; not 0 when the request failed). Only the flush and the
+// marker move a commit on; any failure stops the store's commits.
+void ArchiveMgrRequestDone (ArchiveMgr * archive, unsigned kind, unsigned result);

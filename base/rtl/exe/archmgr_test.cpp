@@ -36,8 +36,28 @@ struct MemDisk {
     };
     Bytes image;
     std::vector<Event> events;
-    std::deque<std::pair<unsigned, size_t>> completions; // kind, request event
+    struct Completion {
+        unsigned kind;
+        size_t event; // the request's event
+        unsigned result;
+    };
+    std::deque<Completion> completions;
     unsigned syncReads = 0;
+    // Fault injection: the write call of this number (counted from 0, sync
+    // and async alike) fails and leaves the disk unchanged; -1: none.
+    long failWrite = -1;
+    long writeCalls = 0;
+    bool failFlushes = false; // every flush reports a failure
+    // What the store asked to keep before it wrote a new archive over it.
+    std::vector<Bytes> kept;
+    bool keepFails = false;
+    static bool SetAside (void * context) {
+        MemDisk * disk = Of(context);
+        if (disk->keepFails)
+            return false;
+        disk->kept.push_back(disk->image);
+        return true;
+    }
 
     static ArchiveIoProcs Procs (bool writable = true) {
         ArchiveIoProcs io = {};
@@ -47,7 +67,7 @@ struct MemDisk {
             io.flush = Flush;
             io.marker = Marker;
             io.writeAsync = Write;
-            io.writeSync = Write;
+            io.writeSync = WriteSync;
         }
         return io;
     }
@@ -56,11 +76,11 @@ struct MemDisk {
     static void Flush (void * context) {
         MemDisk * disk = Of(context);
         disk->events.push_back({ FLUSH_REQUEST, 0, {}, 0 });
-        disk->completions.push_back({ NOTIFY_FILE_FLUSH, disk->events.size() - 1 });
+        disk->completions.push_back({ NOTIFY_FILE_FLUSH, disk->events.size() - 1, disk->failFlushes ? EXE_FILE_ERR_BAD_PATH : 0u });
     }
     static void Marker (void * context) {
         MemDisk * disk = Of(context);
-        disk->completions.push_back({ NOTIFY_FILE_MARKER, disk->events.size() });
+        disk->completions.push_back({ NOTIFY_FILE_MARKER, disk->events.size(), 0 });
     }
     static void ReadAsync (void * context, uint64_t offset, void * destination, unsigned bytes) {
         MemDisk * disk = Of(context);
@@ -75,8 +95,21 @@ struct MemDisk {
         memcpy(destination, disk->image.data() + offset, bytes);
         return true;
     }
+    static bool WriteSync (void * context, uint64_t offset, const void * source, unsigned bytes) {
+        MemDisk * disk = Of(context);
+        if (disk->writeCalls == disk->failWrite) {
+            ++disk->writeCalls;
+            return false;
+        }
+        Write(context, offset, source, bytes);
+        return true;
+    }
     static void Write (void * context, uint64_t offset, const void * source, unsigned bytes) {
         MemDisk * disk = Of(context);
+        if (disk->writeCalls++ == disk->failWrite) {
+            disk->completions.push_back({ NOTIFY_FILE_WRITE, disk->events.size(), EXE_FILE_ERR_BAD_PATH });
+            return;
+        }
         const uint8_t * src = static_cast<const uint8_t *>(source);
         disk->events.push_back({ WRITE, offset, Bytes(src, src + bytes), 0 });
         Apply(&disk->image, offset, disk->events.back().data);
@@ -90,10 +123,11 @@ struct MemDisk {
     // Delivers the completions, including those the store's answers cause.
     void Pump (ArchiveMgr * archive) {
         while (!completions.empty()) {
-            const auto done = completions.front();
+            const Completion done = completions.front();
             completions.pop_front();
-            events.push_back({ done.first == NOTIFY_FILE_FLUSH ? FLUSH_DONE : MARKER_DONE, 0, {}, (int)done.second });
-            ArchiveMgrRequestDone(archive, done.first);
+            if (done.kind != NOTIFY_FILE_WRITE)
+                events.push_back({ done.kind == NOTIFY_FILE_FLUSH ? FLUSH_DONE : MARKER_DONE, 0, {}, (int)done.event });
+            ArchiveMgrRequestDone(archive, done.kind, done.result);
         }
     }
 
@@ -120,7 +154,7 @@ std::vector<std::pair<unsigned, unsigned>> Progress::s_calls;
 
 ArchiveMgr * Open (MemDisk * disk, bool create = true, bool writable = true) {
     Progress::s_calls.clear();
-    ArchiveMgr * archive = ArchiveMgrOpen(disk->image.size(), create, MemDisk::Procs(writable), disk, Progress::Proc);
+    ArchiveMgr * archive = ArchiveMgrOpen(disk->image.size(), create, MemDisk::Procs(writable), disk, Progress::Proc, MemDisk::SetAside);
     if (archive && writable)
         disk->Pump(archive);
     return archive;
@@ -137,7 +171,7 @@ Bytes Data (unsigned bytes, uint32_t seed) {
 
 unsigned Write (MemDisk * disk, ArchiveMgr * archive, FileId id, unsigned stream, const Bytes & data, bool pump = true) {
     unsigned index = 0;
-    ArchiveMgrWrite(archive, id, stream, &index, data.data(), (unsigned)data.size(), 0);
+    EXPECT_TRUE(ArchiveMgrWrite(archive, id, stream, &index, data.data(), (unsigned)data.size(), 0));
     if (pump)
         disk->Pump(archive);
     return index;
@@ -1077,4 +1111,140 @@ TEST(ArchiveRepair, ByteFlipsNeverStopTheOpen) {
             return;
     }
     EXPECT_GT(opened, 1500u);
+}
+
+// Every write of a change, failed in turn: the store commits nothing after
+// the failure, refuses later writes, and the file reopens in the state of
+// the last commit that reached it whole (the header's final update may be
+// the one that failed, and then the change is in).
+TEST(ArchiveFaults, FailedWriteLeavesTheLastCommittedState) {
+    Fixture base;
+    MemDisk probe;
+    probe.image = base.disk.image;
+    {
+        ArchiveMgr * archive = Open(&probe);
+        probe.writeCalls = 0;
+        Write(&probe, archive, 1, 0, Data(300, 9));
+        Write(&probe, archive, 4, 0, Data(700, 8));
+        ArchiveMgrDestroy(archive);
+    }
+    const long writes = probe.writeCalls;
+    ASSERT_GT(writes, 4);
+    for (long fail = 0; fail < writes; ++fail) {
+        SCOPED_TRACE(fail);
+        MemDisk disk;
+        disk.image = base.disk.image;
+        ArchiveMgr * archive = Open(&disk);
+        disk.writeCalls = 0;
+        disk.failWrite = fail;
+        // The second change is refused when the first one's failure is known.
+        const Bytes newOne = Data(300, 9), newFour = Data(700, 8);
+        unsigned index;
+        EXPECT_TRUE(ArchiveMgrWrite(archive, 1, 0, &index, newOne.data(), (unsigned)newOne.size(), 0));
+        disk.Pump(archive);
+        const bool refused = !ArchiveMgrWrite(archive, 4, 0, &index, newFour.data(), (unsigned)newFour.size(), 0);
+        disk.Pump(archive);
+        EXPECT_TRUE(ArchiveMgrFailed(archive));
+        (void)refused;
+        index = 1;
+        EXPECT_FALSE(ArchiveMgrWrite(archive, 5, 0, &index, "x", 1, 0));
+        EXPECT_EQ(index, 0u);
+        EXPECT_FALSE(ArchiveMgrSetSyncFlag(archive, 1));
+        ArchiveMgrDestroy(archive);
+
+        MemDisk reopened;
+        reopened.image = disk.image;
+        archive = Open(&reopened, false, false);
+        ASSERT_TRUE(archive);
+        const std::string one = Read(archive, 1, 0);
+        const std::string four = Read(archive, 4, 0);
+        const bool first = one == Str(Data(300, 9));
+        EXPECT_TRUE(first || one == Str(Data(100, 1)));
+        EXPECT_TRUE(four == "missing" || (first && four == Str(Data(700, 8)))) << four.size();
+        EXPECT_EQ(Read(archive, 2, 0), Str(Data(50, 3)));
+        EXPECT_EQ(Read(archive, 5, 0), "missing");
+        ArchiveMgrDestroy(archive);
+    }
+}
+
+TEST(ArchiveFaults, FailedFlushCommitsNothing) {
+    Fixture f;
+    const Bytes before = f.disk.image;
+    ArchiveMgr * archive = Open(&f.disk);
+    f.disk.failFlushes = true;
+    Write(&f.disk, archive, 1, 0, Data(300, 9));
+    EXPECT_TRUE(ArchiveMgrFailed(archive));
+    ArchiveMgrDestroy(archive);
+    EXPECT_EQ(HeaderOf(f.disk.image).tableOffset, HeaderOf(before).tableOffset);
+    MemDisk reopened;
+    reopened.image = f.disk.image;
+    archive = Open(&reopened, false, false);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(f.Contents(archive), "1:0 1:5 2:0 3:0");
+    ArchiveMgrDestroy(archive);
+}
+
+TEST(ArchiveFaults, NewArchiveWhoseHeaderWriteFailsDoesNotOpen) {
+    MemDisk disk;
+    disk.failWrite = 0;
+    EXPECT_FALSE(Open(&disk, true));
+}
+
+// Every header byte, damaged in turn: each committed file is back, or the
+// damaged file was kept before a new archive replaced it, with a log line.
+// Nothing asserts.
+TEST(ArchiveFaults, EveryHeaderByteDamaged) {
+    Fixture f;
+    LogQueue * log = LogQueueCreate(0);
+    for (unsigned offset = 0; offset < ARCHIVE_HEADER_BYTES; ++offset) {
+        for (uint8_t mask : { (uint8_t)0x01, (uint8_t)0x80, (uint8_t)0xFF }) {
+            SCOPED_TRACE(testing::Message() << offset << " ^ " << (unsigned)mask);
+            MemDisk disk;
+            disk.image = f.disk.image;
+            disk.image[offset] ^= mask;
+            const Bytes damaged = disk.image;
+            LogLines(log);
+            ArchiveMgr * archive = Open(&disk, true);
+            ASSERT_TRUE(archive);
+            const std::string contents = f.Contents(archive);
+            const std::vector<std::string> lines = LogLines(log);
+            ArchiveMgrDestroy(archive);
+            if (contents != "1:0 1:5 2:0 3:0") {
+                EXPECT_EQ(contents, "");
+                ASSERT_EQ(disk.kept.size(), 1u);
+                EXPECT_EQ(disk.kept[0], damaged);
+                bool logged = false;
+                for (const std::string & line : lines)
+                    logged |= line.find("beyond repair") != std::string::npos;
+                EXPECT_TRUE(logged);
+                // Only a damaged signature loses the archive.
+                EXPECT_LT(offset, 4u);
+            } else {
+                EXPECT_TRUE(disk.kept.empty());
+                // The repaired header reopens without a repair.
+                MemDisk again;
+                again.image = disk.image;
+                archive = Open(&again, false, false);
+                ASSERT_TRUE(archive);
+                EXPECT_EQ(f.Contents(archive), "1:0 1:5 2:0 3:0");
+                ArchiveMgrDestroy(archive);
+            }
+
+            // Read-only: recovered in memory, or refused.
+            MemDisk readOnly;
+            readOnly.image = damaged;
+            if ((archive = Open(&readOnly, false, false)) != nullptr)
+                ArchiveMgrDestroy(archive);
+        }
+    }
+    LogQueueDestroy(log);
+}
+
+TEST(ArchiveFaults, DamagedFileThatCannotBeKeptIsNotReplaced) {
+    Fixture f;
+    f.disk.image[0] ^= 1;
+    const Bytes damaged = f.disk.image;
+    f.disk.keepFails = true;
+    EXPECT_FALSE(Open(&f.disk, true));
+    EXPECT_EQ(f.disk.image, damaged);
 }

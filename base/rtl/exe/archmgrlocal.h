@@ -76,6 +76,7 @@ struct ArchiveMgr {
 
     int sync;
     int m_dirty;
+    int m_ioFailed; // a write or flush failed: no more commits
     unsigned m_writeState;
 
     ArchiveMgr();
@@ -120,4 +121,6 @@ void ArchiveDirRemoveAll (ArchiveDir * dir, unsigned mftIndex);
 
 // Repair: called by the open when the tables did not load or the header
 // asked for it.
-[[nodiscard]] bool ArchiveRepair (ArchiveMgr * archive, uint64_t fileSize, bool tablesLoaded, bool createAllowed, FArchiveProgressProc progress);
+// With headerDamaged the header is rebuilt from the table the scan finds,
+// and written whole when create is allowed.
+[[nodiscard]] bool ArchiveRepair (ArchiveMgr * archive, uint64_t fileSize, bool tablesLoaded, bool createAllowed, bool headerDamaged, FArchiveProgressProc progress);

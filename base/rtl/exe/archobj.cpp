@@ -3,6 +3,7 @@
 #include "base/rtl/exe/archobj.h"
 
 #include "base/compress/cmp.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -35,13 +36,13 @@ ExeArchive * ArchiveOf (void * context) {
 void IoFlush (void * context) {
     ExeArchive * archive = ArchiveOf(context);
     archive->IoBegin();
-    ExeFileRequest(archive->m_conn, true, IO_FILE_DONT_TRUNCATE, reinterpret_cast<uintptr_t>(archive));
+    archive->IoIssued(ExeFileRequest(archive->m_conn, true, IO_FILE_DONT_TRUNCATE, reinterpret_cast<uintptr_t>(archive)));
 }
 
 void IoMarker (void * context) {
     ExeArchive * archive = ArchiveOf(context);
     archive->IoBegin();
-    ExeFileFlush(archive->m_conn, true, reinterpret_cast<uintptr_t>(archive));
+    archive->IoIssued(ExeFileFlush(archive->m_conn, true, reinterpret_cast<uintptr_t>(archive)));
 }
 
 void IoReadAsync (void * context, uint64_t offset, void * destination, unsigned bytes) {
@@ -59,27 +60,85 @@ bool IoReadSync (void * context, uint64_t offset, void * destination, unsigned b
     return !result.result && result.bytesDone == bytes;
 }
 
+// Every write reports to the archive, so that a failure reaches the store
+// before the flush that would commit it.
 void IoWriteAsync (void * context, uint64_t offset, const void * source, unsigned bytes) {
     ExeArchive * archive = ArchiveOf(context);
     ExeArchiveFile * active = archive->m_activeFile;
+    archive->IoBegin();
     if (active && active->buffer && source == active->buffer->Data()) {
-        FileBufferStartWrite(active->buffer, active, archive->m_conn, offset, bytes, nullptr);
+        FileBufferStartWrite(active->buffer, active, archive->m_conn, offset, bytes, archive);
+        archive->IoIssued(active->buffer->m_ioId);
         return;
     }
     // The store may change its own tables at once: write a copy.
     FileBuffer * copy = FileBufferCreate(bytes, 0);
     MemCopy(copy->Data(), source, bytes);
-    FileBufferStartWrite(copy, archive, archive->m_conn, offset, bytes, nullptr);
+    FileBufferStartWrite(copy, archive, archive->m_conn, offset, bytes, archive);
+    archive->IoIssued(copy->m_ioId);
     FileBufferRelease(copy);
 }
 
-void IoWriteSync (void * context, uint64_t offset, const void * source, unsigned bytes) {
+bool IoWriteSync (void * context, uint64_t offset, const void * source, unsigned bytes) {
     ASSERT(bytes);
     ExeArchive * archive = ArchiveOf(context);
     ExeFileResult result = {};
     ExeFileWrite(archive->m_conn, source, offset, bytes, EXE_FILE_FLAG_NOW, 0, &result);
-    if (result.result || result.bytesDone != bytes)
-        LogMsg(2, "Write to \"%S\" failed: %u of %u bytes, error %u", archive->m_path, result.bytesDone, bytes, result.result);
+    if (!result.result && result.bytesDone == bytes)
+        return true;
+    archive->NoteWriteError(result.result ? result.result : EXE_FILE_ERR_BAD_PATH);
+    return false;
+}
+
+// Keeps a damaged archive file that cannot be repaired as "<path>.bad"
+// before a new archive is written over it.
+bool IoSetAside (void * context) {
+    ExeArchive * archive = ArchiveOf(context);
+    static const wchar_t SUFFIX[] = L".bad";
+    if (StrLen(archive->m_path) + sizeof(SUFFIX) / sizeof(SUFFIX[0]) > OS_PATH_CHARS) {
+        LogMsg(2, "Archive \"%S\" is damaged beyond repair; its path leaves no room for a copy beside it", archive->m_path);
+        return false;
+    }
+    TArray<wchar_t> path;
+    path.ArrayAssign(archive->m_path, StrLen(archive->m_path));
+    for (wchar_t c : SUFFIX)
+        path.ArrayAdd(c);
+    unsigned error = 0;
+    uint64_t size = 0;
+    ExeFile * copy = ExeFileOpen(path.Ptr(), FileNotifyProc, &error, EXE_FILE_OPEN_WRITE, 0, &size, nullptr);
+    if (!copy || error) {
+        if (copy)
+            (void)ExeFileClose(copy, IO_FILE_DONT_TRUNCATE);
+        LogMsg(2, "Archive \"%S\" is damaged beyond repair; it cannot be kept as \"%S\" (error %u)", archive->m_path, path.Ptr(), error);
+        return false;
+    }
+    constexpr unsigned PIECE = 0x100000;
+    uint8_t * buffer = static_cast<uint8_t *>(ALLOC(PIECE));
+    bool ok = true;
+    uint64_t offset = 0;
+    for (;;) {
+        ExeFileResult result = {};
+        ExeFileRead(archive->m_conn, buffer, offset, PIECE, EXE_FILE_FLAG_NOW, 0, &result);
+        if (result.result || !result.bytesDone)
+            break;
+        ExeFileResult written = {};
+        ExeFileWrite(copy, buffer, offset, result.bytesDone, EXE_FILE_FLAG_NOW, 0, &written);
+        if (written.result || written.bytesDone != result.bytesDone) {
+            ok = false;
+            break;
+        }
+        offset += result.bytesDone;
+        if (result.bytesDone < PIECE)
+            break;
+    }
+    FREE(buffer);
+    if (ExeFileClose(copy, offset))
+        ok = false;
+    if (ok)
+        LogMsg(2, "Archive \"%S\" is damaged beyond repair: kept as \"%S\", a new archive replaces it", archive->m_path, path.Ptr());
+    else
+        LogMsg(2, "Archive \"%S\" is damaged beyond repair; keeping it as \"%S\" failed", archive->m_path, path.Ptr());
+    return ok;
 }
 
 // --- Entries ----------------------------------------------------------------------------
@@ -98,15 +157,26 @@ ExeArchiveFile * OpenStreamForRead (ExeArchive * archive, FileId fileId, unsigne
     ExeArchiveFile * file = archive->m_hashTable.HashFind(index);
     if (file) {
         file->AddRef();
+        ++file->m_openCount;
         ArchiveAddRef(archive);
         return file;
+    }
+    // The size comes from the file: memory that cannot be had makes the
+    // stream read as corrupt rather than stop the program.
+    FileBuffer * buffer = FileBufferTryCreate(size, extraBytes);
+    if (!buffer) {
+        LogMsg(2, "File 0x%x stream 0x%x of %u bytes cannot be held in memory", fileId, stream, size);
+        buffer = FileBufferCreate(0, 0);
+        buffer->m_corrupt = 1;
+        size = 0;
     }
     file = new ExeArchiveFile(archive, fileId, stream);
     file->m_set = 1;
     file->m_uniqueStreamId = index;
     archive->m_hashTable.HashAdd(file, HashKeyDword(index));
     ArchiveAddRef(archive);
-    file->buffer = FileBufferCreate(size, extraBytes);
+    file->buffer = buffer;
+    ++file->m_openCount;
     if (size) {
         ASSERT(!archive->m_activeFile);
         archive->m_activeFile = file;
@@ -117,6 +187,8 @@ ExeArchiveFile * OpenStreamForRead (ExeArchive * archive, FileId fileId, unsigne
 }
 
 void CloseStream (ExeArchive * archive, ExeArchiveFile * file) {
+    ASSERT(file->m_openCount);
+    --file->m_openCount;
     file->Release();
     ArchiveRelease(archive);
 }
@@ -203,9 +275,11 @@ ExeArchive::~ExeArchive() {
         ExeFileClose(m_conn, end);
 }
 
-void ExeArchive::RequestDone(unsigned kind) {
-    ASSERT(m_archiveMgr);
-    ArchiveMgrRequestDone(m_archiveMgr, kind);
+void ExeArchive::RequestDone(unsigned kind, unsigned result) {
+    NoteWriteError(result);
+    // Requests of a store that failed to open finish after it has gone.
+    if (m_archiveMgr)
+        ArchiveMgrRequestDone(m_archiveMgr, kind, result);
     IoEnd();
 }
 
@@ -256,10 +330,10 @@ ExeArchive * ArchiveObjOpen (const wchar_t fullPath[], unsigned flags, int * err
         io.writeAsync = IoWriteAsync;
         io.writeSync = IoWriteSync;
     }
-    archive->m_archiveMgr = ArchiveMgrOpen(size, (flags & FILE_OPEN_WRITE) != 0, io, archive, progress);
+    archive->m_archiveMgr = ArchiveMgrOpen(size, (flags & FILE_OPEN_WRITE) != 0, io, archive, progress, IoSetAside);
     if (!archive->m_archiveMgr) {
+        *error = archive->m_writeError ? FILE_ERROR_ACCESS : FILE_ERROR_BAD_ARCHIVE;
         archive->Release();
-        *error = FILE_ERROR_BAD_ARCHIVE;
         return nullptr;
     }
     *error = FILE_SUCCESS;
@@ -315,19 +389,45 @@ void * ArchiveReadFile (ExeArchive * archive, FileId fileId, unsigned stream, un
         bool corrupt = buffer->m_corrupt || extra > total;
         if (!corrupt && extra)
             corrupt = !ParseTrailer(buffer->Data() + total - extra, extra, &content);
-        if (!corrupt && !content) {
-            *bytes = total - extra;
+        if (!corrupt && !content && !extra) {
+            *bytes = total;
             file->Release();
             return data;
         }
         const unsigned packed = total - extra;
+        if (!corrupt && !content) {
+            // Only skippable records: the content is the bytes before the
+            // trailer, in a buffer of its own so that the 16-bit zero follows
+            // it (the stored buffer may still be being written).
+            FileBuffer * plain = FileBufferTryCreate(packed, 0);
+            if (plain) {
+                MemCopy(plain->Data(), data, packed);
+                file->buffer = plain;
+                FileBufferRelease(buffer);
+                FileBufferUnlock(buffer);
+                data = FileBufferLock(plain);
+                *bytes = packed;
+                file->Release();
+                return data;
+            }
+            LogMsg(2, "File 0x%x stream 0x%x of %u bytes cannot be held in memory", fileId, stream, packed);
+            corrupt = true;
+        }
         if (!corrupt && !PlausibleContentSize(content, packed)) {
             LogMsg(2, "File 0x%x stream 0x%x claims %u bytes in %u", fileId, stream, content, packed);
             corrupt = true;
         }
         if (!corrupt) {
             // Expand without the lock: the locked buffer cannot change.
-            FileBuffer * expanded = FileBufferCreate(content, 0);
+            FileBuffer * expanded = FileBufferTryCreate(content, 0);
+            if (!expanded) {
+                LogMsg(2, "File 0x%x stream 0x%x claims %u bytes, more than can be held in memory", fileId, stream, content);
+                ReportCorrupt(archive, file, fileId, stream);
+                FileBufferMarkCorrupt(buffer);
+                *bytes = 0;
+                file->Release();
+                return data;
+            }
             const unsigned depth = FileLockLeaveAll();
             const bool ok = CmpDecompress(expanded->Data(), content, data, packed, nullptr, 0);
             FileLockEnterAll(depth);
@@ -379,11 +479,16 @@ void ArchiveCloseFile (ExeArchive * archive, FileId fileId, unsigned stream, int
     CloseStream(archive, file);
 }
 
-void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, unsigned flags, int * opened) {
+bool ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, unsigned flags, int * opened) {
     ASSERT(archive);
     ASSERT(fileId);
     ASSERT(ptr || !bytes);
     ASSERT(opened);
+    {
+        CFileLock lock;
+        if (archive->m_writeError || ArchiveMgrFailed(archive->m_archiveMgr))
+            return false;
+    }
     // The stored form is made before the lock is taken: the buffer is
     // nobody else's yet, and packing a large file takes long.
     FileBuffer * buffer = FileBufferCreate(bytes, 0);
@@ -405,6 +510,10 @@ void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
 
     CFileLock lock;
     FileThrottleWait();
+    if (archive->m_writeError || ArchiveMgrFailed(archive->m_archiveMgr)) {
+        FileBufferRelease(buffer);
+        return false;
+    }
     archive->m_modified = 1;
     ExeArchiveFile * file = FindEntry(archive, fileId, stream);
     const bool created = !file;
@@ -413,6 +522,7 @@ void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
     bool extraReference = created;
     if (!*opened) {
         *opened = 1;
+        ++file->m_openCount;
         if (!created)
             file->AddRef();
         extraReference = false;
@@ -425,7 +535,8 @@ void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
     ASSERT(!archive->m_activeFile);
     archive->m_activeFile = file;
     unsigned uniqueStreamId = 0;
-    ArchiveMgrWrite(archive->m_archiveMgr, fileId, stream, &uniqueStreamId, buffer->Data(), buffer->m_totalBytes, buffer->m_extraBytes);
+    const bool written = ArchiveMgrWrite(archive->m_archiveMgr, fileId, stream, &uniqueStreamId, buffer->Data(), buffer->m_totalBytes, buffer->m_extraBytes);
+    ASSERT(written); // the store's failure was looked at under this lock
     archive->m_activeFile = nullptr;
     if (!file->m_set) {
         file->m_set = 1;
@@ -436,6 +547,7 @@ void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
     }
     if (extraReference)
         file->Release();
+    return true;
 }
 
 int ArchiveHasFileRaw (ExeArchive * archive, FileId fileId, unsigned stream) {
@@ -445,12 +557,37 @@ int ArchiveHasFileRaw (ExeArchive * archive, FileId fileId, unsigned stream) {
     return ArchiveMgrFind(archive->m_archiveMgr, fileId, stream) != 0;
 }
 
-int ArchiveDeleteFileRaw (ExeArchive * archive, FileId fileId) {
+namespace {
+
+// Whether a handle holds a stream of the id open.
+bool IdIsOpen (ExeArchive * archive, FileId fileId) {
+    for (unsigned stream = 0; stream <= 0xFF; ++stream)
+        if (const ExeArchiveFile * file = FindEntry(archive, fileId, stream); file && file->m_openCount)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int ArchiveDeleteFileRaw (ExeArchive * archive, FileId fileId, int * error) {
     ASSERT(archive);
     ASSERT(fileId);
     CFileLock lock;
+    int ignored;
+    if (!error)
+        error = &ignored;
+    if (IdIsOpen(archive, fileId)) {
+        LogMsg(2, "File 0x%x is open: not deleted", fileId);
+        *error = FILE_ERROR_SHARING;
+        return 0;
+    }
     archive->m_modified = 1;
-    return ArchiveMgrDelete(archive->m_archiveMgr, fileId);
+    if (!ArchiveMgrDelete(archive->m_archiveMgr, fileId)) {
+        *error = FILE_ERROR_NOT_FOUND;
+        return 0;
+    }
+    *error = FILE_SUCCESS;
+    return 1;
 }
 
 int ArchiveLinkFile (ExeArchive * archive, FileId linkFileId, FileId existingFileId) {
@@ -458,6 +595,11 @@ int ArchiveLinkFile (ExeArchive * archive, FileId linkFileId, FileId existingFil
     ASSERT(linkFileId);
     ASSERT(existingFileId);
     CFileLock lock;
+    // Relinking would take the open stream's data from under its handle.
+    if (IdIsOpen(archive, linkFileId)) {
+        LogMsg(2, "File 0x%x is open: not linked to 0x%x", linkFileId, existingFileId);
+        return 0;
+    }
     archive->m_modified = 1;
     return ArchiveMgrLink(archive->m_archiveMgr, linkFileId, existingFileId);
 }
@@ -469,10 +611,17 @@ int ArchiveGetFileIdRangeRaw (ExeArchive * archive, FileId fileId, FileId * lowe
     return ArchiveMgrGetFileIdRange(archive->m_archiveMgr, fileId, lowestFileId, highestFileId);
 }
 
-void ArchiveSetSyncFlagRaw (ExeArchive * archive, int flag) {
+bool ArchiveSetSyncFlagRaw (ExeArchive * archive, int flag) {
     ASSERT(archive);
     CFileLock lock;
-    ArchiveMgrSetSyncFlag(archive->m_archiveMgr, flag);
+    return ArchiveMgrSetSyncFlag(archive->m_archiveMgr, flag) && !archive->m_writeError;
+}
+
+bool ArchiveWaitWritten (ExeArchive * archive) {
+    ASSERT(archive);
+    CFileLock lock;
+    archive->WaitIdle();
+    return !archive->m_writeError && !ArchiveMgrFailed(archive->m_archiveMgr);
 }
 
 uint64_t ArchiveGetTime (ExeArchive * archive) {
@@ -518,10 +667,9 @@ bool CopyStream (ExeArchive * src, ExeArchive * dst, FileId srcFileId, FileId ds
         ASSERT(!dst->m_activeFile);
         dst->m_activeFile = temp;
         unsigned index;
-        ArchiveMgrWrite(dst->m_archiveMgr, dstFileId, stream, &index, temp->buffer->Data(), temp->buffer->m_totalBytes, temp->buffer->m_extraBytes);
+        copied = ArchiveMgrWrite(dst->m_archiveMgr, dstFileId, stream, &index, temp->buffer->Data(), temp->buffer->m_totalBytes, temp->buffer->m_extraBytes);
         dst->m_activeFile = nullptr;
         temp->Release();
-        copied = true;
     }
     FileBufferUnlock(buffer);
     CloseStream(src, source);
@@ -612,20 +760,30 @@ private:
 };
 
 // Moves a copied group from its temporary to its lowest and highest ids,
-// replacing what the destination had under them.
-void LinkGroup (ExeArchive * dst, const ArchiveFileInfo & info, FileId temp) {
+// replacing what the destination had under them. False, with the group
+// left under its temporary, when a handle holds one of those ids open.
+bool LinkGroup (ExeArchive * dst, const ArchiveFileInfo & info, FileId temp) {
     CFileLock lock;
     ArchiveMgr * mgr = dst->m_archiveMgr;
+    if (IdIsOpen(dst, info.lowestFileId) || IdIsOpen(dst, info.highestFileId)) {
+        LogMsg(2, "File 0x%x is open: its copy is not linked", IdIsOpen(dst, info.lowestFileId) ? info.lowestFileId : info.highestFileId);
+        return false;
+    }
     for (;;) {
         FileId lowest, highest;
         if (!ArchiveMgrGetFileIdRange(mgr, info.lowestFileId, &lowest, &highest) || lowest == highest)
             break;
+        if (IdIsOpen(dst, highest)) {
+            LogMsg(2, "File 0x%x is open: its copy is not linked", highest);
+            return false;
+        }
         ArchiveMgrDelete(mgr, highest);
         ArchiveMgrDelete(mgr, highest | TEMP_ID_BIT);
     }
     ArchiveMgrLink(mgr, info.highestFileId, temp);
     ArchiveMgrLink(mgr, info.lowestFileId, temp);
     ArchiveMgrDelete(mgr, temp);
+    return true;
 }
 
 } // namespace
@@ -700,10 +858,8 @@ void ArchiveCopyFiles (ExeArchive * src, ExeArchive * dst, TArray<ArchiveFileInf
             *canceled = 1;
             break;
         }
-        if (cur->copyFlags & ARCHIVE_COPY_FLAG_LAST) {
-            LinkGroup(dst, *cur, temp);
+        if ((cur->copyFlags & ARCHIVE_COPY_FLAG_LAST) && LinkGroup(dst, *cur, temp))
             temps.GroupOf(cur->highestFileId).linked = 1;
-        }
     }
     temps.DropUnlinked(dst);
     FileSetThrottle(0);

@@ -49,6 +49,7 @@ public:
     uint8_t m_stream;
     FileBuffer * buffer = nullptr;
     int m_corruptReported = 0;
+    unsigned m_openCount = 0; // handles and copies holding the stream open
     THashLink<ExeArchiveFile> m_tableLink;
 
     ExeArchiveFile(ExeArchive * archive, FileId fileId, unsigned stream);
@@ -74,7 +75,7 @@ public:
 
     explicit ExeArchive(const wchar_t fullPath[]);
     ~ExeArchive() override;
-    void RequestDone (unsigned kind) override;
+    void RequestDone (unsigned kind, unsigned result) override;
 };
 
 // The archive object behind FileGetArchive's result, or null for a
@@ -101,13 +102,23 @@ void * ArchiveReadFile (ExeArchive * archive, FileId fileId, unsigned stream, un
 int ArchiveIsFileReady (ExeArchive * archive, FileId fileId, unsigned stream);
 void ArchiveCloseFile (ExeArchive * archive, FileId fileId, unsigned stream, int * opened);
 // Replaces the stream's content; the handle then holds the stream open.
-void ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, unsigned flags, int * opened);
+// False, and nothing changed, once a write of the archive has failed: the
+// file keeps its last committed state.
+[[nodiscard]] bool ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, unsigned flags, int * opened);
 
 int ArchiveHasFileRaw (ExeArchive * archive, FileId fileId, unsigned stream);
-int ArchiveDeleteFileRaw (ExeArchive * archive, FileId fileId);
+// 1 when deleted; 0 with FILE_ERROR_NOT_FOUND, or FILE_ERROR_SHARING while
+// a handle holds a stream of the id open. error may be null.
+int ArchiveDeleteFileRaw (ExeArchive * archive, FileId fileId, int * error = nullptr);
+// Makes linkFileId name existingFileId's data: 1 when existingFileId exists.
+// 0 also while a handle holds a stream of linkFileId open.
 int ArchiveLinkFile (ExeArchive * archive, FileId linkFileId, FileId existingFileId);
 int ArchiveGetFileIdRangeRaw (ExeArchive * archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId);
-void ArchiveSetSyncFlagRaw (ExeArchive * archive, int flag);
+// False once a write of the archive has failed.
+bool ArchiveSetSyncFlagRaw (ExeArchive * archive, int flag);
+// Waits until the archive's writes and commits in flight are done; false
+// when any write failed (nothing after it is committed).
+[[nodiscard]] bool ArchiveWaitWritten (ExeArchive * archive);
 uint64_t ArchiveGetTime (ExeArchive * archive);
 
 // Appends one record per stream of every link group, listed once under its

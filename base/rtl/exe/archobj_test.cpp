@@ -48,17 +48,11 @@ protected:
 
     static ExeArchive * Object (HArchive archive) { return ArchiveFromFileObj(FileGetArchive(archive)); }
 
-    static void Close (HArchive archive) {
-        ExeArchive * object = Object(archive);
-        const std::wstring path = object->m_path;
-        FileTestWaitIdle(object);
-        HandleClose(archive);
-        FileTestWaitClosed(path);
-    }
+    static void Close (HArchive archive) { FileTestCloseArchive(archive); }
 
     static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data, unsigned flags = 0) {
         int opened = 0;
-        ArchiveWriteFile(Object(archive), fileId, stream, data.data(), (unsigned)data.size(), flags, &opened);
+        EXPECT_TRUE(ArchiveWriteFile(Object(archive), fileId, stream, data.data(), (unsigned)data.size(), flags, &opened));
         EXPECT_EQ(opened, 1);
         ArchiveCloseFile(Object(archive), fileId, stream, &opened);
         // Its write holds the entry, and the entry its buffer, until done.
@@ -69,7 +63,7 @@ protected:
     static void StoreRaw (HArchive archive, FileId fileId, const std::string & data, unsigned extraBytes) {
         CFileLock lock;
         unsigned index;
-        ArchiveMgrWrite(Object(archive)->m_archiveMgr, fileId, 0, &index, data.data(), (unsigned)data.size(), extraBytes);
+        EXPECT_TRUE(ArchiveMgrWrite(Object(archive)->m_archiveMgr, fileId, 0, &index, data.data(), (unsigned)data.size(), extraBytes));
     }
 
     static std::string Read (HArchive archive, FileId fileId, unsigned stream = 0) {
@@ -210,6 +204,53 @@ TEST_F(ArchiveObjTest, TrailersAreCheckedBeforeTheyAreBelieved) {
     Close(archive);
 }
 
+// The content of a stream whose trailer holds only skippable records is
+// followed by the 16-bit zero that every lock promises.
+TEST_F(ArchiveObjTest, ContentBeforeSkippableRecordsEndsInAZero) {
+    HArchive archive = Open(L"zero.dat");
+    StoreRaw(archive, 7, "text" + Record(8, 0x0001, "abcd"), 8);
+    HFile file = FileOpenIdStream(archive, 7, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    unsigned bytes;
+    const char * data = static_cast<const char *>(FileLock(file, &bytes));
+    ASSERT_EQ(bytes, 4u);
+    EXPECT_EQ(std::string(data, 4), "text");
+    EXPECT_EQ(data[4], 0);
+    EXPECT_EQ(data[5], 0);
+    FileUnlock(file, data);
+    HandleClose(file);
+    Close(archive);
+}
+
+// Content sizes that the trailer claims within the plausible bounds, some
+// far beyond what the process can hold: each reads as corrupt with its log
+// line, and the program goes on.
+TEST_F(ArchiveObjTest, LargeClaimedContentSizesReadAsCorrupt) {
+    struct Case {
+        unsigned storedBytes;
+        uint32_t claimed;
+    };
+    const Case cases[] = {
+        { 1024, 40u << 20 }, // tens of megabytes from about 1 KB
+        { 16384, 0x40000000 }, // 1 GiB
+        { 0x8000, 0x40000000 },
+    };
+    HArchive archive = Open(L"claims.dat");
+    CLogCapture log;
+    FileId fileId = 10;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.claimed);
+        const std::string trailer = Record(8, 0x8001, Word(c.claimed));
+        ++fileId;
+        StoreRaw(archive, fileId, Random(c.storedBytes, fileId) + trailer, (unsigned)trailer.size());
+        EXPECT_EQ(Read(archive, fileId), "");
+        char message[64];
+        snprintf(message, sizeof(message), "File 0x%x stream 0x0 is corrupt", fileId);
+        EXPECT_TRUE(log.Contains(message));
+    }
+    Close(archive);
+}
+
 TEST_F(ArchiveObjTest, StoredChecksumsAreVerifiedUnlessZero) {
     HArchive archive = Open(L"crc.dat");
     Store(archive, 7, 0, "checked data", ARCHIVE_WRITE_FLAG_RAW);
@@ -272,7 +313,7 @@ TEST_F(ArchiveObjTest, OpenForReadAndWriteOfAMissingStreamHoldsItFromTheFirstWri
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(ArchiveOpenFile(object, 7, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, &opened));
     EXPECT_EQ(opened, 0);
-    ArchiveWriteFile(object, 7, 0, "abc", 3, 0, &opened);
+    EXPECT_TRUE(ArchiveWriteFile(object, 7, 0, "abc", 3, 0, &opened));
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(ArchiveIsFileReady(object, 7, 0));
     unsigned bytes;
@@ -339,6 +380,30 @@ protected:
     HArchive m_src = nullptr;
     HArchive m_dst = nullptr;
 };
+
+// A copied group whose ids the destination holds open is not linked over
+// them: the open stream keeps its data and its handle works to its close.
+TEST_F(ArchiveCopyTest, GroupWithAnOpenIdIsNotLinked) {
+    Store(m_dst, 12, 0, "old twelve");
+    HFile open = FileOpenIdStream(m_dst, 12, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(open);
+    TArray<ArchiveFileInfo> files;
+    ArchiveListFiles(Object(m_src), &files);
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    int canceled = 0;
+    CLogCapture log;
+    ArchiveCopyFiles(Object(m_src), Object(m_dst), &files, CountProgress, &calls, &canceled);
+    EXPECT_TRUE(log.Contains("File 0xc is open: its copy is not linked"));
+    EXPECT_TRUE(FileIsLoaded(open));
+    unsigned bytes;
+    const void * data = FileLock(open, &bytes);
+    EXPECT_EQ(std::string(static_cast<const char *>(data), bytes), "old twelve");
+    FileUnlock(open, data);
+    HandleClose(open);
+    EXPECT_EQ(Read(m_dst, 12), "old twelve");
+    EXPECT_EQ(Read(m_dst, 7), "<missing>");
+    EXPECT_EQ(Read(m_dst, 5), "five");
+}
 
 TEST_F(ArchiveCopyTest, CopiesMissingStreamsUnderTheirLowestAndHighestIds) {
     Store(m_dst, 30, 0, "old thirty");
@@ -507,7 +572,7 @@ TEST(ArchiveObjDeath, ClosingWithAnOpenEntryReportsItAndStops) {
             HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
             ExeArchive * object = ArchiveFromFileObj(FileGetArchive(archive));
             int opened = 0;
-            ArchiveWriteFile(object, 0x2A, 3, "open", 4, 0, &opened);
+            EXPECT_TRUE(ArchiveWriteFile(object, 0x2A, 3, "open", 4, 0, &opened));
             FileTestWaitIdle(object);
             object->m_refCount.store(1);
             object->Release();

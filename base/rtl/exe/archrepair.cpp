@@ -32,7 +32,7 @@ inline uint32_t ReadU32 (const uint8_t * p) {
 
 } // namespace
 
-bool ArchiveRepair (ArchiveMgr * archive, uint64_t fileSize, bool tablesLoaded, bool createAllowed, FArchiveProgressProc progressProc) {
+bool ArchiveRepair (ArchiveMgr * archive, uint64_t fileSize, bool tablesLoaded, bool createAllowed, bool headerDamaged, FArchiveProgressProc progressProc) {
     LogMsg(1, "Repairing corrupt archive");
     const unsigned bufferSize = REPAIR_BUFFER_BYTES;
     const unsigned blockSize = archive->m_blockSize;
@@ -88,6 +88,17 @@ bool ArchiveRepair (ArchiveMgr * archive, uint64_t fileSize, bool tablesLoaded, 
             ASSERT(result);
         }
         ASSERT(progress.progressNumer == progressDenomForScanMft);
+        if (headerDamaged) {
+            // The rebuilt header points at the intact table just found,
+            // which is on disk already; the repair's commit then moves it on.
+            ArchiveHeader & header = archive->header;
+            header = { ArchiveSignature(), ARCHIVE_HEADER_BYTES, archive->m_blockSize, 0, bestOffset, bestSize, 0 };
+            header.headerCrc = ArchiveHeaderCrc(header);
+            if (createAllowed && !archive->io.writeSync(archive->ioContext, 0, &header, ARCHIVE_HEADER_BYTES)) {
+                FREE(buffer);
+                return false;
+            }
+        }
     }
 
     // Every stream against its CRC; a file with a bad stream goes whole.

@@ -11,6 +11,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -28,7 +29,10 @@ public:
     uint8_t m_stream = 0;
     uint32_t m_flags = 0;
     int m_opened = 0; // this handle holds its archive entry open
-    uint32_t m_lockCount = 0;
+    // Changed by the thread that uses the handle; read by whichever thread
+    // drops its last reference.
+    std::atomic<uint32_t> m_lockCount{ 0 };
+    bool * m_closeOk = nullptr; // FileClose's result, when it closes the handle
 
     ~FileHandleObj() override;
 
@@ -38,22 +42,26 @@ public:
     }
 };
 
-// Set and cleared only on threads without a property context, read
-// without a lock.
-FileHandleObj * s_defaultArchive;
+// Set and cleared only on threads without a property context, read by
+// every thread.
+std::atomic<FileHandleObj *> s_defaultArchive;
 
 FileHandleObj::~FileHandleObj() {
     ASSERT(!m_lockCount);
-    if (s_defaultArchive == this) {
+    if (s_defaultArchive.load() == this) {
         ASSERT(PropIsDefault());
-        s_defaultArchive = nullptr;
+        FileHandleObj * self = this;
+        s_defaultArchive.compare_exchange_strong(self, nullptr);
     }
     if (m_archive && m_fileId)
         ArchiveCloseFile(m_archive, m_fileId, m_stream, &m_opened);
     else if (m_archive)
         ArchiveRelease(m_archive);
-    else if (m_standalone)
-        StandaloneRelease(m_standalone);
+    else if (m_standalone) {
+        const bool ok = StandaloneRelease(m_standalone);
+        if (m_closeOk && !ok)
+            *m_closeOk = false;
+    }
 }
 
 FileHandleObj * HandleObj (const void * handle) {
@@ -62,16 +70,10 @@ FileHandleObj * HandleObj (const void * handle) {
 
 // The handle object of an archive: the given one, or the default archive.
 FileHandleObj * ArchiveHandleObj (HArchive archive) {
-    FileHandleObj * archivePtr = archive ? HandleObj(archive) : s_defaultArchive;
+    FileHandleObj * archivePtr = archive ? HandleObj(archive) : s_defaultArchive.load();
     if (archive)
         ASSERT(archivePtr && archivePtr->m_archive && !archivePtr->m_fileId);
     return archivePtr;
-}
-
-int s_ignoredError;
-
-int * ErrorOut (int * error) {
-    return error ? error : &s_ignoredError;
 }
 
 FileHandleObj * FileHandleOf (const void * file) {
@@ -119,7 +121,9 @@ FileId ExtractArchiveFileId (const wchar_t data[], unsigned * stream) {
 // --- Opening -----------------------------------------------------------------------------
 
 HFile FileOpen (const wchar_t path[], unsigned flags, int * error) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(path);
     unsigned stream;
     if (const FileId fileId = ExtractArchiveFileId(path, &stream))
@@ -143,7 +147,9 @@ HFile FileOpenById (FileId fileId, unsigned flags, int * error) {
 }
 
 HFile FileOpenIdStream (HArchive archive, FileId fileId, unsigned stream, unsigned flags, int * error) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(fileId);
     // No default archive yet is a state callers meet at start-up: an
     // error, not a stop.
@@ -170,7 +176,9 @@ HFile FileOpenIdStream (HArchive archive, FileId fileId, unsigned stream, unsign
 }
 
 HArchive ArchiveOpen (const wchar_t path[], unsigned flags, int * error, FArchiveProgressProc progress) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(path);
     ASSERT(!ExtractArchiveFileId(path, 0));
     wchar_t fullPath[OS_PATH_CHARS];
@@ -192,7 +200,7 @@ void ArchiveSetDefault (HArchive archive) {
     ASSERT(archivePtr);
     ASSERT(archivePtr->m_archive && !archivePtr->m_fileId);
     ASSERT(PropIsDefault());
-    s_defaultArchive = archivePtr;
+    s_defaultArchive.store(archivePtr);
 }
 
 // --- Data -----------------------------------------------------------------------------------
@@ -263,14 +271,32 @@ void FileUnlock (HFile file, const void * data) {
     FileReleaseBuffer(data);
 }
 
-void FileWrite (HFile file, const void * buffer, unsigned bytes) {
+bool FileWrite (HFile file, const void * buffer, unsigned bytes) {
     FileHandleObj * filePtr = FileHandleOf(file);
     ASSERT(buffer);
     ASSERT(filePtr->m_flags & FILE_OPEN_WRITE);
     if (filePtr->m_archive)
-        ArchiveWriteFile(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream, buffer, bytes, 0, &filePtr->m_opened);
-    else
-        StandaloneWrite(filePtr->m_standalone, buffer, bytes, (filePtr->m_flags & FILE_OPEN_TRUNCATE) != 0);
+        return ArchiveWriteFile(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream, buffer, bytes, 0, &filePtr->m_opened);
+    return StandaloneWrite(filePtr->m_standalone, buffer, bytes, (filePtr->m_flags & FILE_OPEN_TRUNCATE) != 0);
+}
+
+bool FileClose (HFile file) {
+    FileHandleObj * filePtr = FileHandleOf(file);
+    bool ok = true;
+    if (filePtr->m_flags & FILE_OPEN_WRITE) {
+        if (filePtr->m_archive)
+            ok = ArchiveWaitWritten(filePtr->m_archive);
+        else
+            ok = StandaloneWaitWritten(filePtr->m_standalone);
+    }
+    // The object goes now unless a duplicate of the handle keeps it; only
+    // then does this close the OS file, and only then is its result known.
+    filePtr->HandleObjectAddRef();
+    HandleClose(file);
+    if (filePtr->m_refCount.load() == 1)
+        filePtr->m_closeOk = &ok;
+    filePtr->HandleObjectRelease();
+    return ok;
 }
 
 uint64_t FileGetTime (HFile file) {
@@ -302,7 +328,7 @@ int ArchiveHasPath (HArchive archive, const wchar_t idPath[]) {
 int ArchiveDeleteFile (HArchive archive, FileId fileId) {
     ASSERT(fileId);
     const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
-    return archivePtr ? ArchiveDeleteFileRaw(archivePtr->m_archive, fileId) : 0;
+    return archivePtr ? ArchiveDeleteFileRaw(archivePtr->m_archive, fileId, nullptr) : 0;
 }
 
 int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId) {
@@ -314,26 +340,24 @@ int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileI
     return archivePtr ? ArchiveGetFileIdRangeRaw(archivePtr->m_archive, fileId, lowestFileId, highestFileId) : 0;
 }
 
-void ArchiveSetSyncFlag (HArchive archive, int flag) {
+bool ArchiveSetSyncFlag (HArchive archive, int flag) {
     const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
     ASSERT(archivePtr);
-    ArchiveSetSyncFlagRaw(archivePtr->m_archive, flag);
+    return ArchiveSetSyncFlagRaw(archivePtr->m_archive, flag);
 }
 
 int FileDelete (const wchar_t path[], int * error) {
-    error = ErrorOut(error);
+    int ignoredError;
+    if (!error)
+        error = &ignoredError;
     ASSERT(path);
     if (const FileId fileId = ExtractArchiveFileId(path, nullptr)) {
-        if (!s_defaultArchive) {
+        const FileHandleObj * archivePtr = s_defaultArchive.load();
+        if (!archivePtr) {
             *error = FILE_ERROR_INVALID;
             return 0;
         }
-        if (!ArchiveDeleteFileRaw(s_defaultArchive->m_archive, fileId)) {
-            *error = FILE_ERROR_NOT_FOUND;
-            return 0;
-        }
-        *error = FILE_SUCCESS;
-        return 1;
+        return ArchiveDeleteFileRaw(archivePtr->m_archive, fileId, error);
     }
     wchar_t fullPath[OS_PATH_CHARS];
     if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {

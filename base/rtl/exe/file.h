@@ -81,8 +81,15 @@ const void * FileLock (HFile file, unsigned * bytes);
 const wchar_t * FileLockText (HFile file, unsigned * bytes);
 void FileUnlock (HFile file, const void * data);
 // Replaces the whole content. Archive entries are stored compressed when
-// that saves 8 bytes or more.
-void FileWrite (HFile file, const void * data, unsigned bytes);
+// that saves 8 bytes or more. The bytes reach the disk in the background:
+// false when an earlier write of the same file or archive has failed, and
+// nothing is changed then (the file keeps what last reached the disk).
+[[nodiscard]] bool FileWrite (HFile file, const void * data, unsigned bytes);
+// Closes a file handle as HandleClose does, first waiting for the writes
+// made through it (for an archive entry, also for the commit that takes
+// them up). False when any of them, the archive's commit, or the closing of
+// the OS file failed.
+[[nodiscard]] bool FileClose (HFile file);
 // The last-write time (FILETIME) of the OS file as read at open; for an
 // archive entry, the archive file's.
 uint64_t FileGetTime (HFile file);
@@ -95,16 +102,19 @@ ExeFileObj * FileGetArchive (const void * fileOrArchive);
 // Archive contents (null archive: the default archive).
 int ArchiveHasFile (HArchive archive, FileId fileId, unsigned stream);
 int ArchiveHasPath (HArchive archive, const wchar_t idPath[]);
-// The id goes with all its streams; the data goes with its last id.
+// The id goes with all its streams; the data goes with its last id. 0 when
+// the id is absent or a handle holds one of its streams open.
 int ArchiveDeleteFile (HArchive archive, FileId fileId);
 // 1 with the lowest and highest of the ids sharing fileId's data; 0 with
 // both 0 when fileId is absent.
 int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId);
 // With the flag 0 changes accumulate; setting it commits pending changes.
-void ArchiveSetSyncFlag (HArchive archive, int flag);
+// False once a write of the archive has failed: nothing is committed then.
+bool ArchiveSetSyncFlag (HArchive archive, int flag);
 
 // Deletes a file: an id path's whole file id from the default archive, or
-// an OS file that this process does not have open.
+// an OS file that this process does not have open. Either kind held open
+// here fails with FILE_ERROR_SHARING.
 int FileDelete (const wchar_t path[], int * error);
 
 // Called just before an abnormal end of the process: no leak report.

@@ -95,19 +95,13 @@ protected:
         return archive;
     }
 
-    static void Close (HArchive archive) {
-        ExeFileObj * object = FileGetArchive(archive);
-        const std::wstring path = object->m_path;
-        FileTestWaitIdle(object);
-        HandleClose(archive);
-        FileTestWaitClosed(path);
-    }
+    static void Close (HArchive archive) { FileTestCloseArchive(archive); }
 
     static void Store (HArchive archive, FileId fileId, unsigned stream, const std::string & data) {
         int error = -1;
         HFile file = FileOpenIdStream(archive, fileId, stream, FILE_OPEN_WRITE, &error);
         ASSERT_TRUE(file);
-        FileWrite(file, data.data(), (unsigned)data.size());
+        EXPECT_TRUE(FileWrite(file, data.data(), (unsigned)data.size()));
         HandleClose(file);
     }
 };
@@ -165,9 +159,9 @@ TEST_F(FileTest, NamedFilesOpenWriteAndReadBackWhole) {
     HFile writer = FileOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
     ASSERT_TRUE(writer);
     EXPECT_EQ(Read(writer), "");
-    FileWrite(writer, "first content", 13);
+    EXPECT_TRUE(FileWrite(writer, "first content", 13));
     EXPECT_EQ(Read(writer), "first content");
-    FileWrite(writer, "second", 6);
+    EXPECT_TRUE(FileWrite(writer, "second", 6));
     HFile reader = FileOpen(path.c_str(), FILE_OPEN_READ, &error);
     EXPECT_EQ(Read(reader), "second");
     EXPECT_NE(FileGetTime(reader), 0u);
@@ -265,7 +259,7 @@ TEST_F(FileTest, StreamOpensFollowTheirFlags) {
     // until its first write, which the next lock returns.
     HFile file = FileOpenIdStream(archive, 8, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
-    FileWrite(file, "eight", 5);
+    EXPECT_TRUE(FileWrite(file, "eight", 5));
     EXPECT_TRUE(FileIsLoaded(file));
     EXPECT_EQ(Read(file), "eight");
     HandleClose(file);
@@ -343,6 +337,224 @@ TEST_F(FileTest, ArchivesOpenCreateAndRefuse) {
     wchar_t idPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(3, idPath);
     EXPECT_EQ(AssertionOf([&idPath] { (void)ArchiveOpen(idPath, FILE_OPEN_READ, nullptr, nullptr); }), "!ExtractArchiveFileId(path, 0)");
+}
+
+// Write failures reach the caller: the file keeps what reached the disk, no
+// request ordered after the failed one runs, and later writes are refused.
+TEST_F(FileTest, FailedStandaloneWritesReachTheCaller) {
+    struct Case {
+        const wchar_t * name;
+        std::string before;
+        int passing; // writes that succeed before the rest fail
+        std::string after; // the file once closed
+    };
+    const std::string longer(100, 'n');
+    const Case cases[] = {
+        // The new tail fails: the old content is not overwritten after it.
+        { L"fault-grow", "old content", 0, "old content" },
+        // The tail is written, the head fails: the old bytes stay in front.
+        { L"fault-head", "old content", 1, "old content" + longer.substr(11) },
+        { L"fault-new", "", 0, "" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << TestNarrow(c.name));
+        const std::wstring path = Write(c.name, c.before);
+        CFileFaults faults(c.name);
+        faults.FailWritesAfter(c.passing);
+        CLogCapture log;
+        int error = -1;
+        HFile file = FileOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(FileWrite(file, longer.data(), (unsigned)longer.size()));
+        EXPECT_FALSE(FileClose(file));
+        EXPECT_TRUE(log.Contains("Write to \""));
+        FileTestWaitClosed(path);
+        EXPECT_EQ(TestReadFile(path), c.after);
+
+        // A later write through a handle that saw the failure is refused.
+        file = FileOpen(path.c_str(), FILE_OPEN_WRITE, &error);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(FileWrite(file, "x", 1));
+        EXPECT_FALSE(StandaloneWaitWritten(static_cast<ExeStandaloneFile *>(FileGetArchive(file))));
+        EXPECT_FALSE(FileWrite(file, "y", 1));
+        EXPECT_FALSE(FileClose(file));
+        FileTestWaitClosed(path);
+    }
+}
+
+TEST_F(FileTest, FailedCloseReachesTheCaller) {
+    const std::wstring path = Write(L"fault-close", "0123456789");
+    CFileFaults faults(L"fault-close");
+    faults.FailCloses(true);
+    int error = -1;
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(FileWrite(file, "ab", 2));
+    // A second handle keeps the OS file open: its close says nothing yet.
+    HFile other = FileOpen(path.c_str(), FILE_OPEN_WRITE, &error);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(FileClose(file));
+    EXPECT_FALSE(FileClose(other));
+    FileTestWaitClosed(path);
+    faults.FailCloses(false);
+    EXPECT_EQ(TestReadFile(path), "ab");
+}
+
+// A failed archive write blocks the commit that would point at it: the
+// archive keeps its last committed state, and writes after it are refused.
+TEST_F(FileTest, FailedArchiveWriteLeavesTheLastCommitInForce) {
+    for (int passing : { 0, 1, 2, 3 }) {
+        SCOPED_TRACE(passing);
+        const std::wstring name = L"fault-archive" + std::to_wstring(passing);
+        HArchive archive = OpenArchive(name.c_str());
+        Store(archive, 7, 0, "committed");
+        Close(archive);
+        {
+            CFileFaults faults(name);
+            archive = OpenArchive(name.c_str());
+            faults.FailWritesAfter(passing);
+            int error = -1;
+            HFile file = FileOpenIdStream(archive, 8, 0, FILE_OPEN_WRITE, &error);
+            ASSERT_TRUE(file);
+            EXPECT_TRUE(FileWrite(file, "lost", 4));
+            const bool closed = FileClose(file);
+            HFile again = FileOpenIdStream(archive, 9, 0, FILE_OPEN_WRITE, &error);
+            ASSERT_TRUE(again);
+            if (closed) {
+                // The commit was on disk before the failure: only the
+                // header's last update failed.
+                EXPECT_TRUE(FileWrite(again, "more", 4));
+            } else {
+                EXPECT_FALSE(FileWrite(again, "more", 4));
+                EXPECT_FALSE(ArchiveSetSyncFlag(archive, 1));
+            }
+            HandleClose(again);
+            Close(archive);
+            EXPECT_GT(faults.FailedWrites(), 0);
+        }
+        archive = OpenArchive(name.c_str(), FILE_OPEN_READ);
+        HFile file = FileOpenIdStream(archive, 7, 0, FILE_OPEN_READ, nullptr);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(Read(file), "committed");
+        HandleClose(file);
+        EXPECT_FALSE(ArchiveHasFile(archive, 9, 0));
+        Close(archive);
+    }
+}
+
+// An open id cannot be deleted from under its handle.
+TEST_F(FileTest, DeletingAnOpenIdIsASharingError) {
+    HArchive archive = OpenArchive(L"open-id.dat");
+    ArchiveSetDefault(archive);
+    Store(archive, 7, 0, "main");
+    Store(archive, 7, 3, "other stream");
+    HFile file = FileOpenIdStream(archive, 7, 3, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    wchar_t idPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(7, idPath);
+    int error = -1;
+    EXPECT_FALSE(FileDelete(idPath, &error));
+    EXPECT_EQ(error, FILE_ERROR_SHARING);
+    EXPECT_FALSE(ArchiveDeleteFile(archive, 7));
+    EXPECT_TRUE(FileIsLoaded(file));
+    EXPECT_EQ(Read(file), "other stream");
+    HandleClose(file);
+    EXPECT_TRUE(FileDelete(idPath, &error));
+    EXPECT_FALSE(ArchiveHasFile(archive, 7, 3));
+    Close(archive);
+}
+
+// Nor can an open id be linked to other data.
+TEST_F(FileTest, LinkingAnOpenIdIsRefused) {
+    HArchive archive = OpenArchive(L"open-link.dat");
+    Store(archive, 7, 0, "seven");
+    Store(archive, 9, 0, "nine");
+    HFile file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    ExeArchive * object = ArchiveFromFileObj(FileGetArchive(archive));
+    EXPECT_FALSE(ArchiveLinkFile(object, 9, 7));
+    EXPECT_TRUE(FileIsLoaded(file));
+    EXPECT_EQ(Read(file), "nine");
+    HandleClose(file);
+    EXPECT_TRUE(ArchiveLinkFile(object, 9, 7));
+    file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Read(file), "seven");
+    HandleClose(file);
+    Close(archive);
+}
+
+// A file too large to be read whole is an error of the open.
+TEST_F(FileTest, FileOfFourGiBIsAnErrorToRead) {
+    const std::wstring path = m_dir.Path(L"huge.bin");
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x100000000ll;
+    ASSERT_TRUE(SetFilePointerEx(handle, size, nullptr, FILE_BEGIN));
+    const bool grown = SetEndOfFile(handle);
+    CloseHandle(handle);
+    if (!grown)
+        GTEST_SKIP() << "the disk holds no sparse 4 GiB file";
+    CLogCapture log;
+    int error = -1;
+    EXPECT_FALSE(FileOpen(path.c_str(), FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_ACCESS);
+    EXPECT_TRUE(log.Contains("is too large to be read whole"));
+    HFile writer = FileOpen(path.c_str(), FILE_OPEN_WRITE, &error);
+    EXPECT_TRUE(writer);
+    HandleClose(writer);
+    FileTestWaitClosed(path);
+    DeleteFileW(path.c_str());
+}
+
+// A damaged header: the archive is found again by its tables, or, when
+// nothing can be recovered, the damaged file is kept beside the new one.
+TEST_F(FileTest, DamagedHeaderIsRepairedOrKeptAside) {
+    struct Case {
+        unsigned offset;
+        uint8_t mask;
+        bool recovered;
+    };
+    const Case cases[] = {
+        { 0, 0x01, false }, // the signature: no archive any more
+        { 5, 0x40, true }, // header size
+        { 8, 0x01, true }, // block size
+        { 12, 0x80, true }, // header CRC
+        { 16, 0x02, true }, // table offset
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.offset);
+        const std::wstring name = L"damaged" + std::to_wstring(c.offset) + L".dat";
+        const std::wstring path = m_dir.Path(name.c_str());
+        HArchive archive = OpenArchive(name.c_str());
+        Store(archive, 7, 0, "seven");
+        Store(archive, 8, 2, "eight");
+        Close(archive);
+        std::string image = TestReadFile(path);
+        image[c.offset] ^= c.mask;
+        ASSERT_TRUE(TestWriteFile(path, image));
+
+        CLogCapture log;
+        archive = OpenArchive(name.c_str());
+        const std::string kept = TestReadFile(path + L".bad");
+        if (c.recovered) {
+            EXPECT_TRUE(ArchiveHasFile(archive, 7, 0));
+            EXPECT_TRUE(ArchiveHasFile(archive, 8, 2));
+            EXPECT_EQ(kept, "<missing>");
+        } else {
+            EXPECT_FALSE(ArchiveHasFile(archive, 7, 0));
+            EXPECT_EQ(kept, image);
+            EXPECT_TRUE(log.Contains("damaged beyond repair: kept as"));
+        }
+        Close(archive);
+        // Reopened, the repaired header needs no further repair.
+        CLogCapture again;
+        archive = OpenArchive(name.c_str());
+        EXPECT_EQ(ArchiveHasFile(archive, 8, 2), c.recovered);
+        EXPECT_FALSE(again.Contains("Repairing"));
+        Close(archive);
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -66,6 +68,46 @@ bool RequestFinished (unsigned key) {
     return ExeWaitTask(nullptr, key, 0) != 0;
 }
 
+// A signal for waits on the file layer's state: it changes whenever bytes
+// in flight fall or a file object leaves the open-files table.
+struct FileChange {
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned m_generation = 0;
+};
+
+FileChange & Change () {
+    static FileChange s_change;
+    return s_change;
+}
+
+// Caller holds the file lock.
+void SignalChange () {
+    FileChange & change = Change();
+    {
+        std::lock_guard<std::mutex> guard(change.m_mutex);
+        ++change.m_generation;
+    }
+    change.m_changed.notify_all();
+}
+
+// Caller holds the file lock: leaves it until the state changes (or a
+// short while has passed, as a safeguard), then takes it again.
+void WaitForChange () {
+    FileChange & change = Change();
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> guard(change.m_mutex);
+        generation = change.m_generation;
+    }
+    const unsigned depth = FileLockLeaveAll();
+    {
+        std::unique_lock<std::mutex> guard(change.m_mutex);
+        change.m_changed.wait_for(guard, std::chrono::milliseconds(100), [&] { return change.m_generation != generation; });
+    }
+    FileLockEnterAll(depth);
+}
+
 } // namespace
 
 // A wait never keeps the lock from the notify procedure.
@@ -101,13 +143,8 @@ void FileLockLeave () {
 }
 
 void FileThrottleWait () {
-    unsigned ms = 0;
-    while (s_throttle && s_bytesInFlight >= s_throttle) {
-        const unsigned depth = FileLockLeaveAll();
-        ExeSleep(ms);
-        ms = 1;
-        FileLockEnterAll(depth);
-    }
+    while (s_throttle && s_bytesInFlight >= s_throttle)
+        WaitForChange();
 }
 
 void FileSetThrottle (unsigned bytes) {
@@ -133,11 +170,9 @@ void CFileRefObj::Release() {
 
 // --- Data buffers -------------------------------------------------------------------
 
-FileBuffer * FileBufferCreate (unsigned bytes, unsigned extraBytes) {
-    ASSERT(extraBytes <= bytes);
-    const uint64_t total = (uint64_t)sizeof(FileBuffer) + bytes + sizeof(uint16_t);
-    ASSERT(total < MAX_ALLOC);
-    void * block = ALLOC((unsigned)total);
+namespace {
+
+FileBuffer * BufferAt (void * block, unsigned bytes, unsigned extraBytes) {
     FileBuffer * buffer = new (block) FileBuffer;
     buffer->m_refCount.store(1);
     buffer->m_corrupt = 0;
@@ -152,6 +187,24 @@ FileBuffer * FileBufferCreate (unsigned bytes, unsigned extraBytes) {
     buffer->Data()[bytes] = 0;
     buffer->Data()[bytes + 1] = 0;
     return buffer;
+}
+
+} // namespace
+
+FileBuffer * FileBufferCreate (unsigned bytes, unsigned extraBytes) {
+    ASSERT(extraBytes <= bytes);
+    const uint64_t total = (uint64_t)sizeof(FileBuffer) + bytes + sizeof(uint16_t);
+    ASSERT(total < MAX_ALLOC);
+    return BufferAt(ALLOC((unsigned)total), bytes, extraBytes);
+}
+
+FileBuffer * FileBufferTryCreate (unsigned bytes, unsigned extraBytes) {
+    ASSERT(extraBytes <= bytes);
+    const uint64_t total = (uint64_t)sizeof(FileBuffer) + bytes + sizeof(uint16_t);
+    if (total >= MAX_ALLOC)
+        return nullptr;
+    void * block = MemAlloc((unsigned)total, MEM_FLAG_MAY_FAIL, __FILE__, __LINE__);
+    return block ? BufferAt(block, bytes, extraBytes) : nullptr;
 }
 
 void FileBufferAddRef (FileBuffer * buffer) {
@@ -249,8 +302,15 @@ void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintp
     FileBuffer * buffer = nullptr;
     if (kind == NOTIFY_FILE_READ || kind == NOTIFY_FILE_WRITE)
         buffer = FileBufferFromData(info->buffer);
+    // A short write failed as much as one with an error.
+    unsigned result = 0;
+    if (kind == NOTIFY_FILE_WRITE)
+        result = info->result ? info->result : info->bytesDone != info->bytes ? EXE_FILE_ERR_BAD_PATH
+                                                                              : 0;
+    else if (kind == NOTIFY_FILE_FLUSH)
+        result = info->result;
     if (ExeFileObj * context = reinterpret_cast<ExeFileObj *>(info->param))
-        context->RequestDone(kind);
+        context->RequestDone(kind, result);
     if (!buffer)
         return;
 
@@ -260,6 +320,7 @@ void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintp
     buffer->m_op = OP_READY;
     ASSERT(s_bytesInFlight >= info->bytes);
     s_bytesInFlight -= info->bytes;
+    SignalChange();
     const wchar_t * path = owner ? owner->m_path : L"";
     if (kind == NOTIFY_FILE_READ) {
         // A read that ended early or failed holds no data worth handing on.
@@ -270,8 +331,6 @@ void FileNotifyProc (ExeFile *, unsigned kind, const ExeFileNotify * info, uintp
             FileBufferMarkCorrupt(buffer);
         }
         buffer->m_crc = 0;
-    } else if (info->result || info->bytesDone != info->bytes) {
-        LogMsg(2, "Write to \"%S\" failed: %u of %u bytes, error %u", path, info->bytesDone, info->bytes, info->result);
     }
     CFileRefObj * issuer = buffer->m_issuer;
     buffer->m_issuer = nullptr;
@@ -294,6 +353,7 @@ ExeFileObj::ExeFileObj(const wchar_t fullPath[], unsigned kind)
 ExeFileObj::~ExeFileObj() {
     ASSERT(!m_ioCount);
     Table().m_hash.HashRemove(this);
+    SignalChange();
     // The OS file is closed by now or once these requests are done; until
     // then a new open of the path waits for them.
     TArray<ClosingFile> & closing = Closing().m_files;
@@ -347,6 +407,24 @@ void ExeFileObj::IoEnd() {
         Release();
 }
 
+void ExeFileObj::WaitIdle() {
+    // Requests of one file complete in issue order: once the last one
+    // issued is done, so are the others, unless its completion issued more.
+    while (m_ioCount) {
+        const unsigned key = m_lastIoKey;
+        const unsigned depth = FileLockLeaveAll();
+        ExeWaitTask(nullptr, key, EXE_WAIT_INFINITE);
+        FileLockEnterAll(depth);
+    }
+}
+
+void ExeFileObj::NoteWriteError(unsigned result) {
+    if (!result || m_writeError)
+        return;
+    m_writeError = result;
+    LogMsg(2, "Write to \"%S\" failed: error %u", m_path, result);
+}
+
 ExeFileObj * FileTableFind (const wchar_t fullPath[]) {
     return Table().m_hash.HashFindString(fullPath);
 }
@@ -395,9 +473,21 @@ ExeStandaloneFile::~ExeStandaloneFile() {
     ASSERT(!m_queue.Head());
     if (m_buffer)
         FileBufferRelease(m_buffer);
+    (void)CloseConnection();
+}
+
+unsigned ExeStandaloneFile::CloseConnection() {
+    if (!m_conn)
+        return EXE_FILE_ERR_NONE;
     // A shorter write without truncation leaves the old tail until now.
-    if (m_conn)
-        ExeFileClose(m_conn, m_pendingSize > m_writtenSize ? m_writtenSize : IO_FILE_DONT_TRUNCATE);
+    // After a failed write the disk does not hold the written content, and
+    // cutting it to that size would only lose more.
+    const uint64_t size = !m_writeError && m_pendingSize > m_writtenSize ? m_writtenSize : IO_FILE_DONT_TRUNCATE;
+    const unsigned result = ExeFileClose(m_conn, size);
+    m_conn = nullptr;
+    if (result)
+        LogMsg(2, "Closing \"%S\" failed: error %u", m_path, result);
+    return result;
 }
 
 void ExeStandaloneFile::Enqueue(FileRequest * request) {
@@ -415,6 +505,7 @@ void ExeStandaloneFile::IssueWrite(FileBuffer * buffer, uint64_t offset, unsigne
         if (offset + bytes > m_pendingSize)
             m_pendingSize = offset + bytes;
         FileBufferStartWrite(buffer, this, m_conn, offset, bytes, this);
+        IoIssued(buffer->m_ioId);
         return;
     }
     FileRequest * request = new FileRequest;
@@ -433,7 +524,7 @@ void ExeStandaloneFile::IssueSize(uint64_t size) {
         IoBegin();
         m_pendingSize = size;
         ++m_flushCount;
-        ExeFileRequest(m_conn, true, size, reinterpret_cast<uintptr_t>(this));
+        IoIssued(ExeFileRequest(m_conn, true, size, reinterpret_cast<uintptr_t>(this)));
         return;
     }
     FileRequest * request = new FileRequest;
@@ -447,7 +538,7 @@ void ExeStandaloneFile::IssueSize(uint64_t size) {
 void ExeStandaloneFile::IssueFlush() {
     IoBegin();
     ++m_flushCount;
-    ExeFileRequest(m_conn, true, IO_FILE_DONT_TRUNCATE, reinterpret_cast<uintptr_t>(this));
+    IoIssued(ExeFileRequest(m_conn, true, IO_FILE_DONT_TRUNCATE, reinterpret_cast<uintptr_t>(this)));
 }
 
 void ExeStandaloneFile::IssueHead() {
@@ -460,18 +551,20 @@ void ExeStandaloneFile::IssueHead() {
         if (head->offset + head->bytes > m_pendingSize)
             m_pendingSize = head->offset + head->bytes;
         FileBufferStartWrite(head->buffer, this, m_conn, head->offset, head->bytes, this);
+        IoIssued(head->buffer->m_ioId);
         FileBufferRelease(head->buffer);
     } else {
         ++m_flushCount;
         m_pendingSize = head->offset;
-        ExeFileRequest(m_conn, true, head->offset, reinterpret_cast<uintptr_t>(this));
+        IoIssued(ExeFileRequest(m_conn, true, head->offset, reinterpret_cast<uintptr_t>(this)));
     }
     delete head;
     if (!m_queue.Head())
         Release();
 }
 
-void ExeStandaloneFile::RequestDone(unsigned kind) {
+void ExeStandaloneFile::RequestDone(unsigned kind, unsigned result) {
+    NoteWriteError(result);
     if (kind == NOTIFY_FILE_FLUSH) {
         ASSERT(m_flushCount);
         --m_flushCount;
@@ -479,7 +572,17 @@ void ExeStandaloneFile::RequestDone(unsigned kind) {
         ASSERT(m_writeCount);
         --m_writeCount;
     }
-    if (const FileRequest * head = m_queue.Head()) {
+    if (m_writeError && m_queue.Head()) {
+        // The requests after a failed one were ordered to follow it (a new
+        // tail before the old content is overwritten): none of them runs.
+        while (FileRequest * request = m_queue.Head()) {
+            m_queue.ListUnlinkNode(request);
+            if (request->buffer)
+                FileBufferRelease(request->buffer);
+            delete request;
+        }
+        Release();
+    } else if (const FileRequest * head = m_queue.Head()) {
         if (kind == NOTIFY_FILE_FLUSH) {
             if (!m_flushCount)
                 IssueHead();
@@ -521,24 +624,44 @@ ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, in
         file->m_pendingSize = file->m_writtenSize = size;
     }
     if ((flags & FILE_OPEN_READ) && !file->m_buffer) {
-        const uint64_t value = file->m_writtenSize;
-        const unsigned result = (unsigned)value;
-        ASSERT(result == value);
-        file->m_buffer = FileBufferCreate(result, 0);
-        if (result)
-            FileBufferStartRead(file->m_buffer, file, file->m_conn, 0, result);
+        // The size is the file's: 4 GiB or more, or more than this process
+        // can hold, is an error of this open.
+        const uint64_t size = file->m_writtenSize;
+        FileBuffer * buffer = size <= 0xFFFFFFFF ? FileBufferTryCreate((unsigned)size, 0) : nullptr;
+        if (!buffer) {
+            LogMsg(2, "\"%S\" is too large to be read whole", fullPath);
+            file->Release();
+            *error = FILE_ERROR_ACCESS;
+            return nullptr;
+        }
+        file->m_buffer = buffer;
+        if (size)
+            FileBufferStartRead(buffer, file, file->m_conn, 0, (unsigned)size);
     }
     ++file->m_openCount;
     *error = FILE_SUCCESS;
     return file;
 }
 
-void StandaloneRelease (ExeStandaloneFile * file) {
+bool StandaloneRelease (ExeStandaloneFile * file) {
     ASSERT(file);
     CFileLock lock;
     ASSERT(file->m_openCount);
     --file->m_openCount;
+    // Requests in flight and the queue hold references: the last one here
+    // means nothing is pending, and the close happens now.
+    bool ok = !file->m_writeError;
+    if (file->m_refCount.load() == 1 && file->CloseConnection())
+        ok = false;
     file->Release();
+    return ok;
+}
+
+bool StandaloneWaitWritten (ExeStandaloneFile * file) {
+    ASSERT(file);
+    CFileLock lock;
+    file->WaitIdle();
+    return !file->m_writeError;
 }
 
 void * StandaloneLock (ExeStandaloneFile * file, unsigned * bytes) {
@@ -560,10 +683,12 @@ uint64_t StandaloneGetTime (ExeStandaloneFile * file) {
     return file->m_lastWriteTime;
 }
 
-void StandaloneWrite (ExeStandaloneFile * file, const void * ptr, unsigned bytes, bool truncate) {
+bool StandaloneWrite (ExeStandaloneFile * file, const void * ptr, unsigned bytes, bool truncate) {
     ASSERT(ptr || !bytes);
     CFileLock lock;
     FileThrottleWait();
+    if (file->m_writeError)
+        return false;
     FileBuffer * buffer = FileBufferCreate(bytes, 0);
     if (bytes)
         MemCopy(buffer->Data(), ptr, bytes);
@@ -592,6 +717,7 @@ void StandaloneWrite (ExeStandaloneFile * file, const void * ptr, unsigned bytes
         file->IssueWrite(buffer, 0, bytes, false);
     }
     file->m_writtenSize = bytes;
+    return true;
 }
 
 int StandaloneDeletePath (const wchar_t fullPath[], int * error) {
@@ -608,9 +734,7 @@ int StandaloneDeletePath (const wchar_t fullPath[], int * error) {
             *error = FILE_ERROR_SHARING;
             return 0;
         }
-        const unsigned depth = FileLockLeaveAll();
-        ExeSleep(1);
-        FileLockEnterAll(depth);
+        WaitForChange();
     }
     FileWaitClosed(fullPath);
     if (!ExeFileDelete(fullPath)) {

@@ -89,6 +89,8 @@ struct alignas(8) FileBuffer {
 // These take and need the file lock held by the caller, except creation and
 // the reference counting.
 FileBuffer * FileBufferCreate (unsigned bytes, unsigned extraBytes);
+// For sizes that come from a file: null when the memory cannot be had.
+[[nodiscard]] FileBuffer * FileBufferTryCreate (unsigned bytes, unsigned extraBytes);
 void FileBufferAddRef (FileBuffer * buffer);
 void FileBufferRelease (FileBuffer * buffer);
 FileBuffer * FileBufferFromData (const void * data);
@@ -127,6 +129,8 @@ public:
     ExeFile * m_conn = nullptr;
     unsigned m_ioError = 0; // why read/write access was not had; 0 when it was
     unsigned m_ioCount = 0; // requests in flight whose completion this handles
+    unsigned m_lastIoKey = 0; // of the request counted in m_ioCount issued last
+    unsigned m_writeError = 0; // the first failure of a write, size change or flush
     unsigned m_kind;
     uint64_t m_lastWriteTime = 0;
     THashLink<ExeFileObj> m_tableLink;
@@ -138,11 +142,19 @@ public:
     ~ExeFileObj() override;
 
     const wchar_t * GetKey () const { return m_path; }
-    // A flush, marker or write of this object's completed.
-    virtual void RequestDone (unsigned kind) = 0;
+    // A flush, marker or write of this object's completed with its result
+    // (EXE_FILE_ERR_*; not 0 when it failed).
+    virtual void RequestDone (unsigned kind, unsigned result) = 0;
 
     // Counts a request in flight; the first takes a reference on the object.
     void IoBegin ();
+    // The key of the request just issued, for WaitIdle.
+    void IoIssued (unsigned key) { m_lastIoKey = key; }
+    // Waits, with the file lock released, until no request of this object
+    // is in flight. Caller holds the file lock and a reference.
+    void WaitIdle ();
+    // Records the first failure of a request that wrote.
+    void NoteWriteError (unsigned result);
     // The last one drops it (and may destroy the object).
     void IoEnd ();
     // A request of this object's OS file has reported.
@@ -189,7 +201,10 @@ public:
 
     explicit ExeStandaloneFile(const wchar_t fullPath[]);
     ~ExeStandaloneFile() override;
-    void RequestDone (unsigned kind) override;
+    void RequestDone (unsigned kind, unsigned result) override;
+    // Closes the OS file (cutting it as the last write asks); the result of
+    // the close, EXE_FILE_ERR_*.
+    unsigned CloseConnection ();
 
     bool Busy () const { return m_flushCount || m_writeCount || m_queue.Head(); }
     void IssueWrite (FileBuffer * buffer, uint64_t offset, unsigned bytes, bool flushBefore);
@@ -203,9 +218,16 @@ private:
 
 // These take the file lock themselves.
 [[nodiscard]] ExeStandaloneFile * StandaloneOpen (const wchar_t fullPath[], unsigned flags, int * error);
-void StandaloneRelease (ExeStandaloneFile * file);
+// Drops an open's reference. When it was the last, the OS file is closed
+// now; returns false when that close, or any write of the file, failed.
+bool StandaloneRelease (ExeStandaloneFile * file);
 void * StandaloneLock (ExeStandaloneFile * file, unsigned * bytes);
 int StandaloneIsLoaded (ExeStandaloneFile * file);
 uint64_t StandaloneGetTime (ExeStandaloneFile * file);
-void StandaloneWrite (ExeStandaloneFile * file, const void * data, unsigned bytes, bool truncate);
+// Replaces the content; the bytes reach the disk in the background. False,
+// and nothing changed, once an earlier write of the file has failed: the
+// file then keeps what reached the disk, and no later request runs.
+[[nodiscard]] bool StandaloneWrite (ExeStandaloneFile * file, const void * data, unsigned bytes, bool truncate);
+// Waits until the file's requests are done; false when any write failed.
+[[nodiscard]] bool StandaloneWaitWritten (ExeStandaloneFile * file);
 int StandaloneDeletePath (const wchar_t fullPath[], int * error);

@@ -116,7 +116,7 @@ TEST_F(StandaloneTest, WritesReachTheDiskInOrder) {
         char first = 'A';
         for (unsigned n : c.writes) {
             last = Bytes(n, first++);
-            StandaloneWrite(file, last.data(), n, c.truncate);
+            EXPECT_TRUE(StandaloneWrite(file, last.data(), n, c.truncate));
             EXPECT_EQ(Locked(file), last);
         }
         FileTestWaitIdle(file);
@@ -137,7 +137,7 @@ TEST_F(StandaloneTest, GrowingWriteWritesTheTailBeforeTheHeadWithAFlushBetween) 
     const std::string data = Bytes(100, 'A');
     {
         CFileLock lock;
-        StandaloneWrite(file, data.data(), 100, true);
+        EXPECT_TRUE(StandaloneWrite(file, data.data(), 100, true));
         EXPECT_EQ(file->m_writeCount, 1u);
         EXPECT_EQ(file->m_pendingSize, 100u);
         const FileRequest * head = file->m_queue.Head();
@@ -162,8 +162,8 @@ TEST_F(StandaloneTest, ShrinkingWriteCutsTheFileBeforeTheNextRequest) {
     const std::string other = Bytes(10, 'K');
     {
         CFileLock lock;
-        StandaloneWrite(file, small.data(), 10, true);
-        StandaloneWrite(file, other.data(), 10, true);
+        EXPECT_TRUE(StandaloneWrite(file, small.data(), 10, true));
+        EXPECT_TRUE(StandaloneWrite(file, other.data(), 10, true));
         EXPECT_EQ(file->m_writeCount, 1u);
         const FileRequest * size = file->m_queue.Head();
         ASSERT_TRUE(size);
@@ -206,7 +206,7 @@ TEST_F(StandaloneTest, ReopenAndDeleteRightAfterTheLastWriteSucceed) {
     for (unsigned i = 0; i < 200; ++i) {
         ExeStandaloneFile * file = Open(path, FILE_OPEN_WRITE);
         ASSERT_TRUE(file);
-        StandaloneWrite(file, data.data(), (unsigned)data.size(), true);
+        EXPECT_TRUE(StandaloneWrite(file, data.data(), (unsigned)data.size(), true));
         StandaloneRelease(file);
         // Once the object has gone, its OS file may still be open.
         while (FileTableCount())
@@ -219,7 +219,7 @@ TEST_F(StandaloneTest, ReopenAndDeleteRightAfterTheLastWriteSucceed) {
             file = Open(path, FILE_OPEN_WRITE);
             ASSERT_TRUE(file);
         }
-        StandaloneWrite(file, data.data(), 100, true);
+        EXPECT_TRUE(StandaloneWrite(file, data.data(), 100, true));
         StandaloneRelease(file);
         if (!StandaloneDeletePath(path.c_str(), &error)) {
             ++deleteFailures;

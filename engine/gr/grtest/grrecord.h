@@ -1,6 +1,5 @@
 // For the graphics core's tests: a recording back end in place of the
-// Direct3D 9 one, and doubles of the image services, the glyph cache and
-// texture views.
+// Direct3D 9 one, and doubles of texture views.
 //
 // The back end records every call's bytes, checks each record's size
 // against the command table, answers scripted result codes and adapter
@@ -54,15 +53,6 @@ const IGrDdiCallbacks * GrRecordCallbacks ();
 const std::vector<std::vector<float>> & GrRecordGraphSamples ();
 
 // Doubles.
-const std::vector<unsigned> & GrRecordFontUpkeeps ();
-struct GrRecordedBlt {
-    uint32_t destFormat;
-    uint32_t sourceFormat;
-    unsigned destPitch;
-    unsigned sourcePitch;
-    GrDims dims;
-};
-const std::vector<GrRecordedBlt> & GrRecordBlts ();
 // A texture view on a texture data id of its own; closing the handle lets
 // it go.
 HGrTexture GrRecordTextureCreate ();

@@ -332,6 +332,112 @@ uint32_t ImgMipAverage4 (uint32_t p, uint32_t q, uint32_t r, uint32_t s);
 uint32_t ImgUnpremultiply (uint32_t texel);
 
 //============================================================================
+// Colour adjustment, alpha sampling and unpacking, JPEG files
+//============================================================================
+
+// An affine colour map: rows blue, green, red; row r gives channel r =
+// m[r][0] x blue + m[r][1] x green + m[r][2] x red + m[r][3] on the 0-255
+// scale.
+struct ImgColorMatrix {
+    float m[3][4];
+};
+
+void ImgColorMatrixIdentity (ImgColorMatrix * matrix);
+// matrix := a . matrix: the result applies the old matrix, then a.
+void ImgColorMatrixConcat (const ImgColorMatrix & a, ImgColorMatrix * matrix);
+// The builders concatenate their map onto matrix. Contrast k scales about
+// 128; brightness b adds 256 x b (0 and 1 change nothing).
+void ImgColorMatrixBrightnessContrast (float brightness, float contrast, ImgColorMatrix * matrix);
+void ImgColorMatrixChannelBrightness (float blueBrightness, float greenBrightness, float redBrightness, float contrast, ImgColorMatrix * matrix);
+void ImgColorMatrixScale (float blueScale, float greenScale, float redScale, ImgColorMatrix * matrix);
+// A rotation by angle (radians) about the grey axis, the colour part scaled
+// by saturation and the grey part by value.
+void ImgColorMatrixHsv (float angle, float saturation, float value, ImgColorMatrix * matrix);
+// The 12 entries in 16.16 fixed point, truncated toward zero.
+void ImgColorMatrixToFixed (int32_t fixed[12], const ImgColorMatrix & matrix);
+
+// Applies matrix to levels 0 .. levels - 1 of an image in its own format:
+// the packed colour and grey formats but R 32F, and DXT1-5 and DXTL. Alpha
+// stays; block formats keep each block's form, so a transparent DXT1 texel
+// stays transparent.
+void ImgAdjustColor (void * const bits[], uint32_t format, const Coord2u & dims, uint32_t levels, const ImgColorMatrix * matrix);
+
+// The adjuster of one format; static objects register themselves by format.
+class ImgColorAdjuster {
+public:
+    uint32_t format;
+    THashLink<ImgColorAdjuster> m_link;
+
+    explicit ImgColorAdjuster(uint32_t format);
+    virtual ~ImgColorAdjuster();
+    ImgColorAdjuster(const ImgColorAdjuster &) = delete;
+    ImgColorAdjuster & operator= (const ImgColorAdjuster &) = delete;
+
+    // One packed level of dims in place, with the fixed-point matrix.
+    virtual void Adjust (void * bits, const Coord2u & dims, const int32_t fixed[12]) const = 0;
+
+    uint32_t GetKey () const { return format; }
+};
+const ImgColorAdjuster * ImgColorAdjusterFind (uint32_t format);
+
+// The alpha (0-255) of the DXT5 texel that uv picks: column floor(u x
+// (width - 1)), row floor(v x (height - 1)), never filtered. The level is
+// packed. Asserts non-null bits, DXT5, non-zero dims and 0 <= u, v <= 1.
+uint32_t ImgSampleAlpha (const void * bits, uint32_t format, const Coord2u * dims, const float uv[2]);
+
+// Stretches one half of the alpha range over the whole in every level:
+// lowHalf 1 maps A < 128 to 2 x A and the rest to 255, lowHalf 0 maps A >=
+// 128 to 2 x (A - 128) and the rest to 0. ARGB 8888 and DXT5 (whose blocks
+// with end alpha 0 first stay as they are).
+void ImgUnpack (void * const levels[], uint32_t format, const Coord2u * dims, uint32_t levelCount, uint32_t lowHalf);
+
+// The unpacker of one (format, half); static objects register themselves
+// under format << 1 for the lower half and format for the upper, so both
+// ARGB 8888 unpackers share key 0.
+class ImgUnpacker {
+public:
+    uint32_t format;
+    uint32_t lowHalf;
+    uint32_t m_key;
+    THashLink<ImgUnpacker> m_link;
+
+    ImgUnpacker(uint32_t format, uint32_t lowHalf);
+    virtual ~ImgUnpacker();
+    ImgUnpacker(const ImgUnpacker &) = delete;
+    ImgUnpacker & operator= (const ImgUnpacker &) = delete;
+
+    virtual void Unpack (void * bits, const Coord2u * dims) const = 0;
+
+    uint32_t GetKey () const { return m_key; }
+};
+const ImgUnpacker * ImgUnpackerFind (uint32_t format, uint32_t lowHalf);
+
+using ImgByteArray = TArray<uint8_t>;
+
+// Appends a JPEG file of quality 95 made by the platform's image encoder
+// (GDI+, loaded on first use and kept until the process exits). Only one
+// XRGB 8888 level; false for anything else, or when the platform has no
+// JPEG encoder or the encoder fails (out then holds what it wrote).
+bool ImgJpegWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+
+// One set-up of the platform encoder, made on its first write. The loader
+// reaches the encoder's library; null members take the platform's own.
+struct ImgJpegLoader {
+    void * (*load)(const char name[]);
+    void * (*find)(void * module, const char name[]);
+    void (*release)(void * module);
+};
+struct ImgJpegGdiplus;
+[[nodiscard]] ImgJpegGdiplus * ImgJpegGdiplusCreate (const ImgJpegLoader & loader);
+// Shuts the encoder down when it was started.
+void ImgJpegGdiplusDestroy (ImgJpegGdiplus * gdiplus);
+bool ImgJpegWriteWith (ImgJpegGdiplus * gdiplus, const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+// Whether the set-up holds a started encoder with a JPEG codec.
+bool ImgJpegGdiplusReady (ImgJpegGdiplus * gdiplus);
+// Finds the JPEG codec of a started encoder.
+bool ImgJpegFindEncoder (ImgJpegGdiplus * gdiplus);
+
+//============================================================================
 // Flips
 //============================================================================
 
@@ -382,7 +488,6 @@ void ImgScaleHalve (uint32_t * dest, const uint32_t * source, const Coord2u & so
 // - the writer appends the whole file to an empty byte array and answers
 //   false, writing nothing, for a format or level count it cannot store.
 // Integers in files are little-endian, except in PSD files.
-using ImgByteArray = TArray<uint8_t>;
 using FImgFileDetect = bool (*)(const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
 using FImgFileRead = uint32_t (*)(const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
 using FImgFileWrite = bool (*)(const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);

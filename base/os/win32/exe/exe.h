@@ -31,8 +31,10 @@ void ExeSleep (unsigned ms);
 
 // The program's entry sequence: raises the timer resolution, calls
 // startup, ExeRun and shutdown in turn, restores the resolution and
-// returns 0.
+// returns the exit code (0 unless ExeSetExitCode gave another).
 int ExeMain (void (*startup)(), void (*shutdown)());
+// The code ExeMain returns; any thread.
+void ExeSetExitCode (int code);
 
 // The timer period the entry asks for, given the timer device's smallest
 // and largest periods: at least 1 ms, at most the largest.

@@ -22,9 +22,6 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
-#ifndef arrsize
-#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
-#endif
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 
+#include <atomic>
 #include <windows.h>
 #include <winsock2.h>
 
@@ -125,6 +126,13 @@ const ExeApi & ExeApiGet () {
 void ExeApiSetFileOps (const ExeApiFileOps * ops) {
     ASSERT(!s_api.file);
     s_api.file = ops;
+}
+
+const ExeApiFileOps * ExeApiReplaceFileOps (const ExeApiFileOps * ops) {
+    ASSERT(ops);
+    const ExeApiFileOps * previous = s_api.file;
+    s_api.file = ops;
+    return previous;
 }
 
 void ExeApiSetSocketOps (const ExeApiSocketOps * ops) {
@@ -258,6 +266,16 @@ unsigned ExeTimerPeriodFor (unsigned periodMin, unsigned periodMax) {
     return period > periodMax ? periodMax : period;
 }
 
+namespace {
+
+std::atomic<int> s_exitCode;
+
+} // namespace
+
+void ExeSetExitCode (int code) {
+    s_exitCode.store(code);
+}
+
 int ExeMain (void (*startup)(), void (*shutdown)()) {
     TIMECAPS caps;
     unsigned period = 0;
@@ -271,5 +289,5 @@ int ExeMain (void (*startup)(), void (*shutdown)()) {
     shutdown();
     if (period)
         timeEndPeriod(period);
-    return 0;
+    return s_exitCode.load();
 }

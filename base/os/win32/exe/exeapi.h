@@ -44,6 +44,9 @@ const ExeApi & ExeApiGet ();
 // Registers a module's operations; each once.
 void ExeApiSetFileOps (const ExeApiFileOps * ops);
 void ExeApiSetSocketOps (const ExeApiSocketOps * ops);
+// For tests that inject faults: puts other file slots in place while no
+// file request is in flight; returns the slots that were in force.
+const ExeApiFileOps * ExeApiReplaceFileOps (const ExeApiFileOps * ops);
 
 // Teardown steps of other modules of the layer, run by ExeDestroy: the
 // socket thread's stop (after the workers) and the look-up thread's stop

@@ -7,11 +7,9 @@
 #include "base/os/win32/osfile.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/err.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
-#ifndef arrsize
-#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
-#endif
 
 namespace {
 

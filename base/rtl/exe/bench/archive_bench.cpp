@@ -253,7 +253,7 @@ void BenchFiles (const std::wstring & dir, const Set & set) {
     ArchiveSetSyncFlag(archive, 0);
     for (unsigned i = 0; i < count; ++i) {
         HFile file = FileOpenIdStream(archive, 100 + i, 0, FILE_OPEN_WRITE, nullptr);
-        FileWrite(file, set.files[i].data(), (unsigned)set.files[i].size());
+        (void)FileWrite(file, set.files[i].data(), (unsigned)set.files[i].size());
         HandleClose(file);
     }
     ArchiveSetSyncFlag(archive, 1);
@@ -286,7 +286,7 @@ void BenchFiles (const std::wstring & dir, const Set & set) {
     start = Now();
     for (unsigned i = 0; i < count; ++i) {
         HFile file = FileOpen(PlainPath(i).c_str(), FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, nullptr);
-        FileWrite(file, set.files[i].data(), (unsigned)set.files[i].size());
+        (void)FileWrite(file, set.files[i].data(), (unsigned)set.files[i].size());
         HandleClose(file);
     }
     WaitClosed();

@@ -9,9 +9,25 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
+
+// The thread whose failure is being reported; 0 while none is.
+std::atomic<DWORD> s_reportOwner{ 0 };
+
+// The first failing thread owns the report, and a second failure on it
+// goes on as before. A failure on another thread meanwhile waits for the
+// report's end, which ends the process.
+void ClaimReport () {
+    const DWORD self = GetCurrentThreadId();
+    DWORD owner = 0;
+    if (s_reportOwner.compare_exchange_strong(owner, self) || owner == self)
+        return;
+    for (;;)
+        Sleep(INFINITE);
+}
 
 constexpr DWORD CODE_BREAKPOINT = 0x80000003;
 constexpr DWORD CODE_STACK_OVERFLOW = 0xC00000FD;
@@ -22,6 +38,7 @@ constexpr int EXCEPTION_REPORT_LINE = 1085;
 
 // Writes the report of one exception; the stack may be the spare one.
 long ReportException (_EXCEPTION_POINTERS * ep) {
+    ClaimReport();
     const EXCEPTION_RECORD * record = ep->ExceptionRecord;
     bool overflow = record->ExceptionCode == CODE_STACK_OVERFLOW;
     ErrReport * report = ErrReportCreate();
@@ -65,6 +82,7 @@ __attribute__((noinline)) long CallOnStack (long (*proc)(_EXCEPTION_POINTERS *),
 }
 
 void AssertRoad (const char expr[], const char path[], int line, const ErrCallerState & state) {
+    ClaimReport();
     CONTEXT context;
     memset(&context, 0, sizeof(context));
     context.ContextFlags = CONTEXT_FULL;

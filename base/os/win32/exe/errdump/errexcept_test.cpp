@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -96,6 +97,32 @@ TEST(ErrDeathTest, AssertionWritesTheFullReportUpToTheCap) {
     EXPECT_NE(log.find("*--> Game Context <--*\r\nggg"), std::string::npos);
     EXPECT_EQ(log.size(), ERR_REPORT_TEXT_BYTES);
     EXPECT_EQ(log.find('\0'), std::string::npos);
+}
+
+// Two threads failing at once: the first owns the report, the second
+// waits for the process to end; the log holds one report.
+TEST(ErrDeathTest, TwoThreadsFailingAtOnceWriteOneReport) {
+    ErrTestRemoveReports();
+    auto crash = [] {
+        PrepareCrash();
+        static std::atomic<int> ready{ 0 };
+        auto fail = [] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            FailTheCheck();
+        };
+        std::thread first(fail);
+        std::thread second(fail);
+        first.join();
+        second.join();
+    };
+    EXPECT_EXIT(crash(), testing::ExitedWithCode(1), "");
+    const std::string log = ErrTestRead(L"Halvorik.log");
+    size_t reports = 0;
+    for (size_t at = log.find("*--> Crash <--*"); at != std::string::npos; at = log.find("*--> Crash <--*", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << log.substr(0, 400);
 }
 
 TEST(ErrDeathTest, AccessViolationNamesAddressAndAccess) {

@@ -224,6 +224,37 @@ bool Exchange (Smtp * smtp, const ErrMailRecord * record) {
     }
 }
 
+// Every wait of the mail on its socket ends after the deployment's
+// time-out, so that a server that never answers ends the mail as failed.
+void ApplyTimeout (SOCKET s, unsigned timeoutMs) {
+    const DWORD ms = timeoutMs ? timeoutMs : 1;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&ms), sizeof(ms));
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&ms), sizeof(ms));
+}
+
+// Connects within the time-out; true when connected.
+bool ConnectWithin (SOCKET s, const sockaddr_in & address, unsigned timeoutMs) {
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking))
+        return false;
+    bool connected = !connect(s, (const sockaddr *)&address, sizeof(address));
+    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval limit = { (long)(timeoutMs / 1000), (long)(timeoutMs % 1000) * 1000 };
+        if (select(0, nullptr, &writable, &failed, &limit) == 1 && FD_ISSET(s, &writable)) {
+            int error = 0;
+            int bytes = sizeof(error);
+            connected = !getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &bytes) && !error;
+        }
+    }
+    u_long blocking = 0;
+    return connected && !ioctlsocket(s, FIONBIO, &blocking);
+}
+
 DWORD WINAPI ErrMailThreadProc (void * param) {
     const ErrMailRecord * record = static_cast<const ErrMailRecord *>(param);
     WSADATA wsa;
@@ -243,7 +274,8 @@ DWORD WINAPI ErrMailThreadProc (void * param) {
                 address.sin_family = AF_INET;
                 address.sin_port = htons((u_short)record->m_port);
                 memcpy(&address.sin_addr, *a, 4);
-                if (!connect(s, (sockaddr *)&address, sizeof(address))) {
+                if (ConnectWithin(s, address, s_timeoutMs)) {
+                    ApplyTimeout(s, s_timeoutMs);
                     smtp.m_socket = s;
                     break;
                 }
@@ -316,8 +348,9 @@ void * ErrMailSend (const char caption[], const char server[], const char kind[]
 }
 
 bool ErrMailPoll (void * thread, uint32_t * exitCode) {
+    // No mail thread ran: nothing was sent.
     if (!thread) {
-        *exitCode = 0;
+        *exitCode = 1;
         return true;
     }
     DWORD code = ERR_MAIL_STILL_ACTIVE;

@@ -201,8 +201,27 @@ TEST_F(ErrMail, WithoutAPortTheMailGoesToPort25WithNoLeadingByte) {
 TEST(ErrMailThread, PollAndAbortWithoutThread) {
     uint32_t code = 7;
     EXPECT_TRUE(ErrMailPoll(nullptr, &code));
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, 1u); // no mail thread: not sent
     ErrMailAbort(nullptr);
+}
+
+// A server that accepts and never answers: the mail ends as failed after
+// the deployment's time-out, without being terminated.
+TEST_F(ErrMail, ServerThatNeverAnswersTimesOut) {
+    ErrMailDeployment d = { m_deployedServer.c_str(), 500, "first@reports.test", "noreply@maker.test", "maker.test" };
+    ErrMailSetDeployment(&d);
+    m_server.m_replies["greeting"] = "hang";
+    m_server.Start();
+    ReportBuffer report("r");
+    const DWORD start = GetTickCount();
+    void * thread = ErrMailSend("Zq.exe", m_server.Server().c_str(), "Assertion", "p", 1, "", (unsigned)report.m_bytes.size(), report.m_bytes.data(), true);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject((HANDLE)thread, WAIT_MS), WAIT_OBJECT_0);
+    EXPECT_LT(GetTickCount() - start, WAIT_MS);
+    uint32_t code = 99;
+    EXPECT_TRUE(ErrMailPoll(thread, &code));
+    EXPECT_EQ(code, 1u);
+    ErrMailAbort(thread);
 }
 
 TEST(ErrMailThread, UnresolvableHostFails) {

@@ -1,0 +1,315 @@
+// The decoder's numeric inner loops: long and short IMDCT, polyphase
+// matrixing and synthesis windowing with the conversion to 16 bits, in a
+// plain floating-point variant and, for the windowing, an SSE variant.
+//
+// Synthesis ring of one channel: two halves of 17 rows x 16 floats (row r,
+// column c at r * 16 + c). Each time slot the matrixing writes one column of
+// both halves at the ring position: 2 V[r] into rows 0..15 of this half and
+// 2 V[32 + r] into rows 0..16 of the other half, V being the standard's
+// 64-value matrixing output, whose other values follow from V[32 - i] =
+// -V[i] and V[96 - i] = V[i]. The caller then steps the position back by one
+// and toggles the half, so that walking a half's row from the position
+// forward meets the slot's history in age order, this half's values at even
+// ages and the other half's at odd ones. The window row r holds the 16
+// coefficients 16383.5 D[r + 32 c] twice over, so a 16-float read from any
+// start 0..16 is the row rotated by that start.
+#include "engine/sound/mp3/mp3local.h"
+
+#include <cmath>
+#include <cpuid.h>
+#include <xmmintrin.h>
+
+Mp3Kernels s_mp3Kernels;
+float * s_mp3SynthWindow;
+
+// 2 cos(k pi / 64) for k = 1..31, for fast matrixing variants.
+float s_mp3MatrixConstants[32];
+
+static float s_windowArea[17 * 32 + 4];
+static float s_matrixInverse[32]; // 1 / (2 cos(k pi / 64))
+static float s_cosQuarter; // cos(pi / 4)
+static float s_imdctLongCos[36][18];
+static float s_imdctShortCos[12][6];
+static float s_imdctShortWindow[12];
+static Mp3Variant s_variant[MP3_KERNEL_COUNT];
+
+static double SynthWindowD (int i) {
+    if (i <= 256)
+        return s_mp3SynthWindowQ16[i] / 65536.0;
+    double mirror = s_mp3SynthWindowQ16[512 - i] / 65536.0;
+    return (i % 64) ? -mirror : mirror;
+}
+
+void Mp3BuildSynthWindow (double scale) {
+    uintptr_t at = ((uintptr_t)s_windowArea + 15) & ~(uintptr_t)15;
+    s_mp3SynthWindow = (float *)at;
+    for (int r = 0; r < 17; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            float w = (float)(scale * SynthWindowD(r + 32 * c));
+            s_mp3SynthWindow[r * 32 + c] = w;
+            s_mp3SynthWindow[r * 32 + 16 + c] = w;
+        }
+    }
+}
+
+void Mp3KernelStartup () {
+    const double pi = 3.14159265358979323846;
+    Mp3BuildSynthWindow(MP3_WINDOW_SCALE);
+    float * constants = s_mp3MatrixConstants;
+    for (int k = 1; k < 32; ++k)
+        constants[k] = (float)(2.0 * std::cos(k * pi / 64.0));
+    s_cosQuarter = (float)std::cos(pi / 4.0);
+    for (int k = 1; k < 32; ++k)
+        s_matrixInverse[k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
+    for (int i = 0; i < 36; ++i)
+        for (int k = 0; k < 18; ++k)
+            s_imdctLongCos[i][k] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
+    for (int i = 0; i < 12; ++i) {
+        for (int k = 0; k < 6; ++k)
+            s_imdctShortCos[i][k] = (float)std::cos(pi / 24.0 * (2 * i + 7) * (2 * k + 1));
+        s_imdctShortWindow[i] = (float)std::sin(pi / 12.0 * (i + 0.5));
+    }
+}
+
+// Out and overlap from the 36 windowed samples, with the frequency
+// inversion of odd subbands.
+static void FinishImdct (const float * z, int subband, float * out, float * overlap) {
+    for (int i = 0; i < 18; ++i) {
+        out[i] = z[i] + overlap[i];
+        overlap[i] = z[i + 18];
+    }
+    if (subband & 1) {
+        for (int i = 1; i < 18; i += 2)
+            out[i] = -out[i];
+    }
+}
+
+void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap, const float * window) {
+    // Of the 36 outputs, x[17 - i] = -x[i] for i = 0..8 and x[53 - i] = x[i]
+    // for i = 18..26: only 18 sums are formed.
+    static const int8_t s_formed[18] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 19, 20, 21, 22, 23, 24, 25, 26 };
+    float x[36];
+    for (int i : s_formed) {
+        const float * c = s_imdctLongCos[i];
+        float sum = 0.0f;
+        for (int k = 0; k < 18; ++k)
+            sum += lines[k] * c[k];
+        x[i] = sum;
+        if (i < 9)
+            x[17 - i] = -sum;
+        else
+            x[53 - i] = sum;
+    }
+    float z[36];
+    for (int i = 0; i < 36; ++i)
+        z[i] = x[i] * window[i];
+    FinishImdct(z, subband, out, overlap);
+}
+
+void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overlap) {
+    float z[36] = {};
+    for (int w = 0; w < 3; ++w) {
+        const float * x = lines + 6 * w;
+        for (int i = 0; i < 12; ++i) {
+            const float * c = s_imdctShortCos[i];
+            float sum = x[0] * c[0] + x[1] * c[1] + x[2] * c[2] + x[3] * c[3] + x[4] * c[4] + x[5] * c[5];
+            z[6 + 6 * w + i] += sum * s_imdctShortWindow[i];
+        }
+    }
+    FinishImdct(z, subband, out, overlap);
+}
+
+// The unnormalised DCT-II of TN (a power of two, at most 32) values, X[j] =
+// sum over k of x[k] cos(j (2k + 1) pi / 2 TN), by halving: the sums and the
+// scaled differences of mirrored pairs give the even and the odd outputs.
+template <int TN>
+static void Dct (const float * x, float * out) {
+    constexpr int HALF = TN / 2;
+    constexpr int STEP = 32 / TN;
+    float a[HALF];
+    float b[HALF];
+    for (int k = 0; k < HALF; ++k) {
+        a[k] = x[k] + x[TN - 1 - k];
+        b[k] = (x[k] - x[TN - 1 - k]) * s_matrixInverse[(2 * k + 1) * STEP];
+    }
+    float even[HALF];
+    float odd[HALF + 1];
+    Dct<HALF>(a, even);
+    Dct<HALF>(b, odd);
+    odd[HALF] = 0.0f;
+    for (int m = 0; m < HALF; ++m) {
+        out[2 * m] = even[m];
+        out[2 * m + 1] = odd[m] + odd[m + 1];
+    }
+}
+
+template <>
+void Dct<2>(const float * x, float * out) {
+    out[0] = x[0] + x[1];
+    out[1] = (x[0] - x[1]) * s_cosQuarter;
+}
+
+void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
+    // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
+    // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
+    float s[32];
+    for (int k = 0; k < 32; ++k)
+        s[k] = samples[k * 18 + slot];
+    float x[32];
+    Dct<32>(s, x);
+    for (int r = 0; r < 16; ++r)
+        thisColumn[r * 16] = 2.0f * x[16 + r];
+    for (int r = 0; r <= 16; ++r)
+        otherColumn[r * 16] = -2.0f * x[16 - r];
+}
+
+static int16_t ClampRound (float v) {
+    if (v >= 32767.0f)
+        return 32767;
+    if (v <= -32768.0f)
+        return -32768;
+    return (int16_t)std::lrint(v);
+}
+
+static void PutSample (int16_t * out, int stride, int k, int16_t v) {
+    *(int16_t *)((uint8_t *)out + k * stride) = v;
+}
+
+void Mp3SynthWindowPlain (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
+    for (int k = 0; k < 16; ++k) {
+        const float * a = half + k * 16;
+        const float * w = window + k * 32 + 16 - position;
+        float sum = 0.0f;
+        for (int i = 0; i < 16; ++i)
+            sum += a[i] * w[i];
+        PutSample(out, stride, k, ClampRound(sum));
+    }
+    {
+        const float * a = half + 16 * 16;
+        const float * w = window + 16 * 32 + 16 - position;
+        float sum = 0.0f;
+        for (int i = parity ? 0 : 1; i < 16; i += 2)
+            sum += a[i] * w[i];
+        PutSample(out, stride, 16, ClampRound(sum));
+    }
+    for (int k = 17; k < 32; ++k) {
+        int m = 32 - k;
+        const float * a = half + m * 16;
+        const float * w = window + m * 32 + position + 15;
+        float even = 0.0f;
+        float odd = 0.0f;
+        for (int i = 0; i < 16; i += 2) {
+            even += a[i] * w[-i];
+            odd += a[i + 1] * w[-i - 1];
+        }
+        PutSample(out, stride, k, ClampRound(parity ? odd - even : even - odd));
+    }
+}
+
+// Four dot products of 16 floats at once: rows a[0..3] with w[0..3].
+__attribute__((target("sse"))) static __m128 Dot4x16 (const float * const a[4], const float * const w[4], const __m128 * sign) {
+    __m128 acc[4];
+    for (int r = 0; r < 4; ++r) {
+        __m128 s = _mm_setzero_ps();
+        for (int g = 0; g < 4; ++g) {
+            __m128 p = _mm_mul_ps(_mm_loadu_ps(a[r] + 4 * g), _mm_loadu_ps(w[r] + 4 * g));
+            s = _mm_add_ps(s, sign ? _mm_mul_ps(p, *sign) : p);
+        }
+        acc[r] = s;
+    }
+    _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
+    return _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+}
+
+__attribute__((target("sse"))) void Mp3SynthWindowSse (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
+    alignas(16) float sums[32];
+    for (int k = 0; k < 16; k += 4) {
+        const float * a[4];
+        const float * w[4];
+        for (int r = 0; r < 4; ++r) {
+            a[r] = half + (k + r) * 16;
+            w[r] = window + (k + r) * 32 + 16 - position;
+        }
+        _mm_store_ps(sums + k, Dot4x16(a, w, nullptr));
+    }
+    // Rows 15 down to 1 read their window backwards: reverse a 16-float copy.
+    // Row 0 of the copy stays zero and stands in for row 16, whose one-parity
+    // sum is taken separately below.
+    alignas(16) float reversed[16][16];
+    for (int i = 0; i < 16; ++i)
+        reversed[0][i] = 0.0f;
+    for (int m = 1; m < 16; ++m) {
+        const float * w = window + m * 32 + position;
+        for (int i = 0; i < 16; ++i)
+            reversed[m][i] = w[15 - i];
+    }
+    const __m128 sign = parity ? _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f) : _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
+    for (int k = 16; k < 32; k += 4) {
+        const float * a[4];
+        const float * w[4];
+        for (int r = 0; r < 4; ++r) {
+            int m = 32 - (k + r);
+            a[r] = half + m * 16;
+            w[r] = reversed[m == 16 ? 0 : m];
+        }
+        _mm_store_ps(sums + k, Dot4x16(a, w, &sign));
+    }
+    {
+        const float * a = half + 16 * 16;
+        const float * w = window + 16 * 32 + 16 - position;
+        const __m128 mask = parity ? _mm_setr_ps(1.0f, 0.0f, 1.0f, 0.0f) : _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+        __m128 s = _mm_setzero_ps();
+        for (int g = 0; g < 4; ++g)
+            s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(a + 4 * g), _mm_loadu_ps(w + 4 * g)), mask));
+        __m128 t = _mm_add_ps(s, _mm_movehl_ps(s, s));
+        t = _mm_add_ss(t, _mm_shuffle_ps(t, t, 1));
+        _mm_store_ss(sums + 16, t);
+    }
+    const __m128 hi = _mm_set1_ps(32767.0f);
+    const __m128 lo = _mm_set1_ps(-32768.0f);
+    for (int k = 0; k < 32; k += 4) {
+        __m128 v = _mm_max_ps(_mm_min_ps(_mm_load_ps(sums + k), hi), lo);
+        __m64 packed = _mm_cvtps_pi16(v);
+        alignas(8) int16_t four[4];
+        *(__m64 *)four = packed;
+        for (int r = 0; r < 4; ++r)
+            PutSample(out, stride, k + r, four[r]);
+    }
+    _mm_empty();
+}
+
+unsigned Mp3CpuFeatures () {
+    unsigned a, b, c, d;
+    // __get_cpuid_max tests the CPUID instruction itself first (flag bit 21).
+    if (__get_cpuid_max(0, nullptr) < 1)
+        return 0;
+    __cpuid(1, a, b, c, d);
+    if (!(d & (1u << 23)))
+        return 0;
+    unsigned features = MP3_CPU_MMX;
+    if (d & (1u << 25))
+        features |= MP3_CPU_SSE;
+    if (__get_cpuid_max(0x80000000u, nullptr) > 0x80000000u) {
+        __cpuid(0x80000001u, a, b, c, d);
+        if (d & (1u << 31))
+            features |= MP3_CPU_3DNOW;
+    }
+    return features;
+}
+
+void Mp3ChooseKernels (unsigned features) {
+    s_mp3Kernels.imdctLong = Mp3ImdctLongPlain;
+    s_mp3Kernels.imdctShort = Mp3ImdctShortPlain;
+    s_mp3Kernels.synthMatrix = Mp3SynthMatrixPlain;
+    s_mp3Kernels.synthWindow = Mp3SynthWindowPlain;
+    for (Mp3Variant & v : s_variant)
+        v = MP3_VARIANT_PLAIN;
+    if (features & MP3_CPU_SSE) {
+        s_mp3Kernels.synthWindow = Mp3SynthWindowSse;
+        s_variant[MP3_KERNEL_SYNTH_WINDOW] = MP3_VARIANT_SSE;
+    }
+}
+
+Mp3Variant Mp3KernelVariant (Mp3Kernel kernel) {
+    return s_variant[kernel];
+}
