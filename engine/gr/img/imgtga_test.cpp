@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 std::vector<uint8_t> TgaHead (uint32_t type, uint32_t bits, uint32_t w, uint32_t h, uint32_t descriptor) {
@@ -159,5 +162,39 @@ TEST(ImgTga, DetectionRefusals) {
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(ImgTgaDetect(c.file.data(), (uint32_t)c.file.size(), nullptr, nullptr, nullptr));
+    }
+}
+
+TEST(ImgTga, FontGoldenPagesReadBackAndRewrite) {
+    // 32-bit top-down pages whose channels are 4-bit values widened by 17.
+    for (const char * name : { "plain", "bold", "inverse", "outline", "shadow", "shadowup", "glow" }) {
+        SCOPED_TRACE(name);
+        std::string path = std::string(ZQ_IMG_FONT_GOLDENS) + "/" + name + ".tga";
+        std::vector<uint8_t> file;
+        if (FILE * f = fopen(path.c_str(), "rb")) {
+            uint8_t buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+                file.insert(file.end(), buffer, buffer + n);
+            fclose(f);
+        }
+        ASSERT_GT(file.size(), 18u) << path;
+        TestRead r = Read(file);
+        ASSERT_TRUE(r.detected);
+        EXPECT_EQ(r.format, GR_FORMAT_ARGB8888);
+        EXPECT_EQ(r.dims.x, ImgRead16(&file[12]));
+        // The first stored row is the top row.
+        EXPECT_EQ(std::vector<uint8_t>(r.data[0].begin(), r.data[0].begin() + 4 * r.dims.x), std::vector<uint8_t>(file.begin() + 18, file.begin() + 18 + 4 * r.dims.x));
+        bool widened = true;
+        for (uint8_t b : r.data[0])
+            widened = widened && b % 17 == 0;
+        EXPECT_TRUE(widened);
+        void * bits[1] = { r.data[0].data() };
+        ImgByteArray again;
+        ASSERT_TRUE(ImgTgaWrite(bits, nullptr, GR_FORMAT_ARGB8888, r.dims, 1, &again));
+        TestRead back = Read(TestBytes(again));
+        ASSERT_TRUE(back.detected);
+        EXPECT_EQ(back.data[0], r.data[0]);
+        EXPECT_LT(again.Count(), file.size());
     }
 }
