@@ -1,6 +1,7 @@
 // The image layer: pixel formats, image level memory, DXT block coding,
 // conversions and blends between formats, inverse palettes, mip levels,
-// rectangle blits and flips.
+// rectangle blits, flips, scaling, and the readers and writers of texture
+// and image files.
 //
 // An image travels as its level-pointer table (level 0 first), an optional
 // 256-entry ARGB 8888 palette, its format, the dims of level 0 and its
@@ -457,3 +458,152 @@ void ImgFlipInBlockDxt1 (uint8_t * block, const Coord2u & dims, bool flipX, bool
 void ImgFlipInBlockDxt23 (uint8_t * block, const Coord2u & dims, bool flipX, bool flipY);
 void ImgFlipInBlockDxt45 (uint8_t * block, const Coord2u & dims, bool flipX, bool flipY);
 void ImgFlipInBlockDxta (uint8_t * block, const Coord2u & dims, bool flipX, bool flipY);
+
+//============================================================================
+// Scaling
+//============================================================================
+
+// Resamples a tightly packed ARGB 8888 image with a cubic filter of the
+// given sharpness (0.5 is Catmull-Rom), wrapping at the edges; colour is
+// weighted by alpha. An exact 2:1 shrink to power-of-two dims takes the
+// fixed-weight halving path.
+void ImgScale (uint32_t * dest, const Coord2u & destDims, const uint32_t * source, const Coord2u & sourceDims, float sharpness);
+void ImgScaleBicubic (uint32_t * dest, const Coord2u & destDims, const uint32_t * source, const Coord2u & sourceDims, float sharpness);
+// sourceDims are powers of two, each at least 2; dest is half of each.
+void ImgScaleHalve (uint32_t * dest, const uint32_t * source, const Coord2u & sourceDims, float sharpness);
+
+//============================================================================
+// Image files
+//============================================================================
+
+// Every file format has a detector, a reader and a writer of one shape:
+// - the detector looks at the whole file in memory and answers whether it
+//   can read it, with the format, level-0 dims and level count; it
+//   allocates nothing and reads nothing outside the data;
+// - the reader, called after a yes with the detector's answers, fills
+//   level memory that the caller allocated for the format and dims (a full
+//   chain is always enough), and the 256-entry palette when a pointer is
+//   given; it reads nothing outside the data and writes nothing outside
+//   the levels it was given;
+// - the writer appends the whole file to an empty byte array and answers
+//   false, writing nothing, for a format or level count it cannot store.
+// Integers in files are little-endian, except in PSD files.
+using FImgFileDetect = bool (*)(const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+using FImgFileRead = uint32_t (*)(const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+using FImgFileWrite = bool (*)(const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+
+// The largest mip chain a file may ask for. Detectors refuse a zero side
+// and dims whose full chain is longer, so that no file can ask for more
+// memory than that or for more levels than the blits take; the loader of
+// the graphics core uses the same bound.
+constexpr uint32_t IMG_FILE_MAX_LEVELS = 12;
+bool ImgFileDimsAllowed (const Coord2u & dims);
+
+// Bytes of the first levels levels (sum of ImgCalcLevelSize), in 64 bits.
+uint64_t ImgCalcLevelsSize (uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t levels);
+
+// --- ATEX and ATTX: the own block-compressed texture files ------------------
+
+enum : uint32_t {
+    ATEX_CODE_TRANSPARENT = 0x1,
+    ATEX_CODE_EXPLICIT_ALPHA = 0x2,
+    ATEX_CODE_INTERP_ALPHA = 0x4,
+    ATEX_CODE_COLOR = 0x8,
+    ATEX_CODE_TERRAIN_BORDERS = 0x10,
+};
+// The border blocks of a terrain tile: block column or row x with bit
+// (x mod 32) set.
+constexpr uint32_t TERRAIN_BORDERS = 0xC0000003;
+
+bool ImgAtexDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+// palette must be null.
+uint32_t ImgAtexRead (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+bool ImgAtexWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+// ATTX: a 256 x 256 DXT2 or DXT3 level 0 leaves out its border blocks,
+// which the reader mirrors back from their inner neighbours.
+bool ImgAttxWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+// magic is "ATEX" or "ATTX". False unless the format is block-compressed,
+// both dims are below 65536 and levels is at least 1.
+bool ImgAtexEncodeLevels (const void * const bits[], uint32_t format, const Coord2u & dims, uint32_t levels, const char magic[4], ImgByteArray * out);
+// Mirrors the border blocks of a 64 x 64-block DXT2/DXT3 level in place.
+void ImgAtexRebuildBorders (void * level);
+
+// Completes the mip chain of a downloaded ATEX file and writes the file
+// again. data begins with "ATEX". state is the address of the caller's
+// pointer (null before the first call) for a call sequence that does one
+// step per call, or null for one call that does all. Returns 1 while steps
+// remain, 0 when the file cannot be decoded, else the final encode's
+// answer; after anything but 1 the state pointer is null again.
+struct AtexBloatState;
+int ImgAtexBloat (uint32_t bytes, const void * data, ImgByteArray * out, AtexBloatState ** state);
+
+// --- DDS ------------------------------------------------------------------
+
+enum : uint32_t {
+    IMG_DDS_KIND_2D = 0,
+    IMG_DDS_KIND_VOLUME = 1,
+    IMG_DDS_KIND_CUBE = 2,
+};
+bool ImgDdsDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels, uint32_t * kind);
+// The first surface, whatever the kind. palette must be null.
+uint32_t ImgDdsRead (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+// The six faces of a cube map in file order (+X, -X, +Y, -Y, +Z, -Z).
+void ImgDdsReadCube (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const * const faces[6]);
+bool ImgDdsWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+
+// --- BMP ------------------------------------------------------------------
+
+bool ImgBmpDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+uint32_t ImgBmpRead (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+bool ImgBmpWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+// 8-bit RLE when that is smaller, else as ImgBmpWrite.
+bool ImgBmpRleWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+bool ImgBmpEncode (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, bool compress, ImgByteArray * out);
+// BI_RLE8 of an 8-bit image, its rows bottom-up; writes only before end
+// and returns the bytes written.
+uint32_t ImgBmpRle8Encode (uint8_t * out, const uint8_t * end, const uint8_t * source, const Coord2u & dims);
+// Decodes into an 8-bit image of dims; never reads at or past sourceEnd.
+void ImgBmpRle8Decode (uint8_t * out, const uint8_t * source, const uint8_t * sourceEnd, const Coord2u & dims);
+
+// --- PCX and DCX ----------------------------------------------------------
+
+bool ImgPcxDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+uint32_t ImgPcxRead (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+bool ImgPcxWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+// A DCX file holds one PCX page per mip level.
+bool ImgDcxDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+uint32_t ImgDcxRead (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+bool ImgDcxWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+
+// --- TGA ------------------------------------------------------------------
+
+bool ImgTgaDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+uint32_t ImgTgaRead (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+// Entries below first and past the map are 0xFF000000.
+void ImgTgaReadColorMap (uint32_t palette[256], const uint8_t * map, uint32_t first, uint32_t length, uint32_t entryBits);
+bool ImgTgaWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+// Run-length packets of the rows from the last to the first; writes only
+// before end and returns the bytes written.
+uint32_t ImgTgaRleEncode (uint8_t * out, const uint8_t * end, const uint8_t * source, uint32_t bytesPerTexel, const Coord2u & dims);
+
+// --- PSD and raw ----------------------------------------------------------
+
+bool ImgPsdDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+uint32_t ImgPsdRead (const void * data, uint32_t bytes, uint32_t format, const Coord2u & dims, uint32_t levels, void * const bits[], uint32_t * palette);
+bool ImgPsdWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+// Level 0's bytes as they are.
+bool ImgRawWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
+
+//============================================================================
+// Image operations of the graphics core that ImgAtexBloat calls
+//============================================================================
+
+// The graphics core defines these; a program that links this layer without
+// the core supplies its own.
+[[nodiscard]] void ** GrImageAlloc (uint32_t format, const Coord2u & dims, uint32_t levels, uint32_t ** palette);
+void GrImageFree (void ** bits);
+uint32_t GrImageGetLevelCount (const Coord2u & dims);
+bool GrImageLoad (uint32_t bytes, const void * data, void *** bits, uint32_t ** palette, uint32_t * format, Coord2u * dims, uint32_t * levels);
+void GrImageBlt (void * const destBits[], const uint32_t * destPalette, uint32_t destFormat, const void * const sourceBits[], const uint32_t * sourcePalette, uint32_t sourceFormat, const Coord2u & dims, uint32_t levels, uint32_t flags);
+void GrImageScale (void * const destBits[], const uint32_t * destPalette, uint32_t destFormat, const Coord2u & destDims, const void * const sourceBits[], const uint32_t * sourcePalette, uint32_t sourceFormat, const Coord2u & sourceDims, float sharpness);
+bool GrImageEncode (ImgByteArray * out, const wchar_t name[], const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels);

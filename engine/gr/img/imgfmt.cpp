@@ -279,3 +279,16 @@ uint32_t ImgCalcLevelSize (uint32_t bitCount, const Coord2u & blockSize, const C
 uint32_t ImgCalcFormatLevelSize (uint32_t format, const Coord2u & dims, uint32_t level) {
     return ImgCalcLevelSize(ImgFmtGetBitCount(format), ImgFmtGetBlockDims(format), dims, level);
 }
+
+bool ImgFileDimsAllowed (const Coord2u & dims) {
+    return dims.x && dims.y && ImgCalcLevelCount(dims) <= IMG_FILE_MAX_LEVELS;
+}
+
+uint64_t ImgCalcLevelsSize (uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t levels) {
+    uint64_t total = 0;
+    for (uint32_t i = levels; i-- > 0;)
+        total += ImgCalcLevelSize64(bitCount, blockSize, dims, i);
+    return total;
+}
+
+const char * const g_imgBlockFourCCs[8] = { "DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "DXTA", "DXTL", "DXTN" };

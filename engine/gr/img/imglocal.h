@@ -4,13 +4,26 @@
 #include "engine/gr/img/img.h"
 
 #include "base/rtl/err.h"
-
 #include "base/rtl/math.h"
 
 #include <cstdint>
 
 // The largest block or level the layer lays out: one allocation's limit.
 constexpr uint64_t IMG_MAX_BYTES = 0x7FFFFFFF;
+
+// The dims of a level: level 0's halved per level, each at least 1.
+inline Coord2u ImgLevelDims (const Coord2u & dims, uint32_t level) {
+    Coord2u d = { level < 32 ? dims.x >> level : 0, level < 32 ? dims.y >> level : 0 };
+    if (!d.x)
+        d.x = 1;
+    if (!d.y)
+        d.y = 1;
+    return d;
+}
+
+// The FourCC codes of the eight block formats, GR_FORMAT_DXT1 first, as
+// ATEX and DDS files name them.
+extern const char * const g_imgBlockFourCCs[8];
 
 // ImgCalcLevelSize without the 2 GiB check, for the layout checks of
 // foreign blocks.

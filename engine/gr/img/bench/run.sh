@@ -2,7 +2,8 @@
 # The image benchmark in one run: the image layer under Wine (DXT1 and DXT5
 # encode and decode speed and PSNR, ARGB 8888 to RGB 565 and P 8, mip
 # chains), libsquish natively, and ImageMagick's DDS writer, all on the same
-# generated images.
+# generated images; then ATEX files beside DDS packed by zlib, and scaling
+# beside ImageMagick's Catrom resize.
 set -euo pipefail
 cd "$(dirname "$0")/../../../.."
 
@@ -14,7 +15,7 @@ if [ ${#need[@]} -gt 0 ]; then
     apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 cmake --preset default >/dev/null
-cmake --build --preset default --target img_bench >/dev/null
+cmake --build --preset default --target img_bench img_file_bench >/dev/null
 
 out=build/bench/img
 mkdir -p "$out"
@@ -46,3 +47,28 @@ for name in gradient noise alpha; do
         awk -v s="$start" -v e="$end" -v n="$name" -v c="$c" -v p="$psnr" 'BEGIN { printf "%-10s %-5s %12.2f %8s\n", n, toupper(c), 5 * 0.262144 / (e - s), p }'
     done
 done
+
+echo
+echo "== ATEX and scaling (Wine; zlib for MinGW) =="
+(
+    ZQ_BUILD=build
+    source tools/wineenv.sh
+    wine build/bin/img_file_bench.exe "Z:$(pwd)/$out"
+)
+
+echo
+echo "== ImageMagick Catrom resize (native, whole command: read, resize, write) =="
+for size in 256x256 384x384; do
+    start=$(date +%s.%N)
+    for i in 1 2 3 4 5; do
+        /usr/bin/convert -size 512x512 -depth 8 "rgba:$out/scale.rgba" -filter Catrom -resize "$size!" "rgba:$out/scale-$size.rgba"
+    done
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" -v z="$size" 'BEGIN { printf "to %-8s %8.1f Mpix/s of the source (%.2f ms)\n", z, 5 * 0.262144 / (e - s), (e - s) / 5 * 1000 }'
+done
+start=$(date +%s.%N)
+for i in 1 2 3 4 5; do
+    /usr/bin/convert -size 512x512 -depth 8 "rgba:$out/scale.rgba" "rgba:$out/scale-copy.rgba"
+done
+end=$(date +%s.%N)
+awk -v s="$start" -v e="$end" 'BEGIN { printf "read and write alone: %.2f ms\n", (e - s) / 5 * 1000 }'
