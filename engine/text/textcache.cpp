@@ -52,14 +52,14 @@ CStringCache::~CStringCache() {
     }
 }
 
-bool CStringCache::HasAnyFiles () const {
+bool CStringCache::HasAnyFiles() const {
     for (const TArray<StringFile *> & files : m_fileArray)
         if (files.Count())
             return true;
     return false;
 }
 
-void CStringCache::SetLanguageFiles (unsigned language, unsigned fileCount, const wchar_t * const paths[]) {
+void CStringCache::SetLanguageFiles(unsigned language, unsigned fileCount, const wchar_t * const paths[]) {
     ASSERT(language < LANGUAGES);
     ASSERT(!m_fileArray[language].Count());
     ASSERT(m_stringsPerFile);
@@ -74,18 +74,18 @@ void CStringCache::SetLanguageFiles (unsigned language, unsigned fileCount, cons
     }
 }
 
-StringEntry * CStringCache::Find (unsigned language, uint32_t stringId) const {
+StringEntry * CStringCache::Find(unsigned language, uint32_t stringId) const {
     return m_entries.HashFindQword((uint64_t)stringId | ((uint64_t)language << 32));
 }
 
-unsigned CStringCache::EntryCount () const {
+unsigned CStringCache::EntryCount() const {
     unsigned count = 0;
     for (StringEntry * entry = m_entries.HashHead(); entry; entry = m_entries.HashNext(entry))
         ++count;
     return count;
 }
 
-StringEntry * CStringCache::FindOrCreate (unsigned language, uint32_t stringId) {
+StringEntry * CStringCache::FindOrCreate(unsigned language, uint32_t stringId) {
     StringEntry * entry = Find(language, stringId);
     if (!entry) {
         entry = new StringEntry;
@@ -96,18 +96,18 @@ StringEntry * CStringCache::FindOrCreate (unsigned language, uint32_t stringId) 
     return entry;
 }
 
-void CStringCache::Touch (StringEntry * entry) {
+void CStringCache::Touch(StringEntry * entry) {
     entry->lastUse = m_clock;
     m_entries.HashMoveInFull(entry, LIST_LINK_BEFORE, nullptr);
 }
 
-void CStringCache::DestroyEntry (StringEntry * entry) {
+void CStringCache::DestroyEntry(StringEntry * entry) {
     ASSERT(!entry->m_pendingArray.Count());
     MemFree(entry->data);
     delete entry;
 }
 
-void CStringCache::Request (unsigned language, uint32_t stringId, TextDecodeRequest * request) {
+void CStringCache::Request(unsigned language, uint32_t stringId, TextDecodeRequest * request) {
     ASSERT(language < arrsize(m_fileArray));
     StringEntry * entry = FindOrCreate(language, stringId);
     Touch(entry);
@@ -125,7 +125,7 @@ void CStringCache::Request (unsigned language, uint32_t stringId, TextDecodeRequ
     m_loadingList.ListLinkTail(m_fileArray[language][stringId / m_stringsPerFile]);
 }
 
-void CStringCache::Serve (StringEntry * entry) {
+void CStringCache::Serve(StringEntry * entry) {
     while (entry->m_pendingArray.Count()) {
         TextDecodeRequest * request = entry->m_pendingArray.ArrayPop();
         request->StringArrived(entry->stringId, entry->data ? entry->data : &TEXT_EMPTY_RECORD);
@@ -134,7 +134,7 @@ void CStringCache::Serve (StringEntry * entry) {
     m_readyList.ListUnlinkNode(entry);
 }
 
-void CStringCache::Update (unsigned elapsedMs) {
+void CStringCache::Update(unsigned elapsedMs) {
     m_clock += elapsedMs;
 
     // Strings whose data is missing or that are still awaited are passed
@@ -165,7 +165,7 @@ void CStringCache::Update (unsigned elapsedMs) {
         Serve(ready);
 }
 
-void CStringCache::Poll (StringFile * file, unsigned elapsedMs) {
+void CStringCache::Poll(StringFile * file, unsigned elapsedMs) {
     const unsigned old = file->elapsed;
     file->elapsed += elapsedMs;
     const unsigned now = file->elapsed;
@@ -204,7 +204,7 @@ void CStringCache::Poll (StringFile * file, unsigned elapsedMs) {
     ServeRange(file);
 }
 
-bool CStringCache::ReadFile (StringFile * file) {
+bool CStringCache::ReadFile(StringFile * file) {
     unsigned bytes = 0;
     const uint8_t * data = static_cast<const uint8_t *>(FileLock(file->file, &bytes));
     unsigned offset = 0;
@@ -223,7 +223,7 @@ bool CStringCache::ReadFile (StringFile * file) {
     return valid;
 }
 
-void CStringCache::Store (unsigned language, uint32_t stringId, const StringHeader * record) {
+void CStringCache::Store(unsigned language, uint32_t stringId, const StringHeader * record) {
     StringEntry * entry = Find(language, stringId);
     if (!entry) {
         if (record->bytes < 7)
@@ -239,7 +239,7 @@ void CStringCache::Store (unsigned language, uint32_t stringId, const StringHead
 
 // Every waiter of the file's strings is served: with its string, or with
 // the empty text when the file could not give it (then the entry goes).
-void CStringCache::ServeRange (StringFile * file) {
+void CStringCache::ServeRange(StringFile * file) {
     for (uint32_t id = file->firstId; id < file->endId; ++id) {
         StringEntry * entry = Find(file->language, id);
         if (!entry)

@@ -6,13 +6,13 @@
 #include "base/rtl/str.h"
 
 // A grammar rule: fatal in strict mode, a null result otherwise.
-#define PARSER_CHECK(cond)                                   \
-    do {                                                     \
-        if (!(cond)) {                                       \
-            if (strict)                                      \
-                CParser::Fatal(#cond, __FILE__, __LINE__);   \
-            return nullptr;                                  \
-        }                                                    \
+#define PARSER_CHECK(cond)                                 \
+    do {                                                   \
+        if (!(cond)) {                                     \
+            if (strict)                                    \
+                CParser::Fatal(#cond, __FILE__, __LINE__); \
+            return nullptr;                                \
+        }                                                  \
     } while (0)
 
 namespace {
@@ -34,7 +34,7 @@ void DumpWords (const wchar_t * data, unsigned count) {
 
 } // namespace
 
-void CParser::Fatal (const char expr[], const char path[], int line) {
+void CParser::Fatal(const char expr[], const char path[], int line) {
     TextContext * context = TextGetContext();
     const wchar_t * start = context->parserDebugDataStart;
     const wchar_t * term = context->parserDebugDataTerm;
@@ -71,7 +71,7 @@ CParserScope::~CParserScope() {
     context->parserDebugTemplate = nullptr;
 }
 
-const wchar_t * CParser::SkipValue (const wchar_t * data, const wchar_t * term, bool strict) {
+const wchar_t * CParser::SkipValue(const wchar_t * data, const wchar_t * term, bool strict) {
     for (;;) {
         PARSER_CHECK(data < term);
         const unsigned w = (uint16_t)*data++;
@@ -81,11 +81,11 @@ const wchar_t * CParser::SkipValue (const wchar_t * data, const wchar_t * term, 
     }
 }
 
-uint32_t CParser::ReadValue (const wchar_t ** data, const wchar_t * term, bool strict) {
+uint32_t CParser::ReadValue(const wchar_t ** data, const wchar_t * term, bool strict) {
     return (uint32_t)ReadValue64(data, term, strict);
 }
 
-uint64_t CParser::ReadValue64 (const wchar_t ** data, const wchar_t * term, bool strict) {
+uint64_t CParser::ReadValue64(const wchar_t ** data, const wchar_t * term, bool strict) {
     uint64_t value = 0;
     const wchar_t * p = *data;
     while (p < term) {
@@ -103,7 +103,7 @@ uint64_t CParser::ReadValue64 (const wchar_t ** data, const wchar_t * term, bool
     return value;
 }
 
-const wchar_t * CParser::SkipLiteral (const wchar_t * data, const wchar_t * term, bool strict) {
+const wchar_t * CParser::SkipLiteral(const wchar_t * data, const wchar_t * term, bool strict) {
     for (;;) {
         PARSER_CHECK(data < term);
         PARSER_CHECK((*data == TERM_INTERMEDIATE) || (*data >= STRING_CHAR_FIRST));
@@ -112,7 +112,7 @@ const wchar_t * CParser::SkipLiteral (const wchar_t * data, const wchar_t * term
     }
 }
 
-const wchar_t * CParser::SkipParam (const wchar_t * data, const wchar_t * term, bool strict) {
+const wchar_t * CParser::SkipParam(const wchar_t * data, const wchar_t * term, bool strict) {
     PARSER_CHECK(data < term);
     PARSER_CHECK(IsParam((uint16_t)*data));
     PARSER_CHECK(!IsParamSegment((uint16_t)*data));
@@ -122,14 +122,14 @@ const wchar_t * CParser::SkipParam (const wchar_t * data, const wchar_t * term, 
     return SkipValue(data + 1, term, strict);
 }
 
-const wchar_t * CParser::SkipId (const wchar_t * data, const wchar_t * term, bool strict) {
+const wchar_t * CParser::SkipId(const wchar_t * data, const wchar_t * term, bool strict) {
     data = SkipValue(data, term, strict);
     if (data && data < term && ((uint16_t)*data & WORD_BIT_MORE))
         data = SkipValue(data, term, strict);
     return data;
 }
 
-const wchar_t * CParser::Validate (const wchar_t * data, const wchar_t * term, bool strict) {
+const wchar_t * CParser::Validate(const wchar_t * data, const wchar_t * term, bool strict) {
     for (;;) {
         PARSER_CHECK(data < term);
         unsigned w = (uint16_t)*data;

@@ -94,7 +94,7 @@ TextDecodeRequest * TextDecode (const wchar_t coded[], FTextResultProc resultFun
     return request;
 }
 
-void TextDecodeRequest::StringArrived (uint32_t stringId, const StringHeader * record) {
+void TextDecodeRequest::StringArrived(uint32_t stringId, const StringHeader * record) {
     TextContext * context = TextGetContext();
     TArray<wchar_t> & source = buffers[current];
     current ^= 1;
@@ -121,7 +121,7 @@ void TextDecodeRequest::StringArrived (uint32_t stringId, const StringHeader * r
     Release();
 }
 
-void TextDecodeRequest::Release () {
+void TextDecodeRequest::Release() {
     ASSERT(m_pendingCount);
     if (--m_pendingCount)
         return;

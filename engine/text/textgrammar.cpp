@@ -512,7 +512,7 @@ private:
         } else {
             const EGender gender = GenderAfter(index);
             Write(gender == GENDER_M ? L"le" : gender == GENDER_F ? L"la"
-                                                                 : L"le(la)");
+                                                                  : L"le(la)");
         }
     }
 
@@ -546,7 +546,7 @@ private:
                 } else {
                     const EGender gender = GenderAfter(index);
                     Write(gender == GENDER_M ? L"un" : gender == GENDER_F ? L"une"
-                                                                         : L"un(e)");
+                                                                          : L"un(e)");
                 }
                 break;
             default:

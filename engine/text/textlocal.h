@@ -112,7 +112,7 @@ struct StringFile {
 
 // A string file waits this long (polling time) before its waiters get the
 // empty text; a later request starts the wait again.
-constexpr unsigned TEXT_FILE_WAIT_MS = 60000;
+constexpr unsigned TEXT_FILE_WAIT_MS = 120000;
 // Strings unused longer than this are dropped.
 constexpr unsigned TEXT_STRING_KEEP_MS = 60000;
 constexpr unsigned TEXT_DROP_PER_UPDATE = 128;

@@ -119,8 +119,15 @@ struct TokenName {
     unsigned code;
 };
 const TokenName s_tokens[] = {
-    { L"num1%", 1 }, { L"num2%", 2 }, { L"num3%", 3 }, { L"num4%", 4 }, { L"num5%", 5 }, { L"num6%", 6 },
-    { L"str1%", 7 }, { L"str2%", 8 }, { L"str3%", 9 },
+    { L"num1%", 1 },
+    { L"num2%", 2 },
+    { L"num3%", 3 },
+    { L"num4%", 4 },
+    { L"num5%", 5 },
+    { L"num6%", 6 },
+    { L"str1%", 7 },
+    { L"str2%", 8 },
+    { L"str3%", 9 },
 };
 
 // Fills the template in from the parameters at params; returns the
@@ -233,16 +240,16 @@ const wchar_t * SubstituteIn (const wchar_t * data, const wchar_t * term, uint32
 
 } // namespace
 
-void CParser::CollectReady (const wchar_t * data, const wchar_t * term, TArray<uint32_t> * ids) {
+void CParser::CollectReady(const wchar_t * data, const wchar_t * term, TArray<uint32_t> * ids) {
     Collect(data, term, ids, nullptr);
 }
 
-uint64_t CParser::FindKey (const wchar_t * data, const wchar_t * term, uint32_t stringId) {
+uint64_t CParser::FindKey(const wchar_t * data, const wchar_t * term, uint32_t stringId) {
     uint64_t key = 0;
     FindKeyIn(data, term, stringId, &key);
     return key;
 }
 
-void CParser::Substitute (const wchar_t * data, const wchar_t * term, uint32_t stringId, const wchar_t * templ, TArray<wchar_t> * dest, TArray<uint32_t> * ids) {
+void CParser::Substitute(const wchar_t * data, const wchar_t * term, uint32_t stringId, const wchar_t * templ, TArray<wchar_t> * dest, TArray<uint32_t> * ids) {
     SubstituteIn(data, term, stringId, templ, dest, ids, nullptr, nullptr);
 }

@@ -68,7 +68,8 @@ inline std::string TextTestPlain (const std::wstring & text, uint64_t key = 0) {
 // table's characters by their index, the others from base), least
 // significant bit first, ended by index 0.
 inline std::string TextTestPacked (const std::wstring & text, uint16_t base, uint8_t bits, uint64_t key = 0) {
-    static const wchar_t s_table[] = L"\0" L"0123456stnrum()[]<>%#/:-'\" ,.!\n";
+    static const wchar_t s_table[] = L"\0"
+                                     L"0123456strnum()[]<>%#/:-'\" ,.!\n";
     std::vector<unsigned> indices;
     for (wchar_t ch : text) {
         unsigned index = 0;
