@@ -26,7 +26,7 @@ void FrameDecodeResult (uintptr_t param, const wchar_t text[]) {
     const FrameId frameId = ptr->frameId;
     FrameMsgDecodedText msg = { ptr->code, text };
     delete ptr;
-    FrameSendMessage(frameId, FRAME_MSG_DECODED_TEXT, &msg, nullptr);
+    IFrameLookup(frameId)->msg.Send(FRAME_MSG_DECODED_TEXT, &msg, nullptr);
 }
 
 void CancelPending (FramePendingDecode * pending) {

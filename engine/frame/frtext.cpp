@@ -1,6 +1,6 @@
 // Frame fonts, text styles and text layout.
-#include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
+#include "engine/frame/frlocal.h"
 
 #include "engine/gr/grfont.h"
 
@@ -11,6 +11,7 @@
 #include "base/rtl/str.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -158,7 +159,7 @@ LineFit FitLine (HGrFont font, const wchar_t * text, unsigned count, float width
     }
     // Where nothing fits at the start of a line, the line takes one
     // character: empty lines would otherwise repeat up to the limit.
-    if (!line.next && offset <= 0 && count) {
+    if (!line.next && offset <= 0 && count && width > 0) {
         line.chars = 1;
         line.next = 1;
     }
@@ -177,6 +178,12 @@ uint32_t ExclusiveFlags (uint32_t flags) {
         if (flags & bit)
             return (flags & ~all) | bit;
     return flags;
+}
+
+// The nearest whole pixel; measuring heights run far beyond the screen.
+float ToPixel (float value) {
+    const float scale = FrameGetPixelScale();
+    return std::floor(value / scale + 0.5f) * scale;
 }
 
 uint32_t ColorWord (FrameTextColor color) {
@@ -217,7 +224,7 @@ void Layout (FrameId frameId, const wchar_t * text, int32_t chars, const float r
         if (height > FRAME_TEXT_HUGE_HEIGHT)
             limit = FRAME_TEXT_HUGE_LINES;
         else
-            limit = (unsigned)std::max(MathRoundF((height + FRAME_TEXT_LINE_GAP) / step), 1.0f);
+            limit = (unsigned)std::max(std::floor((height + FRAME_TEXT_LINE_GAP) / step + 0.5f), 1.0f);
     }
 
     unsigned count = chars < 0 ? StrLen(text) : (unsigned)chars;
@@ -236,6 +243,9 @@ void Layout (FrameId frameId, const wchar_t * text, int32_t chars, const float r
         const float offset = lines.Count() ? 0 : startX;
         const LineFit fit = FitLine(font, text + done, count - done, width, offset, fontHeight, flags, singleLine);
         lines.ArrayAdd({ text + done, fit.chars, fit.width, 0, 0, 0, 0 });
+        // A line that moves nothing on (no width at all) is the last.
+        if (!fit.next && !offset)
+            break;
         done += fit.next;
     } while (done < count && lines.Count() < limit);
 
@@ -265,12 +275,10 @@ void Layout (FrameId frameId, const wchar_t * text, int32_t chars, const float r
             x = rect[0];
         if (!i)
             x += (layoutFlags & (FRAME_TEXT_CENTER | FRAME_TEXT_RIGHT)) == FRAME_TEXT_CENTER ? startX / 2 : startX;
-        float point[2] = { x, y };
-        FrameSnapPoint(point);
-        line.left = point[0];
-        line.bottom = point[1];
-        line.right = point[0] + line.width;
-        line.top = point[1] + fontHeight;
+        line.left = ToPixel(x);
+        line.bottom = ToPixel(y);
+        line.right = line.left + line.width;
+        line.top = line.bottom + fontHeight;
         if (!haveBounds) {
             bounds[0] = line.left;
             bounds[1] = line.bottom;
@@ -444,7 +452,7 @@ int32_t FrameFindTextStyle (const wchar_t textMlFontTag[]) {
 void FrameSetTextStyle (FrameId frameId, uint32_t style) {
     Frame * frame = IFrameLookup(frameId);
     frame->textStyle = style;
-    FrameSendMessage(frameId, FRAME_MSG_TEXT_STYLE, nullptr, nullptr);
+    frame->msg.Send(FRAME_MSG_TEXT_STYLE, nullptr, nullptr);
 }
 
 uint32_t FrameGetTextStyle (FrameId frameId) {
