@@ -15,9 +15,7 @@
         }                                                  \
     } while (0)
 
-namespace {
-
-void DumpWords (const wchar_t * data, unsigned count) {
+void TextLogWords (const wchar_t * data, unsigned count) {
     wchar_t line[8 * 5 + 1];
     unsigned used = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -26,13 +24,9 @@ void DumpWords (const wchar_t * data, unsigned count) {
         if (used == 40 || i + 1 == count) {
             LogMsg(2, L"%s", line);
             used = 0;
-            line[0] = 0;
         }
     }
-    LogMsg(2, L"");
 }
-
-} // namespace
 
 void CParser::Fatal(const char expr[], const char path[], int line) {
     TextContext * context = TextGetContext();
@@ -40,11 +34,13 @@ void CParser::Fatal(const char expr[], const char path[], int line) {
     const wchar_t * term = context->parserDebugDataTerm;
     if (start && term > start && start[0]) {
         LogMsg(2, "Text parser data string:");
-        DumpWords(start, (unsigned)(term - start));
+        TextLogWords(start, (unsigned)(term - start));
+        LogMsg(2, L"");
     }
     if (context->parserDebugTemplate) {
         LogMsg(2, "Text parser substitute string %u:", context->parserDebugStringId);
-        DumpWords(context->parserDebugTemplate, StrLen(context->parserDebugTemplate));
+        TextLogWords(context->parserDebugTemplate, StrLen(context->parserDebugTemplate));
+        LogMsg(2, L"");
     }
     ErrAssertFailed(expr, path, line);
 }

@@ -37,17 +37,7 @@ bool HasControls (const TArray<wchar_t> & text) {
 
 void LogInvalid (const TArray<wchar_t> & text) {
     LogMsg(2, "Invalid string:");
-    wchar_t line[8 * 5 + 1];
-    unsigned used = 0;
-    const unsigned count = text.Count() - 1;
-    for (unsigned i = 0; i < count; ++i) {
-        StrPrintf(line + used, arrsize(line) - used, L"%04x ", (unsigned)(uint16_t)text[i]);
-        used += 5;
-        if (used == 40 || i + 1 == count) {
-            LogMsg(2, L"%s", line);
-            used = 0;
-        }
-    }
+    TextLogWords(text.Ptr(), text.Count() - 1);
 }
 
 } // namespace

@@ -224,6 +224,10 @@ TextContext * TextGetContext ();
 // characters and a final 0 into dest.
 void TextApplyFixups (TArray<wchar_t> * dest, const wchar_t * source, unsigned language, unsigned gender);
 
+// Logs the words as four hexadecimal digits and a blank each, eight to a
+// line, at severity 2.
+void TextLogWords (const wchar_t * data, unsigned count);
+
 // Appends a value in the coded form.
 void TextWriteValue (TArray<wchar_t> * dest, uint64_t value);
 
