@@ -250,6 +250,16 @@ TEST_F(TextGrammarTest, FixesUpEachLanguage) {
     }
 }
 
+TEST_F(TextGrammarTest, ReaderTagsOverrideTheDecodesGender) {
+    // Names found by search to carry the two readers' hashes.
+    ASSERT_EQ(StrHashI(L"ixa_mnx"), 0x0477E01Au);
+    ASSERT_EQ(StrHashI(L"aw:jzpx"), 0x7E23DCAAu);
+    EXPECT_EQ(Fix(2, L"[ixa_mnx]acteur[f:\"actrice\"]", 1), L"acteur");
+    EXPECT_EQ(Fix(2, L"[aw:jzpx]acteur[f:\"actrice\"]", 0), L"actrice");
+    // The first reader tag in the text decides.
+    EXPECT_EQ(Fix(2, L"acteur[f:\"actrice\"] [aw:jzpx][ixa_mnx]", 0), L"actrice ");
+}
+
 TEST_F(TextGrammarTest, GenderedFormsFollowTheDecodesGender) {
     EXPECT_EQ(Fix(2, L"acteur[f:\"actrice\"] et chanteur[f:\"chanteuse\"]", 1), L"actrice et chanteuse");
     EXPECT_EQ(Fix(2, L"acteur[f:\"actrice\"]", 0), L"acteur");
