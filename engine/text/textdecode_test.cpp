@@ -169,6 +169,25 @@ TEST_F(TextDecodeTest, AFileThatNeverArrivesIsAskedForOnceAndAnsweredEmpty) {
     EXPECT_EQ(s_downloads.size(), 1u);
 }
 
+TEST_F(TextDecodeTest, FilesStillMissingArePolledOnAThrottle) {
+    TextSetDownloadFunc(nullptr, 2);
+    const std::wstring path = m_dir.Path(L"never.dat");
+    const wchar_t * paths[] = { path.c_str() };
+    TextSetLanguageFiles(0, 1, paths);
+    Result result;
+    TextDecode(TextEncode(1), OnResult, reinterpret_cast<uintptr_t>(&result));
+    // Past 256 ms a poll is due each time the waited time crosses a
+    // multiple of 128 ms: the wait ends at the first poll after it.
+    TextUpdate(TEXT_FILE_WAIT_MS - 1000);
+    unsigned waited = TEXT_FILE_WAIT_MS - 1000;
+    while (!result.calls && waited < TEXT_FILE_WAIT_MS + 1000) {
+        TextUpdate(1);
+        ++waited;
+    }
+    EXPECT_EQ(waited, (TEXT_FILE_WAIT_MS / 128 + 1) * 128);
+    EXPECT_EQ(result.text, L"");
+}
+
 TEST_F(TextDecodeTest, CancelDuringADownloadFinishesSilently) {
     TextSetDownloadFunc(nullptr, 2);
     const std::wstring path = m_dir.Path(L"late.dat");

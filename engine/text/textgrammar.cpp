@@ -135,9 +135,17 @@ ETag TagOf (const TextSpan & span) {
         return TAG_READER_M;
     if (hash == FIXUP_HASH_READER_F)
         return TAG_READER_F;
-    for (const TagName & name : s_tagNames)
-        if (StrHashI(name.name) == hash)
-            return name.tag;
+    // The names' hashes, worked out once.
+    static const struct TagHashes {
+        uint32_t hashes[arrsize(s_tagNames)];
+        TagHashes() {
+            for (unsigned i = 0; i < arrsize(s_tagNames); ++i)
+                hashes[i] = StrHashI(s_tagNames[i].name);
+        }
+    } s_hashes;
+    for (unsigned i = 0; i < arrsize(s_tagNames); ++i)
+        if (s_hashes.hashes[i] == hash)
+            return s_tagNames[i].tag;
     return TAG_NONE;
 }
 
