@@ -291,7 +291,8 @@ protected:
         m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(m_context);
         TextSetDownloadFunc(nullptr, 4);
-        m_path = m_dir.Path(L"strings.dat");
+        static unsigned s_files = 0;
+        m_path = m_dir.Path((L"strings" + std::to_wstring(++s_files) + L".dat").c_str());
         const wchar_t * paths[] = { m_path.c_str() };
         TextSetLanguageFiles(0, 1, paths);
         s_decoded.clear();

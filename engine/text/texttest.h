@@ -103,7 +103,9 @@ protected:
     PropContext * m_previous = nullptr;
     PropContext * m_context = nullptr;
     CFileTestDir m_dir{ L"zq-text" };
-    unsigned m_files = 0;
+    // Names are not reused within a run: the file layer closes a file a
+    // moment after its handle goes.
+    static inline unsigned s_files = 0;
 
     void SetUp () override {
         m_previous = PropContextGet();
@@ -120,7 +122,7 @@ protected:
         std::string data;
         for (const std::string & record : records)
             data += record;
-        const std::wstring path = m_dir.Path((L"strings" + std::to_wstring(++m_files) + L".dat").c_str());
+        const std::wstring path = m_dir.Path((L"strings" + std::to_wstring(++s_files) + L".dat").c_str());
         EXPECT_TRUE(TestWriteFile(path, data));
         return path;
     }
