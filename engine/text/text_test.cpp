@@ -169,6 +169,23 @@ TEST_F(TextEncodeTest, PlainResolvesReferences) {
     EXPECT_EQ(WordsOf(TextEncodePlain(TextEncodeFormat(5, 14, 7, 0), 13, 15, nullptr)), (Words{ 261, 264, 1, 0 }));
 }
 
+const wchar_t * ResolveBroken (uint32_t) {
+    static const wchar_t s_broken[] = { 261, 5, 0 };
+    return s_broken;
+}
+
+TEST_F(TextEncodeTest, PlainGivesTheEmptyStringForAnInvalidResult) {
+    EXPECT_EQ(WordsOf(TextEncodePlain(TextEncodeFormat(5, 13, 1, 0), 13, 15, ResolveBroken)), (Words{ 256, 0 }));
+}
+
+TEST_F(TextEncodeTest, DecodingInvalidTextIsFatal) {
+    EXPECT_EQ(AssertionOf([] { TextDecode(
+                                   L"\x0005", [] (uintptr_t, const wchar_t *) {}, 0); }), "(codedString[0] & ~WORD_BIT_MORE) >= WORD_VALUE_BASE");
+    EXPECT_NE(AssertionOf([] { TextDecode(
+                                   Wide({ 261, 272, 0 }).c_str(), [] (uintptr_t, const wchar_t *) {}, 0); }), "");
+    EXPECT_EQ(ITextActiveRequests(), 0u);
+}
+
 TEST_F(TextEncodeTest, RecyclingKeepsSixteenFreeBuffers) {
     std::set<const wchar_t *> first;
     for (unsigned i = 0; i < 20; ++i)
