@@ -1,5 +1,6 @@
 // Frame records, the id table and the lifetime of frames.
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
@@ -121,7 +122,7 @@ void CMsg::Teardown() {
 }
 
 Frame::Frame(Frame * parent, uint32_t styleFlags, int32_t childId, const wchar_t name[])
-    : msg(childId), relation(parent ? &parent->relation : nullptr, childId, name), style(styleFlags) {
+    : msg(childId), relation(parent ? &parent->relation : nullptr, childId, name), style(styleFlags), textStyle(parent ? parent->textStyle : 0) {
     IFrameCacheCreate(this);
     IFrameRectCreate(this);
     IFrameContentCreate(this);
@@ -187,6 +188,7 @@ void IFrameDestroy (Frame * frame) {
     frame->relation.BeforeTeardown(frame->style);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
+    IFrameTextFrameDestroyed(id);
     IFrameRectDestroy(frame);
     IFrameLayoutDestroy(frame);
     IFrameContentDestroy(frame);

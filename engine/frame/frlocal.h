@@ -240,6 +240,7 @@ struct Frame {
     CState state;
     uint32_t style;
     CTimer timer;
+    uint32_t textStyle; // the text part: set from the parent's at creation
     uint32_t userData = 0;
     // Set once the destruction has passed the children: a handler that
     // destroys the frame again from then on changes nothing.

@@ -1,6 +1,7 @@
 // The frame loop: start and end of the frame system, the tick and frame
 // events, the application messages, the screen size and the UI scale.
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 
 #include "engine/event/event.h"
 #include "engine/event/evtgr.h"
@@ -213,6 +214,7 @@ void FrameTerm () {
     FrameDestroy(s_loop.root);
     s_loop.root = 0;
     FrameFlushModels();
+    IFrameFontFlush();
     if (s_captureBits) {
         GrImageFree(s_captureBits);
         s_captureBits = nullptr;
