@@ -129,8 +129,8 @@ void MissionTest::MapInfo(unsigned missionId, unsigned mapKind, uint32_t observe
 void MissionTest::WriteFile(uint32_t fileId, const void * data, unsigned bytes) {
     HFile file = FileOpenById(fileId, FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
-    FileWrite(file, data, bytes);
-    HandleClose(file);
+    EXPECT_TRUE(FileWrite(file, data, bytes));
+    EXPECT_TRUE(FileClose(file));
 }
 
 std::string MissionTest::ReadFile(uint32_t fileId) {

@@ -218,8 +218,9 @@ void MissionCliWriteReconnectRecord (MissionContext * context) {
         LogMsg(2, "Mission: the reconnect record cannot be written");
         return;
     }
-    FileWrite(file, &r, sizeof(r));
-    HandleClose(file);
+    const bool written = FileWrite(file, &r, sizeof(r));
+    if (!FileClose(file) || !written)
+        LogMsg(2, "Mission: the reconnect record cannot be written");
 }
 
 void MissionCliStopReconnectTimer (MissionContext * context) {

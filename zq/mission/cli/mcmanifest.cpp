@@ -207,8 +207,11 @@ void MissionCliSaveCache () {
         LogMsg(2, "Mission: the mission cache cannot be written");
         return;
     }
-    FileWrite(file, bytes.Ptr(), bytes.Count());
-    HandleClose(file);
+    const bool written = FileWrite(file, bytes.Ptr(), bytes.Count());
+    if (!FileClose(file) || !written) {
+        cache.cacheFlags |= MISSION_CACHE_FLAG_DIRTY;
+        LogMsg(2, "Mission: the mission cache cannot be written");
+    }
 }
 
 void MissionCliSetMissionVersion (unsigned missionId, uint32_t version) {
