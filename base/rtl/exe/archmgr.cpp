@@ -465,6 +465,11 @@ unsigned ArchiveMgrFind (ArchiveMgr * archive, FileId fileId, unsigned stream) {
     return first ? ArchiveEntryFindStream(archive, first, stream) : 0;
 }
 
+bool ArchiveMgrIsEntryUsed (const ArchiveMgr * archive, unsigned index) {
+    ASSERT(archive);
+    return index >= INDEX_FIRST_FILE && index < archive->m_entryArray.Count() && (archive->m_entryArray[index].flags & FLAG_ENTRY_USED);
+}
+
 int ArchiveMgrGetStream (ArchiveMgr * archive, FileId fileId, unsigned stream, unsigned * index, unsigned * size, unsigned * extraBytes) {
     const unsigned found = ArchiveMgrFind(archive, fileId, stream);
     if (!found) {

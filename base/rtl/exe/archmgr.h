@@ -58,6 +58,10 @@ uint64_t ArchiveMgrDestroy (ArchiveMgr * archive);
 // The stream's entry index, 0 when absent.
 unsigned ArchiveMgrFind (ArchiveMgr * archive, FileId fileId, unsigned stream);
 
+// Whether the entry index names a stream now. An index whose data has gone
+// is given to the next new stream.
+bool ArchiveMgrIsEntryUsed (const ArchiveMgr * archive, unsigned index);
+
 // 1 with the stream's entry index, stored size and extra-byte count, or 0
 // with all outputs 0.
 int ArchiveMgrGetStream (ArchiveMgr * archive, FileId fileId, unsigned stream, unsigned * index, unsigned * size, unsigned * extraBytes);

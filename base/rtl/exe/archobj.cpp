@@ -148,6 +148,24 @@ ExeArchiveFile * FindEntry (ExeArchive * archive, FileId fileId, unsigned stream
     return index ? archive->m_hashTable.HashFind(index) : nullptr;
 }
 
+// An entry object outlives its handles while its last read or write is in
+// flight. When its data goes meanwhile (the last id deleted or linked
+// elsewhere), the store gives the freed entry index to the next new stream:
+// the object leaves the table, so that the new stream's handles get an
+// object, and data, of their own. Called under the lock by every change
+// that may remove data, before the lock is left.
+void ForgetGoneEntries (ExeArchive * archive) {
+    ExeArchiveFile * next;
+    for (ExeArchiveFile * file = archive->m_hashTable.Head(); file; file = next) {
+        next = archive->m_hashTable.HashNext(file);
+        // A handle holding the stream keeps its ids from being removed.
+        if (file->m_openCount || ArchiveMgrIsEntryUsed(archive->m_archiveMgr, file->m_uniqueStreamId))
+            continue;
+        archive->m_hashTable.HashRemove(file);
+        file->m_set = 0;
+    }
+}
+
 // Opens the stream for reading: references on the entry and on the archive
 // for the caller; its read starts now unless another open started it.
 ExeArchiveFile * OpenStreamForRead (ExeArchive * archive, FileId fileId, unsigned stream) {
@@ -586,6 +604,7 @@ int ArchiveDeleteFileRaw (ExeArchive * archive, FileId fileId, int * error) {
         *error = FILE_ERROR_NOT_FOUND;
         return 0;
     }
+    ForgetGoneEntries(archive);
     *error = FILE_SUCCESS;
     return 1;
 }
@@ -601,7 +620,9 @@ int ArchiveLinkFile (ExeArchive * archive, FileId linkFileId, FileId existingFil
         return 0;
     }
     archive->m_modified = 1;
-    return ArchiveMgrLink(archive->m_archiveMgr, linkFileId, existingFileId);
+    const int linked = ArchiveMgrLink(archive->m_archiveMgr, linkFileId, existingFileId);
+    ForgetGoneEntries(archive);
+    return linked;
 }
 
 int ArchiveGetFileIdRangeRaw (ExeArchive * archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId) {
@@ -751,6 +772,7 @@ public:
         for (const Group & group : m_groups)
             if (group.tempFileId && !group.linked)
                 ArchiveMgrDelete(dst->m_archiveMgr, group.tempFileId);
+        ForgetGoneEntries(dst);
     }
 
 private:
@@ -775,6 +797,7 @@ bool LinkGroup (ExeArchive * dst, const ArchiveFileInfo & info, FileId temp) {
             break;
         if (IdIsOpen(dst, highest)) {
             LogMsg(2, "File 0x%x is open: its copy is not linked", highest);
+            ForgetGoneEntries(dst);
             return false;
         }
         ArchiveMgrDelete(mgr, highest);
@@ -783,6 +806,7 @@ bool LinkGroup (ExeArchive * dst, const ArchiveFileInfo & info, FileId temp) {
     ArchiveMgrLink(mgr, info.highestFileId, temp);
     ArchiveMgrLink(mgr, info.lowestFileId, temp);
     ArchiveMgrDelete(mgr, temp);
+    ForgetGoneEntries(dst);
     return true;
 }
 

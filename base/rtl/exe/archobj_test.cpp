@@ -549,6 +549,56 @@ TEST_F(ArchiveObjTest, ConcurrentReadersOfAPackedStreamAllSeeTheContent) {
     Close(archive);
 }
 
+// An entry object outlives its handle while its write is in flight. When
+// the id's data goes meanwhile (deleted, or replaced by a link), the freed
+// entry goes to the next new file, and that file's handles must reach its
+// own data, not the object of the data that went. The file lock held here
+// keeps the first write's completion waiting.
+TEST_F(ArchiveObjTest, DataThatGoesWhileItsWriteIsInFlightIsNotTheNextFilesData) {
+    struct Case {
+        const char * name;
+        bool link; // the data goes by linking the id to another file
+    };
+    const Case cases[] = { { "deleted", false }, { "linked over", true } };
+    HArchive archive = Open(L"inflight.dat");
+    ExeArchive * object = Object(archive);
+    Store(archive, 3, 0, "kept");
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        int writer = 0;
+        int reader = 0;
+        std::string seen;
+        {
+            CFileLock lock;
+            int first = 0;
+            ASSERT_TRUE(ArchiveWriteFile(object, 5, 0, "first", 5, 0, &first));
+            ArchiveCloseFile(object, 5, 0, &first);
+            if (c.link)
+                EXPECT_EQ(ArchiveLinkFile(object, 5, 3), 1);
+            else
+                EXPECT_EQ(ArchiveDeleteFileRaw(object, 5), 1);
+            ASSERT_TRUE(ArchiveWriteFile(object, 6, 0, "second", 6, 0, &writer));
+            EXPECT_EQ(ArchiveOpenFile(object, 6, 0, FILE_OPEN_READ, &reader), 1);
+            if (reader) {
+                unsigned bytes = 0;
+                const void * data = ArchiveReadFile(object, 6, 0, &bytes);
+                seen.assign(static_cast<const char *>(data), bytes);
+                FileReleaseBuffer(data);
+                ArchiveCloseFile(object, 6, 0, &reader);
+            }
+        }
+        EXPECT_EQ(seen, "second");
+        FileTestWaitIdle(object);
+        ArchiveCloseFile(object, 6, 0, &writer);
+        EXPECT_EQ(Read(archive, 6), "second");
+        EXPECT_EQ(Read(archive, 5), c.link ? "kept" : "<missing>");
+        EXPECT_EQ(Read(archive, 3), "kept");
+        EXPECT_EQ(ArchiveDeleteFileRaw(object, 6), 1);
+        EXPECT_EQ(ArchiveDeleteFileRaw(object, 5), c.link ? 1 : 0);
+    }
+    Close(archive);
+}
+
 void PrintSection (const char title[], const char text[]) {
     fprintf(stderr, "[%s] %s", title, text);
 }

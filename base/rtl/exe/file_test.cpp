@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -300,6 +302,76 @@ TEST_F(FileTest, IdRangesAndDeletes) {
     HFile file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);
     EXPECT_EQ(Read(file), "shared");
     HandleClose(file);
+    Close(archive);
+}
+
+// Writes of the default archive that are still in flight while another
+// thread looks ids up, deletes them and asks for their ranges: every
+// handle reaches its own file's data, and nothing stays open.
+TEST_F(FileTest, DefaultArchiveQueriedAndDeletedWhileWritesAreInFlight) {
+    HArchive archive = OpenArchive(L"busy.dat");
+    ArchiveSetDefault(archive);
+    constexpr FileId IDS = 4;
+    constexpr unsigned ROUNDS = 300;
+    // The content names its id; the rest varies so that it is not packed
+    // to nothing.
+    auto content = [] (FileId id, unsigned round) {
+        std::string data = "id " + std::to_string(id) + " round " + std::to_string(round) + ";";
+        uint32_t seed = id * 7919 + round;
+        while (data.size() < 3000) {
+            seed = seed * 1103515245 + 12345;
+            data += (char)('a' + (seed >> 16) % 26);
+        }
+        return data;
+    };
+    std::atomic<bool> done{ false };
+    std::atomic<unsigned> wrongReads{ 0 };
+    std::thread writer([&] {
+        for (unsigned round = 0; round < ROUNDS; ++round) {
+            for (FileId id = 1; id <= IDS; ++id) {
+                HFile file = FileOpenById(id, FILE_OPEN_WRITE, nullptr);
+                if (!file)
+                    continue;
+                const std::string data = content(id, round);
+                (void)FileWrite(file, data.data(), (unsigned)data.size());
+                HandleClose(file);
+                if (round % 16)
+                    continue;
+                // Now and then the file is read back while its write may
+                // still be in flight.
+                HFile reader = FileOpenById(id, FILE_OPEN_READ, nullptr);
+                if (!reader)
+                    continue;
+                const std::string text = Read(reader);
+                HandleClose(reader);
+                if (text.rfind("id " + std::to_string(id) + " ", 0) != 0)
+                    ++wrongReads;
+            }
+        }
+        done = true;
+    });
+    unsigned deleted = 0;
+    while (!done) {
+        for (FileId id = 1; id <= IDS; ++id) {
+            FileId lowest, highest;
+            if (ArchiveGetFileIdRange(nullptr, id, &lowest, &highest)) {
+                EXPECT_EQ(lowest, id);
+                EXPECT_EQ(highest, id);
+            }
+            if (ArchiveHasFile(nullptr, id, 0))
+                deleted += ArchiveDeleteFile(nullptr, id);
+        }
+    }
+    writer.join();
+    EXPECT_EQ(wrongReads.load(), 0u);
+    EXPECT_GT(deleted, 0u);
+    for (FileId id = 1; id <= IDS; ++id) {
+        HFile file = FileOpenById(id, FILE_OPEN_READ, nullptr);
+        if (!file)
+            continue;
+        EXPECT_EQ(Read(file), content(id, ROUNDS - 1));
+        HandleClose(file);
+    }
     Close(archive);
 }
 

@@ -161,17 +161,28 @@ protected:
         CloseHandle(s_resolveEntered);
         CloseHandle(s_resolveRelease);
     }
-    // Waits (bounded, for a broken build) until n calls have arrived.
+    // Waits until n calls have arrived, for at most 20 seconds (a broken
+    // build). Every call may wake the wait, so the bound is one of time.
     static bool WaitForCalls (size_t n) {
-        for (unsigned i = 0; i < 200; ++i) {
+        const DWORD start = GetTickCount();
+        for (;;) {
             {
                 std::lock_guard<std::mutex> lock(s_callsLock);
                 if (s_calls.size() >= n)
                     return true;
             }
+            if (GetTickCount() - start > 20000)
+                return false;
             WaitForSingleObject(s_callEvent, 100);
         }
-        return false;
+    }
+    // The look-up thread counts a look-up as done only after its procedure
+    // has returned, a moment after the call arrives: waits (bounded) until
+    // none is pending and gives the count.
+    static unsigned WaitForNoPendingLookups () {
+        for (unsigned i = 0; i < 2000 && ExeGetIoCounter(EXE_IOCOUNTER_LOOKUPS_PENDING); ++i)
+            Sleep(1);
+        return ExeGetIoCounter(EXE_IOCOUNTER_LOOKUPS_PENDING);
     }
     static std::vector<Call> Calls () {
         std::lock_guard<std::mutex> lock(s_callsLock);
@@ -228,7 +239,7 @@ TEST_F(LookupTest, ResolvesDottedAndLocalNames) {
             EXPECT_EQ(ExeAddrGetPort(call->addrs[0]), cases[i].port);
         }
     }
-    EXPECT_EQ(ExeGetIoCounter(EXE_IOCOUNTER_LOOKUPS_PENDING), 0u);
+    EXPECT_EQ(WaitForNoPendingLookups(), 0u);
     EXPECT_GE(ExeGetIoCounter(EXE_IOCOUNTER_LOOKUPS_STARTED), std::size(cases));
 }
 
@@ -332,7 +343,7 @@ TEST_F(LookupTest, CancelRaceCallsEveryLookupOnce) {
                 EXPECT_EQ(a.address, Ip(127, 0, 0, 1));
         }
     }
-    EXPECT_EQ(ExeGetIoCounter(EXE_IOCOUNTER_LOOKUPS_PENDING), 0u);
+    EXPECT_EQ(WaitForNoPendingLookups(), 0u);
 }
 
 TEST_F(LookupTest, ShutdownCompletesPendingLookupsAsFailed) {
