@@ -1,0 +1,246 @@
+// The Direct3D 9 back end's own records and the operations its modules
+// share. Everything here runs on the render thread (the first thread that
+// submits), except the window procedure, which runs on the thread that
+// pumps the device window's messages.
+#pragma once
+
+#include "engine/gr/grddi.h"
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
+
+// Capability flags of an adapter (devCaps).
+constexpr uint32_t DX_CAPS_CUBE_MIPMAP = 0x1;
+constexpr uint32_t DX_CAPS_ANISOTROPY_4 = 0x2;
+constexpr uint32_t DX_CAPS_ANISOTROPY_8 = 0x4;
+constexpr uint32_t DX_CAPS_ANISOTROPY_16 = 0x8;
+constexpr uint32_t DX_CAPS_TRILINEAR = 0x10;
+constexpr uint32_t DX_CAPS_FULLSCREEN_GAMMA = 0x20;
+constexpr uint32_t DX_CAPS_HAL = 0x40;
+constexpr uint32_t DX_CAPS_HW_RASTER = 0x80;
+constexpr uint32_t DX_CAPS_HW_TNL = 0x100;
+constexpr uint32_t DX_CAPS_MULTISAMPLE_2 = 0x400;
+constexpr uint32_t DX_CAPS_MULTISAMPLE_3 = 0x800;
+constexpr uint32_t DX_CAPS_MULTISAMPLE_4 = 0x1000;
+constexpr uint32_t DX_CAPS_MULTISAMPLE_8 = 0x2000;
+constexpr uint32_t DX_CAPS_NONPOW2 = 0x4000;
+constexpr uint32_t DX_CAPS_PS_11 = 0x8000;
+constexpr uint32_t DX_CAPS_PS_14 = 0x10000;
+constexpr uint32_t DX_CAPS_PS_20 = 0x20000;
+constexpr uint32_t DX_CAPS_STENCIL = 0x200000;
+constexpr uint32_t DX_CAPS_VS_USABLE = 0x400000;
+constexpr uint32_t DX_CAPS_VS = 0x800000;
+constexpr uint32_t DX_CAPS_ALWAYS = 0x2000000;
+
+// Compatibility flags of an adapter (compatFlags).
+constexpr uint32_t COMPAT_DISABLE_CLIP_PLANES = 0x1;
+constexpr uint32_t COMPAT_NO_SET_CURSOR = 0x2;
+constexpr uint32_t COMPAT_DISABLE_ANISOTROPY = 0x10;
+constexpr uint32_t COMPAT_DISABLE_HAZE = 0x8;
+constexpr uint32_t COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING = 0x40;
+constexpr uint32_t COMPAT_DISABLE_MULTISAMPLE = 0x200;
+constexpr uint32_t COMPAT_DISABLE_PIXEL_SHADER_1X = 0x800;
+constexpr uint32_t COMPAT_DISABLE_VERTEX_SHADERS = 0x10000;
+constexpr uint32_t COMPAT_SOFTWARE_VERTEX_SHADERS = 0x4000000;
+constexpr uint32_t COMPAT_VIDEO_MEMORY_16MB = 0x8000000;
+constexpr uint32_t COMPAT_VIDEO_MEMORY_64MB = 0x10000000;
+constexpr uint32_t COMPAT_NO_RESET = 0x2000;
+constexpr uint32_t COMPAT_WINDOWED_D16 = 0x4000;
+constexpr uint32_t COMPAT_FORCE_FULLSCREEN = 0x40000;
+constexpr uint32_t COMPAT_ALWAYS_CLEAR_TARGET = 0x80000;
+constexpr uint32_t COMPAT_NO_DEVICE_INFO_FLAG = 0x400000;
+constexpr uint32_t COMPAT_RT_DEPTH = 0x800000;
+
+// The flags of DDI_CMD_APPLY_STATE that restyle the window and reset the
+// device.
+constexpr uint32_t DX_UPDATE_RESTYLE = 0x2B8D;
+
+// Window messages posted to the engine's input queue.
+constexpr uint32_t DX_MSG_RESET_NEEDED = 0x8000;
+constexpr uint32_t DX_MSG_RESET_DONE = 0x8001;
+
+struct DxAdapter {
+    uint32_t adapter;
+    uint32_t compatFlags;
+    uint32_t deviceType;
+    uint32_t devCaps;
+    uint32_t deviceId;
+    uint32_t vendorId;
+    uint32_t maxClipPlanes;
+    uint32_t maxVertexShaderConstants;
+    uint32_t vertexShaderMark;
+    uint32_t nonMaskableMultisample;
+    const uint32_t * multisampleQuality;
+    uint32_t suggestedLevel0;
+    uint32_t suggestedLevel1;
+    uint32_t pixelShaderVersion;
+    uint32_t maxStages;
+    wchar_t vendorName[32];
+    uint32_t vertexShaderVersion;
+    uint32_t videoMemory;
+};
+
+struct DxContext {
+    uint32_t clipPlanes;
+    uint32_t deviceSlot;
+    uint32_t depthDisabled;
+    DxAdapter adapter;
+    IDirect3DDevice9 * device;
+    int32_t devLost;
+    int32_t drawInBatch;
+    uint32_t needsReset;
+    uint32_t frameNumber;
+    uint32_t videoMemoryAtReset;
+    uint32_t frameBytes;
+    float fogColor[4];
+    uint32_t fogColorArgb;
+    uint32_t fogEnabled;
+    float hazeParams[4];
+    uint32_t hazeEnabled;
+    float fogParams[4];
+    int32_t inScene;
+    uint32_t maxHardwareBones;
+    uint32_t multisampleType;
+    int32_t shaderQuality;
+    uint32_t softwareVertexProcessing;
+    uint32_t stencilAvailable;
+    uint32_t trilinearFiltering;
+    IDirect3DSurface9 * backBuffer;
+    D3DSURFACE_DESC backBufferDesc;
+    std::vector<GrPlane> clipPlaneArray;
+    HCURSOR cursor;
+    int32_t cursorHotX;
+    int32_t cursorHotY;
+    uint32_t cursorTexture;
+    IDirect3DSurface9 * depthSurface;
+    IDirect3DSurface9 * rtDepthSurface;
+    uint32_t rtDepthWidth;
+    uint32_t rtDepthHeight;
+    uint32_t depthFormat;
+    D3DDISPLAYMODE desktopMode;
+    RECT workArea;
+    D3DDISPLAYMODE deviceMode;
+    uint64_t lastPresentTime;
+    uint32_t minFrameTime;
+    uint32_t devMode;
+    STICKYKEYS savedStickyKeys;
+    RECT clientRect;
+    int32_t frameBorders[4];
+    IDirect3DSurface9 * captureSurface;
+    uint32_t captureWidth;
+    uint32_t captureHeight;
+    uint32_t captureFormat;
+    uint32_t devRenderTarget;
+    float viewport[4];
+    HMONITOR monitor;
+    HWND devWindow;
+    uint32_t pendingUpdateFlags;
+};
+
+// Binding of Direct3D and the adapter list.
+using FDxCreate = IDirect3D9 *(WINAPI *)(UINT sdkVersion);
+bool IDxBindAcquire ();
+void IDxBindRelease ();
+IDirect3D9 * IDxBindGetDirect3D ();
+// Replaces Direct3DCreate9 (null restores the library's); for tests that
+// wrap or refuse the Direct3D object. Forgets a loaded object first.
+void IDxBindSetCreateProc (FDxCreate proc);
+[[noreturn]] void IDxCheckResult (HRESULT result, const char file[], int line);
+#define DX_CHECK(expr)                                    \
+    do {                                                  \
+        HRESULT dxCheck_ = (expr);                        \
+        if (FAILED(dxCheck_))                             \
+            IDxCheckResult(dxCheck_, __FILE__, __LINE__); \
+    } while (0)
+
+void IDxEnumAdapters (IDirect3D9 * d3d);
+void IDxEnumFree ();
+bool IDxEnumCopyAdapter (unsigned index, DxAdapter * out);
+int IDxEnumGetAdapter (const DdiCmdEnumAdapter & cmd);
+int IDxEnumGetMode (const DdiCmdEnumMode & cmd);
+// Megabytes as bytes, saturated at the largest 32-bit count.
+uint32_t IDxEnumMegabytesToBytes (uint32_t megabytes);
+// Replaces the video-memory probe (DxDiag, then DirectDraw); for tests.
+using FDxVideoMemoryProbe = uint32_t (*)();
+void IDxEnumSetVideoMemoryProbe (FDxVideoMemoryProbe probe);
+// Parses the leading number of a DxDiag memory text ("256.0 MB") as bytes.
+uint32_t IDxEnumParseDxDiagMemory (const wchar_t text[]);
+
+// Compatibility rules of an adapter from its identifier.
+void IDxCompatDetect (DxAdapter * adapter, const D3DADAPTER_IDENTIFIER9 & ident, uint32_t windowsVersion);
+// The parts of the rules: vendor code and family of PCI ids, the Windows
+// code of a GetVersion word, the flags of the driver rules.
+void IDxCompatFindFamily (uint32_t vendorId, uint32_t deviceId, unsigned * vendorCode, unsigned * family);
+unsigned IDxCompatWindowsCode (uint32_t version);
+uint32_t IDxCompatRuleFlags (unsigned vendorCode, unsigned family, unsigned windowsCode, uint64_t driverVersion);
+
+// The context table.
+DxContext * IDxContextGet (uint32_t slot);
+size_t IDxGetContextCount ();
+// The render thread's id, 0 while no thread owns the back end.
+uint32_t IDxGetRenderThread ();
+int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiCommand * cmd, uint32_t * advance);
+
+// Context, window, update and reset, frames.
+int IDxDeviceCreate (DxContext * context, uint32_t adapterIndex);
+int IDxDeviceDestroy (DxContext * context);
+void IDxDeviceReleaseSurfaces (DxContext * context, bool device);
+void IDxDeviceReleaseResources (DxContext * context, bool all);
+int IDxDeviceBeginScene (DxContext * context);
+void IDxDeviceEndScene (DxContext * context);
+bool IDxDeviceCreateWindow (DxContext * context);
+void IDxDeviceReadDesktopMode (DxContext * context);
+void IDxDeviceCalcWindowRect (DxContext * context, uint32_t flags);
+void IDxDeviceMoveWindow (DxContext * context);
+void IDxDeviceRestyleWindow (DxContext * context);
+void IDxDeviceApplyCursor (DxContext * context);
+bool IDxDeviceUpdate (DxContext * context, uint32_t flags);
+bool IDxDeviceReset (DxContext * context);
+HRESULT IDxDeviceCreateDevice (DxContext * context, DWORD behaviour, D3DPRESENT_PARAMETERS * params);
+void IDxDeviceApplyGamma (DxContext * context);
+int IDxDeviceApplyViewport (DxContext * context);
+int IDxDeviceApplyClipPlanes (DxContext * context);
+uint32_t IDxDeviceFormatToGr (uint32_t d3dFormat);
+// The gamma ramp entry of value i at gamma g.
+WORD IDxDeviceGammaEntry (unsigned i, double gamma);
+// The count of device windows that are not hidden.
+int IDxDeviceGetVisibleWindows ();
+
+int IDxCmdClear (DxContext * context, const DdiCmdClear & cmd);
+int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd);
+int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd);
+int IDxCmdCopyToTexture (DxContext * context, const DdiCmdTextureId & cmd);
+int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cmd);
+int IDxCmdSetViewport (DxContext * context, const DdiCmdSetViewport & cmd);
+int IDxCmdSetFog (DxContext * context, const DdiCmdSetFog & cmd);
+int IDxCmdSetHaze (DxContext * context, const DdiCmdSetHaze & cmd);
+int IDxCmdSetClipPlanes (DxContext * context, const DdiCmdSetClipPlanes & cmd);
+int IDxCmdApplyState (DxContext * context, const DdiCmdWord & cmd);
+int IDxCmdReset (DxContext * context);
+int IDxCmdDisableCaps (DxContext * context, const DdiCmdWord & cmd);
+int IDxCmdGetDeviceInfo (DxContext * context, const GrDdiCommand & cmd);
+int IDxCmdGetWindow (DxContext * context, const DdiCmdGetWindow & cmd);
+int IDxCmdDestroyWindow (DxContext * context);
+int IDxCmdSetCursor (DxContext * context, const DdiCmdSetCursor & cmd);
+int IDxCmdWindowCommand (DxContext * context, const DdiCmdWindowCommand & cmd);
+
+// The clock of the frame cap (file time, 100 ns units) and its sleep; for
+// tests.
+using FDxClock = uint64_t (*)();
+using FDxSleep = void (*)(unsigned ms);
+void IDxDeviceSetClock (FDxClock clock, FDxSleep sleep);
+
+// Input-method layer of the device window.
+void ImeInit ();
+void ImeAttachWindow (HWND window);
+void ImeDetachWindow (HWND window);
+void ImeDisable (HWND window);
+void ImeEnable (HWND window);
+void ImeCloseCandidateList (HWND window, uint32_t index);
+void ImeSelectCandidate (HWND window, uint32_t value1, uint32_t value2);
+void ImeSelectCandidatePage (HWND window, uint32_t value1, uint32_t value2);
+void ImeCancelComposition (HWND window);
+void ImeCompleteComposition (HWND window);
+void ImeSetFullScreen (bool fullScreen);
