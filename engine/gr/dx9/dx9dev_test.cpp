@@ -1,0 +1,336 @@
+#include "engine/gr/dx9/dx9local.h"
+#include "engine/gr/dx9/test/dx9standin.h"
+
+#include "base/os/win32/osinput.h"
+#include "base/rtl/str.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grtex2d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t SLOT = 0;
+// Above the smallest size of a framed window.
+constexpr unsigned W = 160;
+constexpr unsigned H = 120;
+
+template <class T>
+int Send (const T & cmd) {
+    return IDx9DdiExecute(SLOT, sizeof(cmd), &cmd);
+}
+
+int Apply (uint32_t flags) {
+    DdiCmdWord cmd{ { sizeof(DdiCmdWord), DDI_CMD_APPLY_STATE }, flags };
+    return Send(cmd);
+}
+
+int Clear (uint32_t color, uint32_t flags = 1) {
+    DdiCmdClear cmd{ { sizeof(DdiCmdClear), DDI_CMD_CLEAR }, flags, color };
+    return Send(cmd);
+}
+
+int Present (uint32_t skip = 0) {
+    DdiCmdWord cmd{ { sizeof(DdiCmdWord), DDI_CMD_PRESENT }, skip };
+    return Send(cmd);
+}
+
+struct Captured {
+    std::vector<uint32_t> pixels;
+    GrDims dims;
+    uint32_t format;
+    bool called;
+    bool hadSource;
+};
+Captured s_captured;
+
+void CaptureProc (void *, uint32_t, const GrDims *, const void * source, uint32_t sourceFormat, const GrDims * sourceDims, unsigned pitch) {
+    s_captured.called = true;
+    s_captured.hadSource = source != nullptr;
+    s_captured.format = sourceFormat;
+    s_captured.dims = *sourceDims;
+    s_captured.pixels.assign(sourceDims->x * sourceDims->y, 0);
+    if (!source || sourceFormat != GR_FORMAT_ARGB8888)
+        return;
+    for (unsigned y = 0; y < sourceDims->y; ++y)
+        memcpy(&s_captured.pixels[y * sourceDims->x], static_cast<const uint8_t *>(source) + y * pitch, sourceDims->x * 4);
+}
+
+int Capture () {
+    s_captured = {};
+    DdiCmdCapture cmd{ { sizeof(DdiCmdCapture), DDI_CMD_CAPTURE }, CaptureProc, GR_FORMAT_ARGB8888, 0, 0, nullptr };
+    return Send(cmd);
+}
+
+// Each channel within the tolerance; the alpha of an X8R8G8B8 buffer is
+// undefined.
+bool SameColor (uint32_t a, uint32_t b, int tolerance = 2) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        int ca = int((a >> shift) & 0xff), cb = int((b >> shift) & 0xff);
+        if (ca - cb > tolerance || cb - ca > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Counts the pixels of the capture that differ from the expected image.
+unsigned CountDiffering (const std::vector<uint32_t> & expected) {
+    unsigned differing = 0;
+    for (size_t i = 0; i < expected.size() && i < s_captured.pixels.size(); ++i)
+        differing += !SameColor(expected[i], s_captured.pixels[i]);
+    return differing;
+}
+
+uint64_t s_now;
+std::vector<unsigned> s_sleeps;
+uint64_t TestClock () {
+    return s_now;
+}
+void TestSleep (unsigned ms) {
+    s_sleeps.push_back(ms);
+    s_now += uint64_t(ms) * 10000;
+}
+
+// One device for the whole suite: showing and destroying windows under
+// Xvfb is slow.
+class Dx9Device : public testing::Test {
+protected:
+    static void SetUpTestSuite () {
+        Dx9StandinReset();
+        Dx9StandinSetMetric(GR_MODE_WINDOWED_FOR_TESTS, 6, 40);
+        Dx9StandinSetMetric(GR_MODE_WINDOWED_FOR_TESTS, 7, 60);
+        Dx9StandinSetMetric(GR_MODE_WINDOWED_FOR_TESTS, 10, W);
+        Dx9StandinSetMetric(GR_MODE_WINDOWED_FOR_TESTS, 11, H);
+        static IGrDdiCallbacks s_table = {};
+        DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };
+        ASSERT_EQ(Send(create), DDI_OK);
+    }
+    static void TearDownTestSuite () {
+        GrDdiCommand destroy{ sizeof(GrDdiCommand), DDI_CMD_DESTROY_CONTEXT };
+        Send(destroy);
+    }
+    static constexpr unsigned GR_MODE_WINDOWED_FOR_TESTS = 2;
+    DxContext * Context () {
+        return IDxContextGet(SLOT);
+    }
+};
+
+TEST_F(Dx9Device, CreatedWithoutDeviceThenApplyStateMakesIt) {
+    DxContext * context = Context();
+    ASSERT_TRUE(context);
+    if (!context->device) {
+        // Before the first update the context has a window but no device.
+        EXPECT_TRUE(context->devWindow);
+        EXPECT_EQ(Clear(0xff0000), DDI_NO_DEVICE);
+        EXPECT_EQ(Present(), DDI_NO_DEVICE);
+        EXPECT_EQ(Capture(), DDI_NO_DEVICE);
+        EXPECT_FALSE(s_captured.called);
+    }
+    ASSERT_EQ(Apply(0x80 | 0x2000), DDI_OK);
+    ASSERT_TRUE(context->device);
+    EXPECT_EQ(context->devMode, 2u);
+    EXPECT_EQ(context->backBufferDesc.Width, W);
+    EXPECT_EQ(context->backBufferDesc.Height, H);
+    uint32_t value = 0;
+    ASSERT_TRUE(Dx9StandinGetMetric(2, 19, &value));
+    EXPECT_EQ(value & ~DX_CAPS_STENCIL, context->adapter.devCaps);
+    EXPECT_EQ(value & DX_CAPS_STENCIL ? 1u : 0u, context->stencilAvailable);
+    for (unsigned mode = 0; mode < 3; ++mode) {
+        ASSERT_TRUE(Dx9StandinGetMetric(mode, 18, &value));
+        EXPECT_EQ(value, context->adapter.vendorId);
+        ASSERT_TRUE(Dx9StandinGetMetric(mode, 25, &value));
+        EXPECT_EQ(value, context->adapter.videoMemory);
+    }
+    LONG style = GetWindowLongW(context->devWindow, GWL_STYLE);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    EXPECT_TRUE(style & WS_VISIBLE);
+    // The client area sits where metrics 6 and 7 put it.
+    RECT client;
+    GetClientRect(context->devWindow, &client);
+    EXPECT_EQ(client.right, LONG(W));
+    EXPECT_EQ(client.bottom, LONG(H));
+}
+
+TEST_F(Dx9Device, ClearsAreReadBack) {
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    for (uint32_t color : { 0xff0000u, 0x00ff00u, 0x123456u }) {
+        SCOPED_TRACE(testing::Message() << std::hex << color);
+        ASSERT_EQ(Clear(color, 3), DDI_OK);
+        ASSERT_EQ(Capture(), DDI_OK);
+        ASSERT_TRUE(s_captured.called);
+        ASSERT_TRUE(s_captured.hadSource);
+        EXPECT_EQ(s_captured.format, GR_FORMAT_ARGB8888);
+        ASSERT_EQ(s_captured.dims.x, W);
+        ASSERT_EQ(s_captured.dims.y, H);
+        EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, color)), 0u);
+        EXPECT_EQ(Present(), DDI_OK);
+    }
+}
+
+TEST_F(Dx9Device, ViewportFractionsClearTheirPart) {
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_EQ(Clear(0x000000), DDI_OK);
+    // x from 0.25 to 0.75, y (upwards) from 0.5 to 1: the top half's middle.
+    DdiCmdSetViewport vp{ { sizeof(DdiCmdSetViewport), DDI_CMD_SET_VIEWPORT }, 0.25f, 0.5f, 0.75f, 1.0f, 1 };
+    ASSERT_EQ(Send(vp), DDI_OK);
+    ASSERT_EQ(Clear(0xffffff), DDI_OK);
+    ASSERT_EQ(Capture(), DDI_OK);
+    std::vector<uint32_t> expected(W * H, 0);
+    for (unsigned y = 0; y < H / 2; ++y)
+        for (unsigned x = W / 4; x < W * 3 / 4; ++x)
+            expected[y * W + x] = 0xffffff;
+    EXPECT_EQ(CountDiffering(expected), 0u);
+    DdiCmdSetViewport whole{ { sizeof(DdiCmdSetViewport), DDI_CMD_SET_VIEWPORT }, 0, 0, 1, 1, 1 };
+    ASSERT_EQ(Send(whole), DDI_OK);
+    EXPECT_EQ(Present(), DDI_OK);
+}
+
+TEST_F(Dx9Device, FogAndHazeValues) {
+    DxContext * context = Context();
+    DdiCmdSetFog fog{ { sizeof(DdiCmdSetFog), DDI_CMD_SET_FOG }, 0xff8000, 10, 30, 0 };
+    ASSERT_EQ(Send(fog), DDI_OK);
+    EXPECT_TRUE(context->fogEnabled);
+    EXPECT_FLOAT_EQ(context->fogParams[2], 0.05f);
+    EXPECT_FLOAT_EQ(context->fogParams[3], 1.5f);
+    EXPECT_FLOAT_EQ(context->fogColor[0], 1.0f);
+    EXPECT_NEAR(context->fogColor[1], 128 / 255.0f, 1e-6);
+    // Disabled fog leaves the values in place.
+    for (float end : { 0.0f, 5.0f }) {
+        DdiCmdSetFog off{ { sizeof(DdiCmdSetFog), DDI_CMD_SET_FOG }, 0x0000ff, 10, end, 0 };
+        ASSERT_EQ(Send(off), DDI_OK);
+        EXPECT_FALSE(context->fogEnabled);
+        EXPECT_EQ(context->fogColorArgb, 0xff8000u);
+        EXPECT_FLOAT_EQ(context->fogParams[0], 10);
+    }
+    DdiCmdSetHaze haze{ { sizeof(DdiCmdSetHaze), DDI_CMD_SET_HAZE }, 5, 5, 0 };
+    ASSERT_EQ(Send(haze), DDI_OK);
+    EXPECT_FALSE(context->hazeEnabled);
+    haze.end = 9;
+    ASSERT_EQ(Send(haze), DDI_OK);
+    EXPECT_TRUE(context->hazeEnabled);
+    EXPECT_FLOAT_EQ(context->hazeParams[1], 0.125f);
+}
+
+TEST_F(Dx9Device, FrameCapSleepsTheRestAfterTheSleep) {
+    DxContext * context = Context();
+    IDxDeviceSetClock(TestClock, TestSleep);
+    Dx9StandinSetMetric(2, 3, 50);
+    ASSERT_EQ(Apply(0x10), DDI_OK);
+    EXPECT_EQ(context->minFrameTime, 20u);
+    s_now = 1000000000;
+    s_sleeps.clear();
+    ASSERT_EQ(Present(), DDI_OK);
+    // Frames 5 ms apart wait 15 ms each; the cap measures from the end of
+    // the sleep, so every frame waits.
+    for (int i = 0; i < 3; ++i) {
+        s_now += 50000;
+        ASSERT_EQ(Present(), DDI_OK);
+    }
+    EXPECT_EQ(s_sleeps, (std::vector<unsigned>{ 15, 15, 15 }));
+    // The skip flag does not present or sleep, but still ends the frame.
+    uint32_t frame = context->frameNumber;
+    ASSERT_EQ(Present(1), DDI_OK);
+    EXPECT_EQ(context->frameNumber, frame + 1);
+    EXPECT_EQ(s_sleeps.size(), 3u);
+    Dx9StandinSetMetric(2, 3, 0);
+    ASSERT_EQ(Apply(0x10), DDI_OK);
+    EXPECT_EQ(context->minFrameTime, 0u);
+    IDxDeviceSetClock(nullptr, nullptr);
+}
+
+TEST_F(Dx9Device, LostDeviceComesBackAtTheNextClear) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    unsigned resets = Dx9StandinGet().resets;
+    context->devLost = 1;
+    // The entry hands loss back as success; the command itself says so.
+    DdiCmdCapture capture{ { sizeof(DdiCmdCapture), DDI_CMD_CAPTURE }, CaptureProc, GR_FORMAT_ARGB8888, 0, 0, nullptr };
+    EXPECT_EQ(IDxCmdCapture(context, capture), DDI_DEVICE_LOST);
+    EXPECT_EQ(Capture(), DDI_OK);
+    EXPECT_EQ(Clear(0x0000ff), DDI_OK);
+    EXPECT_FALSE(context->devLost);
+    EXPECT_EQ(Dx9StandinGet().resets, resets + 1);
+    ASSERT_EQ(Capture(), DDI_OK);
+    EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x0000ff)), 0u);
+    EXPECT_EQ(Present(), DDI_OK);
+}
+
+TEST_F(Dx9Device, WindowSizeReportsAndDisplayChange) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    Dx9StandinGet().reportedMetrics.clear();
+    SendMessageW(context->devWindow, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(100, 80));
+    EXPECT_TRUE(Dx9StandinGet().reportedMetrics.empty());
+    SendMessageW(context->devWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 80));
+    EXPECT_EQ(Dx9StandinGet().reportedMetrics, (std::vector<unsigned>{ 10, 11 }));
+    Dx9StandinSetMetric(2, 10, W);
+    Dx9StandinSetMetric(2, 11, H);
+    // A display change while windowed resets the device.
+    unsigned resets = Dx9StandinGet().resets;
+    SendMessageW(context->devWindow, WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+    EXPECT_EQ(Dx9StandinGet().resets, resets + 1);
+    EXPECT_EQ(context->backBufferDesc.Width, W);
+}
+
+TEST_F(Dx9Device, WindowCommandsReachTheInputMethod) {
+    Dx9StandinGet().imeCalls.clear();
+    for (uint32_t command = 0; command <= 6; ++command) {
+        DdiCmdWindowCommand cmd{ { sizeof(DdiCmdWindowCommand), DDI_CMD_WINDOW_COMMAND }, command, 3, 4 };
+        EXPECT_EQ(Send(cmd), DDI_OK);
+    }
+    EXPECT_EQ(Dx9StandinGet().imeCalls, (std::vector<std::string>{ "disable", "enable", "close 3", "select 3 4", "page 3 4", "cancel", "complete" }));
+}
+
+TEST_F(Dx9Device, DeviceInfoAndDisabledCaps) {
+    DxContext * context = Context();
+    uint32_t flag = 7;
+    wchar_t text[3] = { L'x', L'x', L'x' };
+    struct {
+        GrDdiCommand header;
+        uint32_t * flag;
+        uint32_t capacity;
+        wchar_t * text;
+    } info{ { sizeof(info), DDI_CMD_GET_DEVICE_INFO }, &flag, 3, text };
+    StrCopy(context->adapter.vendorName, L"nvidia", 32);
+    ASSERT_EQ(IDx9DdiExecute(SLOT, sizeof(info), &info), DDI_OK);
+    EXPECT_EQ(flag, (context->adapter.compatFlags & COMPAT_NO_DEVICE_INFO_FLAG) ? 0u : 1u);
+    EXPECT_EQ(std::wstring(text), L"nv");
+
+    uint32_t caps = context->adapter.devCaps;
+    context->adapter.devCaps |= DX_CAPS_VS | DX_CAPS_VS_USABLE | DX_CAPS_PS_11;
+    DdiCmdWord disable{ { sizeof(DdiCmdWord), DDI_CMD_DISABLE_CAPS }, DX_CAPS_VS };
+    ASSERT_EQ(Send(disable), DDI_OK);
+    EXPECT_FALSE(context->adapter.devCaps & (DX_CAPS_VS | DX_CAPS_VS_USABLE));
+    uint32_t metric = 0;
+    ASSERT_TRUE(Dx9StandinGetMetric(2, 19, &metric));
+    EXPECT_EQ(metric, context->adapter.devCaps | (context->stencilAvailable ? DX_CAPS_STENCIL : 0));
+    context->adapter.devCaps = caps;
+}
+
+TEST(Dx9Gamma, RampEntries) {
+    EXPECT_EQ(IDxDeviceGammaEntry(0, 1.0), 0);
+    EXPECT_EQ(IDxDeviceGammaEntry(255, 1.0), 65535);
+    EXPECT_EQ(IDxDeviceGammaEntry(51, 1.0), 13107);
+    EXPECT_EQ(IDxDeviceGammaEntry(51, 2.0), WORD(65535.0 * std::sqrt(0.2)));
+}
+
+TEST(Dx9Frame, DeviceFormatsAsPixelFormats) {
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        { D3DFMT_R8G8B8, GR_FORMAT_RGB888 },
+        { D3DFMT_A8R8G8B8, GR_FORMAT_ARGB8888 },
+        { D3DFMT_X8R8G8B8, GR_FORMAT_ARGB8888 },
+        { D3DFMT_R5G6B5, GR_FORMAT_RGB565 },
+        { D3DFMT_X1R5G5B5, GR_FORMAT_ARGB1555 },
+        { D3DFMT_A1R5G5B5, GR_FORMAT_ARGB1555 },
+        { D3DFMT_A4R4G4B4, GR_FORMAT_ARGB4444 },
+        { D3DFMT_X4R4G4B4, GR_FORMAT_ARGB4444 },
+    };
+    for (auto [d3d, gr] : cases)
+        EXPECT_EQ(IDxDeviceFormatToGr(d3d), gr) << d3d;
+}
+
+} // namespace
