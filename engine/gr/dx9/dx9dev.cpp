@@ -803,10 +803,7 @@ HRESULT IDxDeviceCreateDevice (DxContext * context, DWORD behaviour, D3DPRESENT_
     return hr;
 }
 
-bool IDxDeviceReset (DxContext * context) {
-    IDxDeviceReleaseResources(context, false);
-    IDirect3D9 * d3d = IDxBindGetDirect3D();
-    ASSERT(d3d);
+unsigned IDxDeviceBuildParams (DxContext * context, D3DPRESENT_PARAMETERS * out, D3DFORMAT depths[2]) {
     bool fullScreen = context->devMode == GR_MODE_FULLSCREEN;
     bool desktop32 = Is32BitFormat(context->desktopMode.Format);
     D3DFORMAT format = context->desktopMode.Format;
@@ -843,7 +840,6 @@ bool IDxDeviceReset (DxContext * context) {
     unsigned major = s_windowsVersion & 0xff;
     if (((s_windowsVersion & 0x80000000u) || major <= 5) && GetMetricOr(context, 2, 0))
         presentFlags |= D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    ImeSetFullScreen(fullScreen);
 
     D3DPRESENT_PARAMETERS params = {};
     LONG w = context->clientRect.right - context->clientRect.left;
@@ -857,19 +853,35 @@ bool IDxDeviceReset (DxContext * context) {
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
     params.hDeviceWindow = context->devWindow;
     params.EnableAutoDepthStencil = TRUE;
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
     params.Flags = presentFlags;
     params.PresentationInterval = interval;
     if (fullScreen)
         params.FullScreen_RefreshRateInHz = refresh;
     else
         params.Windowed = TRUE;
+    *out = params;
 
-    D3DFORMAT depths[2] = { D3DFMT_D24S8, D3DFMT_D16 };
-    unsigned depthCount = 2;
+    depths[0] = D3DFMT_D24S8;
+    depths[1] = D3DFMT_D16;
     if (!fullScreen && (context->adapter.compatFlags & COMPAT_WINDOWED_D16)) {
         depths[0] = D3DFMT_D16;
-        depthCount = 1;
+        return 1;
     }
+    return 2;
+}
+
+bool IDxDeviceReset (DxContext * context) {
+    IDxDeviceReleaseResources(context, false);
+    IDirect3D9 * d3d = IDxBindGetDirect3D();
+    ASSERT(d3d);
+    bool fullScreen = context->devMode == GR_MODE_FULLSCREEN;
+    bool desktop32 = Is32BitFormat(context->desktopMode.Format);
+    D3DPRESENT_PARAMETERS params;
+    D3DFORMAT depths[2];
+    unsigned depthCount = IDxDeviceBuildParams(context, &params, depths);
+    D3DMULTISAMPLE_TYPE multisample = params.MultiSampleType;
+    ImeSetFullScreen(fullScreen);
     bool wasReset = context->device != nullptr;
     D3DFORMAT used = D3DFMT_UNKNOWN;
     if (wasReset) {

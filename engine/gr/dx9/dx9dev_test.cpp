@@ -334,3 +334,88 @@ TEST(Dx9Frame, DeviceFormatsAsPixelFormats) {
 }
 
 } // namespace
+
+namespace {
+
+// The parameters of a creation or reset for a context that holds no
+// device, from the metrics of its current mode.
+struct ParamCase {
+    const char * name;
+    unsigned mode;
+    D3DFORMAT desktop;
+    std::vector<std::pair<unsigned, uint32_t>> metrics;
+    uint32_t compat;
+    D3DFORMAT backBuffer;
+    UINT interval;
+    D3DMULTISAMPLE_TYPE multisample;
+    unsigned depthCount;
+    BOOL windowed;
+};
+
+TEST(Dx9Params, PresentationParametersPerMetric) {
+    const ParamCase cases[] = {
+        { "full screen on a 16-bit desktop", 0, D3DFMT_R5G6B5, {}, 0, D3DFMT_R5G6B5, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE, 2, FALSE },
+        { "full screen at 32 bits on a 16-bit desktop", 0, D3DFMT_R5G6B5, { { 0, 32 } }, 0, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE, 2, FALSE },
+        { "full screen on a 32-bit desktop", 0, D3DFMT_X8R8G8B8, {}, 0, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE, 2, FALSE },
+        { "windowed keeps the desktop format", 2, D3DFMT_R5G6B5, { { 0, 32 } }, 0, D3DFMT_R5G6B5, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE, 2, TRUE },
+        { "vertical sync on", 2, D3DFMT_X8R8G8B8, { { 15, 1 } }, 0, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_ONE, D3DMULTISAMPLE_NONE, 2, TRUE },
+        { "vertical sync off", 2, D3DFMT_X8R8G8B8, { { 15, 0 } }, 0, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_IMMEDIATE, D3DMULTISAMPLE_NONE, 2, TRUE },
+        { "anti-aliasing level 3", 2, D3DFMT_X8R8G8B8, { { 5, 3 } }, 0, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_4_SAMPLES, 2, TRUE },
+        { "anti-aliasing level past the table", 2, D3DFMT_X8R8G8B8, { { 5, 200 } }, 0, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_8_SAMPLES, 2, TRUE },
+        { "anti-aliasing disabled", 2, D3DFMT_X8R8G8B8, { { 5, 3 } }, COMPAT_DISABLE_MULTISAMPLE, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE, 2, TRUE },
+        { "windowed D16 only", 2, D3DFMT_X8R8G8B8, {}, COMPAT_WINDOWED_D16, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE, 1, TRUE },
+        { "full screen ignores the windowed D16 rule", 0, D3DFMT_X8R8G8B8, {}, COMPAT_WINDOWED_D16, D3DFMT_X8R8G8B8, D3DPRESENT_INTERVAL_DEFAULT, D3DMULTISAMPLE_NONE, 2, FALSE },
+    };
+    for (const ParamCase & c : cases) {
+        SCOPED_TRACE(c.name);
+        Dx9StandinReset();
+        Dx9StandinGet().mode = c.mode;
+        for (auto [metric, value] : c.metrics)
+            Dx9StandinSetMetric(c.mode, metric, value);
+        DxContext context = {};
+        context.devMode = c.mode;
+        context.desktopMode.Format = c.desktop;
+        context.adapter.compatFlags = c.compat;
+        context.clientRect = { 10, 20, 330, 260 };
+        D3DPRESENT_PARAMETERS params;
+        D3DFORMAT depths[2];
+        EXPECT_EQ(IDxDeviceBuildParams(&context, &params, depths), c.depthCount);
+        EXPECT_EQ(params.BackBufferFormat, c.backBuffer);
+        EXPECT_EQ(params.PresentationInterval, c.interval);
+        EXPECT_EQ(params.MultiSampleType, c.multisample);
+        EXPECT_EQ(params.Windowed, c.windowed);
+        EXPECT_EQ(params.BackBufferWidth, 320u);
+        EXPECT_EQ(params.BackBufferHeight, 240u);
+        EXPECT_EQ(depths[0], c.depthCount == 1 ? D3DFMT_D16 : D3DFMT_D24S8);
+        if (c.mode == 0) {
+            uint32_t depth = 0;
+            ASSERT_TRUE(Dx9StandinGetMetric(0, 0, &depth));
+            EXPECT_EQ(depth, c.backBuffer == D3DFMT_R5G6B5 ? 16u : 32u);
+        }
+    }
+    // An empty client area still makes a 1 x 1 back buffer.
+    DxContext context = {};
+    context.devMode = 2;
+    D3DPRESENT_PARAMETERS params;
+    D3DFORMAT depths[2];
+    IDxDeviceBuildParams(&context, &params, depths);
+    EXPECT_EQ(params.BackBufferWidth, 1u);
+    EXPECT_EQ(params.BackBufferHeight, 1u);
+}
+
+TEST(Dx9Params, NonMaskableQualityByLevel) {
+    static const uint32_t quality[5] = { 0, 0, 1, 2, 2 };
+    Dx9StandinReset();
+    Dx9StandinSetMetric(2, 5, 3);
+    DxContext context = {};
+    context.devMode = 2;
+    context.adapter.nonMaskableMultisample = 1;
+    context.adapter.multisampleQuality = quality;
+    D3DPRESENT_PARAMETERS params;
+    D3DFORMAT depths[2];
+    IDxDeviceBuildParams(&context, &params, depths);
+    EXPECT_EQ(params.MultiSampleType, D3DMULTISAMPLE_NONMASKABLE);
+    EXPECT_EQ(params.MultiSampleQuality, 2u);
+}
+
+} // namespace

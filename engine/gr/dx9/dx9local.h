@@ -198,6 +198,9 @@ void IDxDeviceRestyleWindow (DxContext * context);
 void IDxDeviceApplyCursor (DxContext * context);
 bool IDxDeviceUpdate (DxContext * context, uint32_t flags);
 bool IDxDeviceReset (DxContext * context);
+// The presentation parameters of the next creation or reset, and the depth
+// formats to try in order; answers their count.
+unsigned IDxDeviceBuildParams (DxContext * context, D3DPRESENT_PARAMETERS * params, D3DFORMAT depths[2]);
 HRESULT IDxDeviceCreateDevice (DxContext * context, DWORD behaviour, D3DPRESENT_PARAMETERS * params);
 void IDxDeviceApplyGamma (DxContext * context);
 int IDxDeviceApplyViewport (DxContext * context);
