@@ -419,3 +419,90 @@ TEST(Dx9Params, NonMaskableQualityByLevel) {
 }
 
 } // namespace
+
+namespace {
+
+bool TakeQuitMessage () {
+    MSG msg;
+    bool quit = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            quit = true;
+    }
+    return quit;
+}
+
+int CreateIn (uint32_t slot) {
+    static IGrDdiCallbacks s_table = {};
+    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };
+    return IDx9DdiExecute(slot, sizeof(create), &create);
+}
+
+int DestroyIn (uint32_t slot) {
+    GrDdiCommand destroy{ sizeof(GrDdiCommand), DDI_CMD_DESTROY_CONTEXT };
+    return IDx9DdiExecute(slot, sizeof(destroy), &destroy);
+}
+
+TEST(Dx9Window, OnlyTheLastVisibleWindowAsksToQuit) {
+    Dx9StandinReset();
+    TakeQuitMessage();
+    ASSERT_EQ(IDxDeviceGetVisibleWindows(), 0);
+    ASSERT_EQ(CreateIn(0), DDI_OK);
+    ASSERT_EQ(CreateIn(2), DDI_OK);
+    EXPECT_EQ(IDxDeviceGetVisibleWindows(), 2);
+    EXPECT_EQ(IDxGetContextCount(), 3u);
+    // The highest slot goes: the table shrinks to the live one below it.
+    EXPECT_EQ(DestroyIn(2), DDI_OK);
+    EXPECT_EQ(IDxGetContextCount(), 1u);
+    EXPECT_FALSE(TakeQuitMessage());
+    EXPECT_EQ(IDxDeviceGetVisibleWindows(), 1);
+    EXPECT_EQ(DestroyIn(0), DDI_OK);
+    EXPECT_EQ(IDxGetContextCount(), 0u);
+    EXPECT_EQ(IDxGetRenderThread(), 0u);
+    EXPECT_TRUE(TakeQuitMessage());
+    EXPECT_EQ(IDxDeviceGetVisibleWindows(), 0);
+}
+
+TEST(Dx9Window, CreationRegistersTheInputMethodAndStyles) {
+    Dx9StandinReset();
+    ASSERT_EQ(CreateIn(0), DDI_OK);
+    DxContext * context = IDxContextGet(0);
+    ASSERT_TRUE(context && context->devWindow);
+    char name[64] = {};
+    GetClassNameA(context->devWindow, name, sizeof(name));
+    EXPECT_STREQ(name, "Halvorik_Dx_Window_Class");
+    EXPECT_EQ(GetClassLongW(context->devWindow, GCL_STYLE), UINT(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
+    char title[64] = {};
+    GetWindowTextA(context->devWindow, title, sizeof(title));
+    EXPECT_STREQ(title, "Zq test");
+    EXPECT_EQ(Dx9StandinGet().imeCalls, (std::vector<std::string>{ "init", "attach" }));
+    // Frame borders: the client area sits inside the window rectangle.
+    EXPECT_GE(context->frameBorders[1], context->frameBorders[0]);
+    // A framed window moved all but off the work area is pulled back so
+    // that a title bar's height of it stays visible.
+    Dx9StandinSetMetric(2, 6, uint32_t(-100000));
+    Dx9StandinSetMetric(2, 7, uint32_t(-100000));
+    Dx9StandinSetMetric(2, 10, 200);
+    Dx9StandinSetMetric(2, 11, 150);
+    IDxDeviceCalcWindowRect(context, 0);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromWindow(context->devWindow, MONITOR_DEFAULTTONEAREST), &info);
+    int border = context->frameBorders[1];
+    EXPECT_EQ(context->clientRect.left, border - 200 + info.rcWork.left);
+    EXPECT_EQ(context->clientRect.top, info.rcWork.top + border);
+    uint32_t x = 0;
+    ASSERT_TRUE(Dx9StandinGetMetric(2, 6, &x));
+    EXPECT_EQ(int32_t(x), context->clientRect.left);
+    // Too wide and too tall for the work area: cut to it.
+    Dx9StandinSetMetric(2, 10, 100000);
+    Dx9StandinSetMetric(2, 11, 100000);
+    IDxDeviceCalcWindowRect(context, 0x80000);
+    EXPECT_EQ(context->clientRect.left, info.rcWork.left);
+    EXPECT_EQ(context->clientRect.bottom - context->clientRect.top, info.rcWork.bottom - info.rcWork.top - border);
+    EXPECT_EQ(DestroyIn(0), DDI_OK);
+    EXPECT_EQ(Dx9StandinGet().imeCalls.back(), "detach");
+    TakeQuitMessage();
+}
+
+} // namespace
