@@ -212,6 +212,7 @@ void IDxDeviceReleaseResources (DxContext * context, bool all) {
         DestroyCursor(context->cursor);
         context->cursor = nullptr;
     }
+    IDxFvfFreeDeclarations(context);
     ReleaseRef(context->rtDepthSurface);
     context->rtDepthWidth = 0;
     context->rtDepthHeight = 0;

@@ -506,3 +506,62 @@ TEST(Dx9Window, CreationRegistersTheInputMethodAndStyles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Dx9Fvf, EngineFormatsAsDirect3DWords) {
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        { 0x309, 0x242 }, // position, diffuse, two texture sets
+        { 0x15, 0x10012 }, // position, normal, tangent
+        { 0x7, 0x8016 }, // position, group, normal
+        { 0x35, 0x30012 }, // position, normal, tangent, bitangent
+        { 0x41, 0x40002 }, // position, packed tangent frame
+        { 0x8001, 0x802 }, // the highest set decides the count
+        { 0x1, 0x2 },
+    };
+    for (auto [gr, d3d] : cases)
+        EXPECT_EQ(IDxFvfToD3D(gr), d3d) << std::hex << gr;
+}
+
+TEST_F(Dx9Device, VertexDeclarationsLaidOutAndCached) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_TRUE(context->device);
+    struct Case {
+        uint32_t fvf;
+        std::vector<std::pair<WORD, BYTE>> offsetsAndUsages;
+    };
+    const Case cases[] = {
+        { 0x10012, { { 0, D3DDECLUSAGE_POSITION }, { 12, D3DDECLUSAGE_NORMAL }, { 24, D3DDECLUSAGE_TANGENT } } },
+        { 0x8016, { { 0, D3DDECLUSAGE_POSITION }, { 12, D3DDECLUSAGE_BLENDINDICES }, { 16, D3DDECLUSAGE_NORMAL } } },
+        { 0x40242, { { 0, D3DDECLUSAGE_POSITION }, { 12, D3DDECLUSAGE_COLOR }, { 16, D3DDECLUSAGE_NORMAL }, { 20, D3DDECLUSAGE_TANGENT }, { 24, D3DDECLUSAGE_BINORMAL }, { 28, D3DDECLUSAGE_TEXCOORD }, { 36, D3DDECLUSAGE_TEXCOORD } } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fvf);
+        IDirect3DVertexDeclaration9 * declaration = IDxFvfCreateDeclaration(context, c.fvf);
+        ASSERT_TRUE(declaration);
+        D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH + 1];
+        UINT count = MAXD3DDECLLENGTH + 1;
+        ASSERT_EQ(declaration->GetDeclaration(elements, &count), D3D_OK);
+        ASSERT_EQ(count, c.offsetsAndUsages.size() + 1);
+        for (size_t i = 0; i < c.offsetsAndUsages.size(); ++i) {
+            EXPECT_EQ(elements[i].Offset, c.offsetsAndUsages[i].first) << i;
+            EXPECT_EQ(elements[i].Usage, c.offsetsAndUsages[i].second) << i;
+        }
+        declaration->Release();
+    }
+    // A second use of an extended word reuses its declaration; a plain
+    // word needs none.
+    IDxFvfSetDevice(context, 0x10012);
+    IDxFvfSetDevice(context, 0x10012);
+    IDxFvfSetDevice(context, 0x242);
+    EXPECT_EQ(context->vertexDeclarations.size(), 1u);
+    DWORD fvf = 0;
+    context->device->GetFVF(&fvf);
+    EXPECT_EQ(fvf, 0x242u);
+    // The reset releases them.
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    EXPECT_TRUE(context->vertexDeclarations.empty());
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <d3d9.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // Capability flags of an adapter (devCaps).
@@ -137,7 +138,17 @@ struct DxContext {
     HMONITOR monitor;
     HWND devWindow;
     uint32_t pendingUpdateFlags;
+    std::unordered_map<uint32_t, IDirect3DVertexDeclaration9 *> vertexDeclarations;
 };
+
+// The vertex-format word's own bits above Direct3D's.
+constexpr uint32_t D3DFVF_TANGENT = 0x10000;
+constexpr uint32_t D3DFVF_BITANGENT = 0x20000;
+constexpr uint32_t D3DFVF_TANGENT_FRAME = 0x40000;
+uint32_t IDxFvfToD3D (uint32_t grfvf);
+void IDxFvfSetDevice (DxContext * context, uint32_t fvf);
+IDirect3DVertexDeclaration9 * IDxFvfCreateDeclaration (DxContext * context, uint32_t fvf);
+void IDxFvfFreeDeclarations (DxContext * context);
 
 // Binding of Direct3D and the adapter list.
 using FDxCreate = IDirect3D9 *(WINAPI *)(UINT sdkVersion);
