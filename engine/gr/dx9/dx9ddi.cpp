@@ -125,6 +125,8 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
             auto & free = *static_cast<const DdiCmdFreeId *>(cmd);
             if (free.kind != DDI_ID_GEOSET && free.kind != DDI_ID_PERF_GRAPH && free.kind != DDI_ID_SHADER && free.kind != DDI_ID_TEXTURE)
                 FATAL("No valid case for switch variable 'cmd.type'");
+            if (free.kind == DDI_ID_TEXTURE)
+                IDxTextureFree(context, free.id);
             return DDI_OK;
         }
         case DDI_CMD_SET_LIGHT:
@@ -135,7 +137,10 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
                 return DDI_NO_DEVICE;
             return context->devLost ? DDI_DEVICE_LOST : DDI_OK;
         case DDI_CMD_TEXTURE_UPDATE:
+            IDxTextureMarkUsed(context, *static_cast<const DdiCmdTextureUpdate *>(cmd));
+            return DDI_OK;
         case DDI_CMD_TEXTURE_SYNC:
+            IDxTextureUpdate(context, *static_cast<const DdiCmdTextureSync *>(cmd));
             return DDI_OK;
         default:
             return DDI_ERROR;

@@ -213,6 +213,7 @@ void IDxDeviceReleaseResources (DxContext * context, bool all) {
         context->cursor = nullptr;
     }
     IDxFvfFreeDeclarations(context);
+    IDxTextureReleaseAll(context, all);
     ReleaseRef(context->rtDepthSurface);
     context->rtDepthWidth = 0;
     context->rtDepthHeight = 0;
@@ -773,6 +774,8 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
         context->trilinearFiltering = (GetMetricOr(context, 14, 0) != 0 && (context->adapter.devCaps & DX_CAPS_TRILINEAR)) ? 1 : 0;
     if (flags & 0x1000)
         context->shaderQuality = int32_t(GetMetricOr(context, 9, 3));
+    if (flags & 0x8000)
+        IDxTextureSetLodBias(context, GetMetricOr(context, 13, 0));
     s_updating = 0;
     return true;
 }
@@ -932,6 +935,7 @@ bool IDxDeviceReset (DxContext * context) {
     material.Diffuse = { 1, 1, 1, 1 };
     material.Ambient = { 1, 1, 1, 1 };
     device->SetMaterial(&material);
+    IDxTextureRecreateLost(context);
     IDxDeviceApplyGamma(context);
     SetMetric(context, 19, context->adapter.devCaps | (context->stencilAvailable ? DX_CAPS_STENCIL : 0));
     if (wasReset) {
@@ -1067,6 +1071,7 @@ int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
             context->lastPresentTime = now;
         }
     }
+    IDxTextureManageMemory(context, total);
     EndFrame(context);
     return DDI_OK;
 }

@@ -83,6 +83,8 @@ struct DxAdapter {
     uint32_t videoMemory;
 };
 
+struct DxTexture;
+
 struct DxContext {
     uint32_t clipPlanes;
     uint32_t deviceSlot;
@@ -139,7 +141,75 @@ struct DxContext {
     HWND devWindow;
     uint32_t pendingUpdateFlags;
     std::unordered_map<uint32_t, IDirect3DVertexDeclaration9 *> vertexDeclarations;
+    std::vector<DxTexture *> texArray;
+    // Least recently used first.
+    std::vector<DxTexture *> texLru;
+    uint32_t texLodBias;
+    uint32_t texReducedCount;
+    uint32_t texLastReduceFrame;
+    uint32_t boundTextureCount;
+    uint32_t boundTexture[7];
+    uint32_t texSupportedFormats;
+    uint32_t texSupportedRenderTargets;
 };
+
+constexpr uint32_t DDI_TEXTURE_2D = 0;
+constexpr uint32_t DDI_TEXTURE_CUBE = 2;
+constexpr uint32_t DDI_TEXTURE_RENDER_TARGET = 0x10000;
+constexpr uint32_t DDI_TEXTURE_TRANSFER_DEVICE = 0x20000;
+constexpr uint32_t COMPAT_MATCH_16BIT_RENDER_TARGETS = 0x4;
+constexpr uint32_t COMPAT_DISABLE_RENDER_TARGET_TEXTURES = 0x1000;
+constexpr uint32_t COMPAT_DISABLE_32BIT_TEXTURES = 0x8000;
+constexpr uint32_t COMPAT_DISABLE_DXT1_ALPHA = 0x200000;
+constexpr uint32_t DX_GR_FORMATS = 23;
+
+struct DxTexture {
+    IDirect3DBaseTexture9 * m_texture;
+    IDirect3DTexture9 * m_bufferStaging;
+    DxContext * m_context;
+    float m_priority;
+    uint32_t m_pool;
+    uint32_t m_width;
+    uint32_t m_height;
+    uint32_t m_flags;
+    uint32_t m_format;
+    uint32_t m_bitsPerPixel;
+    uint32_t m_lastUsedFrame;
+    uint32_t m_levelCount;
+    uint32_t m_lod;
+    uint32_t m_textureId;
+    uint32_t m_type;
+    uint32_t m_byteSize;
+};
+
+// The core's texture questions (their slots of IGrDdiCallbacks).
+void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
+void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
+void DdiTextureBltStaging (uint32_t textureId, void * destBits, uint32_t destFormat, const GrPoint * destPos, const GrDims * destDims, unsigned destPitch, const uint32_t sourceRect[4], unsigned levels);
+void DdiTextureReleaseBits (uint32_t textureId);
+int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uint32_t * flags);
+bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel);
+uint32_t DdiTextureGetType (uint32_t textureId);
+
+// Device textures.
+D3DFORMAT IDxTextureD3DFormat (uint32_t grFormat);
+unsigned IDxSurfaceGetBytes (const D3DSURFACE_DESC & desc);
+void IDxTextureDetectFormats (DxContext * context);
+DxTexture * IDxTextureCreate (DxContext * context, uint32_t textureId);
+void IDxTextureDestroy (DxTexture * texture);
+DxTexture * IDxTextureGet (DxContext * context, uint32_t textureId);
+int IDxTextureMarkUsed (DxContext * context, const DdiCmdTextureUpdate & cmd);
+int IDxTextureUpdate (DxContext * context, const DdiCmdTextureSync & cmd);
+void IDxTextureFree (DxContext * context, uint32_t textureId);
+void IDxTextureBind (DxContext * context, unsigned samplerCount, const uint32_t textureIds[], float priority);
+void IDxTextureUnbindAll (DxContext * context);
+void IDxTextureGetDims (DxContext * context, uint32_t textureId, uint32_t * width, uint32_t * height);
+int IDxTextureGetSurface (DxContext * context, uint32_t textureId, bool readBack, bool requireTarget, uint32_t * format, GrDims * dims, IDirect3DSurface9 ** surface);
+bool IDxTextureSetLod (DxTexture * texture, uint32_t lod);
+void IDxTextureSetLodBias (DxContext * context, uint32_t bias);
+void IDxTextureManageMemory (DxContext * context, uint32_t surfaceBytes);
+void IDxTextureReleaseAll (DxContext * context, bool destroy);
+void IDxTextureRecreateLost (DxContext * context);
 
 // The vertex-format word's own bits above Direct3D's.
 constexpr uint32_t D3DFVF_TANGENT = 0x10000;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace {
 Dx9Standin s_core;
 } // namespace
@@ -108,4 +110,69 @@ void ImeCompleteComposition (HWND) {
 void ImeSetFullScreen (bool fullScreen) {
     s_core.imeFullScreen = fullScreen;
     s_core.imeCalls.push_back(fullScreen ? "fullscreen 1" : "fullscreen 0");
+}
+
+namespace {
+const Dx9StandinTexture & Texture (uint32_t id) {
+    static const Dx9StandinTexture s_none = { 0, 4, 4, 1, 0, { { 0, 32 } }, 0 };
+    return id < s_core.textures.size() ? s_core.textures[id] : s_none;
+}
+void Fill (uint32_t id, void * bits, uint32_t format, unsigned pitch, unsigned level) {
+    const Dx9StandinTexture & t = Texture(id);
+    unsigned w = t.width >> level ? t.width >> level : 1;
+    unsigned h = t.height >> level ? t.height >> level : 1;
+    for (unsigned y = 0; y < h; ++y) {
+        auto * row = static_cast<uint8_t *>(bits) + y * pitch;
+        if (format == 0) {
+            for (unsigned x = 0; x < w; ++x) {
+                uint32_t c = t.color + level;
+                memcpy(row + 4 * x, &c, 4);
+            }
+        }
+    }
+}
+} // namespace
+
+void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level) {
+    s_core.textureCalls.push_back("blt " + std::to_string(textureId) + " " + std::to_string(level));
+    Fill(textureId, destBits, destFormat, destPitch, level);
+}
+
+void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level) {
+    s_core.textureCalls.push_back("cube " + std::to_string(textureId) + " " + std::to_string(face) + " " + std::to_string(level));
+    Fill(textureId, destBits, destFormat, destPitch, level);
+}
+
+void DdiTextureBltStaging (uint32_t textureId, void *, uint32_t, const GrPoint * pos, const GrDims *, unsigned, const uint32_t rect[4], unsigned levels) {
+    s_core.textureCalls.push_back("staging " + std::to_string(textureId) + " " + std::to_string(pos->x) + "," + std::to_string(pos->y) + " " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) + "," + std::to_string(rect[3]) + " " + std::to_string(levels));
+}
+
+void DdiTextureReleaseBits (uint32_t textureId) {
+    s_core.textureCalls.push_back("release " + std::to_string(textureId));
+}
+
+int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uint32_t * flags) {
+    const Dx9StandinTexture & t = Texture(textureId);
+    *dims = { t.width, t.height };
+    *levels = t.levels;
+    *flags = t.flags;
+    return 0;
+}
+
+bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel) {
+    const Dx9StandinTexture & t = Texture(textureId);
+    if (fallback >= t.formats.size())
+        return false;
+    *format = t.formats[fallback].first;
+    *bitsPerPixel = t.formats[fallback].second;
+    return true;
+}
+
+uint32_t DdiTextureGetType (uint32_t textureId) {
+    return Texture(textureId).type;
+}
+
+void DdiIdSetResident (uint32_t, unsigned kind, uint32_t id) {
+    if (kind == 10)
+        s_core.resident.push_back(id);
 }

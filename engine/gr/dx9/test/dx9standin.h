@@ -9,7 +9,22 @@
 
 struct HWND__;
 
+// A texture as the core describes it; the back end's uploads write
+// colour(level) into every texel of an ARGB 8888 level.
+struct Dx9StandinTexture {
+    uint32_t type;
+    uint32_t width;
+    uint32_t height;
+    unsigned levels;
+    uint32_t flags;
+    std::vector<std::pair<uint32_t, unsigned>> formats; // candidates: format, bits per pixel
+    uint32_t color;
+};
+
 struct Dx9Standin {
+    std::vector<Dx9StandinTexture> textures; // by texture id
+    std::vector<std::string> textureCalls;
+    std::vector<uint32_t> resident;
     uint32_t metrics[3][26];
     uint32_t metricSet[3]; // bit m: metric m is set in that mode
     unsigned mode; // 3 = none
