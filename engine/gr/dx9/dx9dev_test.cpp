@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -562,6 +563,169 @@ TEST_F(Dx9Device, VertexDeclarationsLaidOutAndCached) {
     // The reset releases them.
     ASSERT_EQ(Apply(0x2000), DDI_OK);
     EXPECT_TRUE(context->vertexDeclarations.empty());
+}
+
+} // namespace
+
+namespace {
+
+Dx9StandinTexture MakeTexture (uint32_t width, uint32_t height, unsigned levels, std::vector<std::pair<uint32_t, unsigned>> formats, uint32_t flags = 0) {
+    return Dx9StandinTexture{ DDI_TEXTURE_2D, width, height, levels, flags, std::move(formats), 0x00204060 };
+}
+
+uint32_t ReadTexel (DxTexture * t, unsigned level) {
+    auto * texture = static_cast<IDirect3DTexture9 *>(t->m_texture);
+    D3DLOCKED_RECT lock;
+    if (FAILED(texture->LockRect(level, &lock, nullptr, D3DLOCK_READONLY)))
+        return 0xdeadbeef;
+    uint32_t texel;
+    memcpy(&texel, lock.pBits, 4);
+    texture->UnlockRect(level);
+    return texel;
+}
+
+TEST_F(Dx9Device, TexturesTakeTheFirstSupportedFormatAndUpload) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_TRUE(context->texSupportedFormats & 1u) << "ARGB 8888 textures";
+    IDxTextureReleaseAll(context, true);
+    auto & textures = Dx9StandinGet().textures;
+    textures.assign(8, MakeTexture(4, 4, 1, { { 0, 32 } }));
+    // AL 8 has no device format: the next candidate, ARGB 8888, is taken.
+    textures[1] = MakeTexture(64, 32, 7, { { 10, 8 }, { 0, 32 } }, DDI_TEXTURE_TRANSFER_DEVICE);
+    // Only formats without a device format: a 4 x 4 placeholder.
+    textures[2] = MakeTexture(16, 16, 1, { { 13, 8 } });
+    Dx9StandinGet().textureCalls.clear();
+    Dx9StandinGet().resident.clear();
+    uint32_t words[1] = { 0x6 };
+    struct {
+        DdiCmdTextureUpdate cmd;
+        uint32_t words[1];
+    } update{ { { sizeof(update), DDI_CMD_TEXTURE_UPDATE }, 1 }, { words[0] } };
+    ASSERT_EQ(Send(update), DDI_OK);
+    ASSERT_GE(context->texArray.size(), 3u);
+    DxTexture * t1 = context->texArray[1];
+    DxTexture * t2 = context->texArray[2];
+    ASSERT_TRUE(t1 && t2);
+    EXPECT_EQ(t1->m_format, 0u);
+    EXPECT_EQ(t1->m_levelCount, 7u);
+    ASSERT_TRUE(t1->m_texture);
+    EXPECT_EQ(ReadTexel(t1, 0), 0x00204060u);
+    EXPECT_EQ(ReadTexel(t1, 3), 0x00204063u);
+    EXPECT_EQ(t1->m_byteSize, 64u * 32 * 4 * 4 / 3);
+    EXPECT_EQ(t2->m_format, 2u);
+    EXPECT_EQ(t2->m_width, 4u);
+    EXPECT_EQ(Dx9StandinGet().resident, (std::vector<uint32_t>{ 1, 2 }));
+    const auto & calls = Dx9StandinGet().textureCalls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "blt 1 0"), 1);
+    EXPECT_EQ(calls.back(), "release 1");
+    // Both count once into the frame's bytes.
+    EXPECT_EQ(context->frameBytes, t1->m_byteSize + t2->m_byteSize);
+    ASSERT_EQ(Send(update), DDI_OK);
+    EXPECT_EQ(context->frameBytes, t1->m_byteSize + t2->m_byteSize);
+
+    // Rectangle updates: cut to the size; empty ones upload nothing.
+    Dx9StandinGet().textureCalls.clear();
+    DdiCmdTextureSync sync{ { sizeof(DdiCmdTextureSync), DDI_CMD_TEXTURE_SYNC }, 1, { 8, 4, 100, 20 } };
+    ASSERT_EQ(Send(sync), DDI_OK);
+    DdiCmdTextureSync empty{ { sizeof(DdiCmdTextureSync), DDI_CMD_TEXTURE_SYNC }, 1, { 8, 4, 8, 20 } };
+    ASSERT_EQ(Send(empty), DDI_OK);
+    EXPECT_EQ(Dx9StandinGet().textureCalls, (std::vector<std::string>{ "staging 1 8,4 8,4,64,20 7" }));
+
+    // Freeing the id frees the device texture.
+    DdiCmdFreeId free{ { sizeof(DdiCmdFreeId), DDI_CMD_FREE_ID }, DDI_ID_TEXTURE, 1 };
+    ASSERT_EQ(Send(free), DDI_OK);
+    EXPECT_FALSE(context->texArray[1]);
+    EXPECT_EQ(Present(), DDI_OK);
+}
+
+TEST_F(Dx9Device, LodBiasAndBudgetOverFrames) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    auto & textures = Dx9StandinGet().textures;
+    textures.assign(8, MakeTexture(4, 4, 1, { { 0, 32 } }));
+    textures[1] = MakeTexture(256, 256, 9, { { 0, 32 } });
+    textures[2] = MakeTexture(256, 256, 9, { { 0, 32 } }, 0x8);
+    textures[3] = MakeTexture(256, 256, 9, { { 0, 32 } }, 0x10);
+    textures[4] = MakeTexture(4, 4, 3, { { 0, 32 } });
+    IDxTextureReleaseAll(context, true);
+    uint32_t ids[4] = { 1, 2, 3, 4 };
+    IDxTextureBind(context, 4, ids, 1.0f);
+    ASSERT_TRUE(context->texArray[4]);
+
+    Dx9StandinSetMetric(2, 13, 2);
+    ASSERT_EQ(Apply(0x8000), DDI_OK);
+    EXPECT_EQ(context->texArray[1]->m_lod, 2u);
+    EXPECT_EQ(context->texArray[2]->m_lod, 1u);
+    EXPECT_EQ(context->texArray[3]->m_lod, 0u); // never changes
+    EXPECT_EQ(context->texArray[4]->m_lod, 0u); // 4 x 4
+    EXPECT_EQ(context->texArray[1]->m_byteSize, 64u * 64 * 4 * 4 / 3);
+    Dx9StandinSetMetric(2, 13, 0);
+    ASSERT_EQ(Apply(0x8000), DDI_OK);
+    EXPECT_EQ(context->texArray[1]->m_lod, 0u);
+    EXPECT_EQ(context->texReducedCount, 0u);
+
+    // A budget just below this frame's textures: up to four textures rise
+    // by one level a frame, the lowest level of detail first.
+    uint32_t saved = context->videoMemoryAtReset;
+    context->videoMemoryAtReset = 300000;
+    context->frameBytes = 0;
+    context->frameNumber += 1;
+    IDxTextureUnbindAll(context);
+    IDxTextureBind(context, 4, ids, 1.0f);
+    IDxTextureManageMemory(context, 0);
+    EXPECT_EQ(context->texArray[1]->m_lod, 1u);
+    EXPECT_EQ(context->texArray[2]->m_lod, 1u);
+    EXPECT_EQ(context->texArray[3]->m_lod, 0u);
+    EXPECT_EQ(context->texReducedCount, 2u);
+    uint32_t reducedAt = context->texLastReduceFrame;
+    EXPECT_EQ(reducedAt, context->frameNumber);
+
+    // With room again, nothing comes back for 600 frames, then one
+    // texture a frame.
+    context->videoMemoryAtReset = 64u << 20;
+    auto frame = [&] (uint32_t number) {
+        context->frameNumber = number;
+        context->frameBytes = 0;
+        IDxTextureUnbindAll(context);
+        IDxTextureBind(context, 4, ids, 1.0f);
+        IDxTextureManageMemory(context, 0);
+    };
+    frame(reducedAt + 600);
+    EXPECT_EQ(context->texReducedCount, 2u);
+    frame(reducedAt + 601);
+    EXPECT_EQ(context->texReducedCount, 1u);
+    frame(reducedAt + 602);
+    EXPECT_EQ(context->texReducedCount, 0u);
+    EXPECT_EQ(context->texArray[1]->m_lod, 0u);
+    context->videoMemoryAtReset = saved;
+    IDxTextureUnbindAll(context);
+    for (uint32_t id : ids)
+        IDxTextureFree(context, id);
+}
+
+TEST_F(Dx9Device, TexturesComeBackAfterAReset) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    auto & textures = Dx9StandinGet().textures;
+    textures.assign(4, MakeTexture(8, 8, 1, { { 0, 32 } }));
+    textures[1].color = 0x00abcdef;
+    IDxTextureReleaseAll(context, true);
+    DxTexture * t = IDxTextureGet(context, 1);
+    ASSERT_TRUE(t && t->m_texture);
+    // A loss frees the object at the next change; it is made again, with
+    // fresh data, on next use.
+    context->devLost = 1;
+    DdiCmdTextureSync sync{ { sizeof(DdiCmdTextureSync), DDI_CMD_TEXTURE_SYNC }, 1, { 0, 0, 8, 8 } };
+    ASSERT_EQ(Send(sync), DDI_OK);
+    EXPECT_FALSE(context->texArray[1]);
+    EXPECT_EQ(Clear(0), DDI_OK);
+    EXPECT_FALSE(context->devLost);
+    t = IDxTextureGet(context, 1);
+    ASSERT_TRUE(t->m_texture);
+    EXPECT_EQ(ReadTexel(t, 0), 0x00abcdefu);
+    EXPECT_EQ(Present(), DDI_OK);
+    IDxTextureFree(context, 1);
 }
 
 } // namespace

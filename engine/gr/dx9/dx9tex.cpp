@@ -263,7 +263,9 @@ DxTexture * IDxTextureCreate (DxContext * context, uint32_t textureId) {
     t->m_textureId = textureId;
     t->m_priority = std::numeric_limits<float>::infinity();
     t->m_format = DX_GR_FORMATS;
-    t->m_lastUsedFrame = context->frameNumber;
+    // Not used yet: the first mark or bind counts it into its frame's
+    // bytes, so a texture new in a frame does not escape the budget.
+    t->m_lastUsedFrame = context->frameNumber - 1;
     t->m_type = DdiTextureGetType(textureId);
     if (t->m_type != DDI_TEXTURE_2D && t->m_type != DDI_TEXTURE_CUBE)
         FATAL("No valid case for switch variable 'm_type'");
