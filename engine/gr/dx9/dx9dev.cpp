@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -975,6 +976,14 @@ void IDxDeviceApplyGamma (DxContext * context) {
 int IDxDeviceApplyViewport (DxContext * context) {
     unsigned width = context->backBufferDesc.Width;
     unsigned height = context->backBufferDesc.Height;
+    if (context->devRenderTarget != DDI_INVALID_ID) {
+        uint32_t w, h;
+        IDxTextureGetDims(context, context->devRenderTarget, &w, &h);
+        if (w || h) {
+            width = w;
+            height = h;
+        }
+    }
     if ((int)width < 0 || (int)height < 0) {
         LogMsg(2, "rt 0x%x, width %u, height %u, bb width %u, bb height %u", context->devRenderTarget, width, height, context->backBufferDesc.Width, context->backBufferDesc.Height);
         ASSERT((int)width >= 0);
@@ -1083,8 +1092,28 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
         return DDI_DEVICE_LOST;
     IDxDeviceEndScene(context);
     IDirect3DDevice9 * device = context->device;
-    if (context->devRenderTarget != DDI_INVALID_ID)
-        return DDI_NOT_AVAILABLE;
+    GrDims destDims = { cmd.width, cmd.height };
+    if (context->devRenderTarget != DDI_INVALID_ID) {
+        uint32_t format;
+        GrDims dims;
+        IDirect3DSurface9 * staging = nullptr;
+        int result = IDxTextureGetSurface(context, context->devRenderTarget, true, false, &format, &dims, &staging);
+        if (result != DDI_OK)
+            return result;
+        if (!dims.x || !dims.y) {
+            ReleaseRef(staging);
+            return DDI_OK;
+        }
+        D3DLOCKED_RECT locked;
+        if (staging && SUCCEEDED(staging->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            cmd.capture(cmd.bits, cmd.format, &destDims, locked.pBits, format, &dims, unsigned(locked.Pitch));
+            DX_CHECK(staging->UnlockRect());
+        } else {
+            cmd.capture(cmd.bits, cmd.format, &destDims, nullptr, format, &dims, 0);
+        }
+        ReleaseRef(staging);
+        return DDI_OK;
+    }
     TakeBackBuffer(context);
     D3DSURFACE_DESC desc;
     DX_CHECK(context->backBuffer->GetDesc(&desc));
@@ -1132,7 +1161,6 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
     ReleaseRef(resolve);
     ReleaseRef(context->backBuffer);
 
-    GrDims destDims = { cmd.width, cmd.height };
     GrDims sourceDims = { desc.Width, desc.Height };
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(context->captureSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
@@ -1145,15 +1173,35 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
 }
 
 int IDxCmdCopyToTexture (DxContext * context, const DdiCmdTextureId & cmd) {
-    (void)cmd;
     if (int need = NeedDevice(context, "Copy to texture"))
         return need;
     if (context->devLost)
         return DDI_DEVICE_LOST;
     IDxDeviceEndScene(context);
     ASSERT(context->devRenderTarget == DDI_INVALID_ID);
-    // Device textures are not made yet: no texture has a surface.
-    return DDI_NOT_AVAILABLE;
+    TakeBackBuffer(context);
+    D3DSURFACE_DESC desc;
+    DX_CHECK(context->backBuffer->GetDesc(&desc));
+    uint32_t format;
+    GrDims dims;
+    IDirect3DSurface9 * surface = nullptr;
+    IDxTextureGetSurface(context, cmd.textureId, false, false, &format, &dims, &surface);
+    if (!surface || dims.x != desc.Width || dims.y != desc.Height) {
+        ReleaseRef(surface);
+        return DDI_NOT_AVAILABLE;
+    }
+    int result = DDI_OK;
+    HRESULT hr = context->device->StretchRect(context->backBuffer, nullptr, surface, nullptr, D3DTEXF_NONE);
+    if (hr == D3DERR_DEVICELOST) {
+        result = DDI_DEVICE_LOST;
+    } else if (FAILED(hr)) {
+        D3DSURFACE_DESC target;
+        surface->GetDesc(&target);
+        LogMsg(2, "Failed to copy %u to %u.\n", unsigned(context->deviceMode.Format), unsigned(target.Format));
+        IDxCheckResult(hr, __FILE__, __LINE__);
+    }
+    surface->Release();
+    return result;
 }
 
 int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cmd) {
@@ -1161,20 +1209,56 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
         return need;
     if (context->devLost)
         return DDI_DEVICE_LOST;
+    IDirect3DDevice9 * device = context->device;
     TakeBackBuffer(context);
     TakeDepthSurface(context);
-    if (cmd.textureId != DDI_INVALID_ID)
-        return DDI_NOT_AVAILABLE;
     context->devRenderTarget = cmd.textureId;
-    context->depthDisabled = 0;
-    HRESULT hr = context->device->SetRenderTarget(0, context->backBuffer);
+    if (cmd.textureId == DDI_INVALID_ID) {
+        context->depthDisabled = 0;
+        device->SetRenderTarget(0, context->backBuffer);
+        device->SetDepthStencilSurface(context->depthSurface);
+        IDxDeviceApplyViewport(context);
+        return DDI_OK;
+    }
+    uint32_t format;
+    GrDims dims;
+    IDirect3DSurface9 * surface = nullptr;
+    int result = IDxTextureGetSurface(context, cmd.textureId, false, true, &format, &dims, &surface);
+    if (!surface)
+        return result;
+    context->depthDisabled = cmd.useDepthBuffer ? 0 : 1;
+    IDirect3DSurface9 * depth = nullptr;
+    if (cmd.useDepthBuffer || (context->adapter.compatFlags & COMPAT_RT_DEPTH)) {
+        if (dims.x <= context->backBufferDesc.Width && dims.y <= context->backBufferDesc.Height && !context->multisampleType) {
+            depth = context->depthSurface;
+        } else {
+            if (!context->rtDepthSurface || context->rtDepthWidth < dims.x || context->rtDepthHeight < dims.y) {
+                uint32_t w = std::max(context->rtDepthWidth, dims.x);
+                uint32_t h = std::max(context->rtDepthHeight, dims.y);
+                ReleaseRef(context->rtDepthSurface);
+                context->rtDepthWidth = w;
+                context->rtDepthHeight = h;
+                device->EvictManagedResources();
+                HRESULT hr = device->CreateDepthStencilSurface(w, h, D3DFORMAT(context->depthFormat), D3DMULTISAMPLE_NONE, 0, TRUE, &context->rtDepthSurface, nullptr);
+                if (hr == D3DERR_OUTOFVIDEOMEMORY) {
+                    context->rtDepthSurface = nullptr;
+                    result = DDI_OUT_OF_VIDEO_MEMORY;
+                } else if (FAILED(hr)) {
+                    IDxCheckResult(hr, __FILE__, __LINE__);
+                }
+            }
+            depth = context->rtDepthSurface;
+        }
+    }
+    HRESULT hr = device->SetRenderTarget(0, surface);
     if (hr == D3DERR_DRIVERINTERNALERROR) {
+        surface->Release();
         context->needsReset = 1;
         return DDI_DEVICE_RESET;
     }
-    context->device->SetDepthStencilSurface(context->depthSurface);
-    IDxDeviceApplyViewport(context);
-    return DDI_OK;
+    device->SetDepthStencilSurface(depth);
+    surface->Release();
+    return result;
 }
 
 int IDxCmdSetViewport (DxContext * context, const DdiCmdSetViewport & cmd) {

@@ -729,3 +729,49 @@ TEST_F(Dx9Device, TexturesComeBackAfterAReset) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Dx9Device, RenderTargetTexturesClearCopyAndReadBack) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_TRUE(context->texSupportedRenderTargets & 1u);
+    IDxTextureReleaseAll(context, true);
+    auto & textures = Dx9StandinGet().textures;
+    textures.assign(4, MakeTexture(4, 4, 1, { { 0, 32 } }));
+    textures[1] = MakeTexture(256, 256, 1, { { 0, 32 } }, DDI_TEXTURE_RENDER_TARGET);
+    textures[2] = MakeTexture(W, H, 1, { { 0, 32 } }, DDI_TEXTURE_RENDER_TARGET);
+    textures[3] = MakeTexture(64, 64, 1, { { 0, 32 } });
+
+    // Larger than the back buffer: its own depth surface, grown per side.
+    DdiCmdSetRenderTarget target{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, 1, 1 };
+    ASSERT_EQ(Send(target), DDI_OK);
+    EXPECT_EQ(context->rtDepthWidth, 256u);
+    EXPECT_EQ(context->rtDepthHeight, 256u);
+    ASSERT_EQ(Clear(0x00ff00ff, 3), DDI_OK);
+    ASSERT_EQ(Capture(), DDI_OK);
+    ASSERT_EQ(s_captured.dims.x, 256u);
+    EXPECT_EQ(CountDiffering(std::vector<uint32_t>(256 * 256, 0x00ff00ff)), 0u);
+
+    // A texture that is no render target cannot be one.
+    DdiCmdSetRenderTarget plain{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, 3, 0 };
+    EXPECT_EQ(IDxCmdSetRenderTarget(context, plain), DDI_NOT_AVAILABLE);
+
+    DdiCmdSetRenderTarget back{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, DDI_INVALID_ID, 1 };
+    ASSERT_EQ(Send(back), DDI_OK);
+    ASSERT_EQ(Clear(0x00336699, 3), DDI_OK);
+    // The back buffer copies into a target of its size only.
+    DdiCmdTextureId copy{ { sizeof(DdiCmdTextureId), DDI_CMD_COPY_TO_TEXTURE }, 2 };
+    EXPECT_EQ(IDxCmdCopyToTexture(context, copy), DDI_OK);
+    DdiCmdTextureId wrongSize{ { sizeof(DdiCmdTextureId), DDI_CMD_COPY_TO_TEXTURE }, 1 };
+    EXPECT_EQ(IDxCmdCopyToTexture(context, wrongSize), DDI_NOT_AVAILABLE);
+    DdiCmdSetRenderTarget second{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, 2, 0 };
+    ASSERT_EQ(Send(second), DDI_OK);
+    ASSERT_EQ(Capture(), DDI_OK);
+    EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x00336699)), 0u);
+    ASSERT_EQ(Send(back), DDI_OK);
+    EXPECT_EQ(Present(), DDI_OK);
+    IDxTextureReleaseAll(context, true);
+}
+
+} // namespace
