@@ -127,6 +127,8 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
                 FATAL("No valid case for switch variable 'cmd.type'");
             if (free.kind == DDI_ID_TEXTURE)
                 IDxTextureFree(context, free.id);
+            else if (free.kind == DDI_ID_GEOSET)
+                IDxBufferFreeGeoset(context, free.id);
             return DDI_OK;
         }
         case DDI_CMD_SET_LIGHT:

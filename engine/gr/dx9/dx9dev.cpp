@@ -214,6 +214,7 @@ void IDxDeviceReleaseResources (DxContext * context, bool all) {
         context->cursor = nullptr;
     }
     IDxFvfFreeDeclarations(context);
+    IDxBufferReleaseAll(context);
     IDxTextureReleaseAll(context, all);
     ReleaseRef(context->rtDepthSurface);
     context->rtDepthWidth = 0;
@@ -1080,6 +1081,7 @@ int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
             context->lastPresentTime = now;
         }
     }
+    IDxBufferFrame(context);
     IDxTextureManageMemory(context, total);
     EndFrame(context);
     return DDI_OK;

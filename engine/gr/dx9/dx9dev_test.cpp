@@ -775,3 +775,97 @@ TEST_F(Dx9Device, RenderTargetTexturesClearCopyAndReadBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Dx9Device, BuffersPlaceShareAndRecycle) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    IDxBufferReleaseAll(context);
+    DxBufferAllocator * allocator = IDxBufferGetAllocator(context);
+    // Ranges of one shared buffer, each on a multiple of its stride.
+    IDx9::DxBufferAlloc * a = IDxBufferAlloc(allocator, context, true, 12, 10, false);
+    IDx9::DxBufferAlloc * b = IDxBufferAlloc(allocator, context, true, 16, 1, false);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->owner, b->owner);
+    EXPECT_EQ(b->offset, 128u);
+    EXPECT_EQ(b->reserved, 24u);
+    EXPECT_EQ(a->owner->fill, 144u);
+    uint32_t first, count;
+    IDxBufferAllocGetRange(b, &first, &count);
+    EXPECT_EQ(first, 8u);
+    EXPECT_EQ(count, 1u);
+    // One-frame data goes to a buffer of its own kind; indices to index
+    // buffers; large requests to a dedicated buffer of their size.
+    IDx9::DxBufferAlloc * t = IDxBufferAlloc(allocator, context, true, 12, 10, true);
+    IDx9::DxBufferAlloc * i = IDxBufferAlloc(allocator, context, false, 2, 300, false);
+    IDx9::DxBufferAlloc * big = IDxBufferAlloc(allocator, context, true, 2, 87381, false);
+    IDx9::DxBufferAlloc * below = IDxBufferAlloc(allocator, context, false, 2, 87380, false);
+    ASSERT_TRUE(t && i && big && below);
+    EXPECT_NE(t->owner, a->owner);
+    EXPECT_TRUE(i->owner->indexBuffer);
+    EXPECT_EQ(big->owner->size, 174762u);
+    EXPECT_EQ(below->owner, i->owner);
+    EXPECT_EQ(allocator->kinds[3].size(), 1u);
+
+    // Written data reads back through a lock.
+    auto * bytes = static_cast<uint8_t *>(IDxBufferLock(context, i));
+    ASSERT_TRUE(bytes);
+    memset(bytes, 0x5a, i->used);
+    IDxBufferUnlock(i);
+
+    // The tick frees one-frame data and empties its buffer.
+    DxBuffer * transientBuffer = t->owner;
+    IDxBufferFrame(context);
+    EXPECT_EQ(transientBuffer->fill, 0u);
+    EXPECT_TRUE(transientBuffer->allocations.empty());
+
+    // A released dedicated allocation takes its buffer with it.
+    IDxBufferAllocRelease(allocator, big);
+    IDxBufferFrame(context);
+    EXPECT_TRUE(allocator->kinds[3].empty());
+
+    // Buffers idle for 601 frames go at the next tick; 600 are not enough.
+    IDxBufferSelectIndices(context, i);
+    DxBuffer * indexBuffer = i->owner;
+    for (int n = 0; n < 601; ++n)
+        IDxBufferFrame(context);
+    EXPECT_EQ(std::count(allocator->buffers.begin(), allocator->buffers.end(), indexBuffer), 1);
+    IDxBufferFrame(context);
+    EXPECT_EQ(std::count(allocator->buffers.begin(), allocator->buffers.end(), indexBuffer), 0);
+    EXPECT_FALSE(i->owner);
+    EXPECT_FALSE(IDxBufferLock(context, i));
+    IDxBufferReleaseAll(context);
+}
+
+TEST_F(Dx9Device, MostlyFreedSharedBuffersStartAgain) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    IDxBufferReleaseAll(context);
+    DxBufferAllocator * allocator = IDxBufferGetAllocator(context);
+    // Fill over three quarters, then free all but a little.
+    std::vector<IDx9::DxBufferAlloc *> allocs;
+    for (int n = 0; n < 5; ++n)
+        allocs.push_back(IDxBufferAlloc(allocator, context, true, 4, 10000, false));
+    DxBuffer * buffer = allocs[0]->owner;
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->fill, 200000u);
+    for (int n = 0; n < 4; ++n)
+        IDxBufferAllocRelease(allocator, allocs[n]);
+    IDxBufferFrame(context);
+    EXPECT_EQ(buffer->fill, 0u);
+    EXPECT_FALSE(allocs[4]->owner);
+    // Geoset ids free their entries in both caches.
+    context->geosetIndices.resize(3);
+    context->geosetVertices.resize(3);
+    context->geosetIndices[2] = { IDxBufferAlloc(allocator, context, false, 2, 6, false), 4 };
+    context->geosetVertices[2] = { IDxBufferAlloc(allocator, context, true, 12, 4, false), 2, 0 };
+    DdiCmdFreeId free{ { sizeof(DdiCmdFreeId), DDI_CMD_FREE_ID }, DDI_ID_GEOSET, 2 };
+    ASSERT_EQ(Send(free), DDI_OK);
+    EXPECT_FALSE(context->geosetIndices[2].alloc);
+    EXPECT_FALSE(context->geosetVertices[2].alloc);
+    EXPECT_EQ(allocator->releaseList.size(), 2u);
+    IDxBufferReleaseAll(context);
+}
+
+} // namespace

@@ -84,6 +84,10 @@ struct DxAdapter {
 };
 
 struct DxTexture;
+namespace IDx9 {
+struct DxBufferAlloc;
+}
+struct DxBufferAllocator;
 
 struct DxContext {
     uint32_t clipPlanes;
@@ -141,6 +145,22 @@ struct DxContext {
     HWND devWindow;
     uint32_t pendingUpdateFlags;
     std::unordered_map<uint32_t, IDirect3DVertexDeclaration9 *> vertexDeclarations;
+    DxBufferAllocator * bufferAllocator;
+    struct GeosetIndexEntry {
+        IDx9::DxBufferAlloc * alloc;
+        uint32_t vertexCount;
+    };
+    struct GeosetVertexEntry {
+        IDx9::DxBufferAlloc * alloc;
+        uint32_t fvf;
+        uint32_t worldSpace;
+    };
+    std::vector<GeosetIndexEntry> geosetIndices;
+    std::vector<GeosetVertexEntry> geosetVertices;
+    // The draw state's current stream source and indices.
+    void * selectedVertexBuffer;
+    uint32_t selectedStride;
+    void * selectedIndexBuffer;
     std::vector<DxTexture *> texArray;
     // Least recently used first.
     std::vector<DxTexture *> texLru;
@@ -190,6 +210,54 @@ void DdiTextureReleaseBits (uint32_t textureId);
 int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uint32_t * flags);
 bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel);
 uint32_t DdiTextureGetType (uint32_t textureId);
+
+// Dynamic vertex and index buffers.
+struct DxBuffer;
+constexpr uint32_t BUFFER_GUARD_VALUE = 0xBFFBB0F0;
+constexpr uint32_t DX_BUFFER_SHARED_SIZE = 0x40000;
+constexpr uint32_t DX_BUFFER_SHARED_LIMIT = 174762;
+constexpr uint32_t DX_BUFFER_IDLE_FRAMES = 601;
+namespace IDx9 {
+struct DxBufferAlloc {
+    DxBuffer * owner;
+    int32_t fvf;
+    uint32_t guardValue;
+    uint32_t offset;
+    uint32_t reserved;
+    uint32_t stride;
+    uint32_t used;
+};
+} // namespace IDx9
+struct DxBuffer {
+    IDirect3DIndexBuffer9 * indexBuffer;
+    IDirect3DVertexBuffer9 * vertexBuffer;
+    uint32_t fill;
+    uint32_t allocatedBytes;
+    int32_t transient;
+    uint32_t lastUsedFrame;
+    uint32_t lastLockedFrame;
+    uint32_t size;
+    bool shared;
+    std::vector<IDx9::DxBufferAlloc *> allocations;
+};
+struct DxBufferAllocator {
+    std::vector<IDx9::DxBufferAlloc *> allocations;
+    std::vector<DxBuffer *> buffers; // least recently used first
+    std::vector<DxBuffer *> kinds[4]; // shared index, dedicated index, shared vertex, dedicated vertex
+    std::vector<IDx9::DxBufferAlloc *> releaseList;
+    uint32_t frame;
+};
+IDx9::DxBufferAlloc * IDxBufferAlloc (DxBufferAllocator * allocator, DxContext * context, bool vertices, uint32_t stride, uint32_t count, bool transient);
+DxBufferAllocator * IDxBufferGetAllocator (DxContext * context);
+void IDxBufferAllocRelease (DxBufferAllocator * allocator, IDx9::DxBufferAlloc * alloc);
+void * IDxBufferLock (DxContext * context, IDx9::DxBufferAlloc * alloc);
+void IDxBufferUnlock (IDx9::DxBufferAlloc * alloc);
+void IDxBufferAllocGetRange (const IDx9::DxBufferAlloc * alloc, uint32_t * first, uint32_t * count);
+void IDxBufferSelectVertices (DxContext * context, IDx9::DxBufferAlloc * alloc);
+void IDxBufferSelectIndices (DxContext * context, IDx9::DxBufferAlloc * alloc);
+void IDxBufferFrame (DxContext * context);
+void IDxBufferReleaseAll (DxContext * context);
+void IDxBufferFreeGeoset (DxContext * context, uint32_t geosetId);
 
 // Device textures.
 D3DFORMAT IDxTextureD3DFormat (uint32_t grFormat);
