@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -480,6 +481,44 @@ void IDxDeviceApplyCursor (DxContext * context) {
             SetClassLongPtrW(context->devWindow, GCLP_HCURSOR, 0);
         SetCursor(nullptr);
     }
+    if (context->cursorTexture == DDI_INVALID_ID)
+        return;
+    static uint8_t s_alpha[1024];
+    static uint8_t s_color[4096];
+    DdiTextureBlt(context->cursorTexture, s_alpha, GR_FORMAT_A8, 32, 0);
+    bool is32 = Is32BitFormat(context->deviceMode.Format);
+    DdiTextureBlt(context->cursorTexture, s_color, is32 ? GR_FORMAT_ARGB8888 : GR_FORMAT_RGB565, is32 ? 128 : 64, 0);
+    unsigned bytesPerPixel = is32 ? 4 : 2;
+    for (unsigned i = 0; i < 1024; ++i) {
+        if (s_alpha[i] < 128)
+            memset(s_color + i * bytesPerPixel, 0, bytesPerPixel);
+    }
+    // The alpha plane becomes the AND mask in place: 32 rows of 4 bytes,
+    // the leftmost pixel in the highest bit, 1 where transparent.
+    for (unsigned row = 0; row < 32; ++row) {
+        for (unsigned byte = 0; byte < 4; ++byte) {
+            uint8_t bits = 0;
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if (s_alpha[row * 32 + byte * 8 + bit] < 128)
+                    bits |= uint8_t(0x80 >> bit);
+            }
+            s_alpha[row * 4 + byte] = bits;
+        }
+    }
+    HBITMAP mask = CreateBitmap(32, 32, 1, 1, s_alpha);
+    HBITMAP color = CreateBitmap(32, 32, 1, is32 ? 32 : 16, s_color);
+    ICONINFO info = {};
+    info.fIcon = FALSE;
+    info.xHotspot = DWORD(context->cursorHotX);
+    info.yHotspot = DWORD(context->cursorHotY);
+    info.hbmMask = mask;
+    info.hbmColor = color;
+    context->cursor = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(color);
+    SetCursor(context->cursor);
+    if (context->devWindow)
+        SetClassLongPtrW(context->devWindow, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(context->cursor));
 }
 
 int IDxCmdGetWindow (DxContext * context, const DdiCmdGetWindow & cmd) {

@@ -570,7 +570,7 @@ TEST_F(Dx9Device, VertexDeclarationsLaidOutAndCached) {
 namespace {
 
 Dx9StandinTexture MakeTexture (uint32_t width, uint32_t height, unsigned levels, std::vector<std::pair<uint32_t, unsigned>> formats, uint32_t flags = 0) {
-    return Dx9StandinTexture{ DDI_TEXTURE_2D, width, height, levels, flags, std::move(formats), 0x00204060 };
+    return Dx9StandinTexture{ DDI_TEXTURE_2D, width, height, levels, flags, std::move(formats), 0x00204060, {} };
 }
 
 uint32_t ReadTexel (DxTexture * t, unsigned level) {
@@ -866,6 +866,71 @@ TEST_F(Dx9Device, MostlyFreedSharedBuffersStartAgain) {
     EXPECT_FALSE(context->geosetVertices[2].alloc);
     EXPECT_EQ(allocator->releaseList.size(), 2u);
     IDxBufferReleaseAll(context);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Dx9Device, CursorMaskFromTextureAlpha) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    auto & textures = Dx9StandinGet().textures;
+    textures.assign(2, MakeTexture(32, 32, 1, { { 0, 32 } }));
+    // Left half at alpha 127, right half at 128.
+    textures[1].alpha.assign(32 * 32, 128);
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            textures[1].alpha[y * 32 + x] = 127;
+    DdiCmdSetCursor cursor{ { sizeof(DdiCmdSetCursor), DDI_CMD_SET_CURSOR }, 1, 3, 4 };
+    ASSERT_EQ(Send(cursor), DDI_OK);
+    ASSERT_TRUE(context->cursor);
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(context->cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 3u);
+    EXPECT_EQ(info.yHotspot, 4u);
+    uint8_t mask[128] = {};
+    ASSERT_EQ(GetBitmapBits(info.hbmMask, sizeof(mask), mask), LONG(sizeof(mask)));
+    for (unsigned row = 0; row < 32; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(mask[row * 4 + 0], 0xff);
+        EXPECT_EQ(mask[row * 4 + 1], 0xff);
+        EXPECT_EQ(mask[row * 4 + 2], 0x00);
+        EXPECT_EQ(mask[row * 4 + 3], 0x00);
+    }
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    // No texture: no cursor.
+    DdiCmdSetCursor none{ { sizeof(DdiCmdSetCursor), DDI_CMD_SET_CURSOR }, DDI_INVALID_ID, 0, 0 };
+    ASSERT_EQ(Send(none), DDI_OK);
+    EXPECT_FALSE(context->cursor);
+}
+
+// What Present put on the screen, read back through GDI (Wine takes it
+// from the X display).
+TEST_F(Dx9Device, PresentReachesTheScreen) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    POINT origin = { 0, 0 };
+    ClientToScreen(context->devWindow, &origin);
+    // The X server shows the frame a little later: present until it does,
+    // with a deadline.
+    COLORREF centre = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ASSERT_EQ(Clear(0x00c08040), DDI_OK);
+        ASSERT_EQ(Present(), DDI_OK);
+        GdiFlush();
+        HDC screen = GetDC(nullptr);
+        centre = GetPixel(screen, origin.x + int(W) / 2, origin.y + int(H) / 2);
+        ReleaseDC(nullptr, screen);
+        if (GetRValue(centre) == 0xc0 && GetGValue(centre) == 0x80)
+            break;
+        Sleep(20);
+    }
+    EXPECT_NEAR(GetRValue(centre), 0xc0, 2);
+    EXPECT_NEAR(GetGValue(centre), 0x80, 2);
+    EXPECT_NEAR(GetBValue(centre), 0x40, 2);
 }
 
 } // namespace

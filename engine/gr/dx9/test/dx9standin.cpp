@@ -114,7 +114,7 @@ void ImeSetFullScreen (bool fullScreen) {
 
 namespace {
 const Dx9StandinTexture & Texture (uint32_t id) {
-    static const Dx9StandinTexture s_none = { 0, 4, 4, 1, 0, { { 0, 32 } }, 0 };
+    static const Dx9StandinTexture s_none = { 0, 4, 4, 1, 0, { { 0, 32 } }, 0, {} };
     return id < s_core.textures.size() ? s_core.textures[id] : s_none;
 }
 void Fill (uint32_t id, void * bits, uint32_t format, unsigned pitch, unsigned level) {
@@ -123,7 +123,9 @@ void Fill (uint32_t id, void * bits, uint32_t format, unsigned pitch, unsigned l
     unsigned h = t.height >> level ? t.height >> level : 1;
     for (unsigned y = 0; y < h; ++y) {
         auto * row = static_cast<uint8_t *>(bits) + y * pitch;
-        if (format == 0) {
+        if (format == 12 && level == 0 && t.alpha.size() >= size_t(w) * h) {
+            memcpy(row, &t.alpha[y * w], w);
+        } else if (format == 0) {
             for (unsigned x = 0; x < w; ++x) {
                 uint32_t c = t.color + level;
                 memcpy(row + 4 * x, &c, 4);

@@ -19,6 +19,8 @@ struct Dx9StandinTexture {
     uint32_t flags;
     std::vector<std::pair<uint32_t, unsigned>> formats; // candidates: format, bits per pixel
     uint32_t color;
+    // Level 0 as alpha (A 8), row by row; empty: nothing written.
+    std::vector<uint8_t> alpha;
 };
 
 struct Dx9Standin {
