@@ -5,6 +5,9 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
+#include "engine/gr/grfvf.h"
+
+#include <cstring>
 
 #include <algorithm>
 
@@ -280,4 +283,217 @@ void IDxBufferFreeGeoset (DxContext * context, uint32_t geosetId) {
             IDxBufferAllocRelease(allocator, context->geosetVertices[geosetId].alloc);
         context->geosetVertices[geosetId] = {};
     }
+}
+
+// ---------------------------------------------------------------------------
+// Filling the buffers of a draw
+
+namespace {
+
+// Bytes per vertex of an engine vertex format.
+uint32_t FvfStride (uint32_t grfvf) {
+    uint32_t stride = 0;
+    if (grfvf & GR_FVF_POSITION)
+        stride += 12;
+    if (grfvf & GR_FVF_GROUP)
+        stride += 4;
+    for (uint32_t bit : { GR_FVF_NORMAL, GR_FVF_TANGENT, GR_FVF_BITANGENT, GR_FVF_TANGENT_FRAME }) {
+        if (grfvf & bit)
+            stride += 12;
+    }
+    if (grfvf & GR_FVF_DIFFUSE)
+        stride += 4;
+    uint32_t sets = (grfvf & 0xff00) >> 8;
+    unsigned count = 0;
+    while (sets) {
+        ++count;
+        sets >>= 1;
+    }
+    return stride + 8 * count;
+}
+
+} // namespace
+
+void IDxBufferSortTriangles (uint16_t * indices, unsigned indexCount, const float * values, uint32_t recordFlags) {
+    if (indexCount < 6)
+        return;
+    unsigned triangles = indexCount / 3;
+    struct Triangle {
+        float key;
+        uint16_t index[3];
+    };
+    std::vector<Triangle> list(triangles);
+    for (unsigned t = 0; t < triangles; ++t) {
+        const uint16_t * tri = indices + 3 * t;
+        float a = values[tri[0]], b = values[tri[1]], c = values[tri[2]];
+        float key;
+        if (recordFlags & 0x20000)
+            key = std::min(a, std::min(b, c));
+        else if (recordFlags & 0x40000)
+            key = a + b + c;
+        else if (recordFlags & 0x80000)
+            key = std::max(a, std::max(b, c));
+        else
+            FATAL("func");
+        list[t] = { key, { tri[0], tri[1], tri[2] } };
+    }
+    std::sort(list.begin(), list.end(), [] (const Triangle & x, const Triangle & y) {
+        if (x.key != y.key)
+            return x.key > y.key;
+        return std::lexicographical_compare(x.index, x.index + 3, y.index, y.index + 3);
+    });
+    for (unsigned t = 0; t < triangles; ++t)
+        std::copy(list[t].index, list[t].index + 3, indices + 3 * t);
+}
+
+bool IDxBufferFillDynamic (DxContext * context, uint32_t dynamicId, uint32_t modelId, unsigned submodel, uint32_t viewId, uint32_t recordFlags, DxBufferFill * out) {
+    DxBufferAllocator * allocator = IDxBufferGetAllocator(context);
+    *out = {};
+    uint32_t grfvf = DdiDynamicGetFvf(dynamicId);
+    uint32_t fvf = IDxFvfToD3D(grfvf);
+    ASSERT(fvf);
+    uint32_t stride = FvfStride(grfvf);
+    unsigned vertexCount = DdiDynamicGetVertexCount(dynamicId);
+    out->vertexCount = vertexCount;
+    out->vertices = IDxBufferAlloc(allocator, context, true, stride, vertexCount, true);
+    if (out->vertices)
+        out->vertices->fvf = int32_t(fvf);
+    void * vertexBits = out->vertices ? IDxBufferLock(context, out->vertices) : nullptr;
+    const GrMatrix * matrix = nullptr;
+    DdiModelGetTransform(modelId, submodel, &matrix);
+    unsigned indexCount = DdiDynamicGetIndexCount(dynamicId);
+    void * indexBits = nullptr;
+    if (indexCount) {
+        out->indices = IDxBufferAlloc(allocator, context, false, 2, indexCount, true);
+        indexBits = out->indices ? IDxBufferLock(context, out->indices) : nullptr;
+    }
+    bool filled = false;
+    if (vertexBits && (!indexCount || indexBits)) {
+        bool world = false;
+        DdiDynamicFill(vertexCount, vertexBits, grfvf, indexCount, static_cast<uint16_t *>(indexBits), dynamicId, viewId, matrix, &world, recordFlags);
+        out->worldSpace = world;
+        filled = true;
+    }
+    if (vertexBits)
+        IDxBufferUnlock(out->vertices);
+    if (indexBits)
+        IDxBufferUnlock(out->indices);
+    return filled;
+}
+
+bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t modelId, unsigned submodel, uint32_t viewId, uint32_t recordFlags, uint32_t shaderFlags, DxBufferFill * out) {
+    DxBufferAllocator * allocator = IDxBufferGetAllocator(context);
+    *out = {};
+    if (context->geosetIndices.size() <= geosetId)
+        context->geosetIndices.resize(geosetId + 1);
+    if (context->geosetVertices.size() <= geosetId)
+        context->geosetVertices.resize(geosetId + 1);
+    auto & vb = context->geosetVertices[geosetId];
+    auto & ib = context->geosetIndices[geosetId];
+    bool sorted = (recordFlags & 0xE0000) != 0;
+    bool rebuildVertices = true, rebuildIndices = true;
+    if (vb.alloc) {
+        ASSERT(vb.alloc->guardValue == BUFFER_GUARD_VALUE);
+        ASSERT(vb.alloc->fvf != 0);
+        if (vb.alloc->owner) {
+            rebuildVertices = false;
+        } else {
+            IDxBufferAllocRelease(allocator, vb.alloc);
+            vb = {};
+        }
+    }
+    if (ib.alloc) {
+        ASSERT(ib.alloc->guardValue == BUFFER_GUARD_VALUE);
+        ASSERT(ib.alloc->fvf == 0);
+        if (ib.alloc->owner && !sorted) {
+            rebuildIndices = false;
+        } else {
+            IDxBufferAllocRelease(allocator, ib.alloc);
+            ib = {};
+        }
+    }
+    unsigned indexCount = 0, rangeVertexCount = 0;
+    const uint16_t * indices = nullptr;
+    if (rebuildVertices || rebuildIndices)
+        DdiGeosetGetIndices(geosetId, &indexCount, &indices, &rangeVertexCount);
+    bool cached = false;
+    if (rebuildVertices) {
+        unsigned vertexCount = 0;
+        const void * vertices = nullptr;
+        uint32_t source = 0;
+        DdiGeosetGetVertices(geosetId, &vertexCount, &vertices, &source);
+        uint32_t dest = source;
+        if (((shaderFlags & 0x80000) && !(source & GR_FVF_DIFFUSE)) || (shaderFlags & 0x100000))
+            dest |= GR_FVF_NORMAL;
+        constexpr uint32_t FRAME_PARTS = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
+        if ((shaderFlags & 0x200000) && (!(source & GR_FVF_TANGENT_FRAME) || (source & FRAME_PARTS) == FRAME_PARTS))
+            dest = (dest & ~FRAME_PARTS) | GR_FVF_TANGENT_FRAME;
+        uint32_t groups = 0;
+        if ((source & GR_FVF_GROUP) && vertexCount)
+            memcpy(&groups, static_cast<const uint8_t *>(vertices) + (vertexCount - 1) * FvfStride(source) + 12, 4);
+        bool skinning = (dest & GR_FVF_GROUP) && ((context->adapter.compatFlags & 0x20000) || groups >= context->maxHardwareBones);
+        const GrMatrix * matrix = nullptr;
+        if (skinning) {
+            dest &= ~GR_FVF_GROUP;
+            DdiModelGetTransform(modelId, submodel, &matrix);
+        }
+        unsigned count = skinning ? rangeVertexCount : vertexCount;
+        IDx9::DxBufferAlloc * alloc = IDxBufferAlloc(allocator, context, true, FvfStride(dest), count, skinning);
+        if (alloc) {
+            alloc->fvf = int32_t(IDxFvfToD3D(dest));
+            if (void * bits = IDxBufferLock(context, alloc)) {
+                DdiConvertFvf(bits, dest, vertices, source, count, matrix);
+                IDxBufferUnlock(alloc);
+                bool world = (source & GR_FVF_GROUP) && !(dest & GR_FVF_GROUP);
+                out->vertices = alloc;
+                out->worldSpace = world;
+                if (!skinning) {
+                    vb = { alloc, uint32_t(dest), world };
+                    cached = true;
+                }
+            } else if (!skinning) {
+                IDxBufferAllocRelease(allocator, alloc);
+            }
+        }
+    } else {
+        out->vertices = vb.alloc;
+        out->worldSpace = vb.worldSpace != 0;
+    }
+    if (rebuildIndices) {
+        std::vector<uint16_t> scratch(indices, indices + indexCount);
+        if (sorted) {
+            unsigned vertexCount = 0;
+            const void * vertices = nullptr;
+            uint32_t source = 0;
+            DdiGeosetGetVertices(geosetId, &vertexCount, &vertices, &source);
+            const float(*rows)[4] = nullptr;
+            DdiViewGetDepthRows(viewId, modelId, submodel, &rows);
+            std::vector<float> values(vertexCount);
+            if (rows && vertexCount)
+                DdiFvfComputePlaneValues(values.data(), vertices, source, vertexCount, reinterpret_cast<const GrPlane *>(rows));
+            IDxBufferSortTriangles(scratch.data(), indexCount, values.data(), recordFlags);
+        }
+        IDx9::DxBufferAlloc * alloc = indexCount ? IDxBufferAlloc(allocator, context, false, 2, indexCount, sorted) : nullptr;
+        if (alloc) {
+            if (void * bits = IDxBufferLock(context, alloc)) {
+                memcpy(bits, scratch.data(), indexCount * 2);
+                IDxBufferUnlock(alloc);
+                out->indices = alloc;
+                if (!sorted) {
+                    ib = { alloc, rangeVertexCount };
+                    cached = true;
+                }
+            } else if (!sorted) {
+                IDxBufferAllocRelease(allocator, alloc);
+            }
+        }
+        out->vertexCount = rangeVertexCount;
+    } else {
+        out->indices = ib.alloc;
+        out->vertexCount = ib.vertexCount;
+    }
+    if (cached)
+        DdiIdSetResident(context->deviceSlot, DDI_ID_GEOSET, geosetId);
+    DdiPerfAddCounter(out->worldSpace ? 15 : 14, int(out->vertexCount));
+    return out->vertices && (out->indices || !indexCount);
 }

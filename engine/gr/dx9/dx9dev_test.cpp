@@ -934,3 +934,126 @@ TEST_F(Dx9Device, PresentReachesTheScreen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Dx9Sort, TrianglesFarthestFirst) {
+    struct Case {
+        const char * name;
+        uint32_t flags;
+        std::vector<uint16_t> indices;
+        std::vector<uint16_t> sorted;
+    };
+    // Distances of vertices 0..5.
+    const float values[6] = { 1, 5, 2, 4, 3, 0 };
+    const Case cases[] = {
+        { "one triangle stays", 0x80000, { 0, 1, 2 }, { 0, 1, 2 } },
+        { "by the largest", 0x80000, { 0, 2, 5, 1, 3, 4 }, { 1, 3, 4, 0, 2, 5 } },
+        { "by the smallest", 0x20000, { 1, 3, 4, 0, 2, 5 }, { 1, 3, 4, 0, 2, 5 } },
+        { "by the sum", 0x40000, { 0, 2, 5, 3, 4, 5 }, { 3, 4, 5, 0, 2, 5 } },
+        // Equal keys keep ascending order of their indices.
+        { "ties by indices", 0x40000, { 4, 0, 0, 2, 3, 5, 0, 0, 4 }, { 2, 3, 5, 0, 0, 4, 4, 0, 0 } },
+        { "the smallest bit decides first", 0xA0000, { 0, 2, 5, 1, 3, 4 }, { 1, 3, 4, 0, 2, 5 } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> indices = c.indices;
+        IDxBufferSortTriangles(indices.data(), unsigned(indices.size()), values, c.flags);
+        EXPECT_EQ(indices, c.sorted);
+    }
+}
+
+Dx9StandinGeoset MakeGeoset (uint32_t fvf, unsigned vertexCount, unsigned stride) {
+    Dx9StandinGeoset g = { fvf, vertexCount, std::vector<uint8_t>(vertexCount * stride, 0), { 0, 1, 2, 2, 1, 3 }, vertexCount, {} };
+    g.planeValues.assign(vertexCount, 0);
+    return g;
+}
+
+TEST_F(Dx9Device, GeosetsStayCachedUntilTheirBufferGoes) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    IDxBufferReleaseAll(context);
+    auto & core = Dx9StandinGet();
+    core.geosets.assign(4, MakeGeoset(0x5, 4, 24));
+    core.geometryCalls.clear();
+    core.residentGeosets.clear();
+    DxBufferFill fill;
+    ASSERT_TRUE(IDxBufferFillGeoset(context, 2, 0, 0, 0, 0, 0, &fill));
+    EXPECT_EQ(fill.vertexCount, 4u);
+    EXPECT_FALSE(fill.worldSpace);
+    IDx9::DxBufferAlloc * vertices = fill.vertices;
+    IDx9::DxBufferAlloc * indices = fill.indices;
+    EXPECT_EQ(vertices->fvf, 0x12);
+    // Many frames of drawing keep the same allocations.
+    for (int frame = 0; frame < 700; ++frame) {
+        ASSERT_TRUE(IDxBufferFillGeoset(context, 2, 0, 0, 0, 0, 0, &fill));
+        IDxBufferSelectVertices(context, fill.vertices);
+        IDxBufferSelectIndices(context, fill.indices);
+        IDxBufferFrame(context);
+    }
+    EXPECT_EQ(fill.vertices, vertices);
+    EXPECT_EQ(fill.indices, indices);
+    EXPECT_EQ(core.geometryCalls, (std::vector<std::string>{ "convert 5 <- 5 x4" }));
+    EXPECT_EQ(core.residentGeosets, (std::vector<uint32_t>{ 2 }));
+
+    // A sorted draw rebuilds its indices each time; the vertices stay.
+    ASSERT_TRUE(IDxBufferFillGeoset(context, 2, 0, 0, 0, 0x80000, 0, &fill));
+    EXPECT_EQ(fill.vertices, vertices);
+    IDx9::DxBufferAlloc * sortedIndices = fill.indices;
+    EXPECT_NE(sortedIndices, indices);
+    EXPECT_TRUE(sortedIndices->owner->transient);
+    ASSERT_TRUE(IDxBufferFillGeoset(context, 2, 0, 0, 0, 0x80000, 0, &fill));
+    EXPECT_FALSE(context->geosetIndices[2].alloc);
+    IDxBufferFrame(context);
+
+    // 601 idle frames recycle the buffers; the next draw rebuilds.
+    for (int frame = 0; frame < 602; ++frame)
+        IDxBufferFrame(context);
+    core.geometryCalls.clear();
+    ASSERT_TRUE(IDxBufferFillGeoset(context, 2, 0, 0, 0, 0, 0, &fill));
+    EXPECT_EQ(core.geometryCalls.size(), 1u);
+    IDxBufferReleaseAll(context);
+}
+
+TEST_F(Dx9Device, SkinnedGeosetsAreTransformedEveryDraw) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    IDxBufferReleaseAll(context);
+    auto & core = Dx9StandinGet();
+    // Position, group and normal; the last vertex names group 3.
+    core.geosets.assign(2, MakeGeoset(0x7, 5, 28));
+    uint32_t group = 3;
+    memcpy(&core.geosets[1].vertices[4 * 28 + 12], &group, 4);
+    core.geosets[1].rangeVertexCount = 4;
+    uint32_t compat = context->adapter.compatFlags;
+    context->adapter.compatFlags |= 0x20000;
+    core.geometryCalls.clear();
+    DxBufferFill fill;
+    ASSERT_TRUE(IDxBufferFillGeoset(context, 1, 0, 0, 0, 0, 0, &fill));
+    EXPECT_TRUE(fill.worldSpace);
+    EXPECT_EQ(core.geometryCalls, (std::vector<std::string>{ "convert 5 <- 7 x4 matrix" }));
+    EXPECT_FALSE(context->geosetVertices[1].alloc);
+    EXPECT_TRUE(context->geosetIndices[1].alloc);
+    EXPECT_TRUE(fill.vertices->owner->transient);
+    // Without the rule and with enough bones the groups stay for the GPU.
+    context->adapter.compatFlags = compat;
+    uint32_t bones = context->maxHardwareBones;
+    context->maxHardwareBones = 20;
+    IDxBufferReleaseAll(context);
+    core.geometryCalls.clear();
+    ASSERT_TRUE(IDxBufferFillGeoset(context, 1, 0, 0, 0, 0, 0, &fill));
+    EXPECT_FALSE(fill.worldSpace);
+    EXPECT_EQ(fill.vertices->fvf, 0x8016);
+    EXPECT_EQ(core.geometryCalls, (std::vector<std::string>{ "convert 7 <- 7 x5" }));
+    context->maxHardwareBones = bones;
+
+    // Dynamic geometry lives for one frame.
+    core.geometryCalls.clear();
+    ASSERT_TRUE(IDxBufferFillDynamic(context, 9, 0, 0, 0, 0, &fill));
+    EXPECT_EQ(core.geometryCalls, (std::vector<std::string>{ "dynamic 4 9 6" }));
+    EXPECT_TRUE(fill.worldSpace);
+    EXPECT_TRUE(fill.vertices->owner->transient);
+    IDxBufferReleaseAll(context);
+}
+
+} // namespace

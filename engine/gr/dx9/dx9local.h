@@ -258,6 +258,29 @@ void IDxBufferSelectIndices (DxContext * context, IDx9::DxBufferAlloc * alloc);
 void IDxBufferFrame (DxContext * context);
 void IDxBufferReleaseAll (DxContext * context);
 void IDxBufferFreeGeoset (DxContext * context, uint32_t geosetId);
+// What a draw's fill prepared: its allocations (transient ones die at the
+// next tick), the vertex count of its range, and whether the vertices are
+// already in world space.
+struct DxBufferFill {
+    IDx9::DxBufferAlloc * vertices;
+    IDx9::DxBufferAlloc * indices;
+    uint32_t vertexCount;
+    bool worldSpace;
+};
+bool IDxBufferFillDynamic (DxContext * context, uint32_t dynamicId, uint32_t modelId, unsigned submodel, uint32_t viewId, uint32_t recordFlags, DxBufferFill * out);
+bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t modelId, unsigned submodel, uint32_t viewId, uint32_t recordFlags, uint32_t shaderFlags, DxBufferFill * out);
+// Orders triangles farthest first by the key of the record flags.
+void IDxBufferSortTriangles (uint16_t * indices, unsigned indexCount, const float * values, uint32_t recordFlags);
+
+// The core's geometry questions (their slots of IGrDdiCallbacks).
+uint32_t DdiDynamicGetFvf (uint32_t dynamicId);
+unsigned DdiDynamicGetIndexCount (uint32_t dynamicId);
+unsigned DdiDynamicGetVertexCount (uint32_t dynamicId);
+int DdiDynamicFill (unsigned vertexCount, void * vertices, uint32_t fvf, unsigned indexCount, uint16_t * indices, uint32_t dynamicId, uint32_t viewId, const void * transforms, bool * preTransformed, uint32_t materialFlags);
+void DdiGeosetGetIndices (uint32_t geosetId, unsigned * indexCount, const uint16_t ** indices, unsigned * activeVertexCount);
+void DdiGeosetGetVertices (uint32_t geosetId, unsigned * vertexCount, const void ** vertices, uint32_t * fvf);
+void DdiViewGetDepthRows (uint32_t viewId, uint32_t modelId, unsigned submodel, const float (**rows)[4]);
+void DdiModelGetTransform (uint32_t modelId, unsigned submodel, const GrMatrix ** transform);
 
 // Device textures.
 D3DFORMAT IDxTextureD3DFormat (uint32_t grFormat);

@@ -177,4 +177,66 @@ uint32_t DdiTextureGetType (uint32_t textureId) {
 void DdiIdSetResident (uint32_t, unsigned kind, uint32_t id) {
     if (kind == 10)
         s_core.resident.push_back(id);
+    else if (kind == 4)
+        s_core.residentGeosets.push_back(id);
+}
+
+namespace {
+const Dx9StandinGeoset & Geoset (uint32_t id) {
+    static const Dx9StandinGeoset s_none = { 1, 0, {}, {}, 0, {} };
+    return id < s_core.geosets.size() ? s_core.geosets[id] : s_none;
+}
+const Dx9StandinGeoset * s_planeGeoset;
+} // namespace
+
+void DdiGeosetGetIndices (uint32_t geosetId, unsigned * indexCount, const uint16_t ** indices, unsigned * activeVertexCount) {
+    const Dx9StandinGeoset & g = Geoset(geosetId);
+    *indexCount = unsigned(g.indices.size());
+    *indices = g.indices.data();
+    *activeVertexCount = g.rangeVertexCount;
+}
+
+void DdiGeosetGetVertices (uint32_t geosetId, unsigned * vertexCount, const void ** vertices, uint32_t * fvf) {
+    const Dx9StandinGeoset & g = Geoset(geosetId);
+    s_planeGeoset = &g;
+    *vertexCount = g.vertexCount;
+    *vertices = g.vertices.data();
+    *fvf = g.fvf;
+}
+
+void DdiConvertFvf (void *, uint32_t destFvf, const void *, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices) {
+    s_core.geometryCalls.push_back("convert " + std::to_string(destFvf) + " <- " + std::to_string(sourceFvf) + " x" + std::to_string(count) + (matrices ? " matrix" : ""));
+}
+
+void DdiFvfComputePlaneValues (float * out, const void *, uint32_t, unsigned count, const GrPlane *) {
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = s_planeGeoset && i < s_planeGeoset->planeValues.size() ? s_planeGeoset->planeValues[i] : 0.0f;
+}
+
+void DdiViewGetDepthRows (uint32_t, uint32_t, unsigned, const float (**rows)[4]) {
+    static const float s_rows[4][4] = { { 0, 0, 1, 0 } };
+    *rows = s_rows;
+}
+
+void DdiModelGetTransform (uint32_t, unsigned, const GrMatrix ** transform) {
+    static const GrMatrix s_identity = {};
+    *transform = &s_identity;
+}
+
+uint32_t DdiDynamicGetFvf (uint32_t) {
+    return 0x9;
+}
+unsigned DdiDynamicGetIndexCount (uint32_t) {
+    return 6;
+}
+unsigned DdiDynamicGetVertexCount (uint32_t) {
+    return 4;
+}
+int DdiDynamicFill (unsigned vertexCount, void * vertices, uint32_t fvf, unsigned indexCount, uint16_t * indices, uint32_t, uint32_t, const void *, bool * preTransformed, uint32_t) {
+    s_core.geometryCalls.push_back("dynamic " + std::to_string(vertexCount) + " " + std::to_string(fvf) + " " + std::to_string(indexCount));
+    memset(vertices, 0, vertexCount * 16);
+    for (unsigned i = 0; i < indexCount; ++i)
+        indices[i] = uint16_t(i % 4);
+    *preTransformed = true;
+    return 0;
 }

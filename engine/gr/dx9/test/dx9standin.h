@@ -23,10 +23,24 @@ struct Dx9StandinTexture {
     std::vector<uint8_t> alpha;
 };
 
+// A geoset: its vertices (source format and bytes), indices, the vertex
+// count of their range, and each vertex's distance to the view's plane.
+struct Dx9StandinGeoset {
+    uint32_t fvf;
+    unsigned vertexCount;
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    unsigned rangeVertexCount;
+    std::vector<float> planeValues;
+};
+
 struct Dx9Standin {
+    std::vector<Dx9StandinGeoset> geosets; // by geoset id
+    std::vector<std::string> geometryCalls;
     std::vector<Dx9StandinTexture> textures; // by texture id
     std::vector<std::string> textureCalls;
-    std::vector<uint32_t> resident;
+    std::vector<uint32_t> resident; // texture ids
+    std::vector<uint32_t> residentGeosets;
     uint32_t metrics[3][26];
     uint32_t metricSet[3]; // bit m: metric m is set in that mode
     unsigned mode; // 3 = none
