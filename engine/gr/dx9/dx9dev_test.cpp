@@ -1057,3 +1057,68 @@ TEST_F(Dx9Device, SkinnedGeosetsAreTransformedEveryDraw) {
 }
 
 } // namespace
+
+#include "engine/gr/dx9/test/dx9proxy.h"
+
+namespace {
+
+// Device creation through a proxy of Direct3D that refuses attempts.
+class Dx9Creation : public testing::Test {
+protected:
+    void SetUp () override {
+        Dx9StandinReset();
+        Dx9StandinSetMetric(2, 10, W);
+        Dx9StandinSetMetric(2, 11, H);
+        Dx9ProxyInstall();
+        ASSERT_EQ(CreateIn(0), DDI_OK);
+    }
+    void TearDown () override {
+        DestroyIn(0);
+        TakeQuitMessage();
+        Dx9ProxyRemove();
+    }
+};
+
+TEST_F(Dx9Creation, FallbacksEndInSoftwareVertexProcessing) {
+    DxContext * context = IDxContextGet(0);
+    // Force the hardware path, then refuse pure and plain hardware.
+    context->adapter.devCaps |= DX_CAPS_VS;
+    context->adapter.compatFlags &= ~COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING;
+    Dx9ProxyGet().failCreates = 2;
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_TRUE(context->device);
+    const auto & behaviours = Dx9ProxyGet().createBehaviours;
+    ASSERT_EQ(behaviours.size(), 3u);
+    EXPECT_EQ(behaviours[0], DWORD(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE));
+    EXPECT_EQ(behaviours[1], DWORD(D3DCREATE_HARDWARE_VERTEXPROCESSING));
+    EXPECT_EQ(behaviours[2], DWORD(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+    EXPECT_TRUE(context->softwareVertexProcessing);
+}
+
+TEST_F(Dx9Creation, FailedCreationKeepsTheWindowSizeAndRetries) {
+    DxContext * context = IDxContextGet(0);
+    Dx9ProxyGet().failAllCreates = true;
+    EXPECT_EQ(Apply(0x2000), DDI_FAILED);
+    EXPECT_FALSE(context->device);
+    EXPECT_TRUE(context->devLost);
+    // Both depth formats were tried.
+    const auto & depths = Dx9ProxyGet().createDepths;
+    ASSERT_FALSE(depths.empty());
+    EXPECT_EQ(depths.front(), D3DFMT_D24S8);
+    EXPECT_EQ(depths.back(), D3DFMT_D16);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(Dx9StandinGetMetric(2, 10, &width));
+    ASSERT_TRUE(Dx9StandinGetMetric(2, 11, &height));
+    EXPECT_EQ(width, W);
+    EXPECT_EQ(height, H);
+    // Frames without a device do not stop the program; the next clear
+    // tries again and, now allowed, makes the device at the full size.
+    EXPECT_EQ(Present(), DDI_OK);
+    Dx9ProxyGet().failAllCreates = false;
+    EXPECT_EQ(Clear(0x00ffffff), DDI_OK);
+    ASSERT_TRUE(context->device);
+    EXPECT_EQ(context->backBufferDesc.Width, W);
+    EXPECT_EQ(context->backBufferDesc.Height, H);
+}
+
+} // namespace
