@@ -1122,3 +1122,24 @@ TEST_F(Dx9Creation, FailedCreationKeepsTheWindowSizeAndRetries) {
 }
 
 } // namespace
+
+#include "base/os/win32/exe/errdump/errdump.h"
+
+namespace {
+
+TEST_F(Dx9Creation, DeviceInfoSectionOncePerProcess) {
+    // Devices were made by the suites before; one more here.
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ErrReport * report = ErrReportCreate();
+    ASSERT_TRUE(report);
+    ErrReportExtraSections(report);
+    std::string text(report->m_text, report->m_used);
+    ErrReportDestroy(report);
+    size_t first = text.find("*--> DirectX Device Info <--*");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find("DirectX Device Info", first + 10), std::string::npos);
+    EXPECT_NE(text.find("VendorId    = 0x", first), std::string::npos);
+    EXPECT_NE(text.find("VidMem      = ", first), std::string::npos);
+}
+
+} // namespace
