@@ -1143,3 +1143,29 @@ TEST_F(Dx9Creation, DeviceInfoSectionOncePerProcess) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Dx9Creation, AltEnterThatFailsReturnsToWindowed) {
+    DxContext * context = IDxContextGet(0);
+    Dx9ProxyGet().failAllCreates = true;
+    Dx9StandinSetMetric(0, 8, 75);
+    Dx9StandinGet().setModes.clear();
+    size_t before = Dx9ProxyGet().createBehaviours.size();
+    SendMessageW(context->devWindow, WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
+    // Full screen at 75 Hz, then at the desktop's rate, then back.
+    const auto & modes = Dx9StandinGet().setModes;
+    ASSERT_GE(modes.size(), 3u);
+    EXPECT_EQ(modes.front(), GR_MODE_FULLSCREEN);
+    EXPECT_EQ(modes.back(), GR_MODE_WINDOWED);
+    EXPECT_EQ(Dx9StandinGet().mode, GR_MODE_WINDOWED);
+    uint32_t refresh = 0;
+    ASSERT_TRUE(Dx9StandinGetMetric(0, 8, &refresh));
+    EXPECT_EQ(refresh, 75u);
+    EXPECT_GT(Dx9ProxyGet().createBehaviours.size(), before);
+    // The full-screen attempts asked for full-screen parameters.
+    EXPECT_TRUE(Dx9StandinGet().imeFullScreen == false);
+    EXPECT_NE(std::find(Dx9StandinGet().imeCalls.begin(), Dx9StandinGet().imeCalls.end(), "fullscreen 1"), Dx9StandinGet().imeCalls.end());
+}
+
+} // namespace
