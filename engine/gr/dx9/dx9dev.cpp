@@ -990,6 +990,19 @@ WORD IDxDeviceGammaEntry (unsigned i, double gamma) {
     return WORD(std::floor(65535.0 * std::pow(i / 255.0, 1.0 / gamma)));
 }
 
+void IDxDeviceBuildGammaRamp (const D3DGAMMARAMP & current, double gamma, D3DGAMMARAMP * ramp) {
+    for (unsigned i = 0; i < 256; ++i) {
+        WORD entry = IDxDeviceGammaEntry(i, gamma);
+        ramp->red[i] = ramp->green[i] = ramp->blue[i] = entry;
+    }
+    // An equal ramp is not sent again by some drivers: make it differ.
+    if (!memcmp(ramp, &current, sizeof(*ramp))) {
+        ramp->red[255] ^= 1;
+        ramp->green[255] ^= 1;
+        ramp->blue[255] ^= 1;
+    }
+}
+
 void IDxDeviceApplyGamma (DxContext * context) {
     uint32_t metric;
     if (!context->device || !(context->adapter.devCaps & DX_CAPS_FULLSCREEN_GAMMA) || !GetMetric(context, 4, &metric))
@@ -997,16 +1010,7 @@ void IDxDeviceApplyGamma (DxContext * context) {
     double gamma = metric ? metric / 65536.0 : 1.0;
     D3DGAMMARAMP current, ramp;
     context->device->GetGammaRamp(0, &current);
-    for (unsigned i = 0; i < 256; ++i) {
-        WORD entry = IDxDeviceGammaEntry(i, gamma);
-        ramp.red[i] = ramp.green[i] = ramp.blue[i] = entry;
-    }
-    // An equal ramp is not sent again by some drivers: make it differ.
-    if (!memcmp(&ramp, &current, sizeof(ramp))) {
-        ramp.red[255] ^= 1;
-        ramp.green[255] ^= 1;
-        ramp.blue[255] ^= 1;
-    }
+    IDxDeviceBuildGammaRamp(current, gamma, &ramp);
     context->device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp);
 }
 

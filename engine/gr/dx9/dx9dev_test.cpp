@@ -1169,3 +1169,53 @@ TEST_F(Dx9Creation, AltEnterThatFailsReturnsToWindowed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Dx9Gamma, RampEqualToTheCurrentStillChanges) {
+    D3DGAMMARAMP current = {};
+    D3DGAMMARAMP ramp;
+    IDxDeviceBuildGammaRamp(current, 2.0, &ramp);
+    EXPECT_EQ(ramp.red[255], 65535);
+    EXPECT_EQ(ramp.green[51], WORD(65535.0 * std::sqrt(0.2)));
+    // The same ramp again: entry 255 of each channel changes by one.
+    D3DGAMMARAMP again;
+    IDxDeviceBuildGammaRamp(ramp, 2.0, &again);
+    EXPECT_EQ(again.red[255], 65534);
+    EXPECT_EQ(again.green[255], 65534);
+    EXPECT_EQ(again.blue[255], 65534);
+    EXPECT_EQ(memcmp(again.red, ramp.red, 255 * sizeof(WORD)), 0);
+}
+
+TEST_F(Dx9Device, RenderTargetDepthGrowsPerSide) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    IDxTextureReleaseAll(context, true);
+    auto & textures = Dx9StandinGet().textures;
+    textures.assign(3, MakeTexture(4, 4, 1, { { 0, 32 } }));
+    textures[1] = MakeTexture(1024, 1024, 1, { { 0, 32 } }, DDI_TEXTURE_RENDER_TARGET);
+    textures[2] = MakeTexture(512, 2048, 1, { { 0, 32 } }, DDI_TEXTURE_RENDER_TARGET);
+    DdiCmdSetRenderTarget first{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, 1, 1 };
+    ASSERT_EQ(Send(first), DDI_OK);
+    EXPECT_EQ(context->rtDepthWidth, 1024u);
+    EXPECT_EQ(context->rtDepthHeight, 1024u);
+    DdiCmdSetRenderTarget second{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, 2, 1 };
+    ASSERT_EQ(Send(second), DDI_OK);
+    EXPECT_EQ(context->rtDepthWidth, 1024u);
+    EXPECT_EQ(context->rtDepthHeight, 2048u);
+    // Without depth, none is bound.
+    DdiCmdSetRenderTarget noDepth{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, 1, 0 };
+    ASSERT_EQ(Send(noDepth), DDI_OK);
+    EXPECT_TRUE(context->depthDisabled);
+    IDirect3DSurface9 * depth = nullptr;
+    context->device->GetDepthStencilSurface(&depth);
+    EXPECT_FALSE(depth);
+    if (depth)
+        depth->Release();
+    DdiCmdSetRenderTarget back{ { sizeof(DdiCmdSetRenderTarget), DDI_CMD_SET_RENDER_TARGET }, DDI_INVALID_ID, 1 };
+    ASSERT_EQ(Send(back), DDI_OK);
+    EXPECT_FALSE(context->depthDisabled);
+    IDxTextureReleaseAll(context, true);
+}
+
+} // namespace

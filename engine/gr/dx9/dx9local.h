@@ -380,6 +380,9 @@ int IDxDeviceApplyClipPlanes (DxContext * context);
 uint32_t IDxDeviceFormatToGr (uint32_t d3dFormat);
 // The gamma ramp entry of value i at gamma g.
 WORD IDxDeviceGammaEntry (unsigned i, double gamma);
+// The ramp of a gamma; one equal to the current ramp differs from it in
+// the lowest bit of entry 255 of each channel.
+void IDxDeviceBuildGammaRamp (const D3DGAMMARAMP & current, double gamma, D3DGAMMARAMP * ramp);
 // The count of device windows that are not hidden.
 int IDxDeviceGetVisibleWindows ();
 
