@@ -1219,3 +1219,43 @@ TEST_F(Dx9Device, RenderTargetDepthGrowsPerSide) {
 }
 
 } // namespace
+
+namespace {
+
+// The kinds of the input records waiting in the engine's queue.
+std::vector<uint32_t> TakeInputKinds () {
+    std::vector<uint32_t> kinds;
+    OsInputMsg msg;
+    while (OsInputNextMessage(&msg))
+        kinds.push_back(msg.kind);
+    return kinds;
+}
+
+bool Has (const std::vector<uint32_t> & kinds, uint32_t kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+TEST_F(Dx9Device, WindowMessagesAndResetSignalsReachTheInputQueue) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    TakeInputKinds();
+    SendMessageW(context->devWindow, WM_CHAR, 'a', 1);
+    EXPECT_TRUE(Has(TakeInputKinds(), OSINPUT_CHAR));
+    // A reset of the existing device tells the engine it was done.
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    EXPECT_TRUE(Has(TakeInputKinds(), OSINPUT_GRAPHICS_RESTORED));
+    // A driver error asks for a reset at the next present, once.
+    context->needsReset = 1;
+    ASSERT_EQ(Present(), DDI_OK);
+    EXPECT_FALSE(context->needsReset);
+    EXPECT_TRUE(Has(TakeInputKinds(), OSINPUT_GRAPHICS_START));
+    ASSERT_EQ(Present(), DDI_OK);
+    EXPECT_FALSE(Has(TakeInputKinds(), OSINPUT_GRAPHICS_START));
+    // The window handle through its command.
+    void * window = nullptr;
+    DdiCmdGetWindow get{ { sizeof(DdiCmdGetWindow), DDI_CMD_GET_WINDOW }, &window };
+    ASSERT_EQ(Send(get), DDI_OK);
+    EXPECT_EQ(window, context->devWindow);
+}
+
+} // namespace
