@@ -1,0 +1,242 @@
+#include "engine/gr/dx9/test/dx9standin.h"
+
+#include "engine/gr/grddi.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+Dx9Standin s_core;
+} // namespace
+
+void Dx9StandinReset () {
+    s_core = Dx9Standin{};
+    s_core.mode = 2;
+    s_core.title = "Zq test";
+}
+
+Dx9Standin & Dx9StandinGet () {
+    return s_core;
+}
+
+void Dx9StandinSetMetric (unsigned mode, unsigned metric, uint32_t value) {
+    s_core.metrics[mode][metric] = value;
+    s_core.metricSet[mode] |= 1u << metric;
+}
+
+void Dx9StandinClearMetric (unsigned mode, unsigned metric) {
+    s_core.metricSet[mode] &= ~(1u << metric);
+}
+
+bool Dx9StandinGetMetric (unsigned mode, unsigned metric, uint32_t * value) {
+    if (!(s_core.metricSet[mode] & (1u << metric)))
+        return false;
+    *value = s_core.metrics[mode][metric];
+    return true;
+}
+
+bool DdiDeviceGetMetric (uint32_t, unsigned metric, uint32_t * value) {
+    return s_core.mode < 3 && Dx9StandinGetMetric(s_core.mode, metric, value);
+}
+
+bool DdiDeviceGetMode (uint32_t, unsigned * mode) {
+    if (s_core.mode >= 3)
+        return false;
+    *mode = s_core.mode;
+    return true;
+}
+
+void * DdiDeviceGetWindowParams (uint32_t) {
+    return s_core.parent;
+}
+
+const char * DdiDeviceGetTitle (uint32_t) {
+    return s_core.title ? s_core.title : "Untitled";
+}
+
+void DdiDeviceSetModeMetric (uint32_t, unsigned mode, unsigned metric, uint32_t value, bool mark) {
+    if (mode >= 3)
+        return;
+    Dx9StandinSetMetric(mode, metric, value);
+    if (mark)
+        s_core.reportedMetrics.push_back(metric);
+}
+
+void DdiDeviceSetMode (uint32_t, unsigned mode, bool) {
+    s_core.mode = mode;
+    s_core.setModes.push_back(mode);
+}
+
+void DdiDeviceNotifyReset (uint32_t) {
+    ++s_core.resets;
+}
+
+void DdiPerfAddCounter (unsigned counter, int amount) {
+    if (counter < 32)
+        s_core.counters[counter] += amount;
+}
+
+void ImeInit () {
+    s_core.imeCalls.push_back("init");
+}
+void ImeAttachWindow (HWND) {
+    s_core.imeCalls.push_back("attach");
+}
+void ImeDetachWindow (HWND) {
+    s_core.imeCalls.push_back("detach");
+}
+void ImeDisable (HWND) {
+    s_core.imeCalls.push_back("disable");
+}
+void ImeEnable (HWND) {
+    s_core.imeCalls.push_back("enable");
+}
+void ImeCloseCandidateList (HWND, uint32_t index) {
+    s_core.imeCalls.push_back("close " + std::to_string(index));
+}
+void ImeSelectCandidate (HWND, uint32_t a, uint32_t b) {
+    s_core.imeCalls.push_back("select " + std::to_string(a) + " " + std::to_string(b));
+}
+void ImeSelectCandidatePage (HWND, uint32_t a, uint32_t b) {
+    s_core.imeCalls.push_back("page " + std::to_string(a) + " " + std::to_string(b));
+}
+void ImeCancelComposition (HWND) {
+    s_core.imeCalls.push_back("cancel");
+}
+void ImeCompleteComposition (HWND) {
+    s_core.imeCalls.push_back("complete");
+}
+void ImeSetFullScreen (bool fullScreen) {
+    s_core.imeFullScreen = fullScreen;
+    s_core.imeCalls.push_back(fullScreen ? "fullscreen 1" : "fullscreen 0");
+}
+
+namespace {
+const Dx9StandinTexture & Texture (uint32_t id) {
+    static const Dx9StandinTexture s_none = { 0, 4, 4, 1, 0, { { 0, 32 } }, 0, {} };
+    return id < s_core.textures.size() ? s_core.textures[id] : s_none;
+}
+void Fill (uint32_t id, void * bits, uint32_t format, unsigned pitch, unsigned level) {
+    const Dx9StandinTexture & t = Texture(id);
+    unsigned w = t.width >> level ? t.width >> level : 1;
+    unsigned h = t.height >> level ? t.height >> level : 1;
+    for (unsigned y = 0; y < h; ++y) {
+        auto * row = static_cast<uint8_t *>(bits) + y * pitch;
+        if (format == 12 && level == 0 && t.alpha.size() >= size_t(w) * h) {
+            memcpy(row, &t.alpha[y * w], w);
+        } else if (format == 0) {
+            for (unsigned x = 0; x < w; ++x) {
+                uint32_t c = t.color + level;
+                memcpy(row + 4 * x, &c, 4);
+            }
+        }
+    }
+}
+} // namespace
+
+void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level) {
+    s_core.textureCalls.push_back("blt " + std::to_string(textureId) + " " + std::to_string(level));
+    Fill(textureId, destBits, destFormat, destPitch, level);
+}
+
+void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level) {
+    s_core.textureCalls.push_back("cube " + std::to_string(textureId) + " " + std::to_string(face) + " " + std::to_string(level));
+    Fill(textureId, destBits, destFormat, destPitch, level);
+}
+
+void DdiTextureBltStaging (uint32_t textureId, void *, uint32_t, const GrPoint * pos, const GrDims *, unsigned, const uint32_t rect[4], unsigned levels) {
+    s_core.textureCalls.push_back("staging " + std::to_string(textureId) + " " + std::to_string(pos->x) + "," + std::to_string(pos->y) + " " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) + "," + std::to_string(rect[3]) + " " + std::to_string(levels));
+}
+
+void DdiTextureReleaseBits (uint32_t textureId) {
+    s_core.textureCalls.push_back("release " + std::to_string(textureId));
+}
+
+int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uint32_t * flags) {
+    const Dx9StandinTexture & t = Texture(textureId);
+    *dims = { t.width, t.height };
+    *levels = t.levels;
+    *flags = t.flags;
+    return 0;
+}
+
+bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel) {
+    const Dx9StandinTexture & t = Texture(textureId);
+    if (fallback >= t.formats.size())
+        return false;
+    *format = t.formats[fallback].first;
+    *bitsPerPixel = t.formats[fallback].second;
+    return true;
+}
+
+uint32_t DdiTextureGetType (uint32_t textureId) {
+    return Texture(textureId).type;
+}
+
+void DdiIdSetResident (uint32_t, unsigned kind, uint32_t id) {
+    if (kind == 10)
+        s_core.resident.push_back(id);
+    else if (kind == 4)
+        s_core.residentGeosets.push_back(id);
+}
+
+namespace {
+const Dx9StandinGeoset & Geoset (uint32_t id) {
+    static const Dx9StandinGeoset s_none = { 1, 0, {}, {}, 0, {} };
+    return id < s_core.geosets.size() ? s_core.geosets[id] : s_none;
+}
+const Dx9StandinGeoset * s_planeGeoset;
+} // namespace
+
+void DdiGeosetGetIndices (uint32_t geosetId, unsigned * indexCount, const uint16_t ** indices, unsigned * activeVertexCount) {
+    const Dx9StandinGeoset & g = Geoset(geosetId);
+    *indexCount = unsigned(g.indices.size());
+    *indices = g.indices.data();
+    *activeVertexCount = g.rangeVertexCount;
+}
+
+void DdiGeosetGetVertices (uint32_t geosetId, unsigned * vertexCount, const void ** vertices, uint32_t * fvf) {
+    const Dx9StandinGeoset & g = Geoset(geosetId);
+    s_planeGeoset = &g;
+    *vertexCount = g.vertexCount;
+    *vertices = g.vertices.data();
+    *fvf = g.fvf;
+}
+
+void DdiConvertFvf (void *, uint32_t destFvf, const void *, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices) {
+    s_core.geometryCalls.push_back("convert " + std::to_string(destFvf) + " <- " + std::to_string(sourceFvf) + " x" + std::to_string(count) + (matrices ? " matrix" : ""));
+}
+
+void DdiFvfComputePlaneValues (float * out, const void *, uint32_t, unsigned count, const GrPlane *) {
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = s_planeGeoset && i < s_planeGeoset->planeValues.size() ? s_planeGeoset->planeValues[i] : 0.0f;
+}
+
+void DdiViewGetDepthRows (uint32_t, uint32_t, unsigned, const float (**rows)[4]) {
+    static const float s_rows[4][4] = { { 0, 0, 1, 0 } };
+    *rows = s_rows;
+}
+
+void DdiModelGetTransform (uint32_t, unsigned, const GrMatrix ** transform) {
+    static const GrMatrix s_identity = {};
+    *transform = &s_identity;
+}
+
+uint32_t DdiDynamicGetFvf (uint32_t) {
+    return 0x9;
+}
+unsigned DdiDynamicGetIndexCount (uint32_t) {
+    return 6;
+}
+unsigned DdiDynamicGetVertexCount (uint32_t) {
+    return 4;
+}
+int DdiDynamicFill (unsigned vertexCount, void * vertices, uint32_t fvf, unsigned indexCount, uint16_t * indices, uint32_t, uint32_t, const void *, bool * preTransformed, uint32_t) {
+    s_core.geometryCalls.push_back("dynamic " + std::to_string(vertexCount) + " " + std::to_string(fvf) + " " + std::to_string(indexCount));
+    memset(vertices, 0, vertexCount * 16);
+    for (unsigned i = 0; i < indexCount; ++i)
+        indices[i] = uint16_t(i % 4);
+    *preTransformed = true;
+    return 0;
+}

@@ -1,0 +1,63 @@
+// A scripted graphics core for the back end's tests: per-mode metrics,
+// the current mode, title and parent window, the reports the back end
+// makes, and a recording input-method layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HWND__;
+
+// A texture as the core describes it; the back end's uploads write
+// colour(level) into every texel of an ARGB 8888 level.
+struct Dx9StandinTexture {
+    uint32_t type;
+    uint32_t width;
+    uint32_t height;
+    unsigned levels;
+    uint32_t flags;
+    std::vector<std::pair<uint32_t, unsigned>> formats; // candidates: format, bits per pixel
+    uint32_t color;
+    // Level 0 as alpha (A 8), row by row; empty: nothing written.
+    std::vector<uint8_t> alpha;
+};
+
+// A geoset: its vertices (source format and bytes), indices, the vertex
+// count of their range, and each vertex's distance to the view's plane.
+struct Dx9StandinGeoset {
+    uint32_t fvf;
+    unsigned vertexCount;
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    unsigned rangeVertexCount;
+    std::vector<float> planeValues;
+};
+
+struct Dx9Standin {
+    std::vector<Dx9StandinGeoset> geosets; // by geoset id
+    std::vector<std::string> geometryCalls;
+    std::vector<Dx9StandinTexture> textures; // by texture id
+    std::vector<std::string> textureCalls;
+    std::vector<uint32_t> resident; // texture ids
+    std::vector<uint32_t> residentGeosets;
+    uint32_t metrics[3][26];
+    uint32_t metricSet[3]; // bit m: metric m is set in that mode
+    unsigned mode; // 3 = none
+    const char * title;
+    void * parent;
+    unsigned resets;
+    int64_t counters[32];
+    std::vector<std::string> imeCalls;
+    bool imeFullScreen;
+    // Mode switches the back end made, and metric writes with report set.
+    std::vector<unsigned> setModes;
+    std::vector<unsigned> reportedMetrics;
+};
+
+// Empties the stand-in: no metric set, windowed mode, title "Zq test".
+void Dx9StandinReset ();
+Dx9Standin & Dx9StandinGet ();
+void Dx9StandinSetMetric (unsigned mode, unsigned metric, uint32_t value);
+void Dx9StandinClearMetric (unsigned mode, unsigned metric);
+bool Dx9StandinGetMetric (unsigned mode, unsigned metric, uint32_t * value);
