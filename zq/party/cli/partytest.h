@@ -19,7 +19,7 @@ namespace ptest {
 
 struct Post {
     uint32_t id;
-    uintptr_t w[4];
+    uintptr_t w[12];
 };
 
 struct Sent {
