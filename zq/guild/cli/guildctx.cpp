@@ -119,6 +119,7 @@ GuildContext * GuildCliContext () {
 }
 
 GuildContext * GuildCliContextCreate () {
+    GuildCliLinkChannel();
     void * block = MemAlloc(sizeof(GuildContext), MEM_FLAG_ZERO, __FILE__, __LINE__);
     auto * g = new (block) GuildContext();
     g->members.slots.ArrayAdd(nullptr);

@@ -55,3 +55,7 @@ void GuildCliEventAdd (uint32_t value, const wchar_t text[]);
 void GuildCliEventsClear ();
 
 void GuildCliPost (uint32_t msgId, std::initializer_list<uintptr_t> words);
+
+// The channel registers itself before the entry. The context creator calls
+// this, so that a program that links the context also links the channel.
+void GuildCliLinkChannel ();

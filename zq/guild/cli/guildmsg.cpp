@@ -545,3 +545,6 @@ void GuildCliRequestInviteCancel (uint32_t transaction, unsigned kind, const wch
     StrCopy(m.name, name ? name : L"", 32);
     Send(&m, sizeof(m));
 }
+
+void GuildCliLinkChannel () {
+}

@@ -172,6 +172,7 @@ PartyContext * PartyCliContext () {
 }
 
 PartyContext * PartyCliContextCreate () {
+    PartyCliLinkChannel();
     void * block = MemAlloc(sizeof(PartyContext), MEM_FLAG_ZERO, __FILE__, __LINE__);
     auto * context = new (block) PartyContext();
     InitLists(&context->client);

@@ -30,3 +30,7 @@ void PartyCliSearchClear ();
 void PartyCliPost (uint32_t msgId, std::initializer_list<uintptr_t> words);
 // Sends a client message; dropped while no game server is connected.
 void PartyCliSend (const void * record, unsigned bytes);
+
+// The channel registers itself before the entry. The context creator calls
+// this, so that a program that links the context also links the channel.
+void PartyCliLinkChannel ();

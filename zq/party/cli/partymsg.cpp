@@ -737,3 +737,6 @@ void PartyCliSend (const void * record, unsigned bytes) {
     }
     MsgConnSend(conn, bytes, record);
 }
+
+void PartyCliLinkChannel () {
+}
