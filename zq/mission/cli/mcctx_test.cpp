@@ -673,3 +673,24 @@ TEST_F(MissionCtx, RuleMapAndSpecialClient) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CharPlayers, AgentsAndNamesUntilTheReset) {
+    CharCliReset();
+    EXPECT_TRUE(CharCliPlayerAdd(7, 70, L"Seven"));
+    EXPECT_TRUE(CharCliPlayerAdd(8, 0, L""));
+    EXPECT_TRUE(CharCliPlayerAdd(7, 71, L"A name longer than nineteen"));
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 71u);
+    EXPECT_STREQ(CharCliPlayerGetName(7), L"A name longer than ");
+    EXPECT_EQ(CharCliPlayerGetAgent(8), 0u);
+    EXPECT_EQ(CharCliPlayerGetName(8), nullptr);
+    EXPECT_EQ(CharCliPlayerGetAgent(9), 0u);
+    for (unsigned id = 100; id < 100 + CHAR_PLAYERS_MAX - 2; ++id)
+        EXPECT_TRUE(CharCliPlayerAdd(id, id, L"P"));
+    EXPECT_FALSE(CharCliPlayerAdd(1, 1, L"Full"));
+    CharCliReset();
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 0u);
+}
+
+} // namespace

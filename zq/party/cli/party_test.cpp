@@ -431,3 +431,79 @@ TEST_F(Party, InconsistentMessagesAreIgnored) {
 }
 
 } // namespace
+
+namespace {
+
+// Each message of the channel with the interface messages it posts.
+TEST_F(Party, MessagesPostTheirInterfaceMessages) {
+    OwnParty({ 1 });
+    PsMsgNoticeFlag notice = { PS_MSG_NOTICE_FLAG, 9, 1, L"Hi" };
+    PsMsgHenchman hench = { PS_MSG_HENCHMAN_ADD, 0, 70, L"H", 1, 2 };
+    PsMsgText text = { PS_MSG_TEXT, L"Server" };
+    PsMsgText entryText = { PS_MSG_ENTRY_TEXT, L"No" };
+    const struct {
+        std::vector<uint32_t> message; // empty: the record below
+        const void * record;
+        unsigned bytes;
+        std::vector<uint32_t> posts;
+    } cases[] = {
+        { { PS_MSG_LOCK_RESULT, 3 }, nullptr, 0, { UI_MSG_PARTY_LOCK_RESULT } },
+        { {}, &notice, sizeof(notice), { UI_MSG_PARTY_NOTICE_TEXT } },
+        { { PS_MSG_RESULT, 80 }, nullptr, 0, { UI_MSG_PARTY_RESULT } },
+        { { PS_MSG_OPTIONS, 1 }, nullptr, 0, {} },
+        { { PS_MSG_FLAG10, 1 }, nullptr, 0, { UI_MSG_PARTY_FLAG10 } },
+        { {}, &hench, sizeof(hench), { UI_MSG_PARTY_HENCHMAN_ADDED } },
+        { {}, &hench, sizeof(hench), {} }, // already a henchman
+        { { PS_MSG_HENCHMAN_REMOVE, 0, 71 }, nullptr, 0, {} },
+        { { PS_MSG_HENCHMAN_REMOVE, 0, 70 }, nullptr, 0, { UI_MSG_PARTY_HENCHMAN_REMOVED } },
+        { { PS_MSG_HENCHMAN_CLEAR, 0 }, nullptr, 0, { UI_MSG_PARTY_HENCHMEN_CLEARED } },
+        { { PS_MSG_ACTIONS, 0 }, nullptr, 0, { UI_MSG_PARTY_FLAG_CHANGED } },
+        { {}, &text, sizeof(text), { UI_MSG_MISSION_PARTY_TEXT } },
+        { { PS_MSG_FLAG100 }, nullptr, 0, { UI_MSG_PARTY_FLAG100 } },
+        { { PS_MSG_REDIRECT }, nullptr, 0, { UI_MSG_PARTY_REDIRECT } },
+        { { PS_MSG_VALUE, 0, 6 }, nullptr, 0, { UI_MSG_PARTY_VALUE } },
+        { { PS_MSG_VALUE, 33, 6 }, nullptr, 0, {} },
+        { { PS_MSG_ENTRY_REFUSED, 2 }, nullptr, 0, { UI_MSG_PARTY_ENTRY_RESULT } },
+        { {}, &entryText, sizeof(entryText), { UI_MSG_PARTY_ENTRY_RESULT } },
+        { { PS_MSG_ENTRY_NOTICE, 1 }, nullptr, 0, { UI_MSG_PARTY_ENTRY_RESULT } },
+        { { PS_MSG_NOTICE, 1 }, nullptr, 0, { UI_MSG_PARTY_NOTICE } },
+        { { PS_MSG_BATTLE_POST }, nullptr, 0, { UI_MSG_TOURNAMENT_LIST_CHANGED } },
+        { { PS_MSG_LOCKED }, nullptr, 0, { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_LOCKED } },
+        { { PS_MSG_UNLOCKED }, nullptr, 0, { UI_MSG_TOURNAMENT_LIST_CHANGED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_LOCK_CHANGED } },
+    };
+    for (const auto & c : cases) {
+        D().posts.clear();
+        if (c.record) {
+            In([&] {
+                MsgConnSend(m_server, c.bytes, c.record);
+                MsgConnFlush(m_server);
+                MsgMemDeliver(m_client);
+            });
+        } else {
+            const std::vector<uint32_t> & m = c.message;
+            switch (m.size()) {
+                case 1:
+                    Server(m[0]);
+                    break;
+                case 2:
+                    Server(m[0], m[1]);
+                    break;
+                default:
+                    Server(m[0], m[1], m[2]);
+                    break;
+            }
+        }
+        EXPECT_EQ(PostIds(), c.posts) << std::hex << (c.record ? *static_cast<const uint32_t *>(c.record) : c.message[0]);
+    }
+    In([] {
+        EXPECT_TRUE(PartyCliIsFlag10());
+        EXPECT_TRUE(PartyCliIsFlag100());
+        EXPECT_FALSE(PartyCliIsFlag80());
+        EXPECT_TRUE(PartyCliIsStateThreeOrOption()); // options bit 0
+        EXPECT_EQ(PartyCliGetPartyValue(0), 6u);
+        EXPECT_EQ(PartyCliGetPartyFlags() & PARTY_FLAGS_PENDING, 0u);
+    });
+    EXPECT_EQ(D().chat.size(), 1u); // the lock result's text; 80 has none
+}
+
+} // namespace
