@@ -7,6 +7,7 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -60,43 +61,9 @@ void FreeGuilds () {
     g.guilds.ArraySetCount(0);
 }
 
-// Sorts the territories by key: an in-place quicksort with an explicit
-// stack, the larger side waiting on the stack.
+// Sorts the territories by key, equal keys in any order.
 void SortTerritories (TArray<GuildTerritory> * entries) {
-    struct Range {
-        int lo, hi;
-    };
-    int n = (int)entries->Count();
-    if (n < 2)
-        return;
-    GuildTerritory * a = entries->Ptr();
-    auto swap = [a] (int i, int j) {
-        GuildTerritory t = a[i];
-        a[i] = a[j];
-        a[j] = t;
-    };
-    Range stack[64];
-    unsigned depth = 0;
-    stack[depth++] = { 0, n - 1 };
-    while (depth) {
-        Range r = stack[--depth];
-        while (r.lo < r.hi) {
-            swap(r.lo + (r.hi - r.lo) / 2, r.hi);
-            uint32_t pivot = a[r.hi].key;
-            int store = r.lo;
-            for (int i = r.lo; i < r.hi; ++i)
-                if (a[i].key < pivot)
-                    swap(i, store++);
-            swap(store, r.hi);
-            if (store - r.lo > r.hi - store) {
-                stack[depth++] = { r.lo, store - 1 };
-                r.lo = store + 1;
-            } else {
-                stack[depth++] = { store + 1, r.hi };
-                r.hi = store - 1;
-            }
-        }
-    }
+    std::sort(entries->begin(), entries->end(), [] (const GuildTerritory & a, const GuildTerritory & b) { return a.key < b.key; });
 }
 
 void ClearTexts (GuildContext & g) {

@@ -7,6 +7,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -75,44 +76,9 @@ void ReleaseAll (PartyContext * context) {
     context->search.entries.ArraySetCount(0);
 }
 
-// Sorts an index by key: an in-place quicksort with an explicit stack. The
-// larger side waits on the stack and the smaller is sorted first, so the
-// stack stays shallow.
+// Sorts an index by key (keys are unique in practice).
 void SortIndex (TArray<PartyIndexEntry> * index) {
-    struct Range {
-        int lo, hi;
-    };
-    int n = (int)index->Count();
-    if (n < 2)
-        return;
-    PartyIndexEntry * a = index->Ptr();
-    auto swap = [a] (int i, int j) {
-        PartyIndexEntry t = a[i];
-        a[i] = a[j];
-        a[j] = t;
-    };
-    Range stack[64];
-    unsigned depth = 0;
-    stack[depth++] = { 0, n - 1 };
-    while (depth) {
-        Range r = stack[--depth];
-        while (r.lo < r.hi) {
-            swap(r.lo + (r.hi - r.lo) / 2, r.hi);
-            uint32_t pivot = a[r.hi].key;
-            int store = r.lo;
-            for (int i = r.lo; i < r.hi; ++i)
-                if (a[i].key < pivot)
-                    swap(i, store++);
-            swap(store, r.hi);
-            if (store - r.lo > r.hi - store) {
-                stack[depth++] = { r.lo, store - 1 };
-                r.lo = store + 1;
-            } else {
-                stack[depth++] = { store + 1, r.hi };
-                r.hi = store - 1;
-            }
-        }
-    }
+    std::sort(index->begin(), index->end(), [] (const PartyIndexEntry & a, const PartyIndexEntry & b) { return a.key < b.key; });
 }
 
 void Rebuild (Party * p) {
@@ -144,19 +110,10 @@ void Rebuild (Party * p) {
     p->dirty = 0;
 }
 
-const PartyMember * FindIn (Party * p, const TArray<PartyIndexEntry> & index, uint32_t key) {
-    unsigned lo = 0;
-    unsigned hi = index.Count();
-    while (lo < hi) {
-        unsigned mid = lo + (hi - lo) / 2;
-        if (index[mid].key < key)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo < index.Count() && index[lo].key == key)
-        return &p->members[index[lo].position];
-    return nullptr;
+const PartyMember * FindIn (Party * p, TArray<PartyIndexEntry> & index, uint32_t key) {
+    unsigned position;
+    const PartyIndexEntry * entry = index.ArraySortedFind(key, &position);
+    return entry ? &p->members[entry->position] : nullptr;
 }
 
 void AppendIds (const TList<Party> & list, unsigned count, TArray<uint32_t> * ids) {

@@ -41,15 +41,6 @@ PartyClientState & S () {
     return PartyCliContext()->client;
 }
 
-// A zero-filled copy of the record: short records read as zeros.
-template <class T>
-T Rec (const void * record, unsigned bytes) {
-    T r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
-
 // A party that must exist; logged when it does not.
 Party * Need (unsigned partyId, uint32_t code) {
     Party * p = PartyCliFind(partyId);

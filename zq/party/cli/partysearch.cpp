@@ -17,14 +17,6 @@ PartySearchState & Search () {
     return PartyCliContext()->search;
 }
 
-template <class T>
-T Rec (const void * record, unsigned bytes) {
-    T r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
-
 PartySearchEntry * Entry (unsigned id) {
     TArray<PartySearchEntry *> & entries = Search().entries;
     return id < entries.Count() ? entries[id] : nullptr;
