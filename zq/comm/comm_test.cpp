@@ -1,7 +1,7 @@
 #include "zq/comm/comm.h"
 #include "zq/comm/commextern.h"
 
-#include "engine/event/eventtest.h"
+#include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +12,11 @@
 namespace {
 
 struct Doubles {
-    MsgConn * gameConn = nullptr;
     std::vector<std::wstring> loginTexts;
     std::vector<std::pair<uint32_t, std::wstring>> chat;
     std::vector<std::string> parses;
 };
 Doubles s_d;
-
-struct Received {
-    uint32_t code;
-    uint32_t target;
-    std::wstring text;
-};
-std::vector<Received> s_received;
-
-unsigned OnServerReceives (void *, MsgConn *, const void * record, unsigned bytes) {
-    if (bytes >= sizeof(CommMsgText)) {
-        const auto * m = static_cast<const CommMsgText *>(record);
-        s_received.push_back({ m->code, m->target, m->text });
-    }
-    return 1;
-}
 
 } // namespace
 
@@ -58,94 +42,52 @@ const wchar_t * CharCliPlayerGetName (unsigned) {
     return nullptr;
 }
 MsgConn * GcGetGameConn () {
-    return s_d.gameConn;
+    return gstest::GameServerTest::GameConn();
 }
 
 namespace {
 
-void NoEstablished (MsgConn *, void *) {
-}
-void NoEnded (MsgConn *, void *, unsigned) {
-}
-const MsgConnNotify s_notify = { NoEstablished, NoEnded };
-void NoCreate (const EventHdr &, const void *) {
-}
-
-// The channel registry and the ring are left empty at exit.
-class ChannelEnvironment : public testing::Environment {
-public:
-    void TearDown () override {
-        CommCliFree();
-        MsgChannelDestroyAll();
-    }
+struct SentText {
+    uint32_t code;
+    uint32_t target;
+    std::wstring text;
 };
-testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
-class CommTest : public evtest::EventTest {
+class CommTest : public gstest::GameServerTest {
 protected:
-    EventContext * m_context = nullptr;
-    MsgConn * m_client = nullptr;
-    MsgConn * m_server = nullptr;
-
     void SetUp () override {
-        EventTest::SetUp();
         s_d = Doubles();
-        s_received.clear();
-        m_context = Create(0, NoCreate);
-        Idle(1000);
-        In([this] {
-            m_client = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-            m_server = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-            MsgConnSetMirrorHandler(m_server, OnServerReceives, nullptr);
-            MsgMemPair(m_client, m_server);
-            MsgMemDeliver(m_server);
-            MsgMemDeliver(m_client);
-        });
-        ASSERT_TRUE(MsgConnIsEstablished(m_client));
-        s_d.gameConn = m_client;
+        GameServerTest::SetUp();
     }
     void TearDown () override {
-        In([this] {
-            EXPECT_FALSE(MsgConnIsEnded(m_client)) << "the client ended the connection";
-            CommCliReset();
-            MsgConnClose(m_client);
-            MsgConnClose(m_server);
-        });
-        s_d.gameConn = nullptr;
-        EventTest::TearDown();
+        In([] { CommCliReset(); });
+        GameServerTest::TearDown();
     }
-    template <class T>
-    void In (T f) {
-        evtest::In(m_context, f);
-    }
-    void Server (const CommMsgForward & record) {
-        In([&] {
-            MsgConnSend(m_server, sizeof(record), &record);
-            MsgConnFlush(m_server);
-            MsgMemDeliver(m_client);
-        });
-    }
-    std::vector<Received> Sent () {
-        In([this] {
-            MsgConnFlush(m_client);
-            MsgMemDeliver(m_server);
-        });
-        std::vector<Received> r = s_received;
-        s_received.clear();
-        return r;
+    std::vector<SentText> Texts () {
+        std::vector<SentText> texts;
+        for (const gstest::Sent & s : Received())
+            texts.push_back({ s.code, s.Word(1), reinterpret_cast<const wchar_t *>(s.record.data() + 8) });
+        return texts;
     }
 };
+
+// The ring is left empty at exit.
+class RingEnvironment : public testing::Environment {
+public:
+    void TearDown () override { CommCliFree(); }
+};
+testing::Environment * const s_ring = testing::AddGlobalTestEnvironment(new RingEnvironment);
 
 TEST_F(CommTest, LongTextIsKeptWholeAndSentCut) {
     const std::wstring text(200, L'x');
     In([&] { CommCliSendText(text.c_str(), 0x51); });
-    std::vector<Received> sent = Sent();
+    std::vector<SentText> sent = Texts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].code, COMM_MSG_TEXT);
     EXPECT_EQ(sent[0].target, 0x51u);
     EXPECT_EQ(sent[0].text, std::wstring(137, L'x'));
     In([&] { EXPECT_EQ(CommCliGetSentText(0), text); });
-    Server({ COMM_MSG_FORWARD, 0 });
+    ServerWords({ COMM_MSG_FORWARD, 0 });
     EXPECT_EQ(s_d.loginTexts, std::vector<std::wstring>{ text });
 }
 
@@ -154,19 +96,19 @@ TEST_F(CommTest, ForwardNamesTheSlotOfTheRing) {
         for (unsigned i = 0; i < 18; ++i)
             CommCliSendText((L"t" + std::to_wstring(i)).c_str(), i);
     });
-    EXPECT_EQ(Sent().size(), 18u);
+    EXPECT_EQ(Texts().size(), 18u);
     // Slots 0 and 1 were reused by texts 16 and 17.
-    Server({ COMM_MSG_FORWARD, 1 });
-    Server({ COMM_MSG_FORWARD, 2 });
-    Server({ COMM_MSG_FORWARD, 15 });
+    ServerWords({ COMM_MSG_FORWARD, 1 });
+    ServerWords({ COMM_MSG_FORWARD, 2 });
+    ServerWords({ COMM_MSG_FORWARD, 15 });
     EXPECT_EQ(s_d.loginTexts, (std::vector<std::wstring>{ L"t17", L"t2", L"t15" }));
 }
 
 TEST_F(CommTest, ForwardOfSlot16OrAnEmptySlotDoesNothing) {
     In([] { CommCliSendText(L"one", 1); });
-    Server({ COMM_MSG_FORWARD, 16 });
-    Server({ COMM_MSG_FORWARD, 0xffffffff });
-    Server({ COMM_MSG_FORWARD, 1 });
+    ServerWords({ COMM_MSG_FORWARD, 16 });
+    ServerWords({ COMM_MSG_FORWARD, 0xffffffff });
+    ServerWords({ COMM_MSG_FORWARD, 1 });
     EXPECT_TRUE(s_d.loginTexts.empty());
 }
 
@@ -176,21 +118,21 @@ TEST_F(CommTest, TearDownEmptiesTheRingAndStartsAtSlot0) {
         CommCliSendText(L"b", 1);
         CommCliReset();
     });
-    Server({ COMM_MSG_FORWARD, 0 });
-    Server({ COMM_MSG_FORWARD, 1 });
+    ServerWords({ COMM_MSG_FORWARD, 0 });
+    ServerWords({ COMM_MSG_FORWARD, 1 });
     EXPECT_TRUE(s_d.loginTexts.empty());
     In([] { CommCliSendText(L"c", 1); });
-    Server({ COMM_MSG_FORWARD, 0 });
+    ServerWords({ COMM_MSG_FORWARD, 0 });
     EXPECT_EQ(s_d.loginTexts, std::vector<std::wstring>{ L"c" });
     In([] { EXPECT_EQ(CommCliGetSentText(1), nullptr); });
 }
 
 TEST_F(CommTest, WithoutGameConnectionTheTextIsKeptButNotSent) {
-    s_d.gameConn = nullptr;
+    GameConn() = nullptr;
     In([] { CommCliSendText(L"offline", 3); });
-    s_d.gameConn = m_client;
-    EXPECT_TRUE(Sent().empty());
-    Server({ COMM_MSG_FORWARD, 0 });
+    GameConn() = m_client;
+    EXPECT_TRUE(Texts().empty());
+    ServerWords({ COMM_MSG_FORWARD, 0 });
     EXPECT_EQ(s_d.loginTexts, std::vector<std::wstring>{ L"offline" });
 }
 
