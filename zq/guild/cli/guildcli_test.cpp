@@ -2,9 +2,8 @@
 #include "zq/guild/cli/guildextern.h"
 #include "zq/guild/cli/guildwire.h"
 
-#include "engine/event/eventtest.h"
-#include "net/msg/msg.h"
 #include "zq/comm/commextern.h"
+#include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
 #include <gtest/gtest.h>
@@ -22,28 +21,6 @@ struct Post {
 };
 std::vector<Post> s_posts;
 std::vector<std::wstring> s_chat;
-MsgConn * s_gameConn;
-std::vector<std::vector<uint8_t>> s_received;
-
-unsigned OnServerReceives (void *, MsgConn *, const void * record, unsigned bytes) {
-    const uint8_t * b = static_cast<const uint8_t *>(record);
-    s_received.emplace_back(b, b + bytes);
-    return 1;
-}
-void NoEstablished (MsgConn *, void *) {
-}
-void NoEnded (MsgConn *, void *, unsigned) {
-}
-const MsgConnNotify s_notify = { NoEstablished, NoEnded };
-void NoCreate (const EventHdr &, const void *) {
-}
-
-class ChannelEnvironment : public testing::Environment {
-public:
-    void TearDown () override { MsgChannelDestroyAll(); }
-};
-testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
-
 std::wstring s_text;
 
 } // namespace
@@ -82,7 +59,7 @@ const wchar_t * CharCliPlayerGetName (unsigned) {
     return nullptr;
 }
 MsgConn * GcGetGameConn () {
-    return s_gameConn;
+    return gstest::GameServerTest::GameConn();
 }
 
 namespace {
@@ -111,63 +88,17 @@ Guid G (uint8_t n) {
     return g;
 }
 
-class Guild : public evtest::EventTest {
+class Guild : public gstest::GameServerTest {
 protected:
-    EventContext * m_context = nullptr;
-    MsgConn * m_client = nullptr;
-    MsgConn * m_server = nullptr;
-
     void SetUp () override {
-        EventTest::SetUp();
         s_posts.clear();
         s_chat.clear();
-        s_received.clear();
-        m_context = Create(0, NoCreate);
-        Idle(1000);
-        In([this] {
-            m_client = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-            m_server = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-            MsgConnSetMirrorHandler(m_server, OnServerReceives, nullptr);
-            MsgMemPair(m_client, m_server);
-            MsgMemDeliver(m_server);
-            MsgMemDeliver(m_client);
-        });
-        ASSERT_TRUE(MsgConnIsEstablished(m_client));
-        s_gameConn = m_client;
+        GameServerTest::SetUp();
     }
-    void TearDown () override {
-        In([this] {
-            EXPECT_FALSE(MsgConnIsEnded(m_client)) << "the client ended the connection";
-            MsgConnClose(m_client);
-            MsgConnClose(m_server);
-        });
-        s_gameConn = nullptr;
-        EventTest::TearDown();
-    }
-    template <class T>
-    void In (T f) {
-        evtest::In(m_context, f);
-    }
-    template <class T>
-    void Server (const T & record) {
-        In([&] {
-            MsgConnSend(m_server, sizeof(record), &record);
-            MsgConnFlush(m_server);
-            MsgMemDeliver(m_client);
-        });
-    }
+    using GameServerTest::Server;
     void Server (uint32_t code, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
         GsMsgThree m = { code, a, b, c };
         Server(m);
-    }
-    std::vector<std::vector<uint8_t>> Received () {
-        In([this] {
-            MsgConnFlush(m_client);
-            MsgMemDeliver(m_server);
-        });
-        auto r = s_received;
-        s_received.clear();
-        return r;
     }
     void Summary (uint32_t index, uint8_t guid, uint32_t level = 20, uint32_t faction = 1, uint32_t factionPoints = 10, uint32_t flags = 0) {
         GsMsgGuild m = { GS_MSG_GUILD, index, {}, L"Guild", L"TAG", level, { { 1, 2, 3, 4, 5, 600, 7 } }, faction, factionPoints, flags };
@@ -516,10 +447,8 @@ TEST_F(Guild, RequestGatesAndRecordSizes) {
         auto sent = Received();
         if (c.code) {
             ASSERT_EQ(sent.size(), 1u) << std::hex << c.code;
-            uint32_t code;
-            std::memcpy(&code, sent[0].data(), 4);
-            EXPECT_EQ(code, c.code);
-            EXPECT_EQ(sent[0].size(), c.bytes) << std::hex << c.code;
+            EXPECT_EQ(sent[0].code, c.code);
+            EXPECT_EQ(sent[0].record.size(), c.bytes) << std::hex << c.code;
             EXPECT_TRUE(s_posts.empty());
         } else {
             EXPECT_TRUE(sent.empty());

@@ -30,27 +30,6 @@ std::vector<uint32_t> PostIds () {
 
 namespace {
 
-std::vector<Sent> s_received;
-
-unsigned OnServerReceives (void *, MsgConn *, const void * record, unsigned bytes) {
-    const uint8_t * b = static_cast<const uint8_t *>(record);
-    s_received.push_back({ *static_cast<const uint32_t *>(record), std::vector<uint8_t>(b, b + bytes) });
-    return 1;
-}
-void NoEstablished (MsgConn *, void *) {
-}
-void NoEnded (MsgConn *, void *, unsigned) {
-}
-const MsgConnNotify s_notify = { NoEstablished, NoEnded };
-void NoCreate (const EventHdr &, const void *) {
-}
-
-class ChannelEnvironment : public testing::Environment {
-public:
-    void TearDown () override { MsgChannelDestroyAll(); }
-};
-testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
-
 const wchar_t * Keep (const std::wstring & text) {
     static std::wstring s_ring[256];
     static unsigned s_next;
@@ -66,48 +45,8 @@ void Call (const std::string & text) {
 } // namespace
 
 void PartyTest::SetUp() {
-    EventTest::SetUp();
     D() = Doubles();
-    s_received.clear();
-    m_context = Create(0, NoCreate);
-    Idle(1000);
-    In([this] {
-        m_client = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-        m_server = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-        MsgConnSetMirrorHandler(m_server, OnServerReceives, nullptr);
-        MsgMemPair(m_client, m_server);
-        MsgMemDeliver(m_server);
-        MsgMemDeliver(m_client);
-    });
-    ASSERT_TRUE(MsgConnIsEstablished(m_client));
-    D().gameConn = m_client;
-}
-
-void PartyTest::TearDown() {
-    In([this] {
-        EXPECT_FALSE(MsgConnIsEnded(m_client)) << "the client ended the connection";
-        MsgConnClose(m_client);
-        MsgConnClose(m_server);
-    });
-    D().gameConn = nullptr;
-    EventTest::TearDown();
-}
-
-std::vector<Sent> PartyTest::Received() {
-    In([this] {
-        MsgConnFlush(m_client);
-        MsgMemDeliver(m_server);
-    });
-    std::vector<Sent> r = s_received;
-    s_received.clear();
-    return r;
-}
-
-std::vector<uint32_t> PartyTest::ReceivedCodes() {
-    std::vector<uint32_t> codes;
-    for (const Sent & s : Received())
-        codes.push_back(s.code);
-    return codes;
+    GameServerTest::SetUp();
 }
 
 void PartyTest::Transfer(unsigned partyId, std::vector<uint32_t> players, std::vector<std::vector<uint32_t>> heroes, std::vector<uint32_t> henchmen) {
@@ -172,7 +111,7 @@ const wchar_t * CharCliPlayerGetName (unsigned) {
     return nullptr;
 }
 MsgConn * GcGetGameConn () {
-    return D().gameConn;
+    return gstest::GameServerTest::GameConn();
 }
 void AvCharRefresh (unsigned agentId) {
     Call("AvCharRefresh " + std::to_string(agentId));

@@ -247,12 +247,12 @@ TEST_F(PartyRequest, RedirectNeedsTheOfferAndNothingPending) {
 
 TEST_F(PartyRequest, RequestsAreDroppedWhileDisconnected) {
     OwnParty({ 1 });
-    D().gameConn = nullptr;
+    GameConn() = nullptr;
     In([] {
         PartyCliRequestLock();
         PartyCliSendPlacement1(1, 2, 3, 4, 5);
     });
-    D().gameConn = m_client;
+    GameConn() = m_client;
     EXPECT_TRUE(Received().empty());
 }
 

@@ -6,8 +6,7 @@
 #include "zq/party/cli/partycli.h"
 #include "zq/party/cli/partywire.h"
 
-#include "engine/event/eventtest.h"
-#include "net/msg/msg.h"
+#include "zq/comm/gameservertest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +21,9 @@ struct Post {
     uintptr_t w[12];
 };
 
-struct Sent {
-    uint32_t code;
-    std::vector<uint8_t> record;
-    uint32_t Word (unsigned index) const {
-        uint32_t value = 0;
-        if (4 * index + 4 <= record.size())
-            std::memcpy(&value, record.data() + 4 * index, 4);
-        return value;
-    }
-};
+using gstest::Sent;
 
 struct Doubles {
-    MsgConn * gameConn = nullptr;
     std::vector<Post> posts;
     std::vector<std::wstring> chat;
     std::vector<std::string> calls;
@@ -48,27 +37,10 @@ Doubles & D ();
 std::vector<Post> PostsOf (uint32_t id);
 std::vector<uint32_t> PostIds ();
 
-class PartyTest : public evtest::EventTest {
+class PartyTest : public gstest::GameServerTest {
 protected:
-    EventContext * m_context = nullptr;
-    MsgConn * m_client = nullptr;
-    MsgConn * m_server = nullptr;
-
     void SetUp () override;
-    void TearDown () override;
-
-    template <class T>
-    void In (T f) {
-        evtest::In(m_context, f);
-    }
-    template <class T>
-    void Server (const T & record) {
-        In([&] {
-            MsgConnSend(m_server, sizeof(record), &record);
-            MsgConnFlush(m_server);
-            MsgMemDeliver(m_client);
-        });
-    }
+    using GameServerTest::Server;
     void Server (uint32_t code) {
         PsMsgCode m = { code };
         Server(m);
@@ -85,8 +57,6 @@ protected:
         PsMsgThree m = { code, a, b, c };
         Server(m);
     }
-    std::vector<Sent> Received ();
-    std::vector<uint32_t> ReceivedCodes ();
 
     // A party sent by transfer: players, then heroes {owner, agent, number}.
     void Transfer (unsigned partyId, std::vector<uint32_t> players, std::vector<std::vector<uint32_t>> heroes = {}, std::vector<uint32_t> henchmen = {});

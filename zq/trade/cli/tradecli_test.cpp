@@ -1,7 +1,6 @@
 #include "zq/trade/cli/tradecli.h"
 
-#include "engine/event/eventtest.h"
-#include "net/msg/msg.h"
+#include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +15,6 @@ struct Post {
     uint32_t a;
 };
 std::vector<Post> s_posts;
-MsgConn * s_gameConn;
-std::vector<std::vector<uint32_t>> s_received;
-
-unsigned OnServerReceives (void *, MsgConn *, const void * record, unsigned bytes) {
-    std::vector<uint32_t> words(bytes / 4);
-    std::memcpy(words.data(), record, words.size() * 4);
-    s_received.push_back(words);
-    return 1;
-}
-void NoEstablished (MsgConn *, void *) {
-}
-void NoEnded (MsgConn *, void *, unsigned) {
-}
-const MsgConnNotify s_notify = { NoEstablished, NoEnded };
-void NoCreate (const EventHdr &, const void *) {
-}
-
-class ChannelEnvironment : public testing::Environment {
-public:
-    void TearDown () override { MsgChannelDestroyAll(); }
-};
-testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 } // namespace
 
@@ -45,7 +22,7 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     s_posts.push_back({ msgId, static_cast<const uint32_t *>(msg)[0] });
 }
 MsgConn * GcGetGameConn () {
-    return s_gameConn;
+    return gstest::GameServerTest::GameConn();
 }
 
 namespace {
@@ -57,57 +34,21 @@ std::vector<uint32_t> Ids () {
     return ids;
 }
 
-class Trade : public evtest::EventTest {
+class Trade : public gstest::GameServerTest {
 protected:
-    EventContext * m_context = nullptr;
-    MsgConn * m_client = nullptr;
-    MsgConn * m_server = nullptr;
-
     void SetUp () override {
-        EventTest::SetUp();
         s_posts.clear();
-        s_received.clear();
-        m_context = Create(0, NoCreate);
-        Idle(1000);
-        In([this] {
-            m_client = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-            m_server = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
-            MsgConnSetMirrorHandler(m_server, OnServerReceives, nullptr);
-            MsgMemPair(m_client, m_server);
-            MsgMemDeliver(m_server);
-            MsgMemDeliver(m_client);
-        });
-        ASSERT_TRUE(MsgConnIsEstablished(m_client));
-        s_gameConn = m_client;
+        GameServerTest::SetUp();
     }
-    void TearDown () override {
-        In([this] {
-            EXPECT_FALSE(MsgConnIsEnded(m_client)) << "the client ended the connection";
-            MsgConnClose(m_client);
-            MsgConnClose(m_server);
-        });
-        s_gameConn = nullptr;
-        EventTest::TearDown();
-    }
-    template <class T>
-    void In (T f) {
-        evtest::In(m_context, f);
-    }
-    void Server (std::vector<uint32_t> record) {
-        In([&] {
-            MsgConnSend(m_server, (unsigned)record.size() * 4, record.data());
-            MsgConnFlush(m_server);
-            MsgMemDeliver(m_client);
-        });
-    }
+    void Server (const std::vector<uint32_t> & words) { ServerWords(words); }
     std::vector<std::vector<uint32_t>> Received () {
-        In([this] {
-            MsgConnFlush(m_client);
-            MsgMemDeliver(m_server);
-        });
-        auto r = s_received;
-        s_received.clear();
-        return r;
+        std::vector<std::vector<uint32_t>> messages;
+        for (const gstest::Sent & s : GameServerTest::Received()) {
+            std::vector<uint32_t> words(s.record.size() / 4);
+            std::memcpy(words.data(), s.record.data(), words.size() * 4);
+            messages.push_back(words);
+        }
+        return messages;
     }
     uint32_t Flags () {
         uint32_t flags = 0;
