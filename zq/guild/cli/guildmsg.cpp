@@ -108,13 +108,18 @@ unsigned OnEvent (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildCliEventAdd(m.value, m.text);
     return 1;
 }
-unsigned OnRating (void *, MsgConn *, const void * record, unsigned bytes) {
+// A value of a known guild; the windows hear of the own guild's.
+void SetValue (const void * record, unsigned bytes, uint32_t Guild::*field, uint32_t msgId) {
     auto m = Rec<GsMsgTwo>(record, bytes);
     if (Guild * r = Need(m.a, m.code)) {
-        r->rating = m.b;
+        r->*field = m.b;
         if (IsOwn(m.a))
-            GuildCliPost(UI_MSG_GUILD_RATING_CHANGED, { m.b });
+            GuildCliPost(msgId, { m.b });
     }
+}
+
+unsigned OnRating (void *, MsgConn *, const void * record, unsigned bytes) {
+    SetValue(record, bytes, &Guild::rating, UI_MSG_GUILD_RATING_CHANGED);
     return 1;
 }
 unsigned OnJoin (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -169,12 +174,7 @@ unsigned OnFaction (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnPosition (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgTwo>(record, bytes);
-    if (Guild * r = Need(m.a, m.code)) {
-        r->position = m.b;
-        if (IsOwn(m.a))
-            GuildCliPost(UI_MSG_GUILD_POSITION_CHANGED, { m.b });
-    }
+    SetValue(record, bytes, &Guild::position, UI_MSG_GUILD_POSITION_CHANGED);
     return 1;
 }
 unsigned OnDataLevel (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -192,12 +192,7 @@ unsigned OnHall (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnPoints (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgTwo>(record, bytes);
-    if (Guild * r = Need(m.a, m.code)) {
-        r->points = m.b;
-        if (IsOwn(m.a))
-            GuildCliPost(UI_MSG_GUILD_POINTS_CHANGED, { m.b });
-    }
+    SetValue(record, bytes, &Guild::points, UI_MSG_GUILD_POINTS_CHANGED);
     return 1;
 }
 unsigned OnReset (void *, MsgConn *, const void *, unsigned) {
