@@ -236,6 +236,10 @@ TEST_F(Guild, JoinWithoutItsRecordStillJoins) {
     In([] {
         EXPECT_EQ(GuildCliGetPlayerGuildId(), 6u);
         EXPECT_EQ(GuildCliGetPlayerRank(), 5u);
+        // The own alliance entry carries the joined identifier.
+        ASSERT_TRUE(GuildCliGetAllianceGuid(0));
+        EXPECT_EQ(std::memcmp(GuildCliGetAllianceGuid(0), G(6).b, 16), 0);
+        EXPECT_EQ(GuildCliGetAllianceLeader(), 6u);
     });
 }
 

@@ -250,8 +250,9 @@ void GuildCliAllianceSetOwn (unsigned guildIndex) {
     auto * e = New<GuildAllianceEntry>();
     e->guildIndex = guildIndex;
     e->relation = GUILD_RELATION_LEADER;
-    if (Guild * r = GuildCliFind(guildIndex))
-        std::memcpy(e->guid, r->guid, 16);
+    // The record's identifier; the joined one while the record is missing.
+    Guild * r = GuildCliFind(guildIndex);
+    std::memcpy(e->guid, r ? r->guid : g.guildGuid, 16);
     g.allianceOwn = e;
 }
 
