@@ -522,3 +522,41 @@ TEST_F(Guild, ClearGuildsAndReset) {
 }
 
 } // namespace
+
+namespace {
+
+// Messages that name what the client does not have: logged and ignored.
+TEST_F(Guild, CorruptMessagesAreIgnored) {
+    Summary(2, 2);
+    const std::vector<std::vector<uint32_t>> messages = {
+        { GS_MSG_RATING, 9, 1 },
+        { GS_MSG_FACTION, 9, 1, 2 },
+        { GS_MSG_POSITION, 9, 1 },
+        { GS_MSG_DATA_LEVEL, 9, 50 },
+        { GS_MSG_POINTS, 9, 1 },
+        { GS_MSG_RATING, 0, 1 }, // no own guild
+        { GS_MSG_MEMBER_RANK, 2 },
+    };
+    for (const auto & m : messages) {
+        s_posts.clear();
+        Server(m[0], m[1], m.size() > 2 ? m[2] : 0, m.size() > 3 ? m[3] : 0);
+        EXPECT_TRUE(s_posts.empty()) << std::hex << m[0];
+    }
+    GsMsgName commit = { GS_MSG_MEMBER_COMMIT, L"Nobody" };
+    Server(commit);
+    Ally(9, 9, 3);
+    Invite(1, 3);
+    GsMsgTerritory side = { GS_MSG_TERRITORY, 5, 1, 2, 1, L"", L"", {} };
+    Server(side);
+    In([] {
+        EXPECT_EQ(GuildCliGetDataLevel(2), 20u);
+        EXPECT_EQ(GuildCliEnumAlliance(nullptr), nullptr);
+        EXPECT_EQ(GuildCliGetInvitation(1), nullptr);
+        EXPECT_EQ(GuildCliGetInviteCount(0) + GuildCliGetInviteCount(1) + GuildCliGetInviteCount(2), 0u);
+    });
+    // The connection still works.
+    Server(GS_MSG_DATA_READY);
+    In([] { EXPECT_EQ(GuildCliIsDataReady(), 1u); });
+}
+
+} // namespace
