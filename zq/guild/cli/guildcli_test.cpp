@@ -560,3 +560,39 @@ TEST_F(Guild, CorruptMessagesAreIgnored) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GuildChannel, RecordsMatchTheRegisteredFormats) {
+    const struct {
+        uint32_t code;
+        unsigned bytes;
+    } server[] = {
+        { GS_MSG_ALLIANCE_ADD, sizeof(GsMsgAllianceAdd) },
+        { GS_MSG_ALLIANCE_REMOVE, sizeof(GsMsgGuid) },
+        { GS_MSG_TERRITORY, sizeof(GsMsgTerritory) },
+        { GS_MSG_EVENT, sizeof(GsMsgEvent) },
+        { GS_MSG_JOIN, sizeof(GsMsgJoin) },
+        { GS_MSG_GUILD, sizeof(GsMsgGuild) },
+        { GS_MSG_GUILD_FULL, sizeof(GsMsgGuildFull) },
+        { GS_MSG_FACTION, sizeof(GsMsgThree) },
+        { GS_MSG_INVITE_ADD, sizeof(GsMsgInviteAdd) },
+        { GS_MSG_INVITE_REMOVE, sizeof(GsMsgInviteRemove) },
+        { GS_MSG_MEMBER, sizeof(GsMsgMember) },
+        { GS_MSG_MEMBER_COMMIT, sizeof(GsMsgName) },
+        { GS_MSG_MEMBER_TEXT, sizeof(GsMsgMemberText) },
+        { GS_MSG_ANNOUNCEMENT, sizeof(GsMsgAnnouncement) },
+        { GS_MSG_TRANSACTION_RESULT, sizeof(GsMsgTwo) },
+    };
+    for (const auto & s : server)
+        EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, s.code), s.bytes) << std::hex << s.code;
+    unsigned serverCount = 0, clientCount = 0;
+    for (unsigned code = GS_MSG_ALLIANCE_ADD; code <= GS_MSG_CAPE_REFRESH; ++code)
+        serverCount += MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code) ? 1 : 0;
+    for (unsigned code = GC_MSG_LEADER_ACTION; code <= GC_MSG_INVITE_CANCEL; ++code)
+        clientCount += MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code, true) ? 1 : 0;
+    EXPECT_EQ(serverCount, GS_SERVER_MESSAGES);
+    EXPECT_EQ(clientCount, GC_CLIENT_MESSAGES);
+}
+
+} // namespace

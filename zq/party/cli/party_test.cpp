@@ -507,3 +507,41 @@ TEST_F(Party, MessagesPostTheirInterfaceMessages) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PartyChannel, RecordsMatchTheRegisteredFormats) {
+    const struct {
+        uint32_t code;
+        unsigned bytes;
+    } server[] = {
+        { PS_MSG_OWN_PARTY, sizeof(PsMsgTwo) },
+        { PS_MSG_BATTLE_ADD, sizeof(PsMsgBattle) },
+        { PS_MSG_BATTLE_STORE, sizeof(PsMsgBattle) },
+        { PS_MSG_NOTICE_FLAG, sizeof(PsMsgNoticeFlag) },
+        { PS_MSG_HENCHMAN_ADD, sizeof(PsMsgHenchman) },
+        { PS_MSG_HERO_ADD, sizeof(PsMsgHero) },
+        { PS_MSG_HERO_REMOVE, sizeof(PsMsgThree) },
+        { PS_MSG_PLAYER_ADD, sizeof(PsMsgThree) },
+        { PS_MSG_PLAYER_STATE2, sizeof(PsMsgThree) },
+        { PS_MSG_TEXT, sizeof(PsMsgText) },
+        { PS_MSG_FORMATIONS, sizeof(PsMsgFormations) },
+        { PS_MSG_STATE, sizeof(PsMsgState) },
+        { PS_MSG_SEARCH_ENTRY, sizeof(PsMsgSearchEntry) },
+        { PS_MSG_SEARCH_MODE, sizeof(PsMsgThree) },
+        { PS_MSG_ENTRY_TEXT, sizeof(PsMsgText) },
+    };
+    for (const auto & s : server)
+        EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, s.code), s.bytes) << std::hex << s.code;
+    unsigned serverCount = 0, clientCount = 0;
+    for (unsigned code = PS_MSG_OWN_PARTY; code <= PS_MSG_NOTICE; ++code)
+        serverCount += MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code) ? 1 : 0;
+    for (unsigned code = PC_MSG_LOCK; code <= PC_MSG_PLACEMENT2; ++code)
+        clientCount += MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code, true) ? 1 : 0;
+    EXPECT_EQ(serverCount, PS_SERVER_MESSAGES);
+    EXPECT_EQ(clientCount, PC_CLIENT_MESSAGES);
+    EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, 0x1e7), 0u);
+    EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, PC_MSG_ENTER_BATTLE, true), 4u + 4u + 128u);
+}
+
+} // namespace
