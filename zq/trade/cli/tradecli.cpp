@@ -57,10 +57,20 @@ void EndSession (uint32_t msgId) {
     EmptyOffer(&t.partner);
 }
 
-// A request: sent only with no request pending.
+// A request goes only with no request pending and a game connection; one
+// that cannot go changes nothing.
+bool Busy () {
+    if (T().pending)
+        return true;
+    if (!GcGetGameConn()) {
+        LogMsg(1, "Trade: request not sent: no game connection");
+        return true;
+    }
+    return false;
+}
+
 bool Request (uint32_t kind, const uint32_t * record, unsigned words) {
-    TradeContext & t = T();
-    t.pending = kind;
+    T().pending = kind;
     Send(record, words);
     return true;
 }
@@ -287,13 +297,15 @@ bool TradeCliRequestCancel () {
         return false;
     if (!(t.flags & TRADE_FLAG_OPEN))
         return true;
+    if (Busy())
+        return false;
     const uint32_t m[] = { TC_MSG_CANCEL };
     return Request(TRADE_REQUEST_CANCEL, m, 1);
 }
 
 bool TradeCliAccept () {
     TradeContext & t = T();
-    if (t.pending)
+    if (Busy())
         return false;
     t.flags |= TRADE_FLAG_ACCEPTED;
     const uint32_t m[] = { TC_MSG_ACCEPT };
@@ -302,7 +314,7 @@ bool TradeCliAccept () {
 
 bool TradeCliOfferItem (uint32_t itemId, uint32_t quantity) {
     TradeContext & t = T();
-    if (t.pending)
+    if (Busy())
         return false;
     t.arg1 = itemId;
     t.arg2 = quantity;
@@ -312,7 +324,7 @@ bool TradeCliOfferItem (uint32_t itemId, uint32_t quantity) {
 
 bool TradeCliUnaccept () {
     TradeContext & t = T();
-    if (t.pending || !(t.flags & TRADE_FLAG_ACCEPTED))
+    if (!(t.flags & TRADE_FLAG_ACCEPTED) || Busy())
         return false;
     const uint32_t m[] = { TC_MSG_UNACCEPT };
     return Request(TRADE_REQUEST_UNACCEPT, m, 1);
@@ -320,7 +332,7 @@ bool TradeCliUnaccept () {
 
 bool TradeCliRemoveItem (uint32_t itemId) {
     TradeContext & t = T();
-    if (t.pending)
+    if (Busy())
         return false;
     for (const TradeItem & item : t.own.items)
         if (item.itemId == itemId) {
@@ -334,7 +346,7 @@ bool TradeCliRemoveItem (uint32_t itemId) {
 
 bool TradeCliModifyOffer () {
     TradeContext & t = T();
-    if (t.pending || !(t.flags & TRADE_FLAG_SUBMITTED))
+    if (!(t.flags & TRADE_FLAG_SUBMITTED) || Busy())
         return false;
     const uint32_t m[] = { TC_MSG_MODIFY };
     return Request(TRADE_REQUEST_MODIFY, m, 1);
@@ -342,7 +354,7 @@ bool TradeCliModifyOffer () {
 
 bool TradeCliSubmitOffer (uint32_t gold) {
     TradeContext & t = T();
-    if (t.pending || (t.flags & TRADE_FLAG_SUBMITTED))
+    if ((t.flags & TRADE_FLAG_SUBMITTED) || Busy())
         return false;
     t.flags |= TRADE_FLAG_SUBMITTED;
     t.arg1 = gold;

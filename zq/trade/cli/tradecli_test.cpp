@@ -241,3 +241,23 @@ TEST_F(Trade, PartnerNameAndReset) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Trade, RequestsWhileDisconnectedAreRefusedAndChangeNothing) {
+    Server({ TS_MSG_OPEN, 1 });
+    GameConn() = nullptr;
+    In([] {
+        EXPECT_FALSE(TradeCliAccept());
+        EXPECT_FALSE(TradeCliOfferItem(5, 1));
+        EXPECT_FALSE(TradeCliSubmitOffer(3));
+        EXPECT_FALSE(TradeCliRequestCancel());
+        EXPECT_FALSE(TradeCliIsRequestPending());
+        EXPECT_EQ(TradeCliContext()->flags, TRADE_FLAG_OPEN);
+    });
+    GameConn() = m_client;
+    EXPECT_TRUE(Received().empty());
+    In([] { EXPECT_TRUE(TradeCliAccept()); });
+}
+
+} // namespace
