@@ -57,5 +57,11 @@ uint32_t ItemCliGetFlag (unsigned flag = 0);
 // Resets at the end of a game-server stay.
 void AccountCliReset ();
 void CharCliReset ();
+// The character client's players (cleared by CharCliReset): agent 0 and a
+// null name for a player that is not known.
+constexpr unsigned CHAR_PLAYERS_MAX = 256;
+bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]);
+unsigned CharCliPlayerGetAgent (unsigned playerId);
+const wchar_t * CharCliPlayerGetName (unsigned playerId);
 void ItemCliReset ();
 unsigned ItemCliResetCount ();

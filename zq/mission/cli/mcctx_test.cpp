@@ -81,9 +81,10 @@ TEST(MissionChannel, RecordsMatchTheRegisteredFormats) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, c.code, true), c.bytes);
     }
-    // The slice is exactly 66 server and 15 client messages.
+    // The slice is exactly 66 server and 15 client messages; the party
+    // channel's begin at 0x1b8.
     unsigned serverCount = 0, clientCount = 0;
-    for (unsigned code = 0x170; code < 0x1c0; ++code)
+    for (unsigned code = 0x170; code < 0x1b8; ++code)
         serverCount += MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code) ? 1 : 0;
     for (unsigned code = 0x80; code < 0xa0; ++code)
         clientCount += MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code, true) ? 1 : 0;
@@ -512,7 +513,12 @@ TEST_F(MissionCtx, GameEventTexts) {
     for (const EventCase & c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << (c.observer ? " observer" : " player") << (c.own ? " own" : " other"));
         D().posts.clear();
-        D().partyId = c.own ? 1 : 2;
+        In([&c] {
+            // The own party is party 1 or 2 of the party client.
+            unsigned partyId = c.own ? 1 : 2;
+            PartyCliAddMinion(partyId, 900);
+            PartyCliContext()->client.m_partyClient = PartyCliContext()->client.parties[partyId];
+        });
         In([&c] {
             if (c.observer)
                 MissionCliContext()->playerFlags |= PLAYER_FLAG_OBSERVER;
@@ -664,6 +670,27 @@ TEST_F(MissionCtx, RuleMapAndSpecialClient) {
     In([] { EXPECT_TRUE(MissionCliIsSpecialClient()); });
     D().homeTerritory = 4;
     In([] { EXPECT_FALSE(MissionCliIsSpecialClient()); });
+}
+
+} // namespace
+
+namespace {
+
+TEST(CharPlayers, AgentsAndNamesUntilTheReset) {
+    CharCliReset();
+    EXPECT_TRUE(CharCliPlayerAdd(7, 70, L"Seven"));
+    EXPECT_TRUE(CharCliPlayerAdd(8, 0, L""));
+    EXPECT_TRUE(CharCliPlayerAdd(7, 71, L"A name longer than nineteen"));
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 71u);
+    EXPECT_STREQ(CharCliPlayerGetName(7), L"A name longer than ");
+    EXPECT_EQ(CharCliPlayerGetAgent(8), 0u);
+    EXPECT_EQ(CharCliPlayerGetName(8), nullptr);
+    EXPECT_EQ(CharCliPlayerGetAgent(9), 0u);
+    for (unsigned id = 100; id < 100 + CHAR_PLAYERS_MAX - 2; ++id)
+        EXPECT_TRUE(CharCliPlayerAdd(id, id, L"P"));
+    EXPECT_FALSE(CharCliPlayerAdd(1, 1, L"Full"));
+    CharCliReset();
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 0u);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Recording stand-ins of the modules the mission client calls.
 #include "zq/mission/cli/missiontest.h"
 
+#include "zq/comm/commextern.h"
+#include "zq/party/cli/partyextern.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -252,42 +255,24 @@ void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArra
         files->ArrayAdd(compositeIds[i] + 0x1000);
 }
 
-unsigned PartyCliGetPlayerPartyId () {
-    return D().partyId;
-}
-bool PartyCliHasPartyState () {
-    return D().partyState;
-}
-bool PartyCliIsStateThreeOrOption () {
-    return D().partyStateThree;
-}
-uint32_t PartyCliGetPartyFlags () {
-    return D().partyFlags;
-}
-void PartyCliContextReset () {
-    Call("PartyCliContextReset");
-}
-
-uint32_t GuildCliGetTransferValue () {
-    return D().guildTransfer;
-}
-void GuildCliClearPlayerGuild () {
-    Call("GuildCliClearPlayerGuild");
-}
-void GuildCliClearGuilds () {
-    Call("GuildCliClearGuilds");
-}
-void GuildCliReset () {
-    Call("GuildCliReset");
-}
-void CommCliReset () {
-    Call("CommCliReset");
-}
 void CineCliStop () {
     Call("CineCliStop");
 }
-void TradeCliReset () {
-    Call("TradeCliReset");
+void AvCharRefresh (unsigned agentId) {
+    Call("AvCharRefresh %u", agentId);
+}
+void AvCharRefreshAll () {
+    Call("AvCharRefreshAll");
+}
+bool TextValidateCoded (const wchar_t codedText[]) {
+    return codedText && codedText[0] == L'<';
+}
+const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
+    return text;
+}
+void GcSendChatText (const wchar_t text[]) {
+    (void)text;
+    Call("GcSendChatText");
 }
 
 // The game connection: connects are recorded, and answered by the tests.

@@ -1,10 +1,15 @@
 // What the mission client calls of modules that sit above it or beside it
 // in the program: the frame system's broadcast, the text engine's coded
 // texts, the log-in connection and the downloader, the preferences, the
-// map, the agents, and the party, guild, communication, cinematic and
-// trade clients. Each is declared here as its own module defines it; the
-// program links their definitions.
+// map, the agents and the cinematic client, each declared here as its own
+// module defines it (the program links their definitions); and the party,
+// guild, communication and trade clients' own headers.
 #pragma once
+
+#include "zq/comm/comm.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/trade/cli/tradecli.h"
 
 #include "base/rtl/array.h"
 
@@ -49,20 +54,5 @@ void AvPlaySoundCue (unsigned cue);
 void CompositeCollectAllFiles (TArray<uint32_t> * files);
 void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files);
 
-// Party client.
-unsigned PartyCliGetPlayerPartyId ();
-bool PartyCliHasPartyState ();
-bool PartyCliIsStateThreeOrOption ();
-uint32_t PartyCliGetPartyFlags ();
-void PartyCliContextReset ();
-
-// Guild client.
-uint32_t GuildCliGetTransferValue ();
-void GuildCliClearPlayerGuild ();
-void GuildCliClearGuilds ();
-void GuildCliReset ();
-
-// Communication channel, cinematic and trade clients.
-void CommCliReset ();
+// Cinematic client.
 void CineCliStop ();
-void TradeCliReset ();

@@ -1,6 +1,8 @@
 // Hand-over between game servers and the reconnect record.
 #include "zq/mission/cli/mcfixture.h"
 
+#include "zq/guild/cli/guildwire.h"
+
 #include "base/rtl/crc.h"
 #include "base/rtl/path.h"
 
@@ -103,7 +105,7 @@ TEST_F(HandOver, ErrorRedirectNeedsAGameType) {
 }
 
 TEST_F(HandOver, ConnectAnswerConnectsAndTheSecondOrderWaits) {
-    D().guildTransfer = 0x77;
+    In([] { GuildCliContext()->transferValue = 0x77; });
     McMsgConnectOrder order = {};
     order.code = MS_MSG_CONNECT_ORDER;
     order.serverBlock[0] = 1;
@@ -121,8 +123,16 @@ TEST_F(HandOver, ConnectAnswerConnectsAndTheSecondOrderWaits) {
     EXPECT_EQ(D().calls, (std::vector<std::string>{ "GcConnectGameServer 10 20 block1 30 119 0", "GcSetDefaultRegion 5" }));
     In([] { EXPECT_TRUE(MissionCliContext()->stateFlags & MISSION_STATE_DEFERRED_CONNECT); });
     D().calls.clear();
+    In([] {
+        GuildCliContext()->guildIndex = 3;
+        GuildCliContext()->playerRank = 4;
+    });
     Notify(GcNetEventConnect{ GC_NET_EVENT_CONNECT, 0, {} });
-    EXPECT_EQ(D().calls, (std::vector<std::string>{ "GuildCliClearPlayerGuild", "GcConnectGameServer 11 21 block2 30 119 0" }));
+    EXPECT_EQ(D().calls, (std::vector<std::string>{ "GcConnectGameServer 11 21 block2 30 119 0" }));
+    In([] {
+        EXPECT_EQ(GuildCliGetPlayerGuildId(), 0u) << "the own guild is cleared for the next server";
+        EXPECT_EQ(GuildCliGetPlayerRank(), 0u);
+    });
     std::vector<Post> connecting = PostsOf(UI_MSG_MISSION_CONNECTING);
     ASSERT_EQ(connecting.size(), 2u);
     EXPECT_EQ(connecting[1].words, (std::vector<uint32_t>{ 21, 0, 1 }));
@@ -162,10 +172,27 @@ TEST_F(HandOver, DisconnectTearsTheStayDown) {
     ConnectOk();
     MapInfo(4, MISSION_MAP_GAME);
     ItemCliSetFlag();
+    // State in the other game clients that the tear-down resets.
+    In([] {
+        CommCliSendText(L"sent", 1);
+        PartyCliAddMinion(4, 900);
+        PartyCliContext()->client.flags = PARTY_FLAG_ACTIONS;
+        GuildCliContext()->dataReady = 1;
+        TradeCliContext()->flags = TRADE_FLAG_OPEN;
+    });
     D().calls.clear();
+    D().posts.clear();
     unsigned itemResets = ItemCliResetCount();
     Notify(GcNetEventDisconnect{ GC_NET_EVENT_DISCONNECT, GC_DISCONNECT_CLIENT });
-    EXPECT_EQ(D().calls, (std::vector<std::string>{ "CineCliStop", "CommCliReset", "PartyCliContextReset", "GuildCliReset", "TradeCliReset" }));
+    EXPECT_EQ(D().calls, (std::vector<std::string>{ "CineCliStop" }));
+    EXPECT_EQ(PostsOf(UI_MSG_GUILD_CHANGED).size(), 1u);
+    In([] {
+        EXPECT_EQ(CommCliGetSentText(0), nullptr);
+        EXPECT_EQ(PartyCliGetMinionCount(4), 0u);
+        EXPECT_EQ(PartyCliGetPartyFlags(), 0u);
+        EXPECT_EQ(GuildCliIsDataReady(), 0u);
+        EXPECT_EQ(TradeCliContext()->flags, 0u);
+    });
     EXPECT_EQ(ItemCliResetCount(), itemResets + 1);
     EXPECT_EQ(ItemCliGetFlag(), 0u);
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_DISCONNECTED)[0].words, std::vector<uint32_t>{ GC_DISCONNECT_CLIENT });
@@ -226,8 +253,10 @@ TEST_F(HandOver, ReconnectRecordGoldenBytes) {
 
     // From the record the client connects again without notice.
     D().calls.clear();
+    Server(GsMsgGuild{ GS_MSG_GUILD, 3, {}, L"Guild", L"G", 0, {}, 0, 0, 0 });
     In([] { EXPECT_TRUE(MissionCliReconnect()); });
-    EXPECT_EQ(D().calls, (std::vector<std::string>{ "GuildCliClearGuilds", "GcConnectGameServer 9 2 block7 5 0 6" }));
+    EXPECT_EQ(D().calls, (std::vector<std::string>{ "GcConnectGameServer 9 2 block7 5 0 6" }));
+    In([] { EXPECT_EQ(GuildCliGetName(3), nullptr) << "the guild records are cleared"; });
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_CONNECTING).back().words[2], 0u);
 }
 

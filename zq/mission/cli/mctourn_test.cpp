@@ -211,9 +211,10 @@ TEST_F(Tourn, NoticeNamesTheNextTournament) {
     Server(E(7, 1, 1));
     EXPECT_EQ(PostsOf(UI_MSG_TOURNAMENT_NOTICE).back().words[1], 5u) << "kind 0 is for type 15";
     // A tournament that already started wins; the party decides the text.
-    D().partyStateThree = true;
-    D().partyState = true;
-    D().partyFlags = 0x80;
+    In([] {
+        PartyCliContext()->client.state = 3;
+        PartyCliContext()->client.flags = PARTY_FLAG_ACTIONS;
+    });
     Server(E(9, 1, 7, L"Us"));
     notices = PostsOf(UI_MSG_TOURNAMENT_NOTICE);
     EXPECT_EQ(notices.back().text, L"<59885|1:11|2:13|10:<5009>|7:Us|11:<73500|1:11|2:13>>");
@@ -243,7 +244,7 @@ TEST_F(Tourn, NoticeStateTwoTexts) {
     Server(T(3, 0, 2));
     for (const Case & c : cases) {
         SCOPED_TRACE(c.status);
-        D().partyStateThree = c.stateThree;
+        In([&c] { PartyCliContext()->client.options = c.stateThree ? 1 : 0; });
         Server(McMsgValue2{ MS_MSG_ENTRY_REMOVE, 3, 0 });
         Server(E(3, 1, c.status));
         Post notice = PostsOf(UI_MSG_TOURNAMENT_NOTICE).back();

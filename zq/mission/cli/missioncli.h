@@ -13,6 +13,8 @@
 // Everything here runs on the game context's thread.
 #pragma once
 
+#include "zq/party/cli/partycli.h"
+
 #include "base/rtl/array.h"
 #include "engine/event/event.h"
 
@@ -79,7 +81,6 @@ constexpr uint32_t UI_MSG_MISSION_DISCONNECTED = 0x1000010e; // {reason}
 constexpr uint32_t UI_MSG_MISSION_CONNECTING = 0x1000010f; // {mission, same map, notify}
 constexpr uint32_t UI_MSG_MISSION_CONNECT_RESULT = 0x10000110; // MissionMsgConnectResult
 constexpr uint32_t UI_MSG_MISSION_FILES_READY = 0x10000111; // {count, ids}
-constexpr uint32_t UI_MSG_TOURNAMENT_LIST_CHANGED = 0x10000114; // none
 constexpr uint32_t UI_MSG_TOURNAMENT_NOTICE = 0x1000013b; // MissionMsgTournamentNotice
 constexpr uint32_t UI_MSG_TOURNAMENT_TABLE_CHANGED = 0x1000015b; // none
 constexpr uint32_t UI_MSG_TOURNAMENT_ROUND_CHANGED = 0x1000015c; // {tournament, round}

@@ -50,11 +50,6 @@ struct Doubles {
     bool loadingScreen = false;
     int territory = 0;
     int homeTerritory = 0;
-    uint32_t guildTransfer = 0;
-    unsigned partyId = 0;
-    bool partyStateThree = false;
-    bool partyState = false;
-    uint32_t partyFlags = 0;
     uint8_t loginGuid[16] = {};
     std::vector<uint32_t> downloads;
     unsigned downloadFlags = 0;

@@ -1,0 +1,117 @@
+#include "zq/comm/comm.h"
+
+#include "zq/comm/commextern.h"
+#include "zq/net/cli/gc.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t V32 = 0x10;
+constexpr uint32_t S138 = 0x8a17;
+constexpr uint32_t U32 = 0x404;
+
+wchar_t * s_sentTexts[COMM_SENT_SLOTS];
+unsigned s_nextSlot;
+
+const uint32_t s_c6b[] = { COMM_MSG_TEXT, V32, S138 };
+const uint32_t s_s109[] = { COMM_MSG_FORWARD, U32 };
+const MsgSendFormat s_send[] = { { s_c6b, (unsigned)std::size(s_c6b) } };
+const MsgRecvFormat s_recv[] = { { s_s109, (unsigned)std::size(s_s109), CommCliOnForward } };
+
+// The channel is registered before the entry, on the game protocol.
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
+
+void FreeSlots () {
+    for (wchar_t *& text : s_sentTexts) {
+        MemFree(text);
+        text = nullptr;
+    }
+}
+
+struct NoticeText {
+    unsigned code;
+    unsigned textId;
+};
+const NoticeText s_noticeTexts[] = {
+    { 2, 1646 },
+    { 23, 501 },
+    { 28, 715 },
+    { 31, 1275 },
+    { 36, 499 },
+    { 37, 500 },
+    { 44, 1268 },
+    { 52, 1922 },
+    { 53, 1920 },
+    { 54, 1921 },
+    { 55, 1918 },
+    { 65, 1924 },
+    { 91, 502 },
+    { 117, 1919 },
+    { 118, 1646 },
+    { 123, 1294 },
+    { 231, 83574 },
+};
+
+} // namespace
+
+void CommCliSendText (const wchar_t text[], uint32_t target) {
+    ASSERT(text);
+    MemFree(s_sentTexts[s_nextSlot]);
+    s_sentTexts[s_nextSlot] = StrDup(text);
+    s_nextSlot = (s_nextSlot + 1) % COMM_SENT_SLOTS;
+
+    MsgConn * conn = GcGetGameConn();
+    if (!conn) {
+        LogMsg(1, "Comm: text not sent: no game connection");
+        return;
+    }
+    CommMsgText msg = { COMM_MSG_TEXT, target, {} };
+    StrCopy(msg.text, text, COMM_TEXT_CHARS);
+    MsgConnSend(conn, sizeof(msg), &msg);
+}
+
+unsigned CommCliOnForward (void *, MsgConn *, const void * record, unsigned bytes) {
+    if (bytes < sizeof(CommMsgForward)) {
+        LogMsg(2, "Comm: forward request of %u bytes is short", bytes);
+        return 1;
+    }
+    const auto * msg = static_cast<const CommMsgForward *>(record);
+    if (msg->slot < COMM_SENT_SLOTS && s_sentTexts[msg->slot])
+        GcSendChatText(s_sentTexts[msg->slot]);
+    return 1;
+}
+
+void CommCliReset () {
+    s_nextSlot = 0;
+    FreeSlots();
+}
+
+void CommCliFree () {
+    FreeSlots();
+}
+
+const wchar_t * CommCliGetSentText (unsigned slot) {
+    return slot < COMM_SENT_SLOTS ? s_sentTexts[slot] : nullptr;
+}
+
+void CommCliPostCodedText (unsigned channel, const wchar_t codedText[]) {
+    ASSERT(TextValidateCoded(codedText));
+    UiMsgChatText msg = { channel, TextEncodePlain(codedText, 13, 15, CharCliPlayerGetName) };
+    FrameBroadcast(UI_MSG_CHAT_TEXT, &msg, nullptr);
+}
+
+unsigned ChatNoticeText (unsigned code) {
+    for (const NoticeText & n : s_noticeTexts)
+        if (n.code == code)
+            return n.textId;
+    return 0;
+}

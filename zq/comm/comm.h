@@ -1,0 +1,60 @@
+// The communication channel: typed texts to a target on the game server,
+// the ring of the last 16 texts sent (the server may ask for one of them
+// to go over the log-in connection instead), and the one way every module
+// puts a coded text into the chat window.
+#pragma once
+
+#include "net/msg/msg.h"
+
+#include <cstdint>
+
+// Chat channels: 10 notices and results, 13 the '/' notice, 14 incoming
+// whispers; channel 7 is never logged.
+constexpr unsigned COMM_TYPES = 15;
+constexpr unsigned COMM_CHANNEL_NOTICE = 10;
+constexpr unsigned COMM_CHANNEL_SLASH = 13;
+constexpr unsigned COMM_CHANNEL_WHISPER = 14;
+
+constexpr unsigned COMM_SENT_SLOTS = 16;
+constexpr unsigned COMM_TEXT_CHARS = 138; // the wire's text slot, terminator included
+
+// Messages of the channel.
+constexpr uint32_t COMM_MSG_TEXT = 0x6b;
+constexpr uint32_t COMM_MSG_FORWARD = 0x109;
+
+struct CommMsgText {
+    uint32_t code;
+    uint32_t target;
+    wchar_t text[COMM_TEXT_CHARS];
+};
+struct CommMsgForward {
+    uint32_t code;
+    uint32_t slot;
+};
+
+// The chat window's and the chat log's line.
+constexpr uint32_t UI_MSG_CHAT_TEXT = 0x1000007e;
+struct UiMsgChatText {
+    uint32_t channel;
+    const wchar_t * text;
+};
+
+// Stores a copy of the text in the next ring slot, then sends it cut to
+// 137 characters. Dropped (with a log line) while no game server is
+// connected; the ring still keeps it.
+void CommCliSendText (const wchar_t text[], uint32_t target);
+// The handler of 0x109: a slot that holds a text goes to the log-in
+// connection; any other slot does nothing.
+unsigned CommCliOnForward (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// Game server tear-down: the next text goes to slot 0, every slot freed.
+void CommCliReset ();
+// Shutdown: every slot freed.
+void CommCliFree ();
+// The text of a sent slot, null when empty (for the windows and tests).
+const wchar_t * CommCliGetSentText (unsigned slot);
+
+// Posts UI_MSG_CHAT_TEXT {channel, the text re-parsed for display}.
+void CommCliPostCodedText (unsigned channel, const wchar_t codedText[]);
+
+// The text id of a notice code, 0 for a code without one.
+unsigned ChatNoticeText (unsigned code);

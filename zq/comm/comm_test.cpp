@@ -1,0 +1,180 @@
+#include "zq/comm/comm.h"
+#include "zq/comm/commextern.h"
+
+#include "zq/comm/gameservertest.h"
+#include "zq/net/cli/gc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Doubles {
+    std::vector<std::wstring> loginTexts;
+    std::vector<std::pair<uint32_t, std::wstring>> chat;
+    std::vector<std::string> parses;
+};
+Doubles s_d;
+
+} // namespace
+
+void FrameBroadcast (uint32_t msgId, void * msg, void *) {
+    if (msgId == UI_MSG_CHAT_TEXT) {
+        auto * m = static_cast<UiMsgChatText *>(msg);
+        s_d.chat.push_back({ m->channel, m->text });
+    }
+}
+bool TextValidateCoded (const wchar_t codedText[]) {
+    return codedText && codedText[0] != L'!';
+}
+const wchar_t * TextEncodePlain (const wchar_t text[], unsigned option1, unsigned option2, FTextPlayerName resolver) {
+    static std::wstring s_scratch;
+    s_d.parses.push_back(std::to_string(option1) + " " + std::to_string(option2) + (resolver == CharCliPlayerGetName ? " names" : " other"));
+    s_scratch = L"plain " + std::wstring(text);
+    return s_scratch.c_str();
+}
+void GcSendChatText (const wchar_t text[]) {
+    s_d.loginTexts.push_back(text);
+}
+const wchar_t * CharCliPlayerGetName (unsigned) {
+    return nullptr;
+}
+MsgConn * GcGetGameConn () {
+    return gstest::GameServerTest::GameConn();
+}
+
+namespace {
+
+struct SentText {
+    uint32_t code;
+    uint32_t target;
+    std::wstring text;
+};
+
+class CommTest : public gstest::GameServerTest {
+protected:
+    void SetUp () override {
+        s_d = Doubles();
+        GameServerTest::SetUp();
+    }
+    void TearDown () override {
+        In([] { CommCliReset(); });
+        GameServerTest::TearDown();
+    }
+    std::vector<SentText> Texts () {
+        std::vector<SentText> texts;
+        for (const gstest::Sent & s : Received())
+            texts.push_back({ s.code, s.Word(1), reinterpret_cast<const wchar_t *>(s.record.data() + 8) });
+        return texts;
+    }
+};
+
+// The ring is left empty at exit.
+class RingEnvironment : public testing::Environment {
+public:
+    void TearDown () override { CommCliFree(); }
+};
+testing::Environment * const s_ring = testing::AddGlobalTestEnvironment(new RingEnvironment);
+
+TEST_F(CommTest, LongTextIsKeptWholeAndSentCut) {
+    const std::wstring text(200, L'x');
+    In([&] { CommCliSendText(text.c_str(), 0x51); });
+    std::vector<SentText> sent = Texts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, COMM_MSG_TEXT);
+    EXPECT_EQ(sent[0].target, 0x51u);
+    EXPECT_EQ(sent[0].text, std::wstring(137, L'x'));
+    In([&] { EXPECT_EQ(CommCliGetSentText(0), text); });
+    ServerWords({ COMM_MSG_FORWARD, 0 });
+    EXPECT_EQ(s_d.loginTexts, std::vector<std::wstring>{ text });
+}
+
+TEST_F(CommTest, ForwardNamesTheSlotOfTheRing) {
+    In([] {
+        for (unsigned i = 0; i < 18; ++i)
+            CommCliSendText((L"t" + std::to_wstring(i)).c_str(), i);
+    });
+    EXPECT_EQ(Texts().size(), 18u);
+    // Slots 0 and 1 were reused by texts 16 and 17.
+    ServerWords({ COMM_MSG_FORWARD, 1 });
+    ServerWords({ COMM_MSG_FORWARD, 2 });
+    ServerWords({ COMM_MSG_FORWARD, 15 });
+    EXPECT_EQ(s_d.loginTexts, (std::vector<std::wstring>{ L"t17", L"t2", L"t15" }));
+}
+
+TEST_F(CommTest, ForwardOfSlot16OrAnEmptySlotDoesNothing) {
+    In([] { CommCliSendText(L"one", 1); });
+    ServerWords({ COMM_MSG_FORWARD, 16 });
+    ServerWords({ COMM_MSG_FORWARD, 0xffffffff });
+    ServerWords({ COMM_MSG_FORWARD, 1 });
+    EXPECT_TRUE(s_d.loginTexts.empty());
+}
+
+TEST_F(CommTest, TearDownEmptiesTheRingAndStartsAtSlot0) {
+    In([] {
+        CommCliSendText(L"a", 1);
+        CommCliSendText(L"b", 1);
+        CommCliReset();
+    });
+    ServerWords({ COMM_MSG_FORWARD, 0 });
+    ServerWords({ COMM_MSG_FORWARD, 1 });
+    EXPECT_TRUE(s_d.loginTexts.empty());
+    In([] { CommCliSendText(L"c", 1); });
+    ServerWords({ COMM_MSG_FORWARD, 0 });
+    EXPECT_EQ(s_d.loginTexts, std::vector<std::wstring>{ L"c" });
+    In([] { EXPECT_EQ(CommCliGetSentText(1), nullptr); });
+}
+
+TEST_F(CommTest, WithoutGameConnectionTheTextIsKeptButNotSent) {
+    GameConn() = nullptr;
+    In([] { CommCliSendText(L"offline", 3); });
+    GameConn() = m_client;
+    EXPECT_TRUE(Texts().empty());
+    ServerWords({ COMM_MSG_FORWARD, 0 });
+    EXPECT_EQ(s_d.loginTexts, std::vector<std::wstring>{ L"offline" });
+}
+
+TEST_F(CommTest, PostedTextIsReparsedWithNamesForTheChat) {
+    In([] { CommCliPostCodedText(COMM_CHANNEL_NOTICE, L"<1646>"); });
+    ASSERT_EQ(s_d.chat.size(), 1u);
+    EXPECT_EQ(s_d.chat[0].first, COMM_CHANNEL_NOTICE);
+    EXPECT_EQ(s_d.chat[0].second, L"plain <1646>");
+    EXPECT_EQ(s_d.parses, std::vector<std::string>{ "13 15 names" });
+}
+
+TEST(ChatNotice, TextsOfCodes) {
+    const struct {
+        unsigned code;
+        unsigned textId;
+    } cases[] = {
+        { 2, 1646 },
+        { 118, 1646 },
+        { 23, 501 },
+        { 28, 715 },
+        { 31, 1275 },
+        { 36, 499 },
+        { 37, 500 },
+        { 44, 1268 },
+        { 52, 1922 },
+        { 53, 1920 },
+        { 54, 1921 },
+        { 55, 1918 },
+        { 65, 1924 },
+        { 91, 502 },
+        { 117, 1919 },
+        { 123, 1294 },
+        { 231, 83574 },
+        { 0, 0 },
+        { 1, 0 },
+        { 3, 0 },
+        { 119, 0 },
+        { 232, 0 },
+        { 0xffffffff, 0 },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(ChatNoticeText(c.code), c.textId) << c.code;
+}
+
+} // namespace

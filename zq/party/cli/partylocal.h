@@ -1,0 +1,46 @@
+// Shared inside the party client.
+#pragma once
+
+#include "zq/party/cli/partycli.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+using PartyClient::Party;
+
+// A zero-filled copy of the record: short records read as zeros.
+template <class T>
+T Rec (const void * record, unsigned bytes) {
+    T r;
+    std::memset(&r, 0, sizeof(r));
+    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
+    return r;
+}
+
+// The party of an id (0: own), null when none.
+Party * PartyCliFind (unsigned partyId);
+// The id reported to the windows: 0 for the own party.
+uint32_t PartyCliReportId (const Party * party);
+// A new record from the pool; back to the pool.
+Party * PartyCliNewParty (unsigned partyId);
+void PartyCliFreeParty (Party * party);
+void PartyCliMarkDirty (Party * party);
+// The slot of a party id, the parties array grown to cover it.
+Party ** PartyCliSlot (unsigned partyId);
+// Lock references; false when none was held.
+void PartyCliLockAcquire ();
+bool PartyCliLockRelease ();
+void PartyCliDeleteBattles ();
+// Drops a player position from the marked stack (positions above move down).
+void PartyCliDropMarked (unsigned position);
+void PartyCliSearchClear ();
+
+// Broadcasts a record of words.
+void PartyCliPost (uint32_t msgId, std::initializer_list<uintptr_t> words);
+// Sends a client message; dropped while no game server is connected.
+void PartyCliSend (const void * record, unsigned bytes);
+
+// The channel registers itself before the entry. The context creator calls
+// this, so that a program that links the context also links the channel.
+void PartyCliLinkChannel ();
