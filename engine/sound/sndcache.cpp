@@ -109,9 +109,9 @@ void Process (CSndCacheImp * entry) {
                 entry->m_task = ISndCacheCreateTask(entry);
         }
         if (entry->m_task) {
-            if (!SndDecodeTaskGetResult(entry->m_task, &entry->m_buffer, &entry->m_bufferSize, &entry->m_format))
+            if (!SndDecodeTaskGetResult(&entry->m_task, &entry->m_buffer, &entry->m_bufferSize, &entry->m_format))
                 return;
-            HandleClose(entry->m_task);
+            HandleCloseSafe(entry->m_task);
             entry->m_task = nullptr;
             entry->m_exists = entry->m_buffer ? 1 : 0;
             if (entry->m_buffer) {
@@ -277,7 +277,7 @@ HDecodeTask ISndCacheCreateTask (CSndCacheImp * entry) {
     return SndDecodeTaskCreate(entry->m_file, entry->m_data, entry->m_dataBytes, entry->m_flags, nullptr);
 }
 
-bool ISndCachePollTask (CSndCacheImp * entry, HDecodeTask task, SndDeviceSound ** sound) {
+bool ISndCachePollTask (CSndCacheImp * entry, HDecodeTask * task, SndDeviceSound ** sound) {
     return SndDecodeTaskGetResult(task, sound, &entry->m_bufferSize, &entry->m_format);
 }
 

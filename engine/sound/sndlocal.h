@@ -139,7 +139,7 @@ constexpr uint32_t SND_DECODE_TASK_KEY = HandleKey('s', 'd', 'e', 'c');
 struct SndFilter;
 HDecodeTask SndDecodeTaskCreate (HFile file, const void * data, unsigned bytes, uint32_t flags, SndFilter * filter);
 // True once the task is done; sound is then its device sound (or null).
-bool SndDecodeTaskGetResult (HDecodeTask task, SndDeviceSound ** sound, unsigned * bufferSize, SndWaveFormat * format);
+bool SndDecodeTaskGetResult (HDecodeTask * task, SndDeviceSound ** sound, unsigned * bufferSize, SndWaveFormat * format);
 bool SndDecodeShouldStream (const void * data, unsigned bytes, uint32_t flags);
 void SndDecodeFadeOut (SndDeviceSound * sound, unsigned ms, int32_t fromMb);
 bool SndDecodeStart ();
@@ -188,7 +188,7 @@ void ISndCacheRemoveSound (CSndCacheImp * entry, CSoundImp * sound);
 const SndWaveFormat & ISndCacheGetFormat (const CSndCacheImp * entry);
 SndDeviceSound * ISndCacheDuplicateBuffer (CSndCacheImp * entry);
 HDecodeTask ISndCacheCreateTask (CSndCacheImp * entry);
-bool ISndCachePollTask (CSndCacheImp * entry, HDecodeTask task, SndDeviceSound ** sound);
+bool ISndCachePollTask (CSndCacheImp * entry, HDecodeTask * task, SndDeviceSound ** sound);
 void ISndCacheMarkMissing (CSndCacheImp * entry);
 void ISndCacheAddBufferBytes (CSndCacheImp * entry);
 void ISndCacheReleaseBufferBytes (CSndCacheImp * entry);

@@ -10,6 +10,7 @@
 #include "base/rtl/rand.h"
 #include "engine/sound/sndlocal.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -71,7 +72,8 @@ float s_maxScaleSq;
 float s_maxDistanceSq;
 bool s_dirty;
 bool s_listenerSet;
-unsigned s_now;
+// Read by the decode thread as well.
+std::atomic<unsigned> s_now;
 unsigned s_timeStep;
 bool s_updated;
 unsigned s_lastUpdate;
@@ -268,7 +270,7 @@ void SndUpdate () {
     SndDecodeCollect();
     ISndReapSounds();
     ISndCacheProcessPending();
-    unsigned elapsed = s_repriDone ? s_now - s_lastRepri : s_now;
+    unsigned elapsed = s_repriDone ? s_now - s_lastRepri : s_now.load();
     if (!s_repriDone)
         s_dirty = true;
     if (s_3dMode == SND_3D_SOFTWARE) {

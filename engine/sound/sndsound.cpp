@@ -195,7 +195,7 @@ CSoundImp * ISndCreateSound (CSndCacheImp * entry, CSoundHandle * handle, const 
 void ISndDestroySound (CSoundImp * sound) {
     if (sound->m_handle)
         sound->m_handle->m_sound = nullptr;
-    if ((sound->m_info.flags & SND_FLAG_STREAMING) && sound->m_buffer && sound->m_task) {
+    if ((sound->m_info.flags & SND_FLAG_STREAMING) && sound->m_buffer) {
         ISndCacheReleaseBufferBytes(sound->m_entry);
         --s_streamed;
     }
@@ -264,7 +264,7 @@ bool ISndSoundStart (CSoundImp * sound) {
 bool ISndSoundPrepareStream (CSoundImp * sound) {
     if (sound->m_task) {
         SndDeviceSound * buffer = nullptr;
-        if (!ISndCachePollTask(sound->m_entry, sound->m_task, &buffer))
+        if (!ISndCachePollTask(sound->m_entry, &sound->m_task, &buffer))
             return false;
         sound->m_buffer = buffer;
         if (!buffer) {
