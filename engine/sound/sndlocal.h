@@ -146,6 +146,12 @@ bool SndDecodeStart ();
 void SndDecodeStop ();
 void SndDecodeCollect ();
 unsigned SndDecodeGetTaskCount ();
+// For tests: without the thread, passes run only through SndDecodeRunPass.
+void SndDecodeSetManual (bool manual);
+unsigned SndDecodeRunPass ();
+bool SndDecodeIsThreadRunning ();
+// Tasks in the active and done lists.
+unsigned SndDecodeGetQueuedCount ();
 
 // Sound objects.
 class CSndCacheImp;

@@ -68,6 +68,7 @@ std::atomic<bool> s_running{ true };
 std::atomic<unsigned> s_decodesInProgress;
 unsigned s_lastCollect;
 bool s_collected;
+bool s_manual;
 
 CDecodeHandle::~CDecodeHandle() {
     std::lock_guard<std::mutex> lock(s_lock);
@@ -432,7 +433,8 @@ bool SndDecodeStart () {
     ASSERT(!s_thread);
     Mp3Startup();
     s_running = true;
-    s_thread = ExeThreadCreate(DecodeThread, 0, L"DsDecodeThread");
+    if (!s_manual)
+        s_thread = ExeThreadCreate(DecodeThread, 0, L"DsDecodeThread");
     return true;
 }
 
@@ -473,6 +475,23 @@ void SndDecodeCollect () {
         }
     }
     DestroyList(collect);
+}
+
+void SndDecodeSetManual (bool manual) {
+    s_manual = manual;
+}
+
+unsigned SndDecodeRunPass () {
+    return RunTasks();
+}
+
+bool SndDecodeIsThreadRunning () {
+    return s_thread != nullptr;
+}
+
+unsigned SndDecodeGetQueuedCount () {
+    std::lock_guard<std::mutex> lock(s_lock);
+    return (unsigned)(s_active.size() + s_done.size());
 }
 
 unsigned SndDecodeGetTaskCount () {

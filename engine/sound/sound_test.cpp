@@ -47,6 +47,7 @@ protected:
         SndSetPhysicalMemoryMb(512);
         SndLoadCategories(nullptr);
         SndSetDevice(SND_DEVICE_MUTE);
+        SndDecodeSetManual(true);
         SndInit(1);
         SndUpdate();
     }
@@ -55,11 +56,13 @@ protected:
         SndSetFocus(true);
         SndSetGlobalFocus(false);
         SndSetClock(nullptr);
+        SndDecodeSetManual(false);
     }
     // Updates without moving the clock until the files asked for are read.
     void Settle () {
         for (int i = 0; i < 5000 && ISndCacheGetPendingCount(); ++i) {
             Sleep(1);
+            SndDecodeRunPass();
             SndUpdate();
         }
         ASSERT_EQ(ISndCacheGetPendingCount(), 0u) << "files not read within 5 s";
@@ -76,6 +79,7 @@ protected:
     }
     void Advance (unsigned ms) {
         s_testNow += ms;
+        SndDecodeRunPass();
         SndUpdate();
     }
 };
@@ -448,4 +452,111 @@ TEST_F(SoundEngine, OvraKindFallsToTheNullDevice) {
     EXPECT_TRUE(SndIsNullDevice());
     EXPECT_TRUE(Contains(LoggedLines(log), L"Sound failed to init"));
     LogQueueDestroy(log);
+}
+
+TEST(SndDecode, WholeUpTo262144BytesStreamedAbove) {
+    std::vector<uint8_t> plain(262145, 0);
+    std::vector<uint8_t> trimmed(262145, 0);
+    trimmed[0] = 'A', trimmed[1] = 'M', trimmed[2] = 'P', trimmed[3] = 10;
+    EXPECT_FALSE(SndDecodeShouldStream(plain.data(), 262144, 0));
+    EXPECT_TRUE(SndDecodeShouldStream(plain.data(), 262145, 0));
+    EXPECT_TRUE(SndDecodeShouldStream(plain.data(), 262145, SND_FLAG_LOOPING));
+    EXPECT_TRUE(SndDecodeShouldStream(trimmed.data(), 262145, 0));
+    EXPECT_FALSE(SndDecodeShouldStream(trimmed.data(), 262145, SND_FLAG_LOOPING));
+    EXPECT_FALSE(SndDecodeShouldStream(trimmed.data(), 262145, SND_FLAG_LOOP_COUNT));
+}
+
+TEST_F(SoundEngine, StreamPlaysToTheEndOfItsDataAndStops) {
+    HSound sound = Play("long.mp3", SND_TYPE_MUSIC);
+    ASSERT_TRUE(SndIsPlaying(sound));
+    unsigned steps = 0;
+    while (SndIsPlaying(sound) && steps < 400) {
+        Advance(100);
+        ++steps;
+    }
+    // 20 s of data, then what the ring holds (about 4 s) plays out.
+    EXPECT_GE(steps, 200u);
+    EXPECT_LE(steps, 260u);
+    EXPECT_EQ(SndGetStat(1), 0u);
+    HandleClose(sound);
+    Advance(200);
+    EXPECT_EQ(SndDecodeGetQueuedCount(), 0u);
+    EXPECT_EQ(MuteDeviceSoundCount(), 0u);
+}
+
+TEST_F(SoundEngine, LoopingStreamRunsOnUntilStopped) {
+    HSound sound = Play("long.mp3", SND_TYPE_MUSIC | SND_FLAG_LOOPING);
+    for (int i = 0; i < 300; ++i)
+        Advance(100);
+    EXPECT_TRUE(SndIsPlaying(sound));
+    EXPECT_EQ(SndGetStat(1), 1u);
+    SndStop(sound, 0);
+    Advance(200);
+    Advance(200);
+    EXPECT_EQ(SndDecodeGetQueuedCount(), 0u);
+    EXPECT_EQ(MuteDeviceSoundCount(), 0u);
+    HandleClose(sound);
+}
+
+TEST_F(SoundEngine, LoopingStreamWithoutSamplesEnds) {
+    // Over 262,144 bytes of a header that syncs but gives no sample.
+    FILE * in = _wfopen(Fixture("mono.mp3").c_str(), L"rb");
+    ASSERT_TRUE(in);
+    std::vector<uint8_t> header(4);
+    ASSERT_EQ(fread(header.data(), 1, 4, in), 4u);
+    fclose(in);
+    std::vector<uint8_t> data(300000, 0);
+    for (size_t i = 0; i + 4 <= 4; i += 4)
+        memcpy(&data[i], header.data(), 4);
+    std::wstring path = Fixture("silentstream.mp3");
+    FILE * out = _wfopen(path.c_str(), L"wb");
+    fwrite(data.data(), 1, data.size(), out);
+    fclose(out);
+    HSound sound = Play("silentstream.mp3", SND_TYPE_MUSIC | SND_FLAG_LOOPING);
+    for (int i = 0; i < 100 && SndIsPlaying(sound); ++i)
+        Advance(100);
+    SndStop(sound, 0);
+    HandleClose(sound);
+    Advance(200);
+    EXPECT_EQ(SndDecodeGetQueuedCount(), 0u);
+}
+
+TEST_F(SoundEngine, FadedStopEndsSilentAndReleasesTheSound) {
+    HSound sound = Play("mono.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    ASSERT_EQ(MuteDeviceSoundCount(), 2u);
+    SndStop(sound, 300);
+    EXPECT_FALSE(SndIsPlaying(sound));
+    EXPECT_EQ(MuteDeviceSoundCount(), 2u); // the fade holds the duplicate
+    for (int i = 0; i < 6; ++i)
+        Advance(100);
+    EXPECT_EQ(SndDecodeGetQueuedCount(), 0u);
+    EXPECT_EQ(MuteDeviceSoundCount(), 1u);
+    HandleClose(sound);
+}
+
+TEST_F(SoundEngine, StopDestroysQueuedTasks) {
+    HSound sound = SndPlay(Fixture("long.mp3").c_str(), SND_TYPE_MUSIC);
+    SndDestroy();
+    EXPECT_EQ(SndDecodeGetQueuedCount(), 0u);
+    EXPECT_FALSE(SndIsPlaying(sound));
+    HandleClose(sound);
+    SndInit(1);
+}
+
+TEST(SndThread, TheDecodeThreadDecodesOnItsOwn) {
+    SndLoadCategories(nullptr);
+    SndSetDevice(SND_DEVICE_MUTE);
+    SndInit(1);
+    EXPECT_TRUE(SndDecodeIsThreadRunning());
+    HSound sound = SndPlay(Fixture("mono.mp3").c_str(), SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    for (int i = 0; i < 5000 && ISndCacheGetPendingCount(); ++i) {
+        Sleep(1);
+        SndUpdate();
+    }
+    EXPECT_EQ(ISndCacheGetPendingCount(), 0u) << "no decode within 5 s";
+    EXPECT_TRUE(SndIsPlaying(sound));
+    EXPECT_EQ(SndGetStat(0), 1u);
+    HandleClose(sound);
+    SndDestroy();
+    EXPECT_FALSE(SndDecodeIsThreadRunning());
 }
