@@ -117,6 +117,9 @@ void SndInit (uint32_t seed);
 void SndUpdate ();
 void SndDestroy ();
 
+// The procedure that adds the sound device's report to the crash report.
+void SndSetReportSectionProc (void (*proc)(const char title[], const char text[]));
+
 // Sounds.
 HSound SndPlay (const wchar_t filename[], uint32_t flags);
 HSound SndPlay3d (const wchar_t filename[], uint32_t flags, const SndVector & position, float distance);

@@ -5,6 +5,7 @@
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/sound/snd.h"
 #include <cstdint>
+#include <string>
 
 // The PCM format of a device sound, laid out as the platform's record.
 using SndWaveFormat = Mp3WaveFormat;
@@ -57,8 +58,9 @@ SndDevice * SndGetMuteDevice ();
 // Null when the platform has no DirectSound (or in programs without it).
 SndDevice * SndGetDsDevice ();
 SndDevice * SndGetOvraDevice ();
-// The device of a kind: DirectSound registers itself here when linked.
-void SndRegisterDsDevice (SndDevice * (*get)());
+// The DirectSound device's last report text, and its reverb record format.
+std::string & DsDeviceLastReport ();
+unsigned DsDeviceGetEnvironmentFormat ();
 
 // Mute device figures for tests.
 unsigned MuteDeviceSoundCount ();

@@ -51,7 +51,6 @@ struct Callback {
 };
 
 SndDevice * s_device = SndGetNullDevice();
-SndDevice * (*s_getDsDevice)();
 uint32_t s_deviceKind = SND_DEVICE_DEFAULT;
 void * s_window;
 int32_t s_volume[SND_NUM_TYPES] = { -193, -193, -193, -193, -193 };
@@ -190,14 +189,6 @@ void UpdateTypeSounds (unsigned type) {
 }
 
 } // namespace
-
-void SndRegisterDsDevice (SndDevice * (*get)()) {
-    s_getDsDevice = get;
-}
-
-SndDevice * SndGetDsDevice () {
-    return s_getDsDevice ? s_getDsDevice() : nullptr;
-}
 
 void SndSetClock (unsigned (*clock)()) {
     s_clock = clock;
