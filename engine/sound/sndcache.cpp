@@ -22,6 +22,7 @@ public:
     unsigned m_dataBytes = 0;
     unsigned m_bufferSize = 0;
     HDecodeTask m_task = nullptr;
+    SndFilter * m_filter = nullptr;
     float m_level = 0.0f;
     bool m_pending = false;
     bool m_inLru = false;
@@ -70,6 +71,7 @@ void Destroy (CSndCacheImp * entry) {
     s_cacheBytes -= entry->m_cacheBytes;
     CloseFile(entry);
     HandleCloseSafe(entry->m_task);
+    SndFilterRelease(entry->m_filter);
     Remove(s_entries, entry);
     Remove(s_pending, entry);
     Remove(s_lru, entry);
@@ -103,6 +105,8 @@ void Process (CSndCacheImp * entry) {
             }
             entry->m_data = data;
             entry->m_dataBytes = bytes;
+            if ((entry->m_flags & SND_FLAG_LEVEL) && !entry->m_filter)
+                entry->m_filter = SndFilterCreate(0);
             if (SndDecodeShouldStream(data, bytes, entry->m_flags))
                 entry->m_flags |= SND_FLAG_STREAMING;
             else
@@ -123,7 +127,11 @@ void Process (CSndCacheImp * entry) {
     }
 done:
     bool waiting = false;
+    // A start into a full queue may destroy another sound of this entry:
+    // only sounds still in the entry are looked at.
     for (CSoundImp * sound : std::vector<CSoundImp *>(entry->m_sounds)) {
+        if (std::find(entry->m_sounds.begin(), entry->m_sounds.end(), sound) == entry->m_sounds.end())
+            continue;
         if (!ISndSoundIsWaiting(sound))
             continue;
         if ((entry->m_flags & SND_FLAG_STREAMING) && !ISndSoundPrepareStream(sound)) {
@@ -142,6 +150,8 @@ done:
         Remove(s_pending, entry);
         entry->m_pending = false;
     }
+    if (entry->m_filter)
+        SndFilterResetChain(entry->m_filter);
 }
 
 } // namespace
@@ -274,7 +284,7 @@ SndDeviceSound * ISndCacheDuplicateBuffer (CSndCacheImp * entry) {
 }
 
 HDecodeTask ISndCacheCreateTask (CSndCacheImp * entry) {
-    return SndDecodeTaskCreate(entry->m_file, entry->m_data, entry->m_dataBytes, entry->m_flags, nullptr);
+    return SndDecodeTaskCreate(entry->m_file, entry->m_data, entry->m_dataBytes, entry->m_flags, entry->m_filter);
 }
 
 bool ISndCachePollTask (CSndCacheImp * entry, HDecodeTask * task, SndDeviceSound ** sound) {
@@ -301,4 +311,9 @@ float ISndCacheGetLevel (const CSndCacheImp * entry) {
     return entry ? entry->m_level : 0.0f;
 }
 
-void ISndCacheStepFilter (CSndCacheImp *, unsigned) {}
+void ISndCacheStepFilter (CSndCacheImp * entry, unsigned ms) {
+    if (!entry->m_filter)
+        return;
+    SndFilterSetAdvance(entry->m_filter, ms);
+    SndFilterGetLevel(entry->m_filter, &entry->m_level);
+}

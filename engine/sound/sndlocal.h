@@ -139,6 +139,15 @@ void SndCategoryDestroyAll ();
 HANDLE_TYPE(HDecodeTask);
 constexpr uint32_t SND_DECODE_TASK_KEY = HandleKey('s', 'd', 'e', 'c');
 struct SndFilter;
+constexpr unsigned SND_FILTER_LEAD = 200;
+SndFilter * SndFilterCreate (unsigned kind);
+void SndFilterStart (SndFilter * filter, const SndWaveFormat * wfx, unsigned windows);
+void SndFilterFeedChain (SndFilter * filter, const void * data, unsigned bytes);
+float SndFilterGetLevel (SndFilter * filter, float * out);
+void SndFilterResetChain (SndFilter * filter);
+void SndFilterSetAdvance (SndFilter * filter, unsigned windows);
+void SndFilterAddRef (SndFilter * filter);
+void SndFilterRelease (SndFilter * filter);
 HDecodeTask SndDecodeTaskCreate (HFile file, const void * data, unsigned bytes, uint32_t flags, SndFilter * filter);
 // True once the task is done; sound is then its device sound (or null).
 bool SndDecodeTaskGetResult (HDecodeTask * task, SndDeviceSound ** sound, unsigned * bufferSize, SndWaveFormat * format);

@@ -47,6 +47,7 @@ public:
     SndFilter * m_filter = nullptr;
 
     virtual ~SndDecodeTask() {
+        SndFilterRelease(m_filter);
         if (m_sound)
             SndGetDevice()->ReleaseSound(m_sound);
         if (m_handle)
@@ -139,6 +140,10 @@ public:
             m_pcm.reserve(std::min<size_t>((size_t)bytes * 16, 64u << 20));
         m_trims = ReadAmpHeader(m_data, m_dataBytes);
     }
+    void StartFilter () {
+        if (m_filter)
+            SndFilterStart(m_filter, &m_format, m_dataBytes);
+    }
     ~SndMp3SampleTask() override {
         --s_decodesInProgress;
         HandleCloseSafe(m_file);
@@ -170,8 +175,11 @@ public:
         for (unsigned i = 0; i < SndGetDecodeSteps(); ++i) {
             if (!DecodeChunk()) {
                 m_bytes = (unsigned)m_pcm.size();
-                if (m_bytes)
+                if (m_bytes) {
                     m_sound = SndGetDevice()->CreateSound(m_flags, m_format, m_bytes, m_pcm.data());
+                    if (m_filter)
+                        SndFilterFeedChain(m_filter, m_pcm.data(), m_bytes);
+                }
                 m_pcm = std::vector<uint8_t>();
                 m_done.store(true, std::memory_order_release);
                 return false;
@@ -205,6 +213,13 @@ public:
     // Writes the whole request; non-zero while the source continues.
     int Fill (uint8_t * dest, unsigned bytes) {
         ASSERT(dest);
+        int more = FillSource(dest, bytes);
+        if (m_filter)
+            SndFilterFeedChain(m_filter, dest, bytes);
+        return more;
+    }
+
+    int FillSource (uint8_t * dest, unsigned bytes) {
         uint8_t frame[MP3_MAX_FRAME_PCM_BYTES];
         unsigned written = 0;
         bool restarted = false;
@@ -246,6 +261,8 @@ public:
         SndDeviceSound * sound = device->CreateSound(m_flags, m_format, m_bufferBytes, nullptr);
         if (!sound)
             return false;
+        if (m_filter)
+            SndFilterStart(m_filter, &m_format, m_bufferBytes);
         void *p1 = nullptr, *p2 = nullptr;
         unsigned l1 = 0, l2 = 0;
         if (!device->LockSound(sound, 0, m_bufferBytes, &p1, &l1, &p2, &l2)) {
@@ -393,7 +410,12 @@ HDecodeTask SndDecodeTaskCreate (HFile file, const void * data, unsigned bytes, 
     else
         task = new SndMp3SampleTask(file, data, bytes);
     task->m_flags = flags;
-    task->m_filter = filter;
+    if (filter) {
+        SndFilterAddRef(filter);
+        task->m_filter = filter;
+        if (!(flags & SND_FLAG_STREAMING))
+            static_cast<SndMp3SampleTask *>(task)->StartFilter();
+    }
     return Queue(task, true);
 }
 

@@ -154,10 +154,12 @@ void SndCategoryUpdateLimits () {
         pair.second->UpdateLimit();
 }
 
+// With the categories goes their solo: a later load starts unsoloed.
 void SndCategoryDestroyAll () {
     for (auto & pair : s_categories)
         delete pair.second;
     s_categories.clear();
+    s_anySolo = false;
 }
 
 void SndLoadCategories (const wchar_t path[]) {

@@ -560,3 +560,136 @@ TEST(SndThread, TheDecodeThreadDecodesOnItsOwn) {
     SndDestroy();
     EXPECT_FALSE(SndDecodeIsThreadRunning());
 }
+
+TEST(SndFilter, LevelRampsClampsAndLeadsBy200Windows) {
+    SndFilter * filter = SndFilterCreate(0);
+    SndWaveFormat format{ 1, 1, 1000, 2000, 2, 16, 0 }; // one value a window
+    SndFilterStart(filter, &format, 2000);
+    std::vector<int16_t> loud(1000, 32767);
+    SndFilterFeedChain(filter, loud.data(), (unsigned)(loud.size() * 2));
+    float level = 0.0f;
+    SndFilterSetAdvance(filter, 1);
+    SndFilterGetLevel(filter, &level);
+    EXPECT_FLOAT_EQ(level, 0.4f); // window 200, long since clamped
+    SndFilterSetAdvance(filter, 5000);
+    SndFilterGetLevel(filter, &level);
+    EXPECT_FLOAT_EQ(level, 0.4f);
+    // Past the writer the last level repeats.
+    SndFilterGetLevel(filter, &level);
+    EXPECT_FLOAT_EQ(level, 0.4f);
+    SndFilterRelease(filter);
+    EXPECT_EQ(AssertionOf([] { SndFilterCreate(1); }), "0");
+}
+
+TEST(SndFilter, LoudDataRampsUpByTheVelocityLimit) {
+    // A ring of 200 windows: the lead wraps to the first window.
+    SndFilter * filter = SndFilterCreate(0);
+    SndWaveFormat format{ 1, 1, 1000, 2000, 2, 16, 0 };
+    SndFilterStart(filter, &format, 200);
+    std::vector<int16_t> loud(20, -32768);
+    SndFilterFeedChain(filter, loud.data(), (unsigned)(loud.size() * 2));
+    SndFilterSetAdvance(filter, 1);
+    float expected[] = { 0.00009f, 0.00027f, 0.00054f, 0.0009f };
+    for (float e : expected) {
+        float level = 0.0f;
+        SndFilterGetLevel(filter, &level);
+        EXPECT_NEAR(level, e, 1e-7f);
+    }
+    SndFilterRelease(filter);
+}
+
+TEST(SndFilter, RingsShorterThanTheLeadWrap) {
+    for (unsigned windows : { 1u, 7u, 200u, 201u }) {
+        SndFilter * filter = SndFilterCreate(0);
+        SndWaveFormat format{ 1, 1, 1000, 2000, 2, 16, 0 };
+        SndFilterStart(filter, &format, windows);
+        std::vector<int16_t> data(500, 10000);
+        SndFilterFeedChain(filter, data.data(), (unsigned)(data.size() * 2) - 1);
+        SndFilterResetChain(filter);
+        SndFilterSetAdvance(filter, 3);
+        float level = -1.0f;
+        SndFilterGetLevel(filter, &level);
+        EXPECT_GE(level, 0.0f) << windows;
+        EXPECT_LE(level, 0.4f) << windows;
+        SndFilterRelease(filter);
+    }
+}
+
+TEST_F(SoundEngine, LevelOfASoundFollowsItsData) {
+    HSound sound = Play("mono.mp3", SND_TYPE_DIALOG | SND_FLAG_LEVEL);
+    float peak = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        Advance(50);
+        peak = std::max(peak, SndGetLevel(sound));
+    }
+    EXPECT_GT(peak, 0.0f);
+    HandleClose(sound);
+}
+
+TEST_F(SoundEngine, ASilentTypesSkippedSampleLoadsAtItsNextRequest) {
+    SndSetTypeVolume(SND_TYPE_EFFECT, 0.0f);
+    HSound skipped = Play("mono.mp3", SND_TYPE_EFFECT);
+    EXPECT_FALSE(SndIsPlaying(skipped));
+    SndSetTypeVolume(SND_TYPE_EFFECT, 0.8f);
+    HSound played = Play("mono.mp3", SND_TYPE_EFFECT);
+    EXPECT_TRUE(SndIsPlaying(played));
+    EXPECT_EQ(SndGetStat(0), 1u);
+    HandleClose(skipped);
+    HandleClose(played);
+}
+
+namespace {
+
+void WriteText (const std::wstring & path, const char text[]) {
+    FILE * f = _wfopen(path.c_str(), L"wb");
+    ASSERT_TRUE(f);
+    fputs(text, f);
+    fclose(f);
+}
+
+} // namespace
+
+TEST(SndCategoryFile, SectionsLimitsSoloAndBadNames) {
+    std::wstring path = Fixture("categories.ini");
+    WriteText(path, "[effect]\r\nMinSounds=4\r\nMaxSounds=8\r\nVolume=-300\r\n[dialog]\r\nSolo=1\r\nMaxSounds=3\r\n[abcdefgh]\r\nMaxSounds=9\r\n[abcdefg]\r\nMaxSounds=5\r\n");
+    LogQueue * log = LogQueueCreate(0);
+    SndLoadCategories(path.c_str());
+    EXPECT_TRUE(Contains(LoggedLines(log), L"Sound: Category name 'abcdefgh' is longer than seven characters"));
+    LogQueueDestroy(log);
+    SndCategory * effect = SndCategoryFind(SndKeyFromName(L"effect"));
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->GetVolume(), -300);
+    EXPECT_EQ(effect->GetLimit(), 8); // loaded before the solo
+    SndCategoryUpdateLimits();
+    EXPECT_EQ(effect->GetLimit(), 0); // another category is soloed
+    SndCategory * dialog = SndCategoryFind(SndKeyFromName(L"dialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->GetLimit(), 3);
+    EXPECT_STREQ(dialog->GetName(), "dialog");
+    EXPECT_EQ(SndCategoryFind(SndKeyFromName(L"abcdefg"))->m_maxSounds, 5);
+    // The file defines no default category: it is made with limits 0.
+    EXPECT_EQ(SndCategoryGet(12345)->GetLimit(), 0);
+    SndCategoryDestroyAll();
+}
+
+TEST(SndCategoryFile, LimitsFollowTheHeadroomInStepsAboveOne) {
+    std::wstring path = Fixture("limits.ini");
+    WriteText(path, "[effect]\r\nMinSounds=4\r\nMaxSounds=8\r\n");
+    SndLoadCategories(path.c_str());
+    SndCategory * effect = SndCategoryFind(SndKeyFromName(L"effect"));
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->GetLimit(), 8);
+    SndCategoryDestroyAll();
+}
+
+TEST(SndCategoryFile, AMissingFileIsLoggedAndTheDefaultAllowsTwelve) {
+    LogQueue * log = LogQueueCreate(0);
+    SndLoadCategories(Fixture("nothing.ini").c_str());
+    EXPECT_TRUE(Contains(LoggedLines(log), L"Sound: Failed to load category init file"));
+    LogQueueDestroy(log);
+    SndCategory * def = SndCategoryGet(SND_CATEGORY_DEFAULT);
+    EXPECT_EQ(def->m_minSounds, 4);
+    EXPECT_EQ(def->GetLimit(), 8);
+    EXPECT_EQ(def->m_maxSounds, 12);
+    SndCategoryDestroyAll();
+}
