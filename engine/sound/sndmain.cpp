@@ -539,10 +539,6 @@ void SndInvokeCallback (uint32_t key) {
         found->second.fn(found->second.user);
 }
 
-unsigned SndGetMusicPluginState () {
-    return 0;
-}
-
 uint32_t SndGetStat (unsigned index) {
     switch (index) {
         case 0:
@@ -627,12 +623,4 @@ int32_t SndComputeVolume (const SndInfo & info) {
     if (info.flags & SND_FLAG_CATEGORY)
         sum += SndCategoryGet(info.category)->GetVolume();
     return std::clamp(sum, SND_MB_SILENT, 0);
-}
-
-int SndLoadEnvironments (const wchar_t[]) {
-    return 0;
-}
-
-SndDevice * SndGetOvraDevice () {
-    return nullptr;
 }
