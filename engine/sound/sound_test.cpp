@@ -693,3 +693,71 @@ TEST(SndCategoryFile, AMissingFileIsLoggedAndTheDefaultAllowsTwelve) {
     EXPECT_EQ(def->m_maxSounds, 12);
     SndCategoryDestroyAll();
 }
+
+TEST_F(SoundEngine, TheVoiceQueueHolds256ByRank) {
+    SndDestroy();
+    std::wstring path = Fixture("many.ini");
+    WriteText(path, "[many]\r\nMinSounds=400\r\nMaxSounds=400\r\n");
+    SndLoadCategories(path.c_str());
+    SndInit(1);
+    SndInfo info{};
+    info.flags = SND_TYPE_BACKGROUND | SND_FLAG_CATEGORY;
+    info.category = SndKeyFromName(L"many");
+    std::wstring name = Fixture("mono.mp3");
+    std::vector<HSound> sounds;
+    sounds.push_back(SndPlayEx(name.c_str(), info));
+    Settle();
+    for (int i = 1; i < 255; ++i)
+        sounds.push_back(SndPlayEx(name.c_str(), info));
+    EXPECT_EQ(SndGetStat(0), 255u);
+    HSound refused = SndPlayEx(name.c_str(), info);
+    EXPECT_FALSE(SndIsPlaying(refused));
+    EXPECT_EQ(SndGetStat(0), 255u);
+    SndInfo loop = info;
+    loop.flags |= SND_FLAG_LOOPING;
+    HSound displacing = SndPlayEx(name.c_str(), loop);
+    EXPECT_TRUE(SndIsPlaying(displacing));
+    EXPECT_EQ(SndGetStat(0), 255u);
+    unsigned playing = 0;
+    for (HSound h : sounds)
+        playing += SndIsPlaying(h);
+    EXPECT_EQ(playing, 254u);
+    for (HSound h : sounds)
+        HandleClose(h);
+    HandleClose(refused);
+    HandleClose(displacing);
+}
+
+TEST_F(SoundEngine, AStartThatDisplacesAWaitingSoundOfItsEntryLeavesItAlone) {
+    SndDestroy();
+    std::wstring path = Fixture("many.ini");
+    WriteText(path, "[many]\r\nMinSounds=400\r\nMaxSounds=400\r\n");
+    SndLoadCategories(path.c_str());
+    SndInit(1);
+    SndInfo info{};
+    info.flags = SND_TYPE_EFFECT | SND_FLAG_CATEGORY;
+    info.category = SndKeyFromName(L"many");
+    std::wstring name = Fixture("mono.mp3");
+    std::vector<HSound> sounds;
+    sounds.push_back(SndPlayEx(name.c_str(), info));
+    Settle();
+    for (int i = 1; i < 254; ++i)
+        sounds.push_back(SndPlayEx(name.c_str(), info));
+    // Two sounds wait in a new entry: a looping one, then a background one
+    // that is the lowest rank of the queue.
+    std::wstring other = Fixture("stereo.mp3");
+    SndInfo loop = info;
+    loop.flags = SND_TYPE_EFFECT | SND_FLAG_CATEGORY | SND_FLAG_LOOPING;
+    HSound first = SndPlayEx(other.c_str(), loop);
+    SndInfo low = info;
+    low.flags = SND_TYPE_BACKGROUND | SND_FLAG_CATEGORY;
+    HSound second = SndPlayEx(other.c_str(), low);
+    Settle();
+    EXPECT_TRUE(SndIsPlaying(first));
+    EXPECT_FALSE(SndIsPlaying(second));
+    EXPECT_EQ(SndGetStat(0), 255u);
+    for (HSound h : sounds)
+        HandleClose(h);
+    HandleClose(first);
+    HandleClose(second);
+}
