@@ -761,3 +761,23 @@ TEST_F(SoundEngine, AStartThatDisplacesAWaitingSoundOfItsEntryLeavesItAlone) {
     HandleClose(first);
     HandleClose(second);
 }
+
+TEST_F(SoundEngine, HardwareSettingReinitializesARealDevice) {
+    HSound sound = Play("mono.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    ASSERT_TRUE(SndIsPlaying(sound));
+    LogQueue * log = LogQueueCreate(0);
+    // Hardware 3D asks for DirectSound, which has no window here: the
+    // engine turns itself off, and every sound is lost.
+    SndSetHardware3d(true);
+    EXPECT_TRUE(Contains(LoggedLines(log), L"Sound failed to re-initialize"));
+    LogQueueDestroy(log);
+    EXPECT_TRUE(SndIsNullDevice());
+    EXPECT_FALSE(SndIsPlaying(sound));
+    EXPECT_EQ(MuteDeviceSoundCount(), 0u);
+    HandleClose(sound);
+    // Before a start the setting only stores its value.
+    SndSetHardware3d(false);
+    EXPECT_TRUE(SndIsNullDevice());
+    SndInit(1);
+    EXPECT_FALSE(SndIsNullDevice());
+}
