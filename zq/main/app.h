@@ -17,6 +17,19 @@ void AppShutdown ();
 constexpr const wchar_t * APP_COMMAND_LINE_CAPTION = L"Command line";
 constexpr int APP_EXIT_BAD_COMMAND_LINE = 2;
 
+// Whether a flag parameter (APP_PARAM_*) is on the command line; false
+// before the command line is read.
+bool AppGetFlagParam (unsigned param);
+
+// The sound device kind the command line chooses (the first of nosound,
+// mute, dsound, sndasio, sndwinmm present wins); sndasio, sndwinmm and
+// sndfastbuf also set their engine keys.
+uint32_t AppChooseSoundDevice (bool (*flag)(unsigned param));
+
+// The archive ids of the sound category and reverb environment files.
+constexpr uint32_t APP_SOUND_CATEGORY_FILE = 175192;
+constexpr uint32_t APP_SOUND_ENVIRONMENT_FILE = 175191;
+
 // The text engine's download function: asks the downloader for one string
 // file with the high-priority flag. Until the downloader runs, requests
 // are kept in order for it to take.

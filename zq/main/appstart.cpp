@@ -2,8 +2,12 @@
 // of the quit, activation and focus events.
 #include "zq/main/appstart.h"
 
+#include "base/rtl/exe/file.h"
 #include "engine/event/event.h"
+#include "engine/sound/snd.h"
 #include "net/msg/msg.h"
+#include "zq/main/app.h"
+#include "zq/main/appparam.h"
 #include "zq/net/cli/gc.h"
 
 namespace {
@@ -12,20 +16,41 @@ namespace {
 // agents, network client, models, sound) hook in here as they arrive.
 void QuitHandler (const EventHdr &, const void *) {
     GcShutdown();
+    SndDestroy();
 }
 
-// Outgoing messages leave once the flush interval has passed. The
-// interface root's per-frame update takes this over once it exists.
+// Outgoing messages leave once the flush interval has passed and the
+// sound engine runs its update. The interface root's per-frame update
+// takes this over once it exists.
 void FrameHandler (const EventHdr &, const void *) {
     MsgQueueFlush();
+    SndUpdate();
 }
 
-// The sound device follows the window's activation and focus here once it
-// exists.
-void ActivateHandler (const EventHdr &, const void *) {
+// The sound follows the window's activation and focus.
+void ActivateHandler (const EventHdr &, const void * data) {
+    uint32_t active = 1;
+    if (data)
+        active = *static_cast<const uint32_t *>(data);
+    SndSetFocus(active != 0);
 }
 
-void FocusHandler (const EventHdr &, const void *) {
+void FocusGainedHandler (const EventHdr &, const void *) {
+    SndSetFocus(true);
+}
+
+void FocusLostHandler (const EventHdr &, const void *) {
+    SndSetFocus(false);
+}
+
+void StartSound () {
+    SndSetDevice(AppChooseSoundDevice(AppGetFlagParam));
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(APP_SOUND_CATEGORY_FILE, path);
+    SndLoadCategories(path);
+    FileMakeIdPath(APP_SOUND_ENVIRONMENT_FILE, path);
+    (void)SndLoadEnvironments(path);
+    SndInit(0);
 }
 
 } // namespace
@@ -34,8 +59,29 @@ void AppStartHandler (const EventHdr &, const void *) {
     EventSetFrameRateLimit(APP_FRAME_RATE_LIMIT);
     EventRegister(EVENT_QUIT, QuitHandler, 0);
     EventRegister(EVENT_APP_ACTIVATE, ActivateHandler, 0);
-    EventRegister(EVENT_FOCUS_GAINED, FocusHandler, 0);
-    EventRegister(EVENT_FOCUS_LOST, FocusHandler, 0);
+    EventRegister(EVENT_FOCUS_GAINED, FocusGainedHandler, 0);
+    EventRegister(EVENT_FOCUS_LOST, FocusLostHandler, 0);
     EventRegister(EVENT_FRAME, FrameHandler, 0);
     GcStartup();
+    StartSound();
+}
+
+uint32_t AppChooseSoundDevice (bool (*flag)(unsigned param)) {
+    if (flag(APP_PARAM_NOSOUND))
+        return SND_DEVICE_NULL;
+    if (flag(APP_PARAM_MUTE))
+        return SND_DEVICE_MUTE;
+    if (flag(APP_PARAM_DSOUND))
+        return SND_DEVICE_DSOUND;
+    if (flag(APP_PARAM_SNDASIO)) {
+        SndSetKeyValue(SND_KEY_OUTPUT_ASIO, 1);
+        return SND_DEVICE_OVRA;
+    }
+    if (flag(APP_PARAM_SNDWINMM)) {
+        SndSetKeyValue(SND_KEY_OUTPUT_WINMM, 1);
+        return SND_DEVICE_OVRA;
+    }
+    if (flag(APP_PARAM_SNDFASTBUF))
+        SndSetKeyValue(SND_KEY_FAST_BUFFER, 1);
+    return SND_DEVICE_DEFAULT;
 }

@@ -2,7 +2,12 @@
 #include "zq/main/appstart.h"
 
 #include "engine/event/eventtest.h"
+#include "engine/sound/snd.h"
+#include "zq/main/app.h"
+#include "zq/main/appparam.h"
 #include "zq/net/cli/gc.h"
+#include <initializer_list>
+#include <set>
 
 using namespace evtest;
 
@@ -35,6 +40,35 @@ TEST_F(AppStart, TheQuitHandlerStopsTheNetworkClient) {
         Idle(now);
     EXPECT_EQ(EventContextCount(), 0u);
     EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, GC_MSG_CONNECT_ANSWER), 0u);
+}
+
+std::set<unsigned> s_flags;
+bool TestFlag (unsigned param) {
+    return s_flags.count(param) != 0;
+}
+
+TEST(AppSound, TheFirstDeviceParameterWins) {
+    struct Case {
+        std::initializer_list<unsigned> flags;
+        uint32_t kind;
+        uint32_t key;
+    } cases[] = {
+        { {}, SND_DEVICE_DEFAULT, 0 },
+        { { APP_PARAM_NOSOUND, APP_PARAM_DSOUND }, SND_DEVICE_NULL, 0 },
+        { { APP_PARAM_MUTE, APP_PARAM_DSOUND }, SND_DEVICE_MUTE, 0 },
+        { { APP_PARAM_DSOUND, APP_PARAM_SNDASIO }, SND_DEVICE_DSOUND, 0 },
+        { { APP_PARAM_SNDASIO }, SND_DEVICE_OVRA, SND_KEY_OUTPUT_ASIO },
+        { { APP_PARAM_SNDWINMM }, SND_DEVICE_OVRA, SND_KEY_OUTPUT_WINMM },
+        { { APP_PARAM_SNDFASTBUF }, SND_DEVICE_DEFAULT, SND_KEY_FAST_BUFFER },
+    };
+    for (const Case & c : cases) {
+        for (uint32_t key : { SND_KEY_OUTPUT_ASIO, SND_KEY_OUTPUT_WINMM, SND_KEY_FAST_BUFFER })
+            SndSetKeyValue(key, 0);
+        s_flags = c.flags;
+        EXPECT_EQ(AppChooseSoundDevice(TestFlag), c.kind);
+        for (uint32_t key : { SND_KEY_OUTPUT_ASIO, SND_KEY_OUTPUT_WINMM, SND_KEY_FAST_BUFFER })
+            EXPECT_EQ(SndGetKeyValue(key), key == c.key ? 1 : 0) << std::hex << key;
+    }
 }
 
 } // namespace

@@ -43,6 +43,10 @@ void ParamError (const wchar_t message[], unsigned, const wchar_t[], const wchar
 
 } // namespace
 
+bool AppGetFlagParam (unsigned param) {
+    return s_params_parser && CmdParserGetString(s_params_parser, param).u != 0;
+}
+
 void AppStartup () {
     // The crash reporter's built-in texts keep their English defaults until
     // localized strings exist to replace them (ErrSetBuiltInText).

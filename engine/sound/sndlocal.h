@@ -1,0 +1,213 @@
+// The sound engine's own interfaces: the output device, the sound objects,
+// the categories, the sample cache and the decode tasks.
+#pragma once
+#include "base/rtl/exe/file.h"
+#include "engine/sound/mp3/mp3api.h"
+#include "engine/sound/snd.h"
+#include <cstdint>
+#include <string>
+
+// The PCM format of a device sound, laid out as the platform's record.
+using SndWaveFormat = Mp3WaveFormat;
+
+// An opaque reference-counted sound of the device that made it.
+struct SndDeviceSound;
+
+class SndDevice {
+public:
+    virtual int AddRefSound (SndDeviceSound * sound) = 0;
+    virtual SndDeviceSound * CreateSound (uint32_t flags, const SndWaveFormat & format, unsigned bytes, const void * data) = 0;
+    virtual void Destroy () = 0;
+    virtual SndDeviceSound * DuplicateSound (SndDeviceSound * sound) = 0;
+    virtual bool HasFailed () = 0;
+    virtual unsigned GetHardwareSoundCount () = 0;
+    virtual const char * GetDeviceName () = 0;
+    virtual unsigned GetEaxLevel () = 0;
+    virtual unsigned GetHardware2dChannels () = 0;
+    virtual unsigned GetHardware3dChannels () = 0;
+    virtual bool GetPlayPosition (SndDeviceSound * sound, unsigned * position) = 0;
+    virtual unsigned GetSpeakerMode () = 0;
+    virtual const char * GetVendorName () = 0;
+    virtual bool Initialize () = 0;
+    virtual bool LockSound (SndDeviceSound * sound, unsigned offset, unsigned bytes, void ** part1, unsigned * len1, void ** part2, unsigned * len2) = 0;
+    virtual int PlaySound (const SndInfo & info, const SndWaveFormat & format, SndDeviceSound * sound) = 0;
+    virtual bool IsPlaying (SndDeviceSound * sound) = 0;
+    virtual int ReleaseSound (SndDeviceSound * sound) = 0;
+    virtual void SetMaxEaxLevel (unsigned level) = 0;
+    virtual void SetMaxHardwareSounds (unsigned count) = 0;
+    virtual void SetOptimizeStereo (bool flag) = 0;
+    virtual void Set3dSettings (float rolloff, float minScale, float maxScale, float distance) = 0;
+    virtual void ClearFailure () = 0;
+    virtual int StopLooping (SndDeviceSound * sound) = 0;
+    virtual void Update () = 0;
+    virtual int SetFrequency (SndDeviceSound * sound, unsigned samplesPerSec) = 0;
+    virtual void UpdateListener (const SndVector & position, const SndVector & front) = 0;
+    virtual void SetEnvironment (const void * environment) = 0;
+    virtual int SetPan (SndDeviceSound * sound, float pan) = 0;
+    virtual void SetPosition (SndDeviceSound * sound, const SndVector & position) = 0;
+    virtual void SetSoundEnvironment (SndDeviceSound * sound, const void * environment) = 0;
+    virtual int SetVolume (SndDeviceSound * sound, int32_t millibels) = 0;
+    virtual int UnlockSound (SndDeviceSound * sound, void * part1, unsigned len1, void * part2, unsigned len2) = 0;
+
+protected:
+    ~SndDevice() = default;
+};
+
+SndDevice * SndGetNullDevice ();
+SndDevice * SndGetMuteDevice ();
+// Null when the platform has no DirectSound (or in programs without it).
+SndDevice * SndGetDsDevice ();
+SndDevice * SndGetOvraDevice ();
+// The DirectSound device's last report text, and its reverb record format.
+std::string & DsDeviceLastReport ();
+unsigned DsDeviceGetEnvironmentFormat ();
+
+// Mute device figures for tests.
+unsigned MuteDeviceSoundCount ();
+
+// Engine state for the other modules.
+SndDevice * SndGetDevice ();
+unsigned SndGetTime ();
+float SndGetTimeSeconds ();
+unsigned SndGetTimeStep ();
+float SndGetTimeStepSeconds ();
+const SndVector & SndGetListenerPosition ();
+float SndGetMaxDistanceSq ();
+float SndGetMaxScaleSq ();
+unsigned SndGetUpdateInterval ();
+unsigned SndGetMaxDecodeTasks ();
+unsigned SndGetDecodeSteps ();
+float SndGetMoveThresholdSq ();
+int SndGet3dMode ();
+float SndGetHeadroom ();
+bool SndIsNullDevice ();
+void SndMarkDirty ();
+int32_t SndGetTypeLevel (unsigned type);
+int32_t SndComputeVolume (const SndInfo & info);
+unsigned SndGetVoiceLimit ();
+
+// For tests: the clock the engine reads (null: the platform's).
+void SndSetClock (unsigned (*clock)());
+// For tests: the physical memory figure of the cache budget (0: the
+// machine's).
+void SndSetPhysicalMemoryMb (unsigned mb);
+
+// Categories.
+constexpr uint32_t SND_CATEGORY_DEFAULT = 0xD2FA8D3F;
+constexpr uint32_t SND_CATEGORY_MUSIC = 0x300A2B5B;
+
+class SndCategory {
+public:
+    uint32_t m_key = 0;
+    int32_t m_volume = 0;
+    int32_t m_effects = 0;
+    int32_t m_playing = 0;
+    int32_t m_maxSounds = 0;
+    int32_t m_limit = 0;
+    int32_t m_minSounds = 0;
+    int32_t m_soundType = 0;
+    int32_t m_3dMode = 0;
+    int32_t m_solo = 0;
+    int32_t m_mute = 0;
+    char m_name[8] = {};
+
+    virtual ~SndCategory() = default;
+    virtual int32_t GetVolume () const { return m_volume; }
+    virtual int32_t GetEffects () const { return m_effects; }
+    virtual int32_t GetLimit () const { return m_limit; }
+    virtual int32_t GetNumPlaying () const { return m_playing; }
+    virtual void AddPlaying () { ++m_playing; }
+    virtual void RemovePlaying () { --m_playing; }
+    virtual int32_t GetSoundType () const { return m_soundType; }
+    virtual int32_t Get3dMode () const { return m_3dMode; }
+    virtual int32_t GetSolo () const { return m_solo; }
+    virtual int32_t GetMute () const { return m_mute; }
+    virtual const char * GetName () const { return m_name; }
+    void UpdateLimit ();
+};
+
+SndCategory * SndCategoryFindOrCreate (uint32_t key);
+SndCategory * SndCategoryGet (uint32_t key);
+SndCategory * SndCategoryFind (uint32_t key);
+uint32_t SndCategoryGetDefaultKey ();
+uint32_t SndCategoryGetMusicKey ();
+void SndCategoryUpdateLimits ();
+void SndCategoryDestroyAll ();
+
+// Decode tasks: a file's MP3 data decoded into a device sound, whole or
+// streamed through a ring.
+HANDLE_TYPE(HDecodeTask);
+constexpr uint32_t SND_DECODE_TASK_KEY = HandleKey('s', 'd', 'e', 'c');
+struct SndFilter;
+constexpr unsigned SND_FILTER_LEAD = 200;
+SndFilter * SndFilterCreate (unsigned kind);
+void SndFilterStart (SndFilter * filter, const SndWaveFormat * wfx, unsigned windows);
+void SndFilterFeedChain (SndFilter * filter, const void * data, unsigned bytes);
+float SndFilterGetLevel (SndFilter * filter, float * out);
+void SndFilterResetChain (SndFilter * filter);
+void SndFilterSetAdvance (SndFilter * filter, unsigned windows);
+void SndFilterAddRef (SndFilter * filter);
+void SndFilterRelease (SndFilter * filter);
+HDecodeTask SndDecodeTaskCreate (HFile file, const void * data, unsigned bytes, uint32_t flags, SndFilter * filter);
+// True once the task is done; sound is then its device sound (or null).
+bool SndDecodeTaskGetResult (HDecodeTask * task, SndDeviceSound ** sound, unsigned * bufferSize, SndWaveFormat * format);
+bool SndDecodeShouldStream (const void * data, unsigned bytes, uint32_t flags);
+void SndDecodeFadeOut (SndDeviceSound * sound, unsigned ms, int32_t fromMb);
+bool SndDecodeStart ();
+void SndDecodeStop ();
+void SndDecodeCollect ();
+unsigned SndDecodeGetTaskCount ();
+// For tests: without the thread, passes run only through SndDecodeRunPass.
+void SndDecodeSetManual (bool manual);
+unsigned SndDecodeRunPass ();
+bool SndDecodeIsThreadRunning ();
+// Tasks in the active and done lists.
+unsigned SndDecodeGetQueuedCount ();
+
+// Sound objects.
+class CSndCacheImp;
+class CSoundImp;
+class CSoundHandle;
+
+CSoundImp * ISndCreateSound (CSndCacheImp * entry, CSoundHandle * handle, const SndInfo & info, uint32_t flags);
+void ISndDestroySound (CSoundImp * sound);
+bool ISndSoundStart (CSoundImp * sound);
+bool ISndSoundPrepareStream (CSoundImp * sound);
+bool ISndSoundIsWaiting (const CSoundImp * sound);
+void ISndSoundUpdateTypeVolume (CSoundImp * sound, unsigned type);
+void ISndReapSounds ();
+void ISndReprioritize ();
+void ISndUpdateEnvelopes ();
+void ISndUpdateAllVolumes ();
+void ISndFadeOutAll (unsigned ms);
+void ISndDestroyAll ();
+void ISndResetForDevice ();
+unsigned ISndGetActiveCount ();
+unsigned ISndGetStreamedCount ();
+unsigned ISndGetQueueCount ();
+HSound ISndMakeHandle (CSoundHandle ** object);
+
+// Sample cache.
+void ISndCachePlay (const wchar_t name[], CSoundHandle * handle, uint32_t flags, const SndInfo & info);
+void ISndCacheProcessPending ();
+void ISndCacheTrim ();
+void ISndCacheUpdateTypeVolume (unsigned type);
+void ISndCacheSetBudget (unsigned physicalMb);
+void ISndCachePurge ();
+void ISndCacheDestroy ();
+unsigned ISndCacheGetBytes ();
+unsigned ISndCacheGetBudget ();
+unsigned ISndCacheGetEntryCount ();
+unsigned ISndCacheGetPendingCount ();
+// The entry's side for its sounds.
+void ISndCacheAddSound (CSndCacheImp * entry, CSoundImp * sound);
+void ISndCacheRemoveSound (CSndCacheImp * entry, CSoundImp * sound);
+const SndWaveFormat & ISndCacheGetFormat (const CSndCacheImp * entry);
+SndDeviceSound * ISndCacheDuplicateBuffer (CSndCacheImp * entry);
+HDecodeTask ISndCacheCreateTask (CSndCacheImp * entry);
+bool ISndCachePollTask (CSndCacheImp * entry, HDecodeTask * task, SndDeviceSound ** sound);
+void ISndCacheMarkMissing (CSndCacheImp * entry);
+void ISndCacheAddBufferBytes (CSndCacheImp * entry);
+void ISndCacheReleaseBufferBytes (CSndCacheImp * entry);
+float ISndCacheGetLevel (const CSndCacheImp * entry);
+void ISndCacheStepFilter (CSndCacheImp * entry, unsigned ms);
