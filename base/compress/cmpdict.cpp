@@ -317,13 +317,19 @@ inline bool PassCheckpoints (unsigned index, unsigned best, unsigned goodLength,
     return true;
 }
 
+// What a walk's Scan found: the end of the candidates, one whose index
+// reaches the next checkpoint, or one that passes the test.
+constexpr unsigned SCAN_END = 0;
+constexpr unsigned SCAN_CHECKPOINT = 1;
+constexpr unsigned SCAN_PASS = 2;
+
 // The candidates of one window search, newest first. Next gives the next
 // one's offset from the walk's base, or false once they are exhausted.
 // Once a first match is found, Extend turns the walk to the candidates
 // that may be longer: Scan goes on to the next of them that agrees with
-// tail at baseTail + offset or whose index (Index) reaches checkpoint, or
-// gives false once they are exhausted. A candidate it gives is known to
-// share its first KNOWN_BYTES bytes with the search's.
+// tail at baseTail + offset or whose index (Index) reaches checkpoint. A
+// candidate it gives is known to share its first KNOWN_BYTES bytes with
+// the search's.
 //
 // The sorted positions of a long source, every candidate in turn.
 struct SortedWalk {
@@ -343,12 +349,16 @@ struct SortedWalk {
     }
     void Extend (const uint8_t *) {}
     unsigned Index () const { return (unsigned)(start - c) - 1; }
-    bool Scan (const uint8_t * baseTail, uint32_t tail, unsigned checkpoint, unsigned * offset) {
+    unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned checkpoint, unsigned * offset) {
+        // The entry of the candidate at checkpoint, if the table holds one.
+        const uint32_t * const stop = checkpoint < (unsigned)(start - sorted) ? start - 1 - checkpoint : nullptr;
         for (;;) {
             if (!Next(offset))
-                return false;
-            if (Index() >= checkpoint || Load32(baseTail + *offset) == tail)
-                return true;
+                return SCAN_END;
+            if (c == stop)
+                return SCAN_CHECKPOINT;
+            if (Load32(baseTail + *offset) == tail)
+                return SCAN_PASS;
         }
     }
 };
@@ -385,18 +395,23 @@ struct ChainWalk {
         q = links4[t];
     }
     unsigned Index () const { return index; }
-    bool Scan (const uint8_t * srcTail, uint32_t tail, unsigned checkpoint, unsigned * offset) {
+    unsigned Scan (const uint8_t * srcTail, uint32_t tail, unsigned checkpoint, unsigned * offset) {
         for (; t - q <= WINDOW_SIZE; q = links4[q]) {
             if (q >= first || Load32(src + q) != head)
                 continue;
             index = rank - 1 - chainRank[q];
-            if (index >= checkpoint || Load32(srcTail + q) == tail) {
-                *offset = q;
-                q = links4[q];
-                return true;
-            }
+            unsigned found;
+            if (index >= checkpoint)
+                found = SCAN_CHECKPOINT;
+            else if (Load32(srcTail + q) == tail)
+                found = SCAN_PASS;
+            else
+                continue;
+            *offset = q;
+            q = links4[q];
+            return found;
         }
-        return false;
+        return SCAN_END;
     }
 };
 
@@ -437,8 +452,11 @@ unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * her
     walk.Extend(here);
     const uint8_t * baseTail = base + best - (TAIL_BYTES - 1);
     uint32_t tail = Load32(here + best - (TAIL_BYTES - 1));
-    while (walk.Scan(baseTail, tail, checkpoint, &offset)) {
-        if (walk.Index() >= checkpoint) {
+    for (;;) {
+        const unsigned found = walk.Scan(baseTail, tail, checkpoint, &offset);
+        if (found == SCAN_END)
+            break;
+        if (found == SCAN_CHECKPOINT) {
             if (!PassCheckpoints(walk.Index(), best, WINDOW_GOOD_LENGTH, &checkpoint))
                 break;
             if (Load32(baseTail + offset) != tail)
