@@ -336,7 +336,7 @@ struct SortedWalk {
     static constexpr unsigned KNOWN_BYTES = 0;
     const uint32_t * sorted;
     const uint32_t * start; // one past the first candidate
-    const uint32_t * c; // the entry last given
+    const uint32_t * c; // the entry last given (start before the first)
     uint32_t limit; // entries below it are another hash or out of the window
     bool Next (unsigned * offset) {
         if (c == sorted)
