@@ -9,8 +9,6 @@
 
 #include <cstring>
 
-#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
-
 namespace {
 
 constexpr unsigned MIN_LENGTH = 3;
@@ -33,6 +31,20 @@ constexpr unsigned HASH4_ENTRIES = 1u << HASH4_BITS;
 constexpr unsigned DELTA_HASH_SIZE = 1u << 18;
 constexpr unsigned DELTA_HASH_MASK = DELTA_HASH_SIZE - 1;
 constexpr uint32_t DELTA_CHAIN_END = (uint32_t)-1;
+
+// A search walks its candidates newest first, hash collisions included. At
+// each checkpoint (the candidates whose index is one below a multiple of
+// SEARCH_CHECKPOINT_STEP) it stops once its best match is longer than the
+// mode's good length, and it never examines the candidate at
+// SEARCH_LAST_CHECKPOINT.
+constexpr unsigned SEARCH_CHECKPOINT_STEP = 64;
+constexpr unsigned SEARCH_FIRST_CHECKPOINT = SEARCH_CHECKPOINT_STEP - 1;
+constexpr unsigned SEARCH_LAST_CHECKPOINT = 4 * SEARCH_CHECKPOINT_STEP - 1;
+constexpr unsigned WINDOW_GOOD_LENGTH = 9;
+constexpr unsigned DELTA_GOOD_LENGTH = 12;
+// Candidates that may be longer than the best match are tested first at
+// the four bytes ending at its last byte.
+constexpr unsigned TAIL_BYTES = 4;
 
 constexpr unsigned LENGTH_CODES = 29;
 constexpr unsigned LIT_LEN_SYMBOLS_PLAIN = 256 + LENGTH_CODES;
@@ -293,22 +305,38 @@ void BuildChains (DictEncoder * enc) {
     FREE(head);
 }
 
-// What a walk's Scan found: the end of the candidates, a candidate before
-// which the count of candidates ran out (a checkpoint), or one that
-// passes the test.
+// Passes the checkpoints up to the candidate at index, *checkpoint being
+// the first one not yet passed and no greater than index: false when the
+// search stops there instead.
+inline bool PassCheckpoints (unsigned index, unsigned best, unsigned goodLength, unsigned * checkpoint) {
+    do {
+        if (best > goodLength || *checkpoint == SEARCH_LAST_CHECKPOINT)
+            return false;
+        *checkpoint += SEARCH_CHECKPOINT_STEP;
+    } while (*checkpoint <= index);
+    return true;
+}
+
+// What a walk's Scan found: the end of the candidates, one whose index
+// reaches the next checkpoint, or one that passes the test.
 constexpr unsigned SCAN_END = 0;
 constexpr unsigned SCAN_CHECKPOINT = 1;
 constexpr unsigned SCAN_PASS = 2;
 
-// The candidates of one window search, newest first: Next gives the next
+// The candidates of one window search, newest first. Next gives the next
 // one's offset from the walk's base, or false once they are exhausted.
-// The sorted positions of a long source: Scan goes on to the next
-// candidate whose four bytes at baseTail match tail, counting the
-// candidates it passes down in *left.
+// Once a first match is found, Extend turns the walk to the candidates
+// that may be longer: Scan goes on to the next of them that agrees with
+// tail at baseTail + offset or whose index (Index) reaches checkpoint. A
+// candidate it gives is known to share its first KNOWN_BYTES bytes with
+// the search's.
+//
+// The sorted positions of a long source, every candidate in turn.
 struct SortedWalk {
-    static constexpr bool FOUR_BYTE_CHAINS = false;
+    static constexpr unsigned KNOWN_BYTES = 0;
     const uint32_t * sorted;
-    const uint32_t * c; // one past the next entry
+    const uint32_t * start; // one past the first candidate
+    const uint32_t * c; // the entry last given (start before the first)
     uint32_t limit; // entries below it are another hash or out of the window
     bool Next (unsigned * offset) {
         if (c == sorted)
@@ -319,62 +347,39 @@ struct SortedWalk {
         *offset = entry & STRETCH_MASK;
         return true;
     }
-    unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned * left, unsigned * offset) {
+    void Extend (const uint8_t *) {}
+    unsigned Index () const { return (unsigned)(start - c) - 1; }
+    unsigned Scan (const uint8_t * baseTail, uint32_t tail, unsigned checkpoint, unsigned * offset) {
+        // The entry of the candidate at checkpoint, if the table holds one.
+        const uint32_t * const stop = checkpoint < (unsigned)(start - sorted) ? start - 1 - checkpoint : nullptr;
         for (;;) {
             if (!Next(offset))
                 return SCAN_END;
-            if (!*left)
+            if (c == stop)
                 return SCAN_CHECKPOINT;
-            --*left;
             if (Load32(baseTail + *offset) == tail)
                 return SCAN_PASS;
         }
     }
 };
 
-// The chains of a short source, which finish a search with Finish.
+// The chains of a short source. Once the first match is found at p, only
+// the candidates that share the search's first four bytes can be longer:
+// they are walked on the four-byte chains, each one's index among all
+// candidates being its distance in the hash's chain.
 struct ChainWalk {
+    static constexpr unsigned KNOWN_BYTES = 4;
     const uint32_t * chain;
     unsigned p;
     unsigned t;
     const uint8_t * src;
     const uint16_t * chainRank;
     const uint16_t * links4;
-    static constexpr bool FOUR_BYTE_CHAINS = true;
-
-    // Goes on from the first match at p (of length best >= 3, before the
-    // given checkpoint) among the candidates that share here's first four
-    // bytes, the only ones that can be longer: each one's index among all
-    // candidates, for the checkpoints, is its distance in the hash's chain.
-    unsigned Finish (const uint8_t * here, unsigned n, unsigned maxLength, unsigned best, unsigned checkpoint, unsigned * distValue) {
-        const unsigned first = p;
-        const uint32_t head = Load32(here);
-        const unsigned rank = chainRank[t];
-        const uint8_t * srcTail = src + best - 3;
-        uint32_t tail = Load32(here + best - 3);
-        for (unsigned q = links4[t]; t - q <= WINDOW_SIZE; q = links4[q]) {
-            if (q >= first || Load32(src + q) != head)
-                continue;
-            const unsigned index = rank - 1 - chainRank[q];
-            while (checkpoint <= index) {
-                if (best > 9 || checkpoint == 255)
-                    return best;
-                checkpoint += 64;
-            }
-            if (Load32(srcTail + q) != tail)
-                continue;
-            const unsigned length = MatchLength(src + q, here, 4, maxLength);
-            if (length > best) {
-                best = length;
-                *distValue = t - q - 1;
-                if (length == MAX_LENGTH || t + best >= n)
-                    break;
-                srcTail = src + best - 3;
-                tail = Load32(here + best - 3);
-            }
-        }
-        return best;
-    }
+    unsigned first = 0; // the first match: later ones lie before it
+    unsigned head = 0;
+    unsigned rank = 0;
+    unsigned q = 0; // the next candidate of the four-byte chain
+    unsigned index = 0; // of the candidate last scanned
 
     bool Next (unsigned * offset) {
         p = chain[p];
@@ -383,36 +388,52 @@ struct ChainWalk {
         *offset = p;
         return true;
     }
+    void Extend (const uint8_t * here) {
+        first = p;
+        head = Load32(here);
+        rank = chainRank[t];
+        q = links4[t];
+    }
+    unsigned Index () const { return index; }
+    unsigned Scan (const uint8_t * srcTail, uint32_t tail, unsigned checkpoint, unsigned * offset) {
+        for (; t - q <= WINDOW_SIZE; q = links4[q]) {
+            if (q >= first || Load32(src + q) != head)
+                continue;
+            index = rank - 1 - chainRank[q];
+            unsigned found;
+            if (index >= checkpoint)
+                found = SCAN_CHECKPOINT;
+            else if (Load32(srcTail + q) == tail)
+                found = SCAN_PASS;
+            else
+                continue;
+            *offset = q;
+            q = links4[q];
+            return found;
+        }
+        return SCAN_END;
+    }
 };
 
 // Longest earlier match at here (position t) among the walk's candidates;
-// 0 when none of at least MIN_LENGTH bytes. t + MIN_LENGTH - 1 < n.
-//
-// A walk stops before its 64th, 128th or 192nd candidate once the best
-// length exceeds 9, never examines a 256th, and stops once the best match
-// reaches the end of the source or MAX_LENGTH. Hash collisions count as
-// candidates.
+// 0 when none of at least MIN_LENGTH bytes. t + MIN_LENGTH - 1 < n. The
+// search stops once the best match reaches the end of the source or
+// MAX_LENGTH.
 template <class TWalk>
 unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * here, unsigned t, unsigned n, unsigned * distValue) {
+    static_assert(WINDOW_GOOD_LENGTH >= MIN_LENGTH - 1 && MIN_LENGTH + 1 >= TAIL_BYTES);
+    static_assert((SEARCH_CHECKPOINT_STEP & SEARCH_FIRST_CHECKPOINT) == 0);
     const unsigned maxLength = n - t < MAX_LENGTH ? n - t : MAX_LENGTH;
-    unsigned best = MIN_LENGTH - 1;
-    // Candidates left before the next checkpoint.
-    unsigned left = 63;
-    unsigned checkpoint = 63;
+    unsigned best;
+    unsigned checkpoint;
     unsigned offset;
 
-    // Until a match is found, a candidate needs only its first three bytes.
+    // Until a match is found, a candidate needs only its first three bytes,
+    // and only the last checkpoint can end the search.
     const uint32_t head = here[0] | (here[1] << 8) | (here[2] << 16);
-    for (;;) {
-        if (!walk.Next(&offset))
+    for (unsigned index = 0;; ++index) {
+        if (!walk.Next(&offset) || index == SEARCH_LAST_CHECKPOINT)
             return 0;
-        if (!left) {
-            if (checkpoint == 255)
-                return 0;
-            checkpoint += 64;
-            left = 64;
-        }
-        --left;
         const uint8_t * there = base + offset;
         if ((Load32(there) & 0xFFFFFF) != head)
             continue;
@@ -420,43 +441,39 @@ unsigned SearchCandidates (TWalk walk, const uint8_t * base, const uint8_t * her
         *distValue = (unsigned)(here - there) - 1;
         if (best == MAX_LENGTH || t + best >= n)
             return best;
+        // The first checkpoint after index.
+        checkpoint = (index + 1) | SEARCH_FIRST_CHECKPOINT;
         break;
     }
 
-    if constexpr (TWalk::FOUR_BYTE_CHAINS) {
-        // checkpoint is the next one not yet passed.
-        return walk.Finish(here, n, maxLength, best, checkpoint, distValue);
-    } else {
-        // A candidate can replace the best only if it agrees with here in every
-        // byte up to and including offset best: the four bytes ending there are
-        // compared first.
-        const uint8_t * baseTail = base + best - 3;
-        uint32_t tail = Load32(here + best - 3);
-        for (;;) {
-            const unsigned found = walk.Scan(baseTail, tail, &left, &offset);
-            if (found == SCAN_END)
+    // A candidate can replace the best only if it agrees with here in every
+    // byte up to and including offset best: the four bytes ending there are
+    // compared first.
+    walk.Extend(here);
+    const uint8_t * baseTail = base + best - (TAIL_BYTES - 1);
+    uint32_t tail = Load32(here + best - (TAIL_BYTES - 1));
+    for (;;) {
+        const unsigned found = walk.Scan(baseTail, tail, checkpoint, &offset);
+        if (found == SCAN_END)
+            break;
+        if (found == SCAN_CHECKPOINT) {
+            if (!PassCheckpoints(walk.Index(), best, WINDOW_GOOD_LENGTH, &checkpoint))
                 break;
-            if (found == SCAN_CHECKPOINT) {
-                if (best > 9 || checkpoint == 255)
-                    break;
-                checkpoint += 64;
-                left = 63;
-                if (Load32(baseTail + offset) != tail)
-                    continue;
-            }
-            const uint8_t * there = base + offset;
-            const unsigned length = MatchLength(there, here, 0, maxLength);
-            if (length > best) {
-                best = length;
-                *distValue = (unsigned)(here - there) - 1;
-                if (length == MAX_LENGTH || t + best >= n)
-                    break;
-                baseTail = base + best - 3;
-                tail = Load32(here + best - 3);
-            }
+            if (Load32(baseTail + offset) != tail)
+                continue;
         }
-        return best;
+        const uint8_t * there = base + offset;
+        const unsigned length = MatchLength(there, here, TWalk::KNOWN_BYTES, maxLength);
+        if (length > best) {
+            best = length;
+            *distValue = (unsigned)(here - there) - 1;
+            if (length == MAX_LENGTH || t + best >= n)
+                break;
+            baseTail = base + best - (TAIL_BYTES - 1);
+            tail = Load32(here + best - (TAIL_BYTES - 1));
+        }
     }
+    return best;
 }
 
 // Longest earlier match at t within the window; 0 when none of at least
@@ -478,7 +495,7 @@ unsigned WindowSearch (DictEncoder * enc, unsigned t, unsigned * distValue) {
     // hash while they are at least this (the hash sits above the offset):
     // one comparison ends both the hash's run and the window.
     const uint32_t limit = (sorted[i] & ~STRETCH_MASK) | (offset > WINDOW_SIZE ? offset - WINDOW_SIZE : 0);
-    return SearchCandidates(SortedWalk{ sorted, sorted + i, limit }, src + enc->windowLo, src + t, t, n, distValue);
+    return SearchCandidates(SortedWalk{ sorted, sorted + i, sorted + i, limit }, src + enc->windowLo, src + t, t, n, distValue);
 }
 
 // Longest match of the source at t in the old source; 0 when none of at
@@ -491,16 +508,14 @@ unsigned DeltaSearch (const DictEncoder * enc, unsigned t, unsigned * oldPos) {
     if ((uint64_t)t + MIN_LENGTH_DELTA > n)
         return 0;
     unsigned best = MIN_LENGTH_DELTA - 1;
-    unsigned candidates = 0;
+    unsigned checkpoint = SEARCH_FIRST_CHECKPOINT;
     const unsigned limit = oldBytes < n ? oldBytes : n;
-    for (uint32_t p = enc->deltaHead[Hash6(src + t, 6)]; p != DELTA_CHAIN_END; p = enc->deltaLink[p]) {
-        if ((candidates == 63 || candidates == 127 || candidates == 191) && best > 12)
-            break;
-        if (candidates == 255)
-            break;
+    unsigned index = 0;
+    for (uint32_t p = enc->deltaHead[Hash6(src + t, 6)]; p != DELTA_CHAIN_END; p = enc->deltaLink[p], ++index) {
         if (t + best >= n)
             break;
-        ++candidates;
+        if (index == checkpoint && !PassCheckpoints(index, best, DELTA_GOOD_LENGTH, &checkpoint))
+            break;
         if ((uint64_t)p + best >= limit || old[p + best] != src[t + best] || memcmp(old + p, src + t, MIN_LENGTH_DELTA))
             continue;
         unsigned maxLength = oldBytes - p;

@@ -1,4 +1,5 @@
 #include "base/rtl/cmdline.h"
+#include "base/rtl/mem.h"
 
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
@@ -69,7 +70,7 @@ bool TakeExtra (const wchar_t text[], void * param) {
 // A parser over a definition table for the life of a test.
 class CmdParserTest : public testing::Test {
 protected:
-    void SetUp () override { m_parser = CmdParserCreate(s_defs, sizeof(s_defs) / sizeof(s_defs[0])); }
+    void SetUp () override { m_parser = CmdParserCreate(s_defs, arrsize(s_defs)); }
     void TearDown () override { HandleClose(m_parser); }
 
     bool Parse (const wchar_t line[]) { return CmdParserParse(m_parser, TakeExtra, RecordError, line, &m_run); }
@@ -113,7 +114,7 @@ static const FlagCase s_flagCases[] = {
 TEST(CmdParser, FlagForms) {
     for (const FlagCase & c : s_flagCases) {
         SCOPED_TRACE(c.line);
-        HCmdParser parser = CmdParserCreate(s_defs, sizeof(s_defs) / sizeof(s_defs[0]));
+        HCmdParser parser = CmdParserCreate(s_defs, arrsize(s_defs));
         ParseRun run;
         EXPECT_TRUE(CmdParserParse(parser, nullptr, RecordError, c.line, &run));
         EXPECT_EQ(CmdParserGetString(parser, ID_LOG).u, c.log);
@@ -140,7 +141,7 @@ TEST_F(CmdParserTest, DefaultOnFlagAndCaseSensitivity) {
 TEST(CmdParser, IntegerValueForms) {
     for (const wchar_t * line : { L"-n=5", L"-n:5", L"-n5", L"-n 5", L"/N=5", L"-n \"5\"" }) {
         SCOPED_TRACE(line);
-        HCmdParser parser = CmdParserCreate(s_defs, sizeof(s_defs) / sizeof(s_defs[0]));
+        HCmdParser parser = CmdParserCreate(s_defs, arrsize(s_defs));
         ParseRun run;
         EXPECT_TRUE(CmdParserParse(parser, nullptr, RecordError, line, &run));
         EXPECT_EQ(CmdParserGetString(parser, ID_N).i, 5);

@@ -9,9 +9,6 @@
 
 #include <new>
 
-// The number of elements of an array member.
-#define marrsize(type, member) (sizeof(((type *)nullptr)->member) / sizeof(((type *)nullptr)->member[0]))
-
 struct HandleRec {
     HandleObject * object;
     union {
@@ -25,8 +22,10 @@ struct HandleRec {
 
 namespace {
 
+constexpr unsigned HANDLE_CHUNK_RECS = 256;
+
 struct HandleChunk {
-    HandleRec rec[256];
+    HandleRec rec[HANDLE_CHUNK_RECS];
     TLink<HandleChunk> link;
 };
 
@@ -66,12 +65,12 @@ HandleRec * TakeRecord () {
         list = &s_freeList[s_selector ^ 1];
     }
     if (!*list) {
-        ASSERT(s_allocCount == s_chunkCount * marrsize(HandleChunk, rec));
+        ASSERT(s_allocCount == s_chunkCount * HANDLE_CHUNK_RECS);
         void * block = MemAlloc(sizeof(HandleChunk), 0, __FILE__, __LINE__);
         HandleChunk * chunk = new (block) HandleChunk;
         t.chunks.ListLinkTail(chunk);
         ++s_chunkCount;
-        for (unsigned i = marrsize(HandleChunk, rec); i--;) {
+        for (unsigned i = HANDLE_CHUNK_RECS; i--;) {
             HandleRec * rec = &chunk->rec[i];
             rec->object = nullptr;
             rec->nextFree = *list;

@@ -2,6 +2,7 @@
 // input gives the parser's errors or replacement text, never a failed
 // check.
 #include "base/rtl/cmdline.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/testmutate.h"
 
@@ -37,7 +38,7 @@ bool TakeExtra (const wchar_t[], void * param) {
 }
 
 void Parse (const std::wstring & line, bool extras) {
-    HCmdParser parser = CmdParserCreate(s_defs, sizeof(s_defs) / sizeof(s_defs[0]));
+    HCmdParser parser = CmdParserCreate(s_defs, arrsize(s_defs));
     (void)CmdParserParse(parser, TakeExtra, nullptr, line.c_str(), reinterpret_cast<void *>((uintptr_t)extras));
     for (uint32_t id = 1; id <= 10; ++id)
         (void)CmdParserGetString(parser, id);

@@ -5,6 +5,7 @@
 // input's number and seed, and ends the run.
 #pragma once
 
+#include "base/rtl/mem.h"
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ private:
             case 3: {
                 static const uint32_t s_words[] = { 0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000, 0x40000000 };
                 if (size >= 4) {
-                    const uint32_t word = s_words[Below(sizeof(s_words) / sizeof(s_words[0]))];
+                    const uint32_t word = s_words[Below(arrsize(s_words))];
                     const uint32_t at = Below(size - 3);
                     for (unsigned b = 0; b < 4; ++b)
                         d[at + b] = (uint8_t)(word >> (8 * b));

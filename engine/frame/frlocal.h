@@ -7,12 +7,9 @@
 #include "base/rtl/array.h"
 #include "base/rtl/hash.h"
 #include "base/rtl/list.h"
+#include "base/rtl/mem.h"
 
 #include <cstdint>
-
-#ifndef arrsize
-#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
-#endif
 
 typedef struct HGrModel__ * HGrModel;
 

@@ -134,7 +134,7 @@ constexpr KeyPair s_keyPairs[] = {
     { VK_MENU | VK_EXTENDED, 114 },
     { VK_CONTROL | VK_EXTENDED, 115 },
 };
-static_assert(sizeof(s_keyPairs) / sizeof(s_keyPairs[0]) == KEY_PAIRS);
+static_assert(arrsize(s_keyPairs) == KEY_PAIRS);
 
 KeyPair s_byVKey[KEY_PAIRS];
 KeyPair s_byKey[KEY_PAIRS];

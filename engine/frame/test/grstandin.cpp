@@ -15,10 +15,6 @@
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 
-#ifndef arrsize
-#define arrsize(a) (sizeof(a) / sizeof((a)[0]))
-#endif
-
 #include <gtest/gtest.h>
 
 #include <cmath>
