@@ -33,6 +33,12 @@ constexpr unsigned DDI_ID_SHADER = 7;
 constexpr unsigned DDI_ID_PIXEL_PROGRAM = 8;
 constexpr unsigned DDI_ID_VERTEX_PROGRAM = 9;
 constexpr unsigned DDI_ID_TEXTURE = 10;
+
+// Texture data types and the back end's texture flags.
+constexpr uint32_t DDI_TEXTURE_2D = 0;
+constexpr uint32_t DDI_TEXTURE_CUBE = 2;
+constexpr uint32_t DDI_TEXTURE_RENDER_TARGET = 0x10000;
+constexpr uint32_t DDI_TEXTURE_TRANSFER_DEVICE = 0x20000;
 constexpr unsigned DDI_IDS = 11;
 
 // Results of the back-end entry; every non-zero result is a failure.
@@ -288,6 +294,11 @@ void DdiDeviceNotifyReset (uint32_t deviceId);
 void DdiFvfComputePlaneValues (float * out, const void * vertices, uint32_t fvf, unsigned count, const GrPlane * planes);
 void DdiConvertFvf (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices);
 void DdiIdSetResident (uint32_t deviceId, unsigned kind, uint32_t id);
+void DdiTextureReleaseBits (uint32_t textureId);
+int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uint32_t * flags);
+bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel);
+uint32_t DdiTextureGetType (uint32_t textureId);
+bool DdiTextureExists (uint32_t textureId);
 void DdiPerfAddCounter (unsigned counter, int amount);
 void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles);
 void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles);

@@ -9,14 +9,63 @@
 
 #include <cstdint>
 
-// The texture module's views, as the device holds them (cursor, render
-// target) and names them to the back end.
+// Texture data: what a texture view shows. 2D and cube data implement it;
+// several views may share one data object.
 class CIGrTextureView;
+class CIGrTextureData : public CIGrIdObject {
+public:
+    CIGrTextureData()
+        : CIGrIdObject(DDI_ID_TEXTURE) {}
+
+    // The data gains an owning view (and a reference); readOnly marks the
+    // view every non-modifying user shares.
+    virtual void Attach (CIGrTextureView * view, bool readOnly) = 0;
+    // The data loses the view and the reference it held.
+    virtual void Detach (CIGrTextureView * view) = 0;
+    // Frees the system-memory copy the back end now holds.
+    virtual void ReleaseBits () = 0;
+    // New data with the same content and the given flags.
+    virtual CIGrTextureData * Clone (uint32_t flags) = 0;
+    // Makes the data usable now (loads, runs pending changes).
+    virtual void MakeReady (CIGrTextureView * view) = 0;
+    virtual int GetInfo (GrDims * dims, unsigned * levels, uint32_t * flags) = 0;
+    virtual uint32_t GetFlags () const = 0;
+    virtual uint32_t GetFormat () = 0;
+    // DDI_TEXTURE_2D or DDI_TEXTURE_CUBE (GetType of the id base is the
+    // id kind).
+    virtual uint32_t GetTextureType () const = 0;
+    virtual bool IsLoaded () = 0;
+    // Whether no other view shares the data.
+    virtual bool IsSoleView (CIGrTextureView * view) = 0;
+};
+
+using FGrTextureRelease = void (*)(CIGrTextureView * view, uintptr_t value);
+
+// The object behind an HGrTexture.
+class CIGrTextureView : public HandleObject {
+public:
+    CIGrTextureData * m_data = nullptr;
+    FGrTextureRelease m_releaseProc = nullptr;
+    uintptr_t m_releaseValue = 0;
+
+    ~CIGrTextureView() override;
+};
+
+CIGrTextureView * IGrTextureViewCreate (CIGrTextureData * data, bool readOnly);
 CIGrTextureView * IGrTextureFromHandle (HGrTexture texture);
 uint32_t IGrTextureGetId (const CIGrTextureView * view);
+uint32_t IGrTextureGetType (const CIGrTextureView * view);
 void IGrTextureMakeReady (CIGrTextureView * view);
+bool IGrTextureIsLoaded (const CIGrTextureView * view);
+uint32_t IGrTextureGetCopyCount ();
+void IGrTextureSetReleaseCallback (CIGrTextureView * view, FGrTextureRelease proc, uintptr_t value);
+// Copy-on-write: gives the view data of its own when another view shares
+// its data. Every modifying operation calls it first.
+void IGrTextureMakeUnique (CIGrTextureView * view);
 void IGrTextureAddRef (CIGrTextureView * view);
 void IGrTextureRelease (CIGrTextureView * view);
+// A new handle on the view.
+HGrTexture IGrTextureCreateHandle (CIGrTextureView * view);
 
 // The fog and haze a device keeps on its fog stack.
 struct GrFog {

@@ -3,34 +3,11 @@
 #pragma once
 
 #include "engine/gr/gr.h"
+#include "engine/gr/img/img.h"
 
 #include <cstdint>
 
-// Pixel formats.
-constexpr uint32_t GR_FORMAT_ARGB8888 = 0;
-constexpr uint32_t GR_FORMAT_XRGB8888 = 1;
-constexpr uint32_t GR_FORMAT_ARGB4444 = 2;
-constexpr uint32_t GR_FORMAT_ARGB1555 = 3;
-constexpr uint32_t GR_FORMAT_RGB888 = 4;
-constexpr uint32_t GR_FORMAT_RGB565 = 5;
-constexpr uint32_t GR_FORMAT_RGB555 = 6;
-constexpr uint32_t GR_FORMAT_R32F = 7;
-constexpr uint32_t GR_FORMAT_AL88 = 8;
-constexpr uint32_t GR_FORMAT_AL44 = 9;
-constexpr uint32_t GR_FORMAT_AL8 = 10;
-constexpr uint32_t GR_FORMAT_L8 = 11;
-constexpr uint32_t GR_FORMAT_A8 = 12;
-constexpr uint32_t GR_FORMAT_P8 = 13;
-constexpr uint32_t GR_FORMAT_VU88 = 14;
-constexpr uint32_t GR_FORMAT_DXT1 = 15;
-constexpr uint32_t GR_FORMAT_DXT2 = 16;
-constexpr uint32_t GR_FORMAT_DXT3 = 17;
-constexpr uint32_t GR_FORMAT_DXT4 = 18;
-constexpr uint32_t GR_FORMAT_DXT5 = 19;
-constexpr uint32_t GR_FORMAT_DXTA = 20;
-constexpr uint32_t GR_FORMAT_DXTL = 21;
-constexpr uint32_t GR_FORMAT_DXTN = 22;
-constexpr uint32_t GR_FORMATS = 23;
+// Pixel formats (GR_FORMAT_*) are the image layer's.
 
 // Texture flags.
 constexpr uint32_t GR_TEXTURE_TRANSFER_OWNERSHIP = 0x1;
@@ -39,10 +16,8 @@ constexpr uint32_t GR_TEXTURE_CURSOR = 0x4;
 constexpr uint32_t GR_TEXTURE_ENABLE_MODIFICATION = 0x40;
 constexpr uint32_t GR_TEXTURE_FORCE_MIP_LEVELS = 0x100;
 
-// Blit flags.
-constexpr uint32_t GR_BLT_BLEND = 0x1;
-constexpr uint32_t GR_BLT_PRESERVE_DEST_ALPHA = 0x2;
-constexpr uint32_t GR_BLT_PRESERVE_DEST_RGB = 0x4;
+// Blit flags: the image layer's GR_BLT_*.
+constexpr uint32_t GR_BLT_BLEND = GR_BLT_ALPHA_BLEND;
 
 // What GrTextureCreate takes: bits holding `levels` levels.
 struct GrTextureCreateInfo {
