@@ -125,3 +125,19 @@ void IGrDeviceHoldGraph (CIGrDevice * device, CIGrPerfGraph * graph);
 // test sets one.
 using FGrClock = uint64_t (*)();
 void IGrDeviceSetClock (FGrClock clock);
+
+// Two-dimensional textures.
+struct GrTextureCreateInfo;
+// A view with one reference and no handle.
+CIGrTextureView * IGrTextureCreate (const GrTextureCreateInfo & info);
+// Decodes pending texture files within the frame's budget.
+void IGrTextureProcessFiles ();
+// Sends the changed rectangles of the textures changed since the last
+// submission.
+void IGrTextureSyncDirty ();
+// For tests: the live 2D texture data objects and pending file records.
+unsigned IGrTextureGetCount ();
+unsigned IGrTextureGetPendingFileCount ();
+void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
+// Grows the changed rectangle of a 2D texture's level 0.
+void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]);

@@ -19,7 +19,14 @@ constexpr uint32_t GR_TEXTURE_FORCE_MIP_LEVELS = 0x100;
 // Blit flags: the image layer's GR_BLT_*.
 constexpr uint32_t GR_BLT_BLEND = GR_BLT_ALPHA_BLEND;
 
-// What GrTextureCreate takes: bits holding `levels` levels.
+// Derived texture flags: single level (no mip chain), and the back end's
+// copy of it; the caller's render-target variant.
+constexpr uint32_t GR_TEXTURE_SINGLE_LEVEL_DEVICE = 0x10;
+constexpr uint32_t GR_TEXTURE_SINGLE_LEVEL = 0x20;
+constexpr uint32_t GR_TEXTURE_TARGET_VARIANT = 0x200;
+
+// What GrTextureCreate takes: image memory (level pointers, as
+// GrImageAlloc gives) holding `levels` levels.
 struct GrTextureCreateInfo {
     const void * bits;
     uint32_t format;
@@ -34,6 +41,16 @@ struct GrTextureCreateInfo {
 [[nodiscard]] HGrTexture GrTextureCreateModifiable (uint32_t format, const GrDims & dims, uint32_t levels, uint32_t flags);
 // An image file by path or archive id path, shared by name.
 [[nodiscard]] HGrTexture GrTextureCreateFromFile (const wchar_t filename[], uint32_t flags);
+
+// A render target of one level: ARGB 8888 with alpha, else XRGB 8888.
+[[nodiscard]] HGrTexture GrTextureCreateRenderTarget (const GrDims & dims, bool alpha);
+[[nodiscard]] HGrTexture GrTextureCreateRenderTargetEx (const GrDims & dims, uint32_t format, bool variant);
+// Changes a render target's dims and format; the devices drop their
+// copies.
+void GrTextureSetRenderTargetInfo (HGrTexture texture, const GrDims & dims, uint32_t format);
+// The alpha (0..255) at a texture coordinate of a level (past the last:
+// the last), once the data is there.
+unsigned GrTextureSampleAlpha (HGrTexture texture, const float texcoord[2], unsigned level);
 
 // Copies the source rectangle {x0, y0, x1, y1} of a source level to a
 // point of a modifiable texture.
