@@ -299,6 +299,10 @@ int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uin
 bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel);
 uint32_t DdiTextureGetType (uint32_t textureId);
 bool DdiTextureExists (uint32_t textureId);
+uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount);
+const char * IGrMaterialConstantGetName (uint32_t constantId);
+void DdiPixelProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);
+void DdiVertexProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);
 void DdiPerfAddCounter (unsigned counter, int amount);
 void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles);
 void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles);

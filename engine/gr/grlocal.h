@@ -141,3 +141,7 @@ unsigned IGrTextureGetPendingFileCount ();
 void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
 // Grows the changed rectangle of a 2D texture's level 0.
 void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]);
+
+// Material constants and programs.
+unsigned IGrMaterialConstantGetRegisterCount (uint32_t constantId);
+CIGrIdObject * IGrMaterialProgramFromHandle (HGrMaterialProgram program);
