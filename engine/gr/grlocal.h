@@ -145,3 +145,8 @@ void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]);
 // Material constants and programs.
 unsigned IGrMaterialConstantGetRegisterCount (uint32_t constantId);
 CIGrIdObject * IGrMaterialProgramFromHandle (HGrMaterialProgram program);
+
+// Cube textures.
+void IGrTextureCubeProcessFiles ();
+unsigned IGrTextureCubeGetCount ();
+void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
