@@ -230,6 +230,7 @@ int DdiNullExecute (uint32_t deviceId, uint32_t byteCount, const void * commands
 // The table of the core's functions that the back end calls, in slot
 // order. Every slot that takes an id treats a dead id as a fatal error,
 // except DdiPerfGraphGetData, DdiTextureBltStaging and DdiTextureExists.
+struct DdiStageDef;
 struct IGrDdiCallbacks {
     void (*DdiMaterialGetData)(uint32_t collageId, unsigned * count, const uint32_t ** textureIds);
     void (*Unused1)();
@@ -254,7 +255,7 @@ struct IGrDdiCallbacks {
     void (*DdiPerfAddCounter)(unsigned counter, int amount);
     void (*DdiPerfGraphGetData)(uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles);
     void (*DdiPerfGraphSetToggles)(uint32_t graphId, uint32_t toggles);
-    bool (*DdiProgramGetPassData)(uint32_t shaderId, unsigned pass, uint32_t * states, void * passRecord, uint32_t * outWord, uint32_t extra);
+    bool (*DdiProgramGetPassData)(uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass);
     uint32_t (*IGrMaterialConstantRegister)(const char * name, unsigned registerCount);
     const char * (*IGrMaterialConstantGetName)(uint32_t constantId);
     const void * (*DdiProgramGetBinary)(uint32_t shaderId, uint32_t chunkKey, uint32_t * out0, uint32_t * out1, uint32_t * out2);
@@ -300,6 +301,9 @@ bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * form
 uint32_t DdiTextureGetType (uint32_t textureId);
 bool DdiTextureExists (uint32_t textureId);
 uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount);
+void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds);
+bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass);
+uint32_t DdiProgramGetType (uint32_t shaderId);
 const char * IGrMaterialConstantGetName (uint32_t constantId);
 void DdiPixelProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);
 void DdiVertexProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);

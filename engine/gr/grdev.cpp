@@ -728,7 +728,7 @@ void DdiNothing () {
 // Slots of the material, geometry, dynamic-geometry, model, program and
 // texture modules stay null until those modules are part of the program.
 const IGrDdiCallbacks s_callbacks = {
-    nullptr,
+    DdiMaterialGetData,
     DdiNothing,
     DdiDeviceGetShaderConstants,
     DdiDeviceGetMetric,
@@ -751,13 +751,13 @@ const IGrDdiCallbacks s_callbacks = {
     DdiPerfAddCounter,
     DdiPerfGraphGetData,
     DdiPerfGraphSetToggles,
-    nullptr,
+    DdiProgramGetPassData,
     IGrMaterialConstantRegister,
     IGrMaterialConstantGetName,
     nullptr,
     DdiPixelProgramGetCode,
     DdiVertexProgramGetCode,
-    nullptr,
+    DdiProgramGetType,
     DdiTextureReleaseBits,
     nullptr,
     nullptr,

@@ -150,3 +150,13 @@ CIGrIdObject * IGrMaterialProgramFromHandle (HGrMaterialProgram program);
 void IGrTextureCubeProcessFiles ();
 unsigned IGrTextureCubeGetCount ();
 void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
+
+// Materials.
+class CIGrMaterial;
+CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material);
+bool IGrMaterialIsReady (CIGrMaterial * material);
+bool IGrMaterialIsValid (CIGrMaterial * material);
+void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder);
+uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material);
+uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material);
+void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned technique, float depth);

@@ -502,7 +502,7 @@ HGrTexture GrTextureDuplicate (HGrTexture texture) {
     return HandleDuplicateAs(texture);
 }
 
-HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const uint32_t[], const GrMatrix * const[], uint32_t materialFlags, unsigned sortOrder) {
+HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t[], const int32_t[], uint32_t materialFlags, unsigned sortOrder) {
     ASSERT(layerCount >= 1);
     ASSERT(textures);
     ASSERT(texOp);

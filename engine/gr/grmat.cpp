@@ -1,0 +1,700 @@
+// Materials: interned collages of textures, shaders of layers, passes or
+// programs, sort orders, readiness, and the back end's pass questions.
+#include "engine/gr/grmat.h"
+
+#include "engine/gr/grid.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grstage.h"
+#include "engine/gr/grtex.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/prop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t SHADER_TRANSLUCENT = 0x4000000;
+constexpr uint32_t SHADER_COMPLEX_BLEND = 0x400000;
+constexpr uint32_t SHADER_PROGRAMS = 0x10000000;
+constexpr uint32_t FLAG_MASK = 0x3381b9fe;
+constexpr uint32_t PROGRAM_FLAG_MASK = 0x2381b9fe;
+constexpr uint32_t ARGUMENT_FLAGS = 0x20000 | 0x40000 | 0x80000;
+
+const DdiStageDef s_fallback[2] = {
+    { 16, 0, 16, 0, -1, -1, -1, -1, -1 },
+    { 0, 0, 24, 0, -1, -1, -1, -1, -1 },
+};
+
+// Collages.
+class CIGrCollage;
+std::map<std::vector<CIGrTextureView *>, CIGrCollage *> s_collages;
+
+class CIGrCollage : public CIGrIdObject {
+public:
+    std::vector<CIGrTextureView *> m_texture;
+    std::vector<uint32_t> m_ids;
+    uint32_t m_generation = 0;
+    bool m_allReady = false;
+    uint32_t m_cubeMask = 0;
+
+    explicit CIGrCollage(std::vector<CIGrTextureView *> textures)
+        : CIGrIdObject(DDI_ID_COLLAGE), m_texture(std::move(textures)) {
+        for (size_t layer = 0; layer < m_texture.size(); ++layer) {
+            ASSERT(m_texture[layer]);
+            IGrTextureAddRef(m_texture[layer]);
+            if (IGrTextureGetType(m_texture[layer]) == DDI_TEXTURE_CUBE)
+                m_cubeMask |= 1u << layer;
+        }
+        m_ids.resize(m_texture.size());
+        Refresh();
+    }
+    ~CIGrCollage() override {
+        s_collages.erase(m_texture);
+        for (CIGrTextureView * t : m_texture)
+            IGrTextureRelease(t);
+    }
+    void Refresh () {
+        for (size_t i = m_texture.size(); i-- > 0;)
+            m_ids[i] = IGrTextureGetId(m_texture[i]);
+        m_generation = IGrTextureGetCopyCount();
+    }
+    void RefreshIfCopied () {
+        if (m_generation != IGrTextureGetCopyCount())
+            Refresh();
+    }
+};
+
+CIGrCollage * InternCollage (std::vector<CIGrTextureView *> textures) {
+    auto found = s_collages.find(textures);
+    if (found != s_collages.end()) {
+        found->second->HandleObjectAddRef();
+        return found->second;
+    }
+    auto * collage = new CIGrCollage(textures);
+    s_collages.emplace(std::move(textures), collage);
+    collage->HandleObjectAddRef();
+    return collage;
+}
+
+// Shaders.
+enum EShaderKind : uint32_t {
+    SHADER_LAYERS,
+    SHADER_PASSES,
+    SHADER_PROGRAM
+};
+
+class CIGrShader;
+std::map<std::string, CIGrShader *> s_shaders;
+
+class CIGrShader : public CIGrIdObject {
+public:
+    EShaderKind m_kind;
+    std::string m_key;
+    uint32_t m_flags = 0;
+    uint32_t m_texArrayRange = 0;
+    uint32_t m_texTransformRange = 0;
+    // Layers.
+    std::vector<uint32_t> m_texOp, m_texFlags;
+    std::vector<int32_t> m_texArray, m_texTransform;
+    // Passes and programs: definitions per pass, each pass with its end.
+    std::vector<unsigned> m_stageCounts;
+    std::vector<DdiStageDef> m_defs;
+    std::vector<CIGrIdObject *> m_programs;
+
+    explicit CIGrShader(EShaderKind kind)
+        : m_kind(kind) {}
+    ~CIGrShader() override {
+        s_shaders.erase(m_key);
+        for (CIGrIdObject * p : m_programs) {
+            if (p)
+                p->HandleObjectRelease();
+        }
+    }
+
+    bool BuildPass (unsigned passIndex, unsigned stageCounts[], DdiStageDef defs[], bool * lastPass) {
+        if (m_kind == SHADER_LAYERS) {
+            if (stageCounts[passIndex] < 2)
+                return false;
+            IGrStagePlan((unsigned)m_texOp.size(), m_texOp.data(), m_texFlags.data(), passIndex, stageCounts, defs, lastPass);
+            unsigned count = stageCounts[passIndex];
+            IGrStageCompleteArgs(defs, count);
+            for (unsigned i = 0; i < count; ++i) {
+                DdiStageDef & d = defs[i];
+                if (d.texLayer == -1) {
+                    d.texArray = 0x7fffffff;
+                    d.texTransform = -1;
+                } else {
+                    d.texArray = m_texArray[d.texLayer];
+                    d.texTransform = m_texTransform[d.texLayer];
+                }
+            }
+            return true;
+        }
+        if (passIndex >= m_stageCounts.size())
+            return false;
+        unsigned first = 0;
+        for (unsigned p = 0; p < passIndex; ++p)
+            first += m_stageCounts[p];
+        unsigned count = m_stageCounts[passIndex];
+        if (stageCounts[passIndex] < count)
+            return false;
+        std::memcpy(defs, &m_defs[first], count * sizeof(DdiStageDef));
+        stageCounts[passIndex] = count;
+        *lastPass = passIndex + 1 == m_stageCounts.size();
+        return true;
+    }
+};
+
+// Reads `bytes` of a value into an intern key.
+template <class T>
+void KeyAdd (std::string * key, const T & value) {
+    key->append(reinterpret_cast<const char *>(&value), sizeof(value));
+}
+template <class T>
+void KeyAddArray (std::string * key, const std::vector<T> & values) {
+    KeyAdd(key, (uint32_t)values.size());
+    key->append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
+}
+
+// The shader for the key: the interned one, or the new one finalised.
+CIGrShader * InternShader (CIGrShader * shader, void (*finalise)(CIGrShader *)) {
+    auto found = s_shaders.find(shader->m_key);
+    if (found != s_shaders.end()) {
+        delete shader;
+        found->second->HandleObjectAddRef();
+        return found->second;
+    }
+    finalise(shader);
+    shader->IdRegister(DDI_ID_SHADER);
+    s_shaders.emplace(shader->m_key, shader);
+    shader->HandleObjectAddRef();
+    return shader;
+}
+
+uint32_t ConvertFlags (uint32_t m, unsigned sortOrder) {
+    uint32_t r = 0;
+    r |= (m & GR_MATERIAL_DISABLE_CULLING) ? 0x10 : (m & 0x200000) ? 0x8
+                                                                   : 0x4;
+    if (m & 0x1)
+        r |= 0x2;
+    if (m & 0x8)
+        r |= 0x20;
+    if (m & 0x10)
+        r |= 0x40;
+    if (m & 0x20)
+        r |= 0x80;
+    if (m & 0x40)
+        r |= 0x100;
+    if (m & 0x100000)
+        r |= 0x800000;
+    else if (m & 0x200000)
+        r |= 0x1000000;
+    else if (m & 0x400000)
+        r |= 0x2000000;
+    else if (m & 0x10000)
+        r |= 0x10000;
+    if (m & 0x400)
+        r |= 0x800;
+    if (m & 0x8000)
+        r |= 0x8000;
+    if (m & (0x400 | 0x8000))
+        r |= 0x20000000;
+    if (sortOrder == 1)
+        r |= 0x2000;
+    return r;
+}
+
+void FinaliseLayers (CIGrShader * s) {
+    uint32_t & f = s->m_flags;
+    size_t n = s->m_texOp.size();
+    bool someNotOpaque = false;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t flags = s->m_texFlags[i];
+        if (s->m_texArray[i] >= 0)
+            s->m_texArrayRange = std::max(s->m_texArrayRange, (uint32_t)s->m_texArray[i] + 1);
+        if ((flags & GR_TEXFLAG_TRANSFORM) && s->m_texTransform[i] >= 0)
+            s->m_texTransformRange = std::max(s->m_texTransformRange, (uint32_t)s->m_texTransform[i] + 1);
+        if (s->m_texArray[i] == -2 || s->m_texArray[i] == -3)
+            f |= 0x100000;
+        if (flags & GR_TEXFLAG_DXTL)
+            f |= 0x40000;
+        else if (flags & 0x18)
+            f |= 0x20000;
+        if (flags & 0x60)
+            f |= 0x80000;
+        if (flags & GR_TEXFLAG_NEW_PASS)
+            f |= 0x40000000;
+        if (!(flags & GR_TEXFLAG_KEEP_OPAQUE))
+            someNotOpaque = true;
+    }
+    uint32_t first = s->m_texOp[0], last = s->m_texOp[n - 1];
+    if (first != 0)
+        f |= 0x8000000;
+    if (first > 2 && last != 1 && last != 2 && someNotOpaque) {
+        f |= SHADER_TRANSLUCENT;
+        bool complex = first != 3 && first != 13;
+        for (size_t i = 1; i < n; ++i)
+            complex = complex || s->m_texOp[i] != first;
+        if (complex)
+            f |= SHADER_COMPLEX_BLEND;
+    }
+}
+
+// Ranges and argument bits over the stage definitions of passes and
+// programs (pass ends skipped).
+void FinaliseDefs (CIGrShader * s, bool program) {
+    uint32_t & f = s->m_flags;
+    uint32_t texArrayBits = 0;
+    for (const DdiStageDef & d : s->m_defs) {
+        if (d.alphaOp == (int32_t)GR_TEXOPS)
+            continue;
+        if (d.texArray >= 0 && d.texArray != 0x7fffffff && d.texArray < 32) {
+            s->m_texArrayRange = std::max(s->m_texArrayRange, (uint32_t)d.texArray + 1);
+            texArrayBits |= 1u << d.texArray;
+        }
+        if ((d.texFlags & GR_TEXFLAG_TRANSFORM) && d.texTransform >= 0 && d.texTransform != 0x7fffffff)
+            s->m_texTransformRange = std::max(s->m_texTransformRange, (uint32_t)d.texTransform + 1);
+        if (d.colorOp == 23 || d.alphaOp == 23 || (program && (d.texFlags & DDI_TEXFLAG_SPECIAL)))
+            f |= 0x4000;
+        if (!program) {
+            if (d.texArray == -2 || d.texArray == -3)
+                f |= 0x100000;
+            if (d.argMask & 0x30c)
+                f |= 0x20000;
+            if (d.argMask & 0xc30)
+                f |= 0x80000;
+        }
+        if (d.texFlags & GR_TEXFLAG_NEW_PASS)
+            f |= 0x40000000;
+    }
+    if (!program)
+        ASSERT((1u << s->m_texArrayRange) - 1 == texArrayBits);
+}
+
+void FinalisePasses (CIGrShader * s) {
+    FinaliseDefs(s, false);
+    uint32_t & f = s->m_flags;
+    bool anyLoadBlend = false;
+    bool translucent = false;
+    bool keepOpaque = false;
+    std::vector<int32_t> blends;
+    for (const DdiStageDef & d : s->m_defs) {
+        if (d.alphaOp != (int32_t)GR_TEXOPS) {
+            if (d.alphaOp != (int32_t)GR_TEXOP_NONE)
+                keepOpaque = (d.texFlags & GR_TEXFLAG_KEEP_OPAQUE) != 0;
+            continue;
+        }
+        blends.push_back(d.colorOp);
+        if (d.colorOp == 0)
+            anyLoadBlend = true;
+    }
+    if (!anyLoadBlend)
+        f |= 0x8000000;
+    keepOpaque = false;
+    for (const DdiStageDef & d : s->m_defs) {
+        if (d.alphaOp != (int32_t)GR_TEXOPS) {
+            if (d.alphaOp != (int32_t)GR_TEXOP_NONE)
+                keepOpaque = (d.texFlags & GR_TEXFLAG_KEEP_OPAQUE) != 0;
+            continue;
+        }
+        int32_t blend = d.colorOp;
+        if (blend == 0) {
+            translucent = false;
+            break;
+        }
+        if (blend != 1 && blend != 2 && blend != 16 && blend != 17 && blend != 18 && !keepOpaque)
+            translucent = true;
+        keepOpaque = false;
+    }
+    if (translucent) {
+        f |= SHADER_TRANSLUCENT;
+        bool complex = false;
+        for (int32_t b : blends)
+            complex = complex || (b != 3 && b != 13) || b != blends[0];
+        if (complex)
+            f |= SHADER_COMPLEX_BLEND;
+    }
+}
+
+void FinalisePrograms (CIGrShader * s) {
+    ASSERT(!s->m_defs.empty());
+    FinaliseDefs(s, true);
+    std::vector<int32_t> blends;
+    for (const DdiStageDef & d : s->m_defs) {
+        if (d.alphaOp == (int32_t)GR_TEXOPS)
+            blends.push_back(d.colorOp);
+    }
+    if (blends[0] > 2) {
+        s->m_flags |= SHADER_TRANSLUCENT;
+        for (int32_t b : blends) {
+            if (b != 3 && b != 13)
+                s->m_flags |= SHADER_COMPLEX_BLEND;
+        }
+    }
+}
+
+} // namespace
+
+class CIGrMaterial;
+
+namespace {
+
+using MaterialKey = std::tuple<CIGrCollage *, CIGrShader *, uint32_t, unsigned>;
+std::map<MaterialKey, CIGrMaterial *> s_materials;
+
+} // namespace
+
+class CIGrMaterial : public HandleObject {
+public:
+    CIGrCollage * m_collage;
+    uint32_t m_flags;
+    bool m_validated = true;
+    CIGrShader * m_shader;
+    unsigned m_sortOrder;
+    bool m_valid = true;
+
+    CIGrMaterial(CIGrCollage * collage, CIGrShader * shader, uint32_t flags, unsigned sortOrder)
+        : m_collage(collage), m_flags(flags), m_shader(shader), m_sortOrder(sortOrder) {}
+    ~CIGrMaterial() override {
+        s_materials.erase({ m_collage, m_shader, m_flags, m_sortOrder });
+        m_collage->HandleObjectRelease();
+        m_shader->HandleObjectRelease();
+    }
+};
+
+namespace {
+
+unsigned ChooseSortOrder (unsigned sortOrder, uint32_t materialFlags, uint32_t shaderFlags) {
+    ASSERT(sortOrder < GR_SORTS);
+    bool translucent = (shaderFlags & SHADER_TRANSLUCENT) != 0;
+    if (sortOrder == GR_SORT_DEFAULT) {
+        if (materialFlags & 0x100000)
+            return 12;
+        if (materialFlags & 0x200000)
+            return 13;
+        if (materialFlags & 0x400000)
+            return 14;
+        return translucent ? 11 : 2;
+    }
+    if (translucent) {
+        if (sortOrder >= 1 && sortOrder <= 3) {
+            LogMsg(2, "Sort order %u not valid for translucent material", sortOrder);
+            return 11;
+        }
+        return sortOrder;
+    }
+    switch (sortOrder) {
+        case 1:
+        case 2:
+        case 3:
+        case 12:
+        case 13:
+        case 14:
+            return sortOrder;
+        default:
+            LogMsg(2, "Sort order %u not valid for opaque material", sortOrder);
+            return 2;
+    }
+}
+
+// Takes the references of collage and shader.
+CIGrMaterial * InternMaterial (CIGrCollage * collage, CIGrShader * shader, uint32_t materialFlags, unsigned sortOrder) {
+    unsigned sort = ChooseSortOrder(sortOrder, materialFlags, shader->m_flags);
+    if (!(shader->m_flags & SHADER_COMPLEX_BLEND))
+        materialFlags &= ~ARGUMENT_FLAGS;
+    MaterialKey key{ collage, shader, materialFlags, sort };
+    auto found = s_materials.find(key);
+    if (found != s_materials.end()) {
+        collage->HandleObjectRelease();
+        shader->HandleObjectRelease();
+        found->second->HandleObjectAddRef();
+        return found->second;
+    }
+    auto * material = new CIGrMaterial(collage, shader, materialFlags, sort);
+    s_materials.emplace(key, material);
+    material->HandleObjectAddRef();
+    return material;
+}
+
+HGrMaterial MakeHandle (CIGrMaterial * material) {
+    HGrMaterial handle = HandleCreateAs<HGrMaterial>(material, "HGrMaterial", GR_KEY_MATERIAL);
+    material->HandleObjectRelease();
+    return handle;
+}
+
+void CheckLayerFlags (unsigned layerCount, const uint32_t texFlags[]) {
+    bool dxtl = false, constant = false;
+    for (unsigned i = 0; i < layerCount; ++i) {
+        uint32_t f = texFlags[i];
+        uint32_t opArg = f & GR_TEXFLAG_OP_ARG_MASK;
+        uint32_t args = f & (GR_TEXFLAG_ARG_COLOR_MASK | GR_TEXFLAG_ARG_ALPHA_MASK);
+        ASSERT(!(f & GR_TEXFLAG_TEXTURE_IDENTITY) || opArg);
+        ASSERT(!opArg || args);
+        ASSERT(!args || opArg);
+        ASSERT((f & GR_TEXFLAG_ARG_COLOR_MASK) != GR_TEXFLAG_ARG_COLOR_MASK);
+        ASSERT((f & GR_TEXFLAG_ARG_ALPHA_MASK) != GR_TEXFLAG_ARG_ALPHA_MASK);
+        ASSERT(!(f & GR_TEXFLAG_DXTL) || !opArg);
+        dxtl = dxtl || (f & GR_TEXFLAG_DXTL);
+        constant = constant || (f & 0x18);
+    }
+    ASSERT(!(dxtl && constant));
+}
+
+CIGrTextureView * Resolve (const void * handle) {
+    return HandleGetAs<CIGrTextureView>(handle, GR_KEY_TEXTURE);
+}
+
+CIGrMaterial * CreateLayers (unsigned layerCount, CIGrTextureView * const textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder) {
+    if (texFlags)
+        CheckLayerFlags(layerCount, texFlags);
+    CIGrCollage * collage = InternCollage(std::vector<CIGrTextureView *>(textures, textures + layerCount));
+    auto * shader = new CIGrShader(SHADER_LAYERS);
+    shader->m_texOp.assign(texOp, texOp + layerCount);
+    shader->m_texFlags = texFlags ? std::vector<uint32_t>(texFlags, texFlags + layerCount) : std::vector<uint32_t>(layerCount, 0);
+    shader->m_texArray = texArray ? std::vector<int32_t>(texArray, texArray + layerCount) : std::vector<int32_t>(layerCount, 0);
+    shader->m_texTransform = texTransform ? std::vector<int32_t>(texTransform, texTransform + layerCount) : std::vector<int32_t>(layerCount, 0);
+    for (unsigned i = layerCount; i-- > 0;) {
+        uint32_t & f = shader->m_texFlags[i];
+        uint32_t op = shader->m_texOp[i];
+        if (!(op == 1 || op == 2 || op == 4 || op == 5 || op == 7 || op == 8))
+            f &= ~GR_TEXFLAG_KEEP_OPAQUE;
+        if (shader->m_texArray[i] < 0)
+            f |= DDI_TEXFLAG_PROCEDURAL_3D;
+        else
+            f &= ~0x1000u;
+        if (!(f & GR_TEXFLAG_TRANSFORM))
+            shader->m_texTransform[i] = -1;
+    }
+    shader->m_flags = ConvertFlags(materialFlags, sortOrder) & FLAG_MASK;
+    KeyAdd(&shader->m_key, (uint32_t)SHADER_LAYERS);
+    KeyAdd(&shader->m_key, shader->m_flags);
+    KeyAddArray(&shader->m_key, shader->m_texOp);
+    KeyAddArray(&shader->m_key, shader->m_texArray);
+    KeyAddArray(&shader->m_key, shader->m_texTransform);
+    KeyAddArray(&shader->m_key, shader->m_texFlags);
+    return InternMaterial(collage, InternShader(shader, FinaliseLayers), materialFlags, sortOrder);
+}
+
+CIGrShader * ShaderFromId (uint32_t shaderId) {
+    return IGrIdFromIdAs<CIGrShader>(DDI_ID_SHADER, shaderId);
+}
+
+} // namespace
+
+HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder) {
+    ASSERT(layerCount >= 1);
+    ASSERT(textures);
+    ASSERT(texOp);
+    ASSERT(sortOrder < GR_SORTS);
+    for (unsigned i = 0; i < layerCount; ++i)
+        ASSERT(texOp[i] < GR_TEXOP_FIRST_EFFECT);
+    ASSERT(PropIsInteractive());
+    // Layers below the last load layer are hidden by it.
+    unsigned k = 0;
+    for (unsigned i = layerCount - 1; i >= 1; --i) {
+        if (texOp[i] == GR_TEXOP_LOAD) {
+            k = i;
+            break;
+        }
+    }
+    std::vector<CIGrTextureView *> views(layerCount - k);
+    for (unsigned layer = 0; layer < views.size(); ++layer) {
+        CIGrTextureView * texturePtr = Resolve(textures[k + layer]);
+        ASSERT(texturePtr);
+        views[layer] = texturePtr;
+    }
+    CIGrMaterial * material = CreateLayers(layerCount - k, views.data(), texOp + k, texFlags ? texFlags + k : nullptr, texArray ? texArray + k : nullptr, texTransform ? texTransform + k : nullptr, materialFlags, sortOrder);
+    return MakeHandle(material);
+}
+
+HGrMaterial GrMaterialCreatePasses (unsigned passCount, const uint32_t bufferOp[], const unsigned stageCount[], unsigned stageTotalCount, const uint32_t texArg[], const HGrTexture textures[], const uint32_t texColorOp[], const uint32_t texAlphaOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder) {
+    ASSERT(passCount);
+    ASSERT(bufferOp);
+    ASSERT(stageCount);
+    ASSERT(stageTotalCount);
+    ASSERT(textures);
+    ASSERT(texColorOp);
+    ASSERT(texAlphaOp);
+    unsigned total = 0;
+    for (unsigned p = 0; p < passCount; ++p)
+        total += stageCount[p];
+    ASSERT(total == stageTotalCount);
+    for (unsigned s = 0; s < stageTotalCount; ++s) {
+        ASSERT(texColorOp[s] < GR_TEXOPS);
+        ASSERT(texAlphaOp[s] < GR_TEXOPS);
+    }
+    ASSERT(PropIsInteractive());
+    std::vector<CIGrTextureView *> views;
+    std::vector<int32_t> index(stageTotalCount, -1);
+    for (unsigned s = 0; s < stageTotalCount; ++s) {
+        if (CIGrTextureView * view = textures[s] ? Resolve(textures[s]) : nullptr) {
+            index[s] = (int32_t)views.size();
+            views.push_back(view);
+        }
+    }
+    auto * shader = new CIGrShader(SHADER_PASSES);
+    unsigned s = 0;
+    for (unsigned p = 0; p < passCount; ++p) {
+        uint32_t carry = 0;
+        for (unsigned i = 0; i < stageCount[p]; ++i, ++s) {
+            uint32_t flags = (texFlags ? texFlags[s] : 0) | carry;
+            int32_t array = texArray ? texArray[s] : 0;
+            int32_t transform = texTransform && (flags & GR_TEXFLAG_TRANSFORM) ? texTransform[s] : -1;
+            if (array < 0)
+                flags |= DDI_TEXFLAG_PROCEDURAL_3D;
+            else
+                flags &= ~0x1000u;
+            if (texColorOp[s] == 23 || texAlphaOp[s] == 23)
+                flags |= DDI_TEXFLAG_SPECIAL;
+            carry |= flags & (GR_TEXFLAG_NEW_PASS | GR_TEXFLAG_CARRY);
+            shader->m_defs.push_back({ (int32_t)texArg[s], (int32_t)texColorOp[s], (int32_t)texAlphaOp[s], (int32_t)flags, index[s], array, transform, -1, -1 });
+        }
+        static const uint32_t s_unreversed[] = { 1, 2, 4, 5, 7, 8 };
+        uint32_t blend = bufferOp[p] >= 17 && bufferOp[p] <= 22 ? s_unreversed[bufferOp[p] - 17] : bufferOp[p];
+        shader->m_defs.push_back({ 0x7fffffff, (int32_t)blend, (int32_t)GR_TEXOPS, (int32_t)carry, -1, 0x7fffffff, 0x7fffffff, -1, -1 });
+        shader->m_stageCounts.push_back(stageCount[p] + 1);
+    }
+    shader->m_flags = ConvertFlags(materialFlags, sortOrder) & FLAG_MASK;
+    KeyAdd(&shader->m_key, (uint32_t)SHADER_PASSES);
+    KeyAdd(&shader->m_key, shader->m_flags);
+    KeyAddArray(&shader->m_key, shader->m_stageCounts);
+    KeyAddArray(&shader->m_key, shader->m_defs);
+    CIGrCollage * collage = InternCollage(views);
+    return MakeHandle(InternMaterial(collage, InternShader(shader, FinalisePasses), materialFlags, sortOrder));
+}
+
+HGrMaterial GrMaterialCreateProgram (unsigned programCount, const HGrMaterialProgram pixelProgram[], const HGrMaterialProgram vertexProgram[], const unsigned textureCount[], const HGrTexture textures[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], const uint32_t frameBlend[], uint32_t materialFlags, unsigned sortOrder) {
+    ASSERT(pixelProgram);
+    ASSERT(textureCount);
+    ASSERT(textures);
+    ASSERT(frameBlend);
+    for (unsigned p = 0; p < programCount; ++p)
+        ASSERT(frameBlend[p] < GR_TEXOPS);
+    ASSERT(PropIsInteractive());
+    auto * shader = new CIGrShader(SHADER_PROGRAM);
+    std::vector<CIGrTextureView *> views;
+    unsigned t = 0;
+    for (unsigned p = 0; p < programCount; ++p) {
+        CIGrIdObject * pixel = IGrMaterialProgramFromHandle(pixelProgram[p]);
+        CIGrIdObject * vertex = vertexProgram && vertexProgram[p] ? IGrMaterialProgramFromHandle(vertexProgram[p]) : nullptr;
+        for (CIGrIdObject * prog : { pixel, vertex }) {
+            if (prog)
+                prog->HandleObjectAddRef();
+            shader->m_programs.push_back(prog);
+        }
+        for (unsigned i = 0; i < textureCount[p]; ++i, ++t) {
+            CIGrTextureView * texturePtr = Resolve(textures[t]);
+            ASSERT(texturePtr);
+            views.push_back(texturePtr);
+            uint32_t flags = texFlags ? texFlags[t] : 0;
+            int32_t array = texArray ? texArray[t] : 0;
+            if (array < 0)
+                flags |= DDI_TEXFLAG_PROCEDURAL_3D;
+            int32_t transform = texTransform && (flags & GR_TEXFLAG_TRANSFORM) ? texTransform[t] : -1;
+            shader->m_defs.push_back({ 3, 0, 16, (int32_t)flags, (int32_t)t, array, transform, -1, -1 });
+        }
+        shader->m_defs.push_back({ 0x7fffffff, (int32_t)frameBlend[p], (int32_t)GR_TEXOPS, 0, -1, 0x7fffffff, 0x7fffffff, (int32_t)pixel->GetId(), vertex ? (int32_t)vertex->GetId() : -1 });
+        shader->m_stageCounts.push_back(textureCount[p] + 1);
+    }
+    shader->m_flags = (ConvertFlags(materialFlags, sortOrder) & PROGRAM_FLAG_MASK) | SHADER_PROGRAMS | (vertexProgram ? 0x20000000 : 0);
+    KeyAdd(&shader->m_key, (uint32_t)SHADER_PROGRAM);
+    KeyAdd(&shader->m_key, shader->m_flags);
+    KeyAddArray(&shader->m_key, shader->m_stageCounts);
+    KeyAddArray(&shader->m_key, shader->m_programs);
+    for (const DdiStageDef & d : shader->m_defs) {
+        KeyAdd(&shader->m_key, d.colorOp);
+        KeyAdd(&shader->m_key, d.texFlags);
+        KeyAdd(&shader->m_key, d.texArray);
+        KeyAdd(&shader->m_key, d.texTransform);
+    }
+    CIGrCollage * collage = InternCollage(views);
+    return MakeHandle(InternMaterial(collage, InternShader(shader, FinalisePrograms), materialFlags, sortOrder));
+}
+
+CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material) {
+    auto * ptr = HandleGetAs<CIGrMaterial>(material, GR_KEY_MATERIAL);
+    ASSERT(ptr);
+    return ptr;
+}
+
+bool IGrMaterialIsReady (CIGrMaterial * material) {
+    if (!material->m_valid)
+        return false;
+    if (!(material->m_flags & GR_MATERIAL_WAIT_FOR_TEXTURES))
+        return true;
+    if (!material->m_validated)
+        return false;
+    CIGrCollage * collage = material->m_collage;
+    if (collage->m_allReady)
+        return true;
+    for (CIGrTextureView * t : collage->m_texture) {
+        if (!IGrTextureIsLoaded(t))
+            return false;
+    }
+    collage->m_allReady = true;
+    return true;
+}
+
+bool GrMaterialIsReady (HGrMaterial material) {
+    return IGrMaterialIsReady(IGrMaterialFromHandle(material));
+}
+
+bool IGrMaterialIsValid (CIGrMaterial * material) {
+    return material->m_valid;
+}
+
+void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder) {
+    ASSERT(material->m_sortOrder != GR_SORT_DEFAULT);
+    ASSERT(material->m_shader);
+    *shaderId = material->m_shader->GetId();
+    *shaderFlags = material->m_shader->m_flags;
+    *collageId = material->m_collage->GetId();
+    *materialFlags = material->m_flags;
+    *sortOrder = material->m_sortOrder;
+}
+
+uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material) {
+    return material->m_shader->m_texArrayRange;
+}
+
+uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material) {
+    return material->m_shader->m_texTransformRange;
+}
+
+void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned, float depth) {
+    CIGrCollage * collage = material->m_collage;
+    collage->RefreshIfCopied();
+    IGrIdMarkTextures(deviceId, (unsigned)collage->m_ids.size(), collage->m_ids.data(), 0xffffffff, depth);
+}
+
+void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds) {
+    auto * collage = IGrIdFromIdAs<CIGrCollage>(DDI_ID_COLLAGE, collageId);
+    collage->RefreshIfCopied();
+    *count = (unsigned)collage->m_ids.size();
+    *textureIds = collage->m_ids.data();
+}
+
+bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass) {
+    CIGrShader * shader = ShaderFromId(shaderId);
+    *shaderFlags = shader->m_flags;
+    bool last = *lastPass;
+    if (shader->BuildPass(passIndex, stageCounts, stageDefs, &last)) {
+        *lastPass = last;
+        return true;
+    }
+    stageCounts[passIndex] = 2;
+    std::memcpy(stageDefs, s_fallback, sizeof(s_fallback));
+    return false;
+}
+
+uint32_t DdiProgramGetType (uint32_t shaderId) {
+    ShaderFromId(shaderId);
+    return 0;
+}
