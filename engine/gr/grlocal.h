@@ -160,3 +160,7 @@ void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint3
 uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material);
 uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material);
 void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned technique, float depth);
+// Resets the frame's modification budget.
+void IGrTextureEndFrame ();
+// For tests: textures with queued changes.
+unsigned IGrTextureGetModCount ();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <string>
 #include <vector>
@@ -41,6 +42,38 @@ struct CIGrTextureFile {
     bool pending = true;
     std::list<CIGrTextureFile *>::iterator pendingAt;
 };
+
+// A queued change of a texture: threaded into the queue of its target and,
+// for blits and copies, of its source, which it holds a reference to.
+struct CIGrTextureMod {
+    uint32_t kind;
+    CIGrTexture2dData * target = nullptr;
+    CIGrTexture2dData * source = nullptr;
+    float values[5] = {};
+    GrPoint destPoint{ 0, 0 };
+    uint32_t rect[4] = {};
+    unsigned level = 0;
+    uint32_t bltFlags = 0;
+    bool notify = false;
+    uint32_t direction = 0;
+};
+
+enum : uint32_t {
+    MOD_ADD_LEVEL = 0,
+    MOD_ADJUST_COLOR = 1,
+    MOD_COLOR_TRANSFORM = 2,
+    MOD_BLT = 3,
+    MOD_COPY = 4,
+    MOD_FLIP = 5,
+    MOD_COLOR_OP = 6,
+    MOD_REMOVE_LEVEL = 7,
+    MOD_UNPACK = 8,
+};
+
+constexpr unsigned MOD_BUDGET = 60;
+unsigned s_modCost;
+unsigned s_modLimit = MOD_BUDGET;
+std::vector<CIGrTexture2dData *> s_modList; // textures with queued changes
 
 unsigned s_textureCount;
 unsigned s_frame;
@@ -119,6 +152,7 @@ public:
     bool m_valid = true;
     bool m_stale = false;
     bool m_onDirty = false;
+    std::deque<CIGrTextureMod *> m_mods;
 
     explicit CIGrTexture2dData(uint32_t flags) {
         m_flags = flags & ~GR_TEXTURE_TRANSFER_OWNERSHIP;
@@ -133,6 +167,7 @@ public:
 
     ~CIGrTexture2dData() override {
         ASSERT(s_textureCount);
+        DropMods();
         LeaveDirty();
         if (m_bits)
             MemFree(m_bits);
@@ -218,6 +253,7 @@ public:
         }
         m_ready = true;
         MarkStale();
+        RunMods(true);
         return rejected;
     }
 
@@ -229,6 +265,7 @@ public:
         m_levels = IsRenderTarget() ? 1 : LevelCountFor(levels);
         m_ready = true;
         MarkStale();
+        RunMods(true);
     }
 
     void InstallPlaceholder () {
@@ -331,11 +368,13 @@ public:
         if (m_readOnlyTexture == view)
             m_readOnlyTexture = nullptr;
         --m_ownerCount;
+        if (!m_ownerCount)
+            DropMods();
         HandleObjectRelease();
     }
 
     void ReleaseBits () override {
-        if (!m_bits || !(m_flags & DDI_TEXTURE_TRANSFER_DEVICE) || (m_flags & (GR_TEXTURE_BLIT_SOURCE | GR_TEXTURE_ENABLE_MODIFICATION)) || !m_file)
+        if (!m_bits || !(m_flags & DDI_TEXTURE_TRANSFER_DEVICE) || (m_flags & (GR_TEXTURE_BLIT_SOURCE | GR_TEXTURE_ENABLE_MODIFICATION)) || !m_file || !m_mods.empty())
             return;
         MemFree(m_bits);
         m_bits = nullptr;
@@ -345,15 +384,19 @@ public:
         ASSERT(!(m_flags & DDI_TEXTURE_TRANSFER_DEVICE));
         auto * clone = new CIGrTexture2dData(flags);
         clone->m_valid = m_valid;
-        if (m_file && m_file->pending)
-            LoadFile(true, nullptr);
-        if (!m_ready)
-            return clone;
-        if (m_bits) {
-            void * const * bits = m_bits;
-            clone->StoreBits(const_cast<void **>(bits), m_format, m_dims, m_levels, false);
+        auto * copy = new CIGrTextureMod{ MOD_COPY };
+        copy->target = clone;
+        copy->source = this;
+        if (!m_mods.empty() || !m_ready) {
+            HandleObjectAddRef();
+            clone->m_mods.push_back(copy);
+            m_mods.push_back(copy);
+            clone->MarkStale();
+            EnterModList();
+            clone->EnterModList();
         } else {
-            clone->SetUpEmpty(m_format, m_dims, m_levels);
+            clone->ApplyCopy(*copy);
+            delete copy;
         }
         return clone;
     }
@@ -362,6 +405,7 @@ public:
         Reload(true);
         if (m_file && m_file->pending)
             LoadFile(true, nullptr);
+        RunMods(false);
     }
 
     int GetInfo (GrDims * dims, unsigned * levels, uint32_t * flags) override {
@@ -389,7 +433,7 @@ public:
 
     uint32_t GetTextureType () const override { return DDI_TEXTURE_2D; }
 
-    bool IsLoaded () override { return m_ready; }
+    bool IsLoaded () override { return m_ready && m_mods.empty(); }
 
     bool IsSoleView (CIGrTextureView *) override {
         if (m_ownerCount > 1)
@@ -405,6 +449,275 @@ public:
             }
         }
         return true;
+    }
+
+    void EnterModList () {
+        if (std::find(s_modList.begin(), s_modList.end(), this) == s_modList.end())
+            s_modList.push_back(this);
+    }
+
+    void LeaveModList () {
+        auto at = std::find(s_modList.begin(), s_modList.end(), this);
+        if (at != s_modList.end())
+            s_modList.erase(at);
+    }
+
+    // Unthreads the record from the other data's queue.
+    static void Unlink (CIGrTextureMod * mod, CIGrTexture2dData * from) {
+        auto at = std::find(from->m_mods.begin(), from->m_mods.end(), mod);
+        if (at != from->m_mods.end())
+            from->m_mods.erase(at);
+        if (from->m_mods.empty())
+            from->LeaveModList();
+    }
+
+    // Drops every record still naming this data.
+    void DropMods () {
+        while (!m_mods.empty()) {
+            CIGrTextureMod * mod = m_mods.front();
+            m_mods.pop_front();
+            CIGrTexture2dData * other = mod->target == this ? mod->source : mod->target;
+            if (other)
+                Unlink(mod, other);
+            CIGrTexture2dData * source = mod->source;
+            delete mod;
+            if (source && source != this)
+                source->HandleObjectRelease();
+        }
+        LeaveModList();
+    }
+
+    // Applies the queued changes in order, within the frame's budget when
+    // budgeted.
+    void RunMods (bool budgeted) {
+        if (m_mods.empty())
+            return;
+        if (!m_ready && !(m_mods.front()->kind == MOD_COPY && m_mods.front()->target == this))
+            return;
+        HandleObjectAddRef();
+        while (!m_mods.empty()) {
+            if (budgeted && s_modCost >= s_modLimit)
+                break;
+            CIGrTextureMod * mod = m_mods.front();
+            CIGrTexture2dData * other = mod->target == this ? mod->source : mod->target;
+            auto otherReady = [&] {
+                return other->m_mods.front() == mod && (other->m_ready || (mod->kind == MOD_COPY && other == mod->target));
+            };
+            if (other && !otherReady()) {
+                if (!budgeted && other->m_file && other->m_file->pending)
+                    other->LoadFile(true, nullptr);
+                if (!budgeted && !otherReady() && other->m_mods.front() != mod) {
+                    // Data asked for now: the other texture's earlier
+                    // changes go first, then this queue is read again.
+                    size_t before = other->m_mods.size();
+                    other->HandleObjectAddRef();
+                    other->RunMods(false);
+                    bool moved = other->m_mods.size() != before;
+                    other->HandleObjectRelease();
+                    if (moved)
+                        continue;
+                }
+                if (m_mods.empty() || m_mods.front() != mod || !otherReady())
+                    break;
+            }
+            if (!m_ready && mod->target != this)
+                break;
+            mod->target->Apply(*mod);
+            m_mods.pop_front();
+            if (other) {
+                other->HandleObjectAddRef();
+                Unlink(mod, other);
+            }
+            CIGrTexture2dData * source = mod->source;
+            delete mod;
+            if (source)
+                source->HandleObjectRelease();
+            if (other) {
+                other->RunMods(budgeted);
+                other->HandleObjectRelease();
+            }
+        }
+        if (m_mods.empty())
+            LeaveModList();
+        HandleObjectRelease();
+    }
+
+    // Applies at once when nothing waits and the budget allows, else
+    // queues on the target and the source.
+    void Submit (CIGrTextureMod * mod, bool budgeted) {
+        CIGrTexture2dData * source = mod->source;
+        bool now = m_mods.empty() && m_ready && (!source || (source->m_mods.empty() && source->m_ready)) && (!budgeted || s_modCost < s_modLimit);
+        if (now) {
+            Apply(*mod);
+            delete mod;
+            return;
+        }
+        m_mods.push_back(mod);
+        EnterModList();
+        if (source) {
+            source->HandleObjectAddRef();
+            source->m_mods.push_back(mod);
+            source->EnterModList();
+        }
+        MarkStale();
+    }
+
+    void GrowDirtyWhole () {
+        const uint32_t whole[4] = { 0, 0, m_dims.x, m_dims.y };
+        GrowDirty(whole);
+    }
+
+    void Apply (const CIGrTextureMod & mod) {
+        if (mod.kind == MOD_COPY) {
+            ApplyCopy(mod);
+            return;
+        }
+        if (!m_valid)
+            return;
+        ASSERT(m_flags & GR_TEXTURE_ENABLE_MODIFICATION);
+        ASSERT(!IsRenderTarget());
+        switch (mod.kind) {
+            case MOD_ADJUST_COLOR: {
+                const float * v = mod.values;
+                ImgColorMatrix matrix;
+                ImgColorMatrixIdentity(&matrix);
+                if (v[0] != 0 || v[1] != 1)
+                    ImgColorMatrixBrightnessContrast(v[0], v[1], &matrix);
+                if (v[2] != 0 || v[3] != 1 || v[4] != 1)
+                    ImgColorMatrixHsv(v[2], v[3], v[4], &matrix);
+                if (m_bits)
+                    ImgAdjustColor(m_bits, m_format, C2(m_dims), m_levels, &matrix);
+                GrowDirtyWhole();
+                ++s_modCost;
+                break;
+            }
+            case MOD_UNPACK: {
+                if (m_bits) {
+                    Coord2u c = C2(m_dims);
+                    ImgUnpack(m_bits, m_format, &c, m_levels, mod.direction);
+                }
+                GrowDirtyWhole();
+                ++s_modCost;
+                break;
+            }
+            case MOD_REMOVE_LEVEL:
+                ApplyRemoveLevel(mod);
+                break;
+            case MOD_BLT:
+                ApplyBlt(mod);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void ApplyCopy (const CIGrTextureMod & mod) {
+        CIGrTexture2dData * source = mod.source;
+        if (m_bits) {
+            MemFree(m_bits);
+            m_bits = nullptr;
+        }
+        m_format = source->m_format;
+        m_dims = source->m_dims;
+        m_levels = (m_flags & GR_TEXTURE_SINGLE_LEVEL) ? 1 : ImgCalcLevelCount(C2(m_dims));
+        m_valid = source->m_valid;
+        if (source->m_bits) {
+            m_bits = ImgMemAlloc(m_format, C2(m_dims), m_levels, nullptr);
+            unsigned common = std::min(m_levels, source->m_levels);
+            ImgBlt(m_bits, nullptr, m_format, nullptr, source->m_bits, nullptr, m_format, nullptr, C2(m_dims), common, 0, nullptr);
+            if (common < m_levels) {
+                Coord2u c = C2(m_dims);
+                ImgMipGenerate(m_bits, m_format, &c, nullptr, common, m_levels);
+            }
+        }
+        m_ready = true;
+        m_stale = false;
+        MarkStale();
+    }
+
+    void ApplyRemoveLevel (const CIGrTextureMod & mod) {
+        Coord2u block = ImgFmtGetBlockDims(m_format);
+        if (m_levels <= 1 || m_dims.x == block.x || m_dims.y == block.y) {
+            LogMsg(2, "ProcessRemoveLevel(): Attempted to remove last level");
+            return;
+        }
+        GrDims dims = LevelDims(m_dims, 1);
+        if (m_bits) {
+            void ** bits = ImgMemAlloc(m_format, C2(dims), m_levels - 1, nullptr);
+            ImgBlt(bits, nullptr, m_format, nullptr, m_bits + 1, nullptr, m_format, nullptr, C2(dims), m_levels - 1, 0, nullptr);
+            MemFree(m_bits);
+            m_bits = bits;
+        }
+        m_dims = dims;
+        --m_levels;
+        if (mod.notify) {
+            m_stale = false;
+            MarkStale();
+        }
+    }
+
+    void ApplyBlt (const CIGrTextureMod & mod) {
+        ASSERT(m_ready);
+        CIGrTexture2dData & source = *mod.source;
+        source.Reload(true);
+        ASSERT(source.m_ready);
+        if (!source.m_valid)
+            return;
+        ASSERT(source.m_bits);
+        unsigned level = mod.level;
+        if (level >= source.m_levels) {
+            LogMsg(2, "ProcessBlt(): Level offset beyond available level data");
+            return;
+        }
+        GrDims sourceDims = LevelDims(source.m_dims, level);
+        uint32_t x = (uint32_t)std::clamp<int32_t>(mod.destPoint.x, 0, (int32_t)m_dims.x);
+        uint32_t y = (uint32_t)std::clamp<int32_t>(mod.destPoint.y, 0, (int32_t)m_dims.y);
+        uint32_t x0 = mod.rect[0], y0 = mod.rect[1];
+        uint32_t x1 = std::min(mod.rect[2], sourceDims.x);
+        uint32_t y1 = std::min(mod.rect[3], sourceDims.y);
+        if (x0 < x1)
+            x1 = std::min<uint64_t>(x1, (uint64_t)x0 + (m_dims.x - x));
+        if (y0 < y1)
+            y1 = std::min<uint64_t>(y1, (uint64_t)y0 + (m_dims.y - y));
+        if (x0 >= x1 || y0 >= y1) {
+            LogMsg(2, "ProcessBlt(): Rectangle entirely outside bounds");
+            return;
+        }
+        bool whole = x0 == 0 && y0 == 0 && x1 == sourceDims.x && y1 == sourceDims.y && sourceDims.x == m_dims.x && sourceDims.y == m_dims.y && x == 0 && y == 0;
+        bool allocated = false;
+        if (!m_bits) {
+            m_bits = ImgMemAlloc(m_format, C2(m_dims), m_levels, nullptr);
+            if (!whole) {
+                for (unsigned i = 0; i < m_levels; ++i)
+                    std::memset(m_bits[i], 0, ImgCalcFormatLevelSize(m_format, C2(m_dims), i));
+            }
+            allocated = true;
+        }
+        unsigned levels = std::min(source.m_levels - level, m_levels);
+        uint32_t passes = 0;
+        if (whole) {
+            ImgBlt(m_bits, nullptr, m_format, nullptr, source.m_bits + level, nullptr, source.m_format, nullptr, C2(m_dims), levels, mod.bltFlags, &passes);
+            if (levels < m_levels) {
+                Coord2u c = C2(m_dims);
+                ImgMipGenerate(m_bits, m_format, &c, nullptr, levels, m_levels);
+            }
+        } else {
+            const ImgRect rect{ x0, y0, x1, y1 };
+            ImgBltRect(m_bits, nullptr, m_format, { x, y }, C2(m_dims), nullptr, source.m_bits + level, nullptr, source.m_format, rect, C2(sourceDims), nullptr, levels, mod.bltFlags, &passes);
+        }
+        if (passes > 1)
+            IGrPerfWarnNoBlitter(__FILE__, __LINE__, "ProcessBlt()", m_format, source.m_format, mod.bltFlags);
+        if (allocated) {
+            m_stale = false;
+            MarkStale();
+        } else if (level != 0) {
+            GrowDirtyWhole();
+        } else {
+            const uint32_t rect[4] = { x, y, x + (x1 - x0), y + (y1 - y0) };
+            GrowDirty(rect);
+        }
+        if (mod.bltFlags & GR_BLT_BLEND)
+            s_modCost += (source.m_dims.x > 64 || source.m_dims.y > 64) ? 10 : 1;
     }
 
     // The bits, format and dims of a level; no bits: format 23.
@@ -587,6 +900,23 @@ void IGrTextureProcessFiles () {
         if (bytes > LOADER_FRAME_BYTES)
             break;
     }
+    // Queued changes in list order; one still at the head after its run
+    // waits on another texture and goes back to the front at the end.
+    std::vector<CIGrTexture2dData *> setAside;
+    std::vector<CIGrTexture2dData *> list = s_modList;
+    for (CIGrTexture2dData * data : list) {
+        if (s_modCost >= s_modLimit)
+            break;
+        if (std::find(s_modList.begin(), s_modList.end(), data) == s_modList.end())
+            continue;
+        CIGrTextureMod * head = data->m_mods.front();
+        data->RunMods(true);
+        if (std::find(s_modList.begin(), s_modList.end(), data) != s_modList.end() && data->m_mods.front() == head) {
+            data->LeaveModList();
+            setAside.push_back(data);
+        }
+    }
+    s_modList.insert(s_modList.begin(), setAside.begin(), setAside.end());
 }
 
 void IGrTextureSyncDirty () {
@@ -629,4 +959,82 @@ void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, un
 // For the modifications and sheets that change part of level 0.
 void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]) {
     DataOf(view)->GrowDirty(rect);
+}
+
+namespace {
+
+CIGrTexture2dData * ModifiableData (HGrTexture texture) {
+    CIGrTextureView * texturePtr = IGrTextureFromHandle(texture);
+    ASSERT(IGrTextureGetType(texturePtr) == DDI_TEXTURE_2D);
+    CIGrTexture2dData & data = *static_cast<CIGrTexture2dData *>(texturePtr->m_data);
+    ASSERT(data.GetFlags() & GR_TEXTURE_ENABLE_MODIFICATION);
+    CIGrTexture2dData * target = &data;
+    ASSERT(!target->IsRenderTarget());
+    IGrTextureMakeUnique(texturePtr);
+    return static_cast<CIGrTexture2dData *>(texturePtr->m_data);
+}
+
+} // namespace
+
+void GrTextureAdjustColor (HGrTexture texture, float brightness, float contrast, float hue, float saturation, float value) {
+    CIGrTexture2dData * data = ModifiableData(texture);
+    auto * mod = new CIGrTextureMod{ MOD_ADJUST_COLOR };
+    mod->target = data;
+    const float values[5] = { brightness, contrast, hue, saturation, value };
+    std::memcpy(mod->values, values, sizeof(values));
+    data->Submit(mod, true);
+}
+
+void GrTextureBlt (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, const uint32_t sourceRect[4], unsigned sourceLevel, uint32_t bltFlags) {
+    CIGrTexture2dData * destData = ModifiableData(dest);
+    CIGrTextureView * sourcePtr = IGrTextureFromHandle(source);
+    ASSERT(IGrTextureGetType(sourcePtr) == DDI_TEXTURE_2D);
+    auto * sourceData = static_cast<CIGrTexture2dData *>(sourcePtr->m_data);
+    if (bltFlags & GR_BLT_PRESERVE_DEST_ALPHA)
+        ASSERT(ImgFmtClassify(destData->m_format) & IMG_FMT_ALPHA);
+    if (bltFlags & GR_BLT_PRESERVE_DEST_RGB) {
+        ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA));
+        ASSERT(ImgFmtClassify(destData->m_format) & (IMG_FMT_COLOR | IMG_FMT_LUMINANCE));
+    }
+    auto * mod = new CIGrTextureMod{ MOD_BLT };
+    mod->target = destData;
+    mod->source = sourceData;
+    mod->destPoint = destPoint;
+    std::memcpy(mod->rect, sourceRect, sizeof(mod->rect));
+    mod->level = sourceLevel;
+    mod->bltFlags = bltFlags;
+    destData->Submit(mod, true);
+}
+
+void GrTextureCopy (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, uint32_t bltFlags) {
+    const uint32_t whole[4] = { 0, 0, 0xffffffff, 0xffffffff };
+    GrTextureBlt(dest, destPoint, source, whole, 0, bltFlags);
+}
+
+void GrTextureRemoveLevel (HGrTexture texture, bool notify) {
+    CIGrTexture2dData * data = ModifiableData(texture);
+    auto * mod = new CIGrTextureMod{ MOD_REMOVE_LEVEL };
+    mod->target = data;
+    mod->notify = notify;
+    data->Submit(mod, false);
+}
+
+void GrTextureUnpack (HGrTexture texture, uint32_t direction) {
+    CIGrTexture2dData * data = ModifiableData(texture);
+    auto * mod = new CIGrTextureMod{ MOD_UNPACK };
+    mod->target = data;
+    mod->direction = direction;
+    data->Submit(mod, true);
+}
+
+void GrTextureSetModificationBudget (bool limited) {
+    s_modLimit = limited ? MOD_BUDGET : ~0u;
+}
+
+void IGrTextureEndFrame () {
+    s_modCost = 0;
+}
+
+unsigned IGrTextureGetModCount () {
+    return (unsigned)s_modList.size();
 }

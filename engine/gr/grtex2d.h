@@ -57,3 +57,14 @@ unsigned GrTextureSampleAlpha (HGrTexture texture, const float texcoord[2], unsi
 void GrTextureBlt (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, const uint32_t sourceRect[4], unsigned sourceLevel, uint32_t bltFlags);
 // GrTextureBlt of the whole source, level 0.
 void GrTextureCopy (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, uint32_t bltFlags);
+
+// Changes of modifiable textures: applied at once when both textures are
+// ready and the frame's budget allows, else queued in order. Identity is
+// brightness 0, contrast 1, hue 0, saturation 1, value 1.
+void GrTextureAdjustColor (HGrTexture texture, float brightness, float contrast, float hue, float saturation, float value);
+// Drops the top level: the texture halves.
+void GrTextureRemoveLevel (HGrTexture texture, bool notify);
+// The format's unpack routine over every level.
+void GrTextureUnpack (HGrTexture texture, uint32_t direction);
+// 60 units of changes a frame when limited, else no limit.
+void GrTextureSetModificationBudget (bool limited);
