@@ -14,6 +14,7 @@
 HANDLE_TYPE(HGrDevice);
 HANDLE_TYPE(HGrTexture);
 HANDLE_TYPE(HGrTextureCube);
+HANDLE_TYPE(HGrTextureSheet);
 HANDLE_TYPE(HGrMaterial);
 HANDLE_TYPE(HGrMaterialProgram);
 HANDLE_TYPE(HGrModel);
@@ -24,6 +25,7 @@ HANDLE_TYPE(HGrPerfGraph);
 constexpr uint32_t GR_KEY_DEVICE = HandleKey('g', 'r', 'd', 'v');
 constexpr uint32_t GR_KEY_PERF_GRAPH = HandleKey('g', 'r', 'p', 'g');
 constexpr uint32_t GR_KEY_TEXTURE = HandleKey('g', 'r', 't', 'x');
+constexpr uint32_t GR_KEY_TEXTURE_SHEET = HandleKey('g', 'r', 't', 's');
 constexpr uint32_t GR_KEY_MATERIAL = HandleKey('g', 'r', 'm', 't');
 constexpr uint32_t GR_KEY_MATERIAL_PROGRAM = HandleKey('g', 'r', 'm', 'p');
 constexpr uint32_t GR_KEY_FONT = HandleKey('g', 'r', 'f', 'o');

@@ -164,3 +164,16 @@ void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, uns
 void IGrTextureEndFrame ();
 // For tests: textures with queued changes.
 unsigned IGrTextureGetModCount ();
+// An empty 2D texture as a view with one reference.
+CIGrTextureView * IGrTextureCreateEmpty (uint32_t format, const GrDims & dims, unsigned levels, uint32_t flags);
+// Blits an image into a 2D texture at a point: the block is allocated (and
+// the texture goes stale) when it has none, else the rectangle is dirty.
+void IGrTextureBltBits (CIGrTextureView * view, const GrPoint & destPos, void * const bits[], uint32_t format, const GrDims & dims, unsigned levels);
+
+// Texture sheets.
+class CIGrRectangleSheet;
+CIGrRectangleSheet * IGrTextureSheetCreate (const GrDims & dims, uint32_t format, uint32_t flags);
+void IGrTextureSheetRelease (CIGrRectangleSheet * sheet);
+CIGrTextureView * IGrTextureSheetAllocateData (CIGrRectangleSheet * sheet, const GrDims & dataDims, void * const bits[], uint32_t format, const GrDims & dims, unsigned levels, uint32_t rect[4]);
+// For tests: whether the sheet's tree is one free leaf.
+bool IGrTextureSheetIsEmptyTree (HGrTextureSheet sheet);

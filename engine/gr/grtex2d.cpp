@@ -1038,3 +1038,34 @@ void IGrTextureEndFrame () {
 unsigned IGrTextureGetModCount () {
     return (unsigned)s_modList.size();
 }
+
+CIGrTextureView * IGrTextureCreateEmpty (uint32_t format, const GrDims & dims, unsigned levels, uint32_t flags) {
+    auto * data = new CIGrTexture2dData(flags);
+    CIGrTextureView * view = IGrTextureViewCreate(data, false);
+    data->SetUpEmpty(format, dims, levels);
+    IGrTextureAddRef(view);
+    return view;
+}
+
+void IGrTextureBltBits (CIGrTextureView * view, const GrPoint & destPos, void * const bits[], uint32_t format, const GrDims & dims, unsigned levels) {
+    CIGrTexture2dData * data = DataOf(view);
+    bool allocated = false;
+    if (!data->m_bits) {
+        data->m_bits = ImgMemAlloc(data->m_format, C2(data->m_dims), data->m_levels, nullptr);
+        for (unsigned i = 0; i < data->m_levels; ++i)
+            std::memset(data->m_bits[i], 0, ImgCalcFormatLevelSize(data->m_format, C2(data->m_dims), i));
+        allocated = true;
+    }
+    unsigned common = std::min(levels, data->m_levels);
+    uint32_t passes = 0;
+    ImgBltRect(data->m_bits, nullptr, data->m_format, { (uint32_t)destPos.x, (uint32_t)destPos.y }, C2(data->m_dims), nullptr, bits, nullptr, format, { 0, 0, dims.x, dims.y }, C2(dims), nullptr, common, 0, &passes);
+    if (passes > 1)
+        IGrPerfWarnNoBlitter(__FILE__, __LINE__, "ProcessBlt()", data->m_format, format, 0);
+    if (allocated) {
+        data->m_stale = false;
+        data->MarkStale();
+    } else {
+        const uint32_t rect[4] = { (uint32_t)destPos.x, (uint32_t)destPos.y, destPos.x + dims.x, destPos.y + dims.y };
+        data->GrowDirty(rect);
+    }
+}
