@@ -304,6 +304,7 @@ uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount)
 void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds);
 bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass);
 uint32_t DdiProgramGetType (uint32_t shaderId);
+const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t * shaderFlags, uint32_t * transformCount, uint32_t * transforms);
 const char * IGrMaterialConstantGetName (uint32_t constantId);
 void DdiPixelProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);
 void DdiVertexProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);

@@ -754,7 +754,7 @@ const IGrDdiCallbacks s_callbacks = {
     DdiProgramGetPassData,
     IGrMaterialConstantRegister,
     IGrMaterialConstantGetName,
-    nullptr,
+    DdiProgramGetBinary,
     DdiPixelProgramGetCode,
     DdiVertexProgramGetCode,
     DdiProgramGetType,

@@ -87,8 +87,103 @@ CIGrCollage * InternCollage (std::vector<CIGrTextureView *> textures) {
 enum EShaderKind : uint32_t {
     SHADER_LAYERS,
     SHADER_PASSES,
-    SHADER_PROGRAM
+    SHADER_PROGRAM,
+    SHADER_FILE
 };
+
+// Material files: "AMAT", version 4, then chunks of tag, size and data.
+constexpr uint32_t AMAT_SIGNATURE = 0x54414d41;
+constexpr uint32_t AMAT_VERSION = 4;
+constexpr uint32_t TAG_GRMT = 0x544d5247;
+constexpr uint32_t TAG_GRSN = 0x4e535247;
+constexpr unsigned GRMT_BYTES = 24;
+constexpr unsigned GRSN_BYTES = 24;
+constexpr unsigned FILE_RANGE_LIMIT = 9;
+
+const unsigned s_fileSortOrders[12] = { 1, 2, 3, 4, 7, 5, 6, 10, 11, 15, 16, 9 };
+const uint32_t s_fileOps[16] = { 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 6 };
+
+uint32_t ReadU32 (const uint8_t * p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+struct Chunk {
+    const uint8_t * start = nullptr; // the tag
+    uint32_t size = 0; // bytes after the 8-byte header
+};
+
+// The first chunk of the tag whose header and data lie inside the file.
+Chunk FindChunk (const std::string & file, uint32_t tag) {
+    const auto * data = reinterpret_cast<const uint8_t *>(file.data());
+    size_t size = file.size();
+    if (size < 16)
+        return {};
+    size_t at = 8;
+    while (size - at >= 8) {
+        uint32_t chunkTag = ReadU32(data + at);
+        uint32_t chunkSize = ReadU32(data + at + 4);
+        if (chunkSize > size - at - 8)
+            return {};
+        if (chunkTag == tag)
+            return { data + at, chunkSize };
+        at += 8 + (size_t)chunkSize;
+    }
+    return {};
+}
+
+// A self-relative array of count words inside the chunk, or null.
+const uint8_t * ChunkArray (const Chunk & c, unsigned fieldOffset, uint32_t count) {
+    int32_t rel;
+    std::memcpy(&rel, c.start + fieldOffset, 4);
+    int64_t at = (int64_t)fieldOffset + rel;
+    int64_t end = at + (int64_t)count * 4;
+    if (at < 8 || end > 8 + (int64_t)c.size)
+        return nullptr;
+    return c.start + at;
+}
+
+uint32_t ConvertFileLayerFlags (uint32_t f) {
+    static const uint32_t s_map[][2] = {
+        { 0x1, 0x1 },
+        { 0x2, 0x2 },
+        { 0x200000, 0x4 },
+        { 0x4, 0x8 },
+        { 0x8, 0x10 },
+        { 0x10, 0x20 },
+        { 0x20, 0x40 },
+        { 0x40, 0x80 },
+        { 0x80, 0x100 },
+        { 0x100, 0x200 },
+        { 0x200, 0x400 },
+        { 0x400, 0x800 },
+        { 0x800, 0x1000 },
+        { 0x1000, 0x2000 },
+        { 0x2000, 0x4000 },
+        { 0x4000, 0x8000 },
+        { 0x10000, 0x20000 },
+        { 0x20000, 0x40000 },
+        { 0x100000, 0x200000 },
+    };
+    uint32_t r = 0;
+    for (const auto & m : s_map) {
+        if (f & m[0])
+            r |= m[1];
+    }
+    uint32_t opArg = r & GR_TEXFLAG_OP_ARG_MASK;
+    if (opArg & (opArg - 1))
+        r &= ~GR_TEXFLAG_OP_ARG_MASK;
+    if ((r & GR_TEXFLAG_ARG_COLOR_MASK) == GR_TEXFLAG_ARG_COLOR_MASK)
+        r &= ~GR_TEXFLAG_ARG_COLOR_MASK;
+    if ((r & GR_TEXFLAG_ARG_ALPHA_MASK) == GR_TEXFLAG_ARG_ALPHA_MASK)
+        r &= ~GR_TEXFLAG_ARG_ALPHA_MASK;
+    if ((r & GR_TEXFLAG_OP_ARG_MASK) && !(r & (GR_TEXFLAG_ARG_COLOR_MASK | GR_TEXFLAG_ARG_ALPHA_MASK)))
+        r &= ~GR_TEXFLAG_OP_ARG_MASK;
+    if (!(r & GR_TEXFLAG_OP_ARG_MASK))
+        r &= ~0x7fu;
+    return r;
+}
 
 class CIGrShader;
 std::map<std::string, CIGrShader *> s_shaders;
@@ -107,6 +202,12 @@ public:
     std::vector<unsigned> m_stageCounts;
     std::vector<DdiStageDef> m_defs;
     std::vector<CIGrIdObject *> m_programs;
+    // Material files: the file's bytes, the caller's transform indices,
+    // the textures the file expects and its technique masks.
+    std::string m_file;
+    std::vector<uint32_t> m_fileTransforms;
+    uint32_t m_fileTextureCount = 0;
+    uint32_t m_useMasks[4] = { ~0u, ~0u, ~0u, ~0u };
 
     explicit CIGrShader(EShaderKind kind)
         : m_kind(kind) {}
@@ -118,7 +219,70 @@ public:
         }
     }
 
+    // The layers of the file's GRSN chunk; false (logged) when the chunk
+    // is missing or anything in it lies outside it or names what is not
+    // there.
+    bool FileLayers (std::vector<uint32_t> * ops, std::vector<uint32_t> * flags, std::vector<int32_t> * arrays, std::vector<int32_t> * transforms, std::vector<int32_t> * layers) const {
+        Chunk c = FindChunk(m_file, TAG_GRSN);
+        if (!c.start)
+            return false;
+        const char * problem = nullptr;
+        uint32_t count = c.size >= GRSN_BYTES ? ReadU32(c.start + 8) : 0;
+        const uint8_t *opsAt = nullptr, *arrayAt = nullptr, *transformAt = nullptr, *flagsAt = nullptr, *layerAt = nullptr;
+        if (c.size < GRSN_BYTES)
+            problem = "layer chunk too short";
+        else if (!count || count > GR_STAGE_MAX_GROUP)
+            problem = "layer count out of range";
+        else if (!(opsAt = ChunkArray(c, 12, count)) || !(arrayAt = ChunkArray(c, 16, count)) || !(transformAt = ChunkArray(c, 20, count)) || !(flagsAt = ChunkArray(c, 24, count)) || !(layerAt = ChunkArray(c, 28, count)))
+            problem = "layer array outside its chunk";
+        for (uint32_t i = 0; !problem && i < count; ++i) {
+            uint32_t code = ReadU32(opsAt + 4 * i);
+            ops->push_back(code < 16 ? s_fileOps[code] : 0);
+            uint32_t f = ConvertFileLayerFlags(ReadU32(flagsAt + 4 * i));
+            if ((f & GR_TEXFLAG_TEXTURE_IDENTITY) && IGrStageArgOp(f) == GR_TEXOPS)
+                problem = "argument layer without an argument";
+            flags->push_back(f);
+            int32_t array = (int32_t)ReadU32(arrayAt + 4 * i);
+            arrays->push_back(array >= 0 || array == -1 || array == -3 ? array : -2);
+            uint32_t index = ReadU32(transformAt + 4 * i);
+            if (index != 0xffffffff && index >= m_fileTransforms.size())
+                problem = "texture transform index out of range";
+            transforms->push_back(index == 0xffffffff ? -1 : (int32_t)m_fileTransforms[index]);
+            uint32_t layer = ReadU32(layerAt + 4 * i);
+            if (layer >= m_fileTextureCount)
+                problem = "texture layer out of range";
+            layers->push_back((int32_t)layer);
+        }
+        if (problem) {
+            LogMsg(2, "Material layers unusable: %s", problem);
+            return false;
+        }
+        return true;
+    }
+
     bool BuildPass (unsigned passIndex, unsigned stageCounts[], DdiStageDef defs[], bool * lastPass) {
+        if (m_kind == SHADER_FILE) {
+            std::vector<uint32_t> ops, flags;
+            std::vector<int32_t> arrays, transforms, layers;
+            if (stageCounts[passIndex] < 2 || !FileLayers(&ops, &flags, &arrays, &transforms, &layers))
+                return false;
+            IGrStagePlan((unsigned)ops.size(), ops.data(), flags.data(), passIndex, stageCounts, defs, lastPass);
+            unsigned count = stageCounts[passIndex];
+            IGrStageCompleteArgs(defs, count);
+            for (unsigned i = 0; i < count; ++i) {
+                DdiStageDef & d = defs[i];
+                if (d.texLayer == -1) {
+                    d.texArray = 0x7fffffff;
+                    d.texTransform = -1;
+                } else {
+                    unsigned l = (unsigned)d.texLayer;
+                    d.texArray = arrays[l];
+                    d.texTransform = transforms[l];
+                    d.texLayer = layers[l];
+                }
+            }
+            return true;
+        }
         if (m_kind == SHADER_LAYERS) {
             if (stageCounts[passIndex] < 2)
                 return false;
@@ -359,11 +523,12 @@ public:
     CIGrShader * m_shader;
     unsigned m_sortOrder;
     bool m_valid = true;
+    MaterialKey m_internKey;
 
     CIGrMaterial(CIGrCollage * collage, CIGrShader * shader, uint32_t flags, unsigned sortOrder)
-        : m_collage(collage), m_flags(flags), m_shader(shader), m_sortOrder(sortOrder) {}
+        : m_collage(collage), m_flags(flags), m_shader(shader), m_sortOrder(sortOrder), m_internKey{ collage, shader, flags, sortOrder } {}
     ~CIGrMaterial() override {
-        s_materials.erase({ m_collage, m_shader, m_flags, m_sortOrder });
+        s_materials.erase(m_internKey);
         m_collage->HandleObjectRelease();
         m_shader->HandleObjectRelease();
     }
@@ -695,6 +860,136 @@ bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stag
 }
 
 uint32_t DdiProgramGetType (uint32_t shaderId) {
-    ShaderFromId(shaderId);
-    return 0;
+    return ShaderFromId(shaderId)->m_kind == SHADER_FILE ? 1 : 0;
+}
+
+const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t * shaderFlags, uint32_t * transformCount, uint32_t * transforms) {
+    CIGrShader * shader = ShaderFromId(shaderId);
+    ASSERT(shader->m_kind == SHADER_FILE);
+    *shaderFlags = shader->m_flags;
+    *transformCount = (uint32_t)shader->m_fileTransforms.size();
+    *transforms = (uint32_t)(uintptr_t)shader->m_fileTransforms.data();
+    return FindChunk(shader->m_file, chunkKey).start;
+}
+
+namespace {
+
+uint32_t ConvertFileFlags (uint32_t m) {
+    uint32_t r = 0;
+    if (m & 0x80)
+        r |= 0x10;
+    if (m & 0x1)
+        r |= 0x2;
+    if (m & 0x20)
+        r |= 0x80;
+    if (m & 0x40)
+        r |= 0x100;
+    if (m & 0x4000)
+        r |= 0x1000;
+    return r;
+}
+
+// Reads the GRMT chunk once: flags, ranges, expected textures and the
+// sort order; an unusable header makes the material invalid.
+void Validate (CIGrMaterial * material) {
+    if (material->m_validated)
+        return;
+    material->m_validated = true;
+    CIGrShader * shader = material->m_shader;
+    Chunk c = FindChunk(shader->m_file, TAG_GRMT);
+    if (!c.start || c.size < GRMT_BYTES) {
+        material->m_valid = false;
+        return;
+    }
+    const uint8_t * d = c.start;
+    uint32_t arrayRange = d[8], textureCount = d[9], transformRange = d[10], sortCode = d[11];
+    uint16_t flags, types;
+    std::memcpy(&flags, d + 12, 2);
+    std::memcpy(&types, d + 14, 2);
+    if (arrayRange >= FILE_RANGE_LIMIT) {
+        LogMsgThrottled(0, __FILE__, __LINE__, "Material texArrayRange %u invalid.", arrayRange);
+        material->m_valid = false;
+        return;
+    }
+    if (transformRange >= FILE_RANGE_LIMIT) {
+        LogMsgThrottled(0, __FILE__, __LINE__, "Material texTransformRange %u invalid.", transformRange);
+        material->m_valid = false;
+        return;
+    }
+    static const uint32_t s_flagBits[][2] = { { 0x1, 0x4000 }, { 0x2, 0x80000 }, { 0x4, 0x80000 }, { 0x8, 0x300000 }, { 0x10, 0x40000000 }, { 0x20, 0x20000 }, { 0x40, 0x100000 }, { 0x80, 0x4000000 }, { 0x100, 0x400000 } };
+    for (const auto & b : s_flagBits) {
+        if (flags & b[0])
+            shader->m_flags |= b[1];
+    }
+    shader->m_texArrayRange = arrayRange;
+    shader->m_fileTextureCount = textureCount;
+    for (unsigned t = 0; t < 4; ++t)
+        shader->m_useMasks[t] = ReadU32(d + 16 + 4 * t);
+    unsigned have = (unsigned)material->m_collage->m_texture.size();
+    if (textureCount != have) {
+        LogMsg(0, "Material expected %u textures but got %u.", textureCount, have);
+        if (have < textureCount)
+            material->m_valid = false;
+    }
+    if (types != material->m_collage->m_cubeMask)
+        LogMsg(2, "Embedded material texture types 0x%x don't match collage 0x%x!", types, material->m_collage->m_cubeMask);
+    unsigned given = (unsigned)shader->m_fileTransforms.size();
+    if (given != transformRange) {
+        LogMsg(0, "Material %s expected %u texture transform indices but got %u.", "embedded", transformRange, given);
+        if (given < transformRange) {
+            material->m_valid = false;
+            return;
+        }
+    }
+    material->m_sortOrder = sortCode < 12 ? s_fileSortOrders[sortCode] : 2;
+}
+
+} // namespace
+
+HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags) {
+    ASSERT(bytes);
+    ASSERT(data);
+    ASSERT(!textureCount || textures);
+    ASSERT(!texTransformCount || texTransform);
+    ASSERT(PropIsInteractive());
+    std::vector<CIGrTextureView *> views(textureCount);
+    for (unsigned index = 0; index < textureCount; ++index) {
+        CIGrTextureView * texturePtr = Resolve(textures[index]);
+        ASSERT(texturePtr);
+        views[index] = texturePtr;
+    }
+    CIGrCollage * collage = InternCollage(views);
+    auto * shader = new CIGrShader(SHADER_FILE);
+    shader->m_file.assign(static_cast<const char *>(data), bytes);
+    shader->m_fileTransforms.assign(texTransform, texTransform + texTransformCount);
+    for (uint32_t t : shader->m_fileTransforms)
+        shader->m_texTransformRange = std::max(shader->m_texTransformRange, t + 1);
+    // A file that is no AMAT file of this version has no chunks.
+    if (bytes < 8 || ReadU32(static_cast<const uint8_t *>(data)) != AMAT_SIGNATURE || ReadU32(static_cast<const uint8_t *>(data) + 4) != AMAT_VERSION)
+        shader->m_file.clear();
+    shader->m_flags = ConvertFileFlags(materialFlags & 0xffffff);
+    KeyAdd(&shader->m_key, (uint32_t)SHADER_FILE);
+    KeyAdd(&shader->m_key, shader->m_flags);
+    KeyAddArray(&shader->m_key, shader->m_fileTransforms);
+    shader->m_key += shader->m_file;
+    CIGrShader * interned = InternShader(shader, [] (CIGrShader *) {});
+    // File materials are interned apart: their sort order comes from the
+    // file.
+    MaterialKey key{ collage, interned, materialFlags, GR_SORTS };
+    auto found = s_materials.find(key);
+    CIGrMaterial * material;
+    if (found != s_materials.end()) {
+        collage->HandleObjectRelease();
+        interned->HandleObjectRelease();
+        material = found->second;
+        material->HandleObjectAddRef();
+    } else {
+        material = new CIGrMaterial(collage, interned, materialFlags, 2);
+        material->m_internKey = key;
+        material->m_validated = false;
+        s_materials.emplace(key, material);
+        material->HandleObjectAddRef();
+        Validate(material);
+    }
+    return MakeHandle(material);
 }

@@ -37,3 +37,7 @@ uint32_t GrMaterialConstantGetId (const char name[]);
 // code with the names of the constants it reads; equal type and code give
 // the same program.
 [[nodiscard]] HGrMaterialProgram GrMaterialProgramCreate (uint32_t type, unsigned size, const void * data, unsigned constantCount, const char * const constants[]);
+
+// A material from the bytes of a material file (copied), with its
+// textures and texture-transform indices; checked against them at once.
+[[nodiscard]] HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags);
