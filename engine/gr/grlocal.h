@@ -177,3 +177,7 @@ void IGrTextureSheetRelease (CIGrRectangleSheet * sheet);
 CIGrTextureView * IGrTextureSheetAllocateData (CIGrRectangleSheet * sheet, const GrDims & dataDims, void * const bits[], uint32_t format, const GrDims & dims, unsigned levels, uint32_t rect[4]);
 // For tests: whether the sheet's tree is one free leaf.
 bool IGrTextureSheetIsEmptyTree (HGrTextureSheet sheet);
+// Checks a file material against its file once (others are valid as made).
+void IGrMaterialValidate (CIGrMaterial * material);
+// Parses the material files whose data has arrived.
+void IGrMaterialProcessFiles ();

@@ -8,6 +8,7 @@
 #include "engine/gr/grtex.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/prop.h"
 
@@ -185,6 +186,61 @@ uint32_t ConvertFileLayerFlags (uint32_t f) {
     return r;
 }
 
+// A material file by name: its bytes once loaded, shared by every file
+// shader made from it. Records live for the run.
+struct CIGrMaterialFile {
+    std::wstring name;
+    std::string bytes;
+    HFile file = nullptr;
+    bool pending = true;
+};
+std::map<std::wstring, CIGrMaterialFile *> s_materialFiles;
+
+// Loads the record's file; false when the file is not there.
+bool LoadMaterialFile (CIGrMaterialFile * record, bool blocking) {
+    if (!record->pending)
+        return true;
+    if (!record->file) {
+        record->file = FileOpen(record->name.c_str(), FILE_OPEN_READ, nullptr);
+        if (!record->file) {
+            record->pending = false;
+            unsigned stream = 0;
+            if (ExtractArchiveFileId(record->name.c_str(), &stream))
+                return true;
+            LogMsg(2, L"Material '%s' file not found", record->name.c_str());
+            return false;
+        }
+    }
+    if (!blocking && !FileIsLoaded(record->file))
+        return true;
+    unsigned bytes = 0;
+    const void * data = FileLock(record->file, &bytes);
+    const auto * p = static_cast<const uint8_t *>(data);
+    const char * problem = nullptr;
+    // The signature and version are read only when both are there.
+    if (bytes < 8)
+        problem = "No or insufficient data";
+    else if (ReadU32(p) != AMAT_SIGNATURE)
+        problem = "Incorrect signature";
+    else if (ReadU32(p + 4) != AMAT_VERSION)
+        problem = "Incorrect version";
+    else
+        record->bytes.assign(static_cast<const char *>(data), bytes);
+    if (problem) {
+        unsigned stream = 0;
+        FileId id = ExtractArchiveFileId(record->name.c_str(), &stream);
+        if (id)
+            LogMsg(2, "Failed to load material from '%#08x': %s", id, problem);
+        else
+            LogMsg(2, L"Failed to load material from '%s': %hs", record->name.c_str(), problem);
+    }
+    FileUnlock(record->file, data);
+    HandleClose(record->file);
+    record->file = nullptr;
+    record->pending = false;
+    return true;
+}
+
 class CIGrShader;
 std::map<std::string, CIGrShader *> s_shaders;
 
@@ -208,6 +264,16 @@ public:
     std::vector<uint32_t> m_fileTransforms;
     uint32_t m_fileTextureCount = 0;
     uint32_t m_useMasks[4] = { ~0u, ~0u, ~0u, ~0u };
+    CIGrMaterialFile * m_record = nullptr;
+
+    // The file's bytes, loading the file first when it is still pending.
+    const std::string & FileBytes () {
+        if (m_record) {
+            LoadMaterialFile(m_record, true);
+            return m_record->bytes;
+        }
+        return m_file;
+    }
 
     explicit CIGrShader(EShaderKind kind)
         : m_kind(kind) {}
@@ -223,7 +289,7 @@ public:
     // is missing or anything in it lies outside it or names what is not
     // there.
     bool FileLayers (std::vector<uint32_t> * ops, std::vector<uint32_t> * flags, std::vector<int32_t> * arrays, std::vector<int32_t> * transforms, std::vector<int32_t> * layers) const {
-        Chunk c = FindChunk(m_file, TAG_GRSN);
+        Chunk c = FindChunk(const_cast<CIGrShader *>(this)->FileBytes(), TAG_GRSN);
         if (!c.start)
             return false;
         const char * problem = nullptr;
@@ -812,10 +878,12 @@ bool GrMaterialIsReady (HGrMaterial material) {
 }
 
 bool IGrMaterialIsValid (CIGrMaterial * material) {
+    IGrMaterialValidate(material);
     return material->m_valid;
 }
 
 void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder) {
+    IGrMaterialValidate(material);
     ASSERT(material->m_sortOrder != GR_SORT_DEFAULT);
     ASSERT(material->m_shader);
     *shaderId = material->m_shader->GetId();
@@ -826,10 +894,12 @@ void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint3
 }
 
 uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material) {
+    IGrMaterialValidate(material);
     return material->m_shader->m_texArrayRange;
 }
 
 uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material) {
+    IGrMaterialValidate(material);
     return material->m_shader->m_texTransformRange;
 }
 
@@ -869,7 +939,7 @@ const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t
     *shaderFlags = shader->m_flags;
     *transformCount = (uint32_t)shader->m_fileTransforms.size();
     *transforms = (uint32_t)(uintptr_t)shader->m_fileTransforms.data();
-    return FindChunk(shader->m_file, chunkKey).start;
+    return FindChunk(shader->FileBytes(), chunkKey).start;
 }
 
 namespace {
@@ -896,7 +966,7 @@ void Validate (CIGrMaterial * material) {
         return;
     material->m_validated = true;
     CIGrShader * shader = material->m_shader;
-    Chunk c = FindChunk(shader->m_file, TAG_GRMT);
+    Chunk c = FindChunk(shader->FileBytes(), TAG_GRMT);
     if (!c.start || c.size < GRMT_BYTES) {
         material->m_valid = false;
         return;
@@ -931,11 +1001,16 @@ void Validate (CIGrMaterial * material) {
         if (have < textureCount)
             material->m_valid = false;
     }
-    if (types != material->m_collage->m_cubeMask)
-        LogMsg(2, "Embedded material texture types 0x%x don't match collage 0x%x!", types, material->m_collage->m_cubeMask);
+    const wchar_t * name = shader->m_record ? shader->m_record->name.c_str() : L"embedded";
+    if (types != material->m_collage->m_cubeMask) {
+        if (shader->m_record)
+            LogMsg(2, L"Material '%s' texture types 0x%x don't match collage 0x%x!", name, types, material->m_collage->m_cubeMask);
+        else
+            LogMsg(2, "Embedded material texture types 0x%x don't match collage 0x%x!", types, material->m_collage->m_cubeMask);
+    }
     unsigned given = (unsigned)shader->m_fileTransforms.size();
     if (given != transformRange) {
-        LogMsg(0, "Material %s expected %u texture transform indices but got %u.", "embedded", transformRange, given);
+        LogMsg(0, L"Material %s expected %u texture transform indices but got %u.", name, transformRange, given);
         if (given < transformRange) {
             material->m_valid = false;
             return;
@@ -945,6 +1020,10 @@ void Validate (CIGrMaterial * material) {
 }
 
 } // namespace
+
+void IGrMaterialValidate (CIGrMaterial * material) {
+    Validate(material);
+}
 
 HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags) {
     ASSERT(bytes);
@@ -992,4 +1071,66 @@ HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigne
         Validate(material);
     }
     return MakeHandle(material);
+}
+
+HGrMaterial GrMaterialCreateFromFile (const wchar_t filename[], unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags) {
+    ASSERT(filename);
+    ASSERT(!textureCount || textures);
+    ASSERT(!texTransformCount || texTransform);
+    ASSERT(PropIsInteractive());
+    std::vector<CIGrTextureView *> views(textureCount);
+    for (unsigned index = 0; index < textureCount; ++index) {
+        CIGrTextureView * texturePtr = Resolve(textures[index]);
+        ASSERT(texturePtr);
+        views[index] = texturePtr;
+    }
+    CIGrCollage * collage = InternCollage(views);
+    auto found = s_materialFiles.find(filename);
+    CIGrMaterialFile * record;
+    bool fresh = found == s_materialFiles.end();
+    if (fresh) {
+        record = new CIGrMaterialFile;
+        record->name = filename;
+        s_materialFiles.emplace(record->name, record);
+    } else {
+        record = found->second;
+    }
+    auto * shader = new CIGrShader(SHADER_FILE);
+    shader->m_record = record;
+    shader->m_fileTransforms.assign(texTransform, texTransform + texTransformCount);
+    for (uint32_t t : shader->m_fileTransforms)
+        shader->m_texTransformRange = std::max(shader->m_texTransformRange, t + 1);
+    uint32_t invalidFlags = 0x718418;
+    ASSERT(!(materialFlags & invalidFlags));
+    shader->m_flags = ConvertFileFlags(materialFlags);
+    KeyAdd(&shader->m_key, (uint32_t)SHADER_FILE);
+    KeyAdd(&shader->m_key, shader->m_flags);
+    KeyAdd(&shader->m_key, record);
+    KeyAddArray(&shader->m_key, shader->m_fileTransforms);
+    CIGrShader * interned = InternShader(shader, [] (CIGrShader *) {});
+    MaterialKey key{ collage, interned, materialFlags, GR_SORTS };
+    auto existing = s_materials.find(key);
+    CIGrMaterial * material;
+    if (existing != s_materials.end()) {
+        collage->HandleObjectRelease();
+        interned->HandleObjectRelease();
+        material = existing->second;
+        material->HandleObjectAddRef();
+    } else {
+        material = new CIGrMaterial(collage, interned, materialFlags, 2);
+        material->m_internKey = key;
+        material->m_validated = false;
+        s_materials.emplace(key, material);
+        material->HandleObjectAddRef();
+    }
+    if (fresh)
+        LoadMaterialFile(record, false);
+    return MakeHandle(material);
+}
+
+void IGrMaterialProcessFiles () {
+    for (auto & [name, record] : s_materialFiles) {
+        if (record->pending)
+            LoadMaterialFile(record, false);
+    }
 }

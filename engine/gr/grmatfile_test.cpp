@@ -4,6 +4,7 @@
 #include "engine/gr/grtest/grtexdata.h"
 #include "engine/gr/grtex2d.h"
 
+#include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/filetestutil.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +233,44 @@ TEST_F(GrMaterialFileTest, CorruptLayersGetTheFallbackPassAndNeverReadOutside) {
         }
         HandleClose(m);
     }
+}
+
+TEST_F(GrMaterialFileTest, FilesAreLoadedSharedAndCheckedByName) {
+    std::wstring dir = TestMakeScratchDir(L"grmatfile");
+    AmatFile f;
+    std::string good = Write(f);
+    f.version = 3;
+    std::string old = Write(f);
+    std::wstring goodPath = dir + L"\\good.amat", oldPath = dir + L"\\old.amat", missing = dir + L"\\missing.amat";
+    ASSERT_TRUE(TestWriteFile(goodPath, good));
+    ASSERT_TRUE(TestWriteFile(oldPath, old));
+
+    HGrMaterial a = GrMaterialCreateFromFile(goodPath.c_str(), 1, m_tex, 0, nullptr, 0);
+    HGrMaterial b = GrMaterialCreateFromFile(goodPath.c_str(), 1, m_tex, 0, nullptr, 0);
+    EXPECT_EQ(IGrMaterialFromHandle(a), IGrMaterialFromHandle(b));
+    IGrMaterialProcessFiles();
+    EXPECT_TRUE(Valid(a));
+    std::vector<DdiStageDef> defs;
+    EXPECT_TRUE(Pass0(a, &defs));
+    EXPECT_EQ(defs.size(), 2u);
+
+    struct Case {
+        std::wstring path;
+        std::string line;
+    };
+    const Case cases[] = {
+        { oldPath, "Failed to load material from '" + TestNarrow(oldPath) + "': Incorrect version" },
+        { missing, "Material '" + TestNarrow(missing) + "' file not found" },
+    };
+    for (const Case & c : cases) {
+        CLogCapture log;
+        HGrMaterial m = GrMaterialCreateFromFile(c.path.c_str(), 1, m_tex, 0, nullptr, 0);
+        EXPECT_FALSE(Valid(m));
+        EXPECT_FALSE(GrMaterialIsReady(m));
+        EXPECT_TRUE(log.Contains(c.line)) << c.line;
+        HandleClose(m);
+    }
+    HandleClose(a);
+    HandleClose(b);
+    TestRemoveTree(dir);
 }
