@@ -64,6 +64,8 @@ void IGrTextureSetReleaseCallback (CIGrTextureView * view, FGrTextureRelease pro
 void IGrTextureMakeUnique (CIGrTextureView * view);
 void IGrTextureAddRef (CIGrTextureView * view);
 void IGrTextureRelease (CIGrTextureView * view);
+// Texture file names compare ignoring the case of A to Z only.
+bool IGrTextureNameEqual (const wchar_t a[], const wchar_t b[]);
 // A new handle on the view.
 HGrTexture IGrTextureCreateHandle (CIGrTextureView * view);
 

@@ -180,3 +180,17 @@ uint32_t DdiTextureGetType (uint32_t textureId) {
 bool DdiTextureExists (uint32_t textureId) {
     return IGrIdIsValid(DDI_ID_TEXTURE, textureId);
 }
+
+bool IGrTextureNameEqual (const wchar_t a[], const wchar_t b[]) {
+    for (;; ++a, ++b) {
+        wchar_t x = *a, y = *b;
+        if (x >= L'A' && x <= L'Z')
+            x = (wchar_t)(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z')
+            y = (wchar_t)(y - L'A' + L'a');
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}

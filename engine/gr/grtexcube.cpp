@@ -50,17 +50,7 @@ Coord2u C2 (const GrDims & dims) {
 }
 
 bool SameName (const std::wstring & a, const wchar_t b[]) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = (wchar_t)(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z')
-            y = (wchar_t)(y - L'A' + L'a');
-        if (x != y)
-            return false;
-    }
-    return i == a.size() && !b[i];
+    return IGrTextureNameEqual(a.c_str(), b);
 }
 
 void PendingAdd (CIGrTextureCubeFile * file) {
