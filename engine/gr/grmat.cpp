@@ -1025,19 +1025,48 @@ void IGrMaterialValidate (CIGrMaterial * material) {
     Validate(material);
 }
 
-HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags) {
-    ASSERT(bytes);
-    ASSERT(data);
-    ASSERT(!textureCount || textures);
-    ASSERT(!texTransformCount || texTransform);
-    ASSERT(PropIsInteractive());
+namespace {
+
+CIGrCollage * FileCollage (unsigned textureCount, const HGrTexture textures[]) {
     std::vector<CIGrTextureView *> views(textureCount);
     for (unsigned index = 0; index < textureCount; ++index) {
         CIGrTextureView * texturePtr = Resolve(textures[index]);
         ASSERT(texturePtr);
         views[index] = texturePtr;
     }
-    CIGrCollage * collage = InternCollage(views);
+    return InternCollage(views);
+}
+
+// File materials are interned apart from the others: their sort order
+// comes from the file (2 until it is read).
+CIGrMaterial * InternFileMaterial (CIGrCollage * collage, CIGrShader * shader, uint32_t materialFlags, bool * fresh) {
+    CIGrShader * interned = InternShader(shader, [] (CIGrShader *) {});
+    MaterialKey key{ collage, interned, materialFlags, GR_SORTS };
+    auto found = s_materials.find(key);
+    *fresh = found == s_materials.end();
+    if (!*fresh) {
+        collage->HandleObjectRelease();
+        interned->HandleObjectRelease();
+        found->second->HandleObjectAddRef();
+        return found->second;
+    }
+    auto * material = new CIGrMaterial(collage, interned, materialFlags, 2);
+    material->m_internKey = key;
+    material->m_validated = false;
+    s_materials.emplace(key, material);
+    material->HandleObjectAddRef();
+    return material;
+}
+
+} // namespace
+
+HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags) {
+    ASSERT(bytes);
+    ASSERT(data);
+    ASSERT(!textureCount || textures);
+    ASSERT(!texTransformCount || texTransform);
+    ASSERT(PropIsInteractive());
+    CIGrCollage * collage = FileCollage(textureCount, textures);
     auto * shader = new CIGrShader(SHADER_FILE);
     shader->m_file.assign(static_cast<const char *>(data), bytes);
     shader->m_fileTransforms.assign(texTransform, texTransform + texTransformCount);
@@ -1051,25 +1080,10 @@ HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigne
     KeyAdd(&shader->m_key, shader->m_flags);
     KeyAddArray(&shader->m_key, shader->m_fileTransforms);
     shader->m_key += shader->m_file;
-    CIGrShader * interned = InternShader(shader, [] (CIGrShader *) {});
-    // File materials are interned apart: their sort order comes from the
-    // file.
-    MaterialKey key{ collage, interned, materialFlags, GR_SORTS };
-    auto found = s_materials.find(key);
-    CIGrMaterial * material;
-    if (found != s_materials.end()) {
-        collage->HandleObjectRelease();
-        interned->HandleObjectRelease();
-        material = found->second;
-        material->HandleObjectAddRef();
-    } else {
-        material = new CIGrMaterial(collage, interned, materialFlags, 2);
-        material->m_internKey = key;
-        material->m_validated = false;
-        s_materials.emplace(key, material);
-        material->HandleObjectAddRef();
+    bool fresh = false;
+    CIGrMaterial * material = InternFileMaterial(collage, shader, materialFlags, &fresh);
+    if (fresh)
         Validate(material);
-    }
     return MakeHandle(material);
 }
 
@@ -1078,13 +1092,7 @@ HGrMaterial GrMaterialCreateFromFile (const wchar_t filename[], unsigned texture
     ASSERT(!textureCount || textures);
     ASSERT(!texTransformCount || texTransform);
     ASSERT(PropIsInteractive());
-    std::vector<CIGrTextureView *> views(textureCount);
-    for (unsigned index = 0; index < textureCount; ++index) {
-        CIGrTextureView * texturePtr = Resolve(textures[index]);
-        ASSERT(texturePtr);
-        views[index] = texturePtr;
-    }
-    CIGrCollage * collage = InternCollage(views);
+    CIGrCollage * collage = FileCollage(textureCount, textures);
     auto found = s_materialFiles.find(filename);
     CIGrMaterialFile * record;
     bool fresh = found == s_materialFiles.end();
@@ -1107,22 +1115,8 @@ HGrMaterial GrMaterialCreateFromFile (const wchar_t filename[], unsigned texture
     KeyAdd(&shader->m_key, shader->m_flags);
     KeyAdd(&shader->m_key, record);
     KeyAddArray(&shader->m_key, shader->m_fileTransforms);
-    CIGrShader * interned = InternShader(shader, [] (CIGrShader *) {});
-    MaterialKey key{ collage, interned, materialFlags, GR_SORTS };
-    auto existing = s_materials.find(key);
-    CIGrMaterial * material;
-    if (existing != s_materials.end()) {
-        collage->HandleObjectRelease();
-        interned->HandleObjectRelease();
-        material = existing->second;
-        material->HandleObjectAddRef();
-    } else {
-        material = new CIGrMaterial(collage, interned, materialFlags, 2);
-        material->m_internKey = key;
-        material->m_validated = false;
-        s_materials.emplace(key, material);
-        material->HandleObjectAddRef();
-    }
+    bool freshMaterial = false;
+    CIGrMaterial * material = InternFileMaterial(collage, shader, materialFlags, &freshMaterial);
     if (fresh)
         LoadMaterialFile(record, false);
     return MakeHandle(material);
