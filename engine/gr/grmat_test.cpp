@@ -211,3 +211,30 @@ TEST_F(GrMaterialTest, ReadinessWaitsForTexturesWhenAsked) {
     HandleClose(waits);
     HandleClose(eager);
 }
+
+TEST_F(GrMaterialTest, ProgramMaterialsHaveOnePassPerProgram) {
+    const uint32_t code[] = { 0xffff0101, 7, 0x0000ffff };
+    HGrMaterialProgram pixel = GrMaterialProgramCreate(0, sizeof(code), code, 0, nullptr);
+    const unsigned textureCount[] = { 2 };
+    const uint32_t blend[] = { 3 };
+    HGrMaterial m = GrMaterialCreateProgram(1, &pixel, nullptr, textureCount, m_tex, nullptr, nullptr, nullptr, blend, 0, 0);
+    Info i = DrawInfo(m);
+    EXPECT_TRUE(i.shaderFlags & 0x10000000);
+    EXPECT_TRUE(i.shaderFlags & 0x4000000);
+    EXPECT_EQ(i.sortOrder, 11u);
+    EXPECT_EQ(CollageIds(m), (std::vector<uint32_t>{ TexId(0), TexId(1) }));
+    DdiStageDef defs[8];
+    unsigned counts[1] = { 8 };
+    uint32_t flags = 0;
+    bool last = false;
+    EXPECT_TRUE(DdiProgramGetPassData(i.shaderId, 0, counts, defs, &flags, &last));
+    EXPECT_TRUE(last);
+    ASSERT_EQ(counts[0], 3u);
+    EXPECT_EQ(defs[1].texLayer, 1);
+    EXPECT_EQ(defs[2].colorOp, 3);
+    EXPECT_EQ(defs[2].pixelProgram, (int32_t)IGrMaterialProgramFromHandle(pixel)->GetId());
+    EXPECT_EQ(defs[2].vertexProgram, -1);
+    EXPECT_EQ(DdiProgramGetType(i.shaderId), 0u);
+    HandleClose(m);
+    HandleClose(pixel);
+}

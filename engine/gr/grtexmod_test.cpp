@@ -2,6 +2,7 @@
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/img/img.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
@@ -165,4 +166,22 @@ TEST_F(GrTextureModTest, LevelsAreRemovedDownToTheLast) {
     EXPECT_EQ(AssertionOf([&] { GrTextureRemoveLevel(target, true); }), "data.GetFlags() & GR_TEXTURE_ENABLE_MODIFICATION");
     HandleClose(fixed);
     HandleClose(target);
+}
+
+TEST_F(GrTextureModTest, SamplingAlphaPastTheLastLevelSamplesTheLast) {
+    // One DXT5 block per level, of alpha 0x40, 0x80 and 0xc0.
+    void ** bits = GrImageAlloc(GR_FORMAT_DXT5, { 4, 4 }, 0, nullptr);
+    const uint32_t alphas[3] = { 0x40, 0x80, 0xc0 };
+    for (unsigned level = 0; level < 3; ++level) {
+        auto * block = static_cast<uint8_t *>(bits[level]);
+        ImgDxtSolidAlphaBlock(block, alphas[level]);
+        ImgDxtSolidColorBlock(block + 8, 0xffffff, false);
+    }
+    HGrTexture t = GrTextureCreate({ bits, GR_FORMAT_DXT5, { 4, 4 }, 3, 0 });
+    GrImageFree(bits);
+    const float uv[2] = { 0.5f, 0.5f };
+    EXPECT_EQ(GrTextureSampleAlpha(t, uv, 0), 0x40u);
+    EXPECT_EQ(GrTextureSampleAlpha(t, uv, 1), 0x80u);
+    EXPECT_EQ(GrTextureSampleAlpha(t, uv, 9), 0xc0u);
+    HandleClose(t);
 }
