@@ -102,7 +102,6 @@ unsigned BitsPerPixel (uint32_t format) {
     return s_bits[format];
 }
 
-constexpr uint32_t IMG_FMT_COMPRESSED = 0x1;
 
 bool IsCompressed (uint32_t format) {
     return format >= GR_FORMAT_DXT1 && format <= GR_FORMAT_DXTN;
@@ -316,7 +315,7 @@ void GrDeviceSetViewport (HGrDevice device, const MathRect & viewport) {
 bool GrDeviceCaptureScreen (HGrDevice device, uint32_t format, const GrDims & dims, void * bits) {
     DeviceFrom(device);
     ASSERT(bits);
-    uint32_t flags = IsCompressed(format) ? IMG_FMT_COMPRESSED : 0;
+    uint32_t flags = IsCompressed(format) ? (uint32_t)IMG_FMT_COMPRESSED : 0u;
     ASSERT(!(flags & IMG_FMT_COMPRESSED));
     ASSERT(format == GR_FORMAT_ARGB8888);
     uint32_t * pixels = static_cast<uint32_t *>(bits);
@@ -503,7 +502,7 @@ HGrTexture GrTextureDuplicate (HGrTexture texture) {
     return HandleDuplicateAs(texture);
 }
 
-HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const uint32_t[], const GrMatrix * const[], uint32_t materialFlags, unsigned sortOrder) {
+HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t[], const int32_t[], uint32_t materialFlags, unsigned sortOrder) {
     ASSERT(layerCount >= 1);
     ASSERT(textures);
     ASSERT(texOp);
