@@ -7,6 +7,8 @@
 // must have an interactive property context.
 #pragma once
 
+#include "engine/gr/img/img.h"
+
 #include "base/rtl/handle.h"
 
 #include <cstdint>
@@ -32,11 +34,9 @@ constexpr uint32_t GR_KEY_FONT = HandleKey('g', 'r', 'f', 'o');
 constexpr uint32_t GR_KEY_GEOMETRY = HandleKey('g', 'r', 'g', 'm');
 constexpr uint32_t GR_KEY_MODEL = HandleKey('g', 'r', 'm', 'd');
 
-// Pixel sizes of images and textures.
-struct GrDims {
-    uint32_t x;
-    uint32_t y;
-};
+// Pixel sizes of images and textures: the image library's dims, so that
+// both layers' image operations take the same type.
+using GrDims = Coord2u;
 
 // A pixel position, such as a cursor's hot spot.
 struct GrPoint {

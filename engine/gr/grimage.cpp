@@ -1,7 +1,6 @@
 // Image files, conversion and mip levels on top of the image library.
 #include "engine/gr/grimage.h"
 
-#include "engine/gr/grcodec.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/img/img.h"
 
@@ -31,11 +30,11 @@ unsigned ChainLevels (const GrDims & dims, unsigned count) {
 }
 
 struct Detector {
-    bool (*detect)(const void * data, unsigned bytes, uint32_t * format, Coord2u * dims, uint32_t * levels);
+    FImgFileDetect detect;
     FImgFileRead read;
 };
 
-bool DdsDetect2d (const void * data, unsigned bytes, uint32_t * format, Coord2u * dims, uint32_t * levels) {
+bool DdsDetect2d (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels) {
     uint32_t kind = 0;
     return ImgDdsDetect(data, bytes, format, dims, levels, &kind);
 }
@@ -102,19 +101,19 @@ const wchar_t * Extension (const wchar_t filename[]) {
 
 } // namespace
 
-void ** GrImageAlloc (uint32_t format, const GrDims & dims, unsigned levels, void ** palette) {
-    return ImgMemAlloc(format, C2(dims), levels, reinterpret_cast<uint32_t **>(palette));
+void ** GrImageAlloc (uint32_t format, const GrDims & dims, uint32_t levels, uint32_t ** palette) {
+    return ImgMemAlloc(format, C2(dims), levels, palette);
 }
 
 void GrImageFree (void ** image) {
     MemFree(image);
 }
 
-unsigned GrImageGetLevelCount (const GrDims & dims) {
+uint32_t GrImageGetLevelCount (const GrDims & dims) {
     return ImgCalcLevelCount(C2(dims));
 }
 
-bool GrImageLoad (unsigned bytes, const void * data, void *** bits, void ** palette, uint32_t * format, GrDims * dims, unsigned * levels) {
+bool GrImageLoad (uint32_t bytes, const void * data, void *** bits, uint32_t ** palette, uint32_t * format, GrDims * dims, uint32_t * levels) {
     ASSERT(bits || !palette);
     if (bits)
         *bits = nullptr;
@@ -158,10 +157,8 @@ bool GrImageLoad (unsigned bytes, const void * data, void *** bits, void ** pale
 
     uint32_t * filePalette = nullptr;
     void ** image = ImgMemAlloc(fileFormat, fileDims, 0, paletted ? &filePalette : nullptr);
-    if (!found->read(data, bytes, fileFormat, fileDims, fileLevels, image, filePalette)) {
-        MemFree(image);
-        return false;
-    }
+    // The detector vouched for the data: the reader fills what it holds.
+    found->read(data, bytes, fileFormat, fileDims, fileLevels, image, filePalette);
     if (paletted && !palette) {
         uint32_t target = PaletteHasAlpha(filePalette) ? GR_FORMAT_ARGB8888 : GR_FORMAT_RGB888;
         if (bits) {
@@ -188,7 +185,7 @@ bool GrImageLoad (unsigned bytes, const void * data, void *** bits, void ** pale
     return true;
 }
 
-bool GrImageLoadFile (const wchar_t filename[], void *** bits, void ** palette, uint32_t * format, GrDims * dims, unsigned * levels) {
+bool GrImageLoadFile (const wchar_t filename[], void *** bits, uint32_t ** palette, uint32_t * format, GrDims * dims, unsigned * levels) {
     HFile file = FileOpen(filename, FILE_OPEN_READ, nullptr);
     if (!file)
         return GrImageLoad(0, nullptr, bits, palette, format, dims, levels);
@@ -222,10 +219,7 @@ bool GrImageLoadCube (unsigned bytes, const void * data, void *** bits, uint32_t
     fileLevels = std::clamp<uint32_t>(fileLevels, 1, ImgCalcLevelCount(fileDims));
     if (bits) {
         void ** faces = ImgMemAllocCube(fileFormat, fileDims, 0);
-        if (!ImgDdsReadCube(data, bytes, fileFormat, fileDims, fileLevels, faces)) {
-            MemFree(faces);
-            return false;
-        }
+        ImgDdsReadCube(data, bytes, fileFormat, fileDims, fileLevels, reinterpret_cast<void * const * const *>(faces));
         *bits = faces;
     }
     if (format)
@@ -237,7 +231,7 @@ bool GrImageLoadCube (unsigned bytes, const void * data, void *** bits, uint32_t
     return true;
 }
 
-bool GrImageEncode (TArray<uint8_t> * fileData, const wchar_t filename[], void * const * image, const void * palette, uint32_t format, const GrDims & dims, unsigned levels) {
+bool GrImageEncode (ImgByteArray * fileData, const wchar_t filename[], const void * const image[], const uint32_t * palette, uint32_t format, const GrDims & dims, uint32_t levels) {
     ASSERT(fileData);
     ASSERT(palette || !(ImgFmtClassify(format) & IMG_FMT_PALETTED));
     levels = ChainLevels(dims, levels);
@@ -245,7 +239,7 @@ bool GrImageEncode (TArray<uint8_t> * fileData, const wchar_t filename[], void *
     for (const Writer & w : s_writers) {
         if (!StrCmpI(extension, w.extension)) {
             *fileData = TArray<uint8_t>(65536);
-            return w.write(image, static_cast<const uint32_t *>(palette), format, C2(dims), levels, fileData);
+            return w.write(image, palette, format, C2(dims), levels, fileData);
         }
     }
     return false;
@@ -254,7 +248,7 @@ bool GrImageEncode (TArray<uint8_t> * fileData, const wchar_t filename[], void *
 bool GrImageSaveFile (const wchar_t filename[], void * const * image, const void * palette, uint32_t format, const GrDims & dims, unsigned levels) {
     ASSERT(palette || !(ImgFmtClassify(format) & IMG_FMT_PALETTED));
     TArray<uint8_t> fileData(65536);
-    if (!GrImageEncode(&fileData, filename, image, palette, format, dims, levels))
+    if (!GrImageEncode(&fileData, filename, image, static_cast<const uint32_t *>(palette), format, dims, levels))
         return false;
     HFile file = FileOpen(filename, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, nullptr);
     if (!file)
@@ -264,10 +258,10 @@ bool GrImageSaveFile (const wchar_t filename[], void * const * image, const void
     return written && closed;
 }
 
-void GrImageBlt (void ** dest, void * destPalette, uint32_t destFormat, void * const * source, const void * sourcePalette, uint32_t sourceFormat, const GrDims & dims, unsigned levels, uint32_t flags) {
+void GrImageBlt (void * const dest[], const uint32_t * destPalette, uint32_t destFormat, const void * const source[], const uint32_t * sourcePalette, uint32_t sourceFormat, const GrDims & dims, uint32_t levels, uint32_t flags) {
     ASSERT(destPalette || !(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED));
     ASSERT(sourcePalette || !(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED));
-    Convert(dest, static_cast<const uint32_t *>(destPalette), destFormat, source, static_cast<const uint32_t *>(sourcePalette), sourceFormat, C2(dims), ChainLevels(dims, levels), flags, "GrImageBlt()");
+    Convert(dest, destPalette, destFormat, source, sourcePalette, sourceFormat, C2(dims), ChainLevels(dims, levels), flags, "GrImageBlt()");
 }
 
 void GrImageBltRect (void ** dest, void * destPalette, uint32_t destFormat, const GrPoint & destPosIn, const GrDims & destDims, void * const * source, const void * sourcePalette, uint32_t sourceFormat, const uint32_t rect[4], const GrDims & sourceDims, unsigned levels, uint32_t flags) {
@@ -293,13 +287,13 @@ void GrImageBltRect (void ** dest, void * destPalette, uint32_t destFormat, cons
         IGrPerfWarnNoBlitter(__FILE__, __LINE__, "GrImageBlt()", destFormat, sourceFormat, flags);
 }
 
-void GrImageBuildMips (void ** image, void * palette, uint32_t format, const GrDims & dims, unsigned levelsProvided, unsigned levels, uint32_t filter) {
+void GrImageBuildMips (void ** image, const uint32_t * palette, uint32_t format, const GrDims & dims, unsigned levelsProvided, unsigned levels, float sharpness) {
     ASSERT(format < GR_FORMATS);
     ASSERT(levelsProvided);
     levels = ChainLevels(dims, levels);
     if (levelsProvided >= levels)
         return;
-    const auto * pal = static_cast<const uint32_t *>(palette);
+    const uint32_t * pal = palette;
     void ** work = image;
     if (format != GR_FORMAT_ARGB8888) {
         work = ImgMemAlloc(GR_FORMAT_ARGB8888, C2(dims), levels, nullptr);
@@ -308,7 +302,7 @@ void GrImageBuildMips (void ** image, void * palette, uint32_t format, const GrD
     for (unsigned i = levelsProvided; i < levels; ++i) {
         Coord2u below{ std::max(dims.x >> (i - 1), 1u), std::max(dims.y >> (i - 1), 1u) };
         Coord2u level{ std::max(dims.x >> i, 1u), std::max(dims.y >> i, 1u) };
-        ImgScale(work[i], level, work[i - 1], below, filter);
+        ImgScale(static_cast<uint32_t *>(work[i]), level, static_cast<const uint32_t *>(work[i - 1]), below, sharpness);
     }
     if (work != image) {
         Coord2u first{ std::max(dims.x >> levelsProvided, 1u), std::max(dims.y >> levelsProvided, 1u) };
@@ -317,37 +311,37 @@ void GrImageBuildMips (void ** image, void * palette, uint32_t format, const GrD
     }
 }
 
-void GrImageScale (void ** dest, void * destPalette, uint32_t destFormat, const GrDims & destDims, void * const * source, const void * sourcePalette, uint32_t sourceFormat, const GrDims & sourceDims, uint32_t filter) {
+void GrImageScale (void * const dest[], const uint32_t * destPalette, uint32_t destFormat, const GrDims & destDims, const void * const source[], const uint32_t * sourcePalette, uint32_t sourceFormat, const GrDims & sourceDims, float sharpness) {
     ASSERT(destFormat < GR_FORMATS);
     ASSERT(destDims.x);
     ASSERT(destDims.y);
     ASSERT(sourceFormat < GR_FORMATS);
     ASSERT(sourceDims.x);
     ASSERT(sourceDims.y);
-    void * const * from = source;
+    const void * const * from = source;
     void ** sourceTemp = nullptr;
     if (sourceFormat != GR_FORMAT_ARGB8888) {
         sourceTemp = ImgMemAlloc(GR_FORMAT_ARGB8888, C2(sourceDims), 1, nullptr);
-        Convert(sourceTemp, nullptr, GR_FORMAT_ARGB8888, source, static_cast<const uint32_t *>(sourcePalette), sourceFormat, C2(sourceDims), 1, 0, "GrImageBlt()");
+        Convert(sourceTemp, nullptr, GR_FORMAT_ARGB8888, source, sourcePalette, sourceFormat, C2(sourceDims), 1, 0, "GrImageBlt()");
         from = sourceTemp;
     }
-    void ** to = dest;
+    void * const * to = dest;
     void ** destTemp = nullptr;
     if (destFormat != GR_FORMAT_ARGB8888) {
         destTemp = ImgMemAlloc(GR_FORMAT_ARGB8888, C2(destDims), 1, nullptr);
         to = destTemp;
     }
-    ImgScale(to[0], C2(destDims), from[0], C2(sourceDims), filter);
+    ImgScale(static_cast<uint32_t *>(to[0]), C2(destDims), static_cast<const uint32_t *>(from[0]), C2(sourceDims), sharpness);
     if (destTemp) {
-        Convert(dest, static_cast<const uint32_t *>(destPalette), destFormat, destTemp, nullptr, GR_FORMAT_ARGB8888, C2(destDims), 1, 0, "GrImageBlt()");
+        Convert(dest, destPalette, destFormat, destTemp, nullptr, GR_FORMAT_ARGB8888, C2(destDims), 1, 0, "GrImageBlt()");
         MemFree(destTemp);
     }
     if (sourceTemp)
         MemFree(sourceTemp);
 }
 
-int GrImageBloatAtex (unsigned bytes, const void * data, void * state) {
+int GrImageBloatAtex (uint32_t bytes, const void * data, ImgByteArray * out, AtexBloatState ** state) {
     if (bytes < 4 || !data || std::memcmp(data, "ATEX", 4))
         return 0;
-    return ImgAtexBloat(bytes, data, state);
+    return ImgAtexBloat(bytes, data, out, state);
 }

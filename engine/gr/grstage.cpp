@@ -1,4 +1,5 @@
 #include "engine/gr/grstage.h"
+#include "engine/gr/grmat.h"
 
 #include "base/rtl/err.h"
 

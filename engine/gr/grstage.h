@@ -21,7 +21,6 @@ constexpr uint32_t GR_TEXFLAG_ARG_ALPHA_MASK = 0x50;
 constexpr uint32_t GR_TEXFLAG_TRANSFORM = 0x800;
 constexpr uint32_t GR_TEXFLAG_KEEP_OPAQUE = 0x40000;
 constexpr uint32_t GR_TEXFLAG_CARRY = 0x80000;
-constexpr uint32_t GR_TEXFLAG_DXTL = 0x100000;
 constexpr uint32_t GR_TEXFLAG_TEXTURE_IDENTITY = 0x200000;
 constexpr uint32_t GR_TEXFLAG_NEW_PASS = 0x400000;
 constexpr uint32_t DDI_TEXFLAG_SPECIAL = 0x800000;

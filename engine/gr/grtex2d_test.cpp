@@ -1,8 +1,8 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
-#include "engine/gr/grtest/grcodecs.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtex2d.h"
 

@@ -1,5 +1,5 @@
 #include "engine/gr/grlocal.h"
-#include "engine/gr/grtest/grcodecs.h"
+#include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtexcube.h"
 

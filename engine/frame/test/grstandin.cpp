@@ -631,7 +631,7 @@ void IGrModelUncache (unsigned count, const HGrModel models[]) {
 
 // Images.
 
-void ** GrImageAlloc (uint32_t format, const GrDims & dims, unsigned levels, void ** palette) {
+void ** GrImageAlloc (uint32_t format, const GrDims & dims, uint32_t levels, uint32_t ** palette) {
     ASSERT(format < GR_FORMATS);
     if (!levels) {
         levels = 1;
@@ -665,7 +665,7 @@ void GrImageFree (void ** image) {
     Log("GrImageFree");
 }
 
-void GrImageBlt (void ** dest, void *, uint32_t destFormat, void * const * source, const void *, uint32_t sourceFormat, const GrDims & dims, unsigned levels, uint32_t flags) {
+void GrImageBlt (void * const dest[], const uint32_t *, uint32_t destFormat, const void * const source[], const uint32_t *, uint32_t sourceFormat, const GrDims & dims, uint32_t levels, uint32_t flags) {
     // The stand-in converts the one pair the frame system asks for.
     ASSERT(sourceFormat == GR_FORMAT_ARGB8888 && destFormat == GR_FORMAT_RGB888);
     ASSERT(levels == 1);
