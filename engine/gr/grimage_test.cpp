@@ -342,3 +342,25 @@ TEST(GrImageBlt, RectanglesKeepToBlocksAndMipsFillTheChain) {
     GrImageFree(dxt);
     GrImageFree(argb);
 }
+
+TEST(GrImageBloatAtex, CompactFilesGrowTheirWholeChainThroughTheCore) {
+    std::vector<uint8_t> compact = GrTestImageFile({ "ATEX", GR_FORMAT_DXT1, 16, 16, 1, 0, {}, {} });
+    Loaded before;
+    Load(compact, &before, false);
+    ASSERT_TRUE(before.ok);
+    EXPECT_EQ(before.levels, 1u);
+    ImgByteArray out(65536);
+    EXPECT_EQ(GrImageBloatAtex((uint32_t)compact.size(), compact.data(), &out, nullptr), 1);
+    Loaded full;
+    Load(std::vector<uint8_t>(out.Ptr(), out.Ptr() + out.Count()), &full);
+    ASSERT_TRUE(full.ok);
+    EXPECT_EQ(full.format, GR_FORMAT_DXT1);
+    EXPECT_EQ(full.levels, 5u);
+
+    // Other data is left alone.
+    std::vector<uint8_t> tga = GrTestImageFile({ "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Opaque(16) });
+    ImgByteArray none(65536);
+    EXPECT_EQ(GrImageBloatAtex((uint32_t)tga.size(), tga.data(), &none, nullptr), 0);
+    EXPECT_EQ(none.Count(), 0u);
+    EXPECT_EQ(GrImageBloatAtex(3, "ATE", &none, nullptr), 0);
+}
