@@ -7,6 +7,8 @@
 // must have an interactive property context.
 #pragma once
 
+#include "engine/gr/img/img.h"
+
 #include "base/rtl/handle.h"
 
 #include <cstdint>
@@ -14,7 +16,9 @@
 HANDLE_TYPE(HGrDevice);
 HANDLE_TYPE(HGrTexture);
 HANDLE_TYPE(HGrTextureCube);
+HANDLE_TYPE(HGrTextureSheet);
 HANDLE_TYPE(HGrMaterial);
+HANDLE_TYPE(HGrMaterialProgram);
 HANDLE_TYPE(HGrModel);
 HANDLE_TYPE(HGrFont);
 HANDLE_TYPE(HGrPerfGraph);
@@ -23,16 +27,16 @@ HANDLE_TYPE(HGrPerfGraph);
 constexpr uint32_t GR_KEY_DEVICE = HandleKey('g', 'r', 'd', 'v');
 constexpr uint32_t GR_KEY_PERF_GRAPH = HandleKey('g', 'r', 'p', 'g');
 constexpr uint32_t GR_KEY_TEXTURE = HandleKey('g', 'r', 't', 'x');
+constexpr uint32_t GR_KEY_TEXTURE_SHEET = HandleKey('g', 'r', 't', 's');
 constexpr uint32_t GR_KEY_MATERIAL = HandleKey('g', 'r', 'm', 't');
+constexpr uint32_t GR_KEY_MATERIAL_PROGRAM = HandleKey('g', 'r', 'm', 'p');
 constexpr uint32_t GR_KEY_FONT = HandleKey('g', 'r', 'f', 'o');
 constexpr uint32_t GR_KEY_GEOMETRY = HandleKey('g', 'r', 'g', 'm');
 constexpr uint32_t GR_KEY_MODEL = HandleKey('g', 'r', 'm', 'd');
 
-// Pixel sizes of images and textures.
-struct GrDims {
-    uint32_t x;
-    uint32_t y;
-};
+// Pixel sizes of images and textures: the image library's dims, so that
+// both layers' image operations take the same type.
+using GrDims = Coord2u;
 
 // A pixel position, such as a cursor's hot spot.
 struct GrPoint {

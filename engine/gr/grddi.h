@@ -33,6 +33,12 @@ constexpr unsigned DDI_ID_SHADER = 7;
 constexpr unsigned DDI_ID_PIXEL_PROGRAM = 8;
 constexpr unsigned DDI_ID_VERTEX_PROGRAM = 9;
 constexpr unsigned DDI_ID_TEXTURE = 10;
+
+// Texture data types and the back end's texture flags.
+constexpr uint32_t DDI_TEXTURE_2D = 0;
+constexpr uint32_t DDI_TEXTURE_CUBE = 2;
+constexpr uint32_t DDI_TEXTURE_RENDER_TARGET = 0x10000;
+constexpr uint32_t DDI_TEXTURE_TRANSFER_DEVICE = 0x20000;
 constexpr unsigned DDI_IDS = 11;
 
 // Results of the back-end entry; every non-zero result is a failure.
@@ -224,6 +230,7 @@ int DdiNullExecute (uint32_t deviceId, uint32_t byteCount, const void * commands
 // The table of the core's functions that the back end calls, in slot
 // order. Every slot that takes an id treats a dead id as a fatal error,
 // except DdiPerfGraphGetData, DdiTextureBltStaging and DdiTextureExists.
+struct DdiStageDef;
 struct IGrDdiCallbacks {
     void (*DdiMaterialGetData)(uint32_t collageId, unsigned * count, const uint32_t ** textureIds);
     void (*Unused1)();
@@ -248,7 +255,7 @@ struct IGrDdiCallbacks {
     void (*DdiPerfAddCounter)(unsigned counter, int amount);
     void (*DdiPerfGraphGetData)(uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles);
     void (*DdiPerfGraphSetToggles)(uint32_t graphId, uint32_t toggles);
-    bool (*DdiProgramGetPassData)(uint32_t shaderId, unsigned pass, uint32_t * states, void * passRecord, uint32_t * outWord, uint32_t extra);
+    bool (*DdiProgramGetPassData)(uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass);
     uint32_t (*IGrMaterialConstantRegister)(const char * name, unsigned registerCount);
     const char * (*IGrMaterialConstantGetName)(uint32_t constantId);
     const void * (*DdiProgramGetBinary)(uint32_t shaderId, uint32_t chunkKey, uint32_t * out0, uint32_t * out1, uint32_t * out2);
@@ -288,6 +295,19 @@ void DdiDeviceNotifyReset (uint32_t deviceId);
 void DdiFvfComputePlaneValues (float * out, const void * vertices, uint32_t fvf, unsigned count, const GrPlane * planes);
 void DdiConvertFvf (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices);
 void DdiIdSetResident (uint32_t deviceId, unsigned kind, uint32_t id);
+void DdiTextureReleaseBits (uint32_t textureId);
+int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uint32_t * flags);
+bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel);
+uint32_t DdiTextureGetType (uint32_t textureId);
+bool DdiTextureExists (uint32_t textureId);
+uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount);
+void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds);
+bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass);
+uint32_t DdiProgramGetType (uint32_t shaderId);
+const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t * shaderFlags, uint32_t * transformCount, uint32_t * transforms);
+const char * IGrMaterialConstantGetName (uint32_t constantId);
+void DdiPixelProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);
+void DdiVertexProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames);
 void DdiPerfAddCounter (unsigned counter, int amount);
 void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles);
 void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles);

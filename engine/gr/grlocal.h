@@ -9,14 +9,65 @@
 
 #include <cstdint>
 
-// The texture module's views, as the device holds them (cursor, render
-// target) and names them to the back end.
+// Texture data: what a texture view shows. 2D and cube data implement it;
+// several views may share one data object.
 class CIGrTextureView;
+class CIGrTextureData : public CIGrIdObject {
+public:
+    CIGrTextureData()
+        : CIGrIdObject(DDI_ID_TEXTURE) {}
+
+    // The data gains an owning view (and a reference); readOnly marks the
+    // view every non-modifying user shares.
+    virtual void Attach (CIGrTextureView * view, bool readOnly) = 0;
+    // The data loses the view and the reference it held.
+    virtual void Detach (CIGrTextureView * view) = 0;
+    // Frees the system-memory copy the back end now holds.
+    virtual void ReleaseBits () = 0;
+    // New data with the same content and the given flags.
+    virtual CIGrTextureData * Clone (uint32_t flags) = 0;
+    // Makes the data usable now (loads, runs pending changes).
+    virtual void MakeReady (CIGrTextureView * view) = 0;
+    virtual int GetInfo (GrDims * dims, unsigned * levels, uint32_t * flags) = 0;
+    virtual uint32_t GetFlags () const = 0;
+    virtual uint32_t GetFormat () = 0;
+    // DDI_TEXTURE_2D or DDI_TEXTURE_CUBE (GetType of the id base is the
+    // id kind).
+    virtual uint32_t GetTextureType () const = 0;
+    virtual bool IsLoaded () = 0;
+    // Whether no other view shares the data.
+    virtual bool IsSoleView (CIGrTextureView * view) = 0;
+};
+
+using FGrTextureRelease = void (*)(CIGrTextureView * view, uintptr_t value);
+
+// The object behind an HGrTexture.
+class CIGrTextureView : public HandleObject {
+public:
+    CIGrTextureData * m_data = nullptr;
+    FGrTextureRelease m_releaseProc = nullptr;
+    uintptr_t m_releaseValue = 0;
+
+    ~CIGrTextureView() override;
+};
+
+CIGrTextureView * IGrTextureViewCreate (CIGrTextureData * data, bool readOnly);
 CIGrTextureView * IGrTextureFromHandle (HGrTexture texture);
 uint32_t IGrTextureGetId (const CIGrTextureView * view);
+uint32_t IGrTextureGetType (const CIGrTextureView * view);
 void IGrTextureMakeReady (CIGrTextureView * view);
+bool IGrTextureIsLoaded (const CIGrTextureView * view);
+uint32_t IGrTextureGetCopyCount ();
+void IGrTextureSetReleaseCallback (CIGrTextureView * view, FGrTextureRelease proc, uintptr_t value);
+// Copy-on-write: gives the view data of its own when another view shares
+// its data. Every modifying operation calls it first.
+void IGrTextureMakeUnique (CIGrTextureView * view);
 void IGrTextureAddRef (CIGrTextureView * view);
 void IGrTextureRelease (CIGrTextureView * view);
+// Texture file names compare ignoring the case of A to Z only.
+bool IGrTextureNameEqual (const wchar_t a[], const wchar_t b[]);
+// A new handle on the view.
+HGrTexture IGrTextureCreateHandle (CIGrTextureView * view);
 
 // The fog and haze a device keeps on its fog stack.
 struct GrFog {
@@ -76,3 +127,59 @@ void IGrDeviceHoldGraph (CIGrDevice * device, CIGrPerfGraph * graph);
 // test sets one.
 using FGrClock = uint64_t (*)();
 void IGrDeviceSetClock (FGrClock clock);
+
+// Two-dimensional textures.
+struct GrTextureCreateInfo;
+// A view with one reference and no handle.
+CIGrTextureView * IGrTextureCreate (const GrTextureCreateInfo & info);
+// Decodes pending texture files within the frame's budget.
+void IGrTextureProcessFiles ();
+// Sends the changed rectangles of the textures changed since the last
+// submission.
+void IGrTextureSyncDirty ();
+// For tests: the live 2D texture data objects and pending file records.
+unsigned IGrTextureGetCount ();
+unsigned IGrTextureGetPendingFileCount ();
+void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
+// Grows the changed rectangle of a 2D texture's level 0.
+void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]);
+
+// Material constants and programs.
+unsigned IGrMaterialConstantGetRegisterCount (uint32_t constantId);
+CIGrIdObject * IGrMaterialProgramFromHandle (HGrMaterialProgram program);
+
+// Cube textures.
+void IGrTextureCubeProcessFiles ();
+unsigned IGrTextureCubeGetCount ();
+void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
+
+// Materials.
+class CIGrMaterial;
+CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material);
+bool IGrMaterialIsReady (CIGrMaterial * material);
+bool IGrMaterialIsValid (CIGrMaterial * material);
+void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder);
+uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material);
+uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material);
+void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned technique, float depth);
+// Resets the frame's modification budget.
+void IGrTextureEndFrame ();
+// For tests: textures with queued changes.
+unsigned IGrTextureGetModCount ();
+// An empty 2D texture as a view with one reference.
+CIGrTextureView * IGrTextureCreateEmpty (uint32_t format, const GrDims & dims, unsigned levels, uint32_t flags);
+// Blits an image into a 2D texture at a point: the block is allocated (and
+// the texture goes stale) when it has none, else the rectangle is dirty.
+void IGrTextureBltBits (CIGrTextureView * view, const GrPoint & destPos, void * const bits[], uint32_t format, const GrDims & dims, unsigned levels);
+
+// Texture sheets.
+class CIGrRectangleSheet;
+CIGrRectangleSheet * IGrTextureSheetCreate (const GrDims & dims, uint32_t format, uint32_t flags);
+void IGrTextureSheetRelease (CIGrRectangleSheet * sheet);
+CIGrTextureView * IGrTextureSheetAllocateData (CIGrRectangleSheet * sheet, const GrDims & dataDims, void * const bits[], uint32_t format, const GrDims & dims, unsigned levels, uint32_t rect[4]);
+// For tests: whether the sheet's tree is one free leaf.
+bool IGrTextureSheetIsEmptyTree (HGrTextureSheet sheet);
+// Checks a file material against its file once (others are valid as made).
+void IGrMaterialValidate (CIGrMaterial * material);
+// Parses the material files whose data has arrived.
+void IGrMaterialProcessFiles ();

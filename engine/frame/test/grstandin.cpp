@@ -98,7 +98,6 @@ unsigned BitsPerPixel (uint32_t format) {
     return s_bits[format];
 }
 
-constexpr uint32_t IMG_FMT_COMPRESSED = 0x1;
 
 bool IsCompressed (uint32_t format) {
     return format >= GR_FORMAT_DXT1 && format <= GR_FORMAT_DXTN;
@@ -312,7 +311,7 @@ void GrDeviceSetViewport (HGrDevice device, const MathRect & viewport) {
 bool GrDeviceCaptureScreen (HGrDevice device, uint32_t format, const GrDims & dims, void * bits) {
     DeviceFrom(device);
     ASSERT(bits);
-    uint32_t flags = IsCompressed(format) ? IMG_FMT_COMPRESSED : 0;
+    uint32_t flags = IsCompressed(format) ? (uint32_t)IMG_FMT_COMPRESSED : 0u;
     ASSERT(!(flags & IMG_FMT_COMPRESSED));
     ASSERT(format == GR_FORMAT_ARGB8888);
     uint32_t * pixels = static_cast<uint32_t *>(bits);
@@ -499,7 +498,7 @@ HGrTexture GrTextureDuplicate (HGrTexture texture) {
     return HandleDuplicateAs(texture);
 }
 
-HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const uint32_t[], const GrMatrix * const[], uint32_t materialFlags, unsigned sortOrder) {
+HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t[], const int32_t[], uint32_t materialFlags, unsigned sortOrder) {
     ASSERT(layerCount >= 1);
     ASSERT(textures);
     ASSERT(texOp);
@@ -628,7 +627,7 @@ void IGrModelUncache (unsigned count, const HGrModel models[]) {
 
 // Images.
 
-void ** GrImageAlloc (uint32_t format, const GrDims & dims, unsigned levels, void ** palette) {
+void ** GrImageAlloc (uint32_t format, const GrDims & dims, uint32_t levels, uint32_t ** palette) {
     ASSERT(format < GR_FORMATS);
     if (!levels) {
         levels = 1;
@@ -662,7 +661,7 @@ void GrImageFree (void ** image) {
     Log("GrImageFree");
 }
 
-void GrImageBlt (void ** dest, void *, uint32_t destFormat, void * const * source, const void *, uint32_t sourceFormat, const GrDims & dims, unsigned levels, uint32_t flags) {
+void GrImageBlt (void * const dest[], const uint32_t *, uint32_t destFormat, const void * const source[], const uint32_t *, uint32_t sourceFormat, const GrDims & dims, uint32_t levels, uint32_t flags) {
     // The stand-in converts the one pair the frame system asks for.
     ASSERT(sourceFormat == GR_FORMAT_ARGB8888 && destFormat == GR_FORMAT_RGB888);
     ASSERT(levels == 1);

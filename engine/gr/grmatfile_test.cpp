@@ -1,0 +1,276 @@
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grstage.h"
+#include "engine/gr/grtest/grtexdata.h"
+#include "engine/gr/grtex2d.h"
+
+#include "base/os/win32/ostestfiles.h"
+#include "base/rtl/exe/filetestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes material files: "AMAT", the version, a GRMT header and a GRSN
+// chunk of layers whose arrays follow the chunk's fixed fields.
+struct AmatLayer {
+    uint32_t op = 0; // file code
+    int32_t texArray = 0;
+    uint32_t transform = 0xffffffff;
+    uint32_t flags = 0; // file form
+    uint32_t texLayer = 0;
+};
+
+struct AmatFile {
+    uint32_t version = 4;
+    bool grmt = true;
+    uint8_t texArrayRange = 1, textureCount = 1, texTransformRange = 0, sortCode = 1;
+    uint16_t flags = 0, types = 0;
+    bool grsn = true;
+    std::vector<AmatLayer> layers{ AmatLayer{} };
+    uint32_t layerCountOverride = 0; // 0: the real count
+    int32_t arrayOffsetDelta = 0; // added to the ops array's offset
+};
+
+void Put32 (std::string * out, uint32_t v) {
+    out->append(reinterpret_cast<const char *>(&v), 4);
+}
+
+std::string Write (const AmatFile & f) {
+    std::string out = "AMAT";
+    Put32(&out, f.version);
+    if (f.grmt) {
+        Put32(&out, 0x544d5247);
+        Put32(&out, 24);
+        out += (char)f.texArrayRange;
+        out += (char)f.textureCount;
+        out += (char)f.texTransformRange;
+        out += (char)f.sortCode;
+        out.append(reinterpret_cast<const char *>(&f.flags), 2);
+        out.append(reinterpret_cast<const char *>(&f.types), 2);
+        for (unsigned t = 0; t < 4; ++t)
+            Put32(&out, 0xffffffff);
+    }
+    if (f.grsn) {
+        uint32_t n = (uint32_t)f.layers.size();
+        Put32(&out, 0x4e535247);
+        Put32(&out, 24 + 5 * 4 * n);
+        Put32(&out, f.layerCountOverride ? f.layerCountOverride : n);
+        // Offsets are relative to their own field (chunk offsets 12..28);
+        // the arrays start at chunk offset 32.
+        for (unsigned a = 0; a < 5; ++a)
+            Put32(&out, (uint32_t)(32 + a * 4 * n - (12 + a * 4)) + (a == 0 ? (uint32_t)f.arrayOffsetDelta : 0));
+        for (const AmatLayer & l : f.layers)
+            Put32(&out, l.op);
+        for (const AmatLayer & l : f.layers)
+            Put32(&out, (uint32_t)l.texArray);
+        for (const AmatLayer & l : f.layers)
+            Put32(&out, l.transform);
+        for (const AmatLayer & l : f.layers)
+            Put32(&out, l.flags);
+        for (const AmatLayer & l : f.layers)
+            Put32(&out, l.texLayer);
+    }
+    return out;
+}
+
+struct Made {
+    HGrMaterial material;
+    uint32_t shaderId;
+    bool valid;
+};
+
+class GrMaterialFileTest : public testing::Test {
+protected:
+    HGrTexture m_tex[4] = {};
+    void SetUp () override {
+        for (HGrTexture & t : m_tex)
+            t = GrTestTextureCreate();
+    }
+    void TearDown () override {
+        for (HGrTexture t : m_tex)
+            HandleClose(t);
+    }
+    HGrMaterial Make (const std::string & bytes, unsigned textures = 1, std::vector<uint32_t> transforms = {}) {
+        return GrMaterialCreateFromData((unsigned)bytes.size(), bytes.data(), textures, m_tex, (unsigned)transforms.size(), transforms.data(), 0);
+    }
+    static bool Valid (HGrMaterial m) { return IGrMaterialIsValid(IGrMaterialFromHandle(m)); }
+    // Pass 0 as the back end reads it; false with the fallback pass.
+    static bool Pass0 (HGrMaterial m, std::vector<DdiStageDef> * defs) {
+        uint32_t shaderId = 0, shaderFlags = 0, collageId = 0, materialFlags = 0;
+        unsigned sort = 0;
+        IGrMaterialGetDrawInfo(IGrMaterialFromHandle(m), &shaderId, &shaderFlags, &collageId, &materialFlags, &sort);
+        DdiStageDef out[8];
+        unsigned counts[1] = { 8 };
+        bool last = false;
+        bool ok = DdiProgramGetPassData(shaderId, 0, counts, out, &shaderFlags, &last);
+        defs->assign(out, out + counts[0]);
+        return ok;
+    }
+};
+
+} // namespace
+
+TEST_F(GrMaterialFileTest, AGoodFileIsPlannedWithItsSortOrderAndTextureWords) {
+    AmatFile f;
+    f.textureCount = 2;
+    f.texTransformRange = 1;
+    f.sortCode = 5; // sort order 5
+    f.layers = { { 0, 1, 0xffffffff, 0, 1 }, { 3, 0, 0, 0x400, 0 } };
+    HGrMaterial m = Make(Write(f), 2, { 7 });
+    EXPECT_TRUE(Valid(m));
+    EXPECT_EQ(DdiProgramGetType([&] { uint32_t a, b, c, d; unsigned e; IGrMaterialGetDrawInfo(IGrMaterialFromHandle(m), &a, &b, &c, &d, &e); EXPECT_EQ(e, 5u); return a; }()), 1u);
+    std::vector<DdiStageDef> defs;
+    ASSERT_TRUE(Pass0(m, &defs));
+    ASSERT_EQ(defs.size(), 3u);
+    EXPECT_EQ(defs[0].texLayer, 1);
+    EXPECT_EQ(defs[0].texArray, 1);
+    EXPECT_EQ(defs[1].colorOp, 3);
+    EXPECT_EQ(defs[1].texLayer, 0);
+    EXPECT_EQ(defs[1].texTransform, 7);
+    EXPECT_EQ(defs[2].alphaOp, 24);
+    // The same bytes give the same material.
+    HGrMaterial again = Make(Write(f), 2, { 7 });
+    EXPECT_EQ(IGrMaterialFromHandle(m), IGrMaterialFromHandle(again));
+    HandleClose(again);
+    HandleClose(m);
+}
+
+TEST_F(GrMaterialFileTest, HeadersThatDoNotSuitMakeTheMaterialInvalid) {
+    struct Case {
+        const char * what;
+        AmatFile file;
+        unsigned textures;
+        bool valid;
+        const char * line; // or null
+    };
+    AmatFile v3;
+    v3.version = 3;
+    AmatFile three;
+    three.textureCount = 3;
+    AmatFile range;
+    range.texArrayRange = 9;
+    AmatFile noHeader;
+    noHeader.grmt = false;
+    AmatFile transforms;
+    transforms.texTransformRange = 2;
+    const Case cases[] = {
+        { "version 3", v3, 1, false, nullptr },
+        { "3 textures expected, 2 given", three, 2, false, "Material expected 3 textures but got 2." },
+        { "3 textures expected, 4 given", three, 4, true, "Material expected 3 textures but got 4." },
+        { "texArrayRange 9", range, 1, false, "Material texArrayRange 9 invalid." },
+        { "no header", noHeader, 1, false, nullptr },
+        { "transforms missing", transforms, 1, false, "expected 2 texture transform indices but got 0." },
+    };
+    for (const Case & c : cases) {
+        CLogCapture log;
+        HGrMaterial m = Make(Write(c.file), c.textures);
+        EXPECT_EQ(Valid(m), c.valid) << c.what;
+        if (!c.valid) {
+            EXPECT_FALSE(GrMaterialIsReady(m)) << c.what;
+        }
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line)) << c.what;
+        }
+        HandleClose(m);
+    }
+}
+
+TEST_F(GrMaterialFileTest, CorruptLayersGetTheFallbackPassAndNeverReadOutside) {
+    struct Case {
+        const char * what;
+        std::string bytes;
+        unsigned transforms;
+    };
+    AmatFile noLayers;
+    noLayers.grsn = false;
+    AmatFile tooMany;
+    tooMany.layers.assign(33, AmatLayer{});
+    AmatFile countPastArrays;
+    countPastArrays.layerCountOverride = 5;
+    AmatFile offsetOutside;
+    offsetOutside.arrayOffsetDelta = 4000;
+    AmatFile offsetBefore;
+    offsetBefore.arrayOffsetDelta = -100;
+    AmatFile badLayer;
+    badLayer.layers = { { 0, 0, 0xffffffff, 0, 1 } };
+    AmatFile badTransform;
+    badTransform.layers = { { 0, 0, 3, 0x400, 0 } };
+    AmatFile identityWithoutArgument;
+    identityWithoutArgument.layers = { { 0, 0, 0xffffffff, 0, 0 }, { 3, 0, 0xffffffff, 0x100000 | 0x1, 0 } };
+    std::string good = Write(AmatFile{});
+    std::string sizePastEnd = good;
+    uint32_t huge = 0x7ffffff0;
+    std::memcpy(&sizePastEnd[8 + 8 + 24 + 4], &huge, 4); // the GRSN chunk's size
+    std::string cutInHeader = good.substr(0, good.size() - 40);
+    const Case cases[] = {
+        { "no layer chunk", Write(noLayers), 0 },
+        { "33 layers", Write(tooMany), 0 },
+        { "count past the arrays", Write(countPastArrays), 0 },
+        { "array past the chunk", Write(offsetOutside), 0 },
+        { "array before the chunk's data", Write(offsetBefore), 0 },
+        { "texLayer past the textures", Write(badLayer), 0 },
+        { "transform index past those given", Write(badTransform), 1 },
+        { "argument layer without its argument", Write(identityWithoutArgument), 0 },
+        { "chunk size past the end", sizePastEnd, 0 },
+        { "file cut inside a chunk", cutInHeader, 0 },
+        { "short header", std::string("AMAT\x04\0\0\0GRSN", 12), 0 },
+    };
+    for (const Case & c : cases) {
+        std::vector<uint32_t> transforms(c.transforms, 0);
+        HGrMaterial m = Make(c.bytes, 1, transforms);
+        std::vector<DdiStageDef> defs;
+        // Only the short header lacks a usable GRMT chunk.
+        EXPECT_EQ(Valid(m), c.bytes.size() > 12) << c.what;
+        if (Valid(m)) {
+            EXPECT_FALSE(Pass0(m, &defs)) << c.what;
+            ASSERT_EQ(defs.size(), 2u) << c.what;
+            EXPECT_EQ(defs[0].argMask, 16) << c.what;
+        }
+        HandleClose(m);
+    }
+}
+
+TEST_F(GrMaterialFileTest, FilesAreLoadedSharedAndCheckedByName) {
+    std::wstring dir = TestMakeScratchDir(L"grmatfile");
+    AmatFile f;
+    std::string good = Write(f);
+    f.version = 3;
+    std::string old = Write(f);
+    std::wstring goodPath = dir + L"\\good.amat", oldPath = dir + L"\\old.amat", missing = dir + L"\\missing.amat";
+    ASSERT_TRUE(TestWriteFile(goodPath, good));
+    ASSERT_TRUE(TestWriteFile(oldPath, old));
+
+    HGrMaterial a = GrMaterialCreateFromFile(goodPath.c_str(), 1, m_tex, 0, nullptr, 0);
+    HGrMaterial b = GrMaterialCreateFromFile(goodPath.c_str(), 1, m_tex, 0, nullptr, 0);
+    EXPECT_EQ(IGrMaterialFromHandle(a), IGrMaterialFromHandle(b));
+    IGrMaterialProcessFiles();
+    EXPECT_TRUE(Valid(a));
+    std::vector<DdiStageDef> defs;
+    EXPECT_TRUE(Pass0(a, &defs));
+    EXPECT_EQ(defs.size(), 2u);
+
+    struct Case {
+        std::wstring path;
+        std::string line;
+    };
+    const Case cases[] = {
+        { oldPath, "Failed to load material from '" + TestNarrow(oldPath) + "': Incorrect version" },
+        { missing, "Material '" + TestNarrow(missing) + "' file not found" },
+    };
+    for (const Case & c : cases) {
+        CLogCapture log;
+        HGrMaterial m = GrMaterialCreateFromFile(c.path.c_str(), 1, m_tex, 0, nullptr, 0);
+        EXPECT_FALSE(Valid(m));
+        EXPECT_FALSE(GrMaterialIsReady(m));
+        EXPECT_TRUE(log.Contains(c.line)) << c.line;
+        HandleClose(m);
+    }
+    HandleClose(a);
+    HandleClose(b);
+    TestRemoveTree(dir);
+}

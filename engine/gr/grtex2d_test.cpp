@@ -1,0 +1,278 @@
+#include "engine/gr/grdev.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/grtex.h"
+#include "engine/gr/grtex2d.h"
+
+#include "base/os/win32/ostestfiles.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/testcatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow (const std::wstring & w) {
+    return std::string(w.begin(), w.end());
+}
+
+class GrTexture2dTest : public testing::Test {
+protected:
+    std::wstring m_dir;
+    HGrDevice m_device = nullptr;
+
+    void SetUp () override {
+        m_dir = TestMakeScratchDir(L"grtex2d");
+        GrRecordReset();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        EXPECT_TRUE(GrDeviceValidate(m_device));
+        GrRecordReset();
+    }
+    void TearDown () override {
+        HandleClose(m_device);
+        TestRemoveTree(m_dir);
+        GrRecordReset();
+    }
+
+    std::wstring WriteFile (const wchar_t name[], const GrTestImage & image) {
+        std::wstring path = m_dir + L"\\" + name;
+        std::vector<uint8_t> bytes = GrTestImageFile(image);
+        EXPECT_TRUE(TestWriteFile(path, std::string(bytes.begin(), bytes.end())));
+        return path;
+    }
+
+    static CIGrTextureView * View (HGrTexture texture) { return IGrTextureFromHandle(texture); }
+    static uint32_t Id (HGrTexture texture) { return IGrTextureGetId(View(texture)); }
+    uint32_t DeviceId () { return IGrDeviceFromHandle(m_device)->m_id; }
+
+    static void Info (HGrTexture texture, GrDims * dims, unsigned * levels, uint32_t * flags) {
+        EXPECT_EQ(DdiTextureGetInfo(Id(texture), dims, levels, flags), 1);
+    }
+    static uint32_t Format (HGrTexture texture) {
+        uint32_t format = 0;
+        unsigned bits = 0;
+        DdiTextureGetFormat(Id(texture), 0, &format, &bits);
+        return format;
+    }
+    // Level 0 as ARGB 8888 through the back end's read.
+    static std::vector<uint32_t> Pixels (HGrTexture texture, unsigned level = 0) {
+        GrDims dims{};
+        unsigned levels = 0;
+        uint32_t flags = 0;
+        Info(texture, &dims, &levels, &flags);
+        unsigned w = std::max(dims.x >> level, 1u), h = std::max(dims.y >> level, 1u);
+        std::vector<uint32_t> out(w * h);
+        DdiTextureBlt(Id(texture), out.data(), GR_FORMAT_ARGB8888, w * 4, level);
+        return out;
+    }
+};
+
+std::vector<uint8_t> Argb (unsigned count, uint32_t first) {
+    std::vector<uint8_t> out(count * 4);
+    for (unsigned i = 0; i < count; ++i) {
+        uint32_t v = 0xff000000 | (first + i);
+        std::memcpy(&out[i * 4], &v, 4);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(GrTexture2dTest, BitsMakeAWholeChainTheBackEndReads) {
+    void ** bits = GrImageAlloc(GR_FORMAT_ARGB8888, { 8, 4 }, 1, nullptr);
+    std::memcpy(bits[0], Argb(32, 0x100).data(), 128);
+    unsigned live = IGrTextureGetCount();
+    HGrTexture texture = GrTextureCreate({ bits, GR_FORMAT_ARGB8888, { 8, 4 }, 1, 0 });
+    GrImageFree(bits);
+    GrDims dims{};
+    unsigned levels = 0;
+    uint32_t flags = 0;
+    Info(texture, &dims, &levels, &flags);
+    EXPECT_EQ(dims.x, 8u);
+    EXPECT_EQ(dims.y, 4u);
+    EXPECT_EQ(levels, 4u);
+    EXPECT_EQ(Format(texture), GR_FORMAT_ARGB8888);
+    EXPECT_EQ(Pixels(texture)[9], 0xff000109u);
+    EXPECT_EQ(Pixels(texture, 3).size(), 1u);
+    EXPECT_TRUE(IGrTextureIsLoaded(View(texture)));
+    EXPECT_EQ(IGrTextureGetCount(), live + 1);
+    HandleClose(texture);
+    EXPECT_EQ(IGrTextureGetCount(), live);
+
+    // Ownership moves when the block has the texture's own layout.
+    void ** owned = GrImageAlloc(GR_FORMAT_ARGB8888, { 4, 4 }, 0, nullptr);
+    HGrTexture adopted = GrTextureCreate({ owned, GR_FORMAT_ARGB8888, { 4, 4 }, 3, GR_TEXTURE_TRANSFER_OWNERSHIP });
+    HandleClose(adopted);
+
+    EXPECT_EQ(AssertionOf([] { (void)GrTextureCreate({ nullptr, GR_FORMAT_ARGB8888, { 4, 4 }, 1, 0 }); }), "info.bits");
+    int dummy = 0;
+    EXPECT_EQ(AssertionOf([&] { (void)GrTextureCreate({ &dummy, GR_FORMAT_P8, { 4, 4 }, 1, 0 }); }), "!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+    EXPECT_EQ(AssertionOf([&] { (void)GrTextureCreate({ &dummy, GR_FORMAT_ARGB8888, { 4, 6 }, 1, 0 }); }), "MathIsPow2(dims.x) && MathIsPow2(dims.y)");
+}
+
+TEST_F(GrTexture2dTest, CursorsOfTheWrongSizeStayEmpty) {
+    CLogCapture log;
+    HGrTexture cursor = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 16, 16 }, 0, GR_TEXTURE_CURSOR);
+    EXPECT_TRUE(log.Contains("Cursor dimensions must be 32x32"));
+    EXPECT_FALSE(IGrTextureIsLoaded(View(cursor)));
+    HandleClose(cursor);
+    HGrTexture right = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 32, 32 }, 0, GR_TEXTURE_CURSOR);
+    EXPECT_TRUE(IGrTextureIsLoaded(View(right)));
+    GrDims dims{};
+    unsigned levels = 0;
+    uint32_t flags = 0;
+    Info(right, &dims, &levels, &flags);
+    EXPECT_EQ(flags, (uint32_t)(GR_TEXTURE_CURSOR | 0x20 | 0x10 | GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_BLIT_SOURCE));
+    HandleClose(right);
+}
+
+TEST_F(GrTexture2dTest, RenderTargetsHaveOneLevelAndNoBits) {
+    HGrTexture target = GrTextureCreateRenderTarget({ 64, 32 }, true);
+    GrDims dims{};
+    unsigned levels = 0;
+    uint32_t flags = 0;
+    Info(target, &dims, &levels, &flags);
+    EXPECT_EQ(dims.x, 64u);
+    EXPECT_EQ(levels, 1u);
+    EXPECT_EQ(flags, 0x10130u);
+    EXPECT_EQ(Format(target), GR_FORMAT_ARGB8888);
+    DdiIdSetResident(DeviceId(), DDI_ID_TEXTURE, Id(target));
+    GrTextureSetRenderTargetInfo(target, { 128, 128 }, GR_FORMAT_XRGB8888);
+    EXPECT_FALSE(IGrIdIsResident(DeviceId(), DDI_ID_TEXTURE, Id(target)));
+    EXPECT_EQ(Format(target), GR_FORMAT_XRGB8888);
+    HandleClose(target);
+    HGrTexture plain = GrTextureCreateModifiable(GR_FORMAT_RGB565, { 4, 4 }, 0, 0);
+    EXPECT_EQ(AssertionOf([&] { GrTextureSetRenderTargetInfo(plain, { 4, 4 }, 0); }), "data->GetFlags() & DDI_TEXTURE_RENDER_TARGET");
+    HandleClose(plain);
+}
+
+TEST_F(GrTexture2dTest, FilesThatFailDrawThePlaceholderWithTheirLogLine) {
+    struct Case {
+        const wchar_t * name;
+        GrTestImage image;
+        const char * line;
+    };
+    const Case cases[] = {
+        { L"small.tga", { "TGA ", GR_FORMAT_ARGB8888, 2, 8, 1, 0, {}, Argb(16, 0) }, "dimensions too small" },
+        { L"odd.tga", { "TGA ", GR_FORMAT_ARGB8888, 12, 4, 1, 0, {}, Argb(48, 0) }, "dimensions not a power of two" },
+        { L"junk.tga", { "JUNK", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0) }, "format unrecognized" },
+    };
+    for (const Case & c : cases) {
+        std::wstring path = WriteFile(c.name, c.image);
+        CLogCapture log;
+        HGrTexture texture = GrTextureCreateFromFile(path.c_str(), 0);
+        IGrTextureMakeReady(View(texture));
+        EXPECT_TRUE(log.Contains("Texture '" + Narrow(path) + "' " + c.line)) << c.line;
+        EXPECT_EQ(Format(texture), GR_FORMAT_DXT1);
+        GrDims dims{};
+        unsigned levels = 0;
+        uint32_t flags = 0;
+        Info(texture, &dims, &levels, &flags);
+        EXPECT_EQ(dims.x, 4u);
+        EXPECT_EQ(levels, 3u);
+        for (uint32_t p : Pixels(texture))
+            EXPECT_EQ(p >> 24, 0u);
+        HandleClose(texture);
+    }
+    CLogCapture log;
+    std::wstring missing = m_dir + L"\\missing.tga";
+    HGrTexture texture = GrTextureCreateFromFile(missing.c_str(), 0);
+    EXPECT_TRUE(log.Contains("Texture '" + Narrow(missing) + "' file not found"));
+    EXPECT_EQ(Format(texture), GR_FORMAT_DXT1);
+    EXPECT_EQ(IGrTextureGetPendingFileCount(), 0u);
+    HandleClose(texture);
+}
+
+TEST_F(GrTexture2dTest, FilesAreSharedByNameAndMipWish) {
+    std::wstring path = WriteFile(L"Shared.tga", { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0x10) });
+    HGrTexture a = GrTextureCreateFromFile(path.c_str(), 0);
+    HGrTexture b = GrTextureCreateFromFile(path.c_str(), 0);
+    HGrTexture single = GrTextureCreateFromFile(path.c_str(), GR_TEXTURE_SINGLE_LEVEL);
+    HGrTexture modifiable = GrTextureCreateFromFile(path.c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
+    EXPECT_EQ(View(a), View(b));
+    EXPECT_NE(Id(a), Id(single));
+    EXPECT_NE(View(a), View(modifiable));
+    EXPECT_EQ(Id(a), Id(modifiable));
+    EXPECT_EQ(Pixels(a)[3], 0xff000013u);
+    GrDims dims{};
+    unsigned levels = 0;
+    uint32_t flags = 0;
+    Info(single, &dims, &levels, &flags);
+    EXPECT_EQ(levels, 1u);
+    Info(a, &dims, &levels, &flags);
+    EXPECT_EQ(levels, 3u);
+    EXPECT_TRUE(flags & GR_TEXTURE_ENABLE_MODIFICATION);
+
+    // Copy-on-write leaves the shared data alone and the name's data with
+    // the others.
+    uint32_t copies = IGrTextureGetCopyCount();
+    IGrTextureMakeUnique(View(modifiable));
+    EXPECT_EQ(IGrTextureGetCopyCount(), copies + 1);
+    EXPECT_NE(Id(a), Id(modifiable));
+    EXPECT_EQ(Pixels(modifiable)[3], 0xff000013u);
+    HGrTexture again = GrTextureCreateFromFile(path.c_str(), 0);
+    EXPECT_EQ(View(again), View(a));
+    for (HGrTexture t : { a, b, single, modifiable, again })
+        HandleClose(t);
+}
+
+TEST_F(GrTexture2dTest, ReleasedBitsAreReloadedAndAGoneFileEndsInThePlaceholder) {
+    std::wstring path = WriteFile(L"big.tga", { "TGA ", GR_FORMAT_ARGB8888, 8, 8, 1, 0, {}, Argb(64, 0x20) });
+    HGrTexture texture = GrTextureCreateFromFile(path.c_str(), DDI_TEXTURE_TRANSFER_DEVICE);
+    IGrTextureMakeReady(View(texture));
+    EXPECT_EQ(Pixels(texture)[1], 0xff000021u);
+    DdiTextureReleaseBits(Id(texture));
+    EXPECT_EQ(Pixels(texture)[2], 0xff000022u);
+
+    DdiTextureReleaseBits(Id(texture));
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
+    CLogCapture log;
+    EXPECT_EQ(Format(texture), GR_FORMAT_DXT1);
+    EXPECT_TRUE(log.Contains("file not found"));
+    HandleClose(texture);
+
+    // Blit sources keep their bits.
+    std::wstring kept = WriteFile(L"kept.tga", { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0x30) });
+    HGrTexture source = GrTextureCreateFromFile(kept.c_str(), DDI_TEXTURE_TRANSFER_DEVICE | GR_TEXTURE_BLIT_SOURCE);
+    IGrTextureMakeReady(View(source));
+    DdiTextureReleaseBits(Id(source));
+    EXPECT_TRUE(DeleteFileW(kept.c_str()));
+    EXPECT_EQ(Pixels(source)[0], 0xff000030u);
+    HandleClose(source);
+}
+
+TEST_F(GrTexture2dTest, DirtyRectanglesReachTheDevicesThatHoldTheTexture) {
+    HGrTexture texture = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 16, 16 }, 0, 0);
+    CIGrTextureView * view = View(texture);
+    // Stale: a change before the device rebuilt it sends nothing.
+    const uint32_t early[4] = { 0, 0, 2, 2 };
+    IGrTextureGrowDirty(view, early);
+    GrDims dims{};
+    unsigned levels = 0;
+    uint32_t flags = 0;
+    Info(texture, &dims, &levels, &flags);
+    DdiIdSetResident(DeviceId(), DDI_ID_TEXTURE, Id(texture));
+    const uint32_t a[4] = { 4, 4, 8, 8 };
+    const uint32_t b[4] = { 2, 6, 6, 12 };
+    IGrTextureGrowDirty(view, a);
+    IGrTextureGrowDirty(view, b);
+    IGrTextureSyncDirty();
+    IGrTextureSyncDirty();
+    EXPECT_TRUE(IGrDeviceSubmit(IGrDeviceFromHandle(m_device)));
+    std::vector<GrRecordedCmd> syncs;
+    for (const GrRecordedCmd & cmd : GrRecordCommands())
+        if (cmd.type == DDI_CMD_TEXTURE_SYNC)
+            syncs.push_back(cmd);
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0].payload, (std::vector<uint32_t>{ Id(texture), 2, 4, 8, 12 }));
+    HandleClose(texture);
+}
