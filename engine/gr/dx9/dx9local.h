@@ -173,10 +173,6 @@ struct DxContext {
     uint32_t texSupportedRenderTargets;
 };
 
-constexpr uint32_t DDI_TEXTURE_2D = 0;
-constexpr uint32_t DDI_TEXTURE_CUBE = 2;
-constexpr uint32_t DDI_TEXTURE_RENDER_TARGET = 0x10000;
-constexpr uint32_t DDI_TEXTURE_TRANSFER_DEVICE = 0x20000;
 constexpr uint32_t COMPAT_MATCH_16BIT_RENDER_TARGETS = 0x4;
 constexpr uint32_t COMPAT_DISABLE_RENDER_TARGET_TEXTURES = 0x1000;
 constexpr uint32_t COMPAT_DISABLE_32BIT_TEXTURES = 0x8000;

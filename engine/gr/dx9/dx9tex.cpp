@@ -44,7 +44,6 @@ const FormatRow s_formats[DX_GR_FORMATS] = {
     { FourCC('D', 'X', 'T', '5'), false },
     { FourCC('D', 'X', 'T', '5'), false },
 };
-constexpr uint32_t GR_FORMAT_DXT1 = 15;
 constexpr uint32_t GR_FORMAT_ARGB4444_CODE = 2;
 
 template <class T>
