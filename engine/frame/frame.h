@@ -561,3 +561,67 @@ void FrameInvalidateLayers (FrameId frameId, uint32_t layerFlags);
 void FrameFade (FrameId frameId, float sourceOpacity, float targetOpacity, float seconds, uint32_t flags);
 void FrameSetOpacity (FrameId frameId, float opacity);
 float FrameGetOpacity (FrameId frameId);
+
+// Keyboard focus, hotkeys, key captures and key remaps.
+
+// Registration flags of hotkeys and captures.
+constexpr uint32_t FRAME_KEY_HIGH = 0x1;
+constexpr uint32_t FRAME_KEY_ALT = 0x2;
+constexpr uint32_t FRAME_KEY_ANY_MODIFIERS = 0x4; // loses to an exact match
+constexpr uint32_t FRAME_KEY_CTRL = 0x8;
+// Key repeats while not the focus; captured characters with a second word.
+constexpr uint32_t FRAME_KEY_REPEATS = 0x10;
+constexpr uint32_t FRAME_KEY_SHIFT = 0x20;
+constexpr uint32_t FRAME_KEY_HOTKEY = 0x40; // set on every hotkey node
+// The engine's key codes, each remapped to a command code.
+constexpr unsigned FRAME_KEY_REMAP_COUNT = 117;
+
+// Messages 3 (character), 30 (key down: code, repeat count, modifiers) and
+// 32 (key up: code and the key-up event's other two words).
+struct FrameMsgKey {
+    uint32_t code;
+    uint32_t second;
+    uint32_t modifiers;
+};
+// Messages 22 and 24: the candidate event's header and its texts.
+struct FrameMsgImeCandidates {
+    uint32_t header[8];
+    const wchar_t * text;
+};
+// Message 25.
+struct FrameMsgImeStatus {
+    uint32_t status;
+    uint32_t language;
+};
+// Message 27.
+struct FrameMsgImeReading {
+    uint32_t words[4];
+    const void * data;
+};
+// Message 28.
+struct FrameMsgImeSelection {
+    uint32_t words[3];
+};
+// Message 29.
+struct FrameMsgImeComposition {
+    uint32_t words[5];
+    const wchar_t * text;
+    uint32_t chars;
+    const void * clauses; // null without clauses
+    uint32_t clauseCount;
+};
+
+// Non-zero when the focus changed; 0 clears the focus.
+int32_t FrameSetFocus (FrameId frameId);
+FrameId FrameGetFocus ();
+void FrameAddHotkey (FrameId frameId, uint32_t code, uint32_t flags);
+void FrameRemoveHotkey (FrameId frameId, uint32_t code, uint32_t flags);
+void FrameClearHotkeys (FrameId frameId);
+void FrameCaptureKeys (FrameId frameId, uint32_t flags);
+void FrameReleaseKeys (FrameId frameId);
+void FrameSetKeyRemap (unsigned count, const uint32_t table[]);
+void FrameGetKeyRemap (unsigned count, uint32_t table[]);
+// The next engine key from *enumIndex on that is remapped to code.
+bool FrameFindOsKey (uint32_t code, unsigned * enumIndex, uint32_t * osKey);
+bool FrameIsKeyDown (uint32_t key);
+bool FrameIsKeyDownAsync (uint32_t key);

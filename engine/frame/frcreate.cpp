@@ -163,6 +163,8 @@ FrameId FrameCreate (FrameId parent, uint32_t style, int32_t childId, FrameProc 
     frame->msg.Send(FRAME_MSG_CREATED, nullptr, nullptr);
     if (CMsg::Validate(id))
         IFrameRectCreated(frame);
+    if (CMsg::Validate(id))
+        IFrameKeyCreated(frame);
     return id;
 }
 
@@ -186,6 +188,9 @@ void IFrameDestroy (Frame * frame) {
     // destroy this frame once more.
     frame->tearingDown = true;
     frame->relation.BeforeTeardown(frame->style);
+    IFrameKeyDestroy(frame);
+    if (!CMsg::Validate(id))
+        return;
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
     IFrameTextFrameDestroyed(id);
@@ -272,6 +277,7 @@ void IFrameLoopResetForTest ();
 
 void IFrameResetForTest () {
     IFrameLayoutResetForTest();
+    IFrameKeyResetForTest();
     IFrameFormsResetForTest();
     IFrameContentResetForTest();
     IFrameCacheResetForTest();

@@ -227,9 +227,33 @@ public:
     static bool VisibilityChanged (uint32_t oldBits, uint32_t newBits);
 };
 
+struct Frame;
+
+// A hotkey, capture or delivered-key node of the key part.
+struct FrameKeyNode {
+    uint32_t code; // all ones for a capture
+    uint32_t flags;
+    Frame * frame;
+    TLink<FrameKeyNode> frameLink; // in the frame's list
+    TLink<FrameKeyNode> listLink; // in the key entry, pressed key or captures
+};
+
+// The key part.
+class CKey {
+public:
+    TList<FrameKeyNode> m_dispatchList; // keys down that were delivered here
+    TList<FrameKeyNode> m_registerList; // hotkeys and the capture
+
+    CKey();
+    ~CKey();
+    CKey(const CKey &) = delete;
+    CKey & operator= (const CKey &) = delete;
+};
+
 // The frame record, its parts in construction order.
 struct Frame {
     uint32_t cacheDepth = 0; // the depth in the draw list
+    uint32_t cacheIndex = 0; // the place in the draw list (later: in front)
     CContent content;
     CRect rect;
     TArray<CLayoutItem *> layoutItems;
@@ -240,6 +264,7 @@ struct Frame {
     CState state;
     uint32_t style;
     CTimer timer;
+    CKey key;
     uint32_t textStyle; // the text part: set from the parent's at creation
     uint32_t userData = 0;
     // Set once the destruction has passed the children: a handler that
@@ -354,11 +379,22 @@ void IFrameCacheDropDrawList ();
 void IFrameCacheDraw (float time);
 Frame * const * IFrameCacheGetDrawList (unsigned * count);
 uint32_t IFrameCacheGetDepth (Frame * frame);
+uint32_t IFrameCacheGetDrawIndex (Frame * frame);
 unsigned IFrameCacheCommandCount (unsigned type);
 void IFrameCacheResetForTest ();
 
 // The text part's line height of a text style; 0 until text styles exist.
 float IFrameGetTextStyleHeight (unsigned style);
+
+// The key part's hooks and handlers.
+void IFrameKeyCreated (Frame * frame); // creation completed
+void IFrameKeyDestroy (Frame * frame);
+void IFrameKeyStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits);
+void IFrameKeyRegisterHandlers ();
+void IFrameKeyResetForTest ();
+// Escape is offered to the mouse part first: true when it took it.
+bool IFrameMouseEscape ();
+struct HGrDevice__ * IFrameGetDevice (); // the device given to FrameInit
 
 // For tests: the frame system's module state back to program start (no
 // frame may exist).

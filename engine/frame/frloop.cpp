@@ -195,6 +195,7 @@ void FrameInit (HGrDevice device) {
     EventRegister(EVENT_FRAME, OnFrame, 0);
     EventRegister(EVENT_MESSAGE, OnMessage, 0);
     EventRegister(EVENT_DISPLAY_SIZE, OnDisplaySize, 0);
+    IFrameKeyRegisterHandlers();
     EventSize size;
     EventGetScreenSize(&size);
     if (size.width && size.height) {
@@ -206,6 +207,10 @@ void FrameInit (HGrDevice device) {
     }
     s_loop.root = IFrameRootCreate();
     s_initialized = true;
+}
+
+HGrDevice IFrameGetDevice () {
+    return s_loop.device;
 }
 
 void FrameTerm () {

@@ -21,6 +21,7 @@ void CState::Change(uint32_t set, uint32_t clear, uint32_t toggle) {
     if (VisibilityChanged(oldBits, m_bits))
         IFrameCacheInvalidate();
     IFrameContentStateChanged(frame, oldBits, m_bits);
+    IFrameKeyStateChanged(frame, oldBits, m_bits);
 }
 
 bool CState::VisibilityChanged(uint32_t oldBits, uint32_t newBits) {
@@ -35,6 +36,10 @@ void IFrameCacheInvalidate () {
 // The mouse part finds the frame under the mouse again here once it
 // exists.
 void IFrameMouseReevaluate () {}
+
+bool IFrameMouseEscape () {
+    return false;
+}
 
 unsigned IFrameCacheInvalidations () {
     return s_cacheInvalidations;

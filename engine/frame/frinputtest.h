@@ -1,0 +1,158 @@
+// For the input tests: a frame system started in an event context with an
+// injected platform, input events raised through the event system, and a
+// procedure that logs the input messages its frames receive.
+#pragma once
+
+#include "engine/frame/frtest.h"
+#include "engine/frame/test/grstandin.h"
+
+#include "engine/event/eventtest.h"
+
+#include <functional>
+#include <vector>
+
+namespace frtest {
+
+// One input message as a frame received it.
+struct Input {
+    FrameId frameId;
+    uint32_t msgId;
+    uint32_t words[3];
+
+    bool operator== (const Input &) const = default;
+};
+
+inline std::vector<Input> & Inputs () {
+    static std::vector<Input> s_inputs;
+    return s_inputs;
+}
+
+// Called for every message the input procedure gets, before logging.
+inline std::function<void(const FrameMsgHdr &, void *)> & InputHook () {
+    static std::function<void(const FrameMsgHdr &, void *)> s_hook;
+    return s_hook;
+}
+
+inline int32_t InputProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    Input in = { hdr.frameId, hdr.msgId, { 0, 0, 0 } };
+    switch (hdr.msgId) {
+        case FRAME_MSG_CHAR:
+        case FRAME_MSG_KEY_DOWN:
+        case FRAME_MSG_KEY_UP: {
+            const FrameMsgKey * key = static_cast<const FrameMsgKey *>(msg);
+            in.words[0] = key->code;
+            in.words[1] = key->second;
+            in.words[2] = key->modifiers;
+            break;
+        }
+        case FRAME_MSG_FOCUS:
+            in.words[0] = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+            break;
+        case FRAME_MSG_IME_STATUS: {
+            const FrameMsgImeStatus * status = static_cast<const FrameMsgImeStatus *>(msg);
+            in.words[0] = status->status;
+            in.words[1] = status->language;
+            break;
+        }
+        case FRAME_MSG_INPUT_LANGUAGE: {
+            const FrameMsgInputLanguage * change = static_cast<const FrameMsgInputLanguage *>(msg);
+            in.words[0] = change->previous;
+            in.words[1] = change->current;
+            break;
+        }
+        case FRAME_MSG_IME_CANDIDATE_CHANGE:
+        case FRAME_MSG_IME_CANDIDATE_CLOSE:
+        case FRAME_MSG_IME_CANDIDATE_OPEN:
+        case FRAME_MSG_IME_READING_CLOSE:
+        case FRAME_MSG_IME_READING:
+        case FRAME_MSG_IME_SELECTION:
+        case FRAME_MSG_IME_COMPOSITION:
+        case FRAME_MSG_KEY_REMAP:
+            break;
+        default:
+            return FrameDefProc(hdr, msg, result);
+    }
+    Inputs().push_back(in);
+    if (InputHook())
+        InputHook()(hdr, msg);
+    return FrameDefProc(hdr, msg, result);
+}
+
+class InputTest : public testing::Test {
+protected:
+    EventContext * m_context = nullptr;
+    HGrDevice m_device = nullptr;
+
+    void SetUp () override {
+        grstandin::Reset();
+        ResetScripts();
+        IFrameResetForTest();
+        Inputs().clear();
+        InputHook() = nullptr;
+        evtest::F() = evtest::Fake();
+        EventSetPlatformOps(&evtest::FakeOps());
+        EventResetForTest();
+        m_context = EventContextCreateEx(
+            EVENT_CTX_INTERACTIVE, [] (const EventHdr &, const void *) {}, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        EventIdleProc(evtest::F().ms, 1);
+        m_device = grstandin::CreateDevice();
+        In([&] { FrameInit(m_device); });
+    }
+
+    void TearDown () override {
+        InputHook() = nullptr;
+        In([] { FrameTerm(); });
+        EventQuitAll();
+        for (unsigned round = 0; round < 100 && EventContextCount(); ++round) {
+            EventIdleProc(evtest::F().ms, 1);
+            evtest::F().ms += 1;
+        }
+        EXPECT_EQ(EventContextCount(), 0u);
+        PropContextSet(nullptr);
+        EventResetForTest();
+        EventSetPlatformOps(nullptr);
+        ResetScripts();
+        CMsg::ReleaseIds();
+        IFrameResetForTest();
+        grstandin::Reset();
+    }
+
+    template <class T>
+    void In (T f) {
+        evtest::In(m_context, f);
+    }
+
+    void Raise (unsigned id, unsigned bytes, const void * data) {
+        In([&] { EventRaise(m_context, id, bytes, data, true, false); });
+    }
+
+    void Key (unsigned id, uint32_t key, uint32_t second = 0, uint32_t modifiers = 0) {
+        EventKey evt = { key, second, modifiers };
+        Raise(id, sizeof(evt), &evt);
+    }
+    void Down (uint32_t key, uint32_t modifiers = 0, uint32_t repeat = 0) { Key(EVENT_KEY_DOWN, key, repeat, modifiers); }
+    void Up (uint32_t key) { Key(EVENT_KEY_UP, key); }
+    void Char (uint32_t ch, uint32_t second = 0) { Key(EVENT_CHAR, ch, second); }
+
+    // A frame of the input procedure with a rect, so that it is drawn.
+    FrameId Make (FrameId parent = 0, uint32_t style = 0, float x = 0) {
+        FrameId id = 0;
+        In([&] {
+            id = FrameCreate(parent, style, 0, InputProc, nullptr, nullptr);
+            if (FrameIsValid(id))
+                FrameSetRect(id, { x, 0 }, { 10, 10 });
+        });
+        return id;
+    }
+
+    // The input messages of one id.
+    static std::vector<Input> Got (uint32_t msgId) {
+        std::vector<Input> found;
+        for (const Input & in : Inputs())
+            if (in.msgId == msgId)
+                found.push_back(in);
+        return found;
+    }
+};
+
+} // namespace frtest
