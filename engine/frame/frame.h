@@ -625,3 +625,46 @@ void FrameGetKeyRemap (unsigned count, uint32_t table[]);
 bool FrameFindOsKey (uint32_t code, unsigned * enumIndex, uint32_t * osKey);
 bool FrameIsKeyDown (uint32_t key);
 bool FrameIsKeyDownAsync (uint32_t key);
+
+// The mouse: hover, buttons, the wheel and mouse operations.
+
+// Mouse flags of a frame (default FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_HOVER).
+constexpr uint32_t FRAME_MOUSE_BUTTON0 = 0x1;
+constexpr uint32_t FRAME_MOUSE_BUTTON1 = 0x2;
+constexpr uint32_t FRAME_MOUSE_BUTTON2 = 0x4;
+constexpr uint32_t FRAME_MOUSE_DROP = 0x8;
+constexpr uint32_t FRAME_MOUSE_HOVER = 0x10;
+constexpr uint32_t FRAME_MOUSE_WHEEL = 0x20;
+
+// Messages 34, 42, 43, 44 and 45: x and y relative to the client origin,
+// or from -1 to 1 over the client rect of a view frame.
+struct FrameMsgMouse {
+    uint32_t button; // the wheel delta for message 45
+    uint32_t doubleClick;
+    float x;
+    float y;
+    uint32_t underMouse;
+    uint32_t buttonState;
+    uint32_t modifiers;
+};
+// Messages 36, 37, 38 and 40. accept is the value for the source, a
+// pointer to the accept word for the target.
+struct FrameMsgDrag {
+    float x;
+    float y;
+    uint32_t code;
+    void * data;
+    void * accept;
+    uint32_t modifiers;
+    uint32_t doubleClick;
+};
+
+void FrameSetMouseFlags (FrameId frameId, uint32_t set, uint32_t clear);
+FrameId FrameGetMouseFrame ();
+// With flags bit 0 the operation ends on the next press of button, else
+// on its release. data of bytes bytes is copied; with 0 bytes the pointer
+// itself is kept.
+void FrameMouseOpBegin (FrameId sourceFrameId, uint32_t button, uint32_t flags, uint32_t code, const void * data, unsigned bytes);
+void FrameMouseOpCancel ();
+void FrameCaptureMouse (uint32_t button);
+bool FrameIsButtonDown (uint32_t button);

@@ -165,6 +165,8 @@ FrameId FrameCreate (FrameId parent, uint32_t style, int32_t childId, FrameProc 
         IFrameRectCreated(frame);
     if (CMsg::Validate(id))
         IFrameKeyCreated(frame);
+    if (CMsg::Validate(id))
+        IFrameMouseCreated(frame);
     return id;
 }
 
@@ -189,8 +191,7 @@ void IFrameDestroy (Frame * frame) {
     frame->tearingDown = true;
     frame->relation.BeforeTeardown(frame->style);
     IFrameKeyDestroy(frame);
-    if (!CMsg::Validate(id))
-        return;
+    IFrameMouseDestroy(frame);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
     IFrameTextFrameDestroyed(id);
@@ -278,6 +279,7 @@ void IFrameLoopResetForTest ();
 void IFrameResetForTest () {
     IFrameLayoutResetForTest();
     IFrameKeyResetForTest();
+    IFrameMouseResetForTest();
     IFrameFormsResetForTest();
     IFrameContentResetForTest();
     IFrameCacheResetForTest();

@@ -46,7 +46,29 @@ inline int32_t InputProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         }
         case FRAME_MSG_FOCUS:
+        case FRAME_MSG_MOUSE_OVER:
+        case FRAME_MSG_DROP_TARGET:
             in.words[0] = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+            break;
+        case FRAME_MSG_MOUSE_DOWN:
+        case FRAME_MSG_MOUSE_MOVE:
+        case FRAME_MSG_MOUSE_DELTA:
+        case FRAME_MSG_MOUSE_UP:
+        case FRAME_MSG_WHEEL: {
+            const FrameMsgMouse * mouse = static_cast<const FrameMsgMouse *>(msg);
+            in.words[0] = mouse->button;
+            in.words[1] = mouse->underMouse;
+            in.words[2] = mouse->buttonState;
+            break;
+        }
+        case FRAME_MSG_MOUSE_OP_END:
+        case FRAME_MSG_DRAG_MOVE:
+            in.words[0] = static_cast<const FrameMsgDrag *>(msg)->code;
+            in.words[1] = (uint32_t) reinterpret_cast<uintptr_t>(static_cast<const FrameMsgDrag *>(msg)->accept);
+            break;
+        case FRAME_MSG_DRAG_OVER:
+        case FRAME_MSG_DRAG_DROP:
+            in.words[0] = static_cast<const FrameMsgDrag *>(msg)->code;
             break;
         case FRAME_MSG_IME_STATUS: {
             const FrameMsgImeStatus * status = static_cast<const FrameMsgImeStatus *>(msg);
@@ -143,6 +165,19 @@ protected:
                 FrameSetRect(id, { x, 0 }, { 10, 10 });
         });
         return id;
+    }
+
+    // Mouse events at a point of the 1024 x 768 root.
+    void Mouse (unsigned id, uint32_t button, float x, float y, uint32_t buttons) {
+        EventMouse evt = { button, 0, x / 1024, y / 768, buttons, 0 };
+        Raise(id, sizeof(evt), &evt);
+    }
+    void Move (float x, float y, uint32_t buttons = 0) { Mouse(EVENT_MOUSE_MOVE, 0, x, y, buttons); }
+    // buttons: the held buttons after the press or release.
+    void Press (uint32_t button, float x, float y, uint32_t buttons) { Mouse(EVENT_BUTTON_DOWN, button, x, y, buttons); }
+    void Release (uint32_t button, float x, float y, uint32_t buttons) { Mouse(EVENT_BUTTON_UP, button, x, y, buttons); }
+    void Layout () {
+        In([] { IFrameLayoutPass(); });
     }
 
     // The input messages of one id.

@@ -198,7 +198,16 @@ void ToFocus (uint32_t msgId, void * msg) {
 }
 
 void OnKeyDown (const EventHdr &, const void * data) {
-    const EventKey & evt = *static_cast<const EventKey *>(data);
+    IFrameKeyDown(*static_cast<const EventKey *>(data));
+}
+
+void OnKeyUp (const EventHdr &, const void * data) {
+    IFrameKeyUp(*static_cast<const EventKey *>(data));
+}
+
+} // namespace
+
+void IFrameKeyDown (const EventKey & evt) {
     KeyState & s = S();
     uint32_t k = evt.key;
     if (k == KEY_ESCAPE && IFrameMouseEscape())
@@ -237,8 +246,7 @@ void OnKeyDown (const EventHdr &, const void * data) {
     target->msg.Send(FRAME_MSG_KEY_DOWN, &msg, nullptr);
 }
 
-void OnKeyUp (const EventHdr &, const void * data) {
-    const EventKey & evt = *static_cast<const EventKey *>(data);
+void IFrameKeyUp (const EventKey & evt) {
     KeyState & s = S();
     auto it = s.pressed.find(evt.key);
     if (it == s.pressed.end())
@@ -253,6 +261,8 @@ void OnKeyUp (const EventHdr &, const void * data) {
         frame->msg.Send(FRAME_MSG_KEY_UP, &msg, nullptr);
     }
 }
+
+namespace {
 
 void OnChar (const EventHdr &, const void * data) {
     const EventKey & evt = *static_cast<const EventKey *>(data);

@@ -250,6 +250,27 @@ public:
     CKey & operator= (const CKey &) = delete;
 };
 
+// A button held on a frame.
+struct FrameButtonNode {
+    uint32_t button;
+    Frame * frame;
+    TLink<FrameButtonNode> frameLink;
+    TLink<FrameButtonNode> heldLink; // in the held-button list, oldest first
+};
+
+// The mouse part.
+class CMouse {
+public:
+    uint32_t m_buttonState = 0; // buttons held and delivered here
+    uint32_t m_flags = FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_HOVER;
+    TList<FrameButtonNode> m_dispatchList;
+
+    CMouse();
+    ~CMouse();
+    CMouse(const CMouse &) = delete;
+    CMouse & operator= (const CMouse &) = delete;
+};
+
 // The frame record, its parts in construction order.
 struct Frame {
     uint32_t cacheDepth = 0; // the depth in the draw list
@@ -265,6 +286,7 @@ struct Frame {
     uint32_t style;
     CTimer timer;
     CKey key;
+    CMouse mouse;
     uint32_t textStyle; // the text part: set from the parent's at creation
     uint32_t userData = 0;
     // Set once the destruction has passed the children: a handler that
@@ -392,8 +414,27 @@ void IFrameKeyDestroy (Frame * frame);
 void IFrameKeyStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits);
 void IFrameKeyRegisterHandlers ();
 void IFrameKeyResetForTest ();
+void IFrameKeyDown (const struct EventKey & evt);
+void IFrameKeyUp (const struct EventKey & evt);
+
+// The mouse part's hooks and handlers.
 // Escape is offered to the mouse part first: true when it took it.
 bool IFrameMouseEscape ();
+void IFrameMouseCreated (Frame * frame);
+void IFrameMouseDestroy (Frame * frame);
+void IFrameMouseStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits);
+void IFrameMouseFrameUpdate (); // the hover update when hover is dirty
+void IFrameMouseRegisterHandlers ();
+void IFrameMouseResetForTest ();
+// What the mouse part tells the non-client, cursor, drag-frame and tooltip
+// handling.
+void IFrameNonclientLeave (Frame * frame);
+void IFrameNonclientButton (Frame * frame, uint32_t hit, const struct EventMouse & evt, bool down);
+void IFrameNonclientMove (Frame * frame, uint32_t hit, const struct EventMouse & evt);
+void IFrameCursorMove (const struct EventMouse & evt);
+void IFrameCursorShow (Frame * hovered);
+void IFrameDragFrameClose ();
+void IFrameTipMouseFrame (Frame * frame);
 struct HGrDevice__ * IFrameGetDevice (); // the device given to FrameInit
 
 // For tests: the frame system's module state back to program start (no

@@ -123,7 +123,7 @@ void OnFrame (const EventHdr & hdr, const void *) {
     if (renderElapsed >= 1)
         renderElapsed = 1;
     IFrameLayoutPass();
-    // The mouse part's mouse-over update runs here once it exists.
+    IFrameMouseFrameUpdate();
     GrDeviceValidate(s_loop.device);
     FrameMsgPreDraw preDraw = { renderElapsed };
     CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
@@ -196,6 +196,7 @@ void FrameInit (HGrDevice device) {
     EventRegister(EVENT_MESSAGE, OnMessage, 0);
     EventRegister(EVENT_DISPLAY_SIZE, OnDisplaySize, 0);
     IFrameKeyRegisterHandlers();
+    IFrameMouseRegisterHandlers();
     EventSize size;
     EventGetScreenSize(&size);
     if (size.width && size.height) {

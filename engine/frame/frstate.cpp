@@ -22,6 +22,7 @@ void CState::Change(uint32_t set, uint32_t clear, uint32_t toggle) {
         IFrameCacheInvalidate();
     IFrameContentStateChanged(frame, oldBits, m_bits);
     IFrameKeyStateChanged(frame, oldBits, m_bits);
+    IFrameMouseStateChanged(frame, oldBits, m_bits);
 }
 
 bool CState::VisibilityChanged(uint32_t oldBits, uint32_t newBits) {
@@ -33,13 +34,6 @@ void IFrameCacheInvalidate () {
     IFrameCacheDropDrawList();
 }
 
-// The mouse part finds the frame under the mouse again here once it
-// exists.
-void IFrameMouseReevaluate () {}
-
-bool IFrameMouseEscape () {
-    return false;
-}
 
 unsigned IFrameCacheInvalidations () {
     return s_cacheInvalidations;
