@@ -659,6 +659,15 @@ struct FrameMsgDrag {
     uint32_t doubleClick;
 };
 
+// Message 41: bit e of changed is set for each element e that stopped or
+// started being the click or the track element.
+struct FrameMsgNonclient {
+    uint32_t doubleClick;
+    uint32_t changed;
+    uint32_t clickElement;
+    uint32_t trackElement;
+};
+
 void FrameSetMouseFlags (FrameId frameId, uint32_t set, uint32_t clear);
 FrameId FrameGetMouseFrame ();
 // With flags bit 0 the operation ends on the next press of button, else

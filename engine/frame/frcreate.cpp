@@ -280,6 +280,7 @@ void IFrameResetForTest () {
     IFrameLayoutResetForTest();
     IFrameKeyResetForTest();
     IFrameMouseResetForTest();
+    IFrameNonclientResetForTest();
     IFrameFormsResetForTest();
     IFrameContentResetForTest();
     IFrameCacheResetForTest();

@@ -33,9 +33,33 @@ inline std::function<void(const FrameMsgHdr &, void *)> & InputHook () {
     return s_hook;
 }
 
+// The element a frame's hit test answers at a client point (1: client).
+inline std::function<uint32_t(float, float)> & HitElements () {
+    static std::function<uint32_t(float, float)> s_hit;
+    return s_hit;
+}
+
 inline int32_t InputProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     Input in = { hdr.frameId, hdr.msgId, { 0, 0, 0 } };
     switch (hdr.msgId) {
+        case FRAME_MSG_HIT_TEST: {
+            FrameMsgHitTest * hit = static_cast<FrameMsgHitTest *>(msg);
+            if (HitElements() && *hit->result == 1)
+                *hit->result = HitElements()(hit->x, hit->y);
+            return FrameDefProc(hdr, msg, result);
+        }
+        case FRAME_MSG_NONCLIENT: {
+            const FrameMsgNonclient * nc = static_cast<const FrameMsgNonclient *>(msg);
+            in.words[0] = nc->changed;
+            in.words[1] = nc->clickElement;
+            in.words[2] = nc->trackElement;
+            break;
+        }
+        case FRAME_MSG_MOVE_BEGIN:
+        case FRAME_MSG_MOVE_END:
+        case FRAME_MSG_SIZE_BEGIN:
+        case FRAME_MSG_SIZE_END:
+            break;
         case FRAME_MSG_CHAR:
         case FRAME_MSG_KEY_DOWN:
         case FRAME_MSG_KEY_UP: {
@@ -111,6 +135,7 @@ protected:
         IFrameResetForTest();
         Inputs().clear();
         InputHook() = nullptr;
+        HitElements() = nullptr;
         evtest::F() = evtest::Fake();
         EventSetPlatformOps(&evtest::FakeOps());
         EventResetForTest();
@@ -123,6 +148,7 @@ protected:
 
     void TearDown () override {
         InputHook() = nullptr;
+        HitElements() = nullptr;
         In([] { FrameTerm(); });
         EventQuitAll();
         for (unsigned round = 0; round < 100 && EventContextCount(); ++round) {

@@ -435,6 +435,11 @@ void IFrameCursorMove (const struct EventMouse & evt);
 void IFrameCursorShow (Frame * hovered);
 void IFrameDragFrameClose ();
 void IFrameTipMouseFrame (Frame * frame);
+// The non-client elements of a frame (0 and 0 unless it has the mouse).
+void IFrameNonclientGetElements (Frame * frame, uint32_t * clickElement, uint32_t * trackElement);
+uint32_t IFrameNonclientCursor (); // the resize cursor shown, 0 for none
+void IFrameCursorShowResize (uint32_t cursor);
+void IFrameNonclientResetForTest ();
 struct HGrDevice__ * IFrameGetDevice (); // the device given to FrameInit
 
 // For tests: the frame system's module state back to program start (no

@@ -498,11 +498,7 @@ void IFrameMouseResetForTest () {
     s.hoverDirty = true;
 }
 
-// The non-client area, the cursor, the drag frame and tooltips do nothing
-// with the mouse yet.
-void IFrameNonclientLeave (Frame *) {}
-void IFrameNonclientButton (Frame *, uint32_t, const EventMouse &, bool) {}
-void IFrameNonclientMove (Frame *, uint32_t, const EventMouse &) {}
+// The cursor, the drag frame and tooltips do nothing with the mouse yet.
 void IFrameCursorMove (const EventMouse &) {}
 void IFrameCursorShow (Frame *) {}
 void IFrameDragFrameClose () {}

@@ -10,6 +10,15 @@ using Inputs_ = std::vector<Input>;
 
 class FrameMouse : public InputTest {
 protected:
+    // The input messages without the non-client element news.
+    static Inputs_ WithoutNonclient () {
+        Inputs_ found;
+        for (const Input & in : Inputs())
+            if (in.msgId != FRAME_MSG_NONCLIENT)
+                found.push_back(in);
+        return found;
+    }
+
     // Frames 100 units wide at x, 0 to 100 high.
     FrameId At (float x, FrameId parent = 0, uint32_t style = 0) {
         FrameId id = 0;
@@ -27,7 +36,7 @@ TEST_F(FrameMouse, ButtonsGoToTheHoveredFrameAndReleasesToEveryTaker) {
     In([&] { FrameSetMouseFlags(a, FRAME_MOUSE_BUTTON1, 0); });
     Layout();
     Move(50, 50);
-    EXPECT_EQ(Inputs(), (Inputs_{ { a, FRAME_MSG_MOUSE_OVER, { 1 } }, { a, FRAME_MSG_MOUSE_MOVE, { 0, 1, 0 } } }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{ { a, FRAME_MSG_MOUSE_OVER, { 1 } }, { a, FRAME_MSG_MOUSE_MOVE, { 0, 1, 0 } } }));
     In([&] { EXPECT_EQ(FrameGetMouseFrame(), a); });
     Inputs().clear();
     Press(0, 50, 50, 1);
@@ -35,20 +44,20 @@ TEST_F(FrameMouse, ButtonsGoToTheHoveredFrameAndReleasesToEveryTaker) {
     Press(1, 250, 50, 3); // a second button keeps the hover
     Release(0, 250, 50, 2);
     Release(1, 50, 50, 0);
-    EXPECT_EQ(Inputs(), (Inputs_{
-                            { a, FRAME_MSG_MOUSE_DOWN, { 0, 1, 1 } },
-                            { a, FRAME_MSG_MOUSE_MOVE, { 0, 0, 1 } },
-                            { a, FRAME_MSG_MOUSE_DOWN, { 1, 1, 3 } },
-                            { a, FRAME_MSG_MOUSE_UP, { 0, 0, 2 } },
-                            { a, FRAME_MSG_MOUSE_UP, { 1, 1, 0 } },
-                        }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{
+                                      { a, FRAME_MSG_MOUSE_DOWN, { 0, 1, 1 } },
+                                      { a, FRAME_MSG_MOUSE_MOVE, { 0, 0, 1 } },
+                                      { a, FRAME_MSG_MOUSE_DOWN, { 1, 1, 3 } },
+                                      { a, FRAME_MSG_MOUSE_UP, { 0, 0, 2 } },
+                                      { a, FRAME_MSG_MOUSE_UP, { 1, 1, 0 } },
+                                  }));
     Inputs().clear();
     Move(250, 50);
-    EXPECT_EQ(Inputs(), (Inputs_{ { a, FRAME_MSG_MOUSE_OVER, { 0 } }, { b, FRAME_MSG_MOUSE_OVER, { 1 } }, { b, FRAME_MSG_MOUSE_MOVE, { 0, 1, 0 } } }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{ { a, FRAME_MSG_MOUSE_OVER, { 0 } }, { b, FRAME_MSG_MOUSE_OVER, { 1 } }, { b, FRAME_MSG_MOUSE_MOVE, { 0, 1, 0 } } }));
     // The mouse leaves the window.
     Inputs().clear();
     Raise(EVENT_MOUSE_LEAVE, 0, nullptr);
-    EXPECT_EQ(Inputs(), (Inputs_{ { b, FRAME_MSG_MOUSE_OVER, { 0 } } }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{ { b, FRAME_MSG_MOUSE_OVER, { 0 } } }));
 }
 
 TEST_F(FrameMouse, FramesBehindAModalFrameAreNeverHovered) {
@@ -58,7 +67,7 @@ TEST_F(FrameMouse, FramesBehindAModalFrameAreNeverHovered) {
     Move(50, 50);
     Press(0, 50, 50, 1);
     Release(0, 50, 50, 0);
-    EXPECT_EQ(Inputs(), Inputs_{});
+    EXPECT_EQ(WithoutNonclient(), Inputs_{});
     Move(250, 50);
     In([&] { EXPECT_EQ(FrameGetMouseFrame(), modal); });
     (void)behind;
@@ -128,7 +137,7 @@ TEST_F(FrameMouse, ADropNeedsTheTargetsAccept) {
             expect.push_back({ target, FRAME_MSG_DRAG_DROP, { 7 } });
         expect.push_back({ source, FRAME_MSG_MOUSE_OP_END, { 7, accept ? 1u : 0u } });
         expect.push_back({ target, FRAME_MSG_DROP_TARGET, { 0 } });
-        EXPECT_EQ(Inputs(), expect);
+        EXPECT_EQ(WithoutNonclient(), expect);
         InputHook() = nullptr;
         In([&] {
             FrameDestroy(source);
@@ -168,17 +177,17 @@ TEST_F(FrameMouse, ExtraButtonsArriveAsKeysAndTheWheelNeedsItsFlag) {
     Release(3, 50, 50, 0);
     Press(4, 50, 50, 16);
     Release(4, 50, 50, 0);
-    EXPECT_EQ(Inputs(), (Inputs_{
-                            { frame, FRAME_MSG_KEY_DOWN, { 110, 0, 0 } },
-                            { frame, FRAME_MSG_KEY_UP, { 110, 0, 0 } },
-                            { frame, FRAME_MSG_KEY_DOWN, { 111, 0, 0 } },
-                            { frame, FRAME_MSG_KEY_UP, { 111, 0, 0 } },
-                        }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{
+                                      { frame, FRAME_MSG_KEY_DOWN, { 110, 0, 0 } },
+                                      { frame, FRAME_MSG_KEY_UP, { 110, 0, 0 } },
+                                      { frame, FRAME_MSG_KEY_DOWN, { 111, 0, 0 } },
+                                      { frame, FRAME_MSG_KEY_UP, { 111, 0, 0 } },
+                                  }));
     Inputs().clear();
     Mouse(EVENT_WHEEL, 120, 50, 50, 0);
     In([&] { FrameSetMouseFlags(frame, FRAME_MOUSE_WHEEL, 0); });
     Mouse(EVENT_WHEEL, 120, 50, 50, 0);
-    EXPECT_EQ(Inputs(), (Inputs_{ { frame, FRAME_MSG_WHEEL, { 120, 1, 0 } } }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{ { frame, FRAME_MSG_WHEEL, { 120, 1, 0 } } }));
 }
 
 TEST_F(FrameMouse, DestroyedAndDisabledFramesLetGoOfTheMouse) {
@@ -189,7 +198,7 @@ TEST_F(FrameMouse, DestroyedAndDisabledFramesLetGoOfTheMouse) {
     Press(0, 50, 50, 1);
     Inputs().clear();
     In([&] { FrameEnable(frame, 0); });
-    EXPECT_EQ(Inputs(), (Inputs_{ { frame, FRAME_MSG_MOUSE_UP, { 0, 0, 0 } }, { frame, FRAME_MSG_MOUSE_OVER, { 0 } } }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{ { frame, FRAME_MSG_MOUSE_UP, { 0, 0, 0 } }, { frame, FRAME_MSG_MOUSE_OVER, { 0 } } }));
     Release(0, 50, 50, 0);
     In([&] { FrameEnable(frame, 1); });
     Move(250, 50);
@@ -198,7 +207,7 @@ TEST_F(FrameMouse, DestroyedAndDisabledFramesLetGoOfTheMouse) {
     Inputs().clear();
     Release(0, 250, 50, 0);
     Move(50, 50);
-    EXPECT_EQ(Inputs(), (Inputs_{ { frame, FRAME_MSG_MOUSE_OVER, { 1 } }, { frame, FRAME_MSG_MOUSE_MOVE, { 0, 1, 0 } } }));
+    EXPECT_EQ(WithoutNonclient(), (Inputs_{ { frame, FRAME_MSG_MOUSE_OVER, { 1 } }, { frame, FRAME_MSG_MOUSE_MOVE, { 0, 1, 0 } } }));
 }
 
 } // namespace
