@@ -46,35 +46,11 @@ KeyState & S () {
     return *s_state;
 }
 
-bool VisibleInTree (Frame * frame) {
-    for (; frame; frame = frame->relation.GetParent())
-        if (frame->state.Test(FRAME_STATE_VISIBILITY))
-            return false;
-    return true;
-}
-
-bool EnabledToPopup (Frame * frame) {
-    for (; frame; frame = frame->relation.GetParent()) {
-        if (frame->state.Test(FRAME_STATE_DISABLED))
-            return false;
-        if (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))
-            return true;
-    }
-    return true;
-}
-
-bool Inside (Frame * ancestor, Frame * frame) {
-    for (; frame; frame = frame->relation.GetParent())
-        if (frame == ancestor)
-            return true;
-    return false;
-}
-
 bool Eligible (Frame * frame) {
-    if (!frame || !VisibleInTree(frame) || !EnabledToPopup(frame))
+    if (!frame || !IFrameVisibleInTree(frame) || !IFrameEnabledInTree(frame))
         return false;
     KeyState & s = S();
-    return frame == s.focus || s.modalStack.empty() || Inside(s.modalStack.back(), frame);
+    return frame == s.focus || s.modalStack.empty() || IFrameIsInside(s.modalStack.back(), frame);
 }
 
 // Does candidate q (flags qf) beat the choice p (flags pf) for key k?
@@ -152,7 +128,7 @@ bool SetFocus (Frame * frame) {
     KeyState & s = S();
     if (frame == s.focus)
         return false;
-    if (frame && !VisibleInTree(frame))
+    if (frame && !IFrameVisibleInTree(frame))
         return false;
     FrameId id = frame ? frame->msg.m_id : 0;
     if (s.focus) {
@@ -405,7 +381,7 @@ void IFrameKeyDestroy (Frame * frame) {
 
 void IFrameKeyStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits) {
     KeyState & s = S();
-    if (CState::VisibilityChanged(oldBits, newBits) && s.focus && !VisibleInTree(s.focus))
+    if (CState::VisibilityChanged(oldBits, newBits) && s.focus && !IFrameVisibleInTree(s.focus))
         ClearFocus();
     if ((newBits & FRAME_STATE_DISABLED) && !(oldBits & FRAME_STATE_DISABLED))
         ReleaseHeldKeys(frame);

@@ -408,6 +408,12 @@ void IFrameCacheResetForTest ();
 // The text part's line height of a text style; 0 until text styles exist.
 float IFrameGetTextStyleHeight (unsigned style);
 
+// Tree tests: no visibility bit on the frame or an ancestor; no disabled
+// frame up to the nearest popup or overlay; ancestor is frame or above it.
+bool IFrameVisibleInTree (Frame * frame);
+bool IFrameEnabledInTree (Frame * frame);
+bool IFrameIsInside (Frame * ancestor, Frame * frame);
+
 // The key part's hooks and handlers.
 void IFrameKeyCreated (Frame * frame); // creation completed
 void IFrameKeyDestroy (Frame * frame);

@@ -69,23 +69,6 @@ Frame * FrameUnder (const EventMouse & evt, uint32_t mask, uint32_t * hit) {
     return nullptr;
 }
 
-bool EnabledInTree (Frame * frame) {
-    for (; frame; frame = frame->relation.GetParent()) {
-        if (frame->state.Test(FRAME_STATE_DISABLED))
-            return false;
-        if (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))
-            return true;
-    }
-    return true;
-}
-
-bool Inside (Frame * ancestor, Frame * frame) {
-    for (; frame; frame = frame->relation.GetParent())
-        if (frame == ancestor)
-            return true;
-    return false;
-}
-
 FrameMsgMouse Record (Frame * frame, const EventMouse & evt, uint32_t button, bool under) {
     MathVec2 p = RootPoint(evt);
     IFrameRootToClient(frame, &p);
@@ -187,10 +170,10 @@ bool OperationEdge (const EventMouse & evt, bool down) {
     return true;
 }
 
-// Message msgId to each frame holding one of the event's buttons, once.
-void ToHolders (uint32_t msgId, const EventMouse & evt, Frame * under, bool mapped) {
+// Message msgId (42 or 43) to each frame holding one of the event's
+// buttons, once. A relative move carries its motion in root units.
+void ToHolders (uint32_t msgId, const EventMouse & evt, Frame * under) {
     MouseState & s = S();
-    TArray<FrameId> sent;
     TArray<FrameId> targets;
     for (FrameButtonNode * node = s.held.Head(); node; node = s.held.ListNext(node)) {
         if (!(evt.buttons & (1u << node->button)))
@@ -206,10 +189,10 @@ void ToHolders (uint32_t msgId, const EventMouse & evt, Frame * under, bool mapp
             continue;
         Frame * frame = CMsg::Lookup(id);
         FrameMsgMouse msg = Record(frame, evt, evt.button, frame == under);
-        if (!mapped) {
-            MathVec2 p = RootPoint(evt);
-            msg.x = p.x;
-            msg.y = p.y;
+        if (msgId == FRAME_MSG_MOUSE_DELTA) {
+            MathVec2 motion = RootPoint(evt);
+            msg.x = motion.x;
+            msg.y = motion.y;
         }
         frame->msg.Send(msgId, &msg, nullptr);
     }
@@ -222,7 +205,7 @@ void HoverUpdate (const EventMouse & evt) {
     if (s.dragSource) {
         Frame * target = FrameUnder(evt, FRAME_MOUSE_DROP, &hit);
         IFrameTipMouseFrame(target);
-        if (target && !EnabledInTree(target))
+        if (target && !IFrameEnabledInTree(target))
             target = nullptr;
         SetDropTarget(target);
         s.accept = 0;
@@ -238,10 +221,10 @@ void HoverUpdate (const EventMouse & evt) {
     }
     Frame * under = FrameUnder(evt, FRAME_MOUSE_HOVER, &hit);
     IFrameTipMouseFrame(under);
-    if (under && !EnabledInTree(under))
+    if (under && !IFrameEnabledInTree(under))
         under = nullptr;
     if (evt.buttons) {
-        ToHolders(FRAME_MSG_MOUSE_MOVE, evt, under, true);
+        ToHolders(FRAME_MSG_MOUSE_MOVE, evt, under);
     } else {
         SetNonclient(under);
         SetHover(hit == 1 ? s.nonclient : nullptr);
@@ -270,13 +253,13 @@ void OnButtonDown (const EventHdr &, const void * data) {
         FrameActivate(underId);
     if (under && !CMsg::Validate(underId))
         under = nullptr;
-    if (Frame * eph = s.ephemeral; eph && !(under && (Inside(eph, under) || under == eph->relation.GetParent()))) {
+    if (Frame * eph = s.ephemeral; eph && !(under && (IFrameIsInside(eph, under) || under == eph->relation.GetParent()))) {
         IFrameDestroy(eph);
         if (under && !CMsg::Validate(underId))
             under = nullptr;
     }
     if (evt.buttons == (1u << evt.button)) {
-        if (under && !EnabledInTree(under))
+        if (under && !IFrameEnabledInTree(under))
             under = nullptr;
         SetNonclient(under);
         SetHover(hit == 1 ? s.nonclient : nullptr);
@@ -345,37 +328,16 @@ void OnMouseLeave (const EventHdr &, const void *) {
 }
 
 void OnMouseDelta (const EventHdr &, const void * data) {
-    EventMouse evt = *static_cast<const EventMouse *>(data);
+    const EventMouse & evt = *static_cast<const EventMouse *>(data);
     ASSERT(evt.buttons && "evt->buttonState");
-    float w, h;
-    IFrameGetRootSize(&w, &h);
-    evt.x *= w;
-    evt.y *= h;
-    MouseState & s = S();
-    TArray<FrameId> targets;
-    for (FrameButtonNode * node = s.held.Head(); node; node = s.held.ListNext(node)) {
-        if (!(evt.buttons & (1u << node->button)))
-            continue;
-        bool seen = false;
-        for (FrameId id : targets)
-            seen |= id == node->frame->msg.m_id;
-        if (!seen)
-            targets.ArrayAdd(node->frame->msg.m_id);
-    }
-    for (FrameId id : targets) {
-        if (!CMsg::Validate(id))
-            continue;
-        Frame * frame = CMsg::Lookup(id);
-        FrameMsgMouse msg = { evt.button, evt.flag & 1, evt.x, evt.y, 0, frame->mouse.m_buttonState, evt.modifiers };
-        frame->msg.Send(FRAME_MSG_MOUSE_DELTA, &msg, nullptr);
-    }
+    ToHolders(FRAME_MSG_MOUSE_DELTA, evt, nullptr);
 }
 
 void OnWheel (const EventHdr &, const void * data) {
     const EventMouse & evt = *static_cast<const EventMouse *>(data);
     uint32_t hit;
     Frame * under = FrameUnder(evt, FRAME_MOUSE_WHEEL, &hit);
-    if (!under || !EnabledInTree(under))
+    if (!under || !IFrameEnabledInTree(under))
         return;
     FrameMsgMouse msg = Record(under, evt, evt.button, true);
     under->msg.Send(FRAME_MSG_WHEEL, &msg, nullptr);
@@ -436,7 +398,7 @@ void IFrameMouseCreated (Frame * frame) {
         return;
     MouseState & s = S();
     FrameId id = frame->msg.m_id;
-    if (s.ephemeral && !Inside(s.ephemeral, frame))
+    if (s.ephemeral && !IFrameIsInside(s.ephemeral, frame))
         IFrameDestroy(s.ephemeral);
     if (CMsg::Validate(id))
         s.ephemeral = frame;

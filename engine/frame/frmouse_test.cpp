@@ -211,3 +211,26 @@ TEST_F(FrameMouse, DestroyedAndDisabledFramesLetGoOfTheMouse) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameMouse, RelativeMovesReachTheHoldersInRootUnits) {
+    FrameId frame = At(0);
+    Layout();
+    Move(50, 50);
+    Press(0, 50, 50, 1);
+    FrameMsgMouse seen = {};
+    InputHook() = [&] (const FrameMsgHdr & hdr, void * msg) {
+        if (hdr.msgId == FRAME_MSG_MOUSE_DELTA)
+            seen = *static_cast<FrameMsgMouse *>(msg);
+    };
+    Inputs().clear();
+    EventMouse delta = { 0, 0, 0.5f, -0.25f, 1, 0 };
+    Raise(EVENT_MOUSE_DELTA, sizeof(delta), &delta);
+    EXPECT_EQ(Inputs(), (Inputs_{ { frame, FRAME_MSG_MOUSE_DELTA, { 0, 0, 1 } } }));
+    EXPECT_FLOAT_EQ(seen.x, 512);
+    EXPECT_FLOAT_EQ(seen.y, -192);
+    Release(0, 50, 50, 0);
+}
+
+} // namespace

@@ -62,19 +62,15 @@ bool FrameIsShown (FrameId frameId) {
     return !IFrameLookup(frameId)->state.Test(FRAME_STATE_HIDDEN);
 }
 
-bool FrameIsVisible (FrameId frameId) {
-    for (Frame * frame = IFrameLookup(frameId); frame; frame = frame->relation.GetParent())
+bool IFrameVisibleInTree (Frame * frame) {
+    for (; frame; frame = frame->relation.GetParent())
         if (frame->state.Test(FRAME_STATE_VISIBILITY))
             return false;
     return true;
 }
 
-bool FrameIsEnabled (FrameId frameId) {
-    return !IFrameLookup(frameId)->state.Test(FRAME_STATE_DISABLED);
-}
-
-bool FrameIsEnabledInTree (FrameId frameId) {
-    for (Frame * frame = IFrameLookup(frameId); frame; frame = frame->relation.GetParent()) {
+bool IFrameEnabledInTree (Frame * frame) {
+    for (; frame; frame = frame->relation.GetParent()) {
         if (frame->state.Test(FRAME_STATE_DISABLED))
             return false;
         // Popups and overlays are drawn and hit on their own.
@@ -82,6 +78,25 @@ bool FrameIsEnabledInTree (FrameId frameId) {
             return true;
     }
     return true;
+}
+
+bool IFrameIsInside (Frame * ancestor, Frame * frame) {
+    for (; frame; frame = frame->relation.GetParent())
+        if (frame == ancestor)
+            return true;
+    return false;
+}
+
+bool FrameIsVisible (FrameId frameId) {
+    return IFrameVisibleInTree(IFrameLookup(frameId));
+}
+
+bool FrameIsEnabled (FrameId frameId) {
+    return !IFrameLookup(frameId)->state.Test(FRAME_STATE_DISABLED);
+}
+
+bool FrameIsEnabledInTree (FrameId frameId) {
+    return IFrameEnabledInTree(IFrameLookup(frameId));
 }
 
 bool FrameIsDestroying (FrameId frameId) {
