@@ -668,6 +668,13 @@ struct FrameMsgNonclient {
     uint32_t trackElement;
 };
 
+// Titles and hotkey labels, given as coded text and shown decoded (an
+// empty text until the decoding finished).
+void FrameSetTitle (FrameId frameId, const wchar_t encodedTitle[]);
+void FrameSetHotkeyText (FrameId frameId, const wchar_t encodedHotkey[]);
+const wchar_t * FrameGetTitle (FrameId frameId);
+const wchar_t * FrameGetHotkeyText (FrameId frameId);
+
 void FrameSetMouseFlags (FrameId frameId, uint32_t set, uint32_t clear);
 FrameId FrameGetMouseFrame ();
 // With flags bit 0 the operation ends on the next press of button, else

@@ -192,6 +192,7 @@ void IFrameDestroy (Frame * frame) {
     frame->relation.BeforeTeardown(frame->style);
     IFrameKeyDestroy(frame);
     IFrameMouseDestroy(frame);
+    IFrameNonclientDestroy(frame);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
     IFrameTextFrameDestroyed(id);

@@ -446,6 +446,8 @@ void IFrameNonclientGetElements (Frame * frame, uint32_t * clickElement, uint32_
 uint32_t IFrameNonclientCursor (); // the resize cursor shown, 0 for none
 void IFrameCursorShowResize (uint32_t cursor);
 void IFrameNonclientResetForTest ();
+void IFrameNonclientRedecode (); // titles and labels after a language change
+void IFrameNonclientDestroy (Frame * frame);
 struct HGrDevice__ * IFrameGetDevice (); // the device given to FrameInit
 
 // For tests: the frame system's module state back to program start (no

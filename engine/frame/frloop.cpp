@@ -298,7 +298,7 @@ void FrameSetLanguage (uint32_t language, uint32_t flags) {
         SetScreenSizeAgain();
         RelayoutAll();
     }
-    // The non-client part decodes every title and hotkey label again here.
+    IFrameNonclientRedecode();
     FrameMsgLanguage msg = { language, (flags & 2) ? 1u : 0u };
     CMsg::Broadcast(FRAME_MSG_LANGUAGE, &msg, nullptr);
 }

@@ -4,6 +4,12 @@
 
 #include "base/rtl/err.h"
 #include "engine/event/event.h"
+#include "engine/text/text.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -234,9 +240,123 @@ uint32_t IFrameNonclientCursor () {
     return S().cursor;
 }
 
-void IFrameNonclientResetForTest () {
-    S() = NonclientState();
-}
 
 // The cursor handling does not show resize cursors yet.
 void IFrameCursorShowResize (uint32_t) {}
+
+// Titles and hotkey labels: each array holds the coded text with its
+// terminator and, once decoded, the decoded text with its terminator.
+namespace {
+
+struct TextRecord {
+    std::vector<wchar_t> label;
+    std::vector<wchar_t> title;
+};
+
+std::map<Frame *, TextRecord> & Records () {
+    static std::map<Frame *, TextRecord> * s_records = new std::map<Frame *, TextRecord>;
+    return *s_records;
+}
+
+void Arrived (uintptr_t param, const wchar_t text[], bool title) {
+    Frame * frame = reinterpret_cast<Frame *>(param);
+    auto it = Records().find(frame);
+    if (it == Records().end())
+        return;
+    std::vector<wchar_t> & array = title ? it->second.title : it->second.label;
+    array.insert(array.end(), text, text + wcslen(text) + 1);
+    FrameInvalidate(frame->msg.m_id);
+}
+
+void TitleArrived (uintptr_t param, const wchar_t text[]) {
+    Arrived(param, text, true);
+}
+
+void LabelArrived (uintptr_t param, const wchar_t text[]) {
+    Arrived(param, text, false);
+}
+
+// Cancels the pending decode, keeps only the coded text and decodes it.
+void Decode (Frame * frame, std::vector<wchar_t> & array, FTextResultProc proc) {
+    TextDecodeCancel(proc, reinterpret_cast<uintptr_t>(frame));
+    size_t coded = std::find(array.begin(), array.end(), L'\0') - array.begin() + 1;
+    array.resize(coded);
+    // The result may arrive at once and append to the array.
+    std::vector<wchar_t> copy = array;
+    TextDecode(copy.data(), proc, reinterpret_cast<uintptr_t>(frame));
+}
+
+void Set (FrameId frameId, const wchar_t coded[], bool title) {
+    Frame * frame = IFrameLookup(frameId);
+    TextRecord & record = Records()[frame];
+    std::vector<wchar_t> & array = title ? record.title : record.label;
+    TextDecodeCancel(title ? TitleArrived : LabelArrived, reinterpret_cast<uintptr_t>(frame));
+    array.assign(coded, coded + wcslen(coded) + 1);
+    Decode(frame, array, title ? TitleArrived : LabelArrived);
+}
+
+const wchar_t * Get (FrameId frameId, bool title) {
+    ASSERT(frameId);
+    auto it = Records().find(IFrameLookup(frameId));
+    if (it == Records().end())
+        return L"";
+    const std::vector<wchar_t> & array = title ? it->second.title : it->second.label;
+    if (title)
+        ASSERT(array.size() && "ptr->title.Count()");
+    if (array.empty())
+        return L"";
+    size_t coded = std::find(array.begin(), array.end(), L'\0') - array.begin() + 1;
+    return coded < array.size() ? array.data() + coded : L"";
+}
+
+} // namespace
+
+void FrameSetTitle (FrameId frameId, const wchar_t encodedTitle[]) {
+    ASSERT(frameId);
+    ASSERT(encodedTitle && "encodedTitle");
+    Set(frameId, encodedTitle, true);
+}
+
+void FrameSetHotkeyText (FrameId frameId, const wchar_t encodedHotkey[]) {
+    ASSERT(frameId);
+    ASSERT(encodedHotkey && "encodedHotkey");
+    Set(frameId, encodedHotkey, false);
+}
+
+const wchar_t * FrameGetTitle (FrameId frameId) {
+    return Get(frameId, true);
+}
+
+const wchar_t * FrameGetHotkeyText (FrameId frameId) {
+    return Get(frameId, false);
+}
+
+void IFrameNonclientRedecode () {
+    std::vector<Frame *> frames;
+    for (auto & entry : Records())
+        frames.push_back(entry.first);
+    for (Frame * frame : frames) {
+        auto it = Records().find(frame);
+        if (it == Records().end())
+            continue;
+        if (it->second.title.size() > 1)
+            Decode(frame, it->second.title, TitleArrived);
+        it = Records().find(frame);
+        if (it != Records().end() && it->second.label.size() > 1)
+            Decode(frame, it->second.label, LabelArrived);
+    }
+}
+
+void IFrameNonclientDestroy (Frame * frame) {
+    NonclientState & s = S();
+    if (s.focus == frame)
+        s.focus = nullptr;
+    TextDecodeCancel(TitleArrived, reinterpret_cast<uintptr_t>(frame));
+    TextDecodeCancel(LabelArrived, reinterpret_cast<uintptr_t>(frame));
+    Records().erase(frame);
+}
+
+void IFrameNonclientResetForTest () {
+    S() = NonclientState();
+    Records().clear();
+}
