@@ -301,8 +301,7 @@ const wchar_t * Get (FrameId frameId, bool title) {
     if (it == Records().end())
         return L"";
     const std::vector<wchar_t> & array = title ? it->second.title : it->second.label;
-    if (title)
-        ASSERT(array.size() && "ptr->title.Count()");
+    // A record made for the label alone has no title yet.
     if (array.empty())
         return L"";
     size_t coded = std::find(array.begin(), array.end(), L'\0') - array.begin() + 1;

@@ -67,6 +67,13 @@ TEST_F(FrameTitles, TheLatestTitleWinsAndLanguagesDecodeBothAgain) {
     EXPECT_STREQ(FrameGetTitle(frame), L"Carte");
     EXPECT_STREQ(FrameGetHotkeyText(frame), L"S");
 
+    // A frame with a label only has no title.
+    FrameId labelled = Make(D);
+    FrameSetHotkeyText(labelled, TextEncode(2));
+    Settle();
+    EXPECT_STREQ(FrameGetTitle(labelled), L"");
+    EXPECT_STREQ(FrameGetHotkeyText(labelled), L"S");
+
     // Destroyed while a decode is pending: nothing arrives for it.
     FrameId other = Make(D);
     FrameSetTitle(other, TextEncode(0));
