@@ -675,6 +675,13 @@ void FrameSetHotkeyText (FrameId frameId, const wchar_t encodedHotkey[]);
 const wchar_t * FrameGetTitle (FrameId frameId);
 const wchar_t * FrameGetHotkeyText (FrameId frameId);
 
+// Tooltips. Anchor flags pick the owner's point, alignment flags the
+// tooltip's point on it: 1 bottom, 2 left, 4 right, 8 top, else the centre.
+void FrameSetTooltip (FrameId frameId, uint32_t style, FrameProc frameProc, const void * createParam, unsigned createBytes);
+void FrameSetTooltipPlacement (FrameId frameId, uint32_t anchorFlags, uint32_t alignFlags, const MathVec2 & offset);
+void FrameClearTooltip (FrameId frameId);
+bool FrameHasTooltip (FrameId frameId);
+
 void FrameSetMouseFlags (FrameId frameId, uint32_t set, uint32_t clear);
 FrameId FrameGetMouseFrame ();
 // With flags bit 0 the operation ends on the next press of button, else

@@ -193,6 +193,7 @@ void IFrameDestroy (Frame * frame) {
     IFrameKeyDestroy(frame);
     IFrameMouseDestroy(frame);
     IFrameNonclientDestroy(frame);
+    IFrameTipDestroy(frame);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
     IFrameTextFrameDestroyed(id);
@@ -282,6 +283,7 @@ void IFrameResetForTest () {
     IFrameKeyResetForTest();
     IFrameMouseResetForTest();
     IFrameNonclientResetForTest();
+    IFrameTipResetForTest();
     IFrameFormsResetForTest();
     IFrameContentResetForTest();
     IFrameCacheResetForTest();

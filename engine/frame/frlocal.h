@@ -287,6 +287,7 @@ struct Frame {
     CTimer timer;
     CKey key;
     CMouse mouse;
+    struct FrameTipRecord * tip = nullptr; // the tooltip part
     uint32_t textStyle; // the text part: set from the parent's at creation
     uint32_t userData = 0;
     // Set once the destruction has passed the children: a handler that
@@ -448,6 +449,8 @@ void IFrameCursorShowResize (uint32_t cursor);
 void IFrameNonclientResetForTest ();
 void IFrameNonclientRedecode (); // titles and labels after a language change
 void IFrameNonclientDestroy (Frame * frame);
+void IFrameTipDestroy (Frame * frame);
+void IFrameTipResetForTest ();
 struct HGrDevice__ * IFrameGetDevice (); // the device given to FrameInit
 
 // For tests: the frame system's module state back to program start (no

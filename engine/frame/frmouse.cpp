@@ -460,11 +460,10 @@ void IFrameMouseResetForTest () {
     s.hoverDirty = true;
 }
 
-// The cursor, the drag frame and tooltips do nothing with the mouse yet.
+// The cursor and the drag frame do nothing with the mouse yet.
 void IFrameCursorMove (const EventMouse &) {}
 void IFrameCursorShow (Frame *) {}
 void IFrameDragFrameClose () {}
-void IFrameTipMouseFrame (Frame *) {}
 
 void FrameSetMouseFlags (FrameId frameId, uint32_t set, uint32_t clear) {
     ASSERT(frameId);

@@ -234,3 +234,107 @@ TEST_F(FrameMouse, RelativeMovesReachTheHoldersInRootUnits) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<FrameId> & TipFrames () {
+    static std::vector<FrameId> s_tips;
+    return s_tips;
+}
+
+// A tooltip 40 x 20 that notes its frames.
+int32_t TipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATED)
+        TipFrames().push_back(hdr.frameId);
+    if (hdr.msgId == FRAME_MSG_MEASURE)
+        *static_cast<FrameMsgMeasure *>(msg)->size = { 40, 20 };
+    return FrameDefProc(hdr, msg, result);
+}
+
+class FrameTips : public FrameMouse {
+protected:
+    FrameId Owner (float x, float y) {
+        FrameId id = 0;
+        In([&] {
+            id = FrameCreate(0, 0, 0, InputProc, nullptr, nullptr);
+            FrameSetRect(id, { x, y }, { 100, 50 });
+            FrameSetTooltip(id, 0, TipProc, nullptr, 0);
+        });
+        return id;
+    }
+
+    // The shown tooltip's outer rect after layout, or nothing.
+    bool Shown (MathRect * rect) {
+        Layout();
+        bool shown = false;
+        In([&] {
+            if (!TipFrames().empty() && FrameIsValid(TipFrames().back())) {
+                *rect = CMsg::Lookup(TipFrames().back())->rect.m_outer;
+                shown = true;
+            }
+        });
+        return shown;
+    }
+};
+
+TEST_F(FrameTips, TooltipsArePlacedAgainstTheOwner) {
+    struct Case {
+        const char * name;
+        MathVec2 owner;
+        bool placement;
+        uint32_t anchor, align;
+        MathVec2 offset;
+        MathRect expect;
+    };
+    const Case cases[] = {
+        { "default: above and to the right", { 100, 300 }, false, 0, 0, { 0, 0 }, { 200, 350, 240, 370 } },
+        { "below, left-aligned", { 100, 300 }, true, 2 | 1, 8 | 2, { 0, 0 }, { 100, 280, 140, 300 } },
+        { "centred with an offset", { 100, 300 }, true, 0, 0, { 5, -5 }, { 135, 310, 175, 330 } },
+        { "shifted back inside the root", { 950, 300 }, false, 0, 0, { 0, 0 }, { 984, 350, 1024, 370 } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        TipFrames().clear();
+        FrameId owner = Owner(c.owner.x, c.owner.y);
+        if (c.placement)
+            In([&] { FrameSetTooltipPlacement(owner, c.anchor, c.align, c.offset); });
+        Layout();
+        Move(c.owner.x + 10, c.owner.y + 10);
+        MathRect r = {};
+        ASSERT_TRUE(Shown(&r));
+        EXPECT_FLOAT_EQ(r.x0, c.expect.x0);
+        EXPECT_FLOAT_EQ(r.y0, c.expect.y0);
+        EXPECT_FLOAT_EQ(r.x1, c.expect.x1);
+        EXPECT_FLOAT_EQ(r.y1, c.expect.y1);
+        In([&] { FrameDestroy(owner); });
+        EXPECT_FALSE(Shown(&r));
+    }
+}
+
+TEST_F(FrameTips, TheTooltipGoesWhenTheMouseLeavesOrTheTipChanges) {
+    TipFrames().clear();
+    FrameId owner = Owner(100, 300);
+    FrameId other = At(400);
+    Layout();
+    MathRect r = {};
+    Move(110, 310);
+    ASSERT_TRUE(Shown(&r));
+    In([&] { EXPECT_TRUE(FrameHasTooltip(owner)); });
+    // A new tooltip with a copied parameter is shown again at once.
+    uint32_t param = 7;
+    In([&] { FrameSetTooltip(owner, 0, TipProc, &param, sizeof(param)); });
+    EXPECT_EQ(TipFrames().size(), 2u);
+    ASSERT_TRUE(Shown(&r));
+    Move(450, 50);
+    EXPECT_FALSE(Shown(&r));
+    Move(110, 310);
+    ASSERT_TRUE(Shown(&r));
+    In([&] {
+        FrameClearTooltip(owner);
+        EXPECT_FALSE(FrameHasTooltip(owner));
+    });
+    EXPECT_FALSE(Shown(&r));
+    (void)other;
+}
+
+} // namespace
