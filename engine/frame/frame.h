@@ -561,3 +561,133 @@ void FrameInvalidateLayers (FrameId frameId, uint32_t layerFlags);
 void FrameFade (FrameId frameId, float sourceOpacity, float targetOpacity, float seconds, uint32_t flags);
 void FrameSetOpacity (FrameId frameId, float opacity);
 float FrameGetOpacity (FrameId frameId);
+
+// Keyboard focus, hotkeys, key captures and key remaps.
+
+// Registration flags of hotkeys and captures.
+constexpr uint32_t FRAME_KEY_HIGH = 0x1;
+constexpr uint32_t FRAME_KEY_ALT = 0x2;
+constexpr uint32_t FRAME_KEY_ANY_MODIFIERS = 0x4; // loses to an exact match
+constexpr uint32_t FRAME_KEY_CTRL = 0x8;
+// Key repeats while not the focus; captured characters with a second word.
+constexpr uint32_t FRAME_KEY_REPEATS = 0x10;
+constexpr uint32_t FRAME_KEY_SHIFT = 0x20;
+constexpr uint32_t FRAME_KEY_HOTKEY = 0x40; // set on every hotkey node
+// The engine's key codes, each remapped to a command code.
+constexpr unsigned FRAME_KEY_REMAP_COUNT = 117;
+
+// Messages 3 (character), 30 (key down: code, repeat count, modifiers) and
+// 32 (key up: code and the key-up event's other two words).
+struct FrameMsgKey {
+    uint32_t code;
+    uint32_t second;
+    uint32_t modifiers;
+};
+// Messages 22 and 24: the candidate event's header and its texts.
+struct FrameMsgImeCandidates {
+    uint32_t header[8];
+    const wchar_t * text;
+};
+// Message 25.
+struct FrameMsgImeStatus {
+    uint32_t status;
+    uint32_t language;
+};
+// Message 27.
+struct FrameMsgImeReading {
+    uint32_t words[4];
+    const void * data;
+};
+// Message 28.
+struct FrameMsgImeSelection {
+    uint32_t words[3];
+};
+// Message 29.
+struct FrameMsgImeComposition {
+    uint32_t words[5];
+    const wchar_t * text;
+    uint32_t chars;
+    const void * clauses; // null without clauses
+    uint32_t clauseCount;
+};
+
+// Non-zero when the focus changed; 0 clears the focus.
+int32_t FrameSetFocus (FrameId frameId);
+FrameId FrameGetFocus ();
+void FrameAddHotkey (FrameId frameId, uint32_t code, uint32_t flags);
+void FrameRemoveHotkey (FrameId frameId, uint32_t code, uint32_t flags);
+void FrameClearHotkeys (FrameId frameId);
+void FrameCaptureKeys (FrameId frameId, uint32_t flags);
+void FrameReleaseKeys (FrameId frameId);
+void FrameSetKeyRemap (unsigned count, const uint32_t table[]);
+void FrameGetKeyRemap (unsigned count, uint32_t table[]);
+// The next engine key from *enumIndex on that is remapped to code.
+bool FrameFindOsKey (uint32_t code, unsigned * enumIndex, uint32_t * osKey);
+bool FrameIsKeyDown (uint32_t key);
+bool FrameIsKeyDownAsync (uint32_t key);
+
+// The mouse: hover, buttons, the wheel and mouse operations.
+
+// Mouse flags of a frame (default FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_HOVER).
+constexpr uint32_t FRAME_MOUSE_BUTTON0 = 0x1;
+constexpr uint32_t FRAME_MOUSE_BUTTON1 = 0x2;
+constexpr uint32_t FRAME_MOUSE_BUTTON2 = 0x4;
+constexpr uint32_t FRAME_MOUSE_DROP = 0x8;
+constexpr uint32_t FRAME_MOUSE_HOVER = 0x10;
+constexpr uint32_t FRAME_MOUSE_WHEEL = 0x20;
+
+// Messages 34, 42, 43, 44 and 45: x and y relative to the client origin,
+// or from -1 to 1 over the client rect of a view frame.
+struct FrameMsgMouse {
+    uint32_t button; // the wheel delta for message 45
+    uint32_t doubleClick;
+    float x;
+    float y;
+    uint32_t underMouse;
+    uint32_t buttonState;
+    uint32_t modifiers;
+};
+// Messages 36, 37, 38 and 40. accept is the value for the source, a
+// pointer to the accept word for the target.
+struct FrameMsgDrag {
+    float x;
+    float y;
+    uint32_t code;
+    void * data;
+    void * accept;
+    uint32_t modifiers;
+    uint32_t doubleClick;
+};
+
+// Message 41: bit e of changed is set for each element e that stopped or
+// started being the click or the track element.
+struct FrameMsgNonclient {
+    uint32_t doubleClick;
+    uint32_t changed;
+    uint32_t clickElement;
+    uint32_t trackElement;
+};
+
+// Titles and hotkey labels, given as coded text and shown decoded (an
+// empty text until the decoding finished).
+void FrameSetTitle (FrameId frameId, const wchar_t encodedTitle[]);
+void FrameSetHotkeyText (FrameId frameId, const wchar_t encodedHotkey[]);
+const wchar_t * FrameGetTitle (FrameId frameId);
+const wchar_t * FrameGetHotkeyText (FrameId frameId);
+
+// Tooltips. Anchor flags pick the owner's point, alignment flags the
+// tooltip's point on it: 1 bottom, 2 left, 4 right, 8 top, else the centre.
+void FrameSetTooltip (FrameId frameId, uint32_t style, FrameProc frameProc, const void * createParam, unsigned createBytes);
+void FrameSetTooltipPlacement (FrameId frameId, uint32_t anchorFlags, uint32_t alignFlags, const MathVec2 & offset);
+void FrameClearTooltip (FrameId frameId);
+bool FrameHasTooltip (FrameId frameId);
+
+void FrameSetMouseFlags (FrameId frameId, uint32_t set, uint32_t clear);
+FrameId FrameGetMouseFrame ();
+// With flags bit 0 the operation ends on the next press of button, else
+// on its release. data of bytes bytes is copied; with 0 bytes the pointer
+// itself is kept.
+void FrameMouseOpBegin (FrameId sourceFrameId, uint32_t button, uint32_t flags, uint32_t code, const void * data, unsigned bytes);
+void FrameMouseOpCancel ();
+void FrameCaptureMouse (uint32_t button);
+bool FrameIsButtonDown (uint32_t button);

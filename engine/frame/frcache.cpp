@@ -101,6 +101,8 @@ void BuildDrawList () {
     // drawing and hit testing do not change from run to run.
     std::stable_sort(s.m_drawList.begin(), s.m_drawList.end(), [] (const Frame * a, const Frame * b) { return a->cacheDepth < b->cacheDepth; });
     s.m_drawCount = s.m_drawList.Count();
+    for (unsigned i = 0; i < s.m_drawCount; ++i)
+        s.m_drawList[i]->cacheIndex = i;
 }
 
 void FlushSlots () {
@@ -228,6 +230,12 @@ uint32_t IFrameCacheGetDepth (Frame * frame) {
     if (!S().m_drawCount)
         BuildDrawList();
     return frame->cacheDepth;
+}
+
+uint32_t IFrameCacheGetDrawIndex (Frame * frame) {
+    if (!S().m_drawCount)
+        BuildDrawList();
+    return frame->cacheIndex;
 }
 
 unsigned IFrameCacheCommandCount (unsigned type) {

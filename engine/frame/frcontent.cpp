@@ -386,7 +386,11 @@ void IFrameContentUpdate (float dt) {
         if (!CMsg::Validate(id))
             continue;
         if (c->m_fadeElapsed >= c->m_fadeDuration) {
-            // The key part gives the frame the focus here once it exists.
+            if (c->m_fadeFlags & FRAME_FADE_FOCUS) {
+                FrameSetFocus(id);
+                if (!CMsg::Validate(id))
+                    continue;
+            }
             if (c->m_fadeFlags & FRAME_FADE_DESTROY)
                 s.m_destroy.ListLinkTail(c);
             else

@@ -163,6 +163,10 @@ FrameId FrameCreate (FrameId parent, uint32_t style, int32_t childId, FrameProc 
     frame->msg.Send(FRAME_MSG_CREATED, nullptr, nullptr);
     if (CMsg::Validate(id))
         IFrameRectCreated(frame);
+    if (CMsg::Validate(id))
+        IFrameKeyCreated(frame);
+    if (CMsg::Validate(id))
+        IFrameMouseCreated(frame);
     return id;
 }
 
@@ -186,6 +190,10 @@ void IFrameDestroy (Frame * frame) {
     // destroy this frame once more.
     frame->tearingDown = true;
     frame->relation.BeforeTeardown(frame->style);
+    IFrameKeyDestroy(frame);
+    IFrameMouseDestroy(frame);
+    IFrameNonclientDestroy(frame);
+    IFrameTipDestroy(frame);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
     IFrameTextFrameDestroyed(id);
@@ -272,6 +280,10 @@ void IFrameLoopResetForTest ();
 
 void IFrameResetForTest () {
     IFrameLayoutResetForTest();
+    IFrameKeyResetForTest();
+    IFrameMouseResetForTest();
+    IFrameNonclientResetForTest();
+    IFrameTipResetForTest();
     IFrameFormsResetForTest();
     IFrameContentResetForTest();
     IFrameCacheResetForTest();

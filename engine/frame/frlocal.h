@@ -224,9 +224,54 @@ public:
     static bool VisibilityChanged (uint32_t oldBits, uint32_t newBits);
 };
 
+struct Frame;
+
+// A hotkey, capture or delivered-key node of the key part.
+struct FrameKeyNode {
+    uint32_t code; // all ones for a capture
+    uint32_t flags;
+    Frame * frame;
+    TLink<FrameKeyNode> frameLink; // in the frame's list
+    TLink<FrameKeyNode> listLink; // in the key entry, pressed key or captures
+};
+
+// The key part.
+class CKey {
+public:
+    TList<FrameKeyNode> m_dispatchList; // keys down that were delivered here
+    TList<FrameKeyNode> m_registerList; // hotkeys and the capture
+
+    CKey();
+    ~CKey();
+    CKey(const CKey &) = delete;
+    CKey & operator= (const CKey &) = delete;
+};
+
+// A button held on a frame.
+struct FrameButtonNode {
+    uint32_t button;
+    Frame * frame;
+    TLink<FrameButtonNode> frameLink;
+    TLink<FrameButtonNode> heldLink; // in the held-button list, oldest first
+};
+
+// The mouse part.
+class CMouse {
+public:
+    uint32_t m_buttonState = 0; // buttons held and delivered here
+    uint32_t m_flags = FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_HOVER;
+    TList<FrameButtonNode> m_dispatchList;
+
+    CMouse();
+    ~CMouse();
+    CMouse(const CMouse &) = delete;
+    CMouse & operator= (const CMouse &) = delete;
+};
+
 // The frame record, its parts in construction order.
 struct Frame {
     uint32_t cacheDepth = 0; // the depth in the draw list
+    uint32_t cacheIndex = 0; // the place in the draw list (later: in front)
     CContent content;
     CRect rect;
     TArray<CLayoutItem *> layoutItems;
@@ -237,6 +282,9 @@ struct Frame {
     CState state;
     uint32_t style;
     CTimer timer;
+    CKey key;
+    CMouse mouse;
+    struct FrameTipRecord * tip = nullptr; // the tooltip part
     uint32_t textStyle; // the text part: set from the parent's at creation
     uint32_t userData = 0;
     // Set once the destruction has passed the children: a handler that
@@ -351,11 +399,56 @@ void IFrameCacheDropDrawList ();
 void IFrameCacheDraw (float time);
 Frame * const * IFrameCacheGetDrawList (unsigned * count);
 uint32_t IFrameCacheGetDepth (Frame * frame);
+uint32_t IFrameCacheGetDrawIndex (Frame * frame);
 unsigned IFrameCacheCommandCount (unsigned type);
 void IFrameCacheResetForTest ();
 
 // The text part's line height of a text style; 0 until text styles exist.
 float IFrameGetTextStyleHeight (unsigned style);
+
+// Tree tests: no visibility bit on the frame or an ancestor; no disabled
+// frame up to the nearest popup or overlay; ancestor is frame or above it.
+bool IFrameVisibleInTree (Frame * frame);
+bool IFrameEnabledInTree (Frame * frame);
+bool IFrameIsInside (Frame * ancestor, Frame * frame);
+
+// The key part's hooks and handlers.
+void IFrameKeyCreated (Frame * frame); // creation completed
+void IFrameKeyDestroy (Frame * frame);
+void IFrameKeyStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits);
+void IFrameKeyRegisterHandlers ();
+void IFrameKeyResetForTest ();
+void IFrameKeyDown (const struct EventKey & evt);
+void IFrameKeyUp (const struct EventKey & evt);
+
+// The mouse part's hooks and handlers.
+// Escape is offered to the mouse part first: true when it took it.
+bool IFrameMouseEscape ();
+void IFrameMouseCreated (Frame * frame);
+void IFrameMouseDestroy (Frame * frame);
+void IFrameMouseStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits);
+void IFrameMouseFrameUpdate (); // the hover update when hover is dirty
+void IFrameMouseRegisterHandlers ();
+void IFrameMouseResetForTest ();
+// What the mouse part tells the non-client, cursor, drag-frame and tooltip
+// handling.
+void IFrameNonclientLeave (Frame * frame);
+void IFrameNonclientButton (Frame * frame, uint32_t hit, const struct EventMouse & evt, bool down);
+void IFrameNonclientMove (Frame * frame, uint32_t hit, const struct EventMouse & evt);
+void IFrameCursorMove (const struct EventMouse & evt);
+void IFrameCursorShow (Frame * hovered);
+void IFrameDragFrameClose ();
+void IFrameTipMouseFrame (Frame * frame);
+// The non-client elements of a frame (0 and 0 unless it has the mouse).
+void IFrameNonclientGetElements (Frame * frame, uint32_t * clickElement, uint32_t * trackElement);
+uint32_t IFrameNonclientCursor (); // the resize cursor shown, 0 for none
+void IFrameCursorShowResize (uint32_t cursor);
+void IFrameNonclientResetForTest ();
+void IFrameNonclientRedecode (); // titles and labels after a language change
+void IFrameNonclientDestroy (Frame * frame);
+void IFrameTipDestroy (Frame * frame);
+void IFrameTipResetForTest ();
+struct HGrDevice__ * IFrameGetDevice (); // the device given to FrameInit
 
 // For tests: the frame system's module state back to program start (no
 // frame may exist).

@@ -123,7 +123,7 @@ void OnFrame (const EventHdr & hdr, const void *) {
     if (renderElapsed >= 1)
         renderElapsed = 1;
     IFrameLayoutPass();
-    // The mouse part's mouse-over update runs here once it exists.
+    IFrameMouseFrameUpdate();
     GrDeviceValidate(s_loop.device);
     FrameMsgPreDraw preDraw = { renderElapsed };
     CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
@@ -195,6 +195,8 @@ void FrameInit (HGrDevice device) {
     EventRegister(EVENT_FRAME, OnFrame, 0);
     EventRegister(EVENT_MESSAGE, OnMessage, 0);
     EventRegister(EVENT_DISPLAY_SIZE, OnDisplaySize, 0);
+    IFrameKeyRegisterHandlers();
+    IFrameMouseRegisterHandlers();
     EventSize size;
     EventGetScreenSize(&size);
     if (size.width && size.height) {
@@ -206,6 +208,10 @@ void FrameInit (HGrDevice device) {
     }
     s_loop.root = IFrameRootCreate();
     s_initialized = true;
+}
+
+HGrDevice IFrameGetDevice () {
+    return s_loop.device;
 }
 
 void FrameTerm () {
@@ -292,7 +298,7 @@ void FrameSetLanguage (uint32_t language, uint32_t flags) {
         SetScreenSizeAgain();
         RelayoutAll();
     }
-    // The non-client part decodes every title and hotkey label again here.
+    IFrameNonclientRedecode();
     FrameMsgLanguage msg = { language, (flags & 2) ? 1u : 0u };
     CMsg::Broadcast(FRAME_MSG_LANGUAGE, &msg, nullptr);
 }

@@ -21,6 +21,8 @@ void CState::Change(uint32_t set, uint32_t clear, uint32_t toggle) {
     if (VisibilityChanged(oldBits, m_bits))
         IFrameCacheInvalidate();
     IFrameContentStateChanged(frame, oldBits, m_bits);
+    IFrameKeyStateChanged(frame, oldBits, m_bits);
+    IFrameMouseStateChanged(frame, oldBits, m_bits);
 }
 
 bool CState::VisibilityChanged(uint32_t oldBits, uint32_t newBits) {
@@ -32,9 +34,6 @@ void IFrameCacheInvalidate () {
     IFrameCacheDropDrawList();
 }
 
-// The mouse part finds the frame under the mouse again here once it
-// exists.
-void IFrameMouseReevaluate () {}
 
 unsigned IFrameCacheInvalidations () {
     return s_cacheInvalidations;
@@ -63,19 +62,15 @@ bool FrameIsShown (FrameId frameId) {
     return !IFrameLookup(frameId)->state.Test(FRAME_STATE_HIDDEN);
 }
 
-bool FrameIsVisible (FrameId frameId) {
-    for (Frame * frame = IFrameLookup(frameId); frame; frame = frame->relation.GetParent())
+bool IFrameVisibleInTree (Frame * frame) {
+    for (; frame; frame = frame->relation.GetParent())
         if (frame->state.Test(FRAME_STATE_VISIBILITY))
             return false;
     return true;
 }
 
-bool FrameIsEnabled (FrameId frameId) {
-    return !IFrameLookup(frameId)->state.Test(FRAME_STATE_DISABLED);
-}
-
-bool FrameIsEnabledInTree (FrameId frameId) {
-    for (Frame * frame = IFrameLookup(frameId); frame; frame = frame->relation.GetParent()) {
+bool IFrameEnabledInTree (Frame * frame) {
+    for (; frame; frame = frame->relation.GetParent()) {
         if (frame->state.Test(FRAME_STATE_DISABLED))
             return false;
         // Popups and overlays are drawn and hit on their own.
@@ -83,6 +78,25 @@ bool FrameIsEnabledInTree (FrameId frameId) {
             return true;
     }
     return true;
+}
+
+bool IFrameIsInside (Frame * ancestor, Frame * frame) {
+    for (; frame; frame = frame->relation.GetParent())
+        if (frame == ancestor)
+            return true;
+    return false;
+}
+
+bool FrameIsVisible (FrameId frameId) {
+    return IFrameVisibleInTree(IFrameLookup(frameId));
+}
+
+bool FrameIsEnabled (FrameId frameId) {
+    return !IFrameLookup(frameId)->state.Test(FRAME_STATE_DISABLED);
+}
+
+bool FrameIsEnabledInTree (FrameId frameId) {
+    return IFrameEnabledInTree(IFrameLookup(frameId));
 }
 
 bool FrameIsDestroying (FrameId frameId) {

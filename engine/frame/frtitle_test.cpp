@@ -1,0 +1,90 @@
+// Titles and hotkey labels decoded from string files of two languages.
+#include "engine/frame/frtest.h"
+
+#include "engine/text/texttest.h"
+
+#include <string>
+
+using namespace frtest;
+
+namespace {
+
+class FrameTitles : public FrameTest {
+protected:
+    PropContext * m_previous = nullptr;
+    PropContext * m_context = nullptr;
+    CFileTestDir m_dir{ L"zq-frtitle" };
+    std::wstring m_paths[2];
+
+    void SetUp () override {
+        FrameTest::SetUp();
+        m_previous = PropContextGet();
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+        TextSetDownloadFunc(nullptr, 4);
+        static unsigned s_files = 0;
+        ++s_files;
+        for (unsigned language = 0; language < 2; ++language) {
+            m_paths[language] = m_dir.Path((L"titles" + std::to_wstring(s_files) + L"_" + std::to_wstring(language) + L".dat").c_str());
+            const wchar_t * paths[] = { m_paths[language].c_str() };
+            TextSetLanguageFiles(language, 1, paths);
+        }
+        EXPECT_TRUE(TestWriteFile(m_paths[0], TextTestPlain(L"Bag") + TextTestPlain(L"Map") + TextTestPlain(L"B")));
+        EXPECT_TRUE(TestWriteFile(m_paths[1], TextTestPlain(L"Sac") + TextTestPlain(L"Carte") + TextTestPlain(L"S")));
+    }
+
+    void TearDown () override {
+        FrameTest::TearDown();
+        PropContextDestroy(m_context);
+        PropContextSet(m_previous);
+    }
+
+    // Polls the string files until no decode is active.
+    static void Settle () {
+        const DWORD start = GetTickCount();
+        while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
+            Sleep(1);
+            TextUpdate(0);
+        }
+        EXPECT_EQ(ITextActiveRequests(), 0u);
+    }
+};
+
+TEST_F(FrameTitles, TheLatestTitleWinsAndLanguagesDecodeBothAgain) {
+    FrameId frame = Make(D);
+    EXPECT_STREQ(FrameGetHotkeyText(frame), L"");
+    FrameSetTitle(frame, TextEncode(0));
+    EXPECT_STREQ(FrameGetTitle(frame), L""); // not decoded yet
+    FrameSetTitle(frame, TextEncode(1)); // replaces the pending one
+    FrameSetHotkeyText(frame, TextEncode(2));
+    Settle();
+    EXPECT_STREQ(FrameGetTitle(frame), L"Map");
+    EXPECT_STREQ(FrameGetHotkeyText(frame), L"B");
+
+    ASSERT_TRUE(TextSetLanguage(1));
+    FrameSetLanguage(1, 1);
+    Settle();
+    EXPECT_STREQ(FrameGetTitle(frame), L"Carte");
+    EXPECT_STREQ(FrameGetHotkeyText(frame), L"S");
+
+    // A frame with a label only has no title.
+    FrameId labelled = Make(D);
+    FrameSetHotkeyText(labelled, TextEncode(2));
+    Settle();
+    EXPECT_STREQ(FrameGetTitle(labelled), L"");
+    EXPECT_STREQ(FrameGetHotkeyText(labelled), L"S");
+
+    // Destroyed while a decode is pending: nothing arrives for it.
+    FrameId other = Make(D);
+    FrameSetTitle(other, TextEncode(0));
+    FrameDestroy(other);
+    Settle();
+}
+
+TEST_F(FrameTitles, MissingTextsAreFatal) {
+    FrameId frame = Make(D);
+    EXPECT_EQ(AssertionOf([&] { FrameSetTitle(frame, nullptr); }), "encodedTitle && \"encodedTitle\"");
+    EXPECT_EQ(AssertionOf([&] { FrameSetHotkeyText(frame, nullptr); }), "encodedHotkey && \"encodedHotkey\"");
+}
+
+} // namespace
