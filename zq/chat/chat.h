@@ -1,6 +1,8 @@
 // The chat module: the word filter applied to incoming chat text.
 #pragma once
 
+#include "base/rtl/array.h"
+
 #include <cstdint>
 
 // Filters the text in place at the chat filter level 0..3: the built-in
@@ -44,3 +46,20 @@ bool ChatIsChannelLogged (unsigned channel);
 // end, a '(' or a '[' are joined without them, as much as the destination
 // holds; always terminated.
 void ChatExtractName (wchar_t dest[], const wchar_t source[], unsigned destCharCount);
+
+// The edit line's input history: the newest 50 lines typed, browsed with
+// Older and Newer (none at the ends; Older stays at the oldest line). A
+// line equal to the one just recalled is not added again.
+void ChatEditAddHistory (const wchar_t text[]);
+const wchar_t * ChatEditHistoryOlder ();
+const wchar_t * ChatEditHistoryNewer ();
+void ChatEditHistoryReset ();
+
+// The unfinished texts of the edit line and the whisper-name field, kept
+// while the chat window is closed (empty texts at first).
+void ChatEditSetMessageFragment (const wchar_t text[], bool hadFocus);
+void ChatEditGetMessageFragment (TArray<wchar_t> * text, bool * hadFocus);
+void ChatEditSetWhisperFragment (const wchar_t text[], bool hadFocus);
+void ChatEditGetWhisperFragment (TArray<wchar_t> * text, bool * hadFocus);
+// Empties the input history and both fragments (at log-in and log-out).
+void ChatEditClear ();

@@ -315,3 +315,83 @@ TEST(ChatName, ExtractsTheFirstName) {
 }
 
 } // namespace
+
+namespace {
+
+class ChatEdit : public testing::Test {
+protected:
+    void SetUp () override { ChatEditClear(); }
+    void TearDown () override { ChatEditClear(); }
+    static std::wstring Text (const wchar_t * text) { return text ? text : L"<none>"; }
+};
+
+TEST_F(ChatEdit, BrowsingTheHistory) {
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"<none>");
+    ChatEditHistoryReset();
+    ChatEditAddHistory(L"A");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"A");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"A");
+    ChatEditHistoryReset();
+    ChatEditAddHistory(L"B");
+    ChatEditAddHistory(L"C");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"C");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"B");
+    EXPECT_EQ(Text(ChatEditHistoryNewer()), L"C");
+    EXPECT_EQ(Text(ChatEditHistoryNewer()), L"<none>");
+    ChatEditHistoryReset();
+    EXPECT_EQ(Text(ChatEditHistoryNewer()), L"<none>");
+    ChatEditHistoryReset();
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"C");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"B");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"A");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"A");
+}
+
+TEST_F(ChatEdit, ARecalledLineIsNotAddedAgain) {
+    ChatEditAddHistory(L"A");
+    ChatEditAddHistory(L"B");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"B");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"A");
+    ChatEditAddHistory(L"A");
+    ChatEditHistoryReset();
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"B");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"A");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"A");
+    // Not browsing: the same line again is added.
+    ChatEditHistoryReset();
+    ChatEditAddHistory(L"B");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"B");
+    EXPECT_EQ(Text(ChatEditHistoryOlder()), L"B");
+}
+
+TEST_F(ChatEdit, KeepsTheNewest50Lines) {
+    for (unsigned i = 0; i <= 50; ++i)
+        ChatEditAddHistory(std::to_wstring(i).c_str());
+    std::wstring oldest;
+    for (unsigned i = 0; i < 60; ++i)
+        oldest = Text(ChatEditHistoryOlder());
+    EXPECT_EQ(oldest, L"1");
+}
+
+TEST_F(ChatEdit, FragmentsAreKept) {
+    TArray<wchar_t> text;
+    bool hadFocus = true;
+    ChatEditGetMessageFragment(&text, &hadFocus);
+    EXPECT_STREQ(text.Ptr(), L"");
+    EXPECT_FALSE(hadFocus);
+    ChatEditSetMessageFragment(L"half a line", true);
+    ChatEditSetWhisperFragment(L"Name", false);
+    ChatEditGetMessageFragment(&text, &hadFocus);
+    EXPECT_STREQ(text.Ptr(), L"half a line");
+    EXPECT_TRUE(hadFocus);
+    ChatEditGetWhisperFragment(&text, &hadFocus);
+    EXPECT_STREQ(text.Ptr(), L"Name");
+    EXPECT_FALSE(hadFocus);
+    // The log's start empties them.
+    ChatLogInit();
+    ChatEditGetMessageFragment(&text, &hadFocus);
+    EXPECT_STREQ(text.Ptr(), L"");
+    ChatLogTerm();
+}
+
+} // namespace

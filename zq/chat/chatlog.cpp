@@ -38,10 +38,12 @@ bool IsBlank (wchar_t ch) {
 void ChatLogInit () {
     if (!s_log)
         s_log = std::make_unique<ChatLog>();
+    ChatEditClear();
 }
 
 void ChatLogTerm () {
     s_log.reset();
+    ChatEditClear();
 }
 
 void ChatLogAdd (const wchar_t text[], unsigned channel) {
