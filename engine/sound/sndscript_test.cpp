@@ -456,3 +456,38 @@ TEST_F(SndScriptPlay, StopEndsTheScriptAndItsSounds) {
     HandleClose(ctx);
     HandleClose(code);
 }
+
+namespace {
+uint32_t s_called = 0;
+void Callback (uint32_t user) {
+    s_called += user;
+}
+} // namespace
+
+TEST_F(SndScriptPlay, EngineValuesCallbacksAndMusicState) {
+    SndSetKeyValue(SND_KEY_MUSIC_PARAM, 0x12);
+    SndRegisterCallback(Callback, 0x55, 3);
+    s_called = 0;
+    Asm a;
+    a.Pushes({ 9, 0x77 }).Op(46).Push(0x77).Op(47).Push(0x78).Op(47);
+    a.Op(34).Push(33).Op(35).Push(2).Op(35);
+    a.Push(0x55).Op(37).Push(0x56).Op(37);
+    a.Push(4).Op(32).Op(25).Op(30);
+    Script s(a);
+    EXPECT_EQ(SndScriptRun(s.ctx), 0u);
+    EXPECT_EQ(s.Stack(), (std::vector<int32_t>{ 9, 0, 0x12, 2, 0, 4, 0 }));
+    EXPECT_EQ(SndGetKeyValue(0x77), 9);
+    EXPECT_EQ(s_called, 3u);
+    SndUnregisterCallback(0x55);
+}
+
+TEST_F(SndScriptPlay, CategoryGivesTheSoundType) {
+    SndCategory * category = SndCategoryFindOrCreate(SndKeyFromName(L"ui"));
+    ASSERT_TRUE(category);
+    category->m_soundType = SND_TYPE_UI;
+    Script s(Asm().Push((int32_t)SndKeyFromName(L"ui")).Op(24));
+    EXPECT_EQ(SndScriptGetInfo(s.ctx)->flags & SND_FLAG_TYPE_MASK, SND_TYPE_EFFECT);
+    SndScriptRun(s.ctx);
+    EXPECT_EQ(SndScriptGetInfo(s.ctx)->flags, SND_TYPE_UI | SND_FLAG_CATEGORY);
+    EXPECT_EQ(SndScriptGetInfo(s.ctx)->category, SndKeyFromName(L"ui"));
+}
