@@ -2,6 +2,7 @@
 #include "base/rtl/testcatch.h"
 #include "engine/sound/sndlocal.h"
 #include "engine/sound/sndscript.h"
+#include "engine/sound/soundtestenv.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -368,59 +369,12 @@ TEST(SndScript, SeededRandomProgramsNeverAssertOrHang) {
     }
 }
 
-namespace {
 
-unsigned s_now = 1000;
-unsigned Clock () {
-    return s_now;
-}
-
-// Scripts whose plays reach the engine on the mute device.
-class SndScriptPlay : public testing::Test {
-protected:
-    void SetUp () override {
-        s_now = 1000;
-        SndSetClock(Clock);
-        SndSetPhysicalMemoryMb(512);
-        SndLoadCategories(nullptr);
-        SndSetDevice(SND_DEVICE_MUTE);
-        SndDecodeSetManual(true);
-        SndInit(1);
-        SndUpdate();
-    }
-    void TearDown () override {
-        SndDestroy();
-        SndSetClock(nullptr);
-        SndDecodeSetManual(false);
-    }
-    void Settle () {
-        for (int i = 0; i < 5000 && ISndCacheGetPendingCount(); ++i) {
-            Sleep(1);
-            SndDecodeRunPass();
-            SndUpdate();
-        }
-        ASSERT_EQ(ISndCacheGetPendingCount(), 0u) << "files not read within 5 s";
-    }
-    void Advance (unsigned ms) {
-        s_now += ms;
-        SndDecodeRunPass();
-        SndUpdate();
-    }
-    // The script as if it were a file beside the test's sound files.
-    static std::wstring ScriptPath () {
-        const char * dir = getenv("ZQ_TEST_DIR");
-        std::string path = std::string(dir ? dir : ".") + "/script.snd";
-        return std::wstring(path.begin(), path.end());
-    }
-};
-
-} // namespace
-
-TEST_F(SndScriptPlay, WaitRepeatsUntilItsSoundsEnd) {
+TEST_F(SoundEngine, WaitRepeatsUntilItsSoundsEnd) {
     Asm a;
     a.strings = { L"missing.mp3", L"mono.mp3" };
     a.Push(1).Op(13).Push(7).Op(13).Op(27).Push(3);
-    HSndScriptCode code = Load(a.File(), ScriptPath().c_str());
+    HSndScriptCode code = Load(a.File(), Fixture("script.snd").c_str());
     ASSERT_TRUE(code);
     HSndScriptContext ctx = SndScriptContextCreate(code, SndVector{}, 0, 0);
     EXPECT_EQ(SndScriptRun(ctx), 500u);
@@ -438,11 +392,11 @@ TEST_F(SndScriptPlay, WaitRepeatsUntilItsSoundsEnd) {
     HandleClose(code);
 }
 
-TEST_F(SndScriptPlay, StopEndsTheScriptAndItsSounds) {
+TEST_F(SoundEngine, StopEndsTheScriptAndItsSounds) {
     Asm a;
     a.strings = { L"mono.mp3" };
     a.Push(0).Op(19).Push(0).Op(13).Push(1000).Op(11).Push(5);
-    HSndScriptCode code = Load(a.File(), ScriptPath().c_str());
+    HSndScriptCode code = Load(a.File(), Fixture("script.snd").c_str());
     HSndScriptContext ctx = SndScriptContextCreate(code, SndVector{}, 0, 0);
     EXPECT_EQ(SndScriptRun(ctx), 1000u);
     Settle();
@@ -464,7 +418,7 @@ void Callback (uint32_t user) {
 }
 } // namespace
 
-TEST_F(SndScriptPlay, EngineValuesCallbacksAndMusicState) {
+TEST_F(SoundEngine, EngineValuesCallbacksAndMusicState) {
     SndSetKeyValue(SND_KEY_MUSIC_PARAM, 0x12);
     SndRegisterCallback(Callback, 0x55, 3);
     s_called = 0;
@@ -481,7 +435,7 @@ TEST_F(SndScriptPlay, EngineValuesCallbacksAndMusicState) {
     SndUnregisterCallback(0x55);
 }
 
-TEST_F(SndScriptPlay, CategoryGivesTheSoundType) {
+TEST_F(SoundEngine, CategoryGivesTheSoundType) {
     SndCategory * category = SndCategoryFindOrCreate(SndKeyFromName(L"ui"));
     ASSERT_TRUE(category);
     category->m_soundType = SND_TYPE_UI;
