@@ -445,3 +445,33 @@ TEST_F(SoundEngine, CategoryGivesTheSoundType) {
     EXPECT_EQ(SndScriptGetInfo(s.ctx)->flags, SND_TYPE_UI | SND_FLAG_CATEGORY);
     EXPECT_EQ(SndScriptGetInfo(s.ctx)->category, SndKeyFromName(L"ui"));
 }
+
+TEST_F(SoundEngine, TheEngineSeedFixesTheScriptsDraws) {
+    Asm a;
+    for (int i = 0; i < 8; ++i)
+        a.Pushes({ 0, 1000000 }).Op(12);
+    std::vector<int32_t> first, second;
+    {
+        Script s(a);
+        SndScriptRun(s.ctx);
+        first = s.Stack();
+    }
+    SndDestroy();
+    SndInit(1);
+    {
+        Script s(a);
+        SndScriptRun(s.ctx);
+        second = s.Stack();
+    }
+    SndDestroy();
+    SndInit(2);
+    std::vector<int32_t> third;
+    {
+        Script s(a);
+        SndScriptRun(s.ctx);
+        third = s.Stack();
+    }
+    EXPECT_EQ(first.size(), 8u);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, third);
+}
