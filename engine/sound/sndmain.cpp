@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/rand.h"
 #include "engine/sound/sndlocal.h"
+#include "engine/sound/sndscript.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -83,7 +84,6 @@ std::unordered_map<uint32_t, int32_t> s_keyValues;
 std::unordered_multimap<uint32_t, Callback> s_callbacks;
 unsigned (*s_clock)();
 unsigned s_physicalMb;
-TRandom s_scriptRandom;
 
 unsigned Clock () {
     return s_clock ? s_clock() : ExeTimeGetMs();
@@ -214,7 +214,7 @@ void SndSetDevice (uint32_t kind) {
 void SndInit (uint32_t seed) {
     s_now = Clock();
     SndSetKeyValue(SND_KEY_STARTED, 0);
-    RandomSeed(&s_scriptRandom, seed ? seed : RandomU32());
+    SndScriptSeedRandom(seed ? seed : RandomU32());
     unsigned mb = s_physicalMb;
     if (!mb) {
         MemStatus status{};

@@ -1,6 +1,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/testcatch.h"
 #include "engine/sound/sndlocal.h"
+#include "engine/sound/soundtestenv.h"
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -8,83 +9,6 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
-
-unsigned s_testNow = 1000;
-unsigned TestClock () {
-    return s_testNow;
-}
-
-std::wstring Fixture (const char name[]) {
-    const char * dir = getenv("ZQ_TEST_DIR");
-    std::string path = std::string(dir ? dir : "") + "/" + name;
-    return std::wstring(path.begin(), path.end());
-}
-
-std::vector<std::wstring> LoggedLines (LogQueue * queue) {
-    std::vector<std::wstring> lines;
-    int severity = 0;
-    while (const wchar_t * text = LogQueueNext(queue, &severity))
-        lines.push_back(text);
-    return lines;
-}
-
-bool Contains (const std::vector<std::wstring> & lines, const wchar_t text[]) {
-    for (const std::wstring & line : lines) {
-        if (line.find(text) != std::wstring::npos)
-            return true;
-    }
-    return false;
-}
-
-// The engine on the mute device with an injected clock, categories from
-// no file (the default category then allows 8 sounds).
-class SoundEngine : public testing::Test {
-protected:
-    void SetUp () override {
-        s_testNow = 1000;
-        SndSetClock(TestClock);
-        SndSetPhysicalMemoryMb(512);
-        SndLoadCategories(nullptr);
-        SndSetDevice(SND_DEVICE_MUTE);
-        SndDecodeSetManual(true);
-        SndInit(1);
-        SndUpdate();
-    }
-    void TearDown () override {
-        SndDestroy();
-        SndSetFocus(true);
-        SndSetGlobalFocus(false);
-        SndSetClock(nullptr);
-        SndDecodeSetManual(false);
-    }
-    // Updates without moving the clock until the files asked for are read.
-    void Settle () {
-        for (int i = 0; i < 5000 && ISndCacheGetPendingCount(); ++i) {
-            Sleep(1);
-            SndDecodeRunPass();
-            SndUpdate();
-        }
-        ASSERT_EQ(ISndCacheGetPendingCount(), 0u) << "files not read within 5 s";
-    }
-    HSound Play (const char name[], uint32_t flags) {
-        HSound sound = SndPlay(Fixture(name).c_str(), flags);
-        Settle();
-        return sound;
-    }
-    HSound Play3d (const char name[], uint32_t flags, const SndVector & position) {
-        HSound sound = SndPlay3d(Fixture(name).c_str(), flags, position, 0);
-        Settle();
-        return sound;
-    }
-    void Advance (unsigned ms) {
-        s_testNow += ms;
-        SndDecodeRunPass();
-        SndUpdate();
-    }
-};
-
-} // namespace
 
 TEST(SndVolume, MillibelsFromLinear) {
     struct Case {
