@@ -224,6 +224,7 @@ void IGrDeviceHoldGraph (CIGrDevice * device, CIGrPerfGraph * graph) {
 bool IGrDeviceSubmit (CIGrDevice * device) {
     ASSERT(device->m_queueFlushing == GR_QUEUES);
     IGrIdSendTextureUpdate(device->m_id);
+    IGrTextureSyncDirty();
     // Graphs named by the commands queued so far stay alive until the
     // queues holding those commands are handed over.
     unsigned heldGraphs = device->m_queuedGraphs.Count();
@@ -658,7 +659,30 @@ void GrDeviceEndFrame (HGrDevice device) {
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
     IGrPerfEndFrame();
+    IGrTextureEndFrame();
+    IGrMaterialProcessFiles();
+    IGrTextureProcessFiles();
+    IGrTextureCubeProcessFiles();
     FntRampEndFrame(false);
+}
+
+bool GrDeviceValidateMaterial (HGrDevice device, HGrMaterial material) {
+    CIGrDevice * ptr = IGrDeviceFromHandle(device);
+    CIGrMaterial * materialPtr = IGrMaterialFromHandle(material);
+    ASSERT(materialPtr);
+    if (!materialPtr || !NotInSubFrame(ptr))
+        return false;
+    // A material whose file gave no usable layers is never drawn.
+    if (!IGrMaterialIsValid(materialPtr))
+        return false;
+    uint32_t shaderId = 0;
+    uint32_t shaderFlags = 0;
+    uint32_t collageId = 0;
+    uint32_t materialFlags = 0;
+    unsigned sortOrder = 0;
+    IGrMaterialGetDrawInfo(materialPtr, &shaderId, &shaderFlags, &collageId, &materialFlags, &sortOrder);
+    AllocCommand<DdiCmdWord>(ptr, 2, DDI_CMD_VALIDATE_MATERIAL)->value = shaderId;
+    return IGrDeviceSubmit(ptr);
 }
 
 // The device slots of the callback table.
@@ -725,8 +749,8 @@ namespace {
 void DdiNothing () {
 }
 
-// Slots of the material, geometry, dynamic-geometry, model, program and
-// texture modules stay null until those modules are part of the program.
+// Slots of the geometry, dynamic-geometry, model and view modules stay
+// null until those modules are part of the program.
 const IGrDdiCallbacks s_callbacks = {
     DdiMaterialGetData,
     DdiNothing,
@@ -759,9 +783,9 @@ const IGrDdiCallbacks s_callbacks = {
     DdiVertexProgramGetCode,
     DdiProgramGetType,
     DdiTextureReleaseBits,
-    nullptr,
-    nullptr,
-    nullptr,
+    DdiTextureBlt,
+    DdiTextureBltStaging,
+    DdiTextureCubeBlt,
     DdiTextureGetInfo,
     DdiTextureGetFormat,
     DdiTextureGetType,

@@ -141,6 +141,7 @@ void IGrTextureSyncDirty ();
 unsigned IGrTextureGetCount ();
 unsigned IGrTextureGetPendingFileCount ();
 void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
+void DdiTextureBltStaging (uint32_t textureId, void * destBits, uint32_t destFormat, const GrPoint * destPos, const GrDims * destDims, unsigned destPitch, const uint32_t sourceRect[4], unsigned levels);
 // Grows the changed rectangle of a 2D texture's level 0.
 void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]);
 

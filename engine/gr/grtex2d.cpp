@@ -946,6 +946,32 @@ void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, un
         IGrPerfWarnNoBlitter(__FILE__, __LINE__, "DdiTextureBlt()", destFormat, format, 0);
 }
 
+// destBits is the back end's table of level pointers; destPitch is level
+// 0's row pitch, halved for each later level (never below a packed row).
+void DdiTextureBltStaging (uint32_t textureId, void * destBits, uint32_t destFormat, const GrPoint * destPos, const GrDims * destDims, unsigned destPitch, const uint32_t sourceRect[4], unsigned levels) {
+    if (!IGrIdIsValid(DDI_ID_TEXTURE, textureId))
+        return;
+    CIGrTexture2dData * data = DataFromId(textureId);
+    ASSERT(!data->IsRenderTarget());
+    if (data->IsRenderTarget())
+        return;
+    data->Reload(true);
+    if (!data->m_bits)
+        return;
+    levels = std::min({ levels, data->m_levels, (unsigned)MAX_LEVEL_COUNT });
+    if (!levels)
+        return;
+    uint32_t pitches[MAX_LEVEL_COUNT];
+    ImgBltCalcPitches(destFormat, destDims->x, levels, pitches);
+    for (unsigned level = 0; level < levels; ++level)
+        pitches[level] = std::max(pitches[level], (uint32_t)(destPitch >> level));
+    const ImgRect rect = { sourceRect[0], sourceRect[1], sourceRect[2], sourceRect[3] };
+    uint32_t passes = 0;
+    ImgBltRect(static_cast<void * const *>(destBits), nullptr, destFormat, { (uint32_t)destPos->x, (uint32_t)destPos->y }, C2(*destDims), pitches, data->m_bits, nullptr, data->m_format, rect, C2(data->m_dims), nullptr, levels, 0, &passes);
+    if (passes > 1)
+        IGrPerfWarnNoBlitter(__FILE__, __LINE__, "DdiTextureBltStaging()", destFormat, data->m_format, 0);
+}
+
 // For the modifications and sheets that change part of level 0.
 void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]) {
     DataOf(view)->GrowDirty(rect);
