@@ -626,6 +626,33 @@ bool FrameFindOsKey (uint32_t code, unsigned * enumIndex, uint32_t * osKey);
 bool FrameIsKeyDown (uint32_t key);
 bool FrameIsKeyDownAsync (uint32_t key);
 
+// The mouse cursor and the drag frame.
+
+// System cursors: 0 the arrow, 2 to 5 the resize cursors (2 horizontal,
+// 3 vertical, 4 and 5 the diagonals).
+constexpr uint32_t FRAME_CURSORS = 6;
+
+// A cursor's hot spot in pixels from its image's top left.
+struct FrameHotSpot {
+    uint32_t x;
+    uint32_t y;
+};
+
+void FrameSetSystemCursor (uint32_t cursor, const wchar_t filename[], const FrameHotSpot & hotSpot);
+// A frame's own cursor, shown while the mouse hovers it.
+void FrameSetCursor (FrameId frameId, uint32_t cursor);
+void FrameSetCursorImage (FrameId frameId, const wchar_t filename[], const FrameHotSpot & hotSpot);
+void FrameSetCursorTexture (FrameId frameId, struct HGrTexture__ * texture);
+void FrameSetCursorFile (FrameId frameId, const wchar_t filename[]);
+void FrameClearCursor (FrameId frameId);
+// Counts hides and shows: the cursor is visible while shows >= hides.
+void FrameShowCursor (bool show);
+bool FrameIsCursorVisible ();
+// A popup that follows the mouse (less hotSpot, UI units) and is never
+// hit, until FrameDragEnd or the end of a mouse operation.
+FrameId FrameDragBegin (uint32_t style, FrameProc frameProc, void * createParam, const MathVec2 & size, const MathVec2 & hotSpot);
+void FrameDragEnd ();
+
 // The mouse: hover, buttons, the wheel and mouse operations.
 
 // Mouse flags of a frame (default FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_HOVER).

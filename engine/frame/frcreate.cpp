@@ -126,6 +126,7 @@ Frame::Frame(Frame * parent, uint32_t styleFlags, int32_t childId, const wchar_t
     IFrameCacheCreate(this);
     IFrameRectCreate(this);
     IFrameContentCreate(this);
+    IFrameCursorCreate(this);
 }
 
 int32_t IFrameCount () {
@@ -194,6 +195,7 @@ void IFrameDestroy (Frame * frame) {
     IFrameMouseDestroy(frame);
     IFrameNonclientDestroy(frame);
     IFrameTipDestroy(frame);
+    IFrameCursorDestroy(frame);
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
     IFrameTextFrameDestroyed(id);
@@ -284,6 +286,7 @@ void IFrameResetForTest () {
     IFrameMouseResetForTest();
     IFrameNonclientResetForTest();
     IFrameTipResetForTest();
+    IFrameCursorResetForTest();
     IFrameFormsResetForTest();
     IFrameContentResetForTest();
     IFrameCacheResetForTest();

@@ -285,6 +285,7 @@ struct Frame {
     CKey key;
     CMouse mouse;
     struct FrameTipRecord * tip = nullptr; // the tooltip part
+    struct FrameCursorArt * cursor = nullptr; // the cursor part: its own cursor
     uint32_t textStyle; // the text part: set from the parent's at creation
     uint32_t userData = 0;
     // Set once the destruction has passed the children: a handler that
@@ -443,6 +444,15 @@ void IFrameTipMouseFrame (Frame * frame);
 void IFrameNonclientGetElements (Frame * frame, uint32_t * clickElement, uint32_t * trackElement);
 uint32_t IFrameNonclientCursor (); // the resize cursor shown, 0 for none
 void IFrameCursorShowResize (uint32_t cursor);
+// The cursor part: counted with every frame record, the frame loop's
+// update and drawing, the display size and the cursor show event.
+void IFrameCursorCreate (Frame * frame);
+void IFrameCursorDestroy (Frame * frame);
+void IFrameCursorUpdate ();
+void IFrameCursorDraw ();
+void IFrameCursorDisplaySize ();
+void IFrameCursorRegisterHandlers ();
+void IFrameCursorResetForTest ();
 void IFrameNonclientResetForTest ();
 void IFrameNonclientRedecode (); // titles and labels after a language change
 void IFrameNonclientDestroy (Frame * frame);

@@ -128,14 +128,14 @@ void OnFrame (const EventHdr & hdr, const void *) {
     FrameMsgPreDraw preDraw = { renderElapsed };
     CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
     IFrameContentUpdate(renderElapsed);
-    // The cursor part's update runs here once it exists.
+    IFrameCursorUpdate();
     if (s_loop.clearPending) {
         const uint32_t black = 0;
         GrDeviceClear(s_loop.device, GR_CLEAR_DEPTH, &black);
         s_loop.clearPending = false;
     }
     IFrameCacheDraw(renderElapsed);
-    // The cursor part draws the cursor here once it exists.
+    IFrameCursorDraw();
     if (s_captureBits)
         Capture();
     CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
@@ -161,6 +161,7 @@ void OnDisplaySize (const EventHdr & hdr, const void * payload) {
         return;
     FrameSetScreenSize(size->width, size->height);
     RelayoutAll();
+    IFrameCursorDisplaySize();
     s_loop.clearPending = true;
 }
 
@@ -177,7 +178,7 @@ void FrameInit (HGrDevice device) {
     ASSERT(device);
     s_loop.device = device;
     if (EventIsPlayback()) {
-        // The cursor part hides the mouse cursor here.
+        FrameShowCursor(false);
         if (CaptureFolderExists()) {
             GrDeviceSetModeMetric(device, CAPTURE_MODE, GR_METRIC_WIDTH, CAPTURE_WIDTH);
             GrDeviceSetModeMetric(device, CAPTURE_MODE, GR_METRIC_HEIGHT, CAPTURE_HEIGHT);
@@ -197,6 +198,7 @@ void FrameInit (HGrDevice device) {
     EventRegister(EVENT_DISPLAY_SIZE, OnDisplaySize, 0);
     IFrameKeyRegisterHandlers();
     IFrameMouseRegisterHandlers();
+    IFrameCursorRegisterHandlers();
     EventSize size;
     EventGetScreenSize(&size);
     if (size.width && size.height) {

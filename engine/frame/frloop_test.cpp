@@ -103,8 +103,14 @@ protected:
         ScriptOf<3>().hook = RecordBroadcast;
     }
 
+    // The device shows the cursor and it is hidden, so that the passes
+    // hold only the frame loop's own calls.
     void Start () {
-        In([&] { FrameInit(m_device); });
+        grstandin::AdapterCaps() = 0x40;
+        In([&] {
+            FrameInit(m_device);
+            FrameShowCursor(false);
+        });
         grstandin::ClearCalls();
     }
 
@@ -124,6 +130,7 @@ protected:
         CMsg::ReleaseIds();
         IFrameResetForTest();
         grstandin::Reset();
+        grstandin::AdapterCaps() = 0;
     }
 
     template <class T>

@@ -460,10 +460,6 @@ void IFrameMouseResetForTest () {
     s.hoverDirty = true;
 }
 
-// The cursor and the drag frame do nothing with the mouse yet.
-void IFrameCursorMove (const EventMouse &) {}
-void IFrameCursorShow (Frame *) {}
-void IFrameDragFrameClose () {}
 
 void FrameSetMouseFlags (FrameId frameId, uint32_t set, uint32_t clear) {
     ASSERT(frameId);

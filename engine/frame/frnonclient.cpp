@@ -240,10 +240,6 @@ uint32_t IFrameNonclientCursor () {
     return S().cursor;
 }
 
-
-// The cursor handling does not show resize cursors yet.
-void IFrameCursorShowResize (uint32_t) {}
-
 // Titles and hotkey labels: each array holds the coded text with its
 // terminator and, once decoded, the decoded text with its terminator.
 namespace {

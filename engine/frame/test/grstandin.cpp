@@ -200,6 +200,11 @@ std::vector<std::string> Names (const std::string & prefix) {
     return names;
 }
 
+uint32_t & AdapterCaps () {
+    static uint32_t s_caps = 0;
+    return s_caps;
+}
+
 void ClearCalls () {
     Calls().clear();
 }
@@ -349,7 +354,7 @@ bool GrDeviceEnumAdapter (int interfaceId, unsigned adapter, unsigned nameChars,
     if (nameChars)
         name[0] = 0;
     *outWord = 0;
-    *outCaps = 0;
+    *outCaps = grstandin::AdapterCaps();
     Log("GrDeviceEnumAdapter", { (double)interfaceId, (double)adapter });
     return false;
 }

@@ -92,6 +92,9 @@ struct Font {
     std::vector<std::wstring> ranges;
 };
 
+// The capability flags GrDeviceEnumAdapter answers (0 at start).
+uint32_t & AdapterCaps ();
+
 // Creates a device of the stand-in; the last one created is the current
 // device that a null handle names.
 HGrDevice CreateDevice ();

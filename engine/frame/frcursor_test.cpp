@@ -1,0 +1,211 @@
+// The cursor shown for hovered frames and resize edges, the hide and show
+// count, the device or drawn cursor, and the drag frame, driven by events
+// raised through the event system.
+#include "engine/frame/frinputtest.h"
+
+#include "engine/gr/grdev.h"
+
+#include "base/rtl/testcatch.h"
+
+using namespace frtest;
+
+namespace {
+
+class FrameCursor : public InputTest {
+protected:
+    bool m_deviceCursor = true;
+
+    void SetUp () override {
+        grstandin::AdapterCaps() = m_deviceCursor ? 0x40 : 0;
+        InputTest::SetUp();
+    }
+    void TearDown () override {
+        InputTest::TearDown();
+        grstandin::AdapterCaps() = 0;
+    }
+
+    // Frames 100 units square at x.
+    FrameId At (float x, FrameId parent = 0) {
+        FrameId id = 0;
+        In([&] {
+            id = FrameCreate(parent, 0, 0, InputProc, nullptr, nullptr);
+            FrameSetRect(id, { x, 0 }, { 100, 100 });
+        });
+        Layout();
+        return id;
+    }
+
+    void Update () {
+        In([] { IFrameCursorUpdate(); });
+    }
+    void ShowEvent (uint32_t show) { Raise(EVENT_CURSOR_SHOW, sizeof(show), &show); }
+
+    // The device cursor's file (empty for the built-in arrow) and hot spot
+    // after the next cursor update, or "none".
+    std::string Shown () {
+        Update();
+        grstandin::Device * d = grstandin::DeviceOf(m_device);
+        if (!d->cursor)
+            return "none";
+        std::wstring file = grstandin::TextureOf(d->cursor)->file;
+        return std::string(file.begin(), file.end()) + "@" + std::to_string(d->hotSpot.x) + "," + std::to_string(d->hotSpot.y);
+    }
+};
+
+TEST_F(FrameCursor, HoveredFramesShowTheirOwnCursorOrTheArrow) {
+    FrameId a = At(0);
+    FrameId child = At(10, a);
+    In([&] { FrameSetCursorImage(a, L"hand.tga", { 3, 4 }); });
+    In([&] { FrameSetSystemCursor(0, L"arrow.tga", { 1, 2 }); });
+    EXPECT_EQ(Shown(), "hand.tga@3,4"); // shown at once, hovered or not
+    Move(300, 50);
+    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    Move(5, 50);
+    EXPECT_EQ(Shown(), "hand.tga@3,4");
+    // The child has no cursor of its own: the arrow, not its parent's.
+    Move(20, 20);
+    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    Move(5, 50);
+    EXPECT_EQ(Shown(), "hand.tga@3,4");
+    In([&] { FrameClearCursor(a); });
+    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    // A frame given a system cursor shows a copy of it.
+    In([&] { FrameSetCursor(a, 0); });
+    Move(5, 60);
+    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    (void)child;
+}
+
+TEST_F(FrameCursor, OneFileIsLoadedOnceForEveryFrame) {
+    FrameId a = At(0);
+    FrameId b = At(200);
+    grstandin::ClearCalls();
+    In([&] {
+        FrameSetCursorFile(a, L"Sword.tga");
+        FrameSetCursorFile(b, L"sword.TGA");
+        FrameSetSystemCursor(1, L"SWORD.tga", { 0, 0 });
+    });
+    EXPECT_EQ(grstandin::Names("GrTextureCreateFromFile").size(), 1u);
+}
+
+TEST_F(FrameCursor, DestroyingTheShownFrameShowsTheSystemCursor) {
+    FrameId a = At(0);
+    In([&] { FrameSetCursorImage(a, L"hand.tga", { 3, 4 }); });
+    Move(50, 50);
+    EXPECT_EQ(Shown(), "hand.tga@3,4");
+    In([&] { FrameDestroy(a); });
+    EXPECT_EQ(Shown(), "@0,0");
+}
+
+TEST_F(FrameCursor, ResizeEdgesShowTheResizeCursor) {
+    HitElements() = [] (float x, float) -> uint32_t { return x < 5 ? 11 : 1; };
+    At(100);
+    In([&] { FrameSetSystemCursor(2, L"sizewe.tga", { 16, 16 }); });
+    Move(150, 50);
+    EXPECT_EQ(Shown(), "@0,0");
+    Move(102, 50); // the left edge: nothing hovered, cursor 2
+    EXPECT_EQ(Shown(), "sizewe.tga@16,16");
+    Move(150, 50);
+    EXPECT_EQ(Shown(), "@0,0");
+}
+
+TEST_F(FrameCursor, HidesAndShowsAreCounted) {
+    EXPECT_EQ(Shown(), "@0,0");
+    ShowEvent(0);
+    EXPECT_EQ(Shown(), "none"); // removed from the device
+    ShowEvent(0);
+    ShowEvent(1);
+    EXPECT_EQ(Shown(), "none");
+    In([] { EXPECT_FALSE(FrameIsCursorVisible()); });
+    ShowEvent(1);
+    EXPECT_EQ(Shown(), "@0,0");
+    In([] { EXPECT_TRUE(FrameIsCursorVisible()); });
+}
+
+TEST_F(FrameCursor, TheDragFrameFollowsTheMouseAndIsNeverHit) {
+    FrameId under = At(0);
+    Move(50, 50);
+    FrameId drag = 0;
+    In([&] { drag = FrameDragBegin(0, InputProc, nullptr, { 40, 40 }, { 5, 5 }); });
+    Layout();
+    In([&] {
+        MathVec2 pos, size, parent;
+        uint32_t align;
+        FrameGetRects(drag, &pos, &size, &parent, &align);
+        EXPECT_EQ(pos.x, 45);
+        EXPECT_EQ(pos.y, 45);
+        EXPECT_EQ(size.x, 40);
+    });
+    Layout();
+    Move(60, 70);
+    Layout();
+    In([&] {
+        MathVec2 pos, size, parent;
+        uint32_t align;
+        FrameGetRects(drag, &pos, &size, &parent, &align);
+        EXPECT_EQ(pos.x, 55);
+        EXPECT_EQ(pos.y, 65);
+        EXPECT_EQ(FrameGetMouseFrame(), under);
+        EXPECT_EQ(AssertionOf([] { FrameDragBegin(0, InputProc, nullptr, { 1, 1 }, { 0, 0 }); }), "frameProc && !s_dragFrame");
+    });
+    In([] { FrameDragEnd(); });
+    In([&] { EXPECT_FALSE(FrameIsValid(drag)); });
+}
+
+TEST_F(FrameCursor, ADragFrameDestroyedElsewhereIsForgotten) {
+    FrameId drag = 0;
+    In([&] { drag = FrameDragBegin(0, InputProc, nullptr, { 40, 40 }, { 5, 5 }); });
+    In([&] { FrameDestroy(drag); });
+    Move(60, 70); // would move a dead frame
+    In([&] {
+        drag = FrameDragBegin(0, InputProc, nullptr, { 40, 40 }, { 5, 5 });
+        EXPECT_TRUE(FrameIsValid(drag));
+        FrameDragEnd();
+    });
+}
+
+TEST_F(FrameCursor, EndingAMouseOperationClosesTheDragFrame) {
+    FrameId source = At(0);
+    Move(50, 50);
+    Press(0, 50, 50, 1);
+    FrameId drag = 0;
+    In([&] {
+        FrameMouseOpBegin(source, 0, 0, 7, nullptr, 0);
+        drag = FrameDragBegin(0, InputProc, nullptr, { 40, 40 }, { 5, 5 });
+    });
+    Release(0, 60, 60, 0);
+    In([&] { EXPECT_FALSE(FrameIsValid(drag)); });
+}
+
+class FrameDrawnCursor : public FrameCursor {
+protected:
+    void SetUp () override {
+        m_deviceCursor = false;
+        FrameCursor::SetUp();
+    }
+};
+
+TEST_F(FrameDrawnCursor, WithoutTheAdapterFlagTheCursorIsDrawnNotGiven) {
+    grstandin::ClearCalls();
+    Update();
+    In([] { IFrameCursorDraw(); });
+    EXPECT_EQ(grstandin::Names("GrDeviceSetCursor").size(), 0u);
+    EXPECT_EQ(grstandin::Names("GrDeviceRenderModels").size(), 1u);
+    // Hidden, it is not drawn; the device is never asked.
+    ShowEvent(0);
+    grstandin::ClearCalls();
+    In([] { IFrameCursorDraw(); });
+    EXPECT_TRUE(grstandin::Calls().empty());
+}
+
+TEST_F(FrameDrawnCursor, TheModelFollowsTheMouseAndTheHotSpot) {
+    FrameId a = At(0);
+    In([&] { FrameSetCursorImage(a, L"hand.tga", { 16, 8 }); });
+    grstandin::ClearCalls();
+    Move(512, 384);
+    EXPECT_EQ(grstandin::Names("GrModelBindTransform").size(), 1u);
+    EXPECT_EQ(grstandin::Transform(1).m[0][3], 512.0f);
+    EXPECT_EQ(grstandin::Transform(1).m[1][3], 384.0f);
+}
+
+} // namespace
