@@ -570,3 +570,22 @@ TEST_F(SoundEngine, ScriptValuesReachTheSoundsScript) {
     EXPECT_TRUE(SndIsPlaying(plain));
     HandleClose(plain);
 }
+
+TEST_F(SoundEngine, ADeviceResetRestartsScriptsAndDropsTheScriptsTheyPlayed) {
+    Asm a;
+    a.strings = { L"plays-itself-too.snd" };
+    a.Push(0).Op(13).Push(50).Op(11);
+    std::wstring path = WriteScript("plays-itself-too.snd", a);
+    HSound sound = SndPlay(path.c_str(), 0);
+    Settle();
+    SndUpdate();
+    SndUpdate();
+    ASSERT_GE(SndGetStat(2), 3u);
+    // Resetting the first script closes the second, which closes the third.
+    ISndResetForDevice();
+    EXPECT_EQ(SndGetStat(2), 1u);
+    EXPECT_TRUE(SndIsPlaying(sound));
+    Advance(50);
+    EXPECT_EQ(SndGetStat(2), 2u);
+    HandleClose(sound);
+}

@@ -491,8 +491,12 @@ void ISndDestroyAll () {
 }
 
 void ISndResetForDevice () {
-    for (CSoundImp * sound : s_scripts)
-        ISndSoundResetScript(sound);
+    // A reset closes the handles of the script's sounds, which destroys the
+    // scripted ones among them: only sounds still scheduled are reset.
+    for (CSoundImp * sound : std::vector<CSoundImp *>(s_scripts)) {
+        if (std::find(s_scripts.begin(), s_scripts.end(), sound) != s_scripts.end())
+            ISndSoundResetScript(sound);
+    }
     while (!s_sounds.empty())
         ISndDestroySound(s_sounds.back());
     while (!s_loops3d.empty())
