@@ -5,6 +5,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/sound/sndlocal.h"
+#include "engine/sound/sndscript.h"
 #include <algorithm>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     unsigned m_dataBytes = 0;
     unsigned m_bufferSize = 0;
     HDecodeTask m_task = nullptr;
+    HSndScriptCode m_script = nullptr;
     SndFilter * m_filter = nullptr;
     float m_level = 0.0f;
     bool m_pending = false;
@@ -71,6 +73,7 @@ void Destroy (CSndCacheImp * entry) {
     s_cacheBytes -= entry->m_cacheBytes;
     CloseFile(entry);
     HandleCloseSafe(entry->m_task);
+    HandleCloseSafe(entry->m_script);
     SndFilterRelease(entry->m_filter);
     Remove(s_entries, entry);
     Remove(s_pending, entry);
@@ -85,7 +88,7 @@ bool IsPlainSample (uint32_t flags) {
 }
 
 void Process (CSndCacheImp * entry) {
-    if (!entry->m_buffer && !(entry->m_flags & SND_FLAG_STREAMING) && entry->m_exists == 1) {
+    if (!entry->m_buffer && !entry->m_script && !(entry->m_flags & SND_FLAG_STREAMING) && entry->m_exists == 1) {
         if (!entry->m_task) {
             if (!entry->m_file) {
                 entry->m_exists = 0;
@@ -95,6 +98,22 @@ void Process (CSndCacheImp * entry) {
                 return;
             unsigned bytes = 0;
             const void * data = FileLock(entry->m_file, &bytes);
+            if (RiffGetType(bytes, data) == SND_SCRIPT_RIFF_TYPE) {
+                // Script code copies what it keeps: the container may
+                // read the locked data in place.
+                HRiff riff = RiffOpen(RIFF_CREATE_NOCOPY, bytes, data);
+                entry->m_script = SndScriptCodeLoad(entry->m_name, riff);
+                HandleCloseSafe(riff);
+                if (entry->m_script) {
+                    entry->m_cacheBytes += bytes;
+                    s_cacheBytes += bytes;
+                } else
+                    entry->m_exists = 0;
+                FileUnlock(entry->m_file, data);
+                HandleClose(entry->m_file);
+                entry->m_file = nullptr;
+                goto done;
+            }
             unsigned type = entry->m_flags & SND_FLAG_TYPE_MASK;
             bool load = !IsPlainSample(entry->m_flags) || (type < SND_NUM_TYPES && SndGetTypeVolume(type) >= 0.01f && SndDecodeGetTaskCount() < SndGetMaxDecodeTasks());
             if (!load) {
@@ -134,6 +153,10 @@ done:
             continue;
         if (!ISndSoundIsWaiting(sound))
             continue;
+        if (entry->m_script) {
+            ISndSoundStartScript(sound, entry->m_script);
+            continue;
+        }
         if ((entry->m_flags & SND_FLAG_STREAMING) && !ISndSoundPrepareStream(sound)) {
             waiting = true;
             continue;
@@ -169,7 +192,7 @@ void ISndCachePlay (const wchar_t name[], CSoundHandle * handle, uint32_t flags,
     }
     if (entry && (flags & SND_FLAG_SINGLE) && !entry->m_sounds.empty())
         return;
-    if (entry && entry->m_exists == 1 && !entry->m_buffer && !entry->m_file && !entry->m_task && !(entry->m_flags & SND_FLAG_STREAMING)) {
+    if (entry && entry->m_exists == 1 && !entry->m_buffer && !entry->m_script && !entry->m_file && !entry->m_task && !(entry->m_flags & SND_FLAG_STREAMING)) {
         // A sample skipped earlier (its type silent, or too many decodes)
         // loads at its next request.
         entry->m_file = FileOpen(entry->m_name, FILE_OPEN_READ, nullptr);
@@ -218,13 +241,17 @@ void ISndCacheSetBudget (unsigned physicalMb) {
                                                                : 0x4000000;
 }
 
+// Script code does not depend on the device: its entries are kept.
 void ISndCachePurge () {
-    while (!s_entries.empty())
-        Destroy(s_entries.back());
+    for (CSndCacheImp * entry : std::vector<CSndCacheImp *>(s_entries)) {
+        if (!entry->m_script)
+            Destroy(entry);
+    }
 }
 
 void ISndCacheDestroy () {
-    ISndCachePurge();
+    while (!s_entries.empty())
+        Destroy(s_entries.back());
     if (!s_pending.empty())
         ErrAssertFailed("!s_pending.Head()", __FILE__, __LINE__);
     if (!s_lru.empty())

@@ -4,6 +4,7 @@
 #include "base/rtl/exe/file.h"
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/sound/snd.h"
+#include "engine/sound/sndscript.h"
 #include <cstdint>
 #include <string>
 
@@ -174,6 +175,10 @@ void ISndDestroySound (CSoundImp * sound);
 bool ISndSoundStart (CSoundImp * sound);
 bool ISndSoundPrepareStream (CSoundImp * sound);
 bool ISndSoundIsWaiting (const CSoundImp * sound);
+void ISndSoundStartScript (CSoundImp * sound, HSndScriptCode code);
+void ISndSoundResetScript (CSoundImp * sound);
+void ISndRunScripts ();
+unsigned ISndGetScriptCount ();
 void ISndSoundUpdateTypeVolume (CSoundImp * sound, unsigned type);
 void ISndReapSounds ();
 void ISndReprioritize ();

@@ -261,6 +261,7 @@ void SndUpdate () {
     SndDecodeCollect();
     ISndReapSounds();
     ISndCacheProcessPending();
+    ISndRunScripts();
     unsigned elapsed = s_repriDone ? s_now - s_lastRepri : s_now.load();
     if (!s_repriDone)
         s_dirty = true;
@@ -546,7 +547,7 @@ uint32_t SndGetStat (unsigned index) {
         case 1:
             return ISndGetStreamedCount();
         case 2:
-            return 0;
+            return ISndGetScriptCount();
         case 3:
             return ISndCacheGetBytes();
         case 4:

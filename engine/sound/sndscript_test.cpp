@@ -475,3 +475,117 @@ TEST_F(SoundEngine, TheEngineSeedFixesTheScriptsDraws) {
     EXPECT_EQ(first, second);
     EXPECT_NE(first, third);
 }
+
+namespace {
+
+// Writes an assembled script beside the fixtures and returns its path.
+std::wstring WriteScript (const char name[], const Asm & a) {
+    std::wstring path = Fixture(name);
+    std::vector<uint8_t> file = a.File();
+    FILE * out = _wfopen(path.c_str(), L"wb");
+    if (out) {
+        fwrite(file.data(), 1, file.size(), out);
+        fclose(out);
+    }
+    return path;
+}
+
+} // namespace
+
+TEST_F(SoundEngine, PlayingAScriptFileRunsItUntilItEnds) {
+    Asm a;
+    a.strings = { L"mono.mp3" };
+    a.Push(0).Op(13).Push(1000).Op(11);
+    std::wstring path = WriteScript("plays-mono.snd", a);
+    HSound sound = SndPlay(path.c_str(), 0);
+    Settle();
+    ASSERT_TRUE(SndIsPlaying(sound));
+    EXPECT_EQ(SndGetStat(2), 1u);
+    // The script is out of the voice queue; the sound it played is in it.
+    EXPECT_EQ(ISndGetQueueCount(), 1u);
+    for (int i = 0; i < 12; ++i)
+        Advance(100);
+    EXPECT_EQ(ISndGetQueueCount(), 0u);
+    EXPECT_FALSE(SndIsPlaying(sound));
+    EXPECT_EQ(SndGetStat(2), 0u);
+    // Script code does not depend on the device: a purge keeps its entry.
+    ASSERT_EQ(ISndCacheGetEntryCount(), 2u);
+    ISndCachePurge();
+    EXPECT_EQ(ISndCacheGetEntryCount(), 1u);
+    HandleClose(sound);
+}
+
+TEST_F(SoundEngine, StoppingOrClosingAScriptedSoundEndsItsSounds) {
+    Asm a;
+    a.strings = { L"mono.mp3" };
+    a.Push(0).Op(19).Push(0).Op(13).Push(100000).Op(11);
+    std::wstring path = WriteScript("loops-mono.snd", a);
+    for (bool stop : { true, false }) {
+        HSound sound = SndPlay(path.c_str(), 0);
+        Settle();
+        // The second time the file is cached: the script runs at the update.
+        SndUpdate();
+        ASSERT_EQ(SndGetStat(2), 1u) << stop;
+        ASSERT_EQ(ISndGetQueueCount(), 1u) << stop;
+        if (stop)
+            SndStop(sound, 0);
+        HandleClose(sound);
+        EXPECT_EQ(SndGetStat(2), 0u) << stop;
+        EXPECT_EQ(ISndGetQueueCount(), 0u) << stop;
+    }
+}
+
+TEST_F(SoundEngine, AScriptStartedByAScriptRunsAtTheNextPass) {
+    // Each run plays the file itself: within one pass that never ends.
+    Asm a;
+    a.strings = { L"plays-itself.snd" };
+    a.Push(0).Op(13).Push(50).Op(11);
+    std::wstring path = WriteScript("plays-itself.snd", a);
+    HSound sound = SndPlay(path.c_str(), 0);
+    Settle();
+    unsigned scheduled = SndGetStat(2);
+    ASSERT_GE(scheduled, 2u);
+    for (unsigned i = 1; i <= 3; ++i) {
+        SndUpdate();
+        EXPECT_EQ(SndGetStat(2), scheduled + i);
+    }
+    HandleClose(sound);
+}
+
+TEST_F(SoundEngine, ScriptValuesReachTheSoundsScript) {
+    Asm a;
+    a.Push(100).Op(11).Push(7).Op(45).Push(0x70).Op(46);
+    std::wstring path = WriteScript("reads-value.snd", a);
+    SndSetKeyValue(0x70, -1);
+    HSound sound = SndPlay(path.c_str(), 0);
+    Settle();
+    SndSetScriptValue(sound, 7, 42);
+    Advance(100);
+    EXPECT_EQ(SndGetKeyValue(0x70), 42);
+    EXPECT_FALSE(SndIsPlaying(sound));
+    HandleClose(sound);
+    // A sound without a script ignores the value.
+    HSound plain = Play("mono.mp3", 0);
+    SndSetScriptValue(plain, 7, 1);
+    EXPECT_TRUE(SndIsPlaying(plain));
+    HandleClose(plain);
+}
+
+TEST_F(SoundEngine, ADeviceResetRestartsScriptsAndDropsTheScriptsTheyPlayed) {
+    Asm a;
+    a.strings = { L"plays-itself-too.snd" };
+    a.Push(0).Op(13).Push(50).Op(11);
+    std::wstring path = WriteScript("plays-itself-too.snd", a);
+    HSound sound = SndPlay(path.c_str(), 0);
+    Settle();
+    SndUpdate();
+    SndUpdate();
+    ASSERT_GE(SndGetStat(2), 3u);
+    // Resetting the first script closes the second, which closes the third.
+    ISndResetForDevice();
+    EXPECT_EQ(SndGetStat(2), 1u);
+    EXPECT_TRUE(SndIsPlaying(sound));
+    Advance(50);
+    EXPECT_EQ(SndGetStat(2), 2u);
+    HandleClose(sound);
+}

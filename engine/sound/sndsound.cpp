@@ -3,6 +3,7 @@
 // one-shots, envelopes, per-sound volume and position.
 #include "base/rtl/err.h"
 #include "engine/sound/sndlocal.h"
+#include "engine/sound/sndscript.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     unsigned m_envelopeTime = 0;
     unsigned m_levelTime = 0;
     HDecodeTask m_task = nullptr;
+    HSndScriptContext m_context = nullptr;
+    unsigned m_due = 0;
+    bool m_inScripts = false;
     bool m_virtual = false;
     bool m_inQueue = false;
     bool m_inCheck = false;
@@ -41,6 +45,12 @@ std::vector<CSoundImp *> s_envSounds;
 std::vector<CSoundImp *> s_loops3d;
 std::vector<CSoundImp *> s_candidates;
 unsigned s_streamed;
+// The schedule of scripted sounds, earliest due first. Scripts started while
+// the schedule runs wait in s_scriptsStarted until the pass ends, so that a
+// script playing itself runs once per pass, not forever within one.
+std::vector<CSoundImp *> s_scripts;
+std::vector<CSoundImp *> s_scriptsStarted;
+bool s_runningScripts;
 // Sounds of every list, for the whole-engine destruction.
 std::vector<CSoundImp *> s_all;
 
@@ -126,8 +136,24 @@ void Virtualize (CSoundImp * sound) {
     }
 }
 
+void Schedule (CSoundImp * sound) {
+    auto at = std::find_if(s_scripts.begin(), s_scripts.end(), [sound] (const CSoundImp * other) {
+        return (int32_t)(other->m_due - sound->m_due) > 0;
+    });
+    s_scripts.insert(at, sound);
+    sound->m_inScripts = true;
+}
+
+void Unschedule (CSoundImp * sound) {
+    if (sound->m_inScripts) {
+        Remove(s_scripts, sound);
+        Remove(s_scriptsStarted, sound);
+        sound->m_inScripts = false;
+    }
+}
+
 bool IsActive (CSoundImp * sound) {
-    if (sound->m_virtual)
+    if (sound->m_virtual || sound->m_context)
         return true;
     return sound->m_buffer && SndGetDevice()->IsPlaying(sound->m_buffer);
 }
@@ -138,7 +164,7 @@ CSoundHandle::~CSoundHandle() {
     if (CSoundImp * sound = m_sound) {
         sound->m_handle = nullptr;
         m_sound = nullptr;
-        if (sound->m_info.flags & SND_FLAG_LOOPING)
+        if (sound->m_context || (sound->m_info.flags & SND_FLAG_LOOPING))
             ISndDestroySound(sound);
     }
 }
@@ -200,6 +226,7 @@ void ISndDestroySound (CSoundImp * sound) {
         --s_streamed;
     }
     QueueRemove(sound);
+    Unschedule(sound);
     Remove(s_checkSnd, sound);
     Remove(s_envSounds, sound);
     Remove(s_loops3d, sound);
@@ -212,11 +239,60 @@ void ISndDestroySound (CSoundImp * sound) {
         sound->m_category->RemovePlaying();
     }
     HandleCloseSafe(sound->m_task);
+    // The context closes its own sounds' handles, which may destroy them.
+    HandleCloseSafe(sound->m_context);
     delete sound;
 }
 
 bool ISndSoundIsWaiting (const CSoundImp * sound) {
-    return !sound->m_buffer && !sound->m_virtual;
+    return !sound->m_buffer && !sound->m_context && !sound->m_virtual;
+}
+
+void ISndSoundStartScript (CSoundImp * sound, HSndScriptCode code) {
+    if (sound->m_buffer)
+        ErrAssertFailed("!m_buffer", __FILE__, __LINE__);
+    if (sound->m_context)
+        ErrAssertFailed("!m_context", __FILE__, __LINE__);
+    sound->m_context = SndScriptContextCreate(code, sound->m_info.position, sound->m_info.distance, sound->m_info.flags);
+    QueueRemove(sound);
+    sound->m_due = SndGetTime();
+    if (s_runningScripts) {
+        s_scriptsStarted.push_back(sound);
+        sound->m_inScripts = true;
+    } else
+        Schedule(sound);
+}
+
+void ISndSoundResetScript (CSoundImp * sound) {
+    SndScriptReset(sound->m_context);
+}
+
+void ISndRunScripts () {
+    s_runningScripts = true;
+    while (!s_scripts.empty() && (int32_t)(s_scripts.front()->m_due - SndGetTime()) <= 0) {
+        CSoundImp * sound = s_scripts.front();
+        s_scripts.erase(s_scripts.begin());
+        sound->m_inScripts = false;
+        unsigned wait = SndScriptRun(sound->m_context);
+        // The reverb emitters take the chosen environment once they exist;
+        // the flag is taken every run so that it does not linger.
+        SndScriptTakeEnvFlag(sound->m_context);
+        if (!wait) {
+            ISndDestroySound(sound);
+            continue;
+        }
+        sound->m_due = SndGetTime() + wait;
+        Schedule(sound);
+    }
+    s_runningScripts = false;
+    std::vector<CSoundImp *> started;
+    started.swap(s_scriptsStarted);
+    for (CSoundImp * sound : started)
+        Schedule(sound);
+}
+
+unsigned ISndGetScriptCount () {
+    return (unsigned)(s_scripts.size() + s_scriptsStarted.size());
 }
 
 bool ISndSoundStart (CSoundImp * sound) {
@@ -415,7 +491,16 @@ void ISndDestroyAll () {
 }
 
 void ISndResetForDevice () {
-    ISndDestroyAll();
+    // A reset closes the handles of the script's sounds, which destroys the
+    // scripted ones among them: only sounds still scheduled are reset.
+    for (CSoundImp * sound : std::vector<CSoundImp *>(s_scripts)) {
+        if (std::find(s_scripts.begin(), s_scripts.end(), sound) != s_scripts.end())
+            ISndSoundResetScript(sound);
+    }
+    while (!s_sounds.empty())
+        ISndDestroySound(s_sounds.back());
+    while (!s_loops3d.empty())
+        ISndDestroySound(s_loops3d.back());
 }
 
 unsigned ISndGetActiveCount () {
@@ -436,6 +521,8 @@ void SndStop (HSound handle, unsigned fadeMs) {
     CSoundImp * sound = SoundOf(handle);
     if (!sound)
         return;
+    if (sound->m_context)
+        SndScriptStop(sound->m_context, fadeMs);
     if (fadeMs && sound->m_buffer && !sound->m_virtual)
         SndDecodeFadeOut(sound->m_buffer, fadeMs, sound->m_info.outVolume);
     ISndDestroySound(sound);
@@ -455,7 +542,9 @@ bool SndIsPlaying (HSound handle) {
 
 float SndGetLevel (HSound handle) {
     CSoundImp * sound = SoundOf(handle);
-    return sound ? ISndCacheGetLevel(sound->m_entry) : 0.0f;
+    if (!sound)
+        return 0.0f;
+    return sound->m_context ? SndScriptGetLevel(sound->m_context) : ISndCacheGetLevel(sound->m_entry);
 }
 
 void SndSetVolume (HSound handle, float volume) {
@@ -466,6 +555,8 @@ void SndSetVolume (HSound handle, float volume) {
         return;
     sound->m_info.userVolume = SndVolumeToMillibels(volume);
     SendVolume(sound);
+    if (sound->m_context)
+        SndScriptSetVolume(sound->m_context, volume);
 }
 
 bool SndSetPosition (HSound handle, const SndVector & position) {
@@ -482,9 +573,13 @@ bool SndSetPosition (HSound handle, const SndVector & position) {
     SndMarkDirty();
     if (sound->m_buffer)
         SndGetDevice()->SetPosition(sound->m_buffer, position);
+    if (sound->m_context)
+        SndScriptSetPosition(sound->m_context, position);
     return true;
 }
 
-void SndSetScriptValue (HSound handle, uint32_t, int32_t) {
-    SoundOf(handle);
+void SndSetScriptValue (HSound handle, uint32_t key, int32_t value) {
+    CSoundImp * sound = SoundOf(handle);
+    if (sound && sound->m_context)
+        SndScriptSetValue(sound->m_context, key, value);
 }
