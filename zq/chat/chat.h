@@ -44,6 +44,10 @@ void ChatLogRelease ();
 // notices.
 void ChatOnNetEvent (const EventHdr & hdr, const void * data);
 
+// Writes the lines of the channels not hidden to the next free
+// "ChatDumps\zq000.txt" .. "zq999.txt" in the user-data folder.
+void ChatLogDump ();
+
 // The preference flag that hides a channel's lines, 93 for channels that
 // cannot be hidden; ChatIsChannelHidden reads that flag.
 unsigned ChatGetChannelHidePref (unsigned channel);

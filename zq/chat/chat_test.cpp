@@ -695,3 +695,116 @@ TEST_F(ChatWhisperTest, CompletionChangeIsBroadcastOnlyOnChange) {
 }
 
 } // namespace
+
+namespace {
+
+// The test's coded texts are plain; text id 2 is a line break.
+const wchar_t * AppendPlain (TArray<wchar_t> * buffer, const std::wstring & text) {
+    std::wstring all = buffer->Count() ? buffer->Ptr() : L"";
+    all += text;
+    buffer->ArrayAssign(all.c_str(), (unsigned)all.size() + 1);
+    return buffer->Ptr();
+}
+
+} // namespace
+
+const wchar_t * TextAppend (TArray<wchar_t> * buffer, uint32_t stringId) {
+    return AppendPlain(buffer, stringId == 2 ? L"\n" : L"?");
+}
+const wchar_t * TextAppendCoded (TArray<wchar_t> * buffer, const wchar_t coded[]) {
+    return AppendPlain(buffer, coded);
+}
+TextDecodeRequest * TextDecode (const wchar_t coded[], FTextResultProc resultFunc, uintptr_t param) {
+    resultFunc(param, coded);
+    return nullptr;
+}
+
+namespace {
+
+class ChatDumpTest : public ChatWhisperTest {
+protected:
+    void SetUp () override {
+        ChatWhisperTest::SetUp();
+        wchar_t dir[260];
+        ASSERT_NE(OsGetTempPath(260, dir), 0u);
+        s_userData = std::wstring(dir) + L"chatdumptest";
+        m_folder = s_userData + L"\\ChatDumps";
+        RemoveAll();
+    }
+    void TearDown () override {
+        RemoveAll();
+        ChatWhisperTest::TearDown();
+    }
+    void RemoveAll () {
+        TArray<PathFoundFile> files;
+        PathFindFiles(&files, (m_folder + L"\\*").c_str(), PATH_FIND_FILES);
+        for (unsigned i = 0; i < files.Count(); ++i)
+            OsFileDeleteChecked(files[i].path);
+        OsRemoveDirectory(m_folder.c_str());
+        OsRemoveDirectory(s_userData.c_str());
+    }
+    void Touch (unsigned number) {
+        wchar_t name[16];
+        std::swprintf(name, 16, L"zq%03u.txt", number);
+        HFile file = FileOpen((m_folder + L"\\" + name).c_str(), FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        HandleClose(file);
+    }
+    std::wstring Read (const wchar_t name[]) {
+        const std::wstring path = m_folder + L"\\" + name;
+        FileTestWaitClosed(path);
+        HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, nullptr);
+        if (!file)
+            return L"<missing>";
+        unsigned bytes = 0;
+        const void * data = FileLock(file, &bytes);
+        std::wstring text(static_cast<const wchar_t *>(data), bytes / sizeof(wchar_t));
+        FileUnlock(file, data);
+        HandleClose(file);
+        return text;
+    }
+    std::wstring m_folder;
+};
+
+TEST_F(ChatDumpTest, WritesTheVisibleLinesWithCrLf) {
+    ChatLogAdd(L"hello", 10);
+    ChatLogAdd(L"hidden", 0);
+    ChatLogAdd(L"two\nlines", 14);
+    s_prefFlags = { 4 }; // hides channel 0
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq000.txt"), std::wstring(L"hello\r\n\r\ntwo\r\nlines\r\n\r\n", 23) + L'\0');
+    EXPECT_EQ(Texts(), (Strings{ L"10:37650(" + m_folder + L"\\zq000.txt)" }));
+}
+
+TEST_F(ChatDumpTest, NumbersAfterTheLargestThenTheFirstFree) {
+    ChatLogAdd(L"x", 10);
+    ChatLogDump(); // creates the folder and zq000.txt
+    for (unsigned n = 1; n < 999; ++n) {
+        if (n != 5)
+            Touch(n);
+    }
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq999.txt").substr(0, 1), L"x");
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq005.txt").substr(0, 1), L"x");
+    s_posts.clear();
+    ChatLogDump();
+    EXPECT_EQ(Texts(), (Strings{ L"10:37651(" + m_folder + L")" }));
+}
+
+TEST_F(ChatDumpTest, NothingWithoutLinesOrFolder) {
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq000.txt"), L"<missing>");
+    EXPECT_TRUE(s_posts.empty());
+    // The user-data "folder" is a file: the dump folder cannot be made.
+    HFile file = FileOpen(s_userData.c_str(), FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    HandleClose(file);
+    ChatLogAdd(L"x", 10);
+    ChatLogDump();
+    EXPECT_TRUE(s_posts.empty());
+    FileTestWaitClosed(s_userData);
+    OsFileDeleteChecked(s_userData.c_str());
+}
+
+} // namespace

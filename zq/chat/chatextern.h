@@ -2,6 +2,7 @@
 // as its own module defines it; the program links their definitions.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "engine/sound/snd.h"
 
 #include <cstdint>
@@ -37,3 +38,11 @@ const wchar_t * GuildCliGetPlayerName ();
 // Log-in connection: with four empty texts it asks the log-in server
 // again without credentials.
 void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t extra[]);
+
+// Text engine: appending coded texts to a work text, and the plain text
+// of a coded one (delivered to the result function, maybe later).
+const wchar_t * TextAppend (TArray<wchar_t> * buffer, uint32_t stringId);
+const wchar_t * TextAppendCoded (TArray<wchar_t> * buffer, const wchar_t coded[]);
+struct TextDecodeRequest;
+using FTextResultProc = void (*)(uintptr_t param, const wchar_t text[]);
+TextDecodeRequest * TextDecode (const wchar_t coded[], FTextResultProc resultFunc, uintptr_t param);
