@@ -5,6 +5,7 @@
 #include "zq/comm/comm.h"
 #include "zq/comm/commextern.h"
 #include "zq/net/cli/gc.h"
+#include "zq/party/cli/partycli.h"
 
 #include "base/os/win32/osfile.h"
 #include "base/rtl/exe/file.h"
@@ -491,6 +492,20 @@ unsigned FriendGetCategoryByName (const wchar_t friendName[]) {
             return category;
     return 0;
 }
+std::vector<PartyPlayer> s_partyPlayers;
+unsigned MissionCliGetPlayerId () {
+    return 1;
+}
+unsigned PartyCliGetPlayerCount (unsigned partyId) {
+    return partyId == 0 ? (unsigned)s_partyPlayers.size() : 0;
+}
+const PartyPlayer * PartyCliGetPlayer (unsigned partyId, unsigned index) {
+    return partyId == 0 && index < s_partyPlayers.size() ? &s_partyPlayers[index] : nullptr;
+}
+const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
+    static const wchar_t * const s_names[] = { L"", L"  Own Name", L" Pa Rty (x)", L"Absent", L"Mate" };
+    return playerId < 5 ? s_names[playerId] : nullptr;
+}
 const wchar_t * GuildCliGetPlayerName () {
     return s_ownName.empty() ? nullptr : s_ownName.c_str();
 }
@@ -524,6 +539,7 @@ protected:
         s_friends.clear();
         s_tradePartner.clear();
         s_ownName.clear();
+        s_partyPlayers.clear();
         ChatLogInit();
         ChatEditEnableCompletion();
     }
@@ -664,6 +680,18 @@ TEST_F(ChatWhisperTest, WhisperNamesMostRecentFirstAtMostEight) {
         names.push_back(set.Ptr() + at);
     // P0 was replaced by the ninth; the own name is left out.
     EXPECT_EQ(names, (Strings{ L"8(P8)", L"8(P6)", L"8(P5)", L"8(P4)", L"8(P3)", L"8(P2)", L"8(P1)" }));
+
+    // Party players present, not the own player, names cut to the first
+    // name; one that is the own name is left out.
+    s_ownName = L"Mate";
+    s_partyPlayers = { { 1, 0, 1 }, { 2, 0, 1 }, { 3, 0, 0 }, { 4, 0, 1 }, { 9, 0, 1 } };
+    ChatEditRebuildCompletion();
+    ChatEditGetCompletionSet(&set);
+    names.clear();
+    for (unsigned at = 0; at < set.Count(); at += (unsigned)std::wcslen(set.Ptr() + at) + 1)
+        names.push_back(set.Ptr() + at);
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names.back(), L"8(PaRty)");
 
     // Equal over 20 characters: moved to the front, nothing new.
     ChatEditAddWhisperName(L"P3");

@@ -3,6 +3,7 @@
 
 #include "zq/comm/commextern.h"
 #include "zq/net/cli/gc.h"
+#include "zq/party/cli/partycli.h"
 
 #include "base/rtl/err.h"
 
@@ -34,6 +35,8 @@ constexpr unsigned CHAT_EDIT_WHISPER_NAMES_MAX = 8;
 constexpr unsigned CHAT_EDIT_NAME_COMPARE_CHARS = 20;
 constexpr unsigned CHAT_TEXT_COMPLETION_NAME = 8;
 constexpr unsigned FMT_LITERAL1 = 7;
+constexpr uint32_t CHAT_EDIT_PARTY_PLAYER_PRESENT = 0x1; // state bit of a party player entry
+constexpr unsigned CHAT_EDIT_NAME_CHARS = 20;
 
 std::deque<std::wstring> s_whisperNames; // most recent first
 bool s_completionEnabled = false;
@@ -152,6 +155,20 @@ void ChatEditRebuildCompletion () {
     for (const std::wstring & name : s_whisperNames) {
         if (name != ownName)
             AppendName(&set, name.c_str());
+    }
+    const unsigned ownPlayerId = MissionCliGetPlayerId();
+    const unsigned players = PartyCliGetPlayerCount(0);
+    for (unsigned i = 0; i < players; ++i) {
+        const PartyPlayer * player = PartyCliGetPlayer(0, i);
+        if (!player || !(player->state & CHAT_EDIT_PARTY_PLAYER_PRESENT) || player->playerId == ownPlayerId)
+            continue;
+        const wchar_t * account = CharCliPlayerGetAccountName(player->playerId);
+        if (!account)
+            continue;
+        wchar_t name[CHAT_EDIT_NAME_CHARS];
+        ChatExtractName(name, account, CHAT_EDIT_NAME_CHARS);
+        if (std::wcscmp(name, ownName) != 0)
+            AppendName(&set, name);
     }
     const bool changed = set.Count() != s_packedEncodedTextSet.Count() || (set.Count() && std::memcmp(set.Ptr(), s_packedEncodedTextSet.Ptr(), set.Count() * sizeof(wchar_t)) != 0);
     s_packedEncodedTextSet = std::move(set);

@@ -46,3 +46,8 @@ const wchar_t * TextAppendCoded (TArray<wchar_t> * buffer, const wchar_t coded[]
 struct TextDecodeRequest;
 using FTextResultProc = void (*)(uintptr_t param, const wchar_t text[]);
 TextDecodeRequest * TextDecode (const wchar_t coded[], FTextResultProc resultFunc, uintptr_t param);
+
+// Mission client: the own player id. Character client: a player's account
+// name text, null when unknown.
+unsigned MissionCliGetPlayerId ();
+const wchar_t * CharCliPlayerGetAccountName (unsigned playerId);
