@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "engine/event/event.h"
 
 #include <cstdint>
 
@@ -35,6 +36,18 @@ void ChatLogAdd (const wchar_t text[], unsigned channel);
 // line given; at the end, null with channel COMM_TYPES and time 0.
 const wchar_t * ChatLogEnum (unsigned * index, unsigned * channel, uint64_t * time);
 
+// While held, incoming whispers wait in arrival order; Release shows them.
+// A new log is held.
+void ChatLogHold ();
+void ChatLogRelease ();
+// The log-in connection's chat notifications (event 35): whispers and
+// notices.
+void ChatOnNetEvent (const EventHdr & hdr, const void * data);
+
+// Writes the lines of the channels not hidden to the next free
+// "ChatDumps\zq000.txt" .. "zq999.txt" in the user-data folder.
+void ChatLogDump ();
+
 // The preference flag that hides a channel's lines, 93 for channels that
 // cannot be hidden; ChatIsChannelHidden reads that flag.
 unsigned ChatGetChannelHidePref (unsigned channel);
@@ -63,3 +76,19 @@ void ChatEditSetWhisperFragment (const wchar_t text[], bool hadFocus);
 void ChatEditGetWhisperFragment (TArray<wchar_t> * text, bool * hadFocus);
 // Empties the input history and both fragments (at log-in and log-out).
 void ChatEditClear ();
+
+// The last 8 players whispered with, most recent first (names equal over
+// 20 characters are one entry). Names are kept only while completion is
+// enabled.
+void ChatEditAddWhisperName (const wchar_t name[]);
+const wchar_t * ChatEditGetHistoryHead ();
+// The names offered for completion: coded texts of text id 8, one after
+// another, each zero-terminated. A change is broadcast as
+// UI_MSG_CHAT_NAMES_CHANGED with the set's array.
+constexpr uint32_t UI_MSG_CHAT_NAMES_CHANGED = 0x1000007d;
+void ChatEditEnableCompletion ();
+void ChatEditDisableCompletion ();
+void ChatEditRebuildCompletion ();
+void ChatEditGetCompletionSet (TArray<wchar_t> * set);
+// Friend and guild list changes rebuild the set.
+void ChatEditOnNetEvent (const EventHdr & hdr, const void * data);

@@ -1,7 +1,11 @@
 #include "zq/chat/chat.h"
 #include "zq/chat/chatextern.h"
 
+#include "net/msg/msg.h"
 #include "zq/comm/comm.h"
+#include "zq/comm/commextern.h"
+#include "zq/net/cli/gc.h"
+#include "zq/party/cli/partycli.h"
 
 #include "base/os/win32/osfile.h"
 #include "base/rtl/exe/file.h"
@@ -13,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -392,6 +398,441 @@ TEST_F(ChatEdit, FragmentsAreKept) {
     ChatEditGetMessageFragment(&text, &hadFocus);
     EXPECT_STREQ(text.Ptr(), L"");
     ChatLogTerm();
+}
+
+} // namespace
+
+// The neighbours of the whisper path: what they were asked and what they
+// answer.
+namespace {
+
+// The communication channel registers its messages at start; the registry
+// is left empty at exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channelEnvironment = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
+
+struct Post {
+    unsigned channel;
+    std::wstring text;
+};
+std::vector<Post> s_posts;
+std::vector<uint32_t> s_broadcasts;
+std::vector<std::wstring> s_sounds;
+unsigned s_filterLevel = 0;
+unsigned s_logins = 0;
+std::vector<std::wstring> s_partyNames; // known to the character client and in the party
+std::vector<std::pair<std::wstring, unsigned>> s_friends;
+std::wstring s_tradePartner;
+std::wstring s_ownName;
+std::wstring s_encoded;
+
+} // namespace
+
+void FrameBroadcast (uint32_t msgId, void * msg, void *) {
+    s_broadcasts.push_back(msgId);
+    if (msgId == UI_MSG_CHAT_TEXT) {
+        auto * m = static_cast<UiMsgChatText *>(msg);
+        s_posts.push_back({ m->channel, m->text });
+    }
+}
+bool TextValidateCoded (const wchar_t[]) {
+    return true;
+}
+const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
+    return text;
+}
+void GcSendChatText (const wchar_t[]) {}
+const wchar_t * CharCliPlayerGetName (unsigned) {
+    return nullptr;
+}
+MsgConn * GcGetGameConn () {
+    return nullptr;
+}
+unsigned PrefGetChatFilterLevel () {
+    return s_filterLevel;
+}
+// The coded text as "id(arg,arg)": numbers in decimal, texts as they are.
+const wchar_t * TextEncodeFormat (uint32_t stringId, ...) {
+    s_encoded = std::to_wstring(stringId) + L"(";
+    va_list args;
+    va_start(args, stringId);
+    bool first = true;
+    while (unsigned code = va_arg(args, unsigned)) {
+        if (!first)
+            s_encoded += L",";
+        first = false;
+        if (code <= 6)
+            s_encoded += std::to_wstring(va_arg(args, unsigned));
+        else
+            s_encoded += va_arg(args, const wchar_t *);
+    }
+    va_end(args);
+    s_encoded += L")";
+    return s_encoded.c_str();
+}
+unsigned CharCliPlayerFindByName (const wchar_t name[]) {
+    for (unsigned i = 0; i < s_partyNames.size(); ++i)
+        if (s_partyNames[i] == name)
+            return 100 + i;
+    return 0;
+}
+bool PartyCliFindPlayer (unsigned partyId, unsigned playerId, unsigned * position) {
+    *position = 0;
+    return partyId == 0 && playerId >= 100;
+}
+bool TradeCliIsPartnerName (const wchar_t name[]) {
+    return !s_tradePartner.empty() && s_tradePartner == name;
+}
+unsigned FriendGetCategoryByName (const wchar_t friendName[]) {
+    for (const auto & [name, category] : s_friends)
+        if (name == friendName)
+            return category;
+    return 0;
+}
+std::vector<PartyPlayer> s_partyPlayers;
+unsigned MissionCliGetPlayerId () {
+    return 1;
+}
+unsigned PartyCliGetPlayerCount (unsigned partyId) {
+    return partyId == 0 ? (unsigned)s_partyPlayers.size() : 0;
+}
+const PartyPlayer * PartyCliGetPlayer (unsigned partyId, unsigned index) {
+    return partyId == 0 && index < s_partyPlayers.size() ? &s_partyPlayers[index] : nullptr;
+}
+const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
+    static const wchar_t * const s_names[] = { L"", L"  Own Name", L" Pa Rty (x)", L"Absent", L"Mate" };
+    return playerId < 5 ? s_names[playerId] : nullptr;
+}
+const wchar_t * GuildCliGetPlayerName () {
+    return s_ownName.empty() ? nullptr : s_ownName.c_str();
+}
+HSound SndPlay (const wchar_t filename[], uint32_t flags) {
+    EXPECT_EQ(flags, 0x40u);
+    unsigned stream = 0;
+    s_sounds.push_back(std::to_wstring(ExtractArchiveFileId(filename, &stream)));
+    return {};
+}
+void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t extra[]) {
+    EXPECT_STREQ(account, L"");
+    EXPECT_STREQ(password, L"");
+    EXPECT_STREQ(character, L"");
+    EXPECT_STREQ(extra, L"");
+    ++s_logins;
+}
+
+namespace {
+
+class ChatWhisperTest : public ChatFilter {
+protected:
+    void SetUp () override {
+        ChatFilter::SetUp();
+        s_prefFlags.clear();
+        s_posts.clear();
+        s_broadcasts.clear();
+        s_sounds.clear();
+        s_filterLevel = 0;
+        s_logins = 0;
+        s_partyNames.clear();
+        s_friends.clear();
+        s_tradePartner.clear();
+        s_ownName.clear();
+        s_partyPlayers.clear();
+        ChatLogInit();
+        ChatEditEnableCompletion();
+    }
+    void TearDown () override {
+        ChatEditDisableCompletion();
+        ChatLogTerm();
+        ChatFilter::TearDown();
+    }
+    static void Deliver (uint32_t kind, const void * record, unsigned bytes) {
+        std::vector<uint8_t> data(sizeof(EventMessage) + bytes);
+        EventMessage msg = { kind, 0, bytes };
+        std::memcpy(data.data(), &msg, sizeof(msg));
+        std::memcpy(data.data() + sizeof(msg), record, bytes);
+        EventHdr hdr = {};
+        hdr.id = EVENT_MESSAGE;
+        hdr.bytes = (unsigned)data.size();
+        ChatOnNetEvent(hdr, data.data());
+    }
+    static void Whisper (const wchar_t name[], const wchar_t text[]) {
+        std::vector<uint8_t> record(sizeof(GcNetEventWhisper) + (std::wcslen(text) + 1) * sizeof(wchar_t));
+        GcNetEventWhisper e = {};
+        e.kind = GC_NET_EVENT_WHISPER;
+        wcsncpy(e.senderName, name, 20);
+        std::memcpy(record.data(), &e, sizeof(e));
+        std::memcpy(record.data() + sizeof(e), text, (std::wcslen(text) + 1) * sizeof(wchar_t));
+        Deliver(GC_NET_EVENT_WHISPER, record.data(), (unsigned)record.size());
+    }
+    static std::vector<std::wstring> Texts () {
+        std::vector<std::wstring> texts;
+        for (const Post & p : s_posts)
+            texts.push_back(std::to_wstring(p.channel) + L":" + p.text);
+        return texts;
+    }
+};
+
+using Strings = std::vector<std::wstring>;
+
+TEST_F(ChatWhisperTest, HeldUntilReleasedThenShownInOrder) {
+    Whisper(L"Ann", L"one");
+    Whisper(L"Bob", L"two");
+    EXPECT_TRUE(s_posts.empty());
+    ChatLogRelease();
+    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Ann,one)", L"14:1645(Bob,two)" }));
+    Whisper(L"Ann", L"three");
+    EXPECT_EQ(s_posts.size(), 3u);
+    ChatLogHold();
+    Whisper(L"Ann", L"four");
+    EXPECT_EQ(s_posts.size(), 3u);
+}
+
+TEST_F(ChatWhisperTest, SoundOncePerSenderWithinThreeMinutes) {
+    ChatLogRelease();
+    Whisper(L"Ann", L"a");
+    Whisper(L"Ann", L"b");
+    EXPECT_EQ(s_sounds, (Strings{ L"152357" }));
+    TimeAdvance(179999);
+    Whisper(L"Ann", L"c");
+    EXPECT_EQ(s_sounds.size(), 1u);
+    TimeAdvance(180000);
+    Whisper(L"Ann", L"d");
+    EXPECT_EQ(s_sounds.size(), 2u);
+    EXPECT_EQ(s_posts.size(), 4u);
+}
+
+TEST_F(ChatWhisperTest, SuppressedWhisperIsDroppedSilently) {
+    ChatLogRelease();
+    s_filterLevel = 1;
+    WriteIni({ { L"nasty", { L"Suppress" } } });
+    Whisper(L"Ann", L"a nasty word");
+    Whisper(L"nasty", L"hello");
+    EXPECT_TRUE(s_posts.empty());
+    EXPECT_TRUE(s_sounds.empty());
+    EXPECT_EQ(ChatEditGetHistoryHead(), nullptr);
+}
+
+TEST_F(ChatWhisperTest, KnownPlayersOnly) {
+    ChatLogRelease();
+    s_prefFlags = { 85 };
+    s_partyNames = { L"Pal" };
+    s_friends = { { L"Fr1", 1 }, { L"Ign", 2 }, { L"Fr3", 3 }, { L"Tr4", 4 }, { L"Other4", 4 } };
+    s_tradePartner = L"Tr4";
+    for (const wchar_t * name : { L"Pal", L"Fr1", L"Ign", L"Fr3", L"Tr4", L"Other4", L"Stranger" })
+        Whisper(name, L"hi");
+    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Pal,hi)", L"14:1645(Fr1,hi)", L"14:1645(Fr3,hi)", L"14:1645(Tr4,hi)" }));
+    EXPECT_EQ(s_sounds.size(), 4u);
+}
+
+TEST_F(ChatWhisperTest, Notices) {
+    GcNetEventNotice notice = {};
+    notice.kind = GC_NET_EVENT_NOTICE;
+    notice.code = 118;
+    notice.value = 7;
+    wcscpy(notice.name, L"Ann");
+    wcscpy(notice.text, L"more");
+    const unsigned textId = ChatNoticeText(118);
+    ASSERT_NE(textId, 0u);
+    Deliver(GC_NET_EVENT_NOTICE, &notice, sizeof(notice));
+    EXPECT_EQ(Texts(), (Strings{ L"10:1917(Ann)", L"10:" + std::to_wstring(textId) + L"(7,Ann,more)" }));
+    EXPECT_STREQ(ChatEditGetHistoryHead(), L"Ann");
+
+    s_posts.clear();
+    notice.code = 123;
+    Deliver(GC_NET_EVENT_NOTICE, &notice, sizeof(notice));
+    EXPECT_EQ(s_logins, ChatNoticeText(123) ? 1u : 0u);
+    EXPECT_TRUE(s_posts.empty());
+
+    GcNetEventFlag flag = { GC_NET_EVENT_FLAG, 0 };
+    Deliver(GC_NET_EVENT_FLAG, &flag, sizeof(flag));
+    flag.flag = 1;
+    Deliver(GC_NET_EVENT_FLAG, &flag, sizeof(flag));
+    GcNetEventNamedCode named = {};
+    named.kind = GC_NET_EVENT_NAMED_CODE;
+    wcscpy(named.name, L"Bob");
+    Deliver(GC_NET_EVENT_NAMED_CODE, &named, sizeof(named));
+    GcNetEventCount count = { GC_NET_EVENT_COUNT, 29 };
+    Deliver(GC_NET_EVENT_COUNT, &count, sizeof(count));
+    count.count = 30;
+    Deliver(GC_NET_EVENT_COUNT, &count, sizeof(count));
+    EXPECT_EQ(Texts(), (Strings{ L"13:1925()", L"10:1890(Bob)", L"10:1892(29)", L"10:1892(30)", L"10:1926()" }));
+
+    // A record shorter than its kind's is ignored.
+    s_posts.clear();
+    Deliver(GC_NET_EVENT_COUNT, &count, 4);
+    Deliver(GC_NET_EVENT_NOTICE, &notice, 100);
+    EXPECT_TRUE(s_posts.empty());
+}
+
+TEST_F(ChatWhisperTest, WhisperNamesMostRecentFirstAtMostEight) {
+    for (unsigned i = 0; i < 9; ++i)
+        ChatEditAddWhisperName((L"P" + std::to_wstring(i)).c_str());
+    EXPECT_STREQ(ChatEditGetHistoryHead(), L"P8");
+    s_ownName = L"P7";
+    ChatEditRebuildCompletion();
+    TArray<wchar_t> set;
+    ChatEditGetCompletionSet(&set);
+    std::vector<std::wstring> names;
+    for (unsigned at = 0; at < set.Count(); at += (unsigned)std::wcslen(set.Ptr() + at) + 1)
+        names.push_back(set.Ptr() + at);
+    // P0 was replaced by the ninth; the own name is left out.
+    EXPECT_EQ(names, (Strings{ L"8(P8)", L"8(P6)", L"8(P5)", L"8(P4)", L"8(P3)", L"8(P2)", L"8(P1)" }));
+
+    // Party players present, not the own player, names cut to the first
+    // name; one that is the own name is left out.
+    s_ownName = L"Mate";
+    s_partyPlayers = { { 1, 0, 1 }, { 2, 0, 1 }, { 3, 0, 0 }, { 4, 0, 1 }, { 9, 0, 1 } };
+    ChatEditRebuildCompletion();
+    ChatEditGetCompletionSet(&set);
+    names.clear();
+    for (unsigned at = 0; at < set.Count(); at += (unsigned)std::wcslen(set.Ptr() + at) + 1)
+        names.push_back(set.Ptr() + at);
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names.back(), L"8(PaRty)");
+
+    // Equal over 20 characters: moved to the front, nothing new.
+    ChatEditAddWhisperName(L"P3");
+    EXPECT_STREQ(ChatEditGetHistoryHead(), L"P3");
+    ChatEditAddWhisperName(L"ABCDEFGHIJKLMNOPQRST1");
+    ChatEditAddWhisperName(L"ABCDEFGHIJKLMNOPQRST2");
+    EXPECT_STREQ(ChatEditGetHistoryHead(), L"ABCDEFGHIJKLMNOPQRST1");
+}
+
+TEST_F(ChatWhisperTest, CompletionChangeIsBroadcastOnlyOnChange) {
+    s_broadcasts.clear();
+    ChatEditRebuildCompletion();
+    EXPECT_TRUE(s_broadcasts.empty());
+    ChatEditAddWhisperName(L"Ann");
+    EXPECT_EQ(s_broadcasts, (std::vector<uint32_t>{ UI_MSG_CHAT_NAMES_CHANGED }));
+    GcNetEventListChange change = { GC_NET_EVENT_FRIEND_CHANGE };
+    std::vector<uint8_t> data(sizeof(EventMessage) + sizeof(change));
+    EventMessage msg = { GC_NET_EVENT_FRIEND_CHANGE, 0, sizeof(change) };
+    std::memcpy(data.data(), &msg, sizeof(msg));
+    std::memcpy(data.data() + sizeof(msg), &change, sizeof(change));
+    EventHdr hdr = {};
+    hdr.bytes = (unsigned)data.size();
+    ChatEditOnNetEvent(hdr, data.data());
+    EXPECT_EQ(s_broadcasts.size(), 1u);
+    // Disabled: names are not kept.
+    ChatEditDisableCompletion();
+    ChatEditAddWhisperName(L"Bob");
+    EXPECT_STREQ(ChatEditGetHistoryHead(), L"Ann");
+}
+
+} // namespace
+
+namespace {
+
+// The test's coded texts are plain; text id 2 is a line break.
+const wchar_t * AppendPlain (TArray<wchar_t> * buffer, const std::wstring & text) {
+    std::wstring all = buffer->Count() ? buffer->Ptr() : L"";
+    all += text;
+    buffer->ArrayAssign(all.c_str(), (unsigned)all.size() + 1);
+    return buffer->Ptr();
+}
+
+} // namespace
+
+const wchar_t * TextAppend (TArray<wchar_t> * buffer, uint32_t stringId) {
+    return AppendPlain(buffer, stringId == 2 ? L"\n" : L"?");
+}
+const wchar_t * TextAppendCoded (TArray<wchar_t> * buffer, const wchar_t coded[]) {
+    return AppendPlain(buffer, coded);
+}
+TextDecodeRequest * TextDecode (const wchar_t coded[], FTextResultProc resultFunc, uintptr_t param) {
+    resultFunc(param, coded);
+    return nullptr;
+}
+
+namespace {
+
+class ChatDumpTest : public ChatWhisperTest {
+protected:
+    void SetUp () override {
+        ChatWhisperTest::SetUp();
+        wchar_t dir[260];
+        ASSERT_NE(OsGetTempPath(260, dir), 0u);
+        s_userData = std::wstring(dir) + L"chatdumptest";
+        m_folder = s_userData + L"\\ChatDumps";
+        RemoveAll();
+    }
+    void TearDown () override {
+        RemoveAll();
+        ChatWhisperTest::TearDown();
+    }
+    void RemoveAll () {
+        TArray<PathFoundFile> files;
+        PathFindFiles(&files, (m_folder + L"\\*").c_str(), PATH_FIND_FILES);
+        for (unsigned i = 0; i < files.Count(); ++i)
+            OsFileDeleteChecked(files[i].path);
+        OsRemoveDirectory(m_folder.c_str());
+        OsRemoveDirectory(s_userData.c_str());
+    }
+    void Touch (unsigned number) {
+        wchar_t name[16];
+        std::swprintf(name, 16, L"zq%03u.txt", number);
+        HFile file = FileOpen((m_folder + L"\\" + name).c_str(), FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        HandleClose(file);
+    }
+    std::wstring Read (const wchar_t name[]) {
+        const std::wstring path = m_folder + L"\\" + name;
+        FileTestWaitClosed(path);
+        HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, nullptr);
+        if (!file)
+            return L"<missing>";
+        unsigned bytes = 0;
+        const void * data = FileLock(file, &bytes);
+        std::wstring text(static_cast<const wchar_t *>(data), bytes / sizeof(wchar_t));
+        FileUnlock(file, data);
+        HandleClose(file);
+        return text;
+    }
+    std::wstring m_folder;
+};
+
+TEST_F(ChatDumpTest, WritesTheVisibleLinesWithCrLf) {
+    ChatLogAdd(L"hello", 10);
+    ChatLogAdd(L"hidden", 0);
+    ChatLogAdd(L"two\nlines", 14);
+    s_prefFlags = { 4 }; // hides channel 0
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq000.txt"), std::wstring(L"hello\r\n\r\ntwo\r\nlines\r\n\r\n", 23) + L'\0');
+    EXPECT_EQ(Texts(), (Strings{ L"10:37650(" + m_folder + L"\\zq000.txt)" }));
+}
+
+TEST_F(ChatDumpTest, NumbersAfterTheLargestThenTheFirstFree) {
+    ChatLogAdd(L"x", 10);
+    ChatLogDump(); // creates the folder and zq000.txt
+    for (unsigned n = 1; n < 999; ++n) {
+        if (n != 5)
+            Touch(n);
+    }
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq999.txt").substr(0, 1), L"x");
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq005.txt").substr(0, 1), L"x");
+    s_posts.clear();
+    ChatLogDump();
+    EXPECT_EQ(Texts(), (Strings{ L"10:37651(" + m_folder + L")" }));
+}
+
+TEST_F(ChatDumpTest, NothingWithoutLinesOrFolder) {
+    ChatLogDump();
+    EXPECT_EQ(Read(L"zq000.txt"), L"<missing>");
+    EXPECT_TRUE(s_posts.empty());
+    // The user-data "folder" is a file: the dump folder cannot be made.
+    HFile file = FileOpen(s_userData.c_str(), FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    HandleClose(file);
+    ChatLogAdd(L"x", 10);
+    ChatLogDump();
+    EXPECT_TRUE(s_posts.empty());
+    FileTestWaitClosed(s_userData);
+    OsFileDeleteChecked(s_userData.c_str());
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "zq/chat/chat.h"
 #include "zq/chat/chatextern.h"
+#include "zq/chat/chatlogint.h"
 
 #include "zq/comm/comm.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -15,6 +20,8 @@ namespace {
 constexpr unsigned CHAT_CHANNEL_UNLOGGED = 7;
 // The flag id given for channels that cannot be hidden (one past the last).
 constexpr unsigned CHAT_HIDE_PREF_NONE = 93;
+// A sender silent this long plays the whisper sound again.
+constexpr uint32_t CHAT_WHISPERER_EXPIRY_MS = 180000;
 
 struct ChatLine {
     unsigned channel;
@@ -22,10 +29,19 @@ struct ChatLine {
     std::wstring text;
 };
 
+struct Whisperer {
+    std::wstring name;
+    uint32_t lastWhisperMs;
+};
+
 struct ChatLog {
     unsigned head = 0; // ring position of the oldest line
     unsigned ready = 0; // 0 while incoming whispers are held back
     std::unique_ptr<ChatLine> lines[CHAT_LOG_LINES];
+    // Ordered by the time of the last whisper, oldest first.
+    std::list<Whisperer> whisperers;
+    std::unordered_map<std::wstring, std::list<Whisperer>::iterator> whisperersByName;
+    std::vector<ChatWhisper> held;
 };
 std::unique_ptr<ChatLog> s_log;
 
@@ -33,17 +49,86 @@ bool IsBlank (wchar_t ch) {
     return ch == L' ' || (ch >= L'\t' && ch <= L'\r');
 }
 
+// The notifications arrive on the log-in's event context; without one
+// (a tool or test driving the log directly) nothing is registered.
+bool HasEventContext () {
+    return PropContextGet() && EventContextGetActive();
+}
+void RegisterHandler (FEventHandler handler) {
+    if (HasEventContext())
+        EventRegister(EVENT_MESSAGE, handler, 0);
+}
+void UnregisterHandler (FEventHandler handler) {
+    if (HasEventContext())
+        EventUnregister(EVENT_MESSAGE, handler);
+}
+
 } // namespace
 
 void ChatLogInit () {
-    if (!s_log)
+    if (!s_log) {
         s_log = std::make_unique<ChatLog>();
+        RegisterHandler(ChatOnNetEvent);
+    }
     ChatEditClear();
+    ChatEditRebuildCompletion();
+    RegisterHandler(ChatEditOnNetEvent);
 }
 
 void ChatLogTerm () {
-    s_log.reset();
+    if (s_log) {
+        s_log.reset();
+        UnregisterHandler(ChatOnNetEvent);
+    }
     ChatEditClear();
+    ChatEditRebuildCompletion();
+    UnregisterHandler(ChatEditOnNetEvent);
+}
+
+void ChatLogHold () {
+    if (s_log)
+        s_log->ready = 0;
+}
+
+void ChatLogRelease () {
+    ASSERT(s_log);
+    if (!s_log)
+        return;
+    s_log->ready = 1;
+    std::vector<ChatWhisper> held = std::move(s_log->held);
+    s_log->held.clear();
+    for (const ChatWhisper & whisper : held)
+        ChatShowWhisper(whisper);
+}
+
+void ChatLogQueueWhisper (ChatWhisper whisper) {
+    if (!s_log)
+        return;
+    if (!s_log->ready)
+        s_log->held.push_back(std::move(whisper));
+    else
+        ChatShowWhisper(whisper);
+}
+
+bool ChatLogNoteWhisperer (const std::wstring & name) {
+    if (!s_log)
+        return false;
+    const uint32_t now = TimeGetMs();
+    auto & list = s_log->whisperers;
+    while (!list.empty() && now - list.front().lastWhisperMs >= CHAT_WHISPERER_EXPIRY_MS) {
+        s_log->whisperersByName.erase(list.front().name);
+        list.pop_front();
+    }
+    auto found = s_log->whisperersByName.find(name);
+    const bool isNew = found == s_log->whisperersByName.end();
+    if (isNew) {
+        list.push_back({ name, now });
+        s_log->whisperersByName.emplace(name, std::prev(list.end()));
+    } else {
+        found->second->lastWhisperMs = now;
+        list.splice(list.end(), list, found->second);
+    }
+    return isNew;
 }
 
 void ChatLogAdd (const wchar_t text[], unsigned channel) {
