@@ -804,6 +804,19 @@ TEST_F(ChatDumpTest, WritesTheVisibleLinesWithCrLf) {
     EXPECT_EQ(Texts(), (Strings{ L"10:37650(" + m_folder + L"\\zq000.txt)" }));
 }
 
+TEST_F(ChatDumpTest, AFailedWriteIsNotReportedAsWritten) {
+    ChatLogAdd(L"hello", 10);
+    {
+        CFileFaults faults(L"zq000.txt");
+        faults.FailWritesAfter(0);
+        ChatLogDump();
+    }
+    EXPECT_TRUE(s_posts.empty());
+    // The next dump, which can write, reports its file.
+    ChatLogDump();
+    EXPECT_EQ(Texts().size(), 1u);
+}
+
 TEST_F(ChatDumpTest, NumbersAfterTheLargestThenTheFirstFree) {
     ChatLogAdd(L"x", 10);
     ChatLogDump(); // creates the folder and zq000.txt

@@ -6,6 +6,7 @@
 #include "base/os/win32/osfile.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/log.h"
 #include "base/rtl/path.h"
 
 #include <cwchar>
@@ -89,9 +90,13 @@ void WriteDump (uintptr_t, const wchar_t text[]) {
     HFile file = FileOpen(path, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, nullptr);
     if (!file)
         return;
+    // The notice that names the file is posted only once its text has
+    // reached the disk.
     const bool written = FileWrite(file, content.data(), (unsigned)(content.size() * sizeof(wchar_t)));
-    HandleClose(file);
-    (void)written;
+    if (!FileClose(file) || !written) {
+        LogMsg(2, "Chat log dump to %S failed", path);
+        return;
+    }
     CommCliPostCodedText(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_DUMP_WRITTEN, FMT_LITERAL1, path, 0));
 }
 
