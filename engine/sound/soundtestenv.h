@@ -66,6 +66,9 @@ protected:
             SndUpdate();
         }
         ASSERT_EQ(ISndCacheGetPendingCount(), 0u) << "files not read within 5 s";
+        // The last file may have been read after the loop's last update:
+        // one more lets the sounds that waited for it start.
+        SndUpdate();
     }
     HSound Play (const char name[], uint32_t flags) {
         HSound sound = SndPlay(Fixture(name).c_str(), flags);
