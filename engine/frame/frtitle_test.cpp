@@ -53,9 +53,10 @@ protected:
 TEST_F(FrameTitles, TheLatestTitleWinsAndLanguagesDecodeBothAgain) {
     FrameId frame = Make(D);
     EXPECT_STREQ(FrameGetHotkeyText(frame), L"");
+    // The first title may still be decoding (or done already, when the
+    // string file is in): either way the second one wins.
     FrameSetTitle(frame, TextEncode(0));
-    EXPECT_STREQ(FrameGetTitle(frame), L""); // not decoded yet
-    FrameSetTitle(frame, TextEncode(1)); // replaces the pending one
+    FrameSetTitle(frame, TextEncode(1));
     FrameSetHotkeyText(frame, TextEncode(2));
     Settle();
     EXPECT_STREQ(FrameGetTitle(frame), L"Map");
