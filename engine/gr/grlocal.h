@@ -184,3 +184,10 @@ bool IGrTextureSheetIsEmptyTree (HGrTextureSheet sheet);
 void IGrMaterialValidate (CIGrMaterial * material);
 // Parses the material files whose data has arrived.
 void IGrMaterialProcessFiles ();
+
+// Why a loaded texture file cannot be used (no bits, under 4 x 4, not a
+// power of two), or null when it can.
+const char * IGrTextureFileProblem (const void * bits, const GrDims & dims);
+// Logs that the texture file (by archive id when it names one) cannot be
+// used; kind names the texture kind ("Texture", "Cube texture").
+void IGrTextureLogFileProblem (const char kind[], const wchar_t name[], const char problem[]);

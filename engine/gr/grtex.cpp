@@ -6,6 +6,9 @@
 #include "engine/gr/img/img.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/prop.h"
 
 namespace {
@@ -193,4 +196,23 @@ bool IGrTextureNameEqual (const wchar_t a[], const wchar_t b[]) {
         if (!x)
             return true;
     }
+}
+
+const char * IGrTextureFileProblem (const void * bits, const GrDims & dims) {
+    if (!bits)
+        return "format unrecognized";
+    if (dims.x < 4 || dims.y < 4)
+        return "dimensions too small";
+    if (!MathIsPow2(dims.x) || !MathIsPow2(dims.y))
+        return "dimensions not a power of two";
+    return nullptr;
+}
+
+void IGrTextureLogFileProblem (const char kind[], const wchar_t name[], const char problem[]) {
+    unsigned stream = 0;
+    FileId id = ExtractArchiveFileId(name, &stream);
+    if (id)
+        LogMsg(2, "%s '%#08x' %s", kind, id, problem);
+    else
+        LogMsg(2, L"%hs '%s' %hs", kind, name, problem);
 }

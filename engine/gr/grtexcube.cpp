@@ -197,20 +197,8 @@ public:
         HandleClose(file->file);
         file->file = nullptr;
         PendingRemove(file);
-        const char * problem = nullptr;
-        if (!bits)
-            problem = "format unrecognized";
-        else if (dims.x < 4 || dims.y < 4)
-            problem = "dimensions too small";
-        else if (!MathIsPow2(dims.x) || !MathIsPow2(dims.y))
-            problem = "dimensions not a power of two";
-        if (problem) {
-            unsigned stream = 0;
-            FileId id = ExtractArchiveFileId(file->name.c_str(), &stream);
-            if (id)
-                LogMsg(2, "Cube texture '%#08x' %s", id, problem);
-            else
-                LogMsg(2, L"Cube texture '%s' %hs", file->name.c_str(), problem);
+        if (const char * problem = IGrTextureFileProblem(bits, dims)) {
+            IGrTextureLogFileProblem("Cube texture", file->name.c_str(), problem);
             if (bits)
                 MemFree(bits);
             InstallPlaceholder();
