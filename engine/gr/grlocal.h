@@ -162,6 +162,8 @@ bool IGrMaterialIsValid (CIGrMaterial * material);
 void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder);
 uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material);
 uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material);
+// The mask of the collage's textures that technique (0..3) samples.
+uint32_t IGrMaterialGetTextureUseMask (CIGrMaterial * material, unsigned technique);
 void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned technique, float depth);
 // Resets the frame's modification budget.
 void IGrTextureEndFrame ();

@@ -903,10 +903,21 @@ uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material) {
     return material->m_shader->m_texTransformRange;
 }
 
-void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned, float depth) {
+// The textures a technique (0..3) samples: a material file names them per
+// technique; every other shader samples all of its collage.
+uint32_t IGrMaterialGetTextureUseMask (CIGrMaterial * material, unsigned technique) {
+    CIGrShader * shader = material->m_shader;
+    if (shader->m_kind != SHADER_FILE)
+        return 0xffffffff;
+    // Validation loads the file and reads its masks.
+    IGrMaterialValidate(material);
+    return shader->m_useMasks[technique & 3];
+}
+
+void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned technique, float depth) {
     CIGrCollage * collage = material->m_collage;
     collage->RefreshIfCopied();
-    IGrIdMarkTextures(deviceId, (unsigned)collage->m_ids.size(), collage->m_ids.data(), 0xffffffff, depth);
+    IGrIdMarkTextures(deviceId, (unsigned)collage->m_ids.size(), collage->m_ids.data(), IGrMaterialGetTextureUseMask(material, technique), depth);
 }
 
 void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds) {

@@ -1,3 +1,4 @@
+#include "engine/gr/grid.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grstage.h"
@@ -30,6 +31,7 @@ struct AmatFile {
     bool grmt = true;
     uint8_t texArrayRange = 1, textureCount = 1, texTransformRange = 0, sortCode = 1;
     uint16_t flags = 0, types = 0;
+    uint32_t useMasks[4] = { 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff };
     bool grsn = true;
     std::vector<AmatLayer> layers{ AmatLayer{} };
     uint32_t layerCountOverride = 0; // 0: the real count
@@ -52,8 +54,8 @@ std::string Write (const AmatFile & f) {
         out += (char)f.sortCode;
         out.append(reinterpret_cast<const char *>(&f.flags), 2);
         out.append(reinterpret_cast<const char *>(&f.types), 2);
-        for (unsigned t = 0; t < 4; ++t)
-            Put32(&out, 0xffffffff);
+        for (uint32_t mask : f.useMasks)
+            Put32(&out, mask);
     }
     if (f.grsn) {
         uint32_t n = (uint32_t)f.layers.size();
@@ -273,4 +275,38 @@ TEST_F(GrMaterialFileTest, FilesAreLoadedSharedAndCheckedByName) {
     HandleClose(a);
     HandleClose(b);
     TestRemoveTree(dir);
+}
+
+TEST_F(GrMaterialFileTest, EachTechniqueRequestsOnlyTheTexturesItsFileSays) {
+    AmatFile f;
+    f.textureCount = 3;
+    f.layers = { { 0, 0, 0xffffffff, 0, 0 } };
+    f.useMasks[0] = 0x7;
+    f.useMasks[1] = 0x2;
+    f.useMasks[2] = 0x5;
+    f.useMasks[3] = 0;
+    HGrMaterial file = Make(Write(f), 3);
+    const uint32_t ops[1] = { 0 };
+    HGrMaterial plain = GrMaterialCreate(1, m_tex, ops, nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_TRUE(file && plain);
+    // A device slot of its own, so no real device's update set is touched.
+    constexpr uint32_t DEVICE = 29;
+    struct Case {
+        HGrMaterial material;
+        unsigned technique;
+        unsigned marked;
+    };
+    const Case cases[] = {
+        { file, 0, 3 }, { file, 1, 1 }, { file, 2, 2 }, { file, 3, 0 },
+        { file, 7, 0 }, // techniques wrap into 0..3
+        { plain, 3, 1 }, // a shader of layers samples its whole collage
+    };
+    for (const Case & c : cases) {
+        IGrMaterialRequestTextures(IGrMaterialFromHandle(c.material), DEVICE, c.technique, 0);
+        EXPECT_EQ(IGrIdGetUpdateCount(DEVICE), c.marked) << "technique " << c.technique;
+        IGrIdClearTextureUpdate(DEVICE);
+    }
+    IGrIdReleaseDevice(DEVICE);
+    HandleClose(plain);
+    HandleClose(file);
 }
