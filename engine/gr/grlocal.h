@@ -37,6 +37,9 @@ public:
     virtual bool IsLoaded () = 0;
     // Whether no other view shares the data.
     virtual bool IsSoleView (CIGrTextureView * view) = 0;
+    // Writes the data as an image file (the name's extension picks the
+    // writer); false when nothing was written.
+    virtual bool Save (const wchar_t name[]) = 0;
 };
 
 using FGrTextureRelease = void (*)(CIGrTextureView * view, uintptr_t value);

@@ -429,6 +429,12 @@ public:
         return true;
     }
 
+    bool Save (const wchar_t name[]) override {
+        Reload(true);
+        ASSERT(m_bits);
+        return GrImageSaveFile(name, m_bits, nullptr, m_format, m_dims, m_levels);
+    }
+
     void EnterModList () {
         if (std::find(s_modList.begin(), s_modList.end(), this) == s_modList.end())
             s_modList.push_back(this);

@@ -119,6 +119,32 @@ TEST_F(GrTexture2dTest, BitsMakeAWholeChainTheBackEndReads) {
     EXPECT_EQ(AssertionOf([&] { (void)GrTextureCreate({ &dummy, GR_FORMAT_ARGB8888, { 4, 6 }, 1, 0 }); }), "MathIsPow2(dims.x) && MathIsPow2(dims.y)");
 }
 
+TEST_F(GrTexture2dTest, SavedDataLoadsBackWithEveryLevel) {
+    void ** bits = GrImageAlloc(GR_FORMAT_ARGB8888, { 8, 4 }, 1, nullptr);
+    std::memcpy(bits[0], Argb(32, 0x100).data(), 128);
+    HGrTexture texture = GrTextureCreate({ bits, GR_FORMAT_ARGB8888, { 8, 4 }, 1, 0 });
+    GrImageFree(bits);
+    std::wstring path = m_dir + L"\\saved.dds";
+    ASSERT_TRUE(View(texture)->m_data->Save(path.c_str()));
+    void ** loaded = nullptr;
+    uint32_t format = 0;
+    GrDims dims{};
+    unsigned levels = 0;
+    ASSERT_TRUE(GrImageLoadFile(path.c_str(), &loaded, nullptr, &format, &dims, &levels));
+    EXPECT_EQ(format, (uint32_t)GR_FORMAT_ARGB8888);
+    EXPECT_EQ(dims.x, 8u);
+    EXPECT_EQ(dims.y, 4u);
+    EXPECT_EQ(levels, 4u);
+    EXPECT_EQ(std::memcmp(loaded[0], Pixels(texture).data(), 128), 0);
+    EXPECT_EQ(std::memcmp(loaded[3], Pixels(texture, 3).data(), 4), 0);
+    GrImageFree(loaded);
+    // No writer for the extension: nothing is written.
+    std::wstring unknown = m_dir + L"\\saved.xyz";
+    EXPECT_FALSE(View(texture)->m_data->Save(unknown.c_str()));
+    EXPECT_EQ(FileTestSize(unknown), ~(uint64_t)0);
+    HandleClose(texture);
+}
+
 TEST_F(GrTexture2dTest, CursorsOfTheWrongSizeStayEmpty) {
     CLogCapture log;
     HGrTexture cursor = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 16, 16 }, 0, GR_TEXTURE_CURSOR);

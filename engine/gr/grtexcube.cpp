@@ -247,6 +247,8 @@ public:
     uint32_t GetTextureType () const override { return DDI_TEXTURE_CUBE; }
     bool IsLoaded () override { return m_ready; }
     bool IsSoleView (CIGrTextureView *) override { return false; }
+    // Cube data is never written back to a file.
+    bool Save (const wchar_t[]) override { return false; }
 };
 
 void CheckDimsError (const GrDims & dims) {

@@ -33,6 +33,7 @@ public:
     uint32_t GetTextureType () const override { return DDI_TEXTURE_2D; }
     bool IsLoaded () override { return m_loaded; }
     bool IsSoleView (CIGrTextureView *) override { return m_owners <= 1; }
+    bool Save (const wchar_t[]) override { return false; }
 };
 
 // A handle on a new view of new test data.
