@@ -302,3 +302,96 @@ TEST_F(GrTexture2dTest, DirtyRectanglesReachTheDevicesThatHoldTheTexture) {
     EXPECT_EQ(syncs[0].payload, (std::vector<uint32_t>{ Id(texture), 2, 4, 8, 12 }));
     HandleClose(texture);
 }
+
+namespace {
+
+// A data archive made the default for id paths while the test runs.
+class GrTextureArchiveTest : public GrTexture2dTest {
+protected:
+    HArchive m_archive = nullptr;
+    void SetUp () override {
+        GrTexture2dTest::SetUp();
+        int error = 0;
+        m_archive = ArchiveOpen((m_dir + L"\\data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+    }
+    void TearDown () override {
+        FileTestCloseArchive(m_archive);
+        GrTexture2dTest::TearDown();
+    }
+    void Store (FileId id, const GrTestImage & image) {
+        std::vector<uint8_t> bytes = GrTestImageFile(image);
+        HFile file = FileOpenById(id, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(FileWrite(file, bytes.data(), (unsigned)bytes.size()));
+        EXPECT_TRUE(FileClose(file));
+    }
+    static std::wstring IdPath (FileId id) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(id, path);
+        return path;
+    }
+    void WaitForReads () { FileTestWaitIdle(FileGetArchive(m_archive)); }
+};
+
+} // namespace
+
+TEST_F(GrTextureArchiveTest, AnIdNotYetInTheArchiveIsTriedEveryTenFrames) {
+    std::wstring path = IdPath(501);
+    CLogCapture log;
+    HGrTexture texture = GrTextureCreateFromFile(path.c_str(), 0);
+    // Until its data arrives the texture is one transparent 4x4 block.
+    EXPECT_FALSE(IGrTextureIsLoaded(View(texture)));
+    EXPECT_EQ(IGrTextureGetPendingFileCount(), 1u);
+    IGrTextureProcessFiles(); // the first try: still not there
+    Store(501, { "TGA ", GR_FORMAT_ARGB8888, 8, 8, 1, 0, {}, Argb(64, 0x40) });
+    WaitForReads();
+    for (unsigned frame = 1; frame < 10; ++frame) {
+        IGrTextureProcessFiles();
+        EXPECT_FALSE(IGrTextureIsLoaded(View(texture))) << "frame " << frame;
+    }
+    // The tenth frame opens it; its data is taken as soon as it has
+    // arrived, at that try or the next one ten frames on.
+    unsigned loadedAt = 0;
+    for (unsigned frame = 10; frame <= 20 && !loadedAt; ++frame) {
+        IGrTextureProcessFiles();
+        if (IGrTextureIsLoaded(View(texture)))
+            loadedAt = frame;
+        WaitForReads();
+    }
+    EXPECT_TRUE(loadedAt == 10 || loadedAt == 20) << loadedAt;
+    EXPECT_EQ(Pixels(texture)[5], 0xff000045u);
+    EXPECT_EQ(IGrTextureGetPendingFileCount(), 0u);
+    EXPECT_FALSE(log.Contains("not found"));
+    HandleClose(texture);
+}
+
+TEST_F(GrTextureArchiveTest, AFrameDecodesFilesUntilItPassesTheBudget) {
+    // Each file is a little over 32 KiB: the second one a frame decodes
+    // passes its 65535 bytes and ends that frame's loading.
+    const GrTestImage image{ "TGA ", GR_FORMAT_ARGB8888, 128, 64, 1, 0, {}, Argb(128 * 64, 0x100) };
+    constexpr unsigned COUNT = 5;
+    HGrTexture textures[COUNT];
+    for (unsigned i = 0; i < COUNT; ++i)
+        textures[i] = GrTextureCreateFromFile(IdPath(600 + i).c_str(), 0);
+    EXPECT_EQ(IGrTextureGetPendingFileCount(), COUNT);
+    for (unsigned i = 0; i < COUNT; ++i)
+        Store(600 + i, image);
+    // Whenever their data arrives, no frame takes more than two.
+    unsigned pending = COUNT, framesThatLoaded = 0;
+    for (unsigned frame = 0; frame < 60 && pending; ++frame) {
+        IGrTextureProcessFiles();
+        unsigned now = IGrTextureGetPendingFileCount();
+        EXPECT_LE(pending - now, 2u) << "frame " << frame;
+        framesThatLoaded += now != pending;
+        pending = now;
+        WaitForReads();
+    }
+    EXPECT_EQ(pending, 0u);
+    EXPECT_GE(framesThatLoaded, 3u);
+    for (HGrTexture t : textures) {
+        EXPECT_TRUE(IGrTextureIsLoaded(View(t)));
+        HandleClose(t);
+    }
+}
