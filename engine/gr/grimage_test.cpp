@@ -364,3 +364,51 @@ TEST(GrImageBloatAtex, CompactFilesGrowTheirWholeChainThroughTheCore) {
     EXPECT_EQ(none.Count(), 0u);
     EXPECT_EQ(GrImageBloatAtex(3, "ATE", &none, nullptr), 0);
 }
+
+TEST(GrImageScale, ScalesLevelZeroThroughArgbWhateverTheFormats) {
+    // A 4x4 source of two colour bands, scaled to 2x2.
+    void ** argb = GrImageAlloc(GR_FORMAT_ARGB8888, { 4, 4 }, 1, nullptr);
+    auto * px = static_cast<uint32_t *>(argb[0]);
+    for (unsigned i = 0; i < 16; ++i)
+        px[i] = i < 8 ? 0xffff0000 : 0xff0000ff;
+    uint32_t expected[4];
+    ImgScale(expected, { 2, 2 }, px, { 4, 4 }, 0.5f);
+
+    void ** direct = GrImageAlloc(GR_FORMAT_ARGB8888, { 2, 2 }, 1, nullptr);
+    GrImageScale(direct, nullptr, GR_FORMAT_ARGB8888, { 2, 2 }, argb, nullptr, GR_FORMAT_ARGB8888, { 4, 4 }, 0.5f);
+    EXPECT_EQ(std::memcmp(direct[0], expected, sizeof(expected)), 0);
+
+    // An XRGB source and an RGB 565 target are converted on the way in and
+    // out; pure red and blue survive both.
+    void ** xrgb = GrImageAlloc(GR_FORMAT_XRGB8888, { 4, 4 }, 1, nullptr);
+    std::memcpy(xrgb[0], px, 64);
+    void ** packed = GrImageAlloc(GR_FORMAT_RGB565, { 2, 2 }, 1, nullptr);
+    GrImageScale(packed, nullptr, GR_FORMAT_RGB565, { 2, 2 }, xrgb, nullptr, GR_FORMAT_XRGB8888, { 4, 4 }, 0.5f);
+    const auto * out = static_cast<const uint16_t *>(packed[0]);
+    for (unsigned i = 0; i < 4; ++i) {
+        uint32_t e = expected[i];
+        uint16_t want = (uint16_t)((((e >> 16) & 0xff) >> 3) << 11 | (((e >> 8) & 0xff) >> 2) << 5 | ((e & 0xff) >> 3));
+        EXPECT_EQ(out[i], want) << i;
+    }
+    for (void ** image : { argb, direct, xrgb, packed })
+        GrImageFree(image);
+    EXPECT_EQ(AssertionOf([] { GrImageScale(nullptr, nullptr, GR_FORMAT_ARGB8888, { 0, 2 }, nullptr, nullptr, GR_FORMAT_ARGB8888, { 2, 2 }, 0); }), "destDims.x");
+}
+
+TEST(GrImageBloatAtex, OnlyCompactTexturesReachTheCodec) {
+    void ** image = GrImageAlloc(GR_FORMAT_DXT1, { 16, 16 }, 1, nullptr);
+    std::memset(image[0], 0x5a, 128);
+    ImgByteArray compact, viaCore, viaCodec;
+    ASSERT_TRUE(ImgAtexWrite(image, nullptr, GR_FORMAT_DXT1, { 16, 16 }, 1, &compact));
+    EXPECT_EQ(GrImageBloatAtex(compact.Count(), compact.Ptr(), &viaCore, nullptr), 1);
+    EXPECT_EQ(ImgAtexBloat(compact.Count(), compact.Ptr(), &viaCodec, nullptr), 1);
+    ASSERT_EQ(viaCore.Count(), viaCodec.Count());
+    EXPECT_EQ(std::memcmp(viaCore.Ptr(), viaCodec.Ptr(), viaCore.Count()), 0);
+    // Anything else answers 0 without touching the output.
+    const char other[] = "DDS 0000";
+    ImgByteArray untouched;
+    EXPECT_EQ(GrImageBloatAtex(8, other, &untouched, nullptr), 0);
+    EXPECT_EQ(GrImageBloatAtex(3, "ATE", &untouched, nullptr), 0);
+    EXPECT_EQ(untouched.Count(), 0u);
+    GrImageFree(image);
+}
