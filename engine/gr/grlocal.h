@@ -6,6 +6,7 @@
 #include "engine/gr/grperf.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/exe/file.h"
 
 #include <cstdint>
 
@@ -190,9 +191,26 @@ void IGrMaterialValidate (CIGrMaterial * material);
 // Parses the material files whose data has arrived.
 void IGrMaterialProcessFiles ();
 
-// Why a loaded texture file cannot be used (no bits, under 4 x 4, not a
-// power of two), or null when it can.
-const char * IGrTextureFileProblem (const void * bits, const GrDims & dims);
-// Logs that the texture file (by archive id when it names one) cannot be
-// used; kind names the texture kind ("Texture", "Cube texture").
-void IGrTextureLogFileProblem (const char kind[], const wchar_t name[], const char problem[]);
+// Reading a texture file, shared by the 2D and cube loaders. The caller
+// keeps the open handle and its pending list; kind names the texture kind
+// in log lines ("Texture", "Cube texture").
+enum EGrTextureFileRead {
+    GR_TEXTURE_FILE_WAIT, // not there yet: stays pending
+    GR_TEXTURE_FILE_OPENED, // just opened: the caller moves it to the list's tail
+    GR_TEXTURE_FILE_FAILED, // missing or unusable, logged: the placeholder
+    GR_TEXTURE_FILE_DECODED, // the out image holds the file's bits
+};
+struct GrTextureFileImage {
+    void ** bits = nullptr;
+    uint32_t format = GR_FORMATS;
+    GrDims dims{ 0, 0 };
+    unsigned levels = 0;
+};
+using FGrTextureDecode = bool (*)(unsigned bytes, const void * data, void *** bits, uint32_t * format, GrDims * dims, unsigned * levels);
+// Opens the file when *file is null: a missing archive id waits (its data
+// may come later), a missing name fails with its log line.
+EGrTextureFileRead IGrTextureFileOpen (HFile * file, const wchar_t name[], const char kind[]);
+// Decodes the open file once its data is there (at once when blocking),
+// counting its bytes into byteCounter, and closes it; a file that does not
+// make a usable texture fails with its log line.
+EGrTextureFileRead IGrTextureFileDecode (HFile * file, const wchar_t name[], const char kind[], bool blocking, unsigned * byteCounter, FGrTextureDecode decode, GrTextureFileImage * out);

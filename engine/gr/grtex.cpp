@@ -198,7 +198,10 @@ bool IGrTextureNameEqual (const wchar_t a[], const wchar_t b[]) {
     }
 }
 
-const char * IGrTextureFileProblem (const void * bits, const GrDims & dims) {
+namespace {
+
+// Why a decoded texture file cannot be used, or null when it can.
+const char * FileProblem (const void * bits, const GrDims & dims) {
     if (!bits)
         return "format unrecognized";
     if (dims.x < 4 || dims.y < 4)
@@ -208,11 +211,49 @@ const char * IGrTextureFileProblem (const void * bits, const GrDims & dims) {
     return nullptr;
 }
 
-void IGrTextureLogFileProblem (const char kind[], const wchar_t name[], const char problem[]) {
+void LogFileProblem (const char kind[], const wchar_t name[], const char problem[]) {
     unsigned stream = 0;
     FileId id = ExtractArchiveFileId(name, &stream);
     if (id)
         LogMsg(2, "%s '%#08x' %s", kind, id, problem);
     else
         LogMsg(2, L"%hs '%s' %hs", kind, name, problem);
+}
+
+} // namespace
+
+EGrTextureFileRead IGrTextureFileOpen (HFile * file, const wchar_t name[], const char kind[]) {
+    if (*file)
+        return GR_TEXTURE_FILE_OPENED;
+    *file = FileOpen(name, FILE_OPEN_READ, nullptr);
+    if (*file)
+        return GR_TEXTURE_FILE_OPENED;
+    unsigned stream = 0;
+    if (ExtractArchiveFileId(name, &stream))
+        return GR_TEXTURE_FILE_WAIT;
+    LogMsg(2, L"%hs '%s' file not found", kind, name);
+    return GR_TEXTURE_FILE_FAILED;
+}
+
+EGrTextureFileRead IGrTextureFileDecode (HFile * file, const wchar_t name[], const char kind[], bool blocking, unsigned * byteCounter, FGrTextureDecode decode, GrTextureFileImage * out) {
+    if (!blocking && !FileIsLoaded(*file))
+        return GR_TEXTURE_FILE_WAIT;
+    unsigned bytes = 0;
+    const void * data = FileLock(*file, &bytes);
+    if (byteCounter)
+        *byteCounter += bytes;
+    *out = {};
+    bool result = decode(bytes, data, &out->bits, &out->format, &out->dims, &out->levels);
+    ASSERT(result == (out->bits != nullptr));
+    FileUnlock(*file, data);
+    HandleClose(*file);
+    *file = nullptr;
+    if (const char * problem = FileProblem(out->bits, out->dims)) {
+        LogFileProblem(kind, name, problem);
+        if (out->bits)
+            MemFree(out->bits);
+        out->bits = nullptr;
+        return GR_TEXTURE_FILE_FAILED;
+    }
+    return GR_TEXTURE_FILE_DECODED;
 }

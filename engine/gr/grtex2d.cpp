@@ -127,6 +127,11 @@ void DestroyFile (CIGrTextureFile * file) {
     delete file;
 }
 
+// Texture files decode without a palette: paletted images are expanded.
+bool DecodeImage (unsigned bytes, const void * data, void *** bits, uint32_t * format, GrDims * dims, unsigned * levels) {
+    return GrImageLoad(bytes, data, bits, nullptr, format, dims, levels);
+}
+
 class CIGrTexture2dData : public CIGrTextureData {
 public:
     void ** m_bits = nullptr;
@@ -276,46 +281,24 @@ public:
         CIGrTextureFile * file = m_file;
         if (!file || !file->pending)
             return true;
-        if (!file->file) {
-            file->file = FileOpen(file->name.c_str(), FILE_OPEN_READ, nullptr);
-            if (!file->file) {
-                unsigned stream = 0;
-                if (ExtractArchiveFileId(file->name.c_str(), &stream))
-                    return true;
-                LogMsg(2, L"Texture '%s' file not found", file->name.c_str());
-                PendingRemove(file);
-                InstallPlaceholder();
-                return false;
-            }
-            PendingAdd(file);
+        GrTextureFileImage image;
+        bool wasOpen = file->file != nullptr;
+        EGrTextureFileRead read = IGrTextureFileOpen(&file->file, file->name.c_str(), "Texture");
+        if (read == GR_TEXTURE_FILE_OPENED) {
+            if (!wasOpen)
+                PendingAdd(file);
+            read = IGrTextureFileDecode(&file->file, file->name.c_str(), "Texture", blocking, byteCounter, DecodeImage, &image);
         }
-        if (!blocking && !FileIsLoaded(file->file))
+        if (read == GR_TEXTURE_FILE_WAIT)
             return true;
-        unsigned bytes = 0;
-        const void * data = FileLock(file->file, &bytes);
-        if (byteCounter)
-            *byteCounter += bytes;
-        void ** bits = nullptr;
-        uint32_t format = GR_FORMATS;
-        GrDims dims{ 0, 0 };
-        unsigned levels = 0;
-        bool result = GrImageLoad(bytes, data, &bits, nullptr, &format, &dims, &levels);
-        ASSERT(result == (bits != nullptr));
-        FileUnlock(file->file, data);
-        HandleClose(file->file);
-        file->file = nullptr;
         PendingRemove(file);
-
-        if (const char * problem = IGrTextureFileProblem(bits, dims)) {
-            IGrTextureLogFileProblem("Texture", file->name.c_str(), problem);
-            if (bits)
-                MemFree(bits);
+        if (read == GR_TEXTURE_FILE_FAILED) {
             InstallPlaceholder();
             return false;
         }
         // A block the texture cannot adopt (a single-level texture from a
         // file of several levels) is copied instead.
-        StoreBits(bits, format, dims, levels, true);
+        StoreBits(image.bits, image.format, image.dims, image.levels, true);
         return true;
     }
 

@@ -168,43 +168,22 @@ public:
         CIGrTextureCubeFile * file = m_file;
         if (!file || !file->pending)
             return true;
-        if (!file->file) {
-            file->file = FileOpen(file->name.c_str(), FILE_OPEN_READ, nullptr);
-            if (!file->file) {
-                unsigned stream = 0;
-                if (ExtractArchiveFileId(file->name.c_str(), &stream))
-                    return true;
-                LogMsg(2, L"Cube texture '%s' file not found", file->name.c_str());
-                PendingRemove(file);
-                InstallPlaceholder();
-                return false;
-            }
-            PendingAdd(file);
+        GrTextureFileImage image;
+        bool wasOpen = file->file != nullptr;
+        EGrTextureFileRead read = IGrTextureFileOpen(&file->file, file->name.c_str(), "Cube texture");
+        if (read == GR_TEXTURE_FILE_OPENED) {
+            if (!wasOpen)
+                PendingAdd(file);
+            read = IGrTextureFileDecode(&file->file, file->name.c_str(), "Cube texture", blocking, byteCounter, GrImageLoadCube, &image);
         }
-        if (!blocking && !FileIsLoaded(file->file))
+        if (read == GR_TEXTURE_FILE_WAIT)
             return true;
-        unsigned bytes = 0;
-        const void * data = FileLock(file->file, &bytes);
-        if (byteCounter)
-            *byteCounter += bytes;
-        void ** bits = nullptr;
-        uint32_t format = GR_FORMATS;
-        GrDims dims{ 0, 0 };
-        unsigned levels = 0;
-        bool result = GrImageLoadCube(bytes, data, &bits, &format, &dims, &levels);
-        ASSERT(result == (bits != nullptr));
-        FileUnlock(file->file, data);
-        HandleClose(file->file);
-        file->file = nullptr;
         PendingRemove(file);
-        if (const char * problem = IGrTextureFileProblem(bits, dims)) {
-            IGrTextureLogFileProblem("Cube texture", file->name.c_str(), problem);
-            if (bits)
-                MemFree(bits);
+        if (read == GR_TEXTURE_FILE_FAILED) {
             InstallPlaceholder();
             return false;
         }
-        StoreBits(bits, format, dims, levels, true);
+        StoreBits(image.bits, image.format, image.dims, image.levels, true);
         return true;
     }
 
