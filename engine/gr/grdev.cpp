@@ -4,6 +4,7 @@
 
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
+#include "engine/gr/grgeo.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
@@ -768,8 +769,8 @@ const IGrDdiCallbacks s_callbacks = {
     nullptr,
     DdiFvfComputePlaneValues,
     DdiConvertFvf,
-    nullptr,
-    nullptr,
+    DdiGeosetGetIndices,
+    DdiGeosetGetVertices,
     DdiIdSetResident,
     nullptr,
     DdiPerfAddCounter,
