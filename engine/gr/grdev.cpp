@@ -5,6 +5,7 @@
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdyn.h"
+#include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
@@ -263,6 +264,7 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device) {
 
 bool IGrDeviceEndSubFrame (CIGrDevice * device) {
     bool result = IGrDeviceSubmit(device);
+    IGrLightReleaseAll();
     device->m_inSubFrame = 0;
     return result;
 }
@@ -659,6 +661,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     if (ptr->InSubFrame())
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
+    IGrLightEndFrame();
     IGrPerfEndFrame();
     IGrTextureEndFrame();
     IGrMaterialProcessFiles();
