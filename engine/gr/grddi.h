@@ -193,6 +193,17 @@ struct DdiCmdPerfGraph : GrDdiCommand {
 struct DdiCmdTextureUpdate : GrDdiCommand {
     uint32_t count;
 };
+struct DdiCmdSetLight : GrDdiCommand {
+    uint32_t slot;
+    uint32_t lightType;
+    float color[3];
+    float secondaryColor[3];
+    // The direction of a directional light, the position of an omni one.
+    float vector[3];
+    float nearRange;
+    float farRange;
+};
+static_assert(sizeof(DdiCmdSetLight) == 60);
 struct DdiCmdTextureSync : GrDdiCommand {
     uint32_t textureId;
     uint32_t change[4];

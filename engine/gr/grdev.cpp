@@ -4,7 +4,9 @@
 
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
+#include "engine/gr/grdyn.h"
 #include "engine/gr/grgeo.h"
+#include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
@@ -263,6 +265,7 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device) {
 
 bool IGrDeviceEndSubFrame (CIGrDevice * device) {
     bool result = IGrDeviceSubmit(device);
+    IGrLightReleaseAll();
     device->m_inSubFrame = 0;
     return result;
 }
@@ -659,6 +662,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     if (ptr->InSubFrame())
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
+    IGrLightEndFrame();
     IGrPerfEndFrame();
     IGrTextureEndFrame();
     IGrMaterialProcessFiles();
@@ -763,10 +767,10 @@ const IGrDdiCallbacks s_callbacks = {
     DdiDeviceSetModeMetric,
     DdiDeviceSetMode,
     DdiDeviceNotifyReset,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    DdiDynamicGetFvf,
+    DdiDynamicGetIndexCount,
+    DdiDynamicGetVertexCount,
+    DdiDynamicFill,
     DdiFvfComputePlaneValues,
     DdiConvertFvf,
     DdiGeosetGetIndices,
