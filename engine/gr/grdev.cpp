@@ -8,6 +8,7 @@
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 
@@ -159,6 +160,7 @@ CIGrDevice::CIGrDevice()
 }
 
 CIGrDevice::~CIGrDevice() {
+    IGrModelReleaseQueue(m_id);
     AllocCommand<GrDdiCommand>(this, 2, DDI_CMD_DESTROY_CONTEXT);
     (void)IGrDeviceSubmit(this);
     IGrIdReleaseDevice(m_id);
@@ -265,6 +267,7 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device) {
 
 bool IGrDeviceEndSubFrame (CIGrDevice * device) {
     bool result = IGrDeviceSubmit(device);
+    IGrModelReleaseQueue(device->m_id);
     IGrLightReleaseAll();
     device->m_inSubFrame = 0;
     return result;
@@ -776,7 +779,7 @@ const IGrDdiCallbacks s_callbacks = {
     DdiGeosetGetIndices,
     DdiGeosetGetVertices,
     DdiIdSetResident,
-    nullptr,
+    DdiModelGetDebugId,
     DdiPerfAddCounter,
     DdiPerfGraphGetData,
     DdiPerfGraphSetToggles,
@@ -796,11 +799,11 @@ const IGrDdiCallbacks s_callbacks = {
     DdiTextureGetType,
     DdiTextureExists,
     DdiViewGetViewProjection,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    DdiViewGetDepthRows,
+    DdiModelGetTransform,
+    DdiModelGetTransformEx,
+    DdiModelGetBumpEnvMatrices,
+    DdiModelGetTextureMatrices,
 };
 
 } // namespace
