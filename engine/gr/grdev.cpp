@@ -4,7 +4,11 @@
 
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 
@@ -156,6 +160,7 @@ CIGrDevice::CIGrDevice()
 }
 
 CIGrDevice::~CIGrDevice() {
+    IGrModelReleaseQueue(m_id);
     AllocCommand<GrDdiCommand>(this, 2, DDI_CMD_DESTROY_CONTEXT);
     (void)IGrDeviceSubmit(this);
     IGrIdReleaseDevice(m_id);
@@ -262,6 +267,8 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device) {
 
 bool IGrDeviceEndSubFrame (CIGrDevice * device) {
     bool result = IGrDeviceSubmit(device);
+    IGrModelReleaseQueue(device->m_id);
+    IGrLightReleaseAll();
     device->m_inSubFrame = 0;
     return result;
 }
@@ -658,6 +665,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     if (ptr->InSubFrame())
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
+    IGrLightEndFrame();
     IGrPerfEndFrame();
     IGrTextureEndFrame();
     IGrMaterialProcessFiles();
@@ -762,16 +770,16 @@ const IGrDdiCallbacks s_callbacks = {
     DdiDeviceSetModeMetric,
     DdiDeviceSetMode,
     DdiDeviceNotifyReset,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    DdiDynamicGetFvf,
+    DdiDynamicGetIndexCount,
+    DdiDynamicGetVertexCount,
+    DdiDynamicFill,
     DdiFvfComputePlaneValues,
     DdiConvertFvf,
-    nullptr,
-    nullptr,
+    DdiGeosetGetIndices,
+    DdiGeosetGetVertices,
     DdiIdSetResident,
-    nullptr,
+    DdiModelGetDebugId,
     DdiPerfAddCounter,
     DdiPerfGraphGetData,
     DdiPerfGraphSetToggles,
@@ -791,11 +799,11 @@ const IGrDdiCallbacks s_callbacks = {
     DdiTextureGetType,
     DdiTextureExists,
     DdiViewGetViewProjection,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    DdiViewGetDepthRows,
+    DdiModelGetTransform,
+    DdiModelGetTransformEx,
+    DdiModelGetBumpEnvMatrices,
+    DdiModelGetTextureMatrices,
 };
 
 } // namespace

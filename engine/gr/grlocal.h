@@ -161,6 +161,10 @@ void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint
 // Materials.
 class CIGrMaterial;
 CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material);
+// The material behind a handle, or null when it does not resolve.
+CIGrMaterial * IGrMaterialResolve (HGrMaterial material);
+void IGrMaterialAddRef (CIGrMaterial * material);
+void IGrMaterialRelease (CIGrMaterial * material);
 bool IGrMaterialIsReady (CIGrMaterial * material);
 bool IGrMaterialIsValid (CIGrMaterial * material);
 void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder);
