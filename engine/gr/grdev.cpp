@@ -6,6 +6,7 @@
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdebug.h"
 #include "engine/gr/grdyn.h"
+#include "engine/gr/grgeo.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
@@ -784,8 +785,8 @@ const IGrDdiCallbacks s_callbacks = {
     DdiDynamicFill,
     DdiFvfComputePlaneValues,
     DdiConvertFvf,
-    nullptr,
-    nullptr,
+    DdiGeosetGetIndices,
+    DdiGeosetGetVertices,
     DdiIdSetResident,
     nullptr,
     DdiPerfAddCounter,
