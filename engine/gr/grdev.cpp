@@ -4,6 +4,7 @@
 
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
+#include "engine/gr/grdebug.h"
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grlight.h"
@@ -164,6 +165,9 @@ CIGrDevice::~CIGrDevice() {
     AllocCommand<GrDdiCommand>(this, 2, DDI_CMD_DESTROY_CONTEXT);
     (void)IGrDeviceSubmit(this);
     IGrIdReleaseDevice(m_id);
+    if (m_debugSet)
+        IGrDebugRelease(m_debugSet);
+    m_debugSet = nullptr;
     SetHeldTexture(&m_cursor, nullptr);
     SetHeldTexture(&m_renderTarget, nullptr);
     MemFree(m_title);
@@ -455,6 +459,11 @@ void GrDeviceDisableCaps (HGrDevice device, uint32_t caps) {
 void GrDeviceSetDebugMode (HGrDevice device, unsigned debugMode) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(debugMode < GR_DEBUGS);
+    if (debugMode >= GR_DEBUGS)
+        return;
+    if (ptr->m_debugSet)
+        IGrDebugRelease(ptr->m_debugSet);
+    ptr->m_debugSet = IGrDebugCreate(debugMode);
     ptr->m_debugMode = debugMode;
 }
 
@@ -628,9 +637,12 @@ void GrDeviceClear (HGrDevice device, uint32_t flags, const uint32_t * color) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(color);
     IGrDeviceBeginSubFrame(ptr);
+    uint32_t clearColor = *color;
+    if (ptr->m_debugSet)
+        IGrDebugAdjustClear(ptr->m_debugSet, &flags, &clearColor);
     DdiCmdClear * cmd = AllocCommand<DdiCmdClear>(ptr, 2, DDI_CMD_CLEAR);
     cmd->flags = flags;
-    cmd->color = *color;
+    cmd->color = clearColor;
 }
 
 bool GrDeviceFlush (HGrDevice device) {

@@ -87,9 +87,10 @@ struct GrShaderConstant {
     uint32_t v[4];
 };
 
+class CIGrDebugSet;
 class CIGrDevice : public CIGrIdObject {
 public:
-    void * m_debugSet = nullptr;
+    CIGrDebugSet * m_debugSet = nullptr;
     uint32_t m_debugMode = 0;
     uint32_t m_resetSincePresent = 0;
     TArray<GrFog> m_fogStack{ 12 };
@@ -163,6 +164,9 @@ class CIGrMaterial;
 CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material);
 // The material behind a handle, or null when it does not resolve.
 CIGrMaterial * IGrMaterialResolve (HGrMaterial material);
+// A material of texture views for the core's own builders, with one
+// reference for the caller.
+CIGrMaterial * IGrMaterialCreate (unsigned layerCount, CIGrTextureView * const textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder);
 void IGrMaterialAddRef (CIGrMaterial * material);
 void IGrMaterialRelease (CIGrMaterial * material);
 bool IGrMaterialIsReady (CIGrMaterial * material);
