@@ -4,6 +4,7 @@
 
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
+#include "engine/gr/grdyn.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
@@ -762,10 +763,10 @@ const IGrDdiCallbacks s_callbacks = {
     DdiDeviceSetModeMetric,
     DdiDeviceSetMode,
     DdiDeviceNotifyReset,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    DdiDynamicGetFvf,
+    DdiDynamicGetIndexCount,
+    DdiDynamicGetVertexCount,
+    DdiDynamicFill,
     DdiFvfComputePlaneValues,
     DdiConvertFvf,
     nullptr,

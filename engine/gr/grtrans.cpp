@@ -758,6 +758,10 @@ void IGrTransformShutdown () {
     }
 }
 
+const GrMatrix * IGrTransformGetViewMatrixFromId (uint32_t viewId) {
+    return &IGrIdFromIdAs<GrViewState>(DDI_ID_VIEW, viewId)->m_view;
+}
+
 void DdiViewGetViewProjection (uint32_t viewId, float view[16], float projection[16], float eye[3]) {
     GrViewState * state = IGrIdFromIdAs<GrViewState>(DDI_ID_VIEW, viewId);
     GrMatrixTranspose4x4(view, state->m_view);

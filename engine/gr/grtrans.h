@@ -130,6 +130,8 @@ void IGrTransformGetViewPlanes (const GrViewState * state, const GrPlane ** plan
 // the occluder planes (five per quad).
 void IGrTransformGetViewCullData (const GrViewState * state, uint32_t * id, const GrPlane ** planes, float * depth, unsigned * occluderPlaneCount, const GrPlane ** occluderPlanes);
 const GrMatrix * IGrTransformGetViewMatrix (const GrViewState * state);
+// The same for the view state of a DDI id; the projection follows it.
+const GrMatrix * IGrTransformGetViewMatrixFromId (uint32_t viewId);
 // Empties the view cache; run when a device is destroyed.
 void IGrTransformShutdown ();
 // For tests: every stack back at its start (identity at level 0), the
