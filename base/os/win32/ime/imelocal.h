@@ -54,7 +54,7 @@ struct ImeSystem {
     // The version resource's file version (major, minor) when the resource
     // is at most 8192 bytes.
     bool (*fileVersion)(const char file[], unsigned * major, unsigned * minor);
-    HKL (*keyboardLayout)
+    HKL(*keyboardLayout)
     ();
     bool (*keyDown)(unsigned vKey); // the message queue's key state
     bool (*capsLock)();
@@ -108,3 +108,4 @@ int IImeTsfGetMessage (MSG * msg, bool * swallow);
 
 // Tests: forgets all state.
 void IImeResetForTest ();
+void IImeTsfResetForTest ();
