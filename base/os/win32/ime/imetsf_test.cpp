@@ -298,3 +298,22 @@ TEST_F(ImeTextStore, SelectionsAndTextNeedTheirLocks) {
 }
 
 } // namespace
+
+namespace {
+
+// The platform's framework starts, attaches to the window and shuts down;
+// no text service reports anything here.
+TEST_F(ImeTest, TheFrameworkStartsAttachesAndStops) {
+    F().textServices = true;
+    Start();
+    EXPECT_TRUE(IImeShared().tsfAvailable);
+    EXPECT_TRUE(IImeShared().tsfActive); // the US layout is no manager layout
+    ImeEnable(m_window);
+    ImeSetText(L"abc", 3);
+    ImeSetSelection(0, 1, 2);
+    ImeDisable(m_window);
+    ImeDetachWindow(m_window);
+    EXPECT_FALSE(IImeShared().tsfAvailable);
+}
+
+} // namespace
