@@ -77,11 +77,13 @@ LANGID CurrentLanguage () {
     return lang;
 }
 
-// The status of the watched compartments for the current language.
-void CompartmentStatus (CImeCompartmentWatcher * watcher, const GUID & changed) {
+// The status of the watched compartments for the current language; in
+// Korean only a change of the Korean conversion compartment counts (any
+// compartment when changed is null).
+void CompartmentStatus (CImeCompartmentWatcher * watcher, const GUID * changed) {
     uint32_t language = IImeLanguageOfLangId(CurrentLanguage());
     if (language == IME_LANG_KOR) {
-        if (changed == COMPARTMENT_KOREAN)
+        if (!changed || *changed == COMPARTMENT_KOREAN)
             PostStatus(watcher->Value(COMPARTMENT_KOREAN) == 1, language);
         return;
     }
@@ -1101,7 +1103,7 @@ private:
 CTextEditSink * s_editSink;
 
 void OnCompartmentChange (CImeCompartmentWatcher * watcher, const GUID & guid, void *) {
-    CompartmentStatus(watcher, guid);
+    CompartmentStatus(watcher, &guid);
 }
 
 template <class T>
@@ -1200,7 +1202,7 @@ void IImeTsfEnable (bool enable) {
         return;
     s.threadMgr->SetFocus(enable ? s.enabledDoc : s.disabledDoc);
     if (enable && s.watcher)
-        CompartmentStatus(s.watcher, COMPARTMENT_OPENCLOSE);
+        CompartmentStatus(s.watcher, nullptr);
 }
 
 void IImeTsfFocus () {

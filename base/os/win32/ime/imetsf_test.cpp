@@ -317,3 +317,140 @@ TEST_F(ImeTest, TheFrameworkStartsAttachesAndStops) {
 }
 
 } // namespace
+
+namespace {
+
+// A range of the text store: its extent only.
+struct FakeRange : Fake_<ITfRangeACP> {
+    LONG start = 0, length = 0;
+    HRESULT STDMETHODCALLTYPE GetText (TfEditCookie, DWORD, WCHAR *, ULONG, ULONG *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetText (TfEditCookie, DWORD, const WCHAR *, LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFormattedText (TfEditCookie, IDataObject **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetEmbedded (TfEditCookie, REFGUID, REFIID, IUnknown **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InsertEmbedded (TfEditCookie, DWORD, IDataObject *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShiftStart (TfEditCookie, LONG, LONG *, const TF_HALTCOND *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShiftEnd (TfEditCookie, LONG, LONG *, const TF_HALTCOND *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShiftStartToRange (TfEditCookie, ITfRange *, TfAnchor) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShiftEndToRange (TfEditCookie, ITfRange *, TfAnchor) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShiftStartRegion (TfEditCookie, TfShiftDir, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShiftEndRegion (TfEditCookie, TfShiftDir, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsEmpty (TfEditCookie, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Collapse (TfEditCookie, TfAnchor) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsEqualStart (TfEditCookie, ITfRange *, TfAnchor, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsEqualEnd (TfEditCookie, ITfRange *, TfAnchor, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CompareStart (TfEditCookie, ITfRange *, TfAnchor, LONG *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CompareEnd (TfEditCookie, ITfRange *, TfAnchor, LONG *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AdjustForInsert (TfEditCookie, ULONG, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetGravity (TfGravity *, TfGravity *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetGravity (TfEditCookie, TfGravity, TfGravity) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone (ITfRange **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContext (ITfContext **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetExtent (LONG * s, LONG * n) override {
+        *s = start;
+        *n = length;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetExtent (LONG, LONG) override { return E_NOTIMPL; }
+};
+
+// A composition over the text posts the text with one clause per run of
+// equal display attributes; its end collapses the selection.
+TEST_F(ImeTextStore, CompositionsArePostedWithTheirClauses) {
+    BOOL ok = FALSE;
+    EXPECT_EQ(m_store->OnStartComposition(nullptr, &ok), S_OK);
+    EXPECT_TRUE(ok);
+    TS_SELECTION_ACP sel = { 1, 4, { TS_AE_END, FALSE } };
+    Locked(TS_LF_READWRITE, [&] { m_store->SetSelection(1, &sel); });
+    FakeRange range;
+    range.start = 1;
+    range.length = 4;
+    m_store->OnUpdateComposition(nullptr, &range);
+    const uint8_t attributes[] = { 1, 1, 9, 3 };
+    m_store->SetAttributes(attributes, 4);
+    m_store->PostComposition();
+    OsInputMsg msg = Next();
+    ASSERT_EQ(msg.kind, OSINPUT_IME_COMPOSITION);
+    EXPECT_EQ(Word(msg, 0), 1u);
+    EXPECT_EQ(Word(msg, 1), 4u);
+    EXPECT_EQ(Word(msg, 3), 1u); // composing
+    ASSERT_EQ(Word(msg, 5), 3u);
+    EXPECT_EQ(Word(msg, 6), 12u);
+    EXPECT_EQ(std::wstring((const wchar_t *)((const uint8_t *)msg.data + 32)), L"hello");
+    std::vector<uint32_t> clauses(9);
+    std::memcpy(clauses.data(), (const uint8_t *)msg.data + 32 + 12, 36);
+    EXPECT_EQ(clauses, (std::vector<uint32_t>{ 1, 3, 1, 3, 4, 6, 4, 5, 3 }));
+    // Ranges past the text are cut to it.
+    range.length = 400;
+    m_store->OnUpdateComposition(nullptr, &range);
+    EXPECT_TRUE(m_store->Composing());
+    m_store->OnEndComposition(nullptr);
+    EXPECT_FALSE(m_store->Composing());
+    m_store->PostComposition();
+    msg = Next();
+    EXPECT_EQ(Word(msg, 1), 1u);
+    EXPECT_EQ(Word(msg, 3), 0u);
+    EXPECT_EQ(Word(msg, 5), 0u);
+}
+
+TEST_F(ImeTextStore, RequestedAttributesAreRetrievedOnce) {
+    TS_ATTRID ids[] = { { 0x6BBA8195, 0x046F, 0x4EA9, { 0xB3, 0x11, 0x97, 0xFD, 0x66, 0xC4, 0x27, 0x4B } }, GUID_NULL };
+    EXPECT_EQ(m_store->RequestSupportedAttrs(0, 2, ids), S_OK);
+    TS_ATTRVAL values[3] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(m_store->RetrieveRequestedAttrs(3, values, &fetched), S_OK);
+    ASSERT_EQ(fetched, 1u);
+    EXPECT_EQ(values[0].idAttr, ids[0]);
+    EXPECT_EQ(values[0].varValue.vt, VT_BOOL);
+    EXPECT_EQ(m_store->RetrieveRequestedAttrs(3, values, &fetched), S_OK);
+    EXPECT_EQ(fetched, 0u);
+}
+
+TEST_F(ImeTextStore, FormattedTextIsOneUnicodeText) {
+    IDataObject * data = nullptr;
+    EXPECT_EQ(m_store->GetFormattedText(0, 2, &data), TS_E_NOLOCK);
+    Locked(TS_LF_READ, [&] { EXPECT_EQ(m_store->GetFormattedText(1, 3, &data), S_OK); });
+    ASSERT_NE(data, nullptr);
+    FORMATETC format = { CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
+    EXPECT_EQ(data->QueryGetData(&format), S_OK);
+    STGMEDIUM medium = {};
+    ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+    EXPECT_EQ(std::wstring((const wchar_t *)GlobalLock(medium.hGlobal)), L"el");
+    GlobalUnlock(medium.hGlobal);
+    // A block too small for the text.
+    STGMEDIUM small = { TYMED_HGLOBAL, { nullptr }, nullptr };
+    small.hGlobal = GlobalAlloc(GMEM_MOVEABLE, 2);
+    EXPECT_EQ(data->GetDataHere(&format, &small), STG_E_MEDIUMFULL);
+    GlobalFree(small.hGlobal);
+    ReleaseStgMedium(&medium);
+    format.cfFormat = CF_TEXT;
+    EXPECT_EQ(data->QueryGetData(&format), DV_E_FORMATETC);
+    data->Release();
+}
+
+// Keyboard activations of text services report their language while the
+// context is enabled; the profile without the per-language flag clears it.
+TEST_F(ImeTsfSinks, ProfileActivationsReportTheLanguage) {
+    CImeProfileSink * sink = new CImeProfileSink;
+    const GUID keyboard = { 0x34745C63, 0xB2F0, 0x4784, { 0x8B, 0x67, 0x5E, 0x12, 0xC8, 0x70, 0x1A, 0x31 } };
+    const GUID noFlag = { 0x037B2C25, 0x480C, 0x4D7F, { 0xB0, 0x27, 0xD6, 0xCA, 0x6B, 0x69, 0x78, 0x8A } };
+    sink->OnActivated(TF_PROFILETYPE_INPUTPROCESSOR, 0x0411, GUID_NULL, keyboard, GUID_NULL, nullptr, TF_IPSINK_FLAG_ACTIVE);
+    OsInputMsg none;
+    EXPECT_FALSE(OsInputNextMessage(&none)); // not enabled
+    ImeEnable(m_window);
+    Drain();
+    sink->OnActivated(TF_PROFILETYPE_INPUTPROCESSOR, 0x0411, GUID_NULL, keyboard, noFlag, nullptr, TF_IPSINK_FLAG_ACTIVE);
+    OsInputMsg msg = Next();
+    EXPECT_EQ(msg.kind, OSINPUT_IME_STATUS);
+    EXPECT_EQ(msg.x, 1);
+    EXPECT_EQ(msg.value, IME_LANG_JPN);
+    EXPECT_EQ(IImeShared().languageFlag, 0u);
+    sink->OnActivated(TF_PROFILETYPE_KEYBOARDLAYOUT, 0x0411, GUID_NULL, keyboard, GUID_NULL, nullptr, TF_IPSINK_FLAG_ACTIVE);
+    EXPECT_EQ(Next().value, IME_LANG_NONE);
+    // Deactivations and other categories are ignored.
+    sink->OnActivated(TF_PROFILETYPE_INPUTPROCESSOR, 0x0411, GUID_NULL, keyboard, GUID_NULL, nullptr, 0);
+    sink->OnActivated(TF_PROFILETYPE_INPUTPROCESSOR, 0x0411, GUID_NULL, GUID_NULL, GUID_NULL, nullptr, TF_IPSINK_FLAG_ACTIVE);
+    EXPECT_FALSE(OsInputNextMessage(&none));
+    sink->Release();
+}
+
+} // namespace
