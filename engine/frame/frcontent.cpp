@@ -160,7 +160,10 @@ void Rebuild (Frame * frame) {
         frame->msg.Send(FRAME_MSG_ADD_ELEMENT, &element, nullptr);
     }
     if (CMsg::Validate(id)) {
+        // The pressed and hovered non-client elements, for drawing the
+        // borders, the title bar and the close button in their states.
         FrameMsgUpdateContent update = { mask, size.x, size.y, rect, client, 0, 0 };
+        IFrameNonclientGetElements(frame, &update.clickElement, &update.trackElement);
         frame->msg.Send(FRAME_MSG_UPDATE_CONTENT, &update, nullptr);
     }
     if (CMsg::Validate(id)) {

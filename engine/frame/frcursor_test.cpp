@@ -4,6 +4,7 @@
 #include "engine/frame/frinputtest.h"
 
 #include "engine/gr/grdev.h"
+#include "engine/gr/grtrans.h"
 
 #include "base/rtl/testcatch.h"
 
@@ -206,6 +207,33 @@ TEST_F(FrameDrawnCursor, TheModelFollowsTheMouseAndTheHotSpot) {
     EXPECT_EQ(grstandin::Names("GrModelBindTransform").size(), 1u);
     EXPECT_EQ(grstandin::Transform(1).m[0][3], 512.0f);
     EXPECT_EQ(grstandin::Transform(1).m[1][3], 384.0f);
+}
+
+// A new display size rebuilds the drawn cursor at the new pixel scale,
+// keeping the active art and its hot spot.
+TEST_F(FrameDrawnCursor, ADisplaySizeChangeRebuildsTheModelAtTheNewScale) {
+    FrameId a = At(0);
+    In([&] { FrameSetCursorImage(a, L"hand.tga", { 16, 8 }); });
+    Move(50, 50);
+    Update();
+    float before = 0, after = 0;
+    In([&] { before = FrameGetPixelScale(); });
+    int models = grstandin::Alive("model");
+    grstandin::ClearCalls();
+    EventSize size = { 800, 600 }; // a small screen draws larger
+    Raise(EVENT_DISPLAY_SIZE, sizeof(size), &size);
+    In([&] { after = FrameGetPixelScale(); });
+    EXPECT_NE(after, before);
+    EXPECT_EQ(grstandin::Names("GrModelCreate").size(), 1u);
+    EXPECT_EQ(grstandin::Alive("model"), models);
+    double hotX = 0;
+    for (const grstandin::Call & c : grstandin::Calls())
+        if (c.name == "GrTransformTranslate" && c.args[0] == GR_TRANSFORM_WORLD)
+            hotX = c.args[1];
+    EXPECT_FLOAT_EQ((float)hotX, -(16 / 32.0f + 1 / 64.0f) * 32 * after);
+    grstandin::ClearCalls();
+    In([] { IFrameCursorDraw(); });
+    EXPECT_EQ(grstandin::Names("GrDeviceRenderModels").size(), 1u);
 }
 
 } // namespace

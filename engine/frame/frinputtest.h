@@ -55,6 +55,13 @@ inline int32_t InputProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             in.words[2] = nc->trackElement;
             break;
         }
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const FrameMsgUpdateContent * update = static_cast<const FrameMsgUpdateContent *>(msg);
+            in.words[0] = update->invalidLayers;
+            in.words[1] = update->clickElement;
+            in.words[2] = update->trackElement;
+            break;
+        }
         case FRAME_MSG_MOVE_BEGIN:
         case FRAME_MSG_MOVE_END:
         case FRAME_MSG_SIZE_BEGIN:

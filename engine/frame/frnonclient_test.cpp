@@ -110,4 +110,39 @@ TEST_F(FrameNonclient, TheCloseButtonClosesOnlyOnAReleaseOverIt) {
     In([&] { EXPECT_FALSE(FrameIsValid(m_window)); });
 }
 
+// The content rebuild tells the procedures which elements are pressed and
+// hovered, so that they draw the close button and borders in their states;
+// other frames see none.
+TEST_F(FrameNonclient, RebuildsCarryThePressedAndHoveredElements) {
+    FrameId other = Make(0, 0, 500);
+    InputHook() = [&] (const FrameMsgHdr & hdr, void *) {
+        if (hdr.msgId == FRAME_MSG_NONCLIENT)
+            FrameInvalidate(hdr.frameId);
+    };
+    auto rebuilt = [&] (FrameId id) {
+        Inputs().clear();
+        In([&] {
+            FrameInvalidate(other);
+            IFrameLayoutPass();
+            IFrameContentUpdate(0);
+        });
+        std::vector<Input> got;
+        for (const Input & in : Got(FRAME_MSG_UPDATE_CONTENT))
+            if (in.frameId == id)
+                got.push_back(in);
+        EXPECT_EQ(got.size(), 1u);
+        return got.empty() ? std::pair<uint32_t, uint32_t>{ 99, 99 } : std::pair{ got[0].words[1], got[0].words[2] };
+    };
+    using Pair = std::pair<uint32_t, uint32_t>;
+    Move(295, 195);
+    EXPECT_EQ(rebuilt(m_window), (Pair{ 0, 2 }));
+    Press(0, 295, 195, 1);
+    EXPECT_EQ(rebuilt(m_window), (Pair{ 2, 2 }));
+    EXPECT_EQ(rebuilt(other), (Pair{ 0, 0 }));
+    Move(150, 150, 1);
+    EXPECT_EQ(rebuilt(m_window), (Pair{ 2, 1 }));
+    Release(0, 150, 150, 0);
+    EXPECT_EQ(rebuilt(m_window), (Pair{ 0, 1 }));
+}
+
 } // namespace
