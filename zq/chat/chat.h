@@ -14,10 +14,6 @@
 // become '-') or suppresses: a suppressed text comes back empty.
 void ChatFilterText (wchar_t text[], unsigned level);
 
-// Masks the built-in words of the level (1..3) in place with '-'; each
-// level includes the words of the levels below it; level 0 does nothing.
-void ChatFilterBuiltIn (wchar_t text[], unsigned level);
-
 // Forgets the loaded word lists, so that the next filtered text reads the
 // files again.
 void ChatFilterReset ();

@@ -4,6 +4,8 @@
 #include "net/msg/msg.h"
 #include "zq/comm/comm.h"
 #include "zq/comm/commextern.h"
+#include "zq/friend/friend.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/party/cli/partycli.h"
 
@@ -424,7 +426,6 @@ std::vector<std::wstring> s_sounds;
 unsigned s_filterLevel = 0;
 unsigned s_logins = 0;
 std::vector<std::wstring> s_partyNames; // known to the character client and in the party
-std::vector<std::pair<std::wstring, unsigned>> s_friends;
 std::wstring s_tradePartner;
 std::wstring s_ownName;
 std::wstring s_encoded;
@@ -486,11 +487,25 @@ bool PartyCliFindPlayer (unsigned partyId, unsigned playerId, unsigned * positio
 bool TradeCliIsPartnerName (const wchar_t name[]) {
     return !s_tradePartner.empty() && s_tradePartner == name;
 }
-unsigned FriendGetCategoryByName (const wchar_t friendName[]) {
-    for (const auto & [name, category] : s_friends)
-        if (name == friendName)
-            return category;
-    return 0;
+void GcFriendAdd (const wchar_t[], const wchar_t[], unsigned) {}
+void GcFriendRename (const uint32_t[4], const wchar_t[]) {}
+void GcFriendUpdate (const uint32_t[4], const wchar_t[], unsigned) {}
+void GcSetPlayerStatus (unsigned) {}
+std::vector<GuildMember> s_guildMembers;
+// The log-in connection knows identifier {7, 0, ...} as "Known Name", with
+// a longer name field filled to its end.
+bool GcFindByGuid (const uint8_t guid[16], GcGuidEntry * entry) {
+    if (guid[0] == 9) {
+        std::memset(entry, 0x41, sizeof(*entry));
+        return true;
+    }
+    if (guid[0] != 7)
+        return false;
+    wcscpy(entry->name, L"Known Name");
+    return true;
+}
+const GuildMember * GuildCliFindMemberByCursor (unsigned * cursor) {
+    return *cursor < s_guildMembers.size() ? &s_guildMembers[(*cursor)++] : nullptr;
 }
 std::vector<PartyPlayer> s_partyPlayers;
 unsigned MissionCliGetPlayerId () {
@@ -536,7 +551,8 @@ protected:
         s_filterLevel = 0;
         s_logins = 0;
         s_partyNames.clear();
-        s_friends.clear();
+        FriendClear();
+        s_guildMembers.clear();
         s_tradePartner.clear();
         s_ownName.clear();
         s_partyPlayers.clear();
@@ -548,7 +564,27 @@ protected:
         ChatLogTerm();
         ChatFilter::TearDown();
     }
+    // Friends as the friends list holds them: server categories from the
+    // authentication server's answers, the others added by the client.
+    static void SetFriends (const std::vector<std::pair<std::wstring, unsigned>> & friends) {
+        FriendClear();
+        for (const auto & [name, category] : friends) {
+            if (category >= 3) {
+                FriendAdd(name.c_str(), name.c_str(), category);
+                continue;
+            }
+            GcNetEventFriendAnswer answer = {};
+            answer.kind = GC_NET_EVENT_FRIEND_ANSWER;
+            answer.category = category;
+            wcsncpy(answer.friendName, name.c_str(), 19);
+            wcsncpy(answer.characterName, name.c_str(), 19);
+            DeliverTo(FriendCliOnNetEvent, answer.kind, &answer, sizeof(answer));
+        }
+    }
     static void Deliver (uint32_t kind, const void * record, unsigned bytes) {
+        DeliverTo(ChatOnNetEvent, kind, record, bytes);
+    }
+    static void DeliverTo (FEventHandler handler, uint32_t kind, const void * record, unsigned bytes) {
         std::vector<uint8_t> data(sizeof(EventMessage) + bytes);
         EventMessage msg = { kind, 0, bytes };
         std::memcpy(data.data(), &msg, sizeof(msg));
@@ -556,7 +592,7 @@ protected:
         EventHdr hdr = {};
         hdr.id = EVENT_MESSAGE;
         hdr.bytes = (unsigned)data.size();
-        ChatOnNetEvent(hdr, data.data());
+        handler(hdr, data.data());
     }
     static void Whisper (const wchar_t name[], const wchar_t text[]) {
         std::vector<uint8_t> record(sizeof(GcNetEventWhisper) + (std::wcslen(text) + 1) * sizeof(wchar_t));
@@ -619,7 +655,7 @@ TEST_F(ChatWhisperTest, KnownPlayersOnly) {
     ChatLogRelease();
     s_prefFlags = { 85 };
     s_partyNames = { L"Pal" };
-    s_friends = { { L"Fr1", 1 }, { L"Ign", 2 }, { L"Fr3", 3 }, { L"Tr4", 4 }, { L"Other4", 4 } };
+    SetFriends({ { L"Fr1", 1 }, { L"Ign", 2 }, { L"Fr3", 3 }, { L"Tr4", 4 }, { L"Other4", 4 } });
     s_tradePartner = L"Tr4";
     for (const wchar_t * name : { L"Pal", L"Fr1", L"Ign", L"Fr3", L"Tr4", L"Other4", L"Stranger" })
         Whisper(name, L"hi");
@@ -660,6 +696,19 @@ TEST_F(ChatWhisperTest, Notices) {
     Deliver(GC_NET_EVENT_COUNT, &count, sizeof(count));
     EXPECT_EQ(Texts(), (Strings{ L"13:1925()", L"10:1890(Bob)", L"10:1892(29)", L"10:1892(30)", L"10:1926()" }));
 
+    // '0': the name of a known identifier; an unknown one shows nothing; a
+    // name that fills its field is cut at the field's end.
+    s_posts.clear();
+    GcNetEventIdentifier identifier = { GC_NET_EVENT_IDENTIFIER, { 7 } };
+    Deliver(GC_NET_EVENT_IDENTIFIER, &identifier, sizeof(identifier));
+    identifier.identifier[0] = 8;
+    Deliver(GC_NET_EVENT_IDENTIFIER, &identifier, sizeof(identifier));
+    identifier.identifier[0] = 9;
+    Deliver(GC_NET_EVENT_IDENTIFIER, &identifier, sizeof(identifier));
+    EXPECT_EQ(Texts(), (Strings{ L"10:1891(Known Name)", L"10:1891(" + std::wstring(20, 0x4141) + L")" }));
+    Deliver(GC_NET_EVENT_IDENTIFIER, &identifier, 19);
+    EXPECT_EQ(s_posts.size(), 2u);
+
     // A record shorter than its kind's is ignored.
     s_posts.clear();
     Deliver(GC_NET_EVENT_COUNT, &count, 4);
@@ -699,6 +748,36 @@ TEST_F(ChatWhisperTest, WhisperNamesMostRecentFirstAtMostEight) {
     ChatEditAddWhisperName(L"ABCDEFGHIJKLMNOPQRST1");
     ChatEditAddWhisperName(L"ABCDEFGHIJKLMNOPQRST2");
     EXPECT_STREQ(ChatEditGetHistoryHead(), L"ABCDEFGHIJKLMNOPQRST1");
+}
+
+TEST_F(ChatWhisperTest, CompletionOffersOnlineFriendsThenGuildMembers) {
+    SetFriends({ { L"Off", 1 }, { L"On", 1 } });
+    // Presence: "On" is online as character "OnChar"; "Off" was reported
+    // offline (status 0).
+    for (auto [name, status] : { std::pair{ L"On", 2u }, std::pair{ L"Off", 0u } }) {
+        GcNetEventFriendPresence presence = {};
+        presence.kind = GC_NET_EVENT_FRIEND_PRESENCE;
+        wcscpy(presence.friendName, name);
+        presence.status = status;
+        wcscpy(presence.characterName, status ? L"OnChar" : L"OffChar");
+        DeliverTo(FriendCliOnNetEvent, presence.kind, &presence, sizeof(presence));
+    }
+    s_guildMembers.resize(3);
+    const std::pair<const wchar_t *, uint32_t> members[] = { { L"GuildOn", 1 }, { L"GuildOff", 0 }, { L"Own", 3 } };
+    for (unsigned i = 0; i < 3; ++i) {
+        s_guildMembers[i] = {};
+        wcscpy(s_guildMembers[i].name, members[i].first);
+        s_guildMembers[i].status = members[i].second;
+    }
+    s_ownName = L"Own";
+    ChatEditAddWhisperName(L"Ann");
+    TArray<wchar_t> set;
+    ChatEditGetCompletionSet(&set);
+    std::vector<std::wstring> names;
+    for (unsigned at = 0; at < set.Count(); at += (unsigned)std::wcslen(set.Ptr() + at) + 1)
+        names.push_back(set.Ptr() + at);
+    // By their character names; the own name is left out.
+    EXPECT_EQ(names, (Strings{ L"8(Ann)", L"8(OnChar)", L"8(GuildOn)" }));
 }
 
 TEST_F(ChatWhisperTest, CompletionChangeIsBroadcastOnlyOnChange) {

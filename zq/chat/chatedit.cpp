@@ -2,6 +2,8 @@
 #include "zq/chat/chatextern.h"
 
 #include "zq/comm/commextern.h"
+#include "zq/friend/friend.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/party/cli/partycli.h"
 
@@ -170,6 +172,14 @@ void ChatEditRebuildCompletion () {
         if (std::wcscmp(name, ownName) != 0)
             AppendName(&set, name);
     }
+    unsigned cursor = 0;
+    while (const FriendEntry * entry = FriendEnum(&cursor))
+        if (entry->status && std::wcscmp(entry->characterName, ownName) != 0)
+            AppendName(&set, entry->characterName);
+    cursor = 0;
+    while (const GuildMember * member = GuildCliFindMemberByCursor(&cursor))
+        if (member->status && std::wcscmp(member->name, ownName) != 0)
+            AppendName(&set, member->name);
     const bool changed = set.Count() != s_packedEncodedTextSet.Count() || (set.Count() && std::memcmp(set.Ptr(), s_packedEncodedTextSet.Ptr(), set.Count() * sizeof(wchar_t)) != 0);
     s_packedEncodedTextSet = std::move(set);
     if (changed)

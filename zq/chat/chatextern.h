@@ -28,12 +28,20 @@ unsigned CharCliPlayerFindByName (const wchar_t name[]);
 bool PartyCliFindPlayer (unsigned partyId, unsigned playerId, unsigned * position);
 // Trade client: whether the name is the trade partner's.
 bool TradeCliIsPartnerName (const wchar_t name[]);
-// Friends list: the category of the entry with this friend name, 0 when
-// there is none.
-unsigned FriendGetCategoryByName (const wchar_t friendName[]);
-// Guild client: the own player's name, or null.
+// Guild client: the own player's name, or null; the members of the own
+// guild from *cursor on (start with 0), null at the end.
 const wchar_t * GuildCliGetPlayerName ();
+struct GuildMember;
+const GuildMember * GuildCliFindMemberByCursor (unsigned * cursor);
 
+
+// Log-in connection: its entry for a 16-byte identifier; true when it holds
+// one. Only the name, 20 bytes into the record, is read here.
+struct GcGuidEntry {
+    uint8_t head[20];
+    wchar_t name[20];
+};
+bool GcFindByGuid (const uint8_t guid[16], GcGuidEntry * entry);
 
 // Log-in connection: with four empty texts it asks the log-in server
 // again without credentials.

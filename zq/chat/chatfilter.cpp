@@ -1,5 +1,6 @@
 #include "zq/chat/chat.h"
 #include "zq/chat/chatextern.h"
+#include "zq/net/cli/gc.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

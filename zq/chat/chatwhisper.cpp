@@ -4,6 +4,7 @@
 
 #include "zq/comm/comm.h"
 #include "zq/comm/commextern.h"
+#include "zq/friend/friend.h"
 #include "zq/net/cli/gc.h"
 
 #include "base/rtl/err.h"
@@ -27,6 +28,7 @@ constexpr unsigned CHAT_TEXT_WHISPER = 1645;
 constexpr unsigned CHAT_TEXT_NOTICE_118 = 1917;
 constexpr unsigned CHAT_TEXT_SLASH = 1925;
 constexpr unsigned CHAT_TEXT_NAMED_CODE_0 = 1890;
+constexpr unsigned CHAT_TEXT_IDENTIFIER = 1891;
 constexpr unsigned CHAT_TEXT_COUNT = 1892;
 constexpr unsigned CHAT_TEXT_COUNT_HIGH = 1926;
 constexpr uint32_t CHAT_COUNT_HIGH = 30;
@@ -51,7 +53,8 @@ bool IsKnownSender (const std::wstring & name) {
     unsigned position = 0;
     if (const unsigned playerId = CharCliPlayerFindByName(name.c_str()); playerId && PartyCliFindPlayer(0, playerId, &position))
         return true;
-    switch (FriendGetCategoryByName(name.c_str())) {
+    const FriendEntry * entry = FriendFindByName(name.c_str());
+    switch (entry ? entry->category : FRIEND_CATEGORY_NONE) {
         case 1:
         case 3:
             return true;
@@ -159,6 +162,16 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
             std::memcpy(&e, body, sizeof(e));
             if (e.flag)
                 PostNotice(COMM_CHANNEL_SLASH, TextEncodeFormat(CHAT_TEXT_SLASH, 0));
+            break;
+        }
+        case GC_NET_EVENT_IDENTIFIER: {
+            if (bytes < sizeof(GcNetEventIdentifier))
+                return;
+            GcNetEventIdentifier e;
+            std::memcpy(&e, body, sizeof(e));
+            GcGuidEntry entry = {};
+            if (GcFindByGuid(e.identifier, &entry))
+                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_IDENTIFIER, FMT_LITERAL1, FieldText(entry.name, 20).c_str(), 0));
             break;
         }
         case GC_NET_EVENT_NAMED_CODE: {

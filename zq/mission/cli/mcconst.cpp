@@ -179,6 +179,24 @@ const wchar_t * CharCliPlayerGetName (unsigned playerId) {
     return p && p->name[0] ? p->name : nullptr;
 }
 
+unsigned CharCliPlayerFindByName (const wchar_t name[]) {
+    if (!name || !*name)
+        return 0;
+    for (unsigned i = 0; i < s_playerCount; ++i)
+        if (!StrCmp(s_players[i].name, name, -1))
+            return s_players[i].playerId;
+    return 0;
+}
+
+const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
+    return CharCliPlayerGetName(playerId);
+}
+
+// The character state that would show it is not here yet: the notice is
+// taken and dropped.
+void CharCliOnGadgetNotice (uint32_t, const wchar_t[], uint32_t, uint32_t) {
+}
+
 void ItemCliReset () {
     for (uint32_t & f : s_itemFlags)
         f = 0;

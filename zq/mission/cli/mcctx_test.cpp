@@ -686,6 +686,11 @@ TEST(CharPlayers, AgentsAndNamesUntilTheReset) {
     EXPECT_EQ(CharCliPlayerGetAgent(8), 0u);
     EXPECT_EQ(CharCliPlayerGetName(8), nullptr);
     EXPECT_EQ(CharCliPlayerGetAgent(9), 0u);
+    EXPECT_EQ(CharCliPlayerFindByName(L"A name longer than "), 7u);
+    EXPECT_EQ(CharCliPlayerFindByName(L"A name longer than nineteen"), 0u);
+    EXPECT_EQ(CharCliPlayerFindByName(L""), 0u) << "the nameless player is not found by an empty name";
+    EXPECT_STREQ(CharCliPlayerGetAccountName(7), L"A name longer than ");
+    EXPECT_EQ(CharCliPlayerGetAccountName(9), nullptr);
     for (unsigned id = 100; id < 100 + CHAR_PLAYERS_MAX - 2; ++id)
         EXPECT_TRUE(CharCliPlayerAdd(id, id, L"P"));
     EXPECT_FALSE(CharCliPlayerAdd(1, 1, L"Full"));

@@ -235,3 +235,8 @@ int GcGetDefaultRegion ();
 
 // The flush interval of outgoing messages ("MsgQueueFlushMs").
 void GcSetSendInterval (unsigned ms);
+
+// The chat filter's built-in words: masks those of the level (1..3) in
+// place with '-'; each level includes the words of the levels below it;
+// level 0 does nothing.
+void ChatFilterBuiltIn (wchar_t text[], unsigned level);

@@ -1,4 +1,4 @@
-#include "zq/chat/chat.h"
+#include "zq/net/cli/gc.h"
 
 #include "base/rtl/str.h"
 

@@ -1,0 +1,365 @@
+#include "zq/gadget/cli/gadgetcli.h"
+#include "zq/gadget/cli/gadgetextern.h"
+
+#include "zq/comm/gameservertest.h"
+
+#include "engine/gr/grtex2d.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cwchar>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every call of the neighbours, spelled out.
+std::vector<std::string> s_calls;
+std::map<unsigned, FAgentCreate> s_defs;
+struct Agent {
+    unsigned def;
+    void * record;
+    FAgentProc proc;
+};
+std::map<unsigned, Agent> s_agents;
+std::vector<std::pair<uint32_t, std::wstring>> s_broadcasts; // {value, text or "(null)"}
+std::vector<uint32_t> s_broadcastIds;
+FMapPropTextureProc s_textureProc;
+
+void Call (const std::string & text) {
+    s_calls.push_back(text);
+}
+std::string N (uint32_t value) {
+    return std::to_string(value);
+}
+
+const TeamColorInfo s_colors[8] = {
+    {},
+    { { 0x3f800000, 0x40000000, 0, 0x3f800000, 0x3f800000 } },
+    { { 2 } },
+    { { 3 } },
+    { { 4 } },
+    { { 5 } },
+    { { 6 } },
+    { { 7 } },
+};
+
+} // namespace
+
+void AgentRegisterDef (unsigned def, FAgentCreate create) {
+    s_defs[def] = create;
+}
+bool AgentGetDef (unsigned agentId, unsigned * def, void ** record) {
+    auto it = s_agents.find(agentId);
+    if (it == s_agents.end())
+        return false;
+    *def = it->second.def;
+    *record = it->second.record;
+    return true;
+}
+unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
+    Call("create " + N(agentId) + " " + N(typeIndex));
+    return 77;
+}
+void AvGadgetDestroy (unsigned agentId) {
+    Call("destroy " + N(agentId));
+}
+void AvGadgetReset (unsigned agentId) {
+    Call("reset " + N(agentId));
+}
+void AvGadgetSetValue (unsigned agentId, uint32_t value) {
+    Call("value " + N(agentId) + " " + N(value));
+}
+void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken) {
+    Call("team " + N(agentId) + " " + N(teamToken));
+}
+void AvGadgetSetStateOn (unsigned agentId, uint32_t flags) {
+    Call("on " + N(agentId) + " " + N(flags));
+}
+void AvGadgetSetStateOff (unsigned agentId, uint32_t flags) {
+    Call("off " + N(agentId) + " " + N(flags));
+}
+void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit) {
+    Call("flag20 " + N(agentId) + " " + N(bit));
+}
+void CompositeBlitTexture (HGrTexture, unsigned zero, const uint32_t * guild, unsigned colorId) {
+    Call("cape " + N(zero) + " " + N(guild[0]) + " " + N(colorId));
+}
+void MapPropAnimate (unsigned propId, uint32_t sequenceId, unsigned mode) {
+    char text[64];
+    snprintf(text, sizeof(text), "animate %u 0x%08x %u", propId, sequenceId, mode);
+    Call(text);
+}
+void MapPropSetColor (unsigned propId, const TeamColorInfo & color) {
+    Call("color " + N(propId) + " " + N((unsigned)(&color - s_colors)));
+}
+void MapPropResetColor (unsigned propId, unsigned channel) {
+    Call("reset color " + N(propId) + " " + N(channel));
+}
+void MapPropSetObstacle (unsigned propId, unsigned obstacle, bool enabled) {
+    Call("obstacle " + N(propId) + " " + N(obstacle) + " " + N(enabled));
+}
+void MapPropSetState (unsigned propId, unsigned state) {
+    Call("state " + N(propId) + " " + N(state));
+}
+void MapPropSetTextureProc (unsigned propId, bool on, FMapPropTextureProc proc) {
+    s_textureProc = proc;
+    Call("texture proc " + N(propId) + " " + N(on) + (proc ? " proc" : " none"));
+}
+// Teams 1..3 are the map's; team t belongs to party 10 t, whose colour is
+// t and whose guild is known for team 2 only.
+bool MissionCliValidateTeam (uint32_t teamKey) {
+    return teamKey >= 1 && teamKey <= 3;
+}
+unsigned MissionCliGetTeamOwner (uint32_t teamKey, unsigned skip) {
+    EXPECT_EQ(skip, 0u);
+    return 10 * teamKey;
+}
+unsigned MissionCliGetTeamColor (unsigned partyId) {
+    return partyId / 10;
+}
+const uint32_t * MissionCliGetTeamGuild (unsigned partyId) {
+    static const uint32_t s_guild[7] = { 555 };
+    return partyId == 20 ? s_guild : nullptr;
+}
+const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId) {
+    return s_colors[colorId < 1 ? 1 : colorId > 7 ? 7
+                                                  : colorId];
+}
+void CharCliOnGadgetNotice (uint32_t value8, const wchar_t text[], uint32_t value32, uint32_t value16) {
+    Call("notice " + N(value8) + " " + N((unsigned)std::wcslen(text)) + " " + N(value32) + " " + N(value16));
+}
+void FrameBroadcast (uint32_t msgId, void * msg, void *) {
+    auto * m = static_cast<UiMsgGadgetText *>(msg);
+    s_broadcastIds.push_back(msgId);
+    s_broadcasts.push_back({ m->value, m->text ? m->text : L"(null)" });
+}
+void GrTextureAdjustColor (HGrTexture, float brightness, float contrast, float hue, float saturation, float value) {
+    char text[96];
+    snprintf(text, sizeof(text), "adjust %g %g %g %g %g", brightness, contrast, hue, saturation, value);
+    Call(text);
+}
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct MsgSetType {
+    uint32_t code, index, fileId, flags, scale;
+    wchar_t name[GADGET_NAME_CHARS];
+};
+struct MsgValueText {
+    uint32_t code, value;
+    wchar_t text[GADGET_TEXT_CHARS];
+};
+struct MsgText {
+    uint32_t code;
+    wchar_t text[GADGET_TEXT_CHARS];
+};
+struct MsgCharNotice {
+    uint32_t code, value8;
+    wchar_t text[GADGET_TEXT_CHARS];
+    uint32_t value32, value16;
+};
+struct MsgName {
+    uint32_t code, agentId;
+    wchar_t name[GADGET_NAME_CHARS];
+};
+
+class Gadget : public gstest::GameServerTest {
+protected:
+    void SetUp () override {
+        s_calls.clear();
+        s_agents.clear();
+        s_broadcasts.clear();
+        s_broadcastIds.clear();
+        GameServerTest::SetUp();
+    }
+    void TearDown () override {
+        for (auto & [id, agent] : s_agents)
+            if (agent.proc)
+                In([&] { agent.proc(agent.record, 1); });
+        s_agents.clear();
+        GameServerTest::TearDown();
+    }
+    void SetType (uint32_t index, uint32_t fileId, uint32_t flags, uint32_t scale, const wchar_t name[]) {
+        MsgSetType m = { GADGET_MSG_SET_TYPE, index, fileId, flags, scale, {} };
+        wcscpy(m.name, name);
+        Server(m);
+    }
+    // The agent module makes a gadget agent of the type and its view.
+    unsigned MakeAgent (unsigned agentId, uint32_t typeIndex) {
+        unsigned result = 0;
+        In([&] {
+            Agent a = { ZQ_AGENTDEF_GADGET, nullptr, nullptr };
+            a.proc = s_defs.at(ZQ_AGENTDEF_GADGET)(agentId, &typeIndex, sizeof(typeIndex), &a.record);
+            s_agents[agentId] = a;
+            result = a.proc(a.record, 0);
+        });
+        return result;
+    }
+    const GadgetAgent * Record (unsigned agentId) { return static_cast<const GadgetAgent *>(s_agents.at(agentId).record); }
+    Strings Calls () {
+        Strings calls = s_calls;
+        s_calls.clear();
+        return calls;
+    }
+};
+
+TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
+    EXPECT_EQ(s_defs.count(ZQ_AGENTDEF_GADGET) + s_defs.count(ZQ_AGENTDEF_3), 2u);
+    SetType(2, 1234, 0x6, 150, L"Lever");
+    SetType(2, 1235, 0x4, 100, L""); // an empty name keeps the name
+    In([] {
+        ASSERT_EQ(GadgetCliContext()->types.size(), 3u);
+        const GadgetType & t = GadgetCliGetType(2);
+        EXPECT_EQ(t.fileId, 1235u);
+        EXPECT_EQ(t.flags, 0x4u);
+        EXPECT_EQ(t.name, L"Lever");
+        EXPECT_EQ(GadgetCliGetType(0).fileId, 0u); // never written: zero
+    });
+    // Marking replaces the whole flags word with 1.
+    SetType(5, 9, 0x6, 100, L"Door");
+    Server(std::array<uint32_t, 2>{ GADGET_MSG_MARK_TYPE, 5 });
+    In([] { EXPECT_EQ(GadgetCliGetType(5).flags, 1u); });
+
+    EXPECT_EQ(MakeAgent(100, 2), 77u);
+    EXPECT_EQ(MakeAgent(101, 5), 0u);
+    EXPECT_EQ(Calls(), (Strings{ "create 100 2" }));
+    In([] {
+        EXPECT_STREQ(GadgetCliGetName(100), L"Lever");
+        GadgetCliAgentSetName(100, L"Own");
+        GadgetCliAgentSetName(100, L"");
+        EXPECT_STREQ(GadgetCliGetName(100), L"Own");
+    });
+    MsgName name = { GADGET_MSG_AGENT_NAME, 101, {} };
+    wcscpy(name.name, L"Marked");
+    Server(name);
+    In([] { EXPECT_STREQ(GadgetCliGetName(101), L"Marked"); });
+
+    // The marked agent ignores the view calls but keeps its state, and a
+    // change of bit 0x20 still reaches the view.
+    for (unsigned agent : { 100u, 101u }) {
+        Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, agent });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_VALUE, agent, 0x1ff });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_TEAM, agent, 3 });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x21 });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x21 });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x0 });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x3 });
+        Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, agent });
+    }
+    EXPECT_EQ(Calls(), (Strings{ "reset 100", "value 100 255", "team 100 3", "on 100 33", "flag20 100 32", "on 100 33", "off 100 0", "flag20 100 0", "on 100 3", "reset 100", //
+                           "flag20 101 32", "flag20 101 0" }));
+    EXPECT_EQ(Record(100)->stateFlags, 2u) << "the reset clears bit 0";
+    EXPECT_EQ(Record(101)->stateFlags, 3u);
+    In([&] {
+        s_agents.at(101).proc(s_agents.at(101).record, 1);
+        s_agents.erase(101);
+        EXPECT_EQ(s_agents.at(100).proc(s_agents.at(100).record, 7), 6u);
+    });
+    EXPECT_TRUE(Calls().empty()) << "a marked agent has no view to destroy";
+}
+
+TEST_F(Gadget, PropMessages) {
+    Server(std::array<uint32_t, 4>{ GADGET_MSG_PROP_ANIMATE, 7, 1, 0 });
+    Server(std::array<uint32_t, 4>{ GADGET_MSG_PROP_ANIMATE, 7, 25, 1 });
+    Server(std::array<uint32_t, 4>{ GADGET_MSG_PROP_ANIMATE, 7, 10, 2 });
+    Server(std::array<uint32_t, 4>{ GADGET_MSG_PROP_ANIMATE, 0x1ffff, 0, 3 }); // 16-bit prop id
+    Server(std::array<uint32_t, 3>{ GADGET_MSG_PROP_COLOR, 8, 4 });
+    Server(std::array<uint32_t, 3>{ GADGET_MSG_PROP_COLOR, 8, 0 });
+    Server(std::array<uint32_t, 3>{ GADGET_MSG_PROP_COLOR, 8, 200 }); // clamps to 7
+    Server(std::array<uint32_t, 4>{ GADGET_MSG_PROP_STATES, 9, 0xff, 0 });
+    Server(std::array<uint32_t, 4>{ GADGET_MSG_PROP_STATES, 9, 0x4, 0x5 });
+    Server(std::array<uint32_t, 4>{ GADGET_MSG_PROP_STATES, 9, 0x80000000, 0x80000000 });
+    EXPECT_EQ(Calls(), (Strings{ "animate 7 0x35e6ae29 0", "animate 7 0x4312f307 3", "animate 7 0xf76334bd 4", "animate 65535 0x00000000 7", //
+                           "color 8 4", "reset color 8 1", "reset color 8 2", "color 8 7", //
+                           "obstacle 9 0 1", "state 9 1", "obstacle 9 2 0", "state 9 2", "obstacle 9 31 0", "state 9 2" }));
+
+    Server(std::array<uint32_t, 3>{ GADGET_MSG_PROP_TEAM_TEXTURE, 3, 1 });
+    EXPECT_EQ(Calls(), (Strings{ "texture proc 3 1 proc" }));
+    ASSERT_EQ(s_textureProc, GadgetTeamTextureProc);
+    In([] {
+        GadgetTeamTextureProc({}, 2, 1); // team 2 has a guild: its cape
+        GadgetTeamTextureProc({}, 2, 0);
+        GadgetTeamTextureProc({}, 1, 1); // team 1 has none: its colours
+    });
+    EXPECT_EQ(Calls(), (Strings{ "cape 0 555 2", "adjust 2.8026e-45 0 0 0 0", "adjust 1 2 0 1 1" }));
+    Server(std::array<uint32_t, 3>{ GADGET_MSG_PROP_TEAM_TEXTURE, 3, 0 });
+    EXPECT_EQ(Calls(), (Strings{ "texture proc 3 0 none" }));
+}
+
+TEST_F(Gadget, TextsAndLongTexts) {
+    MsgValueText text = { GADGET_MSG_TEXT, 4, {} };
+    wcscpy(text.text, L"hello");
+    Server(text);
+    // Without a piece: a null text.
+    Server(std::array<uint32_t, 2>{ GADGET_MSG_LONG_TEXT, 5 });
+    MsgText piece = { GADGET_MSG_TEXT_PIECE, {} };
+    std::wstring whole;
+    for (unsigned i = 0; i < 3; ++i) {
+        const std::wstring part(121, (wchar_t)(L'a' + i)); // a piece at its limit
+        wcscpy(piece.text, part.c_str());
+        Server(piece);
+        whole += part;
+    }
+    Server(std::array<uint32_t, 2>{ GADGET_MSG_LONG_TEXT, 6 });
+    Server(std::array<uint32_t, 2>{ GADGET_MSG_LONG_TEXT, 7 }); // the text went with the last
+    EXPECT_EQ(s_broadcastIds, (std::vector<uint32_t>{ UI_MSG_GADGET_TEXT, UI_MSG_GADGET_LONG_TEXT, UI_MSG_GADGET_LONG_TEXT, UI_MSG_GADGET_LONG_TEXT }));
+    EXPECT_EQ(s_broadcasts, (std::vector<std::pair<uint32_t, std::wstring>>{ { 4, L"hello" }, { 5, L"(null)" }, { 6, whole }, { 7, L"(null)" } }));
+
+    MsgCharNotice notice = { GADGET_MSG_CHAR_NOTICE, 0x1fe, {}, 0x12345678, 0x1abcd };
+    wcscpy(notice.text, L"abc");
+    Server(notice);
+    EXPECT_EQ(Calls(), (Strings{ "notice 254 3 305419896 43981" }));
+}
+
+// Messages the server should not send: nothing asserts, the connection
+// stays up, and nothing changes but what the message may change.
+TEST_F(Gadget, CorruptMessages) {
+    SetType(1, 1, 0, 100, L"One");
+    SetType(GADGET_TYPES_MAX - 1, 1, 0, 100, L"Last");
+    MakeAgent(200, 1);
+    s_calls.clear();
+    const struct {
+        const char * name;
+        std::vector<uint32_t> record;
+        Strings calls;
+    } cases[] = {
+        { "type index past the bound", { GADGET_MSG_SET_TYPE, GADGET_TYPES_MAX, 1, 0, 100 }, {} },
+        { "huge type index", { GADGET_MSG_SET_TYPE, 0xffffffff, 1, 0, 100 }, {} },
+        { "mark past the bound", { GADGET_MSG_MARK_TYPE, 0x40000000 }, {} },
+        { "animation 26", { GADGET_MSG_PROP_ANIMATE, 7, 26, 0 }, {} },
+        { "animation 255", { GADGET_MSG_PROP_ANIMATE, 7, 255, 0 }, {} },
+        { "team token of no team", { GADGET_MSG_AGENT_TEAM, 200, 9 }, {} },
+        { "unknown agent", { GADGET_MSG_AGENT_STATE, 999, 0x20 }, {} },
+        { "unknown agent's value", { GADGET_MSG_AGENT_VALUE, 999, 1 }, {} },
+        { "unknown agent's reset", { GADGET_MSG_AGENT_RESET, 999 }, {} },
+    };
+    for (const auto & c : cases) {
+        std::vector<uint32_t> record = c.record;
+        record.resize(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, record[0]) / 4);
+        ServerWords(record);
+        EXPECT_EQ(Calls(), c.calls) << c.name;
+        In([&] { EXPECT_EQ(GadgetCliContext()->types.size(), GADGET_TYPES_MAX) << c.name; });
+    }
+    In([] {
+        GadgetTeamTextureProc({}, 0, 1);
+        GadgetTeamTextureProc({}, 4, 0);
+    });
+    EXPECT_TRUE(Calls().empty());
+    // An agent of a type never described lives without a view.
+    EXPECT_EQ(MakeAgent(201, GADGET_TYPES_MAX + 5), 0u);
+    Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_VALUE, 201, 1 });
+    EXPECT_TRUE(Calls().empty());
+    In([] { EXPECT_EQ(GadgetCliGetName(201), nullptr); });
+    // The agent of a non-gadget definition is left alone.
+    s_agents[300] = { 7, &s_agents, nullptr };
+    Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, 300 });
+    EXPECT_TRUE(Calls().empty());
+    s_agents.erase(300);
+}
+
+} // namespace

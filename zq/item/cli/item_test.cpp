@@ -1,0 +1,278 @@
+#include "zq/item/cli/itemcli.h"
+
+#include "zq/comm/gameservertest.h"
+#include "zq/net/cli/gc.h"
+
+#include "net/msg/msglocal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+MsgConn * GcGetGameConn () {
+    return gstest::GameServerTest::GameConn();
+}
+
+namespace {
+
+struct SizeCase {
+    uint32_t code;
+    unsigned bytes;
+};
+// The largest record of each message: arrays at their limit.
+const SizeCase s_sendSizes[] = {
+    { 0x6c, 8 },
+    { 0x6d, 16 },
+    { 0x6e, 20 },
+    { 0x6f, 8 },
+    { 0x70, 8 },
+    { 0x71, 28 },
+    { 0x72, 12 },
+    { 0x73, 12 },
+    { 0x74, 12 },
+    { 0x75, 12 },
+    { 0x76, 12 },
+    { 0x77, 8 },
+    { 0x78, 12 + 6 * 8 },
+    { 0x79, 16 },
+    { 0x7a, 8 },
+    { 0x7b, 12 },
+    { 0x7c, 20 },
+    { 0x7e, 16 },
+    { 0x7f, 4 },
+    { 0x80, 4 },
+    { 0x81, 4 },
+    { 0x82, 8 },
+    { 0x83, 12 },
+    { 0x86, 12 },
+    { 0x87, 12 },
+    { 0x88, 4 },
+    { 0x89, 4 },
+    { 0x8a, 8 },
+    { 0x84, 16 },
+    { 0x85, 8 },
+    { 0x8b, 12 },
+    { 0x8c, 8 },
+    { 0x8d, 36 },
+    { 0x8e, 16 },
+};
+const SizeCase s_recvSizes[] = {
+    { 0x138, 16 },
+    { 0x139, 8 },
+    { 0x13a, 12 },
+    { 0x13b, 76 },
+    { 0x13c, 12 },
+    { 0x13d, 72 },
+    { 0x13e, 12 },
+    { 0x13f, 12 },
+    { 0x140, 16 },
+    { 0x141, 20 },
+    { 0x142, 28 },
+    { 0x143, 12 },
+    { 0x144, 12 },
+    { 0x145, 8 },
+    { 0x146, 12 },
+    { 0x147, 12 },
+    { 0x148, 8 },
+    { 0x149, 24 },
+    { 0x14a, 20 },
+    { 0x14b, 12 },
+    { 0x14c, 16 },
+    { 0x14e, 20 },
+    { 0x14f, 16 },
+    { 0x150, 12 },
+    { 0x151, 12 },
+    { 0x152, 12 },
+    { 0x153, 12 },
+    { 0x154, 12 },
+    { 0x155, 16 },
+    { 0x157, 20 },
+    { 0x158, 16 },
+    { 0x159, 12 },
+    { 0x15a, 8 },
+    { 0x15b, 20 },
+    { 0x15c, 12 },
+    { 0x15d, 12 },
+    { 0x15e, 12 },
+    { 0x15f, 12 },
+    { 0x161, 12 },
+    { 0x160, 12 + 7 * 28 },
+    { 0x162, 40 },
+    { 0x163, 40 },
+    { 0x164, 148 + 64 * 4 },
+    { 0x165, 180 + 64 * 4 },
+    { 0x166, 180 + 64 * 4 },
+    { 0x167, 28 },
+    { 0x168, 4 },
+    { 0x169, 4 },
+    { 0x16a, 4 },
+    { 0x16b, 8 },
+    { 0x16c, 12 },
+    { 0x16d, 12 },
+    { 0x16e, 28 },
+    { 0x16f, 4 },
+    { 0x170, 4 },
+    { 0x171, 8 },
+};
+
+TEST(ItemChannel, RecordSizesOfEveryMessage) {
+    for (const SizeCase & c : s_sendSizes)
+        EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, c.code, true), c.bytes) << std::hex << c.code;
+    for (const SizeCase & c : s_recvSizes)
+        EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, c.code), c.bytes) << std::hex << c.code;
+    EXPECT_EQ(std::size(s_sendSizes), 34u);
+    EXPECT_EQ(std::size(s_recvSizes), 56u);
+    // Codes the table leaves out are not registered.
+    for (uint32_t code : { 0x7du, 0x14du, 0x156u })
+        EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code) + MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code, true), 0u) << std::hex << code;
+}
+
+TEST(ItemTypes, TableRowsAndClasses) {
+    // Filler rows, and the row with the empty name but flags.
+    for (unsigned type : { 3u, 14u, 23u }) {
+        const ItemTypeDef & d = ItemTypeGetDef(type);
+        EXPECT_EQ(d.equipSlot, 9u);
+        EXPECT_EQ(d.nameTextId, ITEM_TEXT_EMPTY);
+        EXPECT_EQ(d.flags | d.classMask, 0u) << type;
+    }
+    EXPECT_EQ(ItemTypeGetNameText(33), ITEM_TEXT_EMPTY);
+    EXPECT_EQ(ItemTypeGetDef(33).flags, 0x1000000u);
+    EXPECT_EQ(ItemTypeGetNameText(45), 89032u);
+    // Slots and masks, past the table too.
+    const struct {
+        unsigned type, slot;
+        uint32_t mask;
+    } slots[] = { { 0, 2, 0x4 }, { 1, 0, 0x1 }, { 44, 7, 0x80 }, { 45, 8, 0x100 }, { 8, 9, 0 }, { 46, 9, 0 }, { 1000, 9, 0 } };
+    for (const auto & s : slots) {
+        EXPECT_EQ(ItemTypeGetEquipSlot(s.type), s.slot) << s.type;
+        EXPECT_EQ(ItemTypeGetSlotMask(s.type), s.mask) << s.type;
+    }
+    auto members = [] (unsigned itemClass) {
+        std::vector<unsigned> types;
+        for (unsigned t = 0; t < ITEM_TYPES + 2; ++t)
+            if (ItemTypeIsClass(t, itemClass))
+                types.push_back(t);
+        return types;
+    };
+    EXPECT_EQ(members(0), (std::vector<unsigned>{ 0, 4, 7, 13, 16, 19, 44, 45 }));
+    EXPECT_EQ(members(40), (std::vector<unsigned>{ 2, 5, 12, 15, 22, 24, 26, 27, 32, 35, 36, 40 }));
+    EXPECT_EQ(members(41), (std::vector<unsigned>{ 22, 26, 41 }));
+    EXPECT_EQ(members(39), (std::vector<unsigned>{ 12, 24, 39 }));
+    EXPECT_EQ(members(38), (std::vector<unsigned>{ 2, 5, 15, 27, 32, 35, 36, 38 }));
+    EXPECT_EQ(members(37), (std::vector<unsigned>{ 2, 5, 15, 22, 26, 27, 32, 35, 36, 37 }));
+    // Any other class holds only the type itself, whatever its mask.
+    EXPECT_EQ(members(1), (std::vector<unsigned>{ 1 }));
+    EXPECT_EQ(members(46), (std::vector<unsigned>{ 46 }));
+}
+
+class ItemMsg : public gstest::GameServerTest {
+protected:
+    std::vector<std::vector<uint32_t>> Words () {
+        std::vector<std::vector<uint32_t>> messages;
+        for (const gstest::Sent & s : Received()) {
+            std::vector<uint32_t> words(s.record.size() / 4);
+            std::memcpy(words.data(), s.record.data(), words.size() * 4);
+            messages.push_back(words);
+        }
+        return messages;
+    }
+    void Raw (const std::vector<uint8_t> & bytes) {
+        In([&] {
+            IMsgConnSendRaw(m_server, bytes.data(), (unsigned)bytes.size());
+            MsgConnFlush(m_server);
+            MsgMemDeliver(m_client);
+        });
+    }
+    // A new pair in place of an ended connection.
+    void Repair () {
+        static const MsgConnNotify s_notify = { [] (MsgConn *, void *) {}, [] (MsgConn *, void *, unsigned) {} };
+        In([this] {
+            MsgConnClose(m_client);
+            MsgConnClose(m_server);
+            m_client = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
+            m_server = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
+            MsgMemPair(m_client, m_server);
+            MsgMemDeliver(m_server);
+            MsgMemDeliver(m_client);
+        });
+        GameConn() = m_client;
+    }
+    bool Ended () {
+        bool ended = false;
+        In([&] { ended = MsgConnIsEnded(m_client); });
+        return ended;
+    }
+};
+
+TEST_F(ItemMsg, SendersBuildTheirRecords) {
+    const uint32_t values[5] = { 11, 12, 13, 14, 15 };
+    const ItemMsg78Element elements[2] = { { 1, 100 }, { 2, 200 } };
+    const uint16_t shorts[3] = { 7, 8, 9 };
+    In([&] {
+        EXPECT_TRUE(ItemCliSendMsg6e(0x12345678, 0x1ff, 0x1ffff, 3)); // values cut to their widths
+        EXPECT_TRUE(ItemCliSendRequest127());
+        EXPECT_TRUE(ItemCliSendMsg71(5, 4, values));
+        EXPECT_TRUE(ItemCliSendMsg71(6, 0, values));
+        EXPECT_FALSE(ItemCliSendMsg71(7, 5, values));
+        EXPECT_TRUE(ItemCliSendMsg78(3, 2, elements));
+        EXPECT_FALSE(ItemCliSendMsg78(3, 7, elements));
+        EXPECT_TRUE(ItemCliSendMsg8d(1, 2, 3, shorts, 4, 5, 6));
+        EXPECT_FALSE(ItemCliSendMsg8d(1, 2, 5, shorts, 4, 5, 6));
+        EXPECT_TRUE(ItemCliSendMsg8e(1, 2, 3));
+    });
+    const std::vector<std::vector<uint32_t>> expected = {
+        { 0x6e, 0x12345678, 0xff, 0xffff, 3 },
+        { 0x7f },
+        { 0x71, 5, 4, 11, 12, 13, 14 },
+        { 0x71, 6, 0, 0, 0, 0, 0 },
+        { 0x78, 3, 2, 1, 100, 2, 200 },
+        { 0x8d, 1, 2, 3, 7 | 8u << 16, 9, 4, 5, 6 },
+        { 0x8e, 1, 2, 3 },
+    };
+    EXPECT_EQ(Words(), expected);
+    // Without a game connection nothing is sent.
+    GameConn() = nullptr;
+    In([] { EXPECT_FALSE(ItemCliSendMsg6c(1)); });
+}
+
+TEST_F(ItemMsg, ServerMessagesAreAcceptedUpToTheirLimits) {
+    // Every server message at its largest record.
+    for (const SizeCase & c : s_recvSizes) {
+        std::vector<uint32_t> record(c.bytes / 4, 0);
+        record[0] = c.code;
+        if (c.code == 0x160)
+            record[2] = 7;
+        if (c.code == 0x164)
+            record[36] = 64;
+        if (c.code == 0x165 || c.code == 0x166)
+            record[44] = 64;
+        if (c.code == 0x167 || c.code == 0x16e)
+            record[3] = 3;
+        ServerWords(record);
+        ASSERT_FALSE(Ended()) << std::hex << c.code;
+    }
+}
+
+TEST_F(ItemMsg, OverLimitIsAProtocolError) {
+    // Checked by the message layer: the handler never runs and the
+    // connection ends; each case on a new connection.
+    const struct {
+        const char * name;
+        std::vector<uint8_t> wire;
+    } cases[] = {
+        // 0x164 with 65 elements: three words, an empty string, count 65.
+        { "0x164 over 64", { 0x64, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 65 } },
+        // 0x167 with a count of 4 (at most 3).
+        { "0x167 over 3", { 0x67, 0x81, 0, 0, 0, 0, 0, 0, 4, 0 } },
+        // 0x13d with a 32-character string (fewer than 32).
+        { "0x13d string", { 0x3d, 0x81, 0, 0, 0, 0, 32, 0 } },
+    };
+    for (const auto & c : cases) {
+        Raw(c.wire);
+        EXPECT_TRUE(Ended()) << c.name;
+        Repair();
+    }
+}
+
+} // namespace

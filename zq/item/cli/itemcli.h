@@ -1,0 +1,139 @@
+// The item module's channel of the game protocol (34 client and 56 server
+// messages) and the table of the 46 item types. The inventory state that
+// the messages carry is the item module's; until it is here, the handlers
+// accept every message and the senders build and send the records.
+#pragma once
+
+#include "net/msg/msg.h"
+
+#include <cstdint>
+
+// Item types.
+constexpr unsigned ITEM_TYPES = 46;
+constexpr unsigned ITEM_EQUIP_SLOTS = 9; // also the slot of a type that is not equipped
+constexpr unsigned ITEM_TEXT_EMPTY = 100298;
+
+struct ItemTypeDef {
+    uint32_t equipSlot;
+    uint32_t nameTextId;
+    uint32_t flags;
+    uint32_t classMask;
+};
+
+// The type's row (the filler row {9, 100298, 0, 0} past the table).
+const ItemTypeDef & ItemTypeGetDef (unsigned type);
+// ITEM_EQUIP_SLOTS for a type past the table.
+unsigned ItemTypeGetEquipSlot (unsigned type);
+// 1 << equip slot; 0 for a type that is not equipped and past the table.
+uint32_t ItemTypeGetSlotMask (unsigned type);
+unsigned ItemTypeGetNameText (unsigned type);
+// Whether the type belongs to the class: the class is the type itself, or
+// one of the classes 0, 37, 38, 39, 40, 41 whose bit the type's mask sets.
+bool ItemTypeIsClass (unsigned type, unsigned itemClass);
+
+// Limits of the senders' lists.
+constexpr unsigned ITEM_MSG_71_VALUES = 4;
+constexpr unsigned ITEM_MSG_78_ELEMENTS = 6;
+constexpr unsigned ITEM_MSG_8D_VALUES = 4;
+
+struct ItemMsg78Element {
+    uint32_t a; // 1 byte on the wire
+    uint32_t b;
+};
+
+// Senders: true when the record went to the game connection. Values go as
+// wide as their wire fields. A list longer than its limit sends nothing
+// (logged).
+bool ItemCliSendMsg6c (uint32_t a);
+bool ItemCliSendMsg6d (uint32_t a, uint32_t b, uint32_t c);
+bool ItemCliSendMsg6e (uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+bool ItemCliSendMsg6f (uint32_t a);
+bool ItemCliSendMsg70 (uint32_t a);
+// 0x71: a value and up to ITEM_MSG_71_VALUES 32-bit values.
+bool ItemCliSendMsg71 (uint32_t a, unsigned count, const uint32_t values[]);
+bool ItemCliSendMsg72 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg73 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg74 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg75 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg76 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg77 (uint32_t a);
+// 0x78: a value and up to ITEM_MSG_78_ELEMENTS elements.
+bool ItemCliSendMsg78 (uint32_t a, unsigned count, const ItemMsg78Element elements[]);
+bool ItemCliSendMsg79 (uint32_t a, uint32_t b, uint32_t c);
+bool ItemCliSendMsg7a (uint32_t a);
+bool ItemCliSendMsg7b (uint32_t a, uint32_t b);
+bool ItemCliSendMsg7c (uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+bool ItemCliSendMsg7e (uint32_t a, uint32_t b, uint32_t c);
+bool ItemCliSendRequest127 ();
+bool ItemCliSendMsg80 ();
+bool ItemCliSendRequest129 ();
+bool ItemCliSendMsg82 (uint32_t a);
+bool ItemCliSendMsg83 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg86 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg87 (uint32_t a, uint32_t b);
+bool ItemCliSendMsg88 ();
+bool ItemCliSendMsg89 ();
+bool ItemCliSendMsg8a (uint32_t a);
+bool ItemCliSendMsg84 (uint32_t a, uint32_t b, uint32_t c);
+bool ItemCliSendMsg85 (uint32_t a);
+bool ItemCliSendMsg8b (uint32_t a, uint32_t b);
+bool ItemCliSendMsg8c (uint32_t a);
+// 0x8d: two values, up to ITEM_MSG_8D_VALUES 16-bit values, three values.
+bool ItemCliSendMsg8d (uint32_t a, uint32_t b, unsigned count, const uint16_t values[], uint32_t c, uint32_t d, uint32_t e);
+bool ItemCliSendMsg8e (uint32_t a, uint32_t b, uint32_t c);
+
+unsigned ItemCliOnMsg138 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg139 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg13a (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg13b (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg13c (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg13d (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg13e (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg13f (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg141 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg142 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg143 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg144 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg145 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg146 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg147 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg148 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg149 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg14a (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg14b (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg14c (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg14e (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg14f (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg150 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg151 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg152 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg153 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg154 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg155 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg157 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg158 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg159 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg15a (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg15b (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg15c (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg15d (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg15e (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg15f (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg161 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg160 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg162 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg163 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg164 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg165 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg166 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg167 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg168 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg169 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg16a (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg16b (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg16c (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg16d (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg16e (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg16f (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg170 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnMsg171 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
