@@ -252,6 +252,13 @@ void SndFilterRelease (SndFilter * filter);
 HDecodeTask SndDecodeTaskCreate (HFile file, const void * data, unsigned bytes, uint32_t flags, SndFilter * filter);
 // True once the task is done; sound is then its device sound (or null).
 bool SndDecodeTaskGetResult (HDecodeTask * task, SndDeviceSound ** sound, unsigned * bufferSize, SndWaveFormat * format);
+// A stream of the music plug-in's instance.
+HDecodeTask SndDecodeTaskCreatePlugin (uint32_t instance);
+// Called with its data when the task is destroyed while the decode side
+// runs; a task already gone calls it at once. A stream task with a done
+// procedure ends at its next step.
+using FSndDecodeDoneProc = void (*)(void * data);
+void SndDecodeTaskSetDoneProc (HDecodeTask task, FSndDecodeDoneProc proc, void * data);
 bool SndDecodeShouldStream (const void * data, unsigned bytes, uint32_t flags);
 void SndDecodeFadeOut (SndDeviceSound * sound, unsigned ms, int32_t fromMb);
 bool SndDecodeStart ();
@@ -264,6 +271,43 @@ unsigned SndDecodeRunPass ();
 bool SndDecodeIsThreadRunning ();
 // Tasks in the active and done lists.
 unsigned SndDecodeGetQueuedCount ();
+
+// The music plug-in: an outside library that may compose the music.
+// State 0 none, 1 installed but unusable, 2 ready, 3 an instance plays.
+constexpr unsigned SND_PLUGIN_START_WORDS = 6;
+bool SndPluginLoad ();
+void SndPluginUnload ();
+// The token of the started instance, or 0 when the plug-in declines.
+uint32_t SndPluginStart (const int32_t record[SND_PLUGIN_START_WORDS]);
+void SndPluginStop (uint32_t token);
+bool SndPluginGetFormat (uint32_t token, SndWaveFormat * format);
+unsigned SndPluginGetData (uint32_t token, void * dest, unsigned bytes);
+int32_t SndPluginGetVolume (uint32_t token);
+
+// Music streams: one plays at a time; a new one waits until the current
+// one has faded out, and only the newest waiting one follows.
+HANDLE_TYPE(HMusic);
+constexpr uint32_t SND_MUSIC_KEY = HandleKey('a', 'm', 'u', 's');
+constexpr uint32_t SND_FLAG_MUSIC_KEEP = 0x00008000;
+constexpr uint32_t SND_FLAG_MUSIC_FILE = 0x10000000;
+constexpr unsigned SND_MUSIC_MAX_FADE = 3500;
+HMusic SndMusicCreate (const wchar_t name[], const SndInfo & info);
+bool SndMusicIsAlive (HMusic music);
+void SndMusicSetUserVolume (HMusic music, float volume);
+void SndMusicSetFadeTime (HMusic music, unsigned ms);
+void SndMusicUpdate ();
+void SndMusicUpdateVolume (unsigned type);
+void SndMusicStopAll ();
+void SndMusicStopAllFade (unsigned ms);
+void SndMusicDestroyAll ();
+void SndMusicSetPluginParams (int32_t p2, int32_t p3, int32_t p4);
+void SndMusicOnKeyValue (uint32_t key, int32_t value);
+int32_t SndGetMusicParam ();
+// For tests: the streams in the list, a stream's state (-1 without one)
+// and the plug-in's start record.
+unsigned SndMusicGetCount ();
+int SndMusicGetState (HMusic music);
+const int32_t * SndMusicGetStartRecord ();
 
 // Sound objects.
 class CSndCacheImp;

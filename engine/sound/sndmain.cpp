@@ -161,6 +161,7 @@ void ResetListenerAndSettings () {
 
 void Reinitialize () {
     ISndResetForDevice();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeStop();
     ISndCachePurge();
@@ -184,6 +185,7 @@ void Reinitialize () {
 
 void UpdateTypeSounds (unsigned type) {
     ISndCacheUpdateTypeVolume(type);
+    SndMusicUpdateVolume(type);
 }
 
 } // namespace
@@ -282,6 +284,7 @@ void SndUpdate () {
     ISndUpdateEnvelopes();
     SndEnvBeginFrame();
     ISndUpdateEnvironments();
+    SndMusicUpdate();
     if (s_now - s_lastFadeTick >= s_qualityRow.updateInterval) {
         s_lastFadeTick = s_now;
         for (unsigned type = 0; type < SND_NUM_TYPES; ++type) {
@@ -314,6 +317,7 @@ void SndDestroy () {
     s_callbacks.clear();
     s_keyValues.clear();
     ISndDestroyAll();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeStop();
     ISndCacheDestroy();
@@ -367,7 +371,9 @@ HSound SndPlay3d (const wchar_t filename[], uint32_t flags, const SndVector & po
 
 void SndStopAll (unsigned fadeMs) {
     ISndFadeOutAll(fadeMs);
+    SndMusicStopAll();
     ISndDestroyAll();
+    SndMusicDestroyAll();
 }
 
 // Volumes, focus and options -------------------------------------------------
@@ -403,6 +409,7 @@ void SndFadeType (unsigned type, float scale, unsigned ms) {
 void SndSetFocus (bool focus) {
     s_focus = focus;
     ISndUpdateAllVolumes();
+    SndMusicUpdateVolume(SND_TYPE_MUSIC);
 }
 
 bool SndGetFocus () {
@@ -507,6 +514,8 @@ void SndSetListener (const SndVector & position, const SndVector & front) {
 
 void SndSetKeyValue (uint32_t key, int32_t value) {
     s_keyValues[key] = value;
+    if (key == SND_KEY_MUSIC_EVENT || key == SND_KEY_MUSIC_PARAM || key == SND_KEY_MUSIC_MAP)
+        SndMusicOnKeyValue(key, value);
 }
 
 int32_t SndGetKeyValue (uint32_t key) {

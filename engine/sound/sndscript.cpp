@@ -38,6 +38,7 @@ public:
     unsigned m_count = 0;
     int32_t m_vars[SND_SCRIPT_VARS] = {};
     std::vector<HSound> m_sounds;
+    HMusic m_music = nullptr;
     int32_t m_environment = -1;
     bool m_envFlag = false;
     std::unordered_map<uint32_t, int32_t> m_values;
@@ -45,6 +46,7 @@ public:
     ~CScriptContext() override {
         for (HSound sound : m_sounds)
             HandleClose(sound);
+        HandleCloseSafe(m_music);
         if (m_code)
             m_code->HandleObjectRelease();
     }
@@ -108,11 +110,20 @@ void ResetAfterPlay (CScriptContext * ctx) {
     ctx->m_info.pitchEnvelope = {};
 }
 
+void PlayMusic (CScriptContext * ctx, int32_t index, int32_t p2, int32_t p3, int32_t p4) {
+    wchar_t name[MAX_PATH_CHARS];
+    if (!ResolveName(ctx->m_code, index, name))
+        return;
+    ctx->m_info.flags = (ctx->m_info.flags & ~SND_FLAG_TYPE_MASK) | SND_TYPE_MUSIC;
+    SndMusicSetPluginParams(p2, p3, p4);
+    HandleCloseSafe(ctx->m_music);
+    ctx->m_music = SndMusicCreate(name, ctx->m_info);
+}
+
 void Play (CScriptContext * ctx, int32_t index) {
     if ((ctx->m_info.flags & SND_FLAG_TYPE_MASK) == SND_TYPE_MUSIC) {
-        // Music streams come with the music module; until then a music
-        // play starts nothing.
         ctx->m_info.flags |= MUSIC_FILE_ONLY;
+        PlayMusic(ctx, index, 0, 0, 0);
         ResetAfterPlay(ctx);
         return;
     }
@@ -150,10 +161,14 @@ void Prune (CScriptContext * ctx) {
         ctx->m_sounds[i] = ctx->m_sounds.back();
         ctx->m_sounds.pop_back();
     }
+    if (ctx->m_music && !SndMusicIsAlive(ctx->m_music)) {
+        HandleClose(ctx->m_music);
+        ctx->m_music = nullptr;
+    }
 }
 
 bool Busy (const CScriptContext * ctx) {
-    return !ctx->m_sounds.empty();
+    return !ctx->m_sounds.empty() || ctx->m_music;
 }
 
 // The bytes of operands that follow each opcode.
@@ -375,14 +390,11 @@ unsigned SndScriptRun (HSndScriptContext context) {
             case 25:
                 Push(ctx, SndGetMusicState());
                 break;
-            case 26:
-                // Music streams come with the music module: the operands are
-                // taken and nothing starts.
-                Pop(ctx);
-                Pop(ctx);
-                Pop(ctx);
-                Pop(ctx);
+            case 26: {
+                int32_t i = Pop(ctx), p2 = Pop(ctx), p3 = Pop(ctx), p4 = Pop(ctx);
+                PlayMusic(ctx, i, p2, p3, p4);
                 break;
+            }
             case 27:
                 if (Busy(ctx))
                     return 500;
@@ -397,9 +409,10 @@ unsigned SndScriptRun (HSndScriptContext context) {
                 ctx->m_envFlag = true;
                 break;
             case 30:
-                Push(ctx, 0);
+                Push(ctx, ctx->m_music && SndMusicIsAlive(ctx->m_music) ? 1 : 0);
                 break;
             case 31:
+                SndMusicStopAll();
                 break;
             case 32:
                 SndSetMusicState(Pop(ctx), 0);
@@ -421,9 +434,11 @@ unsigned SndScriptRun (HSndScriptContext context) {
             case 37:
                 SndInvokeCallback((uint32_t)Pop(ctx));
                 break;
-            case 38:
-                Pop(ctx);
+            case 38: {
+                int32_t t = Pop(ctx);
+                SndMusicSetFadeTime(ctx->m_music, (unsigned)std::clamp(t, 0, (int32_t)SND_MUSIC_MAX_FADE));
                 break;
+            }
             case 39: {
                 int32_t b = Pop(ctx), a = Pop(ctx), x = Pop(ctx);
                 int32_t lo = a < b ? a : b;
@@ -497,6 +512,8 @@ void SndScriptStop (HSndScriptContext context, unsigned fadeMs) {
         HandleClose(sound);
     }
     ctx->m_sounds.clear();
+    HandleCloseSafe(ctx->m_music);
+    ctx->m_music = nullptr;
 }
 
 void SndScriptSetPosition (HSndScriptContext context, const SndVector & position) {
@@ -508,9 +525,13 @@ void SndScriptSetPosition (HSndScriptContext context, const SndVector & position
 }
 
 void SndScriptSetVolume (HSndScriptContext context, float volume) {
-    if (CScriptContext * ctx = GetContext(context))
-        for (HSound sound : ctx->m_sounds)
-            SndSetVolume(sound, volume);
+    CScriptContext * ctx = GetContext(context);
+    if (!ctx)
+        return;
+    for (HSound sound : ctx->m_sounds)
+        SndSetVolume(sound, volume);
+    if (ctx->m_music)
+        SndMusicSetUserVolume(ctx->m_music, volume);
 }
 
 int32_t SndScriptGetEnvironment (HSndScriptContext context) {
@@ -541,6 +562,8 @@ void SndScriptReset (HSndScriptContext context) {
     for (HSound sound : ctx->m_sounds)
         HandleClose(sound);
     ctx->m_sounds.clear();
+    HandleCloseSafe(ctx->m_music);
+    ctx->m_music = nullptr;
     ctx->m_pc = 0;
     ctx->m_count = 0;
     for (unsigned i = 0; i < 8; ++i) {
