@@ -4,6 +4,7 @@
 #include "base/rtl/mem.h"
 #include "engine/sound/sndlocal.h"
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -44,6 +45,11 @@ public:
     int SetVolume (SndDeviceSound *, int32_t) override { return 0; }
     int UnlockSound (SndDeviceSound *, void *, unsigned, void *, unsigned) override { return 0; }
 };
+
+SndEnvironment s_lastEnvironment;
+unsigned s_environmentCount;
+SndSoundEnvironment s_lastSoundEnvironment;
+unsigned s_soundEnvironmentCount;
 
 struct MuteSound {
     std::atomic<int32_t> m_refs{ 1 };
@@ -202,10 +208,17 @@ public:
     }
     int SetFrequency (SndDeviceSound *, unsigned) override { return 0; }
     void UpdateListener (const SndVector &, const SndVector &) override {}
-    void SetEnvironment (const void *) override {}
+    // The environments are only kept, for the tests to read.
+    void SetEnvironment (const void * environment) override {
+        std::memcpy(&s_lastEnvironment, environment, sizeof(s_lastEnvironment));
+        ++s_environmentCount;
+    }
     int SetPan (SndDeviceSound *, float) override { return 0; }
     void SetPosition (SndDeviceSound *, const SndVector &) override {}
-    void SetSoundEnvironment (SndDeviceSound *, const void *) override {}
+    void SetSoundEnvironment (SndDeviceSound *, const void * environment) override {
+        std::memcpy(&s_lastSoundEnvironment, environment, sizeof(s_lastSoundEnvironment));
+        ++s_soundEnvironmentCount;
+    }
     int SetVolume (SndDeviceSound *, int32_t millibels) override {
         ASSERT(millibels <= 0);
         return 0;
@@ -233,4 +246,14 @@ SndDevice * SndGetMuteDevice () {
 unsigned MuteDeviceSoundCount () {
     std::lock_guard<std::mutex> lock(s_muteLock);
     return s_muteCount;
+}
+
+unsigned MuteDeviceGetEnvironment (SndEnvironment * last) {
+    *last = s_lastEnvironment;
+    return s_environmentCount;
+}
+
+unsigned MuteDeviceGetSoundEnvironment (SndSoundEnvironment * last) {
+    *last = s_lastSoundEnvironment;
+    return s_soundEnvironmentCount;
 }

@@ -13,6 +13,7 @@ using SndWaveFormat = Mp3WaveFormat;
 
 // An opaque reference-counted sound of the device that made it.
 struct SndDeviceSound;
+class CSoundImp;
 
 class SndDevice {
 public:
@@ -65,6 +66,11 @@ unsigned DsDeviceGetEnvironmentFormat ();
 
 // Mute device figures for tests.
 unsigned MuteDeviceSoundCount ();
+// The last environments the mute device received, and how many.
+struct SndEnvironment;
+struct SndSoundEnvironment;
+unsigned MuteDeviceGetEnvironment (SndEnvironment * last);
+unsigned MuteDeviceGetSoundEnvironment (SndSoundEnvironment * last);
 
 // Engine state for the other modules.
 SndDevice * SndGetDevice ();
@@ -92,6 +98,100 @@ void SndSetClock (unsigned (*clock)());
 // For tests: the physical memory figure of the cache budget (0: the
 // machine's).
 void SndSetPhysicalMemoryMb (unsigned mb);
+
+// A fade of a linear level (0..1) whose current value is kept in millibels:
+// the type fades and the occlusion cap.
+struct SndTypeFade {
+    float scale = 1.0f;
+    float from = 1.0f;
+    float to = 1.0f;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    int32_t current = 0;
+    int32_t active = 0;
+};
+void SndTypeFadeStart (SndTypeFade & fade, float to, unsigned ms);
+// Moves the fade to the engine's time; a fade whose time is up lands on its
+// target and ends.
+void SndTypeFadeTick (SndTypeFade & fade);
+
+// Reverb environments. The listener's environment is blended from the
+// environments that scripted sounds ask for; every sound's own record says
+// how it reaches the listener (its reverb send and its occlusion).
+struct SndEnvironment {
+    int32_t room;
+    int32_t roomHF;
+    int32_t roomLF;
+    float roomRolloffFactor;
+    float decayTime;
+    float decayHFRatio;
+    float decayLFRatio;
+    int32_t reflections;
+    float reflectionsDelay;
+    float reflectionsPan[3];
+    float echoTime;
+    float echoDepth;
+    float modulationTime;
+    float modulationDepth;
+    int32_t reverb;
+    float reverbDelay;
+    float reverbPan[3];
+    float environmentDiffusion;
+    float airAbsorptionHF;
+};
+static_assert(sizeof(SndEnvironment) == 92);
+
+struct SndSoundEnvironment {
+    int32_t direct;
+    int32_t directHF;
+    int32_t room;
+    int32_t roomHF;
+    float roomRolloffFactor;
+    int32_t obstruction;
+    float occlusionRoomRatio;
+    float obstructionLFRatio;
+    int32_t occlusion;
+    float occlusionLFRatio;
+    int32_t exclusion;
+    float exclusionLFRatio;
+};
+static_assert(sizeof(SndSoundEnvironment) == 48);
+
+// One field of an environment record: its kind and its bounds.
+struct SndEnvField {
+    bool isFloat;
+    float min;
+    float max;
+    float def;
+};
+constexpr unsigned SND_ENV_FIELDS = 23;
+constexpr unsigned SND_SOUND_ENV_FIELDS = 12;
+extern const SndEnvField SND_ENV_FIELD_TABLE[SND_ENV_FIELDS];
+extern const SndEnvField SND_SOUND_ENV_FIELD_TABLE[SND_SOUND_ENV_FIELDS];
+
+void SndEnvClear ();
+void SndEnvDestroy ();
+void SndEnvAddEmitter (CSoundImp * sound);
+void SndEnvRemoveEmitter (CSoundImp * sound);
+void SndEnvUpdate ();
+void SndEnvInitSound (SndSoundEnvironment * record);
+void SndEnvBeginFrame ();
+void SndEnvComputeSound (const SndVector & position, int32_t send, SndSoundEnvironment * record, float * target, float * nextTest);
+void SndEnvFadeOcclusionCap (float level, unsigned ms);
+// The table's size, the current listener environment, the cap's millibels
+// and the line tests of this update.
+unsigned SndEnvGetCount ();
+const SndEnvironment & SndEnvGetTableEntry (unsigned index);
+const SndEnvironment & SndEnvGetCurrent ();
+int32_t SndEnvGetOcclusionCap ();
+unsigned SndEnvGetLineTests ();
+// The scripts' shared generator: a value in [0, n).
+uint32_t SndScriptRandomBelow (uint32_t n);
+
+// The map core: line tests against the loaded map's geometry.
+bool MapIsCreated ();
+bool MapIntersectLine (const float from[3], const float to[3], unsigned flags, float * hitFraction, float startFraction);
+constexpr unsigned SND_MAP_LINE_FLAGS = 0x1C;
 
 // Categories.
 constexpr uint32_t SND_CATEGORY_DEFAULT = 0xD2FA8D3F;
@@ -152,6 +252,13 @@ void SndFilterRelease (SndFilter * filter);
 HDecodeTask SndDecodeTaskCreate (HFile file, const void * data, unsigned bytes, uint32_t flags, SndFilter * filter);
 // True once the task is done; sound is then its device sound (or null).
 bool SndDecodeTaskGetResult (HDecodeTask * task, SndDeviceSound ** sound, unsigned * bufferSize, SndWaveFormat * format);
+// A stream of the music plug-in's instance.
+HDecodeTask SndDecodeTaskCreatePlugin (uint32_t instance);
+// Called with its data when the task is destroyed while the decode side
+// runs; a task already gone calls it at once. A stream task with a done
+// procedure ends at its next step.
+using FSndDecodeDoneProc = void (*)(void * data);
+void SndDecodeTaskSetDoneProc (HDecodeTask task, FSndDecodeDoneProc proc, void * data);
 bool SndDecodeShouldStream (const void * data, unsigned bytes, uint32_t flags);
 void SndDecodeFadeOut (SndDeviceSound * sound, unsigned ms, int32_t fromMb);
 bool SndDecodeStart ();
@@ -164,6 +271,43 @@ unsigned SndDecodeRunPass ();
 bool SndDecodeIsThreadRunning ();
 // Tasks in the active and done lists.
 unsigned SndDecodeGetQueuedCount ();
+
+// The music plug-in: an outside library that may compose the music.
+// State 0 none, 1 installed but unusable, 2 ready, 3 an instance plays.
+constexpr unsigned SND_PLUGIN_START_WORDS = 6;
+bool SndPluginLoad ();
+void SndPluginUnload ();
+// The token of the started instance, or 0 when the plug-in declines.
+uint32_t SndPluginStart (const int32_t record[SND_PLUGIN_START_WORDS]);
+void SndPluginStop (uint32_t token);
+bool SndPluginGetFormat (uint32_t token, SndWaveFormat * format);
+unsigned SndPluginGetData (uint32_t token, void * dest, unsigned bytes);
+int32_t SndPluginGetVolume (uint32_t token);
+
+// Music streams: one plays at a time; a new one waits until the current
+// one has faded out, and only the newest waiting one follows.
+HANDLE_TYPE(HMusic);
+constexpr uint32_t SND_MUSIC_KEY = HandleKey('a', 'm', 'u', 's');
+constexpr uint32_t SND_FLAG_MUSIC_KEEP = 0x00008000;
+constexpr uint32_t SND_FLAG_MUSIC_FILE = 0x10000000;
+constexpr unsigned SND_MUSIC_MAX_FADE = 3500;
+HMusic SndMusicCreate (const wchar_t name[], const SndInfo & info);
+bool SndMusicIsAlive (HMusic music);
+void SndMusicSetUserVolume (HMusic music, float volume);
+void SndMusicSetFadeTime (HMusic music, unsigned ms);
+void SndMusicUpdate ();
+void SndMusicUpdateVolume (unsigned type);
+void SndMusicStopAll ();
+void SndMusicStopAllFade (unsigned ms);
+void SndMusicDestroyAll ();
+void SndMusicSetPluginParams (int32_t p2, int32_t p3, int32_t p4);
+void SndMusicOnKeyValue (uint32_t key, int32_t value);
+int32_t SndGetMusicParam ();
+// For tests: the streams in the list, a stream's state (-1 without one)
+// and the plug-in's start record.
+unsigned SndMusicGetCount ();
+int SndMusicGetState (HMusic music);
+const int32_t * SndMusicGetStartRecord ();
 
 // Sound objects.
 class CSndCacheImp;
@@ -191,6 +335,10 @@ unsigned ISndGetActiveCount ();
 unsigned ISndGetStreamedCount ();
 unsigned ISndGetQueueCount ();
 HSound ISndMakeHandle (CSoundHandle ** object);
+// An emitter's environment index (from its script) and its user volume.
+int32_t ISndSoundGetEnvironment (const CSoundImp * sound);
+int32_t ISndSoundGetUserVolume (const CSoundImp * sound);
+void ISndUpdateEnvironments ();
 
 // Sample cache.
 void ISndCachePlay (const wchar_t name[], CSoundHandle * handle, uint32_t flags, const SndInfo & info);

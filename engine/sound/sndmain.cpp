@@ -17,16 +17,6 @@
 
 namespace {
 
-struct SndTypeFade {
-    float scale = 1.0f;
-    float from = 1.0f;
-    float to = 1.0f;
-    uint32_t start = 0;
-    uint32_t end = 0;
-    int32_t current = 0;
-    int32_t active = 0;
-};
-
 struct SndQualityRow {
     unsigned maxDecodeTasks;
     unsigned updateInterval;
@@ -95,7 +85,12 @@ float DistSq (const SndVector & a, const SndVector & b) {
 }
 
 void FadeStart (unsigned type, float to, unsigned ms) {
-    SndTypeFade & fade = s_fades[type];
+    SndTypeFadeStart(s_fades[type], to, ms);
+}
+
+} // namespace
+
+void SndTypeFadeStart (SndTypeFade & fade, float to, unsigned ms) {
     fade.start = s_now;
     fade.end = s_now + ms;
     fade.from = SndMillibelsToVolume(fade.current);
@@ -103,7 +98,7 @@ void FadeStart (unsigned type, float to, unsigned ms) {
     fade.active = 1;
 }
 
-void FadeTick (SndTypeFade & fade) {
+void SndTypeFadeTick (SndTypeFade & fade) {
     // A fade whose time is up (a 0 ms fade at once) lands on its target.
     if ((int32_t)(fade.end - s_now) > 0 && (int32_t)(fade.end - fade.start) > 0) {
         float span = (float)(fade.end - fade.start);
@@ -115,6 +110,8 @@ void FadeTick (SndTypeFade & fade) {
         fade.active = 0;
     }
 }
+
+namespace {
 
 void UpdateVoiceLimit () {
     switch (s_3dMode) {
@@ -134,6 +131,7 @@ void Update3dMode () {
     if (!s_hardware3d) {
         s_3dMode = SND_3D_SOFTWARE;
         s_eax = false;
+        SndEnvClear();
     } else
         s_3dMode = s_device->GetHardware2dChannels() >= 28 ? SND_3D_HARDWARE : SND_3D_MIXED;
 }
@@ -163,6 +161,7 @@ void ResetListenerAndSettings () {
 
 void Reinitialize () {
     ISndResetForDevice();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeStop();
     ISndCachePurge();
@@ -186,6 +185,7 @@ void Reinitialize () {
 
 void UpdateTypeSounds (unsigned type) {
     ISndCacheUpdateTypeVolume(type);
+    SndMusicUpdateVolume(type);
 }
 
 } // namespace
@@ -274,6 +274,7 @@ void SndUpdate () {
         s_dirty = true;
     if (s_device == SndGetOvraDevice() || (s_dirty && s_listenerSet)) {
         s_device->UpdateListener(s_listenerPos, s_listenerFront);
+        SndEnvUpdate();
         ISndReprioritize();
         s_dirty = false;
         s_listenerSet = false;
@@ -281,12 +282,15 @@ void SndUpdate () {
         s_repriDone = true;
     }
     ISndUpdateEnvelopes();
+    SndEnvBeginFrame();
+    ISndUpdateEnvironments();
+    SndMusicUpdate();
     if (s_now - s_lastFadeTick >= s_qualityRow.updateInterval) {
         s_lastFadeTick = s_now;
         for (unsigned type = 0; type < SND_NUM_TYPES; ++type) {
             if (!s_fades[type].active)
                 continue;
-            FadeTick(s_fades[type]);
+            SndTypeFadeTick(s_fades[type]);
             UpdateTypeSounds(type);
         }
     }
@@ -313,10 +317,12 @@ void SndDestroy () {
     s_callbacks.clear();
     s_keyValues.clear();
     ISndDestroyAll();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeStop();
     ISndCacheDestroy();
     s_device->Destroy();
+    SndEnvDestroy();
     SndCategoryDestroyAll();
     s_device = SndGetNullDevice();
 }
@@ -365,7 +371,9 @@ HSound SndPlay3d (const wchar_t filename[], uint32_t flags, const SndVector & po
 
 void SndStopAll (unsigned fadeMs) {
     ISndFadeOutAll(fadeMs);
+    SndMusicStopAll();
     ISndDestroyAll();
+    SndMusicDestroyAll();
 }
 
 // Volumes, focus and options -------------------------------------------------
@@ -401,6 +409,7 @@ void SndFadeType (unsigned type, float scale, unsigned ms) {
 void SndSetFocus (bool focus) {
     s_focus = focus;
     ISndUpdateAllVolumes();
+    SndMusicUpdateVolume(SND_TYPE_MUSIC);
 }
 
 bool SndGetFocus () {
@@ -429,6 +438,8 @@ int SndGetQuality () {
 
 void SndSetEax (bool flag) {
     s_eax = flag;
+    if (!flag)
+        SndEnvClear();
 }
 
 bool SndGetEax () {
@@ -503,6 +514,8 @@ void SndSetListener (const SndVector & position, const SndVector & front) {
 
 void SndSetKeyValue (uint32_t key, int32_t value) {
     s_keyValues[key] = value;
+    if (key == SND_KEY_MUSIC_EVENT || key == SND_KEY_MUSIC_PARAM || key == SND_KEY_MUSIC_MAP)
+        SndMusicOnKeyValue(key, value);
 }
 
 int32_t SndGetKeyValue (uint32_t key) {

@@ -1,16 +1,15 @@
-// Sound scripts and reverb environments. No environment is loaded yet: the
-// environment file reads as holding none.
+// Sound scripts and reverb environments.
 #include "engine/sound/sndscript.h"
+#include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/rand.h"
+#include "base/services/profile.h"
 #include "engine/sound/sndlocal.h"
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
-
-int SndLoadEnvironments (const wchar_t[]) {
-    return 0;
-}
 
 namespace {
 
@@ -39,6 +38,7 @@ public:
     unsigned m_count = 0;
     int32_t m_vars[SND_SCRIPT_VARS] = {};
     std::vector<HSound> m_sounds;
+    HMusic m_music = nullptr;
     int32_t m_environment = -1;
     bool m_envFlag = false;
     std::unordered_map<uint32_t, int32_t> m_values;
@@ -46,6 +46,7 @@ public:
     ~CScriptContext() override {
         for (HSound sound : m_sounds)
             HandleClose(sound);
+        HandleCloseSafe(m_music);
         if (m_code)
             m_code->HandleObjectRelease();
     }
@@ -109,11 +110,20 @@ void ResetAfterPlay (CScriptContext * ctx) {
     ctx->m_info.pitchEnvelope = {};
 }
 
+void PlayMusic (CScriptContext * ctx, int32_t index, int32_t p2, int32_t p3, int32_t p4) {
+    wchar_t name[MAX_PATH_CHARS];
+    if (!ResolveName(ctx->m_code, index, name))
+        return;
+    ctx->m_info.flags = (ctx->m_info.flags & ~SND_FLAG_TYPE_MASK) | SND_TYPE_MUSIC;
+    SndMusicSetPluginParams(p2, p3, p4);
+    HandleCloseSafe(ctx->m_music);
+    ctx->m_music = SndMusicCreate(name, ctx->m_info);
+}
+
 void Play (CScriptContext * ctx, int32_t index) {
     if ((ctx->m_info.flags & SND_FLAG_TYPE_MASK) == SND_TYPE_MUSIC) {
-        // Music streams come with the music module; until then a music
-        // play starts nothing.
         ctx->m_info.flags |= MUSIC_FILE_ONLY;
+        PlayMusic(ctx, index, 0, 0, 0);
         ResetAfterPlay(ctx);
         return;
     }
@@ -151,10 +161,14 @@ void Prune (CScriptContext * ctx) {
         ctx->m_sounds[i] = ctx->m_sounds.back();
         ctx->m_sounds.pop_back();
     }
+    if (ctx->m_music && !SndMusicIsAlive(ctx->m_music)) {
+        HandleClose(ctx->m_music);
+        ctx->m_music = nullptr;
+    }
 }
 
 bool Busy (const CScriptContext * ctx) {
-    return !ctx->m_sounds.empty();
+    return !ctx->m_sounds.empty() || ctx->m_music;
 }
 
 // The bytes of operands that follow each opcode.
@@ -376,14 +390,11 @@ unsigned SndScriptRun (HSndScriptContext context) {
             case 25:
                 Push(ctx, SndGetMusicState());
                 break;
-            case 26:
-                // Music streams come with the music module: the operands are
-                // taken and nothing starts.
-                Pop(ctx);
-                Pop(ctx);
-                Pop(ctx);
-                Pop(ctx);
+            case 26: {
+                int32_t i = Pop(ctx), p2 = Pop(ctx), p3 = Pop(ctx), p4 = Pop(ctx);
+                PlayMusic(ctx, i, p2, p3, p4);
                 break;
+            }
             case 27:
                 if (Busy(ctx))
                     return 500;
@@ -398,9 +409,10 @@ unsigned SndScriptRun (HSndScriptContext context) {
                 ctx->m_envFlag = true;
                 break;
             case 30:
-                Push(ctx, 0);
+                Push(ctx, ctx->m_music && SndMusicIsAlive(ctx->m_music) ? 1 : 0);
                 break;
             case 31:
+                SndMusicStopAll();
                 break;
             case 32:
                 SndSetMusicState(Pop(ctx), 0);
@@ -422,9 +434,11 @@ unsigned SndScriptRun (HSndScriptContext context) {
             case 37:
                 SndInvokeCallback((uint32_t)Pop(ctx));
                 break;
-            case 38:
-                Pop(ctx);
+            case 38: {
+                int32_t t = Pop(ctx);
+                SndMusicSetFadeTime(ctx->m_music, (unsigned)std::clamp(t, 0, (int32_t)SND_MUSIC_MAX_FADE));
                 break;
+            }
             case 39: {
                 int32_t b = Pop(ctx), a = Pop(ctx), x = Pop(ctx);
                 int32_t lo = a < b ? a : b;
@@ -453,11 +467,12 @@ unsigned SndScriptRun (HSndScriptContext context) {
                 SndFadeType((unsigned)type, level / 100.0f, (unsigned)(t < 0 ? 0 : t));
                 break;
             }
-            case 42:
-                // The occlusion cap comes with the reverb environments.
-                PopRange(ctx, 0, 100);
-                Pop(ctx);
+            case 42: {
+                int32_t level = PopRange(ctx, 0, 100);
+                int32_t t = Pop(ctx);
+                SndEnvFadeOcclusionCap(level / 100.0f, (unsigned)(t < 0 ? 0 : t));
                 break;
+            }
             case 43:
                 info.distance = (float)Pop(ctx) * 12.0f;
                 break;
@@ -497,6 +512,8 @@ void SndScriptStop (HSndScriptContext context, unsigned fadeMs) {
         HandleClose(sound);
     }
     ctx->m_sounds.clear();
+    HandleCloseSafe(ctx->m_music);
+    ctx->m_music = nullptr;
 }
 
 void SndScriptSetPosition (HSndScriptContext context, const SndVector & position) {
@@ -508,9 +525,13 @@ void SndScriptSetPosition (HSndScriptContext context, const SndVector & position
 }
 
 void SndScriptSetVolume (HSndScriptContext context, float volume) {
-    if (CScriptContext * ctx = GetContext(context))
-        for (HSound sound : ctx->m_sounds)
-            SndSetVolume(sound, volume);
+    CScriptContext * ctx = GetContext(context);
+    if (!ctx)
+        return;
+    for (HSound sound : ctx->m_sounds)
+        SndSetVolume(sound, volume);
+    if (ctx->m_music)
+        SndMusicSetUserVolume(ctx->m_music, volume);
 }
 
 int32_t SndScriptGetEnvironment (HSndScriptContext context) {
@@ -541,6 +562,8 @@ void SndScriptReset (HSndScriptContext context) {
     for (HSound sound : ctx->m_sounds)
         HandleClose(sound);
     ctx->m_sounds.clear();
+    HandleCloseSafe(ctx->m_music);
+    ctx->m_music = nullptr;
     ctx->m_pc = 0;
     ctx->m_count = 0;
     for (unsigned i = 0; i < 8; ++i) {
@@ -584,4 +607,314 @@ const SndInfo * SndScriptGetInfo (HSndScriptContext context) {
 unsigned SndScriptGetSoundCount (HSndScriptContext context) {
     CScriptContext * ctx = GetContext(context);
     return ctx ? (unsigned)ctx->m_sounds.size() : 0;
+}
+
+// Reverb environments --------------------------------------------------------
+
+const SndEnvField SND_ENV_FIELD_TABLE[SND_ENV_FIELDS] = {
+    { false, -10000, 0, -1000 }, // Room
+    { false, -10000, 0, -100 }, // RoomHF
+    { false, -10000, 0, 0 }, // RoomLF
+    { true, 0.0f, 10.0f, 0.0f }, // RoomRolloffFactor
+    { true, 0.1f, 20.1f, 1.49f }, // DecayTime
+    { true, 0.1f, 2.0f, 0.83f }, // DecayHFRatio
+    { true, 0.1f, 2.0f, 1.0f }, // DecayLFRatio
+    { false, -10000, 1000, -2602 }, // Reflections
+    { true, 0.0f, 0.3f, 0.007f }, // ReflectionsDelay
+    { true, -1.0f, 1.0f, 0.0f }, // ReflectionsPan x
+    { true, -1.0f, 1.0f, 0.0f }, // ReflectionsPan y
+    { true, -1.0f, 1.0f, 0.0f }, // ReflectionsPan z
+    { true, 0.075f, 0.25f, 0.25f }, // EchoTime
+    { true, 0.0f, 1.0f, 0.0f }, // EchoDepth
+    { true, 0.04f, 4.0f, 0.25f }, // ModulationTime
+    { true, 0.0f, 1.0f, 0.0f }, // ModulationDepth
+    { false, -10000, 2000, 200 }, // Reverb
+    { true, 0.0f, 1.0f, 0.011f }, // ReverbDelay
+    { true, -1.0f, 1.0f, 1.0f }, // ReverbPan x
+    { true, -1.0f, 1.0f, 0.0f }, // ReverbPan y
+    { true, -1.0f, 1.0f, 0.0f }, // ReverbPan z
+    { true, 0.0f, 1.0f, 0.0f }, // EnvironmentDiffusion
+    { true, -100.0f, 0.0f, -5.0f }, // AirAbsorptionHF
+};
+
+const SndEnvField SND_SOUND_ENV_FIELD_TABLE[SND_SOUND_ENV_FIELDS] = {
+    { false, -10000, 1000, 0 }, // Direct
+    { false, -10000, 0, 0 }, // DirectHF
+    { false, -10000, 1000, 0 }, // Room
+    { false, -10000, 0, 0 }, // RoomHF
+    { true, 0.0f, 10.0f, 0.0f }, // RoomRolloffFactor
+    { false, -10000, 0, 0 }, // Obstruction
+    { true, 0.0f, 10.0f, 1.5f }, // OcclusionRoomRatio (carried, never clamped)
+    { true, 0.0f, 1.0f, 0.25f }, // ObstructionLFRatio
+    { false, -10000, 0, 0 }, // Occlusion
+    { true, 0.0f, 1.0f, 0.25f }, // OcclusionLFRatio
+    { false, -10000, 0, 0 }, // Exclusion
+    { true, 0.0f, 1.0f, 1.0f }, // ExclusionLFRatio
+};
+
+namespace {
+
+constexpr unsigned MAX_EMITTERS = 4;
+constexpr unsigned UNCLAMPED_FIELD = 6;
+constexpr float LISTENER_RAISE = 120.0f;
+constexpr float NEAR_SQ = 57600.0f;
+constexpr float FAR_SQ = 35942400.0f;
+constexpr unsigned MAX_LINE_TESTS = 3;
+
+std::vector<SndEnvironment> s_envTable;
+SndEnvironment s_envCurrent;
+std::vector<CSoundImp *> s_emitters;
+SndTypeFade s_occlusionCap;
+unsigned s_lineTests;
+
+// Fields are 32-bit words read and written by their index.
+template <class T>
+void SetInt (T & record, unsigned index, int32_t value) {
+    std::memcpy((uint8_t *)&record + 4 * index, &value, 4);
+}
+
+template <class T>
+void SetFloat (T & record, unsigned index, float value) {
+    std::memcpy((uint8_t *)&record + 4 * index, &value, 4);
+}
+
+template <class T>
+int32_t GetInt (const T & record, unsigned index) {
+    int32_t i;
+    std::memcpy(&i, (const uint8_t *)&record + 4 * index, 4);
+    return i;
+}
+
+template <class T>
+float GetFloat (const T & record, unsigned index) {
+    float f;
+    std::memcpy(&f, (const uint8_t *)&record + 4 * index, 4);
+    return f;
+}
+
+// A value read from the file may be anything, NaN included: it lands
+// within the bounds.
+float ClampFloat (float v, float min, float max) {
+    if (!(v >= min))
+        return min;
+    return v > max ? max : v;
+}
+
+template <class T>
+void ClampField (T & record, unsigned index, const SndEnvField & field) {
+    if (field.isFloat)
+        SetFloat(record, index, ClampFloat(GetFloat(record, index), field.min, field.max));
+    else
+        SetInt(record, index, std::clamp(GetInt(record, index), (int32_t)field.min, (int32_t)field.max));
+}
+
+template <class T, unsigned N>
+void SetDefaults (T & record, const SndEnvField (&table)[N]) {
+    for (unsigned i = 0; i < N; ++i) {
+        if (table[i].isFloat)
+            SetFloat(record, i, table[i].def);
+        else
+            SetInt(record, i, (int32_t)table[i].def);
+    }
+}
+
+// The keys of the environment file, by field; the two pans read three
+// values of one key.
+const wchar_t * const ENV_KEYS[SND_ENV_FIELDS] = {
+    L"RoomEffect",
+    L"RoomEffectHF",
+    L"RoomEffectLF",
+    L"RoomRolloffFactor",
+    L"DecayTime",
+    L"DecayHFRatio",
+    L"DecayLFRatio",
+    L"Reflections",
+    L"ReflectionsDelay",
+    L"ReflectionsPan",
+    L"ReflectionsPan",
+    L"ReflectionsPan",
+    L"EchoTime",
+    L"EchoDepth",
+    L"ModulationTime",
+    L"ModulationDepth",
+    L"Reverb",
+    L"ReverbDelay",
+    L"ReverbPan",
+    L"ReverbPan",
+    L"ReverbPan",
+    L"EnvironmentDiffusion",
+    L"AirAbsorptionHF",
+};
+const unsigned ENV_KEY_INDEX[SND_ENV_FIELDS] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0 };
+
+} // namespace
+
+int SndLoadEnvironments (const wchar_t path[]) {
+    s_occlusionCap = SndTypeFade{};
+    if (!path || !*path)
+        return 0;
+    HProfile profile = ProfileCreate();
+    if (!ProfileAddFile(profile, path)) {
+        unsigned stream = 0;
+        if (FileId id = ExtractArchiveFileId(path, &stream))
+            LogMsg(2, "Sound: Failed to load eax init file %#08x", (unsigned)id);
+        else
+            LogMsg(2, L"Sound: Failed to load eax init file %s", path);
+        HandleClose(profile);
+        return 0;
+    }
+    HProfSectionEnum sections = ProfileEnumSections(profile);
+    while (const wchar_t * name = ProfileEnumNextSection(sections)) {
+        SndEnvironment env;
+        for (unsigned i = 0; i < SND_ENV_FIELDS; ++i) {
+            const SndEnvField & field = SND_ENV_FIELD_TABLE[i];
+            if (field.isFloat)
+                SetFloat(env, i, ProfileGetFloat(profile, name, ENV_KEYS[i], field.def, ENV_KEY_INDEX[i]));
+            else
+                SetInt(env, i, ProfileGetInt(profile, name, ENV_KEYS[i], (int32_t)field.def, ENV_KEY_INDEX[i]));
+        }
+        s_envTable.push_back(env);
+    }
+    HandleClose(sections);
+    HandleClose(profile);
+    return s_envTable.empty() ? 0 : 1;
+}
+
+void SndEnvClear () {
+    SetDefaults(s_envCurrent, SND_ENV_FIELD_TABLE);
+    s_envCurrent.room = SND_MB_SILENT;
+    s_envCurrent.roomHF = 0;
+    s_envCurrent.roomLF = 0;
+    SndGetDevice()->SetEnvironment(&s_envCurrent);
+}
+
+void SndEnvDestroy () {
+    s_envTable.clear();
+    s_emitters.clear();
+}
+
+void SndEnvAddEmitter (CSoundImp * sound) {
+    SndEnvRemoveEmitter(sound);
+    s_emitters.push_back(sound);
+}
+
+void SndEnvRemoveEmitter (CSoundImp * sound) {
+    auto found = std::find(s_emitters.begin(), s_emitters.end(), sound);
+    if (found != s_emitters.end())
+        s_emitters.erase(found);
+}
+
+void SndEnvUpdate () {
+    if (s_envTable.empty() || s_emitters.empty())
+        return;
+    // Integer fields add in 64 bits: the file's values are unclamped.
+    SndEnvironment blend;
+    int64_t ints[SND_ENV_FIELDS];
+    for (unsigned i = 0; i < SND_ENV_FIELDS; ++i) {
+        SetFloat(blend, i, SND_ENV_FIELD_TABLE[i].min);
+        ints[i] = (int64_t)SND_ENV_FIELD_TABLE[i].min;
+    }
+    unsigned count = (unsigned)std::min<size_t>(s_emitters.size(), MAX_EMITTERS);
+    for (unsigned e = 0; e < count; ++e) {
+        // The index is a script's value: one outside the table adds nothing.
+        int32_t index = ISndSoundGetEnvironment(s_emitters[e]);
+        if (index < 0 || (size_t)index >= s_envTable.size())
+            continue;
+        const SndEnvironment & env = s_envTable[(size_t)index];
+        float weight = SndMillibelsToVolume(ISndSoundGetUserVolume(s_emitters[e]));
+        for (unsigned i = 0; i < SND_ENV_FIELDS; ++i) {
+            const SndEnvField & field = SND_ENV_FIELD_TABLE[i];
+            if (field.isFloat)
+                SetFloat(blend, i, GetFloat(blend, i) + weight * (GetFloat(env, i) - field.min));
+            else
+                ints[i] += (int64_t)(weight * (double)((int64_t)GetInt(env, i) - (int64_t)field.min));
+        }
+    }
+    for (unsigned i = 0; i < SND_ENV_FIELDS; ++i) {
+        const SndEnvField & field = SND_ENV_FIELD_TABLE[i];
+        if (field.isFloat)
+            ClampField(blend, i, field);
+        else
+            SetInt(blend, i, (int32_t)std::clamp(ints[i], (int64_t)field.min, (int64_t)field.max));
+    }
+    if (std::memcmp(&blend, &s_envCurrent, sizeof(blend)) == 0)
+        return;
+    s_envCurrent = blend;
+    if (SndGetEax())
+        SndGetDevice()->SetEnvironment(&s_envCurrent);
+}
+
+void SndEnvInitSound (SndSoundEnvironment * record) {
+    SetDefaults(*record, SND_SOUND_ENV_FIELD_TABLE);
+}
+
+void SndEnvBeginFrame () {
+    if (s_occlusionCap.active)
+        SndTypeFadeTick(s_occlusionCap);
+    s_lineTests = 0;
+}
+
+void SndEnvComputeSound (const SndVector & position, int32_t send, SndSoundEnvironment * record, float * target, float * nextTest) {
+    bool eax = SndGetEax();
+    record->room = record->roomHF = eax ? send : SND_MB_SILENT;
+    bool first = *nextTest == 0.0f;
+    float previous = SndMillibelsToVolume(record->occlusion);
+    float now = SndGetTimeSeconds();
+    if (now > *nextTest) {
+        SndVector l = SndGetListenerPosition();
+        l.z -= LISTENER_RAISE;
+        float x = position.x - l.x, y = position.y - l.y, z = position.z - l.z;
+        float d2 = x * x + y * y + z * z;
+        float factor = 1.0f;
+        if (MapIsCreated() && eax && d2 > NEAR_SQ && SndGetQuality() > 2 && (first || s_lineTests < MAX_LINE_TESTS)) {
+            const float from[3] = { l.x, l.y, l.z };
+            const float to[3] = { position.x, position.y, position.z };
+            float hit = 1.0f;
+            bool occluded = MapIntersectLine(from, to, SND_MAP_LINE_FLAGS, &hit, 0.0f) && hit < 0.75f;
+            *nextTest = now + (float)(1500 + SndScriptRandomBelow(500)) / 1000.0f;
+            ++s_lineTests;
+            if (occluded)
+                factor = 0.4f - 0.2f * std::clamp(d2 / FAR_SQ, 0.0f, 1.0f);
+        }
+        *target = factor;
+    }
+    float v = *target;
+    if (!first) {
+        float step = 0.5f * SndGetTimeStepSeconds();
+        v = previous < *target ? std::min(previous + step, *target) : std::max(previous - step, *target);
+    }
+    record->occlusion = std::min(SndVolumeToMillibels(v), s_occlusionCap.current);
+    for (unsigned i = 0; i < SND_SOUND_ENV_FIELDS; ++i) {
+        if (i != UNCLAMPED_FIELD)
+            ClampField(*record, i, SND_SOUND_ENV_FIELD_TABLE[i]);
+    }
+}
+
+void SndEnvFadeOcclusionCap (float level, unsigned ms) {
+    SndTypeFadeStart(s_occlusionCap, level, ms);
+}
+
+unsigned SndEnvGetCount () {
+    return (unsigned)s_envTable.size();
+}
+
+const SndEnvironment & SndEnvGetTableEntry (unsigned index) {
+    ASSERT(index < s_envTable.size());
+    return s_envTable[index];
+}
+
+const SndEnvironment & SndEnvGetCurrent () {
+    return s_envCurrent;
+}
+
+int32_t SndEnvGetOcclusionCap () {
+    return s_occlusionCap.current;
+}
+
+unsigned SndEnvGetLineTests () {
+    return s_lineTests;
+}
+
+uint32_t SndScriptRandomBelow (uint32_t n) {
+    return n ? RandomNext(&s_random) % n : 0;
 }

@@ -3,7 +3,9 @@
 #include "engine/sound/sndlocal.h"
 #include "engine/sound/sndscript.h"
 #include "engine/sound/soundtestenv.h"
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -587,5 +589,338 @@ TEST_F(SoundEngine, ADeviceResetRestartsScriptsAndDropsTheScriptsTheyPlayed) {
     EXPECT_TRUE(SndIsPlaying(sound));
     Advance(50);
     EXPECT_EQ(SndGetStat(2), 2u);
+    HandleClose(sound);
+}
+
+// Reverb environments ---------------------------------------------------------
+
+namespace {
+
+void WriteEnvFile (const std::wstring & path, const char text[]) {
+    FILE * f = _wfopen(path.c_str(), L"wb");
+    ASSERT_TRUE(f);
+    fputs(text, f);
+    fclose(f);
+}
+
+// The record's fields by index, as the device receives them.
+float Field (const SndEnvironment & env, unsigned index) {
+    const SndEnvField & field = SND_ENV_FIELD_TABLE[index];
+    int32_t i;
+    float f;
+    std::memcpy(&i, (const uint8_t *)&env + 4 * index, 4);
+    std::memcpy(&f, (const uint8_t *)&env + 4 * index, 4);
+    return field.isFloat ? f : (float)i;
+}
+
+// A scripted sound that chooses an environment and then waits.
+HSound PlayEmitter (const char name[], int32_t environment) {
+    Asm a;
+    a.Push(environment).Op(29).Push(100000).Op(11);
+    return SndPlay(WriteScript(name, a).c_str(), 0);
+}
+
+} // namespace
+
+TEST(SndEnvFile, SectionsAppendWithDefaultsAndPans) {
+    std::wstring path = Fixture("env-two.ini");
+    WriteEnvFile(path, "[cave]\r\nRoomEffect=-500\r\nDecayTime=30\r\nReflectionsPan=0.1,0.2,0.3\r\nReverbPan=-2\r\n[hall]\r\nRoomEffectHF=-7\r\nAirAbsorptionHF=-6.5\r\n");
+    ASSERT_EQ(SndLoadEnvironments(path.c_str()), 1);
+    ASSERT_EQ(SndEnvGetCount(), 2u);
+    const SndEnvironment & cave = SndEnvGetTableEntry(0);
+    EXPECT_EQ(cave.room, -500);
+    EXPECT_EQ(cave.roomHF, -100);
+    EXPECT_FLOAT_EQ(cave.decayTime, 30.0f); // stored unclamped
+    EXPECT_FLOAT_EQ(cave.reflectionsPan[0], 0.1f);
+    EXPECT_FLOAT_EQ(cave.reflectionsPan[1], 0.2f);
+    EXPECT_FLOAT_EQ(cave.reflectionsPan[2], 0.3f);
+    EXPECT_FLOAT_EQ(cave.reverbPan[0], -2.0f);
+    EXPECT_FLOAT_EQ(cave.reverbPan[1], 0.0f);
+    const SndEnvironment & hall = SndEnvGetTableEntry(1);
+    EXPECT_EQ(hall.room, -1000);
+    EXPECT_EQ(hall.roomHF, -7);
+    EXPECT_EQ(hall.reflections, -2602);
+    EXPECT_FLOAT_EQ(hall.airAbsorptionHF, -6.5f);
+    EXPECT_FLOAT_EQ(hall.reverbPan[0], 1.0f);
+    // A second load appends.
+    ASSERT_EQ(SndLoadEnvironments(path.c_str()), 1);
+    EXPECT_EQ(SndEnvGetCount(), 4u);
+    SndEnvDestroy();
+    EXPECT_EQ(SndEnvGetCount(), 0u);
+}
+
+TEST(SndEnvFile, MissingEmptyAndAbsentFilesLoadNothing) {
+    std::wstring empty = Fixture("env-empty.ini");
+    WriteEnvFile(empty, "; no environments\r\n");
+    EXPECT_EQ(SndLoadEnvironments(empty.c_str()), 0);
+    EXPECT_EQ(SndLoadEnvironments(nullptr), 0);
+    LogQueue * log = LogQueueCreate(0);
+    std::wstring missing = Fixture("env-missing.ini");
+    EXPECT_EQ(SndLoadEnvironments(missing.c_str()), 0);
+    EXPECT_TRUE(Contains(LoggedLines(log), (L"Sound: Failed to load eax init file " + missing).c_str()));
+    wchar_t idPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(0x2ac57, idPath);
+    EXPECT_EQ(SndLoadEnvironments(idPath), 0);
+    EXPECT_TRUE(Contains(LoggedLines(log), L"Sound: Failed to load eax init file 0x02ac57"));
+    LogQueueDestroy(log);
+    EXPECT_EQ(SndEnvGetCount(), 0u);
+}
+
+TEST_F(SoundEngine, EmittersBlendTheirEnvironmentsClamped) {
+    std::wstring path = Fixture("env-blend.ini");
+    WriteEnvFile(path, "[a]\r\nRoomEffect=-2000\r\nDecayTime=30\r\nReverb=5000\r\n[b]\r\nRoomEffect=-3000\r\nEchoDepth=0.5\r\n");
+    ASSERT_EQ(SndLoadEnvironments(path.c_str()), 1);
+    SndSetEax(true);
+    SndEnvironment sent{};
+    unsigned before = MuteDeviceGetEnvironment(&sent);
+
+    // One emitter at full volume: exactly its environment, clamped.
+    HSound a = PlayEmitter("emits-a.snd", 0);
+    Settle();
+    SndEnvUpdate();
+    ASSERT_EQ(MuteDeviceGetEnvironment(&sent), before + 1);
+    const SndEnvironment & envA = SndEnvGetTableEntry(0);
+    for (unsigned i = 0; i < SND_ENV_FIELDS; ++i) {
+        const SndEnvField & f = SND_ENV_FIELD_TABLE[i];
+        EXPECT_NEAR(Field(sent, i), std::clamp(Field(envA, i), f.min, f.max), 1e-5f) << "field " << i;
+    }
+    EXPECT_FLOAT_EQ(sent.decayTime, 20.1f);
+    EXPECT_EQ(sent.reverb, 2000);
+    // Unchanged: not sent again.
+    SndEnvUpdate();
+    EXPECT_EQ(MuteDeviceGetEnvironment(&sent), before + 1);
+
+    // Two emitters whose weights sum to 2 pass the bounds before clamping.
+    HSound b = PlayEmitter("emits-b.snd", 1);
+    Settle();
+    SndEnvUpdate();
+    MuteDeviceGetEnvironment(&sent);
+    EXPECT_EQ(sent.room, 0); // -10000 + 8000 + 7000
+    EXPECT_FLOAT_EQ(sent.decayTime, 20.1f);
+    EXPECT_EQ(sent.reverb, 2000);
+    EXPECT_FLOAT_EQ(sent.echoDepth, 0.5f);
+
+    // The weight is the emitter's user volume.
+    SndSetVolume(b, 0.5f);
+    SndStop(a, 0);
+    SndEnvUpdate();
+    MuteDeviceGetEnvironment(&sent);
+    float w = SndMillibelsToVolume(SndVolumeToMillibels(0.5f));
+    EXPECT_EQ(sent.room, -10000 + (int32_t)(w * 7000.0f));
+    EXPECT_NEAR(sent.echoDepth, w * 0.5f, 1e-5f);
+    EXPECT_NEAR(sent.decayTime, 0.1f + w * (1.49f - 0.1f), 1e-5f);
+    HandleClose(a);
+    HandleClose(b);
+}
+
+TEST_F(SoundEngine, AnEmittersIndexOutsideTheTableAddsNothing) {
+    std::wstring path = Fixture("env-one.ini");
+    WriteEnvFile(path, "[a]\r\nRoomEffect=-2000\r\n");
+    ASSERT_EQ(SndLoadEnvironments(path.c_str()), 1);
+    SndSetEax(true);
+    for (int32_t index : { 1, 7, -1, INT32_MIN }) {
+        HSound bad = PlayEmitter("emits-bad.snd", index);
+        Settle();
+        SndEnvUpdate();
+        EXPECT_EQ(SndEnvGetCurrent().room, -10000) << index;
+        EXPECT_FLOAT_EQ(SndEnvGetCurrent().decayTime, 0.1f) << index;
+        SndStop(bad, 0);
+        HandleClose(bad);
+    }
+    // A stopped emitter leaves the list: with none the environment stays.
+    HSound good = PlayEmitter("emits-good.snd", 0);
+    Settle();
+    SndEnvUpdate();
+    EXPECT_EQ(SndEnvGetCurrent().room, -2000);
+    SndStop(good, 0);
+    HandleClose(good);
+    SndEnvUpdate();
+    EXPECT_EQ(SndEnvGetCurrent().room, -2000);
+}
+
+TEST_F(SoundEngine, TheListenerEnvironmentFollowsTheUpdateOnlyWithEax) {
+    std::wstring path = Fixture("env-update.ini");
+    WriteEnvFile(path, "[a]\r\nRoomEffect=-2500\r\n");
+    ASSERT_EQ(SndLoadEnvironments(path.c_str()), 1);
+    HSound a = PlayEmitter("emits-update.snd", 0);
+    Settle();
+    SndEnvironment sent{};
+    // EAX off: the blend is kept but not sent.
+    unsigned before = MuteDeviceGetEnvironment(&sent);
+    SndSetListener({ 0, 0, 0 }, { 0, 1, 0 });
+    Advance(200);
+    EXPECT_EQ(SndEnvGetCurrent().room, -2500);
+    EXPECT_EQ(MuteDeviceGetEnvironment(&sent), before);
+    // Switching EAX off applies the empty environment.
+    SndSetEax(false);
+    EXPECT_EQ(MuteDeviceGetEnvironment(&sent), before + 1);
+    EXPECT_EQ(sent.room, -10000);
+    EXPECT_EQ(sent.roomHF, 0);
+    EXPECT_EQ(sent.roomLF, 0);
+    EXPECT_EQ(sent.reflections, -2602);
+    SndSetEax(true);
+    SndSetListener({ 0, 0, 0 }, { 0, 1, 0 });
+    Advance(200);
+    EXPECT_EQ(MuteDeviceGetEnvironment(&sent), before + 2);
+    EXPECT_EQ(sent.room, -2500);
+    HandleClose(a);
+}
+
+namespace {
+
+struct Occlusion {
+    SndSoundEnvironment record;
+    float target = 1.0f;
+    float next = 0.0f;
+    Occlusion() { SndEnvInitSound(&record); }
+    void Compute (const SndVector & at, int32_t send = -300) { SndEnvComputeSound(at, send, &record, &target, &next); }
+};
+
+} // namespace
+
+TEST_F(SoundEngine, OcclusionByLineTestDistanceAndQuality) {
+    struct Case {
+        const char * name;
+        bool map;
+        bool eax;
+        int quality;
+        SndVector at;
+        float hit; // negative: the line misses
+        unsigned calls;
+        float factor;
+    };
+    const float distant = 1120.0f * 1120.0f / 35942400.0f;
+    const Case cases[] = {
+        { "occluded", true, true, 3, { 0, 0, 1000 }, 0.5f, 1, 0.4f - 0.2f * distant },
+        { "hit beyond three quarters", true, true, 3, { 0, 0, 1000 }, 0.8f, 1, 1.0f },
+        { "line misses", true, true, 3, { 0, 0, 1000 }, -1.0f, 1, 1.0f },
+        { "within 240 of the raised listener", true, true, 3, { 0, 0, 100 }, 0.1f, 0, 1.0f },
+        { "quality 2 tests nothing", true, true, 2, { 0, 0, 1000 }, 0.1f, 0, 1.0f },
+        { "no map", false, true, 3, { 0, 0, 1000 }, 0.1f, 0, 1.0f },
+        { "eax off", true, false, 3, { 0, 0, 1000 }, 0.1f, 0, 1.0f },
+        { "far away occluded", true, true, 4, { 0, 0, 7000 }, 0.2f, 1, 0.2f },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        s_map = MapDouble{};
+        s_map.created = c.map;
+        s_map.hits = { c.hit };
+        SndSetEax(c.eax);
+        SndSetQuality(c.quality);
+        SndEnvBeginFrame();
+        Occlusion o;
+        o.Compute(c.at);
+        EXPECT_EQ(s_map.calls, c.calls);
+        EXPECT_NEAR(o.target, c.factor, 1e-6f);
+        EXPECT_EQ(o.record.occlusion, SndVolumeToMillibels(c.factor));
+        EXPECT_EQ(o.record.room, c.eax ? -300 : -10000);
+        EXPECT_EQ(o.record.roomHF, o.record.room);
+        if (c.calls) {
+            const float from[3] = { 0, 0, -120 };
+            EXPECT_EQ(std::vector<float>(s_map.from, s_map.from + 3), std::vector<float>(from, from + 3));
+            EXPECT_EQ(s_map.to[2], c.at.z);
+            EXPECT_EQ(s_map.flags, 0x1Cu);
+            EXPECT_EQ(s_map.start, 0.0f);
+            float now = SndGetTimeSeconds();
+            EXPECT_GE(o.next, now + 1.5f);
+            EXPECT_LT(o.next, now + 2.0f);
+        } else
+            EXPECT_EQ(o.next, 0.0f);
+    }
+}
+
+TEST_F(SoundEngine, OcclusionTestsAreLimitedPerUpdateAndRetestedLater) {
+    s_map.created = true;
+    s_map.hits = { 0.5f };
+    SndSetEax(true);
+    SndSetQuality(3);
+    SndEnvBeginFrame();
+    // First evaluations always test.
+    Occlusion sounds[5];
+    for (Occlusion & o : sounds)
+        o.Compute({ 0, 0, 1000 });
+    EXPECT_EQ(s_map.calls, 5u);
+    // Later evaluations: at most three tests per update; the rest count as
+    // unoccluded and are due again at the next update. A sound tested is not
+    // tested again before its time.
+    s_testNow += 2100;
+    SndUpdate();
+    unsigned before = s_map.calls;
+    SndEnvBeginFrame();
+    s_map.hits = { -1.0f };
+    for (Occlusion & o : sounds)
+        o.Compute({ 0, 0, 1000 });
+    EXPECT_EQ(s_map.calls - before, 3u);
+    EXPECT_EQ(SndEnvGetLineTests(), 3u);
+    unsigned due = 0;
+    for (Occlusion & o : sounds) {
+        EXPECT_EQ(o.target, 1.0f);
+        due += o.next < SndGetTimeSeconds();
+    }
+    EXPECT_EQ(due, 2u);
+    before = s_map.calls;
+    s_testNow += 1000;
+    SndUpdate();
+    SndEnvBeginFrame();
+    for (unsigned i = 0; i < 3; ++i)
+        sounds[i].Compute({ 0, 0, 1000 });
+    EXPECT_EQ(s_map.calls, before);
+}
+
+TEST_F(SoundEngine, OcclusionMovesByHalfPerSecondAndTheCapBoundsIt) {
+    s_map.created = true;
+    s_map.hits = { 0.5f };
+    SndSetEax(true);
+    SndSetQuality(3);
+    SndEnvBeginFrame();
+    Occlusion o;
+    o.Compute({ 0, 0, 1000 });
+    float occluded = o.target;
+    ASSERT_LT(occluded, 0.4f);
+    // Unoccluded again: the factor climbs by 0.5 x the update's step.
+    s_map.hits = { -1.0f };
+    s_testNow += 2100; // the step is capped at 200 ms
+    SndUpdate();
+    SndEnvBeginFrame();
+    o.Compute({ 0, 0, 1000 });
+    EXPECT_EQ(o.target, 1.0f);
+    float p = SndMillibelsToVolume(SndVolumeToMillibels(occluded));
+    EXPECT_EQ(o.record.occlusion, SndVolumeToMillibels(p + 0.1f));
+    // The cap, faded by a script's opcode 42, bounds the occlusion.
+    Asm a;
+    a.Push(0).Push(50).Op(42);
+    Script s(a);
+    SndScriptRun(s.ctx);
+    SndEnvBeginFrame();
+    EXPECT_EQ(SndEnvGetOcclusionCap(), SndVolumeToMillibels(0.5f));
+    Occlusion close;
+    close.Compute({ 0, 0, 0 });
+    EXPECT_EQ(close.record.occlusion, SndVolumeToMillibels(0.5f));
+    // A fade over time, and the cap back to level 1 by a load.
+    SndEnvFadeOcclusionCap(1.0f, 1000);
+    s_testNow += 500;
+    SndUpdate();
+    EXPECT_NEAR(SndEnvGetOcclusionCap(), SndVolumeToMillibels(0.75f), 1);
+    (void)SndLoadEnvironments(nullptr);
+    EXPECT_EQ(SndEnvGetOcclusionCap(), 0);
+}
+
+TEST_F(SoundEngine, ThreeDimensionalSoundsSendTheirEnvironmentEachUpdate) {
+    s_map.created = true;
+    s_map.hits = { 0.5f };
+    SndSetEax(true);
+    SndSetQuality(3);
+    SndSoundEnvironment sent{};
+    unsigned before = MuteDeviceGetSoundEnvironment(&sent);
+    HSound sound = Play3d("mono.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING, { 0, 0, 1000 });
+    SndSetListener({ 0, 0, 0 }, { 0, 1, 0 });
+    Advance(200);
+    ASSERT_TRUE(SndIsPlaying(sound));
+    unsigned after = MuteDeviceGetSoundEnvironment(&sent);
+    EXPECT_GT(after, before);
+    EXPECT_LT(sent.occlusion, SndVolumeToMillibels(0.4f) + 1);
+    Advance(100);
+    EXPECT_GT(MuteDeviceGetSoundEnvironment(&sent), after);
+    EXPECT_GE(s_map.calls, 1u);
     HandleClose(sound);
 }

@@ -34,6 +34,9 @@ public:
     bool m_inEnv = false;
     bool m_inLoops = false;
     SndCategory * m_category = nullptr;
+    SndSoundEnvironment m_environment{};
+    float m_occlusionTarget = 1.0f;
+    float m_occlusionNextTest = 0.0f;
 };
 
 namespace {
@@ -152,6 +155,12 @@ void Unschedule (CSoundImp * sound) {
     }
 }
 
+// The sound's reverb send and occlusion, computed and sent to the device.
+void ApplyEnvironment (CSoundImp * sound) {
+    SndEnvComputeSound(sound->m_info.position, sound->m_category->GetEffects(), &sound->m_environment, &sound->m_occlusionTarget, &sound->m_occlusionNextTest);
+    SndGetDevice()->SetSoundEnvironment(sound->m_buffer, &sound->m_environment);
+}
+
 bool IsActive (CSoundImp * sound) {
     if (sound->m_virtual || sound->m_context)
         return true;
@@ -186,6 +195,7 @@ CSoundImp * ISndCreateSound (CSndCacheImp * entry, CSoundHandle * handle, const 
     CSoundImp * sound = new CSoundImp;
     s_all.push_back(sound);
     sound->m_entry = entry;
+    SndEnvInitSound(&sound->m_environment);
     sound->m_info = info;
     sound->m_info.flags = flags;
     if (handle) {
@@ -231,6 +241,7 @@ void ISndDestroySound (CSoundImp * sound) {
     Remove(s_envSounds, sound);
     Remove(s_loops3d, sound);
     Remove(s_all, sound);
+    SndEnvRemoveEmitter(sound);
     ISndCacheRemoveSound(sound->m_entry, sound);
     if (sound->m_buffer)
         SndGetDevice()->ReleaseSound(sound->m_buffer);
@@ -274,9 +285,8 @@ void ISndRunScripts () {
         s_scripts.erase(s_scripts.begin());
         sound->m_inScripts = false;
         unsigned wait = SndScriptRun(sound->m_context);
-        // The reverb emitters take the chosen environment once they exist;
-        // the flag is taken every run so that it does not linger.
-        SndScriptTakeEnvFlag(sound->m_context);
+        if (SndScriptTakeEnvFlag(sound->m_context))
+            SndEnvAddEmitter(sound);
         if (!wait) {
             ISndDestroySound(sound);
             continue;
@@ -331,8 +341,10 @@ bool ISndSoundStart (CSoundImp * sound) {
     if (!(info.flags & SND_FLAG_LOOPING))
         s_checkSnd.push_back(sound);
     info.outVolume = SndComputeVolume(info);
-    if (info.flags & SND_FLAG_3D)
+    if (info.flags & SND_FLAG_3D) {
+        ApplyEnvironment(sound);
         SndMarkDirty();
+    }
     SndGetDevice()->PlaySound(info, ISndCacheGetFormat(sound->m_entry), sound->m_buffer);
     return true;
 }
@@ -411,6 +423,7 @@ void ISndReprioritize () {
                     sound->m_buffer = ISndCacheDuplicateBuffer(sound->m_entry);
                     if (sound->m_buffer) {
                         sound->m_info.outVolume = SndComputeVolume(sound->m_info);
+                        ApplyEnvironment(sound);
                         SndMarkDirty();
                         SndGetDevice()->PlaySound(sound->m_info, ISndCacheGetFormat(sound->m_entry), sound->m_buffer);
                     }
@@ -471,6 +484,21 @@ void ISndUpdateEnvelopes () {
             ISndCacheStepFilter(sound->m_entry, step ? step : 1);
         }
     }
+}
+
+void ISndUpdateEnvironments () {
+    for (CSoundImp * sound : s_sounds) {
+        if (sound->m_buffer)
+            ApplyEnvironment(sound);
+    }
+}
+
+int32_t ISndSoundGetEnvironment (const CSoundImp * sound) {
+    return SndScriptGetEnvironment(sound->m_context);
+}
+
+int32_t ISndSoundGetUserVolume (const CSoundImp * sound) {
+    return sound->m_info.userVolume;
 }
 
 void ISndUpdateAllVolumes () {

@@ -7,6 +7,7 @@
 // before its done flag (release); the game thread reads the flag first
 // (acquire).
 #include "base/os/win32/exe/exe.h"
+#include "base/os/win32/osprocess.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 #include "engine/sound/sndlocal.h"
@@ -45,7 +46,12 @@ public:
     unsigned m_bytes = 0;
     SndWaveFormat m_format{};
     SndFilter * m_filter = nullptr;
+    // Written by the game thread without the lock: the data before the
+    // procedure (release), read after it (acquire).
+    std::atomic<FSndDecodeDoneProc> m_doneProc{ nullptr };
+    void * m_doneData = nullptr;
 
+    bool HasDoneProc () const { return m_doneProc.load(std::memory_order_acquire) != nullptr; }
     virtual ~SndDecodeTask() {
         SndFilterRelease(m_filter);
         if (m_sound)
@@ -189,16 +195,108 @@ public:
     }
 };
 
-// MP3 data kept flowing through a looping ring of 152 frames.
-class SndMp3StreamTask final : public SndDecodeTask {
+// A stream: data kept flowing through a looping ring buffer.
+class SndStreamTask : public SndDecodeTask {
+public:
+    unsigned m_cursor = 0;
+    unsigned m_chunk = 0;
+    unsigned m_bufferBytes = 0;
+
+    unsigned GetPeriod () const override { return SND_COLLECT_INTERVAL; }
+    bool IsStream () const override { return true; }
+
+    // Writes up to bytes at dest and tells how many it wrote; non-zero
+    // while the source continues.
+    virtual int FillSource (uint8_t * dest, unsigned bytes, unsigned * written) = 0;
+    // Takes the format and sets the chunk and buffer sizes.
+    virtual bool OpenSource () = 0;
+
+    int Fill (uint8_t * dest, unsigned bytes, unsigned * written) {
+        ASSERT(dest);
+        *written = 0;
+        int more = FillSource(dest, bytes, written);
+        if (m_filter && *written)
+            SndFilterFeedChain(m_filter, dest, *written);
+        return more;
+    }
+
+    bool Open () {
+        if (!OpenSource())
+            return false;
+        SndDevice * device = SndGetDevice();
+        SndDeviceSound * sound = device->CreateSound(m_flags, m_format, m_bufferBytes, nullptr);
+        if (!sound)
+            return false;
+        if (m_filter)
+            SndFilterStart(m_filter, &m_format, m_bufferBytes);
+        void *p1 = nullptr, *p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        if (!device->LockSound(sound, 0, m_bufferBytes, &p1, &l1, &p2, &l2)) {
+            device->ReleaseSound(sound);
+            return false;
+        }
+        unsigned written = 0;
+        Fill((uint8_t *)p1, l1, &written);
+        if (written < l1)
+            std::memset((uint8_t *)p1 + written, 0, l1 - written);
+        m_cursor = 0;
+        device->UnlockSound(sound, p1, l1, p2, l2);
+        m_sound = sound;
+        m_bytes = m_bufferBytes;
+        return true;
+    }
+
+    bool Refill () {
+        SndDevice * device = SndGetDevice();
+        if (!m_sound)
+            return false;
+        unsigned play = 0;
+        if (!device->GetPlayPosition(m_sound, &play))
+            return true;
+        unsigned freeBytes = play >= m_cursor ? play - m_cursor : play + m_bufferBytes - m_cursor;
+        if (freeBytes <= m_chunk + SND_STREAM_GAP)
+            return true;
+        unsigned c = (freeBytes - SND_STREAM_GAP) / m_chunk * m_chunk;
+        if (!c || c > m_bufferBytes)
+            return true;
+        void *p1 = nullptr, *p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        if (!device->LockSound(m_sound, m_cursor, c, &p1, &l1, &p2, &l2))
+            return false;
+        unsigned written = 0, written2 = 0;
+        int more = Fill((uint8_t *)p1, l1, &written);
+        if (p2 && l2 && more)
+            more = Fill((uint8_t *)p2, l2, &written2);
+        else if (p2 && l2)
+            std::memset(p2, 0, l2);
+        written += written2;
+        device->UnlockSound(m_sound, p1, l1, p2, l2);
+        if (more || m_cursor + c < m_bufferBytes) {
+            m_cursor = (m_cursor + written) % m_bufferBytes;
+            return true;
+        }
+        device->StopLooping(m_sound);
+        return false;
+    }
+
+    bool Process () override {
+        bool go;
+        if (!m_sound) {
+            go = Open();
+            m_done.store(true, std::memory_order_release);
+        } else
+            go = Refill();
+        return go && m_handleOpen && !HasDoneProc();
+    }
+};
+
+// MP3 data through a ring of 152 frames.
+class SndMp3StreamTask final : public SndStreamTask {
 public:
     HFile m_file = nullptr;
     const uint8_t * m_data;
     unsigned m_dataBytes;
     Mp3Stream m_mp3;
-    unsigned m_cursor = 0;
-    unsigned m_chunk = 0;
-    unsigned m_bufferBytes = 0;
 
     SndMp3StreamTask(HFile file, const void * data, unsigned bytes)
         : m_data((const uint8_t *)data), m_dataBytes(bytes) {
@@ -207,19 +305,10 @@ public:
         std::memset(&m_mp3, 0, sizeof(m_mp3));
     }
     ~SndMp3StreamTask() override { HandleCloseSafe(m_file); }
-    unsigned GetPeriod () const override { return SND_COLLECT_INTERVAL; }
-    bool IsStream () const override { return true; }
 
-    // Writes the whole request; non-zero while the source continues.
-    int Fill (uint8_t * dest, unsigned bytes) {
-        ASSERT(dest);
-        int more = FillSource(dest, bytes);
-        if (m_filter)
-            SndFilterFeedChain(m_filter, dest, bytes);
-        return more;
-    }
-
-    int FillSource (uint8_t * dest, unsigned bytes) {
+    // The whole request is written.
+    int FillSource (uint8_t * dest, unsigned bytes, unsigned * writtenOut) override {
+        *writtenOut = bytes;
         uint8_t frame[MP3_MAX_FRAME_PCM_BYTES];
         unsigned written = 0;
         bool restarted = false;
@@ -251,71 +340,48 @@ public:
         return 1;
     }
 
-    bool Open () {
+    bool OpenSource () override {
         if (!Mp3Open(&m_mp3, m_data, m_dataBytes, &m_format))
             return false;
         m_flags |= SND_FLAG_STREAMING;
         m_chunk = Mp3GetFrameBytes(m_format.nSamplesPerSec, m_format.nChannels, m_format.wBitsPerSample / 8);
         m_bufferBytes = m_chunk * SND_STREAM_CHUNKS;
-        SndDevice * device = SndGetDevice();
-        SndDeviceSound * sound = device->CreateSound(m_flags, m_format, m_bufferBytes, nullptr);
-        if (!sound)
-            return false;
-        if (m_filter)
-            SndFilterStart(m_filter, &m_format, m_bufferBytes);
-        void *p1 = nullptr, *p2 = nullptr;
-        unsigned l1 = 0, l2 = 0;
-        if (!device->LockSound(sound, 0, m_bufferBytes, &p1, &l1, &p2, &l2)) {
-            device->ReleaseSound(sound);
-            return false;
-        }
-        Fill((uint8_t *)p1, l1);
-        m_cursor = 0;
-        device->UnlockSound(sound, p1, l1, p2, l2);
-        m_sound = sound;
-        m_bytes = m_bufferBytes;
         return true;
     }
+};
 
-    bool Refill () {
-        SndDevice * device = SndGetDevice();
-        if (!m_sound)
-            return false;
-        unsigned play = 0;
-        if (!device->GetPlayPosition(m_sound, &play))
-            return true;
-        unsigned freeBytes = play >= m_cursor ? play - m_cursor : play + m_bufferBytes - m_cursor;
-        if (freeBytes <= m_chunk + SND_STREAM_GAP)
-            return true;
-        unsigned c = (freeBytes - SND_STREAM_GAP) / m_chunk * m_chunk;
-        if (!c || c > m_bufferBytes)
-            return true;
-        void *p1 = nullptr, *p2 = nullptr;
-        unsigned l1 = 0, l2 = 0;
-        if (!device->LockSound(m_sound, m_cursor, c, &p1, &l1, &p2, &l2))
-            return false;
-        int more = Fill((uint8_t *)p1, l1);
-        if (p2 && l2 && more)
-            more = Fill((uint8_t *)p2, l2);
-        else if (p2 && l2)
-            std::memset(p2, 0, l2);
-        device->UnlockSound(m_sound, p1, l1, p2, l2);
-        if (more || m_cursor + c < m_bufferBytes) {
-            m_cursor = (m_cursor + c) % m_bufferBytes;
-            return true;
+// The music plug-in's output through a ring of 4 seconds.
+class SndPluginStreamTask final : public SndStreamTask {
+public:
+    uint32_t m_instance;
+
+    explicit SndPluginStreamTask(uint32_t instance)
+        : m_instance(instance) {}
+    ~SndPluginStreamTask() override { SndPluginStop(m_instance); }
+
+    int FillSource (uint8_t * dest, unsigned bytes, unsigned * written) override {
+        unsigned got = SndPluginGetData(m_instance, dest, bytes);
+        if (got) {
+            *written = got;
+            return (int)got;
         }
-        device->StopLooping(m_sound);
-        return false;
+        std::memset(dest, 0, bytes);
+        *written = bytes;
+        return 0;
     }
 
-    bool Process () override {
-        bool go;
-        if (!m_sound) {
-            go = Open();
-            m_done.store(true, std::memory_order_release);
-        } else
-            go = Refill();
-        return go && m_handleOpen;
+    bool OpenSource () override {
+        if (!SndPluginGetFormat(m_instance, &m_format))
+            return false;
+        // The format comes from outside: only what the ring, the level
+        // filter and the devices handle is taken (16-bit PCM, one or two
+        // channels, consistent sizes).
+        const SndWaveFormat & f = m_format;
+        if (f.wFormatTag != 1 || f.wBitsPerSample != 16 || (f.nChannels != 1 && f.nChannels != 2) || f.nBlockAlign != f.nChannels * 2 || !f.nSamplesPerSec || f.nSamplesPerSec > 192000 || f.nAvgBytesPerSec != f.nSamplesPerSec * f.nBlockAlign)
+            return false;
+        m_bufferBytes = (unsigned)((uint64_t)f.nAvgBytesPerSec * 4000 / 1000) / f.nBlockAlign * f.nBlockAlign;
+        m_chunk = m_bufferBytes / 100;
+        return m_chunk != 0;
     }
 };
 
@@ -365,6 +431,9 @@ unsigned RunTasks () {
 }
 
 unsigned DecodeThread (ExeThread *) {
+    // The device's interfaces are COM objects used from this thread too.
+    bool com = OsComInitializeThread();
+    OsRaiseThreadPriority();
     unsigned wait = SND_WAIT_INFINITE;
     while (s_running && !SndGetDevice()->HasFailed()) {
         {
@@ -380,14 +449,22 @@ unsigned DecodeThread (ExeThread *) {
             break;
         wait = RunTasks();
     }
+    if (com)
+        OsComUninitializeThread();
     return 0;
 }
 
+// Done procedures are called only while the decode side runs: a stop
+// destroys its tasks silently.
 void DestroyList (std::list<SndDecodeTask *> & list) {
     while (!list.empty()) {
         SndDecodeTask * task = list.front();
         list.pop_front();
+        FSndDecodeDoneProc proc = task->m_doneProc.load(std::memory_order_acquire);
+        void * data = task->m_doneData;
         delete task;
+        if (proc && s_running)
+            proc(data);
     }
 }
 
@@ -446,6 +523,26 @@ bool SndDecodeTaskGetResult (HDecodeTask * handle, SndDeviceSound ** sound, unsi
     return true;
 }
 
+HDecodeTask SndDecodeTaskCreatePlugin (uint32_t instance) {
+    ASSERT(instance);
+    SndDecodeTask * task = new SndPluginStreamTask(instance);
+    task->m_flags = SND_FLAG_STREAMING;
+    return Queue(task, true);
+}
+
+void SndDecodeTaskSetDoneProc (HDecodeTask handle, FSndDecodeDoneProc proc, void * data) {
+    ASSERT(handle);
+    CDecodeHandle * object = HandleGetAs<CDecodeHandle>(handle, SND_DECODE_TASK_KEY);
+    SndDecodeTask * task = object ? object->m_task : nullptr;
+    if (!task) {
+        if (proc)
+            proc(data);
+        return;
+    }
+    task->m_doneData = data;
+    task->m_doneProc.store(proc, std::memory_order_release);
+}
+
 void SndDecodeFadeOut (SndDeviceSound * sound, unsigned ms, int32_t fromMb) {
     ASSERT(sound);
     Queue(new SndFadeTask(sound, ms, fromMb), false);
@@ -455,14 +552,15 @@ bool SndDecodeStart () {
     ASSERT(!s_thread);
     Mp3Startup();
     s_running = true;
+    (void)SndPluginLoad();
     if (!s_manual)
         s_thread = ExeThreadCreate(DecodeThread, 0, L"DsDecodeThread");
     return true;
 }
 
 void SndDecodeStop () {
+    s_running = false;
     if (s_thread) {
-        s_running = false;
         s_wake.notify_one();
         ExeThreadWait(s_thread);
         s_thread = nullptr;
@@ -475,6 +573,7 @@ void SndDecodeStop () {
     }
     DestroyList(active);
     DestroyList(done);
+    SndPluginUnload();
 }
 
 void SndDecodeCollect () {
@@ -489,7 +588,7 @@ void SndDecodeCollect () {
         while (!s_done.empty()) {
             SndDecodeTask * task = s_done.front();
             s_done.pop_front();
-            if (task->m_handleOpen) {
+            if (task->m_handleOpen && !task->HasDoneProc()) {
                 s_done.push_back(task);
                 break;
             }

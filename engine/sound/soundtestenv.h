@@ -10,6 +10,20 @@
 
 namespace sndtest {
 
+// The map core's double: a map is loaded or not, and each line test takes
+// the next scripted hit fraction (a negative one is a miss), then the last
+// one again.
+struct MapDouble {
+    bool created = false;
+    std::vector<float> hits;
+    unsigned calls = 0;
+    float from[3] = {};
+    float to[3] = {};
+    unsigned flags = 0;
+    float start = -1.0f;
+};
+inline MapDouble s_map;
+
 inline unsigned s_testNow = 1000;
 inline unsigned TestClock () {
     return s_testNow;
@@ -43,6 +57,7 @@ class SoundEngine : public testing::Test {
 protected:
     void SetUp () override {
         s_testNow = 1000;
+        s_map = MapDouble{};
         SndSetClock(TestClock);
         SndSetPhysicalMemoryMb(512);
         SndLoadCategories(nullptr);
@@ -52,6 +67,7 @@ protected:
         SndUpdate();
     }
     void TearDown () override {
+        SndSetQuality(2);
         SndDestroy();
         SndSetFocus(true);
         SndSetGlobalFocus(false);

@@ -4,6 +4,7 @@
 #include "base/os/win32/ospath.h"
 #include "base/rtl/log.h"
 
+#include <objbase.h>
 #include <windows.h>
 
 #include <cstring>
@@ -110,4 +111,29 @@ void OsGetMemoryStatus (MemStatus * status) {
     status->totalVirtualMb = mb(ms.ullTotalVirtual);
     status->availVirtualMb = mb(ms.ullAvailVirtual);
     status->memoryLoad = ms.dwMemoryLoad;
+}
+
+void * OsLibraryLoad (const wchar_t path[]) {
+    return (void *)LoadLibraryW(path);
+}
+
+void * OsLibraryGetProc (void * library, const char name[]) {
+    return library ? (void *)GetProcAddress((HMODULE)library, name) : nullptr;
+}
+
+void OsLibraryFree (void * library) {
+    if (library)
+        FreeLibrary((HMODULE)library);
+}
+
+bool OsComInitializeThread () {
+    return SUCCEEDED(CoInitialize(nullptr));
+}
+
+void OsComUninitializeThread () {
+    CoUninitialize();
+}
+
+void OsRaiseThreadPriority () {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
 }

@@ -43,3 +43,17 @@ void OsGetMemoryStatus (MemStatus * status);
 // Shows a task-modal error box with OK and Cancel, first moving a topmost
 // pop-up active window out of its way; true when OK was chosen.
 bool OsMemoryErrorBox (const char text[]);
+
+// Dynamic libraries: null when the library cannot be loaded or lacks the
+// procedure. A null library is ignored by OsLibraryFree.
+void * OsLibraryLoad (const wchar_t path[]);
+void * OsLibraryGetProc (void * library, const char name[]);
+void OsLibraryFree (void * library);
+
+// The calling thread's COM apartment (single-threaded), for threads that
+// call COM-based platform interfaces; false when it could not be entered.
+// Every successful initialisation is paired with one uninitialisation.
+bool OsComInitializeThread ();
+void OsComUninitializeThread ();
+// Raises the calling thread to above-normal priority.
+void OsRaiseThreadPriority ();
