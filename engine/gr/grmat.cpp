@@ -873,14 +873,6 @@ CIGrMaterial * IGrMaterialResolve (HGrMaterial material) {
     return HandleGetAs<CIGrMaterial>(material, GR_KEY_MATERIAL);
 }
 
-void IGrMaterialAddRef (CIGrMaterial * material) {
-    material->HandleObjectAddRef();
-}
-
-void IGrMaterialRelease (CIGrMaterial * material) {
-    material->HandleObjectRelease();
-}
-
 bool IGrMaterialIsReady (CIGrMaterial * material) {
     if (!material->m_valid)
         return false;
