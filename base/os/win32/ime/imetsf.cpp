@@ -1253,9 +1253,12 @@ void IImeTsfSetTextExtent (const RECT & rect) {
         S().store->SetTextRect(rect);
 }
 
+// The wide forms of the pump: the window input layer dispatches with
+// DispatchMessageW, and characters fetched in the ANSI form would reach a
+// Unicode window in the code page's bytes.
 bool IImeTsfPeekMessage (MSG * msg) {
     BOOL result = FALSE;
-    if (!S().pump || FAILED(S().pump->PeekMessageA(msg, nullptr, 0, 0, PM_NOREMOVE, &result)))
+    if (!S().pump || FAILED(S().pump->PeekMessageW(msg, nullptr, 0, 0, PM_NOREMOVE, &result)))
         return PeekMessageW(msg, nullptr, 0, 0, PM_NOREMOVE) != 0;
     return result != FALSE;
 }
@@ -1264,7 +1267,7 @@ int IImeTsfGetMessage (MSG * msg, bool * swallow) {
     TsfState & s = S();
     *swallow = false;
     BOOL result = FALSE;
-    if (!s.pump || FAILED(s.pump->GetMessageA(msg, nullptr, 0, 0, &result)))
+    if (!s.pump || FAILED(s.pump->GetMessageW(msg, nullptr, 0, 0, &result)))
         return GetMessageW(msg, nullptr, 0, 0);
     if (s.keystrokeMgr && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
         BOOL eaten = FALSE;

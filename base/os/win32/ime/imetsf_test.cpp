@@ -311,6 +311,15 @@ TEST_F(ImeTest, TheFrameworkStartsAttachesAndStops) {
     ImeEnable(m_window);
     ImeSetText(L"abc", 3);
     ImeSetSelection(0, 1, 2);
+    // The framework's pump hands characters on as they were sent.
+    PostMessageW(m_window, WM_CHAR, 0x4E2D, 1);
+    MSG msg = {};
+    ASSERT_TRUE(ImePeekMessage(&msg));
+    bool swallow = true;
+    EXPECT_GT(ImeGetMessage(&msg, &swallow), 0);
+    EXPECT_FALSE(swallow);
+    EXPECT_EQ(msg.message, (UINT)WM_CHAR);
+    EXPECT_EQ(msg.wParam, 0x4E2Du);
     ImeDisable(m_window);
     ImeDetachWindow(m_window);
     EXPECT_FALSE(IImeShared().tsfAvailable);
