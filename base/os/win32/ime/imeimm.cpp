@@ -615,6 +615,38 @@ void * CandidateSnapshot () {
     return block;
 }
 
+// The traditional Chinese method's keyboard mapping setting, whose first
+// character chooses a layout that reads horizontally.
+bool ChtMappingHorizontal () {
+    ImmState & s = S();
+    if (s.language != IME_LANG_CHT)
+        return false;
+    char file[MAX_PATH] = "";
+    if (s.f.getImeFileName)
+        s.f.getImeFileName((HKL)s.lastLayout, file, sizeof(file) - 1);
+    if (_stricmp(file, "TINTLGNT.IME") && _stricmp(file, "MSTCIPHA.IME"))
+        return false;
+    uint32_t version = s.method.version >> 16;
+    bool old = version < 0x0501;
+    if (!old && version > 0x0502)
+        return false;
+    std::wstring key = L"software\\microsoft\\windows\\currentversion\\";
+    key += old ? L"TINTLGNT" : L"MSTCIPH";
+    HKEY hkey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &hkey) != ERROR_SUCCESS)
+        return false;
+    BYTE data[64] = {};
+    DWORD type = 0, bytes = sizeof(data);
+    LONG result = RegQueryValueExW(hkey, L"keyboard mapping", nullptr, &type, data, &bytes);
+    RegCloseKey(hkey);
+    if (result != ERROR_SUCCESS || !bytes)
+        return false;
+    unsigned first = data[0];
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && bytes >= 2)
+        first = data[0] | data[1] << 8;
+    return old ? first == 0x22 || first == 0x23 : first >= 0x22 && first <= 0x24;
+}
+
 // The reading of the input method's own reading function; null without one.
 void * ReadingSnapshot () {
     ImmState & s = S();
@@ -631,7 +663,7 @@ void * ReadingSnapshot () {
         length = std::min<UINT>(s.method.getReading(ctx.himc, length, chars.data(), &error, &vertical, &maxLength), length);
     int32_t marked = error >= 0 && (UINT)error < length ? error : -1;
     uintptr_t layout = s.lastLayout;
-    bool horizontal = layout == 0xE0040804 || layout == 0xE0090404 || layout == 0xE00E0804 || !s.method.privateReading;
+    bool horizontal = layout == 0xE0040804 || layout == 0xE0090404 || layout == 0xE00E0804 || !s.method.privateReading || ChtMappingHorizontal();
     return ReadingBlock(horizontal, chars.data(), length, marked);
 }
 

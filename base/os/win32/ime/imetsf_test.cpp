@@ -463,3 +463,37 @@ TEST_F(ImeTsfSinks, ProfileActivationsReportTheLanguage) {
 }
 
 } // namespace
+
+namespace {
+
+// With text services available, a layout of the manager's kind switches
+// to the manager and reports its status; any other layout switches back
+// without a record.
+TEST_F(ImeTest, LayoutChangesSwitchTheBackEnd) {
+    F().textServices = true;
+    Start();
+    ImeEnable(m_window);
+    ASSERT_TRUE(IImeShared().tsfActive);
+    Drain();
+    EXPECT_EQ(Post(WM_INPUTLANGCHANGE, 0, (LPARAM)0xE0010411), 0u);
+    OsInputMsg msg = Next();
+    EXPECT_EQ(msg.kind, OSINPUT_IME_STATUS);
+    EXPECT_EQ(msg.value, IME_LANG_JPN);
+    EXPECT_FALSE(IImeShared().tsfActive);
+    EXPECT_EQ(F().calls, (std::vector<std::string>{ "associate none", "create", "associate own", "hide reading" }));
+    // The manager's messages are now filtered.
+    EXPECT_EQ(Post(WM_IME_STARTCOMPOSITION, 0, 0), 1u);
+    F().calls.clear();
+    Post(WM_INPUTLANGCHANGE, 0, (LPARAM)0x04090409);
+    // Only text services' own status, as the enabled context gets the focus.
+    msg = Next();
+    EXPECT_EQ(msg.kind, OSINPUT_IME_STATUS);
+    EXPECT_EQ(msg.x, 1);
+    EXPECT_FALSE(OsInputNextMessage(&msg));
+    EXPECT_TRUE(IImeShared().tsfActive);
+    // The window's own context back, the program's destroyed.
+    EXPECT_EQ(F().calls, (std::vector<std::string>{ "associate own", "destroy" }));
+    EXPECT_EQ(Post(WM_IME_STARTCOMPOSITION, 0, 0), 0u);
+}
+
+} // namespace
