@@ -1129,7 +1129,7 @@ bool IImeTsfStart () {
         ReleaseOf(elements);
         s.uiSink->m_cookie = Advise(s.threadMgr, IID_ITfUIElementSink, s.uiSink);
         s.profileSink = new CImeProfileSink;
-        s.profileSink->m_cookie = Advise(s.profiles, IID_ITfInputProcessorProfileActivationSink, s.profileSink);
+        s.profileSink->m_cookie = Advise(s.threadMgr, IID_ITfInputProcessorProfileActivationSink, s.profileSink);
         ok = s.uiSink->m_cookie != NO_COOKIE;
     }
     if (!ok)
@@ -1150,7 +1150,7 @@ void IImeTsfStop () {
         ReleaseOf(s.uiSink);
     }
     if (s.profileSink) {
-        Unadvise(s.profiles, s.profileSink->m_cookie);
+        Unadvise(s.threadMgr, s.profileSink->m_cookie);
         ReleaseOf(s.profileSink);
     }
     if (s.enabledDoc && s.context)
