@@ -130,34 +130,13 @@ void Unadvise (IUnknown * object, DWORD & cookie) {
 //===========================================================================
 // UI elements.
 CImeUIElementSink::CImeUIElementSink(ITfUIElementMgr * source)
-    : m_source(source) {
+    : TImeUnknown(IID_ITfUIElementSink), m_source(source) {
     if (m_source)
         m_source->AddRef();
 }
 
 CImeUIElementSink::~CImeUIElementSink() {
     ReleaseOf(m_source);
-}
-
-HRESULT CImeUIElementSink::QueryInterface(REFIID iid, void ** out) {
-    if (iid == IID_IUnknown || iid == IID_ITfUIElementSink) {
-        *out = static_cast<ITfUIElementSink *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CImeUIElementSink::AddRef() {
-    return ++m_refs;
-}
-
-ULONG CImeUIElementSink::Release() {
-    ULONG refs = --m_refs;
-    if (!refs)
-        delete this;
-    return refs;
 }
 
 ITfUIElement * CImeUIElementSink::Element(DWORD id) {
@@ -346,27 +325,6 @@ ITfCandidateListUIElementBehavior * CImeUIElementSink::Behavior() {
 
 //===========================================================================
 // Profile activations.
-HRESULT CImeProfileSink::QueryInterface(REFIID iid, void ** out) {
-    if (iid == IID_IUnknown || iid == IID_ITfInputProcessorProfileActivationSink) {
-        *out = static_cast<ITfInputProcessorProfileActivationSink *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CImeProfileSink::AddRef() {
-    return ++m_refs;
-}
-
-ULONG CImeProfileSink::Release() {
-    ULONG refs = --m_refs;
-    if (!refs)
-        delete this;
-    return refs;
-}
-
 HRESULT CImeProfileSink::OnActivated(DWORD profileType, LANGID langid, REFCLSID, REFGUID catid, REFGUID profile, HKL, DWORD flags) {
     if (!(flags & TF_IPSINK_FLAG_ACTIVE) || catid != CATEGORY_KEYBOARD)
         return S_OK;
@@ -383,33 +341,12 @@ HRESULT CImeProfileSink::OnActivated(DWORD profileType, LANGID langid, REFCLSID,
 //===========================================================================
 // Compartments.
 CImeCompartmentWatcher::CImeCompartmentWatcher(FImeCompartmentChange callback, void * user)
-    : m_callback(callback), m_user(user) {
+    : TImeUnknown(IID_ITfCompartmentEventSink), m_callback(callback), m_user(user) {
     m_entries.reserve(10);
 }
 
 CImeCompartmentWatcher::~CImeCompartmentWatcher() {
     Clear();
-}
-
-HRESULT CImeCompartmentWatcher::QueryInterface(REFIID iid, void ** out) {
-    if (iid == IID_IUnknown || iid == IID_ITfCompartmentEventSink) {
-        *out = static_cast<ITfCompartmentEventSink *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CImeCompartmentWatcher::AddRef() {
-    return ++m_refs;
-}
-
-ULONG CImeCompartmentWatcher::Release() {
-    ULONG refs = --m_refs;
-    if (!refs)
-        delete this;
-    return refs;
 }
 
 HRESULT CImeCompartmentWatcher::OnChange(REFGUID guid) {
@@ -457,26 +394,10 @@ uint32_t IImeTsfCompartmentValue (ITfCompartment * compartment) {
 // The data object of a formatted text: one CF_UNICODETEXT text.
 namespace {
 
-class CTextData : public IDataObject {
+class CTextData : public TImeUnknown<IDataObject> {
 public:
     explicit CTextData(std::wstring text)
-        : m_text(std::move(text)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *out = static_cast<IDataObject *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef () override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release () override {
-        ULONG refs = --m_refs;
-        if (!refs)
-            delete this;
-        return refs;
-    }
+        : TImeUnknown(IID_IDataObject), m_text(std::move(text)) {}
     SIZE_T Bytes () const { return (m_text.size() + 1) * sizeof(wchar_t); }
     static HRESULT Check (const FORMATETC * format) {
         if (!format || format->cfFormat != CF_UNICODETEXT || format->dwAspect != DVASPECT_CONTENT || format->lindex != -1)
@@ -524,8 +445,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise (IEnumSTATDATA **) override { return E_NOTIMPL; }
 
 private:
-    virtual ~CTextData() = default;
-    ULONG m_refs = 1;
     std::wstring m_text;
 };
 
@@ -1028,24 +947,10 @@ void CImeTextStore::PostComposition() {
 // The text edit sink: display attributes of the edit, then the record.
 namespace {
 
-class CTextEditSink : public ITfTextEditSink {
+class CTextEditSink : public TImeUnknown<ITfTextEditSink> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
-        if (iid == IID_IUnknown || iid == IID_ITfTextEditSink) {
-            *out = static_cast<ITfTextEditSink *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef () override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release () override {
-        ULONG refs = --m_refs;
-        if (!refs)
-            delete this;
-        return refs;
-    }
+    CTextEditSink()
+        : TImeUnknown(IID_ITfTextEditSink) {}
     HRESULT STDMETHODCALLTYPE OnEndEdit (ITfContext * context, TfEditCookie cookie, ITfEditRecord *) override {
         CImeTextStore * store = S().store;
         if (!store)
@@ -1057,8 +962,6 @@ public:
     DWORD m_cookie = NO_COOKIE;
 
 private:
-    virtual ~CTextEditSink() = default;
-
     // The display attribute of each text position, through the category
     // and display attribute managers.
     static void ReadAttributes (ITfContext * context, TfEditCookie cookie, CImeTextStore * store) {
@@ -1096,8 +999,6 @@ private:
         property->Release();
         store->SetAttributes(attributes, 256);
     }
-
-    ULONG m_refs = 1;
 };
 
 CTextEditSink * s_editSink;
