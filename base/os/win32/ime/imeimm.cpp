@@ -54,6 +54,7 @@ struct ImmState {
     DWORD toolbar = 0;
     bool restoreToolbar = false;
     Composition * composition = nullptr;
+    bool initialized = false;
 };
 
 ImmState & S () {
@@ -804,6 +805,10 @@ void IImeResetForTest () {
 
 //===========================================================================
 void ImeInit () {
+    // A window that was never made leaves the last start in place.
+    if (S().initialized)
+        ImeDetachWindow(IImeShared().window);
+    S().initialized = true;
     ImeShared & sh = IImeShared();
     uintptr_t layout = (uintptr_t)s_sys->keyboardLayout();
     if (s_sys->textServicesSupported() && IImeTsfStart()) {
@@ -841,6 +846,7 @@ void ImeDetachWindow (HWND window) {
     s.restoreToolbar = false;
     FreeManager();
     sh.window = nullptr;
+    s.initialized = false;
     OsInputSetImeHooks(nullptr);
 }
 

@@ -323,6 +323,10 @@ TEST_F(ImeTest, TheFrameworkStartsAttachesAndStops) {
     ImeDisable(m_window);
     ImeDetachWindow(m_window);
     EXPECT_FALSE(IImeShared().tsfAvailable);
+    // A start whose window was never made is ended by the next start.
+    ImeInit();
+    Start();
+    EXPECT_TRUE(IImeShared().tsfActive);
 }
 
 } // namespace
