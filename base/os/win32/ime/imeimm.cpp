@@ -526,13 +526,11 @@ struct Candidates {
 
     // The candidate at an index, empty when its offset is outside the list.
     std::wstring At (DWORD index) const {
-        const CANDIDATELIST * list = (const CANDIDATELIST *)data.data();
         size_t offsetAt = offsetof(CANDIDATELIST, dwOffset) + index * sizeof(DWORD);
         if (offsetAt + sizeof(DWORD) > data.size())
             return {};
         DWORD offset;
         std::memcpy(&offset, data.data() + offsetAt, sizeof(offset));
-        (void)list;
         if (offset >= data.size())
             return {};
         size_t chars = (data.size() - offset) / sizeof(wchar_t);
@@ -556,7 +554,17 @@ bool ReadCandidates (HIMC himc, Candidates * out) {
         return false;
     out->data.resize(std::min(got, bytes));
     const CANDIDATELIST * list = (const CANDIDATELIST *)out->data.data();
-    out->count = list->dwCount;
+    // The count is the manager's word: no more offsets than stand before
+    // the first string.
+    const size_t header = offsetof(CANDIDATELIST, dwOffset);
+    size_t room = (out->data.size() - header) / sizeof(DWORD);
+    if (room && list->dwCount) {
+        DWORD first;
+        std::memcpy(&first, out->data.data() + header, sizeof(first));
+        if (first >= header && first <= out->data.size())
+            room = std::min<size_t>(room, (first - header) / sizeof(DWORD));
+    }
+    out->count = (DWORD)std::min<size_t>(list->dwCount, room);
     out->selection = list->dwSelection;
     out->pageStart = list->dwPageStart;
     out->pageSize = list->dwPageSize;

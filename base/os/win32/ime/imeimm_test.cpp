@@ -180,6 +180,18 @@ TEST_F(ImeCandidates, ReadingMethodsPageByCharacters) {
     EXPECT_EQ(Texts(msg, Word(msg, 6)), (std::vector<std::wstring>{ L"abc", L"defg" }));
 }
 
+// The list's count is the manager's word: the list holds no more than
+// its offsets.
+TEST_F(ImeCandidates, ACountBeyondTheListIsCut) {
+    F().readingExport = true;
+    F().candidates = { L"a", L"b" };
+    F().countOverride = 0x7FFFFFFF;
+    F().selection = 1;
+    Page p = Open(0xE0010804);
+    EXPECT_EQ(p.count, 2u);
+    EXPECT_EQ(p.texts, (std::vector<std::wstring>{ L"a", L"b" }));
+}
+
 TEST_F(ImeCandidates, ChineseMethodsWithoutAReadingLayoutHideTheSelection) {
     Candidates(5);
     F().selection = 3;

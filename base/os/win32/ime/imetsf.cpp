@@ -655,8 +655,6 @@ HRESULT CImeTextStore::GetText(LONG start, LONG end, WCHAR * plain, ULONG plainR
     ULONG count = (ULONG)(end - start);
     if (plain)
         count = std::min(count, plainRoom);
-    else
-        count = std::min<ULONG>(count, count);
     if (plain && count)
         std::memcpy(plain, m_text.data() + start, count * sizeof(WCHAR));
     *plainCount = plain ? count : 0;
