@@ -200,6 +200,8 @@ void CImeUIElementSink::UpdateCandidates(DWORD id, ITfCandidateListUIElement * l
     UINT pages = 0;
     std::vector<UINT> index;
     if (SUCCEEDED(list->GetPageIndex(nullptr, 0, &pages)) && pages) {
+        // No more pages than candidates.
+        pages = std::min(pages, std::max<UINT>(count, 1));
         index.resize(pages);
         if (FAILED(list->GetPageIndex(index.data(), pages, &pages)))
             index.clear();
