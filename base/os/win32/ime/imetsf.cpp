@@ -1182,6 +1182,10 @@ int IImeTsfGetMessage (MSG * msg, bool * swallow) {
     return result;
 }
 
+void IImeTsfSetProfilesForTest (ITfInputProcessorProfiles * profiles) {
+    S().profiles = profiles;
+}
+
 void IImeTsfResetForTest () {
     S() = TsfState();
     s_editSink = nullptr;

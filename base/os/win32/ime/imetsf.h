@@ -132,6 +132,10 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// Tests: the input processor profiles asked for the current language (the
+// caller keeps the reference; null to forget them).
+void IImeTsfSetProfilesForTest (ITfInputProcessorProfiles * profiles);
+
 // A compartment's value: its 32-bit integer, 0 when it holds none.
 uint32_t IImeTsfCompartmentValue (ITfCompartment * compartment);
 

@@ -169,6 +169,75 @@ TEST_F(ImeTsfSinks, CandidateElementsArePagedByNine) {
     sink->Release();
 }
 
+struct FakeProfiles : Fake_<ITfInputProcessorProfiles> {
+    LANGID language = 0;
+    HRESULT STDMETHODCALLTYPE Register (REFCLSID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unregister (REFCLSID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddLanguageProfile (REFCLSID, LANGID, REFGUID, const WCHAR *, ULONG, const WCHAR *, ULONG, ULONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveLanguageProfile (REFCLSID, LANGID, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumInputProcessorInfo (IEnumGUID **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDefaultLanguageProfile (LANGID, REFGUID, CLSID *, GUID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDefaultLanguageProfile (LANGID, REFCLSID, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateLanguageProfile (REFCLSID, LANGID, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetActiveLanguageProfile (REFCLSID, LANGID *, GUID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLanguageProfileDescription (REFCLSID, LANGID, REFGUID, BSTR *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurrentLanguage (LANGID * out) override {
+        *out = language;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ChangeCurrentLanguage (LANGID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLanguageList (LANGID **, ULONG *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumLanguageProfiles (LANGID, IEnumTfLanguageProfiles **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnableLanguageProfile (REFCLSID, LANGID, REFGUID, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsEnabledLanguageProfile (REFCLSID, LANGID, REFGUID, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnableLanguageProfileByDefault (REFCLSID, LANGID, REFGUID, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SubstituteKeyboardLayout (REFCLSID, LANGID, REFGUID, HKL) override { return E_NOTIMPL; }
+};
+
+// A candidate element's candidates run vertically by the active language;
+// simplified Chinese has one horizontal element.
+TEST_F(ImeTsfSinks, TheVerticalFlagFollowsTheLanguage) {
+    struct Element : FakeCandidates {
+        GUID guid = GUID_NULL;
+        HRESULT STDMETHODCALLTYPE GetGUID (GUID * out) override {
+            *out = guid;
+            return S_OK;
+        }
+    };
+    const GUID horizontal = { 0x414AC301, 0x8D95, 0x43C8, { 0x99, 0xD0, 0x3F, 0x25, 0xE4, 0x07, 0x69, 0x45 } };
+    const struct {
+        LANGID language;
+        bool horizontalGuid;
+        uint32_t vertical;
+    } cases[] = {
+        { 0x0411, false, 1 },
+        { 0x0412, false, 0 },
+        { 0x0404, false, 1 },
+        { 0x0804, true, 0 },
+        { 0x0804, false, 1 },
+        { 0x0409, false, 0 },
+    };
+    FakeProfiles profiles;
+    IImeTsfSetProfilesForTest(&profiles);
+    for (const auto & c : cases) {
+        Element list;
+        list.strings = { L"a" };
+        list.guid = c.horizontalGuid ? horizontal : GUID_NULL;
+        FakeElements elements;
+        elements.element = &list;
+        profiles.language = c.language;
+        CImeUIElementSink * sink = new CImeUIElementSink(&elements);
+        BOOL show = TRUE;
+        sink->BeginUIElement(1, &show);
+        sink->UpdateUIElement(1);
+        EXPECT_EQ(Word(Next(), 0), c.vertical) << std::hex << c.language;
+        sink->EndUIElement(1);
+        EXPECT_EQ(Next().kind, OSINPUT_IME_CANDIDATE_CLOSE);
+        sink->Release();
+    }
+    IImeTsfSetProfilesForTest(nullptr);
+}
+
 TEST_F(ImeTsfSinks, ServicePagesOfTenKeepPagesOfTen) {
     FakeCandidates list;
     for (int i = 0; i < 30; ++i)
