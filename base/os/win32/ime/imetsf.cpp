@@ -1003,10 +1003,6 @@ private:
 
 CTextEditSink * s_editSink;
 
-void OnCompartmentChange (CImeCompartmentWatcher * watcher, const GUID & guid, void *) {
-    CompartmentStatus(watcher, &guid);
-}
-
 template <class T>
 bool Create (REFCLSID clsid, REFIID iid, T ** out) {
     return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, (void **)out)) && *out;
@@ -1093,7 +1089,7 @@ void IImeTsfAttach (HWND window) {
     ASSERT(!s_editSink && "!m_pic");
     s_editSink = new CTextEditSink;
     s_editSink->m_cookie = Advise(s.context, IID_ITfTextEditSink, s_editSink);
-    s.watcher = new CImeCompartmentWatcher(OnCompartmentChange, nullptr);
+    s.watcher = new CImeCompartmentWatcher(IImeTsfCompartmentChanged, nullptr);
     WatchCompartments();
 }
 
@@ -1180,6 +1176,10 @@ int IImeTsfGetMessage (MSG * msg, bool * swallow) {
         }
     }
     return result;
+}
+
+void IImeTsfCompartmentChanged (CImeCompartmentWatcher * watcher, const GUID & guid, void *) {
+    CompartmentStatus(watcher, &guid);
 }
 
 void IImeTsfSetProfilesForTest (ITfInputProcessorProfiles * profiles) {

@@ -132,6 +132,9 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The watcher's callback: posts the status of the changed compartment.
+void IImeTsfCompartmentChanged (CImeCompartmentWatcher * watcher, const GUID & guid, void * user);
+
 // Tests: the input processor profiles asked for the current language (the
 // caller keeps the reference; null to forget them).
 void IImeTsfSetProfilesForTest (ITfInputProcessorProfiles * profiles);

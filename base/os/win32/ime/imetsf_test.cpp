@@ -194,6 +194,71 @@ struct FakeProfiles : Fake_<ITfInputProcessorProfiles> {
     HRESULT STDMETHODCALLTYPE SubstituteKeyboardLayout (REFCLSID, LANGID, REFGUID, HKL) override { return E_NOTIMPL; }
 };
 
+struct FakeValueCompartment : FakeCompartment {
+    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
+        *out = iid == IID_ITfSource ? nullptr : this;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+};
+
+struct FakeCompartments : Fake_<ITfCompartmentMgr> {
+    FakeValueCompartment open, korean;
+    HRESULT STDMETHODCALLTYPE GetCompartment (REFGUID guid, ITfCompartment ** out) override {
+        const GUID openGuid = { 0x58273AAD, 0x01BB, 0x4164, { 0x95, 0xC6, 0x75, 0x5B, 0xA0, 0xB5, 0x16, 0x2D } };
+        *out = guid == openGuid ? &open : &korean;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ClearCompartment (TfClientId, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumCompartments (IEnumGUID **) override { return E_NOTIMPL; }
+};
+
+// The open/close compartment gives the status; in Korean only the Korean
+// conversion compartment counts. An unset compartment is off.
+TEST_F(ImeTsfSinks, CompartmentChangesReportTheStatus) {
+    const GUID openGuid = { 0x58273AAD, 0x01BB, 0x4164, { 0x95, 0xC6, 0x75, 0x5B, 0xA0, 0xB5, 0x16, 0x2D } };
+    const GUID koreanGuid = { 0x91656349, 0x4BA9, 0x4143, { 0xA1, 0xAE, 0x7F, 0xBC, 0x20, 0xB6, 0x31, 0xBC } };
+    FakeProfiles profiles;
+    IImeTsfSetProfilesForTest(&profiles);
+    FakeCompartments compartments;
+    CImeCompartmentWatcher * watcher = new CImeCompartmentWatcher(IImeTsfCompartmentChanged, nullptr);
+    ASSERT_TRUE(watcher->Watch(&compartments, openGuid));
+    ASSERT_TRUE(watcher->Watch(&compartments, koreanGuid));
+    ImeEnable(m_window);
+    Drain();
+    const struct {
+        LANGID language;
+        const GUID * changed;
+        VARTYPE openType;
+        LONG open, korean;
+        bool posted;
+        uint32_t status;
+    } cases[] = {
+        { 0x0411, &openGuid, VT_I4, 1, 0, true, 1 },
+        { 0x0411, &openGuid, VT_EMPTY, 1, 0, true, 0 },
+        { 0x0412, &openGuid, VT_I4, 1, 1, false, 0 },
+        { 0x0412, &koreanGuid, VT_I4, 0, 1, true, 1 },
+        { 0x0412, &koreanGuid, VT_I4, 1, 2, true, 0 },
+    };
+    for (const auto & c : cases) {
+        profiles.language = c.language;
+        compartments.open.value.vt = c.openType;
+        compartments.open.value.lVal = c.open;
+        compartments.korean.value.vt = VT_I4;
+        compartments.korean.value.lVal = c.korean;
+        watcher->OnChange(*c.changed);
+        OsInputMsg msg = {};
+        ASSERT_EQ(OsInputNextMessage(&msg) != 0, c.posted) << std::hex << c.language;
+        if (c.posted) {
+            EXPECT_EQ(msg.kind, OSINPUT_IME_STATUS);
+            EXPECT_EQ(msg.x, 1);
+            EXPECT_EQ(msg.code, c.status) << std::hex << c.language;
+            EXPECT_EQ(msg.value, IImeLanguageOfLangId(c.language));
+        }
+    }
+    watcher->Release();
+    IImeTsfSetProfilesForTest(nullptr);
+}
+
 // A candidate element's candidates run vertically by the active language;
 // simplified Chinese has one horizontal element.
 TEST_F(ImeTsfSinks, TheVerticalFlagFollowsTheLanguage) {
