@@ -54,6 +54,7 @@ struct ImmState {
     DWORD toolbar = 0;
     bool restoreToolbar = false;
     Composition * composition = nullptr;
+    bool initialized = false;
 };
 
 ImmState & S () {
@@ -525,13 +526,11 @@ struct Candidates {
 
     // The candidate at an index, empty when its offset is outside the list.
     std::wstring At (DWORD index) const {
-        const CANDIDATELIST * list = (const CANDIDATELIST *)data.data();
         size_t offsetAt = offsetof(CANDIDATELIST, dwOffset) + index * sizeof(DWORD);
         if (offsetAt + sizeof(DWORD) > data.size())
             return {};
         DWORD offset;
         std::memcpy(&offset, data.data() + offsetAt, sizeof(offset));
-        (void)list;
         if (offset >= data.size())
             return {};
         size_t chars = (data.size() - offset) / sizeof(wchar_t);
@@ -555,7 +554,17 @@ bool ReadCandidates (HIMC himc, Candidates * out) {
         return false;
     out->data.resize(std::min(got, bytes));
     const CANDIDATELIST * list = (const CANDIDATELIST *)out->data.data();
-    out->count = list->dwCount;
+    // The count is the manager's word: no more offsets than stand before
+    // the first string.
+    const size_t header = offsetof(CANDIDATELIST, dwOffset);
+    size_t room = (out->data.size() - header) / sizeof(DWORD);
+    if (room && list->dwCount) {
+        DWORD first;
+        std::memcpy(&first, out->data.data() + header, sizeof(first));
+        if (first >= header && first <= out->data.size())
+            room = std::min<size_t>(room, (first - header) / sizeof(DWORD));
+    }
+    out->count = (DWORD)std::min<size_t>(list->dwCount, room);
     out->selection = list->dwSelection;
     out->pageStart = list->dwPageStart;
     out->pageSize = list->dwPageSize;
@@ -615,6 +624,38 @@ void * CandidateSnapshot () {
     return block;
 }
 
+// The traditional Chinese method's keyboard mapping setting, whose first
+// character chooses a layout that reads horizontally.
+bool ChtMappingHorizontal () {
+    ImmState & s = S();
+    if (s.language != IME_LANG_CHT)
+        return false;
+    char file[MAX_PATH] = "";
+    if (s.f.getImeFileName)
+        s.f.getImeFileName((HKL)s.lastLayout, file, sizeof(file) - 1);
+    if (_stricmp(file, "TINTLGNT.IME") && _stricmp(file, "MSTCIPHA.IME"))
+        return false;
+    uint32_t version = s.method.version >> 16;
+    bool old = version < 0x0501;
+    if (!old && version > 0x0502)
+        return false;
+    std::wstring key = L"software\\microsoft\\windows\\currentversion\\";
+    key += old ? L"TINTLGNT" : L"MSTCIPH";
+    HKEY hkey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &hkey) != ERROR_SUCCESS)
+        return false;
+    BYTE data[64] = {};
+    DWORD type = 0, bytes = sizeof(data);
+    LONG result = RegQueryValueExW(hkey, L"keyboard mapping", nullptr, &type, data, &bytes);
+    RegCloseKey(hkey);
+    if (result != ERROR_SUCCESS || !bytes)
+        return false;
+    unsigned first = data[0];
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && bytes >= 2)
+        first = data[0] | data[1] << 8;
+    return old ? first == 0x22 || first == 0x23 : first >= 0x22 && first <= 0x24;
+}
+
 // The reading of the input method's own reading function; null without one.
 void * ReadingSnapshot () {
     ImmState & s = S();
@@ -631,7 +672,7 @@ void * ReadingSnapshot () {
         length = std::min<UINT>(s.method.getReading(ctx.himc, length, chars.data(), &error, &vertical, &maxLength), length);
     int32_t marked = error >= 0 && (UINT)error < length ? error : -1;
     uintptr_t layout = s.lastLayout;
-    bool horizontal = layout == 0xE0040804 || layout == 0xE0090404 || layout == 0xE00E0804 || !s.method.privateReading;
+    bool horizontal = layout == 0xE0040804 || layout == 0xE0090404 || layout == 0xE00E0804 || !s.method.privateReading || ChtMappingHorizontal();
     return ReadingBlock(horizontal, chars.data(), length, marked);
 }
 
@@ -772,6 +813,10 @@ void IImeResetForTest () {
 
 //===========================================================================
 void ImeInit () {
+    // A window that was never made leaves the last start in place.
+    if (S().initialized)
+        ImeDetachWindow(IImeShared().window);
+    S().initialized = true;
     ImeShared & sh = IImeShared();
     uintptr_t layout = (uintptr_t)s_sys->keyboardLayout();
     if (s_sys->textServicesSupported() && IImeTsfStart()) {
@@ -809,6 +854,7 @@ void ImeDetachWindow (HWND window) {
     s.restoreToolbar = false;
     FreeManager();
     sh.window = nullptr;
+    s.initialized = false;
     OsInputSetImeHooks(nullptr);
 }
 

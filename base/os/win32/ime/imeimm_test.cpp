@@ -180,6 +180,18 @@ TEST_F(ImeCandidates, ReadingMethodsPageByCharacters) {
     EXPECT_EQ(Texts(msg, Word(msg, 6)), (std::vector<std::wstring>{ L"abc", L"defg" }));
 }
 
+// The list's count is the manager's word: the list holds no more than
+// its offsets.
+TEST_F(ImeCandidates, ACountBeyondTheListIsCut) {
+    F().readingExport = true;
+    F().candidates = { L"a", L"b" };
+    F().countOverride = 0x7FFFFFFF;
+    F().selection = 1;
+    Page p = Open(0xE0010804);
+    EXPECT_EQ(p.count, 2u);
+    EXPECT_EQ(p.texts, (std::vector<std::wstring>{ L"a", L"b" }));
+}
+
 TEST_F(ImeCandidates, ChineseMethodsWithoutAReadingLayoutHideTheSelection) {
     Candidates(5);
     F().selection = 3;
@@ -329,6 +341,52 @@ TEST_F(ImeComposition, PrivateNotificationsOfReadingMethodsGiveTheReading) {
     EXPECT_EQ(Word(msg, 6), (uint32_t)L'z');
     EXPECT_EQ(Post(WM_IME_NOTIFY, IMN_PRIVATE, 3), 0u);
     Next();
+}
+
+// Readings are vertical for the methods with their own reading layout,
+// except on three layouts and, for the traditional Chinese method, by its
+// keyboard mapping setting.
+TEST_F(ImeComposition, ReadingDirectionFollowsLayoutAndMapping) {
+    F().readingExport = true;
+    F().reading = L"r";
+    const struct {
+        uintptr_t layout;
+        const char * file;
+        unsigned major, minor;
+        const wchar_t * key;
+        const wchar_t * mapping;
+        uint32_t horizontal;
+    } cases[] = {
+        { 0xE0080404, "other.ime", 5, 0, nullptr, nullptr, 0 },
+        { 0xE0090404, "other.ime", 5, 0, nullptr, nullptr, 1 },
+        { 0xE00E0804, "other.ime", 5, 0, nullptr, nullptr, 1 },
+        { 0xE0080404, "MSTCIPHA.IME", 5, 1, L"MSTCIPH", L"$", 1 },
+        { 0xE0080404, "MSTCIPHA.IME", 5, 1, L"MSTCIPH", L"!", 0 },
+        { 0xE0080404, "TINTLGNT.IME", 5, 0, L"TINTLGNT", L"#", 1 },
+        { 0xE0080404, "TINTLGNT.IME", 5, 0, L"TINTLGNT", L"$", 0 },
+        { 0xE0080404, "MSTCIPHA.IME", 6, 0, L"MSTCIPH", L"$", 0 },
+    };
+    Start();
+    for (const auto & c : cases) {
+        HKEY key = nullptr;
+        std::wstring path = L"software\\microsoft\\windows\\currentversion\\";
+        if (c.key) {
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path + c.key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+            RegSetValueExW(key, L"keyboard mapping", 0, REG_SZ, (const BYTE *)c.mapping, (DWORD)(wcslen(c.mapping) + 1) * 2);
+            RegCloseKey(key);
+        }
+        F().file = c.file;
+        F().major = c.major;
+        F().minor = c.minor;
+        Post(WM_INPUTLANGCHANGE, 0, (LPARAM)c.layout);
+        Next();
+        Post(WM_IME_NOTIFY, IMN_PRIVATE, 16);
+        OsInputMsg msg = Next();
+        EXPECT_EQ(msg.kind, OSINPUT_IME_READING);
+        EXPECT_EQ(Word(msg, 0), c.horizontal) << c.file << " " << std::hex << c.layout;
+        if (c.key)
+            RegDeleteKeyW(HKEY_CURRENT_USER, (path + c.key).c_str());
+    }
 }
 
 // The character filter of simplified Chinese posts characters as

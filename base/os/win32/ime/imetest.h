@@ -30,6 +30,7 @@ struct Fake {
     std::vector<DWORD> clauses;
     std::vector<std::wstring> candidates;
     DWORD selection = 0, pageStart = 0, pageSize = 9;
+    DWORD countOverride = 0; // a count the list does not hold
     std::string file;
     unsigned major = 0, minor = 0;
     bool readingExport = false;
@@ -110,7 +111,7 @@ inline DWORD WINAPI GetCandidateList (HIMC, DWORD, CANDIDATELIST * to, DWORD roo
         const wchar_t * text = f.candidates[i].c_str();
         data.insert(data.end(), (const uint8_t *)text, (const uint8_t *)(text + f.candidates[i].size() + 1));
     }
-    CANDIDATELIST list = { (DWORD)data.size(), 0, (DWORD)count, f.selection, f.pageStart, f.pageSize, { 0 } };
+    CANDIDATELIST list = { (DWORD)data.size(), 0, f.countOverride ? f.countOverride : (DWORD)count, f.selection, f.pageStart, f.pageSize, { 0 } };
     std::memcpy(data.data(), &list, offsetof(CANDIDATELIST, dwOffset));
     return (DWORD)Copy(data.data(), data.size(), to, room);
 }

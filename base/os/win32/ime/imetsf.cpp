@@ -130,34 +130,13 @@ void Unadvise (IUnknown * object, DWORD & cookie) {
 //===========================================================================
 // UI elements.
 CImeUIElementSink::CImeUIElementSink(ITfUIElementMgr * source)
-    : m_source(source) {
+    : TImeUnknown(IID_ITfUIElementSink), m_source(source) {
     if (m_source)
         m_source->AddRef();
 }
 
 CImeUIElementSink::~CImeUIElementSink() {
     ReleaseOf(m_source);
-}
-
-HRESULT CImeUIElementSink::QueryInterface(REFIID iid, void ** out) {
-    if (iid == IID_IUnknown || iid == IID_ITfUIElementSink) {
-        *out = static_cast<ITfUIElementSink *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CImeUIElementSink::AddRef() {
-    return ++m_refs;
-}
-
-ULONG CImeUIElementSink::Release() {
-    ULONG refs = --m_refs;
-    if (!refs)
-        delete this;
-    return refs;
 }
 
 ITfUIElement * CImeUIElementSink::Element(DWORD id) {
@@ -221,6 +200,8 @@ void CImeUIElementSink::UpdateCandidates(DWORD id, ITfCandidateListUIElement * l
     UINT pages = 0;
     std::vector<UINT> index;
     if (SUCCEEDED(list->GetPageIndex(nullptr, 0, &pages)) && pages) {
+        // No more pages than candidates.
+        pages = std::min(pages, std::max<UINT>(count, 1));
         index.resize(pages);
         if (FAILED(list->GetPageIndex(index.data(), pages, &pages)))
             index.clear();
@@ -346,27 +327,6 @@ ITfCandidateListUIElementBehavior * CImeUIElementSink::Behavior() {
 
 //===========================================================================
 // Profile activations.
-HRESULT CImeProfileSink::QueryInterface(REFIID iid, void ** out) {
-    if (iid == IID_IUnknown || iid == IID_ITfInputProcessorProfileActivationSink) {
-        *out = static_cast<ITfInputProcessorProfileActivationSink *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CImeProfileSink::AddRef() {
-    return ++m_refs;
-}
-
-ULONG CImeProfileSink::Release() {
-    ULONG refs = --m_refs;
-    if (!refs)
-        delete this;
-    return refs;
-}
-
 HRESULT CImeProfileSink::OnActivated(DWORD profileType, LANGID langid, REFCLSID, REFGUID catid, REFGUID profile, HKL, DWORD flags) {
     if (!(flags & TF_IPSINK_FLAG_ACTIVE) || catid != CATEGORY_KEYBOARD)
         return S_OK;
@@ -383,33 +343,12 @@ HRESULT CImeProfileSink::OnActivated(DWORD profileType, LANGID langid, REFCLSID,
 //===========================================================================
 // Compartments.
 CImeCompartmentWatcher::CImeCompartmentWatcher(FImeCompartmentChange callback, void * user)
-    : m_callback(callback), m_user(user) {
+    : TImeUnknown(IID_ITfCompartmentEventSink), m_callback(callback), m_user(user) {
     m_entries.reserve(10);
 }
 
 CImeCompartmentWatcher::~CImeCompartmentWatcher() {
     Clear();
-}
-
-HRESULT CImeCompartmentWatcher::QueryInterface(REFIID iid, void ** out) {
-    if (iid == IID_IUnknown || iid == IID_ITfCompartmentEventSink) {
-        *out = static_cast<ITfCompartmentEventSink *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CImeCompartmentWatcher::AddRef() {
-    return ++m_refs;
-}
-
-ULONG CImeCompartmentWatcher::Release() {
-    ULONG refs = --m_refs;
-    if (!refs)
-        delete this;
-    return refs;
 }
 
 HRESULT CImeCompartmentWatcher::OnChange(REFGUID guid) {
@@ -457,26 +396,10 @@ uint32_t IImeTsfCompartmentValue (ITfCompartment * compartment) {
 // The data object of a formatted text: one CF_UNICODETEXT text.
 namespace {
 
-class CTextData : public IDataObject {
+class CTextData : public TImeUnknown<IDataObject> {
 public:
     explicit CTextData(std::wstring text)
-        : m_text(std::move(text)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *out = static_cast<IDataObject *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef () override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release () override {
-        ULONG refs = --m_refs;
-        if (!refs)
-            delete this;
-        return refs;
-    }
+        : TImeUnknown(IID_IDataObject), m_text(std::move(text)) {}
     SIZE_T Bytes () const { return (m_text.size() + 1) * sizeof(wchar_t); }
     static HRESULT Check (const FORMATETC * format) {
         if (!format || format->cfFormat != CF_UNICODETEXT || format->dwAspect != DVASPECT_CONTENT || format->lindex != -1)
@@ -524,8 +447,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise (IEnumSTATDATA **) override { return E_NOTIMPL; }
 
 private:
-    virtual ~CTextData() = default;
-    ULONG m_refs = 1;
     std::wstring m_text;
 };
 
@@ -736,8 +657,6 @@ HRESULT CImeTextStore::GetText(LONG start, LONG end, WCHAR * plain, ULONG plainR
     ULONG count = (ULONG)(end - start);
     if (plain)
         count = std::min(count, plainRoom);
-    else
-        count = std::min<ULONG>(count, count);
     if (plain && count)
         std::memcpy(plain, m_text.data() + start, count * sizeof(WCHAR));
     *plainCount = plain ? count : 0;
@@ -1028,24 +947,10 @@ void CImeTextStore::PostComposition() {
 // The text edit sink: display attributes of the edit, then the record.
 namespace {
 
-class CTextEditSink : public ITfTextEditSink {
+class CTextEditSink : public TImeUnknown<ITfTextEditSink> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
-        if (iid == IID_IUnknown || iid == IID_ITfTextEditSink) {
-            *out = static_cast<ITfTextEditSink *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef () override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release () override {
-        ULONG refs = --m_refs;
-        if (!refs)
-            delete this;
-        return refs;
-    }
+    CTextEditSink()
+        : TImeUnknown(IID_ITfTextEditSink) {}
     HRESULT STDMETHODCALLTYPE OnEndEdit (ITfContext * context, TfEditCookie cookie, ITfEditRecord *) override {
         CImeTextStore * store = S().store;
         if (!store)
@@ -1057,8 +962,6 @@ public:
     DWORD m_cookie = NO_COOKIE;
 
 private:
-    virtual ~CTextEditSink() = default;
-
     // The display attribute of each text position, through the category
     // and display attribute managers.
     static void ReadAttributes (ITfContext * context, TfEditCookie cookie, CImeTextStore * store) {
@@ -1096,15 +999,9 @@ private:
         property->Release();
         store->SetAttributes(attributes, 256);
     }
-
-    ULONG m_refs = 1;
 };
 
 CTextEditSink * s_editSink;
-
-void OnCompartmentChange (CImeCompartmentWatcher * watcher, const GUID & guid, void *) {
-    CompartmentStatus(watcher, &guid);
-}
 
 template <class T>
 bool Create (REFCLSID clsid, REFIID iid, T ** out) {
@@ -1129,7 +1026,7 @@ bool IImeTsfStart () {
         ReleaseOf(elements);
         s.uiSink->m_cookie = Advise(s.threadMgr, IID_ITfUIElementSink, s.uiSink);
         s.profileSink = new CImeProfileSink;
-        s.profileSink->m_cookie = Advise(s.profiles, IID_ITfInputProcessorProfileActivationSink, s.profileSink);
+        s.profileSink->m_cookie = Advise(s.threadMgr, IID_ITfInputProcessorProfileActivationSink, s.profileSink);
         ok = s.uiSink->m_cookie != NO_COOKIE;
     }
     if (!ok)
@@ -1150,7 +1047,7 @@ void IImeTsfStop () {
         ReleaseOf(s.uiSink);
     }
     if (s.profileSink) {
-        Unadvise(s.profiles, s.profileSink->m_cookie);
+        Unadvise(s.threadMgr, s.profileSink->m_cookie);
         ReleaseOf(s.profileSink);
     }
     if (s.enabledDoc && s.context)
@@ -1192,7 +1089,7 @@ void IImeTsfAttach (HWND window) {
     ASSERT(!s_editSink && "!m_pic");
     s_editSink = new CTextEditSink;
     s_editSink->m_cookie = Advise(s.context, IID_ITfTextEditSink, s_editSink);
-    s.watcher = new CImeCompartmentWatcher(OnCompartmentChange, nullptr);
+    s.watcher = new CImeCompartmentWatcher(IImeTsfCompartmentChanged, nullptr);
     WatchCompartments();
 }
 
@@ -1253,9 +1150,12 @@ void IImeTsfSetTextExtent (const RECT & rect) {
         S().store->SetTextRect(rect);
 }
 
+// The wide forms of the pump: the window input layer dispatches with
+// DispatchMessageW, and characters fetched in the ANSI form would reach a
+// Unicode window in the code page's bytes.
 bool IImeTsfPeekMessage (MSG * msg) {
     BOOL result = FALSE;
-    if (!S().pump || FAILED(S().pump->PeekMessageA(msg, nullptr, 0, 0, PM_NOREMOVE, &result)))
+    if (!S().pump || FAILED(S().pump->PeekMessageW(msg, nullptr, 0, 0, PM_NOREMOVE, &result)))
         return PeekMessageW(msg, nullptr, 0, 0, PM_NOREMOVE) != 0;
     return result != FALSE;
 }
@@ -1264,7 +1164,7 @@ int IImeTsfGetMessage (MSG * msg, bool * swallow) {
     TsfState & s = S();
     *swallow = false;
     BOOL result = FALSE;
-    if (!s.pump || FAILED(s.pump->GetMessageA(msg, nullptr, 0, 0, &result)))
+    if (!s.pump || FAILED(s.pump->GetMessageW(msg, nullptr, 0, 0, &result)))
         return GetMessageW(msg, nullptr, 0, 0);
     if (s.keystrokeMgr && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
         BOOL eaten = FALSE;
@@ -1276,6 +1176,14 @@ int IImeTsfGetMessage (MSG * msg, bool * swallow) {
         }
     }
     return result;
+}
+
+void IImeTsfCompartmentChanged (CImeCompartmentWatcher * watcher, const GUID & guid, void *) {
+    CompartmentStatus(watcher, &guid);
+}
+
+void IImeTsfSetProfilesForTest (ITfInputProcessorProfiles * profiles) {
+    S().profiles = profiles;
 }
 
 void IImeTsfResetForTest () {

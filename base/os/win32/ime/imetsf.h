@@ -42,12 +42,41 @@ constexpr IID IID_ITfCandidateListUIElementBehavior = { 0x85FAD185, 0x58CE, 0x49
 constexpr DWORD TF_CLUIE_PAGEINDEX = 8;
 constexpr DWORD TF_TMAE_UIELEMENTENABLEDONLY = 4;
 
-class CImeUIElementSink : public ITfUIElementSink {
+// IUnknown of the program's objects that implement one interface: the
+// object is deleted with its last reference.
+template <class I>
+class TImeUnknown : public I {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
+        if (iid == IID_IUnknown || iid == m_iid) {
+            *out = static_cast<I *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef () override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release () override {
+        ULONG refs = --m_refs;
+        if (!refs)
+            delete this;
+        return refs;
+    }
+
+protected:
+    explicit TImeUnknown(const IID & iid)
+        : m_iid(iid) {}
+    virtual ~TImeUnknown() = default;
+
+private:
+    IID m_iid;
+    ULONG m_refs = 1;
+};
+
+class CImeUIElementSink : public TImeUnknown<ITfUIElementSink> {
 public:
     explicit CImeUIElementSink(ITfUIElementMgr * source);
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override;
-    ULONG STDMETHODCALLTYPE AddRef () override;
-    ULONG STDMETHODCALLTYPE Release () override;
     HRESULT STDMETHODCALLTYPE BeginUIElement (DWORD id, BOOL * show) override;
     HRESULT STDMETHODCALLTYPE UpdateUIElement (DWORD id) override;
     HRESULT STDMETHODCALLTYPE EndUIElement (DWORD id) override;
@@ -57,10 +86,9 @@ public:
     DWORD m_cookie = (DWORD)-1;
 
 private:
-    virtual ~CImeUIElementSink();
+    ~CImeUIElementSink() override;
     ITfUIElement * Element (DWORD id);
     void UpdateCandidates (DWORD id, ITfCandidateListUIElement * list);
-    ULONG m_refs = 1;
     ITfUIElementMgr * m_source;
     DWORD m_candidateId = 0;
     bool m_candidateShown = false;
@@ -69,46 +97,47 @@ private:
     bool m_readingShown = false;
 };
 
-class CImeProfileSink : public ITfInputProcessorProfileActivationSink {
+class CImeProfileSink : public TImeUnknown<ITfInputProcessorProfileActivationSink> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override;
-    ULONG STDMETHODCALLTYPE AddRef () override;
-    ULONG STDMETHODCALLTYPE Release () override;
+    CImeProfileSink()
+        : TImeUnknown(IID_ITfInputProcessorProfileActivationSink) {}
     HRESULT STDMETHODCALLTYPE OnActivated (DWORD profileType, LANGID langid, REFCLSID clsid, REFGUID catid, REFGUID profile, HKL layout, DWORD flags) override;
 
     DWORD m_cookie = (DWORD)-1;
 
 private:
-    virtual ~CImeProfileSink() = default;
-    ULONG m_refs = 1;
+    ~CImeProfileSink() override = default;
 };
 
 class CImeCompartmentWatcher;
 using FImeCompartmentChange = void (*)(CImeCompartmentWatcher * watcher, const GUID & guid, void * user);
 
-class CImeCompartmentWatcher : public ITfCompartmentEventSink {
+class CImeCompartmentWatcher : public TImeUnknown<ITfCompartmentEventSink> {
 public:
     CImeCompartmentWatcher(FImeCompartmentChange callback, void * user);
-    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override;
-    ULONG STDMETHODCALLTYPE AddRef () override;
-    ULONG STDMETHODCALLTYPE Release () override;
     HRESULT STDMETHODCALLTYPE OnChange (REFGUID guid) override;
     bool Watch (ITfCompartmentMgr * mgr, const GUID & guid);
     void Clear ();
     uint32_t Value (const GUID & guid); // 0 for a compartment not watched
 
 private:
-    virtual ~CImeCompartmentWatcher();
+    ~CImeCompartmentWatcher() override;
     struct Entry {
         GUID guid;
         ITfCompartment * compartment;
         DWORD cookie;
     };
-    ULONG m_refs = 1;
     FImeCompartmentChange m_callback;
     void * m_user;
     std::vector<Entry> m_entries;
 };
+
+// The watcher's callback: posts the status of the changed compartment.
+void IImeTsfCompartmentChanged (CImeCompartmentWatcher * watcher, const GUID & guid, void * user);
+
+// Tests: the input processor profiles asked for the current language (the
+// caller keeps the reference; null to forget them).
+void IImeTsfSetProfilesForTest (ITfInputProcessorProfiles * profiles);
 
 // A compartment's value: its 32-bit integer, 0 when it holds none.
 uint32_t IImeTsfCompartmentValue (ITfCompartment * compartment);

@@ -169,6 +169,140 @@ TEST_F(ImeTsfSinks, CandidateElementsArePagedByNine) {
     sink->Release();
 }
 
+struct FakeProfiles : Fake_<ITfInputProcessorProfiles> {
+    LANGID language = 0;
+    HRESULT STDMETHODCALLTYPE Register (REFCLSID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unregister (REFCLSID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddLanguageProfile (REFCLSID, LANGID, REFGUID, const WCHAR *, ULONG, const WCHAR *, ULONG, ULONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveLanguageProfile (REFCLSID, LANGID, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumInputProcessorInfo (IEnumGUID **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDefaultLanguageProfile (LANGID, REFGUID, CLSID *, GUID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDefaultLanguageProfile (LANGID, REFCLSID, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateLanguageProfile (REFCLSID, LANGID, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetActiveLanguageProfile (REFCLSID, LANGID *, GUID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLanguageProfileDescription (REFCLSID, LANGID, REFGUID, BSTR *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurrentLanguage (LANGID * out) override {
+        *out = language;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ChangeCurrentLanguage (LANGID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLanguageList (LANGID **, ULONG *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumLanguageProfiles (LANGID, IEnumTfLanguageProfiles **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnableLanguageProfile (REFCLSID, LANGID, REFGUID, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsEnabledLanguageProfile (REFCLSID, LANGID, REFGUID, BOOL *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnableLanguageProfileByDefault (REFCLSID, LANGID, REFGUID, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SubstituteKeyboardLayout (REFCLSID, LANGID, REFGUID, HKL) override { return E_NOTIMPL; }
+};
+
+struct FakeValueCompartment : FakeCompartment {
+    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
+        *out = iid == IID_ITfSource ? nullptr : this;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+};
+
+struct FakeCompartments : Fake_<ITfCompartmentMgr> {
+    FakeValueCompartment open, korean;
+    HRESULT STDMETHODCALLTYPE GetCompartment (REFGUID guid, ITfCompartment ** out) override {
+        const GUID openGuid = { 0x58273AAD, 0x01BB, 0x4164, { 0x95, 0xC6, 0x75, 0x5B, 0xA0, 0xB5, 0x16, 0x2D } };
+        *out = guid == openGuid ? &open : &korean;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ClearCompartment (TfClientId, REFGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumCompartments (IEnumGUID **) override { return E_NOTIMPL; }
+};
+
+// The open/close compartment gives the status; in Korean only the Korean
+// conversion compartment counts. An unset compartment is off.
+TEST_F(ImeTsfSinks, CompartmentChangesReportTheStatus) {
+    const GUID openGuid = { 0x58273AAD, 0x01BB, 0x4164, { 0x95, 0xC6, 0x75, 0x5B, 0xA0, 0xB5, 0x16, 0x2D } };
+    const GUID koreanGuid = { 0x91656349, 0x4BA9, 0x4143, { 0xA1, 0xAE, 0x7F, 0xBC, 0x20, 0xB6, 0x31, 0xBC } };
+    FakeProfiles profiles;
+    IImeTsfSetProfilesForTest(&profiles);
+    FakeCompartments compartments;
+    CImeCompartmentWatcher * watcher = new CImeCompartmentWatcher(IImeTsfCompartmentChanged, nullptr);
+    ASSERT_TRUE(watcher->Watch(&compartments, openGuid));
+    ASSERT_TRUE(watcher->Watch(&compartments, koreanGuid));
+    ImeEnable(m_window);
+    Drain();
+    const struct {
+        LANGID language;
+        const GUID * changed;
+        VARTYPE openType;
+        LONG open, korean;
+        bool posted;
+        uint32_t status;
+    } cases[] = {
+        { 0x0411, &openGuid, VT_I4, 1, 0, true, 1 },
+        { 0x0411, &openGuid, VT_EMPTY, 1, 0, true, 0 },
+        { 0x0412, &openGuid, VT_I4, 1, 1, false, 0 },
+        { 0x0412, &koreanGuid, VT_I4, 0, 1, true, 1 },
+        { 0x0412, &koreanGuid, VT_I4, 1, 2, true, 0 },
+    };
+    for (const auto & c : cases) {
+        profiles.language = c.language;
+        compartments.open.value.vt = c.openType;
+        compartments.open.value.lVal = c.open;
+        compartments.korean.value.vt = VT_I4;
+        compartments.korean.value.lVal = c.korean;
+        watcher->OnChange(*c.changed);
+        OsInputMsg msg = {};
+        ASSERT_EQ(OsInputNextMessage(&msg) != 0, c.posted) << std::hex << c.language;
+        if (c.posted) {
+            EXPECT_EQ(msg.kind, OSINPUT_IME_STATUS);
+            EXPECT_EQ(msg.x, 1);
+            EXPECT_EQ(msg.code, c.status) << std::hex << c.language;
+            EXPECT_EQ(msg.value, IImeLanguageOfLangId(c.language));
+        }
+    }
+    watcher->Release();
+    IImeTsfSetProfilesForTest(nullptr);
+}
+
+// A candidate element's candidates run vertically by the active language;
+// simplified Chinese has one horizontal element.
+TEST_F(ImeTsfSinks, TheVerticalFlagFollowsTheLanguage) {
+    struct Element : FakeCandidates {
+        GUID guid = GUID_NULL;
+        HRESULT STDMETHODCALLTYPE GetGUID (GUID * out) override {
+            *out = guid;
+            return S_OK;
+        }
+    };
+    const GUID horizontal = { 0x414AC301, 0x8D95, 0x43C8, { 0x99, 0xD0, 0x3F, 0x25, 0xE4, 0x07, 0x69, 0x45 } };
+    const struct {
+        LANGID language;
+        bool horizontalGuid;
+        uint32_t vertical;
+    } cases[] = {
+        { 0x0411, false, 1 },
+        { 0x0412, false, 0 },
+        { 0x0404, false, 1 },
+        { 0x0804, true, 0 },
+        { 0x0804, false, 1 },
+        { 0x0409, false, 0 },
+    };
+    FakeProfiles profiles;
+    IImeTsfSetProfilesForTest(&profiles);
+    for (const auto & c : cases) {
+        Element list;
+        list.strings = { L"a" };
+        list.guid = c.horizontalGuid ? horizontal : GUID_NULL;
+        FakeElements elements;
+        elements.element = &list;
+        profiles.language = c.language;
+        CImeUIElementSink * sink = new CImeUIElementSink(&elements);
+        BOOL show = TRUE;
+        sink->BeginUIElement(1, &show);
+        sink->UpdateUIElement(1);
+        EXPECT_EQ(Word(Next(), 0), c.vertical) << std::hex << c.language;
+        sink->EndUIElement(1);
+        EXPECT_EQ(Next().kind, OSINPUT_IME_CANDIDATE_CLOSE);
+        sink->Release();
+    }
+    IImeTsfSetProfilesForTest(nullptr);
+}
+
 TEST_F(ImeTsfSinks, ServicePagesOfTenKeepPagesOfTen) {
     FakeCandidates list;
     for (int i = 0; i < 30; ++i)
@@ -311,9 +445,22 @@ TEST_F(ImeTest, TheFrameworkStartsAttachesAndStops) {
     ImeEnable(m_window);
     ImeSetText(L"abc", 3);
     ImeSetSelection(0, 1, 2);
+    // The framework's pump hands characters on as they were sent.
+    PostMessageW(m_window, WM_CHAR, 0x4E2D, 1);
+    MSG msg = {};
+    ASSERT_TRUE(ImePeekMessage(&msg));
+    bool swallow = true;
+    EXPECT_GT(ImeGetMessage(&msg, &swallow), 0);
+    EXPECT_FALSE(swallow);
+    EXPECT_EQ(msg.message, (UINT)WM_CHAR);
+    EXPECT_EQ(msg.wParam, 0x4E2Du);
     ImeDisable(m_window);
     ImeDetachWindow(m_window);
     EXPECT_FALSE(IImeShared().tsfAvailable);
+    // A start whose window was never made is ended by the next start.
+    ImeInit();
+    Start();
+    EXPECT_TRUE(IImeShared().tsfActive);
 }
 
 } // namespace
@@ -451,6 +598,40 @@ TEST_F(ImeTsfSinks, ProfileActivationsReportTheLanguage) {
     sink->OnActivated(TF_PROFILETYPE_INPUTPROCESSOR, 0x0411, GUID_NULL, GUID_NULL, GUID_NULL, nullptr, TF_IPSINK_FLAG_ACTIVE);
     EXPECT_FALSE(OsInputNextMessage(&none));
     sink->Release();
+}
+
+} // namespace
+
+namespace {
+
+// With text services available, a layout of the manager's kind switches
+// to the manager and reports its status; any other layout switches back
+// without a record.
+TEST_F(ImeTest, LayoutChangesSwitchTheBackEnd) {
+    F().textServices = true;
+    Start();
+    ImeEnable(m_window);
+    ASSERT_TRUE(IImeShared().tsfActive);
+    Drain();
+    EXPECT_EQ(Post(WM_INPUTLANGCHANGE, 0, (LPARAM)0xE0010411), 0u);
+    OsInputMsg msg = Next();
+    EXPECT_EQ(msg.kind, OSINPUT_IME_STATUS);
+    EXPECT_EQ(msg.value, IME_LANG_JPN);
+    EXPECT_FALSE(IImeShared().tsfActive);
+    EXPECT_EQ(F().calls, (std::vector<std::string>{ "associate none", "create", "associate own", "hide reading" }));
+    // The manager's messages are now filtered.
+    EXPECT_EQ(Post(WM_IME_STARTCOMPOSITION, 0, 0), 1u);
+    F().calls.clear();
+    Post(WM_INPUTLANGCHANGE, 0, (LPARAM)0x04090409);
+    // Only text services' own status, as the enabled context gets the focus.
+    msg = Next();
+    EXPECT_EQ(msg.kind, OSINPUT_IME_STATUS);
+    EXPECT_EQ(msg.x, 1);
+    EXPECT_FALSE(OsInputNextMessage(&msg));
+    EXPECT_TRUE(IImeShared().tsfActive);
+    // The window's own context back, the program's destroyed.
+    EXPECT_EQ(F().calls, (std::vector<std::string>{ "associate own", "destroy" }));
+    EXPECT_EQ(Post(WM_IME_STARTCOMPOSITION, 0, 0), 0u);
 }
 
 } // namespace
