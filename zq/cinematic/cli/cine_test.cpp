@@ -709,6 +709,7 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
         .St(15, { 2, 0, 9, 1002, 100 }) // unknown token: a 2D sound
         .St(17, { 2, 0, 7, 1003, 100 })
         .St(19, { 2, 0, 1, 1004, 100 })
+        .St(19, { 2, 0, 9, 1005, 100 }) // not placed: 2D, not attached
         .St(41, { 2, 0, 1, L"Now", L"Later" })
         .St(9, { 7, 1, 1 });
     Load(w);
@@ -720,19 +721,19 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
-    EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001", "play3d 1001 0x2001 1,2,3", "volume 0.4", "play 1002 0x2001", "play3d 1003 0x2001 1,1,2.5", "play3d 1004 0x12004 1,2,3", "attach 5" }));
+    EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001", "play3d 1001 0x2001 1,2,3", "volume 0.4", "play 1002 0x2001", "play3d 1003 0x2001 1,1,2.5", "play3d 1004 0x12004 1,2,3", "attach 5", "play 1005 0x2004" }));
     EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(Hero|Now)/10000" }));
     // The sound script's callback posts the pending subtitle.
     In([] { s_soundCallbacks[CINE_SOUND_CALLBACK_KEY](s_soundUsers[CINE_SOUND_CALLBACK_KEY]); });
     EXPECT_EQ(s_texts.back(), L"754(Hero|Later)/10000");
-    EXPECT_EQ(s_soundsOpen, 5u);
+    EXPECT_EQ(s_soundsOpen, 6u);
     In([] { CineCliStop(); });
     EXPECT_EQ(s_soundsOpen, 0u);
     EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 0);
     EXPECT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 0u);
     // Scales go back to 1 for tokens 0 up to the count received: 0 and 1
     // here (token 0 is unknown, token 2 past the count).
-    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "scale 5 1 0", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
+    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "scale 5 1 0", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
 }
 
 TEST_F(Cine, TheCinematicAgent) {

@@ -493,7 +493,7 @@ void PlayAtCharacter (CineScript * s, const CineCommand & c, uint32_t kindFlags,
     const CineToken * t = FindToken(s, c.a);
     CineVec point;
     const bool placed = t && AgentPoint(t->agentId, &point);
-    Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, true);
+    Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, placed);
     if (attach && placed && c.b) {
         AvAttachSound(t->agentId, s->sounds.back());
         s->attachedAgents.push_back(t->agentId);
