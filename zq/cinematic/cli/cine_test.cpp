@@ -552,6 +552,18 @@ TEST_F(Cine, BeginningAndEndingAScript) {
     EXPECT_FALSE(Update(1).playing);
 }
 
+TEST_F(Cine, AScriptThatNeverBeganLeavesNoModeBehind) {
+    Load(Writer().St(1, { 1, 100, 0 }));
+    Calls();
+    s_posts.clear();
+    // A new script's first chunk ends the one waiting for its beginning.
+    Load(Writer().St(1, { 1, 100, 0 }));
+    EXPECT_EQ(s_posts, (std::vector<uint32_t>{ UI_MSG_CINE_ENDED }));
+    for (const std::string & call : Calls())
+        EXPECT_TRUE(call.find("leave") == std::string::npos && call != "download 0") << call;
+    EXPECT_NE(Script(), nullptr);
+}
+
 TEST_F(Cine, MessagesWithoutAScriptAreIgnored) {
     for (uint32_t code : { CINE_MSG_START_TRACK, CINE_MSG_BEGIN, CINE_MSG_END_REQUESTED, CINE_MSG_FINISH, CINE_MSG_SKIP_COUNT }) {
         Logged();
