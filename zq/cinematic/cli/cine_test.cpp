@@ -617,6 +617,32 @@ TEST_F(Cine, CameraKeys) {
     EXPECT_NEAR(f.lookAt.x, 10, 1e-4);
 }
 
+TEST_F(Cine, LookAtResolution) {
+    Writer w;
+    // Kind 33 holds on character 1 (agent 5 at (1, 2, 3), height 2) and
+    // follows it; at 1 s kind 31 on point 7 less the height of token 2's
+    // agent (6, height 100); at 2 s kind 29 on a token never named.
+    w.St(33, { 2, 0, 1 }).St(31, { 2, 1000, 7, 0, 2 }).St(29, { 2, 2000, 9, 0 }).St(9, { 7, 10, 20 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Character(2, 6, L"Other");
+    Msg(CINE_MSG_START_TRACK, 2);
+    Frame f = Update(0);
+    EXPECT_NEAR(f.lookAt.x, 1, 1e-4);
+    EXPECT_NEAR(f.lookAt.z, 3 - 0.75 * 2, 1e-4);
+    s_agents[5].first = { 4, 4, 4 };
+    f = Update(0.5f);
+    EXPECT_NEAR(f.lookAt.x, 4, 1e-4) << "a held moving key follows its character";
+    f = Update(0.5f);
+    EXPECT_NEAR(f.lookAt.x, 10, 1e-4);
+    EXPECT_NEAR(f.lookAt.z, 30.5 - 100, 1e-3);
+    Logged();
+    f = Update(1);
+    EXPECT_NEAR(f.lookAt.x, 10, 1e-4) << "an unresolved key keeps the point";
+    EXPECT_TRUE(LoggedLine(L"Character token 9 unavailable for resolution"));
+}
+
 TEST_F(Cine, FieldOfViewClampsAndStartKeys) {
     Writer w;
     w.St(25, { 2, 0, 10, 0 }).St(26, { 2, 1000, 1 }).St(24, { 2, 2000, 1 }).St(32, { 2, 2000, 0 });
