@@ -1,6 +1,7 @@
 // Recording stand-ins of the modules the mission client calls.
 #include "zq/mission/cli/missiontest.h"
 
+#include "zq/cinematic/cli/cineextern.h"
 #include "zq/comm/commextern.h"
 #include "zq/party/cli/partyextern.h"
 
@@ -255,9 +256,6 @@ void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArra
         files->ArrayAdd(compositeIds[i] + 0x1000);
 }
 
-void CineCliStop () {
-    Call("CineCliStop");
-}
 void AvCharRefresh (unsigned agentId) {
     Call("AvCharRefresh %u", agentId);
 }
@@ -294,3 +292,61 @@ void GcSetServerRatio (float ratio) {
 void GcSetDefaultRegion (int region) {
     Call("GcSetDefaultRegion %d", region);
 }
+
+// The cinematic client's neighbours: a script plays on nothing here.
+void AgentRegisterDef (unsigned, FAgentCreate) {}
+bool AvValidate (unsigned) {
+    return false;
+}
+void AvGetPosition (unsigned, float point[3]) {
+    point[0] = point[1] = point[2] = 0;
+}
+float AvGetHeight (unsigned) {
+    return 0;
+}
+void AvAnimate (unsigned, uint32_t, unsigned, uint32_t) {}
+void AvAnimationOpVariant (unsigned, uint32_t, unsigned) {}
+void AvAnimationOpValue (unsigned, uint32_t) {}
+void AvAnimationOpScaled (unsigned, uint32_t, float) {}
+void AvAttachSound (unsigned, HSound) {}
+void AvDetachSounds (unsigned) {}
+void AvSetScale (unsigned, float, uint32_t) {}
+void AvSetViewOption (unsigned, uint32_t) {}
+void AvStopAnimation (unsigned) {}
+void AvEnterCinematic () {
+    Call("AvEnterCinematic");
+}
+void AvLeaveCinematic () {
+    Call("AvLeaveCinematic");
+}
+void MapEnterCinematic () {}
+void MapLeaveCinematic () {}
+unsigned MapGetMissionId () {
+    return 0;
+}
+float MapGetTerrainAltitude (float, float) {
+    return 0;
+}
+void MapSetTerrainOption (uint32_t) {}
+void PostProcBlendBloom (float) {}
+void PostProcBlendContrast (float, float) {}
+void PostProcBlendTint (float, const uint8_t[3], float) {}
+void PostProcFadeIn (float) {}
+void PostProcFadeOut (float) {}
+void DownloadSetCinematicMode (unsigned) {}
+HSound SndPlay (const wchar_t[], uint32_t) {
+    return nullptr;
+}
+HSound SndPlay3d (const wchar_t[], uint32_t, const SndVector &, float) {
+    return nullptr;
+}
+void SndSetVolume (HSound, float) {}
+void SndStop (HSound, unsigned) {}
+float SndGetTypeVolume (unsigned) {
+    return 1;
+}
+void SndSetTypeVolume (unsigned, float) {}
+void SndFadeType (unsigned, float, unsigned) {}
+void SndRegisterCallback (FSndCallback, uint32_t, uint32_t) {}
+void SndUnregisterCallback (uint32_t) {}
+void SndSetKeyValue (uint32_t, int32_t) {}

@@ -53,6 +53,3 @@ void AgentStopMoving ();
 void AvPlaySoundCue (unsigned cue);
 void CompositeCollectAllFiles (TArray<uint32_t> * files);
 void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files);
-
-// Cinematic client.
-void CineCliStop ();

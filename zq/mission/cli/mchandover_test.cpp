@@ -1,6 +1,7 @@
 // Hand-over between game servers and the reconnect record.
 #include "zq/mission/cli/mcfixture.h"
 
+#include "zq/cinematic/cli/cinecli.h"
 #include "zq/guild/cli/guildwire.h"
 
 #include "base/rtl/crc.h"
@@ -179,12 +180,16 @@ TEST_F(HandOver, DisconnectTearsTheStayDown) {
         PartyCliContext()->client.flags = PARTY_FLAG_ACTIONS;
         GuildCliContext()->dataReady = 1;
         TradeCliContext()->flags = TRADE_FLAG_OPEN;
+        CineCliOnBeginEmpty(0);
     });
     D().calls.clear();
     D().posts.clear();
     unsigned itemResets = ItemCliResetCount();
     Notify(GcNetEventDisconnect{ GC_NET_EVENT_DISCONNECT, GC_DISCONNECT_CLIENT });
-    EXPECT_EQ(D().calls, (std::vector<std::string>{ "CineCliStop" }));
+    // The cinematic is stopped without its end message.
+    EXPECT_EQ(D().calls, (std::vector<std::string>{ "AvLeaveCinematic" }));
+    EXPECT_TRUE(PostsOf(UI_MSG_CINE_ENDED).empty());
+    In([] { EXPECT_EQ(CineCliIsPlaying(), 0u); });
     EXPECT_EQ(PostsOf(UI_MSG_GUILD_CHANGED).size(), 1u);
     In([] {
         EXPECT_EQ(CommCliGetSentText(0), nullptr);

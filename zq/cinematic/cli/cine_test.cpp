@@ -1,0 +1,808 @@
+#include "zq/cinematic/cli/cinecli.h"
+#include "zq/cinematic/cli/cineextern.h"
+
+#include "zq/comm/gameservertest.h"
+#include "zq/net/cli/gc.h"
+
+#include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every call of the neighbours, spelled out.
+std::vector<std::string> s_calls;
+std::vector<uint32_t> s_posts; // interface message ids
+std::vector<std::wstring> s_texts; // UI_MSG_CINE_TEXT texts
+std::vector<uint32_t> s_startedArgs;
+FAgentCreate s_cineFactory;
+std::map<uint32_t, FSndCallback> s_soundCallbacks;
+std::map<uint32_t, uint32_t> s_soundUsers;
+std::map<uint32_t, int32_t> s_keyValues;
+unsigned s_soundsOpen;
+// The game camera: eye, field of view and look-at point.
+CineVec s_eye = { 10, 0, 0 }, s_look = { 0, 0, 0 };
+float s_fov = 1.0f;
+// Agents: position and height; agent 0 and 99 are gone.
+std::map<unsigned, std::pair<CineVec, float>> s_agents;
+
+void Call (const std::string & text) {
+    s_calls.push_back(text);
+}
+std::string N (double value) {
+    char text[32];
+    snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
+struct TestSound : HandleObject {};
+
+HSound NewSound () {
+    ++s_soundsOpen;
+    return HandleCreateAs<HSound>(new TestSound, "HSound", SND_HANDLE_KEY, [] (HHandle) { --s_soundsOpen; });
+}
+std::string Path (const wchar_t path[]) {
+    unsigned stream = 0;
+    return N(ExtractArchiveFileId(path, &stream));
+}
+
+} // namespace
+
+void AgentRegisterDef (unsigned def, FAgentCreate create) {
+    EXPECT_EQ(def, ZQ_AGENTDEF_CINEMATIC);
+    s_cineFactory = create;
+}
+bool AvValidate (unsigned agentId) {
+    return s_agents.count(agentId) != 0;
+}
+void AvGetPosition (unsigned agentId, float point[3]) {
+    const CineVec & p = s_agents.at(agentId).first;
+    point[0] = p.x, point[1] = p.y, point[2] = p.z;
+}
+float AvGetHeight (unsigned agentId) {
+    return s_agents.at(agentId).second;
+}
+void AvAnimate (unsigned agentId, uint32_t animation, unsigned loop, uint32_t offset) {
+    Call("animate " + N(agentId) + " " + N(animation) + " " + N(loop) + " " + N(offset));
+}
+void AvAnimationOpVariant (unsigned agentId, uint32_t value, unsigned variant) {
+    Call("variant " + N(agentId) + " " + N(value) + " " + N(variant));
+}
+void AvAnimationOpValue (unsigned agentId, uint32_t value) {
+    Call("opvalue " + N(agentId) + " " + N(value));
+}
+void AvAnimationOpScaled (unsigned agentId, uint32_t value, float scale) {
+    Call("opscaled " + N(agentId) + " " + N(value) + " " + N(scale));
+}
+void AvAttachSound (unsigned agentId, HSound) {
+    Call("attach " + N(agentId));
+}
+void AvDetachSounds (unsigned agentId) {
+    Call("detach " + N(agentId));
+}
+void AvSetScale (unsigned agentId, float scale, uint32_t value) {
+    Call("scale " + N(agentId) + " " + N(scale) + " " + N(value));
+}
+void AvSetViewOption (unsigned agentId, uint32_t value) {
+    Call("viewoption " + N(agentId) + " " + N(value));
+}
+void AvStopAnimation (unsigned agentId) {
+    Call("stop " + N(agentId));
+}
+void AvEnterCinematic () {
+    Call("av enter");
+}
+void AvLeaveCinematic () {
+    Call("av leave");
+}
+void MapEnterCinematic () {
+    Call("map enter");
+}
+void MapLeaveCinematic () {
+    Call("map leave");
+}
+unsigned MapGetMissionId () {
+    return 42;
+}
+float MapGetTerrainAltitude (float x, float y) {
+    return x + y + 0.5f;
+}
+void MapSetTerrainOption (uint32_t value) {
+    Call("terrain " + N(value));
+}
+void EnvFade (uint32_t tag, uint32_t target, float seconds) {
+    Call("envfade " + N(tag) + " " + N(target) + " " + N(seconds));
+}
+void PostProcBlendBloom (float amount) {
+    Call("bloom " + N(amount));
+}
+void PostProcBlendContrast (float strength, float contrast) {
+    Call("contrast " + N(strength) + " " + N(contrast));
+}
+void PostProcBlendTint (float amount, const uint8_t rgb[3], float saturation) {
+    Call("tint " + N(amount) + (rgb ? " " + N(rgb[0]) + "," + N(rgb[1]) + "," + N(rgb[2]) : std::string(" none")) + " " + N(saturation));
+}
+void PostProcFadeIn (float seconds) {
+    Call("ppfadein " + N(seconds));
+}
+void PostProcFadeOut (float seconds) {
+    Call("ppfadeout " + N(seconds));
+}
+void DownloadSetCinematicMode (unsigned flag) {
+    Call("download " + N(flag));
+}
+// The coded text as "id(speaker|line)".
+const wchar_t * TextEncodeFormat (uint32_t stringId, ...) {
+    static std::wstring s_text;
+    va_list args;
+    va_start(args, stringId);
+    EXPECT_EQ(va_arg(args, unsigned), 10u);
+    std::wstring speaker = va_arg(args, const wchar_t *);
+    EXPECT_EQ(va_arg(args, unsigned), 11u);
+    std::wstring line = va_arg(args, const wchar_t *);
+    EXPECT_EQ(va_arg(args, unsigned), 0u);
+    va_end(args);
+    s_text = std::to_wstring(stringId) + L"(" + speaker + L"|" + line + L")";
+    return s_text.c_str();
+}
+void FrameBroadcast (uint32_t msgId, void * msg, void *) {
+    if (msgId == UI_MSG_CAMERA_QUERY) {
+        auto * q = static_cast<UiMsgCameraQuery *>(msg);
+        *q->eye = s_eye;
+        *q->fov = s_fov;
+        *q->lookAt = s_look;
+        return;
+    }
+    s_posts.push_back(msgId);
+    switch (msgId) {
+        case UI_MSG_CINE_TEXT: {
+            auto * m = static_cast<UiMsgCineText *>(msg);
+            s_texts.push_back(m->text + std::wstring(L"/") + std::to_wstring(m->ms));
+            break;
+        }
+        case UI_MSG_CINE_DIALOG: {
+            auto * m = static_cast<UiMsgCineDialog *>(msg);
+            s_texts.push_back(m->speaker + std::wstring(L":") + m->line + L"/" + std::to_wstring(m->ms));
+            break;
+        }
+        case UI_MSG_CINE_STARTED:
+            s_startedArgs.push_back((uint32_t) reinterpret_cast<uintptr_t>(msg));
+            break;
+        case UI_MSG_CINE_FADE: {
+            auto * m = static_cast<UiMsgCineFade *>(msg);
+            char text[64];
+            snprintf(text, sizeof(text), "fade %g %08x %u", m->seconds, m->color, m->mode);
+            Call(text);
+            break;
+        }
+        case UI_MSG_CINE_OVERLAY_FADE_IN:
+            Call("overlay " + N(*static_cast<float *>(msg)));
+            break;
+        case UI_MSG_CAMERA_EFFECT_A: {
+            auto * f = static_cast<float *>(msg);
+            Call("effect a " + N(f[0]) + " " + N(f[1]));
+            break;
+        }
+        case UI_MSG_CAMERA_EFFECT_B: {
+            auto * f = static_cast<float *>(msg);
+            Call("effect b " + N(f[0]) + " " + N(f[1]) + " " + N(f[2]));
+            break;
+        }
+        default:
+            break;
+    }
+}
+MsgConn * GcGetGameConn () {
+    return gstest::GameServerTest::GameConn();
+}
+HSound SndPlay (const wchar_t filename[], uint32_t flags) {
+    char text[64];
+    snprintf(text, sizeof(text), "play %s 0x%x", Path(filename).c_str(), flags);
+    Call(text);
+    return NewSound();
+}
+HSound SndPlay3d (const wchar_t filename[], uint32_t flags, const SndVector & p, float) {
+    char text[96];
+    snprintf(text, sizeof(text), "play3d %s 0x%x %g,%g,%g", Path(filename).c_str(), flags, p.x, p.y, p.z);
+    Call(text);
+    return NewSound();
+}
+void SndSetVolume (HSound, float volume) {
+    Call("volume " + N(volume));
+}
+void SndStop (HSound, unsigned fadeMs) {
+    Call("sndstop " + N(fadeMs));
+}
+float SndGetTypeVolume (unsigned type) {
+    return 0.1f * (float)(type + 1);
+}
+void SndSetTypeVolume (unsigned type, float volume) {
+    Call("typevolume " + N(type) + " " + N(volume));
+}
+void SndFadeType (unsigned type, float scale, unsigned ms) {
+    Call("typefade " + N(type) + " " + N(scale) + " " + N(ms));
+}
+void SndRegisterCallback (FSndCallback fn, uint32_t key, uint32_t user) {
+    s_soundCallbacks[key] = fn;
+    s_soundUsers[key] = user;
+}
+void SndUnregisterCallback (uint32_t key) {
+    s_soundCallbacks.erase(key);
+}
+void SndSetKeyValue (uint32_t key, int32_t value) {
+    s_keyValues[key] = value;
+}
+
+namespace {
+
+using Strings = std::vector<std::string>;
+constexpr float PI = 3.14159265f;
+
+// Scripts written over the statement table: a statement's values in the
+// order of its parameters after the id and the option (the track and the
+// time in ms first, for all but 8 and 9).
+struct V {
+    uint32_t n = 0;
+    const wchar_t * s = nullptr;
+    V(uint32_t value)
+        : n(value) {}
+    V(int value)
+        : n((uint32_t)value) {}
+    V(const wchar_t * text)
+        : s(text) {}
+};
+struct Writer {
+    std::vector<uint8_t> bytes;
+    bool header;
+    explicit Writer(bool withHeader = false)
+        : header(withHeader) { bytes.push_back(withHeader ? 1 : 0); }
+    void Put (uint32_t value, unsigned n) {
+        for (unsigned i = 0; i < n; ++i)
+            bytes.push_back((uint8_t)(value >> (8 * i)));
+    }
+    Writer & St (unsigned id, std::initializer_list<V> values) {
+        const CineStatementDef * def = CineCommandGetStatement(id);
+        EXPECT_NE(def, nullptr) << id;
+        auto v = values.begin();
+        for (const CineParam & p : def->params) {
+            if (p.target == CINE_TARGET_END)
+                break;
+            if (p.target == 0) {
+                Put(id, 1);
+                continue;
+            }
+            if (p.target == 23) {
+                if (header)
+                    Put(0x5a, 1);
+                continue;
+            }
+            EXPECT_NE(v, values.end()) << id;
+            switch (p.type) {
+                case CINE_VALUE_BYTE:
+                    Put(v->n, 1);
+                    break;
+                case CINE_VALUE_UINT16:
+                    Put(v->n, 2);
+                    break;
+                case CINE_VALUE_STRING:
+                    for (const wchar_t * c = v->s; *c; ++c)
+                        Put(*c, 2);
+                    Put(0, 2);
+                    break;
+                default:
+                    Put(v->n, 4);
+                    break;
+            }
+            ++v;
+        }
+        EXPECT_EQ(v, values.end()) << id;
+        return *this;
+    }
+    Writer & Raw (std::initializer_list<uint8_t> raw) {
+        bytes.insert(bytes.end(), raw);
+        return *this;
+    }
+};
+
+float Rad (float degrees) {
+    return degrees * PI / 180;
+}
+
+class Cine : public gstest::GameServerTest {
+protected:
+    void SetUp () override {
+        s_calls.clear();
+        s_posts.clear();
+        s_texts.clear();
+        s_startedArgs.clear();
+        s_keyValues.clear();
+        s_agents = { { 5, { { 1, 2, 3 }, 2 } }, { 6, { { 4, 5, 6 }, 100 } } };
+        s_eye = { 10, 0, 0 }, s_look = { 0, 0, 0 }, s_fov = 1.0f;
+        GameServerTest::SetUp();
+        m_log = LogQueueCreate(0);
+    }
+    void TearDown () override {
+        In([] { CineCliStop(); });
+        LogQueueDestroy(m_log);
+        EXPECT_EQ(s_soundsOpen, 0u) << "every sound is released";
+        GameServerTest::TearDown();
+    }
+    LogQueue * m_log = nullptr;
+    std::vector<std::wstring> Logged () {
+        std::vector<std::wstring> lines;
+        int severity;
+        while (const wchar_t * line = LogQueueNext(m_log, &severity))
+            lines.push_back(line);
+        return lines;
+    }
+    bool LoggedLine (const std::wstring & text) {
+        for (const std::wstring & line : Logged())
+            if (line.find(text) != std::wstring::npos)
+                return true;
+        return false;
+    }
+    Strings Calls () {
+        Strings calls = s_calls;
+        s_calls.clear();
+        return calls;
+    }
+    // The script arrives in chunks of 1024 bytes and an empty one.
+    void Load (const Writer & w) {
+        for (size_t at = 0; at < w.bytes.size(); at += CINE_CHUNK_BYTES)
+            Chunk(w.bytes.data() + at, (unsigned)std::min<size_t>(CINE_CHUNK_BYTES, w.bytes.size() - at));
+        Chunk(nullptr, 0);
+    }
+    void Chunk (const uint8_t * bytes, unsigned count) {
+        struct {
+            uint32_t code, count;
+            uint8_t bytes[CINE_CHUNK_BYTES];
+        } m = { CINE_MSG_SCRIPT_DATA, count, {} };
+        if (count)
+            std::memcpy(m.bytes, bytes, count);
+        Server(m);
+    }
+    void Character (uint32_t token, uint32_t agent, const wchar_t name[]) {
+        struct {
+            uint32_t code, token, agent;
+            wchar_t name[CINE_NAME_CHARS];
+        } m = { CINE_MSG_CHARACTER, token, agent, {} };
+        wcscpy(m.name, name);
+        Server(m);
+    }
+    void Msg (uint32_t code, uint32_t a = 0, uint32_t b = 0) {
+        std::vector<uint32_t> record = { code, a, b };
+        record.resize(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code) / 4);
+        ServerWords(record);
+    }
+    const CineScript * Script () {
+        const CineScript * script = nullptr;
+        In([&] { script = CineCliContext()->script; });
+        return script;
+    }
+    struct Frame {
+        CineVec eye, lookAt;
+        float fov;
+        uint32_t flags;
+        bool playing;
+    };
+    Frame Update (float elapsed) {
+        Frame f = {};
+        In([&] { f.playing = CineCliUpdateCamera(elapsed, &f.eye, &f.lookAt, &f.fov, &f.flags); });
+        return f;
+    }
+};
+
+TEST(CineStatements, TableEntries) {
+    EXPECT_EQ(CineCommandGetStatement(0), nullptr);
+    EXPECT_EQ(CineCommandGetStatement(2), nullptr);
+    EXPECT_EQ(CineCommandGetStatement(94), nullptr);
+    EXPECT_EQ(CineCommandGetStatement(95), nullptr);
+    EXPECT_EQ(CineCommandGetStatement(0xffffffff), nullptr);
+    const CineStatementDef * def = CineCommandGetStatement(41);
+    ASSERT_NE(def, nullptr);
+    const uint32_t expected[][2] = { { 0, 0 }, { 23, 0 }, { 1, 0 }, { 2, 2 }, { 16, 2 }, { 17, 3 }, { 18, 3 }, { 24, 0 } };
+    for (unsigned i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(def->params[i].target, expected[i][0]) << i;
+        if (expected[i][0] != CINE_TARGET_END) {
+            EXPECT_EQ(def->params[i].type, expected[i][1]) << i;
+        }
+    }
+    const CineStatementDef * point = CineCommandGetStatement(9);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->params[1].target, 19u);
+    EXPECT_EQ(point->params[4].target, CINE_TARGET_END);
+}
+
+TEST_F(Cine, ParsingWithAndWithoutTheHeaderFlag) {
+    for (bool header : { false, true }) {
+        SCOPED_TRACE(header);
+        Writer w(header);
+        w.St(9, { 3, (uint32_t)-10, 20 })
+            .St(8, { 4, 1, 2, (uint32_t)-3 })
+            .St(23, { 2, 1500, 300, (uint32_t)-90, (uint32_t)-45, 1 })
+            .St(34, { 2, 2000, L"Hi", 4 })
+            .St(54, { 3, 0, 7 })
+            .St(25, { 2, 0, 10, 0 });
+        Load(w);
+        const CineScript * s = Script();
+        ASSERT_NE(s, nullptr);
+        In([&] {
+            ASSERT_EQ(s->statements.size(), 4u);
+            const CineStatement & pos = s->statements[0];
+            EXPECT_EQ(pos.kind, 23u);
+            EXPECT_EQ(pos.option, header ? 0x5au : 0u);
+            EXPECT_EQ(pos.track, 2u);
+            EXPECT_FLOAT_EQ(pos.time, 1.5f);
+            EXPECT_FLOAT_EQ(std::bit_cast<float>(pos.a), 300.0f);
+            EXPECT_NEAR(std::bit_cast<float>(pos.b), Rad(-90), 1e-5);
+            EXPECT_NEAR(std::bit_cast<float>(pos.c), Rad(-45), 1e-5);
+            EXPECT_EQ(pos.d, 1u);
+            EXPECT_STREQ(s->strings.data() + s->statements[1].a, L"Hi");
+            EXPECT_EQ(s->statements[1].b, 4u);
+            // Named points: statement 9 takes z from the terrain.
+            EXPECT_FLOAT_EQ(s->points.at(3).z, 10.5f);
+            EXPECT_FLOAT_EQ(s->points.at(3).x, -10.0f);
+            EXPECT_FLOAT_EQ(s->points.at(4).z, -3.0f);
+            // Track 2 has two runs: the last one counts.
+            ASSERT_EQ(s->tracks.size(), 4u);
+            EXPECT_EQ(s->tracks[2].first, 3u);
+            EXPECT_EQ(s->tracks[2].count, 1u);
+            EXPECT_EQ(s->tracks[3].first, 2u);
+            EXPECT_EQ(s->tracks[0].count + s->tracks[1].count, 0u);
+        });
+        EXPECT_FALSE(LoggedLine(L"Invalid cinematic script received"));
+        In([] { CineCliStop(); });
+    }
+}
+
+TEST_F(Cine, BadBytesKeepWhatWasParsed) {
+    const struct {
+        const char * name;
+        Writer script;
+        size_t statements;
+    } cases[] = {
+        { "no header byte", Writer().Raw({}), 0 },
+        { "truncated time", Writer().St(54, { 1, 0, 5 }).Raw({ 54, 1, 0, 0 }), 1 },
+        { "truncated string", Writer().St(54, { 1, 0, 5 }).Raw({ 34, 1, 0, 0, 0, 0, 'A', 0 }), 1 },
+        { "unknown statement 2", Writer().St(54, { 1, 0, 5 }).Raw({ 2, 1, 0, 0, 0, 0 }).St(54, { 1, 0, 5 }), 1 },
+        { "statement 95", Writer().St(54, { 1, 0, 5 }).Raw({ 95 }), 1 },
+        { "statement 255", Writer().Raw({ 255 }), 0 },
+    };
+    for (const auto & c : cases) {
+        Writer w = c.script;
+        if (std::string(c.name) == "no header byte")
+            w.bytes.clear();
+        Logged();
+        Load(w);
+        ASSERT_NE(Script(), nullptr) << c.name;
+        In([&] { EXPECT_EQ(Script()->statements.size(), c.statements) << c.name; });
+        EXPECT_TRUE(LoggedLine(L"Invalid cinematic script received")) << c.name;
+        // The script still plays and ends.
+        Msg(CINE_MSG_BEGIN);
+        Msg(CINE_MSG_START_TRACK, 1);
+        Msg(CINE_MSG_END_REQUESTED);
+        EXPECT_EQ(Update(10).flags & 1, 1u) << c.name;
+        EXPECT_EQ(Script(), nullptr) << c.name;
+    }
+}
+
+TEST_F(Cine, ChunksMakeOneScript) {
+    // 205 statements of 10 bytes, one of 7 and the header: 2058 bytes.
+    Writer w;
+    for (unsigned i = 0; i < 205; ++i)
+        w.St(54, { 1, i, 5 });
+    w.St(32, { 1, 0, 0 });
+    ASSERT_EQ(w.bytes.size(), 2058u);
+    Chunk(w.bytes.data(), 1024);
+    Chunk(w.bytes.data() + 1024, 1024);
+    Chunk(w.bytes.data() + 2048, 10);
+    In([] { EXPECT_EQ(CineCliContext()->pending.size(), 2058u); });
+    EXPECT_EQ(Script(), nullptr);
+    Chunk(nullptr, 0);
+    ASSERT_NE(Script(), nullptr);
+    In([] {
+        EXPECT_EQ(CineCliContext()->script->statements.size(), 206u);
+        EXPECT_TRUE(CineCliContext()->pending.empty());
+    });
+    EXPECT_FALSE(LoggedLine(L"Invalid"));
+}
+
+TEST_F(Cine, BeginningAndEndingAScript) {
+    Load(Writer().St(1, { 1, 100, 0 }));
+    EXPECT_TRUE(Calls().empty()) << "made, not begun";
+    Msg(CINE_MSG_SKIP_COUNT, 2, 5);
+    EXPECT_TRUE(s_posts.empty()) << "no skip count before the beginning";
+    Msg(CINE_MSG_BEGIN);
+    EXPECT_EQ(Calls(), (Strings{ "typefade 0 1 0", "typefade 1 1 0", "typefade 2 1 0", "typefade 3 1 0", "typefade 4 1 0", "map enter", "av enter", "download 1" }));
+    EXPECT_EQ(s_startedArgs, (std::vector<uint32_t>{ 1 }));
+    Msg(CINE_MSG_SKIP_COUNT, 2, 5);
+    EXPECT_EQ(s_posts.back(), UI_MSG_CINE_SKIP_COUNT);
+    In([] { CineCliRequestSkip(); });
+    EXPECT_EQ(ReceivedCodes(), (std::vector<uint32_t>{ CINE_MSG_SKIP }));
+
+    // 0x103 while it runs: logged, the old one ends, an empty one begins.
+    s_posts.clear();
+    Msg(CINE_MSG_BEGIN_EMPTY, 1);
+    EXPECT_TRUE(LoggedLine(L"Cinematic already running (map #42)"));
+    EXPECT_EQ(s_posts, (std::vector<uint32_t>{ UI_MSG_CINE_ENDED, UI_MSG_CINE_STARTED, UI_MSG_CINE_SHOW_SKIP }));
+    EXPECT_EQ(s_startedArgs, (std::vector<uint32_t>{ 1, 0 }));
+    const Strings calls = Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "map leave");
+    EXPECT_EQ(calls[1], "av leave");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "download 0"), calls.end());
+    ASSERT_NE(Script(), nullptr);
+
+    // Stopped by the mission client: no end message.
+    s_posts.clear();
+    In([] { CineCliStop(); });
+    EXPECT_EQ(Script(), nullptr);
+    EXPECT_TRUE(s_posts.empty());
+    In([] { CineCliRequestSkip(); });
+    EXPECT_TRUE(ReceivedCodes().empty()) << "no skip without a script";
+    EXPECT_FALSE(Update(1).playing);
+}
+
+TEST_F(Cine, AScriptThatNeverBeganLeavesNoModeBehind) {
+    Load(Writer().St(1, { 1, 100, 0 }));
+    Calls();
+    s_posts.clear();
+    // A new script's first chunk ends the one waiting for its beginning.
+    Load(Writer().St(1, { 1, 100, 0 }));
+    EXPECT_EQ(s_posts, (std::vector<uint32_t>{ UI_MSG_CINE_ENDED }));
+    for (const std::string & call : Calls())
+        EXPECT_TRUE(call.find("leave") == std::string::npos && call != "download 0") << call;
+    EXPECT_NE(Script(), nullptr);
+}
+
+TEST_F(Cine, MessagesWithoutAScriptAreIgnored) {
+    for (uint32_t code : { CINE_MSG_START_TRACK, CINE_MSG_BEGIN, CINE_MSG_END_REQUESTED, CINE_MSG_FINISH, CINE_MSG_SKIP_COUNT }) {
+        Logged();
+        Msg(code, 1, 1);
+        EXPECT_TRUE(s_posts.empty()) << std::hex << code;
+        EXPECT_TRUE(Calls().empty()) << std::hex << code;
+        EXPECT_EQ(Script(), nullptr);
+    }
+    Character(1, 5, L"Nobody");
+    EXPECT_EQ(Script(), nullptr);
+    EXPECT_TRUE(LoggedLine(L"without a script"));
+    In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+}
+
+TEST_F(Cine, CameraKeys) {
+    Writer w;
+    // Track 2: position keys at 0, 1 and 2 s; yaw 170 -> -170 degrees
+    // interpolated (mode 1), then a mode-0 key that jumps.
+    w.St(23, { 2, 0, 100, 170, 0, 1 })
+        .St(23, { 2, 1000, 200, (uint32_t)-170, 0, 1 })
+        .St(23, { 2, 2000, 50, 0, 0, 0 })
+        .St(25, { 2, 0, 10, 0 }) // 10 degrees: out of range
+        .St(25, { 2, 0, 60, 0 })
+        .St(30, { 2, 0, 7, 0 })
+        .St(30, { 2, 1000, 8, 1 })
+        .St(9, { 7, 0, 0 })
+        .St(9, { 8, 10, 20 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Msg(CINE_MSG_START_TRACK, 2);
+    // At the start: the track's first keys hold.
+    Frame f = Update(0);
+    EXPECT_NEAR(f.eye.x, 100 * std::cos(Rad(170)), 1e-3);
+    EXPECT_NEAR(f.fov, 60 * PI / 180, 1e-5) << "the later key of the same time is current";
+    // Half way: yaw 180 (the short way), distance 150; look-at half way
+    // from point 7 (0, 0, 0.5) to point 8 (10, 20, 30.5); it moves.
+    f = Update(0.5f);
+    EXPECT_NEAR(f.eye.x - f.lookAt.x, -150, 1e-2);
+    EXPECT_NEAR(f.eye.y - f.lookAt.y, 0, 1e-2);
+    EXPECT_NEAR(f.lookAt.x, 5, 1e-4);
+    EXPECT_NEAR(f.lookAt.y, 10, 1e-4);
+    EXPECT_NEAR(f.lookAt.z, 15.5, 1e-4);
+    EXPECT_EQ(f.flags, 2u);
+    // Between 1 and 2 s the camera holds (the next key has mode 0)...
+    f = Update(0.9f);
+    EXPECT_NEAR(f.eye.x - f.lookAt.x, 200 * std::cos(Rad(-170)), 1e-2);
+    EXPECT_EQ(f.flags, 0u);
+    // ...and jumps at 2 s.
+    f = Update(0.61f);
+    EXPECT_NEAR(f.eye.x - f.lookAt.x, 50, 1e-3);
+    EXPECT_NEAR(f.lookAt.x, 10, 1e-4);
+}
+
+TEST_F(Cine, LookAtResolution) {
+    Writer w;
+    // Kind 33 holds on character 1 (agent 5 at (1, 2, 3), height 2) and
+    // follows it; at 1 s kind 31 on point 7 less the height of token 2's
+    // agent (6, height 100); at 2 s kind 29 on a token never named.
+    w.St(33, { 2, 0, 1 }).St(31, { 2, 1000, 7, 0, 2 }).St(29, { 2, 2000, 9, 0 }).St(9, { 7, 10, 20 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Character(2, 6, L"Other");
+    Msg(CINE_MSG_START_TRACK, 2);
+    Frame f = Update(0);
+    EXPECT_NEAR(f.lookAt.x, 1, 1e-4);
+    EXPECT_NEAR(f.lookAt.z, 3 - 0.75 * 2, 1e-4);
+    s_agents[5].first = { 4, 4, 4 };
+    f = Update(0.5f);
+    EXPECT_NEAR(f.lookAt.x, 4, 1e-4) << "a held moving key follows its character";
+    f = Update(0.5f);
+    EXPECT_NEAR(f.lookAt.x, 10, 1e-4);
+    EXPECT_NEAR(f.lookAt.z, 30.5 - 100, 1e-3);
+    Logged();
+    f = Update(1);
+    EXPECT_NEAR(f.lookAt.x, 10, 1e-4) << "an unresolved key keeps the point";
+    EXPECT_TRUE(LoggedLine(L"Character token 9 unavailable for resolution"));
+}
+
+TEST_F(Cine, FieldOfViewClampsAndStartKeys) {
+    Writer w;
+    w.St(25, { 2, 0, 10, 0 }).St(26, { 2, 1000, 1 }).St(24, { 2, 2000, 1 }).St(32, { 2, 2000, 0 });
+    Load(w);
+    s_eye = { 0, 10, 0 }; // yaw 90
+    s_look = { 1, 2, 3 };
+    Msg(CINE_MSG_BEGIN);
+    Msg(CINE_MSG_START_TRACK, 2);
+    Frame f = Update(0);
+    EXPECT_FLOAT_EQ(f.fov, CINE_DEFAULT_FOV) << "10 degrees plays as the default";
+    f = Update(2);
+    EXPECT_FLOAT_EQ(f.fov, CINE_DEFAULT_FOV) << "the start field of view";
+    // The start camera again: the captured eye about the start look-at.
+    EXPECT_NEAR(f.eye.x, 0, 1e-3);
+    EXPECT_NEAR(f.eye.y, 10, 1e-3);
+    EXPECT_NEAR(f.lookAt.z, 3, 1e-4);
+    // Track 1 captures the camera again and starts the clock at 0.
+    s_eye = { 5, 0, 0 };
+    s_look = { 0, 0, 0 };
+    Msg(CINE_MSG_START_TRACK, 1);
+    In([] {
+        EXPECT_EQ(CineCliContext()->script->clock, 0.0f);
+        EXPECT_NE(CineCliContext()->script->flags & CINE_SCRIPT_CAPTURED, 0u);
+    });
+    // A track past the count is ignored.
+    Msg(CINE_MSG_START_TRACK, 9);
+}
+
+TEST_F(Cine, CommandsAndRepeat) {
+    Writer w;
+    w.St(10, { 2, 0, 1500 })
+        .St(12, { 2, 0, 250, 3 })
+        .St(12, { 2, 0, 250, 12 })
+        .St(13, { 2, 0, 1, 50, 300 })
+        .St(13, { 2, 0, 4, 50, 300 }) // no category 4
+        .St(13, { 2, 0, 1, 101, 300 }) // above 100
+        .St(20, { 2, 0, 3, 4, 500 })
+        .St(21, { 2, 0, 50, 2000 })
+        .St(27, { 2, 0, 1 })
+        .St(50, { 2, 0, 1, 33 })
+        .St(52, { 2, 0, 1, 33, 0 })
+        .St(57, { 2, 0, 1, 8, 50 })
+        .St(54, { 2, 0, 9 }) // no such token
+        .St(34, { 2, 0, L"Line", 3 })
+        .St(40, { 2, 0, 1, L"Hello" })
+        .St(76, { 2, 0, L"Who", L"What", 1234 })
+        .St(86, { 2, 0, 50, 20, 5 })
+        .St(86, { 2, 0, 50, 20, 10 })
+        .St(89, { 2, 0, 6 })
+        .St(1, { 2, 5000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 6, L"Hero");
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(Calls(), (Strings{ "overlay 1.5", "fade 0.25 23288cff 4", "fade 0.25 ff000000 7", "typefade 1 0.5 300", "envfade 3 4 0.5", "effect a 16 2", "animate 6 33 0 0", "animate 6 33 0 0", "opscaled 6 8 0.5", "tint 0.5 255,85,0 0.2", "tint 0.5 none 0.2", "terrain 6" }));
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"Line/3000", L"754(Hero|Hello)/10000", L"Who:What/1234" }));
+    EXPECT_TRUE(LoggedLine(L"CharacterAnimateOffset will choose a random animation if offset is 0!"));
+    In([] {
+        EXPECT_FLOAT_EQ(CineCliContext()->script->heightOffset, 20);
+        EXPECT_NE(CineCliContext()->script->flags & CINE_SCRIPT_VOLUMES_CHANGED, 0u);
+    });
+    // The waiting command 1 keeps an ended script alive.
+    Msg(CINE_MSG_END_REQUESTED);
+    EXPECT_EQ(Update(1).flags & 1, 0u);
+    s_posts.clear();
+    const Frame f = Update(4);
+    EXPECT_EQ(f.flags & 1, 1u);
+    EXPECT_EQ(s_posts, (std::vector<uint32_t>{ UI_MSG_CINE_ENDED }));
+    // The changed volumes are restored.
+    const Strings calls = Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "typevolume 1 0.2"), calls.end());
+}
+
+TEST_F(Cine, RepeatSchedulesTheTrackAgain) {
+    Writer w;
+    w.St(89, { 2, 100, 1 }).St(90, { 2, 200, 2 }).St(28, { 2, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    std::vector<std::pair<float, std::string>> seen;
+    for (unsigned step = 0; step < 20; ++step) {
+        Update(0.05f);
+        for (const std::string & c : Calls())
+            seen.push_back({ 0.05f * (float)(step + 1), c });
+    }
+    // The terrain command at 0.1 s, then at 0.2 + 0.1 and 0.4 + 0.1: the
+    // repeat's count runs 2, 1, 0.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[0].first, 0.1, 1e-3);
+    EXPECT_NEAR(seen[1].first, 0.3, 1e-3);
+    EXPECT_NEAR(seen[2].first, 0.5, 1e-3);
+}
+
+TEST_F(Cine, SoundsHooksAndDestruction) {
+    Writer w;
+    w.St(14, { 2, 0, 1000, 100 })
+        .St(16, { 2, 0, 0, 50 }) // file 0 plays nothing
+        .St(15, { 2, 0, 1, 1001, 40 })
+        .St(15, { 2, 0, 9, 1002, 100 }) // unknown token: a 2D sound
+        .St(17, { 2, 0, 7, 1003, 100 })
+        .St(19, { 2, 0, 1, 1004, 100 })
+        .St(19, { 2, 0, 9, 1005, 100 }) // not placed: 2D, not attached
+        .St(41, { 2, 0, 1, L"Now", L"Later" })
+        .St(9, { 7, 1, 1 });
+    Load(w);
+    EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 1);
+    ASSERT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 1u);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Character(2, 6, L"Other");
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001", "play3d 1001 0x2001 1,2,3", "volume 0.4", "play 1002 0x2001", "play3d 1003 0x2001 1,1,2.5", "play3d 1004 0x12004 1,2,3", "attach 5", "play 1005 0x2004" }));
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(Hero|Now)/10000" }));
+    // The sound script's callback posts the pending subtitle.
+    In([] { s_soundCallbacks[CINE_SOUND_CALLBACK_KEY](s_soundUsers[CINE_SOUND_CALLBACK_KEY]); });
+    EXPECT_EQ(s_texts.back(), L"754(Hero|Later)/10000");
+    EXPECT_EQ(s_soundsOpen, 6u);
+    In([] { CineCliStop(); });
+    EXPECT_EQ(s_soundsOpen, 0u);
+    EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 0);
+    EXPECT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 0u);
+    // Scales go back to 1 for tokens 0 up to the count received: 0 and 1
+    // here (token 0 is unknown, token 2 past the count).
+    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "scale 5 1 0", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
+}
+
+TEST_F(Cine, TheCinematicAgent) {
+    ASSERT_NE(s_cineFactory, nullptr);
+    In([] {
+        void * record = nullptr;
+        FAgentProc proc = s_cineFactory(33, nullptr, 0, &record);
+        proc(record, 0);
+        EXPECT_EQ(CineCliContext()->agentId, 33u);
+        proc(record, 1);
+        EXPECT_EQ(CineCliContext()->agentId, 0u);
+        proc(record, 0);
+    });
+    In([] { CineCliStop(); });
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 0u); });
+}
+
+TEST_F(Cine, FinishRestoresTheStartCamera) {
+    Writer w;
+    w.St(23, { 2, 0, 100, 90, 0, 0 }).St(1, { 2, 1000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Msg(CINE_MSG_START_TRACK, 2);
+    Frame f = Update(0);
+    EXPECT_NEAR(f.eye.y, 100, 1e-3);
+    Msg(CINE_MSG_FINISH);
+    s_posts.clear();
+    f = Update(0);
+    EXPECT_NEAR(f.eye.x, 10, 1e-3);
+    EXPECT_EQ(f.flags & 1, 1u) << "the commands were dropped: it ends";
+    EXPECT_EQ(s_posts, (std::vector<uint32_t>{ UI_MSG_CINE_ENDED }));
+}
+
+} // namespace
