@@ -166,6 +166,37 @@ struct DdiCmdSetViewport : GrDdiCommand {
     float y1;
     uint32_t immediate;
 };
+// A draw batch: the header, then SET_SHADER, SET_COLLAGE and draw
+// records up to byteCount bytes from the header's start.
+struct DdiCmdDrawBatch : GrDdiCommand {
+    uint32_t ambient;
+    uint32_t byteCount;
+};
+struct DdiCmdSetShader : GrDdiCommand {
+    uint32_t shaderId;
+    uint32_t shaderFlags;
+};
+struct DdiCmdSetCollage : GrDdiCommand {
+    uint32_t collageId;
+    float depth;
+};
+// DDI_CMD_DRAW_DYNAMIC and DDI_CMD_DRAW_GEOSET. With material flag 0x2000
+// every channel of the colour is halved. The segment numbers the runs of
+// a batch that the back end may reorder within; the light mask has a bit
+// for each hardware light slot bound; the constants are the submodel's
+// {constant id, four words} entries, sorted by id.
+struct DdiCmdDraw : GrDdiCommand {
+    uint32_t modelId;
+    uint32_t submodel;
+    uint32_t geometryId;
+    uint32_t viewId;
+    uint32_t materialFlags;
+    uint32_t color;
+    uint32_t segment;
+    uint32_t lightMask;
+    const void * constants;
+    uint32_t constantCount;
+};
 struct DdiCmdEnumAdapter : GrDdiCommand {
     uint32_t adapter;
     uint32_t nameChars;
@@ -222,6 +253,10 @@ static_assert(sizeof(DdiCmdCreateContext) == 16);
 static_assert(sizeof(DdiCmdCapture) == 28);
 static_assert(sizeof(DdiCmdSetRenderTarget) == 16);
 static_assert(sizeof(DdiCmdSetViewport) == 28);
+static_assert(sizeof(DdiCmdDrawBatch) == 16);
+static_assert(sizeof(DdiCmdSetShader) == 16);
+static_assert(sizeof(DdiCmdSetCollage) == 16);
+static_assert(sizeof(DdiCmdDraw) == 48);
 static_assert(sizeof(DdiCmdEnumAdapter) == 28);
 static_assert(sizeof(DdiCmdEnumMode) == 32);
 static_assert(sizeof(DdiCmdFreeId) == 16);

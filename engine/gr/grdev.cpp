@@ -9,6 +9,7 @@
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 
@@ -160,6 +161,7 @@ CIGrDevice::CIGrDevice()
 }
 
 CIGrDevice::~CIGrDevice() {
+    IGrModelReleaseQueue(m_id);
     AllocCommand<GrDdiCommand>(this, 2, DDI_CMD_DESTROY_CONTEXT);
     (void)IGrDeviceSubmit(this);
     IGrIdReleaseDevice(m_id);
@@ -269,6 +271,7 @@ void IGrDeviceBeginSubFrame (CIGrDevice * device) {
 
 bool IGrDeviceEndSubFrame (CIGrDevice * device) {
     bool result = IGrDeviceSubmit(device);
+    IGrModelReleaseQueue(device->m_id);
     IGrLightReleaseAll();
     device->m_inSubFrame = 0;
     return result;
@@ -788,7 +791,7 @@ const IGrDdiCallbacks s_callbacks = {
     DdiGeosetGetIndices,
     DdiGeosetGetVertices,
     DdiIdSetResident,
-    nullptr,
+    DdiModelGetDebugId,
     DdiPerfAddCounter,
     DdiPerfGraphGetData,
     DdiPerfGraphSetToggles,
@@ -808,11 +811,11 @@ const IGrDdiCallbacks s_callbacks = {
     DdiTextureGetType,
     DdiTextureExists,
     DdiViewGetViewProjection,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    DdiViewGetDepthRows,
+    DdiModelGetTransform,
+    DdiModelGetTransformEx,
+    DdiModelGetBumpEnvMatrices,
+    DdiModelGetTextureMatrices,
 };
 
 } // namespace

@@ -40,23 +40,20 @@ struct GrGeosetData {
     const MathVec3 & Position (unsigned vertex) const { return *reinterpret_cast<const MathVec3 *>(m_vertices.Ptr() + vertex * m_stride); }
 };
 
-class CIGrGeoset : public CIGrIdObject {
-public:
-    GrGeosetData * m_data = nullptr;
+CIGrGeoset::CIGrGeoset()
+    : CIGrIdObject(DDI_ID_GEOSET) {}
 
-    CIGrGeoset()
-        : CIGrIdObject(DDI_ID_GEOSET) {}
-    ~CIGrGeoset() override {
-        if (m_data)
-            m_data->Release();
-    }
-    void SetData (GrGeosetData * data) {
-        data->AddRef();
-        if (m_data)
-            m_data->Release();
-        m_data = data;
-    }
-};
+CIGrGeoset::~CIGrGeoset() {
+    if (m_data)
+        m_data->Release();
+}
+
+void CIGrGeoset::SetData(GrGeosetData * data) {
+    data->AddRef();
+    if (m_data)
+        m_data->Release();
+    m_data = data;
+}
 
 namespace {
 

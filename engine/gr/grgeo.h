@@ -18,6 +18,7 @@
 
 #include "engine/gr/gr.h"
 #include "engine/gr/grbound.h"
+#include "engine/gr/grid.h"
 #include "engine/gr/grmatrix.h"
 
 #include "base/rtl/array.h"
@@ -77,7 +78,18 @@ struct GrTriangle {
 void GrGeosetCollectTriangles (HGrGeoset geoset, const MathVec3 & origin, const MathVec3 & direction, float radius, TArray<GrTriangle> * out);
 
 // Inside the graphics core.
-class CIGrGeoset;
+struct GrGeosetData;
+
+// The object behind a handle: the id stays while the data is replaced.
+class CIGrGeoset : public CIGrIdObject {
+public:
+    GrGeosetData * m_data = nullptr;
+
+    CIGrGeoset();
+    ~CIGrGeoset() override;
+    // Holds data (a reference) in place of the data held before.
+    void SetData (GrGeosetData * data);
+};
 
 CIGrGeoset * IGrGeosetFromHandle (HGrGeoset geoset);
 // The object without a handle, with one reference for the caller; null

@@ -161,6 +161,8 @@ CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material);
 // A material of texture views for the core's own builders, with one
 // reference for the caller.
 CIGrMaterial * IGrMaterialCreate (unsigned layerCount, CIGrTextureView * const textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder);
+// The material behind a handle, or null when it does not resolve.
+CIGrMaterial * IGrMaterialResolve (HGrMaterial material);
 void IGrMaterialAddRef (CIGrMaterial * material);
 void IGrMaterialRelease (CIGrMaterial * material);
 bool IGrMaterialIsReady (CIGrMaterial * material);

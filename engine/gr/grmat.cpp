@@ -869,6 +869,10 @@ CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material) {
     return ptr;
 }
 
+CIGrMaterial * IGrMaterialResolve (HGrMaterial material) {
+    return HandleGetAs<CIGrMaterial>(material, GR_KEY_MATERIAL);
+}
+
 bool IGrMaterialIsReady (CIGrMaterial * material) {
     if (!material->m_valid)
         return false;

@@ -18,14 +18,13 @@
 #include "engine/gr/gr.h"
 #include "engine/gr/grbound.h"
 #include "engine/gr/grgeo.h"
+#include "engine/gr/grlight.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmatrix.h"
 
 #include "base/rtl/array.h"
 
 #include <cstdint>
-
-HANDLE_TYPE(HGrLightZone);
 
 // A model of count (geometry, material) pairs; a geometry handle names a
 // geometry set or dynamic geometry. shown and colors may be null (all
@@ -165,6 +164,12 @@ uint32_t IGrModelGetDebugId (const CIGrModel * model);
 // The frame caches that hold each model: one more, one less.
 void IGrModelCache (unsigned count, const HGrModel models[]);
 void IGrModelUncache (unsigned count, const HGrModel models[]);
+
+// For tests: the instruction stream (which a test may corrupt), the world
+// slots' combined slots and the combined matrices.
+TArray<uint32_t> * IGrModelGetInstructions (CIGrModel * model);
+const TArray<uint32_t> & IGrModelGetWorldToCombined (const CIGrModel * model);
+const TArray<GrMatrix> & IGrModelGetCombined (const CIGrModel * model);
 
 // The back end's callback slots and its direct call.
 uint32_t DdiModelGetDebugId (uint32_t modelId);

@@ -1,0 +1,1081 @@
+// Models: submodels, the combined transform layout and its instruction
+// stream, queueing into the device's sort lists, picking, merged models
+// and the back end's model slots.
+#include "engine/gr/grmodel.h"
+
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grid.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grperf.h"
+#include "engine/gr/grtrans.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/str.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t NONE = 0xffffffff;
+constexpr uint32_t KEY_STEP = 0x1000000;
+constexpr unsigned LAYERS = 9;
+constexpr unsigned BAD_TRANSFORM_LOGS = 8;
+
+struct DynasetBound {
+    GrDynamicGeometry * dynamic;
+    unsigned bound;
+};
+
+} // namespace
+
+class CIGrModel : public CIGrIdObject {
+public:
+    uint32_t m_cachedCount = 0;
+    TArray<DynasetBound> m_dynasetToBound;
+    TArray<GrBound> m_combinedBound;
+    uint32_t m_combinedDirty = 0;
+    TArray<uint32_t> m_offsets;
+    TArray<GrMatrix> m_combined{ 16 };
+    TArray<GrSphere> m_combinedTransformedBound;
+    TArray<uint32_t> m_instructions;
+    TArray<uint32_t> m_worldToCombined;
+    uint32_t m_debugId = 0;
+    GrViewState * m_frustum = nullptr;
+    CIGrLightZone * m_lightZone = nullptr;
+    uint32_t m_layer = 0;
+    TArray<GrMatrix> m_bumpEnv{ 4 };
+    uint32_t m_renderRefCount = 0;
+    GrSubmodel * m_submodel = nullptr;
+    unsigned m_submodelCount = 0;
+    TArray<GrMatrix> m_texture{ 4 };
+
+    CIGrModel()
+        : CIGrIdObject(DDI_ID_MODEL) {}
+    ~CIGrModel() override;
+};
+
+namespace {
+
+// The models each device queued in the open sub-frame.
+TArray<TArray<CIGrModel *>> s_queues;
+unsigned s_badTransforms;
+
+CIGrModel * ModelOf (HGrModel model) {
+    return IGrIdFromHandleAs<CIGrModel>(model, GR_KEY_MODEL, DDI_ID_MODEL);
+}
+
+CIGrModel * ModelOfId (uint32_t modelId) {
+    return IGrIdFromIdAs<CIGrModel>(DDI_ID_MODEL, modelId);
+}
+
+void NotInRender (const CIGrModel * model) {
+    ASSERT(model->m_renderRefCount == 0);
+}
+
+// The geometry behind a geometry-key handle: a geometry set (kind 4) or
+// dynamic geometry; null when the handle does not resolve.
+CIGrIdObject * GeometryOf (HGrGeoset geoset) {
+    return HandleGetAs<CIGrIdObject>(geoset, GR_KEY_GEOMETRY);
+}
+
+// What the combine build reads of a submodel's geometry.
+struct GeometryLayout {
+    unsigned groupCount;
+    unsigned transformCount;
+    const uint32_t * groupTransformCount;
+    const uint32_t * transformIndices;
+};
+
+GeometryLayout LayoutOf (const GrSubmodel & sub) {
+    GeometryLayout layout;
+    if (sub.geoset) {
+        layout.groupCount = IGrGeosetGetGroupCount(sub.geoset);
+        layout.transformCount = IGrGeosetGetTransformCount(sub.geoset);
+        IGrGeosetGetGroupTransforms(sub.geoset, &layout.groupTransformCount, &layout.transformIndices);
+    } else {
+        auto * dynamic = static_cast<GrDynamicGeometry *>(sub.dynamic);
+        layout.groupCount = dynamic->m_groupCount;
+        layout.transformCount = dynamic->m_transformCount;
+        dynamic->GetGroupTransforms(&layout.groupTransformCount, &layout.transformIndices);
+    }
+    return layout;
+}
+
+void SetGeometry (GrSubmodel * sub, CIGrIdObject * geometry) {
+    if (geometry->GetType() == DDI_ID_GEOSET) {
+        auto * geoset = static_cast<CIGrGeoset *>(geometry);
+        IGrGeosetAddRef(geoset);
+        IGrGeosetAddRef(geoset);
+        sub->geoset = geoset;
+        sub->geosetPick = geoset;
+        sub->geosetId = geometry->GetId();
+        sub->dynamic = nullptr;
+        sub->dynamicId = NONE;
+    } else {
+        geometry->HandleObjectAddRef();
+        sub->dynamic = geometry;
+        sub->dynamicId = geometry->GetId();
+        sub->geoset = nullptr;
+        sub->geosetPick = nullptr;
+        sub->geosetId = NONE;
+    }
+}
+
+void DropGeometry (GrSubmodel * sub) {
+    if (sub->geosetPick)
+        IGrGeosetRelease(sub->geosetPick);
+    if (sub->geoset)
+        IGrGeosetRelease(sub->geoset);
+    if (sub->dynamic)
+        sub->dynamic->HandleObjectRelease();
+    sub->geoset = sub->geosetPick = nullptr;
+    sub->dynamic = nullptr;
+}
+
+void ReadMaterial (GrSubmodel * sub) {
+    unsigned sortOrder = 0;
+    IGrMaterialGetDrawInfo(sub->material, &sub->shaderId, &sub->shaderFlags, &sub->collageId, &sub->materialFlags, &sortOrder);
+    sub->sortOrder = sortOrder;
+}
+
+void GrowZeroed (TArray<GrMatrix> * array, unsigned count) {
+    unsigned old = array->Count();
+    if (count <= old)
+        return;
+    array->ArraySetCount(count);
+    MemZero(array->Ptr() + old, (count - old) * sizeof(GrMatrix));
+}
+
+// Lays out the combined slots and writes the instruction stream.
+void BuildCombine (CIGrModel * model) {
+    unsigned count = model->m_submodelCount;
+    unsigned worldCount = 0;
+    model->m_offsets.ArraySetCount(count + 1);
+    model->m_offsets[0] = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        GeometryLayout layout = LayoutOf(model->m_submodel[i]);
+        worldCount = layout.transformCount > worldCount ? layout.transformCount : worldCount;
+        model->m_offsets[i + 1] = model->m_offsets[i] + layout.groupCount;
+    }
+    // A model without submodels is valid and draws nothing.
+    unsigned range = model->m_offsets[count];
+    TArray<uint32_t> best;
+    best.ArraySetCount(worldCount);
+    model->m_worldToCombined.ArraySetCount(worldCount);
+    for (unsigned w = 0; w < worldCount; ++w)
+        best[w] = model->m_worldToCombined[w] = NONE;
+    unsigned totalTransformCount = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        GeometryLayout layout = LayoutOf(model->m_submodel[i]);
+        const uint32_t * slot = layout.transformIndices;
+        for (unsigned g = 0; g < layout.groupCount; ++g) {
+            uint32_t c = model->m_offsets[i] + g;
+            uint32_t n = layout.groupTransformCount[g];
+            totalTransformCount += n;
+            for (unsigned k = 0; k < n; ++k, ++slot) {
+                uint32_t key = n * KEY_STEP - c;
+                if (key < best[*slot]) {
+                    best[*slot] = key;
+                    model->m_worldToCombined[*slot] = c;
+                }
+            }
+        }
+    }
+    unsigned next = range;
+    unsigned directPlacements = 0;
+    for (unsigned w = worldCount; w-- > 0;) {
+        if (best[w] <= KEY_STEP) {
+            ++directPlacements;
+            continue;
+        }
+        bool shared = false;
+        for (unsigned lower = 0; lower < w && !shared; ++lower)
+            shared = model->m_worldToCombined[lower] == model->m_worldToCombined[w];
+        if (model->m_worldToCombined[w] == NONE || shared)
+            model->m_worldToCombined[w] = next++;
+    }
+    model->m_combined.ArraySetCount(next);
+    MemZero(model->m_combined.Ptr(), next * sizeof(GrMatrix));
+    ASSERT(range >= directPlacements);
+    ASSERT(totalTransformCount >= range);
+    unsigned instructionCount = range + totalTransformCount - 2 * directPlacements + 4;
+    model->m_instructions.ArraySetCount(instructionCount);
+    unsigned instruction = 0;
+    for (uint32_t n = 4; n >= 1; --n) {
+        for (unsigned i = 0; i < count; ++i) {
+            GeometryLayout layout = LayoutOf(model->m_submodel[i]);
+            const uint32_t * slot = layout.transformIndices;
+            for (unsigned g = 0; g < layout.groupCount; ++g) {
+                uint32_t c = model->m_offsets[i] + g;
+                uint32_t groupCount = layout.groupTransformCount[g];
+                ASSERT(groupCount);
+                ASSERT(groupCount <= 4);
+                if (groupCount == n && !(n == 1 && model->m_worldToCombined[*slot] == c)) {
+                    model->m_instructions[instruction++] = c;
+                    for (unsigned k = 0; k < n; ++k)
+                        model->m_instructions[instruction++] = model->m_worldToCombined[slot[k]];
+                }
+                slot += groupCount;
+            }
+        }
+        model->m_instructions[instruction++] = NONE;
+    }
+    ASSERT(instruction == instructionCount);
+    model->m_combinedBound.ArraySetCount(range);
+    model->m_combinedTransformedBound.ArraySetCount(range);
+    model->m_dynasetToBound.ArraySetCount(0);
+    for (unsigned i = 0; i < count; ++i) {
+        GrSubmodel & sub = model->m_submodel[i];
+        GrBound * bounds = model->m_combinedBound.Ptr() + model->m_offsets[i];
+        if (sub.geoset) {
+            IGrGeosetCalcGroupBounds(sub.geoset, bounds);
+        } else {
+            auto * dynamic = static_cast<GrDynamicGeometry *>(sub.dynamic);
+            dynamic->GetGroupBounds(bounds);
+            model->m_dynasetToBound.ArrayAdd({ dynamic, model->m_offsets[i] });
+        }
+    }
+    model->m_combinedDirty = 1;
+}
+
+// The world slots' matrices, read through the current layout.
+void SaveWorld (const CIGrModel * model, TArray<GrMatrix> * world) {
+    unsigned count = model->m_worldToCombined.Count();
+    world->ArraySetCount(count);
+    for (unsigned w = count; w-- > 0;)
+        (*world)[w] = model->m_combined[model->m_worldToCombined[w]];
+}
+
+void RestoreWorld (CIGrModel * model, const TArray<GrMatrix> & world) {
+    unsigned count = world.Count() < model->m_worldToCombined.Count() ? world.Count() : model->m_worldToCombined.Count();
+    for (unsigned w = 0; w < count; ++w)
+        model->m_combined[model->m_worldToCombined[w]] = world[w];
+    model->m_combinedDirty = 1;
+}
+
+void RebuildKeepingWorld (CIGrModel * model) {
+    TArray<GrMatrix> world;
+    SaveWorld(model, &world);
+    BuildCombine(model);
+    RestoreWorld(model, world);
+}
+
+void LogInstructions (const CIGrModel * model, unsigned at) {
+    const TArray<uint32_t> & code = model->m_instructions;
+    unsigned count = code.Count();
+    LogMsg(2, "GrCombiner: Invalid combine instruction at %u of %u for model 0x%x", at, count, model->m_debugId);
+    char line[160];
+    unsigned first = count < 8 ? 0 : at;
+    unsigned last = count < 8 ? count : (at + 8 < count ? at + 8 : count);
+    int used = std::snprintf(line, sizeof(line), "%s", count < 8 ? "GrCombiner: All instructions: " : "GrCombiner: Instructions: ");
+    for (unsigned i = first; i < last && used > 0 && (unsigned)used < sizeof(line); ++i)
+        used += std::snprintf(line + used, sizeof(line) - used, "%08x ", code[i]);
+    LogMsg(2, "%s", line);
+}
+
+// Runs the instruction stream; false (logged, the stream rebuilt) when an
+// instruction names a slot outside the combined matrices.
+bool RunInstructions (CIGrModel * model) {
+    const TArray<uint32_t> & code = model->m_instructions;
+    unsigned slots = model->m_combined.Count();
+    unsigned pos = 0;
+    for (unsigned n = 4; n >= 1; --n) {
+        while (true) {
+            if (pos >= code.Count()) {
+                LogInstructions(model, pos);
+                RebuildKeepingWorld(model);
+                return false;
+            }
+            if (code[pos] == NONE)
+                break;
+            bool valid = pos + n < code.Count();
+            for (unsigned k = 0; k <= n && valid; ++k)
+                valid = code[pos + k] < slots;
+            if (!valid) {
+                LogInstructions(model, pos);
+                RebuildKeepingWorld(model);
+                return false;
+            }
+            const GrMatrix * src[4];
+            for (unsigned k = 0; k < n; ++k)
+                src[k] = &model->m_combined[code[pos + 1 + k]];
+            GrMatrix out;
+            out.flags = 0;
+            for (unsigned k = 0; k < n; ++k)
+                out.flags |= src[k]->flags;
+            for (unsigned r = 0; r < 3; ++r) {
+                for (unsigned c = 0; c < 4; ++c) {
+                    switch (n) {
+                        case 4:
+                            out.m[r][c] = (src[0]->m[r][c] + src[1]->m[r][c] + src[2]->m[r][c] + src[3]->m[r][c]) * 0.25f;
+                            break;
+                        case 3:
+                            out.m[r][c] = (src[0]->m[r][c] + src[1]->m[r][c] + src[2]->m[r][c]) * 0.33333334f;
+                            break;
+                        case 2:
+                            out.m[r][c] = (src[0]->m[r][c] + src[1]->m[r][c]) * 0.5f;
+                            break;
+                        default:
+                            out.m[r][c] = src[0]->m[r][c];
+                            break;
+                    }
+                }
+            }
+            model->m_combined[code[pos]] = out;
+            pos += 1 + n;
+        }
+        ++pos;
+    }
+    return true;
+}
+
+bool TranslationOnly (const GrMatrix & m) {
+    return !(m.flags & (GR_MATRIX_ROTATION | GR_MATRIX_SCALE));
+}
+
+// Brings the combined matrices and the bounds up to date.
+void Combine (CIGrModel * model) {
+    if (!model->m_combinedDirty && !model->m_dynasetToBound.Count())
+        return;
+    if (model->m_combinedDirty) {
+        model->m_combinedDirty = 0;
+        if (!RunInstructions(model))
+            return;
+    }
+    for (const DynasetBound & pair : model->m_dynasetToBound)
+        pair.dynamic->GetGroupBounds(&model->m_combinedBound[pair.bound]);
+    unsigned range = model->m_combinedTransformedBound.Count();
+    ASSERT(range == model->m_combinedBound.Count());
+    for (unsigned j = 0; j < range; ++j) {
+        const GrBound & b = model->m_combinedBound[j];
+        const GrMatrix & m = model->m_combined[j];
+        GrSphere & s = model->m_combinedTransformedBound[j];
+        if (TranslationOnly(m)) {
+            s = { b.centre.x + m.m[0][3], b.centre.y + m.m[1][3], b.centre.z + m.m[2][3], b.m_sphereRadius };
+        } else {
+            MathVec3 c;
+            GrMatrixTransformPoint(m, &c, b.centre);
+            s = { c.x, c.y, c.z, b.m_sphereRadius * GrMatrixGetMaxScale(m) };
+        }
+    }
+    for (unsigned i = 0; i < model->m_submodelCount; ++i) {
+        unsigned first = model->m_offsets[i];
+        unsigned groups = model->m_offsets[i + 1] - first;
+        GrSubmodel & sub = model->m_submodel[i];
+        if (groups == 1 && TranslationOnly(model->m_combined[first])) {
+            const GrMatrix & m = model->m_combined[first];
+            sub.bound = model->m_combinedBound[first];
+            sub.bound.centre.x += m.m[0][3];
+            sub.bound.centre.y += m.m[1][3];
+            sub.bound.centre.z += m.m[2][3];
+        } else {
+            GrBoundFromSpheres(&sub.bound, groups, model->m_combinedTransformedBound.Ptr() + first);
+        }
+    }
+}
+
+void ReleaseView (CIGrModel * model) {
+    if (model->m_frustum)
+        IGrTransformReleaseView(model->m_frustum);
+    model->m_frustum = nullptr;
+}
+
+void SetZone (CIGrModel * model, CIGrLightZone * zone) {
+    NotInRender(model);
+    if (zone)
+        IGrLightZoneAddRef(zone);
+    if (model->m_lightZone)
+        IGrLightZoneRelease(model->m_lightZone);
+    model->m_lightZone = zone;
+}
+
+CIGrModel * NewModel (unsigned count, CIGrIdObject * const geometry[], CIGrMaterial * const materials[], const uint8_t shown[], const uint32_t colors[]) {
+    auto * model = new CIGrModel;
+    model->m_submodelCount = count;
+    model->m_submodel = new GrSubmodel[count ? count : 1];
+    unsigned texTransforms = 0;
+    unsigned bumpTransforms = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        GrSubmodel & sub = model->m_submodel[i];
+        SetGeometry(&sub, geometry[i]);
+        sub.material = materials[i];
+        IGrMaterialAddRef(sub.material);
+        sub.modelId = model->GetId();
+        sub.index = i;
+        ReadMaterial(&sub);
+        sub.distance = 0;
+        sub.shown = shown ? shown[i] : 1;
+        sub.color = colors ? colors[i] : 0xffffffff;
+        sub.viewId = NONE;
+        sub.lightZone = sub.lightZone2 = nullptr;
+        sub.bound = {};
+        sub.lightMask = 0;
+        unsigned needed = IGrMaterialGetTexTransformRange(sub.material);
+        texTransforms = needed > texTransforms ? needed : texTransforms;
+        if ((sub.shaderFlags & GR_SHADER_BUMP_ENV) && needed > bumpTransforms)
+            bumpTransforms = needed;
+    }
+    GrowZeroed(&model->m_texture, texTransforms);
+    GrowZeroed(&model->m_bumpEnv, bumpTransforms);
+    BuildCombine(model);
+    model->HandleObjectAddRef();
+    return model;
+}
+
+HGrModel NewHandle (CIGrModel * model) {
+    ASSERT(PropIsInteractive());
+    if (!model)
+        return nullptr;
+    HGrModel handle = HandleCreateAs<HGrModel>(model, "HGrModel", GR_KEY_MODEL);
+    model->HandleObjectRelease();
+    return handle;
+}
+
+GrSubmodel & SubmodelOf (CIGrModel * model, unsigned index) {
+    ASSERT(index < model->m_submodelCount);
+    return model->m_submodel[index];
+}
+
+uint32_t GeometryChanged (CIGrModel * model) {
+    IGrIdRelease(DDI_ID_MODEL, model->GetId());
+    return 0;
+}
+
+// Process-wide answer buffers of the back end's model slots.
+TArray<float> s_transformEx(256);
+TArray<float> s_transforms3x4(256);
+TArray<float> s_depthRows(256);
+TArray<float> s_bumpEnv(64);
+TArray<float> s_textureMatrices(256);
+
+float * Reserve (TArray<float> * buffer, unsigned floats) {
+    if (buffer->Count() < floats)
+        buffer->ArraySetCount(floats);
+    return buffer->Ptr();
+}
+
+} // namespace
+
+CIGrModel::~CIGrModel() {
+    if (m_renderRefCount) {
+        LogMsg(2, "Model 0x%x closed while queued for render.\n", m_debugId);
+        FATAL("Model closed while in render queue");
+    }
+    if (m_cachedCount) {
+        LogMsg(2, "Model 0x%x closed while cached.\n", m_debugId);
+        FATAL("Model closed while cached");
+    }
+    for (unsigned i = m_submodelCount; i-- > 0;) {
+        IGrMaterialRelease(m_submodel[i].material);
+        DropGeometry(&m_submodel[i]);
+    }
+    ReleaseView(this);
+    if (m_lightZone)
+        IGrLightZoneRelease(m_lightZone);
+    delete[] m_submodel;
+}
+
+CIGrModel * IGrModelFromHandle (HGrModel model) {
+    return ModelOf(model);
+}
+
+CIGrModel * IGrModelCreate (unsigned count, CIGrIdObject * const geometry[], CIGrMaterial * const materials[], const uint8_t shown[], const uint32_t colors[]) {
+    return NewModel(count, geometry, materials, shown, colors);
+}
+
+HGrModel GrModelCreate (unsigned count, const HGrGeoset geosets[], const HGrMaterial materials[], const uint8_t shown[], const uint32_t colors[]) {
+    ASSERT(PropIsInteractive());
+    ASSERT(geosets || !count);
+    ASSERT(materials || !count);
+    if (count && (!geosets || !materials))
+        return nullptr;
+    TArray<CIGrIdObject *> geometry;
+    TArray<CIGrMaterial *> material;
+    geometry.ArraySetCount(count);
+    material.ArraySetCount(count);
+    bool result = true;
+    for (unsigned i = 0; i < count; ++i) {
+        geometry[i] = GeometryOf(geosets[i]);
+        material[i] = IGrMaterialResolve(materials[i]);
+        result = result && geometry[i] && material[i];
+    }
+    ASSERT(result);
+    if (!result)
+        return nullptr;
+    return NewHandle(NewModel(count, geometry.Ptr(), material.Ptr(), shown, colors));
+}
+
+HGrModel GrModelCreateMerged (unsigned count, const HGrGeoset geosets[], HGrMaterial material, const float xWorldTransform[][4], const float yWorldTransform[][4], const float zWorldTransform[][4], const float xTextureTransform[][3], const float yTextureTransform[][3], uint32_t texCoordGenerators) {
+    ASSERT(geosets);
+    ASSERT(xWorldTransform);
+    ASSERT(yWorldTransform);
+    ASSERT(zWorldTransform);
+    ASSERT(xTextureTransform);
+    ASSERT(yTextureTransform);
+    CIGrMaterial * materialPtr = IGrMaterialResolve(material);
+    TArray<CIGrGeoset *> source;
+    source.ArraySetCount(count);
+    bool result = materialPtr != nullptr;
+    for (unsigned i = 0; i < count && result; ++i) {
+        CIGrIdObject * geometry = GeometryOf(geosets[i]);
+        result = geometry && geometry->GetType() == DDI_ID_GEOSET;
+        source[i] = result ? static_cast<CIGrGeoset *>(geometry) : nullptr;
+    }
+    ASSERT(result);
+    if (!result)
+        return nullptr;
+    TArray<GrMatrix> world;
+    TArray<GrMatrix> texture;
+    world.ArraySetCount(count);
+    texture.ArraySetCount(count);
+    unsigned vertexCount = 0;
+    unsigned indexCount = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        GrMatrixFromRows(&world[i], xWorldTransform[i], yWorldTransform[i], zWorldTransform[i]);
+        GrMatrixFrom2d(&texture[i], xTextureTransform[i], yTextureTransform[i]);
+        ASSERT(IGrGeosetGetGroupCount(source[i]) <= 1);
+        vertexCount += IGrGeosetGetVertexCount(source[i]);
+        indexCount += IGrGeosetGetIndexCount(source[i]);
+    }
+    unsigned sets = IGrMaterialGetTexArrayRange(materialPtr);
+    for (unsigned k = 8; k-- > 0;) {
+        if ((texCoordGenerators >> (4 * k)) & 0xf) {
+            sets = k + 1 > sets ? k + 1 : sets;
+            break;
+        }
+    }
+    unsigned stride = 0;
+    uint32_t fvf = GrFvfMake(true, sets, 1, &stride);
+    unsigned texCount = GR_FVF_TEXCOORD_COUNT(fvf);
+    void * vertices = ALLOCZERO(vertexCount ? vertexCount * stride : stride);
+    auto * indices = static_cast<uint16_t *>(ALLOC(indexCount ? indexCount * 2 : 2));
+    unsigned vertexOffset = 0;
+    unsigned indexOffset = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        IGrGeosetAppend(source[i], world[i], texture[i], vertices, fvf, vertexOffset, indices, indexOffset);
+        unsigned n = IGrGeosetGetVertexCount(source[i]);
+        uint32_t sourceSets = GR_FVF_TEXCOORD_COUNT(IGrGeosetGetFvf(source[i]));
+        for (unsigned k = 0; k < 8; ++k) {
+            uint32_t code = (texCoordGenerators >> (4 * k)) & 0xf;
+            if ((code != 1 && code != 2) || k < sourceSets)
+                continue;
+            ASSERT(k < texCount);
+            if (code == 1)
+                IGrGeosetSetTexCoordConstant(vertices, fvf, vertexOffset, n, k, world[i].m[0][3], world[i].m[1][3]);
+            else
+                IGrGeosetClearTexCoord(vertices, fvf, vertexOffset, n, k);
+        }
+        vertexOffset += n;
+        indexOffset += IGrGeosetGetIndexCount(source[i]);
+    }
+    ASSERT(vertexOffset == vertexCount);
+    ASSERT(indexOffset == indexCount);
+    CIGrGeoset * merged = IGrGeosetCreate(vertexCount, fvf, vertices, indexCount, indices, GR_GEOSET_OWN_INDICES | GR_GEOSET_OWN_VERTICES);
+    if (!merged)
+        return nullptr;
+    CIGrIdObject * geometry = merged;
+    HGrModel model = NewHandle(NewModel(1, &geometry, &materialPtr, nullptr, nullptr));
+    IGrGeosetRelease(merged);
+    return model;
+}
+
+HGrModel GrModelClone (HGrModel model) {
+    CIGrModel * src = ModelOf(model);
+    TArray<CIGrIdObject *> geometry;
+    TArray<CIGrMaterial *> material;
+    TArray<uint8_t> shown;
+    TArray<uint32_t> colors;
+    unsigned count = src->m_submodelCount;
+    geometry.ArraySetCount(count);
+    material.ArraySetCount(count);
+    shown.ArraySetCount(count);
+    colors.ArraySetCount(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const GrSubmodel & sub = src->m_submodel[i];
+        geometry[i] = sub.geoset ? static_cast<CIGrIdObject *>(sub.geoset) : sub.dynamic;
+        material[i] = sub.material;
+        shown[i] = (uint8_t)sub.shown;
+        colors[i] = sub.color;
+    }
+    CIGrModel * copy = NewModel(count, geometry.Ptr(), material.Ptr(), shown.Ptr(), colors.Ptr());
+    for (unsigned i = 0; i < count; ++i)
+        copy->m_submodel[i].constants = src->m_submodel[i].constants;
+    copy->m_combined = src->m_combined;
+    copy->m_combinedDirty = 1;
+    copy->m_texture = src->m_texture;
+    copy->m_bumpEnv = src->m_bumpEnv;
+    if (src->m_frustum) {
+        IGrTransformAddViewRef(src->m_frustum);
+        copy->m_frustum = src->m_frustum;
+    }
+    if (src->m_lightZone)
+        SetZone(copy, src->m_lightZone);
+    return NewHandle(copy);
+}
+
+void GrModelSetGeoset (HGrModel model, unsigned submodel, HGrGeoset geoset) {
+    CIGrModel * ptr = ModelOf(model);
+    NotInRender(ptr);
+    CIGrIdObject * geometryPtr = GeometryOf(geoset);
+    ASSERT(geometryPtr);
+    GrSubmodel & sub = SubmodelOf(ptr, submodel);
+    TArray<GrMatrix> world;
+    SaveWorld(ptr, &world);
+    // The new references are taken before the old ones go: the geometry
+    // may be the same.
+    GrSubmodel held = {};
+    held.geoset = sub.geoset;
+    held.geosetPick = sub.geosetPick;
+    held.dynamic = sub.dynamic;
+    SetGeometry(&sub, geometryPtr);
+    DropGeometry(&held);
+    BuildCombine(ptr);
+    RestoreWorld(ptr, world);
+    GeometryChanged(ptr);
+}
+
+void GrModelSetGeosets (HGrModel model, unsigned count, const HGrGeoset geosets[]) {
+    CIGrModel * ptr = ModelOf(model);
+    NotInRender(ptr);
+    ASSERT(count);
+    ASSERT(geosets);
+    ASSERT(count <= ptr->m_submodelCount);
+    TArray<CIGrIdObject *> geometry;
+    geometry.ArraySetCount(count);
+    for (unsigned i = 0; i < count; ++i) {
+        geometry[i] = GeometryOf(geosets[i]);
+        ASSERT(geometry[i]);
+    }
+    TArray<GrMatrix> world;
+    SaveWorld(ptr, &world);
+    for (unsigned i = 0; i < count; ++i) {
+        GrSubmodel & sub = ptr->m_submodel[i];
+        GrSubmodel held = {};
+        held.geoset = sub.geoset;
+        held.geosetPick = sub.geosetPick;
+        held.dynamic = sub.dynamic;
+        SetGeometry(&sub, geometry[i]);
+        DropGeometry(&held);
+    }
+    BuildCombine(ptr);
+    RestoreWorld(ptr, world);
+    GeometryChanged(ptr);
+}
+
+void GrModelSetMaterial (HGrModel model, unsigned submodel, HGrMaterial material) {
+    CIGrModel * ptr = ModelOf(model);
+    NotInRender(ptr);
+    CIGrMaterial * materialPtr = IGrMaterialResolve(material);
+    ASSERT(materialPtr);
+    GrSubmodel & sub = SubmodelOf(ptr, submodel);
+    IGrMaterialAddRef(materialPtr);
+    IGrMaterialRelease(sub.material);
+    sub.material = materialPtr;
+    ReadMaterial(&sub);
+    unsigned needed = IGrMaterialGetTexTransformRange(materialPtr);
+    GrowZeroed(&ptr->m_texture, needed);
+    GrowZeroed(&ptr->m_bumpEnv, needed);
+    GeometryChanged(ptr);
+}
+
+void GrModelSetMaterialAll (HGrModel model, HGrMaterial material) {
+    CIGrModel * ptr = ModelOf(model);
+    for (unsigned i = ptr->m_submodelCount; i-- > 0;)
+        GrModelSetMaterial(model, i, material);
+}
+
+void GrModelSetColor (HGrModel model, const uint32_t * color) {
+    CIGrModel * ptr = ModelOf(model);
+    for (unsigned i = 0; i < ptr->m_submodelCount; ++i)
+        ptr->m_submodel[i].color = *color;
+}
+
+void GrModelSetSubmodelColor (HGrModel model, unsigned submodel, const uint32_t * color) {
+    SubmodelOf(ModelOf(model), submodel).color = *color;
+}
+
+void GrModelSetAlpha (HGrModel model, uint8_t alpha) {
+    CIGrModel * ptr = ModelOf(model);
+    for (unsigned i = 0; i < ptr->m_submodelCount; ++i)
+        ptr->m_submodel[i].color = (ptr->m_submodel[i].color & 0x00ffffff) | ((uint32_t)alpha << 24);
+}
+
+void GrModelSetVisible (HGrModel model, bool shown) {
+    CIGrModel * ptr = ModelOf(model);
+    for (unsigned i = 0; i < ptr->m_submodelCount; ++i)
+        ptr->m_submodel[i].shown = shown;
+}
+
+void GrModelSetSubmodelVisible (HGrModel model, unsigned submodel, bool shown) {
+    SubmodelOf(ModelOf(model), submodel).shown = shown;
+}
+
+void GrModelSetConstant (HGrModel model, unsigned submodel, uint32_t constantId, const uint32_t values[4]) {
+    GrSubmodel & sub = SubmodelOf(ModelOf(model), submodel);
+    unsigned index = 0;
+    GrModelConstant * entry = sub.constants.ArraySortedFind(constantId, &index);
+    if (!entry) {
+        GrModelConstant added = { constantId, {} };
+        sub.constants.ArrayAdd(added);
+        for (unsigned i = sub.constants.Count() - 1; i > index; --i)
+            sub.constants[i] = sub.constants[i - 1];
+        entry = &sub.constants[index];
+        entry->id = constantId;
+    }
+    MemCopy(entry->values, values, sizeof(entry->values));
+}
+
+void GrModelSetDebugId (HGrModel model, uint32_t debugId) {
+    ModelOf(model)->m_debugId = debugId;
+}
+
+void GrModelSetLayer (HGrModel model, uint32_t layer) {
+    IGrModelSetFlags(ModelOf(model), layer);
+}
+
+void GrModelSetTransform (HGrModel model, unsigned slot) {
+    CIGrModel * ptr = ModelOf(model);
+    ASSERT(slot < ptr->m_worldToCombined.Count());
+    GrMatrix m = *IGrTransformGetMatrix(GR_TRANSFORM_WORLD);
+    ASSERT(!(m.flags & GR_MATRIX_SHEAR));
+    float rows[3];
+    bool bad = false;
+    for (unsigned r = 0; r < 3; ++r) {
+        rows[r] = m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2];
+        bad = bad || !std::isfinite(rows[r]) || !(std::fabs(m.m[r][3]) < 1e6f);
+    }
+    if (bad) {
+        if (s_badTransforms < BAD_TRANSFORM_LOGS) {
+            ++s_badTransforms;
+            LogMsg(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", (int)slot, ptr->m_debugId, (double)rows[0], (double)rows[1], (double)rows[2]);
+            for (unsigned r = 0; r < 3; ++r)
+                LogMsg(2, "(%f, %f, %f, %f)", (double)m.m[r][0], (double)m.m[r][1], (double)m.m[r][2], (double)m.m[r][3]);
+        }
+        GrMatrixIdentity(&m);
+    }
+    ptr->m_combined[ptr->m_worldToCombined[slot]] = m;
+    ptr->m_combinedDirty = 1;
+}
+
+void GrModelGetTransform (HGrModel model, unsigned slot) {
+    GrTransformSet(GR_TRANSFORM_WORLD, *IGrModelGetWorldTransform(ModelOf(model), slot));
+}
+
+void GrModelSetTextureTransform (HGrModel model, unsigned index) {
+    CIGrModel * ptr = ModelOf(model);
+    GrowZeroed(&ptr->m_texture, index + 1);
+    ptr->m_texture[index] = *IGrTransformGetMatrix(GR_TRANSFORM_TEXTURE);
+}
+
+void GrModelSetBumpEnvTransform (HGrModel model, unsigned index) {
+    CIGrModel * ptr = ModelOf(model);
+    GrowZeroed(&ptr->m_bumpEnv, index + 1);
+    ptr->m_bumpEnv[index] = *IGrTransformGetMatrix(GR_TRANSFORM_BUMP_ENV);
+}
+
+void GrModelBindTransform (HGrModel model) {
+    CIGrModel * ptr = ModelOf(model);
+    NotInRender(ptr);
+    GrViewState * view = IGrTransformGetView();
+    IGrTransformAddViewRef(view);
+    ReleaseView(ptr);
+    ptr->m_frustum = view;
+}
+
+void GrModelBindTransforms (unsigned count, const HGrModel models[]) {
+    for (unsigned i = 0; i < count; ++i)
+        GrModelBindTransform(models[i]);
+}
+
+void GrModelUseCurrentLightZone (unsigned count, const HGrModel models[]) {
+    CIGrLightZone * zone = IGrLightZoneGetCurrent();
+    for (unsigned i = 0; i < count; ++i)
+        SetZone(ModelOf(models[i]), zone);
+}
+
+void GrModelSetLightZone (unsigned count, const HGrModel models[], HGrLightZone zone) {
+    CIGrLightZone * zonePtr = zone ? IGrLightZoneFromHandle(zone) : nullptr;
+    ASSERT(zonePtr || !zone);
+    for (unsigned i = 0; i < count; ++i)
+        SetZone(ModelOf(models[i]), zonePtr);
+}
+
+unsigned GrModelIntersectRay (HGrModel model, const MathVec3 & origin, const MathVec3 & direction, float slope, float * distance, uint32_t flags) {
+    CIGrModel * ptr = ModelOf(model);
+    float magSq = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    if (std::fabs(magSq - 1) > 0.02f) {
+        LogMsg(2, "(%g, %g, %g) magnitude %g", (double)direction.x, (double)direction.y, (double)direction.z, (double)std::sqrt(magSq));
+        FATAL("Invalid unit vector");
+    }
+    Combine(ptr);
+    unsigned hit = 0;
+    for (unsigned i = ptr->m_submodelCount; i-- > 0;) {
+        const GrSubmodel & sub = ptr->m_submodel[i];
+        if (!sub.shown || !sub.geosetPick)
+            continue;
+        if ((flags & GR_MODEL_PICK_SKIP_TRANSLUCENT) && (sub.shaderFlags & GR_SHADER_TRANSLUCENT))
+            continue;
+        if (slope == 0) {
+            if (!(GrBoundRayDistance(sub.bound, origin, direction) < *distance))
+                continue;
+        } else if (!GrBoundIntersectsCone(sub.bound, origin, direction, slope)) {
+            continue;
+        }
+        hit |= IGrGeosetIntersect(sub.geosetPick, ptr->m_combined.Ptr() + ptr->m_offsets[i], origin, direction, slope, distance);
+    }
+    return hit;
+}
+
+void IGrModelAddRef (CIGrModel * model) {
+    model->HandleObjectAddRef();
+}
+
+void IGrModelRelease (CIGrModel * model) {
+    model->HandleObjectRelease();
+}
+
+void IGrModelSetFlags (CIGrModel * model, uint32_t layer) {
+    ASSERT(layer < LAYERS);
+    model->m_layer = layer;
+}
+
+void IGrModelResetTransform (CIGrModel * model, unsigned slot) {
+    ASSERT(slot < model->m_worldToCombined.Count());
+    GrMatrixIdentity(&model->m_combined[model->m_worldToCombined[slot]]);
+    model->m_combinedDirty = 1;
+}
+
+void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9], uint32_t layerMask, uint32_t passFlags, TArray<GrSubmodel *> sortLists[GR_SORTS]) {
+    ++model->m_renderRefCount;
+    if (s_queues.Count() <= deviceId)
+        s_queues.ArraySetCount(deviceId + 1);
+    s_queues[deviceId].ArrayAdd(model);
+    if (!(layerMask & (1u << (model->m_layer & 31))))
+        return;
+    Combine(model);
+    ASSERT(model->m_frustum);
+    uint32_t viewId = NONE;
+    const GrPlane * planes = nullptr;
+    float depth = 0;
+    unsigned occluderCount = 0;
+    const GrPlane * occluders = nullptr;
+    IGrTransformGetViewCullData(model->m_frustum, &viewId, &planes, &depth, &occluderCount, &occluders);
+    unsigned textureLevel = IGrDeviceGetTextureLevel(deviceId);
+    unsigned drawn = 0;
+    for (unsigned i = 0; i < model->m_submodelCount; ++i) {
+        GrSubmodel & sub = model->m_submodel[i];
+        if (!sub.shown || !IGrMaterialIsReady(sub.material))
+            continue;
+        float distance = 0;
+        if (!GrBoundIsVisible(sub.bound, planes, depth, occluderCount, occluders, &distance))
+            continue;
+        if (!(distance >= 0))
+            distance = 0;
+        if ((passFlags & 0x2) ? sub.sortOrder != 16 : sub.sortOrder == 16)
+            continue;
+        unsigned triangles, vertices;
+        if (sub.geoset) {
+            triangles = IGrGeosetGetIndexCount(sub.geoset) / 3;
+            vertices = IGrGeosetGetVertexCount(sub.geoset);
+        } else {
+            auto * dynamic = static_cast<GrDynamicGeometry *>(sub.dynamic);
+            unsigned indices = dynamic->GetIndexCount();
+            vertices = dynamic->GetVertexCount();
+            triangles = (indices ? indices : vertices) / 3;
+        }
+        if (!triangles)
+            continue;
+        ASSERT(vertices);
+        sub.distance = distance;
+        sub.viewId = viewId;
+        sub.lightZone = model->m_lightZone;
+        sub.lightZone2 = nullptr;
+        ASSERT(sub.sortOrder < GR_SORTS);
+        sortLists[sub.sortOrder].ArrayAdd(&sub);
+        IGrMaterialRequestTextures(sub.material, deviceId, textureLevel, distance);
+        if (model->m_layer < LAYERS)
+            layerTriangles[model->m_layer] += (float)triangles;
+        IGrPerfAddCounter(GR_COUNTER_TRIANGLES, triangles);
+        IGrPerfAddCounter(GR_COUNTER_VERTICES, vertices);
+        ++drawn;
+    }
+    IGrPerfAddCounter(GR_COUNTER_SUBMODELS, model->m_submodelCount);
+    IGrPerfAddCounter(GR_COUNTER_SUBMODELS_DRAWN, drawn);
+    IGrPerfAddCounter(GR_COUNTER_MODEL_WORK, model->m_texture.Count() + model->m_worldToCombined.Count());
+}
+
+void IGrModelReleaseQueue (uint32_t deviceId) {
+    if (deviceId >= s_queues.Count())
+        return;
+    TArray<CIGrModel *> & row = s_queues[deviceId];
+    for (CIGrModel * model : row) {
+        ASSERT(model->m_renderRefCount);
+        --model->m_renderRefCount;
+    }
+    row.ArraySetCount(0);
+}
+
+unsigned IGrModelGetSubmodelCount (const CIGrModel * model) {
+    return model->m_submodelCount;
+}
+
+GrSubmodel * IGrModelGetSubmodel (CIGrModel * model, unsigned index) {
+    return &SubmodelOf(model, index);
+}
+
+void IGrModelGetSubmodelTransforms (CIGrModel * model, unsigned submodel, unsigned * count, const GrMatrix ** first) {
+    ASSERT(submodel < model->m_submodelCount);
+    if (model->m_combinedDirty)
+        Combine(model);
+    unsigned offset = model->m_offsets[submodel];
+    unsigned n = model->m_offsets[submodel + 1] - offset;
+    ASSERT(offset + n <= model->m_combinedBound.Count());
+    *count = n;
+    *first = model->m_combined.Ptr() + offset;
+}
+
+const GrMatrix * IGrModelGetWorldTransform (CIGrModel * model, unsigned slot) {
+    ASSERT(slot < model->m_worldToCombined.Count());
+    return &model->m_combined[model->m_worldToCombined[slot]];
+}
+
+void IGrModelGetTextureTransforms (CIGrModel * model, unsigned * count, const GrMatrix ** matrices) {
+    *count = model->m_texture.Count();
+    *matrices = model->m_texture.Ptr();
+}
+
+void IGrModelGetBumpEnvTransforms (CIGrModel * model, unsigned * count, const GrMatrix ** matrices) {
+    *count = model->m_bumpEnv.Count();
+    *matrices = model->m_bumpEnv.Ptr();
+}
+
+CIGrIdObject * IGrModelGetSubmodelGeometry (CIGrModel * model, unsigned index) {
+    GrSubmodel & sub = SubmodelOf(model, index);
+    return sub.dynamic ? sub.dynamic : static_cast<CIGrIdObject *>(sub.geoset);
+}
+
+void IGrModelGetBounds (CIGrModel * model, unsigned * count, const GrSphere ** spheres) {
+    Combine(model);
+    *count = model->m_combinedTransformedBound.Count();
+    *spheres = model->m_combinedTransformedBound.Ptr();
+}
+
+uint32_t IGrModelGetDebugId (const CIGrModel * model) {
+    return model->m_debugId;
+}
+
+void IGrModelCache (unsigned count, const HGrModel models[]) {
+    for (unsigned i = 0; i < count; ++i)
+        ++ModelOf(models[i])->m_cachedCount;
+}
+
+void IGrModelUncache (unsigned count, const HGrModel models[]) {
+    for (unsigned i = 0; i < count; ++i) {
+        CIGrModel * model = ModelOf(models[i]);
+        ASSERT(model->m_cachedCount);
+        --model->m_cachedCount;
+    }
+}
+
+TArray<uint32_t> * IGrModelGetInstructions (CIGrModel * model) {
+    return &model->m_instructions;
+}
+
+const TArray<uint32_t> & IGrModelGetWorldToCombined (const CIGrModel * model) {
+    return model->m_worldToCombined;
+}
+
+const TArray<GrMatrix> & IGrModelGetCombined (const CIGrModel * model) {
+    return model->m_combined;
+}
+
+uint32_t DdiModelGetDebugId (uint32_t modelId) {
+    return ModelOfId(modelId)->m_debugId;
+}
+
+void DdiModelGetTransform (uint32_t modelId, unsigned submodel, const GrMatrix ** transform) {
+    unsigned count = 0;
+    IGrModelGetSubmodelTransforms(ModelOfId(modelId), submodel, &count, transform);
+}
+
+const float * DdiModelGetTransformEx (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices) {
+    const GrMatrix * first = nullptr;
+    IGrModelGetSubmodelTransforms(ModelOfId(modelId), submodel, count, &first);
+    float * out = Reserve(&s_transformEx, *count * 16);
+    for (unsigned i = 0; i < *count; ++i)
+        GrMatrixTranspose4x4(out + 16 * i, first[i]);
+    *matrices = out;
+    return out;
+}
+
+void DdiModelGetTransforms3x4 (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices) {
+    const GrMatrix * first = nullptr;
+    IGrModelGetSubmodelTransforms(ModelOfId(modelId), submodel, count, &first);
+    float * out = Reserve(&s_transforms3x4, *count * 12);
+    for (unsigned i = 0; i < *count; ++i)
+        MemCopy(out + 12 * i, first[i].m, 12 * sizeof(float));
+    *matrices = out;
+}
+
+void DdiViewGetDepthRows (uint32_t viewId, uint32_t modelId, unsigned submodel, const float (**rows)[4]) {
+    const GrMatrix * view = IGrTransformGetViewMatrixFromId(viewId);
+    const GrMatrix & projection = view[1];
+    unsigned count = 0;
+    const GrMatrix * first = nullptr;
+    IGrModelGetSubmodelTransforms(ModelOfId(modelId), submodel, &count, &first);
+    GrMatrix pv;
+    GrMatrixMultiply(&pv, projection, *view);
+    float * out = Reserve(&s_depthRows, count * 4);
+    for (unsigned i = 0; i < count; ++i) {
+        GrMatrix pvm;
+        GrMatrixMultiply(&pvm, pv, first[i]);
+        MemCopy(out + 4 * i, pvm.m[2], 4 * sizeof(float));
+    }
+    *rows = reinterpret_cast<const float(*)[4]>(out);
+}
+
+const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const float ** out) {
+    CIGrModel * model = ModelOfId(modelId);
+    float * buffer = Reserve(&s_bumpEnv, count * 4);
+    unsigned transformCount = model->m_bumpEnv.Count();
+    for (unsigned i = 0; i < count; ++i) {
+        if (indices[i] == NONE)
+            continue;
+        uint32_t index = indices[i] & 0xff;
+        ASSERT(index < transformCount);
+        const GrMatrix & m = model->m_bumpEnv[index];
+        float * e = buffer + 4 * i;
+        e[0] = m.m[0][0];
+        e[1] = m.m[1][0];
+        e[2] = m.m[0][1];
+        e[3] = m.m[1][1];
+    }
+    *out = buffer;
+    return buffer;
+}
+
+void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const uint32_t is3d[], const float ** out) {
+    CIGrModel * model = ModelOfId(modelId);
+    float * buffer = Reserve(&s_textureMatrices, count * 16);
+    unsigned transformCount = model->m_texture.Count();
+    for (unsigned i = 0; i < count; ++i) {
+        if (indices[i] == NONE)
+            continue;
+        uint32_t index = indices[i] & 0xff;
+        ASSERT(index < transformCount);
+        const GrMatrix & m = model->m_texture[index];
+        float * e = buffer + 16 * i;
+        if (is3d[i]) {
+            GrMatrixTranspose4x4(e, m);
+        } else {
+            const float rows[16] = { m.m[0][0], m.m[1][0], 0, 0, m.m[0][1], m.m[1][1], 0, 0, m.m[0][3], m.m[1][3], 1, 0, 0, 0, 0, 1 };
+            MemCopy(e, rows, sizeof(rows));
+        }
+    }
+    *out = buffer;
+}
