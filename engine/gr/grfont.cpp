@@ -525,7 +525,11 @@ HGrModel GrFontBuildModel (HGrFont font, const wchar_t text[], unsigned count, f
         // A single strip keeps only the rows it uses (4 more, in fours).
         if (strips == 1) {
             uint32_t rows = std::max<uint32_t>(4, (usedBottom > usedTop ? usedBottom - usedTop + 4 : 4) & ~3u);
-            imageDims[0].y = std::min(imageDims[0].y, rows);
+            // Sheet images have power-of-two sides.
+            uint32_t side = 4;
+            while (side < rows)
+                side <<= 1;
+            imageDims[0].y = std::min(imageDims[0].y, side);
         }
         s_lastImageDims = imageDims.back();
         TArray<FntVertex> vertices;

@@ -3,10 +3,13 @@
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/fnt/tools/fntenc.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeo.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtrans.h"
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/log.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -223,6 +227,123 @@ TEST_F(GrFontTest, UnusedRangesAreUnloadedAndReloadedOnDemand) {
     EXPECT_EQ(IGrFontGetRangeState(font, 0), 4u);
     EXPECT_EQ(Measure(font, L"AA").second, 10.0f);
     EXPECT_EQ(IGrFontGetRangeState(font, 0), 0u);
+}
+
+std::vector<std::string> s_warnings;
+void TestWarn (const char text[]) {
+    s_warnings.push_back(text);
+}
+
+const MathRect WIDE = { -1e4f, -1e4f, 1e4f, 1e4f };
+
+struct TextVertex {
+    float x, y, z, u, v;
+};
+
+TEST_F(GrFontTest, TextModelsAreQuadsOnASharedPage) {
+    HGrFont font = Default();
+    GrDims face;
+    GrFontGetMetrics(&face, font);
+    HGrModel model = GrFontBuildModel(font, L"Hi", 2, (float)face.y, { 10, 20, 0.5f }, WIDE, 0xffffffff, 0);
+    ASSERT_TRUE(model);
+    CIGrModel * modelPtr = IGrModelFromHandle(model);
+    ASSERT_EQ(IGrModelGetSubmodelCount(modelPtr), 1u);
+    GrSubmodel * sub = IGrModelGetSubmodel(modelPtr, 0);
+    ASSERT_TRUE(sub->geoset);
+    EXPECT_EQ(IGrGeosetGetFvf(sub->geoset), GR_FVF_POSITION | GR_FVF_TEXCOORD0);
+    ASSERT_EQ(IGrGeosetGetVertexCount(sub->geoset), 4u);
+    EXPECT_EQ(IGrGeosetGetIndexCount(sub->geoset), 6u);
+    unsigned count = 0;
+    const void * data = nullptr;
+    uint32_t fvf = 0;
+    DdiGeosetGetVertices(IGrGeosetGetId(sub->geoset), &count, &data, &fvf);
+    const auto * v = static_cast<const TextVertex *>(data);
+    // The quad starts at the origin, at its depth; texture coordinates are
+    // inset by half a texel of the 256 x 256 sheet.
+    EXPECT_FLOAT_EQ(v[0].x, 10);
+    EXPECT_FLOAT_EQ(v[2].y, 20);
+    EXPECT_FLOAT_EQ(v[0].z, 0.5f);
+    EXPECT_FLOAT_EQ(v[0].u - v[2].u, 0);
+    EXPECT_GT(v[1].u, v[0].u);
+    EXPECT_FLOAT_EQ(std::fmod(v[0].u * 512, 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(std::fmod(v[1].u * 512, 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(std::fmod(v[0].v * 512, 2.0f), 1.0f);
+    EXPECT_EQ(IGrFontGetPageCount(), 1u);
+    HandleClose(model);
+}
+
+// Text that is empty or lies wholly outside its clip gives a model without
+// submodels, which draws nothing.
+TEST_F(GrFontTest, EmptyOrClippedTextDrawsNothing) {
+    HGrFont font = Default();
+    HGrModel empty = GrFontBuildModel(font, L"", 0, 20, { 0, 0, 0 }, WIDE, 0xffffffff, 0);
+    HGrModel clipped = GrFontBuildModel(font, L"Gone", 4, 20, { 500, 500, 0 }, { 0, 0, 100, 100 }, 0xffffffff, 0);
+    for (HGrModel model : { empty, clipped }) {
+        ASSERT_TRUE(model);
+        EXPECT_EQ(IGrModelGetSubmodelCount(IGrModelFromHandle(model)), 0u);
+        EXPECT_EQ(AssertionOf([&] {
+            GrModelBindTransform(model);
+            GrDeviceRenderModels(m_device, 1, &model, 0);
+            GrDeviceEndFrame(m_device);
+        }),
+            "");
+        HandleClose(model);
+    }
+    EXPECT_EQ(AssertionOf([&] { (void)GrFontBuildModel(font, nullptr, 1, 20, { 0, 0, 0 }, WIDE, 0, 0); }), "text");
+}
+
+// A text of one strip keeps only the rows it uses, in fours with 4 more:
+// 12 rows give a page image 16 rows high, 3 rows (clipped) give 4.
+TEST_F(GrFontTest, OneStripPagesKeepTheRowsTheTextUses) {
+    HGrFont font = Font(8, 12);
+    GrFontAddRange(font, 'A', 'B', Write(L"a.fnt", Box(4, 12)).c_str());
+    HGrModel tall = GrFontBuildModel(font, L"AAA", 3, 12, { 0, 0, 0 }, WIDE, 0xffffffff, 0);
+    EXPECT_EQ(IGrFontGetLastImageDims().y, 16u);
+    HGrModel low = GrFontBuildModel(font, L"AAA", 3, 12, { 0, 0, 0 }, { -100, -100, 100, 3 }, 0xffffffff, 0);
+    EXPECT_EQ(IGrFontGetLastImageDims().y, 4u);
+    HandleClose(tall);
+    HandleClose(low);
+}
+
+// The throttle counts builds per frame; frames of more than 50 builds in
+// a row add up, each quick frame end takes one off, and a slow one clears
+// the count.
+TEST_F(GrFontTest, FrequentRebuildsAreReportedOnceTheyAddUp) {
+    HGrFont font = Default();
+    IGrPerfSetWarnProc(TestWarn);
+    IGrFontSetClock(TestClock);
+    s_now = 10000;
+    auto frame = [&] (unsigned builds, unsigned ms) {
+        for (unsigned i = 0; i < builds; ++i)
+            HandleClose(GrFontBuildModel(font, L"", 0, 20, { 0, 0, 0 }, WIDE, 0xffffffff, 0));
+        s_now += ms;
+        IGrFontEndFrame();
+    };
+    // Quiet frames bring the count and the streak to rest.
+    for (unsigned i = 0; i < 60; ++i)
+        frame(0, 500);
+    ASSERT_EQ(IGrFontGetThrottleTotal(), 0u);
+    s_warnings.clear();
+    for (unsigned i = 0; i < 30; ++i)
+        frame(60, 200);
+    EXPECT_TRUE(s_warnings.empty());
+    for (unsigned i = 0; i < 60; ++i)
+        frame(0, 500);
+    for (unsigned i = 0; i < 30; ++i)
+        frame(50, 10);
+    EXPECT_TRUE(s_warnings.empty());
+    for (unsigned i = 0; i < 60; ++i)
+        frame(0, 500);
+    // The first busy frame only starts the streak; then 60 - 1 a frame.
+    unsigned frames = 0;
+    while (s_warnings.empty() && frames < 100) {
+        frame(60, 10);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 15u);
+    ASSERT_EQ(s_warnings.size(), 1u);
+    EXPECT_EQ(s_warnings[0].rfind("GrFontBuildModel(): Extremely frequent calls.", 0), 0u);
+    EXPECT_EQ(IGrFontGetThrottleTotal(), 0u);
 }
 
 } // namespace
