@@ -4,7 +4,9 @@
 
 #include "engine/gr/fnt/fnt.h"
 #include "engine/gr/grddi.h"
+#include "engine/gr/grdebug.h"
 #include "engine/gr/grdyn.h"
+#include "engine/gr/grfont.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
@@ -161,9 +163,13 @@ CIGrDevice::CIGrDevice()
 
 CIGrDevice::~CIGrDevice() {
     IGrModelReleaseQueue(m_id);
+    IGrFontEndFrame();
     AllocCommand<GrDdiCommand>(this, 2, DDI_CMD_DESTROY_CONTEXT);
     (void)IGrDeviceSubmit(this);
     IGrIdReleaseDevice(m_id);
+    if (m_debugSet)
+        IGrDebugRelease(m_debugSet);
+    m_debugSet = nullptr;
     SetHeldTexture(&m_cursor, nullptr);
     SetHeldTexture(&m_renderTarget, nullptr);
     MemFree(m_title);
@@ -455,6 +461,11 @@ void GrDeviceDisableCaps (HGrDevice device, uint32_t caps) {
 void GrDeviceSetDebugMode (HGrDevice device, unsigned debugMode) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(debugMode < GR_DEBUGS);
+    if (debugMode >= GR_DEBUGS)
+        return;
+    if (ptr->m_debugSet)
+        IGrDebugRelease(ptr->m_debugSet);
+    ptr->m_debugSet = IGrDebugCreate(debugMode);
     ptr->m_debugMode = debugMode;
 }
 
@@ -628,9 +639,12 @@ void GrDeviceClear (HGrDevice device, uint32_t flags, const uint32_t * color) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(color);
     IGrDeviceBeginSubFrame(ptr);
+    uint32_t clearColor = *color;
+    if (ptr->m_debugSet)
+        IGrDebugAdjustClear(ptr->m_debugSet, &flags, &clearColor);
     DdiCmdClear * cmd = AllocCommand<DdiCmdClear>(ptr, 2, DDI_CMD_CLEAR);
     cmd->flags = flags;
-    cmd->color = *color;
+    cmd->color = clearColor;
 }
 
 bool GrDeviceFlush (HGrDevice device) {
@@ -665,6 +679,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     if (ptr->InSubFrame())
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
+    IGrFontEndFrame();
     IGrLightEndFrame();
     IGrPerfEndFrame();
     IGrTextureEndFrame();

@@ -83,9 +83,10 @@ struct GrShaderConstant {
     uint32_t v[4];
 };
 
+class CIGrDebugSet;
 class CIGrDevice : public CIGrIdObject {
 public:
-    void * m_debugSet = nullptr;
+    CIGrDebugSet * m_debugSet = nullptr;
     uint32_t m_debugMode = 0;
     uint32_t m_resetSincePresent = 0;
     TArray<GrFog> m_fogStack{ 12 };
@@ -157,6 +158,9 @@ void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint
 // Materials.
 class CIGrMaterial;
 CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material);
+// A material of texture views for the core's own builders, with one
+// reference for the caller.
+CIGrMaterial * IGrMaterialCreate (unsigned layerCount, CIGrTextureView * const textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder);
 // The material behind a handle, or null when it does not resolve.
 CIGrMaterial * IGrMaterialResolve (HGrMaterial material);
 void IGrMaterialAddRef (CIGrMaterial * material);

@@ -719,6 +719,20 @@ CIGrShader * ShaderFromId (uint32_t shaderId) {
 
 } // namespace
 
+void IGrMaterialAddRef (CIGrMaterial * material) {
+    material->HandleObjectAddRef();
+}
+
+void IGrMaterialRelease (CIGrMaterial * material) {
+    material->HandleObjectRelease();
+}
+
+CIGrMaterial * IGrMaterialCreate (unsigned layerCount, CIGrTextureView * const textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder) {
+    ASSERT(layerCount >= 1);
+    ASSERT(sortOrder < GR_SORTS);
+    return CreateLayers(layerCount, textures, texOp, texFlags, texArray, texTransform, materialFlags, sortOrder);
+}
+
 HGrMaterial GrMaterialCreate (unsigned layerCount, const HGrTexture textures[], const uint32_t texOp[], const uint32_t texFlags[], const int32_t texArray[], const int32_t texTransform[], uint32_t materialFlags, unsigned sortOrder) {
     ASSERT(layerCount >= 1);
     ASSERT(textures);
@@ -857,14 +871,6 @@ CIGrMaterial * IGrMaterialFromHandle (HGrMaterial material) {
 
 CIGrMaterial * IGrMaterialResolve (HGrMaterial material) {
     return HandleGetAs<CIGrMaterial>(material, GR_KEY_MATERIAL);
-}
-
-void IGrMaterialAddRef (CIGrMaterial * material) {
-    material->HandleObjectAddRef();
-}
-
-void IGrMaterialRelease (CIGrMaterial * material) {
-    material->HandleObjectRelease();
 }
 
 bool IGrMaterialIsReady (CIGrMaterial * material) {
