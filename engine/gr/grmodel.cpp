@@ -490,24 +490,28 @@ CIGrModel * IGrModelCreate (unsigned count, CIGrIdObject * const geometry[], CIG
 
 HGrModel GrModelCreate (unsigned count, const HGrGeoset geosets[], const HGrMaterial materials[], const uint8_t shown[], const uint32_t colors[]) {
     ASSERT(PropIsInteractive());
-    ASSERT(geosets || !count);
-    ASSERT(materials || !count);
-    if (count && (!geosets || !materials))
+    const HGrGeoset * geoset = geosets;
+    const HGrMaterial * material = materials;
+    if (count) {
+        ASSERT(geoset);
+        ASSERT(material);
+    }
+    if (count && (!geoset || !material))
         return nullptr;
     TArray<CIGrIdObject *> geometry;
-    TArray<CIGrMaterial *> material;
+    TArray<CIGrMaterial *> resolved;
     geometry.ArraySetCount(count);
-    material.ArraySetCount(count);
+    resolved.ArraySetCount(count);
     bool result = true;
     for (unsigned i = 0; i < count; ++i) {
         geometry[i] = GeometryOf(geosets[i]);
-        material[i] = IGrMaterialResolve(materials[i]);
-        result = result && geometry[i] && material[i];
+        resolved[i] = IGrMaterialResolve(materials[i]);
+        result = result && geometry[i] && resolved[i];
     }
     ASSERT(result);
     if (!result)
         return nullptr;
-    return NewHandle(NewModel(count, geometry.Ptr(), material.Ptr(), shown, colors));
+    return NewHandle(NewModel(count, geometry.Ptr(), resolved.Ptr(), shown, colors));
 }
 
 HGrModel GrModelCreateMerged (unsigned count, const HGrGeoset geosets[], HGrMaterial material, const float xWorldTransform[][4], const float yWorldTransform[][4], const float zWorldTransform[][4], const float xTextureTransform[][3], const float yTextureTransform[][3], uint32_t texCoordGenerators) {

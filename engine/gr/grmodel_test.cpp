@@ -275,7 +275,7 @@ TEST_F(GrModelTest, CreationRefusesMissingHandles) {
     HGrGeoset bad[1] = { nullptr };
     HGrMaterial materials[1] = { m_material };
     EXPECT_EQ(AssertionOf([&] { (void)GrModelCreate(1, bad, materials, nullptr, nullptr); }), "result");
-    EXPECT_EQ(AssertionOf([&] { (void)GrModelCreate(1, &geoset, nullptr, nullptr, nullptr); }), "materials || !count");
+    EXPECT_EQ(AssertionOf([&] { (void)GrModelCreate(1, &geoset, nullptr, nullptr, nullptr); }), "material");
 }
 
 TEST_F(GrModelTest, NewGeometryKeepsTheWorldTransforms) {
