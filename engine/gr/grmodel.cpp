@@ -265,6 +265,19 @@ void RebuildKeepingWorld (CIGrModel * model) {
     RestoreWorld(model, world);
 }
 
+// A shared geometry set's group count follows its active vertex count
+// (GrGeosetSetIndices): a layout made for another count is made again, so
+// that no group reads past its submodel's run of matrices.
+void RefreshLayout (CIGrModel * model) {
+    for (unsigned i = 0; i < model->m_submodelCount; ++i) {
+        const GrSubmodel & sub = model->m_submodel[i];
+        if (sub.geoset && IGrGeosetGetGroupCount(sub.geoset) != model->m_offsets[i + 1] - model->m_offsets[i]) {
+            RebuildKeepingWorld(model);
+            return;
+        }
+    }
+}
+
 void LogInstructions (const CIGrModel * model, unsigned at) {
     const TArray<uint32_t> & code = model->m_instructions;
     unsigned count = code.Count();
@@ -816,6 +829,7 @@ unsigned GrModelIntersectRay (HGrModel model, const MathVec3 & origin, const Mat
         LogMsg(2, "(%g, %g, %g) magnitude %g", (double)direction.x, (double)direction.y, (double)direction.z, (double)std::sqrt(magSq));
         FATAL("Invalid unit vector");
     }
+    RefreshLayout(ptr);
     Combine(ptr);
     unsigned hit = 0;
     for (unsigned i = ptr->m_submodelCount; i-- > 0;) {
@@ -861,6 +875,7 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
     s_queues[deviceId].ArrayAdd(model);
     if (!(layerMask & (1u << (model->m_layer & 31))))
         return;
+    RefreshLayout(model);
     Combine(model);
     ASSERT(model->m_frustum);
     uint32_t viewId = NONE;

@@ -426,3 +426,24 @@ TEST_F(GrModelTest, MergedModelPacksGeometryIntoOneSubmodel) {
     EXPECT_EQ(f[6], 10);
     EXPECT_EQ(f[3 * stride + 6], 20);
 }
+
+TEST_F(GrModelTest, LayoutFollowsAGeometrySetsNewGroupCount) {
+    // Three groups of one triangle each, of which the first is active.
+    HGrGeoset geoset = Keep(GroupedSet(3, {}, { 0, 1, 2 }));
+    const uint16_t first[3] = { 0, 1, 1 };
+    ASSERT_TRUE(GrGeosetSetIndices(geoset, 3, first, 2, 0));
+    HGrModel model = Model({ geoset });
+    EXPECT_EQ(Combined(model, 0).size(), 12u);
+    for (unsigned s = 0; s < 3; ++s)
+        SetTranslation(model, s, { 0, 0, 1 });
+    const uint16_t all[9] = { 0, 1, 2, 3, 4, 5, 6, 7, 8 };
+    ASSERT_TRUE(GrGeosetSetIndices(geoset, 9, all, 9, 0));
+    // Picking makes the layout again: one matrix per group, the world
+    // transforms kept.
+    float d = 100;
+    EXPECT_EQ(GrModelIntersectRay(model, { 0, 0, -10 }, { 0, 0, 1 }, 0, &d, 0), 1u);
+    EXPECT_NEAR(d, 16, 1e-4);
+    std::vector<float> m = Combined(model, 0);
+    ASSERT_EQ(m.size(), 36u);
+    EXPECT_EQ(m[24 + 11], 1);
+}
