@@ -1,3 +1,4 @@
+#include "engine/gr/grddi.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeo.h"
@@ -446,4 +447,16 @@ TEST_F(GrModelTest, LayoutFollowsAGeometrySetsNewGroupCount) {
     std::vector<float> m = Combined(model, 0);
     ASSERT_EQ(m.size(), 36u);
     EXPECT_EQ(m[24 + 11], 1);
+}
+
+TEST_F(GrModelTest, TheCallbackTableServesTheModelAndGeometrySlots) {
+    const IGrDdiCallbacks * table = IGrDdiGetCallbacks();
+    EXPECT_EQ(table->DdiGeosetGetIndices, &DdiGeosetGetIndices);
+    EXPECT_EQ(table->DdiGeosetGetVertices, &DdiGeosetGetVertices);
+    EXPECT_EQ(table->DdiModelGetDebugId, &DdiModelGetDebugId);
+    EXPECT_EQ(table->DdiViewGetDepthRows, &DdiViewGetDepthRows);
+    EXPECT_EQ(table->DdiModelGetTransform, &DdiModelGetTransform);
+    EXPECT_EQ(table->DdiModelGetTransformEx, &DdiModelGetTransformEx);
+    EXPECT_EQ(table->DdiModelGetBumpEnvMatrices, &DdiModelGetBumpEnvMatrices);
+    EXPECT_EQ(table->DdiModelGetTextureMatrices, &DdiModelGetTextureMatrices);
 }
