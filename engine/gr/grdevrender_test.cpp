@@ -9,6 +9,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtest/grscene.h"
 #include "engine/gr/grtest/grtexdata.h"
 #include "engine/gr/grtrans.h"
 
@@ -66,56 +67,20 @@ std::vector<uint32_t> Types (const Batch & batch) {
     return types;
 }
 
-class GrRenderTest : public testing::Test {
+class GrRenderTest : public GrSceneTest {
 protected:
-    HGrDevice m_device = nullptr;
-    HGrTexture m_texture = nullptr;
-    std::vector<HGrMaterial> m_materials;
-    std::vector<HGrGeoset> m_geosets;
-    std::vector<HGrModel> m_models;
-    std::vector<HGrLight> m_lights;
-    std::vector<HGrLightZone> m_zones;
-
     void SetUp () override {
-        GrRecordReset();
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_TRUE(m_device);
-        IGrTransformResetStacks();
+        GrSceneTest::SetUp();
         // A 90-degree view along +z out to 1000.
         GrTransformFrustum(GR_TRANSFORM_PROJECTION, { -1000, -1000, 1000, 1000 }, 1000);
-        IGrLightReleaseAll();
-        m_texture = GrTestTextureCreate();
         EXPECT_TRUE(GrDeviceFlush(m_device));
-    }
-    void TearDown () override {
-        EXPECT_TRUE(GrDeviceFlush(m_device));
-        for (HGrModel m : m_models)
-            HandleClose(m);
-        for (HGrGeoset g : m_geosets)
-            HandleClose(g);
-        for (HGrMaterial m : m_materials)
-            HandleClose(m);
-        for (HGrLight l : m_lights)
-            HandleClose(l);
-        for (HGrLightZone z : m_zones)
-            HandleClose(z);
-        HandleClose(m_texture);
-        IGrTransformResetStacks();
-        HandleClose(m_device);
-        EXPECT_EQ(GrRecordSizeErrors(), 0u);
-        GrRecordReset();
     }
     // texOp 0 draws an opaque layer, 3 a blended one.
-    HGrMaterial Material (unsigned sortOrder, uint32_t texFlags = 0, uint32_t texOp = 0, uint32_t materialFlags = 0) {
-        HGrMaterial m = GrMaterialCreate(1, &m_texture, &texOp, &texFlags, nullptr, nullptr, materialFlags, sortOrder);
-        m_materials.push_back(m);
-        return m;
-    }
+    HGrMaterial Material (unsigned sortOrder, uint32_t texFlags = 0, uint32_t texOp = 0, uint32_t materialFlags = 0) { return MakeMaterial(sortOrder, texFlags, texOp, materialFlags); }
     // A model of one triangle at depth z, placed with the identity and
     // bound to the current view.
     HGrModel Model (HGrMaterial material, float z) {
-        HGrGeoset g = TriangleAt(z);
-        m_geosets.push_back(g);
+        HGrGeoset g = Keep(TriangleAt(z));
         HGrModel model = GrModelCreate(1, &g, &material, nullptr, nullptr);
         m_models.push_back(model);
         GrTransformIdentity(GR_TRANSFORM_WORLD);

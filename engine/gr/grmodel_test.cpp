@@ -6,6 +6,7 @@
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtest/grscene.h"
 #include "engine/gr/grtest/grtexdata.h"
 #include "engine/gr/grtrans.h"
 
@@ -67,47 +68,15 @@ void SetTranslation (HGrModel model, unsigned slot, const MathVec3 & t) {
     GrModelSetTransform(model, slot);
 }
 
-class GrModelTest : public testing::Test {
+class GrModelTest : public GrSceneTest {
 protected:
-    HGrDevice m_device = nullptr;
-    HGrTexture m_texture = nullptr;
     HGrMaterial m_material = nullptr;
-    std::vector<HGrGeoset> m_geosets;
-    std::vector<HGrModel> m_models;
 
     void SetUp () override {
-        GrRecordReset();
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_TRUE(m_device);
-        IGrTransformResetStacks();
-        m_texture = GrTestTextureCreate();
+        GrSceneTest::SetUp();
         m_material = Material(1, 0);
     }
-    void TearDown () override {
-        EXPECT_TRUE(GrDeviceFlush(m_device));
-        for (HGrModel m : m_models)
-            HandleClose(m);
-        for (HGrGeoset g : m_geosets)
-            HandleClose(g);
-        for (HGrMaterial m : m_materials)
-            HandleClose(m);
-        HandleClose(m_texture);
-        IGrTransformResetStacks();
-        HandleClose(m_device);
-        EXPECT_EQ(GrRecordSizeErrors(), 0u);
-        GrRecordReset();
-    }
-
-    std::vector<HGrMaterial> m_materials;
-    HGrMaterial Material (unsigned sortOrder, uint32_t texFlags, uint32_t texOp = 3, uint32_t materialFlags = 0) {
-        HGrMaterial m = GrMaterialCreate(1, &m_texture, &texOp, &texFlags, nullptr, nullptr, materialFlags, sortOrder);
-        m_materials.push_back(m);
-        return m;
-    }
-    HGrGeoset Keep (HGrGeoset g) {
-        m_geosets.push_back(g);
-        return g;
-    }
+    HGrMaterial Material (unsigned sortOrder, uint32_t texFlags, uint32_t texOp = 3, uint32_t materialFlags = 0) { return MakeMaterial(sortOrder, texFlags, texOp, materialFlags); }
     HGrModel Model (std::vector<HGrGeoset> geosets, HGrMaterial material = nullptr) {
         std::vector<HGrMaterial> materials(geosets.size(), material ? material : m_material);
         HGrModel model = GrModelCreate((unsigned)geosets.size(), geosets.data(), materials.data(), nullptr, nullptr);
