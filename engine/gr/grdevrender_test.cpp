@@ -296,3 +296,30 @@ TEST_F(GrRenderTest, DepthRowsGiveEachVertexsDepthTerm) {
     EXPECT_FLOAT_EQ(rows[0][2], 0.001f);
     EXPECT_FLOAT_EQ(rows[0][3], 0.005f);
 }
+
+TEST_F(GrRenderTest, EntriesCarryTheModelsLightZone) {
+    HGrModel model = Model(Material(1, TEXFLAG_LIT), 10);
+    HGrLightZone zone = ZoneWithLights(2);
+    GrLightZoneSelect(zone);
+    GrModelUseCurrentLightZone(1, &model);
+    IGrLightZoneSelectDefault();
+    std::vector<Batch> batches = Render({ model });
+    EXPECT_EQ(Sub(model)->lightZone, IGrLightZoneFromHandle(zone));
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(std::popcount(batches[0].records.back().payload[7]), 2);
+}
+
+TEST_F(GrRenderTest, BoundsMoveWithTheCombinedMatrices) {
+    HGrModel model = Model(Material(1), 10);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, { 5, 0, 0 });
+    GrModelSetTransform(model, 0);
+    unsigned count = 0;
+    const GrSphere * spheres = nullptr;
+    IGrModelGetBounds(IGrModelFromHandle(model), &count, &spheres);
+    ASSERT_EQ(count, 1u);
+    // The triangle's bound centre (0.5, 0.5, 10) moved by (5, 0, 0).
+    EXPECT_FLOAT_EQ(spheres[0].x, 5.5f);
+    EXPECT_FLOAT_EQ(spheres[0].z, 10);
+    EXPECT_FLOAT_EQ(Sub(model)->bound.centre.x, 5.5f);
+}
