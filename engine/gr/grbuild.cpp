@@ -3,6 +3,7 @@
 #include "engine/gr/grbuild.h"
 
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtexcube.h"
 #include "engine/gr/img/img.h"
@@ -29,6 +30,21 @@ void AddTriangle (TArray<uint16_t> * out, unsigned a, unsigned b, unsigned c) {
 
 HGrGeoset MakeGeoset (const TArray<GrBuildVertex> & vertices, const TArray<uint16_t> & indices) {
     return GrGeosetCreate(vertices.Count(), GR_BUILD_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
+}
+
+// A model of one submodel that holds the only reference to the geometry.
+HGrModel MakeModel (HGrGeoset geoset, HGrMaterial material) {
+    if (!geoset)
+        return nullptr;
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(geoset);
+    return model;
+}
+
+bool MaterialResolves (HGrMaterial material) {
+    HandleObject * materialPtr = material ? HandleGet(material, GR_KEY_MATERIAL) : nullptr;
+    ASSERT(materialPtr);
+    return materialPtr != nullptr;
 }
 
 // Image memory of 3 levels of a 4 x 4 texture (or of each of six faces),
@@ -157,6 +173,16 @@ HGrGeoset GrGeosetCreateBox (const MathVec3 & minPoint, const MathVec3 & maxPoin
     return MakeGeoset(vertices, indices);
 }
 
+HGrModel GrModelCreateDisc (const MathVec3 & centre, float radius, unsigned rings, unsigned texMode, HGrMaterial material) {
+    ASSERT(rings >= 3);
+    if (rings < 3 || !MaterialResolves(material))
+        return nullptr;
+    TArray<GrBuildVertex> vertices;
+    TArray<uint16_t> indices;
+    IGrBuildDisc(centre, radius, rings, texMode, &vertices, &indices);
+    return MakeModel(MakeGeoset(vertices, indices), material);
+}
+
 HGrGeoset GrGeosetCreateCylinder (const MathVec2 & centre, float radius, const MathVec2 & height, unsigned rings) {
     ASSERT(rings >= 3);
     if (rings < 3)
@@ -167,11 +193,19 @@ HGrGeoset GrGeosetCreateCylinder (const MathVec2 & centre, float radius, const M
     return MakeGeoset(vertices, indices);
 }
 
+HGrModel GrModelCreateCylinder (const MathVec2 & centre, float radius, const MathVec2 & height, unsigned rings, HGrMaterial material) {
+    return MakeModel(GrGeosetCreateCylinder(centre, radius, height, rings), material);
+}
+
 HGrGeoset GrGeosetCreateQuad (const MathRect & rect, float z, unsigned texMode) {
     TArray<GrBuildVertex> vertices;
     TArray<uint16_t> indices;
     IGrBuildQuad(rect, z, texMode, &vertices, &indices);
     return MakeGeoset(vertices, indices);
+}
+
+HGrModel GrModelCreateQuad (const MathRect & rect, float z, unsigned texMode, HGrMaterial material) {
+    return MakeModel(GrGeosetCreateQuad(rect, z, texMode), material);
 }
 
 uint32_t IGrBuildSolidBlock (uint32_t color, uint8_t block[16]) {

@@ -2,6 +2,7 @@
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/img/img.h"
 
@@ -195,9 +196,34 @@ TEST_F(GrBuildDeviceTest, SolidTexturesAreThreeLevelsOfTheBlock) {
     }
 }
 
+// A model builder's model holds the only reference to its geometry.
+TEST_F(GrBuildDeviceTest, ModelsOfOneSubmodelHoldTheirGeometry) {
+    uint32_t white = 0xffffffff;
+    HGrMaterial material = GrMaterialCreateSolid(&white);
+    HGrModel models[] = {
+        GrModelCreateDisc({ 0, 0, 0 }, 1, 3, 1, material),
+        GrModelCreateCylinder({ 0, 0 }, 1, { 0, 2 }, 5, material),
+        GrModelCreateQuad({ 0, 0, 1, 1 }, 0, 1, material),
+    };
+    const unsigned vertices[] = { 4, 4 * 5 + 6, 4 };
+    for (unsigned m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_TRUE(models[m]);
+        CIGrModel * model = IGrModelFromHandle(models[m]);
+        EXPECT_EQ(IGrModelGetSubmodelCount(model), 1u);
+        GrSubmodel * sub = IGrModelGetSubmodel(model, 0);
+        ASSERT_TRUE(sub->geoset);
+        EXPECT_EQ(IGrGeosetGetVertexCount(sub->geoset), vertices[m]);
+        EXPECT_EQ(IGrGeosetGetFvf(sub->geoset), GR_BUILD_FVF);
+        HandleClose(models[m]);
+    }
+    HandleClose(material);
+}
+
 TEST(GrBuild, ArgumentsOutsideTheShapesBuildNothing) {
     EXPECT_EQ(AssertionOf([] { (void)GrGeosetCreateBox({ 0, 0, 1 }, { 1, 1, 0 }); }), "maxPoint.z >= minPoint.z");
     EXPECT_EQ(AssertionOf([] { (void)GrGeosetCreateCylinder({ 0, 0 }, 1, { 0, 1 }, 2); }), "rings >= 3");
+    EXPECT_EQ(AssertionOf([] { (void)GrModelCreateDisc({ 0, 0, 0 }, 1, 8, 0, nullptr); }), "materialPtr");
 }
 
 } // namespace

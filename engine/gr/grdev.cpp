@@ -6,6 +6,7 @@
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdebug.h"
 #include "engine/gr/grdyn.h"
+#include "engine/gr/grfont.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grlocal.h"
@@ -162,6 +163,7 @@ CIGrDevice::CIGrDevice()
 
 CIGrDevice::~CIGrDevice() {
     IGrModelReleaseQueue(m_id);
+    IGrFontEndFrame();
     AllocCommand<GrDdiCommand>(this, 2, DDI_CMD_DESTROY_CONTEXT);
     (void)IGrDeviceSubmit(this);
     IGrIdReleaseDevice(m_id);
@@ -677,6 +679,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     if (ptr->InSubFrame())
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
+    IGrFontEndFrame();
     IGrLightEndFrame();
     IGrPerfEndFrame();
     IGrTextureEndFrame();
