@@ -88,6 +88,17 @@ namespace IDx9 {
 struct DxBufferAlloc;
 }
 struct DxBufferAllocator;
+struct DxShaderCache;
+
+// A hardware light slot as DDI_CMD_SET_LIGHT left it.
+struct DxLight {
+    uint32_t type; // GR_LIGHT_DIRECTIONAL 0, GR_LIGHT_OMNI 1
+    float vector[3]; // direction or position
+    float color[4]; // red, green, blue, 0
+    float secondColor[4];
+    float rangeScale; // 32 / range
+    float range; // at most 1e19
+};
 
 struct DxContext {
     uint32_t clipPlanes;
@@ -171,6 +182,16 @@ struct DxContext {
     uint32_t boundTexture[7];
     uint32_t texSupportedFormats;
     uint32_t texSupportedRenderTargets;
+    // What the device holds of the shader constants: pixel registers 0..7
+    // and vertex registers 0..52.
+    float pixelConstCache[8][4];
+    float vertexConstCache[53][4];
+    DxLight lights[32];
+    DxShaderCache * shaderCache;
+    // The vertex shader and vertex format last bound for a pass (null and
+    // 0 when none: the next pass binds them again).
+    IDirect3DVertexShader9 * vertexShaderSet;
+    uint32_t vertexFormatSet;
 };
 
 constexpr uint32_t COMPAT_MATCH_16BIT_RENDER_TARGETS = 0x4;
