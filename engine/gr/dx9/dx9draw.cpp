@@ -28,5 +28,5 @@ void IDxDrawResetSelected (DxContext * context) {
 }
 
 void IDxDrawForgetVertexFormat (DxContext * context) {
-    context->selected.fvf = 0;
+    context->vertexFormatSet = 0;
 }

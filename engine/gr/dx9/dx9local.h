@@ -86,12 +86,22 @@ struct DxAdapter {
 
 struct DxTexture;
 class DxShader;
-struct DxShaderCache;
 struct DxPerfDisplay;
 namespace IDx9 {
 struct DxBufferAlloc;
 }
 struct DxBufferAllocator;
+struct DxShaderCache;
+
+// A hardware light slot as DDI_CMD_SET_LIGHT left it.
+struct DxLight {
+    uint32_t type; // GR_LIGHT_DIRECTIONAL 0, GR_LIGHT_OMNI 1
+    float vector[3]; // direction or position
+    float color[4]; // red, green, blue, 0
+    float secondColor[4];
+    float rangeScale; // 32 / range
+    float range; // at most 1e19
+};
 
 // The draw state cache: what the batches last sent, so that each draw
 // sends only what changed.
@@ -105,7 +115,6 @@ struct DxSelected {
     uint32_t depthWrite;
     uint32_t depthTest;
     uint32_t viewId;
-    uint32_t fvf;
     const uint32_t * item;
     float ambient[4];
     unsigned dirCount;
@@ -120,7 +129,6 @@ struct DxSelected {
     const uint32_t * shader;
     unsigned samplerCount;
     unsigned texCoordCount;
-    IDirect3DVertexShader9 * vertexShader;
     // The pass's built-in constants: first register in the low 16 bits,
     // count in the high; -1 where the shader reads none.
     uint32_t regs[54];
@@ -219,13 +227,22 @@ struct DxContext {
     // Material shaders by shader id, and every shader of the context.
     std::vector<DxShader *> shaderArray;
     std::vector<DxShader *> shaderList;
-    DxShaderCache * shaderCache;
     // The pixel shader a compiled material pass bound last, null when none.
     IDirect3DPixelShader9 * pixelShaderSet;
     // The last D3DRS_AMBIENT a batch sent.
     uint32_t ambientColor;
     DxPerfDisplay * perfDisplay;
     DxSelected selected;
+    // What the device holds of the shader constants: pixel registers 0..7
+    // and vertex registers 0..52.
+    float pixelConstCache[8][4];
+    float vertexConstCache[53][4];
+    DxLight lights[32];
+    DxShaderCache * shaderCache;
+    // The vertex shader and vertex format last bound for a pass (null and
+    // 0 when none: the next pass binds them again).
+    IDirect3DVertexShader9 * vertexShaderSet;
+    uint32_t vertexFormatSet;
 };
 
 constexpr uint32_t COMPAT_MATCH_16BIT_RENDER_TARGETS = 0x4;

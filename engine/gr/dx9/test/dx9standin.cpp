@@ -306,3 +306,12 @@ void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * s
 void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles) {
     s_core.toggleReports.push_back({ graphId, toggles });
 }
+
+uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount) {
+    auto & names = s_core.materialConstants;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].first == name)
+            return uint32_t(i);
+    names.push_back({ name, registerCount });
+    return uint32_t(names.size() - 1);
+}

@@ -59,6 +59,7 @@ struct Dx9StandinGraph {
 };
 
 struct Dx9Standin {
+    std::vector<std::pair<std::string, unsigned>> materialConstants; // by id: name, registers
     std::vector<Dx9StandinGraph> graphs; // by graph id; no series: dead
     std::vector<std::pair<uint32_t, uint32_t>> toggleReports; // graph, state
     std::vector<uint32_t> residentGraphs;
