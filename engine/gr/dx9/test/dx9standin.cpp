@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -239,4 +240,31 @@ int DdiDynamicFill (unsigned vertexCount, void * vertices, uint32_t fvf, unsigne
         indices[i] = uint16_t(i % 4);
     *preTransformed = true;
     return 0;
+}
+
+uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount) {
+    auto & list = s_core.materialConstants;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].first == name) {
+            list[i].second = std::min(list[i].second, registerCount);
+            return uint32_t(i);
+        }
+    }
+    list.push_back({ name, registerCount });
+    return uint32_t(list.size() - 1);
+}
+
+void DdiDeviceGetShaderConstants (uint32_t, unsigned * count, const uint32_t (**vectors)[4]) {
+    *count = unsigned(s_core.deviceConstants.size());
+    *vectors = reinterpret_cast<const uint32_t(*)[4]>(s_core.deviceConstants.data());
+}
+
+const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t * shaderFlags, uint32_t * textureCount, uint32_t * textures) {
+    if (shaderId >= s_core.programs.size() || chunkKey != 0x53395844)
+        return nullptr;
+    Dx9Standin::Program & p = s_core.programs[shaderId];
+    *shaderFlags = p.flags;
+    *textureCount = uint32_t(p.textures.size());
+    *textures = uint32_t(uintptr_t(p.textures.data()));
+    return p.chunk.empty() ? nullptr : p.chunk.data();
 }

@@ -3,6 +3,7 @@
 // makes, and a recording input-method layer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,18 @@ struct Dx9Standin {
     // Mode switches the back end made, and metric writes with report set.
     std::vector<unsigned> setModes;
     std::vector<unsigned> reportedMetrics;
+    // Material constant names in registration order (the id is the index)
+    // with their register counts, and the device's constant vectors.
+    std::vector<std::pair<std::string, unsigned>> materialConstants;
+    std::vector<std::array<uint32_t, 4>> deviceConstants;
+    // Compiled program data by material program id: the chunk the back end
+    // asks for (empty: none), the program flags and the texture words.
+    struct Program {
+        std::vector<uint8_t> chunk;
+        uint32_t flags;
+        std::vector<uint32_t> textures;
+    };
+    std::vector<Program> programs;
 };
 
 // Empties the stand-in: no metric set, windowed mode, title "Zq test".
