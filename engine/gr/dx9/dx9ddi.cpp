@@ -102,9 +102,7 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
         case DDI_CMD_RESET:
             return IDxCmdReset(context);
         case DDI_CMD_PERF_HUD:
-            if (!context->device)
-                return DDI_NO_DEVICE;
-            return context->devLost ? DDI_DEVICE_LOST : DDI_OK;
+            return IDxCmdPerfHud(context, *static_cast<const DdiCmdWord *>(cmd));
         case DDI_CMD_PRESENT:
             return IDxCmdPresent(context, *static_cast<const DdiCmdWord *>(cmd));
         case DDI_CMD_CAPTURE:
@@ -129,15 +127,20 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
                 IDxTextureFree(context, free.id);
             else if (free.kind == DDI_ID_GEOSET)
                 IDxBufferFreeGeoset(context, free.id);
+            else if (free.kind == DDI_ID_SHADER)
+                IDxShaderFree(context, free.id);
+            else if (free.kind == DDI_ID_PERF_GRAPH)
+                IDxPerfGraphFree(context, free.id);
             return DDI_OK;
         }
         case DDI_CMD_SET_LIGHT:
-        case DDI_CMD_PERF_GRAPH:
             return DDI_OK;
+        case DDI_CMD_PERF_GRAPH:
+            return IDxPerfGraphAddSamples(context, *static_cast<const DdiCmdPerfGraph *>(cmd));
         case DDI_CMD_VALIDATE_MATERIAL:
             if (!context->device)
                 return DDI_NO_DEVICE;
-            return context->devLost ? DDI_DEVICE_LOST : DDI_OK;
+            return context->devLost ? DDI_DEVICE_LOST : IDxShaderValidate(context, *static_cast<const DdiCmdWord *>(cmd));
         case DDI_CMD_TEXTURE_UPDATE:
             IDxTextureMarkUsed(context, *static_cast<const DdiCmdTextureUpdate *>(cmd));
             return DDI_OK;

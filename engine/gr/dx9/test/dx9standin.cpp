@@ -178,6 +178,10 @@ uint32_t DdiTextureGetType (uint32_t textureId) {
 void DdiIdSetResident (uint32_t, unsigned kind, uint32_t id) {
     if (kind == 10)
         s_core.resident.push_back(id);
+    else if (kind == 7)
+        s_core.residentShaders.push_back(id);
+    else if (kind == 6)
+        s_core.residentGraphs.push_back(id);
     else if (kind == 4)
         s_core.residentGeosets.push_back(id);
 }
@@ -242,6 +246,67 @@ int DdiDynamicFill (unsigned vertexCount, void * vertices, uint32_t fvf, unsigne
     return 0;
 }
 
+void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds) {
+    static const std::vector<uint32_t> s_none;
+    const std::vector<uint32_t> & m = collageId < s_core.materials.size() ? s_core.materials[collageId] : s_none;
+    *count = unsigned(m.size());
+    *textureIds = m.data();
+}
+
+bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass) {
+    unsigned offered = stageCounts[passIndex];
+    s_core.offers.push_back(std::to_string(shaderId) + " " + std::to_string(passIndex) + " " + std::to_string(offered));
+    if (shaderId < s_core.programs.size() && passIndex < s_core.programs[shaderId].passes.size()) {
+        const Dx9StandinProgram & program = s_core.programs[shaderId];
+        const Dx9StandinPass & pass = program.passes[passIndex];
+        for (const std::vector<DdiStageDef> & defs : pass.versions) {
+            if (defs.size() > offered)
+                continue;
+            std::copy(defs.begin(), defs.end(), stageDefs);
+            stageCounts[passIndex] = unsigned(defs.size());
+            *shaderFlags = pass.programFlags;
+            *lastPass = passIndex + 1 == program.passes.size();
+            return true;
+        }
+    }
+    stageCounts[passIndex] = 2;
+    stageDefs[0] = { 0x30, 0, 16, 0, -1, 0, -1, -1, -1 };
+    stageDefs[1] = { 0, 0, 24, 0, -1, 0, -1, -1, -1 };
+    *lastPass = true;
+    return false;
+}
+
+uint32_t DdiProgramGetType (uint32_t shaderId) {
+    return shaderId < s_core.programs.size() ? s_core.programs[shaderId].type : 0;
+}
+
+void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles) {
+    static std::vector<const wchar_t *> s_series, s_toggles;
+    *seriesCount = 0;
+    *toggleCount = 0;
+    if (graphId >= s_core.graphs.size())
+        return;
+    const Dx9StandinGraph & g = s_core.graphs[graphId];
+    s_series.clear();
+    for (const auto & n : g.series)
+        s_series.push_back(n.c_str());
+    s_toggles.clear();
+    for (const auto & n : g.toggles)
+        s_toggles.push_back(n.c_str());
+    *title = g.title.c_str();
+    *seriesCount = unsigned(g.series.size());
+    *seriesNames = s_series.data();
+    *seriesColors = g.colors.data();
+    *range = g.range;
+    *toggleCount = unsigned(g.toggles.size());
+    *toggleNames = s_toggles.data();
+    *toggles = g.toggleState;
+}
+
+void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles) {
+    s_core.toggleReports.push_back({ graphId, toggles });
+}
+
 uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount) {
     auto & list = s_core.materialConstants;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -260,9 +325,9 @@ void DdiDeviceGetShaderConstants (uint32_t, unsigned * count, const uint32_t (**
 }
 
 const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t * shaderFlags, uint32_t * textureCount, uint32_t * textures) {
-    if (shaderId >= s_core.programs.size() || chunkKey != 0x53395844)
+    if (shaderId >= s_core.compiled.size() || chunkKey != 0x53395844)
         return nullptr;
-    Dx9Standin::Program & p = s_core.programs[shaderId];
+    Dx9StandinCompiled & p = s_core.compiled[shaderId];
     *shaderFlags = p.flags;
     *textureCount = uint32_t(p.textures.size());
     *textures = uint32_t(uintptr_t(p.textures.data()));

@@ -3,6 +3,8 @@
 // makes, and a recording input-method layer.
 #pragma once
 
+#include "engine/gr/grstage.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,7 +37,43 @@ struct Dx9StandinGeoset {
     std::vector<float> planeValues;
 };
 
+// A texture-stage program: per pass its versions, most stages first; the
+// core answers with the first version that fits the offered count, and
+// without one writes the default pair and answers false.
+struct Dx9StandinPass {
+    std::vector<std::vector<DdiStageDef>> versions;
+    uint32_t programFlags;
+};
+struct Dx9StandinProgram {
+    std::vector<Dx9StandinPass> passes;
+    uint32_t type; // non-zero: a compiled program
+};
+// A compiled program's data: its DX9S chunk (empty: none), its program
+// flags and its texture words.
+struct Dx9StandinCompiled {
+    std::vector<uint8_t> chunk;
+    uint32_t flags;
+    std::vector<uint32_t> textures;
+};
+
+// A performance graph as the core describes it.
+struct Dx9StandinGraph {
+    std::wstring title;
+    std::vector<std::wstring> series;
+    std::vector<uint32_t> colors;
+    float range[2];
+    std::vector<std::wstring> toggles;
+    uint32_t toggleState;
+};
+
 struct Dx9Standin {
+    std::vector<Dx9StandinGraph> graphs; // by graph id; no series: dead
+    std::vector<std::pair<uint32_t, uint32_t>> toggleReports; // graph, state
+    std::vector<uint32_t> residentGraphs;
+    std::vector<Dx9StandinProgram> programs; // by shader id
+    std::vector<std::string> offers; // "shader pass offered" per request
+    std::vector<std::vector<uint32_t>> materials; // texture ids by material id
+    std::vector<uint32_t> residentShaders;
     std::vector<Dx9StandinGeoset> geosets; // by geoset id
     std::vector<std::string> geometryCalls;
     std::vector<Dx9StandinTexture> textures; // by texture id
@@ -58,14 +96,7 @@ struct Dx9Standin {
     // with their register counts, and the device's constant vectors.
     std::vector<std::pair<std::string, unsigned>> materialConstants;
     std::vector<std::array<uint32_t, 4>> deviceConstants;
-    // Compiled program data by material program id: the chunk the back end
-    // asks for (empty: none), the program flags and the texture words.
-    struct Program {
-        std::vector<uint8_t> chunk;
-        uint32_t flags;
-        std::vector<uint32_t> textures;
-    };
-    std::vector<Program> programs;
+    std::vector<Dx9StandinCompiled> compiled; // by shader id
 };
 
 // Empties the stand-in: no metric set, windowed mode, title "Zq test".
