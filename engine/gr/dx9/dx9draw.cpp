@@ -28,5 +28,5 @@ void IDxDrawResetSelected (DxContext * context) {
 }
 
 void IDxDrawForgetVertexFormat (DxContext * context) {
-    context->vertexFormatSet = 0;
+    context->selected.fvf = 0;
 }

@@ -115,6 +115,7 @@ struct DxSelected {
     uint32_t depthWrite;
     uint32_t depthTest;
     uint32_t viewId;
+    uint32_t fvf;
     const uint32_t * item;
     float ambient[4];
     unsigned dirCount;
@@ -129,6 +130,7 @@ struct DxSelected {
     const uint32_t * shader;
     unsigned samplerCount;
     unsigned texCoordCount;
+    IDirect3DVertexShader9 * vertexShader;
     // The pass's built-in constants: first register in the low 16 bits,
     // count in the high; -1 where the shader reads none.
     uint32_t regs[54];
@@ -239,10 +241,6 @@ struct DxContext {
     float vertexConstCache[53][4];
     DxLight lights[32];
     DxShaderCache * shaderCache;
-    // The vertex shader and vertex format last bound for a pass (null and
-    // 0 when none: the next pass binds them again).
-    IDirect3DVertexShader9 * vertexShaderSet;
-    uint32_t vertexFormatSet;
 };
 
 constexpr uint32_t COMPAT_MATCH_16BIT_RENDER_TARGETS = 0x4;

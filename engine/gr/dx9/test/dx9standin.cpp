@@ -308,10 +308,28 @@ void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles) {
 }
 
 uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount) {
-    auto & names = s_core.materialConstants;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].first == name)
+    auto & list = s_core.materialConstants;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].first == name) {
+            list[i].second = std::min(list[i].second, registerCount);
             return uint32_t(i);
-    names.push_back({ name, registerCount });
-    return uint32_t(names.size() - 1);
+        }
+    }
+    list.push_back({ name, registerCount });
+    return uint32_t(list.size() - 1);
+}
+
+void DdiDeviceGetShaderConstants (uint32_t, unsigned * count, const uint32_t (**vectors)[4]) {
+    *count = unsigned(s_core.deviceConstants.size());
+    *vectors = reinterpret_cast<const uint32_t(*)[4]>(s_core.deviceConstants.data());
+}
+
+const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t * shaderFlags, uint32_t * textureCount, uint32_t * textures) {
+    if (shaderId >= s_core.compiled.size() || chunkKey != 0x53395844)
+        return nullptr;
+    Dx9StandinCompiled & p = s_core.compiled[shaderId];
+    *shaderFlags = p.flags;
+    *textureCount = uint32_t(p.textures.size());
+    *textures = uint32_t(uintptr_t(p.textures.data()));
+    return p.chunk.empty() ? nullptr : p.chunk.data();
 }

@@ -5,6 +5,7 @@
 
 #include "engine/gr/grstage.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ struct Dx9StandinProgram {
     std::vector<Dx9StandinPass> passes;
     uint32_t type; // non-zero: a compiled program
 };
+// A compiled program's data: its DX9S chunk (empty: none), its program
+// flags and its texture words.
+struct Dx9StandinCompiled {
+    std::vector<uint8_t> chunk;
+    uint32_t flags;
+    std::vector<uint32_t> textures;
+};
 
 // A performance graph as the core describes it.
 struct Dx9StandinGraph {
@@ -59,7 +67,6 @@ struct Dx9StandinGraph {
 };
 
 struct Dx9Standin {
-    std::vector<std::pair<std::string, unsigned>> materialConstants; // by id: name, registers
     std::vector<Dx9StandinGraph> graphs; // by graph id; no series: dead
     std::vector<std::pair<uint32_t, uint32_t>> toggleReports; // graph, state
     std::vector<uint32_t> residentGraphs;
@@ -85,6 +92,11 @@ struct Dx9Standin {
     // Mode switches the back end made, and metric writes with report set.
     std::vector<unsigned> setModes;
     std::vector<unsigned> reportedMetrics;
+    // Material constant names in registration order (the id is the index)
+    // with their register counts, and the device's constant vectors.
+    std::vector<std::pair<std::string, unsigned>> materialConstants;
+    std::vector<std::array<uint32_t, 4>> deviceConstants;
+    std::vector<Dx9StandinCompiled> compiled; // by shader id
 };
 
 // Empties the stand-in: no metric set, windowed mode, title "Zq test".
