@@ -2,6 +2,7 @@
 // cache of what the device holds, and the context's array of material
 // shaders.
 #include "engine/gr/dx9/dx9local.h"
+#include "engine/gr/dx9/dx9shadercache.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -229,6 +230,8 @@ void IDxShaderResetStates (DxContext * context) {
     IDirect3DDevice9 * device = context->device;
     if (!device)
         return;
+    if (!context->shaderCache)
+        context->shaderCache = IDxShaderCacheCreate(device);
     for (unsigned state = 0; state < SHADER_RS_COUNT; ++state)
         if (s_tables.render[state] != NODEF)
             device->SetRenderState(D3DRENDERSTATETYPE(state), s_tables.render[state]);
@@ -242,6 +245,8 @@ void IDxShaderResetStates (DxContext * context) {
                 device->SetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(state), value);
         }
     }
+    device->SetPixelShaderConstantF(0, context->pixelConstCache[0], SHADER_MAX_PS_CONST);
+    device->SetVertexShaderConstantF(0, context->vertexConstCache[0], SHADER_MAX_VS_CONST);
 }
 
 void IDxShaderApplyOverlayStates (DxContext * context) {
@@ -279,6 +284,12 @@ DxShader * IDxShaderGet (DxContext * context, uint32_t shaderId) {
         context->shaderArray.resize(size_t(shaderId) + 1, nullptr);
     if (DxShader * shader = context->shaderArray[shaderId])
         return shader;
+    if (DdiProgramGetType(shaderId)) {
+        DxShader * program = IDxProgramShaderCreate(context, shaderId);
+        if (!program->GetPassCount())
+            delete program;
+        ASSERT(!context->shaderArray[shaderId] || context->shaderArray[shaderId]->GetPassCount());
+    }
     if (!context->shaderArray[shaderId])
         IDxStageShaderCreate(context, shaderId);
     DxShader * shader = context->shaderArray[shaderId];
@@ -308,4 +319,6 @@ int IDxShaderValidate (DxContext * context, const DdiCmdWord & cmd) {
 void IDxShaderDestroyAll (DxContext * context) {
     while (!context->shaderList.empty())
         delete context->shaderList.back();
+    IDxShaderCacheDestroy(context->shaderCache);
+    context->shaderCache = nullptr;
 }
