@@ -1,6 +1,7 @@
 // The back end's entry: the table of device contexts, the render-thread
 // rule and the walk over a buffer of commands.
 #include "engine/gr/dx9/dx9local.h"
+#include "engine/gr/dx9/dx9shadercache.h"
 
 #include "base/os/win32/osinput.h"
 #include "base/rtl/err.h"
@@ -134,7 +135,7 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
             return DDI_OK;
         }
         case DDI_CMD_SET_LIGHT:
-            return DDI_OK;
+            return IDxLightSet(context, *static_cast<const DdiCmdSetLight *>(cmd));
         case DDI_CMD_PERF_GRAPH:
             return IDxPerfGraphAddSamples(context, *static_cast<const DdiCmdPerfGraph *>(cmd));
         case DDI_CMD_VALIDATE_MATERIAL:

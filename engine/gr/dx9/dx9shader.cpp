@@ -284,6 +284,12 @@ DxShader * IDxShaderGet (DxContext * context, uint32_t shaderId) {
         context->shaderArray.resize(size_t(shaderId) + 1, nullptr);
     if (DxShader * shader = context->shaderArray[shaderId])
         return shader;
+    if (DdiProgramGetType(shaderId)) {
+        DxShader * program = IDxProgramShaderCreate(context, shaderId);
+        if (!program->GetPassCount())
+            delete program;
+        ASSERT(!context->shaderArray[shaderId] || context->shaderArray[shaderId]->GetPassCount());
+    }
     if (!context->shaderArray[shaderId])
         IDxStageShaderCreate(context, shaderId);
     DxShader * shader = context->shaderArray[shaderId];

@@ -399,3 +399,9 @@ IDirect3DVertexShader9 * IDxShaderCacheGetVertexShader (DxShaderCache * cache, c
 const std::vector<uint32_t> & IDxShaderCacheGetTokens (const DxShaderCache * cache) {
     return cache->tokens;
 }
+
+DxShaderCache * IDxShaderCacheOf (DxContext * context) {
+    if (!context->shaderCache)
+        context->shaderCache = IDxShaderCacheCreate(context->device);
+    return context->shaderCache;
+}

@@ -107,6 +107,8 @@ static_assert(sizeof(DxShaderBinary) == 28);
 struct DxShaderCache;
 
 DxShaderCache * IDxShaderCacheCreate (IDirect3DDevice9 * device);
+// The context's cache, made when the context has none.
+DxShaderCache * IDxShaderCacheOf (DxContext * context);
 void IDxShaderCacheDestroy (DxShaderCache * cache);
 // Registers a binary (checked with IDxShaderBinaryCheck by its caller) or
 // finds it registered, and takes a reference; answers its shader data id.
@@ -142,3 +144,19 @@ constexpr uint32_t DX_HAZE_NONE = 2;
 // be placed: ordinary constants past c52, or literals that would cover the
 // bone matrices from c53; the cache then simplifies the key.
 [[nodiscard]] bool IDxShaderGenerate (std::vector<uint32_t> * tokens, DxConstMap * map, uint32_t flags, uint32_t fvf, unsigned texGenCount, const uint32_t texGen[], unsigned boneCount);
+
+// Compiled material programs (the DX9S chunk of a program's data).
+constexpr uint32_t AMAT_DATA_CHUNK_DX9S = 0x53395844;
+constexpr uint32_t AMAT_DATA_CHUNK_TECHNIQUE = 0x48434554;
+constexpr uint32_t AMAT_DATA_CHUNK_PASS = 0x53534150;
+// True when every item of the chunk lies whole inside it and is usable:
+// tables, sampler blocks, shader binaries, techniques and passes with
+// their blocks, indices, kinds and counts.
+[[nodiscard]] bool IDxProgramShaderValidate (const void * chunk);
+// Builds the shader of a compiled program into the context's shader
+// array; it has no passes when the program has no usable data.
+DxShader * IDxProgramShaderCreate (DxContext * context, uint32_t programId);
+// The chosen technique of a program shader (-1: none), and the sampler
+// program of one of its passes; for tests.
+uint32_t IDxProgramShaderGetTechnique (const DxShader * shader);
+const std::vector<uint32_t> * IDxProgramShaderGetSamplerProgram (const DxShader * shader, unsigned pass);

@@ -169,3 +169,68 @@ int IDxLightSet (DxContext * context, const DdiCmdSetLight & cmd) {
     light.range = std::min(cmd.range, 1e19f);
     return DDI_OK;
 }
+
+bool IDxShaderBindVertexShader (DxContext * context, uint32_t shaderId, uint32_t drawFlags, unsigned pass, uint32_t fvf, unsigned dirLightCount, unsigned pointLightCount, const void * materialConstants, unsigned materialConstantCount, uint32_t registers[DX_CONST_BUILTIN_COUNT]) {
+    ASSERT(shaderId < context->shaderArray.size());
+    DxShader * shader = context->shaderArray[shaderId];
+    ASSERT(shader);
+    uint32_t vertexShaderId, vertexFlags;
+    unsigned texGenCount;
+    const uint32_t * texGen;
+    shader->GetPassVertexInfo(pass, &vertexShaderId, &vertexFlags, &texGenCount, &texGen);
+    if (drawFlags & 0x800)
+        vertexFlags |= 8;
+    uint32_t hazeMode = (!context->fogEnabled || (drawFlags & 0x100)) ? DX_HAZE_NONE : context->hazeEnabled ? DX_HAZE_HEIGHT
+                                                                                                            : DX_HAZE_DEPTH;
+    uint32_t flags = vertexFlags << 8 | hazeMode << DX_VSKEY_HAZE_SHIFT | (pointLightCount & 7) << 3 | (dirLightCount & 7);
+    // Texture-stage programs give at most six words; a compiled pass at
+    // most seven.
+    ASSERT(texGenCount < 8);
+    const DxConstMap * map = nullptr;
+    IDirect3DVertexShader9 * vs = IDxShaderCacheGetVertexShader(IDxShaderCacheOf(context), &map, vertexShaderId, flags, fvf, texGenCount, texGen, context->maxHardwareBones);
+    // Shaders and binaries come from files: a key that Direct3D refused
+    // even at its simplest was logged once by the cache, and its draws are
+    // skipped.
+    if (!vs)
+        return false;
+    DxSelected & selected = context->selected;
+    if (vs != selected.vertexShader) {
+        selected.vertexShader = vs;
+        DX_CHECK(context->device->SetVertexShader(vs));
+    }
+    if (fvf != selected.fvf) {
+        IDxFvfSetDevice(context, fvf);
+        selected.fvf = fvf;
+    }
+    for (unsigned i = 0; i < DX_CONST_BUILTIN_COUNT; ++i)
+        registers[i] = 0xFFFFFFFF;
+    unsigned deviceCount = 0;
+    const uint32_t(*deviceVectors)[4] = nullptr;
+    DdiDeviceGetShaderConstants(context->deviceSlot, &deviceCount, &deviceVectors);
+    const auto * material = static_cast<const DxMaterialConstant *>(materialConstants);
+    for (size_t i = 0; i + 1 < map->size(); i += 2) {
+        uint32_t id = (*map)[i];
+        uint32_t word = (*map)[i + 1];
+        if (id < DX_CONST_BUILTIN_COUNT) {
+            registers[id] = word;
+            continue;
+        }
+        uint32_t user = id - DX_CONST_BUILTIN_COUNT;
+        const float * value = nullptr;
+        const DxMaterialConstant * found = std::lower_bound(material, material + materialConstantCount, user, [] (const DxMaterialConstant & m, uint32_t u) { return m.id < u; });
+        if (found != material + materialConstantCount && found->id == user)
+            value = found->value;
+        else if (user < deviceCount)
+            value = reinterpret_cast<const float *>(deviceVectors[user]);
+        if (!value)
+            continue;
+        unsigned reg = word & 0xFFFF;
+        if (reg >= SHADER_MAX_VS_CONST) {
+            context->device->SetVertexShaderConstantF(reg, value, 1);
+        } else if (!SameFloats(context->vertexConstCache[reg], value)) {
+            memcpy(context->vertexConstCache[reg], value, 16);
+            context->device->SetVertexShaderConstantF(reg, value, 1);
+        }
+    }
+    return true;
+}

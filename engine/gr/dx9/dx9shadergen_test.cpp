@@ -1,5 +1,5 @@
 #include "engine/gr/dx9/dx9shadercache.h"
-#include "engine/gr/dx9/test/dx9devhook.h"
+#include "engine/gr/dx9/test/dx9drawtest.h"
 #include "engine/gr/dx9/test/dx9standin.h"
 
 #include "base/rtl/log.h"
