@@ -63,7 +63,7 @@ void IDxShaderSetVertexConstants (DxContext * context, uint32_t countFirst, cons
 // DDI_CMD_SET_LIGHT.
 struct DdiCmdSetLight : GrDdiCommand {
     uint32_t slot;
-    uint32_t type;
+    uint32_t lightType;
     float color[3]; // blue, green, red
     float secondColor[3];
     float vector[3];

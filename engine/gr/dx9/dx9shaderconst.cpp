@@ -155,7 +155,7 @@ int IDxLightSet (DxContext * context, const DdiCmdSetLight & cmd) {
         return DDI_ERROR;
     }
     DxLight & light = context->lights[cmd.slot];
-    light.type = cmd.type;
+    light.type = cmd.lightType;
     memcpy(light.vector, cmd.vector, sizeof(light.vector));
     light.color[0] = cmd.color[2];
     light.color[1] = cmd.color[1];
