@@ -115,7 +115,11 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
         case DDI_CMD_SET_VIEWPORT:
             return IDxCmdSetViewport(context, *static_cast<const DdiCmdSetViewport *>(cmd));
         case DDI_CMD_DRAW_BATCH:
-            return DDI_OK;
+            if (cmd->byteSize < 16)
+                return DDI_ERROR;
+            if ((context->devLost || context->needsReset) && context->inScene)
+                return DDI_OK;
+            return IDxDrawBatch(context, reinterpret_cast<const uint32_t *>(cmd));
         case DDI_CMD_SET_COLLAGE:
         case DDI_CMD_DRAW_DYNAMIC:
         case DDI_CMD_DRAW_GEOSET:

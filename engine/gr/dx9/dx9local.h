@@ -86,7 +86,6 @@ struct DxAdapter {
 
 struct DxTexture;
 class DxShader;
-struct DxShaderCache;
 struct DxPerfDisplay;
 namespace IDx9 {
 struct DxBufferAlloc;
@@ -230,7 +229,6 @@ struct DxContext {
     // Material shaders by shader id, and every shader of the context.
     std::vector<DxShader *> shaderArray;
     std::vector<DxShader *> shaderList;
-    DxShaderCache * shaderCache;
     // The pixel shader a compiled material pass bound last, null when none.
     IDirect3DPixelShader9 * pixelShaderSet;
     // The last D3DRS_AMBIENT a batch sent.
@@ -242,6 +240,7 @@ struct DxContext {
     float pixelConstCache[8][4];
     float vertexConstCache[53][4];
     DxLight lights[32];
+    DxShaderCache * shaderCache;
 };
 
 constexpr uint32_t COMPAT_MATCH_16BIT_RENDER_TARGETS = 0x4;
@@ -602,5 +601,33 @@ void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * s
 void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles);
 
 // Draw batches.
+int IDxDrawBatch (DxContext * context, const uint32_t * header);
+// Builds the draw list of a batch; answers its entry count.
+unsigned IDxDrawBuildList (DxContext * context, const uint32_t * header);
+// The draw record at a position of the last list's drawing order, null
+// past its end; for tests.
+const uint32_t * IDxDrawListRecord (unsigned order);
 void IDxDrawResetSelected (DxContext * context);
 void IDxDrawForgetVertexFormat (DxContext * context);
+// Per-draw constants.
+void IDxDrawApplyTransforms (DxContext * context, DxSelected * s, const uint32_t * draw, bool worldSpace);
+void IDxDrawApplyLights (DxContext * context, const DxSelected * s);
+void IDxDrawApplyTexCoordMatrices (DxContext * context, const uint32_t * draw, const DxSelected * s, const uint32_t texGen[], const uint32_t sources[]);
+void IDxDrawApplyPerturbation (IDirect3DDevice9 * device, const uint32_t * draw, unsigned texCoordCount, const uint32_t sources[]);
+void IDxDrawApplyPixelConstants (DxContext * context, const DxSelected * s, const uint32_t * pairs, unsigned pairCount, const uint32_t * draw);
+// Row-major 4 x 4 matrices for row vectors.
+void IDxMatrixMultiply (const float a[16], const float b[16], float out[16]);
+void IDxMatrixTranspose (const float m[16], float out[16]);
+void IDxMatrixInverse (const float m[16], float out[16]);
+// The real time the time constant is taken from (file time); tests
+// replace it.
+uint64_t IDxDrawTimeOfDay ();
+void IDxDrawSetTimeSource(uint64_t (*clock)());
+
+// The core's model questions (their slots of IGrDdiCallbacks): a
+// submodel's skinning matrices (3 x 4 floats each), its bump-perturbation
+// matrices (2 x 2 per coordinate) and its texture-coordinate matrices
+// (4 x 4 per coordinate).
+const float * DdiModelGetTransformEx (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
+const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const float ** out);
+void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const uint32_t is3d[], const float ** out);

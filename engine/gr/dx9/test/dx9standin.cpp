@@ -209,8 +209,23 @@ void DdiGeosetGetVertices (uint32_t geosetId, unsigned * vertexCount, const void
     *fvf = g.fvf;
 }
 
-void DdiConvertFvf (void *, uint32_t destFvf, const void *, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices) {
+namespace {
+unsigned Stride (uint32_t fvf) {
+    unsigned stride = (fvf & 0x1) ? 12 : 0;
+    stride += (fvf & 0x2) ? 4 : 0;
+    stride += (fvf & 0x4) ? 12 : 0;
+    stride += (fvf & 0x8) ? 4 : 0;
+    stride += 8 * ((fvf >> 8) & 0xff);
+    return stride;
+}
+} // namespace
+
+// Vertices of one format are copied as they are; other conversions are
+// only recorded.
+void DdiConvertFvf (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices) {
     s_core.geometryCalls.push_back("convert " + std::to_string(destFvf) + " <- " + std::to_string(sourceFvf) + " x" + std::to_string(count) + (matrices ? " matrix" : ""));
+    if (destFvf == sourceFvf && !(destFvf & 0x70) && source)
+        memcpy(dest, source, size_t(count) * Stride(destFvf));
 }
 
 void DdiFvfComputePlaneValues (float * out, const void *, uint32_t, unsigned count, const GrPlane *) {
@@ -334,4 +349,44 @@ const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t
     if (p.at)
         return p.at;
     return p.chunk.empty() ? nullptr : p.chunk.data();
+}
+
+void DdiViewGetViewProjection (uint32_t viewId, float view[16], float projection[16], float eye[3]) {
+    s_core.modelCalls.push_back("view " + std::to_string(viewId));
+    if (viewId < s_core.views.size()) {
+        const Dx9StandinView & v = s_core.views[viewId];
+        memcpy(view, v.view, sizeof(v.view));
+        memcpy(projection, v.projection, sizeof(v.projection));
+        memcpy(eye, v.eye, sizeof(v.eye));
+        return;
+    }
+    for (unsigned i = 0; i < 16; ++i)
+        view[i] = projection[i] = (i % 5) ? 0.0f : 1.0f;
+    eye[0] = eye[1] = eye[2] = 0;
+}
+
+const float * DdiModelGetTransformEx (uint32_t modelId, unsigned, unsigned * count, const float ** matrices) {
+    static const float s_identity[12] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 };
+    s_core.modelCalls.push_back("groups " + std::to_string(modelId));
+    if (s_core.groupMatrices.empty()) {
+        *count = 1;
+        *matrices = s_identity;
+    } else {
+        *count = unsigned(s_core.groupMatrices.size() / 12);
+        *matrices = s_core.groupMatrices.data();
+    }
+    return *matrices;
+}
+
+const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t *, const float ** out) {
+    s_core.modelCalls.push_back("bump " + std::to_string(modelId) + " " + std::to_string(count));
+    s_core.bumpMatrices.resize(std::max<size_t>(s_core.bumpMatrices.size(), size_t(count) * 4));
+    *out = s_core.bumpMatrices.data();
+    return *out;
+}
+
+void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_t *, const uint32_t *, const float ** out) {
+    s_core.modelCalls.push_back("texture " + std::to_string(modelId) + " " + std::to_string(count));
+    s_core.texMatrices.resize(std::max<size_t>(s_core.texMatrices.size(), size_t(count) * 16));
+    *out = s_core.texMatrices.data();
 }

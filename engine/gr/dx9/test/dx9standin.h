@@ -67,7 +67,19 @@ struct Dx9StandinGraph {
     uint32_t toggleState;
 };
 
+// A view: matrices row-major for row vectors, and the eye.
+struct Dx9StandinView {
+    float view[16];
+    float projection[16];
+    float eye[3];
+};
+
 struct Dx9Standin {
+    std::vector<Dx9StandinView> views; // by view id; past the end: identity
+    std::vector<float> groupMatrices; // 3 x 4 per group; empty: one identity
+    std::vector<float> bumpMatrices; // 2 x 2 per coordinate
+    std::vector<float> texMatrices; // 4 x 4 per coordinate
+    std::vector<std::string> modelCalls;
     std::vector<Dx9StandinGraph> graphs; // by graph id; no series: dead
     std::vector<std::pair<uint32_t, uint32_t>> toggleReports; // graph, state
     std::vector<uint32_t> residentGraphs;
