@@ -1,5 +1,6 @@
 #include "engine/gr/dx9/dx9shadercache.h"
 #include "engine/gr/dx9/test/dx9drawtest.h"
+#include "engine/gr/dx9/test/dx9shadertest.h"
 #include "engine/gr/dx9/test/dx9swriter.h"
 
 #include "base/rtl/log.h"
@@ -20,20 +21,7 @@ namespace {
 
 using Tokens = std::vector<uint32_t>;
 
-const Tokens PS_TOKENS = { 0xFFFF0101, 0x00000001, 0x800F0000, 0x90E40000, 0x0000FFFF };
-const Tokens VS_TOKENS = { 0xFFFE0101, 0x1F, 0x80000000, 0x900F0000, 0x14, 0xC00F0000, 0x90E40000, 0xA0E40000, 0x0000FFFF };
 constexpr uint32_t PROGRAM = 7;
-
-std::vector<std::wstring> LogOf (const std::function<void()> & f) {
-    LogQueue * reader = LogQueueCreate(0);
-    f();
-    std::vector<std::wstring> lines;
-    int severity;
-    while (const wchar_t * line = LogQueueNext(reader, &severity))
-        lines.push_back(line);
-    LogQueueDestroy(reader);
-    return lines;
-}
 
 uint32_t HeldRender (const DxContext * c, unsigned state) {
     return (c->renderStateMask[state >> 5] & (1u << (state & 31))) ? c->renderStateValue[state] : IDxShaderRenderStateDefaultOr(state);

@@ -1,5 +1,6 @@
 #include "engine/gr/dx9/dx9shadercache.h"
 #include "engine/gr/dx9/test/dx9drawtest.h"
+#include "engine/gr/dx9/test/dx9shadertest.h"
 #include "engine/gr/dx9/test/dx9swriter.h"
 
 #include "base/rtl/log.h"
@@ -20,27 +21,6 @@ namespace {
 
 using Tokens = std::vector<uint32_t>;
 
-// ps_1_1 "mov r0, v0" and vs_1_1 "dcl_position v0; m4x4 oPos, v0, c0".
-const Tokens PS_TOKENS = { 0xFFFF0101, 0x00000001, 0x800F0000, 0x90E40000, 0x0000FFFF };
-const Tokens VS_TOKENS = { 0xFFFE0101, 0x1F, 0x80000000, 0x900F0000, 0x14, 0xC00F0000, 0x90E40000, 0xA0E40000, 0x0000FFFF };
-
-std::vector<std::wstring> LogOf (const std::function<void()> & f) {
-    LogQueue * reader = LogQueueCreate(0);
-    f();
-    std::vector<std::wstring> lines;
-    int severity;
-    while (const wchar_t * line = LogQueueNext(reader, &severity))
-        lines.push_back(line);
-    LogQueueDestroy(reader);
-    return lines;
-}
-
-unsigned CountLines (const std::vector<std::wstring> & lines, const wchar_t * start) {
-    unsigned n = 0;
-    for (const std::wstring & l : lines)
-        n += l.rfind(start, 0) == 0;
-    return n;
-}
 
 // A shader binary as the cache registers it: header, tokens, register
 // words, name offsets and names, offsets relative to their fields.
