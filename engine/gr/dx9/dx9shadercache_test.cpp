@@ -1,5 +1,6 @@
 #include "engine/gr/dx9/dx9shadercache.h"
 #include "engine/gr/dx9/test/dx9drawtest.h"
+#include "engine/gr/dx9/test/dx9shadertest.h"
 #include "engine/gr/dx9/test/dx9swriter.h"
 
 #include "base/rtl/log.h"
@@ -20,27 +21,6 @@ namespace {
 
 using Tokens = std::vector<uint32_t>;
 
-// ps_1_1 "mov r0, v0" and vs_1_1 "dcl_position v0; m4x4 oPos, v0, c0".
-const Tokens PS_TOKENS = { 0xFFFF0101, 0x00000001, 0x800F0000, 0x90E40000, 0x0000FFFF };
-const Tokens VS_TOKENS = { 0xFFFE0101, 0x1F, 0x80000000, 0x900F0000, 0x14, 0xC00F0000, 0x90E40000, 0xA0E40000, 0x0000FFFF };
-
-std::vector<std::wstring> LogOf (const std::function<void()> & f) {
-    LogQueue * reader = LogQueueCreate(0);
-    f();
-    std::vector<std::wstring> lines;
-    int severity;
-    while (const wchar_t * line = LogQueueNext(reader, &severity))
-        lines.push_back(line);
-    LogQueueDestroy(reader);
-    return lines;
-}
-
-unsigned CountLines (const std::vector<std::wstring> & lines, const wchar_t * start) {
-    unsigned n = 0;
-    for (const std::wstring & l : lines)
-        n += l.rfind(start, 0) == 0;
-    return n;
-}
 
 // A shader binary as the cache registers it: header, tokens, register
 // words, name offsets and names, offsets relative to their fields.
@@ -403,4 +383,72 @@ TEST_F(Dx9Draw, GeneratedShadersAreAcceptedByDirect3D) {
         EXPECT_TRUE(IDxShaderCacheGetVertexShader(cache, &map, (unsigned)-1, k.flags, k.fvf, unsigned(k.words.size()), k.words.data(), 20));
         EXPECT_EQ(CreationHook::s_shaders.size(), before + 1);
     }
+}
+
+TEST_F(Dx9Draw, BindingAPassSendsItsUserConstants) {
+    DxContext * c = Context();
+    constexpr uint32_t ID = 9;
+    dx9s::Program p;
+    p.shaders = { { PS_TOKENS, {} }, { VS_TOKENS, { { "grWorld", 0x30000 }, { "userA", 0x10004 }, { "userB", 0x10005 }, { "userC", 0x10040 }, { "userD", 0x10006 } } } };
+    dx9s::Pass binary{ {}, {}, 0, 1, {}, {}, 0, 0 };
+    dx9s::Pass generated{ {}, {}, 0, 2, { 0x2B }, { 0xFFFFFFFF }, 1, 0 };
+    p.techniques = { { "h", { binary, generated }, 0x0101, 0x0101 } };
+    Dx9Standin & core = Dx9StandinGet();
+    core.programs.resize(ID + 1);
+    core.programs[ID].type = 1;
+    core.compiled.resize(ID + 1);
+    core.compiled[ID] = { dx9s::Write(p).bytes, 0, {}, nullptr };
+    core.materialConstants.clear();
+    auto bits = [] (float f) {
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        return u;
+    };
+    core.deviceConstants = { { bits(9), bits(9), bits(9), bits(9) }, { bits(5), bits(6), bits(7), bits(8) }, { bits(7), bits(7), bits(7), bits(7) } };
+    ASSERT_EQ(IDxShaderGet(c, ID)->GetPassCount(), 2u);
+    // userA is in the material and on the device: the material's wins;
+    // userB only on the device; userC past the cache; userD nowhere.
+    const DxMaterialConstant material[] = { { 0, { 1, 2, 3, 4 } } };
+    uint32_t regs[DX_CONST_BUILTIN_COUNT];
+    Dx9HookClear();
+    ASSERT_TRUE(IDxShaderBindVertexShader(c, ID, 0, 0, 0x2, 0, 0, material, 1, regs));
+    EXPECT_EQ(regs[DX_CONST_WORLD], 0x30000u);
+    EXPECT_EQ(regs[DX_CONST_WORLD_VIEW_PROJ], 0xFFFFFFFFu);
+    std::vector<std::pair<uint32_t, std::vector<float>>> sent;
+    for (const Dx9HookCall & call : Dx9HookCallsOf(Dx9HookCall::VS_CONST))
+        sent.push_back({ call.a, call.values });
+    EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, std::vector<float>>>{ { 4, { 1, 2, 3, 4 } }, { 5, { 5, 6, 7, 8 } }, { 64, { 7, 7, 7, 7 } } }));
+    EXPECT_EQ(Dx9HookCallsOf(Dx9HookCall::SET_VERTEX_SHADER).size(), 1u);
+    // Again: only the register past the cache, and no new vertex shader.
+    Dx9HookClear();
+    ASSERT_TRUE(IDxShaderBindVertexShader(c, ID, 0, 0, 0x2, 0, 0, material, 1, regs));
+    EXPECT_EQ(Dx9HookCallsOf(Dx9HookCall::VS_CONST).size(), 1u);
+    EXPECT_TRUE(Dx9HookCallsOf(Dx9HookCall::SET_VERTEX_SHADER).empty());
+
+    // A generated key Direct3D refuses even at its simplest: the pass's
+    // draws are skipped, logged once.
+    CreationHook hook(c->device);
+    CreationHook::s_refuse = RefuseAll;
+    std::vector<std::wstring> lines = LogOf([&] {
+        EXPECT_FALSE(IDxShaderBindVertexShader(c, ID, 0, 1, 0x12, 0, 0, nullptr, 0, regs));
+        EXPECT_FALSE(IDxShaderBindVertexShader(c, ID, 0, 1, 0x12, 0, 0, nullptr, 0, regs));
+    });
+    EXPECT_EQ(CountLines(lines, L"Vertex shader refused"), 1u);
+    IDxShaderFree(c, ID);
+}
+
+TEST_F(Dx9Draw, KeysPastTheRegistersAreSimplifiedBeforeDirect3D) {
+    // Seven lights of each kind with seven transformed coordinates need
+    // more than c0..c52: point lights go first, without asking Direct3D,
+    // until the shader fits.
+    DxShaderCache * cache = IDxShaderCacheOf(Context());
+    CreationHook hook(Context()->device);
+    std::vector<uint32_t> words(7, 0x8000);
+    const DxConstMap * map;
+    std::vector<std::wstring> lines = LogOf([&] { EXPECT_TRUE(IDxShaderCacheGetVertexShader(cache, &map, (unsigned)-1, 0x180 | 7 | 7 << 3, 0x112, 7, words.data(), 20)); });
+    EXPECT_EQ(CreationHook::s_shaders.size(), 1u);
+    unsigned simplified = CountLines(lines, L"Failed to create vertex shader, reducing complexity.");
+    EXPECT_GT(simplified, 0u);
+    for (size_t i = 0; i < map->size(); i += 2)
+        EXPECT_LE(((*map)[i + 1] & 0xFFFF) + ((*map)[i + 1] >> 16), SHADER_MAX_VS_CONST);
 }

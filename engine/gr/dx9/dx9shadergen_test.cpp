@@ -1,5 +1,6 @@
 #include "engine/gr/dx9/dx9shadercache.h"
 #include "engine/gr/dx9/test/dx9drawtest.h"
+#include "engine/gr/dx9/test/dx9shadertest.h"
 #include "engine/gr/dx9/test/dx9standin.h"
 
 #include "base/rtl/log.h"
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace dx9test;
 
 namespace {
 
@@ -170,17 +173,6 @@ std::string Hex (const Tokens & t) {
     for (size_t i = 0; i < t.size(); ++i)
         s << i << ":" << std::hex << t[i] << std::dec << " ";
     return s.str();
-}
-
-std::vector<std::wstring> LogOf (const std::function<void()> & f) {
-    LogQueue * reader = LogQueueCreate(0);
-    f();
-    std::vector<std::wstring> lines;
-    int severity;
-    while (const wchar_t * line = LogQueueNext(reader, &severity))
-        lines.push_back(line);
-    LogQueueDestroy(reader);
-    return lines;
 }
 
 constexpr uint32_t FVF_XYZ = 0x2, FVF_XYZB1 = 0x6, FVF_NORMAL = 0x10, FVF_DIFFUSE = 0x40;

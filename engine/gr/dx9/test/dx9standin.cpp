@@ -346,6 +346,8 @@ const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t
     *shaderFlags = p.flags;
     *textureCount = uint32_t(p.textures.size());
     *textures = uint32_t(uintptr_t(p.textures.data()));
+    if (p.at)
+        return p.at;
     return p.chunk.empty() ? nullptr : p.chunk.data();
 }
 

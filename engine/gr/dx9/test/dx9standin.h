@@ -54,6 +54,7 @@ struct Dx9StandinCompiled {
     std::vector<uint8_t> chunk;
     uint32_t flags;
     std::vector<uint32_t> textures;
+    const uint8_t * at; // when set, the chunk is answered from there
 };
 
 // A performance graph as the core describes it.
