@@ -10,6 +10,7 @@
 // and look at them before committing.
 #include "engine/gr/dx9/dx9shadercache.h"
 #include "engine/gr/dx9/test/dx9drawtest.h"
+#include "engine/gr/dx9/test/dx9swriter.h"
 
 #include "engine/gr/img/img.h"
 
@@ -36,8 +37,8 @@ struct Scene {
         w.insert(w.end(), { 16, DDI_CMD_SET_COLLAGE, id, 0x3f800000 });
         return *this;
     }
-    Scene & Draw (uint32_t geoset, uint32_t lights = 0) {
-        w.insert(w.end(), { 48, DDI_CMD_DRAW_GEOSET, 1, 0, geoset, 0, 0, 0xFFFFFFFF, 0, lights, 0, 0 });
+    Scene & Draw (uint32_t geoset, uint32_t lights = 0, uint32_t color = 0xFFFFFFFF) {
+        w.insert(w.end(), { 48, DDI_CMD_DRAW_GEOSET, 1, 0, geoset, 0, 0, color, 0, lights, 0, 0 });
         return *this;
     }
     int Run () {
@@ -367,4 +368,39 @@ TEST_F(Dx9Draw, GoldenTexGen) {
             EXPECT_PRED2(Near, At(32, 64), 0xFFC08030u);
             EXPECT_PRED2(Near, At(96, 64), 0xFFC08030u);
         } });
+}
+
+// A compiled program: its pixel shader writes the draw's colour
+// (grModelColor in c0), over a quad of another vertex colour.
+TEST_F(Dx9Draw, GoldenCompiledProgram) {
+    DxContext * c = Context();
+    int32_t quality = c->shaderQuality;
+    c->shaderQuality = 3;
+    auto & core = Dx9StandinGet();
+    core.geosets = { Quad(POS_DIFFUSE, -0.75f, -0.75f, 0.75f, 0.25f, 0xFF0000FF) };
+    dx9s::Program program;
+    program.shaders = { { { 0xFFFF0101, 0x00000001, 0x800F0000, 0xA0E40000, 0x0000FFFF }, { { "grModelColor", 0x10000 } } } };
+    program.techniques = { { "high", { { { 0, 0 }, {}, 0, 1, {}, {}, 0, 0 } }, 0x0101, 0x0101 } };
+    dx9s::Writer writer;
+    dx9s::Chunk chunk = writer.Write(program);
+    const uint32_t ID = 9;
+    if (core.programs.size() <= ID)
+        core.programs.resize(ID + 1);
+    core.programs[ID] = {};
+    core.programs[ID].type = 1;
+    if (core.compiled.size() <= ID)
+        core.compiled.resize(ID + 1);
+    core.compiled[ID] = {};
+    core.compiled[ID].chunk = chunk.bytes;
+    Golden({ "compiled",
+        [] {
+            Scene s;
+            s.Batch().Shader(ID).Draw(0, 0, 0xFF20C040);
+            ASSERT_EQ(s.Run(), DDI_OK);
+        },
+        [] {
+            EXPECT_PRED2(Near, At(64, 64), 0xFF20C040u);
+            EXPECT_PRED2(Near, At(64, 8), 0xFF000000u);
+        } });
+    c->shaderQuality = quality;
 }
