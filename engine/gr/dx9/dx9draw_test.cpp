@@ -37,44 +37,6 @@ struct Batch {
     }
 };
 
-// A quad of four vertices with the format's parts zeroed but positions.
-Dx9StandinGeoset Quad (uint32_t fvf, float x0, float y0, float x1, float y1, uint32_t color = 0xFFFFFFFF) {
-    unsigned stride = 12 + ((fvf & 0x4) ? 12 : 0) + ((fvf & 0x8) ? 4 : 0) + 8 * ((fvf >> 8) & 0xff);
-    Dx9StandinGeoset g = { fvf, 4, std::vector<uint8_t>(4 * stride, 0), { 0, 1, 2, 2, 1, 3 }, 4, {} };
-    const float pos[4][2] = { { x0, y1 }, { x1, y1 }, { x0, y0 }, { x1, y0 } };
-    for (unsigned v = 0; v < 4; ++v) {
-        uint8_t * p = &g.vertices[v * stride];
-        const float xyz[3] = { pos[v][0], pos[v][1], 0.5f };
-        memcpy(p, xyz, 12);
-        unsigned at = 12 + ((fvf & 0x4) ? 12 : 0);
-        if (fvf & 0x8)
-            memcpy(p + at, &color, 4);
-        at += (fvf & 0x8) ? 4 : 0;
-        if (fvf & 0x100) {
-            const float uv[2] = { pos[v][0] * 0.5f + 0.5f, 0.5f - pos[v][1] * 0.5f };
-            memcpy(p + at, uv, 8);
-        }
-    }
-    return g;
-}
-
-DdiStageDef DiffuseStage () {
-    return { 0x30, 0, 0, 0, -1, 0, -1, -1, -1 };
-}
-DdiStageDef TextureStage (int32_t layer = 0) {
-    return { 0x3, 0, 0, 0, layer, 0, -1, -1, -1 };
-}
-DdiStageDef End (int32_t blend) {
-    return { 0, blend, 24, 0, -1, 0, -1, -1, -1 };
-}
-
-void SetProgram (uint32_t id, std::vector<Dx9StandinPass> passes) {
-    auto & programs = Dx9StandinGet().programs;
-    if (programs.size() <= id)
-        programs.resize(id + 1);
-    programs[id] = { std::move(passes), 0 };
-}
-
 const uint32_t POS_TEX = 0x101, POS_DIFFUSE = 0x9, POS_NORMAL = 0x5, POS_DIFFUSE_TEX = 0x109, POS_NORMAL_TEX = 0x105;
 
 } // namespace
@@ -84,7 +46,7 @@ const uint32_t POS_TEX = 0x101, POS_DIFFUSE = 0x9, POS_NORMAL = 0x5, POS_DIFFUSE
 TEST_F(Dx9Draw, DrawListOrdersDrawsByVertexFormatPerGroup) {
     auto & core = Dx9StandinGet();
     core.geosets = { Quad(POS_TEX, 0, 0, 1, 1), Quad(POS_DIFFUSE, 0, 0, 1, 1), Quad(POS_TEX, 0, 0, 1, 1), Quad(POS_NORMAL, 0, 0, 1, 1), Quad(POS_DIFFUSE_TEX, 0, 0, 1, 1), Quad(POS_NORMAL_TEX, 0, 0, 1, 1), Quad(POS_TEX, 0, 0, 1, 1) };
-    SetProgram(1, { { { { DiffuseStage(), End(0) } }, 0 } });
+    SetProgram(1, { { { { Diffuse(), End(0) } }, 0 } });
     Batch b;
     b.Shader(1).Geoset(0, 1).Geoset(1, 1).Geoset(2, 1).Geoset(3, 1).Geoset(4, 1).Geoset(5, 1).Geoset(6, 2);
     ASSERT_EQ(IDxDrawBuildList(Context(), b.Done()), 7u);
@@ -97,7 +59,7 @@ TEST_F(Dx9Draw, DrawListOrdersDrawsByVertexFormatPerGroup) {
 TEST_F(Dx9Draw, TwoPassShaderDrawsItsRunTwice) {
     auto & core = Dx9StandinGet();
     core.geosets = { Quad(POS_DIFFUSE, -1, -1, 0, 0), Quad(POS_DIFFUSE, 0, -1, 1, 0), Quad(POS_DIFFUSE, -1, 0, 0, 1) };
-    SetProgram(2, { { { { DiffuseStage(), End(0) } }, 0 }, { { { DiffuseStage(), End(3) } }, 0 } });
+    SetProgram(2, { { { { Diffuse(), End(0) } }, 0 }, { { { Diffuse(), End(3) } }, 0 } });
     Batch b;
     b.Shader(2).Geoset(0).Geoset(1).Geoset(2);
     ASSERT_EQ(Clear(0), DDI_OK);
@@ -147,7 +109,7 @@ TEST_F(Dx9Draw, LitDrawTakesTheEightHighestLights) {
         DdiCmdSetLight light{ { sizeof(DdiCmdSetLight), DDI_CMD_SET_LIGHT }, slot, 0, { 0, 0, 1 }, { 0.01f, 0.02f, 0.1f }, { 0, 0, 1 }, 0, 100 };
         ASSERT_EQ(SendTo(DRAW_SLOT, light), DDI_OK);
     }
-    SetProgram(3, { { { { DiffuseStage(), End(0) } }, 0 } });
+    SetProgram(3, { { { { Diffuse(), End(0) } }, 0 } });
     Batch b;
     b.Shader(3, 0x80000).Geoset(0, 0, 0, 0x1FF);
     ASSERT_EQ(Clear(0), DDI_OK);
@@ -169,7 +131,7 @@ TEST_F(Dx9Draw, LitDrawTakesTheEightHighestLights) {
 TEST_F(Dx9Draw, DepthStatesFollowTheFlags) {
     auto & core = Dx9StandinGet();
     core.geosets = { Quad(POS_DIFFUSE, -1, -1, 1, 1) };
-    SetProgram(4, { { { { DiffuseStage(), End(0) } }, 0 } });
+    SetProgram(4, { { { { Diffuse(), End(0) } }, 0 } });
     const struct {
         uint32_t shaderFlags, drawFlags;
         uint32_t func, write, test;
@@ -204,7 +166,7 @@ TEST_F(Dx9Draw, LayerPastTheMaterialBindsNothing) {
     core.geosets = { Quad(POS_TEX, -1, -1, 1, 1) };
     core.materials = { { 3 } };
     core.textures.resize(4, core.textures.empty() ? Dx9StandinTexture{ 0, 4, 4, 1, 0, { { GR_FORMAT_ARGB8888, 32 } }, 0xFF00FF00, {} } : core.textures[0]);
-    SetProgram(5, { { { { TextureStage(2), End(0) } }, 0 } });
+    SetProgram(5, { { { { Texture(2), End(0) } }, 0 } });
     Batch b;
     b.Shader(5).Material(0).Geoset(0);
     ASSERT_EQ(Clear(0), DDI_OK);

@@ -47,48 +47,6 @@ struct Scene {
     }
 };
 
-Dx9StandinGeoset Quad (uint32_t fvf, float x0, float y0, float x1, float y1, uint32_t color = 0xFFFFFFFF, float z = 0.5f) {
-    unsigned stride = 12 + ((fvf & 0x4) ? 12 : 0) + ((fvf & 0x8) ? 4 : 0) + 8 * ((fvf >> 8) & 0xff);
-    Dx9StandinGeoset g = { fvf, 4, std::vector<uint8_t>(4 * stride, 0), { 0, 1, 2, 2, 1, 3 }, 4, {} };
-    const float pos[4][2] = { { x0, y1 }, { x1, y1 }, { x0, y0 }, { x1, y0 } };
-    for (unsigned v = 0; v < 4; ++v) {
-        uint8_t * p = &g.vertices[v * stride];
-        const float xyz[3] = { pos[v][0], pos[v][1], z };
-        memcpy(p, xyz, 12);
-        unsigned at = 12;
-        if (fvf & 0x4) {
-            const float normal[3] = { 0, 0, -1 };
-            memcpy(p + at, normal, 12);
-            at += 12;
-        }
-        if (fvf & 0x8) {
-            memcpy(p + at, &color, 4);
-            at += 4;
-        }
-        if (fvf & 0x100) {
-            const float uv[2] = { pos[v][0] * 0.5f + 0.5f, 0.5f - pos[v][1] * 0.5f };
-            memcpy(p + at, uv, 8);
-        }
-    }
-    return g;
-}
-
-DdiStageDef Diffuse () {
-    return { 0x30, 0, 0, 0, -1, 0, -1, -1, -1 };
-}
-DdiStageDef Texture () {
-    return { 0x3, 0, 0, 0, 0, 0, -1, -1, -1 };
-}
-DdiStageDef End (int32_t blend) {
-    return { 0, blend, 24, 0, -1, 0, -1, -1, -1 };
-}
-
-void SetProgram (uint32_t id, std::vector<Dx9StandinPass> passes) {
-    auto & programs = Dx9StandinGet().programs;
-    if (programs.size() <= id)
-        programs.resize(id + 1);
-    programs[id] = { std::move(passes), 0 };
-}
 
 int SetLight (uint32_t slot, uint32_t type, float r, float g, float b, float x, float y, float z, float range) {
     DdiCmdSetLight light{ { sizeof(DdiCmdSetLight), DDI_CMD_SET_LIGHT }, slot, type, { b, g, r }, { 0.1f, 0.1f, 0.1f }, { x, y, z }, 0, range };

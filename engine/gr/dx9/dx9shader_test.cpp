@@ -17,12 +17,6 @@ DdiStageDef Textured (int32_t texFlags = 0, int32_t texArray = 0, int32_t transf
     return Stage(0x3, 0, 0, texFlags, 0, texArray, transform);
 }
 
-void SetProgram (uint32_t id, std::vector<Dx9StandinPass> passes, uint32_t type = 0) {
-    auto & programs = Dx9StandinGet().programs;
-    if (programs.size() <= id)
-        programs.resize(id + 1);
-    programs[id] = { std::move(passes), type };
-}
 
 std::vector<std::pair<uint32_t, uint32_t>> RenderStates () {
     std::vector<std::pair<uint32_t, uint32_t>> out;

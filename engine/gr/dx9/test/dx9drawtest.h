@@ -47,6 +47,54 @@ inline void CaptureInto (void *, uint32_t, const GrDims *, const void * source, 
         memcpy(&f.pixels[size_t(y) * sourceDims->x], static_cast<const uint8_t *>(source) + size_t(y) * pitch, sourceDims->x * 4);
 }
 
+// A quad of four vertices in clip space (two triangles), with a normal
+// towards the viewer, the colour and texture coordinates over the target
+// as the format has them.
+inline Dx9StandinGeoset Quad (uint32_t fvf, float x0, float y0, float x1, float y1, uint32_t color = 0xFFFFFFFF, float z = 0.5f) {
+    unsigned stride = 12 + ((fvf & 0x4) ? 12 : 0) + ((fvf & 0x8) ? 4 : 0) + 8 * ((fvf >> 8) & 0xff);
+    Dx9StandinGeoset g = { fvf, 4, std::vector<uint8_t>(4 * stride, 0), { 0, 1, 2, 2, 1, 3 }, 4, {} };
+    const float pos[4][2] = { { x0, y1 }, { x1, y1 }, { x0, y0 }, { x1, y0 } };
+    for (unsigned v = 0; v < 4; ++v) {
+        uint8_t * p = &g.vertices[v * stride];
+        const float xyz[3] = { pos[v][0], pos[v][1], z };
+        memcpy(p, xyz, 12);
+        unsigned at = 12;
+        if (fvf & 0x4) {
+            const float normal[3] = { 0, 0, -1 };
+            memcpy(p + at, normal, 12);
+            at += 12;
+        }
+        if (fvf & 0x8) {
+            memcpy(p + at, &color, 4);
+            at += 4;
+        }
+        if (fvf & 0x100) {
+            const float uv[2] = { pos[v][0] * 0.5f + 0.5f, 0.5f - pos[v][1] * 0.5f };
+            memcpy(p + at, uv, 8);
+        }
+    }
+    return g;
+}
+
+// Stage definitions: the diffuse colour, a texture layer, the end of a
+// pass with its frame-buffer blend.
+inline DdiStageDef Diffuse () {
+    return { 0x30, 0, 0, 0, -1, 0, -1, -1, -1 };
+}
+inline DdiStageDef Texture (int32_t layer = 0) {
+    return { 0x3, 0, 0, 0, layer, 0, -1, -1, -1 };
+}
+inline DdiStageDef End (int32_t blend) {
+    return { 0, blend, 24, 0, -1, 0, -1, -1, -1 };
+}
+
+inline void SetProgram (uint32_t id, std::vector<Dx9StandinPass> passes) {
+    auto & programs = Dx9StandinGet().programs;
+    if (programs.size() <= id)
+        programs.resize(id + 1);
+    programs[id] = { std::move(passes), 0 };
+}
+
 class Dx9Draw : public testing::Test {
 protected:
     static void SetUpTestSuite () {
