@@ -348,3 +348,33 @@ TEST_F(Dx9Draw, TextureAndPerturbationMatrices) {
     EXPECT_EQ(st[3].c, Bits(1.0f));
     EXPECT_EQ(Present(), DDI_OK);
 }
+
+// A record that claims more than its batch holds ends the list; short
+// draw records are passed over.
+TEST_F(Dx9Draw, BatchRecordsStayInsideTheirBatch) {
+    auto & core = Dx9StandinGet();
+    core.geosets = { Quad(POS_DIFFUSE, 0, 0, 1, 1), Quad(POS_DIFFUSE, 0, 0, 1, 1) };
+    SetProgram(1, { { { { Diffuse(), End(0) } }, 0 } });
+    Batch b;
+    b.Shader(1).Geoset(0);
+    b.w.insert(b.w.end(), { 12, DDI_CMD_DRAW_GEOSET, 1 });
+    b.Geoset(1);
+    b.w.insert(b.w.end(), { 400, DDI_CMD_DRAW_GEOSET, 1, 0 });
+    EXPECT_EQ(IDxDrawBuildList(Context(), b.Done()), 2u);
+}
+
+// Operation codes and blend modes outside their tables refuse the pass,
+// as a disabled operation does.
+TEST_F(Dx9Draw, CodesOutsideTheTablesRefuseThePass) {
+    DdiStageDef badOp = Diffuse();
+    badOp.colorOp = 40;
+    SetProgram(11, { { { { Diffuse(), End(12) } }, 0 } });
+    SetProgram(12, { { { { badOp, End(0) } }, 0 } });
+    SetProgram(13, { { { { Diffuse(), End(11) } }, 0 } });
+    DdiCmdWord validate{ { sizeof(DdiCmdWord), DDI_CMD_VALIDATE_MATERIAL }, 11 };
+    EXPECT_EQ(SendTo(DRAW_SLOT, validate), DDI_NOT_AVAILABLE);
+    validate.value = 12;
+    EXPECT_EQ(SendTo(DRAW_SLOT, validate), DDI_NOT_AVAILABLE);
+    validate.value = 13;
+    EXPECT_EQ(SendTo(DRAW_SLOT, validate), DDI_OK);
+}
