@@ -169,8 +169,10 @@ TEST_F(Dx9Draw, ProgramPassesApplyTheirState) {
     generated.passFlags = 0x180 | 0x2;
     p.techniques[0].passes.push_back(generated);
     SetCompiled(dx9s::Write(p).bytes, 0x1000);
+    Dx9StandinGet().residentShaders.clear();
     DxShader * shader = IDxShaderGet(c, PROGRAM);
     ASSERT_EQ(shader->GetPassCount(), 2u);
+    EXPECT_EQ(Dx9StandinGet().residentShaders, std::vector<uint32_t>{ PROGRAM });
     ASSERT_TRUE(shader->IsValid());
     EXPECT_EQ(IDxShaderValidate(c, DdiCmdWord{ { sizeof(DdiCmdWord), DDI_CMD_VALIDATE_MATERIAL }, PROGRAM }), DDI_OK);
 
