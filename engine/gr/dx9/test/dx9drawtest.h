@@ -76,6 +76,9 @@ protected:
         Dx9StandinGet().materials.clear();
         DxContext * c = Context();
         IDxShaderDestroyAll(c);
+        // Geosets are cached by id: each test brings its own.
+        for (uint32_t id = 0; id < 16; ++id)
+            IDxBufferFreeGeoset(c, id);
         c->fogEnabled = 0;
         Dx9HookInstall(c->device);
         Dx9HookClear();
