@@ -1121,6 +1121,12 @@ void IDxDeviceDrawOverlay (DxContext * context) {
     if (!context->perfDisplay || context->devLost)
         return;
     IDxShaderApplyOverlayStates(context);
+    // The overlay's vertices are transformed already and carry no fog:
+    // fog goes off, and the next draw that wants it turns it on again.
+    if (!(context->selected.renderFlags & 0x100)) {
+        context->device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        context->selected.renderFlags |= 0x100;
+    }
     IDxPerfDisplayDraw(context->perfDisplay, context);
     IDxDrawForgetVertexFormat(context);
 }

@@ -649,7 +649,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
             if (info.constantCount)
                 IDxDrawApplyPixelConstants(context, &s, info.constants, info.constantCount, draw);
             if (s.regs[DX_CONST_TIME] != NONE) {
-                float t = float(double(IDxDrawTimeOfDay() % 288000000000ull) / 10000000.0);
+                float t = IDxDrawTimeConstant(IDxDrawTimeOfDay());
                 const float time[4] = { t, t, t, t };
                 SetVector(context, s.regs[DX_CONST_TIME], time);
             }
@@ -701,6 +701,10 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
 namespace {
 uint64_t (*s_timeOfDay)();
 } // namespace
+
+float IDxDrawTimeConstant (uint64_t fileTime) {
+    return float(double(fileTime % 288000000000ull) / 10000000.0);
+}
 
 uint64_t IDxDrawTimeOfDay () {
     return s_timeOfDay ? s_timeOfDay() : TimeGetFileTime();

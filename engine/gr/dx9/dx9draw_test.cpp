@@ -338,3 +338,51 @@ TEST_F(Dx9Draw, NoDirectionalLightSendsZeroDirection) {
     EXPECT_EQ(vs[0].a, 20u);
     EXPECT_EQ(vs[0].values, (std::vector<float>{ 0, 0, 0, 0 }));
 }
+
+TEST(Dx9DrawTime, SecondsWithinEightHours) {
+    const uint64_t cycle = 288000000000ull;
+    EXPECT_EQ(IDxDrawTimeConstant(0), 0.0f);
+    EXPECT_EQ(IDxDrawTimeConstant(cycle), 0.0f);
+    EXPECT_FLOAT_EQ(IDxDrawTimeConstant(5 * cycle + 123 * 10000000ull), 123.0f);
+    EXPECT_FLOAT_EQ(IDxDrawTimeConstant(cycle - 10000000ull), 28799.0f);
+}
+
+// Texture-coordinate matrices go transposed to their registers through
+// the cache; perturbation matrices to the stages whose source asks.
+TEST_F(Dx9Draw, TextureAndPerturbationMatrices) {
+    DxContext * c = Context();
+    auto & core = Dx9StandinGet();
+    core.texMatrices.assign(32, 0.0f);
+    for (unsigned i = 0; i < 16; ++i)
+        core.texMatrices[16 + i] = float(i);
+    core.bumpMatrices = { 0, 0, 0, 0, 0.5f, -0.25f, 0.125f, 1 };
+    DxSelected s = c->selected;
+    std::fill(std::begin(s.regs), std::end(s.regs), 0xFFFFFFFFu);
+    s.regs[DX_CONST_TEX_TRANS0 + 1] = (4u << 16) | 30;
+    s.regs[DX_CONST_TEX_TRANS0] = (4u << 16) | 34;
+    s.texCoordCount = 2;
+    const uint32_t texGen[2] = { 0, 0x10000 };
+    const uint32_t sources[2] = { 0xFFFFFFFF, 0x101 };
+    uint32_t draw[12] = { 48, 24, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    Dx9HookClear();
+    IDxDrawApplyTexCoordMatrices(c, draw, &s, texGen, sources);
+    auto vs = Dx9HookCallsOf(Dx9HookCall::VS_CONST);
+    ASSERT_EQ(vs.size(), 1u);
+    EXPECT_EQ(vs[0].a, 30u);
+    EXPECT_EQ(vs[0].b, 4u);
+    EXPECT_EQ(vs[0].values[1], 4.0f); // column 0, row 1
+    Dx9HookClear();
+    IDxDrawApplyTexCoordMatrices(c, draw, &s, texGen, sources);
+    EXPECT_TRUE(Dx9HookCallsOf(Dx9HookCall::VS_CONST).empty());
+
+    ASSERT_EQ(Clear(0), DDI_OK);
+    Dx9HookClear();
+    IDxDrawApplyPerturbation(c->device, draw, 2, sources);
+    auto st = Dx9HookCallsOf(Dx9HookCall::STAGE_STATE);
+    ASSERT_EQ(st.size(), 4u);
+    EXPECT_EQ(st[0].a, 1u);
+    EXPECT_EQ(st[0].b, unsigned(D3DTSS_BUMPENVMAT00));
+    EXPECT_EQ(st[0].c, Bits(0.5f));
+    EXPECT_EQ(st[3].c, Bits(1.0f));
+    EXPECT_EQ(Present(), DDI_OK);
+}

@@ -281,3 +281,90 @@ TEST_F(Dx9Draw, GoldenLights) {
             EXPECT_GT(right & 0xff, (right >> 16) & 0xff);
         } });
 }
+
+// Depth haze on the left quad, then height haze on the right one.
+TEST_F(Dx9Draw, GoldenHazes) {
+    auto & core = Dx9StandinGet();
+    core.geosets = { Quad(POS_DIFFUSE, -1, -1, 0, 1, 0xFFFFFF00), Quad(POS_DIFFUSE, 0, -1, 1, 1, 0xFFFFFF00) };
+    SetProgram(1, { { { { Diffuse(), End(0) } }, 0 } });
+    Golden({ "hazes",
+        [] {
+            DdiCmdSetFog fog{ { sizeof(DdiCmdSetFog), DDI_CMD_SET_FOG }, 0xFF0000FF, 0, 1, 1 };
+            ASSERT_EQ(SendTo(DRAW_SLOT, fog), DDI_OK);
+            Scene s;
+            s.Batch().Shader(1).Draw(0);
+            ASSERT_EQ(s.Run(), DDI_OK);
+            DdiCmdSetHaze haze{ { sizeof(DdiCmdSetHaze), DDI_CMD_SET_HAZE }, -1, 1, 1 };
+            ASSERT_EQ(SendTo(DRAW_SLOT, haze), DDI_OK);
+            Scene h;
+            h.Batch().Shader(1).Draw(1);
+            ASSERT_EQ(h.Run(), DDI_OK);
+            fog.end = 0;
+            haze.end = haze.start;
+            ASSERT_EQ(SendTo(DRAW_SLOT, fog), DDI_OK);
+            ASSERT_EQ(SendTo(DRAW_SLOT, haze), DDI_OK);
+        },
+        [] {
+            // Between the yellow quads and the blue fog.
+            for (uint32_t p : { At(32, 64), At(96, 32) }) {
+                EXPECT_NE(p, 0xFFFFFF00u);
+                EXPECT_NE(p & 0xFFFFFF, 0u);
+            }
+        } });
+}
+
+// A quad of group 1, whose matrix moves it half a unit to the right.
+TEST_F(Dx9Draw, GoldenSkinning) {
+    auto & core = Dx9StandinGet();
+    const uint32_t POS_GROUP_DIFFUSE = 0xB;
+    Dx9StandinGeoset g = { POS_GROUP_DIFFUSE, 5, std::vector<uint8_t>(5 * 20, 0), { 0, 1, 2, 2, 1, 3 }, 4, {} };
+    const float pos[4][2] = { { -0.5f, 0.5f }, { 0, 0.5f }, { -0.5f, -0.5f }, { 0, -0.5f } };
+    for (unsigned v = 0; v < 5; ++v) {
+        uint8_t * p = &g.vertices[v * 20];
+        const float xyz[3] = { pos[v % 4][0], pos[v % 4][1], 0.5f };
+        memcpy(p, xyz, 12);
+        uint32_t group = v < 4 ? 0x01010101u : 2u;
+        uint32_t color = 0xFF00FFFF;
+        memcpy(p + 12, &group, 4);
+        memcpy(p + 16, &color, 4);
+    }
+    core.geosets = { g };
+    core.groupMatrices = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0 };
+    SetProgram(1, { { { { Diffuse(), End(0) } }, 0 } });
+    Golden({ "skinning",
+        [] {
+            Scene s;
+            s.Batch().Shader(1).Draw(0);
+            ASSERT_EQ(s.Run(), DDI_OK);
+        },
+        [] {
+            EXPECT_PRED2(Near, At(80, 64), 0xFF00FFFFu);
+            EXPECT_PRED2(Near, At(48, 64), 0xFF000000u);
+        } });
+    core.groupMatrices.clear();
+}
+
+// Generated texture coordinates: camera-space position and normal as
+// sources of the texture on a quad.
+TEST_F(Dx9Draw, GoldenTexGen) {
+    auto & core = Dx9StandinGet();
+    core.geosets = { Quad(POS_NORMAL, -1, -1, 0, 1), Quad(POS_NORMAL, 0, -1, 1, 1) };
+    // A texture id of its own: device textures stay made per id.
+    core.textures.assign(5, Dx9StandinTexture{ 0, 8, 8, 1, 0, { { GR_FORMAT_ARGB8888, 32 } }, 0xFFC08030, {} });
+    core.materials = { { 4 } };
+    DdiStageDef positions = Texture(), normals = Texture();
+    positions.texArray = -2;
+    normals.texArray = -1;
+    SetProgram(1, { { { { positions, End(0) } }, 0 } });
+    SetProgram(2, { { { { normals, End(0) } }, 0 } });
+    Golden({ "texgen",
+        [] {
+            Scene s;
+            s.Batch().Shader(1).Material(0).Draw(0).Shader(2).Draw(1);
+            ASSERT_EQ(s.Run(), DDI_OK);
+        },
+        [] {
+            EXPECT_PRED2(Near, At(32, 64), 0xFFC08030u);
+            EXPECT_PRED2(Near, At(96, 64), 0xFFC08030u);
+        } });
+}

@@ -622,6 +622,8 @@ void IDxMatrixInverse (const float m[16], float out[16]);
 // The real time the time constant is taken from (file time); tests
 // replace it.
 uint64_t IDxDrawTimeOfDay ();
+// Seconds within an eight-hour cycle of a file time.
+float IDxDrawTimeConstant (uint64_t fileTime);
 void IDxDrawSetTimeSource(uint64_t (*clock)());
 
 // The core's model questions (their slots of IGrDdiCallbacks): a

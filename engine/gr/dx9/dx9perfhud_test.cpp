@@ -119,6 +119,14 @@ TEST_F(Dx9Draw, PerfGraphLayoutAndSamples) {
     for (const Dx9HookCall & call : Dx9HookCallsOf(Dx9HookCall::DRAW_UP))
         strips += call.a == D3DPT_LINESTRIP && call.c == 103;
     EXPECT_EQ(strips, 2u);
+    // The capture carries the overlay: the plot's white left edge and grey
+    // grid line, unfogged, over the cleared frame.
+    ASSERT_EQ(Clear(0), DDI_OK);
+    ASSERT_EQ(Capture(), DDI_OK);
+    ASSERT_EQ(Captured().dims.x, 400u);
+    EXPECT_EQ(Captured().pixels[100 * 400 + 4] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Captured().pixels[100 * 400 + 2] & 0xFFFFFF, 0u);
+    EXPECT_EQ(Captured().pixels[52 * 400 + 100] & 0xFFFFFF, 0x7F7F7Fu);
     ASSERT_EQ(Samples(3, { 150, -5 }), DDI_OK);
     ASSERT_EQ(Samples(3, { 25, 75 }), DDI_OK);
     EXPECT_FLOAT_EQ(IDxPerfGraphGetPointY(c->perfDisplay, 3, 0, 0), 40);
