@@ -169,8 +169,10 @@ TEST_F(Dx9Draw, ProgramPassesApplyTheirState) {
     generated.passFlags = 0x180 | 0x2;
     p.techniques[0].passes.push_back(generated);
     SetCompiled(dx9s::Write(p).bytes, 0x1000);
+    Dx9StandinGet().residentShaders.clear();
     DxShader * shader = IDxShaderGet(c, PROGRAM);
     ASSERT_EQ(shader->GetPassCount(), 2u);
+    EXPECT_EQ(Dx9StandinGet().residentShaders, std::vector<uint32_t>{ PROGRAM });
     ASSERT_TRUE(shader->IsValid());
     EXPECT_EQ(IDxShaderValidate(c, DdiCmdWord{ { sizeof(DdiCmdWord), DDI_CMD_VALIDATE_MATERIAL }, PROGRAM }), DDI_OK);
 
@@ -393,4 +395,37 @@ TEST_F(Dx9Draw, FlippedBytesNeverReadPastTheChunk) {
         }
     }
     EXPECT_GT(valid, 0u);
+}
+
+TEST_F(Dx9Draw, CompiledProgramDrawsWithItsPixelShader) {
+    // A full-target quad through a batch: a generated vertex shader and a
+    // pixel shader that outputs its constant "tint", which the draw sets.
+    DxContext * c = Context();
+    Dx9Standin & core = Dx9StandinGet();
+    core.materialConstants.clear();
+    const float quad[4][3] = { { -1, -1, 0.5f }, { 1, -1, 0.5f }, { -1, 1, 0.5f }, { 1, 1, 0.5f } };
+    core.geosets = { { 0x1, 4, std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(quad), reinterpret_cast<const uint8_t *>(quad) + sizeof(quad)), { 0, 1, 2, 2, 1, 3 }, 4, {} } };
+    dx9s::Program p;
+    p.shaders = { { { 0xFFFF0101, 0x00000001, 0x800F0000, 0xA0E40000, 0x0000FFFF }, { { "tint", 0x10000 } } } };
+    p.techniques = { { "h", { { {}, {}, 0, 1, {}, {}, 0, 0 } }, 0x0101, 0x0101 } };
+    SetCompiled(dx9s::Write(p).bytes);
+    ASSERT_EQ(IDxShaderGet(c, PROGRAM)->GetPassCount(), 1u);
+    ASSERT_EQ(core.materialConstants.size(), 0u); // the map is built at the first pass
+    // The user id of "tint" is the first the registry gives.
+    DxMaterialConstant tint{ 0, { 0.25f, 0.5f, 0.75f, 1.0f } };
+    ASSERT_EQ(IDx9DdiExecute(DRAW_SLOT, 0, nullptr), DDI_OK);
+    ASSERT_EQ(Clear(0xFF000000), DDI_OK);
+    std::vector<uint32_t> batch = { 16, DDI_CMD_DRAW_BATCH, 0, 0, 16, DDI_CMD_SET_SHADER, PROGRAM, 0, 48, DDI_CMD_DRAW_GEOSET, 1, 0, 0, 0, 0, 0xFFFFFFFF, 0, 0, uint32_t(uintptr_t(&tint)), 1 };
+    batch[3] = uint32_t(batch.size() * 4);
+    ASSERT_EQ(SendBytes(batch), DDI_OK);
+    ASSERT_EQ(core.materialConstants.size(), 1u);
+    EXPECT_EQ(core.materialConstants[0].first, "tint");
+    ASSERT_EQ(Capture(), DDI_OK);
+    ASSERT_EQ(Captured().pixels.size(), size_t(DRAW_W) * DRAW_H);
+    uint32_t centre = Captured().pixels[size_t(DRAW_H / 2) * DRAW_W + DRAW_W / 2];
+    auto channel = [] (uint32_t v, unsigned shift) { return int((v >> shift) & 0xFF); };
+    EXPECT_NEAR(channel(centre, 16), 64, 2);
+    EXPECT_NEAR(channel(centre, 8), 128, 2);
+    EXPECT_NEAR(channel(centre, 0), 191, 2);
+    ASSERT_EQ(Present(), DDI_OK);
 }

@@ -315,6 +315,43 @@ const ListingCase s_listings[] = {
         min r2.x, r2.x, r2.y
         max oFog, r2.x, r2.z)",
         { 5, 0x40000, 39, 0x30004, 3, 0x30007, 52, 0x1000a, 51, 0x1000b, 1, 0x3000c } },
+    { "three sets", NO_HAZE, FVF_XYZ | TEX(3), { 0, 1, 2 }, R"(
+        dcl_position v0
+        dcl_texcoord0 v7
+        dcl_texcoord1 v8
+        dcl_texcoord2 v9
+        m4x4 oPos, v0, c0
+        mov oT0.xy, v7
+        mov oT1.xy, v8
+        mov oT2.xy, v9)",
+        { 5, 0x40000 } },
+    { "packed tangent frame, eye direction in tangent space", NO_HAZE, FVF_XYZ | D3DFVF_TANGENT_FRAME, { 0x18 }, R"(
+        def c8, 2.0, -1.0, 1.0, 0.0
+        dcl_position v0
+        dcl_normal v2
+        dcl_tangent v3
+        dcl_binormal v4
+        mad r0.xyz, v3, c8.x, c8.y
+        mad r1.xyz, v4, c8.x, c8.y
+        mad r2.xyz, v2, c8.x, c8.y
+        m4x4 oPos, v0, c0
+        m4x3 r3.xyz, v0, c4
+        mov r3.w, c8.z
+        add r4.xyz, c7, -r3
+        dp3 r4.w, r4, r4
+        rsq r4.w, r4.w
+        mul r4.xyz, r4, r4.w
+        mul r5, r4.x, c4
+        mad r5, r4.y, c5, r5
+        mad r5, r4.z, c6, r5
+        dp3 r6.x, r0, r5
+        dp3 r6.y, r1, r5
+        dp3 r6.z, r2, r5
+        dp3 r6.w, r6, r6
+        rsq r6.w, r6.w
+        mul r6.xyz, r6, r6.w
+        mov oT0.xyz, r6)",
+        { 5, 0x40000, 3, 0x30004, 47, 0x10007 } },
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // What the shader tests share: small valid shader token streams and the
-// log lines a piece of code writes.
+// lines a call logs.
 #pragma once
 
 #include "base/rtl/log.h"
