@@ -1,6 +1,7 @@
 // The back end's entry: the table of device contexts, the render-thread
 // rule and the walk over a buffer of commands.
 #include "engine/gr/dx9/dx9local.h"
+#include "engine/gr/dx9/dx9shadercache.h"
 
 #include "base/os/win32/osinput.h"
 #include "base/rtl/err.h"
@@ -102,9 +103,7 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
         case DDI_CMD_RESET:
             return IDxCmdReset(context);
         case DDI_CMD_PERF_HUD:
-            if (!context->device)
-                return DDI_NO_DEVICE;
-            return context->devLost ? DDI_DEVICE_LOST : DDI_OK;
+            return IDxCmdPerfHud(context, *static_cast<const DdiCmdWord *>(cmd));
         case DDI_CMD_PRESENT:
             return IDxCmdPresent(context, *static_cast<const DdiCmdWord *>(cmd));
         case DDI_CMD_CAPTURE:
@@ -116,7 +115,11 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
         case DDI_CMD_SET_VIEWPORT:
             return IDxCmdSetViewport(context, *static_cast<const DdiCmdSetViewport *>(cmd));
         case DDI_CMD_DRAW_BATCH:
-            return DDI_OK;
+            if (cmd->byteSize < 16)
+                return DDI_ERROR;
+            if ((context->devLost || context->needsReset) && context->inScene)
+                return DDI_OK;
+            return IDxDrawBatch(context, reinterpret_cast<const uint32_t *>(cmd));
         case DDI_CMD_SET_COLLAGE:
         case DDI_CMD_DRAW_DYNAMIC:
         case DDI_CMD_DRAW_GEOSET:
@@ -129,15 +132,20 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
                 IDxTextureFree(context, free.id);
             else if (free.kind == DDI_ID_GEOSET)
                 IDxBufferFreeGeoset(context, free.id);
+            else if (free.kind == DDI_ID_SHADER)
+                IDxShaderFree(context, free.id);
+            else if (free.kind == DDI_ID_PERF_GRAPH)
+                IDxPerfGraphFree(context, free.id);
             return DDI_OK;
         }
         case DDI_CMD_SET_LIGHT:
+            return IDxLightSet(context, *static_cast<const DdiCmdSetLight *>(cmd));
         case DDI_CMD_PERF_GRAPH:
-            return DDI_OK;
+            return IDxPerfGraphAddSamples(context, *static_cast<const DdiCmdPerfGraph *>(cmd));
         case DDI_CMD_VALIDATE_MATERIAL:
             if (!context->device)
                 return DDI_NO_DEVICE;
-            return context->devLost ? DDI_DEVICE_LOST : DDI_OK;
+            return context->devLost ? DDI_DEVICE_LOST : IDxShaderValidate(context, *static_cast<const DdiCmdWord *>(cmd));
         case DDI_CMD_TEXTURE_UPDATE:
             IDxTextureMarkUsed(context, *static_cast<const DdiCmdTextureUpdate *>(cmd));
             return DDI_OK;

@@ -204,16 +204,22 @@ void IDxDeviceReleaseSurfaces (DxContext * context, bool device) {
     ReleaseRef(context->backBuffer);
     ReleaseRef(context->depthSurface);
     ReleaseRef(context->captureSurface);
-    if (device)
+    if (device) {
+        if (context->perfDisplay) {
+            IDxPerfDisplayDestroy(context->perfDisplay);
+            context->perfDisplay = nullptr;
+        }
         ReleaseRef(context->device);
+    }
 }
 
 void IDxDeviceReleaseResources (DxContext * context, bool all) {
-    (void)all;
     if (context->cursor) {
         DestroyCursor(context->cursor);
         context->cursor = nullptr;
     }
+    if (all)
+        IDxShaderDestroyAll(context);
     IDxFvfFreeDeclarations(context);
     IDxBufferReleaseAll(context);
     IDxTextureReleaseAll(context, all);
@@ -724,6 +730,14 @@ LRESULT IDxDeviceWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (context && context->cursor)
                 SetCursor(context->cursor);
             break;
+        case WM_CHAR:
+            if (context && context->perfDisplay && wParam == '\t')
+                IDxPerfDisplaySelect(context->perfDisplay, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            break;
+        case WM_SYSCHAR:
+            if (context && context->perfDisplay)
+                IDxPerfDisplayKey(context->perfDisplay, uint32_t(wParam));
+            break;
         default:
             break;
     }
@@ -769,6 +783,8 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
 
     if (mode == GR_MODE_WINDOWED || (flags & 0x880))
         IDxDeviceReadDesktopMode(context);
+    if (flags & 0x1000)
+        IDxShaderDestroyAll(context);
     if (flags & 0x10000) {
         const char * title = DdiDeviceGetTitle(context->deviceSlot);
         SetWindowTextA(context->devWindow, title ? title : "Untitled");
@@ -797,9 +813,13 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
         }
         IDxDeviceMoveWindow(context);
         ShowWindow(context->devWindow, mode == GR_MODE_HIDDEN ? SW_HIDE : SW_SHOW);
-    } else if (flags & 0x400) {
-        IDxDeviceCalcWindowRect(context, flags);
-        IDxDeviceMoveWindow(context);
+    } else {
+        if (flags & 0x400) {
+            IDxDeviceCalcWindowRect(context, flags);
+            IDxDeviceMoveWindow(context);
+        }
+        if ((flags & 0x1000) && context->device)
+            IDxShaderResetStates(context);
     }
     if (!context->devLost && context->device) {
         if (flags & 0x2082)
@@ -811,8 +831,12 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
         if (flags & 0x42080)
             IDxDeviceApplyViewport(context);
     }
-    if (flags & 0x24000)
+    if (flags & 0x24000) {
         context->trilinearFiltering = (GetMetricOr(context, 14, 0) != 0 && (context->adapter.devCaps & DX_CAPS_TRILINEAR)) ? 1 : 0;
+        IDxShaderDestroyAll(context);
+        if (context->device)
+            IDxShaderResetStates(context);
+    }
     if (flags & 0x1000)
         context->shaderQuality = int32_t(GetMetricOr(context, 9, 3));
     if (flags & 0x8000)
@@ -976,6 +1000,8 @@ bool IDxDeviceReset (DxContext * context) {
     material.Diffuse = { 1, 1, 1, 1 };
     material.Ambient = { 1, 1, 1, 1 };
     device->SetMaterial(&material);
+    IDxDrawResetSelected(context);
+    IDxShaderResetStates(context);
     IDxTextureRecreateLost(context);
     IDxDeviceApplyGamma(context);
     SetMetric(context, 19, context->adapter.devCaps | (context->stencilAvailable ? DX_CAPS_STENCIL : 0));
@@ -1091,6 +1117,35 @@ static void EndFrame (DxContext * context) {
     }
 }
 
+void IDxDeviceDrawOverlay (DxContext * context) {
+    if (!context->perfDisplay || context->devLost)
+        return;
+    IDxShaderApplyOverlayStates(context);
+    // The overlay's vertices are transformed already and carry no fog:
+    // fog goes off, and the next draw that wants it turns it on again.
+    if (!(context->selected.renderFlags & 0x100)) {
+        context->device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        context->selected.renderFlags |= 0x100;
+    }
+    IDxPerfDisplayDraw(context->perfDisplay, context);
+    IDxDrawForgetVertexFormat(context);
+}
+
+int IDxCmdPerfHud (DxContext * context, const DdiCmdWord & cmd) {
+    if (int need = NeedDevice(context, "PerfHud"))
+        return need;
+    if (context->devLost)
+        return DDI_DEVICE_LOST;
+    if (cmd.value) {
+        if (!context->perfDisplay)
+            context->perfDisplay = IDxPerfDisplayCreate(context->device);
+        IDxPerfDisplayEnable(context->perfDisplay, true);
+    } else if (context->perfDisplay) {
+        IDxPerfDisplayEnable(context->perfDisplay, false);
+    }
+    return DDI_OK;
+}
+
 int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
     if (!context->devWindow)
         return DDI_OK;
@@ -1109,6 +1164,7 @@ int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
     DdiPerfAddCounter(GR_COUNTER_VIDMEM_TOTAL, int(context->frameBytes + total));
     ReleaseRef(context->backBuffer);
     ReleaseRef(context->depthSurface);
+    IDxDeviceDrawOverlay(context);
     if (!cmd.value) {
         if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
             context->devLost = 1;
@@ -1136,6 +1192,7 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
     if (context->devLost)
         return DDI_DEVICE_LOST;
     IDxDeviceEndScene(context);
+    IDxDeviceDrawOverlay(context);
     IDirect3DDevice9 * device = context->device;
     GrDims destDims = { cmd.width, cmd.height };
     if (context->devRenderTarget != DDI_INVALID_ID) {

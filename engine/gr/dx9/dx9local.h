@@ -37,6 +37,7 @@ constexpr uint32_t DX_CAPS_ALWAYS = 0x2000000;
 
 // Compatibility flags of an adapter (compatFlags).
 constexpr uint32_t COMPAT_DISABLE_CLIP_PLANES = 0x1;
+constexpr uint32_t COMPAT_DISABLE_BUMP_ENV_MAP = 0x400;
 constexpr uint32_t COMPAT_NO_SET_CURSOR = 0x2;
 constexpr uint32_t COMPAT_DISABLE_ANISOTROPY = 0x10;
 constexpr uint32_t COMPAT_DISABLE_HAZE = 0x8;
@@ -84,10 +85,56 @@ struct DxAdapter {
 };
 
 struct DxTexture;
+class DxShader;
+struct DxPerfDisplay;
 namespace IDx9 {
 struct DxBufferAlloc;
 }
 struct DxBufferAllocator;
+struct DxShaderCache;
+
+// A hardware light slot as DDI_CMD_SET_LIGHT left it.
+struct DxLight {
+    uint32_t type; // GR_LIGHT_DIRECTIONAL 0, GR_LIGHT_OMNI 1
+    float vector[3]; // direction or position
+    float color[4]; // red, green, blue, 0
+    float secondColor[4];
+    float rangeScale; // 32 / range
+    float range; // at most 1e19
+};
+
+// The draw state cache: what the batches last sent, so that each draw
+// sends only what changed.
+struct DxSelected {
+    float eye[4];
+    const uint32_t * material;
+    uint32_t colorWriteEnable;
+    uint32_t textureFactor;
+    uint32_t depthBias;
+    uint32_t depthFunc;
+    uint32_t depthWrite;
+    uint32_t depthTest;
+    uint32_t viewId;
+    uint32_t fvf;
+    const uint32_t * item;
+    float ambient[4];
+    unsigned dirCount;
+    uint32_t dirLights[8];
+    unsigned omniCount;
+    uint32_t omniLights[8];
+    uint32_t renderFlags;
+    float projection[16];
+    float view[16];
+    float viewProj[16];
+    uint32_t materialPass;
+    const uint32_t * shader;
+    unsigned samplerCount;
+    unsigned texCoordCount;
+    IDirect3DVertexShader9 * vertexShader;
+    // The pass's built-in constants: first register in the low 16 bits,
+    // count in the high; -1 where the shader reads none.
+    uint32_t regs[54];
+};
 
 struct DxContext {
     uint32_t clipPlanes;
@@ -171,6 +218,29 @@ struct DxContext {
     uint32_t boundTexture[7];
     uint32_t texSupportedFormats;
     uint32_t texSupportedRenderTargets;
+    // What the device holds of the render, sampler and stage states: a set
+    // mask bit means a value other than the default, kept beside it.
+    uint32_t renderStateMask[2];
+    uint32_t renderStateValue[64];
+    uint32_t samplerStateMask[7];
+    uint32_t samplerStateValue[7][32];
+    uint32_t stageStateMask[7];
+    uint32_t stageStateValue[7][32];
+    // Material shaders by shader id, and every shader of the context.
+    std::vector<DxShader *> shaderArray;
+    std::vector<DxShader *> shaderList;
+    // The pixel shader a compiled material pass bound last, null when none.
+    IDirect3DPixelShader9 * pixelShaderSet;
+    // The last D3DRS_AMBIENT a batch sent.
+    uint32_t ambientColor;
+    DxPerfDisplay * perfDisplay;
+    DxSelected selected;
+    // What the device holds of the shader constants: pixel registers 0..7
+    // and vertex registers 0..52.
+    float pixelConstCache[8][4];
+    float vertexConstCache[53][4];
+    DxLight lights[32];
+    DxShaderCache * shaderCache;
 };
 
 constexpr uint32_t COMPAT_MATCH_16BIT_RENDER_TARGETS = 0x4;
@@ -418,3 +488,148 @@ void ImeSelectCandidatePage (HWND window, uint32_t value1, uint32_t value2);
 void ImeCancelComposition (HWND window);
 void ImeCompleteComposition (HWND window);
 void ImeSetFullScreen (bool fullScreen);
+
+// Render, sampler and stage state blocks and the shader array.
+constexpr unsigned SHADER_RS_COUNT = 64;
+constexpr unsigned SHADER_SAMPLER_STATE_COUNT = 32;
+constexpr unsigned SHADER_TSS_COUNT = 32;
+constexpr unsigned SHADER_MAX_STAGES = 7;
+constexpr unsigned SHADER_MAX_PASSES = 8;
+constexpr uint32_t NODEF = 0xFFFFFFFF;
+
+// What a pass gives the draw code: the pixel constants to fill (pairs of
+// constant id and register word), the material layer of each sampler, the
+// texture-coordinate generation word and the coordinate source of each
+// stage, and the pass flags.
+struct DxPassInfo {
+    const uint32_t * constants;
+    unsigned constantCount; // pairs
+    unsigned samplerCount;
+    const uint32_t * layers;
+    unsigned texCoordCount;
+    const uint32_t * texGen;
+    const uint32_t * texSources;
+    uint32_t passFlags;
+};
+
+// A material shader of the context: a texture-stage program or a compiled
+// material program. Construction stores it in the context's shaderArray at
+// its id and links it into shaderList; destruction undoes both.
+class DxShader {
+public:
+    DxShader(DxContext * context, uint32_t shaderId);
+    virtual ~DxShader();
+    DxShader(const DxShader &) = delete;
+    DxShader & operator= (const DxShader &) = delete;
+    // Sets the device state of one pass; 0 when the pass cannot be drawn.
+    virtual int ApplyPass (unsigned pass, DxPassInfo * out) = 0;
+    // 0 when the shader cannot be drawn.
+    virtual unsigned GetPassCount () const = 0;
+    // What the choice of the pass's vertex shader needs: a registered
+    // binary's id (-1: generated), the vertex flags and the texture
+    // coordinate generation words.
+    virtual void GetPassVertexInfo (unsigned pass, uint32_t * vertexShaderId, uint32_t * vertexFlags, unsigned * texGenCount, const uint32_t ** texGen) = 0;
+    virtual bool IsValid () const {
+        return GetPassCount() != 0;
+    }
+
+    DxContext * m_context;
+    uint32_t m_shaderId;
+};
+
+uint32_t IDxShaderGetRenderStateDefault (unsigned index);
+uint32_t IDxShaderGetSamplerStateDefault (unsigned index);
+uint32_t IDxShaderGetStageStateDefault (unsigned stage, unsigned index);
+// The same without the check: NODEF where a state has no default.
+uint32_t IDxShaderRenderStateDefaultOr (unsigned index);
+uint32_t IDxShaderSamplerStateDefaultOr (unsigned index);
+uint32_t IDxShaderStageStateDefaultOr (unsigned stage, unsigned index);
+void IDxShaderSetRenderState (DxContext * context, unsigned state, uint32_t value);
+// Each applies one block of count words and answers the word after it.
+const uint32_t * IDxShaderApplyRenderStates (DxContext * context, unsigned count, const uint32_t * block);
+const uint32_t * IDxShaderApplySamplerStates (DxContext * context, unsigned sampler, unsigned count, const uint32_t * block);
+const uint32_t * IDxShaderApplyStageStates (DxContext * context, unsigned stage, unsigned count, const uint32_t * block);
+void IDxShaderResetStates (DxContext * context);
+void IDxShaderApplyOverlayStates (DxContext * context);
+DxShader * IDxShaderGet (DxContext * context, uint32_t shaderId);
+// 0 when the shader has no passes; else ApplyPass's result.
+int IDxShaderBeginPass (DxContext * context, uint32_t shaderId, unsigned pass, DxPassInfo * out, bool * isLastPass);
+void IDxShaderFree (DxContext * context, uint32_t shaderId);
+int IDxShaderValidate (DxContext * context, const DdiCmdWord & cmd);
+void IDxShaderDestroyAll (DxContext * context);
+
+// Texture-stage programs.
+DxShader * IDxStageShaderCreate (DxContext * context, uint32_t shaderId);
+// The adapter's usable texture stages.
+unsigned IDxStageShaderMaxStages (const DxContext * context);
+
+// The core's material questions (their slots of IGrDdiCallbacks).
+struct DdiStageDef;
+void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds);
+bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass);
+uint32_t DdiProgramGetType (uint32_t shaderId);
+void DdiIdSetResident (uint32_t deviceId, unsigned kind, uint32_t id);
+bool DdiDeviceGetMetric (uint32_t deviceId, unsigned metric, uint32_t * value);
+
+// The performance display.
+DxPerfDisplay * IDxPerfDisplayCreate (IDirect3DDevice9 * device);
+void IDxPerfDisplayDestroy (DxPerfDisplay * display);
+void IDxPerfDisplayEnable (DxPerfDisplay * display, bool on);
+void IDxPerfDisplaySelect (DxPerfDisplay * display, bool backwards);
+void IDxPerfDisplayKey (DxPerfDisplay * display, uint32_t character);
+void IDxPerfDisplayDraw (DxPerfDisplay * display, DxContext * context);
+int IDxPerfGraphAddSamples (DxContext * context, const DdiCmdPerfGraph & cmd);
+void IDxPerfGraphFree (DxContext * context, uint32_t graphId);
+// The selected graph's id, 0 for none.
+uint32_t IDxPerfDisplayGetSelected (const DxPerfDisplay * display);
+// A graph's plot rectangle, point count and the y of one series' point;
+// for tests.
+struct DxPerfGraphLayout {
+    float left, top, right, bottom;
+    unsigned points;
+    uint32_t toggles;
+    bool hasTexts;
+};
+bool IDxPerfGraphGetLayout (const DxPerfDisplay * display, uint32_t graphId, DxPerfGraphLayout * out);
+float IDxPerfGraphGetPointY (const DxPerfDisplay * display, uint32_t graphId, unsigned series, unsigned point);
+// The overlay of present and capture, and the display command.
+void IDxDeviceDrawOverlay (DxContext * context);
+int IDxCmdPerfHud (DxContext * context, const DdiCmdWord & cmd);
+
+// The core's performance-graph questions (their slots of IGrDdiCallbacks).
+void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles);
+void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles);
+
+// Draw batches.
+int IDxDrawBatch (DxContext * context, const uint32_t * header);
+// Builds the draw list of a batch; answers its entry count.
+unsigned IDxDrawBuildList (DxContext * context, const uint32_t * header);
+// The draw record at a position of the last list's drawing order, null
+// past its end; for tests.
+const uint32_t * IDxDrawListRecord (unsigned order);
+void IDxDrawResetSelected (DxContext * context);
+void IDxDrawForgetVertexFormat (DxContext * context);
+// Per-draw constants.
+void IDxDrawApplyTransforms (DxContext * context, DxSelected * s, const uint32_t * draw, bool worldSpace);
+void IDxDrawApplyLights (DxContext * context, const DxSelected * s);
+void IDxDrawApplyTexCoordMatrices (DxContext * context, const uint32_t * draw, const DxSelected * s, const uint32_t texGen[], const uint32_t sources[]);
+void IDxDrawApplyPerturbation (IDirect3DDevice9 * device, const uint32_t * draw, unsigned texCoordCount, const uint32_t sources[]);
+void IDxDrawApplyPixelConstants (DxContext * context, const DxSelected * s, const uint32_t * pairs, unsigned pairCount, const uint32_t * draw);
+// Row-major 4 x 4 matrices for row vectors.
+void IDxMatrixMultiply (const float a[16], const float b[16], float out[16]);
+void IDxMatrixTranspose (const float m[16], float out[16]);
+void IDxMatrixInverse (const float m[16], float out[16]);
+// The real time the time constant is taken from (file time); tests
+// replace it.
+uint64_t IDxDrawTimeOfDay ();
+// Seconds within an eight-hour cycle of a file time.
+float IDxDrawTimeConstant (uint64_t fileTime);
+void IDxDrawSetTimeSource(uint64_t (*clock)());
+
+// The core's model questions (their slots of IGrDdiCallbacks): a
+// submodel's skinning matrices (3 x 4 floats each), its bump-perturbation
+// matrices (2 x 2 per coordinate) and its texture-coordinate matrices
+// (4 x 4 per coordinate).
+const float * DdiModelGetTransformEx (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
+const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const float ** out);
+void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const uint32_t is3d[], const float ** out);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -177,6 +178,10 @@ uint32_t DdiTextureGetType (uint32_t textureId) {
 void DdiIdSetResident (uint32_t, unsigned kind, uint32_t id) {
     if (kind == 10)
         s_core.resident.push_back(id);
+    else if (kind == 7)
+        s_core.residentShaders.push_back(id);
+    else if (kind == 6)
+        s_core.residentGraphs.push_back(id);
     else if (kind == 4)
         s_core.residentGeosets.push_back(id);
 }
@@ -204,8 +209,23 @@ void DdiGeosetGetVertices (uint32_t geosetId, unsigned * vertexCount, const void
     *fvf = g.fvf;
 }
 
-void DdiConvertFvf (void *, uint32_t destFvf, const void *, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices) {
+namespace {
+unsigned Stride (uint32_t fvf) {
+    unsigned stride = (fvf & 0x1) ? 12 : 0;
+    stride += (fvf & 0x2) ? 4 : 0;
+    stride += (fvf & 0x4) ? 12 : 0;
+    stride += (fvf & 0x8) ? 4 : 0;
+    stride += 8 * ((fvf >> 8) & 0xff);
+    return stride;
+}
+} // namespace
+
+// Vertices of one format are copied as they are; other conversions are
+// only recorded.
+void DdiConvertFvf (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices) {
     s_core.geometryCalls.push_back("convert " + std::to_string(destFvf) + " <- " + std::to_string(sourceFvf) + " x" + std::to_string(count) + (matrices ? " matrix" : ""));
+    if (destFvf == sourceFvf && !(destFvf & 0x70) && source)
+        memcpy(dest, source, size_t(count) * Stride(destFvf));
 }
 
 void DdiFvfComputePlaneValues (float * out, const void *, uint32_t, unsigned count, const GrPlane *) {
@@ -239,4 +259,134 @@ int DdiDynamicFill (unsigned vertexCount, void * vertices, uint32_t fvf, unsigne
         indices[i] = uint16_t(i % 4);
     *preTransformed = true;
     return 0;
+}
+
+void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds) {
+    static const std::vector<uint32_t> s_none;
+    const std::vector<uint32_t> & m = collageId < s_core.materials.size() ? s_core.materials[collageId] : s_none;
+    *count = unsigned(m.size());
+    *textureIds = m.data();
+}
+
+bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass) {
+    unsigned offered = stageCounts[passIndex];
+    s_core.offers.push_back(std::to_string(shaderId) + " " + std::to_string(passIndex) + " " + std::to_string(offered));
+    if (shaderId < s_core.programs.size() && passIndex < s_core.programs[shaderId].passes.size()) {
+        const Dx9StandinProgram & program = s_core.programs[shaderId];
+        const Dx9StandinPass & pass = program.passes[passIndex];
+        for (const std::vector<DdiStageDef> & defs : pass.versions) {
+            if (defs.size() > offered)
+                continue;
+            std::copy(defs.begin(), defs.end(), stageDefs);
+            stageCounts[passIndex] = unsigned(defs.size());
+            *shaderFlags = pass.programFlags;
+            *lastPass = passIndex + 1 == program.passes.size();
+            return true;
+        }
+    }
+    stageCounts[passIndex] = 2;
+    stageDefs[0] = { 0x30, 0, 16, 0, -1, 0, -1, -1, -1 };
+    stageDefs[1] = { 0, 0, 24, 0, -1, 0, -1, -1, -1 };
+    *lastPass = true;
+    return false;
+}
+
+uint32_t DdiProgramGetType (uint32_t shaderId) {
+    return shaderId < s_core.programs.size() ? s_core.programs[shaderId].type : 0;
+}
+
+void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles) {
+    static std::vector<const wchar_t *> s_series, s_toggles;
+    *seriesCount = 0;
+    *toggleCount = 0;
+    if (graphId >= s_core.graphs.size())
+        return;
+    const Dx9StandinGraph & g = s_core.graphs[graphId];
+    s_series.clear();
+    for (const auto & n : g.series)
+        s_series.push_back(n.c_str());
+    s_toggles.clear();
+    for (const auto & n : g.toggles)
+        s_toggles.push_back(n.c_str());
+    *title = g.title.c_str();
+    *seriesCount = unsigned(g.series.size());
+    *seriesNames = s_series.data();
+    *seriesColors = g.colors.data();
+    *range = g.range;
+    *toggleCount = unsigned(g.toggles.size());
+    *toggleNames = s_toggles.data();
+    *toggles = g.toggleState;
+}
+
+void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles) {
+    s_core.toggleReports.push_back({ graphId, toggles });
+}
+
+uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount) {
+    auto & list = s_core.materialConstants;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].first == name) {
+            list[i].second = std::min(list[i].second, registerCount);
+            return uint32_t(i);
+        }
+    }
+    list.push_back({ name, registerCount });
+    return uint32_t(list.size() - 1);
+}
+
+void DdiDeviceGetShaderConstants (uint32_t, unsigned * count, const uint32_t (**vectors)[4]) {
+    *count = unsigned(s_core.deviceConstants.size());
+    *vectors = reinterpret_cast<const uint32_t(*)[4]>(s_core.deviceConstants.data());
+}
+
+const void * DdiProgramGetBinary (uint32_t shaderId, uint32_t chunkKey, uint32_t * shaderFlags, uint32_t * textureCount, uint32_t * textures) {
+    if (shaderId >= s_core.compiled.size() || chunkKey != 0x53395844)
+        return nullptr;
+    Dx9StandinCompiled & p = s_core.compiled[shaderId];
+    *shaderFlags = p.flags;
+    *textureCount = uint32_t(p.textures.size());
+    *textures = uint32_t(uintptr_t(p.textures.data()));
+    if (p.at)
+        return p.at;
+    return p.chunk.empty() ? nullptr : p.chunk.data();
+}
+
+void DdiViewGetViewProjection (uint32_t viewId, float view[16], float projection[16], float eye[3]) {
+    s_core.modelCalls.push_back("view " + std::to_string(viewId));
+    if (viewId < s_core.views.size()) {
+        const Dx9StandinView & v = s_core.views[viewId];
+        memcpy(view, v.view, sizeof(v.view));
+        memcpy(projection, v.projection, sizeof(v.projection));
+        memcpy(eye, v.eye, sizeof(v.eye));
+        return;
+    }
+    for (unsigned i = 0; i < 16; ++i)
+        view[i] = projection[i] = (i % 5) ? 0.0f : 1.0f;
+    eye[0] = eye[1] = eye[2] = 0;
+}
+
+const float * DdiModelGetTransformEx (uint32_t modelId, unsigned, unsigned * count, const float ** matrices) {
+    static const float s_identity[12] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 };
+    s_core.modelCalls.push_back("groups " + std::to_string(modelId));
+    if (s_core.groupMatrices.empty()) {
+        *count = 1;
+        *matrices = s_identity;
+    } else {
+        *count = unsigned(s_core.groupMatrices.size() / 12);
+        *matrices = s_core.groupMatrices.data();
+    }
+    return *matrices;
+}
+
+const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t *, const float ** out) {
+    s_core.modelCalls.push_back("bump " + std::to_string(modelId) + " " + std::to_string(count));
+    s_core.bumpMatrices.resize(std::max<size_t>(s_core.bumpMatrices.size(), size_t(count) * 4));
+    *out = s_core.bumpMatrices.data();
+    return *out;
+}
+
+void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_t *, const uint32_t *, const float ** out) {
+    s_core.modelCalls.push_back("texture " + std::to_string(modelId) + " " + std::to_string(count));
+    s_core.texMatrices.resize(std::max<size_t>(s_core.texMatrices.size(), size_t(count) * 16));
+    *out = s_core.texMatrices.data();
 }

@@ -3,6 +3,9 @@
 // makes, and a recording input-method layer.
 #pragma once
 
+#include "engine/gr/grstage.h"
+
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +37,56 @@ struct Dx9StandinGeoset {
     std::vector<float> planeValues;
 };
 
+// A texture-stage program: per pass its versions, most stages first; the
+// core answers with the first version that fits the offered count, and
+// without one writes the default pair and answers false.
+struct Dx9StandinPass {
+    std::vector<std::vector<DdiStageDef>> versions;
+    uint32_t programFlags;
+};
+struct Dx9StandinProgram {
+    std::vector<Dx9StandinPass> passes;
+    uint32_t type; // non-zero: a compiled program
+};
+// A compiled program's data: its DX9S chunk (empty: none), its program
+// flags and its texture words.
+struct Dx9StandinCompiled {
+    std::vector<uint8_t> chunk;
+    uint32_t flags;
+    std::vector<uint32_t> textures;
+    const uint8_t * at; // when set, the chunk is answered from there
+};
+
+// A performance graph as the core describes it.
+struct Dx9StandinGraph {
+    std::wstring title;
+    std::vector<std::wstring> series;
+    std::vector<uint32_t> colors;
+    float range[2];
+    std::vector<std::wstring> toggles;
+    uint32_t toggleState;
+};
+
+// A view: matrices row-major for row vectors, and the eye.
+struct Dx9StandinView {
+    float view[16];
+    float projection[16];
+    float eye[3];
+};
+
 struct Dx9Standin {
+    std::vector<Dx9StandinView> views; // by view id; past the end: identity
+    std::vector<float> groupMatrices; // 3 x 4 per group; empty: one identity
+    std::vector<float> bumpMatrices; // 2 x 2 per coordinate
+    std::vector<float> texMatrices; // 4 x 4 per coordinate
+    std::vector<std::string> modelCalls;
+    std::vector<Dx9StandinGraph> graphs; // by graph id; no series: dead
+    std::vector<std::pair<uint32_t, uint32_t>> toggleReports; // graph, state
+    std::vector<uint32_t> residentGraphs;
+    std::vector<Dx9StandinProgram> programs; // by shader id
+    std::vector<std::string> offers; // "shader pass offered" per request
+    std::vector<std::vector<uint32_t>> materials; // texture ids by material id
+    std::vector<uint32_t> residentShaders;
     std::vector<Dx9StandinGeoset> geosets; // by geoset id
     std::vector<std::string> geometryCalls;
     std::vector<Dx9StandinTexture> textures; // by texture id
@@ -53,6 +105,11 @@ struct Dx9Standin {
     // Mode switches the back end made, and metric writes with report set.
     std::vector<unsigned> setModes;
     std::vector<unsigned> reportedMetrics;
+    // Material constant names in registration order (the id is the index)
+    // with their register counts, and the device's constant vectors.
+    std::vector<std::pair<std::string, unsigned>> materialConstants;
+    std::vector<std::array<uint32_t, 4>> deviceConstants;
+    std::vector<Dx9StandinCompiled> compiled; // by shader id
 };
 
 // Empties the stand-in: no metric set, windowed mode, title "Zq test".

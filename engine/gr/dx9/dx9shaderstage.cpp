@@ -1,0 +1,455 @@
+// Texture-stage programs: a material's passes as the core describes them,
+// turned once into state blocks and replayed per pass. A pass the device
+// cannot do is asked for again with one stage fewer.
+#include "engine/gr/dx9/dx9local.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "engine/gr/grstage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t NONE = 0xFFFFFFFF;
+
+// Texture operation code: Direct3D operation, arguments swapped, first
+// argument complemented.
+struct Operation {
+    uint8_t op;
+    uint8_t swap;
+    uint8_t complement;
+};
+constexpr Operation OPERATIONS[24] = {
+    { D3DTOP_SELECTARG1, 0, 0 }, // 0
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_ADD, 0, 0 }, // 3
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_MODULATEALPHA_ADDCOLOR, 0, 0 }, // 5
+    { D3DTOP_ADDSMOOTH, 0, 0 }, // 6
+    { D3DTOP_BLENDTEXTUREALPHA, 0, 0 }, // 7
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_BLENDTEXTUREALPHAPM, 0, 0 }, // 11
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_MODULATE, 0, 0 }, // 13
+    { D3DTOP_MODULATE2X, 0, 0 }, // 14
+    { D3DTOP_MODULATE, 0, 1 }, // 15
+    { D3DTOP_SELECTARG2, 0, 0 }, // 16
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_MODULATEALPHA_ADDCOLOR, 1, 0 }, // 19
+    { D3DTOP_DISABLE, 0, 0 },
+    { D3DTOP_BLENDCURRENTALPHA, 0, 0 }, // 21
+    { D3DTOP_BLENDCURRENTALPHA, 1, 0 }, // 22
+    { D3DTOP_BUMPENVMAP, 0, 0 }, // 23
+};
+
+// Frame-buffer blend mode: source and destination blend, alpha test, and
+// the fog colour (FOG_CONTEXT: the context's).
+constexpr uint32_t FOG_CONTEXT = 1;
+struct Blend {
+    uint8_t source;
+    uint8_t dest;
+    uint8_t alphaTest;
+    uint32_t fog;
+};
+constexpr Blend BLENDS[12] = {
+    { D3DBLEND_ONE, D3DBLEND_ZERO, 0, FOG_CONTEXT },
+    { D3DBLEND_ONE, D3DBLEND_ZERO, 1, FOG_CONTEXT },
+    { D3DBLEND_ONE, D3DBLEND_ZERO, 1, FOG_CONTEXT },
+    { D3DBLEND_ONE, D3DBLEND_ONE, 0, 0 },
+    { D3DBLEND_SRCALPHA, D3DBLEND_ONE, 1, 0 },
+    { D3DBLEND_ONE, D3DBLEND_SRCALPHA, 1, 0 },
+    { D3DBLEND_ONE, D3DBLEND_INVSRCCOLOR, 0, 0 },
+    { D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 1, FOG_CONTEXT },
+    { D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, 1, FOG_CONTEXT },
+    { D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, 0, 0 },
+    { D3DBLEND_INVSRCCOLOR, D3DBLEND_SRCCOLOR, 0, 0xFFFFFFFF },
+    { D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0 },
+};
+
+uint32_t FloatBits (float f) {
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// A block being built: the value of each state, NONE where unset.
+template <unsigned N>
+struct Values {
+    uint32_t v[N];
+    Values() {
+        std::fill(std::begin(v), std::end(v), NONE);
+    }
+};
+
+class DxStageShader final : public DxShader {
+public:
+    DxStageShader(DxContext * context, uint32_t shaderId);
+    ~DxStageShader() override = default;
+    int ApplyPass (unsigned pass, DxPassInfo * out) override;
+    unsigned GetPassCount () const override {
+        return m_passCount;
+    }
+    void GetPassVertexInfo (unsigned pass, uint32_t * vertexShaderId, uint32_t * vertexFlags, unsigned * texGenCount, const uint32_t ** texGen) override;
+
+private:
+    bool BuildPass (unsigned pass, const DdiStageDef defs[], unsigned n, uint32_t programFlags);
+    bool BuildStage (unsigned stage, const DdiStageDef & def, bool * alphaRef);
+    bool BuildRenderStates (const DdiStageDef & term, uint32_t programFlags, bool alphaRef);
+    void AppendBlock (const uint32_t values[], unsigned count, unsigned stage, int kind);
+
+    unsigned m_passCount = 0;
+    unsigned m_stageCount[SHADER_MAX_PASSES] = {};
+    unsigned m_stateOffset[SHADER_MAX_PASSES] = {};
+    std::vector<uint32_t> m_words;
+    unsigned m_maxStages;
+};
+
+DxStageShader::DxStageShader(DxContext * context, uint32_t shaderId)
+    : DxShader(context, shaderId), m_maxStages(IDxStageShaderMaxStages(context)) {
+    m_words.reserve(64);
+    for (unsigned pass = 0;; ++pass) {
+        // A core that never ends its passes leaves the material undrawable
+        // rather than running past the pass records.
+        if (pass >= SHADER_MAX_PASSES) {
+            LogMsg(2, "Material shader %u has more than %u passes", shaderId, SHADER_MAX_PASSES);
+            break;
+        }
+        m_stageCount[pass] = std::min(m_maxStages + 1, SHADER_MAX_STAGES);
+        m_stateOffset[pass] = unsigned(m_words.size());
+        bool isLast = false;
+        bool built = false;
+        while (m_stageCount[pass] >= 2) {
+            DdiStageDef defs[SHADER_MAX_STAGES] = {};
+            uint32_t programFlags = 0;
+            unsigned offered = m_stageCount[pass];
+            if (!DdiProgramGetPassData(shaderId, pass, m_stageCount, defs, &programFlags, &isLast))
+                break;
+            unsigned n = m_stageCount[pass];
+            if (n > offered)
+                break;
+            if (n >= 2 && BuildPass(pass, defs, n, programFlags) && n - 1 <= m_maxStages) {
+                built = true;
+                break;
+            }
+            m_stageCount[pass] = n - 1;
+            ASSERT(m_stateOffset[pass] <= m_words.size());
+            m_words.resize(m_stateOffset[pass]);
+        }
+        if (!built) {
+            m_words.clear();
+            break;
+        }
+        if (isLast) {
+            m_passCount = pass + 1;
+            m_words.shrink_to_fit();
+            break;
+        }
+    }
+    DdiIdSetResident(context->deviceSlot, DDI_ID_SHADER, shaderId);
+}
+
+bool DxStageShader::BuildPass(unsigned pass, const DdiStageDef defs[], unsigned n, uint32_t programFlags) {
+    const DdiStageDef & term = defs[n - 1];
+    m_words.push_back(uint32_t(term.colorOp));
+    if (term.pixelProgram != -1 || term.vertexProgram != -1)
+        return false;
+    size_t flagsAt = m_words.size();
+    m_words.push_back(0);
+    m_words.push_back(0);
+
+    uint32_t passFlags = 0;
+    if (pass && (programFlags & 0x44000000))
+        passFlags |= 0x10;
+    if (programFlags & 0x1800020)
+        passFlags |= 0x4;
+    else if (programFlags & 0x40)
+        passFlags |= 0x8;
+    uint32_t usesColor = 0;
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        const DdiStageDef & d = defs[i];
+        if ((d.argMask & 0x30) || (d.texFlags & 0x60))
+            usesColor = 1;
+        if (d.texLayer == -1) {
+            m_words.push_back(NONE);
+            continue;
+        }
+        if (d.texFlags & 0x80000)
+            passFlags &= ~0x10u;
+        uint32_t texGen;
+        if (d.texArray >= 0) {
+            texGen = uint32_t(d.texArray);
+        } else {
+            switch (d.texArray) {
+                case -1:
+                    texGen = 0x2c;
+                    break;
+                case -2:
+                    texGen = 0x2b;
+                    break;
+                case -3:
+                    texGen = 0x2028;
+                    break;
+                default:
+                    FATAL("No valid case for switch variable 'texArray'");
+            }
+        }
+        if (d.texFlags & 0x1000) {
+            ASSERT(d.texFlags & DDI_TEXFLAG_PROCEDURAL_3D);
+            ASSERT(d.texArray < 0);
+            texGen += 0x100;
+        }
+        if (d.texTransform == -1) {
+            if (d.texArray < 0)
+                texGen += 0x200;
+        } else {
+            texGen += (d.texFlags & DDI_TEXFLAG_PROCEDURAL_3D) ? 0x10000 : 0x8000;
+        }
+        m_words.push_back(texGen);
+    }
+    m_words.push_back(NONE);
+    for (unsigned i = 0; i + 1 < n; ++i)
+        m_words.push_back(uint32_t(defs[i].texLayer));
+    m_words.push_back(NONE);
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        const DdiStageDef & d = defs[i];
+        if (d.texTransform == -1) {
+            m_words.push_back(NONE);
+            continue;
+        }
+        uint32_t source = uint32_t(d.texTransform);
+        if (d.texFlags & DDI_TEXFLAG_SPECIAL)
+            source += 0x100;
+        m_words.push_back(source);
+        if (d.texLayer != -1) {
+            passFlags |= 0x800;
+            if (d.texFlags & DDI_TEXFLAG_SPECIAL)
+                passFlags |= 0x400;
+        }
+    }
+    m_words.push_back(NONE);
+
+    bool alphaRef = false;
+    for (unsigned s = 0; s + 1 < n; ++s)
+        if (!BuildStage(s, defs[s], &alphaRef))
+            return false;
+    if (!BuildRenderStates(term, programFlags, alphaRef))
+        return false;
+    m_words[flagsAt] = passFlags;
+    m_words[flagsAt + 1] = usesColor;
+    return true;
+}
+
+// kind 0 a stage block, 1 a sampler block: the states that differ from
+// their defaults, as mask and values.
+void DxStageShader::AppendBlock(const uint32_t values[], unsigned count, unsigned stage, int kind) {
+    uint32_t mask = 0;
+    size_t maskAt = m_words.size();
+    m_words.push_back(0);
+    for (unsigned i = 0; i < count; ++i) {
+        if (values[i] == NONE)
+            continue;
+        uint32_t def = kind == 0 ? IDxShaderStageStateDefaultOr(stage, i) : IDxShaderSamplerStateDefaultOr(i);
+        if (values[i] == def)
+            continue;
+        mask |= 1u << i;
+        m_words.push_back(values[i]);
+    }
+    m_words[maskAt] = mask;
+}
+
+bool DxStageShader::BuildStage(unsigned stage, const DdiStageDef & d, bool * alphaRef) {
+    uint32_t colorOp = uint32_t(d.colorOp), alphaOp = uint32_t(d.alphaOp);
+    if (colorOp >= 24 || alphaOp >= 24)
+        return false;
+    if ((colorOp == 23 || alphaOp == 23) && (m_context->adapter.compatFlags & COMPAT_DISABLE_BUMP_ENV_MAP))
+        return false;
+    const Operation & color = OPERATIONS[colorOp];
+    if (color.op == D3DTOP_DISABLE)
+        return false;
+    if (alphaOp != 16 && OPERATIONS[alphaOp].op == D3DTOP_DISABLE)
+        return false;
+
+    uint32_t flags = uint32_t(d.argMask);
+    auto firstArg = [&] (uint32_t texture, uint32_t diffuse, uint32_t factor) -> uint32_t {
+        if (flags & texture)
+            return D3DTA_TEXTURE;
+        if (flags & diffuse)
+            return D3DTA_DIFFUSE;
+        if (flags & factor)
+            return D3DTA_TFACTOR;
+        ASSERT(stage);
+        return D3DTA_CURRENT;
+    };
+    auto secondArg = [&] (uint32_t diffuse, uint32_t factor, uint32_t complement) -> uint32_t {
+        uint32_t arg = (flags & diffuse) ? D3DTA_DIFFUSE : (flags & factor) ? D3DTA_TFACTOR
+                                                                            : D3DTA_CURRENT;
+        return arg | ((flags & complement) ? D3DTA_COMPLEMENT : 0);
+    };
+
+    Values<SHADER_TSS_COUNT> st;
+    uint32_t arg1 = firstArg(0x1, 0x10, 0x4);
+    if (((flags & 0x40) != 0) != (color.complement != 0))
+        arg1 |= D3DTA_COMPLEMENT;
+    uint32_t arg2 = secondArg(0x400, 0x100, 0x1000);
+    st.v[D3DTSS_COLOROP] = color.op;
+    st.v[color.swap ? D3DTSS_COLORARG2 : D3DTSS_COLORARG1] = arg1;
+    st.v[color.swap ? D3DTSS_COLORARG1 : D3DTSS_COLORARG2] = arg2;
+    if (alphaOp == 16) {
+        st.v[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG2;
+    } else {
+        const Operation & alpha = OPERATIONS[alphaOp];
+        uint32_t a1 = firstArg(0x2, 0x20, 0x8);
+        if (((flags & 0x80) != 0) != (alpha.complement != 0))
+            a1 |= D3DTA_COMPLEMENT;
+        uint32_t a2 = secondArg(0x800, 0x200, 0x2000);
+        st.v[D3DTSS_ALPHAOP] = alpha.op;
+        st.v[alpha.swap ? D3DTSS_ALPHAARG2 : D3DTSS_ALPHAARG1] = a1;
+        st.v[alpha.swap ? D3DTSS_ALPHAARG1 : D3DTSS_ALPHAARG2] = a2;
+        *alphaRef = (d.texFlags & 0x40000) != 0;
+    }
+
+    Values<SHADER_SAMPLER_STATE_COUNT> sp;
+    uint32_t texFlags = uint32_t(d.texFlags);
+    uint32_t metric12 = 0;
+    bool wantedByDevice = DdiDeviceGetMetric(m_context->deviceSlot, 12, &metric12) && metric12 == 1;
+    sp.v[D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
+    sp.v[D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
+    uint32_t caps = m_context->adapter.devCaps;
+    if (((texFlags & 0x2000) || wantedByDevice) && (caps & DX_CAPS_ANISOTROPY_4) && colorOp != 23 && alphaOp != 23) {
+        sp.v[D3DSAMP_MINFILTER] = D3DTEXF_ANISOTROPIC;
+        sp.v[D3DSAMP_MAXANISOTROPY] = (caps & DX_CAPS_ANISOTROPY_16) ? 16 : (caps & DX_CAPS_ANISOTROPY_8) ? 8
+                                                                                                          : 4;
+    }
+    bool linearMip = (m_context->trilinearFiltering || (texFlags & 0x20000) || wantedByDevice) && !(texFlags & 0x10000);
+    sp.v[D3DSAMP_MIPFILTER] = linearMip ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    if (texFlags & 0x8000)
+        sp.v[D3DSAMP_MIPMAPLODBIAS] = FloatBits(-0.5f);
+    else if (texFlags & 0x4000)
+        sp.v[D3DSAMP_MIPMAPLODBIAS] = FloatBits(0.5f);
+    if (d.texLayer != -1) {
+        if (texFlags & 0x1000) {
+            ASSERT(texFlags & DDI_TEXFLAG_PROCEDURAL_3D);
+            ASSERT(d.texArray < 0);
+            st.v[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_PROJECTED;
+        }
+        if (texFlags & 0x80)
+            sp.v[D3DSAMP_ADDRESSU] = D3DTADDRESS_CLAMP;
+        if (texFlags & 0x100)
+            sp.v[D3DSAMP_ADDRESSV] = D3DTADDRESS_CLAMP;
+    }
+    AppendBlock(st.v, SHADER_TSS_COUNT, stage, 0);
+    AppendBlock(sp.v, SHADER_SAMPLER_STATE_COUNT, stage, 1);
+    return true;
+}
+
+bool DxStageShader::BuildRenderStates(const DdiStageDef & term, uint32_t programFlags, bool alphaRef) {
+    uint32_t mode = uint32_t(term.colorOp);
+    if (mode >= std::size(BLENDS))
+        return false;
+    Values<SHADER_RS_COUNT> rs;
+    const Blend & blend = BLENDS[mode];
+    if (mode) {
+        rs.v[D3DRS_ALPHABLENDENABLE] = 1;
+        rs.v[D3DRS_SRCBLEND] = blend.source;
+        rs.v[D3DRS_DESTBLEND] = blend.dest;
+        if (blend.alphaTest) {
+            rs.v[D3DRS_ALPHATESTENABLE] = 1;
+            if (mode == 5) {
+                rs.v[D3DRS_ALPHAFUNC] = D3DCMP_GREATEREQUAL;
+                rs.v[D3DRS_ALPHAREF] = 0;
+            } else {
+                uint32_t r = alphaRef ? 192 : (mode == 1 || mode == 2) ? 128
+                                                                       : 1;
+                bool inverted = mode == 2 || mode == 8;
+                rs.v[D3DRS_ALPHAFUNC] = inverted ? D3DCMP_LESSEQUAL : D3DCMP_GREATEREQUAL;
+                rs.v[D3DRS_ALPHAREF] = inverted ? 255 - r : r;
+            }
+        }
+    }
+    rs.v[D3DRS_CULLMODE] = (programFlags & 0x4) ? D3DCULL_CCW : (programFlags & 0x8) ? D3DCULL_CW
+                                                                                     : D3DCULL_NONE;
+    if (term.texFlags & 0x400000)
+        rs.v[D3DRS_FILLMODE] = D3DFILL_WIREFRAME;
+    if (programFlags & 0x800000)
+        rs.v[D3DRS_STENCILPASS] = D3DSTENCILOP_INCRSAT;
+    else if (programFlags & 0x1000000)
+        rs.v[D3DRS_STENCILPASS] = D3DSTENCILOP_DECRSAT;
+    else if (!(programFlags & 0x2000000))
+        rs.v[D3DRS_STENCILPASS] = D3DSTENCILOP_REPLACE;
+    else
+        rs.v[D3DRS_STENCILFUNC] = D3DCMP_LESS;
+    m_words.push_back(0);
+    m_words.push_back(0);
+    size_t maskAt = m_words.size();
+    m_words.push_back(0);
+    m_words.push_back(0);
+    uint32_t mask[2] = {};
+    for (unsigned i = 0; i < SHADER_RS_COUNT; ++i) {
+        if (rs.v[i] == NONE || rs.v[i] == IDxShaderRenderStateDefaultOr(i))
+            continue;
+        mask[i >> 5] |= 1u << (i & 31);
+        m_words.push_back(rs.v[i]);
+    }
+    m_words[maskAt] = mask[0];
+    m_words[maskAt + 1] = mask[1];
+    return true;
+}
+
+int DxStageShader::ApplyPass(unsigned pass, DxPassInfo * out) {
+    ASSERT(pass < m_passCount);
+    const uint32_t * p = &m_words[m_stateOffset[pass]];
+    unsigned n = m_stageCount[pass];
+    uint32_t blend = p[0];
+    out->constants = nullptr;
+    out->constantCount = 0;
+    out->samplerCount = n - 1;
+    out->texCoordCount = n - 1;
+    out->texGen = p + 3;
+    out->layers = p + 3 + n;
+    out->texSources = p + 3 + 2 * n;
+    out->passFlags = p[1];
+    if (m_context->fogEnabled) {
+        uint32_t fog = BLENDS[blend].fog == FOG_CONTEXT ? m_context->fogColorArgb : BLENDS[blend].fog;
+        if (fog != m_context->renderStateValue[D3DRS_FOGCOLOR]) {
+            m_context->renderStateValue[D3DRS_FOGCOLOR] = fog;
+            m_context->device->SetRenderState(D3DRS_FOGCOLOR, fog);
+        }
+    }
+    const uint32_t * q = p + 3 + 3 * n;
+    for (unsigned s = 0; s < n; ++s) {
+        q = IDxShaderApplyStageStates(m_context, s, 1 + unsigned(std::popcount(q[0])), q);
+        q = IDxShaderApplySamplerStates(m_context, s, 1 + unsigned(std::popcount(q[0])), q);
+    }
+    IDxShaderApplyRenderStates(m_context, 2 + unsigned(std::popcount(q[0]) + std::popcount(q[1])), q);
+    if (m_context->pixelShaderSet) {
+        m_context->pixelShaderSet = nullptr;
+        m_context->device->SetPixelShader(nullptr);
+    }
+    return 1;
+}
+
+void DxStageShader::GetPassVertexInfo(unsigned pass, uint32_t * vertexShaderId, uint32_t * vertexFlags, unsigned * texGenCount, const uint32_t ** texGen) {
+    ASSERT(pass < m_passCount);
+    const uint32_t * p = &m_words[m_stateOffset[pass]];
+    *vertexShaderId = NONE;
+    *vertexFlags = p[2];
+    *texGenCount = m_stageCount[pass] - 1;
+    *texGen = p + 3;
+}
+
+} // namespace
+
+unsigned IDxStageShaderMaxStages (const DxContext * context) {
+    return context->adapter.maxStages;
+}
+
+DxShader * IDxStageShaderCreate (DxContext * context, uint32_t shaderId) {
+    return new DxStageShader(context, shaderId);
+}

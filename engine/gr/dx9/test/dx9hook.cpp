@@ -1,0 +1,196 @@
+#include "engine/gr/dx9/test/dx9hook.h"
+
+#include <cstring>
+
+extern "C" {
+uint32_t g_dx9HookCounts[DX9_HOOK_SLOTS];
+void * g_dx9HookOrig[DX9_HOOK_SLOTS];
+extern void * g_dx9HookStubs[DX9_HOOK_SLOTS];
+}
+
+// One stub per slot: count, then jump to the device's own method with the
+// caller's stack untouched.
+asm(R"(
+    .text
+    .macro DX9STUB n
+    .globl _Dx9HookStub\n
+_Dx9HookStub\n:
+    incl _g_dx9HookCounts+4*\n
+    jmp *_g_dx9HookOrig+4*\n
+    .endm
+    .altmacro
+    .set i, 0
+    .rept 119
+    DX9STUB %i
+    .set i, i+1
+    .endr
+    .data
+    .globl _g_dx9HookStubs
+    .balign 4
+_g_dx9HookStubs:
+    .macro DX9STUBADDR n
+    .long _Dx9HookStub\n
+    .endm
+    .set i, 0
+    .rept 119
+    DX9STUBADDR %i
+    .set i, i+1
+    .endr
+    .noaltmacro
+    .text
+)");
+
+namespace {
+
+IDirect3DDevice9 * s_device;
+void ** s_ownTable;
+void * s_table[DX9_HOOK_SLOTS];
+std::vector<Dx9HookCall> s_calls;
+
+// The vtable slot of a method, from its pointer to member (the slot's byte
+// offset plus one in this ABI).
+template <class T>
+unsigned Slot (T method) {
+    struct {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    } raw;
+    static_assert(sizeof(method) == sizeof(raw));
+    memcpy(&raw, &method, sizeof(raw));
+    return unsigned((raw.ptr - 1) / sizeof(void *));
+}
+
+template <class F>
+F Orig (unsigned slot) {
+    return reinterpret_cast<F>(g_dx9HookOrig[slot]);
+}
+
+unsigned s_rs, s_ss, s_tss, s_vsc, s_psc, s_draw, s_drawIndexed, s_drawUp, s_tex, s_vs, s_ps;
+
+HRESULT WINAPI HookSetRenderState (IDirect3DDevice9 * self, D3DRENDERSTATETYPE state, DWORD value) {
+    ++g_dx9HookCounts[s_rs];
+    s_calls.push_back({ Dx9HookCall::RENDER_STATE, 0, uint32_t(state), value, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, D3DRENDERSTATETYPE, DWORD)>(s_rs)(self, state, value);
+}
+HRESULT WINAPI HookSetSamplerState (IDirect3DDevice9 * self, DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD value) {
+    ++g_dx9HookCounts[s_ss];
+    s_calls.push_back({ Dx9HookCall::SAMPLER_STATE, sampler, uint32_t(state), value, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, DWORD, D3DSAMPLERSTATETYPE, DWORD)>(s_ss)(self, sampler, state, value);
+}
+HRESULT WINAPI HookSetTextureStageState (IDirect3DDevice9 * self, DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
+    ++g_dx9HookCounts[s_tss];
+    s_calls.push_back({ Dx9HookCall::STAGE_STATE, stage, uint32_t(state), value, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, DWORD, D3DTEXTURESTAGESTATETYPE, DWORD)>(s_tss)(self, stage, state, value);
+}
+HRESULT WINAPI HookSetVertexShaderConstantF (IDirect3DDevice9 * self, UINT reg, const float * data, UINT count) {
+    ++g_dx9HookCounts[s_vsc];
+    s_calls.push_back({ Dx9HookCall::VS_CONST, reg, count, 0, std::vector<float>(data, data + 4 * count) });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, UINT, const float *, UINT)>(s_vsc)(self, reg, data, count);
+}
+HRESULT WINAPI HookSetPixelShaderConstantF (IDirect3DDevice9 * self, UINT reg, const float * data, UINT count) {
+    ++g_dx9HookCounts[s_psc];
+    s_calls.push_back({ Dx9HookCall::PS_CONST, reg, count, 0, std::vector<float>(data, data + 4 * count) });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, UINT, const float *, UINT)>(s_psc)(self, reg, data, count);
+}
+HRESULT WINAPI HookDrawPrimitive (IDirect3DDevice9 * self, D3DPRIMITIVETYPE type, UINT start, UINT count) {
+    ++g_dx9HookCounts[s_draw];
+    s_calls.push_back({ Dx9HookCall::DRAW, uint32_t(type), start, count, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, D3DPRIMITIVETYPE, UINT, UINT)>(s_draw)(self, type, start, count);
+}
+HRESULT WINAPI HookDrawIndexedPrimitive (IDirect3DDevice9 * self, D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices, UINT start, UINT count) {
+    ++g_dx9HookCounts[s_drawIndexed];
+    s_calls.push_back({ Dx9HookCall::DRAW_INDEXED, uint32_t(type), start, count, { float(base), float(vertices) } });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT)>(s_drawIndexed)(self, type, base, minIndex, vertices, start, count);
+}
+HRESULT WINAPI HookDrawPrimitiveUP (IDirect3DDevice9 * self, D3DPRIMITIVETYPE type, UINT count, const void * data, UINT stride) {
+    ++g_dx9HookCounts[s_drawUp];
+    s_calls.push_back({ Dx9HookCall::DRAW_UP, uint32_t(type), stride, count, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, D3DPRIMITIVETYPE, UINT, const void *, UINT)>(s_drawUp)(self, type, count, data, stride);
+}
+HRESULT WINAPI HookSetTexture (IDirect3DDevice9 * self, DWORD stage, IDirect3DBaseTexture9 * texture) {
+    ++g_dx9HookCounts[s_tex];
+    s_calls.push_back({ Dx9HookCall::SET_TEXTURE, stage, texture ? 1u : 0u, 0, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, DWORD, IDirect3DBaseTexture9 *)>(s_tex)(self, stage, texture);
+}
+HRESULT WINAPI HookSetVertexShader (IDirect3DDevice9 * self, IDirect3DVertexShader9 * shader) {
+    ++g_dx9HookCounts[s_vs];
+    s_calls.push_back({ Dx9HookCall::SET_VERTEX_SHADER, shader ? 1u : 0u, 0, 0, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, IDirect3DVertexShader9 *)>(s_vs)(self, shader);
+}
+HRESULT WINAPI HookSetPixelShader (IDirect3DDevice9 * self, IDirect3DPixelShader9 * shader) {
+    ++g_dx9HookCounts[s_ps];
+    s_calls.push_back({ Dx9HookCall::SET_PIXEL_SHADER, shader ? 1u : 0u, 0, 0, {} });
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, IDirect3DPixelShader9 *)>(s_ps)(self, shader);
+}
+
+} // namespace
+
+void Dx9HookInstall (IDirect3DDevice9 * device) {
+    if (s_device == device)
+        return;
+    Dx9HookRemove();
+    s_device = device;
+    s_ownTable = *reinterpret_cast<void ***>(device);
+    for (unsigned i = 0; i < DX9_HOOK_SLOTS; ++i) {
+        g_dx9HookOrig[i] = s_ownTable[i];
+        s_table[i] = g_dx9HookStubs[i];
+    }
+    s_rs = Slot(&IDirect3DDevice9::SetRenderState);
+    s_ss = Slot(&IDirect3DDevice9::SetSamplerState);
+    s_tss = Slot(&IDirect3DDevice9::SetTextureStageState);
+    s_vsc = Slot(&IDirect3DDevice9::SetVertexShaderConstantF);
+    s_psc = Slot(&IDirect3DDevice9::SetPixelShaderConstantF);
+    s_draw = Slot(&IDirect3DDevice9::DrawPrimitive);
+    s_drawIndexed = Slot(&IDirect3DDevice9::DrawIndexedPrimitive);
+    s_drawUp = Slot(&IDirect3DDevice9::DrawPrimitiveUP);
+    s_tex = Slot(&IDirect3DDevice9::SetTexture);
+    s_vs = Slot(&IDirect3DDevice9::SetVertexShader);
+    s_ps = Slot(&IDirect3DDevice9::SetPixelShader);
+    s_table[s_rs] = reinterpret_cast<void *>(&HookSetRenderState);
+    s_table[s_ss] = reinterpret_cast<void *>(&HookSetSamplerState);
+    s_table[s_tss] = reinterpret_cast<void *>(&HookSetTextureStageState);
+    s_table[s_vsc] = reinterpret_cast<void *>(&HookSetVertexShaderConstantF);
+    s_table[s_psc] = reinterpret_cast<void *>(&HookSetPixelShaderConstantF);
+    s_table[s_draw] = reinterpret_cast<void *>(&HookDrawPrimitive);
+    s_table[s_drawIndexed] = reinterpret_cast<void *>(&HookDrawIndexedPrimitive);
+    s_table[s_drawUp] = reinterpret_cast<void *>(&HookDrawPrimitiveUP);
+    s_table[s_tex] = reinterpret_cast<void *>(&HookSetTexture);
+    s_table[s_vs] = reinterpret_cast<void *>(&HookSetVertexShader);
+    s_table[s_ps] = reinterpret_cast<void *>(&HookSetPixelShader);
+    *reinterpret_cast<void ***>(device) = s_table;
+    Dx9HookClear();
+}
+
+void Dx9HookRemove () {
+    if (s_device)
+        *reinterpret_cast<void ***>(s_device) = s_ownTable;
+    s_device = nullptr;
+}
+
+uint64_t Dx9HookTotalCalls () {
+    uint64_t total = 0;
+    for (uint32_t c : g_dx9HookCounts)
+        total += c;
+    return total;
+}
+
+uint32_t Dx9HookSlotCalls (unsigned slot) {
+    return slot < DX9_HOOK_SLOTS ? g_dx9HookCounts[slot] : 0;
+}
+
+const std::vector<Dx9HookCall> & Dx9HookCalls () {
+    return s_calls;
+}
+
+void Dx9HookClear () {
+    memset(g_dx9HookCounts, 0, sizeof(g_dx9HookCounts));
+    s_calls.clear();
+}
+
+std::vector<Dx9HookCall> Dx9HookCallsOf (Dx9HookCall::Kind kind) {
+    std::vector<Dx9HookCall> out;
+    for (const Dx9HookCall & c : s_calls)
+        if (c.kind == kind)
+            out.push_back(c);
+    return out;
+}
