@@ -61,16 +61,6 @@ void IDxShaderSetVertexConstant (DxContext * context, unsigned reg, const float 
 void IDxShaderSetVertexConstants (DxContext * context, uint32_t countFirst, const float values[][4]);
 
 // DDI_CMD_SET_LIGHT.
-struct DdiCmdSetLight : GrDdiCommand {
-    uint32_t slot;
-    uint32_t lightType;
-    float color[3]; // blue, green, red
-    float secondColor[3];
-    float vector[3];
-    float nearRange;
-    float range;
-};
-static_assert(sizeof(DdiCmdSetLight) == 60);
 int IDxLightSet (DxContext * context, const DdiCmdSetLight & cmd);
 
 // Binds the vertex shader and vertex format of a pass and sends its user

@@ -193,11 +193,11 @@ TEST_F(Dx9Draw, LightCommandFillsTheSlot) {
     cmd.color[0] = 0.25f; // blue
     cmd.color[1] = 0.5f;
     cmd.color[2] = 0.75f; // red
-    cmd.secondColor[2] = 1.0f;
+    cmd.secondaryColor[2] = 1.0f;
     cmd.vector[0] = 3;
     cmd.vector[1] = 4;
     cmd.vector[2] = 5;
-    cmd.range = 1e30f;
+    cmd.farRange = 1e30f;
     cmd.slot = 31;
     EXPECT_EQ(SendTo(DRAW_SLOT, cmd), DDI_OK);
     const DxLight & l = Context()->lights[31];

@@ -161,12 +161,12 @@ int IDxLightSet (DxContext * context, const DdiCmdSetLight & cmd) {
     light.color[1] = cmd.color[1];
     light.color[2] = cmd.color[0];
     light.color[3] = 0;
-    light.secondColor[0] = cmd.secondColor[2];
-    light.secondColor[1] = cmd.secondColor[1];
-    light.secondColor[2] = cmd.secondColor[0];
+    light.secondColor[0] = cmd.secondaryColor[2];
+    light.secondColor[1] = cmd.secondaryColor[1];
+    light.secondColor[2] = cmd.secondaryColor[0];
     light.secondColor[3] = 0;
-    light.rangeScale = 32.0f / cmd.range;
-    light.range = std::min(cmd.range, 1e19f);
+    light.rangeScale = 32.0f / cmd.farRange;
+    light.range = std::min(cmd.farRange, 1e19f);
     return DDI_OK;
 }
 
