@@ -17,6 +17,23 @@ struct MathVec3 {
     float z;
 };
 
+// Component-wise 3-D vector arithmetic.
+inline MathVec3 MathAdd3 (const MathVec3 & a, const MathVec3 & b) {
+    return { a.x + b.x, a.y + b.y, a.z + b.z };
+}
+inline MathVec3 MathSub3 (const MathVec3 & a, const MathVec3 & b) {
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
+}
+inline MathVec3 MathScale3 (const MathVec3 & a, float s) {
+    return { a.x * s, a.y * s, a.z * s };
+}
+inline float MathDot3 (const MathVec3 & a, const MathVec3 & b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline MathVec3 MathCross3 (const MathVec3 & a, const MathVec3 & b) {
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+
 // Valid when x0 <= x1 and y0 <= y1.
 struct MathRect {
     float x0;

@@ -2,6 +2,7 @@
 #include "engine/gr/grbound.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 
 #include <cmath>
@@ -16,9 +17,6 @@ float Sqrt (float value) {
     return value;
 }
 
-float Dot (const MathVec3 & a, const MathVec3 & b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 
 // The plane distance inline: the visibility test runs for every queued
 // model every frame.
@@ -45,7 +43,7 @@ void FromMinMax (GrBound * out, const MathVec3 & min, const MathVec3 & max) {
 // t its length along it (0 behind the origin).
 void SplitAlongRay (const GrBound & bound, const MathVec3 & origin, const MathVec3 & u, MathVec3 * d, float * t) {
     *d = { bound.centre.x - origin.x, bound.centre.y - origin.y, bound.centre.z - origin.z };
-    *t = Dot(*d, u);
+    *t = MathDot3(*d, u);
     if (*t > 0) {
         d->x -= u.x * *t;
         d->y -= u.y * *t;
@@ -63,7 +61,7 @@ void GrBoundClear (GrBound * out) {
 
 void GrBoundFromBox (GrBound * out, const MathVec3 & min, const MathVec3 & max) {
     FromMinMax(out, min, max);
-    out->m_sphereRadius = Sqrt(Dot(out->m_boxExtent, out->m_boxExtent));
+    out->m_sphereRadius = Sqrt(MathDot3(out->m_boxExtent, out->m_boxExtent));
     CheckFits(*out);
 }
 
@@ -88,7 +86,7 @@ void GrBoundFromPoints (GrBound * out, unsigned count, const void * points, unsi
     for (unsigned i = 0; i < count; ++i) {
         MathVec3 p = point(i);
         MathVec3 d{ p.x - out->centre.x, p.y - out->centre.y, p.z - out->centre.z };
-        farthest = std::fmax(farthest, Dot(d, d));
+        farthest = std::fmax(farthest, MathDot3(d, d));
     }
     out->m_sphereRadius = Sqrt(farthest);
     CheckFits(*out);
@@ -104,7 +102,7 @@ void GrBoundFromSpheres (GrBound * out, unsigned count, const GrSphere spheres[]
         max = { std::fmax(max.x, s.x + s.r), std::fmax(max.y, s.y + s.r), std::fmax(max.z, s.z + s.r) };
     }
     FromMinMax(out, min, max);
-    out->m_sphereRadius = Sqrt(Dot(out->m_boxExtent, out->m_boxExtent));
+    out->m_sphereRadius = Sqrt(MathDot3(out->m_boxExtent, out->m_boxExtent));
     if (!Fits(*out))
         GrBoundClear(out);
 }
@@ -124,7 +122,7 @@ bool GrBoundIntersectsCone (const GrBound & bound, const MathVec3 & apex, const 
     MathVec3 d;
     float t;
     SplitAlongRay(bound, apex, axis, &d, &t);
-    return Sqrt(Dot(d, d)) <= t * slope + bound.m_sphereRadius;
+    return Sqrt(MathDot3(d, d)) <= t * slope + bound.m_sphereRadius;
 }
 
 float GrBoundRayDistance (const GrBound & bound, const MathVec3 & origin, const MathVec3 & direction) {
@@ -132,7 +130,7 @@ float GrBoundRayDistance (const GrBound & bound, const MathVec3 & origin, const 
     float t;
     SplitAlongRay(bound, origin, direction, &d, &t);
     float r2 = bound.m_sphereRadius * bound.m_sphereRadius;
-    float d2 = Dot(d, d);
+    float d2 = MathDot3(d, d);
     if (r2 < d2)
         return std::numeric_limits<float>::infinity();
     float distance = t - Sqrt(r2 - d2);

@@ -7,6 +7,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/prop.h"
 
 #include <algorithm>
@@ -23,21 +24,6 @@ constexpr float JUMP_DIST_SQ = 1600;
 
 bool s_enabled = true;
 
-MathVec3 Add (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x + b.x, a.y + b.y, a.z + b.z };
-}
-MathVec3 Sub (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x - b.x, a.y - b.y, a.z - b.z };
-}
-MathVec3 Scale (const MathVec3 & a, float s) {
-    return { a.x * s, a.y * s, a.z * s };
-}
-float Dot (const MathVec3 & a, const MathVec3 & b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-MathVec3 Cross (const MathVec3 & a, const MathVec3 & b) {
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
 MathVec3 Translation (const GrMatrix & m) {
     return { m.m[0][3], m.m[1][3], m.m[2][3] };
 }
@@ -58,9 +44,9 @@ void ScaleRestLengths (GrClothParticleSet sets[], unsigned levels, float factor)
 void Relax (MathVec3 p[], const GrClothConstraint & c) {
     MathVec3 & a = p[c.index[0]];
     MathVec3 & b = p[c.index[1]];
-    MathVec3 d = Sub(b, a);
+    MathVec3 d = MathSub3(b, a);
     float r = c.restLength;
-    float f = r * r + Dot(d, d);
+    float f = r * r + MathDot3(d, d);
     float inv2r = 2 * r;
     MathReciprocal(&inv2r);
     float invF = f;
@@ -68,8 +54,8 @@ void Relax (MathVec3 p[], const GrClothConstraint & c) {
     float length = f * inv2r;
     float k = MathMin(1.0f, 2 * r * invF);
     float s = k * (length - r) * 0.5f;
-    a = Add(a, Scale(d, s));
-    b = Sub(b, Scale(d, s));
+    a = MathAdd3(a, MathScale3(d, s));
+    b = MathSub3(b, MathScale3(d, s));
 }
 
 // R / |v| to first order, for pushing a point out to radius R.
@@ -81,39 +67,39 @@ void Collide (const GrClothCollider & collider, const GrMatrix & m, MathVec3 p[]
     MathVec3 c = Map(m, { collider.centre[0], collider.centre[1], collider.centre[2] });
     MathVec3 a;
     GrMatrixRotate(m, &a, { collider.axis[0], collider.axis[1], collider.axis[2] });
-    float lengthSq = Dot(a, a);
+    float lengthSq = MathDot3(a, a);
     MathRSqrt(&lengthSq);
-    a = Scale(a, lengthSq);
+    a = MathScale3(a, lengthSq);
     float radius = GrMatrixGetMaxScale(m) * collider.radius;
     float radiusSq = radius * radius;
     switch (collider.type) {
         case GR_CLOTH_COLLIDER_HALF_CYLINDER:
             for (unsigned i = first; i < count; ++i) {
-                MathVec3 v = Sub(p[i], c);
-                float t = Dot(a, v);
+                MathVec3 v = MathSub3(p[i], c);
+                float t = MathDot3(a, v);
                 if (t < 0)
                     continue;
-                MathVec3 w = Sub(v, Scale(a, t));
-                float wSq = Dot(w, w);
+                MathVec3 w = MathSub3(v, MathScale3(a, t));
+                float wSq = MathDot3(w, w);
                 if (wSq < radiusSq)
-                    p[i] = Add(Add(c, Scale(a, t)), Scale(w, PushFactor(wSq, radius)));
+                    p[i] = MathAdd3(MathAdd3(c, MathScale3(a, t)), MathScale3(w, PushFactor(wSq, radius)));
             }
             break;
         case GR_CLOTH_COLLIDER_PLANE: {
-            float ac = Dot(a, c);
+            float ac = MathDot3(a, c);
             for (unsigned i = first; i < count; ++i) {
-                float ap = Dot(a, p[i]);
+                float ap = MathDot3(a, p[i]);
                 if (ap < ac)
-                    p[i] = Add(p[i], Scale(a, ac - ap));
+                    p[i] = MathAdd3(p[i], MathScale3(a, ac - ap));
             }
             break;
         }
         case GR_CLOTH_COLLIDER_SPHERE:
             for (unsigned i = first; i < count; ++i) {
-                MathVec3 v = Sub(p[i], c);
-                float vSq = Dot(v, v);
+                MathVec3 v = MathSub3(p[i], c);
+                float vSq = MathDot3(v, v);
                 if (vSq < radiusSq)
-                    p[i] = Add(c, Scale(v, PushFactor(vSq, radius)));
+                    p[i] = MathAdd3(c, MathScale3(v, PushFactor(vSq, radius)));
             }
             break;
         default:
@@ -124,14 +110,14 @@ void Collide (const GrClothCollider & collider, const GrMatrix & m, MathVec3 p[]
 
 // n scaled by about 1/|n|: one Newton step on a bit-trick estimate.
 MathVec3 ApproxNormalize (const MathVec3 & n) {
-    float x = Dot(n, n);
+    float x = MathDot3(n, n);
     uint32_t bits;
     std::memcpy(&bits, &x, 4);
     uint32_t estimate = (0xBE800000u - bits) >> 1;
     float y0;
     std::memcpy(&y0, &estimate, 4);
     float y = y0 * (1.47f - 0.47f * x * y0 * y0);
-    return Scale(n, y);
+    return MathScale3(n, y);
 }
 
 bool CheckIndices (const char what[], unsigned count, const uint16_t indices[], unsigned limit) {
@@ -229,11 +215,11 @@ void GrCloth::Step(float dt, unsigned iterations, const GrClothBones & bones, Ma
         m_resetPending = 0;
         jump = true;
     } else {
-        MathVec3 move = Sub(Translation(root), Translation(m_currRoot));
-        if (Dot(move, move) > JUMP_DIST_SQ) {
+        MathVec3 move = MathSub3(Translation(root), Translation(m_currRoot));
+        if (MathDot3(move, move) > JUMP_DIST_SQ) {
             MathVec3 * prev = set.Previous();
             for (unsigned i = 0; i < count; ++i)
-                prev[i] = Add(prev[i], move);
+                prev[i] = MathAdd3(prev[i], move);
             set.m_positions[set.m_current].ArrayAssign(prev, count);
             jump = true;
         }
@@ -248,19 +234,19 @@ void GrCloth::Step(float dt, unsigned iterations, const GrClothBones & bones, Ma
     }
 
     // The air the cloth moves through, relative to its bone, as a force.
-    MathVec3 d = Sub(Translation(m_currRoot), Translation(m_prevRoot));
-    float length = Dot(d, d);
+    MathVec3 d = MathSub3(Translation(m_currRoot), Translation(m_prevRoot));
+    float length = MathDot3(d, d);
     if (length > 0)
         MathSqrt(&length);
     if (length > 1e-8f && !jump)
-        acceleration = Sub(acceleration, Scale(Scale(d, 1 / length), (length / STEP_TIME) / mass));
+        acceleration = MathSub3(acceleration, MathScale3(MathScale3(d, 1 / length), (length / STEP_TIME) / mass));
 
     ASSERT(m_vertGroups.Count() >= m_numLockedVerts);
     MathVec3 * curr = set.Current();
     MathVec3 * prev = set.Previous();
-    MathVec3 pull = Scale(acceleration, STEP_TIME_SQ);
+    MathVec3 pull = MathScale3(acceleration, STEP_TIME_SQ);
     for (unsigned i = 0; i < count; ++i)
-        prev[i] = Add(Sub(Scale(curr[i], 2), prev[i]), pull);
+        prev[i] = MathAdd3(MathSub3(MathScale3(curr[i], 2), prev[i]), pull);
     set.m_current ^= 1;
     curr = set.Current();
 
@@ -311,10 +297,10 @@ void GrCloth::ComputeNormals() {
     unsigned indexCount = m_doubleSided ? ib.Count() / 2 : ib.Count();
     for (unsigned t = 0; t + 2 < indexCount; t += 3) {
         unsigned i0 = ib[t], i1 = ib[t + 1], i2 = ib[t + 2];
-        MathVec3 n = Cross(Sub(p[i1], p[i0]), Sub(p[i2], p[i0]));
-        normals[i0] = Add(normals[i0], n);
-        normals[i1] = Add(normals[i1], n);
-        normals[i2] = Add(normals[i2], n);
+        MathVec3 n = MathCross3(MathSub3(p[i1], p[i0]), MathSub3(p[i2], p[i0]));
+        normals[i0] = MathAdd3(normals[i0], n);
+        normals[i1] = MathAdd3(normals[i1], n);
+        normals[i2] = MathAdd3(normals[i2], n);
     }
     if (m_flags & GR_CLOTH_NORMALIZE)
         for (MathVec3 & n : normals)
@@ -348,7 +334,7 @@ void GrCloth::SetLod(unsigned level) {
         const MathVec3 * coarse = from.Current();
         for (unsigned i = from.m_count; i < newCount; ++i) {
             const GrClothLodVertex & v = m_lodVerts[i - from.m_count];
-            MathVec3 p = Add(Add(Scale(coarse[v.index[0]], v.weights[0]), Scale(coarse[v.index[1]], v.weights[1])), Scale(coarse[v.index[2]], v.weights[2]));
+            MathVec3 p = MathAdd3(MathAdd3(MathScale3(coarse[v.index[0]], v.weights[0]), MathScale3(coarse[v.index[1]], v.weights[1])), MathScale3(coarse[v.index[2]], v.weights[2]));
             toCurr[i] = p;
             toPrev[i] = p;
         }
@@ -480,7 +466,7 @@ void GrClothAddCollider (HGrCloth h, uint32_t kind, uint32_t bone, const MathVec
         LogMsg(2, "Cloth collider dropped: kind %u", kind);
         return;
     }
-    if (!(radius >= 0) || !std::isfinite(radius) || !(Dot(axis, axis) > 0)) {
+    if (!(radius >= 0) || !std::isfinite(radius) || !(MathDot3(axis, axis) > 0)) {
         LogMsg(2, "Cloth collider dropped: radius %g, axis of length 0", (double)radius);
         return;
     }

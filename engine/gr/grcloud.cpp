@@ -7,6 +7,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/prop.h"
 
 #include <cmath>
@@ -18,18 +19,6 @@ constexpr float PERIOD_TOLERANCE = 1e-4f;
 // Counter 9 counts the particles the clouds hold each frame.
 constexpr unsigned GR_COUNTER_PARTICLES = GR_COUNTER_CULLING;
 
-MathVec3 Add (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x + b.x, a.y + b.y, a.z + b.z };
-}
-MathVec3 Sub (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x - b.x, a.y - b.y, a.z - b.z };
-}
-MathVec3 Scale (const MathVec3 & a, float s) {
-    return { a.x * s, a.y * s, a.z * s };
-}
-float Dot (const MathVec3 & a, const MathVec3 & b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 MathVec3 Row (const GrMatrix & m, unsigned r) {
     return { m.m[r][0], m.m[r][1], m.m[r][2] };
 }
@@ -49,7 +38,7 @@ void Extend (MathVec3 * lo, MathVec3 * hi, const MathVec3 & p) {
 }
 
 MathVec3 Reflect (const MathVec3 & v, const MathVec3 & n) {
-    return Sub(v, Scale(n, 2 * Dot(v, n)));
+    return MathSub3(v, MathScale3(n, 2 * MathDot3(v, n)));
 }
 
 // Applies the obstacles to a particle that moved from pOld (velocity
@@ -58,19 +47,19 @@ bool ApplyObstacles (const TArray<GrCloudObstacle> & obstacles, GrCloudParticle 
     for (const GrCloudObstacle & obstacle : obstacles) {
         MathVec3 n{ obstacle.plane[0], obstacle.plane[1], obstacle.plane[2] };
         float d = obstacle.plane[3];
-        float dNew = Dot(n, p.position) + d;
-        float dOld = Dot(n, pOld) + d;
+        float dNew = MathDot3(n, p.position) + d;
+        float dOld = MathDot3(n, pOld) + d;
         if (!(dNew <= 0 && dOld > 0))
             continue;
         if (obstacle.type == GR_CLOUD_OBSTACLE_KILL)
             return false;
         float f = dOld / (dOld - dNew);
-        p.position = Add(pOld, Scale(Sub(p.position, pOld), f));
-        p.velocity = Add(vOld, Scale(Sub(p.velocity, vOld), f));
-        if (Dot(n, Add(p.position, p.velocity)) + d > 0) {
-            p.velocity = Sub(p.velocity, Scale(n, Dot(p.velocity, n)));
-            vOld = Sub(vOld, Scale(n, Dot(vOld, n)));
-            p.acceleration = Sub(p.acceleration, Scale(n, Dot(p.acceleration, n)));
+        p.position = MathAdd3(pOld, MathScale3(MathSub3(p.position, pOld), f));
+        p.velocity = MathAdd3(vOld, MathScale3(MathSub3(p.velocity, vOld), f));
+        if (MathDot3(n, MathAdd3(p.position, p.velocity)) + d > 0) {
+            p.velocity = MathSub3(p.velocity, MathScale3(n, MathDot3(p.velocity, n)));
+            vOld = MathSub3(vOld, MathScale3(n, MathDot3(vOld, n)));
+            p.acceleration = MathSub3(p.acceleration, MathScale3(n, MathDot3(p.acceleration, n)));
         }
         switch (obstacle.type) {
             case GR_CLOUD_OBSTACLE_BOUNCE:
@@ -88,9 +77,9 @@ bool ApplyObstacles (const TArray<GrCloudObstacle> & obstacles, GrCloudParticle 
                 // GrCloudSetObstacles keeps only the kinds above.
                 FATAL("No valid case for switch variable 'obstacle->type'");
         }
-        p.velocity = Scale(p.velocity, 1 - obstacle.friction);
-        vOld = Scale(vOld, 1 - obstacle.friction);
-        p.position = Add(p.position, Scale(p.velocity, dt * (1 - f)));
+        p.velocity = MathScale3(p.velocity, 1 - obstacle.friction);
+        vOld = MathScale3(vOld, 1 - obstacle.friction);
+        p.position = MathAdd3(p.position, MathScale3(p.velocity, dt * (1 - f)));
     }
     return true;
 }
@@ -105,9 +94,9 @@ MathVec3 IGrEffectRandomVector (const GrEffectSpan & range) {
             v.x = RandomSigned();
             v.y = RandomSigned();
             v.z = RandomSigned();
-            lengthSq = Dot(v, v);
+            lengthSq = MathDot3(v, v);
         } while (lengthSq == 0 || lengthSq > 1);
-        return Scale(v, GrEffectSample(range) / std::sqrt(lengthSq));
+        return MathScale3(v, GrEffectSample(range) / std::sqrt(lengthSq));
     }
     if (range.span != 0) {
         MathVec3 v;
@@ -115,7 +104,7 @@ MathVec3 IGrEffectRandomVector (const GrEffectSpan & range) {
             v.x = RandomSigned() * range.span;
             v.y = RandomSigned() * range.span;
             v.z = RandomSigned() * range.span;
-        } while (Dot(v, v) > range.span * range.span);
+        } while (MathDot3(v, v) > range.span * range.span);
         return v;
     }
     return { 0, 0, 0 };
@@ -163,9 +152,9 @@ void GrCloud::MoveParticles(unsigned first, unsigned count, float dt, MathVec3 *
         }
         MathVec3 pOld = p.position;
         MathVec3 vOld = p.velocity;
-        MathVec3 dv = Scale(Sub(p.acceleration, Scale(p.velocity, m_drag)), dt);
-        p.position = Add(p.position, Scale(Add(p.velocity, Scale(dv, 0.5f)), dt));
-        p.velocity = Add(p.velocity, dv);
+        MathVec3 dv = MathScale3(MathSub3(p.acceleration, MathScale3(p.velocity, m_drag)), dt);
+        p.position = MathAdd3(p.position, MathScale3(MathAdd3(p.velocity, MathScale3(dv, 0.5f)), dt));
+        p.velocity = MathAdd3(p.velocity, dv);
         if (m_obstacles.Count() && !ApplyObstacles(m_obstacles, p, pOld, vOld, dt)) {
             m_particleArray.ArrayRemoveAtFast(i);
             continue;
@@ -179,14 +168,14 @@ void GrCloud::RunEmitter(GrCloudEmitter & e, float dt) {
     if (e.accumulator < e.period)
         return;
     MathVec3 target = Translation(e.matrix);
-    MathVec3 u = Scale(Sub(target, e.prevPosition), 1 / dt);
+    MathVec3 u = MathScale3(MathSub3(target, e.prevPosition), 1 / dt);
     // The emitter's path this frame: a cubic Hermite curve from the last
     // position to this one.
     MathVec3 pA = e.prevPosition, pB = target;
-    MathVec3 mA = Scale(e.prevVelocity, dt), mB = Scale(u, dt);
+    MathVec3 mA = MathScale3(e.prevVelocity, dt), mB = MathScale3(u, dt);
     MathVec3 c0 = pA, c1 = mA;
-    MathVec3 c2 = Sub(Sub(Sub(Scale(pB, 3), Scale(pA, 3)), Scale(mA, 2)), mB);
-    MathVec3 c3 = Add(Add(Sub(Scale(pA, 2), Scale(pB, 2)), mA), mB);
+    MathVec3 c2 = MathSub3(MathSub3(MathSub3(MathScale3(pB, 3), MathScale3(pA, 3)), MathScale3(mA, 2)), mB);
+    MathVec3 c3 = MathAdd3(MathAdd3(MathSub3(MathScale3(pA, 2), MathScale3(pB, 2)), mA), mB);
 
     // Particles that would already be dead are not made.
     float maxLifetime = MaxLifetime();
@@ -208,19 +197,19 @@ void GrCloud::RunEmitter(GrCloudEmitter & e, float dt) {
         if (e.accumulator < 0)
             e.accumulator = 0;
         float t = (dt - e.accumulator) / dt;
-        MathVec3 position = Add(Add(c0, Scale(c1, t)), Add(Scale(c2, t * t), Scale(c3, t * t * t)));
-        MathVec3 tangent = Add(c1, Add(Scale(c2, 2 * t), Scale(c3, 3 * t * t)));
+        MathVec3 position = MathAdd3(MathAdd3(c0, MathScale3(c1, t)), MathAdd3(MathScale3(c2, t * t), MathScale3(c3, t * t * t)));
+        MathVec3 tangent = MathAdd3(c1, MathAdd3(MathScale3(c2, 2 * t), MathScale3(c3, 3 * t * t)));
         MathVec3 offset{ 0, 0, 0 };
         if (IsSet(e.extent)) {
             switch (e.shape) {
                 case GR_CLOUD_EMITTER_RING: {
                     float theta = TWO_PI * (float)std::rand() / GR_EFFECT_RAND_MAX;
                     float r = GrEffectSample(e.extent);
-                    offset = Add(Scale(row0, r * std::cos(theta)), Scale(row1, r * std::sin(theta)));
+                    offset = MathAdd3(MathScale3(row0, r * std::cos(theta)), MathScale3(row1, r * std::sin(theta)));
                     break;
                 }
                 case GR_CLOUD_EMITTER_LINE:
-                    offset = Scale(row0, GrEffectSample(e.extent));
+                    offset = MathScale3(row0, GrEffectSample(e.extent));
                     break;
                 case GR_CLOUD_EMITTER_MODEL:
                     // Without the model's surface the particles start on
@@ -229,7 +218,7 @@ void GrCloud::RunEmitter(GrCloudEmitter & e, float dt) {
                 case GR_CLOUD_EMITTER_RECTANGLE: {
                     float a = RandomSigned();
                     float b = RandomSigned();
-                    offset = Add(Scale(row0, (e.extent.min + e.extent.span) * a), Scale(row1, e.extent.min * b));
+                    offset = MathAdd3(MathScale3(row0, (e.extent.min + e.extent.span) * a), MathScale3(row1, e.extent.min * b));
                     break;
                 }
                 case GR_CLOUD_EMITTER_SPHERE:
@@ -241,18 +230,18 @@ void GrCloud::RunEmitter(GrCloudEmitter & e, float dt) {
             }
         }
         GrCloudParticle p;
-        p.position = Add(position, offset);
+        p.position = MathAdd3(position, offset);
         p.velocity = e.velocity;
         if (IsSet(e.inherit))
-            p.velocity = Add(p.velocity, Scale(tangent, GrEffectSample(e.inherit) / dt));
+            p.velocity = MathAdd3(p.velocity, MathScale3(tangent, GrEffectSample(e.inherit) / dt));
         if (IsSet(e.radial))
-            p.velocity = Add(p.velocity, Scale(offset, GrEffectSample(e.radial)));
+            p.velocity = MathAdd3(p.velocity, MathScale3(offset, GrEffectSample(e.radial)));
         if (IsSet(e.random))
-            p.velocity = Add(p.velocity, IGrEffectRandomVector(e.random));
+            p.velocity = MathAdd3(p.velocity, IGrEffectRandomVector(e.random));
         p.inverseMass = 1 / GrEffectSample(e.particleMass);
         p.age = 0;
         p.lifetime = GrEffectSample(m_particleLifetime);
-        p.acceleration = Add(Scale(m_force, p.inverseMass), m_acceleration);
+        p.acceleration = MathAdd3(MathScale3(m_force, p.inverseMass), m_acceleration);
         p.variant = (uint32_t)std::rand() & 15;
         unsigned index = m_particleArray.ArrayAdd(p);
         // Particles made earlier in the frame have travelled further.

@@ -8,6 +8,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 
@@ -245,14 +246,11 @@ bool Inside (const MathVec3 & a, const MathVec3 & b, const MathVec3 & c, float x
     return Facing(a, b, x, y) <= 0 && Facing(b, c, x, y) <= 0 && Facing(c, a, x, y) <= 0;
 }
 
-MathVec3 Sub (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x - b.x, a.y - b.y, a.z - b.z };
-}
 
 // The unit normal of the triangle; false when it has no area.
 bool Normal (const MathVec3 & a, const MathVec3 & b, const MathVec3 & c, MathVec3 * n) {
-    MathVec3 e1 = Sub(c, b);
-    MathVec3 e2 = Sub(a, b);
+    MathVec3 e1 = MathSub3(c, b);
+    MathVec3 e2 = MathSub3(a, b);
     MathVec3 cross = { e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x };
     float lengthSq = cross.x * cross.x + cross.y * cross.y + cross.z * cross.z;
     if (!(lengthSq > 0) || !std::isfinite(lengthSq))
@@ -289,7 +287,7 @@ void EdgeInterval (float lo, float hi, const MathVec3 & p, const MathVec3 & e, f
 }
 
 void EdgeContact (const MathVec3 & p, const MathVec3 & q, EShape shape, float size, float * best) {
-    MathVec3 e = Sub(q, p);
+    MathVec3 e = MathSub3(q, p);
     float qa, qb, qc;
     if (shape == SHAPE_CYLINDER) {
         qa = e.x * e.x + e.y * e.y;

@@ -6,6 +6,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/prop.h"
 
 #include <cmath>
@@ -59,21 +60,6 @@ struct Params {
     float jitter;
 };
 
-MathVec3 Add (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x + b.x, a.y + b.y, a.z + b.z };
-}
-MathVec3 Sub (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x - b.x, a.y - b.y, a.z - b.z };
-}
-MathVec3 Scale (const MathVec3 & a, float s) {
-    return { a.x * s, a.y * s, a.z * s };
-}
-float Dot (const MathVec3 & a, const MathVec3 & b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-MathVec3 Cross (const MathVec3 & a, const MathVec3 & b) {
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
 float RandomSigned () {
     return (float)std::rand() * SIGNED_SCALE - 1;
 }
@@ -88,13 +74,13 @@ MathVec3 ShapePoint (const MathVec3 & position, uint32_t shape, const GrEffectSp
         }
         case GR_LIGHTNING_HALF_BALL: {
             MathVec3 v = IGrEffectRandomVector(extent);
-            if (Dot(v, Sub(other, position)) < 0)
-                v = Scale(v, -1);
-            return Add(position, v);
+            if (MathDot3(v, MathSub3(other, position)) < 0)
+                v = MathScale3(v, -1);
+            return MathAdd3(position, v);
         }
         default:
             // Sources and targets keep only the shapes here.
-            return Add(position, IGrEffectRandomVector(extent));
+            return MathAdd3(position, IGrEffectRandomVector(extent));
     }
 }
 
@@ -233,17 +219,17 @@ void GrLightning::Fill(unsigned vertexCount, void * vertices, uint32_t vertexFvf
     for (const Bolt & bolt : m_bolts) {
         uint16_t b = (uint16_t)(pv - (GrEffectVertex *)vertices);
         MathVec3 S = bolt.start, E = bolt.end;
-        MathVec3 along = Sub(E, S);
-        float length = std::sqrt(Dot(along, along));
-        MathVec3 dir = length > 0 ? Scale(along, 1 / length) : MathVec3{ 0, 0, 1 };
-        MathVec3 side = Cross(Sub(eye, S), dir);
-        float sideSq = Dot(side, side);
+        MathVec3 along = MathSub3(E, S);
+        float length = std::sqrt(MathDot3(along, along));
+        MathVec3 dir = length > 0 ? MathScale3(along, 1 / length) : MathVec3{ 0, 0, 1 };
+        MathVec3 side = MathCross3(MathSub3(eye, S), dir);
+        float sideSq = MathDot3(side, side);
         if (sideSq > 0) {
             MathRSqrt(&sideSq);
-            side = Scale(side, sideSq);
+            side = MathScale3(side, sideSq);
         }
         MathVec3 u{ dir.y, -dir.x, 0 };
-        MathVec3 w = Cross(dir, u);
+        MathVec3 w = MathCross3(dir, u);
 
         float t0 = m_params.scrollRate != 0 ? std::fmod(-bolt.age, 1 / m_params.scrollRate) * m_params.scrollRate : 0;
         t0 += m_flickerOffset;
@@ -257,11 +243,11 @@ void GrLightning::Fill(unsigned vertexCount, void * vertices, uint32_t vertexFvf
 
         put(S, color, t0, 0.5f);
         for (unsigned i = 1; i <= n; ++i) {
-            MathVec3 c = Add(S, Scale(dir, (float)i / (float)(n + 1) * length));
-            MathVec3 d = Scale(Add(Scale(w, bolt.offsets[2 * i]), Scale(u, bolt.offsets[2 * i + 1])), length);
+            MathVec3 c = MathAdd3(S, MathScale3(dir, (float)i / (float)(n + 1) * length));
+            MathVec3 d = MathScale3(MathAdd3(MathScale3(w, bolt.offsets[2 * i]), MathScale3(u, bolt.offsets[2 * i + 1])), length);
             float ti = t0 + (float)i * length / ((float)(n + 1) * m_params.textureLength);
-            put(Add(Add(c, Scale(side, m_params.halfWidth)), d), color, ti, 0);
-            put(Add(Sub(c, Scale(side, m_params.halfWidth)), d), color, ti, 1);
+            put(MathAdd3(MathAdd3(c, MathScale3(side, m_params.halfWidth)), d), color, ti, 0);
+            put(MathAdd3(MathSub3(c, MathScale3(side, m_params.halfWidth)), d), color, ti, 1);
         }
         put(E, color, t0 + length / m_params.textureLength, 0.5f);
 
@@ -336,7 +322,7 @@ void GrLightningSetSource (HGrLightning h, uint32_t index, uint32_t shape, float
     if (!(period >= GR_LIGHTNING_MIN_PERIOD))
         period = GR_LIGHTNING_MIN_PERIOD;
     Source & s = l->m_sources[index];
-    MathVec3 move = Sub(position, s.position);
+    MathVec3 move = MathSub3(position, s.position);
     s.position = position;
     s.shape = shape;
     s.extent = GrEffectSpanFrom(extent);
@@ -344,7 +330,7 @@ void GrLightningSetSource (HGrLightning h, uint32_t index, uint32_t shape, float
     s.targetMask = targetMask;
     for (Bolt & b : l->m_bolts)
         if (b.source == index)
-            b.start = Add(b.start, move);
+            b.start = MathAdd3(b.start, move);
 }
 
 void GrLightningSetTarget (HGrLightning h, uint32_t index, uint32_t shape, const GrEffectRange & extent, const MathVec3 & position) {
@@ -353,13 +339,13 @@ void GrLightningSetTarget (HGrLightning h, uint32_t index, uint32_t shape, const
     if (!CheckShape(shape) || !IGrEffectCheckRange("lightning target extent", extent))
         return;
     Target & t = l->m_targets[index];
-    MathVec3 move = Sub(position, t.position);
+    MathVec3 move = MathSub3(position, t.position);
     t.position = position;
     t.shape = shape;
     t.extent = GrEffectSpanFrom(extent);
     for (Bolt & b : l->m_bolts)
         if (b.target == index)
-            b.end = Add(b.end, move);
+            b.end = MathAdd3(b.end, move);
 }
 
 void GrLightningSetColorRamp (HGrLightning h, unsigned keyCount, const float times[], const uint32_t colors[]) {

@@ -2,6 +2,7 @@
 #include "engine/gr/grmatrix.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 
 #include <cmath>
 
@@ -23,16 +24,9 @@ float RowLengthSq (const GrMatrix & m, unsigned row) {
     return m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2];
 }
 
-MathVec3 Cross (const MathVec3 & a, const MathVec3 & b) {
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
-float Dot (const MathVec3 & a, const MathVec3 & b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 
 MathVec3 NormalizeExact (const MathVec3 & v) {
-    float k = 1.0f / std::sqrt(Dot(v, v));
+    float k = 1.0f / std::sqrt(MathDot3(v, v));
     return { v.x * k, v.y * k, v.z * k };
 }
 
@@ -225,14 +219,14 @@ void GrMatrixNormalize (GrMatrix * matrix, unsigned bits) {
 }
 
 void GrMatrixLookAt (GrMatrix * out, const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up) {
-    MathVec3 right = NormalizeExact(Cross(up, forward));
-    MathVec3 up2 = NormalizeExact(Cross(forward, right));
+    MathVec3 right = NormalizeExact(MathCross3(up, forward));
+    MathVec3 up2 = NormalizeExact(MathCross3(forward, right));
     const MathVec3 * rows[3] = { &right, &up2, &forward };
     for (unsigned i = 0; i < 3; ++i) {
         out->m[i][0] = rows[i]->x;
         out->m[i][1] = rows[i]->y;
         out->m[i][2] = rows[i]->z;
-        out->m[i][3] = -Dot(*rows[i], position);
+        out->m[i][3] = -MathDot3(*rows[i], position);
     }
     out->flags = GR_MATRIX_ROTATION;
 }
@@ -262,8 +256,8 @@ void GrMatrixInverseTransformPoint (const GrMatrix & matrix, MathVec3 * out, flo
 void GrPlaneFromPoints (GrPlane * out, const MathVec3 & a, const MathVec3 & b, const MathVec3 & c) {
     MathVec3 e1{ a.x - b.x, a.y - b.y, a.z - b.z };
     MathVec3 e2{ c.x - b.x, c.y - b.y, c.z - b.z };
-    MathVec3 n = Cross(e2, e1);
-    float k = RSqrt(Dot(n, n));
+    MathVec3 n = MathCross3(e2, e1);
+    float k = RSqrt(MathDot3(n, n));
     out->nx = n.x * k;
     out->ny = n.y * k;
     out->nz = n.z * k;

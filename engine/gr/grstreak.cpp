@@ -6,27 +6,19 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/prop.h"
 
 #include <cmath>
 
 namespace {
 
-MathVec3 Add (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x + b.x, a.y + b.y, a.z + b.z };
-}
-MathVec3 Sub (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x - b.x, a.y - b.y, a.z - b.z };
-}
-MathVec3 Scale (const MathVec3 & a, float s) {
-    return { a.x * s, a.y * s, a.z * s };
-}
 
 // The curve through the positions of two updates back, one update back
 // and now: S(0) is q1, S(1) is q2.
 MathVec3 Curve (const MathVec3 & q0, const MathVec3 & q1, const MathVec3 & q2, float t) {
     float a = 0.75f * t * t - 0.25f * t * t * t;
-    return Add(Add(Scale(q2, 0.5f * t + a), Scale(q0, a - 0.5f * t)), Scale(q1, 1 - 2 * a));
+    return MathAdd3(MathAdd3(MathScale3(q2, 0.5f * t + a), MathScale3(q0, a - 0.5f * t)), MathScale3(q1, 1 - 2 * a));
 }
 
 // The ring's capacity for a lifetime and period: whole periods in the
@@ -93,7 +85,7 @@ void GrStreakEmitter::Update(float dt, const MathVec3 & pA, const MathVec3 & vA,
     if (m_count >= 2)
         --m_count;
     if (m_flags & GR_STREAK_DROP_BY_DISTANCE) {
-        MathVec3 d = Sub(pA, m_a1);
+        MathVec3 d = MathSub3(pA, m_a1);
         dt = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
     float fadeStep = dt / m_lifeTime;
@@ -104,8 +96,8 @@ void GrStreakEmitter::Update(float dt, const MathVec3 & pA, const MathVec3 & vA,
     for (unsigned i = 0; i < m_count; ++i) {
         GrStreakPoint & p = At(i);
         p.fade = MathMax(p.fade - fadeStep, 0.0f);
-        p.a = Add(p.a, Scale(p.velocityA, dt));
-        p.b = Add(p.b, Scale(p.velocityB, dt));
+        p.a = MathAdd3(p.a, MathScale3(p.velocityA, dt));
+        p.b = MathAdd3(p.b, MathScale3(p.velocityB, dt));
         Extend(p.a);
         Extend(p.b);
     }
@@ -119,8 +111,8 @@ void GrStreakEmitter::Update(float dt, const MathVec3 & pA, const MathVec3 & vA,
         m_accumulator -= m_dropPeriod;
         float t = dt > 0 ? (dt - m_accumulator) / dt : 1;
         GrStreakPoint & p = Append();
-        p.a = Add(Curve(m_a2, m_a1, pA, t), Scale(vA, m_accumulator));
-        p.b = Add(Curve(m_b2, m_b1, pB, t), Scale(vB, m_accumulator));
+        p.a = MathAdd3(Curve(m_a2, m_a1, pA, t), MathScale3(vA, m_accumulator));
+        p.b = MathAdd3(Curve(m_b2, m_b1, pB, t), MathScale3(vB, m_accumulator));
         p.velocityA = vA;
         p.velocityB = vB;
         p.fade = 1 - m_accumulator / m_lifeTime;

@@ -8,6 +8,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 
 #include <cmath>
 
@@ -71,17 +72,8 @@ struct StacksAtStart {
     }
 } s_stacksAtStart;
 
-float Dot (const MathVec3 & a, const MathVec3 & b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-MathVec3 Cross (const MathVec3 & a, const MathVec3 & b) {
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-MathVec3 Sub (const MathVec3 & a, const MathVec3 & b) {
-    return { a.x - b.x, a.y - b.y, a.z - b.z };
-}
 MathVec3 NormalizeExact (const MathVec3 & v) {
-    float k = 1.0f / std::sqrt(Dot(v, v));
+    float k = 1.0f / std::sqrt(MathDot3(v, v));
     return { v.x * k, v.y * k, v.z * k };
 }
 float RSqrt (float value) {
@@ -206,8 +198,8 @@ void BuildView (GrViewState * state) {
     }
     MathVec3 nearCentre = ViewPoint(view, inverse, 0, 0, NEAR_FRACTION);
     MathVec3 farCentre{ (c[1].x + c[2].x + c[3].x + c[4].x) / 4, (c[1].y + c[2].y + c[3].y + c[4].y) / 4, (c[1].z + c[2].z + c[3].z + c[4].z) / 4 };
-    MathVec3 d = Sub(farCentre, nearCentre);
-    state->m_depth = std::sqrt(Dot(d, d));
+    MathVec3 d = MathSub3(farCentre, nearCentre);
+    state->m_depth = std::sqrt(MathDot3(d, d));
 }
 
 } // namespace
@@ -348,7 +340,7 @@ void GrTransformTranslate (unsigned transform, const MathVec3 & p) {
 
 void GrTransformRotate (unsigned transform, float angle, const MathVec3 & axis) {
     CheckRange(transform);
-    float magSq = Dot(axis, axis);
+    float magSq = MathDot3(axis, axis);
     ASSERT(fabs(magSq - 1.0f) < 0.02f);
     float c = std::cos(angle);
     float s = std::sin(angle);
@@ -425,15 +417,15 @@ void GrTransformScaleTranslate (unsigned transform, const MathVec3 & scale, cons
 
 void GrTransformLookAt (unsigned transform, const MathVec3 & eye, const MathVec3 & target, const MathVec3 & up) {
     CheckRange(transform);
-    float upMag = std::sqrt(Dot(up, up));
+    float upMag = std::sqrt(MathDot3(up, up));
     ASSERT(fabs(upMag - 1.0f) < 0.01f);
-    MathVec3 f = NormalizeExact(Sub(target, eye));
-    MathVec3 r = NormalizeExact(Cross(up, f));
-    MathVec3 u = NormalizeExact(Cross(f, r));
+    MathVec3 f = NormalizeExact(MathSub3(target, eye));
+    MathVec3 r = NormalizeExact(MathCross3(up, f));
+    MathVec3 u = NormalizeExact(MathCross3(f, r));
     const float rows[3][4] = {
-        { r.x, r.y, r.z, -Dot(r, eye) },
-        { u.x, u.y, u.z, -Dot(u, eye) },
-        { f.x, f.y, f.z, -Dot(f, eye) },
+        { r.x, r.y, r.z, -MathDot3(r, eye) },
+        { u.x, u.y, u.z, -MathDot3(u, eye) },
+        { f.x, f.y, f.z, -MathDot3(f, eye) },
     };
     const float inverse[3][4] = {
         { r.x, u.x, f.x, eye.x },
@@ -583,7 +575,7 @@ void GrTransformUnprojectDir (MathVec3 * out, float x, float y) {
     GrMatrixRotate(s_stacks[MIRROR].Current(), &v, { x, y, 1 });
     MathVec3 d;
     GrMatrixInverseRotate(s_stacks[GR_TRANSFORM_VIEW].Current(), &d, v.x, v.y, v.z);
-    float k = RSqrt(Dot(d, d));
+    float k = RSqrt(MathDot3(d, d));
     *out = { d.x * k, d.y * k, d.z * k };
 }
 
@@ -622,20 +614,20 @@ void GrTransformAddOccluders (unsigned count, const MathVec3 quads[][4]) {
     for (unsigned q = 0; q < count; ++q) {
         const MathVec3 * v = quads[q];
         GrPlane * planes = &state->m_occluders[5 * q];
-        MathVec3 n = Cross(Sub(v[2], v[1]), Sub(v[0], v[1]));
-        float k = RSqrt(Dot(n, n));
+        MathVec3 n = MathCross3(MathSub3(v[2], v[1]), MathSub3(v[0], v[1]));
+        float k = RSqrt(MathDot3(n, n));
         n = { n.x * k, n.y * k, n.z * k };
-        float d = -Dot(n, v[0]);
-        bool flipped = Dot(Sub(eye, v[0]), n) < 0;
+        float d = -MathDot3(n, v[0]);
+        bool flipped = MathDot3(MathSub3(eye, v[0]), n) < 0;
         float sign = flipped ? -1.0f : 1.0f;
         planes[0] = { n.x * sign, n.y * sign, n.z * sign, d * sign };
         for (unsigned i = 0; i < 4; ++i) {
             const MathVec3 & a = v[i];
             const MathVec3 & b = v[(i + 1) % 4];
-            MathVec3 e = Cross(Sub(b, a), Sub(eye, a));
-            float ke = RSqrt(Dot(e, e));
+            MathVec3 e = MathCross3(MathSub3(b, a), MathSub3(eye, a));
+            float ke = RSqrt(MathDot3(e, e));
             e = { e.x * ke, e.y * ke, e.z * ke };
-            float de = -Dot(e, eye);
+            float de = -MathDot3(e, eye);
             planes[1 + i] = { e.x * sign, e.y * sign, e.z * sign, de * sign };
         }
     }
