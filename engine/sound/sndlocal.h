@@ -307,6 +307,8 @@ int32_t SndGetMusicParam ();
 // and the plug-in's start record.
 unsigned SndMusicGetCount ();
 int SndMusicGetState (HMusic music);
+unsigned SndMusicGetFadeTime (HMusic music);
+const SndInfo * SndMusicGetInfo (HMusic music);
 const int32_t * SndMusicGetStartRecord ();
 
 // Sound objects.

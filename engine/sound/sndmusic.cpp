@@ -317,3 +317,13 @@ int SndMusicGetState (HMusic handle) {
 const int32_t * SndMusicGetStartRecord () {
     return s_startRecord;
 }
+
+unsigned SndMusicGetFadeTime (HMusic handle) {
+    SndMusic * music = handle ? MusicOf(handle) : nullptr;
+    return music ? music->m_fadeMs : 0;
+}
+
+const SndInfo * SndMusicGetInfo (HMusic handle) {
+    SndMusic * music = handle ? MusicOf(handle) : nullptr;
+    return music ? &music->m_info : nullptr;
+}
