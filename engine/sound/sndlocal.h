@@ -62,6 +62,11 @@ SndDevice * SndGetDsDevice ();
 SndDevice * SndGetOvraDevice ();
 // The DirectSound device's last report text, and its reverb record format.
 std::string & DsDeviceLastReport ();
+// Hands a device's report to the crash report (and keeps it as the last).
+void SndReportDevice (const char text[]);
+// For tests: the Ovra device's figures.
+unsigned OvraDeviceGetBufferCount ();
+int OvraDeviceGetOvraSpeakerMode ();
 unsigned DsDeviceGetEnvironmentFormat ();
 
 // Mute device figures for tests.

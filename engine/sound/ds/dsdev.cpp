@@ -704,6 +704,12 @@ void SndSetReportSectionProc (void (*proc)(const char title[], const char text[]
     s_reportSection = proc;
 }
 
+void SndReportDevice (const char text[]) {
+    if (s_reportSection)
+        s_reportSection("DirectSound Device Info", text);
+    DsDeviceLastReport() = text;
+}
+
 unsigned DsDeviceGetEnvironmentFormat () {
     return s_envFormat;
 }
