@@ -76,6 +76,10 @@ struct SndEnvironment;
 struct SndSoundEnvironment;
 unsigned MuteDeviceGetEnvironment (SndEnvironment * last);
 unsigned MuteDeviceGetSoundEnvironment (SndSoundEnvironment * last);
+// The mute device reports a failure until it is cleared; the last volume it
+// was given.
+void MuteDeviceSetFailed (bool failed);
+int32_t MuteDeviceGetLastVolume ();
 
 // Engine state for the other modules.
 SndDevice * SndGetDevice ();
@@ -100,6 +104,9 @@ unsigned SndGetVoiceLimit ();
 
 // For tests: the clock the engine reads (null: the platform's).
 void SndSetClock (unsigned (*clock)());
+// For tests: the smoothed free share of the voices, which only updates
+// move.
+void SndSetHeadroom (float headroom);
 // For tests: the physical memory figure of the cache budget (0: the
 // machine's).
 void SndSetPhysicalMemoryMb (unsigned mb);
