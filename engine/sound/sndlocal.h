@@ -377,4 +377,5 @@ void ISndCacheMarkMissing (CSndCacheImp * entry);
 void ISndCacheAddBufferBytes (CSndCacheImp * entry);
 void ISndCacheReleaseBufferBytes (CSndCacheImp * entry);
 float ISndCacheGetLevel (const CSndCacheImp * entry);
+bool ISndCacheHasScript (const CSndCacheImp * entry);
 void ISndCacheStepFilter (CSndCacheImp * entry, unsigned ms);

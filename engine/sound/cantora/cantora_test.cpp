@@ -81,14 +81,6 @@ protected:
         info.flags = SND_TYPE_MUSIC | flags;
         return SndMusicCreate(Fixture("long.mp3").c_str(), info);
     }
-    void WaitState (HMusic music, int state) {
-        for (int i = 0; i < 5000 && SndMusicGetState(music) != state; ++i) {
-            Sleep(1);
-            SndDecodeRunPass();
-            SndUpdate();
-        }
-        ASSERT_EQ(SndMusicGetState(music), state) << "music state not reached within 5 s";
-    }
     void Restart () {
         SndDestroy();
         SndInit(1);
@@ -123,7 +115,7 @@ TEST_F(Plugin, LoadedReadyPlayingAndBackThroughTheStates) {
     SndSetMusicMap(12);
     SndMusicSetPluginParams(4, 5, 6);
     HMusic music = Create();
-    WaitState(music, 2);
+    WaitMusicState(music, 2);
     EXPECT_EQ(SndGetMusicPluginState(), 3u);
     VantrethLog log = Log();
     EXPECT_EQ(log.starts, 1);
@@ -154,7 +146,7 @@ TEST_F(Plugin, LoadedReadyPlayingAndBackThroughTheStates) {
 TEST_F(Plugin, ARefusedStartOrAFileOnlyMusicPlaysTheFile) {
     Configure(STEREO_22K, 1);
     HMusic refused = Create();
-    WaitState(refused, 2);
+    WaitMusicState(refused, 2);
     EXPECT_EQ(SndGetMusicPluginState(), 2u);
     EXPECT_EQ(SndMusicGetInfo(refused)->volume, 0);
     HandleClose(refused);
@@ -162,7 +154,7 @@ TEST_F(Plugin, ARefusedStartOrAFileOnlyMusicPlaysTheFile) {
         Advance(100);
     Configure(STEREO_22K);
     HMusic file = Create(SND_FLAG_MUSIC_FILE);
-    WaitState(file, 2);
+    WaitMusicState(file, 2);
     EXPECT_EQ(Log().starts, 0);
     EXPECT_EQ(SndGetMusicPluginState(), 2u);
     HandleClose(file);
@@ -187,7 +179,7 @@ TEST_F(Plugin, FormatsTheRingCannotTakeAreRefusedAndTheFilePlays) {
         Configure(c.format);
         int starts = Log().starts;
         HMusic music = Create();
-        WaitState(music, 2);
+        WaitMusicState(music, 2);
         EXPECT_EQ(Log().starts, starts + 1);
         // The music plays its file; the refused instance stops once its
         // task is collected.
@@ -206,7 +198,7 @@ TEST_F(Plugin, AFailedInitializationLeavesStateOne) {
     Restart();
     EXPECT_EQ(SndGetMusicPluginState(), 1u);
     HMusic music = Create();
-    WaitState(music, 2);
+    WaitMusicState(music, 2);
     EXPECT_EQ(Log().starts, 0);
     HandleClose(music);
 }
