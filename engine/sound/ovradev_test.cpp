@@ -316,3 +316,16 @@ TEST_F(OvraDeviceTest, TheEnginePlaysThroughOvra) {
     SndDecodeSetManual(false);
     EXPECT_FALSE(Double().systemLive);
 }
+
+TEST_F(OvraDeviceTest, TwoReleasesAtOnceFreeTheSoundOnce) {
+    ASSERT_TRUE(m_device->Initialize());
+    Double().spin = 200;
+    for (int round = 0; round < 200; ++round) {
+        SndDeviceSound * first = Create(0, 64);
+        SndDeviceSound * second = m_device->DuplicateSound(first);
+        std::thread other([&] { m_device->ReleaseSound(second); });
+        m_device->ReleaseSound(first);
+        other.join();
+        ASSERT_EQ(LiveSounds(), 0u) << "round " << round;
+    }
+}
