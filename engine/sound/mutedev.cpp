@@ -46,6 +46,9 @@ public:
     int UnlockSound (SndDeviceSound *, void *, unsigned, void *, unsigned) override { return 0; }
 };
 
+// For tests: a failure to report, and the last volume set.
+std::atomic<bool> s_muteFailed;
+std::atomic<int32_t> s_lastVolume;
 SndEnvironment s_lastEnvironment;
 unsigned s_environmentCount;
 SndSoundEnvironment s_lastSoundEnvironment;
@@ -109,7 +112,7 @@ public:
         MuteSound * source = Mute(sound);
         return CreateSound(source->m_flags, source->m_format, source->m_bytes, nullptr);
     }
-    bool HasFailed () override { return false; }
+    bool HasFailed () override { return s_muteFailed; }
     unsigned GetHardwareSoundCount () override { return 0; }
     const char * GetDeviceName () override { return "Unknown Device"; }
     unsigned GetEaxLevel () override { return 0; }
@@ -179,7 +182,7 @@ public:
     void SetMaxHardwareSounds (unsigned) override {}
     void SetOptimizeStereo (bool) override {}
     void Set3dSettings (float, float, float, float) override {}
-    void ClearFailure () override {}
+    void ClearFailure () override { s_muteFailed = false; }
     int StopLooping (SndDeviceSound * sound) override {
         ASSERT(sound);
         std::lock_guard<std::mutex> lock(s_muteLock);
@@ -221,6 +224,7 @@ public:
     }
     int SetVolume (SndDeviceSound *, int32_t millibels) override {
         ASSERT(millibels <= 0);
+        s_lastVolume = millibels;
         return 0;
     }
     int UnlockSound (SndDeviceSound *, void *, unsigned, void *, unsigned) override {
@@ -256,4 +260,12 @@ unsigned MuteDeviceGetEnvironment (SndEnvironment * last) {
 unsigned MuteDeviceGetSoundEnvironment (SndSoundEnvironment * last) {
     *last = s_lastSoundEnvironment;
     return s_soundEnvironmentCount;
+}
+
+void MuteDeviceSetFailed (bool failed) {
+    s_muteFailed = failed;
+}
+
+int32_t MuteDeviceGetLastVolume () {
+    return s_lastVolume;
 }

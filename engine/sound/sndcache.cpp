@@ -241,10 +241,14 @@ void ISndCacheSetBudget (unsigned physicalMb) {
                                                                : 0x4000000;
 }
 
+bool ISndCacheHasScript (const CSndCacheImp * entry) {
+    return entry->m_script != nullptr;
+}
+
 // Script code does not depend on the device: its entries are kept.
 void ISndCachePurge () {
     for (CSndCacheImp * entry : std::vector<CSndCacheImp *>(s_entries)) {
-        if (!entry->m_script)
+        if (!ISndCacheHasScript(entry))
             Destroy(entry);
     }
 }

@@ -62,6 +62,11 @@ SndDevice * SndGetDsDevice ();
 SndDevice * SndGetOvraDevice ();
 // The DirectSound device's last report text, and its reverb record format.
 std::string & DsDeviceLastReport ();
+// Hands a device's report to the crash report (and keeps it as the last).
+void SndReportDevice (const char text[]);
+// For tests: the Ovra device's figures.
+unsigned OvraDeviceGetBufferCount ();
+int OvraDeviceGetOvraSpeakerMode ();
 unsigned DsDeviceGetEnvironmentFormat ();
 
 // Mute device figures for tests.
@@ -71,6 +76,10 @@ struct SndEnvironment;
 struct SndSoundEnvironment;
 unsigned MuteDeviceGetEnvironment (SndEnvironment * last);
 unsigned MuteDeviceGetSoundEnvironment (SndSoundEnvironment * last);
+// The mute device reports a failure until it is cleared; the last volume it
+// was given.
+void MuteDeviceSetFailed (bool failed);
+int32_t MuteDeviceGetLastVolume ();
 
 // Engine state for the other modules.
 SndDevice * SndGetDevice ();
@@ -95,6 +104,9 @@ unsigned SndGetVoiceLimit ();
 
 // For tests: the clock the engine reads (null: the platform's).
 void SndSetClock (unsigned (*clock)());
+// For tests: the smoothed free share of the voices, which only updates
+// move.
+void SndSetHeadroom (float headroom);
 // For tests: the physical memory figure of the cache budget (0: the
 // machine's).
 void SndSetPhysicalMemoryMb (unsigned mb);
@@ -307,6 +319,8 @@ int32_t SndGetMusicParam ();
 // and the plug-in's start record.
 unsigned SndMusicGetCount ();
 int SndMusicGetState (HMusic music);
+unsigned SndMusicGetFadeTime (HMusic music);
+const SndInfo * SndMusicGetInfo (HMusic music);
 const int32_t * SndMusicGetStartRecord ();
 
 // Sound objects.
@@ -363,4 +377,5 @@ void ISndCacheMarkMissing (CSndCacheImp * entry);
 void ISndCacheAddBufferBytes (CSndCacheImp * entry);
 void ISndCacheReleaseBufferBytes (CSndCacheImp * entry);
 float ISndCacheGetLevel (const CSndCacheImp * entry);
+bool ISndCacheHasScript (const CSndCacheImp * entry);
 void ISndCacheStepFilter (CSndCacheImp * entry, unsigned ms);

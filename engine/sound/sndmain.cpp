@@ -194,6 +194,10 @@ void SndSetClock (unsigned (*clock)()) {
     s_clock = clock;
 }
 
+void SndSetHeadroom (float headroom) {
+    s_headroom = headroom;
+}
+
 void SndSetPhysicalMemoryMb (unsigned mb) {
     s_physicalMb = mb;
 }

@@ -44,6 +44,9 @@ struct SndMusic {
     SndWaveFormat m_format{};
     unsigned m_lastStep = 0;
     unsigned m_fadeMs = 1000;
+    // The plug-in plays it (its base volume is then the plug-in's).
+    bool m_plugin = false;
+    int32_t m_fileVolume = 0;
     std::wstring m_name;
 };
 
@@ -138,6 +141,8 @@ bool Step (SndMusic * music) {
             if (!(music->m_info.flags & SND_FLAG_MUSIC_FILE)) {
                 if (uint32_t instance = SndPluginStart(s_startRecord)) {
                     music->m_decodeTask = SndDecodeTaskCreatePlugin(instance);
+                    music->m_plugin = true;
+                    music->m_fileVolume = music->m_info.volume;
                     music->m_info.volume = SndPluginGetVolume(instance);
                     music->m_state = MUSIC_WAITING;
                     return true;
@@ -158,6 +163,15 @@ bool Step (SndMusic * music) {
                 unsigned bytes = 0;
                 if (!SndDecodeTaskGetResult(&music->m_decodeTask, &sound, &bytes, &music->m_format))
                     return true;
+                if (!sound && music->m_plugin) {
+                    // The plug-in's stream did not open (a format that is
+                    // refused, or none): the music plays its file.
+                    music->m_plugin = false;
+                    music->m_info.volume = music->m_fileVolume;
+                    music->m_info.flags |= SND_FLAG_MUSIC_FILE;
+                    music->m_state = MUSIC_OPENING;
+                    return true;
+                }
                 if (!sound)
                     return false;
                 music->m_buffer = sound;
@@ -316,4 +330,14 @@ int SndMusicGetState (HMusic handle) {
 
 const int32_t * SndMusicGetStartRecord () {
     return s_startRecord;
+}
+
+unsigned SndMusicGetFadeTime (HMusic handle) {
+    SndMusic * music = handle ? MusicOf(handle) : nullptr;
+    return music ? music->m_fadeMs : 0;
+}
+
+const SndInfo * SndMusicGetInfo (HMusic handle) {
+    SndMusic * music = handle ? MusicOf(handle) : nullptr;
+    return music ? &music->m_info : nullptr;
 }

@@ -924,3 +924,59 @@ TEST_F(SoundEngine, ThreeDimensionalSoundsSendTheirEnvironmentEachUpdate) {
     EXPECT_GE(s_map.calls, 1u);
     HandleClose(sound);
 }
+
+TEST_F(SoundEngine, ScriptsStartStopAndFadeMusic) {
+    // Opcode 26: music with plug-in parameters; 30 tells it lives; 38 sets
+    // its fade time (at most 3500 ms).
+    Asm a;
+    a.strings = { L"long.mp3" };
+    a.Pushes({ 44, 33, 22, 0 }).Op(26).Op(30).Push(9000).Op(38);
+    HSndScriptCode code = Load(a.File(), (Fixture("x.snd")).c_str());
+    HSndScriptContext ctx = SndScriptContextCreate(code, SndVector{ 0, 0, 0 }, 0, 0);
+    EXPECT_EQ(SndScriptRun(ctx), 100u); // busy while its music lives
+    int32_t stack[SND_SCRIPT_STACK];
+    ASSERT_EQ(SndScriptGetStack(ctx, stack), 1u);
+    EXPECT_EQ(stack[0], 1);
+    const int32_t * record = SndMusicGetStartRecord();
+    EXPECT_EQ(record[0], 1);
+    EXPECT_EQ(record[3], 22);
+    EXPECT_EQ(record[4], 33);
+    EXPECT_EQ(record[5], 44);
+    ASSERT_EQ(SndMusicGetCount(), 1u);
+    // The context's volume reaches its music; a reset closes the music's
+    // handle, which stops it.
+    SndScriptSetVolume(ctx, 0.5f);
+    SndScriptReset(ctx);
+    EXPECT_EQ(SndScriptRun(ctx), 100u); // it plays its music again
+    for (int i = 0; i < 10; ++i)
+        Advance(100);
+    EXPECT_EQ(SndMusicGetCount(), 1u); // the first music ended; the newest plays
+    // Opcode 31 stops all music.
+    Asm stop;
+    stop.Op(31);
+    Script s(stop);
+    SndScriptRun(s.ctx);
+    for (int i = 0; i < 10 && SndMusicGetCount(); ++i)
+        Advance(100);
+    EXPECT_EQ(SndMusicGetCount(), 0u);
+    EXPECT_EQ(SndScriptRun(ctx), 0u); // the prune drops the ended music
+    HandleClose(ctx);
+    HandleClose(code);
+}
+
+TEST_F(SoundEngine, APlayOfMusicTypePlaysTheFileAsMusic) {
+    SndCategory * tune = SndCategoryFindOrCreate(SndKeyFromName(L"tune"));
+    tune->m_soundType = SND_TYPE_MUSIC;
+    Asm a;
+    a.strings = { L"long.mp3" };
+    a.Push((int32_t)SndKeyFromName(L"tune")).Op(24).Push(0).Op(13);
+    HSndScriptCode code = Load(a.File(), (Fixture("x.snd")).c_str());
+    HSndScriptContext ctx = SndScriptContextCreate(code, SndVector{ 0, 0, 0 }, 0, 0);
+    EXPECT_EQ(SndScriptRun(ctx), 100u);
+    EXPECT_EQ(SndScriptGetSoundCount(ctx), 0u);
+    ASSERT_EQ(SndMusicGetCount(), 1u);
+    // No sound was played; the flags are back to the initial ones.
+    EXPECT_EQ(SndScriptGetInfo(ctx)->flags & SND_FLAG_TYPE_MASK, 1u);
+    HandleClose(ctx);
+    HandleClose(code);
+}

@@ -705,3 +705,77 @@ TEST_F(SoundEngine, HardwareSettingReinitializesARealDevice) {
     SndInit(1);
     EXPECT_FALSE(SndIsNullDevice());
 }
+
+TEST_F(SoundEngine, AVolumeEnvelopeDrivesThePlayingSoundInUpdateSteps) {
+    SndInfo info{};
+    info.flags = SND_TYPE_EFFECT | SND_FLAG_LOOPING | SND_FLAG_VOLUME_ENVELOPE;
+    info.volumeEnvelope.AddKey(0, 0);
+    info.volumeEnvelope.AddKey(-2000, 400);
+    HSound sound = SndPlayEx(Fixture("mono.mp3").c_str(), info);
+    Settle();
+    ASSERT_TRUE(SndIsPlaying(sound));
+    const int32_t start = SndGetTypeLevel(SND_TYPE_EFFECT);
+    // Below the update interval (40 ms at quality 2) nothing moves.
+    int32_t before = MuteDeviceGetLastVolume();
+    Advance(20);
+    EXPECT_EQ(MuteDeviceGetLastVolume(), before);
+    Advance(20);
+    EXPECT_EQ(MuteDeviceGetLastVolume(), start - 200);
+    Advance(160);
+    EXPECT_EQ(MuteDeviceGetLastVolume(), start - 1000);
+    for (int i = 0; i < 10; ++i)
+        Advance(100);
+    EXPECT_EQ(MuteDeviceGetLastVolume(), start - 2000);
+    HandleClose(sound);
+}
+
+TEST_F(SoundEngine, HeadroomFollowsTheVoicesInUseOverTime) {
+    ASSERT_EQ(SndKeyFromName(L"default"), SND_CATEGORY_DEFAULT);
+    std::wstring path = Fixture("headroom.ini");
+    WriteText(path, "[default]\r\nMinSounds=30\r\nMaxSounds=30\r\n");
+    SndLoadCategories(path.c_str());
+    EXPECT_FLOAT_EQ(SndGetHeadroom(), 1.0f);
+    std::vector<HSound> sounds;
+    for (int i = 0; i < 30; ++i)
+        sounds.push_back(SndPlay(Fixture("mono.mp3").c_str(), SND_TYPE_EFFECT | SND_FLAG_LOOPING));
+    Settle();
+    ASSERT_EQ(SndGetStat(0), 30u);
+    // 30 of 44 voices: the headroom falls toward 1 - 30/44 by the step of
+    // each update (at most 200 ms) and stops within 0.1 of it.
+    float target = 1.0f - 30.0f / 44.0f;
+    float last = SndGetHeadroom();
+    Advance(1000);
+    EXPECT_LT(SndGetHeadroom(), last);
+    EXPECT_NEAR(last - SndGetHeadroom(), std::min(last - target, 0.5f) * 0.2f, 1e-5f);
+    for (int i = 0; i < 30; ++i)
+        Advance(200);
+    EXPECT_GE(SndGetHeadroom(), target);
+    EXPECT_LE(SndGetHeadroom(), target + 0.1f + 1e-6f);
+    for (HSound h : sounds)
+        HandleClose(h);
+    // Free again: it climbs back by 0.03 per second of steps.
+    Advance(200);
+    float low = SndGetHeadroom();
+    Advance(200);
+    EXPECT_NEAR(SndGetHeadroom() - low, 0.03f * 0.2f, 1e-5f);
+    SndSetHeadroom(1.0f);
+}
+
+TEST_F(SoundEngine, AFailingDeviceTurnsTheSoundOff) {
+    HSound sound = Play("mono.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    ASSERT_TRUE(SndIsPlaying(sound));
+    LogQueue * log = LogQueueCreate(0);
+    MuteDeviceSetFailed(true);
+    SndUpdate();
+    EXPECT_TRUE(Contains(LoggedLines(log), L"A serious sound error occurred, turning off sound."));
+    LogQueueDestroy(log);
+    MuteDeviceSetFailed(false);
+    EXPECT_TRUE(SndIsNullDevice());
+    EXPECT_FALSE(SndIsPlaying(sound));
+    EXPECT_EQ(MuteDeviceSoundCount(), 0u);
+    EXPECT_EQ(SndDecodeGetQueuedCount(), 0u);
+    HandleClose(sound);
+    // The engine starts again.
+    SndInit(1);
+    EXPECT_FALSE(SndIsNullDevice());
+}

@@ -1,6 +1,7 @@
 // The start handler on a game context of its own, on an injected clock.
 #include "zq/main/appstart.h"
 
+#include "base/rtl/log.h"
 #include "engine/event/eventtest.h"
 #include "engine/sound/snd.h"
 #include "zq/main/app.h"
@@ -8,6 +9,7 @@
 #include "zq/net/cli/gc.h"
 #include <initializer_list>
 #include <set>
+#include <string>
 
 using namespace evtest;
 
@@ -40,6 +42,29 @@ TEST_F(AppStart, TheQuitHandlerStopsTheNetworkClient) {
         Idle(now);
     EXPECT_EQ(EventContextCount(), 0u);
     EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, GC_MSG_CONNECT_ANSWER), 0u);
+}
+
+// The default device is Ovra, whose library the program does not hold yet:
+// the start logs it and the sound runs on the null device.
+TEST_F(AppStart, TheDefaultSoundDeviceFailsOverToTheNullDevice) {
+    LogQueue * log = LogQueueCreate(0);
+    EventContext * c = Create(EVENT_CTX_INTERACTIVE, AppStartHandler);
+    Idle(1000);
+    bool ovra = false, failed = false;
+    int severity = 0;
+    while (const wchar_t * text = LogQueueNext(log, &severity)) {
+        ovra |= std::wstring(text).find(L"Unable to initialize Ovra.") != std::wstring::npos;
+        failed |= std::wstring(text).find(L"Sound failed to init") != std::wstring::npos;
+    }
+    LogQueueDestroy(log);
+    EXPECT_TRUE(ovra);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(SndGetMusicPluginState(), 0u);
+    EventSetFrameRateLimit(0);
+    In(c, [] { EventPostQuit(); });
+    for (unsigned now = 1016; EventContextCount() && now < 1200; now += 16)
+        Idle(now);
+    EXPECT_EQ(EventContextCount(), 0u);
 }
 
 std::set<unsigned> s_flags;

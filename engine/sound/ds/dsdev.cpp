@@ -13,6 +13,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "engine/sound/ds/dseax.h"
 #include "engine/sound/sndlocal.h"
 #include <algorithm>
 #include <atomic>
@@ -610,8 +611,30 @@ public:
         s_listener->CommitDeferredSettings();
     }
 
-    // The listener reverb records come with the reverb environments.
-    void SetEnvironment (const void *) override {}
+    // A failed write disables reverb until the next Initialize.
+    void SetEnvironment (const void * environment) override {
+        if (!s_listener || !s_propertySet)
+            return;
+        const SndEnvironment & env = *(const SndEnvironment *)environment;
+        HRESULT result = S_OK;
+        if (s_envFormat == 2) {
+            DsEax2Listener props = DsMakeEax2Listener(env);
+            result = s_propertySet->Set(ZQ_EAX20_LISTENER, 1, nullptr, 0, &props, sizeof(props));
+        } else if (s_envFormat == 3) {
+            DsEax3Listener props = DsMakeEax3Listener(env);
+            result = s_propertySet->Set(ZQ_EAX30_LISTENER, 1, nullptr, 0, &props, sizeof(props));
+        } else
+            return;
+        if (FAILED(result)) {
+            s_propertySet->Release();
+            s_propertySet = nullptr;
+            if (s_probe) {
+                s_probe->Release();
+                s_probe = nullptr;
+            }
+            s_envFormat = 0;
+        }
+    }
 
     int SetPan (SndDeviceSound * sound, float pan) override {
         ASSERT(sound && "dsb");
@@ -629,7 +652,27 @@ public:
         }
     }
 
-    void SetSoundEnvironment (SndDeviceSound *, const void *) override {}
+    // Only hardware 3D buffers take reverb; a failed write is ignored.
+    void SetSoundEnvironment (SndDeviceSound * sound, const void * environment) override {
+        if (!s_envFormat || !sound)
+            return;
+        DSBCAPS caps{};
+        caps.dwSize = sizeof(caps);
+        if (FAILED(Buf(sound)->GetCaps(&caps)) || !(caps.dwFlags & DSBCAPS_CTRL3D) || !(caps.dwFlags & DSBCAPS_LOCHARDWARE))
+            return;
+        IKsPropertySet * set = nullptr;
+        if (FAILED(Buf(sound)->QueryInterface(IID_IKsPropertySet, (void **)&set)) || !set)
+            return;
+        const SndSoundEnvironment & env = *(const SndSoundEnvironment *)environment;
+        if (s_envFormat == 2) {
+            DsEax2Buffer props = DsMakeEax2Buffer(env);
+            set->Set(ZQ_EAX20_BUFFER, 1, nullptr, 0, &props, sizeof(props));
+        } else {
+            DsEax3Buffer props = DsMakeEax3Buffer(env);
+            set->Set(ZQ_EAX30_BUFFER, 1, nullptr, 0, &props, sizeof(props));
+        }
+        set->Release();
+    }
 
     int SetVolume (SndDeviceSound * sound, int32_t millibels) override {
         ASSERT(sound && "dsb");
@@ -659,6 +702,12 @@ SndDevice * SndGetDsDevice () {
 
 void SndSetReportSectionProc (void (*proc)(const char title[], const char text[])) {
     s_reportSection = proc;
+}
+
+void SndReportDevice (const char text[]) {
+    if (s_reportSection)
+        s_reportSection("DirectSound Device Info", text);
+    DsDeviceLastReport() = text;
 }
 
 unsigned DsDeviceGetEnvironmentFormat () {

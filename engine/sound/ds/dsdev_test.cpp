@@ -100,3 +100,19 @@ TEST_F(DirectSound, SoundsPlayAndEnd) {
     for (HSound h : { once, loop, stream })
         HandleClose(h);
 }
+
+TEST_F(DirectSound, ChangingStereoOptimisationRestartsTheDevice) {
+    HSound sound = SndPlay(DsFixture("mono.mp3").c_str(), SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    ASSERT_TRUE(RunUntil(5000, [&] { return SndGetStat(0) == 1; })) << "the sound did not start";
+    SndSetOptimizeStereo(true);
+    // The device started again: the sound is lost, the engine plays on.
+    EXPECT_FALSE(SndIsNullDevice());
+    EXPECT_FALSE(SndIsPlaying(sound));
+    EXPECT_EQ(SndGetStat(0), 0u);
+    HSound again = SndPlay(DsFixture("mono.mp3").c_str(), SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    EXPECT_TRUE(RunUntil(5000, [&] { return SndGetStat(0) == 1; })) << "no sound after the restart";
+    SndSetOptimizeStereo(false);
+    EXPECT_FALSE(SndIsNullDevice());
+    HandleClose(sound);
+    HandleClose(again);
+}
