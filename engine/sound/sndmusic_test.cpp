@@ -30,7 +30,7 @@ protected:
 
 TEST_F(Music, ANewMusicFadesTheCurrentOneAndOnlyTheNewestWaitingFollows) {
     HMusic a = Create("long.mp3");
-    WaitMusicState(a, 2);
+    ASSERT_TRUE(WaitMusicState(a, 2));
     unsigned sounds = MuteDeviceSoundCount();
     EXPECT_EQ(sounds, 1u);
     HMusic b = Create("mono.mp3");
@@ -43,7 +43,7 @@ TEST_F(Music, ANewMusicFadesTheCurrentOneAndOnlyTheNewestWaitingFollows) {
     EXPECT_FALSE(SndMusicIsAlive(b));
     ASSERT_TRUE(SndMusicIsAlive(c));
     EXPECT_EQ(SndMusicGetCount(), 1u);
-    WaitMusicState(c, 2);
+    ASSERT_TRUE(WaitMusicState(c, 2));
     // A's sound faded out over its fade time (1 s) and was released.
     for (int i = 0; i < 12; ++i)
         Advance(100);
@@ -54,7 +54,7 @@ TEST_F(Music, ANewMusicFadesTheCurrentOneAndOnlyTheNewestWaitingFollows) {
 
 TEST_F(Music, AKeptMusicPlaysToItsEndBeforeTheNewestStarts) {
     HMusic a = Create("mono.mp3", SND_FLAG_MUSIC_KEEP);
-    WaitMusicState(a, 2);
+    ASSERT_TRUE(WaitMusicState(a, 2));
     HMusic b = Create("stereo.mp3");
     EXPECT_EQ(SndMusicGetState(a), 2);
     // The ring of about 4 s plays out, then A ends by itself.
@@ -62,14 +62,14 @@ TEST_F(Music, AKeptMusicPlaysToItsEndBeforeTheNewestStarts) {
     EXPECT_GE(steps, 30u);
     EXPECT_LT(steps, 100u);
     EXPECT_EQ(SndMusicGetCount(), 1u);
-    WaitMusicState(b, 2);
+    ASSERT_TRUE(WaitMusicState(b, 2));
     HandleClose(a);
     HandleClose(b);
 }
 
 TEST_F(Music, StopAllFadeCapsItsTimeAndDropsTheWaiting) {
     HMusic a = Create("long.mp3");
-    WaitMusicState(a, 2);
+    ASSERT_TRUE(WaitMusicState(a, 2));
     HMusic b = Create("mono.mp3", 0);
     // B stopped A; the next waiting one, C, is dropped by the stop.
     HMusic c = Create("stereo.mp3", 0);
@@ -80,7 +80,7 @@ TEST_F(Music, StopAllFadeCapsItsTimeAndDropsTheWaiting) {
     EXPECT_LE(AdvanceUntilGone(a, 10), 5u);
     HandleClose(a);
     HMusic d = Create("long.mp3");
-    WaitMusicState(d, 2);
+    ASSERT_TRUE(WaitMusicState(d, 2));
     SndMusicStopAllFade(10000);
     EXPECT_EQ(SndMusicGetFadeTime(d), 3500u);
     EXPECT_EQ(SndMusicGetState(d), 3);
@@ -112,7 +112,7 @@ TEST_F(Music, FilesThatCannotPlayFinishAtOnce) {
     ASSERT_TRUE(f);
     fclose(f);
     HMusic c = SndMusicCreate(empty.c_str(), info);
-    WaitMusicState(c, -1);
+    ASSERT_TRUE(WaitMusicState(c, -1));
     HRiff riff = RiffCreate(SND_SCRIPT_RIFF_TYPE);
     TArray<uint8_t> bytes;
     RiffSave(riff, &bytes);
@@ -123,7 +123,7 @@ TEST_F(Music, FilesThatCannotPlayFinishAtOnce) {
     fwrite(bytes.Ptr(), 1, bytes.Count(), f);
     fclose(f);
     HMusic d = SndMusicCreate(script.c_str(), info);
-    WaitMusicState(d, -1);
+    ASSERT_TRUE(WaitMusicState(d, -1));
     EXPECT_EQ(SndMusicGetCount(), 0u);
     for (HMusic m : { a, b, c, d })
         HandleClose(m);
@@ -144,7 +144,7 @@ TEST_F(Music, TheVolumeEnvelopeStepsEvery50Ms) {
     info.volumeEnvelope.AddKey(0, 0);
     info.volumeEnvelope.AddKey(-2000, 1000);
     HMusic a = SndMusicCreate(Fixture("long.mp3").c_str(), info);
-    WaitMusicState(a, 2);
+    ASSERT_TRUE(WaitMusicState(a, 2));
     const SndInfo * playing = SndMusicGetInfo(a);
     ASSERT_TRUE(playing);
     Advance(30);
@@ -164,7 +164,7 @@ TEST_F(Music, TheVolumeEnvelopeStepsEvery50Ms) {
 
 TEST_F(Music, ClosingTheHandleStopsTheMusic) {
     HMusic a = Create("long.mp3");
-    WaitMusicState(a, 2);
+    ASSERT_TRUE(WaitMusicState(a, 2));
     SndMusicSetUserVolume(a, 0.5f);
     EXPECT_EQ(SndMusicGetInfo(a)->userVolume, SndVolumeToMillibels(0.5f));
     HandleClose(a);

@@ -98,13 +98,15 @@ protected:
     }
     // Steps the engine and the decode side on a still clock until the
     // music reaches the state (-1: gone), 5 s at most.
-    void WaitMusicState (HMusic music, int state) {
+    [[nodiscard]] testing::AssertionResult WaitMusicState (HMusic music, int state) {
         for (int i = 0; i < 5000 && SndMusicGetState(music) != state; ++i) {
             Sleep(1);
             SndDecodeRunPass();
             SndUpdate();
         }
-        ASSERT_EQ(SndMusicGetState(music), state) << "music state not reached within 5 s";
+        if (SndMusicGetState(music) == state)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "music state " << state << " not reached within 5 s (state " << SndMusicGetState(music) << ")";
     }
     void Advance (unsigned ms) {
         s_testNow += ms;

@@ -115,7 +115,7 @@ TEST_F(Plugin, LoadedReadyPlayingAndBackThroughTheStates) {
     SndSetMusicMap(12);
     SndMusicSetPluginParams(4, 5, 6);
     HMusic music = Create();
-    WaitMusicState(music, 2);
+    ASSERT_TRUE(WaitMusicState(music, 2));
     EXPECT_EQ(SndGetMusicPluginState(), 3u);
     VantrethLog log = Log();
     EXPECT_EQ(log.starts, 1);
@@ -146,7 +146,7 @@ TEST_F(Plugin, LoadedReadyPlayingAndBackThroughTheStates) {
 TEST_F(Plugin, ARefusedStartOrAFileOnlyMusicPlaysTheFile) {
     Configure(STEREO_22K, 1);
     HMusic refused = Create();
-    WaitMusicState(refused, 2);
+    ASSERT_TRUE(WaitMusicState(refused, 2));
     EXPECT_EQ(SndGetMusicPluginState(), 2u);
     EXPECT_EQ(SndMusicGetInfo(refused)->volume, 0);
     HandleClose(refused);
@@ -154,7 +154,7 @@ TEST_F(Plugin, ARefusedStartOrAFileOnlyMusicPlaysTheFile) {
         Advance(100);
     Configure(STEREO_22K);
     HMusic file = Create(SND_FLAG_MUSIC_FILE);
-    WaitMusicState(file, 2);
+    ASSERT_TRUE(WaitMusicState(file, 2));
     EXPECT_EQ(Log().starts, 0);
     EXPECT_EQ(SndGetMusicPluginState(), 2u);
     HandleClose(file);
@@ -179,7 +179,7 @@ TEST_F(Plugin, FormatsTheRingCannotTakeAreRefusedAndTheFilePlays) {
         Configure(c.format);
         int starts = Log().starts;
         HMusic music = Create();
-        WaitMusicState(music, 2);
+        ASSERT_TRUE(WaitMusicState(music, 2));
         EXPECT_EQ(Log().starts, starts + 1);
         // The music plays its file; the refused instance stops once its
         // task is collected.
@@ -198,7 +198,7 @@ TEST_F(Plugin, AFailedInitializationLeavesStateOne) {
     Restart();
     EXPECT_EQ(SndGetMusicPluginState(), 1u);
     HMusic music = Create();
-    WaitMusicState(music, 2);
+    ASSERT_TRUE(WaitMusicState(music, 2));
     EXPECT_EQ(Log().starts, 0);
     HandleClose(music);
 }
