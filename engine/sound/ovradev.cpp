@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr unsigned OVRA_ZERO_BYTES = 1411200;
+constexpr unsigned OVRA_ZERO_BYTES = SND_MAX_EMPTY_SOUND_BYTES;
 constexpr float OVRA_DISTANCE_FACTOR = 0.0254f;
 constexpr uint32_t REPEAT_FLAGS = 0x40004010;
 constexpr uint32_t CONTINUOUS_FLAGS = 0x40000010;

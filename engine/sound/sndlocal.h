@@ -55,6 +55,10 @@ protected:
     ~SndDevice() = default;
 };
 
+// The largest sound a device makes without data (eight seconds of 44.1 kHz
+// 16-bit stereo): stream rings stay within it.
+constexpr unsigned SND_MAX_EMPTY_SOUND_BYTES = 1411200;
+
 SndDevice * SndGetNullDevice ();
 SndDevice * SndGetMuteDevice ();
 // Null when the platform has no DirectSound (or in programs without it).

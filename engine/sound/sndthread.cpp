@@ -381,7 +381,9 @@ public:
             return false;
         m_bufferBytes = (unsigned)((uint64_t)f.nAvgBytesPerSec * 4000 / 1000) / f.nBlockAlign * f.nBlockAlign;
         m_chunk = m_bufferBytes / 100;
-        return m_chunk != 0;
+        // The ring is made without data: a rate whose four seconds pass
+        // what a device makes that way is refused.
+        return m_chunk != 0 && m_bufferBytes <= SND_MAX_EMPTY_SOUND_BYTES;
     }
 };
 

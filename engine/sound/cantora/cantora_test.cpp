@@ -173,6 +173,9 @@ TEST_F(Plugin, FormatsTheRingCannotTakeAreRefusedAndTheFilePlays) {
         { "three channels", { 1, 3, 22050, 132300, 6, 16, 0 } },
         { "not PCM", { 3, 2, 22050, 176400, 8, 32, 0 } },
         { "block align too large", { 1, 2, 22050, 176400, 8, 16, 0 } },
+        // Four seconds of it pass the largest sound a device makes
+        // without data (the Ovra device asserts on it).
+        { "96 kHz stereo", { 1, 2, 96000, 384000, 4, 16, 0 } },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
