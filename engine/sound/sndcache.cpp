@@ -154,6 +154,13 @@ done:
         if (!ISndSoundIsWaiting(sound))
             continue;
         if (entry->m_script) {
+            // Scripts may play scripts (themselves too): past the limit a
+            // new one is refused, so that they cannot multiply without end.
+            if (ISndGetScriptCount() >= SND_MAX_SCRIPTS) {
+                LogMsgThrottled(2, __FILE__, __LINE__, L"Sound script '%s' not started: %u scripts run", entry->m_name, SND_MAX_SCRIPTS);
+                ISndDestroySound(sound);
+                continue;
+            }
             ISndSoundStartScript(sound, entry->m_script);
             continue;
         }

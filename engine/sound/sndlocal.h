@@ -340,6 +340,8 @@ bool ISndSoundIsWaiting (const CSoundImp * sound);
 void ISndSoundStartScript (CSoundImp * sound, HSndScriptCode code);
 void ISndSoundResetScript (CSoundImp * sound);
 void ISndRunScripts ();
+// Scripted sounds run at most this many at once.
+constexpr unsigned SND_MAX_SCRIPTS = 256;
 unsigned ISndGetScriptCount ();
 void ISndSoundUpdateTypeVolume (CSoundImp * sound, unsigned type);
 void ISndReapSounds ();

@@ -554,6 +554,30 @@ TEST_F(SoundEngine, AScriptStartedByAScriptRunsAtTheNextPass) {
     HandleClose(sound);
 }
 
+TEST_F(SoundEngine, ScriptsThatMultiplyStopAtTheLimitWithOneLogLine) {
+    // Each script plays two of itself: without a limit they double every pass.
+    Asm a;
+    a.strings = { L"doubles.snd" };
+    a.Push(0).Op(13).Push(0).Op(13).Push(50).Op(11);
+    std::wstring path = WriteScript("doubles.snd", a);
+    LogQueue * queue = LogQueueCreate(0);
+    HSound sound = SndPlay(path.c_str(), 0);
+    Settle();
+    for (int i = 0; i < 12; ++i)
+        SndUpdate();
+    EXPECT_EQ(SndGetStat(2), SND_MAX_SCRIPTS);
+    std::vector<std::wstring> lines = LoggedLines(queue);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [] (const std::wstring & line) {
+        return line.find(L"not started") != std::wstring::npos;
+    }),
+        1);
+    LogQueueDestroy(queue);
+    // Closing the first closes the whole family.
+    HandleClose(sound);
+    EXPECT_EQ(SndGetStat(2), 0u);
+    EXPECT_EQ(ISndGetQueueCount(), 0u);
+}
+
 TEST_F(SoundEngine, ScriptValuesReachTheSoundsScript) {
     Asm a;
     a.Push(100).Op(11).Push(7).Op(45).Push(0x70).Op(46);

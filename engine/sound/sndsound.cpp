@@ -54,6 +54,8 @@ unsigned s_streamed;
 std::vector<CSoundImp *> s_scripts;
 std::vector<CSoundImp *> s_scriptsStarted;
 bool s_runningScripts;
+// The scripted sound whose script runs (out of the schedule meanwhile).
+CSoundImp * s_runningSound;
 // Sounds of every list, for the whole-engine destruction.
 std::vector<CSoundImp *> s_all;
 
@@ -284,7 +286,9 @@ void ISndRunScripts () {
         CSoundImp * sound = s_scripts.front();
         s_scripts.erase(s_scripts.begin());
         sound->m_inScripts = false;
+        s_runningSound = sound;
         unsigned wait = SndScriptRun(sound->m_context);
+        s_runningSound = nullptr;
         if (SndScriptTakeEnvFlag(sound->m_context))
             SndEnvAddEmitter(sound);
         if (!wait) {
@@ -302,7 +306,7 @@ void ISndRunScripts () {
 }
 
 unsigned ISndGetScriptCount () {
-    return (unsigned)(s_scripts.size() + s_scriptsStarted.size());
+    return (unsigned)(s_scripts.size() + s_scriptsStarted.size()) + (s_runningSound ? 1 : 0);
 }
 
 bool ISndSoundStart (CSoundImp * sound) {
