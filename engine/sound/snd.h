@@ -158,6 +158,8 @@ void SndSet3dSettings (float rolloff, float minScale, float maxScale, float dist
 void SndSetListener (const SndVector & position, const SndVector & front);
 
 // Keyed values, music state, callbacks and statistics.
+// A new key past SND_MAX_KEY_VALUES keys is refused with a log line.
+constexpr unsigned SND_MAX_KEY_VALUES = 1024;
 void SndSetKeyValue (uint32_t key, int32_t value);
 int32_t SndGetKeyValue (uint32_t key);
 void SndSetMusicState (int32_t state, int32_t param);

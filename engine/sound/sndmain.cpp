@@ -517,6 +517,12 @@ void SndSetListener (const SndVector & position, const SndVector & front) {
 // Keyed values and callbacks ------------------------------------------------
 
 void SndSetKeyValue (uint32_t key, int32_t value) {
+    // Scripts write keys of their own choice: the table does not grow
+    // past its limit.
+    if (s_keyValues.size() >= SND_MAX_KEY_VALUES && !s_keyValues.count(key)) {
+        LogMsgThrottled(2, __FILE__, __LINE__, "Sound value %#x refused: %u values", key, SND_MAX_KEY_VALUES);
+        return;
+    }
     s_keyValues[key] = value;
     if (key == SND_KEY_MUSIC_EVENT || key == SND_KEY_MUSIC_PARAM || key == SND_KEY_MUSIC_MAP)
         SndMusicOnKeyValue(key, value);

@@ -146,6 +146,10 @@ void Play (CScriptContext * ctx, int32_t index) {
 
 template <class T>
 void AddEnvelopeKey (SndEnvelope<T> & env, T value, uint32_t time) {
+    if (env.m_keys.size() >= SND_SCRIPT_MAX_ENVELOPE_KEYS) {
+        LogMsgThrottled(2, __FILE__, __LINE__, "Sound script envelope key refused: %u keys", SND_SCRIPT_MAX_ENVELOPE_KEYS);
+        return;
+    }
     if (env.m_keys.empty() && time != 0)
         env.AddKey(value, 0);
     env.AddKey(value, time);
@@ -478,7 +482,11 @@ unsigned SndScriptRun (HSndScriptContext context) {
                 break;
             case 44: {
                 uint32_t k = (uint32_t)Pop(ctx);
-                ctx->m_values[k] = Pop(ctx);
+                int32_t v = Pop(ctx);
+                if (ctx->m_values.size() < SND_SCRIPT_MAX_VALUES || ctx->m_values.count(k))
+                    ctx->m_values[k] = v;
+                else
+                    LogMsgThrottled(2, __FILE__, __LINE__, "Sound script value %#x refused: %u values", k, SND_SCRIPT_MAX_VALUES);
                 break;
             }
             case 45: {

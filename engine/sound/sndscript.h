@@ -19,6 +19,10 @@ constexpr unsigned SND_SCRIPT_STACK = 32;
 constexpr unsigned SND_SCRIPT_VARS = 32;
 // The instructions one run may execute before the script is ended.
 constexpr unsigned SND_SCRIPT_MAX_STEPS = 500;
+// What a script may grow over its runs: the keyed values of its context and
+// the keys of each envelope of its next sound; more are refused.
+constexpr unsigned SND_SCRIPT_MAX_VALUES = 1024;
+constexpr unsigned SND_SCRIPT_MAX_ENVELOPE_KEYS = 256;
 
 // Loads the code of a script container; a container of another type is
 // logged and gives null. The base directory is the path's directory, empty

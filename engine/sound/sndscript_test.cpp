@@ -301,6 +301,56 @@ TEST(SndScript, KeyedValuesAndEnvironment) {
     EXPECT_FALSE(SndScriptTakeEnvFlag(s.ctx));
 }
 
+namespace {
+
+// A program that, run after run, adds entry k (k = 0, 1, ...) with
+// `add` until k reaches `count`, then reads keys with `read`.
+Asm GrowingProgram (void (*add)(Asm &), int32_t count, uint8_t readOp, std::initializer_list<int32_t> reads) {
+    Asm a;
+    a.Var(0, 0).Push(count).Op(6);
+    size_t exit = a.code.size();
+    a.Jump(7, 0);
+    add(a);
+    a.Var(0, 0).Push(1).Op(4).Var(1, 0).Push(1).Op(11).Jump(9, 0);
+    a.code[exit + 1] = (uint8_t)a.code.size();
+    a.code[exit + 2] = (uint8_t)(a.code.size() >> 8);
+    for (int32_t key : reads)
+        a.Push(key).Op(readOp);
+    return a;
+}
+
+// Runs the script until it ends, a run more than its entries at most.
+void RunToEnd (HSndScriptContext ctx, unsigned runs) {
+    for (unsigned i = 0; i < runs && SndScriptRun(ctx); ++i) {
+    }
+    EXPECT_EQ(SndScriptGetPc(ctx), -1) << "the script did not end within " << runs << " runs";
+}
+
+} // namespace
+
+TEST(SndScript, KeyedValuesAndEnvelopesStopGrowingAtTheirLimits) {
+    // Keyed value k := k + 1.
+    Script values(GrowingProgram([] (Asm & a) { a.Var(0, 0).Push(1).Op(4).Var(0, 0).Op(44); }, 1100, 45, { 1023, 1024 }));
+    RunToEnd(values.ctx, 1110);
+    EXPECT_EQ(values.Stack(), (std::vector<int32_t>{ 1024, 0 }));
+    // Volume envelope key at k ms.
+    Script envelope(GrowingProgram([] (Asm & a) { a.Var(0, 0).Push(-100).Op(20); }, 300, 45, {}));
+    RunToEnd(envelope.ctx, 310);
+    EXPECT_EQ(SndScriptGetInfo(envelope.ctx)->volumeEnvelope.m_keys.size(), SND_SCRIPT_MAX_ENVELOPE_KEYS);
+}
+
+TEST_F(SoundEngine, EngineValuesStopGrowingAtTheLimitButKeepTheirKeys) {
+    LogQueue * queue = LogQueueCreate(0);
+    // Engine value 0x1000 + k := k + 1, on top of the engine's own keys.
+    Script s(GrowingProgram([] (Asm & a) { a.Var(0, 0).Push(1).Op(4).Var(0, 0).Push(0x1000).Op(4).Op(46); }, 1100, 47, { 0x1000, 0x1000 + 1099 }));
+    RunToEnd(s.ctx, 1110);
+    EXPECT_EQ(s.Stack(), (std::vector<int32_t>{ 1, 0 }));
+    EXPECT_TRUE(Contains(LoggedLines(queue), L"refused"));
+    LogQueueDestroy(queue);
+    SndSetMusicState(5, 0);
+    EXPECT_EQ(SndGetMusicState(), 5);
+}
+
 TEST(SndScript, FadesTakeOutOfRangeTypesAndLevelsAsTheirLowerBound) {
     // Type 9 and level 250 would be contract violations of the fades.
     Script s(Asm().Pushes({ 100, 250, 9 }).Op(41).Pushes({ 100, 250 }).Op(42).Push(1));
