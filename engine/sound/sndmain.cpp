@@ -643,8 +643,10 @@ int32_t SndComputeVolume (const SndInfo & info) {
     if (!s_focus && !s_globalFocus)
         return SND_MB_SILENT;
     unsigned type = info.flags & SND_FLAG_TYPE_MASK;
-    int32_t sum = (type < SND_NUM_TYPES ? SndGetTypeLevel(type) : 0) + info.userVolume + info.volume;
+    // The category's volume comes from its file and the music's base volume
+    // may come from the plug-in: they add in 64 bits.
+    int64_t sum = (int64_t)(type < SND_NUM_TYPES ? SndGetTypeLevel(type) : 0) + info.userVolume + info.volume;
     if (info.flags & SND_FLAG_CATEGORY)
         sum += SndCategoryGet(info.category)->GetVolume();
-    return std::clamp(sum, SND_MB_SILENT, 0);
+    return (int32_t)std::clamp<int64_t>(sum, SND_MB_SILENT, 0);
 }

@@ -7,6 +7,7 @@
 #include "base/rtl/str.h"
 #include "base/services/profile.h"
 #include "engine/sound/sndlocal.h"
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -111,9 +112,10 @@ void SndCategory::UpdateLimit() {
         m_limit = 0;
         return;
     }
-    int32_t c = (int32_t)std::lround(m_minSounds + (m_maxSounds - m_minSounds) * SndGetHeadroom());
+    // The counts come from the file: the span between them takes 64 bits.
+    int64_t c = std::llround((double)m_minSounds + ((double)m_maxSounds - m_minSounds) * SndGetHeadroom());
     if (c - m_limit > 1 || m_limit - c > 1)
-        m_limit = c;
+        m_limit = (int32_t)std::clamp<int64_t>(c, INT32_MIN, INT32_MAX);
 }
 
 SndCategory * SndCategoryFind (uint32_t key) {

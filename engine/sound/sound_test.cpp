@@ -596,6 +596,32 @@ TEST(SndCategoryFile, SectionsLimitsSoloAndBadNames) {
     SndCategoryDestroyAll();
 }
 
+TEST(SndCategoryFile, ValuesAtTheEndsOfTheIntegerRangeStayInBounds) {
+    std::wstring path = Fixture("extremes.ini");
+    WriteText(path, "[loud]\r\nVolume=2147483647\r\n[quiet]\r\nVolume=-2147483648\r\nMinSounds=-2147483648\r\nMaxSounds=2147483647\r\n");
+    SndLoadCategories(path.c_str());
+    struct Case {
+        const wchar_t * name;
+        int32_t volume;
+    };
+    const Case cases[] = { { L"loud", 0 }, { L"quiet", SND_MB_SILENT } };
+    for (const Case & c : cases) {
+        SndInfo info{};
+        info.flags = SND_TYPE_EFFECT | SND_FLAG_CATEGORY;
+        info.category = SndKeyFromName(c.name);
+        info.volume = c.volume == SND_MB_SILENT ? INT32_MIN : 0;
+        EXPECT_EQ(SndComputeVolume(info), c.volume) << c.name;
+    }
+    // The middle of the whole range, rounded away from 0.
+    SndSetHeadroom(0.5f);
+    SndCategoryUpdateLimits();
+    EXPECT_EQ(SndCategoryFind(SndKeyFromName(L"quiet"))->GetLimit(), -1);
+    SndSetHeadroom(1.0f);
+    SndCategoryUpdateLimits();
+    EXPECT_EQ(SndCategoryFind(SndKeyFromName(L"quiet"))->GetLimit(), INT32_MAX);
+    SndCategoryDestroyAll();
+}
+
 TEST(SndCategoryFile, LimitsFollowTheHeadroomInStepsAboveOne) {
     std::wstring path = Fixture("limits.ini");
     WriteText(path, "[effect]\r\nMinSounds=4\r\nMaxSounds=8\r\n");
