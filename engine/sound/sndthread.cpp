@@ -169,9 +169,11 @@ public:
             return true;
         // Trims come from the file: those past the PCM are clamped, and
         // nothing left gives no sound.
-        size_t b = m_format.wBitsPerSample / 8;
-        size_t front = std::min(m_pcm.size(), (size_t)m_trims.start * b);
-        size_t back = std::min(m_pcm.size() - front, (size_t)m_trims.end * b);
+        // The byte counts take 64 bits: a trim past 2^31 samples does not
+        // wrap to a small one.
+        uint64_t b = m_format.wBitsPerSample / 8;
+        size_t front = (size_t)std::min<uint64_t>(m_pcm.size(), m_trims.start * b);
+        size_t back = (size_t)std::min<uint64_t>(m_pcm.size() - front, m_trims.end * b);
         m_pcm.erase(m_pcm.end() - (ptrdiff_t)back, m_pcm.end());
         m_pcm.erase(m_pcm.begin(), m_pcm.begin() + (ptrdiff_t)front);
         return false;

@@ -214,22 +214,38 @@ TEST_F(SoundEngine, BadFilesPlayNothing) {
 TEST_F(SoundEngine, TrimsPastThePcmAreClamped) {
     FILE * in = _wfopen(Fixture("mono.mp3").c_str(), L"rb");
     ASSERT_TRUE(in);
-    std::vector<uint8_t> data(11);
-    data[0] = 'A', data[1] = 'M', data[2] = 'P';
-    uint32_t big = 0x7FFFFFFF;
-    memcpy(&data[3], &big, 4);
+    std::vector<uint8_t> mp3;
     int ch;
     while ((ch = fgetc(in)) != EOF)
-        data.push_back((uint8_t)ch);
+        mp3.push_back((uint8_t)ch);
     fclose(in);
-    std::wstring path = Fixture("trimmed.mp3");
-    FILE * out = _wfopen(path.c_str(), L"wb");
-    fwrite(data.data(), 1, data.size(), out);
-    fclose(out);
-    HSound h = SndPlay(path.c_str(), SND_TYPE_EFFECT);
-    Settle();
-    EXPECT_FALSE(SndIsPlaying(h));
-    HandleClose(h);
+    struct Case {
+        const char * name;
+        uint32_t start;
+        uint32_t end;
+    };
+    // Past 2^31 samples the byte count passes 32 bits.
+    const Case cases[] = {
+        { "trim-start.mp3", 0x7FFFFFFF, 0 },
+        { "trim-start-wide.mp3", 0x80000001, 0 },
+        { "trim-end-wide.mp3", 0, 0x80000001 },
+    };
+    for (const Case & c : cases) {
+        std::vector<uint8_t> data(11);
+        data[0] = 'A', data[1] = 'M', data[2] = 'P';
+        memcpy(&data[3], &c.start, 4);
+        memcpy(&data[7], &c.end, 4);
+        data.insert(data.end(), mp3.begin(), mp3.end());
+        std::wstring path = Fixture(c.name);
+        FILE * out = _wfopen(path.c_str(), L"wb");
+        ASSERT_TRUE(out);
+        fwrite(data.data(), 1, data.size(), out);
+        fclose(out);
+        HSound h = SndPlay(path.c_str(), SND_TYPE_EFFECT);
+        Settle();
+        EXPECT_FALSE(SndIsPlaying(h)) << c.name;
+        HandleClose(h);
+    }
 }
 
 TEST_F(SoundEngine, FocusSilencesEverySound) {
