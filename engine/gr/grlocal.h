@@ -141,6 +141,10 @@ void IGrTextureSyncDirty ();
 // For tests: the live 2D texture data objects and pending file records.
 unsigned IGrTextureGetCount ();
 unsigned IGrTextureGetPendingFileCount ();
+// For tests: the files in the name table.
+unsigned IGrTextureGetNamedFileCount ();
+// The name a 2D texture's data was made from, or null.
+const wchar_t * IGrTextureGetFileName (uint32_t textureId);
 void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
 void DdiTextureBltStaging (uint32_t textureId, void * destBits, uint32_t destFormat, const GrPoint * destPos, const GrDims * destDims, unsigned destPitch, const uint32_t sourceRect[4], unsigned levels);
 // Grows the changed rectangle of a 2D texture's level 0.
@@ -169,6 +173,9 @@ bool IGrMaterialIsReady (CIGrMaterial * material);
 bool IGrMaterialIsValid (CIGrMaterial * material);
 void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder);
 uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material);
+// For tests and diagnostics: the operations and flags of a layered
+// material's layers (at most capacity of them); their number.
+unsigned IGrMaterialGetLayers (CIGrMaterial * material, unsigned capacity, uint32_t texOp[], uint32_t texFlags[]);
 uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material);
 void IGrMaterialRequestTextures (CIGrMaterial * material, uint32_t deviceId, unsigned technique, float depth);
 // Resets the frame's modification budget.

@@ -639,9 +639,10 @@ public:
         CIGrTexture2dData & source = *mod.source;
         source.Reload(true);
         ASSERT(source.m_ready);
-        if (!source.m_valid)
+        // A source without texels (a file that never loaded) leaves the
+        // target as it is.
+        if (!source.m_valid || !source.m_bits)
             return;
-        ASSERT(source.m_bits);
         unsigned level = mod.level;
         if (level >= source.m_levels) {
             LogMsg(2, "ProcessBlt(): Level offset beyond available level data");
@@ -908,6 +909,18 @@ void IGrTextureSyncDirty () {
 
 unsigned IGrTextureGetCount () {
     return s_textureCount;
+}
+
+unsigned IGrTextureGetNamedFileCount () {
+    return (unsigned)s_files.size();
+}
+
+const wchar_t * IGrTextureGetFileName (uint32_t textureId) {
+    auto * data = IGrIdFromIdAs<CIGrTextureData>(DDI_ID_TEXTURE, textureId);
+    if (data->GetTextureType() != DDI_TEXTURE_2D)
+        return nullptr;
+    CIGrTextureFile * file = static_cast<CIGrTexture2dData *>(data)->m_file;
+    return file ? file->name.c_str() : nullptr;
 }
 
 unsigned IGrTextureGetPendingFileCount () {
