@@ -122,7 +122,8 @@ bool BuildGroups (GrGeosetData * geo, unsigned groupCount, const uint32_t groupT
     geo->m_transformIndices.ArraySetCount(listCount);
     uint32_t largest = 0;
     for (unsigned i = 0; i < listCount; ++i) {
-        uint32_t index = transformIndices ? transformIndices[i] : 0;
+        // Only the entries the caller counted are read; the rest are 0.
+        uint32_t index = transformIndices && i < transformIndexCount ? transformIndices[i] : 0;
         if (index >= GR_GEOSET_MAX_TRANSFORM_SLOTS) {
             Refuse("transform index", index, GR_GEOSET_MAX_TRANSFORM_SLOTS);
             return false;

@@ -395,3 +395,19 @@ TEST_F(GrGeosetTest, PerGroupMatricesMoveEachGroup) {
     EXPECT_FLOAT_EQ(d, 3);
     HandleClose(geoset);
 }
+
+TEST_F(GrGeosetTest, TransformIndicesPastTheCallersCountAreZero) {
+    std::vector<GroupVertex> v = Groups({ 1, 1, 1 });
+    // One index given for three groups: the others use slot 0.
+    const uint32_t slot[1] = { 4 };
+    HGrGeoset geoset = GrGeosetCreateGrouped(3, FVF_GROUPED, v.data(), 0, nullptr, 3, nullptr, 1, slot, 0);
+    ASSERT_TRUE(geoset);
+    const uint32_t * counts;
+    const uint32_t * slots;
+    IGrGeosetGetGroupTransforms(IGrGeosetFromHandle(geoset), &counts, &slots);
+    EXPECT_EQ(slots[0], 4u);
+    EXPECT_EQ(slots[1], 0u);
+    EXPECT_EQ(slots[2], 0u);
+    EXPECT_EQ(IGrGeosetGetTransformCount(IGrGeosetFromHandle(geoset)), 5u);
+    HandleClose(geoset);
+}

@@ -265,6 +265,19 @@ void RebuildKeepingWorld (CIGrModel * model) {
     RestoreWorld(model, world);
 }
 
+// A shared geometry set's group count follows its active vertex count
+// (GrGeosetSetIndices): a layout made for another count is made again, so
+// that no group reads past its submodel's run of matrices.
+void RefreshLayout (CIGrModel * model) {
+    for (unsigned i = 0; i < model->m_submodelCount; ++i) {
+        const GrSubmodel & sub = model->m_submodel[i];
+        if (sub.geoset && IGrGeosetGetGroupCount(sub.geoset) != model->m_offsets[i + 1] - model->m_offsets[i]) {
+            RebuildKeepingWorld(model);
+            return;
+        }
+    }
+}
+
 void LogInstructions (const CIGrModel * model, unsigned at) {
     const TArray<uint32_t> & code = model->m_instructions;
     unsigned count = code.Count();
@@ -490,24 +503,28 @@ CIGrModel * IGrModelCreate (unsigned count, CIGrIdObject * const geometry[], CIG
 
 HGrModel GrModelCreate (unsigned count, const HGrGeoset geosets[], const HGrMaterial materials[], const uint8_t shown[], const uint32_t colors[]) {
     ASSERT(PropIsInteractive());
-    ASSERT(geosets || !count);
-    ASSERT(materials || !count);
-    if (count && (!geosets || !materials))
+    const HGrGeoset * geoset = geosets;
+    const HGrMaterial * material = materials;
+    if (count) {
+        ASSERT(geoset);
+        ASSERT(material);
+    }
+    if (count && (!geoset || !material))
         return nullptr;
     TArray<CIGrIdObject *> geometry;
-    TArray<CIGrMaterial *> material;
+    TArray<CIGrMaterial *> resolved;
     geometry.ArraySetCount(count);
-    material.ArraySetCount(count);
+    resolved.ArraySetCount(count);
     bool result = true;
     for (unsigned i = 0; i < count; ++i) {
         geometry[i] = GeometryOf(geosets[i]);
-        material[i] = IGrMaterialResolve(materials[i]);
-        result = result && geometry[i] && material[i];
+        resolved[i] = IGrMaterialResolve(materials[i]);
+        result = result && geometry[i] && resolved[i];
     }
     ASSERT(result);
     if (!result)
         return nullptr;
-    return NewHandle(NewModel(count, geometry.Ptr(), material.Ptr(), shown, colors));
+    return NewHandle(NewModel(count, geometry.Ptr(), resolved.Ptr(), shown, colors));
 }
 
 HGrModel GrModelCreateMerged (unsigned count, const HGrGeoset geosets[], HGrMaterial material, const float xWorldTransform[][4], const float yWorldTransform[][4], const float zWorldTransform[][4], const float xTextureTransform[][3], const float yTextureTransform[][3], uint32_t texCoordGenerators) {
@@ -812,6 +829,7 @@ unsigned GrModelIntersectRay (HGrModel model, const MathVec3 & origin, const Mat
         LogMsg(2, "(%g, %g, %g) magnitude %g", (double)direction.x, (double)direction.y, (double)direction.z, (double)std::sqrt(magSq));
         FATAL("Invalid unit vector");
     }
+    RefreshLayout(ptr);
     Combine(ptr);
     unsigned hit = 0;
     for (unsigned i = ptr->m_submodelCount; i-- > 0;) {
@@ -857,6 +875,7 @@ void IGrModelQueue (uint32_t deviceId, CIGrModel * model, float layerTriangles[9
     s_queues[deviceId].ArrayAdd(model);
     if (!(layerMask & (1u << (model->m_layer & 31))))
         return;
+    RefreshLayout(model);
     Combine(model);
     ASSERT(model->m_frustum);
     uint32_t viewId = NONE;

@@ -45,6 +45,9 @@ unsigned ExpectedSize (const GrDdiCommand * cmd) {
         case DDI_CMD_WINDOW_COMMAND:
             return 20;
         case DDI_CMD_CREATE_CONTEXT:
+        case DDI_CMD_DRAW_BATCH:
+        case DDI_CMD_SET_COLLAGE:
+        case DDI_CMD_SET_SHADER:
             return 16;
         case DDI_CMD_RESET:
             return 8;
@@ -62,6 +65,9 @@ unsigned ExpectedSize (const GrDdiCommand * cmd) {
             return 28;
         case DDI_CMD_ENUM_MODE:
             return 32;
+        case DDI_CMD_DRAW_DYNAMIC:
+        case DDI_CMD_DRAW_GEOSET:
+            return 48;
         case DDI_CMD_FREE_ID:
         case DDI_CMD_PERF_GRAPH:
             return 16;
