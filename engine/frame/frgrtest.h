@@ -158,11 +158,6 @@ inline GrDims TextureDims (uint32_t textureId) {
     return dims;
 }
 
-inline std::wstring TextureFile (uint32_t textureId) {
-    const wchar_t * name = IGrTextureGetFileName(textureId);
-    return name ? name : L"";
-}
-
 // The current matrix of a transform stack.
 inline const GrMatrix & Transform (unsigned stack) {
     return *IGrTransformGetMatrix(stack);

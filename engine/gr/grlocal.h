@@ -141,10 +141,6 @@ void IGrTextureSyncDirty ();
 // For tests: the live 2D texture data objects and pending file records.
 unsigned IGrTextureGetCount ();
 unsigned IGrTextureGetPendingFileCount ();
-// For tests: the files in the name table.
-unsigned IGrTextureGetNamedFileCount ();
-// The name a 2D texture's data was made from, or null.
-const wchar_t * IGrTextureGetFileName (uint32_t textureId);
 void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
 void DdiTextureBltStaging (uint32_t textureId, void * destBits, uint32_t destFormat, const GrPoint * destPos, const GrDims * destDims, unsigned destPitch, const uint32_t sourceRect[4], unsigned levels);
 // Grows the changed rectangle of a 2D texture's level 0.

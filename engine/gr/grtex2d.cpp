@@ -911,18 +911,6 @@ unsigned IGrTextureGetCount () {
     return s_textureCount;
 }
 
-unsigned IGrTextureGetNamedFileCount () {
-    return (unsigned)s_files.size();
-}
-
-const wchar_t * IGrTextureGetFileName (uint32_t textureId) {
-    auto * data = IGrIdFromIdAs<CIGrTextureData>(DDI_ID_TEXTURE, textureId);
-    if (data->GetTextureType() != DDI_TEXTURE_2D)
-        return nullptr;
-    CIGrTextureFile * file = static_cast<CIGrTexture2dData *>(data)->m_file;
-    return file ? file->name.c_str() : nullptr;
-}
-
 unsigned IGrTextureGetPendingFileCount () {
     return (unsigned)s_pending.size();
 }
