@@ -110,12 +110,16 @@ void SetView (Frame * frame, bool client) {
 void BindLayers (Frame * frame, uint32_t mask) {
     for (int pass = 0; pass < 2; ++pass) {
         uint32_t classMask = mask & (pass ? CLIENT_LAYER_MASK : FRAME_LAYER_MASK);
-        bool any = false;
+        // The screen dim is drawn in layer 0, in the frame's view.
+        HGrModel dim = !pass && (classMask & 1) && frame->content.m_dim ? frame->content.m_dim->model : nullptr;
+        bool any = dim != nullptr;
         for (unsigned l = 0; l < FRAME_CONTENT_LAYERS; ++l)
             any |= (classMask >> l & 1) && frame->content.m_layers[l].Count();
         if (!any)
             continue;
         SetView(frame, pass != 0);
+        if (dim)
+            GrModelBindTransform(dim);
         for (unsigned l = 0; l < FRAME_CONTENT_LAYERS; ++l)
             if ((classMask >> l & 1) && frame->content.m_layers[l].Count())
                 GrModelBindTransforms(frame->content.m_layers[l].Count(), frame->content.m_layers[l].Ptr());

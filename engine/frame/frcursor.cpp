@@ -183,7 +183,9 @@ void Start () {
         blocks[i][0] = 0xFFFF0000; // colour words 0x0000, then 0xFFFF
         blocks[i][1] = ARROW_INDICES[i];
     }
-    HGrTexture arrow = GrTextureCreate({ blocks, GR_FORMAT_DXT1, dims, 1, CURSOR_TEXTURE_FLAGS });
+    // The texture takes image memory: level pointers, one level here.
+    void * levels[1] = { blocks };
+    HGrTexture arrow = GrTextureCreate({ levels, GR_FORMAT_DXT1, dims, 1, CURSOR_TEXTURE_FLAGS });
     for (FrameCursorArt & art : s.sysArt) {
         TakeTexture(&art, arrow);
         art.hotX = art.hotY = 0;
@@ -320,8 +322,11 @@ void IFrameCursorUpdate () {
 
 void IFrameCursorDraw () {
     CursorState & s = S();
-    if (s.swCursorModel && s.showCount >= 0)
+    if (s.swCursorModel && s.showCount >= 0) {
+        // Drawn models need a view: the cursor's, at the mouse.
+        PlaceModel();
         GrDeviceRenderModels(IFrameGetDevice(), 1, &s.swCursorModel, 0);
+    }
 }
 
 void IFrameCursorDisplaySize () {

@@ -4,8 +4,10 @@
 #include "engine/frame/frinputtest.h"
 
 #include "engine/gr/grdev.h"
+#include "engine/gr/grlocal.h"
 #include "engine/gr/grtrans.h"
 
+#include "base/rtl/log.h"
 #include "base/rtl/testcatch.h"
 
 using namespace frtest;
@@ -16,13 +18,11 @@ class FrameCursor : public InputTest {
 protected:
     bool m_deviceCursor = true;
 
+    std::string m_shown = "none";
+
     void SetUp () override {
-        grstandin::AdapterCaps() = m_deviceCursor ? 0x40 : 0;
+        m_adapterCaps = m_deviceCursor ? 0x40 : 0;
         InputTest::SetUp();
-    }
-    void TearDown () override {
-        InputTest::TearDown();
-        grstandin::AdapterCaps() = 0;
     }
 
     // Frames 100 units square at x.
@@ -41,15 +41,22 @@ protected:
     }
     void ShowEvent (uint32_t show) { Raise(EVENT_CURSOR_SHOW, sizeof(show), &show); }
 
-    // The device cursor's file (empty for the built-in arrow) and hot spot
-    // after the next cursor update, or "none".
+    // The device cursor's hot spot after the next cursor update, or
+    // "none", from the cursor commands the device sent. The cursors are
+    // the frame system's own copies of their art, so the hot spots tell
+    // them apart.
     std::string Shown () {
         Update();
-        grstandin::Device * d = grstandin::DeviceOf(m_device);
-        if (!d->cursor)
-            return "none";
-        std::wstring file = grstandin::TextureOf(d->cursor)->file;
-        return std::string(file.begin(), file.end()) + "@" + std::to_string(d->hotSpot.x) + "," + std::to_string(d->hotSpot.y);
+        for (const GrRecordedCmd & cmd : frgr::Of(DDI_CMD_SET_CURSOR)) {
+            uint32_t texture = cmd.payload.at(0);
+            if (texture == DDI_INVALID_ID) {
+                m_shown = "none";
+                continue;
+            }
+            m_shown = "@" + std::to_string((int32_t)cmd.payload.at(1)) + "," + std::to_string((int32_t)cmd.payload.at(2));
+        }
+        frgr::ClearCalls();
+        return m_shown;
     }
 };
 
@@ -58,42 +65,48 @@ TEST_F(FrameCursor, HoveredFramesShowTheirOwnCursorOrTheArrow) {
     FrameId child = At(10, a);
     In([&] { FrameSetCursorImage(a, L"hand.tga", { 3, 4 }); });
     In([&] { FrameSetSystemCursor(0, L"arrow.tga", { 1, 2 }); });
-    EXPECT_EQ(Shown(), "hand.tga@3,4"); // shown at once, hovered or not
+    EXPECT_EQ(Shown(), "@3,4"); // shown at once, hovered or not
     Move(300, 50);
-    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    EXPECT_EQ(Shown(), "@1,2");
     Move(5, 50);
-    EXPECT_EQ(Shown(), "hand.tga@3,4");
+    EXPECT_EQ(Shown(), "@3,4");
     // The child has no cursor of its own: the arrow, not its parent's.
     Move(20, 20);
-    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    EXPECT_EQ(Shown(), "@1,2");
     Move(5, 50);
-    EXPECT_EQ(Shown(), "hand.tga@3,4");
+    EXPECT_EQ(Shown(), "@3,4");
     In([&] { FrameClearCursor(a); });
-    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    EXPECT_EQ(Shown(), "@1,2");
     // A frame given a system cursor shows a copy of it.
     In([&] { FrameSetCursor(a, 0); });
     Move(5, 60);
-    EXPECT_EQ(Shown(), "arrow.tga@1,2");
+    EXPECT_EQ(Shown(), "@1,2");
     (void)child;
 }
 
 TEST_F(FrameCursor, OneFileIsLoadedOnceForEveryFrame) {
     FrameId a = At(0);
     FrameId b = At(200);
-    grstandin::ClearCalls();
+    // The file is missing: each load of it logs its problem once.
+    LogQueue * log = LogQueueCreate(0);
     In([&] {
         FrameSetCursorFile(a, L"Sword.tga");
         FrameSetCursorFile(b, L"sword.TGA");
         FrameSetSystemCursor(1, L"SWORD.tga", { 0, 0 });
     });
-    EXPECT_EQ(grstandin::Names("GrTextureCreateFromFile").size(), 1u);
+    unsigned loads = 0;
+    int severity;
+    while (const wchar_t * line = LogQueueNext(log, &severity))
+        loads += std::wstring(line).find(L"Sword.tga") != std::wstring::npos;
+    LogQueueDestroy(log);
+    EXPECT_EQ(loads, 1u);
 }
 
 TEST_F(FrameCursor, DestroyingTheShownFrameShowsTheSystemCursor) {
     FrameId a = At(0);
     In([&] { FrameSetCursorImage(a, L"hand.tga", { 3, 4 }); });
     Move(50, 50);
-    EXPECT_EQ(Shown(), "hand.tga@3,4");
+    EXPECT_EQ(Shown(), "@3,4");
     In([&] { FrameDestroy(a); });
     EXPECT_EQ(Shown(), "@0,0");
 }
@@ -105,7 +118,7 @@ TEST_F(FrameCursor, ResizeEdgesShowTheResizeCursor) {
     Move(150, 50);
     EXPECT_EQ(Shown(), "@0,0");
     Move(102, 50); // the left edge: nothing hovered, cursor 2
-    EXPECT_EQ(Shown(), "sizewe.tga@16,16");
+    EXPECT_EQ(Shown(), "@16,16");
     Move(150, 50);
     EXPECT_EQ(Shown(), "@0,0");
 }
@@ -187,26 +200,30 @@ protected:
 };
 
 TEST_F(FrameDrawnCursor, WithoutTheAdapterFlagTheCursorIsDrawnNotGiven) {
-    grstandin::ClearCalls();
+    // On the screen, so that the drawn cursor is not culled.
+    Move(512, 384);
+    frgr::ClearCalls();
     Update();
     In([] { IFrameCursorDraw(); });
-    EXPECT_EQ(grstandin::Names("GrDeviceSetCursor").size(), 0u);
-    EXPECT_EQ(grstandin::Names("GrDeviceRenderModels").size(), 1u);
+    EXPECT_EQ(frgr::Count(DDI_CMD_SET_CURSOR), 0u);
+    EXPECT_EQ(frgr::DrawCounts(), (std::vector<double>{ 1 }));
     // Hidden, it is not drawn; the device is never asked.
     ShowEvent(0);
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     In([] { IFrameCursorDraw(); });
-    EXPECT_TRUE(grstandin::Calls().empty());
+    EXPECT_TRUE(frgr::DrawCounts().empty());
 }
 
 TEST_F(FrameDrawnCursor, TheModelFollowsTheMouseAndTheHotSpot) {
     FrameId a = At(0);
     In([&] { FrameSetCursorImage(a, L"hand.tga", { 16, 8 }); });
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     Move(512, 384);
-    EXPECT_EQ(grstandin::Names("GrModelBindTransform").size(), 1u);
-    EXPECT_EQ(grstandin::Transform(1).m[0][3], 512.0f);
-    EXPECT_EQ(grstandin::Transform(1).m[1][3], 384.0f);
+    EXPECT_EQ(frgr::Transform(1).m[0][3], 512.0f);
+    EXPECT_EQ(frgr::Transform(1).m[1][3], 384.0f);
+    // The drawn model is bound to that view and drawn.
+    In([] { IFrameCursorDraw(); });
+    EXPECT_EQ(frgr::DrawCounts(), (std::vector<double>{ 1 }));
 }
 
 // A new display size rebuilds the drawn cursor at the new pixel scale,
@@ -214,26 +231,21 @@ TEST_F(FrameDrawnCursor, TheModelFollowsTheMouseAndTheHotSpot) {
 TEST_F(FrameDrawnCursor, ADisplaySizeChangeRebuildsTheModelAtTheNewScale) {
     FrameId a = At(0);
     In([&] { FrameSetCursorImage(a, L"hand.tga", { 16, 8 }); });
-    Move(50, 50);
+    Move(512, 384);
     Update();
     float before = 0, after = 0;
     In([&] { before = FrameGetPixelScale(); });
-    int models = grstandin::Alive("model");
-    grstandin::ClearCalls();
+    // The world matrix the last build of the model left behind.
+    const float hotBefore = frgr::Transform(GR_TRANSFORM_WORLD).m[0][3];
     EventSize size = { 800, 600 }; // a small screen draws larger
     Raise(EVENT_DISPLAY_SIZE, sizeof(size), &size);
     In([&] { after = FrameGetPixelScale(); });
     EXPECT_NE(after, before);
-    EXPECT_EQ(grstandin::Names("GrModelCreate").size(), 1u);
-    EXPECT_EQ(grstandin::Alive("model"), models);
-    double hotX = 0;
-    for (const grstandin::Call & c : grstandin::Calls())
-        if (c.name == "GrTransformTranslate" && c.args[0] == GR_TRANSFORM_WORLD)
-            hotX = c.args[1];
-    EXPECT_FLOAT_EQ((float)hotX, -(16 / 32.0f + 1 / 64.0f) * 32 * after);
-    grstandin::ClearCalls();
+    // The model was built again, its hot spot placed at the new scale.
+    EXPECT_FLOAT_EQ(frgr::Transform(GR_TRANSFORM_WORLD).m[0][3], hotBefore * after / before);
+    frgr::ClearCalls();
     In([] { IFrameCursorDraw(); });
-    EXPECT_EQ(grstandin::Names("GrDeviceRenderModels").size(), 1u);
+    EXPECT_EQ(frgr::DrawCounts(), (std::vector<double>{ 1 }));
 }
 
 } // namespace

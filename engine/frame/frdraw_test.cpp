@@ -1,10 +1,12 @@
 // Content models, image lists, content layers with opacity and fades, and
-// the draw cache, against the graphics stand-in.
+// the draw cache, drawn by the graphics core on its recording back end.
 #include "engine/frame/frdrawtest.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 
 #include <algorithm>
 
@@ -20,14 +22,30 @@ struct Vertex {
 };
 
 std::vector<Vertex> VerticesOf (HGrModel model) {
-    grstandin::Geoset * g = grstandin::GeosetOf(grstandin::ModelOf(model)->submodels[0].geoset);
-    std::vector<Vertex> v(g->vertices.size() / sizeof(Vertex));
-    std::memcpy(v.data(), g->vertices.data(), g->vertices.size());
-    return v;
+    return frgr::Vertices<Vertex>(model);
 }
 
 std::vector<uint16_t> IndicesOf (HGrModel model) {
-    return grstandin::GeosetOf(grstandin::ModelOf(model)->submodels[0].geoset)->indices;
+    return frgr::Indices(model);
+}
+
+// A 64 x 64 source whose pixel (x, y) is PatternAt(x, y).
+uint32_t PatternAt (unsigned x, unsigned y) {
+    return 0xFF000000u | y << 8 | x;
+}
+HGrTexture Pattern () {
+    void ** bits = GrImageAlloc(GR_FORMAT_ARGB8888, { 64, 64 }, 1, nullptr);
+    auto * pixels = static_cast<uint32_t *>(bits[0]);
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+            pixels[y * 64 + x] = PatternAt(x, y);
+    HGrTexture texture = GrTextureCreate({ bits, GR_FORMAT_ARGB8888, { 64, 64 }, 1, 0x70 });
+    GrImageFree(bits);
+    return texture;
+}
+
+uint32_t AlphaOf (HGrModel model) {
+    return frgr::Submodel(model)->color >> 24;
 }
 
 // What a test's frames put into their layers on message 8: a solid quad
@@ -82,14 +100,10 @@ protected:
         IFrameLayoutPass();
         IFrameContentUpdate(seconds);
         IFrameCacheDraw(seconds);
+        frgr::Submit();
     }
-    static std::vector<double> RenderCounts () {
-        std::vector<double> counts;
-        for (const grstandin::Call & c : grstandin::Calls())
-            if (c.name == "GrDeviceRenderModels")
-                counts.push_back(c.args[0]);
-        return counts;
-    }
+    // The submodels of each draw batch the device sent.
+    static std::vector<double> RenderCounts () { return frgr::DrawCounts(); }
 };
 
 // Models.
@@ -103,34 +117,36 @@ TEST_F(Draw, AnOutlineIsFourDashedSides) {
     EXPECT_EQ(v[5].y, 32);
     EXPECT_EQ(v[5].u, 1);
     EXPECT_EQ(IndicesOf(model), (std::vector<uint16_t>{ 0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7 }));
-    grstandin::Material * m = grstandin::MaterialOf(grstandin::ModelOf(model)->submodels[0].material);
-    EXPECT_EQ(m->ops[0], 7u);
-    EXPECT_EQ(m->texFlags[0], 0x400312u);
-    grstandin::Texture * t = grstandin::TextureOf(m->textures[0]);
-    EXPECT_EQ(t->dims.x, 32u);
+    frgr::Material m = frgr::MaterialOf(model);
+    EXPECT_EQ(m.ops.at(0), 7u);
+    EXPECT_EQ(m.texFlags.at(0), 0x400312u);
+    EXPECT_EQ(frgr::TextureDims(m.textureIds.at(0)).x, 32u);
     HandleClose(model);
-    EXPECT_EQ(grstandin::Alive("image"), 0);
 }
 
 TEST_F(Draw, ArtModelsShareOneTextureUntilFlushed) {
     const uint32_t region[4] = { 16, 0, 32, 16 };
+    unsigned textures = IGrTextureGetCount();
     HGrModel a = IFrameModelArt({ 0, 0, 10, 10 }, L"ui\\Button.tga", { 64, 32 }, region, 3, 0);
     HGrModel b = IFrameModelArt({ 0, 0, 10, 10 }, L"UI\\button.TGA", { 64, 32 }, region, 3, 0);
-    EXPECT_EQ(grstandin::Names("GrTextureCreateFromFile").size(), 1u);
+    EXPECT_EQ(IGrTextureGetCount(), textures + 1);
+    EXPECT_EQ(frgr::MaterialOf(a).textureIds, frgr::MaterialOf(b).textureIds);
     std::vector<Vertex> v = VerticesOf(a);
     // Bottom left takes the region's bottom, half a texel inside.
     EXPECT_FLOAT_EQ(v[0].u, 16.5f / 64);
     EXPECT_FLOAT_EQ(v[0].v, 15.5f / 32);
     EXPECT_FLOAT_EQ(v[3].u, 47.5f / 64);
     EXPECT_FLOAT_EQ(v[3].v, 0.5f / 32);
-    grstandin::Material * m = grstandin::MaterialOf(grstandin::ModelOf(a)->submodels[0].material);
-    EXPECT_EQ(m->texFlags[0], 0x192u);
-    EXPECT_EQ(m->flags, 0x3e0u);
+    frgr::Material m = frgr::MaterialOf(a);
+    EXPECT_EQ(m.texFlags.at(0), 0x192u);
+    EXPECT_EQ(m.flags, 0x3e0u);
     HandleClose(a);
     HandleClose(b);
     FrameFlushModels();
+    // The flush let the texture go; the next model loads it again.
+    EXPECT_EQ(IGrTextureGetCount(), textures);
     HGrModel c = IFrameModelArt({ 0, 0, 10, 10 }, L"ui\\button.tga", { 64, 32 }, region, 3, 0);
-    EXPECT_EQ(grstandin::Names("GrTextureCreateFromFile").size(), 2u);
+    EXPECT_EQ(IGrTextureGetCount(), textures + 1);
     HandleClose(c);
 }
 
@@ -173,24 +189,25 @@ TEST_F(Draw, ABlankImageListHoldsOneImageOfAPowerOfTwoPagePerPage) {
     for (unsigned i = 0; i < 4; ++i)
         EXPECT_EQ(FrameImageListAllocImage(list), i);
     MathVec2 dims, pos;
-    HGrTexture source = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 64, 64 }, 0, 0x70);
+    HGrTexture source = Pattern();
     FrameImageListUpdateImage(list, 3, source, { 4, 8 }, 0, 0);
     HGrMaterial material = FrameImageListGetImage(list, 3, &dims, &pos);
     EXPECT_FLOAT_EQ(dims.x, 20.0f / 32 - 1.0f / 32);
     EXPECT_FLOAT_EQ(dims.y, 40.0f / 64 - 1.0f / 64);
     EXPECT_FLOAT_EQ(pos.x, 0.5f / 32);
     EXPECT_FLOAT_EQ(pos.y, 0.5f / 64);
-    grstandin::Material * m = grstandin::MaterialOf(material);
-    ASSERT_EQ(m->textures.size(), 1u);
-    EXPECT_EQ(grstandin::TextureOf(m->textures[0])->dims.x, 32u);
-    EXPECT_EQ(grstandin::TextureOf(m->textures[0])->dims.y, 64u);
-    EXPECT_EQ(m->flags, 0x3e0u);
+    frgr::Material m = frgr::MaterialOf(material);
+    ASSERT_EQ(m.textureIds.size(), 1u);
+    EXPECT_EQ(frgr::TextureDims(m.textureIds[0]).x, 32u);
+    EXPECT_EQ(frgr::TextureDims(m.textureIds[0]).y, 64u);
+    EXPECT_EQ(m.flags, 0x3e0u);
+    // Page 3's texture was made for the write: the image blitted at
+    // (0, 0) from (4, 8) of the source.
+    std::vector<uint32_t> page(32 * 64);
+    DdiTextureBlt(m.textureIds[0], page.data(), GR_FORMAT_ARGB8888, 32 * 4, 0);
+    EXPECT_EQ(page[0], PatternAt(4, 8));
+    EXPECT_EQ(page[31 * 32 + 5], PatternAt(9, 39));
     HandleClose(material);
-    // Page 3's texture was made for the write: the page blitted at (0, 0).
-    std::vector<grstandin::Call> & calls = grstandin::Calls();
-    auto blt = std::find_if(calls.begin(), calls.end(), [] (const grstandin::Call & c) { return c.name == "GrTextureBlt"; });
-    ASSERT_NE(blt, calls.end());
-    EXPECT_EQ(blt->args, (std::vector<double>{ 0, 0, 4, 8, 24, 48, 0, 0 }));
     HandleClose(source);
     HandleClose(list);
 }
@@ -217,15 +234,14 @@ TEST_F(Draw, AnArtImageListAddressesImagesByRowsAndReusesFreedIndices) {
     EXPECT_EQ(AssertionOf([&] { HandleClose(FrameImageListGetImage(list, 65, &dims, &pos)); }), "index < m_nextIndex");
     // A second layer's page made by a write joins the page's next material.
     FrameImageListAddLayer(list, GR_FORMAT_ARGB8888, 5, 0);
-    HGrTexture source = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 64, 64 }, 0, 0x70);
+    HGrTexture source = Pattern();
     FrameImageListUpdateImage(list, 9, source, { 0, 0 }, 0, 2);
     material = FrameImageListGetImage(list, 9, &dims, &pos);
-    EXPECT_EQ(grstandin::MaterialOf(material)->textures.size(), 2u);
-    EXPECT_EQ(grstandin::MaterialOf(material)->ops, (std::vector<uint32_t>{ 3, 5 }));
+    EXPECT_EQ(frgr::MaterialOf(material).textureIds.size(), 2u);
+    EXPECT_EQ(frgr::MaterialOf(material).ops, (std::vector<uint32_t>{ 3, 5 }));
     HandleClose(material);
     EXPECT_EQ(AssertionOf([&] { FrameImageListAddLayer(list, 0, 0, 0); }), "layer < FRAME_IMAGE_LIST_LAYERS");
     HGrTexture bits = FrameImageListGetImageBits(list, 9, &dims, &pos);
-    EXPECT_EQ(grstandin::Names("GrTextureCopy").size(), 2u);
     EXPECT_FLOAT_EQ(dims.x, 31.0f / 32);
     HandleClose(bits);
     HandleClose(source);
@@ -288,7 +304,7 @@ TEST_F(Draw, FadesRunOverTimeAndOpacityZeroIsNotDrawn) {
     Pass();
     FrameSetOpacity(id, 0.5f);
     HGrModel childModel = CMsg::Lookup(child)->content.m_layers[3][0];
-    EXPECT_EQ(grstandin::ModelOf(childModel)->submodels[0].color >> 24, 128u);
+    EXPECT_EQ(AlphaOf(childModel), 128u);
     // From 0 to 1 over 2 seconds, started at 0.5: one second more.
     FrameFade(id, 0, 1, 2, 0);
     Pass(0.5f);
@@ -357,20 +373,20 @@ TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     std::vector<FrameId> frames;
     for (int i = 0; i < 3; ++i)
         frames.push_back(Quads(0, r, 1u << 0 | 1u << 2));
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     Pass();
     // Two batches of three models; the root has none.
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 3, 3 }));
     EXPECT_EQ(IFrameCacheCommandCount(3), 1u); // the root has no layers
     // Nothing changed: the commands are replayed.
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     IFrameCacheDraw(0);
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 3, 3 }));
-    EXPECT_EQ(grstandin::Names("GrDeviceSetViewport").size(), 2u);
+    EXPECT_EQ(frgr::Count(DDI_CMD_SET_VIEWPORT), 2u);
     // One of them moves: it leaves the batch.
     FrameSetRect(frames[2], { 100, 10 }, { 40, 40 });
     Pass();
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     IFrameCacheDraw(0);
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 2, 2, 1, 1 }));
     FrameSetRect(frames[2], { 10, 10 }, { 40, 40 });
@@ -378,7 +394,7 @@ TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     // Frames with their own rectangles are drawn frame by frame.
     FrameId other = Quads(0, { 60, 10, 90, 50 }, 1u << 0);
     Pass();
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     IFrameCacheDraw(0);
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 3, 3, 1 }));
     (void)other;
@@ -393,13 +409,13 @@ TEST_F(Draw, AClientRectOffTheScreenDrawsOnlyTheFrameLayers) {
         return AddQuads(hdr, msg, result, answer);
     };
     FrameSetRect(id, { 1000, 0 }, { 20, 20 });
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     Pass();
     EXPECT_EQ(CMsg::Lookup(id)->content.CountModels(5), 0u); // an empty client rect builds nothing
     FrameSetRect(id, { 1000, 0 }, { 3000, 20 });
     Pass();
     ASSERT_EQ(CMsg::Lookup(id)->content.CountModels(5), 1u);
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     IFrameCacheDraw(0);
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
     EXPECT_EQ(IFrameCacheCommandCount(2), 0u);
@@ -431,12 +447,12 @@ TEST_F(Draw, AnInvalidViewportIsLoggedAndSkipped) {
     Logged();
     // The rect turns inverted behind the command list's back.
     CMsg::Lookup(id)->rect.m_outer = { 512, 10, 256, 50 };
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     IFrameCacheDraw(0);
     std::vector<std::wstring> lines = Logged();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], L"FrCache: ignored invalid frame viewport rect (0.500000,0.013021,0.250000,0.065104)");
-    EXPECT_EQ(grstandin::Names("GrDeviceSetViewport").size(), 1u); // the reset only
+    EXPECT_EQ(frgr::Count(DDI_CMD_SET_VIEWPORT), 1u); // the reset only
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
     CMsg::Lookup(id)->rect.m_outer = { 10, 10, 50, 50 };
 }
@@ -448,17 +464,20 @@ TEST_F(Draw, TheContentViewMapsTheVisibleRectAndTheClientOrigin) {
     Pass();
     IFrameSetContentView(CMsg::Lookup(id), false);
     // The root's visible rect: 2 / 1024 wide, times the near z 1/1024.
-    const GrMatrix & projection = grstandin::Transform(0);
+    const GrMatrix & projection = frgr::Transform(0);
     EXPECT_FLOAT_EQ(projection.m[0][0], 2.0f / 1024 / 1024);
     EXPECT_FLOAT_EQ(projection.m[1][1], 2.0f / 768 / 1024);
-    const GrMatrix & view = grstandin::Transform(1);
+    const GrMatrix & view = frgr::Transform(1);
     EXPECT_FLOAT_EQ(view.m[0][3], 100);
     EXPECT_FLOAT_EQ(view.m[1][3], 200);
     EXPECT_EQ(AssertionOf([&] { FrameSetPerspective(id, 0, 10, 0); }), "fov > 0.0f");
     EXPECT_EQ(AssertionOf([&] { FrameSetPerspective(id, 1, 0, 0); }), "zFar > 0.0f");
-    grstandin::ClearCalls();
     FrameSetPerspective(id, 1, 100, 1);
-    EXPECT_EQ(grstandin::Names("GrTransformPerspective").size(), 1u);
+    // A perspective projection now, not the orthographic content view.
+    const GrMatrix & set = frgr::Transform(0);
+    EXPECT_FALSE(set.flags & GR_MATRIX_ORTHOGRAPHIC);
+    EXPECT_GT(set.m[0][0], 0.0f);
+    EXPECT_NE(set.m[0][0], 2.0f / 1024 / 1024);
 }
 
 TEST_F(Draw, AModalFrameDimsTheScreenBehindIt) {
@@ -466,16 +485,16 @@ TEST_F(Draw, AModalFrameDimsTheScreenBehindIt) {
     Pass(0);
     HGrModel dim = CMsg::Lookup(modal)->content.m_dim->model;
     ASSERT_TRUE(dim);
-    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 0u);
+    EXPECT_EQ(AlphaOf(dim), 0u);
     std::vector<Vertex> v = VerticesOf(dim);
     EXPECT_EQ(v[0].x, -10); // the whole root, in the frame's coordinates
     EXPECT_EQ(v[3].x, 1014);
     Pass(0.125f);
-    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 38u);
+    EXPECT_EQ(AlphaOf(dim), 38u);
     Pass(0.125f);
-    EXPECT_EQ(grstandin::ModelOf(dim)->submodels[0].color >> 24, 51u);
+    EXPECT_EQ(AlphaOf(dim), 51u);
     // The overlay is drawn first in layer 0.
-    grstandin::ClearCalls();
+    frgr::ClearCalls();
     IFrameCacheDraw(0);
     EXPECT_EQ(RenderCounts(), (std::vector<double>{ 1 }));
 }

@@ -1,10 +1,10 @@
 // For the frame system's placement and drawing tests: a fresh frame system
-// on a 1024 x 768 screen (pixel scale 1) with a stand-in device, and a
-// reader of the log.
+// on a 1024 x 768 screen (pixel scale 1) with a device on the recording
+// back end, and a reader of the log.
 #pragma once
 
+#include "engine/frame/frgrtest.h"
 #include "engine/frame/frtest.h"
-#include "engine/frame/test/grstandin.h"
 
 #include "base/rtl/log.h"
 
@@ -19,18 +19,19 @@ protected:
     LogQueue * m_log = nullptr;
 
     void SetUp () override {
-        grstandin::Reset();
+        frgr::Reset();
         FrameTest::SetUp();
         FrameSetScreenSize(1024, 768);
-        m_device = grstandin::CreateDevice();
+        m_device = frgr::CreateDevice();
         m_log = LogQueueCreate(0);
     }
 
     void TearDown () override {
         LogQueueDestroy(m_log);
+        frgr::Submit();
         FrameTest::TearDown();
-        // The stand-in closes its current device.
-        grstandin::Reset();
+        HandleClose(m_device);
+        frgr::Reset();
     }
 
     // The lines logged since the last call.

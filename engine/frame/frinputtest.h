@@ -3,8 +3,8 @@
 // procedure that logs the input messages its frames receive.
 #pragma once
 
+#include "engine/frame/frgrtest.h"
 #include "engine/frame/frtest.h"
-#include "engine/frame/test/grstandin.h"
 
 #include "engine/event/eventtest.h"
 
@@ -135,9 +135,11 @@ class InputTest : public testing::Test {
 protected:
     EventContext * m_context = nullptr;
     HGrDevice m_device = nullptr;
+    // What the adapter answers: 0x40, the device shows the cursor.
+    uint32_t m_adapterCaps = 0;
 
     void SetUp () override {
-        grstandin::Reset();
+        frgr::Reset();
         ResetScripts();
         IFrameResetForTest();
         Inputs().clear();
@@ -149,13 +151,14 @@ protected:
         m_context = EventContextCreateEx(
             EVENT_CTX_INTERACTIVE, [] (const EventHdr &, const void *) {}, 0, nullptr, nullptr, nullptr, nullptr, 0);
         EventIdleProc(evtest::F().ms, 1);
-        m_device = grstandin::CreateDevice();
+        m_device = frgr::CreateDevice(m_adapterCaps);
         In([&] { FrameInit(m_device); });
     }
 
     void TearDown () override {
         InputHook() = nullptr;
         HitElements() = nullptr;
+        frgr::Submit();
         In([] { FrameTerm(); });
         EventQuitAll();
         for (unsigned round = 0; round < 100 && EventContextCount(); ++round) {
@@ -169,7 +172,8 @@ protected:
         ResetScripts();
         CMsg::ReleaseIds();
         IFrameResetForTest();
-        grstandin::Reset();
+        HandleClose(m_device);
+        frgr::Reset();
     }
 
     template <class T>

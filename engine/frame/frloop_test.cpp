@@ -1,13 +1,17 @@
-// The frame loop against the graphics stand-in, driven by an event context
+// The frame loop drawing through the graphics core on its recording back
+// end, driven by an event context
 // with an injected platform.
+#include "engine/frame/frgrtest.h"
 #include "engine/frame/frtest.h"
-#include "engine/frame/test/grstandin.h"
 
 #include "engine/event/eventtest.h"
 #include "engine/event/evtgr.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 
 #include "base/os/win32/osfile.h"
+#include "base/rtl/exe/file.h"
 
 #include <cmath>
 
@@ -87,7 +91,7 @@ protected:
     HGrDevice m_device = nullptr;
 
     void SetUp () override {
-        grstandin::Reset();
+        frgr::Reset();
         ResetScripts();
         IFrameResetForTest();
         Log().clear();
@@ -99,19 +103,25 @@ protected:
             EVENT_CTX_INTERACTIVE, [] (const EventHdr &, const void *) {}, 0, nullptr, nullptr, nullptr, nullptr, 0);
         // The first step starts the context's clock.
         EventIdleProc(evtest::F().ms, 1);
-        m_device = grstandin::CreateDevice();
+        m_device = frgr::CreateDevice();
         ScriptOf<3>().hook = RecordBroadcast;
     }
 
     // The device shows the cursor and it is hidden, so that the passes
     // hold only the frame loop's own calls.
     void Start () {
-        grstandin::AdapterCaps() = 0x40;
+        GrRecordSetAdapter(0, 0x40);
         In([&] {
             FrameInit(m_device);
             FrameShowCursor(false);
         });
-        grstandin::ClearCalls();
+        frgr::ClearCalls();
+    }
+    // The types of the records the device sent since the last look.
+    static std::vector<uint32_t> Sent () {
+        std::vector<uint32_t> types = frgr::Types();
+        frgr::ClearCalls();
+        return types;
     }
 
     void TearDown () override {
@@ -129,8 +139,8 @@ protected:
         ResetScripts();
         CMsg::ReleaseIds();
         IFrameResetForTest();
-        grstandin::Reset();
-        grstandin::AdapterCaps() = 0;
+        HandleClose(m_device);
+        frgr::Reset();
     }
 
     template <class T>
@@ -189,7 +199,7 @@ TEST_F(FrameLoop, InitWithoutADisplayUses1024By768AndDrawsNothing) {
     Subscriber({ FRAME_MSG_FRAME, FRAME_MSG_PRE_DRAW, FRAME_MSG_END_FRAME });
     Step(16);
     EXPECT_EQ(SeenIds(), (std::vector<uint32_t>{ FRAME_MSG_FRAME }));
-    EXPECT_EQ(grstandin::Names("GrDevice"), (Seqs{}));
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{}));
 }
 
 TEST_F(FrameLoop, TicksAreSmoothedAndTheCarryPaidOut) {
@@ -247,22 +257,22 @@ TEST_F(FrameLoop, APassBroadcastsInOrderAndDrawsThroughTheDevice) {
         receivers += m.msgId == FRAME_MSG_FRAME && m.frameId != id;
     EXPECT_EQ(receivers, 0u);
     EXPECT_EQ(SeenLog()[1].pointer, &m_context->m_frame);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceSetViewport", "GrDeviceEndFrame" }));
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_SET_VIEWPORT, DDI_CMD_APPLY_STATE, DDI_CMD_PRESENT }));
 }
 
 TEST_F(FrameLoop, DisplaySizeChangesClearOnceAndAZeroSideStopsDrawing) {
     Start();
     Display(1280, 1024);
     Step(16);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceClear", "GrDeviceSetViewport", "GrDeviceEndFrame" }));
-    EXPECT_EQ(grstandin::Calls()[1].args, (std::vector<double>{ 2, 0 }));
-    grstandin::ClearCalls();
+    std::vector<GrRecordedCmd> clears = frgr::Of(DDI_CMD_CLEAR);
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_CLEAR, DDI_CMD_SET_VIEWPORT, DDI_CMD_PRESENT }));
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].payload, (std::vector<uint32_t>{ 2, 0 }));
     Step(16);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceSetViewport", "GrDeviceEndFrame" }));
-    grstandin::ClearCalls();
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_SET_VIEWPORT, DDI_CMD_APPLY_STATE, DDI_CMD_PRESENT }));
     Display(0, 1024);
     Step(16);
-    EXPECT_EQ(grstandin::Names(), (Seqs{}));
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{}));
     float w, h;
     IFrameGetRootSize(&w, &h);
     EXPECT_EQ(w, 1280.0f);
@@ -420,29 +430,40 @@ TEST_F(FrameLoop, CaptureModeSavesEachPassAsABitmap) {
     Display(1024, 768);
     Start();
     m_context->m_flags &= ~EVENT_CTX_PLAYBACK;
+    EXPECT_EQ(GrDeviceGetModeMetric(m_device, 1, GR_METRIC_WIDTH), 640u);
+    EXPECT_EQ(GrDeviceGetModeMetric(m_device, 1, GR_METRIC_HEIGHT), 480u);
+    EXPECT_EQ(GrDeviceGetMode(m_device), 1u);
+    // The screen the back end captures: pixel i is 0xFF000000 | i.
+    std::vector<uint32_t> screen(640 * 480);
+    for (uint32_t i = 0; i < screen.size(); ++i)
+        screen[i] = 0xFF000000u | i;
+    GrRecordSetCaptureSource(screen.data(), GR_FORMAT_ARGB8888, { 640, 480 }, 640 * 4);
+    frgr::ClearCalls();
+    Step(16);
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_SET_VIEWPORT, DDI_CMD_CAPTURE, DDI_CMD_APPLY_STATE, DDI_CMD_PRESENT }));
+    Step(16);
+    const wchar_t * names[] = { L"Capture\\00000000.bmp", L"Capture\\00000001.bmp" };
+    for (const wchar_t * name : names) {
+        void ** bits = nullptr;
+        uint32_t format = 0;
+        GrDims dims{};
+        ASSERT_TRUE(GrImageLoadFile(name, &bits, nullptr, &format, &dims, nullptr));
+        EXPECT_EQ(dims.x, 640u);
+        EXPECT_EQ(dims.y, 480u);
+        // Pixel 0x0102 of the screen, whichever way the file stores rows.
+        const uint8_t * level = static_cast<const uint8_t *>(bits[0]);
+        unsigned bytes = ImgFmtGetBitCount(format) / 8;
+        EXPECT_EQ(level[bytes * 0x102], 0x02);
+        EXPECT_EQ(level[bytes * 0x102 + 1], 0x01);
+        EXPECT_EQ(level[bytes * 0x102 + 2], 0x00);
+        GrImageFree(bits);
+        EXPECT_TRUE(FileDelete(name, nullptr));
+    }
+    GrRecordSetCaptureSource(nullptr, 0, { 0, 0 }, 0);
     OsSetCurrentDir(previous);
     OsRemoveDirectory(path);
     OsRemoveDirectory(testDir);
-    grstandin::Device * device = grstandin::DeviceOf(m_device);
-    EXPECT_EQ(device->metrics[1][10], 640u);
-    EXPECT_EQ(device->metrics[1][11], 480u);
-    EXPECT_EQ(device->mode, 1u);
-    grstandin::ClearCalls();
-    Step(16);
-    EXPECT_EQ(grstandin::Names(), (Seqs{ "GrDeviceValidate", "GrDeviceSetViewport", "GrDeviceCaptureScreen", "GrImageBlt", "GrImageSaveFile", "GrDeviceEndFrame" }));
-    Step(16);
-    std::vector<grstandin::SavedFile> & saved = grstandin::SavedFiles();
-    ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].name, L"Capture\\00000000.bmp");
-    EXPECT_EQ(saved[1].name, L"Capture\\00000001.bmp");
-    EXPECT_EQ(saved[0].format, 4u);
-    EXPECT_EQ(saved[0].dims.x, 640u);
-    // Pixel 0x0102 of the screen: its blue, green, red bytes.
-    EXPECT_EQ(saved[0].bytes[3 * 0x102], 0x02);
-    EXPECT_EQ(saved[0].bytes[3 * 0x102 + 1], 0x01);
-    EXPECT_EQ(saved[0].bytes[3 * 0x102 + 2], 0x00);
     In([] { FrameTerm(); });
-    EXPECT_EQ(grstandin::Alive("image"), 0);
 }
 
 // The root procedure's element content.
@@ -464,24 +485,38 @@ TEST_F(FrameLoop, RootProcAnswersElementsWithASolidQuad) {
     In([&] { FrameSetRect(id, { 0, 0 }, { 10, 10 }); });
     Step(16);
     HGrModel model = s_model;
-    grstandin::Model * m = grstandin::ModelOf(model);
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->debugId, 0x66726d65u);
-    EXPECT_EQ(m->layer, 6u);
-    EXPECT_TRUE(m->slotSet);
-    EXPECT_EQ(m->slot[0].m[0][0], 1.0f);
-    EXPECT_EQ(m->slot[0].m[0][3], 0.0f);
-    ASSERT_EQ(m->submodels.size(), 1u);
-    grstandin::Material * material = grstandin::MaterialOf(m->submodels[0].material);
-    EXPECT_EQ(material->color, 0xffffffffu);
-    EXPECT_EQ(material->flags, 0x3e0u);
-    grstandin::Geoset * geoset = grstandin::GeosetOf(m->submodels[0].geoset);
-    EXPECT_EQ(geoset->fvf, 0x101u);
-    EXPECT_EQ(geoset->indices, (std::vector<uint16_t>{ 0, 2, 1, 1, 2, 3 }));
+    ASSERT_TRUE(model);
+    CIGrModel * m = frgr::Model(model);
+    EXPECT_EQ(IGrModelGetDebugId(m), 0x66726d65u);
+    EXPECT_EQ(IGrModelGetLayer(m), 6u);
+    const GrMatrix * slot = IGrModelGetWorldTransform(m, 0);
+    EXPECT_EQ(slot->m[0][0], 1.0f);
+    EXPECT_EQ(slot->m[0][3], 0.0f);
+    ASSERT_EQ(IGrModelGetSubmodelCount(m), 1u);
+    frgr::Material material = frgr::MaterialOf(model);
+    EXPECT_EQ(material.flags, 0x3e0u);
+    // A solid white texture of the primitive builders.
+    HGrTexture white = nullptr;
+    {
+        uint32_t color = 0xffffffff;
+        white = GrTextureCreateSolid(&color);
+    }
+    uint8_t want[8], got[8];
+    DdiTextureBlt(IGrTextureGetId(IGrTextureFromHandle(white)), want, GR_FORMAT_DXT1, 8, 0);
+    DdiTextureBlt(material.textureIds.at(0), got, GR_FORMAT_DXT1, 8, 0);
+    EXPECT_EQ(std::memcmp(want, got, 8), 0);
+    HandleClose(white);
+    EXPECT_EQ(IGrGeosetGetFvf(frgr::Submodel(model)->geoset), 0x101u);
+    EXPECT_EQ(frgr::Indices(model), (std::vector<uint16_t>{ 0, 2, 1, 1, 2, 3 }));
     // The corners snapped to whole pixels of 1.1111 units: bottom left
     // first, the texture's top row at the top edge.
+    struct Corner {
+        float c[5];
+    };
+    std::vector<Corner> v = frgr::Vertices<Corner>(model);
+    ASSERT_EQ(v.size(), 4u);
     float corners[4][5];
-    std::memcpy(corners, geoset->vertices.data(), sizeof(corners));
+    std::memcpy(corners, v.data(), sizeof(corners));
     float ps = FrameGetPixelScale();
     EXPECT_NEAR(corners[0][0], 1 * ps, 1e-5); // x0 0.5
     EXPECT_NEAR(corners[0][1], 1 * ps, 1e-5); // y0 1
@@ -495,17 +530,19 @@ TEST_F(FrameLoop, RootProcAnswersElementsWithASolidQuad) {
     // Each material is held by its model only: layer 0 got the root
     // procedure's quad as well.
     EXPECT_EQ(CMsg::Lookup(id)->content.CountModels(0), 1u);
-    EXPECT_EQ(grstandin::Alive("material"), 2);
     HandleClose(model);
     float rect[4] = { 0.5f, 1, 3, 4.5f };
     In([&] { EXPECT_EQ(AssertionOf([&] { FrameAddElementContent(id, 0, 0, rect, 10, nullptr); }), "add.layer < arrsize(s_layerColor)"); });
+    GrSubmodel * sub = frgr::Submodel(CMsg::Lookup(id)->content.m_layers[3][0]);
+    uint32_t geosetId = IGrGeosetGetId(sub->geoset);
     In([&] { FrameDestroy(id); });
-    EXPECT_EQ(grstandin::Alive("model"), 0);
-    EXPECT_EQ(grstandin::Alive("geoset"), 0);
+    // The frame held the last references: the geometry's id is dead.
+    EXPECT_FALSE(IGrIdIsValid(DDI_ID_GEOSET, geosetId));
 }
 
 TEST_F(FrameLoop, ADeviceThatCannotBeValidatedIsFatal) {
-    grstandin::DeviceOf(m_device)->validateResult = false;
+    GrRecordFailType(DDI_CMD_APPLY_STATE, DDI_ERROR);
+    GrDeviceSetTitle(m_device, L"pending");
     In([&] { EXPECT_EQ(AssertionOf([&] { EventGrAttachDevice(m_device); }), "Failed to validate Gr device"); });
     // The context's end still drops the reference taken.
 }

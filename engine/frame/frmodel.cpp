@@ -136,7 +136,7 @@ HGrModel IFrameModelOutline (const MathRect & r, uint32_t color, uint32_t mask) 
     for (unsigned y = 0; y < 32; ++y)
         for (unsigned i = 0; i < 32; ++i)
             pixels[y * 32 + i] = (mask >> i) & 1 ? color : 0;
-    HGrTexture texture = GrTextureCreate({ image[0], GR_FORMAT_ARGB8888, dims, 1, 0x30 });
+    HGrTexture texture = GrTextureCreate({ image, GR_FORMAT_ARGB8888, dims, 1, 0x30 });
     GrImageFree(image);
     uint32_t op = 7, flags = 0x400312;
     HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, FRAME_MATERIAL_FLAGS, 0);

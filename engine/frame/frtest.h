@@ -5,6 +5,7 @@
 
 #include "engine/frame/frlocal.h"
 
+#include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
@@ -101,12 +102,19 @@ inline void ResetScripts () {
 }
 
 // A fresh frame system with a root frame (and so no event context or
-// graphics device), torn down after the test.
+// graphics device), torn down after the test. The thread gets an
+// interactive property context when it has none: graphics objects are
+// made on such a thread only.
 class FrameTest : public testing::Test {
 protected:
     FrameId m_root = 0;
+    PropContext * m_context = nullptr;
 
     void SetUp () override {
+        if (!PropContextGet()) {
+            m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+            PropContextSet(m_context);
+        }
         ResetScripts();
         IFrameResetForTest();
         m_root = IFrameRootCreate();
@@ -119,6 +127,11 @@ protected:
         CMsg::ReleaseIds();
         EXPECT_EQ(IFrameCount(), 0);
         IFrameResetForTest();
+        if (m_context) {
+            PropContextDestroy(m_context);
+            PropContextSet(nullptr);
+        }
+        m_context = nullptr;
     }
 
     static FrameId Make (FrameProc proc, FrameId parent = 0, uint32_t style = 0, int32_t childId = 0, const wchar_t name[] = nullptr) {

@@ -1,8 +1,13 @@
 // Frame text: decoded text for frames, fonts, styles and layout. The
-// stand-in's characters are half the height wide.
+// test fonts' characters are half the height wide (see BoxFont).
+#include "engine/frame/frgrtest.h"
 #include "engine/frame/frtest.h"
 #include "engine/frame/frtext.h"
-#include "engine/frame/test/grstandin.h"
+
+#include "engine/gr/fnt/tools/fntenc.h"
+#include "engine/gr/grfont.h"
+
+#include "base/os/win32/ostestfiles.h"
 
 #include "engine/text/texttest.h"
 
@@ -15,18 +20,58 @@ using namespace frtest;
 
 constexpr FrameTextColor WHITE = { 0xFF, 0xFF, 0xFF, 0xFF };
 
+// The glyph ranges of a test font of a height: every glyph a block of
+// full ink the cell's height tall; letters are made narrower by the
+// advance the font puts after them, so that every character but the space
+// takes half the height.
+std::vector<uint8_t> BoxFont (uint32_t height, unsigned first, unsigned termChar) {
+    std::vector<uint8_t> bytes;
+    for (unsigned ch = first; ch < termChar; ++ch) {
+        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        unsigned width = height / 2 - (letter ? (height + 23) / 24 : 0);
+        std::vector<uint8_t> texels(width * height, 255);
+        std::vector<uint8_t> glyph = FntEncodeGlyph(0, width, height, 0, texels.data());
+        bytes.insert(bytes.end(), glyph.begin(), glyph.end());
+    }
+    return bytes;
+}
+
 class FrameTextTest : public FrameTest {
 protected:
+    std::wstring m_dir;
+
+    void SetUp () override {
+        FrameTest::SetUp();
+        m_dir = TestMakeScratchDir(L"frtext");
+    }
     void TearDown () override {
         FrameTest::TearDown();
-        EXPECT_EQ(grstandin::Alive("font"), 0);
-        EXPECT_EQ(grstandin::Alive("model"), 0);
-        grstandin::Reset();
+        EXPECT_EQ(IGrFontGetCount(), 0u);
+        TestRemoveTree(m_dir);
+        frgr::Reset();
     }
 
-    // A font of the height at (set 0, level 0, index 0) without files.
-    static void RegisterPlain (unsigned fontIndex, uint32_t height, uint32_t flags = 0, unsigned set = 0, unsigned level = 0) {
-        FrameRegisterFont(set, level, fontIndex, flags, { height / 2, height }, 0, nullptr, nullptr);
+    // A font of the height at (set, level, index) whose characters are half
+    // the height wide: ASCII and the kana block.
+    void RegisterPlain (unsigned fontIndex, uint32_t height, uint32_t flags = 0, unsigned set = 0, unsigned level = 0) {
+        const FrameCharRange ranges[] = { { 0x21, 0x7E }, { 0x3000, 0x30FF } };
+        std::wstring files[2];
+        const wchar_t * names[2];
+        for (unsigned r = 0; r < 2; ++r) {
+            files[r] = m_dir + L"\\box" + std::to_wstring(height) + L"_" + std::to_wstring(r) + L".fnt";
+            std::vector<uint8_t> bytes = BoxFont(height, ranges[r].first, ranges[r].last + 1);
+            EXPECT_TRUE(TestWriteFile(files[r], std::string(bytes.begin(), bytes.end())));
+            names[r] = files[r].c_str();
+        }
+        FrameRegisterFont(set, level, fontIndex, flags, { height / 2, height }, 2, names, ranges);
+    }
+    // A font of the height with no glyph files: the built-in font.
+    static void RegisterBuiltin (unsigned fontIndex, uint32_t height, uint32_t flags = 0) {
+        FrameRegisterFont(0, 0, fontIndex, flags, { height / 2, height }, 0, nullptr, nullptr);
+    }
+    // Whether a font is the built-in one.
+    static bool IsBuiltin (HGrFont font) {
+        return IGrFontGetRangeState(font, 0) == 3;
     }
 
     struct Laid {
@@ -149,8 +194,8 @@ TEST_F(FrameTextTest, MeasuresTheBounds) {
 }
 
 TEST_F(FrameTextTest, FontsFallBackAndAreShared) {
-    RegisterPlain(0, 14, 0x4);
-    RegisterPlain(3, 20, 0x8);
+    RegisterBuiltin(0, 14, 0x4);
+    RegisterBuiltin(3, 20, 0x8);
     HGrFont font;
     float height;
     uint32_t flags;
@@ -160,13 +205,15 @@ TEST_F(FrameTextTest, FontsFallBackAndAreShared) {
     HandleClose(font);
     FrameGetFont(3, &font, &height, &flags);
     EXPECT_EQ(flags, 0x8u);
+    EXPECT_TRUE(IsBuiltin(font));
     HandleClose(font);
     FrameGetFont(2, &font, &height, &flags);
     EXPECT_EQ(height, 14);
     HandleClose(font);
-    EXPECT_EQ(grstandin::Names("GrFontCreate"), (std::vector<std::string>{ "GrFontCreateDefault", "GrFontCreateDefault" }));
+    // Two fonts, both built in, shared by the indices that fall back.
+    EXPECT_EQ(IGrFontGetCount(), 2u);
     IFrameFontFlush();
-    EXPECT_EQ(grstandin::Alive("font"), 0);
+    EXPECT_EQ(IGrFontGetCount(), 0u);
 }
 
 TEST_F(FrameTextTest, FontFilesAddTheirRanges) {
@@ -174,23 +221,27 @@ TEST_F(FrameTextTest, FontFilesAddTheirRanges) {
     const FrameCharRange ranges[] = { { 0x20, 0x24F }, { 0x300, 0x3FF }, { 0xAC00, 0xD7A3 } };
     FrameRegisterFont(0, 0, 0, 0, { 8, 16 }, 3, names, ranges);
     float height;
-    FrameGetFont(0, nullptr, &height, nullptr);
+    HGrFont font = nullptr;
+    FrameGetFont(0, &font, &height, nullptr);
     EXPECT_EQ(height, 16);
-    const std::vector<grstandin::Call> & calls = grstandin::Calls();
-    std::vector<std::vector<double>> added;
-    for (const grstandin::Call & call : calls)
-        if (call.name == "GrFontAddRange")
-            added.push_back(call.args);
-    EXPECT_EQ(added, (std::vector<std::vector<double>>{ { 0x20, 0x250 }, { 0xAC00, 0xD7A4 } }));
+    std::vector<std::vector<unsigned>> added;
+    unsigned first, termChar;
+    for (unsigned r = 0; IGrFontGetRange(font, r, &first, &termChar); ++r)
+        added.push_back({ first, termChar });
+    EXPECT_EQ(added, (std::vector<std::vector<unsigned>>{ { 0x20, 0x250 }, { 0xAC00, 0xD7A4 } }));
+    HandleClose(font);
     EXPECT_EQ(AssertionOf([] { FrameRegisterFont(0, 0, 0, 0, { 8, 16 }, 0, nullptr, nullptr); }), "data->fileCount == 0");
     EXPECT_EQ(AssertionOf([] { FrameRegisterFont(0, 0, 1, 0, { 8, 0 }, 0, nullptr, nullptr); }), "extents.y");
 }
 
 TEST_F(FrameTextTest, WithoutFontsTheDefaultFontIsUsed) {
     float height;
-    FrameGetFont(4, nullptr, &height, nullptr);
+    HGrFont font = nullptr;
+    FrameGetFont(4, &font, &height, nullptr);
     EXPECT_EQ(height, 14);
-    EXPECT_EQ(grstandin::Names("GrFontCreate"), std::vector<std::string>{ "GrFontCreateDefault" });
+    EXPECT_TRUE(IsBuiltin(font));
+    EXPECT_EQ(IGrFontGetCount(), 1u);
+    HandleClose(font);
 }
 
 TEST_F(FrameTextTest, ScaleLevelsPickTheirFonts) {
@@ -244,6 +295,8 @@ TEST_F(FrameTextTest, StylesAndTheFramesStyle) {
 }
 
 TEST_F(FrameTextTest, TextContentGoesToTheLayer) {
+    // Text models need a device for their pages.
+    HGrDevice device = frgr::CreateDevice();
     RegisterPlain(0, 14);
     FrameRegisterTextStyle(0, 0, 0x01, { 0x10, 0x20, 0x30, 0x80 }, nullptr);
     // Text content is added while the frame rebuilds its layers, as a
@@ -267,19 +320,29 @@ TEST_F(FrameTextTest, TextContentGoesToTheLayer) {
     ScriptOf<3>().hook = nullptr;
     Frame * f = IFrameLookup(frame);
     ASSERT_EQ(f->content.CountModels(6), 2u);
-    EXPECT_EQ(grstandin::ModelOf(f->content.m_layers[6][0])->text, L"aaaa");
-    EXPECT_EQ(grstandin::ModelOf(f->content.m_layers[6][1])->text, L"bb");
-    // The style's colour; of the flags 0x01, 0x08 and 0x10 only 0x01 stays.
-    std::vector<double> built;
-    for (const grstandin::Call & call : grstandin::Calls())
-        if (call.name == "GrFontBuildModel" && built.empty())
-            built = call.args;
-    ASSERT_EQ(built.size(), 7u);
-    EXPECT_EQ(built[5], (double)0x80102030u);
-    EXPECT_EQ(built[6], 0x01);
+    // The lines "aaaa" and "bb"; of the flags 0x01, 0x08 and 0x10 only
+    // 0x01 stays, one more pixel after every letter. A text model's quad
+    // spans the text's pixels and one more.
+    HGrFont font = nullptr;
+    FrameGetFont(0, &font, nullptr, nullptr);
+    const wchar_t * lines[] = { L"aaaa", L"bb" };
+    for (unsigned l = 0; l < 2; ++l) {
+        float want = 0;
+        GrFontMeasure(font, lines[l], (unsigned)wcslen(lines[l]), 1e6f, 14, 0x01, nullptr, &want);
+        struct V {
+            float x, y, z, u, v;
+        };
+        std::vector<V> v = frgr::Vertices<V>(f->content.m_layers[6][l]);
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_FLOAT_EQ(v[1].x - v[0].x, want + 1) << l;
+    }
+    HandleClose(font);
     EXPECT_EQ(f->content.CountModels(3), 1u);
     ASSERT_EQ(mine.Count(), 1u);
     HandleClose(mine[0]);
+    FrameDestroy(frame);
+    IFrameFontFlush();
+    HandleClose(device);
 }
 
 // Decoded text for frames.

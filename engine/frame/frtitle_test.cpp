@@ -11,16 +11,12 @@ namespace {
 
 class FrameTitles : public FrameTest {
 protected:
-    PropContext * m_previous = nullptr;
-    PropContext * m_context = nullptr;
     CFileTestDir m_dir{ L"zq-frtitle" };
     std::wstring m_paths[2];
 
     void SetUp () override {
+        // The fixture's interactive context is current.
         FrameTest::SetUp();
-        m_previous = PropContextGet();
-        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(m_context);
         TextSetDownloadFunc(nullptr, 4);
         static unsigned s_files = 0;
         ++s_files;
@@ -33,11 +29,6 @@ protected:
         EXPECT_TRUE(TestWriteFile(m_paths[1], TextTestPlain(L"Sac") + TextTestPlain(L"Carte") + TextTestPlain(L"S")));
     }
 
-    void TearDown () override {
-        FrameTest::TearDown();
-        PropContextDestroy(m_context);
-        PropContextSet(m_previous);
-    }
 
     // Polls the string files until no decode is active.
     static void Settle () {

@@ -633,6 +633,19 @@ unsigned IGrFontGetPageCount () {
     return s_pageCache ? s_pageCache->sheets.Count() : 0;
 }
 
+unsigned IGrFontGetCount () {
+    return (unsigned)s_fonts.size();
+}
+
+bool IGrFontGetRange (HGrFont font, unsigned range, unsigned * first, unsigned * termChar) {
+    CIGrFont * fontPtr = FontOf(font);
+    if (range >= fontPtr->m_ranges.size())
+        return false;
+    *first = fontPtr->m_ranges[range]->first;
+    *termChar = fontPtr->m_ranges[range]->termChar;
+    return true;
+}
+
 unsigned IGrFontGetRangeState (HGrFont font, unsigned range) {
     return FontOf(font)->m_ranges.at(range)->state;
 }

@@ -56,6 +56,10 @@ unsigned IGrFontGetThrottleTotal ();
 unsigned IGrFontGetPageCount ();
 // The dims of the last page image a build placed.
 GrDims IGrFontGetLastImageDims ();
+// For tests: the live fonts, and a font's range by index (false past the
+// last).
+unsigned IGrFontGetCount ();
+bool IGrFontGetRange (HGrFont font, unsigned range, unsigned * first, unsigned * termChar);
 // For tests: the state of a font's range (0 loaded, 1 failed, 2 not yet
 // read, 3 built in, 4 unloaded) and its levels b0..b3.
 unsigned IGrFontGetRangeState (HGrFont font, unsigned range);

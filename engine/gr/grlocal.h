@@ -173,6 +173,9 @@ bool IGrMaterialIsReady (CIGrMaterial * material);
 bool IGrMaterialIsValid (CIGrMaterial * material);
 void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint32_t * shaderFlags, uint32_t * collageId, uint32_t * materialFlags, unsigned * sortOrder);
 uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material);
+// For tests and diagnostics: the operations and flags of a layered
+// material's layers (at most capacity of them); their number.
+unsigned IGrMaterialGetLayers (CIGrMaterial * material, unsigned capacity, uint32_t texOp[], uint32_t texFlags[]);
 uint32_t IGrMaterialGetTexTransformRange (CIGrMaterial * material);
 // The mask of the collage's textures that technique (0..3) samples.
 uint32_t IGrMaterialGetTextureUseMask (CIGrMaterial * material, unsigned technique);

@@ -911,6 +911,16 @@ void IGrMaterialGetDrawInfo (CIGrMaterial * material, uint32_t * shaderId, uint3
     *sortOrder = material->m_sortOrder;
 }
 
+unsigned IGrMaterialGetLayers (CIGrMaterial * material, unsigned capacity, uint32_t texOp[], uint32_t texFlags[]) {
+    const CIGrShader * shader = material->m_shader;
+    unsigned count = (unsigned)shader->m_texOp.size();
+    for (unsigned i = 0; i < count && i < capacity; ++i) {
+        texOp[i] = shader->m_texOp[i];
+        texFlags[i] = shader->m_texFlags[i];
+    }
+    return count;
+}
+
 uint32_t IGrMaterialGetTexArrayRange (CIGrMaterial * material) {
     IGrMaterialValidate(material);
     return material->m_shader->m_texArrayRange;

@@ -984,6 +984,10 @@ void IGrModelGetBounds (CIGrModel * model, unsigned * count, const GrSphere ** s
     *spheres = model->m_combinedTransformedBound.Ptr();
 }
 
+uint32_t IGrModelGetLayer (const CIGrModel * model) {
+    return model->m_layer;
+}
+
 uint32_t IGrModelGetDebugId (const CIGrModel * model) {
     return model->m_debugId;
 }

@@ -161,6 +161,7 @@ CIGrIdObject * IGrModelGetSubmodelGeometry (CIGrModel * model, unsigned index);
 // The group bounds moved by their combined matrices.
 void IGrModelGetBounds (CIGrModel * model, unsigned * count, const GrSphere ** spheres);
 uint32_t IGrModelGetDebugId (const CIGrModel * model);
+uint32_t IGrModelGetLayer (const CIGrModel * model);
 // The frame caches that hold each model: one more, one less.
 void IGrModelCache (unsigned count, const HGrModel models[]);
 void IGrModelUncache (unsigned count, const HGrModel models[]);

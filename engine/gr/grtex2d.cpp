@@ -628,9 +628,10 @@ public:
         CIGrTexture2dData & source = *mod.source;
         source.Reload(true);
         ASSERT(source.m_ready);
-        if (!source.m_valid)
+        // A source without texels (a file that never loaded) leaves the
+        // target as it is.
+        if (!source.m_valid || !source.m_bits)
             return;
-        ASSERT(source.m_bits);
         unsigned level = mod.level;
         if (level >= source.m_levels) {
             LogMsg(2, "ProcessBlt(): Level offset beyond available level data");

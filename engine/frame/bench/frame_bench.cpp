@@ -1,10 +1,12 @@
 // The cost of one frame pass (layout, content update, drawing) for trees
 // of 100, 1,000 and 10,000 frames: unchanged, with one frame changed, and
-// with every frame changed.
+// with every frame changed, drawn by the graphics core on its recording
+// back end.
 #include "engine/frame/frlocal.h"
-#include "engine/frame/test/grstandin.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grtest/grrecord.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,7 +32,10 @@ void Pass () {
     IFrameLayoutPass();
     IFrameContentUpdate(0.016f);
     IFrameCacheDraw(0.016f);
-    grstandin::ClearCalls();
+    // The recording back end keeps what it was given: hand it the queues
+    // and forget them.
+    (void)GrDeviceFlush(nullptr);
+    GrRecordClearCalls();
 }
 
 template <class F>
@@ -47,10 +52,10 @@ double Microseconds (unsigned rounds, F f) {
 int main () {
     std::printf("%8s %14s %14s %14s\n", "frames", "unchanged us", "one changed us", "all changed us");
     for (unsigned count : { 100u, 1000u, 10000u }) {
-        grstandin::Reset();
+        GrRecordReset();
         IFrameResetForTest();
         FrameSetScreenSize(1024, 768);
-        grstandin::CreateDevice();
+        HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
         const uint32_t color = 0xFF336699;
         s_material = GrMaterialCreateSolidEx(&color, 0x3e0, 0);
         FrameId root = IFrameRootCreate();
@@ -85,7 +90,8 @@ int main () {
         CMsg::ReleaseIds();
         HandleClose(s_material);
         IFrameResetForTest();
-        grstandin::Reset();
+        HandleClose(device);
+        GrRecordReset();
     }
     return 0;
 }

@@ -169,6 +169,10 @@ void GrRecordReset () {
     s_sizeErrors = 0;
 }
 
+void GrRecordClearCalls () {
+    s_calls.clear();
+}
+
 const std::vector<GrRecordedCall> & GrRecordCalls () {
     return s_calls;
 }

@@ -28,6 +28,8 @@ struct GrRecordedCmd {
 
 // Forgets the calls and every script.
 void GrRecordReset ();
+// Forgets the calls only.
+void GrRecordClearCalls ();
 const std::vector<GrRecordedCall> & GrRecordCalls ();
 // The records of every call since the last reset, in order.
 std::vector<GrRecordedCmd> GrRecordCommands ();
