@@ -61,10 +61,12 @@ void CreateDevice () {
     EventGrAttachDevice(s_device);
 }
 
+// The event system keeps its own reference until the game context goes
+// (it detaches it then itself, and the window closes); this drops the
+// shell's.
 void CloseDevice () {
     if (!s_device)
         return;
-    EventGrDetachDevice();
     HandleClose(s_device);
     s_device = nullptr;
 }
