@@ -141,6 +141,25 @@ BOOL CALLBACK CollectText (HWND child, LPARAM param) {
     return TRUE;
 }
 
+struct TitleSearch {
+    DWORD processId;
+    const wchar_t * title;
+    HWND found;
+};
+
+BOOL CALLBACK FindTitledWindow (HWND window, LPARAM param) {
+    TitleSearch & search = *reinterpret_cast<TitleSearch *>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t caption[64] = L"";
+    GetWindowTextW(window, caption, 64);
+    if (owner == search.processId && IsWindowVisible(window) && std::wstring(caption) == search.title) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 // A command line that cannot be used is shown, naming the argument, and the
@@ -203,6 +222,46 @@ TEST_F(ProgramRun, ExitParameterEndsRightAfterTheCommandLine) {
         EXPECT_EQ(Run(args), 0);
         EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
     }
+}
+
+// The program opens its device window and ends, with nothing logged, when
+// the window is closed.
+TEST_F(ProgramRun, ClosingTheDeviceWindowEndsTheProgram) {
+    std::wstring line = L"\"" + m_exe + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &info));
+    TitleSearch search = { info.dwProcessId, L"Zq", nullptr };
+    for (unsigned i = 0; i < 600 && !search.found; ++i) {
+        EnumWindows(FindTitledWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found && WaitForSingleObject(info.hProcess, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    EXPECT_TRUE(search.found) << "no window titled Zq within 30 s";
+    if (search.found) {
+        // The window opens before the first frame applies the windowed
+        // mode's size.
+        RECT client = {};
+        for (unsigned i = 0; i < 200; ++i) {
+            GetClientRect(search.found, &client);
+            if (client.right - client.left == 800 && client.bottom - client.top == 600)
+                break;
+            Sleep(50);
+        }
+        EXPECT_EQ(client.right - client.left, 800);
+        EXPECT_EQ(client.bottom - client.top, 600);
+        PostMessageW(search.found, WM_CLOSE, 0, 0);
+    }
+    DWORD exitCode = 99;
+    if (WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info.hProcess, &exitCode);
+    else
+        TerminateProcess(info.hProcess, 99);
+    EXPECT_EQ(exitCode, 0u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ProgramRun, RunsItsMainLoopUntilAskedToQuitAndShutsDownCleanly) {

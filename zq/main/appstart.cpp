@@ -3,7 +3,10 @@
 #include "zq/main/appstart.h"
 
 #include "base/rtl/exe/file.h"
+#include "base/rtl/log.h"
 #include "engine/event/event.h"
+#include "engine/event/evtgr.h"
+#include "engine/gr/grdev.h"
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
 #include "zq/main/app.h"
@@ -12,19 +15,60 @@
 
 namespace {
 
+void CloseDevice ();
+
 // The subsystems that the quit event shuts down (preferences, interface,
 // agents, network client, models, sound) hook in here as they arrive.
 void QuitHandler (const EventHdr &, const void *) {
     GcShutdown();
     SndDestroy();
+    CloseDevice();
 }
 
-// Outgoing messages leave once the flush interval has passed and the
-// sound engine runs its update. The interface root's per-frame update
-// takes this over once it exists.
+// The window's first client size and the colour of an empty frame.
+constexpr uint32_t APP_WINDOW_WIDTH = 800;
+constexpr uint32_t APP_WINDOW_HEIGHT = 600;
+constexpr uint32_t APP_CLEAR_COLOR = 0xff203040;
+
+HGrDevice s_device;
+
+// Outgoing messages leave once the flush interval has passed, the sound
+// engine runs its update and the device window shows a cleared frame. The
+// interface root's per-frame update takes these over once it exists.
 void FrameHandler (const EventHdr &, const void *) {
     MsgQueueFlush();
     SndUpdate();
+    if (!s_device)
+        return;
+    GrDeviceValidate(s_device);
+    GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &APP_CLEAR_COLOR);
+    GrDeviceEndFrame(s_device);
+}
+
+// The device window and the graphics device. Without one the game cannot
+// run: the failure is logged and the program quits.
+void CreateDevice () {
+    s_device = GrDeviceCreate(GR_INTERFACE_CHOOSE, 0, nullptr);
+    if (!s_device) {
+        LogMsg(2, "No graphics device could be created");
+        EventPostQuit();
+        return;
+    }
+    GrDeviceSetTitle(s_device, L"Zq");
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 10, APP_WINDOW_WIDTH);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 11, APP_WINDOW_HEIGHT);
+    GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
+    EventGrAttachDevice(s_device);
+}
+
+// The event system keeps its own reference until the game context goes
+// (it detaches it then itself, and the window closes); this drops the
+// shell's.
+void CloseDevice () {
+    if (!s_device)
+        return;
+    HandleClose(s_device);
+    s_device = nullptr;
 }
 
 // The sound follows the window's activation and focus.
@@ -62,6 +106,7 @@ void AppStartHandler (const EventHdr &, const void *) {
     EventRegister(EVENT_FOCUS_GAINED, FocusGainedHandler, 0);
     EventRegister(EVENT_FOCUS_LOST, FocusLostHandler, 0);
     EventRegister(EVENT_FRAME, FrameHandler, 0);
+    CreateDevice();
     GcStartup();
     StartSound();
 }

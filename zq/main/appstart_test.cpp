@@ -11,11 +11,40 @@
 #include <set>
 #include <string>
 
+#include <windows.h>
+
 using namespace evtest;
 
 namespace {
 
-class AppStart : public EventTest {};
+BOOL CALLBACK FindZqWindow (HWND window, LPARAM param) {
+    wchar_t title[16] = L"";
+    GetWindowTextW(window, title, 16);
+    if (IsWindowVisible(window) && std::wstring(title) == L"Zq") {
+        *reinterpret_cast<HWND *>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The device window that the start handler opens on this thread, or null.
+HWND FindDeviceWindow () {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindZqWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class AppStart : public EventTest {
+protected:
+    void TearDown () override {
+        EventTest::TearDown();
+        // The last device window posts the thread's quit message when it
+        // goes; the next test's game context must not read it.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+};
 
 TEST_F(AppStart, RegistersTheShellHandlersAndTheFrameRateLimit) {
     EventContext * c = Create(EVENT_CTX_INTERACTIVE, AppStartHandler);
@@ -27,6 +56,7 @@ TEST_F(AppStart, RegistersTheShellHandlersAndTheFrameRateLimit) {
     }
     // With the limit of 60 frames a second the next frame is 16 ms away.
     EXPECT_EQ(c->m_due, 1016u);
+    EXPECT_TRUE(FindDeviceWindow()) << "no visible window titled Zq";
 }
 
 TEST_F(AppStart, TheQuitHandlerStopsTheNetworkClient) {
@@ -42,6 +72,8 @@ TEST_F(AppStart, TheQuitHandlerStopsTheNetworkClient) {
         Idle(now);
     EXPECT_EQ(EventContextCount(), 0u);
     EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, GC_MSG_CONNECT_ANSWER), 0u);
+    // The device, and with it its window, goes with the game context.
+    EXPECT_FALSE(FindDeviceWindow());
 }
 
 // The default device is Ovra, whose library the program does not hold yet:
