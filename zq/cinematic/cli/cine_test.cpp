@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -737,6 +738,44 @@ TEST_F(Cine, RepeatSchedulesTheTrackAgain) {
     EXPECT_NEAR(seen[0].first, 0.1, 1e-3);
     EXPECT_NEAR(seen[1].first, 0.3, 1e-3);
     EXPECT_NEAR(seen[2].first, 0.5, 1e-3);
+}
+
+// Scripts a server should never send: each is bounded, logged, and the
+// connection stays up; a good script loads after it.
+TEST_F(Cine, CorruptScriptsStayBounded) {
+    const struct {
+        const char * name;
+        Writer script;
+        bool plays;
+        const wchar_t * logged;
+    } cases[] = {
+        // Each repeat schedules both again: without a bound their number
+        // doubles every 10 ms.
+        { "two repeats in a track", Writer().St(90, { 2, 10, 20 }).St(90, { 2, 10, 20 }), true, L"repeat of track 2 refused" },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        Logged();
+        Load(c.script);
+        ASSERT_EQ(Script() != nullptr, c.plays);
+        if (c.plays) {
+            Msg(CINE_MSG_BEGIN);
+            Msg(CINE_MSG_START_TRACK, 2);
+            size_t most = 0;
+            for (unsigned step = 0; step < 40; ++step) {
+                Update(0.01f);
+                In([&] { most = std::max(most, CineCliContext()->script->commands.size()); });
+            }
+            EXPECT_LE(most, CINE_COMMANDS_MAX);
+            In([] { EXPECT_TRUE(CineCliContext()->script->commands.empty()); });
+        }
+        EXPECT_TRUE(LoggedLine(c.logged));
+        In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+        Load(Writer().St(54, { 1, 0, 5 }));
+        ASSERT_NE(Script(), nullptr);
+        In([] { EXPECT_EQ(CineCliContext()->script->statements.size(), 1u); });
+        In([] { CineCliStop(); });
+    }
 }
 
 TEST_F(Cine, SoundsHooksAndDestruction) {

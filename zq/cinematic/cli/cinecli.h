@@ -99,6 +99,10 @@ struct CineCommand {
     float time;
     uint32_t kind, track, a, b, c;
 };
+// The most commands a script holds waiting: a repeat that would pass it
+// schedules no more (logged), so that a track of several repeats cannot
+// multiply its commands without end.
+constexpr unsigned CINE_COMMANDS_MAX = 16384;
 struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;

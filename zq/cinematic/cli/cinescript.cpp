@@ -519,6 +519,10 @@ void Repeat (CineScript * s, const CineCommand & c) {
         CineCommand again = { c.time + st.time, st.kind, st.track, st.a, st.b, st.c };
         if (st.kind == 90)
             again.a = c.a - 1;
+        if (s->commands.size() >= CINE_COMMANDS_MAX) {
+            LogMsg(2, "Cinematic: repeat of track %u refused: %u commands waiting", c.track, (unsigned)s->commands.size());
+            return;
+        }
         auto at = std::upper_bound(s->commands.begin(), s->commands.end(), again.time, [] (float time, const CineCommand & x) { return time < x.time; });
         s->commands.insert(at, again);
     }
