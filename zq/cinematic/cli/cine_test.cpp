@@ -740,6 +740,16 @@ TEST_F(Cine, RepeatSchedulesTheTrackAgain) {
     EXPECT_NEAR(seen[2].first, 0.5, 1e-3);
 }
 
+// Statements 28 of 6 bytes each after the header.
+Writer Statements (unsigned count) {
+    Writer one;
+    one.St(28, { 1, 0 });
+    Writer w;
+    for (unsigned i = 0; i < count; ++i)
+        w.bytes.insert(w.bytes.end(), one.bytes.begin() + 1, one.bytes.end());
+    return w;
+}
+
 // Scripts a server should never send: each is bounded, logged, and the
 // connection stays up; a good script loads after it.
 TEST_F(Cine, CorruptScriptsStayBounded) {
@@ -752,6 +762,9 @@ TEST_F(Cine, CorruptScriptsStayBounded) {
         // Each repeat schedules both again: without a bound their number
         // doubles every 10 ms.
         { "two repeats in a track", Writer().St(90, { 2, 10, 20 }).St(90, { 2, 10, 20 }), true, L"repeat of track 2 refused" },
+        // Chunks past the bound: the script is refused when the last one
+        // comes, and the chunks after the bound are not kept.
+        { "a script past its bound", Statements(CINE_SCRIPT_MAX_BYTES / 6 + 1), false, L"script refused: more than" },
     };
     for (const auto & c : cases) {
         SCOPED_TRACE(c.name);

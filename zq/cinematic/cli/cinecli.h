@@ -193,12 +193,16 @@ constexpr uint32_t CINE_MSG_BEGIN = 0x105;
 constexpr uint32_t CINE_MSG_SCRIPT_DATA = 0x106;
 constexpr uint32_t CINE_MSG_END_REQUESTED = 0x107;
 constexpr unsigned CINE_CHUNK_BYTES = 1024;
+// The most script bytes the chunks may add up to: past it the script is
+// refused (logged) when its last chunk comes.
+constexpr unsigned CINE_SCRIPT_MAX_BYTES = 1u << 20;
 constexpr unsigned CINE_NAME_CHARS = 80;
 
 struct CinematicContext {
     uint32_t agentId;
     CineScript * script;
     std::vector<uint8_t> pending;
+    bool pendingRefused; // the chunks so far passed CINE_SCRIPT_MAX_BYTES
 };
 
 CinematicContext * CineCliContext ();
