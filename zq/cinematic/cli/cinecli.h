@@ -103,6 +103,10 @@ struct CineCommand {
 // schedules no more (logged), so that a track of several repeats cannot
 // multiply its commands without end.
 constexpr unsigned CINE_COMMANDS_MAX = 16384;
+// The most keys and commands a script holds waiting: a track start that
+// would pass it is refused (logged), so that one short message sent again
+// and again cannot grow them without bound.
+constexpr unsigned CINE_EVENTS_MAX = 65536;
 struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;

@@ -780,6 +780,11 @@ void CineScriptSetCharacter (CineScript * script, uint32_t token, uint32_t agent
 void CineScriptStartTrack (CineScript * s, uint32_t track) {
     if (track >= s->tracks.size())
         return;
+    const size_t waiting = s->commands.size() + s->positionKeys.size() + s->fovKeys.size() + s->lookAtKeys.size();
+    if (waiting + s->tracks[track].count + 3 > CINE_EVENTS_MAX) {
+        LogMsg(2, "Cinematic: start of track %u refused: %u keys and commands waiting", track, (unsigned)waiting);
+        return;
+    }
     if (track == 1) {
         s->clock = 0;
         Capture(s);
