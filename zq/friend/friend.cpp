@@ -6,9 +6,12 @@
 #include "zq/net/cli/gc.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
 #include <cstring>
+#include <cwchar>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -298,6 +301,18 @@ bool Read (const void * body, unsigned bytes, R * record) {
     return true;
 }
 
+// A name fills at most FRIEND_NAME_CHARS - 1 characters of its field: a
+// field without its terminator would be cut when stored and no longer
+// match, so the record is refused.
+bool NamesTerminated (uint32_t code, std::initializer_list<const wchar_t *> fields) {
+    for (const wchar_t * field : fields)
+        if (!std::wmemchr(field, 0, FRIEND_NAME_CHARS)) {
+            LogMsg(2, "Friends: record %u refused: a name of %u characters without its end", code, FRIEND_NAME_CHARS);
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 void FriendAdd (const wchar_t characterName[], const wchar_t friendName[], unsigned category) {
@@ -426,25 +441,25 @@ void FriendCliOnNetEvent (const EventHdr & hdr, const void * data) {
     switch (msg->code) {
         case GC_NET_EVENT_FRIEND_ANSWER: {
             GcNetEventFriendAnswer e;
-            if (Read(body, bytes, &e))
+            if (Read(body, bytes, &e) && NamesTerminated(msg->code, { e.friendName, e.characterName }))
                 OnAnswer(e);
             break;
         }
         case GC_NET_EVENT_FRIEND_RENAME: {
             GcNetEventFriendRename e;
-            if (Read(body, bytes, &e))
+            if (Read(body, bytes, &e) && NamesTerminated(msg->code, { e.friendName }))
                 OnRename(e);
             break;
         }
         case GC_NET_EVENT_FRIEND_DETAIL: {
             GcNetEventFriendDetail e;
-            if (Read(body, bytes, &e))
+            if (Read(body, bytes, &e) && NamesTerminated(msg->code, { e.friendName }))
                 OnDetail(e);
             break;
         }
         case GC_NET_EVENT_FRIEND_PRESENCE: {
             GcNetEventFriendPresence e;
-            if (Read(body, bytes, &e))
+            if (Read(body, bytes, &e) && NamesTerminated(msg->code, { e.friendName, e.characterName }))
                 OnPresence(e);
             break;
         }

@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,41 @@ TEST_F(Friends, ShortAndUnknownRecordsChangeNothing) {
     Idle(evtest::F().ms);
     EXPECT_TRUE(s_broadcasts.empty());
     EXPECT_NE(FriendFindByName(L"Pal"), nullptr);
+}
+
+// A name field filled to its end has no terminator: the record is
+// refused rather than stored cut, where it would match nothing again.
+TEST_F(Friends, UnterminatedNamesAreRefused) {
+    Notify(Answer(0, 1, 5, L"PalChar", L"Pal"));
+    s_broadcasts.clear();
+    const std::wstring full(FRIEND_NAME_CHARS, L'Q');
+    GcNetEventFriendAnswer answer = Answer(0, 1, 6, L"QChar", L"");
+    std::wmemcpy(answer.friendName, full.data(), FRIEND_NAME_CHARS);
+    GcNetEventFriendAnswer character = Answer(0, 1, 5, L"", L"Pal");
+    std::wmemcpy(character.characterName, full.data(), FRIEND_NAME_CHARS);
+    GcNetEventFriendRename rename = { GC_NET_EVENT_FRIEND_RENAME, 0, { 5 }, {} };
+    std::wmemcpy(rename.friendName, full.data(), FRIEND_NAME_CHARS);
+    GcNetEventFriendPresence presence = Presence(5, L"Pal", 1, L"");
+    std::wmemcpy(presence.characterName, full.data(), FRIEND_NAME_CHARS);
+    const struct {
+        const char * name;
+        std::vector<uint8_t> record;
+    } cases[] = {
+        { "answer's friend name", { (const uint8_t *)&answer, (const uint8_t *)(&answer + 1) } },
+        { "answer's character name", { (const uint8_t *)&character, (const uint8_t *)(&character + 1) } },
+        { "rename's new name", { (const uint8_t *)&rename, (const uint8_t *)(&rename + 1) } },
+        { "presence's character name", { (const uint8_t *)&presence, (const uint8_t *)(&presence + 1) } },
+    };
+    for (const auto & c : cases) {
+        uint32_t kind;
+        std::memcpy(&kind, c.record.data(), 4);
+        ASSERT_TRUE(EventPost(m_context, 0, kind, c.record.data(), (unsigned)c.record.size()));
+        Idle(evtest::F().ms);
+        EXPECT_TRUE(s_broadcasts.empty()) << c.name;
+        EXPECT_EQ(Names(), (std::vector<std::wstring>{ std::to_wstring(FriendFindByName(L"Pal")->friendId) + L":Pal" })) << c.name;
+        EXPECT_STREQ(FriendFindByName(L"Pal")->characterName, L"PalChar") << c.name;
+        EXPECT_EQ(FriendFindByName(L"Pal")->status, FRIEND_STATUS_UNKNOWN) << c.name;
+    }
 }
 
 TEST_F(Friends, StopSendsStatusZeroAndEmptiesTheTable) {

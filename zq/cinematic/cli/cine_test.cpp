@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -737,6 +738,68 @@ TEST_F(Cine, RepeatSchedulesTheTrackAgain) {
     EXPECT_NEAR(seen[0].first, 0.1, 1e-3);
     EXPECT_NEAR(seen[1].first, 0.3, 1e-3);
     EXPECT_NEAR(seen[2].first, 0.5, 1e-3);
+}
+
+// Statements 28 of 6 bytes each after the header.
+Writer Statements (unsigned count, uint32_t track = 1) {
+    Writer one;
+    one.St(28, { track, 0 });
+    Writer w;
+    for (unsigned i = 0; i < count; ++i)
+        w.bytes.insert(w.bytes.end(), one.bytes.begin() + 1, one.bytes.end());
+    return w;
+}
+
+// Scripts a server should never send: each is bounded, logged, and the
+// connection stays up; a good script loads after it.
+TEST_F(Cine, CorruptScriptsStayBounded) {
+    const struct {
+        const char * name;
+        Writer script;
+        bool plays;
+        unsigned starts; // of track 2
+        const wchar_t * logged;
+    } cases[] = {
+        // Each repeat schedules both again: without a bound their number
+        // doubles every 10 ms.
+        { "two repeats in a track", Writer().St(90, { 2, 10, 20 }).St(90, { 2, 10, 20 }), true, 1, L"repeat of track 2 refused" },
+        // Chunks past the bound: the script is refused when the last one
+        // comes, and the chunks after the bound are not kept.
+        { "a script past its bound", Statements(CINE_SCRIPT_MAX_BYTES / 6 + 1), false, 0, L"script refused: more than" },
+        // Each start of a track of 1000 statements adds 1000 commands.
+        { "a track started again and again", Statements(1000, 2), true, 70, L"start of track 2 refused" },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        Logged();
+        Load(c.script);
+        ASSERT_EQ(Script() != nullptr, c.plays);
+        if (c.plays) {
+            Msg(CINE_MSG_BEGIN);
+            size_t most = 0;
+            const auto measure = [&] {
+                In([&] {
+                    const CineScript * script = CineCliContext()->script;
+                    most = std::max(most, script->commands.size() + script->positionKeys.size() + script->fovKeys.size() + script->lookAtKeys.size());
+                });
+            };
+            for (unsigned i = 0; i < c.starts; ++i)
+                Msg(CINE_MSG_START_TRACK, 2);
+            measure();
+            for (unsigned step = 0; step < 40; ++step) {
+                Update(0.01f);
+                measure();
+            }
+            EXPECT_LE(most, CINE_EVENTS_MAX);
+            In([] { EXPECT_TRUE(CineCliContext()->script->commands.empty()); });
+        }
+        EXPECT_TRUE(LoggedLine(c.logged));
+        In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+        Load(Writer().St(54, { 1, 0, 5 }));
+        ASSERT_NE(Script(), nullptr);
+        In([] { EXPECT_EQ(CineCliContext()->script->statements.size(), 1u); });
+        In([] { CineCliStop(); });
+    }
 }
 
 TEST_F(Cine, SoundsHooksAndDestruction) {

@@ -99,6 +99,14 @@ struct CineCommand {
     float time;
     uint32_t kind, track, a, b, c;
 };
+// The most commands a script holds waiting: a repeat that would pass it
+// schedules no more (logged), so that a track of several repeats cannot
+// multiply its commands without end.
+constexpr unsigned CINE_COMMANDS_MAX = 16384;
+// The most keys and commands a script holds waiting: a track start that
+// would pass it is refused (logged), so that one short message sent again
+// and again cannot grow them without bound.
+constexpr unsigned CINE_EVENTS_MAX = 65536;
 struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;
@@ -189,12 +197,16 @@ constexpr uint32_t CINE_MSG_BEGIN = 0x105;
 constexpr uint32_t CINE_MSG_SCRIPT_DATA = 0x106;
 constexpr uint32_t CINE_MSG_END_REQUESTED = 0x107;
 constexpr unsigned CINE_CHUNK_BYTES = 1024;
+// The most script bytes the chunks may add up to: past it the script is
+// refused (logged) when its last chunk comes.
+constexpr unsigned CINE_SCRIPT_MAX_BYTES = 1u << 20;
 constexpr unsigned CINE_NAME_CHARS = 80;
 
 struct CinematicContext {
     uint32_t agentId;
     CineScript * script;
     std::vector<uint8_t> pending;
+    bool pendingRefused; // the chunks so far passed CINE_SCRIPT_MAX_BYTES
 };
 
 CinematicContext * CineCliContext ();

@@ -241,10 +241,21 @@ void CineCliOnScriptData (unsigned count, const uint8_t bytes[]) {
     EndRunning();
     std::vector<uint8_t> & pending = C().pending;
     if (count) {
+        if (C().pendingRefused)
+            return;
+        if (pending.size() + count > CINE_SCRIPT_MAX_BYTES) {
+            LogMsg(2, "Cinematic: script refused: more than %u bytes", CINE_SCRIPT_MAX_BYTES);
+            C().pendingRefused = true;
+            pending.clear();
+            pending.shrink_to_fit();
+            return;
+        }
         pending.insert(pending.end(), bytes, bytes + count);
         return;
     }
-    C().script = CineScriptCreate(pending.data(), (unsigned)pending.size());
+    if (!C().pendingRefused)
+        C().script = CineScriptCreate(pending.data(), (unsigned)pending.size());
+    C().pendingRefused = false;
     pending.clear();
 }
 
@@ -276,6 +287,7 @@ bool CineCliUpdateCamera (float elapsed, CineVec * eye, CineVec * lookAt, float 
 void CineCliStop () {
     EndScript(false);
     C().pending.clear();
+    C().pendingRefused = false;
     C().agentId = 0;
 }
 

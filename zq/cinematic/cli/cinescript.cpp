@@ -519,6 +519,10 @@ void Repeat (CineScript * s, const CineCommand & c) {
         CineCommand again = { c.time + st.time, st.kind, st.track, st.a, st.b, st.c };
         if (st.kind == 90)
             again.a = c.a - 1;
+        if (s->commands.size() >= CINE_COMMANDS_MAX) {
+            LogMsg(2, "Cinematic: repeat of track %u refused: %u commands waiting", c.track, (unsigned)s->commands.size());
+            return;
+        }
         auto at = std::upper_bound(s->commands.begin(), s->commands.end(), again.time, [] (float time, const CineCommand & x) { return time < x.time; });
         s->commands.insert(at, again);
     }
@@ -776,6 +780,11 @@ void CineScriptSetCharacter (CineScript * script, uint32_t token, uint32_t agent
 void CineScriptStartTrack (CineScript * s, uint32_t track) {
     if (track >= s->tracks.size())
         return;
+    const size_t waiting = s->commands.size() + s->positionKeys.size() + s->fovKeys.size() + s->lookAtKeys.size();
+    if (waiting + s->tracks[track].count + 3 > CINE_EVENTS_MAX) {
+        LogMsg(2, "Cinematic: start of track %u refused: %u keys and commands waiting", track, (unsigned)waiting);
+        return;
+    }
     if (track == 1) {
         s->clock = 0;
         Capture(s);

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <new>
 
@@ -327,9 +328,15 @@ void GadgetCliShowText (uint32_t value, const wchar_t text[]) {
 
 void GadgetCliAppendLongText (const wchar_t text[]) {
     std::vector<wchar_t> & pending = G().longText;
+    const size_t chars = std::wcslen(text);
+    const size_t have = pending.empty() ? 0 : pending.size() - 1;
+    if (have + chars > GADGET_LONG_TEXT_MAX_CHARS) {
+        LogMsg(2, "Gadget: long text piece of %u characters dropped: the text holds %u of at most %u", (unsigned)chars, (unsigned)have, GADGET_LONG_TEXT_MAX_CHARS);
+        return;
+    }
     if (!pending.empty())
         pending.pop_back(); // the terminator
-    pending.insert(pending.end(), text, text + std::wcslen(text));
+    pending.insert(pending.end(), text, text + chars);
     pending.push_back(0);
 }
 

@@ -360,6 +360,19 @@ TEST_F(Gadget, CorruptMessages) {
     Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, 300 });
     EXPECT_TRUE(Calls().empty());
     s_agents.erase(300);
+    // Pieces without an end: the long text stops growing at its bound.
+    MsgText piece = { GADGET_MSG_TEXT_PIECE, {} };
+    wcscpy(piece.text, std::wstring(121, L'x').c_str());
+    const unsigned fit = GADGET_LONG_TEXT_MAX_CHARS / 121;
+    for (unsigned i = 0; i < fit + 3; ++i)
+        Server(piece);
+    In([] { EXPECT_EQ(GadgetCliContext()->longText.size(), GADGET_LONG_TEXT_MAX_CHARS / 121 * 121 + 1); });
+    s_broadcasts.clear();
+    Server(std::array<uint32_t, 2>{ GADGET_MSG_LONG_TEXT, 8 });
+    ASSERT_EQ(s_broadcasts.size(), 1u);
+    EXPECT_EQ(s_broadcasts[0].second.size(), fit * 121);
+    EXPECT_EQ(s_broadcasts[0].second.find_first_not_of(L'x'), std::wstring::npos);
+    In([this] { EXPECT_FALSE(MsgConnIsEnded(m_client)); });
 }
 
 } // namespace

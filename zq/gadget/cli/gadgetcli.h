@@ -52,6 +52,10 @@ struct UiMsgGadgetText {
 
 constexpr unsigned GADGET_NAME_CHARS = 32;
 constexpr unsigned GADGET_TEXT_CHARS = 122;
+// The most characters of a pending long text: a piece that would pass it
+// is dropped (logged), so that pieces without an end cannot grow it
+// without bound.
+constexpr unsigned GADGET_LONG_TEXT_MAX_CHARS = 32768;
 
 struct GadgetType {
     uint32_t fileId;
