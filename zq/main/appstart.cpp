@@ -88,6 +88,9 @@ void FocusLostHandler (const EventHdr &, const void *) {
 }
 
 void StartSound () {
+    // DirectSound and Ovra bind to the game window when they start.
+    if (s_device)
+        SndSetWindow(GrDeviceGetWindow(s_device));
     SndSetDevice(AppChooseSoundDevice(AppGetFlagParam));
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(APP_SOUND_CATEGORY_FILE, path);

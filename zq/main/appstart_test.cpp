@@ -56,7 +56,10 @@ TEST_F(AppStart, RegistersTheShellHandlersAndTheFrameRateLimit) {
     }
     // With the limit of 60 frames a second the next frame is 16 ms away.
     EXPECT_EQ(c->m_due, 1016u);
-    EXPECT_TRUE(FindDeviceWindow()) << "no visible window titled Zq";
+    HWND window = FindDeviceWindow();
+    EXPECT_TRUE(window) << "no visible window titled Zq";
+    // The sound devices start on that window.
+    EXPECT_EQ(SndGetWindow(), static_cast<void *>(window));
 }
 
 TEST_F(AppStart, TheQuitHandlerStopsTheNetworkClient) {
