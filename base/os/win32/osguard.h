@@ -18,3 +18,14 @@ bool OsGuardedCall (bool (*proc)(void * param), void * param, FOsGuardHandler ha
 // another breakpoint byte, as in padding) is stepped over: -1 then, else 1.
 long OsFilterLoneBreakpoint (_EXCEPTION_POINTERS * info);
 constexpr long OS_EXCEPTION_CONTINUE_EXECUTION = -1;
+
+// Calls proc(param) and returns true when it returns, false when a
+// hardware exception (an access violation, an illegal or privileged
+// instruction, an integer division by zero, a misaligned access, a page
+// that cannot be read in) was raised inside it and no handler inside the
+// call took it. Execution then goes on after the call on the same thread;
+// the frames of the call are left without running their destructors.
+// Inner guards see an exception first; a stack overflow, a breakpoint,
+// a software exception and anything raised outside the call go on to the
+// handlers outside, as if no guard were there.
+bool OsRunGuarded (void (*proc)(void * param), void * param);
