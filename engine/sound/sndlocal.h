@@ -72,6 +72,11 @@ void SndReportDevice (const char text[]);
 unsigned OvraDeviceGetBufferCount ();
 int OvraDeviceGetOvraSpeakerMode ();
 unsigned DsDeviceGetEnvironmentFormat ();
+// For tests: puts an IDirectSound3DListener in place of the DirectSound
+// device's listener, neither released nor referenced, clears the count of
+// faults met while committing listener settings, and returns the listener
+// it replaced.
+void * DsDeviceSetListenerForTest (void * listener);
 
 // Mute device figures for tests.
 unsigned MuteDeviceSoundCount ();

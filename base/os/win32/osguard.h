@@ -27,5 +27,6 @@ constexpr long OS_EXCEPTION_CONTINUE_EXECUTION = -1;
 // the frames of the call are left without running their destructors.
 // Inner guards see an exception first; a stack overflow, a breakpoint,
 // a software exception and anything raised outside the call go on to the
-// handlers outside, as if no guard were there.
+// handlers outside, as if no guard were there. proc throws no C++
+// exception: one would leave the guard's frame on the exception chain.
 bool OsRunGuarded (void (*proc)(void * param), void * param);

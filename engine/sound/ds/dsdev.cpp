@@ -10,6 +10,7 @@
 // After the wave format record.
 #include <dsound.h>
 
+#include "base/os/win32/osguard.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -92,6 +93,7 @@ float s_rolloff = 1.0f;
 bool s_optimizeStereo;
 std::atomic<bool> s_failed;
 bool s_reported;
+unsigned s_listenerExceptions;
 void (*s_reportSection)(const char title[], const char text[]);
 
 constexpr HRESULT ZQ_DSERR_NODRIVER = (HRESULT)0x88780078;
@@ -413,7 +415,30 @@ public:
     unsigned GetSpeakerMode () override { return s_speakerMode; }
     const char * GetVendorName () override { return s_vendorName; }
 
+    // A fault inside the driver leaves its objects in an unknown state: they
+    // are forgotten, not released, and the device stays uninitialized.
     bool Initialize () override {
+        struct Call {
+            DsDevice * device;
+            bool result;
+        } call = { this, false };
+        auto proc = [] (void * param) {
+            Call * c = static_cast<Call *>(param);
+            c->result = c->device->InitializeUnguarded();
+        };
+        if (OsRunGuarded(proc, &call))
+            return call.result;
+        LogMsg(2, "DirectSound initialization exception caught");
+        s_listener = nullptr;
+        s_primary = nullptr;
+        s_probe = nullptr;
+        s_propertySet = nullptr;
+        s_ds = nullptr;
+        s_library = nullptr;
+        return false;
+    }
+
+    bool InitializeUnguarded () {
         s_driverCount = 0;
         s_hardwareSounds = 0;
         HWND window = (HWND)SndGetWindow();
@@ -608,7 +633,16 @@ public:
             return;
         s_listener->SetPosition(position.x, position.y, position.z, DS3D_DEFERRED);
         s_listener->SetOrientation(front.x, front.y, front.z, 0.0f, 0.0f, -1.0f, DS3D_DEFERRED);
-        s_listener->CommitDeferredSettings();
+        // A driver that faults here once may recover; a second fault turns
+        // the device off.
+        auto commit = [] (void *) { s_listener->CommitDeferredSettings(); };
+        if (OsRunGuarded(commit, nullptr))
+            return;
+        LogMsg(2, "DirectSound initialization exception caught");
+        if (++s_listenerExceptions >= 2) {
+            s_failed = true;
+            LogMsg(2, "DsDevice::UpdateListener(): Unhandled exception in CommitDeferredSettings().");
+        }
     }
 
     // A failed write disables reverb until the next Initialize.
@@ -708,6 +742,13 @@ void SndReportDevice (const char text[]) {
     if (s_reportSection)
         s_reportSection("DirectSound Device Info", text);
     DsDeviceLastReport() = text;
+}
+
+void * DsDeviceSetListenerForTest (void * listener) {
+    void * old = s_listener;
+    s_listener = static_cast<IDirectSound3DListener *>(listener);
+    s_listenerExceptions = 0;
+    return old;
 }
 
 unsigned DsDeviceGetEnvironmentFormat () {

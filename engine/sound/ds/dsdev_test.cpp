@@ -2,10 +2,18 @@
 // ALSA null sink), with a hidden window.
 #include <windows.h>
 
+#include <mmreg.h>
+#include <mmsystem.h>
+
+#include <dsound.h>
+
+#include "base/rtl/log.h"
 #include "engine/sound/sndlocal.h"
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,7 +54,125 @@ protected:
     }
 };
 
+// Kept out of the optimiser's sight, so the faulting store stays in.
+volatile int * volatile s_nowhere = nullptr;
+
+// A listener that records what it is told and, when asked to, faults in
+// CommitDeferredSettings as a broken driver would.
+class FaultingListener final : public IDirectSound3DListener {
+public:
+    bool m_fault = false;
+    int m_commits = 0;
+    float m_position[3] = {};
+    float m_orientation[6] = {};
+    DWORD m_apply[2] = { ~0u, ~0u };
+
+    STDMETHOD(QueryInterface)
+    (REFIID, void ** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)
+    () override { return 1; }
+    STDMETHOD_(ULONG, Release)
+    () override { return 1; }
+    STDMETHOD(GetAllParameters)
+    (LPDS3DLISTENER) override { return E_NOTIMPL; }
+    STDMETHOD(GetDistanceFactor)
+    (LPD3DVALUE) override { return E_NOTIMPL; }
+    STDMETHOD(GetDopplerFactor)
+    (LPD3DVALUE) override { return E_NOTIMPL; }
+    STDMETHOD(GetOrientation)
+    (LPD3DVECTOR, LPD3DVECTOR) override { return E_NOTIMPL; }
+    STDMETHOD(GetPosition)
+    (LPD3DVECTOR) override { return E_NOTIMPL; }
+    STDMETHOD(GetRolloffFactor)
+    (LPD3DVALUE) override { return E_NOTIMPL; }
+    STDMETHOD(GetVelocity)
+    (LPD3DVECTOR) override { return E_NOTIMPL; }
+    STDMETHOD(SetAllParameters)
+    (LPCDS3DLISTENER, DWORD) override { return E_NOTIMPL; }
+    STDMETHOD(SetDistanceFactor)
+    (D3DVALUE, DWORD) override { return E_NOTIMPL; }
+    STDMETHOD(SetDopplerFactor)
+    (D3DVALUE, DWORD) override { return E_NOTIMPL; }
+    STDMETHOD(SetOrientation)
+    (D3DVALUE xf, D3DVALUE yf, D3DVALUE zf, D3DVALUE xt, D3DVALUE yt, D3DVALUE zt, DWORD apply) override {
+        const float values[6] = { xf, yf, zf, xt, yt, zt };
+        std::copy(values, values + 6, m_orientation);
+        m_apply[1] = apply;
+        return S_OK;
+    }
+    STDMETHOD(SetPosition)
+    (D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) override {
+        m_position[0] = x;
+        m_position[1] = y;
+        m_position[2] = z;
+        m_apply[0] = apply;
+        return S_OK;
+    }
+    STDMETHOD(SetRolloffFactor)
+    (D3DVALUE, DWORD) override { return E_NOTIMPL; }
+    STDMETHOD(SetVelocity)
+    (D3DVALUE, D3DVALUE, D3DVALUE, DWORD) override { return E_NOTIMPL; }
+    STDMETHOD(CommitDeferredSettings)
+    () override {
+        ++m_commits;
+        if (m_fault)
+            *s_nowhere = 1;
+        return S_OK;
+    }
+};
+
+// The lines logged since the reader opened, as "severity text".
+std::vector<std::wstring> DrainLog (LogQueue * queue) {
+    std::vector<std::wstring> lines;
+    int severity = 0;
+    while (const wchar_t * text = LogQueueNext(queue, &severity))
+        lines.push_back(std::to_wstring(severity) + L" " + text);
+    return lines;
+}
+
 } // namespace
+
+TEST(DirectSoundListener, CommitsDeferredSettingsAndSurvivesOneFault) {
+    SndDevice * device = SndGetDsDevice();
+    ASSERT_TRUE(device);
+    FaultingListener listener;
+    void * saved = DsDeviceSetListenerForTest(&listener);
+    LogQueue * log = LogQueueCreate(0);
+    const std::wstring caught = L"2 DirectSound initialization exception caught";
+    const std::wstring unhandled = L"2 DsDevice::UpdateListener(): Unhandled exception in CommitDeferredSettings().";
+
+    device->UpdateListener({ 1.0f, 2.0f, 3.0f }, { 0.0f, 1.0f, 0.0f });
+    EXPECT_EQ(listener.m_commits, 1);
+    EXPECT_EQ(listener.m_position[0], 1.0f);
+    EXPECT_EQ(listener.m_position[2], 3.0f);
+    const float orientation[6] = { 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, -1.0f };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(listener.m_orientation[i], orientation[i]) << i;
+    EXPECT_EQ(listener.m_apply[0], (DWORD)DS3D_DEFERRED);
+    EXPECT_EQ(listener.m_apply[1], (DWORD)DS3D_DEFERRED);
+    EXPECT_TRUE(DrainLog(log).empty());
+
+    // The first fault is logged and the device plays on.
+    listener.m_fault = true;
+    device->UpdateListener({}, { 0.0f, 1.0f, 0.0f });
+    EXPECT_EQ(listener.m_commits, 2);
+    EXPECT_EQ(DrainLog(log), std::vector<std::wstring>{ caught });
+    EXPECT_FALSE(device->HasFailed());
+
+    // From the second on, the device fails.
+    for (int i = 0; i < 2; ++i) {
+        device->UpdateListener({}, { 0.0f, 1.0f, 0.0f });
+        EXPECT_EQ(DrainLog(log), (std::vector<std::wstring>{ caught, unhandled })) << i;
+        EXPECT_TRUE(device->HasFailed());
+    }
+
+    LogQueueDestroy(log);
+    DsDeviceSetListenerForTest(saved);
+    device->ClearFailure();
+}
 
 TEST_F(DirectSound, ReportsTheDeviceOnce) {
     const std::string & report = DsDeviceLastReport();
