@@ -259,6 +259,25 @@ void IDxBindSetCreateProc (FDxCreate proc) {
     s_createProc = proc;
 }
 
+namespace {
+
+// Making the Direct3D object makes and destroys hidden windows of its own
+// on the calling thread. Under Wine's X11 driver, when such a window is
+// the thread's first X window, the thread's first window shown later (the
+// device window) sends an unmap of that destroyed X window, and Xlib's
+// default error handler ends the process. A hidden window of ours made
+// first, kept while the thread lives, takes that place and is never shown.
+void KeepThreadAnchorWindow () {
+    static HWND s_anchor;
+    static DWORD s_anchorThread;
+    if (s_anchor && s_anchorThread == GetCurrentThreadId() && IsWindow(s_anchor))
+        return;
+    s_anchor = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    s_anchorThread = GetCurrentThreadId();
+}
+
+} // namespace
+
 IDirect3D9 * IDxBindGetDirect3D () {
     if (s_bind.d3d)
         return s_bind.d3d;
@@ -272,6 +291,7 @@ IDirect3D9 * IDxBindGetDirect3D () {
         if (!create)
             return nullptr;
     }
+    KeepThreadAnchorWindow();
     s_bind.d3d = create(D3D_SDK_VERSION);
     if (!s_bind.d3d)
         return nullptr;
