@@ -142,6 +142,23 @@ TEST_F(GrMaterialFileTest, AGoodFileIsPlannedWithItsSortOrderAndTextureWords) {
     HandleClose(m);
 }
 
+// Projection needs generated coordinates, which the back end checks by the
+// procedural flag: a file's layer gets it from its array, as code-built
+// layers do.
+TEST_F(GrMaterialFileTest, AProjectedLayerOverGeneratedCoordinatesIsProcedural) {
+    AmatFile f;
+    f.layers = { { 0, -1, 0xffffffff, 0x800, 0 } };
+    HGrMaterial m = Make(Write(f));
+    ASSERT_TRUE(Valid(m));
+    std::vector<DdiStageDef> defs;
+    ASSERT_TRUE(Pass0(m, &defs));
+    ASSERT_GE(defs.size(), 1u);
+    EXPECT_EQ(defs[0].texArray, -1);
+    EXPECT_TRUE(defs[0].texFlags & 0x1000);
+    EXPECT_TRUE(defs[0].texFlags & (int32_t)DDI_TEXFLAG_PROCEDURAL_3D);
+    HandleClose(m);
+}
+
 TEST_F(GrMaterialFileTest, HeadersThatDoNotSuitMakeTheMaterialInvalid) {
     struct Case {
         const char * what;
@@ -202,6 +219,10 @@ TEST_F(GrMaterialFileTest, CorruptLayersGetTheFallbackPassAndNeverReadOutside) {
     badLayer.layers = { { 0, 0, 0xffffffff, 0, 1 } };
     AmatFile badTransform;
     badTransform.layers = { { 0, 0, 3, 0x400, 0 } };
+    AmatFile farTransform;
+    farTransform.layers = { { 0, 0, 0x20000000, 0x400, 0 } };
+    AmatFile projectedTexture;
+    projectedTexture.layers = { { 0, 0, 0xffffffff, 0x800, 0 } };
     AmatFile identityWithoutArgument;
     identityWithoutArgument.layers = { { 0, 0, 0xffffffff, 0, 0 }, { 3, 0, 0xffffffff, 0x100000 | 0x1, 0 } };
     std::string good = Write(AmatFile{});
@@ -217,6 +238,8 @@ TEST_F(GrMaterialFileTest, CorruptLayersGetTheFallbackPassAndNeverReadOutside) {
         { "array before the chunk's data", Write(offsetBefore), 0 },
         { "texLayer past the textures", Write(badLayer), 0 },
         { "transform index past those given", Write(badTransform), 1 },
+        { "transform index far past those given", Write(farTransform), 1 },
+        { "projected layer on a texture's coordinates", Write(projectedTexture), 0 },
         { "argument layer without its argument", Write(identityWithoutArgument), 0 },
         { "chunk size past the end", sizePastEnd, 0 },
         { "file cut inside a chunk", cutInHeader, 0 },
