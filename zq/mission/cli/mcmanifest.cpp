@@ -120,7 +120,9 @@ bool MissionCliDecodeIdList (unsigned bytes, const uint8_t data[], TArray<uint32
     std::memcpy(&id, ptr, 4);
     ptr += 4;
     out->ArrayAdd(id);
-    while (ptr < term) {
+    for (unsigned n = 1; n < count; ++n) {
+        if (ptr == term)
+            return false;
         uint8_t b = *ptr++;
         if (b <= 253) {
             id += b + 1u;
@@ -141,7 +143,8 @@ bool MissionCliDecodeIdList (unsigned bytes, const uint8_t data[], TArray<uint32
         }
         out->ArrayAdd(id);
     }
-    return true;
+    // Bytes past the counted ids: the list is not what its count says.
+    return ptr == term;
 }
 
 void MissionCacheResetMemory (MissionContext * context) {
@@ -405,7 +408,7 @@ unsigned MissionCliOnManifest (void *, MsgConn *, const void * record, unsigned 
     bool whole = MissionCliDecodeIdList(context->phaseBuffers[1].Count(), context->phaseBuffers[1].Ptr(), &files);
     whole = MissionCliDecodeIdList(context->phaseBuffers[0].Count(), context->phaseBuffers[0].Ptr(), &composites) && whole;
     if (!whole) {
-        LogMsg(2, "Mission: truncated manifest id list for mission %u dropped", missionId);
+        LogMsg(2, "Mission: malformed manifest id list for mission %u dropped", missionId);
         DropPhases(context);
         context->phase = MANIFEST_PHASE_NONE;
         return 1;

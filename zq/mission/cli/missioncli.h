@@ -250,7 +250,8 @@ constexpr unsigned MISSION_CACHE_TYPE = 4;
 constexpr uint64_t MISSION_MASK_MAX_AGE = 864000000000ull;
 
 // Decodes an id list (a count, the first id, then deltas) into out. False
-// with what was decoded so far when the list is truncated or malformed.
+// with what was decoded so far when the list is truncated, malformed or
+// holds more or fewer ids than its count.
 [[nodiscard]] bool MissionCliDecodeIdList (unsigned bytes, const uint8_t data[], TArray<uint32_t> * out);
 void MissionCliLoadCache ();
 void MissionCliSaveCache ();
