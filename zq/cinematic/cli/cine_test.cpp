@@ -802,6 +802,42 @@ TEST_F(Cine, CorruptScriptsStayBounded) {
     }
 }
 
+// Token numbers are the server's: the end of a script sets back the agents
+// it scaled, whatever their tokens.
+TEST_F(Cine, TheEndSetsBackTheScaledAgents) {
+    Writer w;
+    w.St(37, { 2, 0, 7, 150, 3 })
+        .St(37, { 2, 0, 7, 120, 0 })
+        .St(37, { 2, 0, 9, 100, 0 }) // no such token
+        .St(1, { 2, 5000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Character(7, 6, L"Other");
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(Calls(), (Strings{ "scale 6 1.5 3", "scale 6 1.2 0" }));
+    In([] { CineCliStop(); });
+    const Strings calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scale 6 1 0"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scale 5 1 0"), 0);
+}
+
+TEST_F(Cine, CharactersPastTheBoundAreRefused) {
+    Load(Writer().St(1, { 2, 5000, 0 }));
+    Msg(CINE_MSG_BEGIN);
+    for (unsigned i = 0; i < CINE_TOKENS_MAX + 10; ++i)
+        Character(i % 4, 5, L"The same hero, named again and again");
+    In([] {
+        const CineScript * script = CineCliContext()->script;
+        EXPECT_EQ(script->tokensReceived, CINE_TOKENS_MAX);
+        EXPECT_LE(script->strings.size(), CINE_TOKENS_MAX * CINE_NAME_CHARS + 64u);
+    });
+    EXPECT_TRUE(LoggedLine(L"Cinematic: character 0 refused, the script names 1024 already"));
+    In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+}
+
 TEST_F(Cine, SoundsHooksAndDestruction) {
     Writer w;
     w.St(14, { 2, 0, 1000, 100 })
@@ -832,9 +868,8 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
     EXPECT_EQ(s_soundsOpen, 0u);
     EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 0);
     EXPECT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 0u);
-    // Scales go back to 1 for tokens 0 up to the count received: 0 and 1
-    // here (token 0 is unknown, token 2 past the count).
-    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "scale 5 1 0", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
+    // Nothing was scaled, so no scale is set back.
+    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
 }
 
 TEST_F(Cine, TheCinematicAgent) {

@@ -107,6 +107,10 @@ constexpr unsigned CINE_COMMANDS_MAX = 16384;
 // would pass it is refused (logged), so that one short message sent again
 // and again cannot grow them without bound.
 constexpr unsigned CINE_EVENTS_MAX = 65536;
+// The most characters the server names for one script: past it a
+// character is refused (logged), so that names sent again and again cannot
+// grow the script's strings without bound.
+constexpr unsigned CINE_TOKENS_MAX = 1024;
 struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;
@@ -136,6 +140,7 @@ struct CineScript {
     bool positionCurrent = false, fovCurrent = false, lookAtCurrent = false;
     std::vector<HSound> sounds;
     std::vector<uint32_t> attachedAgents;
+    std::vector<uint32_t> scaledAgents; // set back to scale 1 at the end
     float savedVolumes[CINE_SOUND_TYPES] = {};
     uint32_t flags = 0;
     uint32_t tokensReceived = 0;

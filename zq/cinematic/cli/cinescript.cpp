@@ -597,8 +597,11 @@ void Execute (CineScript * s, const CineCommand & c) {
             PostText(StringAt(s, c.a), c.b * 1000);
             break;
         case 37:
-            if (t)
+            if (t) {
                 AvSetScale(t->agentId, (float)c.b / 100, c.c);
+                if (std::find(s->scaledAgents.begin(), s->scaledAgents.end(), t->agentId) == s->scaledAgents.end())
+                    s->scaledAgents.push_back(t->agentId);
+            }
             break;
         case 40:
         case 41: {
@@ -751,9 +754,8 @@ void CineScriptDestroy (CineScript * script) {
     }
     SndSetKeyValue(CINE_SOUND_KEY_VALUE, 0);
     SndUnregisterCallback(CINE_SOUND_CALLBACK_KEY);
-    for (uint32_t token = 0; token < script->tokensReceived; ++token)
-        if (const CineToken * t = FindToken(script, token))
-            AvSetScale(t->agentId, 1, 0);
+    for (uint32_t agentId : script->scaledAgents)
+        AvSetScale(agentId, 1, 0);
     script->pendingSubtitle.clear();
     PostProcFadeOut(0);
     for (unsigned type = 0; type < CINE_SOUND_TYPES; ++type)
@@ -771,6 +773,10 @@ void CineScriptBegin (CineScript * script) {
 }
 
 void CineScriptSetCharacter (CineScript * script, uint32_t token, uint32_t agentId, const wchar_t name[]) {
+    if (script->tokensReceived >= CINE_TOKENS_MAX) {
+        LogMsg(1, "Cinematic: character %u refused, the script names %u already", token, CINE_TOKENS_MAX);
+        return;
+    }
     const uint32_t offset = (uint32_t)script->strings.size();
     script->strings.insert(script->strings.end(), name, name + std::wcslen(name) + 1);
     script->tokens[token] = { agentId, offset };
