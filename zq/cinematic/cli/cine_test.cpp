@@ -4,6 +4,8 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/text.h"
+
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
@@ -25,6 +27,56 @@ std::vector<std::string> s_calls;
 std::vector<uint32_t> s_posts; // interface message ids
 std::vector<std::wstring> s_texts; // UI_MSG_CINE_TEXT texts
 std::vector<uint32_t> s_startedArgs;
+
+// A plain string as the coded text a server or script sends: string id 1
+// with the string as its parameter.
+std::wstring Coded (const wchar_t plain[]) {
+    return TextEncodeFormat(1, 7, plain, 0);
+}
+
+// Coded text shown as "id(param|param)"; plain parameters as their text.
+const wchar_t * ShowText (const wchar_t * p, std::wstring * out) {
+    auto value = [&p] {
+        uint32_t v = 0;
+        for (;;) {
+            const unsigned w = (uint16_t)*p++;
+            v = v * 0x7F00 + ((w & ~0x8000u) - WORD_VALUE_BASE);
+            if (!(w & 0x8000))
+                return v;
+        }
+    };
+    *out += std::to_wstring(value());
+    const wchar_t * sep = L"(";
+    while ((uint16_t)*p > CONCAT_LITERAL) {
+        const unsigned code = (uint16_t)*p++ - WORD_VALUE_BASE;
+        *out += sep;
+        sep = L"|";
+        if (code >= TEXT_PARAM_LITERAL_FIRST && code <= TEXT_PARAM_LITERAL_LAST) {
+            for (; *p != TERM_INTERMEDIATE; ++p) {
+                if (*p == L'\\')
+                    ++p;
+                *out += *p;
+            }
+            ++p;
+        } else if (code >= TEXT_PARAM_CODED_FIRST && code <= TEXT_PARAM_CODED_LAST) {
+            p = ShowText(p, out);
+            ++p; // its TERM_INTERMEDIATE
+        } else {
+            *out += std::to_wstring(value());
+        }
+    }
+    if (*sep == L'|')
+        *out += L")";
+    return p;
+}
+
+std::wstring Shown (const wchar_t coded[]) {
+    if (!TextValidateCoded(coded))
+        return coded;
+    std::wstring out;
+    ShowText(coded, &out);
+    return out;
+}
 FAgentCreate s_cineFactory;
 std::map<uint32_t, FSndCallback> s_soundCallbacks;
 std::map<uint32_t, uint32_t> s_soundUsers;
@@ -141,20 +193,6 @@ void PostProcFadeOut (float seconds) {
 void DownloadSetCinematicMode (unsigned flag) {
     Call("download " + N(flag));
 }
-// The coded text as "id(speaker|line)".
-const wchar_t * TextEncodeFormat (uint32_t stringId, ...) {
-    static std::wstring s_text;
-    va_list args;
-    va_start(args, stringId);
-    EXPECT_EQ(va_arg(args, unsigned), 10u);
-    std::wstring speaker = va_arg(args, const wchar_t *);
-    EXPECT_EQ(va_arg(args, unsigned), 11u);
-    std::wstring line = va_arg(args, const wchar_t *);
-    EXPECT_EQ(va_arg(args, unsigned), 0u);
-    va_end(args);
-    s_text = std::to_wstring(stringId) + L"(" + speaker + L"|" + line + L")";
-    return s_text.c_str();
-}
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     if (msgId == UI_MSG_CAMERA_QUERY) {
         auto * q = static_cast<UiMsgCameraQuery *>(msg);
@@ -167,7 +205,7 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     switch (msgId) {
         case UI_MSG_CINE_TEXT: {
             auto * m = static_cast<UiMsgCineText *>(msg);
-            s_texts.push_back(m->text + std::wstring(L"/") + std::to_wstring(m->ms));
+            s_texts.push_back(Shown(m->text) + L"/" + std::to_wstring(m->ms));
             break;
         }
         case UI_MSG_CINE_DIALOG: {
@@ -688,7 +726,7 @@ TEST_F(Cine, CommandsAndRepeat) {
         .St(57, { 2, 0, 1, 8, 50 })
         .St(54, { 2, 0, 9 }) // no such token
         .St(34, { 2, 0, L"Line", 3 })
-        .St(40, { 2, 0, 1, L"Hello" })
+        .St(40, { 2, 0, 1, Coded(L"Hello").c_str() })
         .St(76, { 2, 0, L"Who", L"What", 1234 })
         .St(86, { 2, 0, 50, 20, 5 })
         .St(86, { 2, 0, 50, 20, 10 })
@@ -696,12 +734,12 @@ TEST_F(Cine, CommandsAndRepeat) {
         .St(1, { 2, 5000, 0 });
     Load(w);
     Msg(CINE_MSG_BEGIN);
-    Character(1, 6, L"Hero");
+    Character(1, 6, Coded(L"Hero").c_str());
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
     EXPECT_EQ(Calls(), (Strings{ "overlay 1.5", "fade 0.25 23288cff 4", "fade 0.25 ff000000 7", "typefade 1 0.5 300", "envfade 3 4 0.5", "effect a 16 2", "animate 6 33 0 0", "animate 6 33 0 0", "opscaled 6 8 0.5", "tint 0.5 255,85,0 0.2", "tint 0.5 none 0.2", "terrain 6" }));
-    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"Line/3000", L"754(Hero|Hello)/10000", L"Who:What/1234" }));
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"Line/3000", L"754(1(Hero)|1(Hello))/10000", L"Who:What/1234" }));
     EXPECT_TRUE(LoggedLine(L"CharacterAnimateOffset will choose a random animation if offset is 0!"));
     In([] {
         EXPECT_FLOAT_EQ(CineCliContext()->script->heightOffset, 20);
@@ -802,6 +840,39 @@ TEST_F(Cine, CorruptScriptsStayBounded) {
     }
 }
 
+// A speaker's name comes from the server and a line from the script: either
+// that is not coded text (a plain name, an empty string, control words) is
+// refused with a log line, and the script goes on.
+TEST_F(Cine, DialogTextsThatAreNotCodedAreRefused) {
+    const std::wstring hello = Coded(L"Hello");
+    const std::wstring broken = { (wchar_t)261, (wchar_t)5 };
+    Writer w;
+    w.St(40, { 2, 0, 1, hello.c_str() }) // plain name
+        .St(40, { 2, 0, 2, hello.c_str() }) // empty name
+        .St(40, { 2, 0, 3, L"" }) // empty line
+        .St(41, { 2, 0, 3, broken.c_str(), L"Plain" })
+        .St(40, { 2, 0, 3, hello.c_str() })
+        .St(1, { 2, 5000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Character(2, 5, L"");
+    Character(3, 6, Coded(L"Other").c_str());
+    Logged();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(1(Other)|1(Hello))/10000" }));
+    std::wstring logged;
+    for (const std::wstring & line : Logged())
+        logged += line + L"\n";
+    for (const wchar_t * line : { L"Cinematic: dialog of token 1 refused, its name is not coded text",
+             L"Cinematic: dialog of token 2 refused, its name is not coded text",
+             L"Cinematic: dialog line of token 3 refused, it is not coded text" })
+        EXPECT_NE(logged.find(line), std::wstring::npos) << logged;
+    In([] { EXPECT_TRUE(CineCliContext()->script->pendingSubtitle.empty()); });
+    In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+}
+
 // Token numbers are the server's: the end of a script sets back the agents
 // it scaled, whatever their tokens.
 TEST_F(Cine, TheEndSetsBackTheScaledAgents) {
@@ -847,22 +918,22 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
         .St(17, { 2, 0, 7, 1003, 100 })
         .St(19, { 2, 0, 1, 1004, 100 })
         .St(19, { 2, 0, 9, 1005, 100 }) // not placed: 2D, not attached
-        .St(41, { 2, 0, 1, L"Now", L"Later" })
+        .St(41, { 2, 0, 1, Coded(L"Now").c_str(), Coded(L"Later").c_str() })
         .St(9, { 7, 1, 1 });
     Load(w);
     EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 1);
     ASSERT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 1u);
     Msg(CINE_MSG_BEGIN);
-    Character(1, 5, L"Hero");
-    Character(2, 6, L"Other");
+    Character(1, 5, Coded(L"Hero").c_str());
+    Character(2, 6, Coded(L"Other").c_str());
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
     EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001", "play3d 1001 0x2001 1,2,3", "volume 0.4", "play 1002 0x2001", "play3d 1003 0x2001 1,1,2.5", "play3d 1004 0x12004 1,2,3", "attach 5", "play 1005 0x2004" }));
-    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(Hero|Now)/10000" }));
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(1(Hero)|1(Now))/10000" }));
     // The sound script's callback posts the pending subtitle.
     In([] { s_soundCallbacks[CINE_SOUND_CALLBACK_KEY](s_soundUsers[CINE_SOUND_CALLBACK_KEY]); });
-    EXPECT_EQ(s_texts.back(), L"754(Hero|Later)/10000");
+    EXPECT_EQ(s_texts.back(), L"754(1(Hero)|1(Later))/10000");
     EXPECT_EQ(s_soundsOpen, 6u);
     In([] { CineCliStop(); });
     EXPECT_EQ(s_soundsOpen, 0u);

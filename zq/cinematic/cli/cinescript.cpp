@@ -1,6 +1,8 @@
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 
+#include "engine/text/text.h"
+
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
@@ -607,14 +609,31 @@ void Execute (CineScript * s, const CineCommand & c) {
         case 41: {
             if (!t)
                 break;
+            // The speaker's name (from the server) and the line (from the
+            // script) are coded texts themselves: anything else is refused.
             const std::wstring name = TokenName(s, *t);
-            if (const wchar_t * line = StringAt(s, c.b))
+            if (!TextValidateCoded(name.c_str())) {
+                LogMsg(2, "Cinematic: dialog of token %u refused, its name is not coded text", c.a);
+                break;
+            }
+            const wchar_t * line = StringAt(s, c.b);
+            if (line && !TextValidateCoded(line)) {
+                LogMsg(2, "Cinematic: dialog line of token %u refused, it is not coded text", c.a);
+                line = nullptr;
+            }
+            if (line)
                 PostText(TextEncodeFormat(CINE_TEXT_DIALOG, FMT_SPEAKER, name.c_str(), FMT_LINE, line, 0), CINE_TEXT_MS);
-            if (c.kind == 41)
-                if (const wchar_t * line = StringAt(s, c.c)) {
-                    const wchar_t * text = TextEncodeFormat(CINE_TEXT_DIALOG, FMT_SPEAKER, name.c_str(), FMT_LINE, line, 0);
+            if (c.kind == 41) {
+                const wchar_t * later = StringAt(s, c.c);
+                if (later && !TextValidateCoded(later)) {
+                    LogMsg(2, "Cinematic: dialog line of token %u refused, it is not coded text", c.a);
+                    later = nullptr;
+                }
+                if (later) {
+                    const wchar_t * text = TextEncodeFormat(CINE_TEXT_DIALOG, FMT_SPEAKER, name.c_str(), FMT_LINE, later, 0);
                     s->pendingSubtitle.assign(text, text + std::wcslen(text) + 1);
                 }
+            }
             break;
         }
         case 44:
