@@ -10,6 +10,7 @@
 #include "base/rtl/time.h"
 #include "base/services/riff.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -367,7 +368,13 @@ unsigned MissionCliOnManifestData (void *, MsgConn *, const void * record, unsig
         return 1;
     }
     unsigned count = m->count <= sizeof(m->data) ? m->count : (unsigned)sizeof(m->data);
-    context->phaseBuffers[context->phase].ArrayAppend(m->data, count);
+    TArray<uint8_t> & buffer = context->phaseBuffers[context->phase];
+    if (buffer.Count() + count > MISSION_MANIFEST_PHASE_BYTES_MAX) {
+        if (buffer.Count() < MISSION_MANIFEST_PHASE_BYTES_MAX)
+            LogMsg(2, "Mission: manifest phase %u past %u bytes; the rest is dropped", context->phase, MISSION_MANIFEST_PHASE_BYTES_MAX);
+        count = MISSION_MANIFEST_PHASE_BYTES_MAX - buffer.Count();
+    }
+    buffer.ArrayAppend(m->data, count);
     return 1;
 }
 
@@ -449,8 +456,8 @@ unsigned MissionCliOnManifestVersions (void *, MsgConn *, const void * record, u
         }
         if (context->cache.versions[missionId] == m->entries[i].version)
             MissionCliSetMissionVersion(missionId, m->entries[i].version);
-        else
-            context->pendingMissions.ArrayAdd(missionId);
+        else if (std::find(context->pendingMissions.begin(), context->pendingMissions.end(), missionId) == context->pendingMissions.end())
+            context->pendingMissions.ArrayAdd(missionId); // each mission waits once
     }
     MissionCliSaveCache();
     MissionCliContinueQueue(context);

@@ -228,6 +228,28 @@ TEST_F(Manifest, VersionsUpToDateAnswerWithTheMask) {
     In([] { EXPECT_EQ(MissionCliGetMissionVersion(9), 6u); });
 }
 
+TEST_F(Manifest, ServerDataCannotGrowTheManifestTables) {
+    MapInfo(4, MISSION_MAP_OUTPOST);
+    Received();
+    // A phase that never ends stops at the longest id list.
+    Server(McMsgValue{ MS_MSG_MANIFEST_PHASE, 1 });
+    McMsgManifestData d = {};
+    d.code = MS_MSG_MANIFEST_DATA;
+    d.count = sizeof(d.data);
+    for (unsigned i = 0; i < MISSION_MANIFEST_PHASE_BYTES_MAX / sizeof(d.data) + 20; ++i)
+        Server(d);
+    In([] { EXPECT_EQ(MissionCliContext()->phaseBuffers[1].Count(), MISSION_MANIFEST_PHASE_BYTES_MAX); });
+    // The same out-of-date missions sent again and again wait once each.
+    McMsgVersions v = {};
+    v.code = MS_MSG_MANIFEST_VERSIONS;
+    v.count = 16;
+    for (unsigned i = 0; i < 16; ++i)
+        v.entries[i] = { 3 + i % 2, 7 };
+    for (unsigned i = 0; i < 50; ++i)
+        Server(v);
+    In([] { EXPECT_LE(MissionCliContext()->pendingMissions.Count(), 2u); });
+}
+
 // A cache file of the given chunks.
 std::vector<uint8_t> CacheFile (unsigned type, uint64_t maskTime, uint32_t count, unsigned maskBytes, unsigned versionBytes, uint8_t maskByte0 = 0xff) {
     HRiff riff = RiffCreate(type);

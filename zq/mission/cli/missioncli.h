@@ -249,6 +249,11 @@ constexpr unsigned MISSION_CACHE_TYPE = 4;
 // The mask's life: one day in file-time units.
 constexpr uint64_t MISSION_MASK_MAX_AGE = 864000000000ull;
 
+// The most bytes one manifest phase collects: the longest id list (65535
+// ids, each delta in five bytes). Data past it is dropped (logged), and the
+// cut list then refuses the manifest.
+constexpr unsigned MISSION_MANIFEST_PHASE_BYTES_MAX = 2 + 4 + 65534 * 5;
+
 // Decodes an id list (a count, the first id, then deltas) into out. False
 // with what was decoded so far when the list is truncated, malformed or
 // holds more or fewer ids than its count.
