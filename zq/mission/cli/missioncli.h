@@ -278,8 +278,11 @@ void MissionCliOnManifestIdle ();
 // The clock.
 bool MissionCliGetClock (uint32_t * ms);
 
-// Feats: a group's lines, each with up to eight names.
+// Feats: a group's lines, each with up to eight names. The server keys a
+// group by a 16-bit group and an 8-bit subgroup; the client keeps at most
+// MISSION_FEAT_GROUPS_MAX of them and refuses a new one past it (logged).
 constexpr unsigned MISSION_FEAT_NAMES = 8;
+constexpr unsigned MISSION_FEAT_GROUPS_MAX = 64;
 struct Feat {
     uint32_t group;
     uint32_t kind;
