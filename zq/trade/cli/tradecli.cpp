@@ -192,7 +192,12 @@ unsigned OnGold (void *, MsgConn *, const void * record, unsigned bytes) {
 }
 unsigned OnItem (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = Rec<Two>(record, bytes);
-    T().partner.items.ArrayAdd({ m.a, m.b });
+    TradeOffer & offer = T().partner;
+    if (offer.items.Count() >= TRADE_ITEMS_MAX) {
+        LogMsg(2, "Trade: partner's item %u refused, the offer holds %u items already", m.a, TRADE_ITEMS_MAX);
+        return 1;
+    }
+    offer.items.ArrayAdd({ m.a, m.b });
     return 1;
 }
 unsigned On6 (void *, MsgConn *, const void *, unsigned) {
