@@ -6,6 +6,8 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -280,6 +282,46 @@ TEST_F(Guild, AllianceOrderAndFactionPoints) {
     Server(remove); // the own guild's: the list goes
     EXPECT_EQ(Ids(), (std::vector<uint32_t>{ UI_MSG_GUILD_ALLIANCE_CLEARED, UI_MSG_GUILD_ALLIANCE_CHANGED }));
     In([] { EXPECT_EQ(GuildCliEnumAlliance(nullptr)->guildIndex, 1u); });
+}
+
+TEST_F(Guild, TablesFromTheServerStopAtTheirBounds) {
+    CLogCapture log;
+    for (unsigned i = 0; i < GUILD_MEMBERS_MAX + 3; ++i)
+        Member((L"M" + std::to_wstring(i)).c_str(), 1);
+    for (unsigned i = 0; i < GUILD_INVITATIONS_MAX + 3; ++i)
+        Invite((uint8_t)i, 1 + i % 2); // kind 0 goes when an alliance forms
+    for (unsigned i = 0; i < GUILD_EVENTS_MAX + 3; ++i) {
+        GsMsgEvent e = { GS_MSG_EVENT, i, L"Event" };
+        Server(e);
+    }
+    for (unsigned i = 0; i < GUILD_TERRITORIES_MAX + 3; ++i) {
+        GsMsgTerritory t = { GS_MSG_TERRITORY, i, 1, 0, 2, L"Holder", L"HO", {} };
+        Server(t);
+    }
+    for (unsigned i = 1; i <= GUILD_ALLIANCE_MAX + 3; ++i) {
+        Summary(i, (uint8_t)i);
+        Ally(i, (uint8_t)i, 2);
+    }
+    In([] {
+        const GuildContext * g = GuildCliContext();
+        EXPECT_EQ(g->memberCount, GUILD_MEMBERS_MAX);
+        EXPECT_EQ(g->inviteCounts[0] + g->inviteCounts[1] + g->inviteCounts[2], GUILD_INVITATIONS_MAX);
+        EXPECT_EQ(g->events.Count(), GUILD_EVENTS_MAX);
+        EXPECT_EQ(g->territories.entries.Count(), GUILD_TERRITORIES_MAX);
+        EXPECT_EQ(g->allianceList.Count(), GUILD_ALLIANCE_MAX);
+    });
+    for (const char * line : { "Guild: member refused, the roster holds 1024 already", "Guild: invitation refused, 256 are kept already", "Guild: event refused, 256 are kept already",
+             "Guild: territory 1024 refused, the table holds 1024 already", "Guild: alliance guild 65 refused, the alliance holds 64 already" })
+        EXPECT_TRUE(log.Contains(line)) << line;
+    // A member already on the roster is still replaced when it is full.
+    Member(L"M5", 3);
+    In([] { EXPECT_EQ(GuildCliContext()->rankCounts[3], 1u); });
+}
+
+TEST_F(Guild, AnAllianceMessageForAnUnknownGuildSaysWhich) {
+    CLogCapture log;
+    Ally(9, 9, 2);
+    EXPECT_TRUE(log.Contains("Guild: alliance message 0x119 names guild 9, which is not known (relation 2)"));
 }
 
 TEST_F(Guild, TerritoryBatches) {

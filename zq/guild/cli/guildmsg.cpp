@@ -50,7 +50,7 @@ unsigned OnAllianceAdd (void *, MsgConn *, const void * record, unsigned bytes) 
     auto m = Rec<GsMsgAllianceAdd>(record, bytes);
     Guild * r = m.guildIndex < GuildCtx().guilds.Count() ? GuildCtx().guilds[m.guildIndex] : nullptr;
     if (!m.guildIndex || !r) {
-        LogMsg(2, "Guild: %d Rank: %d", (int)m.guildIndex, (int)m.relation);
+        LogMsg(2, "Guild: alliance message 0x%x names guild %u, which is not known (relation %u)", m.code, m.guildIndex, m.relation);
         return 1;
     }
     if (m.relation == GUILD_RELATION_MEMBER)
