@@ -873,6 +873,24 @@ TEST_F(Cine, DialogTextsThatAreNotCodedAreRefused) {
     In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
 }
 
+TEST_F(Cine, SoundsOfIdsThatNameNoFileAreNotPlayed) {
+    Writer w;
+    w.St(14, { 2, 0, 0xFFFFFFFF, 100 })
+        .St(19, { 2, 0, 1, 0xFE010001, 100 }) // attached to a character
+        .St(14, { 2, 0, 1000, 100 })
+        .St(1, { 2, 5000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Calls();
+    Logged();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001" }));
+    EXPECT_TRUE(LoggedLine(L"Cinematic: sound file id 0xffffffff is no file id"));
+    In([] { EXPECT_TRUE(CineCliContext()->script->attachedAgents.empty()); });
+}
+
 // Token numbers are the server's: the end of a script sets back the agents
 // it scaled, whatever their tokens.
 TEST_F(Cine, TheEndSetsBackTheScaledAgents) {

@@ -111,6 +111,9 @@ constexpr unsigned CINE_EVENTS_MAX = 65536;
 // character is refused (logged), so that names sent again and again cannot
 // grow the script's strings without bound.
 constexpr unsigned CINE_TOKENS_MAX = 1024;
+// The most sounds one script starts: later ones are refused (logged), so
+// that a repeating track cannot hold sounds without bound.
+constexpr unsigned CINE_SOUNDS_MAX = 1024;
 struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;

@@ -477,9 +477,18 @@ void AdvanceLook (CineScript * s) {
     s->lookAt = cur.point;
 }
 
-void Play (CineScript * s, uint32_t fileId, uint32_t volume, uint32_t kindFlags, const CineVec * position, bool atCharacter) {
+// The sound started, or null for none.
+HSound Play (CineScript * s, uint32_t fileId, uint32_t volume, uint32_t kindFlags, const CineVec * position, bool atCharacter) {
     if (!fileId)
-        return;
+        return nullptr;
+    if (fileId > FILE_ID_PATH_MAX) {
+        LogMsg(2, "Cinematic: sound file id %#x is no file id", fileId);
+        return nullptr;
+    }
+    if (s->sounds.size() >= CINE_SOUNDS_MAX) {
+        LogMsg(2, "Cinematic: sound %#x refused, the script started %u already", fileId, CINE_SOUNDS_MAX);
+        return nullptr;
+    }
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(fileId, path);
     uint32_t flags = kindFlags | 0x2000;
@@ -489,15 +498,16 @@ void Play (CineScript * s, uint32_t fileId, uint32_t volume, uint32_t kindFlags,
     if (volume < 100)
         SndSetVolume(sound, (float)volume / 100);
     s->sounds.push_back(sound);
+    return sound;
 }
 
 void PlayAtCharacter (CineScript * s, const CineCommand & c, uint32_t kindFlags, bool attach) {
     const CineToken * t = FindToken(s, c.a);
     CineVec point;
     const bool placed = t && AgentPoint(t->agentId, &point);
-    Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, placed);
-    if (attach && placed && c.b) {
-        AvAttachSound(t->agentId, s->sounds.back());
+    HSound sound = Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, placed);
+    if (attach && placed && sound) {
+        AvAttachSound(t->agentId, sound);
         s->attachedAgents.push_back(t->agentId);
     }
 }

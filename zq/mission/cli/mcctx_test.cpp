@@ -336,6 +336,18 @@ TEST_F(MissionCtx, RefusedMapLosesItsArchiveEntriesAndSends93) {
     EXPECT_EQ(sent[0].record[19], 0xCD);
 }
 
+TEST_F(MissionCtx, AMapIdThatIsNoFileIdIsRefused) {
+    for (uint32_t id : { 0u, FILE_ID_PATH_MAX + 1, 0xFFFFFFFFu }) {
+        SCOPED_TRACE(id);
+        D().loadResult = 1;
+        McMsgMapLoad change = Rec<McMsgMapLoad>(MS_MSG_MAP_LOAD);
+        change.mapFileId = id;
+        Server(change);
+        EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_MAP_REFUSED });
+        EXPECT_TRUE(PostsOf(UI_MSG_MISSION_LOAD_MAP).empty());
+    }
+}
+
 TEST_F(MissionCtx, StatusRequestsAreThrottled) {
     In([] { MissionCliRequestStatus(); });
     EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_REQUEST_STATUS });
