@@ -150,6 +150,21 @@ TEST_F(FileTest, LockTextOfAUtf16FileReturnsTheFileBufferItself) {
     HandleClose(file);
 }
 
+// Names come from data files too: one that resolves to another name when
+// resolved again ("a\\...\\b") is refused, never handed on.
+TEST_F(FileTest, NamesWithoutAStableFullPathAreRefused) {
+    CLogCapture log;
+    const std::wstring name = m_dir.Path(L"sounds\\...\\x.wav");
+    int error = -1;
+    EXPECT_FALSE(FileOpen(name.c_str(), FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_BAD_PATH);
+    EXPECT_FALSE(FileOpen(name.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error));
+    EXPECT_EQ(error, FILE_ERROR_BAD_PATH);
+    EXPECT_FALSE(ArchiveOpen(name.c_str(), FILE_OPEN_READ, &error, nullptr));
+    EXPECT_EQ(error, FILE_ERROR_BAD_PATH);
+    EXPECT_TRUE(log.Contains("has no stable full path"));
+}
+
 TEST_F(FileTest, NamedFilesOpenWriteAndReadBackWhole) {
     int error = -1;
     EXPECT_FALSE(FileOpen(m_dir.Path(L"missing.txt").c_str(), FILE_OPEN_READ, &error));
