@@ -4,7 +4,7 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
-#include "engine/text/text.h"
+#include "engine/text/textshowtest.h"
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
@@ -28,55 +28,8 @@ std::vector<uint32_t> s_posts; // interface message ids
 std::vector<std::wstring> s_texts; // UI_MSG_CINE_TEXT texts
 std::vector<uint32_t> s_startedArgs;
 
-// A plain string as the coded text a server or script sends: string id 1
-// with the string as its parameter.
-std::wstring Coded (const wchar_t plain[]) {
-    return TextEncodeFormat(1, 7, plain, 0);
-}
-
-// Coded text shown as "id(param|param)"; plain parameters as their text.
-const wchar_t * ShowText (const wchar_t * p, std::wstring * out) {
-    auto value = [&p] {
-        uint32_t v = 0;
-        for (;;) {
-            const unsigned w = (uint16_t)*p++;
-            v = v * 0x7F00 + ((w & ~0x8000u) - WORD_VALUE_BASE);
-            if (!(w & 0x8000))
-                return v;
-        }
-    };
-    *out += std::to_wstring(value());
-    const wchar_t * sep = L"(";
-    while ((uint16_t)*p > CONCAT_LITERAL) {
-        const unsigned code = (uint16_t)*p++ - WORD_VALUE_BASE;
-        *out += sep;
-        sep = L"|";
-        if (code >= TEXT_PARAM_LITERAL_FIRST && code <= TEXT_PARAM_LITERAL_LAST) {
-            for (; *p != TERM_INTERMEDIATE; ++p) {
-                if (*p == L'\\')
-                    ++p;
-                *out += *p;
-            }
-            ++p;
-        } else if (code >= TEXT_PARAM_CODED_FIRST && code <= TEXT_PARAM_CODED_LAST) {
-            p = ShowText(p, out);
-            ++p; // its TERM_INTERMEDIATE
-        } else {
-            *out += std::to_wstring(value());
-        }
-    }
-    if (*sep == L'|')
-        *out += L")";
-    return p;
-}
-
-std::wstring Shown (const wchar_t coded[]) {
-    if (!TextValidateCoded(coded))
-        return coded;
-    std::wstring out;
-    ShowText(coded, &out);
-    return out;
-}
+using texttest::Coded;
+using texttest::Show;
 FAgentCreate s_cineFactory;
 std::map<uint32_t, FSndCallback> s_soundCallbacks;
 std::map<uint32_t, uint32_t> s_soundUsers;
@@ -205,7 +158,7 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     switch (msgId) {
         case UI_MSG_CINE_TEXT: {
             auto * m = static_cast<UiMsgCineText *>(msg);
-            s_texts.push_back(Shown(m->text) + L"/" + std::to_wstring(m->ms));
+            s_texts.push_back(Show(m->text) + L"/" + std::to_wstring(m->ms));
             break;
         }
         case UI_MSG_CINE_DIALOG: {
