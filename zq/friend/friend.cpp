@@ -6,6 +6,8 @@
 #include "zq/comm/commextern.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/text.h"
+
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
