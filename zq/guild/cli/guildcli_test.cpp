@@ -6,6 +6,8 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/textshowtest.h"
+
 #include "base/rtl/exe/filetestutil.h"
 
 #include <gtest/gtest.h>
@@ -23,37 +25,20 @@ struct Post {
 };
 std::vector<Post> s_posts;
 std::vector<std::wstring> s_chat;
-std::wstring s_text;
 
 } // namespace
 
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     if (msgId == 0x1000007e) {
-        s_chat.push_back(static_cast<const wchar_t * const *>(msg)[1]);
+        s_chat.push_back(texttest::Show(static_cast<const wchar_t * const *>(msg)[1]));
         return;
     }
     Post p = { msgId, {} };
     std::memcpy(p.w, msg, msgId == UI_MSG_GUILD_INFO ? sizeof(p.w) : 2 * sizeof(uintptr_t));
     s_posts.push_back(p);
 }
-const wchar_t * TextEncodeFormat (unsigned stringId, ...) {
-    std::wstring text = L"<" + std::to_wstring(stringId);
-    va_list args;
-    va_start(args, stringId);
-    while (unsigned code = va_arg(args, unsigned))
-        text += L"|" + std::to_wstring(code) + L":" + va_arg(args, const wchar_t *);
-    va_end(args);
-    s_text = text + L">";
-    return s_text.c_str();
-}
 const wchar_t * MissionCliGetCharacterName () {
     return L"Me";
-}
-bool TextValidateCoded (const wchar_t codedText[]) {
-    return codedText && codedText[0] == L'<';
-}
-const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
-    return text;
 }
 void GcSendChatText (const wchar_t[]) {
 }
@@ -510,10 +495,18 @@ TEST_F(Guild, RequestGatesAndRecordSizes) {
     }
 }
 
+// The announcement is another player's text, kept by the server and sent
+// to every member at each log-in: no character of it may end the client.
+TEST_F(Guild, AnnouncementsOfAnyCharactersAreShown) {
+    GsMsgAnnouncement a = { GS_MSG_ANNOUNCEMENT, L"Raid\x0001tonight\x0009[at]\\8", L"A\x0002nn" };
+    Server(a);
+    EXPECT_EQ(s_chat, std::vector<std::wstring>{ L"532(A nn|Raid tonight [at]\\8)" });
+}
+
 TEST_F(Guild, AnnouncementTransferValueAndEvents) {
     GsMsgAnnouncement a = { GS_MSG_ANNOUNCEMENT, L"Raid tonight", L"Ann" };
     Server(a);
-    EXPECT_EQ(s_chat, std::vector<std::wstring>{ L"<532|7:Ann|8:Raid tonight>" });
+    EXPECT_EQ(s_chat, std::vector<std::wstring>{ L"532(Ann|Raid tonight)" });
     GsMsgAnnouncement empty = { GS_MSG_ANNOUNCEMENT, L"", L"Ann" };
     s_posts.clear();
     Server(empty);

@@ -8,6 +8,8 @@
 #include "zq/guild/cli/guildextern.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/text.h"
+
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
