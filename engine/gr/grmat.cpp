@@ -1109,14 +1109,14 @@ CIGrMaterial * InternFileMaterial (CIGrCollage * collage, CIGrShader * shader, u
 } // namespace
 
 HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags) {
-    ASSERT(bytes);
-    ASSERT(data);
+    ASSERT(data || !bytes);
     ASSERT(!textureCount || textures);
     ASSERT(!texTransformCount || texTransform);
     ASSERT(PropIsInteractive());
     CIGrCollage * collage = FileCollage(textureCount, textures);
     auto * shader = new CIGrShader(SHADER_FILE);
-    shader->m_file.assign(static_cast<const char *>(data), bytes);
+    if (bytes)
+        shader->m_file.assign(static_cast<const char *>(data), bytes);
     shader->m_fileTransforms.assign(texTransform, texTransform + texTransformCount);
     for (uint32_t t : shader->m_fileTransforms)
         shader->m_texTransformRange = std::max(shader->m_texTransformRange, t + 1);
