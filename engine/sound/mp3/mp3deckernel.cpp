@@ -28,8 +28,10 @@ float s_mp3MatrixConstants[32];
 static float s_windowArea[17 * 32 + 4];
 static float s_matrixInverse[32]; // 1 / (2 cos(k pi / 64))
 static float s_cosQuarter; // cos(pi / 4)
-static float s_imdctLongCos[36][18];
-static float s_imdctShortCos[12][6];
+static float s_imdctDct9Cos[4][9]; // cos(l pi (2n + 1) / 18)
+static float s_imdctOddScale[9]; // 1 / (2 cos((2n + 1) pi / 36))
+static float s_imdctOutScale[18]; // 1 / (2 cos((2n + 1) pi / 72))
+static float s_imdctShortCos[6][6]; // cos(pi / 24 (2n + 1) (2k + 1))
 static float s_imdctShortWindow[12];
 static Mp3Variant s_variant[MP3_KERNEL_COUNT];
 
@@ -61,14 +63,18 @@ void Mp3KernelStartup () {
     s_cosQuarter = (float)std::cos(pi / 4.0);
     for (int k = 1; k < 32; ++k)
         s_matrixInverse[k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
-    for (int i = 0; i < 36; ++i)
-        for (int k = 0; k < 18; ++k)
-            s_imdctLongCos[i][k] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
-    for (int i = 0; i < 12; ++i) {
+    for (int n = 0; n < 4; ++n)
+        for (int l = 0; l < 9; ++l)
+            s_imdctDct9Cos[n][l] = (float)std::cos(l * pi * (2 * n + 1) / 18.0);
+    for (int n = 0; n < 9; ++n)
+        s_imdctOddScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 36.0)));
+    for (int n = 0; n < 18; ++n)
+        s_imdctOutScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 72.0)));
+    for (int n = 0; n < 6; ++n)
         for (int k = 0; k < 6; ++k)
-            s_imdctShortCos[i][k] = (float)std::cos(pi / 24.0 * (2 * i + 7) * (2 * k + 1));
+            s_imdctShortCos[n][k] = (float)std::cos(pi / 24.0 * (2 * n + 1) * (2 * k + 1));
+    for (int i = 0; i < 12; ++i)
         s_imdctShortWindow[i] = (float)std::sin(pi / 12.0 * (i + 0.5));
-    }
 }
 
 // Out and overlap from the 36 windowed samples, with the frequency
@@ -84,36 +90,73 @@ static void FinishImdct (const float * z, int subband, float * out, float * over
     }
 }
 
+// The 9-point DCT-III P[n] = sum over l of v[l] cos(l pi (2n + 1) / 18).
+// Output 8 - n takes the same products as output n, the odd ones negated.
+static inline void Dct9 (const float * v, float * p) {
+    for (int n = 0; n < 4; ++n) {
+        const float * c = s_imdctDct9Cos[n];
+        float even = v[0] + v[2] * c[2] + v[4] * c[4] + v[6] * c[6] + v[8] * c[8];
+        float odd = v[1] * c[1] + v[3] * c[3] + v[5] * c[5] + v[7] * c[7];
+        p[n] = even + odd;
+        p[8 - n] = even - odd;
+    }
+    p[4] = v[0] - v[2] + v[4] - v[6] + v[8];
+}
+
 void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap, const float * window) {
-    // Of the 36 outputs, x[17 - i] = -x[i] for i = 0..8 and x[53 - i] = x[i]
-    // for i = 18..26: only 18 sums are formed.
-    static const int8_t s_formed[18] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 19, 20, 21, 22, 23, 24, 25, 26 };
-    float x[36];
-    for (int i : s_formed) {
-        const float * c = s_imdctLongCos[i];
-        float sum = 0.0f;
-        for (int k = 0; k < 18; ++k)
-            sum += lines[k] * c[k];
-        x[i] = sum;
-        if (i < 9)
-            x[17 - i] = -sum;
-        else
-            x[53 - i] = sum;
+    // The 36 outputs follow from the 18-point DCT-IV y of the lines:
+    // x[i] = y[9 + i] for i = 0..8, -y[26 - i] for i = 9..26 and -y[i - 27]
+    // for i = 27..35. The DCT-IV comes from a DCT-III of the running sums
+    // u[j] = X[j] + X[j - 1], since 2 cos a cos((2k + 1) a) = cos(2k a) +
+    // cos((2k + 2) a); the DCT-III splits into two 9-point ones on the even
+    // and on the paired odd sums the same way.
+    float even[9];
+    float odd[9];
+    even[0] = lines[0];
+    odd[0] = lines[1] + lines[0];
+    for (int m = 1; m < 9; ++m) {
+        even[m] = lines[2 * m] + lines[2 * m - 1];
+        odd[m] = lines[2 * m + 1] + lines[2 * m - 1] + lines[2 * m] + lines[2 * m - 2];
+    }
+    float e[9];
+    float o[9];
+    Dct9(even, e);
+    Dct9(odd, o);
+    float y[18];
+    for (int n = 0; n < 9; ++n) {
+        float t = o[n] * s_imdctOddScale[n];
+        y[n] = (e[n] + t) * s_imdctOutScale[n];
+        y[17 - n] = (e[n] - t) * s_imdctOutScale[17 - n];
     }
     float z[36];
-    for (int i = 0; i < 36; ++i)
-        z[i] = x[i] * window[i];
+    for (int i = 0; i < 9; ++i) {
+        z[i] = y[9 + i] * window[i];
+        z[9 + i] = -y[17 - i] * window[9 + i];
+        z[18 + i] = -y[8 - i] * window[18 + i];
+        z[27 + i] = -y[i] * window[27 + i];
+    }
     FinishImdct(z, subband, out, overlap);
 }
 
 void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overlap) {
+    // Each window's 12 outputs follow from the 6-point DCT-IV y of its
+    // lines: y[3 + i] for i = 0..2, -y[8 - i] for i = 3..8 and -y[i - 9] for
+    // i = 9..11.
     float z[36] = {};
     for (int w = 0; w < 3; ++w) {
         const float * x = lines + 6 * w;
-        for (int i = 0; i < 12; ++i) {
-            const float * c = s_imdctShortCos[i];
-            float sum = x[0] * c[0] + x[1] * c[1] + x[2] * c[2] + x[3] * c[3] + x[4] * c[4] + x[5] * c[5];
-            z[6 + 6 * w + i] += sum * s_imdctShortWindow[i];
+        float y[6];
+        for (int n = 0; n < 6; ++n) {
+            const float * c = s_imdctShortCos[n];
+            y[n] = x[0] * c[0] + x[1] * c[1] + x[2] * c[2] + x[3] * c[3] + x[4] * c[4] + x[5] * c[5];
+        }
+        float * at = z + 6 + 6 * w;
+        const float * win = s_imdctShortWindow;
+        for (int i = 0; i < 3; ++i) {
+            at[i] += y[3 + i] * win[i];
+            at[3 + i] -= y[5 - i] * win[3 + i];
+            at[6 + i] -= y[2 - i] * win[6 + i];
+            at[9 + i] -= y[i] * win[9 + i];
         }
     }
     FinishImdct(z, subband, out, overlap);
@@ -149,7 +192,7 @@ void Dct<2>(const float * x, float * out) {
     out[1] = (x[0] - x[1]) * s_cosQuarter;
 }
 
-void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
+__attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
     // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
     // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
     float s[32];
@@ -163,12 +206,19 @@ void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float 
         otherColumn[r * 16] = -2.0f * x[16 - r];
 }
 
-static int16_t ClampRound (float v) {
+// Clamps, then converts with the FPU's current rounding (to nearest, ties
+// to even, by default): one fistp, where lrint would be a library call.
+static inline int16_t ClampRound (float v) {
     if (v >= 32767.0f)
         return 32767;
     if (v <= -32768.0f)
         return -32768;
-    return (int16_t)std::lrint(v);
+    int16_t r;
+    __asm__("fistps %0"
+            : "=m"(r)
+            : "t"(v)
+            : "st");
+    return r;
 }
 
 static void PutSample (int16_t * out, int stride, int k, int16_t v) {
