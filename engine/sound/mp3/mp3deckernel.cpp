@@ -226,102 +226,130 @@ static void PutSample (int16_t * out, int stride, int k, int16_t v) {
 }
 
 void Mp3SynthWindowPlain (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
+    // Four partial sums per output keep the FPU's adds from waiting on each
+    // other.
     for (int k = 0; k < 16; ++k) {
         const float * a = half + k * 16;
         const float * w = window + k * 32 + 16 - position;
-        float sum = 0.0f;
-        for (int i = 0; i < 16; ++i)
-            sum += a[i] * w[i];
-        PutSample(out, stride, k, ClampRound(sum));
+        float s0 = a[0] * w[0];
+        float s1 = a[1] * w[1];
+        float s2 = a[2] * w[2];
+        float s3 = a[3] * w[3];
+#pragma GCC unroll 4
+        for (int i = 4; i < 16; i += 4) {
+            s0 += a[i] * w[i];
+            s1 += a[i + 1] * w[i + 1];
+            s2 += a[i + 2] * w[i + 2];
+            s3 += a[i + 3] * w[i + 3];
+        }
+        PutSample(out, stride, k, ClampRound((s0 + s1) + (s2 + s3)));
     }
     {
-        const float * a = half + 16 * 16;
-        const float * w = window + 16 * 32 + 16 - position;
-        float sum = 0.0f;
-        for (int i = parity ? 0 : 1; i < 16; i += 2)
-            sum += a[i] * w[i];
-        PutSample(out, stride, 16, ClampRound(sum));
+        const float * a = half + 16 * 16 + (parity ? 0 : 1);
+        const float * w = window + 16 * 32 + 16 - position + (parity ? 0 : 1);
+        float s0 = a[0] * w[0];
+        float s1 = a[2] * w[2];
+#pragma GCC unroll 4
+        for (int i = 4; i < 16; i += 4) {
+            s0 += a[i] * w[i];
+            s1 += a[i + 2] * w[i + 2];
+        }
+        PutSample(out, stride, 16, ClampRound(s0 + s1));
     }
     for (int k = 17; k < 32; ++k) {
         int m = 32 - k;
         const float * a = half + m * 16;
         const float * w = window + m * 32 + position + 15;
-        float even = 0.0f;
-        float odd = 0.0f;
-        for (int i = 0; i < 16; i += 2) {
-            even += a[i] * w[-i];
-            odd += a[i + 1] * w[-i - 1];
+        float e0 = a[0] * w[0];
+        float o0 = a[1] * w[-1];
+        float e1 = a[2] * w[-2];
+        float o1 = a[3] * w[-3];
+#pragma GCC unroll 4
+        for (int i = 4; i < 16; i += 4) {
+            e0 += a[i] * w[-i];
+            o0 += a[i + 1] * w[-i - 1];
+            e1 += a[i + 2] * w[-i - 2];
+            o1 += a[i + 3] * w[-i - 3];
         }
+        float even = e0 + e1;
+        float odd = o0 + o1;
         PutSample(out, stride, k, ClampRound(parity ? odd - even : even - odd));
     }
 }
 
-// Four dot products of 16 floats at once: rows a[0..3] with w[0..3].
-__attribute__((target("sse"))) static __m128 Dot4x16 (const float * const a[4], const float * const w[4], const __m128 * sign) {
-    __m128 acc[4];
-    for (int r = 0; r < 4; ++r) {
-        __m128 s = _mm_setzero_ps();
-        for (int g = 0; g < 4; ++g) {
-            __m128 p = _mm_mul_ps(_mm_loadu_ps(a[r] + 4 * g), _mm_loadu_ps(w[r] + 4 * g));
-            s = _mm_add_ps(s, sign ? _mm_mul_ps(p, *sign) : p);
-        }
-        acc[r] = s;
-    }
-    _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
-    return _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+// Transposes four rows' lane sums so that lane r of the result holds row r's
+// sum over lanes 0 and 2 (even) and over lanes 1 and 3 (odd).
+__attribute__((target("sse"), always_inline)) static inline void SumLanes (__m128 r0, __m128 r1, __m128 r2, __m128 r3, __m128 * even, __m128 * odd) {
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    *even = _mm_add_ps(r0, r2);
+    *odd = _mm_add_ps(r1, r3);
+}
+
+// The 16-float dot product of a ring row with a window row read forward,
+// in four lanes.
+__attribute__((target("sse"), always_inline)) static inline __m128 DotForward (const float * a, const float * w) {
+    __m128 s0 = _mm_mul_ps(_mm_load_ps(a), _mm_loadu_ps(w));
+    __m128 s1 = _mm_mul_ps(_mm_load_ps(a + 4), _mm_loadu_ps(w + 4));
+    s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_load_ps(a + 8), _mm_loadu_ps(w + 8)));
+    s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_load_ps(a + 12), _mm_loadu_ps(w + 12)));
+    return _mm_add_ps(s0, s1);
+}
+
+// The same with the window row read backwards from w[15] down to w[0]: lane
+// j still pairs a[4g + j] with w[15 - 4g - j], so lanes 0 and 2 hold the even
+// terms.
+__attribute__((target("sse"), always_inline)) static inline __m128 DotBackward (const float * a, const float * w) {
+    constexpr int REVERSE = _MM_SHUFFLE(0, 1, 2, 3);
+    __m128 w0 = _mm_loadu_ps(w + 12);
+    __m128 w1 = _mm_loadu_ps(w + 8);
+    __m128 w2 = _mm_loadu_ps(w + 4);
+    __m128 w3 = _mm_loadu_ps(w);
+    __m128 s0 = _mm_mul_ps(_mm_load_ps(a), _mm_shuffle_ps(w0, w0, REVERSE));
+    __m128 s1 = _mm_mul_ps(_mm_load_ps(a + 4), _mm_shuffle_ps(w1, w1, REVERSE));
+    s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_load_ps(a + 8), _mm_shuffle_ps(w2, w2, REVERSE)));
+    s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_load_ps(a + 12), _mm_shuffle_ps(w3, w3, REVERSE)));
+    return _mm_add_ps(s0, s1);
 }
 
 __attribute__((target("sse"))) void Mp3SynthWindowSse (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
     alignas(16) float sums[32];
+    const float * forward = window + 16 - position;
     for (int k = 0; k < 16; k += 4) {
-        const float * a[4];
-        const float * w[4];
-        for (int r = 0; r < 4; ++r) {
-            a[r] = half + (k + r) * 16;
-            w[r] = window + (k + r) * 32 + 16 - position;
-        }
-        _mm_store_ps(sums + k, Dot4x16(a, w, nullptr));
-    }
-    // Rows 15 down to 1 read their window backwards: reverse a 16-float copy.
-    // Row 0 of the copy stays zero and stands in for row 16, whose one-parity
-    // sum is taken separately below.
-    alignas(16) float reversed[16][16];
-    for (int i = 0; i < 16; ++i)
-        reversed[0][i] = 0.0f;
-    for (int m = 1; m < 16; ++m) {
-        const float * w = window + m * 32 + position;
-        for (int i = 0; i < 16; ++i)
-            reversed[m][i] = w[15 - i];
-    }
-    const __m128 sign = parity ? _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f) : _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
-    for (int k = 16; k < 32; k += 4) {
-        const float * a[4];
-        const float * w[4];
-        for (int r = 0; r < 4; ++r) {
-            int m = 32 - (k + r);
-            a[r] = half + m * 16;
-            w[r] = reversed[m == 16 ? 0 : m];
-        }
-        _mm_store_ps(sums + k, Dot4x16(a, w, &sign));
+        __m128 even;
+        __m128 odd;
+        SumLanes(DotForward(half + k * 16, forward + k * 32), DotForward(half + (k + 1) * 16, forward + (k + 1) * 32), DotForward(half + (k + 2) * 16, forward + (k + 2) * 32),
+            DotForward(half + (k + 3) * 16, forward + (k + 3) * 32), &even, &odd);
+        _mm_store_ps(sums + k, _mm_add_ps(even, odd));
     }
     {
-        const float * a = half + 16 * 16;
-        const float * w = window + 16 * 32 + 16 - position;
-        const __m128 mask = parity ? _mm_setr_ps(1.0f, 0.0f, 1.0f, 0.0f) : _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-        __m128 s = _mm_setzero_ps();
-        for (int g = 0; g < 4; ++g)
-            s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(a + 4 * g), _mm_loadu_ps(w + 4 * g)), mask));
-        __m128 t = _mm_add_ps(s, _mm_movehl_ps(s, s));
-        t = _mm_add_ss(t, _mm_shuffle_ps(t, t, 1));
-        _mm_store_ss(sums + 16, t);
+        // Row 16 sums its even terms for parity 1 and its odd ones for 0.
+        __m128 d = DotForward(half + 16 * 16, forward + 16 * 32);
+        __m128 pair = _mm_add_ps(d, _mm_movehl_ps(d, d));
+        __m128 pick = parity ? pair : _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 1, 1));
+        _mm_store_ss(sums + 16, pick);
     }
+    // Outputs 17..31 use rows 15 down to 1 read backwards; output 16 + j of
+    // each group of four takes row 16 - j, and the group starting at 16
+    // recomputes row 16's slot only to overwrite it again below.
+    const float * backward = window + position;
+    float middle = sums[16];
+    for (int k = 16; k < 32; k += 4) {
+        int m = 32 - k;
+        __m128 even;
+        __m128 odd;
+        const float * r0 = k == 16 ? half + 15 * 16 : half + m * 16;
+        const float * w0 = k == 16 ? backward + 15 * 32 : backward + m * 32;
+        SumLanes(DotBackward(r0, w0), DotBackward(half + (m - 1) * 16, backward + (m - 1) * 32), DotBackward(half + (m - 2) * 16, backward + (m - 2) * 32),
+            DotBackward(half + (m - 3) * 16, backward + (m - 3) * 32), &even, &odd);
+        _mm_store_ps(sums + k, parity ? _mm_sub_ps(odd, even) : _mm_sub_ps(even, odd));
+    }
+    sums[16] = middle;
     const __m128 hi = _mm_set1_ps(32767.0f);
     const __m128 lo = _mm_set1_ps(-32768.0f);
     for (int k = 0; k < 32; k += 4) {
         __m128 v = _mm_max_ps(_mm_min_ps(_mm_load_ps(sums + k), hi), lo);
-        __m64 packed = _mm_cvtps_pi16(v);
         alignas(8) int16_t four[4];
-        *(__m64 *)four = packed;
+        *(__m64 *)four = _mm_cvtps_pi16(v);
         for (int r = 0; r < 4; ++r)
             PutSample(out, stride, k + r, four[r]);
     }
