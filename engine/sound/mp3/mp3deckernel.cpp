@@ -79,7 +79,7 @@ void Mp3KernelStartup () {
 
 // Out and overlap from the 36 windowed samples, with the frequency
 // inversion of odd subbands.
-static void FinishImdct (const float * z, int subband, float * out, float * overlap) {
+static inline void FinishImdct (const float * z, int subband, float * out, float * overlap) {
     for (int i = 0; i < 18; ++i) {
         out[i] = z[i] + overlap[i];
         overlap[i] = z[i + 18];
@@ -171,6 +171,7 @@ static void Dct (const float * x, float * out) {
     constexpr int STEP = 32 / TN;
     float a[HALF];
     float b[HALF];
+#pragma GCC unroll 16
     for (int k = 0; k < HALF; ++k) {
         a[k] = x[k] + x[TN - 1 - k];
         b[k] = (x[k] - x[TN - 1 - k]) * s_matrixInverse[(2 * k + 1) * STEP];
@@ -180,6 +181,7 @@ static void Dct (const float * x, float * out) {
     Dct<HALF>(a, even);
     Dct<HALF>(b, odd);
     odd[HALF] = 0.0f;
+#pragma GCC unroll 16
     for (int m = 0; m < HALF; ++m) {
         out[2 * m] = even[m];
         out[2 * m + 1] = odd[m] + odd[m + 1];
@@ -196,12 +198,15 @@ __attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const 
     // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
     // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
     float s[32];
+#pragma GCC unroll 32
     for (int k = 0; k < 32; ++k)
         s[k] = samples[k * 18 + slot];
     float x[32];
     Dct<32>(s, x);
+#pragma GCC unroll 16
     for (int r = 0; r < 16; ++r)
         thisColumn[r * 16] = 2.0f * x[16 + r];
+#pragma GCC unroll 17
     for (int r = 0; r <= 16; ++r)
         otherColumn[r * 16] = -2.0f * x[16 - r];
 }

@@ -169,6 +169,19 @@ struct BitReader {
         Skip(bitPos & 7);
     }
     void Fill () {
+        if (count > 24)
+            return;
+        if (next >= 0 && next + 4 <= limit) {
+            // The bits of a byte only partly taken in are taken in again,
+            // at the same place, by the next fill: or-ing them twice is
+            // harmless.
+            uint32_t word = (uint32_t)buffer[next] << 24 | (uint32_t)buffer[next + 1] << 16 | (uint32_t)buffer[next + 2] << 8 | buffer[next + 3];
+            int bytes = (32 - count) >> 3;
+            cache |= word >> count;
+            next += bytes;
+            count += 8 * bytes;
+            return;
+        }
         while (count <= 24) {
             uint32_t byte = next >= 0 && next < limit ? buffer[next] : 0;
             ++next;
@@ -189,10 +202,14 @@ struct BitReader {
     int32_t Position () const { return next * 8 - count; }
 };
 
-// One Huffman code of a table: x and y of a pair, or the quadruple's vw and
+const uint32_t * HuffLut (int table) {
+    return s_huffLut + s_huffLutStart[s_bookOfTable[table]];
+}
+
+// One Huffman code of a table's look-up: x and y of a pair, or the quadruple's vw and
 // xy. The reader is filled; the code takes at most 19 bits.
-inline void HuffDecode (int table, BitReader & r, int * x, int * y) {
-    uint32_t e = s_huffLut[s_huffLutStart[s_bookOfTable[table]] + (r.cache >> 24)];
+inline void HuffDecode (const uint32_t * lut, BitReader & r, int * x, int * y) {
+    uint32_t e = lut[r.cache >> 24];
     if (e & HUFF_SUBTABLE)
         e = s_huffLut[(e & 0xFFFF) + ((r.cache << 8) >> (32 - ((e >> 16) & 255)))];
     r.Skip((e >> 8) & 31);
@@ -358,13 +375,14 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
             continue;
         }
         int linbits = s_linbits[table];
+        const uint32_t * lut = HuffLut(table);
         if (!linbits) {
             // At most 19 code bits and two sign bits: one fill per pair.
             for (; line < ends[region]; line += 2) {
                 r.Fill();
                 int x;
                 int y;
-                HuffDecode(table, r, &x, &y);
+                HuffDecode(lut, r, &x, &y);
                 quant[line] = ReadValue(x, 0, r);
                 quant[line + 1] = ReadValue(y, 0, r);
             }
@@ -374,19 +392,19 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
             r.Fill();
             int x;
             int y;
-            HuffDecode(table, r, &x, &y);
+            HuffDecode(lut, r, &x, &y);
             r.Fill();
             quant[line] = ReadValue(x, linbits, r);
             r.Fill();
             quant[line + 1] = ReadValue(y, linbits, r);
         }
     }
-    int table = 32 + gi.count1TableSelect;
+    const uint32_t * count1 = HuffLut(32 + gi.count1TableSelect);
     while (r.Position() < end && line < 576) {
         r.Fill();
         int vw;
         int xy;
-        HuffDecode(table, r, &vw, &xy);
+        HuffDecode(count1, r, &vw, &xy);
         int bits = vw << 2 | xy;
         for (int b = 3; b >= 0; --b)
             quant[line++] = ReadValue((bits >> b) & 1, 0, r);
@@ -534,7 +552,10 @@ void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
         float base = mp->m_intensityScale ? 0.70710677f : 0.8408964f;
         float * l = g.xr[0];
         float * r = g.xr[1];
-        for (int line = 0; line < 576; ++line) {
+        // Without intensity coding only mid/side changes lines, and both
+        // channels are 0 from the larger nonzero count on.
+        int stop = intensity ? 576 : std::max(mp->m_nonzero[0], mp->m_nonzero[1]);
+        for (int line = 0; line < stop; ++line) {
             int p = positions[line];
             if (p == NOT_INTENSITY) {
                 if (ms) {
@@ -643,7 +664,7 @@ uint32_t Mp3PeekByte (const uint8_t * buffer, int32_t bitPos, int32_t limitBytes
 
 void Mp3HuffmanPairForTest (int table, const uint8_t * buffer, int32_t * bitPos, int32_t limitBytes, int * x, int * y) {
     BitReader r(buffer, limitBytes, *bitPos);
-    HuffDecode(table, r, x, y);
+    HuffDecode(HuffLut(table), r, x, y);
     if (table < 32) {
         r.Fill();
         *x = ReadValue(*x, s_linbits[table], r);
