@@ -122,20 +122,22 @@ void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap
     float o[9];
     Dct9(even, e);
     Dct9(odd, o);
-    float y[18];
+    // y[n] and y[17 - n] meet the same two overlap slots, 8 - n and 9 + n:
+    // y[17 - n] gives x[8 - n] and -x[9 + n], y[n] gives -x[26 - n] and
+    // -x[27 + n].
     for (int n = 0; n < 9; ++n) {
         float t = o[n] * s_imdctOddScale[n];
-        y[n] = (e[n] + t) * s_imdctOutScale[n];
-        y[17 - n] = (e[n] - t) * s_imdctOutScale[17 - n];
+        float low = (e[n] + t) * s_imdctOutScale[n];
+        float high = (e[n] - t) * s_imdctOutScale[17 - n];
+        out[8 - n] = high * window[8 - n] + overlap[8 - n];
+        out[9 + n] = overlap[9 + n] - high * window[9 + n];
+        overlap[8 - n] = -low * window[26 - n];
+        overlap[9 + n] = -low * window[27 + n];
     }
-    float z[36];
-    for (int i = 0; i < 9; ++i) {
-        z[i] = y[9 + i] * window[i];
-        z[9 + i] = -y[17 - i] * window[9 + i];
-        z[18 + i] = -y[8 - i] * window[18 + i];
-        z[27 + i] = -y[i] * window[27 + i];
+    if (subband & 1) {
+        for (int i = 1; i < 18; i += 2)
+            out[i] = -out[i];
     }
-    FinishImdct(z, subband, out, overlap);
 }
 
 void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overlap) {
