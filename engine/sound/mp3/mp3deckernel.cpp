@@ -233,23 +233,38 @@ static void PutSample (int16_t * out, int stride, int k, int16_t v) {
 }
 
 void Mp3SynthWindowPlain (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
-    // Four partial sums per output keep the FPU's adds from waiting on each
-    // other.
-    for (int k = 0; k < 16; ++k) {
-        const float * a = half + k * 16;
-        const float * w = window + k * 32 + 16 - position;
+    // Rows 1..15 serve two outputs each, k = m read forward and k = 32 - m
+    // read backward: each ring value is loaded once for both. Two partial
+    // sums per output keep the FPU's adds from waiting on each other.
+    {
+        const float * a = half;
+        const float * w = window + 16 - position;
         float s0 = a[0] * w[0];
         float s1 = a[1] * w[1];
-        float s2 = a[2] * w[2];
-        float s3 = a[3] * w[3];
-#pragma GCC unroll 4
-        for (int i = 4; i < 16; i += 4) {
+#pragma GCC unroll 8
+        for (int i = 2; i < 16; i += 2) {
             s0 += a[i] * w[i];
             s1 += a[i + 1] * w[i + 1];
-            s2 += a[i + 2] * w[i + 2];
-            s3 += a[i + 3] * w[i + 3];
         }
-        PutSample(out, stride, k, ClampRound((s0 + s1) + (s2 + s3)));
+        PutSample(out, stride, 0, ClampRound(s0 + s1));
+    }
+    for (int m = 1; m < 16; ++m) {
+        const float * a = half + m * 16;
+        const float * f = window + m * 32 + 16 - position;
+        const float * b = window + m * 32 + position + 15;
+        float s0 = a[0] * f[0];
+        float even = a[0] * b[0];
+        float s1 = a[1] * f[1];
+        float odd = a[1] * b[-1];
+#pragma GCC unroll 8
+        for (int i = 2; i < 16; i += 2) {
+            s0 += a[i] * f[i];
+            even += a[i] * b[-i];
+            s1 += a[i + 1] * f[i + 1];
+            odd += a[i + 1] * b[-i - 1];
+        }
+        PutSample(out, stride, m, ClampRound(s0 + s1));
+        PutSample(out, stride, 32 - m, ClampRound(parity ? odd - even : even - odd));
     }
     {
         const float * a = half + 16 * 16 + (parity ? 0 : 1);
@@ -262,25 +277,6 @@ void Mp3SynthWindowPlain (const float * half, const float * window, int position
             s1 += a[i + 2] * w[i + 2];
         }
         PutSample(out, stride, 16, ClampRound(s0 + s1));
-    }
-    for (int k = 17; k < 32; ++k) {
-        int m = 32 - k;
-        const float * a = half + m * 16;
-        const float * w = window + m * 32 + position + 15;
-        float e0 = a[0] * w[0];
-        float o0 = a[1] * w[-1];
-        float e1 = a[2] * w[-2];
-        float o1 = a[3] * w[-3];
-#pragma GCC unroll 4
-        for (int i = 4; i < 16; i += 4) {
-            e0 += a[i] * w[-i];
-            o0 += a[i + 1] * w[-i - 1];
-            e1 += a[i + 2] * w[-i - 2];
-            o1 += a[i + 3] * w[-i - 3];
-        }
-        float even = e0 + e1;
-        float odd = o0 + o1;
-        PutSample(out, stride, k, ClampRound(parity ? odd - even : even - odd));
     }
 }
 
