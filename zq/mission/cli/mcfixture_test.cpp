@@ -146,12 +146,10 @@ std::string MissionTest::ReadFile(uint32_t fileId) {
 }
 
 void MissionTest::RemoveFile(uint32_t fileId) {
-    FileTestWaitIdle(FileGetArchive(s_defaultArchive));
     (void)ArchiveDeleteFile(nullptr, fileId);
 }
 
 bool MissionTest::HasFile(uint32_t fileId) {
-    FileTestWaitIdle(FileGetArchive(s_defaultArchive));
     return ArchiveHasFile(nullptr, fileId, 0);
 }
 
