@@ -9,6 +9,8 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
 
@@ -731,6 +733,66 @@ TEST_F(Cine, RepeatSchedulesTheTrackAgain) {
     EXPECT_NEAR(seen[2].first, 0.5, 1e-3);
 }
 
+// Repeats whose statements have time 0 are due again at once: each advance
+// runs such a track once, and no advance runs more than its bound of
+// commands, however the repeats multiply.
+TEST_F(Cine, ZeroTimeRepeatsRunOncePerAdvance) {
+    const struct {
+        const char * name;
+        Writer script;
+        unsigned terrainPerAdvance; // 0: not counted
+    } cases[] = {
+        { "one repeat", Writer().St(89, { 2, 0, 7 }).St(90, { 2, 0, 255 }), 1 },
+        // A 30-byte script: each repeat schedules all five again.
+        { "five repeats", Writer().St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }), 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.script);
+        ASSERT_NE(Script(), nullptr);
+        Msg(CINE_MSG_BEGIN);
+        Calls();
+        Msg(CINE_MSG_START_TRACK, 2);
+        unsigned most = 0;
+        for (unsigned step = 0; step < 20; ++step) {
+            Update(0.01f);
+            In([&] { most = std::max(most, CineCliContext()->script->advanceCommands); });
+            if (c.terrainPerAdvance) {
+                const Strings calls = Calls();
+                EXPECT_EQ((unsigned)std::count(calls.begin(), calls.end(), "terrain 7"), c.terrainPerAdvance) << step;
+            }
+        }
+        EXPECT_LE(most, CINE_ADVANCE_COMMANDS_MAX);
+        EXPECT_GT(most, 0u);
+        In([] { CineCliStop(); });
+    }
+}
+
+// Commands a little apart that have all come due are run in one advance
+// up to its bound; the rest run in the next ones.
+TEST_F(Cine, DueCommandsPastTheBoundWaitForTheNextAdvance) {
+    Writer w;
+    w.St(89, { 2, 0, 7 }).St(90, { 2, 1, 255 });
+    Writer script;
+    for (unsigned i = 0; i < 20; ++i)
+        script.bytes.insert(script.bytes.end(), w.bytes.begin() + 1, w.bytes.end());
+    Logged();
+    Load(script);
+    ASSERT_NE(Script(), nullptr);
+    Msg(CINE_MSG_BEGIN);
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(10);
+    unsigned ran = 0;
+    In([&] { ran = CineCliContext()->script->advanceCommands; });
+    EXPECT_EQ(ran, CINE_ADVANCE_COMMANDS_MAX);
+    EXPECT_TRUE(LoggedLine(L"commands run in one advance; the rest wait"));
+    Update(0);
+    In([&] { ran = CineCliContext()->script->advanceCommands; });
+    EXPECT_GT(ran, 0u);
+    In([] { CineCliStop(); });
+}
+
 // Statements 28 of 6 bytes each after the header.
 Writer Statements (unsigned count, uint32_t track = 1) {
     Writer one;
@@ -777,9 +839,12 @@ TEST_F(Cine, CorruptScriptsStayBounded) {
             for (unsigned i = 0; i < c.starts; ++i)
                 Msg(CINE_MSG_START_TRACK, 2);
             measure();
-            for (unsigned step = 0; step < 40; ++step) {
+            // A backlog past the bound of one advance drains over the next.
+            bool drained = false;
+            for (unsigned step = 0; step < 400 && !drained; ++step) {
                 Update(0.01f);
                 measure();
+                In([&] { drained = step >= 40 && CineCliContext()->script->commands.empty(); });
             }
             EXPECT_LE(most, CINE_EVENTS_MAX);
             In([] { EXPECT_TRUE(CineCliContext()->script->commands.empty()); });
@@ -878,6 +943,55 @@ TEST_F(Cine, CharactersPastTheBoundAreRefused) {
     });
     EXPECT_TRUE(LoggedLine(L"Cinematic: character 0 refused, the script names 1024 already"));
     In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+// Seeded mutations of scripts of every kind of statement, played through
+// the player's calls: no input reaches a check, asks for a large block or
+// makes one advance run more than its bound of commands.
+TEST_F(Cine, SeededMutationsOfScriptsStayBounded) {
+    Writer camera;
+    camera.St(9, { 3, 5, 6 })
+        .St(23, { 2, 0, 100, 90, 0, 0 })
+        .St(24, { 2, 500, 3 })
+        .St(25, { 2, 0, 10, 0 })
+        .St(29, { 2, 100, 1, 8 })
+        .St(30, { 2, 200, 3, 0 })
+        .St(1, { 2, 1000, 0 });
+    Writer commands;
+    commands.St(10, { 2, 0, 1500 })
+        .St(13, { 2, 0, 1, 50, 300 })
+        .St(34, { 2, 0, L"Line", 3 })
+        .St(40, { 2, 0, 1, L"Hello" })
+        .St(76, { 2, 0, L"Who", L"What", 1234 })
+        .St(89, { 3, 0, 6 })
+        .St(90, { 3, 0, 3 })
+        .St(90, { 3, 10, 200 });
+    Writer headed(true);
+    headed.St(28, { 1, 0 }).St(90, { 1, 0, 9 });
+    std::vector<TestBytes> corpus;
+    for (const Writer * w : { &camera, &commands, &headed })
+        corpus.push_back(w->bytes);
+    unsigned played = 0, mostCommands = 0, largest = 0;
+    TestMutations(77, corpus, TestMutationCount(1000), [&] (const TestBytes & input) {
+        if (input.empty())
+            return;
+        In([&] {
+            MemResetLargestRequest();
+            CineScript * script = CineScriptCreate(input.data(), (unsigned)input.size());
+            CineScriptBegin(script);
+            for (uint32_t track = 0; track < 4; ++track)
+                CineScriptStartTrack(script, track);
+            for (unsigned step = 0; step < 8; ++step) {
+                CineScriptAdvance(script, step < 4 ? 0.0f : 0.3f);
+                mostCommands = std::max(mostCommands, script->advanceCommands);
+                ASSERT_LE(script->advanceCommands, CINE_ADVANCE_COMMANDS_MAX);
+            }
+            CineScriptDestroy(script);
+            largest = std::max(largest, MemGetLargestRequest());
+            ASSERT_LT(MemGetLargestRequest(), 64u << 20) << input.size() << " bytes";
+        });
+        ++played;
+    });
+    // How far the inputs reached, for whoever tunes the mutations.
+    printf("%u scripts played; at most %u commands in one advance, %u bytes in one block\n", played, mostCommands, largest);
 }
 
 TEST_F(Cine, SoundsHooksAndDestruction) {

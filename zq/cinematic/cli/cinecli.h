@@ -103,6 +103,11 @@ struct CineCommand {
 // schedules no more (logged), so that a track of several repeats cannot
 // multiply its commands without end.
 constexpr unsigned CINE_COMMANDS_MAX = 16384;
+// The most commands one advance runs: the due commands past it wait for the
+// next advance (logged), so that a script cannot hold the game thread. A
+// repeat whose statements have time 0 schedules them for the next advance,
+// so that such a track runs at most once per advance.
+constexpr unsigned CINE_ADVANCE_COMMANDS_MAX = 4096;
 // The most keys and commands a script holds waiting: a track start that
 // would pass it is refused (logged), so that one short message sent again
 // and again cannot grow them without bound.
@@ -140,6 +145,11 @@ struct CineScript {
     // its flag is set.
     std::deque<CineKey> positionKeys, fovKeys, lookAtKeys;
     std::deque<CineCommand> commands;
+    // While an advance runs its commands: the repeated commands that are
+    // due at once, which wait for the next advance.
+    bool advancing = false;
+    std::vector<CineCommand> deferred;
+    unsigned advanceCommands = 0; // the commands the last advance ran
     bool positionCurrent = false, fovCurrent = false, lookAtCurrent = false;
     std::vector<HSound> sounds;
     std::vector<uint32_t> attachedAgents;

@@ -519,6 +519,12 @@ void PostText (const wchar_t text[], uint32_t ms) {
     Broadcast(UI_MSG_CINE_TEXT, &msg);
 }
 
+// Inserts a command in time order, after the commands of equal time.
+void Schedule (CineScript * s, const CineCommand & c) {
+    auto at = std::upper_bound(s->commands.begin(), s->commands.end(), c.time, [] (float time, const CineCommand & x) { return time < x.time; });
+    s->commands.insert(at, c);
+}
+
 // Schedules the track's repeated statements again after a repeat command.
 void Repeat (CineScript * s, const CineCommand & c) {
     if (c.a == 0 || c.track >= s->tracks.size())
@@ -531,12 +537,15 @@ void Repeat (CineScript * s, const CineCommand & c) {
         CineCommand again = { c.time + st.time, st.kind, st.track, st.a, st.b, st.c };
         if (st.kind == 90)
             again.a = c.a - 1;
-        if (s->commands.size() >= CINE_COMMANDS_MAX) {
-            LogMsg(2, "Cinematic: repeat of track %u refused: %u commands waiting", c.track, (unsigned)s->commands.size());
+        const size_t waiting = s->commands.size() + s->deferred.size();
+        if (waiting >= CINE_COMMANDS_MAX) {
+            LogMsg(2, "Cinematic: repeat of track %u refused: %u commands waiting", c.track, (unsigned)waiting);
             return;
         }
-        auto at = std::upper_bound(s->commands.begin(), s->commands.end(), again.time, [] (float time, const CineCommand & x) { return time < x.time; });
-        s->commands.insert(at, again);
+        if (s->advancing && again.time <= c.time)
+            s->deferred.push_back(again);
+        else
+            Schedule(s, again);
     }
 }
 
@@ -726,6 +735,7 @@ void ClearEvents (CineScript * s) {
     s->fovKeys.clear();
     s->lookAtKeys.clear();
     s->commands.clear();
+    s->deferred.clear();
     s->positionCurrent = s->fovCurrent = s->lookAtCurrent = false;
 }
 
@@ -883,11 +893,22 @@ void CineScriptAdvance (CineScript * s, float elapsed) {
     AdvancePosition(s);
     AdvanceFov(s);
     AdvanceLook(s);
+    s->advanceCommands = 0;
+    s->advancing = true;
     while (!s->commands.empty() && s->commands.front().time <= s->clock) {
+        if (s->advanceCommands == CINE_ADVANCE_COMMANDS_MAX) {
+            LogMsg(2, "Cinematic: %u commands run in one advance; the rest wait", s->advanceCommands);
+            break;
+        }
         const CineCommand c = s->commands.front();
         s->commands.pop_front();
+        ++s->advanceCommands;
         Execute(s, c);
     }
+    s->advancing = false;
+    for (const CineCommand & c : s->deferred)
+        Schedule(s, c);
+    s->deferred.clear();
 }
 
 void CineScriptFinish (CineScript * s) {
