@@ -81,8 +81,30 @@ inline bool IsSolid (HGrModel model, uint32_t color) {
     return std::memcmp(want, got, bytes) == 0;
 }
 
-inline uint32_t ColorOf (HGrModel model) {
-    return frgr::Submodel(model)->color;
+inline std::vector<int> RectOfInts (const MathRect & r) {
+    return { (int)MathRound(r.x0), (int)MathRound(r.y0), (int)MathRound(r.x1), (int)MathRound(r.y1) };
+}
+
+// The colour a text model's glyphs are inked in, to 4 bits a channel:
+// the most opaque texel of the model's part of its page.
+inline uint32_t TextColorOf (HGrModel model) {
+    frgr::Material m = frgr::MaterialOf(model);
+    if (m.textureIds.empty())
+        return 0;
+    const GrDims dims = frgr::TextureDims(m.textureIds[0]);
+    std::vector<uint32_t> pixels(dims.x * dims.y);
+    DdiTextureBlt(m.textureIds[0], pixels.data(), GR_FORMAT_ARGB8888, dims.x * 4, 0);
+    float u0 = 1e9f, v0 = 1e9f, u1 = -1e9f, v1 = -1e9f;
+    for (const Vertex & p : frgr::Vertices<Vertex>(model)) {
+        u0 = MathMin(u0, p.u), v0 = MathMin(v0, p.v);
+        u1 = MathMax(u1, p.u), v1 = MathMax(v1, p.v);
+    }
+    uint32_t best = 0;
+    for (unsigned y = (unsigned)MathMax(0.0f, v0 * (float)dims.y); y < MathMin((float)dims.y, v1 * (float)dims.y); ++y)
+        for (unsigned x = (unsigned)MathMax(0.0f, u0 * (float)dims.x); x < MathMin((float)dims.x, u1 * (float)dims.x); ++x)
+            if ((pixels[y * dims.x + x] >> 24) > (best >> 24))
+                best = pixels[y * dims.x + x];
+    return (best | 0xFF000000u) & 0xFFF0F0F0u;
 }
 
 class CtlTest : public frtest::InputTest {
