@@ -45,6 +45,10 @@ inline FrameTextColor CtlTextColor (uint32_t argb) {
 // default elements are drawn.
 void CtlAddSolid (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t layer, struct HGrModel__ ** model);
 
+// The mouse notifications of the picture and the image-list control for
+// messages 34, 35 and 36.
+void ICtlNotifyMouse (FrameId frameId, uint32_t msgId, void * msg);
+
 template <class T>
 T * CtlNewRecord () {
     return new (ALLOCZERO(sizeof(T))) T();

@@ -85,6 +85,11 @@ inline std::vector<int> RectOfInts (const MathRect & r) {
     return { (int)MathRound(r.x0), (int)MathRound(r.y0), (int)MathRound(r.x1), (int)MathRound(r.y1) };
 }
 
+// A model's own colour word (of its first submodel).
+inline uint32_t ColorOf (HGrModel model) {
+    return frgr::Submodel(model)->color;
+}
+
 // The colour a text model's glyphs are inked in, to 4 bits a channel:
 // the most opaque texel of the model's part of its page.
 inline uint32_t TextColorOf (HGrModel model) {
@@ -105,6 +110,17 @@ inline uint32_t TextColorOf (HGrModel model) {
             if ((pixels[y * dims.x + x] >> 24) > (best >> 24))
                 best = pixels[y * dims.x + x];
     return (best | 0xFF000000u) & 0xFFF0F0F0u;
+}
+
+// Colours within 0x20 on each channel: glyph inks come out of a ramp of
+// 4 bits a channel.
+inline bool NearColor (uint32_t a, uint32_t b) {
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
+        if (d < -0x20 || d > 0x20)
+            return false;
+    }
+    return true;
 }
 
 class CtlTest : public frtest::InputTest {
