@@ -49,6 +49,10 @@ void CtlAddSolid (FrameId frameId, const MathRect & rect, uint32_t color, uint32
 // messages 34, 35 and 36.
 void ICtlNotifyMouse (FrameId frameId, uint32_t msgId, void * msg);
 
+// The paged control's width cap for its tabs: the cap at which one row of
+// the widths (each followed by gap) fits in room.
+float ICtlPageWidthCap (const float widths[], unsigned count, float room, float gap);
+
 template <class T>
 T * CtlNewRecord () {
     return new (ALLOCZERO(sizeof(T))) T();
