@@ -227,6 +227,12 @@ struct AgentContext {
     TArray<AgentTrackState> trackStates{ 9 };
 };
 
+// The combined radius squared of a toward b: twice the smaller team radius
+// between members of one group of one definition (unless one heads for the
+// other), the bodies and the definition's default radius within one
+// definition, the bodies alone across definitions.
+float AgentCombinedRadius2 (const Agent & a, const Agent & b);
+
 AgentContext & AgentCtx ();
 Agent * AgentFind (unsigned world, AgentId agent);
 bool AgentPointInside (const AgentPoint & p);

@@ -55,8 +55,9 @@ float TimeToContact (float a, float b, float c, float d) {
     return t < 0 ? INFINITY : t;
 }
 
-// The combined radius squared of a toward b.
-float CombinedRadius2 (const Agent & a, const Agent & b) {
+} // namespace
+
+float AgentCombinedRadius2 (const Agent & a, const Agent & b) {
     float r;
     if (a.m_definition == b.m_definition) {
         if (a.m_teamToken && a.m_teamToken == b.m_teamToken && b.m_agent != a.m_targetAgent && a.m_agent != b.m_targetAgent)
@@ -68,6 +69,8 @@ float CombinedRadius2 (const Agent & a, const Agent & b) {
     }
     return r * r;
 }
+
+namespace {
 
 void CellRectWorld (const AgentCellRect & c, float rect[4]) {
     rect[0] = c.x0 * CELL_SIZE;
@@ -568,7 +571,7 @@ bool Agent::ContactPass(uint32_t t, const AgentPoint & p, bool recalc, bool sepa
             const float speed = std::sqrt(m_velocity[0] * m_velocity[0] + m_velocity[1] * m_velocity[1]);
             if (speed == 0 || (rx * m_velocity[0] + ry * m_velocity[1]) / (relLen * speed) <= 0.5f)
                 return true;
-            const float r2 = CombinedRadius2(*this, other);
+            const float r2 = AgentCombinedRadius2(*this, other);
             const float a = rx * rx + ry * ry;
             if (r2 >= a) {
                 uint32_t code = AGENT_NOTIFY_MOVE_STOPPED;
@@ -624,7 +627,7 @@ void Agent::ObserverPass(uint32_t t, const AgentPoint & p, bool recalc, bool sep
         const float dot = rx * vx + ry * vy;
         if (!(dot <= 0 || separating))
             return true;
-        const float r2 = CombinedRadius2(other, *this);
+        const float r2 = AgentCombinedRadius2(other, *this);
         const float a = rx * rx + ry * ry;
         const float T = r2 >= a ? 0.0f : TimeToContact(a, vx * vx + vy * vy, dot, r2);
         if (!std::isfinite(T))
@@ -690,7 +693,7 @@ bool Agent::StepClear(uint32_t t, const AgentPoint & p, const AgentPoint & step)
         const float qlen = std::sqrt(qx * qx + qy * qy);
         if (qlen == 0 || (sx * qx + sy * qy) / qlen <= 0.5f)
             return true;
-        if (qx * qx + qy * qy <= CombinedRadius2(*this, other)) {
+        if (qx * qx + qy * qy <= AgentCombinedRadius2(*this, other)) {
             clear = false;
             return false;
         }
