@@ -58,8 +58,12 @@ void AgentNotifyPost (uint32_t code, AgentId agent, AgentId other, uint32_t valu
 void AgentNotifyDispatch () {
     AgentNotifyQueue & queue = AgentCtx().notifyQueue;
     for (unsigned pass = 0; pass < 2; ++pass) {
+        if (!queue.buffers[queue.posting].Count())
+            return;
+        // What was posted is delivered; posts made meanwhile go to the
+        // other buffer, for the next pass.
+        queue.posting ^= 1;
         TArray<AgentNotifyRecord> & deliver = queue.buffers[queue.posting ^ 1];
-        // Deliveries may post (into the other buffer) but never into this one.
         for (unsigned i = 0; i < deliver.Count(); ++i) {
             const AgentNotifyRecord record = deliver[i];
             record.func(record.notify);
@@ -67,9 +71,6 @@ void AgentNotifyDispatch () {
                 AgentDelete(record.notify.agent);
         }
         deliver.ArrayTruncate(0);
-        if (!queue.buffers[queue.posting].Count())
-            return;
-        queue.posting ^= 1;
     }
 }
 
