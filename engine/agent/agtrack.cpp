@@ -231,6 +231,11 @@ HistoryAnswer FindHistoryPoint (AgentTrackState & s, uint32_t t, const AgentPoin
             chosen = n;
         }
         first = false;
+        // A stand that a matched movement had already left by t is over:
+        // taking it on a tie would hold the agent there until the history
+        // runs out.
+        if (!moving && matched && (int32_t)(segEndTime - t) <= 0)
+            break;
         AgentPoint pos = n->point;
         const float sx = segEnd.x - n->point.x, sy = segEnd.y - n->point.y;
         if (moving && AgentPointIsValid(segEnd) && sx * sx + sy * sy >= 1) {
