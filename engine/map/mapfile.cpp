@@ -22,6 +22,12 @@ constexpr unsigned MAP_SCRATCH_GROWTH = 256;
 constexpr float MAP_DEFAULT_DIMS = 6144.0f;
 constexpr unsigned MAP_LOAD_TRIES = 2;
 
+// The downloader bloats on a thread without an event context, which no
+// recording replays.
+bool IsPlayback () {
+    return PropContextGet() && EventContextGetActive() && EventIsPlayback();
+}
+
 void LogFile (int severity, const char format[], const wchar_t fileName[]) {
     wchar_t * name = FileNameFromRef(fileName);
     LogMsg(severity, format, name);
@@ -54,7 +60,7 @@ bool IMapRebloatFile (FileId fileId, unsigned mapType, unsigned bytes, const voi
         return false;
     HFile file = FileOpenIdStream(nullptr, fileId, MAP_FILE_RECORD_BLOATED, FILE_OPEN_WRITE, nullptr);
     if (!file) {
-        if (!EventIsPlayback())
+        if (!IsPlayback())
             LogFile(2, "Map '%S' could not be opened for writing", idPath);
         return false;
     }
@@ -63,7 +69,7 @@ bool IMapRebloatFile (FileId fileId, unsigned mapType, unsigned bytes, const voi
     const bool written = FileWrite(file, outBuffer->Ptr(), outBuffer->Count());
     const bool closed = FileClose(file);
     if (!written || !closed) {
-        if (!EventIsPlayback())
+        if (!IsPlayback())
             LogFile(2, "Map '%S' could not be opened for writing", idPath);
         return false;
     }
@@ -106,7 +112,7 @@ MapRecord * IMapLoadFile (const wchar_t fileName[], unsigned mapType, uint32_t c
                 break;
         }
     }
-    if (!EventIsPlayback())
+    if (!IsPlayback())
         LogFile(2, "Map '%S' failed to load", fileName);
     return nullptr;
 }
@@ -116,7 +122,7 @@ bool MapCreate (const wchar_t fileName[], uint32_t callerValue, FMsProgressProc 
     MsProgress progress(callback, userValue);
     MapRecord * map = IMapLoadFile(fileName, MAP_TYPE_CLIENT, callerValue, nullptr, &progress);
     if (!map) {
-        if (!EventIsPlayback())
+        if (!IsPlayback())
             LogMsg(2, "Creating default map");
         progress.Rewind();
         map = MapDataCreateDefault(MAP_TYPE_CLIENT, { MAP_DEFAULT_DIMS, MAP_DEFAULT_DIMS }, &progress);
