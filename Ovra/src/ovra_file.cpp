@@ -202,9 +202,8 @@ OvraResult File::open(const void * name, uint32_t requestedLength, bool wide, co
     return OVRA_RESULT_OK;
 }
 
-// A size of 0 or unknown is one the file cannot tell (memory, user data):
-// the window keeps the length asked. A known size cuts the window to what
-// lies past the offset, never below 0.
+// The window keeps the length asked, cut to what a file of known size holds
+// past the offset (never below 0).
 OvraResult File::setStartOffset(uint32_t offset) {
     m_startOffset = offset;
     m_length = m_requestedLength;
@@ -607,7 +606,8 @@ OvraResult MemoryFile::rawOpen(const void * name, uint32_t * outFileSize) {
     m_data = (const uint8_t *)name;
     m_rawPosition = 0;
     m_flags &= ~OVRA_FILE_KEEP_NAME;
-    *outFileSize = 0;
+    // The data is as long as the length asked: that is its size.
+    (void)outFileSize;
     return OVRA_RESULT_OK;
 }
 
@@ -635,9 +635,8 @@ NullFile::NullFile() {
     m_blockSize = 0;
 }
 
-OvraResult NullFile::rawOpen(const void *, uint32_t * outFileSize) {
-    m_rawPosition = 0;
-    *outFileSize = 0;
+OvraResult NullFile::rawOpen(const void *, uint32_t *) {
+    m_rawPosition = 0; // its size is the length asked
     return OVRA_RESULT_OK;
 }
 

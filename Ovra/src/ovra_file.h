@@ -134,8 +134,7 @@ private:
     OsFileHandle m_handle = nullptr;
 };
 
-// name is the data; the file reads the length asked (its size is unknown to
-// it, so the window keeps that length from any start offset).
+// name is the data, as long as the length asked: that is the file's size.
 class MemoryFile final : public File {
 public:
     MemoryFile();

@@ -159,7 +159,8 @@ TEST(OvraFile, RefusesAReadWhoseSizeWraps) {
     EXPECT_EQ(buffer, data);
 }
 
-// A memory file keeps the length asked from any start offset.
+// A memory file is as long as the length asked; a start offset leaves what
+// lies behind it.
 TEST(OvraFile, MemoryFileKeepsTheLengthAsked) {
     std::vector<uint8_t> data = Pattern(300);
     MemoryFile file;
@@ -167,16 +168,19 @@ TEST(OvraFile, MemoryFileKeepsTheLengthAsked) {
     file.setStartOffset(100);
     uint32_t size = 0;
     file.getSize(&size);
-    EXPECT_EQ(size, 200u);
+    EXPECT_EQ(size, 100u);
     ASSERT_EQ(file.seek(0, OVRA_SEEK_SET), OVRA_RESULT_OK);
     std::vector<uint8_t> all = ReadAll(&file, 64);
-    ASSERT_EQ(all.size(), 200u);
+    ASSERT_EQ(all.size(), 100u);
     EXPECT_TRUE(std::equal(all.begin(), all.end(), data.begin() + 100));
     EXPECT_EQ(file.seek(-5, OVRA_SEEK_END), OVRA_RESULT_OK);
     uint8_t tail[5];
     uint32_t got = 0;
     EXPECT_EQ(file.read(tail, 1, 5, &got), OVRA_RESULT_OK);
-    EXPECT_EQ(tail[4], data[299]);
+    EXPECT_EQ(tail[4], data[199]);
+    file.setStartOffset(250); // past the data: an empty window, not a wrapped one
+    file.getSize(&size);
+    EXPECT_EQ(size, 0u);
 
     NullFile null;
     ASSERT_EQ(null.open(nullptr, 50, false, nullptr), OVRA_RESULT_OK);
