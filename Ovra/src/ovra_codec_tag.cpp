@@ -161,14 +161,17 @@ OvraResult ScanEnd (CodecState * state) {
     File * file = state->m_codec->file();
     int64_t back = 0;
     for (int tags = 0; tags < TAG_SCAN_MAX; ++tags) {
-        if ((int64_t)file->m_length + back < (int64_t)ID3V1_BYTES)
-            return OVRA_RESULT_OK;
-        if (file->seek((int32_t)(back - ID3V1_BYTES), OVRA_SEEK_END) != OVRA_RESULT_OK)
-            return OVRA_RESULT_OK;
-        char letters[3];
-        OvraResult result = ReadExact(state, letters, 3);
-        if (result != OVRA_RESULT_OK)
-            return result;
+        // A window shorter than a block holds none: only a footer is looked
+        // for.
+        char letters[3] = {};
+        OvraResult result = OVRA_RESULT_OK;
+        if ((int64_t)file->m_length + back >= (int64_t)ID3V1_BYTES) {
+            if (file->seek((int32_t)(back - ID3V1_BYTES), OVRA_SEEK_END) != OVRA_RESULT_OK)
+                return OVRA_RESULT_OK;
+            result = ReadExact(state, letters, 3);
+            if (result != OVRA_RESULT_OK)
+                return result;
+        }
         if (memcmp(letters, "TAG", 3) == 0) {
             result = ReadId3v1(state);
             if (result != OVRA_RESULT_OK)
