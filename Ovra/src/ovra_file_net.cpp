@@ -240,7 +240,9 @@ OvraResult NetFile::exchange(const char * url, uint32_t * outSize) {
                 strcpy(parsed->m_host, next.m_host);
             if (next.m_path[0])
                 strcpy(parsed->m_path, next.m_path);
-            if (next.m_port)
+            // A location with a host and no port is on port 80; a location
+            // of a path alone stays on the host and port it came from.
+            if (next.m_host[0] && next.m_port)
                 parsed->m_port = next.m_port;
             NetCloseSocket(m_socket);
             m_socket = OVRA_NET_NO_SOCKET;
