@@ -7,6 +7,7 @@
 #include "engine/event/event.h"
 #include "engine/event/evtgr.h"
 #include "engine/gr/grdev.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
 #include "zq/main/app.h"
@@ -22,6 +23,7 @@ void CloseDevice ();
 void QuitHandler (const EventHdr &, const void *) {
     GcShutdown();
     SndDestroy();
+    PostProcTerm();
     CloseDevice();
 }
 
@@ -59,6 +61,7 @@ void CreateDevice () {
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 11, APP_WINDOW_HEIGHT);
     GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
     EventGrAttachDevice(s_device);
+    PostProcInit();
 }
 
 // The event system keeps its own reference until the game context goes
