@@ -943,6 +943,8 @@ TEST_F(Cine, CharactersPastTheBoundAreRefused) {
     });
     EXPECT_TRUE(LoggedLine(L"Cinematic: character 0 refused, the script names 1024 already"));
     In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+}
+
 // Seeded mutations of scripts of every kind of statement, played through
 // the player's calls: no input reaches a check, asks for a large block or
 // makes one advance run more than its bound of commands.
