@@ -1,4 +1,3 @@
-#include "net/msg/msgrecord.h"
 #include "zq/chat/chat.h"
 #include "zq/chat/chatextern.h"
 #include "zq/chat/chatlogint.h"
@@ -7,6 +6,8 @@
 #include "zq/comm/commextern.h"
 #include "zq/friend/friend.h"
 #include "zq/net/cli/gc.h"
+
+#include "net/msg/msgrecord.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
@@ -39,7 +40,6 @@ constexpr unsigned FMT_NUMBER = 1;
 constexpr unsigned FMT_LITERAL1 = 7;
 constexpr unsigned FMT_LITERAL2 = 8;
 constexpr unsigned FMT_LITERAL3 = 9;
-
 
 bool IsKnownSender (const std::wstring & name) {
     if (!PrefGetFlag(CHAT_PREF_KNOWN_PLAYERS_ONLY))

@@ -1,5 +1,4 @@
 #include "zq/friend/friend.h"
-#include "net/msg/msgrecord.h"
 #include "zq/friend/friendextern.h"
 
 #include "zq/comm/comm.h"
@@ -7,6 +6,8 @@
 #include "zq/net/cli/gc.h"
 
 #include "engine/text/text.h"
+
+#include "net/msg/msgrecord.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -34,7 +35,6 @@ bool GuidIsZero (const uint32_t guid[4]) {
 std::wstring GuidKey (const uint32_t guid[4]) {
     return std::wstring(reinterpret_cast<const wchar_t *>(guid), 16 / sizeof(wchar_t));
 }
-
 
 unsigned CategoryCode (unsigned category) {
     return category <= FRIEND_CATEGORY_IGNORED ? category : 3;

@@ -4,6 +4,8 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/map/map.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/text/textshowtest.h"
 
 #include "base/rtl/exe/file.h"
@@ -112,17 +114,19 @@ void AvEnterCinematic () {
 void AvLeaveCinematic () {
     Call("av leave");
 }
-void MapEnterCinematic () {
+// The map core, post-processing and the other neighbours record their
+// calls: the real ones need a loaded map or a device to show them.
+void MapCinematicBegin () {
     Call("map enter");
 }
-void MapLeaveCinematic () {
+void MapCinematicEnd () {
     Call("map leave");
 }
-unsigned MapGetMissionId () {
+uint32_t MapGetMissionId () {
     return 42;
 }
-float MapGetTerrainAltitude (float x, float y) {
-    return x + y + 0.5f;
+float MapGetTerrainAltitude (const MathVec2 & point, float) {
+    return point.x + point.y + 0.5f;
 }
 void MapSetTerrainOption (uint32_t value) {
     Call("terrain " + N(value));

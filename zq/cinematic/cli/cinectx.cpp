@@ -1,8 +1,11 @@
-#include "net/msg/msgrecord.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 
 #include "zq/net/cli/gc.h"
+
+#include "engine/map/map.h"
+
+#include "net/msg/msgrecord.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -38,7 +41,7 @@ CineScript * Active (uint32_t code) {
 
 void BeginScript (CineScript * script) {
     CineScriptBegin(script);
-    MapEnterCinematic();
+    MapCinematicBegin();
     AvEnterCinematic();
     DownloadSetCinematicMode(1);
 }
@@ -55,7 +58,7 @@ void EndScript (bool announce) {
         for (unsigned type = 0; type < CINE_SOUND_TYPES; ++type)
             SndSetTypeVolume(type, script->savedVolumes[type]);
     if (begun) {
-        MapLeaveCinematic();
+        MapCinematicEnd();
         AvLeaveCinematic();
     }
     CineScriptDestroy(script);

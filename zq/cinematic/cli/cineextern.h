@@ -1,6 +1,6 @@
-// What the cinematic client calls of modules beside it: the agent module
-// and agent view, the map, post-processing, the downloader and the frame
-// system. Each is declared here as its own module
+// What the cinematic client calls of modules beside it that have no header
+// of their own yet: the agent module and agent view, the map's terrain
+// option and the environment, the downloader and the frame system. Each is declared here as its own module
 // defines it; the program links their definitions.
 #pragma once
 
@@ -31,20 +31,10 @@ void AvStopAnimation (unsigned agentId);
 void AvEnterCinematic ();
 void AvLeaveCinematic ();
 
-// Map.
-void MapEnterCinematic ();
-void MapLeaveCinematic ();
-unsigned MapGetMissionId ();
-float MapGetTerrainAltitude (float x, float y);
+// The map's terrain option and the environment's fades (the map core and
+// post-processing are called through their own headers).
 void MapSetTerrainOption (uint32_t value);
 void EnvFade (uint32_t tag, uint32_t target, float seconds);
-
-// Post-processing overrides.
-void PostProcBlendBloom (float amount);
-void PostProcBlendContrast (float strength, float contrast);
-void PostProcBlendTint (float amount, const uint8_t rgb[3], float saturation);
-void PostProcFadeIn (float seconds);
-void PostProcFadeOut (float seconds);
 
 // Downloader: a cinematic begins (1) or ends (0).
 void DownloadSetCinematicMode (unsigned flag);

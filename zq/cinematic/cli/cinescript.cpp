@@ -1,6 +1,8 @@
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 
+#include "engine/map/map.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
 
 #include "base/rtl/exe/file.h"
@@ -756,7 +758,7 @@ CineScript * CineScriptCreate (const uint8_t bytes[], unsigned count) {
             }
             if (st.kind == 9) {
                 const float x = F(st.b), y = F(st.c);
-                script->points[st.a] = { x, y, MapGetTerrainAltitude(x, y) };
+                script->points[st.a] = { x, y, MapGetTerrainAltitude({ x, y }, 0) };
                 continue;
             }
             if (st.kind == 8) {

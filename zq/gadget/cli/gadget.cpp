@@ -1,8 +1,9 @@
-#include "net/msg/msgrecord.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/gadget/cli/gadgetextern.h"
 
 #include "engine/gr/grtex2d.h"
+
+#include "net/msg/msgrecord.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -94,7 +95,6 @@ bool ValidTeam (uint32_t teamToken, const char what[]) {
     return false;
 }
 
-
 // Records of the server's messages; the handlers read the fields the
 // message layer filled.
 struct MsgSetType {
@@ -127,7 +127,6 @@ struct MsgName {
     uint32_t code, agentId;
     wchar_t name[GADGET_NAME_CHARS];
 };
-
 
 unsigned GadgetRecvSetType (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<MsgSetType>(record, bytes);

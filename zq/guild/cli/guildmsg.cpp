@@ -1,6 +1,5 @@
 // The guild channel: its formats, its registration, the handlers and the
 // guild requests.
-#include "net/msg/msgrecord.h"
 #include "zq/guild/cli/guildlocal.h"
 #include "zq/guild/cli/guildwire.h"
 
@@ -9,6 +8,8 @@
 #include "zq/net/cli/gc.h"
 
 #include "engine/text/text.h"
+
+#include "net/msg/msgrecord.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -28,7 +29,6 @@ constexpr uint32_t S32 = 0x2017;
 constexpr uint32_t S64 = 0x4017;
 constexpr uint32_t S256 = 0x10017;
 #define CAPE U8, U8, U8, U8, U8, U16, U8
-
 
 // A record the message must name; logged when it does not exist.
 Guild * Need (unsigned guildIndex, uint32_t code) {

@@ -1,15 +1,15 @@
 // Shared inside the party client.
 #pragma once
 
-#include "net/msg/msgrecord.h"
 #include "zq/party/cli/partycli.h"
+
+#include "net/msg/msgrecord.h"
 
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 using PartyClient::Party;
-
 
 // The party of an id (0: own), null when none.
 Party * PartyCliFind (unsigned partyId);

@@ -1,7 +1,8 @@
 #include "zq/trade/cli/tradecli.h"
-#include "net/msg/msgrecord.h"
 
 #include "zq/net/cli/gc.h"
+
+#include "net/msg/msgrecord.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
