@@ -5,6 +5,9 @@
 #include "zq/comm/commextern.h"
 #include "zq/party/cli/partyextern.h"
 
+#include "engine/map/map.h"
+#include "engine/services/postproc/postproc.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -280,12 +283,12 @@ void AvEnterCinematic () {
 void AvLeaveCinematic () {
     Call("AvLeaveCinematic");
 }
-void MapEnterCinematic () {}
-void MapLeaveCinematic () {}
-unsigned MapGetMissionId () {
+void MapCinematicBegin () {}
+void MapCinematicEnd () {}
+uint32_t MapGetMissionId () {
     return 0;
 }
-float MapGetTerrainAltitude (float, float) {
+float MapGetTerrainAltitude (const MathVec2 &, float) {
     return 0;
 }
 void MapSetTerrainOption (uint32_t) {}
