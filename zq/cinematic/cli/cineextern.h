@@ -1,8 +1,11 @@
-// What the cinematic client calls of modules beside it that have no header
-// of their own yet: the agent module and agent view, the map's terrain
-// option and the environment, the downloader and the frame system. Each is declared here as its own module
-// defines it; the program links their definitions.
+// What the cinematic client calls of modules that have no header of their
+// own yet: the agent module and agent view, the map's terrain option and
+// the environment, and the downloader, each declared here as its module
+// defines it (the program links their definitions); and the frame
+// system's broadcast through its own header.
 #pragma once
+
+#include "engine/frame/frame.h"
 
 #include "engine/sound/snd.h"
 
@@ -38,6 +41,3 @@ void EnvFade (uint32_t tag, uint32_t target, float seconds);
 
 // Downloader: a cinematic begins (1) or ends (0).
 void DownloadSetCinematicMode (unsigned flag);
-
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);

@@ -1,9 +1,12 @@
-// What the gadget client calls of modules beside it: the agent module and
-// agent view, the map's props, the mission client's teams, the team colour
-// table, the character module, the texture colour adjustment and the frame
-// system. Each is declared here as its own module defines it; the program
-// links their definitions.
+// What the gadget client calls of modules that have no header of their own
+// yet: the agent module and agent view, the map's props, the mission
+// client's teams, the team colour table, the character module and the
+// texture colour adjustment, each declared here as its module defines it
+// (the program links their definitions); and the frame system's broadcast
+// through its own header.
 #pragma once
+
+#include "engine/frame/frame.h"
 
 #include "zq/gadget/cli/gadgetcli.h"
 
@@ -47,6 +50,3 @@ const uint32_t * MissionCliGetTeamGuild (unsigned partyId);
 
 // Character module: server message 0x10d's four values.
 void CharCliOnGadgetNotice (uint32_t value8, const wchar_t text[], uint32_t value32, uint32_t value16);
-
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);

@@ -1,9 +1,10 @@
-// What the guild client calls of modules beside it: the frame system's
-// broadcast and the mission client's character name. Each is declared here as its own module defines it; the
-// program links their definitions.
+// What the guild client calls of the mission client, declared here as it
+// defines it (the program links the definition); and the frame system's
+// broadcast through its own header.
 #pragma once
+
+#include "engine/frame/frame.h"
 
 #include <cstdint>
 
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);
 const wchar_t * MissionCliGetCharacterName ();

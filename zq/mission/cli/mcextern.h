@@ -1,10 +1,12 @@
 // What the mission client calls of modules that sit above it or beside it
-// in the program: the frame system's broadcast, the log-in connection and
-// the downloader, the preferences, the map, the agents and the cinematic
-// client, each declared here as its own module defines it (the program
-// links their definitions); and the party, guild, communication, trade and
-// text modules' own headers.
+// in the program: the log-in connection and the downloader, the
+// preferences, the map, the agents and the cinematic client, each declared
+// here as its module defines it (the program links their definitions); and
+// the party, guild, communication, trade, text and frame modules' own
+// headers.
 #pragma once
+
+#include "engine/frame/frame.h"
 
 #include "zq/comm/comm.h"
 #include "zq/guild/cli/guildcli.h"
@@ -16,10 +18,6 @@
 #include "base/rtl/array.h"
 
 #include <cstdint>
-
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);
-
 
 // Log-in connection and downloader.
 void GcRequestDefaultGameServer ();

@@ -1,16 +1,15 @@
-// What the party client calls of modules beside it: the frame system's
-// broadcast, the agent view's refreshes, the character client's player
-// agents and the mission client's current mission and tournaments. Each is declared here as its own module defines
-// it; the program links their definitions.
+// What the party client calls of modules beside it: the agent view's
+// refreshes, the character client's player agents and the mission client's
+// current mission and tournaments, each declared here as its module
+// defines it (the program links their definitions); and the frame system's
+// broadcast through its own header.
 #pragma once
+
+#include "engine/frame/frame.h"
 
 #include "zq/mission/cli/mcconst.h"
 
 #include <cstdint>
-
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);
-
 
 // Agent view.
 void AvCharRefresh (unsigned agentId);
