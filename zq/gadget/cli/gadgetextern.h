@@ -1,12 +1,13 @@
 // What the gadget client calls of modules that have no header of their own
-// yet: the agent module and agent view, the map's props, the mission
-// client's teams, the team colour table, the character module and the
-// texture colour adjustment, each declared here as its module defines it
-// (the program links their definitions); and the frame system's broadcast
-// through its own header.
+// yet: the agent module and agent view, the map's props and the texture
+// colour adjustment, each declared here as its module defines it (the
+// program links their definitions); and the mission client's teams, the
+// team colour table, the character module's notice and the frame system's
+// broadcast through their own headers.
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "zq/gadget/cli/gadgetcli.h"
 
@@ -41,12 +42,3 @@ void MapPropResetColor (unsigned propId, unsigned channel);
 void MapPropSetObstacle (unsigned propId, unsigned obstacle, bool enabled);
 void MapPropSetState (unsigned propId, unsigned state);
 void MapPropSetTextureProc (unsigned propId, bool on, FMapPropTextureProc proc);
-
-// Mission client: the teams of the current map.
-bool MissionCliValidateTeam (uint32_t teamKey);
-unsigned MissionCliGetTeamOwner (uint32_t teamKey, unsigned skip);
-unsigned MissionCliGetTeamColor (unsigned partyId);
-const uint32_t * MissionCliGetTeamGuild (unsigned partyId);
-
-// Character module: server message 0x10d's four values.
-void CharCliOnGadgetNotice (uint32_t value8, const wchar_t text[], uint32_t value32, uint32_t value16);

@@ -1,10 +1,8 @@
-// What the guild client calls of the mission client, declared here as it
-// defines it (the program links the definition); and the frame system's
-// broadcast through its own header.
+// What the guild client calls of the mission client and the frame system,
+// through their own headers.
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include <cstdint>
-
-const wchar_t * MissionCliGetCharacterName ();

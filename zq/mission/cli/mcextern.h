@@ -1,9 +1,9 @@
-// What the mission client calls of modules that sit above it or beside it
-// in the program: the log-in connection and the downloader, the
-// preferences, the map, the agents and the cinematic client, each declared
-// here as its module defines it (the program links their definitions); and
-// the party, guild, communication, trade, text and frame modules' own
-// headers.
+// What the mission client calls of modules that have no header of their
+// own yet: the log-in connection and the downloader, the map's path state
+// and the environment, the agents and the composites, each declared here
+// as its module defines it (the program links their definitions); and the
+// party, guild, communication, trade, preference, text and frame modules
+// through their own headers.
 #pragma once
 
 #include "engine/frame/frame.h"
@@ -11,7 +11,10 @@
 #include "zq/comm/comm.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
 #include "zq/trade/cli/tradecli.h"
+
+#include "engine/map/map.h"
 
 #include "engine/text/text.h"
 
@@ -33,11 +36,8 @@ void DownloadWhenIdle (void (*proc)(), unsigned flag);
 void DownloadCancelWhenIdle (void (*proc)());
 void DownloadCancelAll ();
 
-// Preferences: 10 the text language, 11 the other language use.
-uint32_t PrefGetValue (unsigned valueId);
-
-// Map core and environment.
-bool MapIsCreated ();
+// The map's path state (the rest of the map core through its header) and
+// the environment.
 bool MapIsPathDataInSync ();
 void EnvFade (unsigned tag, unsigned target, float seconds);
 void EnvSwitchOn (unsigned mode);
