@@ -1066,3 +1066,9 @@ TEST_F(Cine, FinishRestoresTheStartCamera) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Cine, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(95, TestMutationCount(2000));
+}

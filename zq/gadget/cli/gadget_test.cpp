@@ -376,3 +376,9 @@ TEST_F(Gadget, CorruptMessages) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Gadget, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(93, TestMutationCount(2000));
+}

@@ -631,3 +631,9 @@ TEST(GuildChannel, RecordsMatchTheRegisteredFormats) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Guild, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(92, TestMutationCount(2000));
+}

@@ -279,3 +279,9 @@ TEST_F(Trade, RequestsWhileDisconnectedAreRefusedAndChangeNothing) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Trade, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(91, TestMutationCount(2000));
+}
