@@ -187,3 +187,37 @@ TEST(MapNoMap, OnlyTheMapFreeCallsWork) {
     MapDestroy();
     EXPECT_EQ(AssertionOf([] { (void)MapGetMissionId(); }), "map");
 }
+
+TEST(MapPathOverlay, GridCellsBecomeRedTexels) {
+    const uint8_t grid[4] = { 1, 0, 0, 1 };
+    uint16_t same[4];
+    IMapPathGridToTexture(grid, 2, 2, same, 2, 2);
+    EXPECT_EQ(same[0], 0x7800u);
+    EXPECT_EQ(same[1], 0u);
+    // A 3 x 1 grid on 4 texels: each texel the covered cells' weighted mean.
+    const uint8_t row[3] = { 1, 0, 1 };
+    uint16_t wide[4];
+    IMapPathGridToTexture(row, 3, 1, wide, 4, 1);
+    EXPECT_EQ(wide[0], 15u << 11);
+    EXPECT_EQ(wide[1], (unsigned)std::lround(15 * (1.0f / 3)) << 11);
+    EXPECT_EQ(wide[3], 15u << 11);
+}
+
+TEST_F(MapQueryTest, ThePathOverlayIsShownAndHidden) {
+    MapDouble().tileDims[0] = 5;
+    MapDouble().tileDims[1] = 3;
+    MapDouble().tiles.assign(15, 1);
+    MapTogglePathOverlay();
+    EXPECT_EQ(MapGetRecord()->pathOverlay, 1u);
+    EXPECT_EQ(MapDouble().displayMode, 1u);
+    EXPECT_TRUE(MapDouble().overlaySet);
+    MapTogglePathOverlay();
+    EXPECT_EQ(MapGetRecord()->pathOverlay, 0u);
+    EXPECT_EQ(MapDouble().displayMode, 0u);
+    // A tile map the data does not hold shows nothing.
+    MapDouble().tiles.assign(3, 1);
+    MapTogglePathOverlay();
+    EXPECT_EQ(MapGetRecord()->pathOverlay, 0u);
+    MapTogglePathDebug();
+    EXPECT_EQ(MapDouble().calls.back(), "PathToggleDebugDraw");
+}

@@ -184,6 +184,21 @@ TileGridIter TerrainGetHeightIter (ITerrain::Terrain * terrain, const TerrainVer
     return it;
 }
 
+bool TerrainGetVertexRect (ITerrain::Terrain * terrain, const MapRect & rect, unsigned, TerrainVertexRect * vertexRect, uint32_t[2], uint32_t[2]) {
+    const float x0 = std::fmax(0.0f, (rect.x0 - terrain->rect.x0) / 96);
+    const float y0 = std::fmax(0.0f, (terrain->rect.y1 - rect.y1) / 96);
+    *vertexRect = { (uint32_t)std::lround(x0), (uint32_t)std::lround(y0), (uint32_t)std::lround((rect.x1 - terrain->rect.x0) / 96) + 1, (uint32_t)std::lround((terrain->rect.y1 - rect.y0) / 96) + 1 };
+    return vertexRect->x0 < vertexRect->x1 && vertexRect->y0 < vertexRect->y1;
+}
+
+void TerrainSetOverlayTexture (ITerrain::Terrain *, HGrTexture texture) {
+    s_script.overlaySet = texture != nullptr;
+}
+
+void TerrainSetDisplayMode (ITerrain::Terrain *, unsigned mode) {
+    s_script.displayMode = mode;
+}
+
 void TerrainSetBudget (ITerrain::Terrain *, unsigned budget) {
     s_script.calls.push_back("TerrainSetBudget " + std::to_string(budget));
 }
@@ -276,6 +291,18 @@ bool PathIsPointWalkable (PathState *, const MapRect &, const AgentPoint &) {
 
 bool PathIsOnMap (PathState *, AgentPoint *) {
     return s_script.onMap;
+}
+
+void PathGetTileMap (PathState *, uint32_t dims[2], TArray<uint8_t> * tiles) {
+    dims[0] = s_script.tileDims[0];
+    dims[1] = s_script.tileDims[1];
+    tiles->ArraySetCount(0);
+    if (!s_script.tiles.empty())
+        tiles->ArrayAppend(s_script.tiles.data(), (unsigned)s_script.tiles.size());
+}
+
+void PathToggleDebugDraw (PathState *, uint32_t) {
+    s_script.calls.push_back("PathToggleDebugDraw");
 }
 
 float PathSweepObstacles (PathState *, const MapRect &, const MathVec2 &, const MathVec2 &, float, const MapRect &, MathVec2 * obstacleCenter, float * obstacleRadius) {

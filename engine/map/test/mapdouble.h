@@ -34,6 +34,9 @@ struct MapDoubleScript {
     bool pathexHeightFound = true;
     float pathexHeight = 0;
     uint32_t tileFlags = 0;
+    // The path map's walkable-tile map.
+    uint32_t tileDims[2] = {};
+    std::vector<uint8_t> tiles;
 
     // What was asked.
     std::vector<std::string> calls;
@@ -44,6 +47,8 @@ struct MapDoubleScript {
     unsigned lastMaxCount = 0;
     unsigned finds = 0;
     unsigned walks = 0;
+    unsigned displayMode = 0;
+    bool overlaySet = false;
     unsigned liveTerrains = 0;
     unsigned livePaths = 0;
     unsigned livePathex = 0;
