@@ -398,3 +398,19 @@ TEST(MapMutation, DamagedFilesLoadOrFailWithoutAssertions) {
     });
     EXPECT_EQ(MapDouble().liveTerrains + MapDouble().livePaths + MapDouble().livePathex, 0u);
 }
+
+TEST_F(MapTest, ARebloatWhoseWriteDoesNotReachTheArchiveFails) {
+    CFileTestDir dir(L"mapfault");
+    CFileFaults faults(L"faulty.dat");
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"faulty.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    faults.FailWritesAfter(0);
+    CLogCapture log;
+    const MapBytes stripped = TestMapFile(MAP_STAGE_STRIP);
+    EXPECT_FALSE(MapBloatFile(704, (unsigned)stripped.size(), stripped.data(), nullptr, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("Map '0x0002c0' could not be opened for writing"));
+    EXPECT_GE(faults.FailedWrites(), 1);
+    FileTestCloseArchive(archive);
+}

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -51,6 +52,16 @@ TEST(MapLocations, BloatAndImportBothLists) {
     ASSERT_TRUE(locations);
     EXPECT_EQ(locations->lists[0].Count(), 4u);
     LocDestroy(locations);
+    // Past the bound of a list: refused.
+    std::vector<MapWriterLocation> full[2];
+    full[0].assign(65535, { 0, 0, 0, 0 });
+    full[1].clear();
+    MapBytes over = MapWriteLocations(MAP_STAGE_BLOAT, full);
+    const MapBytes more = MapWriteLocations(MAP_STAGE_BLOAT, lists);
+    over.insert(over.end() - 5, more.begin() + 8, more.end() - 5);
+    CLogCapture log;
+    EXPECT_FALSE(LocDataImport((unsigned)over.size(), over.data()));
+    EXPECT_TRUE(log.Contains("Locations: more than 65535 entries in list 0"));
     // Version 1 fails both.
     MapBytes v1 = stripped;
     v1[4] = 1;
@@ -153,6 +164,11 @@ TEST(MapCubeMaps, NearestSampleFallbackAndGlobal) {
     HandleClose(global);
     CubeMapDestroy(cubes);
     EXPECT_FALSE(CubeMapDataImport((unsigned)chunk.size() - 1, chunk.data(), nullptr));
+    // A sample size near 2^32 does not wrap past the end.
+    MapBytes huge = chunk;
+    const uint32_t size = 0xFFFFFFF0;
+    memcpy(huge.data() + 11, &size, 4);
+    EXPECT_FALSE(CubeMapDataImport((unsigned)huge.size(), huge.data(), nullptr));
 }
 
 TEST(MapOccluders, TheTreeFindsOccludersWithinRange) {

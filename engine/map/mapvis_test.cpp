@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -139,6 +140,25 @@ TEST_F(MapVisTest, AFlatMapIsSeenWholeAndAWallHidesWhatLiesBehind) {
     // From high above the wall everything is seen again.
     Update(0, 0, -90000);
     EXPECT_TRUE(Bit(IMapVisGetSweep(0), 0, cx + 20, cy));
+}
+
+float High (unsigned, unsigned) {
+    return -1000;
+}
+
+TEST_F(MapVisTest, BlocksPastTheTerrainReadAsGround) {
+    MapDouble().cells = 32;
+    Make(4, High);
+    Update(-6000, 6000, -5000);
+    unsigned cx, cy;
+    MapVisGetCameraCell(&cx, &cy);
+    // The camera stands in the terrain's one chunk at the map's top left;
+    // the next block to the right lies past the terrain.
+    EXPECT_EQ(IMapVisGetHeight(cx, cy, false), -1240.0f);
+    EXPECT_EQ(IMapVisGetHeight(cx + 20, cy, false), -240.0f);
+    EXPECT_EQ(IMapVisGetHeight(cx + 20, cy, true), 0.0f);
+    // Outside the map.
+    EXPECT_EQ(IMapVisGetHeight(cx - 10, cy, true), -FLT_MAX);
 }
 
 TEST_F(MapVisTest, LevelsHalveTheBitmapAsABruteForceOrDoes) {

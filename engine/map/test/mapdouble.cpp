@@ -46,8 +46,8 @@ ITerrain::Terrain * MakeTerrain (const MapRect & rect, uint32_t flags) {
     terrain->rect = rect;
     terrain->flags = flags;
     TileGrid & grid = terrain->grid;
-    grid.w = Dim(rect.x1 - rect.x0);
-    grid.h = Dim(rect.y1 - rect.y0);
+    grid.w = s_script.cells ? s_script.cells : Dim(rect.x1 - rect.x0);
+    grid.h = s_script.cells ? s_script.cells : Dim(rect.y1 - rect.y0);
     grid.tilesX = grid.w / TILE_GRID_TILE + 1;
     grid.tilesY = grid.h / TILE_GRID_TILE + 1;
     terrain->samples.assign((size_t)grid.tilesX * grid.tilesY * TILE_GRID_TILE * TILE_GRID_TILE, 0.0f);

@@ -21,6 +21,8 @@ struct MapDoubleScript {
     // Heights of the terrain's vertices (downwards positive): a function of
     // the vertex column and row, null for a flat terrain at 0.
     float (*height)(unsigned column, unsigned row) = nullptr;
+    // The terrain's size in cells on both axes; 0 for the map's own.
+    unsigned cells = 0;
     // The terrain altitude query's answer.
     bool altitudeFound = true;
     float altitude = 0;
