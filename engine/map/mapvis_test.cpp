@@ -161,16 +161,30 @@ TEST_F(MapVisTest, BlocksPastTheTerrainReadAsGround) {
     EXPECT_EQ(IMapVisGetHeight(cx - 10, cy, true), -FLT_MAX);
 }
 
-TEST_F(MapVisTest, LevelsHalveTheBitmapAsABruteForceOrDoes) {
+// Seeded height fields: random hills of a phase and frequency per seed.
+uint32_t s_fieldSeed;
+float Seeded (unsigned x, unsigned y) {
+    const float a = (float)(s_fieldSeed % 7 + 1) * 0.013f;
+    const float b = (float)(s_fieldSeed % 5 + 1) * 0.029f;
+    const float ridge = std::fabs(std::sin((float)x * a + (float)s_fieldSeed)) * std::cos((float)y * b);
+    return -1500.0f * ridge - (float)((x * 7919u + y * 104729u + s_fieldSeed) % 97);
+}
+
+TEST_F(MapVisTest, LevelsHalveTheSweepOfSeededFieldsAsABruteForceOrDoes) {
     TRandom random;
     RandomSeed(&random, 1234);
     for (unsigned round = 0; round < 4; ++round) {
+        s_fieldSeed = RandomNext(&random);
+        Make(8, Seeded);
+        const float x = (float)(RandomNext(&random) % 20000) - 10000.0f;
+        const float y = (float)(RandomNext(&random) % 20000) - 10000.0f;
+        Update(x, y, -500.0f - (float)(RandomNext(&random) % 3000), -200);
+        unsigned cx, cy;
+        MapVisGetCameraCell(&cx, &cy);
+        EXPECT_TRUE(Bit(IMapVisGetSweep(0), 0, cx, cy));
+        // Level 0 is the sweep as it is; the levels above are built from it.
         uint32_t * level0 = IMapVisGetLevel(0, 0);
-        std::memset(level0, 0, MAP_CY * MAP_CX_DWORDS * 4);
-        for (unsigned y = 0; y < MAP_CY; ++y)
-            for (unsigned x = 0; x < MAP_CX; ++x)
-                if (RandomNext(&random) % (7 + round * 20) == 0)
-                    level0[y * MAP_CX_DWORDS + x / 32] |= 1u << (x % 32);
+        std::memcpy(level0, IMapVisGetSweep(0), MAP_CY * MAP_CX_DWORDS * 4);
         IMapVisBuildPyramid(0);
         for (unsigned level = 1; level < MAP_VIS_LEVELS; ++level) {
             const uint32_t * words = IMapVisGetLevel(0, level);
@@ -189,6 +203,16 @@ TEST_F(MapVisTest, LevelsHalveTheBitmapAsABruteForceOrDoes) {
                     ASSERT_FALSE(Bit(words, level, x, y));
             }
         }
+        // From above every height, the whole map is in view.
+        Update(x, y, -1e6f, -200);
+        for (unsigned v = 0; v < MAP_CY; ++v) {
+            for (unsigned u = 0; u < MAP_CX; ++u) {
+                if (IMapVisGetHeight(u, v, true) != -FLT_MAX) {
+                    ASSERT_TRUE(Bit(IMapVisGetSweep(0), 0, u, v)) << u << "," << v;
+                }
+            }
+        }
+        MapDestroy();
     }
     MapVisSetAllVisible();
     const uint32_t * end = nullptr;
