@@ -349,6 +349,20 @@ TEST_F(MapArchiveTest, AnIdWithoutItsProcessedRecordIsBloatedOnceAndLoads) {
     EXPECT_EQ(std::count(MapDouble().calls.begin(), MapDouble().calls.end(), "TerrainDataBloat"), 0);
 }
 
+TEST_F(MapArchiveTest, AProcessedRecordThatFailsIsRebloatedAndTheRetryReportsFromTheStart) {
+    Store(705, 0, TestMapFile(MAP_STAGE_STRIP));
+    // A processed record that fails at its second kind.
+    Store(705, 1, MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, Replace(TestMapChunks(MAP_STAGE_BLOAT), MAP_CHUNK_PARAMS, { 1, 2, 3 })));
+    s_reports.clear();
+    EXPECT_TRUE(MapCreate(IdPath(705).c_str(), 0, Record, nullptr));
+    EXPECT_TRUE(MapGetRecord()->terrain);
+    EXPECT_EQ(Read(705, 1), TestMapFile(MAP_STAGE_BLOAT));
+    ASSERT_FALSE(s_reports.empty());
+    for (float report : s_reports)
+        EXPECT_LE(report, 1.0f + 1e-5f);
+    EXPECT_NEAR(s_reports.back(), 1.0f, 1e-5f);
+}
+
 TEST_F(MapArchiveTest, AFileThatFailsAfterItsRebloatFallsBackToTheDefaultMap) {
     Store(701, 0, MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, Replace(TestMapChunks(MAP_STAGE_STRIP), MAP_CHUNK_HEADER, MapWriteHeader(2))));
     CLogCapture log;
