@@ -566,8 +566,11 @@ unsigned EventIdleProc (unsigned now, unsigned threadId) {
     CritSectLeave(&d.m_lock);
     PropContextSet(nullptr);
 
+    // An early game context waits 1 ms, whether its frame is more than
+    // 250 us away or its due time lies ahead: giving up the time slice
+    // alone would keep the thread running a whole core while it waits.
     if (isInteractive && wait) {
-        ops.sleep(wait == 1 ? 0 : 1);
+        ops.sleep(1);
         wait = 0;
     }
     if (nextDueSet) {

@@ -145,10 +145,10 @@ TEST_F(Dispatcher, FrameRateLimitOfSixtyGivesItsPeriod) {
     RegisterLoggers(c);
 
     // Just after creation the frame is more than 250 us early: the thread
-    // gives up its slice and returns at once.
+    // waits 1 ms and returns.
     F().counter = 1000000 + 1000;
     EXPECT_EQ(Idle(1000), 0u);
-    EXPECT_EQ(F().sleeps, std::vector<unsigned>{ 0 });
+    EXPECT_EQ(F().sleeps, std::vector<unsigned>{ 1 });
     EXPECT_TRUE(Calls().empty());
 
     // 200 us early: the dispatcher spins on the counter until the period.

@@ -1,5 +1,8 @@
 #include "zq/main/app.h"
 
+#include "base/rtl/exe/file.h"
+#include "zq/pref/pref.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -49,10 +52,12 @@ protected:
     void TearDown () override {
         DeleteFileW(m_exe.c_str());
         DeleteFileW(LogPath().c_str());
+        DeleteFileW(ArchivePath().c_str());
         RemoveDirectoryW(m_dir.c_str());
     }
 
     std::wstring LogPath () const { return m_dir + L"\\Halvorik.log"; }
+    std::wstring ArchivePath () const { return m_dir + L"\\Zq.dat"; }
 
     // Runs the program with arguments; its exit code, or -1 when it has not
     // ended within a minute (it is then ended).
@@ -262,6 +267,12 @@ TEST_F(ProgramRun, ClosingTheDeviceWindowEndsTheProgram) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+    // The preferences were saved into the program's archive.
+    int error = 0;
+    HArchive archive = ArchiveOpen(ArchivePath().c_str(), FILE_OPEN_READ, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    EXPECT_TRUE(ArchiveHasFile(archive, PREF_LOCAL_FILE_ID, 0));
+    HandleClose(archive);
 }
 
 TEST_F(ProgramRun, RunsItsMainLoopUntilAskedToQuitAndShutsDownCleanly) {

@@ -5,45 +5,37 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "engine/event/event.h"
-#include "engine/event/evtgr.h"
 #include "engine/gr/grdev.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/sound/snd.h"
+#include "engine/text/text.h"
 #include "net/msg/msg.h"
 #include "zq/main/app.h"
 #include "zq/main/appparam.h"
 #include "zq/net/cli/gc.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/ui.h"
 
 namespace {
 
 void CloseDevice ();
 
-// The subsystems that the quit event shuts down (preferences, interface,
-// agents, network client, models, sound) hook in here as they arrive.
+// The quit event shuts down, in this order: the preferences (flushed), the
+// interface, agents, network client, models and sound, and the device.
 void QuitHandler (const EventHdr &, const void *) {
+    PrefFlush();
+    UiDestroy();
     GcShutdown();
     SndDestroy();
+    PostProcTerm();
     CloseDevice();
 }
 
-// The window's first client size and the colour of an empty frame.
+// The window's first client size.
 constexpr uint32_t APP_WINDOW_WIDTH = 800;
 constexpr uint32_t APP_WINDOW_HEIGHT = 600;
-constexpr uint32_t APP_CLEAR_COLOR = 0xff203040;
 
 HGrDevice s_device;
-
-// Outgoing messages leave once the flush interval has passed, the sound
-// engine runs its update and the device window shows a cleared frame. The
-// interface root's per-frame update takes these over once it exists.
-void FrameHandler (const EventHdr &, const void *) {
-    MsgQueueFlush();
-    SndUpdate();
-    if (!s_device)
-        return;
-    GrDeviceValidate(s_device);
-    GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &APP_CLEAR_COLOR);
-    GrDeviceEndFrame(s_device);
-}
 
 // The device window and the graphics device. Without one the game cannot
 // run: the failure is logged and the program quits.
@@ -58,12 +50,12 @@ void CreateDevice () {
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 10, APP_WINDOW_WIDTH);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 11, APP_WINDOW_HEIGHT);
     GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
-    EventGrAttachDevice(s_device);
+    PostProcInit();
 }
 
-// The event system keeps its own reference until the game context goes
-// (it detaches it then itself, and the window closes); this drops the
-// shell's.
+// The event system keeps its own reference (the frame system attaches it)
+// until the game context goes; it detaches it then itself, and the window
+// closes. This drops the shell's.
 void CloseDevice () {
     if (!s_device)
         return;
@@ -103,14 +95,19 @@ void StartSound () {
 } // namespace
 
 void AppStartHandler (const EventHdr &, const void *) {
-    EventSetFrameRateLimit(APP_FRAME_RATE_LIMIT);
     EventRegister(EVENT_QUIT, QuitHandler, 0);
     EventRegister(EVENT_APP_ACTIVATE, ActivateHandler, 0);
     EventRegister(EVENT_FOCUS_GAINED, FocusGainedHandler, 0);
     EventRegister(EVENT_FOCUS_LOST, FocusLostHandler, 0);
-    EventRegister(EVENT_FRAME, FrameHandler, 0);
     CreateDevice();
     GcStartup();
+    // The interface draws every frame through the frame system, which
+    // ends the device's frames; its Root frame flushes the outgoing
+    // messages and runs the sound engine's update.
+    if (s_device) {
+        UiInitialize(s_device);
+        TextSetDownloadFunc(UiTextDownloadFile, APP_STRINGS_PER_FILE);
+    }
     StartSound();
 }
 

@@ -4,10 +4,11 @@
 struct EventHdr;
 
 // Receives the clock-start event, whose parameter block is the start-up
-// record. Sets the frame-rate limit, registers the shell's quit, activate,
-// focus and frame handlers, and starts the network client (the quit
-// handler stops it; the frame handler flushes its outgoing messages).
+// record. Registers the shell's quit, activate and focus handlers, creates
+// the device, starts the network client, creates the interface (which sets
+// the frame-rate limit) and starts the sound engine; the quit handler
+// undoes it all.
 void AppStartHandler (const EventHdr & hdr, const void * data);
 
-// The frame-rate limit that the game runs with.
-constexpr unsigned APP_FRAME_RATE_LIMIT = 60;
+// The strings of one string file, for the text engine's downloads.
+constexpr unsigned APP_STRINGS_PER_FILE = 1024;

@@ -10,6 +10,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/cmdline.h"
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
@@ -17,6 +18,8 @@
 #include "net/msg/msg.h"
 #include "zq/main/appparam.h"
 #include "zq/main/appstart.h"
+#include "zq/param/param.h"
+#include "zq/pref/pref.h"
 
 #include <windows.h>
 
@@ -33,6 +36,22 @@ const OsInstallServices s_installServices = {
 
 LogQueue * s_logReader;
 HCmdParser s_params_parser;
+HArchive s_archive;
+
+// The local data archive beside the program, named after it; one that is
+// missing or damaged beyond repair starts empty.
+void OpenArchive () {
+    wchar_t path[OS_PATH_CHARS];
+    PathGetProgramPath(path, OS_PATH_CHARS);
+    PathSetExtension(path, path, L".dat", OS_PATH_CHARS);
+    int error = FILE_SUCCESS;
+    s_archive = ArchiveOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!s_archive) {
+        LogMsg(2, L"The data archive %s cannot be opened (error %d)", path, error);
+        return;
+    }
+    ArchiveSetDefault(s_archive);
+}
 
 // The parser's messages, one a line, for the message box.
 void ParamError (const wchar_t message[], unsigned, const wchar_t[], const wchar_t[], void * param) {
@@ -79,6 +98,14 @@ void AppStartup () {
     PathGetProgramDir(folder, OS_PATH_CHARS);
     OsSetProgramPath(folder);
 
+    unsigned defCount;
+    const CmdArgDef * defs = AppParamGetDefs(&defCount);
+    ParamSetParser(s_params_parser, defs, defCount);
+    OpenArchive();
+    PrefLoad();
+    if (CmdParserGetString(s_params_parser, APP_PARAM_PREFRESETLOCAL).u)
+        PrefReset();
+
     // The main loop: the game's event context, run by the worker threads.
     EventContextCreate(AppStartHandler, 0, nullptr);
 }
@@ -87,6 +114,12 @@ void AppShutdown () {
     // The channels registered before the entry; the exit-time check finds
     // them gone.
     MsgChannelDestroyAll();
+    PrefDestroy();
+    ParamSetParser(nullptr, nullptr, 0);
+    if (s_archive) {
+        HandleClose(s_archive);
+        s_archive = nullptr;
+    }
     if (s_params_parser) {
         HandleClose(s_params_parser);
         s_params_parser = nullptr;

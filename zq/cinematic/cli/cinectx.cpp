@@ -1,3 +1,4 @@
+#include "net/msg/msgrecord.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 
@@ -72,13 +73,6 @@ void EndRunning () {
     EndScript(true);
 }
 
-template <class R>
-R Rec (const void * record, unsigned bytes) {
-    R r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
 struct MsgTwo {
     uint32_t code, a, b;
 };
@@ -96,20 +90,20 @@ unsigned OnFinish (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnSkipCount (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     CineCliOnSkipCount(m.a, m.b);
     return 1;
 }
 unsigned OnStartTrack (void *, MsgConn *, const void * record, unsigned bytes) {
-    CineCliOnStartTrack(Rec<MsgTwo>(record, bytes).a);
+    CineCliOnStartTrack(MsgRecordCopy<MsgTwo>(record, bytes).a);
     return 1;
 }
 unsigned OnBeginEmpty (void *, MsgConn *, const void * record, unsigned bytes) {
-    CineCliOnBeginEmpty(Rec<MsgTwo>(record, bytes).a);
+    CineCliOnBeginEmpty(MsgRecordCopy<MsgTwo>(record, bytes).a);
     return 1;
 }
 unsigned OnCharacter (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgCharacter>(record, bytes);
+    auto m = MsgRecordCopy<MsgCharacter>(record, bytes);
     m.name[CINE_NAME_CHARS - 1] = 0;
     CineCliOnCharacter(m.token, m.agentId, m.name);
     return 1;
@@ -119,7 +113,7 @@ unsigned OnBegin (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnScriptData (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgScriptData>(record, bytes);
+    auto m = MsgRecordCopy<MsgScriptData>(record, bytes);
     CineCliOnScriptData(m.count < CINE_CHUNK_BYTES ? m.count : CINE_CHUNK_BYTES, m.bytes);
     return 1;
 }

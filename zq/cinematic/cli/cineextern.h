@@ -1,6 +1,6 @@
 // What the cinematic client calls of modules beside it: the agent module
-// and agent view, the map, post-processing, the downloader, the text
-// engine and the frame system. Each is declared here as its own module
+// and agent view, the map, post-processing, the downloader and the frame
+// system. Each is declared here as its own module
 // defines it; the program links their definitions.
 #pragma once
 
@@ -48,9 +48,6 @@ void PostProcFadeOut (float seconds);
 
 // Downloader: a cinematic begins (1) or ends (0).
 void DownloadSetCinematicMode (unsigned flag);
-
-// Text engine: a coded text with (code, value) pairs ended by code 0.
-const wchar_t * TextEncodeFormat (uint32_t stringId, ...);
 
 // Frame system: delivers msg synchronously to the id's subscribers.
 void FrameBroadcast (uint32_t msgId, void * msg, void * result);

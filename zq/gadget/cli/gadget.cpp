@@ -1,3 +1,4 @@
+#include "net/msg/msgrecord.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/gadget/cli/gadgetextern.h"
 
@@ -93,13 +94,6 @@ bool ValidTeam (uint32_t teamToken, const char what[]) {
     return false;
 }
 
-// A fixed-size wide field of a record, up to its terminator or its end.
-std::wstring FieldText (const wchar_t * field, unsigned chars) {
-    unsigned length = 0;
-    while (length < chars && field[length])
-        ++length;
-    return std::wstring(field, length);
-}
 
 // Records of the server's messages; the handlers read the fields the
 // message layer filled.
@@ -134,82 +128,75 @@ struct MsgName {
     wchar_t name[GADGET_NAME_CHARS];
 };
 
-template <class R>
-R Rec (const void * record, unsigned bytes) {
-    R r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
 
 unsigned GadgetRecvSetType (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgSetType>(record, bytes);
-    GadgetCliSetType(m.index, m.fileId, m.flags, m.scale, FieldText(m.name, GADGET_NAME_CHARS).c_str());
+    auto m = MsgRecordCopy<MsgSetType>(record, bytes);
+    GadgetCliSetType(m.index, m.fileId, m.flags, m.scale, MsgFieldText(m.name, GADGET_NAME_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvMarkType (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliMarkType(Rec<MsgValue>(record, bytes).value);
+    GadgetCliMarkType(MsgRecordCopy<MsgValue>(record, bytes).value);
     return 1;
 }
 unsigned GadgetRecvText (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgValueText>(record, bytes);
-    GadgetCliShowText(m.value, FieldText(m.text, GADGET_TEXT_CHARS).c_str());
+    auto m = MsgRecordCopy<MsgValueText>(record, bytes);
+    GadgetCliShowText(m.value, MsgFieldText(m.text, GADGET_TEXT_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvCharNotice (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgCharNotice>(record, bytes);
-    CharCliOnGadgetNotice(m.value8, FieldText(m.text, GADGET_TEXT_CHARS).c_str(), m.value32, m.value16);
+    auto m = MsgRecordCopy<MsgCharNotice>(record, bytes);
+    CharCliOnGadgetNotice(m.value8, MsgFieldText(m.text, GADGET_TEXT_CHARS).c_str(), m.value32, m.value16);
     return 1;
 }
 unsigned GadgetRecvTextPiece (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliAppendLongText(FieldText(Rec<MsgText>(record, bytes).text, GADGET_TEXT_CHARS).c_str());
+    GadgetCliAppendLongText(MsgFieldText(MsgRecordCopy<MsgText>(record, bytes).text, GADGET_TEXT_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvLongText (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliShowLongText(Rec<MsgValue>(record, bytes).value);
+    GadgetCliShowLongText(MsgRecordCopy<MsgValue>(record, bytes).value);
     return 1;
 }
 unsigned GadgetRecvAgentReset (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliAgentReset(Rec<MsgValue>(record, bytes).value);
+    GadgetCliAgentReset(MsgRecordCopy<MsgValue>(record, bytes).value);
     return 1;
 }
 unsigned GadgetRecvPropAnimate (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgThree>(record, bytes);
+    auto m = MsgRecordCopy<MsgThree>(record, bytes);
     GadgetCliPropAnimate(m.a, m.b, m.c);
     return 1;
 }
 unsigned GadgetRecvPropColor (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliPropColor(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvPropTeamTexture (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliPropTeamTexture(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvPropStates (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgThree>(record, bytes);
+    auto m = MsgRecordCopy<MsgThree>(record, bytes);
     GadgetCliPropStates(m.a, m.b, m.c);
     return 1;
 }
 unsigned GadgetRecvAgentValue (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliAgentSetValue(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvAgentName (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgName>(record, bytes);
-    GadgetCliAgentSetName(m.agentId, FieldText(m.name, GADGET_NAME_CHARS).c_str());
+    auto m = MsgRecordCopy<MsgName>(record, bytes);
+    GadgetCliAgentSetName(m.agentId, MsgFieldText(m.name, GADGET_NAME_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvAgentTeam (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliAgentSetTeam(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvAgentState (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliAgentSetState(m.a, m.b);
     return 1;
 }

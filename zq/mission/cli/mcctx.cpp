@@ -383,6 +383,12 @@ void MissionCliSendReady (MissionContext * context) {
 }
 
 void MissionCliLoadMap (MissionContext * context, uint32_t mapFileId, int32_t x, int32_t y, float facing, uint32_t spawnValue, bool sendAnswer) {
+    if (!mapFileId || mapFileId > FILE_ID_PATH_MAX) {
+        // No file can have that id: the map is refused as one that fails.
+        LogMsg(2, "Mission: map file id %#x is no file id; the map is refused", mapFileId);
+        MissionCliSendRecord(McMsgEmpty{ MC_MSG_MAP_REFUSED });
+        return;
+    }
     wchar_t idPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(mapFileId, idPath);
     uint32_t result = 0;

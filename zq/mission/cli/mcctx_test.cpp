@@ -336,6 +336,18 @@ TEST_F(MissionCtx, RefusedMapLosesItsArchiveEntriesAndSends93) {
     EXPECT_EQ(sent[0].record[19], 0xCD);
 }
 
+TEST_F(MissionCtx, AMapIdThatIsNoFileIdIsRefused) {
+    for (uint32_t id : { 0u, FILE_ID_PATH_MAX + 1, 0xFFFFFFFFu }) {
+        SCOPED_TRACE(id);
+        D().loadResult = 1;
+        McMsgMapLoad change = Rec<McMsgMapLoad>(MS_MSG_MAP_LOAD);
+        change.mapFileId = id;
+        Server(change);
+        EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_MAP_REFUSED });
+        EXPECT_TRUE(PostsOf(UI_MSG_MISSION_LOAD_MAP).empty());
+    }
+}
+
 TEST_F(MissionCtx, StatusRequestsAreThrottled) {
     In([] { MissionCliRequestStatus(); });
     EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_REQUEST_STATUS });
@@ -410,10 +422,10 @@ TEST_F(MissionCtx, TeamGetters) {
         MissionCliEnumTeams(&keys);
         ASSERT_EQ(keys.Count(), 3u);
         EXPECT_EQ(keys[1], 200u);
-        EXPECT_STREQ(MissionCliGetTeamName(1), L"<8|7:Acct>");
-        EXPECT_STREQ(MissionCliGetTeamName(2), L"<2654|7:Order|8:ORD>");
-        EXPECT_STREQ(MissionCliGetTeamName(3), L"<2656|7:Plain>");
-        EXPECT_STREQ(MissionCliGetTeamName(9), L"<3>");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(1)), L"8(Acct)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(2)), L"2654(Order|ORD)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(3)), L"2656(Plain)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(9)), L"3");
         EXPECT_EQ(MissionCliGetTeamRating(1), 1500u);
         EXPECT_EQ(MissionCliGetTeamRatingFlags(1), 9u);
         EXPECT_EQ(MissionCliGetTeamRating(2), 1700u);
@@ -456,8 +468,8 @@ TEST_F(MissionCtx, CorruptTeamMessagesAreDropped) {
         // Flagged teams without their record.
         EXPECT_EQ(MissionCliGetTeamRating(1), 0u);
         EXPECT_EQ(MissionCliGetTeamRating(2), 0u);
-        EXPECT_STREQ(MissionCliGetTeamName(1), L"<2656|7:Blue>");
-        EXPECT_STREQ(MissionCliGetTeamName(2), L"<2656|7:Red>");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(1)), L"2656(Blue)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(2)), L"2656(Red)");
     });
 }
 
@@ -469,7 +481,7 @@ TEST_F(MissionCtx, TeamGettersOnAnOutpostGiveTheUnknownValues) {
         EXPECT_EQ(MissionCliGetTeamCount(), 0u);
         EXPECT_EQ(MissionCliGetTeamColor(1), 0u);
         EXPECT_EQ(MissionCliGetTeamKind(1), 7u);
-        EXPECT_STREQ(MissionCliGetTeamName(1), L"<3>");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(1)), L"3");
     });
 }
 
@@ -486,24 +498,24 @@ TEST_F(MissionCtx, GameEventTexts) {
     const uint32_t RED = 0xffff0000, GREEN = 0xff00ff00, WHITE = 0xffffffff;
     // Team 100 is colour 2 (name text 2658, colour 0xffff0000 in the table).
     const EventCase cases[] = {
-        { 0, false, true, L"<2628>", nullptr, RED },
+        { 0, false, true, L"2628", nullptr, RED },
         { 0, false, false, nullptr, nullptr, 0 },
         { 0, true, false, nullptr, nullptr, 0 },
-        { 2, false, true, L"<2630>", nullptr, GREEN },
-        { 2, false, false, L"<2631>", nullptr, RED },
-        { 2, true, false, L"<2632|10:<2658>>", nullptr, RED },
-        { 4, false, false, L"<2638|10:<2658>>", nullptr, RED },
-        { 4, true, false, L"<2638|10:<2658>>", nullptr, RED },
-        { 6, false, true, L"<2639>", nullptr, RED },
-        { 6, true, false, L"<2640|10:<2658>>", nullptr, RED },
-        { 7, false, false, L"<2641>", nullptr, WHITE },
-        { 11, false, true, L"<54746>", nullptr, RED },
-        { 11, false, false, L"<54745>", nullptr, GREEN },
-        { 11, true, false, L"<54747|10:<2658>>", nullptr, WHITE },
+        { 2, false, true, L"2630", nullptr, GREEN },
+        { 2, false, false, L"2631", nullptr, RED },
+        { 2, true, false, L"2632(2658)", nullptr, RED },
+        { 4, false, false, L"2638(2658)", nullptr, RED },
+        { 4, true, false, L"2638(2658)", nullptr, RED },
+        { 6, false, true, L"2639", nullptr, RED },
+        { 6, true, false, L"2640(2658)", nullptr, RED },
+        { 7, false, false, L"2641", nullptr, WHITE },
+        { 11, false, true, L"54746", nullptr, RED },
+        { 11, false, false, L"54745", nullptr, GREEN },
+        { 11, true, false, L"54747(2658)", nullptr, WHITE },
         { 13, false, true, nullptr, nullptr, 0 },
-        { 14, false, false, L"<2646>", L"<2653>", WHITE },
-        { 16, false, true, L"<2648>", L"<2652|1:42>", GREEN },
-        { 17, true, false, L"<2651|10:<2658>>", nullptr, RED },
+        { 14, false, false, L"2646", L"2653", WHITE },
+        { 16, false, true, L"2648", L"2652(42)", GREEN },
+        { 17, true, false, L"2651(2658)", nullptr, RED },
         { 18, false, true, nullptr, nullptr, 0 },
     };
     MapInfo(MissionOfType(5), MISSION_MAP_GAME);

@@ -1,15 +1,17 @@
 // What the mission client calls of modules that sit above it or beside it
-// in the program: the frame system's broadcast, the text engine's coded
-// texts, the log-in connection and the downloader, the preferences, the
-// map, the agents and the cinematic client, each declared here as its own
-// module defines it (the program links their definitions); and the party,
-// guild, communication and trade clients' own headers.
+// in the program: the frame system's broadcast, the log-in connection and
+// the downloader, the preferences, the map, the agents and the cinematic
+// client, each declared here as its own module defines it (the program
+// links their definitions); and the party, guild, communication, trade and
+// text modules' own headers.
 #pragma once
 
 #include "zq/comm/comm.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/trade/cli/tradecli.h"
+
+#include "engine/text/text.h"
 
 #include "base/rtl/array.h"
 
@@ -18,11 +20,6 @@
 // Frame system: delivers msg synchronously to the id's subscribers.
 void FrameBroadcast (uint32_t msgId, void * msg, void * result);
 
-// Text engine: coded texts in per-thread temporary buffers. Pairs are
-// (code, value) ended by a code of 0: codes 1..6 and 13..15 numbers, 7..9
-// plain wide strings, 10..12 coded texts.
-const wchar_t * TextEncode (unsigned stringId);
-const wchar_t * TextEncodeFormat (unsigned stringId, ...);
 
 // Log-in connection and downloader.
 void GcRequestDefaultGameServer ();

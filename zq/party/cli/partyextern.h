@@ -1,7 +1,6 @@
 // What the party client calls of modules beside it: the frame system's
-// broadcast, the text engine's coded texts, the agent view's refreshes, the
-// character client's player agents and the mission client's current
-// mission and tournaments. Each is declared here as its own module defines
+// broadcast, the agent view's refreshes, the character client's player
+// agents and the mission client's current mission and tournaments. Each is declared here as its own module defines
 // it; the program links their definitions.
 #pragma once
 
@@ -12,10 +11,6 @@
 // Frame system: delivers msg synchronously to the id's subscribers.
 void FrameBroadcast (uint32_t msgId, void * msg, void * result);
 
-// Text engine: coded texts in per-thread temporary buffers. Pairs are
-// (code, value) ended by a code of 0: codes 1..6 numbers, 10..12 coded texts.
-const wchar_t * TextEncode (unsigned stringId);
-const wchar_t * TextEncodeFormat (unsigned stringId, ...);
 
 // Agent view.
 void AvCharRefresh (unsigned agentId);

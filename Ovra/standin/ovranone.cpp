@@ -1,7 +1,7 @@
 // The Ovra library as the program sees it until the library is part of it:
 // no system can be made, so the Ovra device reports that it cannot start
 // and the engine runs on the null device.
-#include "engine/ovra/ovra.h"
+#include "Ovra/src/ovra.h"
 
 OvraResult OvraSystemCreate (OvraSystemHandle * system) {
     if (system)

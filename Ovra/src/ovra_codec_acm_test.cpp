@@ -1,0 +1,110 @@
+// The WAV codec's compressed formats, decoded through the system's audio
+// compression manager, against the system's sox decoding of the same files
+// (made by Ovra/mkfixtures.sh).
+#include "Ovra/src/ovra_pluginfactory.h"
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace ovra;
+
+namespace {
+
+std::string FixtureDir () {
+    const char * dir = getenv("ZQ_TEST_DIR");
+    return dir ? std::string("Z:") + dir : std::string();
+}
+
+std::vector<int16_t> ReadRaw (const std::string & path) {
+    std::vector<int16_t> samples;
+    FILE * f = fopen(path.c_str(), "rb");
+    if (!f)
+        return samples;
+    int16_t chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 2, 4096, f)) > 0)
+        samples.insert(samples.end(), chunk, chunk + n);
+    fclose(f);
+    return samples;
+}
+
+struct Decoded {
+    OvraResult result = OVRA_RESULT_FORMAT;
+    CodecWaveFormat format = {};
+    std::vector<int16_t> samples;
+};
+
+Decoded Decode (const std::string & path, uint32_t piece) {
+    Decoded out;
+    PluginFactory factory;
+    EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), OVRA_RESULT_OK);
+    auto * file = OvraNew<DiskFile>();
+    out.result = file->open(path.c_str(), 0, false, nullptr);
+    Codec * codec = nullptr;
+    if (out.result == OVRA_RESULT_OK)
+        out.result = CodecProbe(&factory, file, 0, nullptr, &codec);
+    if (out.result != OVRA_RESULT_OK) {
+        file->close();
+        OvraDelete(file);
+        return out;
+    }
+    EXPECT_EQ(codec->getWaveFormat(0, &out.format), OVRA_RESULT_OK);
+    std::vector<uint8_t> buffer(piece);
+    for (int guard = 0; guard < 100000; ++guard) {
+        uint32_t got = 0;
+        OvraResult result = codec->read(buffer.data(), piece, &got);
+        out.samples.insert(out.samples.end(), (int16_t *)buffer.data(), (int16_t *)(buffer.data() + got - got % 2));
+        if (result != OVRA_RESULT_OK || got == 0)
+            break;
+    }
+    codec->release();
+    codec->~Codec();
+    OVRA_FREE(codec);
+    return out;
+}
+
+} // namespace
+
+TEST(OvraAcm, DecodesLikeSox) {
+    std::string dir = FixtureDir();
+    ASSERT_FALSE(dir.empty()) << "ZQ_TEST_DIR is not set";
+    static const struct {
+        const char * name;
+        uint32_t channels;
+        double minSnr; // dB of sox's decoding against the library's
+    } s_cases[] = {
+        { "ima", 1, 40 },
+        { "ima2", 2, 40 },
+        { "msadpcm", 1, 40 },
+        { "msadpcm2", 2, 40 },
+        { "alaw", 1, 90 },
+        { "ulaw", 1, 90 },
+        { "gsm", 1, 20 },
+    };
+    for (const auto & c : s_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> reference = ReadRaw(dir + "/" + c.name + ".raw");
+        ASSERT_FALSE(reference.empty());
+        for (uint32_t piece : { 4096u, 1000u }) {
+            Decoded d = Decode(dir + "/" + c.name + ".wav", piece);
+            ASSERT_EQ(d.result, OVRA_RESULT_OK);
+            EXPECT_EQ(d.format.m_format, OVRA_FORMAT_PCM16);
+            EXPECT_EQ(d.format.m_channels, c.channels);
+            // Both end within one block of each other.
+            EXPECT_NEAR((double)d.samples.size(), (double)reference.size(), 1200.0 * c.channels);
+            EXPECT_NEAR((double)d.format.m_lengthPcm * c.channels, (double)reference.size(), 1200.0 * c.channels);
+            size_t n = std::min(d.samples.size(), reference.size());
+            ASSERT_GT(n, reference.size() / 2);
+            double signal = 0, noise = 0;
+            for (size_t i = 0; i < n; ++i) {
+                signal += (double)reference[i] * reference[i];
+                double e = (double)reference[i] - d.samples[i];
+                noise += e * e;
+            }
+            double snr = noise == 0 ? 200 : 10 * std::log10(signal / noise);
+            EXPECT_GE(snr, c.minSnr);
+        }
+    }
+}

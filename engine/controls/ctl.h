@@ -1,0 +1,343 @@
+// The engine's controls: frame procedures that turn frames into widgets.
+//
+// Each control is a frame procedure with private messages from
+// FRAME_MSG_EX on, one-line wrappers that send them, and notifications to
+// its parent from FRAME_NOTIFY_EX on. A control never picks its art: it
+// asks its own class stack for each element (message 1) and metric
+// (private messages sent to itself), and the engine procedure answers with
+// flat colours; a skin pushed above it answers first. Everything runs on
+// the interface's event-context thread; nothing is locked.
+//
+// Contract violations (missing result pointers, bad codes, values out of
+// range) are fatal assertions naming the condition.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+template <class T>
+class TArray;
+
+// Engine key codes the controls read.
+constexpr uint32_t CTL_KEY_ESCAPE = 9;
+constexpr uint32_t CTL_KEY_ENTER = 20;
+constexpr uint32_t CTL_KEY_SPACE = 21;
+constexpr uint32_t CTL_KEY_TAB = 22;
+constexpr uint32_t CTL_KEY_DOWN = 28;
+constexpr uint32_t CTL_KEY_LEFT = 29;
+constexpr uint32_t CTL_KEY_RIGHT = 30;
+constexpr uint32_t CTL_KEY_UP = 31;
+constexpr uint32_t CTL_KEY_KEYPAD_ENTER = 105;
+
+// Modifier bits of the key messages.
+constexpr uint32_t CTL_MOD_ALT = 1;
+constexpr uint32_t CTL_MOD_CTRL = 2;
+constexpr uint32_t CTL_MOD_SHIFT = 4;
+
+// The accelerator message: {word, 1 = activate}; a button that takes it
+// writes 1 to the result.
+constexpr uint32_t CTL_MSG_ACCELERATOR = 15;
+
+// ---------------------------------------------------------------------------
+// Default procedures and the focus walk.
+
+// The frame takes the keyboard focus when clicked with button 0 or reached
+// with Tab.
+constexpr uint32_t CTL_STYLE_TAB_STOP = 0x1000;
+
+// The base class of every control: no background element of its own,
+// click-to-focus and Tab / Shift+Tab inside the nearest dialog.
+int32_t CtlDefProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The bottom class of a dialog: moves the focus into the dialog when it is
+// activated, clicked or focused, and enables or disables its children with
+// it (popups spared).
+int32_t CtlDefDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+constexpr uint32_t CTL_FOCUS_BACKWARD = 1;
+constexpr uint32_t CTL_FOCUS_SKIP_SELF = 2;
+using FCtlFocusProc = int32_t (*)(FrameId frameId, void * userData);
+
+// Walks the frames of the start frame's dialog in tab order from the start
+// frame and offers each control that is enabled and visible in its tree to
+// the callback. Forward, a frame comes after its children (a group that is
+// a tab stop is reached after its own tab stops); backward is the exact
+// reverse. The walk wraps inside the nearest dialog. Returns non-zero when
+// the callback accepted a frame or the walk came back to its start, 0 when
+// it ran out of frames (no dialog above) or the start is 0.
+int32_t CtlFocusNext (FrameId start, uint32_t flags, FCtlFocusProc callback, void * userData);
+// Focuses the frame and returns 1 when it has CTL_STYLE_TAB_STOP, else 0.
+int32_t CtlSetFocusIfTabStop (FrameId frameId, void * userData);
+// Enables or disables every descendant that is not a popup, depth first in
+// child order; a popup's subtree is left as it is.
+void CtlEnableChildren (FrameId frameId, bool enabled);
+
+// ---------------------------------------------------------------------------
+// Button (push button, check box and radio button).
+
+constexpr uint32_t CTL_BTN_STYLE_CANCEL = 0x2000;
+constexpr uint32_t CTL_BTN_STYLE_DEFAULT = 0x4000;
+constexpr uint32_t CTL_BTN_STYLE_CHECK = 0x8000;
+constexpr uint32_t CTL_BTN_STYLE_CLICK_ON_PRESS = 0x10000;
+constexpr uint32_t CTL_BTN_STYLE_PUSHLIKE = 0x20000;
+constexpr uint32_t CTL_BTN_STYLE_RADIO = 0x40000;
+constexpr uint32_t CTL_BTN_STYLE_GROUP = 0x80000;
+constexpr uint32_t CTL_BTN_STYLE_WIDTH_MASK = 0x300000;
+constexpr uint32_t CTL_BTN_STYLE_ENTER = 0x400000;
+
+constexpr uint32_t CTL_BTN_MSG_CLICK = 70;
+constexpr uint32_t CTL_BTN_MSG_SET_CHECKED = 71; // msg: bool as a word
+constexpr uint32_t CTL_BTN_MSG_GET_CHECKED = 72; // result: uint32_t
+constexpr uint32_t CTL_BTN_MSG_GET_PUSHED = 73; // result: uint32_t
+constexpr uint32_t CTL_BTN_MSG_SET_IMAGE_INDEX = 74; // msg: index as a word
+constexpr uint32_t CTL_BTN_MSG_SET_IMAGE_LIST = 75; // msg: HFrameImageList or null
+constexpr uint32_t CTL_BTN_MSG_SET_CODED_TEXT = 76; // msg: coded text
+constexpr uint32_t CTL_BTN_MSG_SET_FLASH = 77; // msg: const float * seconds, or null
+constexpr uint32_t CTL_BTN_MSG_SET_TEXT = 78; // msg: plain text
+constexpr uint32_t CTL_BTN_MSG_DRAW_LABEL = 79; // msg: FrameTextMsg
+constexpr uint32_t CTL_BTN_MSG_GET_CHECK_METRICS = 80; // result: CtlBtnCheckMetrics
+
+constexpr uint32_t CTL_BTN_NOTIFY_CLICK = 6;
+constexpr uint32_t CTL_BTN_NOTIFY_CHECKED = 7;
+constexpr uint32_t CTL_BTN_NOTIFY_UNCHECKED = 8;
+
+// Bit 0 of the label record's third word: the flash phase hides the label.
+constexpr uint32_t CTL_BTN_LABEL_FLASH_HIDDEN = 0x1;
+
+struct CtlBtnCheckMetrics {
+    float height;
+    float width;
+    float gap;
+};
+
+// The create parameter is the coded label, or null.
+int32_t CtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlBtnSetChecked (FrameId frameId, bool checked);
+bool CtlBtnIsChecked (FrameId frameId);
+bool CtlBtnIsPushed (FrameId frameId);
+void CtlBtnSetCodedText (FrameId frameId, const wchar_t codedText[]);
+void CtlBtnSetText (FrameId frameId, const wchar_t text[]);
+
+// ---------------------------------------------------------------------------
+// Text label.
+
+constexpr uint32_t CTLTEXT_STYLE_CENTER_H = 0x4000;
+constexpr uint32_t CTLTEXT_STYLE_RIGHT = 0x8000;
+constexpr uint32_t CTLTEXT_STYLE_BOTTOM = 0x10000;
+constexpr uint32_t CTLTEXT_STYLE_CENTER_V = 0x20000;
+constexpr uint32_t CTLTEXT_STYLE_SINGLE_LINE = 0x80000;
+constexpr uint32_t CTLTEXT_STYLE_MODEL = 0x100000;
+
+constexpr uint32_t CTLTEXT_MSG_GET_CODED_TEXT = 70; // result: TArray<wchar_t>
+constexpr uint32_t CTLTEXT_MSG_GET_COLOR = 71; // result: uint32_t
+constexpr uint32_t CTLTEXT_MSG_GET_DECODED_TEXT = 72; // result: TArray<wchar_t>
+constexpr uint32_t CTLTEXT_MSG_SET_MODEL_COLOR = 73; // msg: const uint32_t *
+constexpr uint32_t CTLTEXT_MSG_SET_COLOR = 74; // msg: const uint32_t *
+constexpr uint32_t CTLTEXT_MSG_SET_STYLE_FLAGS = 75; // msg: flags as a word
+constexpr uint32_t CTLTEXT_MSG_SET_CODED_TEXT = 76; // msg: coded text
+constexpr uint32_t CTLTEXT_MSG_SET_TEXT = 77; // msg: plain text
+
+// Value: the decode code.
+constexpr uint32_t CTL_TEXT_NOTIFY_DECODED = 6;
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextGetCodedText (FrameId frameId, TArray<wchar_t> * codedText);
+void CtlTextGetDecodedText (FrameId frameId, TArray<wchar_t> * decodedText);
+void CtlTextSetColor (FrameId frameId, uint32_t color);
+void CtlTextSetCodedText (FrameId frameId, const wchar_t codedText[]);
+void CtlTextSetText (FrameId frameId, const wchar_t text[]);
+
+// ---------------------------------------------------------------------------
+// Picture.
+
+constexpr uint32_t CTL_IMG_STYLE_CROP_CENTER = 0x2000;
+constexpr uint32_t CTL_IMG_STYLE_CROP_CORNER = 0x4000;
+constexpr uint32_t CTL_IMG_STYLE_FIT = 0x8000;
+
+constexpr uint32_t CTL_IMG_MSG_PICTURE_TO_FRAME = 70; // msg: const MathVec2 *; result: MathVec2
+constexpr uint32_t CTL_IMG_MSG_FRAME_TO_PICTURE = 71; // msg: const MathVec2 *; result: MathVec2
+constexpr uint32_t CTL_IMG_MSG_SET_IMAGE = 72; // msg: const CtlImgImage *
+constexpr uint32_t CTL_IMG_MSG_SET_TRANSFORMS = 73; // msg: const CtlImgTransforms *
+
+// Notifications of the picture and the image-list control.
+constexpr uint32_t CTL_IMG_NOTIFY_MOUSE_OVER = 6; // value: the new state
+constexpr uint32_t CTL_IMG_NOTIFY_MOUSE_DOWN = 7; // value: the mouse record's address
+constexpr uint32_t CTL_IMG_NOTIFY_MOUSE_OP_END = 8; // value: the message's argument
+
+// The create parameter and message 72. v of a picture point counts from
+// the picture's top.
+struct CtlImgImage {
+    struct HGrMaterial__ * material;
+    MathVec2 texDims;
+    MathVec2 texPos;
+    MathVec2 size;
+};
+struct CtlImgTransform {
+    uint32_t slot;
+    float axes[3][4];
+};
+struct CtlImgTransforms {
+    unsigned count;
+    const CtlImgTransform * transforms;
+};
+
+int32_t CtlImgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlImgSetImage (FrameId frameId, struct HGrMaterial__ * material, const MathVec2 & size, const MathVec2 & texDims, const MathVec2 & texPos);
+
+// ---------------------------------------------------------------------------
+// Image-list image.
+
+constexpr uint32_t CTL_IMAGELIST_MSG_GET_IMAGE = 70; // result: CtlImageListImage (a new handle)
+constexpr uint32_t CTL_IMAGELIST_MSG_GET_INDEX = 71; // result: int32_t
+constexpr uint32_t CTL_IMAGELIST_MSG_SET_INDEX = 72; // msg: index as a word
+constexpr uint32_t CTL_IMAGELIST_MSG_SET_IMAGE = 73; // msg: const CtlImageListImage *
+
+struct CtlImageListImage {
+    HFrameImageList imageList;
+    int32_t index; // -1: none
+};
+
+// The create parameter is a CtlImageListImage, or null.
+int32_t CtlImageListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Either out may be null; a list handed out is the caller's to close.
+void CtlImageListGetImage (FrameId frameId, HFrameImageList * imageList, int32_t * index);
+int32_t CtlImageListGetIndex (FrameId frameId);
+void CtlImageListSetImage (FrameId frameId, HFrameImageList imageList, int32_t index);
+
+// ---------------------------------------------------------------------------
+// Slider.
+
+constexpr uint32_t CTL_SLIDER_STYLE_VERTICAL = 0x2000;
+
+constexpr uint32_t CTL_SLIDER_MSG_SET_RANGE = 70; // msg: const CtlSliderRange *
+constexpr uint32_t CTL_SLIDER_MSG_SET_VALUE = 71; // msg: int32_t as a word
+constexpr uint32_t CTL_SLIDER_MSG_GET_VALUE = 72; // result: int32_t
+constexpr uint32_t CTL_SLIDER_MSG_GET_METRICS = 73; // result: CtlSliderMetrics
+
+constexpr uint32_t CTL_SLIDER_NOTIFY_PRESSED = 6;
+constexpr uint32_t CTL_SLIDER_NOTIFY_CHANGED = 7; // value: the new value
+constexpr uint32_t CTL_SLIDER_NOTIFY_RELEASED = 8; // value: the final value
+
+constexpr uint32_t CTL_SLIDER_ELEMENT_TRACK = 1;
+constexpr uint32_t CTL_SLIDER_ELEMENT_THUMB = 2;
+
+// The step timer's first delay; later steps come every 1 / (max - min)
+// seconds.
+constexpr float CTL_SLIDER_REPEAT_DELAY = 0.25f;
+
+struct CtlSliderRange {
+    int32_t min;
+    int32_t max;
+};
+struct CtlSliderMetrics {
+    float trackThickness;
+    float thumbHeight;
+    float thumbWidth;
+};
+
+// The create parameter is a CtlSliderRange, or null for {0, 0}. A range
+// with min = max holds the value min at fraction 0 and never steps.
+int32_t CtlSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CtlSliderGetValue (FrameId frameId);
+void CtlSliderSetValue (FrameId frameId, int32_t value);
+void CtlSliderSetRange (FrameId frameId, int32_t min, int32_t max);
+
+// ---------------------------------------------------------------------------
+// Paged control.
+
+constexpr uint32_t CTL_PAGE_STYLE_HIDE_SINGLE_TAB = 0x2000;
+constexpr uint32_t CTL_PAGE_STYLE_FIT_HEIGHT = 0x8000;
+constexpr uint32_t CTL_PAGE_STYLE_FIT_WIDTH = 0x10000;
+constexpr uint32_t CTL_PAGE_STYLE_MULTI_ROW = 0x20000;
+
+constexpr uint32_t CTL_PAGE_MSG_ADD = 70; // msg: const CtlPageItem *; result: FrameId or null
+constexpr uint32_t CTL_PAGE_MSG_DISABLE = 71; // msg: page code as a word
+constexpr uint32_t CTL_PAGE_MSG_ENABLE = 72; // msg: page code as a word
+constexpr uint32_t CTL_PAGE_MSG_GET_CODE = 73; // result: int32_t
+constexpr uint32_t CTL_PAGE_MSG_GET_PAGE = 74; // msg: page code; result: FrameId
+constexpr uint32_t CTL_PAGE_MSG_PAGE_OF_BTN = 75; // msg: button code; result: int32_t
+constexpr uint32_t CTL_PAGE_MSG_IS_ENABLED = 76; // msg: page code; result: uint32_t
+constexpr uint32_t CTL_PAGE_MSG_SELECT = 77; // msg: page code as a word
+constexpr uint32_t CTL_PAGE_MSG_GET_METRICS = 78; // msg: 1 without a tab row; result: CtlPageMetrics
+
+constexpr uint32_t CTL_PAGE_NOTIFY_SELECT = 6; // value: the page code
+constexpr uint32_t CTL_PAGE_NOTIFY_PAGE = 7; // value: const CtlPageNotify *
+
+struct CtlPageItem {
+    const wchar_t * btnText; // coded text of the tab button
+    uint32_t style;
+    int32_t code; // 0 or more
+    FrameProc proc;
+    void * param;
+};
+struct CtlPageMetrics {
+    FrameProc pageProc;
+    FrameProc btnProc;
+    float tabIndent;
+    float tabGap;
+    float pageGap;
+    float tabHeight;
+    float tabMinWidth;
+};
+struct CtlPageNotify {
+    int32_t pageCode;
+    uint32_t notifyId;
+    uint32_t value;
+};
+
+// A page's tab button has the child id ~pageCode.
+constexpr bool CtlPageIsBtnCode (int32_t code) {
+    return code < 0;
+}
+
+int32_t CtlPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+FrameId CtlPageAdd (FrameId frameId, const wchar_t btnText[], uint32_t style, int32_t code, FrameProc proc, void * param);
+FrameId CtlPageGetItemFrame (FrameId frameId, int32_t pageCode);
+int32_t CtlPageGetPageCode (FrameId frameId, int32_t btnCode);
+bool CtlPageIsEnabled (FrameId frameId, int32_t pageCode);
+
+// ---------------------------------------------------------------------------
+// Progress bar.
+
+constexpr uint32_t CTL_PROGRESS_STYLE_TEXT_PERCENT = 0x2000;
+constexpr uint32_t CTL_PROGRESS_STYLE_TEXT_VALUES = 0x4000;
+constexpr uint32_t CTL_PROGRESS_AUTO_TEXT_STYLE_MASK = 0x6000;
+
+constexpr uint32_t CTL_PROGRESS_MSG_GET_CURR = 70; // result: uint32_t
+constexpr uint32_t CTL_PROGRESS_MSG_GET_MAX = 71; // result: uint32_t
+constexpr uint32_t CTL_PROGRESS_MSG_SET_CURR = 72; // msg: value as a word
+constexpr uint32_t CTL_PROGRESS_MSG_SET_RATE = 73; // msg: const float *
+constexpr uint32_t CTL_PROGRESS_MSG_SET_MAX = 74; // msg: value as a word
+constexpr uint32_t CTL_PROGRESS_MSG_SET_PERCENT = 75; // msg: percent as a word
+constexpr uint32_t CTL_PROGRESS_MSG_SET_TEXT = 76; // msg: coded text or null
+constexpr uint32_t CTL_PROGRESS_MSG_DRAW_TEXT = 77; // msg: FrameTextMsg
+constexpr uint32_t CTL_PROGRESS_MSG_DRAW = 78; // msg: const CtlProgressDraw *
+constexpr uint32_t CTL_PROGRESS_MSG_INVALIDATE = 79; // msg: part bits as a word
+
+constexpr uint32_t CTL_PROGRESS_PART_BAR = 0x3;
+constexpr uint32_t CTL_PROGRESS_PART_TEXT = 0x4;
+
+constexpr uint32_t CTL_PROGRESS_NOTIFY_DONE = 6;
+
+// The text of the bar is drawn in this text style.
+constexpr int32_t CTL_PROGRESS_TEXT_STYLE = 21;
+
+struct CtlProgressDraw {
+    FrameMsgUpdateContent update; // the paint record
+    const wchar_t * text; // null when there is none
+    uint32_t curr;
+    uint32_t max;
+};
+
+int32_t CtlProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
+uint32_t CtlProgressGetMax (FrameId frameId);
+void CtlProgressSetRate (FrameId frameId, float incrementsPerSecond);
+// A rectangle taller than it is wide.
+bool CtlProgressRectIsVertical (const MathRect & rect);
+// A vertical rectangle {l, b, r, t} as the horizontal {b, -r, t, -l} that
+// its fill is computed in.
+void CtlProgressRotateRect (MathRect * rect);
+// Gives each model the quarter turn that maps the horizontal rectangle of
+// CtlProgressRotateRect back onto the vertical bar.
+void CtlProgressRotateModels (unsigned count, struct HGrModel__ * const models[]);

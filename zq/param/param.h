@@ -1,0 +1,24 @@
+// The command-line parameters as the interface reads them: flags, texts
+// and numbers by the ids the windows use, read from the parser of the
+// program's command line that the start-up hands over.
+#pragma once
+
+#include "base/rtl/cmdline.h"
+
+#include <cstdint>
+
+constexpr unsigned PARAM_FLAG_OLDFOV = 21;
+constexpr unsigned PARAM_FLAG_PERF = 22;
+constexpr unsigned PARAM_STRING_CHARACTER = 41;
+constexpr unsigned PARAM_STRING_EMAIL = 42;
+constexpr unsigned PARAM_VALUE_FPS = 53;
+
+// The parser and its table (copied pointers: both stay valid until the
+// next call); null forgets them, and every getter then reads nothing.
+void ParamSetParser (HCmdParser parser, const CmdArgDef defs[], unsigned count);
+
+// False, the empty text and 0 before the command line is read or when the
+// parameter is absent. An id that names no parameter asserts.
+bool ParamGetFlag (unsigned id);
+const wchar_t * ParamGetString (unsigned id);
+uint32_t ParamGetValue (unsigned id);

@@ -1,0 +1,22 @@
+// The loading screen: the Game frame's first state, shown while the
+// program has nothing else to show. It fills its frame with the loading
+// background and draws a progress bar of the current progress.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+// Its colours (ARGB).
+constexpr uint32_t UI_LOADING_BACKGROUND = 0xff10182a;
+constexpr uint32_t UI_LOADING_BAR_BACK = 0xff2a3550;
+constexpr uint32_t UI_LOADING_BAR_FILL = 0xffc89a3c;
+// The bar's size in UI units; it sits centred, a fifth of the height up.
+constexpr float UI_LOADING_BAR_WIDTH = 400;
+constexpr float UI_LOADING_BAR_HEIGHT = 12;
+
+int32_t UiLoadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The progress the bar shows, 0..1 (clamped); it redraws the screen.
+void UiLoadingSetProgress (float progress);
+float UiLoadingGetProgress ();
+// True while a loading screen exists.
+bool UiLoadingIsActive ();

@@ -1,0 +1,185 @@
+// The interface root: the Root frame and the Game frame with the interface
+// and game contexts, the interface state machine, the frame-rate limit,
+// the interface languages, interface sounds, web pages and the tooltip
+// procedures.
+//
+// Everything here runs on the game's event context, on whose thread the
+// frame system runs; nothing is locked.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+struct HGrDevice__;
+
+// Interface messages of the root.
+constexpr uint32_t UI_MSG_OPEN_URL = 0x1000007b; // UiMsgOpenUrl
+constexpr uint32_t UI_MSG_GET_UI_STATE = 0x10000170; // uint32_t result
+
+// The answers to UI_MSG_GET_UI_STATE.
+constexpr uint32_t UI_STATE_PREGAME_LOGIN = 1;
+constexpr uint32_t UI_STATE_PREGAME_CHAR_SELECT = 2;
+constexpr uint32_t UI_STATE_PREGAME_CHAR_CREATE_PREPARE = 3;
+constexpr uint32_t UI_STATE_PREGAME = 5;
+constexpr uint32_t UI_STATE_STORE = 6;
+constexpr uint32_t UI_STATE_NONE = 10; // nobody answered
+
+struct UiMsgOpenUrl {
+    const char * url; // UTF-8
+};
+
+// Interface start and end. UiInitialize starts the frame system on the
+// device, registers the text engine's download function and creates the
+// Root frame with the Game frame under it; UiDestroy destroys them and
+// ends the frame system. Both run on the game's event context.
+void UiInitialize (struct HGrDevice__ * device);
+void UiDestroy ();
+bool UiIsInitialized ();
+
+// The Root frame (child UI_ROOT_CHILD of the frame system's root) and the
+// Game frame (child UI_GAME_CHILD of the Root frame); 0 without them.
+constexpr int32_t UI_ROOT_CHILD = 1;
+constexpr int32_t UI_GAME_CHILD = 1;
+FrameId UiGetRootFrame ();
+FrameId UiGetGameFrame ();
+
+// The Root frame's procedure. Its per-frame update flushes the queued
+// connections (at most every "MsgQueueFlushMs") and runs the sound
+// engine's update; it opens the pages that UI_MSG_OPEN_URL names.
+int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The interface state machine: N states, each with a next and a back link
+// (-1 for none). Misuse of states is the caller's mistake and asserts.
+class UiInterfaceState {
+public:
+    static constexpr unsigned STATES_MAX = 32;
+
+    UiInterfaceState(unsigned count, unsigned initial);
+
+    int GetState () const { return m_state; }
+    int GetNextState () const;
+    int GetBackState () const;
+    int GetNextStateOf (unsigned state) const;
+    int GetBackStateOf (unsigned state) const;
+    // Makes s current without touching any link.
+    void SetState (unsigned s);
+    // The next of the current state; s differs from it.
+    void SetNextState (unsigned s);
+    void SetNextStateOf (unsigned state, int next);
+    // The back link of state; back differs from state (or is -1).
+    void SetBackStateOf (unsigned state, int back);
+    // False when s is current; otherwise s takes the current state's place
+    // in the chain: the current state's back state leads on to s, s goes
+    // back to it, and s becomes current.
+    bool ReplaceState (unsigned s);
+    // The current state becomes its back state (which must exist); returns
+    // it.
+    int GoBack ();
+    // The current state's next (which must exist) becomes current, with the
+    // old current state as its back; returns it.
+    int GoNext ();
+    bool ValidateState (unsigned s) const { return s < m_count; }
+
+private:
+    struct Links {
+        int m_next;
+        int m_back;
+    };
+    unsigned m_count;
+    int m_state;
+    Links m_links[STATES_MAX];
+};
+
+// The Game frame's states, each shown by a child of its own; the loading
+// screen comes first.
+enum EUiGameState : unsigned {
+    UI_GAME_STATE_LOADING,
+    UI_GAME_STATE_ACCOUNT,
+    UI_GAME_STATE_CHAR_CREATE,
+    UI_GAME_STATE_STORE,
+    UI_GAME_STATE_PREGAME,
+    UI_GAME_STATE_GAME_VIEW,
+    UI_GAME_STATE_RECONNECT,
+    UI_GAME_STATE_NET_CANCEL,
+    UI_GAME_STATES
+};
+
+// The Game frame's children.
+constexpr int32_t UI_GAME_CHILD_LOADING = 1;
+constexpr int32_t UI_GAME_CHILD_ACCOUNT = 2;
+constexpr int32_t UI_GAME_CHILD_CHAR_CREATE = 3;
+constexpr int32_t UI_GAME_CHILD_STORE = 4;
+constexpr int32_t UI_GAME_CHILD_PREGAME = 5;
+
+// The Game frame's procedure: it keeps the interface state machine, shows
+// the child of the current state, answers UI_MSG_GET_UI_STATE and loads
+// the map that UI_MSG_MISSION_LOAD_MAP names.
+int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The Game frame's state machine; null without a Game frame.
+UiInterfaceState * UiGameGetState ();
+// Moves the Game frame to state s (next of the current, then go next) and
+// shows that state's child.
+void UiGameSetState (unsigned s);
+// Goes back to the previous state and shows its child; false without one.
+bool UiGameGoBack ();
+
+// Broadcasts UI_MSG_GET_UI_STATE: UI_STATE_NONE when nobody answers.
+uint32_t UiGetUiState ();
+
+// The frame-rate limit.
+
+// Frames per second of FpsLimit values 1 and 2; value 3 is the display's
+// refresh rate, value 0 no limit.
+constexpr unsigned UI_FPS_LIMIT_LOW = 30;
+constexpr unsigned UI_FPS_LIMIT_HIGH = 60;
+// The refresh rate assumed when the display reports none.
+constexpr unsigned UI_FPS_DEFAULT_REFRESH = 60;
+
+// Derives the frame-rate limit again: the command line's fps when given,
+// else from the enumeration preference "FpsLimit". The argument is unused
+// (the options page passes 0). Returns the limit set (0 for none).
+unsigned UiSetFrameLimit (unsigned unused = 0);
+// The limit for an "FpsLimit" value, the command line's fps (0 for none)
+// and the display's refresh rate.
+unsigned UiFrameLimitFor (int32_t fpsLimit, uint32_t paramFps, uint32_t refreshRate);
+
+// Languages. Use 0 is the text language (value preference "Language"),
+// use 1 the speech language ("LanguageAudio").
+constexpr unsigned UI_LANGUAGE_USE_TEXT = 0;
+constexpr unsigned UI_LANGUAGE_USE_AUDIO = 1;
+// Why a language cannot be used.
+constexpr unsigned UI_LANGUAGE_REFUSED_INVALID = 1; // no such language
+constexpr unsigned UI_LANGUAGE_REFUSED_USE = 2; // no such use
+constexpr unsigned UI_LANGUAGE_REFUSED_SCREEN = 3; // not on the current screen
+constexpr unsigned UI_LANGUAGE_REFUSED_NO_TEXTS = 4; // the text engine has no strings for it
+
+// The language chosen for the use (a valid language id).
+unsigned UiGetLanguage (unsigned use);
+// The language in force for the use now.
+unsigned UiGetCurrentLanguage (unsigned use);
+// True when the language can be used; otherwise false with the reason.
+bool UiLanguageIsUsable (unsigned language, unsigned use, unsigned * reason);
+// Stores the choice; for text, switches the text engine and the frame
+// system, whose titles and texts decode again. False (nothing changed)
+// when the language is not usable.
+bool UiSetLanguage (unsigned use, unsigned language);
+
+// Interface sounds: an id path of a sound file; with flag the sound takes
+// the 8290 flags, else 8258.
+constexpr uint32_t UI_SOUND_FLAGS = 8258;
+constexpr uint32_t UI_SOUND_FLAGS_FLAG = 8290;
+void UiPlaySound (const wchar_t path[], const void * flag = nullptr);
+
+// Web pages: broadcast UI_MSG_OPEN_URL, which the Root frame answers by
+// opening the page. Url ids 1..51 come from the URL table.
+constexpr unsigned UI_URL_ID_FIRST = 1;
+constexpr unsigned UI_URL_ID_LAST = 51;
+void UiOpenUrl (const char url[]);
+void UiOpenUrlWide (const wchar_t url[]);
+// False (nothing opened, logged) for an id out of range.
+bool UiOpenUrlId (unsigned urlId);
+// Whether the address holds the help site's host; false for null.
+bool UiUrlIsHelpSite (const char url[]);
+constexpr const char * UI_HELP_SITE_HOST = "help.";

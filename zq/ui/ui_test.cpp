@@ -1,0 +1,394 @@
+// The interface root: the state machine, the Game frame's states and
+// their answers, the frame-rate limit on an injected clock, languages and
+// web pages. The frame system runs on the graphics core's recording back
+// end inside an event context with an injected platform.
+#include "zq/ui/loading/uiloading.h"
+#include "zq/ui/ui.h"
+
+#include "engine/event/eventtest.h"
+#include "engine/frame/frgrtest.h"
+#include "engine/text/texttest.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/param/param.h"
+#include "zq/pref/pref.h"
+
+#include "base/rtl/testcatch.h"
+#include "base/services/url.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The state machine.
+
+// One step of a walk through the machine: an operation, its argument, and
+// the current, next and back states after it.
+struct StateStep {
+    char op; // 'n' set next and go next, 'N' go next, 'b' go back, 'r' replace, 's' set, 'x' set next only
+    int arg;
+    int current, next, back;
+    int result; // the operation's result where it has one
+};
+const StateStep s_walk[] = {
+    { 'x', 1, 0, 1, -1, 0 },
+    { 'N', 0, 1, -1, 0, 1 }, // 1 goes back to 0
+    { 'n', 2, 2, -1, 1, 2 },
+    { 'r', 3, 3, -1, 1, 1 }, // 3 takes 2's place: back to 1, and 1 leads to 3
+    { 'r', 3, 3, -1, 1, 0 }, // already current
+    { 'b', 0, 1, 3, 0, 1 },
+    { 'b', 0, 0, 1, -1, 0 },
+    { 's', 3, 3, -1, 1, 0 }, // links stay as they were
+    { 'N', 0, 3, -1, 1, 0 }, // no next: refused below, state unchanged
+};
+
+TEST(UiState, WalksNextBackAndReplace) {
+    UiInterfaceState state(4, 0);
+    EXPECT_EQ(state.GetState(), 0);
+    EXPECT_EQ(state.GetNextState(), -1);
+    EXPECT_EQ(state.GetBackState(), -1);
+    for (const StateStep & step : s_walk) {
+        SCOPED_TRACE(testing::Message() << step.op << step.arg);
+        int result = 0;
+        switch (step.op) {
+            case 'x':
+                state.SetNextState((unsigned)step.arg);
+                break;
+            case 'n':
+                state.SetNextState((unsigned)step.arg);
+                result = state.GoNext();
+                break;
+            case 'N':
+                if (state.GetNextState() == -1)
+                    EXPECT_EQ(AssertionOf([&] { state.GoNext(); }), "next != -1 && ValidateState((unsigned)next)");
+                else
+                    result = state.GoNext();
+                break;
+            case 'b':
+                result = state.GoBack();
+                break;
+            case 'r':
+                result = state.ReplaceState((unsigned)step.arg);
+                break;
+            case 's':
+                state.SetState((unsigned)step.arg);
+                break;
+        }
+        EXPECT_EQ(state.GetState(), step.current);
+        EXPECT_EQ(state.GetNextState(), step.next);
+        EXPECT_EQ(state.GetBackState(), step.back);
+        EXPECT_EQ(result, step.result);
+    }
+}
+
+TEST(UiState, MisuseIsTheCallersMistake) {
+    UiInterfaceState state(3, 1);
+    EXPECT_TRUE(state.ValidateState(2));
+    EXPECT_FALSE(state.ValidateState(3));
+    EXPECT_EQ(AssertionOf([&] { state.GoBack(); }), "back != -1 && ValidateState((unsigned)back)");
+    EXPECT_EQ(AssertionOf([&] { state.SetNextState(1); }), "(int)s != m_state");
+    EXPECT_EQ(AssertionOf([&] { state.SetBackStateOf(2, 2); }), "back == -1 || (ValidateState((unsigned)back) && (unsigned)back != state)");
+    EXPECT_EQ(AssertionOf([&] { UiInterfaceState(3, 3); }), "initial < count");
+    state.SetBackStateOf(2, 0);
+    EXPECT_EQ(state.GetBackStateOf(2), 0);
+}
+
+// The frame-rate limit.
+
+struct LimitCase {
+    int32_t fpsLimit;
+    uint32_t paramFps;
+    uint32_t refresh;
+    unsigned limit;
+};
+const LimitCase s_limits[] = {
+    { 0, 0, 75, 0 },
+    { 1, 0, 75, 30 },
+    { 2, 0, 75, 60 },
+    { 3, 0, 75, 75 },
+    { 3, 0, 0, UI_FPS_DEFAULT_REFRESH }, // the display reports no rate
+    { 1, 45, 75, 45 }, // the command line wins
+    { 0, 120, 0, 120 },
+};
+
+TEST(UiLimit, FollowsThePreferenceUnlessTheCommandLineGivesOne) {
+    for (const LimitCase & c : s_limits) {
+        SCOPED_TRACE(testing::Message() << c.fpsLimit << " " << c.paramFps << " " << c.refresh);
+        EXPECT_EQ(UiFrameLimitFor(c.fpsLimit, c.paramFps, c.refresh), c.limit);
+    }
+}
+
+// The interface on a frame system of its own.
+class Interface : public testing::Test {
+protected:
+    EventContext * m_context = nullptr;
+    HGrDevice m_device = nullptr;
+    HCmdParser m_parser = nullptr;
+
+    void SetUp () override {
+        frgr::Reset();
+        evtest::F() = evtest::Fake();
+        evtest::Calls().clear();
+        EventSetPlatformOps(&evtest::FakeOps());
+        EventResetForTest();
+        PrefLoad();
+        m_context = EventContextCreateEx(
+            EVENT_CTX_INTERACTIVE, [] (const EventHdr &, const void *) {}, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        EventIdleProc(evtest::F().ms, 1);
+        m_device = frgr::CreateDevice();
+        In([&] { UiInitialize(m_device); });
+    }
+
+    void TearDown () override {
+        In([] { UiDestroy(); });
+        EventSetFrameRateLimit(0);
+        EventQuitAll();
+        for (unsigned round = 0; round < 100 && EventContextCount(); ++round) {
+            EventIdleProc(evtest::F().ms, 1);
+            evtest::F().ms += 1;
+        }
+        EXPECT_EQ(EventContextCount(), 0u);
+        PropContextSet(nullptr);
+        EventResetForTest();
+        EventSetPlatformOps(nullptr);
+        ParamSetParser(nullptr, nullptr, 0);
+        if (m_parser)
+            HandleClose(m_parser);
+        PrefDestroy();
+        HandleClose(m_device);
+        frgr::Reset();
+    }
+
+    template <class T>
+    void In (T f) {
+        evtest::In(m_context, f);
+    }
+
+    // The command line "-fps <fps>".
+    void CommandLine (const wchar_t line[]) {
+        static const CmdArgDef s_defs[] = { { CMD_ARG_NAMED | CMD_ARG_UNSIGNED, L"fps", 7 } };
+        m_parser = CmdParserCreate(s_defs, 1);
+        ASSERT_TRUE(CmdParserParse(m_parser, nullptr, nullptr, line, nullptr));
+        ParamSetParser(m_parser, s_defs, 1);
+    }
+
+    // How many frame events the game context runs while the counter moves
+    // through us microseconds in steps of 100.
+    unsigned FramesIn (unsigned us) {
+        static unsigned s_frames;
+        s_frames = 0;
+        FEventHandler count = [] (const EventHdr &, const void *) { ++s_frames; };
+        In([&] { EventRegister(EVENT_FRAME, count, 0); });
+        // The dispatcher spins out the last microseconds on the counter.
+        evtest::F().counterStep = 1;
+        for (unsigned t = 0; t < us; t += 100) {
+            evtest::F().counter += 100;
+            evtest::F().ms = (unsigned)(evtest::F().counter / 1000);
+            EventIdleProc(evtest::F().ms, 1);
+        }
+        evtest::F().counterStep = 0;
+        In([&] { EventUnregister(EVENT_FRAME, count); });
+        return s_frames;
+    }
+};
+
+TEST_F(Interface, TheRootHoldsTheGameFrameAndTheLoadingScreenFirst) {
+    In([] {
+        const FrameId root = UiGetRootFrame();
+        ASSERT_TRUE(root);
+        const FrameId game = UiGetGameFrame();
+        ASSERT_TRUE(game);
+        EXPECT_EQ(FrameGetParent(game), root);
+        EXPECT_TRUE(FrameGetChild(game, UI_GAME_CHILD_LOADING));
+        EXPECT_TRUE(UiLoadingIsActive());
+        ASSERT_TRUE(UiGameGetState());
+        EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_LOADING);
+    });
+}
+
+TEST_F(Interface, TheUiStateIsTenUnlessTheGameFrameAnswers) {
+    In([] {
+        EXPECT_EQ(UiGetUiState(), UI_STATE_NONE);
+        UiGameSetState(UI_GAME_STATE_STORE);
+        EXPECT_EQ(UiGetUiState(), UI_STATE_STORE);
+        EXPECT_FALSE(UiLoadingIsActive());
+        UiGameSetState(UI_GAME_STATE_PREGAME);
+        EXPECT_EQ(UiGetUiState(), UI_STATE_PREGAME);
+        // Back: the store, then the loading screen again.
+        EXPECT_TRUE(UiGameGoBack());
+        EXPECT_EQ(UiGetUiState(), UI_STATE_STORE);
+        EXPECT_TRUE(UiGameGoBack());
+        EXPECT_EQ(UiGetUiState(), UI_STATE_NONE);
+        EXPECT_TRUE(UiLoadingIsActive());
+        EXPECT_FALSE(UiGameGoBack());
+        // Without a Game frame nobody answers.
+        FrameDestroy(UiGetGameFrame());
+        EXPECT_EQ(UiGetUiState(), UI_STATE_NONE);
+        EXPECT_FALSE(UiGameGetState());
+    });
+}
+
+TEST_F(Interface, LoadingAMapTellsTheMissionClientItDidNot) {
+    In([] {
+        uint32_t loaded = 7;
+        MissionMsgLoadMap load = {};
+        load.missionId = 12;
+        load.result = &loaded;
+        FrameBroadcast(UI_MSG_MISSION_LOAD_MAP, &load, nullptr);
+        EXPECT_EQ(loaded, 0u);
+    });
+}
+
+TEST_F(Interface, TheFrameLimitFollowsTheEnumerationOnTheInjectedClock) {
+    // The default, 60 frames a second: a frame each 16666 us.
+    In([] { EXPECT_EQ(UiSetFrameLimit(), 60u); });
+    FramesIn(20000); // settle on a frame boundary
+    EXPECT_EQ(FramesIn(100000), 6u);
+    In([] {
+        PrefSetEnum(PREF_ENUM_FPS_LIMIT, 1);
+        EXPECT_EQ(UiSetFrameLimit(0), 30u);
+    });
+    FramesIn(40000);
+    EXPECT_EQ(FramesIn(100000), 3u);
+    // No limit: a frame at every call.
+    In([] {
+        PrefSetEnum(PREF_ENUM_FPS_LIMIT, 0);
+        EXPECT_EQ(UiSetFrameLimit(0), 0u);
+    });
+    FramesIn(40000); // the frame that was due under the old limit
+    EXPECT_EQ(FramesIn(1000), 10u);
+}
+
+TEST_F(Interface, TheCommandLinesFrameRateWins) {
+    CommandLine(L"-fps 20");
+    In([] {
+        PrefSetEnum(PREF_ENUM_FPS_LIMIT, 3);
+        EXPECT_EQ(UiSetFrameLimit(), 20u);
+    });
+    FramesIn(60000);
+    EXPECT_EQ(FramesIn(200000), 4u);
+}
+
+TEST_F(Interface, WebPagesOpenThroughTheRootFrame) {
+    static std::vector<std::string> s_opened;
+    s_opened.clear();
+    UrlSetOpenProc([] (const char url[], const wchar_t urlWide[]) -> uintptr_t {
+        s_opened.push_back(url ? url : "(wide)");
+        EXPECT_FALSE(urlWide);
+        return 33;
+    });
+    In([] {
+        UiOpenUrl("https://example.com/a");
+        UiOpenUrlWide(L"https://example.com/\x00e9");
+        EXPECT_TRUE(UiOpenUrlId(17));
+        EXPECT_FALSE(UiOpenUrlId(0));
+        EXPECT_FALSE(UiOpenUrlId(52));
+        UiOpenUrl(nullptr);
+    });
+    UrlSetOpenProc(nullptr);
+    ASSERT_EQ(s_opened.size(), 3u);
+    EXPECT_EQ(s_opened[0], "https://example.com/a");
+    EXPECT_EQ(s_opened[1], "https://example.com/\xc3\xa9");
+    char help[256];
+    UrlGet(17, sizeof(help), help);
+    EXPECT_EQ(s_opened[2], help);
+    EXPECT_TRUE(UiUrlIsHelpSite(help));
+    EXPECT_FALSE(UiUrlIsHelpSite("https://example.com/"));
+    EXPECT_FALSE(UiUrlIsHelpSite(nullptr));
+}
+
+// Languages, with string files of English and French.
+class Languages : public Interface {
+protected:
+    CFileTestDir m_dir{ L"zq-uilang" };
+
+    void SetUp () override {
+        Interface::SetUp();
+        static unsigned s_files = 0;
+        ++s_files;
+        const unsigned languages[] = { LANGUAGE_ENGLISH, LANGUAGE_FRENCH };
+        const wchar_t * const texts[][2] = { { L"Bag", L"Map" }, { L"Sac", L"Carte" } };
+        for (unsigned index = 0; index < 2; ++index) {
+            const std::wstring path = m_dir.Path((L"ui" + std::to_wstring(s_files) + L"_" + std::to_wstring(index) + L".dat").c_str());
+            EXPECT_TRUE(TestWriteFile(path, TextTestPlain(texts[index][0]) + TextTestPlain(texts[index][1])));
+            m_paths.push_back(path);
+            In([&] {
+                TextSetDownloadFunc(nullptr, 4);
+                const wchar_t * paths[] = { m_paths.back().c_str() };
+                TextSetLanguageFiles(languages[index], 1, paths);
+            });
+        }
+    }
+
+    void Settle () {
+        In([] {
+            const DWORD start = GetTickCount();
+            while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
+                Sleep(1);
+                TextUpdate(0);
+            }
+            EXPECT_EQ(ITextActiveRequests(), 0u);
+        });
+    }
+
+    std::vector<std::wstring> m_paths;
+};
+
+TEST_F(Languages, SwitchingTheTextLanguageDecodesTitlesAgain) {
+    FrameId frame = 0;
+    In([&] {
+        EXPECT_EQ(UiGetLanguage(UI_LANGUAGE_USE_TEXT), LANGUAGE_ENGLISH);
+        frame = FrameCreate(UiGetGameFrame(), 0, 9, FrameDefProc, nullptr, nullptr);
+        FrameSetTitle(frame, TextEncode(1));
+    });
+    Settle();
+    In([&] { EXPECT_STREQ(FrameGetTitle(frame), L"Map"); });
+
+    In([&] {
+        PrefSetNotifyProc(nullptr);
+        EXPECT_TRUE(UiSetLanguage(UI_LANGUAGE_USE_TEXT, LANGUAGE_FRENCH));
+        EXPECT_EQ(UiGetLanguage(UI_LANGUAGE_USE_TEXT), LANGUAGE_FRENCH);
+        EXPECT_EQ(UiGetCurrentLanguage(UI_LANGUAGE_USE_TEXT), LANGUAGE_FRENCH);
+        EXPECT_EQ(PrefGetValue(PREF_VALUE_LANGUAGE), LANGUAGE_FRENCH);
+    });
+    Settle();
+    In([&] { EXPECT_STREQ(FrameGetTitle(frame), L"Carte"); });
+
+    // A language without string files is refused and changes nothing.
+    In([&] {
+        EXPECT_FALSE(UiSetLanguage(UI_LANGUAGE_USE_TEXT, LANGUAGE_GERMAN));
+        EXPECT_EQ(UiGetLanguage(UI_LANGUAGE_USE_TEXT), LANGUAGE_FRENCH);
+        EXPECT_EQ(TextGetLanguage(), LANGUAGE_FRENCH);
+    });
+}
+
+struct UsableCase {
+    unsigned language;
+    unsigned use;
+    bool usable;
+    unsigned reason;
+};
+const UsableCase s_usable[] = {
+    { LANGUAGE_GERMAN, UI_LANGUAGE_USE_TEXT, true, 0 },
+    { LANGUAGE_GERMAN, UI_LANGUAGE_USE_AUDIO, true, 0 },
+    { 11, UI_LANGUAGE_USE_TEXT, false, UI_LANGUAGE_REFUSED_INVALID },
+    { 40, UI_LANGUAGE_USE_AUDIO, false, UI_LANGUAGE_REFUSED_INVALID },
+    { LANGUAGE_ENGLISH, 2, false, UI_LANGUAGE_REFUSED_USE },
+};
+
+TEST_F(Languages, UsableLanguagesAndTheSpeechLanguage) {
+    for (const UsableCase & c : s_usable) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.use);
+        unsigned reason = 99;
+        EXPECT_EQ(UiLanguageIsUsable(c.language, c.use, &reason), c.usable);
+        EXPECT_EQ(reason, c.reason);
+    }
+    In([] {
+        EXPECT_TRUE(UiSetLanguage(UI_LANGUAGE_USE_AUDIO, LANGUAGE_GERMAN));
+        EXPECT_EQ(UiGetCurrentLanguage(UI_LANGUAGE_USE_AUDIO), LANGUAGE_GERMAN);
+        EXPECT_EQ(PrefGetValue(PREF_VALUE_LANGUAGE_AUDIO), LANGUAGE_GERMAN);
+        EXPECT_EQ(TextGetLanguage(), LANGUAGE_ENGLISH); // the text stays
+    });
+}
+
+} // namespace

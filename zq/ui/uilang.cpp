@@ -1,0 +1,64 @@
+// The interface languages: text and speech.
+#include "zq/ui/ui.h"
+
+#include "base/rtl/log.h"
+#include "base/services/url.h"
+#include "engine/text/text.h"
+#include "zq/lang/lang.h"
+#include "zq/pref/pref.h"
+
+namespace {
+
+unsigned s_audioLanguage;
+
+unsigned PrefOf (unsigned use) {
+    return use == UI_LANGUAGE_USE_TEXT ? PREF_VALUE_LANGUAGE : PREF_VALUE_LANGUAGE_AUDIO;
+}
+
+} // namespace
+
+unsigned UiGetLanguage (unsigned use) {
+    if (use > UI_LANGUAGE_USE_AUDIO)
+        return LANGUAGE_ENGLISH;
+    const unsigned language = PrefGetValue(PrefOf(use));
+    return LangIsValid(language) ? language : LANGUAGE_ENGLISH;
+}
+
+unsigned UiGetCurrentLanguage (unsigned use) {
+    return use == UI_LANGUAGE_USE_TEXT ? TextGetLanguage() : s_audioLanguage;
+}
+
+bool UiLanguageIsUsable (unsigned language, unsigned use, unsigned * reason) {
+    unsigned refused = 0;
+    if (use > UI_LANGUAGE_USE_AUDIO)
+        refused = UI_LANGUAGE_REFUSED_USE;
+    else if (!LangIsValid(language))
+        refused = UI_LANGUAGE_REFUSED_INVALID;
+    if (reason)
+        *reason = refused;
+    return !refused;
+}
+
+bool UiSetLanguage (unsigned use, unsigned language) {
+    unsigned reason;
+    if (!UiLanguageIsUsable(language, use, &reason)) {
+        LogMsg(1, "Interface: language %u cannot be used for %u (reason %u)", language, use, reason);
+        return false;
+    }
+    if (use == UI_LANGUAGE_USE_AUDIO) {
+        s_audioLanguage = language;
+        PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, language);
+        return true;
+    }
+    // The text engine refuses a language it has no strings for.
+    if (!TextSetLanguage(language)) {
+        LogMsg(1, "Interface: the text engine has no strings of language %u", language);
+        return false;
+    }
+    PrefSetValue(PREF_VALUE_LANGUAGE, language);
+    (void)LangSetCurrent((int)language);
+    // Titles and every decoded text of the frames follow the new language.
+    if (UiIsInitialized())
+        FrameSetLanguage(language, 0);
+    return true;
+}

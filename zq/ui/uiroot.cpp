@@ -1,0 +1,78 @@
+// The Root frame: the interface's start and end, and its per-frame update.
+#include "zq/ui/ui.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/time.h"
+#include "base/services/url.h"
+#include "engine/sound/snd.h"
+#include "net/msg/msg.h"
+#include "zq/pref/pref.h"
+
+namespace {
+
+bool s_initialized;
+FrameId s_root;
+
+} // namespace
+
+int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE:
+            FrameSubscribe(hdr.frameId, FRAME_MSG_FRAME);
+            FrameSubscribe(hdr.frameId, UI_MSG_OPEN_URL);
+            FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD, UiGameProc, nullptr, L"Game");
+            break;
+        case FRAME_MSG_FRAME:
+            // The message layer sends once its flush interval has passed.
+            MsgQueueFlush();
+            SndUpdate();
+            PrefUpdate(TimeGetMs());
+            return 0;
+        case UI_MSG_OPEN_URL: {
+            const UiMsgOpenUrl * open = static_cast<const UiMsgOpenUrl *>(msg);
+            if (open && open->url && *open->url)
+                (void)UrlOpen(open->url);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+void UiInitialize (HGrDevice__ * device) {
+    ASSERT(!s_initialized);
+    ASSERT(device);
+    FrameInit(device);
+    s_initialized = true;
+    PrefSetNotifyProc(FrameBroadcast);
+    PrefSetKeyMapProc(FrameSetKeyRemap);
+    UiSetFrameLimit();
+    s_root = FrameCreate(0, FRAME_STYLE_FILL_PARENT, UI_ROOT_CHILD, UiRootProc, nullptr, L"Root");
+}
+
+void UiDestroy () {
+    if (!s_initialized)
+        return;
+    if (s_root && FrameIsValid(s_root))
+        FrameDestroy(s_root);
+    s_root = 0;
+    PrefSetNotifyProc(nullptr);
+    PrefSetKeyMapProc(nullptr);
+    FrameTerm();
+    s_initialized = false;
+}
+
+bool UiIsInitialized () {
+    return s_initialized;
+}
+
+FrameId UiGetRootFrame () {
+    return s_root && FrameIsValid(s_root) ? s_root : 0;
+}
+
+FrameId UiGetGameFrame () {
+    FrameId root = UiGetRootFrame();
+    return root ? FrameGetChild(root, UI_GAME_CHILD) : 0;
+}
