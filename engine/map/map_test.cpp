@@ -1,5 +1,5 @@
 #include "engine/map/maplocal.h"
-#include "engine/map/maptestmaps.h"
+#include "engine/map/test/maptestmaps.h"
 
 #include "engine/map/pathex/pathex.h"
 

@@ -1,6 +1,6 @@
 #include "engine/map/maplight.h"
 #include "engine/map/maptables.h"
-#include "engine/map/maptestmaps.h"
+#include "engine/map/test/maptestmaps.h"
 
 #include "engine/map/collision/collapi.h"
 #include "engine/map/cubemap/cubemap.h"

@@ -1,6 +1,6 @@
 #include "engine/map/maplocal.h"
-#include "engine/map/maptestmaps.h"
 #include "engine/map/mapvistest.h"
+#include "engine/map/test/maptestmaps.h"
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
