@@ -179,6 +179,27 @@ TEST_F(MapQueryTest, PreferencesSurfacesAndModes) {
     EXPECT_FALSE(MapIntersectLine(from, from, 0x10, &distance, 0));
 }
 
+TEST_F(MapQueryTest, RaysAndLinesMeetTheTerrain) {
+    MathVec3 hit{};
+    uint32_t plane = 9;
+    EXPECT_FALSE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    EXPECT_EQ(plane, 0u);
+    MapDouble().rayHit = 80;
+    EXPECT_TRUE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    EXPECT_EQ(hit.z, -20.0f);
+    EXPECT_EQ(plane, 0u);
+    // Past the ray's reach of 25000: no hit.
+    MapDouble().rayHit = 30000;
+    EXPECT_FALSE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    const float from[3] = { 0, 0, -100 };
+    const float to[3] = { 0, 0, 100 };
+    float fraction = 1;
+    MapDouble().segmentHit = 0.25f;
+    EXPECT_FALSE(MapIntersectLine(from, to, 4, &fraction, 0));
+    EXPECT_TRUE(MapIntersectLine(from, to, 0x10, &fraction, 0));
+    EXPECT_EQ(fraction, 0.25f);
+}
+
 TEST(MapNoMap, OnlyTheMapFreeCallsWork) {
     EXPECT_FALSE(MapIsCreated());
     EXPECT_FALSE(MapGetCubeMapByIndex(1));

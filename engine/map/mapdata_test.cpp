@@ -11,8 +11,10 @@
 #include "engine/gr/img/img.h"
 
 #include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/testmutate.h"
+#include "base/services/riff.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,33 @@ TEST_F(MapTest, ABloatFailureNamesTheChunkAndFreesTheState) {
         for (std::wstring & n : c.names)
             std::transform(n.begin(), n.end(), n.begin(), towupper);
     EXPECT_EQ(Bytes(out3), MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, renamed));
+}
+
+TEST_F(MapTest, KindsFlaggedInTheServerListKeepNoDependencies) {
+    // The server list reads neither the props' nor the terrain's names; to
+    // the stripped stage every chunk is copied.
+    std::vector<MapWriterChunk> chunks = TestMapChunks(MAP_STAGE_STRIP);
+    chunks.push_back({ MAP_CHUNK_PROPS, true, { 1, 2, 3 }, { L"prop.mdl" } });
+    const MapBytes raw = MapWriteFile(MAP_RIFF_TYPE_OTHER, MAP_STAGE_RAW, chunks);
+    MsProgress progress;
+    TArray<uint8_t> out;
+    ASSERT_TRUE(MapDataBloat(L"s", (unsigned)raw.size(), raw.data(), MAP_TYPE_SERVER, MAP_STAGE_STRIP, &progress, &out, nullptr, nullptr));
+    HRiff riff = RiffOpen(0, out.Count(), out.Ptr());
+    ASSERT_TRUE(riff);
+    unsigned bytes = 0;
+    EXPECT_TRUE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_TERRAIN, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP), &bytes));
+    RiffUnlockChunk(riff, MapChunkKey(MAP_CHUNK_TERRAIN, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP));
+    EXPECT_FALSE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_STRIP), &bytes));
+    EXPECT_FALSE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_STRIP), &bytes));
+    EXPECT_TRUE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP), &bytes));
+    RiffUnlockChunk(riff, MapChunkKey(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP));
+    HandleClose(riff);
+    // The server's map is not the client's to bloat.
+    CLogCapture log;
+    TArray<uint8_t> bloated;
+    const MapBytes stripped = MapWriteFile(MAP_RIFF_TYPE_OTHER, MAP_STAGE_STRIP, chunks);
+    EXPECT_FALSE(MapDataBloat(L"s", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_SERVER, MAP_STAGE_BLOAT, &progress, &bloated, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("Clients cannot bloat server maps"));
 }
 
 TEST_F(MapTest, ABloatedFileLoadsEveryKindInOrderAndDestroysInReverse) {

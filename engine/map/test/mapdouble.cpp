@@ -142,13 +142,16 @@ void TerrainQueryNormalCircle (ITerrain::Terrain *, const TerrainCircle &, MathV
     *normal = { 0, 0, -1 };
 }
 
-bool TerrainIntersectRay (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, float *) {
-    return false;
+bool TerrainIntersectRay (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, float * distance) {
+    if (s_script.rayHit <= 0 || s_script.rayHit > *distance)
+        return false;
+    *distance = s_script.rayHit;
+    return true;
 }
 
 bool TerrainIntersectSegment (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, float * fraction) {
-    *fraction = 0;
-    return false;
+    *fraction = s_script.segmentHit > 0 ? s_script.segmentHit : 0.0f;
+    return s_script.segmentHit > 0;
 }
 
 bool TerrainQueryLine (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, TArray<MathVec3> *) {

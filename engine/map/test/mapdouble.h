@@ -36,6 +36,10 @@ struct MapDoubleScript {
     bool pathexHeightFound = true;
     float pathexHeight = 0;
     uint32_t tileFlags = 0;
+    // The terrain's ray and segment tests: a hit at this distance (or
+    // fraction) when positive.
+    float rayHit = 0;
+    float segmentHit = 0;
     // The path map's walkable-tile map.
     uint32_t tileDims[2] = {};
     std::vector<uint8_t> tiles;
