@@ -208,6 +208,15 @@ TEST(MapOccluders, TheTreeFindsOccludersWithinRange) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(occluders->root.radius[1], 0.0f);
     OccludersDestroy(occluders);
+    // A point that is not finite is corrupt; a quad without area is left out.
+    const MapBytes nan = MapWriteOccluders({ { 1, { { 0, NAN, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } } } });
+    EXPECT_FALSE(OccludersDataImport((unsigned)nan.size(), nan.data(), nullptr));
+    const MapBytes flat = MapWriteOccluders({ { 1, { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } } } });
+    occluders = OccludersDataImport((unsigned)flat.size(), flat.data(), nullptr);
+    ASSERT_TRUE(occluders);
+    OccludersGather(occluders, { 0, 0, 0 }, &points, &count);
+    EXPECT_EQ(count, 0u);
+    OccludersDestroy(occluders);
     const MapBytes zero = MapWriteOccluders({ { 1, {} } });
     EXPECT_FALSE(OccludersDataImport((unsigned)zero.size(), zero.data(), nullptr));
     EXPECT_FALSE(OccludersDataImport((unsigned)chunk.size() - 1, chunk.data(), nullptr));

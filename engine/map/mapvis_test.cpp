@@ -2,6 +2,8 @@
 #include "engine/map/mapvistest.h"
 #include "engine/map/test/maptestmaps.h"
 
+#include "engine/map/occluders/occluders.h"
+
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
 
@@ -70,6 +72,16 @@ protected:
 };
 
 } // namespace
+
+TEST_F(MapVisTest, OccludersNearTheEyeGoToTheView) {
+    const MapBytes chunk = MapWriteOccluders({ { 1, { { 0, 0, 0 }, { 100, 0, 0 }, { 100, 0, -100 }, { 0, 0, -100 } } }, { 2, { { 90000, 0, 0 }, { 90100, 0, 0 }, { 90100, 0, -100 }, { 90000, 0, -100 } } } });
+    Occluders * occluders = OccludersDataImport((unsigned)chunk.size(), chunk.data(), nullptr);
+    ASSERT_TRUE(occluders);
+    EXPECT_EQ(OccludersSubmit(occluders, { 50, -500, -50 }), 1u);
+    EXPECT_EQ(OccludersSubmit(occluders, { 90050, -500, -50 }), 1u);
+    EXPECT_EQ(OccludersSubmit(occluders, { 45000, -500, -50 }), 0u);
+    OccludersDestroy(occluders);
+}
 
 TEST_F(MapVisTest, TheCameraCellLiesInTheMiddleOfTheWindow) {
     Make(64, Flat);
