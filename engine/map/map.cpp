@@ -7,11 +7,15 @@
 #include "engine/map/pathex/pathex.h"
 #include "engine/map/terrain/terrain.h"
 
+#include "engine/gr/grimage.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/img/img.h"
 #include "engine/sound/snd.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/prop.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +27,7 @@ constexpr unsigned MAP_PATH_DISTANCE_POINTS = 20;
 constexpr float MAP_SAME_POINT_DIST_SQ = 1.1920929e-7f;
 constexpr unsigned MAP_WALK_FLAGS_TRACK = 1;
 const MathVec3 s_up = { 0, 0, -1 };
+constexpr uint32_t MAP_PATH_DEBUG_COLOR = 0xFFFF0000;
 
 uint32_t s_prefs[MAP_PREFS];
 
@@ -129,12 +134,7 @@ bool MapQueryAltitude (const AgentPoint & point, float radius, float * altitude,
     if (!altitude)
         return result;
     // A prop surface: its altitude comes from the props, which answer as an
-    // empty set until their module exists.
-    if (map->path) {
-        uint32_t propIndex = 0;
-        uint32_t layer = 0;
-        PathGetProp(map->path, point.plane, &propIndex, &layer);
-    }
+    // empty set until their module exists, so the query fails.
     return false;
 }
 
@@ -216,8 +216,9 @@ void MapFindPathTrack (const AgentPoint & from, const AgentPoint & to, float lim
             AgentPoint placed = to;
             if (lx * lx + ly * ly >= d2 && last.plane == to.plane && PathIsOnMap(map->path, &placed) && placed.x == to.x && placed.y == to.y) {
                 pathArray[count - 1] = to;
+                // Points before it at the same place go; the last keeps
+                // the target's plane.
                 while (count > 1 && AgentPointSamePosition(pathArray[count - 2], to)) {
-                    pathArray[count - 2].plane = pathArray[count - 1].plane;
                     pathArray[count - 2] = pathArray[count - 1];
                     --count;
                 }
@@ -459,4 +460,99 @@ HGrTextureCube MapGetCubeMapAt (const MathVec3 & position) {
 HGrTextureCube MapGetCubeMapByIndex (unsigned index) {
     MapRecord * map = MapGetRecord();
     return map ? CubeMapGetGlobal(map->cubeMap, index) : nullptr;
+}
+
+void IMapPathGridToTexture (const uint8_t grid[], unsigned width, unsigned height, uint16_t pixels[], unsigned texWidth, unsigned texHeight) {
+    if (width == texWidth && height == texHeight) {
+        for (unsigned i = 0; i < width * height; ++i)
+            pixels[i] = grid[i] ? 0x7800 : 0;
+        return;
+    }
+    // Each pixel covers sx x sy cells (at most one), so at most 2 x 2 of
+    // them: the mean of their values weighted by the area covered.
+    const float sx = (float)width / (float)texWidth;
+    const float sy = (float)height / (float)texHeight;
+    for (unsigned py = 0; py < texHeight; ++py) {
+        const float y0 = (float)py * sy;
+        const float y1 = y0 + sy;
+        for (unsigned px = 0; px < texWidth; ++px) {
+            const float x0 = (float)px * sx;
+            const float x1 = x0 + sx;
+            float sum = 0;
+            float area = 0;
+            for (unsigned cy = (unsigned)y0; cy < height && (float)cy < y1; ++cy) {
+                const float hy = std::fmin(y1, (float)cy + 1) - std::fmax(y0, (float)cy);
+                for (unsigned cx = (unsigned)x0; cx < width && (float)cx < x1; ++cx) {
+                    const float w = (std::fmin(x1, (float)cx + 1) - std::fmax(x0, (float)cx)) * hy;
+                    area += w;
+                    sum += grid[cy * width + cx] ? w : 0;
+                }
+            }
+            const unsigned value = area > 0 ? (unsigned)std::lround(sum / area * 15.0f) : 0;
+            pixels[py * texWidth + px] = (uint16_t)(value << 11);
+        }
+    }
+}
+
+void MapTogglePathOverlay () {
+    MapRecord * map = IMapGet();
+    if (map->pathOverlay) {
+        if (map->terrain)
+            TerrainSetDisplayMode(map->terrain, 0);
+        map->pathOverlay = 0;
+        return;
+    }
+    if (!map->path || !map->terrain)
+        return;
+    uint32_t dims[2] = {};
+    TArray<uint8_t> tiles(256);
+    PathGetTileMap(map->path, dims, &tiles);
+    if (!dims[0] || !dims[1] || (uint64_t)dims[0] * dims[1] > tiles.Count() || dims[0] > GR_IMAGE_MAX_DIM || dims[1] > GR_IMAGE_MAX_DIM)
+        return;
+    auto pow2 = [] (uint32_t v) {
+        uint32_t p = 4;
+        while (p < v)
+            p <<= 1;
+        return p;
+    };
+    const uint32_t texHeight = pow2(dims[1]);
+    const uint32_t texWidth = std::max(pow2(dims[0]), texHeight);
+    void ** bits = GrImageAlloc(GR_FORMAT_RGB565, { texWidth, texHeight }, 1, nullptr);
+    IMapPathGridToTexture(tiles.Ptr(), dims[0], dims[1], static_cast<uint16_t *>(bits[0]), texWidth, texHeight);
+    HGrTexture texture = GrTextureCreate({ bits, GR_FORMAT_RGB565, { texWidth, texHeight }, 1, GR_TEXTURE_TRANSFER_OWNERSHIP });
+    TerrainSetOverlayTexture(map->terrain, texture);
+    TerrainSetDisplayMode(map->terrain, 1);
+    HandleClose(texture);
+    map->pathOverlay = 1;
+}
+
+void MapTogglePathDebug () {
+    MapRecord * map = IMapGet();
+    if (map->path)
+        PathToggleDebugDraw(map->path, MAP_PATH_DEBUG_COLOR);
+}
+
+void MapSetPropPassable (uint32_t, unsigned, bool) {
+    // The props find no key until their module exists: nothing happens.
+    (void)IMapGet();
+}
+
+void MapSetSightState (uint32_t, unsigned) {
+    // The sight data holds no keyed solids until its module exists.
+    (void)IMapGet();
+}
+
+bool MapGetTerrainTiles (TileGridIter * out, const TerrainVertexRect & rect) {
+    MapRecord * map = IMapGet();
+    if (!map->terrain)
+        return false;
+    *out = TerrainGetHeightIter(map->terrain, rect);
+    return true;
+}
+
+bool MapGetTerrainVertexRect (const MapRect & rect, unsigned alignment, TerrainVertexRect * vertexRect, uint32_t centre[2], uint32_t counts[2]) {
+    ASSERT(vertexRect);
+    MapRecord * map = IMapGet();
+    *vertexRect = {};
+    return map->terrain && TerrainGetVertexRect(map->terrain, rect, alignment, vertexRect, centre, counts);
 }

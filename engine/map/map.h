@@ -291,9 +291,22 @@ void MapSetTerrainUpdating (bool updating);
 void MapCinematicBegin ();
 void MapCinematicEnd ();
 void MapToggleVisDebug ();
+// Shows the path map's walkable tiles over the terrain, or hides them.
+void MapTogglePathOverlay ();
+void MapTogglePathDebug ();
+// Opens or closes a prop's passage in the path map; nothing for a key
+// without a prop.
+void MapSetPropPassable (uint32_t propKey, unsigned passage, bool open);
+void MapSetSightState (uint32_t key, unsigned state);
 void MapPrintOccluders ();
 
 // Forwarders to the map's modules.
+struct TileGridIter;
+struct TerrainVertexRect;
+// An iterator over the terrain's height samples at the rectangle's corner;
+// false without terrain.
+bool MapGetTerrainTiles (TileGridIter * out, const TerrainVertexRect & rect);
+[[nodiscard]] bool MapGetTerrainVertexRect (const MapRect & rect, unsigned alignment, TerrainVertexRect * vertexRect, uint32_t centre[2], uint32_t counts[2]);
 HGrTextureCube MapGetCubeMapAt (const MathVec3 & position);
 // A new handle the caller closes, or null (also without a map).
 HGrTextureCube MapGetCubeMapByIndex (unsigned index);

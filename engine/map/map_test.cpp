@@ -1,5 +1,5 @@
 #include "engine/map/maplocal.h"
-#include "engine/map/maptestmaps.h"
+#include "engine/map/test/maptestmaps.h"
 
 #include "engine/map/pathex/pathex.h"
 
@@ -179,6 +179,27 @@ TEST_F(MapQueryTest, PreferencesSurfacesAndModes) {
     EXPECT_FALSE(MapIntersectLine(from, from, 0x10, &distance, 0));
 }
 
+TEST_F(MapQueryTest, RaysAndLinesMeetTheTerrain) {
+    MathVec3 hit{};
+    uint32_t plane = 9;
+    EXPECT_FALSE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    EXPECT_EQ(plane, 0u);
+    MapDouble().rayHit = 80;
+    EXPECT_TRUE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    EXPECT_EQ(hit.z, -20.0f);
+    EXPECT_EQ(plane, 0u);
+    // Past the ray's reach of 25000: no hit.
+    MapDouble().rayHit = 30000;
+    EXPECT_FALSE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    const float from[3] = { 0, 0, -100 };
+    const float to[3] = { 0, 0, 100 };
+    float fraction = 1;
+    MapDouble().segmentHit = 0.25f;
+    EXPECT_FALSE(MapIntersectLine(from, to, 4, &fraction, 0));
+    EXPECT_TRUE(MapIntersectLine(from, to, 0x10, &fraction, 0));
+    EXPECT_EQ(fraction, 0.25f);
+}
+
 TEST(MapNoMap, OnlyTheMapFreeCallsWork) {
     EXPECT_FALSE(MapIsCreated());
     EXPECT_FALSE(MapGetCubeMapByIndex(1));
@@ -186,4 +207,38 @@ TEST(MapNoMap, OnlyTheMapFreeCallsWork) {
     MapApplyTerrainPrefs();
     MapDestroy();
     EXPECT_EQ(AssertionOf([] { (void)MapGetMissionId(); }), "map");
+}
+
+TEST(MapPathOverlay, GridCellsBecomeRedTexels) {
+    const uint8_t grid[4] = { 1, 0, 0, 1 };
+    uint16_t same[4];
+    IMapPathGridToTexture(grid, 2, 2, same, 2, 2);
+    EXPECT_EQ(same[0], 0x7800u);
+    EXPECT_EQ(same[1], 0u);
+    // A 3 x 1 grid on 4 texels: each texel the covered cells' weighted mean.
+    const uint8_t row[3] = { 1, 0, 1 };
+    uint16_t wide[4];
+    IMapPathGridToTexture(row, 3, 1, wide, 4, 1);
+    EXPECT_EQ(wide[0], 15u << 11);
+    EXPECT_EQ(wide[1], (unsigned)std::lround(15 * (1.0f / 3)) << 11);
+    EXPECT_EQ(wide[3], 15u << 11);
+}
+
+TEST_F(MapQueryTest, ThePathOverlayIsShownAndHidden) {
+    MapDouble().tileDims[0] = 5;
+    MapDouble().tileDims[1] = 3;
+    MapDouble().tiles.assign(15, 1);
+    MapTogglePathOverlay();
+    EXPECT_EQ(MapGetRecord()->pathOverlay, 1u);
+    EXPECT_EQ(MapDouble().displayMode, 1u);
+    EXPECT_TRUE(MapDouble().overlaySet);
+    MapTogglePathOverlay();
+    EXPECT_EQ(MapGetRecord()->pathOverlay, 0u);
+    EXPECT_EQ(MapDouble().displayMode, 0u);
+    // A tile map the data does not hold shows nothing.
+    MapDouble().tiles.assign(3, 1);
+    MapTogglePathOverlay();
+    EXPECT_EQ(MapGetRecord()->pathOverlay, 0u);
+    MapTogglePathDebug();
+    EXPECT_EQ(MapDouble().calls.back(), "PathToggleDebugDraw");
 }

@@ -1,6 +1,6 @@
 #include "engine/map/maplight.h"
 #include "engine/map/maplocal.h"
-#include "engine/map/maptestmaps.h"
+#include "engine/map/test/maptestmaps.h"
 
 #include "engine/map/collision/collapi.h"
 #include "engine/map/cubemap/cubemap.h"
@@ -11,8 +11,10 @@
 #include "engine/gr/img/img.h"
 
 #include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/testmutate.h"
+#include "base/services/riff.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,33 @@ TEST_F(MapTest, ABloatFailureNamesTheChunkAndFreesTheState) {
         for (std::wstring & n : c.names)
             std::transform(n.begin(), n.end(), n.begin(), towupper);
     EXPECT_EQ(Bytes(out3), MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, renamed));
+}
+
+TEST_F(MapTest, KindsFlaggedInTheServerListKeepNoDependencies) {
+    // The server list reads neither the props' nor the terrain's names; to
+    // the stripped stage every chunk is copied.
+    std::vector<MapWriterChunk> chunks = TestMapChunks(MAP_STAGE_STRIP);
+    chunks.push_back({ MAP_CHUNK_PROPS, true, { 1, 2, 3 }, { L"prop.mdl" } });
+    const MapBytes raw = MapWriteFile(MAP_RIFF_TYPE_OTHER, MAP_STAGE_RAW, chunks);
+    MsProgress progress;
+    TArray<uint8_t> out;
+    ASSERT_TRUE(MapDataBloat(L"s", (unsigned)raw.size(), raw.data(), MAP_TYPE_SERVER, MAP_STAGE_STRIP, &progress, &out, nullptr, nullptr));
+    HRiff riff = RiffOpen(0, out.Count(), out.Ptr());
+    ASSERT_TRUE(riff);
+    unsigned bytes = 0;
+    EXPECT_TRUE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_TERRAIN, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP), &bytes));
+    RiffUnlockChunk(riff, MapChunkKey(MAP_CHUNK_TERRAIN, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP));
+    EXPECT_FALSE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_STRIP), &bytes));
+    EXPECT_FALSE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_STRIP), &bytes));
+    EXPECT_TRUE(RiffLockChunk(riff, MapChunkKey(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP), &bytes));
+    RiffUnlockChunk(riff, MapChunkKey(MAP_CHUNK_PROPS, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP));
+    HandleClose(riff);
+    // The server's map is not the client's to bloat.
+    CLogCapture log;
+    TArray<uint8_t> bloated;
+    const MapBytes stripped = MapWriteFile(MAP_RIFF_TYPE_OTHER, MAP_STAGE_STRIP, chunks);
+    EXPECT_FALSE(MapDataBloat(L"s", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_SERVER, MAP_STAGE_BLOAT, &progress, &bloated, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("Clients cannot bloat server maps"));
 }
 
 TEST_F(MapTest, ABloatedFileLoadsEveryKindInOrderAndDestroysInReverse) {
@@ -349,6 +378,20 @@ TEST_F(MapArchiveTest, AnIdWithoutItsProcessedRecordIsBloatedOnceAndLoads) {
     EXPECT_EQ(std::count(MapDouble().calls.begin(), MapDouble().calls.end(), "TerrainDataBloat"), 0);
 }
 
+TEST_F(MapArchiveTest, AProcessedRecordThatFailsIsRebloatedAndTheRetryReportsFromTheStart) {
+    Store(705, 0, TestMapFile(MAP_STAGE_STRIP));
+    // A processed record that fails at its second kind.
+    Store(705, 1, MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, Replace(TestMapChunks(MAP_STAGE_BLOAT), MAP_CHUNK_PARAMS, { 1, 2, 3 })));
+    s_reports.clear();
+    EXPECT_TRUE(MapCreate(IdPath(705).c_str(), 0, Record, nullptr));
+    EXPECT_TRUE(MapGetRecord()->terrain);
+    EXPECT_EQ(Read(705, 1), TestMapFile(MAP_STAGE_BLOAT));
+    ASSERT_FALSE(s_reports.empty());
+    for (float report : s_reports)
+        EXPECT_LE(report, 1.0f + 1e-5f);
+    EXPECT_NEAR(s_reports.back(), 1.0f, 1e-5f);
+}
+
 TEST_F(MapArchiveTest, AFileThatFailsAfterItsRebloatFallsBackToTheDefaultMap) {
     Store(701, 0, MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, Replace(TestMapChunks(MAP_STAGE_STRIP), MAP_CHUNK_HEADER, MapWriteHeader(2))));
     CLogCapture log;
@@ -397,4 +440,20 @@ TEST(MapMutation, DamagedFilesLoadOrFailWithoutAssertions) {
         (void)MapDataBloat(L"m", (unsigned)input.size(), input.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT, &progress, &out, nullptr, nullptr);
     });
     EXPECT_EQ(MapDouble().liveTerrains + MapDouble().livePaths + MapDouble().livePathex, 0u);
+}
+
+TEST_F(MapTest, ARebloatWhoseWriteDoesNotReachTheArchiveFails) {
+    CFileTestDir dir(L"mapfault");
+    CFileFaults faults(L"faulty.dat");
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"faulty.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    faults.FailWritesAfter(0);
+    CLogCapture log;
+    const MapBytes stripped = TestMapFile(MAP_STAGE_STRIP);
+    EXPECT_FALSE(MapBloatFile(704, (unsigned)stripped.size(), stripped.data(), nullptr, nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("Map '0x0002c0' could not be opened for writing"));
+    EXPECT_GE(faults.FailedWrites(), 1);
+    FileTestCloseArchive(archive);
 }

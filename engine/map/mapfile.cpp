@@ -110,6 +110,8 @@ MapRecord * IMapLoadFile (const wchar_t fileName[], unsigned mapType, uint32_t c
             HandleClose(raw);
             if (!rebloated)
                 break;
+            // The next try reports its share again from the start.
+            progress->Rewind();
         }
     }
     if (!IsPlayback())

@@ -53,5 +53,8 @@ bool IMapPathValidateName (const wchar_t name[], unsigned chars);
 [[nodiscard]] MapRecord * IMapLoadFile (const wchar_t fileName[], unsigned mapType, uint32_t callerValue, TArray<uint8_t> * buffer, MsProgress * progress);
 [[nodiscard]] bool IMapRebloatFile (FileId fileId, unsigned mapType, unsigned bytes, const void * data, TArray<uint8_t> * outBuffer, MsProgress * progress);
 
+// The path-map overlay image: RGB 565, red where tiles are set.
+void IMapPathGridToTexture (const uint8_t grid[], unsigned width, unsigned height, uint16_t pixels[], unsigned texWidth, unsigned texHeight);
+
 // The map record of the calling thread, asserted present.
 MapRecord * IMapGet ();

@@ -1,6 +1,6 @@
 #include "engine/map/maplight.h"
 #include "engine/map/maptables.h"
-#include "engine/map/maptestmaps.h"
+#include "engine/map/test/maptestmaps.h"
 
 #include "engine/map/collision/collapi.h"
 #include "engine/map/cubemap/cubemap.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -51,6 +52,16 @@ TEST(MapLocations, BloatAndImportBothLists) {
     ASSERT_TRUE(locations);
     EXPECT_EQ(locations->lists[0].Count(), 4u);
     LocDestroy(locations);
+    // Past the bound of a list: refused.
+    std::vector<MapWriterLocation> full[2];
+    full[0].assign(65535, { 0, 0, 0, 0 });
+    full[1].clear();
+    MapBytes over = MapWriteLocations(MAP_STAGE_BLOAT, full);
+    const MapBytes more = MapWriteLocations(MAP_STAGE_BLOAT, lists);
+    over.insert(over.end() - 5, more.begin() + 8, more.end() - 5);
+    CLogCapture log;
+    EXPECT_FALSE(LocDataImport((unsigned)over.size(), over.data()));
+    EXPECT_TRUE(log.Contains("Locations: more than 65535 entries in list 0"));
     // Version 1 fails both.
     MapBytes v1 = stripped;
     v1[4] = 1;
@@ -153,6 +164,11 @@ TEST(MapCubeMaps, NearestSampleFallbackAndGlobal) {
     HandleClose(global);
     CubeMapDestroy(cubes);
     EXPECT_FALSE(CubeMapDataImport((unsigned)chunk.size() - 1, chunk.data(), nullptr));
+    // A sample size near 2^32 does not wrap past the end.
+    MapBytes huge = chunk;
+    const uint32_t size = 0xFFFFFFF0;
+    memcpy(huge.data() + 11, &size, 4);
+    EXPECT_FALSE(CubeMapDataImport((unsigned)huge.size(), huge.data(), nullptr));
 }
 
 TEST(MapOccluders, TheTreeFindsOccludersWithinRange) {
@@ -191,6 +207,15 @@ TEST(MapOccluders, TheTreeFindsOccludersWithinRange) {
     OccludersGather(occluders, { 0, 0, 0 }, &points, &count);
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(occluders->root.radius[1], 0.0f);
+    OccludersDestroy(occluders);
+    // A point that is not finite is corrupt; a quad without area is left out.
+    const MapBytes nan = MapWriteOccluders({ { 1, { { 0, NAN, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } } } });
+    EXPECT_FALSE(OccludersDataImport((unsigned)nan.size(), nan.data(), nullptr));
+    const MapBytes flat = MapWriteOccluders({ { 1, { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 } } } });
+    occluders = OccludersDataImport((unsigned)flat.size(), flat.data(), nullptr);
+    ASSERT_TRUE(occluders);
+    OccludersGather(occluders, { 0, 0, 0 }, &points, &count);
+    EXPECT_EQ(count, 0u);
     OccludersDestroy(occluders);
     const MapBytes zero = MapWriteOccluders({ { 1, {} } });
     EXPECT_FALSE(OccludersDataImport((unsigned)zero.size(), zero.data(), nullptr));

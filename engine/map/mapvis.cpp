@@ -183,14 +183,22 @@ unsigned Clamp399 (int v) {
                                             : (unsigned)v;
 }
 
-// Walks the ray's cells from next to its start, carrying the horizon line;
-// returns the steps to the first cell it did not mark (infinity: none).
+// Walks the ray's cells from next to its start, stepping along the major
+// axis and carrying the minor axis's error, with the horizon line; returns
+// the steps to the first cell it did not mark (infinity: none).
 float TraceRay (int x0, int y0, int x1, int y1, float start, float bound) {
     const int dx = x1 - x0;
     const int dy = y1 - y0;
     const int adx = dx < 0 ? -dx : dx;
     const int ady = dy < 0 ? -dy : dy;
-    const int steps = adx > ady ? adx : ady;
+    const bool xMajor = adx >= ady;
+    const int steps = xMajor ? adx : ady;
+    const int minorDelta = xMajor ? ady : adx;
+    const int majorStep = xMajor ? (dx < 0 ? -1 : 1) : (dy < 0 ? -1 : 1);
+    const int minorStep = xMajor ? (dy < 0 ? -1 : 1) : (dx < 0 ? -1 : 1);
+    int major = xMajor ? x0 : y0;
+    int minor = xMajor ? y0 : x0;
+    int error = 0;
     float sight = start;
     float slope = INF;
     bool water = false;
@@ -199,9 +207,14 @@ float TraceRay (int x0, int y0, int x1, int y1, float start, float bound) {
         sight += slope;
         if (sight <= bound)
             break;
-        const float t = (float)s / (float)steps;
-        const unsigned x = Clamp399(x0 + (int)std::lround(t * (float)dx));
-        const unsigned y = Clamp399(y0 + (int)std::lround(t * (float)dy));
+        major += majorStep;
+        error += 2 * minorDelta;
+        if (error > steps) {
+            minor += minorStep;
+            error -= 2 * steps;
+        }
+        const unsigned x = Clamp399(xMajor ? major : minor);
+        const unsigned y = Clamp399(xMajor ? minor : major);
         const VisCell & cell = s_heights[y][x];
         bool marked = false;
         if (sight > cell.low) {

@@ -3,6 +3,7 @@
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
 
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 
 #include <new>
@@ -102,6 +103,11 @@ MapLocations * LocDataImport (unsigned bytes, const void * data) {
             break;
         }
         TArray<LocEntry> & list = locations->lists[tag];
+        if (list.Count() + count > LOC_LIST_MAX) {
+            LogMsg(2, "Locations: more than %u entries in list %u", LOC_LIST_MAX, tag);
+            ok = false;
+            break;
+        }
         list.ArrayGrow(list.Count() + count, list.Count());
         for (unsigned i = 0; i < count; ++i)
             list.ArrayAdd(Read<LocEntry>(at + i * sizeof(LocEntry)));

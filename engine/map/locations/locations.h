@@ -10,6 +10,8 @@ constexpr uint32_t LOC_CHUNK_SIGNATURE = 0x090923F8;
 constexpr uint32_t LOC_CHUNK_VERSION = 0;
 constexpr unsigned LOC_LISTS = 2;
 constexpr unsigned LOC_TAG_END = 255;
+// Entries of one list at most; a chunk with more is corrupt.
+constexpr unsigned LOC_LIST_MAX = 65535;
 
 struct LocEntry {
     float x;

@@ -3,6 +3,8 @@
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
 
+#include "engine/gr/grtrans.h"
+
 #include "base/rtl/mem.h"
 
 #include <cmath>
@@ -20,6 +22,16 @@ T Read (const uint8_t * at) {
 float DistSq (const MathVec3 & a, const MathVec3 & b) {
     const MathVec3 d = MathSub3(a, b);
     return MathDot3(d, d);
+}
+
+// Four corners that span a plane: the culling divides by its normal.
+bool IsQuad (const Occluder & o) {
+    if (o.points.Count() != OCCLUDERS_QUAD_POINTS)
+        return false;
+    const MathVec3 * v = o.points.Ptr();
+    const MathVec3 n = MathCross3(MathSub3(v[2], v[1]), MathSub3(v[0], v[1]));
+    const float len2 = MathDot3(n, n);
+    return len2 > 0 && std::isfinite(len2);
 }
 
 // Frees every node below the root; chains may be as deep as the occluder
@@ -85,6 +97,11 @@ bool Import (Occluders * occluders, unsigned bytes, const uint8_t * at) {
         MathVec3 sum = { 0, 0, 0 };
         for (unsigned p = 0; p < points; ++p) {
             const MathVec3 point = Read<MathVec3>(at + p * sizeof(MathVec3));
+            if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+                o->~Occluder();
+                MemFree(o);
+                return false;
+            }
             o->points.ArrayAdd(point);
             sum = MathAdd3(sum, point);
         }
@@ -148,7 +165,7 @@ void OccludersGather (Occluders * occluders, const MathVec3 & point, TArray<Math
         if (!o)
             continue;
         const float d2 = DistSq(o->centre, point);
-        if (d2 <= range * range && o->points.Count() == OCCLUDERS_QUAD_POINTS) {
+        if (d2 <= range * range && IsQuad(*o)) {
             points->ArrayAppend(o->points.Ptr(), OCCLUDERS_QUAD_POINTS);
             ++found;
         }
@@ -156,4 +173,12 @@ void OccludersGather (Occluders * occluders, const MathVec3 & point, TArray<Math
             stack.ArrayAdd({ node->child[step.slot], 0 });
     }
     *count = found;
+}
+
+unsigned OccludersSubmit (Occluders * occluders, const MathVec3 & eye) {
+    TArray<MathVec3> points(64);
+    unsigned count = 0;
+    OccludersGather(occluders, eye, &points, &count);
+    GrTransformAddOccluders(count, reinterpret_cast<const MathVec3(*)[4]>(points.Ptr()));
+    return count;
 }

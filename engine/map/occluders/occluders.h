@@ -36,10 +36,15 @@ struct Occluders {
 };
 
 [[nodiscard]] Occluders * OccludersCreate ();
-// Null for a corrupt chunk; an occluder without points is corrupt.
+// Null for a corrupt chunk; an occluder without points, or with a point
+// that is not finite, is corrupt.
 [[nodiscard]] Occluders * OccludersDataImport (unsigned bytes, const void * data, const wchar_t names[]);
 void OccludersDestroy (Occluders * occluders);
 // The quad occluders whose centres lie within OCCLUDERS_GATHER_RANGE of
 // the point: *count of them, their four points each appended to points in
 // the tree's depth-first order.
+// Flat quads only: a quad whose corners span no plane is left out.
 void OccludersGather (Occluders * occluders, const MathVec3 & point, TArray<MathVec3> * points, unsigned * count);
+// Gathers around the eye and hands the quads to the current view's culling;
+// returns their count.
+unsigned OccludersSubmit (Occluders * occluders, const MathVec3 & eye);

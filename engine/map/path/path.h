@@ -29,4 +29,8 @@ void PathWalk (PathState * state, const AgentPoint & start, const MathVec2 & dir
 bool PathIsPointWalkable (PathState * state, const MapRect & rect, const AgentPoint & point);
 // Places the point in a trapezoid, possibly moving it.
 bool PathIsOnMap (PathState * state, AgentPoint * point);
+// The walkable-tile map of the ground: dims[0] x dims[1] bytes, 0 where a
+// trapezoid covers the tile.
+void PathGetTileMap (PathState * state, uint32_t dims[2], TArray<uint8_t> * tiles);
+void PathToggleDebugDraw (PathState * state, uint32_t color);
 float PathSweepObstacles (PathState * state, const MapRect & rect, const MathVec2 & start, const MathVec2 & movement, float radius, const MapRect & bounds, MathVec2 * obstacleCenter, float * obstacleRadius);

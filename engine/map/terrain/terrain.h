@@ -3,6 +3,7 @@
 // map forwards. Heights grow downwards (the smaller is the higher).
 #pragma once
 
+#include "engine/gr/gr.h"
 #include "engine/map/map.h"
 #include "engine/map/mapiter.h"
 
@@ -59,7 +60,14 @@ void TerrainGetVertexBounds (TerrainVertexRect * rect, ITerrain::Terrain * terra
 // An iterator over the height samples positioned at (rect.x0, rect.y0).
 TileGridIter TerrainGetHeightIter (ITerrain::Terrain * terrain, const TerrainVertexRect & rect);
 
-// Settings.
+// The vertex rectangle of a world rectangle, its corners snapped to
+// vertices and its first column and row to multiples of alignment; false
+// when it is empty.
+[[nodiscard]] bool TerrainGetVertexRect (ITerrain::Terrain * terrain, const MapRect & rect, unsigned alignment, TerrainVertexRect * vertexRect, uint32_t centre[2], uint32_t counts[2]);
+
+// Settings. Display mode 1 shows the overlay texture, 0 the terrain's own.
+void TerrainSetOverlayTexture (ITerrain::Terrain * terrain, HGrTexture texture);
+void TerrainSetDisplayMode (ITerrain::Terrain * terrain, unsigned mode);
 void TerrainSetBudget (ITerrain::Terrain * terrain, unsigned budget);
 void TerrainEnableUpdates (ITerrain::Terrain * terrain, bool enable);
 uint32_t TerrainGetPref (unsigned pref);

@@ -46,8 +46,8 @@ ITerrain::Terrain * MakeTerrain (const MapRect & rect, uint32_t flags) {
     terrain->rect = rect;
     terrain->flags = flags;
     TileGrid & grid = terrain->grid;
-    grid.w = Dim(rect.x1 - rect.x0);
-    grid.h = Dim(rect.y1 - rect.y0);
+    grid.w = s_script.cells ? s_script.cells : Dim(rect.x1 - rect.x0);
+    grid.h = s_script.cells ? s_script.cells : Dim(rect.y1 - rect.y0);
     grid.tilesX = grid.w / TILE_GRID_TILE + 1;
     grid.tilesY = grid.h / TILE_GRID_TILE + 1;
     terrain->samples.assign((size_t)grid.tilesX * grid.tilesY * TILE_GRID_TILE * TILE_GRID_TILE, 0.0f);
@@ -142,13 +142,16 @@ void TerrainQueryNormalCircle (ITerrain::Terrain *, const TerrainCircle &, MathV
     *normal = { 0, 0, -1 };
 }
 
-bool TerrainIntersectRay (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, float *) {
-    return false;
+bool TerrainIntersectRay (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, float * distance) {
+    if (s_script.rayHit <= 0 || s_script.rayHit > *distance)
+        return false;
+    *distance = s_script.rayHit;
+    return true;
 }
 
 bool TerrainIntersectSegment (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, float * fraction) {
-    *fraction = 0;
-    return false;
+    *fraction = s_script.segmentHit > 0 ? s_script.segmentHit : 0.0f;
+    return s_script.segmentHit > 0;
 }
 
 bool TerrainQueryLine (ITerrain::Terrain *, const MathVec3 &, const MathVec3 &, TArray<MathVec3> *) {
@@ -182,6 +185,21 @@ TileGridIter TerrainGetHeightIter (ITerrain::Terrain * terrain, const TerrainVer
     it.grid = &terrain->grid;
     TileGridIterSeek(&it, rect.x0, rect.y0);
     return it;
+}
+
+bool TerrainGetVertexRect (ITerrain::Terrain * terrain, const MapRect & rect, unsigned, TerrainVertexRect * vertexRect, uint32_t[2], uint32_t[2]) {
+    const float x0 = std::fmax(0.0f, (rect.x0 - terrain->rect.x0) / 96);
+    const float y0 = std::fmax(0.0f, (terrain->rect.y1 - rect.y1) / 96);
+    *vertexRect = { (uint32_t)std::lround(x0), (uint32_t)std::lround(y0), (uint32_t)std::lround((rect.x1 - terrain->rect.x0) / 96) + 1, (uint32_t)std::lround((terrain->rect.y1 - rect.y0) / 96) + 1 };
+    return vertexRect->x0 < vertexRect->x1 && vertexRect->y0 < vertexRect->y1;
+}
+
+void TerrainSetOverlayTexture (ITerrain::Terrain *, HGrTexture texture) {
+    s_script.overlaySet = texture != nullptr;
+}
+
+void TerrainSetDisplayMode (ITerrain::Terrain *, unsigned mode) {
+    s_script.displayMode = mode;
 }
 
 void TerrainSetBudget (ITerrain::Terrain *, unsigned budget) {
@@ -276,6 +294,18 @@ bool PathIsPointWalkable (PathState *, const MapRect &, const AgentPoint &) {
 
 bool PathIsOnMap (PathState *, AgentPoint *) {
     return s_script.onMap;
+}
+
+void PathGetTileMap (PathState *, uint32_t dims[2], TArray<uint8_t> * tiles) {
+    dims[0] = s_script.tileDims[0];
+    dims[1] = s_script.tileDims[1];
+    tiles->ArraySetCount(0);
+    if (!s_script.tiles.empty())
+        tiles->ArrayAppend(s_script.tiles.data(), (unsigned)s_script.tiles.size());
+}
+
+void PathToggleDebugDraw (PathState *, uint32_t) {
+    s_script.calls.push_back("PathToggleDebugDraw");
 }
 
 float PathSweepObstacles (PathState *, const MapRect &, const MathVec2 &, const MathVec2 &, float, const MapRect &, MathVec2 * obstacleCenter, float * obstacleRadius) {

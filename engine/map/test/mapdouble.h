@@ -21,6 +21,8 @@ struct MapDoubleScript {
     // Heights of the terrain's vertices (downwards positive): a function of
     // the vertex column and row, null for a flat terrain at 0.
     float (*height)(unsigned column, unsigned row) = nullptr;
+    // The terrain's size in cells on both axes; 0 for the map's own.
+    unsigned cells = 0;
     // The terrain altitude query's answer.
     bool altitudeFound = true;
     float altitude = 0;
@@ -34,6 +36,13 @@ struct MapDoubleScript {
     bool pathexHeightFound = true;
     float pathexHeight = 0;
     uint32_t tileFlags = 0;
+    // The terrain's ray and segment tests: a hit at this distance (or
+    // fraction) when positive.
+    float rayHit = 0;
+    float segmentHit = 0;
+    // The path map's walkable-tile map.
+    uint32_t tileDims[2] = {};
+    std::vector<uint8_t> tiles;
 
     // What was asked.
     std::vector<std::string> calls;
@@ -44,6 +53,8 @@ struct MapDoubleScript {
     unsigned lastMaxCount = 0;
     unsigned finds = 0;
     unsigned walks = 0;
+    unsigned displayMode = 0;
+    bool overlaySet = false;
     unsigned liveTerrains = 0;
     unsigned livePaths = 0;
     unsigned livePathex = 0;
