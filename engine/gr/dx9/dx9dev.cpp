@@ -79,9 +79,16 @@ int NeedDevice (DxContext * context, const char command[]) {
     return DDI_NO_DEVICE;
 }
 
-void TakeBackBuffer (DxContext * context) {
-    if (!context->backBuffer)
-        DX_CHECK(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer));
+// False, with a log line, when the driver gives no back buffer.
+bool TakeBackBuffer (DxContext * context) {
+    if (context->backBuffer)
+        return true;
+    HRESULT hr = context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer);
+    if (SUCCEEDED(hr) && context->backBuffer)
+        return true;
+    context->backBuffer = nullptr;
+    LogMsg(2, "GetBackBuffer failed: 0x%08x", unsigned(hr));
+    return false;
 }
 
 void TakeDepthSurface (DxContext * context) {
@@ -358,7 +365,11 @@ void IDxDeviceReadDesktopMode (DxContext * context) {
         context->desktopMode.RefreshRate = 0;
         context->desktopMode.Format = D3DFMT_X8R8G8B8;
     } else if (FAILED(hr)) {
-        IDxCheckResult(hr, __FILE__, __LINE__);
+        LogMsg(2, "GetAdapterDisplayMode failed: 0x%08x", unsigned(hr));
+        context->desktopMode.Width = 1024;
+        context->desktopMode.Height = 768;
+        context->desktopMode.RefreshRate = 0;
+        context->desktopMode.Format = D3DFMT_X8R8G8B8;
     }
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &context->workArea, 0);
     SetMetric(context, 22, context->desktopMode.RefreshRate);
@@ -797,8 +808,7 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
         IDxDeviceRestyleWindow(context);
         IDxDeviceCalcWindowRect(context, flags);
         bool reset = IDxDeviceReset(context);
-        if (context->device) {
-            TakeBackBuffer(context);
+        if (context->device && TakeBackBuffer(context)) {
             context->backBuffer->GetDesc(&context->backBufferDesc);
             ReleaseRef(context->backBuffer);
             SetMetric(context, 10, context->backBufferDesc.Width);
@@ -1216,7 +1226,8 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
         ReleaseRef(staging);
         return DDI_OK;
     }
-    TakeBackBuffer(context);
+    if (!TakeBackBuffer(context))
+        return DDI_FAILED;
     D3DSURFACE_DESC desc;
     DX_CHECK(context->backBuffer->GetDesc(&desc));
     if (!desc.Width || !desc.Height)
@@ -1229,10 +1240,14 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
         context->captureHeight = desc.Height;
         context->captureFormat = deviceFormat;
         HRESULT hr = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFORMAT(deviceFormat), D3DPOOL_SYSTEMMEM, &context->captureSurface, nullptr);
-        if (hr == D3DERR_INVALIDCALL)
-            LogMsg(2, "(%u, %u, %u)\n", unsigned(desc.Width), unsigned(desc.Height), unsigned(deviceFormat));
-        if (FAILED(hr))
-            IDxCheckResult(hr, __FILE__, __LINE__);
+        if (FAILED(hr) || !context->captureSurface) {
+            // Out of memory for the copy: this capture fails, the frame goes on.
+            LogMsg(2, "Capture surface (%u, %u, %u) cannot be made: 0x%08x", unsigned(desc.Width), unsigned(desc.Height), unsigned(deviceFormat), unsigned(hr));
+            context->captureSurface = nullptr;
+            context->captureWidth = context->captureHeight = 0;
+            ReleaseRef(context->backBuffer);
+            return DDI_FAILED;
+        }
     }
     IDirect3DSurface9 * source = context->backBuffer;
     IDirect3DSurface9 * resolve = nullptr;
@@ -1281,7 +1296,8 @@ int IDxCmdCopyToTexture (DxContext * context, const DdiCmdTextureId & cmd) {
         return DDI_DEVICE_LOST;
     IDxDeviceEndScene(context);
     ASSERT(context->devRenderTarget == DDI_INVALID_ID);
-    TakeBackBuffer(context);
+    if (!TakeBackBuffer(context))
+        return DDI_FAILED;
     D3DSURFACE_DESC desc;
     DX_CHECK(context->backBuffer->GetDesc(&desc));
     uint32_t format;
@@ -1299,8 +1315,8 @@ int IDxCmdCopyToTexture (DxContext * context, const DdiCmdTextureId & cmd) {
     } else if (FAILED(hr)) {
         D3DSURFACE_DESC target;
         surface->GetDesc(&target);
-        LogMsg(2, "Failed to copy %u to %u.\n", unsigned(context->deviceMode.Format), unsigned(target.Format));
-        IDxCheckResult(hr, __FILE__, __LINE__);
+        LogMsg(2, "Failed to copy %u to %u: 0x%08x", unsigned(context->deviceMode.Format), unsigned(target.Format), unsigned(hr));
+        result = DDI_FAILED;
     }
     surface->Release();
     return result;
@@ -1312,7 +1328,8 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
     if (context->devLost)
         return DDI_DEVICE_LOST;
     IDirect3DDevice9 * device = context->device;
-    TakeBackBuffer(context);
+    if (cmd.textureId == DDI_INVALID_ID && !TakeBackBuffer(context))
+        return DDI_FAILED;
     TakeDepthSurface(context);
     context->devRenderTarget = cmd.textureId;
     if (cmd.textureId == DDI_INVALID_ID) {
@@ -1346,7 +1363,10 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
                     context->rtDepthSurface = nullptr;
                     result = DDI_OUT_OF_VIDEO_MEMORY;
                 } else if (FAILED(hr)) {
-                    IDxCheckResult(hr, __FILE__, __LINE__);
+                    LogMsg(2, "Render-target depth surface (%u, %u) cannot be made: 0x%08x", unsigned(w), unsigned(h), unsigned(hr));
+                    context->rtDepthSurface = nullptr;
+                    context->rtDepthWidth = context->rtDepthHeight = 0;
+                    result = DDI_FAILED;
                 }
             }
             depth = context->rtDepthSurface;

@@ -1,8 +1,10 @@
 #include "engine/gr/dx9/dx9local.h"
+#include "engine/gr/dx9/test/dx9hook.h"
 #include "engine/gr/dx9/test/dx9standin.h"
 
 #include "base/os/win32/osinput.h"
 #include "base/rtl/str.h"
+#include "base/rtl/testcatch.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtex2d.h"
 
@@ -258,6 +260,44 @@ TEST_F(Dx9Device, LostDeviceComesBackAtTheNextClear) {
     ASSERT_EQ(Capture(), DDI_OK);
     EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x0000ff)), 0u);
     EXPECT_EQ(Present(), DDI_OK);
+}
+
+// Driver calls of a screenshot that fail (no memory for the copy, no back
+// buffer): the capture fails with a log line and the frames go on drawing.
+TEST_F(Dx9Device, FailedScreenshotCallsFailTheCaptureOnly) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    Dx9HookInstall(context->device);
+    const struct {
+        const char * name;
+        Dx9HookFailable method;
+        HRESULT result;
+    } cases[] = {
+        { "capture surface", Dx9HookFailable::CREATE_OFFSCREEN_PLAIN_SURFACE, E_OUTOFMEMORY },
+        { "back buffer", Dx9HookFailable::GET_BACK_BUFFER, D3DERR_INVALIDCALL },
+        { "read back", Dx9HookFailable::GET_RENDER_TARGET_DATA, E_FAIL },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Clear(0x00ff00), DDI_OK);
+        // The capture surface is made again for this capture.
+        if (context->captureSurface) {
+            context->captureSurface->Release();
+            context->captureSurface = nullptr;
+        }
+        Dx9HookClear();
+        Dx9HookFail(c.method, c.result, 1);
+        int result = DDI_OK;
+        EXPECT_EQ(AssertionOf([&] { result = Capture(); }), "");
+        EXPECT_NE(result, DDI_OK);
+        EXPECT_EQ(Dx9HookFailableCalls(c.method), 1u);
+        EXPECT_EQ(Present(), DDI_OK);
+        ASSERT_EQ(Clear(0x0000ff), DDI_OK);
+        ASSERT_EQ(Capture(), DDI_OK);
+        EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x0000ff)), 0u);
+        EXPECT_EQ(Present(), DDI_OK);
+    }
+    Dx9HookRemove();
 }
 
 TEST_F(Dx9Device, WindowSizeReportsAndDisplayChange) {
