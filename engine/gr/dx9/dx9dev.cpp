@@ -238,6 +238,10 @@ void IDxDeviceReleaseResources (DxContext * context, bool all) {
 int IDxDeviceBeginScene (DxContext * context) {
     if (context->inScene)
         return DDI_OK;
+    // A lost device is reset only once the driver says it can be: until
+    // then its resources stay as they are and the frame is skipped.
+    if (context->devLost && context->device && context->device->TestCooperativeLevel() == D3DERR_DEVICELOST)
+        return DDI_DEVICE_LOST;
     if (context->devLost && !IDxDeviceUpdate(context, 0x80))
         return DDI_DEVICE_LOST;
     if (!context->device || FAILED(context->device->BeginScene()))

@@ -300,6 +300,38 @@ TEST_F(Dx9Device, FailedScreenshotCallsFailTheCaptureOnly) {
     Dx9HookRemove();
 }
 
+// A Present that loses the device: while the driver answers "lost" the
+// frames are skipped without a reset; once it answers otherwise, one reset
+// brings the device back and it draws again.
+TEST_F(Dx9Device, LostDeviceIsResetOnlyWhenTheDriverAllows) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    Dx9HookInstall(context->device);
+    Dx9HookClear();
+    ASSERT_EQ(Clear(0xff0000), DDI_OK);
+    Dx9HookFail(Dx9HookFailable::PRESENT, D3DERR_DEVICELOST, 1);
+    Present();
+    ASSERT_TRUE(context->devLost);
+    constexpr unsigned LOST_FRAMES = 5;
+    Dx9HookFail(Dx9HookFailable::TEST_COOPERATIVE_LEVEL, D3DERR_DEVICELOST, LOST_FRAMES);
+    for (unsigned frame = 0; frame < LOST_FRAMES; ++frame) {
+        // The entry hands loss back as success; the command itself says so.
+        DdiCmdClear clear{ { sizeof(DdiCmdClear), DDI_CMD_CLEAR }, 1, 0x00ff00 };
+        EXPECT_EQ(IDxCmdClear(context, clear), DDI_DEVICE_LOST) << frame;
+        Present();
+    }
+    EXPECT_EQ(Dx9HookFailableCalls(Dx9HookFailable::TEST_COOPERATIVE_LEVEL), LOST_FRAMES);
+    EXPECT_EQ(Dx9HookFailableCalls(Dx9HookFailable::RESET), 0u);
+    EXPECT_TRUE(context->devLost);
+    EXPECT_EQ(Clear(0x0000ff), DDI_OK);
+    EXPECT_EQ(Dx9HookFailableCalls(Dx9HookFailable::RESET), 1u);
+    EXPECT_FALSE(context->devLost);
+    ASSERT_EQ(Capture(), DDI_OK);
+    EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x0000ff)), 0u);
+    EXPECT_EQ(Present(), DDI_OK);
+    Dx9HookRemove();
+}
+
 TEST_F(Dx9Device, WindowSizeReportsAndDisplayChange) {
     DxContext * context = Context();
     ASSERT_EQ(Apply(0x2000), DDI_OK);
