@@ -4,6 +4,7 @@
 #include "engine/gr/dx9/dx9local.h"
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/osguard.h"
 #include "base/os/win32/osinput.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -859,9 +860,33 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
     return true;
 }
 
+namespace {
+
+struct CreateDeviceCall {
+    IDirect3D9 * d3d;
+    DxContext * context;
+    DWORD behaviour;
+    D3DPRESENT_PARAMETERS * params;
+    HRESULT hr;
+};
+
+void CreateDeviceGuarded (void * param) {
+    CreateDeviceCall & c = *static_cast<CreateDeviceCall *>(param);
+    c.hr = c.d3d->CreateDevice(c.context->adapter.adapter, D3DDEVTYPE(c.context->adapter.deviceType), c.context->devWindow, c.behaviour, c.params, &c.context->device);
+}
+
+} // namespace
+
 HRESULT IDxDeviceCreateDevice (DxContext * context, DWORD behaviour, D3DPRESENT_PARAMETERS * params) {
     IDirect3D9 * d3d = IDxBindGetDirect3D();
-    HRESULT hr = d3d->CreateDevice(context->adapter.adapter, D3DDEVTYPE(context->adapter.deviceType), context->devWindow, behaviour, params, &context->device);
+    // A driver that faults inside the call fails this attempt only: the
+    // next fallback is tried.
+    CreateDeviceCall call = { d3d, context, behaviour, params, E_FAIL };
+    if (!OsRunGuarded(CreateDeviceGuarded, &call)) {
+        LogMsg(2, "CreateDevice (behaviour 0x%x) raised an exception: counted as failed", unsigned(behaviour));
+        call.hr = E_FAIL;
+    }
+    HRESULT hr = call.hr;
     if (FAILED(hr)) {
         context->device = nullptr;
         return hr;

@@ -1167,6 +1167,19 @@ TEST_F(Dx9Creation, FallbacksEndInSoftwareVertexProcessing) {
     EXPECT_TRUE(context->softwareVertexProcessing);
 }
 
+// A driver that faults inside CreateDevice fails that attempt only: the
+// next fallback makes the device.
+TEST_F(Dx9Creation, FaultInsideCreationTriesTheNextFallback) {
+    DxContext * context = IDxContextGet(0);
+    context->adapter.devCaps |= DX_CAPS_VS;
+    context->adapter.compatFlags &= ~COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING;
+    Dx9ProxyGet().faultCreates = 2;
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_TRUE(context->device);
+    EXPECT_EQ(Dx9ProxyGet().createBehaviours.size(), 3u);
+    EXPECT_TRUE(context->softwareVertexProcessing);
+}
+
 TEST_F(Dx9Creation, FailedCreationKeepsTheWindowSizeAndRetries) {
     DxContext * context = IDxContextGet(0);
     Dx9ProxyGet().failAllCreates = true;
