@@ -24,6 +24,8 @@ constexpr uint32_t CTL_KEY_ESCAPE = 9;
 constexpr uint32_t CTL_KEY_ENTER = 20;
 constexpr uint32_t CTL_KEY_SPACE = 21;
 constexpr uint32_t CTL_KEY_TAB = 22;
+constexpr uint32_t CTL_KEY_PAGE_DOWN = 26;
+constexpr uint32_t CTL_KEY_PAGE_UP = 27;
 constexpr uint32_t CTL_KEY_DOWN = 28;
 constexpr uint32_t CTL_KEY_LEFT = 29;
 constexpr uint32_t CTL_KEY_RIGHT = 30;
@@ -341,3 +343,58 @@ void CtlProgressRotateRect (MathRect * rect);
 // Gives each model the quarter turn that maps the horizontal rectangle of
 // CtlProgressRotateRect back onto the vertical bar.
 void CtlProgressRotateModels (unsigned count, struct HGrModel__ * const models[]);
+
+// ---------------------------------------------------------------------------
+// Scroll bar.
+
+constexpr uint32_t CTL_SCROLL_STYLE_HORZ = 0x2000;
+constexpr uint32_t CTL_SCROLL_STYLE_REVERSE = 0x4000;
+constexpr uint32_t CTL_SCROLL_STYLE_NO_THUMB = 0x8000;
+
+constexpr uint32_t CTL_SCROLL_MSG_GET_METRICS = 70; // result: CtlScrollMetrics
+constexpr uint32_t CTL_SCROLL_MSG_GET_ELEMENT = 71; // result: uint32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_PAGE = 72; // result: int32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_POS = 73; // result: int32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_RANGE = 74; // result: CtlScrollRange
+constexpr uint32_t CTL_SCROLL_MSG_GLIDE = 75; // msg: signed distance as a word
+constexpr uint32_t CTL_SCROLL_MSG_SHOW_RANGE = 76; // msg: const CtlScrollRange *
+constexpr uint32_t CTL_SCROLL_MSG_SET_PAGE = 77; // msg: page as a word
+constexpr uint32_t CTL_SCROLL_MSG_SET_POS = 78; // msg: position as a word
+constexpr uint32_t CTL_SCROLL_MSG_SET_RANGE = 79; // msg: const CtlScrollRange *
+
+constexpr uint32_t CTL_SCROLL_NOTIFY_NEXT = 6;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PREV = 7;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PAGE_NEXT = 8;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PAGE_PREV = 9;
+constexpr uint32_t CTL_SCROLL_NOTIFY_POS = 10; // value: the position
+
+// Parts of the bar: elements of its paint requests and of the press.
+constexpr uint32_t CTL_SCROLL_ELEMENT_NEXT = 1;
+constexpr uint32_t CTL_SCROLL_ELEMENT_PREV = 2;
+constexpr uint32_t CTL_SCROLL_ELEMENT_TRACK_NEXT = 3; // the track after the thumb; also the track element
+constexpr uint32_t CTL_SCROLL_ELEMENT_TRACK_PREV = 4; // the track before the thumb; also the thumb element
+constexpr uint32_t CTL_SCROLL_ELEMENT_THUMB = 5;
+
+// The repeat timer of a held part: first after this, then every
+// CTL_SCROLL_REPEAT seconds; a glide lasts CTL_SCROLL_GLIDE_SECONDS.
+constexpr float CTL_SCROLL_REPEAT_DELAY = 0.5f;
+constexpr float CTL_SCROLL_REPEAT = 0.1f;
+constexpr float CTL_SCROLL_GLIDE_SECONDS = 0.25f;
+// A proportional thumb shorter than this is half the track, but no more.
+constexpr float CTL_SCROLL_MIN_THUMB = 32.0f;
+
+struct CtlScrollRange {
+    int32_t min;
+    int32_t max;
+};
+struct CtlScrollMetrics {
+    float thickness;
+    float arrowLength;
+};
+
+// The owner keeps the bar told of its range, page and position; the bar
+// only asks its owner to move (notifications 6 to 10).
+int32_t CtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// True when the page is smaller than the range.
+bool CtlScrollIsNeeded (FrameId frameId);
+void CtlScrollGetRange (CtlScrollRange * range, FrameId frameId);
