@@ -398,3 +398,79 @@ int32_t CtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // True when the page is smaller than the range.
 bool CtlScrollIsNeeded (FrameId frameId);
 void CtlScrollGetRange (CtlScrollRange * range, FrameId frameId);
+
+// ---------------------------------------------------------------------------
+// Scroll view: one page shown through a clipping frame (child 0; the page
+// is its child 0), an optional header (child 1) and up to two scroll bars
+// (children 2, horizontal, and 3, vertical).
+
+constexpr uint32_t CTL_VIEW_STYLE_ALIGN_BOTTOM = 0x2000;
+constexpr uint32_t CTL_VIEW_STYLE_ALIGN_RIGHT = 0x4000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_BOTTOM = 0x8000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_LEFT = 0x10000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_RIGHT = 0x20000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_TOP = 0x40000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ALWAYS = 0x80000;
+
+constexpr int32_t CTL_VIEW_CHILD_CLIP = 0;
+constexpr int32_t CTL_VIEW_CHILD_HEADER = 1;
+constexpr int32_t CTL_VIEW_CHILD_SCROLL_H = 2;
+constexpr int32_t CTL_VIEW_CHILD_SCROLL_V = 3;
+
+// The view's own messages; every other private message goes on to the
+// page.
+constexpr uint32_t CTL_VIEW_MSG_SHOW_HEADER = 0x7ffffff3; // msg: bool as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_POS_V = 0x7ffffff4; // msg: position as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_PAGE = 0x7ffffff5; // msg: const CtlViewFrameDef *
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_STEP = 0x7ffffff6; // msg: step as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_POS_H = 0x7ffffff7; // msg: position as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_HEADER = 0x7ffffff8; // msg: const CtlViewFrameDef *
+constexpr uint32_t CTL_VIEW_MSG_SHOW_RECT = 0x7ffffff9; // msg: const MathRect * of the page
+constexpr uint32_t CTL_VIEW_MSG_SHOW_SCROLLBARS = 0x7ffffffa; // msg: bool as a word
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_DATA_V = 0x7ffffffb; // result: CtlViewScrollData
+constexpr uint32_t CTL_VIEW_MSG_GET_PAGE = 0x7ffffffc; // result: FrameId
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_CLASS = 0x7ffffffd; // result: FrameProc, zeroed
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_DATA_H = 0x7ffffffe; // result: CtlViewScrollData
+constexpr uint32_t CTL_VIEW_MSG_GET_HEADER = 0x7fffffff; // result: FrameId
+
+// Value: const CtlViewPageResized *. The page's own notifications (6 and
+// up) reach the view's parent under their own ids.
+constexpr uint32_t CTL_VIEW_NOTIFY_PAGE_RESIZED = 0x7fffffff;
+
+// A wheel notch or arrow step, and the gap beside a bar.
+constexpr int32_t CTL_VIEW_SCROLL_STEP = 32;
+constexpr float CTL_VIEW_BAR_GAP = 4;
+
+struct CtlViewFrameDef {
+    uint32_t style;
+    FrameProc proc;
+    void * param;
+};
+// All zero without the bar.
+struct CtlViewScrollData {
+    int32_t page;
+    int32_t min;
+    int32_t max;
+    int32_t pos;
+};
+struct CtlViewPageResized {
+    float width;
+    float height;
+    CtlViewScrollData horizontal;
+    CtlViewScrollData vertical;
+};
+
+// The create parameter is the first page's CtlViewFrameDef, or null.
+int32_t CtlViewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlViewShowHeader (FrameId frameId, bool show);
+void CtlViewSetScrollPosV (FrameId frameId, int32_t pos);
+void CtlViewSetPage (FrameId frameId, uint32_t style, FrameProc proc, void * param);
+void CtlViewSetScrollStep (FrameId frameId, int32_t step);
+void CtlViewSetScrollPosH (FrameId frameId, int32_t pos);
+void CtlViewSetHeader (FrameId frameId, uint32_t style, FrameProc proc, void * param);
+void CtlViewShowRect (FrameId frameId, const MathRect & rect);
+void CtlViewShowScrollBars (FrameId frameId, bool show);
+void CtlViewGetScrollDataV (FrameId frameId, CtlViewScrollData * data);
+FrameId CtlViewGetPage (FrameId frameId);
+void CtlViewGetScrollDataH (FrameId frameId, CtlViewScrollData * data);
+FrameId CtlViewGetHeader (FrameId frameId);
