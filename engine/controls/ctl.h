@@ -474,3 +474,41 @@ void CtlViewGetScrollDataV (FrameId frameId, CtlViewScrollData * data);
 FrameId CtlViewGetPage (FrameId frameId);
 void CtlViewGetScrollDataH (FrameId frameId, CtlViewScrollData * data);
 FrameId CtlViewGetHeader (FrameId frameId);
+
+// ---------------------------------------------------------------------------
+// Text button: a clickable text in one colour, another under the mouse.
+
+constexpr uint32_t CTL_TEXTBTN_STYLE_CLICK_ON_PRESS = 0x2000;
+constexpr uint32_t CTL_TEXTBTN_STYLE_KEEP_MODELS = 0x4000;
+
+constexpr uint32_t CTL_TEXTBTN_MSG_CLICK = 70;
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_COLOR = 71; // result: uint32_t
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_HOVER_COLOR = 72; // result: uint32_t
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_TEXT = 73; // msg: CtlTextBtnBuffer *
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_TEXT_LENGTH = 74; // msg: uint32_t *
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_COLOR = 75; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_TEXT_STYLE = 76; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_HOVER_COLOR = 77; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_MODEL_COLOR = 78; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_CODED_TEXT = 79; // msg: coded text
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_TEXT = 80; // msg: const CtlTextBtnText *
+
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_CLICK = 6; // param: the double-click flag of a press
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_HOVER = 7; // value: 1 or 0
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_TEXT_READY = 8; // value: the decode code
+
+struct CtlTextBtnBuffer {
+    wchar_t * buffer;
+    unsigned chars; // room, terminator included
+};
+struct CtlTextBtnText {
+    const wchar_t * text;
+    unsigned maxChars;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextBtnGetText (FrameId frameId, wchar_t buffer[], unsigned chars);
+void CtlTextBtnSetTextStyle (FrameId frameId, uint32_t style);
+void CtlTextBtnSetCodedText (FrameId frameId, const wchar_t codedText[]);
+void CtlTextBtnSetText (FrameId frameId, const wchar_t text[], unsigned maxChars);
