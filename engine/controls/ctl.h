@@ -512,3 +512,76 @@ void CtlTextBtnGetText (FrameId frameId, wchar_t buffer[], unsigned chars);
 void CtlTextBtnSetTextStyle (FrameId frameId, uint32_t style);
 void CtlTextBtnSetCodedText (FrameId frameId, const wchar_t codedText[]);
 void CtlTextBtnSetText (FrameId frameId, const wchar_t text[], unsigned maxChars);
+
+// ---------------------------------------------------------------------------
+// Marked-up text: coded text in the markup language (ctlmarkup.h) with
+// inline images (child pictures) and anchors (child text buttons).
+
+constexpr uint32_t CTL_TEXTML_STYLE_SINGLE_LINE = 0x2000;
+constexpr uint32_t CTL_TEXTML_STYLE_ANCHORS_TO_PARENT = 0x4000; // anchors hidden, told to the parent
+constexpr uint32_t CTL_TEXTML_STYLE_CLICK_ON_PRESS = 0x8000;
+
+constexpr int32_t CTL_TEXTML_CHILD_IMAGE = 0;
+constexpr int32_t CTL_TEXTML_CHILD_ANCHOR_IMAGE = 1;
+constexpr int32_t CTL_TEXTML_CHILD_ANCHOR = 2;
+
+constexpr uint32_t CTL_TEXTML_MSG_REDECODE = 70;
+constexpr uint32_t CTL_TEXTML_MSG_GET_ANCHOR_TEXT = 71; // msg: const CtlTextMlAnchorQuery *; result: wchar_t[maxChars]
+constexpr uint32_t CTL_TEXTML_MSG_GET_ANCHOR_PARAM_TEXT = 72; // as 71
+constexpr uint32_t CTL_TEXTML_MSG_GET_DECODED_TEXT = 73; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTML_MSG_GET_CODED_TEXT = 74; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_COLOR = 75; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_STYLE_FLAGS = 76; // msg: flags as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_HOVER_COLOR = 77; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_TEXT_COLOR = 78; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_REDECODE = 79; // msg: flag as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_STYLE_FLAGS = 80; // msg: flags as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_STYLE = 81; // msg: const CtlTextMl::Style *; no relayout
+constexpr uint32_t CTL_TEXTML_MSG_SET_CODED_TEXT = 82; // msg: coded text
+constexpr uint32_t CTL_TEXTML_MSG_SET_IMAGES = 83; // msg: const CtlTextMlImages *
+
+constexpr uint32_t CTL_TEXTML_NOTIFY_ANCHORS = 6; // value: const CtlTextMlAnchors *
+constexpr uint32_t CTL_TEXTML_NOTIFY_ANCHOR = 7; // value: the anchor id; param: the child's FrameNotify
+constexpr uint32_t CTL_TEXTML_NOTIFY_REDECODED = 8; // param: TArray<wchar_t> *, changeable
+constexpr uint32_t CTL_TEXTML_NOTIFY_DECODED = 9; // value: the decode code
+
+// The anchors a text may hand its parent, and the characters kept of an
+// anchor's text.
+constexpr unsigned CTL_TEXTML_ANCHORS_MAX = 256;
+constexpr unsigned CTL_TEXTML_ANCHOR_CHARS = 128;
+// Image files given with a text.
+constexpr unsigned CTL_TEXTML_IMAGES_MAX = 64;
+
+struct CtlTextMlAnchorQuery {
+    uint32_t anchorId;
+    unsigned maxChars;
+};
+struct CtlTextMlAnchor {
+    int32_t anchorId;
+    wchar_t text[CTL_TEXTML_ANCHOR_CHARS];
+};
+struct CtlTextMlAnchors {
+    const CtlTextMlAnchor * anchors; // null when there are none
+    unsigned count;
+};
+struct CtlTextMlImages {
+    const wchar_t * codedText;
+    unsigned imageCount;
+    const wchar_t * const * imageFilenames;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextMlProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextMlRedecode (FrameId frameId);
+void CtlTextMlGetAnchorText (FrameId frameId, uint32_t anchorId, wchar_t decodedText[], unsigned maxChars);
+void CtlTextMlGetAnchorParamText (FrameId frameId, uint32_t anchorId, wchar_t text[], unsigned maxChars);
+void CtlTextMlGetDecodedText (FrameId frameId, TArray<wchar_t> * decodedText);
+void CtlTextMlGetCodedText (FrameId frameId, TArray<wchar_t> * codedText);
+void CtlTextMlSetAnchorColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetAnchorHoverColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetTextColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetRedecode (FrameId frameId, bool redecode);
+void CtlTextMlSetStyleFlags (FrameId frameId, uint32_t flags);
+// The base text style flags (as CtlTextMlSetStyleFlags).
+void CtlTextMlSetFlags (FrameId frameId, uint32_t flags);
+void CtlTextMlSetCodedText (FrameId frameId, const wchar_t codedText[]);
