@@ -24,6 +24,8 @@ constexpr uint32_t CTL_KEY_ESCAPE = 9;
 constexpr uint32_t CTL_KEY_ENTER = 20;
 constexpr uint32_t CTL_KEY_SPACE = 21;
 constexpr uint32_t CTL_KEY_TAB = 22;
+constexpr uint32_t CTL_KEY_PAGE_DOWN = 26;
+constexpr uint32_t CTL_KEY_PAGE_UP = 27;
 constexpr uint32_t CTL_KEY_DOWN = 28;
 constexpr uint32_t CTL_KEY_LEFT = 29;
 constexpr uint32_t CTL_KEY_RIGHT = 30;
@@ -341,3 +343,245 @@ void CtlProgressRotateRect (MathRect * rect);
 // Gives each model the quarter turn that maps the horizontal rectangle of
 // CtlProgressRotateRect back onto the vertical bar.
 void CtlProgressRotateModels (unsigned count, struct HGrModel__ * const models[]);
+
+// ---------------------------------------------------------------------------
+// Scroll bar.
+
+constexpr uint32_t CTL_SCROLL_STYLE_HORZ = 0x2000;
+constexpr uint32_t CTL_SCROLL_STYLE_REVERSE = 0x4000;
+constexpr uint32_t CTL_SCROLL_STYLE_NO_THUMB = 0x8000;
+
+constexpr uint32_t CTL_SCROLL_MSG_GET_METRICS = 70; // result: CtlScrollMetrics
+constexpr uint32_t CTL_SCROLL_MSG_GET_ELEMENT = 71; // result: uint32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_PAGE = 72; // result: int32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_POS = 73; // result: int32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_RANGE = 74; // result: CtlScrollRange
+constexpr uint32_t CTL_SCROLL_MSG_GLIDE = 75; // msg: signed distance as a word
+constexpr uint32_t CTL_SCROLL_MSG_SHOW_RANGE = 76; // msg: const CtlScrollRange *
+constexpr uint32_t CTL_SCROLL_MSG_SET_PAGE = 77; // msg: page as a word
+constexpr uint32_t CTL_SCROLL_MSG_SET_POS = 78; // msg: position as a word
+constexpr uint32_t CTL_SCROLL_MSG_SET_RANGE = 79; // msg: const CtlScrollRange *
+
+constexpr uint32_t CTL_SCROLL_NOTIFY_NEXT = 6;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PREV = 7;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PAGE_NEXT = 8;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PAGE_PREV = 9;
+constexpr uint32_t CTL_SCROLL_NOTIFY_POS = 10; // value: the position
+
+// Parts of the bar: elements of its paint requests and of the press.
+constexpr uint32_t CTL_SCROLL_ELEMENT_NEXT = 1;
+constexpr uint32_t CTL_SCROLL_ELEMENT_PREV = 2;
+constexpr uint32_t CTL_SCROLL_ELEMENT_TRACK_NEXT = 3; // the track after the thumb; also the track element
+constexpr uint32_t CTL_SCROLL_ELEMENT_TRACK_PREV = 4; // the track before the thumb; also the thumb element
+constexpr uint32_t CTL_SCROLL_ELEMENT_THUMB = 5;
+
+// The repeat timer of a held part: first after this, then every
+// CTL_SCROLL_REPEAT seconds; a glide lasts CTL_SCROLL_GLIDE_SECONDS.
+constexpr float CTL_SCROLL_REPEAT_DELAY = 0.5f;
+constexpr float CTL_SCROLL_REPEAT = 0.1f;
+constexpr float CTL_SCROLL_GLIDE_SECONDS = 0.25f;
+// A proportional thumb shorter than this is half the track, but no more.
+constexpr float CTL_SCROLL_MIN_THUMB = 32.0f;
+
+struct CtlScrollRange {
+    int32_t min;
+    int32_t max;
+};
+struct CtlScrollMetrics {
+    float thickness;
+    float arrowLength;
+};
+
+// The owner keeps the bar told of its range, page and position; the bar
+// only asks its owner to move (notifications 6 to 10).
+int32_t CtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// True when the page is smaller than the range.
+bool CtlScrollIsNeeded (FrameId frameId);
+void CtlScrollGetRange (CtlScrollRange * range, FrameId frameId);
+
+// ---------------------------------------------------------------------------
+// Scroll view: one page shown through a clipping frame (child 0; the page
+// is its child 0), an optional header (child 1) and up to two scroll bars
+// (children 2, horizontal, and 3, vertical).
+
+constexpr uint32_t CTL_VIEW_STYLE_ALIGN_BOTTOM = 0x2000;
+constexpr uint32_t CTL_VIEW_STYLE_ALIGN_RIGHT = 0x4000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_BOTTOM = 0x8000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_LEFT = 0x10000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_RIGHT = 0x20000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_TOP = 0x40000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ALWAYS = 0x80000;
+
+constexpr int32_t CTL_VIEW_CHILD_CLIP = 0;
+constexpr int32_t CTL_VIEW_CHILD_HEADER = 1;
+constexpr int32_t CTL_VIEW_CHILD_SCROLL_H = 2;
+constexpr int32_t CTL_VIEW_CHILD_SCROLL_V = 3;
+
+// The view's own messages; every other private message goes on to the
+// page.
+constexpr uint32_t CTL_VIEW_MSG_SHOW_HEADER = 0x7ffffff3; // msg: bool as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_POS_V = 0x7ffffff4; // msg: position as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_PAGE = 0x7ffffff5; // msg: const CtlViewFrameDef *
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_STEP = 0x7ffffff6; // msg: step as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_POS_H = 0x7ffffff7; // msg: position as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_HEADER = 0x7ffffff8; // msg: const CtlViewFrameDef *
+constexpr uint32_t CTL_VIEW_MSG_SHOW_RECT = 0x7ffffff9; // msg: const MathRect * of the page
+constexpr uint32_t CTL_VIEW_MSG_SHOW_SCROLLBARS = 0x7ffffffa; // msg: bool as a word
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_DATA_V = 0x7ffffffb; // result: CtlViewScrollData
+constexpr uint32_t CTL_VIEW_MSG_GET_PAGE = 0x7ffffffc; // result: FrameId
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_CLASS = 0x7ffffffd; // result: FrameProc, zeroed
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_DATA_H = 0x7ffffffe; // result: CtlViewScrollData
+constexpr uint32_t CTL_VIEW_MSG_GET_HEADER = 0x7fffffff; // result: FrameId
+
+// Value: const CtlViewPageResized *. The page's own notifications (6 and
+// up) reach the view's parent under their own ids.
+constexpr uint32_t CTL_VIEW_NOTIFY_PAGE_RESIZED = 0x7fffffff;
+
+// A wheel notch or arrow step, and the gap beside a bar.
+constexpr int32_t CTL_VIEW_SCROLL_STEP = 32;
+constexpr float CTL_VIEW_BAR_GAP = 4;
+
+struct CtlViewFrameDef {
+    uint32_t style;
+    FrameProc proc;
+    void * param;
+};
+// All zero without the bar.
+struct CtlViewScrollData {
+    int32_t page;
+    int32_t min;
+    int32_t max;
+    int32_t pos;
+};
+struct CtlViewPageResized {
+    float width;
+    float height;
+    CtlViewScrollData horizontal;
+    CtlViewScrollData vertical;
+};
+
+// The create parameter is the first page's CtlViewFrameDef, or null.
+int32_t CtlViewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlViewShowHeader (FrameId frameId, bool show);
+void CtlViewSetScrollPosV (FrameId frameId, int32_t pos);
+void CtlViewSetPage (FrameId frameId, uint32_t style, FrameProc proc, void * param);
+void CtlViewSetScrollStep (FrameId frameId, int32_t step);
+void CtlViewSetScrollPosH (FrameId frameId, int32_t pos);
+void CtlViewSetHeader (FrameId frameId, uint32_t style, FrameProc proc, void * param);
+void CtlViewShowRect (FrameId frameId, const MathRect & rect);
+void CtlViewShowScrollBars (FrameId frameId, bool show);
+void CtlViewGetScrollDataV (FrameId frameId, CtlViewScrollData * data);
+FrameId CtlViewGetPage (FrameId frameId);
+void CtlViewGetScrollDataH (FrameId frameId, CtlViewScrollData * data);
+FrameId CtlViewGetHeader (FrameId frameId);
+
+// ---------------------------------------------------------------------------
+// Text button: a clickable text in one colour, another under the mouse.
+
+constexpr uint32_t CTL_TEXTBTN_STYLE_CLICK_ON_PRESS = 0x2000;
+constexpr uint32_t CTL_TEXTBTN_STYLE_KEEP_MODELS = 0x4000;
+
+constexpr uint32_t CTL_TEXTBTN_MSG_CLICK = 70;
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_COLOR = 71; // result: uint32_t
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_HOVER_COLOR = 72; // result: uint32_t
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_TEXT = 73; // msg: CtlTextBtnBuffer *
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_TEXT_LENGTH = 74; // msg: uint32_t *
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_COLOR = 75; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_TEXT_STYLE = 76; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_HOVER_COLOR = 77; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_MODEL_COLOR = 78; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_CODED_TEXT = 79; // msg: coded text
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_TEXT = 80; // msg: const CtlTextBtnText *
+
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_CLICK = 6; // param: the double-click flag of a press
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_HOVER = 7; // value: 1 or 0
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_TEXT_READY = 8; // value: the decode code
+
+struct CtlTextBtnBuffer {
+    wchar_t * buffer;
+    unsigned chars; // room, terminator included
+};
+struct CtlTextBtnText {
+    const wchar_t * text;
+    unsigned maxChars;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextBtnGetText (FrameId frameId, wchar_t buffer[], unsigned chars);
+void CtlTextBtnSetTextStyle (FrameId frameId, uint32_t style);
+void CtlTextBtnSetCodedText (FrameId frameId, const wchar_t codedText[]);
+void CtlTextBtnSetText (FrameId frameId, const wchar_t text[], unsigned maxChars);
+
+// ---------------------------------------------------------------------------
+// Marked-up text: coded text in the markup language (ctlmarkup.h) with
+// inline images (child pictures) and anchors (child text buttons).
+
+constexpr uint32_t CTL_TEXTML_STYLE_SINGLE_LINE = 0x2000;
+constexpr uint32_t CTL_TEXTML_STYLE_ANCHORS_TO_PARENT = 0x4000; // anchors hidden, told to the parent
+constexpr uint32_t CTL_TEXTML_STYLE_CLICK_ON_PRESS = 0x8000;
+
+constexpr int32_t CTL_TEXTML_CHILD_IMAGE = 0;
+constexpr int32_t CTL_TEXTML_CHILD_ANCHOR_IMAGE = 1;
+constexpr int32_t CTL_TEXTML_CHILD_ANCHOR = 2;
+
+constexpr uint32_t CTL_TEXTML_MSG_REDECODE = 70;
+constexpr uint32_t CTL_TEXTML_MSG_GET_ANCHOR_TEXT = 71; // msg: const CtlTextMlAnchorQuery *; result: wchar_t[maxChars]
+constexpr uint32_t CTL_TEXTML_MSG_GET_ANCHOR_PARAM_TEXT = 72; // as 71
+constexpr uint32_t CTL_TEXTML_MSG_GET_DECODED_TEXT = 73; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTML_MSG_GET_CODED_TEXT = 74; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_COLOR = 75; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_STYLE_FLAGS = 76; // msg: flags as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_HOVER_COLOR = 77; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_TEXT_COLOR = 78; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_REDECODE = 79; // msg: flag as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_STYLE_FLAGS = 80; // msg: flags as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_STYLE = 81; // msg: const CtlTextMl::Style *; no relayout
+constexpr uint32_t CTL_TEXTML_MSG_SET_CODED_TEXT = 82; // msg: coded text
+constexpr uint32_t CTL_TEXTML_MSG_SET_IMAGES = 83; // msg: const CtlTextMlImages *
+
+constexpr uint32_t CTL_TEXTML_NOTIFY_ANCHORS = 6; // value: const CtlTextMlAnchors *
+constexpr uint32_t CTL_TEXTML_NOTIFY_ANCHOR = 7; // value: the anchor id; param: the child's FrameNotify
+constexpr uint32_t CTL_TEXTML_NOTIFY_REDECODED = 8; // param: TArray<wchar_t> *, changeable
+constexpr uint32_t CTL_TEXTML_NOTIFY_DECODED = 9; // value: the decode code
+
+// The anchors a text may hand its parent, and the characters kept of an
+// anchor's text.
+constexpr unsigned CTL_TEXTML_ANCHORS_MAX = 256;
+constexpr unsigned CTL_TEXTML_ANCHOR_CHARS = 128;
+// Image files given with a text.
+constexpr unsigned CTL_TEXTML_IMAGES_MAX = 64;
+
+struct CtlTextMlAnchorQuery {
+    uint32_t anchorId;
+    unsigned maxChars;
+};
+struct CtlTextMlAnchor {
+    int32_t anchorId;
+    wchar_t text[CTL_TEXTML_ANCHOR_CHARS];
+};
+struct CtlTextMlAnchors {
+    const CtlTextMlAnchor * anchors; // null when there are none
+    unsigned count;
+};
+struct CtlTextMlImages {
+    const wchar_t * codedText;
+    unsigned imageCount;
+    const wchar_t * const * imageFilenames;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextMlProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextMlRedecode (FrameId frameId);
+void CtlTextMlGetAnchorText (FrameId frameId, uint32_t anchorId, wchar_t decodedText[], unsigned maxChars);
+void CtlTextMlGetAnchorParamText (FrameId frameId, uint32_t anchorId, wchar_t text[], unsigned maxChars);
+void CtlTextMlGetDecodedText (FrameId frameId, TArray<wchar_t> * decodedText);
+void CtlTextMlGetCodedText (FrameId frameId, TArray<wchar_t> * codedText);
+void CtlTextMlSetAnchorColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetAnchorHoverColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetTextColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetRedecode (FrameId frameId, bool redecode);
+void CtlTextMlSetStyleFlags (FrameId frameId, uint32_t flags);
+// The base text style flags (as CtlTextMlSetStyleFlags).
+void CtlTextMlSetFlags (FrameId frameId, uint32_t flags);
+void CtlTextMlSetCodedText (FrameId frameId, const wchar_t codedText[]);
