@@ -167,9 +167,10 @@ TEST_F(AgentRecords, ADefinitionWithoutNotifyFunctionHearsNothing) {
     AgentSend({ AGENT_MSG_NOTIFY, 6, 77 });
     AgentSend({ AGENT_MSG_REMOVE, 6 });
     EXPECT_TRUE(AgentTestNotes().empty());
-    // Nothing delivers its removal: the records stay, removed.
-    ASSERT_NE(AgentFind(WORLD_SYNC, 6), nullptr);
-    EXPECT_FALSE(AgentIsValid(6));
+    // Its records are deleted all the same, and the id serves again.
+    EXPECT_EQ(AgentFind(WORLD_SYNC, 6), nullptr);
+    EXPECT_EQ(AgentFind(WORLD_CLIENT, 6), nullptr);
+    EXPECT_TRUE(AgentTestCreate(m));
 }
 
 TEST_F(AgentRecords, WorldRectGrowsBy1024AndSetsTheCells) {
