@@ -143,3 +143,8 @@ void AgentTimerSet (AgentTimer * timer, uint32_t targetMs);
 // The two checksums of the calling thread's context.
 uint32_t AgentGetApiChecksum ();
 uint32_t AgentGetStateChecksum ();
+
+// The agent channel is registered on the game protocol before the entry;
+// a program that speaks the protocol without running agents (the loopback
+// server) calls this to link the registration in.
+void AgentMsgLink ();

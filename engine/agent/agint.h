@@ -330,5 +330,3 @@ constexpr unsigned AGENT_MSG_SET_TEAM_TOKEN = 0x30;
 unsigned AgentMsgHandle (const void * record, unsigned bytes);
 // The record size of a server message of the channel, 0 for another code.
 unsigned AgentMsgRecordBytes (unsigned code);
-// Links the channel's registration into a program (the loopback server).
-void AgentMsgLink ();
