@@ -1,5 +1,4 @@
-// What the gadget client calls of modules beside it: the agent module and
-// agent view, the map's props, the mission client's teams, the team colour
+// What the gadget client calls of modules beside it: the agent view, the map's props, the mission client's teams, the team colour
 // table, the character module, the texture colour adjustment and the frame
 // system. Each is declared here as its own module defines it; the program
 // links their definitions.
@@ -10,13 +9,6 @@
 #include "zq/mission/cli/mcconst.h"
 
 #include <cstdint>
-
-// Agent module: definitions and their creation hooks (the hook receives
-// the new agent's id and its server data, and returns the agent's
-// procedure and record); the definition and record of a live agent.
-using FAgentCreate = FAgentProc (*)(unsigned agentId, const void * data, unsigned bytes, void ** record);
-void AgentRegisterDef (unsigned def, FAgentCreate create);
-bool AgentGetDef (unsigned agentId, unsigned * def, void ** record);
 
 // Agent view: a gadget agent's view.
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex);
