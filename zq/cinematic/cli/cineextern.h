@@ -1,5 +1,4 @@
-// What the cinematic client calls of modules beside it: the agent module
-// and agent view, the map, post-processing, the downloader, the text
+// What the cinematic client calls of modules beside it: the agent view, the map, post-processing, the downloader, the text
 // engine and the frame system. Each is declared here as its own module
 // defines it; the program links their definitions.
 #pragma once
@@ -7,13 +6,6 @@
 #include "engine/sound/snd.h"
 
 #include <cstdint>
-
-// Agent module: the definition's factory receives the new agent's id (and
-// its server data, which this one expects none of) and returns the agent's
-// procedure and record.
-using FAgentProc = unsigned (*)(void * record, unsigned op);
-using FAgentCreate = FAgentProc (*)(unsigned agentId, const void * data, unsigned bytes, void ** record);
-void AgentRegisterDef (unsigned def, FAgentCreate create);
 
 // Agent view.
 bool AvValidate (unsigned agentId);
