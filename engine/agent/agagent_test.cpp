@@ -198,4 +198,22 @@ TEST_F(AgentRecords, AHugeWorldRectIsClampedToTheCells) {
     EXPECT_TRUE(AgentTestCreate(AgentCreateRec(1, 250000, -1000)));
 }
 
+// A factory that gives visibility radii, as a server's would.
+void RadiiFactory (AgentId agent, uint32_t, const void *, AgentNotifyFunc * func, void ** owner, float * radii, uint32_t * masks) {
+    AgentTestFactory(agent, 0, nullptr, func, owner, radii, masks);
+    radii[0] = 500;
+    masks[0] = 2;
+}
+
+TEST_F(AgentRecords, ClientAgentsKeepNoVisibilityRadii) {
+    AgentRegisterDef(2, RadiiFactory);
+    AgentMsgCreateRec m = AgentCreateRec(1, 1000, 1000);
+    m.definition = 2;
+    ASSERT_TRUE(AgentTestCreate(m));
+    EXPECT_TRUE(LoggedContains(L"visibility radii"));
+    // The sight area is the body's.
+    EXPECT_EQ(Sync(1).m_cells[1], Sync(1).m_cells[0]);
+    EXPECT_EQ(Client(1).m_cells[1], Client(1).m_cells[0]);
+}
+
 } // namespace
