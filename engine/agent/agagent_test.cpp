@@ -216,4 +216,15 @@ TEST_F(AgentRecords, ClientAgentsKeepNoVisibilityRadii) {
     EXPECT_EQ(Client(1).m_cells[1], Client(1).m_cells[0]);
 }
 
+TEST_F(AgentRecords, ANewWorldRectRegistersThePlacedAgentsAgain) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 5000, 5000)));
+    const float rect[4] = { 4000, 4000, 9000, 9000 };
+    AgentSetWorldRect(rect);
+    EXPECT_EQ(Sync(1).m_cells[0], (AgentCellRect{ 2, 2, 3, 3 }));
+    AgentSendMove(1, 8000, 5000);
+    AgentSendTime(20000);
+    EXPECT_EQ(Sync(1).m_point.x, 8000.0f);
+    EXPECT_EQ(Sync(1).m_cells[0], (AgentCellRect{ 3, 2, 4, 3 }));
+}
+
 } // namespace

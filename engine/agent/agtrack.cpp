@@ -368,7 +368,8 @@ void AgentSetConnection (MsgConn * conn) {
 void AgentTrackRateStep (uint32_t * elapsed) {
     AgentContext & ctx = AgentCtx();
     AgentTrack & track = ctx.tracker;
-    const uint32_t lag = ctx.lag + *elapsed;
+    // The lag saturates: past 3250 ms the clock stands anyway.
+    const uint32_t lag = ctx.lag + *elapsed < ctx.lag ? 0xFFFFFFFF : ctx.lag + *elapsed;
     ctx.lag = lag;
     uint32_t rate;
     if (lag >= 3250)
