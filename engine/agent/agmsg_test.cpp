@@ -175,6 +175,22 @@ TEST_F(AgentChannel, ASpeedChangeWithoutAMovementIsLoggedAndTheMovementGoesOn) {
     EXPECT_TRUE(LoggedContains(L"speed change without a movement"));
 }
 
+TEST_F(AgentChannel, EachCallMixesItsConstantThenItsAgent) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(3, 1000, 1000)));
+    auto mix = [] (uint32_t h, uint32_t v) { return (h >> 24) ^ (h * 7 + v); };
+    uint32_t h = mix(0, (uint32_t)-1788420696); // the fixture's world rectangle
+    EXPECT_EQ(AgentGetApiChecksum(), h);
+    AgentStop(3, 0);
+    h = mix(mix(h, 1457965331), 3);
+    AgentAdvanceTime(5);
+    h = mix(mix(h, (uint32_t)-557041101), 5);
+    AgentUpdate(true);
+    h = mix(h, (uint32_t)-753507250);
+    for (unsigned i = 0; i < 2; ++i)
+        h = mix(mix(h, (uint32_t)-557041101), 0);
+    EXPECT_EQ(AgentGetApiChecksum(), h);
+}
+
 TEST_F(AgentChannel, TwoEqualCallSequencesGiveEqualChecksums) {
     uint32_t sums[2][2];
     for (auto & sum : sums) {
