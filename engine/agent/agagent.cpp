@@ -306,6 +306,8 @@ void AgentUpdate (bool flush) {
     ctx.apiChecksum = AgentMix(ctx.apiChecksum, AGENT_K_UPDATE);
     if (flush)
         AgentAdvanceTime(0);
+    else
+        ASSERT(AgentUpdateQueueIsEmpty());
     ++ctx.apiClearing;
     for (unsigned w = 0; w < AGENT_WORLDS; ++w) {
         TArray<Agent *> & array = ctx.world[w].agentArray;
