@@ -119,8 +119,19 @@ void AgentSetWorldRect (const float rect[4]) {
     for (unsigned i = 0; i < 4; ++i)
         ctx.worldDims[i] = grown[i];
     AgentCellRect dims = { CellCoord(grown[0]), CellCoord(grown[1]), (int8_t)(CellCoord(grown[2]) + 1), (int8_t)(CellCoord(grown[3]) + 1) };
-    for (AgentWorld & world : ctx.world)
+    for (AgentWorld & world : ctx.world) {
         AgentMapSetDims(world.map, dims);
+        // Agents already placed register again in the new cells.
+        for (Agent * agent : world.agentArray) {
+            if (!agent)
+                continue;
+            for (AgentCellRect & rect : agent->m_cells)
+                rect = {};
+            const uint32_t t = world.timerQueue.m_time;
+            if ((agent->m_flags & INTERNAL_FLAG_IN_WORLD) && AgentPointIsValid(agent->m_point))
+                agent->RegisterCells(t, agent->GetPointAt(t));
+        }
+    }
 }
 
 namespace {
@@ -295,6 +306,8 @@ void AgentUpdate (bool flush) {
     ctx.apiChecksum = AgentMix(ctx.apiChecksum, AGENT_K_UPDATE);
     if (flush)
         AgentAdvanceTime(0);
+    else
+        ASSERT(AgentUpdateQueueIsEmpty());
     ++ctx.apiClearing;
     for (unsigned w = 0; w < AGENT_WORLDS; ++w) {
         TArray<Agent *> & array = ctx.world[w].agentArray;

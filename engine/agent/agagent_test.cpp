@@ -167,9 +167,10 @@ TEST_F(AgentRecords, ADefinitionWithoutNotifyFunctionHearsNothing) {
     AgentSend({ AGENT_MSG_NOTIFY, 6, 77 });
     AgentSend({ AGENT_MSG_REMOVE, 6 });
     EXPECT_TRUE(AgentTestNotes().empty());
-    // Nothing delivers its removal: the records stay, removed.
-    ASSERT_NE(AgentFind(WORLD_SYNC, 6), nullptr);
-    EXPECT_FALSE(AgentIsValid(6));
+    // Its records are deleted all the same, and the id serves again.
+    EXPECT_EQ(AgentFind(WORLD_SYNC, 6), nullptr);
+    EXPECT_EQ(AgentFind(WORLD_CLIENT, 6), nullptr);
+    EXPECT_TRUE(AgentTestCreate(m));
 }
 
 TEST_F(AgentRecords, WorldRectGrowsBy1024AndSetsTheCells) {
@@ -195,6 +196,35 @@ TEST_F(AgentRecords, AHugeWorldRectIsClampedToTheCells) {
     EXPECT_EQ(dims.x0, -128);
     EXPECT_EQ(dims.x1, 127);
     EXPECT_TRUE(AgentTestCreate(AgentCreateRec(1, 250000, -1000)));
+}
+
+// A factory that gives visibility radii, as a server's would.
+void RadiiFactory (AgentId agent, uint32_t, const void *, AgentNotifyFunc * func, void ** owner, float * radii, uint32_t * masks) {
+    AgentTestFactory(agent, 0, nullptr, func, owner, radii, masks);
+    radii[0] = 500;
+    masks[0] = 2;
+}
+
+TEST_F(AgentRecords, ClientAgentsKeepNoVisibilityRadii) {
+    AgentRegisterDef(2, RadiiFactory);
+    AgentMsgCreateRec m = AgentCreateRec(1, 1000, 1000);
+    m.definition = 2;
+    ASSERT_TRUE(AgentTestCreate(m));
+    EXPECT_TRUE(LoggedContains(L"visibility radii"));
+    // The sight area is the body's.
+    EXPECT_EQ(Sync(1).m_cells[1], Sync(1).m_cells[0]);
+    EXPECT_EQ(Client(1).m_cells[1], Client(1).m_cells[0]);
+}
+
+TEST_F(AgentRecords, ANewWorldRectRegistersThePlacedAgentsAgain) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 5000, 5000)));
+    const float rect[4] = { 4000, 4000, 9000, 9000 };
+    AgentSetWorldRect(rect);
+    EXPECT_EQ(Sync(1).m_cells[0], (AgentCellRect{ 2, 2, 3, 3 }));
+    AgentSendMove(1, 8000, 5000);
+    AgentSendTime(20000);
+    EXPECT_EQ(Sync(1).m_point.x, 8000.0f);
+    EXPECT_EQ(Sync(1).m_cells[0], (AgentCellRect{ 3, 2, 4, 3 }));
 }
 
 } // namespace

@@ -21,7 +21,10 @@ struct MsgConn;
 // Definitions are 1..AGENT_MAX_DEF_COUNT - 1.
 constexpr unsigned AGENT_MAX_DEF_COUNT = 9;
 // Ids are below this bound; the server's messages naming larger ones are
-// refused with a log line.
+// refused with a log line. Every table indexed by id (both worlds' agents,
+// the notify entries, the track states, the cells' id sets) stays below it;
+// the tracker keeps at most (agents / 256 + 8) blocks of 256 history nodes,
+// reusing the oldest past that.
 constexpr AgentId AGENT_ID_LIMIT = 65536;
 
 constexpr float AGENT_MIN_MOVE_SPEED = 0.01f;
@@ -143,3 +146,8 @@ void AgentTimerSet (AgentTimer * timer, uint32_t targetMs);
 // The two checksums of the calling thread's context.
 uint32_t AgentGetApiChecksum ();
 uint32_t AgentGetStateChecksum ();
+
+// The agent channel is registered on the game protocol before the entry;
+// a program that speaks the protocol without running agents (the loopback
+// server) calls this to link the registration in.
+void AgentMsgLink ();

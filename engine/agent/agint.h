@@ -210,6 +210,15 @@ struct AgentTrack {
     MsgConn * m_conn = nullptr;
 };
 
+// Deferred commands to the sync world's agents, served by its timer loop:
+// entries {u32 size (the code and the record), agent, user value, code,
+// the message record (its id, its agent, its fields)}. Nothing in the
+// client appends entries; a server context does.
+struct AgentUpdateQueue {
+    unsigned m_dispatchedOffset = 0;
+    TArray<uint8_t> m_updateArray{ 256 };
+};
+
 struct AgentContext {
     CBitArray scratch{ 64 };
     int apiClearing = 0;
@@ -218,6 +227,7 @@ struct AgentContext {
     AgentNotifyQueue notifyQueue;
     uint32_t apiChecksum = 0;
     uint32_t stateChecksum = 0;
+    AgentUpdateQueue updateQueue;
     AgentWorld world[AGENT_WORLDS];
     float worldDims[4] = {};
     int32_t timeOffset = 0;
@@ -275,6 +285,12 @@ void AgentTrackOnTimeMessage ();
 void AgentTrackFree ();
 unsigned AgentTrackBlockCount ();
 
+// The update queue: appends one entry (the code is the record's message
+// id); dispatches the next one to its sync world agent, false when none.
+void AgentUpdateQueueAppend (AgentId agent, uint32_t userValue, const void * record, unsigned bytes);
+bool AgentUpdateQueueDispatch ();
+bool AgentUpdateQueueIsEmpty ();
+
 // The message channel's records and handlers (the handler returns 1).
 struct AgentMsgCreateRec {
     uint32_t id;
@@ -330,5 +346,3 @@ constexpr unsigned AGENT_MSG_SET_TEAM_TOKEN = 0x30;
 unsigned AgentMsgHandle (const void * record, unsigned bytes);
 // The record size of a server message of the channel, 0 for another code.
 unsigned AgentMsgRecordBytes (unsigned code);
-// Links the channel's registration into a program (the loopback server).
-void AgentMsgLink ();

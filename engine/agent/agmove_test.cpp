@@ -338,4 +338,36 @@ TEST_F(AgentMovement, AnObstacleOverTheTargetStopsTheMovement) {
     EXPECT_EQ(AgentTestNotes()[0].value, 6u);
 }
 
+TEST_F(AgentMovement, ANewRotationTakesOverFromWhereTheLastOneStands) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
+    AgentRotateTo(1, 3, 1, 0);
+    AdvanceClient(500);
+    AgentRotateTo(1, 3, 2, 0);
+    Agent & c = Client(1);
+    // Half a radian turned at the old rate; the new one runs from there.
+    EXPECT_NEAR(c.GetAngleAt(ClientTime()), 0.5f, 1e-4);
+    EXPECT_EQ(c.m_timeRotationEnd, ClientTime() + 1250);
+    AdvanceClient(250);
+    EXPECT_NEAR(c.GetAngleAt(ClientTime()), 1.0f, 1e-4);
+}
+
+TEST_F(AgentMovement, ASideStepEndingWithinAUnitOfTheTargetReadsAsTheTarget) {
+    AgentMsgCreateRec m = AgentCreateRec(1, 1000, 1000);
+    m.timeStopMovement = SyncTime() + 100;
+    m.velX = 300;
+    m.segX = 1030, m.segY = 1000;
+    m.targetX = 1030.5f, m.targetY = 1000;
+    m.pointTime = SyncTime();
+    ASSERT_TRUE(AgentTestCreate(m));
+    Agent & s = Sync(1);
+    ASSERT_TRUE(s.m_flags & INTERNAL_FLAG_DETOUR);
+    AgentSendTime(100);
+    // The last half unit is one millisecond, read at its end.
+    EXPECT_TRUE(s.IsMoving());
+    EXPECT_EQ(s.GetPointAt(SyncTime()).x, 1030.5f);
+    AgentSendTime(1);
+    EXPECT_FALSE(s.IsMoving());
+    EXPECT_EQ(s.m_point.x, 1030.5f);
+}
+
 } // namespace

@@ -255,7 +255,119 @@ bool Handle (const uint32_t * w) {
     }
 }
 
+// One deferred command to the sync world's agent; false (logged) when it
+// cannot apply.
+bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
+    const unsigned code = w[0];
+    Agent * s = w[1] < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, w[1]) : nullptr;
+    if (!s || (s->m_flags & INTERNAL_FLAG_DESTROYING))
+        return Refuse(code, w[1], "no such agent");
+    switch (code) {
+        case AGENT_MSG_REMOVE:
+            AgentRemove(s);
+            return true;
+        case AGENT_MSG_SET_DIRECTION:
+            if (!std::isfinite(F(w[2])) || !std::isfinite(F(w[3])) || w[4] > AGENT_FACING_MASK)
+                return Refuse(code, w[1], "direction or facing");
+            s->SetDirection(F(w[2]), F(w[3]), w[4]);
+            return true;
+        case AGENT_MSG_SET_FLAGS:
+            s->SetFlags(w[2] & 0xFF);
+            return true;
+        case AGENT_MSG_SET_MAX_SPEED:
+            if (!std::isfinite(F(w[2])) || F(w[2]) < 0)
+                return Refuse(code, w[1], "max speed");
+            s->SetMaxSpeed(F(w[2]));
+            return true;
+        case AGENT_MSG_STOP:
+            s->m_moveUserValue = userValue;
+            s->StopMovement();
+            return true;
+        case AGENT_MSG_MOVE:
+        case AGENT_MSG_MOVE_TO_AGENT: {
+            const AgentPoint target = { F(w[2]), F(w[3]), w[4], 0 };
+            if (!AgentPointInside(target))
+                return Refuse(code, w[1], "target outside the world");
+            s->m_moveUserValue = userValue;
+            s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? w[6] : 0, (int)w[5]);
+            return true;
+        }
+        case AGENT_MSG_SET_SPEED:
+            if (!(F(w[2]) >= AGENT_MIN_MOVE_SPEED && F(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
+                return Refuse(code, w[1], "speed or facing");
+            s->SetSpeed(F(w[2]), w[3]);
+            return true;
+        case AGENT_MSG_SET_POINT: {
+            const AgentPoint p = { F(w[2]), F(w[3]), w[4], 0 };
+            if (s->m_teleportQueueCount)
+                --s->m_teleportQueueCount;
+            if (!AgentPointInside(p))
+                return Refuse(code, w[1], "point outside the world");
+            s->SetPoint(p);
+            return true;
+        }
+        case AGENT_MSG_STOP_ROTATION:
+            s->m_rotateUserValue = userValue;
+            s->StopRotation();
+            return true;
+        case AGENT_MSG_ROTATE: {
+            const float angle = F(w[2]), rate = F(w[3]);
+            if (!(std::isinf(angle) || (angle >= -PI && angle <= PI)) || !(rate > 0) || !std::isfinite(rate))
+                return Refuse(code, w[1], "angle or rate");
+            s->m_rotateUserValue = userValue;
+            s->Rotate(angle, rate);
+            return true;
+        }
+        case AGENT_MSG_SET_TEAM_TOKEN:
+            s->SetTeamToken(w[2]);
+            return true;
+        default:
+            return Refuse(code, w[1], "not a deferred command");
+    }
+}
+
 } // namespace
+
+void AgentUpdateQueueAppend (AgentId agent, uint32_t userValue, const void * record, unsigned bytes) {
+    ASSERT(bytes >= 8 && bytes <= 32 * 4);
+    uint32_t head[4];
+    head[0] = 4 + bytes;
+    head[1] = agent;
+    head[2] = userValue;
+    std::memcpy(&head[3], record, 4);
+    TArray<uint8_t> & array = AgentCtx().updateQueue.m_updateArray;
+    array.ArrayAppend(reinterpret_cast<const uint8_t *>(head), sizeof(head));
+    array.ArrayAppend(static_cast<const uint8_t *>(record), bytes);
+    if (head[3] == AGENT_MSG_SET_POINT)
+        if (Agent * a = agent < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, agent) : nullptr)
+            ++a->m_teleportQueueCount;
+}
+
+bool AgentUpdateQueueIsEmpty () {
+    const AgentUpdateQueue & queue = AgentCtx().updateQueue;
+    return queue.m_dispatchedOffset == queue.m_updateArray.Count();
+}
+
+bool AgentUpdateQueueDispatch () {
+    AgentUpdateQueue & queue = AgentCtx().updateQueue;
+    if (queue.m_dispatchedOffset == queue.m_updateArray.Count())
+        return false;
+    uint32_t head[4];
+    std::memcpy(head, queue.m_updateArray.Ptr() + queue.m_dispatchedOffset, sizeof(head));
+    uint32_t words[32] = {};
+    const unsigned recordBytes = head[0] - 4;
+    std::memcpy(words, queue.m_updateArray.Ptr() + queue.m_dispatchedOffset + sizeof(head), recordBytes);
+    queue.m_dispatchedOffset += head[0] + 12;
+    if (queue.m_dispatchedOffset >= queue.m_updateArray.Count()) {
+        queue.m_updateArray.ArrayTruncate(0);
+        queue.m_dispatchedOffset = 0;
+    }
+    if (words[1] != head[1] || recordBytes < AgentMsgRecordBytes(words[0]))
+        Refuse(words[0], head[1], "an entry for another agent");
+    else
+        ApplyUpdate(words, head[2]);
+    return true;
+}
 
 unsigned AgentMsgRecordBytes (unsigned code) {
     for (const MsgRecvFormat & f : s_recv)

@@ -38,8 +38,9 @@ void AgentNotifyPost (uint32_t code, AgentId agent, AgentId other, uint32_t valu
     if (!a || (a->m_flags & INTERNAL_FLAG_DESTROYING) || (b && (b->m_flags & INTERNAL_FLAG_DESTROYING)))
         return;
     const AgentNotifyEntry entry = EntryOf(agent);
-    // An owner without a notify function hears nothing of its agents.
-    if (!entry.func)
+    // An owner without a notify function hears nothing of its agents; the
+    // removal is still queued (to nobody) so that the records are deleted.
+    if (!entry.func && code != AGENT_NOTIFY_REMOVED)
         return;
     AgentNotifyRecord record;
     record.func = entry.func;
@@ -66,7 +67,8 @@ void AgentNotifyDispatch () {
         TArray<AgentNotifyRecord> & deliver = queue.buffers[queue.posting ^ 1];
         for (unsigned i = 0; i < deliver.Count(); ++i) {
             const AgentNotifyRecord record = deliver[i];
-            record.func(record.notify);
+            if (record.func)
+                record.func(record.notify);
             if (record.notify.code == AGENT_NOTIFY_REMOVED)
                 AgentDelete(record.notify.agent);
         }

@@ -161,4 +161,33 @@ TEST_F(AgentTimers, ThousandsOfTimersDueAtOnceAllFire) {
     EXPECT_FALSE(LoggedContains(L"1 ms on"));
 }
 
+using AgentUpdates = AgentTest;
+
+TEST_F(AgentUpdates, DeferredCommandsRunAtTheSyncWorldsTimeInOrder) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(2, 3000, 1000)));
+    const uint32_t place[] = { AGENT_MSG_SET_POINT, 1, AgentBits(2000), AgentBits(2000), 0 };
+    const uint32_t move[] = { AGENT_MSG_MOVE, 1, AgentBits(2300), AgentBits(2000), 0, 0 };
+    const uint32_t other[] = { AGENT_MSG_STOP, 2 };
+    const uint32_t token[] = { AGENT_MSG_SET_TEAM_TOKEN, 1, 6 };
+    AgentUpdateQueueAppend(1, 0, place, sizeof(place));
+    EXPECT_EQ(Sync(1).m_teleportQueueCount, 1u);
+    AgentUpdateQueueAppend(1, 31, move, sizeof(move));
+    AgentUpdateQueueAppend(1, 0, other, sizeof(other)); // names agent 2: refused
+    AgentUpdateQueueAppend(1, 0, token, sizeof(token));
+    EXPECT_FALSE(AgentUpdateQueueIsEmpty());
+    AgentSendTime(0);
+    EXPECT_TRUE(AgentUpdateQueueIsEmpty());
+    const Agent & s = Sync(1);
+    EXPECT_EQ(s.m_teleportQueueCount, 0u);
+    EXPECT_TRUE(s.IsMoving());
+    EXPECT_EQ(s.m_point.y, 2000.0f);
+    EXPECT_EQ(s.m_targetPoint.x, 2300.0f);
+    EXPECT_EQ(s.m_moveUserValue, 31u);
+    EXPECT_EQ(s.m_teamToken, 6u);
+    EXPECT_TRUE(LoggedContains(L"another agent"));
+    // The sync world's agent alone: the client world follows by the tracker.
+    EXPECT_EQ(Client(1).m_teamToken, 0u);
+}
+
 } // namespace

@@ -70,15 +70,22 @@ int AgentTimerQueueAdvance (AgentTimerQueue & queue, uint32_t elapsedMs) {
     uint32_t remaining = elapsedMs;
     for (;;) {
         AgentNotifyDispatch();
+        // Deferred commands run at the sync world's current time first.
+        const bool sync = &queue == &AgentCtx().world[WORLD_SYNC].timerQueue;
         AgentTimer * timer = queue.m_priq.PriqRoot();
-        if (!timer)
+        if (!timer) {
+            if (sync && AgentUpdateQueueDispatch())
+                continue;
             break;
+        }
         if (timer->GetTargetMs() == queue.m_time) {
             Fire(queue, timer);
             continue;
         }
         const uint32_t delay = timer->GetTargetMs() - queue.m_time;
         ASSERT((int32_t)delay > 0);
+        if (sync && AgentUpdateQueueDispatch())
+            continue;
         if (delay > remaining)
             break;
         queue.m_time += delay;

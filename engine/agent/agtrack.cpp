@@ -161,7 +161,8 @@ void Resync (Agent & c, const Agent & s, bool notify) {
     c.m_angle = s.GetAngleAt(at);
     c.m_direction[0] = std::cos(c.m_angle);
     c.m_direction[1] = std::sin(c.m_angle);
-    if (s.IsRotating() && AgentTimeReached(t, syncTime) && AgentTimeReached(s.m_timeRotationEnd, t) && (c.m_flags & INTERNAL_FLAG_IN_WORLD) && !(c.IsMoving() && !(c.m_flags & AGENT_FLAG_PERSISTENT_ROTATION)))
+    // A rotation the server created without a rate is not copied.
+    if (s.IsRotating() && s.m_rotationRate > 0 && AgentTimeReached(t, syncTime) && AgentTimeReached(s.m_timeRotationEnd, t) && (c.m_flags & INTERNAL_FLAG_IN_WORLD) && !(c.IsMoving() && !(c.m_flags & AGENT_FLAG_PERSISTENT_ROTATION)))
         c.Rotate(s.m_targetAngle, s.m_rotationRate);
 }
 
@@ -367,7 +368,8 @@ void AgentSetConnection (MsgConn * conn) {
 void AgentTrackRateStep (uint32_t * elapsed) {
     AgentContext & ctx = AgentCtx();
     AgentTrack & track = ctx.tracker;
-    const uint32_t lag = ctx.lag + *elapsed;
+    // The lag saturates: past 3250 ms the clock stands anyway.
+    const uint32_t lag = ctx.lag + *elapsed < ctx.lag ? 0xFFFFFFFF : ctx.lag + *elapsed;
     ctx.lag = lag;
     uint32_t rate;
     if (lag >= 3250)

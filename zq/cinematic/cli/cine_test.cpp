@@ -2,6 +2,8 @@
 #include "zq/cinematic/cli/cineextern.h"
 
 #include "zq/comm/gameservertest.h"
+
+#include "engine/agent/test/agmsgtest.h"
 #include "zq/net/cli/gc.h"
 
 #include "engine/map/map.h"
@@ -34,7 +36,6 @@ std::vector<uint32_t> s_startedArgs;
 
 using texttest::Coded;
 using texttest::Show;
-FAgentCreate s_cineFactory;
 std::map<uint32_t, FSndCallback> s_soundCallbacks;
 std::map<uint32_t, uint32_t> s_soundUsers;
 std::map<uint32_t, int32_t> s_keyValues;
@@ -67,10 +68,6 @@ std::string Path (const wchar_t path[]) {
 
 } // namespace
 
-void AgentRegisterDef (unsigned def, FAgentCreate create) {
-    EXPECT_EQ(def, ZQ_AGENTDEF_CINEMATIC);
-    s_cineFactory = create;
-}
 bool AvValidate (unsigned agentId) {
     return s_agents.count(agentId) != 0;
 }
@@ -326,10 +323,15 @@ protected:
         s_agents = { { 5, { { 1, 2, 3 }, 2 } }, { 6, { { 4, 5, 6 }, 100 } } };
         s_eye = { 10, 0, 0 }, s_look = { 0, 0, 0 }, s_fov = 1.0f;
         GameServerTest::SetUp();
+        AgentMsgLink();
+        In([] { AgentTestSetWorld(); });
         m_log = LogQueueCreate(0);
     }
     void TearDown () override {
-        In([] { CineCliStop(); });
+        In([] {
+            CineCliStop();
+            AgentUpdate(true);
+        });
         LogQueueDestroy(m_log);
         EXPECT_EQ(s_soundsOpen, 0u) << "every sound is released";
         GameServerTest::TearDown();
@@ -418,6 +420,18 @@ TEST(CineStatements, TableEntries) {
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->params[1].target, 19u);
     EXPECT_EQ(point->params[4].target, CINE_TARGET_END);
+}
+
+TEST_F(Cine, TheServersCinematicAgentIsTheScriptsUntilRemoved) {
+    ServerWords(AgentTestCreateWords(40, ZQ_AGENTDEF_CINEMATIC, 0));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 40u); });
+    // Another agent's removal leaves it.
+    ServerWords(AgentTestCreateWords(41, ZQ_AGENTDEF_CINEMATIC, 0, 2000));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 41u); });
+    ServerWords(AgentTestRemoveWords(40));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 41u); });
+    ServerWords(AgentTestRemoveWords(41));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 0u); });
 }
 
 TEST_F(Cine, ParsingWithAndWithoutTheHeaderFlag) {
@@ -1035,16 +1049,11 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
 }
 
 TEST_F(Cine, TheCinematicAgent) {
-    ASSERT_NE(s_cineFactory, nullptr);
-    In([] {
-        void * record = nullptr;
-        FAgentProc proc = s_cineFactory(33, nullptr, 0, &record);
-        proc(record, 0);
-        EXPECT_EQ(CineCliContext()->agentId, 33u);
-        proc(record, 1);
-        EXPECT_EQ(CineCliContext()->agentId, 0u);
-        proc(record, 0);
-    });
+    ServerWords(AgentTestCreateWords(33, ZQ_AGENTDEF_CINEMATIC, 0));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 33u); });
+    ServerWords(AgentTestRemoveWords(33));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 0u); });
+    ServerWords(AgentTestCreateWords(33, ZQ_AGENTDEF_CINEMATIC, 0));
     In([] { CineCliStop(); });
     In([] { EXPECT_EQ(CineCliContext()->agentId, 0u); });
 }

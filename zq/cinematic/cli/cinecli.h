@@ -6,6 +6,8 @@
 // texts until it ends.
 #pragma once
 
+#include "engine/agent/agent.h"
+
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
 
@@ -250,5 +252,7 @@ bool CineCliUpdateCamera (float elapsed, CineVec * eye, CineVec * lookAt, float 
 void CineCliStop ();
 void CineCliRequestSkip ();
 
-// The cinematic agent's procedure (0 create, 1 destroy).
-unsigned CineCliAgentProc (void * record, unsigned op);
+// The cinematic agent's notifications: the agent of definition
+// ZQ_AGENTDEF_CINEMATIC that the server creates is the script's agent
+// until it is removed.
+void CineCliAgentNotify (const AgentNotify & notify);

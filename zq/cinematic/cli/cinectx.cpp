@@ -158,12 +158,10 @@ struct Registration {
 };
 const Registration s_registration;
 
-// The cinematic agent: the record is its id.
-FAgentProc CreateAgent (unsigned agentId, const void *, unsigned bytes, void ** record) {
-    if (bytes)
-        LogMsg(1, "Cinematic: agent %u made with %u bytes of server data; they are ignored", agentId, bytes);
-    *record = reinterpret_cast<void *>((uintptr_t)agentId);
-    return CineCliAgentProc;
+// The cinematic agent: its owner data is its id.
+void CreateAgent (AgentId agentId, uint32_t, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
+    *ownerData = reinterpret_cast<void *>((uintptr_t)agentId);
+    *notifyFunc = CineCliAgentNotify;
 }
 
 } // namespace
@@ -186,13 +184,12 @@ void CineCliContextDestroy (CinematicContext * context) {
     MemFree(context);
 }
 
-unsigned CineCliAgentProc (void * record, unsigned op) {
-    const auto agentId = (uint32_t) reinterpret_cast<uintptr_t>(record);
-    if (op == 0)
+void CineCliAgentNotify (const AgentNotify & notify) {
+    const auto agentId = (uint32_t) reinterpret_cast<uintptr_t>(notify.ownerData);
+    if (notify.code == AGENT_NOTIFY_CREATED)
         C().agentId = agentId;
-    else if (op == 1 && C().agentId == agentId)
+    else if (notify.code == AGENT_NOTIFY_REMOVED && C().agentId == agentId)
         C().agentId = 0;
-    return 0;
 }
 
 void CineCliOnFinish () {

@@ -1,8 +1,8 @@
 // What the cinematic client calls of modules that have no header of their
-// own yet: the agent module and agent view, the map's terrain option and
-// the environment, and the downloader, each declared here as its module
-// defines it (the program links their definitions); and the frame
-// system's broadcast through its own header.
+// own yet: the agent view, the map's terrain option and the environment,
+// and the downloader, each declared here as its module defines it (the
+// program links their definitions); and the frame system's broadcast
+// through its own header.
 #pragma once
 
 #include "engine/frame/frame.h"
@@ -10,13 +10,6 @@
 #include "engine/sound/snd.h"
 
 #include <cstdint>
-
-// Agent module: the definition's factory receives the new agent's id (and
-// its server data, which this one expects none of) and returns the agent's
-// procedure and record.
-using FAgentProc = unsigned (*)(void * record, unsigned op);
-using FAgentCreate = FAgentProc (*)(unsigned agentId, const void * data, unsigned bytes, void ** record);
-void AgentRegisterDef (unsigned def, FAgentCreate create);
 
 // Agent view.
 bool AvValidate (unsigned agentId);

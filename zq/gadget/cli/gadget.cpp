@@ -245,11 +245,9 @@ struct Registration {
 };
 const Registration s_registration;
 
-// Agents of definition 3 carry nothing of the gadget client's.
-FAgentProc NoAgentHook (unsigned, const void *, unsigned, void ** record) {
-    *record = nullptr;
-    return nullptr;
-}
+// Agents of definition 3 carry nothing of the gadget client's: no record,
+// no notifications.
+void NoAgentFactory (AgentId, uint32_t, const void *, AgentNotifyFunc *, void **, float *, uint32_t *) {}
 
 } // namespace
 
@@ -258,8 +256,8 @@ GadgetContext * GadgetCliContext () {
 }
 
 GadgetContext * GadgetCliContextCreate () {
-    AgentRegisterDef(ZQ_AGENTDEF_GADGET, GadgetAgentCreateHook);
-    AgentRegisterDef(ZQ_AGENTDEF_3, NoAgentHook);
+    AgentRegisterDef(ZQ_AGENTDEF_GADGET, GadgetAgentFactory);
+    AgentRegisterDef(ZQ_AGENTDEF_3, NoAgentFactory);
     void * block = MemAlloc(sizeof(GadgetContext), MEM_FLAG_ZERO, __FILE__, __LINE__);
     return new (block) GadgetContext();
 }
@@ -413,10 +411,7 @@ void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags) {
         AvGadgetSetFlag20(agentId, stateFlags & GADGET_STATE_FLAG20);
 }
 
-FAgentProc GadgetAgentCreateHook (unsigned agentId, const void * data, unsigned bytes, void ** record) {
-    uint32_t typeIndex = 0;
-    if (data && bytes >= sizeof(typeIndex))
-        std::memcpy(&typeIndex, data, sizeof(typeIndex));
+void GadgetAgentFactory (AgentId agentId, uint32_t typeIndex, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
     const std::vector<GadgetType> & types = G().types;
     uint32_t flags = GADGET_TYPE_FLAG_NO_VIEW;
     if (typeIndex < types.size())
@@ -425,22 +420,24 @@ FAgentProc GadgetAgentCreateHook (unsigned agentId, const void * data, unsigned 
         // The server made an agent of a type it never described: the agent
         // lives, but without a view, as one of a marked type.
         LogMsg(2, "Gadget: agent %u of undescribed type %u gets no view", agentId, typeIndex);
-    *record = new GadgetAgent{ agentId, flags, typeIndex, 0, {} };
-    return GadgetAgentProc;
+    *ownerData = new GadgetAgent{ agentId, flags, typeIndex, 0, {} };
+    *notifyFunc = GadgetAgentNotify;
 }
 
-unsigned GadgetAgentProc (void * record, unsigned op) {
-    auto * agent = static_cast<GadgetAgent *>(record);
-    switch (op) {
-        case 0:
-            return HasView(agent) ? AvGadgetCreate(agent->agentId, agent->typeIndex) : 0;
-        case 1:
+void GadgetAgentNotify (const AgentNotify & notify) {
+    auto * agent = static_cast<GadgetAgent *>(notify.ownerData);
+    switch (notify.code) {
+        case AGENT_NOTIFY_CREATED:
+            if (HasView(agent))
+                AvGadgetCreate(agent->agentId, agent->typeIndex);
+            break;
+        case AGENT_NOTIFY_REMOVED:
             if (HasView(agent))
                 AvGadgetDestroy(agent->agentId);
             delete agent;
-            return 0;
+            break;
         default:
-            return op - 1;
+            break;
     }
 }
 

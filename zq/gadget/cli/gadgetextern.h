@@ -1,9 +1,9 @@
 // What the gadget client calls of modules that have no header of their own
-// yet: the agent module and agent view, the map's props and the texture
-// colour adjustment, each declared here as its module defines it (the
-// program links their definitions); and the mission client's teams, the
-// team colour table, the character module's notice and the frame system's
-// broadcast through their own headers.
+// yet: the agent view, the map's props and the texture colour adjustment,
+// each declared here as its module defines it (the program links their
+// definitions); and the mission client's teams, the team colour table, the
+// character module's notice and the frame system's broadcast through their
+// own headers.
 #pragma once
 
 #include "engine/frame/frame.h"
@@ -14,13 +14,6 @@
 #include "zq/mission/cli/mcconst.h"
 
 #include <cstdint>
-
-// Agent module: definitions and their creation hooks (the hook receives
-// the new agent's id and its server data, and returns the agent's
-// procedure and record); the definition and record of a live agent.
-using FAgentCreate = FAgentProc (*)(unsigned agentId, const void * data, unsigned bytes, void ** record);
-void AgentRegisterDef (unsigned def, FAgentCreate create);
-bool AgentGetDef (unsigned agentId, unsigned * def, void ** record);
 
 // Agent view: a gadget agent's view.
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex);

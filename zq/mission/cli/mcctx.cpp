@@ -8,6 +8,8 @@
 #include "zq/mission/cli/mcwire.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/agent/agent.h"
+
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -454,7 +456,10 @@ unsigned MissionCliOnFlags (void *, MsgConn *, const void * record, unsigned byt
         context->playerFlags |= PLAYER_FLAG_GAME_MASTER;
     if (!MapIsPathDataInSync()) {
         LogMsg(2, "Client pathing data out of sync with server.  You may observe your character 'warping' during movement.");
-        AgentStopMoving();
+        // The player's agent stops where it is.
+        const AgentId agent = CharCliPlayerGetAgent(MissionCliGetPlayerId());
+        if (AgentIsValid(agent))
+            AgentStop(agent, 0);
     }
     MissionCliPost(UI_MSG_MISSION_PLAYER_FLAGS, nullptr);
     return 1;

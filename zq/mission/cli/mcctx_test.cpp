@@ -3,6 +3,9 @@
 // teams, and the channel's formats.
 #include "zq/mission/cli/mcfixture.h"
 
+#include "engine/agent/test/agmsgtest.h"
+#include "zq/cinematic/cli/cinecli.h"
+
 #include "base/rtl/exe/file.h"
 
 #include <cmath>
@@ -245,6 +248,25 @@ TEST_F(MissionCtx, ServerFlagsKeepConnectedAndObserver) {
         EXPECT_TRUE(MissionCliIsFlag04Set());
         EXPECT_EQ(MissionCliContext()->playerFlags & PLAYER_FLAG_SERVER_01, PLAYER_FLAG_SERVER_01);
     });
+    // The player's agent (44's) walks when the path data turns out stale.
+    AgentMsgLink();
+    In([] {
+        AgentTestSetWorld();
+        ASSERT_TRUE(CharCliPlayerAdd(44, 71, L"Own"));
+    });
+    const std::vector<uint32_t> create = AgentTestCreateWords(71, ZQ_AGENTDEF_CINEMATIC, 0);
+    In([&] {
+        MsgConnSend(m_server, (unsigned)create.size() * 4, create.data());
+        MsgConnFlush(m_server);
+        MsgMemDeliver(m_client);
+    });
+    In([] {
+        ASSERT_TRUE(AgentIsValid(71));
+        AgentMoveTo(71, { 3000, 1000, 0, 0 }, 1, 1, 0);
+        float vx = 0, vy = 0;
+        AgentGetVelocity(71, &vx, &vy);
+        EXPECT_NE(vx, 0.0f);
+    });
     D().pathInSync = false;
     Server(McMsgValue{ MS_MSG_FLAGS, 0 });
     In([] {
@@ -252,7 +274,12 @@ TEST_F(MissionCtx, ServerFlagsKeepConnectedAndObserver) {
         EXPECT_FALSE(MissionCliIsFlag04Set());
         EXPECT_EQ(MissionCliContext()->playerFlags, PLAYER_FLAG_CONNECTED | PLAYER_FLAG_OBSERVER);
     });
-    EXPECT_EQ(CallsOf("AgentStopMoving").size(), 1u);
+    In([] {
+        float vx = 1, vy = 1;
+        AgentGetVelocity(71, &vx, &vy);
+        EXPECT_EQ(vx, 0.0f);
+        AgentUpdate(true);
+    });
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_PLAYER_FLAGS).size(), 2u);
 }
 

@@ -210,9 +210,6 @@ void EnvSwitchOff () {
     Call("EnvSwitchOff");
 }
 
-void AgentStopMoving () {
-    Call("AgentStopMoving");
-}
 void AvPlaySoundCue (unsigned cue) {
     Call("AvPlaySoundCue %u", cue);
 }
@@ -258,7 +255,6 @@ void GcSetDefaultRegion (int region) {
 }
 
 // The cinematic client's neighbours: a script plays on nothing here.
-void AgentRegisterDef (unsigned, FAgentCreate) {}
 bool AvValidate (unsigned) {
     return false;
 }

@@ -43,8 +43,7 @@ void EnvFade (unsigned tag, unsigned target, float seconds);
 void EnvSwitchOn (unsigned mode);
 void EnvSwitchOff ();
 
-// Agents.
-void AgentStopMoving ();
+// Agent view and composites.
 void AvPlaySoundCue (unsigned cue);
 void CompositeCollectAllFiles (TArray<uint32_t> * files);
 void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files);
