@@ -92,9 +92,10 @@ TEST(OvraAcm, DecodesLikeSox) {
             ASSERT_EQ(d.result, OVRA_RESULT_OK);
             EXPECT_EQ(d.format.m_format, OVRA_FORMAT_PCM16);
             EXPECT_EQ(d.format.m_channels, c.channels);
-            // Both end within one block of each other.
-            EXPECT_NEAR((double)d.samples.size(), (double)reference.size(), 1200.0 * c.channels);
-            EXPECT_NEAR((double)d.format.m_lengthPcm * c.channels, (double)reference.size(), 1200.0 * c.channels);
+            // Every sample sox decodes, the last block's too (G.711's last
+            // 1024-byte source block is cut short).
+            EXPECT_EQ(d.samples.size(), reference.size());
+            EXPECT_EQ(d.format.m_lengthPcm * c.channels, reference.size());
             size_t n = std::min(d.samples.size(), reference.size());
             ASSERT_GT(n, reference.size() / 2);
             double signal = 0, noise = 0;
