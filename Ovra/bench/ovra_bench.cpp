@@ -38,6 +38,10 @@ double ReadOnce (PluginFactory * factory, File * file, const char * name, std::v
     }
     CodecWaveFormat format = {};
     (void)codec->getWaveFormat(0, &format);
+    // A stream is read as sound creation reads one: double-buffered by its
+    // file thread.
+    if (!(file->flags() & OVRA_FILE_SEEKABLE) && file->enableAsync(65536, nullptr) != OVRA_RESULT_OK)
+        return 0;
     uint64_t total = 0;
     for (;;) {
         uint32_t got = 0;
