@@ -74,6 +74,10 @@ OvraResult Codec::read(void * buffer, uint32_t bytes, uint32_t * outRead) {
                 uint32_t fill = 0;
                 result = m_description.m_read(&m_state, m_decodeBuffer, m_decodeBlockSize, &fill);
                 m_decodeFill = fill > m_decodeBlockSize ? m_decodeBlockSize : fill;
+                // A last block that ends the data is delivered first; the
+                // next read meets the end with nothing.
+                if (result == OVRA_RESULT_END_OF_DATA && m_decodeFill > 0)
+                    result = OVRA_RESULT_OK;
                 if (result != OVRA_RESULT_OK)
                     break;
             }

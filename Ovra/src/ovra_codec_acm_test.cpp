@@ -2,6 +2,7 @@
 // compression manager, against the system's sox decoding of the same files
 // (made by Ovra/mkfixtures.sh).
 #include "Ovra/src/ovra_pluginfactory.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ struct Decoded {
     std::vector<int16_t> samples;
 };
 
-Decoded Decode (const std::string & path, uint32_t piece) {
+// Decodes the whole file, or from a sample position on when start is set.
+Decoded Decode (const std::string & path, uint32_t piece, uint32_t start = 0) {
     Decoded out;
     PluginFactory factory;
     EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), OVRA_RESULT_OK);
@@ -51,6 +53,9 @@ Decoded Decode (const std::string & path, uint32_t piece) {
         return out;
     }
     EXPECT_EQ(codec->getWaveFormat(0, &out.format), OVRA_RESULT_OK);
+    if (start) {
+        EXPECT_EQ(codec->setPosition(0, start, OVRA_TIMEUNIT_PCM), OVRA_RESULT_OK);
+    }
     std::vector<uint8_t> buffer(piece);
     for (int guard = 0; guard < 100000; ++guard) {
         uint32_t got = 0;
@@ -74,14 +79,15 @@ TEST(OvraAcm, DecodesLikeSox) {
         const char * name;
         uint32_t channels;
         double minSnr; // dB of sox's decoding against the library's
+        bool independentBlocks; // GSM frames carry the decoder's state on
     } s_cases[] = {
-        { "ima", 1, 40 },
-        { "ima2", 2, 40 },
-        { "msadpcm", 1, 40 },
-        { "msadpcm2", 2, 40 },
-        { "alaw", 1, 90 },
-        { "ulaw", 1, 90 },
-        { "gsm", 1, 20 },
+        { "ima", 1, 40, true },
+        { "ima2", 2, 40, true },
+        { "msadpcm", 1, 40, true },
+        { "msadpcm2", 2, 40, true },
+        { "alaw", 1, 90, true },
+        { "ulaw", 1, 90, true },
+        { "gsm", 1, 20, false },
     };
     for (const auto & c : s_cases) {
         SCOPED_TRACE(c.name);
@@ -92,9 +98,10 @@ TEST(OvraAcm, DecodesLikeSox) {
             ASSERT_EQ(d.result, OVRA_RESULT_OK);
             EXPECT_EQ(d.format.m_format, OVRA_FORMAT_PCM16);
             EXPECT_EQ(d.format.m_channels, c.channels);
-            // Both end within one block of each other.
-            EXPECT_NEAR((double)d.samples.size(), (double)reference.size(), 1200.0 * c.channels);
-            EXPECT_NEAR((double)d.format.m_lengthPcm * c.channels, (double)reference.size(), 1200.0 * c.channels);
+            // Every sample sox decodes, the last block's too (G.711's last
+            // 1024-byte source block is cut short).
+            EXPECT_EQ(d.samples.size(), reference.size());
+            EXPECT_EQ(d.format.m_lengthPcm * c.channels, reference.size());
             size_t n = std::min(d.samples.size(), reference.size());
             ASSERT_GT(n, reference.size() / 2);
             double signal = 0, noise = 0;
@@ -105,6 +112,22 @@ TEST(OvraAcm, DecodesLikeSox) {
             }
             double snr = noise == 0 ? 200 : 10 * std::log10(signal / noise);
             EXPECT_GE(snr, c.minSnr);
+            // From a position on: the same samples as the whole decoding.
+            Decoded tail = Decode(dir + "/" + c.name + ".wav", piece, 3001);
+            ASSERT_EQ(tail.result, OVRA_RESULT_OK);
+            ASSERT_EQ(tail.samples.size(), d.samples.size() - 3001 * c.channels);
+            if (c.independentBlocks) {
+                EXPECT_TRUE(std::equal(tail.samples.begin(), tail.samples.end(), d.samples.begin() + 3001 * c.channels));
+            } else {
+                // Past a few frames the state has caught up.
+                double s2 = 0, n2 = 0;
+                for (size_t i = 2000; i < tail.samples.size(); ++i) {
+                    double v = d.samples[3001 + i];
+                    s2 += v * v;
+                    n2 += (v - tail.samples[i]) * (v - tail.samples[i]);
+                }
+                EXPECT_GE(n2 == 0 ? 200 : 10 * std::log10(s2 / n2), c.minSnr);
+            }
         }
     }
 }

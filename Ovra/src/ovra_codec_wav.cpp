@@ -174,8 +174,6 @@ OvraResult WavOpenFormat (CodecState * state, WavCodec * wav, CodecWaveFormat * 
     format->m_channels = channels;
     format->m_frequency = rate;
     format->m_blockAlign = blockAlign ? blockAlign : channels * ((bits + 7) / 8);
-    if (!DirectTag(tag))
-        format->m_blockAlign = 2 * channels;
     format->m_loopStart = wav->m_loopStart;
     format->m_loopEnd = wav->m_loopEnd;
     if (wav->m_loopStart < wav->m_loopEnd)
@@ -290,7 +288,7 @@ OvraResult WavSetPosition (CodecState * state, int, uint32_t position, uint32_t 
         WavCodec * wav = WavOf(state);
         uint32_t align = wav->m_acmStream ? wav->m_sourceBlockSize : format->m_blockAlign;
         if (align)
-            offset -= offset % align;
+            offset -= offset % align; // compressed data: its source blocks
         if (offset > format->m_lengthBytes)
             offset = format->m_lengthBytes;
         byteOffset = (uint32_t)offset;

@@ -191,11 +191,9 @@ TEST(OvraNet, SocketsReadLinesAndBytes) {
     EXPECT_EQ(NetRead(OVRA_NET_NO_SOCKET, bytes, 1, &got), OVRA_RESULT_NET_SOCKET);
     EXPECT_EQ(NetWrite(OVRA_NET_NO_SOCKET, bytes, 1, &got), OVRA_RESULT_NET_SOCKET);
 
-    NetSocket listening = OVRA_NET_NO_SOCKET, accepted = OVRA_NET_NO_SOCKET;
-    ASSERT_EQ(NetListen(0, &listening), OVRA_RESULT_OK);
-    EXPECT_EQ(NetAccept(listening, &accepted), OVRA_RESULT_NET_WOULD_BLOCK);
+    // NetListen binds every interface, which the tests leave alone.
+    NetSocket accepted = OVRA_NET_NO_SOCKET;
     EXPECT_EQ(NetAccept(OVRA_NET_NO_SOCKET, &accepted), OVRA_RESULT_NET_SOCKET);
-    NetCloseSocket(listening);
 }
 
 // A refused connect is reported by the socket's error, not taken for a

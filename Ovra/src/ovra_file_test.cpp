@@ -347,3 +347,31 @@ TEST(OvraFile, CloseDuringAFillWaitsForIt) {
     s_source = nullptr;
     DeleteFileA(path.c_str());
 }
+
+// A file of a system read from another thread takes the global disk lock;
+// the layer's shutdown ends every file thread, and the next stream starts
+// the shared one again.
+TEST(OvraFile, DiskLockAndShutdown) {
+    ASSERT_EQ(FileLayerStartup(), OVRA_RESULT_OK);
+    std::vector<uint8_t> data = Pattern(10000);
+    std::string path = TempFile("ovra_file_lock.bin", data);
+    DiskFile file;
+    int system = 0;
+    file.setSystem(&system, 0xFFFFFFFF); // no thread has that id
+    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    EXPECT_EQ(ReadAll(&file, 3000), data);
+    EXPECT_FALSE(FileLayerDiskBusy());
+    ASSERT_EQ(file.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    EXPECT_GE(FileLayerThreadCount(), 1u);
+    EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+    EXPECT_EQ(FileLayerShutdown(), OVRA_RESULT_OK);
+    EXPECT_EQ(FileLayerThreadCount(), 0u);
+
+    DiskFile again;
+    ASSERT_EQ(again.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(again.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    EXPECT_EQ(FileLayerThreadCount(), 1u);
+    EXPECT_EQ(ReadAll(&again, 3000), data);
+    EXPECT_EQ(again.close(), OVRA_RESULT_OK);
+    DeleteFileA(path.c_str());
+}

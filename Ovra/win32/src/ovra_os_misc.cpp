@@ -19,17 +19,27 @@ namespace {
 OsCriticalSection s_staticSection;
 long s_deviceCount = -1;
 
+BOOL CALLBACK InitStaticSection (PINIT_ONCE, PVOID, PVOID *) {
+    InitializeCriticalSection(&s_staticSection.m_section);
+    return TRUE;
+}
+
 } // namespace
 
 OvraResult OsCriticalSectionCreate (OsCriticalSection ** out, bool useStatic) {
     if (!out)
         return OVRA_RESULT_INVALID_PARAMETER;
-    OsCriticalSection * section = &s_staticSection;
-    if (!useStatic) {
-        section = (OsCriticalSection *)OVRA_ALLOC(sizeof(OsCriticalSection));
-        if (!section)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+    if (useStatic) {
+        // The one static section is initialised once: a second request
+        // gets it as it is, never a reinitialised lock that may be held.
+        static INIT_ONCE s_once = INIT_ONCE_STATIC_INIT;
+        InitOnceExecuteOnce(&s_once, InitStaticSection, nullptr, nullptr);
+        *out = &s_staticSection;
+        return OVRA_RESULT_OK;
     }
+    auto * section = (OsCriticalSection *)OVRA_ALLOC(sizeof(OsCriticalSection));
+    if (!section)
+        return OVRA_RESULT_OUT_OF_MEMORY;
     InitializeCriticalSection(&section->m_section);
     *out = section;
     return OVRA_RESULT_OK;
