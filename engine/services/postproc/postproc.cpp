@@ -48,9 +48,11 @@ enum EConstant : unsigned {
     CONST_TINT_COLOR,
     CONST_TINT_COLOR_COMP,
     CONST_TRANSFER_AMOUNT,
+    // The inverse size of the pass's destination, for the vertex shader.
+    CONST_TARGET_DIMS_INV,
     CONSTANTS,
 };
-const char * const CONSTANT_NAMES[CONSTANTS] = { "BloomAmount", "BlurParams", "DistortAFT", "MotionBlur", "Levels", "PostProcSaturation", "ScreenDimsInv", "PostProcTintColor", "PostProcTintColorComp", "TransferAmount" };
+const char * const CONSTANT_NAMES[CONSTANTS] = { "BloomAmount", "BlurParams", "DistortAFT", "MotionBlur", "Levels", "PostProcSaturation", "ScreenDimsInv", "PostProcTintColor", "PostProcTintColorComp", "TransferAmount", "PostProcTargetDimsInv" };
 
 struct PassModel {
     bool made;
@@ -278,6 +280,11 @@ HGrModel PassModelFor (EPostProcPass pass, HGrTexture source0, HGrTexture source
 void DrawPass (HGrModel model, HGrTexture destination) {
     if (!model)
         return;
+    const Targets & t = s_render.targets;
+    bool quarter = destination && destination != t.slot[POSTPROC_TARGET_SCENE] && destination != t.slot[4];
+    uint32_t width = quarter ? t.width >> 2 : t.width;
+    uint32_t height = quarter ? t.height >> 2 : t.height;
+    SetConstant(model, CONST_TARGET_DIMS_INV, 1.0f / (float)width, 1.0f / (float)height, 0, 0);
     BindTarget(destination, !destination);
     GrDeviceRenderModels(Device(), 1, &model, 1);
     (void)GrDeviceFlush(Device());
