@@ -92,12 +92,16 @@ HGrDevice Device () {
     return nullptr;
 }
 
+// The pass models' materials hold the old targets: a new target may get a
+// released one's handle value, so every pass model is rebuilt.
 void ReleaseTargets () {
     for (HGrTexture & t : s_render.targets.slot) {
         HandleCloseSafe(t);
         t = nullptr;
     }
     s_render.targets.made = false;
+    for (PassModel & p : s_render.passes)
+        p.made = false;
 }
 
 HGrGeoset MakeQuad () {
