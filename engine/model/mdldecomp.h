@@ -39,3 +39,31 @@ constexpr unsigned MDL_GEOSET_TEXCOORD_SETS_MAX = 8;
 // order, over 8 texture sets, a texture run of length 0 or too few runs,
 // a unit vector off its length.
 [[nodiscard]] bool IMdlDecompGeoset (const uint8_t ** cursor, const uint8_t * end, float reduceFirst, float reduceSecond, bool groupVertices, TArray<uint8_t> * out);
+
+constexpr unsigned MDL_PACKED_GEOMETRY_HEADER_BYTES = 48;
+constexpr unsigned MDL_GEOMETRY_HEADER_BYTES = 84;
+constexpr unsigned MDL_GEOMETRY_LIGHTS_MAX = 4;
+constexpr unsigned MDL_GEOMETRY_MATERIALS_MAX = 254;
+constexpr unsigned MDL_GEOMETRY_GEOSETS_MAX = 254;
+
+// Geometry section flags (header word 8).
+constexpr uint32_t MDL_GEOMETRY_GROUP_VERTICES = 0x1;
+constexpr uint32_t MDL_GEOMETRY_LIGHTS = 0x2;
+constexpr uint32_t MDL_GEOMETRY_CLOUDS = 0x4;
+constexpr uint32_t MDL_GEOMETRY_GEOSETS = 0x8;
+constexpr uint32_t MDL_GEOMETRY_COLLISION = 0x10;
+constexpr uint32_t MDL_GEOMETRY_CLOTHS = 0x20;
+constexpr uint32_t MDL_GEOMETRY_LIGHT_ANIMATIONS = 0x40;
+constexpr uint32_t MDL_GEOMETRY_LIGHTNINGS = 0x80;
+constexpr uint32_t MDL_GEOMETRY_VISIBILITY = 0x100;
+constexpr uint32_t MDL_GEOMETRY_STREAKS = 0x200;
+constexpr uint32_t MDL_GEOMETRY_OTHER_MESHES = 0x400;
+
+// Expands a packed geometry chunk (3000) into the processed one (4000),
+// appended to out: the 48-byte header and 36 bytes of counts, then each
+// present section in processed form (geosets and cloths expanded).
+// *classFlags receives header word 36. A chunk of fewer than 5 bytes
+// writes nothing and succeeds. False, with out as it was, when a section
+// runs past the chunk, breaks its limits or counts, or the chunk does not
+// end with its last section.
+[[nodiscard]] bool IMdlDecompGeometry (const void * chunk, unsigned bytes, TArray<uint8_t> * out, uint32_t * classFlags);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -285,6 +286,224 @@ TEST(MdlDecompGeoset, MalformedGeosetsAreRefused) {
         const uint8_t * p = shorter.data();
         TArray<uint8_t> out;
         EXPECT_FALSE(IMdlDecompGeoset(&p, shorter.data() + shorter.size(), 0, 0, false, &out)) << cut;
+        EXPECT_EQ(out.Count(), 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A packed geometry chunk, section by section.
+struct Geometry {
+    uint32_t flags = 0;
+    uint32_t classFlags = 0x9000;
+    uint32_t typeWord = 0;
+    float reduce[2] = { 0, 0 };
+    std::vector<std::vector<uint8_t>> lights;
+    // Layered materials: the layer count of each.
+    std::vector<uint8_t> layeredLayers;
+    // Binary materials: {texture refs, constant rows, transform entries}.
+    std::vector<std::array<uint8_t, 3>> binary;
+    std::vector<Geoset> geosets;
+    unsigned collisionMeshes = 0;
+    uint32_t streaks[2] = { 0, 0 };
+    std::vector<uint32_t> visibilityLists;
+    bool clouds = false;
+    // Header overrides after the counts are written: offset, byte.
+    std::vector<std::pair<unsigned, uint8_t>> headerBytes;
+    std::function<void(std::vector<uint8_t> *)> damage;
+
+    std::vector<uint8_t> Pack () const {
+        std::vector<uint8_t> b(48, 0);
+        auto put = [&b] (const void * p, size_t n) { b.insert(b.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
+        auto put32 = [&put] (uint32_t v) { put(&v, 4); };
+        auto zeros = [&b] (size_t n) { b.insert(b.end(), n, 0); };
+        uint32_t version = 38;
+        memcpy(&b[0], &version, 4);
+        memcpy(&b[8], &flags, 4);
+        b[24] = (uint8_t)layeredLayers.size();
+        b[25] = (uint8_t)binary.size();
+        unsigned layers = 0, refs = 0, rows = 0, transforms = 0;
+        for (uint8_t l : layeredLayers)
+            layers += l;
+        for (auto & m : binary) {
+            refs += m[0];
+            rows += m[1];
+            transforms += m[2];
+        }
+        uint16_t rows16 = (uint16_t)rows, transforms16 = (uint16_t)transforms;
+        memcpy(&b[26], &rows16, 2);
+        b[28] = (uint8_t)layers;
+        b[29] = (uint8_t)refs;
+        memcpy(&b[30], &transforms16, 2);
+        memcpy(&b[32], &typeWord, 4);
+        memcpy(&b[36], &classFlags, 4);
+        memcpy(&b[40], reduce, 8);
+        for (auto & o : headerBytes)
+            b[o.first] = o.second;
+        if (flags & MDL_GEOMETRY_LIGHTS) {
+            put32((uint32_t)lights.size());
+            for (auto & l : lights)
+                put(l.data(), l.size());
+        }
+        if (!layeredLayers.empty()) {
+            for (uint8_t l : layeredLayers) {
+                uint8_t m[8] = { 1, 2, 0, 0, 0, 0, 1, l };
+                put(m, 8);
+            }
+            zeros(layers * (typeWord ? 10 : 9));
+        }
+        if (!binary.empty()) {
+            for (auto & m : binary) {
+                uint8_t r[9] = { 0, 0, 0, 0, 0, 0, m[0], m[1], m[2] };
+                put(r, 9);
+            }
+            zeros(refs * (typeWord ? 4 : 3) + rows * 8);
+            for (unsigned r = 0; r < rows; ++r)
+                put("Const", 6);
+            zeros(transforms * 8);
+        }
+        if (flags & MDL_GEOMETRY_GEOSETS) {
+            put32((uint32_t)geosets.size());
+            for (auto & g : geosets) {
+                std::vector<uint8_t> p = g.Pack();
+                put(p.data(), p.size());
+            }
+        }
+        if (flags & MDL_GEOMETRY_COLLISION) {
+            put32(collisionMeshes);
+            for (unsigned m = 0; m < collisionMeshes; ++m) {
+                put32(3);
+                put32(3);
+                uint16_t idx[3] = { 0, 1, 2 };
+                put(idx, 6);
+                float v[9] = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+                put(v, 36);
+            }
+        }
+        if (flags & MDL_GEOMETRY_STREAKS) {
+            put32(streaks[0]);
+            put32(streaks[1]);
+            zeros(16 * (size_t)streaks[0] + 84 * (size_t)streaks[1]);
+        }
+        if (flags & MDL_GEOMETRY_VISIBILITY) {
+            put32((uint32_t)visibilityLists.size());
+            for (uint32_t m : visibilityLists) {
+                put32(m);
+                zeros(8 * (size_t)m);
+            }
+        }
+        if (flags & MDL_GEOMETRY_CLOUDS) {
+            uint32_t cloudCount = 1, emitters = 2, words = 3;
+            uint32_t size = 88 * cloudCount + 80 * emitters + 20 * (words + 4 * emitters) + 4 * words;
+            put32(size);
+            put32(cloudCount);
+            put32(emitters);
+            put32(words);
+            zeros(size);
+        }
+        if (damage)
+            damage(&b);
+        return b;
+    }
+};
+
+Geometry RichGeometry () {
+    Geometry g;
+    g.flags = MDL_GEOMETRY_LIGHTS | MDL_GEOMETRY_GEOSETS | MDL_GEOMETRY_COLLISION | MDL_GEOMETRY_STREAKS | MDL_GEOMETRY_VISIBILITY | MDL_GEOMETRY_CLOUDS;
+    g.lights = { std::vector<uint8_t>(28, 1), std::vector<uint8_t>(28, 2) };
+    g.layeredLayers = { 2, 1 };
+    g.binary = { { 1, 2, 1 } };
+    g.geosets = { Grid(2, 2), Grid(3, 1) };
+    g.collisionMeshes = 2;
+    g.streaks[0] = 2;
+    g.streaks[1] = 3;
+    g.visibilityLists = { 1, 0, 2 };
+    g.clouds = true;
+    return g;
+}
+
+TEST(MdlDecompGeometry, ShortChunkWritesNothing) {
+    TArray<uint8_t> out;
+    uint32_t classFlags = 1;
+    const uint8_t bytes[4] = { 38, 0, 0, 0 };
+    EXPECT_TRUE(IMdlDecompGeometry(bytes, 4, &out, &classFlags));
+    EXPECT_EQ(out.Count(), 0u);
+    EXPECT_EQ(classFlags, 0u);
+}
+
+TEST(MdlDecompGeometry, SectionsAndCounts) {
+    Geometry g = RichGeometry();
+    std::vector<uint8_t> packed = g.Pack();
+    TArray<uint8_t> out;
+    uint32_t classFlags = 0;
+    ASSERT_TRUE(IMdlDecompGeometry(packed.data(), (unsigned)packed.size(), &out, &classFlags));
+    EXPECT_EQ(classFlags, 0x9000u);
+    const uint8_t * h = out.Ptr();
+    EXPECT_EQ(memcmp(h, packed.data(), 48), 0);
+    EXPECT_EQ(h[48], 2u);
+    EXPECT_EQ(h[49], 2u);
+    EXPECT_EQ(h[50], 3u);
+    EXPECT_EQ(Get<uint32_t>(h + 52), 88u + 160 + 20 * 11 + 12);
+    EXPECT_EQ(Get<uint32_t>(h + 56), 1u);
+    EXPECT_EQ(Get<uint32_t>(h + 60), 2u);
+    EXPECT_EQ(Get<uint32_t>(h + 64), 3u);
+    EXPECT_EQ(Get<uint32_t>(h + 68), 2u);
+    EXPECT_EQ(Get<uint32_t>(h + 72), 3u);
+    EXPECT_EQ(Get<uint16_t>(h + 76), 2u);
+    // The first processed geoset follows the lights and materials.
+    const uint8_t * geoset = h + 84 + 2 * 28 + (2 * 8 + 3 * 9) + (9 + 3 + 2 * 8 + 2 * 6 + 8);
+    EXPECT_EQ(Get<uint32_t>(geoset + 4), 24u);
+    EXPECT_EQ(Get<uint32_t>(geoset + 16), 9u);
+    // Each section's count moved into the header: the processed chunk is
+    // the packed one less the lights, geosets, collision and visibility
+    // counts, the two streak counts and the cloud header, plus 36 header
+    // bytes and what the geosets grew by.
+    size_t packedGeosets = 0, processedGeosets = 0;
+    for (const Geoset & s : g.geosets) {
+        packedGeosets += s.Pack().size();
+        processedGeosets += Expand(s).bytes.size();
+    }
+    EXPECT_EQ(out.Count(), packed.size() + 36 - 4 * 4 - 8 - 16 + processedGeosets - packedGeosets);
+}
+
+TEST(MdlDecompGeometry, MalformedChunksAreRefused) {
+    struct Case {
+        const char * name;
+        std::function<void(Geometry *)> change;
+    };
+    const Case cases[] = {
+        { "five lights", [] (Geometry * g) { g->lights.resize(5, std::vector<uint8_t>(28, 0)); } },
+        { "255 layered materials", [] (Geometry * g) { g->headerBytes = { { 24, 255 } }; } },
+        { "128 layers", [] (Geometry * g) { g->headerBytes = { { 28, 128 } }; } },
+        { "type word 8", [] (Geometry * g) { g->typeWord = 8; } },
+        { "layers not adding up", [] (Geometry * g) { g->headerBytes = { { 28, 4 } }; } },
+        { "constant rows not adding up", [] (Geometry * g) { g->headerBytes = { { 26, 1 } }; } },
+        { "255 geosets", [] (Geometry * g) { g->damage = [] (std::vector<uint8_t> * b) { unsigned at = 48 + 4 + 56 + 16 + 27 + 9 + 3 + 16 + 12 + 8; (*b)[at] = 255; }; } },
+        { "a malformed geoset", [] (Geometry * g) { g->geosets[1].indices[0] = 99; } },
+        { "streaks 0", [] (Geometry * g) { g->streaks[0] = 0; } },
+        { "streaks 33", [] (Geometry * g) { g->streaks[0] = 33; } },
+        { "streak emitters 256", [] (Geometry * g) { g->streaks[1] = 256; } },
+        { "a byte past the sections", [] (Geometry * g) { g->damage = [] (std::vector<uint8_t> * b) { b->push_back(0); }; } },
+        { "a constant name without its end", [] (Geometry * g) { g->flags = 0; g->binary = { { 0, 1, 0 } }; g->layeredLayers.clear(); g->damage = [](std::vector<uint8_t> * b) { b->back() = 'x'; }; } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        Geometry g = RichGeometry();
+        c.change(&g);
+        std::vector<uint8_t> packed = g.Pack();
+        TArray<uint8_t> out;
+        out.ArrayAdd(7);
+        uint32_t classFlags;
+        EXPECT_FALSE(IMdlDecompGeometry(packed.data(), (unsigned)packed.size(), &out, &classFlags));
+        EXPECT_EQ(out.Count(), 1u);
+    }
+    std::vector<uint8_t> packed = RichGeometry().Pack();
+    for (size_t cut = 5; cut < packed.size(); ++cut) {
+        TArray<uint8_t> out;
+        uint32_t classFlags;
+        EXPECT_FALSE(IMdlDecompGeometry(packed.data(), (unsigned)cut, &out, &classFlags)) << cut;
         EXPECT_EQ(out.Count(), 0u);
     }
 }
