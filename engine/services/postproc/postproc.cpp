@@ -48,9 +48,11 @@ enum EConstant : unsigned {
     CONST_TINT_COLOR,
     CONST_TINT_COLOR_COMP,
     CONST_TRANSFER_AMOUNT,
+    // The inverse size of the pass's destination, for the vertex shader.
+    CONST_TARGET_DIMS_INV,
     CONSTANTS,
 };
-const char * const CONSTANT_NAMES[CONSTANTS] = { "BloomAmount", "BlurParams", "DistortAFT", "MotionBlur", "Levels", "PostProcSaturation", "ScreenDimsInv", "PostProcTintColor", "PostProcTintColorComp", "TransferAmount" };
+const char * const CONSTANT_NAMES[CONSTANTS] = { "BloomAmount", "BlurParams", "DistortAFT", "MotionBlur", "Levels", "PostProcSaturation", "ScreenDimsInv", "PostProcTintColor", "PostProcTintColorComp", "TransferAmount", "PostProcTargetDimsInv" };
 
 struct PassModel {
     bool made;
@@ -90,12 +92,16 @@ HGrDevice Device () {
     return nullptr;
 }
 
+// The pass models' materials hold the old targets: a new target may get a
+// released one's handle value, so every pass model is rebuilt.
 void ReleaseTargets () {
     for (HGrTexture & t : s_render.targets.slot) {
         HandleCloseSafe(t);
         t = nullptr;
     }
     s_render.targets.made = false;
+    for (PassModel & p : s_render.passes)
+        p.made = false;
 }
 
 HGrGeoset MakeQuad () {
@@ -278,6 +284,11 @@ HGrModel PassModelFor (EPostProcPass pass, HGrTexture source0, HGrTexture source
 void DrawPass (HGrModel model, HGrTexture destination) {
     if (!model)
         return;
+    const Targets & t = s_render.targets;
+    bool quarter = destination && destination != t.slot[POSTPROC_TARGET_SCENE] && destination != t.slot[4];
+    uint32_t width = quarter ? t.width >> 2 : t.width;
+    uint32_t height = quarter ? t.height >> 2 : t.height;
+    SetConstant(model, CONST_TARGET_DIMS_INV, 1.0f / (float)width, 1.0f / (float)height, 0, 0);
     BindTarget(destination, !destination);
     GrDeviceRenderModels(Device(), 1, &model, 1);
     (void)GrDeviceFlush(Device());

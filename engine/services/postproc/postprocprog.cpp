@@ -129,14 +129,19 @@ constexpr uint32_t C_ONE = 6;
 constexpr uint32_t C_ANGLE = 6;
 constexpr uint32_t C_SINE = 7;
 
-std::vector<uint32_t> VertexShader () {
+// The texture coordinates move by half a texel of the destination, so that
+// each pixel samples at its own centre.
+std::vector<uint32_t> VertexShader (std::vector<CShader::Constant> * constants) {
     CShader s(0xfffe0200);
+    s.Named("PostProcTargetDimsInv", 2);
     s.Def(0, 2, -2, 0, 1);
     s.Def(1, -1, 1, 0, 0);
+    s.Def(3, 0.5f, 0.5f, 0, 0);
     s.Op(OP_DCL, { 0x80000000u, Dst(REG_INPUT, 0) }); // dcl_position v0
     s.Op(OP_MAD, { Dst(REG_RASTOUT, 0, 0x3), Src(REG_INPUT, 0), C(0), C(1) });
     s.Op(OP_MOV, { Dst(REG_RASTOUT, 0, 0xc), C(0) });
-    s.Op(OP_MOV, { Dst(REG_TEXCRDOUT, 0, 0x3), Src(REG_INPUT, 0) });
+    s.Op(OP_MAD, { Dst(REG_TEXCRDOUT, 0, 0x3), C(2), C(3), Src(REG_INPUT, 0) });
+    *constants = s.m_constants;
     return s.Finish();
 }
 
@@ -435,7 +440,9 @@ std::vector<uint8_t> BuildProgram (EPostProcPass pass, unsigned textureCount) {
     std::vector<CShader::Constant> constants;
     std::vector<uint32_t> pixel = PixelShader(pass, &constants);
     WriteShader(&w, shaders, pixel, constants);
-    WriteShader(&w, shaders + 4, VertexShader(), {});
+    std::vector<CShader::Constant> vertexConstants;
+    std::vector<uint32_t> vertex = VertexShader(&vertexConstants);
+    WriteShader(&w, shaders + 4, vertex, vertexConstants);
 
     uint32_t techs = w.Here();
     w.Link(techTable, techs);
