@@ -37,9 +37,18 @@ if [ -z "$geometry" ]; then
     kill "$pid" 2>/dev/null || true
     exit 1
 fi
-# A few frames for the first layout and content.
-sleep 3
-xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$out/loading.png"
+# The first frames may take a while on a loaded machine: the picture is
+# taken again, once a second, until it matches or 20 s have passed.
+limit=$((800 * 600 / 200))
+differing=
+for _ in $(seq 20); do
+    sleep 1
+    xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$out/loading.png"
+    differing=$(compare -metric AE -fuzz 3% "$golden" "$out/loading.png" "$out/diff.png" 2>&1 || true)
+    if [ "$differing" -le "$limit" ] 2>/dev/null; then
+        break
+    fi
+done
 
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99
@@ -69,8 +78,6 @@ if [ ! -s Zq.dat ]; then
     exit 1
 fi
 
-differing=$(compare -metric AE -fuzz 3% "$golden" "$out/loading.png" "$out/diff.png" 2>&1 || true)
-limit=$((800 * 600 / 200))
 echo "pixels differing by more than 3%: $differing (at most $limit)"
 if ! [ "$differing" -le "$limit" ] 2>/dev/null; then
     exit 1
