@@ -7,6 +7,7 @@
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "base/services/profile.h"
+#include "zq/net/cli/gc.h"
 
 #include <cstring>
 
@@ -299,17 +300,149 @@ bool SaveLocal () {
     return saved;
 }
 
-bool Flushable (unsigned location) {
-    return location == L;
-}
+bool ServerSave (unsigned location);
 
 bool FlushLocation (unsigned location) {
-    if (!s_dirty[location] || !Flushable(location))
-        return !s_dirty[location];
-    if (!SaveLocal())
+    if (!s_dirty[location])
+        return true;
+    if (location == L ? !SaveLocal() : !ServerSave(location))
         return false;
     s_dirty[location] = false;
     return true;
+}
+
+// The server locations.
+
+wchar_t s_account[GC_PREF_ACCOUNT_CHARS];
+wchar_t s_character[GC_PREF_CHARACTER_CHARS];
+bool s_serverLoaded[PREF_LOCATIONS];
+
+// A server location saved while it could not be sent: its records and
+// the identity they belong to.
+struct Pending {
+    bool held;
+    wchar_t account[GC_PREF_ACCOUNT_CHARS];
+    wchar_t character[GC_PREF_CHARACTER_CHARS];
+    uint32_t bytes;
+    uint8_t data[PREF_RECORDS_MAX_BYTES];
+};
+Pending s_pending[PREF_LOCATIONS];
+
+// The pending file: this header, then the records.
+struct PendingHeader {
+    uint32_t magic;
+    uint32_t location;
+    wchar_t account[GC_PREF_ACCOUNT_CHARS];
+    wchar_t character[GC_PREF_CHARACTER_CHARS];
+    uint32_t bytes;
+};
+constexpr uint32_t PENDING_MAGIC = 0x50524650; // "PFRP"
+
+FileId PendingFileId (unsigned location) {
+    return location == A ? PREF_PENDING_FILE_ID_ACCT : PREF_PENDING_FILE_ID_CHAR;
+}
+
+void DeletePending (unsigned location) {
+    if (!s_pending[location].held)
+        return;
+    s_pending[location].held = false;
+    (void)ArchiveDeleteFile(nullptr, PendingFileId(location));
+}
+
+void WritePending (unsigned location) {
+    static PendingHeader s_header;
+    static uint8_t s_file[sizeof(PendingHeader) + PREF_RECORDS_MAX_BYTES];
+    s_header = { PENDING_MAGIC, location, {}, {}, 0 };
+    StrCopy(s_header.account, s_account, GC_PREF_ACCOUNT_CHARS);
+    StrCopy(s_header.character, s_character, GC_PREF_CHARACTER_CHARS);
+    s_header.bytes = PrefSerialize(location, s_file + sizeof(PendingHeader), PREF_RECORDS_MAX_BYTES);
+    std::memcpy(s_file, &s_header, sizeof(s_header));
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(PendingFileId(location), path);
+    int error = 0;
+    HFile file = FileOpen(path, FILE_OPEN_WRITE, &error);
+    bool written = file && FileWrite(file, s_file, sizeof(PendingHeader) + s_header.bytes);
+    if (file)
+        written = FileClose(file) && written;
+    if (!written) {
+        LogMsg(2, "Preferences: location %u could not be kept for the next connection (error %d)", location, error);
+        return;
+    }
+    Pending & pending = s_pending[location];
+    pending.held = true;
+    StrCopy(pending.account, s_account, GC_PREF_ACCOUNT_CHARS);
+    StrCopy(pending.character, s_character, GC_PREF_CHARACTER_CHARS);
+    pending.bytes = s_header.bytes;
+    std::memcpy(pending.data, s_file + sizeof(PendingHeader), s_header.bytes);
+}
+
+void ReadPending (unsigned location) {
+    Pending & pending = s_pending[location];
+    pending.held = false;
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(PendingFileId(location), path);
+    int error = 0;
+    HFile file = FileOpen(path, FILE_OPEN_READ, &error);
+    if (!file)
+        return;
+    unsigned bytes = 0;
+    const uint8_t * data = static_cast<const uint8_t *>(FileLock(file, &bytes));
+    PendingHeader header;
+    if (data && bytes >= sizeof(header)) {
+        std::memcpy(&header, data, sizeof(header));
+        if (header.magic == PENDING_MAGIC && header.location == location && header.bytes <= PREF_RECORDS_MAX_BYTES && header.bytes == bytes - sizeof(header)) {
+            pending.held = true;
+            StrCopy(pending.account, header.account, GC_PREF_ACCOUNT_CHARS);
+            StrCopy(pending.character, header.character, GC_PREF_CHARACTER_CHARS);
+            pending.bytes = header.bytes;
+            std::memcpy(pending.data, data + sizeof(header), header.bytes);
+        }
+    }
+    if (!pending.held)
+        LogMsg(2, "Preferences: the kept changes of location %u are damaged; dropped", location);
+    FileUnlock(file, data);
+    (void)FileClose(file);
+}
+
+bool IdentityKnown (unsigned location) {
+    return s_account[0] && (location != C || s_character[0]);
+}
+
+bool ServerSave (unsigned location) {
+    MsgConn * conn = GcGetGameConn();
+    if (!conn || !IdentityKnown(location))
+        return false;
+    static GcMsgPrefSave s_save;
+    s_save = {};
+    s_save.code = GC_MSG_PREF_SAVE;
+    s_save.location = location;
+    StrCopy(s_save.account, s_account, GC_PREF_ACCOUNT_CHARS);
+    StrCopy(s_save.character, location == C ? s_character : L"", GC_PREF_CHARACTER_CHARS);
+    s_save.bytes = PrefSerialize(location, s_save.data, sizeof(s_save.data));
+    MsgConnSend(conn, sizeof(s_save), &s_save);
+    MsgConnFlush(conn);
+    DeletePending(location);
+    return true;
+}
+
+void OnServerData (const GcMsgPrefData & data, unsigned bytes) {
+    if (data.location != A && data.location != C) {
+        LogMsg(1, "Preferences: the server sent location %u; refused", data.location);
+        return;
+    }
+    const unsigned location = data.location;
+    s_serverLoaded[location] = true;
+    // Changes made while the connection was down win over the server's.
+    if (s_dirty[location]) {
+        LogMsg(0, "Preferences: location %u changed meanwhile; the server's are replaced", location);
+        (void)FlushLocation(location);
+        return;
+    }
+    if (data.result != GC_PREF_RESULT_OK)
+        return;
+    const unsigned held = bytes - (unsigned)offsetof(GcMsgPrefData, data);
+    const unsigned count = data.bytes <= held ? data.bytes : held;
+    (void)PrefDeserialize(location, data.data, count);
 }
 
 } // namespace
@@ -317,6 +450,9 @@ bool FlushLocation (unsigned location) {
 void PrefLoad () {
     Defaults();
     s_loaded = true;
+    GcPrefSetDataProc(OnServerData);
+    ReadPending(A);
+    ReadPending(C);
     HProfile profile = ProfileCreate();
     wchar_t path[FILE_ID_PATH_CHARS];
     LocalPath(path);
@@ -336,14 +472,21 @@ void PrefLoad () {
 
 void PrefFlush () {
     for (unsigned location = 0; location < PREF_LOCATIONS; ++location)
-        (void)FlushLocation(location);
+        if (!FlushLocation(location) && location != L && IdentityKnown(location))
+            WritePending(location);
 }
 
 void PrefDestroy () {
+    GcPrefSetDataProc(nullptr);
     Defaults();
     s_loaded = false;
-    for (bool & dirty : s_dirty)
-        dirty = false;
+    for (unsigned location = 0; location < PREF_LOCATIONS; ++location) {
+        s_dirty[location] = false;
+        s_serverLoaded[location] = false;
+        s_pending[location].held = false;
+    }
+    s_account[0] = 0;
+    s_character[0] = 0;
     s_homeTerritory = -1;
 }
 
@@ -540,4 +683,176 @@ unsigned PrefGetFlagLocation (unsigned flagId) {
 unsigned PrefGetValueLocation (unsigned valueId) {
     ASSERT(valueId < PREF_VALUES);
     return s_values[valueId].location;
+}
+
+void PrefSetServerIdentity (const wchar_t account[], const wchar_t character[]) {
+    StrCopy(s_account, account ? account : L"", GC_PREF_ACCOUNT_CHARS);
+    StrCopy(s_character, character ? character : L"", GC_PREF_CHARACTER_CHARS);
+}
+
+void PrefServerConnected () {
+    MsgConn * conn = GcGetGameConn();
+    if (!conn)
+        return;
+    for (unsigned location : { A, C }) {
+        if (!IdentityKnown(location))
+            continue;
+        // Changes kept from the last run go first, when they are this
+        // account's and character's.
+        Pending & pending = s_pending[location];
+        if (pending.held) {
+            if (StrCmp(pending.account, s_account) == 0 && (location == A || StrCmp(pending.character, s_character) == 0)) {
+                (void)PrefDeserialize(location, pending.data, pending.bytes);
+                MarkDirty(location);
+            } else {
+                LogMsg(1, "Preferences: the kept changes of location %u belong to another player; dropped", location);
+                DeletePending(location);
+            }
+        }
+        GcMsgPrefLoad load = {};
+        load.code = GC_MSG_PREF_LOAD;
+        load.location = location;
+        StrCopy(load.account, s_account, GC_PREF_ACCOUNT_CHARS);
+        StrCopy(load.character, location == C ? s_character : L"", GC_PREF_CHARACTER_CHARS);
+        MsgConnSend(conn, sizeof(load), &load);
+    }
+    MsgConnFlush(conn);
+}
+
+bool PrefServerIsLoaded (unsigned location) {
+    ASSERT(location < PREF_LOCATIONS);
+    return s_serverLoaded[location];
+}
+
+namespace {
+
+constexpr uint8_t FAMILY_FLAG = 1;
+constexpr uint8_t FAMILY_VALUE = 2;
+constexpr uint8_t FAMILY_STRING = 3;
+constexpr uint8_t FAMILY_WINDOW = 4;
+constexpr uint8_t FAMILY_KEYS = 5;
+constexpr unsigned RECORD_HEAD = 6;
+
+struct Writer {
+    uint8_t * out;
+    unsigned capacity;
+    unsigned at;
+
+    void Add (uint8_t family, unsigned id, const void * value, unsigned bytes) {
+        ASSERT(at + RECORD_HEAD + bytes <= capacity);
+        const uint8_t head[RECORD_HEAD] = { family, 0, (uint8_t)id, (uint8_t)(id >> 8), (uint8_t)bytes, (uint8_t)(bytes >> 8) };
+        std::memcpy(out + at, head, RECORD_HEAD);
+        std::memcpy(out + at + RECORD_HEAD, value, bytes);
+        at += RECORD_HEAD + bytes;
+    }
+};
+
+} // namespace
+
+unsigned PrefSerialize (unsigned location, uint8_t out[], unsigned capacity) {
+    ASSERT(location < PREF_LOCATIONS);
+    Writer w = { out, capacity, 0 };
+    for (unsigned id = 0; id < PREF_FLAGS; ++id)
+        if (FlagLocation(id) == location)
+            w.Add(FAMILY_FLAG, id, &s_state.flags[id], 1);
+    for (unsigned id = 0; id < PREF_VALUES; ++id)
+        if (s_values[id].location == location)
+            w.Add(FAMILY_VALUE, id, &s_state.values[id], 4);
+    for (unsigned id = 0; id < PREF_STRINGS; ++id)
+        if (s_stringDefs[id].location == location)
+            w.Add(FAMILY_STRING, id, s_state.strings[id], StrLen(s_state.strings[id]) * 2);
+    if (location == WINDOW_LOCATION)
+        for (unsigned id = 0; id < PREF_WINDOWS; ++id)
+            if (!PrefWindowEqual(s_state.windows[id], PrefWindow{}))
+                w.Add(FAMILY_WINDOW, id, &s_state.windows[id], sizeof(PrefWindow));
+    if (location == KEYS_LOCATION)
+        w.Add(FAMILY_KEYS, 0, s_state.keys, sizeof(s_state.keys));
+    return w.at;
+}
+
+unsigned PrefDeserialize (unsigned location, const uint8_t data[], unsigned bytes) {
+    ASSERT(location < PREF_LOCATIONS);
+    ASSERT(data || !bytes);
+    unsigned taken = 0;
+    unsigned at = 0;
+    while (at < bytes) {
+        if (bytes - at < RECORD_HEAD) {
+            LogMsg(1, "Preferences: a record of location %u is cut short; the rest is dropped", location);
+            break;
+        }
+        const uint8_t family = data[at];
+        const unsigned id = data[at + 2] | data[at + 3] << 8;
+        const unsigned size = data[at + 4] | data[at + 5] << 8;
+        const uint8_t * value = data + at + RECORD_HEAD;
+        if (size > bytes - at - RECORD_HEAD) {
+            LogMsg(1, "Preferences: a record of location %u is cut short; the rest is dropped", location);
+            break;
+        }
+        at += RECORD_HEAD + size;
+        bool ok = false;
+        switch (family) {
+            case FAMILY_FLAG:
+                if (id < PREF_FLAGS && FlagLocation(id) == location && size == 1) {
+                    if (value[0] > 1)
+                        LogMsg(1, "Preferences: flag %u %u is out of range; kept as 1", id, value[0]);
+                    const uint8_t flag = value[0] != 0;
+                    if (s_state.flags[id] != flag) {
+                        s_state.flags[id] = flag;
+                        PrefMsgChanged changed = { id, flag };
+                        Notify(UI_MSG_PREF_FLAG_CHANGED, &changed);
+                    }
+                    ok = true;
+                }
+                break;
+            case FAMILY_VALUE:
+                if (id < PREF_VALUES && s_values[id].location == location && size == 4) {
+                    int32_t number;
+                    std::memcpy(&number, value, 4);
+                    const int32_t kept = Apply(s_values[id], number);
+                    if (kept != number)
+                        LogMsg(1, L"Preferences: value %s %d is out of range; kept as %d", s_values[id].name, number, kept);
+                    if (s_state.values[id] != kept) {
+                        s_state.values[id] = kept;
+                        PrefMsgChanged changed = { id, kept };
+                        Notify(UI_MSG_PREF_VALUE_CHANGED, &changed);
+                    }
+                    ok = true;
+                }
+                break;
+            case FAMILY_STRING:
+                if (id < PREF_STRINGS && s_stringDefs[id].location == location && size % 2 == 0 && size / 2 < PREF_STRING_CHARS) {
+                    std::memcpy(s_state.strings[id], value, size);
+                    s_state.strings[id][size / 2] = 0;
+                    ok = true;
+                }
+                break;
+            case FAMILY_WINDOW:
+                if (id < PREF_WINDOWS && location == WINDOW_LOCATION && size == sizeof(PrefWindow)) {
+                    PrefWindow window;
+                    std::memcpy(&window, value, sizeof(window));
+                    if (!PrefWindowEqual(window, s_state.windows[id])) {
+                        s_state.windows[id] = window;
+                        PrefMsgWindowChanged changed = { id, window };
+                        Notify(UI_MSG_PREF_WINDOW_CHANGED, &changed);
+                    }
+                    ok = true;
+                }
+                break;
+            case FAMILY_KEYS:
+                if (id == 0 && location == KEYS_LOCATION && size == sizeof(s_state.keys)) {
+                    std::memcpy(s_state.keys, value, size);
+                    if (s_keyMapProc)
+                        s_keyMapProc(KEYS, s_state.keys);
+                    ok = true;
+                }
+                break;
+            default:
+                break;
+        }
+        if (ok)
+            ++taken;
+        else
+            LogMsg(1, "Preferences: a record (family %u, id %u, %u bytes) does not belong to location %u; refused", family, id, size, location);
+    }
+    return taken;
 }

@@ -131,3 +131,33 @@ const wchar_t * PrefGetValueName (unsigned valueId);
 const wchar_t * PrefGetEnumName (unsigned enumId);
 unsigned PrefGetFlagLocation (unsigned flagId);
 unsigned PrefGetValueLocation (unsigned valueId);
+
+// The server locations, over the game connection's preference channel.
+// The server names them by the account and the character.
+void PrefSetServerIdentity (const wchar_t account[], const wchar_t character[]);
+// The game connection answered: asks for the account's and the
+// character's preferences; the answers replace what the locations hold,
+// unless a location changed while the connection was down (or saved
+// changes waited from the last run), which is then sent instead.
+void PrefServerConnected ();
+// A location's preferences arrived from the server (the channel's record).
+bool PrefServerIsLoaded (unsigned location);
+
+// A location's preferences as records, back to back: {family (u8),
+// reserved (u8), id (u16), value bytes (u16), value}. Families: 1 flag
+// (1 byte), 2 value (4), 3 string (UTF-16, without the terminator, at most
+// PREF_STRING_CHARS - 1 characters), 4 window (20), 5 key map (KEYS * 4).
+// Returns the bytes written; asserts when capacity is too small.
+unsigned PrefSerialize (unsigned location, uint8_t out[], unsigned capacity);
+// Takes a location's records from outside: a record of a family or id
+// out of range, of another location, or of the wrong size is refused with
+// a log line; values are kept within their rules (logged). A record cut
+// short ends the reading. Returns the count of records taken.
+unsigned PrefDeserialize (unsigned location, const uint8_t data[], unsigned bytes);
+constexpr unsigned PREF_RECORDS_MAX_BYTES = 4096;
+
+// Server locations that could not be sent before the program ended are
+// kept in the archive (one file per location) and sent at the next
+// connection.
+constexpr FileId PREF_PENDING_FILE_ID_ACCT = 0x01000002;
+constexpr FileId PREF_PENDING_FILE_ID_CHAR = 0x01000003;

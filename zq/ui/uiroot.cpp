@@ -7,12 +7,30 @@
 #include "base/services/url.h"
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
+#include "zq/net/cli/gc.h"
+#include "zq/param/param.h"
 #include "zq/pref/pref.h"
+
+#include <cstring>
 
 namespace {
 
 bool s_initialized;
 FrameId s_root;
+
+// The game connection's notifications: once the server answered, the
+// account's and the character's preferences come from it.
+void OnNetworkNote (const FrameMsgAppMessage & note) {
+    if (note.code != GC_NET_EVENT_CONNECT || note.bytes < sizeof(GcNetEventConnect) || !note.data)
+        return;
+    GcNetEventConnect connect;
+    std::memcpy(&connect, note.data, sizeof(connect));
+    if (connect.result != GC_CONNECT_RESULT_OK)
+        return;
+    const wchar_t * account = ParamGetString(PARAM_STRING_EMAIL);
+    PrefSetServerIdentity(*account ? account : PrefGetString(PREF_STRING_ACCOUNT), ParamGetString(PARAM_STRING_CHARACTER));
+    PrefServerConnected();
+}
 
 } // namespace
 
@@ -21,6 +39,7 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE:
             FrameSubscribe(hdr.frameId, FRAME_MSG_FRAME);
             FrameSubscribe(hdr.frameId, UI_MSG_OPEN_URL);
+            FrameSubscribe(hdr.frameId, FRAME_MSG_APP_MESSAGE);
             FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD, UiGameProc, nullptr, L"Game");
             break;
         case FRAME_MSG_FRAME:
@@ -28,6 +47,9 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             MsgQueueFlush();
             SndUpdate();
             PrefUpdate(TimeGetMs());
+            return 0;
+        case FRAME_MSG_APP_MESSAGE:
+            OnNetworkNote(*static_cast<const FrameMsgAppMessage *>(msg));
             return 0;
         case UI_MSG_OPEN_URL: {
             const UiMsgOpenUrl * open = static_cast<const UiMsgOpenUrl *>(msg);

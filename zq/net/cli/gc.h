@@ -201,6 +201,55 @@ struct GcMsgConnectAnswer {
 };
 static_assert(sizeof(GcMsgConnectAnswer) == 8);
 
+// The preference channel: the game server keeps the account's and the
+// character's preferences, named by the account and the character. A load
+// is answered with the location's records (result 0) or with none (result
+// 1, nothing kept); a save replaces what the server keeps and is not
+// answered. The records are the preferences module's own.
+constexpr uint32_t GC_MSG_PREF_LOAD = 0x7f00; // client to server
+constexpr uint32_t GC_MSG_PREF_SAVE = 0x7f01; // client to server
+constexpr uint32_t GC_MSG_PREF_DATA = 0x7f00; // server to client
+constexpr unsigned GC_PREF_ACCOUNT_CHARS = 64;
+constexpr unsigned GC_PREF_CHARACTER_CHARS = 20;
+constexpr unsigned GC_PREF_DATA_BYTES = 4096;
+constexpr uint32_t GC_PREF_RESULT_OK = 0;
+constexpr uint32_t GC_PREF_RESULT_NONE = 1;
+
+struct GcMsgPrefLoad {
+    uint32_t code;
+    uint32_t location;
+    wchar_t account[GC_PREF_ACCOUNT_CHARS];
+    wchar_t character[GC_PREF_CHARACTER_CHARS];
+};
+static_assert(sizeof(GcMsgPrefLoad) == 8 + 2 * (GC_PREF_ACCOUNT_CHARS + GC_PREF_CHARACTER_CHARS));
+
+struct GcMsgPrefSave {
+    uint32_t code;
+    uint32_t location;
+    wchar_t account[GC_PREF_ACCOUNT_CHARS];
+    wchar_t character[GC_PREF_CHARACTER_CHARS];
+    uint32_t bytes;
+    uint8_t data[GC_PREF_DATA_BYTES];
+};
+static_assert(sizeof(GcMsgPrefSave) == sizeof(GcMsgPrefLoad) + 4 + GC_PREF_DATA_BYTES);
+
+struct GcMsgPrefData {
+    uint32_t code;
+    uint32_t location;
+    uint32_t result;
+    uint32_t bytes;
+    uint8_t data[GC_PREF_DATA_BYTES];
+};
+static_assert(sizeof(GcMsgPrefData) == 16 + GC_PREF_DATA_BYTES);
+
+// Where the preference channel's answers go (the record and its size);
+// null drops them. GcStartup registers the channel and GcShutdown removes
+// it; a server of the same protocol registers it with GcPrefRegister and
+// removes it with MsgChannelUnregister.
+using FGcPrefDataProc = void (*)(const GcMsgPrefData & data, unsigned bytes);
+void GcPrefSetDataProc (FGcPrefDataProc proc);
+void GcPrefRegister (void * owner);
+
 // The session channel's tables, for a server of the same protocol; the
 // client registers them in GcStartup. Answers go to handler.
 void GcSessionRegister (FMsgHandler answerHandler, void * owner);

@@ -6,6 +6,7 @@
 #include "base/rtl/mem.h"
 #include "engine/event/event.h"
 
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -13,6 +14,28 @@ namespace {
 const uint32_t s_connectRequest[] = { GC_MSG_CONNECT_REQUEST, 0x404, 0x404, 0x404, 0x404, 0x404 };
 const uint32_t s_connectAnswer[] = { GC_MSG_CONNECT_ANSWER, 0x404 };
 const MsgSendFormat s_sessionSend[] = { { s_connectRequest, 6 } };
+
+// The preference channel.
+constexpr uint32_t PREF_ACCOUNT = MsgField(MSG_FIELD_STRING, 1, GC_PREF_ACCOUNT_CHARS);
+constexpr uint32_t PREF_CHARACTER = MsgField(MSG_FIELD_STRING, 1, GC_PREF_CHARACTER_CHARS);
+constexpr uint32_t PREF_COUNT = MsgField(MSG_FIELD_COUNT, 0, GC_PREF_DATA_BYTES);
+constexpr uint32_t PREF_DATA = MsgField(MSG_FIELD_VARBLOCK, 0, GC_PREF_DATA_BYTES);
+const uint32_t s_prefLoad[] = { GC_MSG_PREF_LOAD, 0x404, PREF_ACCOUNT, PREF_CHARACTER };
+const uint32_t s_prefSave[] = { GC_MSG_PREF_SAVE, 0x404, PREF_ACCOUNT, PREF_CHARACTER, PREF_COUNT, PREF_DATA };
+const uint32_t s_prefData[] = { GC_MSG_PREF_DATA, 0x404, 0x404, PREF_COUNT, PREF_DATA };
+const MsgSendFormat s_prefSend[] = { { s_prefLoad, std::size(s_prefLoad) }, { s_prefSave, std::size(s_prefSave) } };
+
+FGcPrefDataProc s_prefDataProc;
+
+unsigned OnPrefData (void *, MsgConn *, const void * record, unsigned bytes) {
+    if (bytes < offsetof(GcMsgPrefData, data))
+        return 0;
+    if (s_prefDataProc)
+        s_prefDataProc(*static_cast<const GcMsgPrefData *>(record), bytes);
+    return 1;
+}
+
+const MsgRecvFormat s_prefRecv[] = { { s_prefData, std::size(s_prefData), OnPrefData } };
 
 struct GameConn {
     bool started;
@@ -117,6 +140,14 @@ const MsgConnNotify s_notify = { OnEstablished, OnEnded };
 
 } // namespace
 
+void GcPrefSetDataProc (FGcPrefDataProc proc) {
+    s_prefDataProc = proc;
+}
+
+void GcPrefRegister (void * owner) {
+    MsgChannelRegister(MSG_PROTOCOL_GAME, owner, s_prefSend, std::size(s_prefSend), s_prefRecv, std::size(s_prefRecv));
+}
+
 void GcSessionRegister (FMsgHandler answerHandler, void * owner) {
     const MsgRecvFormat recv[] = { { s_connectAnswer, std::size(s_connectAnswer), answerHandler } };
     MsgChannelRegister(MSG_PROTOCOL_GAME, owner, s_sessionSend, std::size(s_sessionSend), recv, std::size(recv));
@@ -132,6 +163,7 @@ void GcStartup () {
     s_game.started = true;
     MsgStartup();
     GcSessionRegister(OnAnswer, &s_game);
+    GcPrefRegister(&s_prefDataProc);
 }
 
 void GcShutdown () {
@@ -139,6 +171,7 @@ void GcShutdown () {
         return;
     GcGameDisconnect();
     GcSessionUnregister(&s_game);
+    MsgChannelUnregister(MSG_PROTOCOL_GAME, &s_prefDataProc);
     MsgShutdown();
     s_game.started = false;
 }

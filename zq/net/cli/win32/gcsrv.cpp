@@ -13,7 +13,11 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <cstring>
+#include <map>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 struct GcSrvClient {
@@ -35,6 +39,8 @@ struct GcSrv {
     std::vector<GcSrvClient *> clients;
     std::vector<std::vector<uint8_t>> requests;
     std::vector<std::vector<uint8_t>> messages;
+    // The preferences kept: by location, account and character.
+    std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
 };
 
 namespace {
@@ -64,12 +70,45 @@ void EndedProc (MsgConn *, void * param, unsigned) {
     static_cast<GcSrvClient *>(param)->closed = true;
 }
 
+// The key of a location's preferences; the texts end at their terminator
+// or their size, whichever comes first.
+std::tuple<uint32_t, std::wstring, std::wstring> PrefKey (uint32_t location, const wchar_t account[], const wchar_t character[]) {
+    return { location, std::wstring(account, wcsnlen(account, GC_PREF_ACCOUNT_CHARS)), std::wstring(character, wcsnlen(character, GC_PREF_CHARACTER_CHARS)) };
+}
+
 unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes) {
     auto * client = static_cast<GcSrvClient *>(owner);
     GcSrv * srv = client->srv;
     const uint8_t * b = static_cast<const uint8_t *>(record);
     uint32_t code;
     MemCopy(&code, b, 4);
+    if (code == GC_MSG_PREF_LOAD && bytes >= sizeof(GcMsgPrefLoad)) {
+        GcMsgPrefLoad load;
+        MemCopy(&load, b, sizeof(load));
+        auto * answer = new GcMsgPrefData{ GC_MSG_PREF_DATA, load.location, GC_PREF_RESULT_NONE, 0, {} };
+        {
+            CCritSectLock lock(&srv->lock);
+            auto found = srv->prefs.find(PrefKey(load.location, load.account, load.character));
+            if (found != srv->prefs.end()) {
+                answer->result = GC_PREF_RESULT_OK;
+                answer->bytes = (uint32_t)found->second.size();
+                MemCopy(answer->data, found->second.data(), answer->bytes);
+            }
+        }
+        MsgConnSend(conn, sizeof(*answer), answer);
+        MsgConnFlush(conn);
+        delete answer;
+        srv->messages.emplace_back(b, b + bytes);
+        return 1;
+    }
+    if (code == GC_MSG_PREF_SAVE && bytes >= offsetof(GcMsgPrefSave, data)) {
+        const auto * save = reinterpret_cast<const GcMsgPrefSave *>(b);
+        const unsigned kept = save->bytes <= GC_PREF_DATA_BYTES ? save->bytes : GC_PREF_DATA_BYTES;
+        CCritSectLock lock(&srv->lock);
+        srv->prefs[PrefKey(save->location, save->account, save->character)].assign(save->data, save->data + kept);
+        srv->messages.emplace_back(b, b + bytes);
+        return 1;
+    }
     if (code == GC_MSG_CONNECT_REQUEST) {
         srv->requests.emplace_back(b, b + bytes);
         if (srv->mode == GC_SRV_ANSWER) {
@@ -283,4 +322,14 @@ void GcSrvCloseAll (GcSrv * srv) {
     for (GcSrvClient * c : srv->clients)
         if (!c->closed)
             CloseClient(c);
+}
+
+int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], const wchar_t character[], void * data, unsigned capacity) {
+    CCritSectLock lock(&srv->lock);
+    auto found = srv->prefs.find(PrefKey(location, account, character));
+    if (found == srv->prefs.end())
+        return -1;
+    const unsigned bytes = (unsigned)found->second.size();
+    MemCopy(data, found->second.data(), bytes < capacity ? bytes : capacity);
+    return (int)bytes;
 }

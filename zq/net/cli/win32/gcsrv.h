@@ -40,5 +40,10 @@ unsigned GcSrvGetMessage (GcSrv * srv, unsigned index, void * record, unsigned b
 // open connection; false when there is none.
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
 
+// The preferences kept for a location, account and character (the
+// preference channel's records): their byte count, copying at most
+// capacity of them; -1 when none are kept.
+int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], const wchar_t character[], void * data, unsigned capacity);
+
 // Closes every open connection, as a server that goes away would.
 void GcSrvCloseAll (GcSrv * srv);

@@ -21,8 +21,10 @@ int s_owner;
 int main (int argc, char ** argv) {
     unsigned port = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 0;
     uint32_t result = argc > 2 ? (uint32_t)strtoul(argv[2], nullptr, 0) : 0;
-    // The session channel's tables, as the client registers them.
+    // The session and preference channels' tables, as the client
+    // registers them; unregistering the owner removes both.
     GcSessionRegister(NoAnswers, &s_owner);
+    GcPrefRegister(&s_owner);
     GcSrv * srv = GcSrvStart(port, GC_SRV_ANSWER, result);
     if (!srv) {
         fprintf(stderr, "netsrv: cannot listen on 127.0.0.1:%u\n", port);

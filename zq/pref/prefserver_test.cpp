@@ -1,0 +1,228 @@
+// The account and character locations against the loopback game server,
+// over real sockets on 127.0.0.1, and the records as outside data.
+#include "zq/pref/pref.h"
+
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include "engine/event/eventtest.h"
+
+#include "base/rtl/exe/file.h"
+#include "base/rtl/log.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace evtest;
+
+namespace {
+
+bool s_connected;
+
+void OnMessage (const EventHdr &, const void * data) {
+    auto * msg = static_cast<const EventMessage *>(data);
+    if (msg->code == GC_NET_EVENT_CONNECT) {
+        auto * e = reinterpret_cast<const GcNetEventConnect *>(msg + 1);
+        s_connected = e->result == GC_CONNECT_RESULT_OK;
+        if (s_connected)
+            PrefServerConnected();
+    } else if (msg->code == GC_NET_EVENT_DISCONNECT) {
+        s_connected = false;
+    }
+}
+
+void CreateHandler (const EventHdr &, const void *) {
+    GcStartup();
+    EventRegister(EVENT_MESSAGE, OnMessage, 0);
+}
+
+const wchar_t ACCOUNT[] = L"player@example.com";
+const wchar_t CHARACTER[] = L"Ilse Hardwick";
+
+class PrefServer : public EventTest {
+protected:
+    EventContext * m_context = nullptr;
+    GcSrv * m_srv = nullptr;
+
+    void SetUp () override {
+        EventTest::SetUp();
+        s_connected = false;
+        for (FileId id : { PREF_LOCAL_FILE_ID, PREF_PENDING_FILE_ID_ACCT, PREF_PENDING_FILE_ID_CHAR })
+            (void)ArchiveDeleteFile(nullptr, id);
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER);
+        ASSERT_TRUE(m_srv);
+        m_context = Create(0, CreateHandler);
+        Idle(1000);
+        Restart();
+    }
+    void TearDown () override {
+        In(m_context, [] {
+            PrefDestroy();
+            GcShutdown();
+        });
+        GcSrvStop(m_srv);
+        EventTest::TearDown();
+        for (FileId id : { PREF_LOCAL_FILE_ID, PREF_PENDING_FILE_ID_ACCT, PREF_PENDING_FILE_ID_CHAR })
+            (void)ArchiveDeleteFile(nullptr, id);
+    }
+
+    // A fresh start of the program's preferences.
+    void Restart () {
+        In(m_context, [] {
+            PrefDestroy();
+            PrefLoad();
+            PrefSetServerIdentity(ACCOUNT, CHARACTER);
+        });
+    }
+
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Idle(F().ms);
+            if (done())
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+
+    void Connect () {
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In(m_context, [&] { GcConnectGameServer(1, 2, &addr, 3, 4, 5); });
+        ASSERT_TRUE(Pump([] { return s_connected; })) << "no connection";
+    }
+    void Disconnect () {
+        In(m_context, [] { GcGameDisconnect(); });
+        ASSERT_TRUE(Pump([] { return !s_connected; }));
+    }
+    bool Loaded () {
+        bool loaded = false;
+        In(m_context, [&] { loaded = PrefServerIsLoaded(PREF_LOCATION_ACCT) && PrefServerIsLoaded(PREF_LOCATION_CHAR); });
+        return loaded;
+    }
+    int Kept (unsigned location) {
+        uint8_t data[GC_PREF_DATA_BYTES];
+        return GcSrvGetPrefs(m_srv, location, ACCOUNT, location == PREF_LOCATION_CHAR ? CHARACTER : L"", data, sizeof(data));
+    }
+};
+
+TEST_F(PrefServer, ThreeLocationsRoundTripThroughTheServerAndTheArchive) {
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); })) << "the server never answered the loads";
+    EXPECT_EQ(Kept(PREF_LOCATION_ACCT), -1);
+    const PrefWindow window = { PREF_WINDOW_VISIBLE, 10, 20, 300, 400 };
+    In(m_context, [&] {
+        PrefSetFlag(4, 1); // the account's
+        PrefSetValue(1, 2);
+        PrefSetString(1, L"3,1,2"); // "SlotOrder"
+        PrefSetWindow(56, window); // the character's
+        PrefSetValue(34, 77);
+        PrefSetEnum(PREF_ENUM_FPS_LIMIT, 1); // local
+        PrefFlush();
+        for (unsigned location = 0; location < PREF_LOCATIONS; ++location)
+            EXPECT_FALSE(PrefIsDirty(location));
+    });
+    ASSERT_TRUE(Pump([&] { return Kept(PREF_LOCATION_ACCT) > 0 && Kept(PREF_LOCATION_CHAR) > 0; }));
+
+    // The next run: the local profile from the archive, the rest from the
+    // server once connected.
+    Disconnect();
+    Restart();
+    In(m_context, [] {
+        EXPECT_EQ(PrefGetEnum(PREF_ENUM_FPS_LIMIT), 1);
+        EXPECT_EQ(PrefGetFlag(4), 0u);
+    });
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    In(m_context, [&] {
+        EXPECT_EQ(PrefGetFlag(4), 1u);
+        EXPECT_EQ(PrefGetValue(1), 2u);
+        EXPECT_STREQ(PrefGetString(1), L"3,1,2");
+        PrefWindow got;
+        PrefGetWindow(56, &got);
+        EXPECT_TRUE(PrefWindowEqual(got, window));
+        EXPECT_EQ(PrefGetValue(34), 77u);
+        for (unsigned location = 0; location < PREF_LOCATIONS; ++location)
+            EXPECT_FALSE(PrefIsDirty(location));
+    });
+}
+
+TEST_F(PrefServer, ChangesMadeWhileDisconnectedReachTheServerLater) {
+    // Changed with no connection; the program ends before one comes.
+    In(m_context, [] {
+        PrefSetFlag(6, 1);
+        PrefSetValue(35, 9);
+        PrefFlush();
+        EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_ACCT));
+    });
+    EXPECT_TRUE(ArchiveHasFile(nullptr, PREF_PENDING_FILE_ID_ACCT, 0));
+    EXPECT_TRUE(ArchiveHasFile(nullptr, PREF_PENDING_FILE_ID_CHAR, 0));
+    Restart();
+    In(m_context, [] { EXPECT_EQ(PrefGetFlag(6), 0u); });
+    // The next run connects: the kept changes win over the server's and
+    // are sent.
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded() && Kept(PREF_LOCATION_ACCT) > 0 && Kept(PREF_LOCATION_CHAR) > 0; }));
+    In(m_context, [] {
+        EXPECT_EQ(PrefGetFlag(6), 1u);
+        EXPECT_EQ(PrefGetValue(35), 9u);
+        EXPECT_FALSE(PrefIsDirty(PREF_LOCATION_ACCT));
+    });
+    EXPECT_FALSE(ArchiveHasFile(nullptr, PREF_PENDING_FILE_ID_ACCT, 0));
+    // What the server keeps now gives the same on a fresh start.
+    Disconnect();
+    Restart();
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    In(m_context, [] { EXPECT_EQ(PrefGetFlag(6), 1u); });
+}
+
+// Records from outside.
+std::vector<uint8_t> Record (uint8_t family, unsigned id, std::vector<uint8_t> value) {
+    std::vector<uint8_t> r = { family, 0, (uint8_t)id, (uint8_t)(id >> 8), (uint8_t)value.size(), (uint8_t)(value.size() >> 8) };
+    r.insert(r.end(), value.begin(), value.end());
+    return r;
+}
+
+struct RecordCase {
+    const char * what;
+    std::vector<uint8_t> record;
+    unsigned taken;
+};
+
+TEST_F(PrefServer, RecordsOutOfRangeAreRefusedOrClamped) {
+    const RecordCase cases[] = {
+        { "a flag", Record(1, 4, { 1 }), 1 },
+        { "a flag of 7 is 1", Record(1, 7, { 7 }), 1 },
+        { "a flag past the table", Record(1, PREF_FLAGS, { 1 }), 0 },
+        { "a local flag", Record(1, 44, { 1 }), 0 },
+        { "a value of the wrong size", Record(2, 1, { 1, 0 }), 0 },
+        { "a value clamped", Record(2, 1, { 9, 0, 0, 0 }), 1 },
+        { "an unknown family", Record(9, 0, {}), 0 },
+        { "a string too long", Record(3, 1, std::vector<uint8_t>(2 * PREF_STRING_CHARS, 'a')), 0 },
+        { "a string of odd size", Record(3, 1, { 'a', 0, 'b' }), 0 },
+        { "a window of the character's", Record(4, 3, std::vector<uint8_t>(20, 0)), 0 },
+        { "a key map cut", Record(5, 0, std::vector<uint8_t>(8, 0)), 0 },
+    };
+    In(m_context, [&] {
+        for (const RecordCase & c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(PrefDeserialize(PREF_LOCATION_ACCT, c.record.data(), (unsigned)c.record.size()), c.taken);
+        }
+        EXPECT_EQ(PrefGetFlag(7), 1u);
+        EXPECT_EQ(PrefGetValue(1), 2u);
+        // A record cut short ends the reading; what came before stays.
+        std::vector<uint8_t> data = Record(1, 8, { 1 });
+        std::vector<uint8_t> cut = Record(2, 2, { 3, 0, 0, 0 });
+        data.insert(data.end(), cut.begin(), cut.end() - 2);
+        EXPECT_EQ(PrefDeserialize(PREF_LOCATION_ACCT, data.data(), (unsigned)data.size()), 1u);
+        EXPECT_EQ(PrefGetFlag(8), 1u);
+        EXPECT_EQ(PrefGetValue(2), 0u);
+    });
+}
+
+} // namespace
