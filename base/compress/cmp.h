@@ -24,3 +24,10 @@ void CmpCompress (void * outputData, unsigned * outputBytes, const void * source
 // "CmpDecompress(): corrupt data", when the block is corrupt; the output is
 // then unspecified but never written past outputBytes.
 [[nodiscard]] bool CmpDecompress (void * outputData, unsigned outputBytes, const void * compressedData, unsigned compressedBytes, const void * oldSourceData, unsigned oldSourceBytes);
+
+// Whether the block expands to outputBytes bytes without error, as
+// CmpDecompress would find it, with nothing written and no output held: a
+// caller that takes the size from outside data asks for that memory only
+// once the data bears the size out. A delta block is checked against an old
+// source of oldSourceBytes. Logs nothing.
+[[nodiscard]] bool CmpCheckExpands (unsigned outputBytes, const void * compressedData, unsigned compressedBytes, unsigned oldSourceBytes);

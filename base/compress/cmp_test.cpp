@@ -1,6 +1,7 @@
 #include "base/compress/cmp.h"
 #include "base/compress/cmplocal.h"
 #include "base/rtl/crc.h"
+#include "base/rtl/mem.h"
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,10 @@ bool DecodeRaw (uint8_t * output, unsigned outputBytes, const Bytes & block, con
 bool Expand (const Bytes & block, unsigned outputBytes, Bytes * output, const Bytes * old = nullptr) {
     Bytes buffer(outputBytes + GUARD_BYTES, GUARD);
     bool ok = block.size() <= outputBytes ? CmpDecompress(buffer.data(), outputBytes, block.data(), (unsigned)block.size(), old ? old->data() : nullptr, old ? (unsigned)old->size() : 0) : DecodeRaw(buffer.data(), outputBytes, block, old);
+    // The check without output agrees with every expansion.
+    if (block.size() <= outputBytes) {
+        EXPECT_EQ(CmpCheckExpands(outputBytes, block.data(), (unsigned)block.size(), old ? (unsigned)old->size() : 0), ok);
+    }
     for (unsigned i = outputBytes; i < buffer.size(); ++i) {
         EXPECT_EQ(buffer[i], GUARD) << "written past the output at " << i;
         if (buffer[i] != GUARD)
@@ -723,6 +728,21 @@ TEST(Cmp, RoundTrips) {
         ASSERT_TRUE(Expand(block, n, &output));
         EXPECT_EQ(output, c.data);
     }
+}
+
+// A claimed size is checked against the block without the memory for it:
+// a short block that claims far more than it holds asks for nothing large.
+TEST(Cmp, CheckOfAClaimedSizeHoldsNoOutput) {
+    const Bytes data = Text(3000, 8);
+    Bytes block(data.size());
+    unsigned bytes = 0;
+    CmpCompress(block.data(), &bytes, data.data(), (unsigned)data.size(), nullptr, 0, 0);
+    MemResetLargestRequest();
+    EXPECT_TRUE(CmpCheckExpands((unsigned)data.size(), block.data(), bytes, 0));
+    EXPECT_FALSE(CmpCheckExpands(64u << 20, block.data(), bytes, 0));
+    EXPECT_FALSE(CmpCheckExpands((unsigned)data.size(), block.data(), 2, 0)) << "shorter than a word";
+    EXPECT_TRUE(CmpCheckExpands(5, "store", 5, 0)) << "a stored block";
+    EXPECT_LT(MemGetLargestRequest(), 65536u);
 }
 
 TEST(Cmp, StoredExactlyWhenCodingSavesLessThanFourBytes) {

@@ -83,3 +83,22 @@ bool CmpDecompress (void * outputData, unsigned outputBytes, const void * compre
         LogMsg(2, "CmpDecompress(): corrupt data");
     return ok;
 }
+
+bool CmpCheckExpands (unsigned outputBytes, const void * compressedData, unsigned compressedBytes, unsigned oldSourceBytes) {
+    if (compressedBytes > outputBytes)
+        return false;
+    if (compressedBytes == outputBytes)
+        return true;
+    if (compressedBytes < 4)
+        return false;
+    CmpBitReader reader;
+    CmpBitReaderInit(&reader, compressedData, compressedBytes);
+    switch (CmpBitRead(&reader, 4)) {
+        case MODE_PLAIN:
+            return CmpDictDecompressCareful(nullptr, outputBytes, &reader, nullptr, 0, false);
+        case MODE_DELTA:
+            return CmpDictDecompressCareful(nullptr, outputBytes, &reader, nullptr, oldSourceBytes, true);
+        default:
+            return false;
+    }
+}

@@ -1052,7 +1052,9 @@ bool DecodeCareful (DictDecoder * dec, CmpBitReader * reader) {
     if (!CmpHuffDecodeSymbol(dec->litLen, reader, &symbol))
         return false;
     if (symbol < 256) {
-        output[dec->produced++] = (uint8_t)symbol;
+        if (output)
+            output[dec->produced] = (uint8_t)symbol;
+        ++dec->produced;
         dec->cursor += 1;
         return true;
     }
@@ -1065,13 +1067,15 @@ bool DecodeCareful (DictDecoder * dec, CmpBitReader * reader) {
         const uint32_t d = s_dist.base[k] | CmpBitRead(reader, s_dist.extra[k]);
         if (length > outputBytes - dec->produced || d >= dec->produced)
             return false;
-        const uint8_t * from = output + dec->produced - d - 1;
-        if (d + 1 >= length) {
-            memcpy(output + dec->produced, from, length);
-        } else {
-            // The match overlaps the bytes it produces.
-            for (unsigned j = 0; j < length; ++j)
-                output[dec->produced + j] = from[j];
+        if (output) {
+            const uint8_t * from = output + dec->produced - d - 1;
+            if (d + 1 >= length) {
+                memcpy(output + dec->produced, from, length);
+            } else {
+                // The match overlaps the bytes it produces.
+                for (unsigned j = 0; j < length; ++j)
+                    output[dec->produced + j] = from[j];
+            }
         }
         dec->produced += length;
         dec->cursor += length;
@@ -1090,7 +1094,8 @@ bool DecodeCareful (DictDecoder * dec, CmpBitReader * reader) {
     const int64_t from = dec->cursor + v;
     if (length > outputBytes - dec->produced || from < 0 || from + length > (int64_t)dec->oldSourceBytes)
         return false;
-    memcpy(output + dec->produced, dec->oldSource + from, length);
+    if (output)
+        memcpy(output + dec->produced, dec->oldSource + from, length);
     dec->produced += length;
     const int64_t jump = from - dec->lastDeltaPos;
     if (jump > (int64_t)dec->deltaMin + 255 || -jump > (int64_t)dec->deltaMin + 255)

@@ -190,5 +190,7 @@ void CmpDictCompressDelta (CmpBitWriter * writer, const uint8_t source[], unsign
 [[nodiscard]] bool CmpDictDecompressDelta (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes);
 // Either mode through the careful road alone, symbol by symbol through the
 // reader: the same results as the two above, which decode from the words
-// directly where the margins allow.
+// directly where the margins allow. A null output only counts: the block
+// is checked as it would be expanded, and nothing is written (the old
+// source is then not read, only its size).
 [[nodiscard]] bool CmpDictDecompressCareful (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, const uint8_t oldSource[], unsigned oldSourceBytes, bool delta);

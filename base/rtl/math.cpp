@@ -297,3 +297,28 @@ MathVec2 MathRectGetSize (const MathRect & rect) {
     ASSERT(MathRectIsValid(rect));
     return { rect.x1 - rect.x0, rect.y1 - rect.y0 };
 }
+
+static void SpringUpdate (float smoothingTime, unsigned count, float position[], const float target[], float velocity[], float dt) {
+    ASSERT(smoothingTime > 0);
+    float k = 2 / smoothingTime;
+    float x = k * dt;
+    float f = 1 / (1 + x + x * x / 2 + x * x * x / 6);
+    for (unsigned i = 0; i < count; ++i) {
+        float d = position[i] - target[i];
+        float e = dt * (velocity[i] + k * d);
+        position[i] = target[i] + f * (d + e);
+        velocity[i] = f * (velocity[i] - k * e);
+    }
+}
+
+void MathSpringUpdate1 (MathSpring1 * spring, float dt) {
+    SpringUpdate(spring->smoothingTime, 1, spring->position, spring->target, spring->velocity, dt);
+}
+
+void MathSpringUpdate2 (MathSpring2 * spring, float dt) {
+    SpringUpdate(spring->smoothingTime, 2, spring->position, spring->target, spring->velocity, dt);
+}
+
+void MathSpringUpdate3 (MathSpring3 * spring, float dt) {
+    SpringUpdate(spring->smoothingTime, 3, spring->position, spring->target, spring->velocity, dt);
+}

@@ -133,3 +133,24 @@ inline bool MathRectIsValid (const MathRect & rect) {
 }
 // {x1 - x0, y1 - y0} of a valid rectangle.
 MathVec2 MathRectGetSize (const MathRect & rect);
+
+// A critically damped spring of n components moving position toward
+// target with the given smoothing time (seconds, above 0).
+template <unsigned TCount>
+struct MathSpring {
+    float smoothingTime;
+    float position[TCount];
+    float target[TCount];
+    float velocity[TCount];
+};
+using MathSpring1 = MathSpring<1>;
+using MathSpring2 = MathSpring<2>;
+using MathSpring3 = MathSpring<3>;
+
+// Advances a spring by dt seconds: with k = 2 / smoothing time, x = k dt
+// and f = 1 / (1 + x + x^2 / 2 + x^3 / 6), each component's offset
+// d = position - target and e = dt (velocity + k d) give position =
+// target + f (d + e) and velocity = f (velocity - k e).
+void MathSpringUpdate1 (MathSpring1 * spring, float dt);
+void MathSpringUpdate2 (MathSpring2 * spring, float dt);
+void MathSpringUpdate3 (MathSpring3 * spring, float dt);

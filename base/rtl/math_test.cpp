@@ -269,3 +269,34 @@ TEST(Math, MinMaxAndRect) {
     EXPECT_FLOAT_EQ(size.y, 6);
     EXPECT_EQ(AssertionOf([] { MathRectGetSize({ 2, 0, 1, 1 }); }), "MathRectIsValid(rect)");
 }
+
+TEST(Math, SpringSteps) {
+    // Smoothing time 1 s, dt 0.5 s: k = 2, x = 1, f = 1 / (8 / 3) = 0.375.
+    MathSpring1 spring = { 1.0f, { 1.0f }, { 0.0f }, { 0.0f } };
+    MathSpringUpdate1(&spring, 0.5f);
+    // d = 1, e = 0.5 * 2 = 1: position 0.375 * 2, velocity 0.375 * -2.
+    EXPECT_FLOAT_EQ(spring.position[0], 0.75f);
+    EXPECT_FLOAT_EQ(spring.velocity[0], -0.75f);
+    MathSpringUpdate1(&spring, 0.5f);
+    // d = 0.75, e = 0.5 * (-0.75 + 1.5) = 0.375.
+    EXPECT_FLOAT_EQ(spring.position[0], 0.375f * 1.125f);
+    EXPECT_FLOAT_EQ(spring.velocity[0], 0.375f * (-0.75f - 0.75f));
+
+    // Components move independently and settle on their targets without
+    // overshooting from rest.
+    MathSpring3 three = { 0.25f, { 0, 10, -4 }, { 1, 10, 4 }, { 0, 0, 0 } };
+    float previous = three.position[2];
+    for (int i = 0; i < 200; ++i) {
+        MathSpringUpdate3(&three, 1.0f / 60);
+        EXPECT_GE(three.position[2], previous);
+        EXPECT_LE(three.position[2], 4.0f);
+        previous = three.position[2];
+    }
+    EXPECT_NEAR(three.position[0], 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(three.position[1], 10.0f);
+    EXPECT_NEAR(three.position[2], 4.0f, 1e-4f);
+    MathSpring2 two = { 1.0f, { 2, 3 }, { 2, 3 }, { 0, 0 } };
+    MathSpringUpdate2(&two, 0.1f);
+    EXPECT_FLOAT_EQ(two.position[0], 2.0f);
+    EXPECT_FLOAT_EQ(two.position[1], 3.0f);
+}

@@ -45,6 +45,13 @@ void HeapReportClose (HeapReportRecord * record) {
 std::atomic<long> s_outOfMemory;
 std::atomic<unsigned> s_reportingThread;
 std::atomic<long> s_leakReportDisabled;
+std::atomic<unsigned> s_largestRequest;
+
+void NoteRequest (unsigned bytes) {
+    unsigned largest = s_largestRequest.load(std::memory_order_relaxed);
+    while (bytes > largest && !s_largestRequest.compare_exchange_weak(largest, bytes, std::memory_order_relaxed)) {
+    }
+}
 
 // Room held back for the out-of-memory report: address space for its
 // buffer and the heap's growth, and a heap block for its few small
@@ -103,6 +110,7 @@ ExeHeapClient s_heap __attribute__((init_priority(101)));
 } // namespace
 
 void * MemAlloc (unsigned bytes, unsigned flags, const char path[], int line) {
+    NoteRequest(bytes);
     if (flags & MEM_FLAG_MAY_FAIL) {
         if (bytes >= MAX_ALLOC)
             return nullptr;
@@ -116,6 +124,7 @@ void * MemAlloc (unsigned bytes, unsigned flags, const char path[], int line) {
 }
 
 void * MemRealloc (void * block, unsigned bytes, unsigned flags, const char path[], int line) {
+    NoteRequest(bytes);
     ASSERT(bytes < MAX_ALLOC);
     if (!block)
         return MemAlloc(bytes, flags & ~MEM_FLAG_IN_PLACE, path, line);
@@ -138,6 +147,14 @@ void MemFree (void * block) {
 
 void MemFreeProc (void * block) {
     MemFree(block);
+}
+
+unsigned MemGetLargestRequest () {
+    return s_largestRequest.load(std::memory_order_relaxed);
+}
+
+void MemResetLargestRequest () {
+    s_largestRequest.store(0, std::memory_order_relaxed);
 }
 
 unsigned MemSize (const void * block) {

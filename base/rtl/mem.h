@@ -37,6 +37,12 @@ constexpr unsigned MEM_FLAG_MAY_FAIL = 4;
 void MemFree (void * block);
 void MemFreeProc (void * block);
 
+// The largest block asked of MemAlloc or MemRealloc since the last reset,
+// refused and failed requests included: a watch for the tests of outside
+// data, which must never make the program ask for more than its bound.
+unsigned MemGetLargestRequest ();
+void MemResetLargestRequest ();
+
 // The usable size of a live block, at least what was asked for.
 unsigned MemSize (const void * block);
 

@@ -48,6 +48,21 @@ TEST(Mem, InPlaceReallocIsSameBlockOrNull) {
     MemFree(p);
 }
 
+TEST(Mem, LargestRequestIsWatchedFailuresIncluded) {
+    MemResetLargestRequest();
+    MemFree(MemAlloc(100, 0, __FILE__, __LINE__));
+    EXPECT_EQ(MemGetLargestRequest(), 100u);
+    void * p = MemRealloc(nullptr, 3000, 0, __FILE__, __LINE__);
+    MemFree(MemAlloc(200, 0, __FILE__, __LINE__));
+    EXPECT_EQ(MemGetLargestRequest(), 3000u);
+    // A request that cannot be had counts all the same.
+    EXPECT_EQ(MemAlloc(0x7FFFFFF0, MEM_FLAG_MAY_FAIL, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(MemGetLargestRequest(), 0x7FFFFFF0u);
+    MemFree(p);
+    MemResetLargestRequest();
+    EXPECT_EQ(MemGetLargestRequest(), 0u);
+}
+
 TEST(Mem, DupCopies) {
     char * p = static_cast<char *>(MemDup("hello", 6, 0, __FILE__, __LINE__));
     EXPECT_STREQ(p, "hello");

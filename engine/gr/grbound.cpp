@@ -18,12 +18,6 @@ float Sqrt (float value) {
 }
 
 
-// The plane distance inline: the visibility test runs for every queued
-// model every frame.
-inline float Distance (const GrPlane & p, const MathVec3 & v) {
-    return p.nx * v.x + p.ny * v.y + p.nz * v.z + p.d;
-}
-
 bool Fits (const GrBound & b) {
     return (b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.x) || (b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.y) || (b.m_sphereRadius + TOLERANCE >= b.m_boxExtent.z);
 }
@@ -135,58 +129,4 @@ float GrBoundRayDistance (const GrBound & bound, const MathVec3 & origin, const 
         return std::numeric_limits<float>::infinity();
     float distance = t - Sqrt(r2 - d2);
     return distance < 0 ? 0 : distance;
-}
-
-bool GrBoundIsVisible (const GrBound & bound, const GrPlane planes[5], float depth, unsigned occluderPlaneCount, const GrPlane occluderPlanes[], float * sortDepth) {
-    *sortDepth = 0;
-    const MathVec3 & c = bound.centre;
-    const MathVec3 & e = bound.m_boxExtent;
-    float r = bound.m_sphereRadius;
-    float minBoxDist = e.x < e.y ? e.x : e.y;
-    if (e.z < minBoxDist)
-        minBoxDist = e.z;
-    float m_sphereRadius = r;
-    ASSERT(minBoxDist <= m_sphereRadius);
-    float m = minBoxDist;
-    unsigned marked = 0;
-    float far = Distance(planes[4], c);
-    if (far > r || far < -depth - r)
-        return false;
-    if (far > m)
-        marked |= 0x10;
-    // Each pair of side planes: a bound well inside one is tested against
-    // the other.
-    for (unsigned side = 0; side < 2; ++side) {
-        float d = Distance(planes[side], c);
-        if (d > r)
-            return false;
-        if (d >= -r) {
-            if (d > m)
-                marked |= 1u << side;
-        } else {
-            float opposite = Distance(planes[side + 2], c);
-            if (opposite > r)
-                return false;
-            if (opposite > m)
-                marked |= 1u << (side + 2);
-        }
-    }
-    for (unsigned j = 0; j < 5; ++j) {
-        if (!(marked & (1u << j)))
-            continue;
-        const GrPlane & p = planes[j];
-        MathVec3 q{ c.x + (p.nx > 0 ? -e.x : e.x), c.y + (p.ny > 0 ? -e.y : e.y), c.z + (p.nz > 0 ? -e.z : e.z) };
-        if (Distance(p, q) > 0)
-            return false;
-    }
-    for (unsigned g = 0; g + 5 <= occluderPlaneCount; g += 5) {
-        bool hidden = true;
-        for (unsigned j = 0; j < 5 && hidden; ++j)
-            hidden = Distance(occluderPlanes[g + j], c) <= -r;
-        if (hidden)
-            return false;
-    }
-    float sort = ((depth + far - r) * 0.9990234375f) / depth + 0.0009765625f;
-    *sortDepth = sort != sort ? 0.0009765625f : sort;
-    return true;
 }

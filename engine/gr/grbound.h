@@ -10,6 +10,8 @@
 #include "engine/gr/gr.h"
 #include "engine/gr/grmatrix.h"
 
+#include "base/rtl/err.h"
+
 #include <cstdint>
 
 struct GrBound {
@@ -47,5 +49,70 @@ float GrBoundRayDistance (const GrBound & bound, const MathVec3 & origin, const 
 // Whether the bound can be seen through the five frustum planes (left,
 // bottom, right, top, far, normals outward) of a view of the given depth,
 // past the occluders (five planes each); *sortDepth is its nearest point
-// on the scale 1/1024..1.
-bool GrBoundIsVisible (const GrBound & bound, const GrPlane planes[5], float depth, unsigned occluderPlaneCount, const GrPlane occluderPlanes[], float * sortDepth);
+// on the scale 1/1024..1. Inline: it runs for every queued model every
+// frame, and most bounds leave after a plane or two.
+inline bool GrBoundIsVisible (const GrBound & bound, const GrPlane planes[5], float depth, unsigned occluderPlaneCount, const GrPlane occluderPlanes[], float * sortDepth);
+
+// ---------------------------------------------------------------- inline
+
+inline float IGrBoundPlaneDistance (const GrPlane & p, float x, float y, float z) {
+    return p.nx * x + p.ny * y + p.nz * z + p.d;
+}
+
+// Whether the box corner nearest the plane's inner side lies inside it.
+inline bool IGrBoundCornerInside (const GrPlane & p, float x, float y, float z, const MathVec3 & e) {
+    return IGrBoundPlaneDistance(p, x + (p.nx > 0 ? -e.x : e.x), y + (p.ny > 0 ? -e.y : e.y), z + (p.nz > 0 ? -e.z : e.z)) <= 0;
+}
+
+__attribute__((always_inline)) inline bool GrBoundIsVisible (const GrBound & bound, const GrPlane planes[5], float depth, unsigned occluderPlaneCount, const GrPlane occluderPlanes[], float * sortDepth) {
+    *sortDepth = 0;
+    const float x = bound.centre.x;
+    const float y = bound.centre.y;
+    const float z = bound.centre.z;
+    const MathVec3 & e = bound.m_boxExtent;
+    const float r = bound.m_sphereRadius;
+    float minBoxDist = e.x < e.y ? e.x : e.y;
+    if (e.z < minBoxDist)
+        minBoxDist = e.z;
+    float m_sphereRadius = r;
+    ASSERT(minBoxDist <= m_sphereRadius);
+    const float m = minBoxDist;
+    const float far = IGrBoundPlaneDistance(planes[4], x, y, z);
+    if (far > r || far < -depth - r)
+        return false;
+    // Each pair of side planes: a bound well inside one is tested against
+    // the other. A plane the sphere straddles by more than the smallest
+    // extent is marked for the box test.
+    unsigned marked = far > m ? 0x10u : 0u;
+    for (unsigned side = 0; side < 2; ++side) {
+        float d = IGrBoundPlaneDistance(planes[side], x, y, z);
+        if (d > r)
+            return false;
+        if (d >= -r) {
+            if (d > m)
+                marked |= 1u << side;
+        } else {
+            float opposite = IGrBoundPlaneDistance(planes[side + 2], x, y, z);
+            if (opposite > r)
+                return false;
+            if (opposite > m)
+                marked |= 1u << (side + 2);
+        }
+    }
+    if (marked) {
+        for (unsigned j = 0; j < 5; ++j) {
+            if ((marked & (1u << j)) && !IGrBoundCornerInside(planes[j], x, y, z, e))
+                return false;
+        }
+    }
+    for (unsigned g = 0; g + 5 <= occluderPlaneCount; g += 5) {
+        bool hidden = true;
+        for (unsigned j = 0; j < 5 && hidden; ++j)
+            hidden = IGrBoundPlaneDistance(occluderPlanes[g + j], x, y, z) <= -r;
+        if (hidden)
+            return false;
+    }
+    float sort = ((depth + far - r) * 0.9990234375f) / depth + 0.0009765625f;
+    *sortDepth = sort != sort ? 0.0009765625f : sort;
+    return true;
+}

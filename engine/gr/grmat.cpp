@@ -307,12 +307,21 @@ public:
             uint32_t f = ConvertFileLayerFlags(ReadU32(flagsAt + 4 * i));
             if ((f & GR_TEXFLAG_TEXTURE_IDENTITY) && IGrStageArgOp(f) == GR_TEXOPS)
                 problem = "argument layer without an argument";
-            flags->push_back(f);
             int32_t array = (int32_t)ReadU32(arrayAt + 4 * i);
-            arrays->push_back(array >= 0 || array == -1 || array == -3 ? array : -2);
+            array = array >= 0 || array == -1 || array == -3 ? array : -2;
+            // A projected layer needs generated coordinates: the flag that
+            // code-built layers derive from the array is derived here too.
+            if (array < 0)
+                f |= DDI_TEXFLAG_PROCEDURAL_3D;
+            else if (f & 0x1000)
+                problem = "projected layer on texture coordinates";
+            flags->push_back(f);
+            arrays->push_back(array);
             uint32_t index = ReadU32(transformAt + 4 * i);
-            if (index != 0xffffffff && index >= m_fileTransforms.size())
+            if (index != 0xffffffff && index >= m_fileTransforms.size()) {
                 problem = "texture transform index out of range";
+                index = 0xffffffff;
+            }
             transforms->push_back(index == 0xffffffff ? -1 : (int32_t)m_fileTransforms[index]);
             uint32_t layer = ReadU32(layerAt + 4 * i);
             if (layer >= m_fileTextureCount)
@@ -1100,14 +1109,14 @@ CIGrMaterial * InternFileMaterial (CIGrCollage * collage, CIGrShader * shader, u
 } // namespace
 
 HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags) {
-    ASSERT(bytes);
-    ASSERT(data);
+    ASSERT(data || !bytes);
     ASSERT(!textureCount || textures);
     ASSERT(!texTransformCount || texTransform);
     ASSERT(PropIsInteractive());
     CIGrCollage * collage = FileCollage(textureCount, textures);
     auto * shader = new CIGrShader(SHADER_FILE);
-    shader->m_file.assign(static_cast<const char *>(data), bytes);
+    if (bytes)
+        shader->m_file.assign(static_cast<const char *>(data), bytes);
     shader->m_fileTransforms.assign(texTransform, texTransform + texTransformCount);
     for (uint32_t t : shader->m_fileTransforms)
         shader->m_texTransformRange = std::max(shader->m_texTransformRange, t + 1);

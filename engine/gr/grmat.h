@@ -44,6 +44,8 @@ uint32_t GrMaterialConstantGetId (const char name[]);
 
 // A material from the bytes of a material file (copied), with its
 // textures and texture-transform indices; checked against them at once.
+// Bytes that are no material file (none at all included) give an invalid
+// material.
 [[nodiscard]] HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigned textureCount, const HGrTexture textures[], unsigned texTransformCount, const uint32_t texTransform[], uint32_t materialFlags);
 // A material from a material file by path or archive id path, shared by
 // name; loaded in the background and checked at its first use.

@@ -7,6 +7,7 @@
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,23 @@ TEST_F(GrMaterialFileTest, AGoodFileIsPlannedWithItsSortOrderAndTextureWords) {
     HandleClose(m);
 }
 
+// Projection needs generated coordinates, which the back end checks by the
+// procedural flag: a file's layer gets it from its array, as code-built
+// layers do.
+TEST_F(GrMaterialFileTest, AProjectedLayerOverGeneratedCoordinatesIsProcedural) {
+    AmatFile f;
+    f.layers = { { 0, -1, 0xffffffff, 0x800, 0 } };
+    HGrMaterial m = Make(Write(f));
+    ASSERT_TRUE(Valid(m));
+    std::vector<DdiStageDef> defs;
+    ASSERT_TRUE(Pass0(m, &defs));
+    ASSERT_GE(defs.size(), 1u);
+    EXPECT_EQ(defs[0].texArray, -1);
+    EXPECT_TRUE(defs[0].texFlags & 0x1000);
+    EXPECT_TRUE(defs[0].texFlags & (int32_t)DDI_TEXFLAG_PROCEDURAL_3D);
+    HandleClose(m);
+}
+
 TEST_F(GrMaterialFileTest, HeadersThatDoNotSuitMakeTheMaterialInvalid) {
     struct Case {
         const char * what;
@@ -202,6 +220,10 @@ TEST_F(GrMaterialFileTest, CorruptLayersGetTheFallbackPassAndNeverReadOutside) {
     badLayer.layers = { { 0, 0, 0xffffffff, 0, 1 } };
     AmatFile badTransform;
     badTransform.layers = { { 0, 0, 3, 0x400, 0 } };
+    AmatFile farTransform;
+    farTransform.layers = { { 0, 0, 0x20000000, 0x400, 0 } };
+    AmatFile projectedTexture;
+    projectedTexture.layers = { { 0, 0, 0xffffffff, 0x800, 0 } };
     AmatFile identityWithoutArgument;
     identityWithoutArgument.layers = { { 0, 0, 0xffffffff, 0, 0 }, { 3, 0, 0xffffffff, 0x100000 | 0x1, 0 } };
     std::string good = Write(AmatFile{});
@@ -217,6 +239,8 @@ TEST_F(GrMaterialFileTest, CorruptLayersGetTheFallbackPassAndNeverReadOutside) {
         { "array before the chunk's data", Write(offsetBefore), 0 },
         { "texLayer past the textures", Write(badLayer), 0 },
         { "transform index past those given", Write(badTransform), 1 },
+        { "transform index far past those given", Write(farTransform), 1 },
+        { "projected layer on a texture's coordinates", Write(projectedTexture), 0 },
         { "argument layer without its argument", Write(identityWithoutArgument), 0 },
         { "chunk size past the end", sizePastEnd, 0 },
         { "file cut inside a chunk", cutInHeader, 0 },
@@ -309,4 +333,45 @@ TEST_F(GrMaterialFileTest, EachTechniqueRequestsOnlyTheTexturesItsFileSays) {
     IGrIdReleaseDevice(DEVICE);
     HandleClose(plain);
     HandleClose(file);
+}
+
+// Material files come from downloads: damaged ones make an invalid material
+// or the fallback pass, never a failed check, and whatever pass they give
+// keeps what the back end checks of a projected layer.
+TEST_F(GrMaterialFileTest, DamagedFilesNeverReachACheck) {
+    AmatFile good;
+    good.textureCount = 2;
+    good.texTransformRange = 1;
+    good.sortCode = 5;
+    good.layers = { { 0, 1, 0xffffffff, 0, 1 }, { 3, 0, 0, 0x400, 0 } };
+    AmatFile projected;
+    projected.layers = { { 0, -1, 0xffffffff, 0x800, 0 }, { 5, -3, 0, 0x400 | 0x800, 0 } };
+    AmatFile many;
+    many.textureCount = 3;
+    for (unsigned i = 0; i < 6; ++i)
+        many.layers.push_back({ i % 16, (int32_t)(i % 3), 0xffffffff, (uint32_t)(i * 0x111), i % 3 });
+    std::vector<TestBytes> corpus;
+    for (const AmatFile & f : { good, projected, many }) {
+        const std::string bytes = Write(f);
+        corpus.emplace_back(bytes.begin(), bytes.end());
+    }
+    unsigned planned = 0;
+    TestMutations(70, corpus, TestMutationCount(2000), [&] (TestBytes input) {
+        const std::string bytes(input.begin(), input.end());
+        HGrMaterial m = Make(bytes, 3, { 7 });
+        if (Valid(m)) {
+            std::vector<DdiStageDef> defs;
+            planned += Pass0(m, &defs);
+            for (const DdiStageDef & d : defs) {
+                if (d.texFlags & 0x1000) {
+                    EXPECT_TRUE(d.texFlags & (int32_t)DDI_TEXFLAG_PROCEDURAL_3D);
+                    EXPECT_LT(d.texArray, 0);
+                }
+            }
+            for (unsigned technique = 0; technique < 4; ++technique)
+                (void)IGrMaterialGetTextureUseMask(IGrMaterialFromHandle(m), technique);
+        }
+        HandleClose(m);
+    });
+    EXPECT_GT(planned, 0u);
 }

@@ -3,10 +3,10 @@
 // played sound has its own channel. The game thread and the decode thread
 // both call the device, so every Ovra call after Initialize is made under
 // one lock.
+#include "Ovra/src/ovra.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "engine/ovra/ovra.h"
 #include "engine/sound/sndlocal.h"
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 // injected clock, a channel limit, a log of calls, and a check that no two
 // calls overlap.
 #pragma once
-#include "engine/ovra/ovra.h"
+#include "Ovra/src/ovra.h"
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -71,8 +71,9 @@ void Destroy (CSndCacheImp * entry) {
         SndGetDevice()->ReleaseSound(entry->m_buffer);
     ASSERT(s_cacheBytes >= entry->m_cacheBytes);
     s_cacheBytes -= entry->m_cacheBytes;
-    CloseFile(entry);
+    // The task stops reading the file's data before its lock goes.
     HandleCloseSafe(entry->m_task);
+    CloseFile(entry);
     HandleCloseSafe(entry->m_script);
     SndFilterRelease(entry->m_filter);
     Remove(s_entries, entry);

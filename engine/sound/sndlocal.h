@@ -2,6 +2,7 @@
 // the categories, the sample cache and the decode tasks.
 #pragma once
 #include "base/rtl/exe/file.h"
+#include "engine/map/map.h"
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/sound/snd.h"
 #include "engine/sound/sndscript.h"
@@ -209,9 +210,8 @@ unsigned SndEnvGetLineTests ();
 // The scripts' shared generator: a value in [0, n).
 uint32_t SndScriptRandomBelow (uint32_t n);
 
-// The map core: line tests against the loaded map's geometry.
-bool MapIsCreated ();
-bool MapIntersectLine (const float from[3], const float to[3], unsigned flags, float * hitFraction, float startFraction);
+// The map core's line tests against the loaded map's geometry
+// (engine/map/map.h): MapIsCreated, MapIntersectLine with these flags.
 constexpr unsigned SND_MAP_LINE_FLAGS = 0x1C;
 
 // Categories.

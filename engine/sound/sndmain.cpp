@@ -47,7 +47,9 @@ void * s_window;
 int32_t s_volume[SND_NUM_TYPES] = { -193, -193, -193, -193, -193 };
 SndTypeFade s_fades[SND_NUM_TYPES];
 int s_quality = 2;
-SndQualityRow s_qualityRow = s_qualityTable[2];
+// The decode thread reads the row too: it points into the constant table
+// and changes as one word, so that no reader sees half of a row.
+std::atomic<const SndQualityRow *> s_qualityRow{ &s_qualityTable[2] };
 unsigned s_voiceLimit = 32;
 int s_3dMode = SND_3D_SOFTWARE;
 bool s_hardware3d;
@@ -270,11 +272,11 @@ void SndUpdate () {
     if (!s_repriDone)
         s_dirty = true;
     if (s_3dMode == SND_3D_SOFTWARE) {
-        if (elapsed >= s_qualityRow.repriIntervalSoftware)
+        if (elapsed >= s_qualityRow.load()->repriIntervalSoftware)
             s_dirty = true;
         else if (s_quality <= 1)
             s_dirty = false;
-    } else if (elapsed >= s_qualityRow.repriIntervalHardware)
+    } else if (elapsed >= s_qualityRow.load()->repriIntervalHardware)
         s_dirty = true;
     if (s_device == SndGetOvraDevice() || (s_dirty && s_listenerSet)) {
         s_device->UpdateListener(s_listenerPos, s_listenerFront);
@@ -289,7 +291,7 @@ void SndUpdate () {
     SndEnvBeginFrame();
     ISndUpdateEnvironments();
     SndMusicUpdate();
-    if (s_now - s_lastFadeTick >= s_qualityRow.updateInterval) {
+    if (s_now - s_lastFadeTick >= s_qualityRow.load()->updateInterval) {
         s_lastFadeTick = s_now;
         for (unsigned type = 0; type < SND_NUM_TYPES; ++type) {
             if (!s_fades[type].active)
@@ -432,7 +434,7 @@ void SndSetQuality (int level) {
     if (level == s_quality)
         return;
     s_quality = std::clamp(level, 0, 4);
-    s_qualityRow = s_qualityTable[s_quality];
+    s_qualityRow.store(&s_qualityTable[s_quality]);
     UpdateVoiceLimit();
 }
 
@@ -508,7 +510,7 @@ void SndSet3dSettings (float rolloff, float minScale, float maxScale, float dist
 void SndSetListener (const SndVector & position, const SndVector & front) {
     s_listenerSet = true;
     float dot = s_listenerFront.x * front.x + s_listenerFront.y * front.y + s_listenerFront.z * front.z;
-    if (DistSq(s_listenerPos, position) > s_qualityRow.moveThresholdSq || std::fabs(dot) < s_qualityRow.turnThresholdCos) {
+    if (DistSq(s_listenerPos, position) > s_qualityRow.load()->moveThresholdSq || std::fabs(dot) < s_qualityRow.load()->turnThresholdCos) {
         s_listenerPos = position;
         s_listenerFront = front;
     }
@@ -607,16 +609,16 @@ float SndGetMaxScaleSq () {
     return s_maxScaleSq;
 }
 unsigned SndGetUpdateInterval () {
-    return s_qualityRow.updateInterval;
+    return s_qualityRow.load()->updateInterval;
 }
 unsigned SndGetMaxDecodeTasks () {
-    return s_qualityRow.maxDecodeTasks;
+    return s_qualityRow.load()->maxDecodeTasks;
 }
 unsigned SndGetDecodeSteps () {
-    return s_qualityRow.decodeSteps;
+    return s_qualityRow.load()->decodeSteps;
 }
 float SndGetMoveThresholdSq () {
-    return s_qualityRow.moveThresholdSq;
+    return s_qualityRow.load()->moveThresholdSq;
 }
 int SndGet3dMode () {
     return s_3dMode;

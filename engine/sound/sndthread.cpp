@@ -73,15 +73,23 @@ std::list<SndDecodeTask *> s_done;
 HExeThread s_thread;
 std::atomic<bool> s_running{ true };
 std::atomic<unsigned> s_decodesInProgress;
+// The task whose step runs now, and the signal that it has ended: closing a
+// task's handle waits until its step is over, so that the data the task
+// reads stays while it reads.
+SndDecodeTask * s_stepping;
+std::condition_variable s_stepDone;
 unsigned s_lastCollect;
 bool s_collected;
 bool s_manual;
 
 CDecodeHandle::~CDecodeHandle() {
-    std::lock_guard<std::mutex> lock(s_lock);
+    std::unique_lock<std::mutex> lock(s_lock);
     if (m_task) {
-        m_task->m_handle = nullptr;
-        m_task->m_handleOpen = false;
+        SndDecodeTask * task = m_task;
+        task->m_handle = nullptr;
+        task->m_handleOpen = false;
+        // Its next step sees the handle closed and reads nothing more.
+        s_stepDone.wait(lock, [task] { return s_stepping != task; });
     }
 }
 
@@ -180,6 +188,13 @@ public:
     }
 
     bool Process () override {
+        // A closed handle means its owner let go of the data: the task ends
+        // without a sound and reads no more.
+        if (!m_handleOpen) {
+            m_pcm = std::vector<uint8_t>();
+            m_done.store(true, std::memory_order_release);
+            return false;
+        }
         for (unsigned i = 0; i < SndGetDecodeSteps(); ++i) {
             if (!DecodeChunk()) {
                 m_bytes = (unsigned)m_pcm.size();
@@ -421,9 +436,12 @@ unsigned RunTasks () {
     while (!s_active.empty()) {
         SndDecodeTask * task = s_active.front();
         s_active.pop_front();
+        s_stepping = task;
         lock.unlock();
         bool stay = task->Process();
         lock.lock();
+        s_stepping = nullptr;
+        s_stepDone.notify_all();
         if (stay) {
             wait = std::min(wait, task->GetPeriod());
             kept.push_back(task);

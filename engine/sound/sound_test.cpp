@@ -2,10 +2,13 @@
 #include "base/rtl/testcatch.h"
 #include "engine/sound/sndlocal.h"
 #include "engine/sound/soundtestenv.h"
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -481,6 +484,54 @@ TEST_F(SoundEngine, StopDestroysQueuedTasks) {
     EXPECT_FALSE(SndIsPlaying(sound));
     HandleClose(sound);
     SndInit(1);
+}
+
+// The cache freed while its whole-file MP3 decodes: the task is closed
+// before the file's lock goes, and its next step reads nothing more and
+// makes no sound.
+TEST_F(SoundEngine, CacheFreedWhileItsMp3DecodesStopsTheTask) {
+    SndSetQuality(0); // the fewest frames per step
+    HSound sound = SndPlay(Fixture("mono.mp3").c_str(), SND_TYPE_EFFECT);
+    for (int i = 0; i < 5000 && !SndDecodeGetTaskCount(); ++i) {
+        Sleep(1);
+        SndUpdate();
+    }
+    ASSERT_EQ(SndDecodeGetTaskCount(), 1u) << "the file was not read within 5 s";
+    SndDecodeRunPass();
+    ASSERT_EQ(SndDecodeGetTaskCount(), 1u) << "the decode needs more than one pass";
+    const unsigned sounds = MuteDeviceSoundCount();
+    // As a change of device does: every sound ends, then the cache goes.
+    HandleClose(sound);
+    ISndDestroyAll();
+    ISndCachePurge();
+    // One more pass ends the task, and the update after it collects it.
+    Advance(200);
+    EXPECT_EQ(SndDecodeGetTaskCount(), 0u);
+    EXPECT_EQ(SndDecodeGetQueuedCount(), 0u);
+    EXPECT_EQ(MuteDeviceSoundCount(), sounds);
+}
+
+// The game thread changes the quality while the decode thread reads its
+// steps, for a bounded count: every read is a value of the table.
+TEST(SndThread, QualityChangesWhileTheDecodeSideReadsIt) {
+    std::atomic<bool> stop{ false };
+    std::atomic<unsigned> wrong{ 0 }, reads{ 0 };
+    std::thread reader([&] {
+        while (!stop) {
+            const unsigned steps = SndGetDecodeSteps();
+            if (steps < 4 || steps > 12 || steps % 2)
+                ++wrong;
+            ++reads;
+        }
+    });
+    // Until the reader has read often enough, within a bounded count.
+    for (int i = 0; i < 20000000 && reads < 100000; ++i)
+        SndSetQuality(i % 5);
+    stop = true;
+    reader.join();
+    SndSetQuality(2);
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_GT(reads.load(), 0u);
 }
 
 TEST(SndThread, TheDecodeThreadDecodesOnItsOwn) {

@@ -121,6 +121,46 @@ TEST_F(TextEncodeTest, EncodesIdsAndParameters) {
     EXPECT_EQ(WordsOf(TextEncodeFormat(5, 10, inner, 8, L"\\", 0)), (Words{ 261, 266, 262, 258, 259, 1, 264, '\\', '\\', 1, 0 }));
 }
 
+// Plain parameters carry text from servers and other players: every
+// character they may hold encodes to a valid text.
+TEST_F(TextEncodeTest, PlainParametersAlwaysEncodeToValidText) {
+    struct Case {
+        const char * what;
+        std::wstring text;
+        Words words;
+    };
+    const Case cases[] = {
+        { "the empty string", L"", { 261, 263, 1, 0 } },
+        { "control characters 1 to 9", std::wstring(L"a\x0001\x0002\x0003\x0004\x0005\x0006\x0007\x0008\x0009"
+                                                    L"b"),
+            { 261, 263, 'a', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'b', 1, 0 } },
+        { "a line feed stays", L"a\nb", { 261, 263, 'a', 10, 'b', 1, 0 } },
+        { "escapes beside a control character", L"[\x0001]", { 261, 263, '\\', '[', ' ', '\\', ']', 1, 0 } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        const wchar_t * coded = TextEncodeFormat(5, 7, c.text.c_str(), 0);
+        EXPECT_EQ(WordsOf(coded), c.words);
+        EXPECT_TRUE(TextValidateCoded(coded));
+    }
+    // A long whisper of every character from 1 to 0xFFFF.
+    std::wstring every;
+    for (unsigned ch = 1; ch <= 0xFFFF; ++ch)
+        every.push_back((wchar_t)ch);
+    EXPECT_TRUE(TextValidateCoded(TextEncodeFormat(5, 8, every.c_str(), 9, L"\x0001", 0)));
+}
+
+TEST_F(TextEncodeTest, ABrokenNestedTextIsAnEmptyPlainParameter) {
+    CLogCapture log;
+    const std::wstring broken = Wide({ 261, 5, 0 });
+    const wchar_t * coded = TextEncodeFormat(5, 10, broken.c_str(), 12, L"", 11, TextEncode(6), 0);
+    EXPECT_EQ(WordsOf(coded), (Words{ 261, 263, 1, 265, 1, 267, 262, 1, 0 }));
+    EXPECT_TRUE(TextValidateCoded(coded));
+    EXPECT_TRUE(log.Contains("Text: nested parameter 10 is not coded text; encoded as empty."));
+    EXPECT_TRUE(log.Contains("Text: nested parameter 12 is not coded text; encoded as empty."));
+    EXPECT_TRUE(TextValidateCoded(TextEncodeFormat(5, 10, nullptr, 0)));
+}
+
 TEST_F(TextEncodeTest, AppendsAndConcatenates) {
     TArray<wchar_t> appended;
     TArray<wchar_t> encoded;

@@ -45,6 +45,14 @@ void AssertCoded (const wchar_t coded[]) {
     ASSERT(CParser::Validate(coded, coded + StrLen(coded) + 1, true) == coded + StrLen(coded) + 1);
 }
 
+// What AssertCoded checks, as an answer.
+bool IsWholeCoded (const wchar_t coded[]) {
+    if (!coded || !coded[0])
+        return false;
+    const wchar_t * term = coded + StrLen(coded) + 1;
+    return CParser::Validate(coded, term, false) == term;
+}
+
 void AssertBuffer (const TArray<wchar_t> * buffer) {
     if (!buffer->Count())
         return;
@@ -69,6 +77,22 @@ void BeginSegment (TArray<wchar_t> * buffer) {
     *buffer->Top() = CONCAT_CODED;
 }
 
+// A plain string as a literal parameter: brackets and backslashes are
+// escaped, and the control characters that coded text reserves for its own
+// structure (1 to 9) become spaces, so that text from a server or another
+// player always encodes to a valid text.
+void EncodeLiteral (TArray<wchar_t> * buffer, const wchar_t string[]) {
+    for (; *string; ++string) {
+        wchar_t ch = *string;
+        if (ch < STRING_CHAR_FIRST)
+            ch = L' ';
+        else if (ch == L'[' || ch == L'\\' || ch == L']')
+            buffer->ArrayAdd(L'\\');
+        buffer->ArrayAdd(ch);
+    }
+    buffer->ArrayAdd(TERM_INTERMEDIATE);
+}
+
 void EncodeParams (TArray<wchar_t> * buffer, va_list args) {
     for (;;) {
         const unsigned code = va_arg(args, unsigned);
@@ -78,15 +102,17 @@ void EncodeParams (TArray<wchar_t> * buffer, va_list args) {
         if (code >= TEXT_PARAM_LITERAL_FIRST && code <= TEXT_PARAM_LITERAL_LAST) {
             const wchar_t * string = va_arg(args, const wchar_t *);
             ASSERT(string);
-            for (; *string; ++string) {
-                if (*string == L'[' || *string == L'\\' || *string == L']')
-                    buffer->ArrayAdd(L'\\');
-                buffer->ArrayAdd(*string);
-            }
-            buffer->ArrayAdd(TERM_INTERMEDIATE);
+            EncodeLiteral(buffer, string);
         } else if (code >= TEXT_PARAM_CODED_FIRST && code <= TEXT_PARAM_CODED_LAST) {
             const wchar_t * coded = va_arg(args, const wchar_t *);
-            AssertCoded(coded);
+            if (!IsWholeCoded(coded)) {
+                // Nested text comes from servers and scripts too: a broken
+                // one stands as an empty plain parameter of the same slot.
+                LogMsg(2, "Text: nested parameter %u is not coded text; encoded as empty.", code);
+                *buffer->Top() = (wchar_t)(WORD_VALUE_BASE + TEXT_PARAM_LITERAL_FIRST + (code - TEXT_PARAM_CODED_FIRST));
+                buffer->ArrayAdd(TERM_INTERMEDIATE);
+                continue;
+            }
             buffer->ArrayAppend(coded, StrLen(coded));
             buffer->ArrayAdd(TERM_INTERMEDIATE);
         } else {

@@ -217,3 +217,10 @@ void MsgSetClock (unsigned (*getMs)());
 void MsgSetRandom (bool (*random)(void * buffer, unsigned bytes));
 // Observes the bytes a connection writes to its transport (enciphered).
 void MsgSetWriteTap (void (*tap)(MsgConn * conn, const void * data, unsigned bytes));
+// The receive format of a code (fields[0] is the code; *count its words),
+// or null: for tests that write messages of every format.
+const uint32_t * MsgRecvFormatFields (unsigned protocol, unsigned code, unsigned * count);
+// Queues bytes as they are, packed or not, as the next messages: for tests
+// of the peer's parser with messages no format describes. A null or ended
+// connection sends nothing.
+void MsgConnSendRaw (MsgConn * conn, unsigned bytes, const void * data);

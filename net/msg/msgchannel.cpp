@@ -430,6 +430,12 @@ const MsgEntry * IMsgFindRecv (unsigned protocol, unsigned code) {
     return Find(C().protocols[protocol].recv, code);
 }
 
+const uint32_t * MsgRecvFormatFields (unsigned protocol, unsigned code, unsigned * count) {
+    const MsgEntry * e = IMsgFindRecv(protocol, code);
+    *count = e ? e->count : 0;
+    return e ? e->fields : nullptr;
+}
+
 unsigned MsgRecvRecordBytes (unsigned protocol, unsigned code, bool mirrored) {
     const MsgEntry * e = mirrored ? IMsgFindSend(protocol, code) : IMsgFindRecv(protocol, code);
     return e ? e->recordBytes : 0;

@@ -288,21 +288,11 @@ void MsgConnSetMirrorHandler (MsgConn * conn, FMsgHandler handler, void * owner)
     conn->m_mirrorOwner = owner;
 }
 
-void MsgConnSend (MsgConn * conn, unsigned bytes, const void * record) {
-    ASSERT(record && bytes >= 4);
-    uint32_t code;
-    MemCopy(&code, record, 4);
-    if (!conn || conn->m_state == MSG_STATE_ENDED) {
-        LogMsg(1, "Msg: message 0x%x not sent: no connection", code);
-        return;
-    }
-    const MsgEntry * entry = (conn->m_flags & MSG_CONN_MIRRORED) ? IMsgFindRecv(conn->m_protocol, code) : IMsgFindSend(conn->m_protocol, code);
-    ASSERT(entry);
-    uint8_t packed[MSG_MAX_PACKED_BYTES];
-    unsigned n = IMsgPack(*entry, static_cast<const uint8_t *>(record), bytes, packed);
-    // A full window leaves at once; before the keys are in place the bytes
-    // wait in the window and after it.
-    const uint8_t * p = packed;
+namespace {
+
+// Appends bytes to the window: a full window leaves at once; before the
+// keys are in place the bytes wait in the window and after it.
+void QueueBytes (MsgConn * conn, const uint8_t * p, unsigned n, uint32_t code) {
     while (n) {
         unsigned room = MSG_WINDOW_BYTES - conn->m_windowBytes;
         if (!room) {
@@ -323,6 +313,30 @@ void MsgConnSend (MsgConn * conn, unsigned bytes, const void * record) {
     }
     if (conn->m_windowBytes)
         Queue(conn);
+}
+
+} // namespace
+
+void MsgConnSend (MsgConn * conn, unsigned bytes, const void * record) {
+    ASSERT(record && bytes >= 4);
+    uint32_t code;
+    MemCopy(&code, record, 4);
+    if (!conn || conn->m_state == MSG_STATE_ENDED) {
+        LogMsg(1, "Msg: message 0x%x not sent: no connection", code);
+        return;
+    }
+    const MsgEntry * entry = (conn->m_flags & MSG_CONN_MIRRORED) ? IMsgFindRecv(conn->m_protocol, code) : IMsgFindSend(conn->m_protocol, code);
+    ASSERT(entry);
+    uint8_t packed[MSG_MAX_PACKED_BYTES];
+    unsigned n = IMsgPack(*entry, static_cast<const uint8_t *>(record), bytes, packed);
+    QueueBytes(conn, packed, n, code);
+}
+
+void MsgConnSendRaw (MsgConn * conn, unsigned bytes, const void * data) {
+    ASSERT(data || !bytes);
+    if (!conn || conn->m_state == MSG_STATE_ENDED)
+        return;
+    QueueBytes(conn, static_cast<const uint8_t *>(data), bytes, 0);
 }
 
 void MsgConnSendCount (MsgConn * conn, unsigned words, const void * record) {

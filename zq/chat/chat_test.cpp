@@ -185,6 +185,15 @@ TEST_F(ChatFilter, EditsTakeEffectAfterASecond) {
     EXPECT_EQ(Filter(L"one two", 0), L"one ---");
 }
 
+TEST_F(ChatFilter, AMissingFileIsLookedForOnceASecond) {
+    EXPECT_EQ(Filter(L"one two", 0), L"one two");
+    WriteIni({ { L"one", {} } });
+    TimeAdvance(999);
+    EXPECT_EQ(Filter(L"one two", 0), L"one two");
+    TimeAdvance(1);
+    EXPECT_EQ(Filter(L"one two", 0), L"--- two");
+}
+
 TEST_F(ChatFilter, DataFileAboveLevelZeroReadOnce) {
     s_dataFile = L"[ChatFilter]\r\nfoe = Censor, Word\r\nquiet = Suppress\r\n";
     s_dataPending = -1;
@@ -204,7 +213,9 @@ TEST_F(ChatFilter, DataFileAboveLevelZeroReadOnce) {
 }
 
 TEST_F(ChatFilter, MissingDataFileIsNotRetried) {
+    CLogCapture log;
     EXPECT_EQ(Filter(L"foe", 1), L"foe");
+    EXPECT_TRUE(log.Contains("ChatFilter: data file 10 could not be read."));
     s_dataFile = L"[ChatFilter]\r\nfoe\r\n";
     EXPECT_EQ(Filter(L"foe", 1), L"foe");
     EXPECT_EQ(s_dataFileReads, 0u);

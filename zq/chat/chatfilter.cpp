@@ -38,6 +38,7 @@ struct FilterState {
     WordLists local;
     WordLists extra;
     bool localLoaded = false;
+    bool localChecked = false; // looked for at least once since the reset
     uint64_t localFileTime = 0;
     unsigned lastCheckMs = 0;
     bool extraLoaded = false;
@@ -146,8 +147,11 @@ bool ListsApply (wchar_t text[], const WordLists & lists) {
 
 void LocalCheck () {
     const unsigned now = TimeGetMs();
-    if (s_filter.localLoaded && now - s_filter.lastCheckMs <= CHAT_FILTER_CHECK_MS)
+    // Most players have no file: a missing one is looked for no more often
+    // than a present one is checked for changes.
+    if (s_filter.localChecked && now - s_filter.lastCheckMs <= CHAT_FILTER_CHECK_MS)
         return;
+    s_filter.localChecked = true;
     s_filter.lastCheckMs = now;
 
     wchar_t folder[CHAT_FILTER_PATH_CHARS];
@@ -179,7 +183,7 @@ bool ExtraLoad () {
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(CHAT_FILTER_DATA_FILE, path);
     if (!ListsLoad(&s_filter.extra, path))
-        LogMsg(1, "Failed to load message of the day file.");
+        LogMsg(1, "ChatFilter: data file %u could not be read.", CHAT_FILTER_DATA_FILE);
     ListsTerminate(&s_filter.extra);
     s_filter.extraLoaded = true;
     return true;
@@ -206,6 +210,7 @@ void ChatFilterReset () {
     ListsEmpty(&s_filter.local);
     ListsEmpty(&s_filter.extra);
     s_filter.localLoaded = false;
+    s_filter.localChecked = false;
     s_filter.localFileTime = 0;
     s_filter.lastCheckMs = 0;
     s_filter.extraLoaded = false;

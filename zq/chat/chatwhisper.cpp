@@ -7,6 +7,8 @@
 #include "zq/friend/friend.h"
 #include "zq/net/cli/gc.h"
 
+#include "net/msg/msgrecord.h"
+
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/time.h"
@@ -39,14 +41,6 @@ constexpr unsigned FMT_LITERAL1 = 7;
 constexpr unsigned FMT_LITERAL2 = 8;
 constexpr unsigned FMT_LITERAL3 = 9;
 
-// A fixed-size wide field of a record, read up to its terminator or its end.
-std::wstring FieldText (const wchar_t * field, unsigned chars) {
-    unsigned length = 0;
-    while (length < chars && field[length])
-        ++length;
-    return std::wstring(field, length);
-}
-
 bool IsKnownSender (const std::wstring & name) {
     if (!PrefGetFlag(CHAT_PREF_KNOWN_PLAYERS_ONLY))
         return true;
@@ -76,7 +70,7 @@ void OnWhisper (const void * body, unsigned bytes) {
     std::memcpy(&e, body, sizeof(e));
     ChatWhisper whisper;
     whisper.senderValue = e.senderValue;
-    whisper.senderName = FieldText(e.senderName, 20);
+    whisper.senderName = MsgFieldText(e.senderName, 20);
     const unsigned textChars = (bytes - (unsigned)sizeof(e)) / sizeof(wchar_t);
     std::wstring text(textChars, L'\0');
     std::memcpy(text.data(), static_cast<const uint8_t *>(body) + sizeof(e), textChars * sizeof(wchar_t));
@@ -102,8 +96,8 @@ void OnNotice (const void * body, unsigned bytes) {
     const unsigned textId = ChatNoticeText(e->code);
     if (!textId)
         return;
-    const std::wstring name = FieldText(e->name, 512);
-    const std::wstring second = FieldText(e->text, 512);
+    const std::wstring name = MsgFieldText(e->name, 512);
+    const std::wstring second = MsgFieldText(e->text, 512);
     switch (e->code) {
         case 118:
             PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_NOTICE_118, FMT_LITERAL1, name.c_str(), 0));
@@ -171,7 +165,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
             std::memcpy(&e, body, sizeof(e));
             GcGuidEntry entry = {};
             if (GcFindByGuid(e.identifier, &entry))
-                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_IDENTIFIER, FMT_LITERAL1, FieldText(entry.name, 20).c_str(), 0));
+                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(CHAT_TEXT_IDENTIFIER, FMT_LITERAL1, MsgFieldText(entry.name, 20).c_str(), 0));
             break;
         }
         case GC_NET_EVENT_NAMED_CODE: {
@@ -181,7 +175,7 @@ void ChatOnNetEvent (const EventHdr & hdr, const void * data) {
             std::memcpy(&e, body, sizeof(e));
             const unsigned textId = e.code ? ChatNoticeText(e.code) : CHAT_TEXT_NAMED_CODE_0;
             if (textId)
-                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(textId, FMT_LITERAL1, FieldText(e.name, 20).c_str(), 0));
+                PostNotice(COMM_CHANNEL_NOTICE, TextEncodeFormat(textId, FMT_LITERAL1, MsgFieldText(e.name, 20).c_str(), 0));
             break;
         }
         case GC_NET_EVENT_COUNT: {

@@ -178,3 +178,9 @@ TEST(ChatNotice, TextsOfCodes) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(CommTest, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(97, TestMutationCount(2000));
+}

@@ -7,6 +7,8 @@
 #include "engine/event/eventtest.h"
 #include "net/msg/msg.h"
 
+#include "base/rtl/testmutate.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,6 +35,80 @@ public:
 };
 inline testing::Environment * const s_channelEnvironment = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
+inline void Put16 (TestBytes * out, uint32_t v) {
+    out->push_back((uint8_t)v);
+    out->push_back((uint8_t)(v >> 8));
+}
+
+// A value of the wire: mostly small or at an edge, sometimes anything.
+inline uint32_t WireValue (CTestMutator & m) {
+    static const uint32_t s_values[] = { 0, 1, 2, 3, 7, 8, 15, 16, 100, 255, 256, 1000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7F800000, 0xFF800000, 0x7FC00000 };
+    return m.Below(4) ? s_values[m.Below(arrsize(s_values))] : m.Next();
+}
+
+// The fields of a format as the wire carries them, with random content.
+inline void WireFields (const uint32_t * fields, unsigned count, CTestMutator & m, TestBytes * out) {
+    unsigned pending = 0; // the bytes the last count field announced
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t f = fields[i];
+        const unsigned n = MsgFieldCount(f);
+        auto put = [&] (unsigned bytes) {
+            uint32_t v = WireValue(m);
+            for (unsigned b = 0; b < bytes; ++b) {
+                out->push_back((uint8_t)v);
+                v = b % 4 == 3 ? WireValue(m) : v >> 8;
+            }
+        };
+        switch (MsgFieldType(f)) {
+            case MSG_FIELD_VALUE:
+            case MSG_FIELD_VALUE_ALT:
+                put(4);
+                break;
+            case MSG_FIELD_VALUE2:
+                put(8);
+                break;
+            case MSG_FIELD_VALUE3:
+                put(12);
+                break;
+            case MSG_FIELD_INT:
+            case MSG_FIELD_INT_ALT:
+            case MSG_FIELD_BLOCK:
+            case MSG_FIELD_BLOCK_ALT:
+                put(n);
+                break;
+            case MSG_FIELD_COUNT: {
+                const unsigned k = m.Below(16) ? m.Below(n + 1) : n + 1 + m.Below(4);
+                Put16(out, k);
+                pending = k << MsgFieldSizeLog2(f);
+                break;
+            }
+            case MSG_FIELD_VARBLOCK:
+            case MSG_FIELD_VARBLOCK_ALT:
+                put(pending);
+                break;
+            case MSG_FIELD_STRING: {
+                static const uint16_t s_chars[] = { 0, 1, 2, 3, 5, 9, 10, 13, ' ', 'a', 'Z', '%', '[', ']', '\\', 0x7F, 0xFF, 0x100, 0x7F00, 0x8000, 0xD800, 0xDC00, 0xFEFF, 0xFFFF };
+                const unsigned len = m.Below(16) ? m.Below(n) : n + m.Below(2);
+                Put16(out, len);
+                for (unsigned c = 0; c < len; ++c)
+                    Put16(out, m.Below(2) ? s_chars[m.Below(arrsize(s_chars))] : m.Next() & 0xFFFF);
+                break;
+            }
+            case MSG_FIELD_ARRAY: {
+                const unsigned most = n < 128 ? n : 128;
+                const unsigned k = m.Below(16) ? m.Below(most + 1) : most + 1;
+                out->push_back((uint8_t)k);
+                for (unsigned e = 0; e < k; ++e)
+                    WireFields(fields + i + 1, count - i - 1, m, out);
+                return;
+            }
+            default:
+                put(4);
+                break;
+        }
+    }
+}
+
 class GameServerTest : public evtest::EventTest {
 public:
     static MsgConn *& GameConn () {
@@ -50,6 +126,12 @@ protected:
         Inbox().clear();
         m_context = Create(0, [] (const EventHdr &, const void *) {});
         Idle(1000);
+        Pair();
+        ASSERT_TRUE(MsgConnIsEstablished(m_client));
+    }
+
+    // A new pair of connections, the client's the game connection.
+    void Pair () {
         static const MsgConnNotify s_notify = { [] (MsgConn *, void *) {}, [] (MsgConn *, void *, unsigned) {} };
         In([this] {
             m_client = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, MSG_CONN_FLUSH_EXPLICIT, s_notify, nullptr);
@@ -59,8 +141,57 @@ protected:
             MsgMemDeliver(m_server);
             MsgMemDeliver(m_client);
         });
-        ASSERT_TRUE(MsgConnIsEstablished(m_client));
         GameConn() = m_client;
+    }
+
+    // Sends every registered server message, its fields drawn at random (a
+    // length or count past its bound now and then, strings of any
+    // characters, bytes mutated afterwards), inputs messages in all. A
+    // connection that the client ends as a protocol error is made anew. The
+    // client may refuse anything, but no input may reach a check.
+    void ServerMutations (uint32_t seed, unsigned inputs) {
+        std::vector<uint32_t> codes;
+        for (uint32_t code = 0; code < MSG_CODES; ++code) {
+            unsigned count = 0;
+            if (MsgRecvFormatFields(MSG_PROTOCOL_GAME, code, &count))
+                codes.push_back(code);
+        }
+        ASSERT_FALSE(codes.empty());
+        CTestMutator m(seed);
+        unsigned refused = 0;
+        ErrSetAssertReportProc(AssertCatchReport);
+        for (unsigned i = 0; i < inputs; ++i) {
+            const uint32_t code = codes[m.Below((uint32_t)codes.size())];
+            TestBytes bytes;
+            Put16(&bytes, code | 0x8000);
+            unsigned count = 0;
+            const uint32_t * fields = MsgRecvFormatFields(MSG_PROTOCOL_GAME, code, &count);
+            WireFields(fields + 1, count - 1, m, &bytes);
+            if (!m.Below(4))
+                m.Mutate(&bytes);
+            try {
+                In([&] {
+                    MsgConnSendRaw(m_server, (unsigned)bytes.size(), bytes.data());
+                    MsgConnFlush(m_server);
+                    MsgMemDeliver(m_client);
+                });
+            } catch (const AssertCaught & a) {
+                ErrSetAssertReportProc(nullptr);
+                ADD_FAILURE() << "message " << i << " of seed " << seed << " (code 0x" << std::hex << code << std::dec << ", " << bytes.size() << " bytes) reached the check \"" << a.expr << "\"";
+                return;
+            }
+            if (MsgConnIsEnded(m_client)) {
+                ++refused;
+                In([this] {
+                    MsgConnClose(m_client);
+                    MsgConnClose(m_server);
+                });
+                Pair();
+            }
+        }
+        ErrSetAssertReportProc(nullptr);
+        EXPECT_LT(refused, inputs) << "every message ended the connection";
+        printf("%u of %u messages ended the connection\n", refused, inputs);
     }
 
     void TearDown () override {

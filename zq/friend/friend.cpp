@@ -5,6 +5,10 @@
 #include "zq/comm/commextern.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/text.h"
+
+#include "net/msg/msgrecord.h"
+
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
@@ -30,14 +34,6 @@ bool GuidIsZero (const uint32_t guid[4]) {
 
 std::wstring GuidKey (const uint32_t guid[4]) {
     return std::wstring(reinterpret_cast<const wchar_t *>(guid), 16 / sizeof(wchar_t));
-}
-
-// A fixed-size wide field of a record, up to its terminator or its end.
-std::wstring FieldText (const wchar_t * field, unsigned chars) {
-    unsigned length = 0;
-    while (length < chars && field[length])
-        ++length;
-    return std::wstring(field, length);
 }
 
 unsigned CategoryCode (unsigned category) {
@@ -218,8 +214,8 @@ private:
 CFriendTable s_table;
 
 void OnAnswer (const GcNetEventFriendAnswer & e) {
-    const std::wstring friendName = FieldText(e.friendName, FRIEND_NAME_CHARS);
-    const std::wstring characterName = FieldText(e.characterName, FRIEND_NAME_CHARS);
+    const std::wstring friendName = MsgFieldText(e.friendName, FRIEND_NAME_CHARS);
+    const std::wstring characterName = MsgFieldText(e.characterName, FRIEND_NAME_CHARS);
     if (e.errorCode) {
         if (const unsigned textId = ChatNoticeText(e.errorCode))
             CommCliPostCodedText(FRIEND_CHAT_CHANNEL, TextEncodeFormat(textId, FMT_LITERAL1, friendName.c_str(), 0));
@@ -254,7 +250,7 @@ void OnAnswer (const GcNetEventFriendAnswer & e) {
 }
 
 void OnRename (const GcNetEventFriendRename & e) {
-    const std::wstring newName = FieldText(e.friendName, FRIEND_NAME_CHARS);
+    const std::wstring newName = MsgFieldText(e.friendName, FRIEND_NAME_CHARS);
     uint32_t guid[4];
     std::memcpy(guid, e.guid, sizeof(guid));
     if (!e.errorCode)
@@ -269,7 +265,7 @@ void OnRename (const GcNetEventFriendRename & e) {
 }
 
 void OnDetail (const GcNetEventFriendDetail & e) {
-    const std::wstring friendName = FieldText(e.friendName, FRIEND_NAME_CHARS);
+    const std::wstring friendName = MsgFieldText(e.friendName, FRIEND_NAME_CHARS);
     FriendEntry * entry = s_table.FindByName(friendName.c_str());
     if (!entry)
         return;
@@ -279,13 +275,13 @@ void OnDetail (const GcNetEventFriendDetail & e) {
 }
 
 void OnPresence (const GcNetEventFriendPresence & e) {
-    const std::wstring friendName = FieldText(e.friendName, FRIEND_NAME_CHARS);
+    const std::wstring friendName = MsgFieldText(e.friendName, FRIEND_NAME_CHARS);
     FriendEntry * entry = s_table.FindByName(friendName.c_str());
     if (!entry)
         return;
     const uint32_t category = entry->category, status = entry->status;
     entry->status = e.status < FRIEND_STATUSES ? e.status : FRIEND_STATUS_UNKNOWN;
-    s_table.SetCharacterName(entry, FieldText(e.characterName, FRIEND_NAME_CHARS).c_str());
+    s_table.SetCharacterName(entry, MsgFieldText(e.characterName, FRIEND_NAME_CHARS).c_str());
     uint32_t guid[4];
     std::memcpy(guid, e.guid, sizeof(guid));
     if (!GuidIsZero(guid))

@@ -1,4 +1,6 @@
 #include "zq/friend/friend.h"
+
+#include "engine/text/textshowtest.h"
 #include "zq/friend/friendextern.h"
 
 #include "zq/comm/comm.h"
@@ -45,18 +47,6 @@ void GcFriendUpdate (const uint32_t guid[4], const wchar_t friendName[], unsigne
 void GcSetPlayerStatus (unsigned status) {
     s_requests.push_back(L"status " + std::to_wstring(status));
 }
-// The coded text as "id(text)".
-const wchar_t * TextEncodeFormat (uint32_t stringId, ...) {
-    static std::wstring s_text;
-    va_list args;
-    va_start(args, stringId);
-    const unsigned code = va_arg(args, unsigned);
-    EXPECT_EQ(code, 7u);
-    s_text = std::to_wstring(stringId) + L"(" + va_arg(args, const wchar_t *) + L")";
-    EXPECT_EQ(va_arg(args, unsigned), 0u);
-    va_end(args);
-    return s_text.c_str();
-}
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     Broadcast b = { msgId, {}, {} };
     switch (msgId) {
@@ -79,7 +69,7 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
         }
         case UI_MSG_CHAT_TEXT: {
             auto * m = static_cast<UiMsgChatText *>(msg);
-            s_chat.push_back({ m->channel, m->text });
+            s_chat.push_back({ m->channel, texttest::Show(m->text) });
             return;
         }
         default:
@@ -87,12 +77,6 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
             break;
     }
     s_broadcasts.push_back(b);
-}
-bool TextValidateCoded (const wchar_t[]) {
-    return true;
-}
-const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
-    return text;
 }
 void GcSendChatText (const wchar_t[]) {}
 const wchar_t * CharCliPlayerGetName (unsigned) {

@@ -13,6 +13,3 @@ void GcFriendRename (const uint32_t guid[4], const wchar_t newName[]);
 void GcFriendUpdate (const uint32_t guid[4], const wchar_t friendName[], unsigned categoryCode);
 // The player's online status to the authentication server, when connected.
 void GcSetPlayerStatus (unsigned status);
-
-// Text engine: a coded text with (code, value) pairs ended by code 0.
-const wchar_t * TextEncodeFormat (uint32_t stringId, ...);

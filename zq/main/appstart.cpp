@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "engine/event/event.h"
 #include "engine/gr/grdev.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
@@ -30,6 +31,7 @@ void QuitHandler (const EventHdr &, const void *) {
     MissionCliShutdown();
     GcShutdown();
     SndDestroy();
+    PostProcTerm();
     CloseDevice();
 }
 
@@ -52,6 +54,7 @@ void CreateDevice () {
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 10, APP_WINDOW_WIDTH);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 11, APP_WINDOW_HEIGHT);
     GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
+    PostProcInit();
 }
 
 // The event system keeps its own reference (the frame system attaches it)

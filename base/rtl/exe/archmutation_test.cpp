@@ -7,6 +7,7 @@
 #include "base/rtl/exe/archobj.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+constexpr unsigned ARCHIVE_MUTATION_MAX_REQUEST = 64u << 20;
 
 template <class T>
 bool ReadAt (const TestBytes & image, uint64_t offset, T * value) {
@@ -106,12 +109,15 @@ TEST_F(ArchiveMutationTest, DamagedArchives) {
         if (serial % 4)
             Reseal(&input);
         ASSERT_TRUE(TestWriteFile(path, std::string(input.begin(), input.end())));
+        MemResetLargestRequest();
         // Writable opens repair and commit; most opens only read.
         const bool writable = serial % 8 == 0;
         int error = -1;
         HArchive archive = ArchiveOpen(path.c_str(), writable ? FILE_OPEN_READ | FILE_OPEN_WRITE : FILE_OPEN_READ, &error, nullptr);
-        if (!archive)
+        if (!archive) {
+            ASSERT_LT(MemGetLargestRequest(), ARCHIVE_MUTATION_MAX_REQUEST) << "input " << serial << " of " << input.size() << " bytes";
             return;
+        }
         ++opened;
         TArray<ArchiveFileInfo> files;
         ArchiveListFiles(ArchiveFromFileObj(FileGetArchive(archive)), &files);
@@ -135,6 +141,9 @@ TEST_F(ArchiveMutationTest, DamagedArchives) {
             (void)ArchiveDeleteFile(archive, 2);
         }
         FileTestCloseArchive(archive);
+        // An input of a few KB never makes the program ask for more than
+        // a bounded block, whatever sizes it claims.
+        ASSERT_LT(MemGetLargestRequest(), ARCHIVE_MUTATION_MAX_REQUEST) << "input " << serial << " of " << input.size() << " bytes";
     });
     // How deep the damage reached, for whoever tunes the mutations.
     printf("%u inputs: %u archives opened, %u streams read, %u of them with content\n", serial, opened, streams, nonEmpty);

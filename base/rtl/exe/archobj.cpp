@@ -20,6 +20,12 @@ constexpr uint64_t MAX_EXPANSION_RATIO = 65536;
 // Whole-file data of a 32-bit process: a larger content size is corrupt.
 constexpr unsigned MAX_CONTENT_BYTES = 0x40000000;
 constexpr FileId TEMP_ID_BIT = 0x80000000;
+// A content size above this many bytes and this many times its packed size
+// is checked against the packed bytes before its memory is asked for. Data
+// of ordinary files packs to far less than this ratio, so their reads
+// expand once; a damaged trailer's claim costs no memory.
+constexpr unsigned EXPAND_CHECK_BYTES = 0x100000;
+constexpr unsigned EXPAND_CHECK_RATIO = 64;
 
 void LogSection (const char title[], const char text[]) {
     LogMsg(2, "%s: %s", title, text);
@@ -434,6 +440,22 @@ void * ArchiveReadFile (ExeArchive * archive, FileId fileId, unsigned stream, un
         if (!corrupt && !PlausibleContentSize(content, packed)) {
             LogMsg(2, "File 0x%x stream 0x%x claims %u bytes in %u", fileId, stream, content, packed);
             corrupt = true;
+        }
+        if (!corrupt && content > EXPAND_CHECK_BYTES && content / EXPAND_CHECK_RATIO > packed) {
+            // A size far beyond what the packed bytes usually give is taken
+            // only once the bytes bear it out, so that memory follows what
+            // really comes out. Checked without the lock, as the expansion.
+            const unsigned depth = FileLockLeaveAll();
+            const bool expands = CmpCheckExpands(content, data, packed, 0);
+            FileLockEnterAll(depth);
+            if (file->buffer != buffer) {
+                FileBufferUnlock(buffer);
+                continue;
+            }
+            if (!expands) {
+                LogMsg(2, "File 0x%x stream 0x%x claims %u bytes that its %u bytes do not hold", fileId, stream, content, packed);
+                corrupt = true;
+            }
         }
         if (!corrupt) {
             // Expand without the lock: the locked buffer cannot change.

@@ -223,31 +223,58 @@ TEST_F(ArchiveObjTest, ContentBeforeSkippableRecordsEndsInAZero) {
 }
 
 // Content sizes that the trailer claims within the plausible bounds, some
-// far beyond what the process can hold: each reads as corrupt with its log
-// line, and the program goes on.
+// far beyond what the process can hold, over packed bytes that hold far
+// less: each reads as corrupt with its log line, the program goes on, and
+// no memory is asked for the claim.
 TEST_F(ArchiveObjTest, LargeClaimedContentSizesReadAsCorrupt) {
     struct Case {
         unsigned storedBytes;
         uint32_t claimed;
+        bool packed; // the stored bytes are a coded block, not noise
     };
     const Case cases[] = {
-        { 1024, 40u << 20 }, // tens of megabytes from about 1 KB
-        { 16384, 0x40000000 }, // 1 GiB
-        { 0x8000, 0x40000000 },
+        { 1024, 40u << 20, false }, // tens of megabytes from about 1 KB
+        { 1024, 66u << 20, false },
+        { 1024, 66u << 20, true },
+        { 16384, 0x40000000, false }, // 1 GiB
+        { 17000, 0x40000000, true },
+        { 0x8000, 0x40000000, false },
     };
     HArchive archive = Open(L"claims.dat");
     CLogCapture log;
     FileId fileId = 10;
     for (const Case & c : cases) {
-        SCOPED_TRACE(c.claimed);
+        SCOPED_TRACE(testing::Message() << c.claimed << " from " << c.storedBytes << (c.packed ? " packed" : ""));
+        std::string stored = Random(c.storedBytes, fileId);
+        if (c.packed) {
+            // Text of small words packs to about a third: a real block of
+            // about the stored size.
+            std::string text;
+            while (text.size() < 3 * c.storedBytes)
+                text += "the archive stores " + std::to_string(text.size() * 7919 % 1000) + " files; ";
+            std::string block(text.size(), 0);
+            unsigned bytes = 0;
+            CmpCompress(&block[0], &bytes, text.data(), (unsigned)text.size(), nullptr, 0, 0);
+            ASSERT_LT(bytes, text.size());
+            stored = block.substr(0, bytes);
+        }
         const std::string trailer = Record(8, 0x8001, Word(c.claimed));
         ++fileId;
-        StoreRaw(archive, fileId, Random(c.storedBytes, fileId) + trailer, (unsigned)trailer.size());
+        StoreRaw(archive, fileId, stored + trailer, (unsigned)trailer.size());
+        MemResetLargestRequest();
         EXPECT_EQ(Read(archive, fileId), "");
+        EXPECT_LT(MemGetLargestRequest(), 1u << 20);
         char message[64];
         snprintf(message, sizeof(message), "File 0x%x stream 0x0 is corrupt", fileId);
         EXPECT_TRUE(log.Contains(message));
     }
+    // A stream that really expands that far is read whole.
+    const std::string zeros(12u << 20, 0);
+    Store(archive, 40, 0, zeros);
+    unsigned size, extra;
+    StoredForm(archive, 40, &size, &extra);
+    EXPECT_LT(size, 4096u);
+    EXPECT_EQ(Read(archive, 40), zeros);
     Close(archive);
 }
 

@@ -8,13 +8,30 @@
 #include "base/rtl/err.h"
 #include "base/rtl/exe/archobj.h"
 #include "base/rtl/exe/fileobj.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
+#include "base/rtl/str.h"
 
 #include <atomic>
 #include <cstddef>
 
 namespace {
+
+// The full path of a name, which every file request below takes as it is.
+// A name whose full path is not its own full path ("a\...\b" becomes
+// "a\..\b", then "b") could name another file on the next resolution and
+// is refused (logged).
+bool FullPath (wchar_t fullPath[OS_PATH_CHARS], const wchar_t path[]) {
+    if (!PathFromString(fullPath, path, OS_PATH_CHARS))
+        return false;
+    wchar_t again[OS_PATH_CHARS];
+    if (PathFromString(again, fullPath, OS_PATH_CHARS) && !StrCmpI(again, fullPath))
+        return true;
+    LogMsg(2, L"File name refused: \"%s\" has no stable full path", path);
+    fullPath[0] = 0;
+    return false;
+}
 
 constexpr unsigned ID_PATH_BASE = 0x100;
 constexpr unsigned ID_PATH_RADIX = 0xFF00;
@@ -129,7 +146,7 @@ HFile FileOpen (const wchar_t path[], unsigned flags, int * error) {
     if (const FileId fileId = ExtractArchiveFileId(path, &stream))
         return FileOpenIdStream(nullptr, fileId, stream, flags, error);
     wchar_t fullPath[OS_PATH_CHARS];
-    if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {
+    if (!FullPath(fullPath, path)) {
         *error = FILE_ERROR_BAD_PATH;
         return nullptr;
     }
@@ -182,7 +199,7 @@ HArchive ArchiveOpen (const wchar_t path[], unsigned flags, int * error, FArchiv
     ASSERT(path);
     ASSERT(!ExtractArchiveFileId(path, 0));
     wchar_t fullPath[OS_PATH_CHARS];
-    if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {
+    if (!FullPath(fullPath, path)) {
         *error = FILE_ERROR_BAD_PATH;
         return nullptr;
     }
@@ -360,7 +377,7 @@ int FileDelete (const wchar_t path[], int * error) {
         return ArchiveDeleteFileRaw(archivePtr->m_archive, fileId, error);
     }
     wchar_t fullPath[OS_PATH_CHARS];
-    if (!PathFromString(fullPath, path, OS_PATH_CHARS)) {
+    if (!FullPath(fullPath, path)) {
         *error = FILE_ERROR_BAD_PATH;
         return 0;
     }

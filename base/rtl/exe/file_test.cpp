@@ -9,6 +9,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,21 @@ TEST_F(FileTest, LockTextOfAUtf16FileReturnsTheFileBufferItself) {
     FileUnlock(file, text);
     FileUnlock(file, data);
     HandleClose(file);
+}
+
+// Names come from data files too: one that resolves to another name when
+// resolved again ("a\\...\\b") is refused, never handed on.
+TEST_F(FileTest, NamesWithoutAStableFullPathAreRefused) {
+    CLogCapture log;
+    const std::wstring name = m_dir.Path(L"sounds\\...\\x.wav");
+    int error = -1;
+    EXPECT_FALSE(FileOpen(name.c_str(), FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_ERROR_BAD_PATH);
+    EXPECT_FALSE(FileOpen(name.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error));
+    EXPECT_EQ(error, FILE_ERROR_BAD_PATH);
+    EXPECT_FALSE(ArchiveOpen(name.c_str(), FILE_OPEN_READ, &error, nullptr));
+    EXPECT_EQ(error, FILE_ERROR_BAD_PATH);
+    EXPECT_TRUE(log.Contains("has no stable full path"));
 }
 
 TEST_F(FileTest, NamedFilesOpenWriteAndReadBackWhole) {
@@ -370,6 +386,115 @@ TEST_F(FileTest, DefaultArchiveQueriedAndDeletedWhileWritesAreInFlight) {
         if (!file)
             continue;
         EXPECT_EQ(Read(file), content(id, ROUNDS - 1));
+        HandleClose(file);
+    }
+    Close(archive);
+}
+
+// Several threads at once query, open, read, write, delete and close the
+// files of the default archive, for a bounded count of rounds and time:
+// every read gives one whole version that was written, and the archive
+// reopens with every file that was left.
+TEST_F(FileTest, DefaultArchiveUsedByManyThreadsAtOnce) {
+    HArchive archive = OpenArchive(L"stress.dat");
+    ArchiveSetDefault(archive);
+    constexpr FileId IDS = 6;
+    constexpr unsigned ROUNDS = 400;
+    constexpr DWORD LIMIT_MS = 4000;
+    // The content names its id and round; its length varies with both so
+    // that entries move and the table grows and shrinks.
+    auto content = [] (FileId id, unsigned round) {
+        std::string data = "id " + std::to_string(id) + " round " + std::to_string(round) + ";";
+        uint32_t seed = id * 7919 + round;
+        const size_t size = 200 + (id * 131 + round * 17) % 5000;
+        while (data.size() < size) {
+            seed = seed * 1103515245 + 12345;
+            data += (char)('a' + (seed >> 16) % 26);
+        }
+        return data;
+    };
+    auto wellFormed = [&] (FileId id, const std::string & text) {
+        const std::string prefix = "id " + std::to_string(id) + " round ";
+        if (text.rfind(prefix, 0) != 0)
+            return false;
+        const unsigned round = (unsigned)std::stoul(text.substr(prefix.size()));
+        return round < ROUNDS && text == content(id, round);
+    };
+    const DWORD start = GetTickCount();
+    auto inTime = [&] { return GetTickCount() - start < LIMIT_MS; };
+    std::atomic<unsigned> wrongReads{ 0 };
+    std::atomic<unsigned> reads{ 0 };
+    std::atomic<unsigned> writes{ 0 };
+    std::atomic<unsigned> writers{ 2 };
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < 2; ++w) {
+        threads.emplace_back([&, w] {
+            for (unsigned round = 0; round < ROUNDS && inTime(); ++round) {
+                for (FileId id = 1 + w; id <= IDS; id += 2) {
+                    HFile file = FileOpenById(id, FILE_OPEN_WRITE, nullptr);
+                    if (!file)
+                        continue;
+                    const std::string data = content(id, round);
+                    if (FileWrite(file, data.data(), (unsigned)data.size()))
+                        ++writes;
+                    if (round % 3)
+                        HandleClose(file);
+                    else
+                        (void)FileClose(file);
+                }
+            }
+            --writers;
+        });
+    }
+    for (unsigned r = 0; r < 2; ++r) {
+        threads.emplace_back([&, r] {
+            while (writers && inTime()) {
+                for (FileId id = 1 + r; id <= IDS; ++id) {
+                    HFile file = FileOpenById(id, FILE_OPEN_READ, nullptr);
+                    if (!file)
+                        continue;
+                    const std::string text = Read(file);
+                    HandleClose(file);
+                    ++reads;
+                    if (!text.empty() && !wellFormed(id, text))
+                        ++wrongReads;
+                }
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        unsigned turn = 0;
+        while (writers && inTime()) {
+            for (FileId id = 1; id <= IDS; ++id) {
+                FileId lowest, highest;
+                (void)ArchiveGetFileIdRange(nullptr, id, &lowest, &highest);
+                if (ArchiveHasFile(nullptr, id, 0) && ++turn % 7 == 0)
+                    (void)ArchiveDeleteFile(nullptr, id);
+            }
+        }
+    });
+    for (std::thread & thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongReads.load(), 0u);
+    EXPECT_GT(reads.load(), 0u);
+    EXPECT_GT(writes.load(), 0u);
+    std::vector<std::string> left(IDS + 1);
+    for (FileId id = 1; id <= IDS; ++id) {
+        HFile file = FileOpenById(id, FILE_OPEN_READ, nullptr);
+        if (!file)
+            continue;
+        left[id] = Read(file);
+        EXPECT_TRUE(wellFormed(id, left[id])) << id;
+        HandleClose(file);
+    }
+    Close(archive);
+    archive = OpenArchive(L"stress.dat", FILE_OPEN_READ);
+    for (FileId id = 1; id <= IDS; ++id) {
+        HFile file = FileOpenIdStream(archive, id, 0, FILE_OPEN_READ, nullptr);
+        EXPECT_EQ(file != nullptr, !left[id].empty()) << id;
+        if (!file)
+            continue;
+        EXPECT_EQ(Read(file), left[id]) << id;
         HandleClose(file);
     }
     Close(archive);

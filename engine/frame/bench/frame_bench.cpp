@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -49,7 +50,17 @@ double Microseconds (unsigned rounds, F f) {
 
 } // namespace
 
-int main () {
+// --quick: a tenth of the rounds.
+int main (int argc, char ** argv) {
+    unsigned scale = 1;
+    for (int a = 1; a < argc; ++a) {
+        if (!std::strcmp(argv[a], "--quick")) {
+            scale = 10;
+        } else {
+            std::fprintf(stderr, "frame_bench: unknown option %s\n", argv[a]);
+            return 1;
+        }
+    }
     std::printf("%8s %14s %14s %14s\n", "frames", "unchanged us", "one changed us", "all changed us");
     for (unsigned count : { 100u, 1000u, 10000u }) {
         GrRecordReset();
@@ -73,14 +84,14 @@ int main () {
             }
         }
         Pass();
-        unsigned rounds = count >= 10000 ? 20 : 200;
+        unsigned rounds = (count >= 10000 ? 20 : 200) / scale;
         double unchanged = Microseconds(rounds, Pass);
         unsigned next = 0;
         double one = Microseconds(rounds, [&] {
             FrameInvalidate(frames[next++ % frames.size()]);
             Pass();
         });
-        double all = Microseconds(count >= 10000 ? 5 : 50, [&] {
+        double all = Microseconds(count >= 10000 ? 1 : 50 / scale, [&] {
             for (FrameId id : frames)
                 FrameInvalidate(id);
             Pass();

@@ -20,6 +20,11 @@ namespace {
 
 volatile float s_sink;
 
+// Rounds of each measurement, Zq's and the peer's taken in turn, the best
+// of each kept: a busy machine then does not decide the comparison.
+// --quick takes one.
+unsigned s_rounds = 3;
+
 struct Rng {
     uint32_t state = 12345;
     float Next (float lo, float hi) {
@@ -61,6 +66,16 @@ void Row (const char * what, double ours, double theirs) {
     std::printf("%-26s %12.0f %12.0f %7.2fx\n", what, ours, theirs, ours / theirs);
 }
 
+template <class TOurs, class TTheirs>
+void Compare (const char * what, TOurs ours, TTheirs theirs) {
+    double best[2] = {};
+    for (unsigned run = 0; run < s_rounds; ++run) {
+        best[0] = std::max(best[0], PerSecond(ours));
+        best[1] = std::max(best[1], PerSecond(theirs));
+    }
+    Row(what, best[0], best[1]);
+}
+
 void Matrices () {
     constexpr unsigned N = 1024;
     Rng rng;
@@ -77,18 +92,18 @@ void Matrices () {
         gpoints[i] = glm::vec4(points[i].x, points[i].y, points[i].z, 1);
     }
     std::printf("%-26s %12s %12s %8s\n", "per second", "Zq", "glm", "ratio");
-    Row("matrix product", PerSecond([&] (unsigned i) { GrMatrixMultiply(&out[i % N], a[i % N], b[(i * 7) % N]); }),
-        PerSecond([&] (unsigned i) { gout[i % N] = ga[i % N] * gb[(i * 7) % N]; }));
+    Compare(
+        "matrix product", [&] (unsigned i) { GrMatrixMultiply(&out[i % N], a[i % N], b[(i * 7) % N]); }, [&] (unsigned i) { gout[i % N] = ga[i % N] * gb[(i * 7) % N]; });
     s_sink = out[3].m[1][2] + gout[3][1][2];
-    Row("general inverse", PerSecond([&] (unsigned i) { out[i % N] = a[i % N]; GrMatrixInvert(&out[i % N]); }),
-        PerSecond([&] (unsigned i) { gout[i % N] = glm::inverse(ga[i % N]); }));
-    Row("orthogonal inverse", PerSecond([&] (unsigned i) { out[i % N] = a[i % N]; GrMatrixInvertOrthogonal(&out[i % N]); }),
-        PerSecond([&] (unsigned i) { gout[i % N] = glm::affineInverse(ga[i % N]); }));
+    Compare(
+        "general inverse", [&] (unsigned i) { out[i % N] = a[i % N]; GrMatrixInvert(&out[i % N]); }, [&] (unsigned i) { gout[i % N] = glm::inverse(ga[i % N]); });
+    Compare(
+        "orthogonal inverse", [&] (unsigned i) { out[i % N] = a[i % N]; GrMatrixInvertOrthogonal(&out[i % N]); }, [&] (unsigned i) { gout[i % N] = glm::affineInverse(ga[i % N]); });
     s_sink = out[5].m[0][3] + gout[5][3][0];
     std::vector<MathVec3> mapped(N);
     std::vector<glm::vec4> gmapped(N);
-    Row("point transform", PerSecond([&] (unsigned i) { GrMatrixTransformPoint(a[i % 64], &mapped[i % N], points[i % N]); }),
-        PerSecond([&] (unsigned i) { gmapped[i % N] = ga[i % 64] * gpoints[i % N]; }));
+    Compare(
+        "point transform", [&] (unsigned i) { GrMatrixTransformPoint(a[i % 64], &mapped[i % N], points[i % N]); }, [&] (unsigned i) { gmapped[i % N] = ga[i % 64] * gpoints[i % N]; });
     s_sink = mapped[7].x + gmapped[7].x;
     // Bounds against a right-angle frustum of depth 100.
     float k = 1 / std::sqrt(2.0f);
@@ -102,16 +117,11 @@ void Matrices () {
         float e = rng.Next(0.5f, 5);
         GrBoundFromBox(&bounds[i], { c.x - e, c.y - e, c.z - e }, { c.x + e, c.y + e, c.z + e });
     }
-    unsigned visible = 0;
-    double ours = PerSecond([&] (unsigned i) {
-        float sort;
-        visible += GrBoundIsVisible(bounds[i % N], planes, 100, 0, nullptr, &sort);
-    });
+    auto ours = [&] (const GrBound & b, float * sort) { return GrBoundIsVisible(b, planes, 100, 0, nullptr, sort); };
     // glm's side: the same test in glm's vectors (sphere against the far
     // plane and one of each side pair, box corners where the sphere
     // straddles, the sort depth).
-    double theirs = PerSecond([&] (unsigned i) {
-        const GrBound & b = bounds[i % N];
+    auto theirs = [&] (const GrBound & b, float * sort) {
         glm::vec3 c(b.centre.x, b.centre.y, b.centre.z);
         glm::vec3 e(b.m_boxExtent.x, b.m_boxExtent.y, b.m_boxExtent.z);
         float r = b.m_sphereRadius;
@@ -135,10 +145,31 @@ void Matrices () {
             }
         }
         if (in)
-            s_sink = ((100 + far - r) * 0.9990234375f) / 100 + 0.0009765625f;
+            *sort = ((100 + far - r) * 0.9990234375f) / 100 + 0.0009765625f;
+        return in;
+    };
+    // Both give the same answers and sort depths on these bounds.
+    unsigned visible = 0;
+    unsigned differ = 0;
+    for (const GrBound & b : bounds) {
+        float sortOurs = 0;
+        float sortTheirs = 0;
+        bool in = ours(b, &sortOurs);
         visible += in;
-    });
-    Row("bound visibility", ours, theirs);
+        // The sort depths may differ in the last bit: the FPU keeps glm's
+        // sums at its own precision.
+        differ += in != theirs(b, &sortTheirs) || (in && std::fabs(sortOurs - sortTheirs) > 1e-6f);
+    }
+    Compare(
+        "bound visibility", [&] (unsigned i) {
+            float sort;
+            visible += ours(bounds[i % N], &sort); },
+        [&] (unsigned i) {
+            float sort;
+            visible += theirs(bounds[i % N], &sort);
+        });
+    if (differ)
+        std::printf("bound visibility: %u of %u bounds answered otherwise than by glm\n", differ, N);
     s_sink = (float)visible;
 }
 
@@ -166,11 +197,9 @@ void Converters () {
         }
         std::vector<uint8_t> dest(GrFvfGetStride(p.destFvf) * VERTICES);
         bool transform = p.transform || ((p.sourceFvf & GR_FVF_GROUP) && !(p.destFvf & GR_FVF_GROUP));
-        // The best of three runs of each, taken in turn, so that a busy
-        // machine does not decide the comparison.
         double fast = 0;
         double general = 0;
-        for (unsigned run = 0; run < 3; ++run) {
+        for (unsigned run = 0; run < s_rounds; ++run) {
             fast = std::max(fast, VERTICES * PerSecond([&] (unsigned) { ConvertFvf(dest.data(), 0, p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, p.transform); }));
             general = std::max(general, VERTICES * PerSecond([&] (unsigned) { IGrFvfConvertGeneral(dest.data(), p.destFvf, source.data(), p.sourceFvf, VERTICES, matrices, transform); }));
         }
@@ -186,7 +215,15 @@ void Converters () {
 
 } // namespace
 
-int main () {
+int main (int argc, char ** argv) {
+    for (int a = 1; a < argc; ++a) {
+        if (!std::strcmp(argv[a], "--quick")) {
+            s_rounds = 1;
+        } else {
+            std::fprintf(stderr, "gr_bench: unknown option %s\n", argv[a]);
+            return 1;
+        }
+    }
     Matrices();
     Converters();
     return 0;

@@ -4,6 +4,7 @@
 #include "engine/gr/dx9/dx9local.h"
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/osguard.h"
 #include "base/os/win32/osinput.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -79,9 +80,16 @@ int NeedDevice (DxContext * context, const char command[]) {
     return DDI_NO_DEVICE;
 }
 
-void TakeBackBuffer (DxContext * context) {
-    if (!context->backBuffer)
-        DX_CHECK(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer));
+// False, with a log line, when the driver gives no back buffer.
+bool TakeBackBuffer (DxContext * context) {
+    if (context->backBuffer)
+        return true;
+    HRESULT hr = context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBuffer);
+    if (SUCCEEDED(hr) && context->backBuffer)
+        return true;
+    context->backBuffer = nullptr;
+    LogMsg(2, "GetBackBuffer failed: 0x%08x", unsigned(hr));
+    return false;
 }
 
 void TakeDepthSurface (DxContext * context) {
@@ -231,6 +239,10 @@ void IDxDeviceReleaseResources (DxContext * context, bool all) {
 int IDxDeviceBeginScene (DxContext * context) {
     if (context->inScene)
         return DDI_OK;
+    // A lost device is reset only once the driver says it can be: until
+    // then its resources stay as they are and the frame is skipped.
+    if (context->devLost && context->device && context->device->TestCooperativeLevel() == D3DERR_DEVICELOST)
+        return DDI_DEVICE_LOST;
     if (context->devLost && !IDxDeviceUpdate(context, 0x80))
         return DDI_DEVICE_LOST;
     if (!context->device || FAILED(context->device->BeginScene()))
@@ -358,7 +370,11 @@ void IDxDeviceReadDesktopMode (DxContext * context) {
         context->desktopMode.RefreshRate = 0;
         context->desktopMode.Format = D3DFMT_X8R8G8B8;
     } else if (FAILED(hr)) {
-        IDxCheckResult(hr, __FILE__, __LINE__);
+        LogMsg(2, "GetAdapterDisplayMode failed: 0x%08x", unsigned(hr));
+        context->desktopMode.Width = 1024;
+        context->desktopMode.Height = 768;
+        context->desktopMode.RefreshRate = 0;
+        context->desktopMode.Format = D3DFMT_X8R8G8B8;
     }
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &context->workArea, 0);
     SetMetric(context, 22, context->desktopMode.RefreshRate);
@@ -797,8 +813,7 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
         IDxDeviceRestyleWindow(context);
         IDxDeviceCalcWindowRect(context, flags);
         bool reset = IDxDeviceReset(context);
-        if (context->device) {
-            TakeBackBuffer(context);
+        if (context->device && TakeBackBuffer(context)) {
             context->backBuffer->GetDesc(&context->backBufferDesc);
             ReleaseRef(context->backBuffer);
             SetMetric(context, 10, context->backBufferDesc.Width);
@@ -845,9 +860,33 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
     return true;
 }
 
+namespace {
+
+struct CreateDeviceCall {
+    IDirect3D9 * d3d;
+    DxContext * context;
+    DWORD behaviour;
+    D3DPRESENT_PARAMETERS * params;
+    HRESULT hr;
+};
+
+void CreateDeviceGuarded (void * param) {
+    CreateDeviceCall & c = *static_cast<CreateDeviceCall *>(param);
+    c.hr = c.d3d->CreateDevice(c.context->adapter.adapter, D3DDEVTYPE(c.context->adapter.deviceType), c.context->devWindow, c.behaviour, c.params, &c.context->device);
+}
+
+} // namespace
+
 HRESULT IDxDeviceCreateDevice (DxContext * context, DWORD behaviour, D3DPRESENT_PARAMETERS * params) {
     IDirect3D9 * d3d = IDxBindGetDirect3D();
-    HRESULT hr = d3d->CreateDevice(context->adapter.adapter, D3DDEVTYPE(context->adapter.deviceType), context->devWindow, behaviour, params, &context->device);
+    // A driver that faults inside the call fails this attempt only: the
+    // next fallback is tried.
+    CreateDeviceCall call = { d3d, context, behaviour, params, E_FAIL };
+    if (!OsRunGuarded(CreateDeviceGuarded, &call)) {
+        LogMsg(2, "CreateDevice (behaviour 0x%x) raised an exception: counted as failed", unsigned(behaviour));
+        call.hr = E_FAIL;
+    }
+    HRESULT hr = call.hr;
     if (FAILED(hr)) {
         context->device = nullptr;
         return hr;
@@ -1216,7 +1255,8 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
         ReleaseRef(staging);
         return DDI_OK;
     }
-    TakeBackBuffer(context);
+    if (!TakeBackBuffer(context))
+        return DDI_FAILED;
     D3DSURFACE_DESC desc;
     DX_CHECK(context->backBuffer->GetDesc(&desc));
     if (!desc.Width || !desc.Height)
@@ -1229,10 +1269,14 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd) {
         context->captureHeight = desc.Height;
         context->captureFormat = deviceFormat;
         HRESULT hr = device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFORMAT(deviceFormat), D3DPOOL_SYSTEMMEM, &context->captureSurface, nullptr);
-        if (hr == D3DERR_INVALIDCALL)
-            LogMsg(2, "(%u, %u, %u)\n", unsigned(desc.Width), unsigned(desc.Height), unsigned(deviceFormat));
-        if (FAILED(hr))
-            IDxCheckResult(hr, __FILE__, __LINE__);
+        if (FAILED(hr) || !context->captureSurface) {
+            // Out of memory for the copy: this capture fails, the frame goes on.
+            LogMsg(2, "Capture surface (%u, %u, %u) cannot be made: 0x%08x", unsigned(desc.Width), unsigned(desc.Height), unsigned(deviceFormat), unsigned(hr));
+            context->captureSurface = nullptr;
+            context->captureWidth = context->captureHeight = 0;
+            ReleaseRef(context->backBuffer);
+            return DDI_FAILED;
+        }
     }
     IDirect3DSurface9 * source = context->backBuffer;
     IDirect3DSurface9 * resolve = nullptr;
@@ -1281,7 +1325,8 @@ int IDxCmdCopyToTexture (DxContext * context, const DdiCmdTextureId & cmd) {
         return DDI_DEVICE_LOST;
     IDxDeviceEndScene(context);
     ASSERT(context->devRenderTarget == DDI_INVALID_ID);
-    TakeBackBuffer(context);
+    if (!TakeBackBuffer(context))
+        return DDI_FAILED;
     D3DSURFACE_DESC desc;
     DX_CHECK(context->backBuffer->GetDesc(&desc));
     uint32_t format;
@@ -1299,8 +1344,8 @@ int IDxCmdCopyToTexture (DxContext * context, const DdiCmdTextureId & cmd) {
     } else if (FAILED(hr)) {
         D3DSURFACE_DESC target;
         surface->GetDesc(&target);
-        LogMsg(2, "Failed to copy %u to %u.\n", unsigned(context->deviceMode.Format), unsigned(target.Format));
-        IDxCheckResult(hr, __FILE__, __LINE__);
+        LogMsg(2, "Failed to copy %u to %u: 0x%08x", unsigned(context->deviceMode.Format), unsigned(target.Format), unsigned(hr));
+        result = DDI_FAILED;
     }
     surface->Release();
     return result;
@@ -1312,7 +1357,8 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
     if (context->devLost)
         return DDI_DEVICE_LOST;
     IDirect3DDevice9 * device = context->device;
-    TakeBackBuffer(context);
+    if (cmd.textureId == DDI_INVALID_ID && !TakeBackBuffer(context))
+        return DDI_FAILED;
     TakeDepthSurface(context);
     context->devRenderTarget = cmd.textureId;
     if (cmd.textureId == DDI_INVALID_ID) {
@@ -1346,7 +1392,10 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
                     context->rtDepthSurface = nullptr;
                     result = DDI_OUT_OF_VIDEO_MEMORY;
                 } else if (FAILED(hr)) {
-                    IDxCheckResult(hr, __FILE__, __LINE__);
+                    LogMsg(2, "Render-target depth surface (%u, %u) cannot be made: 0x%08x", unsigned(w), unsigned(h), unsigned(hr));
+                    context->rtDepthSurface = nullptr;
+                    context->rtDepthWidth = context->rtDepthHeight = 0;
+                    result = DDI_FAILED;
                 }
             }
             depth = context->rtDepthSurface;

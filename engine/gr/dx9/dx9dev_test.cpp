@@ -1,8 +1,10 @@
 #include "engine/gr/dx9/dx9local.h"
+#include "engine/gr/dx9/test/dx9hook.h"
 #include "engine/gr/dx9/test/dx9standin.h"
 
 #include "base/os/win32/osinput.h"
 #include "base/rtl/str.h"
+#include "base/rtl/testcatch.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtex2d.h"
 
@@ -258,6 +260,76 @@ TEST_F(Dx9Device, LostDeviceComesBackAtTheNextClear) {
     ASSERT_EQ(Capture(), DDI_OK);
     EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x0000ff)), 0u);
     EXPECT_EQ(Present(), DDI_OK);
+}
+
+// Driver calls of a screenshot that fail (no memory for the copy, no back
+// buffer): the capture fails with a log line and the frames go on drawing.
+TEST_F(Dx9Device, FailedScreenshotCallsFailTheCaptureOnly) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    Dx9HookInstall(context->device);
+    const struct {
+        const char * name;
+        Dx9HookFailable method;
+        HRESULT result;
+    } cases[] = {
+        { "capture surface", Dx9HookFailable::CREATE_OFFSCREEN_PLAIN_SURFACE, E_OUTOFMEMORY },
+        { "back buffer", Dx9HookFailable::GET_BACK_BUFFER, D3DERR_INVALIDCALL },
+        { "read back", Dx9HookFailable::GET_RENDER_TARGET_DATA, E_FAIL },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Clear(0x00ff00), DDI_OK);
+        // The capture surface is made again for this capture.
+        if (context->captureSurface) {
+            context->captureSurface->Release();
+            context->captureSurface = nullptr;
+        }
+        Dx9HookClear();
+        Dx9HookFail(c.method, c.result, 1);
+        int result = DDI_OK;
+        EXPECT_EQ(AssertionOf([&] { result = Capture(); }), "");
+        EXPECT_NE(result, DDI_OK);
+        EXPECT_EQ(Dx9HookFailableCalls(c.method), 1u);
+        EXPECT_EQ(Present(), DDI_OK);
+        ASSERT_EQ(Clear(0x0000ff), DDI_OK);
+        ASSERT_EQ(Capture(), DDI_OK);
+        EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x0000ff)), 0u);
+        EXPECT_EQ(Present(), DDI_OK);
+    }
+    Dx9HookRemove();
+}
+
+// A Present that loses the device: while the driver answers "lost" the
+// frames are skipped without a reset; once it answers otherwise, one reset
+// brings the device back and it draws again.
+TEST_F(Dx9Device, LostDeviceIsResetOnlyWhenTheDriverAllows) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    Dx9HookInstall(context->device);
+    Dx9HookClear();
+    ASSERT_EQ(Clear(0xff0000), DDI_OK);
+    Dx9HookFail(Dx9HookFailable::PRESENT, D3DERR_DEVICELOST, 1);
+    Present();
+    ASSERT_TRUE(context->devLost);
+    constexpr unsigned LOST_FRAMES = 5;
+    Dx9HookFail(Dx9HookFailable::TEST_COOPERATIVE_LEVEL, D3DERR_DEVICELOST, LOST_FRAMES);
+    for (unsigned frame = 0; frame < LOST_FRAMES; ++frame) {
+        // The entry hands loss back as success; the command itself says so.
+        DdiCmdClear clear{ { sizeof(DdiCmdClear), DDI_CMD_CLEAR }, 1, 0x00ff00 };
+        EXPECT_EQ(IDxCmdClear(context, clear), DDI_DEVICE_LOST) << frame;
+        Present();
+    }
+    EXPECT_EQ(Dx9HookFailableCalls(Dx9HookFailable::TEST_COOPERATIVE_LEVEL), LOST_FRAMES);
+    EXPECT_EQ(Dx9HookFailableCalls(Dx9HookFailable::RESET), 0u);
+    EXPECT_TRUE(context->devLost);
+    EXPECT_EQ(Clear(0x0000ff), DDI_OK);
+    EXPECT_EQ(Dx9HookFailableCalls(Dx9HookFailable::RESET), 1u);
+    EXPECT_FALSE(context->devLost);
+    ASSERT_EQ(Capture(), DDI_OK);
+    EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, 0x0000ff)), 0u);
+    EXPECT_EQ(Present(), DDI_OK);
+    Dx9HookRemove();
 }
 
 TEST_F(Dx9Device, WindowSizeReportsAndDisplayChange) {
@@ -1092,6 +1164,19 @@ TEST_F(Dx9Creation, FallbacksEndInSoftwareVertexProcessing) {
     EXPECT_EQ(behaviours[0], DWORD(D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE));
     EXPECT_EQ(behaviours[1], DWORD(D3DCREATE_HARDWARE_VERTEXPROCESSING));
     EXPECT_EQ(behaviours[2], DWORD(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+    EXPECT_TRUE(context->softwareVertexProcessing);
+}
+
+// A driver that faults inside CreateDevice fails that attempt only: the
+// next fallback makes the device.
+TEST_F(Dx9Creation, FaultInsideCreationTriesTheNextFallback) {
+    DxContext * context = IDxContextGet(0);
+    context->adapter.devCaps |= DX_CAPS_VS;
+    context->adapter.compatFlags &= ~COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING;
+    Dx9ProxyGet().faultCreates = 2;
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    ASSERT_TRUE(context->device);
+    EXPECT_EQ(Dx9ProxyGet().createBehaviours.size(), 3u);
     EXPECT_TRUE(context->softwareVertexProcessing);
 }
 

@@ -486,7 +486,8 @@ int IDxTextureGetSurface (DxContext * context, uint32_t textureId, bool readBack
     } else if (hr == D3DERR_NOTAVAILABLE) {
         result = DDI_NOT_AVAILABLE;
     } else if (FAILED(hr)) {
-        IDxCheckResult(hr, __FILE__, __LINE__);
+        LogMsg(2, "GetRenderTargetData of a render-target texture failed: 0x%08x", unsigned(hr));
+        result = DDI_FAILED;
     }
     if (result != DDI_OK) {
         stagingSurface->Release();

@@ -385,6 +385,10 @@ TEST(ImgJpeg, WritesAFileForTheNativeDecoder) {
     ImgByteArray again;
     ASSERT_TRUE(ImgJpegWrite(bits, nullptr, GR_FORMAT_XRGB8888, dims, 1, &again));
     EXPECT_EQ(again.Count(), out.Count());
+    // The graphics core's writer table hands ".jpg" to this writer.
+    ImgByteArray encoded;
+    ASSERT_TRUE(GrImageEncode(&encoded, L"shot.jpg", bits, nullptr, GR_FORMAT_XRGB8888, dims, 1));
+    EXPECT_EQ(encoded.Count(), out.Count());
     EXPECT_FALSE(ImgJpegWrite(bits, nullptr, GR_FORMAT_ARGB8888, dims, 1, &again));
 
     std::string dir = TestDir();

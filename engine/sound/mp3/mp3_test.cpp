@@ -303,6 +303,33 @@ TEST(Mp3Fixtures, MatchTheReferenceDecoder) {
 }
 
 
+// The kernel variants compute the same sums in other orders and round them
+// the same way: on every fixture their samples differ by at most one step,
+// and in few places.
+TEST(Mp3Fixtures, KernelVariantsAgree) {
+    std::string dir = FixtureDir();
+    ASSERT_FALSE(dir.empty()) << "ZQ_TEST_DIR is not set";
+    KernelScope scope;
+    for (const FixtureCase & c : s_fixtures) {
+        SCOPED_TRACE(c.name);
+        Bytes mp3;
+        ASSERT_TRUE(ReadFileBytes(dir + "/" + c.name + ".mp3", &mp3)) << "run through ctest, which makes the fixtures";
+        Mp3ChooseKernels(0);
+        Decoded plain = DecodeAll(mp3.data(), (uint32_t)mp3.size());
+        Mp3ChooseKernels(MP3_CPU_MMX | MP3_CPU_SSE);
+        Decoded sse = DecodeAll(mp3.data(), (uint32_t)mp3.size());
+        ASSERT_TRUE(plain.opened && sse.opened);
+        ASSERT_EQ(plain.pcm.size(), sse.pcm.size());
+        ASSERT_GT(plain.pcm.size(), 0u);
+        size_t differing = 0;
+        for (size_t i = 0; i < plain.pcm.size(); ++i)
+            differing += plain.pcm[i] != sse.pcm[i];
+        Difference diff = Compare(plain.pcm, sse.pcm);
+        EXPECT_LE(diff.maxAbs, 1);
+        EXPECT_LE(differing, plain.pcm.size() / 100);
+    }
+}
+
 // ---------------------------------------------------------------- frames built here
 
 struct BitWriter {

@@ -28,8 +28,10 @@ float s_mp3MatrixConstants[32];
 static float s_windowArea[17 * 32 + 4];
 static float s_matrixInverse[32]; // 1 / (2 cos(k pi / 64))
 static float s_cosQuarter; // cos(pi / 4)
-static float s_imdctLongCos[36][18];
-static float s_imdctShortCos[12][6];
+static float s_imdctDct9Cos[4][9]; // cos(l pi (2n + 1) / 18)
+static float s_imdctOddScale[9]; // 1 / (2 cos((2n + 1) pi / 36))
+static float s_imdctOutScale[18]; // 1 / (2 cos((2n + 1) pi / 72))
+static float s_imdctShortCos[6][6]; // cos(pi / 24 (2n + 1) (2k + 1))
 static float s_imdctShortWindow[12];
 static Mp3Variant s_variant[MP3_KERNEL_COUNT];
 
@@ -61,19 +63,23 @@ void Mp3KernelStartup () {
     s_cosQuarter = (float)std::cos(pi / 4.0);
     for (int k = 1; k < 32; ++k)
         s_matrixInverse[k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
-    for (int i = 0; i < 36; ++i)
-        for (int k = 0; k < 18; ++k)
-            s_imdctLongCos[i][k] = (float)std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1));
-    for (int i = 0; i < 12; ++i) {
+    for (int n = 0; n < 4; ++n)
+        for (int l = 0; l < 9; ++l)
+            s_imdctDct9Cos[n][l] = (float)std::cos(l * pi * (2 * n + 1) / 18.0);
+    for (int n = 0; n < 9; ++n)
+        s_imdctOddScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 36.0)));
+    for (int n = 0; n < 18; ++n)
+        s_imdctOutScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 72.0)));
+    for (int n = 0; n < 6; ++n)
         for (int k = 0; k < 6; ++k)
-            s_imdctShortCos[i][k] = (float)std::cos(pi / 24.0 * (2 * i + 7) * (2 * k + 1));
+            s_imdctShortCos[n][k] = (float)std::cos(pi / 24.0 * (2 * n + 1) * (2 * k + 1));
+    for (int i = 0; i < 12; ++i)
         s_imdctShortWindow[i] = (float)std::sin(pi / 12.0 * (i + 0.5));
-    }
 }
 
 // Out and overlap from the 36 windowed samples, with the frequency
 // inversion of odd subbands.
-static void FinishImdct (const float * z, int subband, float * out, float * overlap) {
+static inline void FinishImdct (const float * z, int subband, float * out, float * overlap) {
     for (int i = 0; i < 18; ++i) {
         out[i] = z[i] + overlap[i];
         overlap[i] = z[i + 18];
@@ -84,36 +90,75 @@ static void FinishImdct (const float * z, int subband, float * out, float * over
     }
 }
 
-void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap, const float * window) {
-    // Of the 36 outputs, x[17 - i] = -x[i] for i = 0..8 and x[53 - i] = x[i]
-    // for i = 18..26: only 18 sums are formed.
-    static const int8_t s_formed[18] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 19, 20, 21, 22, 23, 24, 25, 26 };
-    float x[36];
-    for (int i : s_formed) {
-        const float * c = s_imdctLongCos[i];
-        float sum = 0.0f;
-        for (int k = 0; k < 18; ++k)
-            sum += lines[k] * c[k];
-        x[i] = sum;
-        if (i < 9)
-            x[17 - i] = -sum;
-        else
-            x[53 - i] = sum;
+// The 9-point DCT-III P[n] = sum over l of v[l] cos(l pi (2n + 1) / 18).
+// Output 8 - n takes the same products as output n, the odd ones negated.
+static inline void Dct9 (const float * v, float * p) {
+    for (int n = 0; n < 4; ++n) {
+        const float * c = s_imdctDct9Cos[n];
+        float even = v[0] + v[2] * c[2] + v[4] * c[4] + v[6] * c[6] + v[8] * c[8];
+        float odd = v[1] * c[1] + v[3] * c[3] + v[5] * c[5] + v[7] * c[7];
+        p[n] = even + odd;
+        p[8 - n] = even - odd;
     }
-    float z[36];
-    for (int i = 0; i < 36; ++i)
-        z[i] = x[i] * window[i];
-    FinishImdct(z, subband, out, overlap);
+    p[4] = v[0] - v[2] + v[4] - v[6] + v[8];
+}
+
+void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap, const float * window) {
+    // The 36 outputs follow from the 18-point DCT-IV y of the lines:
+    // x[i] = y[9 + i] for i = 0..8, -y[26 - i] for i = 9..26 and -y[i - 27]
+    // for i = 27..35. The DCT-IV comes from a DCT-III of the running sums
+    // u[j] = X[j] + X[j - 1], since 2 cos a cos((2k + 1) a) = cos(2k a) +
+    // cos((2k + 2) a); the DCT-III splits into two 9-point ones on the even
+    // and on the paired odd sums the same way.
+    float even[9];
+    float odd[9];
+    even[0] = lines[0];
+    odd[0] = lines[1] + lines[0];
+    for (int m = 1; m < 9; ++m) {
+        even[m] = lines[2 * m] + lines[2 * m - 1];
+        odd[m] = lines[2 * m + 1] + lines[2 * m - 1] + lines[2 * m] + lines[2 * m - 2];
+    }
+    float e[9];
+    float o[9];
+    Dct9(even, e);
+    Dct9(odd, o);
+    // y[n] and y[17 - n] meet the same two overlap slots, 8 - n and 9 + n:
+    // y[17 - n] gives x[8 - n] and -x[9 + n], y[n] gives -x[26 - n] and
+    // -x[27 + n].
+    for (int n = 0; n < 9; ++n) {
+        float t = o[n] * s_imdctOddScale[n];
+        float low = (e[n] + t) * s_imdctOutScale[n];
+        float high = (e[n] - t) * s_imdctOutScale[17 - n];
+        out[8 - n] = high * window[8 - n] + overlap[8 - n];
+        out[9 + n] = overlap[9 + n] - high * window[9 + n];
+        overlap[8 - n] = -low * window[26 - n];
+        overlap[9 + n] = -low * window[27 + n];
+    }
+    if (subband & 1) {
+        for (int i = 1; i < 18; i += 2)
+            out[i] = -out[i];
+    }
 }
 
 void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overlap) {
+    // Each window's 12 outputs follow from the 6-point DCT-IV y of its
+    // lines: y[3 + i] for i = 0..2, -y[8 - i] for i = 3..8 and -y[i - 9] for
+    // i = 9..11.
     float z[36] = {};
     for (int w = 0; w < 3; ++w) {
         const float * x = lines + 6 * w;
-        for (int i = 0; i < 12; ++i) {
-            const float * c = s_imdctShortCos[i];
-            float sum = x[0] * c[0] + x[1] * c[1] + x[2] * c[2] + x[3] * c[3] + x[4] * c[4] + x[5] * c[5];
-            z[6 + 6 * w + i] += sum * s_imdctShortWindow[i];
+        float y[6];
+        for (int n = 0; n < 6; ++n) {
+            const float * c = s_imdctShortCos[n];
+            y[n] = x[0] * c[0] + x[1] * c[1] + x[2] * c[2] + x[3] * c[3] + x[4] * c[4] + x[5] * c[5];
+        }
+        float * at = z + 6 + 6 * w;
+        const float * win = s_imdctShortWindow;
+        for (int i = 0; i < 3; ++i) {
+            at[i] += y[3 + i] * win[i];
+            at[3 + i] -= y[5 - i] * win[3 + i];
+            at[6 + i] -= y[2 - i] * win[6 + i];
+            at[9 + i] -= y[i] * win[9 + i];
         }
     }
     FinishImdct(z, subband, out, overlap);
@@ -128,6 +173,7 @@ static void Dct (const float * x, float * out) {
     constexpr int STEP = 32 / TN;
     float a[HALF];
     float b[HALF];
+#pragma GCC unroll 16
     for (int k = 0; k < HALF; ++k) {
         a[k] = x[k] + x[TN - 1 - k];
         b[k] = (x[k] - x[TN - 1 - k]) * s_matrixInverse[(2 * k + 1) * STEP];
@@ -137,6 +183,7 @@ static void Dct (const float * x, float * out) {
     Dct<HALF>(a, even);
     Dct<HALF>(b, odd);
     odd[HALF] = 0.0f;
+#pragma GCC unroll 16
     for (int m = 0; m < HALF; ++m) {
         out[2 * m] = even[m];
         out[2 * m + 1] = odd[m] + odd[m + 1];
@@ -149,26 +196,36 @@ void Dct<2>(const float * x, float * out) {
     out[1] = (x[0] - x[1]) * s_cosQuarter;
 }
 
-void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
+__attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
     // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
     // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
     float s[32];
+#pragma GCC unroll 32
     for (int k = 0; k < 32; ++k)
         s[k] = samples[k * 18 + slot];
     float x[32];
     Dct<32>(s, x);
+#pragma GCC unroll 16
     for (int r = 0; r < 16; ++r)
         thisColumn[r * 16] = 2.0f * x[16 + r];
+#pragma GCC unroll 17
     for (int r = 0; r <= 16; ++r)
         otherColumn[r * 16] = -2.0f * x[16 - r];
 }
 
-static int16_t ClampRound (float v) {
+// Clamps, then converts with the FPU's current rounding (to nearest, ties
+// to even, by default): one fistp, where lrint would be a library call.
+static inline int16_t ClampRound (float v) {
     if (v >= 32767.0f)
         return 32767;
     if (v <= -32768.0f)
         return -32768;
-    return (int16_t)std::lrint(v);
+    int16_t r;
+    __asm__("fistps %0"
+            : "=m"(r)
+            : "t"(v)
+            : "st");
+    return r;
 }
 
 static void PutSample (int16_t * out, int stride, int k, int16_t v) {
@@ -176,102 +233,126 @@ static void PutSample (int16_t * out, int stride, int k, int16_t v) {
 }
 
 void Mp3SynthWindowPlain (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
-    for (int k = 0; k < 16; ++k) {
-        const float * a = half + k * 16;
-        const float * w = window + k * 32 + 16 - position;
-        float sum = 0.0f;
-        for (int i = 0; i < 16; ++i)
-            sum += a[i] * w[i];
-        PutSample(out, stride, k, ClampRound(sum));
+    // Rows 1..15 serve two outputs each, k = m read forward and k = 32 - m
+    // read backward: each ring value is loaded once for both. Two partial
+    // sums per output keep the FPU's adds from waiting on each other.
+    {
+        const float * a = half;
+        const float * w = window + 16 - position;
+        float s0 = a[0] * w[0];
+        float s1 = a[1] * w[1];
+#pragma GCC unroll 8
+        for (int i = 2; i < 16; i += 2) {
+            s0 += a[i] * w[i];
+            s1 += a[i + 1] * w[i + 1];
+        }
+        PutSample(out, stride, 0, ClampRound(s0 + s1));
+    }
+    for (int m = 1; m < 16; ++m) {
+        const float * a = half + m * 16;
+        const float * f = window + m * 32 + 16 - position;
+        const float * b = window + m * 32 + position + 15;
+        float s0 = a[0] * f[0];
+        float even = a[0] * b[0];
+        float s1 = a[1] * f[1];
+        float odd = a[1] * b[-1];
+#pragma GCC unroll 8
+        for (int i = 2; i < 16; i += 2) {
+            s0 += a[i] * f[i];
+            even += a[i] * b[-i];
+            s1 += a[i + 1] * f[i + 1];
+            odd += a[i + 1] * b[-i - 1];
+        }
+        PutSample(out, stride, m, ClampRound(s0 + s1));
+        PutSample(out, stride, 32 - m, ClampRound(parity ? odd - even : even - odd));
     }
     {
-        const float * a = half + 16 * 16;
-        const float * w = window + 16 * 32 + 16 - position;
-        float sum = 0.0f;
-        for (int i = parity ? 0 : 1; i < 16; i += 2)
-            sum += a[i] * w[i];
-        PutSample(out, stride, 16, ClampRound(sum));
-    }
-    for (int k = 17; k < 32; ++k) {
-        int m = 32 - k;
-        const float * a = half + m * 16;
-        const float * w = window + m * 32 + position + 15;
-        float even = 0.0f;
-        float odd = 0.0f;
-        for (int i = 0; i < 16; i += 2) {
-            even += a[i] * w[-i];
-            odd += a[i + 1] * w[-i - 1];
+        const float * a = half + 16 * 16 + (parity ? 0 : 1);
+        const float * w = window + 16 * 32 + 16 - position + (parity ? 0 : 1);
+        float s0 = a[0] * w[0];
+        float s1 = a[2] * w[2];
+#pragma GCC unroll 4
+        for (int i = 4; i < 16; i += 4) {
+            s0 += a[i] * w[i];
+            s1 += a[i + 2] * w[i + 2];
         }
-        PutSample(out, stride, k, ClampRound(parity ? odd - even : even - odd));
+        PutSample(out, stride, 16, ClampRound(s0 + s1));
     }
 }
 
-// Four dot products of 16 floats at once: rows a[0..3] with w[0..3].
-__attribute__((target("sse"))) static __m128 Dot4x16 (const float * const a[4], const float * const w[4], const __m128 * sign) {
-    __m128 acc[4];
-    for (int r = 0; r < 4; ++r) {
-        __m128 s = _mm_setzero_ps();
-        for (int g = 0; g < 4; ++g) {
-            __m128 p = _mm_mul_ps(_mm_loadu_ps(a[r] + 4 * g), _mm_loadu_ps(w[r] + 4 * g));
-            s = _mm_add_ps(s, sign ? _mm_mul_ps(p, *sign) : p);
-        }
-        acc[r] = s;
-    }
-    _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
-    return _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+// Transposes four rows' lane sums so that lane r of the result holds row r's
+// sum over lanes 0 and 2 (even) and over lanes 1 and 3 (odd).
+__attribute__((target("sse"), always_inline)) static inline void SumLanes (__m128 r0, __m128 r1, __m128 r2, __m128 r3, __m128 * even, __m128 * odd) {
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    *even = _mm_add_ps(r0, r2);
+    *odd = _mm_add_ps(r1, r3);
+}
+
+// The 16-float dot product of a ring row with a window row read forward,
+// in four lanes.
+__attribute__((target("sse"), always_inline)) static inline __m128 DotForward (const float * a, const float * w) {
+    __m128 s0 = _mm_mul_ps(_mm_load_ps(a), _mm_loadu_ps(w));
+    __m128 s1 = _mm_mul_ps(_mm_load_ps(a + 4), _mm_loadu_ps(w + 4));
+    s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_load_ps(a + 8), _mm_loadu_ps(w + 8)));
+    s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_load_ps(a + 12), _mm_loadu_ps(w + 12)));
+    return _mm_add_ps(s0, s1);
+}
+
+// The same with the window row read backwards from w[15] down to w[0]: lane
+// j still pairs a[4g + j] with w[15 - 4g - j], so lanes 0 and 2 hold the even
+// terms.
+__attribute__((target("sse"), always_inline)) static inline __m128 DotBackward (const float * a, const float * w) {
+    constexpr int REVERSE = _MM_SHUFFLE(0, 1, 2, 3);
+    __m128 w0 = _mm_loadu_ps(w + 12);
+    __m128 w1 = _mm_loadu_ps(w + 8);
+    __m128 w2 = _mm_loadu_ps(w + 4);
+    __m128 w3 = _mm_loadu_ps(w);
+    __m128 s0 = _mm_mul_ps(_mm_load_ps(a), _mm_shuffle_ps(w0, w0, REVERSE));
+    __m128 s1 = _mm_mul_ps(_mm_load_ps(a + 4), _mm_shuffle_ps(w1, w1, REVERSE));
+    s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_load_ps(a + 8), _mm_shuffle_ps(w2, w2, REVERSE)));
+    s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_load_ps(a + 12), _mm_shuffle_ps(w3, w3, REVERSE)));
+    return _mm_add_ps(s0, s1);
 }
 
 __attribute__((target("sse"))) void Mp3SynthWindowSse (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
     alignas(16) float sums[32];
+    const float * forward = window + 16 - position;
     for (int k = 0; k < 16; k += 4) {
-        const float * a[4];
-        const float * w[4];
-        for (int r = 0; r < 4; ++r) {
-            a[r] = half + (k + r) * 16;
-            w[r] = window + (k + r) * 32 + 16 - position;
-        }
-        _mm_store_ps(sums + k, Dot4x16(a, w, nullptr));
-    }
-    // Rows 15 down to 1 read their window backwards: reverse a 16-float copy.
-    // Row 0 of the copy stays zero and stands in for row 16, whose one-parity
-    // sum is taken separately below.
-    alignas(16) float reversed[16][16];
-    for (int i = 0; i < 16; ++i)
-        reversed[0][i] = 0.0f;
-    for (int m = 1; m < 16; ++m) {
-        const float * w = window + m * 32 + position;
-        for (int i = 0; i < 16; ++i)
-            reversed[m][i] = w[15 - i];
-    }
-    const __m128 sign = parity ? _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f) : _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
-    for (int k = 16; k < 32; k += 4) {
-        const float * a[4];
-        const float * w[4];
-        for (int r = 0; r < 4; ++r) {
-            int m = 32 - (k + r);
-            a[r] = half + m * 16;
-            w[r] = reversed[m == 16 ? 0 : m];
-        }
-        _mm_store_ps(sums + k, Dot4x16(a, w, &sign));
+        __m128 even;
+        __m128 odd;
+        SumLanes(DotForward(half + k * 16, forward + k * 32), DotForward(half + (k + 1) * 16, forward + (k + 1) * 32), DotForward(half + (k + 2) * 16, forward + (k + 2) * 32),
+            DotForward(half + (k + 3) * 16, forward + (k + 3) * 32), &even, &odd);
+        _mm_store_ps(sums + k, _mm_add_ps(even, odd));
     }
     {
-        const float * a = half + 16 * 16;
-        const float * w = window + 16 * 32 + 16 - position;
-        const __m128 mask = parity ? _mm_setr_ps(1.0f, 0.0f, 1.0f, 0.0f) : _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-        __m128 s = _mm_setzero_ps();
-        for (int g = 0; g < 4; ++g)
-            s = _mm_add_ps(s, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(a + 4 * g), _mm_loadu_ps(w + 4 * g)), mask));
-        __m128 t = _mm_add_ps(s, _mm_movehl_ps(s, s));
-        t = _mm_add_ss(t, _mm_shuffle_ps(t, t, 1));
-        _mm_store_ss(sums + 16, t);
+        // Row 16 sums its even terms for parity 1 and its odd ones for 0.
+        __m128 d = DotForward(half + 16 * 16, forward + 16 * 32);
+        __m128 pair = _mm_add_ps(d, _mm_movehl_ps(d, d));
+        __m128 pick = parity ? pair : _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 1, 1));
+        _mm_store_ss(sums + 16, pick);
     }
+    // Outputs 17..31 use rows 15 down to 1 read backwards; output 16 + j of
+    // each group of four takes row 16 - j, and the group starting at 16
+    // recomputes row 16's slot only to overwrite it again below.
+    const float * backward = window + position;
+    float middle = sums[16];
+    for (int k = 16; k < 32; k += 4) {
+        int m = 32 - k;
+        __m128 even;
+        __m128 odd;
+        const float * r0 = k == 16 ? half + 15 * 16 : half + m * 16;
+        const float * w0 = k == 16 ? backward + 15 * 32 : backward + m * 32;
+        SumLanes(DotBackward(r0, w0), DotBackward(half + (m - 1) * 16, backward + (m - 1) * 32), DotBackward(half + (m - 2) * 16, backward + (m - 2) * 32),
+            DotBackward(half + (m - 3) * 16, backward + (m - 3) * 32), &even, &odd);
+        _mm_store_ps(sums + k, parity ? _mm_sub_ps(odd, even) : _mm_sub_ps(even, odd));
+    }
+    sums[16] = middle;
     const __m128 hi = _mm_set1_ps(32767.0f);
     const __m128 lo = _mm_set1_ps(-32768.0f);
     for (int k = 0; k < 32; k += 4) {
         __m128 v = _mm_max_ps(_mm_min_ps(_mm_load_ps(sums + k), hi), lo);
-        __m64 packed = _mm_cvtps_pi16(v);
         alignas(8) int16_t four[4];
-        *(__m64 *)four = packed;
+        *(__m64 *)four = _mm_cvtps_pi16(v);
         for (int r = 0; r < 4; ++r)
             PutSample(out, stride, k + r, four[r]);
     }

@@ -74,8 +74,14 @@ const float s_aliasC[8] = { -0.6f, -0.535f, -0.33f, -0.185f, -0.095f, -0.041f, -
 const float SQRT_HALF = 0.70710677f;
 const int NOT_INTENSITY = -1;
 
-Mp3HuffNode * s_huffTree[34];
-uint8_t s_huffDirect[34][256][2]; // value (x | y << 4) and code length
+// Huffman look-up: per book 256 entries indexed by the next 8 bits, then
+// the second-level tables of the codes longer than 8 bits. An entry is a
+// code's length << 8 | y << 4 | x, or HUFF_SUBTABLE | bits << 16 | start of
+// a second-level table indexed by the next bits after the first 8.
+constexpr uint32_t HUFF_SUBTABLE = 0x80000000u;
+constexpr int HUFF_LUT_ENTRIES = 8192;
+uint32_t s_huffLut[HUFF_LUT_ENTRIES];
+uint16_t s_huffLutStart[MP3_HUFF_BOOK_COUNT];
 float * s_pow43;
 float s_gainLong[256]; // 2^(-i/2)
 float s_gainShort[256]; // 2^(-2i)
@@ -102,73 +108,120 @@ uint32_t Load32 (const uint8_t * buffer, int32_t byte, int32_t limitBytes) {
     return v;
 }
 
-void BuildHuffTable (int table) {
-    const Mp3HuffBook & book = s_mp3HuffBooks[s_bookOfTable[table]];
-    Mp3HuffNode * tree = (Mp3HuffNode *)ALLOC(sizeof(Mp3HuffNode) * MP3_HUFF_TREE_NODES);
-    s_huffTree[table] = tree;
-    tree[0] = { { 0, 0 }, -1, 0 };
-    int nodes = 1;
-    for (unsigned n = 0; n < book.count; ++n) {
-        uint32_t word = s_mp3HuffCodes[book.first + n];
-        int x = word >> 28;
-        int y = (word >> 24) & 15;
+// Builds the look-up tables of one book, from *used on in s_huffLut.
+void BuildHuffBook (int book, int * used) {
+    const Mp3HuffBook & codes = s_mp3HuffBooks[book];
+    ASSERT(*used + 256 <= HUFF_LUT_ENTRIES);
+    uint32_t * first = s_huffLut + *used;
+    s_huffLutStart[book] = (uint16_t)*used;
+    *used += 256;
+    int longest[256] = {};
+    for (unsigned n = 0; n < codes.count; ++n) {
+        uint32_t word = s_mp3HuffCodes[codes.first + n];
         int length = (word >> 16) & 255;
         uint32_t code = word & 0xFFFF;
-        int at = 0;
-        for (int bit = length - 1; bit >= 0; --bit) {
-            int b = (code >> bit) & 1;
-            if (bit == 0) {
-                ASSERT(nodes < (int)MP3_HUFF_TREE_NODES);
-                tree[nodes] = { { 0, 0 }, (int16_t)x, (int16_t)y };
-                tree[at].child[b] = (int16_t)nodes++;
-            } else {
-                if (!tree[at].child[b]) {
-                    ASSERT(nodes < (int)MP3_HUFF_TREE_NODES);
-                    tree[nodes] = { { 0, 0 }, -1, 0 };
-                    tree[at].child[b] = (int16_t)nodes++;
-                }
-                at = tree[at].child[b];
-            }
-        }
+        uint32_t entry = (uint32_t)length << 8 | ((word >> 24) & 15) << 4 | word >> 28;
         if (length <= 8) {
-            uint32_t first = code << (8 - length);
-            for (uint32_t e = 0; e < (1u << (8 - length)); ++e) {
-                s_huffDirect[table][first + e][0] = (uint8_t)(x | y << 4);
-                s_huffDirect[table][first + e][1] = (uint8_t)length;
-            }
+            uint32_t at = code << (8 - length);
+            for (uint32_t e = 0; e < (1u << (8 - length)); ++e)
+                first[at + e] = entry;
         } else {
-            s_huffDirect[table][code >> (length - 8)][1] = (uint8_t)length;
+            int & l = longest[code >> (length - 8)];
+            l = std::max(l, length);
         }
     }
+    for (int prefix = 0; prefix < 256; ++prefix) {
+        if (!longest[prefix])
+            continue;
+        int bits = longest[prefix] - 8;
+        ASSERT(*used + (1 << bits) <= HUFF_LUT_ENTRIES);
+        first[prefix] = HUFF_SUBTABLE | (uint32_t)bits << 16 | (uint32_t)*used;
+        *used += 1 << bits;
+    }
+    for (unsigned n = 0; n < codes.count; ++n) {
+        uint32_t word = s_mp3HuffCodes[codes.first + n];
+        int length = (word >> 16) & 255;
+        if (length <= 8)
+            continue;
+        uint32_t code = word & 0xFFFF;
+        uint32_t sub = first[code >> (length - 8)];
+        int bits = (sub >> 16) & 255;
+        int rest = length - 8;
+        uint32_t at = (sub & 0xFFFF) + ((code & ((1u << rest) - 1)) << (bits - rest));
+        uint32_t entry = (uint32_t)length << 8 | ((word >> 24) & 15) << 4 | word >> 28;
+        for (uint32_t e = 0; e < (1u << (bits - rest)); ++e)
+            s_huffLut[at + e] = entry;
+    }
 }
 
-// One Huffman code of a table at *bitPos: x and y of a pair, or the
-// quadruple's vw and xy.
-void HuffDecode (int table, const uint8_t * buffer, int32_t * bitPos, int32_t limit, int * x, int * y) {
-    uint32_t peek = Mp3PeekByte(buffer, *bitPos, limit);
-    const uint8_t * entry = s_huffDirect[table][peek];
-    if (entry[1] && entry[1] <= 8) {
-        *bitPos += entry[1];
-        *x = entry[0] & 15;
-        *y = entry[0] >> 4;
-        return;
+// Main data read through a 32-bit cache, most significant bit first: after
+// Fill at least 25 bits are ready. Bytes outside the buffer read as 0.
+struct BitReader {
+    const uint8_t * buffer;
+    int32_t limit;
+    int32_t next; // the next byte to enter the cache
+    uint32_t cache;
+    int count; // bits in the cache
+
+    BitReader(const uint8_t * b, int32_t limitBytes, int32_t bitPos)
+        : buffer(b), limit(limitBytes), next(bitPos >> 3), cache(0), count(0) {
+        Fill();
+        Skip(bitPos & 7);
     }
-    const Mp3HuffNode * tree = s_huffTree[table];
-    int at = 0;
-    for (int depth = 0; depth < 24 && tree[at].x == -1; ++depth) {
-        int next = tree[at].child[Mp3GetBits(buffer, bitPos, 1, limit)];
-        if (!next)
-            break; // every book is complete; a missing child cannot occur
-        at = next;
+    void Fill () {
+        if (count > 24)
+            return;
+        if (next >= 0 && next + 4 <= limit) {
+            // The bits of a byte only partly taken in are taken in again,
+            // at the same place, by the next fill: or-ing them twice is
+            // harmless.
+            uint32_t word = (uint32_t)buffer[next] << 24 | (uint32_t)buffer[next + 1] << 16 | (uint32_t)buffer[next + 2] << 8 | buffer[next + 3];
+            int bytes = (32 - count) >> 3;
+            cache |= word >> count;
+            next += bytes;
+            count += 8 * bytes;
+            return;
+        }
+        while (count <= 24) {
+            uint32_t byte = next >= 0 && next < limit ? buffer[next] : 0;
+            ++next;
+            cache |= byte << (24 - count);
+            count += 8;
+        }
     }
-    *x = tree[at].x < 0 ? 0 : tree[at].x;
-    *y = tree[at].y;
+    void Skip (int n) {
+        cache <<= n;
+        count -= n;
+    }
+    // n is 1..25 and at most count.
+    uint32_t Take (int n) {
+        uint32_t v = cache >> (32 - n);
+        Skip(n);
+        return v;
+    }
+    int32_t Position () const { return next * 8 - count; }
+};
+
+const uint32_t * HuffLut (int table) {
+    return s_huffLut + s_huffLutStart[s_bookOfTable[table]];
 }
 
-int16_t ReadValue (int v, int linbits, const uint8_t * buffer, int32_t * bitPos, int32_t limit) {
+// One Huffman code of a table's look-up: x and y of a pair, or the quadruple's vw and
+// xy. The reader is filled; the code takes at most 19 bits.
+inline void HuffDecode (const uint32_t * lut, BitReader & r, int * x, int * y) {
+    uint32_t e = lut[r.cache >> 24];
+    if (e & HUFF_SUBTABLE)
+        e = s_huffLut[(e & 0xFFFF) + ((r.cache << 8) >> (32 - ((e >> 16) & 255)))];
+    r.Skip((e >> 8) & 31);
+    *x = e & 15;
+    *y = (e >> 4) & 15;
+}
+
+// A value's linbits and sign; the reader holds at least linbits + 1 bits.
+inline int16_t ReadValue (int v, int linbits, BitReader & r) {
     if (v == 15 && linbits)
-        v += (int)Mp3GetBits(buffer, bitPos, linbits, limit);
-    if (v && Mp3GetBits(buffer, bitPos, 1, limit))
+        v += (int)r.Take(linbits);
+    if (v && r.Take(1))
         v |= 0x4000;
     return (int16_t)v;
 }
@@ -296,9 +349,7 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
     else
         Mp3ReadScaleFactorsLsf(mp, gr, ch);
 
-    const uint8_t * buffer = mp->m_reservoir;
-    int32_t limit = mp->m_fill;
-    int32_t * pos = &mp->m_mainBitPos;
+    BitReader r(mp->m_reservoir, mp->m_fill, mp->m_mainBitPos);
     int32_t end = part2Start + gi.part23Length;
     const int16_t * lb = s_sfbLong[SfbSet(mp)];
     const int16_t * sb = s_sfbShort[SfbSet(mp)];
@@ -324,29 +375,46 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
             continue;
         }
         int linbits = s_linbits[table];
+        const uint32_t * lut = HuffLut(table);
+        if (!linbits) {
+            // At most 19 code bits and two sign bits: one fill per pair.
+            for (; line < ends[region]; line += 2) {
+                r.Fill();
+                int x;
+                int y;
+                HuffDecode(lut, r, &x, &y);
+                quant[line] = ReadValue(x, 0, r);
+                quant[line + 1] = ReadValue(y, 0, r);
+            }
+            continue;
+        }
         for (; line < ends[region]; line += 2) {
+            r.Fill();
             int x;
             int y;
-            HuffDecode(table, buffer, pos, limit, &x, &y);
-            quant[line] = ReadValue(x, linbits, buffer, pos, limit);
-            quant[line + 1] = ReadValue(y, linbits, buffer, pos, limit);
+            HuffDecode(lut, r, &x, &y);
+            r.Fill();
+            quant[line] = ReadValue(x, linbits, r);
+            r.Fill();
+            quant[line + 1] = ReadValue(y, linbits, r);
         }
     }
-    int table = 32 + gi.count1TableSelect;
-    while (*pos < end && line < 576) {
+    const uint32_t * count1 = HuffLut(32 + gi.count1TableSelect);
+    while (r.Position() < end && line < 576) {
+        r.Fill();
         int vw;
         int xy;
-        HuffDecode(table, buffer, pos, limit, &vw, &xy);
+        HuffDecode(count1, r, &vw, &xy);
         int bits = vw << 2 | xy;
         for (int b = 3; b >= 0; --b)
-            quant[line++] = ReadValue((bits >> b) & 1, 0, buffer, pos, limit);
+            quant[line++] = ReadValue((bits >> b) & 1, 0, r);
     }
     int nonzero = std::min(line, 576);
     for (int i = nonzero; i < 578; ++i)
         quant[i] = 0;
     mp->m_nonzero[ch] = nonzero;
     mp->m_zero[ch] = 576 - nonzero;
-    *pos = end;
+    mp->m_mainBitPos = end;
 }
 
 void Mp3Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float * xr) {
@@ -484,7 +552,10 @@ void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
         float base = mp->m_intensityScale ? 0.70710677f : 0.8408964f;
         float * l = g.xr[0];
         float * r = g.xr[1];
-        for (int line = 0; line < 576; ++line) {
+        // Without intensity coding only mid/side changes lines, and both
+        // channels are 0 from the larger nonzero count on.
+        int stop = intensity ? 576 : std::max(mp->m_nonzero[0], mp->m_nonzero[1]);
+        for (int line = 0; line < stop; ++line) {
             int p = positions[line];
             if (p == NOT_INTENSITY) {
                 if (ms) {
@@ -592,16 +663,21 @@ uint32_t Mp3PeekByte (const uint8_t * buffer, int32_t bitPos, int32_t limitBytes
 }
 
 void Mp3HuffmanPairForTest (int table, const uint8_t * buffer, int32_t * bitPos, int32_t limitBytes, int * x, int * y) {
-    HuffDecode(table, buffer, bitPos, limitBytes, x, y);
+    BitReader r(buffer, limitBytes, *bitPos);
+    HuffDecode(HuffLut(table), r, x, y);
     if (table < 32) {
-        *x = ReadValue(*x, s_linbits[table], buffer, bitPos, limitBytes);
-        *y = ReadValue(*y, s_linbits[table], buffer, bitPos, limitBytes);
+        r.Fill();
+        *x = ReadValue(*x, s_linbits[table], r);
+        r.Fill();
+        *y = ReadValue(*y, s_linbits[table], r);
     }
+    *bitPos = r.Position();
 }
 
 void Mp3DecodeStartup () {
-    for (int table = 1; table < 34; ++table)
-        BuildHuffTable(table);
+    int used = 0;
+    for (int book = 0; book < (int)MP3_HUFF_BOOK_COUNT; ++book)
+        BuildHuffBook(book, &used);
     s_pow43 = (float *)ALLOC(sizeof(float) * MP3_POW43_COUNT);
     for (unsigned i = 0; i < MP3_POW43_COUNT; ++i)
         s_pow43[i] = (float)std::pow((double)i, 1.3333333730697632);
@@ -656,10 +732,6 @@ void Mp3DecodeStartup () {
 }
 
 void Mp3DecodeShutdown () {
-    for (Mp3HuffNode *& tree : s_huffTree) {
-        MemFree(tree);
-        tree = nullptr;
-    }
     MemFree(s_pow43);
     s_pow43 = nullptr;
 }

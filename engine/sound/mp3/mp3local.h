@@ -9,7 +9,6 @@
 enum : unsigned {
     MP3_HUFF_CODE_COUNT = 1410,
     MP3_HUFF_BOOK_COUNT = 17,
-    MP3_HUFF_TREE_NODES = 512,
     MP3_POW43_COUNT = 8208,
 };
 
@@ -43,15 +42,6 @@ struct Mp3HuffBook {
 extern const uint32_t s_mp3HuffCodes[MP3_HUFF_CODE_COUNT];
 extern const Mp3HuffBook s_mp3HuffBooks[MP3_HUFF_BOOK_COUNT];
 extern const int32_t s_mp3SynthWindowQ16[257];
-
-// A tree node: children on bit 0 and bit 1, then x and y; x = -1 marks an
-// inner node. Node 0 is the root.
-struct Mp3HuffNode {
-    int16_t child[2];
-    int16_t x;
-    int16_t y;
-};
-static_assert(sizeof(Mp3HuffNode) * MP3_HUFF_TREE_NODES == 4096);
 
 // Numeric kernels (see mp3deckernel.cpp for the layouts).
 using FMp3ImdctLong = void (*)(float * lines, int subband, float * out, float * overlap, const float * window);

@@ -2,11 +2,19 @@
 #include "zq/cinematic/cli/cineextern.h"
 
 #include "zq/comm/gameservertest.h"
+
+#include "engine/agent/test/agmsgtest.h"
 #include "zq/net/cli/gc.h"
+
+#include "engine/map/map.h"
+#include "engine/services/postproc/postproc.h"
+#include "engine/text/textshowtest.h"
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +33,9 @@ std::vector<std::string> s_calls;
 std::vector<uint32_t> s_posts; // interface message ids
 std::vector<std::wstring> s_texts; // UI_MSG_CINE_TEXT texts
 std::vector<uint32_t> s_startedArgs;
-FAgentCreate s_cineFactory;
+
+using texttest::Coded;
+using texttest::Show;
 std::map<uint32_t, FSndCallback> s_soundCallbacks;
 std::map<uint32_t, uint32_t> s_soundUsers;
 std::map<uint32_t, int32_t> s_keyValues;
@@ -58,10 +68,6 @@ std::string Path (const wchar_t path[]) {
 
 } // namespace
 
-void AgentRegisterDef (unsigned def, FAgentCreate create) {
-    EXPECT_EQ(def, ZQ_AGENTDEF_CINEMATIC);
-    s_cineFactory = create;
-}
 bool AvValidate (unsigned agentId) {
     return s_agents.count(agentId) != 0;
 }
@@ -105,17 +111,19 @@ void AvEnterCinematic () {
 void AvLeaveCinematic () {
     Call("av leave");
 }
-void MapEnterCinematic () {
+// The map core, post-processing and the other neighbours record their
+// calls: the real ones need a loaded map or a device to show them.
+void MapCinematicBegin () {
     Call("map enter");
 }
-void MapLeaveCinematic () {
+void MapCinematicEnd () {
     Call("map leave");
 }
-unsigned MapGetMissionId () {
+uint32_t MapGetMissionId () {
     return 42;
 }
-float MapGetTerrainAltitude (float x, float y) {
-    return x + y + 0.5f;
+float MapGetTerrainAltitude (const MathVec2 & point, float) {
+    return point.x + point.y + 0.5f;
 }
 void MapSetTerrainOption (uint32_t value) {
     Call("terrain " + N(value));
@@ -141,20 +149,6 @@ void PostProcFadeOut (float seconds) {
 void DownloadSetCinematicMode (unsigned flag) {
     Call("download " + N(flag));
 }
-// The coded text as "id(speaker|line)".
-const wchar_t * TextEncodeFormat (uint32_t stringId, ...) {
-    static std::wstring s_text;
-    va_list args;
-    va_start(args, stringId);
-    EXPECT_EQ(va_arg(args, unsigned), 10u);
-    std::wstring speaker = va_arg(args, const wchar_t *);
-    EXPECT_EQ(va_arg(args, unsigned), 11u);
-    std::wstring line = va_arg(args, const wchar_t *);
-    EXPECT_EQ(va_arg(args, unsigned), 0u);
-    va_end(args);
-    s_text = std::to_wstring(stringId) + L"(" + speaker + L"|" + line + L")";
-    return s_text.c_str();
-}
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     if (msgId == UI_MSG_CAMERA_QUERY) {
         auto * q = static_cast<UiMsgCameraQuery *>(msg);
@@ -167,7 +161,7 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     switch (msgId) {
         case UI_MSG_CINE_TEXT: {
             auto * m = static_cast<UiMsgCineText *>(msg);
-            s_texts.push_back(m->text + std::wstring(L"/") + std::to_wstring(m->ms));
+            s_texts.push_back(Show(m->text) + L"/" + std::to_wstring(m->ms));
             break;
         }
         case UI_MSG_CINE_DIALOG: {
@@ -329,10 +323,15 @@ protected:
         s_agents = { { 5, { { 1, 2, 3 }, 2 } }, { 6, { { 4, 5, 6 }, 100 } } };
         s_eye = { 10, 0, 0 }, s_look = { 0, 0, 0 }, s_fov = 1.0f;
         GameServerTest::SetUp();
+        AgentMsgLink();
+        In([] { AgentTestSetWorld(); });
         m_log = LogQueueCreate(0);
     }
     void TearDown () override {
-        In([] { CineCliStop(); });
+        In([] {
+            CineCliStop();
+            AgentUpdate(true);
+        });
         LogQueueDestroy(m_log);
         EXPECT_EQ(s_soundsOpen, 0u) << "every sound is released";
         GameServerTest::TearDown();
@@ -421,6 +420,18 @@ TEST(CineStatements, TableEntries) {
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->params[1].target, 19u);
     EXPECT_EQ(point->params[4].target, CINE_TARGET_END);
+}
+
+TEST_F(Cine, TheServersCinematicAgentIsTheScriptsUntilRemoved) {
+    ServerWords(AgentTestCreateWords(40, ZQ_AGENTDEF_CINEMATIC, 0));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 40u); });
+    // Another agent's removal leaves it.
+    ServerWords(AgentTestCreateWords(41, ZQ_AGENTDEF_CINEMATIC, 0, 2000));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 41u); });
+    ServerWords(AgentTestRemoveWords(40));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 41u); });
+    ServerWords(AgentTestRemoveWords(41));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 0u); });
 }
 
 TEST_F(Cine, ParsingWithAndWithoutTheHeaderFlag) {
@@ -688,7 +699,7 @@ TEST_F(Cine, CommandsAndRepeat) {
         .St(57, { 2, 0, 1, 8, 50 })
         .St(54, { 2, 0, 9 }) // no such token
         .St(34, { 2, 0, L"Line", 3 })
-        .St(40, { 2, 0, 1, L"Hello" })
+        .St(40, { 2, 0, 1, Coded(L"Hello").c_str() })
         .St(76, { 2, 0, L"Who", L"What", 1234 })
         .St(86, { 2, 0, 50, 20, 5 })
         .St(86, { 2, 0, 50, 20, 10 })
@@ -696,12 +707,12 @@ TEST_F(Cine, CommandsAndRepeat) {
         .St(1, { 2, 5000, 0 });
     Load(w);
     Msg(CINE_MSG_BEGIN);
-    Character(1, 6, L"Hero");
+    Character(1, 6, Coded(L"Hero").c_str());
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
     EXPECT_EQ(Calls(), (Strings{ "overlay 1.5", "fade 0.25 23288cff 4", "fade 0.25 ff000000 7", "typefade 1 0.5 300", "envfade 3 4 0.5", "effect a 16 2", "animate 6 33 0 0", "animate 6 33 0 0", "opscaled 6 8 0.5", "tint 0.5 255,85,0 0.2", "tint 0.5 none 0.2", "terrain 6" }));
-    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"Line/3000", L"754(Hero|Hello)/10000", L"Who:What/1234" }));
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"Line/3000", L"754(1(Hero)|1(Hello))/10000", L"Who:What/1234" }));
     EXPECT_TRUE(LoggedLine(L"CharacterAnimateOffset will choose a random animation if offset is 0!"));
     In([] {
         EXPECT_FLOAT_EQ(CineCliContext()->script->heightOffset, 20);
@@ -738,6 +749,66 @@ TEST_F(Cine, RepeatSchedulesTheTrackAgain) {
     EXPECT_NEAR(seen[0].first, 0.1, 1e-3);
     EXPECT_NEAR(seen[1].first, 0.3, 1e-3);
     EXPECT_NEAR(seen[2].first, 0.5, 1e-3);
+}
+
+// Repeats whose statements have time 0 are due again at once: each advance
+// runs such a track once, and no advance runs more than its bound of
+// commands, however the repeats multiply.
+TEST_F(Cine, ZeroTimeRepeatsRunOncePerAdvance) {
+    const struct {
+        const char * name;
+        Writer script;
+        unsigned terrainPerAdvance; // 0: not counted
+    } cases[] = {
+        { "one repeat", Writer().St(89, { 2, 0, 7 }).St(90, { 2, 0, 255 }), 1 },
+        // A 30-byte script: each repeat schedules all five again.
+        { "five repeats", Writer().St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }).St(90, { 2, 0, 255 }), 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.script);
+        ASSERT_NE(Script(), nullptr);
+        Msg(CINE_MSG_BEGIN);
+        Calls();
+        Msg(CINE_MSG_START_TRACK, 2);
+        unsigned most = 0;
+        for (unsigned step = 0; step < 20; ++step) {
+            Update(0.01f);
+            In([&] { most = std::max(most, CineCliContext()->script->advanceCommands); });
+            if (c.terrainPerAdvance) {
+                const Strings calls = Calls();
+                EXPECT_EQ((unsigned)std::count(calls.begin(), calls.end(), "terrain 7"), c.terrainPerAdvance) << step;
+            }
+        }
+        EXPECT_LE(most, CINE_ADVANCE_COMMANDS_MAX);
+        EXPECT_GT(most, 0u);
+        In([] { CineCliStop(); });
+    }
+}
+
+// Commands a little apart that have all come due are run in one advance
+// up to its bound; the rest run in the next ones.
+TEST_F(Cine, DueCommandsPastTheBoundWaitForTheNextAdvance) {
+    Writer w;
+    w.St(89, { 2, 0, 7 }).St(90, { 2, 1, 255 });
+    Writer script;
+    for (unsigned i = 0; i < 20; ++i)
+        script.bytes.insert(script.bytes.end(), w.bytes.begin() + 1, w.bytes.end());
+    Logged();
+    Load(script);
+    ASSERT_NE(Script(), nullptr);
+    Msg(CINE_MSG_BEGIN);
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(10);
+    unsigned ran = 0;
+    In([&] { ran = CineCliContext()->script->advanceCommands; });
+    EXPECT_EQ(ran, CINE_ADVANCE_COMMANDS_MAX);
+    EXPECT_TRUE(LoggedLine(L"commands run in one advance; the rest wait"));
+    Update(0);
+    In([&] { ran = CineCliContext()->script->advanceCommands; });
+    EXPECT_GT(ran, 0u);
+    In([] { CineCliStop(); });
 }
 
 // Statements 28 of 6 bytes each after the header.
@@ -786,9 +857,12 @@ TEST_F(Cine, CorruptScriptsStayBounded) {
             for (unsigned i = 0; i < c.starts; ++i)
                 Msg(CINE_MSG_START_TRACK, 2);
             measure();
-            for (unsigned step = 0; step < 40; ++step) {
+            // A backlog past the bound of one advance drains over the next.
+            bool drained = false;
+            for (unsigned step = 0; step < 400 && !drained; ++step) {
                 Update(0.01f);
                 measure();
+                In([&] { drained = step >= 40 && CineCliContext()->script->commands.empty(); });
             }
             EXPECT_LE(most, CINE_EVENTS_MAX);
             In([] { EXPECT_TRUE(CineCliContext()->script->commands.empty()); });
@@ -802,6 +876,144 @@ TEST_F(Cine, CorruptScriptsStayBounded) {
     }
 }
 
+// A speaker's name comes from the server and a line from the script: either
+// that is not coded text (a plain name, an empty string, control words) is
+// refused with a log line, and the script goes on.
+TEST_F(Cine, DialogTextsThatAreNotCodedAreRefused) {
+    const std::wstring hello = Coded(L"Hello");
+    const std::wstring broken = { (wchar_t)261, (wchar_t)5 };
+    Writer w;
+    w.St(40, { 2, 0, 1, hello.c_str() }) // plain name
+        .St(40, { 2, 0, 2, hello.c_str() }) // empty name
+        .St(40, { 2, 0, 3, L"" }) // empty line
+        .St(41, { 2, 0, 3, broken.c_str(), L"Plain" })
+        .St(40, { 2, 0, 3, hello.c_str() })
+        .St(1, { 2, 5000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Character(2, 5, L"");
+    Character(3, 6, Coded(L"Other").c_str());
+    Logged();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(1(Other)|1(Hello))/10000" }));
+    std::wstring logged;
+    for (const std::wstring & line : Logged())
+        logged += line + L"\n";
+    for (const wchar_t * line : { L"Cinematic: dialog of token 1 refused, its name is not coded text",
+             L"Cinematic: dialog of token 2 refused, its name is not coded text",
+             L"Cinematic: dialog line of token 3 refused, it is not coded text" })
+        EXPECT_NE(logged.find(line), std::wstring::npos) << logged;
+    In([] { EXPECT_TRUE(CineCliContext()->script->pendingSubtitle.empty()); });
+    In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+}
+
+TEST_F(Cine, SoundsOfIdsThatNameNoFileAreNotPlayed) {
+    Writer w;
+    w.St(14, { 2, 0, 0xFFFFFFFF, 100 })
+        .St(19, { 2, 0, 1, 0xFE010001, 100 }) // attached to a character
+        .St(14, { 2, 0, 1000, 100 })
+        .St(1, { 2, 5000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Calls();
+    Logged();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001" }));
+    EXPECT_TRUE(LoggedLine(L"Cinematic: sound file id 0xffffffff is no file id"));
+    In([] { EXPECT_TRUE(CineCliContext()->script->attachedAgents.empty()); });
+}
+
+// Token numbers are the server's: the end of a script sets back the agents
+// it scaled, whatever their tokens.
+TEST_F(Cine, TheEndSetsBackTheScaledAgents) {
+    Writer w;
+    w.St(37, { 2, 0, 7, 150, 3 })
+        .St(37, { 2, 0, 7, 120, 0 })
+        .St(37, { 2, 0, 9, 100, 0 }) // no such token
+        .St(1, { 2, 5000, 0 });
+    Load(w);
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Character(7, 6, L"Other");
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    Update(0);
+    EXPECT_EQ(Calls(), (Strings{ "scale 6 1.5 3", "scale 6 1.2 0" }));
+    In([] { CineCliStop(); });
+    const Strings calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scale 6 1 0"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scale 5 1 0"), 0);
+}
+
+TEST_F(Cine, CharactersPastTheBoundAreRefused) {
+    Load(Writer().St(1, { 2, 5000, 0 }));
+    Msg(CINE_MSG_BEGIN);
+    for (unsigned i = 0; i < CINE_TOKENS_MAX + 10; ++i)
+        Character(i % 4, 5, L"The same hero, named again and again");
+    In([] {
+        const CineScript * script = CineCliContext()->script;
+        EXPECT_EQ(script->tokensReceived, CINE_TOKENS_MAX);
+        EXPECT_LE(script->strings.size(), CINE_TOKENS_MAX * CINE_NAME_CHARS + 64u);
+    });
+    EXPECT_TRUE(LoggedLine(L"Cinematic: character 0 refused, the script names 1024 already"));
+    In([] { EXPECT_FALSE(MsgConnIsEnded(GameConn())); });
+}
+
+// Seeded mutations of scripts of every kind of statement, played through
+// the player's calls: no input reaches a check, asks for a large block or
+// makes one advance run more than its bound of commands.
+TEST_F(Cine, SeededMutationsOfScriptsStayBounded) {
+    Writer camera;
+    camera.St(9, { 3, 5, 6 })
+        .St(23, { 2, 0, 100, 90, 0, 0 })
+        .St(24, { 2, 500, 3 })
+        .St(25, { 2, 0, 10, 0 })
+        .St(29, { 2, 100, 1, 8 })
+        .St(30, { 2, 200, 3, 0 })
+        .St(1, { 2, 1000, 0 });
+    Writer commands;
+    commands.St(10, { 2, 0, 1500 })
+        .St(13, { 2, 0, 1, 50, 300 })
+        .St(34, { 2, 0, L"Line", 3 })
+        .St(40, { 2, 0, 1, L"Hello" })
+        .St(76, { 2, 0, L"Who", L"What", 1234 })
+        .St(89, { 3, 0, 6 })
+        .St(90, { 3, 0, 3 })
+        .St(90, { 3, 10, 200 });
+    Writer headed(true);
+    headed.St(28, { 1, 0 }).St(90, { 1, 0, 9 });
+    std::vector<TestBytes> corpus;
+    for (const Writer * w : { &camera, &commands, &headed })
+        corpus.push_back(w->bytes);
+    unsigned played = 0, mostCommands = 0, largest = 0;
+    TestMutations(77, corpus, TestMutationCount(1000), [&] (const TestBytes & input) {
+        if (input.empty())
+            return;
+        In([&] {
+            MemResetLargestRequest();
+            CineScript * script = CineScriptCreate(input.data(), (unsigned)input.size());
+            CineScriptBegin(script);
+            for (uint32_t track = 0; track < 4; ++track)
+                CineScriptStartTrack(script, track);
+            for (unsigned step = 0; step < 8; ++step) {
+                CineScriptAdvance(script, step < 4 ? 0.0f : 0.3f);
+                mostCommands = std::max(mostCommands, script->advanceCommands);
+                ASSERT_LE(script->advanceCommands, CINE_ADVANCE_COMMANDS_MAX);
+            }
+            CineScriptDestroy(script);
+            largest = std::max(largest, MemGetLargestRequest());
+            ASSERT_LT(MemGetLargestRequest(), 64u << 20) << input.size() << " bytes";
+        });
+        ++played;
+    });
+    // How far the inputs reached, for whoever tunes the mutations.
+    printf("%u scripts played; at most %u commands in one advance, %u bytes in one block\n", played, mostCommands, largest);
+}
+
 TEST_F(Cine, SoundsHooksAndDestruction) {
     Writer w;
     w.St(14, { 2, 0, 1000, 100 })
@@ -811,43 +1023,37 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
         .St(17, { 2, 0, 7, 1003, 100 })
         .St(19, { 2, 0, 1, 1004, 100 })
         .St(19, { 2, 0, 9, 1005, 100 }) // not placed: 2D, not attached
-        .St(41, { 2, 0, 1, L"Now", L"Later" })
+        .St(41, { 2, 0, 1, Coded(L"Now").c_str(), Coded(L"Later").c_str() })
         .St(9, { 7, 1, 1 });
     Load(w);
     EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 1);
     ASSERT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 1u);
     Msg(CINE_MSG_BEGIN);
-    Character(1, 5, L"Hero");
-    Character(2, 6, L"Other");
+    Character(1, 5, Coded(L"Hero").c_str());
+    Character(2, 6, Coded(L"Other").c_str());
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
     EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001", "play3d 1001 0x2001 1,2,3", "volume 0.4", "play 1002 0x2001", "play3d 1003 0x2001 1,1,2.5", "play3d 1004 0x12004 1,2,3", "attach 5", "play 1005 0x2004" }));
-    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(Hero|Now)/10000" }));
+    EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(1(Hero)|1(Now))/10000" }));
     // The sound script's callback posts the pending subtitle.
     In([] { s_soundCallbacks[CINE_SOUND_CALLBACK_KEY](s_soundUsers[CINE_SOUND_CALLBACK_KEY]); });
-    EXPECT_EQ(s_texts.back(), L"754(Hero|Later)/10000");
+    EXPECT_EQ(s_texts.back(), L"754(1(Hero)|1(Later))/10000");
     EXPECT_EQ(s_soundsOpen, 6u);
     In([] { CineCliStop(); });
     EXPECT_EQ(s_soundsOpen, 0u);
     EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 0);
     EXPECT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 0u);
-    // Scales go back to 1 for tokens 0 up to the count received: 0 and 1
-    // here (token 0 is unknown, token 2 past the count).
-    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "scale 5 1 0", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
+    // Nothing was scaled, so no scale is set back.
+    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
 }
 
 TEST_F(Cine, TheCinematicAgent) {
-    ASSERT_NE(s_cineFactory, nullptr);
-    In([] {
-        void * record = nullptr;
-        FAgentProc proc = s_cineFactory(33, nullptr, 0, &record);
-        proc(record, 0);
-        EXPECT_EQ(CineCliContext()->agentId, 33u);
-        proc(record, 1);
-        EXPECT_EQ(CineCliContext()->agentId, 0u);
-        proc(record, 0);
-    });
+    ServerWords(AgentTestCreateWords(33, ZQ_AGENTDEF_CINEMATIC, 0));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 33u); });
+    ServerWords(AgentTestRemoveWords(33));
+    In([] { EXPECT_EQ(CineCliContext()->agentId, 0u); });
+    ServerWords(AgentTestCreateWords(33, ZQ_AGENTDEF_CINEMATIC, 0));
     In([] { CineCliStop(); });
     In([] { EXPECT_EQ(CineCliContext()->agentId, 0u); });
 }
@@ -869,3 +1075,9 @@ TEST_F(Cine, FinishRestoresTheStartCamera) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Cine, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(95, TestMutationCount(2000));
+}

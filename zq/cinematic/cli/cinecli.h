@@ -6,6 +6,8 @@
 // texts until it ends.
 #pragma once
 
+#include "engine/agent/agent.h"
+
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
 
@@ -103,10 +105,22 @@ struct CineCommand {
 // schedules no more (logged), so that a track of several repeats cannot
 // multiply its commands without end.
 constexpr unsigned CINE_COMMANDS_MAX = 16384;
+// The most commands one advance runs: the due commands past it wait for the
+// next advance (logged), so that a script cannot hold the game thread. A
+// repeat whose statements have time 0 schedules them for the next advance,
+// so that such a track runs at most once per advance.
+constexpr unsigned CINE_ADVANCE_COMMANDS_MAX = 4096;
 // The most keys and commands a script holds waiting: a track start that
 // would pass it is refused (logged), so that one short message sent again
 // and again cannot grow them without bound.
 constexpr unsigned CINE_EVENTS_MAX = 65536;
+// The most characters the server names for one script: past it a
+// character is refused (logged), so that names sent again and again cannot
+// grow the script's strings without bound.
+constexpr unsigned CINE_TOKENS_MAX = 1024;
+// The most sounds one script starts: later ones are refused (logged), so
+// that a repeating track cannot hold sounds without bound.
+constexpr unsigned CINE_SOUNDS_MAX = 1024;
 struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;
@@ -133,9 +147,15 @@ struct CineScript {
     // its flag is set.
     std::deque<CineKey> positionKeys, fovKeys, lookAtKeys;
     std::deque<CineCommand> commands;
+    // While an advance runs its commands: the repeated commands that are
+    // due at once, which wait for the next advance.
+    bool advancing = false;
+    std::vector<CineCommand> deferred;
+    unsigned advanceCommands = 0; // the commands the last advance ran
     bool positionCurrent = false, fovCurrent = false, lookAtCurrent = false;
     std::vector<HSound> sounds;
     std::vector<uint32_t> attachedAgents;
+    std::vector<uint32_t> scaledAgents; // set back to scale 1 at the end
     float savedVolumes[CINE_SOUND_TYPES] = {};
     uint32_t flags = 0;
     uint32_t tokensReceived = 0;
@@ -232,5 +252,7 @@ bool CineCliUpdateCamera (float elapsed, CineVec * eye, CineVec * lookAt, float 
 void CineCliStop ();
 void CineCliRequestSkip ();
 
-// The cinematic agent's procedure (0 create, 1 destroy).
-unsigned CineCliAgentProc (void * record, unsigned op);
+// The cinematic agent's notifications: the agent of definition
+// ZQ_AGENTDEF_CINEMATIC that the server creates is the script's agent
+// until it is removed.
+void CineCliAgentNotify (const AgentNotify & notify);

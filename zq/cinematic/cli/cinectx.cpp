@@ -3,6 +3,10 @@
 
 #include "zq/net/cli/gc.h"
 
+#include "engine/map/map.h"
+
+#include "net/msg/msgrecord.h"
+
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
@@ -37,7 +41,7 @@ CineScript * Active (uint32_t code) {
 
 void BeginScript (CineScript * script) {
     CineScriptBegin(script);
-    MapEnterCinematic();
+    MapCinematicBegin();
     AvEnterCinematic();
     DownloadSetCinematicMode(1);
 }
@@ -54,7 +58,7 @@ void EndScript (bool announce) {
         for (unsigned type = 0; type < CINE_SOUND_TYPES; ++type)
             SndSetTypeVolume(type, script->savedVolumes[type]);
     if (begun) {
-        MapLeaveCinematic();
+        MapCinematicEnd();
         AvLeaveCinematic();
     }
     CineScriptDestroy(script);
@@ -72,13 +76,6 @@ void EndRunning () {
     EndScript(true);
 }
 
-template <class R>
-R Rec (const void * record, unsigned bytes) {
-    R r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
 struct MsgTwo {
     uint32_t code, a, b;
 };
@@ -96,20 +93,20 @@ unsigned OnFinish (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnSkipCount (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     CineCliOnSkipCount(m.a, m.b);
     return 1;
 }
 unsigned OnStartTrack (void *, MsgConn *, const void * record, unsigned bytes) {
-    CineCliOnStartTrack(Rec<MsgTwo>(record, bytes).a);
+    CineCliOnStartTrack(MsgRecordCopy<MsgTwo>(record, bytes).a);
     return 1;
 }
 unsigned OnBeginEmpty (void *, MsgConn *, const void * record, unsigned bytes) {
-    CineCliOnBeginEmpty(Rec<MsgTwo>(record, bytes).a);
+    CineCliOnBeginEmpty(MsgRecordCopy<MsgTwo>(record, bytes).a);
     return 1;
 }
 unsigned OnCharacter (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgCharacter>(record, bytes);
+    auto m = MsgRecordCopy<MsgCharacter>(record, bytes);
     m.name[CINE_NAME_CHARS - 1] = 0;
     CineCliOnCharacter(m.token, m.agentId, m.name);
     return 1;
@@ -119,7 +116,7 @@ unsigned OnBegin (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnScriptData (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgScriptData>(record, bytes);
+    auto m = MsgRecordCopy<MsgScriptData>(record, bytes);
     CineCliOnScriptData(m.count < CINE_CHUNK_BYTES ? m.count : CINE_CHUNK_BYTES, m.bytes);
     return 1;
 }
@@ -161,12 +158,10 @@ struct Registration {
 };
 const Registration s_registration;
 
-// The cinematic agent: the record is its id.
-FAgentProc CreateAgent (unsigned agentId, const void *, unsigned bytes, void ** record) {
-    if (bytes)
-        LogMsg(1, "Cinematic: agent %u made with %u bytes of server data; they are ignored", agentId, bytes);
-    *record = reinterpret_cast<void *>((uintptr_t)agentId);
-    return CineCliAgentProc;
+// The cinematic agent: its owner data is its id.
+void CreateAgent (AgentId agentId, uint32_t, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
+    *ownerData = reinterpret_cast<void *>((uintptr_t)agentId);
+    *notifyFunc = CineCliAgentNotify;
 }
 
 } // namespace
@@ -189,13 +184,12 @@ void CineCliContextDestroy (CinematicContext * context) {
     MemFree(context);
 }
 
-unsigned CineCliAgentProc (void * record, unsigned op) {
-    const auto agentId = (uint32_t) reinterpret_cast<uintptr_t>(record);
-    if (op == 0)
+void CineCliAgentNotify (const AgentNotify & notify) {
+    const auto agentId = (uint32_t) reinterpret_cast<uintptr_t>(notify.ownerData);
+    if (notify.code == AGENT_NOTIFY_CREATED)
         C().agentId = agentId;
-    else if (op == 1 && C().agentId == agentId)
+    else if (notify.code == AGENT_NOTIFY_REMOVED && C().agentId == agentId)
         C().agentId = 0;
-    return 0;
 }
 
 void CineCliOnFinish () {

@@ -1,19 +1,15 @@
-// What the cinematic client calls of modules beside it: the agent module
-// and agent view, the map, post-processing, the downloader, the text
-// engine and the frame system. Each is declared here as its own module
-// defines it; the program links their definitions.
+// What the cinematic client calls of modules that have no header of their
+// own yet: the agent view, the map's terrain option and the environment,
+// and the downloader, each declared here as its module defines it (the
+// program links their definitions); and the frame system's broadcast
+// through its own header.
 #pragma once
+
+#include "engine/frame/frame.h"
 
 #include "engine/sound/snd.h"
 
 #include <cstdint>
-
-// Agent module: the definition's factory receives the new agent's id (and
-// its server data, which this one expects none of) and returns the agent's
-// procedure and record.
-using FAgentProc = unsigned (*)(void * record, unsigned op);
-using FAgentCreate = FAgentProc (*)(unsigned agentId, const void * data, unsigned bytes, void ** record);
-void AgentRegisterDef (unsigned def, FAgentCreate create);
 
 // Agent view.
 bool AvValidate (unsigned agentId);
@@ -31,26 +27,10 @@ void AvStopAnimation (unsigned agentId);
 void AvEnterCinematic ();
 void AvLeaveCinematic ();
 
-// Map.
-void MapEnterCinematic ();
-void MapLeaveCinematic ();
-unsigned MapGetMissionId ();
-float MapGetTerrainAltitude (float x, float y);
+// The map's terrain option and the environment's fades (the map core and
+// post-processing are called through their own headers).
 void MapSetTerrainOption (uint32_t value);
 void EnvFade (uint32_t tag, uint32_t target, float seconds);
 
-// Post-processing overrides.
-void PostProcBlendBloom (float amount);
-void PostProcBlendContrast (float strength, float contrast);
-void PostProcBlendTint (float amount, const uint8_t rgb[3], float saturation);
-void PostProcFadeIn (float seconds);
-void PostProcFadeOut (float seconds);
-
 // Downloader: a cinematic begins (1) or ends (0).
 void DownloadSetCinematicMode (unsigned flag);
-
-// Text engine: a coded text with (code, value) pairs ended by code 0.
-const wchar_t * TextEncodeFormat (uint32_t stringId, ...);
-
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);

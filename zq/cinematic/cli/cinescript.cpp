@@ -1,6 +1,10 @@
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 
+#include "engine/map/map.h"
+#include "engine/services/postproc/postproc.h"
+#include "engine/text/text.h"
+
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
@@ -475,9 +479,18 @@ void AdvanceLook (CineScript * s) {
     s->lookAt = cur.point;
 }
 
-void Play (CineScript * s, uint32_t fileId, uint32_t volume, uint32_t kindFlags, const CineVec * position, bool atCharacter) {
+// The sound started, or null for none.
+HSound Play (CineScript * s, uint32_t fileId, uint32_t volume, uint32_t kindFlags, const CineVec * position, bool atCharacter) {
     if (!fileId)
-        return;
+        return nullptr;
+    if (fileId > FILE_ID_PATH_MAX) {
+        LogMsg(2, "Cinematic: sound file id %#x is no file id", fileId);
+        return nullptr;
+    }
+    if (s->sounds.size() >= CINE_SOUNDS_MAX) {
+        LogMsg(2, "Cinematic: sound %#x refused, the script started %u already", fileId, CINE_SOUNDS_MAX);
+        return nullptr;
+    }
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(fileId, path);
     uint32_t flags = kindFlags | 0x2000;
@@ -487,15 +500,16 @@ void Play (CineScript * s, uint32_t fileId, uint32_t volume, uint32_t kindFlags,
     if (volume < 100)
         SndSetVolume(sound, (float)volume / 100);
     s->sounds.push_back(sound);
+    return sound;
 }
 
 void PlayAtCharacter (CineScript * s, const CineCommand & c, uint32_t kindFlags, bool attach) {
     const CineToken * t = FindToken(s, c.a);
     CineVec point;
     const bool placed = t && AgentPoint(t->agentId, &point);
-    Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, placed);
-    if (attach && placed && c.b) {
-        AvAttachSound(t->agentId, s->sounds.back());
+    HSound sound = Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, placed);
+    if (attach && placed && sound) {
+        AvAttachSound(t->agentId, sound);
         s->attachedAgents.push_back(t->agentId);
     }
 }
@@ -505,6 +519,12 @@ void PostText (const wchar_t text[], uint32_t ms) {
         return;
     UiMsgCineText msg = { text, ms };
     Broadcast(UI_MSG_CINE_TEXT, &msg);
+}
+
+// Inserts a command in time order, after the commands of equal time.
+void Schedule (CineScript * s, const CineCommand & c) {
+    auto at = std::upper_bound(s->commands.begin(), s->commands.end(), c.time, [] (float time, const CineCommand & x) { return time < x.time; });
+    s->commands.insert(at, c);
 }
 
 // Schedules the track's repeated statements again after a repeat command.
@@ -519,12 +539,15 @@ void Repeat (CineScript * s, const CineCommand & c) {
         CineCommand again = { c.time + st.time, st.kind, st.track, st.a, st.b, st.c };
         if (st.kind == 90)
             again.a = c.a - 1;
-        if (s->commands.size() >= CINE_COMMANDS_MAX) {
-            LogMsg(2, "Cinematic: repeat of track %u refused: %u commands waiting", c.track, (unsigned)s->commands.size());
+        const size_t waiting = s->commands.size() + s->deferred.size();
+        if (waiting >= CINE_COMMANDS_MAX) {
+            LogMsg(2, "Cinematic: repeat of track %u refused: %u commands waiting", c.track, (unsigned)waiting);
             return;
         }
-        auto at = std::upper_bound(s->commands.begin(), s->commands.end(), again.time, [] (float time, const CineCommand & x) { return time < x.time; });
-        s->commands.insert(at, again);
+        if (s->advancing && again.time <= c.time)
+            s->deferred.push_back(again);
+        else
+            Schedule(s, again);
     }
 }
 
@@ -597,21 +620,41 @@ void Execute (CineScript * s, const CineCommand & c) {
             PostText(StringAt(s, c.a), c.b * 1000);
             break;
         case 37:
-            if (t)
+            if (t) {
                 AvSetScale(t->agentId, (float)c.b / 100, c.c);
+                if (std::find(s->scaledAgents.begin(), s->scaledAgents.end(), t->agentId) == s->scaledAgents.end())
+                    s->scaledAgents.push_back(t->agentId);
+            }
             break;
         case 40:
         case 41: {
             if (!t)
                 break;
+            // The speaker's name (from the server) and the line (from the
+            // script) are coded texts themselves: anything else is refused.
             const std::wstring name = TokenName(s, *t);
-            if (const wchar_t * line = StringAt(s, c.b))
+            if (!TextValidateCoded(name.c_str())) {
+                LogMsg(2, "Cinematic: dialog of token %u refused, its name is not coded text", c.a);
+                break;
+            }
+            const wchar_t * line = StringAt(s, c.b);
+            if (line && !TextValidateCoded(line)) {
+                LogMsg(2, "Cinematic: dialog line of token %u refused, it is not coded text", c.a);
+                line = nullptr;
+            }
+            if (line)
                 PostText(TextEncodeFormat(CINE_TEXT_DIALOG, FMT_SPEAKER, name.c_str(), FMT_LINE, line, 0), CINE_TEXT_MS);
-            if (c.kind == 41)
-                if (const wchar_t * line = StringAt(s, c.c)) {
-                    const wchar_t * text = TextEncodeFormat(CINE_TEXT_DIALOG, FMT_SPEAKER, name.c_str(), FMT_LINE, line, 0);
+            if (c.kind == 41) {
+                const wchar_t * later = StringAt(s, c.c);
+                if (later && !TextValidateCoded(later)) {
+                    LogMsg(2, "Cinematic: dialog line of token %u refused, it is not coded text", c.a);
+                    later = nullptr;
+                }
+                if (later) {
+                    const wchar_t * text = TextEncodeFormat(CINE_TEXT_DIALOG, FMT_SPEAKER, name.c_str(), FMT_LINE, later, 0);
                     s->pendingSubtitle.assign(text, text + std::wcslen(text) + 1);
                 }
+            }
             break;
         }
         case 44:
@@ -694,6 +737,7 @@ void ClearEvents (CineScript * s) {
     s->fovKeys.clear();
     s->lookAtKeys.clear();
     s->commands.clear();
+    s->deferred.clear();
     s->positionCurrent = s->fovCurrent = s->lookAtCurrent = false;
 }
 
@@ -714,7 +758,7 @@ CineScript * CineScriptCreate (const uint8_t bytes[], unsigned count) {
             }
             if (st.kind == 9) {
                 const float x = F(st.b), y = F(st.c);
-                script->points[st.a] = { x, y, MapGetTerrainAltitude(x, y) };
+                script->points[st.a] = { x, y, MapGetTerrainAltitude({ x, y }, 0) };
                 continue;
             }
             if (st.kind == 8) {
@@ -751,9 +795,8 @@ void CineScriptDestroy (CineScript * script) {
     }
     SndSetKeyValue(CINE_SOUND_KEY_VALUE, 0);
     SndUnregisterCallback(CINE_SOUND_CALLBACK_KEY);
-    for (uint32_t token = 0; token < script->tokensReceived; ++token)
-        if (const CineToken * t = FindToken(script, token))
-            AvSetScale(t->agentId, 1, 0);
+    for (uint32_t agentId : script->scaledAgents)
+        AvSetScale(agentId, 1, 0);
     script->pendingSubtitle.clear();
     PostProcFadeOut(0);
     for (unsigned type = 0; type < CINE_SOUND_TYPES; ++type)
@@ -771,6 +814,10 @@ void CineScriptBegin (CineScript * script) {
 }
 
 void CineScriptSetCharacter (CineScript * script, uint32_t token, uint32_t agentId, const wchar_t name[]) {
+    if (script->tokensReceived >= CINE_TOKENS_MAX) {
+        LogMsg(1, "Cinematic: character %u refused, the script names %u already", token, CINE_TOKENS_MAX);
+        return;
+    }
     const uint32_t offset = (uint32_t)script->strings.size();
     script->strings.insert(script->strings.end(), name, name + std::wcslen(name) + 1);
     script->tokens[token] = { agentId, offset };
@@ -848,11 +895,22 @@ void CineScriptAdvance (CineScript * s, float elapsed) {
     AdvancePosition(s);
     AdvanceFov(s);
     AdvanceLook(s);
+    s->advanceCommands = 0;
+    s->advancing = true;
     while (!s->commands.empty() && s->commands.front().time <= s->clock) {
+        if (s->advanceCommands == CINE_ADVANCE_COMMANDS_MAX) {
+            LogMsg(2, "Cinematic: %u commands run in one advance; the rest wait", s->advanceCommands);
+            break;
+        }
         const CineCommand c = s->commands.front();
         s->commands.pop_front();
+        ++s->advanceCommands;
         Execute(s, c);
     }
+    s->advancing = false;
+    for (const CineCommand & c : s->deferred)
+        Schedule(s, c);
+    s->deferred.clear();
 }
 
 void CineScriptFinish (CineScript * s) {

@@ -3,6 +3,8 @@
 
 #include "engine/gr/grtex2d.h"
 
+#include "net/msg/msgrecord.h"
+
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -93,14 +95,6 @@ bool ValidTeam (uint32_t teamToken, const char what[]) {
     return false;
 }
 
-// A fixed-size wide field of a record, up to its terminator or its end.
-std::wstring FieldText (const wchar_t * field, unsigned chars) {
-    unsigned length = 0;
-    while (length < chars && field[length])
-        ++length;
-    return std::wstring(field, length);
-}
-
 // Records of the server's messages; the handlers read the fields the
 // message layer filled.
 struct MsgSetType {
@@ -134,82 +128,74 @@ struct MsgName {
     wchar_t name[GADGET_NAME_CHARS];
 };
 
-template <class R>
-R Rec (const void * record, unsigned bytes) {
-    R r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
-
 unsigned GadgetRecvSetType (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgSetType>(record, bytes);
-    GadgetCliSetType(m.index, m.fileId, m.flags, m.scale, FieldText(m.name, GADGET_NAME_CHARS).c_str());
+    auto m = MsgRecordCopy<MsgSetType>(record, bytes);
+    GadgetCliSetType(m.index, m.fileId, m.flags, m.scale, MsgFieldText(m.name, GADGET_NAME_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvMarkType (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliMarkType(Rec<MsgValue>(record, bytes).value);
+    GadgetCliMarkType(MsgRecordCopy<MsgValue>(record, bytes).value);
     return 1;
 }
 unsigned GadgetRecvText (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgValueText>(record, bytes);
-    GadgetCliShowText(m.value, FieldText(m.text, GADGET_TEXT_CHARS).c_str());
+    auto m = MsgRecordCopy<MsgValueText>(record, bytes);
+    GadgetCliShowText(m.value, MsgFieldText(m.text, GADGET_TEXT_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvCharNotice (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgCharNotice>(record, bytes);
-    CharCliOnGadgetNotice(m.value8, FieldText(m.text, GADGET_TEXT_CHARS).c_str(), m.value32, m.value16);
+    auto m = MsgRecordCopy<MsgCharNotice>(record, bytes);
+    CharCliOnGadgetNotice(m.value8, MsgFieldText(m.text, GADGET_TEXT_CHARS).c_str(), m.value32, m.value16);
     return 1;
 }
 unsigned GadgetRecvTextPiece (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliAppendLongText(FieldText(Rec<MsgText>(record, bytes).text, GADGET_TEXT_CHARS).c_str());
+    GadgetCliAppendLongText(MsgFieldText(MsgRecordCopy<MsgText>(record, bytes).text, GADGET_TEXT_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvLongText (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliShowLongText(Rec<MsgValue>(record, bytes).value);
+    GadgetCliShowLongText(MsgRecordCopy<MsgValue>(record, bytes).value);
     return 1;
 }
 unsigned GadgetRecvAgentReset (void *, MsgConn *, const void * record, unsigned bytes) {
-    GadgetCliAgentReset(Rec<MsgValue>(record, bytes).value);
+    GadgetCliAgentReset(MsgRecordCopy<MsgValue>(record, bytes).value);
     return 1;
 }
 unsigned GadgetRecvPropAnimate (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgThree>(record, bytes);
+    auto m = MsgRecordCopy<MsgThree>(record, bytes);
     GadgetCliPropAnimate(m.a, m.b, m.c);
     return 1;
 }
 unsigned GadgetRecvPropColor (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliPropColor(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvPropTeamTexture (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliPropTeamTexture(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvPropStates (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgThree>(record, bytes);
+    auto m = MsgRecordCopy<MsgThree>(record, bytes);
     GadgetCliPropStates(m.a, m.b, m.c);
     return 1;
 }
 unsigned GadgetRecvAgentValue (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliAgentSetValue(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvAgentName (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgName>(record, bytes);
-    GadgetCliAgentSetName(m.agentId, FieldText(m.name, GADGET_NAME_CHARS).c_str());
+    auto m = MsgRecordCopy<MsgName>(record, bytes);
+    GadgetCliAgentSetName(m.agentId, MsgFieldText(m.name, GADGET_NAME_CHARS).c_str());
     return 1;
 }
 unsigned GadgetRecvAgentTeam (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliAgentSetTeam(m.a, m.b);
     return 1;
 }
 unsigned GadgetRecvAgentState (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<MsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<MsgTwo>(record, bytes);
     GadgetCliAgentSetState(m.a, m.b);
     return 1;
 }
@@ -259,11 +245,9 @@ struct Registration {
 };
 const Registration s_registration;
 
-// Agents of definition 3 carry nothing of the gadget client's.
-FAgentProc NoAgentHook (unsigned, const void *, unsigned, void ** record) {
-    *record = nullptr;
-    return nullptr;
-}
+// Agents of definition 3 carry nothing of the gadget client's: no record,
+// no notifications.
+void NoAgentFactory (AgentId, uint32_t, const void *, AgentNotifyFunc *, void **, float *, uint32_t *) {}
 
 } // namespace
 
@@ -272,8 +256,8 @@ GadgetContext * GadgetCliContext () {
 }
 
 GadgetContext * GadgetCliContextCreate () {
-    AgentRegisterDef(ZQ_AGENTDEF_GADGET, GadgetAgentCreateHook);
-    AgentRegisterDef(ZQ_AGENTDEF_3, NoAgentHook);
+    AgentRegisterDef(ZQ_AGENTDEF_GADGET, GadgetAgentFactory);
+    AgentRegisterDef(ZQ_AGENTDEF_3, NoAgentFactory);
     void * block = MemAlloc(sizeof(GadgetContext), MEM_FLAG_ZERO, __FILE__, __LINE__);
     return new (block) GadgetContext();
 }
@@ -427,10 +411,7 @@ void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags) {
         AvGadgetSetFlag20(agentId, stateFlags & GADGET_STATE_FLAG20);
 }
 
-FAgentProc GadgetAgentCreateHook (unsigned agentId, const void * data, unsigned bytes, void ** record) {
-    uint32_t typeIndex = 0;
-    if (data && bytes >= sizeof(typeIndex))
-        std::memcpy(&typeIndex, data, sizeof(typeIndex));
+void GadgetAgentFactory (AgentId agentId, uint32_t typeIndex, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
     const std::vector<GadgetType> & types = G().types;
     uint32_t flags = GADGET_TYPE_FLAG_NO_VIEW;
     if (typeIndex < types.size())
@@ -439,22 +420,24 @@ FAgentProc GadgetAgentCreateHook (unsigned agentId, const void * data, unsigned 
         // The server made an agent of a type it never described: the agent
         // lives, but without a view, as one of a marked type.
         LogMsg(2, "Gadget: agent %u of undescribed type %u gets no view", agentId, typeIndex);
-    *record = new GadgetAgent{ agentId, flags, typeIndex, 0, {} };
-    return GadgetAgentProc;
+    *ownerData = new GadgetAgent{ agentId, flags, typeIndex, 0, {} };
+    *notifyFunc = GadgetAgentNotify;
 }
 
-unsigned GadgetAgentProc (void * record, unsigned op) {
-    auto * agent = static_cast<GadgetAgent *>(record);
-    switch (op) {
-        case 0:
-            return HasView(agent) ? AvGadgetCreate(agent->agentId, agent->typeIndex) : 0;
-        case 1:
+void GadgetAgentNotify (const AgentNotify & notify) {
+    auto * agent = static_cast<GadgetAgent *>(notify.ownerData);
+    switch (notify.code) {
+        case AGENT_NOTIFY_CREATED:
+            if (HasView(agent))
+                AvGadgetCreate(agent->agentId, agent->typeIndex);
+            break;
+        case AGENT_NOTIFY_REMOVED:
             if (HasView(agent))
                 AvGadgetDestroy(agent->agentId);
             delete agent;
-            return 0;
+            break;
         default:
-            return op - 1;
+            break;
     }
 }
 

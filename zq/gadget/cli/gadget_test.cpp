@@ -3,6 +3,8 @@
 
 #include "zq/comm/gameservertest.h"
 
+#include "engine/agent/test/agmsgtest.h"
+
 #include "engine/gr/grtex2d.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +19,11 @@ namespace {
 
 // Every call of the neighbours, spelled out.
 std::vector<std::string> s_calls;
-std::map<unsigned, FAgentCreate> s_defs;
-struct Agent {
-    unsigned def;
-    void * record;
-    FAgentProc proc;
-};
-std::map<unsigned, Agent> s_agents;
+// An agent of another module's definition, for the gadget client to leave alone.
+void OtherFactory (AgentId, uint32_t, const void *, AgentNotifyFunc *, void ** owner, float *, uint32_t *) {
+    static int s_record;
+    *owner = &s_record;
+}
 std::vector<std::pair<uint32_t, std::wstring>> s_broadcasts; // {value, text or "(null)"}
 std::vector<uint32_t> s_broadcastIds;
 FMapPropTextureProc s_textureProc;
@@ -48,17 +48,6 @@ const TeamColorInfo s_colors[8] = {
 
 } // namespace
 
-void AgentRegisterDef (unsigned def, FAgentCreate create) {
-    s_defs[def] = create;
-}
-bool AgentGetDef (unsigned agentId, unsigned * def, void ** record) {
-    auto it = s_agents.find(agentId);
-    if (it == s_agents.end())
-        return false;
-    *def = it->second.def;
-    *record = it->second.record;
-    return true;
-}
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
     Call("create " + N(agentId) + " " + N(typeIndex));
     return 77;
@@ -172,16 +161,17 @@ class Gadget : public gstest::GameServerTest {
 protected:
     void SetUp () override {
         s_calls.clear();
-        s_agents.clear();
         s_broadcasts.clear();
         s_broadcastIds.clear();
         GameServerTest::SetUp();
+        AgentMsgLink();
+        In([] {
+            AgentTestSetWorld();
+            AgentRegisterDef(1, OtherFactory);
+        });
     }
     void TearDown () override {
-        for (auto & [id, agent] : s_agents)
-            if (agent.proc)
-                In([&] { agent.proc(agent.record, 1); });
-        s_agents.clear();
+        In([] { AgentUpdate(true); });
         GameServerTest::TearDown();
     }
     void SetType (uint32_t index, uint32_t fileId, uint32_t flags, uint32_t scale, const wchar_t name[]) {
@@ -189,18 +179,14 @@ protected:
         wcscpy(m.name, name);
         Server(m);
     }
-    // The agent module makes a gadget agent of the type and its view.
-    unsigned MakeAgent (unsigned agentId, uint32_t typeIndex) {
-        unsigned result = 0;
-        In([&] {
-            Agent a = { ZQ_AGENTDEF_GADGET, nullptr, nullptr };
-            a.proc = s_defs.at(ZQ_AGENTDEF_GADGET)(agentId, &typeIndex, sizeof(typeIndex), &a.record);
-            s_agents[agentId] = a;
-            result = a.proc(a.record, 0);
-        });
-        return result;
+    // The server makes a gadget agent of the type (its def value).
+    void MakeAgent (unsigned agentId, uint32_t typeIndex, unsigned def = ZQ_AGENTDEF_GADGET) { ServerWords(AgentTestCreateWords(agentId, def, typeIndex, 1000 + 100.0f * (agentId % 100), 1000)); }
+    const GadgetAgent * Record (unsigned agentId) {
+        unsigned def = 0;
+        void * record = nullptr;
+        In([&] { EXPECT_TRUE(AgentGetDef(agentId, &def, &record)); });
+        return static_cast<const GadgetAgent *>(record);
     }
-    const GadgetAgent * Record (unsigned agentId) { return static_cast<const GadgetAgent *>(s_agents.at(agentId).record); }
     Strings Calls () {
         Strings calls = s_calls;
         s_calls.clear();
@@ -209,7 +195,6 @@ protected:
 };
 
 TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
-    EXPECT_EQ(s_defs.count(ZQ_AGENTDEF_GADGET) + s_defs.count(ZQ_AGENTDEF_3), 2u);
     SetType(2, 1234, 0x6, 150, L"Lever");
     SetType(2, 1235, 0x4, 100, L""); // an empty name keeps the name
     In([] {
@@ -225,8 +210,8 @@ TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
     Server(std::array<uint32_t, 2>{ GADGET_MSG_MARK_TYPE, 5 });
     In([] { EXPECT_EQ(GadgetCliGetType(5).flags, 1u); });
 
-    EXPECT_EQ(MakeAgent(100, 2), 77u);
-    EXPECT_EQ(MakeAgent(101, 5), 0u);
+    MakeAgent(100, 2);
+    MakeAgent(101, 5);
     EXPECT_EQ(Calls(), (Strings{ "create 100 2" }));
     In([] {
         EXPECT_STREQ(GadgetCliGetName(100), L"Lever");
@@ -255,12 +240,14 @@ TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
                            "flag20 101 32", "flag20 101 0" }));
     EXPECT_EQ(Record(100)->stateFlags, 2u) << "the reset clears bit 0";
     EXPECT_EQ(Record(101)->stateFlags, 3u);
-    In([&] {
-        s_agents.at(101).proc(s_agents.at(101).record, 1);
-        s_agents.erase(101);
-        EXPECT_EQ(s_agents.at(100).proc(s_agents.at(100).record, 7), 6u);
-    });
+    ServerWords(AgentTestRemoveWords(101));
     EXPECT_TRUE(Calls().empty()) << "a marked agent has no view to destroy";
+    ServerWords(AgentTestRemoveWords(100));
+    EXPECT_EQ(Calls(), (Strings{ "destroy 100" }));
+    // Definition 3 makes agents the gadget client hears nothing of.
+    MakeAgent(102, 2, ZQ_AGENTDEF_3);
+    ServerWords(AgentTestRemoveWords(102));
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(Gadget, PropMessages) {
@@ -351,15 +338,14 @@ TEST_F(Gadget, CorruptMessages) {
     });
     EXPECT_TRUE(Calls().empty());
     // An agent of a type never described lives without a view.
-    EXPECT_EQ(MakeAgent(201, GADGET_TYPES_MAX + 5), 0u);
+    MakeAgent(201, GADGET_TYPES_MAX + 5);
     Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_VALUE, 201, 1 });
     EXPECT_TRUE(Calls().empty());
     In([] { EXPECT_EQ(GadgetCliGetName(201), nullptr); });
     // The agent of a non-gadget definition is left alone.
-    s_agents[300] = { 7, &s_agents, nullptr };
+    MakeAgent(300, 0, 1);
     Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, 300 });
     EXPECT_TRUE(Calls().empty());
-    s_agents.erase(300);
     // Pieces without an end: the long text stops growing at its bound.
     MsgText piece = { GADGET_MSG_TEXT_PIECE, {} };
     wcscpy(piece.text, std::wstring(121, L'x').c_str());
@@ -376,3 +362,9 @@ TEST_F(Gadget, CorruptMessages) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Gadget, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(93, TestMutationCount(2000));
+}

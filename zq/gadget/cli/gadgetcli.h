@@ -4,6 +4,8 @@
 // property slot 14.
 #pragma once
 
+#include "engine/agent/agent.h"
+
 #include "engine/gr/gr.h"
 #include "net/msg/msg.h"
 
@@ -101,10 +103,11 @@ void GadgetCliAgentSetName (uint32_t agentId, const wchar_t name[]);
 void GadgetCliAgentSetTeam (uint32_t agentId, uint32_t teamToken);
 void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags);
 
-// The agent module's hooks: a new gadget agent of a type index, its
-// procedure (0 create the view, 1 destroy; another code c answers c - 1),
-// and the map's team texture procedure installed on props.
-using FAgentProc = unsigned (*)(void * record, unsigned op);
-FAgentProc GadgetAgentCreateHook (unsigned agentId, const void * data, unsigned bytes, void ** record);
-unsigned GadgetAgentProc (void * record, unsigned op);
+// The agent worlds' hooks: the factory of definition ZQ_AGENTDEF_GADGET
+// makes the record of a new gadget agent whose def value is its type index;
+// its notifications create the view (AGENT_NOTIFY_CREATED) and destroy it
+// with the record (AGENT_NOTIFY_REMOVED). Then the map's team texture
+// procedure installed on props.
+void GadgetAgentFactory (AgentId agent, uint32_t defValue, const void * serverData, AgentNotifyFunc * notifyFunc, void ** ownerData, float radii[3], uint32_t masks[3]);
+void GadgetAgentNotify (const AgentNotify & notify);
 void GadgetTeamTextureProc (HGrTexture texture, uint32_t teamToken, unsigned flag);

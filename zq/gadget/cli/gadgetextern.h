@@ -1,22 +1,19 @@
-// What the gadget client calls of modules beside it: the agent module and
-// agent view, the map's props, the mission client's teams, the team colour
-// table, the character module, the texture colour adjustment and the frame
-// system. Each is declared here as its own module defines it; the program
-// links their definitions.
+// What the gadget client calls of modules that have no header of their own
+// yet: the agent view, the map's props and the texture colour adjustment,
+// each declared here as its module defines it (the program links their
+// definitions); and the mission client's teams, the team colour table, the
+// character module's notice and the frame system's broadcast through their
+// own headers.
 #pragma once
+
+#include "engine/frame/frame.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "zq/gadget/cli/gadgetcli.h"
 
 #include "zq/mission/cli/mcconst.h"
 
 #include <cstdint>
-
-// Agent module: definitions and their creation hooks (the hook receives
-// the new agent's id and its server data, and returns the agent's
-// procedure and record); the definition and record of a live agent.
-using FAgentCreate = FAgentProc (*)(unsigned agentId, const void * data, unsigned bytes, void ** record);
-void AgentRegisterDef (unsigned def, FAgentCreate create);
-bool AgentGetDef (unsigned agentId, unsigned * def, void ** record);
 
 // Agent view: a gadget agent's view.
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex);
@@ -38,15 +35,3 @@ void MapPropResetColor (unsigned propId, unsigned channel);
 void MapPropSetObstacle (unsigned propId, unsigned obstacle, bool enabled);
 void MapPropSetState (unsigned propId, unsigned state);
 void MapPropSetTextureProc (unsigned propId, bool on, FMapPropTextureProc proc);
-
-// Mission client: the teams of the current map.
-bool MissionCliValidateTeam (uint32_t teamKey);
-unsigned MissionCliGetTeamOwner (uint32_t teamKey, unsigned skip);
-unsigned MissionCliGetTeamColor (unsigned partyId);
-const uint32_t * MissionCliGetTeamGuild (unsigned partyId);
-
-// Character module: server message 0x10d's four values.
-void CharCliOnGadgetNotice (uint32_t value8, const wchar_t text[], uint32_t value32, uint32_t value16);
-
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);

@@ -9,6 +9,14 @@
 
 #include <cstdint>
 
+// Tables that grow from the server's messages stop at these; an entry past
+// one is refused with a log line (the connection stays).
+constexpr unsigned GUILD_MEMBERS_MAX = 1024;
+constexpr unsigned GUILD_INVITATIONS_MAX = 256;
+constexpr unsigned GUILD_EVENTS_MAX = 256;
+constexpr unsigned GUILD_TERRITORIES_MAX = 1024;
+constexpr unsigned GUILD_ALLIANCE_MAX = 64;
+
 constexpr unsigned GUILD_RANKS = 6;
 constexpr unsigned GUILD_RANK_LEADER = 5;
 constexpr unsigned GUILD_INVITE_KINDS = 3;

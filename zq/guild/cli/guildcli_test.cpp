@@ -6,6 +6,10 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/textshowtest.h"
+
+#include "base/rtl/exe/filetestutil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -21,37 +25,20 @@ struct Post {
 };
 std::vector<Post> s_posts;
 std::vector<std::wstring> s_chat;
-std::wstring s_text;
 
 } // namespace
 
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     if (msgId == 0x1000007e) {
-        s_chat.push_back(static_cast<const wchar_t * const *>(msg)[1]);
+        s_chat.push_back(texttest::Show(static_cast<const wchar_t * const *>(msg)[1]));
         return;
     }
     Post p = { msgId, {} };
     std::memcpy(p.w, msg, msgId == UI_MSG_GUILD_INFO ? sizeof(p.w) : 2 * sizeof(uintptr_t));
     s_posts.push_back(p);
 }
-const wchar_t * TextEncodeFormat (unsigned stringId, ...) {
-    std::wstring text = L"<" + std::to_wstring(stringId);
-    va_list args;
-    va_start(args, stringId);
-    while (unsigned code = va_arg(args, unsigned))
-        text += L"|" + std::to_wstring(code) + L":" + va_arg(args, const wchar_t *);
-    va_end(args);
-    s_text = text + L">";
-    return s_text.c_str();
-}
 const wchar_t * MissionCliGetCharacterName () {
     return L"Me";
-}
-bool TextValidateCoded (const wchar_t codedText[]) {
-    return codedText && codedText[0] == L'<';
-}
-const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
-    return text;
 }
 void GcSendChatText (const wchar_t[]) {
 }
@@ -282,6 +269,46 @@ TEST_F(Guild, AllianceOrderAndFactionPoints) {
     In([] { EXPECT_EQ(GuildCliEnumAlliance(nullptr)->guildIndex, 1u); });
 }
 
+TEST_F(Guild, TablesFromTheServerStopAtTheirBounds) {
+    CLogCapture log;
+    for (unsigned i = 0; i < GUILD_MEMBERS_MAX + 3; ++i)
+        Member((L"M" + std::to_wstring(i)).c_str(), 1);
+    for (unsigned i = 0; i < GUILD_INVITATIONS_MAX + 3; ++i)
+        Invite((uint8_t)i, 1 + i % 2); // kind 0 goes when an alliance forms
+    for (unsigned i = 0; i < GUILD_EVENTS_MAX + 3; ++i) {
+        GsMsgEvent e = { GS_MSG_EVENT, i, L"Event" };
+        Server(e);
+    }
+    for (unsigned i = 0; i < GUILD_TERRITORIES_MAX + 3; ++i) {
+        GsMsgTerritory t = { GS_MSG_TERRITORY, i, 1, 0, 2, L"Holder", L"HO", {} };
+        Server(t);
+    }
+    for (unsigned i = 1; i <= GUILD_ALLIANCE_MAX + 3; ++i) {
+        Summary(i, (uint8_t)i);
+        Ally(i, (uint8_t)i, 2);
+    }
+    In([] {
+        const GuildContext * g = GuildCliContext();
+        EXPECT_EQ(g->memberCount, GUILD_MEMBERS_MAX);
+        EXPECT_EQ(g->inviteCounts[0] + g->inviteCounts[1] + g->inviteCounts[2], GUILD_INVITATIONS_MAX);
+        EXPECT_EQ(g->events.Count(), GUILD_EVENTS_MAX);
+        EXPECT_EQ(g->territories.entries.Count(), GUILD_TERRITORIES_MAX);
+        EXPECT_EQ(g->allianceList.Count(), GUILD_ALLIANCE_MAX);
+    });
+    for (const char * line : { "Guild: member refused, the roster holds 1024 already", "Guild: invitation refused, 256 are kept already", "Guild: event refused, 256 are kept already",
+             "Guild: territory 1024 refused, the table holds 1024 already", "Guild: alliance guild 65 refused, the alliance holds 64 already" })
+        EXPECT_TRUE(log.Contains(line)) << line;
+    // A member already on the roster is still replaced when it is full.
+    Member(L"M5", 3);
+    In([] { EXPECT_EQ(GuildCliContext()->rankCounts[3], 1u); });
+}
+
+TEST_F(Guild, AnAllianceMessageForAnUnknownGuildSaysWhich) {
+    CLogCapture log;
+    Ally(9, 9, 2);
+    EXPECT_TRUE(log.Contains("Guild: alliance message 0x119 names guild 9, which is not known (relation 2)"));
+}
+
 TEST_F(Guild, TerritoryBatches) {
     const uint32_t keys[] = { 40, 10, 30, 20, 10 };
     for (uint32_t k : keys) {
@@ -468,10 +495,18 @@ TEST_F(Guild, RequestGatesAndRecordSizes) {
     }
 }
 
+// The announcement is another player's text, kept by the server and sent
+// to every member at each log-in: no character of it may end the client.
+TEST_F(Guild, AnnouncementsOfAnyCharactersAreShown) {
+    GsMsgAnnouncement a = { GS_MSG_ANNOUNCEMENT, L"Raid\x0001tonight\x0009[at]\\8", L"A\x0002nn" };
+    Server(a);
+    EXPECT_EQ(s_chat, std::vector<std::wstring>{ L"532(A nn|Raid tonight [at]\\8)" });
+}
+
 TEST_F(Guild, AnnouncementTransferValueAndEvents) {
     GsMsgAnnouncement a = { GS_MSG_ANNOUNCEMENT, L"Raid tonight", L"Ann" };
     Server(a);
-    EXPECT_EQ(s_chat, std::vector<std::wstring>{ L"<532|7:Ann|8:Raid tonight>" });
+    EXPECT_EQ(s_chat, std::vector<std::wstring>{ L"532(Ann|Raid tonight)" });
     GsMsgAnnouncement empty = { GS_MSG_ANNOUNCEMENT, L"", L"Ann" };
     s_posts.clear();
     Server(empty);
@@ -596,3 +631,9 @@ TEST(GuildChannel, RecordsMatchTheRegisteredFormats) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Guild, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(92, TestMutationCount(2000));
+}

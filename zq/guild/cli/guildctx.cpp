@@ -192,6 +192,9 @@ void GuildCliAllianceAdd (unsigned guildIndex, const uint8_t guid[16], uint32_t 
         if (old->relation == GUILD_RELATION_LEADER && g.allianceOwn)
             GuildCliPost(UI_MSG_GUILD_ALLIANCE_CHANGED, { (uintptr_t)g.allianceOwn });
         MemFree(old);
+    } else if (g.allianceList.Count() >= GUILD_ALLIANCE_MAX) {
+        LogMsg(2, "Guild: alliance guild %u refused, the alliance holds %u already", guildIndex, GUILD_ALLIANCE_MAX);
+        return;
     }
     auto * e = New<GuildAllianceEntry>();
     e->guildIndex = guildIndex;
@@ -262,6 +265,10 @@ void GuildCliTerritoryAdd (const GuildTerritory & entry) {
         t.entries.ArraySetCount(0);
         t.sideCounts[0] = t.sideCounts[1] = 0;
         t.complete = 0;
+    }
+    if (t.entries.Count() >= GUILD_TERRITORIES_MAX) {
+        LogMsg(2, "Guild: territory %u refused, the table holds %u already", entry.key, GUILD_TERRITORIES_MAX);
+        return;
     }
     t.entries.ArrayAdd(entry);
     if (entry.side < 2)

@@ -1,11 +1,8 @@
-// What the guild client calls of modules beside it: the frame system's
-// broadcast, the text engine's coded texts and the mission client's
-// character name. Each is declared here as its own module defines it; the
-// program links their definitions.
+// What the guild client calls of the mission client and the frame system,
+// through their own headers.
 #pragma once
 
-#include <cstdint>
+#include "engine/frame/frame.h"
+#include "zq/mission/cli/missioncli.h"
 
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);
-const wchar_t * TextEncodeFormat (unsigned stringId, ...);
-const wchar_t * MissionCliGetCharacterName ();
+#include <cstdint>

@@ -78,8 +78,12 @@ void RemoveInvitation (uint32_t slot, bool post) {
 
 void GuildCliMemberAdd (const GuildMember & member) {
     GuildContext & g = GuildCtx();
-    if (GuildMember * old = FindMember(member.name))
+    if (GuildMember * old = FindMember(member.name)) {
         RemoveMember(old);
+    } else if (g.memberCount >= GUILD_MEMBERS_MAX) {
+        LogMsg(2, "Guild: member refused, the roster holds %u already", GUILD_MEMBERS_MAX);
+        return;
+    }
     auto * m = static_cast<GuildMember *>(MemAlloc(sizeof(GuildMember), MEM_FLAG_ZERO, __FILE__, __LINE__));
     *m = member;
     m->name[19] = 0;
@@ -155,6 +159,10 @@ void GuildCliInviteAdd (const GuildInvitation & invitation) {
         LogMsg(2, "Guild: invitation of kind %u dropped", invitation.kind);
         return;
     }
+    if (g.inviteCounts[0] + g.inviteCounts[1] + g.inviteCounts[2] >= GUILD_INVITATIONS_MAX) {
+        LogMsg(2, "Guild: invitation refused, %u are kept already", GUILD_INVITATIONS_MAX);
+        return;
+    }
     auto * i = static_cast<GuildInvitation *>(MemAlloc(sizeof(GuildInvitation), MEM_FLAG_ZERO, __FILE__, __LINE__));
     *i = invitation;
     i->receivedTime = TimeGetMs();
@@ -195,6 +203,10 @@ void GuildCliInvitesClear () {
 
 void GuildCliEventAdd (uint32_t value, const wchar_t text[]) {
     GuildContext & g = GuildCtx();
+    if (g.events.Count() >= GUILD_EVENTS_MAX) {
+        LogMsg(2, "Guild: event refused, %u are kept already", GUILD_EVENTS_MAX);
+        return;
+    }
     auto * e = static_cast<GuildEvent *>(MemAlloc(sizeof(GuildEvent), MEM_FLAG_ZERO, __FILE__, __LINE__));
     e->value = value;
     StrCopy(e->text, text, 64);

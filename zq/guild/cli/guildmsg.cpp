@@ -7,6 +7,10 @@
 #include "zq/guild/cli/guildextern.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/text.h"
+
+#include "net/msg/msgrecord.h"
+
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
@@ -26,14 +30,6 @@ constexpr uint32_t S64 = 0x4017;
 constexpr uint32_t S256 = 0x10017;
 #define CAPE U8, U8, U8, U8, U8, U16, U8
 
-template <class T>
-T Rec (const void * record, unsigned bytes) {
-    T r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
-
 // A record the message must name; logged when it does not exist.
 Guild * Need (unsigned guildIndex, uint32_t code) {
     Guild * r = guildIndex ? GuildCliFind(guildIndex) : nullptr;
@@ -47,10 +43,10 @@ bool IsOwn (unsigned guildIndex) {
 }
 
 unsigned OnAllianceAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgAllianceAdd>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgAllianceAdd>(record, bytes);
     Guild * r = m.guildIndex < GuildCtx().guilds.Count() ? GuildCtx().guilds[m.guildIndex] : nullptr;
     if (!m.guildIndex || !r) {
-        LogMsg(2, "Guild: %d Rank: %d", (int)m.guildIndex, (int)m.relation);
+        LogMsg(2, "Guild: alliance message 0x%x names guild %u, which is not known (relation %u)", m.code, m.guildIndex, m.relation);
         return 1;
     }
     if (m.relation == GUILD_RELATION_MEMBER)
@@ -61,7 +57,7 @@ unsigned OnAllianceAdd (void *, MsgConn *, const void * record, unsigned bytes) 
 }
 
 unsigned OnAllianceRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgGuid>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgGuid>(record, bytes);
     GuildContext & g = GuildCtx();
     if (Guild * r = GuildCliFindByGuid(m.guid))
         r->flags &= ~GUILD_FLAG_IN_ALLIANCE;
@@ -74,7 +70,7 @@ unsigned OnAllianceRemove (void *, MsgConn *, const void * record, unsigned byte
 }
 
 unsigned OnTerritory (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgTerritory>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgTerritory>(record, bytes);
     GuildTerritory t = {};
     t.value0 = m.value0;
     t.side = m.side;
@@ -87,12 +83,12 @@ unsigned OnTerritory (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnTerritoryEnd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     GuildCliTerritoryEnd(m.a, m.b);
     return 1;
 }
 unsigned OnPlayerRank (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t rank = Rec<GsMsgValue>(record, bytes).value;
+    uint32_t rank = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     GuildCtx().playerRank = rank;
     GuildCliPost(UI_MSG_GUILD_RANK_CHANGED, { rank });
     return 1;
@@ -103,14 +99,14 @@ unsigned OnDataReady (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnEvent (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgEvent>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgEvent>(record, bytes);
     m.text[63] = 0;
     GuildCliEventAdd(m.value, m.text);
     return 1;
 }
 // A value of a known guild; the windows hear of the own guild's.
 void SetValue (const void * record, unsigned bytes, uint32_t Guild::*field, uint32_t msgId) {
-    auto m = Rec<GsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     if (Guild * r = Need(m.a, m.code)) {
         r->*field = m.b;
         if (IsOwn(m.a))
@@ -123,7 +119,7 @@ unsigned OnRating (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnJoin (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgJoin>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgJoin>(record, bytes);
     GuildContext & g = GuildCtx();
     g.guildIndex = m.guildIndex;
     std::memcpy(g.guildGuid, m.guid, 16);
@@ -146,7 +142,7 @@ unsigned OnLeave (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnGuild (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgGuild>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgGuild>(record, bytes);
     m.name[31] = 0;
     m.tag[5] = 0;
     GuildRecordFields f = { m.guildIndex, m.guid, m.name, m.tag, m.dataLevel, m.cape, m.faction, m.factionPoints, m.flags, false, 0, 0, 0, 0 };
@@ -155,7 +151,7 @@ unsigned OnGuild (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnGuildFull (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgGuildFull>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgGuildFull>(record, bytes);
     m.name[31] = 0;
     m.tag[5] = 0;
     GuildRecordFields f = { m.guildIndex, m.guid, m.name, m.tag, m.dataLevel, m.cape, m.faction, m.factionPoints, m.flags, true, m.position, m.points, m.rating, m.territory };
@@ -164,7 +160,7 @@ unsigned OnGuildFull (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnFaction (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgThree>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgThree>(record, bytes);
     if (Guild * r = Need(m.a, m.code)) {
         r->faction = m.b;
         r->factionPoints = m.c;
@@ -178,7 +174,7 @@ unsigned OnPosition (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnDataLevel (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     if (Guild * r = Need(m.a, m.code)) {
         r->dataLevel = m.b;
         GuildCliPost(UI_MSG_GUILD_LEVEL_CHANGED, { m.a, m.b });
@@ -186,7 +182,7 @@ unsigned OnDataLevel (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnHall (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t map = Rec<GsMsgValue>(record, bytes).value;
+    uint32_t map = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     GuildCtx().hallMapId = map;
     GuildCliPost(UI_MSG_GUILD_HALL_CHANGED, { map });
     return 1;
@@ -204,7 +200,7 @@ unsigned OnCapeRefresh (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnInviteAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgInviteAdd>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgInviteAdd>(record, bytes);
     GuildInvitation i = {};
     StrCopy(i.guildName, m.guildName, 32);
     StrCopy(i.tag, m.tag, 5);
@@ -217,12 +213,12 @@ unsigned OnInviteAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnInviteRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgInviteRemove>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgInviteRemove>(record, bytes);
     GuildCliInviteRemove(m.guid, m.kind);
     return 1;
 }
 unsigned OnMember (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgMember>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgMember>(record, bytes);
     GuildMember member = {};
     StrCopy(member.name, m.name, 20);
     StrCopy(member.displayName, m.displayName, 20);
@@ -236,33 +232,33 @@ unsigned OnMember (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnMemberRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgName>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgName>(record, bytes);
     m.name[19] = 0;
     GuildCliMemberRemove(m.name);
     return 1;
 }
 unsigned OnMemberName (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgName>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgName>(record, bytes);
     GuildMemberUpdate * u = GuildCliUpdate();
     StrCopy(u->displayName, m.name, 20);
     u->flags |= GUILD_UPDATE_NAME;
     return 1;
 }
 unsigned OnMemberCommit (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgName>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgName>(record, bytes);
     m.name[19] = 0;
     GuildCliMemberCommit(m.name);
     return 1;
 }
 unsigned OnMemberText (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgMemberText>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgMemberText>(record, bytes);
     GuildMemberUpdate * u = GuildCliUpdate();
     StrCopy(u->text64, m.text64, 64);
     u->flags |= GUILD_UPDATE_TEXT;
     return 1;
 }
 unsigned OnMemberStatus (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     GuildMemberUpdate * u = GuildCliUpdate();
     u->offlineMinutes = m.a;
     u->status = m.b;
@@ -271,12 +267,12 @@ unsigned OnMemberStatus (void *, MsgConn *, const void * record, unsigned bytes)
 }
 unsigned OnMemberRank (void *, MsgConn *, const void * record, unsigned bytes) {
     GuildMemberUpdate * u = GuildCliUpdate();
-    u->rank = Rec<GsMsgValue>(record, bytes).value;
+    u->rank = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     u->flags |= GUILD_UPDATE_RANK;
     return 1;
 }
 unsigned OnAnnouncement (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgAnnouncement>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgAnnouncement>(record, bytes);
     GuildContext & g = GuildCtx();
     StrCopy(g.announcement, m.announcement, 256);
     StrCopy(g.announcementAuthor, m.author, 20);
@@ -286,12 +282,12 @@ unsigned OnAnnouncement (void *, MsgConn *, const void * record, unsigned bytes)
     return 1;
 }
 unsigned OnTransactionResult (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<GsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<GsMsgTwo>(record, bytes);
     GuildCliPost(UI_MSG_GUILD_TRANSACTION_RESULT, { m.a, m.b });
     return 1;
 }
 unsigned OnTransferValue (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t value = Rec<GsMsgValue>(record, bytes).value;
+    uint32_t value = MsgRecordCopy<GsMsgValue>(record, bytes).value;
     uint32_t & stored = GuildCtx().transferValue;
     stored = value == 0 ? 0 : (value > stored ? value : stored);
     return 1;

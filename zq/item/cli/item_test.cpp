@@ -276,3 +276,9 @@ TEST_F(ItemMsg, OverLimitIsAProtocolError) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(ItemMsg, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(94, TestMutationCount(2000));
+}

@@ -216,6 +216,10 @@ unsigned MissionCliOnFeatAdd (void *, MsgConn *, const void * record, unsigned b
     MissionContext * context = MissionCliContext();
     FeatGroup * group = FindGroup(context, m->group, m->subgroup);
     if (!group) {
+        if (context->feats.Count() >= MISSION_FEAT_GROUPS_MAX) {
+            LogMsg(2, "Mission: feat group %u/%u refused, %u groups are kept already", m->group, m->subgroup, MISSION_FEAT_GROUPS_MAX);
+            return 1;
+        }
         void * block = MemAlloc(sizeof(FeatGroup), MEM_FLAG_ZERO, __FILE__, __LINE__);
         group = new (block) FeatGroup();
         group->group = m->group;

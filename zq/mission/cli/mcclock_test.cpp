@@ -2,6 +2,8 @@
 // games.
 #include "zq/mission/cli/mcfixture.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 using namespace mctest;
 
 namespace {
@@ -145,6 +147,21 @@ TEST_F(Stores, FeatsFillGroupsAndANewListReplacesACompleteOne) {
     D().posts.clear();
     Server(McMsgValue2{ MS_MSG_FEATS_DONE, 9, 9 });
     EXPECT_TRUE(D().posts.empty());
+}
+
+TEST_F(Stores, FeatGroupsStopAtTheirBound) {
+    CLogCapture log;
+    for (unsigned i = 0; i < MISSION_FEAT_GROUPS_MAX + 5; ++i) {
+        McMsgFeatAdd m = Feat(255, L"Line", {});
+        m.group = i;
+        Server(m);
+    }
+    In([] {
+        EXPECT_EQ(MissionCliContext()->feats.Count(), MISSION_FEAT_GROUPS_MAX);
+        EXPECT_TRUE(MissionCliGetFeat(MISSION_FEAT_GROUPS_MAX - 1, 2, 255));
+        EXPECT_FALSE(MissionCliGetFeat(MISSION_FEAT_GROUPS_MAX, 2, 255));
+    });
+    EXPECT_TRUE(log.Contains("Mission: feat group 64/2 refused, 64 groups are kept already"));
 }
 
 TEST_F(Stores, FeatRequestsAnswerFromFreshLists) {

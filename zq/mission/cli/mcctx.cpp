@@ -8,6 +8,8 @@
 #include "zq/mission/cli/mcwire.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/agent/agent.h"
+
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -383,6 +385,12 @@ void MissionCliSendReady (MissionContext * context) {
 }
 
 void MissionCliLoadMap (MissionContext * context, uint32_t mapFileId, int32_t x, int32_t y, float facing, uint32_t spawnValue, bool sendAnswer) {
+    if (!mapFileId || mapFileId > FILE_ID_PATH_MAX) {
+        // No file can have that id: the map is refused as one that fails.
+        LogMsg(2, "Mission: map file id %#x is no file id; the map is refused", mapFileId);
+        MissionCliSendRecord(McMsgEmpty{ MC_MSG_MAP_REFUSED });
+        return;
+    }
     wchar_t idPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(mapFileId, idPath);
     uint32_t result = 0;
@@ -448,7 +456,10 @@ unsigned MissionCliOnFlags (void *, MsgConn *, const void * record, unsigned byt
         context->playerFlags |= PLAYER_FLAG_GAME_MASTER;
     if (!MapIsPathDataInSync()) {
         LogMsg(2, "Client pathing data out of sync with server.  You may observe your character 'warping' during movement.");
-        AgentStopMoving();
+        // The player's agent stops where it is.
+        const AgentId agent = CharCliPlayerGetAgent(MissionCliGetPlayerId());
+        if (AgentIsValid(agent))
+            AgentStop(agent, 0);
     }
     MissionCliPost(UI_MSG_MISSION_PLAYER_FLAGS, nullptr);
     return 1;

@@ -3,6 +3,9 @@
 // teams, and the channel's formats.
 #include "zq/mission/cli/mcfixture.h"
 
+#include "engine/agent/test/agmsgtest.h"
+#include "zq/cinematic/cli/cinecli.h"
+
 #include "base/rtl/exe/file.h"
 
 #include <cmath>
@@ -245,6 +248,25 @@ TEST_F(MissionCtx, ServerFlagsKeepConnectedAndObserver) {
         EXPECT_TRUE(MissionCliIsFlag04Set());
         EXPECT_EQ(MissionCliContext()->playerFlags & PLAYER_FLAG_SERVER_01, PLAYER_FLAG_SERVER_01);
     });
+    // The player's agent (44's) walks when the path data turns out stale.
+    AgentMsgLink();
+    In([] {
+        AgentTestSetWorld();
+        ASSERT_TRUE(CharCliPlayerAdd(44, 71, L"Own"));
+    });
+    const std::vector<uint32_t> create = AgentTestCreateWords(71, ZQ_AGENTDEF_CINEMATIC, 0);
+    In([&] {
+        MsgConnSend(m_server, (unsigned)create.size() * 4, create.data());
+        MsgConnFlush(m_server);
+        MsgMemDeliver(m_client);
+    });
+    In([] {
+        ASSERT_TRUE(AgentIsValid(71));
+        AgentMoveTo(71, { 3000, 1000, 0, 0 }, 1, 1, 0);
+        float vx = 0, vy = 0;
+        AgentGetVelocity(71, &vx, &vy);
+        EXPECT_NE(vx, 0.0f);
+    });
     D().pathInSync = false;
     Server(McMsgValue{ MS_MSG_FLAGS, 0 });
     In([] {
@@ -252,7 +274,12 @@ TEST_F(MissionCtx, ServerFlagsKeepConnectedAndObserver) {
         EXPECT_FALSE(MissionCliIsFlag04Set());
         EXPECT_EQ(MissionCliContext()->playerFlags, PLAYER_FLAG_CONNECTED | PLAYER_FLAG_OBSERVER);
     });
-    EXPECT_EQ(CallsOf("AgentStopMoving").size(), 1u);
+    In([] {
+        float vx = 1, vy = 1;
+        AgentGetVelocity(71, &vx, &vy);
+        EXPECT_EQ(vx, 0.0f);
+        AgentUpdate(true);
+    });
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_PLAYER_FLAGS).size(), 2u);
 }
 
@@ -336,6 +363,18 @@ TEST_F(MissionCtx, RefusedMapLosesItsArchiveEntriesAndSends93) {
     EXPECT_EQ(sent[0].record[19], 0xCD);
 }
 
+TEST_F(MissionCtx, AMapIdThatIsNoFileIdIsRefused) {
+    for (uint32_t id : { 0u, FILE_ID_PATH_MAX + 1, 0xFFFFFFFFu }) {
+        SCOPED_TRACE(id);
+        D().loadResult = 1;
+        McMsgMapLoad change = Rec<McMsgMapLoad>(MS_MSG_MAP_LOAD);
+        change.mapFileId = id;
+        Server(change);
+        EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_MAP_REFUSED });
+        EXPECT_TRUE(PostsOf(UI_MSG_MISSION_LOAD_MAP).empty());
+    }
+}
+
 TEST_F(MissionCtx, StatusRequestsAreThrottled) {
     In([] { MissionCliRequestStatus(); });
     EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_REQUEST_STATUS });
@@ -410,10 +449,10 @@ TEST_F(MissionCtx, TeamGetters) {
         MissionCliEnumTeams(&keys);
         ASSERT_EQ(keys.Count(), 3u);
         EXPECT_EQ(keys[1], 200u);
-        EXPECT_STREQ(MissionCliGetTeamName(1), L"<8|7:Acct>");
-        EXPECT_STREQ(MissionCliGetTeamName(2), L"<2654|7:Order|8:ORD>");
-        EXPECT_STREQ(MissionCliGetTeamName(3), L"<2656|7:Plain>");
-        EXPECT_STREQ(MissionCliGetTeamName(9), L"<3>");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(1)), L"8(Acct)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(2)), L"2654(Order|ORD)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(3)), L"2656(Plain)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(9)), L"3");
         EXPECT_EQ(MissionCliGetTeamRating(1), 1500u);
         EXPECT_EQ(MissionCliGetTeamRatingFlags(1), 9u);
         EXPECT_EQ(MissionCliGetTeamRating(2), 1700u);
@@ -456,8 +495,8 @@ TEST_F(MissionCtx, CorruptTeamMessagesAreDropped) {
         // Flagged teams without their record.
         EXPECT_EQ(MissionCliGetTeamRating(1), 0u);
         EXPECT_EQ(MissionCliGetTeamRating(2), 0u);
-        EXPECT_STREQ(MissionCliGetTeamName(1), L"<2656|7:Blue>");
-        EXPECT_STREQ(MissionCliGetTeamName(2), L"<2656|7:Red>");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(1)), L"2656(Blue)");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(2)), L"2656(Red)");
     });
 }
 
@@ -469,7 +508,7 @@ TEST_F(MissionCtx, TeamGettersOnAnOutpostGiveTheUnknownValues) {
         EXPECT_EQ(MissionCliGetTeamCount(), 0u);
         EXPECT_EQ(MissionCliGetTeamColor(1), 0u);
         EXPECT_EQ(MissionCliGetTeamKind(1), 7u);
-        EXPECT_STREQ(MissionCliGetTeamName(1), L"<3>");
+        EXPECT_EQ(texttest::Show(MissionCliGetTeamName(1)), L"3");
     });
 }
 
@@ -486,24 +525,24 @@ TEST_F(MissionCtx, GameEventTexts) {
     const uint32_t RED = 0xffff0000, GREEN = 0xff00ff00, WHITE = 0xffffffff;
     // Team 100 is colour 2 (name text 2658, colour 0xffff0000 in the table).
     const EventCase cases[] = {
-        { 0, false, true, L"<2628>", nullptr, RED },
+        { 0, false, true, L"2628", nullptr, RED },
         { 0, false, false, nullptr, nullptr, 0 },
         { 0, true, false, nullptr, nullptr, 0 },
-        { 2, false, true, L"<2630>", nullptr, GREEN },
-        { 2, false, false, L"<2631>", nullptr, RED },
-        { 2, true, false, L"<2632|10:<2658>>", nullptr, RED },
-        { 4, false, false, L"<2638|10:<2658>>", nullptr, RED },
-        { 4, true, false, L"<2638|10:<2658>>", nullptr, RED },
-        { 6, false, true, L"<2639>", nullptr, RED },
-        { 6, true, false, L"<2640|10:<2658>>", nullptr, RED },
-        { 7, false, false, L"<2641>", nullptr, WHITE },
-        { 11, false, true, L"<54746>", nullptr, RED },
-        { 11, false, false, L"<54745>", nullptr, GREEN },
-        { 11, true, false, L"<54747|10:<2658>>", nullptr, WHITE },
+        { 2, false, true, L"2630", nullptr, GREEN },
+        { 2, false, false, L"2631", nullptr, RED },
+        { 2, true, false, L"2632(2658)", nullptr, RED },
+        { 4, false, false, L"2638(2658)", nullptr, RED },
+        { 4, true, false, L"2638(2658)", nullptr, RED },
+        { 6, false, true, L"2639", nullptr, RED },
+        { 6, true, false, L"2640(2658)", nullptr, RED },
+        { 7, false, false, L"2641", nullptr, WHITE },
+        { 11, false, true, L"54746", nullptr, RED },
+        { 11, false, false, L"54745", nullptr, GREEN },
+        { 11, true, false, L"54747(2658)", nullptr, WHITE },
         { 13, false, true, nullptr, nullptr, 0 },
-        { 14, false, false, L"<2646>", L"<2653>", WHITE },
-        { 16, false, true, L"<2648>", L"<2652|1:42>", GREEN },
-        { 17, true, false, L"<2651|10:<2658>>", nullptr, RED },
+        { 14, false, false, L"2646", L"2653", WHITE },
+        { 16, false, true, L"2648", L"2652(42)", GREEN },
+        { 17, true, false, L"2651(2658)", nullptr, RED },
         { 18, false, true, nullptr, nullptr, 0 },
     };
     MapInfo(MissionOfType(5), MISSION_MAP_GAME);

@@ -5,6 +5,9 @@
 #include "zq/comm/commextern.h"
 #include "zq/party/cli/partyextern.h"
 
+#include "engine/map/map.h"
+#include "engine/services/postproc/postproc.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -44,15 +47,6 @@ void Call (const char format[], ...) {
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     D().calls.push_back(text);
-}
-
-// Temporary coded texts: "<id|code:value|...>", valid for a while.
-const wchar_t * Keep (const std::wstring & text) {
-    static std::wstring s_ring[256];
-    static unsigned s_next;
-    std::wstring & slot = s_ring[s_next++ % 256];
-    slot = text;
-    return slot.c_str();
 }
 
 const uint32_t * Words (void * msg) {
@@ -99,8 +93,8 @@ void FrameBroadcast (uint32_t msgId, void * msg, void * result) {
         }
         case UI_MSG_GAME_MESSAGE: {
             auto * m = static_cast<MissionMsgGameMessage *>(msg);
-            post.text = m->text ? m->text : L"";
-            post.text2 = m->second ? m->second : L"";
+            post.text = texttest::Show(m->text ? m->text : L"");
+            post.text2 = texttest::Show(m->second ? m->second : L"");
             post.words = { m->zero, m->color };
             float duration = m->duration;
             uint32_t bits;
@@ -111,16 +105,16 @@ void FrameBroadcast (uint32_t msgId, void * msg, void * result) {
         case UI_MSG_MISSION_CLOCK_CHANGED: {
             auto * m = static_cast<MissionMsgClock *>(msg);
             post.words = { m->bit0, m->bit1 };
-            post.text = m->caption ? m->caption : L"";
+            post.text = texttest::Show(m->caption ? m->caption : L"");
             break;
         }
         case UI_MSG_MISSION_TEXT_BLOCK:
         case UI_MSG_MISSION_SERVER_TEXT:
-            post.text = *static_cast<const wchar_t * const *>(msg);
+            post.text = texttest::Show(*static_cast<const wchar_t * const *>(msg));
             break;
         case UI_MSG_TOURNAMENT_NOTICE: {
             auto * m = static_cast<MissionMsgTournamentNotice *>(msg);
-            post.text = m->text ? m->text : L"";
+            post.text = texttest::Show(m->text ? m->text : L"");
             post.words = { m->urgency, m->tournamentId, m->secondsToStart };
             break;
         }
@@ -142,7 +136,7 @@ void FrameBroadcast (uint32_t msgId, void * msg, void * result) {
             auto * p = static_cast<const void * const *>(msg);
             auto * entry = static_cast<const ScoreEntry *>(p[1]);
             post.words = { (uint32_t)(uintptr_t)p[0], entry ? entry->flags : 0, entry ? entry->value : 0 };
-            post.text = entry && entry->text ? entry->text : L"";
+            post.text = texttest::Show(entry && entry->text ? entry->text : L"");
             break;
         }
         default: {
@@ -153,30 +147,6 @@ void FrameBroadcast (uint32_t msgId, void * msg, void * result) {
         }
     }
     D().posts.push_back(post);
-}
-
-const wchar_t * TextEncode (unsigned stringId) {
-    return Keep(L"<" + std::to_wstring(stringId) + L">");
-}
-
-const wchar_t * TextEncodeFormat (unsigned stringId, ...) {
-    std::wstring text = L"<" + std::to_wstring(stringId);
-    va_list args;
-    va_start(args, stringId);
-    for (;;) {
-        unsigned code = va_arg(args, unsigned);
-        if (!code)
-            break;
-        text += L"|" + std::to_wstring(code) + L":";
-        if (code >= 7 && code <= 12) {
-            const wchar_t * s = va_arg(args, const wchar_t *);
-            text += s ? s : L"(null)";
-        } else {
-            text += std::to_wstring(va_arg(args, unsigned));
-        }
-    }
-    va_end(args);
-    return Keep(text + L">");
 }
 
 void GcRequestDefaultGameServer () {
@@ -240,9 +210,6 @@ void EnvSwitchOff () {
     Call("EnvSwitchOff");
 }
 
-void AgentStopMoving () {
-    Call("AgentStopMoving");
-}
 void AvPlaySoundCue (unsigned cue) {
     Call("AvPlaySoundCue %u", cue);
 }
@@ -261,12 +228,6 @@ void AvCharRefresh (unsigned agentId) {
 }
 void AvCharRefreshAll () {
     Call("AvCharRefreshAll");
-}
-bool TextValidateCoded (const wchar_t codedText[]) {
-    return codedText && codedText[0] == L'<';
-}
-const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
-    return text;
 }
 void GcSendChatText (const wchar_t text[]) {
     (void)text;
@@ -294,7 +255,6 @@ void GcSetDefaultRegion (int region) {
 }
 
 // The cinematic client's neighbours: a script plays on nothing here.
-void AgentRegisterDef (unsigned, FAgentCreate) {}
 bool AvValidate (unsigned) {
     return false;
 }
@@ -319,12 +279,12 @@ void AvEnterCinematic () {
 void AvLeaveCinematic () {
     Call("AvLeaveCinematic");
 }
-void MapEnterCinematic () {}
-void MapLeaveCinematic () {}
-unsigned MapGetMissionId () {
+void MapCinematicBegin () {}
+void MapCinematicEnd () {}
+uint32_t MapGetMissionId () {
     return 0;
 }
-float MapGetTerrainAltitude (float, float) {
+float MapGetTerrainAltitude (const MathVec2 &, float) {
     return 0;
 }
 void MapSetTerrainOption (uint32_t) {}

@@ -1,28 +1,26 @@
-// What the mission client calls of modules that sit above it or beside it
-// in the program: the frame system's broadcast, the text engine's coded
-// texts, the log-in connection and the downloader, the preferences, the
-// map, the agents and the cinematic client, each declared here as its own
-// module defines it (the program links their definitions); and the party,
-// guild, communication and trade clients' own headers.
+// What the mission client calls of modules that have no header of their
+// own yet: the log-in connection and the downloader, the map's path state
+// and the environment, the agents and the composites, each declared here
+// as its module defines it (the program links their definitions); and the
+// party, guild, communication, trade, preference, text and frame modules
+// through their own headers.
 #pragma once
+
+#include "engine/frame/frame.h"
 
 #include "zq/comm/comm.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
 #include "zq/trade/cli/tradecli.h"
+
+#include "engine/map/map.h"
+
+#include "engine/text/text.h"
 
 #include "base/rtl/array.h"
 
 #include <cstdint>
-
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);
-
-// Text engine: coded texts in per-thread temporary buffers. Pairs are
-// (code, value) ended by a code of 0: codes 1..6 and 13..15 numbers, 7..9
-// plain wide strings, 10..12 coded texts.
-const wchar_t * TextEncode (unsigned stringId);
-const wchar_t * TextEncodeFormat (unsigned stringId, ...);
 
 // Log-in connection and downloader.
 void GcRequestDefaultGameServer ();
@@ -38,18 +36,14 @@ void DownloadWhenIdle (void (*proc)(), unsigned flag);
 void DownloadCancelWhenIdle (void (*proc)());
 void DownloadCancelAll ();
 
-// Preferences: 10 the text language, 11 the other language use.
-uint32_t PrefGetValue (unsigned valueId);
-
-// Map core and environment.
-bool MapIsCreated ();
+// The map's path state (the rest of the map core through its header) and
+// the environment.
 bool MapIsPathDataInSync ();
 void EnvFade (unsigned tag, unsigned target, float seconds);
 void EnvSwitchOn (unsigned mode);
 void EnvSwitchOff ();
 
-// Agents.
-void AgentStopMoving ();
+// Agent view and composites.
 void AvPlaySoundCue (unsigned cue);
 void CompositeCollectAllFiles (TArray<uint32_t> * files);
 void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files);

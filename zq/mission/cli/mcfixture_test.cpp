@@ -1,7 +1,6 @@
 #include "zq/mission/cli/mcfixture.h"
 
 #include "base/os/win32/ostestfiles.h"
-#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
 
 namespace mctest {
@@ -9,7 +8,6 @@ namespace mctest {
 namespace {
 
 std::vector<Sent> s_received;
-HArchive s_defaultArchive;
 
 unsigned OnServerReceives (void *, MsgConn *, const void * record, unsigned bytes) {
     const uint8_t * b = static_cast<const uint8_t *>(record);
@@ -43,7 +41,6 @@ public:
         m_archive = ArchiveOpen((m_dir + L"\\data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
         ASSERT_TRUE(m_archive) << error;
         ArchiveSetDefault(m_archive);
-        s_defaultArchive = m_archive;
     }
     void TearDown () override {
         HandleClose(m_archive);
@@ -146,12 +143,10 @@ std::string MissionTest::ReadFile(uint32_t fileId) {
 }
 
 void MissionTest::RemoveFile(uint32_t fileId) {
-    FileTestWaitIdle(FileGetArchive(s_defaultArchive));
     (void)ArchiveDeleteFile(nullptr, fileId);
 }
 
 bool MissionTest::HasFile(uint32_t fileId) {
-    FileTestWaitIdle(FileGetArchive(s_defaultArchive));
     return ArchiveHasFile(nullptr, fileId, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "base/rtl/time.h"
 #include "base/services/riff.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -120,7 +121,9 @@ bool MissionCliDecodeIdList (unsigned bytes, const uint8_t data[], TArray<uint32
     std::memcpy(&id, ptr, 4);
     ptr += 4;
     out->ArrayAdd(id);
-    while (ptr < term) {
+    for (unsigned n = 1; n < count; ++n) {
+        if (ptr == term)
+            return false;
         uint8_t b = *ptr++;
         if (b <= 253) {
             id += b + 1u;
@@ -141,7 +144,8 @@ bool MissionCliDecodeIdList (unsigned bytes, const uint8_t data[], TArray<uint32
         }
         out->ArrayAdd(id);
     }
-    return true;
+    // Bytes past the counted ids: the list is not what its count says.
+    return ptr == term;
 }
 
 void MissionCacheResetMemory (MissionContext * context) {
@@ -364,7 +368,13 @@ unsigned MissionCliOnManifestData (void *, MsgConn *, const void * record, unsig
         return 1;
     }
     unsigned count = m->count <= sizeof(m->data) ? m->count : (unsigned)sizeof(m->data);
-    context->phaseBuffers[context->phase].ArrayAppend(m->data, count);
+    TArray<uint8_t> & buffer = context->phaseBuffers[context->phase];
+    if (buffer.Count() + count > MISSION_MANIFEST_PHASE_BYTES_MAX) {
+        if (buffer.Count() < MISSION_MANIFEST_PHASE_BYTES_MAX)
+            LogMsg(2, "Mission: manifest phase %u past %u bytes; the rest is dropped", context->phase, MISSION_MANIFEST_PHASE_BYTES_MAX);
+        count = MISSION_MANIFEST_PHASE_BYTES_MAX - buffer.Count();
+    }
+    buffer.ArrayAppend(m->data, count);
     return 1;
 }
 
@@ -405,7 +415,7 @@ unsigned MissionCliOnManifest (void *, MsgConn *, const void * record, unsigned 
     bool whole = MissionCliDecodeIdList(context->phaseBuffers[1].Count(), context->phaseBuffers[1].Ptr(), &files);
     whole = MissionCliDecodeIdList(context->phaseBuffers[0].Count(), context->phaseBuffers[0].Ptr(), &composites) && whole;
     if (!whole) {
-        LogMsg(2, "Mission: truncated manifest id list for mission %u dropped", missionId);
+        LogMsg(2, "Mission: malformed manifest id list for mission %u dropped", missionId);
         DropPhases(context);
         context->phase = MANIFEST_PHASE_NONE;
         return 1;
@@ -446,8 +456,8 @@ unsigned MissionCliOnManifestVersions (void *, MsgConn *, const void * record, u
         }
         if (context->cache.versions[missionId] == m->entries[i].version)
             MissionCliSetMissionVersion(missionId, m->entries[i].version);
-        else
-            context->pendingMissions.ArrayAdd(missionId);
+        else if (std::find(context->pendingMissions.begin(), context->pendingMissions.end(), missionId) == context->pendingMissions.end())
+            context->pendingMissions.ArrayAdd(missionId); // each mission waits once
     }
     MissionCliSaveCache();
     MissionCliContinueQueue(context);

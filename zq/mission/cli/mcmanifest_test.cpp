@@ -48,7 +48,9 @@ TEST(ManifestIdList, Decodes) {
         { "a long delta", { 2, 0, 1, 0, 0, 0, 255, 0, 0, 1, 0 }, { 1, 65537 }, true },
         { "the largest short delta", { 2, 0, 1, 0, 0, 0, 253 }, { 1, 255 }, true },
         { "count 0, whatever follows", { 0, 0, 1, 2, 3, 4, 5 }, {}, true },
-        { "the count only sizes the output", { 1, 0, 5, 0, 0, 0, 0, 0, 0 }, { 5, 6, 7, 8 }, true },
+        { "more ids than the count", { 1, 0, 5, 0, 0, 0, 0, 0, 0 }, { 5 }, false },
+        { "fewer ids than the count", { 4, 0, 5, 0, 0, 0, 0, 0 }, { 5, 6, 7 }, false },
+        { "a count of 65535 over two ids", { 0xff, 0xff, 5, 0, 0, 0, 0 }, { 5, 6 }, false },
         { "empty", {}, {}, true },
         { "one byte", { 3 }, {}, false },
         { "a cut first id", { 1, 0, 5, 0, 0 }, {}, false },
@@ -224,6 +226,28 @@ TEST_F(Manifest, VersionsUpToDateAnswerWithTheMask) {
     RunIdle();
     EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_MISSION_MASK });
     In([] { EXPECT_EQ(MissionCliGetMissionVersion(9), 6u); });
+}
+
+TEST_F(Manifest, ServerDataCannotGrowTheManifestTables) {
+    MapInfo(4, MISSION_MAP_OUTPOST);
+    Received();
+    // A phase that never ends stops at the longest id list.
+    Server(McMsgValue{ MS_MSG_MANIFEST_PHASE, 1 });
+    McMsgManifestData d = {};
+    d.code = MS_MSG_MANIFEST_DATA;
+    d.count = sizeof(d.data);
+    for (unsigned i = 0; i < MISSION_MANIFEST_PHASE_BYTES_MAX / sizeof(d.data) + 20; ++i)
+        Server(d);
+    In([] { EXPECT_EQ(MissionCliContext()->phaseBuffers[1].Count(), MISSION_MANIFEST_PHASE_BYTES_MAX); });
+    // The same out-of-date missions sent again and again wait once each.
+    McMsgVersions v = {};
+    v.code = MS_MSG_MANIFEST_VERSIONS;
+    v.count = 16;
+    for (unsigned i = 0; i < 16; ++i)
+        v.entries[i] = { 3 + i % 2, 7 };
+    for (unsigned i = 0; i < 50; ++i)
+        Server(v);
+    In([] { EXPECT_LE(MissionCliContext()->pendingMissions.Count(), 2u); });
 }
 
 // A cache file of the given chunks.

@@ -202,11 +202,11 @@ TEST_F(Tourn, NoticeNamesTheNextTournament) {
     Server(E(3, 1, 4));
     std::vector<Post> notices = PostsOf(UI_MSG_TOURNAMENT_NOTICE);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].text, L"<59884|10:<5003>>");
+    EXPECT_EQ(notices[0].text, L"59884(5003)");
     EXPECT_EQ(notices[0].words, (std::vector<uint32_t>{ 4, 3, 600 }));
     Server(E(5, 1, 6));
     notices = PostsOf(UI_MSG_TOURNAMENT_NOTICE);
-    EXPECT_EQ(notices.back().text, L"<59901|10:<5005>|11:<73500|1:11|2:13>|1:11|2:13>");
+    EXPECT_EQ(notices.back().text, L"59901(5005|73500(11|13)|11|13)");
     EXPECT_EQ(notices.back().words, (std::vector<uint32_t>{ 4, 5, 300 }));
     Server(E(7, 1, 1));
     EXPECT_EQ(PostsOf(UI_MSG_TOURNAMENT_NOTICE).back().words[1], 5u) << "kind 0 is for type 15";
@@ -217,7 +217,7 @@ TEST_F(Tourn, NoticeNamesTheNextTournament) {
     });
     Server(E(9, 1, 7, L"Us"));
     notices = PostsOf(UI_MSG_TOURNAMENT_NOTICE);
-    EXPECT_EQ(notices.back().text, L"<59885|1:11|2:13|10:<5009>|7:Us|11:<73500|1:11|2:13>>");
+    EXPECT_EQ(notices.back().text, L"59885(11|13|5009|Us|73500(11|13))");
     EXPECT_EQ(notices.back().words, (std::vector<uint32_t>{ 6, 9, 0 }));
     // Entries of statuses that never notify withdraw the notice.
     for (uint32_t key : { 3u, 5u, 7u, 9u })
@@ -237,9 +237,9 @@ TEST_F(Tourn, NoticeStateTwoTexts) {
         uint32_t urgency;
     };
     const Case cases[] = {
-        { 1, false, L"<63053|", 4 },
-        { 4, true, L"<59885|", 4 },
-        { 4, false, L"<61782|", 5 },
+        { 1, false, L"63053(", 4 },
+        { 4, true, L"59885(", 4 },
+        { 4, false, L"61782(", 5 },
     };
     Server(T(3, 0, 2));
     for (const Case & c : cases) {

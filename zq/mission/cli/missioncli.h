@@ -249,8 +249,14 @@ constexpr unsigned MISSION_CACHE_TYPE = 4;
 // The mask's life: one day in file-time units.
 constexpr uint64_t MISSION_MASK_MAX_AGE = 864000000000ull;
 
+// The most bytes one manifest phase collects: the longest id list (65535
+// ids, each delta in five bytes). Data past it is dropped (logged), and the
+// cut list then refuses the manifest.
+constexpr unsigned MISSION_MANIFEST_PHASE_BYTES_MAX = 2 + 4 + 65534 * 5;
+
 // Decodes an id list (a count, the first id, then deltas) into out. False
-// with what was decoded so far when the list is truncated or malformed.
+// with what was decoded so far when the list is truncated, malformed or
+// holds more or fewer ids than its count.
 [[nodiscard]] bool MissionCliDecodeIdList (unsigned bytes, const uint8_t data[], TArray<uint32_t> * out);
 void MissionCliLoadCache ();
 void MissionCliSaveCache ();
@@ -272,8 +278,11 @@ void MissionCliOnManifestIdle ();
 // The clock.
 bool MissionCliGetClock (uint32_t * ms);
 
-// Feats: a group's lines, each with up to eight names.
+// Feats: a group's lines, each with up to eight names. The server keys a
+// group by a 16-bit group and an 8-bit subgroup; the client keeps at most
+// MISSION_FEAT_GROUPS_MAX of them and refuses a new one past it (logged).
 constexpr unsigned MISSION_FEAT_NAMES = 8;
+constexpr unsigned MISSION_FEAT_GROUPS_MAX = 64;
 struct Feat {
     uint32_t group;
     uint32_t kind;

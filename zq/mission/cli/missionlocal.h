@@ -101,7 +101,7 @@ struct MissionContext {
     uint32_t manifestMission;
     uint32_t manifestVersion;
     uint32_t manifestType;
-    TArray<uint32_t> pendingMissions; // oldest first
+    TArray<uint32_t> pendingMissions; // oldest first, each once: at most MISSIONS
     TArray<uint32_t> reportFiles;
 
     TArray<FeatGroup *> feats;

@@ -3,6 +3,7 @@
 // scripted game server over the in-memory transport, and a test archive.
 #pragma once
 
+#include "engine/text/textshowtest.h"
 #include "zq/mission/cli/mcextern.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -545,3 +545,9 @@ TEST(PartyChannel, RecordsMatchTheRegisteredFormats) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Party, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(96, TestMutationCount(2000));
+}

@@ -1,32 +1,17 @@
-// What the party client calls of modules beside it: the frame system's
-// broadcast, the text engine's coded texts, the agent view's refreshes, the
-// character client's player agents and the mission client's current
-// mission and tournaments. Each is declared here as its own module defines
-// it; the program links their definitions.
+// What the party client calls of modules beside it: the agent view's
+// refreshes, declared here as that module defines them (the program links
+// their definitions); and the character client's player agents, the
+// mission client's current mission and tournaments and the frame system's
+// broadcast through their own headers.
 #pragma once
+
+#include "engine/frame/frame.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "zq/mission/cli/mcconst.h"
 
 #include <cstdint>
 
-// Frame system: delivers msg synchronously to the id's subscribers.
-void FrameBroadcast (uint32_t msgId, void * msg, void * result);
-
-// Text engine: coded texts in per-thread temporary buffers. Pairs are
-// (code, value) ended by a code of 0: codes 1..6 numbers, 10..12 coded texts.
-const wchar_t * TextEncode (unsigned stringId);
-const wchar_t * TextEncodeFormat (unsigned stringId, ...);
-
 // Agent view.
 void AvCharRefresh (unsigned agentId);
 void AvCharRefreshAll ();
-
-// Character client: the agent of a player, 0 when none.
-unsigned CharCliPlayerGetAgent (unsigned playerId);
-
-// Mission client.
-unsigned MissionCliGetMissionId ();
-struct Tournament;
-const Tournament * MissionCliGetTournament (uint32_t id);
-unsigned MissionCliGetEntryStatus (uint32_t tournamentId);
-void MissionCliUpdateTournamentNotice ();

@@ -30,14 +30,6 @@ std::vector<uint32_t> PostIds () {
 
 namespace {
 
-const wchar_t * Keep (const std::wstring & text) {
-    static std::wstring s_ring[256];
-    static unsigned s_next;
-    std::wstring & slot = s_ring[s_next++ % 256];
-    slot = text;
-    return slot.c_str();
-}
-
 void Call (const std::string & text) {
     D().calls.push_back(text);
 }
@@ -76,34 +68,12 @@ using namespace ptest;
 // Stand-ins.
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     if (msgId == 0x1000007e) {
-        D().chat.push_back(static_cast<const wchar_t * const *>(msg)[1]);
+        D().chat.push_back(texttest::Show(static_cast<const wchar_t * const *>(msg)[1]));
         return;
     }
     Post p = { msgId, {} };
     std::memcpy(p.w, msg, sizeof(p.w));
     D().posts.push_back(p);
-}
-const wchar_t * TextEncode (unsigned stringId) {
-    return Keep(L"<" + std::to_wstring(stringId) + L">");
-}
-const wchar_t * TextEncodeFormat (unsigned stringId, ...) {
-    std::wstring text = L"<" + std::to_wstring(stringId);
-    va_list args;
-    va_start(args, stringId);
-    while (unsigned code = va_arg(args, unsigned)) {
-        if (code >= 10 && code <= 12)
-            text += L"|" + std::to_wstring(code) + L":" + va_arg(args, const wchar_t *);
-        else
-            text += L"|" + std::to_wstring(code) + L":" + std::to_wstring(va_arg(args, unsigned));
-    }
-    va_end(args);
-    return Keep(text + L">");
-}
-bool TextValidateCoded (const wchar_t codedText[]) {
-    return codedText && codedText[0] == L'<';
-}
-const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
-    return text;
 }
 void GcSendChatText (const wchar_t[]) {
 }

@@ -3,20 +3,13 @@
 
 #include "zq/party/cli/partycli.h"
 
+#include "net/msg/msgrecord.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 using PartyClient::Party;
-
-// A zero-filled copy of the record: short records read as zeros.
-template <class T>
-T Rec (const void * record, unsigned bytes) {
-    T r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
 
 // The party of an id (0: own), null when none.
 Party * PartyCliFind (unsigned partyId);

@@ -73,7 +73,7 @@ void PostCodeText (uint32_t msgId, unsigned code) {
 }
 
 unsigned OnOwnParty (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgTwo>(record, bytes);
     PartyClientState & s = S();
     s.flags &= ~PARTY_FLAGS_PENDING;
     if (m.a) {
@@ -110,7 +110,7 @@ void StoreBattle (const PsMsgBattle & m) {
 }
 
 unsigned OnBattleAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgBattle>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgBattle>(record, bytes);
     StoreBattle(m);
     if (m.type != PARTY_BATTLE_TOURNAMENT)
         PartyCliPost(UI_MSG_TOURNAMENT_LIST_CHANGED, {});
@@ -122,7 +122,7 @@ unsigned OnBattleClear (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnBattleStore (void *, MsgConn *, const void * record, unsigned bytes) {
-    StoreBattle(Rec<PsMsgBattle>(record, bytes));
+    StoreBattle(MsgRecordCopy<PsMsgBattle>(record, bytes));
     return 1;
 }
 unsigned OnBattlePost (void *, MsgConn *, const void *, unsigned) {
@@ -130,7 +130,7 @@ unsigned OnBattlePost (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnBattleRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgValue>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgValue>(record, bytes);
     TArray<PartyBattleRecord *> & battles = S().battles;
     if (m.value < battles.Count()) {
         MemFree(battles[m.value]);
@@ -142,7 +142,7 @@ unsigned OnBattleRemove (void *, MsgConn *, const void * record, unsigned bytes)
 
 unsigned OnLockResult (void *, MsgConn *, const void * record, unsigned bytes) {
     S().flags &= ~PARTY_FLAG_LOCK_PENDING;
-    PostCodeText(UI_MSG_PARTY_LOCK_RESULT, Rec<PsMsgValue>(record, bytes).value);
+    PostCodeText(UI_MSG_PARTY_LOCK_RESULT, MsgRecordCopy<PsMsgValue>(record, bytes).value);
     return 1;
 }
 unsigned OnLocked (void *, MsgConn *, const void *, unsigned) {
@@ -162,7 +162,7 @@ unsigned OnUnlocked (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnNoticeFlag (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgNoticeFlag>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgNoticeFlag>(record, bytes);
     m.text[121] = 0;
     if (m.flag)
         S().flags |= PARTY_FLAG_NOTICE;
@@ -172,16 +172,16 @@ unsigned OnNoticeFlag (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnResult (void *, MsgConn *, const void * record, unsigned bytes) {
-    PostCodeText(UI_MSG_PARTY_RESULT, Rec<PsMsgValue>(record, bytes).value);
+    PostCodeText(UI_MSG_PARTY_RESULT, MsgRecordCopy<PsMsgValue>(record, bytes).value);
     return 1;
 }
 unsigned OnOptions (void *, MsgConn *, const void * record, unsigned bytes) {
-    S().options = Rec<PsMsgValue>(record, bytes).value;
+    S().options = MsgRecordCopy<PsMsgValue>(record, bytes).value;
     MissionCliUpdateTournamentNotice();
     return 1;
 }
 unsigned OnFlag10 (void *, MsgConn *, const void * record, unsigned bytes) {
-    uint32_t on = Rec<PsMsgValue>(record, bytes).value;
+    uint32_t on = MsgRecordCopy<PsMsgValue>(record, bytes).value;
     if (on)
         S().flags |= PARTY_FLAG_OPTION;
     else
@@ -191,7 +191,7 @@ unsigned OnFlag10 (void *, MsgConn *, const void * record, unsigned bytes) {
 }
 
 unsigned OnHenchmanAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgHenchman>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgHenchman>(record, bytes);
     bool building;
     Party * p = Target(m.partyId, &building);
     if (!p)
@@ -210,7 +210,7 @@ unsigned OnHenchmanAdd (void *, MsgConn *, const void * record, unsigned bytes) 
     return 1;
 }
 unsigned OnHenchmanRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgTwo>(record, bytes);
     Party * p = PartyCliFind(m.a);
     if (!p)
         return 1;
@@ -225,7 +225,7 @@ unsigned OnHenchmanRemove (void *, MsgConn *, const void * record, unsigned byte
     return 1;
 }
 unsigned OnHenchmanClear (void *, MsgConn *, const void * record, unsigned bytes) {
-    Party * p = PartyCliFind(Rec<PsMsgValue>(record, bytes).value);
+    Party * p = PartyCliFind(MsgRecordCopy<PsMsgValue>(record, bytes).value);
     if (!p)
         return 1;
     p->henchmen.ArraySetCount(0);
@@ -235,7 +235,7 @@ unsigned OnHenchmanClear (void *, MsgConn *, const void * record, unsigned bytes
     return 1;
 }
 unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgHero>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgHero>(record, bytes);
     bool building;
     Party * p = Target(m.partyId, &building);
     if (!p)
@@ -249,7 +249,7 @@ unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnHeroRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgThree>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgThree>(record, bytes);
     Party * p = PartyCliFind(m.a);
     if (!p)
         return 1;
@@ -304,32 +304,32 @@ void UnlinkInvite (unsigned partyId, uint32_t kind, uint32_t code, uint32_t reas
     PartyCliPost(UI_MSG_PARTY_INVITE_REMOVED, { PartyCliReportId(p), reason });
 }
 unsigned OnInviteSent (void *, MsgConn *, const void * record, unsigned bytes) {
-    LinkInvite(Rec<PsMsgValue>(record, bytes).value, 2, PS_MSG_INVITE_SENT, UI_MSG_PARTY_INVITE_SENT);
+    LinkInvite(MsgRecordCopy<PsMsgValue>(record, bytes).value, 2, PS_MSG_INVITE_SENT, UI_MSG_PARTY_INVITE_SENT);
     return 1;
 }
 unsigned OnInviteReceived (void *, MsgConn *, const void * record, unsigned bytes) {
-    LinkInvite(Rec<PsMsgValue>(record, bytes).value, 1, PS_MSG_INVITE_RECEIVED, UI_MSG_PARTY_INVITE_RECEIVED);
+    LinkInvite(MsgRecordCopy<PsMsgValue>(record, bytes).value, 1, PS_MSG_INVITE_RECEIVED, UI_MSG_PARTY_INVITE_RECEIVED);
     return 1;
 }
 unsigned OnSentRemoved1 (void *, MsgConn *, const void * record, unsigned bytes) {
-    UnlinkInvite(Rec<PsMsgValue>(record, bytes).value, 2, PS_MSG_SENT_REMOVED_1, 1);
+    UnlinkInvite(MsgRecordCopy<PsMsgValue>(record, bytes).value, 2, PS_MSG_SENT_REMOVED_1, 1);
     return 1;
 }
 unsigned OnReceivedRemoved0 (void *, MsgConn *, const void * record, unsigned bytes) {
-    UnlinkInvite(Rec<PsMsgValue>(record, bytes).value, 1, PS_MSG_RECEIVED_REMOVED_0, 0);
+    UnlinkInvite(MsgRecordCopy<PsMsgValue>(record, bytes).value, 1, PS_MSG_RECEIVED_REMOVED_0, 0);
     return 1;
 }
 unsigned OnReceivedRemoved2 (void *, MsgConn *, const void * record, unsigned bytes) {
-    UnlinkInvite(Rec<PsMsgValue>(record, bytes).value, 1, PS_MSG_RECEIVED_REMOVED_2, 2);
+    UnlinkInvite(MsgRecordCopy<PsMsgValue>(record, bytes).value, 1, PS_MSG_RECEIVED_REMOVED_2, 2);
     return 1;
 }
 unsigned OnSentRemoved3 (void *, MsgConn *, const void * record, unsigned bytes) {
-    UnlinkInvite(Rec<PsMsgValue>(record, bytes).value, 2, PS_MSG_SENT_REMOVED_3, 3);
+    UnlinkInvite(MsgRecordCopy<PsMsgValue>(record, bytes).value, 2, PS_MSG_SENT_REMOVED_3, 3);
     return 1;
 }
 
 unsigned OnActions (void *, MsgConn *, const void * record, unsigned bytes) {
-    if (Rec<PsMsgValue>(record, bytes).value)
+    if (MsgRecordCopy<PsMsgValue>(record, bytes).value)
         S().flags |= PARTY_FLAG_ACTIONS;
     else
         S().flags &= ~PARTY_FLAG_ACTIONS;
@@ -338,7 +338,7 @@ unsigned OnActions (void *, MsgConn *, const void * record, unsigned bytes) {
 }
 
 unsigned OnPlayerAdd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgThree>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgThree>(record, bytes);
     bool building;
     Party * p = Target(m.a, &building);
     if (!p) {
@@ -354,7 +354,7 @@ unsigned OnPlayerAdd (void *, MsgConn *, const void * record, unsigned bytes) {
 
 // The player state messages: set or clear bits, then post the entry.
 void PlayerState (const void * record, unsigned bytes, uint32_t set, uint32_t clear, uint32_t msgId, bool partyOptional) {
-    auto m = Rec<PsMsgThree>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgThree>(record, bytes);
     Party * p = partyOptional ? PartyCliFind(m.a) : Need(m.a, m.code);
     if (!p)
         return;
@@ -390,7 +390,7 @@ unsigned OnPlayerState2 (void *, MsgConn *, const void * record, unsigned bytes)
     return 1;
 }
 unsigned OnPlayerRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgTwo>(record, bytes);
     Party * p = PartyCliFind(m.a);
     if (!p)
         return 1;
@@ -411,7 +411,7 @@ unsigned OnPlayerRemove (void *, MsgConn *, const void * record, unsigned bytes)
 }
 
 unsigned OnTransferBegin (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgValue>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgValue>(record, bytes);
     PartyClientState & s = S();
     if (s.m_partyBuilding) {
         LogMsg(2, "Party: transfer of party %u begins while party %u is open", m.value, s.m_partyBuilding->partyId);
@@ -421,7 +421,7 @@ unsigned OnTransferBegin (void *, MsgConn *, const void * record, unsigned bytes
     return 1;
 }
 unsigned OnTransferEnd (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgValue>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgValue>(record, bytes);
     PartyClientState & s = S();
     Party * b = s.m_partyBuilding;
     if (!b || b->partyId != m.value) {
@@ -445,7 +445,7 @@ unsigned OnTransferEnd (void *, MsgConn *, const void * record, unsigned bytes) 
 }
 
 unsigned OnText (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgText>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgText>(record, bytes);
     m.text[121] = 0;
     PartyCliPost(UI_MSG_MISSION_PARTY_TEXT, { (uintptr_t)m.text });
     return 1;
@@ -457,11 +457,11 @@ unsigned OnFlag100 (void *, MsgConn *, const void *, unsigned) {
 }
 unsigned OnABResult (void *, MsgConn *, const void * record, unsigned bytes) {
     S().flags &= ~PARTY_FLAG_AB_PENDING;
-    PostCodeText(UI_MSG_PARTY_AB_RESULT, Rec<PsMsgValue>(record, bytes).value);
+    PostCodeText(UI_MSG_PARTY_AB_RESULT, MsgRecordCopy<PsMsgValue>(record, bytes).value);
     return 1;
 }
 unsigned OnFormations (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgFormations>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgFormations>(record, bytes);
     PartyContext * context = PartyCliContext();
     context->flags |= PARTY_CONTEXT_FORMATIONS;
     unsigned ids = m.idCount < 16 ? m.idCount : 16;
@@ -481,7 +481,7 @@ unsigned OnRedirect (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 unsigned OnState (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgState>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgState>(record, bytes);
     m.text[121] = 0;
     PartyClientState & s = S();
     s.flags &= ~(PARTY_FLAG_AB_PENDING | PARTY_FLAG_ENTRY_PENDING);
@@ -506,7 +506,7 @@ unsigned OnState (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnValue (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgTwo>(record, bytes);
     if (Party * p = PartyCliFind(m.a)) {
         p->value = m.b;
         PartyCliPost(UI_MSG_PARTY_VALUE, { PartyCliReportId(p), m.b });
@@ -514,26 +514,26 @@ unsigned OnValue (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnEntryRefused (void *, MsgConn *, const void * record, unsigned bytes) {
-    unsigned code = Rec<PsMsgValue>(record, bytes).value;
+    unsigned code = MsgRecordCopy<PsMsgValue>(record, bytes).value;
     S().flags &= ~PARTY_FLAG_ENTRY_PENDING;
     PartyCliPost(UI_MSG_PARTY_ENTRY_RESULT, { code, PARTY_NOTICES, (uintptr_t)PartyCliResultText(code) });
     return 1;
 }
 unsigned OnEntryText (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgText>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgText>(record, bytes);
     m.text[121] = 0;
     S().flags &= ~PARTY_FLAG_ENTRY_PENDING;
     PartyCliPost(UI_MSG_PARTY_ENTRY_RESULT, { PARTY_RESULT_OK, PARTY_NOTICES, (uintptr_t)m.text });
     return 1;
 }
 unsigned OnEntryNotice (void *, MsgConn *, const void * record, unsigned bytes) {
-    unsigned notice = Rec<PsMsgValue>(record, bytes).value;
+    unsigned notice = MsgRecordCopy<PsMsgValue>(record, bytes).value;
     S().flags &= ~PARTY_FLAG_ENTRY_PENDING;
     PartyCliPost(UI_MSG_PARTY_ENTRY_RESULT, { PARTY_RESULT_OK, notice, (uintptr_t)PartyCliNoticeText(notice) });
     return 1;
 }
 unsigned OnNotice (void *, MsgConn *, const void * record, unsigned bytes) {
-    unsigned notice = Rec<PsMsgValue>(record, bytes).value;
+    unsigned notice = MsgRecordCopy<PsMsgValue>(record, bytes).value;
     PartyCliPost(UI_MSG_PARTY_NOTICE, { notice, (uintptr_t)PartyCliNoticeText(notice) });
     return 1;
 }

@@ -5,6 +5,8 @@
 #include "zq/comm/comm.h"
 #include "zq/party/cli/partyextern.h"
 
+#include "engine/text/text.h"
+
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"

@@ -54,28 +54,28 @@ TEST_F(PartyRequest, ResultAndNoticeTexts) {
         unsigned code;
         const wchar_t * text;
     } cases[] = {
-        { 0, L"<59896>" },
-        { 2, L"<2599>" },
-        { 33, L"<2599>" },
-        { 42, L"<2599>" },
-        { 55, L"<2610>" },
-        { 79, L"<89156>" },
-        { 46, L"<2601|1:712|2:713>" },
-        { 47, L"<2602|1:712|2:713>" },
-        { 68, L"<57809|1:4294967295>" },
-        { 70, L"<82876|10:<82779>>" },
-        { 81, L"<2599>" },
-        { 255, L"<2599>" },
+        { 0, L"59896" },
+        { 2, L"2599" },
+        { 33, L"2599" },
+        { 42, L"2599" },
+        { 55, L"2610" },
+        { 79, L"89156" },
+        { 46, L"2601(712|713)" },
+        { 47, L"2602(712|713)" },
+        { 68, L"57809(4294967295)" },
+        { 70, L"82876(82779)" },
+        { 81, L"2599" },
+        { 255, L"2599" },
     };
     D().missionId = 7;
     In([&] {
         EXPECT_EQ(PartyCliResultText(80), nullptr);
         for (const auto & c : cases)
-            EXPECT_STREQ(PartyCliResultText(c.code), c.text) << c.code;
-        EXPECT_STREQ(PartyCliNoticeText(0), L"<33746>");
-        EXPECT_STREQ(PartyCliNoticeText(7), L"<51804>");
-        EXPECT_STREQ(PartyCliNoticeText(8), L"<2599>");
-        EXPECT_STREQ(PartyCliNoticeText(200), L"<2599>");
+            EXPECT_EQ(texttest::Show(PartyCliResultText(c.code)), c.text) << c.code;
+        EXPECT_EQ(texttest::Show(PartyCliNoticeText(0)), L"33746");
+        EXPECT_EQ(texttest::Show(PartyCliNoticeText(7)), L"51804");
+        EXPECT_EQ(texttest::Show(PartyCliNoticeText(8)), L"2599");
+        EXPECT_EQ(texttest::Show(PartyCliNoticeText(200)), L"2599");
     });
 }
 
@@ -85,13 +85,13 @@ TEST_F(PartyRequest, ServerResultsAndNoticesBeyondTheTables) {
     Server(PS_MSG_ENTRY_REFUSED, 90);
     Server(PS_MSG_ENTRY_NOTICE, 12);
     Server(PS_MSG_NOTICE, 8);
-    auto text = [] (uintptr_t w) { return std::wstring(reinterpret_cast<const wchar_t *>(w)); };
-    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_RESULT)[0].w[1]), L"<2599>");
-    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[0].w[2]), L"<2599>");
+    auto text = [] (uintptr_t w) { return texttest::Show(reinterpret_cast<const wchar_t *>(w)); };
+    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_RESULT)[0].w[1]), L"2599");
+    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[0].w[2]), L"2599");
     EXPECT_EQ(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[1].w[1], 12u);
-    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[1].w[2]), L"<2599>");
-    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_NOTICE)[0].w[1]), L"<2599>");
-    EXPECT_EQ(D().chat, std::vector<std::wstring>{ L"<2599>" });
+    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[1].w[2]), L"2599");
+    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_NOTICE)[0].w[1]), L"2599");
+    EXPECT_EQ(D().chat, std::vector<std::wstring>{ L"2599" });
 }
 
 TEST_F(PartyRequest, EntryGates) {

@@ -97,7 +97,7 @@ void PartyCliSearchSendB6 (unsigned value) {
 }
 
 unsigned PartyCliOnSearchRelate (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgTwo>(record, bytes);
     PartySearchState & s = Search();
     if (!Entry(m.a) || !Entry(m.b))
         return 1;
@@ -112,7 +112,7 @@ unsigned PartyCliOnSearchRelate (void *, MsgConn *, const void * record, unsigne
 }
 
 unsigned PartyCliOnSearchUnrelate (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgTwo>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgTwo>(record, bytes);
     PartySearchState & s = Search();
     if (!Entry(m.a) || !Entry(m.b))
         return 1;
@@ -127,7 +127,7 @@ unsigned PartyCliOnSearchUnrelate (void *, MsgConn *, const void * record, unsig
 }
 
 unsigned PartyCliOnSearchEntry (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgSearchEntry>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgSearchEntry>(record, bytes);
     TArray<PartySearchEntry *> & entries = Search().entries;
     while (entries.Count() <= m.id)
         entries.ArrayAdd(nullptr);
@@ -156,7 +156,7 @@ unsigned PartyCliOnSearchEntry (void *, MsgConn *, const void * record, unsigned
 }
 
 unsigned PartyCliOnSearchOwn (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgValue>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgValue>(record, bytes);
     PartySearchState & s = Search();
     s.ownId = m.value;
     s.outgoing.ArraySetCount(0);
@@ -166,7 +166,7 @@ unsigned PartyCliOnSearchOwn (void *, MsgConn *, const void * record, unsigned b
 }
 
 unsigned PartyCliOnSearchRemove (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgValue>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgValue>(record, bytes);
     PartySearchState & s = Search();
     PartySearchEntry * e = Entry(m.value);
     if (!e) {
@@ -185,7 +185,7 @@ unsigned PartyCliOnSearchRemove (void *, MsgConn *, const void * record, unsigne
 }
 
 unsigned PartyCliOnSearchValues (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgThree>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgThree>(record, bytes);
     if (m.a >= Search().entries.Count())
         LogMsg(2, "Party: search entry %u is beyond the list", m.a);
     if (PartySearchEntry * e = Entry(m.a)) {
@@ -197,7 +197,7 @@ unsigned PartyCliOnSearchValues (void *, MsgConn *, const void * record, unsigne
 }
 
 unsigned PartyCliOnSearchMode (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<PsMsgThree>(record, bytes);
+    auto m = MsgRecordCopy<PsMsgThree>(record, bytes);
     if (m.a >= Search().entries.Count())
         LogMsg(2, "Party: search entry %u is beyond the list", m.a);
     if (PartySearchEntry * e = Entry(m.a)) {

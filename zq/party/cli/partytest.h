@@ -3,6 +3,7 @@
 // transport.
 #pragma once
 
+#include "engine/text/textshowtest.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/party/cli/partywire.h"
 

@@ -2,6 +2,8 @@
 
 #include "zq/net/cli/gc.h"
 
+#include "net/msg/msgrecord.h"
+
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
@@ -75,13 +77,6 @@ bool Request (uint32_t kind, const uint32_t * record, unsigned words) {
     return true;
 }
 
-template <class R>
-R Rec (const void * record, unsigned bytes) {
-    R r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(&r, record, bytes < sizeof(r) ? bytes : sizeof(r));
-    return r;
-}
 struct Value {
     uint32_t code;
     uint32_t value;
@@ -93,7 +88,7 @@ struct Two {
 };
 
 unsigned OnOpenAnswer (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<Value>(record, bytes);
+    auto m = MsgRecordCopy<Value>(record, bytes);
     T().flags |= TRADE_FLAG_OPEN;
     const uint32_t answer[] = { TC_MSG_ANSWER, m.value };
     Send(answer, 2);
@@ -101,14 +96,14 @@ unsigned OnOpenAnswer (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnOpen (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<Value>(record, bytes);
+    auto m = MsgRecordCopy<Value>(record, bytes);
     T().flags |= TRADE_FLAG_OPEN;
     Post(UI_MSG_TRADE_OPENED, 0, m.value);
     return 1;
 }
 
 unsigned OnStatus (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<Value>(record, bytes);
+    auto m = MsgRecordCopy<Value>(record, bytes);
     TradeContext & t = T();
     if (!(t.flags & TRADE_FLAG_OPEN))
         return 1;
@@ -177,7 +172,7 @@ unsigned OnStatus (void *, MsgConn *, const void * record, unsigned bytes) {
 }
 
 unsigned OnCount (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<Two>(record, bytes);
+    auto m = MsgRecordCopy<Two>(record, bytes);
     if (m.a != TRADE_STATUS_OFFER_COUNT) {
         LogMsg(2, "Trade: message 0x2 with status code %u", m.a);
         return 1;
@@ -186,13 +181,18 @@ unsigned OnCount (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnGold (void *, MsgConn *, const void * record, unsigned bytes) {
-    T().partner.gold = Rec<Value>(record, bytes).value;
+    T().partner.gold = MsgRecordCopy<Value>(record, bytes).value;
     Post(UI_MSG_TRADE_PARTNER_GOLD);
     return 1;
 }
 unsigned OnItem (void *, MsgConn *, const void * record, unsigned bytes) {
-    auto m = Rec<Two>(record, bytes);
-    T().partner.items.ArrayAdd({ m.a, m.b });
+    auto m = MsgRecordCopy<Two>(record, bytes);
+    TradeOffer & offer = T().partner;
+    if (offer.items.Count() >= TRADE_ITEMS_MAX) {
+        LogMsg(2, "Trade: partner's item %u refused, the offer holds %u items already", m.a, TRADE_ITEMS_MAX);
+        return 1;
+    }
+    offer.items.ArrayAdd({ m.a, m.b });
     return 1;
 }
 unsigned On6 (void *, MsgConn *, const void *, unsigned) {

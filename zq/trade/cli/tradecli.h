@@ -68,6 +68,10 @@ struct TradeItem {
     uint32_t itemId;
     uint32_t quantity;
 };
+// The most items one side of a trade holds: the partner's items past it
+// are refused (logged), so that a server cannot grow an offer without
+// bound.
+constexpr unsigned TRADE_ITEMS_MAX = 64;
 struct TradeOffer {
     uint32_t gold = 0;
     TArray<TradeItem> items{ 32 };

@@ -3,6 +3,8 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -189,6 +191,22 @@ TEST_F(Trade, PartnerOfferAndItsClearing) {
     });
 }
 
+TEST_F(Trade, ThePartnersOfferStopsAtItsBound) {
+    CLogCapture log;
+    Server({ TS_MSG_OPEN, 1 });
+    for (uint32_t i = 0; i < TRADE_ITEMS_MAX + 3; ++i)
+        Server({ TS_MSG_ITEM, 100 + i, 1 });
+    In([] {
+        uint32_t gold;
+        unsigned count;
+        const TradeItem * items;
+        TradeCliGetPartnerOffer(&gold, &count, &items);
+        ASSERT_EQ(count, TRADE_ITEMS_MAX);
+        EXPECT_EQ(items[TRADE_ITEMS_MAX - 1].itemId, 100 + TRADE_ITEMS_MAX - 1);
+    });
+    EXPECT_TRUE(log.Contains("Trade: partner's item 164 refused, the offer holds 64 items already"));
+}
+
 TEST_F(Trade, EndAndCancelAnnounceTheOwnItems) {
     for (uint32_t end : { 0u, 1u }) {
         Server({ TS_MSG_OPEN, 1 });
@@ -261,3 +279,9 @@ TEST_F(Trade, RequestsWhileDisconnectedAreRefusedAndChangeNothing) {
 }
 
 } // namespace
+
+// Every server message of the channels this program registers, with random
+// fields and damaged bytes: refused or handled, never a failed check.
+TEST_F(Trade, RandomServerMessagesNeverReachACheck) {
+    ServerMutations(91, TestMutationCount(2000));
+}

@@ -58,8 +58,15 @@ constexpr unsigned SOCKET_RECV_BUFFER_BYTES = 2920;
 // system's. The reserved arguments are 0.
 unsigned SocketConnect (unsigned * socketId, const ExeAddr & peer, FSocketNotifyProc notifyProc, uintptr_t reserved1, uintptr_t param, const void * initialData, unsigned initialBytes, uintptr_t reserved2, uintptr_t reserved3, unsigned sendBufferSize, unsigned recvBufferSize);
 
+// The most bytes a socket holds waiting to be sent: a send that would pass
+// it ends the connection (logged), so that a peer that stops reading cannot
+// grow the buffer without bound.
+constexpr unsigned SOCKET_SEND_BUFFER_MAX = 8u << 20;
+
 // Queues a copy of the bytes, sent in order. Returns 1, or 0 (bytes
-// dropped) when the socket is disconnected. Any thread.
+// dropped) when the socket is disconnected or its waiting bytes would pass
+// SOCKET_SEND_BUFFER_MAX; NOTIFY_SOCKET_DISCONNECTED follows the latter.
+// Any thread.
 unsigned SocketSend (ExeSocket * sock, const void * data, unsigned bytes);
 
 // Shuts the connection down in both directions; with notify,

@@ -6,6 +6,7 @@
 #include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/path.h"
 
 #include <windows.h>
@@ -13,11 +14,6 @@
 #include <shlobj.h>
 
 namespace {
-
-template <class T, unsigned N>
-constexpr unsigned arrsize (T (&)[N]) {
-    return N;
-}
 
 const wchar_t * s_gameName = L"";
 

@@ -123,7 +123,86 @@ HRESULT WINAPI HookSetPixelShader (IDirect3DDevice9 * self, IDirect3DPixelShader
     return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, IDirect3DPixelShader9 *)>(s_ps)(self, shader);
 }
 
+struct Failure {
+    unsigned slot;
+    HRESULT result;
+    unsigned count;
+};
+Failure s_failures[unsigned(Dx9HookFailable::COUNT)];
+
+// Counts the call; true, with the result, when it is to fail.
+bool Fails (Dx9HookFailable method, HRESULT * result) {
+    Failure & f = s_failures[unsigned(method)];
+    ++g_dx9HookCounts[f.slot];
+    if (!f.count)
+        return false;
+    --f.count;
+    *result = f.result;
+    return true;
+}
+
+unsigned SlotOf (Dx9HookFailable method) {
+    return s_failures[unsigned(method)].slot;
+}
+
+HRESULT WINAPI HookTestCooperativeLevel (IDirect3DDevice9 * self) {
+    HRESULT hr;
+    if (Fails(Dx9HookFailable::TEST_COOPERATIVE_LEVEL, &hr))
+        return hr;
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *)>(SlotOf(Dx9HookFailable::TEST_COOPERATIVE_LEVEL))(self);
+}
+HRESULT WINAPI HookReset (IDirect3DDevice9 * self, D3DPRESENT_PARAMETERS * params) {
+    HRESULT hr;
+    if (Fails(Dx9HookFailable::RESET, &hr))
+        return hr;
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, D3DPRESENT_PARAMETERS *)>(SlotOf(Dx9HookFailable::RESET))(self, params);
+}
+HRESULT WINAPI HookPresent (IDirect3DDevice9 * self, const RECT * source, const RECT * dest, HWND window, const RGNDATA * dirty) {
+    HRESULT hr;
+    if (Fails(Dx9HookFailable::PRESENT, &hr))
+        return hr;
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, const RECT *, const RECT *, HWND, const RGNDATA *)>(SlotOf(Dx9HookFailable::PRESENT))(self, source, dest, window, dirty);
+}
+HRESULT WINAPI HookGetBackBuffer (IDirect3DDevice9 * self, UINT chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9 ** out) {
+    HRESULT hr;
+    if (Fails(Dx9HookFailable::GET_BACK_BUFFER, &hr)) {
+        *out = nullptr;
+        return hr;
+    }
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, UINT, UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9 **)>(SlotOf(Dx9HookFailable::GET_BACK_BUFFER))(self, chain, index, type, out);
+}
+HRESULT WINAPI HookCreateOffscreenPlainSurface (IDirect3DDevice9 * self, UINT w, UINT h, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9 ** out, HANDLE * shared) {
+    HRESULT hr;
+    if (Fails(Dx9HookFailable::CREATE_OFFSCREEN_PLAIN_SURFACE, &hr)) {
+        *out = nullptr;
+        return hr;
+    }
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, UINT, UINT, D3DFORMAT, D3DPOOL, IDirect3DSurface9 **, HANDLE *)>(SlotOf(Dx9HookFailable::CREATE_OFFSCREEN_PLAIN_SURFACE))(self, w, h, format, pool, out, shared);
+}
+HRESULT WINAPI HookGetRenderTargetData (IDirect3DDevice9 * self, IDirect3DSurface9 * source, IDirect3DSurface9 * dest) {
+    HRESULT hr;
+    if (Fails(Dx9HookFailable::GET_RENDER_TARGET_DATA, &hr))
+        return hr;
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, IDirect3DSurface9 *, IDirect3DSurface9 *)>(SlotOf(Dx9HookFailable::GET_RENDER_TARGET_DATA))(self, source, dest);
+}
+HRESULT WINAPI HookStretchRect (IDirect3DDevice9 * self, IDirect3DSurface9 * source, const RECT * sourceRect, IDirect3DSurface9 * dest, const RECT * destRect, D3DTEXTUREFILTERTYPE filter) {
+    HRESULT hr;
+    if (Fails(Dx9HookFailable::STRETCH_RECT, &hr))
+        return hr;
+    return Orig<HRESULT(WINAPI *)(IDirect3DDevice9 *, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const RECT *, D3DTEXTUREFILTERTYPE)>(SlotOf(Dx9HookFailable::STRETCH_RECT))(self, source, sourceRect, dest, destRect, filter);
+}
+
 } // namespace
+
+void Dx9HookFail (Dx9HookFailable method, HRESULT result, unsigned count) {
+    Failure & f = s_failures[unsigned(method)];
+    f.result = result;
+    f.count = count;
+}
+
+uint32_t Dx9HookFailableCalls (Dx9HookFailable method) {
+    return g_dx9HookCounts[SlotOf(method)];
+}
 
 void Dx9HookInstall (IDirect3DDevice9 * device) {
     if (s_device == device)
@@ -157,6 +236,23 @@ void Dx9HookInstall (IDirect3DDevice9 * device) {
     s_table[s_tex] = reinterpret_cast<void *>(&HookSetTexture);
     s_table[s_vs] = reinterpret_cast<void *>(&HookSetVertexShader);
     s_table[s_ps] = reinterpret_cast<void *>(&HookSetPixelShader);
+    const struct {
+        Dx9HookFailable method;
+        unsigned slot;
+        void * hook;
+    } failable[] = {
+        { Dx9HookFailable::TEST_COOPERATIVE_LEVEL, Slot(&IDirect3DDevice9::TestCooperativeLevel), reinterpret_cast<void *>(&HookTestCooperativeLevel) },
+        { Dx9HookFailable::RESET, Slot(&IDirect3DDevice9::Reset), reinterpret_cast<void *>(&HookReset) },
+        { Dx9HookFailable::PRESENT, Slot(&IDirect3DDevice9::Present), reinterpret_cast<void *>(&HookPresent) },
+        { Dx9HookFailable::GET_BACK_BUFFER, Slot(&IDirect3DDevice9::GetBackBuffer), reinterpret_cast<void *>(&HookGetBackBuffer) },
+        { Dx9HookFailable::CREATE_OFFSCREEN_PLAIN_SURFACE, Slot(&IDirect3DDevice9::CreateOffscreenPlainSurface), reinterpret_cast<void *>(&HookCreateOffscreenPlainSurface) },
+        { Dx9HookFailable::GET_RENDER_TARGET_DATA, Slot(&IDirect3DDevice9::GetRenderTargetData), reinterpret_cast<void *>(&HookGetRenderTargetData) },
+        { Dx9HookFailable::STRETCH_RECT, Slot(&IDirect3DDevice9::StretchRect), reinterpret_cast<void *>(&HookStretchRect) },
+    };
+    for (const auto & f : failable) {
+        s_failures[unsigned(f.method)].slot = f.slot;
+        s_table[f.slot] = f.hook;
+    }
     *reinterpret_cast<void ***>(device) = s_table;
     Dx9HookClear();
 }
@@ -185,6 +281,8 @@ const std::vector<Dx9HookCall> & Dx9HookCalls () {
 void Dx9HookClear () {
     memset(g_dx9HookCounts, 0, sizeof(g_dx9HookCounts));
     s_calls.clear();
+    for (Failure & f : s_failures)
+        f.count = 0;
 }
 
 std::vector<Dx9HookCall> Dx9HookCallsOf (Dx9HookCall::Kind kind) {

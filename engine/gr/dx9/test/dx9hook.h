@@ -44,3 +44,21 @@ const std::vector<Dx9HookCall> & Dx9HookCalls ();
 void Dx9HookClear ();
 // Recorded calls of one kind.
 std::vector<Dx9HookCall> Dx9HookCallsOf (Dx9HookCall::Kind kind);
+
+// Failures on demand: the next `count` calls of one of the methods below
+// return result without reaching the device (a Present that returns
+// D3DERR_DEVICELOST, a TestCooperativeLevel that keeps answering it, a
+// surface that cannot be had). Cleared by Dx9HookClear.
+enum class Dx9HookFailable : unsigned {
+    TEST_COOPERATIVE_LEVEL,
+    RESET,
+    PRESENT,
+    GET_BACK_BUFFER,
+    CREATE_OFFSCREEN_PLAIN_SURFACE,
+    GET_RENDER_TARGET_DATA,
+    STRETCH_RECT,
+    COUNT
+};
+void Dx9HookFail (Dx9HookFailable method, HRESULT result, unsigned count);
+// The calls of the method since the last clear, failed ones included.
+uint32_t Dx9HookFailableCalls (Dx9HookFailable method);

@@ -89,6 +89,12 @@ public:
             --s_state.failCreates;
             return D3DERR_NOTAVAILABLE;
         }
+        if (s_state.faultCreates) {
+            --s_state.faultCreates;
+            // A driver that crashes inside the call.
+            volatile const int * nowhere = nullptr;
+            return HRESULT(*nowhere);
+        }
         return m_real->CreateDevice(adapter, type, window, behaviour, params, out);
     }
 

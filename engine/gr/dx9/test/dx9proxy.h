@@ -10,6 +10,7 @@ struct Dx9ProxyState {
     std::vector<DWORD> createBehaviours; // behaviour flags of every CreateDevice
     std::vector<D3DFORMAT> createDepths; // depth format of every CreateDevice
     unsigned failCreates; // the next so many CreateDevice calls fail
+    unsigned faultCreates; // the next so many fault inside the call (a read of address 0)
     bool failAllCreates;
 };
 

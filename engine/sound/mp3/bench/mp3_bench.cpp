@@ -1,7 +1,11 @@
 // Benchmark of the layer III decoder: seconds of audio decoded per second,
 // from memory, for each kernel variant.
 //   mp3_bench --signals DIR    writes the minute-long signals as WAV files
-//   mp3_bench FILE...          times the decoding of each MP3 file
+//   mp3_bench [--quick] [--only plain|sse] [--decodes N] FILE...
+//                              times the decoding of each MP3 file: the best
+//                              of three runs of a second each, one run of a
+//                              third of a second with --quick, or exactly N
+//                              decodes of the file (for a profiler's count)
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/sound/mp3/mp3local.h"
 
@@ -9,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +84,25 @@ int main (int argc, char ** argv) {
         bool ok = WriteSignal(dir + "\\stereo44.wav", 44100, 2) && WriteSignal(dir + "\\mono44.wav", 44100, 1) && WriteSignal(dir + "\\stereo22.wav", 22050, 2);
         return ok ? 0 : 1;
     }
+    double minSeconds = 1.0;
+    int rounds = 3;
+    int decodes = 0;
+    const char * only = nullptr;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
+        if (!strcmp(argv[first], "--quick")) {
+            minSeconds = 0.3;
+            rounds = 1;
+        } else if (!strcmp(argv[first], "--only") && first + 1 < argc) {
+            only = argv[++first];
+        } else if (!strcmp(argv[first], "--decodes") && first + 1 < argc) {
+            decodes = atoi(argv[++first]);
+            rounds = 1;
+        } else {
+            fprintf(stderr, "mp3_bench: unknown option %s\n", argv[first]);
+            return 1;
+        }
+    }
     Mp3Startup();
     static const struct {
         const char * name;
@@ -86,19 +110,22 @@ int main (int argc, char ** argv) {
     } variants[] = { { "plain", 0 }, { "sse", MP3_CPU_MMX | MP3_CPU_SSE } };
     static Mp3Stream s_stream;
     static uint8_t s_pcm[MP3_MAX_FRAME_PCM_BYTES];
-    for (int a = 1; a < argc; ++a) {
+    for (int a = first; a < argc; ++a) {
         std::vector<uint8_t> data = ReadAll(argv[a]);
         if (data.empty()) {
             fprintf(stderr, "mp3_bench: cannot read %s\n", argv[a]);
             return 1;
         }
         for (const auto & v : variants) {
+            if (only && strcmp(only, v.name))
+                continue;
             Mp3ChooseKernels(v.features);
             // The best of three runs of at least a second: the machine may be shared.
             double best = 0.0;
-            for (int round = 0; round < 3; ++round) {
+            for (int round = 0; round < rounds; ++round) {
                 double audio = 0.0;
                 double elapsed = 0.0;
+                int done = 0;
                 Clock::time_point start = Clock::now();
                 do {
                     Mp3WaveFormat wfx;
@@ -116,7 +143,8 @@ int main (int argc, char ** argv) {
                     }
                     audio += (double)bytes / wfx.nAvgBytesPerSec;
                     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-                } while (elapsed < 1.0);
+                    ++done;
+                } while (decodes ? done < decodes : elapsed < minSeconds);
                 best = std::max(best, audio / elapsed);
             }
             const char * base = strrchr(argv[a], '/');

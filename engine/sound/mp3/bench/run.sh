@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../../../.."
 
 cmake --preset default >/dev/null
-cmake --build --preset default --target mp3_bench
+cmake --build build -j4 --target mp3_bench
 ZQ_BUILD=build
 source tools/wineenv.sh
 

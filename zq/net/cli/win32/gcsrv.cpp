@@ -4,6 +4,8 @@
 
 #include "zq/net/cli/gc.h"
 
+#include "engine/agent/agent.h"
+
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -219,6 +221,8 @@ GcSrvClient * Newest (GcSrv * srv) {
 } // namespace
 
 GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
+    // The server speaks the agent channel, mirrored, from the client's tables.
+    AgentMsgLink();
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data))
         return nullptr;

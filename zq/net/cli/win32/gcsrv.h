@@ -1,6 +1,7 @@
 // A loopback game server for tests: it listens on 127.0.0.1, speaks the
 // game protocol from the same channel tables as the client, mirrored (it
-// sends what the client receives and receives what it sends), and answers
+// sends what the client receives and receives what it sends; the agent
+// channel's tables are always among them), and answers
 // the session's connect request as it is told. It runs on a thread of its
 // own; every call here may come from any other thread.
 #pragma once

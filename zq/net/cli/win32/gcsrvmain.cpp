@@ -29,6 +29,7 @@ int main (int argc, char ** argv) {
     if (!srv) {
         fprintf(stderr, "netsrv: cannot listen on 127.0.0.1:%u\n", port);
         GcSessionUnregister(&s_owner);
+        MsgChannelDestroyAll();
         return 1;
     }
     printf("netsrv: listening on 127.0.0.1:%u\n", GcSrvPort(srv));
@@ -37,5 +38,6 @@ int main (int argc, char ** argv) {
     }
     GcSrvStop(srv);
     GcSessionUnregister(&s_owner);
+    MsgChannelDestroyAll();
     return 0;
 }

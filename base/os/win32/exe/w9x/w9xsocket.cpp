@@ -16,7 +16,10 @@
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/list.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+
+#include <atomic>
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr uint32_t COMMAND_CONNECT = 0;
 constexpr uint32_t COMMAND_SEND = 1;
 constexpr unsigned FLAG_CONNECTED = 1;
 constexpr unsigned FLAG_DISCONNECTED = 2;
+constexpr unsigned FLAG_SEND_OVERFLOW = 4; // the send buffer passed its bound
 constexpr UINT WM_SOCKET_CONNECT_CHECK = WM_USER;
 constexpr UINT WM_SOCKET_DRAIN = WM_USER + 1;
 constexpr UINT SOCKET_MESSAGE_FIRST = 0x8000;
@@ -50,13 +54,15 @@ struct ExeSocket {
     FSocketNotifyProc notifyProc;
     unsigned socketId;
     SOCKET sock;
-    unsigned flags;
+    // Set by the socket thread (and by a sender whose bytes pass the bound),
+    // read by every sender.
+    std::atomic<unsigned> flags;
     uint8_t recvBuffer[SOCKET_RECV_BUFFER_BYTES];
     unsigned recvBytes;
     uintptr_t userValue;
 
-    bool IsConnected () const { return (flags & FLAG_CONNECTED) != 0; }
-    bool IsDisconnected () const { return (flags & FLAG_DISCONNECTED) != 0; }
+    bool IsConnected () const { return (flags.load() & FLAG_CONNECTED) != 0; }
+    bool IsDisconnected () const { return (flags.load() & FLAG_DISCONNECTED) != 0; }
 };
 
 namespace {
@@ -367,21 +373,35 @@ unsigned SocketThreadProc (ExeThread *) {
 //===========================================================================
 // Slots.
 unsigned SendBytes (ExeSocket * object, const void * data, unsigned bytes) {
-    if (object->IsDisconnected())
+    if (object->flags.load() & (FLAG_DISCONNECTED | FLAG_SEND_OVERFLOW))
         return 0;
-    CCritSectLock lock(&object->lock);
-    unsigned sent = 0;
-    if (object->IsConnected() && !object->sendBuffer.Count()) {
-        while (sent < bytes) {
-            int n = send(object->sock, (const char *)data + sent, (int)(bytes - sent), 0);
-            if (n == SOCKET_ERROR)
-                break;
-            sent += (unsigned)n;
+    {
+        CCritSectLock lock(&object->lock);
+        unsigned sent = 0;
+        if (object->IsConnected() && !object->sendBuffer.Count()) {
+            while (sent < bytes) {
+                int n = send(object->sock, (const char *)data + sent, (int)(bytes - sent), 0);
+                if (n == SOCKET_ERROR)
+                    break;
+                sent += (unsigned)n;
+            }
+        }
+        if (sent == bytes)
+            return 1;
+        if (bytes - sent <= SOCKET_SEND_BUFFER_MAX - object->sendBuffer.Count()) {
+            object->sendBuffer.ArrayAppend((const uint8_t *)data + sent, bytes - sent);
+            return 1;
         }
     }
-    if (sent < bytes)
-        object->sendBuffer.ArrayAppend((const uint8_t *)data + sent, bytes - sent);
-    return 1;
+    // A peer that stops reading would grow the buffer without end: past the
+    // bound the connection ends, and the socket thread reports it. Outside
+    // the socket lock, as the close event takes the table lock.
+    if (!(object->flags.fetch_or(FLAG_SEND_OVERFLOW) & FLAG_SEND_OVERFLOW)) {
+        LogMsg(2, "Socket %u: more than %u bytes wait to be sent; the connection ends", object->socketId, SOCKET_SEND_BUFFER_MAX);
+        ShutDown(object);
+        PostCloseEvent(object);
+    }
+    return 0;
 }
 
 unsigned Connect (unsigned * socketId, const ExeAddr & peer, FSocketNotifyProc notifyProc, uintptr_t param, const void * initialData, unsigned initialBytes, unsigned sendBufferSize, unsigned recvBufferSize) {

@@ -5,13 +5,16 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/w9x/w9xsocket.h"
+#include "base/rtl/log.h"
 
 namespace {
 
@@ -319,6 +322,70 @@ TEST_F(SocketTest, PeerCloseDisconnectsAndLaterSendsAreRefused) {
     EXPECT_EQ(Received(), "bye") << "data before the close is delivered";
     EXPECT_EQ(SocketSend(sock, "late", 4), 0u);
     SocketClose(sock);
+}
+
+// A peer that accepts and never reads: the bytes waiting to be sent stop at
+// their bound, the connection ends with its log line and its notification,
+// and later sends are refused.
+TEST_F(SocketTest, PeerThatStopsReadingEndsTheConnectionAtTheBound) {
+    TestServer server;
+    SOCKET peer;
+    ExeSocket * sock = ConnectTo(server, &peer);
+    ASSERT_NE(sock, nullptr);
+    LogQueue * log = LogQueueCreate(0);
+    const std::string chunk(65536, 'z');
+    // The system's buffers on both sides take some megabytes first.
+    const unsigned most = (SOCKET_SEND_BUFFER_MAX + (64u << 20)) / (unsigned)chunk.size();
+    unsigned sends = 0;
+    while (sends < most && SocketSend(sock, chunk.data(), (unsigned)chunk.size()))
+        ++sends;
+    EXPECT_LT(sends, most) << "the buffer grew past " << SOCKET_SEND_BUFFER_MAX << " bytes";
+    EXPECT_GE(WaitFor(NOTIFY_SOCKET_DISCONNECTED), 0);
+    bool logged = false;
+    int severity;
+    while (const wchar_t * line = LogQueueNext(log, &severity))
+        logged = logged || wcsstr(line, L"bytes wait to be sent; the connection ends") != nullptr;
+    LogQueueDestroy(log);
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(SocketSend(sock, "late", 4), 0u);
+    SocketClose(sock);
+}
+
+// One thread sends while the socket thread reports the connection and its
+// end, for a bounded count of rounds: every send before the end is
+// delivered in order, and none after it is taken.
+TEST_F(SocketTest, SendsRaceTheConnectionAndItsEnd) {
+    for (unsigned round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        s_notes.clear();
+        TestServer server;
+        unsigned id = 0;
+        unsigned error = SocketConnect(&id, server.Addr(), Notify, 0, 1, "i", 1, 0, 0, 0, 0);
+        ASSERT_TRUE(error == 0 || error == WSAEWOULDBLOCK) << error;
+        SOCKET peer = server.Accept();
+        ASSERT_NE(peer, INVALID_SOCKET);
+        int index = WaitFor(NOTIFY_SOCKET_CONNECTED);
+        ASSERT_GE(index, 0);
+        ExeSocket * sock = NoteAt(index).sock;
+        std::atomic<unsigned> taken{ 0 };
+        std::thread sender([&] {
+            for (unsigned i = 0; i < 2000; ++i) {
+                const char byte = (char)('a' + i % 26);
+                if (SocketSend(sock, &byte, 1))
+                    ++taken;
+            }
+        });
+        shutdown(peer, SD_SEND);
+        ASSERT_GE(WaitFor(NOTIFY_SOCKET_DISCONNECTED), 0);
+        sender.join();
+        const std::string got = TestServer::Receive(peer, 1 + taken.load());
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], 'i');
+        for (size_t i = 1; i < got.size(); ++i)
+            ASSERT_EQ(got[i], (char)('a' + (i - 1) % 26)) << i;
+        EXPECT_EQ(SocketSend(sock, "late", 4), 0u);
+        SocketClose(sock);
+    }
 }
 
 TEST_F(SocketTest, DisconnectWithNotifyDeliversTheDisconnection) {

@@ -1,0 +1,170 @@
+// Seconds of audio read per second through the file layer and the WAV
+// codec: each file given on the command line from disk, then the first one
+// from a loopback HTTP server of the benchmark's own. Each figure is the
+// best of three runs of at least a second.
+//   ovra_bench.exe file.wav...
+#include "Ovra/src/ovra_file_net.h"
+#include "Ovra/src/ovra_pluginfactory.h"
+#include <winsock2.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+using namespace ovra;
+
+namespace {
+
+double Now () {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return (double)c.QuadPart / (double)f.QuadPart;
+}
+
+// Reads the whole sound once; answers its seconds of audio, 0 on failure.
+double ReadOnce (PluginFactory * factory, File * file, const char * name, std::vector<uint8_t> * buffer) {
+    if (file->open(name, 0, false, nullptr) != OVRA_RESULT_OK) {
+        OvraDelete(file);
+        return 0;
+    }
+    Codec * codec = nullptr;
+    if (CodecProbe(factory, file, 0, nullptr, &codec) != OVRA_RESULT_OK) {
+        file->close();
+        OvraDelete(file);
+        return 0;
+    }
+    CodecWaveFormat format = {};
+    (void)codec->getWaveFormat(0, &format);
+    // A stream is read as sound creation reads one: double-buffered by its
+    // file thread.
+    if (!(file->flags() & OVRA_FILE_SEEKABLE) && file->enableAsync(65536, nullptr) != OVRA_RESULT_OK)
+        return 0;
+    uint64_t total = 0;
+    for (;;) {
+        uint32_t got = 0;
+        OvraResult result = codec->read(buffer->data(), (uint32_t)buffer->size(), &got);
+        total += got;
+        if (result != OVRA_RESULT_OK || got == 0)
+            break;
+    }
+    codec->release();
+    codec->~Codec();
+    OVRA_FREE(codec);
+    uint32_t bytesPerSample = format.m_format == OVRA_FORMAT_PCM8 ? 1 : format.m_format == OVRA_FORMAT_PCM24 ? 3
+        : format.m_format >= OVRA_FORMAT_PCM32                                                               ? 4
+                                                                                                             : 2;
+    if (!format.m_frequency || !format.m_channels)
+        return 0;
+    return (double)total / bytesPerSample / format.m_channels / format.m_frequency;
+}
+
+template <class TMake>
+double Rate (PluginFactory * factory, const char * name, TMake make) {
+    std::vector<uint8_t> buffer(16384);
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        double audio = 0, start = Now();
+        do {
+            double seconds = ReadOnce(factory, make(), name, &buffer);
+            if (seconds == 0)
+                return 0;
+            audio += seconds;
+        } while (Now() - start < 1.0);
+        double rate = audio / (Now() - start);
+        if (rate > best)
+            best = rate;
+    }
+    return best;
+}
+
+// Serves one file's bytes over HTTP/1.1 on 127.0.0.1 to every connection
+// until stopped.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::vector<char> body)
+        : m_body(std::move(body)) {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, (sockaddr *)&at, sizeof(at));
+        int length = sizeof(at);
+        getsockname(m_listen, (sockaddr *)&at, &length);
+        m_port = ntohs(at.sin_port);
+        listen(m_listen, 8);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        closesocket(m_listen);
+        m_thread.join();
+    }
+    uint16_t port () const { return m_port; }
+
+private:
+    void serve () {
+        for (;;) {
+            SOCKET client = accept(m_listen, nullptr, nullptr);
+            if (client == INVALID_SOCKET)
+                return;
+            std::string request;
+            char c;
+            while (request.size() < 65536 && request.find("\r\n\r\n") == std::string::npos && recv(client, &c, 1, 0) == 1)
+                request += c;
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(m_body.size()) + "\r\n\r\n";
+            send(client, head.data(), (int)head.size(), 0);
+            for (size_t sent = 0; sent < m_body.size();) {
+                int n = send(client, m_body.data() + sent, (int)(m_body.size() - sent), 0);
+                if (n <= 0)
+                    break;
+                sent += (size_t)n;
+            }
+            closesocket(client);
+        }
+    }
+    std::vector<char> m_body;
+    SOCKET m_listen;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+};
+
+std::vector<char> ReadFileBytes (const char * path) {
+    std::vector<char> bytes;
+    FILE * f = fopen(path, "rb");
+    if (!f)
+        return bytes;
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(f);
+    return bytes;
+}
+
+} // namespace
+
+int main (int argc, char ** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: ovra_bench file.wav...\n");
+        return 2;
+    }
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    PluginFactory factory;
+    if (factory.registerBuiltinCodecs(nullptr) != OVRA_RESULT_OK)
+        return 1;
+    for (int i = 1; i < argc; ++i) {
+        const char * name = strrchr(argv[i], '/') ? strrchr(argv[i], '/') + 1 : argv[i];
+        double rate = Rate(&factory, argv[i], [] { return (File *)OvraNew<DiskFile>(); });
+        printf("%-20s Ovra disk      %10.1f s of audio per second\n", name, rate);
+    }
+    LoopbackServer server(ReadFileBytes(argv[1]));
+    std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/stream.wav";
+    double rate = Rate(&factory, url.c_str(), [] { return (File *)OvraNew<NetFile>(); });
+    const char * name = strrchr(argv[1], '/') ? strrchr(argv[1], '/') + 1 : argv[1];
+    printf("%-20s Ovra loopback  %10.1f s of audio per second\n", name, rate);
+    FileLayerShutdown();
+    return 0;
+}

@@ -1,0 +1,369 @@
+// The WAV codec: PCM, IEEE float and extensible data read directly, other
+// format tags decoded to 16-bit PCM by the audio compression manager.
+#include "Ovra/src/ovra_codec_wav.h"
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <mmreg.h>
+
+#include <cstring>
+#include <msacm.h>
+
+namespace ovra {
+
+namespace {
+
+constexpr uint16_t WAV_TAG_PCM = 1;
+constexpr uint16_t WAV_TAG_FLOAT = 3;
+constexpr uint16_t WAV_TAG_EXTENSIBLE = 0xFFFE;
+constexpr uint32_t WAV_SCRATCH_BYTES = 4096;
+constexpr uint32_t WAV_DISCARD_PIECE = 1000;
+
+const uint8_t s_subformatTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+
+uint16_t Le16 (const uint8_t * p) {
+    return (uint16_t)(p[0] | p[1] << 8);
+}
+
+uint32_t Le32 (const uint8_t * p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+WavCodec * WavOf (CodecState * state) {
+    return CodecExtra<WavCodec>(state);
+}
+
+uint16_t FormatTag (const WavCodec * wav) {
+    return Le16(wav->m_fmt);
+}
+
+bool DirectTag (uint16_t tag) {
+    return tag == WAV_TAG_PCM || tag == WAV_TAG_FLOAT || tag == WAV_TAG_EXTENSIBLE;
+}
+
+OvraResult PcmFormatByBits (uint32_t bits, bool isFloat, uint32_t * outFormat) {
+    if (isFloat) {
+        if (bits != 32)
+            return OVRA_RESULT_FORMAT;
+        *outFormat = OVRA_FORMAT_PCMFLOAT;
+        return OVRA_RESULT_OK;
+    }
+    switch (bits) {
+        case 8:
+            *outFormat = OVRA_FORMAT_PCM8;
+            return OVRA_RESULT_OK;
+        case 16:
+            *outFormat = OVRA_FORMAT_PCM16;
+            return OVRA_RESULT_OK;
+        case 24:
+            *outFormat = OVRA_FORMAT_PCM24;
+            return OVRA_RESULT_OK;
+        case 32:
+            *outFormat = OVRA_FORMAT_PCM32;
+            return OVRA_RESULT_OK;
+        default:
+            return OVRA_RESULT_FORMAT;
+    }
+}
+
+OvraResult WavClose (CodecState * state) {
+    WavCodec * wav = WavOf(state);
+    Codec * codec = state->m_codec;
+    if (wav->m_acmStream) {
+        acmStreamClose((HACMSTREAM)wav->m_acmStream, 0);
+        wav->m_acmStream = nullptr;
+    }
+    if (wav->m_fmt)
+        OVRA_FREE(wav->m_fmt);
+    if (codec->m_ownedWaveFormat)
+        OVRA_FREE(codec->m_ownedWaveFormat);
+    if (wav->m_sourceBlock)
+        OVRA_FREE(wav->m_sourceBlock);
+    if (wav->m_cues)
+        OVRA_FREE(wav->m_cues);
+    if (codec->m_decodeBuffer)
+        OVRA_FREE(codec->m_decodeBuffer);
+    wav->m_fmt = nullptr;
+    wav->m_sourceBlock = nullptr;
+    wav->m_cues = nullptr;
+    wav->m_cueCount = wav->m_sourceBlockSize = wav->m_fmtBytes = 0;
+    codec->m_ownedWaveFormat = nullptr;
+    state->m_waveFormat = nullptr;
+    codec->m_decodeBuffer = nullptr;
+    codec->m_decodeBlockSize = 0;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
+    auto * source = (WAVEFORMATEX *)wav->m_fmt;
+    // The format's extra bytes must lie inside the chunk that was read.
+    if (wav->m_fmtBytes < 18 || 18u + source->cbSize > wav->m_fmtBytes || source->nBlockAlign == 0)
+        return OVRA_RESULT_FORMAT;
+    auto * output = (WAVEFORMATEX *)wav->m_outputFormat;
+    memset(output, 0, sizeof(wav->m_outputFormat));
+    output->wFormatTag = WAVE_FORMAT_PCM;
+    if (acmFormatSuggest(nullptr, source, output, sizeof(WAVEFORMATEX), ACM_FORMATSUGGESTF_WFORMATTAG) != 0)
+        return OVRA_RESULT_FORMAT;
+    HACMSTREAM stream = nullptr;
+    if (acmStreamOpen(&stream, nullptr, source, output, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0)
+        return OVRA_RESULT_FORMAT;
+    wav->m_acmStream = stream;
+    if (output->wBitsPerSample != 16 || output->nChannels == 0)
+        return OVRA_RESULT_FORMAT;
+    format->m_format = OVRA_FORMAT_PCM16;
+    DWORD whole = 0;
+    if (wav->m_dataLength && acmStreamSize(stream, wav->m_dataLength, &whole, ACM_STREAMSIZEF_SOURCE) != 0)
+        return OVRA_RESULT_FORMAT;
+    format->m_lengthPcm = (uint32_t)((uint64_t)whole * 8 / output->wBitsPerSample / output->nChannels);
+    wav->m_sourceBlockSize = source->nBlockAlign < 2 ? 1024 : source->nBlockAlign;
+    DWORD blockOut = 0;
+    if (acmStreamSize(stream, wav->m_sourceBlockSize, &blockOut, ACM_STREAMSIZEF_SOURCE) != 0 || blockOut == 0)
+        return OVRA_RESULT_OUT_OF_MEMORY;
+    codec->m_decodeBlockSize = blockOut;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult WavOpenFormat (CodecState * state, WavCodec * wav, CodecWaveFormat * format) {
+    Codec * codec = state->m_codec;
+    const uint8_t * fmt = wav->m_fmt;
+    uint16_t tag = FormatTag(wav);
+    uint32_t channels = Le16(fmt + 2);
+    uint32_t rate = Le32(fmt + 4);
+    uint32_t blockAlign = Le16(fmt + 12);
+    uint32_t bits = Le16(fmt + 14);
+    if (channels == 0 || rate == 0)
+        return OVRA_RESULT_FORMAT;
+    memset(wav->m_outputFormat, 0, sizeof(wav->m_outputFormat));
+    wav->m_outputFormat[0] = 1;
+    OvraResult result = OVRA_RESULT_OK;
+    if (tag == 0x50 || tag == 0x55)
+        return OVRA_RESULT_FORMAT;
+    if (tag == WAV_TAG_PCM || tag == WAV_TAG_FLOAT) {
+        memcpy(wav->m_outputFormat, fmt, 18);
+        result = PcmFormatByBits(bits, tag == WAV_TAG_FLOAT, &format->m_format);
+    } else if (tag == WAV_TAG_EXTENSIBLE) {
+        if (wav->m_fmtBytes < 40 || memcmp(fmt + 26, s_subformatTail, sizeof(s_subformatTail)) != 0)
+            return OVRA_RESULT_FORMAT;
+        uint32_t sub = Le16(fmt + 24);
+        if (sub != 1 && sub != 3)
+            return OVRA_RESULT_FORMAT;
+        memcpy(wav->m_outputFormat, fmt, 40);
+        format->m_channelMask = Le32(fmt + 20);
+        result = PcmFormatByBits(bits, sub == 3, &format->m_format);
+    } else {
+        result = OpenAcm(wav, format, codec);
+    }
+    if (result != OVRA_RESULT_OK)
+        return result;
+    if (DirectTag(tag)) {
+        if (bits == 0)
+            return OVRA_RESULT_FORMAT;
+        format->m_lengthPcm = (uint32_t)((uint64_t)wav->m_dataLength * 8 / bits / channels);
+    }
+    if (wav->m_sourceBlockSize) {
+        wav->m_sourceBlock = (uint8_t *)OVRA_ALLOC(wav->m_sourceBlockSize);
+        if (!wav->m_sourceBlock)
+            return OVRA_RESULT_OUT_OF_MEMORY;
+    }
+    if (codec->m_decodeBlockSize) {
+        codec->m_decodeBuffer = (uint8_t *)OVRA_ALLOC(codec->m_decodeBlockSize);
+        if (!codec->m_decodeBuffer)
+            return OVRA_RESULT_OUT_OF_MEMORY;
+    }
+    format->m_channels = channels;
+    format->m_frequency = rate;
+    format->m_blockAlign = blockAlign ? blockAlign : channels * ((bits + 7) / 8);
+    format->m_loopStart = wav->m_loopStart;
+    format->m_loopEnd = wav->m_loopEnd;
+    if (wav->m_loopStart < wav->m_loopEnd)
+        format->m_mode = OVRA_MODE_LOOP_NORMAL;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult WavOpen (CodecState * state, uint32_t, OvraCreateSoundInfo *) {
+    Codec * codec = state->m_codec;
+    WavCodec * wav = WavOf(state);
+    memset(wav, 0, sizeof(*wav));
+    codec->m_type = OVRA_CODEC_TYPE_WAV;
+    OvraResult result = CodecFileSeek(state, 0);
+    if (result != OVRA_RESULT_OK)
+        return result;
+    uint8_t header[12];
+    uint32_t got = 0;
+    result = CodecFileRead(state, header, sizeof(header), &got);
+    if (got < sizeof(header) || memcmp(header, "RIFF", 4) != 0 || memcmp(header + 8, "WAVE", 4) != 0)
+        return result == OVRA_RESULT_OK || result == OVRA_RESULT_END_OF_DATA ? OVRA_RESULT_FORMAT : result;
+    uint32_t riffSize = Le32(header + 4);
+    auto * format = (CodecWaveFormat *)OVRA_ALLOC(sizeof(CodecWaveFormat));
+    if (!format)
+        return OVRA_RESULT_OUT_OF_MEMORY;
+    codec->m_ownedWaveFormat = format;
+    state->m_waveFormat = format;
+    state->m_numSubsounds = 0;
+    result = WavWalkChunks(state, wav, riffSize, 0);
+    if (result == OVRA_RESULT_OK && (!wav->m_fmt || !wav->m_hasData))
+        result = OVRA_RESULT_FORMAT;
+    if (result == OVRA_RESULT_OK) {
+        format->m_lengthBytes = wav->m_dataLength;
+        codec->m_dataStart = wav->m_dataStart;
+        result = WavOpenFormat(state, wav, format);
+    }
+    if (result != OVRA_RESULT_OK) {
+        WavClose(state);
+        return result;
+    }
+    return OVRA_RESULT_OK;
+}
+
+OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t * outRead) {
+    WavCodec * wav = WavOf(state);
+    Codec * codec = state->m_codec;
+    *outRead = 0;
+    if (!wav->m_fmt)
+        return OVRA_RESULT_PLUGIN_MISSING;
+    uint16_t tag = FormatTag(wav);
+    if (DirectTag(tag)) {
+        uint32_t position = 0;
+        codec->file()->tell(&position);
+        uint64_t end = (uint64_t)codec->m_dataStart + state->m_waveFormat->m_lengthBytes;
+        if (position >= end)
+            return OVRA_RESULT_END_OF_DATA;
+        bool cut = false;
+        if (bytes > end - position) {
+            bytes = (uint32_t)(end - position);
+            cut = true;
+        }
+        OvraResult result;
+        uint32_t format = state->m_waveFormat->m_format;
+        if (format == OVRA_FORMAT_PCM16) {
+            uint32_t elements = 0;
+            result = codec->file()->read(buffer, 2, bytes / 2, &elements);
+            *outRead = elements * 2;
+        } else {
+            result = CodecFileRead(state, buffer, bytes, outRead);
+            if (format == OVRA_FORMAT_PCM8) {
+                auto * samples = (uint8_t *)buffer;
+                for (uint32_t i = 0; i < *outRead; ++i)
+                    samples[i] = (uint8_t)(samples[i] - 128);
+            }
+        }
+        if (result == OVRA_RESULT_OK && cut)
+            result = OVRA_RESULT_END_OF_DATA;
+        return result;
+    }
+    if (!wav->m_acmStream)
+        return OVRA_RESULT_PLUGIN_MISSING;
+    uint32_t got = 0;
+    OvraResult result = CodecFileRead(state, wav->m_sourceBlock, wav->m_sourceBlockSize, &got);
+    if (got == 0)
+        return result == OVRA_RESULT_OK ? OVRA_RESULT_END_OF_DATA : result;
+    // A last block cut short is decoded as far as it goes.
+    ACMSTREAMHEADER header = {};
+    header.cbStruct = sizeof(header);
+    header.pbSrc = wav->m_sourceBlock;
+    header.cbSrcLength = got;
+    header.pbDst = (LPBYTE)buffer;
+    header.cbDstLength = bytes;
+    auto stream = (HACMSTREAM)wav->m_acmStream;
+    if (acmStreamPrepareHeader(stream, &header, 0) != 0)
+        return OVRA_RESULT_FORMAT;
+    MMRESULT converted = acmStreamConvert(stream, &header, got == wav->m_sourceBlockSize ? ACM_STREAMCONVERTF_BLOCKALIGN : 0);
+    acmStreamUnprepareHeader(stream, &header, 0);
+    if (converted != 0)
+        return OVRA_RESULT_FORMAT;
+    *outRead = header.cbDstLengthUsed > bytes ? bytes : header.cbDstLengthUsed;
+    return result;
+}
+
+OvraResult WavSetPosition (CodecState * state, int, uint32_t position, uint32_t timeUnit) {
+    Codec * codec = state->m_codec;
+    const CodecWaveFormat * format = state->m_waveFormat;
+    if (timeUnit == OVRA_TIMEUNIT_RAWBYTES)
+        return CodecFileSeek(state, codec->m_dataStart + position);
+    uint32_t byteOffset = 0;
+    uint32_t blockSample = 0;
+    if (position != 0 && format->m_lengthPcm != 0) {
+        uint64_t offset = (uint64_t)position * format->m_lengthBytes / format->m_lengthPcm;
+        WavCodec * wav = WavOf(state);
+        uint32_t align = wav->m_acmStream ? wav->m_sourceBlockSize : format->m_blockAlign;
+        if (align)
+            offset -= offset % align; // compressed data: its source blocks
+        if (offset > format->m_lengthBytes)
+            offset = format->m_lengthBytes;
+        byteOffset = (uint32_t)offset;
+        blockSample = format->m_lengthBytes ? (uint32_t)((uint64_t)byteOffset * format->m_lengthPcm / format->m_lengthBytes) : 0;
+    }
+    OvraResult result = CodecFileSeek(state, codec->m_dataStart + byteOffset);
+    if (result != OVRA_RESULT_OK)
+        return result;
+    uint32_t want = 0, have = 0;
+    if (FormatSamplesToBytes(format->m_format, format->m_channels, position, &want) != OVRA_RESULT_OK || FormatSamplesToBytes(format->m_format, format->m_channels, blockSample, &have) != OVRA_RESULT_OK)
+        return OVRA_RESULT_FORMAT;
+    uint8_t scratch[WAV_SCRATCH_BYTES];
+    for (uint32_t left = want > have ? want - have : 0; left > 0;) {
+        uint32_t piece = left < WAV_DISCARD_PIECE ? left : WAV_DISCARD_PIECE;
+        uint32_t got = 0;
+        result = codec->read(scratch, piece, &got);
+        if (result != OVRA_RESULT_OK || got == 0)
+            break;
+        left -= got < left ? got : left;
+    }
+    return OVRA_RESULT_OK;
+}
+
+OvraResult WavSoundCreate (CodecState * state, int, CodecSound * sound) {
+    WavCodec * wav = WavOf(state);
+    if (!wav->m_cues)
+        return OVRA_RESULT_OK;
+    OvraResult result = OVRA_RESULT_OK;
+    for (uint32_t i = 0; i < wav->m_cueCount && result == OVRA_RESULT_OK; ++i)
+        result = sound->addSyncPoint(wav->m_cues[i].m_sampleOffset, OVRA_TIMEUNIT_PCM, wav->m_cues[i].m_label);
+    if (result == OVRA_RESULT_OK)
+        result = sound->reindexSyncPoints();
+    OVRA_FREE(wav->m_cues);
+    wav->m_cues = nullptr;
+    wav->m_cueCount = 0;
+    return result;
+}
+
+OvraResult WavCanPoint (CodecState * state) {
+    WavCodec * wav = WavOf(state);
+    if (wav->m_acmStream || !wav->m_fmt)
+        return OVRA_RESULT_CODEC_CANNOT_COMPLY;
+    uint16_t tag = FormatTag(wav);
+    if (!DirectTag(tag))
+        return OVRA_RESULT_CODEC_CANNOT_COMPLY;
+    return Le16(wav->m_fmt + 14) == 8 ? OVRA_RESULT_CODEC_CANNOT_COMPLY : OVRA_RESULT_OK;
+}
+
+const CodecDescription s_wavDescription = {
+    "Ovra Wav Codec",
+    OVRA_CODEC_VERSION,
+    0,
+    OVRA_TIMEUNIT_PCM | OVRA_TIMEUNIT_RAWBYTES,
+    WavOpen,
+    WavClose,
+    WavRead,
+    nullptr,
+    WavSetPosition,
+    nullptr,
+    WavSoundCreate,
+    nullptr,
+    {},
+    0,
+    OVRA_CODEC_TYPE_WAV,
+    (uint32_t)(Codec::EXTRA_OFFSET + sizeof(WavCodec)),
+    nullptr,
+    0,
+    WavCanPoint,
+    {},
+};
+
+} // namespace
+
+const CodecDescription * CodecWavDescription () {
+    return &s_wavDescription;
+}
+
+} // namespace ovra

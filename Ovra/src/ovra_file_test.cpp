@@ -1,0 +1,377 @@
+#include "Ovra/src/ovra_file.h"
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+using namespace ovra;
+
+namespace {
+
+uint8_t PatternByte (uint32_t i) {
+    return (uint8_t)(i * 7 + (i >> 8) * 13 + 3);
+}
+
+std::vector<uint8_t> Pattern (uint32_t bytes) {
+    std::vector<uint8_t> data(bytes);
+    for (uint32_t i = 0; i < bytes; ++i)
+        data[i] = PatternByte(i);
+    return data;
+}
+
+std::string TempFile (const char * name, const std::vector<uint8_t> & data) {
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    std::string full = std::string(path) + name;
+    FILE * out = fopen(full.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    if (out) {
+        fwrite(data.data(), 1, data.size(), out);
+        fclose(out);
+    }
+    return full;
+}
+
+uint8_t ReverseBits (uint8_t b) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if (b & (1 << i))
+            r |= (uint8_t)(0x80 >> i);
+    return r;
+}
+
+// A user file over a vector, with a gate that holds reads while set and a
+// length the tests choose (unknown for a stream).
+struct UserSource {
+    std::vector<uint8_t> data;
+    uint32_t position = 0;
+    uint32_t reportedSize = 0;
+    std::atomic<int> holdReads{ 0 };
+    std::atomic<int> readsInFlight{ 0 };
+    std::atomic<int> reads{ 0 };
+};
+UserSource * s_source = nullptr;
+
+OvraResult SourceOpen (const void *, int, uint32_t * outSize, void ** outHandle, void ** outUserData) {
+    *outSize = s_source->reportedSize;
+    *outHandle = s_source;
+    *outUserData = nullptr;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult SourceRead (void * handle, void * buffer, uint32_t bytes, uint32_t * outRead, void *) {
+    auto * source = (UserSource *)handle;
+    ++source->readsInFlight;
+    ++source->reads;
+    DWORD deadline = GetTickCount() + 5000;
+    while (source->holdReads && GetTickCount() < deadline)
+        Sleep(1);
+    uint32_t available = source->position < source->data.size() ? (uint32_t)source->data.size() - source->position : 0;
+    uint32_t count = bytes < available ? bytes : available;
+    memcpy(buffer, source->data.data() + source->position, count);
+    source->position += count;
+    *outRead = count;
+    --source->readsInFlight;
+    return count < bytes ? OVRA_RESULT_END_OF_DATA : OVRA_RESULT_OK;
+}
+
+OvraResult SourceSeek (void * handle, uint32_t position, void *) {
+    ((UserSource *)handle)->position = position;
+    return OVRA_RESULT_OK;
+}
+
+std::vector<uint8_t> ReadAll (File * file, uint32_t piece) {
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buffer(piece);
+    for (int guard = 0; guard < 100000; ++guard) {
+        uint32_t got = 0;
+        OvraResult result = file->read(buffer.data(), 1, piece, &got);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+        if (result != OVRA_RESULT_OK)
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(OvraFile, SeeksClampToTheWindow) {
+    std::vector<uint8_t> data = Pattern(1000);
+    std::string path = TempFile("ovra_file_seek.bin", data);
+    DiskFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    uint32_t size = 0, at = 0;
+    EXPECT_EQ(file.getSize(&size), OVRA_RESULT_OK);
+    EXPECT_EQ(size, 1000u);
+    file.setStartOffset(100);
+    EXPECT_EQ(file.getSize(&size), OVRA_RESULT_OK);
+    EXPECT_EQ(size, 900u);
+
+    EXPECT_EQ(file.seek(-50, OVRA_SEEK_SET), OVRA_RESULT_OK);
+    file.tell(&at);
+    EXPECT_EQ(at, 0u); // before the beginning: the window's first byte
+    EXPECT_EQ(file.seek(5000, OVRA_SEEK_SET), OVRA_RESULT_OK);
+    file.tell(&at);
+    EXPECT_EQ(at, 900u);
+    EXPECT_EQ(file.seek(-10, OVRA_SEEK_END), OVRA_RESULT_OK);
+    file.tell(&at);
+    EXPECT_EQ(at, 890u);
+    EXPECT_EQ(file.seek(4, OVRA_SEEK_CUR), OVRA_RESULT_OK);
+    file.tell(&at);
+    EXPECT_EQ(at, 894u);
+    EXPECT_EQ(file.seek(0, 3), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(file.tell(nullptr), OVRA_RESULT_INVALID_PARAMETER);
+
+    uint8_t buffer[16];
+    uint32_t got = 99;
+    EXPECT_EQ(file.read(buffer, 1, 0, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(file.read(buffer, 1, 16, &got), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(got, 6u);
+    EXPECT_EQ(buffer[0], PatternByte(994));
+    EXPECT_EQ(file.read(buffer, 1, 16, &got), OVRA_RESULT_END_OF_DATA); // exactly at the end
+    EXPECT_EQ(got, 0u);
+    file.m_length = 500; // the window shrinks behind the position
+    EXPECT_EQ(file.read(buffer, 1, 1, &got), OVRA_RESULT_FILE_BAD);
+    EXPECT_EQ(file.read(nullptr, 1, 1, &got), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+
+    DiskFile missing;
+    EXPECT_EQ(missing.open("no_such_sound.wav", 0, false, nullptr), OVRA_RESULT_FILE_NOT_FOUND);
+    EXPECT_EQ(missing.open("", 0, false, nullptr), OVRA_RESULT_FILE_NOT_FOUND);
+    DeleteFileA(path.c_str());
+}
+
+// An element count whose product with the element size passes 32 bits is
+// refused, not wrapped into a small read.
+TEST(OvraFile, RefusesAReadWhoseSizeWraps) {
+    std::vector<uint8_t> data = Pattern(64);
+    MemoryFile file;
+    ASSERT_EQ(file.open(data.data(), 64, false, nullptr), OVRA_RESULT_OK);
+    std::vector<uint8_t> buffer(64);
+    uint32_t got = 0;
+    EXPECT_EQ(file.read(buffer.data(), 4, 0x40000001u, &got), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(file.read(buffer.data(), 0x10000, 0x10001, &got), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(file.read(buffer.data(), 8, 100, &got), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(got, 8u);
+    EXPECT_EQ(buffer, data);
+}
+
+// A memory file is as long as the length asked; a start offset leaves what
+// lies behind it.
+TEST(OvraFile, MemoryFileKeepsTheLengthAsked) {
+    std::vector<uint8_t> data = Pattern(300);
+    MemoryFile file;
+    ASSERT_EQ(file.open(data.data(), 200, false, nullptr), OVRA_RESULT_OK);
+    file.setStartOffset(100);
+    uint32_t size = 0;
+    file.getSize(&size);
+    EXPECT_EQ(size, 100u);
+    ASSERT_EQ(file.seek(0, OVRA_SEEK_SET), OVRA_RESULT_OK);
+    std::vector<uint8_t> all = ReadAll(&file, 64);
+    ASSERT_EQ(all.size(), 100u);
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), data.begin() + 100));
+    EXPECT_EQ(file.seek(-5, OVRA_SEEK_END), OVRA_RESULT_OK);
+    uint8_t tail[5];
+    uint32_t got = 0;
+    EXPECT_EQ(file.read(tail, 1, 5, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(tail[4], data[199]);
+    file.setStartOffset(250); // past the data: an empty window, not a wrapped one
+    file.getSize(&size);
+    EXPECT_EQ(size, 0u);
+
+    NullFile null;
+    ASSERT_EQ(null.open(nullptr, 50, false, nullptr), OVRA_RESULT_OK);
+    uint8_t untouched[64] = {};
+    EXPECT_EQ(null.read(untouched, 1, 64, &got), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(got, 50u);
+}
+
+// The key position follows the file position whatever the reads and seeks.
+TEST(OvraFile, DescramblesWithAKeyThatFollowsThePosition) {
+    const char key[] = "k3y!Z";
+    std::vector<uint8_t> plain = Pattern(5000);
+    std::vector<uint8_t> scrambled(plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        scrambled[i] = ReverseBits(plain[i]) ^ (uint8_t)key[i % 5];
+    std::string path = TempFile("ovra_file_key.bin", scrambled);
+    DiskFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0, false, key), OVRA_RESULT_OK);
+    EXPECT_EQ(file.m_keyLength, 5u);
+    static const struct {
+        int32_t at;
+        uint32_t bytes;
+    } s_steps[] = { { 0, 10 }, { 3, 4 }, { 7, 1 }, { 2047, 2 }, { 1, 4500 }, { 4999, 1 }, { 2, 2048 }, { 0, 4096 } };
+    for (const auto & step : s_steps) {
+        SCOPED_TRACE(step.at);
+        ASSERT_EQ(file.seek(step.at, OVRA_SEEK_SET), OVRA_RESULT_OK);
+        std::vector<uint8_t> buffer(step.bytes);
+        uint32_t got = 0;
+        EXPECT_EQ(file.read(buffer.data(), 1, step.bytes, &got), OVRA_RESULT_OK);
+        ASSERT_EQ(got, step.bytes);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.begin() + step.at));
+    }
+    file.close();
+    DeleteFileA(path.c_str());
+}
+
+TEST(OvraFile, BufferedAndDirectReadsMatchTheFile) {
+    std::vector<uint8_t> data = Pattern(20000);
+    std::string path = TempFile("ovra_file_read.bin", data);
+    for (uint32_t piece : { 1u, 7u, 2048u, 2049u, 5000u, 16384u }) {
+        SCOPED_TRACE(piece);
+        DiskFile file;
+        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+        EXPECT_EQ(ReadAll(&file, piece), data);
+        file.close();
+    }
+    DeleteFileA(path.c_str());
+}
+
+TEST(OvraFile, DoubleBufferSizes) {
+    std::vector<uint8_t> data = Pattern(30000);
+    std::string path = TempFile("ovra_file_async.bin", data);
+    static const struct {
+        uint32_t asked, block, buffer;
+    } s_cases[] = { { 100, 2048, 4096 }, { 5000, 4096, 8192 }, { 16384, 16384, 32768 } };
+    for (const auto & c : s_cases) {
+        SCOPED_TRACE(c.asked);
+        DiskFile file;
+        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+        uint8_t head[44];
+        uint32_t got = 0;
+        ASSERT_EQ(file.read(head, 1, sizeof(head), &got), OVRA_RESULT_OK);
+        ASSERT_EQ(file.enableAsync(c.asked, nullptr), OVRA_RESULT_OK);
+        EXPECT_EQ(file.m_blockSize, c.block);
+        EXPECT_EQ(file.m_bufferSize, c.buffer);
+        EXPECT_EQ(FileLayerThreadCount(), 1u); // the shared thread
+        std::vector<uint8_t> rest = ReadAll(&file, 3000);
+        ASSERT_EQ(rest.size(), data.size() - 44);
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), data.begin() + 44));
+        // Back to the start: the buffer is refilled there.
+        ASSERT_EQ(file.seek(10, OVRA_SEEK_SET), OVRA_RESULT_OK);
+        ASSERT_EQ(file.read(head, 1, sizeof(head), &got), OVRA_RESULT_OK);
+        EXPECT_EQ(head[0], data[10]);
+        EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+    }
+    DeleteFileA(path.c_str());
+}
+
+// A lent probing buffer is copied into the file's own; a stream that cannot
+// seek keeps the bytes it already read.
+TEST(OvraFile, LentBufferAndKeptBytesOfAStream) {
+    UserSource source;
+    source.data = Pattern(12345);
+    source.reportedSize = OVRA_FILE_LENGTH_UNKNOWN;
+    s_source = &source;
+    UserFile file(SourceOpen, nullptr, SourceRead, nullptr); // no seek callback
+    file.m_flags &= ~OVRA_FILE_SEEKABLE;
+    alignas(32) uint8_t lent[2048];
+    file.lendBuffer(lent);
+    ASSERT_EQ(file.open("stream", 0, false, nullptr), OVRA_RESULT_OK);
+    uint8_t head[100];
+    uint32_t got = 0;
+    ASSERT_EQ(file.read(head, 1, sizeof(head), &got), OVRA_RESULT_OK);
+    ASSERT_EQ(file.enableAsync(5000, lent), OVRA_RESULT_OK);
+    EXPECT_NE(file.m_buffer, lent);
+    std::vector<uint8_t> rest = ReadAll(&file, 1000);
+    ASSERT_EQ(rest.size(), source.data.size() - 100);
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), source.data.begin() + 100));
+    // The stream's length is learned at its end.
+    uint32_t size = 0;
+    file.getSize(&size);
+    EXPECT_EQ(size, 12345u);
+    file.close();
+    s_source = nullptr;
+}
+
+TEST(OvraFile, UnknownLengthEndsWith22AndLearnsIt) {
+    UserSource source;
+    source.data = Pattern(5000);
+    source.reportedSize = OVRA_FILE_LENGTH_UNKNOWN;
+    s_source = &source;
+    UserFile file(SourceOpen, nullptr, SourceRead, SourceSeek);
+    ASSERT_EQ(file.open("stream", 0, false, nullptr), OVRA_RESULT_OK);
+    std::vector<uint8_t> buffer(3000);
+    uint32_t got = 0, total = 0;
+    OvraResult result = OVRA_RESULT_OK;
+    for (int i = 0; i < 10 && result == OVRA_RESULT_OK; ++i) {
+        result = file.read(buffer.data(), 1, 700, &got);
+        total += got;
+    }
+    EXPECT_EQ(result, OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(total, 5000u);
+    uint32_t size = 0;
+    file.getSize(&size);
+    EXPECT_EQ(size, 5000u);
+    file.close();
+    s_source = nullptr;
+}
+
+// Closing while the file thread fills the file waits for that fill and
+// leaves the thread's list to its other files.
+TEST(OvraFile, CloseDuringAFillWaitsForIt) {
+    std::vector<uint8_t> data = Pattern(40000);
+    std::string path = TempFile("ovra_file_other.bin", data);
+    DiskFile other;
+    ASSERT_EQ(other.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(other.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+
+    UserSource source;
+    source.data = Pattern(100000);
+    source.reportedSize = 100000;
+    s_source = &source;
+    UserFile file(SourceOpen, nullptr, SourceRead, SourceSeek);
+    ASSERT_EQ(file.open("slow", 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    source.holdReads = 1;
+    uint8_t buffer[64];
+    uint32_t got = 0;
+    ASSERT_EQ(file.read(buffer, 1, sizeof(buffer), &got), OVRA_RESULT_OK); // asks the thread for the next block
+    DWORD deadline = GetTickCount() + 5000;
+    while (source.readsInFlight == 0 && GetTickCount() < deadline)
+        Sleep(1);
+    ASSERT_EQ(source.readsInFlight, 1) << "the file thread never started the fill";
+    std::thread release([&] {
+        Sleep(50);
+        source.holdReads = 0;
+    });
+    EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+    EXPECT_EQ(source.readsInFlight, 0);
+    release.join();
+    EXPECT_EQ(FileLayerThreadCount(), 1u);
+    EXPECT_EQ(ReadAll(&other, 5000).size(), data.size());
+    EXPECT_EQ(other.close(), OVRA_RESULT_OK);
+    s_source = nullptr;
+    DeleteFileA(path.c_str());
+}
+
+// A file of a system read from another thread takes the global disk lock;
+// the layer's shutdown ends every file thread, and the next stream starts
+// the shared one again.
+TEST(OvraFile, DiskLockAndShutdown) {
+    ASSERT_EQ(FileLayerStartup(), OVRA_RESULT_OK);
+    std::vector<uint8_t> data = Pattern(10000);
+    std::string path = TempFile("ovra_file_lock.bin", data);
+    DiskFile file;
+    int system = 0;
+    file.setSystem(&system, 0xFFFFFFFF); // no thread has that id
+    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    EXPECT_EQ(ReadAll(&file, 3000), data);
+    EXPECT_FALSE(FileLayerDiskBusy());
+    ASSERT_EQ(file.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    EXPECT_GE(FileLayerThreadCount(), 1u);
+    EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+    EXPECT_EQ(FileLayerShutdown(), OVRA_RESULT_OK);
+    EXPECT_EQ(FileLayerThreadCount(), 0u);
+
+    DiskFile again;
+    ASSERT_EQ(again.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(again.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    EXPECT_EQ(FileLayerThreadCount(), 1u);
+    EXPECT_EQ(ReadAll(&again, 3000), data);
+    EXPECT_EQ(again.close(), OVRA_RESULT_OK);
+    DeleteFileA(path.c_str());
+}

@@ -1,0 +1,259 @@
+// The socket layer over Windows Sockets.
+#include "Ovra/win32/src/ovra_net.h"
+#include "Ovra/src/ovra_memory.h"
+#include "Ovra/src/ovra_os.h"
+#include <winsock2.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <process.h>
+
+namespace ovra {
+
+namespace {
+
+bool s_started = false;
+OsCriticalSection * s_lookupLock = nullptr;
+
+// One look-up, shared by the connecting thread and the thread that
+// resolves: whichever lets go last frees it, so a look-up that outlives
+// its time-out writes into memory that is still its own.
+struct Lookup {
+    volatile long m_references;
+    HANDLE m_done;
+    uint32_t m_address;
+    bool m_found;
+    char m_host[256];
+};
+
+void LookupRelease (Lookup * lookup) {
+    if (InterlockedDecrement(&lookup->m_references) == 0) {
+        CloseHandle(lookup->m_done);
+        OVRA_FREE(lookup);
+    }
+}
+
+unsigned __stdcall LookupThread(void * data) {
+    auto * lookup = (Lookup *)data;
+    if (hostent * entry = gethostbyname(lookup->m_host)) {
+        if (entry->h_addrtype == AF_INET && entry->h_length == 4 && entry->h_addr_list && entry->h_addr_list[0]) {
+            memcpy(&lookup->m_address, entry->h_addr_list[0], 4);
+            lookup->m_found = true;
+        }
+    }
+    // A name that is not found is no answer: the caller waits its time-out.
+    if (lookup->m_found)
+        SetEvent(lookup->m_done);
+    LookupRelease(lookup);
+    return 0;
+}
+
+OvraResult Resolve (const char * host, uint32_t timeoutMs, uint32_t * outAddress) {
+    if (strlen(host) >= sizeof(Lookup::m_host))
+        return OVRA_RESULT_NET_HOST_LOOKUP;
+    auto * lookup = (Lookup *)OVRA_ALLOC(sizeof(Lookup));
+    if (!lookup)
+        return OVRA_RESULT_OUT_OF_MEMORY;
+    strcpy(lookup->m_host, host);
+    lookup->m_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    lookup->m_references = 2;
+    uintptr_t thread = lookup->m_done ? _beginthreadex(nullptr, 0, LookupThread, lookup, 0, nullptr) : 0;
+    if (!thread) {
+        if (lookup->m_done)
+            CloseHandle(lookup->m_done);
+        OVRA_FREE(lookup);
+        return OVRA_RESULT_NET_HOST_LOOKUP;
+    }
+    CloseHandle((HANDLE)thread);
+    OvraResult result = OVRA_RESULT_NET_HOST_LOOKUP;
+    if (WaitForSingleObject(lookup->m_done, timeoutMs) == WAIT_OBJECT_0 && lookup->m_found) {
+        *outAddress = lookup->m_address;
+        result = OVRA_RESULT_OK;
+    }
+    LookupRelease(lookup);
+    return result;
+}
+
+} // namespace
+
+OvraResult NetSocketInit () {
+    if (s_started)
+        return OVRA_RESULT_OK;
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 0), &data);
+    OvraResult result = OsCriticalSectionCreate(&s_lookupLock, false);
+    if (result != OVRA_RESULT_OK) {
+        WSACleanup();
+        return result;
+    }
+    s_started = true;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetSocketShutdown () {
+    if (s_started) {
+        OsCriticalSectionDestroy(s_lookupLock);
+        s_lookupLock = nullptr;
+        WSACleanup();
+        s_started = false;
+    }
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetConnect (const char * host, uint16_t port, NetSocket * outSocket) {
+    return NetConnectTimeout(host, port, OVRA_NET_TIMEOUT_MS, outSocket);
+}
+
+OvraResult NetConnectTimeout (const char * host, uint16_t port, uint32_t timeoutMs, NetSocket * outSocket) {
+    *outSocket = OVRA_NET_NO_SOCKET;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return OVRA_RESULT_OUT_OF_MEMORY;
+    uint32_t address = inet_addr(host);
+    if (address == INADDR_NONE) {
+        OvraResult result = OsCriticalSectionEnter(s_lookupLock);
+        if (result != OVRA_RESULT_OK) {
+            closesocket(s);
+            return result;
+        }
+        result = Resolve(host, timeoutMs, &address);
+        OsCriticalSectionLeave(s_lookupLock);
+        if (result != OVRA_RESULT_OK) {
+            closesocket(s);
+            return result;
+        }
+    }
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = address;
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    bool connected = false;
+    if (connect(s, (sockaddr *)&to, sizeof(to)) == 0) {
+        connected = true;
+    } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval wait = { (long)(timeoutMs / 1000), (long)(timeoutMs % 1000 * 1000) };
+        // A refused connect may answer as writable too: the socket's own
+        // error decides.
+        if (select(0, nullptr, &writable, &failed, &wait) > 0 && FD_ISSET(s, &writable) && !FD_ISSET(s, &failed)) {
+            int error = 0;
+            int length = sizeof(error);
+            connected = getsockopt(s, SOL_SOCKET, SO_ERROR, (char *)&error, &length) == 0 && error == 0;
+        }
+    }
+    if (!connected) {
+        closesocket(s);
+        return OVRA_RESULT_NET_CONNECT;
+    }
+    nonBlocking = 0;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    *outSocket = (NetSocket)s;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetListen (uint16_t port, NetSocket * outSocket) {
+    *outSocket = OVRA_NET_NO_SOCKET;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return OVRA_RESULT_OUT_OF_MEMORY;
+    u_long nonBlocking = 1;
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = INADDR_ANY;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0 || bind(s, (sockaddr *)&at, sizeof(at)) != 0 || listen(s, 3) != 0) {
+        closesocket(s);
+        return OVRA_RESULT_NET_SOCKET;
+    }
+    *outSocket = (NetSocket)s;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetAccept (NetSocket listening, NetSocket * outSocket) {
+    if (listening == OVRA_NET_NO_SOCKET)
+        return OVRA_RESULT_NET_SOCKET;
+    SOCKET s = accept((SOCKET)listening, nullptr, nullptr);
+    if (s == INVALID_SOCKET)
+        return WSAGetLastError() == WSAEWOULDBLOCK ? OVRA_RESULT_NET_WOULD_BLOCK : OVRA_RESULT_NET_SOCKET;
+    *outSocket = (NetSocket)s;
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetCloseSocket (NetSocket socket) {
+    if (socket != OVRA_NET_NO_SOCKET)
+        closesocket((SOCKET)socket);
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetWrite (NetSocket socket, const void * data, uint32_t length, uint32_t * outWritten) {
+    if (socket == OVRA_NET_NO_SOCKET)
+        return OVRA_RESULT_NET_SOCKET;
+    uint32_t written = 0;
+    if (outWritten)
+        *outWritten = 0;
+    while (written < length) {
+        int sent = send((SOCKET)socket, (const char *)data + written, (int)(length - written), 0);
+        if (sent == SOCKET_ERROR)
+            return WSAGetLastError() == WSAEWOULDBLOCK ? OVRA_RESULT_NET_WOULD_BLOCK : OVRA_RESULT_NET_SOCKET;
+        written += (uint32_t)sent;
+        if (outWritten)
+            *outWritten = written;
+    }
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetRead (NetSocket socket, void * buffer, uint32_t size, uint32_t * outRead) {
+    if (socket == OVRA_NET_NO_SOCKET)
+        return OVRA_RESULT_NET_SOCKET;
+    if (!buffer || size == 0)
+        return OVRA_RESULT_INVALID_PARAMETER;
+    uint32_t read = 0;
+    if (outRead)
+        *outRead = 0;
+    while (read < size) {
+        int got = recv((SOCKET)socket, (char *)buffer + read, (int)(size - read), 0);
+        if (got == SOCKET_ERROR)
+            return WSAGetLastError() == WSAEWOULDBLOCK ? OVRA_RESULT_NET_WOULD_BLOCK : OVRA_RESULT_NET_SOCKET;
+        if (got == 0)
+            return OVRA_RESULT_END_OF_DATA;
+        read += (uint32_t)got;
+        if (outRead)
+            *outRead = read;
+    }
+    return OVRA_RESULT_OK;
+}
+
+OvraResult NetReadLine (NetSocket socket, char * buffer, uint32_t size) {
+    if (!buffer || size == 0)
+        return OVRA_RESULT_INVALID_PARAMETER;
+    buffer[0] = 0;
+    if (socket == OVRA_NET_NO_SOCKET)
+        return OVRA_RESULT_NET_SOCKET;
+    uint32_t stored = 0;
+    for (;;) {
+        char c = 0;
+        OvraResult result = NetRead(socket, &c, 1, nullptr);
+        if (result == OVRA_RESULT_NET_WOULD_BLOCK)
+            return result;
+        if (result != OVRA_RESULT_OK || c == '\n')
+            break;
+        if (c == '\r')
+            continue;
+        buffer[stored++] = c;
+        if (stored == size)
+            break; // the line's rest stays unread
+    }
+    if (stored >= size)
+        stored = size - 1;
+    buffer[stored] = 0;
+    return OVRA_RESULT_OK;
+}
+
+} // namespace ovra

@@ -1,0 +1,400 @@
+// The agent message channel: the server's commands to the sync world (and,
+// where the client world does not follow through the tracker, to the
+// client world), the server's clock, and the client's lag messages.
+//
+// Every message is checked against the server's consistency rules before
+// it touches an agent: an unknown or removed agent, a point outside the
+// world, a speed, facing, angle or rate out of range is refused with a log
+// line, and the connection is kept (the handler returns 1).
+#include "engine/agent/agint.h"
+
+#include "net/msg/msg.h"
+
+#include "base/rtl/log.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <numbers>
+
+namespace {
+
+constexpr float PI = std::numbers::pi_v<float>;
+
+constexpr uint32_t U32 = 0x404;
+constexpr uint32_t U16 = 0x204;
+constexpr uint32_t U8 = 0x104;
+constexpr uint32_t F32 = 0x021;
+constexpr uint32_t F32B = 0x001;
+constexpr uint32_t VEC = 0x012;
+constexpr uint32_t VECB = 0x002;
+
+const uint32_t c0C[] = { AGENT_MSG_LAGGING };
+const uint32_t c0D[] = { AGENT_MSG_NOT_LAGGING };
+const MsgSendFormat s_send[] = { { c0C, 1 }, { c0D, 1 } };
+
+unsigned Handler (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+const uint32_t s1F[] = { AGENT_MSG_TIME, U32 };
+const uint32_t s20[] = { AGENT_MSG_TIME_BASE, U32 };
+const uint32_t s21[] = { AGENT_MSG_CREATE, U32, U32, U8, U8, VEC, U16, VECB, U8, F32, F32B, U32, U32, U32, U32, U32, U32, U32, VECB, VEC, U16, U32, VEC, U16 };
+const uint32_t s22[] = { AGENT_MSG_REMOVE, U32 };
+const uint32_t s23[] = { AGENT_MSG_NOTIFY, U32, U32 };
+const uint32_t s24[] = { AGENT_MSG_CHECK, U32, U32 };
+const uint32_t s25[] = { AGENT_MSG_SET_DEF_VALUE, U32, U32 };
+const uint32_t s26[] = { AGENT_MSG_SET_DIRECTION, U32, VECB, U8 };
+const uint32_t s27[] = { AGENT_MSG_SET_FLAGS, U32, U8 };
+const uint32_t s28[] = { AGENT_MSG_SET_MAX_SPEED, U32, F32 };
+const uint32_t s29[] = { AGENT_MSG_STOP, U32 };
+const uint32_t s2A[] = { AGENT_MSG_MOVE, U32, VEC, U16, U16 };
+const uint32_t s2B[] = { AGENT_MSG_MOVE_TO_AGENT, U32, VEC, U16, U16, U32 };
+const uint32_t s2C[] = { AGENT_MSG_SET_SPEED, U32, F32B, U8 };
+const uint32_t s2D[] = { AGENT_MSG_SET_POINT, U32, VEC, U16 };
+const uint32_t s2E[] = { AGENT_MSG_STOP_ROTATION, U32 };
+const uint32_t s2F[] = { AGENT_MSG_ROTATE, U32, U32, U32 };
+const uint32_t s30[] = { AGENT_MSG_SET_TEAM_TOKEN, U32, U32 };
+
+#define AGENT_RECV(s) \
+    { s, (unsigned)std::size(s), Handler }
+const MsgRecvFormat s_recv[] = {
+    AGENT_RECV(s1F),
+    AGENT_RECV(s20),
+    AGENT_RECV(s21),
+    AGENT_RECV(s22),
+    AGENT_RECV(s23),
+    AGENT_RECV(s24),
+    AGENT_RECV(s25),
+    AGENT_RECV(s26),
+    AGENT_RECV(s27),
+    AGENT_RECV(s28),
+    AGENT_RECV(s29),
+    AGENT_RECV(s2A),
+    AGENT_RECV(s2B),
+    AGENT_RECV(s2C),
+    AGENT_RECV(s2D),
+    AGENT_RECV(s2E),
+    AGENT_RECV(s2F),
+    AGENT_RECV(s30),
+};
+#undef AGENT_RECV
+static_assert(std::size(s_recv) == 18);
+
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
+
+// The record slots of a format: one per field, two for a vector.
+unsigned RecordWords (const MsgRecvFormat & f) {
+    unsigned words = 1;
+    for (unsigned i = 1; i < f.count; ++i)
+        words += MsgFieldType(f.fields[i]) == MSG_FIELD_VALUE2 ? 2 : 1;
+    return words;
+}
+
+float F (uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
+}
+
+bool Refuse (unsigned code, uint32_t agent, const char why[]) {
+    LogMsg(2, "AgentMsg 0x%02x: agent %u refused: %s", code, agent, why);
+    return false;
+}
+
+// Both worlds' agents of the id, present and not removed.
+bool FindBoth (unsigned code, uint32_t id, Agent ** sync, Agent ** client) {
+    *sync = id < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, id) : nullptr;
+    *client = id < AGENT_ID_LIMIT ? AgentFind(WORLD_CLIENT, id) : nullptr;
+    if (!*sync || !*client || ((*sync)->m_flags & INTERNAL_FLAG_DESTROYING) || ((*client)->m_flags & INTERNAL_FLAG_DESTROYING))
+        return Refuse(code, id, "no such agent");
+    return true;
+}
+
+bool ClientFollows (uint32_t id) {
+    return !AgentTrackIsControlled(id);
+}
+
+bool Handle (const uint32_t * w) {
+    AgentContext & ctx = AgentCtx();
+    const unsigned code = w[0];
+    Agent * s = nullptr;
+    Agent * c = nullptr;
+    switch (code) {
+        case AGENT_MSG_TIME: {
+            if ((int32_t)w[1] < 0)
+                return Refuse(code, 0, "negative elapsed time");
+            AgentTimerQueue & sync = ctx.world[WORLD_SYNC].timerQueue;
+            if (sync.m_advancing)
+                return Refuse(code, 0, "time message inside the sync world's advance");
+            AgentTimerQueueAdvance(sync, w[1]);
+            AgentTrackOnTimeMessage();
+            return true;
+        }
+        case AGENT_MSG_TIME_BASE:
+            if (ctx.world[WORLD_SYNC].timerQueue.m_advancing || ctx.world[WORLD_CLIENT].timerQueue.m_advancing)
+                return Refuse(code, 0, "time base inside an advance");
+            // Notifications still pending are delivered at the old time.
+            AgentNotifyDispatch();
+            ctx.timeOffset = 0;
+            ctx.lag = 0;
+            AgentTimerQueueSetTime(ctx.world[WORLD_CLIENT].timerQueue, w[1]);
+            AgentTimerQueueSetTime(ctx.world[WORLD_SYNC].timerQueue, w[1]);
+            return true;
+        case AGENT_MSG_CREATE: {
+            AgentMsgCreateRec m;
+            std::memcpy(&m, w, sizeof(m));
+            return AgentCreate(m);
+        }
+        case AGENT_MSG_REMOVE:
+            if (!FindBoth(code, w[1], &s, &c))
+                return false;
+            AgentRemove(s);
+            AgentRemove(c);
+            return true;
+        case AGENT_MSG_NOTIFY:
+            if (!w[1]) {
+                AgentUpdate(false);
+                return true;
+            }
+            s = w[1] < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, w[1]) : nullptr;
+            if (s)
+                AgentNotifyPost(AGENT_NOTIFY_CUSTOM, w[1], w[1], w[2]);
+            return true;
+        case AGENT_MSG_CHECK: {
+            s = w[1] < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, w[1]) : nullptr;
+            if (!s)
+                return Refuse(code, w[1], "no such agent");
+            uint32_t hash = 0, bits;
+            const float v[4] = { s->m_point.x, s->m_point.y, s->m_velocity[0], s->m_velocity[1] };
+            for (float f : v) {
+                std::memcpy(&bits, &f, sizeof(bits));
+                hash ^= bits;
+            }
+            hash ^= s->m_point.plane;
+            if (hash != w[2] && !ctx.syncCheckOff)
+                LogMsg(2, "Agent %u position out of sync with server", w[1]);
+            return true;
+        }
+        default:
+            break;
+    }
+    if (!FindBoth(code, w[1], &s, &c))
+        return false;
+    const bool follows = ClientFollows(w[1]);
+    switch (code) {
+        case AGENT_MSG_SET_DEF_VALUE:
+            s->m_defValue = c->m_defValue = w[2];
+            return true;
+        case AGENT_MSG_SET_DIRECTION:
+            if (!std::isfinite(F(w[2])) || !std::isfinite(F(w[3])) || w[4] > AGENT_FACING_MASK)
+                return Refuse(code, w[1], "direction or facing");
+            s->SetDirection(F(w[2]), F(w[3]), w[4]);
+            if (follows)
+                c->SetDirection(F(w[2]), F(w[3]), w[4]);
+            return true;
+        case AGENT_MSG_SET_FLAGS:
+            s->SetFlags(w[2] & 0xFF);
+            c->SetFlags(w[2] & 0xFF);
+            return true;
+        case AGENT_MSG_SET_MAX_SPEED:
+            if (!std::isfinite(F(w[2])) || F(w[2]) < 0)
+                return Refuse(code, w[1], "max speed");
+            s->SetMaxSpeed(F(w[2]));
+            c->SetMaxSpeed(F(w[2]));
+            return true;
+        case AGENT_MSG_STOP:
+            s->StopMovement();
+            c->StopMovement();
+            return true;
+        case AGENT_MSG_MOVE:
+        case AGENT_MSG_MOVE_TO_AGENT: {
+            const AgentPoint target = { F(w[2]), F(w[3]), w[4], 0 };
+            if (!AgentPointInside(target))
+                return Refuse(code, w[1], "target outside the world");
+            s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? w[6] : 0, (int)w[5]);
+            return true;
+        }
+        case AGENT_MSG_SET_SPEED:
+            if (!(F(w[2]) >= AGENT_MIN_MOVE_SPEED && F(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
+                return Refuse(code, w[1], "speed or facing");
+            s->SetSpeed(F(w[2]), w[3]);
+            return true;
+        case AGENT_MSG_SET_POINT: {
+            const AgentPoint p = { F(w[2]), F(w[3]), w[4], 0 };
+            if (!AgentPointInside(p))
+                return Refuse(code, w[1], "point outside the world");
+            AgentReleaseControl(w[1]);
+            s->SetPoint(p);
+            c->SetPoint(p);
+            return true;
+        }
+        case AGENT_MSG_STOP_ROTATION:
+            s->StopRotation();
+            if (follows)
+                c->StopRotation();
+            return true;
+        case AGENT_MSG_ROTATE: {
+            const float angle = F(w[2]), rate = F(w[3]);
+            if (!(std::isinf(angle) || (angle >= -PI && angle <= PI)) || !(rate > 0) || !std::isfinite(rate))
+                return Refuse(code, w[1], "angle or rate");
+            s->Rotate(angle, rate);
+            if (follows)
+                c->Rotate(angle, rate);
+            return true;
+        }
+        case AGENT_MSG_SET_TEAM_TOKEN:
+            s->SetTeamToken(w[2]);
+            c->SetTeamToken(w[2]);
+            return true;
+        default:
+            return Refuse(code, w[1], "unknown message");
+    }
+}
+
+// One deferred command to the sync world's agent; false (logged) when it
+// cannot apply.
+bool ApplyUpdate (const uint32_t * w, uint32_t userValue) {
+    const unsigned code = w[0];
+    Agent * s = w[1] < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, w[1]) : nullptr;
+    if (!s || (s->m_flags & INTERNAL_FLAG_DESTROYING))
+        return Refuse(code, w[1], "no such agent");
+    switch (code) {
+        case AGENT_MSG_REMOVE:
+            AgentRemove(s);
+            return true;
+        case AGENT_MSG_SET_DIRECTION:
+            if (!std::isfinite(F(w[2])) || !std::isfinite(F(w[3])) || w[4] > AGENT_FACING_MASK)
+                return Refuse(code, w[1], "direction or facing");
+            s->SetDirection(F(w[2]), F(w[3]), w[4]);
+            return true;
+        case AGENT_MSG_SET_FLAGS:
+            s->SetFlags(w[2] & 0xFF);
+            return true;
+        case AGENT_MSG_SET_MAX_SPEED:
+            if (!std::isfinite(F(w[2])) || F(w[2]) < 0)
+                return Refuse(code, w[1], "max speed");
+            s->SetMaxSpeed(F(w[2]));
+            return true;
+        case AGENT_MSG_STOP:
+            s->m_moveUserValue = userValue;
+            s->StopMovement();
+            return true;
+        case AGENT_MSG_MOVE:
+        case AGENT_MSG_MOVE_TO_AGENT: {
+            const AgentPoint target = { F(w[2]), F(w[3]), w[4], 0 };
+            if (!AgentPointInside(target))
+                return Refuse(code, w[1], "target outside the world");
+            s->m_moveUserValue = userValue;
+            s->MoveTo(target, code == AGENT_MSG_MOVE_TO_AGENT ? w[6] : 0, (int)w[5]);
+            return true;
+        }
+        case AGENT_MSG_SET_SPEED:
+            if (!(F(w[2]) >= AGENT_MIN_MOVE_SPEED && F(w[2]) <= AGENT_MAX_MOVE_SPEED) || w[3] > AGENT_FACING_MASK)
+                return Refuse(code, w[1], "speed or facing");
+            s->SetSpeed(F(w[2]), w[3]);
+            return true;
+        case AGENT_MSG_SET_POINT: {
+            const AgentPoint p = { F(w[2]), F(w[3]), w[4], 0 };
+            if (s->m_teleportQueueCount)
+                --s->m_teleportQueueCount;
+            if (!AgentPointInside(p))
+                return Refuse(code, w[1], "point outside the world");
+            s->SetPoint(p);
+            return true;
+        }
+        case AGENT_MSG_STOP_ROTATION:
+            s->m_rotateUserValue = userValue;
+            s->StopRotation();
+            return true;
+        case AGENT_MSG_ROTATE: {
+            const float angle = F(w[2]), rate = F(w[3]);
+            if (!(std::isinf(angle) || (angle >= -PI && angle <= PI)) || !(rate > 0) || !std::isfinite(rate))
+                return Refuse(code, w[1], "angle or rate");
+            s->m_rotateUserValue = userValue;
+            s->Rotate(angle, rate);
+            return true;
+        }
+        case AGENT_MSG_SET_TEAM_TOKEN:
+            s->SetTeamToken(w[2]);
+            return true;
+        default:
+            return Refuse(code, w[1], "not a deferred command");
+    }
+}
+
+} // namespace
+
+void AgentUpdateQueueAppend (AgentId agent, uint32_t userValue, const void * record, unsigned bytes) {
+    ASSERT(bytes >= 8 && bytes <= 32 * 4);
+    uint32_t head[4];
+    head[0] = 4 + bytes;
+    head[1] = agent;
+    head[2] = userValue;
+    std::memcpy(&head[3], record, 4);
+    TArray<uint8_t> & array = AgentCtx().updateQueue.m_updateArray;
+    array.ArrayAppend(reinterpret_cast<const uint8_t *>(head), sizeof(head));
+    array.ArrayAppend(static_cast<const uint8_t *>(record), bytes);
+    if (head[3] == AGENT_MSG_SET_POINT)
+        if (Agent * a = agent < AGENT_ID_LIMIT ? AgentFind(WORLD_SYNC, agent) : nullptr)
+            ++a->m_teleportQueueCount;
+}
+
+bool AgentUpdateQueueIsEmpty () {
+    const AgentUpdateQueue & queue = AgentCtx().updateQueue;
+    return queue.m_dispatchedOffset == queue.m_updateArray.Count();
+}
+
+bool AgentUpdateQueueDispatch () {
+    AgentUpdateQueue & queue = AgentCtx().updateQueue;
+    if (queue.m_dispatchedOffset == queue.m_updateArray.Count())
+        return false;
+    uint32_t head[4];
+    std::memcpy(head, queue.m_updateArray.Ptr() + queue.m_dispatchedOffset, sizeof(head));
+    uint32_t words[32] = {};
+    const unsigned recordBytes = head[0] - 4;
+    std::memcpy(words, queue.m_updateArray.Ptr() + queue.m_dispatchedOffset + sizeof(head), recordBytes);
+    queue.m_dispatchedOffset += head[0] + 12;
+    if (queue.m_dispatchedOffset >= queue.m_updateArray.Count()) {
+        queue.m_updateArray.ArrayTruncate(0);
+        queue.m_dispatchedOffset = 0;
+    }
+    if (words[1] != head[1] || recordBytes < AgentMsgRecordBytes(words[0]))
+        Refuse(words[0], head[1], "an entry for another agent");
+    else
+        ApplyUpdate(words, head[2]);
+    return true;
+}
+
+unsigned AgentMsgRecordBytes (unsigned code) {
+    for (const MsgRecvFormat & f : s_recv)
+        if (f.fields[0] == code)
+            return RecordWords(f) * 4;
+    return 0;
+}
+
+unsigned AgentMsgHandle (const void * record, unsigned bytes) {
+    uint32_t words[32] = {};
+    if (bytes < 4) {
+        LogMsg(2, "AgentMsg: a record of %u bytes refused", bytes);
+        return 1;
+    }
+    std::memcpy(words, record, 4);
+    const unsigned need = AgentMsgRecordBytes(words[0]);
+    if (!need || bytes < need) {
+        LogMsg(2, "AgentMsg 0x%02x: a record of %u bytes refused", words[0], bytes);
+        return 1;
+    }
+    std::memcpy(words, record, need);
+    Handle(words);
+    const unsigned code = words[0];
+    const bool dispatches = code != AGENT_MSG_TIME_BASE && code != AGENT_MSG_CHECK && !(code == AGENT_MSG_NOTIFY && !words[1]);
+    if (dispatches)
+        AgentNotifyDispatch();
+    return 1;
+}
+
+void AgentMsgLink () {}

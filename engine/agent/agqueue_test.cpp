@@ -1,0 +1,193 @@
+#include "engine/agent/agtestutil.h"
+
+namespace {
+
+using AgentCells = AgentTest;
+using AgentNotifications = AgentTest;
+using AgentTimers = AgentTest;
+
+TEST_F(AgentCells, RectanglesCoverTheCellsTheCircleOverlaps) {
+    struct Case {
+        float x, y, r;
+        AgentCellRect rect;
+    };
+    // The world's cells run from -1 to 11 on both axes.
+    const Case cases[] = {
+        { 100, 100, 50, { 0, 0, 1, 1 } },
+        { 2048, 0, 0, { 0, -1, 2, 1 } },
+        { 2047, 2049, 1, { 0, 0, 2, 2 } },
+        { 2047, 2049, 0.5f, { 0, 1, 1, 2 } },
+        { -1000, -1000, 5000, { -1, -1, 2, 2 } },
+        { 21000, 21000, 3000, { 8, 8, 11, 11 } },
+    };
+    const AgentMap & map = AgentCtx().world[WORLD_SYNC].map;
+    EXPECT_EQ(map.m_dims, (AgentCellRect{ -1, -1, 11, 11 }));
+    for (const Case & k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " r " << k.r);
+        EXPECT_EQ(AgentMapRectFor(map, { k.x, k.y, 0, 0 }, k.r), k.rect);
+    }
+}
+
+TEST_F(AgentCells, AnInvisibleAgentHasNoBodyButASightArea) {
+    AgentMsgCreateRec m = AgentCreateRec(1, 1000, 1000);
+    m.flags = AGENT_FLAG_COLLIDE | AGENT_FLAG_INVISIBLE;
+    ASSERT_TRUE(AgentTestCreate(m));
+    EXPECT_TRUE(Sync(1).m_cells[0].IsEmpty());
+    EXPECT_FALSE(Sync(1).m_cells[1].IsEmpty());
+    // Made visible, it registers its body.
+    AgentSend({ AGENT_MSG_SET_FLAGS, 1, AGENT_FLAG_COLLIDE });
+    EXPECT_FALSE(Sync(1).m_cells[0].IsEmpty());
+    CBitArray set;
+    AgentMapGather(AgentCtx().world[WORLD_SYNC].map, &set, 0, Sync(1).m_cells[0]);
+    EXPECT_TRUE(set.BitArrayTest(1));
+}
+
+TEST_F(AgentCells, AMovingAgentLeavesItsOldCells) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
+    AgentMoveTo(1, { 5000, 1000, 0, 0 }, 1, 1, 0);
+    AgentTimerQueueAdvance(AgentCtx().world[WORLD_CLIENT].timerQueue, 20000);
+    const AgentMap & map = AgentCtx().world[WORLD_CLIENT].map;
+    CBitArray set;
+    AgentMapGather(map, &set, 0, { 0, 0, 1, 1 });
+    EXPECT_FALSE(set.BitArrayTest(1));
+    AgentMapGather(map, &set, 0, { 2, 0, 3, 1 });
+    EXPECT_TRUE(set.BitArrayTest(1));
+    EXPECT_EQ(Client(1).m_cells[0], (AgentCellRect{ 2, 0, 3, 1 }));
+}
+
+TEST_F(AgentNotifications, PostsFromADeliveryComeInTheNextPassThenWait) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
+    AgentTestNotes().clear();
+    // Each custom notice posts the next one.
+    AgentTestHook() = [] (const AgentNotify & n) {
+        if (n.code == AGENT_NOTIFY_CUSTOM && n.value < 5)
+            AgentNotifyPost(AGENT_NOTIFY_CUSTOM, n.agent, n.agent, n.value + 1);
+    };
+    AgentSend({ AGENT_MSG_NOTIFY, 1, 1 });
+    // Value 1 in the first pass, 2 in the second; 3 waits.
+    ASSERT_EQ(AgentTestNotes().size(), 2u);
+    EXPECT_EQ(AgentTestNotes()[1].value, 2u);
+    EXPECT_EQ(AgentTestNotes()[1].other, 1u);
+    AgentNotifyDispatch();
+    ASSERT_EQ(AgentTestNotes().size(), 4u);
+    EXPECT_EQ(AgentTestNotes()[3].value, 4u);
+    EXPECT_FALSE(AgentNotifyIsEmpty());
+}
+
+TEST_F(AgentNotifications, ACustomNoticeForAnUnknownAgentDoesNothing) {
+    AgentSend({ AGENT_MSG_NOTIFY, 5, 1 });
+    AgentSend({ AGENT_MSG_NOTIFY, 0xFFFFFFFF, 1 });
+    EXPECT_TRUE(AgentTestNotes().empty());
+    EXPECT_TRUE(AgentNotifyIsEmpty());
+}
+
+TEST_F(AgentNotifications, ATimeBaseAfterAClearingDeliversTheRemovalsFirst) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
+    AgentSend({ AGENT_MSG_NOTIFY, 0, 0 });
+    EXPECT_FALSE(AgentNotifyIsEmpty());
+    AgentSend({ AGENT_MSG_TIME_BASE, 5000 });
+    EXPECT_TRUE(AgentNotifyIsEmpty());
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{ AGENT_NOTIFY_CREATED, AGENT_NOTIFY_REMOVED }));
+    EXPECT_EQ(AgentFind(WORLD_SYNC, 1), nullptr);
+    EXPECT_EQ(SyncTime(), 5000u);
+    EXPECT_EQ(ClientTime(), 5000u);
+}
+
+struct CountingTimer : AgentTimer {
+    unsigned fired = 0;
+    bool again = false;
+    void OnTimer () override {
+        ++fired;
+        if (again)
+            AgentTimerSet(this, AgentGetTime());
+    }
+};
+
+TEST_F(AgentTimers, AdvancingByZeroFiresWhatIsDueAndGivesTheNext) {
+    CountingTimer a, b, c;
+    AgentSendTime(100);
+    AgentTimerSet(&a, 100);
+    AgentTimerSet(&b, 100);
+    AgentTimerSet(&c, 130);
+    EXPECT_EQ(AgentTimerQueueAdvance(AgentCtx().world[WORLD_SYNC].timerQueue, 0), 30);
+    EXPECT_EQ(a.fired, 1u);
+    EXPECT_EQ(b.fired, 1u);
+    EXPECT_EQ(c.fired, 0u);
+    AgentSendTime(30);
+    EXPECT_EQ(c.fired, 1u);
+    EXPECT_EQ(AgentTimerQueueAdvance(AgentCtx().world[WORLD_SYNC].timerQueue, 0), -1);
+}
+
+TEST_F(AgentTimers, ATimeBaseKeepsTheTimersDistances) {
+    CountingTimer a, b;
+    AgentSendTime(100);
+    AgentTimerSet(&a, 150);
+    AgentTimerSet(&b, 400);
+    AgentSend({ AGENT_MSG_TIME_BASE, 0xFFFFFFF0 });
+    EXPECT_EQ(a.GetTargetMs(), 0xFFFFFFF0u + 50);
+    EXPECT_EQ(b.GetTargetMs(), 0xFFFFFFF0u + 300);
+    // Across the wrap.
+    AgentSendTime(49);
+    EXPECT_EQ(a.fired, 0u);
+    AgentSendTime(1);
+    EXPECT_EQ(a.fired, 1u);
+    AgentSendTime(250);
+    EXPECT_EQ(b.fired, 1u);
+}
+
+TEST_F(AgentTimers, ATimerThatKeepsFiringAtOneTimeMovesOn) {
+    CountingTimer a;
+    a.again = true;
+    AgentTimerSet(&a, 0);
+    EXPECT_EQ(AgentTimerQueueAdvance(AgentCtx().world[WORLD_SYNC].timerQueue, 0), 1);
+    EXPECT_EQ(a.fired, AGENT_TIMER_REPS_ADD);
+    EXPECT_TRUE(LoggedContains(L"1 ms on"));
+    a.again = false;
+    AgentSendTime(1);
+    EXPECT_EQ(a.fired, AGENT_TIMER_REPS_ADD + 1);
+}
+
+// A creation burst: thousands of agents due in one millisecond.
+TEST_F(AgentTimers, ThousandsOfTimersDueAtOnceAllFire) {
+    std::vector<CountingTimer> timers(5000);
+    for (CountingTimer & t : timers)
+        AgentTimerSet(&t, 10);
+    AgentSendTime(10);
+    for (const CountingTimer & t : timers)
+        ASSERT_EQ(t.fired, 1u);
+    for (AgentId id = 1; id <= 4200; ++id)
+        ASSERT_TRUE(AgentTestCreate(AgentCreateRec(id, 100.0f + (float)(id % 100) * 150, 100.0f + (float)(id / 100) * 150)));
+    AgentSendTime(100);
+    EXPECT_FALSE(LoggedContains(L"1 ms on"));
+}
+
+using AgentUpdates = AgentTest;
+
+TEST_F(AgentUpdates, DeferredCommandsRunAtTheSyncWorldsTimeInOrder) {
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(2, 3000, 1000)));
+    const uint32_t place[] = { AGENT_MSG_SET_POINT, 1, AgentBits(2000), AgentBits(2000), 0 };
+    const uint32_t move[] = { AGENT_MSG_MOVE, 1, AgentBits(2300), AgentBits(2000), 0, 0 };
+    const uint32_t other[] = { AGENT_MSG_STOP, 2 };
+    const uint32_t token[] = { AGENT_MSG_SET_TEAM_TOKEN, 1, 6 };
+    AgentUpdateQueueAppend(1, 0, place, sizeof(place));
+    EXPECT_EQ(Sync(1).m_teleportQueueCount, 1u);
+    AgentUpdateQueueAppend(1, 31, move, sizeof(move));
+    AgentUpdateQueueAppend(1, 0, other, sizeof(other)); // names agent 2: refused
+    AgentUpdateQueueAppend(1, 0, token, sizeof(token));
+    EXPECT_FALSE(AgentUpdateQueueIsEmpty());
+    AgentSendTime(0);
+    EXPECT_TRUE(AgentUpdateQueueIsEmpty());
+    const Agent & s = Sync(1);
+    EXPECT_EQ(s.m_teleportQueueCount, 0u);
+    EXPECT_TRUE(s.IsMoving());
+    EXPECT_EQ(s.m_point.y, 2000.0f);
+    EXPECT_EQ(s.m_targetPoint.x, 2300.0f);
+    EXPECT_EQ(s.m_moveUserValue, 31u);
+    EXPECT_EQ(s.m_teamToken, 6u);
+    EXPECT_TRUE(LoggedContains(L"another agent"));
+    // The sync world's agent alone: the client world follows by the tracker.
+    EXPECT_EQ(Client(1).m_teamToken, 0u);
+}
+
+} // namespace

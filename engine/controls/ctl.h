@@ -1,0 +1,587 @@
+// The engine's controls: frame procedures that turn frames into widgets.
+//
+// Each control is a frame procedure with private messages from
+// FRAME_MSG_EX on, one-line wrappers that send them, and notifications to
+// its parent from FRAME_NOTIFY_EX on. A control never picks its art: it
+// asks its own class stack for each element (message 1) and metric
+// (private messages sent to itself), and the engine procedure answers with
+// flat colours; a skin pushed above it answers first. Everything runs on
+// the interface's event-context thread; nothing is locked.
+//
+// Contract violations (missing result pointers, bad codes, values out of
+// range) are fatal assertions naming the condition.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+template <class T>
+class TArray;
+
+// Engine key codes the controls read.
+constexpr uint32_t CTL_KEY_ESCAPE = 9;
+constexpr uint32_t CTL_KEY_ENTER = 20;
+constexpr uint32_t CTL_KEY_SPACE = 21;
+constexpr uint32_t CTL_KEY_TAB = 22;
+constexpr uint32_t CTL_KEY_PAGE_DOWN = 26;
+constexpr uint32_t CTL_KEY_PAGE_UP = 27;
+constexpr uint32_t CTL_KEY_DOWN = 28;
+constexpr uint32_t CTL_KEY_LEFT = 29;
+constexpr uint32_t CTL_KEY_RIGHT = 30;
+constexpr uint32_t CTL_KEY_UP = 31;
+constexpr uint32_t CTL_KEY_KEYPAD_ENTER = 105;
+
+// Modifier bits of the key messages.
+constexpr uint32_t CTL_MOD_ALT = 1;
+constexpr uint32_t CTL_MOD_CTRL = 2;
+constexpr uint32_t CTL_MOD_SHIFT = 4;
+
+// The accelerator message: {word, 1 = activate}; a button that takes it
+// writes 1 to the result.
+constexpr uint32_t CTL_MSG_ACCELERATOR = 15;
+
+// ---------------------------------------------------------------------------
+// Default procedures and the focus walk.
+
+// The frame takes the keyboard focus when clicked with button 0 or reached
+// with Tab.
+constexpr uint32_t CTL_STYLE_TAB_STOP = 0x1000;
+
+// The base class of every control: no background element of its own,
+// click-to-focus and Tab / Shift+Tab inside the nearest dialog.
+int32_t CtlDefProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The bottom class of a dialog: moves the focus into the dialog when it is
+// activated, clicked or focused, and enables or disables its children with
+// it (popups spared).
+int32_t CtlDefDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+constexpr uint32_t CTL_FOCUS_BACKWARD = 1;
+constexpr uint32_t CTL_FOCUS_SKIP_SELF = 2;
+using FCtlFocusProc = int32_t (*)(FrameId frameId, void * userData);
+
+// Walks the frames of the start frame's dialog in tab order from the start
+// frame and offers each control that is enabled and visible in its tree to
+// the callback. Forward, a frame comes after its children (a group that is
+// a tab stop is reached after its own tab stops); backward is the exact
+// reverse. The walk wraps inside the nearest dialog. Returns non-zero when
+// the callback accepted a frame or the walk came back to its start, 0 when
+// it ran out of frames (no dialog above) or the start is 0.
+int32_t CtlFocusNext (FrameId start, uint32_t flags, FCtlFocusProc callback, void * userData);
+// Focuses the frame and returns 1 when it has CTL_STYLE_TAB_STOP, else 0.
+int32_t CtlSetFocusIfTabStop (FrameId frameId, void * userData);
+// Enables or disables every descendant that is not a popup, depth first in
+// child order; a popup's subtree is left as it is.
+void CtlEnableChildren (FrameId frameId, bool enabled);
+
+// ---------------------------------------------------------------------------
+// Button (push button, check box and radio button).
+
+constexpr uint32_t CTL_BTN_STYLE_CANCEL = 0x2000;
+constexpr uint32_t CTL_BTN_STYLE_DEFAULT = 0x4000;
+constexpr uint32_t CTL_BTN_STYLE_CHECK = 0x8000;
+constexpr uint32_t CTL_BTN_STYLE_CLICK_ON_PRESS = 0x10000;
+constexpr uint32_t CTL_BTN_STYLE_PUSHLIKE = 0x20000;
+constexpr uint32_t CTL_BTN_STYLE_RADIO = 0x40000;
+constexpr uint32_t CTL_BTN_STYLE_GROUP = 0x80000;
+constexpr uint32_t CTL_BTN_STYLE_WIDTH_MASK = 0x300000;
+constexpr uint32_t CTL_BTN_STYLE_ENTER = 0x400000;
+
+constexpr uint32_t CTL_BTN_MSG_CLICK = 70;
+constexpr uint32_t CTL_BTN_MSG_SET_CHECKED = 71; // msg: bool as a word
+constexpr uint32_t CTL_BTN_MSG_GET_CHECKED = 72; // result: uint32_t
+constexpr uint32_t CTL_BTN_MSG_GET_PUSHED = 73; // result: uint32_t
+constexpr uint32_t CTL_BTN_MSG_SET_IMAGE_INDEX = 74; // msg: index as a word
+constexpr uint32_t CTL_BTN_MSG_SET_IMAGE_LIST = 75; // msg: HFrameImageList or null
+constexpr uint32_t CTL_BTN_MSG_SET_CODED_TEXT = 76; // msg: coded text
+constexpr uint32_t CTL_BTN_MSG_SET_FLASH = 77; // msg: const float * seconds, or null
+constexpr uint32_t CTL_BTN_MSG_SET_TEXT = 78; // msg: plain text
+constexpr uint32_t CTL_BTN_MSG_DRAW_LABEL = 79; // msg: FrameTextMsg
+constexpr uint32_t CTL_BTN_MSG_GET_CHECK_METRICS = 80; // result: CtlBtnCheckMetrics
+
+constexpr uint32_t CTL_BTN_NOTIFY_CLICK = 6;
+constexpr uint32_t CTL_BTN_NOTIFY_CHECKED = 7;
+constexpr uint32_t CTL_BTN_NOTIFY_UNCHECKED = 8;
+
+// Bit 0 of the label record's third word: the flash phase hides the label.
+constexpr uint32_t CTL_BTN_LABEL_FLASH_HIDDEN = 0x1;
+
+struct CtlBtnCheckMetrics {
+    float height;
+    float width;
+    float gap;
+};
+
+// The create parameter is the coded label, or null.
+int32_t CtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlBtnSetChecked (FrameId frameId, bool checked);
+bool CtlBtnIsChecked (FrameId frameId);
+bool CtlBtnIsPushed (FrameId frameId);
+void CtlBtnSetCodedText (FrameId frameId, const wchar_t codedText[]);
+void CtlBtnSetText (FrameId frameId, const wchar_t text[]);
+
+// ---------------------------------------------------------------------------
+// Text label.
+
+constexpr uint32_t CTLTEXT_STYLE_CENTER_H = 0x4000;
+constexpr uint32_t CTLTEXT_STYLE_RIGHT = 0x8000;
+constexpr uint32_t CTLTEXT_STYLE_BOTTOM = 0x10000;
+constexpr uint32_t CTLTEXT_STYLE_CENTER_V = 0x20000;
+constexpr uint32_t CTLTEXT_STYLE_SINGLE_LINE = 0x80000;
+constexpr uint32_t CTLTEXT_STYLE_MODEL = 0x100000;
+
+constexpr uint32_t CTLTEXT_MSG_GET_CODED_TEXT = 70; // result: TArray<wchar_t>
+constexpr uint32_t CTLTEXT_MSG_GET_COLOR = 71; // result: uint32_t
+constexpr uint32_t CTLTEXT_MSG_GET_DECODED_TEXT = 72; // result: TArray<wchar_t>
+constexpr uint32_t CTLTEXT_MSG_SET_MODEL_COLOR = 73; // msg: const uint32_t *
+constexpr uint32_t CTLTEXT_MSG_SET_COLOR = 74; // msg: const uint32_t *
+constexpr uint32_t CTLTEXT_MSG_SET_STYLE_FLAGS = 75; // msg: flags as a word
+constexpr uint32_t CTLTEXT_MSG_SET_CODED_TEXT = 76; // msg: coded text
+constexpr uint32_t CTLTEXT_MSG_SET_TEXT = 77; // msg: plain text
+
+// Value: the decode code.
+constexpr uint32_t CTL_TEXT_NOTIFY_DECODED = 6;
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextGetCodedText (FrameId frameId, TArray<wchar_t> * codedText);
+void CtlTextGetDecodedText (FrameId frameId, TArray<wchar_t> * decodedText);
+void CtlTextSetColor (FrameId frameId, uint32_t color);
+void CtlTextSetCodedText (FrameId frameId, const wchar_t codedText[]);
+void CtlTextSetText (FrameId frameId, const wchar_t text[]);
+
+// ---------------------------------------------------------------------------
+// Picture.
+
+constexpr uint32_t CTL_IMG_STYLE_CROP_CENTER = 0x2000;
+constexpr uint32_t CTL_IMG_STYLE_CROP_CORNER = 0x4000;
+constexpr uint32_t CTL_IMG_STYLE_FIT = 0x8000;
+
+constexpr uint32_t CTL_IMG_MSG_PICTURE_TO_FRAME = 70; // msg: const MathVec2 *; result: MathVec2
+constexpr uint32_t CTL_IMG_MSG_FRAME_TO_PICTURE = 71; // msg: const MathVec2 *; result: MathVec2
+constexpr uint32_t CTL_IMG_MSG_SET_IMAGE = 72; // msg: const CtlImgImage *
+constexpr uint32_t CTL_IMG_MSG_SET_TRANSFORMS = 73; // msg: const CtlImgTransforms *
+
+// Notifications of the picture and the image-list control.
+constexpr uint32_t CTL_IMG_NOTIFY_MOUSE_OVER = 6; // value: the new state
+constexpr uint32_t CTL_IMG_NOTIFY_MOUSE_DOWN = 7; // value: the mouse record's address
+constexpr uint32_t CTL_IMG_NOTIFY_MOUSE_OP_END = 8; // value: the message's argument
+
+// The create parameter and message 72. v of a picture point counts from
+// the picture's top.
+struct CtlImgImage {
+    struct HGrMaterial__ * material;
+    MathVec2 texDims;
+    MathVec2 texPos;
+    MathVec2 size;
+};
+struct CtlImgTransform {
+    uint32_t slot;
+    float axes[3][4];
+};
+struct CtlImgTransforms {
+    unsigned count;
+    const CtlImgTransform * transforms;
+};
+
+int32_t CtlImgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlImgSetImage (FrameId frameId, struct HGrMaterial__ * material, const MathVec2 & size, const MathVec2 & texDims, const MathVec2 & texPos);
+
+// ---------------------------------------------------------------------------
+// Image-list image.
+
+constexpr uint32_t CTL_IMAGELIST_MSG_GET_IMAGE = 70; // result: CtlImageListImage (a new handle)
+constexpr uint32_t CTL_IMAGELIST_MSG_GET_INDEX = 71; // result: int32_t
+constexpr uint32_t CTL_IMAGELIST_MSG_SET_INDEX = 72; // msg: index as a word
+constexpr uint32_t CTL_IMAGELIST_MSG_SET_IMAGE = 73; // msg: const CtlImageListImage *
+
+struct CtlImageListImage {
+    HFrameImageList imageList;
+    int32_t index; // -1: none
+};
+
+// The create parameter is a CtlImageListImage, or null.
+int32_t CtlImageListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Either out may be null; a list handed out is the caller's to close.
+void CtlImageListGetImage (FrameId frameId, HFrameImageList * imageList, int32_t * index);
+int32_t CtlImageListGetIndex (FrameId frameId);
+void CtlImageListSetImage (FrameId frameId, HFrameImageList imageList, int32_t index);
+
+// ---------------------------------------------------------------------------
+// Slider.
+
+constexpr uint32_t CTL_SLIDER_STYLE_VERTICAL = 0x2000;
+
+constexpr uint32_t CTL_SLIDER_MSG_SET_RANGE = 70; // msg: const CtlSliderRange *
+constexpr uint32_t CTL_SLIDER_MSG_SET_VALUE = 71; // msg: int32_t as a word
+constexpr uint32_t CTL_SLIDER_MSG_GET_VALUE = 72; // result: int32_t
+constexpr uint32_t CTL_SLIDER_MSG_GET_METRICS = 73; // result: CtlSliderMetrics
+
+constexpr uint32_t CTL_SLIDER_NOTIFY_PRESSED = 6;
+constexpr uint32_t CTL_SLIDER_NOTIFY_CHANGED = 7; // value: the new value
+constexpr uint32_t CTL_SLIDER_NOTIFY_RELEASED = 8; // value: the final value
+
+constexpr uint32_t CTL_SLIDER_ELEMENT_TRACK = 1;
+constexpr uint32_t CTL_SLIDER_ELEMENT_THUMB = 2;
+
+// The step timer's first delay; later steps come every 1 / (max - min)
+// seconds.
+constexpr float CTL_SLIDER_REPEAT_DELAY = 0.25f;
+
+struct CtlSliderRange {
+    int32_t min;
+    int32_t max;
+};
+struct CtlSliderMetrics {
+    float trackThickness;
+    float thumbHeight;
+    float thumbWidth;
+};
+
+// The create parameter is a CtlSliderRange, or null for {0, 0}. A range
+// with min = max holds the value min at fraction 0 and never steps.
+int32_t CtlSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CtlSliderGetValue (FrameId frameId);
+void CtlSliderSetValue (FrameId frameId, int32_t value);
+void CtlSliderSetRange (FrameId frameId, int32_t min, int32_t max);
+
+// ---------------------------------------------------------------------------
+// Paged control.
+
+constexpr uint32_t CTL_PAGE_STYLE_HIDE_SINGLE_TAB = 0x2000;
+constexpr uint32_t CTL_PAGE_STYLE_FIT_HEIGHT = 0x8000;
+constexpr uint32_t CTL_PAGE_STYLE_FIT_WIDTH = 0x10000;
+constexpr uint32_t CTL_PAGE_STYLE_MULTI_ROW = 0x20000;
+
+constexpr uint32_t CTL_PAGE_MSG_ADD = 70; // msg: const CtlPageItem *; result: FrameId or null
+constexpr uint32_t CTL_PAGE_MSG_DISABLE = 71; // msg: page code as a word
+constexpr uint32_t CTL_PAGE_MSG_ENABLE = 72; // msg: page code as a word
+constexpr uint32_t CTL_PAGE_MSG_GET_CODE = 73; // result: int32_t
+constexpr uint32_t CTL_PAGE_MSG_GET_PAGE = 74; // msg: page code; result: FrameId
+constexpr uint32_t CTL_PAGE_MSG_PAGE_OF_BTN = 75; // msg: button code; result: int32_t
+constexpr uint32_t CTL_PAGE_MSG_IS_ENABLED = 76; // msg: page code; result: uint32_t
+constexpr uint32_t CTL_PAGE_MSG_SELECT = 77; // msg: page code as a word
+constexpr uint32_t CTL_PAGE_MSG_GET_METRICS = 78; // msg: 1 without a tab row; result: CtlPageMetrics
+
+constexpr uint32_t CTL_PAGE_NOTIFY_SELECT = 6; // value: the page code
+constexpr uint32_t CTL_PAGE_NOTIFY_PAGE = 7; // value: const CtlPageNotify *
+
+struct CtlPageItem {
+    const wchar_t * btnText; // coded text of the tab button
+    uint32_t style;
+    int32_t code; // 0 or more
+    FrameProc proc;
+    void * param;
+};
+struct CtlPageMetrics {
+    FrameProc pageProc;
+    FrameProc btnProc;
+    float tabIndent;
+    float tabGap;
+    float pageGap;
+    float tabHeight;
+    float tabMinWidth;
+};
+struct CtlPageNotify {
+    int32_t pageCode;
+    uint32_t notifyId;
+    uint32_t value;
+};
+
+// A page's tab button has the child id ~pageCode.
+constexpr bool CtlPageIsBtnCode (int32_t code) {
+    return code < 0;
+}
+
+int32_t CtlPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+FrameId CtlPageAdd (FrameId frameId, const wchar_t btnText[], uint32_t style, int32_t code, FrameProc proc, void * param);
+FrameId CtlPageGetItemFrame (FrameId frameId, int32_t pageCode);
+int32_t CtlPageGetPageCode (FrameId frameId, int32_t btnCode);
+bool CtlPageIsEnabled (FrameId frameId, int32_t pageCode);
+
+// ---------------------------------------------------------------------------
+// Progress bar.
+
+constexpr uint32_t CTL_PROGRESS_STYLE_TEXT_PERCENT = 0x2000;
+constexpr uint32_t CTL_PROGRESS_STYLE_TEXT_VALUES = 0x4000;
+constexpr uint32_t CTL_PROGRESS_AUTO_TEXT_STYLE_MASK = 0x6000;
+
+constexpr uint32_t CTL_PROGRESS_MSG_GET_CURR = 70; // result: uint32_t
+constexpr uint32_t CTL_PROGRESS_MSG_GET_MAX = 71; // result: uint32_t
+constexpr uint32_t CTL_PROGRESS_MSG_SET_CURR = 72; // msg: value as a word
+constexpr uint32_t CTL_PROGRESS_MSG_SET_RATE = 73; // msg: const float *
+constexpr uint32_t CTL_PROGRESS_MSG_SET_MAX = 74; // msg: value as a word
+constexpr uint32_t CTL_PROGRESS_MSG_SET_PERCENT = 75; // msg: percent as a word
+constexpr uint32_t CTL_PROGRESS_MSG_SET_TEXT = 76; // msg: coded text or null
+constexpr uint32_t CTL_PROGRESS_MSG_DRAW_TEXT = 77; // msg: FrameTextMsg
+constexpr uint32_t CTL_PROGRESS_MSG_DRAW = 78; // msg: const CtlProgressDraw *
+constexpr uint32_t CTL_PROGRESS_MSG_INVALIDATE = 79; // msg: part bits as a word
+
+constexpr uint32_t CTL_PROGRESS_PART_BAR = 0x3;
+constexpr uint32_t CTL_PROGRESS_PART_TEXT = 0x4;
+
+constexpr uint32_t CTL_PROGRESS_NOTIFY_DONE = 6;
+
+// The text of the bar is drawn in this text style.
+constexpr int32_t CTL_PROGRESS_TEXT_STYLE = 21;
+
+struct CtlProgressDraw {
+    FrameMsgUpdateContent update; // the paint record
+    const wchar_t * text; // null when there is none
+    uint32_t curr;
+    uint32_t max;
+};
+
+int32_t CtlProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
+uint32_t CtlProgressGetMax (FrameId frameId);
+void CtlProgressSetRate (FrameId frameId, float incrementsPerSecond);
+// A rectangle taller than it is wide.
+bool CtlProgressRectIsVertical (const MathRect & rect);
+// A vertical rectangle {l, b, r, t} as the horizontal {b, -r, t, -l} that
+// its fill is computed in.
+void CtlProgressRotateRect (MathRect * rect);
+// Gives each model the quarter turn that maps the horizontal rectangle of
+// CtlProgressRotateRect back onto the vertical bar.
+void CtlProgressRotateModels (unsigned count, struct HGrModel__ * const models[]);
+
+// ---------------------------------------------------------------------------
+// Scroll bar.
+
+constexpr uint32_t CTL_SCROLL_STYLE_HORZ = 0x2000;
+constexpr uint32_t CTL_SCROLL_STYLE_REVERSE = 0x4000;
+constexpr uint32_t CTL_SCROLL_STYLE_NO_THUMB = 0x8000;
+
+constexpr uint32_t CTL_SCROLL_MSG_GET_METRICS = 70; // result: CtlScrollMetrics
+constexpr uint32_t CTL_SCROLL_MSG_GET_ELEMENT = 71; // result: uint32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_PAGE = 72; // result: int32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_POS = 73; // result: int32_t
+constexpr uint32_t CTL_SCROLL_MSG_GET_RANGE = 74; // result: CtlScrollRange
+constexpr uint32_t CTL_SCROLL_MSG_GLIDE = 75; // msg: signed distance as a word
+constexpr uint32_t CTL_SCROLL_MSG_SHOW_RANGE = 76; // msg: const CtlScrollRange *
+constexpr uint32_t CTL_SCROLL_MSG_SET_PAGE = 77; // msg: page as a word
+constexpr uint32_t CTL_SCROLL_MSG_SET_POS = 78; // msg: position as a word
+constexpr uint32_t CTL_SCROLL_MSG_SET_RANGE = 79; // msg: const CtlScrollRange *
+
+constexpr uint32_t CTL_SCROLL_NOTIFY_NEXT = 6;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PREV = 7;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PAGE_NEXT = 8;
+constexpr uint32_t CTL_SCROLL_NOTIFY_PAGE_PREV = 9;
+constexpr uint32_t CTL_SCROLL_NOTIFY_POS = 10; // value: the position
+
+// Parts of the bar: elements of its paint requests and of the press.
+constexpr uint32_t CTL_SCROLL_ELEMENT_NEXT = 1;
+constexpr uint32_t CTL_SCROLL_ELEMENT_PREV = 2;
+constexpr uint32_t CTL_SCROLL_ELEMENT_TRACK_NEXT = 3; // the track after the thumb; also the track element
+constexpr uint32_t CTL_SCROLL_ELEMENT_TRACK_PREV = 4; // the track before the thumb; also the thumb element
+constexpr uint32_t CTL_SCROLL_ELEMENT_THUMB = 5;
+
+// The repeat timer of a held part: first after this, then every
+// CTL_SCROLL_REPEAT seconds; a glide lasts CTL_SCROLL_GLIDE_SECONDS.
+constexpr float CTL_SCROLL_REPEAT_DELAY = 0.5f;
+constexpr float CTL_SCROLL_REPEAT = 0.1f;
+constexpr float CTL_SCROLL_GLIDE_SECONDS = 0.25f;
+// A proportional thumb shorter than this is half the track, but no more.
+constexpr float CTL_SCROLL_MIN_THUMB = 32.0f;
+
+struct CtlScrollRange {
+    int32_t min;
+    int32_t max;
+};
+struct CtlScrollMetrics {
+    float thickness;
+    float arrowLength;
+};
+
+// The owner keeps the bar told of its range, page and position; the bar
+// only asks its owner to move (notifications 6 to 10).
+int32_t CtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// True when the page is smaller than the range.
+bool CtlScrollIsNeeded (FrameId frameId);
+void CtlScrollGetRange (CtlScrollRange * range, FrameId frameId);
+
+// ---------------------------------------------------------------------------
+// Scroll view: one page shown through a clipping frame (child 0; the page
+// is its child 0), an optional header (child 1) and up to two scroll bars
+// (children 2, horizontal, and 3, vertical).
+
+constexpr uint32_t CTL_VIEW_STYLE_ALIGN_BOTTOM = 0x2000;
+constexpr uint32_t CTL_VIEW_STYLE_ALIGN_RIGHT = 0x4000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_BOTTOM = 0x8000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_LEFT = 0x10000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_RIGHT = 0x20000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ON_TOP = 0x40000;
+constexpr uint32_t CTL_VIEW_STYLE_SCROLL_ALWAYS = 0x80000;
+
+constexpr int32_t CTL_VIEW_CHILD_CLIP = 0;
+constexpr int32_t CTL_VIEW_CHILD_HEADER = 1;
+constexpr int32_t CTL_VIEW_CHILD_SCROLL_H = 2;
+constexpr int32_t CTL_VIEW_CHILD_SCROLL_V = 3;
+
+// The view's own messages; every other private message goes on to the
+// page.
+constexpr uint32_t CTL_VIEW_MSG_SHOW_HEADER = 0x7ffffff3; // msg: bool as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_POS_V = 0x7ffffff4; // msg: position as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_PAGE = 0x7ffffff5; // msg: const CtlViewFrameDef *
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_STEP = 0x7ffffff6; // msg: step as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_SCROLL_POS_H = 0x7ffffff7; // msg: position as a word
+constexpr uint32_t CTL_VIEW_MSG_SET_HEADER = 0x7ffffff8; // msg: const CtlViewFrameDef *
+constexpr uint32_t CTL_VIEW_MSG_SHOW_RECT = 0x7ffffff9; // msg: const MathRect * of the page
+constexpr uint32_t CTL_VIEW_MSG_SHOW_SCROLLBARS = 0x7ffffffa; // msg: bool as a word
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_DATA_V = 0x7ffffffb; // result: CtlViewScrollData
+constexpr uint32_t CTL_VIEW_MSG_GET_PAGE = 0x7ffffffc; // result: FrameId
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_CLASS = 0x7ffffffd; // result: FrameProc, zeroed
+constexpr uint32_t CTL_VIEW_MSG_GET_SCROLL_DATA_H = 0x7ffffffe; // result: CtlViewScrollData
+constexpr uint32_t CTL_VIEW_MSG_GET_HEADER = 0x7fffffff; // result: FrameId
+
+// Value: const CtlViewPageResized *. The page's own notifications (6 and
+// up) reach the view's parent under their own ids.
+constexpr uint32_t CTL_VIEW_NOTIFY_PAGE_RESIZED = 0x7fffffff;
+
+// A wheel notch or arrow step, and the gap beside a bar.
+constexpr int32_t CTL_VIEW_SCROLL_STEP = 32;
+constexpr float CTL_VIEW_BAR_GAP = 4;
+
+struct CtlViewFrameDef {
+    uint32_t style;
+    FrameProc proc;
+    void * param;
+};
+// All zero without the bar.
+struct CtlViewScrollData {
+    int32_t page;
+    int32_t min;
+    int32_t max;
+    int32_t pos;
+};
+struct CtlViewPageResized {
+    float width;
+    float height;
+    CtlViewScrollData horizontal;
+    CtlViewScrollData vertical;
+};
+
+// The create parameter is the first page's CtlViewFrameDef, or null.
+int32_t CtlViewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlViewShowHeader (FrameId frameId, bool show);
+void CtlViewSetScrollPosV (FrameId frameId, int32_t pos);
+void CtlViewSetPage (FrameId frameId, uint32_t style, FrameProc proc, void * param);
+void CtlViewSetScrollStep (FrameId frameId, int32_t step);
+void CtlViewSetScrollPosH (FrameId frameId, int32_t pos);
+void CtlViewSetHeader (FrameId frameId, uint32_t style, FrameProc proc, void * param);
+void CtlViewShowRect (FrameId frameId, const MathRect & rect);
+void CtlViewShowScrollBars (FrameId frameId, bool show);
+void CtlViewGetScrollDataV (FrameId frameId, CtlViewScrollData * data);
+FrameId CtlViewGetPage (FrameId frameId);
+void CtlViewGetScrollDataH (FrameId frameId, CtlViewScrollData * data);
+FrameId CtlViewGetHeader (FrameId frameId);
+
+// ---------------------------------------------------------------------------
+// Text button: a clickable text in one colour, another under the mouse.
+
+constexpr uint32_t CTL_TEXTBTN_STYLE_CLICK_ON_PRESS = 0x2000;
+constexpr uint32_t CTL_TEXTBTN_STYLE_KEEP_MODELS = 0x4000;
+
+constexpr uint32_t CTL_TEXTBTN_MSG_CLICK = 70;
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_COLOR = 71; // result: uint32_t
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_HOVER_COLOR = 72; // result: uint32_t
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_TEXT = 73; // msg: CtlTextBtnBuffer *
+constexpr uint32_t CTL_TEXTBTN_MSG_GET_TEXT_LENGTH = 74; // msg: uint32_t *
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_COLOR = 75; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_TEXT_STYLE = 76; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_HOVER_COLOR = 77; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_MODEL_COLOR = 78; // msg: ARGB as a word
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_CODED_TEXT = 79; // msg: coded text
+constexpr uint32_t CTL_TEXTBTN_MSG_SET_TEXT = 80; // msg: const CtlTextBtnText *
+
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_CLICK = 6; // param: the double-click flag of a press
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_HOVER = 7; // value: 1 or 0
+constexpr uint32_t CTL_TEXTBTN_NOTIFY_TEXT_READY = 8; // value: the decode code
+
+struct CtlTextBtnBuffer {
+    wchar_t * buffer;
+    unsigned chars; // room, terminator included
+};
+struct CtlTextBtnText {
+    const wchar_t * text;
+    unsigned maxChars;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextBtnGetText (FrameId frameId, wchar_t buffer[], unsigned chars);
+void CtlTextBtnSetTextStyle (FrameId frameId, uint32_t style);
+void CtlTextBtnSetCodedText (FrameId frameId, const wchar_t codedText[]);
+void CtlTextBtnSetText (FrameId frameId, const wchar_t text[], unsigned maxChars);
+
+// ---------------------------------------------------------------------------
+// Marked-up text: coded text in the markup language (ctlmarkup.h) with
+// inline images (child pictures) and anchors (child text buttons).
+
+constexpr uint32_t CTL_TEXTML_STYLE_SINGLE_LINE = 0x2000;
+constexpr uint32_t CTL_TEXTML_STYLE_ANCHORS_TO_PARENT = 0x4000; // anchors hidden, told to the parent
+constexpr uint32_t CTL_TEXTML_STYLE_CLICK_ON_PRESS = 0x8000;
+
+constexpr int32_t CTL_TEXTML_CHILD_IMAGE = 0;
+constexpr int32_t CTL_TEXTML_CHILD_ANCHOR_IMAGE = 1;
+constexpr int32_t CTL_TEXTML_CHILD_ANCHOR = 2;
+
+constexpr uint32_t CTL_TEXTML_MSG_REDECODE = 70;
+constexpr uint32_t CTL_TEXTML_MSG_GET_ANCHOR_TEXT = 71; // msg: const CtlTextMlAnchorQuery *; result: wchar_t[maxChars]
+constexpr uint32_t CTL_TEXTML_MSG_GET_ANCHOR_PARAM_TEXT = 72; // as 71
+constexpr uint32_t CTL_TEXTML_MSG_GET_DECODED_TEXT = 73; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTML_MSG_GET_CODED_TEXT = 74; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_COLOR = 75; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_STYLE_FLAGS = 76; // msg: flags as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_ANCHOR_HOVER_COLOR = 77; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_TEXT_COLOR = 78; // msg: const uint32_t *
+constexpr uint32_t CTL_TEXTML_MSG_SET_REDECODE = 79; // msg: flag as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_STYLE_FLAGS = 80; // msg: flags as a word
+constexpr uint32_t CTL_TEXTML_MSG_SET_STYLE = 81; // msg: const CtlTextMl::Style *; no relayout
+constexpr uint32_t CTL_TEXTML_MSG_SET_CODED_TEXT = 82; // msg: coded text
+constexpr uint32_t CTL_TEXTML_MSG_SET_IMAGES = 83; // msg: const CtlTextMlImages *
+
+constexpr uint32_t CTL_TEXTML_NOTIFY_ANCHORS = 6; // value: const CtlTextMlAnchors *
+constexpr uint32_t CTL_TEXTML_NOTIFY_ANCHOR = 7; // value: the anchor id; param: the child's FrameNotify
+constexpr uint32_t CTL_TEXTML_NOTIFY_REDECODED = 8; // param: TArray<wchar_t> *, changeable
+constexpr uint32_t CTL_TEXTML_NOTIFY_DECODED = 9; // value: the decode code
+
+// The anchors a text may hand its parent, and the characters kept of an
+// anchor's text.
+constexpr unsigned CTL_TEXTML_ANCHORS_MAX = 256;
+constexpr unsigned CTL_TEXTML_ANCHOR_CHARS = 128;
+// Image files given with a text.
+constexpr unsigned CTL_TEXTML_IMAGES_MAX = 64;
+
+struct CtlTextMlAnchorQuery {
+    uint32_t anchorId;
+    unsigned maxChars;
+};
+struct CtlTextMlAnchor {
+    int32_t anchorId;
+    wchar_t text[CTL_TEXTML_ANCHOR_CHARS];
+};
+struct CtlTextMlAnchors {
+    const CtlTextMlAnchor * anchors; // null when there are none
+    unsigned count;
+};
+struct CtlTextMlImages {
+    const wchar_t * codedText;
+    unsigned imageCount;
+    const wchar_t * const * imageFilenames;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextMlProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlTextMlRedecode (FrameId frameId);
+void CtlTextMlGetAnchorText (FrameId frameId, uint32_t anchorId, wchar_t decodedText[], unsigned maxChars);
+void CtlTextMlGetAnchorParamText (FrameId frameId, uint32_t anchorId, wchar_t text[], unsigned maxChars);
+void CtlTextMlGetDecodedText (FrameId frameId, TArray<wchar_t> * decodedText);
+void CtlTextMlGetCodedText (FrameId frameId, TArray<wchar_t> * codedText);
+void CtlTextMlSetAnchorColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetAnchorHoverColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetTextColor (FrameId frameId, uint32_t color);
+void CtlTextMlSetRedecode (FrameId frameId, bool redecode);
+void CtlTextMlSetStyleFlags (FrameId frameId, uint32_t flags);
+// The base text style flags (as CtlTextMlSetStyleFlags).
+void CtlTextMlSetFlags (FrameId frameId, uint32_t flags);
+void CtlTextMlSetCodedText (FrameId frameId, const wchar_t codedText[]);

@@ -1,0 +1,120 @@
+#include "engine/map/cubemap/cubemap.h"
+
+#include "engine/map/map.h"
+#include "engine/map/services/mschunk.h"
+
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grtexcube.h"
+
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+
+#include <new>
+
+namespace {
+
+constexpr unsigned CUBEMAP_SAMPLE_HEADER_BYTES = 20;
+constexpr uint32_t CUBEMAP_COLOR_FAILED = 0xFFFFFFFF;
+constexpr uint32_t CUBEMAP_COLOR_FALLBACK = 0xFF808080;
+
+template <class T>
+T Read (const uint8_t * at) {
+    T value;
+    MemCopy(&value, at, sizeof(value));
+    return value;
+}
+
+HGrTextureCube DecodeSample (unsigned bytes, const uint8_t * data) {
+    void ** bits = nullptr;
+    uint32_t format = 0;
+    GrDims dims{};
+    unsigned levels = 0;
+    if (GrImageLoadCube(bytes, data, &bits, &format, &dims, &levels))
+        return GrTextureCubeCreate({ bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP });
+    LogMsg(2, "Failed to load cubeMap sample cube texture data.");
+    return GrTextureCubeCreateSolid(&CUBEMAP_COLOR_FAILED, 0);
+}
+
+bool Import (CubeMaps * cubeMaps, unsigned bytes, const uint8_t * at) {
+    const uint8_t * end = at + bytes;
+    if (bytes < 8 || Read<uint32_t>(at) != CUBEMAP_CHUNK_SIGNATURE || Read<uint32_t>(at + 4) != CUBEMAP_CHUNK_VERSION)
+        return false;
+    at += 8;
+    if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, 0, nullptr) || end - at < 2)
+        return false;
+    const unsigned count = Read<uint16_t>(at);
+    at += 2;
+    TArray<CubeMapSample> & samples = cubeMaps->samples;
+    samples.ArrayGrow(samples.Count() + count, samples.Count());
+    for (unsigned i = 0; i < count; ++i) {
+        if ((unsigned)(end - at) < CUBEMAP_SAMPLE_HEADER_BYTES)
+            return false;
+        const uint32_t size = Read<uint32_t>(at);
+        const float x = Read<float>(at + 4);
+        const float y = Read<float>(at + 8);
+        const float z = Read<float>(at + 12);
+        const uint32_t flags = Read<uint32_t>(at + 16);
+        at += CUBEMAP_SAMPLE_HEADER_BYTES;
+        if (size > (unsigned)(end - at))
+            return false;
+        samples.ArrayAdd({ x, y, z, DecodeSample(size, at), flags });
+        at += size;
+    }
+    return MsChunkRead(MAP_STAGE_STRIP, &at, end, 255, nullptr);
+}
+
+} // namespace
+
+CubeMaps * CubeMapCreate () {
+    return new (MemAlloc(sizeof(CubeMaps), 0, __FILE__, __LINE__)) CubeMaps();
+}
+
+CubeMaps * CubeMapDataImport (unsigned bytes, const void * data, const wchar_t[]) {
+    CubeMaps * cubeMaps = CubeMapCreate();
+    if (!data || !Import(cubeMaps, bytes, static_cast<const uint8_t *>(data))) {
+        CubeMapDestroy(cubeMaps);
+        return nullptr;
+    }
+    return cubeMaps;
+}
+
+void CubeMapDestroy (CubeMaps * cubeMaps) {
+    ASSERT(cubeMaps);
+    for (const CubeMapSample & sample : cubeMaps->samples)
+        HandleCloseSafe(sample.texture);
+    HandleCloseSafe(cubeMaps->fallback);
+    cubeMaps->~CubeMaps();
+    MemFree(cubeMaps);
+}
+
+HGrTextureCube CubeMapFindNearest (CubeMaps * cubeMaps, const MathVec3 & point) {
+    ASSERT(cubeMaps);
+    const CubeMapSample * best = nullptr;
+    float bestDist = 0;
+    for (const CubeMapSample & sample : cubeMaps->samples) {
+        const float dx = sample.x - point.x;
+        const float dy = sample.y - point.y;
+        const float dz = sample.z - point.z;
+        const float dist = dx * dx + dy * dy + dz * dz;
+        if (!best || dist < bestDist) {
+            best = &sample;
+            bestDist = dist;
+        }
+    }
+    if (best)
+        return best->texture;
+    if (!cubeMaps->fallback)
+        cubeMaps->fallback = GrTextureCubeCreateSolid(&CUBEMAP_COLOR_FALLBACK, 0);
+    return cubeMaps->fallback;
+}
+
+HGrTextureCube CubeMapGetGlobal (const CubeMaps * cubeMaps, unsigned index) {
+    if (!cubeMaps || index != 1 || !cubeMaps->samples.Count())
+        return nullptr;
+    const CubeMapSample & first = cubeMaps->samples[0];
+    if (!(first.flags & CUBEMAP_FLAG_GLOBAL))
+        return nullptr;
+    return reinterpret_cast<HGrTextureCube>(HandleDuplicate(first.texture));
+}

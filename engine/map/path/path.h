@@ -1,0 +1,36 @@
+// The path maps of a map as the map core calls them: the Path chunk's
+// state, its bloat, and the path, walk, placement and obstacle queries.
+#pragma once
+
+#include "engine/agent/agentpoint.h"
+#include "engine/map/map.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+
+#include <cstdint>
+
+struct PathState;
+
+// A state without path maps over the map identifier (four words) and the
+// start points.
+[[nodiscard]] PathState * PathCreate (const uint32_t mapId[4], unsigned startCount, const MathVec2 startPoints[]);
+// The bloated chunk; null for a corrupt one or no data.
+[[nodiscard]] PathState * PathImport (const uint32_t mapId[4], const void * data, unsigned bytes, MsProgress * progress);
+[[nodiscard]] bool PathBloat (uint8_t terrainClass, uint32_t flags, const MapRect & rect, unsigned bytes, const void * data, ITerrain::Terrain * terrain, Props * props, Zones * zones, MapCollision * collision, MsProgress * progress, TArray<uint8_t> * buffer);
+void PathDestroy (PathState * state);
+// Whether the state holds no path map.
+bool PathIsEmpty (const PathState * state);
+
+// The prop index and layer of a path map (0xFFFFFFFF for the ground).
+void PathGetProp (PathState * state, uint32_t plane, uint32_t * propIndex, uint32_t * layer);
+void PathFindPath (PathState * state, const AgentPoint & from, const AgentPoint & to, float maxDistance, unsigned maxCount, unsigned * count, AgentPoint points[]);
+void PathWalk (PathState * state, const AgentPoint & start, const MathVec2 & direction, float distance, unsigned stopFlag, unsigned maxCount, unsigned * count, AgentPoint points[]);
+bool PathIsPointWalkable (PathState * state, const MapRect & rect, const AgentPoint & point);
+// Places the point in a trapezoid, possibly moving it.
+bool PathIsOnMap (PathState * state, AgentPoint * point);
+// The walkable-tile map of the ground: dims[0] x dims[1] bytes, 0 where a
+// trapezoid covers the tile.
+void PathGetTileMap (PathState * state, uint32_t dims[2], TArray<uint8_t> * tiles);
+void PathToggleDebugDraw (PathState * state, uint32_t color);
+float PathSweepObstacles (PathState * state, const MapRect & rect, const MathVec2 & start, const MathVec2 & movement, float radius, const MapRect & bounds, MathVec2 * obstacleCenter, float * obstacleRadius);

@@ -1,0 +1,31 @@
+#include "engine/map/services/msprogress.h"
+
+MsProgress::MsProgress(FMsProgressProc callback, void * userValue)
+    : m_callback(callback), m_userValue(userValue), m_current(0), m_base(0), m_lastReported(0), m_tasks(32) {
+    m_tasks.ArrayAdd({ 0.0f, 1.0f });
+}
+
+void MsProgress::Push(float cost) {
+    ASSERT(cost <= 1.0f);
+    ASSERT(m_tasks.Count());
+    const MsProgressTask & top = m_tasks.ArrayTop();
+    m_tasks.ArrayAdd({ m_base, m_base + cost * (top.end - top.start) });
+}
+
+void MsProgress::Pop() {
+    ASSERT(m_tasks.Count() > 1);
+    m_current = m_base = m_tasks.ArrayTop().end;
+    m_tasks.ArrayPop();
+    if (m_callback) {
+        m_lastReported = m_current;
+        m_callback(0, m_userValue, m_current);
+    }
+}
+
+void MsProgress::Rewind() {
+    m_current = m_base = m_tasks.ArrayTop().start;
+    if (m_callback) {
+        m_lastReported = m_current;
+        m_callback(0, m_userValue, m_current);
+    }
+}

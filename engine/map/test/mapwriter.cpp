@@ -1,0 +1,274 @@
+#include "engine/map/test/mapwriter.h"
+
+#include "engine/map/collision/collapi.h"
+#include "engine/map/cubemap/cubemap.h"
+#include "engine/map/locations/locations.h"
+#include "engine/map/maplight.h"
+#include "engine/map/maplocal.h"
+#include "engine/map/occluders/occluders.h"
+
+#include "base/services/riff.h"
+
+#include <cstring>
+
+namespace {
+
+template <class T>
+void Put (MapBytes * out, const T & value) {
+    const uint8_t * bytes = reinterpret_cast<const uint8_t *>(&value);
+    out->insert(out->end(), bytes, bytes + sizeof(value));
+}
+
+void PutBytes (MapBytes * out, const MapBytes & bytes) {
+    out->insert(out->end(), bytes.begin(), bytes.end());
+}
+
+// A record header at a stage; returns the size field's offset (0 stripped).
+size_t Begin (MapBytes * out, unsigned stage, uint8_t tag) {
+    out->push_back(tag);
+    if (stage == MAP_STAGE_STRIP)
+        return 0;
+    Put(out, (uint32_t)0);
+    return out->size() - 4;
+}
+
+void End (MapBytes * out, unsigned stage, size_t sizePos) {
+    if (stage == MAP_STAGE_STRIP)
+        return;
+    const uint32_t size = (uint32_t)(out->size() - sizePos - 4);
+    std::memcpy(out->data() + sizePos, &size, 4);
+}
+
+} // namespace
+
+MapBytes MapWriteHeader (uint32_t version) {
+    MapBytes out;
+    Put(&out, MAP_HEADER_SIGNATURE);
+    Put(&out, version);
+    return out;
+}
+
+MapBytes MapWriteParams (const MapRect & rect, uint32_t flags, const uint32_t keys[4]) {
+    MapBytes out;
+    Put(&out, MAP_PARAMS_SIGNATURE);
+    out.push_back(MAP_PARAMS_VERSION);
+    Put(&out, rect);
+    Put(&out, flags);
+    for (unsigned i = 0; i < 4; ++i)
+        Put(&out, keys ? keys[i] : 0u);
+    return out;
+}
+
+MapBytes MapWriteMission (const MathVec3 & eye, const MathVec3 & target, const std::vector<MapStartPoint> & type0, const std::vector<MapStartPoint> & type1, const std::vector<std::pair<uint32_t, uint32_t>> & type2) {
+    MapBytes out;
+    Put(&out, MAP_MISSION_SIGNATURE);
+    out.push_back(MAP_MISSION_VERSION);
+    Put(&out, eye);
+    Put(&out, target);
+    for (const std::vector<MapStartPoint> * list : { &type0, &type1 }) {
+        Put(&out, (uint16_t)list->size());
+        for (const MapStartPoint & p : *list) {
+            Put(&out, (int32_t)p.x);
+            Put(&out, (int32_t)p.y);
+            out.push_back((uint8_t)(int8_t)p.angle);
+            Put(&out, p.value);
+        }
+    }
+    Put(&out, (uint16_t)type2.size());
+    for (const auto & pair : type2) {
+        Put(&out, pair.first);
+        Put(&out, pair.second);
+    }
+    return out;
+}
+
+MapBytes MapWriteLocations (unsigned stage, const std::vector<MapWriterLocation> lists[2]) {
+    MapBytes out;
+    Put(&out, LOC_CHUNK_SIGNATURE);
+    Put(&out, LOC_CHUNK_VERSION);
+    for (unsigned list = 0; list < 2; ++list) {
+        if (lists[list].empty())
+            continue;
+        const size_t pos = Begin(&out, stage, (uint8_t)list);
+        Put(&out, (uint16_t)lists[list].size());
+        for (const MapWriterLocation & loc : lists[list]) {
+            Put(&out, loc.x);
+            Put(&out, loc.y);
+            if (stage == MAP_STAGE_STRIP) {
+                out.push_back(loc.angle);
+                Put(&out, loc.value);
+            } else {
+                Put(&out, loc.angle * 0.024543693f);
+                Put(&out, loc.value * (65535.0f / 65536.0f));
+            }
+        }
+        End(&out, stage, pos);
+    }
+    End(&out, stage, Begin(&out, stage, 255));
+    return out;
+}
+
+MapBytes MapWriteLights (const std::vector<MapWriterLight> & lights, uint8_t version) {
+    MapBytes out;
+    Put(&out, MAP_LIGHT_SIGNATURE);
+    out.push_back(version);
+    Put(&out, (uint16_t)lights.size());
+    for (const MapWriterLight & l : lights) {
+        Put(&out, l.x);
+        Put(&out, l.y);
+        Put(&out, l.z);
+        Put(&out, l.nearRange);
+        Put(&out, l.farRange);
+        out.insert(out.end(), l.color, l.color + 3);
+        out.push_back(l.e);
+    }
+    return out;
+}
+
+MapBytes MapWriteCollision (const std::vector<MapWriterPolygon> & polygons) {
+    MapBytes out;
+    Put(&out, COLLISION_CHUNK_SIGNATURE);
+    out.push_back(COLLISION_CHUNK_VERSION);
+    unsigned total = 0;
+    for (const MapWriterPolygon & p : polygons)
+        total += (unsigned)p.vertices.size();
+    Put(&out, (uint16_t)polygons.size());
+    Put(&out, (uint16_t)total);
+    for (const MapWriterPolygon & p : polygons) {
+        out.push_back((uint8_t)p.vertices.size());
+        for (const MapWriterPolygon::Vertex & v : p.vertices) {
+            Put(&out, v.x);
+            Put(&out, v.y);
+            out.push_back(v.flags);
+        }
+    }
+    return out;
+}
+
+MapBytes MapWriteCubeMaps (const std::vector<MapWriterSample> & samples) {
+    MapBytes out;
+    Put(&out, CUBEMAP_CHUNK_SIGNATURE);
+    Put(&out, CUBEMAP_CHUNK_VERSION);
+    out.push_back(0);
+    Put(&out, (uint16_t)samples.size());
+    for (const MapWriterSample & s : samples) {
+        Put(&out, (uint32_t)s.dds.size());
+        Put(&out, s.x);
+        Put(&out, s.y);
+        Put(&out, s.z);
+        Put(&out, s.flags);
+        PutBytes(&out, s.dds);
+    }
+    out.push_back(255);
+    return out;
+}
+
+MapBytes MapWriteOccluders (const std::vector<MapWriterOccluder> & occluders) {
+    MapBytes out;
+    Put(&out, OCCLUDERS_CHUNK_SIGNATURE);
+    Put(&out, OCCLUDERS_CHUNK_VERSION);
+    out.push_back(0);
+    Put(&out, (uint16_t)occluders.size());
+    for (const MapWriterOccluder & o : occluders) {
+        out.push_back((uint8_t)o.points.size());
+        Put(&out, o.value);
+        for (const MathVec3 & p : o.points)
+            Put(&out, p);
+    }
+    out.push_back(255);
+    return out;
+}
+
+MapBytes MapWriteVisCode (const uint8_t heights[256]) {
+    MapBytes out;
+    unsigned i = 0;
+    while (i < 256) {
+        const uint8_t d = heights[i];
+        unsigned run = 1;
+        while (i + run < 256 && heights[i + run] == d && run < 257)
+            ++run;
+        if (run == 1) {
+            out.push_back(d);
+        } else {
+            out.push_back(d);
+            out.push_back(d);
+            out.push_back((uint8_t)(run - 2));
+        }
+        i += run;
+    }
+    return out;
+}
+
+MapBytes MapWriteVisData (float heightOffset, const std::vector<MapWriterVisChunk> & chunks) {
+    MapBytes blob(chunks.size() * 4);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        int32_t offset = -1;
+        if (!chunks[i].code.empty()) {
+            offset = (int32_t)blob.size();
+            Put(&blob, chunks[i].base);
+            Put(&blob, chunks[i].scale);
+            PutBytes(&blob, chunks[i].code);
+        }
+        std::memcpy(blob.data() + i * 4, &offset, 4);
+    }
+    MapBytes out;
+    Put(&out, MAP_VISDATA_SIGNATURE);
+    Put(&out, (uint32_t)0);
+    Put(&out, heightOffset);
+    Put(&out, (uint32_t)blob.size());
+    PutBytes(&out, blob);
+    return out;
+}
+
+MapBytes MapWriteTerrain (unsigned stage, const MapBytes & payload) {
+    MapBytes out;
+    if (stage == MAP_STAGE_BLOAT)
+        out = { 'T', 'R', 'N', 'B' };
+    PutBytes(&out, payload);
+    return out;
+}
+
+MapBytes MapWritePath (unsigned stage, const MapBytes & payload) {
+    MapBytes out;
+    if (stage == MAP_STAGE_BLOAT)
+        out = { 'P', 'T', 'H', 'B' };
+    PutBytes(&out, payload);
+    return out;
+}
+
+MapBytes MapWriteNames (const std::vector<std::wstring> & names) {
+    MapBytes out;
+    Put(&out, MAP_PATH_SIGNATURE);
+    out.push_back(MAP_PATH_VERSION);
+    for (const std::wstring & name : names) {
+        for (wchar_t ch : name)
+            Put(&out, ch);
+        Put(&out, (wchar_t)0);
+    }
+    return out;
+}
+
+MapBytes MapWriteFile (unsigned riffType, unsigned stage, const std::vector<MapWriterChunk> & chunks) {
+    MapBytes out;
+    Put(&out, RIFF_SIGNATURE);
+    out.push_back((uint8_t)riffType);
+    const MapTypeInfo & type = s_mapTypes[MAP_TYPE_CLIENT];
+    auto chunk = [&] (uint32_t id, const MapBytes & bytes) {
+        if (bytes.empty())
+            return;
+        Put(&out, id);
+        Put(&out, (uint32_t)bytes.size());
+        PutBytes(&out, bytes);
+    };
+    for (unsigned i = 0; i < type.count; ++i) {
+        for (const MapWriterChunk & c : chunks) {
+            if (c.kind != type.kinds[i].id)
+                continue;
+            if (c.hasData)
+                chunk(MapChunkKey(c.kind, MAP_CHUNK_TYPE_DATA, stage), c.data);
+            if (!c.names.empty())
+                chunk(MapChunkKey(c.kind, MAP_CHUNK_TYPE_DEPENDENCIES, stage), MapWriteNames(c.names));
+        }
+    }
+    return out;
+}

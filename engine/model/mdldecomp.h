@@ -1,0 +1,69 @@
+// The expansion of packed model-file sections into their processed form.
+//
+// Packed geoset: a 32-byte header {u32 flags (0x2 no first reduced level,
+// 0x4 no second, 0x8 tangents, 0x10 binormals, 0x20 hidden at the lowest
+// detail), u16 material, u16, u32 indices, u32 vertices, u32 texture sets,
+// u32 groups g, u32 bone references r, u32 seam entries e}, then the
+// indices (u16), positions (3 f32), unit-vector normals (4 bytes), the
+// tangents and binormals when flagged, the texture coordinates' integer
+// runs {u16 ru, u16 rv, ru u16 U lengths, rv u16 V lengths, ru s16 U
+// values, rv s16 V values} and fractions (u16 U, u16 V per coordinate,
+// set by set), g u16 group vertex counts, g byte bone counts, r byte bone
+// indices, e 12-byte seam entries {u32 vertex, u32, u32} ascending.
+//
+// Processed geoset: a 36-byte header {u16 material, u16 flags (0x1 hidden
+// at the lowest detail), u32 full, first and second reduced index counts,
+// u32 vertices, u32 GR_FVF format, u32 g, u32 r, u32 e}, then the full
+// indices, each reduced level whose count differs from the one before,
+// the interleaved vertices, g u32 bone counts, r u32 bone indices and the
+// seam entries.
+#pragma once
+
+#include "base/rtl/array.h"
+
+#include <cstdint>
+
+constexpr unsigned MDL_PACKED_GEOSET_HEADER_BYTES = 32;
+constexpr unsigned MDL_GEOSET_HEADER_BYTES = 36;
+// A reduced level of this many indices or more is not kept.
+constexpr unsigned MDLEXP_GEOSET_MAX_TRIS = 65535;
+constexpr unsigned MDL_GEOSET_TEXCOORD_SETS_MAX = 8;
+
+// Expands the packed geoset at *cursor (reading no further than end) and
+// appends the processed one to out, with reduced levels made to the
+// geometry's two error bounds (0: none); groupVertices asks for the group
+// component whatever the group count. Advances *cursor. False, with out
+// as it was, when the geoset is malformed: counts past the end, indices
+// past the vertices, an index count that is not a multiple of 3, group or
+// bone counts that do not add up, seam entries past the vertices or out of
+// order, over 8 texture sets, a texture run of length 0 or too few runs,
+// a unit vector off its length.
+[[nodiscard]] bool IMdlDecompGeoset (const uint8_t ** cursor, const uint8_t * end, float reduceFirst, float reduceSecond, bool groupVertices, TArray<uint8_t> * out);
+
+constexpr unsigned MDL_PACKED_GEOMETRY_HEADER_BYTES = 48;
+constexpr unsigned MDL_GEOMETRY_HEADER_BYTES = 84;
+constexpr unsigned MDL_GEOMETRY_LIGHTS_MAX = 4;
+constexpr unsigned MDL_GEOMETRY_MATERIALS_MAX = 254;
+constexpr unsigned MDL_GEOMETRY_GEOSETS_MAX = 254;
+
+// Geometry section flags (header word 8).
+constexpr uint32_t MDL_GEOMETRY_GROUP_VERTICES = 0x1;
+constexpr uint32_t MDL_GEOMETRY_LIGHTS = 0x2;
+constexpr uint32_t MDL_GEOMETRY_CLOUDS = 0x4;
+constexpr uint32_t MDL_GEOMETRY_GEOSETS = 0x8;
+constexpr uint32_t MDL_GEOMETRY_COLLISION = 0x10;
+constexpr uint32_t MDL_GEOMETRY_CLOTHS = 0x20;
+constexpr uint32_t MDL_GEOMETRY_LIGHT_ANIMATIONS = 0x40;
+constexpr uint32_t MDL_GEOMETRY_LIGHTNINGS = 0x80;
+constexpr uint32_t MDL_GEOMETRY_VISIBILITY = 0x100;
+constexpr uint32_t MDL_GEOMETRY_STREAKS = 0x200;
+constexpr uint32_t MDL_GEOMETRY_OTHER_MESHES = 0x400;
+
+// Expands a packed geometry chunk (3000) into the processed one (4000),
+// appended to out: the 48-byte header and 36 bytes of counts, then each
+// present section in processed form (geosets and cloths expanded).
+// *classFlags receives header word 36. A chunk of fewer than 5 bytes
+// writes nothing and succeeds. False, with out as it was, when a section
+// runs past the chunk, breaks its limits or counts, or the chunk does not
+// end with its last section.
+[[nodiscard]] bool IMdlDecompGeometry (const void * chunk, unsigned bytes, TArray<uint8_t> * out, uint32_t * classFlags);

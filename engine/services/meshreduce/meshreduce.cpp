@@ -1,0 +1,870 @@
+// Mesh simplification by greedy edge collapse.
+//
+// Every vertex carries a plane-distance quadric of its faces (weighted by
+// area) and the area-weighted moments of its texture coordinates. An edge
+// costs the error of moving one of its ends onto the other; the queue
+// hands out the cheapest edge, whose faces are removed and whose removed
+// end moves onto the kept one. Borders and texture seams add the quadrics
+// of planes through the edge perpendicular to its faces, so moving off
+// them is expensive. The members of a welded group collapse and move as
+// one. All records live in arrays reserved once, linked by plain pointers
+// into rings: a vertex's uses, an edge's uses, a face key's faces.
+#include "engine/services/meshreduce/meshreduce.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/hash.h"
+#include "base/rtl/list.h"
+#include "base/rtl/math.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/priq.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grmatrix.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr float MESHREDUCE_INFINITY = std::numeric_limits<float>::infinity();
+constexpr uint32_t EDGE_FLAG_BORDER = 2;
+constexpr uint32_t EDGE_FLAG_SEAM = 4;
+
+// The ten distinct coefficients of a plane's symmetric 4 x 4 matrix
+// (aa, ab, ac, ad, bb, bc, bd, cc, cd, dd), then the weight.
+struct Quadric {
+    float q[11];
+};
+
+// {w, w u, w v, w (u^2 + v^2)} of texture set 0.
+struct UvMoments {
+    float m[4];
+};
+
+void QuadricAdd (Quadric * dst, const Quadric & src) {
+    for (unsigned i = 0; i < 11; ++i)
+        dst->q[i] += src.q[i];
+}
+
+void MomentsAdd (UvMoments * dst, const UvMoments & src) {
+    for (unsigned i = 0; i < 4; ++i)
+        dst->m[i] += src.m[i];
+}
+
+Quadric QuadricFromPlane (float a, float b, float c, float d, float weight) {
+    return { { a * a * weight, a * b * weight, a * c * weight, a * d * weight, b * b * weight, b * c * weight, b * d * weight, c * c * weight, c * d * weight, d * d * weight, weight } };
+}
+
+// sqrt(|p' Q p| / weight) with p = (x, y, z, 1); 0 without weight.
+float QuadricError (const Quadric & quadric, const MathVec3 & p) {
+    const float * q = quadric.q;
+    if (!(q[10] > 0))
+        return 0;
+    float e = q[0] * p.x * p.x + 2 * q[1] * p.x * p.y + 2 * q[2] * p.x * p.z + 2 * q[3] * p.x + q[4] * p.y * p.y + 2 * q[5] * p.y * p.z + 2 * q[6] * p.y + q[7] * p.z * p.z + 2 * q[8] * p.z + q[9];
+    return std::sqrt(std::fabs(e) / q[10]);
+}
+
+template <class T>
+void RingInsert (T ** head, T * node) {
+    if (!*head) {
+        node->m_prev = node;
+        node->m_next = node;
+        *head = node;
+        return;
+    }
+    node->m_next = *head;
+    node->m_prev = (*head)->m_prev;
+    (*head)->m_prev->m_next = node;
+    (*head)->m_prev = node;
+}
+
+template <class T>
+void RingRemove (T ** head, T * node) {
+    if (node->m_next == node) {
+        *head = nullptr;
+    } else {
+        node->m_prev->m_next = node->m_next;
+        node->m_next->m_prev = node->m_prev;
+        if (*head == node)
+            *head = node->m_next;
+    }
+    node->m_prev = nullptr;
+    node->m_next = nullptr;
+}
+
+struct MrVertexUse;
+struct MrEdgeUse;
+struct MrEdge;
+struct MrFace;
+struct MrFaceKey;
+
+struct MrGroup {
+    std::vector<uint16_t> members;
+};
+
+struct MrVertex {
+    UvMoments moments;
+    uint16_t index;
+    bool locked;
+    MathVec3 position;
+    float u;
+    float v;
+    Quadric quadric;
+    MrGroup * shared;
+    MrVertexUse * ring;
+};
+
+struct MrVertexUse {
+    MrVertex * vPtr;
+    MrEdgeUse * edgeUse;
+    MrVertexUse * m_prev;
+    MrVertexUse * m_next;
+};
+
+struct MrEdgeUse {
+    MrEdge * edge;
+    MrVertexUse * vuPtr[2];
+    MrFace * face;
+    MrEdgeUse * m_prev;
+    MrEdgeUse * m_next;
+};
+
+struct MrFace {
+    // Null once the face is deleted, and for faces that take no part.
+    MrFaceKey * key;
+    MrEdgeUse * edgeUses[3];
+    MrFace * m_prev;
+    MrFace * m_next;
+    unsigned stamp;
+    // Faces with two equal corner indices are written as they came.
+    bool passThrough;
+    uint16_t corners[3];
+};
+
+struct MrFaceKey {
+    // The three vertex indices sorted, largest in bits 32-47.
+    uint64_t key = 0;
+    MrFace * ring = nullptr;
+    unsigned stamp = 0;
+    MrFaceKey * nextFree = nullptr;
+    THashLink<MrFaceKey> link;
+    uint64_t GetKey () const { return key; }
+};
+
+struct MrEdge {
+    // Smaller vertex index << 16 | larger.
+    uint32_t key = 0;
+    MrEdgeUse * euPtr = nullptr;
+    TBasePriorityLink<MrEdge> priority;
+    float cost = 0;
+    uint32_t flags = 0;
+    MrVertex * collapseVertex = nullptr;
+    unsigned stamp = 0;
+    MrEdge * nextFree = nullptr;
+    THashLink<MrEdge> link;
+    uint32_t GetKey () const { return key; }
+};
+
+bool EdgeBefore (const TPriq<MrEdge> &, const MrEdge * a, const MrEdge * b) {
+    return a->cost < b->cost;
+}
+
+MathVec3 FaceNormal (const MathVec3 & p0, const MathVec3 & p1, const MathVec3 & p2) {
+    return MathCross3(MathSub3(p1, p0), MathSub3(p2, p0));
+}
+
+float Length3 (const MathVec3 & v) {
+    return std::sqrt(MathDot3(v, v));
+}
+
+// The area of the triangle of the three vertices' texture coordinates.
+float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
+    float cross = (b->u - a->u) * (c->v - a->v) - (b->v - a->v) * (c->u - a->u);
+    return std::fabs(cross) * 0.5f;
+}
+
+struct MergedEdge {
+    uint32_t key;
+    MrVertex * collapseVertex;
+};
+
+class CMeshReducer {
+public:
+    void Init (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight);
+    void Lock (unsigned lockedCount, const uint16_t lockedIndices[]);
+    void CollapseToError (float maxError);
+    void CollapseCount (unsigned count);
+    void GetIndices (TArray<uint16_t> * out) const;
+
+private:
+    // Declared first so that they are destroyed after the tables and the
+    // queue that link them.
+    std::unique_ptr<MrVertex[]> m_vertices;
+    std::unique_ptr<MrVertexUse[]> m_vertexUses;
+    std::unique_ptr<MrEdgeUse[]> m_edgeUses;
+    std::unique_ptr<MrFace[]> m_faces;
+    std::unique_ptr<MrEdge[]> m_edges;
+    std::unique_ptr<MrFaceKey[]> m_faceKeys;
+    std::vector<MrGroup> m_groups;
+    unsigned m_vertexCount = 0;
+    unsigned m_faceCount = 0;
+    unsigned m_edgeCount = 0;
+    unsigned m_edgeAlloc = 0;
+    unsigned m_faceKeyCount = 0;
+    unsigned m_faceKeyAlloc = 0;
+    MrEdge * m_freeEdges = nullptr;
+    MrFaceKey * m_freeFaceKeys = nullptr;
+    bool m_hasTexCoords = false;
+    unsigned m_visitStamp = 0;
+    std::vector<MrVertexUse *> m_scratchUses;
+    std::vector<MrFace *> m_scratchFaces;
+    std::vector<MrEdge *> m_affectedEdges;
+    THash<MrEdge> m_edgeTable;
+    THash<MrFaceKey> m_faceTable;
+    TPriq<MrEdge> m_queue{ EdgeBefore };
+
+    MrEdge * FindExistingEdge (const MrVertex * a, const MrVertex * b) const;
+    MrEdge * FindEdge (MrVertex * a, MrVertex * b);
+    void FreeEdge (MrEdge * edge);
+    MrFaceKey * FindFaceKey (const MrVertex * a, const MrVertex * b, const MrVertex * c);
+    void FreeFaceKey (MrFaceKey * key);
+    void JoinEdge (MrEdgeUse * eu, MrEdge * edge);
+    void LeaveEdge (MrEdgeUse * eu);
+    void JoinFaceKey (MrFace * face, MrFaceKey * key);
+    void LeaveFaceKey (MrFace * face);
+    MrVertex * Corner (const MrFace * face, unsigned j) const { return face->edgeUses[j]->vuPtr[0]->vPtr; }
+
+    void ComputeCost (MrEdge * edge);
+    bool CheckMove (const MrVertex * v, const MrVertex * w);
+    void GetMergedEdges (const MrEdge * edge, std::vector<MergedEdge> * merged) const;
+    bool CheckMerged (MrEdge * edge);
+    void DeleteFacesOnEdge (MrEdge * edge);
+    void CollapseEdge (MrEdge * edge);
+    void MoveVertex (MrVertex * v, MrVertex * w);
+    MrVertex * NearestShared (const MrVertex * m, MrVertex * k) const;
+    void QueueAll ();
+    enum Step {
+        STEP_END,
+        STEP_REQUEUED,
+        STEP_COLLAPSED
+    };
+    Step CollapseTop ();
+};
+
+uint32_t EdgeKey (const MrVertex * a, const MrVertex * b) {
+    uint32_t i = a->index;
+    uint32_t j = b->index;
+    return i < j ? i << 16 | j : j << 16 | i;
+}
+
+MrEdge * CMeshReducer::FindExistingEdge(const MrVertex * a, const MrVertex * b) const {
+    return m_edgeTable.HashFind(EdgeKey(a, b));
+}
+
+MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
+    uint32_t key = EdgeKey(a, b);
+    if (MrEdge * found = m_edgeTable.HashFind(key))
+        return found;
+    MrEdge * edge = m_freeEdges;
+    if (edge) {
+        m_freeEdges = edge->nextFree;
+    } else {
+        ASSERT(m_edgeCount < m_edgeAlloc);
+        edge = &m_edges[m_edgeCount++];
+    }
+    edge->key = key;
+    edge->euPtr = nullptr;
+    edge->cost = 0;
+    edge->flags = 0;
+    edge->collapseVertex = nullptr;
+    edge->nextFree = nullptr;
+    m_edgeTable.HashAdd(edge, HashKeyDword(key));
+    return edge;
+}
+
+void CMeshReducer::FreeEdge(MrEdge * edge) {
+    m_edgeTable.HashRemove(edge);
+    if (edge->priority.IsLinked())
+        m_queue.PriqRemoveAt(edge->priority.m_index);
+    edge->nextFree = m_freeEdges;
+    m_freeEdges = edge;
+}
+
+MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, const MrVertex * c) {
+    uint64_t i = a->index;
+    uint64_t j = b->index;
+    uint64_t k = c->index;
+    if (i > j)
+        std::swap(i, j);
+    if (j > k)
+        std::swap(j, k);
+    if (i > j)
+        std::swap(i, j);
+    uint64_t keyValue = k << 32 | j << 16 | i;
+    if (MrFaceKey * found = m_faceTable.HashFindQword(keyValue))
+        return found;
+    MrFaceKey * key = m_freeFaceKeys;
+    if (key) {
+        m_freeFaceKeys = key->nextFree;
+    } else {
+        ASSERT(m_faceKeyCount < m_faceKeyAlloc);
+        key = &m_faceKeys[m_faceKeyCount++];
+    }
+    key->key = keyValue;
+    key->ring = nullptr;
+    key->nextFree = nullptr;
+    m_faceTable.HashAdd(key, HashKeyQword(keyValue));
+    return key;
+}
+
+void CMeshReducer::FreeFaceKey(MrFaceKey * key) {
+    m_faceTable.HashRemove(key);
+    key->nextFree = m_freeFaceKeys;
+    m_freeFaceKeys = key;
+}
+
+void CMeshReducer::JoinEdge(MrEdgeUse * eu, MrEdge * edge) {
+    eu->edge = edge;
+    RingInsert(&edge->euPtr, eu);
+}
+
+void CMeshReducer::LeaveEdge(MrEdgeUse * eu) {
+    MrEdge * edge = eu->edge;
+    RingRemove(&edge->euPtr, eu);
+    eu->edge = nullptr;
+    if (!edge->euPtr)
+        FreeEdge(edge);
+}
+
+void CMeshReducer::JoinFaceKey(MrFace * face, MrFaceKey * key) {
+    face->key = key;
+    RingInsert(&key->ring, face);
+}
+
+void CMeshReducer::LeaveFaceKey(MrFace * face) {
+    MrFaceKey * key = face->key;
+    RingRemove(&key->ring, face);
+    face->key = nullptr;
+    if (!key->ring)
+        FreeFaceKey(key);
+}
+
+void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight) {
+    ASSERT(indexCount % 3 == 0);
+    ASSERT(vertexCount <= MESHREDUCE_VERTICES_MAX);
+    ASSERT(adjacency.indexAdjacency.Count() == indexCount);
+    ASSERT(adjacency.sharedAdjacency.Count() == indexCount);
+    unsigned stride = GrFvfGetStride(fvf);
+    ASSERT(stride >= sizeof(MathVec3));
+    m_hasTexCoords = (fvf & GR_FVF_TEXCOORD0) != 0;
+    unsigned texOffset = GrFvfGetStride(fvf & 0xff);
+    m_vertexCount = vertexCount;
+    m_faceCount = indexCount / 3;
+
+    m_vertices = std::make_unique<MrVertex[]>(vertexCount);
+    for (unsigned i = 0; i < vertexCount; ++i) {
+        MrVertex & v = m_vertices[i];
+        const uint8_t * data = (const uint8_t *)vertices + (size_t)i * stride;
+        v = {};
+        v.index = (uint16_t)i;
+        MemCopy(&v.position, data, sizeof(v.position));
+        if (m_hasTexCoords) {
+            MemCopy(&v.u, data + texOffset, sizeof(float));
+            MemCopy(&v.v, data + texOffset + sizeof(float), sizeof(float));
+        }
+    }
+
+    // Welded groups, one per run.
+    const TArray<uint16_t> & runs = adjacency.sharedGroups;
+    for (unsigned at = 0; at < runs.Count();) {
+        unsigned count = runs[at];
+        ASSERT(count <= runs.Count() - at - 1);
+        m_groups.push_back({ std::vector<uint16_t>(runs.Ptr() + at + 1, runs.Ptr() + at + 1 + count) });
+        at += count + 1;
+    }
+    for (MrGroup & group : m_groups) {
+        for (uint16_t member : group.members) {
+            ASSERT(member < vertexCount);
+            ASSERT(!m_vertices[member].shared);
+            m_vertices[member].shared = &group;
+        }
+    }
+
+    m_edgeAlloc = indexCount + 1;
+    m_edges = std::make_unique<MrEdge[]>(m_edgeAlloc);
+    m_faceKeyAlloc = m_faceCount + 1;
+    m_faceKeys = std::make_unique<MrFaceKey[]>(m_faceKeyAlloc);
+    m_faces = std::make_unique<MrFace[]>(m_faceCount);
+    m_edgeUses = std::make_unique<MrEdgeUse[]>(indexCount);
+    m_vertexUses = std::make_unique<MrVertexUse[]>(2 * (size_t)indexCount);
+    unsigned slotLimit = 8;
+    while (slotLimit < indexCount && slotLimit < 0x100000)
+        slotLimit <<= 1;
+    m_edgeTable.HashSetLinkOffset(LinkOffsetOf(&MrEdge::link));
+    m_edgeTable.HashSetSlotCount(8);
+    m_edgeTable.m_slotLimit = slotLimit;
+    m_faceTable.HashSetLinkOffset(LinkOffsetOf(&MrFaceKey::link));
+    m_faceTable.HashSetSlotCount(8);
+    m_faceTable.m_slotLimit = slotLimit;
+    m_queue.PriqSetLinkOffset(LinkOffsetOf(&MrEdge::priority));
+
+    for (unsigned k = 0; k < m_faceCount; ++k) {
+        MrFace * face = &m_faces[k];
+        *face = {};
+        MrVertex * c[3];
+        for (unsigned j = 0; j < 3; ++j) {
+            uint16_t index = indices[3 * k + j];
+            ASSERT(index < vertexCount);
+            c[j] = &m_vertices[index];
+            face->corners[j] = index;
+        }
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
+            face->passThrough = true;
+            continue;
+        }
+        for (unsigned j = 0; j < 3; ++j) {
+            MrEdge * edge = FindEdge(c[j], c[(j + 1) % 3]);
+            int32_t shared = adjacency.sharedAdjacency[3 * k + j];
+            if (shared == -1)
+                edge->flags |= EDGE_FLAG_BORDER;
+            if (adjacency.indexAdjacency[3 * k + j] != shared)
+                edge->flags |= EDGE_FLAG_SEAM;
+            MrEdgeUse * eu = &m_edgeUses[3 * k + j];
+            eu->face = face;
+            face->edgeUses[j] = eu;
+            JoinEdge(eu, edge);
+            for (unsigned end = 0; end < 2; ++end) {
+                MrVertexUse * vu = &m_vertexUses[6 * k + 2 * j + end];
+                vu->vPtr = c[(j + end) % 3];
+                vu->edgeUse = eu;
+                eu->vuPtr[end] = vu;
+                RingInsert(&vu->vPtr->ring, vu);
+            }
+        }
+        JoinFaceKey(face, FindFaceKey(c[0], c[1], c[2]));
+
+        float area = 0.5f * Length3(FaceNormal(c[0]->position, c[1]->position, c[2]->position));
+        if (!(area > 0) || !std::isfinite(area))
+            continue;
+        GrPlane plane;
+        GrPlaneFromPoints(&plane, c[0]->position, c[1]->position, c[2]->position);
+        Quadric quadric = QuadricFromPlane(plane.nx, plane.ny, plane.nz, plane.d, area);
+        for (MrVertex * corner : c)
+            QuadricAdd(&corner->quadric, quadric);
+    }
+
+    if (m_hasTexCoords) {
+        for (unsigned i = 0; i < vertexCount; ++i) {
+            MrVertex & v = m_vertices[i];
+            float w = v.quadric.q[10];
+            v.moments = { { w, w * v.u, w * v.v, w * (v.u * v.u + v.v * v.v) } };
+        }
+    }
+
+    // Border and seam penalties: planes through the edge, perpendicular to
+    // each of its faces.
+    for (MrEdge * edge = m_edgeTable.HashHead(); edge; edge = m_edgeTable.HashNext(edge)) {
+        if (!(edge->flags & (EDGE_FLAG_BORDER | EDGE_FLAG_SEAM)))
+            continue;
+        float penalty = ((edge->flags & EDGE_FLAG_BORDER) ? borderWeight : 0) + ((edge->flags & EDGE_FLAG_SEAM) ? seamWeight : 0);
+        MrVertex * v0 = edge->euPtr->vuPtr[0]->vPtr;
+        MrVertex * v1 = edge->euPtr->vuPtr[1]->vPtr;
+        MathVec3 e = MathSub3(v1->position, v0->position);
+        MrEdgeUse * eu = edge->euPtr;
+        do {
+            const MrFace * face = eu->face;
+            MathVec3 n = FaceNormal(Corner(face, 0)->position, Corner(face, 1)->position, Corner(face, 2)->position);
+            float area = 0.5f * Length3(n);
+            MathNormalize3(&n);
+            MathVec3 m = MathCross3(n, e);
+            MathNormalize3(&m);
+            if (area > 0 && std::isfinite(area) && MathDot3(m, m) > 0) {
+                Quadric quadric = QuadricFromPlane(m.x, m.y, m.z, -MathDot3(m, v0->position), area);
+                for (unsigned i = 0; i < 10; ++i)
+                    quadric.q[i] *= penalty;
+                QuadricAdd(&v0->quadric, quadric);
+                QuadricAdd(&v1->quadric, quadric);
+            }
+            eu = eu->m_next;
+        } while (eu != edge->euPtr);
+    }
+
+    for (MrGroup & group : m_groups) {
+        Quadric quadric = {};
+        UvMoments moments = {};
+        for (uint16_t member : group.members) {
+            QuadricAdd(&quadric, m_vertices[member].quadric);
+            MomentsAdd(&moments, m_vertices[member].moments);
+        }
+        for (uint16_t member : group.members) {
+            m_vertices[member].quadric = quadric;
+            m_vertices[member].moments = moments;
+        }
+    }
+}
+
+void CMeshReducer::Lock(unsigned lockedCount, const uint16_t lockedIndices[]) {
+    for (unsigned i = 0; i < lockedCount; ++i) {
+        ASSERT(lockedIndices[i] < m_vertexCount);
+        MrVertex & v = m_vertices[lockedIndices[i]];
+        v.locked = true;
+        // The group collapses as one, so a lock holds every member.
+        if (v.shared) {
+            for (uint16_t member : v.shared->members)
+                m_vertices[member].locked = true;
+        }
+    }
+}
+
+bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
+    unsigned stamp = ++m_visitStamp;
+    float sum = 0;
+    float texOld = 0;
+    float texNew = 0;
+    MrVertexUse * head = v->ring;
+    if (!head)
+        return true;
+    MrVertexUse * vu = head;
+    do {
+        MrFace * face = vu->edgeUse->face;
+        vu = vu->m_next;
+        if (face->key->stamp == stamp)
+            continue;
+        face->key->stamp = stamp;
+        const MrVertex * c[3] = { Corner(face, 0), Corner(face, 1), Corner(face, 2) };
+        MathVec3 n = FaceNormal(c[0]->position, c[1]->position, c[2]->position);
+        sum += Length3(n);
+        texOld += TextureArea(c[0], c[1], c[2]);
+        for (const MrVertex *& corner : c) {
+            if (corner == v)
+                corner = w;
+        }
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+            continue;
+        MathVec3 moved = FaceNormal(c[0]->position, c[1]->position, c[2]->position);
+        if (Length3(moved) < 0.001f && sum >= 0.001f)
+            return false;
+        if (!(MathDot3(n, moved) >= 0.001f))
+            return false;
+        texNew += TextureArea(c[0], c[1], c[2]);
+    } while (vu != head);
+    return !(0.6f * texOld > texNew);
+}
+
+void CMeshReducer::ComputeCost(MrEdge * edge) {
+    MrVertex * a = edge->euPtr->vuPtr[0]->vPtr;
+    MrVertex * b = edge->euPtr->vuPtr[1]->vPtr;
+    Quadric q = a->quadric;
+    QuadricAdd(&q, b->quadric);
+    UvMoments m = a->moments;
+    MomentsAdd(&m, b->moments);
+    float weight = q.q[10];
+    float removeA = a->locked ? MESHREDUCE_INFINITY : QuadricError(q, b->position) * weight;
+    float removeB = b->locked ? MESHREDUCE_INFINITY : QuadricError(q, a->position) * weight;
+    if (m_hasTexCoords && m.m[0] > 0) {
+        auto tex = [&] (const MrVertex * t) {
+            float d = m.m[0] * (t->u * t->u + t->v * t->v) - 2 * (t->u * m.m[1] + t->v * m.m[2]) + m.m[3];
+            if (!(d > 0))
+                return 0.0f;
+            return std::sqrt(m.m[0] * std::sqrt(d / m.m[0]) * 1.4142135f / 6.2831855f);
+        };
+        removeA += tex(b) * m.m[0];
+        removeB += tex(a) * m.m[0];
+    }
+    float total = m.m[0] + weight;
+    if (total > 0) {
+        removeA /= total;
+        removeB /= total;
+    }
+    // A cost that is not a number (from positions that are not finite)
+    // never collapses.
+    if (std::isnan(removeA))
+        removeA = MESHREDUCE_INFINITY;
+    if (std::isnan(removeB))
+        removeB = MESHREDUCE_INFINITY;
+    MrVertex * removed;
+    MrVertex * kept;
+    float cost;
+    if (removeB > removeA) {
+        removed = a;
+        kept = b;
+        cost = removeA;
+    } else {
+        removed = b;
+        kept = a;
+        cost = removeB;
+    }
+    edge->collapseVertex = removed;
+    if (cost != MESHREDUCE_INFINITY) {
+        bool fails = !CheckMove(removed, kept);
+        if (!fails && removed->shared) {
+            for (uint16_t member : removed->shared->members) {
+                if (!CheckMove(&m_vertices[member], kept)) {
+                    fails = true;
+                    break;
+                }
+            }
+        }
+        if (fails)
+            cost *= 4.0f;
+    }
+    edge->cost = cost;
+    if (edge->priority.IsLinked()) {
+        m_queue.PriqRemoveAt(edge->priority.m_index);
+        m_queue.PriqAdd(edge);
+    }
+}
+
+void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> * merged) const {
+    merged->clear();
+    MrVertex * a = edge->euPtr->vuPtr[0]->vPtr;
+    MrVertex * b = edge->euPtr->vuPtr[1]->vPtr;
+    if (!a->shared && !b->shared) {
+        merged->push_back({ edge->key, edge->collapseVertex });
+        return;
+    }
+    bool removeFirst = edge->collapseVertex == a;
+    const uint16_t aLone[1] = { a->index };
+    const uint16_t bLone[1] = { b->index };
+    const uint16_t * aMembers = a->shared ? a->shared->members.data() : aLone;
+    size_t aCount = a->shared ? a->shared->members.size() : 1;
+    const uint16_t * bMembers = b->shared ? b->shared->members.data() : bLone;
+    size_t bCount = b->shared ? b->shared->members.size() : 1;
+    for (size_t i = 0; i < aCount; ++i) {
+        for (size_t j = 0; j < bCount; ++j) {
+            MrVertex * vi = &m_vertices[aMembers[i]];
+            MrVertex * vj = &m_vertices[bMembers[j]];
+            if (vi == vj || !FindExistingEdge(vi, vj))
+                continue;
+            merged->push_back({ EdgeKey(vi, vj), removeFirst ? vi : vj });
+        }
+    }
+}
+
+bool CMeshReducer::CheckMerged(MrEdge * edge) {
+    std::vector<MergedEdge> merged;
+    GetMergedEdges(edge, &merged);
+    bool passes = true;
+    for (const MergedEdge & entry : merged) {
+        MrEdge * other = m_edgeTable.HashFind(entry.key);
+        if (other && other->cost > edge->cost) {
+            edge->cost = other->cost;
+            passes = false;
+        }
+    }
+    return passes;
+}
+
+void CMeshReducer::DeleteFacesOnEdge(MrEdge * edge) {
+    m_scratchFaces.clear();
+    MrEdgeUse * eu = edge->euPtr;
+    do {
+        m_scratchFaces.push_back(eu->face);
+        eu = eu->m_next;
+    } while (eu != edge->euPtr);
+    for (MrFace * face : m_scratchFaces) {
+        for (MrEdgeUse * use : face->edgeUses) {
+            LeaveEdge(use);
+            for (MrVertexUse * vu : use->vuPtr)
+                RingRemove(&vu->vPtr->ring, vu);
+        }
+        LeaveFaceKey(face);
+    }
+}
+
+void CMeshReducer::CollapseEdge(MrEdge * edge) {
+    MrVertex * x = edge->collapseVertex;
+    ASSERT(x == edge->euPtr->vuPtr[0]->vPtr || x == edge->euPtr->vuPtr[1]->vPtr);
+    ASSERT(!x->locked);
+    MrVertex * y = x == edge->euPtr->vuPtr[0]->vPtr ? edge->euPtr->vuPtr[1]->vPtr : edge->euPtr->vuPtr[0]->vPtr;
+    DeleteFacesOnEdge(edge);
+    MoveVertex(x, y);
+}
+
+void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
+    if (v == w)
+        return;
+    // Faces holding both vertices would be left with two corners: they go
+    // as a collapse of their edge would take them.
+    if (MrEdge * between = FindExistingEdge(v, w))
+        DeleteFacesOnEdge(between);
+
+    m_scratchUses.clear();
+    if (MrVertexUse * head = v->ring) {
+        MrVertexUse * vu = head;
+        do {
+            m_scratchUses.push_back(vu);
+            vu = vu->m_next;
+        } while (vu != head);
+    }
+    unsigned stamp = ++m_visitStamp;
+    m_scratchFaces.clear();
+    for (MrVertexUse * vu : m_scratchUses) {
+        RingRemove(&v->ring, vu);
+        vu->vPtr = w;
+        RingInsert(&w->ring, vu);
+        MrEdgeUse * eu = vu->edgeUse;
+        MrVertex * other = eu->vuPtr[0] == vu ? eu->vuPtr[1]->vPtr : eu->vuPtr[0]->vPtr;
+        LeaveEdge(eu);
+        JoinEdge(eu, FindEdge(w, other));
+        if (eu->face->stamp != stamp) {
+            eu->face->stamp = stamp;
+            m_scratchFaces.push_back(eu->face);
+        }
+    }
+    for (MrFace * face : m_scratchFaces) {
+        LeaveFaceKey(face);
+        JoinFaceKey(face, FindFaceKey(Corner(face, 0), Corner(face, 1), Corner(face, 2)));
+    }
+
+    QuadricAdd(&w->quadric, v->quadric);
+    MomentsAdd(&w->moments, v->moments);
+
+    stamp = ++m_visitStamp;
+    m_affectedEdges.clear();
+    if (MrVertexUse * head = w->ring) {
+        MrVertexUse * vu = head;
+        do {
+            MrEdge * edge = vu->edgeUse->edge;
+            if (edge->stamp != stamp) {
+                edge->stamp = stamp;
+                m_affectedEdges.push_back(edge);
+            }
+            vu = vu->m_next;
+        } while (vu != head);
+    }
+    for (MrEdge * edge : m_affectedEdges) {
+        ComputeCost(edge);
+        if (!edge->priority.IsLinked())
+            m_queue.PriqAdd(edge);
+    }
+}
+
+MrVertex * CMeshReducer::NearestShared(const MrVertex * m, MrVertex * k) const {
+    if (!k->shared)
+        return k;
+    auto distSq = [m] (const MrVertex * t) {
+        float du = t->u - m->u;
+        float dv = t->v - m->v;
+        return du * du + dv * dv;
+    };
+    MrVertex * best = k;
+    float bestDist = distSq(k);
+    for (uint16_t member : k->shared->members) {
+        MrVertex * candidate = &m_vertices[member];
+        if (candidate == k)
+            continue;
+        float d = distSq(candidate);
+        if (d < bestDist) {
+            best = candidate;
+            bestDist = d;
+        }
+    }
+    return best;
+}
+
+void CMeshReducer::QueueAll() {
+    for (MrEdge * edge = m_edgeTable.HashHead(); edge; edge = m_edgeTable.HashNext(edge)) {
+        ComputeCost(edge);
+        if (!edge->priority.IsLinked())
+            m_queue.PriqAdd(edge);
+    }
+}
+
+// Takes the top edge and collapses it with its merged edges.
+CMeshReducer::Step CMeshReducer::CollapseTop() {
+    {
+        MrEdge * top = m_queue.PriqRoot();
+        if (!top)
+            return STEP_END;
+        m_queue.PriqRemoveAt(0);
+        if (top->cost == MESHREDUCE_INFINITY)
+            return STEP_END;
+        if (!CheckMerged(top)) {
+            m_queue.PriqAdd(top);
+            return STEP_REQUEUED;
+        }
+        MrVertex * r = top->collapseVertex;
+        MrVertex * k = r == top->euPtr->vuPtr[0]->vPtr ? top->euPtr->vuPtr[1]->vPtr : top->euPtr->vuPtr[0]->vPtr;
+        std::vector<MergedEdge> merged;
+        GetMergedEdges(top, &merged);
+        for (const MergedEdge & entry : merged) {
+            MrEdge * edge = m_edgeTable.HashFind(entry.key);
+            if (!edge || !edge->euPtr)
+                continue;
+            MrVertex * end0 = edge->euPtr->vuPtr[0]->vPtr;
+            MrVertex * end1 = edge->euPtr->vuPtr[1]->vPtr;
+            if (entry.collapseVertex != end0 && entry.collapseVertex != end1)
+                continue;
+            edge->collapseVertex = entry.collapseVertex;
+            CollapseEdge(edge);
+        }
+        if (r->shared) {
+            for (uint16_t member : r->shared->members) {
+                MrVertex * m = &m_vertices[member];
+                MoveVertex(m, NearestShared(m, k));
+            }
+        }
+        return STEP_COLLAPSED;
+    }
+}
+
+void CMeshReducer::CollapseToError(float maxError) {
+    QueueAll();
+    for (;;) {
+        MrEdge * top = m_queue.PriqRoot();
+        if (!top || !(top->cost < maxError))
+            return;
+        if (CollapseTop() == STEP_END)
+            return;
+    }
+}
+
+void CMeshReducer::CollapseCount(unsigned count) {
+    QueueAll();
+    unsigned done = 0;
+    while (done < count) {
+        // A failed merge check re-queues the edge and counts nothing.
+        Step step = CollapseTop();
+        if (step == STEP_END)
+            return;
+        if (step == STEP_COLLAPSED)
+            ++done;
+    }
+}
+
+void CMeshReducer::GetIndices(TArray<uint16_t> * out) const {
+    for (unsigned k = 0; k < m_faceCount; ++k) {
+        const MrFace & face = m_faces[k];
+        if (face.passThrough) {
+            out->ArrayAppend(face.corners, 3);
+        } else if (face.key) {
+            for (unsigned j = 0; j < 3; ++j)
+                out->ArrayAdd(Corner(&face, j)->index);
+        }
+    }
+}
+
+template <class TCollapse>
+void MeshReduce (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight, TArray<uint16_t> * out, TCollapse collapse) {
+    ASSERT(out);
+    CMeshReducer reducer;
+    reducer.Init(fvf, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
+    if (lockedCount)
+        reducer.Lock(lockedCount, lockedIndices);
+    collapse(&reducer);
+    reducer.GetIndices(out);
+}
+
+} // namespace
+
+void MeshReduceToError (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float maxError, float borderWeight, float seamWeight, TArray<uint16_t> * out) {
+    MeshReduce(fvf, vertexCount, vertices, indexCount, indices, lockedCount, lockedIndices, adjacency, borderWeight, seamWeight, out, [maxError] (CMeshReducer * reducer) { reducer->CollapseToError(maxError); });
+}
+
+void MeshReduceToFaceCount (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, uint32_t targetFaceCount, float borderWeight, float seamWeight, TArray<uint16_t> * out) {
+    uint32_t faces = indexCount / 3;
+    uint32_t collapses = targetFaceCount < faces ? (faces - targetFaceCount) / 2 : 0;
+    MeshReduce(fvf, vertexCount, vertices, indexCount, indices, lockedCount, lockedIndices, adjacency, borderWeight, seamWeight, out, [collapses] (CMeshReducer * reducer) { reducer->CollapseCount(collapses); });
+}
