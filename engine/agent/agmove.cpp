@@ -3,7 +3,7 @@
 // segment or rotation ends, it crosses into new cells, or it meets a
 // path-map obstacle or another agent.
 #include "engine/agent/agint.h"
-#include "engine/agent/agmapquery.h"
+#include "engine/map/map.h"
 
 #include "base/rtl/log.h"
 
@@ -173,7 +173,7 @@ bool Agent::StartSegment(const AgentPoint & s, bool detour, bool applyFacing) {
     ASSERT(AgentPointInside(s));
     Commit();
     const uint32_t t0 = m_pointTime;
-    if (MapIsPointWalkable(m_point))
+    if (MapIsOnPathMap(m_point))
         m_validPoint = m_point;
     if (!(m_flags & AGENT_FLAG_PERSISTENT_ROTATION)) {
         m_rotationRate = 0;
@@ -249,7 +249,7 @@ void Agent::Arrive(const AgentPoint & p) {
     m_point = p;
     m_segmentPoint = m_targetPoint = { INFINITY, INFINITY, 0, 0 };
     m_targetAgent = 0;
-    if (MapIsPointWalkable(p))
+    if (MapIsOnPathMap(p))
         m_validPoint = p;
     m_timeCellUpdate = m_timeObstacleEvent = m_timeStopMovement = 0;
     AgentTrackOnMove(this);
@@ -261,7 +261,7 @@ void Agent::SetPoint(const AgentPoint & p) {
         Arrive(p);
     } else {
         m_point = p;
-        if (MapIsPointWalkable(p))
+        if (MapIsOnPathMap(p))
             m_validPoint = p;
         AgentTrackOnMove(this);
     }
@@ -518,9 +518,11 @@ bool Agent::ObstacleCheck(uint32_t t, const AgentPoint & p) {
             m_timeObstacleEvent = 0;
             return result;
         }
-        float rect[4], centre[2], radius = 0;
+        float rect[4], radius = 0;
+        MathVec2 obstacle = {};
         CellRectWorld(m_cells[0], rect);
-        const float T = MapObstacleTimeToContact(p, m_velocity, m_boundingRadius, rect, centre, &radius);
+        const float T = MapQueryObstacle({ p.x, p.y }, { m_velocity[0], m_velocity[1] }, m_boundingRadius, { rect[0], rect[1], rect[2], rect[3] }, &obstacle, &radius);
+        const float centre[2] = { obstacle.x, obstacle.y };
         const uint32_t dt = !(T <= 536870.9375f) ? AGENT_FOREVER_MS : (uint32_t)std::lround(T * 1000.0f);
         if (dt) {
             m_timeObstacleEvent = dt == AGENT_FOREVER_MS ? 0 : AgentTimeNonZero(t + dt);
@@ -665,12 +667,12 @@ bool Agent::SideStep(uint32_t t, const AgentPoint & p, const float c[2], float r
     else
         sx = -m_velocity[1] / vlen, sy = m_velocity[0] / vlen;
     AgentPoint cand = { p.x + sx * offset, p.y + sy * offset, p.plane, 0 };
-    if (!AgentPointInside(cand) || !MapIsPointWalkable(cand) || !StepClear(t, p, cand))
+    if (!AgentPointInside(cand) || !MapIsOnPathMap(cand) || !StepClear(t, p, cand))
         return false;
-    const float off[2] = { cand.x - p.x, cand.y - p.y };
     unsigned count = 0;
     AgentPoint points[4];
-    if (!MapFindPath(p, off, 1, 4, &count, points) || !count || count > 4)
+    MapFindPath(p, { cand.x - p.x, cand.y - p.y }, 1, 4, &count, points);
+    if (!count || count > 4)
         return false;
     for (unsigned i = 0; i < count; ++i)
         if (points[i].plane != p.plane)
@@ -703,7 +705,8 @@ bool Agent::StepClear(uint32_t t, const AgentPoint & p, const AgentPoint & step)
         return false;
     const float speed = m_moveSpeed * m_maxSpeed;
     const float v[2] = { sx * speed, sy * speed };
-    float rect[4], centre[2], radius = 0;
+    float rect[4], radius = 0;
+    MathVec2 centre = {};
     CellRectWorld(m_cells[0], rect);
-    return MapObstacleTimeToContact(p, v, m_boundingRadius, rect, centre, &radius) >= 0.0005f;
+    return MapQueryObstacle({ p.x, p.y }, { v[0], v[1] }, m_boundingRadius, { rect[0], rect[1], rect[2], rect[3] }, &centre, &radius) >= 0.0005f;
 }

@@ -2,7 +2,7 @@
 // agent, the client world steered along the server's movements, and the
 // check of the player's own movement against the server's.
 #include "engine/agent/agint.h"
-#include "engine/agent/agmapquery.h"
+#include "engine/map/map.h"
 
 #include "net/msg/msg.h"
 
@@ -130,7 +130,8 @@ bool Agrees (const Agent & sync, AgentTrackState & s) {
         return false;
     unsigned count = 0;
     AgentPoint points[4];
-    if (!MapFindPathTrack(sp, cp, 300, 4, &count, points) || !count || count > 4)
+    MapFindPathTrack(sp, cp, 300, 4, &count, points);
+    if (!count || count > 4)
         return false;
     return sync.StepClear(sync.WorldTime(), sp, points[0]);
 }

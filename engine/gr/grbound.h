@@ -77,13 +77,13 @@ __attribute__((always_inline)) inline bool GrBoundIsVisible (const GrBound & bou
     float m_sphereRadius = r;
     ASSERT(minBoxDist <= m_sphereRadius);
     const float m = minBoxDist;
-    const float far = IGrBoundPlaneDistance(planes[4], x, y, z);
-    if (far > r || far < -depth - r)
+    const float farSide = IGrBoundPlaneDistance(planes[4], x, y, z);
+    if (farSide > r || farSide < -depth - r)
         return false;
     // Each pair of side planes: a bound well inside one is tested against
     // the other. A plane the sphere straddles by more than the smallest
     // extent is marked for the box test.
-    unsigned marked = far > m ? 0x10u : 0u;
+    unsigned marked = farSide > m ? 0x10u : 0u;
     for (unsigned side = 0; side < 2; ++side) {
         float d = IGrBoundPlaneDistance(planes[side], x, y, z);
         if (d > r)
@@ -112,7 +112,7 @@ __attribute__((always_inline)) inline bool GrBoundIsVisible (const GrBound & bou
         if (hidden)
             return false;
     }
-    float sort = ((depth + far - r) * 0.9990234375f) / depth + 0.0009765625f;
+    float sort = ((depth + farSide - r) * 0.9990234375f) / depth + 0.0009765625f;
     *sortDepth = sort != sort ? 0.0009765625f : sort;
     return true;
 }

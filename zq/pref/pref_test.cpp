@@ -2,6 +2,8 @@
 // profile in the archive.
 #include "zq/pref/pref.h"
 
+#include "net/msg/msg.h"
+
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
@@ -32,6 +34,9 @@ public:
     void TearDown () override {
         HandleClose(s_archive);
         TestRemoveTree(m_dir);
+        // The channels registered before the entry (the preference channel,
+        // the loopback server's) leave the registry empty at exit.
+        MsgChannelDestroyAll();
     }
 
 private:

@@ -1,7 +1,7 @@
 // Flat ground with circle obstacles, for the agent worlds' map queries.
 #include "engine/agent/test/agmapdouble.h"
 
-#include "engine/agent/agmapquery.h"
+#include "engine/map/map.h"
 
 #include <cmath>
 
@@ -28,7 +28,7 @@ void AgentMapDoubleClear () {
     s_count = 0;
 }
 
-bool MapIsPointWalkable (const AgentPoint & p) {
+bool MapIsOnPathMap (const AgentPoint & p) {
     if (!Finite(p))
         return false;
     for (unsigned i = 0; i < s_count; ++i) {
@@ -39,16 +39,16 @@ bool MapIsPointWalkable (const AgentPoint & p) {
     return true;
 }
 
-float MapObstacleTimeToContact (const AgentPoint & p, const float v[2], float moverRadius, const float rect[4], float centre[2], float * radius) {
+float MapQueryObstacle (const MathVec2 & p, const MathVec2 & v, float moverRadius, const MapRect & rect, MathVec2 * centre, float * radius) {
     float best = INFINITY;
     for (unsigned i = 0; i < s_count; ++i) {
         const Circle & c = s_circles[i];
-        if (c.x + c.r < rect[0] || c.x - c.r > rect[2] || c.y + c.r < rect[1] || c.y - c.r > rect[3])
+        if (c.x + c.r < rect.x0 || c.x - c.r > rect.x1 || c.y + c.r < rect.y0 || c.y - c.r > rect.y1)
             continue;
         const float rx = c.x - p.x, ry = c.y - p.y;
         const float R = moverRadius + c.r;
-        const float a = v[0] * v[0] + v[1] * v[1];
-        const float dot = rx * v[0] + ry * v[1];
+        const float a = v.x * v.x + v.y * v.y;
+        const float dot = rx * v.x + ry * v.y;
         float t;
         if (rx * rx + ry * ry <= R * R) {
             if (dot <= 0)
@@ -67,30 +67,27 @@ float MapObstacleTimeToContact (const AgentPoint & p, const float v[2], float mo
         }
         if (t < best) {
             best = t;
-            centre[0] = c.x;
-            centre[1] = c.y;
+            *centre = { c.x, c.y };
             *radius = c.r;
         }
     }
     return best;
 }
 
-bool MapFindPath (const AgentPoint & start, const float offset[2], unsigned, unsigned maxPoints, unsigned * count, AgentPoint points[]) {
+void MapFindPath (const AgentPoint & start, const MathVec2 & offset, unsigned, unsigned maxPoints, unsigned * count, AgentPoint points[]) {
     *count = 0;
     if (!maxPoints || !Finite(start))
-        return false;
-    points[0] = { start.x + offset[0], start.y + offset[1], start.plane, 0 };
+        return;
+    points[0] = { start.x + offset.x, start.y + offset.y, start.plane, 0 };
     *count = 1;
-    return true;
 }
 
-bool MapFindPathTrack (const AgentPoint & from, const AgentPoint & to, float limit, unsigned maxPoints, unsigned * count, AgentPoint points[]) {
+void MapFindPathTrack (const AgentPoint & from, const AgentPoint & to, float limit, unsigned maxPoints, unsigned * count, AgentPoint points[]) {
     *count = 0;
     if (!maxPoints || MapGetPathDistance(from, to, limit, true) > limit)
-        return false;
+        return;
     points[0] = to;
     *count = 1;
-    return true;
 }
 
 float MapGetPathDistance (const AgentPoint & a, const AgentPoint & b, float limit, bool) {
