@@ -24,7 +24,10 @@ function(zq_library name)
   # A resource object defines no symbols, so from a static library it would
   # never be linked: the resources go into every program that uses the
   # library instead.
-  target_sources(${name} INTERFACE ${rcfiles})
+  # Only programs take them: a static library that links this one would
+  # otherwise hold a copy, and a program linking two such libraries whole
+  # would hold the resources twice.
+  target_sources(${name} INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${rcfiles}>)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSLIBS})
   if(tests)

@@ -1,6 +1,7 @@
 #include "zq/main/app.h"
 
 #include "base/rtl/exe/file.h"
+#include "net/msg/msg.h"
 #include "zq/pref/pref.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,14 @@
 #include <string>
 
 namespace {
+
+// The game clients' channels register themselves before the entry; the
+// exit-time check finds them gone, as the program's shutdown leaves them.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 TEST(AppDownload, RequestsWaitInOrderForTheDownloader) {
     const uint32_t ids[] = { 0x1234, 7, 0x80000001 };

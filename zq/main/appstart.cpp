@@ -10,8 +10,10 @@
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
+#include "zq/chat/chat.h"
 #include "zq/main/app.h"
 #include "zq/main/appparam.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
@@ -25,6 +27,8 @@ void CloseDevice ();
 void QuitHandler (const EventHdr &, const void *) {
     PrefFlush();
     UiDestroy();
+    ChatLogTerm();
+    MissionCliShutdown();
     GcShutdown();
     SndDestroy();
     PostProcTerm();
@@ -101,6 +105,9 @@ void AppStartHandler (const EventHdr &, const void *) {
     EventRegister(EVENT_FOCUS_LOST, FocusLostHandler, 0);
     CreateDevice();
     GcStartup();
+    // The game clients follow the game connection's notifications.
+    MissionCliStartup();
+    ChatLogInit();
     // The interface draws every frame through the frame system, which
     // ends the device's frames; its Root frame flushes the outgoing
     // messages and runs the sound engine's update.

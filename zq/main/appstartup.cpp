@@ -6,6 +6,7 @@
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/osinstall.h"
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/ossysteminfo.h"
 #include "base/os/win32/oswindow.h"
 #include "base/rtl/array.h"
 #include "base/rtl/cmdline.h"
@@ -16,6 +17,7 @@
 #include "base/rtl/str.h"
 #include "engine/event/event.h"
 #include "net/msg/msg.h"
+#include "zq/lang/lang.h"
 #include "zq/main/appparam.h"
 #include "zq/main/appstart.h"
 #include "zq/param/param.h"
@@ -101,6 +103,7 @@ void AppStartup () {
     unsigned defCount;
     const CmdArgDef * defs = AppParamGetDefs(&defCount);
     ParamSetParser(s_params_parser, defs, defCount);
+    LangInitialize(OsGetDefaultLanguage());
     OpenArchive();
     PrefLoad();
     if (CmdParserGetString(s_params_parser, APP_PARAM_PREFRESETLOCAL).u)

@@ -153,7 +153,7 @@ constexpr unsigned UI_LANGUAGE_USE_AUDIO = 1;
 constexpr unsigned UI_LANGUAGE_REFUSED_INVALID = 1; // no such language
 constexpr unsigned UI_LANGUAGE_REFUSED_USE = 2; // no such use
 constexpr unsigned UI_LANGUAGE_REFUSED_SCREEN = 3; // not on the current screen
-constexpr unsigned UI_LANGUAGE_REFUSED_NO_TEXTS = 4; // the text engine has no strings for it
+constexpr unsigned UI_LANGUAGE_REFUSED_NO_TEXTS = 4; // UiSetLanguage: the text engine has no strings for it
 
 // The language chosen for the use (a valid language id).
 unsigned UiGetLanguage (unsigned use);

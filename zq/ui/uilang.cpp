@@ -52,7 +52,7 @@ bool UiSetLanguage (unsigned use, unsigned language) {
     }
     // The text engine refuses a language it has no strings for.
     if (!TextSetLanguage(language)) {
-        LogMsg(1, "Interface: the text engine has no strings of language %u", language);
+        LogMsg(1, "Interface: language %u cannot be used for %u (reason %u)", language, use, UI_LANGUAGE_REFUSED_NO_TEXTS);
         return false;
     }
     PrefSetValue(PREF_VALUE_LANGUAGE, language);

@@ -71,6 +71,9 @@ void UiInitialize (HGrDevice__ * device) {
     PrefSetNotifyProc(FrameBroadcast);
     PrefSetKeyMapProc(FrameSetKeyRemap);
     UiSetFrameLimit();
+    // The languages the preferences chose.
+    (void)UiSetLanguage(UI_LANGUAGE_USE_TEXT, UiGetLanguage(UI_LANGUAGE_USE_TEXT));
+    (void)UiSetLanguage(UI_LANGUAGE_USE_AUDIO, UiGetLanguage(UI_LANGUAGE_USE_AUDIO));
     s_root = FrameCreate(0, FRAME_STYLE_FILL_PARENT, UI_ROOT_CHILD, UiRootProc, nullptr, L"Root");
 }
 

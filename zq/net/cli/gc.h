@@ -182,8 +182,8 @@ static_assert(sizeof(GcNetEventFriendPresence) == 104);
 
 // The session channel (protocol 0). The client's connect request and the
 // server's answer; any result but 0 ends the connection.
-constexpr uint32_t GC_MSG_CONNECT_REQUEST = 0x01; // client to server
-constexpr uint32_t GC_MSG_CONNECT_ANSWER = 0x01; // server to client
+constexpr uint32_t GC_MSG_CONNECT_REQUEST = 0x7ff0; // client to server
+constexpr uint32_t GC_MSG_CONNECT_ANSWER = 0x7ff0; // server to client
 
 struct GcMsgConnectRequest {
     uint32_t code;

@@ -5,6 +5,7 @@
 #include "base/os/win32/osreg.h"
 #include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/path.h"
 
@@ -131,5 +132,23 @@ void InstallSetDialogTexts (HWND__ * dialog, unsigned count, const uint8_t contr
             SetDlgItemTextA(dialog, controlIds[i], text);
         else
             SetWindowTextA(dialog, text);
+    }
+}
+
+void InstallGetUserDataPath (wchar_t path[], unsigned chars) {
+    ASSERT(path && chars);
+    path[0] = 0;
+    const DWORD version = GetVersion();
+    if ((version & 0xff) < 6) {
+        PathGetProgramDir(path, chars);
+        return;
+    }
+    wchar_t documents[OS_PATH_CHARS];
+    if (!PathGetPersonalFolder(documents, OS_PATH_CHARS))
+        return;
+    PathMake(path, chars, nullptr, documents, AppGetName(), nullptr);
+    if (!CreateDirectoryW(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        LogMsg(2, L"Install: the folder %s cannot be made (error %u)", path, (unsigned)GetLastError());
+        path[0] = 0;
     }
 }

@@ -32,3 +32,9 @@ void InstallSetDialogTexts (HWND__ * dialog, unsigned count, const uint8_t contr
 // For tests: the registry key (under Software) that holds the recorded
 // installation path; null restores the program's own.
 void InstallSetRegistryKey (const wchar_t keyName[]);
+
+// The folder of the player's own files (chat logs, templates): the
+// program's folder before Windows Vista, else the product's folder in the
+// user's documents, created when missing. chars >= OS_PATH_CHARS; the
+// empty text when there is none.
+void InstallGetUserDataPath (wchar_t path[], unsigned chars);

@@ -1,4 +1,6 @@
 #include "base/os/win32/install/install.h"
+#include "base/os/win32/ospath.h"
+#include "base/rtl/path.h"
 
 #include "base/rtl/testcatch.h"
 
@@ -84,6 +86,22 @@ TEST(InstallPath, SpecialFoldersAreFoundOrEmpty) {
     wcscpy(path, L"x");
     EXPECT_FALSE(InstallGetSpecialFolder(0x7F, MAX_PATH, path));
     EXPECT_STREQ(path, L"");
+}
+
+} // namespace
+
+namespace {
+
+TEST(InstallUserData, IsTheProductsFolderInTheDocuments) {
+    wchar_t path[OS_PATH_CHARS];
+    InstallGetUserDataPath(path, OS_PATH_CHARS);
+    const std::wstring folder = path;
+    const std::wstring name = AppGetName();
+    ASSERT_GT(folder.size(), name.size());
+    EXPECT_EQ(folder.substr(folder.size() - name.size() - 1), L"\\" + name);
+    const DWORD attributes = GetFileAttributesW(path);
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+// Stand-in of the agent view until it is part of the program: no agent has
+// a view, so every query answers for none and every change is dropped.
+#include "zq/cinematic/cli/cineextern.h"
+#include "zq/gadget/cli/gadgetextern.h"
+#include "zq/mission/cli/mcextern.h"
+#include "zq/party/cli/partyextern.h"
+
+bool AvValidate (unsigned) {
+    return false;
+}
+void AvGetPosition (unsigned, float point[3]) {
+    point[0] = point[1] = point[2] = 0;
+}
+float AvGetHeight (unsigned) {
+    return 0;
+}
+void AvAnimate (unsigned, uint32_t, unsigned, uint32_t) {
+}
+void AvAnimationOpVariant (unsigned, uint32_t, unsigned) {
+}
+void AvAnimationOpValue (unsigned, uint32_t) {
+}
+void AvAnimationOpScaled (unsigned, uint32_t, float) {
+}
+void AvAttachSound (unsigned, HSound sound) {
+    // The view would own the sound; without one it stops at once.
+    if (sound)
+        SndStop(sound, 0);
+}
+void AvDetachSounds (unsigned) {
+}
+void AvSetScale (unsigned, float, uint32_t) {
+}
+void AvSetViewOption (unsigned, uint32_t) {
+}
+void AvStopAnimation (unsigned) {
+}
+void AvEnterCinematic () {
+}
+void AvLeaveCinematic () {
+}
+unsigned AvGadgetCreate (unsigned, unsigned) {
+    return 0;
+}
+void AvGadgetDestroy (unsigned) {
+}
+void AvGadgetReset (unsigned) {
+}
+void AvGadgetSetValue (unsigned, uint32_t) {
+}
+void AvGadgetSetTeam (unsigned, uint32_t) {
+}
+void AvGadgetSetStateOn (unsigned, uint32_t) {
+}
+void AvGadgetSetStateOff (unsigned, uint32_t) {
+}
+void AvGadgetSetFlag20 (unsigned, uint32_t) {
+}
+void AvPlaySoundCue (unsigned) {
+}
+void AvCharRefresh (unsigned) {
+}
+void AvCharRefreshAll () {
+}
