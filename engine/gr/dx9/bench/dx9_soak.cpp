@@ -7,7 +7,10 @@
 // process's private bytes every 20 s and a summary; exits 1 on a failure
 // it sees. Not run by ctest: tools/soak.sh runs it.
 //
-//   ZQ_BUILD=build bash -c 'source tools/wineenv.sh; wine build/bin/dx9_soak.exe [seconds]'
+//   ZQ_BUILD=build bash -c 'source tools/wineenv.sh; wine build/bin/dx9_soak.exe [seconds [loss period s [sockets]]]'
+//
+// A loss period of 0 loses no device, sockets 0 opens none: the figures
+// of each part alone.
 #include "base/os/win32/exe/exeaddr.h"
 #include "base/os/win32/exe/exesocket.h"
 #include "engine/gr/dx9/dx9local.h"
@@ -31,7 +34,6 @@ namespace {
 constexpr uint32_t SLOT = 0;
 constexpr unsigned W = 320;
 constexpr unsigned H = 240;
-constexpr unsigned LOSS_PERIOD_MS = 20000;
 constexpr unsigned LOST_FRAMES = 30;
 constexpr unsigned REPORT_PERIOD_MS = 20000;
 constexpr unsigned STALL_FROM_MS = 60000;
@@ -158,6 +160,8 @@ void Connect (unsigned short port) {
 
 int main (int argc, char ** argv) {
     const unsigned seconds = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 10) : 600;
+    const unsigned lossPeriodMs = (argc > 2 ? (unsigned)strtoul(argv[2], nullptr, 10) : 20) * 1000;
+    const bool sockets = argc > 3 ? strtoul(argv[3], nullptr, 10) != 0 : true;
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     Server server;
@@ -182,7 +186,7 @@ int main (int argc, char ** argv) {
     DxContext * context = IDxContextGet(SLOT);
 
     const DWORD start = GetTickCount();
-    DWORD nextLoss = LOSS_PERIOD_MS, nextReport = 0;
+    DWORD nextLoss = lossPeriodMs ? lossPeriodMs : 0xFFFFFFFF, nextReport = 0;
     unsigned frames = 0, losses = 0, recoveries = 0, captures = 0, failedCaptures = 0;
     size_t afterFirstLoss = 0, most = 0;
     bool wasLost = false;
@@ -193,7 +197,7 @@ int main (int argc, char ** argv) {
         if (now >= seconds * 1000)
             break;
         server.stalled = now >= STALL_FROM_MS && now < STALL_FROM_MS + STALL_MS;
-        if (!s_sock && !s_connecting)
+        if (sockets && !s_sock && !s_connecting)
             Connect(server.port);
         if (ExeSocket * sock = s_sock.load())
             for (unsigned i = 0; i < 4; ++i)
@@ -201,7 +205,7 @@ int main (int argc, char ** argv) {
                     sent += chunk.size();
 
         if (context->device && !context->devLost && now >= nextLoss) {
-            nextLoss += LOSS_PERIOD_MS;
+            nextLoss += lossPeriodMs;
             Dx9HookInstall(context->device);
             Dx9HookClear();
             Dx9HookFail(Dx9HookFailable::PRESENT, D3DERR_DEVICELOST, 1);
@@ -248,6 +252,6 @@ int main (int argc, char ** argv) {
     printf("summary: %u frames, %u losses, %u recoveries, %u captures (%u not taken while lost), private after the first loss %u KB, highest since %u KB, at the end %u KB; %u connections ended at the send bound or by the server\n", frames, losses, recoveries, captures, failedCaptures, (unsigned)(afterFirstLoss >> 10), (unsigned)(most >> 10), (unsigned)(end >> 10), s_disconnects.load());
     GrDdiCommand destroy{ sizeof(GrDdiCommand), DDI_CMD_DESTROY_CONTEXT };
     Send(destroy);
-    const bool ok = losses && recoveries + 1 >= losses;
+    const bool ok = recoveries + 1 >= losses && (losses || !lossPeriodMs);
     return ok ? 0 : 1;
 }
