@@ -679,3 +679,47 @@ void CtlFrameListShowItem (FrameId frameId, int32_t code, bool show);
 void CtlFrameListClearSelection (FrameId frameId);
 bool CtlFrameListGetSelection (FrameId frameId, int32_t * selectedCode);
 void CtlFrameListSetSelection (FrameId frameId, int32_t code);
+
+// ---------------------------------------------------------------------------
+// Selectable text: a one-line item of a selectable frame list, with an
+// optional number column; and the natural string order.
+
+constexpr uint32_t CTL_TEXTSEL_STYLE_CLICK_ON_RELEASE = 0x2000;
+constexpr uint32_t CTL_TEXTSEL_STYLE_TEXT_FLAG = 0x4000;
+constexpr uint32_t CTL_TEXTSEL_STYLE_SELECT_ON_HOVER = 0x8000;
+
+constexpr uint32_t CTL_TEXTSEL_MSG_DESELECT = 70;
+constexpr uint32_t CTL_TEXTSEL_MSG_SELECT = 71;
+constexpr uint32_t CTL_TEXTSEL_MSG_GET_NUMBER = 72; // result: CtlTextSelNumber
+constexpr uint32_t CTL_TEXTSEL_MSG_IS_SELECTABLE = 73; // result: uint32_t
+constexpr uint32_t CTL_TEXTSEL_MSG_IS_SELECTED = 74; // result: uint32_t
+constexpr uint32_t CTL_TEXTSEL_MSG_GET_TEXT = 75; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_NUMBER = 76; // msg: const CtlTextSelNumber *
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_SELECTABLE = 77; // msg: bool as a word
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_CODED_TEXT = 78; // msg: coded text or null
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_TEXT = 79; // msg: plain text or null
+constexpr uint32_t CTL_TEXTSEL_MSG_DRAW_TEXT = 80; // msg: FrameTextMsg
+constexpr uint32_t CTL_TEXTSEL_MSG_DRAW_NUMBER = 81; // msg: FrameTextMsg
+constexpr uint32_t CTL_TEXTSEL_MSG_DRAW_HIGHLIGHT = 82; // msg: const FrameMsgUpdateContent *
+
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_LOST = 6;
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_SELECT_ME = 7;
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_CLICK = 8; // value: the mouse record's address
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_TEXT_READY = 9; // value: the decode code
+
+struct CtlTextSelNumber {
+    int32_t number; // -1: none
+    float width;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextSelectableProc (const FrameMsgHdr & hdr, void * msg, void * result);
+bool CtlTextSelectableIsSelectable (FrameId frameId);
+bool CtlTextSelectableIsSelected (FrameId frameId);
+void CtlTextSelectableGetText (FrameId frameId, TArray<wchar_t> * unencodedText);
+void CtlTextSelectableSetNumber (FrameId frameId, int32_t number, float width);
+// Runs of digits compare as numbers ("0x" hexadecimal, a leading 0
+// octal); -1, 0 or 1.
+int CtlStrCmpNatural (const wchar_t str1[], const wchar_t str2[]);
+// A frame-list sort handler: true when a's text sorts after b's.
+bool CtlTextSelectableSortHandler (FrameId a, FrameId b);

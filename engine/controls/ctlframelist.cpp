@@ -376,9 +376,12 @@ void Select (Selection * s, int32_t code) {
         FrameNotifyParent(list, CTL_FRAMELIST_NOTIFY_SELECTED, (uint32_t)code, nullptr);
 }
 
-// An item that can take the selection: shown and not going away.
+// An item that can take the selection: shown, not going away, and a
+// selectable text only while it is selectable.
 bool CanSelect (FrameId item) {
-    return FrameIsShown(item) && !FrameIsDestroying(item);
+    if (!FrameIsShown(item) || FrameIsDestroying(item))
+        return false;
+    return !FrameHasClass(item, CtlTextSelectableProc) || CtlTextSelectableIsSelectable(item);
 }
 
 // The selected item goes away: a neighbour takes the selection, or it is
