@@ -171,6 +171,20 @@ FrameId FrameCreate (FrameId parent, uint32_t style, int32_t childId, FrameProc 
     return id;
 }
 
+// Destroys the last child of the frame; false when the frame is gone or the
+// child stays. A child stays when it is being torn down further up the
+// stack (a handler of its teardown destroyed this frame again): that call
+// finishes the child, and the call destroying this frame then goes on.
+static bool DestroyChild (FrameId parentId, CRelation * child) {
+    Frame * childFrame = child->GetFrame();
+    const FrameId childId = childFrame->msg.m_id;
+    IFrameDestroy(childFrame);
+    if (!CMsg::Validate(parentId))
+        return false;
+    CRelation * last = CMsg::Lookup(parentId)->relation.GetRelative(FRAME_REL_LAST_CHILD, nullptr);
+    return !last || !CMsg::Validate(childId) || last->GetFrame()->msg.m_id != childId;
+}
+
 void IFrameDestroy (Frame * frame) {
     if (frame->tearingDown)
         return;
@@ -183,8 +197,7 @@ void IFrameDestroy (Frame * frame) {
     if (!CMsg::Validate(id))
         return;
     while (CRelation * child = frame->relation.GetRelative(FRAME_REL_LAST_CHILD, nullptr)) {
-        IFrameDestroy(child->GetFrame());
-        if (!CMsg::Validate(id))
+        if (!DestroyChild(id, child))
             return;
     }
     // The popup hand-over and the destroy messages run handlers that may
@@ -222,8 +235,7 @@ void FrameDestroyChildren (FrameId frameId) {
         return;
     Frame * frame = CMsg::Lookup(frameId);
     while (CRelation * child = frame->relation.GetRelative(FRAME_REL_LAST_CHILD, nullptr)) {
-        IFrameDestroy(child->GetFrame());
-        if (!CMsg::Validate(frameId))
+        if (!DestroyChild(frameId, child))
             return;
     }
 }

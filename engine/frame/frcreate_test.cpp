@@ -180,6 +180,25 @@ TEST_F(FrameLife, AFrameDestroyedByItsOwnHandlerWhileBeingDestroyed) {
     EXPECT_EQ(parentNotifies, 1u);
 }
 
+// A child's teardown that destroys an ancestor again, at any depth, leaves
+// the ancestor to the destruction already under way: every frame goes and
+// the destruction ends.
+TEST_F(FrameLife, ATeardownThatDestroysAnAncestorAgainEnds) {
+    static FrameId s_parent;
+    s_parent = Make(E);
+    FrameId child = Make(D, s_parent);
+    FrameId grandchild = Make(D, child);
+    ScriptOf<3>().hook = [] (const FrameMsgHdr & hdr, void *, void *, int32_t *) {
+        if (hdr.msgId == FRAME_MSG_DESTROY && FrameIsValid(s_parent))
+            FrameDestroy(s_parent);
+        return false;
+    };
+    FrameDestroy(s_parent);
+    for (FrameId id : { s_parent, child, grandchild })
+        EXPECT_FALSE(FrameIsValid(id));
+    ScriptOf<3>().hook = nullptr;
+}
+
 TEST_F(FrameLife, CloseIsVetoedByTheFrameOrItsParent) {
     static uint32_t s_frameVeto, s_parentVeto;
     ScriptOf<3>().hook = [] (const FrameMsgHdr & hdr, void *, void * result, int32_t *) {
