@@ -226,6 +226,16 @@ inline int16_t ReadValue (int v, int linbits, BitReader & r) {
     return (int16_t)v;
 }
 
+// A value without linbits and its sign bit, without a branch on whether
+// the value is 0 (which small values make a coin toss); the reader holds
+// at least one bit.
+inline int16_t ReadSmallValue (int v, BitReader & r) {
+    int present = v != 0;
+    int sign = (int)(r.cache >> 31) & present;
+    r.Skip(present);
+    return (int16_t)(v | sign << 14);
+}
+
 int SfbSet (const Mp3Stream * mp) {
     return 3 * mp->m_header.id + mp->m_header.sampleRateIndex;
 }
@@ -383,8 +393,8 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
                 int x;
                 int y;
                 HuffDecode(lut, r, &x, &y);
-                quant[line] = ReadValue(x, 0, r);
-                quant[line + 1] = ReadValue(y, 0, r);
+                quant[line] = ReadSmallValue(x, r);
+                quant[line + 1] = ReadSmallValue(y, r);
             }
             continue;
         }
@@ -407,7 +417,7 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
         HuffDecode(count1, r, &vw, &xy);
         int bits = vw << 2 | xy;
         for (int b = 3; b >= 0; --b)
-            quant[line++] = ReadValue((bits >> b) & 1, 0, r);
+            quant[line++] = ReadSmallValue((bits >> b) & 1, r);
     }
     int nonzero = std::min(line, 576);
     for (int i = nonzero; i < 578; ++i)
