@@ -83,6 +83,7 @@ constexpr int HUFF_LUT_ENTRIES = 8192;
 uint32_t s_huffLut[HUFF_LUT_ENTRIES];
 uint16_t s_huffLutStart[MP3_HUFF_BOOK_COUNT];
 float * s_pow43;
+float s_globalGain[256]; // 2^((i - 210) / 4), from the power function
 float s_gainLong[256]; // 2^(-i/2)
 float s_gainShort[256]; // 2^(-2i)
 float s_imdctWindow[4][36];
@@ -433,20 +434,22 @@ void Mp3Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float
     const int16_t * lb = s_sfbLong[SfbSet(mp)];
     const int16_t * sb = s_sfbShort[SfbSet(mp)];
     int nonzero = mp->m_nonzero[ch];
-    float gain = (float)std::pow(2.0, (gi.globalGain - 210) * 0.25);
+    float gain = s_globalGain[gi.globalGain & 255];
     int shift = 1 + gi.scalefacScale;
-    auto value = [&] (int line, float g) {
-        int q = quant[line];
-        float v = s_pow43[q & 0x3FFF] * g;
-        xr[line] = (q & 0x4000) ? -v : v;
+    // The sign bit picks the gain or its negation: no branch per line, and
+    // the same product, since negation is exact.
+    auto lines = [&] (int first, int stop, float g) {
+        const float gains[2] = { g, -g };
+        for (int line = first; line < stop; ++line) {
+            int q = quant[line];
+            xr[line] = s_pow43[q & 0x3FFF] * gains[(q >> 14) & 1];
+        }
     };
     int longEnd = IsShort(gi) ? (gi.mixedBlock ? 36 : 0) : 576;
     for (int b = 0; b < 22 && lb[b] < longEnd; ++b) {
         int i = shift * (sf[b] + gi.preflag * s_pretab[b]);
         float g = gain * s_gainLong[i & 255];
-        int stop = std::min<int>(std::min<int>(lb[b + 1], longEnd), nonzero);
-        for (int line = lb[b]; line < stop; ++line)
-            value(line, g);
+        lines(lb[b], std::min<int>(std::min<int>(lb[b + 1], longEnd), nonzero), g);
     }
     if (longEnd < 576) {
         for (int b = gi.mixedBlock ? 3 : 0; b < 13; ++b) {
@@ -455,9 +458,7 @@ void Mp3Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float
                 int i = shift * sf[22 + 3 * b + w];
                 float g = gain * s_gainShort[gi.subblockGain[w] & 7] * s_gainLong[i & 255];
                 int first = 3 * sb[b] + w * width;
-                int stop = std::min(first + width, nonzero);
-                for (int line = first; line < stop; ++line)
-                    value(line, g);
+                lines(first, std::min(first + width, nonzero), g);
             }
         }
     }
@@ -692,6 +693,7 @@ void Mp3DecodeStartup () {
     for (unsigned i = 0; i < MP3_POW43_COUNT; ++i)
         s_pow43[i] = (float)std::pow((double)i, 1.3333333730697632);
     for (int i = 0; i < 256; ++i) {
+        s_globalGain[i] = (float)std::pow(2.0, (i - 210) * 0.25);
         s_gainLong[i] = (float)std::pow(2.0, -0.5 * i);
         s_gainShort[i] = (float)std::pow(2.0, -2.0 * i);
     }
