@@ -167,44 +167,40 @@ void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overla
 // The unnormalised DCT-II of TN (a power of two, at most 32) values, X[j] =
 // sum over k of x[k] cos(j (2k + 1) pi / 2 TN), by halving: the sums and the
 // scaled differences of mirrored pairs give the even and the odd outputs.
-template <int TN>
-static void Dct (const float * x, float * out) {
-    constexpr int HALF = TN / 2;
-    constexpr int STEP = 32 / TN;
-    float a[HALF];
-    float b[HALF];
+// Input k is read at x[k * TIN], output j written at out[j * TOUT], so that
+// the even half goes straight to its places.
+template <int TN, int TIN, int TOUT>
+static inline void Dct (const float * x, float * out) {
+    if constexpr (TN == 2) {
+        out[0] = x[0] + x[TIN];
+        out[TOUT] = (x[0] - x[TIN]) * s_cosQuarter;
+    } else {
+        constexpr int HALF = TN / 2;
+        constexpr int STEP = 32 / TN;
+        float a[HALF];
+        float b[HALF];
 #pragma GCC unroll 16
-    for (int k = 0; k < HALF; ++k) {
-        a[k] = x[k] + x[TN - 1 - k];
-        b[k] = (x[k] - x[TN - 1 - k]) * s_matrixInverse[(2 * k + 1) * STEP];
-    }
-    float even[HALF];
-    float odd[HALF + 1];
-    Dct<HALF>(a, even);
-    Dct<HALF>(b, odd);
-    odd[HALF] = 0.0f;
+        for (int k = 0; k < HALF; ++k) {
+            float lo = x[k * TIN];
+            float hi = x[(TN - 1 - k) * TIN];
+            a[k] = lo + hi;
+            b[k] = (lo - hi) * s_matrixInverse[(2 * k + 1) * STEP];
+        }
+        float odd[HALF];
+        Dct<HALF, 1, 2 * TOUT>(a, out);
+        Dct<HALF, 1, 1>(b, odd);
 #pragma GCC unroll 16
-    for (int m = 0; m < HALF; ++m) {
-        out[2 * m] = even[m];
-        out[2 * m + 1] = odd[m] + odd[m + 1];
+        for (int m = 0; m < HALF - 1; ++m)
+            out[(2 * m + 1) * TOUT] = odd[m] + odd[m + 1];
+        out[(TN - 1) * TOUT] = odd[HALF - 1];
     }
-}
-
-template <>
-void Dct<2>(const float * x, float * out) {
-    out[0] = x[0] + x[1];
-    out[1] = (x[0] - x[1]) * s_cosQuarter;
 }
 
 __attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
     // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
     // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
-    float s[32];
-#pragma GCC unroll 32
-    for (int k = 0; k < 32; ++k)
-        s[k] = samples[k * 18 + slot];
     float x[32];
-    Dct<32>(s, x);
+    Dct<32, 18, 1>(samples + slot, x);
 #pragma GCC unroll 16
     for (int r = 0; r < 16; ++r)
         thisColumn[r * 16] = 2.0f * x[16 + r];
