@@ -92,11 +92,31 @@ static inline void FinishImdct (const float * z, int subband, float * out, float
 
 // The 9-point DCT-III P[n] = sum over l of v[l] cos(l pi (2n + 1) / 18).
 // Output 8 - n takes the same products as output n, the odd ones negated.
+// cos(6 theta) is 1/2 for n = 0, 2, 3 and -1 for n = 1; cos(3 theta) is
+// sqrt(3)/2, 0, -sqrt(3)/2, -sqrt(3)/2; and n = 1 takes only halves and
+// sqrt(3)/2.
 static inline void Dct9 (const float * v, float * p) {
-    for (int n = 0; n < 4; ++n) {
+    const float half = 0.5f;
+    const float root = s_imdctDct9Cos[0][3]; // sqrt(3)/2
+    float base = v[0] + v[6] * half;
+    float three = v[3] * root;
+    {
+        const float * c = s_imdctDct9Cos[0];
+        float even = base + v[2] * c[2] + v[4] * c[4] + v[8] * c[8];
+        float odd = v[1] * c[1] + three + v[5] * c[5] + v[7] * c[7];
+        p[0] = even + odd;
+        p[8] = even - odd;
+    }
+    {
+        float even = v[0] - v[6] + (v[2] - v[4] - v[8]) * half;
+        float odd = (v[1] - v[5] - v[7]) * root;
+        p[1] = even + odd;
+        p[7] = even - odd;
+    }
+    for (int n = 2; n < 4; ++n) {
         const float * c = s_imdctDct9Cos[n];
-        float even = v[0] + v[2] * c[2] + v[4] * c[4] + v[6] * c[6] + v[8] * c[8];
-        float odd = v[1] * c[1] + v[3] * c[3] + v[5] * c[5] + v[7] * c[7];
+        float even = base + v[2] * c[2] + v[4] * c[4] + v[8] * c[8];
+        float odd = v[1] * c[1] - three + v[5] * c[5] + v[7] * c[7];
         p[n] = even + odd;
         p[8 - n] = even - odd;
     }
