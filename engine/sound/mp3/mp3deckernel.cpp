@@ -130,13 +130,19 @@ void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap
     // u[j] = X[j] + X[j - 1], since 2 cos a cos((2k + 1) a) = cos(2k a) +
     // cos((2k + 2) a); the DCT-III splits into two 9-point ones on the even
     // and on the paired odd sums the same way.
+    float u[18];
+    u[0] = lines[0];
+#pragma GCC unroll 17
+    for (int j = 1; j < 18; ++j)
+        u[j] = lines[j] + lines[j - 1];
     float even[9];
     float odd[9];
-    even[0] = lines[0];
-    odd[0] = lines[1] + lines[0];
+    even[0] = u[0];
+    odd[0] = u[1];
+#pragma GCC unroll 8
     for (int m = 1; m < 9; ++m) {
-        even[m] = lines[2 * m] + lines[2 * m - 1];
-        odd[m] = lines[2 * m + 1] + lines[2 * m - 1] + lines[2 * m] + lines[2 * m - 2];
+        even[m] = u[2 * m];
+        odd[m] = u[2 * m + 1] + u[2 * m - 1];
     }
     float e[9];
     float o[9];
@@ -145,6 +151,7 @@ void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap
     // y[n] and y[17 - n] meet the same two overlap slots, 8 - n and 9 + n:
     // y[17 - n] gives x[8 - n] and -x[9 + n], y[n] gives -x[26 - n] and
     // -x[27 + n].
+#pragma GCC unroll 9
     for (int n = 0; n < 9; ++n) {
         float t = o[n] * s_imdctOddScale[n];
         float low = (e[n] + t) * s_imdctOutScale[n];
