@@ -494,9 +494,23 @@ void MarkIntensity (int16_t * positions, int first, int count, int position, int
 
 void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
     const Mp3Header & h = mp->m_header;
-    if (mp->m_channels == 2 && h.mode == 1) {
+    if (mp->m_channels == 2 && h.mode == 1 && !(h.modeExtension & 1)) {
+        // Mid/side alone, up to the larger nonzero count: both channels are
+        // 0 from there on.
+        if (h.modeExtension & 2) {
+            float * l = g.xr[0];
+            float * r = g.xr[1];
+            int stop = std::max(mp->m_nonzero[0], mp->m_nonzero[1]);
+            for (int line = 0; line < stop; ++line) {
+                float m = l[line];
+                float s = r[line];
+                l[line] = (m + s) * SQRT_HALF;
+                r[line] = (m - s) * SQRT_HALF;
+            }
+        }
+    } else if (mp->m_channels == 2 && h.mode == 1) {
+        // Intensity coding, with mid/side on the lines it leaves.
         bool ms = h.modeExtension & 2;
-        bool intensity = h.modeExtension & 1;
         int16_t positions[576];
         for (int16_t & p : positions)
             p = NOT_INTENSITY;
@@ -506,67 +520,62 @@ void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
         const int32_t * sfr = mp->m_scalefac[gr][1];
         const float * right = g.xr[1];
         auto illegalAt = [&] (int index) { return h.id ? 7 : mp->m_illegalPos[index]; };
-        if (intensity) {
-            if (!IsShort(left)) {
-                int last = 575;
+        if (!IsShort(left)) {
+            int last = 575;
+            while (last >= 0 && right[last] == 0.0f)
+                --last;
+            int band = 0;
+            if (last >= 0) {
+                while (band < 21 && lb[band + 1] <= last)
+                    ++band;
+                ++band;
+            }
+            for (int b = band; b < 22; ++b) {
+                int at = std::min(b, 20);
+                MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[at], illegalAt(at));
+            }
+        } else {
+            int lowest = left.mixedBlock ? 3 : 0;
+            bool anyNonzero = false;
+            for (int w = 0; w < 3; ++w) {
+                int start = lowest;
+                for (int b = 12; b >= lowest; --b) {
+                    int width = sb[b + 1] - sb[b];
+                    int first = 3 * sb[b] + w * width;
+                    bool nonzero = false;
+                    for (int line = first; line < first + width; ++line)
+                        nonzero = nonzero || right[line] != 0.0f;
+                    if (nonzero) {
+                        start = b + 1;
+                        anyNonzero = true;
+                        break;
+                    }
+                }
+                for (int b = start; b < 13; ++b) {
+                    int width = sb[b + 1] - sb[b];
+                    int at = 22 + 3 * std::min(b, 11) + w;
+                    MarkIntensity(positions, 3 * sb[b] + w * width, width, sfr[at], illegalAt(at));
+                }
+            }
+            if (left.mixedBlock && !anyNonzero) {
+                int last = 35;
                 while (last >= 0 && right[last] == 0.0f)
                     --last;
+                int topBand = h.id ? 7 : 5;
                 int band = 0;
                 if (last >= 0) {
-                    while (band < 21 && lb[band + 1] <= last)
+                    while (band < topBand && lb[band + 1] <= last)
                         ++band;
                     ++band;
                 }
-                for (int b = band; b < 22; ++b) {
-                    int at = std::min(b, 20);
-                    MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[at], illegalAt(at));
-                }
-            } else {
-                int lowest = left.mixedBlock ? 3 : 0;
-                bool anyNonzero = false;
-                for (int w = 0; w < 3; ++w) {
-                    int start = lowest;
-                    for (int b = 12; b >= lowest; --b) {
-                        int width = sb[b + 1] - sb[b];
-                        int first = 3 * sb[b] + w * width;
-                        bool nonzero = false;
-                        for (int line = first; line < first + width; ++line)
-                            nonzero = nonzero || right[line] != 0.0f;
-                        if (nonzero) {
-                            start = b + 1;
-                            anyNonzero = true;
-                            break;
-                        }
-                    }
-                    for (int b = start; b < 13; ++b) {
-                        int width = sb[b + 1] - sb[b];
-                        int at = 22 + 3 * std::min(b, 11) + w;
-                        MarkIntensity(positions, 3 * sb[b] + w * width, width, sfr[at], illegalAt(at));
-                    }
-                }
-                if (left.mixedBlock && !anyNonzero) {
-                    int last = 35;
-                    while (last >= 0 && right[last] == 0.0f)
-                        --last;
-                    int topBand = h.id ? 7 : 5;
-                    int band = 0;
-                    if (last >= 0) {
-                        while (band < topBand && lb[band + 1] <= last)
-                            ++band;
-                        ++band;
-                    }
-                    for (int b = band; b <= topBand; ++b)
-                        MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[b], illegalAt(b));
-                }
+                for (int b = band; b <= topBand; ++b)
+                    MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[b], illegalAt(b));
             }
         }
         float base = mp->m_intensityScale ? 0.70710677f : 0.8408964f;
         float * l = g.xr[0];
         float * r = g.xr[1];
-        // Without intensity coding only mid/side changes lines, and both
-        // channels are 0 from the larger nonzero count on.
-        int stop = intensity ? 576 : std::max(mp->m_nonzero[0], mp->m_nonzero[1]);
-        for (int line = 0; line < stop; ++line) {
+        for (int line = 0; line < 576; ++line) {
             int p = positions[line];
             if (p == NOT_INTENSITY) {
                 if (ms) {
