@@ -620,7 +620,13 @@ void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
 void Mp3AliasReduce (Mp3Stream * mp, int gr, int ch, float * fb) {
     if (IsShort(mp->m_side.granule[gr][ch]))
         return;
-    for (int sbIndex = 1; sbIndex < 32; ++sbIndex) {
+    // Lines from the larger nonzero count on are 0 in both channels after
+    // joint stereo, and a butterfly of zeros leaves zeros: the boundaries
+    // whose lower lines all lie there are skipped.
+    int nonzero = mp->m_nonzero[0];
+    if (mp->m_channels == 2)
+        nonzero = std::max(nonzero, mp->m_nonzero[1]);
+    for (int sbIndex = 1; sbIndex < 32 && 18 * sbIndex - 8 < nonzero; ++sbIndex) {
         float * x = fb + 18 * sbIndex;
         for (int i = 0; i < 8; ++i) {
             float bu = x[-1 - i];
