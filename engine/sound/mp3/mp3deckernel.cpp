@@ -95,7 +95,7 @@ static inline void FinishImdct (const float * z, int subband, float * out, float
 // cos(6 theta) is 1/2 for n = 0, 2, 3 and -1 for n = 1; cos(3 theta) is
 // sqrt(3)/2, 0, -sqrt(3)/2, -sqrt(3)/2; and n = 1 takes only halves and
 // sqrt(3)/2.
-static inline void Dct9 (const float * v, float * p) {
+__attribute__((always_inline)) static inline void Dct9 (const float * v, float * p) {
     const float half = 0.5f;
     const float root = s_imdctDct9Cos[0][3]; // sqrt(3)/2
     float base = v[0] + v[6] * half;
