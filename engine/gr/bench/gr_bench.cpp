@@ -160,14 +160,20 @@ void Matrices () {
         // sums at its own precision.
         differ += in != theirs(b, &sortTheirs) || (in && std::fabs(sortOurs - sortTheirs) > 1e-6f);
     }
-    Compare(
-        "bound visibility", [&] (unsigned i) {
-            float sort;
-            visible += ours(bounds[i % N], &sort); },
-        [&] (unsigned i) {
-            float sort;
-            visible += theirs(bounds[i % N], &sort);
-        });
+    // The sort depths are summed, so that neither side skips forming them.
+    float depths = 0;
+    auto oursTimed = [&] (unsigned i) {
+        float sort = 0;
+        visible += ours(bounds[i % N], &sort);
+        depths += sort;
+    };
+    auto theirsTimed = [&] (unsigned i) {
+        float sort = 0;
+        visible += theirs(bounds[i % N], &sort);
+        depths += sort;
+    };
+    Compare("bound visibility", oursTimed, theirsTimed);
+    s_sink = depths;
     if (differ)
         std::printf("bound visibility: %u of %u bounds answered otherwise than by glm\n", differ, N);
     s_sink = (float)visible;

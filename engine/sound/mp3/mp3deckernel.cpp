@@ -92,11 +92,31 @@ static inline void FinishImdct (const float * z, int subband, float * out, float
 
 // The 9-point DCT-III P[n] = sum over l of v[l] cos(l pi (2n + 1) / 18).
 // Output 8 - n takes the same products as output n, the odd ones negated.
-static inline void Dct9 (const float * v, float * p) {
-    for (int n = 0; n < 4; ++n) {
+// cos(6 theta) is 1/2 for n = 0, 2, 3 and -1 for n = 1; cos(3 theta) is
+// sqrt(3)/2, 0, -sqrt(3)/2, -sqrt(3)/2; and n = 1 takes only halves and
+// sqrt(3)/2.
+__attribute__((always_inline)) static inline void Dct9 (const float * v, float * p) {
+    const float half = 0.5f;
+    const float root = s_imdctDct9Cos[0][3]; // sqrt(3)/2
+    float base = v[0] + v[6] * half;
+    float three = v[3] * root;
+    {
+        const float * c = s_imdctDct9Cos[0];
+        float even = base + v[2] * c[2] + v[4] * c[4] + v[8] * c[8];
+        float odd = v[1] * c[1] + three + v[5] * c[5] + v[7] * c[7];
+        p[0] = even + odd;
+        p[8] = even - odd;
+    }
+    {
+        float even = v[0] - v[6] + (v[2] - v[4] - v[8]) * half;
+        float odd = (v[1] - v[5] - v[7]) * root;
+        p[1] = even + odd;
+        p[7] = even - odd;
+    }
+    for (int n = 2; n < 4; ++n) {
         const float * c = s_imdctDct9Cos[n];
-        float even = v[0] + v[2] * c[2] + v[4] * c[4] + v[6] * c[6] + v[8] * c[8];
-        float odd = v[1] * c[1] + v[3] * c[3] + v[5] * c[5] + v[7] * c[7];
+        float even = base + v[2] * c[2] + v[4] * c[4] + v[8] * c[8];
+        float odd = v[1] * c[1] - three + v[5] * c[5] + v[7] * c[7];
         p[n] = even + odd;
         p[8 - n] = even - odd;
     }
@@ -110,13 +130,19 @@ void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap
     // u[j] = X[j] + X[j - 1], since 2 cos a cos((2k + 1) a) = cos(2k a) +
     // cos((2k + 2) a); the DCT-III splits into two 9-point ones on the even
     // and on the paired odd sums the same way.
+    float u[18];
+    u[0] = lines[0];
+#pragma GCC unroll 17
+    for (int j = 1; j < 18; ++j)
+        u[j] = lines[j] + lines[j - 1];
     float even[9];
     float odd[9];
-    even[0] = lines[0];
-    odd[0] = lines[1] + lines[0];
+    even[0] = u[0];
+    odd[0] = u[1];
+#pragma GCC unroll 8
     for (int m = 1; m < 9; ++m) {
-        even[m] = lines[2 * m] + lines[2 * m - 1];
-        odd[m] = lines[2 * m + 1] + lines[2 * m - 1] + lines[2 * m] + lines[2 * m - 2];
+        even[m] = u[2 * m];
+        odd[m] = u[2 * m + 1] + u[2 * m - 1];
     }
     float e[9];
     float o[9];
@@ -125,6 +151,7 @@ void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap
     // y[n] and y[17 - n] meet the same two overlap slots, 8 - n and 9 + n:
     // y[17 - n] gives x[8 - n] and -x[9 + n], y[n] gives -x[26 - n] and
     // -x[27 + n].
+#pragma GCC unroll 9
     for (int n = 0; n < 9; ++n) {
         float t = o[n] * s_imdctOddScale[n];
         float low = (e[n] + t) * s_imdctOutScale[n];
@@ -167,44 +194,40 @@ void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overla
 // The unnormalised DCT-II of TN (a power of two, at most 32) values, X[j] =
 // sum over k of x[k] cos(j (2k + 1) pi / 2 TN), by halving: the sums and the
 // scaled differences of mirrored pairs give the even and the odd outputs.
-template <int TN>
-static void Dct (const float * x, float * out) {
-    constexpr int HALF = TN / 2;
-    constexpr int STEP = 32 / TN;
-    float a[HALF];
-    float b[HALF];
+// Input k is read at x[k * TIN], output j written at out[j * TOUT], so that
+// the even half goes straight to its places.
+template <int TN, int TIN, int TOUT>
+static inline void Dct (const float * x, float * out) {
+    if constexpr (TN == 2) {
+        out[0] = x[0] + x[TIN];
+        out[TOUT] = (x[0] - x[TIN]) * s_cosQuarter;
+    } else {
+        constexpr int HALF = TN / 2;
+        constexpr int STEP = 32 / TN;
+        float a[HALF];
+        float b[HALF];
 #pragma GCC unroll 16
-    for (int k = 0; k < HALF; ++k) {
-        a[k] = x[k] + x[TN - 1 - k];
-        b[k] = (x[k] - x[TN - 1 - k]) * s_matrixInverse[(2 * k + 1) * STEP];
-    }
-    float even[HALF];
-    float odd[HALF + 1];
-    Dct<HALF>(a, even);
-    Dct<HALF>(b, odd);
-    odd[HALF] = 0.0f;
+        for (int k = 0; k < HALF; ++k) {
+            float lo = x[k * TIN];
+            float hi = x[(TN - 1 - k) * TIN];
+            a[k] = lo + hi;
+            b[k] = (lo - hi) * s_matrixInverse[(2 * k + 1) * STEP];
+        }
+        float odd[HALF];
+        Dct<HALF, 1, 2 * TOUT>(a, out);
+        Dct<HALF, 1, 1>(b, odd);
 #pragma GCC unroll 16
-    for (int m = 0; m < HALF; ++m) {
-        out[2 * m] = even[m];
-        out[2 * m + 1] = odd[m] + odd[m + 1];
+        for (int m = 0; m < HALF - 1; ++m)
+            out[(2 * m + 1) * TOUT] = odd[m] + odd[m + 1];
+        out[(TN - 1) * TOUT] = odd[HALF - 1];
     }
-}
-
-template <>
-void Dct<2>(const float * x, float * out) {
-    out[0] = x[0] + x[1];
-    out[1] = (x[0] - x[1]) * s_cosQuarter;
 }
 
 __attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
     // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
     // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
-    float s[32];
-#pragma GCC unroll 32
-    for (int k = 0; k < 32; ++k)
-        s[k] = samples[k * 18 + slot];
     float x[32];
-    Dct<32>(s, x);
+    Dct<32, 18, 1>(samples + slot, x);
 #pragma GCC unroll 16
     for (int r = 0; r < 16; ++r)
         thisColumn[r * 16] = 2.0f * x[16 + r];

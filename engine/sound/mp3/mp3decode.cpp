@@ -83,6 +83,7 @@ constexpr int HUFF_LUT_ENTRIES = 8192;
 uint32_t s_huffLut[HUFF_LUT_ENTRIES];
 uint16_t s_huffLutStart[MP3_HUFF_BOOK_COUNT];
 float * s_pow43;
+float s_globalGain[256]; // 2^((i - 210) / 4), from the power function
 float s_gainLong[256]; // 2^(-i/2)
 float s_gainShort[256]; // 2^(-2i)
 float s_imdctWindow[4][36];
@@ -224,6 +225,16 @@ inline int16_t ReadValue (int v, int linbits, BitReader & r) {
     if (v && r.Take(1))
         v |= 0x4000;
     return (int16_t)v;
+}
+
+// A value without linbits and its sign bit, without a branch on whether
+// the value is 0 (which small values make a coin toss); the reader holds
+// at least one bit.
+inline int16_t ReadSmallValue (int v, BitReader & r) {
+    int present = v != 0;
+    int sign = (int)(r.cache >> 31) & present;
+    r.Skip(present);
+    return (int16_t)(v | sign << 14);
 }
 
 int SfbSet (const Mp3Stream * mp) {
@@ -383,8 +394,8 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
                 int x;
                 int y;
                 HuffDecode(lut, r, &x, &y);
-                quant[line] = ReadValue(x, 0, r);
-                quant[line + 1] = ReadValue(y, 0, r);
+                quant[line] = ReadSmallValue(x, r);
+                quant[line + 1] = ReadSmallValue(y, r);
             }
             continue;
         }
@@ -407,7 +418,7 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
         HuffDecode(count1, r, &vw, &xy);
         int bits = vw << 2 | xy;
         for (int b = 3; b >= 0; --b)
-            quant[line++] = ReadValue((bits >> b) & 1, 0, r);
+            quant[line++] = ReadSmallValue((bits >> b) & 1, r);
     }
     int nonzero = std::min(line, 576);
     for (int i = nonzero; i < 578; ++i)
@@ -423,20 +434,22 @@ void Mp3Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float
     const int16_t * lb = s_sfbLong[SfbSet(mp)];
     const int16_t * sb = s_sfbShort[SfbSet(mp)];
     int nonzero = mp->m_nonzero[ch];
-    float gain = (float)std::pow(2.0, (gi.globalGain - 210) * 0.25);
+    float gain = s_globalGain[gi.globalGain & 255];
     int shift = 1 + gi.scalefacScale;
-    auto value = [&] (int line, float g) {
-        int q = quant[line];
-        float v = s_pow43[q & 0x3FFF] * g;
-        xr[line] = (q & 0x4000) ? -v : v;
+    // The sign bit picks the gain or its negation: no branch per line, and
+    // the same product, since negation is exact.
+    auto lines = [&] (int first, int stop, float g) {
+        const float gains[2] = { g, -g };
+        for (int line = first; line < stop; ++line) {
+            int q = quant[line];
+            xr[line] = s_pow43[q & 0x3FFF] * gains[(q >> 14) & 1];
+        }
     };
     int longEnd = IsShort(gi) ? (gi.mixedBlock ? 36 : 0) : 576;
     for (int b = 0; b < 22 && lb[b] < longEnd; ++b) {
         int i = shift * (sf[b] + gi.preflag * s_pretab[b]);
         float g = gain * s_gainLong[i & 255];
-        int stop = std::min<int>(std::min<int>(lb[b + 1], longEnd), nonzero);
-        for (int line = lb[b]; line < stop; ++line)
-            value(line, g);
+        lines(lb[b], std::min<int>(std::min<int>(lb[b + 1], longEnd), nonzero), g);
     }
     if (longEnd < 576) {
         for (int b = gi.mixedBlock ? 3 : 0; b < 13; ++b) {
@@ -445,9 +458,7 @@ void Mp3Requantize (Mp3Stream * mp, int gr, int ch, const int16_t * quant, float
                 int i = shift * sf[22 + 3 * b + w];
                 float g = gain * s_gainShort[gi.subblockGain[w] & 7] * s_gainLong[i & 255];
                 int first = 3 * sb[b] + w * width;
-                int stop = std::min(first + width, nonzero);
-                for (int line = first; line < stop; ++line)
-                    value(line, g);
+                lines(first, std::min(first + width, nonzero), g);
             }
         }
     }
@@ -483,9 +494,23 @@ void MarkIntensity (int16_t * positions, int first, int count, int position, int
 
 void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
     const Mp3Header & h = mp->m_header;
-    if (mp->m_channels == 2 && h.mode == 1) {
+    if (mp->m_channels == 2 && h.mode == 1 && !(h.modeExtension & 1)) {
+        // Mid/side alone, up to the larger nonzero count: both channels are
+        // 0 from there on.
+        if (h.modeExtension & 2) {
+            float * l = g.xr[0];
+            float * r = g.xr[1];
+            int stop = std::max(mp->m_nonzero[0], mp->m_nonzero[1]);
+            for (int line = 0; line < stop; ++line) {
+                float m = l[line];
+                float s = r[line];
+                l[line] = (m + s) * SQRT_HALF;
+                r[line] = (m - s) * SQRT_HALF;
+            }
+        }
+    } else if (mp->m_channels == 2 && h.mode == 1) {
+        // Intensity coding, with mid/side on the lines it leaves.
         bool ms = h.modeExtension & 2;
-        bool intensity = h.modeExtension & 1;
         int16_t positions[576];
         for (int16_t & p : positions)
             p = NOT_INTENSITY;
@@ -495,67 +520,62 @@ void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
         const int32_t * sfr = mp->m_scalefac[gr][1];
         const float * right = g.xr[1];
         auto illegalAt = [&] (int index) { return h.id ? 7 : mp->m_illegalPos[index]; };
-        if (intensity) {
-            if (!IsShort(left)) {
-                int last = 575;
+        if (!IsShort(left)) {
+            int last = 575;
+            while (last >= 0 && right[last] == 0.0f)
+                --last;
+            int band = 0;
+            if (last >= 0) {
+                while (band < 21 && lb[band + 1] <= last)
+                    ++band;
+                ++band;
+            }
+            for (int b = band; b < 22; ++b) {
+                int at = std::min(b, 20);
+                MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[at], illegalAt(at));
+            }
+        } else {
+            int lowest = left.mixedBlock ? 3 : 0;
+            bool anyNonzero = false;
+            for (int w = 0; w < 3; ++w) {
+                int start = lowest;
+                for (int b = 12; b >= lowest; --b) {
+                    int width = sb[b + 1] - sb[b];
+                    int first = 3 * sb[b] + w * width;
+                    bool nonzero = false;
+                    for (int line = first; line < first + width; ++line)
+                        nonzero = nonzero || right[line] != 0.0f;
+                    if (nonzero) {
+                        start = b + 1;
+                        anyNonzero = true;
+                        break;
+                    }
+                }
+                for (int b = start; b < 13; ++b) {
+                    int width = sb[b + 1] - sb[b];
+                    int at = 22 + 3 * std::min(b, 11) + w;
+                    MarkIntensity(positions, 3 * sb[b] + w * width, width, sfr[at], illegalAt(at));
+                }
+            }
+            if (left.mixedBlock && !anyNonzero) {
+                int last = 35;
                 while (last >= 0 && right[last] == 0.0f)
                     --last;
+                int topBand = h.id ? 7 : 5;
                 int band = 0;
                 if (last >= 0) {
-                    while (band < 21 && lb[band + 1] <= last)
+                    while (band < topBand && lb[band + 1] <= last)
                         ++band;
                     ++band;
                 }
-                for (int b = band; b < 22; ++b) {
-                    int at = std::min(b, 20);
-                    MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[at], illegalAt(at));
-                }
-            } else {
-                int lowest = left.mixedBlock ? 3 : 0;
-                bool anyNonzero = false;
-                for (int w = 0; w < 3; ++w) {
-                    int start = lowest;
-                    for (int b = 12; b >= lowest; --b) {
-                        int width = sb[b + 1] - sb[b];
-                        int first = 3 * sb[b] + w * width;
-                        bool nonzero = false;
-                        for (int line = first; line < first + width; ++line)
-                            nonzero = nonzero || right[line] != 0.0f;
-                        if (nonzero) {
-                            start = b + 1;
-                            anyNonzero = true;
-                            break;
-                        }
-                    }
-                    for (int b = start; b < 13; ++b) {
-                        int width = sb[b + 1] - sb[b];
-                        int at = 22 + 3 * std::min(b, 11) + w;
-                        MarkIntensity(positions, 3 * sb[b] + w * width, width, sfr[at], illegalAt(at));
-                    }
-                }
-                if (left.mixedBlock && !anyNonzero) {
-                    int last = 35;
-                    while (last >= 0 && right[last] == 0.0f)
-                        --last;
-                    int topBand = h.id ? 7 : 5;
-                    int band = 0;
-                    if (last >= 0) {
-                        while (band < topBand && lb[band + 1] <= last)
-                            ++band;
-                        ++band;
-                    }
-                    for (int b = band; b <= topBand; ++b)
-                        MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[b], illegalAt(b));
-                }
+                for (int b = band; b <= topBand; ++b)
+                    MarkIntensity(positions, lb[b], lb[b + 1] - lb[b], sfr[b], illegalAt(b));
             }
         }
         float base = mp->m_intensityScale ? 0.70710677f : 0.8408964f;
         float * l = g.xr[0];
         float * r = g.xr[1];
-        // Without intensity coding only mid/side changes lines, and both
-        // channels are 0 from the larger nonzero count on.
-        int stop = intensity ? 576 : std::max(mp->m_nonzero[0], mp->m_nonzero[1]);
-        for (int line = 0; line < stop; ++line) {
+        for (int line = 0; line < 576; ++line) {
             int p = positions[line];
             if (p == NOT_INTENSITY) {
                 if (ms) {
@@ -600,7 +620,13 @@ void Mp3Stereo (Mp3Stream * mp, int gr, Mp3Granule & g) {
 void Mp3AliasReduce (Mp3Stream * mp, int gr, int ch, float * fb) {
     if (IsShort(mp->m_side.granule[gr][ch]))
         return;
-    for (int sbIndex = 1; sbIndex < 32; ++sbIndex) {
+    // Lines from the larger nonzero count on are 0 in both channels after
+    // joint stereo, and a butterfly of zeros leaves zeros: the boundaries
+    // whose lower lines all lie there are skipped.
+    int nonzero = mp->m_nonzero[0];
+    if (mp->m_channels == 2)
+        nonzero = std::max(nonzero, mp->m_nonzero[1]);
+    for (int sbIndex = 1; sbIndex < 32 && 18 * sbIndex - 8 < nonzero; ++sbIndex) {
         float * x = fb + 18 * sbIndex;
         for (int i = 0; i < 8; ++i) {
             float bu = x[-1 - i];
@@ -682,6 +708,7 @@ void Mp3DecodeStartup () {
     for (unsigned i = 0; i < MP3_POW43_COUNT; ++i)
         s_pow43[i] = (float)std::pow((double)i, 1.3333333730697632);
     for (int i = 0; i < 256; ++i) {
+        s_globalGain[i] = (float)std::pow(2.0, (i - 210) * 0.25);
         s_gainLong[i] = (float)std::pow(2.0, -0.5 * i);
         s_gainShort[i] = (float)std::pow(2.0, -2.0 * i);
     }
