@@ -273,6 +273,11 @@ void File::waitForFill() {
 
 void File::resetBuffer() {
     waitForFill();
+    if (m_bufferSize == 0) {
+        m_readEnd = m_fetched = m_position;
+        rawSeek(m_position);
+        return;
+    }
     uint32_t base = m_position - m_position % m_bufferSize;
     m_fillOffset = m_keptBytes = 0;
     m_flags &= ~(OVRA_FILE_FIRST_HALF | OVRA_FILE_SECOND_HALF);
@@ -395,7 +400,8 @@ OvraResult File::read(void * buffer, uint32_t elementSize, uint32_t count, uint3
     uint32_t delivered = 0;
     OvraResult result = OVRA_RESULT_OK;
     while (bytes > 0) {
-        if (m_bufferSize == m_blockSize && bytes > m_blockSize && m_bufferPosition == 0 && (m_flags & OVRA_FILE_SEEKABLE)) {
+        // An unbuffered file always reads straight into the caller's memory.
+        if (m_blockSize == 0 || (m_bufferSize == m_blockSize && bytes > m_blockSize && m_bufferPosition == 0 && (m_flags & OVRA_FILE_SEEKABLE))) {
             if (m_position != m_readEnd)
                 resetBuffer();
             uint32_t chunk = m_blockSize ? bytes - bytes % m_blockSize : bytes;

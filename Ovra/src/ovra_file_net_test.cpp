@@ -1,6 +1,7 @@
 // The socket layer and the network file against a loopback server of the
 // tests that answers each connection from a script.
 #include "Ovra/src/ovra_file_net.h"
+#include "base/rtl/testmutate.h"
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
@@ -22,7 +23,8 @@ struct Step {
 using Script = std::vector<Step>; // one connection's answer; the end closes it
 
 // Serves connections on 127.0.0.1 one after another, the n-th from the
-// n-th script (the last one repeats), until stopped or 64 connections.
+// n-th script (the last one repeats), until stopped or 16 connections more
+// than it has scripts.
 class ScriptServer {
 public:
     explicit ScriptServer(std::vector<Script> scripts)
@@ -54,7 +56,7 @@ public:
 
 private:
     void serve () {
-        for (size_t n = 0; n < 64 && !m_stop; ++n) {
+        for (size_t n = 0; n < m_scripts.size() + 16 && !m_stop; ++n) {
             SOCKET client = accept(m_listen, nullptr, nullptr);
             if (client == INVALID_SOCKET)
                 return;
@@ -221,8 +223,19 @@ TEST(OvraNet, AClosedPortAndAnUnknownNameFail) {
     EXPECT_LT(passed, 8000u);
     EXPECT_EQ(NetConnectTimeout("no-such-host.invalid", 80, 100, &s), OVRA_RESULT_NET_HOST_LOOKUP);
 
-    ScriptServer server({ Ok("", "") });
+    ScriptServer server({ Ok("", ""), { { "late", 1500 } } });
     EXPECT_EQ(NetConnect("localhost", server.port(), &s), OVRA_RESULT_OK); // a name that resolves
+    NetCloseSocket(s);
+
+    // A peer that stalls past the time-out fails the read instead of
+    // holding it.
+    ASSERT_EQ(NetConnectTimeout("127.0.0.1", server.port(), 200, &s), OVRA_RESULT_OK);
+    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), OVRA_RESULT_OK);
+    char byte;
+    uint32_t got = 0;
+    start = GetTickCount();
+    EXPECT_EQ(NetRead(s, &byte, 1, &got), OVRA_RESULT_NET_SOCKET);
+    EXPECT_LT(GetTickCount() - start, 1400u);
     NetCloseSocket(s);
 }
 
@@ -432,4 +445,36 @@ TEST(OvraNetFile, AStreamOfUnknownLengthOnItsOwnThread) {
     EXPECT_EQ(file->close(), OVRA_RESULT_OK);
     EXPECT_EQ(FileLayerThreadCount(), threads);
     OvraDelete(file);
+}
+
+// Seeded changes to responses (status lines, headers, chunk sizes, metadata
+// lengths): every open and read ends, with no crash and nothing read past
+// the data. (Redirects are left out: a changed location may name a host
+// that takes the whole network time-out to refuse.)
+TEST(OvraNetFile, SurvivesMutatedResponses) {
+    std::string audio = Body(600);
+    std::string meta = "StreamTitle='A - B';";
+    meta.resize(32, '\0');
+    std::vector<TestBytes> corpus;
+    auto add = [&] (const std::string & text) { corpus.emplace_back(text.begin(), text.end()); };
+    add("HTTP/1.1 200 OK\r\nContent-Length: 600\r\nicy-name: x\r\n\r\n" + audio);
+    add("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100\r\n" + audio.substr(0, 256) + "\r\n158\r\n" + audio.substr(256) + "\r\n0\r\n\r\n");
+    add("ICY 200 OK\r\nicy-metaint:200\r\n\r\n" + audio.substr(0, 200) + (char)2 + meta + audio.substr(200, 200) + '\0' + audio.substr(400));
+    CTestMutator mutator(0x4E7);
+    unsigned count = TestMutationCount(200);
+    std::vector<Script> scripts;
+    for (unsigned i = 0; i < count; ++i) {
+        TestBytes input = corpus[mutator.Below((uint32_t)corpus.size())];
+        mutator.Mutate(&input);
+        scripts.push_back({ { std::string(input.begin(), input.end()) } });
+    }
+    ScriptServer server(scripts);
+    for (unsigned i = 0; i < count; ++i) {
+        NetFile file;
+        if (file.open(server.url("/m").c_str(), 0, false, nullptr) != OVRA_RESULT_OK)
+            continue;
+        std::string read = ReadAll(&file, 500);
+        EXPECT_LE(read.size(), 2u * 65536u);
+        file.close();
+    }
 }

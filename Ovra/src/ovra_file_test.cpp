@@ -157,6 +157,15 @@ TEST(OvraFile, RefusesAReadWhoseSizeWraps) {
     EXPECT_EQ(file.read(buffer.data(), 8, 100, &got), OVRA_RESULT_END_OF_DATA);
     EXPECT_EQ(got, 8u);
     EXPECT_EQ(buffer, data);
+
+    // Unbuffered and unable to seek: still read straight through.
+    MemoryFile once;
+    once.m_flags &= ~OVRA_FILE_SEEKABLE;
+    ASSERT_EQ(once.open(data.data(), 64, false, nullptr), OVRA_RESULT_OK);
+    std::vector<uint8_t> all(64);
+    EXPECT_EQ(once.read(all.data(), 1, 30, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(once.read(all.data() + 30, 1, 34, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(all, data);
 }
 
 // A memory file is as long as the length asked; a start offset leaves what

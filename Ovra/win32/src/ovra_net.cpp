@@ -154,6 +154,11 @@ OvraResult NetConnectTimeout (const char * host, uint16_t port, uint32_t timeout
     }
     nonBlocking = 0;
     ioctlsocket(s, FIONBIO, &nonBlocking);
+    // A peer that stalls for longer than the time-out fails the read or
+    // write (51), so that no reader, and no close waiting for it, hangs.
+    DWORD wait = timeoutMs;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&wait, sizeof(wait));
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (const char *)&wait, sizeof(wait));
     *outSocket = (NetSocket)s;
     return OVRA_RESULT_OK;
 }

@@ -14,7 +14,8 @@ constexpr uint32_t OVRA_NET_TIMEOUT_MS = 5000;
 [[nodiscard]] OvraResult NetSocketInit ();
 OvraResult NetSocketShutdown ();
 // Connects within the network time-out: 52 when a name is not resolved in
-// time, 50 when the connection is refused or not made in time.
+// time, 50 when the connection is refused or not made in time. A read or
+// write on the socket that waits longer than the time-out fails with 51.
 [[nodiscard]] OvraResult NetConnect (const char * host, uint16_t port, NetSocket * outSocket);
 // The same with a time-out of the caller's (tests).
 [[nodiscard]] OvraResult NetConnectTimeout (const char * host, uint16_t port, uint32_t timeoutMs, NetSocket * outSocket);
