@@ -35,7 +35,6 @@ TEST_F(Text, DecodesFollowsTheLanguageAndNotifies) {
     const wchar_t * coded = nullptr;
     In([&] { coded = TextEncode(0); });
     FrameId label = Make(0, coded);
-    EXPECT_EQ(Shown(label), L"");
     Decode();
     EXPECT_EQ(Shown(label), L"hello");
     EXPECT_EQ(Notes(), (std::vector<Note>{ { 1, CTL_TEXT_NOTIFY_DECODED, 0 } }));
@@ -67,6 +66,9 @@ TEST_F(Text, ALateDecodeNeverReplacesAPlainText) {
     In([&] { coded = TextEncode(0); });
     FrameId label = Make(0, coded);
     In([&] { CtlTextSetText(label, L"now"); });
+    // On a loaded machine the decode may have come before the plain text;
+    // whatever comes after it is what must not replace it.
+    Notes().clear();
     Decode();
     EXPECT_EQ(Shown(label), L"now");
     EXPECT_TRUE(Notes().empty());

@@ -69,9 +69,9 @@ TEST_F(TextMl, AnAnchorWrappedOverTwoLinesGetsTwoButtons) {
 }
 
 TEST_F(TextMl, ImagesInsideAnchorsAreClickable) {
-    GrTestImage image = { "BMP ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, std::vector<uint8_t>(64, 0xFF) };
+    GrTestImage image = { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, std::vector<uint8_t>(64, 0xFF) };
     std::vector<uint8_t> bytes = GrTestImageFile(image);
-    const std::wstring path = m_dir.Path(L"icon.bmp");
+    const std::wstring path = m_dir.Path(L"icon.tga");
     ASSERT_TRUE(TestWriteFile(path, std::string(bytes.begin(), bytes.end())));
     Strings({ L"<a=9><img=0 size=(20,20)></a><img=0 size=(10,10) halign=right>" });
     const wchar_t * names[] = { path.c_str() };

@@ -9,6 +9,9 @@
 #include "zq/net/cli/gc.h"
 #include "zq/party/cli/partycli.h"
 
+#include "engine/text/textshowtest.h"
+#include "engine/text/texttest.h"
+
 #include "base/os/win32/osfile.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
@@ -439,7 +442,6 @@ unsigned s_logins = 0;
 std::vector<std::wstring> s_partyNames; // known to the character client and in the party
 std::wstring s_tradePartner;
 std::wstring s_ownName;
-std::wstring s_encoded;
 
 } // namespace
 
@@ -447,14 +449,8 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     s_broadcasts.push_back(msgId);
     if (msgId == UI_MSG_CHAT_TEXT) {
         auto * m = static_cast<UiMsgChatText *>(msg);
-        s_posts.push_back({ m->channel, m->text });
+        s_posts.push_back({ m->channel, texttest::Show(m->text) });
     }
-}
-bool TextValidateCoded (const wchar_t[]) {
-    return true;
-}
-const wchar_t * TextEncodePlain (const wchar_t text[], unsigned, unsigned, FTextPlayerName) {
-    return text;
 }
 void GcSendChatText (const wchar_t[]) {}
 const wchar_t * CharCliPlayerGetName (unsigned) {
@@ -465,25 +461,6 @@ MsgConn * GcGetGameConn () {
 }
 unsigned PrefGetChatFilterLevel () {
     return s_filterLevel;
-}
-// The coded text as "id(arg,arg)": numbers in decimal, texts as they are.
-const wchar_t * TextEncodeFormat (uint32_t stringId, ...) {
-    s_encoded = std::to_wstring(stringId) + L"(";
-    va_list args;
-    va_start(args, stringId);
-    bool first = true;
-    while (unsigned code = va_arg(args, unsigned)) {
-        if (!first)
-            s_encoded += L",";
-        first = false;
-        if (code <= 6)
-            s_encoded += std::to_wstring(va_arg(args, unsigned));
-        else
-            s_encoded += va_arg(args, const wchar_t *);
-    }
-    va_end(args);
-    s_encoded += L")";
-    return s_encoded.c_str();
 }
 unsigned CharCliPlayerFindByName (const wchar_t name[]) {
     for (unsigned i = 0; i < s_partyNames.size(); ++i)
@@ -629,7 +606,7 @@ TEST_F(ChatWhisperTest, HeldUntilReleasedThenShownInOrder) {
     Whisper(L"Bob", L"two");
     EXPECT_TRUE(s_posts.empty());
     ChatLogRelease();
-    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Ann,one)", L"14:1645(Bob,two)" }));
+    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Ann|one)", L"14:1645(Bob|two)" }));
     Whisper(L"Ann", L"three");
     EXPECT_EQ(s_posts.size(), 3u);
     ChatLogHold();
@@ -670,7 +647,7 @@ TEST_F(ChatWhisperTest, KnownPlayersOnly) {
     s_tradePartner = L"Tr4";
     for (const wchar_t * name : { L"Pal", L"Fr1", L"Ign", L"Fr3", L"Tr4", L"Other4", L"Stranger" })
         Whisper(name, L"hi");
-    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Pal,hi)", L"14:1645(Fr1,hi)", L"14:1645(Fr3,hi)", L"14:1645(Tr4,hi)" }));
+    EXPECT_EQ(Texts(), (Strings{ L"14:1645(Pal|hi)", L"14:1645(Fr1|hi)", L"14:1645(Fr3|hi)", L"14:1645(Tr4|hi)" }));
     EXPECT_EQ(s_sounds.size(), 4u);
 }
 
@@ -684,7 +661,7 @@ TEST_F(ChatWhisperTest, Notices) {
     const unsigned textId = ChatNoticeText(118);
     ASSERT_NE(textId, 0u);
     Deliver(GC_NET_EVENT_NOTICE, &notice, sizeof(notice));
-    EXPECT_EQ(Texts(), (Strings{ L"10:1917(Ann)", L"10:" + std::to_wstring(textId) + L"(7,Ann,more)" }));
+    EXPECT_EQ(Texts(), (Strings{ L"10:1917(Ann)", L"10:" + std::to_wstring(textId) + L"(7|Ann|more)" }));
     EXPECT_STREQ(ChatEditGetHistoryHead(), L"Ann");
 
     s_posts.clear();
@@ -705,7 +682,7 @@ TEST_F(ChatWhisperTest, Notices) {
     Deliver(GC_NET_EVENT_COUNT, &count, sizeof(count));
     count.count = 30;
     Deliver(GC_NET_EVENT_COUNT, &count, sizeof(count));
-    EXPECT_EQ(Texts(), (Strings{ L"13:1925()", L"10:1890(Bob)", L"10:1892(29)", L"10:1892(30)", L"10:1926()" }));
+    EXPECT_EQ(Texts(), (Strings{ L"13:1925", L"10:1890(Bob)", L"10:1892(29)", L"10:1892(30)", L"10:1926" }));
 
     // '0': the name of a known identifier; an unknown one shows nothing; a
     // name that fills its field is cut at the field's end.
@@ -737,7 +714,7 @@ TEST_F(ChatWhisperTest, WhisperNamesMostRecentFirstAtMostEight) {
     ChatEditGetCompletionSet(&set);
     std::vector<std::wstring> names;
     for (unsigned at = 0; at < set.Count(); at += (unsigned)std::wcslen(set.Ptr() + at) + 1)
-        names.push_back(set.Ptr() + at);
+        names.push_back(texttest::Show(set.Ptr() + at));
     // P0 was replaced by the ninth; the own name is left out.
     EXPECT_EQ(names, (Strings{ L"8(P8)", L"8(P6)", L"8(P5)", L"8(P4)", L"8(P3)", L"8(P2)", L"8(P1)" }));
 
@@ -749,7 +726,7 @@ TEST_F(ChatWhisperTest, WhisperNamesMostRecentFirstAtMostEight) {
     ChatEditGetCompletionSet(&set);
     names.clear();
     for (unsigned at = 0; at < set.Count(); at += (unsigned)std::wcslen(set.Ptr() + at) + 1)
-        names.push_back(set.Ptr() + at);
+        names.push_back(texttest::Show(set.Ptr() + at));
     ASSERT_EQ(names.size(), 9u);
     EXPECT_EQ(names.back(), L"8(PaRty)");
 
@@ -786,7 +763,7 @@ TEST_F(ChatWhisperTest, CompletionOffersOnlineFriendsThenGuildMembers) {
     ChatEditGetCompletionSet(&set);
     std::vector<std::wstring> names;
     for (unsigned at = 0; at < set.Count(); at += (unsigned)std::wcslen(set.Ptr() + at) + 1)
-        names.push_back(set.Ptr() + at);
+        names.push_back(texttest::Show(set.Ptr() + at));
     // By their character names; the own name is left out.
     EXPECT_EQ(names, (Strings{ L"8(Ann)", L"8(OnChar)", L"8(GuildOn)" }));
 }
@@ -816,29 +793,6 @@ TEST_F(ChatWhisperTest, CompletionChangeIsBroadcastOnlyOnChange) {
 
 namespace {
 
-// The test's coded texts are plain; text id 2 is a line break.
-const wchar_t * AppendPlain (TArray<wchar_t> * buffer, const std::wstring & text) {
-    std::wstring all = buffer->Count() ? buffer->Ptr() : L"";
-    all += text;
-    buffer->ArrayAssign(all.c_str(), (unsigned)all.size() + 1);
-    return buffer->Ptr();
-}
-
-} // namespace
-
-const wchar_t * TextAppend (TArray<wchar_t> * buffer, uint32_t stringId) {
-    return AppendPlain(buffer, stringId == 2 ? L"\n" : L"?");
-}
-const wchar_t * TextAppendCoded (TArray<wchar_t> * buffer, const wchar_t coded[]) {
-    return AppendPlain(buffer, coded);
-}
-TextDecodeRequest * TextDecode (const wchar_t coded[], FTextResultProc resultFunc, uintptr_t param) {
-    resultFunc(param, coded);
-    return nullptr;
-}
-
-namespace {
-
 class ChatDumpTest : public ChatWhisperTest {
 protected:
     void SetUp () override {
@@ -848,10 +802,34 @@ protected:
         s_userData = std::wstring(dir) + L"chatdumptest";
         m_folder = s_userData + L"\\ChatDumps";
         RemoveAll();
+        // The strings the dump decodes: a line (string 1 with its text) and
+        // the line break (string 2).
+        m_strings = std::wstring(dir) + L"chatdumpstrings" + std::to_wstring(++s_stringFiles) + L".dat";
+        ASSERT_TRUE(TestWriteFile(m_strings, TextTestPlain(L"") + TextTestPlain(L"%str1%") + TextTestPlain(L"\n")));
+        TextSetDownloadFunc(nullptr, 4);
+        const wchar_t * paths[] = { m_strings.c_str() };
+        TextSetLanguageFiles(0, 1, paths);
+    }
+    // A line of the log as the comm channel hands it over: coded.
+    static void Add (const wchar_t text[], unsigned channel) { ChatLogAdd(texttest::Coded(text).c_str(), channel); }
+    // Dumps and waits for the decode that writes the file.
+    static void Dump () {
+        ChatLogDump();
+        const DWORD start = GetTickCount();
+        while (ITextActiveRequests()) {
+            if (GetTickCount() - start > FILE_TEST_DEADLINE_MS) {
+                ADD_FAILURE() << "the dump's text was not decoded after " << FILE_TEST_DEADLINE_MS << " ms";
+                return;
+            }
+            Sleep(1);
+            TextUpdate(0);
+        }
     }
     void TearDown () override {
         RemoveAll();
         ChatWhisperTest::TearDown();
+        FileTestWaitClosed(m_strings);
+        OsFileDeleteChecked(m_strings.c_str());
     }
     void RemoveAll () {
         TArray<PathFoundFile> files;
@@ -882,57 +860,59 @@ protected:
         return text;
     }
     std::wstring m_folder;
+    std::wstring m_strings;
+    static inline unsigned s_stringFiles = 0;
 };
 
 TEST_F(ChatDumpTest, WritesTheVisibleLinesWithCrLf) {
-    ChatLogAdd(L"hello", 10);
-    ChatLogAdd(L"hidden", 0);
-    ChatLogAdd(L"two\nlines", 14);
+    Add(L"hello", 10);
+    Add(L"hidden", 0);
+    Add(L"two\nlines", 14);
     s_prefFlags = { 4 }; // hides channel 0
-    ChatLogDump();
+    Dump();
     EXPECT_EQ(Read(L"zq000.txt"), std::wstring(L"hello\r\n\r\ntwo\r\nlines\r\n\r\n", 23) + L'\0');
     EXPECT_EQ(Texts(), (Strings{ L"10:37650(" + m_folder + L"\\zq000.txt)" }));
 }
 
 TEST_F(ChatDumpTest, AFailedWriteIsNotReportedAsWritten) {
-    ChatLogAdd(L"hello", 10);
+    Add(L"hello", 10);
     {
         CFileFaults faults(L"zq000.txt");
         faults.FailWritesAfter(0);
-        ChatLogDump();
+        Dump();
     }
     EXPECT_TRUE(s_posts.empty());
     // The next dump, which can write, reports its file.
-    ChatLogDump();
+    Dump();
     EXPECT_EQ(Texts().size(), 1u);
 }
 
 TEST_F(ChatDumpTest, NumbersAfterTheLargestThenTheFirstFree) {
-    ChatLogAdd(L"x", 10);
-    ChatLogDump(); // creates the folder and zq000.txt
+    Add(L"x", 10);
+    Dump(); // creates the folder and zq000.txt
     for (unsigned n = 1; n < 999; ++n) {
         if (n != 5)
             Touch(n);
     }
-    ChatLogDump();
+    Dump();
     EXPECT_EQ(Read(L"zq999.txt").substr(0, 1), L"x");
-    ChatLogDump();
+    Dump();
     EXPECT_EQ(Read(L"zq005.txt").substr(0, 1), L"x");
     s_posts.clear();
-    ChatLogDump();
+    Dump();
     EXPECT_EQ(Texts(), (Strings{ L"10:37651(" + m_folder + L")" }));
 }
 
 TEST_F(ChatDumpTest, NothingWithoutLinesOrFolder) {
-    ChatLogDump();
+    Dump();
     EXPECT_EQ(Read(L"zq000.txt"), L"<missing>");
     EXPECT_TRUE(s_posts.empty());
     // The user-data "folder" is a file: the dump folder cannot be made.
     HFile file = FileOpen(s_userData.c_str(), FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
     HandleClose(file);
-    ChatLogAdd(L"x", 10);
-    ChatLogDump();
+    Add(L"x", 10);
+    Dump();
     EXPECT_TRUE(s_posts.empty());
     FileTestWaitClosed(s_userData);
     OsFileDeleteChecked(s_userData.c_str());

@@ -1,8 +1,8 @@
-// What the chat module calls of modules that have no header of their own
-// yet: the log-in connection and the install services' user folder, each
-// declared here as its module defines it (the program links their
+// What the chat module calls of the log-in connection, which has no header
+// of its own yet, declared here as it defines it (the program links the
 // definitions); and the character, mission, party, trade and guild
-// clients, the preferences and the text engine through their own headers.
+// clients, the preferences, the install services' user folder and the text
+// engine through their own headers.
 #pragma once
 
 #include "zq/guild/cli/guildcli.h"
@@ -12,6 +12,7 @@
 #include "zq/pref/pref.h"
 #include "zq/trade/cli/tradecli.h"
 
+#include "base/os/win32/install/install.h"
 #include "base/rtl/array.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
@@ -20,9 +21,6 @@
 
 // Log-in connection: -1 until its downloaded data is usable, then 0.
 int GcGetDataPending ();
-
-// Install: the folder for user data.
-void InstallGetUserDataPath (wchar_t path[], unsigned chars);
 
 // Log-in connection: its entry for a 16-byte identifier; true when it holds
 // one. Only the name, 20 bytes into the record, is read here.

@@ -4,6 +4,8 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/textshowtest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +16,6 @@ namespace {
 struct Doubles {
     std::vector<std::wstring> loginTexts;
     std::vector<std::pair<uint32_t, std::wstring>> chat;
-    std::vector<std::string> parses;
 };
 Doubles s_d;
 
@@ -23,23 +24,15 @@ Doubles s_d;
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     if (msgId == UI_MSG_CHAT_TEXT) {
         auto * m = static_cast<UiMsgChatText *>(msg);
-        s_d.chat.push_back({ m->channel, m->text });
+        s_d.chat.push_back({ m->channel, texttest::Show(m->text) });
     }
-}
-bool TextValidateCoded (const wchar_t codedText[]) {
-    return codedText && codedText[0] != L'!';
-}
-const wchar_t * TextEncodePlain (const wchar_t text[], unsigned option1, unsigned option2, FTextPlayerName resolver) {
-    static std::wstring s_scratch;
-    s_d.parses.push_back(std::to_string(option1) + " " + std::to_string(option2) + (resolver == CharCliPlayerGetName ? " names" : " other"));
-    s_scratch = L"plain " + std::wstring(text);
-    return s_scratch.c_str();
 }
 void GcSendChatText (const wchar_t text[]) {
     s_d.loginTexts.push_back(text);
 }
-const wchar_t * CharCliPlayerGetName (unsigned) {
-    return nullptr;
+// Player 5 is called Ann; the others are unknown.
+const wchar_t * CharCliPlayerGetName (unsigned playerId) {
+    return playerId == 5 ? TextEncodeFormat(1, 7, L"Ann", 0) : nullptr;
 }
 MsgConn * GcGetGameConn () {
     return gstest::GameServerTest::GameConn();
@@ -136,12 +129,13 @@ TEST_F(CommTest, WithoutGameConnectionTheTextIsKeptButNotSent) {
     EXPECT_EQ(s_d.loginTexts, std::vector<std::wstring>{ L"offline" });
 }
 
+// Player references (codes 13 to 15) become the players' names for the chat:
+// a known player's coded name, an unknown one's empty text.
 TEST_F(CommTest, PostedTextIsReparsedWithNamesForTheChat) {
-    In([] { CommCliPostCodedText(COMM_CHANNEL_NOTICE, L"<1646>"); });
+    In([] { CommCliPostCodedText(COMM_CHANNEL_NOTICE, TextEncodeFormat(1646, 13, 5, 14, 6, 1, 3, 0)); });
     ASSERT_EQ(s_d.chat.size(), 1u);
     EXPECT_EQ(s_d.chat[0].first, COMM_CHANNEL_NOTICE);
-    EXPECT_EQ(s_d.chat[0].second, L"plain <1646>");
-    EXPECT_EQ(s_d.parses, std::vector<std::string>{ "13 15 names" });
+    EXPECT_EQ(s_d.chat[0].second, L"1646(1(Ann)||3)");
 }
 
 TEST(ChatNotice, TextsOfCodes) {
