@@ -4,9 +4,11 @@
 // end inside an event context with an injected platform.
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uidialog.h"
 #include "zq/ui/uitip.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/text/texttest.h"
@@ -367,6 +369,61 @@ TEST_F(Interface, TheFactoryTooltipRebuildsItsTextWhenItsSourceSaysSo) {
         EXPECT_EQ(CodedOf(text), std::wstring(TextEncode(501)));
         FrameDestroy(tip);
         EXPECT_EQ(s_source.m_destroyed, 1u);
+    });
+}
+
+// Dialogs. The tests stand in for a click by raising the box's own answer.
+
+std::vector<uint32_t> & Answers () {
+    static std::vector<uint32_t> s_answers;
+    return s_answers;
+}
+
+int32_t AnswerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // The frame system's own notifications (created, destroyed) aside.
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId >= FRAME_NOTIFY_EX)
+        Answers().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
+    return FrameDefProc(hdr, msg, result);
+}
+
+struct DialogCase {
+    uint32_t code; // 0: the message dialog
+    uint32_t boxAnswer;
+    uint32_t answer;
+    bool second; // a second button
+};
+const DialogCase s_dialogs[] = {
+    { 0, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, false },
+    { 25, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, false },
+    { 7, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, false },
+    { UI_ERROR_CODE_TWO_BUTTONS, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, true },
+    { UI_ERROR_CODE_TWO_BUTTONS, DLG_MSG_NOTIFY_CANCEL, UI_DIALOG_NOTIFY_SECOND, true },
+};
+
+TEST_F(Interface, DialogsTellTheirParentTheAnswerAndGo) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 5, AnswerProc, nullptr, nullptr);
+        for (const DialogCase & c : s_dialogs) {
+            SCOPED_TRACE(testing::Message() << c.code << " " << c.boxAnswer);
+            Answers().clear();
+            const FrameId dialog = c.code ? UiCreateCodeErrorFrame(parent, 3, c.code, L"Ilse") : UiCreateMessageFrame(parent, 3, TextEncode(77));
+            ASSERT_TRUE(FrameIsValid(dialog));
+            EXPECT_EQ(FrameGetChild(parent, 3), dialog);
+            const FrameId box = FrameGetChild(dialog, UI_DIALOG_CHILD_BOX);
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(FrameHasClass(box, DlgMsgProc));
+            EXPECT_TRUE(FrameGetChild(box, DLG_MSG_CHILD_OK));
+            EXPECT_EQ(FrameGetChild(box, DLG_MSG_CHILD_CANCEL) != 0, c.second);
+            FrameNotifyParent(box, c.boxAnswer, 0, nullptr);
+            EXPECT_EQ(Answers(), std::vector<uint32_t>{ c.answer });
+            EXPECT_FALSE(FrameIsValid(dialog));
+        }
+        // Without a parent the dialog opens over the Root frame.
+        const FrameId over = UiCreateMessageFrame(0, 9, TextEncode(77), 1, 0);
+        EXPECT_EQ(FrameGetParent(over), UiGetRootFrame());
+        EXPECT_TRUE(FrameTestStyles(over, 0x10a0) == 0x10a0);
+        FrameDestroy(over);
+        FrameDestroy(parent);
     });
 }
 
