@@ -4,7 +4,11 @@
 // end inside an event context with an injected platform.
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uidialog.h"
+#include "zq/ui/uitip.h"
 
+#include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/text/texttest.h"
@@ -295,6 +299,132 @@ TEST_F(Interface, WebPagesOpenThroughTheRootFrame) {
     EXPECT_TRUE(UiUrlIsHelpSite(help));
     EXPECT_FALSE(UiUrlIsHelpSite("https://example.com/"));
     EXPECT_FALSE(UiUrlIsHelpSite(nullptr));
+}
+
+// Tooltips.
+
+std::wstring CodedOf (FrameId text) {
+    TArray<wchar_t> coded;
+    CtlTextMlGetCodedText(text, &coded);
+    return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
+}
+
+TEST_F(Interface, ThePlainTooltipShowsItsTextInMarkedUpText) {
+    In([] {
+        const std::wstring coded = TextEncode(1234);
+        const FrameId tip = FrameCreate(UiGetRootFrame(), UI_TIP_STYLE_NARROW, 7, UiTipProc, const_cast<wchar_t *>(coded.c_str()), nullptr);
+        const FrameId text = FrameGetChild(tip, UI_TIP_CHILD_TEXT);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
+        EXPECT_EQ(CodedOf(text), coded);
+        FrameDestroy(tip);
+        // Text that is no coded text is refused.
+        const wchar_t bad[] = { 0x8001, 0 };
+        const FrameId other = FrameCreate(UiGetRootFrame(), 0, 8, UiTipProc, const_cast<wchar_t *>(bad), nullptr);
+        EXPECT_EQ(CodedOf(FrameGetChild(other, UI_TIP_CHILD_TEXT)), L"");
+        FrameDestroy(other);
+    });
+}
+
+// A source that counts what the tooltip asks of it.
+class CountingSource final : public UiTipSource {
+public:
+    unsigned m_texts = 0;
+    unsigned m_tests = 0;
+    unsigned m_destroyed = 0;
+    uint32_t m_stringId = 500;
+
+    void Destroy (uint32_t) override { ++m_destroyed; }
+    const wchar_t * GetText () override {
+        ++m_texts;
+        return TextEncode(m_stringId);
+    }
+    bool IsStale (const FrameMsgHdr & hdr, const void *) override {
+        ++m_tests;
+        return hdr.msgId == UI_MSG_PREF_VALUE_CHANGED;
+    }
+    void GetMessages (TArray<uint32_t> * messages) override {
+        messages->ArrayAdd(UI_MSG_PREF_VALUE_CHANGED);
+        messages->ArrayAdd(UI_MSG_PREF_FLAG_CHANGED);
+    }
+};
+
+TEST_F(Interface, TheFactoryTooltipRebuildsItsTextWhenItsSourceSaysSo) {
+    static CountingSource s_source;
+    s_source = CountingSource();
+    UiTipFactoryParam param = { [] (void * argument) -> UiTipSource * { return static_cast<CountingSource *>(argument); }, &s_source };
+    In([&] {
+        const FrameId tip = FrameCreate(UiGetRootFrame(), 0, 7, UiTipFactoryProc, &param, nullptr);
+        const FrameId text = FrameGetChild(tip, UI_TIP_CHILD_TEXT);
+        EXPECT_EQ(CodedOf(text), std::wstring(TextEncode(500)));
+        EXPECT_EQ(s_source.m_texts, 1u);
+        // A flag change is followed but leaves the text; a value change
+        // rebuilds it.
+        PrefSetFlag(4, 1);
+        EXPECT_EQ(s_source.m_tests, 1u);
+        EXPECT_EQ(s_source.m_texts, 1u);
+        s_source.m_stringId = 501;
+        PrefSetValue(1, 2);
+        EXPECT_EQ(s_source.m_texts, 2u);
+        EXPECT_EQ(CodedOf(text), std::wstring(TextEncode(501)));
+        FrameDestroy(tip);
+        EXPECT_EQ(s_source.m_destroyed, 1u);
+    });
+}
+
+// Dialogs. The tests stand in for a click by raising the box's own answer.
+
+std::vector<uint32_t> & Answers () {
+    static std::vector<uint32_t> s_answers;
+    return s_answers;
+}
+
+int32_t AnswerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // The frame system's own notifications (created, destroyed) aside.
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId >= FRAME_NOTIFY_EX)
+        Answers().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
+    return FrameDefProc(hdr, msg, result);
+}
+
+struct DialogCase {
+    uint32_t code; // 0: the message dialog
+    uint32_t boxAnswer;
+    uint32_t answer;
+    bool second; // a second button
+};
+const DialogCase s_dialogs[] = {
+    { 0, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, false },
+    { 25, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, false },
+    { 7, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, false },
+    { UI_ERROR_CODE_TWO_BUTTONS, DLG_MSG_NOTIFY_OK, UI_DIALOG_NOTIFY_OK, true },
+    { UI_ERROR_CODE_TWO_BUTTONS, DLG_MSG_NOTIFY_CANCEL, UI_DIALOG_NOTIFY_SECOND, true },
+};
+
+TEST_F(Interface, DialogsTellTheirParentTheAnswerAndGo) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 5, AnswerProc, nullptr, nullptr);
+        for (const DialogCase & c : s_dialogs) {
+            SCOPED_TRACE(testing::Message() << c.code << " " << c.boxAnswer);
+            Answers().clear();
+            const FrameId dialog = c.code ? UiCreateCodeErrorFrame(parent, 3, c.code, L"Ilse") : UiCreateMessageFrame(parent, 3, TextEncode(77));
+            ASSERT_TRUE(FrameIsValid(dialog));
+            EXPECT_EQ(FrameGetChild(parent, 3), dialog);
+            const FrameId box = FrameGetChild(dialog, UI_DIALOG_CHILD_BOX);
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(FrameHasClass(box, DlgMsgProc));
+            EXPECT_TRUE(FrameGetChild(box, DLG_MSG_CHILD_OK));
+            EXPECT_EQ(FrameGetChild(box, DLG_MSG_CHILD_CANCEL) != 0, c.second);
+            FrameNotifyParent(box, c.boxAnswer, 0, nullptr);
+            EXPECT_EQ(Answers(), std::vector<uint32_t>{ c.answer });
+            EXPECT_FALSE(FrameIsValid(dialog));
+        }
+        // Without a parent the dialog opens over the Root frame.
+        const FrameId over = UiCreateMessageFrame(0, 9, TextEncode(77), 1, 0);
+        EXPECT_EQ(FrameGetParent(over), UiGetRootFrame());
+        EXPECT_TRUE(FrameTestStyles(over, 0x10a0) == 0x10a0);
+        FrameDestroy(over);
+        FrameDestroy(parent);
+    });
 }
 
 // Languages, with string files of English and French.

@@ -1,0 +1,95 @@
+// The interface's message and error dialogs.
+#include "zq/ui/uidialog.h"
+
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+#include "engine/dialog/dlg.h"
+#include "engine/text/text.h"
+#include "zq/ui/ui.h"
+
+namespace {
+
+constexpr uint32_t UI_DIALOG_STYLE = FRAME_STYLE_FILL_PARENT | FRAME_STYLE_POPUP;
+constexpr uint32_t UI_CODE_DIALOG_STYLE = FRAME_STYLE_FILL_PARENT;
+
+FrameId Create (FrameId parent, int32_t childId, uint32_t style, const UiDialogParam & param) {
+    if (!parent)
+        parent = UiGetRootFrame();
+    return FrameCreate(parent, style, childId, UiDialogProc, const_cast<UiDialogParam *>(&param), nullptr);
+}
+
+} // namespace
+
+int32_t UiDialogProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE: {
+            const auto * param = static_cast<const UiDialogParam *>(*static_cast<void **>(msg));
+            const FrameId box = FrameCreate(hdr.frameId, param->boxStyle, UI_DIALOG_CHILD_BOX, DlgMsgProc, const_cast<wchar_t *>(param->codedText), nullptr);
+            FrameSetRectAligned(box, { 0, 0 }, { DLG_MSG_MIN_WIDTH, DLG_MSG_MIN_HEIGHT }, 0);
+            FrameSendMessage(box, DLG_MSG_MSG_SET_OK_TEXT, const_cast<wchar_t *>(TextEncode(param->okText)), nullptr);
+            if (param->secondText)
+                FrameSendMessage(box, DLG_MSG_MSG_SET_CANCEL_TEXT, const_cast<wchar_t *>(TextEncode(param->secondText)), nullptr);
+            break;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & notify = *static_cast<const FrameNotify *>(msg);
+            if (notify.childId != UI_DIALOG_CHILD_BOX)
+                break;
+            uint32_t answer = 0;
+            if (notify.notifyId == DLG_MSG_NOTIFY_OK)
+                answer = UI_DIALOG_NOTIFY_OK;
+            else if (notify.notifyId == DLG_MSG_NOTIFY_CANCEL)
+                answer = UI_DIALOG_NOTIFY_SECOND;
+            if (!answer)
+                break;
+            // The parent hears the answer; the dialog goes with its box.
+            const FrameId self = hdr.frameId;
+            FrameNotifyParent(self, answer, 0, nullptr);
+            if (FrameIsValid(self))
+                FrameDestroy(self);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+FrameId UiCreateMessageFrame (FrameId parent, int32_t childId, const wchar_t codedText[], uint32_t flag1, uint32_t flag2) {
+    const UiDialogParam param = { codedText, DLG_MSG_STYLE_BTN_OK, UI_TEXT_OK, 0 };
+    const uint32_t style = UI_DIALOG_STYLE | (flag1 ? 0x1000u : 0u) | (flag2 ? 0x2000u : 0u);
+    return Create(parent, childId, style, param);
+}
+
+FrameId UiCreateCodeErrorFrame (FrameId parent, int32_t childId, uint32_t errorCode, const wchar_t name[]) {
+    const wchar_t * shown = name ? name : L"";
+    const wchar_t * coded;
+    switch (errorCode) {
+        case 25:
+            coded = TextEncodeFormat(UI_TEXT_ERROR_NAME_TAKEN, TEXT_PARAM_LITERAL_FIRST, shown, 0);
+            break;
+        case 29:
+            coded = TextEncodeFormat(UI_TEXT_ERROR_NAME_INVALID, TEXT_PARAM_LITERAL_FIRST, shown, 0);
+            break;
+        case 31:
+            coded = TextEncodeFormat(UI_TEXT_ERROR_NAME_RESERVED, TEXT_PARAM_LITERAL_FIRST, shown, 0);
+            break;
+        default: {
+            wchar_t code[16];
+            StrPrintf(code, 16, L"%03u", errorCode);
+            coded = TextEncodeFormat(UI_TEXT_ERROR_CODE, TEXT_PARAM_LITERAL_FIRST, code, 0);
+            break;
+        }
+    }
+    UiDialogParam param = { coded, DLG_MSG_STYLE_BTN_OK, UI_TEXT_OK, 0 };
+    if (errorCode == UI_ERROR_CODE_TWO_BUTTONS) {
+        param.boxStyle = DLG_MSG_STYLE_BTN_OK | DLG_MSG_STYLE_BTN_CANCEL;
+        param.secondText = UI_TEXT_CANCEL;
+    }
+    LogMsg(0, "Interface: error dialog of code %u", errorCode);
+    return Create(parent, childId, UI_CODE_DIALOG_STYLE, param);
+}
+
+FrameId UiCreateErrorCodeFrame (FrameId parent, int32_t childId, uint32_t errorCode) {
+    return UiCreateCodeErrorFrame(parent, childId, errorCode, nullptr);
+}

@@ -1,0 +1,49 @@
+// The interface's message and error dialogs: a frame over its parent that
+// holds the message box, tells its parent the answer (UI_DIALOG_NOTIFY_*)
+// and then destroys itself.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+// The answers: the first button (OK), the second (Cancel).
+constexpr uint32_t UI_DIALOG_NOTIFY_OK = 6;
+constexpr uint32_t UI_DIALOG_NOTIFY_SECOND = 7;
+
+// Texts of the dialogs.
+constexpr uint32_t UI_TEXT_OK = 23;
+constexpr uint32_t UI_TEXT_CANCEL = 24;
+constexpr uint32_t UI_TEXT_ERROR_CODE = 1240; // a message and its code
+constexpr uint32_t UI_TEXT_ERROR_NAME_TAKEN = 1273; // code 25, with the name
+constexpr uint32_t UI_TEXT_ERROR_NAME_INVALID = 1274; // code 29, with the name
+constexpr uint32_t UI_TEXT_ERROR_NAME_RESERVED = 1275; // code 31, with the name
+// The code whose dialog asks with two buttons.
+constexpr uint32_t UI_ERROR_CODE_TWO_BUTTONS = 104;
+
+// The dialog frame's own child: the message box.
+constexpr int32_t UI_DIALOG_CHILD_BOX = 1;
+
+// A message dialog with an OK button (text 23) under parent (0 for the
+// Root frame) as child childId. The frame's style is 0xA0 (it fills its
+// parent as a popup), with 0x1000 when flag1 is set and 0x2000 when flag2
+// is; both callers' forms pass 0 for what they do not use. Returns the
+// frame.
+FrameId UiCreateMessageFrame (FrameId parent, int32_t childId, const wchar_t codedText[], uint32_t flag1 = 0, uint32_t flag2 = 0);
+
+// The dialog of a game server's error code (style 0x80): codes 25, 29 and
+// 31 show texts 1273, 1274 and 1275 with the name, other codes text 1240
+// with the code printed by "%03u"; code 104 asks with two buttons (texts
+// 23 and 24), the others with one. name may be null.
+FrameId UiCreateCodeErrorFrame (FrameId parent, int32_t childId, uint32_t errorCode, const wchar_t name[]);
+// The same without a name.
+FrameId UiCreateErrorCodeFrame (FrameId parent, int32_t childId, uint32_t errorCode);
+
+// The dialog frame's procedure; its create parameter is a UiDialogParam.
+struct UiDialogParam {
+    const wchar_t * codedText;
+    uint32_t boxStyle; // the message box's buttons (DLG_MSG_STYLE_*)
+    uint32_t okText;
+    uint32_t secondText; // 0 without a second button
+};
+int32_t UiDialogProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -1,0 +1,76 @@
+// The interface's tooltips.
+#include "zq/ui/uitip.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "engine/controls/ctl.h"
+#include "engine/text/text.h"
+
+namespace {
+
+int16_t WidthOf (uint32_t style) {
+    if (style & UI_TIP_STYLE_NARROW)
+        return UI_TIP_WIDTH_NARROW;
+    if (style & UI_TIP_STYLE_WIDE)
+        return UI_TIP_WIDTH_WIDE;
+    return UI_TIP_WIDTH;
+}
+
+// The text child, showing coded (which the program made: checked).
+FrameId CreateText (FrameId tip, uint32_t style, const wchar_t coded[]) {
+    FrameId text = FrameCreate(tip, FRAME_STYLE_FILL_PARENT, UI_TIP_CHILD_TEXT, CtlTextMlProc, nullptr, nullptr);
+    FrameSetSizeLimit(text, WidthOf(style), 0);
+    if (coded && TextValidateCoded(coded))
+        CtlTextMlSetCodedText(text, coded);
+    else if (coded)
+        LogMsg(1, "Interface: a tooltip's text is not valid coded text");
+    return text;
+}
+
+} // namespace
+
+int32_t UiTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        CreateText(hdr.frameId, hdr.style, static_cast<const wchar_t *>(*static_cast<void **>(msg)));
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t UiTipFactoryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE: {
+            const auto * param = static_cast<const UiTipFactoryParam *>(*static_cast<void **>(msg));
+            ASSERT(param && param->factory);
+            UiTipSource * source = param->factory(param->argument);
+            *hdr.param = source;
+            CreateText(hdr.frameId, hdr.style, source ? source->GetText() : nullptr);
+            if (source) {
+                TArray<uint32_t> messages;
+                source->GetMessages(&messages);
+                if (messages.Count() > UI_TIP_MESSAGES_MAX)
+                    LogMsg(1, "Interface: a tooltip follows %u broadcasts; the first %u are kept", messages.Count(), UI_TIP_MESSAGES_MAX);
+                for (unsigned index = 0; index < messages.Count() && index < UI_TIP_MESSAGES_MAX; ++index)
+                    FrameSubscribe(hdr.frameId, messages[index]);
+            }
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            if (UiTipSource * source = static_cast<UiTipSource *>(*hdr.param)) {
+                *hdr.param = nullptr;
+                source->Destroy(0);
+            }
+            break;
+        default:
+            if (hdr.msgId >= FRAME_MSG_FRAME && hdr.frameId) {
+                UiTipSource * source = static_cast<UiTipSource *>(*hdr.param);
+                if (source && (hdr.msgId >= FRAME_MSG_INTERFACE || (hdr.msgId < FRAME_MSG_EX)) && source->IsStale(hdr, msg)) {
+                    const FrameId text = FrameGetChild(hdr.frameId, UI_TIP_CHILD_TEXT);
+                    const wchar_t * coded = source->GetText();
+                    if (text && coded && TextValidateCoded(coded))
+                        CtlTextMlSetCodedText(text, coded);
+                }
+            }
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
