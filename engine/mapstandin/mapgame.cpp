@@ -1,9 +1,12 @@
-// The map's props, cinematics and environment as the game clients see them
-// while the program has no map: every query answers for none.
+// The map's props, cinematics, environment and path queries as the game
+// clients and the agents see them while the program has no map: every
+// query answers for none.
 #include "engine/map/map.h"
 #include "zq/cinematic/cli/cineextern.h"
 #include "zq/gadget/cli/gadgetextern.h"
 #include "zq/mission/cli/mcextern.h"
+
+#include <cmath>
 
 uint32_t MapGetMissionId () {
     return 0;
@@ -37,4 +40,22 @@ void EnvFade (uint32_t, uint32_t, float) {
 void EnvSwitchOn (unsigned) {
 }
 void EnvSwitchOff () {
+}
+
+// The agents' path queries: no path map, so no point lies on one, nothing
+// is in the way, no path leads anywhere.
+bool MapIsOnPathMap (const AgentPoint &) {
+    return false;
+}
+float MapQueryObstacle (const MathVec2 &, const MathVec2 &, float, const MapRect &, MathVec2 *, float *) {
+    return INFINITY;
+}
+void MapFindPath (const AgentPoint &, const MathVec2 &, unsigned, unsigned, unsigned * pathCount, AgentPoint[]) {
+    *pathCount = 0;
+}
+void MapFindPathTrack (const AgentPoint &, const AgentPoint &, float, unsigned, unsigned * pathCount, AgentPoint[]) {
+    *pathCount = 0;
+}
+float MapGetPathDistance (const AgentPoint &, const AgentPoint &, float limit, bool) {
+    return limit + 1;
 }

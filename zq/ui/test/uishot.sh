@@ -43,7 +43,11 @@ limit=$((800 * 600 / 200))
 differing=
 for _ in $(seq 20); do
     sleep 1
-    xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$out/loading.png"
+    # Other programs' windows that come and go on a shared display can fail
+    # one capture; the next try takes another.
+    if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/loading.png" 2>/dev/null; then
+        continue
+    fi
     differing=$(compare -metric AE -fuzz 3% "$golden" "$out/loading.png" "$out/diff.png" 2>&1 || true)
     if [ "$differing" -le "$limit" ] 2>/dev/null; then
         break
