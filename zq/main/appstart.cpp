@@ -4,6 +4,7 @@
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "engine/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/gr/grdev.h"
 #include "engine/services/postproc/postproc.h"
@@ -27,6 +28,7 @@ void CloseDevice ();
 void QuitHandler (const EventHdr &, const void *) {
     PrefFlush();
     UiDestroy();
+    AgentUpdate(true);
     ChatLogTerm();
     MissionCliShutdown();
     GcShutdown();

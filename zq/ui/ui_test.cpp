@@ -12,6 +12,7 @@
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/text/texttest.h"
+#include "net/msg/msg.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
@@ -23,6 +24,14 @@
 #include <vector>
 
 namespace {
+
+// The channels registered before the entry (the preference and agent
+// channels among them) leave the registry empty at exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channelEnvironment = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 // The state machine.
 

@@ -5,6 +5,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
 #include "base/services/url.h"
+#include "engine/agent/agent.h"
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
 #include "zq/net/cli/gc.h"
@@ -19,14 +20,20 @@ bool s_initialized;
 FrameId s_root;
 
 // The game connection's notifications: once the server answered, the
-// account's and the character's preferences come from it.
+// agents send their lag messages on it and the account's and the
+// character's preferences come from it; when it ends the agents have none.
 void OnNetworkNote (const FrameMsgAppMessage & note) {
+    if (note.code == GC_NET_EVENT_DISCONNECT) {
+        AgentSetConnection(nullptr);
+        return;
+    }
     if (note.code != GC_NET_EVENT_CONNECT || note.bytes < sizeof(GcNetEventConnect) || !note.data)
         return;
     GcNetEventConnect connect;
     std::memcpy(&connect, note.data, sizeof(connect));
     if (connect.result != GC_CONNECT_RESULT_OK)
         return;
+    AgentSetConnection(GcGetGameConn());
     const wchar_t * account = ParamGetString(PARAM_STRING_EMAIL);
     PrefSetServerIdentity(*account ? account : PrefGetString(PREF_STRING_ACCOUNT), ParamGetString(PARAM_STRING_CHARACTER));
     PrefServerConnected();
