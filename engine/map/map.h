@@ -269,6 +269,21 @@ bool MapIsOnPathMap (const AgentPoint & point);
 bool MapCanPlacePoint (const AgentPoint & point);
 float MapQueryObstacle (const MathVec2 & point, const MathVec2 & vector, float radius, const MapRect & bounds, MathVec2 * obstacleCenter, float * obstacleRadius);
 bool MapIsPathMapEmpty ();
+// Whether the client's path data matches the server's.
+bool MapIsPathDataInSync ();
+
+// The map's props by id, for the game clients; an unknown prop is ignored.
+// Defined with the props module (the program links a stand-in until then).
+struct TeamColorInfo;
+using FMapPropTextureProc = void (*)(HGrTexture texture, uint32_t teamToken, unsigned flag);
+void MapPropAnimate (unsigned propId, uint32_t sequenceId, unsigned mode);
+void MapPropSetColor (unsigned propId, const TeamColorInfo & color);
+void MapPropResetColor (unsigned propId, unsigned channel);
+void MapPropSetObstacle (unsigned propId, unsigned obstacle, bool enabled);
+void MapPropSetState (unsigned propId, unsigned state);
+void MapPropSetTextureProc (unsigned propId, bool on, FMapPropTextureProc proc);
+// The terrain option a cinematic sets.
+void MapSetTerrainOption (uint32_t value);
 
 // Lines and rays. MapIntersectLine: *distance is the fraction of the
 // segment at the nearest hit; flags 0x10 tests the terrain too.

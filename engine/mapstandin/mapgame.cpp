@@ -1,10 +1,17 @@
 // The map's props, cinematics, environment and path queries as the game
 // clients and the agents see them while the program has no map: every
 // query answers for none.
+#include "engine/frame/frame.h"
 #include "engine/map/map.h"
+#include "engine/sound/snd.h"
+#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cineextern.h"
-#include "zq/gadget/cli/gadgetextern.h"
+#include "zq/composite/composite.h"
+#include "zq/download/download.h"
+#include "zq/gadget/cli/gadgetcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcextern.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include <cmath>
 

@@ -1,6 +1,16 @@
+#include "base/os/win32/install/install.h"
+#include "base/rtl/array.h"
+#include "engine/sound/snd.h"
+#include "engine/text/text.h"
 #include "zq/chat/chat.h"
-#include "zq/chat/chatextern.h"
 #include "zq/chat/chatlogint.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/trade/cli/tradecli.h"
 
 #include "zq/comm/comm.h"
 

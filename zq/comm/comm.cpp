@@ -1,7 +1,10 @@
 #include "zq/comm/comm.h"
 
-#include "zq/comm/commextern.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"

@@ -1,5 +1,8 @@
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "zq/comm/comm.h"
-#include "zq/comm/commextern.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/net/cli/gclogin.h"
 
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"

@@ -1,9 +1,10 @@
 #include "zq/friend/friend.h"
-#include "zq/friend/friendextern.h"
 
+#include "engine/frame/frame.h"
 #include "zq/comm/comm.h"
-#include "zq/comm/commextern.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 
 #include "engine/text/text.h"
 

@@ -1,11 +1,13 @@
 #include "zq/friend/friend.h"
 
 #include "engine/text/textshowtest.h"
-#include "zq/friend/friendextern.h"
 
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "zq/comm/comm.h"
-#include "zq/comm/commextern.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 
 #include "engine/event/eventtest.h"
 #include "zq/comm/gameservertest.h"

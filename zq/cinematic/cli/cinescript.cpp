@@ -1,5 +1,9 @@
+#include "engine/frame/frame.h"
+#include "engine/sound/snd.h"
+#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
+#include "zq/download/download.h"
 
 #include "engine/map/map.h"
 #include "engine/services/postproc/postproc.h"

@@ -1,5 +1,10 @@
+#include "engine/frame/frame.h"
+#include "engine/map/map.h"
+#include "zq/agentview/av.h"
+#include "zq/composite/composite.h"
 #include "zq/gadget/cli/gadgetcli.h"
-#include "zq/gadget/cli/gadgetextern.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/gr/grtex2d.h"
 

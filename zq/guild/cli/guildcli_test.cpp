@@ -1,10 +1,13 @@
 #include "zq/guild/cli/guildcli.h"
-#include "zq/guild/cli/guildextern.h"
 #include "zq/guild/cli/guildwire.h"
+#include "zq/mission/cli/missioncli.h"
 
-#include "zq/comm/commextern.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "zq/comm/gameservertest.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 
 #include "engine/text/textshowtest.h"
 

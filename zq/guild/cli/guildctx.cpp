@@ -1,6 +1,7 @@
 #include "zq/guild/cli/guildlocal.h"
 
-#include "zq/guild/cli/guildextern.h"
+#include "engine/frame/frame.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"

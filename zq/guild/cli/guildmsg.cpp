@@ -3,8 +3,9 @@
 #include "zq/guild/cli/guildlocal.h"
 #include "zq/guild/cli/guildwire.h"
 
+#include "engine/frame/frame.h"
 #include "zq/comm/comm.h"
-#include "zq/guild/cli/guildextern.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
 
 #include "engine/text/text.h"

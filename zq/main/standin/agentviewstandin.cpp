@@ -1,9 +1,16 @@
 // Stand-in of the agent view until it is part of the program: no agent has
 // a view, so every query answers for none and every change is dropped.
+#include "engine/frame/frame.h"
+#include "engine/map/map.h"
+#include "engine/sound/snd.h"
+#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cineextern.h"
-#include "zq/gadget/cli/gadgetextern.h"
+#include "zq/composite/composite.h"
+#include "zq/download/download.h"
+#include "zq/gadget/cli/gadgetcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcextern.h"
-#include "zq/party/cli/partyextern.h"
+#include "zq/mission/cli/missioncli.h"
 
 bool AvValidate (unsigned) {
     return false;

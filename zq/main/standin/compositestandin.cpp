@@ -1,7 +1,13 @@
 // Stand-in of the composite appearance until it is part of the program:
 // it needs no files and draws no capes.
-#include "zq/gadget/cli/gadgetextern.h"
+#include "engine/frame/frame.h"
+#include "engine/map/map.h"
+#include "zq/agentview/av.h"
+#include "zq/composite/composite.h"
+#include "zq/gadget/cli/gadgetcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcextern.h"
+#include "zq/mission/cli/missioncli.h"
 
 void CompositeBlitTexture (HGrTexture, unsigned, const uint32_t *, unsigned) {
 }

@@ -1,7 +1,11 @@
 // Stand-in of the downloader until it is part of the program: requests
 // are logged and dropped (the archive holds what it holds), idle work runs
 // at once, and the loading screen's tracker asks the interface.
+#include "engine/frame/frame.h"
+#include "engine/sound/snd.h"
+#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cineextern.h"
+#include "zq/download/download.h"
 #include "zq/mission/cli/mcextern.h"
 #include "zq/ui/loading/uiloading.h"
 

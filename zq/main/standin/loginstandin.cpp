@@ -2,10 +2,19 @@
 // connection of the network client) until it is part of the program:
 // nothing is logged in, so there is no territory, no log-in identity and
 // no friend or chat transaction; requests are logged and dropped.
-#include "zq/chat/chatextern.h"
-#include "zq/comm/commextern.h"
-#include "zq/friend/friendextern.h"
+#include "base/os/win32/install/install.h"
+#include "base/rtl/array.h"
+#include "engine/frame/frame.h"
+#include "engine/sound/snd.h"
+#include "engine/text/text.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcextern.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/trade/cli/tradecli.h"
 
 #include "base/rtl/log.h"
 

@@ -1,9 +1,15 @@
 // Recording stand-ins of the modules the mission client calls.
 #include "zq/mission/cli/missiontest.h"
 
+#include "engine/frame/frame.h"
+#include "engine/sound/snd.h"
+#include "engine/text/text.h"
+#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cineextern.h"
-#include "zq/comm/commextern.h"
-#include "zq/party/cli/partyextern.h"
+#include "zq/download/download.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
 
 #include "engine/map/map.h"
 #include "engine/services/postproc/postproc.h"

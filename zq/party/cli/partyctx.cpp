@@ -1,6 +1,9 @@
 #include "zq/party/cli/partylocal.h"
 
-#include "zq/party/cli/partyextern.h"
+#include "engine/frame/frame.h"
+#include "zq/agentview/av.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"

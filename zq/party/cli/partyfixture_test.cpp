@@ -1,8 +1,12 @@
-#include "zq/party/cli/partyextern.h"
+#include "zq/agentview/av.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partytest.h"
 
-#include "zq/comm/commextern.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 
 #include <cstdarg>
 

@@ -4,9 +4,12 @@
 #include "zq/party/cli/partylocal.h"
 #include "zq/party/cli/partywire.h"
 
+#include "engine/frame/frame.h"
+#include "zq/agentview/av.h"
 #include "zq/comm/comm.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
-#include "zq/party/cli/partyextern.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"

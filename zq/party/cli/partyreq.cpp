@@ -2,8 +2,11 @@
 #include "zq/party/cli/partylocal.h"
 #include "zq/party/cli/partywire.h"
 
+#include "engine/frame/frame.h"
+#include "zq/agentview/av.h"
 #include "zq/comm/comm.h"
-#include "zq/party/cli/partyextern.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/text/text.h"
 
