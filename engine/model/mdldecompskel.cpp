@@ -1,0 +1,317 @@
+// The expansion of a packed skeleton chunk.
+#include "engine/model/mdlcodec.h"
+#include "engine/model/mdldecomp.h"
+
+#include "base/rtl/log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+template <class T>
+T Read (const uint8_t * p) {
+    T v;
+    memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+struct Cursor {
+    const uint8_t * at;
+    const uint8_t * end;
+
+    bool Take (uint64_t bytes, const uint8_t ** out) {
+        if (bytes > (uint64_t)(end - at))
+            return false;
+        *out = at;
+        at += bytes;
+        return true;
+    }
+    bool Word (uint32_t * out) {
+        const uint8_t * p;
+        if (!Take(4, &p))
+            return false;
+        *out = Read<uint32_t>(p);
+        return true;
+    }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+void Append (Bytes * out, const void * data, uint64_t count) {
+    const auto * p = (const uint8_t *)data;
+    out->insert(out->end(), p, p + count);
+}
+
+template <class T>
+void AppendValue (Bytes * out, T value) {
+    Append(out, &value, sizeof(T));
+}
+
+bool Copy (Cursor * c, uint64_t bytes, Bytes * out) {
+    const uint8_t * p;
+    if (!c->Take(bytes, &p))
+        return false;
+    Append(out, p, bytes);
+    return true;
+}
+
+// Key times (delta-delta) into the output.
+bool Times (Cursor * c, unsigned count, Bytes * out) {
+    std::vector<uint32_t> times(count);
+    uint32_t * o = times.data();
+    if (!ExpandUnsignedDeltaDeltaVLEToDword(&o, &c->at, c->end, count))
+        return false;
+    Append(out, times.data(), 4ull * count);
+    return true;
+}
+
+// n keyed tracks {key, m, m times, m values of valueBytes}, copied.
+bool Tracks (Cursor * c, uint32_t n, unsigned valueBytes, Bytes * out) {
+    for (uint32_t t = 0; t < n; ++t) {
+        const uint8_t * h;
+        if (!c->Take(8, &h))
+            return false;
+        Append(out, h, 8);
+        if (!Copy(c, (4ull + valueBytes) * Read<uint32_t>(h + 4), out))
+            return false;
+    }
+    return true;
+}
+
+struct SoundEvent {
+    uint32_t index;
+    int32_t time;
+    uint8_t body[18];
+};
+
+bool Expand (Cursor * c, const wchar_t name[], Bytes * out, uint32_t * classFlags, TArray<uint8_t> * cylinders) {
+    const uint8_t * h;
+    if (!c->Take(MDL_PACKED_SKELETON_HEADER_BYTES, &h))
+        return false;
+    Append(out, h, MDL_PACKED_SKELETON_HEADER_BYTES);
+    out->resize(MDL_SKELETON_HEADER_BYTES, 0);
+    const uint32_t flags = Read<uint32_t>(h + 8);
+    const uint32_t cylinderCount = Read<uint32_t>(h + 20);
+    const uint32_t sequenceCount = Read<uint32_t>(h + 24);
+    *classFlags = Read<uint32_t>(h + 28);
+    auto put32 = [out] (unsigned at, uint32_t v) { memcpy(out->data() + at, &v, 4); };
+    auto put16 = [out] (unsigned at, uint32_t v) {
+        uint16_t w = (uint16_t)v;
+        memcpy(out->data() + at, &w, 2);
+    };
+    if (!sequenceCount)
+        return false;
+
+    const uint8_t * cylinderBytes;
+    if (!c->Take((uint64_t)MDL_CYLINDER_BYTES * cylinderCount, &cylinderBytes))
+        return false;
+    Append(out, cylinderBytes, (uint64_t)MDL_CYLINDER_BYTES * cylinderCount);
+    cylinders->ArrayAppend(cylinderBytes, MDL_CYLINDER_BYTES * cylinderCount);
+
+    Bytes attachments, bones, visibility, events, sequences, deformers, sounds, textures, colors, floats, bytes, vectors, spawns, scalars;
+    uint32_t n;
+    if (flags & MDL_SKELETON_ATTACHMENTS) {
+        if (!c->Word(&n) || !Copy(c, 24ull * n, &attachments))
+            return false;
+        put32(52, n);
+    }
+    if (flags & MDL_SKELETON_BONES) {
+        uint32_t second;
+        if (!c->Word(&n) || !c->Word(&second))
+            return false;
+        Bytes blocks;
+        for (uint32_t b = 0; b < n; ++b) {
+            const uint8_t * packed;
+            if (!c->Take(22, &packed))
+                return false;
+            Append(&bones, packed, 16);
+            uint16_t p = Read<uint16_t>(packed + 16), r = Read<uint16_t>(packed + 18), s = Read<uint16_t>(packed + 20);
+            Append(&blocks, packed + 16, 6);
+            if (!Times(c, p, &blocks) || !Copy(c, 12ull * p, &blocks) || !Times(c, r, &blocks))
+                return false;
+            std::vector<MdlQuat> keys(r);
+            if (!MdlDecodeRotationTrack(&c->at, c->end, r, keys.data()))
+                return false;
+            Append(&blocks, keys.data(), 16ull * r);
+            if (!Times(c, s, &blocks) || !Copy(c, 12ull * s, &blocks))
+                return false;
+        }
+        bones.insert(bones.end(), blocks.begin(), blocks.end());
+        put32(44, n);
+        put32(48, second);
+    }
+    uint32_t eventCount = 0;
+    if (flags & MDL_SKELETON_MODEL_EVENTS) {
+        if (!c->Word(&eventCount) || eventCount > 0xffff || !Copy(c, 5ull * eventCount, &events))
+            return false;
+        put16(60, eventCount);
+    }
+    std::vector<uint32_t> sequenceIds;
+    for (uint32_t s = 0; s < sequenceCount; ++s) {
+        const uint8_t * row;
+        if (!c->Take(22, &row))
+            return false;
+        uint32_t id = Read<uint32_t>(row);
+        uint8_t first = row[12], end = row[13];
+        if (!id || (!sequenceIds.empty() && id < sequenceIds.back()) || first > end || end > eventCount)
+            return false;
+        sequenceIds.push_back(id);
+        sequences.push_back(0);
+        Append(&sequences, row, 14);
+        Append(&sequences, row + 18, 4);
+        Append(&sequences, row + 14, 4);
+    }
+    if (flags & MDL_SKELETON_DEFORMERS) {
+        if (!c->Word(&n) || !n || n > 0xffff)
+            return false;
+        for (uint32_t d = 0; d < n; ++d) {
+            const uint8_t * dh;
+            if (!c->Take(16, &dh))
+                return false;
+            Append(&deformers, dh, 16);
+            if (!Copy(c, 4ull * Read<uint32_t>(dh + 12), &deformers))
+                return false;
+        }
+        put16(82, n);
+    }
+    if (flags & MDL_SKELETON_SOUND_EVENTS) {
+        uint32_t w, records;
+        if (!c->Word(&w) || !c->Word(&records))
+            return false;
+        uint32_t count = w & 0xffff;
+        unsigned rowBytes = (w & 0x10000) ? 21 : 20;
+        const uint8_t * rows;
+        const uint8_t * recordBytes;
+        if (!c->Take((uint64_t)rowBytes * count, &rows) || !c->Take(12ull * records, &recordBytes))
+            return false;
+        std::vector<SoundEvent> kept;
+        for (uint32_t e = 0; e < count; ++e) {
+            const uint8_t * row = rows + (size_t)rowBytes * e;
+            int32_t time = Read<int32_t>(row);
+            uint32_t id = Read<uint32_t>(row + 4);
+            uint32_t occurrence = rowBytes == 21 ? Read<uint16_t>(row + 8) : row[8];
+            const uint8_t * rest = row + (rowBytes == 21 ? 10 : 9);
+            size_t at = std::lower_bound(sequenceIds.begin(), sequenceIds.end(), id) - sequenceIds.begin();
+            size_t target = at + occurrence;
+            SoundEvent ev;
+            if (target < sequenceIds.size() && sequenceIds[target] == id) {
+                ev.index = (uint32_t)target;
+            } else if (id == MDL_AMBIENT_SOUND_ID) {
+                ev.index = MDL_AMBIENT_SOUND_INDEX;
+                time = 0;
+            } else {
+                LogMsg(2, L"Model (%s): Sound effect missing sequence %u:%u", name ? name : L"", id, occurrence);
+                continue;
+            }
+            ev.time = time;
+            uint32_t path = rest[0];
+            memcpy(ev.body, &time, 4);
+            memcpy(ev.body + 4, &path, 4);
+            memcpy(ev.body + 8, rest + 1, 4 + 6);
+            kept.push_back(ev);
+        }
+        std::stable_sort(kept.begin(), kept.end(), [] (const SoundEvent & a, const SoundEvent & b) { return a.index != b.index ? a.index < b.index : a.time < b.time; });
+        for (const SoundEvent & ev : kept)
+            AppendValue(&sounds, ev.index);
+        for (const SoundEvent & ev : kept)
+            Append(&sounds, ev.body, sizeof(ev.body));
+        Append(&sounds, recordBytes, 12ull * records);
+        put32(64, (uint32_t)kept.size());
+        put32(68, records);
+    }
+    if (flags & MDL_SKELETON_COLOR_TRACKS) {
+        if (!c->Word(&n) || n > 0xffff || !Tracks(c, n, 4, &colors))
+            return false;
+        put16(80, n);
+    }
+    if (flags & MDL_SKELETON_TEXTURE_ANIMATIONS) {
+        uint32_t second;
+        if (!c->Word(&n) || !c->Word(&second))
+            return false;
+        Bytes blocks;
+        for (uint32_t t = 0; t < n; ++t) {
+            const uint8_t * packed;
+            if (!c->Take(24, &packed))
+                return false;
+            Append(&textures, packed, 20);
+            uint16_t a = Read<uint16_t>(packed + 20), b = Read<uint16_t>(packed + 22);
+            Append(&blocks, packed + 20, 4);
+            if (!Times(c, a, &blocks) || !Copy(c, 12ull * a, &blocks) || !Times(c, b, &blocks) || !Copy(c, 12ull * b, &blocks))
+                return false;
+        }
+        textures.insert(textures.end(), blocks.begin(), blocks.end());
+        put32(72, n);
+        put32(76, second);
+    }
+    const struct {
+        uint32_t flag;
+        unsigned valueBytes;
+        Bytes * into;
+        unsigned countAt;
+    } byteCountTracks[] = {
+        { MDL_SKELETON_FLOAT_TRACKS, 4, &floats, 85 },
+        { MDL_SKELETON_BYTE_TRACKS, 1, &bytes, 86 },
+        { MDL_SKELETON_VECTOR_TRACKS, 16, &vectors, 87 },
+    };
+    for (const auto & t : byteCountTracks) {
+        if (!(flags & t.flag))
+            continue;
+        if (!c->Word(&n) || n > 0xff || !Tracks(c, n, t.valueBytes, t.into))
+            return false;
+        (*out)[t.countAt] = (uint8_t)n;
+    }
+    if (flags & MDL_SKELETON_SPAWN_EVENTS) {
+        const uint8_t *times, *kinds, *files;
+        if (!c->Word(&n) || n > 0xffff || !c->Take(4ull * n, &times) || !c->Take(n, &kinds) || !c->Take(n, &files))
+            return false;
+        Append(&spawns, times, 4ull * n);
+        for (uint32_t s = 0; s < n; ++s) {
+            AppendValue<uint32_t>(&spawns, kinds[s]);
+            AppendValue<uint32_t>(&spawns, files[s]);
+        }
+        put16(62, n);
+    }
+    if (flags & MDL_SKELETON_VISIBILITY) {
+        if (!c->Word(&n))
+            return false;
+        for (uint32_t t = 0; t < n; ++t) {
+            const uint8_t * vh;
+            if (!c->Take(12, &vh))
+                return false;
+            Append(&visibility, vh, 12);
+            if (!Copy(c, 4ull * Read<uint32_t>(vh + 4), &visibility))
+                return false;
+        }
+        put32(56, n);
+    }
+    if (flags & MDL_SKELETON_SCALAR_TRACKS) {
+        if (!c->Word(&n) || n > 0xff || !Tracks(c, n, 4, &scalars))
+            return false;
+        (*out)[84] = (uint8_t)n;
+    }
+    if (c->at != c->end)
+        return false;
+    for (const Bytes * section : { &attachments, &bones, &visibility, &events, &sequences, &deformers, &sounds, &textures, &colors, &scalars, &floats, &bytes, &vectors, &spawns })
+        out->insert(out->end(), section->begin(), section->end());
+    return true;
+}
+
+} // namespace
+
+bool IMdlDecompSkeleton (const void * chunk, unsigned bytes, const wchar_t name[], TArray<uint8_t> * out, uint32_t * classFlags, TArray<uint8_t> * cylinders) {
+    *classFlags = 0;
+    if (bytes <= 4)
+        return true;
+    Cursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
+    Bytes processed;
+    unsigned cylinderStart = cylinders->Count();
+    if (!Expand(&c, name, &processed, classFlags, cylinders)) {
+        cylinders->ArrayTruncate(cylinderStart);
+        return false;
+    }
+    out->ArrayAppend(processed.data(), (unsigned)processed.size());
+    return true;
+}
