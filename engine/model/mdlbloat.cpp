@@ -1,0 +1,273 @@
+// Expanding delivered model files into their processed streams.
+#include "engine/model/mdlbloat.h"
+
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "engine/gr/grfilename.h"
+#include "engine/model/mdldecomp.h"
+
+#include <cstring>
+
+namespace {
+
+template <class T>
+T Read (const uint8_t * p) {
+    T v;
+    memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+void AppendU32 (TArray<uint8_t> * out, uint32_t v) {
+    out->ArrayAppend((const uint8_t *)&v, 4);
+}
+
+// One chunk's expansion: source bytes to the output buffer; false when the
+// chunk breaks its rules.
+using FExpand = bool (*)(const uint8_t * data, unsigned bytes, TArray<uint8_t> * out);
+
+// A name list or an opaque block: version 1, then the body (kept with its
+// version when keepVersion).
+template <bool TKeepVersion>
+bool ExpandVersioned (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
+    if (bytes < 4 || Read<uint32_t>(data) != 1)
+        return false;
+    out->ArrayAppend(data + (TKeepVersion ? 0 : 4), bytes - (TKeepVersion ? 0 : 4));
+    return true;
+}
+
+bool ExpandCollisionPoints (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
+    if (bytes < 8)
+        return true;
+    uint32_t count = Read<uint32_t>(data + 4);
+    if (Read<uint32_t>(data) != 2 || 16ull * count > bytes - 8)
+        return false;
+    out->ArrayAppend(data, 8 + 16 * count);
+    return true;
+}
+
+bool ExpandCollisionPlanes (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
+    if (bytes < 5)
+        return true;
+    if (bytes < 8 || Read<uint32_t>(data) != 1)
+        return false;
+    uint32_t count = Read<uint32_t>(data + 4);
+    if (!count)
+        return false;
+    uint64_t at = 8;
+    for (uint32_t s = 0; s < count; ++s) {
+        if (at + 8 > bytes)
+            return false;
+        uint32_t planes = Read<uint32_t>(data + at + 4);
+        at += 8 + 16ull * planes;
+        if (at > bytes)
+            return false;
+    }
+    out->ArrayAppend(data, (unsigned)at);
+    return true;
+}
+
+void ReportFailure (const wchar_t name[], uint32_t chunkId, const uint8_t * data, unsigned bytes, uint32_t flags) {
+    wchar_t * printable = FileNameFromRef(name);
+    LogMsg(2, L"Model Decomp failed on '%s' chunk %u size %u flags %x", printable, chunkId, bytes, flags);
+    LogMsg(2, "checksum %x", IMdlDecompChecksum(data, bytes));
+    MemFree(printable);
+}
+
+} // namespace
+
+uint32_t IMdlDecompChecksum (const void * data, unsigned bytes) {
+    uint32_t value = 0xA20B56F5;
+    const auto * p = (const uint8_t *)data;
+    for (unsigned i = 0; i < bytes; ++i) {
+        uint32_t b = p[i];
+        value = (value ^ (b ^ (b << 2))) * 2;
+    }
+    return value;
+}
+
+bool MdlBloat (const wchar_t name[], HRiff source, HRiff processed, HRiff collision) {
+    bool ok = true;
+    uint32_t geometryFlags = 0, skeletonFlags = 0;
+    TArray<uint8_t> cylinders;
+
+    // Runs one chunk's expansion into a locked output chunk; a failure is
+    // reported and leaves the output empty.
+    auto expand = [&] (uint32_t from, HRiff into, uint32_t to, auto && body) {
+        unsigned bytes = 0;
+        const auto * data = (const uint8_t *)RiffLockChunk(source, from, &bytes);
+        if (!data)
+            return;
+        TArray<uint8_t> * out = RiffLockChunkWrite(into, to);
+        uint32_t flags = 0;
+        if (!body(data, bytes, out, &flags)) {
+            out->ArraySetCount(0);
+            ReportFailure(name, from, data, bytes, flags);
+            ok = false;
+        }
+        RiffUnlockChunkWrite(into, to);
+        RiffUnlockChunk(source, from);
+    };
+    auto plain = [] (FExpand f) {
+        return [f] (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out, uint32_t *) { return f(data, bytes, out); };
+    };
+
+    expand(MODEL_CHUNK_PACKED_GEOMETRY, processed, MODEL_CHUNK_GEOMETRY, [&] (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out, uint32_t * flags) {
+        bool result = IMdlDecompGeometry(data, bytes, out, &geometryFlags);
+        *flags = geometryFlags;
+        return result;
+    });
+    const uint32_t names[][2] = { { MODEL_CHUNK_PACKED_TEXTURE_NAMES, MODEL_CHUNK_TEXTURE_NAMES }, { MODEL_CHUNK_PACKED_SOUND_NAMES, MODEL_CHUNK_SOUND_NAMES }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, MODEL_CHUNK_MATERIAL_NAMES }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, MODEL_CHUNK_SPAWN_NAMES } };
+    for (const auto & n : names)
+        expand(n[0], processed, n[1], plain(ExpandVersioned<false>));
+    expand(MODEL_CHUNK_PACKED_EXTRA, processed, MODEL_CHUNK_EXTRA, plain(ExpandVersioned<true>));
+    expand(MODEL_CHUNK_PACKED_SKELETON, processed, MODEL_CHUNK_SKELETON, [&] (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out, uint32_t * flags) {
+        bool result = IMdlDecompSkeleton(data, bytes, name, out, &skeletonFlags, &cylinders);
+        *flags = skeletonFlags;
+        return result;
+    });
+
+    TArray<uint8_t> * classFlags = RiffLockChunkWrite(collision, MODEL_CHUNK_CLASS_FLAGS);
+    AppendU32(classFlags, 1);
+    AppendU32(classFlags, geometryFlags);
+    AppendU32(classFlags, skeletonFlags);
+    RiffUnlockChunkWrite(collision, MODEL_CHUNK_CLASS_FLAGS);
+
+    expand(MODEL_CHUNK_PACKED_COLLISION_POINTS, collision, MODEL_CHUNK_COLLISION_POINTS, plain(ExpandCollisionPoints));
+    if (cylinders.Count()) {
+        TArray<uint8_t> * out = RiffLockChunkWrite(collision, MODEL_CHUNK_BOUNDING_CYLINDERS);
+        AppendU32(out, 1);
+        AppendU32(out, cylinders.Count() / MDL_CYLINDER_BYTES);
+        out->ArrayAppend(cylinders.Ptr(), cylinders.Count());
+        RiffUnlockChunkWrite(collision, MODEL_CHUNK_BOUNDING_CYLINDERS);
+    }
+    expand(MODEL_CHUNK_PACKED_COLLISION_PLANES, collision, MODEL_CHUNK_COLLISION_PLANES, plain(ExpandCollisionPlanes));
+    return ok;
+}
+
+struct ModelBloatState {
+    unsigned type = 0;
+    HRiff source = nullptr;
+    HFile processedFile = nullptr;
+    HRiff processed = nullptr;
+    TArray<uint8_t> processedBytes{ 256 };
+    HFile collisionFile = nullptr;
+    HRiff collision = nullptr;
+    TArray<uint8_t> collisionBytes{ 256 };
+    wchar_t idPath[FILE_ID_PATH_CHARS] = {};
+    bool failed = false;
+    bool expanded = false;
+};
+
+namespace {
+
+// Writes a chunk of the source container to a stream of the file id;
+// false when it is absent or the write failed.
+bool WriteChunkToStream (HRiff source, uint32_t chunkId, FileId fileId, unsigned stream, bool * writeFailed) {
+    unsigned bytes = 0;
+    const void * data = RiffLockChunk(source, chunkId, &bytes);
+    if (!data)
+        return false;
+    int error = 0;
+    HFile file = FileOpenIdStream(nullptr, fileId, stream, FILE_OPEN_WRITE, &error);
+    bool written = file && FileWrite(file, data, bytes);
+    if (file && !FileClose(file))
+        written = false;
+    if (!written)
+        *writeFailed = true;
+    RiffUnlockChunk(source, chunkId);
+    return true;
+}
+
+void UnpackUiImages (HRiff source, FileId fileId, bool * writeFailed) {
+    if (WriteChunkToStream(source, MODEL_CHUNK_UI_IMAGE, fileId, MODEL_STREAM_UI_IMAGE, writeFailed))
+        (void)WriteChunkToStream(source, MODEL_CHUNK_UI_IMAGE2, fileId, MODEL_STREAM_UI_IMAGE2, writeFailed);
+}
+
+// Closes every file and container of the state; false when a file's
+// writes failed.
+bool CloseState (ModelBloatState * s) {
+    bool ok = true;
+    for (HFile * f : { &s->processedFile, &s->collisionFile }) {
+        if (*f && !FileClose(*f))
+            ok = false;
+        *f = nullptr;
+    }
+    HandleCloseSafe(s->source);
+    HandleCloseSafe(s->processed);
+    HandleCloseSafe(s->collision);
+    s->source = s->processed = s->collision = nullptr;
+    return ok;
+}
+
+} // namespace
+
+bool ModelBloatFile (FileId fileId, unsigned bytes, const void * data, ModelBloatState ** state) {
+    ModelBloatState * s = state ? *state : nullptr;
+    if (!s) {
+        s = new ModelBloatState;
+        if (state)
+            *state = s;
+    }
+    if (!s->processedFile) {
+        s->type = RiffGetType(bytes, data);
+        if (s->type != MODEL_RIFF_TYPE && s->type != MODEL_RIFF_TYPE_UI)
+            goto end;
+        int error = 0;
+        s->processedFile = FileOpenIdStream(nullptr, fileId, MODEL_STREAM_PROCESSED, FILE_OPEN_WRITE, &error);
+        FileMakeIdPath(fileId, s->idPath);
+        s->source = RiffOpen(RIFF_CREATE_NOCOPY, bytes, data);
+        s->processed = RiffCreate(s->type);
+        s->collisionFile = FileOpenIdStream(nullptr, fileId, MODEL_STREAM_COLLISION, FILE_OPEN_WRITE, &error);
+        s->collision = RiffCreate(MODEL_RIFF_TYPE);
+        if (!s->processedFile || !s->collisionFile || !s->source || !s->processed || !s->collision)
+            goto end;
+    }
+    if (!s->expanded) {
+        s->expanded = true;
+        s->failed = !MdlBloat(s->idPath, s->source, s->processed, s->collision);
+        RiffSave(s->processed, &s->processedBytes);
+        if (!FileWrite(s->processedFile, s->processedBytes.Ptr(), s->processedBytes.Count()))
+            s->failed = true;
+        RiffSave(s->collision, &s->collisionBytes);
+        if (!FileWrite(s->collisionFile, s->collisionBytes.Ptr(), s->collisionBytes.Count()))
+            s->failed = true;
+        if (state && s->type == MODEL_RIFF_TYPE_UI) {
+            // The interface images follow on the second call.
+            return !s->failed;
+        }
+    }
+    if (s->type == MODEL_RIFF_TYPE_UI && s->source)
+        UnpackUiImages(s->source, fileId, &s->failed);
+end:
+    if (!CloseState(s))
+        s->failed = true;
+    bool result = !s->failed;
+    delete s;
+    if (state)
+        *state = nullptr;
+    return result;
+}
+
+bool IMdlDecompUnpackUiImpostor (FileId fileId) {
+    int error = 0;
+    HFile file = FileOpenIdStream(nullptr, fileId, MODEL_STREAM_SOURCE, FILE_OPEN_READ, &error);
+    if (!file)
+        return false;
+    unsigned bytes = 0;
+    const void * data = FileLock(file, &bytes);
+    bool result = false;
+    if (!bytes) {
+        LogMsg(2, "IMdlDecompUnpackUiImpostor: unable to lock file %x", fileId);
+    } else if (HRiff source = RiffOpen(RIFF_CREATE_NOCOPY, bytes, data)) {
+        bool writeFailed = false;
+        result = WriteChunkToStream(source, MODEL_CHUNK_UI_IMAGE, fileId, MODEL_STREAM_UI_IMAGE, &writeFailed);
+        if (result)
+            (void)WriteChunkToStream(source, MODEL_CHUNK_UI_IMAGE2, fileId, MODEL_STREAM_UI_IMAGE2, &writeFailed);
+        result = result && !writeFailed;
+        HandleClose(source);
+    }
+    if (data)
+        FileUnlock(file, data);
+    (void)FileClose(file);
+    return result;
+}

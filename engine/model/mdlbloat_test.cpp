@@ -1,0 +1,189 @@
+#include "engine/model/mdlbloat.h"
+
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> U32s (std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b(4 * words.size());
+    memcpy(b.data(), words.begin(), b.size());
+    return b;
+}
+
+// A container of the given chunks.
+std::vector<uint8_t> Container (unsigned type, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> & chunks) {
+    HRiff riff = RiffCreate(type);
+    for (auto & c : chunks) {
+        TArray<uint8_t> * out = RiffLockChunkWrite(riff, c.first);
+        out->ArrayAppend(c.second.data(), (unsigned)c.second.size());
+        RiffUnlockChunkWrite(riff, c.first);
+    }
+    TArray<uint8_t> bytes;
+    RiffSave(riff, &bytes);
+    HandleClose(riff);
+    return std::vector<uint8_t>(bytes.Ptr(), bytes.Ptr() + bytes.Count());
+}
+
+std::vector<uint8_t> Chunk (HRiff riff, uint32_t id) {
+    unsigned bytes = 0;
+    const auto * data = (const uint8_t *)RiffLockChunk(riff, id, &bytes);
+    std::vector<uint8_t> out(data, data + bytes);
+    if (data)
+        RiffUnlockChunk(riff, id);
+    return out;
+}
+
+// A minimal skeleton chunk: one cylinder, one sequence.
+std::vector<uint8_t> Skeleton () {
+    std::vector<uint8_t> b = U32s({ 38, 0, 0, 1, 2, 1, 1, 0x77, 0, 0, 0 });
+    std::vector<uint8_t> cylinder = U32s({ 0, 0x42100000, 0x42900000, 0 });
+    b.insert(b.end(), cylinder.begin(), cylinder.end());
+    std::vector<uint8_t> row = U32s({ 5, 0, 100 });
+    b.insert(b.end(), row.begin(), row.end());
+    b.push_back(0);
+    b.push_back(0);
+    std::vector<uint8_t> tail = U32s({ 0, 0 });
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+std::vector<uint8_t> Names () {
+    std::vector<uint8_t> b = U32s({ 1, 1 });
+    const wchar_t name[] = L"a.tex";
+    b.insert(b.end(), (const uint8_t *)name, (const uint8_t *)name + sizeof(name));
+    return b;
+}
+
+class MdlBloatTest : public testing::Test {
+protected:
+    CFileTestDir m_dir{ L"mdlbloat" };
+    HArchive m_archive = nullptr;
+
+    void SetUp () override {
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+    }
+    void TearDown () override { FileTestCloseArchive(m_archive); }
+
+    std::vector<uint8_t> Stream (FileId id, unsigned stream) {
+        if (!ArchiveHasFile(nullptr, id, stream))
+            return {};
+        HFile file = FileOpenIdStream(nullptr, id, stream, FILE_OPEN_READ, nullptr);
+        EXPECT_TRUE(file);
+        if (!file)
+            return {};
+        unsigned bytes = 0;
+        const auto * data = (const uint8_t *)FileLock(file, &bytes);
+        std::vector<uint8_t> out(data, data + bytes);
+        FileUnlock(file, data);
+        EXPECT_TRUE(FileClose(file));
+        return out;
+    }
+};
+
+TEST_F(MdlBloatTest, WritesTheProcessedAndCollisionStreams) {
+    std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, {
+                                                               { MODEL_CHUNK_PACKED_SKELETON, Skeleton() },
+                                                               { MODEL_CHUNK_PACKED_TEXTURE_NAMES, Names() },
+                                                               { MODEL_CHUNK_PACKED_EXTRA, U32s({ 1, 9 }) },
+                                                               { MODEL_CHUNK_PACKED_COLLISION_POINTS, U32s({ 2, 1, 1, 2, 3, 4 }) },
+                                                               { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 1, 3, 1, 5, 6, 7, 8 }) },
+                                                           });
+    ASSERT_TRUE(ModelBloatFile(0x1234, (unsigned)file.size(), file.data(), nullptr));
+    std::vector<uint8_t> processed = Stream(0x1234, MODEL_STREAM_PROCESSED);
+    std::vector<uint8_t> collision = Stream(0x1234, MODEL_STREAM_COLLISION);
+    HRiff p = RiffOpen(0, (unsigned)processed.size(), processed.data());
+    HRiff c = RiffOpen(0, (unsigned)collision.size(), collision.data());
+    ASSERT_TRUE(p && c);
+    EXPECT_EQ(RiffGetType((unsigned)collision.size(), collision.data()), MODEL_RIFF_TYPE);
+    EXPECT_EQ(Chunk(p, MODEL_CHUNK_SKELETON).size(), 88u + 16 + 23);
+    std::vector<uint8_t> names = Names();
+    EXPECT_EQ(Chunk(p, MODEL_CHUNK_TEXTURE_NAMES), std::vector<uint8_t>(names.begin() + 4, names.end()));
+    EXPECT_EQ(Chunk(p, MODEL_CHUNK_EXTRA), U32s({ 1, 9 }));
+    EXPECT_TRUE(Chunk(p, MODEL_CHUNK_GEOMETRY).empty());
+    EXPECT_EQ(Chunk(c, MODEL_CHUNK_CLASS_FLAGS), U32s({ 1, 0, 0x77 }));
+    EXPECT_EQ(Chunk(c, MODEL_CHUNK_COLLISION_POINTS), U32s({ 2, 1, 1, 2, 3, 4 }));
+    EXPECT_EQ(Chunk(c, MODEL_CHUNK_COLLISION_PLANES), U32s({ 1, 1, 3, 1, 5, 6, 7, 8 }));
+    EXPECT_EQ(Chunk(c, MODEL_CHUNK_BOUNDING_CYLINDERS), U32s({ 1, 1, 0, 0x42100000, 0x42900000, 0 }));
+    HandleClose(p);
+    HandleClose(c);
+}
+
+TEST_F(MdlBloatTest, AFailedChunkLeavesTheOthers) {
+    std::vector<uint8_t> badNames = { 1, 0, 0 };
+    std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, {
+                                                               { MODEL_CHUNK_PACKED_SKELETON, Skeleton() },
+                                                               { MODEL_CHUNK_PACKED_SOUND_NAMES, badNames },
+                                                               { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 0, 0 }) },
+                                                           });
+    LogQueue * log = LogQueueCreate(0);
+    EXPECT_FALSE(ModelBloatFile(0x1235, (unsigned)file.size(), file.data(), nullptr));
+    std::vector<std::wstring> lines;
+    int severity;
+    while (const wchar_t * line = LogQueueNext(log, &severity))
+        lines.push_back(line);
+    LogQueueDestroy(log);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], L"Model Decomp failed on '0x001235' chunk 3004 size 3 flags 0");
+    EXPECT_EQ(lines[2], L"Model Decomp failed on '0x001235' chunk 3007 size 12 flags 0");
+    std::vector<uint8_t> processed = Stream(0x1235, MODEL_STREAM_PROCESSED);
+    HRiff p = RiffOpen(0, (unsigned)processed.size(), processed.data());
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(Chunk(p, MODEL_CHUNK_SKELETON).empty());
+    EXPECT_TRUE(Chunk(p, MODEL_CHUNK_SOUND_NAMES).empty());
+    HandleClose(p);
+}
+
+TEST_F(MdlBloatTest, OtherContainersWriteNothing) {
+    std::vector<uint8_t> file = Container(8, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() } });
+    EXPECT_TRUE(ModelBloatFile(0x1236, (unsigned)file.size(), file.data(), nullptr));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, 0x1236, MODEL_STREAM_PROCESSED));
+    const uint8_t junk[3] = { 1, 2, 3 };
+    EXPECT_TRUE(ModelBloatFile(0x1236, 3, junk, nullptr));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, 0x1236, MODEL_STREAM_COLLISION));
+}
+
+TEST_F(MdlBloatTest, InterfaceImagesWaitForTheSecondCall) {
+    std::vector<uint8_t> image = U32s({ 1, 0, 1, 16, 0xabcdef });
+    std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE_UI, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() }, { MODEL_CHUNK_UI_IMAGE, image }, { MODEL_CHUNK_UI_IMAGE2, U32s({ 42 }) } });
+    ModelBloatState * state = nullptr;
+    EXPECT_TRUE(ModelBloatFile(0x1237, (unsigned)file.size(), file.data(), &state));
+    EXPECT_TRUE(state);
+    EXPECT_FALSE(ArchiveHasFile(nullptr, 0x1237, MODEL_STREAM_UI_IMAGE));
+    EXPECT_TRUE(ModelBloatFile(0x1237, (unsigned)file.size(), file.data(), &state));
+    EXPECT_FALSE(state);
+    EXPECT_EQ(Stream(0x1237, MODEL_STREAM_UI_IMAGE), image);
+    EXPECT_EQ(Stream(0x1237, MODEL_STREAM_UI_IMAGE2), U32s({ 42 }));
+    EXPECT_FALSE(Stream(0x1237, MODEL_STREAM_PROCESSED).empty());
+
+    // Without a state everything is written at once.
+    EXPECT_TRUE(ModelBloatFile(0x1238, (unsigned)file.size(), file.data(), nullptr));
+    EXPECT_EQ(Stream(0x1238, MODEL_STREAM_UI_IMAGE), image);
+
+    // The interface texture loader's own unpack reads stream 0.
+    HFile source = FileOpenIdStream(nullptr, 0x1239, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(FileWrite(source, file.data(), (unsigned)file.size()));
+    EXPECT_TRUE(FileClose(source));
+    EXPECT_TRUE(IMdlDecompUnpackUiImpostor(0x1239));
+    EXPECT_EQ(Stream(0x1239, MODEL_STREAM_UI_IMAGE2), U32s({ 42 }));
+    EXPECT_FALSE(IMdlDecompUnpackUiImpostor(0x123a));
+}
+
+TEST(MdlBloat, Checksum) {
+    EXPECT_EQ(IMdlDecompChecksum(nullptr, 0), 0xA20B56F5u);
+    // One byte 1: (0xA20B56F5 ^ (1 ^ 4)) * 2.
+    const uint8_t one = 1;
+    EXPECT_EQ(IMdlDecompChecksum(&one, 1), (0xA20B56F5u ^ 5u) * 2);
+}
+
+} // namespace
