@@ -6,7 +6,10 @@
 #include "engine/gr/grfilename.h"
 #include "engine/model/mdldecomp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,170 @@ void ReportFailure (const wchar_t name[], uint32_t chunkId, const uint8_t * data
     MemFree(printable);
 }
 
+// The animation files a model lists (chunk 3005), opened by id path from
+// the archive: their processed skeletons stay locked until the object
+// goes. A file is accepted when its signatures and bone count match the
+// model's; the files an accepted file lists join too, except files already
+// on the path that led to them.
+class CAnimFiles {
+public:
+    CAnimFiles(const wchar_t name[], HRiff source)
+        : m_name(name), m_source(source) {}
+    CAnimFiles(const CAnimFiles &) = delete;
+    CAnimFiles & operator= (const CAnimFiles &) = delete;
+    ~CAnimFiles() {
+        for (Opened & o : m_opened) {
+            RiffUnlockChunk(o.riff, MODEL_CHUNK_SKELETON);
+            HandleClose(o.riff);
+            FileUnlock(o.file, o.data);
+            (void)FileClose(o.file);
+        }
+    }
+
+    bool Gather (const uint8_t header[], std::vector<MdlAnimSkeleton> * skeletons) {
+        m_header = header;
+        unsigned stream = 0;
+        std::vector<FileId> path = { ExtractArchiveFileId(m_name, &stream) };
+        Examine(m_source, &path, skeletons);
+        return true;
+    }
+    unsigned AcceptedCount () const { return (unsigned)m_names.size(); }
+    void WriteNames (TArray<uint8_t> * out) const {
+        AppendU32(out, AcceptedCount());
+        for (const std::wstring & n : m_names)
+            out->ArrayAppend((const uint8_t *)n.c_str(), (unsigned)(2 * (n.size() + 1)));
+    }
+
+private:
+    struct Opened {
+        HFile file;
+        const void * data;
+        HRiff riff;
+    };
+    const wchar_t * m_name;
+    HRiff m_source;
+    const uint8_t * m_header = nullptr;
+    std::vector<Opened> m_opened;
+    std::vector<std::wstring> m_names;
+
+    static void Refused (const std::wstring & name) {
+        wchar_t * printable = FileNameFromRef(name.c_str());
+        LogMsg(2, L"failed to combine skeleton %s", printable);
+        MemFree(printable);
+    }
+
+    // Opens the processed skeleton of an animation file and matches it
+    // with the model's; on failure nothing stays open.
+    bool Open (FileId id, Opened * o, MdlAnimSkeleton * skel) {
+        if (!ArchiveHasFile(nullptr, id, MODEL_STREAM_PROCESSED)) {
+            LogMsg(2, "MdlBloat: unable to find anim file 0x%x", id);
+            LogMsg(2, "MdlBloat: Parse error");
+            return false;
+        }
+        int error = 0;
+        o->file = FileOpenIdStream(nullptr, id, MODEL_STREAM_PROCESSED, FILE_OPEN_READ, &error);
+        if (!o->file) {
+            LogMsg(2, "MdlBloat: unable to find anim file 0x%x", id);
+            LogMsg(2, "MdlBloat: Parse error");
+            return false;
+        }
+        unsigned bytes = 0;
+        o->data = FileLock(o->file, &bytes);
+        const char * problem = nullptr;
+        const uint8_t * h = nullptr;
+        unsigned skelBytes = 0;
+        if (!bytes) {
+            LogMsg(2, "MdlBloat: unable to lock file %x", id);
+            problem = "MdlBloat: Parse error";
+        } else if (!(o->riff = RiffOpen(RIFF_CREATE_NOCOPY, bytes, o->data))) {
+            LogMsg(2, "failed to create riff");
+            problem = "MdlBloat: Parse error";
+        } else if (!(h = (const uint8_t *)RiffLockChunk(o->riff, MODEL_CHUNK_SKELETON, &skelBytes)) || !IMdlSkeletonMeasure(h, skelBytes, skel)) {
+            problem = "MdlBloat: Parse error";
+        } else if (Read<uint32_t>(h + 12) != Read<uint32_t>(m_header + 12)) {
+            problem = "MdlBloat: Model signatures differ";
+        } else if (Read<uint32_t>(h + 44) != Read<uint32_t>(m_header + 44)) {
+            problem = "MdlBloat: Animation counts differ";
+        } else if (Read<uint32_t>(h + 16) != Read<uint32_t>(m_header + 16)) {
+            problem = "MdlBloat: Vis signatures differ";
+        }
+        if (!problem)
+            return true;
+        LogMsg(2, "%s", problem);
+        if (h)
+            RiffUnlockChunk(o->riff, MODEL_CHUNK_SKELETON);
+        HandleCloseSafe(o->riff);
+        if (o->data)
+            FileUnlock(o->file, o->data);
+        (void)FileClose(o->file);
+        return false;
+    }
+
+    void Examine (HRiff container, std::vector<FileId> * path, std::vector<MdlAnimSkeleton> * skeletons) {
+        unsigned bytes = 0;
+        const auto * list = (const uint8_t *)RiffLockChunk(container, MODEL_CHUNK_ANIM_FILES, &bytes);
+        if (!list)
+            return;
+        std::vector<std::wstring> names;
+        if (bytes >= 8 && Read<uint32_t>(list) == 1) {
+            uint32_t count = Read<uint32_t>(list + 4);
+            unsigned at = 8;
+            for (uint32_t i = 0; i < count && at + 2 <= bytes; ++i) {
+                std::wstring n;
+                for (; at + 2 <= bytes; at += 2) {
+                    wchar_t ch = (wchar_t)Read<uint16_t>(list + at);
+                    if (!ch)
+                        break;
+                    n += ch;
+                }
+                at += 2;
+                names.push_back(n);
+            }
+        }
+        RiffUnlockChunk(container, MODEL_CHUNK_ANIM_FILES);
+        for (const std::wstring & n : names)
+            Consider(n, path, skeletons);
+    }
+
+    void Consider (const std::wstring & name, std::vector<FileId> * path, std::vector<MdlAnimSkeleton> * skeletons) {
+        unsigned stream = 0;
+        FileId id = ExtractArchiveFileId(name.c_str(), &stream);
+        // Files named by id path list their animation files by id path:
+        // a relative name has no folder to be resolved against.
+        if (!id || std::find(path->begin(), path->end(), id) != path->end() || skeletons->size() > MDL_ANIM_FILES_MAX) {
+            Refused(name);
+            return;
+        }
+        Opened o = {};
+        MdlAnimSkeleton skel = {};
+        if (!Open(id, &o, &skel)) {
+            Refused(name);
+            return;
+        }
+        m_opened.push_back(o);
+        skel.skelIndex = (unsigned)skeletons->size();
+        skeletons->push_back(skel);
+        m_names.push_back(name);
+        int error = 0;
+        HFile packedFile = FileOpenIdStream(nullptr, id, MODEL_STREAM_SOURCE, FILE_OPEN_READ, &error);
+        if (!packedFile)
+            return;
+        unsigned packedBytes = 0;
+        const void * packed = FileLock(packedFile, &packedBytes);
+        if (packedBytes) {
+            if (HRiff packedRiff = RiffOpen(RIFF_CREATE_NOCOPY, packedBytes, packed)) {
+                path->push_back(id);
+                Examine(packedRiff, path, skeletons);
+                path->pop_back();
+                HandleClose(packedRiff);
+            }
+        }
+        if (packed)
+            FileUnlock(packedFile, packed);
+        (void)FileClose(packedFile);
+    }
+};
+
 } // namespace
 
 uint32_t IMdlDecompChecksum (const void * data, unsigned bytes) {
@@ -120,11 +287,18 @@ bool MdlBloat (const wchar_t name[], HRiff source, HRiff processed, HRiff collis
     for (const auto & n : names)
         expand(n[0], processed, n[1], plain(ExpandVersioned<false>));
     expand(MODEL_CHUNK_PACKED_EXTRA, processed, MODEL_CHUNK_EXTRA, plain(ExpandVersioned<true>));
+    CAnimFiles anims(name, source);
     expand(MODEL_CHUNK_PACKED_SKELETON, processed, MODEL_CHUNK_SKELETON, [&] (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out, uint32_t * flags) {
-        bool result = IMdlDecompSkeleton(data, bytes, name, out, &skeletonFlags, &cylinders);
+        auto gather = [&anims] (const uint8_t header[], std::vector<MdlAnimSkeleton> * skeletons) { return anims.Gather(header, skeletons); };
+        bool result = IMdlDecompSkeleton(data, bytes, name, gather, out, &skeletonFlags, &cylinders);
         *flags = skeletonFlags;
         return result;
     });
+    if (anims.AcceptedCount()) {
+        TArray<uint8_t> * out = RiffLockChunkWrite(processed, MODEL_CHUNK_ANIM_FILE_NAMES);
+        anims.WriteNames(out);
+        RiffUnlockChunkWrite(processed, MODEL_CHUNK_ANIM_FILE_NAMES);
+    }
 
     TArray<uint8_t> * classFlags = RiffLockChunkWrite(collision, MODEL_CHUNK_CLASS_FLAGS);
     AppendU32(classFlags, 1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -40,17 +41,31 @@ std::vector<uint8_t> Chunk (HRiff riff, uint32_t id) {
     return out;
 }
 
-// A minimal skeleton chunk: one cylinder, one sequence.
-std::vector<uint8_t> Skeleton () {
-    std::vector<uint8_t> b = U32s({ 38, 0, 0, 1, 2, 1, 1, 0x77, 0, 0, 0 });
+// A minimal skeleton chunk: one cylinder, sequences of the given ids,
+// each with its start time.
+std::vector<uint8_t> Skeleton (uint32_t signature = 1, std::vector<uint32_t> ids = { 5 }, uint32_t start = 0) {
+    std::vector<uint8_t> b = U32s({ 38, 0, 0, signature, 2, 1, (uint32_t)ids.size(), 0x77, 0, 0, 0 });
     std::vector<uint8_t> cylinder = U32s({ 0, 0x42100000, 0x42900000, 0 });
     b.insert(b.end(), cylinder.begin(), cylinder.end());
-    std::vector<uint8_t> row = U32s({ 5, 0, 100 });
-    b.insert(b.end(), row.begin(), row.end());
-    b.push_back(0);
-    b.push_back(0);
-    std::vector<uint8_t> tail = U32s({ 0, 0 });
-    b.insert(b.end(), tail.begin(), tail.end());
+    for (uint32_t id : ids) {
+        std::vector<uint8_t> row = U32s({ id, start, 100 });
+        b.insert(b.end(), row.begin(), row.end());
+        b.push_back(0);
+        b.push_back(0);
+        std::vector<uint8_t> tail = U32s({ 0, 0 });
+        b.insert(b.end(), tail.begin(), tail.end());
+    }
+    return b;
+}
+
+// Chunk 3005 naming files by id path.
+std::vector<uint8_t> AnimList (std::vector<FileId> ids) {
+    std::vector<uint8_t> b = U32s({ 1, (uint32_t)ids.size() });
+    for (FileId id : ids) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(id, path);
+        b.insert(b.end(), (const uint8_t *)path, (const uint8_t *)(path + wcslen(path) + 1));
+    }
     return b;
 }
 
@@ -177,6 +192,71 @@ TEST_F(MdlBloatTest, InterfaceImagesWaitForTheSecondCall) {
     EXPECT_TRUE(IMdlDecompUnpackUiImpostor(0x1239));
     EXPECT_EQ(Stream(0x1239, MODEL_STREAM_UI_IMAGE2), U32s({ 42 }));
     EXPECT_FALSE(IMdlDecompUnpackUiImpostor(0x123a));
+}
+
+std::vector<std::wstring> Lines (LogQueue * log) {
+    std::vector<std::wstring> lines;
+    int severity;
+    while (const wchar_t * line = LogQueueNext(log, &severity))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(MdlBloatTest, AnimationFilesCombine) {
+    // Stream 0 and the processed stream of each animation file.
+    auto store = [this] (FileId id, const std::vector<uint8_t> & file) {
+        HFile f = FileOpenIdStream(nullptr, id, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, file.data(), (unsigned)file.size()));
+        EXPECT_TRUE(FileClose(f));
+        EXPECT_TRUE(ModelBloatFile(id, (unsigned)file.size(), file.data(), nullptr));
+    };
+    // B lists itself and A: a file on its own path is refused.
+    store(0x2001, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 5, 7 }, 1000) } }));
+    store(0x2002, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 3, 7 }, 2000) }, { MODEL_CHUNK_ANIM_FILES, AnimList({ 0x2002 }) } }));
+    store(0x2003, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(9, { 4 }, 3000) } }));
+    std::vector<uint8_t> model = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(1, { 5 }, 0) }, { MODEL_CHUNK_ANIM_FILES, AnimList({ 0x2001, 0x2003, 0x2002, 0x2009 }) } });
+    LogQueue * log = LogQueueCreate(0);
+    ASSERT_TRUE(ModelBloatFile(0x2000, (unsigned)model.size(), model.data(), nullptr));
+    std::vector<std::wstring> lines = Lines(log);
+    LogQueueDestroy(log);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{ L"MdlBloat: Model signatures differ", L"failed to combine skeleton 0x002003", L"failed to combine skeleton 0x002002", L"MdlBloat: unable to find anim file 0x2009", L"MdlBloat: Parse error", L"failed to combine skeleton 0x002009" }));
+
+    std::vector<uint8_t> processed = Stream(0x2000, MODEL_STREAM_PROCESSED);
+    HRiff p = RiffOpen(0, (unsigned)processed.size(), processed.data());
+    ASSERT_TRUE(p);
+    std::vector<uint8_t> skel = Chunk(p, MODEL_CHUNK_SKELETON);
+    ASSERT_GE(skel.size(), 88u + 16);
+    uint32_t rows;
+    memcpy(&rows, skel.data() + 24, 4);
+    // Ids 3 (B, index 2), 5 (the model's; A's loses), 7 (A, index 1; B's
+    // loses).
+    ASSERT_EQ(rows, 3u);
+    ASSERT_EQ(skel.size(), 88u + 16 + 3 * 23);
+    const uint8_t * row = skel.data() + 88 + 16;
+    struct Expected {
+        uint8_t skel;
+        uint32_t id, start;
+    };
+    const Expected expected[] = { { 2, 3, 2000 }, { 0, 5, 0 }, { 1, 7, 1000 } };
+    for (const Expected & e : expected) {
+        uint32_t id, start;
+        memcpy(&id, row + 1, 4);
+        memcpy(&start, row + 5, 4);
+        EXPECT_EQ(row[0], e.skel);
+        EXPECT_EQ(id, e.id);
+        EXPECT_EQ(start, e.start);
+        row += 23;
+    }
+    std::vector<uint8_t> names = Chunk(p, MODEL_CHUNK_ANIM_FILE_NAMES);
+    std::vector<uint8_t> expectedNames = U32s({ 2 });
+    for (FileId id : { 0x2001, 0x2002 }) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(id, path);
+        expectedNames.insert(expectedNames.end(), (const uint8_t *)path, (const uint8_t *)(path + wcslen(path) + 1));
+    }
+    EXPECT_EQ(names, expectedNames);
+    HandleClose(p);
 }
 
 TEST(MdlBloat, Checksum) {

@@ -198,7 +198,7 @@ Result Expand (const Skeleton & s) {
     std::vector<uint8_t> packed = s.Pack();
     TArray<uint8_t> out, cylinders;
     Result r{};
-    r.ok = IMdlDecompSkeleton(packed.data(), (unsigned)packed.size(), L"skel.mdl", &out, &r.classFlags, &cylinders);
+    r.ok = IMdlDecompSkeleton(packed.data(), (unsigned)packed.size(), L"skel.mdl", nullptr, &out, &r.classFlags, &cylinders);
     r.out.assign(out.Ptr(), out.Ptr() + out.Count());
     r.cylinders.assign(cylinders.Ptr(), cylinders.Ptr() + cylinders.Count());
     return r;
@@ -208,7 +208,7 @@ TEST(MdlDecompSkeleton, ShortChunksWriteNothing) {
     TArray<uint8_t> out, cylinders;
     uint32_t classFlags = 1;
     const uint8_t four[4] = { 38, 0, 0, 0 };
-    EXPECT_TRUE(IMdlDecompSkeleton(four, 4, L"x", &out, &classFlags, &cylinders));
+    EXPECT_TRUE(IMdlDecompSkeleton(four, 4, L"x", nullptr, &out, &classFlags, &cylinders));
     EXPECT_EQ(out.Count(), 0u);
 }
 
@@ -350,7 +350,7 @@ TEST(MdlDecompSkeleton, MalformedChunksAreRefused) {
     for (size_t cut = 5; cut < packed.size(); ++cut) {
         TArray<uint8_t> out, cylinders;
         uint32_t classFlags;
-        EXPECT_FALSE(IMdlDecompSkeleton(packed.data(), (unsigned)cut, L"x", &out, &classFlags, &cylinders)) << cut;
+        EXPECT_FALSE(IMdlDecompSkeleton(packed.data(), (unsigned)cut, L"x", nullptr, &out, &classFlags, &cylinders)) << cut;
         EXPECT_EQ(out.Count(), 0u);
     }
 }
