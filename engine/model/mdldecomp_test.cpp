@@ -1,6 +1,8 @@
 #include "engine/model/mdldecomp.h"
 
+#include "base/rtl/testmutate.h"
 #include "engine/gr/grfvf.h"
+#include "engine/model/mdltestcodec.h"
 
 #include <gtest/gtest.h>
 
@@ -509,3 +511,19 @@ TEST(MdlDecompGeometry, MalformedChunksAreRefused) {
 }
 
 } // namespace
+
+TEST(MdlDecompMutation, GeometryAndGeosets) {
+    Geometry reduced = RichGeometry();
+    reduced.reduce[0] = 1e-3f;
+    reduced.reduce[1] = 1e-2f;
+    const std::vector<TestBytes> corpus = { RichGeometry().Pack(), reduced.Pack(), Grid(3, 3).Pack() };
+    TestMutations(48, corpus, TestMutationCount(3000), [] (const TestBytes & input) {
+        mdltest::CGuarded guarded(input);
+        TArray<uint8_t> out;
+        uint32_t classFlags;
+        (void)IMdlDecompGeometry(guarded.Ptr(), (unsigned)input.size(), &out, &classFlags);
+        const uint8_t * p = guarded.Ptr();
+        TArray<uint8_t> geoset;
+        (void)IMdlDecompGeoset(&p, guarded.Ptr() + input.size(), 1e-3f, 0, true, &geoset);
+    });
+}

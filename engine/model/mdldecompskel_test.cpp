@@ -1,6 +1,7 @@
 #include "engine/model/mdldecomp.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/testmutate.h"
 #include "engine/model/mdlcodec.h"
 #include "engine/model/mdltestcodec.h"
 
@@ -356,3 +357,21 @@ TEST(MdlDecompSkeleton, MalformedChunksAreRefused) {
 }
 
 } // namespace
+
+TEST(MdlDecompSkeletonMutation, Chunks) {
+    Skeleton wide;
+    wide.wideSounds = true;
+    const std::vector<TestBytes> corpus = { Skeleton().Pack(), wide.Pack() };
+    TestMutations(49, corpus, TestMutationCount(3000), [] (const TestBytes & input) {
+        mdltest::CGuarded guarded(input);
+        TArray<uint8_t> out, cylinders;
+        uint32_t classFlags;
+        if (IMdlDecompSkeleton(guarded.Ptr(), (unsigned)input.size(), L"x", nullptr, &out, &classFlags, &cylinders) && out.Count()) {
+            // What the expansion wrote measures whole.
+            std::vector<uint8_t> processed(out.Ptr(), out.Ptr() + out.Count());
+            mdltest::CGuarded result(processed);
+            MdlAnimSkeleton measured;
+            EXPECT_TRUE(IMdlSkeletonMeasure(result.Ptr(), (unsigned)processed.size(), &measured));
+        }
+    });
+}
