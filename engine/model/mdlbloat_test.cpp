@@ -2,9 +2,12 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/log.h"
+#include "engine/model/mdltestwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -257,6 +260,51 @@ TEST_F(MdlBloatTest, AnimationFilesCombine) {
     }
     EXPECT_EQ(names, expectedNames);
     HandleClose(p);
+}
+
+// The processed and collision streams of a model with every section the
+// writers make, against the golden files in testdata (rewritten with
+// ZQ_MODEL_GOLDEN_WRITE=1).
+TEST_F(MdlBloatTest, GoldenStreams) {
+    mdltest::Geometry geometry = mdltest::RichGeometry();
+    geometry.reduce[0] = 1e-3f;
+    geometry.reduce[1] = 1e-2f;
+    geometry.geosets.push_back(mdltest::Grid(6, 6));
+    std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, {
+                                                               { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() },
+                                                               { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() },
+                                                               { MODEL_CHUNK_PACKED_TEXTURE_NAMES, Names() },
+                                                               { MODEL_CHUNK_PACKED_COLLISION_POINTS, U32s({ 2, 1, 1, 2, 3, 4 }) },
+                                                               { MODEL_CHUNK_PACKED_COLLISION_PLANES, U32s({ 1, 1, 3, 1, 5, 6, 7, 8 }) },
+                                                           });
+    ASSERT_TRUE(ModelBloatFile(0x3000, (unsigned)file.size(), file.data(), nullptr));
+    const struct {
+        unsigned stream;
+        const char * name;
+    } golden[] = { { MODEL_STREAM_PROCESSED, "golden.processed" }, { MODEL_STREAM_COLLISION, "golden.collision" } };
+    for (const auto & g : golden) {
+        SCOPED_TRACE(g.name);
+        std::vector<uint8_t> stream = Stream(0x3000, g.stream);
+        ASSERT_FALSE(stream.empty());
+        std::string path = std::string(ZQ_MODEL_TESTDATA) + "/" + g.name;
+        if (getenv("ZQ_MODEL_GOLDEN_WRITE")) {
+            FILE * f = fopen(path.c_str(), "wb");
+            ASSERT_TRUE(f) << path;
+            fwrite(stream.data(), 1, stream.size(), f);
+            fclose(f);
+            continue;
+        }
+        std::vector<uint8_t> expected;
+        if (FILE * f = fopen(path.c_str(), "rb")) {
+            uint8_t buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+                expected.insert(expected.end(), buffer, buffer + n);
+            fclose(f);
+        }
+        ASSERT_FALSE(expected.empty()) << "missing " << path;
+        EXPECT_EQ(stream, expected);
+    }
 }
 
 TEST(MdlBloat, Checksum) {
