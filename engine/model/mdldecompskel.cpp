@@ -3,6 +3,8 @@
 #include "engine/model/mdldecomp.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "engine/gr/grfilename.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,7 +118,9 @@ uint32_t ResolveSounds (const SoundRows & r, const std::vector<uint32_t> & seque
             ev.index = MDL_AMBIENT_SOUND_INDEX;
             time = 0;
         } else {
-            LogMsg(2, L"Model (%s): Sound effect missing sequence %u:%u", name ? name : L"", id, occurrence);
+            wchar_t * printable = FileNameFromRef(name);
+            LogMsg(2, L"Model (%s): Sound effect missing sequence %u:%u", printable, id, occurrence);
+            MemFree(printable);
             continue;
         }
         ev.time = time;

@@ -1,0 +1,322 @@
+#include "engine/model/mdlload.h"
+
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/log.h"
+#include "engine/model/mdlbloat.h"
+#include "engine/model/mdldecomp.h"
+#include "engine/model/mdltestwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> U32s (std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b(4 * words.size());
+    memcpy(b.data(), words.begin(), b.size());
+    return b;
+}
+
+std::vector<uint8_t> NameList (unsigned count, uint32_t version = 0) {
+    std::vector<uint8_t> b = version ? U32s({ version, count }) : U32s({ count });
+    for (unsigned i = 0; i < count; ++i) {
+        std::wstring name = L"n" + std::to_wstring(i);
+        b.insert(b.end(), (const uint8_t *)name.c_str(), (const uint8_t *)(name.c_str() + name.size() + 1));
+    }
+    return b;
+}
+
+std::vector<uint8_t> Container (unsigned type, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> & chunks) {
+    HRiff riff = RiffCreate(type);
+    for (auto & c : chunks) {
+        TArray<uint8_t> * out = RiffLockChunkWrite(riff, c.first);
+        out->ArrayAppend(c.second.data(), (unsigned)c.second.size());
+        RiffUnlockChunkWrite(riff, c.first);
+    }
+    TArray<uint8_t> bytes;
+    RiffSave(riff, &bytes);
+    HandleClose(riff);
+    return std::vector<uint8_t>(bytes.Ptr(), bytes.Ptr() + bytes.Count());
+}
+
+// The processed skeleton of the test writer's packed one.
+std::vector<uint8_t> ProcessedSkeleton (const mdltest::Skeleton & s = {}) {
+    std::vector<uint8_t> packed = s.Pack();
+    TArray<uint8_t> out, cylinders;
+    uint32_t classFlags;
+    EXPECT_TRUE(IMdlDecompSkeleton(packed.data(), (unsigned)packed.size(), L"x", nullptr, &out, &classFlags, &cylinders));
+    return std::vector<uint8_t>(out.Ptr(), out.Ptr() + out.Count());
+}
+
+// The packed model file of the writer's skeleton with its name lists.
+std::vector<uint8_t> PackedModel (const mdltest::Skeleton & s = {}) {
+    return Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, s.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
+}
+
+int LoadCode (const std::vector<uint8_t> & skeleton, ModelSkel * skel) {
+    std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, skeleton }, { MODEL_CHUNK_SOUND_NAMES, NameList(6) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(6) } });
+    HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
+    int code = IMdlLoadSkeleton(skel, L"test", riff);
+    HandleClose(riff);
+    return code;
+}
+
+template <class T>
+void Set (std::vector<uint8_t> * b, unsigned at, T value) {
+    memcpy(b->data() + at, &value, sizeof(T));
+}
+
+TEST(MdlLoadSkeleton, FillsTheSkeleton) {
+    ModelSkel * skel = IMdlSkelCreate(L"fills");
+    ASSERT_EQ(LoadCode(ProcessedSkeleton(), skel), 0);
+    EXPECT_EQ(skel->m_sequences.size(), 3u);
+    EXPECT_EQ(skel->m_sequences[1].id, 10u);
+    EXPECT_EQ(skel->m_sequences[1].startTime, 100u);
+    EXPECT_EQ(skel->m_sequences[1].loopOffset, 8u);
+    EXPECT_EQ(skel->m_sequences[1].value, 2.5f);
+    EXPECT_EQ(skel->m_sequences[1].eventCount, 1u);
+    ASSERT_TRUE(skel->m_sequences[1].events);
+    EXPECT_EQ(skel->m_sequences[1].events->kind, 3u);
+    EXPECT_FLOAT_EQ(skel->m_sequences[1].events->seconds, 30 * 0.00001f);
+    EXPECT_EQ(skel->m_boneCount, 2u);
+    EXPECT_EQ(skel->m_soundEventCount, 4u);
+    EXPECT_EQ(skel->m_trackCounts[0], 1u);
+    EXPECT_EQ(skel->m_trackCounts[1], 1u);
+    EXPECT_EQ(skel->m_spawnEvents.size(), 4u);
+    EXPECT_EQ(skel->m_attachmentKey, 0xabcu);
+    EXPECT_EQ(skel->m_classFlags, 0xc1a55u);
+    EXPECT_EQ(skel->m_modelSignature, 0x51u);
+    EXPECT_TRUE(skel->m_skeletonFlags & MODEL_SKELETON_FLAG_ANIMATED);
+    // The writer's one cylinder (36, 72) fills the three slots; distance 0
+    // is derived: 3000.
+    EXPECT_EQ(skel->m_cylinders[2].top, 72.0f);
+    EXPECT_EQ(skel->m_impostorDistance, 3000.0f);
+    EXPECT_EQ(skel->m_soundPaths.size(), 6u);
+    IMdlDataAddRef(skel);
+    IMdlDataRelease(skel, true);
+}
+
+TEST(MdlLoadSkeleton, CylinderSlots) {
+    // Records for slots 0 and 2: slot 1 repeats the first record.
+    std::vector<uint8_t> skeleton = ProcessedSkeleton();
+    Set<uint32_t>(&skeleton, 20, 2);
+    std::vector<uint8_t> second = U32s({ 2, 0x40000000, 0x40400000, 0x40800000 });
+    skeleton.insert(skeleton.begin() + 88 + 16, second.begin(), second.end());
+    Set<float>(&skeleton, 88 + 4, 50.0f);
+    ModelSkel * skel = IMdlSkelCreate(L"slots");
+    ASSERT_EQ(LoadCode(skeleton, skel), 0);
+    EXPECT_EQ(skel->m_cylinders[0].radius, 50.0f);
+    EXPECT_EQ(skel->m_cylinders[1].radius, 50.0f);
+    EXPECT_EQ(skel->m_cylinders[2].radius, 2.0f);
+    EXPECT_EQ(skel->m_cylinders[2].bottom, 4.0f);
+    // max(100, 72) x 5.2083335 / 0.767327 is below 3000.
+    EXPECT_EQ(skel->m_impostorDistance, 3000.0f);
+    IMdlDataAddRef(skel);
+    IMdlDataRelease(skel, true);
+}
+
+TEST(MdlLoadSkeleton, LoadCodes) {
+    struct Case {
+        const char * name;
+        unsigned at;
+        uint32_t value;
+        unsigned width;
+        int code;
+    };
+    const Case cases[] = {
+        { "version", 0, 37, 4, MDL_LOAD_VERSION },
+        { "cylinders", 20, 0x1000000, 4, MDL_LOAD_CYLINDERS },
+        { "attachments", 52, 0x1000000, 4, MDL_LOAD_ATTACHMENTS },
+        { "no bones", 44, 0, 4, MDL_LOAD_BONES },
+        { "bones", 44, 0x100000, 4, MDL_LOAD_BONES },
+        { "visibility", 56, 0x100000, 4, MDL_LOAD_VISIBILITY_TRACKS },
+        { "model events", 60, 0xffff, 2, MDL_LOAD_MODEL_EVENTS },
+        { "no sequences", 24, 0, 4, MDL_LOAD_SEQUENCES },
+        { "sequences", 24, 0x100000, 4, MDL_LOAD_SEQUENCES },
+        { "deformers", 82, 0xffff, 2, MDL_LOAD_DEFORMERS },
+        { "sound events", 64, 0x100000, 4, MDL_LOAD_SOUND_EVENTS },
+        { "texture animations", 72, 0x100000, 4, MDL_LOAD_TEXTURE_ANIMATIONS },
+        { "colour tracks", 80, 0xffff, 2, MDL_LOAD_COLOR_TRACKS },
+        { "scalar tracks", 84, 0xff, 1, MDL_LOAD_SCALAR_TRACKS },
+        { "float tracks", 85, 0xff, 1, MDL_LOAD_FLOAT_TRACKS },
+        { "byte tracks", 86, 0xff, 1, MDL_LOAD_BYTE_TRACKS },
+        { "four-float tracks", 87, 0xff, 1, MDL_LOAD_VECTOR_TRACKS },
+        { "spawn events", 62, 0xffff, 2, MDL_LOAD_SPAWN_EVENTS },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> skeleton = ProcessedSkeleton();
+        memcpy(skeleton.data() + c.at, &c.value, c.width);
+        ModelSkel * skel = IMdlSkelCreate(L"codes");
+        EXPECT_EQ(LoadCode(skeleton, skel), c.code);
+        // A failed skeleton is emptied, with the placeholder cylinders.
+        EXPECT_TRUE(skel->m_sequences.empty());
+        EXPECT_EQ(skel->m_cylinders[0].radius, 36.0f);
+        IMdlDataAddRef(skel);
+        IMdlDataRelease(skel, true);
+    }
+    ModelSkel * skel = IMdlSkelCreate(L"short");
+    std::vector<uint8_t> full = ProcessedSkeleton();
+    EXPECT_EQ(LoadCode(std::vector<uint8_t>(full.begin(), full.begin() + 60), skel), MDL_LOAD_SHORT_HEADER);
+    IMdlDataAddRef(skel);
+    IMdlDataRelease(skel, true);
+}
+
+TEST(MdlLoadSkeleton, IndicesPastTheirTablesAreRefused) {
+    struct Case {
+        const char * name;
+        unsigned soundNames, spawnNames;
+        int code;
+    };
+    const Case cases[] = {
+        { "sound path past the names", 3, 6, MDL_LOAD_SOUND_EVENTS },
+        { "spawn model past the names", 6, 5, MDL_LOAD_SPAWN_EVENTS },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, ProcessedSkeleton() }, { MODEL_CHUNK_SOUND_NAMES, NameList(c.soundNames) }, { MODEL_CHUNK_SPAWN_NAMES, NameList(c.spawnNames) } });
+        HRiff riff = RiffOpen(0, (unsigned)file.size(), file.data());
+        ModelSkel * skel = IMdlSkelCreate(L"indices");
+        EXPECT_EQ(IMdlLoadSkeleton(skel, L"indices", riff), c.code);
+        HandleClose(riff);
+        IMdlDataAddRef(skel);
+        IMdlDataRelease(skel, true);
+    }
+    // A sequence row of a skeleton index past the lineage.
+    std::vector<uint8_t> skeleton = ProcessedSkeleton();
+    // Header, cylinder, attachment, bone headers and blocks (one keyed: a
+    // translation and three rotations), visibility track, model events.
+    const unsigned rowsAt = 88 + 16 + 24 + 32 + (6 + 16 + 60) + 6 + 16 + 15;
+    uint32_t id;
+    memcpy(&id, skeleton.data() + rowsAt + 1, 4);
+    ASSERT_EQ(id, 10u);
+    skeleton[rowsAt] = 1;
+    ModelSkel * skel = IMdlSkelCreate(L"lineage index");
+    EXPECT_EQ(LoadCode(skeleton, skel), MDL_LOAD_SEQUENCES);
+    IMdlDataAddRef(skel);
+    IMdlDataRelease(skel, true);
+}
+
+class MdlLoadTest : public testing::Test {
+protected:
+    CFileTestDir m_dir{ L"mdlload" };
+    HArchive m_archive = nullptr;
+
+    void SetUp () override {
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+    }
+    void TearDown () override {
+        IMdlDestroyUnused();
+        FileTestCloseArchive(m_archive);
+    }
+    void Store (FileId id, unsigned stream, const std::vector<uint8_t> & bytes) {
+        HFile f = FileOpenIdStream(nullptr, id, stream, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
+        EXPECT_TRUE(FileClose(f));
+    }
+    static std::wstring IdPath (FileId id) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(id, path);
+        return path;
+    }
+    static void Drop (ModelSkel * skel) {
+        IMdlDataAddRef(skel);
+        IMdlDataRelease(skel, true);
+    }
+};
+
+TEST_F(MdlLoadTest, ExpandsTheDeliveredFileAndCaches) {
+    Store(0x4001, MODEL_STREAM_SOURCE, PackedModel());
+    ModelSkel * skel = nullptr;
+    HFile file = nullptr;
+    ModelLoadData(IdPath(0x4001).c_str(), &skel, &file);
+    ASSERT_TRUE(skel);
+    EXPECT_TRUE(file);
+    EXPECT_TRUE(FileClose(file));
+    EXPECT_EQ(skel->m_sequences.size(), 3u);
+    EXPECT_TRUE(ArchiveHasFile(nullptr, 0x4001, MODEL_STREAM_PROCESSED));
+    ModelSkel * again = nullptr;
+    ModelLoadData(IdPath(0x4001).c_str(), &again, nullptr);
+    EXPECT_EQ(again, skel);
+    Drop(skel);
+}
+
+TEST_F(MdlLoadTest, ABadProcessedSkeletonIsRebloatedOnce) {
+    Store(0x4002, MODEL_STREAM_SOURCE, PackedModel());
+    std::vector<uint8_t> bad = ProcessedSkeleton();
+    Set<uint32_t>(&bad, 0, 37);
+    Store(0x4002, MODEL_STREAM_PROCESSED, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, bad } }));
+    LogQueue * log = LogQueueCreate(0);
+    ModelSkel * skel = nullptr;
+    ModelLoadData(IdPath(0x4002).c_str(), &skel, nullptr);
+    std::vector<std::wstring> lines;
+    int severity;
+    while (const wchar_t * line = LogQueueNext(log, &severity))
+        lines.push_back(line);
+    LogQueueDestroy(log);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{ L"Model: load failed on '0x004002' (6)", L"Model: rebloating '0x004002'", L"Model (0x004002): Sound effect missing sequence 20:1" }));
+    ASSERT_TRUE(skel);
+    EXPECT_EQ(skel->m_sequences.size(), 3u);
+    Drop(skel);
+}
+
+TEST_F(MdlLoadTest, AStandAloneFileWithoutSkeletonIsEmpty) {
+    std::wstring path = m_dir.Path(L"empty.mdl");
+    std::vector<uint8_t> bytes = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_TEXTURE_NAMES, NameList(1) } });
+    HFile f = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
+    EXPECT_TRUE(FileClose(f));
+    ModelSkel * skel = nullptr;
+    ModelLoadData(path.c_str(), &skel, nullptr);
+    ASSERT_TRUE(skel);
+    EXPECT_TRUE(skel->m_sequences.empty());
+    Drop(skel);
+    // A file that is not there.
+    LogQueue * log = LogQueueCreate(0);
+    ModelLoadData(m_dir.Path(L"missing.mdl").c_str(), &skel, nullptr);
+    int severity;
+    const wchar_t * line = LogQueueNext(log, &severity);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(std::wstring(line).rfind(L"Model: file '", 0), 0u);
+    LogQueueDestroy(log);
+    Drop(skel);
+}
+
+TEST_F(MdlLoadTest, LineageSkeletonsAreHeld) {
+    // The animation file: the same signatures and bones, other sequences.
+    mdltest::Skeleton anim;
+    anim.sequences = { { 40, 0, 10, 0, 0, 1, 0 } };
+    anim.sounds.clear();
+    Store(0x4010, MODEL_STREAM_SOURCE, PackedModel(anim));
+    ASSERT_TRUE(ModelBloatFile(0x4010, (unsigned)PackedModel(anim).size(), PackedModel(anim).data(), nullptr));
+    std::wstring animPath = IdPath(0x4010);
+    std::vector<uint8_t> list = U32s({ 1, 1 });
+    list.insert(list.end(), (const uint8_t *)animPath.c_str(), (const uint8_t *)(animPath.c_str() + animPath.size() + 1));
+    mdltest::Skeleton model;
+    std::vector<uint8_t> packed = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, model.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) }, { MODEL_CHUNK_ANIM_FILES, list } });
+    Store(0x4011, MODEL_STREAM_SOURCE, packed);
+    ModelSkel * skel = nullptr;
+    ModelLoadData(IdPath(0x4011).c_str(), &skel, nullptr);
+    ASSERT_TRUE(skel);
+    ASSERT_EQ(skel->m_lineage.size(), 1u);
+    ASSERT_TRUE(skel->m_lineage[0]);
+    EXPECT_EQ(skel->m_lineage[0]->m_instanceCount, 1u);
+    // The combined rows: the model's three and the file's id 40.
+    EXPECT_EQ(skel->m_sequences.size(), 4u);
+    EXPECT_EQ(skel->m_sequences.back().skelIndex, 1u);
+    ModelSkel * lineage = skel->m_lineage[0];
+    Drop(skel);
+    // Released with the model, the lineage waits in the unused list.
+    EXPECT_EQ(lineage->m_instanceCount, 0u);
+    EXPECT_EQ(IMdlUnusedCount(), 1u);
+}
+
+} // namespace
