@@ -100,6 +100,54 @@ void ModelSkel::Clear() {
     m_lineage.clear();
 }
 
+ModelGeom::ModelGeom(const wchar_t name[])
+    : ModelData(MODEL_DATA_KIND_GEOMETRY, name) {}
+
+ModelGeom::~ModelGeom() {
+    Clear();
+}
+
+void ModelGeom::Clear() {
+    for (HGrGeoset g : m_collision)
+        HandleCloseSafe(g);
+    m_collision.clear();
+    m_geometryFlags = m_modelSignature = m_visSignature = m_classFlags = m_boneCount = 0;
+    m_lights.clear();
+    m_lightCount = 0;
+    m_lightAnimations.clear();
+    m_lightAnimationCount = 0;
+    m_layeredMaterials.clear();
+    for (std::vector<int32_t> & column : m_layers)
+        column.clear();
+    m_binaryMaterials.clear();
+    m_textureRefs.clear();
+    m_constantRows.clear();
+    m_constantNames.clear();
+    m_transformEntries.clear();
+    m_cloths.clear();
+    m_clothCount = 0;
+    m_lightnings.clear();
+    m_lightningCount = 0;
+    m_geosets.clear();
+    m_geosetOffsets.clear();
+    m_collisionBytes.clear();
+    m_streaks.clear();
+    m_streakCount = m_streakEmitterCount = 0;
+    m_visibilityLists.clear();
+    m_visibilityListCount = 0;
+    m_clouds.clear();
+    m_cloudCount = 0;
+    m_cloudEmitters.clear();
+    m_emitterCloud.clear();
+    m_emitterOrdinal.clear();
+    m_cloudBlock.clear();
+    m_cloudWords.clear();
+}
+
+ModelGeom * IMdlGeomCreate (const wchar_t name[]) {
+    return new ModelGeom(name);
+}
+
 ModelSkel * IMdlSkelCreate (const wchar_t name[]) {
     return new ModelSkel(name);
 }

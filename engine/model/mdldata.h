@@ -9,6 +9,7 @@
 
 #include "base/rtl/hash.h"
 #include "base/rtl/list.h"
+#include "engine/gr/grgeo.h"
 
 #include <cstdint>
 #include <string>
@@ -109,6 +110,88 @@ struct ModelSkel : ModelData {
     // the lineage go.
     void Clear ();
 };
+
+// Geometry flags.
+constexpr uint32_t MODEL_GEOMETRY_FLAG_RIGID = 0x1;
+constexpr uint32_t MODEL_GEOMETRY_FLAG_ANIMATED = 0x2;
+constexpr uint32_t MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM = 0x4;
+constexpr uint32_t MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM = 0x8;
+constexpr uint32_t MODEL_GEOMETRY_FLAG_STAND_ALONE = 0x40;
+
+// The layer columns of the layered materials, one value per layer.
+enum EModelLayerColumn : unsigned {
+    MODEL_LAYER_TEX_FLAGS,
+    MODEL_LAYER_TEX_ARRAY,
+    MODEL_LAYER_TRANSFORM_KEY,
+    MODEL_LAYER_ZERO,
+    MODEL_LAYER_TEX_OP,
+    MODEL_LAYER_TEX_INDEX,
+    MODEL_LAYER_TEX_TYPE,
+    MODEL_LAYER_COLUMNS,
+};
+
+struct ModelGeom : ModelData {
+    explicit ModelGeom(const wchar_t name[]);
+    ~ModelGeom() override;
+
+    uint32_t m_geometryFlags = 0;
+    uint32_t m_modelSignature = 0;
+    uint32_t m_visSignature = 0;
+    uint32_t m_classFlags = 0;
+    uint32_t m_boneCount = 0;
+    std::vector<uint8_t> m_lights;
+    uint32_t m_lightCount = 0;
+    // Light animations with their key times in model time.
+    std::vector<uint8_t> m_lightAnimations;
+    uint32_t m_lightAnimationCount = 0;
+    // Layered materials: seven words each {material flags, second flag
+    // word, layer count, sort order, carried word, 0, pixel program}, and
+    // the layers' columns.
+    std::vector<uint32_t> m_layeredMaterials;
+    std::vector<int32_t> m_layers[MODEL_LAYER_COLUMNS];
+    // Binary materials: nine words each {material flags, second flag word,
+    // material file, texture references, carried word, 0, first and end
+    // constant row, texture-transform entries}; texture references of
+    // three words {flags, index, type}; constant rows of five {flags, track
+    // key, resolved track, constant id, name index}; transform entries of
+    // three {first word, 0, second word}.
+    std::vector<uint32_t> m_binaryMaterials;
+    std::vector<uint32_t> m_textureRefs;
+    std::vector<uint32_t> m_constantRows;
+    std::vector<std::string> m_constantNames;
+    std::vector<uint32_t> m_transformEntries;
+    std::vector<uint8_t> m_cloths;
+    uint32_t m_clothCount = 0;
+    std::vector<uint8_t> m_lightnings;
+    uint32_t m_lightningCount = 0;
+    // The processed geosets back to back, and where each starts.
+    std::vector<uint8_t> m_geosets;
+    std::vector<uint32_t> m_geosetOffsets;
+    // One graphics geoset per collision mesh, with the mesh's bytes.
+    std::vector<HGrGeoset> m_collision;
+    std::vector<uint8_t> m_collisionBytes;
+    std::vector<uint8_t> m_streaks;
+    uint32_t m_streakCount = 0;
+    uint32_t m_streakEmitterCount = 0;
+    std::vector<uint8_t> m_visibilityLists;
+    uint32_t m_visibilityListCount = 0;
+    // Clouds, their emitters ordered by attachment, per emitter its cloud
+    // and its place among that cloud's emitters, and the cloud words.
+    std::vector<uint8_t> m_clouds;
+    uint32_t m_cloudCount = 0;
+    std::vector<uint8_t> m_cloudEmitters;
+    std::vector<uint8_t> m_emitterCloud;
+    std::vector<uint8_t> m_emitterOrdinal;
+    std::vector<uint8_t> m_cloudBlock;
+    std::vector<uint32_t> m_cloudWords;
+    std::vector<std::wstring> m_textureNames;
+    std::vector<std::wstring> m_materialNames;
+
+    void Clear ();
+};
+
+// A new geometry, empty, in the cache.
+ModelGeom * IMdlGeomCreate (const wchar_t name[]);
 
 // A new skeleton: the placeholder cylinders (36, 72, 0), in the cache.
 ModelSkel * IMdlSkelCreate (const wchar_t name[]);

@@ -327,7 +327,7 @@ int IMdlLoadSkeleton (ModelSkel * skel, const wchar_t name[], HRiff container) {
         if (!byId && !ExtractArchiveFileId(lineageName.c_str(), &stream) && !IsAbsolute(lineageName))
             lineageName = Folder(name) + lineageName;
         ModelSkel * lineage = nullptr;
-        ModelLoadData(lineageName.c_str(), &lineage, nullptr);
+        ModelLoadData(lineageName.c_str(), nullptr, &lineage, nullptr);
         // A lineage skeleton poses the model's bones: it needs sequences
         // and the same bones.
         if (!lineage || lineage == skel || lineage->m_sequences.empty() || lineage->m_boneCount != skel->m_boneCount) {
@@ -376,17 +376,62 @@ HFile IMdlOpenModelFile (const wchar_t name[], unsigned flags) {
     return file;
 }
 
-void ModelLoadData (const wchar_t name[], ModelSkel ** skel, HFile * file) {
+namespace {
+
+void LoadGeometry (ModelGeom * g, const wchar_t name[], HRiff container) {
+    g->m_textureNames = ReadNames(container, MODEL_CHUNK_TEXTURE_NAMES);
+    g->m_materialNames = ReadNames(container, MODEL_CHUNK_MATERIAL_NAMES);
+    unsigned bytes = 0;
+    const auto * data = (const uint8_t *)RiffLockChunk(container, MODEL_CHUNK_GEOMETRY, &bytes);
+    int code = data && bytes >= 4 && Read<uint32_t>(data) == MDL_FILE_VERSION ? IMdlLoadGeometry(g, data, bytes) : MDL_LOAD_VERSION;
+    if (data)
+        RiffUnlockChunk(container, MODEL_CHUNK_GEOMETRY);
+    if (code) {
+        IMdlReportLoadFailure(name, code);
+        g->Clear();
+    }
+}
+
+// A skeleton stops being impostor capable when its first cylinder is flat
+// or the geometry is one small geoset and nothing else.
+void CheckImpostor (ModelSkel * s, const ModelGeom * g) {
+    if (!(s->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR) || g->m_geosetOffsets.empty())
+        return;
+    bool flat = std::fabs(s->m_cylinders[0].top - s->m_cylinders[0].bottom) < 2.0f;
+    uint64_t smallest = 0;
+    for (uint32_t offset : g->m_geosetOffsets)
+        smallest += Read<uint32_t>(g->m_geosets.data() + offset + 12);
+    bool single = g->m_streakCount + g->m_lightningCount + g->m_clothCount + g->m_cloudCount + g->m_geosetOffsets.size() <= 1 && smallest < 300;
+    if (flat || single)
+        s->m_skeletonFlags &= ~MODEL_SKELETON_FLAG_IMPOSTOR;
+}
+
+} // namespace
+
+void ModelLoadData (const wchar_t name[], ModelGeom ** geom, ModelSkel ** skel, HFile * file) {
     if (file)
         *file = nullptr;
-    if (!skel)
-        return;
-    if (ModelData * found = IMdlDataCacheFind(MODEL_DATA_KIND_SKELETON, name)) {
-        *skel = static_cast<ModelSkel *>(found);
-        return;
+    ModelGeom * g = nullptr;
+    ModelSkel * s = nullptr;
+    bool newGeom = false, newSkel = false;
+    if (geom) {
+        g = static_cast<ModelGeom *>(IMdlDataCacheFind(MODEL_DATA_KIND_GEOMETRY, name));
+        if (!g) {
+            g = IMdlGeomCreate(name);
+            newGeom = true;
+        }
+        *geom = g;
     }
-    ModelSkel * s = IMdlSkelCreate(name);
-    *skel = s;
+    if (skel) {
+        s = static_cast<ModelSkel *>(IMdlDataCacheFind(MODEL_DATA_KIND_SKELETON, name));
+        if (!s) {
+            s = IMdlSkelCreate(name);
+            newSkel = true;
+        }
+        *skel = s;
+    }
+    if (!newGeom && !newSkel)
+        return;
     HFile f = IMdlOpenModelFile(name, FILE_OPEN_READ);
     if (!f)
         return;
@@ -397,18 +442,30 @@ void ModelLoadData (const wchar_t name[], ModelSkel ** skel, HFile * file) {
         const void * data = FileLock(f, &bytes);
         unsigned type = RiffGetType(bytes, data);
         int code = 0;
+        bool geometryPending = newGeom && attempt == 0;
         if (type != MODEL_RIFF_TYPE && type != MODEL_RIFF_TYPE_UI) {
             wchar_t * printable = FileNameFromRef(name);
             LogMsg(2, L"Model: invalid model file '%s'", printable);
             MemFree(printable);
+            geometryPending = false;
         } else if (HRiff container = RiffOpen(RIFF_CREATE_NOCOPY, bytes, data)) {
-            code = IMdlLoadSkeleton(s, name, container);
+            if (newSkel)
+                code = IMdlLoadSkeleton(s, name, container);
+            if (geometryPending && (!code || attempt)) {
+                LoadGeometry(g, name, container);
+                if (!id)
+                    g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_STAND_ALONE;
+                geometryPending = false;
+            }
             HandleClose(container);
         }
         if (data)
             FileUnlock(f, data);
-        if (!code || attempt || !id)
+        if (!code || attempt || !id) {
+            if (g && s && newSkel)
+                CheckImpostor(s, g);
             break;
+        }
         // One rebloat from the delivered file; the processed stream is
         // opened again, as the expansion replaced it.
         wchar_t * printable = FileNameFromRef(name);

@@ -236,14 +236,14 @@ TEST_F(MdlLoadTest, ExpandsTheDeliveredFileAndCaches) {
     Store(0x4001, MODEL_STREAM_SOURCE, PackedModel());
     ModelSkel * skel = nullptr;
     HFile file = nullptr;
-    ModelLoadData(IdPath(0x4001).c_str(), &skel, &file);
+    ModelLoadData(IdPath(0x4001).c_str(), nullptr, &skel, &file);
     ASSERT_TRUE(skel);
     EXPECT_TRUE(file);
     EXPECT_TRUE(FileClose(file));
     EXPECT_EQ(skel->m_sequences.size(), 3u);
     EXPECT_TRUE(ArchiveHasFile(nullptr, 0x4001, MODEL_STREAM_PROCESSED));
     ModelSkel * again = nullptr;
-    ModelLoadData(IdPath(0x4001).c_str(), &again, nullptr);
+    ModelLoadData(IdPath(0x4001).c_str(), nullptr, &again, nullptr);
     EXPECT_EQ(again, skel);
     Drop(skel);
 }
@@ -255,7 +255,7 @@ TEST_F(MdlLoadTest, ABadProcessedSkeletonIsRebloatedOnce) {
     Store(0x4002, MODEL_STREAM_PROCESSED, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_SKELETON, bad } }));
     LogQueue * log = LogQueueCreate(0);
     ModelSkel * skel = nullptr;
-    ModelLoadData(IdPath(0x4002).c_str(), &skel, nullptr);
+    ModelLoadData(IdPath(0x4002).c_str(), nullptr, &skel, nullptr);
     std::vector<std::wstring> lines;
     int severity;
     while (const wchar_t * line = LogQueueNext(log, &severity))
@@ -275,13 +275,13 @@ TEST_F(MdlLoadTest, AStandAloneFileWithoutSkeletonIsEmpty) {
     EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
     EXPECT_TRUE(FileClose(f));
     ModelSkel * skel = nullptr;
-    ModelLoadData(path.c_str(), &skel, nullptr);
+    ModelLoadData(path.c_str(), nullptr, &skel, nullptr);
     ASSERT_TRUE(skel);
     EXPECT_TRUE(skel->m_sequences.empty());
     Drop(skel);
     // A file that is not there.
     LogQueue * log = LogQueueCreate(0);
-    ModelLoadData(m_dir.Path(L"missing.mdl").c_str(), &skel, nullptr);
+    ModelLoadData(m_dir.Path(L"missing.mdl").c_str(), nullptr, &skel, nullptr);
     int severity;
     const wchar_t * line = LogQueueNext(log, &severity);
     ASSERT_TRUE(line);
@@ -304,7 +304,7 @@ TEST_F(MdlLoadTest, LineageSkeletonsAreHeld) {
     std::vector<uint8_t> packed = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, model.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) }, { MODEL_CHUNK_ANIM_FILES, list } });
     Store(0x4011, MODEL_STREAM_SOURCE, packed);
     ModelSkel * skel = nullptr;
-    ModelLoadData(IdPath(0x4011).c_str(), &skel, nullptr);
+    ModelLoadData(IdPath(0x4011).c_str(), nullptr, &skel, nullptr);
     ASSERT_TRUE(skel);
     ASSERT_EQ(skel->m_lineage.size(), 1u);
     ASSERT_TRUE(skel->m_lineage[0]);
