@@ -2,6 +2,7 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/log.h"
+#include "engine/gr/grmat.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdltestwriter.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,148 @@ TEST_F(MdlLoadTest, LineageSkeletonsAreHeld) {
     // Released with the model, the lineage waits in the unused list.
     EXPECT_EQ(lineage->m_instanceCount, 0u);
     EXPECT_EQ(IMdlUnusedCount(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The processed geometry of the writer's rich geometry, without clouds
+// (their zero records name no emitters).
+std::vector<uint8_t> ProcessedGeometry () {
+    mdltest::Geometry g = mdltest::RichGeometry();
+    g.flags &= ~MDL_GEOMETRY_CLOUDS;
+    std::vector<uint8_t> packed = g.Pack();
+    TArray<uint8_t> out;
+    uint32_t classFlags;
+    EXPECT_TRUE(IMdlDecompGeometry(packed.data(), (unsigned)packed.size(), &out, &classFlags));
+    return std::vector<uint8_t>(out.Ptr(), out.Ptr() + out.Count());
+}
+
+int GeometryCode (const std::vector<uint8_t> & chunk, unsigned textureNames = 1, unsigned materialNames = 1) {
+    ModelGeom * g = IMdlGeomCreate(L"geometry");
+    g->m_textureNames.assign(textureNames, L"t");
+    g->m_materialNames.assign(materialNames, L"m");
+    int code = IMdlLoadGeometry(g, chunk.data(), (unsigned)chunk.size());
+    IMdlDataAddRef(g);
+    IMdlDataRelease(g, true);
+    return code;
+}
+
+TEST(MdlLoadGeometry, Sections) {
+    std::vector<uint8_t> chunk = ProcessedGeometry();
+    ModelGeom * g = IMdlGeomCreate(L"sections");
+    g->m_textureNames = { L"a.tex" };
+    g->m_materialNames = { L"a.amat" };
+    ASSERT_EQ(IMdlLoadGeometry(g, chunk.data(), (unsigned)chunk.size()), 0);
+    EXPECT_EQ(g->m_lightCount, 2u);
+    EXPECT_EQ(g->m_layeredMaterials.size(), 2u * 7);
+    EXPECT_EQ(g->m_layeredMaterials[2], 2u);
+    EXPECT_EQ(g->m_layers[MODEL_LAYER_TEX_OP].size(), 3u);
+    EXPECT_EQ(g->m_binaryMaterials.size(), 9u);
+    EXPECT_EQ(g->m_binaryMaterials[6], 0u);
+    EXPECT_EQ(g->m_binaryMaterials[7], 2u);
+    EXPECT_EQ(g->m_constantNames, (std::vector<std::string>{ "Const", "Const" }));
+    EXPECT_EQ(g->m_constantRows[3], GrMaterialConstantGetId("Const"));
+    // A transform entry of second word 0 reserves the identity slot.
+    EXPECT_TRUE(g->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM);
+    EXPECT_EQ(g->m_geosetOffsets.size(), 2u);
+    EXPECT_EQ(g->m_collision.size(), 2u);
+    EXPECT_TRUE(g->m_collision[0]);
+    EXPECT_EQ(g->m_streakCount, 2u);
+    EXPECT_EQ(g->m_visibilityListCount, 3u);
+    // The geosets' bone 3 and the streaks' bone 0.
+    EXPECT_EQ(g->m_boneCount, 4u);
+    EXPECT_EQ(g->m_classFlags, 0x9000u);
+    EXPECT_TRUE(g->m_geometryFlags & 0x20);
+    EXPECT_TRUE(g->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM);
+    IMdlDataAddRef(g);
+    IMdlDataRelease(g, true);
+}
+
+TEST(MdlLoadGeometry, LoadCodes) {
+    const std::vector<uint8_t> good = ProcessedGeometry();
+    EXPECT_EQ(GeometryCode(good), 0);
+    struct Case {
+        const char * name;
+        std::function<void(std::vector<uint8_t> *)> change;
+        unsigned textureNames, materialNames;
+        int code;
+    };
+    const unsigned layered = 84 + 2 * 28;
+    const Case cases[] = {
+        { "short header", [] (std::vector<uint8_t> * b) { b->resize(80); }, 1, 1, 3 },
+        { "a byte left", [] (std::vector<uint8_t> * b) { b->push_back(0); }, 1, 1, 4 },
+        { "five lights", [] (std::vector<uint8_t> * b) { (*b)[48] = 5; }, 1, 1, 20 },
+        { "pixel program 3", [layered] (std::vector<uint8_t> * b) { (*b)[layered + 6] = 3; }, 1, 1, 11 },
+        { "layers not adding up", [layered] (std::vector<uint8_t> * b) { (*b)[layered + 7] = 1; }, 1, 1, 11 },
+        { "a texture past the names", [] (std::vector<uint8_t> *) {}, 0, 1, 11 },
+        { "a material file past the names", [] (std::vector<uint8_t> *) {}, 1, 0, 11 },
+        { "256 clouds", [] (std::vector<uint8_t> * b) {
+             uint32_t flags;
+             memcpy(&flags, b->data() + 8, 4);
+             flags |= MDL_GEOMETRY_CLOUDS;
+             memcpy(b->data() + 8, &flags, 4);
+             uint32_t clouds = 257;
+             memcpy(b->data() + 56, &clouds, 4);
+         },
+            1, 1, 15 },
+        { "streak emitter past the streaks", [] (std::vector<uint8_t> * b) { (*b)[49] = 0; }, 1, 1, 29 },
+        { "geosets past the limit", [] (std::vector<uint8_t> * b) { (*b)[68] = 255; }, 1, 1, 14 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> chunk = good;
+        c.change(&chunk);
+        EXPECT_EQ(GeometryCode(chunk, c.textureNames, c.materialNames), c.code);
+    }
+}
+
+TEST(MdlLoadGeometry, FlagConversions) {
+    struct TexCase {
+        uint32_t file, flags;
+    };
+    const TexCase texCases[] = {
+        { 0, 0 },
+        // An argument bit without an operation-argument bit is cleared.
+        { 0x1, 0 },
+        { 0x1 | 0x4, 0x1 | 0x8 },
+        { 0x3 | 0x4, 0 },
+        { 0x10, 0x200000 },
+        { 0x800, 0 },
+        { 0x1 | 0x800, 0x1 | 0x10 },
+        { 0x8000, 0x20000 },
+        { 0x1000000 | 0x10, 0x200000 },
+    };
+    for (const TexCase & c : texCases)
+        EXPECT_EQ(IMdlTexFlagsFromFile(c.file), c.flags) << std::hex << c.file;
+    uint32_t second = 0;
+    EXPECT_EQ(IMdlRenderFlagsFromByte(0x2, &second), 0x20000u);
+    EXPECT_EQ(second, 0x2u);
+    EXPECT_EQ(IMdlRenderFlagsFromByte(0x6, &second), 0x40000u);
+    EXPECT_EQ(IMdlRenderFlagsFromByte(0x4 | 0x1 | 0x8, &second), 0x80000u | 0x80 | 0x40);
+    EXPECT_EQ(second, (0xdu >> 2 & 0xc) | (0xd & 2));
+}
+
+TEST_F(MdlLoadTest, GeometryAndSkeletonTogether) {
+    mdltest::Geometry geometry = mdltest::RichGeometry();
+    geometry.flags &= ~MDL_GEOMETRY_CLOUDS;
+    std::vector<uint8_t> packed = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } });
+    Store(0x4020, MODEL_STREAM_SOURCE, packed);
+    ModelGeom * geom = nullptr;
+    ModelSkel * skel = nullptr;
+    ModelLoadData(IdPath(0x4020).c_str(), &geom, &skel, nullptr);
+    ASSERT_TRUE(geom && skel);
+    EXPECT_EQ(geom->m_textureNames.size(), 2u);
+    EXPECT_EQ(geom->m_geosetOffsets.size(), 2u);
+    EXPECT_FALSE(geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_STAND_ALONE);
+    EXPECT_EQ(skel->m_sequences.size(), 3u);
+    ModelGeom * cached = nullptr;
+    ModelLoadData(IdPath(0x4020).c_str(), &cached, nullptr, nullptr);
+    EXPECT_EQ(cached, geom);
+    IMdlDataAddRef(geom);
+    IMdlDataRelease(geom, true);
+    Drop(skel);
 }
 
 } // namespace
