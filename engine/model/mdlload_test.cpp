@@ -2,6 +2,7 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/log.h"
+#include "base/rtl/testmutate.h"
 #include "engine/gr/grmat.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdldecomp.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -461,6 +463,51 @@ TEST_F(MdlLoadTest, GeometryAndSkeletonTogether) {
     IMdlDataAddRef(geom);
     IMdlDataRelease(geom, true);
     Drop(skel);
+}
+
+} // namespace
+
+namespace {
+
+// Seeded mutations of the golden processed stream, loaded from memory that
+// ends at a guard page.
+TEST(MdlLoadMutation, GoldenProcessedStream) {
+    std::vector<uint8_t> golden;
+    if (FILE * f = fopen(ZQ_MODEL_TESTDATA "/golden.processed", "rb")) {
+        uint8_t buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+            golden.insert(golden.end(), buffer, buffer + n);
+        fclose(f);
+    }
+    ASSERT_FALSE(golden.empty());
+    unsigned geomBytes = 0;
+    HRiff riff = RiffOpen(0, (unsigned)golden.size(), golden.data());
+    ASSERT_TRUE(riff);
+    const auto * geometry = (const uint8_t *)RiffLockChunk(riff, MODEL_CHUNK_GEOMETRY, &geomBytes);
+    std::vector<uint8_t> geometryChunk(geometry, geometry + geomBytes);
+    RiffUnlockChunk(riff, MODEL_CHUNK_GEOMETRY);
+    HandleClose(riff);
+    TestMutations(51, { golden }, TestMutationCount(1500), [] (const TestBytes & input) {
+        mdltest::CGuarded guarded(input);
+        HRiff container = RiffOpen(RIFF_CREATE_NOCOPY, (unsigned)input.size(), guarded.Ptr());
+        if (!container)
+            return;
+        ModelSkel * skel = IMdlSkelCreate(L"mutated");
+        (void)IMdlLoadSkeleton(skel, L"mutated", container);
+        IMdlDataAddRef(skel);
+        IMdlDataRelease(skel, true);
+        HandleClose(container);
+    });
+    TestMutations(52, { geometryChunk }, TestMutationCount(1500), [] (const TestBytes & input) {
+        mdltest::CGuarded guarded(input);
+        ModelGeom * g = IMdlGeomCreate(L"mutated");
+        g->m_textureNames.assign(3, L"t");
+        g->m_materialNames.assign(3, L"m");
+        (void)IMdlLoadGeometry(g, guarded.Ptr(), (unsigned)input.size());
+        IMdlDataAddRef(g);
+        IMdlDataRelease(g, true);
+    });
 }
 
 } // namespace

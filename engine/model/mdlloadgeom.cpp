@@ -349,7 +349,10 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             } else {
                 return 15;
             }
+            // The clouds' emitter counts share out the emitters.
             uint32_t own = Read<uint32_t>(cloud + 80);
+            if (own > emitters - listed)
+                return 15;
             for (uint32_t e = 0; e < own; ++e) {
                 g->m_emitterCloud.push_back((uint8_t)k);
                 g->m_emitterOrdinal.push_back((uint8_t)e);
