@@ -1,5 +1,6 @@
 // Expanding delivered model files into their processed streams.
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdllocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -13,13 +14,6 @@
 
 namespace {
 
-template <class T>
-T Read (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
-
 void AppendU32 (TArray<uint8_t> * out, uint32_t v) {
     out->ArrayAppend((const uint8_t *)&v, 4);
 }
@@ -32,7 +26,7 @@ using FExpand = bool (*)(const uint8_t * data, unsigned bytes, TArray<uint8_t> *
 // version when keepVersion).
 template <bool TKeepVersion>
 bool ExpandVersioned (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
-    if (bytes < 4 || Read<uint32_t>(data) != 1)
+    if (bytes < 4 || MdlRead<uint32_t>(data) != 1)
         return false;
     out->ArrayAppend(data + (TKeepVersion ? 0 : 4), bytes - (TKeepVersion ? 0 : 4));
     return true;
@@ -41,8 +35,8 @@ bool ExpandVersioned (const uint8_t * data, unsigned bytes, TArray<uint8_t> * ou
 bool ExpandCollisionPoints (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
     if (bytes < 8)
         return true;
-    uint32_t count = Read<uint32_t>(data + 4);
-    if (Read<uint32_t>(data) != 2 || 16ull * count > bytes - 8)
+    uint32_t count = MdlRead<uint32_t>(data + 4);
+    if (MdlRead<uint32_t>(data) != 2 || 16ull * count > bytes - 8)
         return false;
     out->ArrayAppend(data, 8 + 16 * count);
     return true;
@@ -51,16 +45,16 @@ bool ExpandCollisionPoints (const uint8_t * data, unsigned bytes, TArray<uint8_t
 bool ExpandCollisionPlanes (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
     if (bytes < 5)
         return true;
-    if (bytes < 8 || Read<uint32_t>(data) != 1)
+    if (bytes < 8 || MdlRead<uint32_t>(data) != 1)
         return false;
-    uint32_t count = Read<uint32_t>(data + 4);
+    uint32_t count = MdlRead<uint32_t>(data + 4);
     if (!count)
         return false;
     uint64_t at = 8;
     for (uint32_t s = 0; s < count; ++s) {
         if (at + 8 > bytes)
             return false;
-        uint32_t planes = Read<uint32_t>(data + at + 4);
+        uint32_t planes = MdlRead<uint32_t>(data + at + 4);
         at += 8 + 16ull * planes;
         if (at > bytes)
             return false;
@@ -156,11 +150,11 @@ private:
             problem = "MdlBloat: Parse error";
         } else if (!(h = (const uint8_t *)RiffLockChunk(o->riff, MODEL_CHUNK_SKELETON, &skelBytes)) || !IMdlSkeletonMeasure(h, skelBytes, skel)) {
             problem = "MdlBloat: Parse error";
-        } else if (Read<uint32_t>(h + 12) != Read<uint32_t>(m_header + 12)) {
+        } else if (MdlRead<uint32_t>(h + 12) != MdlRead<uint32_t>(m_header + 12)) {
             problem = "MdlBloat: Model signatures differ";
-        } else if (Read<uint32_t>(h + 44) != Read<uint32_t>(m_header + 44)) {
+        } else if (MdlRead<uint32_t>(h + 44) != MdlRead<uint32_t>(m_header + 44)) {
             problem = "MdlBloat: Animation counts differ";
-        } else if (Read<uint32_t>(h + 16) != Read<uint32_t>(m_header + 16)) {
+        } else if (MdlRead<uint32_t>(h + 16) != MdlRead<uint32_t>(m_header + 16)) {
             problem = "MdlBloat: Vis signatures differ";
         }
         if (!problem)
@@ -181,13 +175,13 @@ private:
         if (!list)
             return;
         std::vector<std::wstring> names;
-        if (bytes >= 8 && Read<uint32_t>(list) == 1) {
-            uint32_t count = Read<uint32_t>(list + 4);
+        if (bytes >= 8 && MdlRead<uint32_t>(list) == 1) {
+            uint32_t count = MdlRead<uint32_t>(list + 4);
             unsigned at = 8;
             for (uint32_t i = 0; i < count && at + 2 <= bytes; ++i) {
                 std::wstring n;
                 for (; at + 2 <= bytes; at += 2) {
-                    wchar_t ch = (wchar_t)Read<uint16_t>(list + at);
+                    wchar_t ch = (wchar_t)MdlRead<uint16_t>(list + at);
                     if (!ch)
                         break;
                     n += ch;

@@ -1,6 +1,7 @@
 // The expansion of a packed skeleton chunk.
 #include "engine/model/mdlcodec.h"
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdllocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -12,33 +13,6 @@
 #include <vector>
 
 namespace {
-
-template <class T>
-T Read (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-struct Cursor {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    bool Take (uint64_t bytes, const uint8_t ** out) {
-        if (bytes > (uint64_t)(end - at))
-            return false;
-        *out = at;
-        at += bytes;
-        return true;
-    }
-    bool Word (uint32_t * out) {
-        const uint8_t * p;
-        if (!Take(4, &p))
-            return false;
-        *out = Read<uint32_t>(p);
-        return true;
-    }
-};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -52,7 +26,7 @@ void AppendValue (Bytes * out, T value) {
     Append(out, &value, sizeof(T));
 }
 
-bool Copy (Cursor * c, uint64_t bytes, Bytes * out) {
+bool Copy (MdlCursor * c, uint64_t bytes, Bytes * out) {
     const uint8_t * p;
     if (!c->Take(bytes, &p))
         return false;
@@ -61,7 +35,7 @@ bool Copy (Cursor * c, uint64_t bytes, Bytes * out) {
 }
 
 // Key times (delta-delta) into the output.
-bool Times (Cursor * c, unsigned count, Bytes * out) {
+bool Times (MdlCursor * c, unsigned count, Bytes * out) {
     std::vector<uint32_t> times(count);
     uint32_t * o = times.data();
     if (!ExpandUnsignedDeltaDeltaVLEToDword(&o, &c->at, c->end, count))
@@ -71,13 +45,13 @@ bool Times (Cursor * c, unsigned count, Bytes * out) {
 }
 
 // n keyed tracks {key, m, m times, m values of valueBytes}, copied.
-bool Tracks (Cursor * c, uint32_t n, unsigned valueBytes, Bytes * out) {
+bool Tracks (MdlCursor * c, uint32_t n, unsigned valueBytes, Bytes * out) {
     for (uint32_t t = 0; t < n; ++t) {
         const uint8_t * h;
         if (!c->Take(8, &h))
             return false;
         Append(out, h, 8);
-        if (!Copy(c, (4ull + valueBytes) * Read<uint32_t>(h + 4), out))
+        if (!Copy(c, (4ull + valueBytes) * MdlRead<uint32_t>(h + 4), out))
             return false;
     }
     return true;
@@ -105,9 +79,9 @@ uint32_t ResolveSounds (const SoundRows & r, const std::vector<uint32_t> & seque
     std::vector<SoundEvent> kept;
     for (uint32_t e = 0; e < r.count; ++e) {
         const uint8_t * row = r.rows + (size_t)r.rowBytes * e;
-        int32_t time = Read<int32_t>(row);
-        uint32_t id = Read<uint32_t>(row + 4);
-        uint32_t occurrence = r.rowBytes == 21 ? Read<uint16_t>(row + 8) : row[8];
+        int32_t time = MdlRead<int32_t>(row);
+        uint32_t id = MdlRead<uint32_t>(row + 4);
+        uint32_t occurrence = r.rowBytes == 21 ? MdlRead<uint16_t>(row + 8) : row[8];
         const uint8_t * rest = row + (r.rowBytes == 21 ? 10 : 9);
         size_t at = std::lower_bound(sequenceIds.begin(), sequenceIds.end(), id) - sequenceIds.begin();
         size_t target = at + occurrence;
@@ -155,7 +129,7 @@ bool CombineSequences (const std::vector<MdlAnimSkeleton> & partials, Bytes * ev
             const uint8_t * row = partials[p].rows + (size_t)MDL_SEQUENCE_ROW_BYTES * r;
             if (row[0])
                 continue;
-            uint32_t id = Read<uint32_t>(row + 1);
+            uint32_t id = MdlRead<uint32_t>(row + 1);
             if (!id)
                 return false;
             infos.push_back({ p, id, row });
@@ -188,7 +162,7 @@ bool CombineSequences (const std::vector<MdlAnimSkeleton> & partials, Bytes * ev
             return false;
         uint32_t newFirst = (uint32_t)kinds.size();
         for (unsigned e = first; e < end; ++e) {
-            times.push_back(Read<uint32_t>(from.events + 4 * e));
+            times.push_back(MdlRead<uint32_t>(from.events + 4 * e));
             kinds.push_back(from.events[4 * from.eventCount + e]);
         }
         // Event ranges are bytes.
@@ -210,16 +184,16 @@ bool CombineSequences (const std::vector<MdlAnimSkeleton> & partials, Bytes * ev
     return true;
 }
 
-bool Expand (Cursor * c, const wchar_t name[], const FMdlAnimGather & gather, Bytes * out, uint32_t * classFlags, TArray<uint8_t> * cylinders) {
+bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather, Bytes * out, uint32_t * classFlags, TArray<uint8_t> * cylinders) {
     const uint8_t * h;
     if (!c->Take(MDL_PACKED_SKELETON_HEADER_BYTES, &h))
         return false;
     Append(out, h, MDL_PACKED_SKELETON_HEADER_BYTES);
     out->resize(MDL_SKELETON_HEADER_BYTES, 0);
-    const uint32_t flags = Read<uint32_t>(h + 8);
-    const uint32_t cylinderCount = Read<uint32_t>(h + 20);
-    const uint32_t sequenceCount = Read<uint32_t>(h + 24);
-    *classFlags = Read<uint32_t>(h + 28);
+    const uint32_t flags = MdlRead<uint32_t>(h + 8);
+    const uint32_t cylinderCount = MdlRead<uint32_t>(h + 20);
+    const uint32_t sequenceCount = MdlRead<uint32_t>(h + 24);
+    *classFlags = MdlRead<uint32_t>(h + 28);
     auto put32 = [out] (unsigned at, uint32_t v) { memcpy(out->data() + at, &v, 4); };
     auto put16 = [out] (unsigned at, uint32_t v) {
         uint16_t w = (uint16_t)v;
@@ -251,7 +225,7 @@ bool Expand (Cursor * c, const wchar_t name[], const FMdlAnimGather & gather, By
             if (!c->Take(22, &packed))
                 return false;
             Append(&bones, packed, 16);
-            uint16_t p = Read<uint16_t>(packed + 16), r = Read<uint16_t>(packed + 18), s = Read<uint16_t>(packed + 20);
+            uint16_t p = MdlRead<uint16_t>(packed + 16), r = MdlRead<uint16_t>(packed + 18), s = MdlRead<uint16_t>(packed + 20);
             Append(&blocks, packed + 16, 6);
             if (!Times(c, p, &blocks) || !Copy(c, 12ull * p, &blocks) || !Times(c, r, &blocks))
                 return false;
@@ -277,7 +251,7 @@ bool Expand (Cursor * c, const wchar_t name[], const FMdlAnimGather & gather, By
         const uint8_t * row;
         if (!c->Take(22, &row))
             return false;
-        uint32_t id = Read<uint32_t>(row);
+        uint32_t id = MdlRead<uint32_t>(row);
         uint8_t first = row[12], end = row[13];
         if (!id || (!sequenceIds.empty() && id < sequenceIds.back()) || first > end || end > eventCount)
             return false;
@@ -295,7 +269,7 @@ bool Expand (Cursor * c, const wchar_t name[], const FMdlAnimGather & gather, By
             if (!c->Take(16, &dh))
                 return false;
             Append(&deformers, dh, 16);
-            if (!Copy(c, 4ull * Read<uint32_t>(dh + 12), &deformers))
+            if (!Copy(c, 4ull * MdlRead<uint32_t>(dh + 12), &deformers))
                 return false;
         }
         put16(82, n);
@@ -326,7 +300,7 @@ bool Expand (Cursor * c, const wchar_t name[], const FMdlAnimGather & gather, By
             if (!c->Take(24, &packed))
                 return false;
             Append(&textures, packed, 20);
-            uint16_t a = Read<uint16_t>(packed + 20), b = Read<uint16_t>(packed + 22);
+            uint16_t a = MdlRead<uint16_t>(packed + 20), b = MdlRead<uint16_t>(packed + 22);
             Append(&blocks, packed + 20, 4);
             if (!Times(c, a, &blocks) || !Copy(c, 12ull * a, &blocks) || !Times(c, b, &blocks) || !Copy(c, 12ull * b, &blocks))
                 return false;
@@ -371,7 +345,7 @@ bool Expand (Cursor * c, const wchar_t name[], const FMdlAnimGather & gather, By
             if (!c->Take(12, &vh))
                 return false;
             Append(&visibility, vh, 12);
-            if (!Copy(c, 4ull * Read<uint32_t>(vh + 4), &visibility))
+            if (!Copy(c, 4ull * MdlRead<uint32_t>(vh + 4), &visibility))
                 return false;
         }
         put32(56, n);
@@ -398,7 +372,7 @@ bool Expand (Cursor * c, const wchar_t name[], const FMdlAnimGather & gather, By
         put32(24, combinedRows);
         sequenceIds.clear();
         for (uint32_t r = 0; r < combinedRows; ++r)
-            sequenceIds.push_back(Read<uint32_t>(sequences.data() + (size_t)MDL_SEQUENCE_ROW_BYTES * r + 1));
+            sequenceIds.push_back(MdlRead<uint32_t>(sequences.data() + (size_t)MDL_SEQUENCE_ROW_BYTES * r + 1));
     }
     if (soundRows.present) {
         put32(64, ResolveSounds(soundRows, sequenceIds, name, &sounds));
@@ -415,7 +389,7 @@ bool IMdlDecompSkeleton (const void * chunk, unsigned bytes, const wchar_t name[
     *classFlags = 0;
     if (bytes <= 4)
         return true;
-    Cursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
+    MdlCursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
     Bytes processed;
     unsigned cylinderStart = cylinders->Count();
     if (!Expand(&c, name, gather, &processed, classFlags, cylinders)) {
@@ -427,7 +401,7 @@ bool IMdlDecompSkeleton (const void * chunk, unsigned bytes, const wchar_t name[
 }
 
 bool IMdlSkeletonMeasure (const void * chunk, unsigned bytes, MdlAnimSkeleton * out) {
-    Cursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
+    MdlCursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
     const uint8_t * h;
     if (!c.Take(MDL_SKELETON_HEADER_BYTES, &h))
         return false;
@@ -436,27 +410,27 @@ bool IMdlSkeletonMeasure (const void * chunk, unsigned bytes, MdlAnimSkeleton * 
     auto tracks = [&] (uint32_t n, unsigned valueBytes) {
         for (uint32_t t = 0; t < n; ++t) {
             const uint8_t * th;
-            if (!c.Take(8, &th) || !skip((4ull + valueBytes) * Read<uint32_t>(th + 4)))
+            if (!c.Take(8, &th) || !skip((4ull + valueBytes) * MdlRead<uint32_t>(th + 4)))
                 return false;
         }
         return true;
     };
-    uint32_t bones = Read<uint32_t>(h + 44);
-    if (!skip(16ull * Read<uint32_t>(h + 20)) || !skip(24ull * Read<uint32_t>(h + 52)) || !skip(16ull * bones))
+    uint32_t bones = MdlRead<uint32_t>(h + 44);
+    if (!skip(16ull * MdlRead<uint32_t>(h + 20)) || !skip(24ull * MdlRead<uint32_t>(h + 52)) || !skip(16ull * bones))
         return false;
     for (uint32_t b = 0; b < bones; ++b) {
         const uint8_t * kh;
         if (!c.Take(6, &kh))
             return false;
-        uint64_t pk = Read<uint16_t>(kh), rk = Read<uint16_t>(kh + 2), sk = Read<uint16_t>(kh + 4);
+        uint64_t pk = MdlRead<uint16_t>(kh), rk = MdlRead<uint16_t>(kh + 2), sk = MdlRead<uint16_t>(kh + 4);
         if (!skip(16 * (pk + sk) + 20 * rk))
             return false;
     }
-    for (uint32_t t = 0, n = Read<uint32_t>(h + 56); t < n; ++t) {
+    for (uint32_t t = 0, n = MdlRead<uint32_t>(h + 56); t < n; ++t) {
         const uint8_t * vh;
         if (!c.Take(12, &vh))
             return false;
-        uint32_t keys = Read<uint32_t>(vh + 4);
+        uint32_t keys = MdlRead<uint32_t>(vh + 4);
         if (keys > 0xffff) {
             LogMsg(2, "PartialSkeleton decomp error");
             return false;
@@ -464,31 +438,31 @@ bool IMdlSkeletonMeasure (const void * chunk, unsigned bytes, MdlAnimSkeleton * 
         if (!skip(4ull * keys))
             return false;
     }
-    out->eventCount = Read<uint16_t>(h + 60);
+    out->eventCount = MdlRead<uint16_t>(h + 60);
     if (!c.Take(5ull * out->eventCount, &out->events))
         return false;
-    out->rowCount = Read<uint32_t>(h + 24);
+    out->rowCount = MdlRead<uint32_t>(h + 24);
     if (!c.Take((uint64_t)MDL_SEQUENCE_ROW_BYTES * out->rowCount, &out->rows))
         return false;
-    for (uint32_t d = 0, n = Read<uint16_t>(h + 82); d < n; ++d) {
+    for (uint32_t d = 0, n = MdlRead<uint16_t>(h + 82); d < n; ++d) {
         const uint8_t * dh;
-        if (!c.Take(16, &dh) || !skip(4ull * Read<uint32_t>(dh + 12)))
+        if (!c.Take(16, &dh) || !skip(4ull * MdlRead<uint32_t>(dh + 12)))
             return false;
     }
-    uint64_t soundEvents = Read<uint32_t>(h + 64);
-    if (!skip(22 * soundEvents + 12ull * Read<uint32_t>(h + 68)))
+    uint64_t soundEvents = MdlRead<uint32_t>(h + 64);
+    if (!skip(22 * soundEvents + 12ull * MdlRead<uint32_t>(h + 68)))
         return false;
-    uint32_t textures = Read<uint32_t>(h + 72);
+    uint32_t textures = MdlRead<uint32_t>(h + 72);
     if (!skip(20ull * textures))
         return false;
     for (uint32_t t = 0; t < textures; ++t) {
         const uint8_t * kh;
-        if (!c.Take(4, &kh) || !skip(16ull * ((uint64_t)Read<uint16_t>(kh) + Read<uint16_t>(kh + 2))))
+        if (!c.Take(4, &kh) || !skip(16ull * ((uint64_t)MdlRead<uint16_t>(kh) + MdlRead<uint16_t>(kh + 2))))
             return false;
     }
-    if (!tracks(Read<uint16_t>(h + 80), 4) || !tracks(h[84], 4) || !tracks(h[85], 4) || !tracks(h[86], 1) || !tracks(h[87], 16))
+    if (!tracks(MdlRead<uint16_t>(h + 80), 4) || !tracks(h[84], 4) || !tracks(h[85], 4) || !tracks(h[86], 1) || !tracks(h[87], 16))
         return false;
-    if (!skip(12ull * Read<uint16_t>(h + 62)))
+    if (!skip(12ull * MdlRead<uint16_t>(h + 62)))
         return false;
     return c.at == c.end;
 }

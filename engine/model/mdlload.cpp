@@ -1,5 +1,6 @@
 // Loading the skeleton of a model file.
 #include "engine/model/mdlload.h"
+#include "engine/model/mdllocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -14,33 +15,6 @@
 
 namespace {
 
-template <class T>
-T Read (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-struct Cursor {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    bool Take (uint64_t bytes, const uint8_t ** out) {
-        if (bytes > (uint64_t)(end - at))
-            return false;
-        *out = at;
-        at += bytes;
-        return true;
-    }
-    bool Copy (uint64_t bytes, std::vector<uint8_t> * out) {
-        const uint8_t * p;
-        if (!Take(bytes, &p))
-            return false;
-        out->insert(out->end(), p, p + bytes);
-        return true;
-    }
-};
-
 // A name list chunk {u32 count, zero-terminated UTF-16 names}; fewer than
 // 4 bytes give no names, a name cut by the end ends the list.
 std::vector<std::wstring> ReadNames (HRiff container, uint32_t chunkId) {
@@ -50,13 +24,13 @@ std::vector<std::wstring> ReadNames (HRiff container, uint32_t chunkId) {
     if (!data)
         return names;
     if (bytes >= 4) {
-        uint32_t count = Read<uint32_t>(data);
+        uint32_t count = MdlRead<uint32_t>(data);
         unsigned at = 4;
         for (uint32_t i = 0; i < count && at + 2 <= bytes; ++i) {
             std::wstring name;
             bool ended = false;
             for (; at + 2 <= bytes; at += 2) {
-                wchar_t c = (wchar_t)Read<uint16_t>(data + at);
+                wchar_t c = (wchar_t)MdlRead<uint16_t>(data + at);
                 if (!c) {
                     ended = true;
                     at += 2;
@@ -75,17 +49,17 @@ std::vector<std::wstring> ReadNames (HRiff container, uint32_t chunkId) {
 
 // Keyed tracks {key, m, m times, m values}: copied; false past the end or
 // with key times that decrease.
-bool Tracks (Cursor * c, uint32_t n, unsigned valueBytes, std::vector<uint8_t> * out) {
+bool Tracks (MdlCursor * c, uint32_t n, unsigned valueBytes, std::vector<uint8_t> * out) {
     for (uint32_t t = 0; t < n; ++t) {
         const uint8_t * h;
         if (!c->Take(8, &h))
             return false;
-        uint32_t keys = Read<uint32_t>(h + 4);
+        uint32_t keys = MdlRead<uint32_t>(h + 4);
         const uint8_t * times;
         if (!c->Take(4ull * keys, &times))
             return false;
         for (uint32_t k = 1; k < keys; ++k) {
-            if (Read<uint32_t>(times + 4 * k) < Read<uint32_t>(times + 4 * (k - 1)))
+            if (MdlRead<uint32_t>(times + 4 * k) < MdlRead<uint32_t>(times + 4 * (k - 1)))
                 return false;
         }
         out->insert(out->end(), h, h + 8);
@@ -98,45 +72,45 @@ bool Tracks (Cursor * c, uint32_t n, unsigned valueBytes, std::vector<uint8_t> *
 
 bool TimesIncrease (const uint8_t * times, unsigned count) {
     for (unsigned k = 1; k < count; ++k) {
-        if (Read<uint32_t>(times + 4 * k) < Read<uint32_t>(times + 4 * (k - 1)))
+        if (MdlRead<uint32_t>(times + 4 * k) < MdlRead<uint32_t>(times + 4 * (k - 1)))
             return false;
     }
     return true;
 }
 
 int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
-    Cursor c = { data, data + bytes };
+    MdlCursor c = { data, data + bytes };
     const uint8_t * h;
     if (!c.Take(MDL_SKELETON_HEADER_BYTES, &h))
         return MDL_LOAD_SHORT_HEADER;
-    const uint32_t flags = Read<uint32_t>(h + 8);
+    const uint32_t flags = MdlRead<uint32_t>(h + 8);
 
     // Slot j takes the next record when it names slot j, else the first
     // record's values.
-    uint32_t cylinderCount = Read<uint32_t>(h + 20);
+    uint32_t cylinderCount = MdlRead<uint32_t>(h + 20);
     const uint8_t * cylinders;
     if (!c.Take(16ull * cylinderCount, &cylinders))
         return MDL_LOAD_CYLINDERS;
     for (uint32_t j = 0, r = 0; j < 3; ++j) {
         const uint8_t * record = nullptr;
-        if (r < cylinderCount && Read<uint32_t>(cylinders + 16 * r) == j)
+        if (r < cylinderCount && MdlRead<uint32_t>(cylinders + 16 * r) == j)
             record = cylinders + 16 * r++;
         else if (cylinderCount)
             record = cylinders;
         if (record)
-            s->m_cylinders[j] = { Read<float>(record + 4), Read<float>(record + 8), Read<float>(record + 12) };
+            s->m_cylinders[j] = { MdlRead<float>(record + 4), MdlRead<float>(record + 8), MdlRead<float>(record + 12) };
     }
 
-    s->m_attachmentCount = Read<uint32_t>(h + 52);
+    s->m_attachmentCount = MdlRead<uint32_t>(h + 52);
     if (!c.Copy(24ull * s->m_attachmentCount, &s->m_attachments))
         return MDL_LOAD_ATTACHMENTS;
-    s->m_attachmentKey = Read<uint32_t>(h + 36);
-    float scale = Read<float>(h + 40);
+    s->m_attachmentKey = MdlRead<uint32_t>(h + 36);
+    float scale = MdlRead<float>(h + 40);
     // A scale outside (0, 10000) reads as 1.
     s->m_defaultScale = scale > 0 && scale < 10000 ? scale : 1.0f;
 
-    s->m_boneCount = Read<uint32_t>(h + 44);
-    s->m_boneLevelsLeft = Read<int32_t>(h + 48);
+    s->m_boneCount = MdlRead<uint32_t>(h + 44);
+    s->m_boneLevelsLeft = MdlRead<int32_t>(h + 48);
     if (!s->m_boneCount || !c.Copy(16ull * s->m_boneCount, &s->m_bones))
         return MDL_LOAD_BONES;
     bool keyedBones = false;
@@ -144,7 +118,7 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         const uint8_t * kh;
         if (!c.Take(6, &kh))
             return MDL_LOAD_BONES;
-        uint32_t p = Read<uint16_t>(kh), r = Read<uint16_t>(kh + 2), sc = Read<uint16_t>(kh + 4);
+        uint32_t p = MdlRead<uint16_t>(kh), r = MdlRead<uint16_t>(kh + 2), sc = MdlRead<uint16_t>(kh + 4);
         keyedBones |= (p | r | sc) != 0;
         const uint8_t * block;
         if (!c.Take(16ull * (p + sc) + 20ull * r, &block))
@@ -155,25 +129,25 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         s->m_bones.insert(s->m_bones.end(), block, block + 16ull * (p + sc) + 20ull * r);
     }
 
-    s->m_visibilityTrackCount = Read<uint32_t>(h + 56);
+    s->m_visibilityTrackCount = MdlRead<uint32_t>(h + 56);
     for (uint32_t t = 0; t < s->m_visibilityTrackCount; ++t) {
         const uint8_t * vh;
         if (!c.Take(12, &vh))
             return MDL_LOAD_VISIBILITY_TRACKS;
         s->m_visibilityTracks.insert(s->m_visibilityTracks.end(), vh, vh + 12);
-        if (!c.Copy(4ull * Read<uint32_t>(vh + 4), &s->m_visibilityTracks))
+        if (!c.Copy(4ull * MdlRead<uint32_t>(vh + 4), &s->m_visibilityTracks))
             return MDL_LOAD_VISIBILITY_TRACKS;
     }
 
-    uint32_t eventCount = Read<uint16_t>(h + 60);
+    uint32_t eventCount = MdlRead<uint16_t>(h + 60);
     const uint8_t * events;
     if (!c.Take(5ull * eventCount, &events))
         return MDL_LOAD_MODEL_EVENTS;
     s->m_events.resize(eventCount);
     for (uint32_t e = 0; e < eventCount; ++e)
-        s->m_events[e] = { events[4 * eventCount + e], Read<uint32_t>(events + 4 * e) * 0.00001f };
+        s->m_events[e] = { events[4 * eventCount + e], MdlRead<uint32_t>(events + 4 * e) * 0.00001f };
 
-    uint32_t rowCount = Read<uint32_t>(h + 24);
+    uint32_t rowCount = MdlRead<uint32_t>(h + 24);
     const uint8_t * rows;
     if (!rowCount || !c.Take((uint64_t)MDL_SEQUENCE_ROW_BYTES * rowCount, &rows))
         return MDL_LOAD_SEQUENCES;
@@ -182,7 +156,7 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         const uint8_t * row = rows + (size_t)MDL_SEQUENCE_ROW_BYTES * r;
         uint8_t first = row[13], end = row[14];
         ModelSeqRow & q = s->m_sequences[r];
-        q = { Read<uint32_t>(row + 1), row[0], Read<uint32_t>(row + 5), Read<uint32_t>(row + 9), Read<float>(row + 19), Read<uint32_t>(row + 15), (uint32_t)(end - first), nullptr };
+        q = { MdlRead<uint32_t>(row + 1), row[0], MdlRead<uint32_t>(row + 5), MdlRead<uint32_t>(row + 9), MdlRead<float>(row + 19), MdlRead<uint32_t>(row + 15), (uint32_t)(end - first), nullptr };
         // Event ranges within the table; rows sorted by id; skeleton
         // indices within the lineage.
         if (first > end || end > eventCount || (r && q.id < s->m_sequences[r - 1].id) || q.skelIndex > s->m_lineageNames.size())
@@ -190,18 +164,18 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         q.events = s->m_events.data() + first;
     }
 
-    s->m_deformerCount = Read<uint16_t>(h + 82);
+    s->m_deformerCount = MdlRead<uint16_t>(h + 82);
     for (uint32_t d = 0; d < s->m_deformerCount; ++d) {
         const uint8_t * dh;
         if (!c.Take(16, &dh))
             return MDL_LOAD_DEFORMERS;
-        uint32_t bones = Read<uint32_t>(dh + 12);
+        uint32_t bones = MdlRead<uint32_t>(dh + 12);
         const uint8_t * numbers;
         if (!c.Take(4ull * bones, &numbers))
             return MDL_LOAD_DEFORMERS;
         // Bone numbers count from 1.
         for (uint32_t b = 0; b < bones; ++b) {
-            uint32_t number = Read<uint32_t>(numbers + 4 * b);
+            uint32_t number = MdlRead<uint32_t>(numbers + 4 * b);
             if (!number || number > s->m_boneCount)
                 return MDL_LOAD_DEFORMERS;
         }
@@ -209,27 +183,27 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         s->m_deformers.insert(s->m_deformers.end(), numbers, numbers + 4ull * bones);
     }
 
-    s->m_soundEventCount = Read<uint32_t>(h + 64);
-    s->m_soundRecordCount = Read<uint32_t>(h + 68);
+    s->m_soundEventCount = MdlRead<uint32_t>(h + 64);
+    s->m_soundRecordCount = MdlRead<uint32_t>(h + 68);
     const uint8_t * sounds;
     if (!c.Take(22ull * s->m_soundEventCount + 12ull * s->m_soundRecordCount, &sounds))
         return MDL_LOAD_SOUND_EVENTS;
     for (uint32_t e = 0; e < s->m_soundEventCount; ++e) {
-        uint32_t index = Read<uint32_t>(sounds + 4 * e);
-        uint32_t path = Read<uint32_t>(sounds + 4ull * s->m_soundEventCount + 18 * e + 4);
+        uint32_t index = MdlRead<uint32_t>(sounds + 4 * e);
+        uint32_t path = MdlRead<uint32_t>(sounds + 4ull * s->m_soundEventCount + 18 * e + 4);
         if ((index >= rowCount && index != MDL_AMBIENT_SOUND_INDEX) || path >= s->m_soundPaths.size())
             return MDL_LOAD_SOUND_EVENTS;
     }
     s->m_soundEvents.assign(sounds, sounds + 22ull * s->m_soundEventCount + 12ull * s->m_soundRecordCount);
 
-    s->m_textureAnimationCount = Read<uint32_t>(h + 72);
+    s->m_textureAnimationCount = MdlRead<uint32_t>(h + 72);
     if (!c.Copy(20ull * s->m_textureAnimationCount, &s->m_textureAnimations))
         return MDL_LOAD_TEXTURE_ANIMATIONS;
     for (uint32_t t = 0; t < s->m_textureAnimationCount; ++t) {
         const uint8_t * kh;
         if (!c.Take(4, &kh))
             return MDL_LOAD_TEXTURE_ANIMATIONS;
-        uint32_t a = Read<uint16_t>(kh), b = Read<uint16_t>(kh + 2);
+        uint32_t a = MdlRead<uint16_t>(kh), b = MdlRead<uint16_t>(kh + 2);
         const uint8_t * block;
         if (!c.Take(16ull * (a + b), &block) || !TimesIncrease(block, a) || !TimesIncrease(block + 16 * a, b))
             return MDL_LOAD_TEXTURE_ANIMATIONS;
@@ -242,7 +216,7 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         unsigned valueBytes;
         int code;
     } tables[5] = {
-        { Read<uint16_t>(h + 80), 4, MDL_LOAD_COLOR_TRACKS },
+        { MdlRead<uint16_t>(h + 80), 4, MDL_LOAD_COLOR_TRACKS },
         { h[84], 4, MDL_LOAD_SCALAR_TRACKS },
         { h[85], 4, MDL_LOAD_FLOAT_TRACKS },
         { h[86], 1, MDL_LOAD_BYTE_TRACKS },
@@ -254,7 +228,7 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
             return tables[t].code;
     }
 
-    uint32_t spawnCount = Read<uint16_t>(h + 62);
+    uint32_t spawnCount = MdlRead<uint16_t>(h + 62);
     const uint8_t * spawns;
     if (!c.Take(12ull * spawnCount, &spawns))
         return MDL_LOAD_SPAWN_EVENTS;
@@ -276,13 +250,13 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
     bool still = rowCount == 1 && s->m_boneCount == 1 && !keyedBones && !s->m_visibilityTrackCount && !s->m_trackCounts[0] && !s->m_textureAnimationCount && s->m_boneLevelsLeft >= 0;
     if (!still)
         s->m_skeletonFlags |= MODEL_SKELETON_FLAG_ANIMATED;
-    float distance = Read<float>(h + 32);
+    float distance = MdlRead<float>(h + 32);
     const float cylinder[3] = { s->m_cylinders[0].radius, s->m_cylinders[0].top, s->m_cylinders[0].bottom };
     // A distance that is not a finite number above 0 is derived.
     s->m_impostorDistance = distance > 0 && std::isfinite(distance) ? distance : MdlCalcDefaultDistance(cylinder);
-    s->m_modelSignature = Read<uint32_t>(h + 12);
-    s->m_visSignature = Read<uint32_t>(h + 16);
-    s->m_classFlags = Read<uint32_t>(h + 28);
+    s->m_modelSignature = MdlRead<uint32_t>(h + 12);
+    s->m_visSignature = MdlRead<uint32_t>(h + 16);
+    s->m_classFlags = MdlRead<uint32_t>(h + 28);
     return 0;
 }
 
@@ -313,7 +287,7 @@ int IMdlLoadSkeleton (ModelSkel * skel, const wchar_t name[], HRiff container) {
     const auto * data = (const uint8_t *)RiffLockChunk(container, MODEL_CHUNK_SKELETON, &bytes);
     if (!data)
         return 0;
-    int code = bytes >= 4 && Read<uint32_t>(data) == MDL_FILE_VERSION ? ParseSkeleton(skel, data, bytes) : MDL_LOAD_VERSION;
+    int code = bytes >= 4 && MdlRead<uint32_t>(data) == MDL_FILE_VERSION ? ParseSkeleton(skel, data, bytes) : MDL_LOAD_VERSION;
     RiffUnlockChunk(container, MODEL_CHUNK_SKELETON);
     if (code) {
         IMdlReportLoadFailure(name, code);
@@ -383,7 +357,7 @@ void LoadGeometry (ModelGeom * g, const wchar_t name[], HRiff container) {
     g->m_materialNames = ReadNames(container, MODEL_CHUNK_MATERIAL_NAMES);
     unsigned bytes = 0;
     const auto * data = (const uint8_t *)RiffLockChunk(container, MODEL_CHUNK_GEOMETRY, &bytes);
-    int code = data && bytes >= 4 && Read<uint32_t>(data) == MDL_FILE_VERSION ? IMdlLoadGeometry(g, data, bytes) : MDL_LOAD_VERSION;
+    int code = data && bytes >= 4 && MdlRead<uint32_t>(data) == MDL_FILE_VERSION ? IMdlLoadGeometry(g, data, bytes) : MDL_LOAD_VERSION;
     if (data)
         RiffUnlockChunk(container, MODEL_CHUNK_GEOMETRY);
     if (code) {
@@ -400,7 +374,7 @@ void CheckImpostor (ModelSkel * s, const ModelGeom * g) {
     bool flat = std::fabs(s->m_cylinders[0].top - s->m_cylinders[0].bottom) < 2.0f;
     uint64_t smallest = 0;
     for (uint32_t offset : g->m_geosetOffsets)
-        smallest += Read<uint32_t>(g->m_geosets.data() + offset + 12);
+        smallest += MdlRead<uint32_t>(g->m_geosets.data() + offset + 12);
     bool single = g->m_streakCount + g->m_lightningCount + g->m_clothCount + g->m_cloudCount + g->m_geosetOffsets.size() <= 1 && smallest < 300;
     if (flat || single)
         s->m_skeletonFlags &= ~MODEL_SKELETON_FLAG_IMPOSTOR;

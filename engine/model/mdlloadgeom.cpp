@@ -1,5 +1,6 @@
 // Loading the geometry of a model file.
 #include "engine/model/mdlload.h"
+#include "engine/model/mdllocal.h"
 
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmat.h"
@@ -10,33 +11,6 @@
 #include <cstring>
 
 namespace {
-
-template <class T>
-T Read (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-struct Cursor {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    bool Take (uint64_t bytes, const uint8_t ** out) {
-        if (bytes > (uint64_t)(end - at))
-            return false;
-        *out = at;
-        at += bytes;
-        return true;
-    }
-    bool Copy (uint64_t bytes, std::vector<uint8_t> * out) {
-        const uint8_t * p;
-        if (!Take(bytes, &p))
-            return false;
-        out->insert(out->end(), p, p + bytes);
-        return true;
-    }
-};
 
 constexpr uint32_t SORT_ORDERS[] = { 0, 1, 2, 3, 4, 5, 5, 5, 11, 11, 15 };
 constexpr uint32_t TEX_OPS[] = { 0, 3, 4, 5, 7, 8, 13, 14, 1, 2, 9, 10, 6 };
@@ -62,7 +36,7 @@ int32_t TextureType (uint8_t code, bool typed, uint8_t index) {
 // that is not a number of seconds a 32-bit time holds.
 bool SecondsToTimes (uint8_t * times, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) {
-        float seconds = Read<float>(times + 4 * k);
+        float seconds = MdlRead<float>(times + 4 * k);
         if (!(seconds >= 0 && seconds < 42949.0f))
             return false;
         uint32_t time = (uint32_t)(seconds * 100000);
@@ -72,14 +46,14 @@ bool SecondsToTimes (uint8_t * times, uint32_t count) {
 }
 
 int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
-    Cursor c = { data, data + bytes };
+    MdlCursor c = { data, data + bytes };
     const uint8_t * h;
     if (!c.Take(MDL_GEOMETRY_HEADER_BYTES, &h))
         return 3;
-    const uint32_t flags = Read<uint32_t>(h + 8);
+    const uint32_t flags = MdlRead<uint32_t>(h + 8);
     const unsigned layeredCount = h[24], binaryCount = h[25], layerCount = h[28], refCount = h[29];
-    const unsigned constantCount = Read<uint16_t>(h + 26), transformCount = Read<uint16_t>(h + 30);
-    const uint32_t typeWord = Read<uint32_t>(h + 32);
+    const unsigned constantCount = MdlRead<uint16_t>(h + 26), transformCount = MdlRead<uint16_t>(h + 30);
+    const uint32_t typeWord = MdlRead<uint32_t>(h + 32);
     const bool typed = typeWord != 0;
 
     if (flags & MDL_GEOMETRY_LIGHTS) {
@@ -88,13 +62,13 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             return 20;
     }
     if (flags & MDL_GEOMETRY_LIGHT_ANIMATIONS) {
-        g->m_lightAnimationCount = Read<uint16_t>(h + 80);
+        g->m_lightAnimationCount = MdlRead<uint16_t>(h + 80);
         for (uint32_t a = 0; a < g->m_lightAnimationCount; ++a) {
             const uint8_t * ah;
             if (!c.Take(24, &ah))
                 return 20;
-            uint32_t light = Read<uint32_t>(ah);
-            uint32_t k[4] = { Read<uint32_t>(ah + 8), Read<uint32_t>(ah + 12), Read<uint32_t>(ah + 16), Read<uint32_t>(ah + 20) };
+            uint32_t light = MdlRead<uint32_t>(ah);
+            uint32_t k[4] = { MdlRead<uint32_t>(ah + 8), MdlRead<uint32_t>(ah + 12), MdlRead<uint32_t>(ah + 16), MdlRead<uint32_t>(ah + 20) };
             if (!light || light > g->m_lightCount)
                 return 20;
             size_t start = g->m_lightAnimations.size();
@@ -125,9 +99,9 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         if (!c.Take(2ull * layerCount, &texFlags) || !c.Take(layerCount, &arrays) || !c.Take(4ull * layerCount, &keys) || !c.Take(layerCount, &ops) || !c.Take(layerCount, &indices) || (typed && !c.Take(layerCount, &types)))
             return 11;
         for (unsigned l = 0; l < layerCount; ++l) {
-            uint32_t f = IMdlTexFlagsFromFile(Read<uint16_t>(texFlags + 2 * l));
+            uint32_t f = IMdlTexFlagsFromFile(MdlRead<uint16_t>(texFlags + 2 * l));
             int32_t array = (int8_t)arrays[l];
-            uint32_t key = Read<uint32_t>(keys + 4 * l);
+            uint32_t key = MdlRead<uint32_t>(keys + 4 * l);
             uint8_t index = indices[l];
             if (array < -3 || ((index & 0x7f) >= g->m_textureNames.size() && !(f & TEXFLAG_NO_TEXTURE)))
                 return 11;
@@ -158,7 +132,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
                     second |= 1;
             }
             unsigned sort = r[1] & 0x7f;
-            g->m_layeredMaterials.insert(g->m_layeredMaterials.end(), { materialFlags, second, layers, sort < 11 ? SORT_ORDERS[sort] : 0, Read<uint32_t>(r + 2), 0, r[6] });
+            g->m_layeredMaterials.insert(g->m_layeredMaterials.end(), { materialFlags, second, layers, sort < 11 ? SORT_ORDERS[sort] : 0, MdlRead<uint32_t>(r + 2), 0, r[6] });
             first += layers;
         }
     }
@@ -186,7 +160,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             uint32_t materialFlags = IMdlRenderFlagsFromByte(r[0], &second);
             if (r[1] >= g->m_materialNames.size())
                 return 11;
-            g->m_binaryMaterials.insert(g->m_binaryMaterials.end(), { materialFlags, second | 1, r[1], r[6], Read<uint32_t>(r + 2), 0, rows, rows + r[7], r[8] });
+            g->m_binaryMaterials.insert(g->m_binaryMaterials.end(), { materialFlags, second | 1, r[1], r[6], MdlRead<uint32_t>(r + 2), 0, rows, rows + r[7], r[8] });
             refs += r[6];
             rows += r[7];
             transforms += r[8];
@@ -194,38 +168,38 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         if (refs != refCount || rows != constantCount || transforms != transformCount)
             return 11;
         for (unsigned t = 0; t < refCount; ++t) {
-            uint32_t f = IMdlTexFlagsFromFile(Read<uint16_t>(refFlags + 2 * t));
+            uint32_t f = IMdlTexFlagsFromFile(MdlRead<uint16_t>(refFlags + 2 * t));
             uint8_t index = refIndices[t];
             if ((index & 0x7f) >= g->m_textureNames.size() && !(f & TEXFLAG_NO_TEXTURE))
                 return 11;
             g->m_textureRefs.insert(g->m_textureRefs.end(), { f, index, (uint32_t)TextureType(refTypes ? refTypes[t] : 0, typed, index) });
         }
         for (unsigned r = 0; r < constantCount; ++r)
-            g->m_constantRows.insert(g->m_constantRows.end(), { Read<uint32_t>(constFlags + 4 * r), Read<uint32_t>(constKeys + 4 * r), 0, GrMaterialConstantGetId(g->m_constantNames[r].c_str()), r });
+            g->m_constantRows.insert(g->m_constantRows.end(), { MdlRead<uint32_t>(constFlags + 4 * r), MdlRead<uint32_t>(constKeys + 4 * r), 0, GrMaterialConstantGetId(g->m_constantNames[r].c_str()), r });
         for (unsigned t = 0; t < transformCount; ++t) {
-            uint32_t secondWord = Read<uint32_t>(transformSecond + 4 * t);
+            uint32_t secondWord = MdlRead<uint32_t>(transformSecond + 4 * t);
             if (!secondWord)
                 g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM;
-            g->m_transformEntries.insert(g->m_transformEntries.end(), { Read<uint32_t>(transformFirst + 4 * t), 0, secondWord });
+            g->m_transformEntries.insert(g->m_transformEntries.end(), { MdlRead<uint32_t>(transformFirst + 4 * t), 0, secondWord });
         }
     }
     if (flags & MDL_GEOMETRY_CLOTHS) {
         const uint8_t * ch;
         if (!c.Take(8, &ch))
             return 16;
-        g->m_clothCount = Read<uint32_t>(ch + 4);
-        if (!c.Copy(Read<uint32_t>(ch), &g->m_cloths))
+        g->m_clothCount = MdlRead<uint32_t>(ch + 4);
+        if (!c.Copy(MdlRead<uint32_t>(ch), &g->m_cloths))
             return 16;
     }
     if (flags & MDL_GEOMETRY_LIGHTNINGS) {
-        g->m_lightningCount = Read<uint16_t>(h + 82);
+        g->m_lightningCount = MdlRead<uint16_t>(h + 82);
         const uint8_t * records;
         if (!c.Take(48ull * g->m_lightningCount, &records))
             return 27;
         uint64_t sources = 0, targets = 0;
         for (uint32_t r = 0; r < g->m_lightningCount; ++r) {
-            sources += Read<uint32_t>(records + 48 * r + 40);
-            targets += Read<uint32_t>(records + 48 * r + 44);
+            sources += MdlRead<uint32_t>(records + 48 * r + 40);
+            targets += MdlRead<uint32_t>(records + 48 * r + 44);
         }
         g->m_lightnings.assign(records, records + 48ull * g->m_lightningCount);
         if (!c.Copy(24 * sources + 16 * targets, &g->m_lightnings))
@@ -233,16 +207,16 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
     }
     if (flags & MDL_GEOMETRY_GEOSETS) {
-        uint32_t count = Read<uint32_t>(h + 68);
+        uint32_t count = MdlRead<uint32_t>(h + 68);
         if (count > MDL_GEOMETRY_GEOSETS_MAX)
             return 14;
         for (uint32_t s = 0; s < count; ++s) {
             const uint8_t * gh;
             if (!c.Take(MDL_GEOSET_HEADER_BYTES, &gh))
                 return 14;
-            uint32_t full = Read<uint32_t>(gh + 4), first = Read<uint32_t>(gh + 8), second = Read<uint32_t>(gh + 12);
-            uint32_t vertices = Read<uint32_t>(gh + 16), fvf = Read<uint32_t>(gh + 20);
-            uint32_t groups = Read<uint32_t>(gh + 24), boneRefs = Read<uint32_t>(gh + 28), seams = Read<uint32_t>(gh + 32);
+            uint32_t full = MdlRead<uint32_t>(gh + 4), first = MdlRead<uint32_t>(gh + 8), second = MdlRead<uint32_t>(gh + 12);
+            uint32_t vertices = MdlRead<uint32_t>(gh + 16), fvf = MdlRead<uint32_t>(gh + 20);
+            uint32_t groups = MdlRead<uint32_t>(gh + 24), boneRefs = MdlRead<uint32_t>(gh + 28), seams = MdlRead<uint32_t>(gh + 32);
             if (!full || full % 3 || first % 3 || second % 3 || !vertices || vertices > 0xffff || (fvf & ~(GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT | GR_FVF_TEXCOORDS)) || !(fvf & GR_FVF_POSITION))
                 return 14;
             uint64_t indexCount = (uint64_t)full + (first != full ? first : 0) + (second != first ? second : 0);
@@ -250,23 +224,23 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             if (!c.Take(2 * indexCount, &indices) || !c.Take((uint64_t)vertices * GrFvfGetStride(fvf) + 4ull * groups + 4ull * boneRefs + 12ull * seams, &rest))
                 return 14;
             for (uint64_t i = 0; i < indexCount; ++i) {
-                if (Read<uint16_t>(indices + 2 * i) >= vertices)
+                if (MdlRead<uint16_t>(indices + 2 * i) >= vertices)
                     return 14;
             }
             const uint8_t * bones = rest + (size_t)vertices * GrFvfGetStride(fvf) + 4 * groups;
             for (uint32_t b = 0; b < boneRefs; ++b)
-                g->m_boneCount = std::max(g->m_boneCount, Read<uint32_t>(bones + 4 * b) + 1);
+                g->m_boneCount = std::max(g->m_boneCount, MdlRead<uint32_t>(bones + 4 * b) + 1);
             g->m_geosetOffsets.push_back((uint32_t)g->m_geosets.size());
             g->m_geosets.insert(g->m_geosets.end(), gh, c.at);
         }
     }
     if (flags & MDL_GEOMETRY_COLLISION) {
-        uint32_t count = Read<uint16_t>(h + 76);
+        uint32_t count = MdlRead<uint16_t>(h + 76);
         for (uint32_t m = 0; m < count; ++m) {
             const uint8_t *mh, *indices, *vertices;
             if (!c.Take(8, &mh))
                 return 14;
-            uint32_t indexCount = Read<uint32_t>(mh), vertexCount = Read<uint32_t>(mh + 4);
+            uint32_t indexCount = MdlRead<uint32_t>(mh), vertexCount = MdlRead<uint32_t>(mh + 4);
             if (!c.Take(2ull * indexCount, &indices) || !c.Take(12ull * vertexCount, &vertices))
                 return 14;
             std::vector<uint16_t> list(indexCount);
@@ -280,9 +254,9 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
     }
     if (flags & MDL_GEOMETRY_OTHER_MESHES) {
         // Carried meshes this program does not draw: skipped by their layout.
-        for (uint32_t m = 0, count = Read<uint16_t>(h + 78); m < count; ++m) {
+        for (uint32_t m = 0, count = MdlRead<uint16_t>(h + 78); m < count; ++m) {
             const uint8_t *mh, *skip;
-            if (!c.Take(12, &mh) || !c.Take(2ull * Read<uint32_t>(mh + 4) + 12ull * Read<uint32_t>(mh + 8), &skip))
+            if (!c.Take(12, &mh) || !c.Take(2ull * MdlRead<uint32_t>(mh + 4) + 12ull * MdlRead<uint32_t>(mh + 8), &skip))
                 return 14;
         }
     }
@@ -293,7 +267,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         if (!c.Take(16ull * g->m_streakCount, &streaks) || !c.Take(84ull * g->m_streakEmitterCount, &emitters))
             return 29;
         for (uint32_t s = 0; s < g->m_streakCount; ++s) {
-            int32_t bone = Read<int32_t>(streaks + 16 * s + 8);
+            int32_t bone = MdlRead<int32_t>(streaks + 16 * s + 8);
             if (bone == -1) {
                 g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
                 g->m_boneCount = std::max(g->m_boneCount, 1u);
@@ -304,24 +278,24 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             }
         }
         for (uint32_t e = 0; e < g->m_streakEmitterCount; ++e) {
-            if (Read<uint32_t>(emitters + 84 * e + 4) >= g->m_streakCount)
+            if (MdlRead<uint32_t>(emitters + 84 * e + 4) >= g->m_streakCount)
                 return 29;
         }
         g->m_streaks.assign(streaks, c.at);
     }
     if (flags & MDL_GEOMETRY_VISIBILITY) {
-        g->m_visibilityListCount = Read<uint32_t>(h + 72);
+        g->m_visibilityListCount = MdlRead<uint32_t>(h + 72);
         for (uint32_t l = 0; l < g->m_visibilityListCount; ++l) {
             const uint8_t * lh;
             if (!c.Take(4, &lh))
                 return 28;
             g->m_visibilityLists.insert(g->m_visibilityLists.end(), lh, lh + 4);
-            if (!c.Copy(8ull * Read<uint32_t>(lh), &g->m_visibilityLists))
+            if (!c.Copy(8ull * MdlRead<uint32_t>(lh), &g->m_visibilityLists))
                 return 28;
         }
     }
     if (flags & MDL_GEOMETRY_CLOUDS) {
-        uint32_t size = Read<uint32_t>(h + 52), clouds = Read<uint32_t>(h + 56), emitters = Read<uint32_t>(h + 60), words = Read<uint32_t>(h + 64);
+        uint32_t size = MdlRead<uint32_t>(h + 52), clouds = MdlRead<uint32_t>(h + 56), emitters = MdlRead<uint32_t>(h + 60), words = MdlRead<uint32_t>(h + 64);
         uint64_t expected = 88ull * clouds + 80ull * emitters + 20ull * ((uint64_t)words + 4ull * emitters) + 4ull * words;
         const uint8_t * block;
         if (clouds > CLOUDS_MAX || expected != size || !c.Take(size, &block))
@@ -331,14 +305,14 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         uint64_t listed = 0;
         for (uint32_t k = 0; k < clouds; ++k) {
             const uint8_t * cloud = block + 88 * k;
-            int32_t bone = Read<int32_t>(cloud + 4);
+            int32_t bone = MdlRead<int32_t>(cloud + 4);
             if (bone == -1)
                 g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
             else if (bone < 0)
                 return 15;
             else
                 g->m_boneCount = std::max(g->m_boneCount, (uint32_t)bone + 1);
-            uint32_t material = Read<uint32_t>(cloud + 8);
+            uint32_t material = MdlRead<uint32_t>(cloud + 8);
             if (material < layeredCount) {
                 uint32_t * row = &g->m_layeredMaterials[7 * material];
                 row[1] |= 0x8;
@@ -350,7 +324,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
                 return 15;
             }
             // The clouds' emitter counts share out the emitters.
-            uint32_t own = Read<uint32_t>(cloud + 80);
+            uint32_t own = MdlRead<uint32_t>(cloud + 80);
             if (own > emitters - listed)
                 return 15;
             for (uint32_t e = 0; e < own; ++e) {
@@ -379,7 +353,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         g->m_cloudBlock.assign(opaque, opaque + 20ull * (words + 4ull * emitters));
         const uint8_t * wordBytes = opaque + 20ull * (words + 4ull * emitters);
         for (uint32_t w = 0; w < words; ++w) {
-            uint32_t v = Read<uint32_t>(wordBytes + 4 * w);
+            uint32_t v = MdlRead<uint32_t>(wordBytes + 4 * w);
             g->m_cloudWords.push_back(v < 4 ? v : 0);
         }
     }
@@ -387,15 +361,15 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         return 4;
     if (g->m_cloudCount || g->m_clothCount || g->m_lightningCount)
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_ANIMATED;
-    uint32_t classFlags = Read<uint32_t>(h + 36);
+    uint32_t classFlags = MdlRead<uint32_t>(h + 36);
     if (classFlags & 0x1000)
         g->m_geometryFlags |= 0x20;
     if (classFlags & 0x10000)
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM;
     if (classFlags & 0x8000)
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM;
-    g->m_modelSignature = Read<uint32_t>(h + 12);
-    g->m_visSignature = Read<uint32_t>(h + 16);
+    g->m_modelSignature = MdlRead<uint32_t>(h + 12);
+    g->m_visSignature = MdlRead<uint32_t>(h + 16);
     g->m_classFlags = classFlags;
     return 0;
 }
