@@ -1,9 +1,10 @@
 // What the cinematic client calls of modules beside it: the agent module
-// and agent view, the map, post-processing, the downloader, the text
-// engine and the frame system. Each is declared here as its own module
-// defines it; the program links their definitions.
+// and agent view, the map, the downloader, the text engine and the frame
+// system, each declared here as its own module defines it (the program
+// links their definitions); post-processing through its own header.
 #pragma once
 
+#include "engine/services/postproc/postproc.h"
 #include "engine/sound/snd.h"
 
 #include <cstdint>
@@ -38,13 +39,6 @@ unsigned MapGetMissionId ();
 float MapGetTerrainAltitude (float x, float y);
 void MapSetTerrainOption (uint32_t value);
 void EnvFade (uint32_t tag, uint32_t target, float seconds);
-
-// Post-processing overrides.
-void PostProcBlendBloom (float amount);
-void PostProcBlendContrast (float strength, float contrast);
-void PostProcBlendTint (float amount, const uint8_t rgb[3], float saturation);
-void PostProcFadeIn (float seconds);
-void PostProcFadeOut (float seconds);
 
 // Downloader: a cinematic begins (1) or ends (0).
 void DownloadSetCinematicMode (unsigned flag);
