@@ -307,6 +307,22 @@ TEST_F(MdlBloatTest, GoldenStreams) {
     }
 }
 
+TEST(MdlBloatFaults, AFailedStreamWriteGivesFalse) {
+    CFileTestDir dir(L"mdlbloatfaults");
+    CFileFaults faults(L"faulty.dat");
+    faults.FailWritesAfter(-1);
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"faulty.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    std::vector<uint8_t> file = Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, Skeleton() } });
+    faults.FailWritesAfter(0);
+    EXPECT_FALSE(ModelBloatFile(0x5000, (unsigned)file.size(), file.data(), nullptr));
+    EXPECT_GT(faults.FailedWrites(), 0);
+    faults.FailWritesAfter(-1);
+    FileTestCloseArchive(archive);
+}
+
 TEST(MdlBloat, Checksum) {
     EXPECT_EQ(IMdlDecompChecksum(nullptr, 0), 0xA20B56F5u);
     // One byte 1: (0xA20B56F5 ^ (1 ^ 4)) * 2.
