@@ -1,5 +1,8 @@
 #include "engine/model/mdlcloth.h"
 
+#include "base/rtl/testmutate.h"
+#include "engine/model/mdltestcodec.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -341,3 +344,15 @@ TEST(MdlCloth, SeveralRecordsFollowEachOther) {
 }
 
 } // namespace
+
+TEST(MdlClothMutation, Blocks) {
+    PackedCloth bent = Sheet(4, 3);
+    bent.bend = 1;
+    bent.softLocks = { { 5, 100 } };
+    const std::vector<TestBytes> corpus = { Block({ Sheet(4, 4).Bytes() }), Block({ bent.Bytes(), Sheet(3, 3).Bytes() }) };
+    TestMutations(50, corpus, TestMutationCount(1500), [] (const TestBytes & input) {
+        mdltest::CGuarded guarded(input);
+        TArray<uint8_t> out;
+        (void)IMdlDecompCloth(guarded.Ptr(), (unsigned)input.size(), &out);
+    });
+}

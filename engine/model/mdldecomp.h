@@ -22,6 +22,8 @@
 #include "base/rtl/array.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 constexpr unsigned MDL_PACKED_GEOSET_HEADER_BYTES = 32;
 constexpr unsigned MDL_GEOSET_HEADER_BYTES = 36;
@@ -67,3 +69,63 @@ constexpr uint32_t MDL_GEOMETRY_OTHER_MESHES = 0x400;
 // runs past the chunk, breaks its limits or counts, or the chunk does not
 // end with its last section.
 [[nodiscard]] bool IMdlDecompGeometry (const void * chunk, unsigned bytes, TArray<uint8_t> * out, uint32_t * classFlags);
+
+constexpr unsigned MDL_PACKED_SKELETON_HEADER_BYTES = 44;
+constexpr unsigned MDL_SKELETON_HEADER_BYTES = 88;
+constexpr unsigned MDL_SEQUENCE_ROW_BYTES = 23;
+constexpr unsigned MDL_CYLINDER_BYTES = 16;
+// The sequence id of ambient sound events.
+constexpr uint32_t MDL_AMBIENT_SOUND_ID = 0xd3bdf2c9;
+constexpr uint32_t MDL_AMBIENT_SOUND_INDEX = 0x10000;
+
+// Skeleton section flags (header word 8).
+constexpr uint32_t MDL_SKELETON_ATTACHMENTS = 0x8;
+constexpr uint32_t MDL_SKELETON_BONES = 0x10;
+constexpr uint32_t MDL_SKELETON_TEXTURE_ANIMATIONS = 0x20;
+constexpr uint32_t MDL_SKELETON_COLOR_TRACKS = 0x40;
+constexpr uint32_t MDL_SKELETON_VISIBILITY = 0x80;
+constexpr uint32_t MDL_SKELETON_MODEL_EVENTS = 0x100;
+constexpr uint32_t MDL_SKELETON_SOUND_EVENTS = 0x200;
+constexpr uint32_t MDL_SKELETON_SCALAR_TRACKS = 0x400;
+constexpr uint32_t MDL_SKELETON_FLOAT_TRACKS = 0x800;
+constexpr uint32_t MDL_SKELETON_VECTOR_TRACKS = 0x1000;
+constexpr uint32_t MDL_SKELETON_BYTE_TRACKS = 0x2000;
+constexpr uint32_t MDL_SKELETON_DEFORMERS = 0x4000;
+constexpr uint32_t MDL_SKELETON_SPAWN_EVENTS = 0x8000;
+
+// At most this many animation files join one skeleton (skeleton indices
+// are bytes).
+constexpr unsigned MDL_ANIM_FILES_MAX = 255;
+
+// A skeleton whose sequences take part in a combination: its index, its
+// model event table (times, then kinds) and its 23-byte sequence rows.
+struct MdlAnimSkeleton {
+    unsigned skelIndex;
+    const uint8_t * events;
+    uint32_t eventCount;
+    const uint8_t * rows;
+    uint32_t rowCount;
+};
+// Appends the accepted animation files' skeletons (skeleton indices 1, 2,
+// ...) for the model whose processed skeleton header is given; false
+// fails the chunk.
+using FMdlAnimGather = std::function<bool(const uint8_t header[], std::vector<MdlAnimSkeleton> * skeletons)>;
+
+// Expands a packed skeleton chunk (3001) into the processed one (4001)
+// appended to out, combining the sequences of the animation files gather
+// gives (none when it is empty): key times and
+// rotations decoded, sequence rows widened (skeleton index 0), sound
+// events resolved against the sequences (name: the file's printable name
+// for the message of an event without its sequence), sections in
+// processed order. *classFlags receives header word 28 and cylinders the
+// bounding cylinder records. A chunk of at most 4 bytes writes nothing.
+// False, with out as it was, when a section runs past the chunk or breaks
+// its rules: no sequence, a sequence id 0 or rows out of order, a model
+// event range past its table, a decoder error, a count too large for its
+// header field, bytes left after the last section.
+[[nodiscard]] bool IMdlDecompSkeleton (const void * chunk, unsigned bytes, const wchar_t name[], const FMdlAnimGather & gather, TArray<uint8_t> * out, uint32_t * classFlags, TArray<uint8_t> * cylinders);
+
+// Measures a processed skeleton chunk (4001) section by section against
+// its end and finds its model events and sequence rows; false on any
+// overrun, a visibility track of more than 65535 keys, or bytes left over.
+[[nodiscard]] bool IMdlSkeletonMeasure (const void * chunk, unsigned bytes, MdlAnimSkeleton * out);

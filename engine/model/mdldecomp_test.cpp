@@ -1,6 +1,9 @@
 #include "engine/model/mdldecomp.h"
 
+#include "base/rtl/testmutate.h"
 #include "engine/gr/grfvf.h"
+#include "engine/model/mdltestcodec.h"
+#include "engine/model/mdltestwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,114 +15,7 @@
 
 namespace {
 
-// A geoset as the tests write it, and its packer (the expansion's
-// inverse).
-struct Geoset {
-    uint32_t flags = 0;
-    uint16_t material = 5;
-    std::vector<uint16_t> indices;
-    std::vector<float> positions; // 3 a vertex
-    std::vector<float> normals; // 3 a vertex, unit
-    unsigned sets = 1;
-    std::vector<float> uvs; // 2 a coordinate, set by set
-    std::vector<uint16_t> groupVertices;
-    std::vector<uint8_t> boneCounts;
-    std::vector<uint8_t> boneIndices;
-    std::vector<uint32_t> seamVertices;
-    // Breaks the packed form after packing.
-    std::function<void(std::vector<uint8_t> *)> damage;
-
-    unsigned VertexCount () const { return (unsigned)positions.size() / 3; }
-
-    std::vector<uint8_t> Pack () const {
-        std::vector<uint8_t> b;
-        auto put = [&b] (const void * p, size_t n) { b.insert(b.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
-        auto put16 = [&put] (uint16_t v) { put(&v, 2); };
-        auto put32 = [&put] (uint32_t v) { put(&v, 4); };
-        put32(flags);
-        put16(material);
-        put16(0);
-        put32((uint32_t)indices.size());
-        put32(VertexCount());
-        put32(sets);
-        put32((uint32_t)groupVertices.size());
-        put32((uint32_t)boneIndices.size());
-        put32((uint32_t)seamVertices.size());
-        put(indices.data(), 2 * indices.size());
-        put(positions.data(), 4 * positions.size());
-        for (size_t v = 0; v < normals.size(); v += 3) {
-            uint16_t a = (uint16_t)std::lround((normals[v] + 1) * 65535 / 2);
-            uint16_t bb = (uint16_t)(std::lround((normals[v + 1] + 1) * 32767 / 2) | (normals[v + 2] < 0 ? 0x8000 : 0));
-            put16(a);
-            put16(bb);
-        }
-        // Integer parts as runs, fractions per coordinate.
-        std::vector<int16_t> uValues, vValues;
-        std::vector<uint16_t> uLengths, vLengths;
-        auto run = [] (std::vector<int16_t> * values, std::vector<uint16_t> * lengths, int16_t value) {
-            if (!values->empty() && values->back() == value) {
-                ++lengths->back();
-            } else {
-                values->push_back(value);
-                lengths->push_back(1);
-            }
-        };
-        std::vector<uint16_t> fractions;
-        for (size_t k = 0; k < uvs.size(); k += 2) {
-            float u = uvs[k], v = uvs[k + 1];
-            int16_t ui = (int16_t)std::floor(u), vi = (int16_t)std::floor(v);
-            run(&uValues, &uLengths, ui);
-            run(&vValues, &vLengths, vi);
-            fractions.push_back((uint16_t)std::lround((u - ui) * 65535));
-            fractions.push_back((uint16_t)std::lround((v - vi) * 65535));
-        }
-        put16((uint16_t)uLengths.size());
-        put16((uint16_t)vLengths.size());
-        put(uLengths.data(), 2 * uLengths.size());
-        put(vLengths.data(), 2 * vLengths.size());
-        put(uValues.data(), 2 * uValues.size());
-        put(vValues.data(), 2 * vValues.size());
-        put(fractions.data(), 2 * fractions.size());
-        put(groupVertices.data(), 2 * groupVertices.size());
-        put(boneCounts.data(), boneCounts.size());
-        put(boneIndices.data(), boneIndices.size());
-        for (uint32_t s : seamVertices) {
-            put32(s);
-            put32(0x1234);
-            put32(0x5678);
-        }
-        if (damage)
-            damage(&b);
-        return b;
-    }
-};
-
-// A flat grid of cols x rows cells facing -z, texture coordinates running
-// past 1 so that several runs are needed.
-Geoset Grid (unsigned cols, unsigned rows) {
-    Geoset g;
-    for (unsigned y = 0; y <= rows; ++y) {
-        for (unsigned x = 0; x <= cols; ++x) {
-            g.positions.insert(g.positions.end(), { (float)x, (float)y, 0 });
-            g.normals.insert(g.normals.end(), { 0, 0, -1 });
-        }
-    }
-    for (unsigned y = 0; y <= rows; ++y) {
-        for (unsigned x = 0; x <= cols; ++x)
-            g.uvs.insert(g.uvs.end(), { x * 0.5f, y * 0.25f });
-    }
-    unsigned w = cols + 1;
-    for (unsigned y = 0; y < rows; ++y) {
-        for (unsigned x = 0; x < cols; ++x) {
-            uint16_t k = (uint16_t)(y * w + x);
-            g.indices.insert(g.indices.end(), { k, (uint16_t)(k + 1), (uint16_t)(k + w), (uint16_t)(k + w), (uint16_t)(k + 1), (uint16_t)(k + w + 1) });
-        }
-    }
-    g.groupVertices = { (uint16_t)g.VertexCount() };
-    g.boneCounts = { 1 };
-    g.boneIndices = { 3 };
-    return g;
-}
+using namespace mdltest;
 
 template <class T>
 T Get (const uint8_t * p) {
@@ -294,135 +190,7 @@ TEST(MdlDecompGeoset, MalformedGeosetsAreRefused) {
 
 namespace {
 
-// A packed geometry chunk, section by section.
-struct Geometry {
-    uint32_t flags = 0;
-    uint32_t classFlags = 0x9000;
-    uint32_t typeWord = 0;
-    float reduce[2] = { 0, 0 };
-    std::vector<std::vector<uint8_t>> lights;
-    // Layered materials: the layer count of each.
-    std::vector<uint8_t> layeredLayers;
-    // Binary materials: {texture refs, constant rows, transform entries}.
-    std::vector<std::array<uint8_t, 3>> binary;
-    std::vector<Geoset> geosets;
-    unsigned collisionMeshes = 0;
-    uint32_t streaks[2] = { 0, 0 };
-    std::vector<uint32_t> visibilityLists;
-    bool clouds = false;
-    // Header overrides after the counts are written: offset, byte.
-    std::vector<std::pair<unsigned, uint8_t>> headerBytes;
-    std::function<void(std::vector<uint8_t> *)> damage;
-
-    std::vector<uint8_t> Pack () const {
-        std::vector<uint8_t> b(48, 0);
-        auto put = [&b] (const void * p, size_t n) { b.insert(b.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
-        auto put32 = [&put] (uint32_t v) { put(&v, 4); };
-        auto zeros = [&b] (size_t n) { b.insert(b.end(), n, 0); };
-        uint32_t version = 38;
-        memcpy(&b[0], &version, 4);
-        memcpy(&b[8], &flags, 4);
-        b[24] = (uint8_t)layeredLayers.size();
-        b[25] = (uint8_t)binary.size();
-        unsigned layers = 0, refs = 0, rows = 0, transforms = 0;
-        for (uint8_t l : layeredLayers)
-            layers += l;
-        for (auto & m : binary) {
-            refs += m[0];
-            rows += m[1];
-            transforms += m[2];
-        }
-        uint16_t rows16 = (uint16_t)rows, transforms16 = (uint16_t)transforms;
-        memcpy(&b[26], &rows16, 2);
-        b[28] = (uint8_t)layers;
-        b[29] = (uint8_t)refs;
-        memcpy(&b[30], &transforms16, 2);
-        memcpy(&b[32], &typeWord, 4);
-        memcpy(&b[36], &classFlags, 4);
-        memcpy(&b[40], reduce, 8);
-        for (auto & o : headerBytes)
-            b[o.first] = o.second;
-        if (flags & MDL_GEOMETRY_LIGHTS) {
-            put32((uint32_t)lights.size());
-            for (auto & l : lights)
-                put(l.data(), l.size());
-        }
-        if (!layeredLayers.empty()) {
-            for (uint8_t l : layeredLayers) {
-                uint8_t m[8] = { 1, 2, 0, 0, 0, 0, 1, l };
-                put(m, 8);
-            }
-            zeros(layers * (typeWord ? 10 : 9));
-        }
-        if (!binary.empty()) {
-            for (auto & m : binary) {
-                uint8_t r[9] = { 0, 0, 0, 0, 0, 0, m[0], m[1], m[2] };
-                put(r, 9);
-            }
-            zeros(refs * (typeWord ? 4 : 3) + rows * 8);
-            for (unsigned r = 0; r < rows; ++r)
-                put("Const", 6);
-            zeros(transforms * 8);
-        }
-        if (flags & MDL_GEOMETRY_GEOSETS) {
-            put32((uint32_t)geosets.size());
-            for (auto & g : geosets) {
-                std::vector<uint8_t> p = g.Pack();
-                put(p.data(), p.size());
-            }
-        }
-        if (flags & MDL_GEOMETRY_COLLISION) {
-            put32(collisionMeshes);
-            for (unsigned m = 0; m < collisionMeshes; ++m) {
-                put32(3);
-                put32(3);
-                uint16_t idx[3] = { 0, 1, 2 };
-                put(idx, 6);
-                float v[9] = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
-                put(v, 36);
-            }
-        }
-        if (flags & MDL_GEOMETRY_STREAKS) {
-            put32(streaks[0]);
-            put32(streaks[1]);
-            zeros(16 * (size_t)streaks[0] + 84 * (size_t)streaks[1]);
-        }
-        if (flags & MDL_GEOMETRY_VISIBILITY) {
-            put32((uint32_t)visibilityLists.size());
-            for (uint32_t m : visibilityLists) {
-                put32(m);
-                zeros(8 * (size_t)m);
-            }
-        }
-        if (flags & MDL_GEOMETRY_CLOUDS) {
-            uint32_t cloudCount = 1, emitters = 2, words = 3;
-            uint32_t size = 88 * cloudCount + 80 * emitters + 20 * (words + 4 * emitters) + 4 * words;
-            put32(size);
-            put32(cloudCount);
-            put32(emitters);
-            put32(words);
-            zeros(size);
-        }
-        if (damage)
-            damage(&b);
-        return b;
-    }
-};
-
-Geometry RichGeometry () {
-    Geometry g;
-    g.flags = MDL_GEOMETRY_LIGHTS | MDL_GEOMETRY_GEOSETS | MDL_GEOMETRY_COLLISION | MDL_GEOMETRY_STREAKS | MDL_GEOMETRY_VISIBILITY | MDL_GEOMETRY_CLOUDS;
-    g.lights = { std::vector<uint8_t>(28, 1), std::vector<uint8_t>(28, 2) };
-    g.layeredLayers = { 2, 1 };
-    g.binary = { { 1, 2, 1 } };
-    g.geosets = { Grid(2, 2), Grid(3, 1) };
-    g.collisionMeshes = 2;
-    g.streaks[0] = 2;
-    g.streaks[1] = 3;
-    g.visibilityLists = { 1, 0, 2 };
-    g.clouds = true;
-    return g;
-}
+using namespace mdltest;
 
 TEST(MdlDecompGeometry, ShortChunkWritesNothing) {
     TArray<uint8_t> out;
@@ -509,3 +277,19 @@ TEST(MdlDecompGeometry, MalformedChunksAreRefused) {
 }
 
 } // namespace
+
+TEST(MdlDecompMutation, GeometryAndGeosets) {
+    Geometry reduced = RichGeometry();
+    reduced.reduce[0] = 1e-3f;
+    reduced.reduce[1] = 1e-2f;
+    const std::vector<TestBytes> corpus = { RichGeometry().Pack(), reduced.Pack(), Grid(3, 3).Pack() };
+    TestMutations(48, corpus, TestMutationCount(3000), [] (const TestBytes & input) {
+        mdltest::CGuarded guarded(input);
+        TArray<uint8_t> out;
+        uint32_t classFlags;
+        (void)IMdlDecompGeometry(guarded.Ptr(), (unsigned)input.size(), &out, &classFlags);
+        const uint8_t * p = guarded.Ptr();
+        TArray<uint8_t> geoset;
+        (void)IMdlDecompGeoset(&p, guarded.Ptr() + input.size(), 1e-3f, 0, true, &geoset);
+    });
+}

@@ -1,5 +1,6 @@
 // Unpacking the cloth records of a model geometry.
 #include "engine/model/mdlcloth.h"
+#include "engine/model/mdllocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
@@ -16,27 +17,6 @@ namespace {
 constexpr float CLOTH_WELD_TOLERANCE = 0.1f;
 constexpr float CLOTH_MIN_CONSTRAINT = 1e-3f;
 constexpr unsigned RIGIDNESS_MAX = 31;
-
-template <class T>
-T Read (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-// A bounded reader over one record.
-struct Cursor {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    bool Take (uint64_t bytes, const uint8_t ** out) {
-        if (bytes > (uint64_t)(end - at))
-            return false;
-        *out = at;
-        at += bytes;
-        return true;
-    }
-};
 
 struct PackedHeader {
     uint32_t groupCount;
@@ -138,11 +118,11 @@ void AppendValue (TArray<uint8_t> * out, T value) {
     Append(out, &value, 1);
 }
 
-bool DecompRecord (Cursor * c, TArray<uint8_t> * out) {
+bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
     const uint8_t * h;
     if (!c->Take(MDL_CLOTH_PACKED_HEADER_BYTES, &h))
         return false;
-    PackedHeader ph = { Read<uint32_t>(h), Read<uint32_t>(h + 4), Read<uint32_t>(h + 8), h[12], Read<float>(h + 13), h[17], h[18], h[19], Read<uint16_t>(h + 20), Read<uint32_t>(h + 22), Read<uint16_t>(h + 26), h[28], Read<uint16_t>(h + 29) };
+    PackedHeader ph = { MdlRead<uint32_t>(h), MdlRead<uint32_t>(h + 4), MdlRead<uint32_t>(h + 8), h[12], MdlRead<float>(h + 13), h[17], h[18], h[19], MdlRead<uint16_t>(h + 20), MdlRead<uint32_t>(h + 22), MdlRead<uint16_t>(h + 26), h[28], MdlRead<uint16_t>(h + 29) };
     if (ph.texCoordSets > MDL_CLOTH_TEXCOORD_SETS_MAX || ph.lockCount > ph.vertexCount || !ph.vertexCount || !ph.indexCount || ph.indexCount % 3 || !(ph.mass > 0) || !std::isfinite(ph.mass) || ph.rigidness < 1 || ph.rigidness > RIGIDNESS_MAX)
         return false;
     const unsigned vertexSize = 12 + 8 * ph.texCoordSets;
@@ -155,7 +135,7 @@ bool DecompRecord (Cursor * c, TArray<uint8_t> * out) {
         return false;
     uint64_t transforms = 0;
     for (uint32_t g = 0; g < ph.groupCount; ++g)
-        transforms += Read<uint32_t>(table1 + 4 * g);
+        transforms += MdlRead<uint32_t>(table1 + 4 * g);
     if (transforms != ph.transCount)
         return false;
 
@@ -176,7 +156,7 @@ bool DecompRecord (Cursor * c, TArray<uint8_t> * out) {
     if (ph.softLockCount) {
         softWeights.assign(vertexCount - lockCount, 0.0f);
         for (unsigned s = 0; s < ph.softLockCount; ++s) {
-            uint16_t v = Read<uint16_t>(softLocks + 3 * s);
+            uint16_t v = MdlRead<uint16_t>(softLocks + 3 * s);
             if (v < lockCount || v >= vertexCount)
                 return false;
             softWeights[v - lockCount] = softLocks[3 * s + 2] / 255.0f;
@@ -326,14 +306,14 @@ bool IMdlDecompCloth (const void * block, unsigned blockBytes, TArray<uint8_t> *
     const auto * bytes = (const uint8_t *)block;
     if (!bytes || blockBytes < 8)
         return false;
-    uint32_t recordBytes = Read<uint32_t>(bytes);
-    uint32_t count = Read<uint32_t>(bytes + 4);
+    uint32_t recordBytes = MdlRead<uint32_t>(bytes);
+    uint32_t count = MdlRead<uint32_t>(bytes + 4);
     if (recordBytes > blockBytes - 8)
         return false;
     unsigned start = out->Count();
     AppendValue<uint32_t>(out, 0);
     AppendValue<uint32_t>(out, count);
-    Cursor c = { bytes + 8, bytes + 8 + recordBytes };
+    MdlCursor c = { bytes + 8, bytes + 8 + recordBytes };
     for (uint32_t r = 0; r < count; ++r) {
         if (!DecompRecord(&c, out)) {
             LogMsg(2, "Cloth record %u is malformed", (unsigned)r);

@@ -1,38 +1,12 @@
 // The expansion of a packed geometry chunk.
 #include "engine/model/mdlcloth.h"
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdllocal.h"
 
 #include <cstring>
 #include <initializer_list>
 
 namespace {
-
-template <class T>
-T Read (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-struct Cursor {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    bool Take (uint64_t bytes, const uint8_t ** out) {
-        if (bytes > (uint64_t)(end - at))
-            return false;
-        *out = at;
-        at += bytes;
-        return true;
-    }
-    bool Word (uint32_t * out) {
-        const uint8_t * p;
-        if (!Take(4, &p))
-            return false;
-        *out = Read<uint32_t>(p);
-        return true;
-    }
-};
 
 void Append (TArray<uint8_t> * out, const uint8_t * data, uint64_t count) {
     if (count)
@@ -45,7 +19,7 @@ void Put (TArray<uint8_t> * out, unsigned at, T value) {
 }
 
 // Copies count records of size bytes.
-bool CopyRecords (Cursor * c, uint64_t count, uint64_t size, TArray<uint8_t> * out) {
+bool CopyRecords (MdlCursor * c, uint64_t count, uint64_t size, TArray<uint8_t> * out) {
     const uint8_t * p;
     if (!c->Take(count * size, &p))
         return false;
@@ -53,7 +27,7 @@ bool CopyRecords (Cursor * c, uint64_t count, uint64_t size, TArray<uint8_t> * o
     return true;
 }
 
-bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
+bool Expand (MdlCursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
     const uint8_t * h;
     if (!c->Take(MDL_PACKED_GEOMETRY_HEADER_BYTES, &h))
         return false;
@@ -61,12 +35,12 @@ bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
     Append(out, h, MDL_PACKED_GEOMETRY_HEADER_BYTES);
     static const uint8_t zeros[MDL_GEOMETRY_HEADER_BYTES - MDL_PACKED_GEOMETRY_HEADER_BYTES] = {};
     Append(out, zeros, sizeof(zeros));
-    const uint32_t flags = Read<uint32_t>(h + 8);
+    const uint32_t flags = MdlRead<uint32_t>(h + 8);
     const unsigned layered = h[24], binary = h[25], layers = h[28], textureRefs = h[29];
-    const unsigned constantRows = Read<uint16_t>(h + 26), transformEntries = Read<uint16_t>(h + 30);
-    const uint32_t typeWord = Read<uint32_t>(h + 32);
-    *classFlags = Read<uint32_t>(h + 36);
-    const float reduceFirst = Read<float>(h + 40), reduceSecond = Read<float>(h + 44);
+    const unsigned constantRows = MdlRead<uint16_t>(h + 26), transformEntries = MdlRead<uint16_t>(h + 30);
+    const uint32_t typeWord = MdlRead<uint32_t>(h + 32);
+    *classFlags = MdlRead<uint32_t>(h + 36);
+    const float reduceFirst = MdlRead<float>(h + 40), reduceSecond = MdlRead<float>(h + 44);
     if (layered > MDL_GEOMETRY_MATERIALS_MAX || binary > MDL_GEOMETRY_MATERIALS_MAX || layers >= 128 || typeWord > 7 || constantRows > 255 || transformEntries > 255)
         return false;
     const unsigned layerBytes = typeWord ? 10 : 9;
@@ -85,7 +59,7 @@ bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
             const uint8_t * anim;
             if (!c->Take(24, &anim))
                 return false;
-            uint64_t keys = 7ull * Read<uint32_t>(anim + 8) + 8ull * ((uint64_t)Read<uint32_t>(anim + 12) + Read<uint32_t>(anim + 16) + Read<uint32_t>(anim + 20));
+            uint64_t keys = 7ull * MdlRead<uint32_t>(anim + 8) + 8ull * ((uint64_t)MdlRead<uint32_t>(anim + 12) + MdlRead<uint32_t>(anim + 16) + MdlRead<uint32_t>(anim + 20));
             Append(out, anim, 24);
             if (!CopyRecords(c, 1, keys, out))
                 return false;
@@ -144,7 +118,7 @@ bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
         const uint8_t * lh;
         if (!c->Take(12, &lh))
             return false;
-        uint32_t u = Read<uint32_t>(lh), a = Read<uint32_t>(lh + 4), b = Read<uint32_t>(lh + 8);
+        uint32_t u = MdlRead<uint32_t>(lh), a = MdlRead<uint32_t>(lh + 4), b = MdlRead<uint32_t>(lh + 8);
         if (!u || !a || !b || u > 0xffff)
             return false;
         const uint8_t * records;
@@ -152,8 +126,8 @@ bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
             return false;
         uint64_t sources = 0, targets = 0;
         for (uint32_t r = 0; r < u; ++r) {
-            sources += Read<uint32_t>(records + 48 * r + 40);
-            targets += Read<uint32_t>(records + 48 * r + 44);
+            sources += MdlRead<uint32_t>(records + 48 * r + 40);
+            targets += MdlRead<uint32_t>(records + 48 * r + 44);
         }
         if (sources != a || targets != b)
             return false;
@@ -181,7 +155,7 @@ bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
             unsigned headerBytes = section == MDL_GEOMETRY_COLLISION ? 8 : 12;
             if (!c->Take(headerBytes, &mh))
                 return false;
-            uint32_t indexCount = Read<uint32_t>(mh + headerBytes - 8), vertexCount = Read<uint32_t>(mh + headerBytes - 4);
+            uint32_t indexCount = MdlRead<uint32_t>(mh + headerBytes - 8), vertexCount = MdlRead<uint32_t>(mh + headerBytes - 4);
             const uint8_t *indices, *vertices;
             if (!indexCount || !vertexCount || !c->Take(2ull * indexCount, &indices) || !c->Take(12ull * vertexCount, &vertices))
                 return false;
@@ -191,7 +165,7 @@ bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
                 if (indexCount % 3)
                     return false;
                 for (uint32_t i = 0; i < indexCount; ++i) {
-                    if (Read<uint16_t>(indices + 2 * i) >= vertexCount)
+                    if (MdlRead<uint16_t>(indices + 2 * i) >= vertexCount)
                         return false;
                 }
             }
@@ -226,12 +200,12 @@ bool Expand (Cursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
         const uint8_t * ch;
         if (!c->Take(16, &ch))
             return false;
-        uint32_t size = Read<uint32_t>(ch), clouds = Read<uint32_t>(ch + 4), emitters = Read<uint32_t>(ch + 8), words = Read<uint32_t>(ch + 12);
+        uint32_t size = MdlRead<uint32_t>(ch), clouds = MdlRead<uint32_t>(ch + 4), emitters = MdlRead<uint32_t>(ch + 8), words = MdlRead<uint32_t>(ch + 12);
         uint64_t expected = 88ull * clouds + 80ull * emitters + 20ull * ((uint64_t)words + 4ull * emitters) + 4ull * words;
         if (!clouds || !emitters || expected != size || !CopyRecords(c, 1, size, out))
             return false;
         for (unsigned i = 0; i < 4; ++i)
-            Put<uint32_t>(out, base + 52 + 4 * i, Read<uint32_t>(ch + 4 * i));
+            Put<uint32_t>(out, base + 52 + 4 * i, MdlRead<uint32_t>(ch + 4 * i));
     }
     return c->at == c->end;
 }
@@ -242,7 +216,7 @@ bool IMdlDecompGeometry (const void * chunk, unsigned bytes, TArray<uint8_t> * o
     *classFlags = 0;
     if (bytes < 5)
         return true;
-    Cursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
+    MdlCursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
     unsigned start = out->Count();
     if (!Expand(&c, out, classFlags)) {
         out->ArrayTruncate(start);

@@ -1,5 +1,6 @@
 // The expansion of a packed geoset.
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdllocal.h"
 
 #include "base/rtl/log.h"
 #include "engine/gr/grfvf.h"
@@ -19,26 +20,6 @@ constexpr uint32_t GEOSET_FLAG_NO_SECOND = 0x4;
 constexpr uint32_t GEOSET_FLAG_TANGENTS = 0x8;
 constexpr uint32_t GEOSET_FLAG_BINORMALS = 0x10;
 constexpr uint32_t GEOSET_FLAG_HIDDEN_LOWEST = 0x20;
-
-template <class T>
-T Read (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-struct Cursor {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    bool Take (uint64_t bytes, const uint8_t ** out) {
-        if (bytes > (uint64_t)(end - at))
-            return false;
-        *out = at;
-        at += bytes;
-        return true;
-    }
-};
 
 template <class T>
 void Append (TArray<uint8_t> * out, const T * data, size_t count) {
@@ -67,18 +48,18 @@ std::vector<uint16_t> ReducedLevel (uint32_t fvf, unsigned vertexCount, const st
     return std::vector<uint16_t>(reduced.Ptr(), reduced.Ptr() + reduced.Count());
 }
 
-bool Expand (Cursor * c, float reduceFirst, float reduceSecond, bool groupVertices, TArray<uint8_t> * out) {
+bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVertices, TArray<uint8_t> * out) {
     const uint8_t * h;
     if (!c->Take(MDL_PACKED_GEOSET_HEADER_BYTES, &h))
         return false;
-    uint32_t flags = Read<uint32_t>(h);
-    uint16_t material = Read<uint16_t>(h + 4);
-    uint32_t indexCount = Read<uint32_t>(h + 8);
-    uint32_t vertexCount = Read<uint32_t>(h + 12);
-    uint32_t sets = Read<uint32_t>(h + 16);
-    uint32_t groupCount = Read<uint32_t>(h + 20);
-    uint32_t boneRefs = Read<uint32_t>(h + 24);
-    uint32_t seamCount = Read<uint32_t>(h + 28);
+    uint32_t flags = MdlRead<uint32_t>(h);
+    uint16_t material = MdlRead<uint16_t>(h + 4);
+    uint32_t indexCount = MdlRead<uint32_t>(h + 8);
+    uint32_t vertexCount = MdlRead<uint32_t>(h + 12);
+    uint32_t sets = MdlRead<uint32_t>(h + 16);
+    uint32_t groupCount = MdlRead<uint32_t>(h + 20);
+    uint32_t boneRefs = MdlRead<uint32_t>(h + 24);
+    uint32_t seamCount = MdlRead<uint32_t>(h + 28);
     if (!indexCount || !vertexCount || indexCount % 3 || vertexCount > MESHREDUCE_VERTICES_MAX || sets > MDL_GEOSET_TEXCOORD_SETS_MAX)
         return false;
 
@@ -91,8 +72,8 @@ bool Expand (Cursor * c, float reduceFirst, float reduceSecond, bool groupVertic
         return false;
     if (!c->Take(4, &runHeader))
         return false;
-    uint16_t ru = Read<uint16_t>(runHeader);
-    uint16_t rv = Read<uint16_t>(runHeader + 2);
+    uint16_t ru = MdlRead<uint16_t>(runHeader);
+    uint16_t rv = MdlRead<uint16_t>(runHeader + 2);
     const uint8_t *uLengths, *vLengths, *uValues, *vValues, *fractions, *groupVertexBytes, *boneCountBytes, *boneIndexBytes, *seams;
     uint64_t coordinates = (uint64_t)vertexCount * sets;
     if (!c->Take(2ull * ru, &uLengths) || !c->Take(2ull * rv, &vLengths) || !c->Take(2ull * ru, &uValues) || !c->Take(2ull * rv, &vValues) || !c->Take(4 * coordinates, &fractions) || !c->Take(2ull * groupCount, &groupVertexBytes) || !c->Take(groupCount, &boneCountBytes) || !c->Take(boneRefs, &boneIndexBytes) || !c->Take(12ull * seamCount, &seams))
@@ -107,7 +88,7 @@ bool Expand (Cursor * c, float reduceFirst, float reduceSecond, bool groupVertic
     std::vector<uint32_t> groupVertices32(groupCount);
     uint64_t groupedVertices = 0, bones = 0;
     for (uint32_t g = 0; g < groupCount; ++g) {
-        groupVertices32[g] = Read<uint16_t>(groupVertexBytes + 2 * g);
+        groupVertices32[g] = MdlRead<uint16_t>(groupVertexBytes + 2 * g);
         groupedVertices += groupVertices32[g];
         bones += boneCountBytes[g];
     }
@@ -115,8 +96,8 @@ bool Expand (Cursor * c, float reduceFirst, float reduceSecond, bool groupVertic
         return false;
     std::vector<uint16_t> locked;
     for (uint32_t s = 0; s < seamCount; ++s) {
-        uint32_t v = Read<uint32_t>(seams + 12 * s);
-        if (v >= vertexCount || (s && v < Read<uint32_t>(seams + 12 * (s - 1))))
+        uint32_t v = MdlRead<uint32_t>(seams + 12 * s);
+        if (v >= vertexCount || (s && v < MdlRead<uint32_t>(seams + 12 * (s - 1))))
             return false;
         locked.push_back((uint16_t)v);
     }
@@ -142,12 +123,12 @@ bool Expand (Cursor * c, float reduceFirst, float reduceSecond, bool groupVertic
     for (uint64_t k = 0; k < coordinates; ++k) {
         if (uRun >= ru || vRun >= rv)
             return false;
-        uint16_t uLength = Read<uint16_t>(uLengths + 2 * uRun);
-        uint16_t vLength = Read<uint16_t>(vLengths + 2 * vRun);
+        uint16_t uLength = MdlRead<uint16_t>(uLengths + 2 * uRun);
+        uint16_t vLength = MdlRead<uint16_t>(vLengths + 2 * vRun);
         if (!uLength || !vLength)
             return false;
-        coords[2 * k] = Read<uint16_t>(fractions + 4 * k) * (1.0f / 65535) + Read<int16_t>(uValues + 2 * uRun);
-        coords[2 * k + 1] = Read<uint16_t>(fractions + 4 * k + 2) * (1.0f / 65535) + Read<int16_t>(vValues + 2 * vRun);
+        coords[2 * k] = MdlRead<uint16_t>(fractions + 4 * k) * (1.0f / 65535) + MdlRead<int16_t>(uValues + 2 * uRun);
+        coords[2 * k + 1] = MdlRead<uint16_t>(fractions + 4 * k + 2) * (1.0f / 65535) + MdlRead<int16_t>(vValues + 2 * vRun);
         if (++uUsed == uLength) {
             ++uRun;
             uUsed = 0;
@@ -209,7 +190,7 @@ bool Expand (Cursor * c, float reduceFirst, float reduceSecond, bool groupVertic
 } // namespace
 
 bool IMdlDecompGeoset (const uint8_t ** cursor, const uint8_t * end, float reduceFirst, float reduceSecond, bool groupVertices, TArray<uint8_t> * out) {
-    Cursor c = { *cursor, end };
+    MdlCursor c = { *cursor, end };
     unsigned start = out->Count();
     if (!Expand(&c, reduceFirst, reduceSecond, groupVertices, out)) {
         out->ArrayTruncate(start);

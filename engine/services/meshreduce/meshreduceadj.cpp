@@ -5,26 +5,38 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
+constexpr uint32_t SHARE_NONE = UINT32_MAX;
+
 struct ShareGroup {
     uint32_t key;
     MathVec3 position;
-    // Members, the most recently welded first.
-    std::vector<uint16_t> members;
+    // Members as a chain through ShareState::nextMember, the most recently
+    // welded first.
+    uint32_t firstMember;
+    uint32_t memberCount;
+    // The next group of the same cell, in the order they were made.
+    uint32_t nextInCell;
+};
+
+struct ShareCellList {
+    uint32_t first;
+    uint32_t last;
 };
 
 struct ShareState {
     float toleranceSq;
     float cellSize;
-    // Groups in the order they were made; the cells hold their indices in
-    // the same order.
+    // Groups in the order they were made.
     std::vector<ShareGroup> groups;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> cells;
+    std::unordered_map<uint32_t, ShareCellList> cells;
+    std::vector<uint32_t> nextMember;
     // The group of each vertex.
     std::vector<uint32_t> indexMap;
 };
@@ -49,6 +61,9 @@ void MeshReduceShareVertices (ShareState * s, unsigned vertexSize, unsigned vert
     s->toleranceSq = tolerance * tolerance;
     s->cellSize = 10 * tolerance;
     s->indexMap.assign(vertexCount, 0);
+    s->nextMember.assign(vertexCount, SHARE_NONE);
+    s->groups.reserve(vertexCount);
+    s->cells.reserve(vertexCount);
     for (unsigned v = 0; v < vertexCount; ++v) {
         MathVec3 p = VertexPosition(vertices, vertexSize, v);
         uint32_t cell = 0;
@@ -58,7 +73,7 @@ void MeshReduceShareVertices (ShareState * s, unsigned vertexSize, unsigned vert
             auto it = s->cells.find(cell + (uint32_t)probe);
             if (it == s->cells.end())
                 continue;
-            for (uint32_t g : it->second) {
+            for (uint32_t g = it->second.first; g != SHARE_NONE; g = s->groups[g].nextInCell) {
                 MathVec3 d = MathSub3(p, s->groups[g].position);
                 if (MathDot3(d, d) <= s->toleranceSq) {
                     found = g;
@@ -68,12 +83,19 @@ void MeshReduceShareVertices (ShareState * s, unsigned vertexSize, unsigned vert
         }
         if (found == UINT32_MAX) {
             found = (uint32_t)s->groups.size();
-            s->groups.push_back({ cell, p, {} });
-            if (hasCell)
-                s->cells[cell].push_back(found);
+            s->groups.push_back({ cell, p, SHARE_NONE, 0, SHARE_NONE });
+            if (hasCell) {
+                auto inserted = s->cells.emplace(cell, ShareCellList{ found, found });
+                if (!inserted.second) {
+                    s->groups[inserted.first->second.last].nextInCell = found;
+                    inserted.first->second.last = found;
+                }
+            }
         }
-        std::vector<uint16_t> & members = s->groups[found].members;
-        members.insert(members.begin(), (uint16_t)v);
+        ShareGroup & group = s->groups[found];
+        s->nextMember[v] = group.firstMember;
+        group.firstMember = v;
+        ++group.memberCount;
         s->indexMap[v] = found;
     }
 }
@@ -82,35 +104,66 @@ uint64_t GroupEdgeKey (uint32_t from, uint32_t to) {
     return (uint64_t)from << 32 | to;
 }
 
-uint32_t IndexEdgeKey (uint16_t from, uint16_t to) {
-    return (uint32_t)from << 16 | to;
+uint64_t IndexEdgeKey (uint16_t from, uint16_t to) {
+    return (uint64_t)from << 16 | to;
 }
 
-void MeshReduceLinkSharedEdges (const ShareState & s, const std::unordered_map<uint64_t, int32_t> & groupEdges, unsigned indexCount, const uint16_t indices[], TArray<int32_t> * adjacency) {
+// The directed edges of the faces, sorted by key and then by their place
+// (3k + j), so that the first face of a key leads its run.
+struct EdgeEntry {
+    uint64_t key;
+    uint32_t place;
+};
+
+class CEdgeTable {
+public:
+    template <class FKey>
+    void Build (unsigned indexCount, FKey key) {
+        m_entries.resize(indexCount);
+        for (unsigned i = 0; i < indexCount; ++i)
+            m_entries[i] = { key(i), i };
+        std::sort(m_entries.begin(), m_entries.end(), [] (const EdgeEntry & a, const EdgeEntry & b) { return a.key != b.key ? a.key < b.key : a.place < b.place; });
+    }
+    // Whether a key occurs more than once.
+    bool HasDuplicates () const {
+        for (size_t i = 1; i < m_entries.size(); ++i) {
+            if (m_entries[i].key == m_entries[i - 1].key)
+                return true;
+        }
+        return false;
+    }
+    // The first face holding the key, or -1.
+    int32_t Find (uint64_t key) const {
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key, [] (const EdgeEntry & e, uint64_t k) { return e.key < k; });
+        return it != m_entries.end() && it->key == key ? (int32_t)(it->place / 3) : -1;
+    }
+
+private:
+    std::vector<EdgeEntry> m_entries;
+};
+
+// The edge j of face k runs from corner j to corner j + 1.
+unsigned EdgeEnd (unsigned place) {
+    return place - place % 3 + (place % 3 + 1) % 3;
+}
+
+void MeshReduceLinkSharedEdges (const ShareState & s, const CEdgeTable & groupEdges, unsigned indexCount, const uint16_t indices[], TArray<int32_t> * adjacency) {
     int32_t * currAdj = adjacency->Ptr();
     int32_t * termAdj = adjacency->Term();
-    for (unsigned k = 0; k < indexCount / 3; ++k) {
-        for (unsigned j = 0; j < 3; ++j) {
-            uint32_t a = s.indexMap[indices[3 * k + j]];
-            uint32_t b = s.indexMap[indices[3 * k + (j + 1) % 3]];
-            auto it = groupEdges.find(GroupEdgeKey(b, a));
-            ASSERT(currAdj < termAdj);
-            *currAdj++ = it == groupEdges.end() ? -1 : it->second;
-        }
+    for (unsigned i = 0; i < indexCount; ++i) {
+        uint32_t a = s.indexMap[indices[i]];
+        uint32_t b = s.indexMap[indices[EdgeEnd(i)]];
+        ASSERT(currAdj < termAdj);
+        *currAdj++ = groupEdges.Find(GroupEdgeKey(b, a));
     }
 }
 
-void MeshReduceLinkIndexEdges (const std::unordered_map<uint32_t, int32_t> & indexEdges, unsigned indexCount, const uint16_t indices[], TArray<int32_t> * adjacency) {
+void MeshReduceLinkIndexEdges (const CEdgeTable & indexEdges, unsigned indexCount, const uint16_t indices[], TArray<int32_t> * adjacency) {
     int32_t * currAdj = adjacency->Ptr();
     int32_t * termAdj = adjacency->Term();
-    for (unsigned k = 0; k < indexCount / 3; ++k) {
-        for (unsigned j = 0; j < 3; ++j) {
-            uint16_t a = indices[3 * k + j];
-            uint16_t b = indices[3 * k + (j + 1) % 3];
-            auto it = indexEdges.find(IndexEdgeKey(b, a));
-            ASSERT(currAdj < termAdj);
-            *currAdj++ = it == indexEdges.end() ? -1 : it->second;
-        }
+    for (unsigned i = 0; i < indexCount; ++i) {
+        ASSERT(currAdj < termAdj);
+        *currAdj++ = indexEdges.Find(IndexEdgeKey(indices[EdgeEnd(i)], indices[i]));
     }
 }
 
@@ -129,20 +182,10 @@ int MeshReduceBuildAdjacency (unsigned vertexSize, unsigned vertexCount, const v
     ShareState s;
     MeshReduceShareVertices(&s, vertexSize, vertexCount, vertices, tolerance);
 
-    int duplicate = 0;
-    std::unordered_map<uint64_t, int32_t> groupEdges;
-    std::unordered_map<uint32_t, int32_t> indexEdges;
-    groupEdges.reserve(indexCount);
-    indexEdges.reserve(indexCount);
-    for (unsigned k = 0; k < indexCount / 3; ++k) {
-        for (unsigned j = 0; j < 3; ++j) {
-            uint16_t a = indices[3 * k + j];
-            uint16_t b = indices[3 * k + (j + 1) % 3];
-            if (!groupEdges.emplace(GroupEdgeKey(s.indexMap[a], s.indexMap[b]), (int32_t)k).second)
-                duplicate = 1;
-            indexEdges.emplace(IndexEdgeKey(a, b), (int32_t)k);
-        }
-    }
+    CEdgeTable groupEdges, indexEdges;
+    groupEdges.Build(indexCount, [&] (unsigned i) { return GroupEdgeKey(s.indexMap[indices[i]], s.indexMap[indices[EdgeEnd(i)]]); });
+    indexEdges.Build(indexCount, [&] (unsigned i) { return IndexEdgeKey(indices[i], indices[EdgeEnd(i)]); });
+    int duplicate = groupEdges.HasDuplicates() ? 1 : 0;
 
     result->sharedAdjacency.ArraySetCount(indexCount);
     result->indexAdjacency.ArraySetCount(indexCount);
@@ -151,12 +194,12 @@ int MeshReduceBuildAdjacency (unsigned vertexSize, unsigned vertexCount, const v
 
     result->sharedGroups.ArraySetCount(0);
     for (const ShareGroup & group : s.groups) {
-        if (group.members.size() < 2)
+        if (group.memberCount < 2)
             continue;
         unsigned countAt = result->sharedGroups.ArrayAdd(0);
-        for (uint16_t member : group.members)
-            result->sharedGroups.ArrayAdd(member);
-        result->sharedGroups[countAt] = (uint16_t)group.members.size();
+        for (uint32_t member = group.firstMember; member != SHARE_NONE; member = s.nextMember[member])
+            result->sharedGroups.ArrayAdd((uint16_t)member);
+        result->sharedGroups[countAt] = (uint16_t)group.memberCount;
     }
     return duplicate;
 }

@@ -1,0 +1,208 @@
+// Model data objects, their instance counts, the unused list and the cache.
+#include "engine/model/mdldata.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/str.h"
+#include "base/rtl/time.h"
+
+#include <cstddef>
+
+namespace {
+
+struct DataState {
+    THash<ModelData> cache[2];
+    TList<ModelData> unused;
+    unsigned (*clock)() = nullptr;
+
+    DataState() {
+        for (THash<ModelData> & table : cache) {
+            table.HashSetLinkOffset(LinkOffsetOf(&ModelData::m_cacheLink));
+            table.HashSetSlotCount(8);
+        }
+        unused.ListSetLinkOffset(LinkOffsetOf(&ModelData::m_unusedLink));
+    }
+};
+
+DataState & State () {
+    static DataState s_state;
+    return s_state;
+}
+
+unsigned Now () {
+    DataState & s = State();
+    return s.clock ? s.clock() : TimeGetMs();
+}
+
+THash<ModelData> & Table (uint32_t kind) {
+    ASSERT(kind <= MODEL_DATA_KIND_GEOMETRY);
+    return State().cache[kind];
+}
+
+} // namespace
+
+ModelData::ModelData(uint32_t kind, const wchar_t name[])
+    : m_kind(kind), m_name(name ? name : L"") {
+    Table(kind).HashAdd(this, StrHashI(m_name.c_str()));
+}
+
+ModelData::~ModelData() {
+    ASSERT(!m_instanceCount);
+    Table(m_kind).HashRemove(this);
+    m_unusedLink.LinkUnlink();
+}
+
+ModelSkel::ModelSkel(const wchar_t name[])
+    : ModelData(MODEL_DATA_KIND_SKELETON, name) {
+    for (ModelCylinder & c : m_cylinders)
+        c = { 36, 72, 0 };
+}
+
+ModelSkel::~ModelSkel() {
+    Clear();
+}
+
+void ModelSkel::Clear() {
+    for (ModelSkel * skel : m_lineage) {
+        if (skel)
+            IMdlDataRelease(skel, false);
+    }
+    // Every member back to its start, the name and the links kept.
+    m_skeletonFlags = m_modelSignature = m_visSignature = m_classFlags = 0;
+    for (ModelCylinder & c : m_cylinders)
+        c = { 36, 72, 0 };
+    m_sequences.clear();
+    m_events.clear();
+    m_attachments.clear();
+    m_attachmentCount = 0;
+    m_bones.clear();
+    m_boneCount = 0;
+    m_boneLevelsLeft = 0;
+    m_visibilityTracks.clear();
+    m_visibilityTrackCount = 0;
+    m_deformers.clear();
+    m_deformerCount = 0;
+    m_soundEvents.clear();
+    m_soundEventCount = m_soundRecordCount = 0;
+    m_textureAnimations.clear();
+    m_textureAnimationCount = 0;
+    for (unsigned t = 0; t < 5; ++t) {
+        m_tracks[t].clear();
+        m_trackCounts[t] = 0;
+    }
+    m_spawnTimes.clear();
+    m_spawnEvents.clear();
+    m_attachmentKey = 0;
+    m_defaultScale = 1;
+    m_impostorDistance = 0;
+    m_soundPaths.clear();
+    m_spawnNames.clear();
+    m_lineageNames.clear();
+    m_lineage.clear();
+}
+
+ModelGeom::ModelGeom(const wchar_t name[])
+    : ModelData(MODEL_DATA_KIND_GEOMETRY, name) {}
+
+ModelGeom::~ModelGeom() {
+    Clear();
+}
+
+void ModelGeom::Clear() {
+    for (HGrGeoset g : m_collision)
+        HandleCloseSafe(g);
+    m_collision.clear();
+    m_geometryFlags = m_modelSignature = m_visSignature = m_classFlags = m_boneCount = 0;
+    m_lights.clear();
+    m_lightCount = 0;
+    m_lightAnimations.clear();
+    m_lightAnimationCount = 0;
+    m_layeredMaterials.clear();
+    for (std::vector<int32_t> & column : m_layers)
+        column.clear();
+    m_binaryMaterials.clear();
+    m_textureRefs.clear();
+    m_constantRows.clear();
+    m_constantNames.clear();
+    m_transformEntries.clear();
+    m_cloths.clear();
+    m_clothCount = 0;
+    m_lightnings.clear();
+    m_lightningCount = 0;
+    m_geosets.clear();
+    m_geosetOffsets.clear();
+    m_collisionBytes.clear();
+    m_streaks.clear();
+    m_streakCount = m_streakEmitterCount = 0;
+    m_visibilityLists.clear();
+    m_visibilityListCount = 0;
+    m_clouds.clear();
+    m_cloudCount = 0;
+    m_cloudEmitters.clear();
+    m_emitterCloud.clear();
+    m_emitterOrdinal.clear();
+    m_cloudBlock.clear();
+    m_cloudWords.clear();
+}
+
+ModelGeom * IMdlGeomCreate (const wchar_t name[]) {
+    return new ModelGeom(name);
+}
+
+ModelSkel * IMdlSkelCreate (const wchar_t name[]) {
+    return new ModelSkel(name);
+}
+
+void IMdlDataAddRef (ModelData * data) {
+    ASSERT(data);
+    data->m_unusedLink.LinkUnlink();
+    ++data->m_instanceCount;
+}
+
+void IMdlDataRelease (ModelData * data, bool destroyNow) {
+    ASSERT(data && data->m_instanceCount);
+    if (--data->m_instanceCount)
+        return;
+    if (destroyNow) {
+        ASSERT(!data->m_unusedLink.IsLinked());
+        delete data;
+        return;
+    }
+    data->m_unusedStamp = Now() + MODEL_DATA_UNUSED_KEEP_MS;
+    State().unused.ListLinkTail(data);
+}
+
+void IMdlPurgeUnused () {
+    TList<ModelData> & unused = State().unused;
+    unsigned now = Now();
+    while (ModelData * data = unused.Head()) {
+        if ((int32_t)(data->m_unusedStamp - now) > 0)
+            break;
+        delete data;
+    }
+}
+
+void IMdlDestroyUnused () {
+    TList<ModelData> & unused = State().unused;
+    while (ModelData * data = unused.Head())
+        delete data;
+}
+
+unsigned IMdlUnusedCount () {
+    unsigned count = 0;
+    const TList<ModelData> & unused = State().unused;
+    for (ModelData * data = unused.Head(); data; data = unused.ListNext(data))
+        ++count;
+    return count;
+}
+
+ModelData * IMdlDataCacheFind (uint32_t kind, const wchar_t name[]) {
+    return Table(kind).HashFindString(name ? name : L"");
+}
+
+bool IMdlDataCacheHas (uint32_t kind, const wchar_t name[]) {
+    return IMdlDataCacheFind(kind, name) != nullptr;
+}
+
+void IMdlSetClock (unsigned (*clock)()) {
+    State().clock = clock;
+}
