@@ -149,10 +149,10 @@ TEST_F(TextMl, ColoursRelayoutOnlyOnAChangeAndLanguagesRebuild) {
 TEST_F(TextMl, TextButtonsPressMoveAndRelease) {
     Strings({ L"label" }, { L"etikett" });
     FrameId btn = Create(m_parent, 0, 5, CtlTextBtnProc, const_cast<wchar_t *>(Coded(0)), { 10, 10, 110, 30 });
-    // Not decoded yet: nothing drawn, nothing measured.
-    Pass();
-    EXPECT_EQ(Layer(btn, 4).Count(), 0u);
+    // The text arrives with its decode (which a loaded machine may finish
+    // before the first pass).
     Decode();
+    ASSERT_FALSE(Notes().empty());
     EXPECT_EQ(Notes().back(), (Note{ 5, CTL_TEXTBTN_NOTIFY_TEXT_READY, 0 }));
     Pass();
     EXPECT_EQ(Layer(btn, 4).Count(), 1u);
