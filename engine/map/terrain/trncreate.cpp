@@ -24,8 +24,6 @@ uint32_t CalcDim (float extent) {
 
 } // namespace
 
-void TerrainInitTables () {}
-
 ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, uint32_t w, uint32_t h) {
     auto * terrain = new ITerrain::Terrain();
     terrain->type = TERRAIN_TYPE_CLIENT;
@@ -77,6 +75,8 @@ ITerrain::Terrain * TerrainCreateFromData (const MapRect & rect, uint32_t flags,
 
 void TerrainDestroy (ITerrain::Terrain * terrain) {
     ASSERT(terrain && terrain->type == TERRAIN_TYPE_CLIENT);
+    for (ITerrain::Chunk * chunk : terrain->chunks)
+        delete chunk;
     TerrainMapFree(&terrain->mapMgr);
     delete terrain;
 }

@@ -132,6 +132,8 @@ struct Terrain {
     TArray<wchar_t> shineTexture;
     TArray<wchar_t> tileTextureNames;
     unsigned tileTextureCount = 0;
+    // Chunk records by grid slot, null where none is built.
+    TArray<struct Chunk *> chunks;
 };
 
 } // namespace ITerrain
@@ -171,3 +173,62 @@ void TerrainHeightTransformStep (int32_t v[4]);
 // A record of w x h cells (checked by the caller) with its tile map sized,
 // its rectangle from the map rectangle's left and top edges.
 [[nodiscard]] ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, uint32_t w, uint32_t h);
+
+// Level of detail of far chunks: a quadtree of boxes (32 down to 1 cell),
+// numbered breadth first, and inside each leaf box a binary triangle tree
+// whose roots cut the box along its north-east to south-west diagonal.
+constexpr unsigned TERRAIN_BOXES = 1365;
+constexpr unsigned TERRAIN_SPLIT_BOXES = 341;
+constexpr unsigned TERRAIN_TRIANGLE_BITS = 4096;
+constexpr unsigned TERRAIN_CHUNK_VERTICES = 33 * 33;
+
+namespace ITerrain {
+
+struct BoxMap {
+    uint32_t stamp = 1;
+    uint32_t hash = 0;
+    uint8_t split[(TERRAIN_SPLIT_BOXES + 7) / 8] = {};
+};
+
+// The level-of-detail state of one chunk.
+struct Chunk {
+    uint32_t coord[2] = {};
+    uint32_t flags = 0;
+    uint8_t m_errorField[TERRAIN_SPLIT_BOXES] = {};
+    float maxZ = 0.0f;
+    float minZ = 0.0f;
+    BoxMap current;
+    BoxMap previous;
+    TArray<uint16_t> leaves;
+    uint8_t triangles[TERRAIN_TRIANGLE_BITS / 8] = {};
+    TArray<uint16_t> indices;
+    uint32_t vertexSpan = 0;
+};
+
+} // namespace ITerrain
+
+constexpr uint32_t CHUNK_FLAG_AWAITING_TRIANGULATION = 0x2;
+constexpr uint32_t CHUNK_FLAG_AWAITING_MODELING = 0x4;
+constexpr uint32_t CHUNK_FLAG_BUILT = 0x10;
+constexpr uint32_t CHUNK_FLAG_NEW = 0x800;
+constexpr uint32_t CHUNK_FLAG_GEOMETRY_CHANGED = 0x1000;
+constexpr uint32_t CHUNK_FLAG_FULL_DETAIL = 0x4000;
+
+// The chunk's position of vertex number v, and the reverse map.
+void TerrainLodVertex (unsigned v, unsigned * col, unsigned * row);
+unsigned TerrainLodVertexAt (unsigned col, unsigned row);
+float TerrainLodFactor ();
+
+// The chunk record of the grid slot, created on first use.
+ITerrain::Chunk * TerrainChunkGetOrCreate (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy);
+ITerrain::Chunk * TerrainChunkGet (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy);
+// Errors, corner and height bounds from the height grid; the chunk is built.
+void TerrainChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
+// A new box map for the camera; true when it differs from the last one.
+bool TerrainChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, const MathVec3 & camera);
+// Triangulates every built chunk of the terrain afresh: the fewest splits
+// with which every vertex on a shared edge, inside a chunk and across chunk
+// borders, is a vertex on both sides.
+void TerrainLodTriangulate (ITerrain::Terrain * terrain);
+// The chunk's index list over the coarse-first vertex numbering.
+void TerrainChunkModel (ITerrain::Chunk * chunk);
