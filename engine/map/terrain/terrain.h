@@ -111,6 +111,21 @@ void TerrainRectIntersect (MapRect * out, const MapRect & a, const MapRect & b);
 // when it is empty.
 [[nodiscard]] bool TerrainGetVertexRect (ITerrain::Terrain * terrain, const MapRect & rect, unsigned alignment, TerrainVertexRect * vertexRect, uint32_t centre[2], uint32_t counts[2]);
 
+// Each frame: the camera bookkeeping (window, boost, level-of-detail
+// requests), then with runTasks one run of queued terrain work within the
+// frame's budget.
+void TerrainUpdate (ITerrain::Terrain * terrain, const MathVec3 & camera, const MathVec3 & cameraVector, bool runTasks);
+// Appends the models of the built chunks that the visibility list shows.
+void TerrainGatherModels (ITerrain::Terrain * terrain, unsigned visIndex, TArray<HGrModel> * models);
+// The window radius in chunks: round(range / 3072), at least 3.
+void TerrainSetViewRange (ITerrain::Terrain * terrain, float range);
+// One run with the budget 5000 when any task is queued.
+void TerrainFlushTasks (ITerrain::Terrain * terrain);
+// Chunk rect {x0, y0, x1, y1} (ends exclusive); flags bit 0 the heights
+// changed, bit 1 relight (bit 0 rebuild near chunks for the requeue).
+void TerrainInvalidateRect (ITerrain::Terrain * terrain, const uint32_t rect[4], uint32_t flags);
+void TerrainRequeueRect (ITerrain::Terrain * terrain, const uint32_t rect[4], uint32_t flags);
+
 // Settings. Display mode 1 shows the overlay texture, 0 the terrain's own.
 void TerrainSetOverlayTexture (ITerrain::Terrain * terrain, HGrTexture texture);
 void TerrainSetDisplayMode (ITerrain::Terrain * terrain, unsigned mode);

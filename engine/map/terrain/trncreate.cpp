@@ -38,6 +38,7 @@ ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, u
     terrain->mapRect.y0 = rect.y1 - (float)h * TERRAIN_XY_DIST;
     terrain->lighting.altMaterials = (flags & TERRAIN_FLAG_ALT_MATERIALS) != 0;
     TerrainMapInit(&terrain->mapMgr, w, h);
+    TerrainUpdateInit(terrain);
     return terrain;
 }
 
@@ -75,8 +76,10 @@ ITerrain::Terrain * TerrainCreateFromData (const MapRect & rect, uint32_t flags,
 
 void TerrainDestroy (ITerrain::Terrain * terrain) {
     ASSERT(terrain && terrain->type == TERRAIN_TYPE_CLIENT);
+    TerrainUpdateFree(terrain);
     for (ITerrain::Chunk * chunk : terrain->chunks)
-        delete chunk;
+        if (chunk)
+            TerrainChunkFree(chunk);
     TerrainMapFree(&terrain->mapMgr);
     delete terrain;
 }

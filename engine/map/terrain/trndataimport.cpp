@@ -86,6 +86,7 @@ bool ImportHeader (const uint8_t ** cursor, const uint8_t * end, ImportContext *
     ctx->terrain = terrain;
     ITerrain::Lighting & light = terrain->lighting;
     light.viewRange = viewRange;
+    TerrainSetViewRange(terrain, viewRange);
     light.ambient = ambient > TERRAIN_WEIGHT_MIN ? ambient : TERRAIN_WEIGHT_MIN;
     light.elevation = elevation;
     light.tint = tint;

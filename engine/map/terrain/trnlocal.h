@@ -3,6 +3,9 @@
 #pragma once
 
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/trntask.h"
+
+#include "engine/gr/grgeo.h"
 
 #include "base/rtl/array.h"
 
@@ -134,6 +137,10 @@ struct Terrain {
     unsigned tileTextureCount = 0;
     // Chunk records by grid slot, null where none is built.
     TArray<struct Chunk *> chunks;
+    TaskMgr taskMgr;
+    struct UpdateState * update = nullptr;
+    // The texture quality (0 to 4) of the preferences.
+    unsigned textureQuality = 0;
 };
 
 } // namespace ITerrain
@@ -203,16 +210,82 @@ struct Chunk {
     uint8_t triangles[TERRAIN_TRIANGLE_BITS / 8] = {};
     TArray<uint16_t> indices;
     uint32_t vertexSpan = 0;
+    bool hasIndices = false;
+    float texDistance = 0.0f;
+    float corners[4] = {}; // NW, NE, SW, SE
+    int32_t texLevel = -1;
+    int32_t installedTexLevel = -1;
+    uint32_t triangleCount = 0;
+    HGrGeoset installedGeoset = nullptr;
+    HGrGeoset pendingGeoset = nullptr;
+    HGrMaterial installedMaterial = nullptr;
+    HGrMaterial pendingMaterial = nullptr;
+    HGrModel model = nullptr;
+};
+
+// The far vertex of the scratch and of far geosets.
+struct FarVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+};
+static_assert(sizeof(FarVertex) == 32);
+
+struct NearVertex {
+    float position[3];
+    float normal[3];
+    float uv[4][2];
+};
+static_assert(sizeof(NearVertex) == 56);
+
+struct ChunkCoord {
+    uint32_t x;
+    uint32_t y;
+};
+
+struct UpdateState {
+    uint32_t lastStamp = 0;
+    uint32_t window[4] = {};
+    uint32_t stampCounter = 0;
+    uint32_t boost = 3;
+    uint32_t m_budget = 3;
+    int32_t vertexCacheCoord[2] = { -1, -1 };
+    MathVec3 camera = { -50000.0f, 50000.0f, 0.0f };
+    MathVec3 cameraVector = {};
+    int32_t cameraChunk[2] = { INT32_MIN, INT32_MIN };
+    int32_t cameraHalfChunk[2] = { INT32_MIN, INT32_MIN };
+    uint32_t flags = 0;
+    TArray<ChunkCoord> installList = TArray<ChunkCoord>(32);
+    TArray<ChunkCoord> modelingList = TArray<ChunkCoord>(32);
+    TArray<ChunkCoord> triangulationList = TArray<ChunkCoord>(32);
+    FarVertex farVertices[TERRAIN_CHUNK_VERTICES];
+    NearVertex * nearVertices = nullptr;
+    uint32_t viewRadius = 8;
 };
 
 } // namespace ITerrain
 
+constexpr uint32_t CHUNK_FLAG_NEAR_PENDING = 0x1;
 constexpr uint32_t CHUNK_FLAG_AWAITING_TRIANGULATION = 0x2;
 constexpr uint32_t CHUNK_FLAG_AWAITING_MODELING = 0x4;
+constexpr uint32_t CHUNK_FLAG_AWAITING_INSTALL = 0x8;
 constexpr uint32_t CHUNK_FLAG_BUILT = 0x10;
+constexpr uint32_t CHUNK_FLAG_BUILDING = 0x20;
+constexpr uint32_t CHUNK_FLAG_LIGHTING = 0x40;
+constexpr uint32_t CHUNK_FLAG_TEXTURING = 0x80;
+constexpr uint32_t CHUNK_FLAG_DESTROYED = 0x100;
+constexpr uint32_t CHUNK_FLAG_NEEDS_ERRORS = 0x200;
+constexpr uint32_t CHUNK_FLAG_NEAR_MODEL = 0x400;
 constexpr uint32_t CHUNK_FLAG_NEW = 0x800;
 constexpr uint32_t CHUNK_FLAG_GEOMETRY_CHANGED = 0x1000;
+constexpr uint32_t CHUNK_FLAG_NEAR = 0x2000;
 constexpr uint32_t CHUNK_FLAG_FULL_DETAIL = 0x4000;
+constexpr uint32_t CHUNK_FLAG_NEAR_GEOSET = 0x8000;
+constexpr uint32_t CHUNK_FLAG_NEAR_MATERIAL = 0x10000;
+constexpr uint32_t CHUNK_FLAG_BUILD_QUEUED = 0x20000;
+constexpr uint32_t CHUNK_FLAG_LIGHT_QUEUED = 0x40000;
+constexpr uint32_t CHUNK_FLAG_PREDECIMATE_QUEUED = 0x80000;
+constexpr uint32_t CHUNK_FLAG_TEXTURE_QUEUED = 0x100000;
 
 // The chunk's position of vertex number v, and the reverse map.
 void TerrainLodVertex (unsigned v, unsigned * col, unsigned * row);
@@ -232,3 +305,21 @@ bool TerrainChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk,
 void TerrainLodTriangulate (ITerrain::Terrain * terrain);
 // The chunk's index list over the coarse-first vertex numbering.
 void TerrainChunkModel (ITerrain::Chunk * chunk);
+// Releases the chunk's handles and frees it.
+void TerrainChunkFree (ITerrain::Chunk * chunk);
+
+// Update state life, with the terrain.
+void TerrainUpdateInit (ITerrain::Terrain * terrain);
+void TerrainUpdateFree (ITerrain::Terrain * terrain);
+// One update run with the budget (0: the terrain's own).
+void TerrainUpdateRun (ITerrain::Terrain * terrain, unsigned budget);
+// Chunk geometry: the far vertex scratch, the near vertex buffer, the
+// pending geoset, and installing what is pending into the model.
+void TerrainFarVertices (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
+void TerrainNearVertices (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
+void TerrainCreatePendingGeoset (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
+void TerrainInstallChunk (ITerrain::Chunk * chunk, ITerrain::Terrain * terrain);
+// Replaces the chunk's pending geoset or material with a duplicate of the
+// handle; the near flag follows the chunk's nearness.
+void TerrainChunkSetPendingGeoset (ITerrain::Chunk * chunk, HGrGeoset geoset);
+void TerrainChunkSetPendingMaterial (ITerrain::Chunk * chunk, HGrMaterial material);

@@ -33,3 +33,6 @@ std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & terrain);
 std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & terrain);
 // The map rectangle of the terrain, from (0, 0).
 void TrnTestRect (const TrnTestTerrain & terrain, float rect[4]);
+
+// The rows MapGetVisList answers (all visible at start).
+std::vector<uint32_t> & TrnTestVisRows ();

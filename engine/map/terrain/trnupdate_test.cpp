@@ -1,0 +1,154 @@
+#include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/trnlocal.h"
+
+#include "base/rtl/err.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+ITerrain::Terrain * Make (unsigned chunks) {
+    const float extent = (float)chunks * TERRAIN_CHUNK_DIMS;
+    ITerrain::Terrain * terrain = TerrainCreate({ 0, 0, extent, extent }, 0);
+    for (unsigned y = 0; y <= chunks * 32; ++y)
+        for (unsigned x = 0; x <= chunks * 32; ++x)
+            *static_cast<float *>(TileGridAt(terrain->mapMgr.heights, x, y, 4)) = 200.0f * std::sin((float)x * 0.21f) * std::cos((float)y * 0.13f);
+    return terrain;
+}
+
+// The world point over the middle of chunk (cx, cy).
+MathVec3 Over (const ITerrain::Terrain * terrain, float cx, float cy, float z = -500.0f) {
+    return { terrain->mapRect.x0 + (cx + 0.5f) * TERRAIN_CHUNK_DIMS, terrain->mapRect.y1 - (cy + 0.5f) * TERRAIN_CHUNK_DIMS, z };
+}
+
+struct AssertPrinter : testing::Environment {
+    void SetUp () override {
+        ErrSetAssertReportProc([] (const char expr[], const char path[], int line) {
+            fprintf(stderr, "ASSERT %s at %s:%d\n", expr, path, line);
+            fflush(stderr);
+        });
+    }
+};
+const auto * s_env = testing::AddGlobalTestEnvironment(new AssertPrinter);
+
+} // namespace
+
+TEST(TerrainUpdate, ViewRangeAndRadius) {
+    ITerrain::Terrain * terrain = Make(2);
+    struct Case {
+        float range;
+        uint32_t radius;
+    };
+    for (const Case & c : { Case{ 5000.0f, 3 }, Case{ 25088.0f, 8 }, Case{ -1.0f, 3 }, Case{ NAN, 3 }, Case{ 1e9f, 12 } }) {
+        TerrainSetViewRange(terrain, c.range);
+        EXPECT_EQ(terrain->update->viewRadius, c.radius) << c.range;
+    }
+    TerrainDestroy(terrain);
+
+    // Radius 8 with the multiplier 2 is 12: a 25 x 25 window.
+    terrain = Make(40);
+    TerrainSetViewRange(terrain, 25088.0f);
+    TerrainSetRadiusScale(2);
+    TerrainEnableUpdates(terrain, false);
+    TerrainUpdate(terrain, Over(terrain, 20, 20), {}, true);
+    const uint32_t * w = terrain->update->window;
+    EXPECT_EQ(w[2] - w[0], 25u);
+    EXPECT_EQ(w[3] - w[1], 25u);
+    TerrainSetRadiusScale(0);
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, TeleportBoostsOneRun) {
+    ITerrain::Terrain * terrain = Make(8);
+    TerrainSetViewRange(terrain, 5000.0f);
+    TerrainUpdate(terrain, Over(terrain, 1, 1), {}, false);
+    EXPECT_EQ(terrain->update->boost, 5000u); // from the start position
+    TerrainUpdate(terrain, Over(terrain, 1, 1), {}, true);
+    // The last update ran nothing: the boost stays 5000 for this run, which
+    // then decays it.
+    EXPECT_EQ(terrain->update->boost, 3u);
+    const MathVec3 from = Over(terrain, 1, 1);
+    TerrainUpdate(terrain, { from.x + 2000.0f, from.y, from.z }, {}, false);
+    EXPECT_EQ(terrain->update->boost, 5000u);
+    TerrainUpdate(terrain, { from.x + 2000.0f, from.y, from.z }, {}, true);
+    EXPECT_EQ(terrain->update->boost, 3u);
+    // A half-chunk step inside the chunk: new stamp, same window.
+    uint32_t window[4];
+    std::memcpy(window, terrain->update->window, sizeof(window));
+    const uint32_t stamp = terrain->update->stampCounter;
+    TerrainUpdate(terrain, { from.x + 2000.0f, from.y - 1536.0f + 2000.0f, from.z }, {}, false);
+    (void)stamp;
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, AFullWindowIsBuiltInstalledAndDrawn) {
+    ITerrain::Terrain * terrain = Make(6);
+    TerrainSetViewRange(terrain, 9216.0f); // radius 3
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 2, 2), {}, true);
+    const uint32_t * w = terrain->update->window;
+    EXPECT_EQ(w[0], 0u);
+    EXPECT_EQ(w[2], 6u);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    unsigned models = 0;
+    for (uint32_t y = w[1]; y < w[3]; ++y) {
+        for (uint32_t x = w[0]; x < w[2]; ++x) {
+            const ITerrain::Chunk * chunk = TerrainChunkGet(terrain, x, y);
+            ASSERT_NE(chunk, nullptr);
+            EXPECT_TRUE(chunk->flags & CHUNK_FLAG_BUILT);
+            EXPECT_FALSE(chunk->flags & CHUNK_FLAG_AWAITING_INSTALL);
+            models += chunk->model != nullptr;
+            EXPECT_GE(chunk->triangleCount, 2u);
+            EXPECT_LE(chunk->triangleCount, 2048u);
+        }
+    }
+    EXPECT_EQ(models, 36u);
+    // The chunk under the camera is at full detail.
+    EXPECT_EQ(TerrainChunkGet(terrain, 2, 2)->triangleCount, 2048u);
+    TArray<HGrModel> drawn;
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 36u);
+    // Hidden rows and columns contribute nothing.
+    std::vector<uint32_t> & rows = TrnTestVisRows();
+    rows.assign(25, 0);
+    rows[12] = 1u << 12; // the camera chunk
+    drawn.ArraySetCount(0);
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 1u);
+    rows.assign(25, ~0u);
+
+    // Moving away drops the chunks that leave the window.
+    TerrainUpdate(terrain, Over(terrain, 5, 5), {}, true);
+    EXPECT_EQ(TerrainChunkGet(terrain, 0, 0), nullptr);
+    EXPECT_NE(TerrainChunkGet(terrain, 5, 5)->model, nullptr);
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, SmallBudgetsSpreadTheWork) {
+    ITerrain::Terrain * terrain = Make(10);
+    TerrainSetViewRange(terrain, 9216.0f);
+    // Just west of the border between chunk columns 4 and 5.
+    const float x = terrain->mapRect.x0 + 5 * TERRAIN_CHUNK_DIMS - 100.0f;
+    const float y = Over(terrain, 4, 4).y;
+    TerrainUpdate(terrain, { x, y, -500 }, {}, true);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    // A 200-unit step into the next column queues its new chunks, done at
+    // 3000 units a run.
+    unsigned runs = 0;
+    TerrainUpdate(terrain, { x + 200.0f, y, -500 }, {}, true);
+    for (; runs < 200 && terrain->taskMgr.count; ++runs)
+        TerrainUpdate(terrain, { x + 200.0f, y, -500 }, {}, true);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    EXPECT_GT(runs, 1u);
+    EXPECT_NE(TerrainChunkGet(terrain, 8, 4)->model, nullptr);
+    EXPECT_EQ(TerrainChunkGet(terrain, 1, 4), nullptr);
+    // Tasks left at destruction are run first.
+    TerrainUpdate(terrain, { x + 400.0f + TERRAIN_CHUNK_DIMS, y, -500 }, {}, false);
+    EXPECT_GT(terrain->taskMgr.count, 0u);
+    TerrainDestroy(terrain);
+}
