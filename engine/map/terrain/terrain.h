@@ -68,6 +68,9 @@ void TerrainIntensityCompute (uint32_t w, uint32_t h, const MathVec3 & light, co
 [[nodiscard]] bool TerrainTextureBloat (unsigned bytes, const void * data, TArray<uint8_t> * buffer);
 
 [[nodiscard]] bool TerrainQueryAltitude (ITerrain::Terrain * terrain, const TerrainCircle & circle, float * altitude, MathVec3 * normal);
+// The altitude over the mesh as drawn: built chunks answer by their
+// triangulation (building it first when due), others exactly.
+[[nodiscard]] bool TerrainQueryMeshAltitude (ITerrain::Terrain * terrain, const TerrainCircle & circle, float * altitude);
 void TerrainQueryNormalCircle (ITerrain::Terrain * terrain, const TerrainCircle & circle, MathVec3 * normal);
 [[nodiscard]] bool TerrainIntersectRay (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVec3 & direction, float * distance);
 [[nodiscard]] bool TerrainIntersectSegment (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVec3 & end, float * fraction);

@@ -350,6 +350,32 @@ void TerrainChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * c
     }
     chunk->minZ = lo;
     chunk->maxZ = hi;
+    // Peaks: the highest sample (smallest z, the first on ties) of each box
+    // of size 2, then of each larger box the highest of its children's.
+    for (unsigned b = TERRAIN_SPLIT_BOXES; b-- > 0;) {
+        if (tb.size[b] == 2) {
+            float best = INFINITY;
+            for (int j = 0; j <= 2; ++j) {
+                for (int i = 0; i <= 2; ++i) {
+                    const float z = Height(*terrain, *chunk, tb.ox[b] + i, tb.oy[b] + j);
+                    if (z < best) {
+                        best = z;
+                        chunk->m_peakField[b] = tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i];
+                    }
+                }
+            }
+            continue;
+        }
+        float best = INFINITY;
+        for (unsigned k = 1; k <= 4; ++k) {
+            const Point p = tb.vertex[chunk->m_peakField[4 * b + k]];
+            const float z = Height(*terrain, *chunk, p.x, p.y);
+            if (z < best) {
+                best = z;
+                chunk->m_peakField[b] = chunk->m_peakField[4 * b + k];
+            }
+        }
+    }
     chunk->flags = (chunk->flags & ~0x200u) | CHUNK_FLAG_BUILT;
 }
 
@@ -460,6 +486,33 @@ void TerrainLodTriangulate (ITerrain::Terrain * terrain) {
             continue;
         chunk->flags &= ~(CHUNK_FLAG_NEW | CHUNK_FLAG_AWAITING_TRIANGULATION);
         chunk->flags |= CHUNK_FLAG_AWAITING_MODELING;
+    }
+}
+
+void TerrainLodBox (unsigned box, unsigned * size, unsigned * ox, unsigned * oy) {
+    BuildTables();
+    ASSERT(box < TERRAIN_BOXES);
+    *size = s_tables.size[box];
+    *ox = s_tables.ox[box];
+    *oy = s_tables.oy[box];
+}
+
+bool TerrainLodBoxSplit (const ITerrain::Chunk & chunk, unsigned box) {
+    return IsSplit(chunk.current, box);
+}
+
+void TerrainLodTriangle (const ITerrain::Chunk & chunk, unsigned box, unsigned t, unsigned corners[3][2], bool * present, bool * split) {
+    BuildTables();
+    const bool exists = t < TriangleCount(box);
+    *present = exists && (t < 2 || TriSplit(chunk, box, t / 2 - 1));
+    *split = exists && TriSplit(chunk, box, t);
+    if (!exists)
+        return;
+    Point c[3];
+    Corners(box, t, c);
+    for (unsigned i = 0; i < 3; ++i) {
+        corners[i][0] = (unsigned)c[i].x / 4;
+        corners[i][1] = (unsigned)c[i].y / 4;
     }
 }
 

@@ -202,6 +202,7 @@ struct Chunk {
     uint32_t coord[2] = {};
     uint32_t flags = 0;
     uint8_t m_errorField[TERRAIN_SPLIT_BOXES] = {};
+    uint16_t m_peakField[TERRAIN_SPLIT_BOXES] = {};
     float maxZ = 0.0f;
     float minZ = 0.0f;
     BoxMap current;
@@ -305,6 +306,14 @@ bool TerrainChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk,
 void TerrainLodTriangulate (ITerrain::Terrain * terrain);
 // The chunk's index list over the coarse-first vertex numbering.
 void TerrainChunkModel (ITerrain::Chunk * chunk);
+// The box's size and origin (cells within the chunk).
+void TerrainLodBox (unsigned box, unsigned * size, unsigned * ox, unsigned * oy);
+bool TerrainLodBoxSplit (const ITerrain::Chunk & chunk, unsigned box);
+// Triangle t of the chunk's leaf box: its corners in cells of the chunk,
+// whether it exists and whether it is split.
+void TerrainLodTriangle (const ITerrain::Chunk & chunk, unsigned box, unsigned t, unsigned corners[3][2], bool * present, bool * split);
+// Runs updates with the budget until the chunk has been triangulated.
+void TerrainBuildChunkNow (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, unsigned budget);
 // Releases the chunk's handles and frees it.
 void TerrainChunkFree (ITerrain::Chunk * chunk);
 

@@ -199,3 +199,137 @@ bool TerrainQueryAltitude (ITerrain::Terrain * terrain, const TerrainCircle & ci
         *altitude = found && std::isfinite(q.altitude) ? q.altitude : 0.0f;
     return found;
 }
+
+namespace {
+
+// Box b of the chunk against the circle; true when it touches, *settled
+// when its highest point has been taken whole.
+bool BoxTouches (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, unsigned b, const TerrainCircle & circle, QueryState * q, bool * settled) {
+    unsigned size, ox, oy;
+    TerrainLodBox(b, &size, &ox, &oy);
+    const float x0 = terrain.mapRect.x0 + (float)chunk.coord[0] * TERRAIN_CHUNK_DIMS;
+    const float yTop = terrain.mapRect.y1 - (float)chunk.coord[1] * TERRAIN_CHUNK_DIMS;
+    const float west = x0 + TERRAIN_XY_DIST * (float)ox - circle.x;
+    const float east = west + TERRAIN_XY_DIST * (float)size;
+    const float north = yTop - TERRAIN_XY_DIST * (float)oy - circle.y;
+    const float south = north - TERRAIN_XY_DIST * (float)size;
+    const float r2 = q->radius * q->radius;
+    const MathVec3 corners[4] = { { west, north, 0 }, { east, north, 0 }, { west, south, 0 }, { east, south, 0 } };
+    unsigned inside = 0;
+    for (const MathVec3 & c : corners)
+        inside += Inside(c, r2);
+    *settled = false;
+    if (inside == 4) {
+        *settled = true;
+        const unsigned gx = chunk.coord[0] * TERRAIN_CHUNK_SIZE, gy = chunk.coord[1] * TERRAIN_CHUNK_SIZE;
+        if (size == 1) {
+            for (unsigned j = 0; j <= 1; ++j)
+                for (unsigned i = 0; i <= 1; ++i)
+                    q->altitude = std::fmin(q->altitude, TerrainMapHeight(terrain.mapMgr, gx + ox + i, gy + oy + j));
+        } else {
+            unsigned col, row;
+            TerrainLodVertex(chunk.m_peakField[b], &col, &row);
+            q->altitude = std::fmin(q->altitude, TerrainMapHeight(terrain.mapMgr, gx + col, gy + row));
+        }
+        return true;
+    }
+    if (inside)
+        return true;
+    return west <= q->radius && east >= -q->radius && south <= q->radius && north >= -q->radius;
+}
+
+// The triangles of a leaf box, depth first; true when an unsplit one met
+// the circle.
+bool LeafTriangles (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, unsigned b, const TerrainCircle & circle, QueryState * q) {
+    const float x0 = terrain.mapRect.x0 + (float)chunk.coord[0] * TERRAIN_CHUNK_DIMS;
+    const float yTop = terrain.mapRect.y1 - (float)chunk.coord[1] * TERRAIN_CHUNK_DIMS;
+    const unsigned gx = chunk.coord[0] * TERRAIN_CHUNK_SIZE, gy = chunk.coord[1] * TERRAIN_CHUNK_SIZE;
+    bool found = false;
+    uint16_t stack[64];
+    unsigned top = 0;
+    stack[top++] = 1;
+    stack[top++] = 0;
+    while (top) {
+        const unsigned t = stack[--top];
+        unsigned c[3][2];
+        bool present, split;
+        TerrainLodTriangle(chunk, b, t, c, &present, &split);
+        if (!present)
+            continue;
+        MathVec3 tri[3];
+        for (unsigned i = 0; i < 3; ++i)
+            tri[i] = { x0 + TERRAIN_XY_DIST * (float)c[i][0] - circle.x, yTop - TERRAIN_XY_DIST * (float)c[i][1] - circle.y, TerrainMapHeight(terrain.mapMgr, gx + c[i][0], gy + c[i][1]) };
+        QueryState contact = *q;
+        contact.flags = split ? 0 : QUERY_ALTITUDE;
+        const bool touches = TestTriangle(tri, &contact);
+        if (!touches)
+            continue;
+        if (split) {
+            stack[top++] = (uint16_t)(2 * t + 3);
+            stack[top++] = (uint16_t)(2 * t + 2);
+        } else {
+            q->altitude = contact.altitude;
+            found = true;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool TerrainQueryMeshAltitude (ITerrain::Terrain * terrain, const TerrainCircle & circle, float * altitude) {
+    ASSERT(terrain && terrain->type == TERRAIN_TYPE_CLIENT && altitude);
+    QueryState q = { QueryRadius(circle.radius), QUERY_ALTITUDE, INFINITY, {} };
+    uint32_t cells[4];
+    uint32_t chunks[4];
+    if (!std::isfinite(circle.x) || !std::isfinite(circle.y) || !Range(*terrain, circle.x, circle.y, q.radius, cells, chunks)) {
+        *altitude = 0.0f;
+        return false;
+    }
+    bool found = false;
+    for (uint32_t cy = chunks[1]; cy < chunks[3]; ++cy) {
+        for (uint32_t cx = chunks[0]; cx < chunks[2]; ++cx) {
+            ITerrain::Chunk * chunk = TerrainChunkGet(terrain, cx, cy);
+            if (chunk && terrain->update)
+                TerrainBuildChunkNow(terrain, chunk, 3);
+            if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT) || (chunk->flags & CHUNK_FLAG_NEW)) {
+                const uint32_t row0 = std::max(cells[1], cy * TERRAIN_CHUNK_SIZE), row1 = std::min(cells[3], (cy + 1) * TERRAIN_CHUNK_SIZE);
+                const uint32_t col0 = std::max(cells[0], cx * TERRAIN_CHUNK_SIZE), col1 = std::min(cells[2], (cx + 1) * TERRAIN_CHUNK_SIZE);
+                for (uint32_t row = row0; row < row1; ++row)
+                    for (uint32_t col = col0; col < col1; ++col)
+                        found = TestCell(*terrain, col, row, circle.x, circle.y, &q) || found;
+                continue;
+            }
+            uint16_t stack[64];
+            unsigned top = 0;
+            if (TerrainLodBoxSplit(*chunk, 0)) {
+                for (unsigned k = 4; k >= 1; --k)
+                    stack[top++] = (uint16_t)k;
+            } else {
+                stack[top++] = 0;
+            }
+            while (top) {
+                const unsigned b = stack[--top];
+                bool settled;
+                if (!BoxTouches(*terrain, *chunk, b, circle, &q, &settled))
+                    continue;
+                if (settled) {
+                    found = true;
+                    continue;
+                }
+                if (TerrainLodBoxSplit(*chunk, b)) {
+                    for (unsigned k = 4; k >= 1; --k)
+                        stack[top++] = (uint16_t)(4 * b + k);
+                } else {
+                    found = LeafTriangles(*terrain, *chunk, b, circle, &q) || found;
+                }
+            }
+        }
+    }
+    if (found && q.altitude > 0.0f && (terrain->flags & TERRAIN_FLAG_ZERO_CLAMP)) {
+        *altitude = 0.0f;
+        return true;
+    }
+    *altitude = found && std::isfinite(q.altitude) ? q.altitude : 0.0f;
+    return found;
+}

@@ -454,6 +454,21 @@ void TerrainUpdate (Terrain * terrain, const MathVec3 & camera, const MathVec3 &
         TerrainUpdateRun(terrain, 0);
 }
 
+void TerrainBuildChunkNow (Terrain * terrain, Chunk * chunk, unsigned budget) {
+    UpdateState & u = Update(terrain);
+    const uint32_t suspended = u.flags & UPDATE_SUSPENDED;
+    u.flags &= ~UPDATE_SUSPENDED;
+    if (u.boost == 5000) {
+        TerrainUpdateRun(terrain, 5000);
+    } else {
+        // Each run either drains tasks or triangulates; without tasks the
+        // chunk cannot change, so the loop ends.
+        while ((chunk->flags & CHUNK_FLAG_NEW) && terrain->taskMgr.count)
+            TerrainUpdateRun(terrain, budget);
+    }
+    u.flags |= suspended;
+}
+
 void TerrainEnableUpdates (Terrain * terrain, bool enable) {
     UpdateState & u = Update(terrain);
     u.flags = enable ? (u.flags & ~UPDATE_SUSPENDED) : (u.flags | UPDATE_SUSPENDED);

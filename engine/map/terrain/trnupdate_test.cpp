@@ -1,11 +1,13 @@
 #include "engine/map/terrain/test/trnwriter.h"
 #include "engine/map/terrain/trnlocal.h"
 
-#include "base/rtl/err.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grmat.h"
+
+#include "base/rtl/handle.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 #include <cmath>
 #include <cstring>
@@ -26,15 +28,6 @@ MathVec3 Over (const ITerrain::Terrain * terrain, float cx, float cy, float z = 
     return { terrain->mapRect.x0 + (cx + 0.5f) * TERRAIN_CHUNK_DIMS, terrain->mapRect.y1 - (cy + 0.5f) * TERRAIN_CHUNK_DIMS, z };
 }
 
-struct AssertPrinter : testing::Environment {
-    void SetUp () override {
-        ErrSetAssertReportProc([] (const char expr[], const char path[], int line) {
-            fprintf(stderr, "ASSERT %s at %s:%d\n", expr, path, line);
-            fflush(stderr);
-        });
-    }
-};
-const auto * s_env = testing::AddGlobalTestEnvironment(new AssertPrinter);
 
 } // namespace
 
@@ -150,5 +143,91 @@ TEST(TerrainUpdate, SmallBudgetsSpreadTheWork) {
     // Tasks left at destruction are run first.
     TerrainUpdate(terrain, { x + 400.0f + TERRAIN_CHUNK_DIMS, y, -500 }, {}, false);
     EXPECT_GT(terrain->taskMgr.count, 0u);
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, InstallKeepsAFarIndexListForItsFarModel) {
+    ITerrain::Terrain * terrain = Make(2);
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+    TerrainChunkComputeErrors(terrain, chunk);
+    const uint32_t color = 0xFFFFFFFF, op = 7, flags = 18;
+    HGrTexture solid = GrTextureCreateSolidEx(&color, 0);
+    HGrMaterial material = GrMaterialCreate(1, &solid, &op, &flags, nullptr, nullptr, 0, 0);
+    // A near model first.
+    chunk->flags |= CHUNK_FLAG_NEAR;
+    TerrainNearVertices(terrain, chunk);
+    TerrainCreatePendingGeoset(terrain, chunk);
+    TerrainChunkSetPendingMaterial(chunk, material);
+    TerrainInstallChunk(chunk, terrain);
+    ASSERT_NE(chunk->model, nullptr);
+    EXPECT_TRUE(chunk->flags & CHUNK_FLAG_NEAR_MODEL);
+    HGrModel nearModel = chunk->model;
+    // The chunk turns far: its far geoset and index list arrive before its
+    // far material, and the near model stays until the material comes.
+    chunk->flags &= ~CHUNK_FLAG_NEAR;
+    TerrainCreatePendingGeoset(terrain, chunk);
+    TerrainChunkDecimate(terrain, chunk, { 1e6f, 1e6f, 0 });
+    TerrainLodTriangulate(terrain);
+    TerrainChunkModel(chunk);
+    chunk->hasIndices = true;
+    TerrainInstallChunk(chunk, terrain);
+    EXPECT_EQ(chunk->model, nearModel);
+    EXPECT_TRUE(chunk->hasIndices);
+    TerrainChunkSetPendingMaterial(chunk, material);
+    TerrainInstallChunk(chunk, terrain);
+    EXPECT_NE(chunk->model, nullptr);
+    EXPECT_FALSE(chunk->flags & CHUNK_FLAG_NEAR_MODEL);
+    EXPECT_FALSE(chunk->hasIndices);
+    EXPECT_EQ(chunk->triangleCount, chunk->indices.Count() / 3);
+    HandleClose(material);
+    HandleClose(solid);
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, FarVerticesFollowTheGrid) {
+    ITerrain::Terrain * terrain = Make(2);
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 1);
+    TerrainFarVertices(terrain, chunk);
+    const ITerrain::FarVertex & v = terrain->update->farVertices[TerrainLodVertexAt(0, 5)];
+    const float h0 = TerrainMapHeight(terrain->mapMgr, 0, 37), h1 = TerrainMapHeight(terrain->mapMgr, 1, 37);
+    EXPECT_EQ(v.position[0], terrain->mapRect.x0);
+    EXPECT_EQ(v.position[1], terrain->mapRect.y1 - 37 * 96.0f);
+    EXPECT_EQ(v.position[2], h0);
+    EXPECT_FLOAT_EQ(v.normal[0], (h1 - h0) / 96.0f); // one-sided at the west edge
+    EXPECT_EQ(v.normal[2], -2.0f);
+    EXPECT_EQ(v.uv[0], 0.00048828125f);
+    EXPECT_FLOAT_EQ(terrain->update->farVertices[TerrainLodVertexAt(32, 32)].uv[1], 0.9995117f);
+    // The scratch already holds the chunk: nothing is rebuilt.
+    terrain->update->farVertices[0].position[2] = 12345.0f;
+    TerrainFarVertices(terrain, chunk);
+    EXPECT_EQ(terrain->update->farVertices[0].position[2], 12345.0f);
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, MeshAltitudeMatchesTheDrawnMesh) {
+    ITerrain::Terrain * terrain = Make(6);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    const MathVec3 camera = Over(terrain, 1, 1);
+    TerrainUpdate(terrain, camera, {}, true);
+    // The chunk under the camera is at full detail: mesh and exact agree.
+    for (float d : { 0.0f, 300.0f, 777.0f, 1200.0f }) {
+        const TerrainCircle circle = { camera.x + d, camera.y - d * 0.5f, 0.0f };
+        float exact, mesh;
+        ASSERT_TRUE(TerrainQueryAltitude(terrain, circle, &exact, nullptr));
+        ASSERT_TRUE(TerrainQueryMeshAltitude(terrain, circle, &mesh));
+        EXPECT_NEAR(mesh, exact, 1e-2) << d;
+    }
+    // A far chunk answers from its coarse mesh; a circle over all of it
+    // reaches its highest sample.
+    const ITerrain::Chunk * far = TerrainChunkGet(terrain, 4, 4);
+    ASSERT_NE(far, nullptr);
+    float mesh;
+    const MathVec3 centre = Over(terrain, 4, 4);
+    ASSERT_TRUE(TerrainQueryMeshAltitude(terrain, { centre.x, centre.y, 3000.0f }, &mesh));
+    EXPECT_LE(mesh, far->minZ); // the circle holds the whole chunk and reaches past it
+    unsigned col, row;
+    TerrainLodVertex(far->m_peakField[0], &col, &row);
+    EXPECT_EQ(TerrainMapHeight(terrain->mapMgr, 4 * 32 + col, 4 * 32 + row), far->minZ);
     TerrainDestroy(terrain);
 }
