@@ -230,6 +230,7 @@ struct Triangulator {
             // the other side as well.
             SetBit(chunk.triangles, s_tables.triOffset[b] + 2 * t + 2);
             SetBit(chunk.triangles, s_tables.triOffset[b] + 2 * t + 3);
+            chunk.flags |= CHUNK_FLAG_AWAITING_MODELING;
             const Point m = { (c[1].x + c[2].x) / 2, (c[1].y + c[2].y) / 2 };
             const Point d = { m.x - c[0].x, m.y - c[0].y };
             const Point probe = { m.x + (d.x > 0) - (d.x < 0), m.y + (d.y > 0) - (d.y < 0) };
@@ -453,13 +454,38 @@ bool TerrainChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk,
 }
 
 void TerrainLodTriangulate (ITerrain::Terrain * terrain) {
+    TArray<ITerrain::ChunkCoord> all;
+    for (ITerrain::Chunk * chunk : terrain->chunks)
+        if (chunk && (chunk->flags & CHUNK_FLAG_BUILT))
+            all.ArrayAdd({ chunk->coord[0], chunk->coord[1] });
+    TerrainLodTriangulateList(terrain, all.Ptr(), all.Count());
+}
+
+void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::ChunkCoord list[], unsigned count) {
     BuildTables();
     Triangulator tri;
     tri.terrain = terrain;
-    // Every chunk starts from its leaf boxes' roots.
-    for (ITerrain::Chunk * chunk : terrain->chunks) {
-        if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT))
-            continue;
+    // The chunks to triangulate afresh: those listed and their neighbours,
+    // so that splits a listed chunk no longer needs leave them.
+    TArray<ITerrain::Chunk *> fresh;
+    auto mark = [&] (int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= terrain->chunkDims[0] || y >= terrain->chunkDims[1])
+            return;
+        ITerrain::Chunk * chunk = TerrainChunkGet(terrain, (uint32_t)x, (uint32_t)y);
+        if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT) || (chunk->flags & CHUNK_FLAG_AWAITING_MODELING))
+            return;
+        chunk->flags |= CHUNK_FLAG_AWAITING_MODELING;
+        fresh.ArrayAdd(chunk);
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        const int64_t x = list[i].x, y = list[i].y;
+        mark(x, y);
+        mark(x - 1, y);
+        mark(x + 1, y);
+        mark(x, y - 1);
+        mark(x, y + 1);
+    }
+    for (ITerrain::Chunk * chunk : fresh) {
         LeafList(chunk);
         std::memset(chunk->triangles, 0, sizeof(chunk->triangles));
         for (uint16_t b : chunk->leaves) {
@@ -468,25 +494,59 @@ void TerrainLodTriangulate (ITerrain::Terrain * terrain) {
         }
     }
     // Each corner of a leaf box is a vertex of every box around it.
-    for (ITerrain::Chunk * chunk : terrain->chunks) {
-        if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT))
-            continue;
+    for (ITerrain::Chunk * chunk : fresh) {
         for (uint16_t b : chunk->leaves) {
             const int x0 = 4 * s_tables.ox[b], y0 = 4 * s_tables.oy[b], s = 4 * s_tables.size[b];
             const Point corners[4] = { { x0, y0 }, { x0 + s, y0 }, { x0, y0 + s }, { x0 + s, y0 + s } };
-            for (const Point & k : corners)
-                for (int dy = -1; dy <= 1; dy += 2)
-                    for (int dx = -1; dx <= 1; dx += 2)
-                        tri.Add(chunk, k, { k.x + dx, k.y + dy });
+            for (const Point & k : corners) {
+                for (int dy = -1; dy <= 1; dy += 2) {
+                    for (int dx = -1; dx <= 1; dx += 2) {
+                        const Point probe = { k.x + dx, k.y + dy };
+                        if (probe.x > 0 && probe.y > 0 && probe.x < 128 && probe.y < 128) {
+                            // Inside the chunk: only a box that lacks the corner needs it.
+                            const unsigned other = LeafAt(*chunk, probe);
+                            const int ox = 4 * s_tables.ox[other], oy = 4 * s_tables.oy[other], os = 4 * s_tables.size[other];
+                            if ((k.x == ox || k.x == ox + os) && (k.y == oy || k.y == oy + os))
+                                continue;
+                        }
+                        tri.Add(chunk, k, probe);
+                    }
+                }
+            }
+        }
+    }
+    // The vertices that neighbours outside the set keep on their shared
+    // borders are vertices of the fresh chunks too.
+    static const int s_dirs[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+    for (ITerrain::Chunk * chunk : fresh) {
+        for (const auto & d : s_dirs) {
+            const int64_t nx = (int64_t)chunk->coord[0] + d[0], ny = (int64_t)chunk->coord[1] + d[1];
+            if (nx < 0 || ny < 0 || nx >= terrain->chunkDims[0] || ny >= terrain->chunkDims[1])
+                continue;
+            ITerrain::Chunk * other = TerrainChunkGet(terrain, (uint32_t)nx, (uint32_t)ny);
+            if (!other || !(other->flags & CHUNK_FLAG_BUILT) || (other->flags & CHUNK_FLAG_AWAITING_MODELING))
+                continue;
+            for (int i = 1; i < 32; ++i) {
+                // The border point in the other chunk's quarter cells, and
+                // probes just inside each of the two chunks.
+                const Point k = d[0] ? Point{ d[0] < 0 ? 128 : 0, 4 * i } : Point{ 4 * i, d[1] < 0 ? 128 : 0 };
+                const Point in = d[0] ? Point{ k.x + (d[0] < 0 ? -1 : 1), k.y } : Point{ k.x, k.y + (d[1] < 0 ? -1 : 1) };
+                const unsigned b = LeafAt(*other, in);
+                Point c[3];
+                Corners(b, TriAt(*other, b, in), c);
+                bool isVertex = false;
+                for (const Point & q : c)
+                    isVertex = isVertex || (q.x == k.x && q.y == k.y);
+                if (!isVertex)
+                    continue;
+                const Point mine = { k.x + 128 * d[0], k.y + 128 * d[1] };
+                tri.Add(chunk, mine, { mine.x - (in.x - k.x), mine.y - (in.y - k.y) });
+            }
         }
     }
     tri.Run();
-    for (ITerrain::Chunk * chunk : terrain->chunks) {
-        if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT))
-            continue;
+    for (ITerrain::Chunk * chunk : fresh)
         chunk->flags &= ~(CHUNK_FLAG_NEW | CHUNK_FLAG_AWAITING_TRIANGULATION);
-        chunk->flags |= CHUNK_FLAG_AWAITING_MODELING;
-    }
 }
 
 void TerrainLodBox (unsigned box, unsigned * size, unsigned * ox, unsigned * oy) {

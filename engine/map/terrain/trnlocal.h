@@ -191,6 +191,11 @@ constexpr unsigned TERRAIN_CHUNK_VERTICES = 33 * 33;
 
 namespace ITerrain {
 
+struct ChunkCoord {
+    uint32_t x;
+    uint32_t y;
+};
+
 struct BoxMap {
     uint32_t stamp = 1;
     uint32_t hash = 0;
@@ -238,11 +243,6 @@ struct NearVertex {
     float uv[4][2];
 };
 static_assert(sizeof(NearVertex) == 56);
-
-struct ChunkCoord {
-    uint32_t x;
-    uint32_t y;
-};
 
 struct UpdateState {
     uint32_t lastStamp = 0;
@@ -304,6 +304,10 @@ bool TerrainChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk,
 // with which every vertex on a shared edge, inside a chunk and across chunk
 // borders, is a vertex on both sides.
 void TerrainLodTriangulate (ITerrain::Terrain * terrain);
+// The same for the listed chunks and their neighbours; other chunks keep
+// their triangulation and take only the splits that the fresh chunks need.
+// Every chunk whose triangles changed gets CHUNK_FLAG_AWAITING_MODELING.
+void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::ChunkCoord list[], unsigned count);
 // The chunk's index list over the coarse-first vertex numbering.
 void TerrainChunkModel (ITerrain::Chunk * chunk);
 // The box's size and origin (cells within the chunk).

@@ -172,3 +172,25 @@ TEST(TerrainLod, LodScale) {
     EXPECT_FLOAT_EQ(TerrainLodFactor(), 0.5f);
     TerrainSetLodScale(nullptr, 1.0f);
 }
+
+TEST(TerrainLod, ChangedChunksAloneKeepBordersShared) {
+    // Only the chunks whose box maps changed are listed; their neighbours
+    // follow, the rest keep their meshes and take the splits they need.
+    ITerrain::Terrain * terrain = Make(5, 4, 150.0f);
+    Update(terrain, { 0, 0, -500 });
+    std::mt19937 rng(4);
+    for (unsigned frame = 0; frame < 16; ++frame) {
+        SCOPED_TRACE(frame);
+        const MathVec3 camera = { (float)(rng() % 15360), (float)(rng() % 15360), -(float)(rng() % 2000) };
+        TArray<ITerrain::ChunkCoord> changed;
+        for (ITerrain::Chunk * chunk : terrain->chunks)
+            if (TerrainChunkDecimate(terrain, chunk, camera))
+                changed.ArrayAdd({ chunk->coord[0], chunk->coord[1] });
+        TerrainLodTriangulateList(terrain, changed.Ptr(), changed.Count());
+        for (ITerrain::Chunk * chunk : terrain->chunks)
+            if (chunk->flags & CHUNK_FLAG_AWAITING_MODELING)
+                TerrainChunkModel(chunk);
+        ExpectConforming(terrain);
+    }
+    TerrainDestroy(terrain);
+}

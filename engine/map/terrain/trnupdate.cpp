@@ -270,17 +270,17 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             tasks.RemoveHead(kind);
             return true;
         case ITerrain::TASK_DECIMATE: {
-            // The triangulation settles every built chunk at once, so its cost
-            // is charged whole; a run that starts it finishes it.
+            // The listed chunks are triangulated in one go; the step is
+            // charged their costs and finishes even past the allowance.
             int64_t cost = 0;
-            for (Chunk * c : terrain->chunks)
-                if (c && (c->flags & CHUNK_FLAG_BUILT)) {
-                    const int64_t n = LeafCount(*c);
+            for (const ITerrain::ChunkCoord & c : u.triangulationList)
+                if (const Chunk * listed = TerrainChunkGet(terrain, c.x, c.y)) {
+                    const int64_t n = LeafCount(*listed);
                     cost += std::min<int64_t>(1000, (n * 1433 + 204800) >> 10) + std::min<int64_t>(1000, n + 100);
                 }
             *allowance -= cost;
             if (u.triangulationList.Count()) {
-                TerrainLodTriangulate(terrain);
+                TerrainLodTriangulateList(terrain, u.triangulationList.Ptr(), u.triangulationList.Count());
                 for (Chunk * c : terrain->chunks) {
                     if (c && (c->flags & CHUNK_FLAG_BUILT) && (c->flags & CHUNK_FLAG_AWAITING_MODELING)) {
                         TerrainChunkModel(c);
