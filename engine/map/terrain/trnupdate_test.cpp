@@ -70,12 +70,28 @@ TEST(TerrainUpdate, TeleportBoostsOneRun) {
     EXPECT_EQ(terrain->update->boost, 5000u);
     TerrainUpdate(terrain, { from.x + 2000.0f, from.y, from.z }, {}, true);
     EXPECT_EQ(terrain->update->boost, 3u);
-    // A half-chunk step inside the chunk: new stamp, same window.
+    // A half-chunk step inside the chunk: a new stamp and a level-of-detail
+    // request, the same window.
+    const float x = terrain->mapRect.x0 + 3 * TERRAIN_CHUNK_DIMS + 500.0f;
+    const float y = terrain->mapRect.y1 - 3 * TERRAIN_CHUNK_DIMS - 500.0f;
+    TerrainUpdate(terrain, { x, y, -500 }, {}, true);
     uint32_t window[4];
     std::memcpy(window, terrain->update->window, sizeof(window));
     const uint32_t stamp = terrain->update->stampCounter;
-    TerrainUpdate(terrain, { from.x + 2000.0f, from.y - 1536.0f + 2000.0f, from.z }, {}, false);
-    (void)stamp;
+    TerrainUpdate(terrain, { x + 1100.0f, y, -500 }, {}, false);
+    EXPECT_EQ(terrain->update->stampCounter, stamp + 1);
+    EXPECT_TRUE(terrain->update->flags & 0x4);
+    EXPECT_EQ(std::memcmp(window, terrain->update->window, sizeof(window)), 0);
+    // A chunk beside the camera waiting for its near model keeps the boost
+    // at 10 while the camera creeps.
+    ITerrain::Chunk * beside = TerrainChunkGet(terrain, 3, 3);
+    ASSERT_NE(beside, nullptr);
+    beside->flags |= CHUNK_FLAG_NEAR_PENDING;
+    TerrainUpdate(terrain, { x + 1110.0f, y, -500 }, {}, true);
+    EXPECT_EQ(terrain->update->boost, 9u); // 10, less the run's decay
+    beside->flags |= CHUNK_FLAG_NEAR_PENDING; // the run's install cleared it
+    TerrainUpdate(terrain, { x + 1120.0f, y, -500 }, {}, false);
+    EXPECT_EQ(terrain->update->boost, 10u);
     TerrainDestroy(terrain);
 }
 
