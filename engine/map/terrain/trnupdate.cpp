@@ -65,8 +65,12 @@ void RunDecimateToEnd (Terrain * terrain);
 
 void DropRect (Terrain * terrain, const uint32_t rect[4]) {
     UpdateState & u = Update(terrain);
-    if (terrain->taskMgr.CurrentStamp(), terrain->taskMgr.m_activeTask == ITerrain::TASK_DECIMATE)
-        RunDecimateToEnd(terrain);
+    // The decimation walks lists that may name the chunks: it ends first.
+    if (terrain->taskMgr.count) {
+        terrain->taskMgr.CurrentStamp();
+        if (terrain->taskMgr.m_activeTask == ITerrain::TASK_DECIMATE)
+            RunDecimateToEnd(terrain);
+    }
     auto inRect = [&] (int32_t x, int32_t y) { return x >= (int32_t)rect[0] && x < (int32_t)rect[2] && y >= (int32_t)rect[1] && y < (int32_t)rect[3]; };
     if (inRect(u.vertexCacheCoord[0], u.vertexCacheCoord[1]))
         u.vertexCacheCoord[0] = u.vertexCacheCoord[1] = -1;

@@ -247,3 +247,31 @@ TEST(TerrainUpdate, MeshAltitudeMatchesTheDrawnMesh) {
     EXPECT_EQ(TerrainMapHeight(terrain->mapMgr, 4 * 32 + col, 4 * 32 + row), far->minZ);
     TerrainDestroy(terrain);
 }
+
+TEST(TerrainUpdate, InstalledGeosetsHoldTheChunksTriangles) {
+    ITerrain::Terrain * terrain = Make(3);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 0, 0), {}, true);
+    for (const ITerrain::Chunk * chunk : terrain->chunks) {
+        ASSERT_NE(chunk, nullptr);
+        SCOPED_TRACE(testing::Message() << chunk->coord[0] << "," << chunk->coord[1]);
+        ASSERT_NE(chunk->installedGeoset, nullptr);
+        const MathVec3 centre = Over(terrain, (float)chunk->coord[0], (float)chunk->coord[1]);
+        TArray<GrTriangle> met;
+        GrGeosetCollectTriangles(chunk->installedGeoset, { centre.x, centre.y, -1e5f }, { 0, 0, 1 }, 1e5f, &met);
+        ASSERT_EQ(met.Count(), chunk->triangleCount);
+        ASSERT_EQ(chunk->indices.Count(), 3 * chunk->triangleCount);
+        // Every corner is its sample, in index order.
+        for (unsigned i = 0; i < chunk->indices.Count(); ++i) {
+            unsigned col, row;
+            TerrainLodVertex(chunk->indices[i], &col, &row);
+            const unsigned x = chunk->coord[0] * 32 + col, y = chunk->coord[1] * 32 + row;
+            const MathVec3 & p = met[i / 3].p[i % 3];
+            ASSERT_EQ(p.x, terrain->mapRect.x0 + (float)x * 96);
+            ASSERT_EQ(p.y, terrain->mapRect.y1 - (float)y * 96);
+            ASSERT_EQ(p.z, TerrainMapHeight(terrain->mapMgr, x, y));
+        }
+    }
+    TerrainDestroy(terrain);
+}
