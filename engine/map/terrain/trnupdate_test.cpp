@@ -275,3 +275,28 @@ TEST(TerrainUpdate, InstalledGeosetsHoldTheChunksTriangles) {
     }
     TerrainDestroy(terrain);
 }
+
+TEST(TerrainUpdate, NearChunksGetNearModels) {
+    ITerrain::Terrain * terrain = Make(4);
+    terrain->textureQuality = 2;
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 1, 1), {}, true);
+    const ITerrain::Chunk * under = TerrainChunkGet(terrain, 1, 1);
+    ASSERT_NE(under->model, nullptr);
+    EXPECT_TRUE(under->flags & CHUNK_FLAG_NEAR);
+    EXPECT_TRUE(under->flags & CHUNK_FLAG_NEAR_MODEL);
+    const ITerrain::Chunk * far = TerrainChunkGet(terrain, 3, 3);
+    ASSERT_NE(far->model, nullptr);
+    EXPECT_FALSE(far->flags & CHUNK_FLAG_NEAR_MODEL);
+    // The camera leaves: the chunk turns far and gets a far model with
+    // its index list.
+    TerrainUpdate(terrain, Over(terrain, 3, 3), {}, true);
+    TerrainUpdate(terrain, Over(terrain, 3, 3), {}, true);
+    under = TerrainChunkGet(terrain, 1, 1);
+    ASSERT_NE(under->model, nullptr);
+    EXPECT_FALSE(under->flags & CHUNK_FLAG_NEAR_MODEL);
+    EXPECT_GE(under->triangleCount, 2u);
+    EXPECT_TRUE(TerrainChunkGet(terrain, 3, 3)->flags & CHUNK_FLAG_NEAR_MODEL);
+    TerrainDestroy(terrain);
+}
