@@ -1,5 +1,8 @@
 #include "engine/map/mapiter.h"
 
+#include "base/rtl/err.h"
+#include "base/rtl/mem.h"
+
 namespace {
 
 template <class TIter, class TSample>
@@ -29,4 +32,51 @@ void TileGridIterSeek (TileGridIter * it, unsigned x, unsigned y) {
 
 void TileGridByteIterSeek (TileGridByteIter * it, unsigned x, unsigned y) {
     Seek<TileGridByteIter, uint8_t>(it, x, y);
+}
+
+void TileGridInit (TileGrid * grid, unsigned w, unsigned h, unsigned sampleBytes) {
+    ASSERT(w && h && !(w % TILE_GRID_TILE) && !(h % TILE_GRID_TILE));
+    ASSERT(sampleBytes == 1 || sampleBytes == 4);
+    TileGridFree(grid);
+    const unsigned tileSamples = TILE_GRID_TILE * TILE_GRID_TILE;
+    const unsigned fullX = w / TILE_GRID_TILE;
+    const unsigned fullY = h / TILE_GRID_TILE;
+    const unsigned columnPages = (fullY + TILE_GRID_TILE - 1) / TILE_GRID_TILE;
+    const unsigned rowPages = (fullX + 1 + TILE_GRID_TILE - 1) / TILE_GRID_TILE;
+    const unsigned pages = fullX * fullY + columnPages + rowPages;
+    grid->w = w;
+    grid->h = h;
+    grid->tilesX = fullX + 1;
+    grid->tilesY = fullY + 1;
+    auto * block = static_cast<uint8_t *>(ALLOCZERO(pages * tileSamples * sampleBytes));
+    grid->block = block;
+    grid->tiles.ArraySetCount(grid->tilesX * grid->tilesY);
+    const unsigned page = tileSamples * sampleBytes;
+    uint8_t * columnBase = block + fullX * fullY * page;
+    uint8_t * rowBase = columnBase + columnPages * page;
+    for (unsigned ty = 0; ty < grid->tilesY; ++ty) {
+        for (unsigned tx = 0; tx < grid->tilesX; ++tx) {
+            uint8_t * tile;
+            if (ty < fullY && tx < fullX)
+                tile = block + (ty * fullX + tx) * page;
+            else if (ty < fullY)
+                tile = columnBase + (ty / TILE_GRID_TILE) * page + (ty % TILE_GRID_TILE) * sampleBytes;
+            else
+                tile = rowBase + (tx / TILE_GRID_TILE) * page + (tx % TILE_GRID_TILE) * TILE_GRID_TILE * sampleBytes;
+            grid->tiles[ty * grid->tilesX + tx] = tile;
+        }
+    }
+}
+
+void TileGridFree (TileGrid * grid) {
+    FREE(grid->block);
+    grid->block = nullptr;
+    grid->tiles.ArraySetCount(0);
+    grid->w = grid->h = grid->tilesX = grid->tilesY = 0;
+}
+
+void * TileGridAt (const TileGrid & grid, unsigned x, unsigned y, unsigned sampleBytes) {
+    ASSERT(x <= grid.w && y <= grid.h);
+    auto * tile = static_cast<uint8_t *>(grid.tiles[(y / TILE_GRID_TILE) * grid.tilesX + x / TILE_GRID_TILE]);
+    return tile + ((y % TILE_GRID_TILE) * TILE_GRID_TILE + x % TILE_GRID_TILE) * sampleBytes;
 }

@@ -18,7 +18,19 @@ struct TileGrid {
     unsigned tilesX;
     unsigned tilesY;
     TArray<void *> tiles;
+    // The zero-filled block that holds every tile (null when unsized).
+    void * block = nullptr;
 };
+
+// Sizes the grid for w x h cells (multiples of 32, at least 32) with
+// samples of sampleBytes, all zero. The full tiles are 32 x 32 samples; the
+// one-sample-wide tiles of the last column and the one-sample-high tiles of
+// the last row share pages of 32 x 32 samples, so the addressing rule above
+// holds for every sample.
+void TileGridInit (TileGrid * grid, unsigned w, unsigned h, unsigned sampleBytes);
+void TileGridFree (TileGrid * grid);
+// The sample (x, y), x <= w and y <= h.
+void * TileGridAt (const TileGrid & grid, unsigned x, unsigned y, unsigned sampleBytes);
 
 // The f32 variant.
 struct TileGridIter {

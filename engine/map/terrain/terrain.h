@@ -31,6 +31,22 @@ struct TerrainVertexRect {
     uint32_t y1;
 };
 
+// Bounds of outside data: a terrain is at most 4096 cells on a side, and a
+// tile id is a byte, so the tile lists and the tile texture names hold at
+// most 256 entries.
+constexpr uint32_t TERRAIN_DIMS_MAX = 4096;
+constexpr unsigned TERRAIN_TILES_MAX = 256;
+
+// The Terrain chunk's payload.
+constexpr uint32_t TERRAIN_DATA_SIGNATURE = 0x87821134;
+constexpr uint32_t TERRAIN_DATA_VERSION = 17;
+
+// Load flags: the dependency list's first name is the shine texture; the
+// terrain uses the alternative material set.
+constexpr uint32_t TERRAIN_FLAG_ZERO_CLAMP = 0x1;
+constexpr uint32_t TERRAIN_FLAG_SHINE_TEXTURE = 0x8;
+constexpr uint32_t TERRAIN_FLAG_ALT_MATERIALS = 0x20;
+
 // The constant tables of the terrain, built once before the entry.
 void TerrainInitTables ();
 
@@ -40,12 +56,21 @@ void TerrainInitTables ();
 // when it does not import.
 [[nodiscard]] ITerrain::Terrain * TerrainCreateFromData (const MapRect & rect, uint32_t flags, unsigned bytes, const void * data, const wchar_t names[], MsProgress * progress);
 void TerrainDestroy (ITerrain::Terrain * terrain);
+// The importer behind TerrainCreateFromData: null when the payload does not
+// import (nothing of it stays allocated).
+[[nodiscard]] ITerrain::Terrain * TerrainDataImport (const MapRect & rect, uint32_t flags, unsigned bytes, const void * data, const wchar_t names[], MsProgress * progress);
 // Appends the bloated chunk made from the stripped one.
 [[nodiscard]] bool TerrainDataBloat (const MapBloatState & state, unsigned bytes, const void * data, MsProgress * progress, TArray<uint8_t> * buffer);
+// Light intensity (255 fully lit) of every vertex of a w x h grid of
+// row-major heights under the light direction (x, 0, z).
+void TerrainIntensityCompute (uint32_t w, uint32_t h, const MathVec3 & light, const float heights[], uint8_t out[]);
 // Turns a downloaded terrain texture file into the processed one.
 [[nodiscard]] bool TerrainTextureBloat (unsigned bytes, const void * data, TArray<uint8_t> * buffer);
 
 [[nodiscard]] bool TerrainQueryAltitude (ITerrain::Terrain * terrain, const TerrainCircle & circle, float * altitude, MathVec3 * normal);
+// The altitude over the mesh as drawn: built chunks answer by their
+// triangulation (building it first when due), others exactly.
+[[nodiscard]] bool TerrainQueryMeshAltitude (ITerrain::Terrain * terrain, const TerrainCircle & circle, float * altitude);
 void TerrainQueryNormalCircle (ITerrain::Terrain * terrain, const TerrainCircle & circle, MathVec3 * normal);
 [[nodiscard]] bool TerrainIntersectRay (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVec3 & direction, float * distance);
 [[nodiscard]] bool TerrainIntersectSegment (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVec3 & end, float * fraction);
@@ -60,10 +85,49 @@ void TerrainGetVertexBounds (TerrainVertexRect * rect, ITerrain::Terrain * terra
 // An iterator over the height samples positioned at (rect.x0, rect.y0).
 TileGridIter TerrainGetHeightIter (ITerrain::Terrain * terrain, const TerrainVertexRect & rect);
 
+TileGridByteIter TerrainGetTileIdIter (ITerrain::Terrain * terrain, const TerrainVertexRect & rect);
+// The tile flag list, one entry per tile id.
+const uint32_t * TerrainGetTileFlags (ITerrain::Terrain * terrain, unsigned * count);
+// The heights of the w x h vertices, row by row.
+void TerrainCopyHeights (ITerrain::Terrain * terrain, uint32_t dims[2], TArray<float> * heights);
+
+struct TerrainChunkBox {
+    float x0;
+    float y0;
+    float x1;
+    float y1;
+    float zMin;
+    float zMax;
+};
+void TerrainGetChunkBox (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, TerrainChunkBox * box);
+// The chunk's 272 x 272 shadow bitmap (34 bytes a row); false when its
+// rows do not decompress.
+[[nodiscard]] bool TerrainShadowStoreDecompress (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, uint8_t bitmap[9248]);
+
+// The cells {col0, row0, col1, row1} and chunks the circle's bounding
+// square touches (ends exclusive); false when it misses the terrain.
+[[nodiscard]] bool TerrainCircleRange (ITerrain::Terrain * terrain, const TerrainCircle & circle, uint32_t cells[4], uint32_t chunks[4]);
+void TerrainRectIntersect (MapRect * out, const MapRect & a, const MapRect & b);
+
 // The vertex rectangle of a world rectangle, its corners snapped to
 // vertices and its first column and row to multiples of alignment; false
 // when it is empty.
 [[nodiscard]] bool TerrainGetVertexRect (ITerrain::Terrain * terrain, const MapRect & rect, unsigned alignment, TerrainVertexRect * vertexRect, uint32_t centre[2], uint32_t counts[2]);
+
+// Each frame: the camera bookkeeping (window, boost, level-of-detail
+// requests), then with runTasks one run of queued terrain work within the
+// frame's budget.
+void TerrainUpdate (ITerrain::Terrain * terrain, const MathVec3 & camera, const MathVec3 & cameraVector, bool runTasks);
+// Appends the models of the built chunks that the visibility list shows.
+void TerrainGatherModels (ITerrain::Terrain * terrain, unsigned visIndex, TArray<HGrModel> * models);
+// The window radius in chunks: round(range / 3072), at least 3.
+void TerrainSetViewRange (ITerrain::Terrain * terrain, float range);
+// One run with the budget 5000 when any task is queued.
+void TerrainFlushTasks (ITerrain::Terrain * terrain);
+// Chunk rect {x0, y0, x1, y1} (ends exclusive); flags bit 0 the heights
+// changed, bit 1 relight (bit 0 rebuild near chunks for the requeue).
+void TerrainInvalidateRect (ITerrain::Terrain * terrain, const uint32_t rect[4], uint32_t flags);
+void TerrainRequeueRect (ITerrain::Terrain * terrain, const uint32_t rect[4], uint32_t flags);
 
 // Settings. Display mode 1 shows the overlay texture, 0 the terrain's own.
 void TerrainSetOverlayTexture (ITerrain::Terrain * terrain, HGrTexture texture);

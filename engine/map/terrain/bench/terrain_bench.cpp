@@ -1,0 +1,125 @@
+// The terrain benchmark (not a test): at 2 x 2, 16 x 16 and 128 x 128
+// chunks of seeded rough terrain, the bloat, the import, a full window at
+// the budget 5000000 and a frame of 3000 units after a one-chunk camera
+// step. Writes each built chunk's 33 x 33 heights and triangle count to
+// the file named on the command line, for the comparison with a general
+// mesh simplifier.
+#include "engine/map/services/msprogress.h"
+#include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/trnlocal.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double Now () {
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart * 1000.0 / (double)f.QuadPart;
+}
+
+// The largest |height - mesh| over the chunk's samples.
+float MeshError (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk) {
+    float worst = 0.0f;
+    const unsigned gx = chunk.coord[0] * 32, gy = chunk.coord[1] * 32;
+    for (unsigned i = 0; i + 2 < chunk.indices.Count(); i += 3) {
+        unsigned p[3][2];
+        float z[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            TerrainLodVertex(chunk.indices[i + k], &p[k][0], &p[k][1]);
+            z[k] = TerrainMapHeight(terrain.mapMgr, gx + p[k][0], gy + p[k][1]);
+        }
+        const float det = (float)(((int)p[1][0] - (int)p[0][0]) * ((int)p[2][1] - (int)p[0][1]) - ((int)p[2][0] - (int)p[0][0]) * ((int)p[1][1] - (int)p[0][1]));
+        if (det == 0.0f)
+            continue;
+        unsigned x0 = std::min({ p[0][0], p[1][0], p[2][0] }), x1 = std::max({ p[0][0], p[1][0], p[2][0] });
+        unsigned y0 = std::min({ p[0][1], p[1][1], p[2][1] }), y1 = std::max({ p[0][1], p[1][1], p[2][1] });
+        for (unsigned y = y0; y <= y1; ++y) {
+            for (unsigned x = x0; x <= x1; ++x) {
+                const float a = (((float)p[1][0] - x) * ((float)p[2][1] - y) - ((float)p[2][0] - x) * ((float)p[1][1] - y)) / det;
+                const float b = (((float)p[2][0] - x) * ((float)p[0][1] - y) - ((float)p[0][0] - x) * ((float)p[2][1] - y)) / det;
+                const float c = 1.0f - a - b;
+                if (a < -1e-4f || b < -1e-4f || c < -1e-4f)
+                    continue;
+                const float e = std::fabs(a * z[0] + b * z[1] + c * z[2] - TerrainMapHeight(terrain.mapMgr, gx + x, gy + y));
+                worst = e > worst ? e : worst;
+            }
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+int main (int argc, char ** argv) {
+    FILE * out = argc > 1 ? std::fopen(argv[1], "wb") : nullptr;
+    TerrainInitTables();
+    for (unsigned chunks : { 2u, 16u, 128u }) {
+        const uint32_t w = chunks * 32;
+        TrnTestTerrain t = TrnTestMake(chunks, w, w, false);
+        // Rolling hills of block heights with small detail inside blocks:
+        // rough where the slopes are steep, smooth elsewhere.
+        for (size_t i = 0; i < t.coeffs.size(); ++i) {
+            const size_t block = i / 16, chunk = block / 64;
+            const float bx = (float)((chunk % chunks) * 8 + block % 8), by = (float)((chunk / chunks) * 8 + (block % 64) / 8);
+            t.coeffs[i] = i % 16 ? t.coeffs[i] / 16 : (int32_t)std::lround(800.0 * std::sin(bx * 0.11) * std::cos(by * 0.07));
+        }
+        const std::vector<uint8_t> stripped = TrnTestWriteStripped(t);
+        MapBloatState state = {};
+        state.params.rect = { 0, 0, (float)w * 96, (float)w * 96 };
+        TArray<uint8_t> bloated;
+        MsProgress progress;
+        double t0 = Now();
+        if (!TerrainDataBloat(state, (unsigned)stripped.size(), stripped.data(), &progress, &bloated)) {
+            std::printf("%u x %u: the bloat failed\n", chunks, chunks);
+            return 1;
+        }
+        const double bloatMs = Now() - t0;
+        t0 = Now();
+        ITerrain::Terrain * terrain = TerrainDataImport(state.params.rect, 0, bloated.Count(), bloated.Ptr(), L"\0", &progress);
+        const double importMs = Now() - t0;
+        if (!terrain)
+            return 1;
+        TerrainSetViewRange(terrain, 12 * TERRAIN_CHUNK_DIMS);
+        TerrainSetBudget(terrain, 2);
+        const MathVec3 camera = { (float)w * 48, (float)w * 48, -1000.0f };
+        t0 = Now();
+        TerrainUpdate(terrain, camera, {}, true);
+        const double windowMs = Now() - t0;
+        unsigned built = 0, triangles = 0;
+        float worst = 0.0f;
+        for (ITerrain::Chunk * chunk : terrain->chunks) {
+            if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT))
+                continue;
+            ++built;
+            triangles += chunk->triangleCount;
+            const float e = MeshError(*terrain, *chunk);
+            worst = e > worst ? e : worst;
+            if (out) {
+                const uint32_t head[3] = { chunks, chunk->triangleCount, 0 };
+                std::fwrite(head, 4, 3, out);
+                float h[33 * 33];
+                for (unsigned j = 0; j <= 32; ++j)
+                    for (unsigned i = 0; i <= 32; ++i)
+                        h[j * 33 + i] = TerrainMapHeight(terrain->mapMgr, chunk->coord[0] * 32 + i, chunk->coord[1] * 32 + j);
+                std::fwrite(h, 4, 33 * 33, out);
+                std::fwrite(&e, 4, 1, out);
+            }
+        }
+        TerrainSetBudget(terrain, 0);
+        t0 = Now();
+        TerrainUpdate(terrain, { camera.x + TERRAIN_CHUNK_DIMS * 0.9f, camera.y, camera.z }, {}, true);
+        const double frameMs = Now() - t0;
+        std::printf("%3u x %-3u chunks: bloat %8.1f ms, import %7.1f ms, window %8.1f ms (%u chunks, %.1f triangles a chunk, largest height error %.2f), 3000-unit frame %.2f ms\n", chunks, chunks, bloatMs, importMs, windowMs, built, built ? (double)triangles / built : 0.0, (double)worst, frameMs);
+        TerrainDestroy(terrain);
+    }
+    if (out)
+        std::fclose(out);
+    return 0;
+}

@@ -1,0 +1,38 @@
+// The test tree's writer of Terrain chunks: a terrain given by its height
+// coefficients and lists, written in the stripped stage (the bloat's input)
+// and in the bloated stage the bloat must produce from it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct TrnTestTerrain {
+    uint32_t w = 32;
+    uint32_t h = 32;
+    // Per chunk in chunk order, 64 blocks of 16 coefficients.
+    std::vector<int32_t> coeffs;
+    std::vector<uint8_t> tileIds; // chunk order
+    std::vector<uint8_t> tileTypes;
+    std::vector<uint8_t> tileFlags;
+    std::vector<uint8_t> variation; // chunk order
+    std::vector<uint8_t> shadows; // per chunk: u32 n, n bytes, 128-byte mask
+    uint8_t viewChunks = 0;
+    uint8_t elevation = 100;
+    uint16_t tint = 0x1234;
+    uint8_t ambient = 128;
+    uint8_t diffuse = 200;
+    bool shine = false;
+    uint8_t shineBody[17] = {};
+};
+
+// A seeded rough terrain of w x h cells; flat makes every block one height.
+TrnTestTerrain TrnTestMake (uint32_t seed, uint32_t w, uint32_t h, bool flat);
+// The heights of the coefficients, chunk by chunk, each chunk row by row.
+std::vector<float> TrnTestHeights (const TrnTestTerrain & terrain);
+std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & terrain);
+std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & terrain);
+// The map rectangle of the terrain, from (0, 0).
+void TrnTestRect (const TrnTestTerrain & terrain, float rect[4]);
+
+// The rows MapGetVisList answers (all visible at start).
+std::vector<uint32_t> & TrnTestVisRows ();

@@ -1,0 +1,173 @@
+#include "engine/map/terrain/trnlocal.h"
+
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grmodel.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/handle.h"
+
+#include <cstring>
+
+namespace {
+
+using ITerrain::Chunk;
+using ITerrain::Terrain;
+
+constexpr uint32_t FAR_FVF = GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORD0;
+constexpr uint32_t NEAR_FVF = GR_FVF_POSITION | GR_FVF_NORMAL | (GR_FVF_TEXCOORD0 * 0xF);
+constexpr unsigned NEAR_VERTICES = 4096;
+constexpr unsigned NEAR_INDICES = 6144;
+
+float TexCoord (unsigned k) {
+    return 1.0f / 2048 + ((float)k / 32.0f) * (2047.0f / 2048 - 1.0f / 2048);
+}
+
+// Height of a terrain vertex, clamped to the grid.
+float H (const Terrain & terrain, int x, int y) {
+    x = x < 0 ? 0 : (x > (int)terrain.dims[0] ? (int)terrain.dims[0] : x);
+    y = y < 0 ? 0 : (y > (int)terrain.dims[1] ? (int)terrain.dims[1] : y);
+    return TerrainMapHeight(terrain.mapMgr, (unsigned)x, (unsigned)y);
+}
+
+void Sample (const Terrain & terrain, int x, int y, float position[3], float normal[3]) {
+    position[0] = terrain.mapRect.x0 + (float)x * TERRAIN_XY_DIST;
+    position[1] = terrain.mapRect.y1 - (float)y * TERRAIN_XY_DIST;
+    position[2] = H(terrain, x, y);
+    normal[0] = (H(terrain, x + 1, y) - H(terrain, x - 1, y)) / TERRAIN_XY_DIST;
+    normal[1] = (H(terrain, x, y - 1) - H(terrain, x, y + 1)) / TERRAIN_XY_DIST;
+    normal[2] = -2.0f;
+}
+
+void CloseHandle (void * handle) {
+    HandleCloseSafe(handle);
+}
+
+} // namespace
+
+void TerrainFarVertices (Terrain * terrain, Chunk * chunk) {
+    ITerrain::UpdateState & u = *terrain->update;
+    if (u.vertexCacheCoord[0] == (int32_t)chunk->coord[0] && u.vertexCacheCoord[1] == (int32_t)chunk->coord[1])
+        return;
+    const int x0 = (int)(chunk->coord[0] * TERRAIN_CHUNK_SIZE), y0 = (int)(chunk->coord[1] * TERRAIN_CHUNK_SIZE);
+    for (unsigned j = 0; j <= 32; ++j) {
+        for (unsigned i = 0; i <= 32; ++i) {
+            ITerrain::FarVertex & v = u.farVertices[TerrainLodVertexAt(i, j)];
+            Sample(*terrain, x0 + (int)i, y0 + (int)j, v.position, v.normal);
+            v.uv[0] = TexCoord(i);
+            v.uv[1] = TexCoord(j);
+        }
+    }
+    u.vertexCacheCoord[0] = (int32_t)chunk->coord[0];
+    u.vertexCacheCoord[1] = (int32_t)chunk->coord[1];
+}
+
+void TerrainNearVertices (Terrain * terrain, Chunk * chunk) {
+    ITerrain::UpdateState & u = *terrain->update;
+    delete[] u.nearVertices;
+    u.nearVertices = new ITerrain::NearVertex[NEAR_VERTICES]();
+    const int x0 = (int)(chunk->coord[0] * TERRAIN_CHUNK_SIZE), y0 = (int)(chunk->coord[1] * TERRAIN_CHUNK_SIZE);
+    static const int s_corner[4][2] = { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } };
+    for (unsigned row = 0; row < 32; ++row) {
+        for (unsigned col = 0; col < 32; ++col) {
+            for (unsigned k = 0; k < 4; ++k) {
+                ITerrain::NearVertex & v = u.nearVertices[(row * 32 + col) * 4 + k];
+                const int cx = (int)col + s_corner[k][0], cy = (int)row + s_corner[k][1];
+                Sample(*terrain, x0 + cx, y0 + cy, v.position, v.normal);
+                // Sets 0 to 2 belong to the tile blend of the texturing.
+                v.uv[3][0] = (float)cx / 32.0f;
+                v.uv[3][1] = (float)cy / 32.0f;
+            }
+        }
+    }
+}
+
+void TerrainChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
+    ASSERT(!(chunk->flags & CHUNK_FLAG_DESTROYED));
+    CloseHandle(chunk->pendingGeoset);
+    chunk->pendingGeoset = geoset ? HandleDuplicateAs(geoset) : nullptr;
+    chunk->flags = (chunk->flags & ~CHUNK_FLAG_NEAR_GEOSET) | ((chunk->flags & CHUNK_FLAG_NEAR) ? CHUNK_FLAG_NEAR_GEOSET : 0);
+}
+
+void TerrainChunkSetPendingMaterial (Chunk * chunk, HGrMaterial material) {
+    ASSERT(!(chunk->flags & CHUNK_FLAG_DESTROYED));
+    CloseHandle(chunk->pendingMaterial);
+    chunk->pendingMaterial = material ? HandleDuplicateAs(material) : nullptr;
+    chunk->flags = (chunk->flags & ~CHUNK_FLAG_NEAR_MATERIAL) | ((chunk->flags & CHUNK_FLAG_NEAR) ? CHUNK_FLAG_NEAR_MATERIAL : 0);
+}
+
+void TerrainCreatePendingGeoset (Terrain * terrain, Chunk * chunk) {
+    ITerrain::UpdateState & u = *terrain->update;
+    HGrGeoset geoset;
+    if ((chunk->flags & CHUNK_FLAG_NEAR) && u.nearVertices) {
+        static uint16_t s_quads[NEAR_INDICES];
+        if (!s_quads[1]) {
+            for (unsigned q = 0; q < NEAR_INDICES / 6; ++q) {
+                const uint16_t v = (uint16_t)(4 * q);
+                const uint16_t tri[6] = { v, (uint16_t)(v + 1), (uint16_t)(v + 2), (uint16_t)(v + 2), (uint16_t)(v + 1), (uint16_t)(v + 3) };
+                std::memcpy(&s_quads[6 * q], tri, sizeof(tri));
+            }
+        }
+        geoset = GrGeosetCreate(NEAR_VERTICES, NEAR_FVF, u.nearVertices, NEAR_INDICES, s_quads, 0);
+        delete[] u.nearVertices;
+        u.nearVertices = nullptr;
+    } else {
+        TerrainFarVertices(terrain, chunk);
+        geoset = GrGeosetCreate(TERRAIN_CHUNK_VERTICES, FAR_FVF, u.farVertices, 0, nullptr, 0);
+    }
+    TerrainChunkSetPendingGeoset(chunk, geoset);
+    CloseHandle(geoset);
+}
+
+void TerrainInstallChunk (Chunk * chunk, Terrain *) {
+    ASSERT(chunk->flags & CHUNK_FLAG_BUILT);
+    const bool modelNear = (chunk->flags & CHUNK_FLAG_NEAR_MODEL) != 0;
+    bool needModel = !chunk->model;
+    if (chunk->pendingGeoset && chunk->model && ((chunk->flags & CHUNK_FLAG_NEAR_GEOSET) != 0) == modelNear) {
+        GrModelSetGeoset(chunk->model, 0, chunk->pendingGeoset);
+        CloseHandle(chunk->installedGeoset);
+        chunk->installedGeoset = chunk->pendingGeoset;
+        chunk->pendingGeoset = nullptr;
+    } else if (chunk->pendingGeoset) {
+        needModel = true;
+    }
+    if (chunk->pendingMaterial && chunk->model && ((chunk->flags & CHUNK_FLAG_NEAR_MATERIAL) != 0) == modelNear) {
+        GrModelSetMaterial(chunk->model, 0, chunk->pendingMaterial);
+        CloseHandle(chunk->installedMaterial);
+        chunk->installedMaterial = chunk->pendingMaterial;
+        chunk->pendingMaterial = nullptr;
+    } else if (chunk->pendingMaterial) {
+        needModel = true;
+    }
+    const bool geosetNear = (chunk->flags & CHUNK_FLAG_NEAR_GEOSET) != 0;
+    const bool materialNear = (chunk->flags & CHUNK_FLAG_NEAR_MATERIAL) != 0;
+    if (needModel && chunk->pendingGeoset && chunk->pendingMaterial && geosetNear == materialNear) {
+        CloseHandle(chunk->model);
+        CloseHandle(chunk->installedGeoset);
+        CloseHandle(chunk->installedMaterial);
+        chunk->installedGeoset = chunk->pendingGeoset;
+        chunk->installedMaterial = chunk->pendingMaterial;
+        chunk->pendingGeoset = nullptr;
+        chunk->pendingMaterial = nullptr;
+        chunk->model = GrModelCreate(1, &chunk->installedGeoset, &chunk->installedMaterial, nullptr, nullptr);
+        chunk->flags = (chunk->flags & ~CHUNK_FLAG_NEAR_MODEL) | (geosetNear ? CHUNK_FLAG_NEAR_MODEL : 0);
+    }
+    // A far index list waits while the installed model is near: a near
+    // model still waiting for its far material keeps it for later.
+    if (chunk->hasIndices && chunk->installedGeoset && !(chunk->flags & CHUNK_FLAG_NEAR_MODEL) && !(chunk->flags & CHUNK_FLAG_NEAR)) {
+        if (GrGeosetSetIndices(chunk->installedGeoset, chunk->indices.Count(), chunk->indices.Ptr(), chunk->vertexSpan, 0))
+            chunk->triangleCount = chunk->indices.Count() / 3;
+        chunk->hasIndices = false;
+    } else if (chunk->hasIndices && (chunk->flags & CHUNK_FLAG_NEAR)) {
+        chunk->hasIndices = false;
+    }
+    chunk->flags &= ~(CHUNK_FLAG_AWAITING_INSTALL | CHUNK_FLAG_NEAR_PENDING);
+}
+
+void TerrainChunkFree (Chunk * chunk) {
+    CloseHandle(chunk->model);
+    CloseHandle(chunk->installedGeoset);
+    CloseHandle(chunk->pendingGeoset);
+    CloseHandle(chunk->installedMaterial);
+    CloseHandle(chunk->pendingMaterial);
+    delete chunk;
+}
