@@ -15,6 +15,10 @@ namespace {
 
 constexpr unsigned BOUND = 500;
 constexpr unsigned OUTLINE_BOUND = 20;
+// The bounds above nest (cycles of slides of barriers of outline steps):
+// one walk's steps of every kind together are bounded too, so that a
+// damaged map cannot hold the caller for billions of steps.
+constexpr unsigned TOTAL_BOUND = 50000;
 constexpr float INF = std::numeric_limits<float>::infinity();
 
 enum Edge : int {
@@ -67,9 +71,18 @@ struct Walker {
     MathVec2 cur = {};
     PathTrapezoid * m_trapezoid = nullptr;
     MapRect rect = {};
+    unsigned steps = 0;
+
+    // Counts one step of any loop; false once the walk's budget is spent.
+    bool Step () {
+        if (++steps <= TOTAL_BOUND)
+            return true;
+        LogBound(TOTAL_BOUND);
+        return false;
+    }
 
     void LogBound (unsigned bound) {
-        if (EventIsPlayback() || s_boundLogged.exchange(true))
+        if (PathIsReplaying() || s_boundLogged.exchange(true))
             return;
         LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)  value < %d", (int)MapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y), (int)bound);
     }
@@ -164,7 +177,7 @@ struct Walker {
             };
             auto enter = [&] (PathTrapezoid * n) {
                 float ny = top ? n->bottomY : n->topY;
-                if (std::fabs(ny - y) >= 0.01f && !EventIsPlayback())
+                if (std::fabs(ny - y) >= 0.01f && !PathIsReplaying())
                     LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)", (int)MapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y));
                 Enter(n, map);
                 return 1;
@@ -231,6 +244,8 @@ struct Walker {
                 LogBound(BOUND);
                 return false;
             }
+            if (!Step())
+                return false;
             int order[3] = { dir.y > 0 ? EDGE_TOP : EDGE_BOTTOM, EDGE_LEFT, EDGE_RIGHT };
             int skip = exitEdge == EDGE_NONE ? EDGE_NONE : (exitEdge + 2) % 4;
             float best = -INF;
@@ -377,8 +392,8 @@ struct Walker {
             *next = { from, to, { to.x - from.x, to.y - from.y }, edge, s, c.map, t };
             return true;
         };
-        for (unsigned steps = 0; steps <= OUTLINE_BOUND; ++steps) {
-            if (c.map >= data->map.size())
+        for (unsigned walkerSteps = 0; walkerSteps <= OUTLINE_BOUND; ++walkerSteps) {
+            if (c.map >= data->map.size() || !Step())
                 return false;
             if (e == EDGE_TOP || e == EDGE_BOTTOM) {
                 bool top = e == EDGE_TOP;
@@ -468,6 +483,8 @@ struct Walker {
                 LogBound(BOUND);
                 return false;
             }
+            if (!Step())
+                return false;
             MathVec2 end = barrier.side == 0 ? barrier.to : barrier.from;
             float d = std::hypot(end.x - cur.x, end.y - cur.y);
             bool horizontal = barrier.edge == EDGE_TOP || barrier.edge == EDGE_BOTTOM;

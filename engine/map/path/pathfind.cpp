@@ -469,7 +469,7 @@ void PathFind (PathState * state, const PathPoint & start, const PathPoint & goa
     unsigned steps = 0;
     for (;; ++steps) {
         if (steps >= FUNNEL_LIMIT) {
-            if (!EventIsPlayback())
+            if (!PathIsReplaying())
                 LogMsg(1, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)", (int)MapGetMissionId(), Bits(start.x), Bits(start.y), (int)start.plane, Bits(goal.x), Bits(goal.y), (int)goal.plane);
             break;
         }
@@ -513,7 +513,7 @@ void PathFind (PathState * state, const PathPoint & start, const PathPoint & goa
             bool viaRight = c->portalRight != PATH_NO_PORTAL && c->portalRight < m.portals.size() && PortalListsTrapezoid(m.portals[c->portalRight], n);
             bool viaLeft = !viaRight && c->portalLeft != PATH_NO_PORTAL && c->portalLeft < m.portals.size() && PortalListsTrapezoid(m.portals[c->portalLeft], n);
             if (!viaRight && !viaLeft) {
-                if (!EventIsPlayback())
+                if (!PathIsReplaying())
                     LogMsg(1, "Next pathing trapezoid not found");
                 break;
             }

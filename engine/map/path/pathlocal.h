@@ -4,7 +4,10 @@
 
 #include "engine/map/path/path.h"
 
+#include "engine/event/event.h"
+
 #include "base/rtl/priq.h"
+#include "base/rtl/prop.h"
 #include "base/services/idcache.h"
 
 #include <cstdint>
@@ -191,4 +194,10 @@ void PathDir (PathState * state, const AgentPoint & start, const MathVec2 & dire
 // The trapezoid that a path point's reserved word names, packed as its id + 1.
 inline uint32_t PathPackTrapezoid (const PathTrapezoid * trapezoid) {
     return trapezoid ? trapezoid->id + 1 : 0;
+}
+
+// Whether the event system replays a recording; outside any event context
+// (tools, tests) nothing is replayed.
+inline bool PathIsReplaying () {
+    return PropContextGet() && EventContextGetActive() && EventIsPlayback();
 }
