@@ -3,8 +3,9 @@
 
 #include "engine/map/path/test/pathgen.h"
 
-// One rectangle as a path map of one trapezoid (its root a sink node).
-inline void PathFixtureRect (PathMap * map, float x0, float y0, float x1, float y1) {
+// One rectangle as a path map of one trapezoid: bounded by two Y and two X
+// nodes, or, unbounded, with a sink node as its root.
+inline void PathFixtureRect (PathMap * map, float x0, float y0, float x1, float y1, bool bounded = true) {
     *map = PathMap();
     map->trapezoids.resize(1);
     PathTrapezoid & t = map->trapezoids[0];
@@ -14,9 +15,16 @@ inline void PathFixtureRect (PathMap * map, float x0, float y0, float x1, float 
     t.bottomY = y0;
     t.topLeft = t.bottomLeft = x0;
     t.topRight = t.bottomRight = x1;
-    map->nodes.reserve(4);
+    map->nodes.reserve(5);
     map->nodes.push_back({ SINK_NODE, 0, 0, 0, 0, 0, { nullptr, nullptr }, &t });
     map->root = &map->nodes[0];
+    if (!bounded)
+        return;
+    map->nodes.push_back({ X_NODE, 0, x1, y1, 0, y0 - y1, { &map->nodes[0], nullptr }, nullptr });
+    map->nodes.push_back({ X_NODE, 0, x0, y1, 0, y0 - y1, { nullptr, &map->nodes[1] }, nullptr });
+    map->nodes.push_back({ Y_NODE, 0, x0 - 1, y0, 0, 0, { &map->nodes[2], nullptr }, nullptr });
+    map->nodes.push_back({ Y_NODE, 0, x1 + 1, y1, 0, 0, { nullptr, &map->nodes[3] }, nullptr });
+    map->root = &map->nodes[4];
 }
 
 // Gives the map's first trapezoid a portal on its left or right side into
@@ -42,7 +50,7 @@ struct PathFixtureRooms {
 
     explicit PathFixtureRooms(uint16_t pairA = 7, uint16_t pairB = 7, uint8_t sideA = SIDE_LEFT, uint8_t sideB = SIDE_RIGHT) {
         PathFixtureRect(&a, 0, 0, 100, 100);
-        PathFixtureRect(&b, 100, 0, 200, 100);
+        PathFixtureRect(&b, 100, 0, 200, 100, false);
         PathFixturePortal(&a, false, 1, sideA);
         PathFixturePortal(&b, true, 0, sideB);
         chunk.maps = { { &a, { pairA } }, { &b, { pairB } } };
