@@ -90,3 +90,20 @@ bool PathIsOnMap (PathState * state, AgentPoint * point) {
 float PathSweepObstacles (PathState * state, const MapRect & rect, const MathVec2 & start, const MathVec2 & movement, float radius, const MapRect & bounds, MathVec2 * obstacleCenter, float * obstacleRadius) {
     return PathObstacleSweep(state->staticData->grid, rect, start, movement, radius, bounds, obstacleCenter, obstacleRadius);
 }
+
+void PathGetTileMap (PathState * state, uint32_t dims[2], TArray<uint8_t> * tiles) {
+    MapRect rect;
+    MapGetRect(&rect);
+    dims[0] = MathRoundPositive((rect.x1 - rect.x0) / 96);
+    dims[1] = MathRoundPositive((rect.y1 - rect.y0) / 96);
+    // The rectangle comes from the map file: a tile map past the bound is
+    // refused.
+    if ((uint64_t)dims[0] * dims[1] > PATH_MAX_TILES) {
+        LogMsg(1, "PathGetTileMap: %u x %u tiles exceed the bound", dims[0], dims[1]);
+        dims[0] = dims[1] = 0;
+    }
+    tiles->ArraySetAlloc(dims[0] * dims[1], dims[0] * dims[1]);
+    for (uint8_t & tile : *tiles)
+        tile = 1;
+    PathFloodTileMap(state, { rect.x0, rect.y1 }, dims, tiles->Ptr());
+}

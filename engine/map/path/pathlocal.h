@@ -26,6 +26,8 @@ constexpr unsigned PATH_MAX_PER_MAP = 0x3FFFFFFF;
 constexpr unsigned PATH_MAX_PORTAL_RUN = 1024;
 constexpr unsigned PATH_MAX_CELL_CIRCLES = 255;
 constexpr unsigned PATH_MAX_CIRCLES = 0xFFFF;
+// The walkable-tile map: at most 2^26 tiles of 96 units.
+constexpr uint64_t PATH_MAX_TILES = 1u << 26;
 
 enum PathNodeType : uint32_t {
     X_NODE = 0,
@@ -188,6 +190,7 @@ float PathTrapezoidDistSq (const MathVec2 & point, const PathTrapezoid & trapezo
 PathTrapezoid * FindTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * FindBufferTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * PathLocatePoint (PathState * state, const AgentPoint & point, PathPoint * located);
+void PathFloodTileMap (PathState * state, const MathVec2 & origin, const uint32_t tileDims[2], uint8_t tileMap[]);
 void PathSearch (PathState * state, const AgentPoint & start, const AgentPoint & goal, float maxDist, unsigned maxCount, unsigned * pathCount, AgentPoint pathArray[]);
 void PathDir (PathState * state, const AgentPoint & start, const MathVec2 & direction, float distance, bool stopAtBarrier, unsigned maxCount, unsigned * pathCount, AgentPoint pathArray[]);
 
