@@ -180,6 +180,10 @@ void PathStateAllocMarks (PathState * state);
 
 PathState * PathDataImport (const uint32_t mapId[4], const void * data, unsigned bytes, MsProgress * progress);
 
+// The grid of the circles (radius 0: none) over the rectangle; false,
+// logged, when a cell would hold more than 255 circles or the grid more
+// than 65535.
+bool PathObstacleGridBuild (const MapRect & rect, unsigned count, const PathCircle placements[], PathObstacleGrid * grid);
 bool PathObstacleGridRead (PathObstacleGrid * grid, const uint8_t ** cursor, const uint8_t * end);
 void PathObstacleGridWrite (const PathObstacleGrid & grid, TArray<uint8_t> * buffer);
 bool PathObstacleTestPoint (const PathObstacleGrid & grid, const MapRect & rect, const MathVec2 & point);

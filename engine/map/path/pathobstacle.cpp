@@ -1,6 +1,8 @@
 // The obstacle grid: circles in 1024-unit cells, row 0 at the top.
 #include "engine/map/path/pathlocal.h"
 
+#include "base/rtl/log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -136,4 +138,53 @@ float PathObstacleSweep (const PathObstacleGrid & grid, const MapRect & rect, co
         }
     }
     return none;
+}
+
+bool PathObstacleGridBuild (const MapRect & rect, unsigned count, const PathCircle placements[], PathObstacleGrid * grid) {
+    *grid = PathObstacleGrid();
+    const float width = rect.x1 - rect.x0;
+    const float height = rect.y1 - rect.y0;
+    if (!(width >= 0 && height >= 0 && width / CELL <= 0xFFFF && height / CELL <= 0xFFFF)) {
+        LogMsg(1, "Path: the map rectangle cannot hold an obstacle grid");
+        return false;
+    }
+    grid->columns = MathCeilPositive(width / CELL);
+    grid->rows = MathCeilPositive(height / CELL);
+    std::vector<std::vector<PathCircle>> lists((size_t)grid->columns * grid->rows);
+    for (unsigned i = 0; i < count; ++i) {
+        const PathCircle & c = placements[i];
+        if (c.radius == 0)
+            continue;
+        if (!(c.radius > 0) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.radius)) {
+            LogMsg(1, "Path: obstacle at (%g, %g) with radius %g skipped", (double)c.x, (double)c.y, (double)c.radius);
+            continue;
+        }
+        const float margin = c.radius + 100;
+        const float bx0 = std::fmax(c.x - margin, rect.x0);
+        const float by0 = std::fmax(c.y - margin, rect.y0);
+        const float bx1 = std::fmin(c.x + margin, rect.x1);
+        const float by1 = std::fmin(c.y + margin, rect.y1);
+        if (!(bx1 > bx0 && by1 > by0))
+            continue;
+        const unsigned c0 = (unsigned)std::floor((bx0 - rect.x0) / CELL);
+        const unsigned c1 = std::min((unsigned)std::ceil((bx1 - rect.x0) / CELL), grid->columns);
+        const unsigned r0 = (unsigned)std::floor((rect.y1 - by1) / CELL);
+        const unsigned r1 = std::min((unsigned)std::ceil((rect.y1 - by0) / CELL), grid->rows);
+        for (unsigned row = r0; row < r1; ++row) {
+            for (unsigned column = c0; column < c1; ++column)
+                lists[(size_t)row * grid->columns + column].push_back(c);
+        }
+    }
+    grid->cells.resize(lists.size());
+    for (size_t i = 0; i < lists.size(); ++i) {
+        // Section 13 stores a byte count per cell and 16-bit circle indices.
+        if (lists[i].size() > PATH_MAX_CELL_CIRCLES || grid->circles.size() + lists[i].size() > PATH_MAX_CIRCLES) {
+            LogMsg(2, "Path: too many obstacles for the obstacle grid (cell %u holds %u)", (unsigned)i, (unsigned)lists[i].size());
+            *grid = PathObstacleGrid();
+            return false;
+        }
+        grid->cells[i] = { (uint32_t)lists[i].size(), (uint32_t)grid->circles.size() };
+        grid->circles.insert(grid->circles.end(), lists[i].begin(), lists[i].end());
+    }
+    return true;
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -112,4 +114,50 @@ TEST(PathObstacle, TileMapCoversGroundTrapezoidsInsideTheMap) {
         PathDestroy(state);
     }
     PathMapDoubleGet() = saved;
+}
+
+TEST(PathObstacle, GridBuildWritesAndReadsBack) {
+    // Radius 0 adds nothing; a circle near a cell corner lands in all four
+    // cells its margin touches.
+    const PathCircle placements[] = { { 500, 1500, 0 }, { 1000, 1000, 50 }, { 100, 1900, 20 } };
+    PathObstacleGrid grid;
+    ASSERT_TRUE(PathObstacleGridBuild(RECT, 3, placements, &grid));
+    EXPECT_EQ(grid.columns, 2u);
+    EXPECT_EQ(grid.rows, 2u);
+    ASSERT_EQ(grid.circles.size(), 5u);
+    EXPECT_EQ(grid.cells[0].count, 2u);
+    EXPECT_EQ(grid.cells[3].count, 1u);
+    EXPECT_TRUE(PathObstacleTestPoint(grid, RECT, { 1010, 1010 }));
+    EXPECT_TRUE(PathObstacleTestPoint(grid, RECT, { 1030, 990 }));
+    EXPECT_FALSE(PathObstacleTestPoint(grid, RECT, { 1040, 1040 }));
+    TArray<uint8_t> bytes;
+    bytes.ArrayAdd(13);
+    for (int i = 0; i < 4; ++i)
+        bytes.ArrayAdd(0);
+    PathObstacleGridWrite(grid, &bytes);
+    uint32_t length = bytes.Count() - 5;
+    memcpy(bytes.Ptr() + 1, &length, 4);
+    PathObstacleGrid back;
+    const uint8_t * cursor = bytes.Ptr();
+    ASSERT_TRUE(PathObstacleGridRead(&back, &cursor, bytes.Ptr() + bytes.Count()));
+    EXPECT_EQ(cursor, bytes.Ptr() + bytes.Count());
+    EXPECT_EQ(back.circles.size(), 5u);
+    EXPECT_EQ(back.cells[0].count, 2u);
+}
+
+TEST(PathObstacle, GridBuildRefusesWhatSectionCannotStore) {
+    // 256 circles in one cell do not fit its byte count.
+    std::vector<PathCircle> crowd(256, PathCircle{ 300, 300, 5 });
+    PathObstacleGrid grid;
+    EXPECT_FALSE(PathObstacleGridBuild(RECT, (unsigned)crowd.size(), crowd.data(), &grid));
+    crowd.pop_back();
+    EXPECT_TRUE(PathObstacleGridBuild(RECT, (unsigned)crowd.size(), crowd.data(), &grid));
+    // 65536 in all do not fit the 16-bit indices.
+    const MapRect wide = { 0, 0, 1024 * 260, 1024 };
+    std::vector<PathCircle> many;
+    for (unsigned column = 0; column < 260; ++column) {
+        for (unsigned i = 0; i < 253; ++i)
+            many.push_back({ column * 1024 + 512.0f, 512, 5 });
+    }
+    EXPECT_FALSE(PathObstacleGridBuild(wide, (unsigned)many.size(), many.data(), &grid));
 }
