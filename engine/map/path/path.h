@@ -21,6 +21,14 @@ struct PathState;
 void PathDestroy (PathState * state);
 // Whether the state holds no path map.
 bool PathIsEmpty (const PathState * state);
+// False when the bloat found the chunk's stored checksum stale.
+bool PathIsCurrent (const PathState * state);
+unsigned PathGetMapCount (const PathState * state);
+// Switch a path map off (the search and the walk do not enter it) and on.
+void PathDisableMap (PathState * state, uint32_t plane);
+void PathEnableMap (PathState * state, uint32_t plane);
+// The path map of a prop's layer, 0 (the ground) when it has none.
+uint32_t PathGetMapForProp (PathState * state, uint32_t propIndex, uint32_t layer);
 
 // The prop index and layer of a path map (0xFFFFFFFF for the ground).
 void PathGetProp (PathState * state, uint32_t plane, uint32_t * propIndex, uint32_t * layer);
