@@ -585,3 +585,141 @@ void CtlTextMlSetStyleFlags (FrameId frameId, uint32_t flags);
 // The base text style flags (as CtlTextMlSetStyleFlags).
 void CtlTextMlSetFlags (FrameId frameId, uint32_t flags);
 void CtlTextMlSetCodedText (FrameId frameId, const wchar_t codedText[]);
+
+// ---------------------------------------------------------------------------
+// Frame list: items are child frames addressed by their item codes (child
+// ids), kept in child order (by a sort handler when one is set), stacked
+// from the top; their notifications (6 and up) reach the list's parent as
+// its notification 6. The selectable list adds one selected item.
+
+constexpr uint32_t CTL_FRAMELIST_STYLE_LAYOUT_HIDDEN = 0x2000;
+constexpr uint32_t CTL_FRAMELIST_STYLE_FIT_WIDTH = 0x4000;
+constexpr uint32_t CTL_FRAMELIST_STYLE_SELECT_NEIGHBOR = 0x8000;
+constexpr uint32_t CTL_FRAMELIST_STYLE_SELECT_FIRST = 0x10000;
+
+constexpr uint32_t CTL_FRAMELIST_REL_AFTER = 0;
+constexpr uint32_t CTL_FRAMELIST_REL_BEFORE = 1;
+constexpr uint32_t CTL_FRAMELIST_REL_FIRST = 2;
+constexpr uint32_t CTL_FRAMELIST_REL_LAST = 3;
+
+constexpr uint32_t CTL_FRAMELIST_MSG_CLEAR = 70;
+constexpr uint32_t CTL_FRAMELIST_MSG_ADD_ITEM = 71; // msg: const CtlFrameListItem *; result: FrameId
+constexpr uint32_t CTL_FRAMELIST_MSG_REMOVE_ITEM = 72; // msg: code as a word
+constexpr uint32_t CTL_FRAMELIST_MSG_GET_ITEM = 73; // msg: const CtlFrameListQuery *
+constexpr uint32_t CTL_FRAMELIST_MSG_GET_SHOWN_ITEM = 74; // msg: const CtlFrameListQuery *
+constexpr uint32_t CTL_FRAMELIST_MSG_GET_ITEM_FRAME = 75; // msg: code as a word; result: FrameId
+constexpr uint32_t CTL_FRAMELIST_MSG_GET_ITEM_RECT = 76; // msg: code as a word; result: MathRect
+constexpr uint32_t CTL_FRAMELIST_MSG_IS_EMPTY = 77; // result: uint32_t
+constexpr uint32_t CTL_FRAMELIST_MSG_IS_ITEM_SHOWN = 78; // msg: code as a word; result: uint32_t
+constexpr uint32_t CTL_FRAMELIST_MSG_MOVE_ITEM = 79; // msg: const CtlFrameListMove *
+constexpr uint32_t CTL_FRAMELIST_MSG_SORT = 80;
+constexpr uint32_t CTL_FRAMELIST_MSG_PLACE_ITEM = 81; // msg: code as a word
+constexpr uint32_t CTL_FRAMELIST_MSG_SET_LAYOUT_HANDLER = 82; // msg: FCtlFrameListLayout
+constexpr uint32_t CTL_FRAMELIST_MSG_SET_MEASURE_HANDLER = 83; // msg: FCtlFrameListMeasure
+constexpr uint32_t CTL_FRAMELIST_MSG_SET_SORT_HANDLER = 84; // msg: FCtlFrameListSort
+constexpr uint32_t CTL_FRAMELIST_MSG_SHOW_ITEM = 85; // msg: const CtlFrameListShow *
+constexpr uint32_t CTL_FRAMELIST_MSG_CLEAR_SELECTION = 86;
+constexpr uint32_t CTL_FRAMELIST_MSG_GET_SELECTION = 87; // result: CtlFrameListSelection
+constexpr uint32_t CTL_FRAMELIST_MSG_SET_SELECTION = 88; // msg: code as a word
+
+// Sent by the selectable list to its items.
+constexpr uint32_t CTL_FRAMELIST_ITEM_MSG_DESELECTED = 70;
+constexpr uint32_t CTL_FRAMELIST_ITEM_MSG_SELECTED = 71;
+
+constexpr uint32_t CTL_FRAMELIST_NOTIFY_ITEM = 6; // value: const FrameNotify * (a copy)
+constexpr uint32_t CTL_FRAMELIST_NOTIFY_DESELECTED = 7; // value: the code
+constexpr uint32_t CTL_FRAMELIST_NOTIFY_SELECTED = 8; // value: the code
+
+// Handlers get the items in child order (hidden ones only with
+// CTL_FRAMELIST_STYLE_LAYOUT_HIDDEN).
+using FCtlFrameListLayout = void (*)(const TArray<FrameId> & items, const FrameMsgLayout & layout);
+using FCtlFrameListMeasure = void (*)(const TArray<FrameId> & items, FrameMsgMeasure & measure);
+// True when a sorts after b.
+using FCtlFrameListSort = bool (*)(FrameId a, FrameId b);
+
+struct CtlFrameListItem {
+    uint32_t style;
+    int32_t code;
+    FrameProc proc;
+    void * param;
+};
+struct CtlFrameListQuery {
+    uint32_t relation;
+    int32_t siblingCode;
+    FrameId * frame; // optional
+    int32_t * code; // optional
+};
+struct CtlFrameListMove {
+    int32_t code;
+    uint32_t relation;
+    int32_t siblingCode;
+};
+struct CtlFrameListShow {
+    int32_t code;
+    uint32_t show;
+};
+struct CtlFrameListSelection {
+    uint32_t hasSelection;
+    int32_t code;
+};
+
+int32_t CtlFrameListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CtlFrameListSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+FrameId CtlFrameListAddItem (FrameId frameId, uint32_t style, int32_t code, FrameProc proc, void * param);
+void CtlFrameListGetItem (FrameId frameId, uint32_t relation, int32_t siblingCode, FrameId * item, int32_t * code);
+void CtlFrameListGetShownItem (FrameId frameId, uint32_t relation, int32_t siblingCode, FrameId * item, int32_t * code);
+FrameId CtlFrameListGetItemFrameId (FrameId frameId, int32_t code);
+void CtlFrameListGetItemRect (FrameId frameId, int32_t code, MathRect * itemRect);
+bool CtlFrameListIsEmpty (FrameId frameId);
+bool CtlFrameListIsItemShown (FrameId frameId, int32_t code);
+void CtlFrameListMoveItem (FrameId frameId, int32_t code, uint32_t relation, int32_t siblingCode);
+void CtlFrameListSort (FrameId frameId);
+void CtlFrameListSetSortHandler (FrameId frameId, FCtlFrameListSort handler);
+void CtlFrameListShowItem (FrameId frameId, int32_t code, bool show);
+void CtlFrameListClearSelection (FrameId frameId);
+bool CtlFrameListGetSelection (FrameId frameId, int32_t * selectedCode);
+void CtlFrameListSetSelection (FrameId frameId, int32_t code);
+
+// ---------------------------------------------------------------------------
+// Selectable text: a one-line item of a selectable frame list, with an
+// optional number column; and the natural string order.
+
+constexpr uint32_t CTL_TEXTSEL_STYLE_CLICK_ON_RELEASE = 0x2000;
+constexpr uint32_t CTL_TEXTSEL_STYLE_TEXT_FLAG = 0x4000;
+constexpr uint32_t CTL_TEXTSEL_STYLE_SELECT_ON_HOVER = 0x8000;
+
+constexpr uint32_t CTL_TEXTSEL_MSG_DESELECT = 70;
+constexpr uint32_t CTL_TEXTSEL_MSG_SELECT = 71;
+constexpr uint32_t CTL_TEXTSEL_MSG_GET_NUMBER = 72; // result: CtlTextSelNumber
+constexpr uint32_t CTL_TEXTSEL_MSG_IS_SELECTABLE = 73; // result: uint32_t
+constexpr uint32_t CTL_TEXTSEL_MSG_IS_SELECTED = 74; // result: uint32_t
+constexpr uint32_t CTL_TEXTSEL_MSG_GET_TEXT = 75; // result: TArray<wchar_t>
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_NUMBER = 76; // msg: const CtlTextSelNumber *
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_SELECTABLE = 77; // msg: bool as a word
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_CODED_TEXT = 78; // msg: coded text or null
+constexpr uint32_t CTL_TEXTSEL_MSG_SET_TEXT = 79; // msg: plain text or null
+constexpr uint32_t CTL_TEXTSEL_MSG_DRAW_TEXT = 80; // msg: FrameTextMsg
+constexpr uint32_t CTL_TEXTSEL_MSG_DRAW_NUMBER = 81; // msg: FrameTextMsg
+constexpr uint32_t CTL_TEXTSEL_MSG_DRAW_HIGHLIGHT = 82; // msg: const FrameMsgUpdateContent *
+
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_LOST = 6;
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_SELECT_ME = 7;
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_CLICK = 8; // value: the mouse record's address
+constexpr uint32_t CTL_TEXTSEL_NOTIFY_TEXT_READY = 9; // value: the decode code
+
+struct CtlTextSelNumber {
+    int32_t number; // -1: none
+    float width;
+};
+
+// The create parameter is a coded text, or null.
+int32_t CtlTextSelectableProc (const FrameMsgHdr & hdr, void * msg, void * result);
+bool CtlTextSelectableIsSelectable (FrameId frameId);
+bool CtlTextSelectableIsSelected (FrameId frameId);
+void CtlTextSelectableGetText (FrameId frameId, TArray<wchar_t> * unencodedText);
+void CtlTextSelectableSetNumber (FrameId frameId, int32_t number, float width);
+// Runs of digits compare as numbers ("0x" hexadecimal, a leading 0
+// octal); -1, 0 or 1.
+int CtlStrCmpNatural (const wchar_t str1[], const wchar_t str2[]);
+// A frame-list sort handler: true when a's text sorts after b's.
+bool CtlTextSelectableSortHandler (FrameId a, FrameId b);

@@ -225,3 +225,16 @@ TEST_F(Def, TheInstanceLivesFromCreateToDestroy) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Def, AControlDrawsNoBackgroundOfItsOwn) {
+    FrameId parent = Parent();
+    FrameId control = Create(parent, 0, 1, CtlDefProc, nullptr, { 0, 0, 10, 10 });
+    FrameId plain = Create(parent, 0, 2, FrameRootProc, nullptr, { 20, 0, 30, 10 });
+    Pass();
+    EXPECT_EQ(Layer(control, 0).Count(), 0u);
+    EXPECT_EQ(Layer(plain, 0).Count(), 1u);
+}
+
+} // namespace

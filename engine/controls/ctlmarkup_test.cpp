@@ -3,6 +3,8 @@
 #include "engine/controls/ctlmarkup.h"
 #include "engine/controls/ctltest.h"
 
+#include "engine/gr/grtest/grtestfiles.h"
+
 #include "base/rtl/log.h"
 #include "base/rtl/rand.h"
 
@@ -322,7 +324,6 @@ TEST_F(Markup, ImagesAndFloats) {
 }
 
 TEST_F(Markup, ListItemsIndentAndDrawTheBullet) {
-    // A bullet from a texture file of the test's own.
     Walked before = Walk(L"<li>item</li>after");
     ASSERT_EQ(before.runs.size(), 2u);
     EXPECT_FLOAT_EQ(before.runs[0].rect.x0, 3 * m_lh);
@@ -330,6 +331,18 @@ TEST_F(Markup, ListItemsIndentAndDrawTheBullet) {
     EXPECT_TRUE(before.images.empty()); // no bullet set
     Walked indent = Walk(L"<indent><indent>x");
     EXPECT_FLOAT_EQ(indent.runs[0].rect.x0, 6 * m_lh);
+    // A bullet from a texture file of the test's own, half a line left of
+    // the item's indent.
+    GrTestImage image = { "BMP ", GR_FORMAT_ARGB8888, 16, 16, 1, 0, {}, std::vector<uint8_t>(16 * 16 * 4, 0xFF) };
+    std::vector<uint8_t> bytes = GrTestImageFile(image);
+    const std::wstring path = m_dir.Path(L"bullet.bmp");
+    ASSERT_TRUE(TestWriteFile(path, std::string(bytes.begin(), bytes.end())));
+    In([&] { CtlTextMlSetBulletImage(path.c_str(), { 16, 16 }, { 0, 0 }, { 16, 16 }, { 0, 3 }); });
+    Walked bullet = Walk(L"<li>item");
+    In([] { CtlTextMlSetBulletImage(nullptr, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }); });
+    ASSERT_EQ(bullet.images.size(), 1u);
+    EXPECT_FLOAT_EQ(bullet.images[0].pos.x, 3 * m_lh - m_lh / 2 - 16);
+    EXPECT_FLOAT_EQ(bullet.images[0].pos.y + 16, 200 - m_lh + 3);
 }
 
 TEST_F(Markup, RandomMarkupAlwaysEnds) {

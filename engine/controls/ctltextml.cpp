@@ -262,6 +262,8 @@ int32_t CtlTextMlProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LAYOUT: {
             TextMl * ml = Get(hdr);
             const FrameMsgLayout & layout = *static_cast<const FrameMsgLayout *>(msg);
+            if (FrameIsDestroying(frameId))
+                break;
             FrameDestroyChildren(frameId);
             ml->ReleaseParams();
             Walk(ml, Use::LAYOUT, { 0, 0, layout.width, layout.height });

@@ -118,7 +118,8 @@ float PlaceBar (View * v, int32_t childId, bool wanted, FrameProc scrollClass, c
 void Layout (View * v, float W, float H) {
     const FrameId view = v->m_frame;
     const FrameId page = Page(view);
-    if (!page)
+    // A view being destroyed makes no bars.
+    if (!page || FrameIsDestroying(view))
         return;
     const bool hScroll = FrameTestStyles(view, CTL_VIEW_STYLE_SCROLL_ON_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_TOP) != 0;
     const bool vScroll = FrameTestStyles(view, CTL_VIEW_STYLE_SCROLL_ON_LEFT | CTL_VIEW_STYLE_SCROLL_ON_RIGHT) != 0;
