@@ -863,9 +863,12 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (!FrameIsValid(frameId))
                 return 0;
             break;
-        case FRAME_MSG_LAYOUT:
+        case FRAME_MSG_LAYOUT: {
+            // The default layout first, so that the warning's place holds.
+            const int32_t r = FrameDefProc(hdr, msg, result);
             Get(hdr)->OnLayout();
-            break;
+            return r;
+        }
         case FRAME_MSG_MEASURE:
             Get(hdr)->Measure(*static_cast<FrameMsgMeasure *>(msg));
             break;
