@@ -208,6 +208,81 @@ int32_t CtlImageListGetIndex (FrameId frameId);
 void CtlImageListSetImage (FrameId frameId, HFrameImageList imageList, int32_t index);
 
 // ---------------------------------------------------------------------------
+// Edit box.
+
+// Style bits of the frame's style word.
+constexpr uint32_t CTL_EDIT_STYLE_ALPHA = 0x2000;
+constexpr uint32_t CTL_EDIT_STYLE_CASE_LOWER = 0x4000;
+constexpr uint32_t CTL_EDIT_STYLE_CASE_UPPER = 0x8000;
+constexpr uint32_t CTL_EDIT_STYLE_CASE_WORDS = 0xc000; // both case bits
+constexpr uint32_t CTL_EDIT_STYLE_NO_PASTE = 0x10000;
+constexpr uint32_t CTL_EDIT_STYLE_ENABLE_IME = 0x20000;
+constexpr uint32_t CTL_EDIT_STYLE_NO_SCROLLBAR = 0x40000;
+constexpr uint32_t CTL_EDIT_STYLE_MULTILINE = 0x80000;
+constexpr uint32_t CTL_EDIT_STYLE_MULTIWORD = 0x100000;
+constexpr uint32_t CTL_EDIT_STYLE_NO_NEWLINE = 0x200000;
+constexpr uint32_t CTL_EDIT_STYLE_NO_WHITESPACE = 0x400000;
+constexpr uint32_t CTL_EDIT_STYLE_NUMERIC = 0x800000;
+constexpr uint32_t CTL_EDIT_STYLE_PASSWORD = 0x1000000;
+constexpr uint32_t CTL_EDIT_STYLE_KEEP_SELECTION = 0x2000000;
+
+constexpr uint32_t CTL_EDIT_MSG_GET_READ_ONLY = 70; // result: uint32_t
+constexpr uint32_t CTL_EDIT_MSG_GET_TEXT = 71; // msg: buffer size as a word; result: wchar_t buffer
+constexpr uint32_t CTL_EDIT_MSG_GET_TEXT_LENGTH = 72; // result: uint32_t
+constexpr uint32_t CTL_EDIT_MSG_SET_MARKS = 73; // msg: const CtlEditMarks *
+constexpr uint32_t CTL_EDIT_MSG_SET_MAX_CHARS = 74; // msg: count as a word, >= 1
+constexpr uint32_t CTL_EDIT_MSG_SET_READ_ONLY = 75; // msg: bool as a word
+constexpr uint32_t CTL_EDIT_MSG_SET_PROMPT = 76; // msg: coded text or null
+constexpr uint32_t CTL_EDIT_MSG_SET_SELECTION = 77; // msg: const CtlEditSelection *
+constexpr uint32_t CTL_EDIT_MSG_SET_TEXT = 78; // msg: text
+constexpr uint32_t CTL_EDIT_MSG_DRAW_TEXT = 79; // msg: FrameTextMsg, sent to itself
+constexpr uint32_t CTL_EDIT_MSG_GET_CAPS_WARNING = 80; // result: CtlEditCapsWarning, zeroed
+constexpr uint32_t CTL_EDIT_MSG_GET_CHILD_PROCS = 81; // result: CtlEditChildProcs
+
+constexpr uint32_t CTL_EDIT_NOTIFY_CHANGED = 6;
+constexpr uint32_t CTL_EDIT_NOTIFY_FOCUS_GAINED = 7;
+constexpr uint32_t CTL_EDIT_NOTIFY_FOCUS_LOST = 8;
+constexpr uint32_t CTL_EDIT_NOTIFY_ENTER = 9;
+constexpr uint32_t CTL_EDIT_NOTIFY_ESCAPE = 10;
+constexpr uint32_t CTL_EDIT_NOTIFY_TAB = 11;
+
+// Elements the box asks its class stack for (message 1): a mark value v
+// is element v + 2, a clause of attribute t element t + 5.
+constexpr uint32_t CTL_EDIT_ELEMENT_BACKGROUND = 0;
+constexpr uint32_t CTL_EDIT_ELEMENT_CARET = 1;
+constexpr uint32_t CTL_EDIT_ELEMENT_IME_INDICATOR = 12;
+constexpr uint32_t CTL_EDIT_ELEMENT_SELECTION = 13;
+
+struct CtlEditSelection {
+    uint32_t cursorIndex;
+    uint32_t selectionTermIndex;
+};
+// One mark value a character.
+struct CtlEditMarks {
+    uint32_t count;
+    const uint32_t * values;
+};
+// A skin's Caps Lock warning: a coded text and a class pushed over the
+// warning's text control (either may be null).
+struct CtlEditCapsWarning {
+    const wchar_t * codedText;
+    FrameProc classProc;
+};
+struct CtlEditChildProcs {
+    FrameProc candidateProc;
+    FrameProc readingProc;
+    FrameProc scrollBarProc;
+};
+
+int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+bool CtlEditIsReadOnly (FrameId frameId);
+// Copies at most size - 1 characters, always terminated.
+void CtlEditGetText (FrameId frameId, unsigned size, wchar_t text[]);
+unsigned CtlEditGetTextLength (FrameId frameId);
+void CtlEditSetSelection (FrameId frameId, unsigned cursorIndex, unsigned selectionTermIndex);
+void CtlEditSetText (FrameId frameId, const wchar_t text[]);
+
+// ---------------------------------------------------------------------------
 // Slider.
 
 constexpr uint32_t CTL_SLIDER_STYLE_VERTICAL = 0x2000;
