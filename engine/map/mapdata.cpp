@@ -5,6 +5,7 @@
 
 #include "engine/map/collision/collapi.h"
 #include "engine/map/cubemap/cubemap.h"
+#include "engine/map/environment/env.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
@@ -276,6 +277,25 @@ void CubeMapChunkDestroy (unsigned stage, MapRecord * map) {
     map->cubeMap = nullptr;
 }
 
+// Environment.
+MathRect EnvMapRect (const MapRecord * map) {
+    return { map->params.rect.x0, map->params.rect.y0, map->params.rect.x1, map->params.rect.y1 };
+}
+void EnvChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->environment);
+    map->environment = EnvCreate(EnvMapRect(map));
+}
+int EnvChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->environment);
+    map->environment = EnvImport(EnvMapRect(map), bytes, data, names, map->terrain, map->water);
+    return map->environment != nullptr;
+}
+void EnvChunkDestroy (unsigned stage, MapRecord * map) {
+    CheckDestroySlot(stage, map->environment);
+    EnvDestroy(map->environment);
+    map->environment = nullptr;
+}
+
 // Visibility data: an absent chunk leaves the slot empty.
 int VisDataChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t[], MsProgress *, MapRecord * map) {
     CheckLoadSlot(stage, map->visData);
@@ -335,7 +355,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Water" },
     { MissionChunkCreate, nullptr, MissionChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Mission" },
     { PathChunkCreate, PathChunkDestroy, PathChunkLoad, nullptr, nullptr, nullptr, PathChunkBloat, nullptr, 0.15f, L"Path" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Environment" },
+    { EnvChunkCreate, EnvChunkDestroy, EnvChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Environment" },
     { LocationsChunkCreate, LocationsChunkDestroy, LocationsChunkLoad, nullptr, nullptr, nullptr, LocationsChunkBloat, nullptr, 0.0f, L"Locations" },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Obsolete (2)" },
     { ParamsChunkCreate, nullptr, ParamsChunkLoad, nullptr, nullptr, nullptr, ParamsChunkBloat, nullptr, 0.0f, L"Map Parameters" },

@@ -2,6 +2,7 @@
 
 #include "engine/map/collision/collapi.h"
 #include "engine/map/cubemap/cubemap.h"
+#include "engine/map/environment/env.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/maplight.h"
 #include "engine/map/maplocal.h"
@@ -161,6 +162,113 @@ MapBytes MapWriteCubeMaps (const std::vector<MapWriterSample> & samples) {
     }
     out.push_back(255);
     return out;
+}
+
+MapBytes MapWriteEnvironment (const MapWriterEnvironment & env) {
+    MapBytes out;
+    Put(&out, ENV_CHUNK_SIGNATURE);
+    Put(&out, (uint32_t)env.versionLow | (uint32_t)env.versionHigh << 16);
+    for (unsigned tag = 0; tag < 8; ++tag) {
+        out.push_back((uint8_t)tag);
+        Put(&out, (uint16_t)env.pools[tag].size());
+        for (const MapBytes & entry : env.pools[tag])
+            PutBytes(&out, entry);
+    }
+    out.push_back(8);
+    for (uint16_t index : env.global)
+        Put(&out, index);
+    out.push_back(env.sunAngle);
+    out.push_back(9);
+    Put(&out, (uint16_t)env.locals.size());
+    for (const MapWriterEnvironment::Local & l : env.locals) {
+        for (uint16_t index : l.index)
+            Put(&out, index);
+        Put(&out, l.x);
+        Put(&out, l.y);
+        Put(&out, l.inner);
+        Put(&out, l.outer);
+    }
+    out.push_back(11);
+    Put(&out, (uint16_t)env.tags.size());
+    for (const MapWriterEnvironment::Tag & t : env.tags) {
+        Put(&out, t.id);
+        Put(&out, t.index);
+        out.push_back(t.flags);
+    }
+    if (env.hasShapes) {
+        out.push_back(12);
+        Put(&out, (uint16_t)env.shapes.size());
+        for (const MapWriterEnvironment::Shape & sh : env.shapes) {
+            out.push_back((uint8_t)sh.points.size());
+            Put(&out, sh.envIndex);
+            for (const MathVec2 & p : sh.points) {
+                Put(&out, p.x);
+                Put(&out, p.y);
+            }
+        }
+    }
+    out.push_back(255);
+    return out;
+}
+
+MapBytes MapWriteEnvClouds (uint8_t opacity, uint8_t fadeBand, uint32_t altitude, uint8_t tiling, uint8_t drift, uint16_t texture) {
+    MapBytes out{ opacity, fadeBand };
+    Put(&out, altitude);
+    out.push_back(tiling);
+    out.push_back(drift);
+    Put(&out, texture);
+    return out;
+}
+
+MapBytes MapWriteEnvPost (uint8_t bloom, uint8_t saturation, uint8_t amount, const uint8_t tint[3]) {
+    return { bloom, saturation, amount, tint[0], tint[1], tint[2] };
+}
+
+MapBytes MapWriteEnvFog (const uint8_t color[3], uint32_t fogStart, uint32_t fogEnd, int32_t hazeStart, int32_t hazeEnd) {
+    MapBytes out{ color[0], color[1], color[2] };
+    Put(&out, fogStart);
+    Put(&out, fogEnd);
+    Put(&out, hazeStart);
+    Put(&out, hazeEnd);
+    return out;
+}
+
+MapBytes MapWriteEnvLights (const uint8_t secondary[3], uint8_t secondaryIntensity, const uint8_t sun[3], uint8_t sunIntensity) {
+    return { secondary[0], secondary[1], secondary[2], secondaryIntensity, sun[0], sun[1], sun[2], sunIntensity };
+}
+
+MapBytes MapWriteEnvName (uint16_t name) {
+    return { (uint8_t)name, (uint8_t)(name >> 8) };
+}
+
+MapBytes MapWriteEnvSky (bool sixteen, uint8_t domeScale2, uint16_t ramp, uint16_t cloud1, uint16_t cloud2, uint16_t sun, uint8_t hazeFalloff, uint16_t scroll1, uint16_t scroll2, uint8_t sunSize, uint8_t hazeOffset) {
+    MapBytes out{ domeScale2 };
+    Put(&out, ramp);
+    Put(&out, cloud1);
+    Put(&out, cloud2);
+    Put(&out, sun);
+    out.push_back(hazeFalloff);
+    Put(&out, scroll1);
+    Put(&out, scroll2);
+    out.push_back(sunSize);
+    if (sixteen)
+        out.push_back(hazeOffset);
+    return out;
+}
+
+MapBytes MapWriteEnvWater (uint8_t kind, uint8_t flags, const float values[10], uint32_t color1, uint32_t color2, uint16_t texture1, uint16_t texture2) {
+    MapBytes out{ kind, flags, 0, 0, 0 };
+    for (unsigned i = 0; i < 10; ++i)
+        Put(&out, values[i]);
+    Put(&out, color1);
+    Put(&out, color2);
+    Put(&out, texture1);
+    Put(&out, texture2);
+    return out;
+}
+
+MapBytes MapWriteEnvWind (uint8_t azimuth, uint8_t elevation, uint8_t gustiness, uint8_t speed) {
+    return { azimuth, elevation, gustiness, speed };
 }
 
 MapBytes MapWriteOccluders (const std::vector<MapWriterOccluder> & occluders) {

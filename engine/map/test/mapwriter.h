@@ -71,6 +71,46 @@ struct MapWriterVisChunk {
 MapBytes MapWriteVisData (float heightOffset, const std::vector<MapWriterVisChunk> & chunks);
 // The run code of 256 height bytes.
 MapBytes MapWriteVisCode (const uint8_t heights[256]);
+// An environment chunk as stored: the pool entries of tags 0 to 7 as their
+// bytes (MapWriteEnv* below), index blocks of eight pool indexes.
+struct MapWriterEnvironment {
+    uint16_t versionLow = 16;
+    // Not 0: sky entries of 16 bytes with a haze offset.
+    uint16_t versionHigh = 0;
+    std::vector<MapBytes> pools[8];
+    uint16_t global[8] = {};
+    uint8_t sunAngle = 0;
+    struct Local {
+        uint16_t index[8];
+        int32_t x, y;
+        uint32_t inner, outer;
+    };
+    std::vector<Local> locals;
+    struct Tag {
+        uint16_t id;
+        uint16_t index;
+        uint8_t flags;
+    };
+    std::vector<Tag> tags;
+    bool hasShapes = false;
+    struct Shape {
+        uint16_t envIndex;
+        std::vector<MathVec2> points;
+    };
+    std::vector<Shape> shapes;
+};
+MapBytes MapWriteEnvironment (const MapWriterEnvironment & env);
+// Pool entries: bytes as stored, name indexes as u16 (0xFFFF: none).
+MapBytes MapWriteEnvClouds (uint8_t opacity, uint8_t fadeBand, uint32_t altitude, uint8_t tiling, uint8_t drift, uint16_t texture);
+MapBytes MapWriteEnvPost (uint8_t bloom, uint8_t saturation, uint8_t amount, const uint8_t tint[3]);
+MapBytes MapWriteEnvFog (const uint8_t color[3], uint32_t fogStart, uint32_t fogEnd, int32_t hazeStart, int32_t hazeEnd);
+MapBytes MapWriteEnvLights (const uint8_t secondary[3], uint8_t secondaryIntensity, const uint8_t sun[3], uint8_t sunIntensity);
+MapBytes MapWriteEnvName (uint16_t name);
+// sixteen: with the haze offset byte.
+MapBytes MapWriteEnvSky (bool sixteen, uint8_t domeScale2, uint16_t ramp, uint16_t cloud1, uint16_t cloud2, uint16_t sun, uint8_t hazeFalloff, uint16_t scroll1, uint16_t scroll2, uint8_t sunSize, uint8_t hazeOffset);
+MapBytes MapWriteEnvWater (uint8_t kind, uint8_t flags, const float values[10], uint32_t color1, uint32_t color2, uint16_t texture1, uint16_t texture2);
+MapBytes MapWriteEnvWind (uint8_t azimuth, uint8_t elevation, uint8_t gustiness, uint8_t speed);
+
 // The test double's terrain and path chunks at a stage.
 MapBytes MapWriteTerrain (unsigned stage, const MapBytes & payload);
 MapBytes MapWritePath (unsigned stage, const MapBytes & payload);

@@ -1,0 +1,448 @@
+#include "engine/map/environment/env.h"
+
+#include "engine/map/maplocal.h"
+#include "engine/map/test/maptestmaps.h"
+#include "engine/map/test/mapwriter.h"
+
+#include "engine/gr/grddi.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grtest/grrecord.h"
+
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+#include "base/rtl/testcatch.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+const MathRect ENV_RECT = { -6144, -6144, 6144, 6144 };
+const uint16_t NONE = 0xFFFF;
+
+// Dependency names as the loader hands them: each zero-terminated, the
+// list ending at an empty name.
+std::wstring NameList (const std::vector<std::wstring> & names) {
+    std::wstring list;
+    for (const std::wstring & n : names)
+        list += n + L'\0';
+    list += L'\0';
+    return list;
+}
+
+const std::wstring NAMES = NameList({ L"cloud.tex", L"ramp.tex", L"sky1.tex", L"sky2.tex", L"sun.tex", L"water1.tex", L"water2.tex", L"extra.tex" });
+
+const uint8_t BLUE_GREEN_RED[3] = { 10, 20, 30 };
+
+// Two entries in every pool: entry 0 of plain values, entry 1 with names.
+MapWriterEnvironment TwoEntryChunk (bool sixteenByteSky) {
+    MapWriterEnvironment w;
+    w.versionHigh = sixteenByteSky ? 1 : 0;
+    const float water0[10] = { 0, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0 };
+    const float water1[10] = { -250, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    w.pools[0] = { MapWriteEnvClouds(0, 0, 1000, 0, 0, NONE), MapWriteEnvClouds(128, 64, 2500, 255, 32, 0) };
+    w.pools[1] = { MapWriteEnvPost(0, 0, 0, BLUE_GREEN_RED), MapWriteEnvPost(64, 128, 192, BLUE_GREEN_RED) };
+    const uint8_t grey[3] = { 0x80, 0x80, 0x80 };
+    w.pools[2] = { MapWriteEnvFog(grey, 5000, 15000, -1000, -1000), MapWriteEnvFog(BLUE_GREEN_RED, 100, 9000, 200, -300) };
+    w.pools[3] = { MapWriteEnvLights(grey, 10, grey, 20), MapWriteEnvLights(BLUE_GREEN_RED, 128, BLUE_GREEN_RED, 255) };
+    w.pools[4] = { MapWriteEnvName(NONE), MapWriteEnvName(7) };
+    w.pools[5] = { MapWriteEnvSky(sixteenByteSky, 0, NONE, NONE, NONE, NONE, 0, 32768, 32768, 0, 0), MapWriteEnvSky(sixteenByteSky, 128, 1, 2, 3, 4, 64, 49152, 0, 32, 160) };
+    w.pools[6] = { MapWriteEnvWater(1, 7, water0, 0xC080B0D0, 0x60808080, NONE, NONE), MapWriteEnvWater(3, 0xFF, water1, 1, 2, 5, 6) };
+    w.pools[7] = { MapWriteEnvWind(0, 0, 0, 0), MapWriteEnvWind(64, 64, 128, 255) };
+    for (uint16_t & i : w.global)
+        i = 1;
+    w.sunAngle = 32;
+    return w;
+}
+
+MapWriterEnvironment::Local Local (uint16_t index, int32_t x, int32_t y, uint32_t inner, uint32_t outer) {
+    MapWriterEnvironment::Local l;
+    for (uint16_t & i : l.index)
+        i = index;
+    l.x = x;
+    l.y = y;
+    l.inner = inner;
+    l.outer = outer;
+    return l;
+}
+
+Environment * Import (const MapBytes & chunk, const std::wstring & names = NAMES) {
+    return EnvImport(ENV_RECT, (unsigned)chunk.size(), chunk.data(), names.c_str(), nullptr, nullptr);
+}
+
+// The recording back end as the default device, so the fog commands can
+// be read.
+class EnvTest : public testing::Test {
+protected:
+    HGrDevice m_device = nullptr;
+    unsigned m_poolSize = 0;
+    void SetUp () override {
+        GrRecordReset();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        GrDeviceSetDefault(m_device);
+        m_poolSize = IEnvNamePoolSize();
+    }
+    void TearDown () override {
+        EnvSetFogScale(1.0f);
+        EXPECT_EQ(IEnvNamePoolSize(), m_poolSize);
+        GrDeviceSetDefault(nullptr);
+        HandleClose(m_device);
+        GrRecordReset();
+    }
+    // The payloads of the fog and haze commands recorded since the last
+    // reset.
+    void FogCommands (std::vector<uint32_t> * fog, std::vector<uint32_t> * haze) {
+        EXPECT_TRUE(GrDeviceFlush(m_device));
+        for (const GrRecordedCmd & c : GrRecordCommands()) {
+            if (c.type == DDI_CMD_SET_FOG)
+                *fog = c.payload;
+            if (c.type == DDI_CMD_SET_HAZE)
+                *haze = c.payload;
+        }
+        GrRecordReset();
+    }
+};
+
+uint32_t Bits (float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+
+} // namespace
+
+TEST_F(EnvTest, CreateSetsTheDefaultFogAndDestroyTurnsItOff) {
+    Environment * env = EnvCreate(ENV_RECT);
+    std::vector<uint32_t> fog, haze;
+    FogCommands(&fog, &haze);
+    ASSERT_GE(fog.size(), 3u);
+    EXPECT_EQ(fog[0], 0xFF608080u);
+    EXPECT_EQ(fog[1], Bits(5000.0f));
+    EXPECT_EQ(fog[2], Bits(15000.0f));
+    ASSERT_GE(haze.size(), 2u);
+    EXPECT_EQ(haze[0], Bits(1000.0f));
+    EXPECT_EQ(haze[1], Bits(1000.0f));
+    EXPECT_EQ(env->global.settings.mask, ENV_COMP_ALL);
+    EXPECT_EQ(env->envArray.Count(), 0u);
+    EXPECT_EQ(EnvGetWaterKind(env), 1u);
+    EXPECT_EQ(EnvGetWaterFlags(env), 7u);
+    EXPECT_FLOAT_EQ(EnvGetWaterLevel(env), 0.0f);
+    EnvLighting light;
+    EnvGetLighting(env, &light);
+    EXPECT_FLOAT_EQ(light.sunAngle, std::numbers::pi_v<float> / 4);
+    EXPECT_EQ(light.sunColor.b, 128);
+    EXPECT_FLOAT_EQ(light.secondaryIntensity, 0.7f);
+    EnvDestroy(env);
+    FogCommands(&fog, &haze);
+    ASSERT_GE(fog.size(), 3u);
+    EXPECT_EQ(std::vector<uint32_t>(fog.begin(), fog.begin() + 3), (std::vector<uint32_t>{ 0, 0, 0 }));
+    ASSERT_GE(haze.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>(haze.begin(), haze.begin() + 2), (std::vector<uint32_t>{ 0, 0 }));
+}
+
+TEST_F(EnvTest, FogDistanceFollowsTheFogScaleAtInit) {
+    struct Case {
+        float scale;
+        float stored;
+        float distance;
+    };
+    const Case cases[] = { { 1.0f, 1.0f, 15000.0f }, { 1.55f, 1.55f, 30750.0f }, { 0.1f, 0.1f, 1500.0f }, { 0.05f, 0.1f, 1500.0f } };
+    for (const Case & c : cases) {
+        EnvSetFogScale(c.scale);
+        EXPECT_FLOAT_EQ(EnvGetFogScale(), c.stored);
+        Environment * env = EnvCreate(ENV_RECT);
+        EXPECT_FLOAT_EQ(EnvGetFogDistance(env), c.distance) << c.scale;
+        // A later change waits for the next application.
+        EnvSetFogScale(1.0f);
+        EXPECT_FLOAT_EQ(EnvGetFogDistance(env), c.distance);
+        EnvDestroy(env);
+    }
+    EnvSetFogScale(1.55f);
+    Environment * env = EnvCreate(ENV_RECT);
+    std::vector<uint32_t> fog, haze;
+    FogCommands(&fog, &haze);
+    EXPECT_EQ(fog[2], Bits(15000.0f * 1.55f));
+    EnvDestroy(env);
+}
+
+TEST_F(EnvTest, ImportsAWrittenChunkWithBothSkySizes) {
+    for (bool sixteen : { false, true }) {
+        MapWriterEnvironment w = TwoEntryChunk(sixteen);
+        w.locals = { Local(0, 100, -200, 10, 20), Local(1, 3000, 3000, 100, 1000) };
+        w.tags = { { 7, NONE, 0 }, { 9, 1, 0xFF } };
+        Environment * env = Import(MapWriteEnvironment(w));
+        ASSERT_TRUE(env) << sixteen;
+        const EnvComponents & g = env->global.settings.comp;
+        EXPECT_EQ(env->global.settings.mask, ENV_COMP_ALL);
+        EXPECT_FLOAT_EQ(g.sunAngle, 32 * 0.024543693f);
+        EXPECT_FLOAT_EQ(g.clouds.opacity, 0.5f);
+        EXPECT_FLOAT_EQ(g.clouds.fadeBand, 0.25f);
+        EXPECT_FLOAT_EQ(g.clouds.altitude, 2500.0f);
+        EXPECT_FLOAT_EQ(g.clouds.tiling, 255 * 0.05859375f + 1);
+        EXPECT_FLOAT_EQ(g.clouds.driftSpeed, 0.125f);
+        EXPECT_STREQ(g.clouds.texture, L"cloud.tex");
+        EXPECT_FLOAT_EQ(g.post.tintAmount, 0.75f);
+        EXPECT_EQ(g.post.tintColor.r, 30);
+        EXPECT_EQ(g.fog.color.b, 10);
+        EXPECT_FLOAT_EQ(g.fog.fogEnd, 9000.0f);
+        EXPECT_FLOAT_EQ(g.fog.hazeEnd, -300.0f);
+        EXPECT_FLOAT_EQ(g.lights.sunIntensity, 255 / 256.0f);
+        EXPECT_STREQ(g.extraName, L"extra.tex");
+        EXPECT_FLOAT_EQ(g.sky.domeScale2, 0.5f);
+        EXPECT_STREQ(g.sky.ramp, L"ramp.tex");
+        EXPECT_STREQ(g.sky.sun, L"sun.tex");
+        EXPECT_FLOAT_EQ(g.sky.scrollSpeed1, 0.5f);
+        EXPECT_FLOAT_EQ(g.sky.scrollSpeed2, -1.0f);
+        EXPECT_FLOAT_EQ(g.sky.sunSize, 0.125f);
+        EXPECT_FLOAT_EQ(g.sky.hazeOffset, sixteen ? 0.625f : 0.0f);
+        EXPECT_EQ(g.water.kind, 3u);
+        EXPECT_EQ(g.water.flags, 7u);
+        EXPECT_FLOAT_EQ(g.water.values[0], -250.0f);
+        EXPECT_FLOAT_EQ(g.water.values[9], 10.0f);
+        EXPECT_STREQ(g.water.texture2, L"water2.tex");
+        // Elevation byte 64 is pi / 2 and kept.
+        EXPECT_FLOAT_EQ(g.wind.elevation, 64 * 0.024543693f);
+        EXPECT_FLOAT_EQ(g.wind.speed, 255 * 3.90625f);
+        EXPECT_FLOAT_EQ(g.wind.gustiness, 0.5f);
+
+        ASSERT_EQ(env->envArray.Count(), 2u);
+        // All-zero indexes: no component of its own, entry 0's values.
+        const EnvRecord & plain = *env->envArray[0];
+        EXPECT_EQ(plain.settings.mask, 0u);
+        EXPECT_FLOAT_EQ(plain.settings.position.x, 100.0f);
+        EXPECT_FLOAT_EQ(plain.settings.position.y, -200.0f);
+        EXPECT_FLOAT_EQ(plain.settings.innerRadiusSq, 100.0f);
+        EXPECT_FLOAT_EQ(plain.settings.outerRadiusSq, 400.0f);
+        EXPECT_FLOAT_EQ(plain.settings.comp.clouds.altitude, 1000.0f);
+        EXPECT_EQ(plain.settings.comp.clouds.texture, nullptr);
+        EXPECT_FLOAT_EQ(plain.settings.comp.sunAngle, g.sunAngle);
+        EXPECT_EQ(plain.index, 0);
+        EXPECT_EQ(plain.tag, nullptr);
+        const EnvRecord & full = *env->envArray[1];
+        EXPECT_EQ(full.settings.mask, ENV_COMP_CLOUDS | ENV_COMP_POST | ENV_COMP_FOG | ENV_COMP_LIGHTS | ENV_COMP_NAME | ENV_COMP_SKY | ENV_COMP_WATER | ENV_COMP_WIND);
+        // Pooled: the same texture is the same pointer in every record.
+        EXPECT_EQ(full.settings.comp.clouds.texture, g.clouds.texture);
+        EXPECT_EQ(IEnvNameCount(L"CLOUD.TEX"), 2u);
+
+        // The tags: 0xFFFF tags the global with index -1; only bit 0 of the
+        // flags is kept.
+        const EnvTag * t7 = env->tags.HashFind(7);
+        ASSERT_TRUE(t7);
+        EXPECT_EQ(t7->index, ENV_INDEX_GLOBAL);
+        EXPECT_EQ(env->global.tag, t7);
+        const EnvTag * t9 = env->tags.HashFind(9);
+        ASSERT_TRUE(t9);
+        EXPECT_EQ(t9->flags, ENV_TAG_FLAG_FADE_ONLY);
+        EXPECT_EQ(full.tag, t9);
+
+        // The locals are filed by their outer circle; the global is not.
+        PartitionGatherCells(&env->partition, PartitionGetCellRect(&env->partition, { 2990, 2990, 3010, 3010 }));
+        EXPECT_EQ(env->partition.m_result.Count(), 1u);
+        EXPECT_TRUE(full.link.m_tags.Head());
+        EXPECT_FALSE(env->global.link.m_tags.Head());
+        EnvDestroy(env);
+        EXPECT_EQ(IEnvNameCount(L"cloud.tex"), 0u);
+    }
+}
+
+TEST_F(EnvTest, WindElevationPastAQuarterTurnIsNegative) {
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    w.pools[7][1] = MapWriteEnvWind(0, 65, 0, 0);
+    Environment * env = Import(MapWriteEnvironment(w));
+    ASSERT_TRUE(env);
+    EXPECT_FLOAT_EQ(env->global.settings.comp.wind.elevation, 65 * 0.024543693f - 2 * std::numbers::pi_v<float>);
+    EXPECT_LT(env->global.settings.comp.wind.elevation, 0.0f);
+    EnvDestroy(env);
+}
+
+TEST_F(EnvTest, ShapesSetTheCentreAndOuterRadius) {
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    w.locals = { Local(1, 0, 0, 50, 60), Local(0, 9, 9, 1, 2) };
+    // An empty shape list loads.
+    w.hasShapes = true;
+    Environment * env = Import(MapWriteEnvironment(w));
+    ASSERT_TRUE(env);
+    EXPECT_EQ(env->envArray[0]->shape.Count(), 0u);
+    EnvDestroy(env);
+    // Two records extend one outline; the centre is the mean of all.
+    w.shapes = { { 0, { { 0, 0 }, { 400, 0 } } }, { 0, { { 400, 400 }, { 0, 400 } } }, { 1, { { 10, 10 } } }, { 1, {} } };
+    env = Import(MapWriteEnvironment(w));
+    ASSERT_TRUE(env);
+    const EnvRecord & rec = *env->envArray[0];
+    EXPECT_EQ(rec.shape.Count(), 4u);
+    EXPECT_FLOAT_EQ(rec.settings.position.x, 200.0f);
+    EXPECT_FLOAT_EQ(rec.settings.position.y, 200.0f);
+    EXPECT_FLOAT_EQ(rec.settings.outerRadiusSq, 80000.0f);
+    // The inner radius stays: the width of the outline's edge fade.
+    EXPECT_FLOAT_EQ(rec.settings.innerRadiusSq, 2500.0f);
+    EXPECT_EQ(env->envArray[1]->shape.Count(), 1u);
+    EXPECT_FLOAT_EQ(env->envArray[1]->settings.outerRadiusSq, 0.0f);
+    // The global never holds an outline.
+    EXPECT_EQ(env->global.shape.Count(), 0u);
+    EnvDestroy(env);
+}
+
+// Each case spoils a good chunk; the import fails and frees everything.
+TEST_F(EnvTest, CorruptChunksAreRefused) {
+    auto good = [] {
+        MapWriterEnvironment w = TwoEntryChunk(true);
+        w.locals = { Local(1, 0, 0, 5, 10) };
+        w.tags = { { 1, 0, 0 } };
+        w.hasShapes = true;
+        w.shapes = { { 0, { { 0, 0 }, { 10, 0 }, { 0, 10 } } } };
+        return w;
+    };
+    struct Case {
+        const char * what;
+        void (*spoil)(MapWriterEnvironment & w);
+    };
+    const Case cases[] = {
+        { "version 17", [] (MapWriterEnvironment & w) { w.versionLow = 17; } },
+        { "sky entries shorter than the version says", [] (MapWriterEnvironment & w) { w.versionHigh = 0; } },
+        { "an empty pool", [] (MapWriterEnvironment & w) { w.pools[3].clear(); } },
+        { "a pool index past its pool", [] (MapWriterEnvironment & w) { w.locals[0].index[5] = 2; } },
+        { "a global index past its pool", [] (MapWriterEnvironment & w) { w.global[7] = 9; } },
+        { "water kind 4", [] (MapWriterEnvironment & w) { w.pools[6][1][0] = 4; } },
+        { "a name index past the names", [] (MapWriterEnvironment & w) { w.pools[4][1] = MapWriteEnvName(8); } },
+        { "a tag of an environment that does not exist", [] (MapWriterEnvironment & w) { w.tags[0].index = 1; } },
+        { "a shape of an environment that does not exist", [] (MapWriterEnvironment & w) { w.shapes[0].envIndex = 1; } },
+        { "an empty first shape", [] (MapWriterEnvironment & w) { w.shapes[0].points.clear(); } },
+    };
+    Environment * whole = Import(MapWriteEnvironment(good()));
+    ASSERT_TRUE(whole) << "the good chunk";
+    EnvDestroy(whole);
+    for (const Case & c : cases) {
+        MapWriterEnvironment w = good();
+        c.spoil(w);
+        EXPECT_EQ(Import(MapWriteEnvironment(w)), nullptr) << c.what;
+    }
+    const MapBytes chunk = MapWriteEnvironment(good());
+    // Every truncation, a bad signature and no end tag; and no data.
+    for (size_t n = 0; n < chunk.size(); ++n) {
+        MapBytes cut(chunk.begin(), chunk.begin() + (long)n);
+        EXPECT_EQ(Import(cut), nullptr) << n;
+    }
+    MapBytes bad = chunk;
+    bad[0] ^= 1;
+    EXPECT_EQ(Import(bad), nullptr);
+    MapBytes noEnd = chunk;
+    noEnd.back() = 254;
+    EXPECT_EQ(Import(noEnd), nullptr);
+    EXPECT_EQ(EnvImport(ENV_RECT, 100, nullptr, nullptr, nullptr, nullptr), nullptr);
+    // Without dependency names every name index is past the list.
+    EXPECT_EQ(EnvImport(ENV_RECT, (unsigned)chunk.size(), chunk.data(), nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(EnvTest, FadeCopiesTheComponentsOfTheToEnvironment) {
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    w.locals = { Local(0, 100, 100, 10, 20), Local(1, 500, 500, 10, 20) };
+    w.tags = { { 1, 0, 0 }, { 2, 1, 1 }, { 3, NONE, 0 }, { 4, 1, 0 } };
+    const MapBytes chunk = MapWriteEnvironment(w);
+    Environment * env = Import(chunk);
+    ASSERT_TRUE(env);
+    EnvRecord & a = *env->envArray[0];
+    const EnvRecord & b = *env->envArray[1];
+    const unsigned cloudRefs = IEnvNameCount(L"cloud.tex");
+    EXPECT_EQ(cloudRefs, 2u);
+
+    // Tag 1's environment takes tag 2's components; where it lies, its
+    // mask, index and tag stay.
+    EnvFade(env, 1, 2, 3.0f);
+    EXPECT_FLOAT_EQ(a.settings.comp.clouds.altitude, 2500.0f);
+    EXPECT_EQ(a.settings.comp.clouds.texture, b.settings.comp.clouds.texture);
+    EXPECT_EQ(IEnvNameCount(L"cloud.tex"), 3u);
+    EXPECT_FLOAT_EQ(a.settings.position.x, 100.0f);
+    EXPECT_EQ(a.settings.mask, 0u);
+    EXPECT_EQ(a.index, 0);
+    EXPECT_EQ(a.tag, env->tags.HashFind(1));
+
+    // Equal tags and two tags of one environment copy nothing harmful.
+    EnvFade(env, 2, 2, 0);
+    EnvFade(env, 2, 4, 0);
+    EXPECT_EQ(IEnvNameCount(L"cloud.tex"), 3u);
+
+    // An unknown to tag logs and changes nothing.
+    {
+        CLogCapture log;
+        EnvFade(env, 1, 99, 0);
+        EXPECT_TRUE(log.Contains("EnvFade() could not find tagged environment 99"));
+    }
+    EXPECT_FLOAT_EQ(a.settings.comp.clouds.altitude, 2500.0f);
+
+    // A to tag of the global takes the global as its source.
+    EnvFade(env, 1, 3, 0);
+    EXPECT_FLOAT_EQ(a.settings.comp.clouds.altitude, env->global.settings.comp.clouds.altitude);
+    EXPECT_EQ(a.settings.comp.sky.ramp, env->global.settings.comp.sky.ramp);
+
+    // An unknown from tag fades the global environment.
+    EnvFade(env, 77, 1, 0);
+    EXPECT_FLOAT_EQ(env->global.settings.comp.clouds.altitude, a.settings.comp.clouds.altitude);
+    EXPECT_EQ(env->global.settings.mask, ENV_COMP_ALL);
+    EnvDestroy(env);
+    EXPECT_EQ(IEnvNameCount(L"cloud.tex"), 0u);
+    EXPECT_EQ(IEnvNameCount(L"ramp.tex"), 0u);
+}
+
+TEST_F(EnvTest, NamePoolCountsReferences) {
+    const wchar_t * a = IEnvNameAcquire(L"Rock.tex");
+    const wchar_t * b = IEnvNameAcquire(L"rock.TEX");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(IEnvNameCount(L"ROCK.tex"), 2u);
+    EXPECT_EQ(IEnvNameAcquire(nullptr), nullptr);
+    IEnvNameRelease(nullptr);
+    IEnvNameRelease(a);
+    EXPECT_EQ(IEnvNameCount(L"rock.tex"), 1u);
+    IEnvNameRelease(b);
+    EXPECT_EQ(IEnvNameCount(L"rock.tex"), 0u);
+    EXPECT_EQ(AssertionOf([] { IEnvNameRelease(L"never.tex"); }), "entry");
+}
+
+TEST_F(EnvTest, ColourConversionRoundsAndChecksItsRange) {
+    uint8_t out[4] = {};
+    IEnvColorToBytes4({ 0.4f, 127.5f, 255.4f, 254.6f }, out);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 128);
+    EXPECT_EQ(out[2], 255);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(AssertionOf([&] { IEnvColorToBytes3({ 255.5f, 0, 0, 0 }, out); }), "color.b < 255.5");
+    EXPECT_EQ(AssertionOf([&] { IEnvColorToBytes3({ 0, 300, 0, 0 }, out); }), "color.g < 255.5");
+    EXPECT_EQ(AssertionOf([&] { IEnvColorToBytes3({ 0, 0, 256, 0 }, out); }), "color.r < 255.5");
+    EXPECT_EQ(AssertionOf([&] { IEnvColorToBytes4({ 0, 0, 0, 999 }, out); }), "color.a < 255.5");
+}
+
+TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
+    MapDoubleReset();
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    w.locals = { Local(1, 0, 0, 5, 10) };
+    std::vector<MapWriterChunk> chunks = TestMapChunks(MAP_STAGE_BLOAT);
+    chunks.push_back({ MAP_CHUNK_ENVIRONMENT, true, MapWriteEnvironment(w), { L"cloud.tex", L"ramp.tex", L"sky1.tex", L"sky2.tex", L"sun.tex", L"water1.tex", L"water2.tex", L"extra.tex" } });
+    MapBytes file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"env.map", 0, (unsigned)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->environment);
+    EXPECT_EQ(map->environment->envArray.Count(), 1u);
+    EXPECT_STREQ(map->environment->global.settings.comp.sky.sun, L"sun.tex");
+    // The test map's 6144 units in cells of 16 tiles.
+    EXPECT_EQ(map->environment->partition.m_dims.x, 4u);
+    MapDataDestroy(map);
+
+    // Without the chunk the map makes the default environment.
+    file = TestMapFile(MAP_STAGE_BLOAT);
+    map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->environment);
+    EXPECT_FLOAT_EQ(map->environment->global.settings.comp.fog.fogEnd, 15000.0f);
+    MapDataDestroy(map);
+
+    // A corrupt chunk fails the load.
+    chunks.back().data.resize(chunks.back().data.size() - 1);
+    file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
+    CLogCapture log;
+    EXPECT_FALSE(MapDataLoad(MAP_TYPE_CLIENT, L"env.map", 0, (unsigned)file.size(), file.data(), &progress));
+    MapDoubleReset();
+}
