@@ -173,6 +173,11 @@ static_assert(sizeof(void *) != 4 || sizeof(OvraCreateSoundInfo) == 108);
 static_assert(sizeof(void *) != 4 || offsetof(OvraCreateSoundInfo, suggestedCodec) == 72);
 
 extern "C" {
+// The shared routine of every empty operation, and of every one that only
+// answers 0.
+void EmptyProc ();
+int ZeroProc ();
+
 OvraResult OvraSystemCreate (OvraSystemHandle * system);
 OvraResult OvraSystemRelease (OvraSystemHandle system);
 OvraResult OvraSystemSetOutput (OvraSystemHandle system, int output);

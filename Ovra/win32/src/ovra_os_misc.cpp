@@ -230,6 +230,10 @@ OvraResult OsDeviceCountPoll (bool * outChanged) {
     return ResultOk;
 }
 
+int OsMajorVersion () {
+    return (int)(LOBYTE(LOWORD(GetVersion())));
+}
+
 void StopwatchStart (Stopwatch * watch) {
     OsClockUs(&watch->m_start);
     watch->m_running = 1;
