@@ -26,12 +26,12 @@ double Now () {
 
 // Reads the whole sound once; answers its seconds of audio, 0 on failure.
 double ReadOnce (PluginFactory * factory, File * file, const char * name, std::vector<uint8_t> * buffer) {
-    if (file->open(name, 0, false, nullptr) != OVRA_RESULT_OK) {
+    if (file->open(name, 0, false, nullptr) != ResultOk) {
         OvraDelete(file);
         return 0;
     }
     Codec * codec = nullptr;
-    if (CodecProbe(factory, file, 0, nullptr, &codec) != OVRA_RESULT_OK) {
+    if (CodecProbe(factory, file, 0, nullptr, &codec) != ResultOk) {
         file->close();
         OvraDelete(file);
         return 0;
@@ -40,22 +40,22 @@ double ReadOnce (PluginFactory * factory, File * file, const char * name, std::v
     (void)codec->getWaveFormat(0, &format);
     // A stream is read as sound creation reads one: double-buffered by its
     // file thread.
-    if (!(file->flags() & OVRA_FILE_SEEKABLE) && file->enableAsync(65536, nullptr) != OVRA_RESULT_OK)
+    if (!(file->flags() & OVRA_FILE_SEEKABLE) && file->enableAsync(65536, nullptr) != ResultOk)
         return 0;
     uint64_t total = 0;
     for (;;) {
         uint32_t got = 0;
         OvraResult result = codec->read(buffer->data(), (uint32_t)buffer->size(), &got);
         total += got;
-        if (result != OVRA_RESULT_OK || got == 0)
+        if (result != ResultOk || got == 0)
             break;
     }
     codec->release();
     codec->~Codec();
     OVRA_FREE(codec);
-    uint32_t bytesPerSample = format.m_format == OVRA_FORMAT_PCM8 ? 1 : format.m_format == OVRA_FORMAT_PCM24 ? 3
-        : format.m_format >= OVRA_FORMAT_PCM32                                                               ? 4
-                                                                                                             : 2;
+    uint32_t bytesPerSample = format.m_format == FormatPcm8 ? 1 : format.m_format == FormatPcm24 ? 3
+        : format.m_format >= FormatPcm32                                                         ? 4
+                                                                                                 : 2;
     if (!format.m_frequency || !format.m_channels)
         return 0;
     return (double)total / bytesPerSample / format.m_channels / format.m_frequency;
@@ -153,7 +153,7 @@ int main (int argc, char ** argv) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     PluginFactory factory;
-    if (factory.registerBuiltinCodecs(nullptr) != OVRA_RESULT_OK)
+    if (factory.registerBuiltinCodecs(nullptr) != ResultOk)
         return 1;
     for (int i = 1; i < argc; ++i) {
         const char * name = strrchr(argv[i], '/') ? strrchr(argv[i], '/') + 1 : argv[i];

@@ -12,7 +12,7 @@ OvraResult StateReadFile (void * file, void * buffer, uint32_t bytes, uint32_t *
 
 OvraResult StateSeekFile (void * file, uint32_t position, void *) {
     if (position > 0x7FFFFFFFu)
-        return OVRA_RESULT_FILE_NO_SEEK;
+        return ResultFileNoSeek;
     return ((File *)file)->seek((int32_t)position, OVRA_SEEK_SET);
 }
 
@@ -58,14 +58,14 @@ OvraResult Codec::release() {
         OvraDelete(m_tags);
         m_tags = nullptr;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult Codec::read(void * buffer, uint32_t bytes, uint32_t * outRead) {
     *outRead = 0;
     if (!m_description.m_read)
-        return OVRA_RESULT_NOT_SUPPORTED;
-    OvraResult result = OVRA_RESULT_OK;
+        return ResultNotSupported;
+    OvraResult result = ResultOk;
     if (m_decodeBuffer && m_decodeBlockSize) {
         auto * out = (uint8_t *)buffer;
         uint32_t delivered = 0;
@@ -76,9 +76,9 @@ OvraResult Codec::read(void * buffer, uint32_t bytes, uint32_t * outRead) {
                 m_decodeFill = fill > m_decodeBlockSize ? m_decodeBlockSize : fill;
                 // A last block that ends the data is delivered first; the
                 // next read meets the end with nothing.
-                if (result == OVRA_RESULT_END_OF_DATA && m_decodeFill > 0)
-                    result = OVRA_RESULT_OK;
-                if (result != OVRA_RESULT_OK)
+                if (result == ResultEndOfData && m_decodeFill > 0)
+                    result = ResultOk;
+                if (result != ResultOk)
                     break;
             }
             uint32_t copy = m_decodeFill > m_decodeReadPosition ? m_decodeFill - m_decodeReadPosition : 0;
@@ -98,7 +98,7 @@ OvraResult Codec::read(void * buffer, uint32_t bytes, uint32_t * outRead) {
         if (*outRead > bytes)
             *outRead = bytes;
     }
-    if (result == OVRA_RESULT_OK)
+    if (result == ResultOk)
         updateTags();
     return result;
 }
@@ -111,48 +111,48 @@ OvraResult Codec::getWaveFormat(int index, CodecWaveFormat * out) {
 
 OvraResult Codec::setPosition(int subsound, uint32_t position, uint32_t timeUnit) {
     if (m_state.m_numSubsounds > 0 && subsound >= m_state.m_numSubsounds)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     if (!m_description.m_setPosition)
-        return OVRA_RESULT_NOT_SUPPORTED;
+        return ResultNotSupported;
     if (subsound < 0)
         subsound = m_currentSubsound;
     if (m_state.m_numSubsounds == 0)
         subsound = 0;
     CodecWaveFormat format;
     OvraResult result = getWaveFormat(subsound, &format);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     uint32_t units = m_description.m_timeUnits;
     uint32_t unit = timeUnit;
     uint32_t converted = position;
     if (!(units & timeUnit)) {
         uint32_t samples = position;
-        if (timeUnit == OVRA_TIMEUNIT_PCMBYTES)
+        if (timeUnit == TimeUnitPcmBytes)
             result = FormatBytesToSamples(format.m_format, format.m_channels, position, &samples);
-        else if (timeUnit == OVRA_TIMEUNIT_MS)
+        else if (timeUnit == TimeUnitMs)
             samples = (uint32_t)((uint64_t)position * format.m_frequency / 1000);
-        else if (timeUnit != OVRA_TIMEUNIT_PCM)
-            return OVRA_RESULT_FORMAT;
-        if (result != OVRA_RESULT_OK)
+        else if (timeUnit != TimeUnitPcm)
+            return ResultFormat;
+        if (result != ResultOk)
             return result;
-        if (units & OVRA_TIMEUNIT_PCM) {
-            unit = OVRA_TIMEUNIT_PCM;
+        if (units & TimeUnitPcm) {
+            unit = TimeUnitPcm;
             converted = samples;
-        } else if (units & OVRA_TIMEUNIT_PCMBYTES) {
-            unit = OVRA_TIMEUNIT_PCMBYTES;
+        } else if (units & TimeUnitPcmBytes) {
+            unit = TimeUnitPcmBytes;
             result = FormatSamplesToBytes(format.m_format, format.m_channels, samples, &converted);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
-        } else if ((units & OVRA_TIMEUNIT_MS) && format.m_frequency) {
-            unit = OVRA_TIMEUNIT_MS;
+        } else if ((units & TimeUnitMs) && format.m_frequency) {
+            unit = TimeUnitMs;
             converted = (uint32_t)((uint64_t)samples * 1000 / format.m_frequency);
         } else {
-            return OVRA_RESULT_FORMAT;
+            return ResultFormat;
         }
     }
     m_decodeReadPosition = 0;
     result = m_description.m_setPosition(&m_state, subsound, converted, unit);
-    if (result != OVRA_RESULT_OK && result != OVRA_RESULT_END_OF_DATA)
+    if (result != ResultOk && result != ResultEndOfData)
         return result;
     m_currentSubsound = subsound;
     return result;
@@ -162,15 +162,15 @@ OvraResult Codec::getPosition(uint32_t * outPosition, uint32_t timeUnit) {
     *outPosition = 0;
     if (timeUnit == OVRA_TIMEUNIT_RAWBYTES) {
         uint32_t at = 0;
-        OvraResult result = m_file ? m_file->tell(&at) : OVRA_RESULT_INVALID_PARAMETER;
-        if (result != OVRA_RESULT_OK)
+        OvraResult result = m_file ? m_file->tell(&at) : ResultInvalidParameter;
+        if (result != ResultOk)
             return result;
         *outPosition = at - m_dataStart;
     }
     if (!m_description.m_getPosition)
-        return OVRA_RESULT_NOT_SUPPORTED;
+        return ResultNotSupported;
     if (!(m_description.m_timeUnits & timeUnit))
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     return m_description.m_getPosition(&m_state, outPosition, timeUnit);
 }
 
@@ -179,12 +179,12 @@ OvraResult Codec::getLength(uint32_t * outLength, uint32_t timeUnit) {
     if (timeUnit == OVRA_TIMEUNIT_RAWBYTES) {
         CodecWaveFormat format;
         OvraResult result = getWaveFormat(m_currentSubsound < 0 ? 0 : m_currentSubsound, &format);
-        if (result == OVRA_RESULT_OK)
+        if (result == ResultOk)
             *outLength = format.m_lengthBytes;
         return result;
     }
     if (!m_description.m_getLength)
-        return OVRA_RESULT_NOT_SUPPORTED;
+        return ResultNotSupported;
     return m_description.m_getLength(&m_state, outLength, timeUnit);
 }
 
@@ -192,34 +192,34 @@ OvraResult Codec::addTag(uint32_t tagType, const char * name, const void * data,
     if (!m_tags) {
         m_tags = OvraNew<TagList>();
         if (!m_tags)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
     }
     return m_tags->add(tagType, name, data, length, dataType, unique);
 }
 
 OvraResult Codec::updateTags() {
     TagList * fileTags = nullptr;
-    if (!m_file || m_file->getTags(&fileTags) != OVRA_RESULT_OK || !fileTags)
-        return OVRA_RESULT_OK;
+    if (!m_file || m_file->getTags(&fileTags) != ResultOk || !fileTags)
+        return ResultOk;
     int count = 0;
     fileTags->count(&count, nullptr);
     if (count == 0)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     if (!m_tags) {
         m_tags = OvraNew<TagList>();
         if (!m_tags)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
     }
     return m_tags->merge(fileTags);
 }
 
 OvraResult CodecDefaultGetWaveFormat (CodecState * state, int index, CodecWaveFormat * out) {
     if (!state->m_waveFormat)
-        return OVRA_RESULT_INTERNAL;
+        return ResultInternal;
     if (index < 0 || (state->m_numSubsounds == 0 && index > 0) || (state->m_numSubsounds > 0 && index >= state->m_numSubsounds))
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     memcpy(out, &state->m_waveFormat[index], sizeof(*out));
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult CodecFileRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t * outRead) {
@@ -242,12 +242,12 @@ OvraResult UserOpen (CodecState * state, uint32_t, OvraCreateSoundInfo * info) {
     codec->m_type = OVRA_CODEC_TYPE_USER;
     state->m_numSubsounds = 0;
     OvraResult result = CodecFileSeek(state, 0);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     auto * format = CodecExtra<CodecWaveFormat>(state);
     state->m_waveFormat = format;
     if (!info || info->format < 1 || info->format > 5 || info->channels <= 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     codec->file()->getSize(&format->m_lengthBytes);
     codec->m_dataStart = 0;
     format->m_format = (uint32_t)info->format;
@@ -259,23 +259,23 @@ OvraResult UserOpen (CodecState * state, uint32_t, OvraCreateSoundInfo * info) {
 }
 
 OvraResult UserClose (CodecState *) {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult UserRead (CodecState *, void *, uint32_t bytes, uint32_t * outRead) {
     *outRead = bytes;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult UserSetPosition (CodecState *, int, uint32_t, uint32_t) {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 const CodecDescription s_userDescription = {
     "Ovra User Reader Codec",
     OVRA_CODEC_VERSION,
     0,
-    OVRA_TIMEUNIT_PCM,
+    TimeUnitPcm,
     UserOpen,
     UserClose,
     UserRead,

@@ -32,7 +32,7 @@ std::vector<int16_t> ReadRaw (const std::string & path) {
 }
 
 struct Decoded {
-    OvraResult result = OVRA_RESULT_FORMAT;
+    OvraResult result = ResultFormat;
     CodecWaveFormat format = {};
     std::vector<int16_t> samples;
 };
@@ -41,27 +41,27 @@ struct Decoded {
 Decoded Decode (const std::string & path, uint32_t piece, uint32_t start = 0) {
     Decoded out;
     PluginFactory factory;
-    EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), OVRA_RESULT_OK);
+    EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), ResultOk);
     auto * file = OvraNew<DiskFile>();
     out.result = file->open(path.c_str(), 0, false, nullptr);
     Codec * codec = nullptr;
-    if (out.result == OVRA_RESULT_OK)
+    if (out.result == ResultOk)
         out.result = CodecProbe(&factory, file, 0, nullptr, &codec);
-    if (out.result != OVRA_RESULT_OK) {
+    if (out.result != ResultOk) {
         file->close();
         OvraDelete(file);
         return out;
     }
-    EXPECT_EQ(codec->getWaveFormat(0, &out.format), OVRA_RESULT_OK);
+    EXPECT_EQ(codec->getWaveFormat(0, &out.format), ResultOk);
     if (start) {
-        EXPECT_EQ(codec->setPosition(0, start, OVRA_TIMEUNIT_PCM), OVRA_RESULT_OK);
+        EXPECT_EQ(codec->setPosition(0, start, TimeUnitPcm), ResultOk);
     }
     std::vector<uint8_t> buffer(piece);
     for (int guard = 0; guard < 100000; ++guard) {
         uint32_t got = 0;
         OvraResult result = codec->read(buffer.data(), piece, &got);
         out.samples.insert(out.samples.end(), (int16_t *)buffer.data(), (int16_t *)(buffer.data() + got - got % 2));
-        if (result != OVRA_RESULT_OK || got == 0)
+        if (result != ResultOk || got == 0)
             break;
     }
     codec->release();
@@ -95,8 +95,8 @@ TEST(OvraAcm, DecodesLikeSox) {
         ASSERT_FALSE(reference.empty());
         for (uint32_t piece : { 4096u, 1000u }) {
             Decoded d = Decode(dir + "/" + c.name + ".wav", piece);
-            ASSERT_EQ(d.result, OVRA_RESULT_OK);
-            EXPECT_EQ(d.format.m_format, OVRA_FORMAT_PCM16);
+            ASSERT_EQ(d.result, ResultOk);
+            EXPECT_EQ(d.format.m_format, FormatPcm16);
             EXPECT_EQ(d.format.m_channels, c.channels);
             // Every sample sox decodes, the last block's too (G.711's last
             // 1024-byte source block is cut short).
@@ -114,7 +114,7 @@ TEST(OvraAcm, DecodesLikeSox) {
             EXPECT_GE(snr, c.minSnr);
             // From a position on: the same samples as the whole decoding.
             Decoded tail = Decode(dir + "/" + c.name + ".wav", piece, 3001);
-            ASSERT_EQ(tail.result, OVRA_RESULT_OK);
+            ASSERT_EQ(tail.result, ResultOk);
             ASSERT_EQ(tail.samples.size(), d.samples.size() - 3001 * c.channels);
             if (c.independentBlocks) {
                 EXPECT_TRUE(std::equal(tail.samples.begin(), tail.samples.end(), d.samples.begin() + 3001 * c.channels));

@@ -10,22 +10,22 @@ OvraResult RawOpen (CodecState * state, uint32_t mode, OvraCreateSoundInfo * inf
     codec->m_type = OVRA_CODEC_TYPE_RAW;
     state->m_numSubsounds = 0;
     OvraResult result = CodecFileSeek(state, 0);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     auto * format = CodecExtra<CodecWaveFormat>(state);
     state->m_waveFormat = format;
     codec->file()->getSize(&format->m_lengthBytes);
     codec->m_dataStart = 0;
     if (!info)
-        return OVRA_RESULT_FORMAT;
-    if (mode & OVRA_MODE_SOFTWARE) {
-        if (mode & OVRA_MODE_COMPRESSED_SAMPLE)
-            return OVRA_RESULT_FORMAT;
+        return ResultFormat;
+    if (mode & ModeSoftware) {
+        if (mode & ModeCompressedSample)
+            return ResultFormat;
         if (info->format < 1 || info->format > 5)
-            return OVRA_RESULT_FORMAT;
+            return ResultFormat;
     }
     if (info->format < 0 || (uint32_t)info->format > OVRA_FORMAT_MAX || info->channels <= 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     format->m_format = (uint32_t)info->format;
     format->m_channels = (uint32_t)info->channels;
     format->m_frequency = (uint32_t)info->defaultFrequency;
@@ -35,11 +35,11 @@ OvraResult RawOpen (CodecState * state, uint32_t mode, OvraCreateSoundInfo * inf
 }
 
 OvraResult RawClose (CodecState *) {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult RawRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t * outRead) {
-    if (state->m_waveFormat->m_format == OVRA_FORMAT_PCM16) {
+    if (state->m_waveFormat->m_format == FormatPcm16) {
         uint32_t elements = 0;
         OvraResult result = state->m_codec->file()->read(buffer, 2, bytes / 2, &elements);
         *outRead = elements * 2;
@@ -60,19 +60,19 @@ OvraResult RawSetPosition (CodecState * state, int, uint32_t position, uint32_t 
     }
     uint64_t target = state->m_codec->m_dataStart + offset;
     if (target > 0x7FFFFFFFu)
-        return OVRA_RESULT_FILE_NO_SEEK;
+        return ResultFileNoSeek;
     return CodecFileSeek(state, (uint32_t)target);
 }
 
 OvraResult RawCanPoint (CodecState *) {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 const CodecDescription s_rawDescription = {
     "Ovra Raw Codec",
     OVRA_CODEC_VERSION,
     0,
-    OVRA_TIMEUNIT_PCM | OVRA_TIMEUNIT_RAWBYTES,
+    TimeUnitPcm | OVRA_TIMEUNIT_RAWBYTES,
     RawOpen,
     RawClose,
     RawRead,

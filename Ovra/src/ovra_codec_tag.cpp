@@ -17,8 +17,8 @@ OvraResult ReadExact (CodecState * state, void * buffer, uint32_t bytes) {
     uint32_t got = 0;
     OvraResult result = CodecFileRead(state, buffer, bytes, &got);
     if (got == bytes)
-        return OVRA_RESULT_OK;
-    return result == OVRA_RESULT_OK || result == OVRA_RESULT_END_OF_DATA ? OVRA_RESULT_FILE_BAD : result;
+        return ResultOk;
+    return result == ResultOk || result == ResultEndOfData ? ResultFileBad : result;
 }
 
 OvraResult AddText (Codec * codec, uint32_t tagType, const char * name, const char * text) {
@@ -34,14 +34,14 @@ OvraResult ReadId3v1 (CodecState * state) {
     char fields[6][31] = {};
     for (int i = 0; i < 6; ++i) {
         OvraResult result = ReadExact(state, fields[i], s_fields[i].m_bytes);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             return result;
     }
     Codec * codec = state->m_codec;
     for (int i = 0; i < 5; ++i) {
         if (fields[i][0]) {
             OvraResult result = AddText(codec, OVRA_TAG_ID3V1, s_fields[i].m_name, fields[i]);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
         }
     }
@@ -49,7 +49,7 @@ OvraResult ReadId3v1 (CodecState * state) {
     if (fields[4][28] == 0 && fields[4][29] != 0) {
         snprintf(number, sizeof(number), "%d", (uint8_t)fields[4][29]);
         OvraResult result = AddText(codec, OVRA_TAG_ID3V1, "TRACK", number);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             return result;
     }
     snprintf(number, sizeof(number), "%d", (uint8_t)fields[5][0]);
@@ -63,7 +63,7 @@ OvraResult ReadId3v2 (CodecState * state) {
     file->tell(&start);
     uint8_t header[7];
     OvraResult result = ReadExact(state, header, sizeof(header));
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     uint32_t major = header[0];
     uint32_t size = (uint32_t)(header[3] & 0x7F) << 21 | (uint32_t)(header[4] & 0x7F) << 14 | (uint32_t)(header[5] & 0x7F) << 7 | (header[6] & 0x7F);
@@ -74,7 +74,7 @@ OvraResult ReadId3v2 (CodecState * state) {
     for (uint64_t counted = 10; counted < size;) {
         uint8_t frame[10] = {};
         result = ReadExact(state, frame, headerBytes);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
         char id[5] = {};
         uint32_t frameSize;
@@ -97,13 +97,13 @@ OvraResult ReadId3v2 (CodecState * state) {
             if (!data) {
                 if (tagEnd <= 0x7FFFFFFFu)
                     (void)file->seek((int32_t)tagEnd - (int32_t)file->m_startOffset, OVRA_SEEK_SET);
-                return OVRA_RESULT_OUT_OF_MEMORY;
+                return ResultOutOfMemory;
             }
             uint32_t got = 0;
             (void)CodecFileRead(state, data, frameSize, &got);
             if (got < frameSize) {
                 OVRA_FREE(data);
-                result = OVRA_RESULT_OK;
+                result = ResultOk;
                 break;
             }
             uint32_t dataType = OVRA_TAGDATA_BINARY;
@@ -119,20 +119,20 @@ OvraResult ReadId3v2 (CodecState * state) {
             }
             result = state->m_codec->addTag(OVRA_TAG_ID3V2, id, payload, length, dataType, false);
             OVRA_FREE(data);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 break;
         } else {
             frameSize = 0; // the next header is read right after this one
         }
         counted += (uint64_t)frameSize + headerBytes;
     }
-    if (result == OVRA_RESULT_FILE_BAD)
-        result = OVRA_RESULT_OK; // a header cut short ends the tag
+    if (result == ResultFileBad)
+        result = ResultOk; // a header cut short ends the tag
     uint64_t windowEnd = (uint64_t)file->m_startOffset + file->m_length;
     if (tagEnd > windowEnd)
         tagEnd = windowEnd;
     OvraResult seek = file->seek((int32_t)(tagEnd - file->m_startOffset), OVRA_SEEK_SET);
-    return result != OVRA_RESULT_OK ? result : seek;
+    return result != ResultOk ? result : seek;
 }
 
 // An ID3v2 tag appended at the end, found by its footer: its header lies
@@ -141,18 +141,18 @@ OvraResult ReadAppendedId3v2 (CodecState * state, int64_t footerFromEnd, int64_t
     File * file = state->m_codec->file();
     uint8_t footer[7];
     OvraResult result = ReadExact(state, footer, sizeof(footer));
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     uint32_t size = (uint32_t)(footer[3] & 0x7F) << 21 | (uint32_t)(footer[4] & 0x7F) << 14 | (uint32_t)(footer[5] & 0x7F) << 7 | (footer[6] & 0x7F);
     int64_t headerFromEnd = footerFromEnd - size - 10;
     if (-headerFromEnd > (int64_t)file->m_length)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     result = file->seek((int32_t)headerFromEnd, OVRA_SEEK_END);
     uint8_t id[3];
-    if (result == OVRA_RESULT_OK)
+    if (result == ResultOk)
         result = ReadExact(state, id, 3);
-    if (result != OVRA_RESULT_OK || memcmp(id, "ID3", 3) != 0)
-        return OVRA_RESULT_FORMAT;
+    if (result != ResultOk || memcmp(id, "ID3", 3) != 0)
+        return ResultFormat;
     *outTagBytes = (int64_t)size + 20;
     return ReadId3v2(state);
 }
@@ -164,50 +164,50 @@ OvraResult ScanEnd (CodecState * state) {
         // A window shorter than a block holds none: only a footer is looked
         // for.
         char letters[3] = {};
-        OvraResult result = OVRA_RESULT_OK;
+        OvraResult result = ResultOk;
         if ((int64_t)file->m_length + back >= (int64_t)ID3V1_BYTES) {
-            if (file->seek((int32_t)(back - ID3V1_BYTES), OVRA_SEEK_END) != OVRA_RESULT_OK)
-                return OVRA_RESULT_OK;
+            if (file->seek((int32_t)(back - ID3V1_BYTES), OVRA_SEEK_END) != ResultOk)
+                return ResultOk;
             result = ReadExact(state, letters, 3);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
         }
         if (memcmp(letters, "TAG", 3) == 0) {
             result = ReadId3v1(state);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
             back -= ID3V1_BYTES;
             uint32_t at = 0;
             file->tell(&at);
             if (at <= ID3V1_BYTES)
-                return OVRA_RESULT_OK;
+                return ResultOk;
             continue;
         }
         if ((int64_t)file->m_length + back < 10)
-            return OVRA_RESULT_OK;
+            return ResultOk;
         result = file->seek((int32_t)(back - 10), OVRA_SEEK_END);
-        if (result == OVRA_RESULT_FILE_NO_SEEK)
-            return OVRA_RESULT_OK;
-        if (result != OVRA_RESULT_OK)
+        if (result == ResultFileNoSeek)
+            return ResultOk;
+        if (result != ResultOk)
             return result;
         result = ReadExact(state, letters, 3);
-        if (result != OVRA_RESULT_OK || memcmp(letters, "3DI", 3) != 0)
-            return OVRA_RESULT_OK;
+        if (result != ResultOk || memcmp(letters, "3DI", 3) != 0)
+            return ResultOk;
         int64_t tagBytes = 0;
         result = ReadAppendedId3v2(state, back - 10, &tagBytes);
-        if (result == OVRA_RESULT_FORMAT)
-            return OVRA_RESULT_OK;
-        if (result != OVRA_RESULT_OK)
+        if (result == ResultFormat)
+            return ResultOk;
+        if (result != ResultOk)
             return result;
         back -= tagBytes;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult ScanStart (CodecState * state, uint32_t * outStop) {
     File * file = state->m_codec->file();
     OvraResult result = CodecFileSeek(state, 0);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     for (int tags = 0; tags < TAG_SCAN_MAX; ++tags) {
         uint32_t at = 0;
@@ -215,19 +215,19 @@ OvraResult ScanStart (CodecState * state, uint32_t * outStop) {
         *outStop = at;
         char head[16];
         result = ReadExact(state, head, sizeof(head));
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             return result;
         if (memcmp(head, "TAG", 3) == 0 || memcmp(head, "ID3", 3) == 0) {
             result = file->seek(-13, OVRA_SEEK_CUR);
-            if (result == OVRA_RESULT_OK)
+            if (result == ResultOk)
                 result = head[0] == 'T' ? ReadId3v1(state) : ReadId3v2(state);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
             continue;
         }
         return CodecFileSeek(state, at);
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult TagOpen (CodecState * state, uint32_t mode, OvraCreateSoundInfo *) {
@@ -235,47 +235,47 @@ OvraResult TagOpen (CodecState * state, uint32_t mode, OvraCreateSoundInfo *) {
     codec->m_type = OVRA_CODEC_TYPE_TAG;
     state->m_numSubsounds = 0;
     state->m_waveFormat = nullptr;
-    if (mode & OVRA_MODE_IGNORE_TAGS)
-        return OVRA_RESULT_FORMAT;
+    if (mode & ModeIgnoreTags)
+        return ResultFormat;
     File * file = codec->file();
     OvraResult result = CodecFileSeek(state, 0);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     // A scan that fails leaves the start offset as it is; the file is
     // refused all the same, for the next codec.
     uint32_t stop = 0;
     result = ScanEnd(state);
-    if (result == OVRA_RESULT_OK)
+    if (result == ResultOk)
         result = ScanStart(state, &stop);
-    if (result == OVRA_RESULT_OUT_OF_MEMORY)
+    if (result == ResultOutOfMemory)
         return result;
-    if (result == OVRA_RESULT_OK && stop != 0) {
+    if (result == ResultOk && stop != 0) {
         uint32_t start = 0;
         file->getStartOffset(&start);
         file->setStartOffset(start + stop);
     }
     result = CodecFileSeek(state, 0);
-    return result != OVRA_RESULT_OK ? result : OVRA_RESULT_FORMAT;
+    return result != ResultOk ? result : ResultFormat;
 }
 
 OvraResult TagNothing (CodecState *) {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult TagRead (CodecState *, void *, uint32_t, uint32_t * outRead) {
     *outRead = 0;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult TagSetPosition (CodecState *, int, uint32_t, uint32_t) {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 const CodecDescription s_tagDescription = {
     "Ovra Tag Reader Codec",
     OVRA_CODEC_VERSION,
     0,
-    OVRA_TIMEUNIT_PCM,
+    TimeUnitPcm,
     TagOpen,
     TagNothing,
     TagRead,

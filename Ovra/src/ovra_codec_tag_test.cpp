@@ -102,14 +102,14 @@ struct Opened {
     Codec * codec = nullptr;
     OvraResult result;
     Bytes data;
-    explicit Opened(const Bytes & bytes, uint32_t mode = OVRA_MODE_OPEN_MEMORY)
+    explicit Opened(const Bytes & bytes, uint32_t mode = ModeOpenMemory)
         : data(bytes) {
-        EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), OVRA_RESULT_OK);
+        EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), ResultOk);
         auto * file = OvraNew<MemoryFile>();
         result = file->open(data.data(), (uint32_t)data.size(), false, nullptr);
-        if (result == OVRA_RESULT_OK)
+        if (result == ResultOk)
             result = CodecProbe(&factory, file, mode, nullptr, &codec);
-        if (result != OVRA_RESULT_OK) {
+        if (result != ResultOk) {
             file->close();
             OvraDelete(file);
         }
@@ -123,7 +123,7 @@ struct Opened {
     }
     std::string text (const char * name, int index = 0) {
         TagInfo info = {};
-        if (!codec || !codec->tags() || codec->tags()->get(name, index, &info) != OVRA_RESULT_OK)
+        if (!codec || !codec->tags() || codec->tags()->get(name, index, &info) != ResultOk)
             return "<none>";
         return std::string((const char *)info.m_data);
     }
@@ -142,45 +142,45 @@ const Bytes s_audio = { 1, 2, 3, 4, 5, 6, 7, 8 };
 
 TEST(OvraTags, ListAddsGetsAndMerges) {
     TagList list;
-    EXPECT_EQ(list.add(OVRA_TAG_ICY, "TITLE", "one", 4, OVRA_TAGDATA_STRING, true), OVRA_RESULT_OK);
-    EXPECT_EQ(list.add(OVRA_TAG_ICY, "TITLE", "two!", 5, OVRA_TAGDATA_STRING, true), OVRA_RESULT_OK);
-    EXPECT_EQ(list.add(OVRA_TAG_ID3V2, "TALB", "album", 6, OVRA_TAGDATA_STRING, false), OVRA_RESULT_OK);
+    EXPECT_EQ(list.add(OVRA_TAG_ICY, "TITLE", "one", 4, OVRA_TAGDATA_STRING, true), ResultOk);
+    EXPECT_EQ(list.add(OVRA_TAG_ICY, "TITLE", "two!", 5, OVRA_TAGDATA_STRING, true), ResultOk);
+    EXPECT_EQ(list.add(OVRA_TAG_ID3V2, "TALB", "album", 6, OVRA_TAGDATA_STRING, false), ResultOk);
     int count = 0, updated = 0;
     list.count(&count, &updated);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(updated, 2);
     TagInfo info = {};
-    ASSERT_EQ(list.get("TITLE", 0, &info), OVRA_RESULT_OK);
+    ASSERT_EQ(list.get("TITLE", 0, &info), ResultOk);
     EXPECT_STREQ((const char *)info.m_data, "two!");
     EXPECT_TRUE(info.m_updated);
-    ASSERT_EQ(list.get(nullptr, -1, &info), OVRA_RESULT_OK); // the first still updated
+    ASSERT_EQ(list.get(nullptr, -1, &info), ResultOk); // the first still updated
     EXPECT_STREQ(info.m_name, "TALB");
-    EXPECT_EQ(list.get(nullptr, -1, &info), OVRA_RESULT_TAG_NOT_FOUND);
-    EXPECT_EQ(list.get("TITLE", 1, &info), OVRA_RESULT_TAG_NOT_FOUND);
+    EXPECT_EQ(list.get(nullptr, -1, &info), ResultTagNotFound);
+    EXPECT_EQ(list.get("TITLE", 1, &info), ResultTagNotFound);
 
     TagList other;
-    EXPECT_EQ(other.add(OVRA_TAG_ICY, "TITLE", "three", 6, OVRA_TAGDATA_STRING, true), OVRA_RESULT_OK);
-    EXPECT_EQ(other.add(OVRA_TAG_ICY, "ARTIST", "who", 4, OVRA_TAGDATA_STRING, true), OVRA_RESULT_OK);
-    EXPECT_EQ(list.merge(&other), OVRA_RESULT_OK);
+    EXPECT_EQ(other.add(OVRA_TAG_ICY, "TITLE", "three", 6, OVRA_TAGDATA_STRING, true), ResultOk);
+    EXPECT_EQ(other.add(OVRA_TAG_ICY, "ARTIST", "who", 4, OVRA_TAGDATA_STRING, true), ResultOk);
+    EXPECT_EQ(list.merge(&other), ResultOk);
     list.count(&count, &updated);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(updated, 2);
-    ASSERT_EQ(list.get("TITLE", 0, &info), OVRA_RESULT_OK);
+    ASSERT_EQ(list.get("TITLE", 0, &info), ResultOk);
     EXPECT_STREQ((const char *)info.m_data, "three");
     other.count(&count, nullptr);
     EXPECT_EQ(count, 0);
 
     // UTF-16 data keeps room for a two-byte terminator.
     const uint8_t wide[] = { 'h', 0, 'i', 0 };
-    EXPECT_EQ(list.add(OVRA_TAG_ID3V2, "TIT2", wide, 4, OVRA_TAGDATA_UTF16, false), OVRA_RESULT_OK);
-    ASSERT_EQ(list.get("TIT2", 0, &info), OVRA_RESULT_OK);
+    EXPECT_EQ(list.add(OVRA_TAG_ID3V2, "TIT2", wide, 4, OVRA_TAGDATA_UTF16, false), ResultOk);
+    ASSERT_EQ(list.get("TIT2", 0, &info), ResultOk);
     EXPECT_EQ(((const uint8_t *)info.m_data)[4], 0);
     EXPECT_EQ(((const uint8_t *)info.m_data)[5], 0);
 }
 
 TEST(OvraTagCodec, ReadsId3v1AndV11) {
     Opened both(Cat({ TinyWav(), Id3v1("First", 7, 17), Id3v1("Second", -1, 2) }));
-    ASSERT_EQ(both.result, OVRA_RESULT_OK);
+    ASSERT_EQ(both.result, ResultOk);
     EXPECT_EQ(both.codec->m_type, OVRA_CODEC_TYPE_WAV);
     EXPECT_EQ(both.text("TITLE", 0), "Second"); // the last block is read first
     EXPECT_EQ(both.text("TITLE", 1), "First");
@@ -199,19 +199,19 @@ TEST(OvraTagCodec, ReadsId3v2OfEachMajorAndSkipsIt) {
         std::vector<Frame> frames = major == 2 ? std::vector<Frame>{ { "TT2", TextFrame(0, { 'S', 'o', 'n', 'g' }) }, { "TP1", TextFrame(1, utf16) } }
                                                : std::vector<Frame>{ { "TIT2", TextFrame(0, { 'S', 'o', 'n', 'g' }) }, { "TPE1", TextFrame(1, utf16) }, { "TALB", TextFrame(3, { 'A', 'l', 'b' }) }, { "PRIV", Bytes(100, 7) } };
         Opened o(Cat({ Id3v2(major, frames, 4096, false), TinyWav(), Id3v1("End", 3, 1) }));
-        ASSERT_EQ(o.result, OVRA_RESULT_OK);
+        ASSERT_EQ(o.result, ResultOk);
         const char * title = major == 2 ? "TT2" : "TIT2";
         EXPECT_EQ(o.text(title), "Song");
         TagInfo info = {};
-        ASSERT_EQ(o.codec->tags()->get(major == 2 ? "TP1" : "TPE1", 0, &info), OVRA_RESULT_OK);
+        ASSERT_EQ(o.codec->tags()->get(major == 2 ? "TP1" : "TPE1", 0, &info), ResultOk);
         EXPECT_EQ(info.m_dataType, OVRA_TAGDATA_UTF16);
         EXPECT_EQ(info.m_dataLength, utf16.size());
         EXPECT_EQ(((const uint8_t *)info.m_data)[utf16.size()], 0);
         EXPECT_EQ(((const uint8_t *)info.m_data)[utf16.size() + 1], 0);
         if (major > 2) {
-            ASSERT_EQ(o.codec->tags()->get("TALB", 0, &info), OVRA_RESULT_OK);
+            ASSERT_EQ(o.codec->tags()->get("TALB", 0, &info), ResultOk);
             EXPECT_EQ(info.m_dataType, OVRA_TAGDATA_UTF8);
-            ASSERT_EQ(o.codec->tags()->get("PRIV", 0, &info), OVRA_RESULT_OK);
+            ASSERT_EQ(o.codec->tags()->get("PRIV", 0, &info), ResultOk);
             EXPECT_EQ(info.m_dataType, OVRA_TAGDATA_BINARY);
             EXPECT_EQ(info.m_dataLength, 100u);
         }
@@ -225,7 +225,7 @@ TEST(OvraTagCodec, ReadsAFooterAndAnAppendedTag) {
     std::vector<Frame> tail = { { "TIT2", TextFrame(0, { 'T', 'a', 'i', 'l' }) } };
     Bytes appended = Id3v2(4, tail, 0, true);
     Opened o(Cat({ Id3v2(4, lead, 0, true), TinyWav(), appended }));
-    ASSERT_EQ(o.result, OVRA_RESULT_OK);
+    ASSERT_EQ(o.result, ResultOk);
     EXPECT_EQ(o.text("TIT2", 0), "Tail"); // the end is scanned first
     EXPECT_EQ(o.text("TIT2", 1), "Lead");
     EXPECT_EQ(o.audio(), s_audio);
@@ -233,8 +233,8 @@ TEST(OvraTagCodec, ReadsAFooterAndAnAppendedTag) {
 
 TEST(OvraTagCodec, IgnoreTagsLeavesTheFileAlone) {
     std::vector<Frame> lead = { { "TIT2", TextFrame(0, { 'L' }) } };
-    Opened o(Cat({ Id3v2(3, lead, 0, false), TinyWav() }), OVRA_MODE_OPEN_MEMORY | OVRA_MODE_IGNORE_TAGS);
-    EXPECT_EQ(o.result, OVRA_RESULT_FORMAT); // the WAV is not at the start
+    Opened o(Cat({ Id3v2(3, lead, 0, false), TinyWav() }), ModeOpenMemory | ModeIgnoreTags);
+    EXPECT_EQ(o.result, ResultFormat); // the WAV is not at the start
 }
 
 TEST(OvraTagCodec, SurvivesMutations) {
@@ -246,7 +246,7 @@ TEST(OvraTagCodec, SurvivesMutations) {
     };
     TestMutations(0x1D3, corpus, TestMutationCount(3000), [] (TestBytes input) {
         Opened o(input);
-        if (o.result == OVRA_RESULT_OK)
+        if (o.result == ResultOk)
             o.audio();
     });
 }

@@ -117,11 +117,11 @@ struct SyncSink final : CodecSound {
     int reindexed = 0;
     OvraResult addSyncPoint (uint32_t offset, uint32_t, const char * name) override {
         points.emplace_back(offset, name);
-        return OVRA_RESULT_OK;
+        return ResultOk;
     }
     OvraResult reindexSyncPoints () override {
         ++reindexed;
-        return OVRA_RESULT_OK;
+        return ResultOk;
     }
 };
 
@@ -129,17 +129,17 @@ struct SyncSink final : CodecSound {
 struct Opened {
     PluginFactory factory;
     Codec * codec = nullptr;
-    OvraResult result = OVRA_RESULT_FORMAT;
+    OvraResult result = ResultFormat;
     Bytes data;
 
-    Opened(const Bytes & bytes, uint32_t mode = OVRA_MODE_OPEN_MEMORY, OvraCreateSoundInfo * info = nullptr)
+    Opened(const Bytes & bytes, uint32_t mode = ModeOpenMemory, OvraCreateSoundInfo * info = nullptr)
         : data(bytes) {
-        EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), OVRA_RESULT_OK);
+        EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), ResultOk);
         auto * file = OvraNew<MemoryFile>();
         result = file->open(data.data(), (uint32_t)data.size(), false, nullptr);
-        if (result == OVRA_RESULT_OK)
+        if (result == ResultOk)
             result = CodecProbe(&factory, file, mode, info, &codec);
-        if (result != OVRA_RESULT_OK) {
+        if (result != ResultOk) {
             file->close();
             OvraDelete(file);
         }
@@ -153,7 +153,7 @@ struct Opened {
     }
     CodecWaveFormat format () {
         CodecWaveFormat f = {};
-        EXPECT_EQ(codec->getWaveFormat(0, &f), OVRA_RESULT_OK);
+        EXPECT_EQ(codec->getWaveFormat(0, &f), ResultOk);
         return f;
     }
     Bytes readAll () {
@@ -163,7 +163,7 @@ struct Opened {
             uint32_t got = 0;
             OvraResult r = codec->read(buffer, sizeof(buffer), &got);
             out.insert(out.end(), buffer, buffer + got);
-            if (r != OVRA_RESULT_OK || got == 0)
+            if (r != ResultOk || got == 0)
                 break;
         }
         return out;
@@ -176,43 +176,43 @@ TEST(OvraFactory, ListsAndIndices) {
     PluginFactory factory;
     uint32_t type = 9;
     int first = -1, second = -1, count = 0;
-    EXPECT_EQ(factory.registerCodec(CodecRawDescription(), &type, &first), OVRA_RESULT_OK);
+    EXPECT_EQ(factory.registerCodec(CodecRawDescription(), &type, &first), ResultOk);
     EXPECT_EQ(type, OVRA_PLUGIN_CODEC);
-    EXPECT_EQ(factory.registerCodec(CodecRawDescription(), &type, &second), OVRA_RESULT_OK);
+    EXPECT_EQ(factory.registerCodec(CodecRawDescription(), &type, &second), ResultOk);
     EXPECT_EQ(second, first + 1);
-    EXPECT_EQ(factory.registerCodec(nullptr, &type, &second), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(factory.registerCodec(nullptr, &type, &second), ResultInvalidParameter);
     factory.getNumCodecs(&count);
     EXPECT_EQ(count, 2);
     CodecDescription * description = nullptr;
-    EXPECT_EQ(factory.getCodec(2, &description), OVRA_RESULT_PLUGIN_MISSING);
-    EXPECT_EQ(factory.getCodec(1, &description), OVRA_RESULT_OK);
+    EXPECT_EQ(factory.getCodec(2, &description), ResultPluginMissing);
+    EXPECT_EQ(factory.getCodec(1, &description), ResultOk);
     EXPECT_STREQ(description->m_name, "Ovra Raw Codec");
-    EXPECT_EQ(factory.unregister(OVRA_PLUGIN_CODEC, 0), OVRA_RESULT_OK);
-    EXPECT_EQ(factory.unregister(7, 0), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(factory.unregister(OVRA_PLUGIN_CODEC, 0), ResultOk);
+    EXPECT_EQ(factory.unregister(7, 0), ResultInvalidParameter);
     factory.getNumCodecs(&count);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(factory.getNumOutputs(nullptr), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(factory.getNumOutputs(nullptr), ResultInvalidParameter);
 
     const uint32_t output[39] = { 1, 2, 3 };
-    EXPECT_EQ(factory.registerOutput((const OutputDescription *)output, sizeof(output), &type, &first), OVRA_RESULT_OK);
+    EXPECT_EQ(factory.registerOutput((const OutputDescription *)output, sizeof(output), &type, &first), ResultOk);
     EXPECT_EQ(type, OVRA_PLUGIN_OUTPUT);
     const void * stored = nullptr;
-    EXPECT_EQ(factory.getOutput(0, &stored), OVRA_RESULT_OK);
+    EXPECT_EQ(factory.getOutput(0, &stored), ResultOk);
     EXPECT_EQ(memcmp(stored, output, sizeof(output)), 0);
-    EXPECT_EQ(factory.getOutput(1, &stored), OVRA_RESULT_PLUGIN_MISSING);
+    EXPECT_EQ(factory.getOutput(1, &stored), ResultPluginMissing);
     void * object = nullptr;
-    EXPECT_EQ(factory.createOutput((const OutputDescription *)stored, &object), OVRA_RESULT_PLUGIN_MISSING);
-    EXPECT_EQ(factory.createDSP((const DspDescription *)stored, &object), OVRA_RESULT_PLUGIN_MISSING);
-    EXPECT_EQ(factory.setPluginPath(std::string(256, 'p').c_str()), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(factory.setPluginPath("plugins"), OVRA_RESULT_OK);
+    EXPECT_EQ(factory.createOutput((const OutputDescription *)stored, &object), ResultPluginMissing);
+    EXPECT_EQ(factory.createDSP((const DspDescription *)stored, &object), ResultPluginMissing);
+    EXPECT_EQ(factory.setPluginPath(std::string(256, 'p').c_str()), ResultInvalidParameter);
+    EXPECT_EQ(factory.setPluginPath("plugins"), ResultOk);
 
     PluginFactory builtins;
     int wav = -1;
-    ASSERT_EQ(builtins.registerBuiltinCodecs(&wav), OVRA_RESULT_OK);
+    ASSERT_EQ(builtins.registerBuiltinCodecs(&wav), ResultOk);
     EXPECT_EQ(wav, 1);
     const char * names[] = { "Ovra Tag Reader Codec", "Ovra Wav Codec", "Ovra Raw Codec", "Ovra User Reader Codec" };
     for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(builtins.getCodec(i, &description), OVRA_RESULT_OK);
+        ASSERT_EQ(builtins.getCodec(i, &description), ResultOk);
         EXPECT_STREQ(description->m_name, names[i]);
         EXPECT_EQ(description->m_version, OVRA_CODEC_VERSION);
     }
@@ -222,12 +222,12 @@ TEST(OvraWav, ReadsEachPcmDepthAndFloat) {
     static const struct {
         uint16_t tag, bits;
         uint32_t format;
-    } s_cases[] = { { 1, 8, OVRA_FORMAT_PCM8 }, { 1, 16, OVRA_FORMAT_PCM16 }, { 1, 24, OVRA_FORMAT_PCM24 }, { 1, 32, OVRA_FORMAT_PCM32 }, { 3, 32, OVRA_FORMAT_PCMFLOAT } };
+    } s_cases[] = { { 1, 8, FormatPcm8 }, { 1, 16, FormatPcm16 }, { 1, 24, FormatPcm24 }, { 1, 32, FormatPcm32 }, { 3, 32, FormatPcmFloat } };
     for (const auto & c : s_cases) {
         SCOPED_TRACE(c.bits);
         Bytes samples = Samples(2 * (c.bits / 8) * 300);
         Opened o(Riff({ Chunk("fmt ", Fmt(c.tag, 2, 22050, c.bits)), Chunk("fact", Bytes(4, 0)), Chunk("data", samples) }));
-        ASSERT_EQ(o.result, OVRA_RESULT_OK);
+        ASSERT_EQ(o.result, ResultOk);
         CodecWaveFormat f = o.format();
         EXPECT_EQ(f.m_format, c.format);
         EXPECT_EQ(f.m_channels, 2u);
@@ -239,16 +239,16 @@ TEST(OvraWav, ReadsEachPcmDepthAndFloat) {
             for (uint8_t & b : samples)
                 b = (uint8_t)(b - 128);
         EXPECT_EQ(read, samples);
-        EXPECT_EQ(o.codec->m_description.m_canPoint(&o.codec->m_state), c.bits == 8 ? OVRA_RESULT_CODEC_CANNOT_COMPLY : OVRA_RESULT_OK);
+        EXPECT_EQ(o.codec->m_description.m_canPoint(&o.codec->m_state), c.bits == 8 ? ResultCodecCannotComply : ResultOk);
     }
     // Bits a format has no rule for, and floats of 64 bits.
-    EXPECT_EQ(Opened(Riff({ Chunk("fmt ", Fmt(1, 1, 8000, 12)), Chunk("data", Samples(8)) })).result, OVRA_RESULT_FORMAT);
-    EXPECT_EQ(Opened(Riff({ Chunk("fmt ", Fmt(3, 1, 8000, 64)), Chunk("data", Samples(8)) })).result, OVRA_RESULT_FORMAT);
+    EXPECT_EQ(Opened(Riff({ Chunk("fmt ", Fmt(1, 1, 8000, 12)), Chunk("data", Samples(8)) })).result, ResultFormat);
+    EXPECT_EQ(Opened(Riff({ Chunk("fmt ", Fmt(3, 1, 8000, 64)), Chunk("data", Samples(8)) })).result, ResultFormat);
 }
 
 TEST(OvraWav, EightBitIsSigned) {
     Opened o(Riff({ Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", Bytes{ 0x80, 0x00, 0xFF, 0x7F }) }));
-    ASSERT_EQ(o.result, OVRA_RESULT_OK);
+    ASSERT_EQ(o.result, ResultOk);
     Bytes read = o.readAll();
     EXPECT_EQ(read, (Bytes{ 0x00, 0x80, 0x7F, 0xFF }));
 }
@@ -256,16 +256,16 @@ TEST(OvraWav, EightBitIsSigned) {
 TEST(OvraWav, ExtensiblePcmAndFloat) {
     Bytes samples = Samples(4 * 100);
     Opened pcm(Riff({ Chunk("fmt ", Extensible(2, 48000, 16, 1, 3)), Chunk("data", samples) }));
-    ASSERT_EQ(pcm.result, OVRA_RESULT_OK);
-    EXPECT_EQ(pcm.format().m_format, OVRA_FORMAT_PCM16);
+    ASSERT_EQ(pcm.result, ResultOk);
+    EXPECT_EQ(pcm.format().m_format, FormatPcm16);
     EXPECT_EQ(pcm.format().m_channelMask, 3u);
     EXPECT_EQ(pcm.readAll(), samples);
     Opened real(Riff({ Chunk("fmt ", Extensible(1, 48000, 32, 3, 4)), Chunk("data", samples) }));
-    ASSERT_EQ(real.result, OVRA_RESULT_OK);
-    EXPECT_EQ(real.format().m_format, OVRA_FORMAT_PCMFLOAT);
+    ASSERT_EQ(real.result, ResultOk);
+    EXPECT_EQ(real.format().m_format, FormatPcmFloat);
     EXPECT_EQ(real.format().m_lengthPcm, 100u);
     Bytes unknown = Extensible(1, 48000, 16, 2, 4);
-    EXPECT_EQ(Opened(Riff({ Chunk("fmt ", unknown), Chunk("data", samples) })).result, OVRA_RESULT_FORMAT);
+    EXPECT_EQ(Opened(Riff({ Chunk("fmt ", unknown), Chunk("data", samples) })).result, ResultFormat);
 }
 
 TEST(OvraWav, WalksOddChunksLoopsCuesAndLabels) {
@@ -280,14 +280,14 @@ TEST(OvraWav, WalksOddChunksLoopsCuesAndLabels) {
         Chunk("smpl", Smpl(1, 100, 800)),
         Chunk("data", samples),
     }));
-    ASSERT_EQ(o.result, OVRA_RESULT_OK);
+    ASSERT_EQ(o.result, ResultOk);
     CodecWaveFormat f = o.format();
     EXPECT_EQ(f.m_loopStart, 100u);
     EXPECT_EQ(f.m_loopEnd, 800u);
-    EXPECT_EQ(f.m_mode, OVRA_MODE_LOOP_NORMAL);
+    EXPECT_EQ(f.m_mode, ModeLoopNormal);
     SyncSink sink;
     ASSERT_NE(o.codec->m_description.m_soundCreate, nullptr);
-    EXPECT_EQ(o.codec->m_description.m_soundCreate(&o.codec->m_state, 0, &sink), OVRA_RESULT_OK);
+    EXPECT_EQ(o.codec->m_description.m_soundCreate(&o.codec->m_state, 0, &sink), ResultOk);
     ASSERT_EQ(sink.points.size(), 3u);
     EXPECT_EQ(sink.points[0], std::make_pair(10u, std::string()));
     EXPECT_EQ(sink.points[1], std::make_pair(500u, std::string("second")));
@@ -296,7 +296,7 @@ TEST(OvraWav, WalksOddChunksLoopsCuesAndLabels) {
     EXPECT_EQ(o.readAll(), samples);
 
     Opened still(Riff({ Chunk("fmt ", Fmt(1, 1, 44100, 16)), Chunk("smpl", Smpl(0, 100, 800)), Chunk("data", samples) }));
-    ASSERT_EQ(still.result, OVRA_RESULT_OK);
+    ASSERT_EQ(still.result, ResultOk);
     EXPECT_EQ(still.format().m_loopStart, 0u);
     EXPECT_EQ(still.format().m_loopEnd, 0u);
     EXPECT_EQ(still.format().m_mode, 0u);
@@ -321,18 +321,18 @@ TEST(OvraWav, RefusesOrBoundsLyingSizes) {
         OvraResult result;
     };
     std::vector<Case> cases = {
-        { "not WAVE", Riff({ fmt, Chunk("data", samples) }, "AVI "), OVRA_RESULT_FORMAT },
-        { "no fmt", Riff({ Chunk("data", samples) }), OVRA_RESULT_FORMAT },
-        { "no data", Riff({ fmt }), OVRA_RESULT_FORMAT },
-        { "cue count wraps", Riff({ fmt, Chunk("cue ", hugeCues), Chunk("data", samples) }), OVRA_RESULT_FORMAT },
-        { "fmt passes the file", Riff({ Chunk("fmt ", Fmt(1, 1, 8000, 16), 0x7FFFFFF0) }), OVRA_RESULT_FORMAT },
-        { "no channels", Riff({ Chunk("fmt ", zeroChannels), Chunk("data", samples) }), OVRA_RESULT_FORMAT },
-        { "no rate", Riff({ Chunk("fmt ", zeroRate), Chunk("data", samples) }), OVRA_RESULT_FORMAT },
-        { "no bits", Riff({ Chunk("fmt ", zeroBits), Chunk("data", samples) }), OVRA_RESULT_FORMAT },
-        { "chunk of 2^32 - 8", Riff({ fmt, Chunk("junk", Bytes(), 0xFFFFFFF8), Chunk("data", samples) }), OVRA_RESULT_FORMAT },
-        { "lists without end", Riff({ fmt, deep }), OVRA_RESULT_FORMAT },
-        { "labl shorter than its id", Riff({ fmt, Chunk("cue ", Cues({ { 1, 0 } })), List("adtl", { Chunk("labl", Bytes(2, 1)) }), Chunk("data", samples) }), OVRA_RESULT_OK },
-        { "MPEG in a WAV", Riff({ Chunk("fmt ", Fmt(0x55, 2, 44100, 0)), Chunk("data", samples) }), OVRA_RESULT_FORMAT },
+        { "not WAVE", Riff({ fmt, Chunk("data", samples) }, "AVI "), ResultFormat },
+        { "no fmt", Riff({ Chunk("data", samples) }), ResultFormat },
+        { "no data", Riff({ fmt }), ResultFormat },
+        { "cue count wraps", Riff({ fmt, Chunk("cue ", hugeCues), Chunk("data", samples) }), ResultFormat },
+        { "fmt passes the file", Riff({ Chunk("fmt ", Fmt(1, 1, 8000, 16), 0x7FFFFFF0) }), ResultFormat },
+        { "no channels", Riff({ Chunk("fmt ", zeroChannels), Chunk("data", samples) }), ResultFormat },
+        { "no rate", Riff({ Chunk("fmt ", zeroRate), Chunk("data", samples) }), ResultFormat },
+        { "no bits", Riff({ Chunk("fmt ", zeroBits), Chunk("data", samples) }), ResultFormat },
+        { "chunk of 2^32 - 8", Riff({ fmt, Chunk("junk", Bytes(), 0xFFFFFFF8), Chunk("data", samples) }), ResultFormat },
+        { "lists without end", Riff({ fmt, deep }), ResultFormat },
+        { "labl shorter than its id", Riff({ fmt, Chunk("cue ", Cues({ { 1, 0 } })), List("adtl", { Chunk("labl", Bytes(2, 1)) }), Chunk("data", samples) }), ResultOk },
+        { "MPEG in a WAV", Riff({ Chunk("fmt ", Fmt(0x55, 2, 44100, 0)), Chunk("data", samples) }), ResultFormat },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +344,7 @@ TEST(OvraWav, RefusesOrBoundsLyingSizes) {
     cut[cut.size() - 64 - 4] = 0xFF; // the data size's low byte: 0xFF
     cut[cut.size() - 64 - 3] = 0x7F;
     Opened o(cut);
-    ASSERT_EQ(o.result, OVRA_RESULT_OK);
+    ASSERT_EQ(o.result, ResultOk);
     EXPECT_EQ(o.format().m_lengthBytes, 64u);
     EXPECT_EQ(o.readAll(), samples);
 }
@@ -352,25 +352,25 @@ TEST(OvraWav, RefusesOrBoundsLyingSizes) {
 TEST(OvraWav, SetsPositionsInSamplesAndRawBytes) {
     Bytes samples = Samples(2 * 2 * 1000);
     Opened o(Riff({ Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", samples) }));
-    ASSERT_EQ(o.result, OVRA_RESULT_OK);
+    ASSERT_EQ(o.result, ResultOk);
     uint8_t buffer[8];
     uint32_t got = 0;
-    ASSERT_EQ(o.codec->setPosition(0, 250, OVRA_TIMEUNIT_PCM), OVRA_RESULT_OK);
-    ASSERT_EQ(o.codec->read(buffer, 8, &got), OVRA_RESULT_OK);
+    ASSERT_EQ(o.codec->setPosition(0, 250, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(o.codec->read(buffer, 8, &got), ResultOk);
     EXPECT_EQ(memcmp(buffer, &samples[1000], 8), 0);
-    ASSERT_EQ(o.codec->setPosition(0, 6, OVRA_TIMEUNIT_RAWBYTES), OVRA_RESULT_OK);
-    ASSERT_EQ(o.codec->read(buffer, 8, &got), OVRA_RESULT_OK);
+    ASSERT_EQ(o.codec->setPosition(0, 6, OVRA_TIMEUNIT_RAWBYTES), ResultOk);
+    ASSERT_EQ(o.codec->read(buffer, 8, &got), ResultOk);
     EXPECT_EQ(memcmp(buffer, &samples[6], 8), 0);
-    ASSERT_EQ(o.codec->setPosition(0, 400, OVRA_TIMEUNIT_PCMBYTES), OVRA_RESULT_OK); // 100 samples
-    ASSERT_EQ(o.codec->read(buffer, 8, &got), OVRA_RESULT_OK);
+    ASSERT_EQ(o.codec->setPosition(0, 400, TimeUnitPcmBytes), ResultOk); // 100 samples
+    ASSERT_EQ(o.codec->read(buffer, 8, &got), ResultOk);
     EXPECT_EQ(memcmp(buffer, &samples[400], 8), 0);
     uint32_t position = 0;
-    EXPECT_EQ(o.codec->getPosition(&position, OVRA_TIMEUNIT_RAWBYTES), OVRA_RESULT_NOT_SUPPORTED);
+    EXPECT_EQ(o.codec->getPosition(&position, OVRA_TIMEUNIT_RAWBYTES), ResultNotSupported);
     EXPECT_EQ(position, 408u);
     uint32_t length = 0;
-    EXPECT_EQ(o.codec->getLength(&length, OVRA_TIMEUNIT_RAWBYTES), OVRA_RESULT_OK);
+    EXPECT_EQ(o.codec->getLength(&length, OVRA_TIMEUNIT_RAWBYTES), ResultOk);
     EXPECT_EQ(length, samples.size());
-    EXPECT_EQ(o.codec->setPosition(1, 0, OVRA_TIMEUNIT_PCM), OVRA_RESULT_OK); // no subsounds: 0
+    EXPECT_EQ(o.codec->setPosition(1, 0, TimeUnitPcm), ResultOk); // no subsounds: 0
 }
 
 namespace {
@@ -380,18 +380,18 @@ uint32_t s_seenPosition = 0, s_seenUnit = 0;
 OvraResult PcmOnlySetPosition (CodecState *, int, uint32_t position, uint32_t unit) {
     s_seenPosition = position;
     s_seenUnit = unit;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 CodecWaveFormat s_pcmOnlyFormat;
 
 OvraResult PcmOnlyOpen (CodecState * state, uint32_t, OvraCreateSoundInfo *) {
     s_pcmOnlyFormat = {};
-    s_pcmOnlyFormat.m_format = OVRA_FORMAT_PCM16;
+    s_pcmOnlyFormat.m_format = FormatPcm16;
     s_pcmOnlyFormat.m_channels = 1;
     s_pcmOnlyFormat.m_frequency = 44100;
     state->m_waveFormat = &s_pcmOnlyFormat;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 int s_refusals = 0;
@@ -400,7 +400,7 @@ OvraResult Refuse (CodecState * state, uint32_t, OvraCreateSoundInfo *) {
     uint8_t byte;
     uint32_t got = 0;
     (void)CodecFileRead(state, &byte, 1, &got);
-    return OVRA_RESULT_FORMAT;
+    return ResultFormat;
 }
 
 } // namespace
@@ -408,31 +408,31 @@ OvraResult Refuse (CodecState * state, uint32_t, OvraCreateSoundInfo *) {
 TEST(OvraCodec, ConvertsTimeUnitsToWhatTheCodecTakes) {
     CodecDescription pcmOnly = {};
     pcmOnly.m_name = "pcm only";
-    pcmOnly.m_timeUnits = OVRA_TIMEUNIT_PCM;
+    pcmOnly.m_timeUnits = TimeUnitPcm;
     pcmOnly.m_open = PcmOnlyOpen;
     pcmOnly.m_setPosition = PcmOnlySetPosition;
     CodecDescription refuser = {};
     refuser.m_name = "refuser";
     refuser.m_open = Refuse;
     PluginFactory factory;
-    ASSERT_EQ(factory.registerCodec(&refuser, nullptr, nullptr), OVRA_RESULT_OK);
-    ASSERT_EQ(factory.registerCodec(&refuser, nullptr, nullptr), OVRA_RESULT_OK);
-    ASSERT_EQ(factory.registerCodec(&pcmOnly, nullptr, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(factory.registerCodec(&refuser, nullptr, nullptr), ResultOk);
+    ASSERT_EQ(factory.registerCodec(&refuser, nullptr, nullptr), ResultOk);
+    ASSERT_EQ(factory.registerCodec(&pcmOnly, nullptr, nullptr), ResultOk);
     Bytes data = Samples(100);
     auto * file = OvraNew<MemoryFile>();
-    ASSERT_EQ(file->open(data.data(), 100, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file->open(data.data(), 100, false, nullptr), ResultOk);
     Codec * codec = nullptr;
     s_refusals = 0;
     // Each refusing codec leaves the file open for the next one.
-    ASSERT_EQ(CodecProbe(&factory, file, 0, nullptr, &codec), OVRA_RESULT_OK);
+    ASSERT_EQ(CodecProbe(&factory, file, 0, nullptr, &codec), ResultOk);
     EXPECT_EQ(s_refusals, 2);
     EXPECT_EQ(codec->file(), file);
-    EXPECT_EQ(codec->setPosition(0, 1000, OVRA_TIMEUNIT_MS), OVRA_RESULT_OK);
+    EXPECT_EQ(codec->setPosition(0, 1000, TimeUnitMs), ResultOk);
     EXPECT_EQ(s_seenPosition, 44100u);
-    EXPECT_EQ(s_seenUnit, OVRA_TIMEUNIT_PCM);
-    EXPECT_EQ(codec->setPosition(0, 200, OVRA_TIMEUNIT_PCMBYTES), OVRA_RESULT_OK);
+    EXPECT_EQ(s_seenUnit, TimeUnitPcm);
+    EXPECT_EQ(codec->setPosition(0, 200, TimeUnitPcmBytes), ResultOk);
     EXPECT_EQ(s_seenPosition, 100u);
-    EXPECT_EQ(codec->setPosition(0, 5, OVRA_TIMEUNIT_RAWBYTES), OVRA_RESULT_FORMAT);
+    EXPECT_EQ(codec->setPosition(0, 5, OVRA_TIMEUNIT_RAWBYTES), ResultFormat);
     codec->release();
     codec->~Codec();
     OVRA_FREE(codec);
@@ -441,60 +441,60 @@ TEST(OvraCodec, ConvertsTimeUnitsToWhatTheCodecTakes) {
 TEST(OvraRaw, TakesTheFormatOfTheCreateInfo) {
     OvraCreateSoundInfo info = {};
     info.size = sizeof(info);
-    info.format = OVRA_FORMAT_PCM16;
+    info.format = FormatPcm16;
     info.channels = 2;
     info.defaultFrequency = 22050;
     Bytes odd = Samples(401);
-    Opened o(odd, OVRA_MODE_OPEN_MEMORY | OVRA_MODE_OPEN_RAW | OVRA_MODE_SOFTWARE, &info);
-    ASSERT_EQ(o.result, OVRA_RESULT_OK);
+    Opened o(odd, ModeOpenMemory | ModeOpenRaw | ModeSoftware, &info);
+    ASSERT_EQ(o.result, ResultOk);
     EXPECT_EQ(o.codec->m_type, OVRA_CODEC_TYPE_RAW);
     EXPECT_EQ(o.format().m_lengthPcm, 100u);
     EXPECT_EQ(o.format().m_blockAlign, 4u);
     Bytes read = o.readAll();
     EXPECT_EQ(read.size(), 400u); // 16-bit data: the odd byte is left
-    ASSERT_EQ(o.codec->setPosition(0, 10, OVRA_TIMEUNIT_PCM), OVRA_RESULT_OK);
+    ASSERT_EQ(o.codec->setPosition(0, 10, TimeUnitPcm), ResultOk);
     uint8_t buffer[4];
     uint32_t got = 0;
-    ASSERT_EQ(o.codec->read(buffer, 4, &got), OVRA_RESULT_OK);
+    ASSERT_EQ(o.codec->read(buffer, 4, &got), ResultOk);
     EXPECT_EQ(memcmp(buffer, &odd[40], 4), 0);
 
     // Less than a frame: no samples, every position is the start.
-    Opened tiny(Samples(3), OVRA_MODE_OPEN_MEMORY | OVRA_MODE_OPEN_RAW, &info);
-    ASSERT_EQ(tiny.result, OVRA_RESULT_OK);
+    Opened tiny(Samples(3), ModeOpenMemory | ModeOpenRaw, &info);
+    ASSERT_EQ(tiny.result, ResultOk);
     EXPECT_EQ(tiny.format().m_lengthPcm, 0u);
-    EXPECT_EQ(tiny.codec->setPosition(0, 1000, OVRA_TIMEUNIT_PCM), OVRA_RESULT_OK);
+    EXPECT_EQ(tiny.codec->setPosition(0, 1000, TimeUnitPcm), ResultOk);
 
     // A RIFF file opened raw is never given to the WAV codec.
-    Opened riff(Riff({ Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples(400)) }), OVRA_MODE_OPEN_MEMORY | OVRA_MODE_OPEN_RAW, &info);
-    ASSERT_EQ(riff.result, OVRA_RESULT_OK);
+    Opened riff(Riff({ Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples(400)) }), ModeOpenMemory | ModeOpenRaw, &info);
+    ASSERT_EQ(riff.result, ResultOk);
     EXPECT_EQ(riff.codec->m_type, OVRA_CODEC_TYPE_RAW);
 
     info.format = 6;
-    EXPECT_EQ(Opened(odd, OVRA_MODE_OPEN_RAW | OVRA_MODE_SOFTWARE, &info).result, OVRA_RESULT_FORMAT);
-    info.format = OVRA_FORMAT_PCM16;
-    EXPECT_EQ(Opened(odd, OVRA_MODE_OPEN_RAW | OVRA_MODE_SOFTWARE | OVRA_MODE_COMPRESSED_SAMPLE, &info).result, OVRA_RESULT_FORMAT);
+    EXPECT_EQ(Opened(odd, ModeOpenRaw | ModeSoftware, &info).result, ResultFormat);
+    info.format = FormatPcm16;
+    EXPECT_EQ(Opened(odd, ModeOpenRaw | ModeSoftware | ModeCompressedSample, &info).result, ResultFormat);
 }
 
 TEST(OvraUserCodec, DescribesTheDeclaredPcm) {
     PluginFactory factory;
-    ASSERT_EQ(factory.registerBuiltinCodecs(nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(factory.registerBuiltinCodecs(nullptr), ResultOk);
     OvraCreateSoundInfo info = {};
-    info.format = OVRA_FORMAT_PCMFLOAT;
+    info.format = FormatPcmFloat;
     info.channels = 2;
     info.defaultFrequency = 48000;
     auto * file = OvraNew<NullFile>();
-    ASSERT_EQ(file->open(nullptr, 8000, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file->open(nullptr, 8000, false, nullptr), ResultOk);
     Codec * codec = nullptr;
-    ASSERT_EQ(CodecProbe(&factory, file, OVRA_MODE_OPEN_USER, &info, &codec), OVRA_RESULT_OK);
+    ASSERT_EQ(CodecProbe(&factory, file, ModeOpenUser, &info, &codec), ResultOk);
     EXPECT_EQ(codec->m_type, OVRA_CODEC_TYPE_USER);
     CodecWaveFormat f = {};
-    ASSERT_EQ(codec->getWaveFormat(0, &f), OVRA_RESULT_OK);
+    ASSERT_EQ(codec->getWaveFormat(0, &f), ResultOk);
     EXPECT_EQ(f.m_lengthPcm, 1000u);
     EXPECT_EQ(f.m_frequency, 48000u);
-    EXPECT_EQ(codec->getWaveFormat(1, &f), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(codec->getWaveFormat(1, &f), ResultInvalidParameter);
     uint8_t buffer[16];
     uint32_t got = 0;
-    EXPECT_EQ(codec->read(buffer, 16, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(codec->read(buffer, 16, &got), ResultOk);
     EXPECT_EQ(got, 16u);
     codec->release();
     codec->~Codec();
@@ -510,11 +510,11 @@ TEST(OvraWav, SurvivesMutations) {
     };
     TestMutations(0x0A1A, corpus, TestMutationCount(3000), [] (TestBytes input) {
         Opened o(input);
-        if (o.result != OVRA_RESULT_OK)
+        if (o.result != ResultOk)
             return;
         Bytes read = o.readAll();
         EXPECT_LE(read.size(), input.size());
-        (void)o.codec->setPosition(0, 77, OVRA_TIMEUNIT_PCM);
+        (void)o.codec->setPosition(0, 77, TimeUnitPcm);
         o.readAll();
         SyncSink sink;
         if (o.codec->m_description.m_soundCreate)

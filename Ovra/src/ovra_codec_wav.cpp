@@ -45,25 +45,25 @@ bool DirectTag (uint16_t tag) {
 OvraResult PcmFormatByBits (uint32_t bits, bool isFloat, uint32_t * outFormat) {
     if (isFloat) {
         if (bits != 32)
-            return OVRA_RESULT_FORMAT;
-        *outFormat = OVRA_FORMAT_PCMFLOAT;
-        return OVRA_RESULT_OK;
+            return ResultFormat;
+        *outFormat = FormatPcmFloat;
+        return ResultOk;
     }
     switch (bits) {
         case 8:
-            *outFormat = OVRA_FORMAT_PCM8;
-            return OVRA_RESULT_OK;
+            *outFormat = FormatPcm8;
+            return ResultOk;
         case 16:
-            *outFormat = OVRA_FORMAT_PCM16;
-            return OVRA_RESULT_OK;
+            *outFormat = FormatPcm16;
+            return ResultOk;
         case 24:
-            *outFormat = OVRA_FORMAT_PCM24;
-            return OVRA_RESULT_OK;
+            *outFormat = FormatPcm24;
+            return ResultOk;
         case 32:
-            *outFormat = OVRA_FORMAT_PCM32;
-            return OVRA_RESULT_OK;
+            *outFormat = FormatPcm32;
+            return ResultOk;
         default:
-            return OVRA_RESULT_FORMAT;
+            return ResultFormat;
     }
 }
 
@@ -92,36 +92,36 @@ OvraResult WavClose (CodecState * state) {
     state->m_waveFormat = nullptr;
     codec->m_decodeBuffer = nullptr;
     codec->m_decodeBlockSize = 0;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
     auto * source = (WAVEFORMATEX *)wav->m_fmt;
     // The format's extra bytes must lie inside the chunk that was read.
     if (wav->m_fmtBytes < 18 || 18u + source->cbSize > wav->m_fmtBytes || source->nBlockAlign == 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     auto * output = (WAVEFORMATEX *)wav->m_outputFormat;
     memset(output, 0, sizeof(wav->m_outputFormat));
     output->wFormatTag = WAVE_FORMAT_PCM;
     if (acmFormatSuggest(nullptr, source, output, sizeof(WAVEFORMATEX), ACM_FORMATSUGGESTF_WFORMATTAG) != 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     HACMSTREAM stream = nullptr;
     if (acmStreamOpen(&stream, nullptr, source, output, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     wav->m_acmStream = stream;
     if (output->wBitsPerSample != 16 || output->nChannels == 0)
-        return OVRA_RESULT_FORMAT;
-    format->m_format = OVRA_FORMAT_PCM16;
+        return ResultFormat;
+    format->m_format = FormatPcm16;
     DWORD whole = 0;
     if (wav->m_dataLength && acmStreamSize(stream, wav->m_dataLength, &whole, ACM_STREAMSIZEF_SOURCE) != 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     format->m_lengthPcm = (uint32_t)((uint64_t)whole * 8 / output->wBitsPerSample / output->nChannels);
     wav->m_sourceBlockSize = source->nBlockAlign < 2 ? 1024 : source->nBlockAlign;
     DWORD blockOut = 0;
     if (acmStreamSize(stream, wav->m_sourceBlockSize, &blockOut, ACM_STREAMSIZEF_SOURCE) != 0 || blockOut == 0)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     codec->m_decodeBlockSize = blockOut;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult WavOpenFormat (CodecState * state, WavCodec * wav, CodecWaveFormat * format) {
@@ -133,43 +133,43 @@ OvraResult WavOpenFormat (CodecState * state, WavCodec * wav, CodecWaveFormat * 
     uint32_t blockAlign = Le16(fmt + 12);
     uint32_t bits = Le16(fmt + 14);
     if (channels == 0 || rate == 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     memset(wav->m_outputFormat, 0, sizeof(wav->m_outputFormat));
     wav->m_outputFormat[0] = 1;
-    OvraResult result = OVRA_RESULT_OK;
+    OvraResult result = ResultOk;
     if (tag == 0x50 || tag == 0x55)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     if (tag == WAV_TAG_PCM || tag == WAV_TAG_FLOAT) {
         memcpy(wav->m_outputFormat, fmt, 18);
         result = PcmFormatByBits(bits, tag == WAV_TAG_FLOAT, &format->m_format);
     } else if (tag == WAV_TAG_EXTENSIBLE) {
         if (wav->m_fmtBytes < 40 || memcmp(fmt + 26, s_subformatTail, sizeof(s_subformatTail)) != 0)
-            return OVRA_RESULT_FORMAT;
+            return ResultFormat;
         uint32_t sub = Le16(fmt + 24);
         if (sub != 1 && sub != 3)
-            return OVRA_RESULT_FORMAT;
+            return ResultFormat;
         memcpy(wav->m_outputFormat, fmt, 40);
         format->m_channelMask = Le32(fmt + 20);
         result = PcmFormatByBits(bits, sub == 3, &format->m_format);
     } else {
         result = OpenAcm(wav, format, codec);
     }
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     if (DirectTag(tag)) {
         if (bits == 0)
-            return OVRA_RESULT_FORMAT;
+            return ResultFormat;
         format->m_lengthPcm = (uint32_t)((uint64_t)wav->m_dataLength * 8 / bits / channels);
     }
     if (wav->m_sourceBlockSize) {
         wav->m_sourceBlock = (uint8_t *)OVRA_ALLOC(wav->m_sourceBlockSize);
         if (!wav->m_sourceBlock)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
     }
     if (codec->m_decodeBlockSize) {
         codec->m_decodeBuffer = (uint8_t *)OVRA_ALLOC(codec->m_decodeBlockSize);
         if (!codec->m_decodeBuffer)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
     }
     format->m_channels = channels;
     format->m_frequency = rate;
@@ -177,8 +177,8 @@ OvraResult WavOpenFormat (CodecState * state, WavCodec * wav, CodecWaveFormat * 
     format->m_loopStart = wav->m_loopStart;
     format->m_loopEnd = wav->m_loopEnd;
     if (wav->m_loopStart < wav->m_loopEnd)
-        format->m_mode = OVRA_MODE_LOOP_NORMAL;
-    return OVRA_RESULT_OK;
+        format->m_mode = ModeLoopNormal;
+    return ResultOk;
 }
 
 OvraResult WavOpen (CodecState * state, uint32_t, OvraCreateSoundInfo *) {
@@ -187,33 +187,33 @@ OvraResult WavOpen (CodecState * state, uint32_t, OvraCreateSoundInfo *) {
     memset(wav, 0, sizeof(*wav));
     codec->m_type = OVRA_CODEC_TYPE_WAV;
     OvraResult result = CodecFileSeek(state, 0);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     uint8_t header[12];
     uint32_t got = 0;
     result = CodecFileRead(state, header, sizeof(header), &got);
     if (got < sizeof(header) || memcmp(header, "RIFF", 4) != 0 || memcmp(header + 8, "WAVE", 4) != 0)
-        return result == OVRA_RESULT_OK || result == OVRA_RESULT_END_OF_DATA ? OVRA_RESULT_FORMAT : result;
+        return result == ResultOk || result == ResultEndOfData ? ResultFormat : result;
     uint32_t riffSize = Le32(header + 4);
     auto * format = (CodecWaveFormat *)OVRA_ALLOC(sizeof(CodecWaveFormat));
     if (!format)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     codec->m_ownedWaveFormat = format;
     state->m_waveFormat = format;
     state->m_numSubsounds = 0;
     result = WavWalkChunks(state, wav, riffSize, 0);
-    if (result == OVRA_RESULT_OK && (!wav->m_fmt || !wav->m_hasData))
-        result = OVRA_RESULT_FORMAT;
-    if (result == OVRA_RESULT_OK) {
+    if (result == ResultOk && (!wav->m_fmt || !wav->m_hasData))
+        result = ResultFormat;
+    if (result == ResultOk) {
         format->m_lengthBytes = wav->m_dataLength;
         codec->m_dataStart = wav->m_dataStart;
         result = WavOpenFormat(state, wav, format);
     }
-    if (result != OVRA_RESULT_OK) {
+    if (result != ResultOk) {
         WavClose(state);
         return result;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t * outRead) {
@@ -221,14 +221,14 @@ OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t 
     Codec * codec = state->m_codec;
     *outRead = 0;
     if (!wav->m_fmt)
-        return OVRA_RESULT_PLUGIN_MISSING;
+        return ResultPluginMissing;
     uint16_t tag = FormatTag(wav);
     if (DirectTag(tag)) {
         uint32_t position = 0;
         codec->file()->tell(&position);
         uint64_t end = (uint64_t)codec->m_dataStart + state->m_waveFormat->m_lengthBytes;
         if (position >= end)
-            return OVRA_RESULT_END_OF_DATA;
+            return ResultEndOfData;
         bool cut = false;
         if (bytes > end - position) {
             bytes = (uint32_t)(end - position);
@@ -236,28 +236,28 @@ OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t 
         }
         OvraResult result;
         uint32_t format = state->m_waveFormat->m_format;
-        if (format == OVRA_FORMAT_PCM16) {
+        if (format == FormatPcm16) {
             uint32_t elements = 0;
             result = codec->file()->read(buffer, 2, bytes / 2, &elements);
             *outRead = elements * 2;
         } else {
             result = CodecFileRead(state, buffer, bytes, outRead);
-            if (format == OVRA_FORMAT_PCM8) {
+            if (format == FormatPcm8) {
                 auto * samples = (uint8_t *)buffer;
                 for (uint32_t i = 0; i < *outRead; ++i)
                     samples[i] = (uint8_t)(samples[i] - 128);
             }
         }
-        if (result == OVRA_RESULT_OK && cut)
-            result = OVRA_RESULT_END_OF_DATA;
+        if (result == ResultOk && cut)
+            result = ResultEndOfData;
         return result;
     }
     if (!wav->m_acmStream)
-        return OVRA_RESULT_PLUGIN_MISSING;
+        return ResultPluginMissing;
     uint32_t got = 0;
     OvraResult result = CodecFileRead(state, wav->m_sourceBlock, wav->m_sourceBlockSize, &got);
     if (got == 0)
-        return result == OVRA_RESULT_OK ? OVRA_RESULT_END_OF_DATA : result;
+        return result == ResultOk ? ResultEndOfData : result;
     // A last block cut short is decoded as far as it goes.
     ACMSTREAMHEADER header = {};
     header.cbStruct = sizeof(header);
@@ -267,11 +267,11 @@ OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t 
     header.cbDstLength = bytes;
     auto stream = (HACMSTREAM)wav->m_acmStream;
     if (acmStreamPrepareHeader(stream, &header, 0) != 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     MMRESULT converted = acmStreamConvert(stream, &header, got == wav->m_sourceBlockSize ? ACM_STREAMCONVERTF_BLOCKALIGN : 0);
     acmStreamUnprepareHeader(stream, &header, 0);
     if (converted != 0)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     *outRead = header.cbDstLengthUsed > bytes ? bytes : header.cbDstLengthUsed;
     return result;
 }
@@ -295,31 +295,31 @@ OvraResult WavSetPosition (CodecState * state, int, uint32_t position, uint32_t 
         blockSample = format->m_lengthBytes ? (uint32_t)((uint64_t)byteOffset * format->m_lengthPcm / format->m_lengthBytes) : 0;
     }
     OvraResult result = CodecFileSeek(state, codec->m_dataStart + byteOffset);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     uint32_t want = 0, have = 0;
-    if (FormatSamplesToBytes(format->m_format, format->m_channels, position, &want) != OVRA_RESULT_OK || FormatSamplesToBytes(format->m_format, format->m_channels, blockSample, &have) != OVRA_RESULT_OK)
-        return OVRA_RESULT_FORMAT;
+    if (FormatSamplesToBytes(format->m_format, format->m_channels, position, &want) != ResultOk || FormatSamplesToBytes(format->m_format, format->m_channels, blockSample, &have) != ResultOk)
+        return ResultFormat;
     uint8_t scratch[WAV_SCRATCH_BYTES];
     for (uint32_t left = want > have ? want - have : 0; left > 0;) {
         uint32_t piece = left < WAV_DISCARD_PIECE ? left : WAV_DISCARD_PIECE;
         uint32_t got = 0;
         result = codec->read(scratch, piece, &got);
-        if (result != OVRA_RESULT_OK || got == 0)
+        if (result != ResultOk || got == 0)
             break;
         left -= got < left ? got : left;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult WavSoundCreate (CodecState * state, int, CodecSound * sound) {
     WavCodec * wav = WavOf(state);
     if (!wav->m_cues)
-        return OVRA_RESULT_OK;
-    OvraResult result = OVRA_RESULT_OK;
-    for (uint32_t i = 0; i < wav->m_cueCount && result == OVRA_RESULT_OK; ++i)
-        result = sound->addSyncPoint(wav->m_cues[i].m_sampleOffset, OVRA_TIMEUNIT_PCM, wav->m_cues[i].m_label);
-    if (result == OVRA_RESULT_OK)
+        return ResultOk;
+    OvraResult result = ResultOk;
+    for (uint32_t i = 0; i < wav->m_cueCount && result == ResultOk; ++i)
+        result = sound->addSyncPoint(wav->m_cues[i].m_sampleOffset, TimeUnitPcm, wav->m_cues[i].m_label);
+    if (result == ResultOk)
         result = sound->reindexSyncPoints();
     OVRA_FREE(wav->m_cues);
     wav->m_cues = nullptr;
@@ -330,18 +330,18 @@ OvraResult WavSoundCreate (CodecState * state, int, CodecSound * sound) {
 OvraResult WavCanPoint (CodecState * state) {
     WavCodec * wav = WavOf(state);
     if (wav->m_acmStream || !wav->m_fmt)
-        return OVRA_RESULT_CODEC_CANNOT_COMPLY;
+        return ResultCodecCannotComply;
     uint16_t tag = FormatTag(wav);
     if (!DirectTag(tag))
-        return OVRA_RESULT_CODEC_CANNOT_COMPLY;
-    return Le16(wav->m_fmt + 14) == 8 ? OVRA_RESULT_CODEC_CANNOT_COMPLY : OVRA_RESULT_OK;
+        return ResultCodecCannotComply;
+    return Le16(wav->m_fmt + 14) == 8 ? ResultCodecCannotComply : ResultOk;
 }
 
 const CodecDescription s_wavDescription = {
     "Ovra Wav Codec",
     OVRA_CODEC_VERSION,
     0,
-    OVRA_TIMEUNIT_PCM | OVRA_TIMEUNIT_RAWBYTES,
+    TimeUnitPcm | OVRA_TIMEUNIT_RAWBYTES,
     WavOpen,
     WavClose,
     WavRead,

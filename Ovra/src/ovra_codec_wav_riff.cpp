@@ -13,28 +13,28 @@ uint32_t Le32 (const uint8_t * p) {
 OvraResult ReadExact (CodecState * state, void * buffer, uint32_t bytes) {
     uint32_t got = 0;
     OvraResult result = CodecFileRead(state, buffer, bytes, &got);
-    if (result == OVRA_RESULT_OK && got != bytes)
-        result = OVRA_RESULT_END_OF_DATA;
+    if (result == ResultOk && got != bytes)
+        result = ResultEndOfData;
     return result;
 }
 
 OvraResult ReadCues (CodecState * state, WavCodec * wav, uint32_t size) {
     uint8_t word[4];
     OvraResult result = ReadExact(state, word, 4);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     uint32_t count = Le32(word);
     if (count == 0)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     if (size < 4 || count > (size - 4) / 24 || count > OVRA_WAV_CUES_MAX)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     auto * cues = (WavCue *)OVRA_ALLOC(count * (uint32_t)sizeof(WavCue));
     if (!cues)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t record[24];
         result = ReadExact(state, record, sizeof(record));
-        if (result != OVRA_RESULT_OK) {
+        if (result != ResultOk) {
             OVRA_FREE(cues);
             return result;
         }
@@ -45,15 +45,15 @@ OvraResult ReadCues (CodecState * state, WavCodec * wav, uint32_t size) {
         OVRA_FREE(wav->m_cues);
     wav->m_cues = cues;
     wav->m_cueCount = count;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult ReadLabel (CodecState * state, WavCodec * wav, uint32_t size) {
     if (!wav->m_cueCount || size < 4)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     uint8_t word[4];
     OvraResult result = ReadExact(state, word, 4);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     uint32_t id = Le32(word);
     for (uint32_t i = 0; i < wav->m_cueCount; ++i) {
@@ -68,9 +68,9 @@ OvraResult ReadLabel (CodecState * state, WavCodec * wav, uint32_t size) {
         uint32_t got = 0;
         result = CodecFileRead(state, label, bytes, &got);
         label[OVRA_WAV_LABEL_BYTES - 1] = 0;
-        return result == OVRA_RESULT_END_OF_DATA ? OVRA_RESULT_OK : result;
+        return result == ResultEndOfData ? ResultOk : result;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 } // namespace
@@ -86,16 +86,16 @@ OvraResult WavWalkChunks (CodecState * state, WavCodec * wav, uint32_t limit, ui
     if (fileLength != OVRA_FILE_LENGTH_UNKNOWN && bodyEnd > fileLength)
         bodyEnd = fileLength;
     uint64_t next = start;
-    OvraResult result = OVRA_RESULT_OK;
+    OvraResult result = ResultOk;
     for (;;) {
         if (next + 8 > bodyEnd)
             break;
         result = CodecFileSeek(state, (uint32_t)next);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
         uint8_t header[8];
         result = ReadExact(state, header, sizeof(header));
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
         uint32_t size = Le32(header + 4);
         uint64_t chunkEnd = next + 8 + size;
@@ -103,17 +103,17 @@ OvraResult WavWalkChunks (CodecState * state, WavCodec * wav, uint32_t limit, ui
         uint32_t inside = chunkEnd <= bodyEnd ? size : (uint32_t)(bodyEnd - next - 8);
         if (memcmp(header, "fmt ", 4) == 0) {
             if (size < 16 || size > OVRA_WAV_FMT_BYTES_MAX || inside < size) {
-                result = OVRA_RESULT_FORMAT;
+                result = ResultFormat;
                 break;
             }
             uint32_t bytes = size < 40 ? 40 : size;
             auto * fmt = (uint8_t *)OVRA_ALLOC(bytes);
             if (!fmt) {
-                result = OVRA_RESULT_OUT_OF_MEMORY;
+                result = ResultOutOfMemory;
                 break;
             }
             result = ReadExact(state, fmt, size);
-            if (result != OVRA_RESULT_OK) {
+            if (result != ResultOk) {
                 OVRA_FREE(fmt);
                 break;
             }
@@ -127,12 +127,12 @@ OvraResult WavWalkChunks (CodecState * state, WavCodec * wav, uint32_t limit, ui
             // The sample length is computed from the data; fact is not needed.
         } else if (memcmp(header, "LIST", 4) == 0) {
             if (depth + 1 >= OVRA_WAV_LIST_DEPTH_MAX || inside < 4) {
-                result = OVRA_RESULT_FORMAT;
+                result = ResultFormat;
                 break;
             }
             uint8_t type[4];
             result = ReadExact(state, type, 4);
-            if (result == OVRA_RESULT_OK)
+            if (result == ResultOk)
                 result = WavWalkChunks(state, wav, inside, depth + 1);
         } else if (memcmp(header, "labl", 4) == 0) {
             result = ReadLabel(state, wav, inside);
@@ -158,13 +158,13 @@ OvraResult WavWalkChunks (CodecState * state, WavCodec * wav, uint32_t limit, ui
                     break;
             }
         }
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
         next = chunkEnd + (size & 1);
         if (next >= bodyEnd)
             break;
     }
-    return result == OVRA_RESULT_END_OF_DATA ? OVRA_RESULT_OK : result;
+    return result == ResultEndOfData ? ResultOk : result;
 }
 
 } // namespace ovra

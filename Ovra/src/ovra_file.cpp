@@ -67,19 +67,19 @@ void DestroyFileThread (FileThread * thread) {
 OvraResult CreateFileThread (uint32_t kind, FileThread ** out) {
     auto * thread = OvraNew<FileThread>();
     if (!thread)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     ListInit(&thread->m_node);
     ListInit(&thread->m_files);
     thread->m_kind = kind;
     thread->m_ownedByFile = kind == OVRA_FILE_THREAD_PRIVATE;
     OvraResult result = OsCriticalSectionCreate(&thread->m_lock, false);
-    if (result != OVRA_RESULT_OK) {
+    if (result != ResultOk) {
         OvraDelete(thread);
         return result;
     }
     thread->m_running = 1;
     result = thread->m_thread.start("Ovra file thread", FileThreadBody, thread, 1, 8192, true, 0);
-    if (result != OVRA_RESULT_OK) {
+    if (result != ResultOk) {
         OsCriticalSectionDestroy(thread->m_lock);
         OvraDelete(thread);
         return result;
@@ -88,14 +88,14 @@ OvraResult CreateFileThread (uint32_t kind, FileThread ** out) {
     ListInsertBefore(&s_threads, &thread->m_node);
     OsCriticalSectionLeave(ThreadListLock());
     *out = thread;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 } // namespace
 
 OvraResult FileLayerStartup () {
     if (s_diskLock)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     return OsCriticalSectionCreate(&s_diskLock, false);
 }
 
@@ -113,7 +113,7 @@ OvraResult FileLayerShutdown () {
         OsCriticalSectionDestroy(s_diskLock);
         s_diskLock = nullptr;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 uint32_t FileLayerThreadCount () {
@@ -137,18 +137,18 @@ File::File() {
 File::~File() = default;
 
 OvraResult File::getTags(TagList **) {
-    return OVRA_RESULT_TAG_NOT_FOUND;
+    return ResultTagNotFound;
 }
 
 OvraResult File::getSize(uint32_t * outSize) {
     if (!outSize)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outSize = m_length;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult File::rawCancel() {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 uint64_t File::windowEnd() const {
@@ -175,11 +175,11 @@ OvraResult File::open(const void * name, uint32_t requestedLength, bool wide, co
     if (m_blockSize != 0 && !m_buffer) {
         m_ownedBuffer = (uint8_t *)OVRA_ALLOC_RAW(m_blockSize);
         if (!m_ownedBuffer)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
         m_buffer = m_ownedBuffer;
     }
     OvraResult result = rawOpen(name, &m_fileSize);
-    if (result != OVRA_RESULT_OK) {
+    if (result != ResultOk) {
         if (m_ownedBuffer) {
             OVRA_FREE(m_ownedBuffer);
             m_buffer = m_ownedBuffer = nullptr;
@@ -199,7 +199,7 @@ OvraResult File::open(const void * name, uint32_t requestedLength, bool wide, co
     if (m_length == 0)
         m_length = m_fileSize;
     m_requestedLength = m_length;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 // The window keeps the length asked, cut to what a file of known size holds
@@ -209,21 +209,21 @@ OvraResult File::setStartOffset(uint32_t offset) {
     m_length = m_requestedLength;
     if (m_fileSize != 0 && m_fileSize != OVRA_FILE_LENGTH_UNKNOWN && m_requestedLength != OVRA_FILE_LENGTH_UNKNOWN && (uint64_t)offset + m_requestedLength > m_fileSize)
         m_length = offset < m_fileSize ? m_fileSize - offset : 0;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult File::getStartOffset(uint32_t * outOffset) {
     if (!outOffset)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outOffset = m_startOffset;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult File::tell(uint32_t * outPosition) {
     if (!outPosition)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outPosition = m_position - m_startOffset;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult File::seek(int32_t offset, int origin) {
@@ -239,7 +239,7 @@ OvraResult File::seek(int32_t offset, int origin) {
             base = (int64_t)windowEnd();
             break;
         default:
-            return OVRA_RESULT_INVALID_PARAMETER;
+            return ResultInvalidParameter;
     }
     int64_t target = base + offset;
     int64_t end = (int64_t)windowEnd();
@@ -249,16 +249,16 @@ OvraResult File::seek(int32_t offset, int origin) {
         target = m_startOffset; // before the window: its first byte
     if (!(m_flags & OVRA_FILE_SEEKABLE)) {
         if (m_readEnd == 0 && target >= m_blockSize)
-            return OVRA_RESULT_FILE_NO_SEEK;
+            return ResultFileNoSeek;
         if (m_bufferSize == m_blockSize && m_readEnd >= m_blockSize && (target < (int64_t)m_readEnd - m_blockSize || target >= (int64_t)m_readEnd + m_blockSize))
-            return OVRA_RESULT_FILE_NO_SEEK;
+            return ResultFileNoSeek;
     }
     m_position = (uint32_t)target;
     if (m_keyLength)
         m_keyPosition = m_position % m_keyLength;
     if (m_bufferSize) {
         m_bufferPosition = m_position % m_bufferSize;
-        return OVRA_RESULT_OK;
+        return ResultOk;
     }
     m_readEnd = m_position;
     return rawSeek(m_position);
@@ -293,7 +293,7 @@ OvraResult File::fillBlock(bool synchronous) {
     uint8_t * destination = m_buffer + m_fillOffset + m_keptBytes;
     uint32_t want = m_blockSize - m_keptBytes;
     m_flags |= OVRA_FILE_FILLING;
-    OvraResult result = OVRA_RESULT_OK;
+    OvraResult result = ResultOk;
     while (want > 0) {
         uint32_t got = 0;
         result = rawRead(destination, want, &got);
@@ -304,9 +304,9 @@ OvraResult File::fillBlock(bool synchronous) {
         want -= got;
         int64_t ahead = (int64_t)m_fetched - m_position;
         m_percentBuffered = ahead > 0 && m_bufferSize ? (int32_t)(ahead * 100 / m_bufferSize) : 0;
-        if (result != OVRA_RESULT_OK) {
+        if (result != ResultOk) {
             // A stream of unknown length learns its length at its end.
-            if (m_length == OVRA_FILE_LENGTH_UNKNOWN && result == OVRA_RESULT_END_OF_DATA && m_fetched > m_startOffset)
+            if (m_length == OVRA_FILE_LENGTH_UNKNOWN && result == ResultEndOfData && m_fetched > m_startOffset)
                 m_length = m_requestedLength = m_fileSize = m_fetched - m_startOffset;
             break;
         }
@@ -327,7 +327,7 @@ OvraResult File::fillBlock(bool synchronous) {
 
 OvraResult File::checkBuffer() {
     OvraResult stored = m_asyncResult;
-    if (stored != OVRA_RESULT_OK && stored != 21 && stored != OVRA_RESULT_END_OF_DATA)
+    if (stored != ResultOk && stored != 21 && stored != ResultEndOfData)
         return stored;
     bool doubled = m_bufferSize == 2 * m_blockSize;
     int64_t n;
@@ -360,25 +360,25 @@ OvraResult File::checkBuffer() {
         m_fetched = m_readEnd;
         m_readEnd += m_blockSize;
         m_fileThread->m_thread.wake();
-        return OVRA_RESULT_OK;
+        return ResultOk;
     }
     if ((doubled && n == 2) || (!doubled && n == 1))
-        return OVRA_RESULT_OK;
+        return ResultOk;
     if (n != 0 && (m_flags & OVRA_FILE_SEEKABLE))
         resetBuffer();
     for (int blocks = 0; blocks < 2; ++blocks) {
         // The block's start, or past the bytes kept from probing.
         m_fetched = m_readEnd + m_keptBytes;
         OvraResult result = fillBlock(true);
-        if (result != OVRA_RESULT_OK && result != OVRA_RESULT_END_OF_DATA)
+        if (result != ResultOk && result != ResultEndOfData)
             return result;
         m_readEnd += m_blockSize;
-        if (result == OVRA_RESULT_END_OF_DATA && !doubled && m_length == OVRA_FILE_LENGTH_UNKNOWN)
+        if (result == ResultEndOfData && !doubled && m_length == OVRA_FILE_LENGTH_UNKNOWN)
             return result;
-        if (result == OVRA_RESULT_END_OF_DATA || m_bufferPosition < m_blockSize)
+        if (result == ResultEndOfData || m_bufferPosition < m_blockSize)
             break;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult File::read(void * buffer, uint32_t elementSize, uint32_t count, uint32_t * outElements) {
@@ -386,19 +386,19 @@ OvraResult File::read(void * buffer, uint32_t elementSize, uint32_t count, uint3
         *outElements = 0;
     uint64_t asked = (uint64_t)elementSize * count;
     if (!buffer || asked > 0x7FFFFFFFu)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     uint32_t bytes = (uint32_t)asked;
     bool cut = false;
     uint64_t end = windowEnd();
     if (m_position > end)
-        return OVRA_RESULT_FILE_BAD;
+        return ResultFileBad;
     if (bytes > end - m_position) {
         bytes = (uint32_t)(end - m_position);
         cut = true;
     }
     auto * out = (uint8_t *)buffer;
     uint32_t delivered = 0;
-    OvraResult result = OVRA_RESULT_OK;
+    OvraResult result = ResultOk;
     while (bytes > 0) {
         // An unbuffered file always reads straight into the caller's memory.
         if (m_blockSize == 0 || (m_bufferSize == m_blockSize && bytes > m_blockSize && m_bufferPosition == 0 && (m_flags & OVRA_FILE_SEEKABLE))) {
@@ -408,7 +408,7 @@ OvraResult File::read(void * buffer, uint32_t elementSize, uint32_t count, uint3
             uint32_t got = 0;
             OvraResult raw = rawRead(out, chunk, &got);
             m_flags &= ~OVRA_FILE_FILLING;
-            if (raw != OVRA_RESULT_OK && raw != OVRA_RESULT_END_OF_DATA)
+            if (raw != ResultOk && raw != ResultEndOfData)
                 return raw;
             if (got > chunk)
                 got = 0;
@@ -419,16 +419,16 @@ OvraResult File::read(void * buffer, uint32_t elementSize, uint32_t count, uint3
             out += got;
             delivered += got;
             bytes -= got;
-            if (got == 0 || raw == OVRA_RESULT_END_OF_DATA) {
-                result = OVRA_RESULT_END_OF_DATA;
+            if (got == 0 || raw == ResultEndOfData) {
+                result = ResultEndOfData;
                 break;
             }
             continue;
         }
         OvraResult checked = checkBuffer();
-        if (checked == OVRA_RESULT_END_OF_DATA && !(m_bufferSize == m_blockSize && m_length == OVRA_FILE_LENGTH_UNKNOWN))
-            checked = OVRA_RESULT_OK;
-        if (checked != OVRA_RESULT_OK) {
+        if (checked == ResultEndOfData && !(m_bufferSize == m_blockSize && m_length == OVRA_FILE_LENGTH_UNKNOWN))
+            checked = ResultOk;
+        if (checked != ResultOk) {
             result = checked;
             break;
         }
@@ -438,10 +438,10 @@ OvraResult File::read(void * buffer, uint32_t elementSize, uint32_t count, uint3
         if (copy > bytes)
             copy = bytes;
         uint64_t endNow = windowEnd();
-        if (m_asyncResult == OVRA_RESULT_END_OF_DATA && m_fetched < endNow && m_readEnd > m_fetched)
+        if (m_asyncResult == ResultEndOfData && m_fetched < endNow && m_readEnd > m_fetched)
             endNow = m_fetched;
         if (m_position >= endNow) {
-            result = OVRA_RESULT_END_OF_DATA;
+            result = ResultEndOfData;
             break;
         }
         if (copy > endNow - m_position)
@@ -465,17 +465,17 @@ OvraResult File::read(void * buffer, uint32_t elementSize, uint32_t count, uint3
     }
     if (outElements && elementSize)
         *outElements = delivered / elementSize;
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
-    return cut ? OVRA_RESULT_END_OF_DATA : OVRA_RESULT_OK;
+    return cut ? ResultEndOfData : ResultOk;
 }
 
 OvraResult File::enableAsync(uint32_t bufferBytes, void * lentBuffer) {
     if (m_blockSize == 0)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     if (!m_fillSemaphore) {
         OvraResult result = OsSemaphoreCreate(&m_fillSemaphore);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             return result;
         OsSemaphoreSignal(m_fillSemaphore);
     }
@@ -488,7 +488,7 @@ OvraResult File::enableAsync(uint32_t bufferBytes, void * lentBuffer) {
     uint32_t oldBufferSize = m_bufferSize;
     uint32_t newBlock = oldBlock * (size / oldBlock);
     if (newBlock > 0x3FFFFFFFu)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     uint8_t * grown;
     if (lentBuffer || !m_ownedBuffer) {
         grown = (uint8_t *)OVRA_ALLOC_RAW(2 * newBlock);
@@ -498,7 +498,7 @@ OvraResult File::enableAsync(uint32_t bufferBytes, void * lentBuffer) {
         grown = (uint8_t *)OVRA_RESIZE(m_ownedBuffer, 2 * newBlock);
     }
     if (!grown)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     m_buffer = m_ownedBuffer = grown;
     m_keptBytes = oldBlock;
     m_fillOffset = 0;
@@ -509,7 +509,7 @@ OvraResult File::enableAsync(uint32_t bufferBytes, void * lentBuffer) {
     FileThread * thread = nullptr;
     if (StrICmpN(m_name, "http://", 7) == 0) {
         OvraResult result = CreateFileThread(OVRA_FILE_THREAD_PRIVATE, &thread);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             return result;
     } else {
         OsCriticalSectionEnter(ThreadListLock());
@@ -517,7 +517,7 @@ OvraResult File::enableAsync(uint32_t bufferBytes, void * lentBuffer) {
         OsCriticalSectionLeave(ThreadListLock());
         if (!thread) {
             OvraResult result = CreateFileThread(OVRA_FILE_THREAD_SHARED, &thread);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
             OsCriticalSectionEnter(ThreadListLock());
             s_sharedThread = thread;
@@ -529,7 +529,7 @@ OvraResult File::enableAsync(uint32_t bufferBytes, void * lentBuffer) {
     ListInsertAfter(&thread->m_files, &m_node.m_link);
     OsCriticalSectionLeave(thread->m_lock);
     OvraResult result = checkBuffer();
-    return result == OVRA_RESULT_END_OF_DATA ? OVRA_RESULT_OK : result;
+    return result == ResultEndOfData ? ResultOk : result;
 }
 
 OvraResult File::cancel() {
@@ -566,13 +566,13 @@ OvraResult File::close() {
 OvraResult DiskFile::rawOpen(const void * name, uint32_t * outFileSize) {
     bool wide = m_flags & OVRA_FILE_WIDE;
     if (!name || (wide ? *(const uint16_t *)name == 0 : *(const char *)name == 0))
-        return OVRA_RESULT_FILE_NOT_FOUND;
+        return ResultFileNotFound;
     constexpr uint32_t PATH_CHARS = 2048;
     auto * path = OVRA_ALLOC_RAW(PATH_CHARS * (wide ? 2 : 1));
     if (!path)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     OvraResult result = OsFileFullPath(name, wide, path, PATH_CHARS);
-    if (result == OVRA_RESULT_OK)
+    if (result == ResultOk)
         result = OsFileOpen(path, wide, outFileSize, &m_handle);
     OVRA_FREE(path);
     return result;
@@ -614,11 +614,11 @@ OvraResult MemoryFile::rawOpen(const void * name, uint32_t * outFileSize) {
     m_flags &= ~OVRA_FILE_KEEP_NAME;
     // The data is as long as the length asked: that is its size.
     (void)outFileSize;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult MemoryFile::rawClose() {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult MemoryFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead) {
@@ -629,12 +629,12 @@ OvraResult MemoryFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead
         memcpy(buffer, m_data + m_rawPosition, copy);
     m_rawPosition += copy;
     *outRead = copy;
-    return copy < bytes ? OVRA_RESULT_END_OF_DATA : OVRA_RESULT_OK;
+    return copy < bytes ? ResultEndOfData : ResultOk;
 }
 
 OvraResult MemoryFile::rawSeek(uint32_t position) {
     m_rawPosition = position;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 NullFile::NullFile() {
@@ -643,11 +643,11 @@ NullFile::NullFile() {
 
 OvraResult NullFile::rawOpen(const void *, uint32_t *) {
     m_rawPosition = 0; // its size is the length asked
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NullFile::rawClose() {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NullFile::rawRead(void *, uint32_t bytes, uint32_t * outRead) {
@@ -656,13 +656,13 @@ OvraResult NullFile::rawRead(void *, uint32_t bytes, uint32_t * outRead) {
     uint32_t count = bytes < available ? bytes : available;
     m_rawPosition += count;
     *outRead = count;
-    return count < bytes ? OVRA_RESULT_INVALID_PARAMETER : OVRA_RESULT_OK;
+    return count < bytes ? ResultInvalidParameter : ResultOk;
 }
 
 OvraResult NullFile::rawSeek(uint32_t position) {
     uint64_t end = windowEnd();
     m_rawPosition = position < end ? position : (uint32_t)end;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 UserFile::UserFile(OvraFileOpenCallback open, OvraFileCloseCallback close, OvraFileReadCallback read, OvraFileSeekCallback seek)
@@ -670,26 +670,26 @@ UserFile::UserFile(OvraFileOpenCallback open, OvraFileCloseCallback close, OvraF
 
 OvraResult UserFile::rawOpen(const void * name, uint32_t * outFileSize) {
     if (!m_open)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     return m_open(name, (m_flags & OVRA_FILE_WIDE) ? 1 : 0, outFileSize, &m_handle, &m_userData);
 }
 
 OvraResult UserFile::rawClose() {
     if (m_close)
         m_close(m_handle, m_userData);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult UserFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead) {
     *outRead = 0;
     if (!m_read)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     return m_read(m_handle, buffer, bytes, outRead, m_userData);
 }
 
 OvraResult UserFile::rawSeek(uint32_t position) {
     if (!m_seek)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     return m_seek(m_handle, position, m_userData);
 }
 

@@ -84,7 +84,7 @@ bool EndsWithNoCase (const char * text, const char * suffix) {
 OvraResult NetUrlParse (const char * url, bool withCredentials, NetUrl * out) {
     memset(out, 0, sizeof(*out));
     if (!url)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     const char * p;
     if (StrICmpN(url, "http://", 7) == 0 || StrICmpN(url, "http:\\\\", 7) == 0) {
         p = url + 7;
@@ -95,7 +95,7 @@ OvraResult NetUrlParse (const char * url, bool withCredentials, NetUrl * out) {
         p = url + 6;
         out->m_mms = true;
     } else {
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     }
     const char * credentials = nullptr;
     size_t credentialsLength = 0;
@@ -109,7 +109,7 @@ OvraResult NetUrlParse (const char * url, bool withCredentials, NetUrl * out) {
     }
     size_t hostLength = strcspn(p, ":/");
     if (hostLength >= OVRA_NET_HOST_CHARS)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     memcpy(out->m_host, p, hostLength);
     p += hostLength;
     out->m_port = 80;
@@ -125,16 +125,16 @@ OvraResult NetUrlParse (const char * url, bool withCredentials, NetUrl * out) {
     } else {
         size_t pathLength = strlen(p);
         if (pathLength >= OVRA_NET_PATH_CHARS)
-            return OVRA_RESULT_INVALID_PARAMETER;
+            return ResultInvalidParameter;
         while (pathLength > 0 && IsBlank(p[pathLength - 1]))
             --pathLength;
         memcpy(out->m_path, p, pathLength);
     }
     if (withCredentials && credentials && credentialsLength > 0) {
         if (!Base64(credentials, credentialsLength, out->m_authorization, sizeof(out->m_authorization)))
-            return OVRA_RESULT_INVALID_PARAMETER;
+            return ResultInvalidParameter;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 NetFile::NetFile() {
@@ -143,14 +143,14 @@ NetFile::NetFile() {
 
 OvraResult NetFile::getTags(TagList ** outTags) {
     if (!outTags)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outTags = &m_tags;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetFile::rawOpen(const void * name, uint32_t * outFileSize) {
     OvraResult result = NetSocketInit();
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     *outFileSize = OVRA_FILE_LENGTH_UNKNOWN;
     return exchange((const char *)name, outFileSize);
@@ -159,42 +159,42 @@ OvraResult NetFile::rawOpen(const void * name, uint32_t * outFileSize) {
 OvraResult NetFile::exchange(const char * url, uint32_t * outSize) {
     auto * parsed = (NetUrl *)OVRA_ALLOC(sizeof(NetUrl));
     auto * line = (char *)OVRA_ALLOC(OVRA_NET_LINE_CHARS + 512);
-    OvraResult result = parsed && line ? NetUrlParse(url, true, parsed) : OVRA_RESULT_OUT_OF_MEMORY;
+    OvraResult result = parsed && line ? NetUrlParse(url, true, parsed) : ResultOutOfMemory;
     // Streams over TLS and "mms" are not spoken here.
-    if (result == OVRA_RESULT_OK && (parsed->m_mms || parsed->m_https))
-        result = OVRA_RESULT_NOT_SUPPORTED;
-    for (uint32_t redirects = 0; result == OVRA_RESULT_OK;) {
+    if (result == ResultOk && (parsed->m_mms || parsed->m_https))
+        result = ResultNotSupported;
+    for (uint32_t redirects = 0; result == ResultOk;) {
         result = NetConnect(parsed->m_host, parsed->m_port, &m_socket);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
         int length = snprintf(line, OVRA_NET_LINE_CHARS + 512, "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Ovra/%d.%d\r\nIcy-MetaData:1\r\n", parsed->m_path, parsed->m_host, 22, 2);
         result = NetWrite(m_socket, line, (uint32_t)length, nullptr);
-        if (result == OVRA_RESULT_OK && parsed->m_authorization[0]) {
+        if (result == ResultOk && parsed->m_authorization[0]) {
             result = NetWrite(m_socket, "Authorization: Basic ", 21, nullptr);
-            if (result == OVRA_RESULT_OK)
+            if (result == ResultOk)
                 result = NetWrite(m_socket, parsed->m_authorization, (uint32_t)strlen(parsed->m_authorization), nullptr);
-            if (result == OVRA_RESULT_OK)
+            if (result == ResultOk)
                 result = NetWrite(m_socket, "\r\n", 2, nullptr);
         }
-        if (result == OVRA_RESULT_OK)
+        if (result == ResultOk)
             result = NetWrite(m_socket, "Connection: close\r\n\r\n", 21, nullptr);
-        if (result == OVRA_RESULT_OK)
+        if (result == ResultOk)
             result = NetReadLine(m_socket, line, OVRA_NET_LINE_CHARS);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
         char * space = strchr(line, ' ');
         if (!space) {
-            result = OVRA_RESULT_INVALID_PARAMETER;
+            result = ResultInvalidParameter;
             break;
         }
         *space = 0;
         if (strcmp(line, "HTTP/1.0") != 0 && strcmp(line, "HTTP/1.1") != 0 && strcmp(line, "ICY") != 0) {
-            result = OVRA_RESULT_INVALID_PARAMETER;
+            result = ResultInvalidParameter;
             break;
         }
         char * digits = space + 1;
         if (*digits < '0' || *digits > '9') {
-            result = OVRA_RESULT_INVALID_PARAMETER;
+            result = ResultInvalidParameter;
             break;
         }
         m_status = (uint32_t)strtoul(digits, nullptr, 10);
@@ -204,18 +204,18 @@ OvraResult NetFile::exchange(const char * url, uint32_t * outSize) {
         }
         if (m_status == 301 || m_status == 302 || m_status == 303 || m_status == 305 || m_status == 307) {
             if (redirects++ == OVRA_NET_MAX_REDIRECTS) {
-                result = OVRA_RESULT_HTTP;
+                result = ResultHttp;
                 break;
             }
             bool found = false;
-            while (NetReadLine(m_socket, line, OVRA_NET_LINE_CHARS) == OVRA_RESULT_OK && line[0]) {
+            while (NetReadLine(m_socket, line, OVRA_NET_LINE_CHARS) == ResultOk && line[0]) {
                 if (strncmp(line, "Location: ", 10) == 0) {
                     found = true;
                     break;
                 }
             }
             if (!found) {
-                result = OVRA_RESULT_HTTP;
+                result = ResultHttp;
                 break;
             }
             const char * location = line + 10;
@@ -227,10 +227,10 @@ OvraResult NetFile::exchange(const char * url, uint32_t * outSize) {
             }
             NetUrl next;
             result = NetUrlParse(target, false, &next);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 break;
             if (next.m_https) {
-                result = OVRA_RESULT_NOT_SUPPORTED;
+                result = ResultNotSupported;
                 break;
             }
             // The credentials of the URL go to its own host only.
@@ -249,23 +249,23 @@ OvraResult NetFile::exchange(const char * url, uint32_t * outSize) {
             continue;
         }
         if (m_status == 401 || m_status == 403)
-            result = OVRA_RESULT_HTTP_ACCESS;
+            result = ResultHttpAccess;
         else if (m_status == 404)
-            result = OVRA_RESULT_FILE_NOT_FOUND;
+            result = ResultFileNotFound;
         else if (m_status == 407)
-            result = OVRA_RESULT_HTTP_PROXY_AUTH;
+            result = ResultHttpProxyAuth;
         else if (m_status == 408)
-            result = OVRA_RESULT_HTTP_TIMEOUT;
+            result = ResultHttpTimeout;
         else if (m_status >= 500 && m_status <= 505)
-            result = OVRA_RESULT_HTTP_SERVER;
+            result = ResultHttpServer;
         else
-            result = OVRA_RESULT_HTTP;
+            result = ResultHttp;
     }
-    if (result != OVRA_RESULT_OK && m_socket != OVRA_NET_NO_SOCKET) {
+    if (result != ResultOk && m_socket != OVRA_NET_NO_SOCKET) {
         NetCloseSocket(m_socket);
         m_socket = OVRA_NET_NO_SOCKET;
     }
-    if (result != OVRA_RESULT_OK && m_metadata) {
+    if (result != ResultOk && m_metadata) {
         OVRA_FREE(m_metadata);
         m_metadata = nullptr;
     }
@@ -277,7 +277,7 @@ OvraResult NetFile::exchange(const char * url, uint32_t * outSize) {
 }
 
 OvraResult NetFile::readHeaders(const char * url, uint32_t * outSize, char * line) {
-    while (NetReadLine(m_socket, line, OVRA_NET_LINE_CHARS) == OVRA_RESULT_OK && line[0]) {
+    while (NetReadLine(m_socket, line, OVRA_NET_LINE_CHARS) == ResultOk && line[0]) {
         if (StartsWith(line, "Content-Length:")) {
             *outSize = (uint32_t)strtoul(StrSkipWhite(line + 15), nullptr, 10);
             if (m_headerKind == -1)
@@ -300,7 +300,7 @@ OvraResult NetFile::readHeaders(const char * url, uint32_t * outSize, char * lin
                 name[nameLength] = 0;
                 const char * value = StrSkipWhite(line + strlen(header.m_key));
                 OvraResult result = m_tags.add(header.m_tagType, name, value, (uint32_t)strlen(value) + 1, OVRA_TAGDATA_STRING, false);
-                if (result != OVRA_RESULT_OK)
+                if (result != ResultOk)
                     return result;
                 if (m_headerKind == -1)
                     m_headerKind = header.m_kind;
@@ -317,13 +317,13 @@ OvraResult NetFile::readHeaders(const char * url, uint32_t * outSize, char * lin
         m_metaCountdown = m_metaInterval;
         m_metadata = (char *)OVRA_ALLOC(OVRA_NET_METADATA_BYTES);
         if (!m_metadata)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetFile::rawClose() {
-    OvraResult result = OVRA_RESULT_OK;
+    OvraResult result = ResultOk;
     if (m_socket != OVRA_NET_NO_SOCKET) {
         result = NetCloseSocket(m_socket);
         m_socket = OVRA_NET_NO_SOCKET;
@@ -341,7 +341,7 @@ OvraResult NetFile::readChunkSize() {
     char line[NET_CHUNK_LINE_CHARS];
     for (int lines = 0; lines < 2; ++lines) {
         OvraResult result = NetReadLine(m_socket, line, sizeof(line));
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             return result;
         if (line[0])
             break;
@@ -349,26 +349,26 @@ OvraResult NetFile::readChunkSize() {
     char * end = nullptr;
     unsigned long size = strtoul(line, &end, 16);
     if (end == line)
-        return OVRA_RESULT_END_OF_DATA;
+        return ResultEndOfData;
     m_chunkRemaining = size > 0x7FFFFFFFul ? 0x7FFFFFFFu : (uint32_t)size;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetFile::readMetadataBlock(bool keep) {
     uint8_t length = 0;
     uint32_t got = 0;
     OvraResult result = NetRead(m_socket, &length, 1, &got);
-    if (result != OVRA_RESULT_OK && got == 0)
-        return result == OVRA_RESULT_END_OF_DATA ? OVRA_RESULT_NET_SOCKET : result;
+    if (result != ResultOk && got == 0)
+        return result == ResultEndOfData ? ResultNetSocket : result;
     memset(m_metadata, 0, OVRA_NET_METADATA_BYTES);
     if (length) {
         result = NetRead(m_socket, m_metadata, length * 16u, &got);
-        if (result != OVRA_RESULT_OK)
-            return keep ? result : OVRA_RESULT_FILE_NO_SEEK;
+        if (result != ResultOk)
+            return keep ? result : ResultFileNoSeek;
         if (keep)
             parseMetadata();
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 void NetFile::parseMetadata() {
@@ -410,22 +410,22 @@ OvraResult NetFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead) {
     for (;;) {
         if (m_chunked && m_chunkRemaining == 0) {
             OvraResult result = readChunkSize();
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
             if (m_chunkRemaining == 0)
-                return OVRA_RESULT_END_OF_DATA; // the last chunk
+                return ResultEndOfData; // the last chunk
         }
         if (bytes == 0)
-            return OVRA_RESULT_END_OF_DATA;
+            return ResultEndOfData;
         if (m_chunked && bytes > m_chunkRemaining)
             bytes = m_chunkRemaining;
         if (m_metaInterval && m_metaCountdown == 0) {
             if (m_metadataStyle == NET_STYLE_ICY) {
                 OvraResult result = readMetadataBlock(true);
-                if (result != OVRA_RESULT_OK)
+                if (result != ResultOk)
                     return result;
             } else if (m_metadataStyle != NET_STYLE_NONE && m_metadataStyle != NET_STYLE_OGG) {
-                return OVRA_RESULT_INVALID_PARAMETER;
+                return ResultInvalidParameter;
             }
             m_metaCountdown = m_metaInterval;
             continue;
@@ -435,7 +435,7 @@ OvraResult NetFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead) {
     if (m_metaInterval && bytes > m_metaCountdown)
         bytes = m_metaCountdown;
     if (m_length != OVRA_FILE_LENGTH_UNKNOWN && m_received >= m_length)
-        return OVRA_RESULT_END_OF_DATA;
+        return ResultEndOfData;
     if (m_length != OVRA_FILE_LENGTH_UNKNOWN && bytes > m_length - m_received)
         bytes = m_length - m_received;
     if (bytes > NET_READ_MAX)
@@ -453,20 +453,20 @@ OvraResult NetFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead) {
 
 OvraResult NetFile::rawSeek(uint32_t position) {
     if (position < m_received)
-        return OVRA_RESULT_FILE_NO_SEEK;
+        return ResultFileNoSeek;
     uint32_t distance = position - m_received;
     if (distance == 0)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     uint32_t scratchBytes = distance < NET_SKIP_MAX ? distance : NET_SKIP_MAX;
     auto * scratch = (uint8_t *)OVRA_ALLOC_RAW(scratchBytes);
     if (!scratch)
-        return OVRA_RESULT_OUT_OF_MEMORY;
-    OvraResult result = OVRA_RESULT_OK;
+        return ResultOutOfMemory;
+    OvraResult result = ResultOk;
     while (distance > 0) {
         if (m_metaInterval && m_metaCountdown == 0) {
             if (m_metadataStyle == NET_STYLE_ICY) {
                 result = readMetadataBlock(false);
-                if (result != OVRA_RESULT_OK)
+                if (result != ResultOk)
                     break;
             }
             m_metaCountdown = m_metaInterval;
@@ -475,8 +475,8 @@ OvraResult NetFile::rawSeek(uint32_t position) {
         if (m_metaInterval && piece > m_metaCountdown)
             piece = m_metaCountdown;
         uint32_t got = 0;
-        if (NetRead(m_socket, scratch, piece, &got) != OVRA_RESULT_OK || got == 0) {
-            result = OVRA_RESULT_FILE_NO_SEEK;
+        if (NetRead(m_socket, scratch, piece, &got) != ResultOk || got == 0) {
+            result = ResultFileNoSeek;
             break;
         }
         m_received += got;

@@ -105,8 +105,8 @@ Script Ok (const std::string & headers, const std::string & body) {
 std::string ReadAll (File * file, uint32_t piece, OvraResult * outLast = nullptr) {
     std::string out;
     std::vector<char> buffer(piece);
-    OvraResult result = OVRA_RESULT_OK;
-    for (int guard = 0; guard < 100000 && result == OVRA_RESULT_OK; ++guard) {
+    OvraResult result = ResultOk;
+    for (int guard = 0; guard < 100000 && result == ResultOk; ++guard) {
         uint32_t got = 0;
         result = file->read(buffer.data(), 1, piece, &got);
         out.append(buffer.data(), got);
@@ -119,7 +119,7 @@ std::string ReadAll (File * file, uint32_t piece, OvraResult * outLast = nullptr
 std::string TagText (NetFile * file, const char * name) {
     TagList * tags = nullptr;
     TagInfo info = {};
-    if (file->getTags(&tags) != OVRA_RESULT_OK || tags->get(name, 0, &info) != OVRA_RESULT_OK)
+    if (file->getTags(&tags) != ResultOk || tags->get(name, 0, &info) != ResultOk)
         return "<none>";
     return (const char *)info.m_data;
 }
@@ -135,22 +135,22 @@ TEST(OvraNet, ParsesUrls) {
         const char * path;
         const char * authorization;
     } s_cases[] = {
-        { "http://example.test", OVRA_RESULT_OK, "example.test", 80, "/", "" },
-        { "HTTP://example.test:8000/radio.mp3  ", OVRA_RESULT_OK, "example.test", 8000, "/radio.mp3", "" },
-        { "http:\\\\host/a", OVRA_RESULT_OK, "host", 80, "/a", "" },
-        { "http://user:pass@host:81/p", OVRA_RESULT_OK, "host", 81, "/p", "dXNlcjpwYXNz" },
-        { "http://@host/p", OVRA_RESULT_OK, "host", 80, "/p", "" },
-        { "http://a@b/c@d", OVRA_RESULT_OK, "b", 80, "/c@d", "YQ==" },
-        { "https://secure/x", OVRA_RESULT_OK, "secure", 80, "/x", "" },
-        { "mms://media/x", OVRA_RESULT_OK, "media", 80, "/x", "" },
-        { "ftp://host/x", OVRA_RESULT_INVALID_PARAMETER, "", 0, "", "" },
-        { "host/x", OVRA_RESULT_INVALID_PARAMETER, "", 0, "", "" },
+        { "http://example.test", ResultOk, "example.test", 80, "/", "" },
+        { "HTTP://example.test:8000/radio.mp3  ", ResultOk, "example.test", 8000, "/radio.mp3", "" },
+        { "http:\\\\host/a", ResultOk, "host", 80, "/a", "" },
+        { "http://user:pass@host:81/p", ResultOk, "host", 81, "/p", "dXNlcjpwYXNz" },
+        { "http://@host/p", ResultOk, "host", 80, "/p", "" },
+        { "http://a@b/c@d", ResultOk, "b", 80, "/c@d", "YQ==" },
+        { "https://secure/x", ResultOk, "secure", 80, "/x", "" },
+        { "mms://media/x", ResultOk, "media", 80, "/x", "" },
+        { "ftp://host/x", ResultInvalidParameter, "", 0, "", "" },
+        { "host/x", ResultInvalidParameter, "", 0, "", "" },
     };
     for (const auto & c : s_cases) {
         SCOPED_TRACE(c.url);
         NetUrl url;
         ASSERT_EQ(NetUrlParse(c.url, true, &url), c.result);
-        if (c.result != OVRA_RESULT_OK)
+        if (c.result != ResultOk)
             continue;
         EXPECT_STREQ(url.m_host, c.host);
         EXPECT_EQ(url.m_port, c.port);
@@ -159,49 +159,49 @@ TEST(OvraNet, ParsesUrls) {
     }
     NetUrl url;
     std::string longHost = "http://" + std::string(255, 'h') + "/";
-    EXPECT_EQ(NetUrlParse(longHost.c_str(), true, &url), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(NetUrlParse(longHost.c_str(), true, &url), ResultInvalidParameter);
     std::string longPath = "http://h/" + std::string(300, 'p');
-    EXPECT_EQ(NetUrlParse(longPath.c_str(), true, &url), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(NetUrlParse(longPath.c_str(), true, &url), ResultInvalidParameter);
 }
 
 TEST(OvraNet, SocketsReadLinesAndBytes) {
-    ASSERT_EQ(NetSocketInit(), OVRA_RESULT_OK);
+    ASSERT_EQ(NetSocketInit(), ResultOk);
     ScriptServer server({ { { "line one\r\nabcdef\npartial" } }, { { "abcd" } } });
     NetSocket s = OVRA_NET_NO_SOCKET;
-    ASSERT_EQ(NetConnect("127.0.0.1", server.port(), &s), OVRA_RESULT_OK);
-    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(NetConnect("127.0.0.1", server.port(), &s), ResultOk);
+    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), ResultOk);
     char line[64];
-    ASSERT_EQ(NetReadLine(s, line, sizeof(line)), OVRA_RESULT_OK);
+    ASSERT_EQ(NetReadLine(s, line, sizeof(line)), ResultOk);
     EXPECT_STREQ(line, "line one");
-    ASSERT_EQ(NetReadLine(s, line, 4), OVRA_RESULT_OK);
+    ASSERT_EQ(NetReadLine(s, line, 4), ResultOk);
     EXPECT_STREQ(line, "abc"); // the fourth letter is consumed, the rest stays
-    ASSERT_EQ(NetReadLine(s, line, sizeof(line)), OVRA_RESULT_OK);
+    ASSERT_EQ(NetReadLine(s, line, sizeof(line)), ResultOk);
     EXPECT_STREQ(line, "ef");
-    ASSERT_EQ(NetReadLine(s, line, sizeof(line)), OVRA_RESULT_OK); // closed during the line
+    ASSERT_EQ(NetReadLine(s, line, sizeof(line)), ResultOk); // closed during the line
     EXPECT_STREQ(line, "partial");
-    EXPECT_EQ(NetReadLine(s, nullptr, 4), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(NetReadLine(s, nullptr, 4), ResultInvalidParameter);
     NetCloseSocket(s);
 
-    ASSERT_EQ(NetConnect("127.0.0.1", server.port(), &s), OVRA_RESULT_OK);
-    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(NetConnect("127.0.0.1", server.port(), &s), ResultOk);
+    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), ResultOk);
     char bytes[10];
     uint32_t got = 0;
-    EXPECT_EQ(NetRead(s, bytes, 10, &got), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(NetRead(s, bytes, 10, &got), ResultEndOfData);
     EXPECT_EQ(got, 4u);
-    EXPECT_EQ(NetRead(s, nullptr, 10, &got), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(NetRead(s, nullptr, 10, &got), ResultInvalidParameter);
     NetCloseSocket(s);
-    EXPECT_EQ(NetRead(OVRA_NET_NO_SOCKET, bytes, 1, &got), OVRA_RESULT_NET_SOCKET);
-    EXPECT_EQ(NetWrite(OVRA_NET_NO_SOCKET, bytes, 1, &got), OVRA_RESULT_NET_SOCKET);
+    EXPECT_EQ(NetRead(OVRA_NET_NO_SOCKET, bytes, 1, &got), ResultNetSocket);
+    EXPECT_EQ(NetWrite(OVRA_NET_NO_SOCKET, bytes, 1, &got), ResultNetSocket);
 
     // NetListen binds every interface, which the tests leave alone.
     NetSocket accepted = OVRA_NET_NO_SOCKET;
-    EXPECT_EQ(NetAccept(OVRA_NET_NO_SOCKET, &accepted), OVRA_RESULT_NET_SOCKET);
+    EXPECT_EQ(NetAccept(OVRA_NET_NO_SOCKET, &accepted), ResultNetSocket);
 }
 
 // A refused connect is reported by the socket's error, not taken for a
 // connection because select answered.
 TEST(OvraNet, AClosedPortAndAnUnknownNameFail) {
-    ASSERT_EQ(NetSocketInit(), OVRA_RESULT_OK);
+    ASSERT_EQ(NetSocketInit(), ResultOk);
     NetSocket s = OVRA_NET_NO_SOCKET;
     SOCKET probe = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at = {};
@@ -212,29 +212,29 @@ TEST(OvraNet, AClosedPortAndAnUnknownNameFail) {
     getsockname(probe, (sockaddr *)&at, &length);
     closesocket(probe); // a port nothing listens on
     DWORD start = GetTickCount();
-    EXPECT_EQ(NetConnect("127.0.0.1", ntohs(at.sin_port), &s), OVRA_RESULT_NET_CONNECT);
+    EXPECT_EQ(NetConnect("127.0.0.1", ntohs(at.sin_port), &s), ResultNetConnect);
     EXPECT_EQ(s, OVRA_NET_NO_SOCKET);
     EXPECT_LT(GetTickCount() - start, 4000u);
 
     start = GetTickCount();
-    EXPECT_EQ(NetConnect("no-such-host.invalid", 80, &s), OVRA_RESULT_NET_HOST_LOOKUP);
+    EXPECT_EQ(NetConnect("no-such-host.invalid", 80, &s), ResultNetHostLookup);
     DWORD passed = GetTickCount() - start;
     EXPECT_GE(passed, 4900u);
     EXPECT_LT(passed, 8000u);
-    EXPECT_EQ(NetConnectTimeout("no-such-host.invalid", 80, 100, &s), OVRA_RESULT_NET_HOST_LOOKUP);
+    EXPECT_EQ(NetConnectTimeout("no-such-host.invalid", 80, 100, &s), ResultNetHostLookup);
 
     ScriptServer server({ Ok("", ""), { { "late", 1500 } } });
-    EXPECT_EQ(NetConnect("localhost", server.port(), &s), OVRA_RESULT_OK); // a name that resolves
+    EXPECT_EQ(NetConnect("localhost", server.port(), &s), ResultOk); // a name that resolves
     NetCloseSocket(s);
 
     // A peer that stalls past the time-out fails the read instead of
     // holding it.
-    ASSERT_EQ(NetConnectTimeout("127.0.0.1", server.port(), 200, &s), OVRA_RESULT_OK);
-    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(NetConnectTimeout("127.0.0.1", server.port(), 200, &s), ResultOk);
+    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), ResultOk);
     char byte;
     uint32_t got = 0;
     start = GetTickCount();
-    EXPECT_EQ(NetRead(s, &byte, 1, &got), OVRA_RESULT_NET_SOCKET);
+    EXPECT_EQ(NetRead(s, &byte, 1, &got), ResultNetSocket);
     EXPECT_LT(GetTickCount() - start, 1400u);
     NetCloseSocket(s);
 }
@@ -244,7 +244,7 @@ TEST(OvraNetFile, SendsItsRequestAndReadsASizedBody) {
     ScriptServer server({ Ok("Content-Length: 10000\r\nicy-name: Radio Test\r\nice-genre: jazz\r\nX-Other: 1\r\n", body) });
     NetFile file;
     std::string url = "http://us:pw@127.0.0.1:" + std::to_string(server.port()) + "/stream/a.mp3";
-    ASSERT_EQ(file.open(url.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(url.c_str(), 0, false, nullptr), ResultOk);
     uint32_t size = 0;
     file.getSize(&size);
     EXPECT_EQ(size, 10000u);
@@ -252,9 +252,9 @@ TEST(OvraNetFile, SendsItsRequestAndReadsASizedBody) {
     EXPECT_EQ(file.headerKind(), 1);
     EXPECT_EQ(TagText(&file, "icy-name"), "Radio Test");
     EXPECT_EQ(TagText(&file, "ice-genre"), "jazz");
-    OvraResult last = OVRA_RESULT_OK;
+    OvraResult last = ResultOk;
     EXPECT_EQ(ReadAll(&file, 3000, &last), body);
-    EXPECT_EQ(last, OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(last, ResultEndOfData);
     file.close();
     std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -267,10 +267,10 @@ TEST(OvraNetFile, ReadsAChunkedBody) {
     std::string chunked = "7d0\r\n" + body.substr(0, 2000) + "\r\n" + "1\r\n" + body.substr(2000, 1) + "\r\n" + "bb7;ext=1\r\n" + body.substr(2001) + "\r\n0\r\n\r\n";
     ScriptServer server({ Ok("Transfer-Encoding: chunked\r\n", chunked) });
     NetFile file;
-    ASSERT_EQ(file.open(server.url("/c").c_str(), 0, false, nullptr), OVRA_RESULT_OK);
-    OvraResult last = OVRA_RESULT_OK;
+    ASSERT_EQ(file.open(server.url("/c").c_str(), 0, false, nullptr), ResultOk);
+    OvraResult last = ResultOk;
     EXPECT_EQ(ReadAll(&file, 700, &last), body);
-    EXPECT_EQ(last, OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(last, ResultEndOfData);
     uint32_t size = 0;
     file.getSize(&size);
     EXPECT_EQ(size, 5000u); // learned at the end
@@ -290,22 +290,22 @@ TEST(OvraNetFile, CutsMetadataOutOfTheAudio) {
     stream += audio.substr(900, 100);
     ScriptServer server({ { { "ICY 200 OK\r\nicy-metaint:300\r\nicy-br:128\r\n\r\n" + stream } } });
     NetFile file;
-    ASSERT_EQ(file.open(server.url("/").c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(server.url("/").c_str(), 0, false, nullptr), ResultOk);
     EXPECT_EQ(file.headerKind(), 2);
     EXPECT_EQ(TagText(&file, "icy-br"), "128");
     std::vector<char> buffer(250);
     uint32_t got = 0;
-    ASSERT_EQ(file.rawRead(buffer.data(), 250, &got), OVRA_RESULT_OK); // unbuffered: before the first block
-    ASSERT_EQ(file.rawRead(buffer.data() + 50, 200, &got), OVRA_RESULT_OK);
+    ASSERT_EQ(file.rawRead(buffer.data(), 250, &got), ResultOk); // unbuffered: before the first block
+    ASSERT_EQ(file.rawRead(buffer.data() + 50, 200, &got), ResultOk);
     EXPECT_EQ(got, 50u); // cut at the block
-    ASSERT_EQ(file.rawRead(buffer.data(), 10, &got), OVRA_RESULT_OK);
+    ASSERT_EQ(file.rawRead(buffer.data(), 10, &got), ResultOk);
     EXPECT_EQ(std::string(buffer.data(), got), audio.substr(300, 10));
     EXPECT_EQ(TagText(&file, "ARTIST"), "Some Artist");
     EXPECT_EQ(TagText(&file, "TITLE"), "Some Song");
     EXPECT_EQ(TagText(&file, "StreamUrl"), "http://x.test/");
     std::string rest;
     for (int guard = 0; guard < 1000; ++guard) {
-        if (file.rawRead(buffer.data(), 128, &got) != OVRA_RESULT_OK && got == 0)
+        if (file.rawRead(buffer.data(), 128, &got) != ResultOk && got == 0)
             break;
         rest.append(buffer.data(), got);
     }
@@ -313,7 +313,7 @@ TEST(OvraNetFile, CutsMetadataOutOfTheAudio) {
     TagList * tags = nullptr;
     file.getTags(&tags);
     TagInfo info = {};
-    ASSERT_EQ(tags->get("ARTIST", 0, &info), OVRA_RESULT_OK);
+    ASSERT_EQ(tags->get("ARTIST", 0, &info), ResultOk);
     EXPECT_STREQ((const char *)info.m_data, ""); // an empty title is empty
     EXPECT_EQ(info.m_dataLength, 1u);
     file.close();
@@ -324,16 +324,16 @@ TEST(OvraNetFile, MapsStatuses) {
         const char * status;
         OvraResult result;
     } s_cases[] = {
-        { "HTTP/1.1 404 Not Found", OVRA_RESULT_FILE_NOT_FOUND },
-        { "HTTP/1.0 401 No", OVRA_RESULT_HTTP_ACCESS },
-        { "HTTP/1.1 403 No", OVRA_RESULT_HTTP_ACCESS },
-        { "HTTP/1.1 407 Proxy", OVRA_RESULT_HTTP_PROXY_AUTH },
-        { "HTTP/1.1 408 Late", OVRA_RESULT_HTTP_TIMEOUT },
-        { "HTTP/1.1 503 Busy", OVRA_RESULT_HTTP_SERVER },
-        { "HTTP/1.1 418 Teapot", OVRA_RESULT_HTTP },
-        { "HTTP/2 200 OK", OVRA_RESULT_INVALID_PARAMETER },
-        { "garbage", OVRA_RESULT_INVALID_PARAMETER },
-        { "HTTP/1.1 301 Moved", OVRA_RESULT_HTTP }, // no Location
+        { "HTTP/1.1 404 Not Found", ResultFileNotFound },
+        { "HTTP/1.0 401 No", ResultHttpAccess },
+        { "HTTP/1.1 403 No", ResultHttpAccess },
+        { "HTTP/1.1 407 Proxy", ResultHttpProxyAuth },
+        { "HTTP/1.1 408 Late", ResultHttpTimeout },
+        { "HTTP/1.1 503 Busy", ResultHttpServer },
+        { "HTTP/1.1 418 Teapot", ResultHttp },
+        { "HTTP/2 200 OK", ResultInvalidParameter },
+        { "garbage", ResultInvalidParameter },
+        { "HTTP/1.1 301 Moved", ResultHttp }, // no Location
     };
     for (const auto & c : s_cases) {
         SCOPED_TRACE(c.status);
@@ -342,8 +342,8 @@ TEST(OvraNetFile, MapsStatuses) {
         EXPECT_EQ(file.open(server.url("/").c_str(), 0, false, nullptr), c.result);
     }
     NetFile secure, mms;
-    EXPECT_EQ(secure.open("https://127.0.0.1/x", 0, false, nullptr), OVRA_RESULT_NOT_SUPPORTED);
-    EXPECT_EQ(mms.open("mms://127.0.0.1/x", 0, false, nullptr), OVRA_RESULT_NOT_SUPPORTED);
+    EXPECT_EQ(secure.open("https://127.0.0.1/x", 0, false, nullptr), ResultNotSupported);
+    EXPECT_EQ(mms.open("mms://127.0.0.1/x", 0, false, nullptr), ResultNotSupported);
 }
 
 TEST(OvraNetFile, FollowsSixteenRedirectsAndRefusesTheSeventeenth) {
@@ -359,7 +359,7 @@ TEST(OvraNetFile, FollowsSixteenRedirectsAndRefusesTheSeventeenth) {
         std::string url = "http://u:p@127.0.0.1:" + std::to_string(server.port()) + "/start";
         OvraResult result = file.open(url.c_str(), 0, false, nullptr);
         if (redirects == 16) {
-            ASSERT_EQ(result, OVRA_RESULT_OK);
+            ASSERT_EQ(result, ResultOk);
             EXPECT_EQ(ReadAll(&file, 64), body);
             std::vector<std::string> requests = server.requests();
             ASSERT_EQ(requests.size(), 17u);
@@ -367,7 +367,7 @@ TEST(OvraNetFile, FollowsSixteenRedirectsAndRefusesTheSeventeenth) {
             EXPECT_NE(requests[16].find("Authorization: Basic dTpw"), std::string::npos); // the same host
             file.close();
         } else {
-            EXPECT_EQ(result, OVRA_RESULT_HTTP);
+            EXPECT_EQ(result, ResultHttp);
         }
     }
 }
@@ -380,7 +380,7 @@ TEST(OvraNetFile, RedirectsKeepCredentialsToTheirHost) {
     ScriptServer first({ { { "HTTP/1.1 301 Moved\r\nX: y\r\nLocation: localhost:" + std::to_string(target.port()) + "/moved\r\n\r\n" } } });
     NetFile file;
     std::string url = "http://user:secret@127.0.0.1:" + std::to_string(first.port()) + "/";
-    ASSERT_EQ(file.open(url.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(url.c_str(), 0, false, nullptr), ResultOk);
     EXPECT_EQ(ReadAll(&file, 64), body);
     file.close();
     ASSERT_EQ(first.requests().size(), 1u);
@@ -394,26 +394,26 @@ TEST(OvraNetFile, StallsEarlyClosesAndSeeks) {
     std::string body = Body(9000);
     ScriptServer stall({ { { "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\n" + body.substr(0, 3000) }, { body.substr(3000), 300 } } });
     NetFile slow;
-    ASSERT_EQ(slow.open(stall.url("/").c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(slow.open(stall.url("/").c_str(), 0, false, nullptr), ResultOk);
     EXPECT_EQ(ReadAll(&slow, 1000), body);
     slow.close();
 
     ScriptServer early({ Ok("Content-Length: 9000\r\n", body.substr(0, 5000)) });
     NetFile cut;
-    ASSERT_EQ(cut.open(early.url("/").c_str(), 0, false, nullptr), OVRA_RESULT_OK);
-    OvraResult last = OVRA_RESULT_OK;
+    ASSERT_EQ(cut.open(early.url("/").c_str(), 0, false, nullptr), ResultOk);
+    OvraResult last = ResultOk;
     EXPECT_EQ(ReadAll(&cut, 1000, &last), body.substr(0, 5000));
-    EXPECT_EQ(last, OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(last, ResultEndOfData);
     cut.close();
 
     ScriptServer seeking({ Ok("", body) });
     NetFile skip;
-    ASSERT_EQ(skip.open(seeking.url("/").c_str(), 0, false, nullptr), OVRA_RESULT_OK);
-    EXPECT_EQ(skip.rawSeek(5000), OVRA_RESULT_OK);
-    EXPECT_EQ(skip.rawSeek(4000), OVRA_RESULT_FILE_NO_SEEK);
+    ASSERT_EQ(skip.open(seeking.url("/").c_str(), 0, false, nullptr), ResultOk);
+    EXPECT_EQ(skip.rawSeek(5000), ResultOk);
+    EXPECT_EQ(skip.rawSeek(4000), ResultFileNoSeek);
     char buffer[10];
     uint32_t got = 0;
-    EXPECT_EQ(skip.rawRead(buffer, 10, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(skip.rawRead(buffer, 10, &got), ResultOk);
     EXPECT_EQ(std::string(buffer, got), body.substr(5000, 10));
     skip.close();
 }
@@ -426,23 +426,23 @@ TEST(OvraNetFile, AStreamOfUnknownLengthOnItsOwnThread) {
     auto * file = OvraNew<NetFile>();
     alignas(32) static uint8_t lent[16384];
     file->lendBuffer(lent);
-    ASSERT_EQ(file->open(server.url("/live").c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file->open(server.url("/live").c_str(), 0, false, nullptr), ResultOk);
     uint32_t size = 0;
     file->getSize(&size);
     EXPECT_EQ(size, OVRA_FILE_LENGTH_UNKNOWN);
     char head[100];
     uint32_t got = 0;
-    ASSERT_EQ(file->read(head, 1, sizeof(head), &got), OVRA_RESULT_OK);
+    ASSERT_EQ(file->read(head, 1, sizeof(head), &got), ResultOk);
     uint32_t threads = FileLayerThreadCount();
-    ASSERT_EQ(file->enableAsync(16384, lent), OVRA_RESULT_OK);
+    ASSERT_EQ(file->enableAsync(16384, lent), ResultOk);
     EXPECT_EQ(FileLayerThreadCount(), threads + 1); // a private thread
-    OvraResult last = OVRA_RESULT_OK;
+    OvraResult last = ResultOk;
     std::string rest = ReadAll(file, 4000, &last);
     EXPECT_EQ(std::string(head, 100) + rest, body);
-    EXPECT_EQ(last, OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(last, ResultEndOfData);
     file->getSize(&size);
     EXPECT_EQ(size, 50000u);
-    EXPECT_EQ(file->close(), OVRA_RESULT_OK);
+    EXPECT_EQ(file->close(), ResultOk);
     EXPECT_EQ(FileLayerThreadCount(), threads);
     OvraDelete(file);
 }
@@ -471,7 +471,7 @@ TEST(OvraNetFile, SurvivesMutatedResponses) {
     ScriptServer server(scripts);
     for (unsigned i = 0; i < count; ++i) {
         NetFile file;
-        if (file.open(server.url("/m").c_str(), 0, false, nullptr) != OVRA_RESULT_OK)
+        if (file.open(server.url("/m").c_str(), 0, false, nullptr) != ResultOk)
             continue;
         std::string read = ReadAll(&file, 500);
         EXPECT_LE(read.size(), 2u * 65536u);

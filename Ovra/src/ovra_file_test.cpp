@@ -58,7 +58,7 @@ OvraResult SourceOpen (const void *, int, uint32_t * outSize, void ** outHandle,
     *outSize = s_source->reportedSize;
     *outHandle = s_source;
     *outUserData = nullptr;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult SourceRead (void * handle, void * buffer, uint32_t bytes, uint32_t * outRead, void *) {
@@ -74,12 +74,12 @@ OvraResult SourceRead (void * handle, void * buffer, uint32_t bytes, uint32_t * 
     source->position += count;
     *outRead = count;
     --source->readsInFlight;
-    return count < bytes ? OVRA_RESULT_END_OF_DATA : OVRA_RESULT_OK;
+    return count < bytes ? ResultEndOfData : ResultOk;
 }
 
 OvraResult SourceSeek (void * handle, uint32_t position, void *) {
     ((UserSource *)handle)->position = position;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 std::vector<uint8_t> ReadAll (File * file, uint32_t piece) {
@@ -89,7 +89,7 @@ std::vector<uint8_t> ReadAll (File * file, uint32_t piece) {
         uint32_t got = 0;
         OvraResult result = file->read(buffer.data(), 1, piece, &got);
         out.insert(out.end(), buffer.begin(), buffer.begin() + got);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
     }
     return out;
@@ -101,46 +101,46 @@ TEST(OvraFile, SeeksClampToTheWindow) {
     std::vector<uint8_t> data = Pattern(1000);
     std::string path = TempFile("ovra_file_seek.bin", data);
     DiskFile file;
-    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), ResultOk);
     uint32_t size = 0, at = 0;
-    EXPECT_EQ(file.getSize(&size), OVRA_RESULT_OK);
+    EXPECT_EQ(file.getSize(&size), ResultOk);
     EXPECT_EQ(size, 1000u);
     file.setStartOffset(100);
-    EXPECT_EQ(file.getSize(&size), OVRA_RESULT_OK);
+    EXPECT_EQ(file.getSize(&size), ResultOk);
     EXPECT_EQ(size, 900u);
 
-    EXPECT_EQ(file.seek(-50, OVRA_SEEK_SET), OVRA_RESULT_OK);
+    EXPECT_EQ(file.seek(-50, OVRA_SEEK_SET), ResultOk);
     file.tell(&at);
     EXPECT_EQ(at, 0u); // before the beginning: the window's first byte
-    EXPECT_EQ(file.seek(5000, OVRA_SEEK_SET), OVRA_RESULT_OK);
+    EXPECT_EQ(file.seek(5000, OVRA_SEEK_SET), ResultOk);
     file.tell(&at);
     EXPECT_EQ(at, 900u);
-    EXPECT_EQ(file.seek(-10, OVRA_SEEK_END), OVRA_RESULT_OK);
+    EXPECT_EQ(file.seek(-10, OVRA_SEEK_END), ResultOk);
     file.tell(&at);
     EXPECT_EQ(at, 890u);
-    EXPECT_EQ(file.seek(4, OVRA_SEEK_CUR), OVRA_RESULT_OK);
+    EXPECT_EQ(file.seek(4, OVRA_SEEK_CUR), ResultOk);
     file.tell(&at);
     EXPECT_EQ(at, 894u);
-    EXPECT_EQ(file.seek(0, 3), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(file.tell(nullptr), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(file.seek(0, 3), ResultInvalidParameter);
+    EXPECT_EQ(file.tell(nullptr), ResultInvalidParameter);
 
     uint8_t buffer[16];
     uint32_t got = 99;
-    EXPECT_EQ(file.read(buffer, 1, 0, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(file.read(buffer, 1, 0, &got), ResultOk);
     EXPECT_EQ(got, 0u);
-    EXPECT_EQ(file.read(buffer, 1, 16, &got), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(file.read(buffer, 1, 16, &got), ResultEndOfData);
     EXPECT_EQ(got, 6u);
     EXPECT_EQ(buffer[0], PatternByte(994));
-    EXPECT_EQ(file.read(buffer, 1, 16, &got), OVRA_RESULT_END_OF_DATA); // exactly at the end
+    EXPECT_EQ(file.read(buffer, 1, 16, &got), ResultEndOfData); // exactly at the end
     EXPECT_EQ(got, 0u);
     file.m_length = 500; // the window shrinks behind the position
-    EXPECT_EQ(file.read(buffer, 1, 1, &got), OVRA_RESULT_FILE_BAD);
-    EXPECT_EQ(file.read(nullptr, 1, 1, &got), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+    EXPECT_EQ(file.read(buffer, 1, 1, &got), ResultFileBad);
+    EXPECT_EQ(file.read(nullptr, 1, 1, &got), ResultInvalidParameter);
+    EXPECT_EQ(file.close(), ResultOk);
 
     DiskFile missing;
-    EXPECT_EQ(missing.open("no_such_sound.wav", 0, false, nullptr), OVRA_RESULT_FILE_NOT_FOUND);
-    EXPECT_EQ(missing.open("", 0, false, nullptr), OVRA_RESULT_FILE_NOT_FOUND);
+    EXPECT_EQ(missing.open("no_such_sound.wav", 0, false, nullptr), ResultFileNotFound);
+    EXPECT_EQ(missing.open("", 0, false, nullptr), ResultFileNotFound);
     DeleteFileA(path.c_str());
 }
 
@@ -149,22 +149,22 @@ TEST(OvraFile, SeeksClampToTheWindow) {
 TEST(OvraFile, RefusesAReadWhoseSizeWraps) {
     std::vector<uint8_t> data = Pattern(64);
     MemoryFile file;
-    ASSERT_EQ(file.open(data.data(), 64, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(data.data(), 64, false, nullptr), ResultOk);
     std::vector<uint8_t> buffer(64);
     uint32_t got = 0;
-    EXPECT_EQ(file.read(buffer.data(), 4, 0x40000001u, &got), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(file.read(buffer.data(), 0x10000, 0x10001, &got), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(file.read(buffer.data(), 8, 100, &got), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(file.read(buffer.data(), 4, 0x40000001u, &got), ResultInvalidParameter);
+    EXPECT_EQ(file.read(buffer.data(), 0x10000, 0x10001, &got), ResultInvalidParameter);
+    EXPECT_EQ(file.read(buffer.data(), 8, 100, &got), ResultEndOfData);
     EXPECT_EQ(got, 8u);
     EXPECT_EQ(buffer, data);
 
     // Unbuffered and unable to seek: still read straight through.
     MemoryFile once;
     once.m_flags &= ~OVRA_FILE_SEEKABLE;
-    ASSERT_EQ(once.open(data.data(), 64, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(once.open(data.data(), 64, false, nullptr), ResultOk);
     std::vector<uint8_t> all(64);
-    EXPECT_EQ(once.read(all.data(), 1, 30, &got), OVRA_RESULT_OK);
-    EXPECT_EQ(once.read(all.data() + 30, 1, 34, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(once.read(all.data(), 1, 30, &got), ResultOk);
+    EXPECT_EQ(once.read(all.data() + 30, 1, 34, &got), ResultOk);
     EXPECT_EQ(all, data);
 }
 
@@ -173,28 +173,28 @@ TEST(OvraFile, RefusesAReadWhoseSizeWraps) {
 TEST(OvraFile, MemoryFileKeepsTheLengthAsked) {
     std::vector<uint8_t> data = Pattern(300);
     MemoryFile file;
-    ASSERT_EQ(file.open(data.data(), 200, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(data.data(), 200, false, nullptr), ResultOk);
     file.setStartOffset(100);
     uint32_t size = 0;
     file.getSize(&size);
     EXPECT_EQ(size, 100u);
-    ASSERT_EQ(file.seek(0, OVRA_SEEK_SET), OVRA_RESULT_OK);
+    ASSERT_EQ(file.seek(0, OVRA_SEEK_SET), ResultOk);
     std::vector<uint8_t> all = ReadAll(&file, 64);
     ASSERT_EQ(all.size(), 100u);
     EXPECT_TRUE(std::equal(all.begin(), all.end(), data.begin() + 100));
-    EXPECT_EQ(file.seek(-5, OVRA_SEEK_END), OVRA_RESULT_OK);
+    EXPECT_EQ(file.seek(-5, OVRA_SEEK_END), ResultOk);
     uint8_t tail[5];
     uint32_t got = 0;
-    EXPECT_EQ(file.read(tail, 1, 5, &got), OVRA_RESULT_OK);
+    EXPECT_EQ(file.read(tail, 1, 5, &got), ResultOk);
     EXPECT_EQ(tail[4], data[199]);
     file.setStartOffset(250); // past the data: an empty window, not a wrapped one
     file.getSize(&size);
     EXPECT_EQ(size, 0u);
 
     NullFile null;
-    ASSERT_EQ(null.open(nullptr, 50, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(null.open(nullptr, 50, false, nullptr), ResultOk);
     uint8_t untouched[64] = {};
-    EXPECT_EQ(null.read(untouched, 1, 64, &got), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(null.read(untouched, 1, 64, &got), ResultEndOfData);
     EXPECT_EQ(got, 50u);
 }
 
@@ -207,7 +207,7 @@ TEST(OvraFile, DescramblesWithAKeyThatFollowsThePosition) {
         scrambled[i] = ReverseBits(plain[i]) ^ (uint8_t)key[i % 5];
     std::string path = TempFile("ovra_file_key.bin", scrambled);
     DiskFile file;
-    ASSERT_EQ(file.open(path.c_str(), 0, false, key), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(path.c_str(), 0, false, key), ResultOk);
     EXPECT_EQ(file.m_keyLength, 5u);
     static const struct {
         int32_t at;
@@ -215,10 +215,10 @@ TEST(OvraFile, DescramblesWithAKeyThatFollowsThePosition) {
     } s_steps[] = { { 0, 10 }, { 3, 4 }, { 7, 1 }, { 2047, 2 }, { 1, 4500 }, { 4999, 1 }, { 2, 2048 }, { 0, 4096 } };
     for (const auto & step : s_steps) {
         SCOPED_TRACE(step.at);
-        ASSERT_EQ(file.seek(step.at, OVRA_SEEK_SET), OVRA_RESULT_OK);
+        ASSERT_EQ(file.seek(step.at, OVRA_SEEK_SET), ResultOk);
         std::vector<uint8_t> buffer(step.bytes);
         uint32_t got = 0;
-        EXPECT_EQ(file.read(buffer.data(), 1, step.bytes, &got), OVRA_RESULT_OK);
+        EXPECT_EQ(file.read(buffer.data(), 1, step.bytes, &got), ResultOk);
         ASSERT_EQ(got, step.bytes);
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.begin() + step.at));
     }
@@ -232,7 +232,7 @@ TEST(OvraFile, BufferedAndDirectReadsMatchTheFile) {
     for (uint32_t piece : { 1u, 7u, 2048u, 2049u, 5000u, 16384u }) {
         SCOPED_TRACE(piece);
         DiskFile file;
-        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), ResultOk);
         EXPECT_EQ(ReadAll(&file, piece), data);
         file.close();
     }
@@ -248,11 +248,11 @@ TEST(OvraFile, DoubleBufferSizes) {
     for (const auto & c : s_cases) {
         SCOPED_TRACE(c.asked);
         DiskFile file;
-        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+        ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), ResultOk);
         uint8_t head[44];
         uint32_t got = 0;
-        ASSERT_EQ(file.read(head, 1, sizeof(head), &got), OVRA_RESULT_OK);
-        ASSERT_EQ(file.enableAsync(c.asked, nullptr), OVRA_RESULT_OK);
+        ASSERT_EQ(file.read(head, 1, sizeof(head), &got), ResultOk);
+        ASSERT_EQ(file.enableAsync(c.asked, nullptr), ResultOk);
         EXPECT_EQ(file.m_blockSize, c.block);
         EXPECT_EQ(file.m_bufferSize, c.buffer);
         EXPECT_EQ(FileLayerThreadCount(), 1u); // the shared thread
@@ -260,10 +260,10 @@ TEST(OvraFile, DoubleBufferSizes) {
         ASSERT_EQ(rest.size(), data.size() - 44);
         EXPECT_TRUE(std::equal(rest.begin(), rest.end(), data.begin() + 44));
         // Back to the start: the buffer is refilled there.
-        ASSERT_EQ(file.seek(10, OVRA_SEEK_SET), OVRA_RESULT_OK);
-        ASSERT_EQ(file.read(head, 1, sizeof(head), &got), OVRA_RESULT_OK);
+        ASSERT_EQ(file.seek(10, OVRA_SEEK_SET), ResultOk);
+        ASSERT_EQ(file.read(head, 1, sizeof(head), &got), ResultOk);
         EXPECT_EQ(head[0], data[10]);
-        EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+        EXPECT_EQ(file.close(), ResultOk);
     }
     DeleteFileA(path.c_str());
 }
@@ -279,11 +279,11 @@ TEST(OvraFile, LentBufferAndKeptBytesOfAStream) {
     file.m_flags &= ~OVRA_FILE_SEEKABLE;
     alignas(32) uint8_t lent[2048];
     file.lendBuffer(lent);
-    ASSERT_EQ(file.open("stream", 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open("stream", 0, false, nullptr), ResultOk);
     uint8_t head[100];
     uint32_t got = 0;
-    ASSERT_EQ(file.read(head, 1, sizeof(head), &got), OVRA_RESULT_OK);
-    ASSERT_EQ(file.enableAsync(5000, lent), OVRA_RESULT_OK);
+    ASSERT_EQ(file.read(head, 1, sizeof(head), &got), ResultOk);
+    ASSERT_EQ(file.enableAsync(5000, lent), ResultOk);
     EXPECT_NE(file.m_buffer, lent);
     std::vector<uint8_t> rest = ReadAll(&file, 1000);
     ASSERT_EQ(rest.size(), source.data.size() - 100);
@@ -302,15 +302,15 @@ TEST(OvraFile, UnknownLengthEndsWith22AndLearnsIt) {
     source.reportedSize = OVRA_FILE_LENGTH_UNKNOWN;
     s_source = &source;
     UserFile file(SourceOpen, nullptr, SourceRead, SourceSeek);
-    ASSERT_EQ(file.open("stream", 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open("stream", 0, false, nullptr), ResultOk);
     std::vector<uint8_t> buffer(3000);
     uint32_t got = 0, total = 0;
-    OvraResult result = OVRA_RESULT_OK;
-    for (int i = 0; i < 10 && result == OVRA_RESULT_OK; ++i) {
+    OvraResult result = ResultOk;
+    for (int i = 0; i < 10 && result == ResultOk; ++i) {
         result = file.read(buffer.data(), 1, 700, &got);
         total += got;
     }
-    EXPECT_EQ(result, OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(result, ResultEndOfData);
     EXPECT_EQ(total, 5000u);
     uint32_t size = 0;
     file.getSize(&size);
@@ -325,20 +325,20 @@ TEST(OvraFile, CloseDuringAFillWaitsForIt) {
     std::vector<uint8_t> data = Pattern(40000);
     std::string path = TempFile("ovra_file_other.bin", data);
     DiskFile other;
-    ASSERT_EQ(other.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
-    ASSERT_EQ(other.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(other.open(path.c_str(), 0, false, nullptr), ResultOk);
+    ASSERT_EQ(other.enableAsync(4096, nullptr), ResultOk);
 
     UserSource source;
     source.data = Pattern(100000);
     source.reportedSize = 100000;
     s_source = &source;
     UserFile file(SourceOpen, nullptr, SourceRead, SourceSeek);
-    ASSERT_EQ(file.open("slow", 0, false, nullptr), OVRA_RESULT_OK);
-    ASSERT_EQ(file.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open("slow", 0, false, nullptr), ResultOk);
+    ASSERT_EQ(file.enableAsync(4096, nullptr), ResultOk);
     source.holdReads = 1;
     uint8_t buffer[64];
     uint32_t got = 0;
-    ASSERT_EQ(file.read(buffer, 1, sizeof(buffer), &got), OVRA_RESULT_OK); // asks the thread for the next block
+    ASSERT_EQ(file.read(buffer, 1, sizeof(buffer), &got), ResultOk); // asks the thread for the next block
     DWORD deadline = GetTickCount() + 5000;
     while (source.readsInFlight == 0 && GetTickCount() < deadline)
         Sleep(1);
@@ -347,12 +347,12 @@ TEST(OvraFile, CloseDuringAFillWaitsForIt) {
         Sleep(50);
         source.holdReads = 0;
     });
-    EXPECT_EQ(file.close(), OVRA_RESULT_OK);
+    EXPECT_EQ(file.close(), ResultOk);
     EXPECT_EQ(source.readsInFlight, 0);
     release.join();
     EXPECT_EQ(FileLayerThreadCount(), 1u);
     EXPECT_EQ(ReadAll(&other, 5000).size(), data.size());
-    EXPECT_EQ(other.close(), OVRA_RESULT_OK);
+    EXPECT_EQ(other.close(), ResultOk);
     s_source = nullptr;
     DeleteFileA(path.c_str());
 }
@@ -361,26 +361,26 @@ TEST(OvraFile, CloseDuringAFillWaitsForIt) {
 // the layer's shutdown ends every file thread, and the next stream starts
 // the shared one again.
 TEST(OvraFile, DiskLockAndShutdown) {
-    ASSERT_EQ(FileLayerStartup(), OVRA_RESULT_OK);
+    ASSERT_EQ(FileLayerStartup(), ResultOk);
     std::vector<uint8_t> data = Pattern(10000);
     std::string path = TempFile("ovra_file_lock.bin", data);
     DiskFile file;
     int system = 0;
     file.setSystem(&system, 0xFFFFFFFF); // no thread has that id
-    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), ResultOk);
     EXPECT_EQ(ReadAll(&file, 3000), data);
     EXPECT_FALSE(FileLayerDiskBusy());
-    ASSERT_EQ(file.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(file.enableAsync(4096, nullptr), ResultOk);
     EXPECT_GE(FileLayerThreadCount(), 1u);
-    EXPECT_EQ(file.close(), OVRA_RESULT_OK);
-    EXPECT_EQ(FileLayerShutdown(), OVRA_RESULT_OK);
+    EXPECT_EQ(file.close(), ResultOk);
+    EXPECT_EQ(FileLayerShutdown(), ResultOk);
     EXPECT_EQ(FileLayerThreadCount(), 0u);
 
     DiskFile again;
-    ASSERT_EQ(again.open(path.c_str(), 0, false, nullptr), OVRA_RESULT_OK);
-    ASSERT_EQ(again.enableAsync(4096, nullptr), OVRA_RESULT_OK);
+    ASSERT_EQ(again.open(path.c_str(), 0, false, nullptr), ResultOk);
+    ASSERT_EQ(again.enableAsync(4096, nullptr), ResultOk);
     EXPECT_EQ(FileLayerThreadCount(), 1u);
     EXPECT_EQ(ReadAll(&again, 3000), data);
-    EXPECT_EQ(again.close(), OVRA_RESULT_OK);
+    EXPECT_EQ(again.close(), ResultOk);
     DeleteFileA(path.c_str());
 }

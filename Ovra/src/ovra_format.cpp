@@ -44,17 +44,17 @@ OvraResult FormatSamplesToBytes (uint32_t format, uint32_t channels, uint32_t sa
             bytes = n;
             break;
         default:
-            return OVRA_RESULT_FORMAT;
+            return ResultFormat;
     }
     *outBytes = Cap(bytes * channels);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult FormatBytesToSamples (uint32_t format, uint32_t channels, uint32_t bytes, uint32_t * outSamples) {
     if (format > OVRA_FORMAT_MAX)
-        return OVRA_RESULT_FORMAT;
+        return ResultFormat;
     if (channels == 0)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     static const uint32_t s_bits[] = { 0, 8, 16, 24, 32, 32 };
     uint64_t n = bytes, samples;
     switch (format) {
@@ -79,7 +79,7 @@ OvraResult FormatBytesToSamples (uint32_t format, uint32_t channels, uint32_t by
             break;
     }
     *outSamples = Cap(samples / channels);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 } // namespace ovra

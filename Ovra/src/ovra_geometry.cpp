@@ -430,11 +430,11 @@ void GeometryRelease (GeometryObject * object) {
 
 OvraResult GeometryAddPolygon (GeometryObject * object, float directOcclusion, float reverbOcclusion, bool doubleSided, const float (*vertices)[3], uint32_t count) {
     if (!object || !vertices || count < 3 || count > OVRA_POLYGON_VERTEX_MASK)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     uint32_t bytes = (uint32_t)(sizeof(GeometryPolygon) + (count - 1) * sizeof(float[3]));
     auto * polygon = (GeometryPolygon *)OVRA_ALLOC(bytes);
     if (!polygon)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     polygon->m_directOcclusion = directOcclusion;
     polygon->m_reverbOcclusion = reverbOcclusion;
     polygon->m_word = count | (doubleSided ? OVRA_POLYGON_DOUBLE_SIDED : 0);
@@ -450,13 +450,13 @@ OvraResult GeometryAddPolygon (GeometryObject * object, float directOcclusion, f
         object->m_nextPending = object->m_manager->m_pending;
         object->m_manager->m_pending = object;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult GeometrySetTransform (GeometryObject * object, const float position[3], const float m[3][3]) {
     double det = (double)m[0][0] * ((double)m[1][1] * m[2][2] - (double)m[1][2] * m[2][1]) - (double)m[0][1] * ((double)m[1][0] * m[2][2] - (double)m[1][2] * m[2][0]) + (double)m[0][2] * ((double)m[1][0] * m[2][1] - (double)m[1][1] * m[2][0]);
     if (!(std::fabs(det) > 1e-12))
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     float inverse[3][3];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
@@ -467,7 +467,7 @@ OvraResult GeometrySetTransform (GeometryObject * object, const float position[3
     memcpy(object->m_localToWorld, m, sizeof(object->m_localToWorld));
     memcpy(object->m_worldToLocal, inverse, sizeof(inverse));
     GeometryUpdateBounds(object);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 void GeometrySetActive (GeometryObject * object, bool active) {

@@ -147,7 +147,7 @@ GeometryObject * Wall (GeometryManager * manager, float x, float occlusion, bool
     GeometryObject * object = GeometryCreate(manager);
     // A square in the plane x = x, facing -x (the listener's side).
     const float square[4][3] = { { x, -5, -5 }, { x, -5, 5 }, { x, 5, 5 }, { x, 5, -5 } };
-    EXPECT_EQ(GeometryAddPolygon(object, occlusion, occlusion / 2, doubleSided, square, 4), OVRA_RESULT_OK);
+    EXPECT_EQ(GeometryAddPolygon(object, occlusion, occlusion / 2, doubleSided, square, 4), ResultOk);
     return object;
 }
 
@@ -164,8 +164,8 @@ TEST(OvraGeometry, OccludesThroughEachPolygonCrossed) {
     GeometryObject * object = GeometryCreate(&manager);
     const float first[4][3] = { { -3, -5, -5 }, { -3, -5, 5 }, { -3, 5, 5 }, { -3, 5, -5 } };
     const float second[4][3] = { { 3, -5, -5 }, { 3, -5, 5 }, { 3, 5, 5 }, { 3, 5, -5 } };
-    ASSERT_EQ(GeometryAddPolygon(object, 0.5f, 0.2f, true, first, 4), OVRA_RESULT_OK);
-    ASSERT_EQ(GeometryAddPolygon(object, 0.5f, 0.2f, true, second, 4), OVRA_RESULT_OK);
+    ASSERT_EQ(GeometryAddPolygon(object, 0.5f, 0.2f, true, first, 4), ResultOk);
+    ASSERT_EQ(GeometryAddPolygon(object, 0.5f, 0.2f, true, second, 4), ResultOk);
     GeometryOcclusion(&manager, from, to, &direct, &reverb);
     EXPECT_FLOAT_EQ(direct, 0.75f);
     EXPECT_FLOAT_EQ(reverb, 0.36f);
@@ -176,14 +176,14 @@ TEST(OvraGeometry, OccludesThroughEachPolygonCrossed) {
     // Moved 100 along y, the walls stand in the line's way there.
     const float identity[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
     const float moved[3] = { 0, 100, 0 };
-    ASSERT_EQ(GeometrySetTransform(object, moved, identity), OVRA_RESULT_OK);
+    ASSERT_EQ(GeometrySetTransform(object, moved, identity), ResultOk);
     GeometryOcclusion(&manager, from, to, &direct, &reverb);
     EXPECT_EQ(direct, 0.0f);
     const float mFrom[3] = { -20, 100, 0 }, mTo[3] = { 20, 100, 0 };
     GeometryOcclusion(&manager, mFrom, mTo, &direct, &reverb);
     EXPECT_FLOAT_EQ(direct, 0.75f);
     const float singular[3][3] = {};
-    EXPECT_EQ(GeometrySetTransform(object, moved, singular), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(GeometrySetTransform(object, moved, singular), ResultInvalidParameter);
     GeometrySetActive(object, false);
     GeometryOcclusion(&manager, mFrom, mTo, &direct, &reverb);
     EXPECT_EQ(direct, 0.0f);
@@ -214,8 +214,8 @@ TEST(OvraGeometry, OneSidedPolygonsOccludeFromTheirFrontOnly) {
 
     const float line[3][3] = { { 0, 0, 0 }, { 1, 1, 1 }, { 2, 2, 2 } };
     GeometryObject * flat = GeometryCreate(&manager);
-    ASSERT_EQ(GeometryAddPolygon(flat, 1, 1, true, line, 3), OVRA_RESULT_OK); // degenerate: not inserted
-    EXPECT_EQ(GeometryAddPolygon(flat, 1, 1, true, line, 2), OVRA_RESULT_INVALID_PARAMETER);
+    ASSERT_EQ(GeometryAddPolygon(flat, 1, 1, true, line, 3), ResultOk); // degenerate: not inserted
+    EXPECT_EQ(GeometryAddPolygon(flat, 1, 1, true, line, 2), ResultInvalidParameter);
     GeometryOcclusion(&manager, a, b, &direct, &reverb);
     EXPECT_EQ(direct, 0.0f);
     GeometryRelease(flat);

@@ -38,10 +38,10 @@ OvraResult Tag::setData(const void * data, uint32_t length) {
     if (!m_data || length != m_dataLength || memcmp(m_data, data, length) != 0) {
         uint32_t room = TerminatorBytes(m_dataType);
         if (length > 0xFFFFFFFFu - room)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
         auto * copy = (uint8_t *)OVRA_ALLOC(length + room);
         if (!copy)
-            return OVRA_RESULT_OUT_OF_MEMORY;
+            return ResultOutOfMemory;
         if (length)
             memcpy(copy, data, length);
         if (m_data)
@@ -50,7 +50,7 @@ OvraResult Tag::setData(const void * data, uint32_t length) {
         m_dataLength = length;
     }
     m_updated = 1;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 TagList::TagList() {
@@ -67,7 +67,7 @@ TagList::~TagList() {
 
 OvraResult TagList::add(uint32_t tagType, const char * name, const void * data, uint32_t length, uint32_t dataType, bool unique) {
     if (!name || (!data && length))
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     if (unique) {
         for (ListNode * node = m_head.m_next; node != &m_head; node = node->m_next) {
             Tag * tag = TagOf(node);
@@ -79,22 +79,22 @@ OvraResult TagList::add(uint32_t tagType, const char * name, const void * data, 
     }
     auto * tag = (Tag *)OVRA_ALLOC(sizeof(Tag));
     if (!tag)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     tag->m_tagType = tagType;
     tag->m_dataType = dataType;
     tag->m_name = StrDup(name);
-    if (!tag->m_name || tag->setData(data, length) != OVRA_RESULT_OK) {
+    if (!tag->m_name || tag->setData(data, length) != ResultOk) {
         TagFree(tag);
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     }
     tag->m_unique = unique;
     ListInsertBefore(&m_head, &tag->m_node);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult TagList::get(const char * name, int index, TagInfo * out) {
     if (!out)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     int seen = 0;
     for (ListNode * node = m_head.m_next; node != &m_head; node = node->m_next) {
         Tag * tag = TagOf(node);
@@ -104,9 +104,9 @@ OvraResult TagList::get(const char * name, int index, TagInfo * out) {
             continue;
         *out = { tag->m_tagType, tag->m_dataType, tag->m_name, tag->m_data, tag->m_dataLength, tag->m_updated != 0 };
         tag->m_updated = 0;
-        return OVRA_RESULT_OK;
+        return ResultOk;
     }
-    return OVRA_RESULT_TAG_NOT_FOUND;
+    return ResultTagNotFound;
 }
 
 OvraResult TagList::count(int * outCount, int * outUpdated) const {
@@ -119,7 +119,7 @@ OvraResult TagList::count(int * outCount, int * outUpdated) const {
         *outCount = count;
     if (outUpdated)
         *outUpdated = updated;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult TagList::merge(TagList * other) {
@@ -138,13 +138,13 @@ OvraResult TagList::merge(TagList * other) {
         if (existing) {
             OvraResult result = existing->setData(incoming->m_data, incoming->m_dataLength);
             TagFree(incoming);
-            if (result != OVRA_RESULT_OK)
+            if (result != ResultOk)
                 return result;
         } else {
             ListInsertBefore(&m_head, &incoming->m_node);
         }
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 } // namespace ovra

@@ -60,6 +60,8 @@ void OsThreadJoin (OsThreadHandle handle);
 // Reads the number of wave-out plus wave-in devices; changed is true when it
 // differs from the previous poll's (never on the first poll).
 OvraResult OsDeviceCountPoll (bool * outChanged);
+// The major version of the running Windows.
+int OsMajorVersion ();
 
 // A worker thread with a name, a priority and a pass period. The body runs
 // once per pass: after each wake when the thread has a wake semaphore, back

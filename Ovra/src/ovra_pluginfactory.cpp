@@ -35,10 +35,10 @@ ListNode * At (ListNode * head, int index) {
 
 OvraResult RegisterBlob (ListNode * head, const void * description, uint32_t bytes, uint32_t type, uint32_t * outType, int * outIndex) {
     if (!description || bytes == 0 || bytes > 0x10000)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     auto * node = (BlobNode *)OVRA_ALLOC(sizeof(BlobNode) + bytes);
     if (!node)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     node->m_bytes = bytes;
     memcpy(node + 1, description, bytes);
     if (outIndex)
@@ -46,7 +46,7 @@ OvraResult RegisterBlob (ListNode * head, const void * description, uint32_t byt
     ListInsertBefore(head, &node->m_node);
     if (outType)
         *outType = type;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 void FreeAll (ListNode * head) {
@@ -73,17 +73,17 @@ PluginFactory::~PluginFactory() {
 
 OvraResult PluginFactory::setPluginPath(const char * path) {
     if (!path || StrLen(path) >= OVRA_PLUGIN_PATH_CHARS)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     StrCopy(m_path, path);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::registerCodec(const CodecDescription * description, uint32_t * outType, int * outIndex) {
     if (!description)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     auto * node = (CodecNode *)OVRA_ALLOC(sizeof(CodecNode));
     if (!node)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     node->m_description = *description;
     ListInit(&node->m_description.m_node);
     node->m_description.m_reserved14 = 0;
@@ -92,7 +92,7 @@ OvraResult PluginFactory::registerCodec(const CodecDescription * description, ui
     ListInsertBefore(&m_codecs, &node->m_node);
     if (outType)
         *outType = OVRA_PLUGIN_CODEC;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::registerDSP(const DspDescription * description, uint32_t bytes, uint32_t * outType, int * outIndex) {
@@ -105,53 +105,53 @@ OvraResult PluginFactory::registerOutput(const OutputDescription * description, 
 
 OvraResult PluginFactory::getNumCodecs(int * outCount) const {
     if (!outCount)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outCount = Count(&m_codecs);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::getNumDSPs(int * outCount) const {
     if (!outCount)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outCount = Count(&m_dsps);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::getNumOutputs(int * outCount) const {
     if (!outCount)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outCount = Count(&m_outputs);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::getCodec(int index, CodecDescription ** outDescription) {
     if (!outDescription)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     ListNode * node = At(&m_codecs, index);
     if (!node)
-        return OVRA_RESULT_PLUGIN_MISSING;
+        return ResultPluginMissing;
     *outDescription = &((CodecNode *)node)->m_description;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::getDSP(int index, const void ** outDescription) {
     if (!outDescription)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     ListNode * node = At(&m_dsps, index);
     if (!node)
-        return OVRA_RESULT_PLUGIN_MISSING;
+        return ResultPluginMissing;
     *outDescription = (BlobNode *)node + 1;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::getOutput(int index, const void ** outDescription) {
     if (!outDescription)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     ListNode * node = At(&m_outputs, index);
     if (!node)
-        return OVRA_RESULT_PLUGIN_MISSING;
+        return ResultPluginMissing;
     *outDescription = (BlobNode *)node + 1;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::unregister(uint32_t pluginType, int index) {
@@ -159,18 +159,18 @@ OvraResult PluginFactory::unregister(uint32_t pluginType, int index) {
         : pluginType == OVRA_PLUGIN_OUTPUT                                                        ? &m_outputs
                                                                                                   : nullptr;
     if (!head)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     ListNode * node = At(head, index);
     if (!node)
-        return OVRA_RESULT_PLUGIN_MISSING;
+        return ResultPluginMissing;
     ListRemove(node);
     OVRA_FREE(node);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::createCodec(const CodecDescription * description, Codec ** outCodec) {
     if (!description || !outCodec)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outCodec = nullptr;
     uint32_t bytes = description->m_objectSize;
     if (bytes < sizeof(Codec))
@@ -178,34 +178,34 @@ OvraResult PluginFactory::createCodec(const CodecDescription * description, Code
     if (bytes < OVRA_CODEC_MIN_OBJECT_BYTES)
         bytes = OVRA_CODEC_MIN_OBJECT_BYTES;
     if (bytes > 0x100000)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     void * block = OVRA_ALLOC(bytes);
     if (!block)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     auto * codec = new (block) Codec();
     codec->m_description = *description;
     ListInit(&codec->m_description.m_node);
     if (!codec->m_description.m_getWaveFormat)
         codec->m_description.m_getWaveFormat = CodecDefaultGetWaveFormat;
     *outCodec = codec;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::createDSP(const DspDescription * description, void **) {
-    return description ? OVRA_RESULT_PLUGIN_MISSING : OVRA_RESULT_INVALID_PARAMETER;
+    return description ? ResultPluginMissing : ResultInvalidParameter;
 }
 
 OvraResult PluginFactory::createOutput(const OutputDescription * description, void **) {
-    return description ? OVRA_RESULT_PLUGIN_MISSING : OVRA_RESULT_INVALID_PARAMETER;
+    return description ? ResultPluginMissing : ResultInvalidParameter;
 }
 
 OvraResult PluginFactory::registerBuiltinCodecs(int * outWavIndex) {
     OvraResult result = registerCodec(CodecTagDescription(), nullptr, nullptr);
-    if (result == OVRA_RESULT_OK)
+    if (result == ResultOk)
         result = registerCodec(CodecWavDescription(), nullptr, outWavIndex);
-    if (result == OVRA_RESULT_OK)
+    if (result == ResultOk)
         result = registerCodec(CodecRawDescription(), nullptr, nullptr);
-    if (result == OVRA_RESULT_OK)
+    if (result == ResultOk)
         result = registerCodec(CodecUserDescription(), nullptr, nullptr);
     return result;
 }
@@ -222,31 +222,31 @@ void CodecFree (Codec * codec) {
 
 OvraResult CodecProbe (PluginFactory * factory, File * file, uint32_t mode, OvraCreateSoundInfo * info, Codec ** outCodec) {
     if (!factory || !file || !outCodec)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outCodec = nullptr;
     int count = 0;
     factory->getNumCodecs(&count);
     TagList * probeTags = nullptr;
-    OvraResult result = OVRA_RESULT_FORMAT;
+    OvraResult result = ResultFormat;
     for (int index = 0; index < count; ++index) {
         CodecDescription * description = nullptr;
-        if (factory->getCodec(index, &description) != OVRA_RESULT_OK)
+        if (factory->getCodec(index, &description) != ResultOk)
             break;
         bool raw = description->m_type == OVRA_CODEC_TYPE_RAW;
         bool user = description->m_type == OVRA_CODEC_TYPE_USER;
-        if ((mode & OVRA_MODE_OPEN_RAW) ? !raw : raw)
+        if ((mode & ModeOpenRaw) ? !raw : raw)
             continue;
-        if (user != ((mode & OVRA_MODE_OPEN_USER) != 0))
+        if (user != ((mode & ModeOpenUser) != 0))
             continue;
         Codec * codec = nullptr;
         result = factory->createCodec(description, &codec);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             break;
         codec->attachFile(file);
         codec->m_createMode = codec->m_mode = mode;
         codec->m_flags |= 1;
-        result = description->m_open ? description->m_open(&codec->m_state, mode, info) : OVRA_RESULT_FORMAT;
-        if (result == OVRA_RESULT_OK) {
+        result = description->m_open ? description->m_open(&codec->m_state, mode, info) : ResultFormat;
+        if (result == ResultOk) {
             if (probeTags) {
                 if (!codec->m_tags) {
                     codec->m_tags = probeTags;
@@ -256,7 +256,7 @@ OvraResult CodecProbe (PluginFactory * factory, File * file, uint32_t mode, Ovra
                 }
             }
             *outCodec = codec;
-            return OVRA_RESULT_OK;
+            return ResultOk;
         }
         // A refusing codec gives the file back untouched and its tags to
         // the probe.
@@ -272,9 +272,9 @@ OvraResult CodecProbe (PluginFactory * factory, File * file, uint32_t mode, Ovra
             codec->m_tags = nullptr;
         }
         CodecFree(codec);
-        if (result != OVRA_RESULT_FORMAT && result != OVRA_RESULT_END_OF_DATA)
+        if (result != ResultFormat && result != ResultEndOfData)
             break;
-        result = OVRA_RESULT_FORMAT;
+        result = ResultFormat;
     }
     if (probeTags)
         OvraDelete(probeTags);

@@ -60,7 +60,7 @@ private:
 // move on to the next codec, any other failure ends the probe. The codec
 // that accepts owns the file from then on; the others never close it.
 // The tags the refusing codecs read go to the accepted one. With
-// OVRA_MODE_OPEN_RAW only the raw codec is tried.
+// ModeOpenRaw only the raw codec is tried.
 [[nodiscard]] OvraResult CodecProbe (PluginFactory * factory, File * file, uint32_t mode, OvraCreateSoundInfo * info, Codec ** outCodec);
 
 } // namespace ovra

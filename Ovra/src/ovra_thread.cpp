@@ -6,7 +6,7 @@
 namespace ovra {
 
 OvraResult Thread::run() {
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 Thread::~Thread() = default;
@@ -34,19 +34,19 @@ unsigned Thread::loop(void * self) {
 
 OvraResult Thread::start(const char * name, void (*body)(void *), void * userData, int priority, uint32_t stackBytes, bool useWakeSemaphore, int32_t passPeriodMs) {
     if (priority < -2 || priority > 3)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     m_body = body;
     m_userData = userData;
     m_passPeriodMs = passPeriodMs;
     if (useWakeSemaphore && !m_wake) {
         OvraResult result = OsSemaphoreCreate(&m_wake);
-        if (result != OVRA_RESULT_OK)
+        if (result != ResultOk)
             return result;
     }
     StrCopyN(m_name, name ? name : "?????", OVRA_THREAD_NAME_CHARS - 1);
     m_name[OVRA_THREAD_NAME_CHARS - 1] = 0;
     OvraResult result = OsThreadCreate(m_name, loop, this, priority, stackBytes, &m_handle);
-    if (result != OVRA_RESULT_OK) {
+    if (result != ResultOk) {
         if (m_wake) {
             OsSemaphoreDestroy(m_wake);
             m_wake = nullptr;
@@ -55,14 +55,14 @@ OvraResult Thread::start(const char * name, void (*body)(void *), void * userDat
     }
     while (!m_running)
         OsSleep(1);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult Thread::stop() {
     if (!m_running)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     OvraResult result = OsSemaphoreCreate(&m_end);
-    if (result != OVRA_RESULT_OK)
+    if (result != ResultOk)
         return result;
     m_running = 0;
     if (m_wake)
@@ -79,13 +79,13 @@ OvraResult Thread::stop() {
     }
     OsThreadClose(m_handle);
     m_handle = nullptr;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult Thread::wake() {
     if (m_wake)
         OsSemaphoreSignal(m_wake);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 } // namespace ovra

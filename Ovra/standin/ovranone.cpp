@@ -6,125 +6,125 @@
 OvraResult OvraSystemCreate (OvraSystemHandle * system) {
     if (system)
         *system = nullptr;
-    return OVRA_RESULT_OUTPUT_INIT;
+    return ResultOutputInit;
 }
 
 OvraResult OvraSystemRelease (OvraSystemHandle) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemSetOutput (OvraSystemHandle, int) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemGetNumDrivers (OvraSystemHandle, int *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemGetDriverInfo (OvraSystemHandle, int, char *, int, void *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemGetDriverCaps (OvraSystemHandle, int, uint32_t *, int *, int *, int *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemGetDriver (OvraSystemHandle, int *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemSetSoftwareChannels (OvraSystemHandle, int) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemSetDSPBufferSize (OvraSystemHandle, unsigned, int) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemSetSpeakerMode (OvraSystemHandle, int) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemInit (OvraSystemHandle, int, uint32_t, void *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemUpdate (OvraSystemHandle) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemSet3DSettings (OvraSystemHandle, float, float, float) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemSet3DListenerAttributes (OvraSystemHandle, int, const OvraVector *, const OvraVector *, const OvraVector *, const OvraVector *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemGetHardwareChannels (OvraSystemHandle, int *, int *, int *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemCreateSound (OvraSystemHandle, const void *, uint32_t, OvraCreateSoundInfo *, OvraSoundHandle *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemPlaySound (OvraSystemHandle, int, OvraSoundHandle, int, OvraChannelHandle *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSystemGetChannel (OvraSystemHandle, int, OvraChannelHandle *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSoundRelease (OvraSoundHandle) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSoundLock (OvraSoundHandle, unsigned, unsigned, void **, void **, unsigned *, unsigned *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraSoundUnlock (OvraSoundHandle, void *, void *, unsigned, unsigned) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelStop (OvraChannelHandle) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelSetPaused (OvraChannelHandle, int) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelSetVolume (OvraChannelHandle, float) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelSetFrequency (OvraChannelHandle, float) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelSetPan (OvraChannelHandle, float) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelGetPosition (OvraChannelHandle, unsigned *, unsigned) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelSet3DAttributes (OvraChannelHandle, const OvraVector *, const OvraVector *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelSet3DMinMaxDistance (OvraChannelHandle, float, float) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelIsPlaying (OvraChannelHandle, int *) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }
 
 OvraResult OvraChannelSetLoopCount (OvraChannelHandle, int) {
-    return OVRA_RESULT_NOT_INITIALISED;
+    return ResultNotInitialised;
 }

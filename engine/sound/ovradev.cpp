@@ -98,10 +98,10 @@ public:
         info.length = bytes;
         info.channels = format.nChannels;
         info.defaultFrequency = (int32_t)format.nSamplesPerSec;
-        info.format = OVRA_SOUND_FORMAT_PCM16;
-        uint32_t mode = OVRA_OPENRAW | OVRA_OPENMEMORY | OVRA_SOFTWARE;
-        mode |= (flags & SND_FLAG_3D) ? OVRA_3D | OVRA_3D_WORLDRELATIVE : OVRA_2D;
-        mode |= (flags & REPEAT_FLAGS) ? OVRA_LOOP_NORMAL : OVRA_LOOP_OFF;
+        info.format = FormatPcm16;
+        uint32_t mode = ModeOpenRaw | ModeOpenMemory | ModeSoftware;
+        mode |= (flags & SND_FLAG_3D) ? Mode3d | ModeWorldRelative : Mode2d;
+        mode |= (flags & REPEAT_FLAGS) ? ModeLoopNormal : ModeLoopOff;
         OvraSoundHandle created = nullptr;
         {
             std::lock_guard<std::mutex> lock(s_lock);
@@ -111,7 +111,7 @@ public:
                 std::memset(s_zero, 0, bytes);
                 data = s_zero;
             }
-            if (OvraSystemCreateSound(s_system, data, mode, &info, &created) != OVRA_RESULT_OK)
+            if (OvraSystemCreateSound(s_system, data, mode, &info, &created) != ResultOk)
                 return nullptr;
         }
         OvraDeviceSound * sound = new OvraDeviceSound;
@@ -148,14 +148,14 @@ public:
         if (!s->m_channel)
             return false;
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraChannelGetPosition(s->m_channel, position, OVRA_TIMEUNIT_PCMBYTES) == OVRA_RESULT_OK;
+        return OvraChannelGetPosition(s->m_channel, position, TimeUnitPcmBytes) == ResultOk;
     }
 
     unsigned GetSpeakerMode () override { return s_speakerMode; }
     const char * GetVendorName () override { return "Unknown Vendor"; }
 
     bool Initialize () override {
-        if (!SndGetWindow() || OvraSystemCreate(&s_system) != OVRA_RESULT_OK || !s_system) {
+        if (!SndGetWindow() || OvraSystemCreate(&s_system) != ResultOk || !s_system) {
             s_system = nullptr;
             return Fail();
         }
@@ -184,7 +184,7 @@ public:
         }
         uint32_t caps0 = 0;
         int mode0 = 0, min0 = 0, max0 = 0;
-        if (OvraSystemSetSoftwareChannels(s_system, 128) != OVRA_RESULT_OK || OvraSystemGetDriverCaps(s_system, 0, &caps0, &min0, &max0, &mode0) != OVRA_RESULT_OK)
+        if (OvraSystemSetSoftwareChannels(s_system, 128) != ResultOk || OvraSystemGetDriverCaps(s_system, 0, &caps0, &min0, &max0, &mode0) != ResultOk)
             return Fail();
         switch (mode0) {
             case OVRA_SPEAKERMODE_SURROUND:
@@ -219,7 +219,7 @@ public:
         } else if (SndGetKeyValue(SND_KEY_OUTPUT_ASIO))
             OvraSystemSetOutput(s_system, OVRA_OUTPUTTYPE_ASIO);
         int total = 0;
-        if (OvraSystemInit(s_system, 128, 0, nullptr) != OVRA_RESULT_OK || OvraSystemGetHardwareChannels(s_system, &s_voices2d, &s_voices3d, &total) != OVRA_RESULT_OK)
+        if (OvraSystemInit(s_system, 128, 0, nullptr) != ResultOk || OvraSystemGetHardwareChannels(s_system, &s_voices2d, &s_voices3d, &total) != ResultOk)
             return Fail();
         if (!s_reported) {
             s_reported = true;
@@ -234,7 +234,7 @@ public:
         if (!sound || !Ovra(sound)->GetSound())
             ErrAssertFailed("ovrasound && ovrasound->GetSound()", __FILE__, __LINE__);
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraSoundLock(Ovra(sound)->GetSound(), offset, bytes, part1, part2, len1, len2) == OVRA_RESULT_OK;
+        return OvraSoundLock(Ovra(sound)->GetSound(), offset, bytes, part1, part2, len1, len2) == ResultOk;
     }
 
     int PlaySound (const SndInfo & info, const SndWaveFormat & format, SndDeviceSound * sound) override {
@@ -244,7 +244,7 @@ public:
         OvraChannelHandle channel = 0;
         {
             std::lock_guard<std::mutex> lock(s_lock);
-            if (OvraSystemPlaySound(s_system, OVRA_CHANNEL_FREE, s->GetSound(), 1, &channel) != OVRA_RESULT_OK)
+            if (OvraSystemPlaySound(s_system, OVRA_CHANNEL_FREE, s->GetSound(), 1, &channel) != ResultOk)
                 return 0;
             s->m_channel = channel;
         }
@@ -276,7 +276,7 @@ public:
             return false;
         int playing = 0;
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraChannelIsPlaying(s->m_channel, &playing) == OVRA_RESULT_OK && playing;
+        return OvraChannelIsPlaying(s->m_channel, &playing) == ResultOk && playing;
     }
 
     // The counts that the decrements return decide, so that two releases
@@ -328,7 +328,7 @@ public:
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraChannelSetLoopCount(s->m_channel, 0) == OVRA_RESULT_OK;
+        return OvraChannelSetLoopCount(s->m_channel, 0) == ResultOk;
     }
 
     void Update () override {
@@ -343,7 +343,7 @@ public:
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraChannelSetFrequency(s->m_channel, (float)samplesPerSec) == OVRA_RESULT_OK;
+        return OvraChannelSetFrequency(s->m_channel, (float)samplesPerSec) == ResultOk;
     }
 
     void UpdateListener (const SndVector & position, const SndVector & front) override {
@@ -364,7 +364,7 @@ public:
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraChannelSetPan(s->m_channel, pan) == OVRA_RESULT_OK;
+        return OvraChannelSetPan(s->m_channel, pan) == ResultOk;
     }
 
     void SetPosition (SndDeviceSound * sound, const SndVector & position) override {
@@ -387,14 +387,14 @@ public:
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraChannelSetVolume(s->m_channel, Linear(millibels)) == OVRA_RESULT_OK;
+        return OvraChannelSetVolume(s->m_channel, Linear(millibels)) == ResultOk;
     }
 
     int UnlockSound (SndDeviceSound * sound, void * part1, unsigned len1, void * part2, unsigned len2) override {
         if (!sound || !Ovra(sound)->GetSound())
             ErrAssertFailed("ovrasound && ovrasound->GetSound()", __FILE__, __LINE__);
         std::lock_guard<std::mutex> lock(s_lock);
-        return OvraSoundUnlock(Ovra(sound)->GetSound(), part1, part2, len1, len2) == OVRA_RESULT_OK;
+        return OvraSoundUnlock(Ovra(sound)->GetSound(), part1, part2, len1, len2) == ResultOk;
     }
 };
 

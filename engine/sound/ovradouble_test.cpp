@@ -116,100 +116,100 @@ OvraResult OvraSystemCreate (OvraSystemHandle * system) {
     Log("Create");
     if (s_state.failCreate) {
         *system = nullptr;
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     }
     s_state.systemLive = true;
     *system = SYSTEM;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemRelease (OvraSystemHandle system) {
     Guard guard;
     Log("Release");
     if (system != SYSTEM)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     s_state.systemLive = false;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemSetOutput (OvraSystemHandle, int output) {
     Guard guard;
     Log("SetOutput %d", output);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemGetNumDrivers (OvraSystemHandle, int * count) {
     Guard guard;
     *count = (int)s_state.drivers.size();
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemGetDriverInfo (OvraSystemHandle, int driver, char * name, int nameLength, void * guid) {
     Guard guard;
     Log("GetDriverInfo %d %d %s", driver, nameLength, guid ? "guid" : "null");
     if (driver < 0 || (size_t)driver >= s_state.drivers.size())
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     snprintf(name, (size_t)nameLength, "%s", s_state.drivers[(size_t)driver].name.c_str());
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemGetDriverCaps (OvraSystemHandle, int driver, uint32_t * caps, int * minRate, int * maxRate, int * speakerMode) {
     Guard guard;
     if (driver < 0 || (size_t)driver >= s_state.drivers.size())
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     const Driver & d = s_state.drivers[(size_t)driver];
     *caps = d.caps;
     *minRate = d.minRate;
     *maxRate = d.maxRate;
     *speakerMode = d.speakerMode;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemGetDriver (OvraSystemHandle, int * driver) {
     Guard guard;
     *driver = 0;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemSetSoftwareChannels (OvraSystemHandle, int count) {
     Guard guard;
     Log("SetSoftwareChannels %d", count);
-    return s_state.failSoftwareChannels ? OVRA_RESULT_INVALID_PARAMETER : OVRA_RESULT_OK;
+    return s_state.failSoftwareChannels ? ResultInvalidParameter : ResultOk;
 }
 
 OvraResult OvraSystemSetDSPBufferSize (OvraSystemHandle, unsigned length, int count) {
     Guard guard;
     Log("SetDSPBufferSize %u %d", length, count);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemSetSpeakerMode (OvraSystemHandle, int speakerMode) {
     Guard guard;
     Log("SetSpeakerMode %d", speakerMode);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemInit (OvraSystemHandle, int maxChannels, uint32_t flags, void * driverData) {
     Guard guard;
     Log("Init %d %u %s", maxChannels, flags, driverData ? "data" : "null");
-    return s_state.failInit ? OVRA_RESULT_OUTPUT_INIT : OVRA_RESULT_OK;
+    return s_state.failInit ? ResultOutputInit : ResultOk;
 }
 
 OvraResult OvraSystemUpdate (OvraSystemHandle) {
     Guard guard;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemSet3DSettings (OvraSystemHandle, float doppler, float distanceFactor, float rolloff) {
     Guard guard;
     Log("Set3DSettings %g %g %g", doppler, distanceFactor, rolloff);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemSet3DListenerAttributes (OvraSystemHandle, int listener, const OvraVector * position, const OvraVector *, const OvraVector * forward, const OvraVector * up) {
     Guard guard;
     Log("Listener %d %g,%g,%g %g,%g,%g %g,%g,%g", listener, position->x, position->y, position->z, forward->x, forward->y, forward->z, up->x, up->y, up->z);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemGetHardwareChannels (OvraSystemHandle, int * count2d, int * count3d, int * total) {
@@ -217,7 +217,7 @@ OvraResult OvraSystemGetHardwareChannels (OvraSystemHandle, int * count2d, int *
     *count2d = s_state.hardware2d;
     *count3d = s_state.hardware3d;
     *total = s_state.hardware2d + s_state.hardware3d;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemCreateSound (OvraSystemHandle, const void * data, uint32_t mode, OvraCreateSoundInfo * info, OvraSoundHandle * sound) {
@@ -229,35 +229,35 @@ OvraResult OvraSystemCreateSound (OvraSystemHandle, const void * data, uint32_t 
     s->data.assign((const uint8_t *)data, (const uint8_t *)data + info->length);
     s_state.sounds.push_back(s);
     *sound = reinterpret_cast<SoundI *>(s);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemPlaySound (OvraSystemHandle, int channelIndex, OvraSoundHandle sound, int paused, OvraChannelHandle * channel) {
     Guard guard;
     Log("PlaySound %d %d", channelIndex, paused);
     if (s_state.channels.size() >= s_state.channelLimit)
-        return OVRA_RESULT_NO_CHANNEL;
+        return ResultNoChannel;
     Channel c;
     c.sound = SoundOf(sound);
     c.paused = paused != 0;
     c.frequency = (float)c.sound->info.defaultFrequency;
-    c.loopCount = (c.sound->mode & OVRA_LOOP_NORMAL) ? -1 : 0;
+    c.loopCount = (c.sound->mode & ModeLoopNormal) ? -1 : 0;
     s_state.channels.push_back(c);
     *channel = (1u << 28) | ((unsigned)(s_state.channels.size() - 1) << 16) | 1u;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSystemGetChannel (OvraSystemHandle, int channelIndex, OvraChannelHandle * channel) {
     Guard guard;
     *channel = (1u << 28) | ((unsigned)channelIndex << 16);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSoundRelease (OvraSoundHandle sound) {
     Guard guard;
     Log("SoundRelease");
     SoundOf(sound)->released = true;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 // The lock wraps at the sound's end.
@@ -266,93 +266,93 @@ OvraResult OvraSoundLock (OvraSoundHandle sound, unsigned offset, unsigned lengt
     Sound * s = SoundOf(sound);
     unsigned size = (unsigned)s->data.size();
     if (offset >= size || length > size)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *ptr1 = s->data.data() + offset;
     *len1 = std::min(length, size - offset);
     *ptr2 = length > *len1 ? s->data.data() : nullptr;
     *len2 = length - *len1;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraSoundUnlock (OvraSoundHandle, void *, void *, unsigned, unsigned) {
     Guard guard;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelStop (OvraChannelHandle channel) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     c->stopped = true;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelSetPaused (OvraChannelHandle channel, int paused) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     c->paused = paused != 0;
     c->startMs = s_state.nowMs;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelSetVolume (OvraChannelHandle channel, float volume) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     c->volume = volume;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelSetFrequency (OvraChannelHandle channel, float frequency) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     c->frequency = frequency;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelSetPan (OvraChannelHandle channel, float pan) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     c->pan = pan;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelGetPosition (OvraChannelHandle channel, unsigned * position, unsigned timeUnit) {
     Guard guard;
     Channel * c = ChannelOf(channel);
-    if (!c || timeUnit != OVRA_TIMEUNIT_PCMBYTES) {
+    if (!c || timeUnit != TimeUnitPcmBytes) {
         *position = 0;
-        return c ? OVRA_RESULT_INVALID_PARAMETER : OVRA_RESULT_INVALID_HANDLE;
+        return c ? ResultInvalidParameter : ResultInvalidHandle;
     }
     Position(*c, position);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelSet3DAttributes (OvraChannelHandle channel, const OvraVector * position, const OvraVector *) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     c->position = *position;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelSet3DMinMaxDistance (OvraChannelHandle channel, float minDistance, float maxDistance) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     c->minDistance = minDistance;
     c->maxDistance = maxDistance;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OvraChannelIsPlaying (OvraChannelHandle channel, int * playing) {
@@ -360,11 +360,11 @@ OvraResult OvraChannelIsPlaying (OvraChannelHandle channel, int * playing) {
     Channel * c = ChannelOf(channel);
     if (!c) {
         *playing = 0;
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     }
     unsigned position = 0;
     *playing = Position(*c, &position);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 // A loop count of 0 ends the channel at the end of its current pass.
@@ -372,14 +372,14 @@ OvraResult OvraChannelSetLoopCount (OvraChannelHandle channel, int loopCount) {
     Guard guard;
     Channel * c = ChannelOf(channel);
     if (!c)
-        return OVRA_RESULT_INVALID_HANDLE;
+        return ResultInvalidHandle;
     if (loopCount == 0 && c->loopCount < 0 && BytesPerSecond(*c)) {
         unsigned passMs = (unsigned)((uint64_t)c->sound->data.size() * 1000 / BytesPerSecond(*c));
         unsigned elapsed = s_state.nowMs - c->startMs;
         c->endMs = c->startMs + (elapsed / passMs + 1) * passMs;
     }
     c->loopCount = loopCount;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 } // extern "C"

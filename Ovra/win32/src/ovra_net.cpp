@@ -51,10 +51,10 @@ unsigned __stdcall LookupThread(void * data) {
 
 OvraResult Resolve (const char * host, uint32_t timeoutMs, uint32_t * outAddress) {
     if (strlen(host) >= sizeof(Lookup::m_host))
-        return OVRA_RESULT_NET_HOST_LOOKUP;
+        return ResultNetHostLookup;
     auto * lookup = (Lookup *)OVRA_ALLOC(sizeof(Lookup));
     if (!lookup)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     strcpy(lookup->m_host, host);
     lookup->m_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     lookup->m_references = 2;
@@ -63,13 +63,13 @@ OvraResult Resolve (const char * host, uint32_t timeoutMs, uint32_t * outAddress
         if (lookup->m_done)
             CloseHandle(lookup->m_done);
         OVRA_FREE(lookup);
-        return OVRA_RESULT_NET_HOST_LOOKUP;
+        return ResultNetHostLookup;
     }
     CloseHandle((HANDLE)thread);
-    OvraResult result = OVRA_RESULT_NET_HOST_LOOKUP;
+    OvraResult result = ResultNetHostLookup;
     if (WaitForSingleObject(lookup->m_done, timeoutMs) == WAIT_OBJECT_0 && lookup->m_found) {
         *outAddress = lookup->m_address;
-        result = OVRA_RESULT_OK;
+        result = ResultOk;
     }
     LookupRelease(lookup);
     return result;
@@ -79,16 +79,16 @@ OvraResult Resolve (const char * host, uint32_t timeoutMs, uint32_t * outAddress
 
 OvraResult NetSocketInit () {
     if (s_started)
-        return OVRA_RESULT_OK;
+        return ResultOk;
     WSADATA data;
     WSAStartup(MAKEWORD(2, 0), &data);
     OvraResult result = OsCriticalSectionCreate(&s_lookupLock, false);
-    if (result != OVRA_RESULT_OK) {
+    if (result != ResultOk) {
         WSACleanup();
         return result;
     }
     s_started = true;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetSocketShutdown () {
@@ -98,7 +98,7 @@ OvraResult NetSocketShutdown () {
         WSACleanup();
         s_started = false;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetConnect (const char * host, uint16_t port, NetSocket * outSocket) {
@@ -109,17 +109,17 @@ OvraResult NetConnectTimeout (const char * host, uint16_t port, uint32_t timeout
     *outSocket = OVRA_NET_NO_SOCKET;
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     uint32_t address = inet_addr(host);
     if (address == INADDR_NONE) {
         OvraResult result = OsCriticalSectionEnter(s_lookupLock);
-        if (result != OVRA_RESULT_OK) {
+        if (result != ResultOk) {
             closesocket(s);
             return result;
         }
         result = Resolve(host, timeoutMs, &address);
         OsCriticalSectionLeave(s_lookupLock);
-        if (result != OVRA_RESULT_OK) {
+        if (result != ResultOk) {
             closesocket(s);
             return result;
         }
@@ -150,7 +150,7 @@ OvraResult NetConnectTimeout (const char * host, uint16_t port, uint32_t timeout
     }
     if (!connected) {
         closesocket(s);
-        return OVRA_RESULT_NET_CONNECT;
+        return ResultNetConnect;
     }
     nonBlocking = 0;
     ioctlsocket(s, FIONBIO, &nonBlocking);
@@ -160,14 +160,14 @@ OvraResult NetConnectTimeout (const char * host, uint16_t port, uint32_t timeout
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&wait, sizeof(wait));
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (const char *)&wait, sizeof(wait));
     *outSocket = (NetSocket)s;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetListen (uint16_t port, NetSocket * outSocket) {
     *outSocket = OVRA_NET_NO_SOCKET;
     SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
     if (s == INVALID_SOCKET)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     u_long nonBlocking = 1;
     sockaddr_in at = {};
     at.sin_family = AF_INET;
@@ -175,79 +175,79 @@ OvraResult NetListen (uint16_t port, NetSocket * outSocket) {
     at.sin_addr.s_addr = INADDR_ANY;
     if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0 || bind(s, (sockaddr *)&at, sizeof(at)) != 0 || listen(s, 3) != 0) {
         closesocket(s);
-        return OVRA_RESULT_NET_SOCKET;
+        return ResultNetSocket;
     }
     *outSocket = (NetSocket)s;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetAccept (NetSocket listening, NetSocket * outSocket) {
     if (listening == OVRA_NET_NO_SOCKET)
-        return OVRA_RESULT_NET_SOCKET;
+        return ResultNetSocket;
     SOCKET s = accept((SOCKET)listening, nullptr, nullptr);
     if (s == INVALID_SOCKET)
-        return WSAGetLastError() == WSAEWOULDBLOCK ? OVRA_RESULT_NET_WOULD_BLOCK : OVRA_RESULT_NET_SOCKET;
+        return WSAGetLastError() == WSAEWOULDBLOCK ? ResultNetWouldBlock : ResultNetSocket;
     *outSocket = (NetSocket)s;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetCloseSocket (NetSocket socket) {
     if (socket != OVRA_NET_NO_SOCKET)
         closesocket((SOCKET)socket);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetWrite (NetSocket socket, const void * data, uint32_t length, uint32_t * outWritten) {
     if (socket == OVRA_NET_NO_SOCKET)
-        return OVRA_RESULT_NET_SOCKET;
+        return ResultNetSocket;
     uint32_t written = 0;
     if (outWritten)
         *outWritten = 0;
     while (written < length) {
         int sent = send((SOCKET)socket, (const char *)data + written, (int)(length - written), 0);
         if (sent == SOCKET_ERROR)
-            return WSAGetLastError() == WSAEWOULDBLOCK ? OVRA_RESULT_NET_WOULD_BLOCK : OVRA_RESULT_NET_SOCKET;
+            return WSAGetLastError() == WSAEWOULDBLOCK ? ResultNetWouldBlock : ResultNetSocket;
         written += (uint32_t)sent;
         if (outWritten)
             *outWritten = written;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetRead (NetSocket socket, void * buffer, uint32_t size, uint32_t * outRead) {
     if (socket == OVRA_NET_NO_SOCKET)
-        return OVRA_RESULT_NET_SOCKET;
+        return ResultNetSocket;
     if (!buffer || size == 0)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     uint32_t read = 0;
     if (outRead)
         *outRead = 0;
     while (read < size) {
         int got = recv((SOCKET)socket, (char *)buffer + read, (int)(size - read), 0);
         if (got == SOCKET_ERROR)
-            return WSAGetLastError() == WSAEWOULDBLOCK ? OVRA_RESULT_NET_WOULD_BLOCK : OVRA_RESULT_NET_SOCKET;
+            return WSAGetLastError() == WSAEWOULDBLOCK ? ResultNetWouldBlock : ResultNetSocket;
         if (got == 0)
-            return OVRA_RESULT_END_OF_DATA;
+            return ResultEndOfData;
         read += (uint32_t)got;
         if (outRead)
             *outRead = read;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult NetReadLine (NetSocket socket, char * buffer, uint32_t size) {
     if (!buffer || size == 0)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     buffer[0] = 0;
     if (socket == OVRA_NET_NO_SOCKET)
-        return OVRA_RESULT_NET_SOCKET;
+        return ResultNetSocket;
     uint32_t stored = 0;
     for (;;) {
         char c = 0;
         OvraResult result = NetRead(socket, &c, 1, nullptr);
-        if (result == OVRA_RESULT_NET_WOULD_BLOCK)
+        if (result == ResultNetWouldBlock)
             return result;
-        if (result != OVRA_RESULT_OK || c == '\n')
+        if (result != ResultOk || c == '\n')
             break;
         if (c == '\r')
             continue;
@@ -258,7 +258,7 @@ OvraResult NetReadLine (NetSocket socket, char * buffer, uint32_t size) {
     if (stored >= size)
         stored = size - 1;
     buffer[stored] = 0;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 } // namespace ovra

@@ -28,85 +28,85 @@ BOOL CALLBACK InitStaticSection (PINIT_ONCE, PVOID, PVOID *) {
 
 OvraResult OsCriticalSectionCreate (OsCriticalSection ** out, bool useStatic) {
     if (!out)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     if (useStatic) {
         // The one static section is initialised once: a second request
         // gets it as it is, never a reinitialised lock that may be held.
         static INIT_ONCE s_once = INIT_ONCE_STATIC_INIT;
         InitOnceExecuteOnce(&s_once, InitStaticSection, nullptr, nullptr);
         *out = &s_staticSection;
-        return OVRA_RESULT_OK;
+        return ResultOk;
     }
     auto * section = (OsCriticalSection *)OVRA_ALLOC(sizeof(OsCriticalSection));
     if (!section)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     InitializeCriticalSection(&section->m_section);
     *out = section;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsCriticalSectionDestroy (OsCriticalSection * section) {
     if (!section)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     if (section == &s_staticSection)
-        return OVRA_RESULT_OK; // the static section lives for the process
+        return ResultOk; // the static section lives for the process
     DeleteCriticalSection(&section->m_section);
     OVRA_FREE(section);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsCriticalSectionEnter (OsCriticalSection * section) {
     if (!section)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     EnterCriticalSection(&section->m_section);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsCriticalSectionLeave (OsCriticalSection * section) {
     if (!section)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     LeaveCriticalSection(&section->m_section);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsSemaphoreCreate (OsSemaphore * out) {
     if (!out)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *out = MeteredCreate(0, 65535, nullptr);
-    return *out ? OVRA_RESULT_OK : OVRA_RESULT_OUT_OF_MEMORY;
+    return *out ? ResultOk : ResultOutOfMemory;
 }
 
 OvraResult OsSemaphoreDestroy (OsSemaphore semaphore) {
     if (!semaphore || semaphore == (OsSemaphore)-1)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     MeteredDestroy(semaphore);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsSemaphoreWait (OsSemaphore semaphore) {
     if (!semaphore || semaphore == (OsSemaphore)-1)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     MeteredEnter(semaphore, OVRA_METERED_INFINITE);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsSemaphoreSignal (OsSemaphore semaphore) {
     if (!semaphore || semaphore == (OsSemaphore)-1)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     MeteredLeave(semaphore, 1, nullptr);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsFileOpen (const void * name, bool wide, uint32_t * outSize, OsFileHandle * outHandle) {
     if (!name || !outSize || !outHandle)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     HANDLE file = wide ? CreateFileW((const wchar_t *)name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
                        : CreateFileA((const char *)name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
-            return OVRA_RESULT_FILE_NOT_FOUND;
-        return OVRA_RESULT_FILE_BAD;
+            return ResultFileNotFound;
+        return ResultFileBad;
     }
     DWORD high = 0;
     DWORD low = GetFileSize(file, &high);
@@ -114,14 +114,14 @@ OvraResult OsFileOpen (const void * name, bool wide, uint32_t * outSize, OsFileH
     // first 4 GiB less one byte.
     *outSize = high ? 0xFFFFFFFEu : low;
     *outHandle = file;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsFileClose (OsFileHandle handle) {
     if (!handle || handle == INVALID_HANDLE_VALUE)
-        return OVRA_RESULT_FILE_BAD;
+        return ResultFileBad;
     CloseHandle(handle);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsFileRead (OsFileHandle handle, void * buffer, uint32_t length, uint32_t * outRead) {
@@ -129,48 +129,48 @@ OvraResult OsFileRead (OsFileHandle handle, void * buffer, uint32_t length, uint
     if (outRead)
         *outRead = 0;
     if (!handle || handle == INVALID_HANDLE_VALUE || !ReadFile(handle, buffer, length, &read, nullptr))
-        return OVRA_RESULT_FILE_BAD;
+        return ResultFileBad;
     if (outRead)
         *outRead = read;
-    return read == length ? OVRA_RESULT_OK : OVRA_RESULT_END_OF_DATA;
+    return read == length ? ResultOk : ResultEndOfData;
 }
 
 OvraResult OsFileSeek (OsFileHandle handle, uint32_t position) {
     LARGE_INTEGER to;
     to.QuadPart = position;
     if (!handle || handle == INVALID_HANDLE_VALUE || !SetFilePointerEx(handle, to, nullptr, FILE_BEGIN))
-        return OVRA_RESULT_FILE_BAD;
-    return OVRA_RESULT_OK;
+        return ResultFileBad;
+    return ResultOk;
 }
 
 OvraResult OsFileFullPath (const void * name, bool wide, void * out, uint32_t capacity) {
     if (!name || !out || capacity == 0)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     DWORD length = wide ? GetFullPathNameW((const wchar_t *)name, capacity, (wchar_t *)out, nullptr)
                         : GetFullPathNameA((const char *)name, capacity, (char *)out, nullptr);
     if (length == 0 || length >= capacity)
-        return OVRA_RESULT_INVALID_PARAMETER;
-    return OVRA_RESULT_OK;
+        return ResultInvalidParameter;
+    return ResultOk;
 }
 
 OvraResult OsLibraryLoad (const char * fileName, OsModule * outModule) {
     if (!fileName || !outModule)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outModule = LoadLibraryA(fileName);
-    return *outModule ? OVRA_RESULT_OK : OVRA_RESULT_FILE_NOT_FOUND;
+    return *outModule ? ResultOk : ResultFileNotFound;
 }
 
 OvraResult OsLibraryGetSymbol (OsModule module, const char * name, void ** outAddress) {
     if (!module || !outAddress)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     *outAddress = (void *)GetProcAddress((HMODULE)module, name);
-    return *outAddress ? OVRA_RESULT_OK : OVRA_RESULT_FORMAT;
+    return *outAddress ? ResultOk : ResultFormat;
 }
 
 OvraResult OsLibraryFree (OsModule module) {
     if (!module || !FreeLibrary((HMODULE)module))
-        return OVRA_RESULT_INVALID_PARAMETER;
-    return OVRA_RESULT_OK;
+        return ResultInvalidParameter;
+    return ResultOk;
 }
 
 OvraResult OsClockUs (uint32_t * out) {
@@ -180,12 +180,12 @@ OvraResult OsClockUs (uint32_t * out) {
     } else {
         *out = timeGetTime() * 1000u;
     }
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsClockMs (uint32_t * out) {
     *out = timeGetTime();
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 void OsSleep (uint32_t milliseconds) {
@@ -194,27 +194,27 @@ void OsSleep (uint32_t milliseconds) {
 
 OvraResult OsCurrentThreadId (uint32_t * out) {
     *out = GetCurrentThreadId();
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsThreadCreate (const char *, unsigned (*routine)(void *), void * parameter, int priority, uint32_t, OsThreadHandle * outHandle) {
     if (!outHandle)
-        return OVRA_RESULT_INVALID_PARAMETER;
+        return ResultInvalidParameter;
     auto * start = (unsigned(__stdcall *)(void *))routine;
     uintptr_t thread = _beginthreadex(nullptr, 0, start, parameter, 0, nullptr);
     if (!thread)
-        return OVRA_RESULT_OUT_OF_MEMORY;
+        return ResultOutOfMemory;
     static const int s_priorities[] = { THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL };
     if (priority >= -2 && priority <= 3)
         SetThreadPriority((HANDLE)thread, s_priorities[priority + 2]);
     *outHandle = (OsThreadHandle)thread;
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 OvraResult OsThreadClose (OsThreadHandle handle) {
     if (handle)
         CloseHandle(handle);
-    return OVRA_RESULT_OK;
+    return ResultOk;
 }
 
 void OsThreadJoin (OsThreadHandle handle) {
@@ -227,7 +227,11 @@ OvraResult OsDeviceCountPoll (bool * outChanged) {
     long previous = InterlockedExchange(&s_deviceCount, count);
     if (outChanged)
         *outChanged = previous != -1 && previous != count;
-    return OVRA_RESULT_OK;
+    return ResultOk;
+}
+
+int OsMajorVersion () {
+    return (int)(LOBYTE(LOWORD(GetVersion())));
 }
 
 void StopwatchStart (Stopwatch * watch) {

@@ -20,10 +20,10 @@ void CountPass (void * data) {
 TEST(OvraThread, RefusesAPriorityOutsideItsRange) {
     Thread thread;
     std::atomic<int> passes{ 0 };
-    EXPECT_EQ(thread.start("bad", CountPass, &passes, 4, 8192, false, 0), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(thread.start("bad", CountPass, &passes, -3, 8192, false, 0), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(thread.start("bad", CountPass, &passes, 4, 8192, false, 0), ResultInvalidParameter);
+    EXPECT_EQ(thread.start("bad", CountPass, &passes, -3, 8192, false, 0), ResultInvalidParameter);
     EXPECT_FALSE(thread.running());
-    EXPECT_EQ(thread.stop(), OVRA_RESULT_OK);
+    EXPECT_EQ(thread.stop(), ResultOk);
     EXPECT_EQ(passes, 0);
 }
 
@@ -33,21 +33,21 @@ TEST(OvraThread, KeepsTheFirst255CharactersOfItsName) {
     name[254] = 'x';
     name[255] = 'y';
     std::atomic<int> passes{ 0 };
-    ASSERT_EQ(thread.start(name.c_str(), CountPass, &passes, 0, 8192, true, 0), OVRA_RESULT_OK);
+    ASSERT_EQ(thread.start(name.c_str(), CountPass, &passes, 0, 8192, true, 0), ResultOk);
     EXPECT_EQ(strlen(thread.name()), 255u);
     EXPECT_EQ(thread.name()[254], 'x');
-    EXPECT_EQ(thread.stop(), OVRA_RESULT_OK);
+    EXPECT_EQ(thread.stop(), ResultOk);
 
     Thread unnamed;
-    ASSERT_EQ(unnamed.start(nullptr, CountPass, &passes, 1, 8192, true, 0), OVRA_RESULT_OK);
+    ASSERT_EQ(unnamed.start(nullptr, CountPass, &passes, 1, 8192, true, 0), ResultOk);
     EXPECT_STREQ(unnamed.name(), "?????");
-    EXPECT_EQ(unnamed.stop(), OVRA_RESULT_OK);
+    EXPECT_EQ(unnamed.stop(), ResultOk);
 }
 
 TEST(OvraThread, RunsOnWakeOrBackToBackAndStopsRightAfterStart) {
     std::atomic<int> passes{ 0 };
     Thread woken;
-    ASSERT_EQ(woken.start("woken", CountPass, &passes, 0, 8192, true, 0), OVRA_RESULT_OK);
+    ASSERT_EQ(woken.start("woken", CountPass, &passes, 0, 8192, true, 0), ResultOk);
     EXPECT_TRUE(woken.running()); // start returns once the thread runs
     woken.wake();
     woken.wake();
@@ -55,25 +55,25 @@ TEST(OvraThread, RunsOnWakeOrBackToBackAndStopsRightAfterStart) {
     while (passes < 2 && GetTickCount() < deadline)
         OsSleep(1);
     EXPECT_EQ(passes, 2);
-    EXPECT_EQ(woken.stop(), OVRA_RESULT_OK);
+    EXPECT_EQ(woken.stop(), ResultOk);
     EXPECT_FALSE(woken.running());
     EXPECT_EQ(passes, 2);
 
     passes = 0;
     Thread busy; // no wake semaphore, no pass period: back to back
-    ASSERT_EQ(busy.start("busy", CountPass, &passes, 0, 8192, false, 0), OVRA_RESULT_OK);
+    ASSERT_EQ(busy.start("busy", CountPass, &passes, 0, 8192, false, 0), ResultOk);
     deadline = GetTickCount() + 5000;
     while (passes < 1000 && GetTickCount() < deadline)
         OsSleep(1);
     EXPECT_GE(passes, 1000);
-    EXPECT_EQ(busy.stop(), OVRA_RESULT_OK);
+    EXPECT_EQ(busy.stop(), ResultOk);
 
     for (int i = 0; i < 20; ++i) {
         Thread quick;
-        ASSERT_EQ(quick.start("quick", CountPass, &passes, 2, 8192, i % 2 == 0, 1), OVRA_RESULT_OK);
-        EXPECT_EQ(quick.stop(), OVRA_RESULT_OK);
-        ASSERT_EQ(quick.start("again", CountPass, &passes, -2, 8192, true, 0), OVRA_RESULT_OK);
-        EXPECT_EQ(quick.stop(), OVRA_RESULT_OK);
+        ASSERT_EQ(quick.start("quick", CountPass, &passes, 2, 8192, i % 2 == 0, 1), ResultOk);
+        EXPECT_EQ(quick.stop(), ResultOk);
+        ASSERT_EQ(quick.start("again", CountPass, &passes, -2, 8192, true, 0), ResultOk);
+        EXPECT_EQ(quick.stop(), ResultOk);
     }
 }
 
@@ -135,32 +135,32 @@ TEST(OvraMetered, ALeaveOfTwoWakesBothWaiters) {
 
 TEST(OvraOs, SemaphoresCountSignals) {
     OsSemaphore semaphore = nullptr;
-    EXPECT_EQ(OsSemaphoreCreate(nullptr), OVRA_RESULT_INVALID_PARAMETER);
-    ASSERT_EQ(OsSemaphoreCreate(&semaphore), OVRA_RESULT_OK);
-    EXPECT_EQ(OsSemaphoreSignal(semaphore), OVRA_RESULT_OK);
-    EXPECT_EQ(OsSemaphoreSignal(semaphore), OVRA_RESULT_OK);
-    EXPECT_EQ(OsSemaphoreWait(semaphore), OVRA_RESULT_OK);
-    EXPECT_EQ(OsSemaphoreWait(semaphore), OVRA_RESULT_OK);
+    EXPECT_EQ(OsSemaphoreCreate(nullptr), ResultInvalidParameter);
+    ASSERT_EQ(OsSemaphoreCreate(&semaphore), ResultOk);
+    EXPECT_EQ(OsSemaphoreSignal(semaphore), ResultOk);
+    EXPECT_EQ(OsSemaphoreSignal(semaphore), ResultOk);
+    EXPECT_EQ(OsSemaphoreWait(semaphore), ResultOk);
+    EXPECT_EQ(OsSemaphoreWait(semaphore), ResultOk);
     EXPECT_EQ(MeteredEnter(semaphore, 0), OVRA_METERED_TIMEOUT);
-    EXPECT_EQ(OsSemaphoreDestroy(semaphore), OVRA_RESULT_OK);
-    EXPECT_EQ(OsSemaphoreWait((OsSemaphore)-1), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(OsSemaphoreSignal(nullptr), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(OsCriticalSectionEnter(nullptr), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(OsCriticalSectionCreate(nullptr, false), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(OsSemaphoreDestroy(semaphore), ResultOk);
+    EXPECT_EQ(OsSemaphoreWait((OsSemaphore)-1), ResultInvalidParameter);
+    EXPECT_EQ(OsSemaphoreSignal(nullptr), ResultInvalidParameter);
+    EXPECT_EQ(OsCriticalSectionEnter(nullptr), ResultInvalidParameter);
+    EXPECT_EQ(OsCriticalSectionCreate(nullptr, false), ResultInvalidParameter);
     OsCriticalSection * section = nullptr;
-    ASSERT_EQ(OsCriticalSectionCreate(&section, false), OVRA_RESULT_OK);
-    EXPECT_EQ(OsCriticalSectionEnter(section), OVRA_RESULT_OK);
-    EXPECT_EQ(OsCriticalSectionLeave(section), OVRA_RESULT_OK);
-    EXPECT_EQ(OsCriticalSectionDestroy(section), OVRA_RESULT_OK);
+    ASSERT_EQ(OsCriticalSectionCreate(&section, false), ResultOk);
+    EXPECT_EQ(OsCriticalSectionEnter(section), ResultOk);
+    EXPECT_EQ(OsCriticalSectionLeave(section), ResultOk);
+    EXPECT_EQ(OsCriticalSectionDestroy(section), ResultOk);
 }
 
 TEST(OvraOs, FilesMapTheirErrors) {
     uint32_t size = 0;
     OsFileHandle handle = nullptr;
-    EXPECT_EQ(OsFileOpen("no-such-file.wav", false, &size, &handle), OVRA_RESULT_FILE_NOT_FOUND);
-    EXPECT_EQ(OsFileOpen(L"no-such-dir\\x.wav", true, &size, &handle), OVRA_RESULT_FILE_NOT_FOUND);
-    EXPECT_EQ(OsFileOpen("C:\\windows", false, &size, &handle), OVRA_RESULT_FILE_BAD); // a directory
-    EXPECT_EQ(OsFileClose(nullptr), OVRA_RESULT_FILE_BAD);
+    EXPECT_EQ(OsFileOpen("no-such-file.wav", false, &size, &handle), ResultFileNotFound);
+    EXPECT_EQ(OsFileOpen(L"no-such-dir\\x.wav", true, &size, &handle), ResultFileNotFound);
+    EXPECT_EQ(OsFileOpen("C:\\windows", false, &size, &handle), ResultFileBad); // a directory
+    EXPECT_EQ(OsFileClose(nullptr), ResultFileBad);
     char path[MAX_PATH];
     GetTempPathA(MAX_PATH, path);
     strcat(path, "ovra_os_test.bin");
@@ -168,31 +168,31 @@ TEST(OvraOs, FilesMapTheirErrors) {
     ASSERT_NE(out, nullptr);
     fwrite("0123456789", 1, 10, out);
     fclose(out);
-    ASSERT_EQ(OsFileOpen(path, false, &size, &handle), OVRA_RESULT_OK);
+    ASSERT_EQ(OsFileOpen(path, false, &size, &handle), ResultOk);
     EXPECT_EQ(size, 10u);
     char buffer[16] = {};
     uint32_t read = 0;
-    EXPECT_EQ(OsFileSeek(handle, 4), OVRA_RESULT_OK);
-    EXPECT_EQ(OsFileRead(handle, buffer, 4, &read), OVRA_RESULT_OK);
+    EXPECT_EQ(OsFileSeek(handle, 4), ResultOk);
+    EXPECT_EQ(OsFileRead(handle, buffer, 4, &read), ResultOk);
     EXPECT_STREQ(buffer, "4567");
-    EXPECT_EQ(OsFileRead(handle, buffer, 4, &read), OVRA_RESULT_END_OF_DATA);
+    EXPECT_EQ(OsFileRead(handle, buffer, 4, &read), ResultEndOfData);
     EXPECT_EQ(read, 2u);
-    EXPECT_EQ(OsFileClose(handle), OVRA_RESULT_OK);
+    EXPECT_EQ(OsFileClose(handle), ResultOk);
     DeleteFileA(path);
 }
 
 TEST(OvraOs, LibrariesClocksAndDevicePoll) {
     OsModule module = nullptr;
-    EXPECT_EQ(OsLibraryLoad(nullptr, &module), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(OsLibraryLoad("no_such_library.dll", &module), OVRA_RESULT_FILE_NOT_FOUND);
-    ASSERT_EQ(OsLibraryLoad("msacm32.dll", &module), OVRA_RESULT_OK);
+    EXPECT_EQ(OsLibraryLoad(nullptr, &module), ResultInvalidParameter);
+    EXPECT_EQ(OsLibraryLoad("no_such_library.dll", &module), ResultFileNotFound);
+    ASSERT_EQ(OsLibraryLoad("msacm32.dll", &module), ResultOk);
     void * symbol = nullptr;
-    EXPECT_EQ(OsLibraryGetSymbol(module, "acmGetVersion", &symbol), OVRA_RESULT_OK);
+    EXPECT_EQ(OsLibraryGetSymbol(module, "acmGetVersion", &symbol), ResultOk);
     EXPECT_NE(symbol, nullptr);
-    EXPECT_EQ(OsLibraryGetSymbol(module, "NoSuchSymbol", &symbol), OVRA_RESULT_FORMAT);
-    EXPECT_EQ(OsLibraryGetSymbol(nullptr, "x", &symbol), OVRA_RESULT_INVALID_PARAMETER);
-    EXPECT_EQ(OsLibraryFree(module), OVRA_RESULT_OK);
-    EXPECT_EQ(OsLibraryFree(nullptr), OVRA_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(OsLibraryGetSymbol(module, "NoSuchSymbol", &symbol), ResultFormat);
+    EXPECT_EQ(OsLibraryGetSymbol(nullptr, "x", &symbol), ResultInvalidParameter);
+    EXPECT_EQ(OsLibraryFree(module), ResultOk);
+    EXPECT_EQ(OsLibraryFree(nullptr), ResultInvalidParameter);
 
     uint32_t us0, us1, ms0, ms1;
     OsClockUs(&us0);
@@ -205,9 +205,9 @@ TEST(OvraOs, LibrariesClocksAndDevicePoll) {
     EXPECT_GE(ms1 - ms0, 15u);
 
     bool changed = true;
-    EXPECT_EQ(OsDeviceCountPoll(&changed), OVRA_RESULT_OK);
+    EXPECT_EQ(OsDeviceCountPoll(&changed), ResultOk);
     EXPECT_FALSE(changed); // the first poll never reports a change
-    EXPECT_EQ(OsDeviceCountPoll(&changed), OVRA_RESULT_OK);
+    EXPECT_EQ(OsDeviceCountPoll(&changed), ResultOk);
     EXPECT_FALSE(changed);
 }
 

@@ -1,0 +1,260 @@
+#include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace ovra;
+
+namespace {
+
+// An output of the tests' own: it logs every call the system makes.
+constexpr int TEST_OUTPUT_TYPE = 4;
+std::vector<std::string> s_log;
+OvraResult s_initResult = ResultOk;
+
+OvraResult TestNumDrivers (OutputState *, int * outCount) {
+    *outCount = 2;
+    return ResultOk;
+}
+
+OvraResult TestCapsEx2 (OutputState *, int, uint32_t * caps, int * minRate, int * maxRate, int * mode, int * hw2d, int * hw3d, int * hwTotal) {
+    *caps = 0x102;
+    *minRate = 8000;
+    *maxRate = 96000;
+    *mode = 5;
+    *hw2d = 3;
+    *hw3d = 4;
+    *hwTotal = 7;
+    return ResultOk;
+}
+
+OvraResult TestInitEx (OutputState * state, int driver, uint32_t, int * rate, int channels, int *, int *, int length, int count, uint32_t, uint32_t, void *) {
+    EXPECT_NE(OutputFromState(state)->m_state.m_readFromMixer, nullptr);
+    s_log.push_back("init " + std::to_string(driver) + " " + std::to_string(*rate) + " " + std::to_string(channels) + " " + std::to_string(length) + "x" + std::to_string(count));
+    return s_initResult;
+}
+
+OvraResult TestStart (OutputState *) {
+    s_log.push_back("start");
+    return ResultOk;
+}
+
+OvraResult TestStop (OutputState *) {
+    s_log.push_back("stop");
+    return ResultOk;
+}
+
+OvraResult TestClose (OutputState *) {
+    s_log.push_back("close");
+    return ResultOk;
+}
+
+OutputDescription TestOutput () {
+    OutputDescription d = {};
+    d.m_name = "Test Output";
+    d.m_version = OVRA_OUTPUT_VERSION;
+    d.m_getNumDrivers = TestNumDrivers;
+    d.m_getDriverCapsEx2 = TestCapsEx2;
+    d.m_initEx = TestInitEx;
+    d.m_start = TestStart;
+    d.m_stop = TestStop;
+    d.m_close = TestClose;
+    d.m_type = TEST_OUTPUT_TYPE;
+    return d;
+}
+
+class SystemTest : public ::testing::Test {
+protected:
+    void SetUp () override {
+        s_log.clear();
+        s_initResult = ResultOk;
+        ASSERT_EQ(OvraSystemCreate(&m_system), ResultOk);
+        ASSERT_EQ(m_system->registerPlugins(), ResultOk);
+        OutputDescription d = TestOutput();
+        ASSERT_EQ(m_system->pluginFactory()->registerOutput(&d, sizeof(d), nullptr, nullptr), ResultOk);
+        ASSERT_EQ(OvraSystemSetOutput(m_system, TEST_OUTPUT_TYPE), ResultOk);
+    }
+    void TearDown () override {
+        EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    }
+    OvraSystemHandle m_system = nullptr;
+};
+
+TEST(SystemHandles, TheFifteenIndexesAreHandedOutLowestFirst) {
+    std::vector<OvraSystemHandle> systems(OVRA_SYSTEM_MAX);
+    for (int i = 0; i < OVRA_SYSTEM_MAX; ++i) {
+        ASSERT_EQ(OvraSystemCreate(&systems[i]), ResultOk);
+        EXPECT_EQ(systems[i]->m_systemIndex, i + 1);
+    }
+    OvraSystemHandle extra = reinterpret_cast<OvraSystemHandle>(1);
+    EXPECT_EQ(OvraSystemCreate(&extra), ResultOutOfMemory);
+    EXPECT_EQ(extra, nullptr);
+    EXPECT_EQ(OvraSystemRelease(systems[4]), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(systems[2]), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(systems[2]), ResultInvalidHandle);
+    ASSERT_EQ(OvraSystemCreate(&extra), ResultOk);
+    EXPECT_EQ(extra->m_systemIndex, 3);
+    systems[2] = extra;
+    systems[4] = nullptr;
+    for (OvraSystemHandle system : systems) {
+        if (system) {
+            EXPECT_EQ(OvraSystemRelease(system), ResultOk);
+        }
+    }
+    EXPECT_EQ(OvraSystemCreate(nullptr), ResultInvalidParameter);
+    EXPECT_EQ(OvraSystemRelease(nullptr), ResultInvalidHandle);
+    int count = 0;
+    EXPECT_EQ(OvraSystemGetNumDrivers(nullptr, &count), ResultInvalidHandle);
+}
+
+TEST_F(SystemTest, ChannelHandlesAreCheckedAgainstTheirSlot) {
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    int playing = 1;
+    EXPECT_EQ(OvraChannelIsPlaying(0, &playing), ResultInvalidHandle);
+    EXPECT_EQ(playing, 0);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemGetChannel(m_system, 2, &handle), ResultOk);
+    EXPECT_EQ(handle, ((uint32_t)m_system->m_systemIndex << 28) | (2u << 16));
+    EXPECT_EQ(OvraSystemGetChannel(m_system, 4, &handle), ResultInvalidParameter);
+
+    ChannelI & slot = m_system->m_channels[2];
+    slot.m_handleCurrent = handle | 7;
+    ChannelI * found = nullptr;
+    struct Case {
+        uint32_t reuse;
+        OvraResult result;
+    };
+    const Case cases[] = { { 0, ResultOk }, { 7, ResultOk }, { 6, ResultInvalidHandle }, { 5, ResultChannelStolen }, { 1, ResultChannelStolen }, { 8, ResultChannelStolen } };
+    for (const Case & c : cases) {
+        EXPECT_EQ(ChannelFromHandle(handle | c.reuse, &found), c.result) << c.reuse;
+        EXPECT_EQ(found, c.result == ResultOk ? &slot : nullptr) << c.reuse;
+    }
+    EXPECT_EQ(ChannelFromHandle(handle | (4u << 16), &found), ResultInvalidHandle);
+    EXPECT_EQ(ChannelFromHandle((15u << 28) | 1, &found), ResultInvalidHandle);
+    // The operations behind a valid handle are not built yet.
+    EXPECT_EQ(OvraChannelStop(handle), ResultNotSupported);
+}
+
+TEST_F(SystemTest, ASystemOfNoChannelsAnswersChannelHandlesWith77) {
+    EXPECT_EQ(OvraSystemInit(m_system, 4096, 0, nullptr), ResultInvalidParameter);
+    EXPECT_TRUE(s_log.empty());
+    ASSERT_EQ(OvraSystemInit(m_system, 0, 0, nullptr), ResultOk);
+    EXPECT_EQ(m_system->m_channels, nullptr);
+    EXPECT_EQ(OvraChannelStop((uint32_t)m_system->m_systemIndex << 28), ResultNotInitialised);
+}
+
+TEST_F(SystemTest, InitAndCloseDriveTheOutputInOrder) {
+    ASSERT_EQ(OvraSystemSetDSPBufferSize(m_system, 512, 4), ResultOk);
+    ASSERT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOk);
+    EXPECT_EQ(OvraGlobals()->m_initialisedSystems, 1);
+    EXPECT_NE(m_system->m_dspLock, nullptr);
+    EXPECT_NE(m_system->m_mixBuffers[0], nullptr);
+    EXPECT_EQ((uintptr_t)m_system->m_mixBuffers[1] % 16, 0u);
+    // A second init closes the first whole: the output stops and closes
+    // before it is made again.
+    ASSERT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOk);
+    EXPECT_EQ(OvraGlobals()->m_initialisedSystems, 1);
+    ASSERT_EQ(m_system->close(), ResultOk);
+    EXPECT_EQ(OvraGlobals()->m_initialisedSystems, 0);
+    const std::vector<std::string> expected = { "init 0 48000 2 512x4", "start", "stop", "close", "init 0 48000 2 512x4", "start", "stop", "close" };
+    EXPECT_EQ(s_log, expected);
+    EXPECT_EQ(m_system->m_output, nullptr);
+    EXPECT_EQ(m_system->m_dspLock, nullptr);
+}
+
+TEST_F(SystemTest, AFailedInitLeavesTheSystemClosedWithItsSettings) {
+    ASSERT_EQ(OvraSystemSetSoftwareChannels(m_system, 32), ResultOk);
+    s_initResult = ResultOutputInit;
+    EXPECT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOutputInit);
+    EXPECT_FALSE(m_system->m_initialised);
+    EXPECT_EQ(m_system->m_softwareChannels, 32);
+    s_initResult = ResultOk;
+    EXPECT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOk);
+}
+
+TEST_F(SystemTest, SettingsBeforeInitAreRefusedAfterIt) {
+    EXPECT_EQ(OvraSystemSetDSPBufferSize(m_system, 1024, 1), ResultInvalidParameter);
+    EXPECT_EQ(OvraSystemSetDSPBufferSize(m_system, 0, 4), ResultInvalidParameter);
+    EXPECT_EQ(OvraSystemSetDSPBufferSize(m_system, 1024, 4), ResultOk);
+    EXPECT_EQ(m_system->m_dspBufferTotal, 4096);
+    EXPECT_EQ(OvraSystemSetSoftwareChannels(m_system, -1), ResultInvalidParameter);
+    uint32_t caps = 0;
+    int minRate = 0, maxRate = 0, mode = 0;
+    EXPECT_EQ(OvraSystemGetDriverCaps(m_system, 2, &caps, &minRate, &maxRate, &mode), ResultInvalidParameter);
+    ASSERT_EQ(OvraSystemGetDriverCaps(m_system, 1, &caps, &minRate, &maxRate, &mode), ResultOk);
+    EXPECT_EQ(caps, 0x102u);
+    EXPECT_EQ(mode, 5);
+    int hw2d = 0, hw3d = 0, total = 0;
+    ASSERT_EQ(OvraSystemGetHardwareChannels(m_system, &hw2d, &hw3d, &total), ResultOk);
+    EXPECT_EQ(hw2d + hw3d + total, 14);
+
+    ASSERT_EQ(OvraSystemInit(m_system, 2, 0, nullptr), ResultOk);
+    EXPECT_EQ(OvraSystemSetOutput(m_system, TEST_OUTPUT_TYPE), ResultAlreadyInitialised);
+    EXPECT_EQ(OvraSystemGetDriverCaps(m_system, 0, &caps, &minRate, &maxRate, &mode), ResultAlreadyInitialised);
+    EXPECT_EQ(OvraSystemSetSoftwareChannels(m_system, 8), ResultAlreadyInitialised);
+    EXPECT_EQ(OvraSystemSetDSPBufferSize(m_system, 1024, 4), ResultAlreadyInitialised);
+    EXPECT_EQ(OvraSystemSetSpeakerMode(m_system, 3), ResultAlreadyInitialised);
+    int count = 0, driver = -1;
+    EXPECT_EQ(OvraSystemGetNumDrivers(m_system, &count), ResultOk);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(OvraSystemGetDriver(m_system, &driver), ResultOk);
+    EXPECT_EQ(driver, 0);
+    ASSERT_EQ(OvraSystemGetHardwareChannels(m_system, &hw2d, &hw3d, &total), ResultOk);
+    EXPECT_EQ(total, 0);
+}
+
+TEST_F(SystemTest, AnOutputTypeNoOutputDeclaresIsMissing) {
+    EXPECT_EQ(OvraSystemSetOutput(m_system, OVRA_OUTPUTTYPE_WINMM), ResultPluginMissing);
+    EXPECT_EQ(m_system->m_output, nullptr);
+    // The next query that needs an output makes one of the type stored.
+    int count = -1;
+    EXPECT_EQ(OvraSystemGetNumDrivers(m_system, &count), ResultOk);
+    EXPECT_EQ(count, 2);
+    EXPECT_NE(m_system->m_output, nullptr);
+}
+
+TEST(Speakers, AnglesGrowClockwiseFromAhead) {
+    struct Case {
+        float x, z;
+        int angle;
+    };
+    const Case cases[] = { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 1, 45 }, { 1, 0, 90 }, { 1, -1, 135 }, { 0, -1, 180 }, { -1, -1, 225 }, { -1, 0, 270 }, { -1, 1, 315 } };
+    for (const Case & c : cases)
+        EXPECT_EQ(SpeakerAngle(c.x, c.z), c.angle) << c.x << "," << c.z;
+}
+
+std::vector<int> OrderedAngles (const SystemI & system) {
+    std::vector<int> angles;
+    for (int slot = 0; slot < OVRA_SPEAKERS && system.orderedSpeaker(slot); ++slot)
+        angles.push_back(system.orderedSpeaker(slot)->m_angle);
+    return angles;
+}
+
+TEST(Speakers, EachModeOrdersItsSpeakersByAngle) {
+    OvraSystemHandle system = nullptr;
+    ASSERT_EQ(OvraSystemCreate(&system), ResultOk);
+    struct Case {
+        int mode;
+        int channels;
+        std::vector<int> angles;
+    };
+    const Case cases[] = {
+        { 2, 2, { 90, 270 } },
+        { 3, 4, { 45, 135, 225, 315 } },
+        { 4, 5, { 0, 45, 135, 225, 315 } },
+        { 5, 6, { 0, 45, 135, 225, 315 } },
+        { 6, 8, { 0, 45, 90, 135, 225, 270, 315 } },
+    };
+    for (const Case & c : cases) {
+        ASSERT_EQ(OvraSystemSetSpeakerMode(system, c.mode), ResultOk);
+        EXPECT_EQ(system->m_outputChannels, c.channels) << c.mode;
+        EXPECT_EQ(OrderedAngles(*system), c.angles) << c.mode;
+    }
+    EXPECT_EQ(system->setSpeakerPosition(8, 0, 0, true), ResultInvalidParameter);
+    EXPECT_EQ(OvraSystemRelease(system), ResultOk);
+}
+
+} // namespace

@@ -1,0 +1,646 @@
+#include "Ovra/src/ovra_systemi.h"
+#include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_pluginfactory.h"
+#include <new>
+
+using namespace ovra;
+
+namespace {
+
+// The outputs and effects in their registration order: the order in which
+// an output type is looked for. Those without a description are not part
+// of this build and answer 66.
+const char * const s_outputNames[] = {
+    "Ovra DirectSound Output",
+    "Ovra WinMM Output",
+    "Ovra WASAPI Output",
+    "Ovra ASIO Output",
+    "Ovra OpenAL Output",
+    "Ovra WavWriter Output - Non real-time",
+    "Ovra NoSound Output",
+    "Ovra NoSound Output - Non real-time",
+};
+const char * const s_dspNames[] = {
+    "Ovra Oscillator",
+    "Ovra Lowpass",
+    "Ovra IT Lowpass",
+    "Ovra Lowpass Simple",
+    "Ovra Highpass",
+    "Ovra Echo",
+    "Ovra Flange",
+    "Ovra Distortion",
+    "Ovra Normalize",
+    "Ovra ParamEQ",
+    "Ovra Pitch Shifter",
+    "Ovra Chorus",
+    "Ovra Reverb",
+    "Ovra IT Echo",
+    "Ovra Compressor",
+    "SFX Reverb",
+};
+
+const OutputDescription * BuiltinOutput (const char *) {
+    return nullptr;
+}
+
+const DspDescription * BuiltinDsp (const char *) {
+    return nullptr;
+}
+
+const Speaker s_defaultSpeakers[OVRA_SPEAKERS] = {
+    { 0, -1.0f, 0.0f, 1.0f, 0, true },
+    { 1, 1.0f, 0.0f, 1.0f, 0, true },
+    { 2, 0.0f, 0.0f, 1.0f, 0, true },
+    { 3, 0.0f, 0.0f, 0.0f, 0, true },
+    { 4, -1.0f, 0.0f, -1.0f, 0, true },
+    { 5, 1.0f, 0.0f, -1.0f, 0, true },
+    { 6, -1.0f, 0.0f, 0.0f, 0, true },
+    { 7, 1.0f, 0.0f, 0.0f, 0, true },
+};
+
+// Speakers and the channels a speaker mode sets (0: left as it is).
+struct SpeakerModeLayout {
+    int32_t m_channels;
+    uint8_t m_positions; // 0 none, 2 stereo, 4 quad, 5 with centre, 8 with sides
+};
+const SpeakerModeLayout s_layouts[] = {
+    { 0, 0 },
+    { 1, 0 },
+    { 2, 2 },
+    { 4, 4 },
+    { 5, 5 },
+    { 6, 5 },
+    { 8, 8 },
+    { 2, 5 },
+};
+
+void FreeAligned (float ** aligned, void ** raw) {
+    if (*raw)
+        OVRA_FREE(*raw);
+    *raw = nullptr;
+    *aligned = nullptr;
+}
+
+} // namespace
+
+int ovra::SpeakerAngle(float x, float z) {
+    int32_t X = (int32_t)(x * 256.0f);
+    int32_t Z = (int32_t)(z * 256.0f);
+    if (X == 0 && Z == 0)
+        return 0;
+    int32_t shiftedX = X << 10;
+    int32_t A = (shiftedX < 0 ? -shiftedX : shiftedX) + 1;
+    int32_t shiftedZ = Z << 10;
+    int32_t r;
+    if (Z >= 0) {
+        int32_t t = (shiftedZ - A) / ((shiftedZ + A) >> 10);
+        r = 804 - ((t * 804) >> 10);
+    } else {
+        int32_t t = (shiftedZ + A) / ((A - shiftedZ) >> 10);
+        r = 2412 - ((t * 804) >> 10);
+    }
+    if (X < 0)
+        r = -r;
+    int angle = (r * 180) / 3216;
+    if (angle < 0)
+        angle += 360;
+    if (angle >= 360)
+        angle -= 360;
+    return angle;
+}
+
+SystemI::SystemI() {
+    ListInit(&m_node);
+    ListInit(&m_usedChannels);
+    ListInit(&m_freeChannels);
+    for (int i = 0; i < OVRA_SPEAKERS; ++i) {
+        m_speakers[i] = s_defaultSpeakers[i];
+        m_speakers[i].m_angle = SpeakerAngle(m_speakers[i].m_x, m_speakers[i].m_z);
+    }
+    (void)setSpeakerMode(OVRA_SPEAKERMODE_STEREO);
+}
+
+SystemI::~SystemI() {
+    OvraDelete(m_factory);
+}
+
+OvraResult SystemI::registerPlugins() {
+    if (m_pluginsRegistered)
+        return ResultOk;
+    if (!m_factory) {
+        m_factory = OvraNew<PluginFactory>();
+        if (!m_factory)
+            return ResultOutOfMemory;
+        OvraResult result = m_factory->setPluginPath(m_pluginPath);
+        if (result != ResultOk)
+            return result;
+    }
+    for (const char * name : s_outputNames) {
+        const OutputDescription * description = BuiltinOutput(name);
+        if (description) {
+            OvraResult result = m_factory->registerOutput(description, sizeof(OutputDescription), nullptr, nullptr);
+            if (result != ResultOk)
+                return result;
+        }
+    }
+    int wavIndex = -1;
+    OvraResult result = m_factory->registerBuiltinCodecs(&wavIndex);
+    if (result != ResultOk)
+        return result;
+    m_pluginHandles[1] = wavIndex;
+    for (const char * name : s_dspNames) {
+        const DspDescription * description = BuiltinDsp(name);
+        if (description) {
+            result = m_factory->registerDSP(description, 0, nullptr, nullptr);
+            if (result != ResultOk)
+                return result;
+        }
+    }
+    m_pluginsRegistered = true;
+    return ResultOk;
+}
+
+void SystemI::prepareOutputCall() {
+    if (m_output)
+        m_output->m_state.m_readFromMixer = &OutputReadFromMixer;
+}
+
+OvraResult SystemI::setOutput(int type) {
+    if (m_initialised)
+        return ResultAlreadyInitialised;
+    if (m_output && m_output->m_description.m_type == type)
+        return ResultOk;
+    if (m_output) {
+        m_output->release();
+        m_output = nullptr;
+    }
+    OvraResult result = registerPlugins();
+    if (result != ResultOk)
+        return result;
+    int count = 0;
+    m_factory->getNumOutputs(&count);
+    if (type == OVRA_OUTPUT_TYPE_AUTO)
+        type = OsMajorVersion() < 6 ? 6 : 9;
+    for (int i = 0; i < count; ++i) {
+        const void * blob = nullptr;
+        if (m_factory->getOutput(i, &blob) != ResultOk)
+            continue;
+        auto description = static_cast<const OutputDescription *>(blob);
+        if (description->m_type != type)
+            continue;
+        result = OutputCreate(description, this, &m_output);
+        if (result != ResultOk)
+            return result;
+        m_outputIndex = i;
+        m_outputType = description->m_type;
+        return ResultOk;
+    }
+    return ResultPluginMissing;
+}
+
+OvraResult SystemI::ensureOutput() {
+    if (m_output)
+        return ResultOk;
+    return setOutput(m_outputType);
+}
+
+OvraResult SystemI::getNumDrivers(int * outCount) {
+    if (!outCount)
+        return ResultInvalidParameter;
+    if (!m_initialised) {
+        OvraResult result = ensureOutput();
+        if (result != ResultOk) {
+            *outCount = 0;
+            return result;
+        }
+    }
+    bool changed = false;
+    OsDeviceCountPoll(&changed);
+    if (changed) {
+        m_output->m_driversRead = false;
+        m_output->m_recordDriversRead = false;
+    }
+    *outCount = 0;
+    if (!m_output->m_description.m_getNumDrivers)
+        return ResultOk;
+    prepareOutputCall();
+    return m_output->m_description.m_getNumDrivers(&m_output->m_state, outCount);
+}
+
+OvraResult SystemI::getDriverInfo(int index, char * name, int nameLength, void * outGuid) {
+    int count = 0;
+    OvraResult result = getNumDrivers(&count);
+    if (result != ResultOk)
+        return result;
+    if (index < 0 || index >= count)
+        return ResultInvalidParameter;
+    const OutputDescription & d = m_output->m_description;
+    prepareOutputCall();
+    if (d.m_getDriverInfo)
+        return d.m_getDriverInfo(&m_output->m_state, index, name, nameLength, outGuid);
+    if (d.m_getDriverName)
+        return d.m_getDriverName(&m_output->m_state, index, name, nameLength);
+    return ResultOk;
+}
+
+OvraResult SystemI::getDriverCaps(int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate, int * outSpeakerMode) {
+    if (m_initialised)
+        return ResultAlreadyInitialised;
+    int count = 0;
+    OvraResult result = getNumDrivers(&count);
+    if (result != ResultOk)
+        return result;
+    if (index < 0 || index >= count)
+        return ResultInvalidParameter;
+    uint32_t caps = 0;
+    int minRate = 0, maxRate = 0, speakerMode = OVRA_SPEAKERMODE_STEREO;
+    const OutputDescription & d = m_output->m_description;
+    prepareOutputCall();
+    if (d.m_getDriverCapsEx2) {
+        result = d.m_getDriverCapsEx2(&m_output->m_state, index, &caps, &minRate, &maxRate, &speakerMode, &m_output->m_hw2d, &m_output->m_hw3d, &m_output->m_hwTotal);
+    } else if (d.m_getDriverCapsEx) {
+        result = d.m_getDriverCapsEx(&m_output->m_state, index, &caps, &minRate, &maxRate, &speakerMode);
+    } else if (d.m_getDriverCaps) {
+        result = d.m_getDriverCaps(&m_output->m_state, index, &caps);
+    }
+    if (result != ResultOk)
+        return result;
+    if (outCaps)
+        *outCaps = caps;
+    if (outMinRate)
+        *outMinRate = minRate;
+    if (outMaxRate)
+        *outMaxRate = maxRate;
+    if (outSpeakerMode)
+        *outSpeakerMode = speakerMode;
+    return ResultOk;
+}
+
+OvraResult SystemI::getDriver(int * outDriver) const {
+    if (!outDriver)
+        return ResultInvalidParameter;
+    *outDriver = m_selectedDriver;
+    return ResultOk;
+}
+
+OvraResult SystemI::getHardwareChannels(int * out2d, int * out3d, int * outTotal) {
+    int count2d = 0, count3d = 0;
+    if (!m_initialised) {
+        OvraResult result = ensureOutput();
+        if (result != ResultOk)
+            return result;
+        count2d = m_output->m_hw2d;
+        count3d = m_output->m_hw3d;
+        if (out2d)
+            *out2d = count2d;
+        if (out3d)
+            *out3d = count3d;
+        if (outTotal)
+            *outTotal = m_output->m_hwTotal;
+        return ResultOk;
+    }
+    // The hardware channel pools: none in a software-mixed system.
+    if (out2d)
+        *out2d = count2d;
+    if (out3d)
+        *out3d = count3d;
+    if (outTotal)
+        *outTotal = count2d + count3d;
+    return ResultOk;
+}
+
+OvraResult SystemI::setSoftwareChannels(int count) {
+    if (count < 0)
+        return ResultInvalidParameter;
+    if (m_initialised)
+        return ResultAlreadyInitialised;
+    m_softwareChannels = count;
+    return ResultOk;
+}
+
+OvraResult SystemI::setDSPBufferSize(unsigned length, int count) {
+    if (m_initialised)
+        return ResultAlreadyInitialised;
+    if (length == 0 || count < 2 || length > 0x7FFFFFFFu / (unsigned)count)
+        return ResultInvalidParameter;
+    m_dspBufferLength = (int32_t)length;
+    m_dspBufferTotal = (int32_t)(length * (unsigned)count);
+    return ResultOk;
+}
+
+OvraResult SystemI::getDSPBufferSize(unsigned * outLength, int * outCount) const {
+    if (outLength)
+        *outLength = (unsigned)m_dspBufferLength;
+    if (outCount)
+        *outCount = m_dspBufferTotal / m_dspBufferLength;
+    return ResultOk;
+}
+
+OvraResult SystemI::setSpeakerMode(int mode) {
+    if (m_initialised)
+        return ResultAlreadyInitialised;
+    m_speakerMode = mode;
+    if (mode == 0)
+        return ResultOk;
+    if (mode > 0 && mode < (int)(sizeof(s_layouts) / sizeof(s_layouts[0]))) {
+        const SpeakerModeLayout & layout = s_layouts[mode];
+        m_outputChannels = layout.m_channels;
+        if (layout.m_positions == 2) {
+            setSpeakerPosition(0, -1.0f, 0.0f, true);
+            setSpeakerPosition(1, 1.0f, 0.0f, true);
+        }
+        if (layout.m_positions >= 4) {
+            setSpeakerPosition(0, -1.0f, 1.0f, true);
+            setSpeakerPosition(1, 1.0f, 1.0f, true);
+            setSpeakerPosition(4, -1.0f, -1.0f, true);
+            setSpeakerPosition(5, 1.0f, -1.0f, true);
+        }
+        if (layout.m_positions >= 5)
+            setSpeakerPosition(2, 0.0f, 1.0f, true);
+        if (layout.m_positions >= 8) {
+            setSpeakerPosition(6, -1.0f, 0.0f, true);
+            setSpeakerPosition(7, 1.0f, 0.0f, true);
+        }
+    }
+    orderSpeakers();
+    return ResultOk;
+}
+
+OvraResult SystemI::setSpeakerPosition(int speaker, float x, float z, bool active) {
+    if (speaker < 0 || speaker >= OVRA_SPEAKERS)
+        return ResultInvalidParameter;
+    Speaker & s = m_speakers[speaker];
+    s.m_id = speaker;
+    s.m_x = x;
+    s.m_y = 0.0f;
+    s.m_z = z;
+    s.m_active = active;
+    s.m_angle = SpeakerAngle(x, z);
+    orderSpeakers();
+    return ResultOk;
+}
+
+// Sorts the active speakers of the mode by angle. Mode 4's five speakers
+// are front left, front right, centre, back left and back right, so its
+// ordering examines the first six records as quad does.
+void SystemI::orderSpeakers() {
+    if (m_speakerMode == 0)
+        return;
+    for (auto & slot : m_ordered)
+        slot = nullptr;
+    int slots = m_outputChannels;
+    int records = m_outputChannels;
+    if (m_speakerMode == OVRA_SPEAKERMODE_QUAD || m_speakerMode == 7) {
+        slots = 6;
+        records = 6;
+    } else if (m_speakerMode == OVRA_SPEAKERMODE_SURROUND) {
+        slots = 5;
+        records = 6;
+    }
+    if (slots > OVRA_SPEAKERS)
+        slots = OVRA_SPEAKERS;
+    if (records > OVRA_SPEAKERS)
+        records = OVRA_SPEAKERS;
+    bool chosen[OVRA_SPEAKERS] = {};
+    for (int slot = 0; slot < slots; ++slot) {
+        int best = -1;
+        for (int i = 0; i < records; ++i) {
+            const Speaker & s = m_speakers[i];
+            if (!s.m_active || i == OVRA_SPEAKER_LFE || chosen[i] || s.m_angle >= OVRA_SPEAKER_ANGLE_NONE)
+                continue;
+            if (m_speakerMode == OVRA_SPEAKERMODE_QUAD && i == 2)
+                continue;
+            if (best < 0 || s.m_angle < m_speakers[best].m_angle)
+                best = i;
+        }
+        if (best < 0)
+            break;
+        chosen[best] = true;
+        m_ordered[slot] = &m_speakers[best];
+    }
+}
+
+OvraResult SystemI::getSoftwareFormat(int * outRate, int * outFormat, int * outOutputChannels, int * outMaxInputChannels, int * outResampler, int * outBits) const {
+    static const int s_bits[] = { 0, 8, 16, 24, 32, 32, 0, 0, 0, 0, 0 };
+    if (m_softwareFormat < 0 || m_softwareFormat > (int)FormatCompressedB)
+        return ResultFormat;
+    if (outRate)
+        *outRate = m_outputRate;
+    if (outFormat)
+        *outFormat = m_softwareFormat;
+    if (outOutputChannels)
+        *outOutputChannels = m_outputChannels;
+    if (outMaxInputChannels)
+        *outMaxInputChannels = m_maxInputChannels;
+    if (outResampler)
+        *outResampler = m_resampler;
+    if (outBits)
+        *outBits = s_bits[m_softwareFormat];
+    return ResultOk;
+}
+
+OvraResult SystemI::init(int maxChannels, uint32_t flags, void * extraDriverData) {
+    if (maxChannels < 0 || maxChannels > OVRA_SYSTEM_MAX_CHANNELS)
+        return ResultInvalidParameter;
+    // A second init first closes the running one whole: its output stops
+    // before anything it mixes from is freed.
+    OvraResult result = close();
+    if (result != ResultOk)
+        return result;
+    m_initFlags = flags;
+    OsCurrentThreadId(&m_mainThread);
+    result = ensureOutput();
+    if (result != ResultOk)
+        return result;
+
+    const OutputDescription & d = m_output->m_description;
+    int blocks = m_dspBufferTotal / m_dspBufferLength;
+    prepareOutputCall();
+    if (d.m_initEx) {
+        int speakerMode = m_speakerMode;
+        result = d.m_initEx(&m_output->m_state, m_selectedDriver, flags, &m_outputRate, m_outputChannels, &m_softwareFormat, &speakerMode, m_dspBufferLength, blocks, 0, 0, extraDriverData);
+        if (result != ResultOk)
+            return result;
+        if (speakerMode != m_speakerMode)
+            setSpeakerMode(speakerMode);
+    } else if (d.m_init) {
+        result = d.m_init(&m_output->m_state, m_selectedDriver, flags, &m_outputRate, m_outputChannels, &m_softwareFormat, m_dspBufferLength, blocks, extraDriverData);
+        if (result != ResultOk)
+            return result;
+    }
+    m_outputInitialised = true;
+
+    result = initSoftware(maxChannels);
+    if (result != ResultOk) {
+        close();
+        return result;
+    }
+    m_initialised = true;
+    ++OvraGlobals()->m_initialisedSystems;
+    return ResultOk;
+}
+
+OvraResult SystemI::initSoftware(int maxChannels) {
+    OvraResult result;
+    if (!(m_initFlags & OVRA_INIT_NO_SOFTWARE)) {
+        if ((result = OsCriticalSectionCreate(&m_dspGraphLock, false)) != ResultOk)
+            return result;
+        if ((result = OsCriticalSectionCreate(&m_dspLock, false)) != ResultOk)
+            return result;
+        if ((result = OsCriticalSectionCreate(&m_dspRequestLock, false)) != ResultOk)
+            return result;
+        if (m_maxInputChannels < m_outputChannels)
+            m_maxInputChannels = m_outputChannels;
+        int width = m_maxInputChannels > m_outputChannels ? m_maxInputChannels : m_outputChannels;
+        uint32_t bytes = (uint32_t)width * (uint32_t)m_dspBufferLength * sizeof(float) + 16;
+        for (int i = 0; i < 2; ++i) {
+            m_mixBuffersRaw[i] = OVRA_ALLOC(bytes);
+            if (!m_mixBuffersRaw[i])
+                return ResultOutOfMemory;
+            uintptr_t address = ((uintptr_t)m_mixBuffersRaw[i] + 15) & ~(uintptr_t)15;
+            m_mixBuffers[i] = reinterpret_cast<float *>(address);
+        }
+        const OutputDescription & d = m_output->m_description;
+        prepareOutputCall();
+        if (d.m_start) {
+            if ((result = d.m_start(&m_output->m_state)) != ResultOk)
+                return result;
+            m_outputStarted = true;
+        }
+    }
+    if (maxChannels > 0) {
+        m_channels = static_cast<ChannelI *>(OVRA_ALLOC((uint32_t)maxChannels * sizeof(ChannelI)));
+        if (!m_channels)
+            return ResultOutOfMemory;
+        m_channelCount = maxChannels;
+        for (int i = 0; i < maxChannels; ++i) {
+            ChannelI * channel = new (&m_channels[i]) ChannelI{};
+            channel->m_index = i;
+            channel->m_system = this;
+            ListInit(&channel->m_node);
+            ListInsertBefore(&m_freeChannels, &channel->m_node);
+        }
+    }
+    if ((result = OsCriticalSectionCreate(&m_soundReadLock, false)) != ResultOk)
+        return result;
+    if ((result = OsCriticalSectionCreate(&m_sampleLock, false)) != ResultOk)
+        return result;
+    return ResultOk;
+}
+
+OvraResult SystemI::close() {
+    if (m_output) {
+        m_output->m_recording = false;
+        const OutputDescription & d = m_output->m_description;
+        prepareOutputCall();
+        if (m_outputStarted && d.m_stop)
+            d.m_stop(&m_output->m_state);
+        m_outputStarted = false;
+        for (int i = 0; i < 2; ++i)
+            FreeAligned(&m_mixBuffers[i], &m_mixBuffersRaw[i]);
+        if (m_outputInitialised && d.m_close) {
+            OvraResult result = d.m_close(&m_output->m_state);
+            if (result != ResultOk)
+                return result;
+        }
+        m_outputInitialised = false;
+        m_output->release();
+        m_output = nullptr;
+    }
+    for (int i = 0; i < 2; ++i)
+        FreeAligned(&m_mixBuffers[i], &m_mixBuffersRaw[i]);
+    if (m_channels) {
+        for (int i = 0; i < m_channelCount; ++i)
+            m_channels[i].~ChannelI();
+        OVRA_FREE(m_channels);
+        m_channels = nullptr;
+    }
+    m_channelCount = 0;
+    ListInit(&m_freeChannels);
+    ListInit(&m_usedChannels);
+    OsCriticalSection ** locks[] = { &m_dspGraphLock, &m_dspLock, &m_dspRequestLock, &m_soundReadLock, &m_sampleLock };
+    for (OsCriticalSection ** lock : locks) {
+        if (*lock)
+            OsCriticalSectionDestroy(*lock);
+        *lock = nullptr;
+    }
+    if (m_initialised)
+        --OvraGlobals()->m_initialisedSystems;
+    m_initialised = false;
+    return ResultOk;
+}
+
+OvraResult SystemI::release() {
+    if (m_initialised) {
+        OvraResult result = close();
+        if (result != ResultOk)
+            return result;
+    }
+    if (m_output) {
+        m_output->release();
+        m_output = nullptr;
+    }
+    OvraDelete(m_factory);
+    m_factory = nullptr;
+    ListRemove(&m_node);
+    OvraDelete(this);
+    return ResultOk;
+}
+
+OvraResult SystemI::lockDSP() {
+    return m_dspLock ? OsCriticalSectionEnter(m_dspLock) : ResultOk;
+}
+
+OvraResult SystemI::unlockDSP() {
+    return m_dspLock ? OsCriticalSectionLeave(m_dspLock) : ResultOk;
+}
+
+OvraResult SystemI::getChannel(int index, OvraChannelHandle * outChannel) const {
+    if (!outChannel)
+        return ResultInvalidParameter;
+    if (index < 0 || index >= m_channelCount)
+        return ResultInvalidParameter;
+    *outChannel = (((uint32_t)m_systemIndex << 12) | ((uint32_t)index & 0xFFF)) << 16;
+    return ResultOk;
+}
+
+SystemI * ovra::SystemFind(OvraSystemHandle handle) {
+    if (!handle)
+        return nullptr;
+    ListNode * head = &OvraGlobals()->m_systemList;
+    for (ListNode * node = head->m_next; node != head; node = node->m_next) {
+        if (node == &handle->m_node)
+            return handle;
+    }
+    return nullptr;
+}
+
+SystemI * ovra::SystemFindByIndex(int index) {
+    ListNode * head = &OvraGlobals()->m_systemList;
+    for (ListNode * node = head->m_next; node != head; node = node->m_next) {
+        SystemI * system = reinterpret_cast<SystemI *>(node);
+        if (system->m_systemIndex == index)
+            return system;
+    }
+    return nullptr;
+}
+
+OvraResult ovra::ChannelFromHandle(OvraChannelHandle handle, ChannelI ** outChannel) {
+    *outChannel = nullptr;
+    SystemI * system = SystemFindByIndex((int)(handle >> 28));
+    if (!system || (handle >> 28) == 0)
+        return ResultInvalidHandle;
+    if (!system->m_channels)
+        return ResultNotInitialised;
+    int index = (int)((handle >> 16) & 0xFFF);
+    if (index >= system->m_channelCount)
+        return ResultInvalidHandle;
+    ChannelI * slot = &system->m_channels[index];
+    uint32_t reuse = handle & 0xFFFF;
+    if (reuse == 0 || handle == slot->m_handleCurrent) {
+        *outChannel = slot;
+        return ResultOk;
+    }
+    uint32_t distance = (slot->m_handleCurrent & 0xFFFF) - reuse;
+    return distance <= 1 ? ResultInvalidHandle : ResultChannelStolen;
+}

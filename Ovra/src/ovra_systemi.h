@@ -1,0 +1,138 @@
+// The system object: the root of the library. It keeps the settings made
+// before init, the chosen output, the channel array and the locks of the
+// mixer, and runs the init and close sequences.
+#pragma once
+#include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_memory.h"
+#include "Ovra/src/ovra_os.h"
+#include <cstdint>
+
+struct ChannelI;
+
+namespace ovra {
+
+class Output;
+class PluginFactory;
+
+constexpr int OVRA_SYSTEM_MAX = 15;
+constexpr int OVRA_SYSTEM_MAX_CHANNELS = 4095;
+constexpr int OVRA_SPEAKERS = 8;
+constexpr int OVRA_SPEAKER_LFE = 3;
+constexpr int OVRA_SPEAKER_ANGLE_NONE = 361;
+
+constexpr uint32_t OVRA_INIT_NO_STREAM_THREAD = 0x1;
+constexpr uint32_t OVRA_INIT_NO_SOFTWARE = 0x4;
+
+struct Speaker {
+    int32_t m_id;
+    float m_x, m_y, m_z;
+    int32_t m_angle;
+    bool m_active;
+};
+
+// The angle of a speaker at (x, z) in whole degrees, clockwise from ahead.
+int SpeakerAngle (float x, float z);
+
+} // namespace ovra
+
+// One slot of the channel array as the handle check sees it: the handle it
+// carries now (its reuse count in the low 16 bits).
+struct ChannelI {
+    ovra::ListNode m_node;
+    int32_t m_index;
+    SystemI * m_system;
+    uint32_t m_handleCurrent;
+};
+
+struct SystemI {
+public:
+    SystemI();
+    ~SystemI();
+    SystemI(const SystemI &) = delete;
+    SystemI & operator= (const SystemI &) = delete;
+
+    ovra::ListNode m_node; // first: the system list links through it
+
+    OvraResult release ();
+    OvraResult setOutput (int type);
+    OvraResult getNumDrivers (int * outCount);
+    OvraResult getDriverInfo (int index, char * name, int nameLength, void * outGuid);
+    OvraResult getDriverCaps (int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate, int * outSpeakerMode);
+    OvraResult getDriver (int * outDriver) const;
+    OvraResult getHardwareChannels (int * out2d, int * out3d, int * outTotal);
+    OvraResult setSoftwareChannels (int count);
+    OvraResult setDSPBufferSize (unsigned length, int count);
+    OvraResult getDSPBufferSize (unsigned * outLength, int * outCount) const;
+    OvraResult setSpeakerMode (int mode);
+    OvraResult setSpeakerPosition (int speaker, float x, float z, bool active);
+    OvraResult getSoftwareFormat (int * outRate, int * outFormat, int * outOutputChannels, int * outMaxInputChannels, int * outResampler, int * outBits) const;
+    OvraResult init (int maxChannels, uint32_t flags, void * extraDriverData);
+    OvraResult close ();
+    OvraResult lockDSP ();
+    OvraResult unlockDSP ();
+    OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
+    // Registers the built-in plug-ins once; the factory is theirs.
+    OvraResult registerPlugins ();
+    ovra::PluginFactory * pluginFactory () const { return m_factory; }
+
+    const ovra::Speaker * orderedSpeaker (int slot) const { return m_ordered[slot]; }
+
+    bool m_initialised = false;
+    bool m_pluginsRegistered = false;
+    uint32_t m_mainThread = 0;
+    uint32_t m_initFlags = 0;
+    int32_t m_channelCount = 0;
+    ChannelI * m_channels = nullptr;
+    ovra::ListNode m_usedChannels;
+    ovra::ListNode m_freeChannels;
+    ovra::Output * m_output = nullptr;
+    int32_t m_outputType = 0;
+    int32_t m_softwareFormat = FormatPcm16;
+    int32_t m_outputRate = 48000;
+    int32_t m_outputIndex = 0;
+    int32_t m_maxInputChannels = 6;
+    int32_t m_outputChannels = 0;
+    int32_t m_selectedDriver = 0;
+    int32_t m_dspBufferLength = 1024;
+    int32_t m_dspBufferTotal = 4096;
+    float * m_mixBuffers[2] = {};
+    void * m_mixBuffersRaw[2] = {};
+    ovra::OsCriticalSection * m_dspGraphLock = nullptr;
+    ovra::OsCriticalSection * m_dspLock = nullptr;
+    ovra::OsCriticalSection * m_dspRequestLock = nullptr;
+    ovra::OsCriticalSection * m_soundReadLock = nullptr;
+    ovra::OsCriticalSection * m_sampleLock = nullptr;
+    uint64_t m_sampleClock = 0;
+    bool m_outputInitialised = false;
+    bool m_outputStarted = false;
+    float m_distanceFactor = 1.0f;
+    float m_rolloffScale = 1.0f;
+    float m_dopplerScale = 1.0f;
+    ovra::PluginFactory * m_factory = nullptr;
+    char m_pluginPath[256] = {};
+    int32_t m_pluginHandles[3] = { -1, -1, -1 };
+    int32_t m_decodeBufferMs = 400;
+    int32_t m_systemIndex = 0;
+    int32_t m_softwareChannels = 64;
+    int32_t m_resampler = 1;
+    int32_t m_speakerMode = 0;
+    ovra::Speaker m_speakers[ovra::OVRA_SPEAKERS] = {};
+    const ovra::Speaker * m_ordered[ovra::OVRA_SPEAKERS] = {};
+
+private:
+    OvraResult initSoftware (int maxChannels);
+    OvraResult ensureOutput ();
+    void orderSpeakers ();
+    void prepareOutputCall ();
+};
+
+namespace ovra {
+
+// The live systems: the system list of the process-wide record.
+SystemI * SystemFind (OvraSystemHandle handle);
+SystemI * SystemFindByIndex (int index);
+// Decodes a channel handle to its slot: 36, 77 or 11 as the handle is
+// unknown, its system uninitialised, or its slot reused since.
+OvraResult ChannelFromHandle (OvraChannelHandle handle, ChannelI ** outChannel);
+
+} // namespace ovra
