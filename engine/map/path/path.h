@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/agent/agentpoint.h"
+#include "engine/gr/grmodel.h"
 #include "engine/map/map.h"
 
 #include "base/rtl/array.h"
@@ -40,5 +41,9 @@ bool PathIsOnMap (PathState * state, AgentPoint * point);
 // The walkable-tile map of the ground: dims[0] x dims[1] bytes, 0 where a
 // trapezoid covers the tile.
 void PathGetTileMap (PathState * state, uint32_t dims[2], TArray<uint8_t> * tiles);
+// The overlay of the ground path map and the obstacles: built or dropped.
+void PathSetDebugDraw (PathState * state, bool on, uint32_t color);
 void PathToggleDebugDraw (PathState * state, uint32_t color);
+// Appends the overlay's model to the list when it is shown.
+void PathAddDebugModel (PathState * state, TArray<HGrModel> * models);
 float PathSweepObstacles (PathState * state, const MapRect & rect, const MathVec2 & start, const MathVec2 & movement, float radius, const MapRect & bounds, MathVec2 * obstacleCenter, float * obstacleRadius);

@@ -30,6 +30,7 @@ PathState * PathStateCreate (PathStaticData * data) {
 }
 
 void PathStateDestroy (PathState * state) {
+    PathSetDebugDraw(state, false, 0);
     state->open.PriqClear();
     for (IPath::PathNode * node : state->pool)
         delete node;

@@ -267,3 +267,39 @@ TEST(PathWalk, RandomWalksStayWalkable) {
         }
     }
 }
+
+TEST(PathSearch, PortalFlagsAndGoalsOnAnotherMap) {
+    // Side flags 4: the search does not cross; the straight walk that
+    // answers instead does, and runs on to the far wall.
+    PathFixtureRooms closed(7, 7, PATH_SIDE_NO_CROSS, PATH_SIDE_NO_CROSS);
+    Loaded c(closed.Bytes());
+    Route r = Find(c.state, { 50, 50, 0, 0 }, { 150, 50, 1, 0 });
+    ASSERT_GE(r.count, 1u);
+    EXPECT_NEAR(r.points[r.count - 1].x, 200, 0.01);
+    // A goal given on the wrong plane but inside a reached trapezoid of
+    // another map: the route ends there, on that map.
+    PathFixtureRooms rooms;
+    Loaded l(rooms.Bytes());
+    r = Find(l.state, { 50, 50, 0, 0 }, { 170, 50, 0, 0 });
+    ASSERT_GE(r.count, 1u);
+    EXPECT_FLOAT_EQ(r.points[r.count - 1].x, 170);
+    EXPECT_EQ(r.points[r.count - 1].plane, 1u);
+}
+
+TEST(PathWalk, SwitchedOffPortalIsAWallAndFullOutputKeepsTheFirst) {
+    PathFixtureRooms rooms;
+    Loaded l(rooms.Bytes());
+    PathDisableMap(l.state, 1);
+    Route r = Walk(l.state, { 50, 50, 0, 0 }, { 1, 0 }, 100, 1);
+    ASSERT_EQ(r.count, 1u);
+    EXPECT_NEAR(r.points[0].x, 100, 0.01);
+    EXPECT_EQ(r.points[0].plane, 0u);
+    PathEnableMap(l.state, 1);
+    // One slot: the crossing point alone, though the walk runs on.
+    AgentPoint one[1];
+    unsigned count = 0;
+    PathWalk(l.state, { 50, 50, 0, 0 }, { 1, 0 }, 100, 0, 1, &count, one);
+    ASSERT_EQ(count, 1u);
+    EXPECT_NEAR(one[0].x, 100, 0.01);
+    EXPECT_EQ(one[0].plane, 1u);
+}

@@ -5,6 +5,7 @@
 #include "engine/map/path/path.h"
 
 #include "engine/event/event.h"
+#include "engine/gr/grmodel.h"
 
 #include "base/rtl/priq.h"
 #include "base/rtl/prop.h"
@@ -160,8 +161,7 @@ struct PathState {
     std::vector<PathLocNode *> stack;
     std::vector<uint8_t> marks;
     uint32_t perturbCounter = 0;
-    bool debugDraw = false;
-    uint32_t debugColor = 0;
+    HGrModel debugModel = nullptr;
 };
 
 // The point and the trapezoid found for it.
@@ -195,6 +195,12 @@ PathTrapezoid * FindTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * FindBufferTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * PathLocatePoint (PathState * state, const AgentPoint & point, PathPoint * located);
 void PathFloodTileMap (PathState * state, const MathVec2 & origin, const uint32_t tileDims[2], uint8_t tileMap[]);
+struct PathDebugLine {
+    MathVec2 a;
+    MathVec2 b;
+};
+// The visible edges of a path map's trapezoids, as the overlay draws them.
+void PathDebugCollectLines (const PathMap & map, std::vector<PathDebugLine> * lines);
 void PathSearch (PathState * state, const AgentPoint & start, const AgentPoint & goal, float maxDist, unsigned maxCount, unsigned * pathCount, AgentPoint pathArray[]);
 void PathDir (PathState * state, const AgentPoint & start, const MathVec2 & direction, float distance, bool stopAtBarrier, unsigned maxCount, unsigned * pathCount, AgentPoint pathArray[]);
 

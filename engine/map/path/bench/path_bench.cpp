@@ -1,0 +1,152 @@
+// Times the path search and the direction walk on generated grid maps, and
+// a plain 8-connected grid A* over the same cells.
+#include "engine/map/path/pathlocal.h"
+#include "engine/map/path/test/pathgen.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <queue>
+#include <random>
+#include <vector>
+
+namespace {
+
+double Now () {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return (double)count.QuadPart / (double)frequency.QuadPart;
+}
+
+// The grid A*: cell centres, eight neighbours, no cutting of corners.
+float GridAStar (const PathGenGrid & grid, int sc, int sr, int gc, int gr) {
+    const int w = (int)grid.columns;
+    const size_t n = (size_t)grid.columns * grid.rows;
+    static std::vector<float> g;
+    static std::vector<uint8_t> closed;
+    g.assign(n, INFINITY);
+    closed.assign(n, 0);
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    auto h = [&] (int c, int r) {
+        float dx = (float)std::abs(c - gc);
+        float dy = (float)std::abs(r - gr);
+        return (std::fmax(dx, dy) + 0.41421356f * std::fmin(dx, dy)) * grid.cell;
+    };
+    g[(size_t)sr * w + sc] = 0;
+    open.push({ h(sc, sr), sr * w + sc });
+    while (!open.empty()) {
+        int at = open.top().second;
+        open.pop();
+        if (closed[at])
+            continue;
+        closed[at] = 1;
+        int c = at % w;
+        int r = at / w;
+        if (c == gc && r == gr)
+            return g[at];
+        for (int dr = -1; dr <= 1; ++dr) {
+            for (int dc = -1; dc <= 1; ++dc) {
+                if ((!dc && !dr) || !grid.IsFree(c + dc, r + dr))
+                    continue;
+                if (dc && dr && (!grid.IsFree(c + dc, r) || !grid.IsFree(c, r + dr)))
+                    continue;
+                int next = (r + dr) * w + c + dc;
+                float cost = g[at] + ((dc && dr) ? 1.41421356f : 1.0f) * grid.cell;
+                if (cost < g[next]) {
+                    g[next] = cost;
+                    open.push({ cost + h(c + dc, r + dr), next });
+                }
+            }
+        }
+    }
+    return INFINITY;
+}
+
+} // namespace
+
+int main () {
+    struct Size {
+        unsigned side;
+        const char * name;
+    };
+    const Size sizes[] = { { 20, "100" }, { 64, "1,000" }, { 200, "10,000" } };
+    const unsigned PAIRS = 10000;
+    printf("%-8s %8s %10s %12s %12s %12s %10s %10s\n", "outlines", "traps", "import ms", "find /s", "walk /s", "grid A* /s", "zq/best", "A*/best");
+    for (const Size & size : sizes) {
+        PathGenGrid grid = PathGenRandomGrid(size.side, size.side, 25, 42);
+        PathMap map;
+        PathGenBuildMap(&grid, &map);
+        PathGenChunk chunk;
+        chunk.maps.push_back({ &map, {} });
+        chunk.propTable = { 0 };
+        TArray<uint8_t> bytes;
+        PathGenWrite(chunk, &bytes);
+        const uint32_t id[4] = {};
+        double t0 = Now();
+        PathState * state = PathImport(id, bytes.Ptr(), bytes.Count(), nullptr);
+        double importMs = (Now() - t0) * 1000;
+        if (!state)
+            return 1;
+        std::mt19937 random(7);
+        std::vector<std::pair<int, int>> free;
+        for (unsigned r = 0; r < grid.rows; ++r) {
+            for (unsigned c = 0; c < grid.columns; ++c) {
+                if (grid.IsFree(c, r))
+                    free.push_back({ (int)c, (int)r });
+            }
+        }
+        std::vector<std::pair<int, int>> pairs;
+        for (unsigned i = 0; i < PAIRS; ++i)
+            pairs.push_back({ (int)(random() % free.size()), (int)(random() % free.size()) });
+        auto centre = [&] (int index) { return AgentPoint{ free[index].first * grid.cell + grid.cell / 2, free[index].second * grid.cell + grid.cell / 2, 0, 0 }; };
+        std::vector<float> zqLength(PAIRS, INFINITY);
+        AgentPoint points[256];
+        unsigned count;
+        t0 = Now();
+        for (unsigned i = 0; i < PAIRS; ++i) {
+            AgentPoint a = centre(pairs[i].first);
+            AgentPoint b = centre(pairs[i].second);
+            PathFindPath(state, a, b, 1e9f, 256, &count, points);
+            if (count && points[count - 1].x == b.x && points[count - 1].y == b.y) {
+                float length = 0;
+                float x = a.x;
+                float y = a.y;
+                for (unsigned k = 0; k < count; ++k) {
+                    length += std::hypot(points[k].x - x, points[k].y - y);
+                    x = points[k].x;
+                    y = points[k].y;
+                }
+                zqLength[i] = length;
+            }
+        }
+        double findRate = PAIRS / (Now() - t0);
+        t0 = Now();
+        for (unsigned i = 0; i < PAIRS; ++i) {
+            float angle = (float)(random() % 3600) * 0.00174533f;
+            PathWalk(state, centre(pairs[i].first), { std::cos(angle), std::sin(angle) }, 10 * grid.cell, 0, 256, &count, points);
+        }
+        double walkRate = PAIRS / (Now() - t0);
+        std::vector<float> gridLength(PAIRS);
+        t0 = Now();
+        for (unsigned i = 0; i < PAIRS; ++i)
+            gridLength[i] = GridAStar(grid, free[pairs[i].first].first, free[pairs[i].first].second, free[pairs[i].second].first, free[pairs[i].second].second);
+        double gridRate = PAIRS / (Now() - t0);
+        double zqRatio = 0;
+        double gridRatio = 0;
+        unsigned both = 0;
+        for (unsigned i = 0; i < PAIRS; ++i) {
+            if (!std::isfinite(zqLength[i]) || !std::isfinite(gridLength[i]) || gridLength[i] == 0)
+                continue;
+            float best = std::fmin(zqLength[i], gridLength[i]);
+            zqRatio += zqLength[i] / best;
+            gridRatio += gridLength[i] / best;
+            ++both;
+        }
+        printf("%-8s %8u %10.2f %12.0f %12.0f %12.0f %10.3f %10.3f\n", size.name, (unsigned)map.trapezoids.size(), importMs, findRate, walkRate, gridRate, both ? zqRatio / both : 0, both ? gridRatio / both : 0);
+        PathDestroy(state);
+    }
+    return 0;
+}
