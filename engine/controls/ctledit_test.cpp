@@ -638,13 +638,18 @@ TEST_F(EditIme, FocusSwitchesTheInputMethodOnAndLossCancelsTheComposition) {
     Commands();
     In([&] { FrameSetFocus(box); });
     EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 1 }));
-    In([&] { EXPECT_EQ(EventGetImeStatus(), 0u); });
+    // The status pair skins read: the box's mode word and 5 while started.
+    In([&] { EXPECT_EQ(EventGetImeLanguage(), 5u); });
     Status(1, 3);
     Compose(L"ni", 2, 2, true, { { 0, 2, 0 } });
     EXPECT_EQ(Text(box), L"ni");
     Notes().clear();
     In([&] { FrameSetFocus(0); });
     EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 5, 0 }));
+    In([&] {
+        EXPECT_EQ(EventGetImeStatus(), 1u);
+        EXPECT_EQ(EventGetImeLanguage(), 0u);
+    });
     EXPECT_EQ(Notes(), (std::vector<Note>{ { 1, CTL_EDIT_NOTIFY_CHANGED, 0 }, { 1, CTL_EDIT_NOTIFY_FOCUS_LOST, 0 } }));
     // A box without the style leaves the input method alone.
     FrameId plain = Make();
@@ -720,6 +725,15 @@ TEST_F(EditIme, BadRecordsAreKeptWithinTheText) {
     Compose(L"abc", 1, 1, false);
     Typed(L'x');
     EXPECT_EQ(Text(box), L"axbc");
+}
+
+TEST_F(EditIme, AnUnchangedStatusRedrawsNothing) {
+    FrameId box = ImeBox();
+    Pass();
+    Status(1, 3);
+    EXPECT_EQ(IFrameLookup(box)->content.m_invalid, 0u);
+    Status(2, 3);
+    EXPECT_NE(IFrameLookup(box)->content.m_invalid, 0u);
 }
 
 TEST_F(EditIme, ReadOnlyBoxesAndBoxesWithoutALanguageIgnoreCompositions) {
