@@ -9,12 +9,30 @@
 #include "base/os/win32/osclip.h"
 #include "base/services/charclass.h"
 
+#include "engine/event/event.h"
+#include "engine/gr/grdev.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
 
 namespace {
+
+// Input-method commands of the device window.
+constexpr uint32_t IME_CMD_OFF = 0;
+constexpr uint32_t IME_CMD_ON = 1;
+constexpr uint32_t IME_CMD_CLOSE_CANDIDATES = 2;
+constexpr uint32_t IME_CMD_CANCEL = 5;
+constexpr uint32_t IME_CMD_COMPLETE = 6;
+constexpr uint32_t IME_STATUS_STARTED = 5;
+constexpr int32_t CHILD_CANDIDATES = 1;
+constexpr int32_t CHILD_READING = 2;
+constexpr uint32_t CLAUSE_ATTRIBUTE_OTHER = 6;
+
+void ImeCommand (uint32_t command) {
+    GrDeviceSendImeCommand(FrameGetDevice(), command, 0, 0);
+}
 
 // Engine keys of the key table.
 constexpr uint32_t KEY_CAPS_LOCK = 5;
@@ -130,6 +148,16 @@ public:
     virtual void OnChildNotify (const FrameNotify &) {}
 
     void TypeChar (wchar_t c);
+    void StartIme ();
+    void EndIme (bool notify);
+    void CompleteComposition () const {
+        if (m_frame == s_focusEditFrame && m_imeStarted && m_composing)
+            ImeCommand(IME_CMD_COMPLETE);
+    }
+    void OnImeStatus (const FrameMsgImeStatus & status);
+    void OnImeSelection (const FrameMsgImeSelection & selection);
+    void OnImeComposition (const FrameMsgImeComposition & composition);
+    void PlaceImeWindows ();
     void OnMouseMove (const FrameMsgMouse & mouse);
     void OnFocus (bool gained);
     void OnLayout ();
@@ -248,6 +276,7 @@ void CEditBox::TypeChar(wchar_t c) {
     c = FilterChar(Style(), c, p, m_text[m_cursorIndex]);
     if (!c)
         return;
+    CompleteComposition();
     if (SelLength()) {
         DeleteSelection();
         Normalize(true, true);
@@ -261,6 +290,7 @@ void CEditBox::TypeChar(wchar_t c) {
 
 void CEditBox::SetText(const wchar_t text[]) {
     ASSERT(text);
+    CompleteComposition();
     m_text.ArrayAssign(text, (unsigned)wcslen(text) + 1);
     m_cursorIndex = m_selectionIndex = Len();
     Normalize(false, true);
@@ -309,6 +339,7 @@ bool CEditBox::Copy() const {
 bool CEditBox::Paste() {
     if (m_readOnly || (Style() & CTL_EDIT_STYLE_NO_PASTE))
         return false;
+    CompleteComposition();
     const unsigned room = Room();
     if (!room)
         return false;
@@ -478,6 +509,10 @@ void CEditBox::PointToCursor(const MathVec2 & point) {
 }
 
 void CEditBox::OnMouseDown(const FrameMsgMouse & mouse) {
+    if (m_composing) {
+        CompleteComposition();
+        return;
+    }
     if (mouse.button != 0)
         return;
     m_mouseDownPos = { mouse.x, mouse.y };
@@ -543,11 +578,123 @@ void CEditBox::OnFocus(bool gained) {
         if (!(style & CTL_EDIT_STYLE_KEEP_SELECTION))
             m_selectionIndex = m_cursorIndex;
     }
+    if (!gained)
+        EndIme(true);
+    if (!FrameIsValid(frame))
+        return;
     Redraw();
     FrameNotifyParent(frame, gained ? CTL_EDIT_NOTIFY_FOCUS_GAINED : CTL_EDIT_NOTIFY_FOCUS_LOST, 0, nullptr);
+    if (gained && FrameIsValid(frame) && (style & CTL_EDIT_STYLE_ENABLE_IME))
+        StartIme();
+}
+
+void CEditBox::StartIme() {
+    if (!m_imeStarted) {
+        m_imeStarted = true;
+        ImeCommand(IME_CMD_ON);
+        EventSetImeState({ 0, m_imeMode, IME_STATUS_STARTED });
+    }
+    if (IsImeBox()) {
+        ImeSetText(m_text.Ptr(), m_text.Count());
+        ImeSetSelection(m_cursorIndex, m_cursorIndex, m_selectionIndex);
+    }
+}
+
+// Switches the input method off; with notify, a focus loss tells the
+// parent the text may have changed.
+void CEditBox::EndIme(bool notify) {
+    if (!m_imeStarted)
+        return;
+    if (m_composing) {
+        m_composing = false;
+        m_clauses.ArraySetCount(0);
+        ImeCommand(IME_CMD_CANCEL);
+    }
+    if (FrameId candidates = FrameGetChild(m_frame, CHILD_CANDIDATES)) {
+        FrameDestroy(candidates);
+        ImeCommand(IME_CMD_CLOSE_CANDIDATES);
+    }
+    if (FrameId reading = FrameGetChild(m_frame, CHILD_READING))
+        FrameDestroy(reading);
+    m_imeStarted = false;
+    ImeCommand(IME_CMD_OFF);
+    EventSetImeState({ 0, m_imeMode, 0 });
+    m_imeLanguage = 0;
+    if (!notify)
+        return;
+    const FrameId frame = m_frame;
+    Redraw();
+    FrameNotifyParent(frame, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+}
+
+void CEditBox::OnImeStatus(const FrameMsgImeStatus & status) {
+    if (status.status == m_imeMode && status.language == m_imeLanguage)
+        return;
+    m_imeMode = status.status;
+    m_imeLanguage = status.language;
+    Redraw();
+}
+
+// The record comes from the system: its indices are kept within the text.
+void CEditBox::OnImeSelection(const FrameMsgImeSelection & selection) {
+    const unsigned len = Len();
+    const unsigned cursor = std::min(selection.words[0], len);
+    const unsigned start = std::min(selection.words[1], len);
+    const unsigned end = std::min(selection.words[2], len);
+    m_cursorIndex = cursor;
+    m_selectionIndex = cursor == end ? start : end;
+    Redraw();
+}
+
+// The record comes from the system: the text is read within its count,
+// cursor, anchor and clauses are kept within the text, and empty or
+// inverted clauses are dropped.
+void CEditBox::OnImeComposition(const FrameMsgImeComposition & composition) {
+    if (m_readOnly || !m_imeLanguage)
+        return;
+    const unsigned chars = composition.text ? (unsigned)wcsnlen(composition.text, composition.chars) : 0;
+    m_text.ArrayAssign(composition.text, chars);
+    m_text.ArrayAdd(0);
+    const unsigned len = Len();
+    m_cursorIndex = std::min(composition.words[0], len);
+    m_selectionIndex = std::min(composition.words[1], len);
+    m_composing = composition.words[3] != 0;
+    m_imeSelectMode = composition.words[4] != 0;
+    m_clauses.ArraySetCount(0);
+    const uint8_t * clauses = static_cast<const uint8_t *>(composition.clauses);
+    for (unsigned i = 0; clauses && i < composition.clauseCount && m_clauses.Count() < len; ++i) {
+        Clause clause;
+        std::memcpy(&clause, clauses + i * sizeof(Clause), sizeof(Clause));
+        clause.min = std::min(clause.min, len);
+        clause.max = std::min(clause.max, len);
+        if (clause.min >= clause.max)
+            continue;
+        clause.attribute = std::min(clause.attribute, CLAUSE_ATTRIBUTE_OTHER);
+        m_clauses.ArrayAdd(clause);
+    }
+    Normalize(true, false);
+    const FrameId frame = m_frame;
+    Redraw();
+    FrameNotifyParent(frame, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+}
+
+// Hands the input method the caret's rectangle in device pixels, counted
+// from the top of the root frame.
+void CEditBox::PlaceImeWindows() {
+    if (!IsImeBox())
+        return;
+    const float line = FrameGetTextHeight(m_frame);
+    MathVec2 low = {}, high = {}, root = {};
+    FrameMapPoint(&low, m_frame, m_imeCaretPos, 0);
+    FrameMapPoint(&high, m_frame, { m_imeCaretPos.x, m_imeCaretPos.y + line }, 0);
+    FrameGetRects(0, nullptr, &root, nullptr, nullptr);
+    const float pixel = FrameGetPixelScale();
+    ImeSetTextExtent((int)(low.x / pixel), (int)((root.y - high.y) / pixel + 0.5f), (int)(high.x / pixel), (int)((root.y - low.y) / pixel + 0.5f));
 }
 
 void CEditBox::OnLayout() {
+    if (m_imeLanguage)
+        PlaceImeWindows();
     const FrameId child = FrameGetChild(m_frame, CHILD_CAPS_WARNING);
     if (!child)
         return;
@@ -710,6 +857,7 @@ void CEditBox::Paint(const FrameMsgUpdateContent & update) {
     }
     if (m_imeLanguage) {
         m_imeCaretPos = { caretX, 0 };
+        PlaceImeWindows();
         if (layers & (1u << LAYER_INDICATOR)) {
             const float side = MathMax(16 * FrameGetPixelScale(), lineHeight);
             const float rect[4] = { update.client.x0 + 1, h / 2 - side / 2, update.client.x0 + 1 + side, h / 2 + side / 2 };
@@ -819,6 +967,7 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Get(hdr)->OnCreated();
             break;
         case FRAME_MSG_DESTROY:
+            Get(hdr)->EndIme(false);
             if (s_focusEditFrame == frameId)
                 s_focusEditFrame = 0;
             CtlDeleteRecord(Get(hdr));
@@ -860,6 +1009,17 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_CHILD_NOTIFY:
             Get(hdr)->OnChildNotify(*static_cast<const FrameNotify *>(msg));
+            if (!FrameIsValid(frameId))
+                return 0;
+            break;
+        case FRAME_MSG_IME_STATUS:
+            Get(hdr)->OnImeStatus(*static_cast<const FrameMsgImeStatus *>(msg));
+            break;
+        case FRAME_MSG_IME_SELECTION:
+            Get(hdr)->OnImeSelection(*static_cast<const FrameMsgImeSelection *>(msg));
+            break;
+        case FRAME_MSG_IME_COMPOSITION:
+            Get(hdr)->OnImeComposition(*static_cast<const FrameMsgImeComposition *>(msg));
             if (!FrameIsValid(frameId))
                 return 0;
             break;
@@ -907,6 +1067,7 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case CTL_EDIT_MSG_SET_READ_ONLY:
             Get(hdr)->m_readOnly = msg != nullptr;
+            Get(hdr)->CompleteComposition();
             Get(hdr)->Redraw();
             return 0;
         case CTL_EDIT_MSG_SET_PROMPT:

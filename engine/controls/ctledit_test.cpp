@@ -3,6 +3,8 @@
 
 #include "base/os/win32/osclip.h"
 
+#include "engine/gr/grtest/grrecord.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -585,6 +587,164 @@ TEST_F(Edit, MeasuresTheShownText) {
     SetText(box, L"wide text");
     In([&] { FrameMeasure(&size, box, { 500, 100 }); });
     EXPECT_NEAR(size.x, WidthOf(box, L"wide text") + 8, 0.01f);
+}
+
+// The input method: no input method is installed, so the tests raise the
+// input layer's events and read the device window's commands.
+class EditIme : public Edit {
+protected:
+    struct ClauseRec {
+        uint32_t min, max, attribute;
+    };
+
+    void Status (uint32_t mode, uint32_t language) {
+        EventImeStatus evt = { 0, mode, language };
+        Raise(EVENT_IME_STATUS, sizeof(evt), &evt);
+    }
+    void Compose (const std::wstring & text, uint32_t cursor, uint32_t anchor, bool composing, const std::vector<ClauseRec> & clauses = {}, bool selectMode = false) {
+        EventImeComposition evt = { cursor, anchor, 0, composing, selectMode, (uint32_t)clauses.size(), (uint32_t)(text.size() * 2), (uint32_t)(clauses.size() * 12), 0 };
+        evt.totalBytes = evt.textBytes + evt.clauseBytes;
+        std::vector<uint8_t> bytes(sizeof(evt) + evt.totalBytes);
+        std::memcpy(bytes.data(), &evt, sizeof(evt));
+        std::memcpy(bytes.data() + sizeof(evt), text.data(), evt.textBytes);
+        if (!clauses.empty())
+            std::memcpy(bytes.data() + sizeof(evt) + evt.textBytes, clauses.data(), evt.clauseBytes);
+        Raise(EVENT_IME_COMPOSITION, (unsigned)bytes.size(), bytes.data());
+    }
+    // The input-method commands sent to the device window since the last
+    // call.
+    std::vector<uint32_t> Commands () {
+        std::vector<uint32_t> out;
+        In([&] {
+            for (const GrRecordedCmd & cmd : GrRecordCommands())
+                if (cmd.type == DDI_CMD_WINDOW_COMMAND && !cmd.payload.empty())
+                    out.push_back(cmd.payload[0]);
+            GrRecordClearCalls();
+        });
+        return out;
+    }
+    FrameId ImeBox (uint32_t style = 0) {
+        FrameId box = Make(CTL_EDIT_STYLE_ENABLE_IME | style);
+        Commands();
+        In([&] { FrameSetFocus(box); });
+        Status(1, 3);
+        Notes().clear();
+        return box;
+    }
+};
+
+TEST_F(EditIme, FocusSwitchesTheInputMethodOnAndLossCancelsTheComposition) {
+    FrameId box = Make(CTL_EDIT_STYLE_ENABLE_IME);
+    Commands();
+    In([&] { FrameSetFocus(box); });
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 1 }));
+    // The status pair skins read: the box's mode word and 5 while started.
+    In([&] { EXPECT_EQ(EventGetImeLanguage(), 5u); });
+    Status(1, 3);
+    Compose(L"ni", 2, 2, true, { { 0, 2, 0 } });
+    EXPECT_EQ(Text(box), L"ni");
+    Notes().clear();
+    In([&] { FrameSetFocus(0); });
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 5, 0 }));
+    In([&] {
+        EXPECT_EQ(EventGetImeStatus(), 1u);
+        EXPECT_EQ(EventGetImeLanguage(), 0u);
+    });
+    EXPECT_EQ(Notes(), (std::vector<Note>{ { 1, CTL_EDIT_NOTIFY_CHANGED, 0 }, { 1, CTL_EDIT_NOTIFY_FOCUS_LOST, 0 } }));
+    // A box without the style leaves the input method alone.
+    FrameId plain = Make();
+    In([&] { FrameSetFocus(plain); });
+    In([&] { FrameSetFocus(0); });
+    EXPECT_EQ(Commands(), std::vector<uint32_t>{});
+}
+
+TEST_F(EditIme, CompositionsBypassFilterAndLimitAndCompleteBeforeOtherChanges) {
+    FrameId box = ImeBox(CTL_EDIT_STYLE_NUMERIC);
+    In([&] { FrameSendMessage(box, CTL_EDIT_MSG_SET_MAX_CHARS, Word(4), nullptr); });
+    Commands();
+    // The composition string over the selection does not count.
+    Compose(L"12\x4e2d\x6587x", 2, 5, true, { { 2, 5, 1 } });
+    EXPECT_EQ(Text(box), L"12\x4e2d\x6587x");
+    EXPECT_EQ(Notes(), (std::vector<Note>{ { 1, CTL_EDIT_NOTIFY_CHANGED, 0 } }));
+    // Setting the text or the read-only flag completes it first.
+    SetText(box, L"12\x4e2d\x6587x");
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 6 }));
+    In([&] { FrameSendMessage(box, CTL_EDIT_MSG_SET_READ_ONLY, Word(0), nullptr); });
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 6 }));
+    // A click completes it and does not move the cursor.
+    Pass();
+    Pointer(box, EVENT_BUTTON_DOWN, 1, 0, 1);
+    Pointer(box, EVENT_BUTTON_UP, 1, 0, 0);
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 6 }));
+    // The end of the composition brings the limit back.
+    Compose(L"1234567", 7, 7, false);
+    EXPECT_EQ(Text(box), L"123");
+}
+
+TEST_F(EditIme, TargetClausesAreTheSelectionAndClausesElementsFrom5) {
+    FrameId box = ImeBox();
+    Compose(L"abcdef", 2, 5, true, { { 0, 2, 0 }, { 2, 5, 1 }, { 5, 6, 2 } });
+    std::vector<Drawn> log = Paint();
+    const float scroll = Find(log, 100)->rect.x0;
+    EXPECT_GT(scroll, 0); // the indicator's reserve
+    const Drawn * selection = Find(log, CTL_EDIT_ELEMENT_SELECTION);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_NEAR(selection->rect.x0, scroll + WidthOf(box, L"ab"), 0.01f);
+    EXPECT_NEAR(selection->rect.x1, scroll + WidthOf(box, L"abcde"), 0.01f);
+    EXPECT_EQ(Find(log, CTL_EDIT_ELEMENT_CARET), nullptr);
+    ASSERT_NE(Find(log, CTL_EDIT_ELEMENT_IME_INDICATOR), nullptr);
+    std::vector<uint32_t> kinds;
+    for (const Drawn & d : log)
+        if (d.layer == 4)
+            kinds.push_back(d.kind);
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{ 5, 6, 7 }));
+    // Narrower by one unit at each side.
+    EXPECT_NEAR(Find(log, 6)->rect.x0, scroll + WidthOf(box, L"ab") + 1, 0.01f);
+}
+
+TEST_F(EditIme, BadRecordsAreKeptWithinTheText) {
+    FrameId box = ImeBox();
+    // Cursor and anchor past the text, inverted, empty and far clauses, an
+    // unknown attribute.
+    Compose(L"abc", 40, 9, true, { { 2, 1, 0 }, { 1, 1, 2 }, { 0, 1, 9 }, { 2, 99, 4 } });
+    EXPECT_EQ(Text(box), L"abc");
+    std::vector<Drawn> log = Paint();
+    const float end = Find(log, 100)->rect.x0 + WidthOf(box, L"abc");
+    std::vector<uint32_t> kinds;
+    for (const Drawn & d : log)
+        if (d.layer == 4) {
+            kinds.push_back(d.kind);
+            EXPECT_LE(d.rect.x1, end);
+        }
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{ 11, 9 }));
+    // A selection record past the text.
+    In([&] {
+        FrameMsgImeSelection sel = { { 50, 60, 70 } };
+        EventRaise(m_context, EVENT_IME_SELECTION, sizeof(sel), &sel, true, false);
+    });
+    Compose(L"abc", 1, 1, false);
+    Typed(L'x');
+    EXPECT_EQ(Text(box), L"axbc");
+}
+
+TEST_F(EditIme, AnUnchangedStatusRedrawsNothing) {
+    FrameId box = ImeBox();
+    Pass();
+    Status(1, 3);
+    EXPECT_EQ(IFrameLookup(box)->content.m_invalid, 0u);
+    Status(2, 3);
+    EXPECT_NE(IFrameLookup(box)->content.m_invalid, 0u);
+}
+
+TEST_F(EditIme, ReadOnlyBoxesAndBoxesWithoutALanguageIgnoreCompositions) {
+    FrameId box = Make(CTL_EDIT_STYLE_ENABLE_IME);
+    In([&] { FrameSetFocus(box); });
+    Compose(L"ni", 2, 2, true);
+    EXPECT_EQ(Text(box), L"");
+    Status(1, 3);
+    In([&] { FrameSendMessage(box, CTL_EDIT_MSG_SET_READ_ONLY, Word(1), nullptr); });
+    Compose(L"ni", 2, 2, true);
+    EXPECT_EQ(Text(box), L"");
 }
 
 } // namespace

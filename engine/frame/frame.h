@@ -340,6 +340,8 @@ void FrameKillTimer (FrameId frameId, uint32_t code);
 
 struct HGrDevice__;
 void FrameInit (struct HGrDevice__ * device);
+// The device given to FrameInit (no new reference).
+struct HGrDevice__ * FrameGetDevice ();
 void FrameTerm ();
 float FrameGetPixelScale ();
 float FrameSnapValue (float value);

@@ -216,6 +216,10 @@ HGrDevice IFrameGetDevice () {
     return s_loop.device;
 }
 
+HGrDevice FrameGetDevice () {
+    return IFrameGetDevice();
+}
+
 void FrameTerm () {
     if (!s_initialized)
         return;
