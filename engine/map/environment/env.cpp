@@ -155,7 +155,39 @@ Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * 
     return env;
 }
 
+void EnvFireworksStart (Environment * env, const wchar_t * const[4], const wchar_t[], const wchar_t[], int) {
+    if (env->fireworksNight)
+        return;
+    env->fireworksNight = 1;
+    env->savedGlobal = env->global.settings;
+    IEnvSettingsAcquireNames(&env->savedGlobal);
+    EnvComponents & c = env->global.settings.comp;
+    c.post.bloom = 0.6f;
+    c.fog.color = { 0, 0, 0 };
+    c.lights.secondaryColor = { 118, 116, 105 };
+    c.lights.secondaryIntensity = 0.2f;
+    c.lights.sunColor = { 255, 127, 118 };
+    c.lights.sunIntensity = 0.896094f;
+    c.sky.hazeFalloff = 1.0f;
+    c.sky.sunSize = 0.0f;
+    IEnvNameRelease(c.sky.cloud1);
+    IEnvNameRelease(c.sky.cloud2);
+    c.sky.cloud1 = nullptr;
+    c.sky.cloud2 = nullptr;
+}
+
+void EnvFireworksStop (Environment * env) {
+    if (!env->fireworksNight)
+        return;
+    env->fireworksNight = 0;
+    // The saved block's references pass to the global.
+    IEnvSettingsReleaseNames(&env->global.settings);
+    env->global.settings = env->savedGlobal;
+    env->savedGlobal = {};
+}
+
 void IEnvFree (Environment * env) {
+    EnvFireworksStop(env);
     while (EnvTag * tag = env->tags.HashHead()) {
         env->tags.HashRemove(tag);
         tag->~EnvTag();

@@ -188,6 +188,10 @@ struct Environment {
     float gatherTotal = 0.0f;
     EnvRecord global;
     TArray<EnvRecord *> envArray{ ENV_ARRAY_GROWTH };
+    // During a fireworks night: the global environment's own settings,
+    // while the global holds the night's.
+    EnvSettings savedGlobal = {};
+    uint32_t fireworksNight = 0;
     TPartition<EnvRecord> partition;
     THash<EnvTag> tags;
 
@@ -220,6 +224,12 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float seconds
 // post-processing and the device fog and haze, and computes the wind.
 // view is the unit direction from the eye towards the target.
 void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view);
+
+// A fireworks night over the map: the global environment takes the
+// night's values (its own are kept aside) until EnvFireworksStop or the
+// environment's end. A second start while one runs does nothing.
+void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t ramp[], const wchar_t sound[], int mode);
+void EnvFireworksStop (Environment * env);
 
 // Accessors of the current environment.
 float EnvGetWaterLevel (const Environment * env);

@@ -583,3 +583,47 @@ TEST_F(EnvTest, UpdateSendsFogAndWindOnlyOnChange) {
     EXPECT_NEAR(length, 255 * 3.90625f, 255 * 3.90625f * 0.01f);
     EnvDestroy(env);
 }
+
+TEST_F(EnvTest, AFireworksNightRestoresTheGlobalEnvironment) {
+    Environment * env = Import(MapWriteEnvironment(TwoEntryChunk(false)));
+    ASSERT_TRUE(env);
+    const EnvSettings before = env->global.settings;
+    const unsigned skyRefs = IEnvNameCount(L"sky1.tex");
+    const unsigned rampRefs = IEnvNameCount(L"ramp.tex");
+    ASSERT_EQ(skyRefs, 1u);
+    const wchar_t * textures[4] = { L"p0.tex", L"p1.tex", L"p2.tex", L"p3.tex" };
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    const EnvComponents & night = env->global.settings.comp;
+    EXPECT_FLOAT_EQ(night.post.bloom, 0.6f);
+    EXPECT_EQ(night.fog.color.r, 0);
+    EXPECT_EQ(night.lights.sunColor.g, 127);
+    EXPECT_FLOAT_EQ(night.lights.sunIntensity, 0.896094f);
+    EXPECT_FLOAT_EQ(night.sky.hazeFalloff, 1.0f);
+    EXPECT_EQ(night.sky.cloud1, nullptr);
+    EXPECT_EQ(night.sky.cloud2, nullptr);
+    // The saved copy holds its own references.
+    EXPECT_EQ(IEnvNameCount(L"sky1.tex"), skyRefs);
+    EXPECT_EQ(IEnvNameCount(L"ramp.tex"), rampRefs + 1);
+    // A second start changes nothing.
+    env->global.settings.comp.post.bloom = 0.7f;
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    EXPECT_FLOAT_EQ(env->global.settings.comp.post.bloom, 0.7f);
+    EnvFireworksStop(env);
+    const EnvComponents & after = env->global.settings.comp;
+    EXPECT_EQ(after.post.bloom, before.comp.post.bloom);
+    EXPECT_EQ(after.fog.color.r, before.comp.fog.color.r);
+    EXPECT_EQ(after.lights.sunIntensity, before.comp.lights.sunIntensity);
+    EXPECT_EQ(after.sky.hazeFalloff, before.comp.sky.hazeFalloff);
+    EXPECT_EQ(after.sky.cloud1, before.comp.sky.cloud1);
+    EXPECT_EQ(after.sky.cloud2, before.comp.sky.cloud2);
+    EXPECT_EQ(after.sky.ramp, before.comp.sky.ramp);
+    EXPECT_EQ(env->global.settings.mask, ENV_COMP_ALL);
+    EXPECT_EQ(IEnvNameCount(L"sky1.tex"), skyRefs);
+    EXPECT_EQ(IEnvNameCount(L"ramp.tex"), rampRefs);
+    EnvFireworksStop(env);
+    // A night still running at the end is undone with the environment.
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    EnvDestroy(env);
+    EXPECT_EQ(IEnvNameCount(L"ramp.tex"), 0u);
+    EXPECT_EQ(IEnvNameCount(L"sky1.tex"), 0u);
+}
