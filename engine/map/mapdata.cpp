@@ -10,6 +10,7 @@
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 
 #include "engine/gr/grfilename.h"
@@ -296,6 +297,22 @@ void EnvChunkDestroy (unsigned stage, MapRecord * map) {
     map->environment = nullptr;
 }
 
+// Map sound.
+void SoundChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->sound);
+    map->sound = MapSoundCreate();
+}
+int SoundChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->sound);
+    map->sound = MapSoundDataImport(bytes, data, names);
+    return map->sound != nullptr;
+}
+void SoundChunkDestroy (unsigned stage, MapRecord * map) {
+    CheckDestroySlot(stage, map->sound);
+    MapSoundDestroy(map->sound);
+    map->sound = nullptr;
+}
+
 // Visibility data: an absent chunk leaves the slot empty.
 int VisDataChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t[], MsProgress *, MapRecord * map) {
     CheckLoadSlot(stage, map->visData);
@@ -364,7 +381,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { LightChunkCreate, LightChunkDestroy, LightChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Light" },
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Shore" },
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.1f, L"Sight" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Sound" },
+    { SoundChunkCreate, SoundChunkDestroy, SoundChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Sound" },
     { CubeMapChunkCreate, CubeMapChunkDestroy, CubeMapChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"CubeMap" },
     { CreateNothing, VisDataChunkDestroy, VisDataChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.03f, L"VisData" },
     { OccludersChunkCreate, OccludersChunkDestroy, OccludersChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.02f, L"Occluders" },

@@ -1,5 +1,7 @@
 #include "engine/map/environment/env.h"
 
+#include "engine/map/services/namepool.h"
+
 #include "engine/gr/grdev.h"
 #include "engine/services/postproc/postproc.h"
 
@@ -8,7 +10,6 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
-#include <atomic>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -17,17 +18,8 @@ namespace {
 
 float s_fogScale = 1.0f;
 
-// One pooled name: its own copy and the references to it.
-struct EnvName {
-    wchar_t * text;
-    std::atomic<long> count;
-    THashLink<EnvName> link;
-
-    const wchar_t * GetKey () const { return text; }
-};
-
-THash<EnvName> & NamePool () {
-    static THash<EnvName> s_pool(LinkOffsetOf(&EnvName::link), ENV_TAG_SLOTS);
+MapNamePool & NamePool () {
+    static MapNamePool s_pool;
     return s_pool;
 }
 
@@ -92,43 +84,19 @@ const EnvSettings & IEnvDefaultGlobal () {
 }
 
 const wchar_t * IEnvNameAcquire (const wchar_t name[]) {
-    if (!name)
-        return nullptr;
-    THash<EnvName> & pool = NamePool();
-    EnvName * entry = pool.HashFindString(name);
-    if (!entry) {
-        entry = new (MemAlloc(sizeof(EnvName), MEM_FLAG_ZERO, __FILE__, __LINE__)) EnvName();
-        entry->text = StrDup(name);
-        entry->count = 0;
-        pool.HashAdd(entry, StrHashI(name));
-    }
-    ++entry->count;
-    return entry->text;
+    return MapNamePoolAcquire(&NamePool(), name);
 }
 
 void IEnvNameRelease (const wchar_t name[]) {
-    if (!name)
-        return;
-    EnvName * entry = NamePool().HashFindString(name);
-    ASSERT(entry);
-    if (--entry->count)
-        return;
-    NamePool().HashRemove(entry);
-    MemFree(entry->text);
-    entry->~EnvName();
-    MemFree(entry);
+    MapNamePoolRelease(&NamePool(), name);
 }
 
 unsigned IEnvNameCount (const wchar_t name[]) {
-    EnvName * entry = name ? NamePool().HashFindString(name) : nullptr;
-    return entry ? (unsigned)entry->count : 0;
+    return MapNamePoolCount(&NamePool(), name);
 }
 
 unsigned IEnvNamePoolSize () {
-    unsigned n = 0;
-    for (EnvName * e = NamePool().HashHead(); e; e = NamePool().HashNext(e))
-        ++n;
-    return n;
+    return MapNamePoolSize(&NamePool());
 }
 
 void IEnvSettingsAcquireNames (EnvSettings * settings) {
@@ -187,7 +155,39 @@ Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * 
     return env;
 }
 
+void EnvFireworksStart (Environment * env, const wchar_t * const[4], const wchar_t[], const wchar_t[], int) {
+    if (env->fireworksNight)
+        return;
+    env->fireworksNight = 1;
+    env->savedGlobal = env->global.settings;
+    IEnvSettingsAcquireNames(&env->savedGlobal);
+    EnvComponents & c = env->global.settings.comp;
+    c.post.bloom = 0.6f;
+    c.fog.color = { 0, 0, 0 };
+    c.lights.secondaryColor = { 118, 116, 105 };
+    c.lights.secondaryIntensity = 0.2f;
+    c.lights.sunColor = { 255, 127, 118 };
+    c.lights.sunIntensity = 0.896094f;
+    c.sky.hazeFalloff = 1.0f;
+    c.sky.sunSize = 0.0f;
+    IEnvNameRelease(c.sky.cloud1);
+    IEnvNameRelease(c.sky.cloud2);
+    c.sky.cloud1 = nullptr;
+    c.sky.cloud2 = nullptr;
+}
+
+void EnvFireworksStop (Environment * env) {
+    if (!env->fireworksNight)
+        return;
+    env->fireworksNight = 0;
+    // The saved block's references pass to the global.
+    IEnvSettingsReleaseNames(&env->global.settings);
+    env->global.settings = env->savedGlobal;
+    env->savedGlobal = {};
+}
+
 void IEnvFree (Environment * env) {
+    EnvFireworksStop(env);
     while (EnvTag * tag = env->tags.HashHead()) {
         env->tags.HashRemove(tag);
         tag->~EnvTag();

@@ -182,8 +182,16 @@ struct Environment {
     float fogScale = 1.0f;
     // A unit vector.
     MathVec3 windDirection = { 1.0f, 0.0f, 0.0f };
+    // The wind the last update computed for the models' cloth.
+    MathVec3 clothWind = {};
+    // The sum of the local environments' weights at the last update.
+    float gatherTotal = 0.0f;
     EnvRecord global;
     TArray<EnvRecord *> envArray{ ENV_ARRAY_GROWTH };
+    // During a fireworks night: the global environment's own settings,
+    // while the global holds the night's.
+    EnvSettings savedGlobal = {};
+    uint32_t fireworksNight = 0;
     TPartition<EnvRecord> partition;
     THash<EnvTag> tags;
 
@@ -211,6 +219,18 @@ void EnvDestroy (Environment * env);
 // seconds is not used. An unknown toTag is logged and changes nothing.
 void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float seconds);
 
+// Weighs the local environments at the camera's target against the global
+// one and mixes them into the current environment; hands the result to
+// post-processing and the device fog and haze, and computes the wind.
+// view is the unit direction from the eye towards the target.
+void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view);
+
+// A fireworks night over the map: the global environment takes the
+// night's values (its own are kept aside) until EnvFireworksStop or the
+// environment's end. A second start while one runs does nothing.
+void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t ramp[], const wchar_t sound[], int mode);
+void EnvFireworksStop (Environment * env);
+
 // Accessors of the current environment.
 float EnvGetWaterLevel (const Environment * env);
 // Fog end times the fog scale in use (plus 0.5 above a scale of 1).
@@ -234,6 +254,12 @@ const EnvSettings & IEnvDefaultGlobal ();
 // Finishes a created or imported environment: the current settings, the
 // partition of the local environments and the device fog.
 void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, Water * water);
+
+// Whether rec applies at point, and its weight there: by the distance
+// from the centre for a circle, from the outline's edges for a shape.
+bool IEnvComputeWeight (const MathVec2 & point, const EnvRecord & rec, float * weight);
+// The seconds the wind's gusts have run.
+float IEnvGetWindTime ();
 
 // Frees an environment and everything it holds, leaving the device alone.
 void IEnvFree (Environment * env);

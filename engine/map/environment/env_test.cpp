@@ -446,3 +446,184 @@ TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
     EXPECT_FALSE(MapDataLoad(MAP_TYPE_CLIENT, L"env.map", 0, (unsigned)file.size(), file.data(), &progress));
     MapDoubleReset();
 }
+
+namespace {
+
+// A global of entry 0 everywhere; locals of entry 1 have every component.
+MapWriterEnvironment BlendChunk () {
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    for (uint16_t & i : w.global)
+        i = 0;
+    const uint8_t white[3] = { 250, 250, 250 };
+    w.pools[2].push_back(MapWriteEnvFog(white, 300, 3000, 0, 0));
+    return w;
+}
+
+} // namespace
+
+TEST(EnvWeight, CirclesAndOutlines) {
+    EnvRecord circle;
+    circle.settings.position = { 1000, 1000 };
+    circle.settings.innerRadiusSq = 100 * 100;
+    circle.settings.outerRadiusSq = 200 * 200;
+    struct Case {
+        MathVec2 p;
+        bool applies;
+        float weight;
+    };
+    const Case cases[] = {
+        { { 1150, 1000 }, true, 17500.0f / 30000.0f },
+        { { 1000, 1050 }, true, 1.0f },
+        { { 1200, 1000 }, true, 0.0f },
+        { { 1201, 1000 }, false, 0.0f },
+        { { NAN, 1000 }, false, 0.0f },
+    };
+    for (const Case & c : cases) {
+        float w = -1;
+        EXPECT_EQ(IEnvComputeWeight(c.p, circle, &w), c.applies) << c.p.x;
+        if (c.applies) {
+            EXPECT_NEAR(w, c.weight, 1e-5f) << c.p.x;
+        }
+    }
+    float w = 0;
+    ASSERT_TRUE(IEnvComputeWeight({ 1150, 1000 }, circle, &w));
+    EXPECT_NEAR(w, 0.5833f, 1e-4f);
+    // Equal radii: on the circle the weight is 1, not 0/0.
+    circle.settings.innerRadiusSq = circle.settings.outerRadiusSq;
+    ASSERT_TRUE(IEnvComputeWeight({ 1200, 1000 }, circle, &w));
+    EXPECT_EQ(w, 1.0f);
+
+    // An outline of 400 x 400 with an edge fade 50 units wide.
+    EnvRecord shape;
+    for (MathVec2 p : { MathVec2{ 0, 0 }, MathVec2{ 400, 0 }, MathVec2{ 400, 400 }, MathVec2{ 0, 400 } })
+        shape.shape.ArrayAdd(p);
+    shape.settings.innerRadiusSq = 50 * 50;
+    ASSERT_TRUE(IEnvComputeWeight({ 200, 200 }, shape, &w));
+    EXPECT_EQ(w, 1.0f);
+    ASSERT_TRUE(IEnvComputeWeight({ 25, 200 }, shape, &w));
+    EXPECT_FLOAT_EQ(w, 0.25f);
+    EXPECT_FALSE(IEnvComputeWeight({ 500, 200 }, shape, &w));
+    shape.settings.innerRadiusSq = 0;
+    ASSERT_TRUE(IEnvComputeWeight({ 1, 200 }, shape, &w));
+    EXPECT_EQ(w, 1.0f);
+}
+
+TEST_F(EnvTest, UpdateBlendsTheEnvironmentsAtTheTarget) {
+    MapWriterEnvironment w = BlendChunk();
+    MapWriterEnvironment::Local b = Local(1, 3000, 0, 100, 200);
+    b.index[2] = 2;
+    w.locals = { Local(1, 0, 0, 100, 200), Local(1, 3000, 0, 100, 200), b, Local(1, -3000, 0, 100, 200) };
+    w.tags = { { 5, 3, 1 } };
+    Environment * env = Import(MapWriteEnvironment(w));
+    ASSERT_TRUE(env);
+    const EnvComponents & g = env->global.settings.comp;
+    const EnvComponents & l = env->envArray[0]->settings.comp;
+    ASSERT_NE(g.fog.fogEnd, l.fog.fogEnd);
+
+    // Outside every local environment: the global's values.
+    EnvUpdate(env, nullptr, 0.1f, { 1500, 1500, 0 }, { 0, 0, 1 });
+    EXPECT_EQ(env->gatherTotal, 0.0f);
+    EXPECT_EQ(env->current.comp.fog.fogEnd, g.fog.fogEnd);
+    EXPECT_EQ(env->current.comp.water.kind, g.water.kind);
+    EXPECT_EQ(env->current.comp.lights.sunColor.r, g.lights.sunColor.r);
+
+    // At weight 0.25: a quarter of the local and three quarters of the
+    // global; unblended values from the chosen environment.
+    EnvUpdate(env, nullptr, 0.1f, { std::sqrt(32500.0f), 0, 0 }, { 0, 0, 1 });
+    EXPECT_NEAR(env->gatherTotal, 0.25f, 1e-5f);
+    EXPECT_NEAR(env->current.comp.fog.fogEnd, 0.25f * l.fog.fogEnd + 0.75f * g.fog.fogEnd, 0.05f);
+    EXPECT_NEAR(env->current.comp.post.tintAmount, 0.25f * l.post.tintAmount + 0.75f * g.post.tintAmount, 1e-5f);
+    EXPECT_NEAR(env->current.comp.wind.speed, 0.25f * l.wind.speed, 1e-3f);
+    EXPECT_NEAR(env->current.comp.water.values[1], 0.25f * l.water.values[1] + 0.75f * g.water.values[1], 1e-5f);
+    EXPECT_EQ(env->current.comp.water.kind, l.water.kind);
+    EXPECT_EQ(env->current.comp.clouds.texture, l.clouds.texture);
+    EXPECT_EQ(env->current.comp.sky.sun, l.sky.sun);
+
+    // Two environments at weight 1: their mean, the global takes no part;
+    // the first gathered supplies the sun texture.
+    EnvUpdate(env, nullptr, 0.1f, { 3000, 0, 0 }, { 0, 0, 1 });
+    EXPECT_FLOAT_EQ(env->gatherTotal, 2.0f);
+    EXPECT_FLOAT_EQ(env->current.comp.fog.fogEnd, (9000.0f + 3000.0f) / 2);
+    EXPECT_FLOAT_EQ(env->current.comp.fog.fogStart, (100.0f + 300.0f) / 2);
+    EXPECT_EQ(env->current.comp.fog.color.b, (10 + 250) / 2);
+    EXPECT_EQ(env->current.comp.sky.sun, env->envArray[1]->settings.comp.sky.sun);
+
+    // A fade-only environment is never weighed, even at its centre.
+    EnvUpdate(env, nullptr, 0.1f, { -3000, 0, 0 }, { 0, 0, 1 });
+    EXPECT_EQ(env->gatherTotal, 0.0f);
+    EXPECT_EQ(env->current.comp.fog.fogEnd, g.fog.fogEnd);
+    EnvDestroy(env);
+}
+
+TEST_F(EnvTest, UpdateSendsFogAndWindOnlyOnChange) {
+    MapWriterEnvironment w = BlendChunk();
+    w.locals = { Local(1, 0, 0, 100, 200) };
+    Environment * env = Import(MapWriteEnvironment(w));
+    ASSERT_TRUE(env);
+    std::vector<uint32_t> fog, haze;
+    FogCommands(&fog, &haze);
+    // The global's wind is still and unchanged: no gusts run.
+    const float windTime = IEnvGetWindTime();
+    EnvUpdate(env, nullptr, 0.5f, { 1000, 1000, 0 }, { 0, 0, 1 });
+    EXPECT_EQ(IEnvGetWindTime(), windTime);
+    fog.clear();
+    haze.clear();
+    FogCommands(&fog, &haze);
+    EXPECT_TRUE(fog.empty());
+    EXPECT_TRUE(haze.empty());
+    // Inside the local: its fog and its gusty wind.
+    EnvUpdate(env, nullptr, 0.5f, { 0, 0, 0 }, { 0, 0, 1 });
+    FogCommands(&fog, &haze);
+    ASSERT_GE(fog.size(), 3u);
+    EXPECT_EQ(fog[2], Bits(9000.0f));
+    ASSERT_GE(haze.size(), 2u);
+    EXPECT_EQ(haze[0], Bits(-200.0f));
+    EXPECT_FLOAT_EQ(IEnvGetWindTime(), windTime + 0.5f);
+    const float length = std::sqrt(env->clothWind.x * env->clothWind.x + env->clothWind.y * env->clothWind.y + env->clothWind.z * env->clothWind.z);
+    EXPECT_NEAR(length, 255 * 3.90625f, 255 * 3.90625f * 0.01f);
+    EnvDestroy(env);
+}
+
+TEST_F(EnvTest, AFireworksNightRestoresTheGlobalEnvironment) {
+    Environment * env = Import(MapWriteEnvironment(TwoEntryChunk(false)));
+    ASSERT_TRUE(env);
+    const EnvSettings before = env->global.settings;
+    const unsigned skyRefs = IEnvNameCount(L"sky1.tex");
+    const unsigned rampRefs = IEnvNameCount(L"ramp.tex");
+    ASSERT_EQ(skyRefs, 1u);
+    const wchar_t * textures[4] = { L"p0.tex", L"p1.tex", L"p2.tex", L"p3.tex" };
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    const EnvComponents & night = env->global.settings.comp;
+    EXPECT_FLOAT_EQ(night.post.bloom, 0.6f);
+    EXPECT_EQ(night.fog.color.r, 0);
+    EXPECT_EQ(night.lights.sunColor.g, 127);
+    EXPECT_FLOAT_EQ(night.lights.sunIntensity, 0.896094f);
+    EXPECT_FLOAT_EQ(night.sky.hazeFalloff, 1.0f);
+    EXPECT_EQ(night.sky.cloud1, nullptr);
+    EXPECT_EQ(night.sky.cloud2, nullptr);
+    // The saved copy holds its own references.
+    EXPECT_EQ(IEnvNameCount(L"sky1.tex"), skyRefs);
+    EXPECT_EQ(IEnvNameCount(L"ramp.tex"), rampRefs + 1);
+    // A second start changes nothing.
+    env->global.settings.comp.post.bloom = 0.7f;
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    EXPECT_FLOAT_EQ(env->global.settings.comp.post.bloom, 0.7f);
+    EnvFireworksStop(env);
+    const EnvComponents & after = env->global.settings.comp;
+    EXPECT_EQ(after.post.bloom, before.comp.post.bloom);
+    EXPECT_EQ(after.fog.color.r, before.comp.fog.color.r);
+    EXPECT_EQ(after.lights.sunIntensity, before.comp.lights.sunIntensity);
+    EXPECT_EQ(after.sky.hazeFalloff, before.comp.sky.hazeFalloff);
+    EXPECT_EQ(after.sky.cloud1, before.comp.sky.cloud1);
+    EXPECT_EQ(after.sky.cloud2, before.comp.sky.cloud2);
+    EXPECT_EQ(after.sky.ramp, before.comp.sky.ramp);
+    EXPECT_EQ(env->global.settings.mask, ENV_COMP_ALL);
+    EXPECT_EQ(IEnvNameCount(L"sky1.tex"), skyRefs);
+    EXPECT_EQ(IEnvNameCount(L"ramp.tex"), rampRefs);
+    EnvFireworksStop(env);
+    // A night still running at the end is undone with the environment.
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    EnvDestroy(env);
+    EXPECT_EQ(IEnvNameCount(L"ramp.tex"), 0u);
+    EXPECT_EQ(IEnvNameCount(L"sky1.tex"), 0u);
+}

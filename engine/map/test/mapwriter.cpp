@@ -7,6 +7,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/maplocal.h"
 #include "engine/map/occluders/occluders.h"
+#include "engine/map/sound/mapsound.h"
 
 #include "base/services/riff.h"
 
@@ -269,6 +270,28 @@ MapBytes MapWriteEnvWater (uint8_t kind, uint8_t flags, const float values[10], 
 
 MapBytes MapWriteEnvWind (uint8_t azimuth, uint8_t elevation, uint8_t gustiness, uint8_t speed) {
     return { azimuth, elevation, gustiness, speed };
+}
+
+MapBytes MapWriteSound (uint16_t ambient, uint16_t music, const std::vector<MapWriterSoundEmitter> & emitters, uint32_t version) {
+    MapBytes out;
+    Put(&out, MAPSOUND_CHUNK_SIGNATURE);
+    Put(&out, version);
+    out.push_back(0);
+    Put(&out, ambient);
+    Put(&out, music);
+    out.push_back(1);
+    Put(&out, (uint16_t)emitters.size());
+    for (const MapWriterSoundEmitter & e : emitters) {
+        Put(&out, e.ambient);
+        Put(&out, e.music);
+        Put(&out, e.x);
+        Put(&out, e.y);
+        Put(&out, e.inner);
+        Put(&out, e.outer);
+        Put(&out, e.mid);
+    }
+    out.push_back(255);
+    return out;
 }
 
 MapBytes MapWriteOccluders (const std::vector<MapWriterOccluder> & occluders) {

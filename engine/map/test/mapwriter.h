@@ -111,6 +111,15 @@ MapBytes MapWriteEnvSky (bool sixteen, uint8_t domeScale2, uint16_t ramp, uint16
 MapBytes MapWriteEnvWater (uint8_t kind, uint8_t flags, const float values[10], uint32_t color1, uint32_t color2, uint16_t texture1, uint16_t texture2);
 MapBytes MapWriteEnvWind (uint8_t azimuth, uint8_t elevation, uint8_t gustiness, uint8_t speed);
 
+// A sound chunk: the global names, then emitters in the file's order of
+// fields (name indexes, 0xFFFF for none).
+struct MapWriterSoundEmitter {
+    uint16_t ambient, music;
+    int32_t x, y;
+    uint32_t inner, outer, mid;
+};
+MapBytes MapWriteSound (uint16_t ambient, uint16_t music, const std::vector<MapWriterSoundEmitter> & emitters, uint32_t version = 2);
+
 // The test double's terrain and path chunks at a stage.
 MapBytes MapWriteTerrain (unsigned stage, const MapBytes & payload);
 MapBytes MapWritePath (unsigned stage, const MapBytes & payload);
