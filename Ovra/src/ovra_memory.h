@@ -33,6 +33,9 @@ struct OvraGlobal {
     uint32_t m_elapsedMs;
     uint32_t m_lastClock;
     uint32_t m_fileLayerReady;
+    // Told of the library's internal events (kind 3: a DSP link refused
+    // because it would close a loop, with the two units).
+    void (*m_systemCallback)(int kind, void * first, void * second);
 };
 OvraGlobal * OvraGlobals ();
 

@@ -500,6 +500,11 @@ OvraResult SystemI::initSoftware(int maxChannels) {
             uintptr_t address = ((uintptr_t)m_mixBuffersRaw[i] + 15) & ~(uintptr_t)15;
             m_mixBuffers[i] = reinterpret_cast<float *>(address);
         }
+        if ((result = m_requests.init()) != ResultOk)
+            return result;
+        int rows = m_outputChannels > 2 ? m_outputChannels : 2;
+        if ((result = m_connectionPool.init(this, m_softwareChannels * 2 + 1, rows, m_maxInputChannels)) != ResultOk)
+            return result;
         const OutputDescription & d = m_output->m_description;
         prepareOutputCall();
         if (d.m_start) {
@@ -556,6 +561,13 @@ OvraResult SystemI::close() {
         m_channels = nullptr;
     }
     m_channelCount = 0;
+    m_connectionPool.release();
+    m_requests.release();
+    for (void *& buffer : m_levelBuffers) {
+        if (buffer)
+            OVRA_FREE(buffer);
+        buffer = nullptr;
+    }
     ListInit(&m_freeChannels);
     ListInit(&m_usedChannels);
     OsCriticalSection ** locks[] = { &m_dspGraphLock, &m_dspLock, &m_dspRequestLock, &m_soundReadLock, &m_sampleLock };
@@ -585,6 +597,28 @@ OvraResult SystemI::release() {
     ListRemove(&m_node);
     OvraDelete(this);
     return ResultOk;
+}
+
+float * SystemI::levelBuffer(int level) const {
+    if (level < 0 || level >= OVRA_DSP_LEVELS || !m_levelBuffers[level])
+        return nullptr;
+    return reinterpret_cast<float *>(((uintptr_t)m_levelBuffers[level] + 15) & ~(uintptr_t)15);
+}
+
+OvraResult SystemI::makeLevelBuffer(int level, uint32_t bytes) {
+    if (level < 0 || level >= OVRA_DSP_LEVELS)
+        return ResultInvalidParameter;
+    if (!m_levelBuffers[level]) {
+        m_levelBuffers[level] = OVRA_ALLOC(bytes);
+        if (!m_levelBuffers[level])
+            return ResultOutOfMemory;
+    }
+    return ResultOk;
+}
+
+float * SystemI::flipScratch() {
+    m_scratchSelector ^= 1;
+    return m_mixBuffers[m_scratchSelector];
 }
 
 OvraResult SystemI::lockDSP() {

@@ -3,6 +3,8 @@
 // mixer, and runs the init and close sequences.
 #pragma once
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_dsp_connection.h"
+#include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
 #include <cstdint>
@@ -75,6 +77,12 @@ public:
     OvraResult registerPlugins ();
     ovra::PluginFactory * pluginFactory () const { return m_factory; }
 
+    // The graph's buffer of a tree level (16-byte aligned), null until made.
+    float * levelBuffer (int level) const;
+    [[nodiscard]] OvraResult makeLevelBuffer (int level, uint32_t bytes);
+    // Makes the other of the two scratch buffers current and answers it.
+    float * flipScratch ();
+
     const ovra::Speaker * orderedSpeaker (int slot) const { return m_ordered[slot]; }
 
     bool m_initialised = false;
@@ -103,6 +111,11 @@ public:
     ovra::OsCriticalSection * m_soundReadLock = nullptr;
     ovra::OsCriticalSection * m_sampleLock = nullptr;
     uint64_t m_sampleClock = 0;
+    ovra::DSPConnectionPool m_connectionPool;
+    ovra::DspRequests m_requests;
+    void * m_levelBuffers[ovra::OVRA_DSP_LEVELS] = {};
+    int32_t m_scratchSelector = 0;
+    bool m_insideMix = false;
     bool m_outputInitialised = false;
     bool m_outputStarted = false;
     float m_distanceFactor = 1.0f;
