@@ -505,10 +505,38 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         int rows = m_outputChannels > 2 ? m_outputChannels : 2;
         if ((result = m_connectionPool.init(this, m_softwareChannels * 2 + 1, rows, m_maxInputChannels)) != ResultOk)
             return result;
+        DspDescription card = {};
+        StrCopy(card.m_name, "Ovra SoundCard Unit");
+        card.m_version = OVRA_OUTPUT_VERSION;
+        card.m_channels = m_outputChannels;
+        card.m_format = m_softwareFormat;
+        card.m_category = OVRA_DSP_CATEGORY_SOUNDCARD;
+        m_soundCard = OvraNew<DSPSoundCard>();
+        if (!m_soundCard)
+            return ResultOutOfMemory;
+        if ((result = m_soundCard->initCard(this, &card)) != ResultOk)
+            return result;
+        m_soundCard->m_flags |= OVRA_DSP_ACTIVE;
+        DspDescription target = {};
+        StrCopy(target.m_name, "Ovra ChannelGroup Target Unit");
+        target.m_version = OVRA_OUTPUT_VERSION;
+        m_channelGroupTarget = OvraNew<DSPI>();
+        if (!m_channelGroupTarget)
+            return ResultOutOfMemory;
+        if ((result = m_channelGroupTarget->init(this, &target)) != ResultOk)
+            return result;
+        m_channelGroupTarget->m_defaultFrequency = (float)m_outputRate;
+        m_channelGroupTarget->m_flags |= OVRA_DSP_ACTIVE;
+        if ((result = m_soundCard->addInputInternal(m_channelGroupTarget, true, nullptr, nullptr, true)) != ResultOk)
+            return result;
         const OutputDescription & d = m_output->m_description;
         prepareOutputCall();
         if (d.m_start) {
             if ((result = d.m_start(&m_output->m_state)) != ResultOk)
+                return result;
+            m_outputStarted = true;
+        } else if (d.m_polling) {
+            if ((result = OutputStartMixerThread(m_output)) != ResultOk)
                 return result;
             m_outputStarted = true;
         }
@@ -540,7 +568,15 @@ OvraResult SystemI::close() {
         prepareOutputCall();
         if (m_outputStarted && d.m_stop)
             d.m_stop(&m_output->m_state);
+        else if (m_outputStarted && d.m_polling)
+            OutputStopMixerThread(m_output);
         m_outputStarted = false;
+        DSPI ** units[] = { reinterpret_cast<DSPI **>(&m_channelGroupTarget), reinterpret_cast<DSPI **>(&m_soundCard) };
+        for (DSPI ** unit : units) {
+            if (*unit)
+                (*unit)->release(true);
+            *unit = nullptr;
+        }
         for (int i = 0; i < 2; ++i)
             FreeAligned(&m_mixBuffers[i], &m_mixBuffersRaw[i]);
         if (m_outputInitialised && d.m_close) {

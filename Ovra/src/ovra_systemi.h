@@ -4,6 +4,7 @@
 #pragma once
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_dsp_connection.h"
+#include "Ovra/src/ovra_dsp_soundcard.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
@@ -113,6 +114,8 @@ public:
     uint64_t m_sampleClock = 0;
     ovra::DSPConnectionPool m_connectionPool;
     ovra::DspRequests m_requests;
+    ovra::DSPSoundCard * m_soundCard = nullptr;
+    ovra::DSPI * m_channelGroupTarget = nullptr;
     void * m_levelBuffers[ovra::OVRA_DSP_LEVELS] = {};
     int32_t m_scratchSelector = 0;
     bool m_insideMix = false;
