@@ -167,3 +167,34 @@ TEST(MixerPeriod, AThirdOfABlockAtMostTenMilliseconds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mixer, SpeakerLevelBuffersAreKeptForReuse) {
+    ASSERT_EQ(OvraSystemCreate(&m_system), ResultOk);
+    ASSERT_EQ(m_system->registerPlugins(), ResultOk);
+    OutputDescription d = Ring(true);
+    ASSERT_EQ(m_system->pluginFactory()->registerOutput(&d, sizeof(d), nullptr, nullptr), ResultOk);
+    ASSERT_EQ(OvraSystemSetOutput(m_system, RING_TYPE), ResultOk);
+    ASSERT_EQ(OvraSystemSetSpeakerMode(m_system, 7), ResultOk);
+    ASSERT_EQ(OvraSystemInit(m_system, 2, 0, nullptr), ResultOk);
+    SpeakerLevelPool & pool = m_system->m_speakerLevels;
+    float * first = nullptr;
+    float * second = nullptr;
+    float * third = nullptr;
+    ASSERT_EQ(pool.alloc(&first), ResultOk);
+    // Mode 7 carries two channels but sizes its matrices for six outputs.
+    for (int i = 0; i < 6 * 6; ++i)
+        first[i] = 1.0f;
+    ASSERT_EQ(pool.alloc(&second), ResultOk);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pool.alloc(&third), ResultOutOfMemory);
+    ASSERT_EQ(pool.free(first), ResultOk);
+    ASSERT_EQ(pool.alloc(&third), ResultOk);
+    EXPECT_EQ(third, first);
+    for (int i = 0; i < 6 * 6; ++i)
+        EXPECT_EQ(third[i], 0.0f);
+    EXPECT_EQ(pool.free(nullptr), ResultOk);
+}
+
+} // namespace

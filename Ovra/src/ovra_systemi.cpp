@@ -475,6 +475,7 @@ OvraResult SystemI::init(int maxChannels, uint32_t flags, void * extraDriverData
         close();
         return result;
     }
+    m_speakerLevels.bind(this);
     m_initialised = true;
     ++OvraGlobals()->m_initialisedSystems;
     return ResultOk;
@@ -599,6 +600,7 @@ OvraResult SystemI::close() {
     m_channelCount = 0;
     m_connectionPool.release();
     m_requests.release();
+    m_speakerLevels.release();
     for (void *& buffer : m_levelBuffers) {
         if (buffer)
             OVRA_FREE(buffer);

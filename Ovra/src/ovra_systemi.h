@@ -8,6 +8,7 @@
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
+#include "Ovra/src/ovra_speakerlevels_pool.h"
 #include <cstdint>
 
 struct ChannelI;
@@ -114,6 +115,7 @@ public:
     uint64_t m_sampleClock = 0;
     ovra::DSPConnectionPool m_connectionPool;
     ovra::DspRequests m_requests;
+    ovra::SpeakerLevelPool m_speakerLevels;
     ovra::DSPSoundCard * m_soundCard = nullptr;
     ovra::DSPI * m_channelGroupTarget = nullptr;
     void * m_levelBuffers[ovra::OVRA_DSP_LEVELS] = {};
