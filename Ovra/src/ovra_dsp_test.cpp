@@ -4,9 +4,11 @@
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_systemi.h"
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 using namespace ovra;
@@ -326,6 +328,41 @@ TEST_F(Connections, DefaultLevelsFollowTheSpeakerMode) {
     EXPECT_FLOAT_EQ(quad->m_target[0][2], 0.707f);
     EXPECT_FLOAT_EQ(quad->m_target[1][3], -0.707f);
     EXPECT_TRUE(connection()->isIdentity(0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// An edit from the caller's thread waits for a running mix: the flush and
+// a level change take the locks the mixer holds for a whole block.
+TEST_F(Graph, EditsOffTheMixerWaitForTheMixLocks) {
+    DSPI * a = unit("a");
+    ASSERT_EQ(m_root->addInput(a, nullptr), ResultOk);
+    DSPConnectionI * c = nullptr;
+    ASSERT_EQ(m_system->m_connectionPool.alloc(&c, true), ResultOk);
+    c->reset();
+    std::atomic<int> done{ 0 };
+    OsCriticalSectionEnter(m_system->m_dspLock);
+    OsCriticalSectionEnter(m_system->m_dspGraphLock);
+    std::thread editor([&] {
+        m_system->m_requests.flush(m_system, false);
+        done |= 1;
+        const float level = 0.5f;
+        c->setLevels(&level, 1);
+        done |= 2;
+    });
+    OsSleep(50);
+    EXPECT_EQ(done.load(), 0);
+    OsCriticalSectionLeave(m_system->m_dspGraphLock);
+    for (int i = 0; i < 500 && done.load() != 1; ++i)
+        OsSleep(1);
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_EQ(m_root->m_inputCount, 1);
+    OsCriticalSectionLeave(m_system->m_dspLock);
+    editor.join();
+    EXPECT_EQ(done.load(), 3);
+    EXPECT_EQ(c->m_target[0][0], 0.5f);
 }
 
 } // namespace
