@@ -21,7 +21,6 @@ struct Case {
 };
 
 TEST(SpeakerMatrix, RowsFollowTheModeAndTheSoundsChannels) {
-    const float all[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
     const float h = 0.70710677f;
     const Case cases[] = {
         { "stereo, mono, all 1", 2, 1, 0, { 1, 1, 1, 1, 1, 1, 1, 1 }, 1, { { 0, 0, std::sqrt(1.75f) }, { 1, 0, std::sqrt(1.75f) } } },
