@@ -111,6 +111,7 @@ int ovra::SpeakerAngle(float x, float z) {
 
 SystemI::SystemI() {
     ListInit(&m_node);
+    ListInit(&m_reverbs3d);
     ListInit(&m_usedChannels);
     ListInit(&m_freeChannels);
     for (int i = 0; i < OVRA_SPEAKERS; ++i) {
@@ -559,7 +560,14 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         return result;
     if ((result = OsCriticalSectionCreate(&m_sampleLock, false)) != ResultOk)
         return result;
-    return ResultOk;
+    if ((result = m_ambientReverb.init(this, false, 0)) != ResultOk)
+        return result;
+    if ((result = m_mixReverb.init(this, false, 0)) != ResultOk)
+        return result;
+    ReverbEnvironment record = ReverbEnvironmentDefaults();
+    if ((result = setAmbientReverbProperties(&record)) != ResultOk)
+        return result;
+    return set3DMixReverbProperties(&record);
 }
 
 OvraResult SystemI::close() {
@@ -598,6 +606,11 @@ OvraResult SystemI::close() {
         m_channels = nullptr;
     }
     m_channelCount = 0;
+    m_reverbs3dActive = false;
+    while (!ListEmpty(&m_reverbs3d))
+        reinterpret_cast<ReverbI *>(m_reverbs3d.m_next)->release(true);
+    m_mixReverb.release(false);
+    m_ambientReverb.release(false);
     m_connectionPool.release();
     m_requests.release();
     m_speakerLevels.release();
@@ -657,6 +670,38 @@ OvraResult SystemI::makeLevelBuffer(int level, uint32_t bytes) {
 float * SystemI::flipScratch() {
     m_scratchSelector ^= 1;
     return m_mixBuffers[m_scratchSelector];
+}
+
+OvraResult SystemI::setAmbientReverbProperties(const ReverbEnvironment * record) {
+    if (!record)
+        return ResultInvalidParameter;
+    if (record->m_instance < 0 || record->m_instance >= OVRA_REVERB_INSTANCES)
+        return ResultReverbInstance;
+    return m_ambientReverb.setEnvironment(record);
+}
+
+OvraResult SystemI::set3DMixReverbProperties(const ReverbEnvironment * record) {
+    if (!record)
+        return ResultInvalidParameter;
+    if (record->m_instance < 0 || record->m_instance >= OVRA_REVERB_INSTANCES)
+        return ResultReverbInstance;
+    return m_mixReverb.setEnvironment(record);
+}
+
+OvraResult SystemI::setAmbient3DReverbProperties(const ReverbEnvironment * record) {
+    if (!record)
+        return ResultInvalidParameter;
+    if (record->m_environment != -1)
+        m_reverbs3dActive = true;
+    m_ambient3dReverb = *record;
+    return ResultOk;
+}
+
+OvraResult SystemI::getAmbient3DReverbProperties(ReverbEnvironment * record) const {
+    if (!record)
+        return ResultInvalidParameter;
+    *record = m_ambient3dReverb;
+    return ResultOk;
 }
 
 OvraResult SystemI::lockDSP() {

@@ -8,6 +8,7 @@
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
+#include "Ovra/src/ovra_reverbi.h"
 #include "Ovra/src/ovra_speakerlevels_pool.h"
 #include <cstdint>
 
@@ -72,6 +73,10 @@ public:
     OvraResult getSoftwareFormat (int * outRate, int * outFormat, int * outOutputChannels, int * outMaxInputChannels, int * outResampler, int * outBits) const;
     OvraResult init (int maxChannels, uint32_t flags, void * extraDriverData);
     OvraResult close ();
+    OvraResult setAmbientReverbProperties (const ovra::ReverbEnvironment * record);
+    OvraResult set3DMixReverbProperties (const ovra::ReverbEnvironment * record);
+    OvraResult setAmbient3DReverbProperties (const ovra::ReverbEnvironment * record);
+    OvraResult getAmbient3DReverbProperties (ovra::ReverbEnvironment * record) const;
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
@@ -116,6 +121,11 @@ public:
     ovra::DSPConnectionPool m_connectionPool;
     ovra::DspRequests m_requests;
     ovra::SpeakerLevelPool m_speakerLevels;
+    ovra::ReverbI m_ambientReverb;
+    ovra::ReverbI m_mixReverb;
+    ovra::ListNode m_reverbs3d;
+    bool m_reverbs3dActive = false;
+    ovra::ReverbEnvironment m_ambient3dReverb = ovra::ReverbEnvironmentDefaults();
     ovra::DSPSoundCard * m_soundCard = nullptr;
     ovra::DSPI * m_channelGroupTarget = nullptr;
     void * m_levelBuffers[ovra::OVRA_DSP_LEVELS] = {};
