@@ -58,6 +58,7 @@ protected:
         ASSERT_EQ(OvraSystemSetOutput(m_system, TEST_OUTPUT_TYPE), ResultOk);
         ASSERT_EQ(OvraSystemSetDSPBufferSize(m_system, BLOCK, 4), ResultOk);
         ASSERT_EQ(OvraSystemInit(m_system, 0, 0, nullptr), ResultOk);
+        m_system->m_requests.flush(m_system, false); // the master group's link
         m_root = unit("root");
         ASSERT_EQ(m_root->setTreeLevel(0), ResultOk);
     }

@@ -94,6 +94,7 @@ public:
     bool m_recording = false;
     OutputDescription m_description = {};
     // A polled output's mixer: the next ring block to fill and its thread.
+    void * m_musicGroup = nullptr; // the channel group named "music"
     int32_t m_fillBlock = 0;
     Thread * m_mixerThread = nullptr;
     bool m_wakeDriven = false;

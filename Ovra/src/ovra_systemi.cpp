@@ -112,6 +112,8 @@ int ovra::SpeakerAngle(float x, float z) {
 SystemI::SystemI() {
     ListInit(&m_node);
     ListInit(&m_reverbs3d);
+    ListInit(&m_channelGroups);
+    ListInit(&m_soundGroups);
     ListInit(&m_usedChannels);
     ListInit(&m_freeChannels);
     for (int i = 0; i < OVRA_SPEAKERS; ++i) {
@@ -531,6 +533,12 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         m_channelGroupTarget->m_flags |= OVRA_DSP_ACTIVE;
         if ((result = m_soundCard->addInputInternal(m_channelGroupTarget, true, nullptr, nullptr, true)) != ResultOk)
             return result;
+    }
+    if ((result = ChannelGroupCreate(this, "Ovra master group", &m_masterChannelGroup)) != ResultOk)
+        return result;
+    if ((result = SoundGroupCreate(this, "Ovra master group", &m_masterSoundGroup)) != ResultOk)
+        return result;
+    if (!(m_initFlags & OVRA_INIT_NO_SOFTWARE)) {
         const OutputDescription & d = m_output->m_description;
         prepareOutputCall();
         if (d.m_start) {
@@ -571,6 +579,16 @@ OvraResult SystemI::initSoftware(int maxChannels) {
 }
 
 OvraResult SystemI::close() {
+    if (m_masterChannelGroup) {
+        m_masterChannelGroup->releaseMaster();
+        m_masterChannelGroup = nullptr;
+    }
+    while (!ListEmpty(&m_channelGroups))
+        reinterpret_cast<ChannelGroupI *>(m_channelGroups.m_next)->release();
+    if (m_masterSoundGroup) {
+        m_masterSoundGroup->release();
+        m_masterSoundGroup = nullptr;
+    }
     if (m_output) {
         m_output->m_recording = false;
         const OutputDescription & d = m_output->m_description;
@@ -702,6 +720,25 @@ OvraResult SystemI::getAmbient3DReverbProperties(ReverbEnvironment * record) con
         return ResultInvalidParameter;
     *record = m_ambient3dReverb;
     return ResultOk;
+}
+
+OvraResult SystemI::createChannelGroup(const char * name, ChannelGroupI ** outGroup) {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    return ChannelGroupCreate(this, name, outGroup);
+}
+
+OvraResult SystemI::createSoundGroup(const char * name, SoundGroupI ** outGroup) {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    return SoundGroupCreate(this, name, outGroup);
+}
+
+OvraResult SystemI::getMasterChannelGroup(ChannelGroupI ** outGroup) const {
+    if (!outGroup)
+        return ResultInvalidParameter;
+    *outGroup = m_masterChannelGroup;
+    return m_masterChannelGroup ? ResultOk : ResultNotInitialised;
 }
 
 OvraResult SystemI::lockDSP() {

@@ -3,6 +3,7 @@
 // mixer, and runs the init and close sequences.
 #pragma once
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_channelgroupi.h"
 #include "Ovra/src/ovra_dsp_connection.h"
 #include "Ovra/src/ovra_dsp_soundcard.h"
 #include "Ovra/src/ovra_dspi.h"
@@ -77,6 +78,9 @@ public:
     OvraResult set3DMixReverbProperties (const ovra::ReverbEnvironment * record);
     OvraResult setAmbient3DReverbProperties (const ovra::ReverbEnvironment * record);
     OvraResult getAmbient3DReverbProperties (ovra::ReverbEnvironment * record) const;
+    OvraResult createChannelGroup (const char * name, ovra::ChannelGroupI ** outGroup);
+    OvraResult createSoundGroup (const char * name, ovra::SoundGroupI ** outGroup);
+    OvraResult getMasterChannelGroup (ovra::ChannelGroupI ** outGroup) const;
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
@@ -121,6 +125,10 @@ public:
     ovra::DSPConnectionPool m_connectionPool;
     ovra::DspRequests m_requests;
     ovra::SpeakerLevelPool m_speakerLevels;
+    ovra::ChannelGroupI * m_masterChannelGroup = nullptr;
+    ovra::ListNode m_channelGroups;
+    ovra::SoundGroupI * m_masterSoundGroup = nullptr;
+    ovra::ListNode m_soundGroups;
     ovra::ReverbI m_ambientReverb;
     ovra::ReverbI m_mixReverb;
     ovra::ListNode m_reverbs3d;
