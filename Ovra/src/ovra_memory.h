@@ -33,6 +33,12 @@ struct OvraGlobal {
     uint32_t m_elapsedMs;
     uint32_t m_lastClock;
     uint32_t m_fileLayerReady;
+    // Told of the library's internal events (kind 3: a DSP link refused
+    // because it would close a loop, with the two units).
+    void (*m_systemCallback)(int kind, void * first, void * second);
+    // Milliseconds mixed in 32.32 fixed point, and the clock at the last mix.
+    uint64_t m_mixTime;
+    uint32_t m_lastMixMs;
 };
 OvraGlobal * OvraGlobals ();
 

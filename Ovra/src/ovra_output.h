@@ -4,6 +4,7 @@
 #pragma once
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_memory.h"
+#include "Ovra/src/ovra_os.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -92,7 +93,23 @@ public:
     int32_t m_hwTotal = 0;
     bool m_recording = false;
     OutputDescription m_description = {};
+    // A polled output's mixer: the next ring block to fill and its thread.
+    void * m_musicGroup = nullptr; // the channel group named "music"
+    int32_t m_fillBlock = 0;
+    Thread * m_mixerThread = nullptr;
+    bool m_wakeDriven = false;
+    OsSemaphore m_mixDone = nullptr;
 };
+
+constexpr uint32_t OVRA_INIT_WAKE_MIXER = 0x400000;
+
+// The mixer thread's pause between steps for a block of length samples.
+int32_t OutputMixerPeriodMs (int32_t length, int32_t rate);
+[[nodiscard]] OvraResult OutputStartMixerThread (Output * output);
+OvraResult OutputStopMixerThread (Output * output);
+// One mixer step: fills every ring block from the fill block up to the one
+// the device plays.
+OvraResult OutputThreadStep (Output * output);
 
 Output * OutputFromState (OutputState * state);
 

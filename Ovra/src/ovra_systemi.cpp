@@ -111,6 +111,9 @@ int ovra::SpeakerAngle(float x, float z) {
 
 SystemI::SystemI() {
     ListInit(&m_node);
+    ListInit(&m_reverbs3d);
+    ListInit(&m_channelGroups);
+    ListInit(&m_soundGroups);
     ListInit(&m_usedChannels);
     ListInit(&m_freeChannels);
     for (int i = 0; i < OVRA_SPEAKERS; ++i) {
@@ -475,6 +478,7 @@ OvraResult SystemI::init(int maxChannels, uint32_t flags, void * extraDriverData
         close();
         return result;
     }
+    m_speakerLevels.bind(this);
     m_initialised = true;
     ++OvraGlobals()->m_initialisedSystems;
     return ResultOk;
@@ -500,10 +504,49 @@ OvraResult SystemI::initSoftware(int maxChannels) {
             uintptr_t address = ((uintptr_t)m_mixBuffersRaw[i] + 15) & ~(uintptr_t)15;
             m_mixBuffers[i] = reinterpret_cast<float *>(address);
         }
+        if ((result = m_requests.init()) != ResultOk)
+            return result;
+        int rows = m_outputChannels > 2 ? m_outputChannels : 2;
+        if ((result = m_connectionPool.init(this, m_softwareChannels * 2 + 1, rows, m_maxInputChannels)) != ResultOk)
+            return result;
+        DspDescription card = {};
+        StrCopy(card.m_name, "Ovra SoundCard Unit");
+        card.m_version = OVRA_OUTPUT_VERSION;
+        card.m_channels = m_outputChannels;
+        card.m_format = m_softwareFormat;
+        card.m_category = OVRA_DSP_CATEGORY_SOUNDCARD;
+        m_soundCard = OvraNew<DSPSoundCard>();
+        if (!m_soundCard)
+            return ResultOutOfMemory;
+        if ((result = m_soundCard->initCard(this, &card)) != ResultOk)
+            return result;
+        m_soundCard->m_flags |= OVRA_DSP_ACTIVE;
+        DspDescription target = {};
+        StrCopy(target.m_name, "Ovra ChannelGroup Target Unit");
+        target.m_version = OVRA_OUTPUT_VERSION;
+        m_channelGroupTarget = OvraNew<DSPI>();
+        if (!m_channelGroupTarget)
+            return ResultOutOfMemory;
+        if ((result = m_channelGroupTarget->init(this, &target)) != ResultOk)
+            return result;
+        m_channelGroupTarget->m_defaultFrequency = (float)m_outputRate;
+        m_channelGroupTarget->m_flags |= OVRA_DSP_ACTIVE;
+        if ((result = m_soundCard->addInputInternal(m_channelGroupTarget, true, nullptr, nullptr, true)) != ResultOk)
+            return result;
+    }
+    if ((result = ChannelGroupCreate(this, "Ovra master group", &m_masterChannelGroup)) != ResultOk)
+        return result;
+    if ((result = SoundGroupCreate(this, "Ovra master group", &m_masterSoundGroup)) != ResultOk)
+        return result;
+    if (!(m_initFlags & OVRA_INIT_NO_SOFTWARE)) {
         const OutputDescription & d = m_output->m_description;
         prepareOutputCall();
         if (d.m_start) {
             if ((result = d.m_start(&m_output->m_state)) != ResultOk)
+                return result;
+            m_outputStarted = true;
+        } else if (d.m_polling) {
+            if ((result = OutputStartMixerThread(m_output)) != ResultOk)
                 return result;
             m_outputStarted = true;
         }
@@ -525,17 +568,42 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         return result;
     if ((result = OsCriticalSectionCreate(&m_sampleLock, false)) != ResultOk)
         return result;
-    return ResultOk;
+    if ((result = m_ambientReverb.init(this, false, 0)) != ResultOk)
+        return result;
+    if ((result = m_mixReverb.init(this, false, 0)) != ResultOk)
+        return result;
+    ReverbEnvironment record = ReverbEnvironmentDefaults();
+    if ((result = setAmbientReverbProperties(&record)) != ResultOk)
+        return result;
+    return set3DMixReverbProperties(&record);
 }
 
 OvraResult SystemI::close() {
+    if (m_masterChannelGroup) {
+        m_masterChannelGroup->releaseMaster();
+        m_masterChannelGroup = nullptr;
+    }
+    while (!ListEmpty(&m_channelGroups))
+        reinterpret_cast<ChannelGroupI *>(m_channelGroups.m_next)->release();
+    if (m_masterSoundGroup) {
+        m_masterSoundGroup->release();
+        m_masterSoundGroup = nullptr;
+    }
     if (m_output) {
         m_output->m_recording = false;
         const OutputDescription & d = m_output->m_description;
         prepareOutputCall();
         if (m_outputStarted && d.m_stop)
             d.m_stop(&m_output->m_state);
+        else if (m_outputStarted && d.m_polling)
+            OutputStopMixerThread(m_output);
         m_outputStarted = false;
+        DSPI ** units[] = { reinterpret_cast<DSPI **>(&m_channelGroupTarget), reinterpret_cast<DSPI **>(&m_soundCard) };
+        for (DSPI ** unit : units) {
+            if (*unit)
+                (*unit)->release(true);
+            *unit = nullptr;
+        }
         for (int i = 0; i < 2; ++i)
             FreeAligned(&m_mixBuffers[i], &m_mixBuffersRaw[i]);
         if (m_outputInitialised && d.m_close) {
@@ -556,6 +624,19 @@ OvraResult SystemI::close() {
         m_channels = nullptr;
     }
     m_channelCount = 0;
+    m_reverbs3dActive = false;
+    while (!ListEmpty(&m_reverbs3d))
+        reinterpret_cast<ReverbI *>(m_reverbs3d.m_next)->release(true);
+    m_mixReverb.release(false);
+    m_ambientReverb.release(false);
+    m_connectionPool.release();
+    m_requests.release();
+    m_speakerLevels.release();
+    for (void *& buffer : m_levelBuffers) {
+        if (buffer)
+            OVRA_FREE(buffer);
+        buffer = nullptr;
+    }
     ListInit(&m_freeChannels);
     ListInit(&m_usedChannels);
     OsCriticalSection ** locks[] = { &m_dspGraphLock, &m_dspLock, &m_dspRequestLock, &m_soundReadLock, &m_sampleLock };
@@ -585,6 +666,79 @@ OvraResult SystemI::release() {
     ListRemove(&m_node);
     OvraDelete(this);
     return ResultOk;
+}
+
+float * SystemI::levelBuffer(int level) const {
+    if (level < 0 || level >= OVRA_DSP_LEVELS || !m_levelBuffers[level])
+        return nullptr;
+    return reinterpret_cast<float *>(((uintptr_t)m_levelBuffers[level] + 15) & ~(uintptr_t)15);
+}
+
+OvraResult SystemI::makeLevelBuffer(int level, uint32_t bytes) {
+    if (level < 0 || level >= OVRA_DSP_LEVELS)
+        return ResultInvalidParameter;
+    if (!m_levelBuffers[level]) {
+        m_levelBuffers[level] = OVRA_ALLOC(bytes);
+        if (!m_levelBuffers[level])
+            return ResultOutOfMemory;
+    }
+    return ResultOk;
+}
+
+float * SystemI::flipScratch() {
+    m_scratchSelector ^= 1;
+    return m_mixBuffers[m_scratchSelector];
+}
+
+OvraResult SystemI::setAmbientReverbProperties(const ReverbEnvironment * record) {
+    if (!record)
+        return ResultInvalidParameter;
+    if (record->m_instance < 0 || record->m_instance >= OVRA_REVERB_INSTANCES)
+        return ResultReverbInstance;
+    return m_ambientReverb.setEnvironment(record);
+}
+
+OvraResult SystemI::set3DMixReverbProperties(const ReverbEnvironment * record) {
+    if (!record)
+        return ResultInvalidParameter;
+    if (record->m_instance < 0 || record->m_instance >= OVRA_REVERB_INSTANCES)
+        return ResultReverbInstance;
+    return m_mixReverb.setEnvironment(record);
+}
+
+OvraResult SystemI::setAmbient3DReverbProperties(const ReverbEnvironment * record) {
+    if (!record)
+        return ResultInvalidParameter;
+    if (record->m_environment != -1)
+        m_reverbs3dActive = true;
+    m_ambient3dReverb = *record;
+    return ResultOk;
+}
+
+OvraResult SystemI::getAmbient3DReverbProperties(ReverbEnvironment * record) const {
+    if (!record)
+        return ResultInvalidParameter;
+    *record = m_ambient3dReverb;
+    return ResultOk;
+}
+
+OvraResult SystemI::createChannelGroup(const char * name, ChannelGroupI ** outGroup) {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    return ChannelGroupCreate(this, name, outGroup);
+}
+
+OvraResult SystemI::createSoundGroup(const char * name, SoundGroupI ** outGroup) {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    return SoundGroupCreate(this, name, outGroup);
+}
+
+OvraResult SystemI::getMasterChannelGroup(ChannelGroupI ** outGroup) const {
+    if (!outGroup)
+        return ResultInvalidParameter;
+    *outGroup = m_masterChannelGroup;
+    return m_masterChannelGroup ? ResultOk : ResultNotInitialised;
 }
 
 OvraResult SystemI::lockDSP() {

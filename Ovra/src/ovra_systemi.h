@@ -3,8 +3,14 @@
 // mixer, and runs the init and close sequences.
 #pragma once
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_channelgroupi.h"
+#include "Ovra/src/ovra_dsp_connection.h"
+#include "Ovra/src/ovra_dsp_soundcard.h"
+#include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
+#include "Ovra/src/ovra_reverbi.h"
+#include "Ovra/src/ovra_speakerlevels_pool.h"
 #include <cstdint>
 
 struct ChannelI;
@@ -68,12 +74,25 @@ public:
     OvraResult getSoftwareFormat (int * outRate, int * outFormat, int * outOutputChannels, int * outMaxInputChannels, int * outResampler, int * outBits) const;
     OvraResult init (int maxChannels, uint32_t flags, void * extraDriverData);
     OvraResult close ();
+    OvraResult setAmbientReverbProperties (const ovra::ReverbEnvironment * record);
+    OvraResult set3DMixReverbProperties (const ovra::ReverbEnvironment * record);
+    OvraResult setAmbient3DReverbProperties (const ovra::ReverbEnvironment * record);
+    OvraResult getAmbient3DReverbProperties (ovra::ReverbEnvironment * record) const;
+    OvraResult createChannelGroup (const char * name, ovra::ChannelGroupI ** outGroup);
+    OvraResult createSoundGroup (const char * name, ovra::SoundGroupI ** outGroup);
+    OvraResult getMasterChannelGroup (ovra::ChannelGroupI ** outGroup) const;
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
     // Registers the built-in plug-ins once; the factory is theirs.
     OvraResult registerPlugins ();
     ovra::PluginFactory * pluginFactory () const { return m_factory; }
+
+    // The graph's buffer of a tree level (16-byte aligned), null until made.
+    float * levelBuffer (int level) const;
+    [[nodiscard]] OvraResult makeLevelBuffer (int level, uint32_t bytes);
+    // Makes the other of the two scratch buffers current and answers it.
+    float * flipScratch ();
 
     const ovra::Speaker * orderedSpeaker (int slot) const { return m_ordered[slot]; }
 
@@ -103,6 +122,23 @@ public:
     ovra::OsCriticalSection * m_soundReadLock = nullptr;
     ovra::OsCriticalSection * m_sampleLock = nullptr;
     uint64_t m_sampleClock = 0;
+    ovra::DSPConnectionPool m_connectionPool;
+    ovra::DspRequests m_requests;
+    ovra::SpeakerLevelPool m_speakerLevels;
+    ovra::ChannelGroupI * m_masterChannelGroup = nullptr;
+    ovra::ListNode m_channelGroups;
+    ovra::SoundGroupI * m_masterSoundGroup = nullptr;
+    ovra::ListNode m_soundGroups;
+    ovra::ReverbI m_ambientReverb;
+    ovra::ReverbI m_mixReverb;
+    ovra::ListNode m_reverbs3d;
+    bool m_reverbs3dActive = false;
+    ovra::ReverbEnvironment m_ambient3dReverb = ovra::ReverbEnvironmentDefaults();
+    ovra::DSPSoundCard * m_soundCard = nullptr;
+    ovra::DSPI * m_channelGroupTarget = nullptr;
+    void * m_levelBuffers[ovra::OVRA_DSP_LEVELS] = {};
+    int32_t m_scratchSelector = 0;
+    bool m_insideMix = false;
     bool m_outputInitialised = false;
     bool m_outputStarted = false;
     float m_distanceFactor = 1.0f;

@@ -1,0 +1,200 @@
+#include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_dspi.h"
+#include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace ovra;
+
+namespace {
+
+// A polled output of the tests' own: a ring of blocks in memory whose play
+// position the test sets.
+constexpr int RING_TYPE = 5;
+constexpr uint32_t LENGTH = 64;
+constexpr int BLOCKS = 4;
+std::vector<int16_t> s_ring;
+std::atomic<uint32_t> s_position{ 0 };
+std::vector<uint32_t> s_locked; // byte offsets, in order
+
+OvraResult RingPosition (OutputState *, uint32_t * out) {
+    *out = s_position.load();
+    return ResultOk;
+}
+
+OvraResult RingLock (OutputState *, uint32_t offset, uint32_t length, void ** p1, void ** p2, uint32_t * l1, uint32_t * l2) {
+    s_locked.push_back(offset);
+    *p1 = reinterpret_cast<char *>(s_ring.data()) + offset;
+    *l1 = length;
+    *p2 = nullptr;
+    *l2 = 0;
+    return ResultOk;
+}
+
+OvraResult RingUnlock (OutputState *, void *, void *, uint32_t, uint32_t) {
+    return ResultOk;
+}
+
+OvraResult NoStart (OutputState *) {
+    return ResultOk;
+}
+
+OutputDescription Ring (bool ownStart) {
+    OutputDescription d = {};
+    d.m_name = "Test Ring Output";
+    d.m_polling = 1;
+    d.m_getPosition = RingPosition;
+    d.m_lock = RingLock;
+    d.m_unlock = RingUnlock;
+    d.m_type = RING_TYPE;
+    if (ownStart)
+        d.m_start = NoStart;
+    return d;
+}
+
+struct Level {
+    float m_value;
+};
+
+OvraResult LevelRead (DspState * state, float *, float * out, uint32_t length, int, int channels) {
+    float value = static_cast<Level *>(state->m_pluginData)->m_value;
+    for (uint32_t i = 0; i < length * (uint32_t)channels; ++i)
+        out[i] = value;
+    return ResultOk;
+}
+
+class Mixer : public ::testing::Test {
+protected:
+    void start (bool ownStart) {
+        s_ring.assign(LENGTH * BLOCKS * 2, 0);
+        s_position = 0;
+        s_locked.clear();
+        ASSERT_EQ(OvraSystemCreate(&m_system), ResultOk);
+        ASSERT_EQ(m_system->registerPlugins(), ResultOk);
+        OutputDescription d = Ring(ownStart);
+        ASSERT_EQ(m_system->pluginFactory()->registerOutput(&d, sizeof(d), nullptr, nullptr), ResultOk);
+        ASSERT_EQ(OvraSystemSetOutput(m_system, RING_TYPE), ResultOk);
+        ASSERT_EQ(OvraSystemSetDSPBufferSize(m_system, LENGTH, BLOCKS), ResultOk);
+        ASSERT_EQ(OvraSystemInit(m_system, 0, 0, nullptr), ResultOk);
+    }
+    void TearDown () override {
+        if (m_source)
+            m_source->release(true);
+        if (m_system) {
+            EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+        }
+    }
+    void addSource (float value) {
+        m_level.m_value = value;
+        DspDescription d = {};
+        d.m_channels = 2;
+        d.m_read = LevelRead;
+        m_source = OvraNew<DSPI>();
+        ASSERT_EQ(m_source->init(m_system, &d), ResultOk);
+        m_source->m_state.m_pluginData = &m_level;
+        m_source->m_flags |= OVRA_DSP_ACTIVE;
+        ASSERT_EQ(m_system->m_channelGroupTarget->addInput(m_source, nullptr), ResultOk);
+    }
+    OvraSystemHandle m_system = nullptr;
+    DSPI * m_source = nullptr;
+    Level m_level = {};
+};
+
+TEST_F(Mixer, AStepFillsTheBlocksBehindThePlayPosition) {
+    start(true);
+    Output * output = m_system->m_output;
+    const uint32_t blockBytes = LENGTH * 2 * sizeof(int16_t);
+    ASSERT_EQ(OutputThreadStep(output), ResultOk);
+    EXPECT_TRUE(s_locked.empty());
+    s_position = LENGTH; // one block on
+    ASSERT_EQ(OutputThreadStep(output), ResultOk);
+    EXPECT_EQ(s_locked, std::vector<uint32_t>({ 0 }));
+    s_locked.clear();
+    s_position = 0; // three behind: blocks 1, 2, 3, in ring order
+    ASSERT_EQ(OutputThreadStep(output), ResultOk);
+    EXPECT_EQ(s_locked, std::vector<uint32_t>({ blockBytes, 2 * blockBytes, 3 * blockBytes }));
+    s_locked.clear();
+    s_position = LENGTH * BLOCKS; // the ring's end is block 0
+    ASSERT_EQ(OutputThreadStep(output), ResultOk);
+    EXPECT_TRUE(s_locked.empty());
+    EXPECT_EQ(m_system->m_sampleClock, 4u * LENGTH);
+}
+
+TEST_F(Mixer, TheGraphIsMixedIntoTheOutputsFormat) {
+    start(true);
+    addSource(0.5f);
+    s_position = LENGTH;
+    ASSERT_EQ(OutputThreadStep(m_system->m_output), ResultOk);
+    // Same channels at unity all the way: no ramp, the level is there at once.
+    EXPECT_EQ(s_ring[0], 16384);
+    EXPECT_EQ(s_ring[2 * (LENGTH - 1)], 16384);
+    EXPECT_EQ(s_ring[2 * (LENGTH - 1) + 1], 16384);
+    uint64_t clock = m_system->m_sampleClock;
+    int16_t sample = 0;
+    EXPECT_EQ(OutputReadFromMixer(&m_system->m_output->m_state, &sample, 0), ResultInvalidParameter);
+    EXPECT_EQ(OutputReadFromMixer(&m_system->m_output->m_state, nullptr, 4), ResultInvalidParameter);
+    EXPECT_EQ(m_system->m_sampleClock, clock);
+}
+
+TEST_F(Mixer, AnOutputWithoutStartGetsTheMixerThread) {
+    start(false);
+    Output * output = m_system->m_output;
+    ASSERT_NE(output->m_mixerThread, nullptr);
+    EXPECT_TRUE(output->m_mixerThread->running());
+    s_position = 2 * LENGTH;
+    uint32_t now = 0, begin = 0;
+    OsClockMs(&begin);
+    do {
+        OsSleep(1);
+        OsClockMs(&now);
+    } while (output->m_fillBlock != 2 && now - begin < 5000);
+    EXPECT_EQ(output->m_fillBlock, 2);
+    ASSERT_EQ(m_system->close(), ResultOk);
+    EXPECT_EQ(m_system->m_output, nullptr);
+}
+
+TEST(MixerPeriod, AThirdOfABlockAtMostTenMilliseconds) {
+    struct Case {
+        int32_t length, rate, period;
+    };
+    const Case cases[] = { { 1024, 44100, 10 }, { 1024, 48000, 10 }, { 512, 48000, 3 }, { 16, 48000, 1 }, { 2048, 48000, 10 } };
+    for (const Case & c : cases)
+        EXPECT_EQ(OutputMixerPeriodMs(c.length, c.rate), c.period) << c.length << " " << c.rate;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mixer, SpeakerLevelBuffersAreKeptForReuse) {
+    ASSERT_EQ(OvraSystemCreate(&m_system), ResultOk);
+    ASSERT_EQ(m_system->registerPlugins(), ResultOk);
+    OutputDescription d = Ring(true);
+    ASSERT_EQ(m_system->pluginFactory()->registerOutput(&d, sizeof(d), nullptr, nullptr), ResultOk);
+    ASSERT_EQ(OvraSystemSetOutput(m_system, RING_TYPE), ResultOk);
+    ASSERT_EQ(OvraSystemSetSpeakerMode(m_system, 7), ResultOk);
+    ASSERT_EQ(OvraSystemInit(m_system, 2, 0, nullptr), ResultOk);
+    SpeakerLevelPool & pool = m_system->m_speakerLevels;
+    float * first = nullptr;
+    float * second = nullptr;
+    float * third = nullptr;
+    ASSERT_EQ(pool.alloc(&first), ResultOk);
+    // Mode 7 carries two channels but sizes its matrices for six outputs.
+    for (int i = 0; i < 6 * 6; ++i)
+        first[i] = 1.0f;
+    ASSERT_EQ(pool.alloc(&second), ResultOk);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pool.alloc(&third), ResultOutOfMemory);
+    ASSERT_EQ(pool.free(first), ResultOk);
+    ASSERT_EQ(pool.alloc(&third), ResultOk);
+    EXPECT_EQ(third, first);
+    for (int i = 0; i < 6 * 6; ++i)
+        EXPECT_EQ(third[i], 0.0f);
+    EXPECT_EQ(pool.free(nullptr), ResultOk);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "Ovra/src/ovra_resample.h"
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace ovra;
+
+namespace {
+
+const ResampleKernel s_kernels[] = { ResampleNone, ResampleLinear, ResampleCubic, ResampleSpline };
+
+TEST(Resample, HalfStepsAlternateSamplesAndMidpoints) {
+    // Two frames of history before the data, three after.
+    const int16_t source[] = { 0, 0, 1000, 3000, -2000, 0, 0, 0 };
+    std::vector<float> out(6, 9.0f);
+    ResamplePosition position = { 0, 2 };
+    ResampleLinear(out.data(), 6, source, FormatPcm16, &position, { 0x80000000u, 0 }, 1);
+    const float expected[] = { 1000, 2000, 3000, 500, -2000, -1000 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(out[i], expected[i] / 32768.0f) << i;
+    EXPECT_EQ(position.m_index, 5u);
+    EXPECT_EQ(position.m_fraction, 0u);
+}
+
+TEST(Resample, AtAWholePositionEveryKernelGivesTheSample) {
+    const float source[] = { 0.3f, -0.7f, 0.11f, 0.5f, -0.25f, 0.9f, 0.4f, 0.2f };
+    for (ResampleKernel kernel : s_kernels) {
+        float out[2] = {};
+        ResamplePosition position = { 0, 3 };
+        kernel(out, 2, source, FormatPcmFloat, &position, { 0, 1 }, 1);
+        EXPECT_EQ(out[0], 0.5f);
+        EXPECT_EQ(out[1], -0.25f);
+    }
+}
+
+TEST(Resample, FormatsConvertToFloat) {
+    const uint8_t pcm24[] = { 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F };
+    float out[2] = {};
+    ResamplePosition position = { 0, 0 };
+    ResampleNone(out, 2, pcm24, FormatPcm24, &position, { 0, 1 }, 1);
+    EXPECT_EQ(out[0], -1.0f);
+    EXPECT_FLOAT_EQ(out[1], 8388607.0f / 8388608.0f);
+    const int32_t pcm32[8] = { 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30 };
+    for (ResampleKernel kernel : s_kernels) {
+        float value = 0.0f;
+        ResamplePosition at = { 0x40000000u, 2 };
+        kernel(&value, 1, pcm32, FormatPcm32, &at, { 0, 1 }, 1);
+        EXPECT_FLOAT_EQ(value, 0.5f);
+    }
+    const int8_t pcm8[] = { -128, 64 };
+    position = { 0, 0 };
+    ResampleNone(out, 2, pcm8, FormatPcm8, &position, { 0, 1 }, 1);
+    EXPECT_EQ(out[0], -1.0f);
+    EXPECT_EQ(out[1], 0.5f);
+    float untouched[2] = { 7.0f, 7.0f };
+    position = { 0, 0 };
+    ResampleLinear(untouched, 2, pcm8, 6, &position, { 0, 1 }, 1);
+    EXPECT_EQ(untouched[0], 7.0f);
+    EXPECT_EQ(position.m_index, 0u);
+}
+
+TEST(Resample, TheFractionCarriesIntoTheIndex) {
+    const int16_t source[16] = {};
+    float out[2] = {};
+    ResamplePosition position = { 0xFFFFFFFFu, 3 };
+    ResampleNone(out, 1, source, FormatPcm16, &position, { 1, 2 }, 1);
+    EXPECT_EQ(position.m_fraction, 0u);
+    EXPECT_EQ(position.m_index, 6u);
+}
+
+TEST(Resample, ChannelsShareOnePositionAndTheStepOfOneCopies) {
+    const int16_t stereo[] = { 0, 0, 0, 0, 100, -100, 300, -300, 0, 0, 0, 0, 0, 0 };
+    float out[4] = {};
+    ResamplePosition position = { 0x80000000u, 2 };
+    ResampleLinear(out, 1, stereo, FormatPcm16, &position, { 0, 1 }, 2);
+    EXPECT_FLOAT_EQ(out[0], 200.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(out[1], -200.0f / 32768.0f);
+    EXPECT_EQ(ResampleKernelFor(OVRA_RESAMPLE_SPLINE, { 0, 1 }), ResampleNone);
+    EXPECT_EQ(ResampleKernelFor(OVRA_RESAMPLE_CUBIC, { 1, 1 }), ResampleCubic);
+    EXPECT_EQ(ResampleKernelFor(9, { 1, 0 }), ResampleLinear);
+}
+
+} // namespace
