@@ -81,5 +81,6 @@ void TerrainDestroy (ITerrain::Terrain * terrain) {
         if (chunk)
             TerrainChunkFree(chunk);
     TerrainMapFree(&terrain->mapMgr);
+    TerrainLineFree();
     delete terrain;
 }

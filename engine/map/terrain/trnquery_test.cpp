@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -376,4 +377,97 @@ TEST(TerrainIntersect, TheZeroPlane) {
         EXPECT_FALSE(TerrainIntersectSegment(terrain, { -500, 500, -500 }, { -400, 500, 50 }, &fraction));
         TerrainDestroy(terrain);
     }
+}
+
+TEST(TerrainLine, FollowsTheDrawnMesh) {
+    const float extent = 4 * TERRAIN_CHUNK_DIMS;
+    ITerrain::Terrain * terrain = TerrainCreate({ 0, 0, extent, extent }, 0);
+    ASSERT_NE(terrain, nullptr);
+    for (unsigned y = 0; y <= 128; ++y)
+        for (unsigned x = 0; x <= 128; ++x)
+            SetHeight(terrain, x, y, 200.0f * std::sin((float)x * 0.21f) * std::cos((float)y * 0.13f));
+    TerrainMapComputeBounds(&terrain->mapMgr);
+    TerrainSetViewRange(terrain, 9216.0f);
+    // The camera low over chunk (0, 0): near detail there, coarse far away.
+    const MathVec3 camera = { 1536, extent - 1536, -400 };
+    for (unsigned i = 0; i < 40; ++i) {
+        TerrainUpdate(terrain, camera, {}, true);
+        TerrainFlushTasks(terrain);
+    }
+    for (uint32_t cx = 0; cx < 4; ++cx) {
+        const ITerrain::Chunk * chunk = TerrainChunkGet(terrain, cx, 0);
+        ASSERT_NE(chunk, nullptr);
+        ASSERT_TRUE(chunk->flags & CHUNK_FLAG_BUILT) << cx;
+    }
+    // The chunk under the camera is drawn finer than the far one.
+    EXPECT_GT(TerrainChunkGet(terrain, 0, 0)->leaves.Count(), TerrainChunkGet(terrain, 3, 0)->leaves.Count());
+    struct Case {
+        MathVec3 start;
+        MathVec3 end;
+    };
+    const Case cases[] = {
+        { { 1000, extent - 1000, 0 }, { 11000, extent - 2500, 0 } },
+        { { 11900, extent - 100, 0 }, { 200, extent - 3000, 0 } },
+        { { 500, extent - 3072, 0 }, { 11000, extent - 3072, 0 } }, // along a chunk border
+        { { -2000, extent - 700, 0 }, { 20000, extent - 700, 0 } }, // clipped at both ends
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start.x << ", " << c.start.y << " to " << c.end.x << ", " << c.end.y);
+        TArray<MathVec3> line;
+        ASSERT_TRUE(TerrainQueryLine(terrain, c.start, c.end, &line));
+        ASSERT_GT(line.Count(), 8u);
+        const MathVec3 d = MathSub3(c.end, c.start);
+        const float d2 = d.x * d.x + d.y * d.y;
+        float last = -1.0f;
+        for (unsigned i = 0; i < line.Count(); ++i) {
+            const MathVec3 & v = line[i];
+            // On the line, in order, inside the terrain.
+            const float u = ((v.x - c.start.x) * d.x + (v.y - c.start.y) * d.y) / d2;
+            EXPECT_NEAR(std::fabs((v.x - c.start.x) * d.y - (v.y - c.start.y) * d.x) / std::sqrt(d2), 0.0f, 0.05f) << i;
+            EXPECT_GE(u, last - 1e-5f) << i;
+            last = u;
+            EXPECT_TRUE(v.x >= -0.01f && v.x <= extent + 0.01f && v.y >= -0.01f && v.y <= extent + 0.01f) << i;
+            // The profile is straight between its vertices, as the drawn
+            // triangles are.
+            float z;
+            ASSERT_TRUE(TerrainQueryMeshAltitude(terrain, { v.x, v.y, 0.0f }, &z));
+            EXPECT_NEAR(v.z, z, 1.0f) << i;
+            if (i + 1 < line.Count()) {
+                const MathVec3 & w = line[i + 1];
+                ASSERT_TRUE(TerrainQueryMeshAltitude(terrain, { (v.x + w.x) / 2, (v.y + w.y) / 2, 0.0f }, &z));
+                EXPECT_NEAR((v.z + w.z) / 2, z, 1.0f) << i << ": " << v.x << ", " << v.y << ", " << v.z << " to " << w.x << ", " << w.y << ", " << w.z;
+            }
+        }
+    }
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainLine, AMissIsTwoVerticesAtZero) {
+    ITerrain::Terrain * terrain = Rough(31, 32, 32);
+    ASSERT_NE(terrain, nullptr);
+    struct Case {
+        MathVec3 start;
+        MathVec3 end;
+        bool ran;
+    };
+    const Case cases[] = {
+        { { -500, 100, -50 }, { -100, 3000, 70 }, false },
+        { { 100, 4000, 0 }, { 3000, 3500, 0 }, false },
+        { { NAN, 100, 0 }, { 300, 300, 0 }, false },
+        { { 100, 100, 0 }, { INFINITY, 300, 0 }, false },
+        // Over the terrain without chunk records the walk runs but has one
+        // vertex only.
+        { { 100, 100, 0 }, { 3000, 2000, 0 }, true },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start.x << ", " << c.start.y);
+        TArray<MathVec3> line;
+        EXPECT_EQ(TerrainQueryLine(terrain, c.start, c.end, &line), c.ran);
+        ASSERT_EQ(line.Count(), 2u);
+        EXPECT_EQ(std::memcmp(&line[0], &c.start, 8), 0);
+        EXPECT_EQ(line[0].z, 0.0f);
+        EXPECT_EQ(std::memcmp(&line[1], &c.end, 8), 0);
+        EXPECT_EQ(line[1].z, 0.0f);
+    }
+    TerrainDestroy(terrain);
 }

@@ -15,12 +15,6 @@ struct Plane {
     float d;
 };
 
-struct Walk {
-    float t;
-    uint32_t x;
-    uint32_t y;
-};
-
 // The parameters [*t0, *t1] of s + t d (t in [0, 1]) inside the box,
 // edges included; false when the projection misses it.
 bool Clip2 (const MathVec3 & s, const MathVec3 & d, float x0, float y0, float x1, float y1, float * t0, float * t1) {
@@ -50,9 +44,9 @@ bool Clip2 (const MathVec3 & s, const MathVec3 & d, float x0, float y0, float x1
     return true;
 }
 
-// The cells of a grid of square cells (origin at the top-left corner, rows
-// running down) that the projection crosses, in the order it enters them.
-void WalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float top, float size, uint32_t cols, uint32_t rows, std::vector<Walk> * out) {
+} // namespace
+
+void TerrainWalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float top, float size, uint32_t cols, uint32_t rows, std::vector<TerrainWalkStep> * out) {
     out->clear();
     float t0, t1;
     if (!Clip2(s, d, left, top - size * (float)rows, left + size * (float)cols, top, &t0, &t1))
@@ -75,11 +69,13 @@ void WalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float top, fl
             const float cl = left + size * (float)x;
             float a, b;
             if (Clip2(s, d, cl, ct - size, cl + size, ct, &a, &b))
-                out->push_back({ a, x, y });
+                out->push_back({ a, b, x, y });
         }
     }
-    std::stable_sort(out->begin(), out->end(), [] (const Walk & a, const Walk & b) { return a.t < b.t; });
+    std::stable_sort(out->begin(), out->end(), [] (const TerrainWalkStep & a, const TerrainWalkStep & b) { return a.t0 < b.t0; });
 }
+
+namespace {
 
 // The plane through three points, its normal on the side of negative z for
 // a triangle wound like the cells' (top-left, top-right, bottom-left).
@@ -107,16 +103,16 @@ bool PlaneHit (const Plane & p, const MathVec3 & s, const MathVec3 & e, float tM
     return true;
 }
 
-bool ChunkHit (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, const MathVec3 & s, const MathVec3 & e, float tMin, std::vector<Walk> * cells, float * t) {
+bool ChunkHit (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, const MathVec3 & s, const MathVec3 & e, float tMin, std::vector<TerrainWalkStep> * cells, float * t) {
     TerrainChunkBox box;
     TerrainGetChunkBox(terrain, cx, cy, &box);
     const auto overlaps = [] (float a, float b, float lo, float hi) { return std::max(a, b) >= lo && std::min(a, b) <= hi; };
     if (!overlaps(s.x, e.x, box.x0, box.x1) || !overlaps(s.y, e.y, box.y0, box.y1) || !overlaps(s.z, e.z, box.zMin, box.zMax))
         return false;
     const MathVec3 d = MathSub3(e, s);
-    WalkGrid(s, d, box.x0, box.y1, TERRAIN_XY_DIST, TERRAIN_CHUNK_SIZE, TERRAIN_CHUNK_SIZE, cells);
+    TerrainWalkGrid(s, d, box.x0, box.y1, TERRAIN_XY_DIST, TERRAIN_CHUNK_SIZE, TERRAIN_CHUNK_SIZE, cells);
     const ITerrain::MapMgr & map = terrain->mapMgr;
-    for (const Walk & cell : *cells) {
+    for (const TerrainWalkStep & cell : *cells) {
         const uint32_t col = cx * TERRAIN_CHUNK_SIZE + cell.x;
         const uint32_t row = cy * TERRAIN_CHUNK_SIZE + cell.y;
         const float x0 = box.x0 + (float)cell.x * TERRAIN_XY_DIST;
@@ -159,8 +155,8 @@ bool SegmentHit (ITerrain::Terrain * terrain, const MathVec3 & s, const MathVec3
         return false;
     const MapRect & rect = terrain->mapRect;
     const MathVec3 d = MathSub3(e, s);
-    std::vector<Walk> chunks;
-    WalkGrid(s, d, rect.x0, rect.y1, TERRAIN_CHUNK_DIMS, terrain->chunkDims[0], terrain->chunkDims[1], &chunks);
+    std::vector<TerrainWalkStep> chunks;
+    TerrainWalkGrid(s, d, rect.x0, rect.y1, TERRAIN_CHUNK_DIMS, terrain->chunkDims[0], terrain->chunkDims[1], &chunks);
     if (chunks.empty())
         return false;
     float zeroHit = INFINITY;
@@ -173,8 +169,8 @@ bool SegmentHit (ITerrain::Terrain * terrain, const MathVec3 & s, const MathVec3
                 zeroHit = h;
         }
     }
-    std::vector<Walk> cells;
-    for (const Walk & chunk : chunks) {
+    std::vector<TerrainWalkStep> cells;
+    for (const TerrainWalkStep & chunk : chunks) {
         float h;
         if (ChunkHit(terrain, chunk.x, chunk.y, s, e, tMin, &cells, &h)) {
             *t = std::min(h, zeroHit);
