@@ -82,5 +82,6 @@ void TerrainDestroy (ITerrain::Terrain * terrain) {
             TerrainChunkFree(chunk);
     TerrainMapFree(&terrain->mapMgr);
     TerrainLineFree();
+    TerrainGatherFree();
     delete terrain;
 }

@@ -348,5 +348,6 @@ struct TerrainWalkStep {
     uint32_t y;
 };
 void TerrainWalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float top, float size, uint32_t cols, uint32_t rows, std::vector<TerrainWalkStep> * out);
-// Frees the line queries' scratch.
+// Frees the line queries' and the gathers' scratch.
 void TerrainLineFree ();
+void TerrainGatherFree ();

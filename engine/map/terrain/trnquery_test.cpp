@@ -3,6 +3,10 @@
 
 #include "engine/map/services/msprogress.h"
 
+#include "engine/gr/grgeo.h"
+
+#include "base/rtl/handle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,5 +473,91 @@ TEST(TerrainLine, AMissIsTwoVerticesAtZero) {
         EXPECT_EQ(std::memcmp(&line[1], &c.end, 8), 0);
         EXPECT_EQ(line[1].z, 0.0f);
     }
+    TerrainDestroy(terrain);
+}
+
+namespace {
+
+struct Decal {
+    HGrGeoset geoset = nullptr;
+    uint32_t checksum = 0;
+    int changed = -1;
+};
+
+unsigned Vertices (HGrGeoset geoset) {
+    return geoset ? IGrGeosetGetIndexCount(IGrGeosetFromHandle(geoset)) : 0;
+}
+
+} // namespace
+
+TEST(TerrainGather, DecalsKeepTheirGeosetOverUnchangedGround) {
+    ITerrain::Terrain * terrain = TerrainCreate({ 0, 0, 8 * TERRAIN_CHUNK_DIMS, 8 * TERRAIN_CHUNK_DIMS }, 0);
+    ASSERT_NE(terrain, nullptr);
+    Shape(terrain, [] (float x, float y) { return 50.0f * std::sin(x * 0.01f) + y * 0.02f; });
+    TerrainSetViewRange(terrain, 9216.0f); // radius 3
+    const float top = terrain->mapRect.y1;
+    TerrainUpdate(terrain, { 1536, top - 1536, -400 }, {}, true);
+    TerrainFlushTasks(terrain);
+    ASSERT_EQ(terrain->update->window[2], 4u); // chunks 0 to 3 of each row
+
+    Decal d;
+    const TerrainCircle circle = { 1000, top - 1000, 300 };
+    TerrainGatherCircle(terrain, circle, &d.geoset, &d.checksum, &d.changed);
+    ASSERT_NE(d.geoset, nullptr);
+    EXPECT_EQ(d.changed, 1);
+    EXPECT_NE(d.checksum, 0u);
+    EXPECT_EQ(Vertices(d.geoset) % 3, 0u);
+    // The same circle again: no change, the same geoset.
+    const HGrGeoset first = d.geoset;
+    const uint32_t sum = d.checksum;
+    TerrainGatherCircle(terrain, circle, &d.geoset, &d.checksum, &d.changed);
+    EXPECT_EQ(d.changed, 0);
+    EXPECT_EQ(d.geoset, first);
+    EXPECT_EQ(d.checksum, sum);
+    // Moved: a new geoset.
+    TerrainGatherCircle(terrain, { 1400, top - 1000, 300 }, &d.geoset, &d.checksum, &d.changed);
+    EXPECT_EQ(d.changed, 1);
+    EXPECT_NE(d.checksum, sum);
+    ASSERT_NE(d.geoset, nullptr);
+    // Radius 0, not a number, off the terrain, or outside the active window:
+    // released, changed.
+    const TerrainCircle empty[] = { { 1000, top - 1000, 0 }, { 1000, top - 1000, -5 }, { 1000, top - 1000, NAN }, { NAN, 100, 300 }, { -2000, 100, 300 }, { 7 * TERRAIN_CHUNK_DIMS, 1000, 300 } };
+    for (const TerrainCircle & c : empty) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " r " << c.radius);
+        TerrainGatherCircle(terrain, { 1000, top - 1000, 300 }, &d.geoset, &d.checksum, &d.changed);
+        ASSERT_NE(d.geoset, nullptr);
+        TerrainGatherCircle(terrain, c, &d.geoset, &d.checksum, &d.changed);
+        EXPECT_EQ(d.geoset, nullptr);
+        EXPECT_EQ(d.checksum, 0u);
+        EXPECT_EQ(d.changed, 1);
+    }
+    // Quads: one over the ground, one of either winding, and ones that miss.
+    const MathVec2 quad[4] = { { 900, top - 900 }, { 1300, top - 950 }, { 1250, top - 1300 }, { 950, top - 1250 } };
+    TerrainGatherQuad(terrain, quad, &d.geoset, &d.checksum, &d.changed);
+    ASSERT_NE(d.geoset, nullptr);
+    const uint32_t quadSum = d.checksum;
+    const MathVec2 reversed[4] = { quad[3], quad[2], quad[1], quad[0] };
+    TerrainGatherQuad(terrain, reversed, &d.geoset, &d.checksum, &d.changed);
+    EXPECT_EQ(d.changed, 0);
+    EXPECT_EQ(d.checksum, quadSum);
+    const MathVec2 off[4] = { { -900, 100 }, { -500, 100 }, { -500, 400 }, { -900, 400 } };
+    TerrainGatherQuad(terrain, off, &d.geoset, &d.checksum, &d.changed);
+    EXPECT_EQ(d.geoset, nullptr);
+    const MathVec2 bad[4] = { { 900, 900 }, { NAN, 950 }, { 1250, 1300 }, { 950, 1250 } };
+    TerrainGatherQuad(terrain, quad, &d.geoset, &d.checksum, &d.changed);
+    TerrainGatherQuad(terrain, bad, &d.geoset, &d.checksum, &d.changed);
+    EXPECT_EQ(d.geoset, nullptr);
+    // A small circle on the diagonal of a cell under the camera, where the
+    // mesh is at full detail: the cell's two triangles.
+    TerrainGatherCircle(terrain, { 1536 + 48, top - 1536 - 48, 10 }, &d.geoset, &d.checksum, &d.changed);
+    EXPECT_EQ(Vertices(d.geoset), 6u);
+    // A circle over more vertices than the geoset's indices hold keeps the
+    // whole triangles that fit, and asking again changes nothing.
+    TerrainGatherCircle(terrain, { 6000, top - 6000, 5000 }, &d.geoset, &d.checksum, &d.changed);
+    ASSERT_NE(d.geoset, nullptr);
+    EXPECT_EQ(Vertices(d.geoset), 16383u);
+    TerrainGatherCircle(terrain, { 6000, top - 6000, 5000 }, &d.geoset, &d.checksum, &d.changed);
+    EXPECT_EQ(d.changed, 0);
+    HandleCloseSafe(d.geoset);
     TerrainDestroy(terrain);
 }
