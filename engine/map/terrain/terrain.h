@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/gr/gr.h"
+#include "engine/gr/grgeo.h"
 #include "engine/map/map.h"
 #include "engine/map/mapiter.h"
 
@@ -71,7 +72,19 @@ void TerrainIntensityCompute (uint32_t w, uint32_t h, const MathVec3 & light, co
 // The altitude over the mesh as drawn: built chunks answer by their
 // triangulation (building it first when due), others exactly.
 [[nodiscard]] bool TerrainQueryMeshAltitude (ITerrain::Terrain * terrain, const TerrainCircle & circle, float * altitude);
+// The terrain triangles under a circle or a quad (corners in order) as the
+// caller's position-only geoset, rebuilt only when the triangles changed:
+// *changed tells, *checksum is the caller's between calls. Nothing under
+// the region releases the geoset.
+void TerrainGatherCircle (ITerrain::Terrain * terrain, const TerrainCircle & circle, HGrGeoset * geoset, uint32_t * checksum, int * changed);
+void TerrainGatherQuad (ITerrain::Terrain * terrain, const MathVec2 quad[4], HGrGeoset * geoset, uint32_t * checksum, int * changed);
+// The unit normal of the height-grid triangle under the point, and the
+// average over a circle weighted towards its centre; flat ground, and any
+// point off the terrain, gives (0, 0, -1).
+void TerrainQueryNormal (ITerrain::Terrain * terrain, const MathVec2 & point, MathVec3 * normal);
 void TerrainQueryNormalCircle (ITerrain::Terrain * terrain, const TerrainCircle & circle, MathVec3 * normal);
+// The first hit of the ground along a ray (its distance capped at 40000)
+// or a segment (the fraction of it, 0 without a hit).
 [[nodiscard]] bool TerrainIntersectRay (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVec3 & direction, float * distance);
 [[nodiscard]] bool TerrainIntersectSegment (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVec3 & end, float * fraction);
 bool TerrainQueryLine (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVec3 & end, TArray<MathVec3> * lineVertices);

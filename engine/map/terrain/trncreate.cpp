@@ -81,5 +81,7 @@ void TerrainDestroy (ITerrain::Terrain * terrain) {
         if (chunk)
             TerrainChunkFree(chunk);
     TerrainMapFree(&terrain->mapMgr);
+    TerrainLineFree();
+    TerrainGatherFree();
     delete terrain;
 }

@@ -10,6 +10,7 @@
 #include "base/rtl/array.h"
 
 #include <cstdint>
+#include <vector>
 
 // Grid geometry.
 constexpr float TERRAIN_XY_DIST = 96.0f;
@@ -336,3 +337,17 @@ void TerrainInstallChunk (ITerrain::Chunk * chunk, ITerrain::Terrain * terrain);
 // handle; the near flag follows the chunk's nearness.
 void TerrainChunkSetPendingGeoset (ITerrain::Chunk * chunk, HGrGeoset geoset);
 void TerrainChunkSetPendingMaterial (ITerrain::Chunk * chunk, HGrMaterial material);
+
+// The cells of a grid of square cells (its top-left corner at (left, top),
+// rows running down) that the projection of s + t d, t in [0, 1], crosses,
+// in the order it enters them, with the parameters [t0, t1] inside each.
+struct TerrainWalkStep {
+    float t0;
+    float t1;
+    uint32_t x;
+    uint32_t y;
+};
+void TerrainWalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float top, float size, uint32_t cols, uint32_t rows, std::vector<TerrainWalkStep> * out);
+// Frees the line queries' and the gathers' scratch.
+void TerrainLineFree ();
+void TerrainGatherFree ();
