@@ -1,9 +1,10 @@
 // The terrain benchmark (not a test): at 2 x 2, 16 x 16 and 128 x 128
 // chunks of seeded rough terrain, the bloat, the import, a full window at
 // the budget 5000000 and a frame of 3000 units after a one-chunk camera
-// step. Writes each built chunk's 33 x 33 heights and triangle count to
-// the file named on the command line, for the comparison with a general
-// mesh simplifier.
+// step, and at 16 x 16 decals, line profiles and ray hits a second.
+// Writes each built chunk's 33 x 33 heights and triangle count to the file
+// named on the command line, for the comparison with a general mesh
+// simplifier.
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/test/trnwriter.h"
 #include "engine/map/terrain/trnlocal.h"
