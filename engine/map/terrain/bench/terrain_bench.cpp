@@ -1,12 +1,15 @@
 // The terrain benchmark (not a test): at 2 x 2, 16 x 16 and 128 x 128
 // chunks of seeded rough terrain, the bloat, the import, a full window at
 // the budget 5000000 and a frame of 3000 units after a one-chunk camera
-// step. Writes each built chunk's 33 x 33 heights and triangle count to
-// the file named on the command line, for the comparison with a general
-// mesh simplifier.
+// step, and at 16 x 16 decals, line profiles and ray hits a second.
+// Writes each built chunk's 33 x 33 heights and triangle count to the file
+// named on the command line, for the comparison with a general mesh
+// simplifier.
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/test/trnwriter.h"
 #include "engine/map/terrain/trnlocal.h"
+
+#include "base/rtl/handle.h"
 
 #include <windows.h>
 
@@ -53,6 +56,37 @@ float MeshError (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chun
         }
     }
     return worst;
+}
+
+// Decals, line profiles and ray hits a second around the camera of a
+// built window.
+void Queries (ITerrain::Terrain * terrain, const MathVec3 & camera) {
+    constexpr unsigned N = 2000;
+    HGrGeoset geoset = nullptr;
+    uint32_t checksum = 0;
+    int changed = 0;
+    double t0 = Now();
+    for (unsigned i = 0; i < N; ++i)
+        TerrainGatherCircle(terrain, { camera.x + (float)(i % 100) * 37.0f, camera.y - (float)(i / 100) * 53.0f, 300.0f }, &geoset, &checksum, &changed);
+    const double decals = N / ((Now() - t0) / 1000.0);
+    HandleCloseSafe(geoset);
+    TArray<MathVec3> line;
+    t0 = Now();
+    for (unsigned i = 0; i < N; ++i) {
+        line.ArraySetCount(0);
+        const float a = (float)i * 0.01f;
+        (void)TerrainQueryLine(terrain, camera, { camera.x + 6000.0f * std::cos(a), camera.y + 6000.0f * std::sin(a), 0.0f }, &line);
+    }
+    const double lines = N / ((Now() - t0) / 1000.0);
+    t0 = Now();
+    unsigned hits = 0;
+    for (unsigned i = 0; i < N; ++i) {
+        const float a = (float)i * 0.01f;
+        float distance = 20000.0f;
+        hits += TerrainIntersectRay(terrain, { camera.x, camera.y, -3000.0f }, { 0.8f * std::cos(a), 0.8f * std::sin(a), 0.6f }, &distance);
+    }
+    const double rays = N / ((Now() - t0) / 1000.0);
+    std::printf("queries: %.0f decals (radius 300) a second, %.0f lines (6000 units) a second, %.0f rays a second (%u of %u hit)\n", decals, lines, rays, hits, N);
 }
 
 } // namespace
@@ -116,6 +150,8 @@ int main (int argc, char ** argv) {
         t0 = Now();
         TerrainUpdate(terrain, { camera.x + TERRAIN_CHUNK_DIMS * 0.9f, camera.y, camera.z }, {}, true);
         const double frameMs = Now() - t0;
+        if (chunks == 16)
+            Queries(terrain, camera);
         std::printf("%3u x %-3u chunks: bloat %8.1f ms, import %7.1f ms, window %8.1f ms (%u chunks, %.1f triangles a chunk, largest height error %.2f), 3000-unit frame %.2f ms\n", chunks, chunks, bloatMs, importMs, windowMs, built, built ? (double)triangles / built : 0.0, (double)worst, frameMs);
         TerrainDestroy(terrain);
     }
