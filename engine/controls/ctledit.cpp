@@ -3,7 +3,7 @@
 // is empty and a Caps Lock warning for passwords; and its display: the
 // shown text, the horizontal scrolling that keeps the cursor in view, the
 // caret, the selection, the marks and the flat elements of the engine.
-#include "engine/controls/ctllocal.h"
+#include "engine/controls/ctleditlocal.h"
 
 #include "base/os/win32/ime/ime.h"
 #include "base/os/win32/osclip.h"
@@ -97,127 +97,36 @@ wchar_t FilterChar (uint32_t style, wchar_t c, wchar_t p, wchar_t n) {
 }
 
 // A composition clause: characters [min, max) of one attribute.
-struct Clause {
-    uint32_t min;
-    uint32_t max;
-    uint32_t attribute;
-};
 
-// What a paint keeps in view and draws.
-struct VisualFocus {
-    unsigned primary;
-    unsigned secondary;
-    unsigned cursor;
-    unsigned anchor;
-    bool blinkSelection;
-    bool showCaret;
-};
+} // namespace
 
-class CEditBox {
-public:
-    FrameId m_frame = 0;
-    uint32_t m_cursorIndex = 0;
-    uint32_t m_selectionIndex = 0;
-    TArray<Clause> m_clauses{ 21 };
-    bool m_composing = false;
-    bool m_imeStarted = false;
-    bool m_imeSelectMode = false;
-    uint32_t m_imeLanguage = 0;
-    uint32_t m_imeMode = 0;
-    MathVec2 m_imeCaretPos = {};
-    float m_scrollX = 0;
-    uint32_t m_maxCharCount = 0xffff;
-    bool m_readOnly = false;
-    TArray<wchar_t> m_text{ 128 };
-    CCtlText m_prompt;
-    TArray<uint32_t> m_marks{ 64 };
-    MathVec2 m_mouseDownPos = {};
+void CEditBox::CompleteComposition() const {
+    if (m_frame == s_focusEditFrame && m_imeStarted && m_composing)
+        ImeCommand(IME_CMD_COMPLETE);
+}
 
-    CEditBox() { m_text.ArrayAdd(0); }
-    virtual ~CEditBox() = default;
-    CEditBox(const CEditBox &) = delete;
-    CEditBox & operator= (const CEditBox &) = delete;
+bool CEditBox::IsImeBox() const {
+    return m_frame == s_focusEditFrame && (Style() & CTL_EDIT_STYLE_ENABLE_IME);
+}
 
-    virtual void PointToCursor (const MathVec2 & point);
-    virtual void SetText (const wchar_t text[]);
-    virtual void Paint (const FrameMsgUpdateContent & update);
-    virtual void OnCreated () { FrameSetScrollOffset(m_frame, { 0, 0 }); }
-    virtual void OnKey (const FrameMsgKey & key);
-    virtual void OnMouseDown (const FrameMsgMouse & mouse);
-    virtual void OnWheel (const FrameMsgMouse &) {}
-    virtual void OnChildNotify (const FrameNotify &) {}
+void CEditBox::FadeOutCapsWarning() const {
+    if (FrameId child = FrameGetChild(m_frame, CHILD_CAPS_WARNING))
+        FrameFade(child, 1, 0, FADE_SECONDS, 0);
+}
 
-    void TypeChar (wchar_t c);
-    void StartIme ();
-    void EndIme (bool notify);
-    void CompleteComposition () const {
-        if (m_frame == s_focusEditFrame && m_imeStarted && m_composing)
-            ImeCommand(IME_CMD_COMPLETE);
-    }
-    void OnImeStatus (const FrameMsgImeStatus & status);
-    void OnImeSelection (const FrameMsgImeSelection & selection);
-    void OnImeComposition (const FrameMsgImeComposition & composition);
-    void PlaceImeWindows ();
-    void OnMouseMove (const FrameMsgMouse & mouse);
-    void OnFocus (bool gained);
-    void OnLayout ();
-    void Measure (FrameMsgMeasure & measure);
-    void SetMarks (const CtlEditMarks & marks);
-    void SetMaxChars (uint32_t count);
-    void SetSelection (const CtlEditSelection & selection);
-    void SetPrompt (const wchar_t coded[]);
-    void PromptDecoded (const wchar_t text[]);
-    void GetText (unsigned size, wchar_t out[]) const;
-    unsigned TextLength () const;
+void CEditBox::ImeSelection() const {
+    if (IsImeBox())
+        ImeSetSelection(m_cursorIndex, m_cursorIndex, m_selectionIndex);
+}
 
-    uint32_t Style () const { return FrameTestStyles(m_frame, 0xFFFFFFFF); }
-    unsigned Len () const { return m_text.Count() - 1; }
-    unsigned SelMin () const { return std::min(m_cursorIndex, m_selectionIndex); }
-    unsigned SelMax () const { return std::max(m_cursorIndex, m_selectionIndex); }
-    unsigned SelLength () const { return SelMax() - SelMin(); }
-    bool IsImeBox () const { return m_frame == s_focusEditFrame && (Style() & CTL_EDIT_STYLE_ENABLE_IME); }
-    bool PromptShown () const { return !(Style() & CTL_EDIT_STYLE_PASSWORD) && Len() == 0 && !m_composing && m_prompt.Shown(); }
-
-    void Redraw () const {
-        FrameInvalidate(m_frame);
-        FrameInvalidateLayout(m_frame);
-    }
-    void Follow (bool shift) {
-        if (!shift)
-            m_selectionIndex = m_cursorIndex;
-    }
-    void ImeSelection () const {
-        if (IsImeBox())
-            ImeSetSelection(m_cursorIndex, m_cursorIndex, m_selectionIndex);
-    }
-    void DeleteSelection () {
-        const unsigned min = SelMin();
-        m_text.ArrayRemoveRange(min, SelLength());
-        m_cursorIndex = m_selectionIndex = min;
-    }
-    void Normalize (bool refilter, bool ime);
-    unsigned Room () const;
-    bool Copy () const;
-    bool Paste ();
-    void CapsWarning (bool on);
-    void FadeOutCapsWarning () const {
-        if (FrameId child = FrameGetChild(m_frame, CHILD_CAPS_WARNING))
-            FrameFade(child, 1, 0, FADE_SECONDS, 0);
-    }
-    unsigned NextWordStart (unsigned i) const;
-    unsigned PrevWordStart (unsigned i) const;
-
-    // The shown text: stars for a password, the prompt, or the text.
-    const wchar_t * DisplayText (TArray<wchar_t> * scratch) const;
-    float Width (const wchar_t display[], unsigned chars) const;
-    VisualFocus Focus () const;
-    void Scroll (const wchar_t display[], unsigned displayLen, const VisualFocus & focus, float width, float reserve);
-};
+namespace {
 
 CEditBox * Get (const FrameMsgHdr & hdr) {
     ASSERT(hdr.param && *hdr.param);
     return static_cast<CEditBox *>(*hdr.param);
 }
+
+} // namespace
 
 void CEditBox::Normalize(bool refilter, bool ime) {
     const uint32_t style = Style();
@@ -901,6 +810,8 @@ void CEditBox::Measure(FrameMsgMeasure & measure) {
     *measure.size = { size.width, size.height };
 }
 
+namespace {
+
 uint32_t ElementColor (FrameId frameId, uint32_t kind, bool readOnly) {
     switch (kind) {
         case CTL_EDIT_ELEMENT_BACKGROUND:
@@ -958,7 +869,7 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_CREATE: {
             ASSERT(hdr.param && !*hdr.param);
-            CEditBox * box = CtlNewRecord<CEditBox>();
+            CEditBox * box = FrameTestStyles(frameId, CTL_EDIT_STYLE_MULTILINE) ? CtlEditNewMultiLine() : CtlNewRecord<CEditBox>();
             box->m_frame = frameId;
             *hdr.param = box;
             break;
@@ -1027,6 +938,8 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             // The default layout first, so that the warning's place holds.
             const int32_t r = FrameDefProc(hdr, msg, result);
             Get(hdr)->OnLayout();
+            if (FrameTestStyles(frameId, CTL_EDIT_STYLE_MULTILINE))
+                CtlEditLayoutScrollBar(frameId);
             return r;
         }
         case FRAME_MSG_MEASURE:
