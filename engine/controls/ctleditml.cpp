@@ -29,14 +29,17 @@ struct CharRange {
     bool Holds (uint32_t i) const { return i >= min && i <= max; }
 };
 
-// The display text's lines: their start indices and their records.
+// The display text's lines: their start indices and their records. A
+// record leaves out the line feed that ends its line, so a line's start is
+// where its record's text lies, and a line reaches to the next one's start.
 struct Lines {
     TArray<FrameTextLine> records;
     TArray<unsigned> starts;
 
     unsigned Count () const { return records.Count(); }
-    unsigned End (unsigned i) const { return starts[i] + records[i].chars; }
-    float Height (unsigned i) const { return records[i].top - records[i].bottom; }
+    unsigned End (unsigned i) const { return i + 1 < Count() ? starts[i + 1] : starts[i] + records[i].chars; }
+    // The height from the top of line a to the bottom of line b.
+    float Span (unsigned a, unsigned b) const { return records[a].top - records[b].bottom; }
     // The line holding character c: the last line whose start is at most c.
     unsigned LineOf (unsigned c) const {
         unsigned line = 0;
@@ -61,6 +64,9 @@ public:
     float m_caretX = 0;
     uint32_t m_rememberCaretX = 0;
     float m_textRect[4] = {};
+    // The cursor went where no prepared window reaches: the next paint
+    // centres the window on it.
+    bool m_seekCursor = false;
 
     void PointToCursor (const MathVec2 & point) override;
     void SetText (const wchar_t text[]) override;
@@ -73,6 +79,10 @@ public:
     void Measure (const wchar_t text[], unsigned chars, float width, Lines * lines) const;
     void MoveWindow (const CharRange & window);
     void CursorCheck ();
+    void SeekCursor () {
+        m_displayedChars = m_windowAtCursor;
+        m_seekCursor = true;
+    }
     unsigned CharAtCaretX (const wchar_t display[], const CharRange & line) const;
 };
 
@@ -86,11 +96,8 @@ void CEditBoxMl::Measure(const wchar_t text[], unsigned chars, float width, Line
     params.lines = &lines->records;
     const float rect[4] = { 0, -1e7f, MathMax(width, 1.0f), 0 };
     FrameMeasureText(m_frame, text, (int32_t)chars, rect, 0, FRAME_TEXT_STYLE_DEFAULT, 0, &params);
-    unsigned start = 0;
-    for (const FrameTextLine & line : lines->records) {
-        lines->starts.ArrayAdd(start);
-        start += line.chars;
-    }
+    for (const FrameTextLine & line : lines->records)
+        lines->starts.ArrayAdd((unsigned)(line.text - text));
 }
 
 void CEditBoxMl::OnCreated() {
@@ -129,7 +136,7 @@ void CEditBoxMl::CursorCheck() {
     else if (m_windowLineDown.Holds(m_cursorIndex))
         m_displayedChars = m_windowLineDown;
     else
-        m_displayedChars = m_windowAtCursor;
+        SeekCursor();
 }
 
 unsigned CEditBoxMl::CharAtCaretX(const wchar_t display[], const CharRange & line) const {
@@ -207,7 +214,10 @@ void CEditBoxMl::OnKey(const FrameMsgKey & key) {
             m_cursorIndex = std::min(CharAtCaretX(display, line), Len());
             if (!m_displayedChars.Holds(m_cursorIndex) || (m_cursorIndex == m_displayedChars.max && m_displayedChars.max < Len())) {
                 const CharRange & step = up ? m_windowLineUp : m_windowLineDown;
-                m_displayedChars = step.Holds(m_cursorIndex) ? step : m_windowAtCursor;
+                if (step.Holds(m_cursorIndex))
+                    m_displayedChars = step;
+                else
+                    SeekCursor();
             }
             break;
         }
@@ -318,16 +328,13 @@ void CEditBoxMl::Paint(const FrameMsgUpdateContent & update) {
     Lines lines;
     Measure(display, displayLen, m_textRect[2] - m_textRect[0], &lines);
     const unsigned count = lines.Count();
-    float total = 0;
-    for (unsigned i = 0; i < count; ++i)
-        total += lines.Height(i);
+    auto fits = [&] (unsigned a, unsigned b) { return lines.Span(a, b) <= areaHeight; };
 
     // The window from line k: as many lines as fit, at least one.
     auto lastFrom = [&] (unsigned k) {
-        float used = lines.Height(k);
         unsigned last = k;
-        while (last + 1 < count && used + lines.Height(last + 1) <= areaHeight)
-            used += lines.Height(++last);
+        while (last + 1 < count && fits(k, last + 1))
+            ++last;
         return last;
     };
     auto window = [&] (unsigned first) { return CharRange{ lines.starts[first], lines.End(lastFrom(first)) }; };
@@ -339,24 +346,41 @@ void CEditBoxMl::Paint(const FrameMsgUpdateContent & update) {
         FrameSendMessage(scrollFrameId, CTL_SCROLL_MSG_SET_RANGE, const_cast<CtlScrollRange *>(&range), nullptr);
         FrameSendMessage(scrollFrameId, CTL_SCROLL_MSG_SET_POS, reinterpret_cast<void *>((intptr_t)pos), nullptr);
     };
-    if (total <= areaHeight) {
+    if (!count || fits(0, count - 1)) {
         setBar((int32_t)count, count ? (int32_t)count - 1 : 0, 0);
         const CharRange all = { 0, displayLen };
         m_displayedChars = m_windowLineUp = m_windowLineDown = m_windowPageUp = m_windowPageDown = m_windowAtCursor = all;
         m_requestedFirstLine = -1;
+        m_seekCursor = false;
     } else {
         // The first line of the last full page.
         unsigned d = count - 1;
-        float used = lines.Height(d);
-        while (d > 0 && used + lines.Height(d - 1) <= areaHeight)
-            used += lines.Height(--d);
-        if (m_requestedFirstLine >= 0) {
+        while (d > 0 && fits(d - 1, count - 1))
+            --d;
+        // The lines around line c that fit, grown one above and one below at
+        // a time.
+        auto around = [&] (unsigned c, unsigned * lo, unsigned * hi) {
+            *lo = *hi = c;
+            for (bool grew = true; grew;) {
+                grew = false;
+                if (*lo > 0 && fits(*lo - 1, *hi))
+                    --*lo, grew = true;
+                if (*hi + 1 < count && fits(*lo, *hi + 1))
+                    ++*hi, grew = true;
+            }
+        };
+        unsigned lo = 0, hi = 0;
+        if (m_seekCursor) {
+            around(lines.LineOf(std::min(m_cursorIndex, displayLen)), &lo, &hi);
+            first = lo;
+        } else if (m_requestedFirstLine >= 0) {
             first = std::min((unsigned)m_requestedFirstLine, count - 1);
             m_requestedFirstLine = -1;
         } else {
             first = lines.LineOf(std::min(m_displayedChars.min, displayLen));
         }
         first = std::min(first, d);
+        m_seekCursor = false;
         setBar(1, (int32_t)d, (int32_t)first);
         last = lastFrom(first);
         m_displayedChars = { lines.starts[first], lines.End(last) };
@@ -366,24 +390,14 @@ void CEditBoxMl::Paint(const FrameMsgUpdateContent & update) {
         m_windowLineDown = last + 1 < count ? window(first + 1) : m_displayedChars;
         if (first) {
             unsigned top = first - 1;
-            float above = lines.Height(top);
-            while (top > 0 && above + lines.Height(top - 1) <= areaHeight)
-                above += lines.Height(--top);
+            while (top > 0 && fits(top - 1, first - 1))
+                --top;
             m_windowPageUp = { lines.starts[top], lines.starts[first] };
         } else {
             m_windowPageUp = m_displayedChars;
         }
         m_windowPageDown = last + 1 < count ? window(last + 1) : m_displayedChars;
-        const unsigned c = lines.LineOf(std::min(m_cursorIndex, displayLen));
-        unsigned lo = c, hi = c;
-        float span = lines.Height(c);
-        for (bool grew = true; grew;) {
-            grew = false;
-            if (lo > 0 && span + lines.Height(lo - 1) <= areaHeight)
-                span += lines.Height(--lo), grew = true;
-            if (hi + 1 < count && span + lines.Height(hi + 1) <= areaHeight)
-                span += lines.Height(++hi), grew = true;
-        }
+        around(lines.LineOf(std::min(m_cursorIndex, displayLen)), &lo, &hi);
         m_windowAtCursor = { lines.starts[lo], lines.End(hi) };
     }
 

@@ -1,0 +1,275 @@
+// The multi-line edit box: its window of whole lines and the line keys.
+#include "engine/controls/ctltest.h"
+
+#include <string>
+
+using namespace ctltest;
+
+namespace {
+
+constexpr uint32_t KEY_END = 23;
+constexpr uint32_t KEY_HOME = 24;
+constexpr uint32_t KEY_PAGE_DOWN = 26;
+constexpr uint32_t KEY_PAGE_UP = 27;
+constexpr uint32_t KEY_DOWN = 28;
+constexpr uint32_t KEY_UP = 31;
+constexpr uint32_t KEY_TYPING = 50;
+
+// The text the box drew last.
+std::wstring s_shown;
+int32_t SkinProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == CTL_EDIT_MSG_DRAW_TEXT) {
+        const FrameTextMsg & t = *static_cast<const FrameTextMsg *>(msg);
+        s_shown.assign(t.text, t.chars < 0 ? wcslen(t.text) : (size_t)t.chars);
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class EditMl : public CtlTest {
+protected:
+    FrameId m_parent = 0;
+    FrameId m_box = 0;
+
+    void SetUp () override {
+        CtlTest::SetUp();
+        s_shown.clear();
+        m_parent = Parent();
+    }
+    // A box that shows `lines` lines of the default text.
+    FrameId Make (unsigned lines, uint32_t style = 0) {
+        float line = 0;
+        In([&] { line = FrameGetTextHeight(m_parent); });
+        const float height = line * ((float)lines + 0.5f) + 8;
+        m_box = Create(m_parent, CTL_EDIT_STYLE_MULTILINE | style, 1, CtlEditProc, nullptr, { 0, 0, 300, height });
+        In([&] {
+            FrameAddClass(m_box, SkinProc, 0);
+            FrameSetFocus(m_box);
+        });
+        Notes().clear();
+        return m_box;
+    }
+    std::wstring Text () {
+        wchar_t buffer[256] = {};
+        In([&] { CtlEditGetText(m_box, 256, buffer); });
+        return buffer;
+    }
+    void SetText (const wchar_t * text) {
+        In([&] { CtlEditSetText(m_box, text); });
+        Pass();
+    }
+    void Select (unsigned cursor) {
+        In([&] { CtlEditSetSelection(m_box, cursor, cursor); });
+        Pass();
+    }
+    // The cursor, found by typing a mark and taking it back.
+    unsigned Cursor () {
+        const std::vector<Note> notes = Notes();
+        const std::wstring before = Text();
+        const std::wstring shown = s_shown;
+        Down(KEY_TYPING);
+        Char(L'#');
+        Up(KEY_TYPING);
+        const unsigned at = (unsigned)Text().find(L'#');
+        Hit(18);
+        Notes() = notes;
+        Pass();
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(s_shown, shown);
+        return at;
+    }
+    void Hit (uint32_t key, uint32_t modifiers = 0) {
+        Down(key, modifiers);
+        Up(key);
+        Pass();
+    }
+    void Wheel (int32_t delta) {
+        const MathVec2 p = At(m_box, 20, 10);
+        Move(p.x, p.y);
+        Mouse(EVENT_WHEEL, (uint32_t)delta, p.x, p.y, 0);
+        Pass();
+    }
+    void BarNotify (uint32_t notify, uint32_t value = 0) {
+        In([&] { FrameNotifyParent(FrameGetChild(m_box, 0), notify, value, nullptr); });
+        Pass();
+    }
+};
+
+// Lines "0" to "9", with the empty lines given between them.
+std::wstring Numbered (unsigned count, const std::vector<unsigned> & emptyAfter = {}) {
+    std::wstring text;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i)
+            text += L'\n';
+        text += (wchar_t)(L'0' + i);
+        for (unsigned e : emptyAfter)
+            if (e == i)
+                text += L'\n';
+    }
+    return text;
+}
+
+TEST_F(EditMl, ATextThatFitsShowsWholeAndDoesNotScroll) {
+    Make(4);
+    SetText(L"ab\ncd");
+    EXPECT_EQ(s_shown, L"ab\ncd");
+    EXPECT_EQ(Send(FrameGetChild(m_box, 0), CTL_SCROLL_MSG_GET_PAGE), 2);
+    Wheel(-120);
+    BarNotify(CTL_SCROLL_NOTIFY_NEXT);
+    EXPECT_EQ(s_shown, L"ab\ncd");
+    // Page Down takes the cursor to the start; Page Up at 0 stays.
+    Select(5);
+    EXPECT_EQ(Cursor(), 5u);
+    Hit(KEY_PAGE_DOWN);
+    EXPECT_EQ(Cursor(), 0u);
+    Hit(KEY_PAGE_UP);
+    EXPECT_EQ(Cursor(), 0u);
+}
+
+// The window, one line at a time, over empty lines both ways: every line
+// in turn is the first, none skipped, none repeated, and the last page is
+// shown full.
+TEST_F(EditMl, EmptyLinesScrollOneLineAtATimeBothWays) {
+    Make(3);
+    const std::wstring text = Numbered(6, { 0, 1, 3 }); // 0 . . 1 2 . 3 4 5
+    SetText(text.c_str());
+    Select(0);
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(L'\n', start);
+        lines.push_back(text.substr(start, end == std::wstring::npos ? end : end + 1 - start));
+        if (end == std::wstring::npos)
+            break;
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 9u);
+    auto window = [&] (unsigned first) {
+        std::wstring w;
+        for (unsigned i = first; i < first + 3; ++i)
+            w += lines[i];
+        return w;
+    };
+    EXPECT_EQ(s_shown, window(0));
+    for (unsigned first = 1; first <= 6; ++first) {
+        Wheel(-120);
+        EXPECT_EQ(s_shown, window(first)) << "down to " << first;
+    }
+    Wheel(-120);
+    EXPECT_EQ(s_shown, window(6));
+    for (int first = 5; first >= 0; --first) {
+        BarNotify(CTL_SCROLL_NOTIFY_PREV);
+        EXPECT_EQ(s_shown, window((unsigned)first)) << "up to " << first;
+    }
+}
+
+TEST_F(EditMl, PagesAndTheThumb) {
+    Make(3);
+    const std::wstring text = Numbered(10);
+    SetText(text.c_str());
+    Select(0);
+    EXPECT_EQ(s_shown, L"0\n1\n2\n");
+    BarNotify(CTL_SCROLL_NOTIFY_PAGE_NEXT);
+    EXPECT_EQ(s_shown, L"3\n4\n5\n");
+    BarNotify(CTL_SCROLL_NOTIFY_PAGE_PREV);
+    EXPECT_EQ(s_shown, L"0\n1\n2\n");
+    // The thumb sets the first line; past the end it is the last full page.
+    BarNotify(CTL_SCROLL_NOTIFY_POS, 4);
+    EXPECT_EQ(s_shown, L"4\n5\n6\n");
+    EXPECT_EQ(Send(FrameGetChild(m_box, 0), CTL_SCROLL_MSG_GET_POS), 4);
+    BarNotify(CTL_SCROLL_NOTIFY_POS, 50);
+    EXPECT_EQ(s_shown, L"7\n8\n9");
+    CtlScrollRange range = {};
+    In([&] { CtlScrollGetRange(&range, FrameGetChild(m_box, 0)); });
+    EXPECT_EQ(range.max, 7);
+    // Page keys move the window and put the cursor at its start.
+    BarNotify(CTL_SCROLL_NOTIFY_POS, 0);
+    Hit(KEY_PAGE_DOWN);
+    EXPECT_EQ(s_shown, L"3\n4\n5\n");
+    EXPECT_EQ(Cursor(), 6u);
+    Hit(KEY_PAGE_UP);
+    EXPECT_EQ(s_shown, L"0\n1\n2\n");
+    EXPECT_EQ(Cursor(), 0u);
+}
+
+// Lines of one letter, so that a column is a count of characters.
+TEST_F(EditMl, UpAndDownKeepTheColumnAndScrollAtTheEdges) {
+    Make(3);
+    SetText(L"aaaa\naa\naaaa\naaaa\naa");
+    Select(2);
+    Hit(CTL_KEY_RIGHT); // the column after 3 characters
+    Hit(KEY_DOWN); // to the end of the short line
+    Hit(KEY_DOWN);
+    EXPECT_EQ(Cursor(), 11u); // the column kept
+    EXPECT_EQ(s_shown, L"aaaa\naa\naaaa\n");
+    // Down on the last displayed line moves the window one line.
+    Hit(KEY_DOWN);
+    EXPECT_EQ(Cursor(), 16u);
+    EXPECT_EQ(s_shown, L"aa\naaaa\naaaa\n");
+    // Up on the first displayed line moves the window one line up.
+    for (int i = 0; i < 3; ++i)
+        Hit(KEY_UP);
+    EXPECT_EQ(Cursor(), 3u);
+    EXPECT_EQ(s_shown, L"aaaa\naa\naaaa\n");
+    // Up on the first line of the text stays; Left sets a new column.
+    Hit(KEY_UP);
+    EXPECT_EQ(Cursor(), 3u);
+    Hit(CTL_KEY_LEFT);
+    Hit(KEY_DOWN);
+    Hit(KEY_DOWN);
+    EXPECT_EQ(Cursor(), 10u);
+}
+
+TEST_F(EditMl, HomeEndAndCtrlHomeEnd) {
+    Make(3);
+    SetText(L"abcd\nef\nghij\nklmn\nop");
+    Select(6);
+    Hit(KEY_END);
+    EXPECT_EQ(Cursor(), 7u);
+    Hit(KEY_HOME);
+    EXPECT_EQ(Cursor(), 5u);
+    Hit(KEY_END, CTL_MOD_CTRL);
+    EXPECT_EQ(Cursor(), 20u);
+    EXPECT_EQ(s_shown, L"ghij\nklmn\nop");
+    Hit(KEY_HOME, CTL_MOD_CTRL);
+    EXPECT_EQ(Cursor(), 0u);
+    EXPECT_EQ(s_shown, L"abcd\nef\nghij\n");
+}
+
+TEST_F(EditMl, EnterTypesALineFeedAndNotifiesEvenWhenReadOnly) {
+    Make(3);
+    SetText(L"ab");
+    Select(1);
+    Hit(CTL_KEY_ENTER);
+    EXPECT_EQ(Text(), L"a\nb");
+    EXPECT_EQ(Notes(), (std::vector<Note>{ { 1, CTL_EDIT_NOTIFY_CHANGED, 0 }, { 1, CTL_EDIT_NOTIFY_ENTER, 0 } }));
+    In([&] { FrameSendMessage(m_box, CTL_EDIT_MSG_SET_READ_ONLY, Word(1), nullptr); });
+    Notes().clear();
+    Hit(CTL_KEY_KEYPAD_ENTER);
+    EXPECT_EQ(Text(), L"a\nb");
+    EXPECT_EQ(Notes(), (std::vector<Note>{ { 1, CTL_EDIT_NOTIFY_ENTER, 0 } }));
+}
+
+TEST_F(EditMl, NoNewlineRefusesEnterAndPastedLineFeeds) {
+    Make(3, CTL_EDIT_STYLE_NO_NEWLINE);
+    SetText(L"a\nb");
+    EXPECT_EQ(Text(), L"ab");
+    Hit(CTL_KEY_ENTER);
+    EXPECT_EQ(Text(), L"ab");
+}
+
+TEST_F(EditMl, TheScrollBarIsChildZeroAndHiddenByStyle) {
+    Make(3);
+    FrameId bar = 0;
+    bool shown = false;
+    In([&] {
+        bar = FrameGetChild(m_box, 0);
+        shown = FrameIsShown(bar);
+    });
+    ASSERT_NE(bar, 0u);
+    EXPECT_TRUE(shown);
+    Make(3, CTL_EDIT_STYLE_NO_SCROLLBAR);
+    In([&] { shown = FrameIsShown(FrameGetChild(m_box, 0)); });
+    EXPECT_FALSE(shown);
+}
+
+} // namespace
