@@ -219,6 +219,32 @@ TEST_F(EditMl, UpAndDownKeepTheColumnAndScrollAtTheEdges) {
     EXPECT_EQ(Cursor(), 10u);
 }
 
+// A click takes the line under the point and the nearer edge of the
+// character there, and sets the column for Up and Down.
+TEST_F(EditMl, AClickPlacesTheCursorOnItsLineAndSetsTheColumn) {
+    Make(3);
+    SetText(L"aaaa\naa\naaaa\naaaa\naa");
+    Select(0);
+    float line = 0, height = 0;
+    In([&] {
+        line = FrameGetTextHeight(m_box);
+        MathVec2 size = {};
+        FrameGetRects(m_box, nullptr, &size, nullptr, nullptr);
+        height = size.y;
+    });
+    Click(m_box, 200, height - 1.5f * line - 4);
+    Pass();
+    EXPECT_EQ(Cursor(), 7u); // the end of the second line, before its line feed
+    Hit(KEY_UP);
+    EXPECT_EQ(Cursor(), 2u);
+    // The wheel away from the user moves the window one line down, towards
+    // one line up.
+    Wheel(-120);
+    EXPECT_EQ(s_shown, L"aa\naaaa\naaaa\n");
+    Wheel(120);
+    EXPECT_EQ(s_shown, L"aaaa\naa\naaaa\n");
+}
+
 TEST_F(EditMl, HomeEndAndCtrlHomeEnd) {
     Make(3);
     SetText(L"abcd\nef\nghij\nklmn\nop");
