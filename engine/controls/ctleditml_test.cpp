@@ -15,10 +15,15 @@ constexpr uint32_t KEY_DOWN = 28;
 constexpr uint32_t KEY_UP = 31;
 constexpr uint32_t KEY_TYPING = 50;
 
-// The text the box drew last.
+// The text the box drew last, and the caret and selection elements.
 std::wstring s_shown;
+std::vector<FrameElement> s_elements;
 int32_t SkinProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == CTL_EDIT_MSG_DRAW_TEXT) {
+    if (hdr.msgId == FRAME_MSG_ADD_ELEMENT) {
+        const FrameElement & e = *static_cast<const FrameElement *>(msg);
+        if (e.kind == CTL_EDIT_ELEMENT_CARET || e.kind == CTL_EDIT_ELEMENT_SELECTION)
+            s_elements.push_back(e);
+    } else if (hdr.msgId == CTL_EDIT_MSG_DRAW_TEXT) {
         const FrameTextMsg & t = *static_cast<const FrameTextMsg *>(msg);
         s_shown.assign(t.text, t.chars < 0 ? wcslen(t.text) : (size_t)t.chars);
     }
@@ -243,6 +248,40 @@ TEST_F(EditMl, AClickPlacesTheCursorOnItsLineAndSetsTheColumn) {
     EXPECT_EQ(s_shown, L"aa\naaaa\naaaa\n");
     Wheel(120);
     EXPECT_EQ(s_shown, L"aaaa\naa\naaaa\n");
+}
+
+// The selection is drawn on each displayed line it touches, the full
+// height of the line; the caret on the cursor's line.
+TEST_F(EditMl, TheSelectionAndTheCaretFollowTheLines) {
+    Make(3);
+    SetText(L"aaaa\naa\naaaa\naaaa");
+    In([&] { CtlEditSetSelection(m_box, 10, 2); });
+    s_elements.clear();
+    Pass();
+    ASSERT_EQ(s_elements.size(), 3u);
+    float line = 0;
+    In([&] { line = FrameGetTextHeight(m_box); });
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(s_elements[i].kind, CTL_EDIT_ELEMENT_SELECTION);
+        EXPECT_EQ(s_elements[i].layer, 8u);
+        EXPECT_NEAR(s_elements[i].rect[3] - s_elements[i].rect[1], line, 2.5f);
+        if (i) {
+            EXPECT_LT(s_elements[i].rect[3], s_elements[i - 1].rect[1] + 0.01f);
+        }
+    }
+    // From the third character of the first line, the whole second line,
+    // up to the third character of the third.
+    EXPECT_GT(s_elements[0].rect[0], 0);
+    EXPECT_FLOAT_EQ(s_elements[1].rect[0], 0);
+    EXPECT_FLOAT_EQ(s_elements[2].rect[0], 0);
+    EXPECT_NEAR(s_elements[2].rect[2], s_elements[0].rect[0], 0.01f);
+    const FrameElement third = s_elements[2];
+    s_elements.clear();
+    Select(10);
+    ASSERT_EQ(s_elements.size(), 1u);
+    EXPECT_EQ(s_elements[0].kind, CTL_EDIT_ELEMENT_CARET);
+    EXPECT_NEAR((s_elements[0].rect[0] + s_elements[0].rect[2]) / 2, third.rect[2], 0.01f);
+    EXPECT_NEAR(s_elements[0].rect[3], third.rect[3], 0.01f);
 }
 
 TEST_F(EditMl, HomeEndAndCtrlHomeEnd) {
