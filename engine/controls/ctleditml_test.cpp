@@ -284,6 +284,30 @@ TEST_F(EditMl, TheSelectionAndTheCaretFollowTheLines) {
     EXPECT_NEAR(s_elements[0].rect[3], third.rect[3], 0.01f);
 }
 
+// A long line wraps into display lines that scroll like any others.
+TEST_F(EditMl, WrappedLinesScrollToTheLastFullPage) {
+    Make(3);
+    std::wstring text;
+    for (int i = 0; i < 60; ++i)
+        text += L"word ";
+    SetText(text.c_str());
+    EXPECT_EQ(text.compare(0, s_shown.size(), s_shown), 0);
+    ASSERT_GT(s_shown.size(), 10u);
+    ASSERT_LT(s_shown.size(), text.size());
+    Hit(KEY_END, CTL_MOD_CTRL);
+    ASSERT_LE(s_shown.size(), text.size());
+    EXPECT_EQ(text.compare(text.size() - s_shown.size(), s_shown.size(), s_shown), 0);
+    // The last page is full: a line down changes nothing, a line up shows
+    // more text before.
+    const std::wstring last = s_shown;
+    Wheel(-120);
+    EXPECT_EQ(s_shown, last);
+    Wheel(120);
+    EXPECT_NE(s_shown, last);
+    Hit(KEY_HOME, CTL_MOD_CTRL);
+    EXPECT_EQ(text.compare(0, s_shown.size(), s_shown), 0);
+}
+
 TEST_F(EditMl, HomeEndAndCtrlHomeEnd) {
     Make(3);
     SetText(L"abcd\nef\nghij\nklmn\nop");
