@@ -57,6 +57,14 @@ rows=$logs/rows.txt
 row() {
     printf '%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"
 }
+# logged LOG COMMAND...: runs the command, its output (without carriage
+# returns) into LOG; a failing run says so and the table goes on.
+logged() {
+    local log=$1 status=0
+    shift
+    "$@" 2>/dev/null | tr -d '\r' >"$log" || status=$?
+    [ "$status" -eq 0 ] || echo "  exit status $status (output in $log)"
+}
 # skipped BENCHMARK PACKAGE: the row of a benchmark whose peer is missing.
 skipped() {
     echo "Skipping $1: $2 is not installed"
@@ -143,30 +151,30 @@ awk '$1 == 1000 { a = $2 } $1 == 10000 { b = $2 }
 
 # Model drawing through a back end that accepts everything: no peer.
 echo "Running the model drawing"
-wine build/bin/gr_render_bench.exe --quick | tr -d '\r' >"$logs/gr_render.txt"
+logged "$logs/gr_render.txt" wine build/bin/gr_render_bench.exe --quick
 awk '$1 ~ /^[0-9]+$/ && NF == 6 { printf "render\t%s models, frame (us)\t%s\t-\t-\n", $1, $4 }' "$logs/gr_render.txt" >>"$rows"
 
 # The Direct3D draw batch beside a plain loop of the same draws.
 echo "Running the Direct3D draw batch"
-wine build/bin/dx9_bench.exe --quick 2>/dev/null | tr -d '\r' >"$logs/dx9.txt"
+logged "$logs/dx9.txt" wine build/bin/dx9_bench.exe --quick
 awk '/^back end:/ { a = $3 } /^plain loop:/ { b = $3 }
     END { printf "dx9\t2000 draws, frame (ms; peer a plain loop)\t%s\t%s\t%.2f\n", a, b, b / a }' "$logs/dx9.txt" >>"$rows"
 
 # The map: loads and visibility sweeps, no peer.
 echo "Running the map"
-wine build/bin/map_bench.exe --quick 2>/dev/null | tr -d '\r' >"$logs/map.txt"
+logged "$logs/map.txt" wine build/bin/map_bench.exe --quick
 awk '/^MapCreate/ { printf "map\tMapCreate %s x %s chunks (ms)\t%s\t-\t-\n", $2, $4, $(NF - 1) }
     /^visibility/ { printf "map\tvisibility sweep, %s (ms)\t%s\t-\t-\n", $2, $(NF - 1) }' "$logs/map.txt" >>"$rows"
 
 # Path finding beside a plain grid A*, routes a second.
 echo "Running the path finder"
-wine build/bin/path_bench.exe --quick 2>/dev/null | tr -d '\r' >"$logs/path.txt"
+logged "$logs/path.txt" wine build/bin/path_bench.exe --quick
 awk 'NR > 1 && NF == 8 { printf "path\t%s outlines, routes /s (peer grid A*)\t%s\t%s\t%.2f\n", $1, $4, $6, $4 / $6 }' "$logs/path.txt" >>"$rows"
 
 # Agent worlds beside an all-pairs loop and Boost.Geometry's R-tree.
 echo "Running the agent worlds"
 if [ -x build/bin/agent_bench.exe ]; then
-    wine build/bin/agent_bench.exe --quick 2>/dev/null | tr -d '\r' >"$logs/agent.txt"
+    logged "$logs/agent.txt" wine build/bin/agent_bench.exe --quick
     awk '$1 ~ /^[0-9]+$/ && NF == 9 {
             printf "agent\t%s agents, frame (us; all pairs)\t%s\t%s\t%s\n", $1, $3, $4, $5
             printf "agent\t%s agents, frame (us; R-tree)\t%s\t%s\t%s\n", $1, $3, $6, $7
@@ -179,7 +187,7 @@ fi
 # and its Catrom resize.
 echo "Running the image layer"
 if [ -z "$(lacking libsquish-dev imagemagick)" ]; then
-    engine/gr/img/bench/run.sh --quick 2>/dev/null | tr -d '\r' >"$logs/img.txt"
+    logged "$logs/img.txt" engine/gr/img/bench/run.sh --quick
     awk '/^== / { part = $2 " " $3 }
         part == "image layer" && ($2 == "DXT1" || $2 == "DXT5") && NF == 5 { zq[$1 " " $2] = $3 }
         part == "libsquish (native)" && $3 == "cluster" { sq[$1 " " $2] = $4 }
@@ -204,7 +212,7 @@ fi
 # JPEG writing beside cjpeg at the same quantisation (quality 75).
 echo "Running the JPEG writer"
 if [ -z "$(lacking libjpeg-turbo-progs python3-pil)" ]; then
-    engine/gr/img/bench/jpeg.sh --quick 2>/dev/null | tr -d '\r' >"$logs/jpeg.txt"
+    logged "$logs/jpeg.txt" engine/gr/img/bench/jpeg.sh --quick
     awk '/^ImgJpegWrite/ { a = $(NF - 1) } /^cjpeg -quality 75/ { b = $(NF - 1) }
         END { printf "jpeg\t1920 x 1080 write, best (ms; cjpeg -quality 75)\t%s\t%s\t%.2f\n", a, b, b / a }' "$logs/jpeg.txt" >>"$rows"
 else
@@ -214,7 +222,7 @@ fi
 # Ovra reading WAV files beside sox and ffmpeg, seconds of audio a second.
 echo "Running Ovra"
 if [ -z "$(lacking sox ffmpeg curl)" ]; then
-    Ovra/bench/run.sh --quick 2>/dev/null | tr -d '\r' >"$logs/ovra.txt"
+    logged "$logs/ovra.txt" Ovra/bench/run.sh --quick
     awk '$2 == "Ovra" && $3 == "disk" { zq[$1] = $4 }
         $2 == "Ovra" && $3 == "loopback" { http = $4 }
         $2 == "sox" && NF == 8 { sox[$1] = $3 }
@@ -238,7 +246,7 @@ fi
 # Terrain chunks beside meshopt_simplify on the same chunks.
 echo "Running the terrain"
 if [ -z "$(lacking libmeshoptimizer-dev)" ]; then
-    engine/map/terrain/bench/run.sh --quick 2>/dev/null | tr -d '\r' >"$logs/terrain.txt"
+    logged "$logs/terrain.txt" engine/map/terrain/bench/run.sh --quick
     awk '/window/ { key = $1 " x " $3; w[key] = $12; n[key] = $14; sub(/^\(/, "", n[key]) }
         /meshopt_simplify/ { key = $1 " x " $3; m[key] = $(NF - 3); order[++count] = key }
         END {
@@ -254,7 +262,7 @@ fi
 # The mesh simplifier beside meshopt_simplify at the same index counts.
 echo "Running the mesh simplifier"
 if [ -z "$(lacking libmeshoptimizer-dev)" ]; then
-    engine/services/meshreduce/bench/run.sh --quick 2>/dev/null | tr -d '\r' >"$logs/meshreduce.txt"
+    logged "$logs/meshreduce.txt" engine/services/meshreduce/bench/run.sh --quick
     awk '/^== beside/ { on = 1; next } on && NF >= 10 && $2 ~ /^[0-9]+$/ {
             printf "mesh\t%s %s (ms; meshopt)\t%s\t%s\t%s\n", $1, $3, $4, $5, $10
         }' "$logs/meshreduce.txt" >>"$rows"
@@ -265,7 +273,7 @@ fi
 # The markup layout beside Pango, microseconds a layout.
 echo "Running the markup layout"
 if [ -z "$(lacking libpango1.0-dev)" ]; then
-    engine/controls/bench/run.sh --quick 2>/dev/null | tr -d '\r' >"$logs/markup.txt"
+    logged "$logs/markup.txt" engine/controls/bench/run.sh --quick
     awk '$1 == "zq" { zq[$2] = $4; order[++count] = $2 } $1 == "pango" { pg[$2] = $4 }
         END {
             for (i = 1; i <= count; ++i) {
