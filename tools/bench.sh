@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Every benchmark that has a peer, in its quick form, and one table of the
-# figures: benchmark, case, Zq, peer, ratio (above 1: Zq is faster; for the
-# frame pass, the cost of 10,000 frames over that of 1,000).
+# Every benchmark in its quick form, and one table of the figures:
+# benchmark, case, Zq, peer, ratio (above 1: Zq is faster; for the frame
+# pass, the cost of 10,000 frames over that of 1,000; "-" where a benchmark
+# has no peer). A benchmark whose peer package is missing is skipped with a
+# line saying so.
 #   tools/bench.sh            installs the peers, builds, runs, prints
 # Installs what the benchmarks need as tools/setup.sh does (as root, or
 # through sudo), builds with four jobs, and keeps each run's own output in
@@ -9,21 +11,37 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(libz-mingw-w64-dev libgcrypt-mingw-w64-dev libsquish-dev libglm-dev lame mpg123)
+packages=(libz-mingw-w64-dev libgcrypt-mingw-w64-dev libsquish-dev libglm-dev lame mpg123
+    imagemagick libjpeg-turbo-progs python3-pil libboost-dev sox ffmpeg curl
+    libmeshoptimizer-dev libpango1.0-dev)
+installed () {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     as_root=()
     [ "$(id -u)" -eq 0 ] || as_root=(sudo)
     echo "Installing: ${missing[*]}"
-    "${as_root[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${as_root[@]}" apt-get update -qq || true
+    # One at a time: a package the archive lacks skips its benchmark only.
+    for p in "${missing[@]}"; do
+        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "$p" || echo "Could not install $p"
+    done
 fi
+# lacking PACKAGE...: the first of them not installed, or nothing.
+lacking () {
+    for p in "$@"; do
+        installed "$p" || { echo "$p"; return; }
+    done
+}
 
 cmake --preset default >/dev/null
-targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench)
+targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
+    gr_render_bench dx9_bench ovra_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench)
+installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
 
@@ -38,6 +56,19 @@ rows=$logs/rows.txt
 # row BENCHMARK CASE ZQ PEER RATIO
 row() {
     printf '%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"
+}
+# logged LOG COMMAND...: runs the command, its output (without carriage
+# returns) into LOG; a failing run says so and the table goes on.
+logged() {
+    local log=$1 status=0
+    shift
+    "$@" 2>/dev/null | tr -d '\r' >"$log" || status=$?
+    [ "$status" -eq 0 ] || echo "  exit status $status (output in $log)"
+}
+# skipped BENCHMARK PACKAGE: the row of a benchmark whose peer is missing.
+skipped() {
+    echo "Skipping $1: $2 is not installed"
+    row "$1" "skipped ($2 missing)" - - -
 }
 
 # Layer III decoding beside mpg123 -t (generic decoder for the plain
@@ -118,7 +149,143 @@ wine build/bin/frame_bench.exe --quick | tr -d '\r' >"$logs/frame.txt"
 awk '$1 == 1000 { a = $2 } $1 == 10000 { b = $2 }
     END { printf "frame\tunchanged pass, 10,000 / 1,000 frames (us)\t%s\t%s\t%.2f\n", b, a, b / a }' "$logs/frame.txt" >>"$rows"
 
+# Model drawing through a back end that accepts everything: no peer.
+echo "Running the model drawing"
+logged "$logs/gr_render.txt" wine build/bin/gr_render_bench.exe --quick
+awk '$1 ~ /^[0-9]+$/ && NF == 6 { printf "render\t%s models, frame (us)\t%s\t-\t-\n", $1, $4 }' "$logs/gr_render.txt" >>"$rows"
+
+# The Direct3D draw batch beside a plain loop of the same draws.
+echo "Running the Direct3D draw batch"
+logged "$logs/dx9.txt" wine build/bin/dx9_bench.exe --quick
+awk '/^back end:/ { a = $3 } /^plain loop:/ { b = $3 }
+    END { printf "dx9\t2000 draws, frame (ms; peer a plain loop)\t%s\t%s\t%.2f\n", a, b, b / a }' "$logs/dx9.txt" >>"$rows"
+
+# The map: loads and visibility sweeps, no peer.
+echo "Running the map"
+logged "$logs/map.txt" wine build/bin/map_bench.exe --quick
+awk '/^MapCreate/ { printf "map\tMapCreate %s x %s chunks (ms)\t%s\t-\t-\n", $2, $4, $(NF - 1) }
+    /^visibility/ { printf "map\tvisibility sweep, %s (ms)\t%s\t-\t-\n", $2, $(NF - 1) }' "$logs/map.txt" >>"$rows"
+
+# Path finding beside a plain grid A*, routes a second.
+echo "Running the path finder"
+logged "$logs/path.txt" wine build/bin/path_bench.exe --quick
+awk 'NR > 1 && NF == 8 { printf "path\t%s outlines, routes /s (peer grid A*)\t%s\t%s\t%.2f\n", $1, $4, $6, $4 / $6 }' "$logs/path.txt" >>"$rows"
+
+# Agent worlds beside an all-pairs loop and Boost.Geometry's R-tree.
+echo "Running the agent worlds"
+if [ -x build/bin/agent_bench.exe ]; then
+    logged "$logs/agent.txt" wine build/bin/agent_bench.exe --quick
+    awk '$1 ~ /^[0-9]+$/ && NF == 9 {
+            printf "agent\t%s agents, frame (us; all pairs)\t%s\t%s\t%s\n", $1, $3, $4, $5
+            printf "agent\t%s agents, frame (us; R-tree)\t%s\t%s\t%s\n", $1, $3, $6, $7
+        }' "$logs/agent.txt" >>"$rows"
+else
+    skipped agent libboost-dev
+fi
+
+# The image layer beside libsquish (cluster fit), ImageMagick's DDS writer
+# and its Catrom resize.
+echo "Running the image layer"
+if [ -z "$(lacking libsquish-dev imagemagick)" ]; then
+    logged "$logs/img.txt" engine/gr/img/bench/run.sh --quick
+    awk '/^== / { part = $2 " " $3 }
+        part == "image layer" && ($2 == "DXT1" || $2 == "DXT5") && NF == 5 { zq[$1 " " $2] = $3 }
+        part == "libsquish (native)" && $3 == "cluster" { sq[$1 " " $2] = $4 }
+        part == "ImageMagick DDS" && ($2 == "DXT1" || $2 == "DXT5") && NF == 4 { im[$1 " " $2] = $3 }
+        /^ImgScaleBicubic to/ { sub(/:$/, "", $3); sc[$3] = $4 }
+        /^to [0-9]+x[0-9]+/ { ic[$2] = $3 }
+        END {
+            n = split("gradient noise alpha", names, " ")
+            for (i = 1; i <= n; ++i)
+                for (f = 1; f <= 2; ++f) {
+                    k = names[i] " DXT" (f == 1 ? 1 : 5)
+                    printf "img\t%s encode (Mpix/s; libsquish)\t%s\t%s\t%.2f\n", k, zq[k], sq[k], zq[k] / sq[k]
+                    printf "img\t%s encode (Mpix/s; ImageMagick)\t%s\t%s\t%.2f\n", k, zq[k], im[k], zq[k] / im[k]
+                }
+            for (z in sc)
+                printf "img\tbicubic to %s (Mpix/s; ImageMagick)\t%s\t%s\t%.2f\n", z, sc[z], ic[z], sc[z] / ic[z]
+        }' "$logs/img.txt" >>"$rows"
+else
+    skipped img "$(lacking libsquish-dev imagemagick)"
+fi
+
+# JPEG writing beside cjpeg at the same quantisation (quality 75).
+echo "Running the JPEG writer"
+if [ -z "$(lacking libjpeg-turbo-progs python3-pil)" ]; then
+    logged "$logs/jpeg.txt" engine/gr/img/bench/jpeg.sh --quick
+    awk '/^ImgJpegWrite/ { a = $(NF - 1) } /^cjpeg -quality 75/ { b = $(NF - 1) }
+        END { printf "jpeg\t1920 x 1080 write, best (ms; cjpeg -quality 75)\t%s\t%s\t%.2f\n", a, b, b / a }' "$logs/jpeg.txt" >>"$rows"
+else
+    skipped jpeg "$(lacking libjpeg-turbo-progs python3-pil)"
+fi
+
+# Ovra reading WAV files beside sox and ffmpeg, seconds of audio a second.
+echo "Running Ovra"
+if [ -z "$(lacking sox ffmpeg curl)" ]; then
+    logged "$logs/ovra.txt" Ovra/bench/run.sh --quick
+    awk '$2 == "Ovra" && $3 == "disk" { zq[$1] = $4 }
+        $2 == "Ovra" && $3 == "loopback" { http = $4 }
+        $2 == "sox" && NF == 8 { sox[$1] = $3 }
+        $2 == "ffmpeg" && NF == 8 { ff[$1] = $3 }
+        $2 == "sox" && $3 == "(curl)" { soxhttp = $4 }
+        $2 == "(http)" { ffhttp = $4 }
+        END {
+            n = split("pcm16.wav float.wav ima.wav", names, " ")
+            for (i = 1; i <= n; ++i) {
+                k = names[i]
+                printf "ovra\t%s from disk (s/s; sox)\t%s\t%s\t%.2f\n", k, zq[k], sox[k], zq[k] / sox[k]
+                printf "ovra\t%s from disk (s/s; ffmpeg)\t%s\t%s\t%.2f\n", k, zq[k], ff[k], zq[k] / ff[k]
+            }
+            printf "ovra\tpcm16.wav over http (s/s; sox, curl)\t%s\t%s\t%.2f\n", http, soxhttp, http / soxhttp
+            printf "ovra\tpcm16.wav over http (s/s; ffmpeg)\t%s\t%s\t%.2f\n", http, ffhttp, http / ffhttp
+        }' "$logs/ovra.txt" >>"$rows"
+else
+    skipped ovra "$(lacking sox ffmpeg curl)"
+fi
+
+# Terrain chunks beside meshopt_simplify on the same chunks.
+echo "Running the terrain"
+if [ -z "$(lacking libmeshoptimizer-dev)" ]; then
+    logged "$logs/terrain.txt" engine/map/terrain/bench/run.sh --quick
+    awk '/window/ { key = $1 " x " $3; w[key] = $12; n[key] = $14; sub(/^\(/, "", n[key]) }
+        /meshopt_simplify/ { key = $1 " x " $3; m[key] = $(NF - 3); order[++count] = key }
+        END {
+            for (i = 1; i <= count; ++i) {
+                k = order[i]; a = w[k] / n[k]
+                printf "terrain\t%s chunks, build (ms a chunk; meshopt)\t%.2f\t%s\t%.2f\n", k, a, m[k], m[k] / a
+            }
+        }' "$logs/terrain.txt" >>"$rows"
+else
+    skipped terrain libmeshoptimizer-dev
+fi
+
+# The mesh simplifier beside meshopt_simplify at the same index counts.
+echo "Running the mesh simplifier"
+if [ -z "$(lacking libmeshoptimizer-dev)" ]; then
+    logged "$logs/meshreduce.txt" engine/services/meshreduce/bench/run.sh --quick
+    awk '/^== beside/ { on = 1; next } on && NF >= 10 && $2 ~ /^[0-9]+$/ {
+            printf "mesh\t%s %s (ms; meshopt)\t%s\t%s\t%s\n", $1, $3, $4, $5, $10
+        }' "$logs/meshreduce.txt" >>"$rows"
+else
+    skipped mesh libmeshoptimizer-dev
+fi
+
+# The markup layout beside Pango, microseconds a layout.
+echo "Running the markup layout"
+if [ -z "$(lacking libpango1.0-dev)" ]; then
+    logged "$logs/markup.txt" engine/controls/bench/run.sh --quick
+    awk '$1 == "zq" { zq[$2] = $4; order[++count] = $2 } $1 == "pango" { pg[$2] = $4 }
+        END {
+            for (i = 1; i <= count; ++i) {
+                k = order[i]
+                printf "markup\t%s chars (us; Pango)\t%s\t%s\t%.2f\n", k, zq[k], pg[k], pg[k] / zq[k]
+            }
+        }' "$logs/markup.txt" >>"$rows"
+else
+    skipped markup libpango1.0-dev
+fi
+
 echo
 echo "Load average: $load (before the runs), $(nproc) processors"
-printf '%-8s %-44s %12s %12s %7s\n' benchmark case Zq peer ratio
-awk -F'\t' '{ printf "%-8s %-44s %12s %12s %7s\n", $1, $2, $3, $4, $5 }' "$rows"
+printf '%-8s %-50s %12s %12s %7s\n' benchmark case Zq peer ratio
+awk -F'\t' '{ printf "%-8s %-50s %12s %12s %7s\n", $1, $2, $3, $4, $5 }' "$rows"

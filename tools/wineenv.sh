@@ -57,7 +57,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
 fi
-wineserver -p >/dev/null 2>&1 </dev/null
+# A second user of the prefix finds the server already running.
+wineserver -p >/dev/null 2>&1 </dev/null || true
 # Start Wine's session services now, with our streams closed: otherwise
 # the first test program starts them and they hold its output pipe open.
 wineboot >/dev/null 2>&1 </dev/null || true

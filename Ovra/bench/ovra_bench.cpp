@@ -8,6 +8,7 @@
 #include <winsock2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,10 @@
 using namespace ovra;
 
 namespace {
+
+// Three rounds of a second, one of a third of a second with --quick.
+int s_rounds = 3;
+double s_seconds = 1.0;
 
 double Now () {
     LARGE_INTEGER f, c;
@@ -65,14 +70,14 @@ template <class TMake>
 double Rate (PluginFactory * factory, const char * name, TMake make) {
     std::vector<uint8_t> buffer(16384);
     double best = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < s_rounds; ++round) {
         double audio = 0, start = Now();
         do {
             double seconds = ReadOnce(factory, make(), name, &buffer);
             if (seconds == 0)
                 return 0;
             audio += seconds;
-        } while (Now() - start < 1.0);
+        } while (Now() - start < s_seconds);
         double rate = audio / (Now() - start);
         if (rate > best)
             best = rate;
@@ -146,8 +151,14 @@ std::vector<char> ReadFileBytes (const char * path) {
 } // namespace
 
 int main (int argc, char ** argv) {
+    if (argc > 1 && !strcmp(argv[1], "--quick")) {
+        s_rounds = 1;
+        s_seconds = 0.3;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: ovra_bench file.wav...\n");
+        fprintf(stderr, "usage: ovra_bench [--quick] file.wav...\n");
         return 2;
     }
     WSADATA data;

@@ -4,9 +4,14 @@
 # 16-bit PCM, 32-bit float and IMA ADPCM), and the first of them over a
 # loopback HTTP server (the benchmark's own for Ovra, python's for ffmpeg
 # and for sox through curl).
-#   Ovra/bench/run.sh
+#   Ovra/bench/run.sh [--quick]
+# --quick: one round of a third of a second for each figure rather than the
+# best of three of a second.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+quick=${1:-}
+rounds=3 seconds=1.0
+[ "$quick" != --quick ] || rounds=1 seconds=0.3
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j4 --target ovra_bench
@@ -23,20 +28,20 @@ args=()
 for f in "${files[@]}"; do
     args+=("Z:$(cd "$dir" && pwd)/$f.wav")
 done
-wine build/bin/ovra_bench.exe "${args[@]}"
+wine build/bin/ovra_bench.exe $quick "${args[@]}"
 
-# Runs a command until a second has passed, the best of three such runs;
+# Runs a command until $seconds have passed, the best of $rounds such runs;
 # prints seconds of audio (60 per run) per second.
 rate () {
     local best=0
-    for round in 1 2 3; do
+    for round in $(seq "$rounds"); do
         local runs=0 start now
         start=$(date +%s.%N)
         while :; do
             "$@" >/dev/null 2>&1
             runs=$((runs + 1))
             now=$(date +%s.%N)
-            awk -v s="$start" -v n="$now" 'BEGIN { exit !(n - s >= 1.0) }' && break
+            awk -v t="$seconds" -v s="$start" -v n="$now" 'BEGIN { exit !(n - s >= t) }' && break
         done
         best=$(awk -v b="$best" -v r="$runs" -v s="$start" -v n="$now" 'BEGIN { v = r * 60 / (n - s); print (v > b ? v : b) }')
     done

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,7 +32,8 @@ public:
 
 } // namespace
 
-int main () {
+int main (int argc, char ** argv) {
+    const double seconds = argc > 1 && !std::strcmp(argv[1], "--quick") ? 0.02 : 0.1;
     Bench bench;
     bench.Start();
     const markupgen::Texts texts = markupgen::Make(10, 200, 2000);
@@ -43,7 +45,8 @@ int main () {
         FrameId f = frame;
         MathRect bounds = {};
         const CtlTextMl::Style base = CtlTextMl::DefaultStyle();
-        // Warm the font cache, then time enough walks for a tenth of a second.
+        // Warm the font cache, then time enough walks for a tenth of a second
+        // (a fiftieth with --quick).
         CtlTextMl::Markup(base, lh, { 0, 0, 300, 100000 }, &bounds, text.c_str(), nullptr, 0, nullptr, RunProc, &f);
         unsigned runs = 0;
         QueryPerformanceCounter(&a);
@@ -51,7 +54,7 @@ int main () {
             CtlTextMl::Markup(base, lh, { 0, 0, 300, 100000 }, &bounds, text.c_str(), nullptr, 0, nullptr, RunProc, &f);
             ++runs;
             QueryPerformanceCounter(&b);
-        } while ((double)(b.QuadPart - a.QuadPart) / (double)freq.QuadPart < 0.1);
+        } while ((double)(b.QuadPart - a.QuadPart) / (double)freq.QuadPart < seconds);
         const double us = (double)(b.QuadPart - a.QuadPart) * 1e6 / (double)freq.QuadPart / runs;
         printf("zq     %5u chars  %9.1f us per layout  (%.0f units high)\n", (unsigned)text.size(), us, 100000 - bounds.y0);
     }

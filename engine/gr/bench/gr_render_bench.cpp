@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // Every malloc and realloc of the program (the allocator's own included)
@@ -117,7 +118,8 @@ double Us (Clock::duration d) {
 
 } // namespace
 
-int main () {
+int main (int argc, char ** argv) {
+    const bool quick = argc > 1 && !std::strcmp(argv[1], "--quick");
     HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
     if (!device) {
         std::printf("no device\n");
@@ -133,7 +135,7 @@ int main () {
             GrDeviceRenderModels(device, count, scene.models.data(), 0);
             GrDeviceEndFrame(device);
         }
-        unsigned rounds = count >= 10000 ? 50 : 500;
+        unsigned rounds = (count >= 10000 ? 50 : 500) / (quick ? 10 : 1);
         Clock::duration render{}, submit{};
         unsigned before = s_allocations.load();
         for (unsigned i = 0; i < rounds; ++i) {

@@ -14,10 +14,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// --quick: two loads of each map and ten sweep steps.
+bool s_quick = false;
 
 double Now () {
     LARGE_INTEGER count, frequency;
@@ -80,7 +84,8 @@ void TimeCreate (unsigned n, const std::wstring & dir) {
     DWORD written = 0;
     WriteFile(handle, file.data(), (DWORD)file.size(), &written, nullptr);
     CloseHandle(handle);
-    const unsigned runs = n >= 64 ? 5 : 20;
+    const unsigned runs = s_quick ? 2 : n >= 64 ? 5
+                                                : 20;
     double best = 1e30;
     for (unsigned r = 0; r < runs; ++r) {
         const double start = Now();
@@ -108,7 +113,7 @@ void TimeSweep (const char name[], float (*height)(unsigned, unsigned)) {
     const double first = Now() - start;
     // Each step moves the camera by one visibility cell: a sweep within
     // the same window.
-    const unsigned steps = 40;
+    const unsigned steps = s_quick ? 10 : 40;
     start = Now();
     for (unsigned i = 1; i <= steps; ++i)
         MapVisUpdate(192.0f * (float)(i % 8), 0, -3000, 1e9f, &changed, &water);
@@ -119,7 +124,8 @@ void TimeSweep (const char name[], float (*height)(unsigned, unsigned)) {
 
 } // namespace
 
-int main () {
+int main (int argc, char ** argv) {
+    s_quick = argc > 1 && !std::strcmp(argv[1], "--quick");
     HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);

@@ -20,7 +20,8 @@ namespace {
 constexpr uint32_t SLOT = 0;
 constexpr unsigned DRAWS = 2000;
 constexpr unsigned MATERIALS = 40;
-constexpr unsigned FRAMES = 60;
+// 60 frames timed, 10 with --quick.
+unsigned FRAMES = 60;
 constexpr unsigned TARGET_SIZE = 256;
 
 template <class T>
@@ -206,7 +207,9 @@ Result RunPlain (IDirect3DDevice9 * device) {
 
 } // namespace
 
-int main () {
+int main (int argc, char ** argv) {
+    if (argc > 1 && !std::strcmp(argv[1], "--quick"))
+        FRAMES = 10;
     SetUpCore();
     static IGrDdiCallbacks s_table = {};
     DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };

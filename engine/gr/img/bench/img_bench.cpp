@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ double Seconds () {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Runs f until half a second has passed; the time of one run.
+// Half a second of runs, a tenth of a second with --quick.
+double s_seconds = 0.5;
+
+// Runs f until s_seconds have passed; the time of one run.
 template <class F>
 double Time (F f) {
     f();
@@ -30,7 +34,7 @@ double Time (F f) {
         f();
         ++runs;
         now = Seconds();
-    } while (now - start < 0.5);
+    } while (now - start < s_seconds);
     return (now - start) / runs;
 }
 
@@ -52,6 +56,8 @@ void WriteRgba (const std::string & path, const std::vector<uint32_t> & pixels) 
 } // namespace
 
 int main (int argc, char ** argv) {
+    if (argc > 2 && !std::strcmp(argv[2], "--quick"))
+        s_seconds = 0.1;
     std::vector<BenchImage> images = BenchImages();
     const Coord2u dims = { BENCH_SIDE, BENCH_SIDE };
     const double mpix = (double)BENCH_SIDE * BENCH_SIDE / 1e6;

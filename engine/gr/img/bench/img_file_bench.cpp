@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ double Seconds () {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Half a second of runs, a tenth of a second with --quick.
+double s_seconds = 0.5;
+
 template <class F>
 double Time (F f) {
     f();
@@ -32,7 +36,7 @@ double Time (F f) {
         f();
         ++runs;
         now = Seconds();
-    } while (now - start < 0.5);
+    } while (now - start < s_seconds);
     return (now - start) / runs;
 }
 
@@ -70,6 +74,8 @@ void WriteRgba (const std::string & path, const std::vector<uint32_t> & pixels) 
 } // namespace
 
 int main (int argc, char ** argv) {
+    if (argc > 2 && !std::strcmp(argv[2], "--quick"))
+        s_seconds = 0.1;
     std::vector<BenchImage> images = BenchImages();
     images.push_back(Decal());
     const Coord2u dims = { BENCH_SIDE, BENCH_SIDE };

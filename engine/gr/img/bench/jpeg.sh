@@ -2,9 +2,11 @@
 # The JPEG benchmark in one run: the image layer's writer (GDI+ under Wine)
 # and libjpeg-turbo's cjpeg -quality 95 (native) on the same generated
 # 1920 x 1080 picture; time, size, and each file's PSNR against the source
-# decoded by Pillow.
+# decoded by Pillow. --quick: cjpeg's best of two runs rather than five.
 set -euo pipefail
 cd "$(dirname "$0")/../../../.."
+reps=5
+[ "${1:-}" != --quick ] || reps=2
 
 need=()
 for p in libjpeg-turbo-progs python3-pil; do
@@ -24,11 +26,11 @@ mkdir -p "$out"
     wine build/bin/img_jpeg_bench.exe "Z:$(pwd)/$out"
 )
 
-# cjpeg: the best of five runs (each a whole command: read the PPM, encode,
+# cjpeg: the best of $reps runs (each a whole command: read the PPM, encode,
 # write), at quality 95 and, for reference, at 75.
 for q in 95 75; do
     best=
-    for i in 1 2 3 4 5; do
+    for i in $(seq "$reps"); do
         start=$(date +%s%N)
         cjpeg -quality "$q" -outfile "$out/jpeg_bench_cjpeg$q.jpg" "$out/jpeg_bench.ppm"
         end=$(date +%s%N)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <queue>
 #include <random>
 #include <vector>
@@ -67,13 +68,14 @@ float GridAStar (const PathGenGrid & grid, int sc, int sr, int gc, int gr) {
 
 } // namespace
 
-int main () {
+int main (int argc, char ** argv) {
     struct Size {
         unsigned side;
         const char * name;
     };
     const Size sizes[] = { { 20, "100" }, { 64, "1,000" }, { 200, "10,000" } };
-    const unsigned PAIRS = 10000;
+    // --quick: a tenth of the pairs.
+    const unsigned PAIRS = argc > 1 && !std::strcmp(argv[1], "--quick") ? 1000 : 10000;
     printf("%-8s %8s %10s %12s %12s %12s %10s %10s\n", "outlines", "traps", "import ms", "find /s", "walk /s", "grid A* /s", "zq/best", "A*/best");
     for (const Size & size : sizes) {
         PathGenGrid grid = PathGenRandomGrid(size.side, size.side, 25, 42);

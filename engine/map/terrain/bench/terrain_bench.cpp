@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,7 +95,11 @@ void Queries (ITerrain::Terrain * terrain, const MathVec3 & camera) {
 int main (int argc, char ** argv) {
     FILE * out = argc > 1 ? std::fopen(argv[1], "wb") : nullptr;
     TerrainInitTables();
+    // --quick leaves out the 128 x 128 terrain.
+    const bool quick = argc > 2 && !std::strcmp(argv[2], "--quick");
     for (unsigned chunks : { 2u, 16u, 128u }) {
+        if (quick && chunks == 128)
+            break;
         const uint32_t w = chunks * 32;
         TrnTestTerrain t = TrnTestMake(chunks, w, w, false);
         // Rolling hills of block heights with small detail inside blocks:
