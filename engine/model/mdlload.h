@@ -53,6 +53,10 @@ HFile IMdlOpenModelFile (const wchar_t name[], unsigned flags);
 int IMdlLoadGeometry (ModelGeom * geom, const void * chunk, unsigned bytes);
 // A file's texture flag word as the graphics core's texture flags.
 uint32_t IMdlTexFlagsFromFile (uint32_t fileFlags);
+// A file's texture operation as the engine's, MDL_TEX_OP_INVALID past
+// the table.
+constexpr uint32_t MDL_TEX_OP_INVALID = 0xffffffff;
+uint32_t IMdlTexOpFromFile (uint32_t fileOp);
 // A material's flag byte as material flags and the second flag word.
 uint32_t IMdlRenderFlagsFromByte (uint8_t flags, uint32_t * second);
 

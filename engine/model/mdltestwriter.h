@@ -6,6 +6,8 @@
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdltestcodec.h"
 
+#include "base/services/riff.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,37 @@
 #include <vector>
 
 namespace mdltest {
+
+// A name list chunk: with a version word first (packed) or without.
+inline std::vector<uint8_t> NameList (const std::vector<std::wstring> & names, uint32_t version = 0) {
+    std::vector<uint8_t> b;
+    auto put32 = [&b] (uint32_t v) { b.insert(b.end(), (const uint8_t *)&v, (const uint8_t *)&v + 4); };
+    if (version)
+        put32(version);
+    put32((uint32_t)names.size());
+    for (const std::wstring & name : names) {
+        for (wchar_t ch : name) {
+            uint16_t c = (uint16_t)ch;
+            b.insert(b.end(), (const uint8_t *)&c, (const uint8_t *)&c + 2);
+        }
+        b.insert(b.end(), 2, 0);
+    }
+    return b;
+}
+
+// A chunked container of the given chunks.
+inline std::vector<uint8_t> RiffFile (unsigned type, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> & chunks) {
+    HRiff riff = RiffCreate(type);
+    for (auto & c : chunks) {
+        TArray<uint8_t> * out = RiffLockChunkWrite(riff, c.first);
+        out->ArrayAppend(c.second.data(), (unsigned)c.second.size());
+        RiffUnlockChunkWrite(riff, c.first);
+    }
+    TArray<uint8_t> bytes;
+    RiffSave(riff, &bytes);
+    HandleClose(riff);
+    return std::vector<uint8_t>(bytes.Ptr(), bytes.Ptr() + bytes.Count());
+}
 
 // A geoset as the tests write it, and its packer (the expansion's
 // inverse).
@@ -284,6 +317,7 @@ struct Skeleton {
     std::vector<Sequence> sequences = { { 10, 0, 100, 0, 2, 1.5f, 7 }, { 10, 100, 200, 2, 3, 2.5f, 8 }, { 20, 0, 50, 3, 3, 0.5f, 0 } };
     std::vector<Sound> sounds = { { 30, 20, 0, 1, 0.25f }, { 5, 10, 1, 2, 0.5f }, { 1, 10, 0, 3, 0.75f }, { 9, MDL_AMBIENT_SOUND_ID, 0, 4, 1 }, { 2, 20, 1, 5, 1 } };
     bool wideSounds = false;
+    std::vector<uint32_t> attachmentKeys = { 100 };
     std::vector<uint32_t> boneTimes = { 0, 1000, 3000 };
     std::vector<uint16_t> rotationWords = { 100, 200, 300, 40000, 20000, 65000, 5, 60000, 32768 };
     std::function<void(Writer *)> damage;
@@ -307,9 +341,12 @@ struct Skeleton {
         w.F32(72);
         w.F32(0);
         // Attachments.
-        w.U32(1);
-        for (int i = 0; i < 6; ++i)
-            w.U32(100 + i);
+        w.U32((uint32_t)attachmentKeys.size());
+        for (uint32_t key : attachmentKeys) {
+            w.U32(key);
+            for (int i = 1; i < 6; ++i)
+                w.U32(100 + i);
+        }
         // Two bones: keyed, then without keys.
         w.U32(2);
         w.U32((uint32_t)-1);

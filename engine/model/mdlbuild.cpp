@@ -1,0 +1,505 @@
+// Model records: creation, construction, the build that makes every
+// graphics object of a record, and destruction.
+#include "engine/model/mdlmodel.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grfilename.h"
+#include "engine/gr/grtex.h"
+#include "engine/gr/grtrans.h"
+#include "engine/model/mdldecomp.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdllocal.h"
+#include "engine/model/mdltexlocal.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr float PLACEHOLDER_RADIUS = 36;
+constexpr float PLACEHOLDER_TOP = -72;
+constexpr unsigned PLACEHOLDER_SIDES = 4;
+constexpr uint32_t SOUND_FLAGS_AMBIENT = 0x811;
+constexpr uint32_t SOUND_FLAG_CREATION = 0x2000;
+constexpr unsigned SOUND_EVENT_BYTES = 18;
+
+struct BuildState {
+    unsigned modelCount = 0;
+    uint32_t keepUnused = 0;
+};
+
+BuildState & State () {
+    static BuildState s_state;
+    return s_state;
+}
+
+void CloseModel (HHandle) {}
+
+// The processed geoset's header words.
+struct GeosetView {
+    uint16_t material;
+    uint16_t flags;
+    uint32_t counts[3];
+    uint32_t vertexCount;
+    uint32_t fvf;
+    uint32_t groupCount;
+    uint32_t boneRefs;
+    const uint16_t * levels[3];
+    const uint8_t * vertices;
+    const uint32_t * groups;
+    const uint32_t * bones;
+};
+
+GeosetView ReadGeoset (const ModelGeom * geom, unsigned g) {
+    const uint8_t * p = geom->Geoset(g);
+    GeosetView v;
+    memcpy(&v.material, p, 2);
+    memcpy(&v.flags, p + 2, 2);
+    uint32_t words[8];
+    memcpy(words, p + 4, 32);
+    for (unsigned l = 0; l < 3; ++l)
+        v.counts[l] = words[l];
+    v.vertexCount = words[3];
+    v.fvf = words[4];
+    v.groupCount = words[5];
+    v.boneRefs = words[6];
+    const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
+    v.levels[0] = reinterpret_cast<const uint16_t *>(at);
+    at += 2ull * v.counts[0];
+    v.levels[1] = v.levels[0];
+    if (v.counts[1] != v.counts[0]) {
+        v.levels[1] = reinterpret_cast<const uint16_t *>(at);
+        at += 2ull * v.counts[1];
+    }
+    v.levels[2] = v.levels[1];
+    if (v.counts[2] != v.counts[1]) {
+        v.levels[2] = reinterpret_cast<const uint16_t *>(at);
+        at += 2ull * v.counts[2];
+    }
+    v.vertices = at;
+    at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
+    v.groups = reinterpret_cast<const uint32_t *>(at);
+    v.bones = v.groups + v.groupCount;
+    return v;
+}
+
+// The geoset handles of the three levels, once per geometry; a geoset the
+// graphics core refuses has none.
+void BuildGeosets (ModelGeom * geom) {
+    const unsigned count = geom->GeosetCount();
+    if (geom->m_geosetLevels[0].size() == count)
+        return;
+    for (std::vector<HGrGeoset> & level : geom->m_geosetLevels)
+        level.assign(count, nullptr);
+    for (unsigned g = 0; g < count; ++g) {
+        GeosetView v = ReadGeoset(geom, g);
+        // The processed record may be unaligned: copy the tables.
+        std::vector<uint16_t> indices[3];
+        for (unsigned l = 0; l < 3; ++l) {
+            indices[l].resize(v.counts[l]);
+            memcpy(indices[l].data(), v.levels[l], 2ull * v.counts[l]);
+        }
+        std::vector<uint32_t> groups(v.groupCount), bones(v.boneRefs);
+        memcpy(groups.data(), v.groups, 4ull * v.groupCount);
+        memcpy(bones.data(), v.bones, 4ull * v.boneRefs);
+        HGrGeoset full = GrGeosetCreateGrouped(v.vertexCount, v.fvf, v.vertices, v.counts[0], indices[0].data(), v.groupCount, v.groupCount ? groups.data() : nullptr, v.boneRefs, v.boneRefs ? bones.data() : nullptr, 0);
+        if (!full)
+            continue;
+        geom->m_geosetLevels[0][g] = full;
+        HGrGeoset second = v.counts[1] == v.counts[0] ? HandleDuplicateAs(full) : GrGeosetCreateCopy(full, v.counts[1], indices[1].data(), 0);
+        if (!second)
+            second = HandleDuplicateAs(full);
+        geom->m_geosetLevels[1][g] = second;
+        HGrGeoset third = v.counts[2] == v.counts[1] ? HandleDuplicateAs(second) : GrGeosetCreateCopy(full, v.counts[2], indices[2].data(), 0);
+        if (!third)
+            third = HandleDuplicateAs(second);
+        geom->m_geosetLevels[2][g] = third;
+    }
+}
+
+// The 1-based row of the track with this key in a keyed table, 0 none.
+uint32_t FindTrack (const ModelSkel * skel, unsigned table, uint32_t key) {
+    static const unsigned s_valueBytes[5] = { 4, 4, 4, 1, 16 };
+    if (!key || table >= 5)
+        return 0;
+    const std::vector<uint8_t> & bytes = skel->m_tracks[table];
+    size_t at = 0;
+    for (uint32_t t = 0; t < skel->m_trackCounts[table]; ++t) {
+        if (bytes.size() - at < 8)
+            return 0;
+        uint32_t k = MdlRead<uint32_t>(bytes.data() + at), m = MdlRead<uint32_t>(bytes.data() + at + 4);
+        if (k == key)
+            return t + 1;
+        at += 8 + (4ull + s_valueBytes[table]) * m;
+        if (at > bytes.size())
+            return 0;
+    }
+    return 0;
+}
+
+// The 0-based texture animation with this key, or -1.
+int FindTextureAnimation (const ModelSkel * skel, uint32_t key) {
+    if (!key)
+        return -1;
+    for (uint32_t a = 0; a < skel->m_textureAnimationCount && 20ull * a + 20 <= skel->m_textureAnimations.size(); ++a) {
+        if (MdlRead<uint32_t>(skel->m_textureAnimations.data() + 20ull * a + 16) == key)
+            return (int)a;
+    }
+    return -1;
+}
+
+// The geometry's tables resolved against the skeleton, once per geometry.
+void ResolveColumns (ModelGeom * geom, const ModelSkel * skel) {
+    if (geom->m_columnsReady)
+        return;
+    geom->m_columnsReady = true;
+    const unsigned animations = skel->m_textureAnimationCount;
+    const bool identity = (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM) != 0;
+    const unsigned projectionSlot = animations + (identity ? 1 : 0);
+    for (size_t m = 0; m + 7 <= geom->m_layeredMaterials.size(); m += 7)
+        geom->m_layeredMaterials[m + 5] = FindTrack(skel, 0, geom->m_layeredMaterials[m + 4]);
+    const size_t layers = geom->m_layers[MODEL_LAYER_TEX_OP].size();
+    geom->m_layerSlots.assign(layers, 0);
+    for (size_t l = 0; l < layers; ++l) {
+        uint32_t key = (uint32_t)geom->m_layers[MODEL_LAYER_TRANSFORM_KEY][l];
+        int animation = FindTextureAnimation(skel, key);
+        if (animation >= 0)
+            geom->m_layerSlots[l] = animation;
+        int32_t & flags = geom->m_layers[MODEL_LAYER_TEX_FLAGS][l];
+        if (geom->m_layers[MODEL_LAYER_TEX_ARRAY][l] < 0 && !(flags & 0x800) && !key) {
+            geom->m_layerSlots[l] = (int32_t)projectionSlot;
+            flags |= 0x800;
+        }
+    }
+    for (size_t r = 0; r + 5 <= geom->m_constantRows.size(); r += 5) {
+        uint32_t flags = geom->m_constantRows[r];
+        unsigned table = (flags & 0x2) ? ((flags & 0x4) ? 4 : 1) : ((flags & 0x4) ? 0 : 2);
+        geom->m_constantRows[r + 2] = FindTrack(skel, table, geom->m_constantRows[r + 1]);
+    }
+    for (size_t t = 0; t + 3 <= geom->m_transformEntries.size(); t += 3) {
+        int animation = FindTextureAnimation(skel, geom->m_transformEntries[t + 2]);
+        if (animation >= 0)
+            geom->m_transformEntries[t + 1] = (uint32_t)animation;
+        else if ((geom->m_transformEntries[t] & 1) && (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM))
+            geom->m_transformEntries[t + 1] = projectionSlot;
+        else
+            geom->m_transformEntries[t + 1] = animations;
+    }
+}
+
+unsigned MaterialCount (const ModelGeom * geom) {
+    return (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
+}
+
+// Why the geometry cannot be built, or null.
+const char * CheckGeometry (const ModelGeom * geom) {
+    const unsigned materials = MaterialCount(geom);
+    for (unsigned g = 0; g < geom->GeosetCount(); ++g) {
+        if (geom->GeosetMaterial(g) >= materials)
+            return "a geoset's material is past the material table";
+    }
+    return nullptr;
+}
+
+void LogRefused (const IModel * model, const char why[]) {
+    wchar_t * printable = FileNameFromRef(model->m_skel->m_name.c_str());
+    LogMsg(2, L"Model %s: not built: %S", printable, why);
+    MemFree(printable);
+}
+
+void BuildPlaceholder (IModel * model) {
+    model->m_flags &= ~MODEL_FLAG_READY;
+    const uint32_t white = 0xffffffff;
+    HGrMaterial material = GrMaterialCreateSolid(&white);
+    model->m_grModel = GrModelCreateCylinder({ 0, 0 }, PLACEHOLDER_RADIUS, { PLACEHOLDER_TOP, 0 }, PLACEHOLDER_SIDES, material);
+    HandleCloseSafe(material);
+}
+
+void BuildLights (IModel * model) {
+    const ModelGeom * geom = model->m_geom;
+    for (uint32_t l = 0; l < geom->m_lightCount && 28ull * l + 28 <= geom->m_lights.size(); ++l) {
+        const uint8_t * r = geom->m_lights.data() + 28ull * l;
+        unsigned kind = r[0] == 1 ? 0 : 1;
+        HGrLight light = GrLightCreate(kind, r + 1, MdlRead<float>(r + 4));
+        if (!light)
+            continue;
+        float nearRange = MdlRead<float>(r + 8), farRange = MdlRead<float>(r + 12);
+        if (farRange != 0)
+            GrLightSetRange(light, nearRange, farRange);
+        model->m_lights.push_back(light);
+    }
+}
+
+void PlayAmbientSounds (IModel * model) {
+    const ModelSkel * skel = model->m_skel;
+    const uint32_t events = skel->m_soundEventCount;
+    const uint8_t * bytes = skel->m_soundEvents.data();
+    if (skel->m_soundEvents.size() < (4ull + SOUND_EVENT_BYTES) * events)
+        return;
+    const uint32_t flags = SOUND_FLAGS_AMBIENT | ((model->m_flags & MODEL_CREATE_SOUND_FLAG) ? SOUND_FLAG_CREATION : 0);
+    bool any = false;
+    for (uint32_t e = 0; e < events; ++e) {
+        uint32_t index = MdlRead<uint32_t>(bytes + 4 * e);
+        if (index < skel->m_sequences.size())
+            continue;
+        const uint8_t * event = bytes + 4ull * events + (size_t)SOUND_EVENT_BYTES * e;
+        uint32_t path = MdlRead<uint32_t>(event + 4);
+        if (path >= skel->m_soundPaths.size())
+            continue;
+        MathVec3 local = { (float)MdlRead<int16_t>(event + 12), (float)MdlRead<int16_t>(event + 14), (float)MdlRead<int16_t>(event + 16) };
+        SndVector at = { model->m_position.x + local.x * model->m_scale, model->m_position.y + local.y * model->m_scale, model->m_position.z + local.z * model->m_scale };
+        std::wstring name = IMdlTexResolveName(skel->m_name.c_str(), skel->m_soundPaths[path].c_str());
+        HSound sound = SndPlay3d(name.c_str(), flags, at, MdlRead<float>(event + 8));
+        if (!sound)
+            continue;
+        for (const ModelScriptValue & v : model->m_scriptValues)
+            SndSetScriptValue(sound, v.id, v.value);
+        model->m_ambientSounds.push_back({ sound, local });
+        any = true;
+    }
+    if (any)
+        model->m_flags |= MODEL_FLAG_SOUNDS;
+}
+
+void ReleaseSets (IModel * model) {
+    if (model->m_iOpaqueMtls) {
+        model->m_flags &= ~IMdlTexSetResultFlags(model->m_iOpaqueMtls);
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iOpaqueMtls);
+        model->m_iOpaqueMtls = nullptr;
+    }
+    if (model->m_iAlphaMtls) {
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
+        model->m_iAlphaMtls = nullptr;
+    }
+}
+
+void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
+    if (position)
+        model->m_position = *position;
+    model->m_flags = flags | MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED;
+    ASSERT(!model->m_geom);
+    ++State().modelCount;
+    IMdlDataAddRef(geom);
+    IMdlDataAddRef(skel);
+    model->m_geom = geom;
+    model->m_skel = skel;
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (uint32_t a = 0; a < skel->m_attachmentCount && 24ull * a + 24 <= skel->m_attachments.size(); ++a)
+        model->m_actionPoints.push_back({ { infinity, infinity, infinity }, {}, 1, MdlRead<uint32_t>(skel->m_attachments.data() + 24ull * a), nullptr });
+    if (!skel->m_sequences.empty()) {
+        model->m_mainSeq.row = 0;
+        model->m_mainSeq.time = skel->m_sequences[0].startTime;
+    }
+    model->m_impostorDistance = infinity;
+    // The impostor manager takes capable records; until it exists none
+    // is drawn as one.
+    const float c[4] = { 0.4f, 0.4f, 0.5f, 1.0f };
+    memcpy(model->m_constants[3], c, sizeof(c));
+}
+
+HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position, const HGrTexture blit[]) {
+    auto * model = new IModel;
+    Construct(model, skel, geom, flags, position);
+    for (unsigned s = 0; blit && s < MODEL_NUM_TEX_BLITIDS; ++s)
+        model->m_blit[s] = blit[s] ? GrTextureDuplicate(blit[s]) : nullptr;
+    IModelBuild(model);
+    return HandleCreateAs<HModel>(model, "HModel", MODEL_HANDLE_KEY, CloseModel);
+}
+
+} // namespace
+
+IModel * IModelFromHandle (HModel handle) {
+    IModel * model = HandleGetAs<IModel>(handle, MODEL_HANDLE_KEY);
+    if (!model)
+        FATAL("iModel");
+    return model;
+}
+
+unsigned IModelCount () {
+    return State().modelCount;
+}
+
+uint32_t IModelDebugId (const IModel * model) {
+    unsigned stream = 0;
+    FileId id = ExtractArchiveFileId(model->m_skel->m_name.c_str(), &stream);
+    return id | (model->m_geom->m_name.empty() ? 0xE0000000u : 0xF0000000u);
+}
+
+std::vector<uint32_t> IModelComponentMaterials (const IModel * model) {
+    return std::vector<uint32_t>(model->m_submodelMtls.begin() + model->m_groupCounts[0], model->m_submodelMtls.end());
+}
+
+void IModelBuild (IModel * model) {
+    ASSERT(!model->m_grModel);
+    ModelGeom * geom = model->m_geom;
+    ModelSkel * skel = model->m_skel;
+    const bool content = geom->GeosetCount() || geom->m_cloudCount || geom->m_clothCount || geom->m_lightningCount || geom->m_streakCount;
+    if (!content || skel->m_sequences.empty()) {
+        BuildPlaceholder(model);
+        return;
+    }
+    if (const char * why = CheckGeometry(geom)) {
+        LogRefused(model, why);
+        BuildPlaceholder(model);
+        return;
+    }
+    model->m_flags |= MODEL_FLAG_READY;
+    if ((skel->m_skeletonFlags | geom->m_geometryFlags) & 0x2 || geom->m_lightCount || geom->m_lightAnimationCount || geom->m_clothCount || geom->m_streakEmitterCount || skel->m_textureAnimationCount)
+        model->m_flags |= MODEL_FLAG_ANIMATED;
+    if (skel->m_trackCounts[0])
+        model->m_flags |= MODEL_FLAG_COLOR_TRACKS | MODEL_FLAG_ANIMATED;
+    if (!geom->m_binaryMaterials.empty())
+        model->m_flags |= MODEL_FLAG_CONSTANT_ANIMATION | MODEL_FLAG_ANIMATED;
+    ResolveColumns(geom, skel);
+    BuildGeosets(geom);
+
+    // Components: the geosets the core took, numbered as built.
+    std::vector<HGrGeoset> components;
+    model->m_submodelMtls.clear();
+    for (unsigned g = 0; g < geom->GeosetCount(); ++g) {
+        if (!geom->m_geosetLevels[0][g])
+            continue;
+        components.push_back(geom->m_geosetLevels[0][g]);
+        model->m_submodelMtls.push_back(geom->GeosetMaterial(g));
+        model->m_submodelGeosets.push_back(g);
+    }
+    model->m_groupCounts[0] = (unsigned)components.size();
+
+    IMdlTexLoadGeometryTextures(geom, model->m_flags & MODEL_CREATE_TEXTURE_FLAG, model->m_blit, model->m_flags);
+    const unsigned base = IMdlTexTransformBase(model);
+    IMdlTexAcquireMtlSet(geom, 0, model->m_blit, base, &model->m_iOpaqueMtls, &model->m_flags);
+    uint32_t copy = model->m_flags;
+    IMdlTexAcquireMtlSet(geom, 1, model->m_blit, base, &model->m_iAlphaMtls, &copy);
+
+    std::vector<HGrMaterial> materials;
+    std::vector<uint32_t> colors;
+    const uint32_t color = model->m_appliedAlpha << 24 | (uint32_t)(uint8_t)(int)(model->m_constants[3][0] * 255) << 16 | (uint32_t)(uint8_t)(int)(model->m_constants[3][1] * 255) << 8 | (uint32_t)(uint8_t)(int)(model->m_constants[3][2] * 255);
+    for (uint32_t m : model->m_submodelMtls) {
+        materials.push_back(IMdlTexSetMaterial(model->m_iOpaqueMtls, m));
+        colors.push_back(color);
+    }
+    model->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(), nullptr, colors.data());
+    if (model->m_appliedAlpha != 255)
+        IModelApplyMaterials(model);
+    model->m_stateFlags |= MODEL_STATE_DETAIL_FULL;
+    if (model->m_flags & MODEL_CREATE_SHOW_AT_ONCE)
+        model->m_stateFlags |= MODEL_STATE_SHOWN;
+    GrModelSetDebugId(model->m_grModel, IModelDebugId(model));
+
+    unsigned slot = skel->m_textureAnimationCount;
+    if (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM) {
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrModelSetTextureTransform(model->m_grModel, slot++);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
+    if (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM) {
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f, 0.5f, 0 });
+        GrTransformScale3(GR_TRANSFORM_TEXTURE, { 0.5f, -0.5f, 1 });
+        GrModelSetTextureTransform(model->m_grModel, slot);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
+    if (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RIGID) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model->m_grModel, geom->m_boneCount);
+        GrModelSetTransform(model->m_grModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD, 1);
+    }
+    BuildLights(model);
+    if (!(model->m_flags & MODEL_CREATE_NO_SOUNDS))
+        PlayAmbientSounds(model);
+}
+
+void IModelApplyMaterials (IModel * model) {
+    if (!model->m_grModel || !(model->m_flags & MODEL_FLAG_READY))
+        return;
+    const IMdlTexMtlSet * set = model->m_iOpaqueMtls;
+    if (!(model->m_flags & MODEL_FLAG_FIXED_MATERIALS) && model->m_appliedAlpha < 255 && model->m_iAlphaMtls)
+        set = model->m_iAlphaMtls;
+    for (unsigned s = 0; s < model->m_groupCounts[0]; ++s) {
+        HGrMaterial m = IMdlTexSetMaterial(set, model->m_submodelMtls[s]);
+        ASSERT(m);
+        GrModelSetMaterial(model->m_grModel, s, m);
+    }
+    const unsigned cloths = model->m_groupCounts[0] + model->m_groupCounts[1];
+    for (unsigned k = 0; k < model->m_groupCounts[2]; ++k) {
+        HGrMaterial m = IMdlTexSetMaterial(set, model->m_submodelMtls[cloths + k]);
+        ASSERT(m);
+        GrModelSetMaterial(model->m_grModel, cloths + k, m);
+    }
+}
+
+IModel::~IModel() {
+    ReleaseSets(this);
+    for (HGrLight l : m_lights)
+        HandleCloseSafe(l);
+    for (HGrTexture t : m_blit)
+        HandleCloseSafe(t);
+    for (const ModelSoundEntry & s : m_eventSounds)
+        SndStop(s.sound, 0);
+    for (const ModelSoundEntry & s : m_ambientSounds)
+        SndStop(s.sound, 0);
+    for (ModelAttachRow & row : m_actionPoints) {
+        if (!row.links)
+            continue;
+        for (IModel * link : *row.links) {
+            link->m_flags &= ~(MODEL_FLAG_LINKED | MODEL_FLAG_FOLLOW_ALPHA | MODEL_FLAG_FOLLOW_SEQUENCE | MODEL_FLAG_PLACED_ONLY | MODEL_FLAG_ONE_SHOT);
+            link->HandleObjectRelease();
+        }
+        delete row.links;
+    }
+    for (HGrCloth c : m_iCloths)
+        HandleCloseSafe(c);
+    for (const ModelCloudEntry & c : m_clouds)
+        HandleCloseSafe(c.cloud);
+    for (HGrLightning l : m_iLightnings)
+        HandleCloseSafe(l);
+    for (HGrStreak s : m_streaks)
+        HandleCloseSafe(s);
+    HandleCloseSafe(m_grModel);
+    HandleCloseSafe(m_grEffectModel);
+    if (m_geom)
+        IMdlDataRelease(m_geom, false);
+    if (m_skel)
+        IMdlDataRelease(m_skel, false);
+    if (m_geom && !--State().modelCount && !State().keepUnused) {
+        IMdlDestroyUnused();
+        IMdlTexShutdown();
+    }
+}
+
+HModel ModelCreate (const wchar_t fileName[], const MathVec3 * position, uint32_t flags, const HGrTexture blit[MODEL_NUM_TEX_BLITIDS]) {
+    ASSERT(fileName);
+    ModelGeom * geom = nullptr;
+    ModelSkel * skel = nullptr;
+    HFile file = nullptr;
+    ModelLoadData(fileName, &geom, &skel, &file);
+    if (!geom)
+        geom = IMdlGeomCreate(L"");
+    if (!skel)
+        skel = IMdlSkelCreate(fileName);
+    HModel model = CreateRecord(skel, geom, flags, position, blit);
+    if (file)
+        (void)FileClose(file);
+    return model;
+}
+
+HModel ModelCreateAt (const wchar_t fileName[], const MathVec3 * position) {
+    return ModelCreate(fileName, position, 0, nullptr);
+}
+
+void ModelSetKeepUnused (uint32_t keep) {
+    State().keepUnused = keep;
+}
+
+void ModelShutdown () {
+    IMdlDestroyUnused();
+    IMdlTexShutdown();
+}
