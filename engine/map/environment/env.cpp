@@ -61,14 +61,6 @@ uint32_t ColorArgb (const EnvColor & color) {
     return 0xFF000000u | (uint32_t)color.r << 16 | (uint32_t)color.g << 8 | color.b;
 }
 
-void FillLighting (const EnvComponents & c, EnvLighting * out) {
-    out->secondaryColor = c.lights.secondaryColor;
-    out->secondaryIntensity = c.lights.secondaryIntensity;
-    out->sunColor = c.lights.sunColor;
-    out->sunIntensity = c.lights.sunIntensity;
-    out->sunAngle = c.sunAngle;
-}
-
 } // namespace
 
 Environment::Environment() {
@@ -76,6 +68,14 @@ Environment::Environment() {
     partition.m_stamp = 0;
     tags.HashSetLinkOffset(LinkOffsetOf(&EnvTag::link));
     tags.HashSetSlotCount(ENV_TAG_SLOTS);
+}
+
+void IEnvLightingOf (const EnvComponents & c, EnvLighting * out) {
+    out->secondaryColor = c.lights.secondaryColor;
+    out->secondaryIntensity = c.lights.secondaryIntensity;
+    out->sunColor = c.lights.sunColor;
+    out->sunIntensity = c.lights.sunIntensity;
+    out->sunAngle = c.sunAngle;
 }
 
 const EnvSettings & IEnvDefaultGlobal () {
@@ -127,6 +127,9 @@ void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *,
     env->current = env->global.settings;
     env->fogScale = s_fogScale;
     env->waterState = 0;
+    EnvLighting block;
+    EnvGetGlobalLighting(env, &block);
+    EnvLightsCreate(&env->lights, mapRect, block);
     PartitionCreate(&env->partition, mapRect, ENV_PARTITION_CELL_TILES);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
         EnvRecord * rec = env->envArray[i];
@@ -202,6 +205,7 @@ void IEnvFree (Environment * env) {
     }
     env->envArray.ArraySetAlloc(0, 0);
     PartitionClear(&env->partition);
+    EnvLightsDestroy(&env->lights);
     env->~Environment();
     MemFree(env);
 }
@@ -255,11 +259,11 @@ void EnvGetFogColor (const Environment * env, EnvColor * color) {
 }
 
 void EnvGetLighting (const Environment * env, EnvLighting * lighting) {
-    FillLighting(env->current.comp, lighting);
+    IEnvLightingOf(env->current.comp, lighting);
 }
 
 void EnvGetGlobalLighting (const Environment * env, EnvLighting * lighting) {
-    FillLighting(env->global.settings.comp, lighting);
+    IEnvLightingOf(env->global.settings.comp, lighting);
 }
 
 uint32_t EnvGetWaterKind (const Environment * env) {
@@ -284,4 +288,12 @@ void EnvSetFogScale (float scale) {
 
 float EnvGetFogScale () {
     return s_fogScale;
+}
+
+void EnvGetSunDirection (const Environment * env, MathVec3 * direction) {
+    *direction = EnvLightsGetSunDirection(&env->lights);
+}
+
+void EnvSelectLightZone (Environment * env, unsigned zone) {
+    EnvLightsSelectZone(&env->lights, zone);
 }

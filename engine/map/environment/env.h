@@ -13,6 +13,7 @@
 // else belongs to the game's thread.
 #pragma once
 
+#include "engine/map/environment/envlight.h"
 #include "engine/services/partition.h"
 
 #include "base/rtl/array.h"
@@ -174,6 +175,7 @@ struct EnvLighting {
 };
 
 struct Environment {
+    EnvLights lights;
     // The blended values as applied by the last update.
     EnvSettings current = {};
     // The value the water's update returned last.
@@ -242,6 +244,10 @@ uint32_t EnvGetWaterKind (const Environment * env);
 uint32_t EnvGetWaterFlags (const Environment * env);
 uint32_t EnvGetWaterState (const Environment * env);
 float EnvGetWindStrength (const Environment * env);
+// The sun's direction of the lights.
+void EnvGetSunDirection (const Environment * env, MathVec3 * direction);
+// Makes one of the environment's light zones current (ENV_LIGHT_ZONE_*).
+void EnvSelectLightZone (Environment * env, unsigned zone);
 
 // The program's fog scale (1 at start), not below ENV_FOG_SCALE_MIN.
 void EnvSetFogScale (float scale);
@@ -249,6 +255,8 @@ float EnvGetFogScale ();
 
 // Inside the environment.
 
+// The light block of a set of components.
+void IEnvLightingOf (const EnvComponents & components, EnvLighting * lighting);
 // The settings of a fresh global environment.
 const EnvSettings & IEnvDefaultGlobal ();
 // Finishes a created or imported environment: the current settings, the

@@ -202,7 +202,7 @@ float IEnvGetWindTime () {
     return s_windTime;
 }
 
-void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & target, const MathVec3 &) {
+void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & target, const MathVec3 & view) {
     const EnvRecord * chosenClouds = &env->global;
     const EnvRecord * chosenSky = &env->global;
     const EnvRecord * chosenWater = &env->global;
@@ -290,6 +290,11 @@ void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & targ
         env->windDirection = dir;
         env->clothWind = MathScale3(Normalise(MathAdd3(dir, MathScale3(MathSub3(gust, dir), wind.gustiness))), wind.speed);
     }
+
+    EnvLighting lightsBefore, lightsAfter;
+    IEnvLightingOf(env->current.comp, &lightsBefore);
+    IEnvLightingOf(next.comp, &lightsAfter);
+    EnvLightsUpdate(&env->lights, view, lightsBefore, lightsAfter);
 
     env->current = next;
     env->fogScale = fogScale;
