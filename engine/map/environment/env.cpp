@@ -158,10 +158,10 @@ Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * 
     return env;
 }
 
-void EnvFireworksStart (Environment * env, const wchar_t * const[4], const wchar_t[], const wchar_t[], int) {
-    if (env->fireworksNight)
+void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t[], const wchar_t sound[], int mode) {
+    if (env->fireworks)
         return;
-    env->fireworksNight = 1;
+    env->fireworks = EnvFireworksCreate(textures, sound, mode);
     env->savedGlobal = env->global.settings;
     IEnvSettingsAcquireNames(&env->savedGlobal);
     EnvComponents & c = env->global.settings.comp;
@@ -180,9 +180,10 @@ void EnvFireworksStart (Environment * env, const wchar_t * const[4], const wchar
 }
 
 void EnvFireworksStop (Environment * env) {
-    if (!env->fireworksNight)
+    if (!env->fireworks)
         return;
-    env->fireworksNight = 0;
+    EnvFireworksDestroy(env->fireworks);
+    env->fireworks = nullptr;
     // The saved block's references pass to the global.
     IEnvSettingsReleaseNames(&env->global.settings);
     env->global.settings = env->savedGlobal;
@@ -296,4 +297,9 @@ void EnvGetSunDirection (const Environment * env, MathVec3 * direction) {
 
 void EnvSelectLightZone (Environment * env, unsigned zone) {
     EnvLightsSelectZone(&env->lights, zone);
+}
+
+void EnvRender (Environment * env, const MathVec3 &, TArray<HGrModel> * renderList) {
+    if (env->fireworks)
+        EnvFireworksRender(env->fireworks, renderList);
 }

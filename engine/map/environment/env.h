@@ -13,6 +13,7 @@
 // else belongs to the game's thread.
 #pragma once
 
+#include "engine/map/environment/envfireworks.h"
 #include "engine/map/environment/envlight.h"
 #include "engine/services/partition.h"
 
@@ -193,7 +194,8 @@ struct Environment {
     // During a fireworks night: the global environment's own settings,
     // while the global holds the night's.
     EnvSettings savedGlobal = {};
-    uint32_t fireworksNight = 0;
+    // During a fireworks night, its particles.
+    EnvFireworks * fireworks = nullptr;
     TPartition<EnvRecord> partition;
     THash<EnvTag> tags;
 
@@ -226,6 +228,10 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float seconds
 // post-processing and the device fog and haze, and computes the wind.
 // view is the unit direction from the eye towards the target.
 void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view);
+
+// Appends the environment's models for drawing (the fireworks during a
+// fireworks night). eye is the camera's position.
+void EnvRender (Environment * env, const MathVec3 & eye, TArray<HGrModel> * renderList);
 
 // A fireworks night over the map: the global environment takes the
 // night's values (its own are kept aside) until EnvFireworksStop or the

@@ -203,6 +203,8 @@ float IEnvGetWindTime () {
 }
 
 void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & target, const MathVec3 & view) {
+    if (env->fireworks)
+        EnvFireworksUpdate(env->fireworks, seconds, target, view);
     const EnvRecord * chosenClouds = &env->global;
     const EnvRecord * chosenSky = &env->global;
     const EnvRecord * chosenWater = &env->global;
