@@ -1,5 +1,6 @@
 #include "engine/map/environment/env.h"
 
+#include "engine/map/mapwater.h"
 #include "engine/map/services/namepool.h"
 
 #include "engine/gr/grdev.h"
@@ -122,7 +123,7 @@ void IEnvColorToBytes4 (const EnvColorF & color, uint8_t out[4]) {
     out[3] = (uint8_t)MathRoundPositive(color.a);
 }
 
-void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *, Water *) {
+void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *, Water * water) {
     env->windDirection = { 1.0f, 0.0f, 0.0f };
     env->current = env->global.settings;
     env->fogScale = s_fogScale;
@@ -135,6 +136,13 @@ void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *,
         EnvRecord * rec = env->envArray[i];
         PartitionUpdateCircle(&env->partition, rec, rec->settings.position, std::sqrt(rec->settings.outerRadiusSq));
         rec->index = (int32_t)i;
+    }
+    if (water) {
+        const EnvWater & w = env->global.settings.comp.water;
+        if (w.texture1)
+            MapWaterSetPattern(water, w.texture1);
+        if (w.texture2)
+            MapWaterSetPerturbation(water, w.texture2);
     }
     if (GrDeviceExists()) {
         const EnvFog & fog = env->global.settings.comp.fog;

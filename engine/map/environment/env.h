@@ -43,6 +43,8 @@ constexpr unsigned ENV_ARRAY_GROWTH = 64;
 constexpr unsigned ENV_SHAPE_GROWTH = 32;
 constexpr unsigned ENV_TAG_SLOTS = 8;
 constexpr float ENV_FOG_SCALE_MIN = 0.1f;
+// The radius of the sky dome and of the water disc.
+constexpr float ENV_SKY_RADIUS = 33941.0f;
 // EnvGetWindStrength divides the wind speed by this.
 constexpr float ENV_WIND_STRENGTH_DIVISOR = 800.0f;
 // A tag's environment index for the global environment.
@@ -272,6 +274,9 @@ void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * 
 // Whether rec applies at point, and its weight there: by the distance
 // from the centre for a circle, from the outline's edges for a shape.
 bool IEnvComputeWeight (const MathVec2 & point, const EnvRecord & rec, float * weight);
+// The water's part of an update: its texture names when they changed,
+// then its settings from the new current components.
+void IEnvUpdateWater (Environment * env, Water * water, float seconds, const MathVec3 & target, const EnvComponents & next);
 // The seconds the wind's gusts have run.
 float IEnvGetWindTime ();
 
