@@ -1,6 +1,7 @@
 #include "engine/map/environment/env.h"
 
 #include "engine/map/maplocal.h"
+#include "engine/map/mapwater.h"
 #include "engine/map/test/maptestmaps.h"
 #include "engine/map/test/mapwriter.h"
 
@@ -420,11 +421,26 @@ TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
     w.locals = { Local(1, 0, 0, 5, 10) };
     std::vector<MapWriterChunk> chunks = TestMapChunks(MAP_STAGE_BLOAT);
     chunks.push_back({ MAP_CHUNK_ENVIRONMENT, true, MapWriteEnvironment(w), { L"cloud.tex", L"ramp.tex", L"sky1.tex", L"sky2.tex", L"sun.tex", L"water1.tex", L"water2.tex", L"extra.tex" } });
+    // The water: version 1, low quality, two noise layers named.
+    chunks.insert(chunks.end() - 1, { MAP_CHUNK_WATER, true, { 1, 0, 0, 0, 0 }, { L"noise0.tex", L"noise1.tex" } });
     MapBytes file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
     MsProgress progress;
     MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"env.map", 0, (unsigned)file.size(), file.data(), &progress);
     ASSERT_TRUE(map);
     ASSERT_TRUE(map->environment);
+    // The water, loaded first, takes the global environment's texture
+    // names.
+    ASSERT_TRUE(map->water);
+    EXPECT_EQ(map->water->reflectQuality, MAP_WATER_QUALITY_LOW);
+    EXPECT_STREQ(map->water->noiseNames[1], L"noise1.tex");
+    EXPECT_STREQ(map->water->patternName, L"water1.tex");
+    EXPECT_STREQ(map->water->perturbationName, L"water2.tex");
+    // An update drives it: amplitude 0 leaves the level at minus the base
+    // height.
+    map->environment->global.settings.comp.water.values[1] = 0.0f;
+    EnvUpdate(map->environment, map->water, 0.1f, { 2000, 2000, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(MapWaterGetLevel(map->water), -map->environment->current.comp.water.values[0]);
+    EXPECT_NE(map->water->technique, MAP_WATER_NONE);
     EXPECT_EQ(map->environment->envArray.Count(), 1u);
     EXPECT_STREQ(map->environment->global.settings.comp.sky.sun, L"sun.tex");
     // The test map's 6144 units in cells of 16 tiles.
