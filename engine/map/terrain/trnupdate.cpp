@@ -314,7 +314,9 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (task->phase == 0) {
                 chunk->installedTexLevel = chunk->texLevel;
                 chunk->flags = (chunk->flags & ~CHUNK_FLAG_TEXTURE_QUEUED) | CHUNK_FLAG_TEXTURING;
+                TerrainTexBegin(terrain, chunk);
                 task->phase = 1;
+                task->texture = 0;
                 return true;
             }
             if (!TerrainTexRunStep(terrain, chunk, task, allowance))
@@ -363,6 +365,10 @@ void TerrainUpdateFree (Terrain * terrain) {
     delete[] terrain->update->nearVertices;
     delete terrain->update;
     terrain->update = nullptr;
+}
+
+void TerrainRequestLod (Terrain * terrain) {
+    Update(terrain).flags |= UPDATE_LOD_REQUEST;
 }
 
 void TerrainUpdateRun (Terrain * terrain, unsigned budget) {

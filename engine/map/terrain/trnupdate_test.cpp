@@ -17,6 +17,8 @@ namespace {
 ITerrain::Terrain * Make (unsigned chunks) {
     const float extent = (float)chunks * TERRAIN_CHUNK_DIMS;
     ITerrain::Terrain * terrain = TerrainCreate({ 0, 0, extent, extent }, 0);
+    // Texture quality 0: every chunk stays far.
+    terrain->textureQuality = 0;
     for (unsigned y = 0; y <= chunks * 32; ++y)
         for (unsigned x = 0; x <= chunks * 32; ++x)
             *static_cast<float *>(TileGridAt(terrain->mapMgr.heights, x, y, 4)) = 200.0f * std::sin((float)x * 0.21f) * std::cos((float)y * 0.13f);
