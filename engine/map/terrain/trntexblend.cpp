@@ -491,8 +491,7 @@ void TerrainRelight (Terrain * terrain, const uint32_t rect[4]) {
     TerrainIntensityCompute(w, h, terrain->tex->lightDir, heights.data(), light.data());
     for (uint32_t y = y0; y < y1; ++y)
         for (uint32_t x = x0; x < x1; ++x)
-            if (x < map.intensity.w && y < map.intensity.h)
-                *static_cast<uint8_t *>(TileGridAt(map.intensity, x, y, 1)) = light[(y - ey0) * w + (x - ex0)];
+            *static_cast<uint8_t *>(TileGridAt(map.intensity, x, y, 1)) = light[(y - ey0) * w + (x - ex0)];
 }
 
 void TerrainNearLayers (Terrain * terrain, Chunk * chunk, ITerrain::NearVertex * vertices) {

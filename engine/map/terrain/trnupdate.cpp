@@ -302,8 +302,13 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (1000 > *allowance)
                 return false;
             *allowance -= 1000;
-            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT))
-                chunk->flags &= ~CHUNK_FLAG_LIGHT_QUEUED;
+            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT)) {
+                chunk->flags = (chunk->flags & ~CHUNK_FLAG_LIGHT_QUEUED) | CHUNK_FLAG_LIGHTING;
+                const uint32_t x = chunk->coord[0] * TERRAIN_CHUNK_SIZE, y = chunk->coord[1] * TERRAIN_CHUNK_SIZE;
+                const uint32_t rect[4] = { x, y, x + TERRAIN_CHUNK_SIZE + 1, y + TERRAIN_CHUNK_SIZE + 1 };
+                TerrainRelight(terrain, rect);
+                chunk->flags &= ~CHUNK_FLAG_LIGHTING;
+            }
             tasks.RemoveHead(kind);
             return true;
         case ITerrain::TASK_TEXTURE:
