@@ -66,7 +66,144 @@ unsigned EffectiveMode (const TexState & tex, const Chunk & chunk) {
     }
 }
 
-HGrMaterial NearMaterial (const TexState & tex, const Chunk & chunk) {
+// The device's capability bits.
+constexpr uint32_t CAP_PROGRAMS = 0x200;
+constexpr uint32_t CAP_PIXEL_A = 0x8000;
+constexpr uint32_t CAP_PIXEL_B = 0x400000;
+
+uint32_t Caps () {
+    return GrDeviceExists() ? GrDeviceGetMetric(nullptr, TERRAIN_CAPS_METRIC) : 0;
+}
+
+// Pixel programs (shader model 2 byte code): the tile layers laid over one
+// another by their alpha, then the light map's tint over them by its
+// darkness. Near chunks read four coordinate sets, far chunks one.
+constexpr uint32_t PS_DCL = 0x0200001F;
+constexpr uint32_t PS_TEXLD = 0x03000042;
+constexpr uint32_t PS_LRP = 0x04000012;
+constexpr uint32_t DCL_TEXCOORD = 0x80000000, DCL_2D = 0x90000000;
+constexpr uint32_t REG_T = 0xB0030000, REG_S = 0xA00F0800;
+constexpr uint32_t SRC_T = 0xB0E40000, SRC_S = 0xA0E40800, SRC_R = 0x80E40000, SRC_R_ALPHA = 0x80FF0000;
+constexpr uint32_t DST_R = 0x800F0000, DST_R_RGB = 0x80070000;
+
+const uint32_t s_nearProgram[] = {
+    0xFFFF0200,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 0,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 1,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 2,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 3,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 0,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 1,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 2,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 3,
+    PS_TEXLD,
+    DST_R | 0,
+    SRC_T | 0,
+    SRC_S | 0,
+    PS_TEXLD,
+    DST_R | 1,
+    SRC_T | 1,
+    SRC_S | 1,
+    PS_TEXLD,
+    DST_R | 2,
+    SRC_T | 2,
+    SRC_S | 2,
+    PS_TEXLD,
+    DST_R | 3,
+    SRC_T | 3,
+    SRC_S | 3,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 1,
+    SRC_R | 1,
+    SRC_R | 0,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 2,
+    SRC_R | 2,
+    SRC_R | 0,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 3,
+    SRC_R | 3,
+    SRC_R | 0,
+    0x02000001,
+    0x800F0800,
+    SRC_R | 0,
+    0x0000FFFF,
+};
+
+const uint32_t s_farProgram[] = {
+    0xFFFF0200,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 0,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 0,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 1,
+    PS_TEXLD,
+    DST_R | 0,
+    SRC_T | 0,
+    SRC_S | 0,
+    PS_TEXLD,
+    DST_R | 1,
+    SRC_T | 0,
+    SRC_S | 1,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 1,
+    SRC_R | 1,
+    SRC_R | 0,
+    0x02000001,
+    0x800F0800,
+    SRC_R | 0,
+    0x0000FFFF,
+};
+
+// A program material of the family when its state allows: validated on the
+// device the first time; a failure is final for the terrain.
+HGrMaterial TryProgram (TexState & tex, unsigned family, const uint32_t * code, unsigned bytes, unsigned count, const HGrTexture textures[]) {
+    uint8_t & state = tex.programState[family];
+    if (!state)
+        return nullptr;
+    HGrMaterialProgram program = GrMaterialProgramCreate(0, bytes, code, 0, nullptr);
+    const uint32_t s = s_sharedFlags;
+    const uint32_t flags[4] = { s, s, s, s }, blend = 0;
+    HGrMaterial material = GrMaterialCreateProgram(1, &program, nullptr, &count, textures, flags, nullptr, nullptr, &blend, 0, 0);
+    Close(program);
+    if (state == 1) {
+        if (GrDeviceExists() && GrDeviceValidateMaterial(nullptr, material)) {
+            state = 2;
+        } else {
+            LogMsg(1, "Terrain: program material %u does not validate; layer materials are used", family);
+            state = 0;
+            Close(material);
+            return nullptr;
+        }
+    }
+    return material;
+}
+
+HGrMaterial NearMaterial (TexState & tex, const Chunk & chunk, HGrTexture light) {
     HGrTexture atlas = tex.tileSet.atlas;
     const uint32_t s = s_sharedFlags;
     switch (EffectiveMode(tex, chunk)) {
@@ -81,6 +218,12 @@ HGrMaterial NearMaterial (const TexState & tex, const Chunk & chunk) {
             return GrMaterialCreate(4, textures, ops, flags, nullptr, nullptr, 0, 0);
         }
         default: {
+            const uint32_t caps = Caps();
+            if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B)) {
+                const HGrTexture textures[4] = { atlas, atlas, atlas, light };
+                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, s_nearProgram, sizeof s_nearProgram, 4, textures))
+                    return program;
+            }
             const HGrTexture textures[3] = { atlas, atlas, atlas };
             const uint32_t ops[3] = { 0, 7, 7 }, flags[3] = { s | 0x62, s | 0x62, s | 0x62 };
             return GrMaterialCreate(3, textures, ops, flags, nullptr, nullptr, 0, 0);
@@ -88,7 +231,7 @@ HGrMaterial NearMaterial (const TexState & tex, const Chunk & chunk) {
     }
 }
 
-HGrMaterial FarMaterial (const TexState & tex, const Chunk & chunk, HGrTexture color) {
+HGrMaterial FarMaterial (TexState & tex, const Chunk & chunk, HGrTexture color, HGrTexture light) {
     const uint32_t s = s_sharedFlags;
     switch (EffectiveMode(tex, chunk)) {
         case 1: {
@@ -102,6 +245,12 @@ HGrMaterial FarMaterial (const TexState & tex, const Chunk & chunk, HGrTexture c
             return GrMaterialCreate(2, textures, ops, flags, nullptr, nullptr, 0, 0);
         }
         default: {
+            const uint32_t caps = Caps();
+            if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B)) {
+                const HGrTexture textures[2] = { color, light };
+                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, s_farProgram, sizeof s_farProgram, 2, textures))
+                    return program;
+            }
             const uint32_t op = 0, flags = s | 0x62;
             return GrMaterialCreate(1, &color, &op, &flags, nullptr, nullptr, 0, 0);
         }
@@ -121,7 +270,7 @@ bool InstallNear (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     const unsigned side = 256 >> tex.lightLevel;
     HGrTexture light = MakeTexture(tex.m_lightMap, GR_FORMAT_DXT5, side, ImgCalcLevelCount({ side, side }));
     tex.m_lightMap = nullptr;
-    HGrMaterial material = NearMaterial(tex, *chunk);
+    HGrMaterial material = NearMaterial(tex, *chunk, light);
     SetChunkTexture(chunk, light);
     TerrainChunkSetPendingMaterial(chunk, material);
     Close(material);
@@ -140,7 +289,7 @@ bool InstallFar (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     tex.m_loResBuffer = nullptr;
     HGrTexture light = MakeTexture(tex.m_lightMap, GR_FORMAT_DXT5, s / 4, ImgCalcLevelCount({ s / 4, s / 4 }));
     tex.m_lightMap = nullptr;
-    HGrMaterial material = FarMaterial(tex, *chunk, color);
+    HGrMaterial material = FarMaterial(tex, *chunk, color, light);
     Close(color);
     SetChunkTexture(chunk, light);
     TerrainChunkSetPendingMaterial(chunk, material);

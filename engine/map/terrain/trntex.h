@@ -32,6 +32,8 @@ constexpr uint32_t TERRAIN_TILE_TRAILER = 0x41545458;
 constexpr unsigned TERRAIN_DISPLAY_MODES = 5;
 constexpr unsigned TERRAIN_LIGHT_BUFFER = 65536;
 constexpr uint32_t TERRAIN_LIGHT_COMPRESS_STEP = 0x10000;
+// The device metric of its capability bits.
+constexpr unsigned TERRAIN_CAPS_METRIC = 19;
 
 namespace ITerrain {
 

@@ -1,7 +1,9 @@
 #include "engine/map/terrain/trntex.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/img/img.h"
 
 #include "base/os/win32/osfile.h"
@@ -696,4 +698,77 @@ TEST(TerrainPrefs, GetSetApply) {
     TerrainSetPref(TERRAIN_PREF_TEX_QUALITY, 2);
     TerrainApplyPrefs(terrain);
     TerrainDestroy(terrain);
+}
+
+// The recording back end as the default device, with the capability bits.
+class TerrainDeviceTest : public testing::Test {
+protected:
+    HGrDevice m_device = nullptr;
+
+    void SetUp () override {
+        GrRecordReset();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        GrDeviceSetDefault(m_device);
+    }
+    void TearDown () override {
+        HandleClose(m_device);
+        GrRecordReset();
+    }
+    void SetCaps (uint32_t caps) { GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, TERRAIN_CAPS_METRIC, caps); }
+    static unsigned Validations () {
+        unsigned n = 0;
+        for (uint32_t type : GrRecordTypes())
+            n += type == DDI_CMD_VALIDATE_MATERIAL;
+        return n;
+    }
+};
+
+TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
+    struct Case {
+        const char * name;
+        uint32_t caps;
+        bool validates;
+        bool nearChunk;
+        unsigned family;
+        uint8_t state;
+        unsigned validations;
+    };
+    const Case cases[] = {
+        { "no programs", 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0 },
+        { "no pixel caps", 0x200 | 0x8000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0 },
+        { "near program", 0x200 | 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 2, 1 },
+        { "near program refused", 0x200 | 0x8000 | 0x400000, false, true, ITerrain::TEX_PROGRAM_NEAR, 0, 1 },
+        { "far program", 0x200 | 0x8000 | 0x400000, true, false, ITerrain::TEX_PROGRAM_FAR, 2, 1 },
+        { "far program refused", 0x200 | 0x8000 | 0x400000, false, false, ITerrain::TEX_PROGRAM_FAR, 0, 1 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCaps(c.caps);
+        GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, c.validates ? 0 : 1);
+        ITerrain::Terrain * terrain = Flat(1);
+        ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+        chunk->flags |= CHUNK_FLAG_BUILT | (c.nearChunk ? CHUNK_FLAG_NEAR : 0);
+        GrRecordClearCalls();
+        // Three installs: the program state settles on the first.
+        for (unsigned round = 0; round < 3; ++round) {
+            ITerrain::Task task = {};
+            RunTo(terrain, chunk, &task, 5);
+            int64_t allowance = 5000;
+            ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+            ASSERT_NE(chunk->pendingMaterial, nullptr);
+            uint32_t ops[4], flags[4];
+            const unsigned layers = IGrMaterialGetLayers(IGrMaterialFromHandle(chunk->pendingMaterial), 4, ops, flags);
+            const bool program = terrain->tex->programState[c.family] == 2;
+            // The layer forms: three atlas layers near, the colour far.
+            if (!program) {
+                EXPECT_EQ(layers, c.nearChunk ? 3u : 1u);
+            }
+        }
+        EXPECT_EQ(terrain->tex->programState[c.family], c.state);
+        EXPECT_EQ(Validations(), c.validations);
+        TerrainDestroy(terrain);
+    }
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
 }
