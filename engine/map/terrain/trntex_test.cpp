@@ -772,3 +772,68 @@ TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
     }
     GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
 }
+
+TEST(TerrainBlend, NearLayersInTheAtlas) {
+    ITerrain::TileSet set;
+    set.tileSize[0] = set.tileSize[1] = 0.5f;
+    set.texelSize[0] = set.texelSize[1] = 1.0f / 512;
+    set.reservedCentre[0] = set.reservedCentre[1] = 0.25f;
+    ITerrain::TileTexture a, b;
+    a.u = 0.5f;
+    a.v = 0.0f;
+    b.u = 0.0f;
+    b.v = 0.5f;
+    set.tiles = { &a, &b };
+    TRandom random;
+    RandomSeed(&random, 1);
+    const float t = 1.0f / 512;
+    float uv[3][4][2];
+    bool dropped;
+    // One tile with variation 1: quadrant 1 inset by 8.5 texels, spanning
+    // 111; the other slots at the reserved slot's centre.
+    const unsigned one[4] = { 0, 0, 0, 0 };
+    const uint8_t flat[4] = { 1, 1, 1, 1 };
+    TerrainCellLayersHigh(set, one, flat, TerrainCornerOrderOf(flat), 1, &random, uv, &dropped);
+    EXPECT_FALSE(dropped);
+    EXPECT_FLOAT_EQ(uv[0][0][0], 0.5f + 128 * t + 8.5f * t);
+    EXPECT_FLOAT_EQ(uv[0][0][1], 8.5f * t);
+    EXPECT_FLOAT_EQ(uv[0][3][0], 0.5f + 128 * t + 119.5f * t);
+    EXPECT_FLOAT_EQ(uv[0][3][1], 119.5f * t);
+    for (unsigned s = 1; s < 3; ++s) {
+        EXPECT_EQ(uv[s][0][0], 0.25f);
+        EXPECT_EQ(uv[s][3][1], 0.25f + t);
+    }
+    // Types (1, 2, 1, 2): tile b over corners 1 and 3 (mask 10), quadrant 2
+    // turned: each corner takes the opposite corner's coordinates.
+    const unsigned two[4] = { 0, 1, 0, 1 };
+    const uint8_t types[4] = { 1, 2, 1, 2 };
+    TerrainCellLayersHigh(set, two, types, TerrainCornerOrderOf(types), 3, &random, uv, &dropped);
+    EXPECT_FLOAT_EQ(uv[0][0][0], 0.5f + 128 * t + 8.5f * t); // quadrant 3
+    EXPECT_FLOAT_EQ(uv[0][0][1], 128 * t + 8.5f * t);
+    EXPECT_FLOAT_EQ(uv[1][3][0], 8.5f * t); // SE at the quadrant's NW
+    EXPECT_FLOAT_EQ(uv[1][3][1], 0.5f + 128 * t + 8.5f * t);
+    EXPECT_FLOAT_EQ(uv[1][0][0], 119.5f * t);
+    EXPECT_EQ(uv[2][0][0], 0.25f);
+}
+
+TEST(TerrainTexture, OpaqueWhereTheLightMapIsDark) {
+    ITerrain::Terrain * terrain = Flat(2);
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 1, 1);
+    chunk->flags |= CHUNK_FLAG_BUILT;
+    chunk->installedTexLevel = 0;
+    uint8_t * mask = terrain->mapMgr.shadows.records[3].mask;
+    mask[10 * 4 + 1] = 0x20; // cell (10, 10)
+    ITerrain::Task task = {};
+    RunTo(terrain, chunk, &task, 5);
+    int64_t allowance = 5000;
+    ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+    const MapRect & r = terrain->mapRect;
+    auto at = [&] (float cx, float cy) { return MathVec2{ r.x0 + TERRAIN_CHUNK_DIMS + cx * 96.0f, r.y1 - TERRAIN_CHUNK_DIMS - cy * 96.0f }; };
+    EXPECT_TRUE(TerrainIsTextureOpaque(terrain, at(10.5f, 10.5f)));
+    EXPECT_FALSE(TerrainIsTextureOpaque(terrain, at(12.5f, 10.5f)));
+    // No chunk, and outside the terrain.
+    EXPECT_FALSE(TerrainIsTextureOpaque(terrain, { r.x0 + 10.0f, r.y1 - 10.0f }));
+    EXPECT_FALSE(TerrainIsTextureOpaque(terrain, { r.x1 + 10.0f, r.y0 + 10.0f }));
+    EXPECT_FALSE(TerrainIsTextureOpaque(terrain, { r.x1, r.y1 }));
+    TerrainDestroy(terrain);
+}
