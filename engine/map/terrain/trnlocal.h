@@ -142,6 +142,7 @@ struct Terrain {
     struct UpdateState * update = nullptr;
     // The texture quality (0 to 4) of the preferences.
     unsigned textureQuality = 0;
+    struct TexState * tex = nullptr;
 };
 
 } // namespace ITerrain
@@ -228,6 +229,8 @@ struct Chunk {
     HGrMaterial installedMaterial = nullptr;
     HGrMaterial pendingMaterial = nullptr;
     HGrModel model = nullptr;
+    // The light map of the installed textures.
+    HGrTexture texture = nullptr;
 };
 
 // The far vertex of the scratch and of far geosets.
@@ -325,6 +328,8 @@ void TerrainChunkFree (ITerrain::Chunk * chunk);
 // Update state life, with the terrain.
 void TerrainUpdateInit (ITerrain::Terrain * terrain);
 void TerrainUpdateFree (ITerrain::Terrain * terrain);
+// Asks the next run to recompute near and far status and texture levels.
+void TerrainRequestLod (ITerrain::Terrain * terrain);
 // One update run with the budget (0: the terrain's own).
 void TerrainUpdateRun (ITerrain::Terrain * terrain, unsigned budget);
 // Chunk geometry: the far vertex scratch, the near vertex buffer, the

@@ -302,8 +302,13 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (1000 > *allowance)
                 return false;
             *allowance -= 1000;
-            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT))
-                chunk->flags &= ~CHUNK_FLAG_LIGHT_QUEUED;
+            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT)) {
+                chunk->flags = (chunk->flags & ~CHUNK_FLAG_LIGHT_QUEUED) | CHUNK_FLAG_LIGHTING;
+                const uint32_t x = chunk->coord[0] * TERRAIN_CHUNK_SIZE, y = chunk->coord[1] * TERRAIN_CHUNK_SIZE;
+                const uint32_t rect[4] = { x, y, x + TERRAIN_CHUNK_SIZE + 1, y + TERRAIN_CHUNK_SIZE + 1 };
+                TerrainRelight(terrain, rect);
+                chunk->flags &= ~CHUNK_FLAG_LIGHTING;
+            }
             tasks.RemoveHead(kind);
             return true;
         case ITerrain::TASK_TEXTURE:
@@ -314,7 +319,9 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (task->phase == 0) {
                 chunk->installedTexLevel = chunk->texLevel;
                 chunk->flags = (chunk->flags & ~CHUNK_FLAG_TEXTURE_QUEUED) | CHUNK_FLAG_TEXTURING;
+                TerrainTexBegin(terrain, chunk);
                 task->phase = 1;
+                task->texture = 0;
                 return true;
             }
             if (!TerrainTexRunStep(terrain, chunk, task, allowance))
@@ -363,6 +370,10 @@ void TerrainUpdateFree (Terrain * terrain) {
     delete[] terrain->update->nearVertices;
     delete terrain->update;
     terrain->update = nullptr;
+}
+
+void TerrainRequestLod (Terrain * terrain) {
+    Update(terrain).flags |= UPDATE_LOD_REQUEST;
 }
 
 void TerrainUpdateRun (Terrain * terrain, unsigned budget) {

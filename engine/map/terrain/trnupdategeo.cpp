@@ -1,4 +1,5 @@
 #include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/trntex.h"
 
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
@@ -73,12 +74,12 @@ void TerrainNearVertices (Terrain * terrain, Chunk * chunk) {
                 ITerrain::NearVertex & v = u.nearVertices[(row * 32 + col) * 4 + k];
                 const int cx = (int)col + s_corner[k][0], cy = (int)row + s_corner[k][1];
                 Sample(*terrain, x0 + cx, y0 + cy, v.position, v.normal);
-                // Sets 0 to 2 belong to the tile blend of the texturing.
                 v.uv[3][0] = (float)cx / 32.0f;
                 v.uv[3][1] = (float)cy / 32.0f;
             }
         }
     }
+    TerrainNearLayers(terrain, chunk, u.nearVertices);
 }
 
 void TerrainChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
@@ -169,5 +170,6 @@ void TerrainChunkFree (Chunk * chunk) {
     CloseHandle(chunk->pendingGeoset);
     CloseHandle(chunk->installedMaterial);
     CloseHandle(chunk->pendingMaterial);
+    CloseHandle(chunk->texture);
     delete chunk;
 }
