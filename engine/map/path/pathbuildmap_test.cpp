@@ -188,7 +188,7 @@ TEST(PathBuildMap, RingsClosedSeedlessAndOpen) {
 
 TEST(PathBuildMap, SlantedAndCrossingSegments) {
     // A diamond crossed by a bar whose ends lie outside it: the bar is split
-    // where it crosses, and the inside below it stays whole.
+    // where it crosses, and the inside stays whole on either side.
     Gathered g;
     AddPolyline(&g.g.input, { { 0, -1000 }, { 1000, 0 }, { 0, 1000 }, { -1000, 0 } });
     AddPolyline(&g.g.input, { { -900, 300 }, { 900, 310 } }, 0, false);
@@ -202,6 +202,8 @@ TEST(PathBuildMap, SlantedAndCrossingSegments) {
     EXPECT_TRUE(Walkable(b.state, 400, -500));
     EXPECT_FALSE(Walkable(b.state, 600, -600));
     EXPECT_FALSE(Walkable(b.state, 1200, 305));
+    // Above the bar is cut off from the seed.
+    EXPECT_FALSE(Walkable(b.state, 0, 500));
 }
 
 TEST(PathBuildMap, StaleByteComparesTheChecksums) {
@@ -392,4 +394,65 @@ TEST(PathBuildMap, DamagedStrippedChunks) {
     const TArray<uint8_t> fast = Stripped({}, 0, 0xFFFFFFFF);
     EXPECT_FALSE(PathDataBloatWith({ -1000, -1000, 1000, 1000 }, fast.Count(), fast.Ptr(), Gathered::Gather, &g, nullptr, &out));
     EXPECT_FALSE(PathBloat(0, 0, { -1000, -1000, 1000, 1000 }, 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &out));
+}
+
+TEST(PathBuildMap, RandomCrossingBarsAreNeverCrossed) {
+    // Bars that cross each other and the room's walls at rounded points:
+    // no route between walkable points passes through a bar.
+    unsigned bent = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> coord(-100, 1100);
+        Gathered g;
+        AddPolyline(&g.g.input, { { 0, 0 }, { 1000, 0 }, { 1000, 1000 }, { 0, 1000 } });
+        std::vector<std::pair<MathVec2, MathVec2>> bars;
+        for (int i = 0; i < 12; ++i) {
+            const MathVec2 a = { coord(rng), coord(rng) };
+            const MathVec2 b = { coord(rng), coord(rng) };
+            bars.push_back({ a, b });
+            AddPolyline(&g.g.input, { a, b }, 0, false);
+        }
+        std::vector<MathVec2> starts;
+        std::uniform_real_distribution<float> inside(10, 990);
+        for (int i = 0; i < 20; ++i)
+            starts.push_back({ std::round(inside(rng) / 4) * 4, std::round(inside(rng) / 4) * 4 });
+        Built b;
+        Build(g, &b, starts);
+        ASSERT_TRUE(b.ok) << seed;
+        ASSERT_NE(b.state, nullptr) << seed;
+        ExpectConsistent(b.state->staticData->map[0]);
+        auto crosses = [&] (MathVec2 p, MathVec2 q) {
+            for (const auto & [a, c] : bars) {
+                auto side = [] (MathVec2 o, MathVec2 d, MathVec2 x) { return (d.x - o.x) * (x.y - o.y) - (d.y - o.y) * (x.x - o.x); };
+                const float len = std::hypot(c.x - a.x, c.y - a.y);
+                const float s0 = side(a, c, p) / len;
+                const float s1 = side(a, c, q) / len;
+                const float pl = std::hypot(q.x - p.x, q.y - p.y);
+                const float t0 = side(p, q, a) / pl;
+                const float t1 = side(p, q, c) / pl;
+                // A proper crossing, clear of the rounding.
+                if (((s0 > 0.05f && s1 < -0.05f) || (s0 < -0.05f && s1 > 0.05f)) && ((t0 > 0.05f && t1 < -0.05f) || (t0 < -0.05f && t1 > 0.05f)))
+                    return true;
+            }
+            return false;
+        };
+        for (size_t i = 0; i < starts.size(); ++i) {
+            for (size_t j = i + 1; j < starts.size(); ++j) {
+                const MathVec2 a = starts[i];
+                const MathVec2 z = starts[j];
+                AgentPoint points[256];
+                unsigned count = 0;
+                PathFindPath(b.state, { a.x, a.y, 0, 0 }, { z.x, z.y, 0, 0 }, 1e6f, 256, &count, points);
+                MathVec2 at = a;
+                for (unsigned k = 0; k < count; ++k) {
+                    const MathVec2 next = { points[k].x, points[k].y };
+                    ASSERT_FALSE(crosses(at, next)) << seed << ": (" << at.x << ", " << at.y << ") to (" << next.x << ", " << next.y << ")";
+                    at = next;
+                }
+                bent += count > 1 && at.x == z.x && at.y == z.y;
+            }
+        }
+    }
+    // Routes reach their goals round the bars.
+    EXPECT_GT(bent, 20u);
 }

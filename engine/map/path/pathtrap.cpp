@@ -232,10 +232,20 @@ bool PathTrapBuild::Insert(PathTrapSeg * s) {
         PathTrap * rp = end == 0 ? right.front() : right.back();
         const PathTrapPoint & v = end == 0 ? u : l;
         auto endsAt = [&] (const PathTrapSeg * seg) { return seg && PathTrapSame(end == 0 ? seg->u : seg->l, v); };
-        // A part wider than the tolerance there (a rounded crossing leaves
-        // slivers) keeps the neighbours across.
-        const bool lWide = !endsAt(c->left) && v.x - PathTrapSegX(c->left, v, -INF) > PATH_TRAP_TOLERANCE;
-        const bool rWide = !endsAt(c->right) && PathTrapSegX(c->right, v, INF) - v.x > PATH_TRAP_TOLERANCE;
+        // A part wider than the tolerance there keeps the neighbours across.
+        // An end that is a crossing rounded to the vertex grid lies off
+        // the segment it crosses by up to the rounding along both axes:
+        // within that distance of it the part is a sliver, not a passage.
+        auto wide = [&] (const PathTrapSeg * seg, double width) {
+            if (!seg)
+                return true;
+            if (endsAt(seg) || width <= PATH_TRAP_TOLERANCE)
+                return false;
+            const double len = std::hypot(seg->l.x - seg->u.x, seg->l.y - seg->u.y);
+            return std::fabs(PathTrapSide(*seg, v)) > PATH_TRAP_CROSSING_SLACK * len;
+        };
+        const bool lWide = wide(c->left, v.x - PathTrapSegX(c->left, v, -INF));
+        const bool rWide = wide(c->right, PathTrapSegX(c->right, v, INF) - v.x);
         PathTrap ** outer = end == 0 ? c->above : c->below;
         auto links = [&] (PathTrap * part) { return end == 0 ? part->above : part->below; };
         auto back = [&] (PathTrap * across) { return end == 0 ? across->below : across->above; };

@@ -8,6 +8,9 @@
 
 // Edge tolerance of the build.
 constexpr double PATH_TRAP_TOLERANCE = 0.01;
+// How far a rounded crossing may lie from the segments it crosses: the
+// rounding along both axes.
+constexpr double PATH_TRAP_CROSSING_SLACK = 0.015;
 
 constexpr uint32_t PATH_TRAP_NODE_DELETE = 0x2;
 constexpr uint32_t PATH_TRAP_NODE_VISITED = 0x10;
