@@ -283,6 +283,63 @@ void CtlEditSetSelection (FrameId frameId, unsigned cursorIndex, unsigned select
 void CtlEditSetText (FrameId frameId, const wchar_t text[]);
 
 // ---------------------------------------------------------------------------
+// Input-method windows: the candidate window lists a page of the input
+// method's conversion candidates and lets the player pick one; the reading
+// window shows the composition's reading strings. The edit box keeps them
+// as its children 1 and 2 and feeds them with their message 70.
+
+constexpr uint32_t CTL_IME_CAND_MSG_SET = 70; // msg: const CtlImeCandList *
+constexpr uint32_t CTL_IME_CAND_MSG_GET_METRICS = 71; // result: CtlImeCandMetrics, pre-filled
+constexpr uint32_t CTL_IME_READING_MSG_SET = 70; // msg: const CtlImeReadingList *
+constexpr uint32_t CTL_IME_READING_MSG_DRAW_TEXT = 71; // msg: FrameTextMsg, sent to itself
+
+// Items shown at most on a page; reading strings kept at most.
+constexpr unsigned CTL_IME_CAND_PAGE_MAX = 10;
+constexpr unsigned CTL_IME_READING_MAX = 20;
+
+// The input method's candidate page. The strings are curPageSize
+// zero-terminated texts back to back in textBytes bytes.
+struct CtlImeCandList {
+    uint32_t vertical;
+    uint32_t count;
+    uint32_t labelFirst;
+    uint32_t selection; // absolute index, -1: none
+    uint32_t first;
+    uint32_t pageSize;
+    uint32_t curPageSize;
+    uint32_t textBytes;
+    const wchar_t * strings;
+};
+// The reading strings: count zero-terminated texts back to back in bytes
+// bytes.
+struct CtlImeReadingList {
+    uint32_t horizontal;
+    uint32_t count;
+    uint32_t selection;
+    uint32_t bytes;
+    const wchar_t * strings;
+};
+// Procedures of the next and previous buttons, the items, the scroll bar
+// and the page counter; the gaps after the previous button, the scroll bar
+// and the counter; the label widths and a vertical list's least width.
+struct CtlImeCandMetrics {
+    FrameProc nextProc;
+    FrameProc prevProc;
+    FrameProc itemProc;
+    FrameProc scrollProc;
+    FrameProc counterProc;
+    float prevGap;
+    float scrollGap;
+    float counterGap;
+    float labelWidthHorz;
+    float minWidthVert;
+    float labelWidthVert;
+};
+
+int32_t CtlImeCandProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CtlImeReadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
 // Slider.
 
 constexpr uint32_t CTL_SLIDER_STYLE_VERTICAL = 0x2000;
