@@ -340,6 +340,167 @@ int32_t CtlImeCandProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t CtlImeReadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // ---------------------------------------------------------------------------
+// List: rows of cells in columns, each cell a coded text, a row of images
+// from one image list, a data block and a word; rows stay in the order they
+// were inserted and moved, scroll by whole rows and keep one selection.
+// Coordinates grow up and right; a cell's position is its lower left.
+
+constexpr uint32_t CTL_LIST_STYLE_HEADER = 0x2000;
+constexpr uint32_t CTL_LIST_STYLE_SCROLL_LEFT = 0x4000;
+constexpr uint32_t CTL_LIST_STYLE_NO_SELECT = 0x8000;
+constexpr uint32_t CTL_LIST_STYLE_ORIGIN_BOTTOM = 0x10000; // not with the header
+constexpr uint32_t CTL_LIST_STYLE_OWNER_DRAW = 0x20000;
+constexpr uint32_t CTL_LIST_STYLE_SCROLL_ALWAYS = 0x40000;
+
+constexpr uint32_t CTL_LIST_INDEX_HEADER = 0;
+constexpr uint32_t CTL_LIST_INDEX_NULL = 0xffffffff;
+
+constexpr uint32_t CTL_LIST_MSG_INSERT_ROW = 70; // msg: CtlListItem[columns]
+constexpr uint32_t CTL_LIST_MSG_CLEAR = 71;
+constexpr uint32_t CTL_LIST_MSG_DELETE_ROW = 72; // msg: row as a word, -1: the selection
+constexpr uint32_t CTL_LIST_MSG_REFRESH = 73; // msg: const CtlListField *, -1: all
+constexpr uint32_t CTL_LIST_MSG_FIND = 74; // msg: CtlListItem *
+constexpr uint32_t CTL_LIST_MSG_HIT_TEST = 75; // msg: CtlListHitTest *
+constexpr uint32_t CTL_LIST_MSG_GET_ITEM = 76; // msg: CtlListItem *
+constexpr uint32_t CTL_LIST_MSG_GET_COUNT = 77; // result: uint32_t, the header included
+constexpr uint32_t CTL_LIST_MSG_GET_METRICS = 78; // result: CtlListMetrics, zeroed; a skin fills it
+constexpr uint32_t CTL_LIST_MSG_GET_TOP = 79; // result: uint32_t
+constexpr uint32_t CTL_LIST_MSG_GET_SELECTION = 80; // result: uint32_t
+constexpr uint32_t CTL_LIST_MSG_CLICK = 81; // msg: const CtlListClick *
+constexpr uint32_t CTL_LIST_MSG_MOVE_ROW = 82; // msg: const CtlListMove *
+constexpr uint32_t CTL_LIST_MSG_RCLICK = 83; // msg: const CtlListClick *
+constexpr uint32_t CTL_LIST_MSG_SET_IMAGE_LIST = 84; // msg: HFrameImageList or null
+constexpr uint32_t CTL_LIST_MSG_SET_ITEM = 85; // msg: const CtlListItem *
+constexpr uint32_t CTL_LIST_MSG_SCROLL_TO = 86; // msg: row as a word
+constexpr uint32_t CTL_LIST_MSG_SET_SCROLL_CLASS = 87; // msg: FrameProc
+constexpr uint32_t CTL_LIST_MSG_SET_SELECTION = 88; // msg: row as a word, -1: none
+constexpr uint32_t CTL_LIST_MSG_DRAW_TEXT = 89; // msg: FrameTextMsg, sent to itself
+constexpr uint32_t CTL_LIST_MSG_DRAW_TEXT_DISABLED = 90; // as 89
+constexpr uint32_t CTL_LIST_MSG_DRAW_TEXT_SELECTED = 91; // as 89
+
+constexpr uint32_t CTL_LIST_NOTIFY_DBLCLICK = 6; // value: const CtlListNotifyClick *
+constexpr uint32_t CTL_LIST_NOTIFY_DELETE_ROW = 7; // value: the row
+constexpr uint32_t CTL_LIST_NOTIFY_PRESS = 8; // value: const CtlListNotifyPress *
+constexpr uint32_t CTL_LIST_NOTIFY_DRAW_CELL = 9; // value: const CtlListNotifyDrawCell *
+constexpr uint32_t CTL_LIST_NOTIFY_CLICK = 10; // value: const CtlListNotifyClick *
+constexpr uint32_t CTL_LIST_NOTIFY_MEASURE_CELL = 11; // value: const CtlListNotifyMeasureCell *
+constexpr uint32_t CTL_LIST_NOTIFY_DRAG_END = 12; // value: const CtlListNotifyMouseOp *
+constexpr uint32_t CTL_LIST_NOTIFY_DRAG_MOVE = 13;
+constexpr uint32_t CTL_LIST_NOTIFY_DROP = 14;
+constexpr uint32_t CTL_LIST_NOTIFY_DRAG_OVER = 15;
+constexpr uint32_t CTL_LIST_NOTIFY_RCLICK = 16; // value: const CtlListNotifyClick *
+constexpr uint32_t CTL_LIST_NOTIFY_SELECT = 17; // value: the selection
+constexpr uint32_t CTL_LIST_NOTIFY_HOVER_ENTER = 18; // value: const CtlListNotifyHover *
+constexpr uint32_t CTL_LIST_NOTIFY_HOVER_LEAVE = 19;
+
+// A cell's fields in a request.
+struct CtlListItem {
+    static constexpr uint32_t FIELD_DATA = 0x01;
+    static constexpr uint32_t FIELD_FLAGS = 0x02;
+    static constexpr uint32_t FIELD_IMAGES = 0x04;
+    static constexpr uint32_t FIELD_INDEX = 0x08;
+    static constexpr uint32_t FIELD_PARAM = 0x10;
+    static constexpr uint32_t FIELD_TEXT = 0x20;
+    static constexpr uint32_t FIELD_COLOR = 0x40;
+    // Cell flags.
+    static constexpr uint32_t FLAG_DISABLED = 0x1;
+    static constexpr uint32_t FLAG_SINGLE_LINE = 0x2;
+
+    uint32_t fieldMask;
+    uint32_t dataBytes;
+    const void * data; // written by a get
+    uint32_t flags;
+    uint32_t imageCount;
+    const uint32_t * images; // written by a get
+    uint32_t index;
+    uint32_t column;
+    uint32_t param;
+    uint32_t textChars; // room of text for a get
+    const wchar_t * text; // coded in, decoded out (written by a get)
+    uint32_t color;
+    uint32_t renderFlags;
+};
+// The create parameter, or null for one column.
+struct CtlListCreate {
+    uint32_t columns;
+    const float * widths; // columns - 1 fractions of the width
+    const CtlListItem * headerItems; // one a column, with the header style
+};
+struct CtlListMetrics {
+    FrameProc scrollProc;
+    float leftBorder;
+    float bottomBorder;
+    float rightBorder;
+    float topBorder;
+    float rowSpacing;
+    float columnSpacing;
+};
+struct CtlListField {
+    uint32_t row;
+    uint32_t column;
+};
+struct CtlListHitTest {
+    float x, y;
+    uint32_t row; // out, -1: none
+    uint32_t column; // out
+};
+struct CtlListClick {
+    uint32_t row; // -1: the selection
+    uint32_t column;
+    float x, y;
+};
+struct CtlListMove {
+    uint32_t srcIndex;
+    uint32_t dstIndex;
+};
+// Points "in the parent" are mapped to the list's parent, points "in the
+// cell" are relative to its lower left.
+struct CtlListNotifyClick {
+    uint32_t row;
+    uint32_t column;
+    float x, y;
+};
+struct CtlListNotifyPress {
+    uint32_t row;
+    uint32_t column;
+    uint32_t param;
+    float x, y;
+    float cellX, cellY;
+    float cellWidth, cellHeight;
+    uint32_t buttons;
+    uint32_t modifiers;
+};
+struct CtlListNotifyDrawCell {
+    uint32_t row;
+    uint32_t column;
+    float rect[4];
+    float x, y;
+    TArray<struct HGrModel__ *> * models; // the cell's kept models
+};
+struct CtlListNotifyMeasureCell {
+    uint32_t row;
+    uint32_t column;
+    float width, height;
+    MathVec2 * size;
+};
+struct CtlListNotifyMouseOp {
+    uint32_t row;
+    uint32_t param;
+    float x, y;
+    float cellX, cellY;
+    const void * msg;
+};
+struct CtlListNotifyHover {
+    uint32_t row;
+    uint32_t column;
+    uint32_t param;
+    float x, y;
+    float cellX, cellY;
+};
+
+int32_t CtlListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
 // Slider.
 
 constexpr uint32_t CTL_SLIDER_STYLE_VERTICAL = 0x2000;
