@@ -405,6 +405,7 @@ struct CtlListItem {
     // Cell flags.
     static constexpr uint32_t FLAG_DISABLED = 0x1;
     static constexpr uint32_t FLAG_SINGLE_LINE = 0x2;
+    static constexpr uint32_t FLAG_PLAIN_TEXT = 0x4; // the text is shown as it is
 
     uint32_t fieldMask;
     uint32_t dataBytes;
@@ -499,6 +500,77 @@ struct CtlListNotifyHover {
 };
 
 int32_t CtlListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Drop list: a one-line chooser of texts with data words that opens a list
+// child below (or above) it; letters typed while open jump to an item.
+
+constexpr uint32_t CTL_DROPLIST_STYLE_SINGLE_LINE = 0x2000; // the list's items single-line
+
+constexpr int32_t CTL_DROPLIST_CHILD_LIST = 0;
+constexpr uint32_t CTL_DROPLIST_INDEX_NULL = 0xffffffff;
+// Characters the type-ahead holds.
+constexpr unsigned CTL_DROPLIST_TYPE_AHEAD = 32;
+
+constexpr uint32_t CTL_DROPLIST_MSG_ADD_CODED = 70; // msg: const CtlDropListItem *
+constexpr uint32_t CTL_DROPLIST_MSG_ADD_TEXT = 71; // msg: const CtlDropListItem *
+constexpr uint32_t CTL_DROPLIST_MSG_CLEAR = 72;
+constexpr uint32_t CTL_DROPLIST_MSG_CLOSE = 73;
+constexpr uint32_t CTL_DROPLIST_MSG_GET_COUNT = 74; // result: uint32_t
+constexpr uint32_t CTL_DROPLIST_MSG_GET_STYLE = 75; // result: CtlDropListStyle, zeroed
+constexpr uint32_t CTL_DROPLIST_MSG_GET_SELECTION = 76; // result: uint32_t
+constexpr uint32_t CTL_DROPLIST_MSG_GET_TEXT = 77; // msg: const CtlDropListText *
+constexpr uint32_t CTL_DROPLIST_MSG_GET_DATA = 78; // msg: CtlDropListData *
+constexpr uint32_t CTL_DROPLIST_MSG_DROP = 79;
+constexpr uint32_t CTL_DROPLIST_MSG_SET_LIST_SIZE = 80; // msg: const float *
+constexpr uint32_t CTL_DROPLIST_MSG_SET_SELECTION = 81; // msg: index as a word, -1: the last
+constexpr uint32_t CTL_DROPLIST_MSG_SET_SORT = 82; // msg: FCtlDropListSort
+constexpr uint32_t CTL_DROPLIST_MSG_SET_DATA = 83; // msg: const CtlDropListData *, index -1: the last
+constexpr uint32_t CTL_DROPLIST_MSG_DRAW_TEXT = 84; // msg: FrameTextMsg, sent to itself
+
+constexpr uint32_t CTL_DROPLIST_NOTIFY_CHANGED = 6; // value: the new index
+constexpr uint32_t CTL_DROPLIST_NOTIFY_CLOSED = 7;
+constexpr uint32_t CTL_DROPLIST_NOTIFY_OPENED = 8;
+
+struct CtlDropListItem {
+    const wchar_t * text;
+    uint32_t data;
+};
+struct CtlDropListText {
+    uint32_t index;
+    uint32_t chars; // room, terminator included
+    wchar_t * buffer;
+};
+struct CtlDropListData {
+    uint32_t index;
+    uint32_t data;
+};
+// A skin's list procedure and the list's place: x offset, extra width,
+// offsets below and above the control.
+struct CtlDropListStyle {
+    FrameProc listProc;
+    float dx, dw, db, da;
+};
+// True when a comes before b; the texts are the decoded ones.
+using FCtlDropListSort = bool (*)(const wchar_t a[], uint32_t dataA, const wchar_t b[], uint32_t dataB);
+
+// The create parameter is null or texts back to back, each ended by a 0,
+// the whole ended by an empty text; each becomes a coded item.
+int32_t CtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlDropListAddCodedItem (FrameId frameId, const wchar_t text[], uint32_t data);
+void CtlDropListAddTextItem (FrameId frameId, const wchar_t text[], uint32_t data);
+void CtlDropListClose (FrameId frameId);
+unsigned CtlDropListGetCount (FrameId frameId);
+uint32_t CtlDropListGetSelection (FrameId frameId);
+// An empty text before the item is decoded, or for an index past the end.
+void CtlDropListGetItemText (FrameId frameId, uint32_t index, unsigned chars, wchar_t buffer[]);
+uint32_t CtlDropListGetItemData (FrameId frameId, uint32_t index);
+bool CtlDropListIsOpen (FrameId frameId);
+void CtlDropListDrop (FrameId frameId);
+void CtlDropListSetListSize (FrameId frameId, float size);
+void CtlDropListSetSelection (FrameId frameId, uint32_t index);
+void CtlDropListSetSortFunc (FrameId frameId, FCtlDropListSort sort);
+void CtlDropListSetItemData (FrameId frameId, uint32_t index, uint32_t data);
 
 // ---------------------------------------------------------------------------
 // Slider.

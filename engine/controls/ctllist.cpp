@@ -282,10 +282,14 @@ Cell * CList::NewCell(CtlListItem & item, uint32_t row, uint32_t column) {
     return cell;
 }
 
+// A plain text is its own decoded text.
 void CList::Decode(Cell * cell) {
     cell->decodeId = ++s_decodeId;
     cell->offsetResolved = NONE;
-    FrameDecodeText(m_frame, cell->text.Ptr(), cell->decodeId);
+    if (cell->flags & CtlListItem::FLAG_PLAIN_TEXT)
+        cell->offsetResolved = 0;
+    else
+        FrameDecodeText(m_frame, cell->text.Ptr(), cell->decodeId);
 }
 
 void CList::FreeRow(Row * row) {
@@ -548,7 +552,7 @@ void CList::Decoded(uint32_t code, const wchar_t text[]) {
 void CList::Language() {
     for (Row * row : m_rowArray)
         for (Cell * cell : row->cells) {
-            if (!cell->text.Count())
+            if (!cell->text.Count() || (cell->flags & CtlListItem::FLAG_PLAIN_TEXT))
                 continue;
             cell->text.ArrayTruncate((unsigned)wcslen(cell->text.Ptr()) + 1);
             cell->Invalidate();
