@@ -459,7 +459,7 @@ void CEditBoxMl::Paint(const FrameMsgUpdateContent & update) {
             FrameAddElementContent(m_frame, CTL_EDIT_ELEMENT_IME_INDICATOR, 0, rect, LAYER_INDICATOR, nullptr);
         }
         m_imeCaretPos = { caretX + m_textRect[0], cursorShown ? caretBottom : m_textRect[1] };
-        PlaceImeWindows();
+        PlaceImeWindows(m_textRect[2] - m_textRect[0]);
     }
     if (layers & (1u << LAYER_MARKS)) {
         // Marks outlive edits: only those within the shown text are drawn.
