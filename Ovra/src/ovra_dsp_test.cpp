@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -364,6 +365,78 @@ TEST_F(Graph, EditsOffTheMixerWaitForTheMixLocks) {
     editor.join();
     EXPECT_EQ(done.load(), 3);
     EXPECT_EQ(c->m_target[0][0], 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Connections, VectorMixesEqualThePlainOnes) {
+    ASSERT_TRUE(OsCpuHasSse2());
+    DSPConnectionPool pool;
+    ASSERT_EQ(pool.init(m_system, 1, 8, 8), ResultOk);
+    struct Layout {
+        int outputs;
+        int inputs;
+        bool identity; // the diagonal only
+        bool sided; // two inputs whose cross terms are below 0.0001
+    };
+    const Layout layouts[] = {
+        { 2, 1, false, false },
+        { 2, 2, false, false },
+        { 2, 2, false, true },
+        { 6, 1, false, false },
+        { 6, 2, false, false },
+        { 6, 2, false, true },
+        { 6, 6, true, false },
+        { 8, 1, false, false },
+        { 8, 2, false, false },
+        { 8, 8, true, false },
+        { 4, 2, false, false }, // no vector path: the plain loop either way
+    };
+    std::mt19937 random(63);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const Layout & layout : layouts) {
+        for (uint32_t length : { 1u, 37u, 256u }) {
+            SCOPED_TRACE(testing::Message() << layout.outputs << " from " << layout.inputs << ", " << length << " frames");
+            DSPConnectionI * c = nullptr;
+            ASSERT_EQ(pool.alloc(&c, false), ResultOk);
+            c->reset();
+            if (layout.identity) {
+                c->setIdentity();
+            } else {
+                std::vector<float> levels(8 * (size_t)layout.inputs);
+                for (int r = 0; r < 8; ++r) {
+                    for (int i = 0; i < layout.inputs; ++i)
+                        levels[(size_t)r * layout.inputs + i] = layout.sided ? (r == i ? value(random) : 0.00005f) : value(random);
+                }
+                ASSERT_EQ(c->setLevels(levels.data(), layout.inputs), ResultOk);
+                c->snapRamp();
+                c->m_rampCount = 0;
+            }
+            std::vector<float> in(length * (size_t)layout.inputs), plain(length * (size_t)layout.outputs);
+            for (float & v : in)
+                v = value(random);
+            for (float & v : plain)
+                v = value(random);
+            std::vector<float> vector = plain, start = plain;
+            OsSetVectorPaths(false);
+            ASSERT_EQ(c->mix(plain.data(), in.data(), layout.outputs, layout.inputs, length), ResultOk);
+            OsSetVectorPaths(true);
+            ASSERT_EQ(c->mix(vector.data(), in.data(), layout.outputs, layout.inputs, length), ResultOk);
+            for (size_t i = 0; i < plain.size(); ++i)
+                ASSERT_NEAR(vector[i], plain[i], 1e-6f) << i;
+            if (layout.sided) {
+                for (uint32_t f = 0; f < length; ++f) {
+                    for (int r = 0; r < layout.outputs; ++r) {
+                        float own = r < 2 ? in[f * 2 + r] * c->m_current[r][r] : 0.0f;
+                        ASSERT_EQ(plain[f * layout.outputs + r], start[f * layout.outputs + r] + own);
+                    }
+                }
+            }
+            pool.free(c, false);
+        }
+    }
 }
 
 } // namespace
