@@ -64,10 +64,36 @@ struct Spline {
     }
 };
 
+inline float Fraction (uint32_t fraction) {
+    return (float)((double)fraction * (1.0 / 4294967296.0));
+}
+
+// Mono and stereo have their channel count fixed, so that their loops are
+// unrolled and kept in registers.
+template <class K, class F, int C>
+void RunFixed (float * out, uint32_t length, const void * source, ResamplePosition * position, ResamplePosition step) {
+    uint32_t fraction = position->m_fraction, index = position->m_index;
+    for (uint32_t f = 0; f < length; ++f) {
+        float t = Fraction(fraction);
+        int64_t base = (int64_t)index * C;
+        for (int c = 0; c < C; ++c)
+            *out++ = K::template eval<F>(source, base + c, C, t);
+        uint32_t next = fraction + step.m_fraction;
+        index += step.m_index + (next < fraction ? 1u : 0u);
+        fraction = next;
+    }
+    position->m_fraction = fraction;
+    position->m_index = index;
+}
+
 template <class K, class F>
 void Run (float * out, uint32_t length, const void * source, ResamplePosition * position, ResamplePosition step, int channels) {
+    if (channels == 1)
+        return RunFixed<K, F, 1>(out, length, source, position, step);
+    if (channels == 2)
+        return RunFixed<K, F, 2>(out, length, source, position, step);
     for (uint32_t f = 0; f < length; ++f) {
-        float t = (float)((double)position->m_fraction * (1.0 / 4294967296.0));
+        float t = Fraction(position->m_fraction);
         int64_t base = (int64_t)position->m_index * channels;
         for (int c = 0; c < channels; ++c)
             *out++ = K::template eval<F>(source, base + c, channels, t);
