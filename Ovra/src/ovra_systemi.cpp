@@ -741,6 +741,57 @@ OvraResult SystemI::getMasterChannelGroup(ChannelGroupI ** outGroup) const {
     return m_masterChannelGroup ? ResultOk : ResultNotInitialised;
 }
 
+OvraResult SystemI::createDSP(const DspDescription * description, DSPI ** outUnit) {
+    if (!description || !outUnit)
+        return ResultInvalidParameter;
+    *outUnit = nullptr;
+    if (m_initFlags & OVRA_INIT_NO_SOFTWARE)
+        return ResultUnsupported;
+    if (!m_factory)
+        return ResultNotInitialised;
+    return m_factory->createDSP(this, description, outUnit);
+}
+
+OvraResult SystemI::createDSPByType(int type, DSPI ** outUnit) {
+    if (!m_factory)
+        return ResultNotInitialised;
+    if (!outUnit)
+        return ResultInvalidParameter;
+    *outUnit = nullptr;
+    if (type == 1) {
+        DspDescription mixer = {};
+        StrCopy(mixer.m_name, "Ovra Mixer unit");
+        OvraResult result = createDSP(&mixer, outUnit);
+        if (result == ResultOk)
+            (*outUnit)->m_mixerUnit = true;
+        return result;
+    }
+    int count = 0;
+    m_factory->getNumDSPs(&count);
+    for (int i = 0; i < count; ++i) {
+        const void * blob = nullptr;
+        if (m_factory->getDSP(i, &blob) != ResultOk)
+            continue;
+        auto description = static_cast<const DspDescription *>(blob);
+        if (description->m_type == type)
+            return createDSP(description, outUnit);
+    }
+    return ResultPluginMissing;
+}
+
+OvraResult SystemI::getDSPHead(DSPI ** outUnit) const {
+    if (!outUnit)
+        return ResultInvalidParameter;
+    *outUnit = m_soundCard;
+    return m_soundCard ? ResultOk : ResultInternal;
+}
+
+OvraResult SystemI::getDecoderUnit(int, DSPI ** outUnit) const {
+    if (outUnit)
+        *outUnit = nullptr;
+    return ResultFormat;
+}
+
 OvraResult SystemI::lockDSP() {
     return m_dspLock ? OsCriticalSectionEnter(m_dspLock) : ResultOk;
 }

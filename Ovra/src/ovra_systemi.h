@@ -81,6 +81,15 @@ public:
     OvraResult createChannelGroup (const char * name, ovra::ChannelGroupI ** outGroup);
     OvraResult createSoundGroup (const char * name, ovra::SoundGroupI ** outGroup);
     OvraResult getMasterChannelGroup (ovra::ChannelGroupI ** outGroup) const;
+    // A unit from a description, through the plug-in factory: 49 without
+    // the software engine.
+    OvraResult createDSP (const ovra::DspDescription * description, ovra::DSPI ** outUnit);
+    // Type 1 is a mixer unit of no description; others are the registered
+    // effects of that type (66 for none).
+    OvraResult createDSPByType (int type, ovra::DSPI ** outUnit);
+    OvraResult getDSPHead (ovra::DSPI ** outUnit) const;
+    // No decoder units exist for compressed formats: 25 always.
+    OvraResult getDecoderUnit (int format, ovra::DSPI ** outUnit) const;
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
