@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_channelpool.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cstring>
 #include <new>
@@ -8,6 +9,15 @@ using namespace ovra;
 OvraResult Output::release() {
     OvraDelete(this);
     return ResultOk;
+}
+
+OvraResult Output::getFreeChannel(uint32_t mode, ChannelReal ** outList, int wanted, int * outGot, bool allowHeldBack) {
+    if (!outList)
+        return ResultInvalidParameter;
+    ChannelPool * pool = (mode & Mode3d) ? m_pool3d : m_pool2d;
+    if (!pool)
+        return ResultNoChannel;
+    return pool->allocate(outList, -1, wanted, outGot, allowHeldBack);
 }
 
 Output * ovra::OutputFromState(OutputState * state) {

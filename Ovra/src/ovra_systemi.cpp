@@ -1,5 +1,6 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include <new>
 
@@ -487,6 +488,8 @@ OvraResult SystemI::init(int maxChannels, uint32_t flags, void * extraDriverData
 OvraResult SystemI::initSoftware(int maxChannels) {
     OvraResult result;
     if (!(m_initFlags & OVRA_INIT_NO_SOFTWARE)) {
+        if ((result = OutputSoftwareCreate(this, &m_softwareOutput)) != ResultOk)
+            return result;
         if ((result = OsCriticalSectionCreate(&m_dspGraphLock, false)) != ResultOk)
             return result;
         if ((result = OsCriticalSectionCreate(&m_dspLock, false)) != ResultOk)
@@ -539,6 +542,8 @@ OvraResult SystemI::initSoftware(int maxChannels) {
     if ((result = SoundGroupCreate(this, "Ovra master group", &m_masterSoundGroup)) != ResultOk)
         return result;
     if (!(m_initFlags & OVRA_INIT_NO_SOFTWARE)) {
+        if ((result = m_softwareOutput->init(m_softwareChannels)) != ResultOk)
+            return result;
         const OutputDescription & d = m_output->m_description;
         prepareOutputCall();
         if (d.m_start) {
@@ -552,6 +557,10 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         }
     }
     if (maxChannels > 0) {
+        if ((result = OutputEmulatedCreate(this, &m_emulatedOutput)) != ResultOk)
+            return result;
+        if ((result = m_emulatedOutput->init(maxChannels)) != ResultOk)
+            return result;
         m_channels = static_cast<ChannelI *>(OVRA_ALLOC((uint32_t)maxChannels * sizeof(ChannelI)));
         if (!m_channels)
             return ResultOutOfMemory;
@@ -617,6 +626,12 @@ OvraResult SystemI::close() {
     }
     for (int i = 0; i < 2; ++i)
         FreeAligned(&m_mixBuffers[i], &m_mixBuffersRaw[i]);
+    if (m_softwareOutput)
+        m_softwareOutput->releaseSoftware();
+    m_softwareOutput = nullptr;
+    if (m_emulatedOutput)
+        m_emulatedOutput->releaseEmulated();
+    m_emulatedOutput = nullptr;
     if (m_channels) {
         for (int i = 0; i < m_channelCount; ++i)
             m_channels[i].~ChannelI();

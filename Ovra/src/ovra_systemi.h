@@ -18,6 +18,8 @@ struct ChannelI;
 namespace ovra {
 
 class Output;
+class OutputEmulated;
+class OutputSoftware;
 class PluginFactory;
 
 constexpr int OVRA_SYSTEM_MAX = 15;
@@ -114,6 +116,8 @@ public:
     ovra::ListNode m_usedChannels;
     ovra::ListNode m_freeChannels;
     ovra::Output * m_output = nullptr;
+    ovra::OutputSoftware * m_softwareOutput = nullptr;
+    ovra::OutputEmulated * m_emulatedOutput = nullptr;
     int32_t m_outputType = 0;
     int32_t m_softwareFormat = FormatPcm16;
     int32_t m_outputRate = 48000;
