@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
+#include <windows.h>
 
 using namespace ovra;
 
@@ -70,7 +71,7 @@ OvraResult LevelRead (DspState * state, float *, float * out, uint32_t length, i
 
 class Mixer : public ::testing::Test {
 protected:
-    void start (bool ownStart, int channels = 0, int software = 64) {
+    void start (bool ownStart, int channels = 0, int software = 64, uint32_t flags = 0, OvraResult expected = ResultOk) {
         s_ring.assign(LENGTH * BLOCKS * 2, 0);
         s_position = 0;
         s_locked.clear();
@@ -81,7 +82,7 @@ protected:
         ASSERT_EQ(OvraSystemSetOutput(m_system, RING_TYPE), ResultOk);
         ASSERT_EQ(OvraSystemSetDSPBufferSize(m_system, LENGTH, BLOCKS), ResultOk);
         ASSERT_EQ(OvraSystemSetSoftwareChannels(m_system, software), ResultOk);
-        ASSERT_EQ(OvraSystemInit(m_system, channels, 0, nullptr), ResultOk);
+        ASSERT_EQ(OvraSystemInit(m_system, channels, flags, nullptr), expected);
     }
     void TearDown () override {
         if (m_source)
@@ -240,6 +241,74 @@ TEST_F(Mixer, WithoutChannelsThereIsNoEmulatedOutput) {
     ASSERT_NE(m_system->m_softwareOutput, nullptr);
     EXPECT_EQ(m_system->m_softwareOutput->m_pool2d, nullptr);
     EXPECT_EQ(m_system->m_emulatedOutput, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A stream of the tests' own: counts its refills.
+class TestStream : public StreamChannelBase {
+public:
+    OvraResult updateStream () override {
+        ++m_updates;
+        return ResultOk;
+    }
+    bool finished () const override { return m_finished; }
+    std::atomic<int> m_updates{ 0 };
+    bool m_finished = false;
+};
+
+TEST_F(Mixer, TheStreamThreadServesPlayingStreamsAndMarksEndedSounds) {
+    start(true);
+    ASSERT_TRUE(m_system->m_streamThreadStarted);
+    EXPECT_STREQ(m_system->m_streamThread.name(), "Ovra stream thread");
+    TestStream playing, ended;
+    ended.m_finished = true;
+    uint32_t soundFlags = 0, parentFlags = 0, otherFlags = 0;
+    StreamSoundLink endedSound, playingSound;
+    endedSound.m_channel = &ended;
+    endedSound.m_flags = &soundFlags;
+    endedSound.m_parentFlags = &parentFlags;
+    playingSound.m_channel = &playing;
+    playingSound.m_flags = &otherFlags;
+    OsCriticalSectionEnter(m_system->m_streamListLock);
+    ListInsertBefore(&m_system->m_streamChannels, &playing.m_streamLink.m_node);
+    ListInsertBefore(&m_system->m_streamChannels, &ended.m_streamLink.m_node);
+    ListInsertBefore(&m_system->m_streamSounds, &endedSound.m_node);
+    ListInsertBefore(&m_system->m_streamSounds, &playingSound.m_node);
+    OsCriticalSectionLeave(m_system->m_streamListLock);
+    for (int i = 0; i < 500 && playing.m_updates < 3; ++i)
+        Sleep(10);
+    OsCriticalSectionEnter(m_system->m_streamListLock);
+    ListRemove(&playing.m_streamLink.m_node);
+    ListRemove(&ended.m_streamLink.m_node);
+    ListRemove(&endedSound.m_node);
+    ListRemove(&playingSound.m_node);
+    OsCriticalSectionLeave(m_system->m_streamListLock);
+    EXPECT_GE(playing.m_updates, 3);
+    EXPECT_EQ(ended.m_updates, 0);
+    EXPECT_EQ(soundFlags, OVRA_SOUND_STREAM_ENDED);
+    EXPECT_EQ(parentFlags, OVRA_SOUND_STREAM_ENDED);
+    EXPECT_EQ(otherFlags, 0u);
+}
+
+TEST_F(Mixer, InitFlagsForStreamsAndTheProfiler) {
+    start(true, 0, 64, OVRA_INIT_NO_STREAM_THREAD);
+    EXPECT_FALSE(m_system->m_streamThreadStarted);
+    EXPECT_EQ(m_system->m_streamListLock, nullptr);
+    // Streams are then served by the caller's pass.
+    TestStream stream;
+    ListInsertBefore(&m_system->m_streamChannels, &stream.m_streamLink.m_node);
+    m_system->streamPass();
+    ListRemove(&stream.m_streamLink.m_node);
+    EXPECT_EQ(stream.m_updates, 1);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    // The profiler server is not built: init says so and stays closed.
+    start(true, 0, 64, OVRA_INIT_PROFILE, ResultPluginMissing);
+    EXPECT_FALSE(m_system->m_initialised);
+    EXPECT_FALSE(m_system->m_streamThreadStarted);
 }
 
 } // namespace

@@ -132,6 +132,7 @@ OvraResult ovra::OutputThreadStep(Output * output) {
         if ((result = d.m_getPosition(&output->m_state, &position)) != ResultOk)
             return result;
     }
+    StopwatchStart(&system->m_dspStopwatch);
     uint32_t length = (uint32_t)system->m_dspBufferLength;
     int32_t extra = output->m_extraRingBlocks;
     uint32_t blocks = (uint32_t)(system->m_dspBufferTotal / system->m_dspBufferLength + extra);
@@ -156,6 +157,7 @@ OvraResult ovra::OutputThreadStep(Output * output) {
     }
     if (output->m_mixDone)
         OsSemaphoreSignal(output->m_mixDone);
+    StopwatchStop(&system->m_dspStopwatch, 95.0f);
     return ResultOk;
 }
 
