@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 packages=(libz-mingw-w64-dev libgcrypt-mingw-w64-dev libsquish-dev libglm-dev lame mpg123
     imagemagick libjpeg-turbo-progs python3-pil libboost-dev sox ffmpeg curl
-    libmeshoptimizer-dev libpango1.0-dev)
+    libmeshoptimizer-dev libpango1.0-dev libsamplerate0-dev libsoxr-dev libspeexdsp-dev)
 installed () {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
@@ -40,7 +40,7 @@ lacking () {
 
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
-    gr_render_bench dx9_bench ovra_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench)
+    gr_render_bench dx9_bench ovra_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -241,6 +241,23 @@ if [ -z "$(lacking sox ffmpeg curl)" ]; then
         }' "$logs/ovra.txt" >>"$rows"
 else
     skipped ovra "$(lacking sox ffmpeg curl)"
+fi
+
+# The Ovra resampling kernels beside native resamplers, frames a CPU second.
+echo "Running the Ovra resampler"
+if [ -z "$(lacking libsamplerate0-dev libsoxr-dev libspeexdsp-dev)" ]; then
+    logged "$logs/ovraresample.txt" Ovra/bench/resample.sh --quick
+    awk '$1 == "ovra" { zq[$2 " " $3 " " $4] = $5 }
+        $1 == "libsamplerate" && $2 == "linear" { lsr[$3] = $4 }
+        $1 == "speexdsp" && $3 == "3" { speex[$4] = $5 }
+        END {
+            for (c = 1; c <= 2; ++c) {
+                printf "ovra\tlinear vector, %d ch (frames/s; libsamplerate linear)\t%s\t%s\t%.2f\n", c, zq["linear vector " c], lsr[c], zq["linear vector " c] / lsr[c]
+                printf "ovra\tspline plain, %d ch (frames/s; speexdsp quality 3)\t%s\t%s\t%.2f\n", c, zq["spline plain " c], speex[c], zq["spline plain " c] / speex[c]
+            }
+        }' "$logs/ovraresample.txt" >>"$rows"
+else
+    skipped ovraresample "$(lacking libsamplerate0-dev libsoxr-dev libspeexdsp-dev)"
 fi
 
 # Terrain chunks beside meshopt_simplify on the same chunks.
