@@ -360,6 +360,7 @@ void IModelBuild (IModel * model) {
     // Components: the geosets the core took, numbered as built.
     std::vector<HGrGeoset> components;
     model->m_submodelMtls.clear();
+    model->m_submodelGeosets.clear();
     for (unsigned g = 0; g < geom->GeosetCount(); ++g) {
         if (!geom->m_geosetLevels[0][g])
             continue;
@@ -493,6 +494,92 @@ HModel ModelCreate (const wchar_t fileName[], const MathVec3 * position, uint32_
 
 HModel ModelCreateAt (const wchar_t fileName[], const MathVec3 * position) {
     return ModelCreate(fileName, position, 0, nullptr);
+}
+
+HModel ModelCreateComposite (const wchar_t skelFileName[], const MathVec3 * position, uint32_t flags, const HGrTexture blit[MODEL_NUM_TEX_BLITIDS]) {
+    ASSERT(skelFileName);
+    ModelSkel * skel = nullptr;
+    ModelLoadData(skelFileName, nullptr, &skel, nullptr);
+    if (!skel)
+        skel = IMdlSkelCreate(skelFileName);
+    // The combined geometry is the record's own; the skeleton is shared,
+    // as combining leaves it as it is.
+    return CreateRecord(skel, IMdlGeomCreate(L""), flags | MODEL_CREATE_NO_IMPOSTOR, position, blit);
+}
+
+void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]) {
+    ReleaseSets(model);
+    HandleCloseSafe(model->m_grModel);
+    model->m_grModel = nullptr;
+    for (HGrCloth c : model->m_iCloths)
+        HandleCloseSafe(c);
+    model->m_iCloths.clear();
+    for (HGrLight l : model->m_lights)
+        HandleCloseSafe(l);
+    model->m_lights.clear();
+    for (const ModelSoundEntry & s : model->m_ambientSounds)
+        SndStop(s.sound, 0);
+    model->m_ambientSounds.clear();
+    ModelGeom * geom = model->m_geom;
+    geom->Clear();
+    if (model->m_stateFlags & MODEL_STATE_FADE_IN)
+        model->m_flags &= ~MODEL_CREATE_SHOW_AT_ONCE;
+    model->m_stateFlags = (model->m_stateFlags & ~MODEL_STATE_DETAIL_MASK) | MODEL_STATE_DETAIL_FULL;
+    geom->m_geometryFlags |= model->m_flags & MODEL_CREATE_COMPOSITE;
+
+    std::vector<ModelGeom *> loaded;
+    std::vector<unsigned> from;
+    bool content = !model->m_skel->m_sequences.empty();
+    for (unsigned i = 0; i < count; ++i) {
+        parts[i] = 0;
+        ModelGeom * part = nullptr;
+        ModelLoadData(names[i], &part, nullptr, nullptr);
+        if (!part)
+            continue;
+        IMdlDataAddRef(part);
+        loaded.push_back(part);
+        from.push_back(i);
+        content = content && (part->GeosetCount() || part->m_cloudCount || part->m_clothCount);
+    }
+    if (content && !loaded.empty()) {
+        bool available[MODEL_NUM_TEX_BLITIDS];
+        for (unsigned s = 0; s < MODEL_NUM_TEX_BLITIDS; ++s)
+            available[s] = model->m_blit[s] != nullptr;
+        std::vector<uint32_t> words(loaded.size(), 0);
+        if (!MdlCombineModels(geom, (unsigned)loaded.size(), loaded.data(), model->m_skel, available, words.data()))
+            geom->Clear();
+        for (size_t k = 0; k < loaded.size(); ++k)
+            parts[from[k]] = words[k];
+    }
+    for (ModelGeom * part : loaded)
+        IMdlDataRelease(part, false);
+    IModelBuild(model);
+    if (model->m_grModel)
+        GrModelSetLayer(model->m_grModel, 1);
+    model->m_visibilityMask = 0xffffffff;
+    model->m_flags |= MODEL_FLAG_DIRTY;
+    if (model->m_appliedAlpha != 255)
+        model->m_flags |= MODEL_FLAG_RECOLOR;
+}
+
+void ModelSetGeometries (HModel handle, unsigned geomCount, const wchar_t * const geomFileNames[], uint32_t * parts) {
+    ASSERT(geomCount);
+    ASSERT(geomFileNames);
+    IModel * model = IModelFromHandle(handle);
+    std::vector<uint32_t> scratch(geomCount);
+    IModelRebuildComposite(model, geomCount, geomFileNames, parts ? parts : scratch.data());
+}
+
+void ModelSetGeometryFiles (HModel handle, unsigned count, const FileId ids[], uint32_t * parts) {
+    std::vector<std::wstring> paths(count);
+    std::vector<const wchar_t *> names(count);
+    for (unsigned i = 0; i < count; ++i) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(ids[i], path);
+        paths[i] = path;
+        names[i] = paths[i].c_str();
+    }
+    ModelSetGeometries(handle, count, names.data(), parts);
 }
 
 void ModelSetKeepUnused (uint32_t keep) {

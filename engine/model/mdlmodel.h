@@ -156,6 +156,14 @@ std::vector<uint32_t> IModelComponentMaterials (const IModel * model);
 // The 32-bit id the graphics model is named by in diagnostics.
 uint32_t IModelDebugId (const IModel * model);
 
+// Combines the part geometries onto the base skeleton into out (empty):
+// parts of another skeleton or visibility set, and parts with lights,
+// lightnings or streaks, are left out (their word 0). available marks the
+// texture slots the record fills. False (logged) when a limit is hit.
+bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], const ModelSkel * base, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[]);
+// Rebuilds a composite record from part files.
+void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]);
+
 // Textures (the geometry's names, the model's six sources).
 HGrTexture IMdlTexLoadTexture (const wchar_t geomName[], const wchar_t textureName[], bool cube, uint32_t flags);
 void IMdlTexLoadGeometryTextures (ModelGeom * geom, uint32_t textureFlag, HGrTexture sources[MODEL_NUM_TEX_BLITIDS], uint32_t modelFlags);

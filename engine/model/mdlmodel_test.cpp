@@ -3,10 +3,14 @@
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdldecomp.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdllocal.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/model/mdltestwriter.h"
 #include "engine/model/mdltexlocal.h"
@@ -44,6 +48,8 @@ struct ModelFile {
         a.material = 0;
         b.material = 1;
         geometry.geosets = { a, b };
+        // The skeleton's model and visibility signatures.
+        geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
     }
 
     std::vector<uint8_t> Pack () const {
@@ -398,6 +404,137 @@ TEST_F(MdlModelTest, Queries) {
     EXPECT_EQ(ModelGetScale(model), 1.0f);
     EXPECT_EQ(AssertionOf([&] { ModelGetTexture(model, 6, nullptr, nullptr); }), "blitTexId < MODEL_NUM_TEX_BLITIDS");
     EXPECT_EQ(AssertionOf([&] { float v[4] = {}; ModelSetConstant(model, 4, v); }), "No valid case for switch variable 'param'");
+    HandleClose(model);
+}
+
+class MdlCompositeTest : public MdlModelTest {
+protected:
+    HModel Composite () {
+        ModelFile skeleton;
+        skeleton.withGeometry = false;
+        Store(0x5100, skeleton);
+        MathVec3 at = { 0, 0, 0 };
+        return ModelCreateComposite(IdPath(0x5100).c_str(), &at, 0, nullptr);
+    }
+    static const ModelGeom * Geom (HModel model) { return IModelFromHandle(model)->m_geom; }
+    static uint32_t Word (const uint8_t * p, unsigned at) { return MdlRead<uint32_t>(p + at); }
+};
+
+TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
+    ModelFile first, second, foreign, lit;
+    second.geometry.geosets.pop_back();
+    foreign.geometry.headerBytes = { { 12, 0x99 } };
+    lit.geometry.flags |= MDL_GEOMETRY_LIGHTS;
+    lit.geometry.lights = { std::vector<uint8_t>(28, 1) };
+    Store(0x5101, first);
+    Store(0x5102, second);
+    Store(0x5103, foreign);
+    Store(0x5104, lit);
+    Store(0x5105, ModelFile());
+    HModel model = Composite();
+    EXPECT_FALSE(ModelIsReady(model));
+    HModel child = Create(0x5105);
+    ModelLink(model, 100, child, 0);
+
+    CLogCapture log;
+    const FileId ids[4] = { 0x5101, 0x5103, 0x5102, 0x5104 };
+    uint32_t words[4];
+    ModelSetGeometryFiles(model, 4, ids, words);
+    ASSERT_TRUE(ModelIsReady(model));
+    EXPECT_NE(words[0], 0u);
+    EXPECT_EQ(words[1], 0u);
+    EXPECT_NE(words[2], 0u);
+    EXPECT_EQ(words[3], 0u);
+    EXPECT_TRUE(log.Contains("lights, lightnings or streaks"));
+    // Every geoset of both parts has the same material words and no
+    // track: one geoset of all their vertices and triangles.
+    const ModelGeom * geom = Geom(model);
+    ASSERT_EQ(geom->GeosetCount(), 1u);
+    const mdltest::Geoset & a = first.geometry.geosets[0];
+    const mdltest::Geoset & b = first.geometry.geosets[1];
+    EXPECT_EQ(Word(geom->Geoset(0), 16), 2 * a.VertexCount() + b.VertexCount());
+    EXPECT_EQ(Word(geom->Geoset(0), 4), (uint32_t)(2 * a.indices.size() + b.indices.size()));
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 7u);
+    EXPECT_EQ(Submodels(model), 1u);
+    EXPECT_EQ(geom->m_textureNames.size(), 2u);
+    // Combined parts draw in layer 1.
+    EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(IModelFromHandle(model)->m_grModel)), 1u);
+    // The link at a key the skeleton still has stays.
+    IModel * c = IModelFromHandle(child);
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
+    ASSERT_TRUE(IModelFromHandle(model)->m_actionPoints[0].links);
+    EXPECT_EQ(IModelFromHandle(model)->m_actionPoints[0].links->size(), 1u);
+
+    // Rebuilt with one part of one geoset.
+    ModelSetGeometryFiles(model, 1, ids + 2, words);
+    EXPECT_EQ(Word(Geom(model)->Geoset(0), 16), a.VertexCount());
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
+    HandleClose(model);
+    HandleClose(child);
+}
+
+TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
+    ModelFile first, second;
+    first.geometry.geosets.pop_back();
+    second.geometry.geosets.pop_back();
+    first.geometry.flags |= MDL_GEOMETRY_VISIBILITY;
+    second.geometry.flags |= MDL_GEOMETRY_VISIBILITY;
+    first.geometry.visibilityLists = { 1 };
+    second.geometry.visibilityLists = { 0, 1 };
+    Store(0x5111, first);
+    Store(0x5112, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5111, 0x5112 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    const ModelGeom * geom = Geom(model);
+    EXPECT_EQ(geom->GeosetCount(), 2u);
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
+    // Track 1 lists geoset 0, track 2 geoset 1.
+    ASSERT_EQ(geom->m_visibilityLists.size(), 2u * 12);
+    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 8), 0u);
+    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 20), 1u);
+    HandleClose(model);
+}
+
+TEST_F(MdlCompositeTest, PartsWithTangentsAreCopiedByteForByte) {
+    ModelFile part;
+    mdltest::Geoset g = mdltest::Grid(1, 1);
+    g.material = 0;
+    g.flags = 0x8 | 0x10;
+    for (unsigned v = 0; v < g.VertexCount(); ++v) {
+        g.tangents.insert(g.tangents.end(), { 1, 0, 0 });
+        g.bitangents.insert(g.bitangents.end(), { 0, 1, 0 });
+    }
+    part.geometry.geosets = { g };
+    part.geometry.layeredLayers = { 1 };
+    Store(0x5121, part);
+    HModel model = Composite();
+    const FileId id = 0x5121;
+    ModelSetGeometryFiles(model, 1, &id, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    ModelGeom * source = nullptr;
+    ModelLoadData(IdPath(0x5121).c_str(), &source, nullptr, nullptr);
+    ASSERT_TRUE(source && source->GeosetCount() == 1);
+    const uint8_t * in = source->Geoset(0);
+    const uint8_t * out = Geom(model)->Geoset(0);
+    const uint32_t inFvf = Word(in, 20), outFvf = Word(out, 20);
+    ASSERT_TRUE(inFvf & GR_FVF_TANGENT);
+    ASSERT_TRUE(inFvf & GR_FVF_BITANGENT);
+    EXPECT_EQ(outFvf, inFvf | GR_FVF_GROUP);
+    const unsigned inStride = GrFvfGetStride(inFvf), outStride = GrFvfGetStride(outFvf);
+    const uint32_t vertices = Word(in, 16);
+    const uint8_t * inVerts = in + MDL_GEOSET_HEADER_BYTES + 2 * Word(in, 4);
+    const uint8_t * outVerts = out + MDL_GEOSET_HEADER_BYTES + 2 * Word(out, 4);
+    const unsigned inRest = (inFvf & GR_FVF_GROUP) ? 16 : 12;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const uint8_t * a = inVerts + (size_t)inStride * v;
+        const uint8_t * b = outVerts + (size_t)outStride * v;
+        EXPECT_EQ(memcmp(a, b, 12), 0) << v;
+        EXPECT_EQ(Word(b, 12), 0u) << v;
+        EXPECT_EQ(memcmp(a + inRest, b + 16, inStride - inRest), 0) << v;
+    }
+    IMdlDataAddRef(source);
+    IMdlDataRelease(source, false);
     HandleClose(model);
 }
 

@@ -55,6 +55,8 @@ struct Geoset {
     std::vector<uint16_t> indices;
     std::vector<float> positions; // 3 a vertex
     std::vector<float> normals; // 3 a vertex, unit
+    std::vector<float> tangents; // 3 a vertex, unit (flag 0x8)
+    std::vector<float> bitangents; // 3 a vertex, unit (flag 0x10)
     unsigned sets = 1;
     std::vector<float> uvs; // 2 a coordinate, set by set
     std::vector<uint16_t> groupVertices;
@@ -82,12 +84,20 @@ struct Geoset {
         put32((uint32_t)seamVertices.size());
         put(indices.data(), 2 * indices.size());
         put(positions.data(), 4 * positions.size());
-        for (size_t v = 0; v < normals.size(); v += 3) {
-            uint16_t a = (uint16_t)std::lround((normals[v] + 1) * 65535 / 2);
-            uint16_t bb = (uint16_t)(std::lround((normals[v + 1] + 1) * 32767 / 2) | (normals[v + 2] < 0 ? 0x8000 : 0));
-            put16(a);
-            put16(bb);
-        }
+        auto units = [&put16] (const std::vector<float> & vectors) {
+            for (size_t v = 0; v < vectors.size(); v += 3) {
+                uint16_t a = (uint16_t)std::lround((vectors[v] + 1) * 65535 / 2);
+                uint16_t bb = (uint16_t)(std::lround((vectors[v + 1] + 1) * 32767 / 2) | (vectors[v + 2] < 0 ? 0x8000 : 0));
+                put16(a);
+                put16(bb);
+            }
+        };
+        units(normals);
+        // Flags 0x8 and 0x10: tangents and bitangents, packed as normals.
+        if (flags & 0x8)
+            units(tangents);
+        if (flags & 0x10)
+            units(bitangents);
         // Integer parts as runs, fractions per coordinate.
         std::vector<int16_t> uValues, vValues;
         std::vector<uint16_t> uLengths, vLengths;
