@@ -6,9 +6,11 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdllocal.h"
@@ -26,6 +28,8 @@ constexpr unsigned PLACEHOLDER_SIDES = 4;
 constexpr uint32_t SOUND_FLAGS_AMBIENT = 0x811;
 constexpr uint32_t SOUND_FLAG_CREATION = 0x2000;
 constexpr unsigned SOUND_EVENT_BYTES = 18;
+constexpr unsigned METRIC_CAPS = 19;
+constexpr uint32_t CAPS_CLOTH_NORMALS = 0x100;
 
 struct BuildState {
     unsigned modelCount = 0;
@@ -219,6 +223,104 @@ void BuildPlaceholder (IModel * model) {
     HandleCloseSafe(material);
 }
 
+// A processed cloth record, every section inside the geometry's block.
+struct ClothView {
+    uint32_t groupCount, transformCount, material;
+    uint8_t flags;
+    unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
+    const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
+};
+
+bool ReadCloth (MdlCursor * c, ClothView * v) {
+    const uint8_t * h;
+    if (!c->Take(MDL_CLOTH_HEADER_BYTES, &h))
+        return false;
+    v->groupCount = MdlRead<uint32_t>(h);
+    v->transformCount = MdlRead<uint32_t>(h + 4);
+    v->material = MdlRead<uint32_t>(h + 8);
+    v->flags = h[12];
+    v->texSets = h[19];
+    v->vertexCount = MdlRead<uint16_t>(h + 20);
+    v->indexCount = MdlRead<uint32_t>(h + 22);
+    v->lockCount = MdlRead<uint32_t>(h + 26);
+    v->shapeCount = MdlRead<uint32_t>(h + 30);
+    v->softLocks = MdlRead<uint16_t>(h + 34);
+    v->constraints[0] = MdlRead<uint16_t>(h + 36);
+    v->constraints[1] = MdlRead<uint16_t>(h + 38);
+    v->level1Vertices = MdlRead<uint16_t>(h + 40);
+    v->level1Indices = MdlRead<uint32_t>(h + 42);
+    const bool level1 = !(v->flags & MDL_CLOTH_FLAG_NO_LEVEL1);
+    if (v->texSets > GR_CLOTH_MAX_TEXCOORD_SETS || v->lockCount > v->vertexCount || (level1 && v->level1Vertices > v->vertexCount))
+        return false;
+    const uint64_t groups = (v->flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v->vertexCount : v->lockCount;
+    const uint64_t past = level1 ? v->vertexCount - v->level1Vertices : 0;
+    return c->Take(4ull * v->groupCount, &v->table1) && c->Take(4ull * v->transformCount, &v->table2) && c->Take(4 * groups, &v->groups) && c->Take((12ull + 8ull * v->texSets) * v->vertexCount, &v->vertices) && c->Take(2ull * v->indexCount, &v->indices) && c->Take((uint64_t)MDL_CLOTH_SHAPE_BYTES * v->shapeCount, &v->shapes) && c->Take(4ull * v->softLocks, &v->weights) && c->Take(4ull * v->constraints[0], &v->pairs[0]) && c->Take(4ull * v->constraints[0], &v->lengths[0]) && c->Take(4ull * v->constraints[1], &v->pairs[1]) && c->Take(4ull * v->constraints[1], &v->lengths[1]) && c->Take(2ull * v->level1Indices, &v->indices1) && c->Take(12 * past, &v->barycentric) && c->Take(6 * past, &v->corners);
+}
+
+template <class T>
+std::vector<T> Copied (const uint8_t * p, size_t count) {
+    std::vector<T> out(count);
+    if (count)
+        memcpy(out.data(), p, count * sizeof(T));
+    return out;
+}
+
+// The cloth records: each cloth the core takes, with its material index.
+const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    MdlCursor c = { geom->m_cloths.data(), geom->m_cloths.data() + geom->m_cloths.size() };
+    const bool normalize = !(GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAPS_CLOTH_NORMALS);
+    const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
+    for (uint32_t i = 0; i < geom->m_clothCount; ++i) {
+        ClothView v;
+        if (!ReadCloth(&c, &v))
+            return "a cloth record is past its block";
+        if (v.material >= materials)
+            return "a cloth's material is past the material table";
+        if (v.softLocks && v.softLocks != v.vertexCount - v.lockCount)
+            return "a cloth's soft locks do not match its free vertices";
+        uint32_t flags = 0;
+        if (v.flags & 0x1)
+            flags |= GR_CLOTH_DOUBLE_SIDED;
+        if (normalize)
+            flags |= GR_CLOTH_NORMALIZE;
+        if (v.flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX)
+            flags |= GR_CLOTH_SOFT_LOCK;
+        const std::vector<float> vertices = Copied<float>(v.vertices, (3 + 2 * (size_t)v.texSets) * v.vertexCount);
+        const std::vector<uint16_t> indices = Copied<uint16_t>(v.indices, v.indexCount);
+        const size_t groupEntries = (v.flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v.vertexCount : v.lockCount;
+        const std::vector<uint32_t> groups = Copied<uint32_t>(v.groups, groupEntries), table1 = Copied<uint32_t>(v.table1, v.groupCount), table2 = Copied<uint32_t>(v.table2, v.transformCount);
+        HGrCloth cloth = GrClothCreate(v.texSets, v.vertexCount, vertices.data(), v.indexCount, indices.data(), v.lockCount, groups.empty() ? nullptr : groups.data(), v.groupCount, table1.empty() ? nullptr : table1.data(), v.transformCount, table2.empty() ? nullptr : table2.data(), flags);
+        if (!cloth)
+            continue;
+        for (unsigned level = 0; level < 2; ++level) {
+            if (level && (v.flags & MDL_CLOTH_FLAG_NO_LEVEL1))
+                break;
+            const std::vector<uint16_t> pairs = Copied<uint16_t>(v.pairs[level], 2 * (size_t)v.constraints[level]);
+            const std::vector<float> lengths = Copied<float>(v.lengths[level], v.constraints[level]);
+            GrClothSetConstraints(cloth, level, v.constraints[level], pairs.data(), lengths.data());
+        }
+        for (unsigned s = 0; s < v.shapeCount; ++s) {
+            const uint8_t * r = v.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * s;
+            GrClothAddCollider(cloth, MdlRead<uint32_t>(r), MdlRead<uint32_t>(r + 4), { MdlRead<float>(r + 8), MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, { MdlRead<float>(r + 20), MdlRead<float>(r + 24), MdlRead<float>(r + 28) }, MdlRead<float>(r + 32));
+        }
+        if (!(v.flags & MDL_CLOTH_FLAG_NO_LEVEL1) && v.level1Indices) {
+            const size_t past = v.vertexCount - v.level1Vertices;
+            const std::vector<uint16_t> indices1 = Copied<uint16_t>(v.indices1, v.level1Indices), corners = Copied<uint16_t>(v.corners, 3 * past);
+            const std::vector<float> weights = Copied<float>(v.barycentric, 3 * past);
+            GrClothAddLod(cloth, v.level1Vertices, v.level1Indices, indices1.data(), weights.data(), corners.data());
+        }
+        if (v.softLocks) {
+            const std::vector<float> weights = Copied<float>(v.weights, v.softLocks);
+            GrClothSetSoftLock(cloth, v.softLocks, weights.data());
+        }
+        model->m_iCloths.push_back(cloth);
+        components->push_back(reinterpret_cast<HGrGeoset>(cloth));
+        model->m_submodelMtls.push_back(v.material);
+    }
+    return nullptr;
+}
+
 void BuildLights (IModel * model) {
     const ModelGeom * geom = model->m_geom;
     for (uint32_t l = 0; l < geom->m_lightCount && 28ull * l + 28 <= geom->m_lights.size(); ++l) {
@@ -369,6 +471,18 @@ void IModelBuild (IModel * model) {
         model->m_submodelGeosets.push_back(g);
     }
     model->m_groupCounts[0] = (unsigned)components.size();
+    model->m_groupCounts[1] = 0;
+    if (const char * why = BuildCloths(model, &components)) {
+        for (HGrCloth cloth : model->m_iCloths)
+            HandleCloseSafe(cloth);
+        model->m_iCloths.clear();
+        model->m_submodelMtls.clear();
+        model->m_submodelGeosets.clear();
+        LogRefused(model, why);
+        BuildPlaceholder(model);
+        return;
+    }
+    model->m_groupCounts[2] = (unsigned)model->m_iCloths.size();
 
     IMdlTexLoadGeometryTextures(geom, model->m_flags & MODEL_CREATE_TEXTURE_FLAG, model->m_blit, model->m_flags);
     const unsigned base = IMdlTexTransformBase(model);

@@ -163,6 +163,38 @@ TEST_F(MdlModelTest, AGeosetMaterialPastTheTableLeavesTheRecordNotReady) {
     HandleClose(model);
 }
 
+TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
+    ModelFile file;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS;
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    Store(0x5007, file);
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes(), sheet.Bytes() });
+    sheet.material = 2;
+    file.geometry.clothBlock = mdltest::Block({ mdltest::Sheet(3, 3).Bytes(), sheet.Bytes() });
+    Store(0x5008, file);
+
+    HModel model = Create(0x5007);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    ASSERT_EQ(r->m_iCloths.size(), 1u);
+    EXPECT_EQ(Submodels(model), 3u);
+    EXPECT_EQ(IGrModelGetSubmodel(IGrModelFromHandle(r->m_grModel), 2)->dynamic, IGrModelGetSubmodelGeometry(IGrModelFromHandle(r->m_grModel), 2));
+    EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
+    IModelSetAlpha(r, 100, false);
+    EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iAlphaMtls, 1)));
+    HandleClose(model);
+
+    // A cloth whose material is past the table: not ready, logged.
+    CLogCapture log;
+    HModel bad = Create(0x5008);
+    EXPECT_FALSE(ModelIsReady(bad));
+    EXPECT_TRUE(IModelFromHandle(bad)->m_iCloths.empty());
+    EXPECT_TRUE(log.Contains("cloth's material is past the material table"));
+    HandleClose(bad);
+}
+
 TEST_F(MdlModelTest, DataIsSharedAndReusedBeforeThePurge) {
     ModelSetKeepUnused(1);
     Store(0x5004, ModelFile());
