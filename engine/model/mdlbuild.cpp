@@ -523,8 +523,12 @@ void IModelBuild (IModel * model) {
     if (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RIGID) {
         GrTransformPush(GR_TRANSFORM_WORLD);
         GrTransformIdentity(GR_TRANSFORM_WORLD);
-        GrModelSetTransform(model->m_grModel, geom->m_boneCount);
-        GrModelSetTransform(model->m_grModel, 0);
+        // Only the slots the graphics model's parts name exist there.
+        const unsigned slots = IGrModelGetWorldToCombined(IGrModelFromHandle(model->m_grModel)).Count();
+        if (geom->m_boneCount < slots)
+            GrModelSetTransform(model->m_grModel, geom->m_boneCount);
+        if (slots)
+            GrModelSetTransform(model->m_grModel, 0);
         GrTransformPop(GR_TRANSFORM_WORLD, 1);
     }
     BuildLights(model);
