@@ -2,6 +2,7 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/testmutate.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grlocal.h"
@@ -437,6 +438,40 @@ TEST_F(MdlModelTest, Queries) {
     EXPECT_EQ(AssertionOf([&] { ModelGetTexture(model, 6, nullptr, nullptr); }), "blitTexId < MODEL_NUM_TEX_BLITIDS");
     EXPECT_EQ(AssertionOf([&] { float v[4] = {}; ModelSetConstant(model, 4, v); }), "No valid case for switch variable 'param'");
     HandleClose(model);
+}
+
+// Seeded mutations of a whole delivered model file, and of a part file
+// combined into a composite: whatever loads builds without an assertion.
+TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
+    ModelFile file;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY;
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    file.geometry.visibilityLists = { 1, 0, 2 };
+    ModelFile skeletonOnly;
+    skeletonOnly.withGeometry = false;
+    Store(0x5200, skeletonOnly);
+    unsigned ready = 0;
+    TestMutations(71, { file.Pack() }, TestMutationCount(300), [&] (const TestBytes & input) {
+        (void)ArchiveDeleteFile(m_archive, 0x5201);
+        HFile f = FileOpenIdStream(nullptr, 0x5201, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, input.data(), (unsigned)input.size()));
+        EXPECT_TRUE(FileClose(f));
+        HModel model = Create(0x5201);
+        ready += ModelIsReady(model);
+        IModelSetAlpha(IModelFromHandle(model), 10, false);
+        ModelAddEffect(model, 4);
+        MathVec3 at = {};
+        HModel composite = ModelCreateComposite(IdPath(0x5200).c_str(), &at, 0, nullptr);
+        const FileId ids[2] = { 0x5201, 0x5201 };
+        ModelSetGeometryFiles(composite, 2, ids, nullptr);
+        HandleClose(composite);
+        HandleClose(model);
+    });
+    // Most damage leaves a file that still builds.
+    EXPECT_GT(ready, 0u);
 }
 
 class MdlCompositeTest : public MdlModelTest {
