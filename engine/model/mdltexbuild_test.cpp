@@ -1,6 +1,7 @@
 #include "engine/model/mdltexlocal.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr unsigned METRIC_CAPS = 19;
+const uint32_t CLEAR_GREEN = 0x8000ff00;
 
 struct Layer {
     uint32_t op;
@@ -173,6 +175,72 @@ TEST_F(MdlTexBuildTest, TheProgramPathByCapabilities) {
     // Texture mode 1 takes colour operation 14.
     ModelSetTextureMode(1);
     EXPECT_EQ(Of(Build(0, 1)), Of(Passes({ 7, 7 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 14, 0, 0x10 }, { 14, 0x15, 14 }, { 0x80, 0x80000, 0x80 | 0x80000 }, 0x80, 5)));
+}
+
+TEST_F(MdlTexBuildTest, SlotTextures) {
+    // Layer 0 on slot 2 (with the next name as its second map), layer 1
+    // on slot 3, layer 2 past the names.
+    AddMaterial(0x80, 3, 0, { { 0, 0 }, { 13, 0, 0, 1 }, { 13, 0, 0, 4 } });
+    m_geom->m_layers[MODEL_LAYER_TEX_TYPE] = { 2 | 0x20, 3, 6 };
+    HGrTexture given = GrTextureCreateSolid(&CLEAR_GREEN);
+    HGrTexture sources[MODEL_NUM_TEX_BLITIDS] = {};
+    sources[3] = given;
+    IMdlTexLoadGeometryTextures(m_geom, 0, sources, 0);
+    // Slot 2 was loaded with the name after it; slot 3 was given, so the
+    // geometry's own is never loaded.
+    EXPECT_TRUE(m_geom->m_slotTexs[2]);
+    EXPECT_TRUE(m_geom->m_secondTexs[2]);
+    EXPECT_TRUE(sources[2]);
+    EXPECT_FALSE(m_geom->m_slotTexs[3]);
+    EXPECT_EQ(sources[3], given);
+    EXPECT_EQ(IMdlTexLayerTexture(m_geom, 4, 6, sources), IMdlTexStatics().missing);
+    EXPECT_EQ(IMdlTexLayerTexture(m_geom, 1, 3, sources), given);
+    Release();
+    uint32_t flags = MODEL_CREATE_SHOW_AT_ONCE;
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &m_set, &flags);
+    EXPECT_EQ(Of(IMdlTexSetMaterial(m_set, 0)), Of(Plain({ sources[2], given, IMdlTexStatics().missing }, { 0, 13, 13 }, { 0, 0, 0 }, { 0, 0, 0 }, 0x80, 3)));
+    HandleClose(sources[2]);
+    HandleClose(given);
+}
+
+TEST_F(MdlTexBuildTest, ThePlaceholderTexture) {
+    HGrTexture t = IMdlTexCreatePlaceholder(0x40);
+    ASSERT_TRUE(t);
+    HandleClose(t);
+}
+
+TEST_F(MdlTexBuildTest, SetsAreKeyedBySourcesAndFlags) {
+    AddMaterial(0x80, 3, 0, { { 0, 0 } });
+    HGrTexture sources[MODEL_NUM_TEX_BLITIDS] = {};
+    IMdlTexMtlSet * a = nullptr;
+    IMdlTexMtlSet * b = nullptr;
+    IMdlTexMtlSet * c = nullptr;
+    uint32_t shown = MODEL_CREATE_SHOW_AT_ONCE, fading = 0;
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &a, &shown);
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &b, &fading);
+    EXPECT_NE(a, b);
+    // Reduced textures without flag 0x20.
+    EXPECT_EQ(b->creationFlags, 0x2u);
+    sources[1] = GrTextureCreateSolid(&CLEAR_GREEN);
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &c, &shown);
+    EXPECT_NE(a, c);
+    // Acquiring again swaps the current set: the old one is released.
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &a, &shown);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(IMdlTexSetRefCount(c), 2u);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 1u);
+    // Another handle of the same view is the same source; a new view of
+    // a modifiable texture is not.
+    HGrTexture other[MODEL_NUM_TEX_BLITIDS] = {};
+    other[1] = HandleDuplicateAs(sources[1]);
+    IMdlTexMtlSet * d = nullptr;
+    IMdlTexAcquireMtlSet(m_geom, 0, other, 0, &d, &shown);
+    EXPECT_EQ(d, c);
+    IMdlTexReleaseMtlSet(m_geom, d);
+    HandleClose(other[1]);
+    for (IMdlTexMtlSet * s : { a, b, c })
+        IMdlTexReleaseMtlSet(m_geom, s);
+    HandleClose(sources[1]);
 }
 
 class MdlTexEffectTest : public MdlTexBuildTest {
