@@ -451,7 +451,8 @@ struct Skeleton {
         w.F32(1);
         w.F32(2);
         w.F32(3);
-        w.U32(0x4);
+        // Every attachment point at the first bone, which climbs no level.
+        w.U32((uint32_t)attachmentKeys.size() << 8);
         w.U16(1);
         w.U16((uint16_t)(rotationWords.size() / 3));
         w.U16(0);
@@ -465,9 +466,10 @@ struct Skeleton {
             w.Bytes(EncodeWord(rotationWords[k], prev[k % 3]));
             prev[k % 3] = rotationWords[k];
         }
+        // The second bone hangs at the first: one level up.
         for (int i = 0; i < 3; ++i)
             w.F32(0);
-        w.U32(0);
+        w.U32(1);
         w.U16(0);
         w.U16(0);
         w.U16(0);
