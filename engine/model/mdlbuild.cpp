@@ -16,6 +16,7 @@
 #include "engine/model/mdllocal.h"
 #include "engine/model/mdltexlocal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -215,6 +216,26 @@ void LogRefused (const IModel * model, const char why[]) {
     MemFree(printable);
 }
 
+// Lets the effect components go (a build that failed half-way).
+void CloseComponents (IModel * model) {
+    for (HGrCloth cloth : model->m_iCloths)
+        HandleCloseSafe(cloth);
+    model->m_iCloths.clear();
+    for (const ModelCloudEntry & c : model->m_clouds)
+        HandleCloseSafe(c.cloud);
+    model->m_clouds.clear();
+    model->m_cloudRecords.clear();
+    model->m_emitters.clear();
+    for (HGrStreak s : model->m_streaks)
+        HandleCloseSafe(s);
+    model->m_streaks.clear();
+    model->m_streakEmitters.clear();
+    model->m_submodelMtls.clear();
+    model->m_submodelGeosets.clear();
+    for (unsigned & count : model->m_groupCounts)
+        count = 0;
+}
+
 void BuildPlaceholder (IModel * model) {
     model->m_flags &= ~MODEL_FLAG_READY;
     const uint32_t white = 0xffffffff;
@@ -317,6 +338,148 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
         model->m_iCloths.push_back(cloth);
         components->push_back(reinterpret_cast<HGrGeoset>(cloth));
         model->m_submodelMtls.push_back(v.material);
+    }
+    return nullptr;
+}
+
+// The cloud record (88 bytes): flags (the graphics core's cloud flags),
+// bone (-1: the root slot), material, scale, force (3 floats),
+// acceleration (3), drag, particle lifetime min and max, rebirth
+// probability, rebirth cloud (an earlier cloud, -1 none), scale track key,
+// flipbook columns, rows, first cell and cell count, emitter count,
+// flipbook frames per second. The emitter (80 bytes): period, extent min
+// and max, mass min, attachment word, type, velocity (3), inherit, radial
+// and random ranges (min and max each), mass max, then 16 bytes carried.
+constexpr uint32_t CLOUD_BYTES = 88;
+constexpr uint32_t EMITTER_BYTES = 80;
+constexpr uint32_t EMITTER_MODEL_SURFACE = 2;
+
+MathVec3 Vec (const uint8_t * p) {
+    return { MdlRead<float>(p), MdlRead<float>(p + 4), MdlRead<float>(p + 8) };
+}
+
+// A keyed track's key times in seconds and its values.
+template <class T>
+bool TrackKeys (const ModelSkel * skel, unsigned table, uint32_t row, std::vector<float> * times, std::vector<T> * values) {
+    static const unsigned s_valueBytes[5] = { 4, 4, 4, 1, 16 };
+    const std::vector<uint8_t> & bytes = skel->m_tracks[table];
+    size_t at = 0;
+    for (uint32_t t = 0; t < skel->m_trackCounts[table]; ++t) {
+        if (bytes.size() - at < 8)
+            return false;
+        uint32_t m = MdlRead<uint32_t>(bytes.data() + at + 4);
+        if ((bytes.size() - at - 8) / (4ull + s_valueBytes[table]) < m)
+            return false;
+        if (t + 1 == row) {
+            for (uint32_t k = 0; k < m; ++k) {
+                times->push_back(MdlRead<uint32_t>(bytes.data() + at + 8 + 4ull * k) * 0.00001f);
+                values->push_back(MdlRead<T>(bytes.data() + at + 8 + 4ull * m + sizeof(T) * k));
+            }
+            return true;
+        }
+        at += 8 + (4ull + s_valueBytes[table]) * m;
+    }
+    return false;
+}
+
+const char * BuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    const ModelSkel * skel = model->m_skel;
+    const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
+    const unsigned materials = layered + (unsigned)(geom->m_binaryMaterials.size() / 9);
+    for (uint32_t i = 0; i < geom->m_cloudCount; ++i) {
+        const uint8_t * r = geom->m_clouds.data() + (size_t)CLOUD_BYTES * i;
+        const int32_t bone = MdlRead<int32_t>(r + 4);
+        const uint32_t material = MdlRead<uint32_t>(r + 8);
+        const float scale = MdlRead<float>(r + 12);
+        const uint32_t columns = MdlRead<uint32_t>(r + 64), rows = MdlRead<uint32_t>(r + 68), first = MdlRead<uint32_t>(r + 72), frames = MdlRead<uint32_t>(r + 76);
+        const float fps = MdlRead<float>(r + 84);
+        if (material >= materials)
+            return "a cloud's material is past the material table";
+        if (!(scale >= 0) || !std::isfinite(scale))
+            return "a cloud's scale is negative";
+        if (!columns && (rows || first || frames || fps != 0))
+            return "a cloud without flipbook cells has flipbook fields";
+        const int32_t rebirth = MdlRead<int32_t>(r + 56);
+        HGrCloud rebirthCloud = rebirth >= 0 && (uint32_t)rebirth < model->m_clouds.size() ? model->m_clouds[(size_t)rebirth].cloud : nullptr;
+        HGrCloud cloud = GrCloudCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone, scale, Vec(r + 16), Vec(r + 28), MdlRead<float>(r + 40), { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, rebirthCloud ? MdlRead<float>(r + 52) : 0, rebirthCloud, MdlRead<uint32_t>(r));
+        if (!cloud)
+            continue;
+        if (uint32_t key = MdlRead<uint32_t>(r + 60)) {
+            std::vector<float> times, values;
+            uint32_t track = FindTrack(skel, 1, key);
+            if (track && TrackKeys(skel, 1, track, &times, &values) && !times.empty()) {
+                GrCloudSetScaleRamp(cloud, (unsigned)times.size(), times.data(), values.data());
+            } else {
+                wchar_t * printable = FileNameFromRef(geom->m_name.c_str());
+                LogMsgThrottled(2, __FILE__, __LINE__, L"%s: missing cloud scale anim", printable);
+                MemFree(printable);
+            }
+        }
+        if (columns)
+            GrCloudSetTextureAnimation(cloud, columns, rows, first, frames, fps);
+        if (material < layered && geom->m_layeredMaterials[7 * material + 5]) {
+            std::vector<float> times;
+            std::vector<uint32_t> colors;
+            if (TrackKeys(skel, 0, geom->m_layeredMaterials[7 * material + 5], &times, &colors) && !times.empty())
+                GrCloudSetColorRamp(cloud, (unsigned)times.size(), times.data(), colors.data());
+        }
+        model->m_clouds.push_back({ 1, cloud });
+        components->push_back(reinterpret_cast<HGrGeoset>(cloud));
+        model->m_submodelMtls.push_back(material);
+        model->m_cloudRecords.push_back(i);
+    }
+    // Emitters, in the geometry's order, each to its cloud.
+    model->m_emitters.assign(geom->m_emitterCloud.size(), GR_CLOUD_INVALID);
+    static const uint32_t s_shapes[5] = { GR_CLOUD_EMITTER_RING, GR_CLOUD_EMITTER_LINE, GR_CLOUD_EMITTER_MODEL, GR_CLOUD_EMITTER_SPHERE, GR_CLOUD_EMITTER_RECTANGLE };
+    for (size_t e = 0; e < geom->m_emitterCloud.size() && EMITTER_BYTES * (e + 1) <= geom->m_cloudEmitters.size(); ++e) {
+        auto built = std::find(model->m_cloudRecords.begin(), model->m_cloudRecords.end(), (uint32_t)geom->m_emitterCloud[e]);
+        if (built == model->m_cloudRecords.end())
+            continue;
+        HGrCloud cloud = model->m_clouds[(size_t)(built - model->m_cloudRecords.begin())].cloud;
+        const uint8_t * r = geom->m_cloudEmitters.data() + EMITTER_BYTES * e;
+        uint32_t type = MdlRead<uint32_t>(r + 20);
+        model->m_emitters[e] = GrCloudAddEmitter(cloud, s_shapes[type < 5 ? type : 4], MdlRead<float>(r), { MdlRead<float>(r + 4), MdlRead<float>(r + 8) }, Vec(r + 24), { MdlRead<float>(r + 36), MdlRead<float>(r + 40) }, { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, { MdlRead<float>(r + 52), MdlRead<float>(r + 56) }, { MdlRead<float>(r + 12), MdlRead<float>(r + 60) });
+    }
+    return nullptr;
+}
+
+// The streak record (16 bytes): flags, material, bone (-1: the root
+// slot), a word carried. The streak emitter (84 bytes): flags (the
+// graphics core's streak flags), streak, number within the streak, first
+// and second attachment row, 24 bytes carried, two local points, lifetime,
+// drop period, texture scale, colour-track key.
+constexpr uint32_t STREAK_BYTES = 16;
+constexpr uint32_t STREAK_EMITTER_BYTES = 84;
+
+const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
+    std::vector<HGrStreak> byRecord(geom->m_streakCount, nullptr);
+    for (uint32_t i = 0; i < geom->m_streakCount; ++i) {
+        const uint8_t * r = geom->m_streaks.data() + (size_t)STREAK_BYTES * i;
+        const uint32_t material = MdlRead<uint32_t>(r + 4);
+        const int32_t bone = MdlRead<int32_t>(r + 8);
+        if (material >= materials)
+            return "a streak's material is past the material table";
+        HGrStreak streak = GrStreakCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone);
+        if (!streak)
+            continue;
+        byRecord[i] = streak;
+        model->m_streaks.push_back(streak);
+        components->push_back(reinterpret_cast<HGrGeoset>(streak));
+        model->m_submodelMtls.push_back(material);
+    }
+    const uint8_t * emitters = geom->m_streaks.data() + (size_t)STREAK_BYTES * geom->m_streakCount;
+    for (uint32_t e = 0; e < geom->m_streakEmitterCount; ++e) {
+        const uint8_t * r = emitters + (size_t)STREAK_EMITTER_BYTES * e;
+        const uint32_t owner = MdlRead<uint32_t>(r + 4);
+        uint32_t row = 0;
+        if (owner < byRecord.size() && byRecord[owner] && GrStreakAddEmitter(byRecord[owner], MdlRead<float>(r + 68), MdlRead<float>(r + 72), MdlRead<float>(r + 76), MdlRead<uint32_t>(r)) != GR_STREAK_INVALID) {
+            int animation = FindTextureAnimation(model->m_skel, MdlRead<uint32_t>(r + 80));
+            row = animation >= 0 ? (uint32_t)animation + 1 : 0;
+        }
+        model->m_streakEmitters.insert(model->m_streakEmitters.end(), { row, 0, 0, 0, 0, 0, 0 });
     }
     return nullptr;
 }
@@ -471,18 +634,21 @@ void IModelBuild (IModel * model) {
         model->m_submodelGeosets.push_back(g);
     }
     model->m_groupCounts[0] = (unsigned)components.size();
-    model->m_groupCounts[1] = 0;
-    if (const char * why = BuildCloths(model, &components)) {
-        for (HGrCloth cloth : model->m_iCloths)
-            HandleCloseSafe(cloth);
-        model->m_iCloths.clear();
-        model->m_submodelMtls.clear();
-        model->m_submodelGeosets.clear();
+    const char * why = BuildClouds(model, &components);
+    model->m_groupCounts[1] = (unsigned)model->m_clouds.size();
+    if (!why)
+        why = BuildCloths(model, &components);
+    model->m_groupCounts[2] = (unsigned)model->m_iCloths.size();
+    model->m_groupCounts[3] = 0;
+    if (!why)
+        why = BuildStreaks(model, &components);
+    model->m_groupCounts[4] = (unsigned)model->m_streaks.size();
+    if (why) {
+        CloseComponents(model);
         LogRefused(model, why);
         BuildPlaceholder(model);
         return;
     }
-    model->m_groupCounts[2] = (unsigned)model->m_iCloths.size();
 
     IMdlTexLoadGeometryTextures(geom, model->m_flags & MODEL_CREATE_TEXTURE_FLAG, model->m_blit, model->m_flags);
     const unsigned base = IMdlTexTransformBase(model);
@@ -629,9 +795,7 @@ void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * con
     ReleaseSets(model);
     HandleCloseSafe(model->m_grModel);
     model->m_grModel = nullptr;
-    for (HGrCloth c : model->m_iCloths)
-        HandleCloseSafe(c);
-    model->m_iCloths.clear();
+    CloseComponents(model);
     for (HGrLight l : model->m_lights)
         HandleCloseSafe(l);
     model->m_lights.clear();
@@ -674,6 +838,11 @@ void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * con
     IModelBuild(model);
     if (model->m_grModel)
         GrModelSetLayer(model->m_grModel, 1);
+    // Linked models' surface emitters take the new geosets.
+    for (const ModelAttachRow & row : model->m_actionPoints) {
+        for (size_t k = 0; row.links && k < row.links->size(); ++k)
+            IModelBindEmitters((*row.links)[k], model);
+    }
     model->m_visibilityMask = 0xffffffff;
     model->m_flags |= MODEL_FLAG_DIRTY;
     if (model->m_appliedAlpha != 255)

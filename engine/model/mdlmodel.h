@@ -103,6 +103,11 @@ struct IModel : HandleObject {
     ModelSeqState m_mainSeq;
     ModelSeqState m_blendSeq;
     std::vector<ModelCloudEntry> m_clouds;
+    // The geometry's cloud record of each built cloud, and the index each
+    // of the geometry's emitters has in its cloud (GR_CLOUD_INVALID: not
+    // added).
+    std::vector<uint32_t> m_cloudRecords;
+    std::vector<uint32_t> m_emitters;
     std::vector<HGrCloth> m_iCloths;
     std::vector<HGrLight> m_lights;
     std::vector<HGrLightning> m_iLightnings;

@@ -196,6 +196,69 @@ TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
     HandleClose(bad);
 }
 
+// A cloud record of the given scale and flipbook.
+std::vector<uint8_t> CloudRecord (float scale, uint32_t columns, uint32_t frames) {
+    std::vector<uint8_t> r(88, 0);
+    auto f32 = [&r] (unsigned at, float v) { memcpy(&r[at], &v, 4); };
+    auto u32 = [&r] (unsigned at, uint32_t v) { memcpy(&r[at], &v, 4); };
+    u32(4, (uint32_t)-1);
+    u32(8, 1);
+    f32(12, scale);
+    f32(44, 1);
+    f32(48, 2);
+    u32(56, (uint32_t)-1);
+    u32(64, columns);
+    u32(68, columns);
+    u32(76, frames);
+    return r;
+}
+
+TEST_F(MdlModelTest, CloudsAndStreaks) {
+    struct Case {
+        const char * what;
+        std::vector<uint8_t> cloud;
+        uint32_t streakMaterial;
+        bool ready;
+        const char * logged;
+    } cases[] = {
+        { "built", CloudRecord(2, 2, 4), 1, true, nullptr },
+        { "negative scale", CloudRecord(-1, 0, 0), 1, false, "scale is negative" },
+        { "flipbook fields without cells", CloudRecord(1, 0, 3), 1, false, "flipbook fields" },
+        { "streak material past the table", CloudRecord(1, 0, 0), 7, false, "streak's material" },
+    };
+    FileId id = 0x5300;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFile file;
+        file.geometry.flags |= MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_STREAKS;
+        file.geometry.cloudRecord = c.cloud;
+        file.geometry.streaks[0] = 1;
+        file.geometry.streaks[1] = 1;
+        file.geometry.streakBytes = std::vector<uint8_t>(16, 0);
+        memcpy(&file.geometry.streakBytes[4], &c.streakMaterial, 4);
+        Store(++id, file);
+        CLogCapture log;
+        HModel model = Create(id);
+        EXPECT_EQ(ModelIsReady(model), c.ready);
+        IModel * r = IModelFromHandle(model);
+        if (c.ready) {
+            ASSERT_EQ(r->m_clouds.size(), 1u);
+            ASSERT_EQ(r->m_streaks.size(), 1u);
+            // Geosets, the cloud, the streak.
+            EXPECT_EQ(Submodels(model), 4u);
+            EXPECT_EQ(r->m_groupCounts[1], 1u);
+            EXPECT_EQ(r->m_streakEmitters.size(), 7u);
+            EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
+            // The rigid cloud's root slot is set.
+            EXPECT_GT(IGrModelGetWorldToCombined(IGrModelFromHandle(r->m_grModel)).Count(), r->m_geom->m_boneCount);
+        } else {
+            EXPECT_TRUE(r->m_clouds.empty() && r->m_streaks.empty());
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+        HandleClose(model);
+    }
+}
+
 TEST_F(MdlModelTest, DataIsSharedAndReusedBeforeThePurge) {
     ModelSetKeepUnused(1);
     Store(0x5004, ModelFile());

@@ -8,6 +8,7 @@
 
 #include "base/services/riff.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -266,6 +267,10 @@ struct Geometry {
     uint32_t streaks[2] = { 0, 0 };
     std::vector<uint32_t> visibilityLists;
     bool clouds = false;
+    // The first bytes of the cloud block (the cloud record) and of the
+    // streak rows; zeros past them.
+    std::vector<uint8_t> cloudRecord;
+    std::vector<uint8_t> streakBytes;
     // The cloth block as Block gives it (flag MDL_GEOMETRY_CLOTHS).
     std::vector<uint8_t> clothBlock;
     // Header overrides after the counts are written: offset, byte.
@@ -345,7 +350,10 @@ struct Geometry {
         if (flags & MDL_GEOMETRY_STREAKS) {
             put32(streaks[0]);
             put32(streaks[1]);
+            size_t at = b.size();
             zeros(16 * (size_t)streaks[0] + 84 * (size_t)streaks[1]);
+            if (!streakBytes.empty())
+                memcpy(&b[at], streakBytes.data(), std::min(streakBytes.size(), 16 * (size_t)streaks[0] + 84 * (size_t)streaks[1]));
         }
         if (flags & MDL_GEOMETRY_VISIBILITY) {
             put32((uint32_t)visibilityLists.size());
@@ -361,7 +369,13 @@ struct Geometry {
             put32(cloudCount);
             put32(emitters);
             put32(words);
+            size_t at = b.size();
             zeros(size);
+            // The cloud's own record, its emitter count set.
+            if (!cloudRecord.empty()) {
+                memcpy(&b[at], cloudRecord.data(), std::min(cloudRecord.size(), (size_t)size));
+                memcpy(&b[at + 80], &emitters, 4);
+            }
         }
         if (damage)
             damage(&b);
