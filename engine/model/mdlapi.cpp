@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t MARKER_KIND = 2;
+constexpr uint32_t MDL_CLOUD_EMITTER_SURFACE = 2;
 
 int FindPoint (const IModel * model, uint32_t key) {
     for (size_t i = 0; i < model->m_actionPoints.size(); ++i) {
@@ -69,10 +70,26 @@ void IModelSetAlpha (IModel * model, uint32_t alpha, bool request) {
 }
 
 void IModelBindEmitters (IModel * link, IModel * parent) {
-    // Surface emitters bind to their parent's geosets once clouds are
-    // built; a geometry without clouds has none.
-    (void)link;
-    (void)parent;
+    const ModelGeom * geom = link->m_geom;
+    // Unbinding names no model (the core still takes a submodel list).
+    std::vector<uint32_t> submodels;
+    if (parent) {
+        for (unsigned s = 0; s < parent->m_groupCounts[0]; ++s)
+            submodels.push_back(s);
+    } else {
+        submodels.push_back(0);
+    }
+    if (parent && (submodels.empty() || !parent->m_grModel))
+        return;
+    for (size_t e = 0; e < link->m_emitters.size(); ++e) {
+        if (link->m_emitters[e] == GR_CLOUD_INVALID || MdlRead<uint32_t>(geom->m_cloudEmitters.data() + 80 * e + 20) != MDL_CLOUD_EMITTER_SURFACE)
+            continue;
+        auto built = std::find(link->m_cloudRecords.begin(), link->m_cloudRecords.end(), (uint32_t)geom->m_emitterCloud[e]);
+        if (built == link->m_cloudRecords.end())
+            continue;
+        HGrCloud cloud = link->m_clouds[(size_t)(built - link->m_cloudRecords.begin())].cloud;
+        GrCloudSetEmitterModel(cloud, link->m_emitters[e], parent ? parent->m_grModel : nullptr, (unsigned)submodels.size(), submodels.data());
+    }
 }
 
 void ModelLink (HModel handle, uint32_t key, HModel linkHandle, uint32_t flags) {

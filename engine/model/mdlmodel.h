@@ -103,6 +103,11 @@ struct IModel : HandleObject {
     ModelSeqState m_mainSeq;
     ModelSeqState m_blendSeq;
     std::vector<ModelCloudEntry> m_clouds;
+    // The geometry's cloud record of each built cloud, and the index each
+    // of the geometry's emitters has in its cloud (GR_CLOUD_INVALID: not
+    // added).
+    std::vector<uint32_t> m_cloudRecords;
+    std::vector<uint32_t> m_emitters;
     std::vector<HGrCloth> m_iCloths;
     std::vector<HGrLight> m_lights;
     std::vector<HGrLightning> m_iLightnings;
@@ -155,6 +160,14 @@ void IModelBindEmitters (IModel * link, IModel * parent);
 std::vector<uint32_t> IModelComponentMaterials (const IModel * model);
 // The 32-bit id the graphics model is named by in diagnostics.
 uint32_t IModelDebugId (const IModel * model);
+
+// Combines the part geometries onto the base skeleton into out (empty):
+// parts of another skeleton or visibility set, and parts with lights,
+// lightnings or streaks, are left out (their word 0). available marks the
+// texture slots the record fills. False (logged) when a limit is hit.
+bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], const ModelSkel * base, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[]);
+// Rebuilds a composite record from part files.
+void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]);
 
 // Textures (the geometry's names, the model's six sources).
 HGrTexture IMdlTexLoadTexture (const wchar_t geomName[], const wchar_t textureName[], bool cube, uint32_t flags);

@@ -2,11 +2,16 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/testmutate.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdldecomp.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdllocal.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/model/mdltestwriter.h"
 #include "engine/model/mdltexlocal.h"
@@ -44,6 +49,8 @@ struct ModelFile {
         a.material = 0;
         b.material = 1;
         geometry.geosets = { a, b };
+        // The skeleton's model and visibility signatures.
+        geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
     }
 
     std::vector<uint8_t> Pack () const {
@@ -155,6 +162,101 @@ TEST_F(MdlModelTest, AGeosetMaterialPastTheTableLeavesTheRecordNotReady) {
     EXPECT_EQ(Submodels(model), 1u);
     EXPECT_TRUE(log.Contains("not built"));
     HandleClose(model);
+}
+
+TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
+    ModelFile file;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS;
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    Store(0x5007, file);
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes(), sheet.Bytes() });
+    sheet.material = 2;
+    file.geometry.clothBlock = mdltest::Block({ mdltest::Sheet(3, 3).Bytes(), sheet.Bytes() });
+    Store(0x5008, file);
+
+    HModel model = Create(0x5007);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    ASSERT_EQ(r->m_iCloths.size(), 1u);
+    EXPECT_EQ(Submodels(model), 3u);
+    EXPECT_EQ(IGrModelGetSubmodel(IGrModelFromHandle(r->m_grModel), 2)->dynamic, IGrModelGetSubmodelGeometry(IGrModelFromHandle(r->m_grModel), 2));
+    EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
+    IModelSetAlpha(r, 100, false);
+    EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iAlphaMtls, 1)));
+    HandleClose(model);
+
+    // A cloth whose material is past the table: not ready, logged.
+    CLogCapture log;
+    HModel bad = Create(0x5008);
+    EXPECT_FALSE(ModelIsReady(bad));
+    EXPECT_TRUE(IModelFromHandle(bad)->m_iCloths.empty());
+    EXPECT_TRUE(log.Contains("cloth's material is past the material table"));
+    HandleClose(bad);
+}
+
+// A cloud record of the given scale and flipbook.
+std::vector<uint8_t> CloudRecord (float scale, uint32_t columns, uint32_t frames) {
+    std::vector<uint8_t> r(88, 0);
+    auto f32 = [&r] (unsigned at, float v) { memcpy(&r[at], &v, 4); };
+    auto u32 = [&r] (unsigned at, uint32_t v) { memcpy(&r[at], &v, 4); };
+    u32(4, (uint32_t)-1);
+    u32(8, 1);
+    f32(12, scale);
+    f32(44, 1);
+    f32(48, 2);
+    u32(56, (uint32_t)-1);
+    u32(64, columns);
+    u32(68, columns);
+    u32(76, frames);
+    return r;
+}
+
+TEST_F(MdlModelTest, CloudsAndStreaks) {
+    struct Case {
+        const char * what;
+        std::vector<uint8_t> cloud;
+        uint32_t streakMaterial;
+        bool ready;
+        const char * logged;
+    } cases[] = {
+        { "built", CloudRecord(2, 2, 4), 1, true, nullptr },
+        { "negative scale", CloudRecord(-1, 0, 0), 1, false, "scale is negative" },
+        { "flipbook fields without cells", CloudRecord(1, 0, 3), 1, false, "flipbook fields" },
+        { "streak material past the table", CloudRecord(1, 0, 0), 7, false, "streak's material" },
+    };
+    FileId id = 0x5300;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFile file;
+        file.geometry.flags |= MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_STREAKS;
+        file.geometry.cloudRecord = c.cloud;
+        file.geometry.streaks[0] = 1;
+        file.geometry.streaks[1] = 1;
+        file.geometry.streakBytes = std::vector<uint8_t>(16, 0);
+        memcpy(&file.geometry.streakBytes[4], &c.streakMaterial, 4);
+        Store(++id, file);
+        CLogCapture log;
+        HModel model = Create(id);
+        EXPECT_EQ(ModelIsReady(model), c.ready);
+        IModel * r = IModelFromHandle(model);
+        if (c.ready) {
+            ASSERT_EQ(r->m_clouds.size(), 1u);
+            ASSERT_EQ(r->m_streaks.size(), 1u);
+            // Geosets, the cloud, the streak.
+            EXPECT_EQ(Submodels(model), 4u);
+            EXPECT_EQ(r->m_groupCounts[1], 1u);
+            EXPECT_EQ(r->m_streakEmitters.size(), 7u);
+            EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
+            // The rigid cloud's root slot is set.
+            EXPECT_GT(IGrModelGetWorldToCombined(IGrModelFromHandle(r->m_grModel)).Count(), r->m_geom->m_boneCount);
+        } else {
+            EXPECT_TRUE(r->m_clouds.empty() && r->m_streaks.empty());
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+        HandleClose(model);
+    }
 }
 
 TEST_F(MdlModelTest, DataIsSharedAndReusedBeforeThePurge) {
@@ -398,6 +500,171 @@ TEST_F(MdlModelTest, Queries) {
     EXPECT_EQ(ModelGetScale(model), 1.0f);
     EXPECT_EQ(AssertionOf([&] { ModelGetTexture(model, 6, nullptr, nullptr); }), "blitTexId < MODEL_NUM_TEX_BLITIDS");
     EXPECT_EQ(AssertionOf([&] { float v[4] = {}; ModelSetConstant(model, 4, v); }), "No valid case for switch variable 'param'");
+    HandleClose(model);
+}
+
+// Seeded mutations of a whole delivered model file, and of a part file
+// combined into a composite: whatever loads builds without an assertion.
+TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
+    ModelFile file;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY;
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    file.geometry.visibilityLists = { 1, 0, 2 };
+    ModelFile skeletonOnly;
+    skeletonOnly.withGeometry = false;
+    Store(0x5200, skeletonOnly);
+    unsigned ready = 0;
+    TestMutations(71, { file.Pack() }, TestMutationCount(300), [&] (const TestBytes & input) {
+        (void)ArchiveDeleteFile(m_archive, 0x5201);
+        HFile f = FileOpenIdStream(nullptr, 0x5201, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, input.data(), (unsigned)input.size()));
+        EXPECT_TRUE(FileClose(f));
+        HModel model = Create(0x5201);
+        ready += ModelIsReady(model);
+        IModelSetAlpha(IModelFromHandle(model), 10, false);
+        ModelAddEffect(model, 4);
+        MathVec3 at = {};
+        HModel composite = ModelCreateComposite(IdPath(0x5200).c_str(), &at, 0, nullptr);
+        const FileId ids[2] = { 0x5201, 0x5201 };
+        ModelSetGeometryFiles(composite, 2, ids, nullptr);
+        HandleClose(composite);
+        HandleClose(model);
+    });
+    // Most damage leaves a file that still builds.
+    EXPECT_GT(ready, 0u);
+}
+
+class MdlCompositeTest : public MdlModelTest {
+protected:
+    HModel Composite () {
+        ModelFile skeleton;
+        skeleton.withGeometry = false;
+        Store(0x5100, skeleton);
+        MathVec3 at = { 0, 0, 0 };
+        return ModelCreateComposite(IdPath(0x5100).c_str(), &at, 0, nullptr);
+    }
+    static const ModelGeom * Geom (HModel model) { return IModelFromHandle(model)->m_geom; }
+    static uint32_t Word (const uint8_t * p, unsigned at) { return MdlRead<uint32_t>(p + at); }
+};
+
+TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
+    ModelFile first, second, foreign, lit;
+    second.geometry.geosets.pop_back();
+    foreign.geometry.headerBytes = { { 12, 0x99 } };
+    lit.geometry.flags |= MDL_GEOMETRY_LIGHTS;
+    lit.geometry.lights = { std::vector<uint8_t>(28, 1) };
+    Store(0x5101, first);
+    Store(0x5102, second);
+    Store(0x5103, foreign);
+    Store(0x5104, lit);
+    Store(0x5105, ModelFile());
+    HModel model = Composite();
+    EXPECT_FALSE(ModelIsReady(model));
+    HModel child = Create(0x5105);
+    ModelLink(model, 100, child, 0);
+
+    CLogCapture log;
+    const FileId ids[4] = { 0x5101, 0x5103, 0x5102, 0x5104 };
+    uint32_t words[4];
+    ModelSetGeometryFiles(model, 4, ids, words);
+    ASSERT_TRUE(ModelIsReady(model));
+    EXPECT_NE(words[0], 0u);
+    EXPECT_EQ(words[1], 0u);
+    EXPECT_NE(words[2], 0u);
+    EXPECT_EQ(words[3], 0u);
+    EXPECT_TRUE(log.Contains("lights, lightnings or streaks"));
+    // Every geoset of both parts has the same material words and no
+    // track: one geoset of all their vertices and triangles.
+    const ModelGeom * geom = Geom(model);
+    ASSERT_EQ(geom->GeosetCount(), 1u);
+    const mdltest::Geoset & a = first.geometry.geosets[0];
+    const mdltest::Geoset & b = first.geometry.geosets[1];
+    EXPECT_EQ(Word(geom->Geoset(0), 16), 2 * a.VertexCount() + b.VertexCount());
+    EXPECT_EQ(Word(geom->Geoset(0), 4), (uint32_t)(2 * a.indices.size() + b.indices.size()));
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 7u);
+    EXPECT_EQ(Submodels(model), 1u);
+    EXPECT_EQ(geom->m_textureNames.size(), 2u);
+    // Combined parts draw in layer 1.
+    EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(IModelFromHandle(model)->m_grModel)), 1u);
+    // The link at a key the skeleton still has stays.
+    IModel * c = IModelFromHandle(child);
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
+    ASSERT_TRUE(IModelFromHandle(model)->m_actionPoints[0].links);
+    EXPECT_EQ(IModelFromHandle(model)->m_actionPoints[0].links->size(), 1u);
+
+    // Rebuilt with one part of one geoset.
+    ModelSetGeometryFiles(model, 1, ids + 2, words);
+    EXPECT_EQ(Word(Geom(model)->Geoset(0), 16), a.VertexCount());
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
+    HandleClose(model);
+    HandleClose(child);
+}
+
+TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
+    ModelFile first, second;
+    first.geometry.geosets.pop_back();
+    second.geometry.geosets.pop_back();
+    first.geometry.flags |= MDL_GEOMETRY_VISIBILITY;
+    second.geometry.flags |= MDL_GEOMETRY_VISIBILITY;
+    first.geometry.visibilityLists = { 1 };
+    second.geometry.visibilityLists = { 0, 1 };
+    Store(0x5111, first);
+    Store(0x5112, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5111, 0x5112 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    const ModelGeom * geom = Geom(model);
+    EXPECT_EQ(geom->GeosetCount(), 2u);
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
+    // Track 1 lists geoset 0, track 2 geoset 1.
+    ASSERT_EQ(geom->m_visibilityLists.size(), 2u * 12);
+    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 8), 0u);
+    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 20), 1u);
+    HandleClose(model);
+}
+
+TEST_F(MdlCompositeTest, PartsWithTangentsAreCopiedByteForByte) {
+    ModelFile part;
+    mdltest::Geoset g = mdltest::Grid(1, 1);
+    g.material = 0;
+    g.flags = 0x8 | 0x10;
+    for (unsigned v = 0; v < g.VertexCount(); ++v) {
+        g.tangents.insert(g.tangents.end(), { 1, 0, 0 });
+        g.bitangents.insert(g.bitangents.end(), { 0, 1, 0 });
+    }
+    part.geometry.geosets = { g };
+    part.geometry.layeredLayers = { 1 };
+    Store(0x5121, part);
+    HModel model = Composite();
+    const FileId id = 0x5121;
+    ModelSetGeometryFiles(model, 1, &id, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    ModelGeom * source = nullptr;
+    ModelLoadData(IdPath(0x5121).c_str(), &source, nullptr, nullptr);
+    ASSERT_TRUE(source && source->GeosetCount() == 1);
+    const uint8_t * in = source->Geoset(0);
+    const uint8_t * out = Geom(model)->Geoset(0);
+    const uint32_t inFvf = Word(in, 20), outFvf = Word(out, 20);
+    ASSERT_TRUE(inFvf & GR_FVF_TANGENT);
+    ASSERT_TRUE(inFvf & GR_FVF_BITANGENT);
+    EXPECT_EQ(outFvf, inFvf | GR_FVF_GROUP);
+    const unsigned inStride = GrFvfGetStride(inFvf), outStride = GrFvfGetStride(outFvf);
+    const uint32_t vertices = Word(in, 16);
+    const uint8_t * inVerts = in + MDL_GEOSET_HEADER_BYTES + 2 * Word(in, 4);
+    const uint8_t * outVerts = out + MDL_GEOSET_HEADER_BYTES + 2 * Word(out, 4);
+    const unsigned inRest = (inFvf & GR_FVF_GROUP) ? 16 : 12;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const uint8_t * a = inVerts + (size_t)inStride * v;
+        const uint8_t * b = outVerts + (size_t)outStride * v;
+        EXPECT_EQ(memcmp(a, b, 12), 0) << v;
+        EXPECT_EQ(Word(b, 12), 0u) << v;
+        EXPECT_EQ(memcmp(a + inRest, b + 16, inStride - inRest), 0) << v;
+    }
+    IMdlDataAddRef(source);
+    IMdlDataRelease(source, false);
     HandleClose(model);
 }
 

@@ -79,6 +79,15 @@ std::wstring Normalize (const std::wstring & path) {
     return out;
 }
 
+// Sources are the same when their handles name the same texture views.
+bool SameSources (const HGrTexture a[], const HGrTexture b[]) {
+    for (unsigned s = 0; s < MODEL_NUM_TEX_BLITIDS; ++s) {
+        if ((a[s] ? HandleGet(a[s], GR_KEY_TEXTURE) : nullptr) != (b[s] ? HandleGet(b[s], GR_KEY_TEXTURE) : nullptr))
+            return false;
+    }
+    return true;
+}
+
 uint32_t CreationFlags (uint32_t modelFlags) {
     uint32_t flags = 0;
     if (!(modelFlags & MODEL_CREATE_SHOW_AT_ONCE) && !State().fullCount)
@@ -109,8 +118,10 @@ IMdlTexMtlSet * BuildSet (ModelGeom * geom, uint32_t key, const HGrTexture sourc
     auto * set = new IMdlTexMtlSet;
     set->geom = geom;
     set->effectKey = key;
+    // The record's own views: what is blitted into a source shows in the
+    // set's materials.
     for (unsigned s = 0; s < MODEL_NUM_TEX_BLITIDS; ++s)
-        set->sources[s] = sources[s] ? GrTextureDuplicate(sources[s]) : nullptr;
+        set->sources[s] = sources[s] ? HandleDuplicateAs(sources[s]) : nullptr;
     set->creationFlags = creationFlags;
     set->root = &IMdlTexEffectTableFor(geom);
     unsigned count = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
@@ -320,7 +331,7 @@ void IMdlTexAcquireMtlSet (ModelGeom * geom, uint32_t effectKey, const HGrTextur
     const uint32_t creation = CreationFlags(*modelFlags);
     IMdlTexMtlSet * found = nullptr;
     for (IMdlTexMtlSet * set : geom->m_mtlSets) {
-        if (set->effectKey == effectKey && set->creationFlags == creation && std::equal(set->sources, set->sources + MODEL_NUM_TEX_BLITIDS, sources)) {
+        if (set->effectKey == effectKey && set->creationFlags == creation && SameSources(set->sources, sources)) {
             found = set;
             break;
         }

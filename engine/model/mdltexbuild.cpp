@@ -26,6 +26,32 @@ constexpr uint32_t SORT_NO_EFFECT = 11;
 constexpr uint32_t SORT_TRANSLUCENT = 15;
 constexpr uint32_t SORT_OPAQUE_PROGRAM = 2;
 
+// Layer flags the graphics core takes: an operation argument with its
+// colour or alpha argument (one of each pair), the identity texture and
+// the DXTL texture as the core allows them. File data may combine them
+// otherwise; what the core would refuse is dropped.
+void CheckLayerFlags (unsigned count, uint32_t flags[]) {
+    constexpr uint32_t OP_ARG = 0x7, COLOR = 0x28, ALPHA = 0x50, IDENTITY = 0x200000;
+    bool dxtl = false, constant = false;
+    for (unsigned i = 0; i < count; ++i) {
+        uint32_t & f = flags[i];
+        if ((f & COLOR) == COLOR)
+            f &= ~COLOR;
+        if ((f & ALPHA) == ALPHA)
+            f &= ~ALPHA;
+        if ((f & GR_TEXFLAG_DXTL) || !(f & (COLOR | ALPHA)))
+            f &= ~(OP_ARG | COLOR | ALPHA);
+        if (!(f & OP_ARG))
+            f &= ~(COLOR | ALPHA | IDENTITY);
+        dxtl = dxtl || (f & GR_TEXFLAG_DXTL);
+        constant = constant || (f & 0x18);
+    }
+    if (dxtl && constant) {
+        for (unsigned i = 0; i < count; ++i)
+            flags[i] &= ~GR_TEXFLAG_DXTL;
+    }
+}
+
 // A material's layers, local copies of at most 16.
 struct Layers {
     unsigned count = 0;
@@ -76,6 +102,7 @@ struct Builder {
             if (converted)
                 materialFlags |= 0x2000;
         }
+        CheckLayerFlags(l.count, l.flags);
         return GrMaterialCreate(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, materialFlags, sort);
     }
 
@@ -220,6 +247,7 @@ struct Builder {
             l.ops[i] = 4;
             l.flags[i] |= 0x12;
         }
+        CheckLayerFlags(l.count, l.flags);
         return GrMaterialCreate(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, materialFlags, TranslucentSort(sort, 3));
     }
 

@@ -105,18 +105,17 @@ bool ReadLayers (const Reader & r, uint32_t at, const MdlEffectTable & table, ui
     }
     (void)table;
     for (uint32_t l = 0; l < count; ++l) {
-        uint32_t op = IMdlTexOpFromFile(columns[0][l]);
         uint32_t type = columns[1][l], index = columns[2][l];
-        int32_t coord = (int32_t)columns[4][l];
-        if (op == MDL_TEX_OP_INVALID || type > MDL_EFFECT_TEX_NONE || coord < -3)
+        if (type > MDL_EFFECT_TEX_NONE)
             return false;
         if ((type == MDL_EFFECT_TEX_COLOR && index >= colorCount) || (type == MDL_EFFECT_TEX_TEXTURE && index >= textureCount))
             return false;
-        out->ops.push_back(op);
+        // The file's codes; converted with the whole table.
+        out->ops.push_back(columns[0][l]);
         out->texTypes.push_back(type);
         out->texIndices.push_back(index);
-        out->texFlags.push_back(IMdlTexFlagsFromFile(columns[3][l]));
-        out->coords.push_back(coord);
+        out->texFlags.push_back(columns[3][l]);
+        out->coords.push_back((int32_t)columns[4][l]);
     }
     return true;
 }
@@ -162,6 +161,20 @@ bool ReadMaterial (const Reader & r, uint32_t at, bool byId, uint32_t textureCou
 }
 
 } // namespace
+
+bool IMdlConvertMaterialTextures (MdlEffectTable * table) {
+    for (MdlEffect & effect : table->effects) {
+        MdlEffectLayers & l = effect.layers;
+        for (size_t i = 0; i < l.ops.size(); ++i) {
+            uint32_t op = IMdlTexOpFromFile(l.ops[i]);
+            if (op == MDL_TEX_OP_INVALID || l.coords[i] < -3)
+                return false;
+            l.ops[i] = op;
+            l.texFlags[i] = IMdlTexFlagsFromFile(l.texFlags[i]);
+        }
+    }
+    return true;
+}
 
 const MdlEffect * MdlEffectTable::Find(uint32_t id) const {
     auto it = std::lower_bound(effects.begin(), effects.end(), id, [] (const MdlEffect & e, uint32_t v) { return e.id < v; });
@@ -262,6 +275,8 @@ bool IMdlTexParseEffects (const uint8_t * bytes, unsigned count, MdlEffectTable 
         effect.materials.swap(sorted);
     }
     std::stable_sort(t.effects.begin(), t.effects.end(), [] (const MdlEffect & a, const MdlEffect & b) { return a.id < b.id; });
+    if (!IMdlConvertMaterialTextures(&t))
+        return false;
 
     // The constant names and values the parameters use.
     if (maxName) {

@@ -88,6 +88,10 @@ MdlEffectTable & IMdlTexEffectTable (unsigned index);
 // Reads and checks an effects file's bytes into a table (textures not yet
 // loaded); false for any inconsistency.
 bool IMdlTexParseEffects (const uint8_t * bytes, unsigned count, MdlEffectTable * table);
+// The layer entries of a table read from a file turned into the engine's
+// codes in place (operations, texture flags, special coordinate words);
+// false for a code past the conversion tables.
+bool IMdlConvertMaterialTextures (MdlEffectTable * table);
 // Loads a file into a table with its textures; on failure the table is
 // empty and the failure logged.
 bool ModelEffectsInitialize (MdlEffectTable * table, const wchar_t fileName[]);
