@@ -155,7 +155,7 @@ void MakeModel (Water * water) {
     WaterVertex vertices[MAP_WATER_VERTICES];
     uint16_t indices[MAP_WATER_INDICES];
     IMapWaterDisc(water->radius, vertices, indices);
-    HGrGeoset geoset = GrGeosetCreate(MAP_WATER_VERTICES, GR_FVF_POSITION | GR_FVF_NORMAL, vertices, MAP_WATER_INDICES, indices, GR_GEOSET_OWN_INDICES | GR_GEOSET_OWN_VERTICES);
+    HGrGeoset geoset = GrGeosetCreate(MAP_WATER_VERTICES, GR_FVF_POSITION | GR_FVF_NORMAL, vertices, MAP_WATER_INDICES, indices, 0);
     if (!geoset || !water->materials[0]) {
         HandleCloseSafe(geoset);
         return;

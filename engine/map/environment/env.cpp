@@ -131,6 +131,7 @@ void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *,
     EnvLighting block;
     EnvGetGlobalLighting(env, &block);
     EnvLightsCreate(&env->lights, mapRect, block);
+    EnvSkyInit(&env->sky, env, ENV_SKY_RADIUS);
     PartitionCreate(&env->partition, mapRect, ENV_PARTITION_CELL_TILES);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
         EnvRecord * rec = env->envArray[i];
@@ -166,7 +167,7 @@ Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * 
     return env;
 }
 
-void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t[], const wchar_t sound[], int mode) {
+void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t ramp[], const wchar_t sound[], int mode) {
     if (env->fireworks)
         return;
     env->fireworks = EnvFireworksCreate(textures, sound, mode);
@@ -185,9 +186,12 @@ void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], co
     IEnvNameRelease(c.sky.cloud2);
     c.sky.cloud1 = nullptr;
     c.sky.cloud2 = nullptr;
+    EnvSkyInvalidate(&env->sky);
+    EnvSkyLoadRamp(&env->sky, ramp);
 }
 
 void EnvFireworksStop (Environment * env) {
+    EnvSkyInvalidate(&env->sky);
     if (!env->fireworks)
         return;
     EnvFireworksDestroy(env->fireworks);
@@ -214,6 +218,7 @@ void IEnvFree (Environment * env) {
     }
     env->envArray.ArraySetAlloc(0, 0);
     PartitionClear(&env->partition);
+    EnvSkyDestroy(&env->sky);
     EnvLightsDestroy(&env->lights);
     env->~Environment();
     MemFree(env);
@@ -238,6 +243,7 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float) {
         LogMsg(2, "EnvFade() could not find tagged environment %u", toTag);
         return;
     }
+    EnvSkyInvalidate(&env->sky);
     if (from == to)
         return;
     const unsigned locals = env->envArray.Count();
@@ -308,6 +314,7 @@ void EnvSelectLightZone (Environment * env, unsigned zone) {
 }
 
 void EnvRender (Environment * env, const MathVec3 &, TArray<HGrModel> * renderList) {
+    EnvSkyRender(&env->sky, env->current.comp.sky, renderList);
     if (env->fireworks)
         EnvFireworksRender(env->fireworks, renderList);
 }

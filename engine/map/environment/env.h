@@ -15,6 +15,7 @@
 
 #include "engine/map/environment/envfireworks.h"
 #include "engine/map/environment/envlight.h"
+#include "engine/map/environment/envsky.h"
 #include "engine/services/partition.h"
 
 #include "base/rtl/array.h"
@@ -179,6 +180,7 @@ struct EnvLighting {
 
 struct Environment {
     EnvLights lights;
+    EnvSkyDome sky;
     // The blended values as applied by the last update.
     EnvSettings current = {};
     // The value the water's update returned last.

@@ -643,3 +643,101 @@ TEST_F(EnvTest, AFireworksNightRestoresTheGlobalEnvironment) {
     EXPECT_EQ(IEnvNameCount(L"ramp.tex"), 0u);
     EXPECT_EQ(IEnvNameCount(L"sky1.tex"), 0u);
 }
+
+TEST(EnvSkyWeights, TheTwoHeaviestAreKeptAndScaledToOne) {
+    TArray<EnvLayerWeight> list;
+    IEnvWeightsAdd(&list, 7, 0.2f);
+    IEnvWeightsAdd(&list, 3, 0.5f);
+    IEnvWeightsAdd(&list, -1, 0.1f);
+    IEnvWeightsAdd(&list, -1, 0.2f);
+    ASSERT_EQ(list.Count(), 3u);
+    IEnvWeightsKeepTwo(&list);
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list[0].index, 3);
+    EXPECT_FLOAT_EQ(list[0].weight, 0.625f);
+    // The global's two additions add up.
+    EXPECT_EQ(list[1].index, ENV_INDEX_GLOBAL);
+    EXPECT_FLOAT_EQ(list[1].weight, 0.375f);
+}
+
+TEST(EnvSkyGeometry, DomeRingsAndTheSunQuad) {
+    std::vector<EnvSkyVertex> v(ENV_SKY_VERTICES);
+    std::vector<uint16_t> idx(ENV_SKY_INDICES);
+    IEnvSkyDome(1000.0f, v.data(), idx.data());
+    EXPECT_EQ(ENV_SKY_VERTICES, 264u);
+    EXPECT_EQ(ENV_SKY_INDICES, 1380u);
+    for (uint16_t i : idx)
+        EXPECT_LT(i, ENV_SKY_VERTICES);
+    EXPECT_NEAR(v[0].position.x, 1000.0f, 1e-3f);
+    EXPECT_EQ(v[0].position.z, 0.0f);
+    EXPECT_EQ(v[0].color, 0xFF010101u);
+    EXPECT_EQ(v[0].u, 1.0f);
+    EXPECT_EQ(v[23].u, 0.0f);
+    // Ring 5 at the full height; the top ring closes the dome.
+    EXPECT_EQ(v[5 * 24].position.z, -1000.0f);
+    EXPECT_NEAR(v[10 * 24 + 7].position.x, 0.0f, 1e-3f);
+    EXPECT_EQ(v[10 * 24].color, 0xFFFEFEFEu);
+    EXPECT_EQ(v[10 * 24].v, 0.001953125f);
+    const uint16_t first[6] = { 0, 25, 1, 0, 24, 25 };
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(idx[i], first[i]);
+
+    EnvSkyVertex sun[4];
+    IEnvSkySunQuad(100.0f, 5.0f, 2.0f, { 1, 0, 0 }, sun);
+    EXPECT_NEAR(sun[0].position.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(sun[0].position.y, 5.0f, 1e-4f);
+    EXPECT_NEAR(sun[0].position.z, -2.0f, 1e-4f);
+    EXPECT_NEAR(sun[3].position.y, -5.0f, 1e-4f);
+    EXPECT_NEAR(sun[3].position.z, 2.0f, 1e-4f);
+    EXPECT_EQ(sun[3].u, 1.0f);
+    EXPECT_EQ(sun[3].v, 1.0f);
+}
+
+TEST_F(EnvTest, TheSkyDrawsThePairOfHeaviestEnvironments) {
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    w.locals = { Local(1, 3000, 0, 100, 200), Local(1, 0, 0, 100, 200), Local(1, 0, 0, 100, 200) };
+    Environment * env = Import(MapWriteEnvironment(w));
+    ASSERT_TRUE(env);
+    const EnvSkyDome & sky = env->sky;
+
+    // The global alone: one layer, no fade colour; the ramps of every
+    // sky are cached once; the sun is built.
+    EnvUpdate(env, nullptr, 0.1f, { 1500, 1500, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(sky.layerCount, 1u);
+    EXPECT_EQ(sky.layers[0], ENV_INDEX_GLOBAL);
+    EXPECT_EQ(sky.blendColor, 0u);
+    ASSERT_EQ(sky.ramps.Count(), 1u);
+    EXPECT_STREQ(sky.ramps[0].name, L"ramp.tex");
+    EXPECT_TRUE(sky.ramps[0].texture);
+    EXPECT_TRUE(sky.sun);
+    TArray<HGrModel> list;
+    EnvRender(env, { 0, 0, -100 }, &list);
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list[0], sky.dome);
+    EXPECT_EQ(list[1], sky.sun);
+
+    // Environment 0 at 0.5833 with the global: a new pair, though a
+    // packed word would read both as -1.
+    EnvUpdate(env, nullptr, 0.1f, { 3150, 0, 0 }, { 0, 1, 0 });
+    ASSERT_EQ(sky.layerCount, 2u);
+    EXPECT_EQ(sky.layers[0], 0);
+    EXPECT_EQ(sky.layers[1], ENV_INDEX_GLOBAL);
+    EXPECT_EQ(sky.blendColor, 0x6B6B6B6Bu);
+
+    // Two at weight 1: each 0.5.
+    EnvUpdate(env, nullptr, 0.1f, { 0, 0, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(sky.layers[0], 1);
+    EXPECT_EQ(sky.layers[1], 2);
+    EXPECT_EQ(sky.blendColor, 0x80808080u);
+
+    // A fireworks night invalidates the layers and caches its ramp.
+    const wchar_t * textures[4] = { L"p0.tex", L"p1.tex", L"p2.tex", L"p3.tex" };
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    EXPECT_EQ(sky.layerCount, ENV_LAYERS_INVALID);
+    EXPECT_EQ(sky.ramps.Count(), 2u);
+    EnvUpdate(env, nullptr, 0.1f, { 0, 0, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(sky.layerCount, 2u);
+    EnvFireworksStop(env);
+    EXPECT_EQ(sky.layerCount, ENV_LAYERS_INVALID);
+    EnvDestroy(env);
+}

@@ -252,6 +252,7 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
     float total = 0.0f;
     Accumulator acc[BLENDS] = {};
     s_gathered.ArrayTruncate(0);
+    env->sky.weights.ArrayTruncate(0);
 
     PartitionGatherCells(&env->partition, PartitionGetCellRect(&env->partition, { target.x, target.y, target.x + ENV_GATHER_WIDTH, target.y + ENV_GATHER_WIDTH }));
     PartitionGatherObjects(&env->partition, &s_gathered);
@@ -277,6 +278,7 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
             chosenWater = r;
             waterWeight = w;
         }
+        EnvSkyAddWeight(&env->sky, (mask & ENV_COMP_SKY) ? r->index : ENV_INDEX_GLOBAL, w);
         total += w;
         for (unsigned b = 0; b < BLENDS; ++b)
             Accumulate(&acc[b], (mask & BLEND_BITS[b]) ? r->settings.comp : global, b, w);
@@ -284,6 +286,10 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
     env->gatherTotal = total;
 
     EnvSettings next = env->global.settings;
+    if (total < 1.0f)
+        EnvSkyAddWeight(&env->sky, ENV_INDEX_GLOBAL, 1.0f - total);
+    else
+        EnvSkyNormalize(&env->sky, total);
     for (unsigned b = 0; b < BLENDS; ++b) {
         Accumulator & a = acc[b];
         if (a.weight < 1.0f) {
@@ -337,6 +343,8 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
     IEnvLightingOf(env->current.comp, &lightsBefore);
     IEnvLightingOf(next.comp, &lightsAfter);
     EnvLightsUpdate(&env->lights, view, lightsBefore, lightsAfter);
+    if (GrDeviceExists())
+        EnvSkyUpdate(&env->sky, seconds, env, next.comp);
 
     if (water)
         IEnvUpdateWater(env, water, seconds, target, next.comp);
