@@ -123,7 +123,7 @@ void IEnvColorToBytes4 (const EnvColorF & color, uint8_t out[4]) {
     out[3] = (uint8_t)MathRoundPositive(color.a);
 }
 
-void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *, Water * water) {
+void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, Water * water) {
     env->windDirection = { 1.0f, 0.0f, 0.0f };
     env->current = env->global.settings;
     env->fogScale = s_fogScale;
@@ -131,7 +131,10 @@ void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *,
     EnvLighting block;
     EnvGetGlobalLighting(env, &block);
     EnvLightsCreate(&env->lights, mapRect, block);
+    EnvCloudsInit(&env->clouds, env, mapRect);
     EnvSkyInit(&env->sky, env, ENV_SKY_RADIUS);
+    if (terrain && GrDeviceExists())
+        EnvCloudsBuildMasks(&env->clouds, terrain);
     PartitionCreate(&env->partition, mapRect, ENV_PARTITION_CELL_TILES);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
         EnvRecord * rec = env->envArray[i];
@@ -220,6 +223,7 @@ void IEnvFree (Environment * env) {
     PartitionClear(&env->partition);
     EnvSkyDestroy(&env->sky);
     EnvLightsDestroy(&env->lights);
+    EnvCloudsDestroy(&env->clouds);
     env->~Environment();
     MemFree(env);
 }
@@ -243,6 +247,7 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float) {
         LogMsg(2, "EnvFade() could not find tagged environment %u", toTag);
         return;
     }
+    EnvCloudsInvalidate(&env->clouds);
     EnvSkyInvalidate(&env->sky);
     if (from == to)
         return;
@@ -313,7 +318,8 @@ void EnvSelectLightZone (Environment * env, unsigned zone) {
     EnvLightsSelectZone(&env->lights, zone);
 }
 
-void EnvRender (Environment * env, const MathVec3 &, TArray<HGrModel> * renderList) {
+void EnvRender (Environment * env, const MathVec3 & eye, TArray<HGrModel> * renderList) {
+    EnvCloudsRender(&env->clouds, eye, renderList);
     EnvSkyRender(&env->sky, env->current.comp.sky, renderList);
     if (env->fireworks)
         EnvFireworksRender(env->fireworks, renderList);

@@ -13,6 +13,7 @@
 // else belongs to the game's thread.
 #pragma once
 
+#include "engine/map/environment/envclouds.h"
 #include "engine/map/environment/envfireworks.h"
 #include "engine/map/environment/envlight.h"
 #include "engine/map/environment/envsky.h"
@@ -179,6 +180,7 @@ struct EnvLighting {
 };
 
 struct Environment {
+    EnvCloudLayers clouds;
     EnvLights lights;
     EnvSkyDome sky;
     // The blended values as applied by the last update.
@@ -233,8 +235,9 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float seconds
 // view is the unit direction from the eye towards the target.
 void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view);
 
-// Appends the environment's models for drawing (the fireworks during a
-// fireworks night). eye is the camera's position.
+// Appends the environment's models for drawing: the cloud layers, the sky
+// and, during a fireworks night, the fireworks. eye is the camera's
+// position.
 void EnvRender (Environment * env, const MathVec3 & eye, TArray<HGrModel> * renderList);
 
 // A fireworks night over the map: the global environment takes the

@@ -712,9 +712,11 @@ TEST_F(EnvTest, TheSkyDrawsThePairOfHeaviestEnvironments) {
     EXPECT_TRUE(sky.sun);
     TArray<HGrModel> list;
     EnvRender(env, { 0, 0, -100 }, &list);
-    ASSERT_EQ(list.Count(), 2u);
-    EXPECT_EQ(list[0], sky.dome);
-    EXPECT_EQ(list[1], sky.sun);
+    // The cloud layer first, then the dome and the sun.
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list[0], env->clouds.models[0]);
+    EXPECT_EQ(list[1], sky.dome);
+    EXPECT_EQ(list[2], sky.sun);
 
     // Environment 0 at 0.5833 with the global: a new pair, though a
     // packed word would read both as -1.
