@@ -126,7 +126,7 @@ protected:
         g.sunAngle = 0.3f;
         g.clouds.texture = IEnvNameAcquire(WriteImage("cloud.tga", 32, 32, Cloud).c_str());
         g.clouds.opacity = 0.8f;
-        g.fog = { { 0x30, 0x50, 0x90 }, 20000.0f, 60000.0f, 0.0f, 0.0f };
+        g.fog = { { 0x30, 0x50, 0x90 }, 20000.0f, 60000.0f, -1000.0f, -1000.0f };
         m_water = MapWaterCreate();
     }
     void TearDown () override {
