@@ -7,6 +7,7 @@
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmatrix.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grstage.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
 
@@ -31,12 +32,13 @@ constexpr uint32_t PATTERN_SOLID = 0xff000000;
 constexpr uint32_t COLOR_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION;
 constexpr uint32_t MODEL_LAYER = 7;
 constexpr uint32_t MATERIAL_FLAGS = 0xC0;
-// In the sky pass, after the dome and the sun.
-constexpr unsigned SORT_ORDER = 5;
+// Drawn with the sky dome.
+constexpr unsigned SORT_ORDER = 3;
 // Technique 1's stages: the reflection under a noise layer, tinted by the
 // water colour.
 constexpr uint32_t REFLECT_OPS[3] = { 0, 4, 7 };
 constexpr int32_t REFLECT_TRANSFORMS[3] = { 1, 2, -1 };
+constexpr uint32_t REFLECT_FLAGS[3] = { GR_TEXFLAG_TRANSFORM, GR_TEXFLAG_TRANSFORM, 0 };
 constexpr unsigned TEX_PATTERN = 0;
 constexpr unsigned TEX_REFLECTION = 1;
 constexpr unsigned TEX_NOISE = 2;
@@ -126,13 +128,14 @@ bool MakeReflectionTarget (Water * water) {
 
 HGrMaterial PatternMaterial (const Water * water) {
     const uint32_t op = 0;
+    const uint32_t flags = GR_TEXFLAG_TRANSFORM;
     const int32_t transform = TEX_PATTERN;
-    return GrMaterialCreate(1, &water->patternTexture, &op, nullptr, nullptr, &transform, MATERIAL_FLAGS, SORT_ORDER);
+    return GrMaterialCreate(1, &water->patternTexture, &op, &flags, nullptr, &transform, MATERIAL_FLAGS, SORT_ORDER);
 }
 
 HGrMaterial ReflectMaterial (const Water * water, unsigned layer) {
     const HGrTexture textures[3] = { water->reflectionTarget, water->noiseTextures[layer], water->colourTexture };
-    return GrMaterialCreate(3, textures, REFLECT_OPS, nullptr, nullptr, REFLECT_TRANSFORMS, MATERIAL_FLAGS, SORT_ORDER);
+    return GrMaterialCreate(3, textures, REFLECT_OPS, REFLECT_FLAGS, nullptr, REFLECT_TRANSFORMS, MATERIAL_FLAGS, SORT_ORDER);
 }
 
 // Technique 1's materials: the first validated on the device, then the
@@ -155,7 +158,7 @@ void MakeModel (Water * water) {
     WaterVertex vertices[MAP_WATER_VERTICES];
     uint16_t indices[MAP_WATER_INDICES];
     IMapWaterDisc(water->radius, vertices, indices);
-    HGrGeoset geoset = GrGeosetCreate(MAP_WATER_VERTICES, GR_FVF_POSITION | GR_FVF_NORMAL, vertices, MAP_WATER_INDICES, indices, GR_GEOSET_OWN_INDICES | GR_GEOSET_OWN_VERTICES);
+    HGrGeoset geoset = GrGeosetCreate(MAP_WATER_VERTICES, GR_FVF_POSITION | GR_FVF_NORMAL, vertices, MAP_WATER_INDICES, indices, 0);
     if (!geoset || !water->materials[0]) {
         HandleCloseSafe(geoset);
         return;

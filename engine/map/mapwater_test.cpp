@@ -328,3 +328,17 @@ TEST(MapWaterDisc, RingsOfTheDiscAndItsTriangles) {
     for (unsigned i = 0; i < 6; ++i)
         EXPECT_EQ(idx[72 + i], quad[i]);
 }
+
+TEST_F(MapWaterTest, WithoutABackBufferTheReflectionWaits) {
+    Device(0, 0, MAP_WATER_CAP_REFLECT, 0x8000000);
+    EXPECT_EQ(Update(Settings()), 0u);
+    EXPECT_EQ(m_water->technique, 0u);
+    EXPECT_FALSE(m_water->reflectionTarget);
+    // Not refused: once there is a back buffer the water reflects.
+    EXPECT_EQ(m_water->techniqueAllowed[1], 1u);
+    Device(800, 600, MAP_WATER_CAP_REFLECT, 0x8000000);
+    EXPECT_EQ(Update(Settings()), 1u);
+    EXPECT_EQ(m_water->technique, 1u);
+    EXPECT_EQ(m_water->reflectionWidth, 512u);
+    EXPECT_EQ(m_water->reflectionHeight, 512u);
+}

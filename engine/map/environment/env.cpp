@@ -123,7 +123,7 @@ void IEnvColorToBytes4 (const EnvColorF & color, uint8_t out[4]) {
     out[3] = (uint8_t)MathRoundPositive(color.a);
 }
 
-void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *, Water * water) {
+void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, Water * water) {
     env->windDirection = { 1.0f, 0.0f, 0.0f };
     env->current = env->global.settings;
     env->fogScale = s_fogScale;
@@ -131,6 +131,10 @@ void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *,
     EnvLighting block;
     EnvGetGlobalLighting(env, &block);
     EnvLightsCreate(&env->lights, mapRect, block);
+    EnvCloudsInit(&env->clouds, env, mapRect);
+    EnvSkyInit(&env->sky, env, ENV_SKY_RADIUS);
+    if (terrain && GrDeviceExists())
+        EnvCloudsBuildMasks(&env->clouds, terrain);
     PartitionCreate(&env->partition, mapRect, ENV_PARTITION_CELL_TILES);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
         EnvRecord * rec = env->envArray[i];
@@ -166,7 +170,7 @@ Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * 
     return env;
 }
 
-void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t[], const wchar_t sound[], int mode) {
+void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t ramp[], const wchar_t sound[], int mode) {
     if (env->fireworks)
         return;
     env->fireworks = EnvFireworksCreate(textures, sound, mode);
@@ -185,9 +189,12 @@ void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], co
     IEnvNameRelease(c.sky.cloud2);
     c.sky.cloud1 = nullptr;
     c.sky.cloud2 = nullptr;
+    EnvSkyInvalidate(&env->sky);
+    EnvSkyLoadRamp(&env->sky, ramp);
 }
 
 void EnvFireworksStop (Environment * env) {
+    EnvSkyInvalidate(&env->sky);
     if (!env->fireworks)
         return;
     EnvFireworksDestroy(env->fireworks);
@@ -214,7 +221,9 @@ void IEnvFree (Environment * env) {
     }
     env->envArray.ArraySetAlloc(0, 0);
     PartitionClear(&env->partition);
+    EnvSkyDestroy(&env->sky);
     EnvLightsDestroy(&env->lights);
+    EnvCloudsDestroy(&env->clouds);
     env->~Environment();
     MemFree(env);
 }
@@ -238,6 +247,8 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float) {
         LogMsg(2, "EnvFade() could not find tagged environment %u", toTag);
         return;
     }
+    EnvCloudsInvalidate(&env->clouds);
+    EnvSkyInvalidate(&env->sky);
     if (from == to)
         return;
     const unsigned locals = env->envArray.Count();
@@ -307,7 +318,9 @@ void EnvSelectLightZone (Environment * env, unsigned zone) {
     EnvLightsSelectZone(&env->lights, zone);
 }
 
-void EnvRender (Environment * env, const MathVec3 &, TArray<HGrModel> * renderList) {
+void EnvRender (Environment * env, const MathVec3 & eye, TArray<HGrModel> * renderList) {
+    EnvCloudsRender(&env->clouds, eye, renderList);
+    EnvSkyRender(&env->sky, env->current.comp.sky, renderList);
     if (env->fireworks)
         EnvFireworksRender(env->fireworks, renderList);
 }

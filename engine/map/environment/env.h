@@ -13,8 +13,10 @@
 // else belongs to the game's thread.
 #pragma once
 
+#include "engine/map/environment/envclouds.h"
 #include "engine/map/environment/envfireworks.h"
 #include "engine/map/environment/envlight.h"
+#include "engine/map/environment/envsky.h"
 #include "engine/services/partition.h"
 
 #include "base/rtl/array.h"
@@ -178,7 +180,9 @@ struct EnvLighting {
 };
 
 struct Environment {
+    EnvCloudLayers clouds;
     EnvLights lights;
+    EnvSkyDome sky;
     // The blended values as applied by the last update.
     EnvSettings current = {};
     // The value the water's update returned last.
@@ -231,8 +235,9 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float seconds
 // view is the unit direction from the eye towards the target.
 void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view);
 
-// Appends the environment's models for drawing (the fireworks during a
-// fireworks night). eye is the camera's position.
+// Appends the environment's models for drawing: the cloud layers, the sky
+// and, during a fireworks night, the fireworks. eye is the camera's
+// position.
 void EnvRender (Environment * env, const MathVec3 & eye, TArray<HGrModel> * renderList);
 
 // A fireworks night over the map: the global environment takes the

@@ -252,6 +252,8 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
     float total = 0.0f;
     Accumulator acc[BLENDS] = {};
     s_gathered.ArrayTruncate(0);
+    env->sky.weights.ArrayTruncate(0);
+    env->clouds.weights.ArrayTruncate(0);
 
     PartitionGatherCells(&env->partition, PartitionGetCellRect(&env->partition, { target.x, target.y, target.x + ENV_GATHER_WIDTH, target.y + ENV_GATHER_WIDTH }));
     PartitionGatherObjects(&env->partition, &s_gathered);
@@ -277,6 +279,8 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
             chosenWater = r;
             waterWeight = w;
         }
+        EnvCloudsAddWeight(&env->clouds, (mask & ENV_COMP_CLOUDS) ? r->index : ENV_INDEX_GLOBAL, w);
+        EnvSkyAddWeight(&env->sky, (mask & ENV_COMP_SKY) ? r->index : ENV_INDEX_GLOBAL, w);
         total += w;
         for (unsigned b = 0; b < BLENDS; ++b)
             Accumulate(&acc[b], (mask & BLEND_BITS[b]) ? r->settings.comp : global, b, w);
@@ -284,6 +288,13 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
     env->gatherTotal = total;
 
     EnvSettings next = env->global.settings;
+    if (total < 1.0f) {
+        EnvCloudsAddWeight(&env->clouds, ENV_INDEX_GLOBAL, 1.0f - total);
+        EnvSkyAddWeight(&env->sky, ENV_INDEX_GLOBAL, 1.0f - total);
+    } else {
+        EnvCloudsNormalize(&env->clouds, total);
+        EnvSkyNormalize(&env->sky, total);
+    }
     for (unsigned b = 0; b < BLENDS; ++b) {
         Accumulator & a = acc[b];
         if (a.weight < 1.0f) {
@@ -333,10 +344,14 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
         env->clothWind = MathScale3(Normalise(MathAdd3(dir, MathScale3(MathSub3(gust, dir), wind.gustiness))), wind.speed);
     }
 
+    if (GrDeviceExists())
+        EnvCloudsUpdate(&env->clouds, seconds, env->windDirection);
     EnvLighting lightsBefore, lightsAfter;
     IEnvLightingOf(env->current.comp, &lightsBefore);
     IEnvLightingOf(next.comp, &lightsAfter);
     EnvLightsUpdate(&env->lights, view, lightsBefore, lightsAfter);
+    if (GrDeviceExists())
+        EnvSkyUpdate(&env->sky, seconds, env, next.comp);
 
     if (water)
         IEnvUpdateWater(env, water, seconds, target, next.comp);
