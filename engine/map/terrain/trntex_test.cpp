@@ -837,3 +837,49 @@ TEST(TerrainTexture, OpaqueWhereTheLightMapIsDark) {
     EXPECT_FALSE(TerrainIsTextureOpaque(terrain, { r.x1, r.y1 }));
     TerrainDestroy(terrain);
 }
+
+TEST(TerrainTexture, DisplayModeChangesOnlyWhenNew) {
+    ITerrain::Terrain * terrain = Flat(2);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, { 100.0f, 2 * TERRAIN_CHUNK_DIMS - 100.0f, -500.0f }, {}, true);
+    ASSERT_EQ(terrain->taskMgr.count, 0u);
+    const uint32_t stamp = terrain->update->stampCounter;
+    Logs logs;
+    TerrainSetDisplayMode(terrain, 0);
+    TerrainSetDisplayMode(terrain, 5);
+    EXPECT_EQ(terrain->update->stampCounter, stamp);
+    EXPECT_EQ(logs.Count(L"display mode 5"), 1u);
+    EXPECT_EQ(terrain->tex->m_displayMode, 0u);
+    // A new mode re-textures the window in the call.
+    uint32_t ops[4], layerFlags[4];
+    EXPECT_LT(IGrMaterialGetLayers(IGrMaterialFromHandle(TerrainChunkGet(terrain, 0, 0)->installedMaterial), 4, ops, layerFlags), 4u);
+    TerrainSetDisplayMode(terrain, 3);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    for (const ITerrain::Chunk * chunk : terrain->chunks) {
+        ASSERT_EQ(IGrMaterialGetLayers(IGrMaterialFromHandle(chunk->installedMaterial), 4, ops, layerFlags), chunk->flags & CHUNK_FLAG_NEAR_MODEL ? 4u : 2u);
+        EXPECT_EQ(ops[chunk->flags & CHUNK_FLAG_NEAR_MODEL ? 3 : 1], 13u);
+    }
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainBlend, AFourthTypeIsLoggedOnce) {
+    ITerrain::Terrain * terrain = Flat(1);
+    const wchar_t * names[4] = { L"zq_trn_none_0.dds", L"zq_trn_none_1.dds", L"zq_trn_none_2.dds", L"zq_trn_none_3.dds" };
+    Logs logs;
+    ASSERT_TRUE(TerrainSetTileTextures(terrain, 4, names));
+    const uint8_t types[4] = { 1, 2, 3, 4 }, flags[4] = {};
+    TerrainMapSetTiles(&terrain->mapMgr, 4, types, flags);
+    for (unsigned x = 0; x < 4; ++x) {
+        SetTileId(terrain, 2 * x, 0, 0);
+        SetTileId(terrain, 2 * x + 1, 0, 1);
+        SetTileId(terrain, 2 * x, 1, 2);
+        SetTileId(terrain, 2 * x + 1, 1, 3);
+    }
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+    chunk->flags |= CHUNK_FLAG_BUILT;
+    chunk->installedTexLevel = 3;
+    ITerrain::Task task = {};
+    RunTo(terrain, chunk, &task, 5);
+    EXPECT_EQ(logs.Count(L"more than three tile types meet"), 1u);
+    TerrainDestroy(terrain);
+}
