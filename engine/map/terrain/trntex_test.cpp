@@ -726,6 +726,9 @@ protected:
 };
 
 TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
+    // Layers the material reports: a compiled (file) material none of its
+    // own, the layer forms three near and one far.
+    constexpr unsigned PROGRAM = ~0u;
     struct Case {
         const char * name;
         uint32_t caps;
@@ -734,14 +737,16 @@ TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
         unsigned family;
         uint8_t state;
         unsigned validations;
+        unsigned layers;
     };
     const Case cases[] = {
-        { "no programs", 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0 },
-        { "no pixel caps", 0x200 | 0x8000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0 },
-        { "near program", 0x200 | 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 2, 1 },
-        { "near program refused", 0x200 | 0x8000 | 0x400000, false, true, ITerrain::TEX_PROGRAM_NEAR, 0, 1 },
-        { "far program", 0x200 | 0x8000 | 0x400000, true, false, ITerrain::TEX_PROGRAM_FAR, 2, 1 },
-        { "far program refused", 0x200 | 0x8000 | 0x400000, false, false, ITerrain::TEX_PROGRAM_FAR, 0, 1 },
+        { "compiled near", 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0, 0 },
+        { "compiled far", 0, true, false, ITerrain::TEX_PROGRAM_FAR, 1, 0, 0 },
+        { "no pixel caps", 0x200 | 0x8000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0, 3 },
+        { "near program", 0x200 | 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 2, 1, PROGRAM },
+        { "near program refused", 0x200 | 0x8000 | 0x400000, false, true, ITerrain::TEX_PROGRAM_NEAR, 0, 1, 3 },
+        { "far program", 0x200 | 0x8000 | 0x400000, true, false, ITerrain::TEX_PROGRAM_FAR, 2, 1, PROGRAM },
+        { "far program refused", 0x200 | 0x8000 | 0x400000, false, false, ITerrain::TEX_PROGRAM_FAR, 0, 1, 1 },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
@@ -760,10 +765,8 @@ TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
             ASSERT_NE(chunk->pendingMaterial, nullptr);
             uint32_t ops[4], flags[4];
             const unsigned layers = IGrMaterialGetLayers(IGrMaterialFromHandle(chunk->pendingMaterial), 4, ops, flags);
-            const bool program = terrain->tex->programState[c.family] == 2;
-            // The layer forms: three atlas layers near, the colour far.
-            if (!program) {
-                EXPECT_EQ(layers, c.nearChunk ? 3u : 1u);
+            if (c.layers != PROGRAM) {
+                EXPECT_EQ(layers, c.layers);
             }
         }
         EXPECT_EQ(terrain->tex->programState[c.family], c.state);

@@ -115,6 +115,7 @@ protected:
         }
         m_terrain->mapMgr.shadows.records[0].mask[8 * 4 + 1] = 0x80;
         TerrainSetTextureQuality(m_terrain, quality);
+        TerrainSetLightTint(m_terrain, m_tint);
         m_terrain->tex->m_displayMode = mode;
         TerrainSetViewRange(m_terrain, 9216.0f);
         TerrainSetBudget(m_terrain, 2);
@@ -203,6 +204,7 @@ protected:
     bool m_solid = false;
     // Frames draw the chunks with their first layer of the atlas alone.
     bool m_atlasOnly = false;
+    uint16_t m_tint = 0;
 };
 
 HGrDevice TerrainOnDevice::s_device = nullptr;
@@ -268,5 +270,32 @@ TEST_F(TerrainOnDevice, NearBaseLayersShowTheirTiles) {
             const char expected = x < 128 ? 'r' : (y < 192 ? 'g' : 'b');
             ASSERT_EQ(dominant(At(pixels, x, y)), expected) << x << "," << y;
         }
+    }
+}
+
+// Display mode 0 as the map draws it, near and far: each region in its
+// tile's colour, the higher tile type over the lower where they meet, and
+// the shadowed cell in the light map's tint.
+TEST_F(TerrainOnDevice, Mode0ShowsTilesShadowAndTint) {
+    for (unsigned quality : { 0u, 2u }) {
+        SCOPED_TRACE(testing::Message() << "quality " << quality);
+        m_tint = 0x001F;
+        Build(quality, 0);
+        EXPECT_EQ((TerrainChunkGet(m_terrain, 0, 0)->flags & CHUNK_FLAG_NEAR_MODEL) != 0, quality == 2);
+        std::vector<uint32_t> pixels = Frame();
+        Save(pixels, quality ? "mode0_near.bmp" : "mode0_far.bmp");
+        auto dominant = [] (const Rgb & c) { return c.r > c.g + 100 && c.r > c.b + 100 ? 'r' : (c.g > c.r + 100 && c.g > c.b + 100 ? 'g' : (c.b > c.r + 100 && c.b > c.g + 100 ? 'b' : '?')); };
+        // Four pixels a cell across, eight down; cell (8, 8) is shadowed.
+        EXPECT_EQ(dominant(At(pixels, 34, 68)), 'b');
+        for (uint32_t y = 4; y < HEIGHT; y += 8) {
+            for (uint32_t x = 2; x < WIDTH; x += 4) {
+                if ((x > 124 && x < 136) || (x > 128 && y > 184 && y < 196) || (x / 4 == 8 && y / 8 == 8))
+                    continue;
+                const char expected = x < 128 ? 'r' : (y < 192 ? 'g' : 'b');
+                ASSERT_EQ(dominant(At(pixels, x, y)), expected) << x << "," << y;
+            }
+        }
+        TerrainDestroy(m_terrain);
+        m_terrain = nullptr;
     }
 }
