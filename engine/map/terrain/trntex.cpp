@@ -52,7 +52,7 @@ HGrTexture MakeTexture (void ** bits, uint32_t format, unsigned side, unsigned l
 }
 
 // The display mode the chunk is drawn in: 1 without an overlay is 0, 2 is
-// 0 or 3 by the shine, 4 (a compiled material) is 0.
+// 0 or 3 by the shine.
 unsigned EffectiveMode (const TexState & tex, const Chunk & chunk) {
     const bool shiny = tex.shineStrength != 0.0f && chunk.minZ <= -tex.shineHeight;
     switch (tex.m_displayMode) {
@@ -61,7 +61,8 @@ unsigned EffectiveMode (const TexState & tex, const Chunk & chunk) {
         case 2:
             return shiny ? 3 : 0;
         case 3:
-            return 3;
+        case 4:
+            return tex.m_displayMode;
         default:
             return 0;
     }
@@ -257,6 +258,12 @@ HGrMaterial NearMaterial (TexState & tex, const Chunk & chunk, HGrTexture light)
             const uint32_t ops[4] = { 0, 7, 7, 13 }, flags[4] = { s, s, s, 0x400180 };
             return GrMaterialCreate(4, textures, ops, flags, nullptr, nullptr, 0, 0);
         }
+        case 4: {
+            const HGrTexture textures[4] = { atlas, atlas, atlas, light };
+            const int32_t sets[4] = { 0, 1, 2, 3 };
+            const uint32_t ops[4] = { 0, 7, 7, 7 };
+            return Compiled(4, textures, sets, ops, s);
+        }
         default: {
             const uint32_t caps = Caps();
             if (!(caps & CAP_PROGRAMS) && GrDeviceExists()) {
@@ -289,6 +296,12 @@ HGrMaterial FarMaterial (TexState & tex, const Chunk & chunk, HGrTexture color, 
             const HGrTexture textures[2] = { color, tex.black };
             const uint32_t ops[2] = { 0, 13 }, flags[2] = { s, 0x400180 };
             return GrMaterialCreate(2, textures, ops, flags, nullptr, nullptr, 0, 0);
+        }
+        case 4: {
+            const HGrTexture textures[2] = { color, light };
+            const int32_t sets[2] = { 0, 0 };
+            const uint32_t ops[2] = { 0, 7 };
+            return Compiled(2, textures, sets, ops, s);
         }
         default: {
             const uint32_t caps = Caps();

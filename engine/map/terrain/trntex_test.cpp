@@ -431,9 +431,11 @@ TEST(TerrainTexture, MaterialsByDisplayMode) {
         { 1, true, false, { 3, { 0, 7, 7 }, { 0x1E2, 0x1E2, 0x1E2 } } },
         { 1, true, true, { 4, { 0, 7, 7, 3 }, { 0x180, 0x180, 0x180, 0x980 } } },
         { 3, true, false, { 4, { 0, 7, 7, 13 }, { 0x180, 0x180, 0x180, 0x400180 } } },
-        // Mode 2 without shine is mode 0; mode 4 falls back to it.
+        // Mode 2 without shine is mode 0; mode 4 is a compiled material,
+        // which has no layers of its own.
         { 2, true, false, { 3, { 0, 7, 7 }, { 0x1E2, 0x1E2, 0x1E2 } } },
-        { 4, true, false, { 3, { 0, 7, 7 }, { 0x1E2, 0x1E2, 0x1E2 } } },
+        { 4, true, false, { 0, {}, {} } },
+        { 4, false, false, { 0, {}, {} } },
         { 0, false, false, { 1, { 0 }, { 0x1E2 } } },
         { 1, false, true, { 2, { 0, 3 }, { 0x180, 0x980 } } },
         { 3, false, false, { 2, { 0, 13 }, { 0x180, 0x400180 } } },

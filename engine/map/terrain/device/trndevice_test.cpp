@@ -217,7 +217,7 @@ TEST_F(TerrainOnDevice, ModesNearAndFar) {
     const uint32_t white = 0xFFFFFFFF;
     HGrTexture overlay = GrTextureCreateSolid(&white);
     for (unsigned quality : { 0u, 2u }) {
-        for (unsigned mode : { 0u, 1u, 3u }) {
+        for (unsigned mode : { 0u, 1u, 3u, 4u }) {
             SCOPED_TRACE(testing::Message() << "quality " << quality << " mode " << mode);
             Build(quality, mode);
             if (mode == 1)
@@ -230,7 +230,7 @@ TEST_F(TerrainOnDevice, ModesNearAndFar) {
                 const ITerrain::Chunk * chunk = TerrainChunkGet(m_terrain, cx, 0);
                 ASSERT_NE(chunk->installedMaterial, nullptr);
                 // Mode 3's black last layer takes a pass of its own that
-                // this device refuses; modes 0 and 1 are the map's.
+                // this device refuses; the others validate.
                 if (mode != 3) {
                     EXPECT_TRUE(GrDeviceValidateMaterial(s_device, chunk->installedMaterial)) << cx;
                 }
