@@ -85,6 +85,9 @@ void TerrainDestroy (ITerrain::Terrain * terrain) {
     for (ITerrain::Chunk * chunk : terrain->chunks)
         if (chunk)
             TerrainChunkFree(chunk);
+    for (ITerrain::Chunk * chunk : terrain->retired)
+        delete chunk;
+    terrain->retired.clear();
     TerrainMapFree(&terrain->mapMgr);
     TerrainLineFree();
     TerrainGatherFree();

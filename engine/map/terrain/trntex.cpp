@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using ITerrain::Chunk;
 using ITerrain::Task;
@@ -51,7 +52,7 @@ HGrTexture MakeTexture (void ** bits, uint32_t format, unsigned side, unsigned l
 }
 
 // The display mode the chunk is drawn in: 1 without an overlay is 0, 2 is
-// 0 or 3 by the shine, 4 (a compiled material) is 0.
+// 0 or 3 by the shine.
 unsigned EffectiveMode (const TexState & tex, const Chunk & chunk) {
     const bool shiny = tex.shineStrength != 0.0f && chunk.minZ <= -tex.shineHeight;
     switch (tex.m_displayMode) {
@@ -60,7 +61,8 @@ unsigned EffectiveMode (const TexState & tex, const Chunk & chunk) {
         case 2:
             return shiny ? 3 : 0;
         case 3:
-            return 3;
+        case 4:
+            return tex.m_displayMode;
         default:
             return 0;
     }
@@ -179,6 +181,45 @@ const uint32_t s_farProgram[] = {
     0x0000FFFF,
 };
 
+// A compiled material (a material file in memory) of layers over the
+// given textures: each layer's texture coordinate set, operation and
+// flags. The tile layers and the light map's tint lie over one another by
+// their alpha.
+HGrMaterial Compiled (unsigned count, const HGrTexture textures[], const int32_t sets[], const uint32_t ops[], uint32_t sharedFlags) {
+    // Operations as the file codes them; layer flags in their file form.
+    auto code = [] (uint32_t op) -> uint32_t { return op == 6 ? 15 : (op >= 7 ? op - 1 : op); };
+    const uint32_t fileFlags = (sharedFlags & 0x100 ? 0x80 : 0) | (sharedFlags & 0x80 ? 0x40 : 0) | (sharedFlags & 0x2000 ? 0x1000 : 0);
+    std::vector<uint8_t> file;
+    auto put32 = [&file] (uint32_t v) {
+        for (unsigned i = 0; i < 4; ++i)
+            file.push_back((uint8_t)(v >> (8 * i)));
+    };
+    put32(0x54414D41); // "AMAT"
+    put32(4);
+    put32(0x544D5247); // "GRMT"
+    put32(24);
+    file.insert(file.end(), { (uint8_t)count, (uint8_t)count, 0, 1, 0, 0, 0, 0 });
+    for (unsigned t = 0; t < 4; ++t)
+        put32((1u << count) - 1);
+    put32(0x4E535247); // "GRSN"
+    put32(24 + 20 * count);
+    put32(count);
+    // Self-relative offsets of the five arrays, which follow at +32.
+    for (unsigned a = 0; a < 5; ++a)
+        put32(32 + a * 4 * count - (12 + a * 4));
+    for (unsigned l = 0; l < count; ++l)
+        put32(code(ops[l]));
+    for (unsigned l = 0; l < count; ++l)
+        put32((uint32_t)sets[l]);
+    for (unsigned l = 0; l < count; ++l)
+        put32(0xFFFFFFFF);
+    for (unsigned l = 0; l < count; ++l)
+        put32(fileFlags);
+    for (unsigned l = 0; l < count; ++l)
+        put32(l);
+    return GrMaterialCreateFromData((unsigned)file.size(), file.data(), count, textures, 0, nullptr, 0);
+}
+
 // A program material of the family when its state allows: validated on the
 // device the first time; a failure is final for the terrain.
 HGrMaterial TryProgram (TexState & tex, unsigned family, const uint32_t * code, unsigned bytes, unsigned count, const HGrTexture textures[]) {
@@ -217,8 +258,20 @@ HGrMaterial NearMaterial (TexState & tex, const Chunk & chunk, HGrTexture light)
             const uint32_t ops[4] = { 0, 7, 7, 13 }, flags[4] = { s, s, s, 0x400180 };
             return GrMaterialCreate(4, textures, ops, flags, nullptr, nullptr, 0, 0);
         }
+        case 4: {
+            const HGrTexture textures[4] = { atlas, atlas, atlas, light };
+            const int32_t sets[4] = { 0, 1, 2, 3 };
+            const uint32_t ops[4] = { 0, 7, 7, 7 };
+            return Compiled(4, textures, sets, ops, s);
+        }
         default: {
             const uint32_t caps = Caps();
+            if (!(caps & CAP_PROGRAMS) && GrDeviceExists()) {
+                const HGrTexture textures[4] = { atlas, atlas, atlas, light };
+                const int32_t sets[4] = { 0, 1, 2, 3 };
+                const uint32_t ops[4] = { 0, 7, 7, 7 };
+                return Compiled(4, textures, sets, ops, s);
+            }
             if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B)) {
                 const HGrTexture textures[4] = { atlas, atlas, atlas, light };
                 if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, s_nearProgram, sizeof s_nearProgram, 4, textures))
@@ -244,8 +297,20 @@ HGrMaterial FarMaterial (TexState & tex, const Chunk & chunk, HGrTexture color, 
             const uint32_t ops[2] = { 0, 13 }, flags[2] = { s, 0x400180 };
             return GrMaterialCreate(2, textures, ops, flags, nullptr, nullptr, 0, 0);
         }
+        case 4: {
+            const HGrTexture textures[2] = { color, light };
+            const int32_t sets[2] = { 0, 0 };
+            const uint32_t ops[2] = { 0, 7 };
+            return Compiled(2, textures, sets, ops, s);
+        }
         default: {
             const uint32_t caps = Caps();
+            if (!(caps & CAP_PROGRAMS) && GrDeviceExists()) {
+                const HGrTexture textures[2] = { color, light };
+                const int32_t sets[2] = { 0, 0 };
+                const uint32_t ops[2] = { 0, 7 };
+                return Compiled(2, textures, sets, ops, s);
+            }
             if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B)) {
                 const HGrTexture textures[2] = { color, light };
                 if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, s_farProgram, sizeof s_farProgram, 2, textures))

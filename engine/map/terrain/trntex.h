@@ -137,6 +137,9 @@ struct TerrainCellLayer {
 unsigned TerrainCellLayers (const unsigned ids[4], const uint8_t types[4], uint8_t order, TerrainCellLayer layers[3], bool * dropped);
 // Composes DXT3 layer blocks (null: absent) into one DXT1 block.
 void TerrainComposeBlock (const uint8_t * const layers[3], unsigned count, uint8_t out[8]);
+// The 16 texels (5-6-5 units) of DXT3 layer blocks laid over the first
+// (non-null) one by their alpha, before the DXT1 encoding.
+void TerrainBlendTexels (const uint8_t * const layers[], unsigned count, uint8_t out[16][3]);
 // Encodes 16 texels of 5-6-5 units {r, g, b} into a DXT1 block.
 void TerrainEncodeDxt1 (const uint8_t texels[16][3], uint8_t out[8]);
 // The base quadrant of a cell: the variation value, or a draw.

@@ -431,9 +431,11 @@ TEST(TerrainTexture, MaterialsByDisplayMode) {
         { 1, true, false, { 3, { 0, 7, 7 }, { 0x1E2, 0x1E2, 0x1E2 } } },
         { 1, true, true, { 4, { 0, 7, 7, 3 }, { 0x180, 0x180, 0x180, 0x980 } } },
         { 3, true, false, { 4, { 0, 7, 7, 13 }, { 0x180, 0x180, 0x180, 0x400180 } } },
-        // Mode 2 without shine is mode 0; mode 4 falls back to it.
+        // Mode 2 without shine is mode 0; mode 4 is a compiled material,
+        // which has no layers of its own.
         { 2, true, false, { 3, { 0, 7, 7 }, { 0x1E2, 0x1E2, 0x1E2 } } },
-        { 4, true, false, { 3, { 0, 7, 7 }, { 0x1E2, 0x1E2, 0x1E2 } } },
+        { 4, true, false, { 0, {}, {} } },
+        { 4, false, false, { 0, {}, {} } },
         { 0, false, false, { 1, { 0 }, { 0x1E2 } } },
         { 1, false, true, { 2, { 0, 3 }, { 0x180, 0x980 } } },
         { 3, false, false, { 2, { 0, 13 }, { 0x180, 0x400180 } } },
@@ -726,6 +728,9 @@ protected:
 };
 
 TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
+    // Layers the material reports: a compiled (file) material none of its
+    // own, the layer forms three near and one far.
+    constexpr unsigned PROGRAM = ~0u;
     struct Case {
         const char * name;
         uint32_t caps;
@@ -734,14 +739,16 @@ TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
         unsigned family;
         uint8_t state;
         unsigned validations;
+        unsigned layers;
     };
     const Case cases[] = {
-        { "no programs", 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0 },
-        { "no pixel caps", 0x200 | 0x8000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0 },
-        { "near program", 0x200 | 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 2, 1 },
-        { "near program refused", 0x200 | 0x8000 | 0x400000, false, true, ITerrain::TEX_PROGRAM_NEAR, 0, 1 },
-        { "far program", 0x200 | 0x8000 | 0x400000, true, false, ITerrain::TEX_PROGRAM_FAR, 2, 1 },
-        { "far program refused", 0x200 | 0x8000 | 0x400000, false, false, ITerrain::TEX_PROGRAM_FAR, 0, 1 },
+        { "compiled near", 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0, 0 },
+        { "compiled far", 0, true, false, ITerrain::TEX_PROGRAM_FAR, 1, 0, 0 },
+        { "no pixel caps", 0x200 | 0x8000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0, 3 },
+        { "near program", 0x200 | 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 2, 1, PROGRAM },
+        { "near program refused", 0x200 | 0x8000 | 0x400000, false, true, ITerrain::TEX_PROGRAM_NEAR, 0, 1, 3 },
+        { "far program", 0x200 | 0x8000 | 0x400000, true, false, ITerrain::TEX_PROGRAM_FAR, 2, 1, PROGRAM },
+        { "far program refused", 0x200 | 0x8000 | 0x400000, false, false, ITerrain::TEX_PROGRAM_FAR, 0, 1, 1 },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.name);
@@ -760,10 +767,8 @@ TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
             ASSERT_NE(chunk->pendingMaterial, nullptr);
             uint32_t ops[4], flags[4];
             const unsigned layers = IGrMaterialGetLayers(IGrMaterialFromHandle(chunk->pendingMaterial), 4, ops, flags);
-            const bool program = terrain->tex->programState[c.family] == 2;
-            // The layer forms: three atlas layers near, the colour far.
-            if (!program) {
-                EXPECT_EQ(layers, c.nearChunk ? 3u : 1u);
+            if (c.layers != PROGRAM) {
+                EXPECT_EQ(layers, c.layers);
             }
         }
         EXPECT_EQ(terrain->tex->programState[c.family], c.state);
@@ -835,5 +840,51 @@ TEST(TerrainTexture, OpaqueWhereTheLightMapIsDark) {
     EXPECT_FALSE(TerrainIsTextureOpaque(terrain, { r.x0 + 10.0f, r.y1 - 10.0f }));
     EXPECT_FALSE(TerrainIsTextureOpaque(terrain, { r.x1 + 10.0f, r.y0 + 10.0f }));
     EXPECT_FALSE(TerrainIsTextureOpaque(terrain, { r.x1, r.y1 }));
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainTexture, DisplayModeChangesOnlyWhenNew) {
+    ITerrain::Terrain * terrain = Flat(2);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, { 100.0f, 2 * TERRAIN_CHUNK_DIMS - 100.0f, -500.0f }, {}, true);
+    ASSERT_EQ(terrain->taskMgr.count, 0u);
+    const uint32_t stamp = terrain->update->stampCounter;
+    Logs logs;
+    TerrainSetDisplayMode(terrain, 0);
+    TerrainSetDisplayMode(terrain, 5);
+    EXPECT_EQ(terrain->update->stampCounter, stamp);
+    EXPECT_EQ(logs.Count(L"display mode 5"), 1u);
+    EXPECT_EQ(terrain->tex->m_displayMode, 0u);
+    // A new mode re-textures the window in the call.
+    uint32_t ops[4], layerFlags[4];
+    EXPECT_LT(IGrMaterialGetLayers(IGrMaterialFromHandle(TerrainChunkGet(terrain, 0, 0)->installedMaterial), 4, ops, layerFlags), 4u);
+    TerrainSetDisplayMode(terrain, 3);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    for (const ITerrain::Chunk * chunk : terrain->chunks) {
+        ASSERT_EQ(IGrMaterialGetLayers(IGrMaterialFromHandle(chunk->installedMaterial), 4, ops, layerFlags), chunk->flags & CHUNK_FLAG_NEAR_MODEL ? 4u : 2u);
+        EXPECT_EQ(ops[chunk->flags & CHUNK_FLAG_NEAR_MODEL ? 3 : 1], 13u);
+    }
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainBlend, AFourthTypeIsLoggedOnce) {
+    ITerrain::Terrain * terrain = Flat(1);
+    const wchar_t * names[4] = { L"zq_trn_none_0.dds", L"zq_trn_none_1.dds", L"zq_trn_none_2.dds", L"zq_trn_none_3.dds" };
+    Logs logs;
+    ASSERT_TRUE(TerrainSetTileTextures(terrain, 4, names));
+    const uint8_t types[4] = { 1, 2, 3, 4 }, flags[4] = {};
+    TerrainMapSetTiles(&terrain->mapMgr, 4, types, flags);
+    for (unsigned x = 0; x < 4; ++x) {
+        SetTileId(terrain, 2 * x, 0, 0);
+        SetTileId(terrain, 2 * x + 1, 0, 1);
+        SetTileId(terrain, 2 * x, 1, 2);
+        SetTileId(terrain, 2 * x + 1, 1, 3);
+    }
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+    chunk->flags |= CHUNK_FLAG_BUILT;
+    chunk->installedTexLevel = 3;
+    ITerrain::Task task = {};
+    RunTo(terrain, chunk, &task, 5);
+    EXPECT_EQ(logs.Count(L"more than three tile types meet"), 1u);
     TerrainDestroy(terrain);
 }

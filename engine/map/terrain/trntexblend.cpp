@@ -117,6 +117,14 @@ void EncodeTexels (const Rgb texels[16], uint8_t out[8]) {
 }
 
 void Blend (const uint8_t * const layers[], unsigned count, uint8_t out[8]) {
+    uint8_t texels[16][3];
+    TerrainBlendTexels(layers, count, texels);
+    TerrainEncodeDxt1(texels, out);
+}
+
+} // namespace
+
+void TerrainBlendTexels (const uint8_t * const layers[], unsigned count, uint8_t out[16][3]) {
     Rgb texels[16];
     DecodeColor(layers[0] + 8, texels);
     for (unsigned l = 1; l < count; ++l) {
@@ -130,8 +138,14 @@ void Blend (const uint8_t * const layers[], unsigned count, uint8_t out[8]) {
             texels[i] = { mix(over[i].r, texels[i].r), mix(over[i].g, texels[i].g), mix(over[i].b, texels[i].b) };
         }
     }
-    EncodeTexels(texels, out);
+    for (unsigned i = 0; i < 16; ++i) {
+        out[i][0] = (uint8_t)texels[i].r;
+        out[i][1] = (uint8_t)texels[i].g;
+        out[i][2] = (uint8_t)texels[i].b;
+    }
 }
+
+namespace {
 
 unsigned VariationAt (const ITerrain::MapMgr & map, unsigned x, unsigned y) {
     const unsigned rowBytes = map.dims[0] / 4;

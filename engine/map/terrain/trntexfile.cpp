@@ -12,6 +12,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/prop.h"
 #include "base/services/riff.h"
 
 #include <cstring>
@@ -418,8 +419,12 @@ bool TerrainSetTileTextures (Terrain * terrain, unsigned count, const wchar_t * 
         }
         tex.tileColors[id] = tile->color;
     }
+    // Without graphics the tiles serve the blends only.
     const Coord2u dims = { 256 * set.m_tileDims[0], 256 * set.m_tileDims[1] };
-    set.atlas = GrTextureCreate({ set.atlasBits, GR_FORMAT_DXT3, { dims.x, dims.y }, TERRAIN_ATLAS_LEVELS, GR_TEXTURE_TRANSFER_OWNERSHIP });
+    if (PropIsInteractive())
+        set.atlas = GrTextureCreate({ set.atlasBits, GR_FORMAT_DXT3, { dims.x, dims.y }, TERRAIN_ATLAS_LEVELS, GR_TEXTURE_TRANSFER_OWNERSHIP });
+    else
+        MemFree(set.atlasBits);
     set.atlasBits = nullptr;
     return true;
 }

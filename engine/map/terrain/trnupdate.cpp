@@ -100,8 +100,7 @@ void DropRect (Terrain * terrain, const uint32_t rect[4]) {
                 for (unsigned i = list->Count(); i-- > 0;)
                     if ((*list)[i].x == x && (*list)[i].y == y)
                         list->ArrayRemoveAtFast(i);
-            terrain->chunks[y * terrain->chunkDims[0] + x] = nullptr;
-            TerrainChunkFree(chunk);
+            TerrainChunkRetire(terrain, chunk);
         }
     }
 }
@@ -569,8 +568,13 @@ void TerrainGatherModels (Terrain * terrain, unsigned visIndex, TArray<HGrModel>
             if (!((rows[r] >> b) & 1) || x < (int64_t)u.window[0] || x >= (int64_t)u.window[2])
                 continue;
             const Chunk * chunk = TerrainChunkGet(terrain, (uint32_t)x, (uint32_t)y);
-            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT) && chunk->model)
+            if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT))
+                continue;
+            TerrainChunkRefreshOverlay(terrain, const_cast<Chunk *>(chunk));
+            if (chunk->model)
                 models->ArrayAdd(chunk->model);
+            if (chunk->overlay)
+                models->ArrayAdd(chunk->overlay);
         }
     }
 }

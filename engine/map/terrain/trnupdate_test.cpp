@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -362,5 +363,75 @@ TEST(TerrainUpdate, AWindowDroppedWhileDecimationRuns) {
             EXPECT_GE(chunk->triangleCount, 2u);
         }
     }
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, DroppedRecordsAreReused) {
+    ITerrain::Terrain * terrain = Make(12);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 3, 3), {}, true);
+    std::vector<const ITerrain::Chunk *> before;
+    for (const ITerrain::Chunk * chunk : terrain->chunks)
+        if (chunk)
+            before.push_back(chunk);
+    ASSERT_EQ(before.size(), 49u);
+    // Four chunks east: the west columns leave, as many east ones enter on
+    // their records.
+    TerrainUpdate(terrain, Over(terrain, 7, 3), {}, true);
+    unsigned reused = 0, count = 0;
+    for (const ITerrain::Chunk * chunk : terrain->chunks) {
+        if (!chunk)
+            continue;
+        ++count;
+        reused += std::find(before.begin(), before.end(), chunk) != before.end();
+        EXPECT_FALSE(chunk->flags & CHUNK_FLAG_DESTROYED);
+        EXPECT_NE(chunk->model, nullptr);
+    }
+    EXPECT_EQ(count, 49u);
+    EXPECT_EQ(reused, 49u);
+    EXPECT_TRUE(terrain->retired.empty());
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, ChunkBordersAndTheOverlayTransform) {
+    ITerrain::Terrain * terrain = Make(4);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 1, 1), {}, true);
+    TArray<HGrModel> drawn;
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 16u);
+    TerrainToggleChunkBorders(terrain);
+    drawn.ArraySetCount(0);
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 32u);
+    const ITerrain::Chunk * chunk = TerrainChunkGet(terrain, 1, 1);
+    ASSERT_NE(chunk->overlay, nullptr);
+    // A new geoset drops the overlay; the next gather makes it again.
+    const uint32_t rect[4] = { 1, 1, 2, 2 };
+    TerrainInvalidateRect(terrain, rect, 1);
+    TerrainFlushTasks(terrain);
+    EXPECT_EQ(TerrainChunkGet(terrain, 1, 1)->overlay, nullptr);
+    drawn.ArraySetCount(0);
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 32u);
+    TerrainToggleChunkBorders(terrain);
+    drawn.ArraySetCount(0);
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 16u);
+    for (const ITerrain::Chunk * c : terrain->chunks)
+        EXPECT_EQ(c->overlay, nullptr);
+    // Display mode 1 with an overlay: every chunk is installed again with
+    // its part of the overlay.
+    const uint32_t white = 0xFFFFFFFF;
+    HGrTexture overlay = GrTextureCreateSolidEx(&white, 0);
+    TerrainSetOverlayTexture(terrain, overlay);
+    TerrainSetDisplayMode(terrain, 1);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    for (const ITerrain::Chunk * c : terrain->chunks)
+        EXPECT_NE(c->model, nullptr);
+    TerrainSetOverlayTexture(terrain, nullptr);
+    HandleClose(overlay);
     TerrainDestroy(terrain);
 }
