@@ -4,6 +4,7 @@
 // shortest route, and damaged stripped chunks.
 #include "engine/map/path/pathbloat.h"
 #include "engine/map/path/pathbuild.h"
+#include "engine/map/path/pathtrap.h"
 #include "engine/map/path/pathwrite.h"
 #include "engine/map/path/test/pathgen.h"
 #include "engine/map/path/test/pathmapdouble.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -455,4 +457,63 @@ TEST(PathBuildMap, RandomCrossingBarsAreNeverCrossed) {
     }
     // Routes reach their goals round the bars.
     EXPECT_GT(bent, 20u);
+}
+
+TEST(PathBuildMap, PortalRunsAndNearlyHorizontalSides) {
+    {
+        // A portal side whose trapezoids fall into two runs, split by a
+        // wall spur: only the upper run is kept.
+        Gathered g;
+        AddPolyline(&g.g.input, { { 100, 0 }, { 0, 0 }, { 0, 300 }, { 100, 300 } }, 0, false);
+        // The portal down the right side, in one segment.
+        AddPolyline(&g.g.input, { { 100, 300 }, { 100, 0 } }, 0, false, 0, 0, 5);
+        // A spur from the portal side into the room closes off its middle:
+        // the trapezoids between 100 and 200 beside the portal belong to a
+        // closed pocket that no seed reaches.
+        AddPolyline(&g.g.input, { { 100, 200 }, { 60, 200 }, { 60, 100 }, { 100, 100 } }, 0, false);
+        AddSeed(&g.g.input, 30, 150);
+        Built b;
+        Build(g, &b);
+        ASSERT_TRUE(b.ok);
+        ASSERT_NE(b.state, nullptr);
+        const PathMap & m = b.state->staticData->map[0];
+        ASSERT_EQ(m.portals.size(), 1u);
+        const PathPortal & p = m.portals[0];
+        ASSERT_GE(p.trapezoidCount, 1u);
+        float bottom = 1e9f;
+        for (uint32_t i = 0; i < p.trapezoidCount; ++i) {
+            EXPECT_GE(p.first[i]->bottomY, 200);
+            bottom = std::min(bottom, p.first[i]->bottomY);
+        }
+        EXPECT_EQ(bottom, 200);
+        // The lower run's trapezoids keep no portal number.
+        for (const PathTrapezoid & t : m.trapezoids) {
+            if (t.topY <= 100) {
+                EXPECT_EQ(t.portalRight, PATH_NO_PORTAL);
+            }
+        }
+    }
+    {
+        // A side within 0.01 of horizontal: the trapezoids beside it take
+        // their vertices' x, not one interpolated along it.
+        PathTrapSeg s = { { 100, 50.005 }, { 0, 50 }, -1 };
+        EXPECT_EQ(PathTrapSegX(&s, { 42, 50.002 }, 0), 42);
+        PathTrapSeg slanted = { { 100, 60 }, { 0, 50 }, -1 };
+        EXPECT_NEAR(PathTrapSegX(&slanted, { 42, 55 }, 0), 50, 1e-9);
+        EXPECT_EQ(PathTrapSegX(nullptr, { 42, 55 }, -7), -7);
+    }
+}
+
+TEST(PathBuildMap, BloatRepeatsExactly) {
+    PathGenGrid grid = PathGenRandomGrid(16, 16, 30, 3);
+    Gathered g;
+    GridOutline(grid, &g.g.input);
+    g.g.circles = { { 420, 420, 30 }, { 800, 100, 0 } };
+    Built a;
+    Built b;
+    Build(g, &a, { { 50, 50 }, { 850, 850 } });
+    Build(g, &b, { { 50, 50 }, { 850, 850 } });
+    ASSERT_TRUE(a.ok);
+    ASSERT_EQ(a.bytes.Count(), b.bytes.Count());
+    EXPECT_EQ(memcmp(a.bytes.Ptr(), b.bytes.Ptr(), a.bytes.Count()), 0);
 }

@@ -117,6 +117,18 @@ TEST(PathFlood, BlockedGroundKeepsOnlyTheSeedsCell) {
     EXPECT_TRUE(Flood(low, {}).empty());
 }
 
+TEST(PathFlood, PortalLineKeepsACorridorAcrossACliff) {
+    // A cliff band across the whole terrain: without a line the flood stays
+    // on the seed's side; a line across it makes a walkable corridor.
+    Terrain t(24, 24);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 11; x <= 12; ++x)
+            t.At(x, y) = -1000;
+    EXPECT_LT(Extent(Flood(t, { { 300, -1100 } })).x1, 12 * 96);
+    const auto segments = Flood(t, { { 300, -1100 } }, 0, { { 800, -1100 }, { 1500, -1100 } });
+    EXPECT_GT(Extent(segments).x1, 20 * 96);
+}
+
 TEST(PathFlood, OutlineBuildsIntoAPathMap) {
     Terrain t(24, 24);
     // A cliff wall across the middle, with a gap.
