@@ -88,29 +88,6 @@ bool Walkable (PathState * state, float x, float y, uint32_t plane = 0) {
     return PathIsPointWalkable(state, { -10000, -10000, 10000, 10000 }, { x, y, plane, 0 });
 }
 
-// The outline of a grid's free cells: every cell side between a free cell
-// and a blocked one or the grid's edge.
-void GridOutline (const PathGenGrid & grid, PathBuildInput * in) {
-    const float s = grid.cell;
-    auto edge = [&] (float x0, float y0, float x1, float y1) { AddPolyline(in, { { x0, y0 }, { x1, y1 } }, 0, false); };
-    for (unsigned r = 0; r < grid.rows; ++r) {
-        for (unsigned c = 0; c < grid.columns; ++c) {
-            if (!grid.IsFree((int)c, (int)r))
-                continue;
-            const float x = grid.origin.x + c * s;
-            const float y = grid.origin.y + r * s;
-            if (!grid.IsFree((int)c - 1, (int)r))
-                edge(x, y, x, y + s);
-            if (!grid.IsFree((int)c + 1, (int)r))
-                edge(x + s, y, x + s, y + s);
-            if (!grid.IsFree((int)c, (int)r - 1))
-                edge(x, y, x + s, y);
-            if (!grid.IsFree((int)c, (int)r + 1))
-                edge(x, y + s, x + s, y + s);
-        }
-    }
-}
-
 // Links are symmetric, neighbours above and below touch the edge they
 // share, and no trapezoid is inverted.
 void ExpectConsistent (const PathMap & m) {
@@ -303,23 +280,9 @@ TEST(PathBuildMap, PortalsWithinAndBetweenPathMaps) {
 TEST(PathBuildMap, RandomGridsLocateAndRoute) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         PathGenGrid grid = PathGenRandomGrid(12, 12, 25, seed);
-        // Free cells that touch only at a corner share no passage in the
-        // decomposition (the brute force would pass): open one side.
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (int r = 0; r + 1 < (int)grid.rows; ++r) {
-                for (int c = 0; c + 1 < (int)grid.columns; ++c) {
-                    const bool a = grid.IsFree(c, r), b = grid.IsFree(c + 1, r), d = grid.IsFree(c, r + 1), e = grid.IsFree(c + 1, r + 1);
-                    if ((a && e && !b && !d) || (b && d && !a && !e)) {
-                        grid.free[(size_t)r * grid.columns + c] = 1;
-                        grid.free[(size_t)r * grid.columns + c + 1] = 1;
-                        changed = true;
-                    }
-                }
-            }
-        }
+        PathGenOpenCorners(&grid);
         Gathered g;
-        GridOutline(grid, &g.g.input);
+        PathGenOutline(grid, seed, &g.g.input.segments);
         // Seed every free cell: each region is kept.
         std::vector<MathVec2> starts;
         for (unsigned r = 0; r < grid.rows; ++r)
@@ -507,7 +470,7 @@ TEST(PathBuildMap, PortalRunsAndNearlyHorizontalSides) {
 TEST(PathBuildMap, BloatRepeatsExactly) {
     PathGenGrid grid = PathGenRandomGrid(16, 16, 30, 3);
     Gathered g;
-    GridOutline(grid, &g.g.input);
+    PathGenOutline(grid, 3, &g.g.input.segments);
     g.g.circles = { { 420, 420, 30 }, { 800, 100, 0 } };
     Built a;
     Built b;
