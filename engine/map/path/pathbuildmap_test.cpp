@@ -480,3 +480,84 @@ TEST(PathBuildMap, BloatRepeatsExactly) {
     ASSERT_EQ(a.bytes.Count(), b.bytes.Count());
     EXPECT_EQ(memcmp(a.bytes.Ptr(), b.bytes.Ptr(), a.bytes.Count()), 0);
 }
+
+TEST(PathBuildMap, BloatOfCollisionPropsAndZones) {
+    // The map's collision: the ground's border and a square block in it; a
+    // prop's own path map (a deck seeded on it); a zone obstacle.
+    const MapRect rect = { 0, 0, 3072, 3072 };
+    MapCollision * collision = MapCollisionCreate();
+    const CollisionVertex outline[] = { { 0, 0, 0 }, { 3072, 0, 0 }, { 3072, 3072, 0 }, { 0, 3072, 0 }, { 0, 0, 0 }, { 1000, 1000, 0 }, { 2000, 1000, 0 }, { 2000, 2000, 0 }, { 1000, 2000, 0 }, { 1000, 1000, 0 } };
+    for (const CollisionVertex & v : outline)
+        collision->vertices.ArrayAdd(v);
+    collision->polygons.ArrayAdd({ 0, 5, 0, 1 });
+    collision->polygons.ArrayAdd({ 1, 5, 5, 1 });
+    PathSourcesDouble & sources = PathSourcesDoubleGet();
+    sources = {};
+    const float deck[][2] = { { 100, 100 }, { 300, 100 }, { 300, 300 }, { 100, 300 }, { 100, 100 } };
+    for (unsigned i = 0; i < 5; ++i)
+        sources.propPoints.push_back({ deck[i][0], deck[i][1], 0, 1, i == 4 ? PATH_POINT_END : 0u, 0, 0 });
+    sources.propPoints.push_back({ 200, 200, 0, 1, PATH_POINT_SEED, 0, 0 });
+    sources.groupTable = { 0, 12 };
+    sources.placements.push_back({ nullptr, { 2500, 500, 0 }, {}, {}, 60, 1 });
+    sources.placements.push_back({ nullptr, { 2500, 2500, 0 }, {}, {}, 0, 1 });
+    int props = 0;
+    int zones = 0;
+    const TArray<uint8_t> in = Stripped({ { 500, 2500 } });
+    TArray<uint8_t> out;
+    ASSERT_TRUE(PathBloat(0, 0, rect, in.Count(), in.Ptr(), nullptr, (Props *)&props, (Zones *)&zones, collision, nullptr, &out));
+    PathState * state = PathImport(MAP_ID, out.Ptr(), out.Count(), nullptr);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(PathGetMapCount(state), 2u);
+    EXPECT_EQ(PathGetMapForProp(state, 12, 0), 1u);
+    struct Case {
+        float x;
+        float y;
+        uint32_t plane;
+        bool walkable;
+    };
+    const Case cases[] = {
+        { 500, 2500, 0, true },
+        { 1500, 1500, 0, false },
+        { 2900, 200, 0, true },
+        { 2500, 510, 0, false },
+        { 200, 200, 1, true },
+        { 400, 400, 1, false },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(PathIsPointWalkable(state, rect, { c.x, c.y, c.plane, 0 }), c.walkable) << c.x << ", " << c.y;
+    AgentPoint points[64];
+    unsigned count = 0;
+    PathFindPath(state, { 500, 1500, 0, 0 }, { 2500, 1500, 0, 0 }, 1e6f, 64, &count, points);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(points[count - 1].x, 2500);
+    // Round the block, by one of its corners.
+    float length = std::hypot(points[0].x - 500, points[0].y - 1500);
+    for (unsigned k = 1; k < count; ++k)
+        length += std::hypot(points[k].x - points[k - 1].x, points[k].y - points[k - 1].y);
+    EXPECT_GT(length, 2 * std::hypot(1000.0f, 500.0f) - 1);
+    PathDestroy(state);
+    sources = {};
+    MapCollisionDestroy(collision);
+}
+
+TEST(PathBuildMap, PortalRunsStayBelow1024) {
+    // 1100 teeth from the left wall split the room's height beside the
+    // portal on its right side into more trapezoids than a run holds.
+    Gathered g;
+    AddPolyline(&g.g.input, { { 100, 0 }, { 0, 0 }, { 0, 1200 }, { 100, 1200 } }, 0, false);
+    AddPolyline(&g.g.input, { { 100, 1200 }, { 100, 0 } }, 0, false, 0, 0, 5);
+    for (int i = 1; i <= 1100; ++i)
+        AddPolyline(&g.g.input, { { 0, (float)i }, { 50, (float)i + 0.5f } }, 0, false);
+    AddSeed(&g.g.input, 75, 600.25f);
+    Built b;
+    Build(g, &b);
+    ASSERT_TRUE(b.ok);
+    ASSERT_NE(b.state, nullptr);
+    const PathMap & m = b.state->staticData->map[0];
+    ASSERT_EQ(m.portals.size(), 1u);
+    EXPECT_EQ(m.portals[0].trapezoidCount, 1023u);
+    unsigned marked = 0;
+    for (const PathTrapezoid & t : m.trapezoids)
+        marked += t.portalRight != PATH_NO_PORTAL;
+    EXPECT_EQ(marked, 1023u);
+}
