@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace {
@@ -329,6 +330,27 @@ TEST(PathBuildMap, RandomGridsLocateAndRoute) {
             for (unsigned k = 1; k < count; ++k)
                 length += std::hypot(points[k].x - points[k - 1].x, points[k].y - points[k - 1].y);
             EXPECT_GE(length, shortest - 0.5f) << seed;
+            MathVec2 at = a;
+            for (unsigned k = 0; k < count; ++k) {
+                const MathVec2 next = { points[k].x, points[k].y };
+                EXPECT_TRUE(PathGenSegmentFree(grid, at, next, 0.05f)) << seed << " leg " << k;
+                at = next;
+            }
+        }
+        // Walks in every direction stay on free cells.
+        std::uniform_real_distribution<float> angle(0, 6.2831853f);
+        for (int i = 0; i < 60; ++i) {
+            const MathVec2 a = starts[pick(rng)];
+            const float t = angle(rng);
+            AgentPoint points[256];
+            unsigned count = 0;
+            PathWalk(b.state, { a.x, a.y, 0, 0 }, { std::cos(t), std::sin(t) }, 5 * grid.cell, 0, 256, &count, points);
+            MathVec2 at = a;
+            for (unsigned k = 0; k < count; ++k) {
+                const MathVec2 next = { points[k].x, points[k].y };
+                EXPECT_TRUE(PathGenSegmentFree(grid, at, next, 0.05f)) << seed << " walk " << i << " point " << k;
+                at = next;
+            }
         }
     }
 }
@@ -560,4 +582,25 @@ TEST(PathBuildMap, PortalRunsStayBelow1024) {
     for (const PathTrapezoid & t : m.trapezoids)
         marked += t.portalRight != PATH_NO_PORTAL;
     EXPECT_EQ(marked, 1023u);
+}
+
+TEST(PathBuildMap, WildCollisionPointsNeverHang) {
+    // Collision points from a damaged file: non-finite, huge, repeated and
+    // random ones, with random flags; the bloat answers either way.
+    std::mt19937 rng(5);
+    const float specials[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e30f, 0, 100, 100.004f };
+    for (int round = 0; round < 40; ++round) {
+        Gathered g;
+        AddPolyline(&g.g.input, { { 0, 0 }, { 1000, 0 }, { 1000, 1000 }, { 0, 1000 } });
+        std::vector<CollisionPathVertex> points;
+        for (int i = 0; i < 60; ++i) {
+            auto value = [&] () { return rng() % 4 == 0 ? specials[rng() % 7] : (float)(rng() % 1000); };
+            points.push_back({ value(), value(), 0, rng() % 8 == 0 ? 1u : 0u, (uint32_t)(rng() % 32), (uint16_t)(rng() % 3), (uint16_t)(rng() % 3) });
+        }
+        std::stable_sort(points.begin(), points.end(), [] (auto & a, auto & b) { return a.pathMap < b.pathMap; });
+        PathBuildAddCollision((unsigned)points.size(), points.data(), &g.g.input);
+        g.g.propTable = { 0, 1 };
+        Built b;
+        Build(g, &b, { { 500, 500 } });
+    }
 }
