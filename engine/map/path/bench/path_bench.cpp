@@ -4,6 +4,7 @@
 // writes each map, its pairs and both route lengths for the native peer
 // (path_detour_bench, built by run.sh).
 #include "engine/map/path/pathbloat.h"
+#include "engine/map/path/pathflood.h"
 #include "engine/map/path/pathlocal.h"
 #include "engine/map/path/pathwrite.h"
 #include "engine/map/path/test/pathgen.h"
@@ -69,6 +70,17 @@ float GridAStar (const PathGenGrid & grid, int sc, int sr, int gc, int gr) {
         }
     }
     return INFINITY;
+}
+
+struct Heights {
+    uint32_t dims[2];
+    std::vector<float> z;
+};
+
+bool GatherFlood (void * context, const std::vector<MathVec2> & starts, PathBloatGathered * out) {
+    const Heights & h = *(const Heights *)context;
+    PathFlood(0, h.dims, h.z.data(), { 0, 0 }, 0, (unsigned)starts.size(), starts.data(), 0, nullptr, &out->input.segments);
+    return true;
 }
 
 bool GatherOutline (void * context, const std::vector<MathVec2> &, PathBloatGathered * out) {
@@ -205,5 +217,31 @@ int main (int argc, char ** argv) {
         }
         PathDestroy(state);
     }
+    // The terrain flood of rolling hills with steep ridges, 256 x 256
+    // vertices (eight chunks a side), from one start point in the middle.
+    Heights hills;
+    hills.dims[0] = hills.dims[1] = 256;
+    hills.z.resize(256 * 256);
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 256; ++x)
+            hills.z[(size_t)y * 256 + x] = -10 - 260 * (std::sin(x * 0.09f) * std::cos(y * 0.07f) + std::sin((x + y) * 0.031f));
+    }
+    TArray<uint8_t> stripped;
+    PathWriteU32(&stripped, PATH_MAGIC);
+    PathWriteU8(&stripped, PATH_VERSION);
+    PathWriteU32(&stripped, 1);
+    PathWriteU8(&stripped, 7);
+    PathWriteU16(&stripped, 1);
+    PathWriteF32(&stripped, 128 * 96);
+    PathWriteF32(&stripped, -128 * 96);
+    PathWriteU8(&stripped, 14);
+    PathWriteU32(&stripped, 0);
+    PathWriteU8(&stripped, 0);
+    PathWriteU8(&stripped, 255);
+    TArray<uint8_t> bytes;
+    const double t0 = Now();
+    const bool ok = PathDataBloatWith({ 0, -256 * 96, 256 * 96, 0 }, stripped.Count(), stripped.Ptr(), GatherFlood, &hills, nullptr, &bytes);
+    const double floodMs = (Now() - t0) * 1000;
+    printf("\nterrain flood and bloat, 256 x 256 vertices: %.1f ms, %u bytes%s\n", floodMs, bytes.Count(), ok ? "" : " (failed)");
     return 0;
 }
