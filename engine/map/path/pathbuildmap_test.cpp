@@ -4,6 +4,7 @@
 // shortest route, and damaged stripped chunks.
 #include "engine/map/path/pathbloat.h"
 #include "engine/map/path/pathbuild.h"
+#include "engine/map/path/pathtrap.h"
 #include "engine/map/path/pathwrite.h"
 #include "engine/map/path/test/pathgen.h"
 #include "engine/map/path/test/pathmapdouble.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 namespace {
@@ -84,29 +87,6 @@ void Build (Gathered & g, Built * b, const std::vector<MathVec2> & starts = {}, 
 
 bool Walkable (PathState * state, float x, float y, uint32_t plane = 0) {
     return PathIsPointWalkable(state, { -10000, -10000, 10000, 10000 }, { x, y, plane, 0 });
-}
-
-// The outline of a grid's free cells: every cell side between a free cell
-// and a blocked one or the grid's edge.
-void GridOutline (const PathGenGrid & grid, PathBuildInput * in) {
-    const float s = grid.cell;
-    auto edge = [&] (float x0, float y0, float x1, float y1) { AddPolyline(in, { { x0, y0 }, { x1, y1 } }, 0, false); };
-    for (unsigned r = 0; r < grid.rows; ++r) {
-        for (unsigned c = 0; c < grid.columns; ++c) {
-            if (!grid.IsFree((int)c, (int)r))
-                continue;
-            const float x = grid.origin.x + c * s;
-            const float y = grid.origin.y + r * s;
-            if (!grid.IsFree((int)c - 1, (int)r))
-                edge(x, y, x, y + s);
-            if (!grid.IsFree((int)c + 1, (int)r))
-                edge(x + s, y, x + s, y + s);
-            if (!grid.IsFree((int)c, (int)r - 1))
-                edge(x, y, x + s, y);
-            if (!grid.IsFree((int)c, (int)r + 1))
-                edge(x, y + s, x + s, y + s);
-        }
-    }
 }
 
 // Links are symmetric, neighbours above and below touch the edge they
@@ -301,23 +281,9 @@ TEST(PathBuildMap, PortalsWithinAndBetweenPathMaps) {
 TEST(PathBuildMap, RandomGridsLocateAndRoute) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         PathGenGrid grid = PathGenRandomGrid(12, 12, 25, seed);
-        // Free cells that touch only at a corner share no passage in the
-        // decomposition (the brute force would pass): open one side.
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (int r = 0; r + 1 < (int)grid.rows; ++r) {
-                for (int c = 0; c + 1 < (int)grid.columns; ++c) {
-                    const bool a = grid.IsFree(c, r), b = grid.IsFree(c + 1, r), d = grid.IsFree(c, r + 1), e = grid.IsFree(c + 1, r + 1);
-                    if ((a && e && !b && !d) || (b && d && !a && !e)) {
-                        grid.free[(size_t)r * grid.columns + c] = 1;
-                        grid.free[(size_t)r * grid.columns + c + 1] = 1;
-                        changed = true;
-                    }
-                }
-            }
-        }
+        PathGenOpenCorners(&grid);
         Gathered g;
-        GridOutline(grid, &g.g.input);
+        PathGenOutline(grid, seed, &g.g.input.segments);
         // Seed every free cell: each region is kept.
         std::vector<MathVec2> starts;
         for (unsigned r = 0; r < grid.rows; ++r)
@@ -364,6 +330,27 @@ TEST(PathBuildMap, RandomGridsLocateAndRoute) {
             for (unsigned k = 1; k < count; ++k)
                 length += std::hypot(points[k].x - points[k - 1].x, points[k].y - points[k - 1].y);
             EXPECT_GE(length, shortest - 0.5f) << seed;
+            MathVec2 at = a;
+            for (unsigned k = 0; k < count; ++k) {
+                const MathVec2 next = { points[k].x, points[k].y };
+                EXPECT_TRUE(PathGenSegmentFree(grid, at, next, 0.05f)) << seed << " leg " << k;
+                at = next;
+            }
+        }
+        // Walks in every direction stay on free cells.
+        std::uniform_real_distribution<float> angle(0, 6.2831853f);
+        for (int i = 0; i < 60; ++i) {
+            const MathVec2 a = starts[pick(rng)];
+            const float t = angle(rng);
+            AgentPoint points[256];
+            unsigned count = 0;
+            PathWalk(b.state, { a.x, a.y, 0, 0 }, { std::cos(t), std::sin(t) }, 5 * grid.cell, 0, 256, &count, points);
+            MathVec2 at = a;
+            for (unsigned k = 0; k < count; ++k) {
+                const MathVec2 next = { points[k].x, points[k].y };
+                EXPECT_TRUE(PathGenSegmentFree(grid, at, next, 0.05f)) << seed << " walk " << i << " point " << k;
+                at = next;
+            }
         }
     }
 }
@@ -455,4 +442,165 @@ TEST(PathBuildMap, RandomCrossingBarsAreNeverCrossed) {
     }
     // Routes reach their goals round the bars.
     EXPECT_GT(bent, 20u);
+}
+
+TEST(PathBuildMap, PortalRunsAndNearlyHorizontalSides) {
+    {
+        // A portal side whose trapezoids fall into two runs, split by a
+        // wall spur: only the upper run is kept.
+        Gathered g;
+        AddPolyline(&g.g.input, { { 100, 0 }, { 0, 0 }, { 0, 300 }, { 100, 300 } }, 0, false);
+        // The portal down the right side, in one segment.
+        AddPolyline(&g.g.input, { { 100, 300 }, { 100, 0 } }, 0, false, 0, 0, 5);
+        // A spur from the portal side into the room closes off its middle:
+        // the trapezoids between 100 and 200 beside the portal belong to a
+        // closed pocket that no seed reaches.
+        AddPolyline(&g.g.input, { { 100, 200 }, { 60, 200 }, { 60, 100 }, { 100, 100 } }, 0, false);
+        AddSeed(&g.g.input, 30, 150);
+        Built b;
+        Build(g, &b);
+        ASSERT_TRUE(b.ok);
+        ASSERT_NE(b.state, nullptr);
+        const PathMap & m = b.state->staticData->map[0];
+        ASSERT_EQ(m.portals.size(), 1u);
+        const PathPortal & p = m.portals[0];
+        ASSERT_GE(p.trapezoidCount, 1u);
+        float bottom = 1e9f;
+        for (uint32_t i = 0; i < p.trapezoidCount; ++i) {
+            EXPECT_GE(p.first[i]->bottomY, 200);
+            bottom = std::min(bottom, p.first[i]->bottomY);
+        }
+        EXPECT_EQ(bottom, 200);
+        // The lower run's trapezoids keep no portal number.
+        for (const PathTrapezoid & t : m.trapezoids) {
+            if (t.topY <= 100) {
+                EXPECT_EQ(t.portalRight, PATH_NO_PORTAL);
+            }
+        }
+    }
+    {
+        // A side within 0.01 of horizontal: the trapezoids beside it take
+        // their vertices' x, not one interpolated along it.
+        PathTrapSeg s = { { 100, 50.005 }, { 0, 50 }, -1 };
+        EXPECT_EQ(PathTrapSegX(&s, { 42, 50.002 }, 0), 42);
+        PathTrapSeg slanted = { { 100, 60 }, { 0, 50 }, -1 };
+        EXPECT_NEAR(PathTrapSegX(&slanted, { 42, 55 }, 0), 50, 1e-9);
+        EXPECT_EQ(PathTrapSegX(nullptr, { 42, 55 }, -7), -7);
+    }
+}
+
+TEST(PathBuildMap, BloatRepeatsExactly) {
+    PathGenGrid grid = PathGenRandomGrid(16, 16, 30, 3);
+    Gathered g;
+    PathGenOutline(grid, 3, &g.g.input.segments);
+    g.g.circles = { { 420, 420, 30 }, { 800, 100, 0 } };
+    Built a;
+    Built b;
+    Build(g, &a, { { 50, 50 }, { 850, 850 } });
+    Build(g, &b, { { 50, 50 }, { 850, 850 } });
+    ASSERT_TRUE(a.ok);
+    ASSERT_EQ(a.bytes.Count(), b.bytes.Count());
+    EXPECT_EQ(memcmp(a.bytes.Ptr(), b.bytes.Ptr(), a.bytes.Count()), 0);
+}
+
+TEST(PathBuildMap, BloatOfCollisionPropsAndZones) {
+    // The map's collision: the ground's border and a square block in it; a
+    // prop's own path map (a deck seeded on it); a zone obstacle.
+    const MapRect rect = { 0, 0, 3072, 3072 };
+    MapCollision * collision = MapCollisionCreate();
+    const CollisionVertex outline[] = { { 0, 0, 0 }, { 3072, 0, 0 }, { 3072, 3072, 0 }, { 0, 3072, 0 }, { 0, 0, 0 }, { 1000, 1000, 0 }, { 2000, 1000, 0 }, { 2000, 2000, 0 }, { 1000, 2000, 0 }, { 1000, 1000, 0 } };
+    for (const CollisionVertex & v : outline)
+        collision->vertices.ArrayAdd(v);
+    collision->polygons.ArrayAdd({ 0, 5, 0, 1 });
+    collision->polygons.ArrayAdd({ 1, 5, 5, 1 });
+    PathSourcesDouble & sources = PathSourcesDoubleGet();
+    sources = {};
+    const float deck[][2] = { { 100, 100 }, { 300, 100 }, { 300, 300 }, { 100, 300 }, { 100, 100 } };
+    for (unsigned i = 0; i < 5; ++i)
+        sources.propPoints.push_back({ deck[i][0], deck[i][1], 0, 1, i == 4 ? PATH_POINT_END : 0u, 0, 0 });
+    sources.propPoints.push_back({ 200, 200, 0, 1, PATH_POINT_SEED, 0, 0 });
+    sources.groupTable = { 0, 12 };
+    sources.placements.push_back({ nullptr, { 2500, 500, 0 }, {}, {}, 60, 1 });
+    sources.placements.push_back({ nullptr, { 2500, 2500, 0 }, {}, {}, 0, 1 });
+    int props = 0;
+    int zones = 0;
+    const TArray<uint8_t> in = Stripped({ { 500, 2500 } });
+    TArray<uint8_t> out;
+    ASSERT_TRUE(PathBloat(0, 0, rect, in.Count(), in.Ptr(), nullptr, (Props *)&props, (Zones *)&zones, collision, nullptr, &out));
+    PathState * state = PathImport(MAP_ID, out.Ptr(), out.Count(), nullptr);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(PathGetMapCount(state), 2u);
+    EXPECT_EQ(PathGetMapForProp(state, 12, 0), 1u);
+    struct Case {
+        float x;
+        float y;
+        uint32_t plane;
+        bool walkable;
+    };
+    const Case cases[] = {
+        { 500, 2500, 0, true },
+        { 1500, 1500, 0, false },
+        { 2900, 200, 0, true },
+        { 2500, 510, 0, false },
+        { 200, 200, 1, true },
+        { 400, 400, 1, false },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(PathIsPointWalkable(state, rect, { c.x, c.y, c.plane, 0 }), c.walkable) << c.x << ", " << c.y;
+    AgentPoint points[64];
+    unsigned count = 0;
+    PathFindPath(state, { 500, 1500, 0, 0 }, { 2500, 1500, 0, 0 }, 1e6f, 64, &count, points);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(points[count - 1].x, 2500);
+    // Round the block, by one of its corners.
+    float length = std::hypot(points[0].x - 500, points[0].y - 1500);
+    for (unsigned k = 1; k < count; ++k)
+        length += std::hypot(points[k].x - points[k - 1].x, points[k].y - points[k - 1].y);
+    EXPECT_GT(length, 2 * std::hypot(1000.0f, 500.0f) - 1);
+    PathDestroy(state);
+    sources = {};
+    MapCollisionDestroy(collision);
+}
+
+TEST(PathBuildMap, PortalRunsStayBelow1024) {
+    // 1100 teeth from the left wall split the room's height beside the
+    // portal on its right side into more trapezoids than a run holds.
+    Gathered g;
+    AddPolyline(&g.g.input, { { 100, 0 }, { 0, 0 }, { 0, 1200 }, { 100, 1200 } }, 0, false);
+    AddPolyline(&g.g.input, { { 100, 1200 }, { 100, 0 } }, 0, false, 0, 0, 5);
+    for (int i = 1; i <= 1100; ++i)
+        AddPolyline(&g.g.input, { { 0, (float)i }, { 50, (float)i + 0.5f } }, 0, false);
+    AddSeed(&g.g.input, 75, 600.25f);
+    Built b;
+    Build(g, &b);
+    ASSERT_TRUE(b.ok);
+    ASSERT_NE(b.state, nullptr);
+    const PathMap & m = b.state->staticData->map[0];
+    ASSERT_EQ(m.portals.size(), 1u);
+    EXPECT_EQ(m.portals[0].trapezoidCount, 1023u);
+    unsigned marked = 0;
+    for (const PathTrapezoid & t : m.trapezoids)
+        marked += t.portalRight != PATH_NO_PORTAL;
+    EXPECT_EQ(marked, 1023u);
+}
+
+TEST(PathBuildMap, WildCollisionPointsNeverHang) {
+    // Collision points from a damaged file: non-finite, huge, repeated and
+    // random ones, with random flags; the bloat answers either way.
+    std::mt19937 rng(5);
+    const float specials[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1e30f, 0, 100, 100.004f };
+    for (int round = 0; round < 40; ++round) {
+        Gathered g;
+        AddPolyline(&g.g.input, { { 0, 0 }, { 1000, 0 }, { 1000, 1000 }, { 0, 1000 } });
+        std::vector<CollisionPathVertex> points;
+        for (int i = 0; i < 60; ++i) {
+            auto value = [&] () { return rng() % 4 == 0 ? specials[rng() % 7] : (float)(rng() % 1000); };
+            points.push_back({ value(), value(), 0, rng() % 8 == 0 ? 1u : 0u, (uint32_t)(rng() % 32), (uint16_t)(rng() % 3), (uint16_t)(rng() % 3) });
+        }
+        std::stable_sort(points.begin(), points.end(), [] (auto & a, auto & b) { return a.pathMap < b.pathMap; });
+        PathBuildAddCollision((unsigned)points.size(), points.data(), &g.g.input);
+        g.g.propTable = { 0, 1 };
+        Built b;
+        Build(g, &b, { { 500, 500 } });
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "engine/services/gridwalker.h"
 
+#include "base/rtl/log.h"
 #include "base/rtl/rand.h"
 
 #include <algorithm>
@@ -418,8 +419,10 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
                 vertex(f.edges[found].x1, f.edges[found].y1, f.edges[found].tri);
                 cur = found;
             }
-            if (!closed)
+            if (!closed) {
+                LogMsg(1, "Path: the outline traced from (%u, %u) does not close; dropped", e0.x0, e0.y0);
                 continue;
+            }
             Simplify(&f, outline, &simple);
             if (simple.size() > 3) {
                 vertexList.insert(vertexList.end(), simple.begin(), simple.end());

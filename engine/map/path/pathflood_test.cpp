@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -117,6 +118,18 @@ TEST(PathFlood, BlockedGroundKeepsOnlyTheSeedsCell) {
     EXPECT_TRUE(Flood(low, {}).empty());
 }
 
+TEST(PathFlood, PortalLineKeepsACorridorAcrossACliff) {
+    // A cliff band across the whole terrain: without a line the flood stays
+    // on the seed's side; a line across it makes a walkable corridor.
+    Terrain t(24, 24);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 11; x <= 12; ++x)
+            t.At(x, y) = -1000;
+    EXPECT_LT(Extent(Flood(t, { { 300, -1100 } })).x1, 12 * 96);
+    const auto segments = Flood(t, { { 300, -1100 } }, 0, { { 800, -1100 }, { 1500, -1100 } });
+    EXPECT_GT(Extent(segments).x1, 20 * 96);
+}
+
 TEST(PathFlood, OutlineBuildsIntoAPathMap) {
     Terrain t(24, 24);
     // A cliff wall across the middle, with a gap.
@@ -169,4 +182,68 @@ TEST(PathFlood, OutlineBuildsIntoAPathMap) {
     TArray<uint8_t> tiles;
     PathGetTileMap(state, dims, &tiles);
     PathDestroy(state);
+}
+
+TEST(PathFlood, HillsBuildAMapWhoseWalkablePointsAreReached) {
+    // Seeded rolling hills with steep ridges: the start point (on a cell
+    // corner, where the outline may pass through it) is walkable, and every
+    // walkable point is reached from it.
+    unsigned reached = 0;
+    unsigned off = 0;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> phase(0, 6.28f);
+        const float p0 = phase(rng), p1 = phase(rng);
+        Terrain t(64, 64);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                t.At(x, y) = -500 - 400 * (std::sin(x * 0.25f + p0) * std::cos(y * 0.2f + p1));
+        struct Context {
+            const Terrain * t;
+        } ctx = { &t };
+        auto gather = [] (void * context, const std::vector<MathVec2> & starts, PathBloatGathered * out) {
+            const Terrain & terrain = *((Context *)context)->t;
+            PathFlood(0, terrain.dims, terrain.heights.data(), { 0, 0 }, 0, (unsigned)starts.size(), starts.data(), 0, nullptr, &out->input.segments);
+            return true;
+        };
+        const MathVec2 start = { 32 * 96, -32 * 96 };
+        TArray<uint8_t> in;
+        PathWriteU32(&in, 0xEEFE704C);
+        PathWriteU8(&in, 12);
+        PathWriteU32(&in, 1);
+        PathWriteU8(&in, 7);
+        PathWriteU16(&in, 1);
+        PathWriteF32(&in, start.x);
+        PathWriteF32(&in, start.y);
+        PathWriteU8(&in, 14);
+        PathWriteU32(&in, 0);
+        PathWriteU8(&in, 0);
+        PathWriteU8(&in, 255);
+        const MapRect rect = { 0, -64 * 96, 64 * 96, 0 };
+        TArray<uint8_t> out;
+        ASSERT_TRUE(PathDataBloatWith(rect, in.Count(), in.Ptr(), gather, &ctx, nullptr, &out)) << seed;
+        const uint32_t id[4] = {};
+        PathState * state = PathImport(id, out.Ptr(), out.Count(), nullptr);
+        ASSERT_NE(state, nullptr);
+        ASSERT_TRUE(PathIsPointWalkable(state, rect, { start.x, start.y, 0, 0 })) << seed;
+        std::uniform_real_distribution<float> x(0, 64 * 96);
+        for (int i = 0; i < 300; ++i) {
+            const AgentPoint goal = { x(rng), -x(rng), 0, 0 };
+            if (!PathIsPointWalkable(state, rect, goal)) {
+                ++off;
+                continue;
+            }
+            AgentPoint points[256];
+            unsigned count = 0;
+            PathFindPath(state, { start.x, start.y, 0, 0 }, goal, 1e9f, 256, &count, points);
+            ASSERT_GE(count, 1u) << seed;
+            EXPECT_EQ(points[count - 1].x, goal.x) << seed;
+            EXPECT_EQ(points[count - 1].y, goal.y) << seed;
+            ++reached;
+        }
+        PathDestroy(state);
+    }
+    EXPECT_GT(reached, 50u);
+    // The ridges are too steep: some ground is off the map.
+    EXPECT_GT(off, 100u);
 }

@@ -363,11 +363,23 @@ bool PathTrapBuild::Prune(const std::vector<PathTrapPoint> & seeds) {
     std::vector<PathTrap *> stack;
     for (const PathTrapPoint & seed : seeds) {
         // A seed at the height of a vertex may lie in a trapezoid of no
-        // height that is gone: a point just above or below it is taken.
-        PathTrap * t = Locate(seed, nullptr);
-        for (double dy : { 1e-3, -1e-3 }) {
-            if (!t || !t->alive)
-                t = Locate({ seed.x, seed.y + dy }, nullptr);
+        // height that is gone, and one on an outline (a start point on a
+        // cell corner) on its outer side: points around it are tried for a
+        // bounded trapezoid, else the first live one is taken.
+        PathTrap * t = nullptr;
+        auto bounded = [] (const PathTrap * c) { return c->left && c->right && std::isfinite(c->top.y) && std::isfinite(c->bottom.y); };
+        const double d = PATH_TRAP_SEED_NUDGE;
+        const PathTrapPoint tries[] = { seed, { seed.x, seed.y + d }, { seed.x, seed.y - d }, { seed.x + d, seed.y + d }, { seed.x - d, seed.y + d }, { seed.x + d, seed.y - d }, { seed.x - d, seed.y - d } };
+        for (const PathTrapPoint & p : tries) {
+            PathTrap * c = Locate(p, nullptr);
+            if (!c || !c->alive)
+                continue;
+            if (!t)
+                t = c;
+            if (bounded(c)) {
+                t = c;
+                break;
+            }
         }
         if (t && t->alive && !t->reach) {
             t->reach = true;

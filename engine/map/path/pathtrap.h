@@ -11,6 +11,8 @@ constexpr double PATH_TRAP_TOLERANCE = 0.01;
 // How far a rounded crossing may lie from the segments it crosses: the
 // rounding along both axes.
 constexpr double PATH_TRAP_CROSSING_SLACK = 0.015;
+// How far around a seed on an outline the build looks for its inside.
+constexpr double PATH_TRAP_SEED_NUDGE = 0.05;
 
 constexpr uint32_t PATH_TRAP_NODE_DELETE = 0x2;
 constexpr uint32_t PATH_TRAP_NODE_VISITED = 0x10;
