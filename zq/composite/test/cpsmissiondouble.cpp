@@ -1,0 +1,23 @@
+// A double of the mission client's map kind for the composite tests: the
+// real client needs the game connection and the shell around it.
+#include "zq/composite/test/cpsmodeldouble.h"
+
+#include "zq/mission/cli/missioncli.h"
+
+namespace {
+
+unsigned s_mapKind = 2;
+
+} // namespace
+
+namespace cpstest {
+
+void MissionDoubleSetMap (unsigned kind) {
+    s_mapKind = kind;
+}
+
+} // namespace cpstest
+
+unsigned MissionCliGetMap () {
+    return s_mapKind;
+}
