@@ -127,6 +127,14 @@ HGrTexture MakeTexture (unsigned width, unsigned height, uint32_t color, uint32_
     return t;
 }
 
+HGrTexture MakeDxt5Texture (unsigned width, unsigned height, uint32_t color, uint32_t rightColor) {
+    HGrTexture argb = MakeTexture(width, height, color, rightColor);
+    HGrTexture t = GrTextureCreateModifiable(GR_FORMAT_DXT5, { width, height }, 0, GR_TEXTURE_ENABLE_MODIFICATION);
+    GrTextureCopy(t, { 0, 0 }, argb, 0);
+    HandleClose(argb);
+    return t;
+}
+
 uint32_t TextureId (HGrTexture texture) {
     return IGrTextureGetId(IGrTextureFromHandle(texture));
 }

@@ -18,7 +18,7 @@ public:
         for (HGrTexture & t : record.base)
             HandleCloseSafe(t);
         for (ModelLinkRecord & l : record.links)
-            HandleGet(l.link, MODEL_HANDLE_KEY)->HandleObjectRelease();
+            l.object->HandleObjectRelease();
         --s_live;
     }
     static inline unsigned s_live = 0;
@@ -174,16 +174,18 @@ void ModelSetConstant (HModel model, unsigned index, const float values[4]) {
 }
 
 void ModelLink (HModel model, uint32_t key, HModel link, uint32_t) {
-    Get(link)->HandleObjectAddRef();
-    Get(model)->record.links.push_back({ key, link });
+    CModel * linked = Get(link);
+    linked->HandleObjectAddRef();
+    Get(model)->record.links.push_back({ key, link, linked });
 }
 
 void ModelUnlink (HModel model, uint32_t key, HModel link) {
     std::vector<ModelLinkRecord> & links = Get(model)->record.links;
     for (auto it = links.begin(); it != links.end(); ++it)
         if (it->key == key && it->link == link) {
+            HandleObject * object = it->object;
             links.erase(it);
-            Get(link)->HandleObjectRelease();
+            object->HandleObjectRelease();
             return;
         }
 }

@@ -28,7 +28,8 @@ struct ModelFile {
 
 struct ModelLinkRecord {
     uint32_t key;
-    HModel link;
+    HModel link; // valid while the linker's handle is open
+    HandleObject * object; // the reference the link holds
 };
 
 struct ModelRecord {
