@@ -191,3 +191,67 @@ unsigned CompositeGetQueuedCount ();
 // The switch the costume refresh reads; 1 unless the mission context says
 // otherwise.
 constexpr unsigned COMPOSITE_COSTUME_REFRESH_FIX = 1;
+
+// ---------------------------------------------------------- player composite
+
+constexpr unsigned COMPOSITE_COMPONENTS = 8;
+constexpr unsigned COMPOSITE_GEOMETRIES_MAX = 16;
+constexpr uint32_t COMPOSITE_CUBE_FILE = 296939;
+constexpr uint32_t COMPOSITE_COSTUME_HIDES_HEAD = 2801;
+// Creation flags of a player composite.
+constexpr uint32_t COMPOSITE_CREATE_SKELETON2 = 0x1;
+constexpr uint32_t COMPOSITE_CREATE_FLAGS_110 = 0x2;
+constexpr uint32_t COMPOSITE_CREATE_READY_LINKS = 0x4;
+
+class CICompositePlayer : public CICompositeBase {
+public:
+    uint32_t m_appearance = 0;
+    CompositeComponent m_componentBase[COMPOSITE_COMPONENTS] = {};
+    uint32_t m_geometryFlags[COMPOSITE_GEOMETRIES_MAX] = {};
+    uint8_t m_componentClassIndex[COMPOSITE_COMPONENTS] = { 255, 255, 255, 255, 255, 255, 255, 255 };
+    CompositeComponent m_componentItem[COMPOSITE_COMPONENTS] = {};
+    uint16_t m_geometryDirty = 0xffff;
+    uint16_t m_textureDirty = 0xffff;
+    uint32_t m_pending = 0;
+    uint16_t m_maskBase = 0xffff;
+    uint16_t m_maskItem = 0xffff;
+    uint32_t m_createFlags = 0;
+    unsigned m_profession = 0;
+    unsigned m_resolution = 0;
+    unsigned m_race = 0;
+    unsigned m_sex = 0;
+
+    ~CICompositePlayer() override;
+
+    // False, logged, when no race, sex and profession has the assets.
+    [[nodiscard]] bool Init (uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 & origin, HModel * outModel, float * outScale);
+    unsigned SetAppearance (uint32_t appearance, float * outScale);
+    void SetItem (unsigned compositeId, uint32_t dyeColor, uint32_t flags, uint32_t dyeByte);
+    void SetMasks (uint16_t setBase, uint16_t clearBase, uint16_t setItem, uint16_t clearItem);
+    void SetTabard (unsigned teamColorId, const CompositeCape * cape);
+    void ClearItems ();
+    void ClearEmblem ();
+    void GetSummary (CompositeSummary * summary) const;
+
+    uint32_t GetItemClassFlags (unsigned slot) override;
+    void AddSlot (unsigned slot) override;
+    void RefreshSlot (unsigned slot) override;
+    void RemoveSlot (unsigned slot) override;
+    bool Update () override;
+    bool AcceptLinkModel (HModel model) override;
+    unsigned GetProfession () override { return m_profession; }
+    bool IsPlayer () const override { return true; }
+
+private:
+    void ApplyAppearance ();
+    void ChangeMasks (uint16_t base, uint16_t item);
+    void ClearItemComponent (unsigned c);
+    bool SlotHolds (unsigned slot, uint32_t compositeId) const;
+    bool SlotHoldsHeadgear () const;
+};
+
+float CompositePlayerGetScale (unsigned profession, unsigned sex, int height);
+bool CompositePlayerHasAssets (uint32_t flags, unsigned race, unsigned sex, unsigned profession, bool report);
+[[nodiscard]] HModel CompositePlayerCreateModel (uint32_t skeletonFile, unsigned resolution, const MathVec3 & origin, uint32_t modelFlags);
+uint32_t CompositePlayerGetCompositeGeometry (unsigned compositeId, const CICompositePlayer * player);
+[[nodiscard]] HModel CompositePlayerCreateItemModel (const CICompositePlayer * player, unsigned itemId, const MathVec3 & origin);

@@ -4,6 +4,8 @@
 
 #include "zq/mission/cli/missioncli.h"
 
+#include "engine/map/map.h"
+
 namespace {
 
 unsigned s_mapKind = 2;
@@ -20,4 +22,9 @@ void MissionDoubleSetMap (unsigned kind) {
 
 unsigned MissionCliGetMap () {
     return s_mapKind;
+}
+
+// No map is loaded: no environment cube.
+HGrTextureCube MapGetCubeMapByIndex (unsigned) {
+    return nullptr;
 }
