@@ -26,7 +26,7 @@ ColorLists MakeLists (uint8_t base) {
     return lists;
 }
 
-const ColorLists s_skin = MakeLists(120);
+const ColorLists s_skin = MakeLists(160);
 const ColorLists s_hair = MakeLists(96);
 
 const ConstAppearanceColor * GetList (const ColorLists & lists, unsigned raceRow, unsigned sex, unsigned profession, unsigned * count) {

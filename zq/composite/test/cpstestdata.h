@@ -4,6 +4,8 @@
 
 #include "zq/composite/data/cpsdata.h"
 
+#include "engine/gr/gr.h"
+
 #include "base/rtl/log.h"
 
 #include <cstdint>
@@ -95,5 +97,19 @@ std::vector<std::wstring> LogLines (F f) {
 }
 // How many of the lines contain the text.
 unsigned CountLines (const std::vector<std::wstring> & lines, const wchar_t text[]);
+
+// Writes a DDS file of one colour (levels levels) into the default
+// archive; with a second colour, the right half has it. ARGB 8888 or DXT5
+// (GR_FORMAT_*).
+bool WriteTexture (FileId fileId, unsigned width, unsigned height, uint32_t color, unsigned levels = 1, uint32_t rightColor = 0, uint32_t format = 0);
+// A modifiable ARGB 8888 texture of one colour, its right half the second.
+HGrTexture MakeTexture (unsigned width, unsigned height, uint32_t color, uint32_t rightColor = 0);
+// The same as a modifiable DXT5 texture, the format of the game's files.
+HGrTexture MakeDxt5Texture (unsigned width, unsigned height, uint32_t color, uint32_t rightColor = 0);
+// What the back end reads of a texture (its queued changes run first):
+// level 0 as ARGB 8888, and its dimensions.
+std::vector<uint32_t> Pixels (HGrTexture texture, GrDims * dims = nullptr);
+GrDims DimsOf (HGrTexture texture);
+uint32_t TextureId (HGrTexture texture);
 
 } // namespace cpstest
