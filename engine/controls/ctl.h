@@ -282,6 +282,36 @@ unsigned CtlEditGetTextLength (FrameId frameId);
 void CtlEditSetSelection (FrameId frameId, unsigned cursorIndex, unsigned selectionTermIndex);
 void CtlEditSetText (FrameId frameId, const wchar_t text[]);
 
+// Auto-complete edit box: an edit box that drops down the candidates that
+// begin with the typed text, completes the first of them and walks them
+// with the arrow keys. Its base class is CtlEditProc.
+
+constexpr uint32_t CTL_EDITAC_STYLE_OPEN_ON_FOCUS = 0x4000000;
+
+constexpr int32_t CTL_EDITAC_CHILD_CANDIDATE_LIST = 0;
+
+constexpr uint32_t CTL_EDITAC_MSG_SET_CANDIDATES = 82; // msg: const CtlEditAutoCompleteCandidates *
+constexpr uint32_t CTL_EDITAC_MSG_GET_STYLE = 83; // result: CtlEditAutoCompleteStyle, pre-filled
+
+// Coded candidate texts back to back, each ended by a 0, in chars
+// characters.
+struct CtlEditAutoCompleteCandidates {
+    const wchar_t * strings;
+    uint32_t reserved;
+    uint32_t chars;
+};
+struct CtlEditAutoCompleteStyle {
+    FrameProc itemProc;
+    FrameProc listProc;
+    float leftInset;
+    float extraWidth;
+    float offsetAbove;
+    float offsetBelow;
+    float maxHeight;
+};
+
+int32_t CtlEditAutoCompleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // ---------------------------------------------------------------------------
 // Input-method windows: the candidate window lists a page of the input
 // method's conversion candidates and lets the player pick one; the reading

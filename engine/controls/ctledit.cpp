@@ -1006,8 +1006,6 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             // The default layout first, so that the warning's place holds.
             const int32_t r = FrameDefProc(hdr, msg, result);
             Get(hdr)->OnLayout(*static_cast<const FrameMsgLayout *>(msg));
-            if (FrameTestStyles(frameId, CTL_EDIT_STYLE_MULTILINE))
-                CtlEditLayoutScrollBar(frameId);
             return r;
         }
         case FRAME_MSG_MEASURE:

@@ -123,5 +123,3 @@ public:
 
 // The multi-line record, for a box created with CTL_EDIT_STYLE_MULTILINE.
 CEditBox * CtlEditNewMultiLine ();
-// Places the multi-line box's scroll bar at its right edge.
-void CtlEditLayoutScrollBar (FrameId frameId);

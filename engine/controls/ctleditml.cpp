@@ -106,6 +106,7 @@ void CEditBoxMl::OnCreated() {
     const FrameId bar = FrameCreate(m_frame, 0, CHILD_SCROLL_BAR, procs.scrollBarProc ? procs.scrollBarProc : CtlScrollProc, nullptr, nullptr);
     if (Style() & CTL_EDIT_STYLE_NO_SCROLLBAR)
         FrameShow(bar, 0);
+    FrameLayoutAdd(m_frame, CHILD_SCROLL_BAR, FRAME_LAYOUT_AREA | FRAME_LAYOUT_RIGHT, -1);
     FrameSetMouseFlags(m_frame, FRAME_MOUSE_WHEEL, 0);
     FrameSetScrollOffset(m_frame, { 0, 0 });
 }
@@ -489,14 +490,4 @@ void CEditBoxMl::Paint(const FrameMsgUpdateContent & update) {
 
 CEditBox * CtlEditNewMultiLine () {
     return CtlNewRecord<CEditBoxMl>();
-}
-
-void CtlEditLayoutScrollBar (FrameId frameId) {
-    const FrameId bar = FrameGetChild(frameId, CHILD_SCROLL_BAR);
-    if (!bar)
-        return;
-    MathVec2 size = {}, barSize = {};
-    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
-    FrameMeasure(&barSize, bar, size);
-    FrameSetRect(bar, { size.x - barSize.x, 0 }, { barSize.x, size.y });
 }

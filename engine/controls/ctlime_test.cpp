@@ -373,6 +373,12 @@ TEST_F(ImeBox, WindowsHangBelowTheCaretWithinTheBox) {
 }
 
 TEST_F(ImeBox, LosingTheFocusClosesBothWindowsInOrder) {
+    const std::wstring text = L"ni";
+    EventImeComposition evt = { 2, 2, 0, 1, 0, 0, 4, 0, 4 };
+    std::vector<uint8_t> bytes(sizeof(evt) + 4);
+    std::memcpy(bytes.data(), &evt, sizeof(evt));
+    std::memcpy(bytes.data() + sizeof(evt), text.data(), 4);
+    Raise(EVENT_IME_COMPOSITION, (unsigned)bytes.size(), bytes.data());
     Candidates(EVENT_IME_CANDIDATE_OPEN, 0xffffffff, { L"a" });
     Reading(L"x");
     Commands();
@@ -382,7 +388,9 @@ TEST_F(ImeBox, LosingTheFocusClosesBothWindowsInOrder) {
     std::vector<uint32_t> ids;
     for (const std::vector<uint32_t> & c : Commands())
         ids.push_back(c[0]);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{ 2, 0 }));
+    // The composition cancelled, the candidate list closed, the input
+    // method off.
+    EXPECT_EQ(ids, (std::vector<uint32_t>{ 5, 2, 0 }));
 }
 
 // A skin names its own windows through the box's child procedures.

@@ -275,10 +275,8 @@ Cell * CList::NewCell(CtlListItem & item, uint32_t row, uint32_t column) {
         cell->color = item.color;
         cell->renderFlags = item.renderFlags;
     }
-    if ((mask & CtlListItem::FIELD_TEXT) && item.text) {
+    if ((mask & CtlListItem::FIELD_TEXT) && item.text)
         cell->text.ArrayAssign(item.text, (unsigned)wcslen(item.text) + 1);
-        Decode(cell);
-    }
     return cell;
 }
 
@@ -336,6 +334,10 @@ void CList::Insert(CtlListItem items[]) {
     for (uint32_t c = 0; c < columns; ++c)
         row->cells.ArrayAdd(NewCell(items[c], insert, c));
     m_rowArray.ArrayInsert(insert, row);
+    // A decode may deliver at once: the cells are in place first.
+    for (Cell * cell : row->cells)
+        if (cell->text.Count())
+            Decode(cell);
     if (m_selection != NONE && m_selection >= insert)
         ++m_selection;
     m_hover = NO_FIELD;

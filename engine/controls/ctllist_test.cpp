@@ -432,6 +432,11 @@ TEST_F(ListCtl, TextCellsDecodeAndFindAndStaySeparatorsUntilThen) {
         coded[0] = TextEncode(0);
         coded[1] = TextEncode(1);
     });
+    // Rows without a text are separators of 3 units.
+    for (int i = 0; i < 2; ++i) {
+        CtlListItem blank = {};
+        Send(list, CTL_LIST_MSG_INSERT_ROW, &blank);
+    }
     for (int i = 0; i < 2; ++i) {
         CtlListItem item = {};
         item.fieldMask = CtlListItem::FIELD_TEXT | CtlListItem::FIELD_PARAM;
@@ -439,37 +444,35 @@ TEST_F(ListCtl, TextCellsDecodeAndFindAndStaySeparatorsUntilThen) {
         item.param = 100 + i;
         Send(list, CTL_LIST_MSG_INSERT_ROW, &item);
     }
-    // A row without a text stays a separator.
-    CtlListItem blank = {};
-    Send(list, CTL_LIST_MSG_INSERT_ROW, &blank);
     Settle();
     EXPECT_EQ(Hit(list, 10, 98.5f).first, 0u);
-    EXPECT_EQ(Hit(list, 10, 95.5f).first, 1u); // 3 units each
+    EXPECT_EQ(Hit(list, 10, 95.5f).first, 1u);
     Decode();
     Settle();
     wchar_t text[8] = {};
     CtlListItem get = {};
     get.fieldMask = CtlListItem::FIELD_TEXT;
-    get.index = 1;
+    get.index = 3;
     get.textChars = 4;
     get.text = text;
     Send(list, CTL_LIST_MSG_GET_ITEM, &get);
     EXPECT_STREQ(text, L"pea");
+    // Text rows are a line high.
     float line = 0;
     In([&] { line = FrameGetTextHeight(list); });
-    EXPECT_EQ(Hit(list, 10, 100 - line - 1).first, 1u);
-    EXPECT_EQ(Hit(list, 10, 100 - 2 * line - 1.5f).first, 2u);
-    EXPECT_EQ(Layer(list, 6).Count() >= 3, true);
+    EXPECT_EQ(Hit(list, 10, 94 - 0.5f * line).first, 2u);
+    EXPECT_EQ(Hit(list, 10, 94 - 1.5f * line).first, 3u);
+    EXPECT_GE(Layer(list, 6).Count(), 4u);
     // Find by the coded text, by the word, by both.
     CtlListItem find = {};
     find.fieldMask = CtlListItem::FIELD_TEXT;
     find.text = coded[1].c_str();
     Send(list, CTL_LIST_MSG_FIND, &find);
-    EXPECT_EQ(find.index, 1u);
+    EXPECT_EQ(find.index, 3u);
     find.fieldMask = CtlListItem::FIELD_PARAM;
     find.param = 100;
     Send(list, CTL_LIST_MSG_FIND, &find);
-    EXPECT_EQ(find.index, 0u);
+    EXPECT_EQ(find.index, 2u);
     find.fieldMask |= CtlListItem::FIELD_TEXT;
     Send(list, CTL_LIST_MSG_FIND, &find);
     EXPECT_EQ(find.index, NONE);
