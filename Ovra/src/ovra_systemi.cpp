@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/src/ovra_async.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
@@ -679,6 +680,9 @@ OvraResult SystemI::getCPUUsage(float * outDsp, float * outStream, float * outUp
 
 OvraResult SystemI::close() {
     stopStreamThread();
+    // The last system to close ends the loaders.
+    if (m_initialised && OvraGlobals()->m_initialisedSystems == 1)
+        AsyncReleaseAll();
     if (m_masterChannelGroup) {
         m_masterChannelGroup->releaseMaster();
         m_masterChannelGroup = nullptr;
