@@ -213,7 +213,21 @@ OvraResult ovra::SoundGroupCreate(SystemI * system, const char * name, SoundGrou
     return ResultOk;
 }
 
+void SoundGroupI::add(SoundGroupMember * member) {
+    ListRemove(&member->m_node);
+    ListInsertBefore(&m_sounds, &member->m_node);
+    member->m_group = this;
+}
+
 OvraResult SoundGroupI::release() {
+    SoundGroupI * master = m_system ? m_system->m_masterSoundGroup : nullptr;
+    while (!ListEmpty(&m_sounds)) {
+        auto * member = reinterpret_cast<SoundGroupMember *>(m_sounds.m_next);
+        ListRemove(&member->m_node);
+        member->m_group = nullptr;
+        if (master && master != this)
+            master->add(member);
+    }
     if (m_name)
         OVRA_FREE(m_name);
     ListRemove(&m_node);
