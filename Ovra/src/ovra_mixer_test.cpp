@@ -312,3 +312,29 @@ TEST_F(Mixer, InitFlagsForStreamsAndTheProfiler) {
 }
 
 } // namespace
+
+namespace {
+
+int s_recordStops = 0;
+OvraResult CountRecordStop (OutputState *) {
+    ++s_recordStops;
+    return ResultOk;
+}
+
+TEST_F(Mixer, RecordingStopsAtCloseAndTheLastCloseEndsTheProcessLocks) {
+    start(true);
+    EXPECT_NE(OvraGlobals()->m_soundLock, nullptr);
+    s_recordStops = 0;
+    m_system->m_output->m_description.m_recordStop = CountRecordStop;
+    m_system->m_output->m_recording = true;
+    EXPECT_EQ(m_system->stopRecording(), ResultOk);
+    EXPECT_FALSE(m_system->m_output->m_recording);
+    EXPECT_EQ(s_recordStops, 1);
+    ASSERT_EQ(m_system->close(), ResultOk);
+    EXPECT_EQ(s_recordStops, 2);
+    EXPECT_EQ(m_system->stopRecording(), ResultNotInitialised);
+    EXPECT_EQ(OvraGlobals()->m_initialisedSystems, 0);
+    EXPECT_EQ(OvraGlobals()->m_soundLock, nullptr);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/src/ovra_async.h"
+#include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
@@ -576,6 +577,9 @@ OvraResult SystemI::initSoftware(int maxChannels) {
             ListInsertBefore(&m_freeChannels, &channel->m_node);
         }
     }
+    OvraGlobal * global = OvraGlobals();
+    if (!global->m_soundLock && (result = OsCriticalSectionCreate(&global->m_soundLock, false)) != ResultOk)
+        return result;
     if ((result = OsCriticalSectionCreate(&m_soundReadLock, false)) != ResultOk)
         return result;
     if ((result = OsCriticalSectionCreate(&m_sampleLock, false)) != ResultOk)
@@ -587,6 +591,8 @@ OvraResult SystemI::initSoftware(int maxChannels) {
     if ((result = m_ambientReverb.init(this, false, 0)) != ResultOk)
         return result;
     if ((result = m_mixReverb.init(this, false, 0)) != ResultOk)
+        return result;
+    if ((result = FileLayerStartup()) != ResultOk)
         return result;
     ReverbEnvironment record = ReverbEnvironmentDefaults();
     if ((result = setAmbientReverbProperties(&record)) != ResultOk)
@@ -679,10 +685,19 @@ OvraResult SystemI::getCPUUsage(float * outDsp, float * outStream, float * outUp
 }
 
 OvraResult SystemI::close() {
+    if (m_initialised)
+        (void)stopRecording();
     stopStreamThread();
-    // The last system to close ends the loaders.
-    if (m_initialised && OvraGlobals()->m_initialisedSystems == 1)
+    // The last system to close ends the loaders, the sound lock and the file
+    // layer.
+    if (m_initialised && OvraGlobals()->m_initialisedSystems == 1) {
         AsyncReleaseAll();
+        OvraGlobal * global = OvraGlobals();
+        if (global->m_soundLock)
+            OsCriticalSectionDestroy(global->m_soundLock);
+        global->m_soundLock = nullptr;
+        FileLayerShutdown();
+    }
     if (m_masterChannelGroup) {
         m_masterChannelGroup->releaseMaster();
         m_masterChannelGroup = nullptr;
@@ -900,6 +915,21 @@ OvraResult SystemI::getDecoderUnit(int, DSPI ** outUnit) const {
     if (outUnit)
         *outUnit = nullptr;
     return ResultFormat;
+}
+
+OvraResult SystemI::stopRecording() {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    if (!m_output)
+        return ResultOk;
+    lockDSP();
+    m_output->m_recording = false;
+    unlockDSP();
+    const OutputDescription & d = m_output->m_description;
+    if (!d.m_recordStop)
+        return ResultOk;
+    prepareOutputCall();
+    return d.m_recordStop(&m_output->m_state);
 }
 
 OvraResult SystemI::lockDSP() {
