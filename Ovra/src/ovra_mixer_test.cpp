@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
@@ -335,6 +336,53 @@ TEST_F(Mixer, RecordingStopsAtCloseAndTheLastCloseEndsTheProcessLocks) {
     EXPECT_EQ(m_system->stopRecording(), ResultNotInitialised);
     EXPECT_EQ(OvraGlobals()->m_initialisedSystems, 0);
     EXPECT_EQ(OvraGlobals()->m_soundLock, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A voice as a software channel plays it: a wave table under the master
+// group's head, its connection panning it, looping a sample of 40 frames.
+TEST_F(Mixer, AWaveTableVoiceIsPannedIntoTheRing) {
+    start(true);
+    std::vector<float> samples(48, 0.0f);
+    for (int i = 0; i < 40; ++i)
+        samples[i + 2] = (float)(i + 1) / 128.0f;
+    WaveSound sound;
+    sound.m_length = 40;
+    sound.m_format = FormatPcmFloat;
+    sound.m_data = samples.data() + 2;
+    WaveVoice voice;
+    voice.m_mode = ModeLoopNormal;
+    voice.m_loopLength = 40;
+    DspDescription d = {};
+    strcpy(d.m_name, "voice");
+    d.m_category = OVRA_DSP_CATEGORY_WAVETABLE;
+    DSPI * unit = nullptr;
+    ASSERT_EQ(m_system->createDSP(&d, &unit), ResultOk);
+    auto * wave = static_cast<DSPWaveTable *>(unit);
+    wave->m_sound = &sound;
+    wave->m_voice = &voice;
+    wave->setFrequency((float)m_system->m_outputRate);
+    wave->m_flags |= OVRA_DSP_ACTIVE;
+    DSPConnectionI * connection = nullptr;
+    ASSERT_EQ(m_system->m_masterChannelGroup->m_dspHead->addInput(wave, &connection), ResultOk);
+    const float levels[] = { 0.5f, 0.25f };
+    ASSERT_EQ(connection->setLevels(levels, 1), ResultOk);
+    connection->snapRamp();
+    connection->m_rampCount = 0;
+    m_source = wave;
+    std::vector<int16_t> block(LENGTH * 2 * 2, 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(OutputReadFromMixer(&m_system->m_output->m_state, block.data() + round * LENGTH * 2, LENGTH), ResultOk);
+    }
+    for (uint32_t f = 0; f < 2 * LENGTH; ++f) {
+        int value = (int)(f % 40) + 1;
+        ASSERT_EQ(block[2 * f], 128 * value) << f;
+        ASSERT_EQ(block[2 * f + 1], 64 * value) << f;
+    }
+    EXPECT_EQ(m_system->m_sampleClock, 2u * LENGTH);
 }
 
 } // namespace
