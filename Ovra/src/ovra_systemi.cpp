@@ -2,6 +2,7 @@
 #include "Ovra/src/ovra_async.h"
 #include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include <new>
@@ -42,7 +43,9 @@ const char * const s_dspNames[] = {
     "SFX Reverb",
 };
 
-const OutputDescription * BuiltinOutput (const char *) {
+const OutputDescription * BuiltinOutput (const char * name) {
+    if (!StrCmp(name, "Ovra WASAPI Output"))
+        return OutputWasapiDescription();
     return nullptr;
 }
 
