@@ -3,6 +3,7 @@
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
+#include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
@@ -383,6 +384,64 @@ TEST_F(Mixer, AWaveTableVoiceIsPannedIntoTheRing) {
         ASSERT_EQ(block[2 * f + 1], 64 * value) << f;
     }
     EXPECT_EQ(m_system->m_sampleClock, 2u * LENGTH);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mixer, ATimerTickFillsTheBlocksBehindThePlayPosition) {
+    start(true);
+    Output * output = m_system->m_output;
+    OutputTimer timer = {};
+    timer.m_output = output;
+    timer.m_active = true;
+    timer.m_registered = true;
+    const uint32_t blockBytes = LENGTH * 2 * sizeof(int16_t);
+    ASSERT_EQ(OutputTimerTick(&timer), ResultOk);
+    EXPECT_TRUE(s_locked.empty()); // fill and play block both 0
+    s_position = 3 * LENGTH;
+    ASSERT_EQ(OutputTimerTick(&timer), ResultOk);
+    EXPECT_EQ(s_locked, std::vector<uint32_t>({ 0, blockBytes, 2 * blockBytes }));
+    EXPECT_EQ(timer.m_fillBlock, 3);
+    timer.m_active = false;
+    s_position = 0;
+    ASSERT_EQ(OutputTimerTick(&timer), ResultOk);
+    EXPECT_EQ(timer.m_fillBlock, 3);
+}
+
+std::atomic<bool> s_slowLock{ false };
+std::atomic<bool> s_tickLeft{ false };
+OvraResult SlowRingLock (OutputState * state, uint32_t offset, uint32_t length, void ** p1, void ** p2, uint32_t * l1, uint32_t * l2) {
+    if (s_slowLock) {
+        Sleep(150);
+        s_tickLeft = true;
+    }
+    return RingLock(state, offset, length, p1, p2, l1, l2);
+}
+
+TEST_F(Mixer, TheTimerRunsTicksAndItsStopWaitsForOne) {
+    start(true);
+    Output * output = m_system->m_output;
+    output->m_description.m_lock = SlowRingLock;
+    OutputTimer timer = {};
+    ASSERT_EQ(OutputTimerStart(output, &timer), ResultOk);
+    EXPECT_EQ(timer.m_period, (float)OutputMixerPeriodMs(LENGTH, m_system->m_outputRate));
+    s_position = LENGTH;
+    for (int i = 0; i < 200 && timer.m_fillBlock != 1; ++i)
+        Sleep(5);
+    EXPECT_EQ(timer.m_fillBlock, 1);
+    EXPECT_TRUE(timer.m_registered);
+    s_tickLeft = false;
+    s_slowLock = true;
+    s_position = 2 * LENGTH;
+    Sleep(30); // a tick of 1 ms is now inside the slow lock
+    ASSERT_EQ(OutputTimerStop(&timer), ResultOk);
+    EXPECT_TRUE(s_tickLeft);
+    s_slowLock = false;
+    EXPECT_NE(timer.m_lock, nullptr); // kept for a tick already dispatched
+    OutputTimerClose(&timer);
+    EXPECT_EQ(timer.m_lock, nullptr);
 }
 
 } // namespace
