@@ -1,7 +1,9 @@
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
+#include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
@@ -309,6 +311,137 @@ TEST_F(Mixer, InitFlagsForStreamsAndTheProfiler) {
     start(true, 0, 64, OVRA_INIT_PROFILE, ResultPluginMissing);
     EXPECT_FALSE(m_system->m_initialised);
     EXPECT_FALSE(m_system->m_streamThreadStarted);
+}
+
+} // namespace
+
+namespace {
+
+int s_recordStops = 0;
+OvraResult CountRecordStop (OutputState *) {
+    ++s_recordStops;
+    return ResultOk;
+}
+
+TEST_F(Mixer, RecordingStopsAtCloseAndTheLastCloseEndsTheProcessLocks) {
+    start(true);
+    EXPECT_NE(OvraGlobals()->m_soundLock, nullptr);
+    s_recordStops = 0;
+    m_system->m_output->m_description.m_recordStop = CountRecordStop;
+    m_system->m_output->m_recording = true;
+    EXPECT_EQ(m_system->stopRecording(), ResultOk);
+    EXPECT_FALSE(m_system->m_output->m_recording);
+    EXPECT_EQ(s_recordStops, 1);
+    ASSERT_EQ(m_system->close(), ResultOk);
+    EXPECT_EQ(s_recordStops, 2);
+    EXPECT_EQ(m_system->stopRecording(), ResultNotInitialised);
+    EXPECT_EQ(OvraGlobals()->m_initialisedSystems, 0);
+    EXPECT_EQ(OvraGlobals()->m_soundLock, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A voice as a software channel plays it: a wave table under the master
+// group's head, its connection panning it, looping a sample of 40 frames.
+TEST_F(Mixer, AWaveTableVoiceIsPannedIntoTheRing) {
+    start(true);
+    std::vector<float> samples(48, 0.0f);
+    for (int i = 0; i < 40; ++i)
+        samples[i + 2] = (float)(i + 1) / 128.0f;
+    WaveSound sound;
+    sound.m_length = 40;
+    sound.m_format = FormatPcmFloat;
+    sound.m_data = samples.data() + 2;
+    WaveVoice voice;
+    voice.m_mode = ModeLoopNormal;
+    voice.m_loopLength = 40;
+    DspDescription d = {};
+    strcpy(d.m_name, "voice");
+    d.m_category = OVRA_DSP_CATEGORY_WAVETABLE;
+    DSPI * unit = nullptr;
+    ASSERT_EQ(m_system->createDSP(&d, &unit), ResultOk);
+    auto * wave = static_cast<DSPWaveTable *>(unit);
+    wave->m_sound = &sound;
+    wave->m_voice = &voice;
+    wave->setFrequency((float)m_system->m_outputRate);
+    wave->m_flags |= OVRA_DSP_ACTIVE;
+    DSPConnectionI * connection = nullptr;
+    ASSERT_EQ(m_system->m_masterChannelGroup->m_dspHead->addInput(wave, &connection), ResultOk);
+    const float levels[] = { 0.5f, 0.25f };
+    ASSERT_EQ(connection->setLevels(levels, 1), ResultOk);
+    connection->snapRamp();
+    connection->m_rampCount = 0;
+    m_source = wave;
+    std::vector<int16_t> block(LENGTH * 2 * 2, 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(OutputReadFromMixer(&m_system->m_output->m_state, block.data() + round * LENGTH * 2, LENGTH), ResultOk);
+    }
+    for (uint32_t f = 0; f < 2 * LENGTH; ++f) {
+        int value = (int)(f % 40) + 1;
+        ASSERT_EQ(block[2 * f], 128 * value) << f;
+        ASSERT_EQ(block[2 * f + 1], 64 * value) << f;
+    }
+    EXPECT_EQ(m_system->m_sampleClock, 2u * LENGTH);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mixer, ATimerTickFillsTheBlocksBehindThePlayPosition) {
+    start(true);
+    Output * output = m_system->m_output;
+    OutputTimer timer = {};
+    timer.m_output = output;
+    timer.m_active = true;
+    timer.m_registered = true;
+    const uint32_t blockBytes = LENGTH * 2 * sizeof(int16_t);
+    ASSERT_EQ(OutputTimerTick(&timer), ResultOk);
+    EXPECT_TRUE(s_locked.empty()); // fill and play block both 0
+    s_position = 3 * LENGTH;
+    ASSERT_EQ(OutputTimerTick(&timer), ResultOk);
+    EXPECT_EQ(s_locked, std::vector<uint32_t>({ 0, blockBytes, 2 * blockBytes }));
+    EXPECT_EQ(timer.m_fillBlock, 3);
+    timer.m_active = false;
+    s_position = 0;
+    ASSERT_EQ(OutputTimerTick(&timer), ResultOk);
+    EXPECT_EQ(timer.m_fillBlock, 3);
+}
+
+std::atomic<bool> s_slowLock{ false };
+std::atomic<bool> s_tickLeft{ false };
+OvraResult SlowRingLock (OutputState * state, uint32_t offset, uint32_t length, void ** p1, void ** p2, uint32_t * l1, uint32_t * l2) {
+    if (s_slowLock) {
+        Sleep(150);
+        s_tickLeft = true;
+    }
+    return RingLock(state, offset, length, p1, p2, l1, l2);
+}
+
+TEST_F(Mixer, TheTimerRunsTicksAndItsStopWaitsForOne) {
+    start(true);
+    Output * output = m_system->m_output;
+    output->m_description.m_lock = SlowRingLock;
+    OutputTimer timer = {};
+    ASSERT_EQ(OutputTimerStart(output, &timer), ResultOk);
+    EXPECT_EQ(timer.m_period, (float)OutputMixerPeriodMs(LENGTH, m_system->m_outputRate));
+    s_position = LENGTH;
+    for (int i = 0; i < 200 && timer.m_fillBlock != 1; ++i)
+        Sleep(5);
+    EXPECT_EQ(timer.m_fillBlock, 1);
+    EXPECT_TRUE(timer.m_registered);
+    s_tickLeft = false;
+    s_slowLock = true;
+    s_position = 2 * LENGTH;
+    Sleep(30); // a tick of 1 ms is now inside the slow lock
+    ASSERT_EQ(OutputTimerStop(&timer), ResultOk);
+    EXPECT_TRUE(s_tickLeft);
+    s_slowLock = false;
+    EXPECT_NE(timer.m_lock, nullptr); // kept for a tick already dispatched
+    OutputTimerClose(&timer);
+    EXPECT_EQ(timer.m_lock, nullptr);
 }
 
 } // namespace

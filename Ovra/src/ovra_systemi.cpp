@@ -1,5 +1,8 @@
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/src/ovra_async.h"
+#include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include <new>
@@ -40,7 +43,9 @@ const char * const s_dspNames[] = {
     "SFX Reverb",
 };
 
-const OutputDescription * BuiltinOutput (const char *) {
+const OutputDescription * BuiltinOutput (const char * name) {
+    if (!StrCmp(name, "Ovra WASAPI Output"))
+        return OutputWasapiDescription();
     return nullptr;
 }
 
@@ -575,6 +580,9 @@ OvraResult SystemI::initSoftware(int maxChannels) {
             ListInsertBefore(&m_freeChannels, &channel->m_node);
         }
     }
+    OvraGlobal * global = OvraGlobals();
+    if (!global->m_soundLock && (result = OsCriticalSectionCreate(&global->m_soundLock, false)) != ResultOk)
+        return result;
     if ((result = OsCriticalSectionCreate(&m_soundReadLock, false)) != ResultOk)
         return result;
     if ((result = OsCriticalSectionCreate(&m_sampleLock, false)) != ResultOk)
@@ -586,6 +594,8 @@ OvraResult SystemI::initSoftware(int maxChannels) {
     if ((result = m_ambientReverb.init(this, false, 0)) != ResultOk)
         return result;
     if ((result = m_mixReverb.init(this, false, 0)) != ResultOk)
+        return result;
+    if ((result = FileLayerStartup()) != ResultOk)
         return result;
     ReverbEnvironment record = ReverbEnvironmentDefaults();
     if ((result = setAmbientReverbProperties(&record)) != ResultOk)
@@ -678,7 +688,19 @@ OvraResult SystemI::getCPUUsage(float * outDsp, float * outStream, float * outUp
 }
 
 OvraResult SystemI::close() {
+    if (m_initialised)
+        (void)stopRecording();
     stopStreamThread();
+    // The last system to close ends the loaders, the sound lock and the file
+    // layer.
+    if (m_initialised && OvraGlobals()->m_initialisedSystems == 1) {
+        AsyncReleaseAll();
+        OvraGlobal * global = OvraGlobals();
+        if (global->m_soundLock)
+            OsCriticalSectionDestroy(global->m_soundLock);
+        global->m_soundLock = nullptr;
+        FileLayerShutdown();
+    }
     if (m_masterChannelGroup) {
         m_masterChannelGroup->releaseMaster();
         m_masterChannelGroup = nullptr;
@@ -896,6 +918,21 @@ OvraResult SystemI::getDecoderUnit(int, DSPI ** outUnit) const {
     if (outUnit)
         *outUnit = nullptr;
     return ResultFormat;
+}
+
+OvraResult SystemI::stopRecording() {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    if (!m_output)
+        return ResultOk;
+    lockDSP();
+    m_output->m_recording = false;
+    unlockDSP();
+    const OutputDescription & d = m_output->m_description;
+    if (!d.m_recordStop)
+        return ResultOk;
+    prepareOutputCall();
+    return d.m_recordStop(&m_output->m_state);
 }
 
 OvraResult SystemI::lockDSP() {

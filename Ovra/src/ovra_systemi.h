@@ -129,6 +129,8 @@ public:
     void streamPass ();
     // CPU percentages of mixing, streams and update, and their sum.
     OvraResult getCPUUsage (float * outDsp, float * outStream, float * outUpdate, float * outTotal) const;
+    // Clears the output's recording and calls its record stop.
+    OvraResult stopRecording ();
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
