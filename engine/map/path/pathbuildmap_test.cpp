@@ -10,11 +10,13 @@
 #include "engine/map/path/test/pathmapdouble.h"
 
 #include "base/rtl/crc.h"
+#include "base/rtl/log.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 #include <random>
 
@@ -602,5 +604,52 @@ TEST(PathBuildMap, WildCollisionPointsNeverHang) {
         g.g.propTable = { 0, 1 };
         Built b;
         Build(g, &b, { { 500, 500 } });
+    }
+}
+
+TEST(PathBuildMap, FailuresAreLogged) {
+    // Each case's build fails with its line in the log.
+    auto logged = [] (Gathered & g, const std::vector<MathVec2> & starts, const wchar_t * text) {
+        LogQueue * q = LogQueueCreate(0);
+        Built b;
+        Build(g, &b, starts);
+        bool found = false;
+        int severity;
+        while (const wchar_t * line = LogQueueNext(q, &severity))
+            found = found || wcsstr(line, text);
+        LogQueueDestroy(q);
+        return !b.ok && found;
+    };
+    const std::vector<MathVec2> square = { { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } };
+    {
+        // More pathable props than path maps built: the prop's only
+        // segment is degenerate.
+        Gathered g;
+        AddPolyline(&g.g.input, square);
+        const CollisionPathVertex same[] = { { 5, 5, 0, 1, 0, 0, 0 }, { 5, 5, 0, 1, PATH_POINT_END, 0, 0 } };
+        LogQueue * q = LogQueueCreate(0);
+        PathBuildAddCollision(2, same, &g.g.input);
+        unsigned degenerate = 0;
+        int severity;
+        while (const wchar_t * line = LogQueueNext(q, &severity))
+            degenerate += wcsstr(line, L"Degenerate pathing segment at (5, 5)") != nullptr;
+        LogQueueDestroy(q);
+        EXPECT_EQ(degenerate, 1u);
+        g.g.propTable = { 0, 7 };
+        EXPECT_TRUE(logged(g, { { 50, 50 } }, L"This map has 2 pathable props but only 1 pathing maps were built."));
+    }
+    {
+        Gathered g;
+        AddPolyline(&g.g.input, square, 0, false);
+        EXPECT_TRUE(logged(g, { { 50, 50 } }, L"Failure: Infinite trapezoid bounds"));
+    }
+    {
+        Gathered g;
+        AddPolyline(&g.g.input, square);
+        EXPECT_TRUE(logged(g, { { 500, 500 } }, L"Failed to build path map for map index 0"));
+    }
+    {
+        Gathered g;
+        EXPECT_TRUE(logged(g, { { 50, 50 } }, L"no pathing segments"));
     }
 }
