@@ -3,6 +3,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/img/img.h"
 
@@ -886,5 +887,39 @@ TEST(TerrainBlend, AFourthTypeIsLoggedOnce) {
     ITerrain::Task task = {};
     RunTo(terrain, chunk, &task, 5);
     EXPECT_EQ(logs.Count(L"more than three tile types meet"), 1u);
+    TerrainDestroy(terrain);
+}
+
+TEST_F(TerrainDeviceTest, ShineAndLightConstants) {
+    ITerrain::Terrain * terrain = Flat(1);
+    auto constant = [&] (const char name[]) {
+        const TArray<GrShaderConstant> & all = IGrDeviceFromHandle(m_device)->m_shaderConstants;
+        const uint32_t id = GrMaterialConstantGetId(name);
+        std::vector<float> v(4, -99.0f);
+        if (id < all.Count())
+            std::memcpy(v.data(), all[id].v, 16);
+        return v;
+    };
+    // Shine height and scale 0 give 0, never an infinity.
+    TerrainSetShine(terrain, nullptr, 0.5f, 0.0f, 2.0f, 0.0f);
+    EXPECT_EQ(constant("trnShinyScale"), (std::vector<float>{ 0, 0, 0, 0 }));
+    EXPECT_EQ(constant("trnShinyStrength"), (std::vector<float>{ 0.5f, 0.5f, 0.5f, 0.5f }));
+    EXPECT_EQ(constant("trnShinyHeight"), (std::vector<float>{ 0, 0, 0, 0 }));
+    EXPECT_EQ(constant("trnNScale"), (std::vector<float>{ 2, 0, 0, 0 }));
+    EXPECT_EQ(constant("trnShinyStep"), (std::vector<float>{ -0.472f, 17.857141f, -2, 3 }));
+    TerrainSetShine(terrain, nullptr, 0.5f, 2.0f, 1.0f, 100.0f);
+    EXPECT_EQ(constant("trnShinyScale")[0], 0.5f);
+    EXPECT_EQ(constant("trnShinyHeight")[0], -0.005f);
+    // Light colours as bytes blue, green, red.
+    const uint8_t diffuse[3] = { 0, 0, 255 }, ambient[3] = { 51, 102, 255 };
+    TerrainSetLightColors(terrain, diffuse, 1.0f, ambient, 0.5f, { 0, 0, 0.6f });
+    const std::vector<float> a = constant("lightAmbient"), sum = constant("lightDiffusePlusAmbient");
+    EXPECT_FLOAT_EQ(a[0], 0.5f);
+    EXPECT_FLOAT_EQ(a[1], 0.2f);
+    EXPECT_FLOAT_EQ(a[2], 0.1f);
+    EXPECT_EQ(a[3], 1.0f);
+    EXPECT_EQ(sum[0], 1.0f); // 0.5 + 0.6, at most 1
+    EXPECT_FLOAT_EQ(sum[1], 0.2f);
+    EXPECT_FLOAT_EQ(sum[2], 0.1f);
     TerrainDestroy(terrain);
 }
