@@ -923,3 +923,44 @@ TEST_F(TerrainDeviceTest, ShineAndLightConstants) {
     EXPECT_FLOAT_EQ(sum[2], 0.1f);
     TerrainDestroy(terrain);
 }
+
+TEST(TerrainTexture, ChunksTurningNearOrFarMidTask) {
+    ITerrain::Terrain * terrain = Flat(1);
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+    chunk->installedTexLevel = 0;
+    // Near at its light map, far by the install: the blend comes first.
+    chunk->flags = CHUNK_FLAG_BUILT | CHUNK_FLAG_NEAR;
+    ITerrain::Task task = {};
+    RunTo(terrain, chunk, &task, 5);
+    EXPECT_EQ(terrain->tex->m_loResBuffer, nullptr);
+    chunk->flags &= ~CHUNK_FLAG_NEAR;
+    for (unsigned i = 0; i < 200 && task.phase <= 5; ++i) {
+        int64_t allowance = 5000;
+        ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+    }
+    EXPECT_EQ(task.phase, 6u);
+    uint32_t ops[4], flags[4];
+    EXPECT_EQ(IGrMaterialGetLayers(IGrMaterialFromHandle(chunk->pendingMaterial), 4, ops, flags), 1u);
+    // Far through its blend, near by the install: it installs far.
+    task = {};
+    RunTo(terrain, chunk, &task, 5);
+    chunk->flags |= CHUNK_FLAG_NEAR;
+    int64_t allowance = 5000;
+    ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+    EXPECT_EQ(allowance, 5000 - 1300);
+    EXPECT_EQ(terrain->tex->m_loResBuffer, nullptr);
+    // A task abandoned in its blend leaves images the next one replaces.
+    chunk->flags &= ~CHUNK_FLAG_NEAR;
+    task = {};
+    RunTo(terrain, chunk, &task, 4);
+    chunk->installedTexLevel = 2;
+    TerrainTexBegin(terrain, chunk);
+    EXPECT_EQ(terrain->tex->m_loResBuffer, nullptr);
+    EXPECT_EQ(terrain->tex->m_lightMap, nullptr);
+    task = {};
+    RunTo(terrain, chunk, &task, 5);
+    allowance = 5000;
+    ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+    EXPECT_EQ(allowance, 5000 - 90);
+    TerrainDestroy(terrain);
+}

@@ -163,7 +163,7 @@ bool TerrainLightStep (Terrain * terrain, Chunk * chunk, Task * task, int64_t * 
     if (COMPRESS_COST[level] > *allowance)
         return false;
     *allowance -= COMPRESS_COST[level];
-    ASSERT(!tex->m_lightMap);
+    MemFree(tex->m_lightMap); // one left by an abandoned task
     const unsigned levels = ImgCalcLevelCount({ side, side });
     tex->m_lightMap = ImgMemAlloc(GR_FORMAT_DXT5, { side, side }, levels, nullptr);
     tex->lightLevel = (int32_t)level;
