@@ -637,6 +637,22 @@ TEST(TerrainTiles, CorruptTileFilesGiveNoTile) {
         EXPECT_FALSE(TerrainTileDecode((unsigned)bad.size(), bad.data(), &t, &o)) << offset;
         EXPECT_EQ(t.low, nullptr);
     }
+    // Images that are no DXT3 256 x 256: a bitmap, a DXT3 of another size.
+    {
+        std::vector<uint32_t> argb(64 * 64, 0xFF336699);
+        const void * level[1] = { argb.data() };
+        TArray<uint8_t> bmp, small;
+        ASSERT_TRUE(ImgBmpWrite(level, nullptr, GR_FORMAT_XRGB8888, { 64, 64 }, 1, &bmp));
+        void ** bits = ImgMemAlloc(GR_FORMAT_DXT3, { 128, 128 }, 1, nullptr);
+        ASSERT_TRUE(ImgDdsWrite(bits, nullptr, GR_FORMAT_DXT3, { 128, 128 }, 1, &small));
+        MemFree(bits);
+        for (const TArray<uint8_t> * file : { &bmp, &small }) {
+            ITerrain::TileTexture t;
+            TArray<uint8_t> o;
+            EXPECT_FALSE(TerrainTileDecode(file->Count(), file->Ptr(), &t, &o));
+            EXPECT_EQ(o.Count(), 0u);
+        }
+    }
     // Seeded flips and cuts: a tile or none, never a fault.
     TRandom random;
     RandomSeed(&random, 56);
