@@ -352,7 +352,8 @@ bool InstallFar (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     const unsigned s = 1024 >> l;
     HGrTexture color = MakeTexture(tex.m_loResBuffer, GR_FORMAT_DXT1, s, ImgCalcLevelCount({ s, s }));
     tex.m_loResBuffer = nullptr;
-    HGrTexture light = MakeTexture(tex.m_lightMap, GR_FORMAT_DXT5, s / 4, ImgCalcLevelCount({ s / 4, s / 4 }));
+    const unsigned lightSide = 256 >> tex.lightLevel;
+    HGrTexture light = MakeTexture(tex.m_lightMap, GR_FORMAT_DXT5, lightSide, ImgCalcLevelCount({ lightSide, lightSide }));
     tex.m_lightMap = nullptr;
     HGrMaterial material = FarMaterial(tex, *chunk, color, light);
     Close(color);
@@ -390,6 +391,8 @@ void TerrainTexFree (Terrain * terrain) {
 }
 
 void TerrainTexBegin (Terrain * terrain, Chunk * chunk) {
+    // Images of an abandoned task go.
+    TerrainTexDiscard(terrain);
     TerrainCornerOrder(terrain, chunk->coord[0], chunk->coord[1]);
 }
 
@@ -410,7 +413,14 @@ bool TerrainTexRunStep (Terrain * terrain, Chunk * chunk, Task * task, int64_t *
         case 4:
             return TerrainBlendLowMips(terrain, task, allowance);
         case 5: {
-            const bool ran = (chunk->flags & CHUNK_FLAG_NEAR) ? InstallNear(terrain, chunk, allowance) : InstallFar(terrain, chunk, allowance);
+            // A chunk that turned far after its light map wants its blend
+            // first; one that turned near after its blend installs far.
+            if (!tex.m_loResBuffer && !(chunk->flags & CHUNK_FLAG_NEAR)) {
+                task->phase = 3;
+                task->texture = 0;
+                return true;
+            }
+            const bool ran = tex.m_loResBuffer ? InstallFar(terrain, chunk, allowance) : InstallNear(terrain, chunk, allowance);
             if (ran)
                 task->phase = 6;
             return ran;

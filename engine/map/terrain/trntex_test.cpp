@@ -3,6 +3,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/img/img.h"
 
@@ -636,6 +637,22 @@ TEST(TerrainTiles, CorruptTileFilesGiveNoTile) {
         EXPECT_FALSE(TerrainTileDecode((unsigned)bad.size(), bad.data(), &t, &o)) << offset;
         EXPECT_EQ(t.low, nullptr);
     }
+    // Images that are no DXT3 256 x 256: a bitmap, a DXT3 of another size.
+    {
+        std::vector<uint32_t> argb(64 * 64, 0xFF336699);
+        const void * level[1] = { argb.data() };
+        TArray<uint8_t> bmp, small;
+        ASSERT_TRUE(ImgBmpWrite(level, nullptr, GR_FORMAT_XRGB8888, { 64, 64 }, 1, &bmp));
+        void ** bits = ImgMemAlloc(GR_FORMAT_DXT3, { 128, 128 }, 1, nullptr);
+        ASSERT_TRUE(ImgDdsWrite(bits, nullptr, GR_FORMAT_DXT3, { 128, 128 }, 1, &small));
+        MemFree(bits);
+        for (const TArray<uint8_t> * file : { &bmp, &small }) {
+            ITerrain::TileTexture t;
+            TArray<uint8_t> o;
+            EXPECT_FALSE(TerrainTileDecode(file->Count(), file->Ptr(), &t, &o));
+            EXPECT_EQ(o.Count(), 0u);
+        }
+    }
     // Seeded flips and cuts: a tile or none, never a fault.
     TRandom random;
     RandomSeed(&random, 56);
@@ -886,5 +903,80 @@ TEST(TerrainBlend, AFourthTypeIsLoggedOnce) {
     ITerrain::Task task = {};
     RunTo(terrain, chunk, &task, 5);
     EXPECT_EQ(logs.Count(L"more than three tile types meet"), 1u);
+    TerrainDestroy(terrain);
+}
+
+TEST_F(TerrainDeviceTest, ShineAndLightConstants) {
+    ITerrain::Terrain * terrain = Flat(1);
+    auto constant = [&] (const char name[]) {
+        const TArray<GrShaderConstant> & all = IGrDeviceFromHandle(m_device)->m_shaderConstants;
+        const uint32_t id = GrMaterialConstantGetId(name);
+        std::vector<float> v(4, -99.0f);
+        if (id < all.Count())
+            std::memcpy(v.data(), all[id].v, 16);
+        return v;
+    };
+    // Shine height and scale 0 give 0, never an infinity.
+    TerrainSetShine(terrain, nullptr, 0.5f, 0.0f, 2.0f, 0.0f);
+    EXPECT_EQ(constant("trnShinyScale"), (std::vector<float>{ 0, 0, 0, 0 }));
+    EXPECT_EQ(constant("trnShinyStrength"), (std::vector<float>{ 0.5f, 0.5f, 0.5f, 0.5f }));
+    EXPECT_EQ(constant("trnShinyHeight"), (std::vector<float>{ 0, 0, 0, 0 }));
+    EXPECT_EQ(constant("trnNScale"), (std::vector<float>{ 2, 0, 0, 0 }));
+    EXPECT_EQ(constant("trnShinyStep"), (std::vector<float>{ -0.472f, 17.857141f, -2, 3 }));
+    TerrainSetShine(terrain, nullptr, 0.5f, 2.0f, 1.0f, 100.0f);
+    EXPECT_EQ(constant("trnShinyScale")[0], 0.5f);
+    EXPECT_EQ(constant("trnShinyHeight")[0], -0.005f);
+    // Light colours as bytes blue, green, red.
+    const uint8_t diffuse[3] = { 0, 0, 255 }, ambient[3] = { 51, 102, 255 };
+    TerrainSetLightColors(terrain, diffuse, 1.0f, ambient, 0.5f, { 0, 0, 0.6f });
+    const std::vector<float> a = constant("lightAmbient"), sum = constant("lightDiffusePlusAmbient");
+    EXPECT_FLOAT_EQ(a[0], 0.5f);
+    EXPECT_FLOAT_EQ(a[1], 0.2f);
+    EXPECT_FLOAT_EQ(a[2], 0.1f);
+    EXPECT_EQ(a[3], 1.0f);
+    EXPECT_EQ(sum[0], 1.0f); // 0.5 + 0.6, at most 1
+    EXPECT_FLOAT_EQ(sum[1], 0.2f);
+    EXPECT_FLOAT_EQ(sum[2], 0.1f);
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainTexture, ChunksTurningNearOrFarMidTask) {
+    ITerrain::Terrain * terrain = Flat(1);
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+    chunk->installedTexLevel = 0;
+    // Near at its light map, far by the install: the blend comes first.
+    chunk->flags = CHUNK_FLAG_BUILT | CHUNK_FLAG_NEAR;
+    ITerrain::Task task = {};
+    RunTo(terrain, chunk, &task, 5);
+    EXPECT_EQ(terrain->tex->m_loResBuffer, nullptr);
+    chunk->flags &= ~CHUNK_FLAG_NEAR;
+    for (unsigned i = 0; i < 200 && task.phase <= 5; ++i) {
+        int64_t allowance = 5000;
+        ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+    }
+    EXPECT_EQ(task.phase, 6u);
+    uint32_t ops[4], flags[4];
+    EXPECT_EQ(IGrMaterialGetLayers(IGrMaterialFromHandle(chunk->pendingMaterial), 4, ops, flags), 1u);
+    // Far through its blend, near by the install: it installs far.
+    task = {};
+    RunTo(terrain, chunk, &task, 5);
+    chunk->flags |= CHUNK_FLAG_NEAR;
+    int64_t allowance = 5000;
+    ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+    EXPECT_EQ(allowance, 5000 - 1300);
+    EXPECT_EQ(terrain->tex->m_loResBuffer, nullptr);
+    // A task abandoned in its blend leaves images the next one replaces.
+    chunk->flags &= ~CHUNK_FLAG_NEAR;
+    task = {};
+    RunTo(terrain, chunk, &task, 4);
+    chunk->installedTexLevel = 2;
+    TerrainTexBegin(terrain, chunk);
+    EXPECT_EQ(terrain->tex->m_loResBuffer, nullptr);
+    EXPECT_EQ(terrain->tex->m_lightMap, nullptr);
+    task = {};
+    RunTo(terrain, chunk, &task, 5);
+    allowance = 5000;
+    ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+    EXPECT_EQ(allowance, 5000 - 90);
     TerrainDestroy(terrain);
 }

@@ -43,6 +43,7 @@ constexpr unsigned BAND_ROWS[TILE_LEVELS] = { 1, 4, 16, 32 };
 constexpr unsigned BAND_AREA[TILE_LEVELS] = { 2048, 512, 128, 32 };
 constexpr unsigned BAND_COST[TILE_LEVELS] = { 700, 748, 983, 1147 };
 constexpr int64_t MIPS_COST = 265;
+constexpr uint32_t BLEND_STARTED = 0x10000;
 
 struct Rgb {
     int r;
@@ -324,14 +325,17 @@ bool TerrainBlendLowStep (Terrain * terrain, Chunk * chunk, Task * task, int64_t
     TexState * tex = terrain->tex;
     const unsigned l = (unsigned)(chunk->installedTexLevel < 0 ? 0 : (chunk->installedTexLevel > 3 ? 3 : chunk->installedTexLevel));
     const unsigned side = 1024 >> l;
-    if (!tex->m_loResBuffer) {
+    // The step's first call makes the image (an image left by an abandoned
+    // task goes); the step word then holds the blend level and cell row.
+    if (!(task->texture & BLEND_STARTED)) {
+        MemFree(tex->m_loResBuffer);
         tex->m_loResBuffer = ImgMemAlloc(GR_FORMAT_DXT1, { side, side }, 0, nullptr);
         tex->loResLevel = (int32_t)l;
-        task->texture = l << 8;
+        task->texture = BLEND_STARTED | l << 8;
         Reseed(tex, *chunk);
     }
-    const unsigned level = task->texture >> 8, row = task->texture & 0xFF;
-    ASSERT(level < TILE_LEVELS && level >= l);
+    const unsigned level = (task->texture >> 8) & 0xFF, row = task->texture & 0xFF;
+    ASSERT(level < TILE_LEVELS && level >= (unsigned)tex->loResLevel);
     const int64_t c = ((int64_t)BAND_COST[level] * BAND_AREA[level] * BAND_ROWS[level]) >> 10;
     const int64_t cost = c < 1000 ? c : 1000;
     if (cost > *allowance)
@@ -340,7 +344,7 @@ bool TerrainBlendLowStep (Terrain * terrain, Chunk * chunk, Task * task, int64_t
     TerrainCornerOrder(terrain, chunk->coord[0], chunk->coord[1]);
     const unsigned n = 8 >> level;
     const unsigned blocksRow = TERRAIN_CHUNK_SIZE * n;
-    auto * image = static_cast<uint8_t *>(tex->m_loResBuffer[level - l]);
+    auto * image = static_cast<uint8_t *>(tex->m_loResBuffer[level - (unsigned)tex->loResLevel]);
     const std::vector<ITerrain::TileTexture *> & tiles = tex->tileSet.tiles;
     for (unsigned cy = row; cy < row + BAND_ROWS[level]; ++cy) {
         for (unsigned cx = 0; cx < TERRAIN_CHUNK_SIZE; ++cx) {
@@ -378,9 +382,9 @@ bool TerrainBlendLowStep (Terrain * terrain, Chunk * chunk, Task * task, int64_t
     }
     const unsigned next = row + BAND_ROWS[level];
     if (next < TERRAIN_CHUNK_SIZE) {
-        task->texture = level << 8 | next;
+        task->texture = BLEND_STARTED | level << 8 | next;
     } else if (level + 1 < TILE_LEVELS) {
-        task->texture = (level + 1) << 8;
+        task->texture = BLEND_STARTED | (level + 1) << 8;
         Reseed(tex, *chunk);
     } else {
         task->phase = 4;

@@ -4,6 +4,7 @@
 #include "engine/map/terrain/trntex.h"
 
 #include "engine/gr/img/img.h"
+#include "engine/map/maptables.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -93,7 +94,7 @@ void TerrainEncodeLightBlock (const uint8_t values[16], uint32_t tint, uint8_t o
         hi = values[i] > hi ? values[i] : hi;
     }
     static const unsigned s_codes[8] = { 0, 2, 3, 4, 5, 6, 7, 1 };
-    const uint32_t t = hi > lo ? 0x70000u / (hi - lo) : 0;
+    const uint32_t t = s_trnRecip70000[hi - lo];
     uint64_t codes = 0;
     for (unsigned i = 0; i < 16; ++i) {
         const uint32_t p = ((values[i] - lo) * t + 32768) >> 16;
@@ -162,7 +163,7 @@ bool TerrainLightStep (Terrain * terrain, Chunk * chunk, Task * task, int64_t * 
     if (COMPRESS_COST[level] > *allowance)
         return false;
     *allowance -= COMPRESS_COST[level];
-    ASSERT(!tex->m_lightMap);
+    MemFree(tex->m_lightMap); // one left by an abandoned task
     const unsigned levels = ImgCalcLevelCount({ side, side });
     tex->m_lightMap = ImgMemAlloc(GR_FORMAT_DXT5, { side, side }, levels, nullptr);
     tex->lightLevel = (int32_t)level;
