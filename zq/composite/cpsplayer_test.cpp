@@ -349,3 +349,23 @@ TEST_F(CompositePlayer, UiTextures) {
     EXPECT_EQ(CountLines(lines, L"missing ui texture"), 1u);
     HandleClose(t);
 }
+
+TEST_F(CompositePlayer, APlaceholderKeepsTheCompositeQueued) {
+    DeleteArchiveFile(LATE_FILE);
+    ASSERT_TRUE(WriteTexture(LATE_FILE + 1, 64, 128, 0xff404040, 1, 0, GR_FORMAT_DXT5));
+    CICompositePlayer * p = Make(Word(3, 1, 0));
+    CompositeUpdate();
+    ASSERT_FALSE(p->IsQueued());
+    Equip(p, 3, 1, WAITING);
+    CompositeUpdate();
+    EXPECT_TRUE(p->m_pending & 0x10);
+    EXPECT_TRUE(p->IsQueued());
+    CompositeUpdate();
+    EXPECT_TRUE(p->IsQueued());
+    ASSERT_TRUE(WriteTexture(LATE_FILE, 128, 256, 0xffc0c0c0, 1, 0, GR_FORMAT_DXT5));
+    CompositeUpdate();
+    EXPECT_EQ(p->m_pending, 0u);
+    EXPECT_FALSE(p->IsQueued());
+    EXPECT_EQ(DimsOf(p->m_componentItem[4].m_texture[0]).x, 128u);
+    p->HandleObjectRelease();
+}
