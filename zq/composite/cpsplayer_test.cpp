@@ -349,3 +349,49 @@ TEST_F(CompositePlayer, UiTextures) {
     EXPECT_EQ(CountLines(lines, L"missing ui texture"), 1u);
     HandleClose(t);
 }
+
+TEST_F(CompositePlayer, APlaceholderKeepsTheCompositeQueued) {
+    DeleteArchiveFile(LATE_FILE);
+    ASSERT_TRUE(WriteTexture(LATE_FILE + 1, 64, 128, 0xff404040, 1, 0, GR_FORMAT_DXT5));
+    CICompositePlayer * p = Make(Word(3, 1, 0));
+    CompositeUpdate();
+    ASSERT_FALSE(p->IsQueued());
+    Equip(p, 3, 1, WAITING);
+    CompositeUpdate();
+    EXPECT_TRUE(p->m_pending & 0x10);
+    EXPECT_TRUE(p->IsQueued());
+    CompositeUpdate();
+    EXPECT_TRUE(p->IsQueued());
+    ASSERT_TRUE(WriteTexture(LATE_FILE, 128, 256, 0xffc0c0c0, 1, 0, GR_FORMAT_DXT5));
+    CompositeUpdate();
+    EXPECT_EQ(p->m_pending, 0u);
+    EXPECT_FALSE(p->IsQueued());
+    EXPECT_EQ(DimsOf(p->m_componentItem[4].m_texture[0]).x, 128u);
+    p->HandleObjectRelease();
+}
+
+TEST_F(CompositePlayer, ReadyLinksOnlyWhenAsked) {
+    // A weapon whose model is not loaded yet: a composite made with
+    // creation flag 4 links it only once it is, and waits in the queue.
+    ModelFile loading;
+    loading.ready = false;
+    ModelDoubleSetFile(8500, loading);
+    ASSERT_TRUE(WriteArchiveFile(8500, { 1 }));
+    ASSERT_TRUE(ItemCliSetData(9, { 8500, 2, 0, 57400, 0, 0 }));
+    CICompositePlayer * careful = Make(Word(3, 1, 0), COMPOSITE_CREATE_READY_LINKS);
+    CICompositePlayer * eager = Make(Word(3, 1, 0));
+    careful->SetSlotItem(0, 9, 0);
+    eager->SetSlotItem(0, 9, 0);
+    CompositeUpdate();
+    EXPECT_TRUE(ModelDoubleGet(careful->m_model)->links.empty());
+    EXPECT_TRUE(careful->IsQueued());
+    EXPECT_EQ(ModelDoubleGet(eager->m_model)->links.size(), 1u);
+    EXPECT_FALSE(eager->IsQueued());
+    loading.ready = true;
+    ModelDoubleSetFile(8500, loading);
+    CompositeUpdate();
+    EXPECT_EQ(ModelDoubleGet(careful->m_model)->links.size(), 1u);
+    EXPECT_FALSE(careful->IsQueued());
+    careful->HandleObjectRelease();
+    eager->HandleObjectRelease();
+}

@@ -33,6 +33,7 @@ enum : uint16_t {
     PART1 = 64, // component 1
     PART2 = 65, // component 2
     DEV = 66,
+    WAITING = 67, // component 4, its texture not yet downloaded
     COSTUME = 2801,
     HEADGEAR = 2784,
 };
@@ -41,6 +42,7 @@ enum : uint16_t {
 // layer-1 base grey with a mask opaque on its left half.
 constexpr FileId GREY_FILE = 8000;
 constexpr FileId MASK_FILE = 8002;
+constexpr FileId LATE_FILE = 8004; // only its half-size companion at first
 
 inline uint32_t Geometry (unsigned id) {
     return 100000 + id;
@@ -89,6 +91,7 @@ inline std::vector<uint8_t> PlayerData () {
     w.Row(PART1, RowFlags(19, 3), { { 0, Geometry(PART1) } });
     w.Row(PART2, RowFlags(17, 3), { { 0, Geometry(PART2) } });
     w.Row(DEV, RowFlags(16, 3) | COMPOSITE_FLAG_DEV, { { 0, Geometry(DEV) } });
+    w.Row(WAITING, RowFlags(16, 3), { { 0, Geometry(WAITING) }, { 1, LATE_FILE } });
     w.Row(COSTUME, RowFlags(14, 3), { { 0, Geometry(COSTUME) } });
     w.Row(HEADGEAR, RowFlags(14, 3), { { 0, Geometry(HEADGEAR) } });
     return w.Build();
