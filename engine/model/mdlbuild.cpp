@@ -230,6 +230,9 @@ void CloseComponents (IModel * model) {
         HandleCloseSafe(s);
     model->m_streaks.clear();
     model->m_streakEmitters.clear();
+    for (HGrLightning l : model->m_iLightnings)
+        HandleCloseSafe(l);
+    model->m_iLightnings.clear();
     model->m_submodelMtls.clear();
     model->m_submodelGeosets.clear();
     for (unsigned & count : model->m_groupCounts)
@@ -444,6 +447,61 @@ const char * BuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
     return nullptr;
 }
 
+// The lightning record (48 bytes): flags (the graphics core's lightning
+// flags), material, bone (-1: the root slot), lifetime min and max,
+// flicker rate, segment count, scroll rate, texture length, half width,
+// source count, target count. Its sources (24 bytes): attachment row, end
+// kind, period, extent min and max, target mask; its targets (16 bytes):
+// attachment row, end kind, extent min and max. The bolts' jitter is the
+// graphics core's usual fraction.
+constexpr uint32_t LIGHTNING_BYTES = 48;
+constexpr uint32_t LIGHTNING_SOURCE_BYTES = 24;
+constexpr uint32_t LIGHTNING_TARGET_BYTES = 16;
+constexpr float LIGHTNING_JITTER = 0.15f;
+
+const char * BuildLightnings (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
+    const unsigned materials = layered + (unsigned)(geom->m_binaryMaterials.size() / 9);
+    const uint8_t * sources = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * geom->m_lightningCount;
+    uint64_t sourceCount = 0;
+    for (uint32_t i = 0; i < geom->m_lightningCount; ++i)
+        sourceCount += MdlRead<uint32_t>(geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i + 40);
+    const uint8_t * targets = sources + LIGHTNING_SOURCE_BYTES * sourceCount;
+    auto shape = [] (uint32_t kind) { return kind <= GR_LIGHTNING_BALL ? kind : GR_LIGHTNING_RING; };
+    for (uint32_t i = 0; i < geom->m_lightningCount; ++i) {
+        const uint8_t * r = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i;
+        const uint32_t material = MdlRead<uint32_t>(r + 4);
+        const uint32_t ownSources = MdlRead<uint32_t>(r + 40), ownTargets = MdlRead<uint32_t>(r + 44);
+        if (material >= materials)
+            return "a lightning's material is past the material table";
+        const int32_t bone = MdlRead<int32_t>(r + 8);
+        HGrLightning lightning = GrLightningCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone, { MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, MdlRead<float>(r + 20), MdlRead<uint32_t>(r + 24), MdlRead<float>(r + 28), MdlRead<float>(r + 32), MdlRead<float>(r + 36), LIGHTNING_JITTER, MdlRead<uint32_t>(r));
+        if (lightning) {
+            for (uint32_t k = 0; k < ownSources; ++k) {
+                const uint8_t * q = sources + LIGHTNING_SOURCE_BYTES * k;
+                (void)GrLightningAddSource(lightning, shape(MdlRead<uint32_t>(q + 4)), MdlRead<float>(q + 8), { MdlRead<float>(q + 12), MdlRead<float>(q + 16) }, { -100, 0, 0 }, MdlRead<uint32_t>(q + 20));
+            }
+            for (uint32_t k = 0; k < ownTargets; ++k) {
+                const uint8_t * q = targets + LIGHTNING_TARGET_BYTES * k;
+                GrLightningAddTarget(lightning, shape(MdlRead<uint32_t>(q + 4)), { MdlRead<float>(q + 8), MdlRead<float>(q + 12) }, { 100, 0, 0 });
+            }
+            if (material < layered && geom->m_layeredMaterials[7 * material + 5]) {
+                std::vector<float> times;
+                std::vector<uint32_t> colors;
+                if (TrackKeys(model->m_skel, 0, geom->m_layeredMaterials[7 * material + 5], &times, &colors) && !times.empty())
+                    GrLightningSetColorRamp(lightning, (unsigned)times.size(), times.data(), colors.data());
+            }
+            model->m_iLightnings.push_back(lightning);
+            components->push_back(reinterpret_cast<HGrGeoset>(lightning));
+            model->m_submodelMtls.push_back(material);
+        }
+        sources += LIGHTNING_SOURCE_BYTES * (uint64_t)ownSources;
+        targets += LIGHTNING_TARGET_BYTES * (uint64_t)ownTargets;
+    }
+    return nullptr;
+}
+
 // The streak record (16 bytes): flags, material, bone (-1: the root
 // slot), a word carried. The streak emitter (84 bytes): flags (the
 // graphics core's streak flags), streak, number within the streak, first
@@ -639,7 +697,9 @@ void IModelBuild (IModel * model) {
     if (!why)
         why = BuildCloths(model, &components);
     model->m_groupCounts[2] = (unsigned)model->m_iCloths.size();
-    model->m_groupCounts[3] = 0;
+    if (!why)
+        why = BuildLightnings(model, &components);
+    model->m_groupCounts[3] = (unsigned)model->m_iLightnings.size();
     if (!why)
         why = BuildStreaks(model, &components);
     model->m_groupCounts[4] = (unsigned)model->m_streaks.size();

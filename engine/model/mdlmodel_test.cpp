@@ -259,6 +259,40 @@ TEST_F(MdlModelTest, CloudsAndStreaks) {
     }
 }
 
+TEST_F(MdlModelTest, Lightnings) {
+    ModelFile file;
+    file.geometry.flags |= MDL_GEOMETRY_LIGHTNINGS;
+    std::vector<uint8_t> & l = file.geometry.lightning;
+    l.assign(48 + 24 + 16, 0);
+    auto f32 = [&l] (unsigned at, float v) { memcpy(&l[at], &v, 4); };
+    auto u32 = [&l] (unsigned at, uint32_t v) { memcpy(&l[at], &v, 4); };
+    u32(4, 1);
+    u32(8, (uint32_t)-1);
+    f32(12, 0.1f);
+    f32(16, 0.2f);
+    u32(24, 8);
+    f32(32, 50);
+    f32(36, 2);
+    f32(48 + 8, 0.5f);
+    u32(48 + 20, 1);
+    Store(0x5400, file);
+    u32(4, 9);
+    Store(0x5401, file);
+    HModel model = Create(0x5400);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    ASSERT_EQ(r->m_iLightnings.size(), 1u);
+    EXPECT_EQ(IGrLightningGetTargetCount(r->m_iLightnings[0]), 1u);
+    EXPECT_EQ(IGrLightningGetSourcePeriod(r->m_iLightnings[0], 0), 0.5f);
+    EXPECT_EQ(Submodels(model), 3u);
+    HandleClose(model);
+    CLogCapture log;
+    HModel bad = Create(0x5401);
+    EXPECT_FALSE(ModelIsReady(bad));
+    EXPECT_TRUE(log.Contains("lightning's material"));
+    HandleClose(bad);
+}
+
 TEST_F(MdlModelTest, DataIsSharedAndReusedBeforeThePurge) {
     ModelSetKeepUnused(1);
     Store(0x5004, ModelFile());

@@ -271,6 +271,9 @@ struct Geometry {
     // streak rows; zeros past them.
     std::vector<uint8_t> cloudRecord;
     std::vector<uint8_t> streakBytes;
+    // The lightning's record, source and target (48 + 24 + 16 bytes;
+    // zeros past them), flag MDL_GEOMETRY_LIGHTNINGS.
+    std::vector<uint8_t> lightning;
     // The cloth block as Block gives it (flag MDL_GEOMETRY_CLOTHS).
     std::vector<uint8_t> clothBlock;
     // Header overrides after the counts are written: offset, byte.
@@ -329,6 +332,18 @@ struct Geometry {
         }
         if (flags & MDL_GEOMETRY_CLOTHS)
             put(clothBlock.data(), clothBlock.size());
+        if (flags & MDL_GEOMETRY_LIGHTNINGS) {
+            // One lightning of one source and one target.
+            put32(1);
+            put32(1);
+            put32(1);
+            std::vector<uint8_t> record = lightning;
+            record.resize(48 + 24 + 16, 0);
+            uint32_t one = 1;
+            memcpy(&record[40], &one, 4);
+            memcpy(&record[44], &one, 4);
+            put(record.data(), record.size());
+        }
         if (flags & MDL_GEOMETRY_GEOSETS) {
             put32((uint32_t)geosets.size());
             for (auto & g : geosets) {
