@@ -44,54 +44,6 @@ BuildState & State () {
 
 void CloseModel (HHandle) {}
 
-// The processed geoset's header words.
-struct GeosetView {
-    uint16_t material;
-    uint16_t flags;
-    uint32_t counts[3];
-    uint32_t vertexCount;
-    uint32_t fvf;
-    uint32_t groupCount;
-    uint32_t boneRefs;
-    const uint16_t * levels[3];
-    const uint8_t * vertices;
-    const uint32_t * groups;
-    const uint32_t * bones;
-};
-
-GeosetView ReadGeoset (const ModelGeom * geom, unsigned g) {
-    const uint8_t * p = geom->Geoset(g);
-    GeosetView v;
-    memcpy(&v.material, p, 2);
-    memcpy(&v.flags, p + 2, 2);
-    uint32_t words[8];
-    memcpy(words, p + 4, 32);
-    for (unsigned l = 0; l < 3; ++l)
-        v.counts[l] = words[l];
-    v.vertexCount = words[3];
-    v.fvf = words[4];
-    v.groupCount = words[5];
-    v.boneRefs = words[6];
-    const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
-    v.levels[0] = reinterpret_cast<const uint16_t *>(at);
-    at += 2ull * v.counts[0];
-    v.levels[1] = v.levels[0];
-    if (v.counts[1] != v.counts[0]) {
-        v.levels[1] = reinterpret_cast<const uint16_t *>(at);
-        at += 2ull * v.counts[1];
-    }
-    v.levels[2] = v.levels[1];
-    if (v.counts[2] != v.counts[1]) {
-        v.levels[2] = reinterpret_cast<const uint16_t *>(at);
-        at += 2ull * v.counts[2];
-    }
-    v.vertices = at;
-    at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
-    v.groups = reinterpret_cast<const uint32_t *>(at);
-    v.bones = v.groups + v.groupCount;
-    return v;
-}
-
 // The geoset handles of the three levels, once per geometry; a geoset the
 // graphics core refuses has none.
 void BuildGeosets (ModelGeom * geom) {
@@ -101,7 +53,7 @@ void BuildGeosets (ModelGeom * geom) {
     for (std::vector<HGrGeoset> & level : geom->m_geosetLevels)
         level.assign(count, nullptr);
     for (unsigned g = 0; g < count; ++g) {
-        GeosetView v = ReadGeoset(geom, g);
+        MdlGeosetView v = IMdlGeosetView(geom, g);
         // The processed record may be unaligned: copy the tables.
         std::vector<uint16_t> indices[3];
         for (unsigned l = 0; l < 3; ++l) {
@@ -588,17 +540,6 @@ void PlayAmbientSounds (IModel * model) {
         model->m_flags |= MODEL_FLAG_SOUNDS;
 }
 
-void ReleaseSets (IModel * model) {
-    if (model->m_iOpaqueMtls) {
-        model->m_flags &= ~IMdlTexSetResultFlags(model->m_iOpaqueMtls);
-        IMdlTexReleaseMtlSet(model->m_geom, model->m_iOpaqueMtls);
-        model->m_iOpaqueMtls = nullptr;
-    }
-    if (model->m_iAlphaMtls) {
-        IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
-        model->m_iAlphaMtls = nullptr;
-    }
-}
 
 void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
     if (position)
@@ -634,6 +575,18 @@ HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const M
 }
 
 } // namespace
+
+void IModelReleaseSets (IModel * model) {
+    if (model->m_iOpaqueMtls) {
+        model->m_flags &= ~IMdlTexSetResultFlags(model->m_iOpaqueMtls);
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iOpaqueMtls);
+        model->m_iOpaqueMtls = nullptr;
+    }
+    if (model->m_iAlphaMtls) {
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
+        model->m_iAlphaMtls = nullptr;
+    }
+}
 
 IModel * IModelFromHandle (HModel handle) {
     IModel * model = HandleGetAs<IModel>(handle, MODEL_HANDLE_KEY);
@@ -782,7 +735,7 @@ void IModelApplyMaterials (IModel * model) {
 }
 
 IModel::~IModel() {
-    ReleaseSets(this);
+    IModelReleaseSets(this);
     for (HGrLight l : m_lights)
         HandleCloseSafe(l);
     for (HGrTexture t : m_blit)
@@ -852,7 +805,7 @@ HModel ModelCreateComposite (const wchar_t skelFileName[], const MathVec3 * posi
 }
 
 void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]) {
-    ReleaseSets(model);
+    IModelReleaseSets(model);
     HandleCloseSafe(model->m_grModel);
     model->m_grModel = nullptr;
     CloseComponents(model);

@@ -162,51 +162,6 @@ struct Combiner {
     }
 };
 
-struct GeosetView {
-    uint32_t material;
-    uint16_t flags;
-    uint32_t counts[3];
-    uint32_t vertexCount;
-    uint32_t fvf;
-    uint32_t groupCount;
-    uint32_t boneRefs;
-    const uint8_t * levels[3];
-    const uint8_t * vertices;
-    const uint8_t * groups;
-    const uint8_t * bones;
-};
-
-GeosetView View (const ModelGeom * geom, unsigned g) {
-    const uint8_t * p = geom->Geoset(g);
-    GeosetView v;
-    v.material = MdlRead<uint16_t>(p);
-    v.flags = MdlRead<uint16_t>(p + 2);
-    for (unsigned l = 0; l < 3; ++l)
-        v.counts[l] = MdlRead<uint32_t>(p + 4 + 4 * l);
-    v.vertexCount = MdlRead<uint32_t>(p + 16);
-    v.fvf = MdlRead<uint32_t>(p + 20);
-    v.groupCount = MdlRead<uint32_t>(p + 24);
-    v.boneRefs = MdlRead<uint32_t>(p + 28);
-    const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
-    v.levels[0] = at;
-    at += 2ull * v.counts[0];
-    v.levels[1] = v.levels[0];
-    if (v.counts[1] != v.counts[0]) {
-        v.levels[1] = at;
-        at += 2ull * v.counts[1];
-    }
-    v.levels[2] = v.levels[1];
-    if (v.counts[2] != v.counts[1]) {
-        v.levels[2] = at;
-        at += 2ull * v.counts[2];
-    }
-    v.vertices = at;
-    at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
-    v.groups = at;
-    v.bones = at + 4ull * v.groupCount;
-    return v;
-}
-
 template <class T>
 void Put (std::vector<uint8_t> * out, const T & value) {
     out->insert(out->end(), (const uint8_t *)&value, (const uint8_t *)&value + sizeof(T));
@@ -223,7 +178,7 @@ bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, std::vec
     uint32_t vertexBase = 0;
     uint16_t flags = 0xffff;
     for (const Source & s : combo.sources) {
-        GeosetView v = View(s.geom, s.geoset);
+        MdlGeosetView v = IMdlGeosetView(s.geom, s.geoset);
         flags &= v.flags;
         // The part's groups in the combined table.
         std::vector<uint32_t> groupMap;
@@ -315,6 +270,37 @@ std::vector<uint32_t> GeosetTracks (const ModelGeom * part) {
 
 } // namespace
 
+MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned g) {
+    const uint8_t * p = geom->Geoset(g);
+    MdlGeosetView v;
+    v.material = MdlRead<uint16_t>(p);
+    v.flags = MdlRead<uint16_t>(p + 2);
+    for (unsigned l = 0; l < 3; ++l)
+        v.counts[l] = MdlRead<uint32_t>(p + 4 + 4 * l);
+    v.vertexCount = MdlRead<uint32_t>(p + 16);
+    v.fvf = MdlRead<uint32_t>(p + 20);
+    v.groupCount = MdlRead<uint32_t>(p + 24);
+    v.boneRefs = MdlRead<uint32_t>(p + 28);
+    const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
+    v.levels[0] = at;
+    at += 2ull * v.counts[0];
+    v.levels[1] = v.levels[0];
+    if (v.counts[1] != v.counts[0]) {
+        v.levels[1] = at;
+        at += 2ull * v.counts[1];
+    }
+    v.levels[2] = v.levels[1];
+    if (v.counts[2] != v.counts[1]) {
+        v.levels[2] = at;
+        at += 2ull * v.counts[2];
+    }
+    v.vertices = at;
+    at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
+    v.groups = at;
+    v.bones = at + 4ull * v.groupCount;
+    return v;
+}
+
 bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], const ModelSkel * base, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[]) {
     Combiner c;
     c.baseName = base->m_name.c_str();
@@ -345,7 +331,7 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
             Combo * combo = c.ComboFor(part, material, tracks[g], textureMap);
             if (!combo)
                 continue;
-            const uint32_t fvf = View(part, g).fvf;
+            const uint32_t fvf = IMdlGeosetView(part, g).fvf;
             if (combo->sources.empty()) {
                 combo->fvf = fvf & ~GR_FVF_GROUP;
             } else if ((fvf & ~GR_FVF_GROUP) != combo->fvf) {
