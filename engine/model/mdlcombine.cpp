@@ -11,6 +11,7 @@
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grfvf.h"
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdlfvf.h"
 #include "engine/model/mdllocal.h"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, std::vec
     std::vector<uint32_t> groupSizes;
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> levels[3];
-    uint32_t vertexBase = 0;
+    std::map<uint64_t, std::vector<uint32_t>> seamCopies;
     uint16_t flags = 0xffff;
     for (const Source & s : combo.sources) {
         MdlGeosetView v = IMdlGeosetView(s.geom, s.geoset);
@@ -191,7 +192,8 @@ bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, std::vec
                 ids[k] = bone < v.boneRefs ? MdlRead<uint32_t>(v.bones + 4 * (bone)) : 0;
                 ++bone;
             }
-            std::sort(ids.begin(), ids.begin() + std::min(count, GROUP_TRANSFORMS_MAX));
+            // Unused places hold the largest value: they sort last.
+            std::sort(ids.begin(), ids.end());
             auto it = std::find(groups.begin(), groups.end(), ids);
             if (it == groups.end()) {
                 groups.push_back(ids);
@@ -204,35 +206,72 @@ bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, std::vec
             c->Fail("Too many groups");
             return false;
         }
-        if (vertexBase + v.vertexCount > VERTICES_MAX) {
-            c->Fail("too many vertices for combine");
-            return false;
+        // The seam key of each vertex that has one.
+        std::map<uint32_t, uint64_t> seamKeys;
+        for (uint32_t e = 0; e < v.seamCount; ++e) {
+            const uint8_t * seam = v.seams + 12ull * e;
+            uint32_t vertex = MdlRead<uint32_t>(seam);
+            if (vertex < v.vertexCount)
+                seamKeys.emplace(vertex, (uint64_t)MdlRead<uint32_t>(seam + 4) << 32 | MdlRead<uint32_t>(seam + 8));
         }
         // Position, the combined group, then every other component as the
-        // part has it.
+        // part has it. A seam vertex met before in the combo with the same
+        // texture coordinates is that vertex; another copy takes the first
+        // copy's position and normal, so that the pieces meet.
         const unsigned sourceStride = GrFvfGetStride(v.fvf);
         const unsigned restAt = (v.fvf & GR_FVF_GROUP) ? 16 : 12;
+        std::vector<uint32_t> remap(v.vertexCount);
+        std::vector<uint8_t> candidate(stride);
         for (uint32_t k = 0; k < v.vertexCount; ++k) {
             const uint8_t * src = v.vertices + (size_t)sourceStride * k;
             uint32_t group = (v.fvf & GR_FVF_GROUP) ? MdlRead<uint32_t>(src + 12) : 0;
             uint32_t mapped = group < groupMap.size() ? groupMap[group] : 0;
-            vertices.insert(vertices.end(), src, src + 12);
-            Put(&vertices, mapped);
-            vertices.insert(vertices.end(), src + restAt, src + sourceStride);
+            memcpy(candidate.data(), src, 12);
+            memcpy(candidate.data() + 12, &mapped, 4);
+            memcpy(candidate.data() + 16, src + restAt, sourceStride - restAt);
+            auto seam = seamKeys.find(k);
+            uint32_t index = (uint32_t)(vertices.size() / stride);
+            if (seam != seamKeys.end()) {
+                std::vector<uint32_t> & copies = seamCopies[seam->second];
+                for (uint32_t copy : copies) {
+                    if (MdlFvfTexCoordsEqual(fvf, stride, vertices.data() + (size_t)stride * copy, candidate.data())) {
+                        index = copy;
+                        break;
+                    }
+                }
+                if (index == vertices.size() / stride) {
+                    if (!copies.empty()) {
+                        const uint8_t * first = vertices.data() + (size_t)stride * copies[0];
+                        memcpy(candidate.data(), first, 12);
+                        if (fvf & GR_FVF_NORMAL)
+                            memcpy(candidate.data() + 16, first + 16, 12);
+                    }
+                    copies.push_back(index);
+                }
+            }
+            if (index == vertices.size() / stride) {
+                if (index >= VERTICES_MAX) {
+                    c->Fail("too many vertices for combine");
+                    return false;
+                }
+                vertices.insert(vertices.end(), candidate.begin(), candidate.end());
+            }
+            remap[k] = index;
         }
         for (unsigned l = 0; l < 3; ++l) {
-            for (uint32_t i = 0; i < v.counts[l]; ++i)
-                levels[l].push_back((uint16_t)(MdlRead<uint16_t>(v.levels[l] + 2 * i) + vertexBase));
+            for (uint32_t i = 0; i < v.counts[l]; ++i) {
+                uint16_t source = MdlRead<uint16_t>(v.levels[l] + 2 * i);
+                levels[l].push_back((uint16_t)(source < remap.size() ? remap[source] : 0));
+            }
         }
-        vertexBase += v.vertexCount;
     }
-    (void)stride;
+    const uint32_t vertexCount = (uint32_t)(vertices.size() / stride);
     uint32_t boneRefs = 0;
     for (uint32_t n : groupSizes)
         boneRefs += n;
     Put(out, material);
     Put(out, (uint16_t)(flags & 1));
-    const uint32_t header[8] = { (uint32_t)levels[0].size(), (uint32_t)levels[1].size(), (uint32_t)levels[2].size(), vertexBase, fvf, (uint32_t)groups.size(), boneRefs, 0 };
+    const uint32_t header[8] = { (uint32_t)levels[0].size(), (uint32_t)levels[1].size(), (uint32_t)levels[2].size(), vertexCount, fvf, (uint32_t)groups.size(), boneRefs, 0 };
     out->insert(out->end(), (const uint8_t *)header, (const uint8_t *)header + sizeof(header));
     for (unsigned l = 0; l < 3; ++l) {
         if (l && levels[l].size() == levels[l - 1].size())
@@ -281,6 +320,7 @@ MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned g) {
     v.fvf = MdlRead<uint32_t>(p + 20);
     v.groupCount = MdlRead<uint32_t>(p + 24);
     v.boneRefs = MdlRead<uint32_t>(p + 28);
+    v.seamCount = MdlRead<uint32_t>(p + 32);
     const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
     v.levels[0] = at;
     at += 2ull * v.counts[0];
@@ -298,6 +338,7 @@ MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned g) {
     at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
     v.groups = at;
     v.bones = at + 4ull * v.groupCount;
+    v.seams = v.bones + 4ull * v.boneRefs;
     return v;
 }
 

@@ -173,10 +173,13 @@ struct MdlGeosetView {
     uint32_t fvf;
     uint32_t groupCount;
     uint32_t boneRefs;
+    uint32_t seamCount;
     const uint8_t * levels[3];
     const uint8_t * vertices;
     const uint8_t * groups;
     const uint8_t * bones;
+    // {u32 vertex, two u32 words of the seam key} each.
+    const uint8_t * seams;
 };
 MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned geoset);
 

@@ -660,6 +660,51 @@ TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
     HandleClose(model);
 }
 
+TEST_F(MdlCompositeTest, SeamVerticesAreWelded) {
+    ModelFile first, second;
+    for (ModelFile * f : { &first, &second }) {
+        mdltest::Geoset g = mdltest::Grid(1, 1);
+        g.material = 0;
+        g.seamVertices = { 1, 3 };
+        g.seamKeys = { 11, 13 };
+        f->geometry.geosets = { g };
+        f->geometry.layeredLayers = { 1 };
+    }
+    // The second piece lies a little apart; its vertex 3 has other
+    // texture coordinates.
+    for (size_t k = 0; k < second.geometry.geosets[0].positions.size(); k += 3)
+        second.geometry.geosets[0].positions[k] += 0.25f;
+    second.geometry.geosets[0].uvs[6] += 0.5f;
+    Store(0x5131, first);
+    Store(0x5132, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5131, 0x5132 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    const uint8_t * g = Geom(model)->Geoset(0);
+    // Vertex 1 of the second piece is vertex 1 of the first; its vertex 3
+    // is a vertex of its own at the first piece's vertex 3.
+    ASSERT_EQ(Word(g, 16), 7u);
+    const uint32_t fvf = Word(g, 20);
+    const unsigned stride = GrFvfGetStride(fvf);
+    const uint8_t * indices = g + MDL_GEOSET_HEADER_BYTES;
+    const uint8_t * vertices = indices + 2 * Word(g, 4);
+    const mdltest::Geoset & a = first.geometry.geosets[0];
+    std::vector<uint16_t> second6(6);
+    memcpy(second6.data(), indices + 2 * a.indices.size(), 12);
+    for (size_t i = 0; i < 6; ++i) {
+        uint16_t source = second.geometry.geosets[0].indices[i];
+        if (source == 1) {
+            EXPECT_EQ(second6[i], 1u);
+        }
+        if (source == 3) {
+            EXPECT_EQ(second6[i], 6u);
+            EXPECT_EQ(memcmp(vertices + (size_t)stride * 6, vertices + (size_t)stride * 3, 12), 0);
+        }
+    }
+    HandleClose(model);
+}
+
 TEST_F(MdlCompositeTest, PartsWithTangentsAreCopiedByteForByte) {
     ModelFile part;
     mdltest::Geoset g = mdltest::Grid(1, 1);

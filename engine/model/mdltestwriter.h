@@ -64,6 +64,8 @@ struct Geoset {
     std::vector<uint8_t> boneCounts;
     std::vector<uint8_t> boneIndices;
     std::vector<uint32_t> seamVertices;
+    // The first key word of each seam vertex (0x1234 past them).
+    std::vector<uint32_t> seamKeys;
     // Breaks the packed form after packing.
     std::function<void(std::vector<uint8_t> *)> damage;
 
@@ -129,9 +131,9 @@ struct Geoset {
         put(groupVertices.data(), 2 * groupVertices.size());
         put(boneCounts.data(), boneCounts.size());
         put(boneIndices.data(), boneIndices.size());
-        for (uint32_t s : seamVertices) {
-            put32(s);
-            put32(0x1234);
+        for (size_t s = 0; s < seamVertices.size(); ++s) {
+            put32(seamVertices[s]);
+            put32(s < seamKeys.size() ? seamKeys[s] : 0x1234);
             put32(0x5678);
         }
         if (damage)
