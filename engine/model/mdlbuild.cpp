@@ -199,40 +199,6 @@ void BuildPlaceholder (IModel * model) {
     HandleCloseSafe(material);
 }
 
-// A processed cloth record, every section inside the geometry's block.
-struct ClothView {
-    uint32_t groupCount, transformCount, material;
-    uint8_t flags;
-    unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
-    const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
-};
-
-bool ReadCloth (MdlCursor * c, ClothView * v) {
-    const uint8_t * h;
-    if (!c->Take(MDL_CLOTH_HEADER_BYTES, &h))
-        return false;
-    v->groupCount = MdlRead<uint32_t>(h);
-    v->transformCount = MdlRead<uint32_t>(h + 4);
-    v->material = MdlRead<uint32_t>(h + 8);
-    v->flags = h[12];
-    v->texSets = h[19];
-    v->vertexCount = MdlRead<uint16_t>(h + 20);
-    v->indexCount = MdlRead<uint32_t>(h + 22);
-    v->lockCount = MdlRead<uint32_t>(h + 26);
-    v->shapeCount = MdlRead<uint32_t>(h + 30);
-    v->softLocks = MdlRead<uint16_t>(h + 34);
-    v->constraints[0] = MdlRead<uint16_t>(h + 36);
-    v->constraints[1] = MdlRead<uint16_t>(h + 38);
-    v->level1Vertices = MdlRead<uint16_t>(h + 40);
-    v->level1Indices = MdlRead<uint32_t>(h + 42);
-    const bool level1 = !(v->flags & MDL_CLOTH_FLAG_NO_LEVEL1);
-    if (v->texSets > GR_CLOTH_MAX_TEXCOORD_SETS || v->lockCount > v->vertexCount || (level1 && v->level1Vertices > v->vertexCount))
-        return false;
-    const uint64_t groups = (v->flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v->vertexCount : v->lockCount;
-    const uint64_t past = level1 ? v->vertexCount - v->level1Vertices : 0;
-    return c->Take(4ull * v->groupCount, &v->table1) && c->Take(4ull * v->transformCount, &v->table2) && c->Take(4 * groups, &v->groups) && c->Take((12ull + 8ull * v->texSets) * v->vertexCount, &v->vertices) && c->Take(2ull * v->indexCount, &v->indices) && c->Take((uint64_t)MDL_CLOTH_SHAPE_BYTES * v->shapeCount, &v->shapes) && c->Take(4ull * v->softLocks, &v->weights) && c->Take(4ull * v->constraints[0], &v->pairs[0]) && c->Take(4ull * v->constraints[0], &v->lengths[0]) && c->Take(4ull * v->constraints[1], &v->pairs[1]) && c->Take(4ull * v->constraints[1], &v->lengths[1]) && c->Take(2ull * v->level1Indices, &v->indices1) && c->Take(12 * past, &v->barycentric) && c->Take(6 * past, &v->corners);
-}
-
 template <class T>
 std::vector<T> Copied (const uint8_t * p, size_t count) {
     std::vector<T> out(count);
@@ -248,8 +214,8 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
     const bool normalize = !(GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAPS_CLOTH_NORMALS);
     const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
     for (uint32_t i = 0; i < geom->m_clothCount; ++i) {
-        ClothView v;
-        if (!ReadCloth(&c, &v))
+        MdlClothView v;
+        if (!IMdlReadCloth(&c, &v))
             return "a cloth record is past its block";
         if (v.material >= materials)
             return "a cloth's material is past the material table";
@@ -586,6 +552,32 @@ void IModelReleaseSets (IModel * model) {
         IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
         model->m_iAlphaMtls = nullptr;
     }
+}
+
+bool IMdlReadCloth (MdlCursor * c, MdlClothView * v) {
+    const uint8_t * h;
+    if (!c->Take(MDL_CLOTH_HEADER_BYTES, &h))
+        return false;
+    v->groupCount = MdlRead<uint32_t>(h);
+    v->transformCount = MdlRead<uint32_t>(h + 4);
+    v->material = MdlRead<uint32_t>(h + 8);
+    v->flags = h[12];
+    v->texSets = h[19];
+    v->vertexCount = MdlRead<uint16_t>(h + 20);
+    v->indexCount = MdlRead<uint32_t>(h + 22);
+    v->lockCount = MdlRead<uint32_t>(h + 26);
+    v->shapeCount = MdlRead<uint32_t>(h + 30);
+    v->softLocks = MdlRead<uint16_t>(h + 34);
+    v->constraints[0] = MdlRead<uint16_t>(h + 36);
+    v->constraints[1] = MdlRead<uint16_t>(h + 38);
+    v->level1Vertices = MdlRead<uint16_t>(h + 40);
+    v->level1Indices = MdlRead<uint32_t>(h + 42);
+    const bool level1 = !(v->flags & MDL_CLOTH_FLAG_NO_LEVEL1);
+    if (v->texSets > GR_CLOTH_MAX_TEXCOORD_SETS || v->lockCount > v->vertexCount || (level1 && v->level1Vertices > v->vertexCount))
+        return false;
+    const uint64_t groups = (v->flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v->vertexCount : v->lockCount;
+    const uint64_t past = level1 ? v->vertexCount - v->level1Vertices : 0;
+    return c->Take(4ull * v->groupCount, &v->table1) && c->Take(4ull * v->transformCount, &v->table2) && c->Take(4 * groups, &v->groups) && c->Take((12ull + 8ull * v->texSets) * v->vertexCount, &v->vertices) && c->Take(2ull * v->indexCount, &v->indices) && c->Take((uint64_t)MDL_CLOTH_SHAPE_BYTES * v->shapeCount, &v->shapes) && c->Take(4ull * v->softLocks, &v->weights) && c->Take(4ull * v->constraints[0], &v->pairs[0]) && c->Take(4ull * v->constraints[0], &v->lengths[0]) && c->Take(4ull * v->constraints[1], &v->pairs[1]) && c->Take(4ull * v->constraints[1], &v->lengths[1]) && c->Take(2ull * v->level1Indices, &v->indices1) && c->Take(12 * past, &v->barycentric) && c->Take(6 * past, &v->corners);
 }
 
 IModel * IModelFromHandle (HModel handle) {

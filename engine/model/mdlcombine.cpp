@@ -27,6 +27,11 @@ constexpr unsigned VERTICES_MAX = 0xffff;
 constexpr unsigned GROUP_TRANSFORMS_MAX = 4;
 constexpr uint32_t VIS_GEOSET = 0;
 constexpr uint32_t VIS_UNSUPPORTED = 1;
+constexpr uint32_t VIS_CLOUD = 2;
+constexpr uint32_t VIS_CLOTH = 4;
+constexpr unsigned CLOUDS_MAX = 255;
+constexpr unsigned CLOUD_BYTES = 88;
+constexpr unsigned EMITTER_BYTES = 80;
 constexpr uint32_t CLASS_SLOT_CHECK = 0x10;
 
 struct Source {
@@ -46,6 +51,9 @@ struct Combo {
     uint32_t materialFile;
     uint32_t fvf = 0;
     std::vector<Source> sources;
+    // Cloth records (bytes), clouds (part, record) of the combo.
+    std::vector<std::vector<uint8_t>> cloths;
+    std::vector<Source> clouds;
 };
 
 struct Combiner {
@@ -288,19 +296,20 @@ bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, std::vec
     return true;
 }
 
-// The visibility track of each geoset of a part (0: always shown).
-std::vector<uint32_t> GeosetTracks (const ModelGeom * part) {
-    std::vector<uint32_t> tracks(part->GeosetCount(), 0);
+// The visibility track of each object of a kind of a part (0: always
+// shown).
+std::vector<uint32_t> Tracks (const ModelGeom * part, uint32_t kind, unsigned count) {
+    std::vector<uint32_t> tracks(count, 0);
     size_t at = 0;
     const std::vector<uint8_t> & lists = part->m_visibilityLists;
     for (uint32_t t = 0; t < part->m_visibilityListCount && at + 4 <= lists.size(); ++t) {
-        uint32_t count = MdlRead<uint32_t>(lists.data() + at);
+        uint32_t objects = MdlRead<uint32_t>(lists.data() + at);
         at += 4;
-        for (uint32_t k = 0; k < count && at + 8 <= lists.size(); ++k, at += 8) {
+        for (uint32_t k = 0; k < objects && at + 8 <= lists.size(); ++k, at += 8) {
             uint32_t type = MdlRead<uint32_t>(lists.data() + at), index = MdlRead<uint32_t>(lists.data() + at + 4);
-            if (type == VIS_UNSUPPORTED)
+            if (type == VIS_UNSUPPORTED && kind == VIS_GEOSET)
                 LogMsg(2, "unsupported visobject");
-            else if (type == VIS_GEOSET && index < tracks.size())
+            else if (type == kind && index < tracks.size())
                 tracks[index] = t + 1;
         }
     }
@@ -362,14 +371,30 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         out->m_boneCount = std::max(out->m_boneCount, part->m_boneCount);
         out->m_visibilityListCount = std::max(out->m_visibilityListCount, part->m_visibilityListCount);
         const std::vector<uint32_t> textureMap = c.MapTextures(part);
-        const std::vector<uint32_t> tracks = GeosetTracks(part);
+        const unsigned materialCount = (unsigned)(part->m_layeredMaterials.size() / 7 + part->m_binaryMaterials.size() / 9);
+        auto comboOf = [&] (uint32_t material, uint32_t track) -> Combo * {
+            if (material >= materialCount || ((part->m_classFlags & CLASS_SLOT_CHECK) && Combiner::UsesMissingSlot(part, material, available)))
+                return nullptr;
+            return c.ComboFor(part, material, track, textureMap);
+        };
+        const std::vector<uint32_t> cloudTracks = Tracks(part, VIS_CLOUD, part->m_cloudCount);
+        for (uint32_t k = 0; k < part->m_cloudCount && CLOUD_BYTES * (k + 1ull) <= part->m_clouds.size(); ++k) {
+            if (Combo * combo = comboOf(MdlRead<uint32_t>(part->m_clouds.data() + CLOUD_BYTES * k + 8), cloudTracks[k]))
+                combo->clouds.push_back({ part, k });
+        }
+        const std::vector<uint32_t> clothTracks = Tracks(part, VIS_CLOTH, part->m_clothCount);
+        MdlCursor cursor = { part->m_cloths.data(), part->m_cloths.data() + part->m_cloths.size() };
+        for (uint32_t k = 0; k < part->m_clothCount; ++k) {
+            const uint8_t * start = cursor.at;
+            MdlClothView view;
+            if (!IMdlReadCloth(&cursor, &view))
+                break;
+            if (Combo * combo = comboOf(view.material, clothTracks[k]))
+                combo->cloths.emplace_back(start, cursor.at);
+        }
+        const std::vector<uint32_t> tracks = Tracks(part, VIS_GEOSET, part->GeosetCount());
         for (unsigned g = 0; g < part->GeosetCount(); ++g) {
-            const uint32_t material = part->GeosetMaterial(g);
-            if (material >= part->m_layeredMaterials.size() / 7 + part->m_binaryMaterials.size() / 9)
-                continue;
-            if ((part->m_classFlags & CLASS_SLOT_CHECK) && Combiner::UsesMissingSlot(part, material, available))
-                continue;
-            Combo * combo = c.ComboFor(part, material, tracks[g], textureMap);
+            Combo * combo = comboOf(part->GeosetMaterial(g), tracks[g]);
             if (!combo)
                 continue;
             const uint32_t fvf = IMdlGeosetView(part, g).fvf;
@@ -427,21 +452,58 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
     }
     out->m_textureNames = c.textures;
     out->m_materialNames = c.materialFiles;
-    std::vector<std::vector<uint32_t>> trackLists(out->m_visibilityListCount);
+    // Per track, its objects {type, running number}.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> trackLists(out->m_visibilityListCount);
+    auto list = [&trackLists] (uint32_t track, uint32_t type, uint32_t index) {
+        if (track && track <= trackLists.size())
+            trackLists[track - 1].push_back({ type, index });
+    };
     for (size_t k = 0; k < c.combos.size(); ++k) {
-        if (c.combos[k].sources.empty())
-            continue;
-        out->m_geosetOffsets.push_back((uint32_t)out->m_geosets.size());
-        if (!WriteGeoset(&c, c.combos[k], (uint16_t)k, &out->m_geosets))
-            return false;
-        if (c.combos[k].track && c.combos[k].track <= trackLists.size())
-            trackLists[c.combos[k].track - 1].push_back((uint32_t)out->m_geosetOffsets.size() - 1);
+        const Combo & combo = c.combos[k];
+        if (!combo.sources.empty()) {
+            out->m_geosetOffsets.push_back((uint32_t)out->m_geosets.size());
+            if (!WriteGeoset(&c, combo, (uint16_t)k, &out->m_geosets))
+                return false;
+            list(combo.track, VIS_GEOSET, (uint32_t)out->m_geosetOffsets.size() - 1);
+        }
+        // Cloths and clouds draw with the combo's material.
+        for (const std::vector<uint8_t> & cloth : combo.cloths) {
+            size_t at = out->m_cloths.size();
+            out->m_cloths.insert(out->m_cloths.end(), cloth.begin(), cloth.end());
+            const uint32_t material = (uint32_t)k;
+            memcpy(&out->m_cloths[at + 8], &material, 4);
+            list(combo.track, VIS_CLOTH, out->m_clothCount++);
+        }
+        for (const Source & cloud : combo.clouds) {
+            if (out->m_cloudCount >= CLOUDS_MAX) {
+                c.Fail("too many clouds for combine");
+                return false;
+            }
+            const uint8_t * record = cloud.geom->m_clouds.data() + (size_t)CLOUD_BYTES * cloud.geoset;
+            size_t at = out->m_clouds.size();
+            out->m_clouds.insert(out->m_clouds.end(), record, record + CLOUD_BYTES);
+            const uint32_t material = (uint32_t)k;
+            memcpy(&out->m_clouds[at + 8], &material, 4);
+            if (MdlRead<int32_t>(record + 4) < 0)
+                out->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
+            for (size_t e = 0; e < cloud.geom->m_emitterCloud.size() && EMITTER_BYTES * (e + 1) <= cloud.geom->m_cloudEmitters.size(); ++e) {
+                if (cloud.geom->m_emitterCloud[e] != cloud.geoset)
+                    continue;
+                const uint8_t * emitter = cloud.geom->m_cloudEmitters.data() + EMITTER_BYTES * e;
+                out->m_cloudEmitters.insert(out->m_cloudEmitters.end(), emitter, emitter + EMITTER_BYTES);
+                out->m_emitterCloud.push_back((uint8_t)out->m_cloudCount);
+                out->m_emitterOrdinal.push_back(cloud.geom->m_emitterOrdinal[e]);
+            }
+            list(combo.track, VIS_CLOUD, out->m_cloudCount++);
+        }
     }
-    for (const std::vector<uint32_t> & list : trackLists) {
-        Put(&out->m_visibilityLists, (uint32_t)list.size());
-        for (uint32_t g : list) {
-            Put(&out->m_visibilityLists, VIS_GEOSET);
-            Put(&out->m_visibilityLists, g);
+    if (out->m_cloudCount || out->m_clothCount)
+        out->m_geometryFlags |= MODEL_GEOMETRY_FLAG_ANIMATED;
+    for (const auto & objects : trackLists) {
+        Put(&out->m_visibilityLists, (uint32_t)objects.size());
+        for (const auto & o : objects) {
+            Put(&out->m_visibilityLists, o.first);
+            Put(&out->m_visibilityLists, o.second);
         }
     }
     out->m_modelSignature = base->m_modelSignature;

@@ -183,6 +183,16 @@ struct MdlGeosetView {
 };
 MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned geoset);
 
+// A processed cloth record, every section inside the block the cursor
+// reads; the cursor moves past it.
+struct MdlClothView {
+    uint32_t groupCount, transformCount, material;
+    uint8_t flags;
+    unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
+    const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
+};
+bool IMdlReadCloth (struct MdlCursor * c, MdlClothView * v);
+
 // Combines the part geometries onto the base skeleton into out (empty):
 // parts of another skeleton or visibility set, and parts with lights,
 // lightnings or streaks, are left out (their word 0). available marks the

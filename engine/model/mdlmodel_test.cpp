@@ -660,6 +660,35 @@ TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
     HandleClose(model);
 }
 
+TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
+    ModelFile first, second;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    first.geometry.flags |= MDL_GEOMETRY_CLOTHS;
+    first.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    second.geometry.flags |= MDL_GEOMETRY_CLOUDS;
+    second.geometry.cloudRecord = CloudRecord(1, 0, 0);
+    Store(0x5141, first);
+    Store(0x5142, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5141, 0x5142 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    const ModelGeom * geom = Geom(model);
+    EXPECT_EQ(geom->m_clothCount, 1u);
+    EXPECT_EQ(geom->m_cloudCount, 1u);
+    EXPECT_EQ(geom->m_emitterCloud.size(), 2u);
+    // The cloth's material is the geosets' one; the cloud's was marked for
+    // clouds when loaded and stands apart.
+    EXPECT_EQ(Word(geom->m_cloths.data(), 8), 0u);
+    EXPECT_EQ(Word(geom->m_clouds.data(), 8), 1u);
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
+    IModel * r = IModelFromHandle(model);
+    EXPECT_EQ(r->m_iCloths.size(), 1u);
+    EXPECT_EQ(r->m_clouds.size(), 1u);
+    HandleClose(model);
+}
+
 TEST_F(MdlCompositeTest, SeamVerticesAreWelded) {
     ModelFile first, second;
     for (ModelFile * f : { &first, &second }) {
