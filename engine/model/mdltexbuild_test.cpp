@@ -119,6 +119,14 @@ TEST_F(MdlTexBuildTest, KeyZeroIsThePlainMaterial) {
     EXPECT_EQ(Of(built), Of(Plain({ Tex(0), Tex(1) }, { 0, 13 }, { 0x12, 0x24 }, { 0, 1 }, 0x80 | 0x2000, 3)));
 }
 
+// File flags the graphics core would refuse (an argument without its
+// operation argument, the identity texture without one, both colour
+// arguments) are dropped, not handed on.
+TEST_F(MdlTexBuildTest, LayerFlagsTheCoreRefusesAreDropped) {
+    AddMaterial(0x80, 3, 0, { { 0, 0x8 }, { 13, 0x200000 }, { 13, 0x2 | 0x28 } });
+    EXPECT_EQ(Of(Build(0)), Of(Plain({ Tex(0), Tex(0), Tex(0) }, { 0, 13, 13 }, { 0, 0, 0 }, { 0, 0, 0 }, 0x80, 3)));
+}
+
 TEST_F(MdlTexBuildTest, TranslucentRules) {
     struct Case {
         const char * what;
