@@ -669,6 +669,13 @@ void IModelBuild (IModel * model) {
         colors.push_back(color);
     }
     model->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(), nullptr, colors.data());
+    if (!model->m_grModel) {
+        IModelReleaseSets(model);
+        CloseComponents(model);
+        LogRefused(model, "the graphics model was refused");
+        BuildPlaceholder(model);
+        return;
+    }
     if (model->m_appliedAlpha != 255)
         IModelApplyMaterials(model);
     model->m_stateFlags |= MODEL_STATE_DETAIL_FULL;
