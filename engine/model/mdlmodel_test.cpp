@@ -3,6 +3,7 @@
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/testmutate.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grlocal.h"
@@ -509,6 +510,32 @@ TEST_F(MdlModelTest, CachedSetsLiveTenSecondsOfModelTime) {
     ModelSetTextureMode(1);
     EXPECT_EQ(IMdlTexCachedSetCount(), 0u);
     ModelSetTextureMode(0);
+}
+
+TEST_F(MdlModelTest, ATextureSourceRebuildsTheSets) {
+    Store(0x5061, ModelFile());
+    HModel model = Create(0x5061, MODEL_CREATE_SHOW_AT_ONCE);
+    IModel * r = IModelFromHandle(model);
+    // The first material's layer draws slot 0.
+    r->m_geom->m_layers[MODEL_LAYER_TEX_TYPE][0] = 0;
+    const IMdlTexMtlSet * before = r->m_iOpaqueMtls;
+    const uint32_t color = 0xff123456;
+    HGrTexture given = GrTextureCreateSolid(&color);
+    ModelSetTextureSource(model, 0, given);
+    EXPECT_NE(r->m_iOpaqueMtls, before);
+    ASSERT_TRUE(r->m_blit[0]);
+    uint32_t op = 0, flags = 0;
+    int32_t zero = 0;
+    HGrMaterial expected = GrMaterialCreate(1, &r->m_blit[0], &op, &flags, &zero, &zero, 0x80, 2);
+    EXPECT_EQ(IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 0)), IGrMaterialFromHandle(expected));
+    EXPECT_EQ(SubmodelMaterial(model, 0), IGrMaterialFromHandle(expected));
+    // The geometry's own slot texture was never needed.
+    EXPECT_FALSE(r->m_geom->m_slotTexs[0]);
+    // Out of range: the fatal check.
+    EXPECT_EQ(AssertionOf([&] { ModelSetTextureSource(model, 6, given); }), "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    HandleClose(expected);
+    HandleClose(given);
+    HandleClose(model);
 }
 
 TEST_F(MdlModelTest, FullTexturesCount) {
