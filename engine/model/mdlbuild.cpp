@@ -221,6 +221,10 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
             return "a cloth's material is past the material table";
         if (v.softLocks && v.softLocks != v.vertexCount - v.lockCount)
             return "a cloth's soft locks do not match its free vertices";
+        for (uint32_t t = 0; t < v.transformCount; ++t) {
+            if (MdlRead<uint32_t>(v.table2 + 4 * t) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+                return "a cloth's transform is past the transform slots";
+        }
         uint32_t flags = 0;
         if (v.flags & 0x1)
             flags |= GR_CLOTH_DOUBLE_SIDED;
@@ -244,6 +248,8 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
         }
         for (unsigned s = 0; s < v.shapeCount; ++s) {
             const uint8_t * r = v.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * s;
+            if (MdlRead<uint32_t>(r + 4) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+                continue;
             GrClothAddCollider(cloth, MdlRead<uint32_t>(r), MdlRead<uint32_t>(r + 4), { MdlRead<float>(r + 8), MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, { MdlRead<float>(r + 20), MdlRead<float>(r + 24), MdlRead<float>(r + 28) }, MdlRead<float>(r + 32));
         }
         if (!(v.flags & MDL_CLOTH_FLAG_NO_LEVEL1) && v.level1Indices) {
@@ -323,7 +329,10 @@ const char * BuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
             return "a cloud without flipbook cells has flipbook fields";
         const int32_t rebirth = MdlRead<int32_t>(r + 56);
         HGrCloud rebirthCloud = rebirth >= 0 && (uint32_t)rebirth < model->m_clouds.size() ? model->m_clouds[(size_t)rebirth].cloud : nullptr;
-        HGrCloud cloud = GrCloudCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone, scale, Vec(r + 16), Vec(r + 28), MdlRead<float>(r + 40), { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, rebirthCloud ? MdlRead<float>(r + 52) : 0, rebirthCloud, MdlRead<uint32_t>(r));
+        const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
+        if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            return "a cloud's bone is past the transform slots";
+        HGrCloud cloud = GrCloudCreate(slot, scale, Vec(r + 16), Vec(r + 28), MdlRead<float>(r + 40), { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, rebirthCloud ? MdlRead<float>(r + 52) : 0, rebirthCloud, MdlRead<uint32_t>(r));
         if (!cloud)
             continue;
         if (uint32_t key = MdlRead<uint32_t>(r + 60)) {
@@ -394,7 +403,10 @@ const char * BuildLightnings (IModel * model, std::vector<HGrGeoset> * component
         if (material >= materials)
             return "a lightning's material is past the material table";
         const int32_t bone = MdlRead<int32_t>(r + 8);
-        HGrLightning lightning = GrLightningCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone, { MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, MdlRead<float>(r + 20), MdlRead<uint32_t>(r + 24), MdlRead<float>(r + 28), MdlRead<float>(r + 32), MdlRead<float>(r + 36), LIGHTNING_JITTER, MdlRead<uint32_t>(r));
+        const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
+        if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            return "a lightning's bone is past the transform slots";
+        HGrLightning lightning = GrLightningCreate(slot, { MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, MdlRead<float>(r + 20), MdlRead<uint32_t>(r + 24), MdlRead<float>(r + 28), MdlRead<float>(r + 32), MdlRead<float>(r + 36), LIGHTNING_JITTER, MdlRead<uint32_t>(r));
         if (lightning) {
             for (uint32_t k = 0; k < ownSources; ++k) {
                 const uint8_t * q = sources + LIGHTNING_SOURCE_BYTES * k;
@@ -438,7 +450,10 @@ const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) 
         const int32_t bone = MdlRead<int32_t>(r + 8);
         if (material >= materials)
             return "a streak's material is past the material table";
-        HGrStreak streak = GrStreakCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone);
+        const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
+        if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            return "a streak's bone is past the transform slots";
+        HGrStreak streak = GrStreakCreate(slot);
         if (!streak)
             continue;
         byRecord[i] = streak;

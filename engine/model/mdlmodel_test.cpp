@@ -188,13 +188,25 @@ TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
     EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iAlphaMtls, 1)));
     HandleClose(model);
 
-    // A cloth whose material is past the table: not ready, logged.
-    CLogCapture log;
-    HModel bad = Create(0x5008);
-    EXPECT_FALSE(ModelIsReady(bad));
-    EXPECT_TRUE(IModelFromHandle(bad)->m_iCloths.empty());
-    EXPECT_TRUE(log.Contains("cloth's material is past the material table"));
-    HandleClose(bad);
+    // A cloth whose material is past the table, or whose transform is past
+    // the transform slots: not ready, logged.
+    mdltest::PackedCloth distant = mdltest::Sheet(3, 3);
+    distant.material = 1;
+    distant.table2 = { 100000 };
+    file.geometry.clothBlock = mdltest::Block({ distant.Bytes() });
+    Store(0x5009, file);
+    const struct {
+        FileId id;
+        const char * logged;
+    } bad[] = { { 0x5008, "cloth's material is past the material table" }, { 0x5009, "cloth's transform is past the transform slots" } };
+    for (const auto & b : bad) {
+        CLogCapture log;
+        HModel refused = Create(b.id);
+        EXPECT_FALSE(ModelIsReady(refused));
+        EXPECT_TRUE(IModelFromHandle(refused)->m_iCloths.empty());
+        EXPECT_TRUE(log.Contains(b.logged)) << b.logged;
+        HandleClose(refused);
+    }
 }
 
 // A cloud record of the given scale and flipbook.
@@ -570,9 +582,14 @@ TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
     ModelFile file;
     mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
     sheet.material = 1;
-    file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY | MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_STREAKS | MDL_GEOMETRY_LIGHTNINGS | MDL_GEOMETRY_LIGHTS;
     file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
     file.geometry.visibilityLists = { 1, 0, 2 };
+    file.geometry.cloudRecord = CloudRecord(1, 2, 3);
+    file.geometry.streaks[0] = 1;
+    file.geometry.streaks[1] = 2;
+    file.geometry.lightning.assign(48 + 24 + 16, 0);
+    file.geometry.lights = { std::vector<uint8_t>(28, 0) };
     ModelFile skeletonOnly;
     skeletonOnly.withGeometry = false;
     Store(0x5200, skeletonOnly);
