@@ -40,7 +40,7 @@ lacking () {
 
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
-    gr_render_bench dx9_bench ovra_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench)
+    gr_render_bench dx9_bench ovra_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -165,6 +165,12 @@ echo "Running the map"
 logged "$logs/map.txt" wine build/bin/map_bench.exe --quick
 awk '/^MapCreate/ { printf "map\tMapCreate %s x %s chunks (ms)\t%s\t-\t-\n", $2, $4, $(NF - 1) }
     /^visibility/ { printf "map\tvisibility sweep, %s (ms)\t%s\t-\t-\n", $2, $(NF - 1) }' "$logs/map.txt" >>"$rows"
+
+# Model records: creation of a cached model, effects, composites.
+echo "Running the model records"
+logged "$logs/model.txt" wine build/bin/mdl_bench.exe --quick
+awk 'NR > 1 && NF >= 2 { value = $NF; name = $1; for (i = 2; i < NF; ++i) name = name " " $i
+        printf "model\t%s (us)\t%s\t-\t-\n", name, value }' "$logs/model.txt" >>"$rows"
 
 # Path finding beside a plain grid A* and Detour: routes and walks a
 # second, and route lengths over the shortest of the three.

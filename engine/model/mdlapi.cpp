@@ -41,6 +41,20 @@ void LogNotReady (const IModel * link) {
     MemFree(printable);
 }
 
+// Marks the colours for rewriting and hands the alpha to the linked
+// models that follow it.
+void PassAlpha (IModel * model, uint32_t alpha, bool request) {
+    model->m_flags |= MODEL_FLAG_DIRTY | MODEL_FLAG_RECOLOR;
+    for (ModelAttachRow & row : model->m_actionPoints) {
+        if (!row.links)
+            continue;
+        for (IModel * link : *row.links) {
+            if (link->m_flags & MODEL_FLAG_FOLLOW_ALPHA)
+                IModelSetAlpha(link, alpha, request);
+        }
+    }
+}
+
 } // namespace
 
 void IModelSetAlpha (IModel * model, uint32_t alpha, bool request) {
@@ -58,15 +72,7 @@ void IModelSetAlpha (IModel * model, uint32_t alpha, bool request) {
         if (old == 255 || alpha == 255)
             IModelApplyMaterials(model);
     }
-    model->m_flags |= MODEL_FLAG_DIRTY | MODEL_FLAG_RECOLOR;
-    for (ModelAttachRow & row : model->m_actionPoints) {
-        if (!row.links)
-            continue;
-        for (IModel * link : *row.links) {
-            if (link->m_flags & MODEL_FLAG_FOLLOW_ALPHA)
-                IModelSetAlpha(link, alpha, request);
-        }
-    }
+    PassAlpha(model, alpha, request);
 }
 
 void IModelBindEmitters (IModel * link, IModel * parent) {
@@ -208,15 +214,7 @@ void ModelSetAlpha (HModel handle, uint32_t alpha) {
     if (!(model->m_flags & MODEL_FLAG_READY) || alpha == model->m_requestedAlpha)
         return;
     model->m_requestedAlpha = alpha;
-    model->m_flags |= MODEL_FLAG_DIRTY | MODEL_FLAG_RECOLOR;
-    for (ModelAttachRow & row : model->m_actionPoints) {
-        if (!row.links)
-            continue;
-        for (IModel * link : *row.links) {
-            if (link->m_flags & MODEL_FLAG_FOLLOW_ALPHA)
-                IModelSetAlpha(link, alpha, true);
-        }
-    }
+    PassAlpha(model, alpha, true);
 }
 
 void ModelGetTexture (HModel handle, uint32_t blitTexId, HGrTexture * blit, HGrTexture * base) {

@@ -44,54 +44,6 @@ BuildState & State () {
 
 void CloseModel (HHandle) {}
 
-// The processed geoset's header words.
-struct GeosetView {
-    uint16_t material;
-    uint16_t flags;
-    uint32_t counts[3];
-    uint32_t vertexCount;
-    uint32_t fvf;
-    uint32_t groupCount;
-    uint32_t boneRefs;
-    const uint16_t * levels[3];
-    const uint8_t * vertices;
-    const uint32_t * groups;
-    const uint32_t * bones;
-};
-
-GeosetView ReadGeoset (const ModelGeom * geom, unsigned g) {
-    const uint8_t * p = geom->Geoset(g);
-    GeosetView v;
-    memcpy(&v.material, p, 2);
-    memcpy(&v.flags, p + 2, 2);
-    uint32_t words[8];
-    memcpy(words, p + 4, 32);
-    for (unsigned l = 0; l < 3; ++l)
-        v.counts[l] = words[l];
-    v.vertexCount = words[3];
-    v.fvf = words[4];
-    v.groupCount = words[5];
-    v.boneRefs = words[6];
-    const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
-    v.levels[0] = reinterpret_cast<const uint16_t *>(at);
-    at += 2ull * v.counts[0];
-    v.levels[1] = v.levels[0];
-    if (v.counts[1] != v.counts[0]) {
-        v.levels[1] = reinterpret_cast<const uint16_t *>(at);
-        at += 2ull * v.counts[1];
-    }
-    v.levels[2] = v.levels[1];
-    if (v.counts[2] != v.counts[1]) {
-        v.levels[2] = reinterpret_cast<const uint16_t *>(at);
-        at += 2ull * v.counts[2];
-    }
-    v.vertices = at;
-    at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
-    v.groups = reinterpret_cast<const uint32_t *>(at);
-    v.bones = v.groups + v.groupCount;
-    return v;
-}
-
 // The geoset handles of the three levels, once per geometry; a geoset the
 // graphics core refuses has none.
 void BuildGeosets (ModelGeom * geom) {
@@ -101,7 +53,7 @@ void BuildGeosets (ModelGeom * geom) {
     for (std::vector<HGrGeoset> & level : geom->m_geosetLevels)
         level.assign(count, nullptr);
     for (unsigned g = 0; g < count; ++g) {
-        GeosetView v = ReadGeoset(geom, g);
+        MdlGeosetView v = IMdlGeosetView(geom, g);
         // The processed record may be unaligned: copy the tables.
         std::vector<uint16_t> indices[3];
         for (unsigned l = 0; l < 3; ++l) {
@@ -230,6 +182,9 @@ void CloseComponents (IModel * model) {
         HandleCloseSafe(s);
     model->m_streaks.clear();
     model->m_streakEmitters.clear();
+    for (HGrLightning l : model->m_iLightnings)
+        HandleCloseSafe(l);
+    model->m_iLightnings.clear();
     model->m_submodelMtls.clear();
     model->m_submodelGeosets.clear();
     for (unsigned & count : model->m_groupCounts)
@@ -242,40 +197,6 @@ void BuildPlaceholder (IModel * model) {
     HGrMaterial material = GrMaterialCreateSolid(&white);
     model->m_grModel = GrModelCreateCylinder({ 0, 0 }, PLACEHOLDER_RADIUS, { PLACEHOLDER_TOP, 0 }, PLACEHOLDER_SIDES, material);
     HandleCloseSafe(material);
-}
-
-// A processed cloth record, every section inside the geometry's block.
-struct ClothView {
-    uint32_t groupCount, transformCount, material;
-    uint8_t flags;
-    unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
-    const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
-};
-
-bool ReadCloth (MdlCursor * c, ClothView * v) {
-    const uint8_t * h;
-    if (!c->Take(MDL_CLOTH_HEADER_BYTES, &h))
-        return false;
-    v->groupCount = MdlRead<uint32_t>(h);
-    v->transformCount = MdlRead<uint32_t>(h + 4);
-    v->material = MdlRead<uint32_t>(h + 8);
-    v->flags = h[12];
-    v->texSets = h[19];
-    v->vertexCount = MdlRead<uint16_t>(h + 20);
-    v->indexCount = MdlRead<uint32_t>(h + 22);
-    v->lockCount = MdlRead<uint32_t>(h + 26);
-    v->shapeCount = MdlRead<uint32_t>(h + 30);
-    v->softLocks = MdlRead<uint16_t>(h + 34);
-    v->constraints[0] = MdlRead<uint16_t>(h + 36);
-    v->constraints[1] = MdlRead<uint16_t>(h + 38);
-    v->level1Vertices = MdlRead<uint16_t>(h + 40);
-    v->level1Indices = MdlRead<uint32_t>(h + 42);
-    const bool level1 = !(v->flags & MDL_CLOTH_FLAG_NO_LEVEL1);
-    if (v->texSets > GR_CLOTH_MAX_TEXCOORD_SETS || v->lockCount > v->vertexCount || (level1 && v->level1Vertices > v->vertexCount))
-        return false;
-    const uint64_t groups = (v->flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v->vertexCount : v->lockCount;
-    const uint64_t past = level1 ? v->vertexCount - v->level1Vertices : 0;
-    return c->Take(4ull * v->groupCount, &v->table1) && c->Take(4ull * v->transformCount, &v->table2) && c->Take(4 * groups, &v->groups) && c->Take((12ull + 8ull * v->texSets) * v->vertexCount, &v->vertices) && c->Take(2ull * v->indexCount, &v->indices) && c->Take((uint64_t)MDL_CLOTH_SHAPE_BYTES * v->shapeCount, &v->shapes) && c->Take(4ull * v->softLocks, &v->weights) && c->Take(4ull * v->constraints[0], &v->pairs[0]) && c->Take(4ull * v->constraints[0], &v->lengths[0]) && c->Take(4ull * v->constraints[1], &v->pairs[1]) && c->Take(4ull * v->constraints[1], &v->lengths[1]) && c->Take(2ull * v->level1Indices, &v->indices1) && c->Take(12 * past, &v->barycentric) && c->Take(6 * past, &v->corners);
 }
 
 template <class T>
@@ -293,13 +214,17 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
     const bool normalize = !(GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAPS_CLOTH_NORMALS);
     const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
     for (uint32_t i = 0; i < geom->m_clothCount; ++i) {
-        ClothView v;
-        if (!ReadCloth(&c, &v))
+        MdlClothView v;
+        if (!IMdlReadCloth(&c, &v))
             return "a cloth record is past its block";
         if (v.material >= materials)
             return "a cloth's material is past the material table";
         if (v.softLocks && v.softLocks != v.vertexCount - v.lockCount)
             return "a cloth's soft locks do not match its free vertices";
+        for (uint32_t t = 0; t < v.transformCount; ++t) {
+            if (MdlRead<uint32_t>(v.table2 + 4 * t) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+                return "a cloth's transform is past the transform slots";
+        }
         uint32_t flags = 0;
         if (v.flags & 0x1)
             flags |= GR_CLOTH_DOUBLE_SIDED;
@@ -323,6 +248,8 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
         }
         for (unsigned s = 0; s < v.shapeCount; ++s) {
             const uint8_t * r = v.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * s;
+            if (MdlRead<uint32_t>(r + 4) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+                continue;
             GrClothAddCollider(cloth, MdlRead<uint32_t>(r), MdlRead<uint32_t>(r + 4), { MdlRead<float>(r + 8), MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, { MdlRead<float>(r + 20), MdlRead<float>(r + 24), MdlRead<float>(r + 28) }, MdlRead<float>(r + 32));
         }
         if (!(v.flags & MDL_CLOTH_FLAG_NO_LEVEL1) && v.level1Indices) {
@@ -402,7 +329,10 @@ const char * BuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
             return "a cloud without flipbook cells has flipbook fields";
         const int32_t rebirth = MdlRead<int32_t>(r + 56);
         HGrCloud rebirthCloud = rebirth >= 0 && (uint32_t)rebirth < model->m_clouds.size() ? model->m_clouds[(size_t)rebirth].cloud : nullptr;
-        HGrCloud cloud = GrCloudCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone, scale, Vec(r + 16), Vec(r + 28), MdlRead<float>(r + 40), { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, rebirthCloud ? MdlRead<float>(r + 52) : 0, rebirthCloud, MdlRead<uint32_t>(r));
+        const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
+        if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            return "a cloud's bone is past the transform slots";
+        HGrCloud cloud = GrCloudCreate(slot, scale, Vec(r + 16), Vec(r + 28), MdlRead<float>(r + 40), { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, rebirthCloud ? MdlRead<float>(r + 52) : 0, rebirthCloud, MdlRead<uint32_t>(r));
         if (!cloud)
             continue;
         if (uint32_t key = MdlRead<uint32_t>(r + 60)) {
@@ -444,6 +374,64 @@ const char * BuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
     return nullptr;
 }
 
+// The lightning record (48 bytes): flags (the graphics core's lightning
+// flags), material, bone (-1: the root slot), lifetime min and max,
+// flicker rate, segment count, scroll rate, texture length, half width,
+// source count, target count. Its sources (24 bytes): attachment row, end
+// kind, period, extent min and max, target mask; its targets (16 bytes):
+// attachment row, end kind, extent min and max. The bolts' jitter is the
+// graphics core's usual fraction.
+constexpr uint32_t LIGHTNING_BYTES = 48;
+constexpr uint32_t LIGHTNING_SOURCE_BYTES = 24;
+constexpr uint32_t LIGHTNING_TARGET_BYTES = 16;
+constexpr float LIGHTNING_JITTER = 0.15f;
+
+const char * BuildLightnings (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
+    const unsigned materials = layered + (unsigned)(geom->m_binaryMaterials.size() / 9);
+    const uint8_t * sources = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * geom->m_lightningCount;
+    uint64_t sourceCount = 0;
+    for (uint32_t i = 0; i < geom->m_lightningCount; ++i)
+        sourceCount += MdlRead<uint32_t>(geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i + 40);
+    const uint8_t * targets = sources + LIGHTNING_SOURCE_BYTES * sourceCount;
+    auto shape = [] (uint32_t kind) { return kind <= GR_LIGHTNING_BALL ? kind : GR_LIGHTNING_RING; };
+    for (uint32_t i = 0; i < geom->m_lightningCount; ++i) {
+        const uint8_t * r = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i;
+        const uint32_t material = MdlRead<uint32_t>(r + 4);
+        const uint32_t ownSources = MdlRead<uint32_t>(r + 40), ownTargets = MdlRead<uint32_t>(r + 44);
+        if (material >= materials)
+            return "a lightning's material is past the material table";
+        const int32_t bone = MdlRead<int32_t>(r + 8);
+        const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
+        if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            return "a lightning's bone is past the transform slots";
+        HGrLightning lightning = GrLightningCreate(slot, { MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, MdlRead<float>(r + 20), MdlRead<uint32_t>(r + 24), MdlRead<float>(r + 28), MdlRead<float>(r + 32), MdlRead<float>(r + 36), LIGHTNING_JITTER, MdlRead<uint32_t>(r));
+        if (lightning) {
+            for (uint32_t k = 0; k < ownSources; ++k) {
+                const uint8_t * q = sources + LIGHTNING_SOURCE_BYTES * k;
+                (void)GrLightningAddSource(lightning, shape(MdlRead<uint32_t>(q + 4)), MdlRead<float>(q + 8), { MdlRead<float>(q + 12), MdlRead<float>(q + 16) }, { -100, 0, 0 }, MdlRead<uint32_t>(q + 20));
+            }
+            for (uint32_t k = 0; k < ownTargets; ++k) {
+                const uint8_t * q = targets + LIGHTNING_TARGET_BYTES * k;
+                GrLightningAddTarget(lightning, shape(MdlRead<uint32_t>(q + 4)), { MdlRead<float>(q + 8), MdlRead<float>(q + 12) }, { 100, 0, 0 });
+            }
+            if (material < layered && geom->m_layeredMaterials[7 * material + 5]) {
+                std::vector<float> times;
+                std::vector<uint32_t> colors;
+                if (TrackKeys(model->m_skel, 0, geom->m_layeredMaterials[7 * material + 5], &times, &colors) && !times.empty())
+                    GrLightningSetColorRamp(lightning, (unsigned)times.size(), times.data(), colors.data());
+            }
+            model->m_iLightnings.push_back(lightning);
+            components->push_back(reinterpret_cast<HGrGeoset>(lightning));
+            model->m_submodelMtls.push_back(material);
+        }
+        sources += LIGHTNING_SOURCE_BYTES * (uint64_t)ownSources;
+        targets += LIGHTNING_TARGET_BYTES * (uint64_t)ownTargets;
+    }
+    return nullptr;
+}
+
 // The streak record (16 bytes): flags, material, bone (-1: the root
 // slot), a word carried. The streak emitter (84 bytes): flags (the
 // graphics core's streak flags), streak, number within the streak, first
@@ -462,7 +450,10 @@ const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) 
         const int32_t bone = MdlRead<int32_t>(r + 8);
         if (material >= materials)
             return "a streak's material is past the material table";
-        HGrStreak streak = GrStreakCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone);
+        const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
+        if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            return "a streak's bone is past the transform slots";
+        HGrStreak streak = GrStreakCreate(slot);
         if (!streak)
             continue;
         byRecord[i] = streak;
@@ -530,17 +521,6 @@ void PlayAmbientSounds (IModel * model) {
         model->m_flags |= MODEL_FLAG_SOUNDS;
 }
 
-void ReleaseSets (IModel * model) {
-    if (model->m_iOpaqueMtls) {
-        model->m_flags &= ~IMdlTexSetResultFlags(model->m_iOpaqueMtls);
-        IMdlTexReleaseMtlSet(model->m_geom, model->m_iOpaqueMtls);
-        model->m_iOpaqueMtls = nullptr;
-    }
-    if (model->m_iAlphaMtls) {
-        IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
-        model->m_iAlphaMtls = nullptr;
-    }
-}
 
 void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
     if (position)
@@ -576,6 +556,44 @@ HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const M
 }
 
 } // namespace
+
+void IModelReleaseSets (IModel * model) {
+    if (model->m_iOpaqueMtls) {
+        model->m_flags &= ~IMdlTexSetResultFlags(model->m_iOpaqueMtls);
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iOpaqueMtls);
+        model->m_iOpaqueMtls = nullptr;
+    }
+    if (model->m_iAlphaMtls) {
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
+        model->m_iAlphaMtls = nullptr;
+    }
+}
+
+bool IMdlReadCloth (MdlCursor * c, MdlClothView * v) {
+    const uint8_t * h;
+    if (!c->Take(MDL_CLOTH_HEADER_BYTES, &h))
+        return false;
+    v->groupCount = MdlRead<uint32_t>(h);
+    v->transformCount = MdlRead<uint32_t>(h + 4);
+    v->material = MdlRead<uint32_t>(h + 8);
+    v->flags = h[12];
+    v->texSets = h[19];
+    v->vertexCount = MdlRead<uint16_t>(h + 20);
+    v->indexCount = MdlRead<uint32_t>(h + 22);
+    v->lockCount = MdlRead<uint32_t>(h + 26);
+    v->shapeCount = MdlRead<uint32_t>(h + 30);
+    v->softLocks = MdlRead<uint16_t>(h + 34);
+    v->constraints[0] = MdlRead<uint16_t>(h + 36);
+    v->constraints[1] = MdlRead<uint16_t>(h + 38);
+    v->level1Vertices = MdlRead<uint16_t>(h + 40);
+    v->level1Indices = MdlRead<uint32_t>(h + 42);
+    const bool level1 = !(v->flags & MDL_CLOTH_FLAG_NO_LEVEL1);
+    if (v->texSets > GR_CLOTH_MAX_TEXCOORD_SETS || v->lockCount > v->vertexCount || (level1 && v->level1Vertices > v->vertexCount))
+        return false;
+    const uint64_t groups = (v->flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v->vertexCount : v->lockCount;
+    const uint64_t past = level1 ? v->vertexCount - v->level1Vertices : 0;
+    return c->Take(4ull * v->groupCount, &v->table1) && c->Take(4ull * v->transformCount, &v->table2) && c->Take(4 * groups, &v->groups) && c->Take((12ull + 8ull * v->texSets) * v->vertexCount, &v->vertices) && c->Take(2ull * v->indexCount, &v->indices) && c->Take((uint64_t)MDL_CLOTH_SHAPE_BYTES * v->shapeCount, &v->shapes) && c->Take(4ull * v->softLocks, &v->weights) && c->Take(4ull * v->constraints[0], &v->pairs[0]) && c->Take(4ull * v->constraints[0], &v->lengths[0]) && c->Take(4ull * v->constraints[1], &v->pairs[1]) && c->Take(4ull * v->constraints[1], &v->lengths[1]) && c->Take(2ull * v->level1Indices, &v->indices1) && c->Take(12 * past, &v->barycentric) && c->Take(6 * past, &v->corners);
+}
 
 IModel * IModelFromHandle (HModel handle) {
     IModel * model = HandleGetAs<IModel>(handle, MODEL_HANDLE_KEY);
@@ -639,7 +657,9 @@ void IModelBuild (IModel * model) {
     if (!why)
         why = BuildCloths(model, &components);
     model->m_groupCounts[2] = (unsigned)model->m_iCloths.size();
-    model->m_groupCounts[3] = 0;
+    if (!why)
+        why = BuildLightnings(model, &components);
+    model->m_groupCounts[3] = (unsigned)model->m_iLightnings.size();
     if (!why)
         why = BuildStreaks(model, &components);
     model->m_groupCounts[4] = (unsigned)model->m_streaks.size();
@@ -664,6 +684,13 @@ void IModelBuild (IModel * model) {
         colors.push_back(color);
     }
     model->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(), nullptr, colors.data());
+    if (!model->m_grModel) {
+        IModelReleaseSets(model);
+        CloseComponents(model);
+        LogRefused(model, "the graphics model was refused");
+        BuildPlaceholder(model);
+        return;
+    }
     if (model->m_appliedAlpha != 255)
         IModelApplyMaterials(model);
     model->m_stateFlags |= MODEL_STATE_DETAIL_FULL;
@@ -722,7 +749,7 @@ void IModelApplyMaterials (IModel * model) {
 }
 
 IModel::~IModel() {
-    ReleaseSets(this);
+    IModelReleaseSets(this);
     for (HGrLight l : m_lights)
         HandleCloseSafe(l);
     for (HGrTexture t : m_blit)
@@ -792,7 +819,7 @@ HModel ModelCreateComposite (const wchar_t skelFileName[], const MathVec3 * posi
 }
 
 void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]) {
-    ReleaseSets(model);
+    IModelReleaseSets(model);
     HandleCloseSafe(model->m_grModel);
     model->m_grModel = nullptr;
     CloseComponents(model);

@@ -11,6 +11,7 @@
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grfvf.h"
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdlfvf.h"
 #include "engine/model/mdllocal.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ constexpr unsigned VERTICES_MAX = 0xffff;
 constexpr unsigned GROUP_TRANSFORMS_MAX = 4;
 constexpr uint32_t VIS_GEOSET = 0;
 constexpr uint32_t VIS_UNSUPPORTED = 1;
+constexpr uint32_t VIS_CLOUD = 2;
+constexpr uint32_t VIS_CLOTH = 4;
+constexpr unsigned CLOUDS_MAX = 255;
+constexpr unsigned CLOUD_BYTES = 88;
+constexpr unsigned EMITTER_BYTES = 80;
 constexpr uint32_t CLASS_SLOT_CHECK = 0x10;
 
 struct Source {
@@ -45,6 +51,9 @@ struct Combo {
     uint32_t materialFile;
     uint32_t fvf = 0;
     std::vector<Source> sources;
+    // Cloth records (bytes), clouds (part, record) of the combo.
+    std::vector<std::vector<uint8_t>> cloths;
+    std::vector<Source> clouds;
 };
 
 struct Combiner {
@@ -162,23 +171,156 @@ struct Combiner {
     }
 };
 
-struct GeosetView {
-    uint32_t material;
-    uint16_t flags;
-    uint32_t counts[3];
-    uint32_t vertexCount;
-    uint32_t fvf;
-    uint32_t groupCount;
-    uint32_t boneRefs;
-    const uint8_t * levels[3];
-    const uint8_t * vertices;
-    const uint8_t * groups;
-    const uint8_t * bones;
-};
+template <class T>
+void Put (std::vector<uint8_t> * out, const T & value) {
+    out->insert(out->end(), (const uint8_t *)&value, (const uint8_t *)&value + sizeof(T));
+}
 
-GeosetView View (const ModelGeom * geom, unsigned g) {
+// Writes one combo's geoset record; false when a limit is hit.
+bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, std::vector<uint8_t> * out) {
+    const uint32_t fvf = combo.fvf | GR_FVF_GROUP;
+    const unsigned stride = GrFvfGetStride(fvf);
+    std::vector<std::array<uint32_t, GROUP_TRANSFORMS_MAX>> groups;
+    std::vector<uint32_t> groupSizes;
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> levels[3];
+    std::map<uint64_t, std::vector<uint32_t>> seamCopies;
+    uint16_t flags = 0xffff;
+    for (const Source & s : combo.sources) {
+        MdlGeosetView v = IMdlGeosetView(s.geom, s.geoset);
+        flags &= v.flags;
+        // The part's groups in the combined table.
+        std::vector<uint32_t> groupMap;
+        uint32_t bone = 0;
+        for (uint32_t g = 0; g < std::max(v.groupCount, 1u); ++g) {
+            uint32_t count = v.groupCount ? MdlRead<uint32_t>(v.groups + 4 * g) : 1;
+            std::array<uint32_t, GROUP_TRANSFORMS_MAX> ids;
+            ids.fill(0xffffffff);
+            for (uint32_t k = 0; k < count && k < GROUP_TRANSFORMS_MAX; ++k) {
+                ids[k] = bone < v.boneRefs ? MdlRead<uint32_t>(v.bones + 4 * (bone)) : 0;
+                ++bone;
+            }
+            // Unused places hold the largest value: they sort last.
+            std::sort(ids.begin(), ids.end());
+            auto it = std::find(groups.begin(), groups.end(), ids);
+            if (it == groups.end()) {
+                groups.push_back(ids);
+                groupSizes.push_back(std::min(count, GROUP_TRANSFORMS_MAX));
+                it = groups.end() - 1;
+            }
+            groupMap.push_back((uint32_t)(it - groups.begin()));
+        }
+        if (groups.size() > GROUPS_MAX) {
+            c->Fail("Too many groups");
+            return false;
+        }
+        // The seam key of each vertex that has one.
+        std::map<uint32_t, uint64_t> seamKeys;
+        for (uint32_t e = 0; e < v.seamCount; ++e) {
+            const uint8_t * seam = v.seams + 12ull * e;
+            uint32_t vertex = MdlRead<uint32_t>(seam);
+            if (vertex < v.vertexCount)
+                seamKeys.emplace(vertex, (uint64_t)MdlRead<uint32_t>(seam + 4) << 32 | MdlRead<uint32_t>(seam + 8));
+        }
+        // Position, the combined group, then every other component as the
+        // part has it. A seam vertex met before in the combo with the same
+        // texture coordinates is that vertex; another copy takes the first
+        // copy's position and normal, so that the pieces meet.
+        const unsigned sourceStride = GrFvfGetStride(v.fvf);
+        const unsigned restAt = (v.fvf & GR_FVF_GROUP) ? 16 : 12;
+        std::vector<uint32_t> remap(v.vertexCount);
+        std::vector<uint8_t> candidate(stride);
+        for (uint32_t k = 0; k < v.vertexCount; ++k) {
+            const uint8_t * src = v.vertices + (size_t)sourceStride * k;
+            uint32_t group = (v.fvf & GR_FVF_GROUP) ? MdlRead<uint32_t>(src + 12) : 0;
+            uint32_t mapped = group < groupMap.size() ? groupMap[group] : 0;
+            memcpy(candidate.data(), src, 12);
+            memcpy(candidate.data() + 12, &mapped, 4);
+            memcpy(candidate.data() + 16, src + restAt, sourceStride - restAt);
+            auto seam = seamKeys.find(k);
+            uint32_t index = (uint32_t)(vertices.size() / stride);
+            if (seam != seamKeys.end()) {
+                std::vector<uint32_t> & copies = seamCopies[seam->second];
+                for (uint32_t copy : copies) {
+                    if (MdlFvfTexCoordsEqual(fvf, stride, vertices.data() + (size_t)stride * copy, candidate.data())) {
+                        index = copy;
+                        break;
+                    }
+                }
+                if (index == vertices.size() / stride) {
+                    if (!copies.empty()) {
+                        const uint8_t * first = vertices.data() + (size_t)stride * copies[0];
+                        memcpy(candidate.data(), first, 12);
+                        if (fvf & GR_FVF_NORMAL)
+                            memcpy(candidate.data() + 16, first + 16, 12);
+                    }
+                    copies.push_back(index);
+                }
+            }
+            if (index == vertices.size() / stride) {
+                if (index >= VERTICES_MAX) {
+                    c->Fail("too many vertices for combine");
+                    return false;
+                }
+                vertices.insert(vertices.end(), candidate.begin(), candidate.end());
+            }
+            remap[k] = index;
+        }
+        for (unsigned l = 0; l < 3; ++l) {
+            for (uint32_t i = 0; i < v.counts[l]; ++i) {
+                uint16_t source = MdlRead<uint16_t>(v.levels[l] + 2 * i);
+                levels[l].push_back((uint16_t)(source < remap.size() ? remap[source] : 0));
+            }
+        }
+    }
+    const uint32_t vertexCount = (uint32_t)(vertices.size() / stride);
+    uint32_t boneRefs = 0;
+    for (uint32_t n : groupSizes)
+        boneRefs += n;
+    Put(out, material);
+    Put(out, (uint16_t)(flags & 1));
+    const uint32_t header[8] = { (uint32_t)levels[0].size(), (uint32_t)levels[1].size(), (uint32_t)levels[2].size(), vertexCount, fvf, (uint32_t)groups.size(), boneRefs, 0 };
+    out->insert(out->end(), (const uint8_t *)header, (const uint8_t *)header + sizeof(header));
+    for (unsigned l = 0; l < 3; ++l) {
+        if (l && levels[l].size() == levels[l - 1].size())
+            continue;
+        out->insert(out->end(), (const uint8_t *)levels[l].data(), (const uint8_t *)levels[l].data() + 2 * levels[l].size());
+    }
+    out->insert(out->end(), vertices.begin(), vertices.end());
+    for (uint32_t n : groupSizes)
+        Put(out, n);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (uint32_t k = 0; k < groupSizes[g]; ++k)
+            Put(out, groups[g][k]);
+    }
+    return true;
+}
+
+// The visibility track of each object of a kind of a part (0: always
+// shown).
+std::vector<uint32_t> Tracks (const ModelGeom * part, uint32_t kind, unsigned count) {
+    std::vector<uint32_t> tracks(count, 0);
+    size_t at = 0;
+    const std::vector<uint8_t> & lists = part->m_visibilityLists;
+    for (uint32_t t = 0; t < part->m_visibilityListCount && at + 4 <= lists.size(); ++t) {
+        uint32_t objects = MdlRead<uint32_t>(lists.data() + at);
+        at += 4;
+        for (uint32_t k = 0; k < objects && at + 8 <= lists.size(); ++k, at += 8) {
+            uint32_t type = MdlRead<uint32_t>(lists.data() + at), index = MdlRead<uint32_t>(lists.data() + at + 4);
+            if (type == VIS_UNSUPPORTED && kind == VIS_GEOSET)
+                LogMsg(2, "unsupported visobject");
+            else if (type == kind && index < tracks.size())
+                tracks[index] = t + 1;
+        }
+    }
+    return tracks;
+}
+
+} // namespace
+
+MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned g) {
     const uint8_t * p = geom->Geoset(g);
-    GeosetView v;
+    MdlGeosetView v;
     v.material = MdlRead<uint16_t>(p);
     v.flags = MdlRead<uint16_t>(p + 2);
     for (unsigned l = 0; l < 3; ++l)
@@ -187,6 +329,7 @@ GeosetView View (const ModelGeom * geom, unsigned g) {
     v.fvf = MdlRead<uint32_t>(p + 20);
     v.groupCount = MdlRead<uint32_t>(p + 24);
     v.boneRefs = MdlRead<uint32_t>(p + 28);
+    v.seamCount = MdlRead<uint32_t>(p + 32);
     const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
     v.levels[0] = at;
     at += 2ull * v.counts[0];
@@ -204,116 +347,9 @@ GeosetView View (const ModelGeom * geom, unsigned g) {
     at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
     v.groups = at;
     v.bones = at + 4ull * v.groupCount;
+    v.seams = v.bones + 4ull * v.boneRefs;
     return v;
 }
-
-template <class T>
-void Put (std::vector<uint8_t> * out, const T & value) {
-    out->insert(out->end(), (const uint8_t *)&value, (const uint8_t *)&value + sizeof(T));
-}
-
-// Writes one combo's geoset record; false when a limit is hit.
-bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, std::vector<uint8_t> * out) {
-    const uint32_t fvf = combo.fvf | GR_FVF_GROUP;
-    const unsigned stride = GrFvfGetStride(fvf);
-    std::vector<std::array<uint32_t, GROUP_TRANSFORMS_MAX>> groups;
-    std::vector<uint32_t> groupSizes;
-    std::vector<uint8_t> vertices;
-    std::vector<uint16_t> levels[3];
-    uint32_t vertexBase = 0;
-    uint16_t flags = 0xffff;
-    for (const Source & s : combo.sources) {
-        GeosetView v = View(s.geom, s.geoset);
-        flags &= v.flags;
-        // The part's groups in the combined table.
-        std::vector<uint32_t> groupMap;
-        uint32_t bone = 0;
-        for (uint32_t g = 0; g < std::max(v.groupCount, 1u); ++g) {
-            uint32_t count = v.groupCount ? MdlRead<uint32_t>(v.groups + 4 * g) : 1;
-            std::array<uint32_t, GROUP_TRANSFORMS_MAX> ids;
-            ids.fill(0xffffffff);
-            for (uint32_t k = 0; k < count && k < GROUP_TRANSFORMS_MAX; ++k) {
-                ids[k] = bone < v.boneRefs ? MdlRead<uint32_t>(v.bones + 4 * (bone)) : 0;
-                ++bone;
-            }
-            std::sort(ids.begin(), ids.begin() + std::min(count, GROUP_TRANSFORMS_MAX));
-            auto it = std::find(groups.begin(), groups.end(), ids);
-            if (it == groups.end()) {
-                groups.push_back(ids);
-                groupSizes.push_back(std::min(count, GROUP_TRANSFORMS_MAX));
-                it = groups.end() - 1;
-            }
-            groupMap.push_back((uint32_t)(it - groups.begin()));
-        }
-        if (groups.size() > GROUPS_MAX) {
-            c->Fail("Too many groups");
-            return false;
-        }
-        if (vertexBase + v.vertexCount > VERTICES_MAX) {
-            c->Fail("too many vertices for combine");
-            return false;
-        }
-        // Position, the combined group, then every other component as the
-        // part has it.
-        const unsigned sourceStride = GrFvfGetStride(v.fvf);
-        const unsigned restAt = (v.fvf & GR_FVF_GROUP) ? 16 : 12;
-        for (uint32_t k = 0; k < v.vertexCount; ++k) {
-            const uint8_t * src = v.vertices + (size_t)sourceStride * k;
-            uint32_t group = (v.fvf & GR_FVF_GROUP) ? MdlRead<uint32_t>(src + 12) : 0;
-            uint32_t mapped = group < groupMap.size() ? groupMap[group] : 0;
-            vertices.insert(vertices.end(), src, src + 12);
-            Put(&vertices, mapped);
-            vertices.insert(vertices.end(), src + restAt, src + sourceStride);
-        }
-        for (unsigned l = 0; l < 3; ++l) {
-            for (uint32_t i = 0; i < v.counts[l]; ++i)
-                levels[l].push_back((uint16_t)(MdlRead<uint16_t>(v.levels[l] + 2 * i) + vertexBase));
-        }
-        vertexBase += v.vertexCount;
-    }
-    (void)stride;
-    uint32_t boneRefs = 0;
-    for (uint32_t n : groupSizes)
-        boneRefs += n;
-    Put(out, material);
-    Put(out, (uint16_t)(flags & 1));
-    const uint32_t header[8] = { (uint32_t)levels[0].size(), (uint32_t)levels[1].size(), (uint32_t)levels[2].size(), vertexBase, fvf, (uint32_t)groups.size(), boneRefs, 0 };
-    out->insert(out->end(), (const uint8_t *)header, (const uint8_t *)header + sizeof(header));
-    for (unsigned l = 0; l < 3; ++l) {
-        if (l && levels[l].size() == levels[l - 1].size())
-            continue;
-        out->insert(out->end(), (const uint8_t *)levels[l].data(), (const uint8_t *)levels[l].data() + 2 * levels[l].size());
-    }
-    out->insert(out->end(), vertices.begin(), vertices.end());
-    for (uint32_t n : groupSizes)
-        Put(out, n);
-    for (size_t g = 0; g < groups.size(); ++g) {
-        for (uint32_t k = 0; k < groupSizes[g]; ++k)
-            Put(out, groups[g][k]);
-    }
-    return true;
-}
-
-// The visibility track of each geoset of a part (0: always shown).
-std::vector<uint32_t> GeosetTracks (const ModelGeom * part) {
-    std::vector<uint32_t> tracks(part->GeosetCount(), 0);
-    size_t at = 0;
-    const std::vector<uint8_t> & lists = part->m_visibilityLists;
-    for (uint32_t t = 0; t < part->m_visibilityListCount && at + 4 <= lists.size(); ++t) {
-        uint32_t count = MdlRead<uint32_t>(lists.data() + at);
-        at += 4;
-        for (uint32_t k = 0; k < count && at + 8 <= lists.size(); ++k, at += 8) {
-            uint32_t type = MdlRead<uint32_t>(lists.data() + at), index = MdlRead<uint32_t>(lists.data() + at + 4);
-            if (type == VIS_UNSUPPORTED)
-                LogMsg(2, "unsupported visobject");
-            else if (type == VIS_GEOSET && index < tracks.size())
-                tracks[index] = t + 1;
-        }
-    }
-    return tracks;
-}
-
-} // namespace
 
 bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], const ModelSkel * base, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[]) {
     Combiner c;
@@ -335,17 +371,33 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         out->m_boneCount = std::max(out->m_boneCount, part->m_boneCount);
         out->m_visibilityListCount = std::max(out->m_visibilityListCount, part->m_visibilityListCount);
         const std::vector<uint32_t> textureMap = c.MapTextures(part);
-        const std::vector<uint32_t> tracks = GeosetTracks(part);
+        const unsigned materialCount = (unsigned)(part->m_layeredMaterials.size() / 7 + part->m_binaryMaterials.size() / 9);
+        auto comboOf = [&] (uint32_t material, uint32_t track) -> Combo * {
+            if (material >= materialCount || ((part->m_classFlags & CLASS_SLOT_CHECK) && Combiner::UsesMissingSlot(part, material, available)))
+                return nullptr;
+            return c.ComboFor(part, material, track, textureMap);
+        };
+        const std::vector<uint32_t> cloudTracks = Tracks(part, VIS_CLOUD, part->m_cloudCount);
+        for (uint32_t k = 0; k < part->m_cloudCount && CLOUD_BYTES * (k + 1ull) <= part->m_clouds.size(); ++k) {
+            if (Combo * combo = comboOf(MdlRead<uint32_t>(part->m_clouds.data() + CLOUD_BYTES * k + 8), cloudTracks[k]))
+                combo->clouds.push_back({ part, k });
+        }
+        const std::vector<uint32_t> clothTracks = Tracks(part, VIS_CLOTH, part->m_clothCount);
+        MdlCursor cursor = { part->m_cloths.data(), part->m_cloths.data() + part->m_cloths.size() };
+        for (uint32_t k = 0; k < part->m_clothCount; ++k) {
+            const uint8_t * start = cursor.at;
+            MdlClothView view;
+            if (!IMdlReadCloth(&cursor, &view))
+                break;
+            if (Combo * combo = comboOf(view.material, clothTracks[k]))
+                combo->cloths.emplace_back(start, cursor.at);
+        }
+        const std::vector<uint32_t> tracks = Tracks(part, VIS_GEOSET, part->GeosetCount());
         for (unsigned g = 0; g < part->GeosetCount(); ++g) {
-            const uint32_t material = part->GeosetMaterial(g);
-            if (material >= part->m_layeredMaterials.size() / 7 + part->m_binaryMaterials.size() / 9)
-                continue;
-            if ((part->m_classFlags & CLASS_SLOT_CHECK) && Combiner::UsesMissingSlot(part, material, available))
-                continue;
-            Combo * combo = c.ComboFor(part, material, tracks[g], textureMap);
+            Combo * combo = comboOf(part->GeosetMaterial(g), tracks[g]);
             if (!combo)
                 continue;
-            const uint32_t fvf = View(part, g).fvf;
+            const uint32_t fvf = IMdlGeosetView(part, g).fvf;
             if (combo->sources.empty()) {
                 combo->fvf = fvf & ~GR_FVF_GROUP;
             } else if ((fvf & ~GR_FVF_GROUP) != combo->fvf) {
@@ -400,21 +452,58 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
     }
     out->m_textureNames = c.textures;
     out->m_materialNames = c.materialFiles;
-    std::vector<std::vector<uint32_t>> trackLists(out->m_visibilityListCount);
+    // Per track, its objects {type, running number}.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> trackLists(out->m_visibilityListCount);
+    auto list = [&trackLists] (uint32_t track, uint32_t type, uint32_t index) {
+        if (track && track <= trackLists.size())
+            trackLists[track - 1].push_back({ type, index });
+    };
     for (size_t k = 0; k < c.combos.size(); ++k) {
-        if (c.combos[k].sources.empty())
-            continue;
-        out->m_geosetOffsets.push_back((uint32_t)out->m_geosets.size());
-        if (!WriteGeoset(&c, c.combos[k], (uint16_t)k, &out->m_geosets))
-            return false;
-        if (c.combos[k].track && c.combos[k].track <= trackLists.size())
-            trackLists[c.combos[k].track - 1].push_back((uint32_t)out->m_geosetOffsets.size() - 1);
+        const Combo & combo = c.combos[k];
+        if (!combo.sources.empty()) {
+            out->m_geosetOffsets.push_back((uint32_t)out->m_geosets.size());
+            if (!WriteGeoset(&c, combo, (uint16_t)k, &out->m_geosets))
+                return false;
+            list(combo.track, VIS_GEOSET, (uint32_t)out->m_geosetOffsets.size() - 1);
+        }
+        // Cloths and clouds draw with the combo's material.
+        for (const std::vector<uint8_t> & cloth : combo.cloths) {
+            size_t at = out->m_cloths.size();
+            out->m_cloths.insert(out->m_cloths.end(), cloth.begin(), cloth.end());
+            const uint32_t material = (uint32_t)k;
+            memcpy(&out->m_cloths[at + 8], &material, 4);
+            list(combo.track, VIS_CLOTH, out->m_clothCount++);
+        }
+        for (const Source & cloud : combo.clouds) {
+            if (out->m_cloudCount >= CLOUDS_MAX) {
+                c.Fail("too many clouds for combine");
+                return false;
+            }
+            const uint8_t * record = cloud.geom->m_clouds.data() + (size_t)CLOUD_BYTES * cloud.geoset;
+            size_t at = out->m_clouds.size();
+            out->m_clouds.insert(out->m_clouds.end(), record, record + CLOUD_BYTES);
+            const uint32_t material = (uint32_t)k;
+            memcpy(&out->m_clouds[at + 8], &material, 4);
+            if (MdlRead<int32_t>(record + 4) < 0)
+                out->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
+            for (size_t e = 0; e < cloud.geom->m_emitterCloud.size() && EMITTER_BYTES * (e + 1) <= cloud.geom->m_cloudEmitters.size(); ++e) {
+                if (cloud.geom->m_emitterCloud[e] != cloud.geoset)
+                    continue;
+                const uint8_t * emitter = cloud.geom->m_cloudEmitters.data() + EMITTER_BYTES * e;
+                out->m_cloudEmitters.insert(out->m_cloudEmitters.end(), emitter, emitter + EMITTER_BYTES);
+                out->m_emitterCloud.push_back((uint8_t)out->m_cloudCount);
+                out->m_emitterOrdinal.push_back(cloud.geom->m_emitterOrdinal[e]);
+            }
+            list(combo.track, VIS_CLOUD, out->m_cloudCount++);
+        }
     }
-    for (const std::vector<uint32_t> & list : trackLists) {
-        Put(&out->m_visibilityLists, (uint32_t)list.size());
-        for (uint32_t g : list) {
-            Put(&out->m_visibilityLists, VIS_GEOSET);
-            Put(&out->m_visibilityLists, g);
+    if (out->m_cloudCount || out->m_clothCount)
+        out->m_geometryFlags |= MODEL_GEOMETRY_FLAG_ANIMATED;
+    for (const auto & objects : trackLists) {
+        Put(&out->m_visibilityLists, (uint32_t)objects.size());
+        for (const auto & o : objects) {
+            Put(&out->m_visibilityLists, o.first);
+            Put(&out->m_visibilityLists, o.second);
         }
     }
     out->m_modelSignature = base->m_modelSignature;

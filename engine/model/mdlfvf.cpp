@@ -76,7 +76,9 @@ bool MdlFvfInterleave (void * dest, uint32_t grFvf, unsigned destStride, unsigne
 }
 
 bool MdlFvfTexCoordsEqual (uint32_t grFvf, unsigned stride, const void * vertexA, const void * vertexB) {
-    ASSERT(grFvf & GR_FVF_TEXCOORDS);
+    // Vertices without texture sets have nothing that could differ.
+    if (!(grFvf & GR_FVF_TEXCOORDS))
+        return true;
     const float tolerance = 0.00390625f;
     const auto * a = (const uint8_t *)vertexA;
     const auto * b = (const uint8_t *)vertexB;

@@ -35,9 +35,9 @@ unsigned MdlFvfBuild (bool hasNormal, bool hasTangent, bool hasBitangent, bool h
 // do not add up to the vertex count.
 [[nodiscard]] bool MdlFvfInterleave (void * dest, uint32_t grFvf, unsigned destStride, unsigned vertexCount, const float * positions, const float * normals, const float * tangents, const float * bitangents, const float * const texCoordSets[], unsigned groupCount, const uint32_t groupVertexCounts[]);
 
-// Whether two vertices of grFvf (which has a texture set) have the same
-// texture coordinates: every float from the first set to the stride
-// within 1/256.
+// Whether two vertices of grFvf have the same texture coordinates: every
+// float from the first set to the stride within 1/256 (true without a
+// texture set).
 bool MdlFvfTexCoordsEqual (uint32_t grFvf, unsigned stride, const void * vertexA, const void * vertexB);
 
 // The distance of a model whose file gives none, from its first bounding

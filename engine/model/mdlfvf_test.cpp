@@ -103,6 +103,9 @@ TEST(MdlFvf, TexCoordsEqual) {
         float b[7] = { 9, 9, 9, c.b[0], c.b[1], c.b[2], c.b[3] };
         EXPECT_EQ(MdlFvfTexCoordsEqual(fvf, stride, a, b), c.equal) << c.b[0] << " " << c.b[3];
     }
+    // Without texture sets: equal, whatever the bytes.
+    const float b[7] = { 1, 2, 3, 4, 5, 6, 7 };
+    EXPECT_TRUE(MdlFvfTexCoordsEqual(GR_FVF_POSITION | GR_FVF_NORMAL, 24, a, b));
 }
 
 TEST(MdlFvf, DefaultDistance) {

@@ -152,6 +152,8 @@ void IModelBuild (IModel * model);
 // applied alpha chooses.
 void IModelApplyMaterials (IModel * model);
 void IModelSetAlpha (IModel * model, uint32_t alpha, bool request);
+// Lets both material sets go (the record's flags lose the opaque set's).
+void IModelReleaseSets (IModel * model);
 // Binds the cloud emitters of type 2 of link's geometry to parent's
 // geoset submodels (null: unbinds).
 void IModelBindEmitters (IModel * link, IModel * parent);
@@ -160,6 +162,36 @@ void IModelBindEmitters (IModel * link, IModel * parent);
 std::vector<uint32_t> IModelComponentMaterials (const IModel * model);
 // The 32-bit id the graphics model is named by in diagnostics.
 uint32_t IModelDebugId (const IModel * model);
+
+// A processed geoset record of a geometry: its header words and where
+// its sections start (the record may be unaligned).
+struct MdlGeosetView {
+    uint32_t material;
+    uint16_t flags;
+    uint32_t counts[3];
+    uint32_t vertexCount;
+    uint32_t fvf;
+    uint32_t groupCount;
+    uint32_t boneRefs;
+    uint32_t seamCount;
+    const uint8_t * levels[3];
+    const uint8_t * vertices;
+    const uint8_t * groups;
+    const uint8_t * bones;
+    // {u32 vertex, two u32 words of the seam key} each.
+    const uint8_t * seams;
+};
+MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned geoset);
+
+// A processed cloth record, every section inside the block the cursor
+// reads; the cursor moves past it.
+struct MdlClothView {
+    uint32_t groupCount, transformCount, material;
+    uint8_t flags;
+    unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
+    const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
+};
+bool IMdlReadCloth (struct MdlCursor * c, MdlClothView * v);
 
 // Combines the part geometries onto the base skeleton into out (empty):
 // parts of another skeleton or visibility set, and parts with lights,

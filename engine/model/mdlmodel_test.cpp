@@ -3,6 +3,7 @@
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/testmutate.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grlocal.h"
@@ -187,13 +188,25 @@ TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
     EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iAlphaMtls, 1)));
     HandleClose(model);
 
-    // A cloth whose material is past the table: not ready, logged.
-    CLogCapture log;
-    HModel bad = Create(0x5008);
-    EXPECT_FALSE(ModelIsReady(bad));
-    EXPECT_TRUE(IModelFromHandle(bad)->m_iCloths.empty());
-    EXPECT_TRUE(log.Contains("cloth's material is past the material table"));
-    HandleClose(bad);
+    // A cloth whose material is past the table, or whose transform is past
+    // the transform slots: not ready, logged.
+    mdltest::PackedCloth distant = mdltest::Sheet(3, 3);
+    distant.material = 1;
+    distant.table2 = { 100000 };
+    file.geometry.clothBlock = mdltest::Block({ distant.Bytes() });
+    Store(0x5009, file);
+    const struct {
+        FileId id;
+        const char * logged;
+    } bad[] = { { 0x5008, "cloth's material is past the material table" }, { 0x5009, "cloth's transform is past the transform slots" } };
+    for (const auto & b : bad) {
+        CLogCapture log;
+        HModel refused = Create(b.id);
+        EXPECT_FALSE(ModelIsReady(refused));
+        EXPECT_TRUE(IModelFromHandle(refused)->m_iCloths.empty());
+        EXPECT_TRUE(log.Contains(b.logged)) << b.logged;
+        HandleClose(refused);
+    }
 }
 
 // A cloud record of the given scale and flipbook.
@@ -257,6 +270,40 @@ TEST_F(MdlModelTest, CloudsAndStreaks) {
         }
         HandleClose(model);
     }
+}
+
+TEST_F(MdlModelTest, Lightnings) {
+    ModelFile file;
+    file.geometry.flags |= MDL_GEOMETRY_LIGHTNINGS;
+    std::vector<uint8_t> & l = file.geometry.lightning;
+    l.assign(48 + 24 + 16, 0);
+    auto f32 = [&l] (unsigned at, float v) { memcpy(&l[at], &v, 4); };
+    auto u32 = [&l] (unsigned at, uint32_t v) { memcpy(&l[at], &v, 4); };
+    u32(4, 1);
+    u32(8, (uint32_t)-1);
+    f32(12, 0.1f);
+    f32(16, 0.2f);
+    u32(24, 8);
+    f32(32, 50);
+    f32(36, 2);
+    f32(48 + 8, 0.5f);
+    u32(48 + 20, 1);
+    Store(0x5400, file);
+    u32(4, 9);
+    Store(0x5401, file);
+    HModel model = Create(0x5400);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    ASSERT_EQ(r->m_iLightnings.size(), 1u);
+    EXPECT_EQ(IGrLightningGetTargetCount(r->m_iLightnings[0]), 1u);
+    EXPECT_EQ(IGrLightningGetSourcePeriod(r->m_iLightnings[0], 0), 0.5f);
+    EXPECT_EQ(Submodels(model), 3u);
+    HandleClose(model);
+    CLogCapture log;
+    HModel bad = Create(0x5401);
+    EXPECT_FALSE(ModelIsReady(bad));
+    EXPECT_TRUE(log.Contains("lightning's material"));
+    HandleClose(bad);
 }
 
 TEST_F(MdlModelTest, DataIsSharedAndReusedBeforeThePurge) {
@@ -477,6 +524,32 @@ TEST_F(MdlModelTest, CachedSetsLiveTenSecondsOfModelTime) {
     ModelSetTextureMode(0);
 }
 
+TEST_F(MdlModelTest, ATextureSourceRebuildsTheSets) {
+    Store(0x5061, ModelFile());
+    HModel model = Create(0x5061, MODEL_CREATE_SHOW_AT_ONCE);
+    IModel * r = IModelFromHandle(model);
+    // The first material's layer draws slot 0.
+    r->m_geom->m_layers[MODEL_LAYER_TEX_TYPE][0] = 0;
+    const IMdlTexMtlSet * before = r->m_iOpaqueMtls;
+    const uint32_t color = 0xff123456;
+    HGrTexture given = GrTextureCreateSolid(&color);
+    ModelSetTextureSource(model, 0, given);
+    EXPECT_NE(r->m_iOpaqueMtls, before);
+    ASSERT_TRUE(r->m_blit[0]);
+    uint32_t op = 0, flags = 0;
+    int32_t zero = 0;
+    HGrMaterial expected = GrMaterialCreate(1, &r->m_blit[0], &op, &flags, &zero, &zero, 0x80, 2);
+    EXPECT_EQ(IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 0)), IGrMaterialFromHandle(expected));
+    EXPECT_EQ(SubmodelMaterial(model, 0), IGrMaterialFromHandle(expected));
+    // The geometry's own slot texture was never needed.
+    EXPECT_FALSE(r->m_geom->m_slotTexs[0]);
+    // Out of range: the fatal check.
+    EXPECT_EQ(AssertionOf([&] { ModelSetTextureSource(model, 6, given); }), "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    HandleClose(expected);
+    HandleClose(given);
+    HandleClose(model);
+}
+
 TEST_F(MdlModelTest, FullTexturesCount) {
     Store(0x5060, ModelFile());
     HModel model = Create(0x5060);
@@ -509,9 +582,14 @@ TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
     ModelFile file;
     mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
     sheet.material = 1;
-    file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY | MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_STREAKS | MDL_GEOMETRY_LIGHTNINGS | MDL_GEOMETRY_LIGHTS;
     file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
     file.geometry.visibilityLists = { 1, 0, 2 };
+    file.geometry.cloudRecord = CloudRecord(1, 2, 3);
+    file.geometry.streaks[0] = 1;
+    file.geometry.streaks[1] = 2;
+    file.geometry.lightning.assign(48 + 24 + 16, 0);
+    file.geometry.lights = { std::vector<uint8_t>(28, 0) };
     ModelFile skeletonOnly;
     skeletonOnly.withGeometry = false;
     Store(0x5200, skeletonOnly);
@@ -623,6 +701,80 @@ TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
     ASSERT_EQ(geom->m_visibilityLists.size(), 2u * 12);
     EXPECT_EQ(Word(geom->m_visibilityLists.data(), 8), 0u);
     EXPECT_EQ(Word(geom->m_visibilityLists.data(), 20), 1u);
+    HandleClose(model);
+}
+
+TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
+    ModelFile first, second;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    first.geometry.flags |= MDL_GEOMETRY_CLOTHS;
+    first.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    second.geometry.flags |= MDL_GEOMETRY_CLOUDS;
+    second.geometry.cloudRecord = CloudRecord(1, 0, 0);
+    Store(0x5141, first);
+    Store(0x5142, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5141, 0x5142 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    const ModelGeom * geom = Geom(model);
+    EXPECT_EQ(geom->m_clothCount, 1u);
+    EXPECT_EQ(geom->m_cloudCount, 1u);
+    EXPECT_EQ(geom->m_emitterCloud.size(), 2u);
+    // The cloth's material is the geosets' one; the cloud's was marked for
+    // clouds when loaded and stands apart.
+    EXPECT_EQ(Word(geom->m_cloths.data(), 8), 0u);
+    EXPECT_EQ(Word(geom->m_clouds.data(), 8), 1u);
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
+    IModel * r = IModelFromHandle(model);
+    EXPECT_EQ(r->m_iCloths.size(), 1u);
+    EXPECT_EQ(r->m_clouds.size(), 1u);
+    HandleClose(model);
+}
+
+TEST_F(MdlCompositeTest, SeamVerticesAreWelded) {
+    ModelFile first, second;
+    for (ModelFile * f : { &first, &second }) {
+        mdltest::Geoset g = mdltest::Grid(1, 1);
+        g.material = 0;
+        g.seamVertices = { 1, 3 };
+        g.seamKeys = { 11, 13 };
+        f->geometry.geosets = { g };
+        f->geometry.layeredLayers = { 1 };
+    }
+    // The second piece lies a little apart; its vertex 3 has other
+    // texture coordinates.
+    for (size_t k = 0; k < second.geometry.geosets[0].positions.size(); k += 3)
+        second.geometry.geosets[0].positions[k] += 0.25f;
+    second.geometry.geosets[0].uvs[6] += 0.5f;
+    Store(0x5131, first);
+    Store(0x5132, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5131, 0x5132 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    const uint8_t * g = Geom(model)->Geoset(0);
+    // Vertex 1 of the second piece is vertex 1 of the first; its vertex 3
+    // is a vertex of its own at the first piece's vertex 3.
+    ASSERT_EQ(Word(g, 16), 7u);
+    const uint32_t fvf = Word(g, 20);
+    const unsigned stride = GrFvfGetStride(fvf);
+    const uint8_t * indices = g + MDL_GEOSET_HEADER_BYTES;
+    const uint8_t * vertices = indices + 2 * Word(g, 4);
+    const mdltest::Geoset & a = first.geometry.geosets[0];
+    std::vector<uint16_t> second6(6);
+    memcpy(second6.data(), indices + 2 * a.indices.size(), 12);
+    for (size_t i = 0; i < 6; ++i) {
+        uint16_t source = second.geometry.geosets[0].indices[i];
+        if (source == 1) {
+            EXPECT_EQ(second6[i], 1u);
+        }
+        if (source == 3) {
+            EXPECT_EQ(second6[i], 6u);
+            EXPECT_EQ(memcmp(vertices + (size_t)stride * 6, vertices + (size_t)stride * 3, 12), 0);
+        }
+    }
     HandleClose(model);
 }
 

@@ -64,6 +64,8 @@ struct Geoset {
     std::vector<uint8_t> boneCounts;
     std::vector<uint8_t> boneIndices;
     std::vector<uint32_t> seamVertices;
+    // The first key word of each seam vertex (0x1234 past them).
+    std::vector<uint32_t> seamKeys;
     // Breaks the packed form after packing.
     std::function<void(std::vector<uint8_t> *)> damage;
 
@@ -129,9 +131,9 @@ struct Geoset {
         put(groupVertices.data(), 2 * groupVertices.size());
         put(boneCounts.data(), boneCounts.size());
         put(boneIndices.data(), boneIndices.size());
-        for (uint32_t s : seamVertices) {
-            put32(s);
-            put32(0x1234);
+        for (size_t s = 0; s < seamVertices.size(); ++s) {
+            put32(seamVertices[s]);
+            put32(s < seamKeys.size() ? seamKeys[s] : 0x1234);
             put32(0x5678);
         }
         if (damage)
@@ -271,6 +273,9 @@ struct Geometry {
     // streak rows; zeros past them.
     std::vector<uint8_t> cloudRecord;
     std::vector<uint8_t> streakBytes;
+    // The lightning's record, source and target (48 + 24 + 16 bytes;
+    // zeros past them), flag MDL_GEOMETRY_LIGHTNINGS.
+    std::vector<uint8_t> lightning;
     // The cloth block as Block gives it (flag MDL_GEOMETRY_CLOTHS).
     std::vector<uint8_t> clothBlock;
     // Header overrides after the counts are written: offset, byte.
@@ -329,6 +334,18 @@ struct Geometry {
         }
         if (flags & MDL_GEOMETRY_CLOTHS)
             put(clothBlock.data(), clothBlock.size());
+        if (flags & MDL_GEOMETRY_LIGHTNINGS) {
+            // One lightning of one source and one target.
+            put32(1);
+            put32(1);
+            put32(1);
+            std::vector<uint8_t> record = lightning;
+            record.resize(48 + 24 + 16, 0);
+            uint32_t one = 1;
+            memcpy(&record[40], &one, 4);
+            memcpy(&record[44], &one, 4);
+            put(record.data(), record.size());
+        }
         if (flags & MDL_GEOMETRY_GEOSETS) {
             put32((uint32_t)geosets.size());
             for (auto & g : geosets) {

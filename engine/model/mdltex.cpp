@@ -261,15 +261,7 @@ void IMdlTexSetTextureSource (IModel * model, unsigned slot, HGrTexture texture)
     ASSERT(slot < MODEL_NUM_TEX_BLITIDS);
     if (slot >= MODEL_NUM_TEX_BLITIDS)
         return;
-    if (model->m_iOpaqueMtls) {
-        model->m_flags &= ~IMdlTexSetResultFlags(model->m_iOpaqueMtls);
-        IMdlTexReleaseMtlSet(model->m_geom, model->m_iOpaqueMtls);
-        model->m_iOpaqueMtls = nullptr;
-    }
-    if (model->m_iAlphaMtls) {
-        IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
-        model->m_iAlphaMtls = nullptr;
-    }
+    IModelReleaseSets(model);
     HandleCloseSafe(model->m_blit[slot]);
     model->m_blit[slot] = texture ? GrTextureDuplicate(texture) : nullptr;
     IMdlTexLoadGeometryTextures(model->m_geom, model->m_flags & MODEL_CREATE_TEXTURE_FLAG, model->m_blit, model->m_flags);

@@ -119,6 +119,14 @@ TEST_F(MdlTexBuildTest, KeyZeroIsThePlainMaterial) {
     EXPECT_EQ(Of(built), Of(Plain({ Tex(0), Tex(1) }, { 0, 13 }, { 0x12, 0x24 }, { 0, 1 }, 0x80 | 0x2000, 3)));
 }
 
+// File flags the graphics core would refuse (an argument without its
+// operation argument, the identity texture without one, both colour
+// arguments) are dropped, not handed on.
+TEST_F(MdlTexBuildTest, LayerFlagsTheCoreRefusesAreDropped) {
+    AddMaterial(0x80, 3, 0, { { 0, 0x8 }, { 13, 0x200000 }, { 13, 0x2 | 0x28 } });
+    EXPECT_EQ(Of(Build(0)), Of(Plain({ Tex(0), Tex(0), Tex(0) }, { 0, 13, 13 }, { 0, 0, 0 }, { 0, 0, 0 }, 0x80, 3)));
+}
+
 TEST_F(MdlTexBuildTest, TranslucentRules) {
     struct Case {
         const char * what;
@@ -311,6 +319,33 @@ TEST_F(MdlTexEffectTest, BinaryMaterials) {
     Build(1, 0);
     EXPECT_TRUE(log.Contains("no effect found for 0x1"));
     EXPECT_EQ(Of(IMdlTexSetMaterial(m_set, 0)), Of(IMdlTexStatics().fallbackMtl));
+}
+
+TEST_F(MdlTexEffectTest, AnimatedParametersPastTheRows) {
+    mdltest::EffectsFile f = mdltest::SampleEffects();
+    // Effect 7's entry binds row first + 5 of a material of 4 rows; effect
+    // 1 has the same entry.
+    f.effects[0].materials[1].params = { { 1, 4, 5 }, { 1, 4, 1 } };
+    mdltest::Effect one = f.effects[0];
+    one.id = 1;
+    f.effects.push_back(one);
+    LoadEffects(f);
+    m_geom->m_materialNames = { L"..\\m\\a.amat" };
+    m_geom->m_binaryMaterials = { 0x80, 1, 0, 1, 0, 0, 0, 4, 0 };
+    m_geom->m_textureRefs = { 0, 1, 6 };
+    for (uint32_t r = 0; r < 4; ++r)
+        m_geom->m_constantRows.insert(m_geom->m_constantRows.end(), { 0, 0, 0, 0, r });
+    // A generic key binds row 0 in its place; key 1 leaves it out.
+    Build(7, 0);
+    ASSERT_EQ(m_set->constEnd[0] - m_set->constFirst[0], 2u);
+    EXPECT_EQ(m_set->constBindings[m_set->constFirst[0]], 0u);
+    EXPECT_EQ(m_set->constBindings[m_set->constFirst[0] + 1], 1u);
+    Build(1, 0);
+    ASSERT_EQ(m_set->constEnd[0] - m_set->constFirst[0], 1u);
+    EXPECT_EQ(m_set->constBindings[m_set->constFirst[0]], 1u);
+    // Key 2 binds nothing.
+    Build(2, 0);
+    EXPECT_EQ(m_set->constEnd[0], m_set->constFirst[0]);
 }
 
 } // namespace
