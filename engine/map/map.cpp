@@ -2,9 +2,11 @@
 #include "engine/map/maplocal.h"
 
 #include "engine/map/cubemap/cubemap.h"
+#include "engine/map/environment/env.h"
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 
 #include "engine/gr/grimage.h"
@@ -400,6 +402,7 @@ void MapSetPref (unsigned pref, uint32_t value) {
                 break;
             s_prefs[pref] = on;
             MapRecord * map = MapGetRecord();
+            EnvSetFogScale(on ? MAP_FULL_DETAIL_FOG_SCALE : 1.0f);
             TerrainSetRadiusScale(on ? 2 : 1);
             TerrainSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
             break;
@@ -432,6 +435,8 @@ void MapCinematicBegin () {
     MapRecord * map = IMapGet();
     map->cinematic = 1;
     MapSetTerrainBudget(1);
+    if (map->sound)
+        MapSoundSetEnabled(map->sound, false, true);
 }
 
 void MapCinematicEnd () {
@@ -441,6 +446,8 @@ void MapCinematicEnd () {
     map->cinematic = 0;
     MapSetTerrainBudget(0);
     MapSetTerrainUpdating(true);
+    if (map->sound)
+        MapSoundSetEnabled(map->sound, true, true);
 }
 
 void MapToggleVisDebug () {

@@ -319,6 +319,8 @@ void MapPrintOccluders ();
 struct EnvLighting;
 constexpr unsigned MAP_LIGHTING_BLENDED = 0;
 constexpr unsigned MAP_LIGHTING_GLOBAL = 1;
+// The fog scale of the full-detail preference.
+constexpr float MAP_FULL_DETAIL_FOG_SCALE = 1.55f;
 void MapFadeEnvironment (uint32_t fromTag, uint32_t toTag, float seconds);
 // A fireworks night: four particle textures, the sky ramp, a sound (or
 // null) and the colour mode.
@@ -330,6 +332,8 @@ void MapGetLighting (unsigned type, EnvLighting * lighting);
 // 0 the default light zone, 1 the view light zone, 2 the sun zone.
 void MapSelectLightZone (unsigned zone);
 uint32_t MapGetWaterKind ();
+// The water surface's altitude (0 without water).
+float MapGetWaterLevel ();
 // The game clients' environment switches: a fade between tagged
 // environments, the fireworks night on (mode 0 or 1) with the game's own
 // textures and sound, and off. Nothing happens without a loaded map.

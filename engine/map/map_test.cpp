@@ -1,5 +1,6 @@
 #include "engine/map/environment/env.h"
 #include "engine/map/maplocal.h"
+#include "engine/map/sound/mapsound.h"
 #include "engine/map/test/maptestmaps.h"
 
 #include "engine/map/pathex/pathex.h"
@@ -268,4 +269,19 @@ TEST_F(MapQueryTest, TheGameReachesTheEnvironmentThroughTheMap) {
     // An unknown tag is logged and changes nothing.
     EnvFade(1, 2, 0.5f);
     EXPECT_EQ(map->environment->global.settings.comp.post.bloom, bloom);
+
+    // The full-detail preference scales the fog; a cinematic silences the
+    // music and keeps the ambience.
+    MapSetPref(MAP_PREF_FULL_DETAIL, 1);
+    EXPECT_FLOAT_EQ(EnvGetFogScale(), MAP_FULL_DETAIL_FOG_SCALE);
+    MapSetPref(MAP_PREF_FULL_DETAIL, 0);
+    EXPECT_FLOAT_EQ(EnvGetFogScale(), 1.0f);
+    ASSERT_TRUE(map->sound);
+    MapCinematicBegin();
+    EXPECT_EQ(map->sound->music.enabled, 0u);
+    EXPECT_EQ(map->sound->ambient.enabled, 1u);
+    MapCinematicEnd();
+    EXPECT_EQ(map->sound->music.enabled, 1u);
+    // The test map has no water chunk: the created water stands at 0.
+    EXPECT_EQ(MapGetWaterLevel(), 0.0f);
 }

@@ -1,8 +1,9 @@
 // The map's environment as the game sees it: fades, the fireworks night,
-// lighting, light zones and the water kind, forwarded to the loaded map's
-// environment.
+// lighting, light zones, the water kind and level, forwarded to the loaded
+// map's environment and water.
 #include "engine/map/environment/env.h"
 #include "engine/map/maplocal.h"
+#include "engine/map/mapwater.h"
 
 #include "base/rtl/err.h"
 
@@ -50,6 +51,11 @@ void MapGetLighting (unsigned type, EnvLighting * lighting) {
 
 void MapSelectLightZone (unsigned zone) {
     EnvSelectLightZone(IMapGet()->environment, zone);
+}
+
+float MapGetWaterLevel () {
+    const MapRecord * map = IMapGet();
+    return map->water ? MapWaterGetLevel(map->water) : 0.0f;
 }
 
 uint32_t MapGetWaterKind () {

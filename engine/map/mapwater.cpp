@@ -271,15 +271,13 @@ void UpdateModel (Water * water, float dt, const WaterSettings & s) {
                                                                       : s.color[3];
         const uint32_t colour = (uint32_t)s.color[0] | (uint32_t)s.color[1] << 8 | (uint32_t)s.color[2] << 16 | (uint32_t)alpha << 24;
         if (colour != water->colour) {
+            // The modifiable texture takes the new colour in place: the
+            // materials keep it.
             water->colour = colour;
-            Close(&water->colourTexture);
-            water->colourTexture = GrTextureCreateSolidEx(&water->colour, COLOR_TEXTURE_FLAGS);
-            // The stages hold the old texture: the materials follow.
-            for (unsigned i = 0; i < MAP_WATER_LAYERS; ++i) {
-                HandleCloseSafe(water->materials[i]);
-                water->materials[i] = ReflectMaterial(water, i);
-            }
-            GrModelSetMaterial(water->model, 0, water->materials[water->layer]);
+            HGrTexture solid = GrTextureCreateSolid(&water->colour);
+            if (solid)
+                GrTextureCopy(water->colourTexture, { 0, 0 }, solid, 0);
+            HandleCloseSafe(solid);
         }
     }
 

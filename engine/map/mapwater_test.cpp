@@ -224,8 +224,12 @@ TEST_F(MapWaterTest, TechniqueOneKeepsItsTexturesAndCyclesItsLayers) {
     // A new colour refreshes the colour texture, not the model; full
     // alpha is kept below 255.
     s.color[3] = 255;
+    const HGrTexture colourTexture = m_water->colourTexture;
+    const HGrMaterial material = m_water->materials[0];
     (void)Update(s);
     EXPECT_EQ(m_water->model, model);
+    EXPECT_EQ(m_water->colourTexture, colourTexture);
+    EXPECT_EQ(m_water->materials[0], material);
     EXPECT_EQ(m_water->colour >> 24, 254u);
 
     // A new pattern name drops everything until the next update.

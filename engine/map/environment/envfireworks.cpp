@@ -1,5 +1,6 @@
 #include "engine/map/environment/envfireworks.h"
 
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
@@ -301,7 +302,9 @@ EnvFireworks * EnvFireworksCreate (const wchar_t * const textures[ENV_FIREWORKS_
     for (unsigned i = 0; i < ENV_FIREWORKS_ROWS; ++i) {
         fw->rows[i] = GrDynasetCreate(ENV_FIREWORKS_FVF, 0);
         geosets[i] = reinterpret_cast<HGrGeoset>(fw->rows[i]);
-        HGrTexture texture = GrTextureCreateFromFile(textures[i], 0);
+        // A row without a texture name draws plain white squares.
+        const uint32_t white = WHITE;
+        HGrTexture texture = textures && textures[i] ? GrTextureCreateFromFile(textures[i], 0) : GrTextureCreateSolid(&white);
         const uint32_t flags = ROW_TEXTURE_FLAGS;
         materials[i] = GrMaterialCreate(1, &texture, &ROW_OPS[i], &flags, nullptr, nullptr, ROW_MATERIAL_FLAGS, ROW_OPS[i] == 7 ? 9 : 10);
         HandleCloseSafe(texture);

@@ -167,6 +167,14 @@ TEST_F(EnvFireworksTest, ParticlesBecomeCameraFacingSquaresWithFadedAlpha) {
     GrDynasetUnlockIndices(m_fw->rows[1]);
 }
 
+TEST_F(EnvFireworksTest, RowsWithoutTextureNamesStillDraw) {
+    const wchar_t * const names[4] = { L"flash.tex", nullptr, nullptr, nullptr };
+    EnvFireworks * fw = EnvFireworksCreate(names, nullptr, 1);
+    ASSERT_TRUE(fw);
+    EXPECT_TRUE(fw->model);
+    EnvFireworksDestroy(fw);
+}
+
 TEST_F(EnvFireworksTest, TheModelIsAppendedForDrawing) {
     TArray<HGrModel> list;
     EnvFireworksRender(m_fw, &list);
