@@ -14,6 +14,44 @@
 constexpr uint32_t UI_CTL_MSG_SET_TINT = 0x7fffffff; // msg: const uint32_t *
 
 // ---------------------------------------------------------------------------
+// Game dialogs: UiCtlDlgProc pushed over a window with FrameAddClass, its
+// style as the class flags, draws the dialog's frame, title, close box and
+// grip and reports them to the frame system's hit test.
+
+constexpr uint32_t UI_CTL_DLG_STYLE_CLOSE = 0x01;
+constexpr uint32_t UI_CTL_DLG_STYLE_NO_ESCAPE = 0x02;
+constexpr uint32_t UI_CTL_DLG_STYLE_NO_MOVE_NOTIFY = 0x04;
+constexpr uint32_t UI_CTL_DLG_STYLE_SIZE_X = 0x08;
+constexpr uint32_t UI_CTL_DLG_STYLE_SIZE_Y = 0x10;
+constexpr uint32_t UI_CTL_DLG_STYLE_THIN = 0x20;
+constexpr uint32_t UI_CTL_DLG_STYLE_TITLE = 0x40; // implied by either size bit
+constexpr uint32_t UI_CTL_DLG_STYLE_TRANSLUCENT = 0x80;
+
+// Broadcast after the user moved or sized a dialog: {FrameId}.
+constexpr uint32_t UI_MSG_DIALOG_MOVED = 0x10000083;
+// The flag preference that keeps Escape from closing dialogs.
+constexpr unsigned UI_CTL_DLG_PREF_NO_ESCAPE = 69;
+
+// The frame system's non-client parts the dialog reports.
+constexpr uint32_t UI_CTL_PART_CLOSE = 2;
+constexpr uint32_t UI_CTL_PART_SIZE_XY = 6;
+constexpr uint32_t UI_CTL_PART_SIZE_X = 9;
+constexpr uint32_t UI_CTL_PART_SIZE_Y = 10;
+constexpr uint32_t UI_CTL_PART_CAPTION = 12;
+
+constexpr uint32_t UI_ART_DLG_FRAME = 134710;
+constexpr uint32_t UI_ART_DLG_TITLE = 134731;
+constexpr uint32_t UI_ART_DLG_BODY = 134712;
+constexpr uint32_t UI_ART_DLG_BODY_GRIP = 134711;
+constexpr uint32_t UI_ART_DLG_BODY_GRIP_X = 293020;
+constexpr uint32_t UI_ART_DLG_BODY_GRIP_Y = 293021;
+constexpr uint32_t UI_ART_DLG_BODY_TINTED = 158484;
+
+int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The engine's message box with the game's buttons and text view.
+int32_t UiCtlDlgMsgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
 // Buttons, tooltips and headings.
 
 // Class flags of UiCtlBtnProc.
