@@ -98,6 +98,65 @@ int32_t UiCtlTipButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A heading: white text in text style 8 over a band (base CtlTextProc).
 int32_t UiCtlHeadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// ---------------------------------------------------------------------------
+// Panels, separators, scroll bars, sliders, views and edit boxes.
+
+// Class flags of UiCtlBackgroundProc.
+constexpr uint32_t UI_CTL_BG_OVERLAY = 0x01;
+constexpr uint32_t UI_CTL_BG_VARIANT_A = 0x02;
+constexpr uint32_t UI_CTL_BG_VARIANT_B = 0x04;
+constexpr uint32_t UI_CTL_BG_INSET = 0x08;
+constexpr uint32_t UI_CTL_BG_VARIANT_C = 0x10;
+constexpr uint32_t UI_CTL_BG_TRANSLUCENT = 0x20;
+// Frame styles of UiCtlSeparatorProc.
+constexpr uint32_t UI_CTL_SEPARATOR_ALT = 0x1000;
+constexpr uint32_t UI_CTL_SEPARATOR_HEADING = 0x2000;
+constexpr uint32_t UI_CTL_SEPARATOR_VERTICAL = 0x4000;
+
+constexpr uint32_t UI_ART_BG = 134698;
+constexpr uint32_t UI_ART_BG_A = 134696;
+constexpr uint32_t UI_ART_BG_B = 134697;
+constexpr uint32_t UI_ART_BG_INSET = 156340;
+constexpr uint32_t UI_ART_BG_C = 191395;
+constexpr uint32_t UI_ART_BG_OVERLAY = 144524;
+constexpr uint32_t UI_ART_SEPARATOR_HEADING = 294789;
+constexpr uint32_t UI_ART_SEPARATOR_ALT = 329728;
+constexpr uint32_t UI_ART_SEPARATOR = 143760;
+constexpr uint32_t UI_ART_SCROLL_ARROWS_V = 134723;
+constexpr uint32_t UI_ART_SCROLL_ARROWS_H = 134724;
+constexpr uint32_t UI_ART_SCROLL_TRACK_V = 134725;
+constexpr uint32_t UI_ART_SCROLL_TRACK_H = 134726;
+constexpr uint32_t UI_ART_SCROLL_THUMB_V = 134727;
+constexpr uint32_t UI_ART_SCROLL_THUMB_H = 134728;
+constexpr uint32_t UI_ART_SLIDER_TRACK = 134729;
+constexpr uint32_t UI_ART_SLIDER_TRACK_DISABLED = 205451;
+constexpr uint32_t UI_ART_SLIDER_THUMB = 134730;
+constexpr uint32_t UI_ART_SLIDER_THUMB_DISABLED = 205452;
+constexpr uint32_t UI_ART_EDIT = 134716;
+constexpr uint32_t UI_ART_EDIT_FOCUS = 134717;
+constexpr uint32_t UI_ART_IME_INDICATOR = 8959;
+// The input-method indicator's images.
+constexpr unsigned UI_CTL_IME_INDICATOR_IMAGES = 24;
+// The string of the Caps Lock warning.
+constexpr uint32_t UI_TEXT_CAPS_WARNING = 42;
+
+// The panel background under a window's content, by class flags.
+int32_t UiCtlBackgroundProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A horizontal or vertical line.
+int32_t UiCtlSeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The scroll view with the game's scroll bars.
+int32_t UiCtlViewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The edit box (base CtlEditProc), which pushes UiCtlEditBoxProc.
+int32_t UiCtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The edit box's art: background, caret, selection, input-method
+// indicator, text, Caps Lock warning and children.
+int32_t UiCtlEditBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The indicator's image for a language and mode word, or -1 for none: the
+// pair comes from the system.
+int32_t UiCtlImeIndicatorImage (uint32_t language, uint32_t mode);
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];

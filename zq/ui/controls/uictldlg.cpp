@@ -232,6 +232,7 @@ int32_t UiCtlDlgMsgProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case DLG_MSG_MSG_GET_SKIN:
             ASSERT(result);
             static_cast<DlgMsgSkin *>(result)->buttonProc = UiCtlBtnProc;
+            static_cast<DlgMsgSkin *>(result)->viewProc = UiCtlViewProc;
             break;
         default:
             break;

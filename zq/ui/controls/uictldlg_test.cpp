@@ -4,6 +4,8 @@
 
 #include "zq/pref/pref.h"
 
+#include "engine/dialog/dlg.h"
+
 #include "engine/controls/ctltest.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtex2d.h"
@@ -262,6 +264,18 @@ TEST_F(Dlg, TheTitleKeyComesInBracketsOnlyWhenThere) {
     ASSERT_GT(width(plain), 0);
     EXPECT_NEAR(width(plain), measured(L"Inventory"), 2);
     EXPECT_NEAR(width(keyed), measured(L"Inventory  [I]"), 2);
+}
+
+
+TEST_F(Dlg, TheMessageBoxWearsTheGamesButtonsAndView) {
+    FrameId box = Create(0, DLG_MSG_STYLE_BTN_OK, 0, UiCtlDlgMsgProc, nullptr, { 50, 50, 400, 250 });
+    In([&] {
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(box, DLG_MSG_CHILD_OK), UiCtlBtnProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(box, DLG_MSG_CHILD_TEXT), UiCtlViewProc));
+        FrameProc scroll = nullptr;
+        FrameSendMessage(FrameGetChild(box, DLG_MSG_CHILD_TEXT), CTL_VIEW_MSG_GET_SCROLL_CLASS, nullptr, &scroll);
+        EXPECT_EQ(scroll, UiCtlScrollProc);
+    });
 }
 
 } // namespace
