@@ -157,6 +157,16 @@ int32_t UiCtlEditBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // pair comes from the system.
 int32_t UiCtlImeIndicatorImage (uint32_t language, uint32_t mode);
 
+// ---------------------------------------------------------------------------
+// Progress looks over the engine progress bar.
+
+constexpr uint32_t UI_CTL_PROGRESS_MSG_FLASH = 80; // rect look
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_COLOR = 81; // rect look; msg: ARGB as a word
+
+// The thin timer look: a black background and a foreground rectangle that
+// flashes white and settles.
+int32_t UiCtlProgressRectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];
