@@ -167,6 +167,42 @@ constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_COLOR = 81; // rect look; msg: ARGB a
 // flashes white and settles.
 int32_t UiCtlProgressRectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// ---------------------------------------------------------------------------
+// Menu buttons, paged controls, labels and overlays.
+
+constexpr uint32_t UI_CTL_MENU_BTN_STYLE_ICON_ONLY = 0x1000;
+constexpr uint32_t UI_CTL_MENU_BTN_MSG_SET_HIGHLIGHT = 70; // msg: bool as a word
+constexpr uint32_t UI_CTL_MENU_BTN_MSG_SET_VALUE = 71; // msg: value as a word
+constexpr uint32_t UI_CTL_MENU_BTN_MSG_SET_PRESSED = 72; // msg: bool as a word
+constexpr uint32_t UI_CTL_MENU_BTN_NOTIFY_RELEASED = 6;
+constexpr uint32_t UI_CTL_MENU_BTN_NOTIFY_PRESSED = 7;
+// The kinds the menu button asks its skin for (message 1, value in the
+// element's state word).
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_PRESSED = 1;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_BACKGROUND = 2;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_HIGHLIGHT = 3;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_ICON_PRESSED = 4;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_ICON = 5;
+
+constexpr uint32_t UI_ART_PAGE_TAB_SHOWN = 134721;
+constexpr uint32_t UI_ART_PAGE_TAB = 134722;
+constexpr uint32_t UI_ART_PAGE_PANEL = 134720;
+
+// A small square toggle; its art comes from a skin stacked above it. The
+// create parameter is its value word.
+int32_t UiCtlMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The game's paged control and the skins it stacks on its tab buttons and
+// pages.
+int32_t UiCtlPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlPageTabProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlPagePanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A text in text style 8 (base CtlTextProc).
+int32_t UiCtlLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Pushed on a frame: translucent except while the mouse is over it.
+int32_t UiCtlOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr float UI_CTL_OVERLAY_OPACITY = 0.7f;
+constexpr float UI_CTL_OVERLAY_FADE_SECONDS = 0.2f;
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];
