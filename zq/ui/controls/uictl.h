@@ -203,6 +203,28 @@ int32_t UiCtlOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr float UI_CTL_OVERLAY_OPACITY = 0.7f;
 constexpr float UI_CTL_OVERLAY_FADE_SECONDS = 0.2f;
 
+// ---------------------------------------------------------------------------
+// Stat rows and small procedures.
+
+constexpr uint32_t UI_CTL_STAT_MSG_SET_NAME = 70; // msg: coded text
+constexpr uint32_t UI_CTL_STAT_MSG_SET_TEXT = 71; // msg: coded text
+constexpr uint32_t UI_CTL_STAT_MSG_SET_NUMBER = 72; // msg: int32_t as a word
+constexpr int32_t UI_CTL_STAT_CHILD_NAME = 0;
+constexpr int32_t UI_CTL_STAT_CHILD_VALUE = 1;
+// The strings of a shown number: {n} and {-n} of parameter 1.
+constexpr uint32_t UI_TEXT_NUMBER = 4;
+constexpr uint32_t UI_TEXT_NUMBER_NEGATIVE = 5;
+// String 8 shows its literal parameter 7.
+constexpr uint32_t UI_TEXT_LITERAL = 8;
+
+// A row of a name on the left and a value on the right.
+int32_t UiCtlStatProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The value of a stat row on its panel background.
+int32_t UiCtlStatValueProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlStatValueBackProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A text in text style 3.
+int32_t UiCtlTextStyle3Proc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];
