@@ -158,6 +158,19 @@ int32_t UiCtlEditBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlImeIndicatorImage (uint32_t language, uint32_t mode);
 
 // ---------------------------------------------------------------------------
+// Lists and drop lists.
+
+constexpr uint32_t UI_ART_DROPLIST_OPEN = 134715;
+constexpr uint32_t UI_ART_DROPLIST = 134713;
+constexpr uint32_t UI_ART_DROPLIST_DISABLED = 300838;
+constexpr uint32_t UI_ART_DROPLIST_PANEL = 134714;
+
+int32_t UiCtlListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The drop list's popup list.
+int32_t UiCtlDropListPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
 // Progress looks over the engine progress bar.
 
 constexpr uint32_t UI_CTL_PROGRESS_MSG_FLASH = 80; // rect look
