@@ -153,6 +153,16 @@ int32_t UiCtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The edit box's art: background, caret, selection, input-method
 // indicator, text, Caps Lock warning and children.
 int32_t UiCtlEditBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t UI_ART_AUTOCOMPLETE_LIST = 142998;
+
+// The selectable text with the game's colours and highlight.
+int32_t UiCtlTextSelectableProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The input-method windows on the game's panel.
+int32_t UiCtlImeCandProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlImeReadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The auto-complete edit box and its drop-down.
+int32_t UiCtlEditAutoCompleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlEditAutoCompleteListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The indicator's image for a language and mode word, or -1 for none: the
 // pair comes from the system.
 int32_t UiCtlImeIndicatorImage (uint32_t language, uint32_t mode);

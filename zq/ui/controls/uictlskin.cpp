@@ -352,7 +352,7 @@ int32_t UiCtlEditBoxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case CTL_EDIT_MSG_GET_CHILD_PROCS:
             ASSERT(result);
-            static_cast<CtlEditChildProcs *>(result)->scrollBarProc = UiCtlScrollProc;
+            *static_cast<CtlEditChildProcs *>(result) = { UiCtlImeCandProc, UiCtlImeReadingProc, UiCtlScrollProc };
             break;
         default:
             break;
