@@ -163,6 +163,17 @@ int32_t UiCtlImeReadingProc (const FrameMsgHdr & hdr, void * msg, void * result)
 // The auto-complete edit box and its drop-down.
 int32_t UiCtlEditAutoCompleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlEditAutoCompleteListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An edit box (child 0) with a marked-up label (child 1) on its left; it
+// forwards the edit box's messages 70 to 81 and notifications 6 to 11.
+constexpr uint32_t UI_CTL_LABELED_EDIT_MSG_GET_LABEL_SIZE = 82; // result: MathVec2
+constexpr uint32_t UI_CTL_LABELED_EDIT_MSG_SET_LABEL_STYLE = 83; // msg: const CtlTextMl::Style *
+struct UiCtlLabeledEditCreate {
+    uint32_t editStyle;
+    const wchar_t * label; // coded text
+};
+int32_t UiCtlLabeledEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+MathVec2 UiCtlLabeledEditGetLabelSize (FrameId frameId);
+
 // The indicator's image for a language and mode word, or -1 for none: the
 // pair comes from the system.
 int32_t UiCtlImeIndicatorImage (uint32_t language, uint32_t mode);
