@@ -259,6 +259,38 @@ int32_t UiCtlStatValueBackProc (const FrameMsgHdr & hdr, void * msg, void * resu
 // A text in text style 3.
 int32_t UiCtlTextStyle3Proc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// ---------------------------------------------------------------------------
+// Drop menus: a button (child 0) that opens a popup list of entries
+// (child 1) which the parent fills on notification 6.
+
+constexpr int32_t UI_CTL_DROP_MENU_CHILD_BUTTON = 0;
+constexpr int32_t UI_CTL_DROP_MENU_CHILD_ENTRIES = 1;
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_ADD_ENTRY = 70; // msg: const UiCtlDropMenuEntryDef *
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_ADD_DISABLED_ENTRY = 71; // msg: const UiCtlDropMenuEntryDef *
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR = 72; // result: the separator's FrameProc or null
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_GET_BUTTON = 73; // result: FrameId
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_REFILL = 74;
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_SET_BUTTON_VALUE = 75; // msg: value as a word
+constexpr uint32_t UI_CTL_DROP_MENU_NOTIFY_FILL = 6;
+constexpr uint32_t UI_CTL_DROP_MENU_NOTIFY_CHOSEN = 7; // value: the entry's id
+
+// The create parameter of a drop menu.
+struct UiCtlDropMenuCreate {
+    FrameProc buttonProc;
+    void * buttonParam;
+};
+// An entry; the entry frame gets &entryProc as its create parameter.
+struct UiCtlDropMenuEntryDef {
+    uint32_t id;
+    FrameProc entryProc; // null: UiCtlDropMenuEntryProc
+    FrameProc iconProc; // null: no icon
+    void * iconParam;
+    const wchar_t * label; // coded, null: none
+};
+
+int32_t UiCtlDropMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlDropMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];
