@@ -603,6 +603,16 @@ void CtlDropListSetSortFunc (FrameId frameId, FCtlDropListSort sort);
 void CtlDropListSetItemData (FrameId frameId, uint32_t index, uint32_t data);
 
 // ---------------------------------------------------------------------------
+// Drag model: the frame that follows the mouse during a drag shows one
+// caller-made model. It never takes mouse input.
+
+constexpr uint32_t CTL_DRAG_MODEL_MSG_SET = 70; // msg: const HGrModel * (the handle may be null)
+
+// The create parameter is a pointer to a model handle, or null. The
+// control keeps a duplicate of the handle.
+int32_t CtlDragModelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
 // Slider.
 
 constexpr uint32_t CTL_SLIDER_STYLE_VERTICAL = 0x2000;

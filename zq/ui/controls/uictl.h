@@ -14,6 +14,44 @@
 constexpr uint32_t UI_CTL_MSG_SET_TINT = 0x7fffffff; // msg: const uint32_t *
 
 // ---------------------------------------------------------------------------
+// Game dialogs: UiCtlDlgProc pushed over a window with FrameAddClass, its
+// style as the class flags, draws the dialog's frame, title, close box and
+// grip and reports them to the frame system's hit test.
+
+constexpr uint32_t UI_CTL_DLG_STYLE_CLOSE = 0x01;
+constexpr uint32_t UI_CTL_DLG_STYLE_NO_ESCAPE = 0x02;
+constexpr uint32_t UI_CTL_DLG_STYLE_NO_MOVE_NOTIFY = 0x04;
+constexpr uint32_t UI_CTL_DLG_STYLE_SIZE_X = 0x08;
+constexpr uint32_t UI_CTL_DLG_STYLE_SIZE_Y = 0x10;
+constexpr uint32_t UI_CTL_DLG_STYLE_THIN = 0x20;
+constexpr uint32_t UI_CTL_DLG_STYLE_TITLE = 0x40; // implied by either size bit
+constexpr uint32_t UI_CTL_DLG_STYLE_TRANSLUCENT = 0x80;
+
+// Broadcast after the user moved or sized a dialog: {FrameId}.
+constexpr uint32_t UI_MSG_DIALOG_MOVED = 0x10000083;
+// The flag preference that keeps Escape from closing dialogs.
+constexpr unsigned UI_CTL_DLG_PREF_NO_ESCAPE = 69;
+
+// The frame system's non-client parts the dialog reports.
+constexpr uint32_t UI_CTL_PART_CLOSE = 2;
+constexpr uint32_t UI_CTL_PART_SIZE_XY = 6;
+constexpr uint32_t UI_CTL_PART_SIZE_X = 9;
+constexpr uint32_t UI_CTL_PART_SIZE_Y = 10;
+constexpr uint32_t UI_CTL_PART_CAPTION = 12;
+
+constexpr uint32_t UI_ART_DLG_FRAME = 134710;
+constexpr uint32_t UI_ART_DLG_TITLE = 134731;
+constexpr uint32_t UI_ART_DLG_BODY = 134712;
+constexpr uint32_t UI_ART_DLG_BODY_GRIP = 134711;
+constexpr uint32_t UI_ART_DLG_BODY_GRIP_X = 293020;
+constexpr uint32_t UI_ART_DLG_BODY_GRIP_Y = 293021;
+constexpr uint32_t UI_ART_DLG_BODY_TINTED = 158484;
+
+int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The engine's message box with the game's buttons and text view.
+int32_t UiCtlDlgMsgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
 // Buttons, tooltips and headings.
 
 // Class flags of UiCtlBtnProc.
@@ -59,6 +97,199 @@ int32_t UiCtlTipProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlTipButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A heading: white text in text style 8 over a band (base CtlTextProc).
 int32_t UiCtlHeadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Panels, separators, scroll bars, sliders, views and edit boxes.
+
+// Class flags of UiCtlBackgroundProc.
+constexpr uint32_t UI_CTL_BG_OVERLAY = 0x01;
+constexpr uint32_t UI_CTL_BG_VARIANT_A = 0x02;
+constexpr uint32_t UI_CTL_BG_VARIANT_B = 0x04;
+constexpr uint32_t UI_CTL_BG_INSET = 0x08;
+constexpr uint32_t UI_CTL_BG_VARIANT_C = 0x10;
+constexpr uint32_t UI_CTL_BG_TRANSLUCENT = 0x20;
+// Frame styles of UiCtlSeparatorProc.
+constexpr uint32_t UI_CTL_SEPARATOR_ALT = 0x1000;
+constexpr uint32_t UI_CTL_SEPARATOR_HEADING = 0x2000;
+constexpr uint32_t UI_CTL_SEPARATOR_VERTICAL = 0x4000;
+
+constexpr uint32_t UI_ART_BG = 134698;
+constexpr uint32_t UI_ART_BG_A = 134696;
+constexpr uint32_t UI_ART_BG_B = 134697;
+constexpr uint32_t UI_ART_BG_INSET = 156340;
+constexpr uint32_t UI_ART_BG_C = 191395;
+constexpr uint32_t UI_ART_BG_OVERLAY = 144524;
+constexpr uint32_t UI_ART_SEPARATOR_HEADING = 294789;
+constexpr uint32_t UI_ART_SEPARATOR_ALT = 329728;
+constexpr uint32_t UI_ART_SEPARATOR = 143760;
+constexpr uint32_t UI_ART_SCROLL_ARROWS_V = 134723;
+constexpr uint32_t UI_ART_SCROLL_ARROWS_H = 134724;
+constexpr uint32_t UI_ART_SCROLL_TRACK_V = 134725;
+constexpr uint32_t UI_ART_SCROLL_TRACK_H = 134726;
+constexpr uint32_t UI_ART_SCROLL_THUMB_V = 134727;
+constexpr uint32_t UI_ART_SCROLL_THUMB_H = 134728;
+constexpr uint32_t UI_ART_SLIDER_TRACK = 134729;
+constexpr uint32_t UI_ART_SLIDER_TRACK_DISABLED = 205451;
+constexpr uint32_t UI_ART_SLIDER_THUMB = 134730;
+constexpr uint32_t UI_ART_SLIDER_THUMB_DISABLED = 205452;
+constexpr uint32_t UI_ART_EDIT = 134716;
+constexpr uint32_t UI_ART_EDIT_FOCUS = 134717;
+constexpr uint32_t UI_ART_IME_INDICATOR = 8959;
+// The input-method indicator's images.
+constexpr unsigned UI_CTL_IME_INDICATOR_IMAGES = 24;
+// The string of the Caps Lock warning.
+constexpr uint32_t UI_TEXT_CAPS_WARNING = 42;
+
+// The panel background under a window's content, by class flags.
+int32_t UiCtlBackgroundProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A horizontal or vertical line.
+int32_t UiCtlSeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The scroll view with the game's scroll bars.
+int32_t UiCtlViewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The edit box (base CtlEditProc), which pushes UiCtlEditBoxProc.
+int32_t UiCtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The edit box's art: background, caret, selection, input-method
+// indicator, text, Caps Lock warning and children.
+int32_t UiCtlEditBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t UI_ART_AUTOCOMPLETE_LIST = 142998;
+
+// The selectable text with the game's colours and highlight.
+int32_t UiCtlTextSelectableProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The input-method windows on the game's panel.
+int32_t UiCtlImeCandProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlImeReadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The auto-complete edit box and its drop-down.
+int32_t UiCtlEditAutoCompleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlEditAutoCompleteListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An edit box (child 0) with a marked-up label (child 1) on its left; it
+// forwards the edit box's messages 70 to 81 and notifications 6 to 11.
+constexpr uint32_t UI_CTL_LABELED_EDIT_MSG_GET_LABEL_SIZE = 82; // result: MathVec2
+constexpr uint32_t UI_CTL_LABELED_EDIT_MSG_SET_LABEL_STYLE = 83; // msg: const CtlTextMl::Style *
+struct UiCtlLabeledEditCreate {
+    uint32_t editStyle;
+    const wchar_t * label; // coded text
+};
+int32_t UiCtlLabeledEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+MathVec2 UiCtlLabeledEditGetLabelSize (FrameId frameId);
+
+// The indicator's image for a language and mode word, or -1 for none: the
+// pair comes from the system.
+int32_t UiCtlImeIndicatorImage (uint32_t language, uint32_t mode);
+
+// ---------------------------------------------------------------------------
+// Lists and drop lists.
+
+constexpr uint32_t UI_ART_DROPLIST_OPEN = 134715;
+constexpr uint32_t UI_ART_DROPLIST = 134713;
+constexpr uint32_t UI_ART_DROPLIST_DISABLED = 300838;
+constexpr uint32_t UI_ART_DROPLIST_PANEL = 134714;
+
+int32_t UiCtlListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The drop list's popup list.
+int32_t UiCtlDropListPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Progress looks over the engine progress bar.
+
+constexpr uint32_t UI_CTL_PROGRESS_MSG_FLASH = 80; // rect look
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_COLOR = 81; // rect look; msg: ARGB as a word
+
+// The thin timer look: a black background and a foreground rectangle that
+// flashes white and settles.
+int32_t UiCtlProgressRectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Menu buttons, paged controls, labels and overlays.
+
+constexpr uint32_t UI_CTL_MENU_BTN_STYLE_ICON_ONLY = 0x1000;
+constexpr uint32_t UI_CTL_MENU_BTN_MSG_SET_HIGHLIGHT = 70; // msg: bool as a word
+constexpr uint32_t UI_CTL_MENU_BTN_MSG_SET_VALUE = 71; // msg: value as a word
+constexpr uint32_t UI_CTL_MENU_BTN_MSG_SET_PRESSED = 72; // msg: bool as a word
+constexpr uint32_t UI_CTL_MENU_BTN_NOTIFY_RELEASED = 6;
+constexpr uint32_t UI_CTL_MENU_BTN_NOTIFY_PRESSED = 7;
+// The kinds the menu button asks its skin for (message 1, value in the
+// element's state word).
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_PRESSED = 1;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_BACKGROUND = 2;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_HIGHLIGHT = 3;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_ICON_PRESSED = 4;
+constexpr uint32_t UI_CTL_MENU_BTN_KIND_ICON = 5;
+
+constexpr uint32_t UI_ART_PAGE_TAB_SHOWN = 134721;
+constexpr uint32_t UI_ART_PAGE_TAB = 134722;
+constexpr uint32_t UI_ART_PAGE_PANEL = 134720;
+
+// A small square toggle; its art comes from a skin stacked above it. The
+// create parameter is its value word.
+int32_t UiCtlMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The game's paged control and the skins it stacks on its tab buttons and
+// pages.
+int32_t UiCtlPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlPageTabProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlPagePanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A text in text style 8 (base CtlTextProc).
+int32_t UiCtlLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Pushed on a frame: translucent except while the mouse is over it.
+int32_t UiCtlOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr float UI_CTL_OVERLAY_OPACITY = 0.7f;
+constexpr float UI_CTL_OVERLAY_FADE_SECONDS = 0.2f;
+
+// ---------------------------------------------------------------------------
+// Stat rows and small procedures.
+
+constexpr uint32_t UI_CTL_STAT_MSG_SET_NAME = 70; // msg: coded text
+constexpr uint32_t UI_CTL_STAT_MSG_SET_TEXT = 71; // msg: coded text
+constexpr uint32_t UI_CTL_STAT_MSG_SET_NUMBER = 72; // msg: int32_t as a word
+constexpr int32_t UI_CTL_STAT_CHILD_NAME = 0;
+constexpr int32_t UI_CTL_STAT_CHILD_VALUE = 1;
+// The strings of a shown number: {n} and {-n} of parameter 1.
+constexpr uint32_t UI_TEXT_NUMBER = 4;
+constexpr uint32_t UI_TEXT_NUMBER_NEGATIVE = 5;
+// String 8 shows its literal parameter 7.
+constexpr uint32_t UI_TEXT_LITERAL = 8;
+
+// A row of a name on the left and a value on the right.
+int32_t UiCtlStatProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The value of a stat row on its panel background.
+int32_t UiCtlStatValueProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlStatValueBackProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A text in text style 3.
+int32_t UiCtlTextStyle3Proc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Drop menus: a button (child 0) that opens a popup list of entries
+// (child 1) which the parent fills on notification 6.
+
+constexpr int32_t UI_CTL_DROP_MENU_CHILD_BUTTON = 0;
+constexpr int32_t UI_CTL_DROP_MENU_CHILD_ENTRIES = 1;
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_ADD_ENTRY = 70; // msg: const UiCtlDropMenuEntryDef *
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_ADD_DISABLED_ENTRY = 71; // msg: const UiCtlDropMenuEntryDef *
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR = 72; // result: the separator's FrameProc or null
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_GET_BUTTON = 73; // result: FrameId
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_REFILL = 74;
+constexpr uint32_t UI_CTL_DROP_MENU_MSG_SET_BUTTON_VALUE = 75; // msg: value as a word
+constexpr uint32_t UI_CTL_DROP_MENU_NOTIFY_FILL = 6;
+constexpr uint32_t UI_CTL_DROP_MENU_NOTIFY_CHOSEN = 7; // value: the entry's id
+
+// The create parameter of a drop menu.
+struct UiCtlDropMenuCreate {
+    FrameProc buttonProc;
+    void * buttonParam;
+};
+// An entry; the entry frame gets &entryProc as its create parameter.
+struct UiCtlDropMenuEntryDef {
+    uint32_t id;
+    FrameProc entryProc; // null: UiCtlDropMenuEntryProc
+    FrameProc iconProc; // null: no icon
+    void * iconParam;
+    const wchar_t * label; // coded, null: none
+};
+
+int32_t UiCtlDropMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlDropMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {

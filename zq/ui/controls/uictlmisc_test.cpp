@@ -1,0 +1,138 @@
+// The game's small controls: menu button, paged-control skins, label and
+// overlay.
+#include "zq/ui/controls/uictl.h"
+
+#include "engine/controls/ctltest.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtex2d.h"
+
+using namespace ctltest;
+
+namespace {
+
+// A skin over the menu button that logs the kinds it is asked for.
+std::vector<std::pair<uint32_t, uint32_t>> & Kinds () {
+    static std::vector<std::pair<uint32_t, uint32_t>> s_kinds;
+    return s_kinds;
+}
+int32_t MenuSkinProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->baseProc = UiCtlMenuButtonProc;
+    if (hdr.msgId == FRAME_MSG_ADD_ELEMENT) {
+        const FrameElement & e = *static_cast<const FrameElement *>(msg);
+        if (e.kind)
+            Kinds().push_back({ e.kind, e.state });
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class Small : public CtlTest {
+protected:
+    FrameId m_parent = 0;
+    void SetUp () override {
+        CtlTest::SetUp();
+        Kinds().clear();
+        m_parent = Parent();
+    }
+    MathRect Margins (FrameId id) {
+        MathRect m = {};
+        In([&] { FrameGetMargins(id, &m); });
+        return m;
+    }
+};
+
+TEST_F(Small, TheMenuButtonTogglesMeasuresAndAsksItsSkin) {
+    FrameId btn = Create(m_parent, 0, 1, MenuSkinProc, Word(42), { 10, 10, 34, 34 });
+    MathVec2 size = {};
+    In([&] { FrameMeasure(&size, btn, { 100, 10 }); });
+    EXPECT_EQ(size.x, 10);
+    EXPECT_EQ(size.y, 10);
+    In([&] { FrameMeasure(&size, btn, { 100, 100 }); });
+    EXPECT_EQ(size.x, 24);
+    Pass();
+    EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{ { UI_CTL_MENU_BTN_KIND_BACKGROUND, 0 }, { UI_CTL_MENU_BTN_KIND_ICON, 42 } }));
+    // A press toggles: pressed, then released, each told.
+    Click(btn, 5, 5);
+    Click(btn, 5, 5);
+    EXPECT_EQ(Notes(), (std::vector<Note>{ { 1, UI_CTL_MENU_BTN_NOTIFY_PRESSED, 0 }, { 1, UI_CTL_MENU_BTN_NOTIFY_RELEASED, 0 } }));
+    // Pressed: no highlight, the pressed kinds.
+    Send(btn, UI_CTL_MENU_BTN_MSG_SET_PRESSED, Word(1));
+    Send(btn, UI_CTL_MENU_BTN_MSG_SET_VALUE, Word(7));
+    Kinds().clear();
+    Pass();
+    EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{ { UI_CTL_MENU_BTN_KIND_PRESSED, 0 }, { UI_CTL_MENU_BTN_KIND_ICON_PRESSED, 7 } }));
+    // Released and highlighted.
+    Send(btn, UI_CTL_MENU_BTN_MSG_SET_PRESSED, Word(0));
+    Send(btn, UI_CTL_MENU_BTN_MSG_SET_HIGHLIGHT, Word(1));
+    Kinds().clear();
+    Pass();
+    EXPECT_EQ(Kinds().back().first, UI_CTL_MENU_BTN_KIND_HIGHLIGHT);
+    // An unchanged value redraws nothing.
+    Pass();
+    Send(btn, UI_CTL_MENU_BTN_MSG_SET_VALUE, Word(7));
+    EXPECT_EQ(IFrameLookup(btn)->content.m_invalid, 0u);
+    // Icon only: no background, no mouse.
+    FrameId icon = Create(m_parent, UI_CTL_MENU_BTN_STYLE_ICON_ONLY, 2, MenuSkinProc, Word(3), { 50, 10, 74, 34 });
+    Kinds().clear();
+    Pass();
+    EXPECT_EQ(Kinds(), (std::vector<std::pair<uint32_t, uint32_t>>{ { UI_CTL_MENU_BTN_KIND_ICON, 3 } }));
+    Notes().clear();
+    Click(icon, 5, 5);
+    EXPECT_TRUE(Notes().empty());
+}
+
+TEST_F(Small, PagedControlsLabelsAndOverlays) {
+    FrameId pages = Create(m_parent, 0, 3, UiCtlPageProc, nullptr, { 10, 50, 310, 250 });
+    CtlPageMetrics m = {};
+    In([&] { FrameSendMessage(pages, CTL_PAGE_MSG_GET_METRICS, nullptr, &m); });
+    EXPECT_EQ(m.btnProc, UiCtlPageTabProc);
+    EXPECT_EQ(m.pageProc, UiCtlPagePanelProc);
+    EXPECT_EQ(m.tabHeight, 26);
+    EXPECT_EQ(m.pageGap, -2);
+    In([&] { FrameSendMessage(pages, CTL_PAGE_MSG_GET_METRICS, Word(1), &m); });
+    EXPECT_EQ(m.btnProc, nullptr);
+    EXPECT_EQ(m.tabHeight, 0);
+    EXPECT_EQ(RectOfInts(Margins(pages)), (std::vector<int>{ 0, 0, 0, 0 }));
+    FrameId page = 0;
+    In([&] { page = CtlPageAdd(pages, nullptr, 0, 0, nullptr, nullptr); });
+    Pass();
+    In([&] { EXPECT_TRUE(FrameHasClass(page, UiCtlPagePanelProc)); });
+    EXPECT_EQ(RectOfInts(Margins(page)), (std::vector<int>{ 8, 8, 8, 12 }));
+
+    FrameId label = Create(m_parent, CTLTEXT_STYLE_CENTER_V, 4, UiCtlLabelProc, nullptr, { 10, 260, 110, 290 });
+    float line = 0;
+    In([&] {
+        EXPECT_EQ(FrameGetTextStyle(label), 8u);
+        line = FrameGetTextHeight(label);
+    });
+    MathRect lm = Margins(label);
+    EXPECT_FLOAT_EQ(lm.y0, line / 2);
+    EXPECT_FLOAT_EQ(lm.y1, line / 2);
+    FrameId plain = Create(m_parent, 0, 5, UiCtlLabelProc, nullptr, { 120, 260, 220, 290 });
+    EXPECT_EQ(RectOfInts(Margins(plain)), (std::vector<int>{ 0, 0, 0, 0 }));
+
+    FrameId panel = Create(m_parent, 0, 6, ParentProc, nullptr, { 200, 10, 300, 40 });
+    FrameId inner = Create(panel, 0, 1, ParentProc, nullptr, { 10, 5, 40, 25 });
+    In([&] { FrameAddClass(panel, UiCtlOverlayProc, 0); });
+    float opacity = 0;
+    In([&] { opacity = FrameGetOpacity(panel); });
+    EXPECT_FLOAT_EQ(opacity, UI_CTL_OVERLAY_OPACITY);
+    // Into a frame inside it: it fades to full.
+    Pass();
+    const MathVec2 p = At(inner, 5, 5);
+    Move(p.x, p.y);
+    In([&] { EXPECT_EQ(FrameGetMouseFrame(), inner); });
+    Pass();
+    In([] { IFrameContentUpdate(1.0f); });
+    In([&] { opacity = FrameGetOpacity(panel); });
+    EXPECT_FLOAT_EQ(opacity, 1.0f);
+    const MathVec2 out = At(m_parent, 5, 5);
+    Move(out.x, out.y);
+    Pass();
+    In([] { IFrameContentUpdate(1.0f); });
+    In([&] { opacity = FrameGetOpacity(panel); });
+    EXPECT_FLOAT_EQ(opacity, UI_CTL_OVERLAY_OPACITY);
+}
+
+} // namespace

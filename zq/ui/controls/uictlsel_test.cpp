@@ -1,0 +1,89 @@
+// The game's selectable text, input-method windows and auto-complete box.
+#include "zq/ui/controls/uictl.h"
+
+#include "zq/ui/controls/test/uiartdouble.h"
+
+#include "engine/controls/ctltest.h"
+
+using namespace ctltest;
+
+namespace {
+
+class Sel : public CtlTest {
+protected:
+    FrameId m_parent = 0;
+    void SetUp () override {
+        CtlTest::SetUp();
+        UiArtHighlightCalls().clear();
+        m_parent = Parent({ 0, 0, 400, 500 });
+    }
+};
+
+TEST_F(Sel, SelectableTextsAreHighlightedAndColoured) {
+    FrameId item = Create(m_parent, 0, 1, UiCtlTextSelectableProc, nullptr, { 10, 10, 110, 30 });
+    In([&] { FrameSendMessage(item, CTL_TEXTSEL_MSG_SET_TEXT, const_cast<wchar_t *>(L"entry"), nullptr); });
+    MathRect margins = {};
+    In([&] { FrameGetMargins(item, &margins); });
+    EXPECT_EQ(RectOfInts(margins), (std::vector<int>{ 1, 0, 1, 2 }));
+    Pass();
+    ASSERT_FALSE(UiArtHighlightCalls().empty());
+    EXPECT_FALSE(UiArtHighlightCalls().back().selected);
+    EXPECT_FALSE(UiArtHighlightCalls().back().highlighted);
+    In([&] { EXPECT_TRUE(NearColor(TextColorOf(Layer(item, 6)[0]), 0xfff0f0f0)); });
+    Send(item, CTL_TEXTSEL_MSG_SELECT);
+    const MathVec2 p = At(item, 5, 5);
+    Move(p.x, p.y);
+    Pass();
+    EXPECT_TRUE(UiArtHighlightCalls().back().selected);
+    EXPECT_TRUE(UiArtHighlightCalls().back().highlighted);
+    EXPECT_EQ(UiArtHighlightCalls().back().layer, 5u);
+    In([&] { EXPECT_TRUE(NearColor(TextColorOf(Layer(item, 6)[0]), 0xffffeab8)); });
+}
+
+TEST_F(Sel, TheEditBoxOpensTheGamesInputMethodWindows) {
+    FrameId box = Create(m_parent, CTL_EDIT_STYLE_ENABLE_IME, 2, UiCtlEditProc, nullptr, { 20, 300, 220, 330 });
+    In([&] { FrameSetFocus(box); });
+    EventImeStatus status = { 0, 1, 3 };
+    Raise(EVENT_IME_STATUS, sizeof(status), &status);
+    const wchar_t strings[] = { L'a', 0, L'b', 0 };
+    std::vector<uint8_t> bytes(32 + sizeof(strings));
+    const uint32_t header[8] = { 0, 20, 1, 3, 0, 9, 2, sizeof(strings) };
+    std::memcpy(bytes.data(), header, 32);
+    std::memcpy(bytes.data() + 32, strings, sizeof(strings));
+    Raise(EVENT_IME_CANDIDATE_OPEN, (unsigned)bytes.size(), bytes.data());
+    FrameId cand = 0;
+    In([&] {
+        cand = FrameGetChild(box, 1);
+        ASSERT_NE(cand, 0u);
+        EXPECT_TRUE(FrameHasClass(cand, UiCtlImeCandProc));
+        EXPECT_TRUE(FrameHasClass(cand, UiCtlBackgroundProc));
+        CtlImeCandMetrics m = {};
+        FrameSendMessage(cand, CTL_IME_CAND_MSG_GET_METRICS, nullptr, &m);
+        EXPECT_EQ(m.scrollGap, 3.0f);
+        EXPECT_EQ(m.scrollProc, UiCtlScrollProc);
+        // The page buttons are flat game buttons, the entries game texts.
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(cand, 0), UiCtlFlatBtnProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(cand, 2), UiCtlTextSelectableProc));
+    });
+    const uint16_t reading[4] = { L'x', 0, L'y', 0 };
+    std::vector<uint8_t> rb(sizeof(EventImeReading) + sizeof(reading));
+    EventImeReading evt = { 1, 2, 0, sizeof(reading) };
+    std::memcpy(rb.data(), &evt, sizeof(evt));
+    std::memcpy(rb.data() + sizeof(evt), reading, sizeof(reading));
+    Raise(EVENT_IME_READING, (unsigned)rb.size(), rb.data());
+    In([&] { EXPECT_TRUE(FrameHasClass(FrameGetChild(box, 2), UiCtlImeReadingProc)); });
+    Pass();
+}
+
+TEST_F(Sel, TheAutoCompleteBoxNamesItsGameDropDown) {
+    FrameId box = Create(m_parent, 0, 3, UiCtlEditAutoCompleteProc, nullptr, { 20, 200, 220, 230 });
+    In([&] { EXPECT_TRUE(FrameHasClass(box, UiCtlEditBoxProc)); });
+    CtlEditAutoCompleteStyle style = Send<CtlEditAutoCompleteStyle>(box, CTL_EDITAC_MSG_GET_STYLE);
+    EXPECT_EQ(style.itemProc, UiCtlTextSelectableProc);
+    EXPECT_EQ(style.listProc, UiCtlEditAutoCompleteListProc);
+    EXPECT_EQ(style.leftInset, 1.0f);
+    EXPECT_EQ(style.extraWidth, -1.0f);
+    EXPECT_EQ(style.maxHeight, 100);
+}
+
+} // namespace
