@@ -138,6 +138,33 @@ TEST_F(SystemTest, ChannelHandlesAreCheckedAgainstTheirSlot) {
     EXPECT_EQ(OvraChannelStop(handle), ResultNotSupported);
 }
 
+TEST_F(SystemTest, ANewSystemAtAReleasedIndexGoesOnWithItsReuseCounts) {
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    int index = m_system->m_systemIndex;
+    ChannelI * slot = &m_system->m_channels[1];
+    OvraChannelHandle first = ChannelNextHandle(slot);
+    ChannelNextHandle(slot);
+    OvraChannelHandle old = ChannelNextHandle(slot);
+    EXPECT_EQ(old - first, 2u);
+    ChannelI * found = nullptr;
+    ASSERT_EQ(ChannelFromHandle(old, &found), ResultOk);
+    ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    SetUp();
+    ASSERT_EQ(m_system->m_systemIndex, index);
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    // The old handles reach nothing of the new system's channels.
+    EXPECT_EQ(ChannelFromHandle(old, &found), ResultChannelStolen);
+    EXPECT_EQ(ChannelFromHandle(first, &found), ResultChannelStolen);
+    OvraChannelHandle next = ChannelNextHandle(&m_system->m_channels[1]);
+    EXPECT_EQ(next, old + 1);
+    EXPECT_EQ(ChannelFromHandle(next, &found), ResultOk);
+    EXPECT_EQ(ChannelFromHandle(old, &found), ResultInvalidHandle);
+    // The count after 65535 is 1.
+    m_system->m_channels[2].m_reuse = 0xFFFF;
+    EXPECT_EQ(ChannelNextHandle(&m_system->m_channels[2]) & 0xFFFF, 1u);
+}
+
 TEST_F(SystemTest, ASystemOfNoChannelsAnswersChannelHandlesWith77) {
     EXPECT_EQ(OvraSystemInit(m_system, 4096, 0, nullptr), ResultInvalidParameter);
     EXPECT_TRUE(s_log.empty());

@@ -574,6 +574,7 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         m_channelCount = maxChannels;
         for (int i = 0; i < maxChannels; ++i) {
             ChannelI * channel = new (&m_channels[i]) ChannelI{};
+            channel->m_reuse = OvraGlobals()->m_reuseBase[m_systemIndex & 15];
             channel->m_index = i;
             channel->m_system = this;
             ListInit(&channel->m_node);
@@ -746,8 +747,14 @@ OvraResult SystemI::close() {
         m_emulatedOutput->releaseEmulated();
     m_emulatedOutput = nullptr;
     if (m_channels) {
-        for (int i = 0; i < m_channelCount; ++i)
+        uint16_t & base = OvraGlobals()->m_reuseBase[m_systemIndex & 15];
+        for (int i = 0; i < m_channelCount; ++i) {
+            // Counts wrap from 65535 to 1: the base follows the count that
+            // is furthest along from it.
+            if ((uint16_t)(m_channels[i].m_reuse - base) < 0x8000)
+                base = m_channels[i].m_reuse;
             m_channels[i].~ChannelI();
+        }
         OVRA_FREE(m_channels);
         m_channels = nullptr;
     }
@@ -971,6 +978,14 @@ SystemI * ovra::SystemFindByIndex(int index) {
             return system;
     }
     return nullptr;
+}
+
+OvraChannelHandle ovra::ChannelNextHandle(ChannelI * channel) {
+    uint16_t count = channel->m_reuse == 0xFFFF ? 1 : (uint16_t)(channel->m_reuse + 1);
+    channel->m_reuse = count;
+    uint32_t index = channel->m_system ? (uint32_t)channel->m_system->m_systemIndex : 0;
+    channel->m_handleCurrent = (((index << 12) | ((uint32_t)channel->m_index & 0xFFF)) << 16) | count;
+    return channel->m_handleCurrent;
 }
 
 OvraResult ovra::ChannelFromHandle(OvraChannelHandle handle, ChannelI ** outChannel) {

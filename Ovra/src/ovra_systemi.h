@@ -83,6 +83,9 @@ struct ChannelI {
     int32_t m_index;
     SystemI * m_system;
     uint32_t m_handleCurrent;
+    // The last reuse count handed out at this slot, carried over from the
+    // systems that had this index before.
+    uint16_t m_reuse;
 };
 
 struct SystemI {
@@ -232,6 +235,9 @@ namespace ovra {
 // The live systems: the system list of the process-wide record.
 SystemI * SystemFind (OvraSystemHandle handle);
 SystemI * SystemFindByIndex (int index);
+// Gives the channel a new handle: its reuse count advanced (1 after
+// 65535).
+OvraChannelHandle ChannelNextHandle (ChannelI * channel);
 // Decodes a channel handle to its slot: 36, 77 or 11 as the handle is
 // unknown, its system uninitialised, or its slot reused since.
 OvraResult ChannelFromHandle (OvraChannelHandle handle, ChannelI ** outChannel);
