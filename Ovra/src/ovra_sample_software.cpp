@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_sample_software.h"
+#include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
 #include <cstring>
@@ -89,6 +90,46 @@ void ovra::SampleDataFree(SampleData * sample) {
     sample->m_save = nullptr;
     sample->m_data = nullptr;
     sample->m_paddingApplied = false;
+}
+
+OvraResult ovra::SampleDataAllocate(SampleData * sample, uint32_t format, int channels, uint64_t samples, uint32_t compressedBytes, bool inPlace) {
+    if (channels <= 0)
+        return ResultInvalidParameter;
+    SampleDataFree(sample);
+    sample->m_format = format;
+    sample->m_channels = channels;
+    uint64_t bytes = 0;
+    uint32_t padding = 0;
+    if (format == 7 || format == FormatCompressedA || format == FormatCompressedB) {
+        bytes = compressedBytes;
+    } else if (Linear(format)) {
+        bytes = samples * SampleBytes(format) * (uint64_t)channels;
+        padding = SampleFrameBytes(format, channels, OVRA_PADDING_FRAMES);
+    } else {
+        uint32_t blockBytes = 0;
+        OvraResult result = FormatSamplesToBytes(format, (uint32_t)channels, samples > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)samples, &blockBytes);
+        if (result != ResultOk)
+            return result;
+        bytes = samples > 0xFFFFFFFFull ? 0x100000000ull : blockBytes;
+    }
+    uint64_t block = bytes + 2ull * padding + 16;
+    if (block > 0xFFFFFFFFull)
+        return ResultOutOfMemory;
+    sample->m_bytes = (uint32_t)bytes;
+    if (padding) {
+        OvraResult result = SampleDataMakeSave(sample);
+        if (result != ResultOk)
+            return result;
+    }
+    if (inPlace)
+        return ResultOk;
+    sample->m_block = OVRA_ALLOC((uint32_t)block);
+    if (!sample->m_block) {
+        SampleDataFree(sample);
+        return ResultOutOfMemory;
+    }
+    sample->m_data = reinterpret_cast<uint8_t *>(((uintptr_t)sample->m_block + padding + 15) & ~(uintptr_t)15);
+    return ResultOk;
 }
 
 OvraResult ovra::SampleDataLock(SampleData * sample, uint32_t offset, uint32_t length, uint32_t loopStart, uint32_t loopLength, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {

@@ -28,6 +28,14 @@ uint32_t SampleFrameBytes (uint32_t format, int channels, uint32_t frames);
 [[nodiscard]] OvraResult SampleDataMakeSave (SampleData * sample);
 void SampleDataFree (SampleData * sample);
 
+// Gives a sample of samples frames (or, for the compressed formats 7, 9
+// and 10, of compressedBytes bytes, without padding) its data: a block of
+// the data's bytes, twice the padding and 16, the data at its first 16-byte
+// boundary past one padding. The size is counted in 64 bits: 42 when the
+// block would not fit 32. With inPlace (ModeOpenMemoryInPlace) no block is
+// made; the caller points the data at its own.
+[[nodiscard]] OvraResult SampleDataAllocate (SampleData * sample, uint32_t format, int channels, uint64_t samples, uint32_t compressedBytes, bool inPlace);
+
 // The byte range at offset, in two parts when it runs past the end: 37
 // with every output cleared when offset or length lies outside the data.
 // An offset inside the padding first puts the real data back.
