@@ -200,6 +200,85 @@ void ovra::SampleDataApplyPadding(SampleData * sample, uint32_t mode, uint32_t l
     }
 }
 
+namespace {
+
+// The width and number of the elements a part contributes to a lock of
+// length bytes of the whole sound.
+bool PartElements (uint32_t format, int n, uint32_t length, uint32_t * outWidth, uint32_t * outCount) {
+    uint32_t partLength = length / (uint32_t)n;
+    uint32_t frames = 0;
+    switch (format) {
+        case FormatPcm8:
+        case FormatPcm16:
+        case FormatPcm24:
+        case FormatPcm32:
+        case FormatPcmFloat:
+        case FormatCompressedA:
+            *outWidth = format == FormatCompressedA ? 1 : SampleBytes(format);
+            if (FormatBytesToSamples(format, (uint32_t)n, length, &frames) != ResultOk)
+                return false;
+            *outCount = frames;
+            return true;
+        case 6:
+            *outWidth = 2;
+            *outCount = partLength / 2;
+            return true;
+        case 7:
+        case 8:
+            if (format == 7 && n == 2) {
+                *outWidth = 4;
+            } else {
+                uint32_t block = 0;
+                if (FormatSamplesToBytes(format, 1, 1, &block) != ResultOk || block == 0)
+                    return false;
+                *outWidth = block;
+            }
+            *outCount = partLength / *outWidth;
+            return true;
+        default:
+            return false;
+    }
+}
+
+OvraResult PartsCopy (SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * buffer, bool toParts) {
+    if (!parts || n <= 0 || !buffer || !parts[0])
+        return ResultInvalidParameter;
+    uint32_t width = 0, count = 0;
+    if (!PartElements(parts[0]->m_format, n, length, &width, &count))
+        return ResultFormat;
+    uint32_t partOffset = offset / (uint32_t)n;
+    uint32_t partLength = length / (uint32_t)n;
+    for (int i = 0; i < n; ++i) {
+        if (!parts[i])
+            continue;
+        void * p1 = nullptr;
+        uint32_t l1 = 0;
+        if (SampleDataLock(parts[i], partOffset, partLength, 0, 0, &p1, nullptr, &l1, nullptr) != ResultOk)
+            continue;
+        // A part shorter than its share gives only what it has.
+        uint32_t have = l1 / width < count ? l1 / width : count;
+        auto * part = static_cast<uint8_t *>(p1);
+        for (uint32_t k = 0; k < have; ++k) {
+            uint8_t * whole = buffer + ((size_t)k * (size_t)n + (size_t)i) * width;
+            if (toParts)
+                memcpy(part + (size_t)k * width, whole, width);
+            else
+                memcpy(whole, part + (size_t)k * width, width);
+        }
+    }
+    return ResultOk;
+}
+
+} // namespace
+
+OvraResult ovra::SamplePartsLock(SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * lockBuffer) {
+    return PartsCopy(parts, n, offset, length, lockBuffer, false);
+}
+
+OvraResult ovra::SamplePartsUnlock(SampleData * const * parts, int n, uint32_t offset, uint32_t length, const uint8_t * lockBuffer) {
+    return PartsCopy(parts, n, offset, length, const_cast<uint8_t *>(lockBuffer), true);
+}
+
 OvraResult ovra::ConvertPcm(void * destination, const void * source, uint32_t destinationFormat, uint32_t sourceFormat, uint32_t count, uint32_t destinationStep, uint32_t sourceStep, float gain) {
     if (destinationFormat == FormatPcmFloat) {
         auto * out = static_cast<float *>(destination);

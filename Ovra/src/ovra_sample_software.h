@@ -47,6 +47,16 @@ OvraResult SampleDataLock (SampleData * sample, uint32_t offset, uint32_t length
 void SampleDataApplyPadding (SampleData * sample, uint32_t mode, uint32_t loopStart, uint32_t loopLength);
 void SampleDataRestorePadding (SampleData * sample, uint32_t loopStart, uint32_t loopLength);
 
+// A multichannel sound held as n single-channel parts is shown to its
+// caller as one interleaved buffer: element k of part i is element
+// k x n + i. The element width and count follow the format (a whole block
+// for the block formats); 25 for a format outside 1 to 9. The lock buffer
+// holds the range asked for; only what each part really has is copied.
+[[nodiscard]] OvraResult SamplePartsLock (SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * lockBuffer);
+// Writes the buffer of the preceding lock (offset and length as then) back
+// into the parts.
+[[nodiscard]] OvraResult SamplePartsUnlock (SampleData * const * parts, int n, uint32_t offset, uint32_t length, const uint8_t * lockBuffer);
+
 // count samples from source to destination, steps in samples, scaled by
 // gain; to or from float only (15 otherwise), float results clipped to
 // -1..1. To float from a format that is not linear writes nothing.

@@ -220,3 +220,38 @@ TEST(SampleData, ASampleTooLargeFor32BitsIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampleParts, TwoMonoPartsAreShownAsOneInterleavedBuffer) {
+    Pcm16 left(2048, 1), right(2048, 1);
+    for (uint32_t i = 0; i < 2048; ++i)
+        right.m_storage[i] = (int16_t)(10000 + i);
+    SampleData * parts[] = { &left.m_sample, &right.m_sample };
+    std::vector<int16_t> buffer(2048, 0);
+    ASSERT_EQ(SamplePartsLock(parts, 2, 0, 4096, reinterpret_cast<uint8_t *>(buffer.data())), ResultOk);
+    for (int k = 0; k < 1024; ++k) {
+        ASSERT_EQ(buffer[2 * k], (int16_t)k) << k;
+        ASSERT_EQ(buffer[2 * k + 1], (int16_t)(10000 + k)) << k;
+    }
+    // Written back, element k x 2 + i lands in part i at k.
+    for (int k = 0; k < 1024; ++k)
+        buffer[2 * k + 1] = (int16_t)-k;
+    ASSERT_EQ(SamplePartsUnlock(parts, 2, 0, 4096, reinterpret_cast<const uint8_t *>(buffer.data())), ResultOk);
+    EXPECT_EQ(right.at(5), -5);
+    EXPECT_EQ(right.at(1023), -1023);
+    EXPECT_EQ(right.at(1024), 10000 + 1024);
+    EXPECT_EQ(left.at(7), 7);
+    // A range past a part's end copies only what the part has.
+    std::vector<int16_t> tail(8, 99);
+    ASSERT_EQ(SamplePartsLock(parts, 2, 8184, 16, reinterpret_cast<uint8_t *>(tail.data())), ResultOk);
+    EXPECT_EQ(tail[0], 2046);
+    EXPECT_EQ(tail[3], 10000 + 2047);
+    EXPECT_EQ(tail[4], 99);
+    SampleData other;
+    other.m_format = 12;
+    SampleData * odd[] = { &other };
+    EXPECT_EQ(SamplePartsLock(odd, 1, 0, 4, reinterpret_cast<uint8_t *>(tail.data())), ResultFormat);
+}
+
+} // namespace
