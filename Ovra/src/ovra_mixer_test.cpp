@@ -445,3 +445,20 @@ TEST_F(Mixer, TheTimerRunsTicksAndItsStopWaitsForOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mixer, AnUpdateWakesAWakeDrivenMixer) {
+    start(false, 0, 64, OVRA_INIT_WAKE_MIXER);
+    Output * output = m_system->m_output;
+    ASSERT_TRUE(output->m_wakeDriven);
+    s_position = LENGTH;
+    Sleep(50);
+    EXPECT_EQ(output->m_fillBlock, 0); // nothing runs it but the update
+    ASSERT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    for (int i = 0; i < 200 && output->m_fillBlock != 1; ++i)
+        Sleep(10);
+    EXPECT_EQ(output->m_fillBlock, 1);
+}
+
+} // namespace

@@ -20,18 +20,6 @@ OvraResult ChannelNotSupported (OvraChannelHandle handle) {
 
 } // namespace
 
-OvraResult OvraSystemUpdate (OvraSystemHandle handle) {
-    return SystemNotSupported(handle);
-}
-
-OvraResult OvraSystemSet3DSettings (OvraSystemHandle handle, float, float, float) {
-    return SystemNotSupported(handle);
-}
-
-OvraResult OvraSystemSet3DListenerAttributes (OvraSystemHandle handle, int, const OvraVector *, const OvraVector *, const OvraVector *, const OvraVector *) {
-    return SystemNotSupported(handle);
-}
-
 OvraResult OvraSystemCreateSound (OvraSystemHandle handle, const void *, uint32_t, OvraCreateSoundInfo *, OvraSoundHandle * sound) {
     if (sound)
         *sound = nullptr;

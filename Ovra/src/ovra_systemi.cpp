@@ -673,6 +673,132 @@ void SystemI::streamPass() {
     StopwatchStop(&m_streamStopwatch, 95.0f);
 }
 
+uint32_t ovra::UpdateDelta(uint32_t * lastClock, uint32_t now) {
+    if (*lastClock == 0)
+        *lastClock = now;
+    uint32_t delta = now >= *lastClock ? now - *lastClock : now;
+    *lastClock = now;
+    return delta;
+}
+
+OvraResult SystemI::update() {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    StopwatchStart(&m_updateStopwatch);
+    uint32_t now = 0;
+    OsClockMs(&now);
+    uint32_t delta = UpdateDelta(&m_lastUpdateClock, now);
+    // The channel and sound-group passes have nothing to do until channels
+    // play sounds.
+    if (!m_softwareOutput) {
+        OvraGlobal * global = OvraGlobals();
+        global->m_lastClock = now;
+        global->m_elapsedMs += delta;
+        m_sampleClock += (uint64_t)m_outputRate * delta / 1000;
+    }
+    if (m_output && m_output->m_description.m_update) {
+        prepareOutputCall();
+        StopwatchPause(&m_updateStopwatch, true);
+        OvraResult result = m_output->m_description.m_update(&m_output->m_state);
+        StopwatchPause(&m_updateStopwatch, false);
+        if (result != ResultOk)
+            return result;
+    }
+    for (int i = 0; i < m_listenerCount; ++i) {
+        m_listeners[i].m_moved = false;
+        m_listeners[i].m_turned = false;
+    }
+    AsyncReleaseIdle();
+    StopwatchStop(&m_updateStopwatch, 95.0f);
+    if (m_initFlags & OVRA_INIT_NO_STREAM_THREAD)
+        streamPass();
+    if ((m_initFlags & OVRA_INIT_WAKE_MIXER) && m_output && m_output->m_mixerThread)
+        m_output->m_mixerThread->wake();
+    return ResultOk;
+}
+
+OvraResult SystemI::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
+    if (!(dopplerScale >= 0.0f) || !(distanceFactor > 0.0f) || !(rolloffScale >= 0.0f))
+        return ResultInvalidParameter;
+    m_dopplerScale = dopplerScale;
+    m_distanceFactor = distanceFactor;
+    m_rolloffScale = rolloffScale;
+    return ResultOk;
+}
+
+OvraResult SystemI::get3DSettings(float * outDopplerScale, float * outDistanceFactor, float * outRolloffScale) const {
+    if (outDopplerScale)
+        *outDopplerScale = m_dopplerScale;
+    if (outDistanceFactor)
+        *outDistanceFactor = m_distanceFactor;
+    if (outRolloffScale)
+        *outRolloffScale = m_rolloffScale;
+    return ResultOk;
+}
+
+namespace {
+
+bool Differ (const OvraVector & a, const OvraVector & b) {
+    return a.x != b.x || a.y != b.y || a.z != b.z;
+}
+
+// A direction or velocity: compared with the value before the last set.
+void SetTracked (OvraVector * current, OvraVector * previous, const OvraVector & value, bool * changed) {
+    if (Differ(value, *previous))
+        *changed = true;
+    *previous = *current;
+    *current = value;
+}
+
+} // namespace
+
+OvraResult SystemI::set3DListenerAttributes(int listener, const OvraVector * position, const OvraVector * velocity, const OvraVector * forward, const OvraVector * up) {
+    if (listener < 0 || listener >= OVRA_LISTENERS)
+        return ResultInvalidParameter;
+    Listener & l = m_listeners[listener];
+    if (position) {
+        if (Differ(*position, l.m_lastPosition))
+            l.m_moved = true;
+        l.m_position = *position;
+        l.m_lastPosition = *position;
+    }
+    if (velocity)
+        SetTracked(&l.m_velocity, &l.m_previousVelocity, *velocity, &l.m_moved);
+    if (forward)
+        SetTracked(&l.m_forward, &l.m_previousForward, *forward, &l.m_turned);
+    if (up)
+        SetTracked(&l.m_up, &l.m_previousUp, *up, &l.m_turned);
+    OvraVector u = l.m_up, f = l.m_forward;
+    if (m_initFlags & OVRA_INIT_LEFT_HANDED) {
+        u.z = -u.z;
+        f.z = -f.z;
+    }
+    l.m_right = { u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x };
+    return ResultOk;
+}
+
+OvraResult SystemI::get3DListenerAttributes(int listener, OvraVector * position, OvraVector * velocity, OvraVector * forward, OvraVector * up) const {
+    if (listener < 0 || listener >= OVRA_LISTENERS)
+        return ResultInvalidParameter;
+    const Listener & l = m_listeners[listener];
+    if (position)
+        *position = l.m_position;
+    if (velocity)
+        *velocity = l.m_velocity;
+    if (forward)
+        *forward = l.m_forward;
+    if (up)
+        *up = l.m_up;
+    return ResultOk;
+}
+
+OvraResult SystemI::getListener(int index, const Listener ** outListener) const {
+    if (!outListener || index < 0 || index >= m_listenerCount)
+        return ResultInvalidParameter;
+    *outListener = &m_listeners[index];
+    return ResultOk;
+}
+
 OvraResult SystemI::getCPUUsage(float * outDsp, float * outStream, float * outUpdate, float * outTotal) const {
     float dsp = StopwatchGetUsage(&m_dspStopwatch);
     float stream = StopwatchGetUsage(&m_streamStopwatch);
