@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
@@ -459,6 +460,88 @@ TEST_F(Mixer, AnUpdateWakesAWakeDrivenMixer) {
     for (int i = 0; i < 200 && output->m_fillBlock != 1; ++i)
         Sleep(10);
     EXPECT_EQ(output->m_fillBlock, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A software voice taken from the software output plays a sample of 40
+// frames (frame i holds (i + 1) / 128) into the ring.
+class Voice : public Mixer {
+protected:
+    void play (uint32_t mode, float pan, float gain) {
+        start(true, 0, 2);
+        m_samples.assign(48, 0.0f);
+        for (int i = 0; i < 40; ++i)
+            m_samples[i + 2] = (float)(i + 1) / 128.0f;
+        m_sound.m_length = 40;
+        m_sound.m_format = FormatPcmFloat;
+        m_sound.m_data = m_samples.data() + 2;
+        ChannelReal * voices[1] = {};
+        int got = 0;
+        ASSERT_EQ(m_system->m_softwareOutput->getFreeChannel(Mode2d, voices, 1, &got, false), ResultOk);
+        m_voice = static_cast<ChannelSoftware *>(voices[0]);
+        ASSERT_EQ(m_voice->setupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, mode, 0, 40, -1), ResultOk);
+        ASSERT_EQ(m_voice->setFrequency((float)m_system->m_outputRate), ResultOk);
+        ASSERT_EQ(m_voice->setPan(pan), ResultOk);
+        ASSERT_EQ(m_voice->setVolume(gain), ResultOk);
+        ASSERT_EQ(m_voice->start(), ResultOk);
+    }
+    // One block of the ring's format, mixed as the output would.
+    std::vector<int16_t> mix () {
+        std::vector<int16_t> block(LENGTH * 2, -1);
+        EXPECT_EQ(OutputReadFromMixer(&m_system->m_output->m_state, block.data(), LENGTH), ResultOk);
+        return block;
+    }
+    std::vector<float> m_samples;
+    WaveSound m_sound;
+    ChannelSoftware * m_voice = nullptr;
+};
+
+TEST_F(Voice, ASoftwareVoicePlaysItsSamplePannedAndScaled) {
+    play(ModeLoopNormal, -1.0f, 0.5f);
+    mix(); // the 64-sample ramp to the levels
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        int value = (int)((LENGTH + f) % 40) + 1;
+        ASSERT_EQ(block[2 * f], 128 * value) << f;
+        ASSERT_EQ(block[2 * f + 1], 0) << f;
+    }
+    uint32_t position = 0;
+    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    EXPECT_EQ(position, (2 * LENGTH) % 40);
+    bool playing = false;
+    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(m_voice->setPosition(40), ResultInvalidParameter);
+    ASSERT_EQ(m_voice->setPosition(39), ResultOk);
+
+    // Paused, the voice is silent and holds its place; stopped, it is free.
+    ASSERT_EQ(m_voice->setPaused(true), ResultOk);
+    for (int16_t v : mix())
+        ASSERT_EQ(v, 0);
+    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    EXPECT_EQ(position, 39u);
+    ASSERT_EQ(m_voice->stop(), ResultOk);
+    mix();
+    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    EXPECT_FALSE(playing);
+}
+
+TEST_F(Voice, AOneShotEndsAndItsVoiceStopsPlaying) {
+    play(ModeLoopOff, 0.0f, 1.0f);
+    std::vector<int16_t> block = mix();
+    // Centred, a mono voice has 0.7071 on each side once the ramp is done;
+    // past its 40 frames it is silent.
+    EXPECT_EQ(block[2 * 39], block[2 * 39 + 1]);
+    EXPECT_NEAR(block[2 * 39], 0.70710678 * 40 / 128.0 * 32768 * (39.0 / 64.0), 60.0);
+    EXPECT_EQ(block[2 * 40], 0);
+    EXPECT_EQ(block[2 * 63 + 1], 0);
+    bool playing = true;
+    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(m_voice->setPan(0.0f), ResultOk);
 }
 
 } // namespace
