@@ -1,6 +1,6 @@
-// The entry points of sounds, channels and the per-frame update: their
-// handles are checked, and the operations behind them are not part of this
-// build yet, so they answer 78.
+// The entry points of sounds and channels: their handles are checked, and
+// the operations behind them are not part of this build yet, so they
+// answer 78.
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_systemi.h"
 
