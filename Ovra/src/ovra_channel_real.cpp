@@ -171,6 +171,36 @@ OvraResult ChannelSoftware::setSpeakerMix(const float levels[8]) {
     return m_connection->setLevels(matrix, count);
 }
 
+OvraResult ChannelSoftware::setSpeakerLevels(int speaker, const float * levels, int count) {
+    if (!m_connection)
+        return ResultOk;
+    if (!levels || speaker < 0 || speaker >= m_connection->m_rows || count < 0)
+        return ResultInvalidParameter;
+    float matrix[OVRA_LEVEL_ROWS * OVRA_LEVEL_ROWS] = {};
+    OvraResult result = m_connection->getLevels(matrix, OVRA_LEVEL_ROWS);
+    if (result != ResultOk)
+        return result;
+    for (int i = 0; i < count && i < OVRA_LEVEL_ROWS; ++i)
+        matrix[speaker * OVRA_LEVEL_ROWS + i] = levels[i];
+    return m_connection->setLevels(matrix, OVRA_LEVEL_ROWS);
+}
+
+OvraResult ChannelSoftware::setDelay(uint64_t startClock, uint64_t endClock) {
+    m_waveTable.m_startClock = startClock;
+    m_waveTable.m_endClock = endClock;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::moveToGroup(DSPI * oldHead, DSPI * newHead) {
+    if (oldHead == newHead || !newHead)
+        return ResultOk;
+    OvraResult result;
+    if (oldHead && (result = oldHead->disconnectFrom(&m_head)) != ResultOk)
+        return result;
+    DSPConnectionI * previous = m_connection;
+    return newHead->addInput(&m_head, &m_connection, previous);
+}
+
 OvraResult ChannelSoftware::setPosition(uint32_t samples) {
     if (!m_sound)
         return ResultInvalidParameter;

@@ -38,6 +38,12 @@ public:
     // Constant power for a mono sound, balance for the others.
     OvraResult setPan (float pan);
     OvraResult setSpeakerMix (const float levels[8]);
+    // Row speaker of the head connection's level matrix becomes levels.
+    OvraResult setSpeakerLevels (int speaker, const float * levels, int count);
+    // Output starts and ends at these DSP clocks (0: at once, never).
+    OvraResult setDelay (uint64_t startClock, uint64_t endClock);
+    // The head leaves one group's head for another's, keeping its levels.
+    OvraResult moveToGroup (DSPI * oldHead, DSPI * newHead);
     // Samples; beyond the last playable one (the loop end's under a loop)
     // 37.
     OvraResult setPosition (uint32_t samples);

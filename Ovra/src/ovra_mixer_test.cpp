@@ -619,3 +619,38 @@ TEST_F(Mixer, TheSoftwareOutputMakesSamplesWithTheirPadding) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Voice, SpeakerLevelsDelaysAndGroupMoves) {
+    play(ModeLoopNormal, -1.0f, 1.0f);
+    const float right[] = { 0.5f };
+    ASSERT_EQ(m_voice->setSpeakerLevels(1, right, 1), ResultOk);
+    mix();
+    std::vector<int16_t> block = mix();
+    EXPECT_EQ(block[0], 256 * ((LENGTH * 2 - LENGTH) % 40 + 1)); // left at 1
+    EXPECT_EQ(block[1], 128 * ((LENGTH * 2 - LENGTH) % 40 + 1)); // right at 0.5
+    EXPECT_EQ(m_voice->setSpeakerLevels(9, right, 1), ResultInvalidParameter);
+
+    // In a group of its own the voice keeps its levels.
+    ChannelGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("effects", &group), ResultOk);
+    ASSERT_EQ(m_voice->moveToGroup(m_system->m_masterChannelGroup->m_dspHead, group->m_dspHead), ResultOk);
+    block = mix();
+    uint32_t position = 0;
+    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    int first = (int)((position + 40 - LENGTH % 40) % 40) + 1;
+    EXPECT_EQ(block[0], 256 * first);
+    EXPECT_EQ(block[1], 128 * first);
+    int inputs = 0;
+    ASSERT_EQ(m_system->m_masterChannelGroup->m_dspHead->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 0);
+
+    // A start clock 10 frames into the next block: silence until it.
+    ASSERT_EQ(m_voice->setDelay(m_system->m_sampleClock + 10, 0), ResultOk);
+    block = mix();
+    EXPECT_EQ(block[2 * 9], 0);
+    EXPECT_NE(block[2 * 10], 0);
+}
+
+} // namespace
