@@ -224,14 +224,82 @@ OvraResult ChannelEmulated::setup(int index, uint32_t, uint32_t, uint32_t) {
     return ResultOk;
 }
 
+OvraResult ChannelEmulated::init() {
+    if (!m_system || (m_system->m_initFlags & OVRA_INIT_NO_SOFTWARE))
+        return ResultOk;
+    DspDescription head = {};
+    StrCopy(head.m_name, "EmulatedChannel DSPHead Unit");
+    head.m_version = 0x00010100;
+    head.m_format = FormatPcmFloat;
+    OvraResult result = m_head.init(m_system, &head);
+    if (result == ResultOk)
+        m_hasHead = true;
+    return result;
+}
+
+OvraResult ChannelEmulated::setupSound(const EmulatedPosition & sound, DSPI * groupHead) {
+    m_state = sound;
+    m_state.m_position = 0;
+    m_state.m_playing = true;
+    if (m_hasHead && groupHead) {
+        OvraResult result = m_head.disconnectAll(true, true);
+        if (result == ResultOk)
+            result = groupHead->addInput(&m_head, nullptr);
+        if (result != ResultOk)
+            return result;
+        m_head.setFinished(false, false);
+    }
+    m_poolFlags &= ~OVRA_POOL_TAKEN;
+    m_flags |= OVRA_REAL_PLAYING;
+    return ResultOk;
+}
+
+OvraResult ChannelEmulated::moveToGroup(DSPI * oldHead, DSPI * newHead) {
+    if (oldHead == newHead || !m_hasHead || !newHead)
+        return ResultOk;
+    if (oldHead) {
+        OvraResult result = oldHead->disconnectFrom(&m_head);
+        if (result != ResultOk)
+            return result;
+    }
+    return newHead->addInput(&m_head, nullptr);
+}
+
+void ChannelEmulated::updateStep(float frequency, uint32_t elapsedMs) {
+    if (!(m_flags & OVRA_REAL_PLAYING) || (m_flags & OVRA_REAL_PAUSED))
+        return;
+    EmulatedAdvance(&m_state, frequency, elapsedMs);
+    if (!m_state.m_playing)
+        m_flags &= ~OVRA_REAL_PLAYING;
+}
+
+OvraResult ChannelEmulated::stop() {
+    if (m_hasHead) {
+        m_head.m_flags &= ~(OVRA_DSP_ACTIVE | OVRA_DSP_READ);
+        m_head.disconnectAll(false, true);
+        m_head.setFinished(true, false);
+        m_head.m_finishedRequest = 0;
+        m_head.m_flags |= OVRA_DSP_FINISHED;
+    }
+    m_flags &= ~OVRA_REAL_PLAYING;
+    m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    return ResultOk;
+}
+
 OvraResult ChannelEmulated::isPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
-    *outPlaying = (m_flags & (OVRA_REAL_PLAYING | OVRA_POOL_TAKEN)) != 0;
+    *outPlaying = (m_flags & OVRA_REAL_PLAYING) || (m_poolFlags & OVRA_POOL_TAKEN);
     return ResultOk;
 }
 
 OvraResult ChannelEmulated::release() {
+    stop();
+    if (m_hasHead && m_system) {
+        m_system->m_requests.flush(m_system, false);
+        m_head.release(false);
+    }
+    m_hasHead = false;
     m_flags = 0;
     return ResultOk;
 }

@@ -82,15 +82,29 @@ struct EmulatedPosition {
 // 64 bits, so long updates at high rates keep their place.
 void EmulatedAdvance (EmulatedPosition * state, float frequency, uint32_t elapsedMs);
 
+// A virtual voice: nothing is mixed; a head unit of its own stands for it
+// in its channel group (none without the software engine), and its
+// position moves on with time.
 class ChannelEmulated : public ChannelReal {
 public:
     OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) override;
     OvraResult isPlaying (bool * outPlaying) override;
     OvraResult release () override;
 
+    [[nodiscard]] OvraResult init ();
+    // Position 0; the head joins the group's head.
+    [[nodiscard]] OvraResult setupSound (const EmulatedPosition & sound, DSPI * groupHead);
+    OvraResult moveToGroup (DSPI * oldHead, DSPI * newHead);
+    // Advances the position while playing and not paused.
+    void updateStep (float frequency, uint32_t elapsedMs);
+    OvraResult stop ();
+
     SystemI * m_system = nullptr;
     int32_t m_index = -1;
     uint32_t m_flags = 0;
+    DSPI m_head;
+    bool m_hasHead = false;
+    EmulatedPosition m_state;
 };
 
 } // namespace ovra

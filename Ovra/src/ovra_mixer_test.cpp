@@ -654,3 +654,46 @@ TEST_F(Voice, SpeakerLevelsDelaysAndGroupMoves) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mixer, AVirtualVoiceStandsInItsGroupAndRunsOnTime) {
+    start(true, 3, 2);
+    OutputEmulated * emulated = m_system->m_emulatedOutput;
+    ASSERT_TRUE(emulated->m_channels[0].m_hasHead);
+    EXPECT_STREQ(emulated->m_channels[0].m_head.m_description.m_name, "EmulatedChannel DSPHead Unit");
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    ASSERT_EQ(emulated->getFreeChannel(Mode2d, voices, 1, &got, false), ResultOk);
+    auto * voice = static_cast<ChannelEmulated *>(voices[0]);
+    EmulatedPosition sound;
+    sound.m_length = 44100;
+    DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
+    ASSERT_EQ(voice->setupSound(sound, master), ResultOk);
+    int inputs = 0;
+    ASSERT_EQ(master->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 1);
+    voice->updateStep(44100.0f, 500);
+    EXPECT_EQ(voice->m_state.m_position, 22050u);
+    bool playing = false;
+    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    EXPECT_TRUE(playing);
+    voice->m_flags |= OVRA_REAL_PAUSED;
+    voice->updateStep(44100.0f, 500);
+    EXPECT_EQ(voice->m_state.m_position, 22050u);
+    voice->m_flags &= ~OVRA_REAL_PAUSED;
+    voice->updateStep(44100.0f, 500);
+    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(voice->m_state.m_position, 44100u);
+    ChannelGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("virtual", &group), ResultOk);
+    ASSERT_EQ(voice->moveToGroup(master, group->m_dspHead), ResultOk);
+    ASSERT_EQ(master->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 0);
+    ASSERT_EQ(voice->stop(), ResultOk);
+    ASSERT_EQ(group->m_dspHead->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 0);
+}
+
+} // namespace

@@ -47,11 +47,10 @@ OvraResult MakeVoices (Output * output, int count, TChannel ** outChannels, int3
     for (int i = 0; i < count; ++i) {
         TChannel * channel = new (&(*outChannels)[i]) TChannel();
         channel->m_system = output->m_system;
-        if constexpr (requires { channel->m_target; }) {
+        if constexpr (requires { channel->m_target; })
             channel->m_target = target;
-            if ((result = channel->init()) != ResultOk)
-                return result;
-        }
+        if ((result = channel->init()) != ResultOk)
+            return result;
         *outCount = i + 1;
         if ((result = pool->setChannel(i, channel, 0)) != ResultOk)
             return result;
