@@ -95,6 +95,21 @@ OvraResult OvraSystemInit (OvraSystemHandle handle, int maxChannels, uint32_t fl
     return system->init(maxChannels, flags, driverData);
 }
 
+OvraResult OvraSystemUpdate (OvraSystemHandle handle) {
+    OVRA_CHECK_SYSTEM(handle);
+    return system->update();
+}
+
+OvraResult OvraSystemSet3DSettings (OvraSystemHandle handle, float dopplerScale, float distanceFactor, float rolloffScale) {
+    OVRA_CHECK_SYSTEM(handle);
+    return system->set3DSettings(dopplerScale, distanceFactor, rolloffScale);
+}
+
+OvraResult OvraSystemSet3DListenerAttributes (OvraSystemHandle handle, int listener, const OvraVector * position, const OvraVector * velocity, const OvraVector * forward, const OvraVector * up) {
+    OVRA_CHECK_SYSTEM(handle);
+    return system->set3DListenerAttributes(listener, position, velocity, forward, up);
+}
+
 OvraResult OvraSystemGetHardwareChannels (OvraSystemHandle handle, int * count2d, int * count3d, int * total) {
     OVRA_CHECK_SYSTEM(handle);
     return system->getHardwareChannels(count2d, count3d, total);

@@ -1,4 +1,7 @@
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_speakermatrix.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <cmath>
 
 using namespace ovra;
 
@@ -8,15 +11,210 @@ OvraResult ChannelSoftware::setup(int index, uint32_t, uint32_t, uint32_t) {
     return ResultOk;
 }
 
+OvraResult ChannelSoftware::init() {
+    if (!m_system)
+        return ResultNotInitialised;
+    DspDescription head = {};
+    StrCopy(head.m_name, "Ovra Channel DSPHead Unit");
+    head.m_version = 0x00010100;
+    head.m_format = FormatPcmFloat;
+    OvraResult result = m_head.init(m_system, &head);
+    if (result != ResultOk)
+        return result;
+    DspDescription wave = WaveTableDescription(m_system->m_softwareFormat);
+    wave.m_channels = m_system->m_outputChannels;
+    if ((result = m_waveTable.initWaveTable(m_system, &wave)) != ResultOk)
+        return result;
+    m_waveTable.setDescriptionUserData(this);
+    m_head.setFinished(true, true);
+    m_waveTable.setFinished(true, true);
+    m_unitsMade = true;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
+    if (!m_unitsMade)
+        return ResultInternal;
+    if (!sound || !groupHead)
+        return ResultInvalidParameter;
+    if (mode & ModeCompressedSample)
+        return ResultFormat;
+    OvraResult result;
+    if ((result = m_head.disconnectAll(true, false)) != ResultOk || (result = m_waveTable.disconnectAll(true, false)) != ResultOk)
+        return result;
+    if ((result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
+        return result;
+    if ((result = m_head.addInput(&m_waveTable, nullptr)) != ResultOk)
+        return result;
+    m_sound = sound;
+    m_voice = WaveVoice();
+    m_voice.m_mode = mode;
+    m_voice.m_loopCount = loopCount;
+    uint32_t length = sound->m_length;
+    m_voice.m_loopStart = loopStart < length ? loopStart : 0;
+    m_voice.m_loopLength = (uint64_t)m_voice.m_loopStart + loopLength <= length ? loopLength : length - m_voice.m_loopStart;
+    m_waveTable.m_sound = sound;
+    m_waveTable.m_voice = &m_voice;
+    m_waveTable.m_position = {};
+    m_waveTable.m_startClock = 0;
+    m_waveTable.m_endClock = 0;
+    m_waveTable.m_direction = 0;
+    m_head.setFinished(false, false);
+    m_waveTable.setFinished(false, false);
+    m_head.m_flags &= ~OVRA_DSP_ACTIVE;
+    m_waveTable.m_flags &= ~OVRA_DSP_ACTIVE;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::start() {
+    if (m_sound)
+        m_waveTable.m_flags |= OVRA_DSP_ACTIVE;
+    if (!(m_flags & OVRA_REAL_PAUSED))
+        m_head.m_flags |= OVRA_DSP_ACTIVE;
+    // Started, the voice plays by its own account rather than as taken.
+    m_poolFlags &= ~OVRA_POOL_TAKEN;
+    m_flags |= OVRA_REAL_PLAYING;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::stop() {
+    if (!m_unitsMade)
+        return ResultOk;
+    m_head.setFinished(true, false);
+    m_head.m_flags &= ~OVRA_DSP_ACTIVE;
+    m_head.disconnectAll(false, true);
+    m_waveTable.setFinished(true, false);
+    m_waveTable.m_flags &= ~OVRA_DSP_ACTIVE;
+    m_waveTable.disconnectAll(false, true);
+    m_connection = nullptr;
+    m_flags &= ~OVRA_REAL_PLAYING;
+    m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    return ResultOk;
+}
+
+// Taken counts as playing; else the wave table plays until it is finished
+// and no finished request waits for the mix.
 OvraResult ChannelSoftware::isPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
-    *outPlaying = (m_flags & (OVRA_REAL_PLAYING | OVRA_POOL_TAKEN)) != 0;
+    bool playing = (m_poolFlags & OVRA_POOL_TAKEN) != 0;
+    if (!playing && m_sound && (m_flags & OVRA_REAL_PLAYING))
+        playing = !(m_waveTable.m_flags & OVRA_DSP_FINISHED) || m_waveTable.m_finishedRequest;
+    if (!playing)
+        m_flags &= ~OVRA_REAL_PLAYING;
+    *outPlaying = playing;
     return ResultOk;
 }
 
 OvraResult ChannelSoftware::release() {
+    stop();
+    if (m_unitsMade && m_system) {
+        m_system->m_requests.flush(m_system, false);
+        m_waveTable.release(false);
+        m_head.release(false);
+    }
+    m_unitsMade = false;
     m_flags = 0;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::setPaused(bool paused) {
+    if (paused) {
+        m_flags |= OVRA_REAL_PAUSED;
+        m_head.m_flags &= ~OVRA_DSP_ACTIVE;
+    } else {
+        m_flags &= ~OVRA_REAL_PAUSED;
+        if (m_flags & OVRA_REAL_PLAYING)
+            m_head.m_flags |= OVRA_DSP_ACTIVE;
+    }
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::setVolume(float gain) {
+    return m_connection ? m_connection->setMix(gain) : ResultOk;
+}
+
+OvraResult ChannelSoftware::setFrequency(float frequency) {
+    frequency = frequency < m_minFrequency ? m_minFrequency : (frequency > m_maxFrequency ? m_maxFrequency : frequency);
+    m_waveTable.setFrequency(frequency);
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::setPan(float pan) {
+    if (!m_sound)
+        return ResultInvalidHandle;
+    float e = (pan + 1.0f) * 0.5f;
+    float levels[8] = {};
+    if (m_sound->m_channels == 1) {
+        levels[0] = std::sqrt(1.0f - e);
+        levels[1] = std::sqrt(e);
+    } else {
+        levels[0] = e > 0.5f ? 2.0f * (1.0f - e) : 1.0f;
+        levels[1] = e > 0.5f ? 1.0f : 2.0f * e;
+        if (m_sound->m_channels != 2) {
+            levels[2] = levels[3] = 1.0f;
+            levels[4] = levels[6] = levels[0];
+            levels[5] = levels[7] = levels[1];
+        }
+    }
+    return setSpeakerMix(levels);
+}
+
+OvraResult ChannelSoftware::setSpeakerMix(const float levels[8]) {
+    if (!m_sound || !m_connection || !m_system)
+        return ResultOk;
+    float matrix[OVRA_LEVEL_ROWS * OVRA_LEVEL_ROWS] = {};
+    int count = 0;
+    OvraResult result = BuildSpeakerMatrix(levels, m_system->m_speakerMode, m_sound->m_channels, 0, matrix, &count);
+    if (result != ResultOk || count == 0)
+        return result;
+    return m_connection->setLevels(matrix, count);
+}
+
+OvraResult ChannelSoftware::setSpeakerLevels(int speaker, const float * levels, int count) {
+    if (!m_connection)
+        return ResultOk;
+    if (!levels || speaker < 0 || speaker >= m_connection->m_rows || count < 0)
+        return ResultInvalidParameter;
+    float matrix[OVRA_LEVEL_ROWS * OVRA_LEVEL_ROWS] = {};
+    OvraResult result = m_connection->getLevels(matrix, OVRA_LEVEL_ROWS);
+    if (result != ResultOk)
+        return result;
+    for (int i = 0; i < count && i < OVRA_LEVEL_ROWS; ++i)
+        matrix[speaker * OVRA_LEVEL_ROWS + i] = levels[i];
+    return m_connection->setLevels(matrix, OVRA_LEVEL_ROWS);
+}
+
+OvraResult ChannelSoftware::setDelay(uint64_t startClock, uint64_t endClock) {
+    m_waveTable.m_startClock = startClock;
+    m_waveTable.m_endClock = endClock;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::moveToGroup(DSPI * oldHead, DSPI * newHead) {
+    if (oldHead == newHead || !newHead)
+        return ResultOk;
+    OvraResult result;
+    if (oldHead && (result = oldHead->disconnectFrom(&m_head)) != ResultOk)
+        return result;
+    DSPConnectionI * previous = m_connection;
+    return newHead->addInput(&m_head, &m_connection, previous);
+}
+
+OvraResult ChannelSoftware::setPosition(uint32_t samples) {
+    if (!m_sound)
+        return ResultInvalidParameter;
+    bool looping = (m_voice.m_mode & (ModeLoopNormal | ModeLoopBidi)) && m_voice.m_loopLength > 0;
+    uint64_t last = looping ? (uint64_t)m_voice.m_loopStart + m_voice.m_loopLength - 1 : (uint64_t)m_sound->m_length - 1;
+    if (m_sound->m_length == 0 || samples > last)
+        return ResultInvalidParameter;
+    return m_waveTable.setPosition(samples);
+}
+
+OvraResult ChannelSoftware::getPosition(uint32_t * outSamples) const {
+    if (!outSamples || !m_sound)
+        return ResultInvalidParameter;
+    *outSamples = m_waveTable.m_position.m_index;
     return ResultOk;
 }
 
@@ -26,14 +224,82 @@ OvraResult ChannelEmulated::setup(int index, uint32_t, uint32_t, uint32_t) {
     return ResultOk;
 }
 
+OvraResult ChannelEmulated::init() {
+    if (!m_system || (m_system->m_initFlags & OVRA_INIT_NO_SOFTWARE))
+        return ResultOk;
+    DspDescription head = {};
+    StrCopy(head.m_name, "EmulatedChannel DSPHead Unit");
+    head.m_version = 0x00010100;
+    head.m_format = FormatPcmFloat;
+    OvraResult result = m_head.init(m_system, &head);
+    if (result == ResultOk)
+        m_hasHead = true;
+    return result;
+}
+
+OvraResult ChannelEmulated::setupSound(const EmulatedPosition & sound, DSPI * groupHead) {
+    m_state = sound;
+    m_state.m_position = 0;
+    m_state.m_playing = true;
+    if (m_hasHead && groupHead) {
+        OvraResult result = m_head.disconnectAll(true, true);
+        if (result == ResultOk)
+            result = groupHead->addInput(&m_head, nullptr);
+        if (result != ResultOk)
+            return result;
+        m_head.setFinished(false, false);
+    }
+    m_poolFlags &= ~OVRA_POOL_TAKEN;
+    m_flags |= OVRA_REAL_PLAYING;
+    return ResultOk;
+}
+
+OvraResult ChannelEmulated::moveToGroup(DSPI * oldHead, DSPI * newHead) {
+    if (oldHead == newHead || !m_hasHead || !newHead)
+        return ResultOk;
+    if (oldHead) {
+        OvraResult result = oldHead->disconnectFrom(&m_head);
+        if (result != ResultOk)
+            return result;
+    }
+    return newHead->addInput(&m_head, nullptr);
+}
+
+void ChannelEmulated::updateStep(float frequency, uint32_t elapsedMs) {
+    if (!(m_flags & OVRA_REAL_PLAYING) || (m_flags & OVRA_REAL_PAUSED))
+        return;
+    EmulatedAdvance(&m_state, frequency, elapsedMs);
+    if (!m_state.m_playing)
+        m_flags &= ~OVRA_REAL_PLAYING;
+}
+
+OvraResult ChannelEmulated::stop() {
+    if (m_hasHead) {
+        m_head.m_flags &= ~(OVRA_DSP_ACTIVE | OVRA_DSP_READ);
+        m_head.disconnectAll(false, true);
+        m_head.setFinished(true, false);
+        m_head.m_finishedRequest = 0;
+        m_head.m_flags |= OVRA_DSP_FINISHED;
+    }
+    m_flags &= ~OVRA_REAL_PLAYING;
+    m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    return ResultOk;
+}
+
 OvraResult ChannelEmulated::isPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
-    *outPlaying = (m_flags & (OVRA_REAL_PLAYING | OVRA_POOL_TAKEN)) != 0;
+    *outPlaying = (m_flags & OVRA_REAL_PLAYING) || (m_poolFlags & OVRA_POOL_TAKEN);
     return ResultOk;
 }
 
 OvraResult ChannelEmulated::release() {
+    stop();
+    if (m_hasHead && m_system) {
+        m_system->m_requests.flush(m_system, false);
+        m_head.release(false);
+    }
+    m_hasHead = false;
     m_flags = 0;
     return ResultOk;
 }

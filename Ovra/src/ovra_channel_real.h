@@ -3,6 +3,7 @@
 // mixes into by default.
 #pragma once
 #include "Ovra/src/ovra_channelpool.h"
+#include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 
 struct SystemI;
@@ -11,16 +12,55 @@ namespace ovra {
 
 constexpr uint32_t OVRA_REAL_PLAYING = 0x40;
 
+constexpr uint32_t OVRA_REAL_PAUSED = 0x20;
+
+// A software voice: its head unit under a channel group's head and its
+// wave table under the head, both held in the voice. The level matrix and
+// the gain live on the head's connection into the group.
 class ChannelSoftware : public ChannelReal {
 public:
     OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) override;
     OvraResult isPlaying (bool * outPlaying) override;
     OvraResult release () override;
 
+    // Makes the head and the wave table (both finished until a sound plays).
+    [[nodiscard]] OvraResult init ();
+    // Chains the units for the sound under groupHead, at position 0 with the
+    // loop given; they become active at start.
+    [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount);
+    OvraResult start ();
+    OvraResult stop ();
+    OvraResult setPaused (bool paused);
+    // The gain of the head's connection (the channel's volume law applied by
+    // the caller).
+    OvraResult setVolume (float gain);
+    OvraResult setFrequency (float frequency);
+    // Constant power for a mono sound, balance for the others.
+    OvraResult setPan (float pan);
+    OvraResult setSpeakerMix (const float levels[8]);
+    // Row speaker of the head connection's level matrix becomes levels.
+    OvraResult setSpeakerLevels (int speaker, const float * levels, int count);
+    // Output starts and ends at these DSP clocks (0: at once, never).
+    OvraResult setDelay (uint64_t startClock, uint64_t endClock);
+    // The head leaves one group's head for another's, keeping its levels.
+    OvraResult moveToGroup (DSPI * oldHead, DSPI * newHead);
+    // Samples; beyond the last playable one (the loop end's under a loop)
+    // 37.
+    OvraResult setPosition (uint32_t samples);
+    OvraResult getPosition (uint32_t * outSamples) const;
+
     SystemI * m_system = nullptr;
     int32_t m_index = -1;
     uint32_t m_flags = 0;
     DSPI * m_target = nullptr; // the master channel group's head
+    DSPI m_head;
+    DSPWaveTable m_waveTable;
+    DSPConnectionI * m_connection = nullptr;
+    WaveVoice m_voice;
+    WaveSound * m_sound = nullptr;
+    float m_minFrequency = -1000000.0f;
+    float m_maxFrequency = 1000000.0f;
+    bool m_unitsMade = false;
 };
 
 // Where a virtual voice is in its sound: advanced by time, not by mixing.
@@ -42,15 +82,29 @@ struct EmulatedPosition {
 // 64 bits, so long updates at high rates keep their place.
 void EmulatedAdvance (EmulatedPosition * state, float frequency, uint32_t elapsedMs);
 
+// A virtual voice: nothing is mixed; a head unit of its own stands for it
+// in its channel group (none without the software engine), and its
+// position moves on with time.
 class ChannelEmulated : public ChannelReal {
 public:
     OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) override;
     OvraResult isPlaying (bool * outPlaying) override;
     OvraResult release () override;
 
+    [[nodiscard]] OvraResult init ();
+    // Position 0; the head joins the group's head.
+    [[nodiscard]] OvraResult setupSound (const EmulatedPosition & sound, DSPI * groupHead);
+    OvraResult moveToGroup (DSPI * oldHead, DSPI * newHead);
+    // Advances the position while playing and not paused.
+    void updateStep (float frequency, uint32_t elapsedMs);
+    OvraResult stop ();
+
     SystemI * m_system = nullptr;
     int32_t m_index = -1;
     uint32_t m_flags = 0;
+    DSPI m_head;
+    bool m_hasHead = false;
+    EmulatedPosition m_state;
 };
 
 } // namespace ovra

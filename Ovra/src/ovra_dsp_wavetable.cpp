@@ -291,3 +291,31 @@ OvraResult DSPWaveTable::execute(float * in, float ** outBuffer, uint32_t * leng
         setFinished(true, false);
     return ResultOk;
 }
+
+namespace {
+
+OvraResult WaveSetPosition (DspState * state, uint32_t position) {
+    return static_cast<DSPWaveTable *>(state->m_instance)->setPosition(position);
+}
+
+OvraResult WaveSetParameter (DspState *, int, float) {
+    return ResultInvalidParameter;
+}
+
+OvraResult WaveGetParameter (DspState *, int, float *, char *) {
+    return ResultInvalidParameter;
+}
+
+} // namespace
+
+DspDescription ovra::WaveTableDescription(int format) {
+    DspDescription d = {};
+    StrCopy(d.m_name, "Ovra WaveTable Unit");
+    d.m_version = 0x00010100;
+    d.m_format = format;
+    d.m_category = OVRA_DSP_CATEGORY_WAVETABLE;
+    d.m_setPosition = WaveSetPosition;
+    d.m_setParameter = WaveSetParameter;
+    d.m_getParameter = WaveGetParameter;
+    return d;
+}

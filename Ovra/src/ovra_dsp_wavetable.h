@@ -37,6 +37,7 @@ public:
     // Negative frequencies play backwards.
     void setFrequency (float frequency);
     OvraResult setPosition (uint32_t frames);
+    using DSPI::setPosition;
     // Frames of the whole sound (a sentence's entries end to end).
     uint32_t soundLength () const;
 
@@ -59,5 +60,10 @@ private:
 
 // The frames of one sentence entry (0 for an empty or missing one).
 uint32_t WaveEntryLength (const WaveSound * sound, int index);
+
+// The description a software voice makes its wave table from: "Ovra
+// WaveTable Unit", its position callback (37 without a sound) and no
+// parameters (37 for any).
+DspDescription WaveTableDescription (int format);
 
 } // namespace ovra

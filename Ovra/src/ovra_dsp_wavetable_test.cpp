@@ -190,6 +190,23 @@ TEST_F(WaveTable, ASentencePassesOverEmptyEntries) {
     EXPECT_EQ(pull(12), Frames({ 1, 2, 3, 1, 2, 1, 2, 3, 1, 2, 0, 0 }));
 }
 
+TEST_F(WaveTable, ItsDescriptionSeeksAndHasNoParameters) {
+    DspDescription d = WaveTableDescription(FormatPcmFloat);
+    EXPECT_STREQ(d.m_name, "Ovra WaveTable Unit");
+    DSPWaveTable unit;
+    ASSERT_EQ(unit.initWaveTable(&m_system, &d), ResultOk);
+    EXPECT_EQ(unit.setPosition(3, false), ResultInvalidParameter);
+    Sample sample(10);
+    unit.m_sound = &sample.m_sound;
+    EXPECT_EQ(unit.setPosition(30, false), ResultOk);
+    EXPECT_EQ(unit.m_position.m_index, 10u);
+    EXPECT_EQ(unit.setPosition(4, false), ResultOk);
+    EXPECT_EQ(unit.m_position.m_index, 4u);
+    float value = 0.0f;
+    EXPECT_EQ(unit.m_description.m_setParameter(&unit.m_state, 0, 1.0f), ResultInvalidParameter);
+    EXPECT_EQ(unit.m_description.m_getParameter(&unit.m_state, 0, &value, nullptr), ResultInvalidParameter);
+}
+
 TEST_F(WaveTable, WithoutSoundOrDataNothingPlays) {
     std::vector<float> buffer(8);
     float * out = nullptr;

@@ -41,6 +41,10 @@ struct OvraGlobal {
     uint32_t m_lastMixMs;
     // Guards the sound-group lists and membership; made by the first init.
     struct OsCriticalSection * m_soundLock;
+    // Per system index, the highest channel reuse count its systems have
+    // handed out: a later system at that index goes on from there, so that
+    // an earlier system's handles never reach its channels.
+    uint16_t m_reuseBase[16];
 };
 OvraGlobal * OvraGlobals ();
 

@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
@@ -442,6 +443,257 @@ TEST_F(Mixer, TheTimerRunsTicksAndItsStopWaitsForOne) {
     EXPECT_NE(timer.m_lock, nullptr); // kept for a tick already dispatched
     OutputTimerClose(&timer);
     EXPECT_EQ(timer.m_lock, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mixer, AnUpdateWakesAWakeDrivenMixer) {
+    start(false, 0, 64, OVRA_INIT_WAKE_MIXER);
+    Output * output = m_system->m_output;
+    ASSERT_TRUE(output->m_wakeDriven);
+    s_position = LENGTH;
+    Sleep(50);
+    EXPECT_EQ(output->m_fillBlock, 0); // nothing runs it but the update
+    ASSERT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    for (int i = 0; i < 200 && output->m_fillBlock != 1; ++i)
+        Sleep(10);
+    EXPECT_EQ(output->m_fillBlock, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A software voice taken from the software output plays a sample of 40
+// frames (frame i holds (i + 1) / 128) into the ring.
+class Voice : public Mixer {
+protected:
+    void play (uint32_t mode, float pan, float gain) {
+        start(true, 0, 2);
+        m_samples.assign(48, 0.0f);
+        for (int i = 0; i < 40; ++i)
+            m_samples[i + 2] = (float)(i + 1) / 128.0f;
+        m_sound.m_length = 40;
+        m_sound.m_format = FormatPcmFloat;
+        m_sound.m_data = m_samples.data() + 2;
+        ChannelReal * voices[1] = {};
+        int got = 0;
+        ASSERT_EQ(m_system->m_softwareOutput->getFreeChannel(Mode2d, voices, 1, &got, false), ResultOk);
+        m_voice = static_cast<ChannelSoftware *>(voices[0]);
+        ASSERT_EQ(m_voice->setupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, mode, 0, 40, -1), ResultOk);
+        ASSERT_EQ(m_voice->setFrequency((float)m_system->m_outputRate), ResultOk);
+        ASSERT_EQ(m_voice->setPan(pan), ResultOk);
+        ASSERT_EQ(m_voice->setVolume(gain), ResultOk);
+        ASSERT_EQ(m_voice->start(), ResultOk);
+    }
+    // One block of the ring's format, mixed as the output would.
+    std::vector<int16_t> mix () {
+        std::vector<int16_t> block(LENGTH * 2, -1);
+        EXPECT_EQ(OutputReadFromMixer(&m_system->m_output->m_state, block.data(), LENGTH), ResultOk);
+        return block;
+    }
+    std::vector<float> m_samples;
+    WaveSound m_sound;
+    ChannelSoftware * m_voice = nullptr;
+};
+
+TEST_F(Voice, ASoftwareVoicePlaysItsSamplePannedAndScaled) {
+    play(ModeLoopNormal, -1.0f, 0.5f);
+    mix(); // the 64-sample ramp to the levels
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        int value = (int)((LENGTH + f) % 40) + 1;
+        ASSERT_EQ(block[2 * f], 128 * value) << f;
+        ASSERT_EQ(block[2 * f + 1], 0) << f;
+    }
+    uint32_t position = 0;
+    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    EXPECT_EQ(position, (2 * LENGTH) % 40);
+    bool playing = false;
+    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(m_voice->setPosition(40), ResultInvalidParameter);
+    ASSERT_EQ(m_voice->setPosition(39), ResultOk);
+
+    // Paused, the voice is silent and holds its place; stopped, it is free.
+    ASSERT_EQ(m_voice->setPaused(true), ResultOk);
+    for (int16_t v : mix())
+        ASSERT_EQ(v, 0);
+    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    EXPECT_EQ(position, 39u);
+    ASSERT_EQ(m_voice->stop(), ResultOk);
+    mix();
+    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    EXPECT_FALSE(playing);
+}
+
+TEST_F(Voice, AOneShotEndsAndItsVoiceStopsPlaying) {
+    play(ModeLoopOff, 0.0f, 1.0f);
+    std::vector<int16_t> block = mix();
+    // Centred, a mono voice has 0.7071 on each side once the ramp is done;
+    // past its 40 frames it is silent.
+    EXPECT_EQ(block[2 * 39], block[2 * 39 + 1]);
+    EXPECT_NEAR(block[2 * 39], 0.70710678 * 40 / 128.0 * 32768 * (39.0 / 64.0), 60.0);
+    EXPECT_EQ(block[2 * 40], 0);
+    EXPECT_EQ(block[2 * 63 + 1], 0);
+    bool playing = true;
+    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(m_voice->setPan(0.0f), ResultOk);
+}
+
+} // namespace
+
+namespace {
+
+CodecWaveFormat Format (uint32_t format, uint32_t channels, uint32_t samples) {
+    CodecWaveFormat f = {};
+    f.m_format = format;
+    f.m_channels = channels;
+    f.m_frequency = 48000;
+    f.m_lengthPcm = samples;
+    return f;
+}
+
+TEST_F(Mixer, TheSoftwareOutputMakesSamplesWithTheirPadding) {
+    start(true);
+    OutputSoftware * software = m_system->m_softwareOutput;
+    CodecWaveFormat stereo = Format(FormatPcm16, 2, 1000);
+    SampleSoftware * sample = nullptr;
+    ASSERT_EQ(software->createSample(0, &stereo, &sample), ResultOk);
+    EXPECT_EQ(sample->m_store.m_bytes, 4000u);
+    EXPECT_NE(sample->m_store.m_save, sample->m_store.m_inside); // 16 bytes of padding
+    EXPECT_EQ(sample->m_data, sample->m_store.m_data);
+    void * p1 = nullptr;
+    void * p2 = nullptr;
+    uint32_t l1 = 0, l2 = 0;
+    ASSERT_EQ(sample->lock(3500, 1000, &p1, &p2, &l1, &l2), ResultOk);
+    EXPECT_EQ(l1, 500u);
+    EXPECT_EQ(l2, 500u);
+    EXPECT_EQ(sample->lock(4000, 4, &p1, &p2, &l1, &l2), ResultInvalidParameter);
+    OvraDelete(sample);
+
+    CodecWaveFormat mono = Format(FormatPcm16, 1, 8);
+    sample = nullptr;
+    ASSERT_EQ(software->createSample(0, &mono, &sample), ResultOk);
+    EXPECT_EQ(sample->m_store.m_save, sample->m_store.m_inside);
+    ASSERT_EQ(sample->lock(0, 16, &p1, &p2, &l1, &l2), ResultOk);
+    auto * pcm = static_cast<int16_t *>(p1);
+    for (int i = 0; i < 8; ++i)
+        pcm[i] = (int16_t)(1000 * (i + 1));
+    pcm[8] = pcm[9] = pcm[10] = pcm[11] = 0;
+    ASSERT_EQ(sample->unlock(p1, p2, l1, l2), ResultOk);
+    ASSERT_EQ(sample->setLoopPoints(2, 3), ResultOk);
+    ASSERT_EQ(sample->setMode(ModeLoopNormal), ResultOk);
+    const int16_t looped[] = { 3000, 4000, 5000, 6000 };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pcm[5 + i], looped[i]) << i;
+    // A new loop puts the old padding back before it pads.
+    ASSERT_EQ(sample->setLoopPoints(0, 4), ResultOk);
+    const int16_t moved[] = { 1000, 2000, 3000, 4000, 1000, 2000, 3000, 4000 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(pcm[i], moved[i]) << i;
+    EXPECT_EQ(pcm[8], 0);
+    ASSERT_EQ(sample->setMode(ModeLoopOff), ResultOk);
+    EXPECT_EQ(pcm[4], 5000);
+    EXPECT_EQ(pcm[7], 8000);
+    EXPECT_EQ(sample->setLoopPoints(6, 3), ResultInvalidParameter);
+    OvraDelete(sample);
+
+    sample = nullptr;
+    ASSERT_EQ(software->createSample(ModeOpenMemoryInPlace, &mono, &sample), ResultOk);
+    EXPECT_EQ(sample->m_store.m_block, nullptr);
+    int16_t own[8] = {};
+    sample->setData(own);
+    EXPECT_EQ(sample->m_data, own);
+    OvraDelete(sample);
+    CodecWaveFormat odd = Format(11, 1, 8);
+    sample = nullptr;
+    EXPECT_EQ(software->createSample(0, &odd, &sample), ResultFormat);
+    EXPECT_EQ(software->createSample(0, &mono, nullptr), ResultInvalidParameter);
+    CodecWaveFormat none = Format(FormatPcm16, 0, 8);
+    EXPECT_EQ(software->createSample(0, &none, &sample), ResultInvalidParameter);
+    EXPECT_EQ(sample, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Voice, SpeakerLevelsDelaysAndGroupMoves) {
+    play(ModeLoopNormal, -1.0f, 1.0f);
+    const float right[] = { 0.5f };
+    ASSERT_EQ(m_voice->setSpeakerLevels(1, right, 1), ResultOk);
+    mix();
+    std::vector<int16_t> block = mix();
+    EXPECT_EQ(block[0], 256 * ((LENGTH * 2 - LENGTH) % 40 + 1)); // left at 1
+    EXPECT_EQ(block[1], 128 * ((LENGTH * 2 - LENGTH) % 40 + 1)); // right at 0.5
+    EXPECT_EQ(m_voice->setSpeakerLevels(9, right, 1), ResultInvalidParameter);
+
+    // In a group of its own the voice keeps its levels.
+    ChannelGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("effects", &group), ResultOk);
+    ASSERT_EQ(m_voice->moveToGroup(m_system->m_masterChannelGroup->m_dspHead, group->m_dspHead), ResultOk);
+    block = mix();
+    uint32_t position = 0;
+    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    int first = (int)((position + 40 - LENGTH % 40) % 40) + 1;
+    EXPECT_EQ(block[0], 256 * first);
+    EXPECT_EQ(block[1], 128 * first);
+    int inputs = 0;
+    ASSERT_EQ(m_system->m_masterChannelGroup->m_dspHead->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 0);
+
+    // A start clock 10 frames into the next block: silence until it.
+    ASSERT_EQ(m_voice->setDelay(m_system->m_sampleClock + 10, 0), ResultOk);
+    block = mix();
+    EXPECT_EQ(block[2 * 9], 0);
+    EXPECT_NE(block[2 * 10], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Mixer, AVirtualVoiceStandsInItsGroupAndRunsOnTime) {
+    start(true, 3, 2);
+    OutputEmulated * emulated = m_system->m_emulatedOutput;
+    ASSERT_TRUE(emulated->m_channels[0].m_hasHead);
+    EXPECT_STREQ(emulated->m_channels[0].m_head.m_description.m_name, "EmulatedChannel DSPHead Unit");
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    ASSERT_EQ(emulated->getFreeChannel(Mode2d, voices, 1, &got, false), ResultOk);
+    auto * voice = static_cast<ChannelEmulated *>(voices[0]);
+    EmulatedPosition sound;
+    sound.m_length = 44100;
+    DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
+    ASSERT_EQ(voice->setupSound(sound, master), ResultOk);
+    int inputs = 0;
+    ASSERT_EQ(master->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 1);
+    voice->updateStep(44100.0f, 500);
+    EXPECT_EQ(voice->m_state.m_position, 22050u);
+    bool playing = false;
+    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    EXPECT_TRUE(playing);
+    voice->m_flags |= OVRA_REAL_PAUSED;
+    voice->updateStep(44100.0f, 500);
+    EXPECT_EQ(voice->m_state.m_position, 22050u);
+    voice->m_flags &= ~OVRA_REAL_PAUSED;
+    voice->updateStep(44100.0f, 500);
+    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(voice->m_state.m_position, 44100u);
+    ChannelGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("virtual", &group), ResultOk);
+    ASSERT_EQ(voice->moveToGroup(master, group->m_dspHead), ResultOk);
+    ASSERT_EQ(master->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 0);
+    ASSERT_EQ(voice->stop(), ResultOk);
+    ASSERT_EQ(group->m_dspHead->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 0);
 }
 
 } // namespace

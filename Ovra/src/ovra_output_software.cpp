@@ -49,6 +49,8 @@ OvraResult MakeVoices (Output * output, int count, TChannel ** outChannels, int3
         channel->m_system = output->m_system;
         if constexpr (requires { channel->m_target; })
             channel->m_target = target;
+        if ((result = channel->init()) != ResultOk)
+            return result;
         *outCount = i + 1;
         if ((result = pool->setChannel(i, channel, 0)) != ResultOk)
             return result;
@@ -122,5 +124,71 @@ OvraResult OutputEmulated::releaseEmulated() {
     FreeVoices(this, &m_channels, &m_channelCount);
     this->~OutputEmulated();
     OVRA_FREE(this);
+    return ResultOk;
+}
+
+OvraResult SampleSoftware::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+    if (!outPtr1 || !outLen1)
+        return ResultInvalidParameter;
+    return SampleDataLock(&m_store, offset, length, m_loopStart, m_loopLength, outPtr1, outPtr2, outLen1, outLen2);
+}
+
+OvraResult SampleSoftware::unlock(void *, void *, uint32_t, uint32_t) {
+    SampleDataApplyPadding(&m_store, m_mode, m_loopStart, m_loopLength);
+    return ResultOk;
+}
+
+OvraResult SampleSoftware::setMode(uint32_t mode) {
+    // Padding follows the old loop until it is put back.
+    SampleDataRestorePadding(&m_store, m_loopStart, m_loopLength);
+    m_mode = mode & (ModeLoopOff | ModeLoopNormal | ModeLoopBidi);
+    SampleDataApplyPadding(&m_store, m_mode, m_loopStart, m_loopLength);
+    return ResultOk;
+}
+
+OvraResult SampleSoftware::setLoopPoints(uint32_t start, uint32_t length) {
+    if (start >= m_length || (uint64_t)start + length > m_length)
+        return ResultInvalidParameter;
+    SampleDataRestorePadding(&m_store, m_loopStart, m_loopLength);
+    m_loopStart = start;
+    m_loopLength = length;
+    SampleDataApplyPadding(&m_store, m_mode, m_loopStart, m_loopLength);
+    return ResultOk;
+}
+
+OvraResult SampleSoftware::setData(void * data) {
+    m_store.m_data = static_cast<uint8_t *>(data);
+    m_data = data;
+    return ResultOk;
+}
+
+OvraResult OutputSoftware::createSample(uint32_t mode, const CodecWaveFormat * format, SampleSoftware ** ioSample) {
+    if (!ioSample)
+        return ResultInvalidParameter;
+    if (format && format->m_format > FormatCompressedB)
+        return ResultFormat;
+    bool made = false;
+    if (!*ioSample) {
+        *ioSample = OvraNew<SampleSoftware>();
+        if (!*ioSample)
+            return ResultOutOfMemory;
+        made = true;
+    }
+    SampleSoftware * sample = *ioSample;
+    if (format) {
+        bool inPlace = (mode & ModeOpenMemoryInPlace) != 0;
+        OvraResult result = SampleDataAllocate(&sample->m_store, format->m_format, (int)format->m_channels, format->m_lengthPcm, format->m_lengthBytes, inPlace);
+        if (result != ResultOk) {
+            if (made) {
+                OvraDelete(sample);
+                *ioSample = nullptr;
+            }
+            return result;
+        }
+        sample->m_format = (int32_t)format->m_format;
+        sample->m_channels = (int32_t)format->m_channels;
+        sample->m_length = format->m_lengthPcm;
+        sample->m_data = sample->m_store.m_data;
+    }
     return ResultOk;
 }

@@ -2,14 +2,46 @@
 // software-mixed voices, the emulated output the pool of virtual ones.
 #pragma once
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_codec.h"
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_sample_software.h"
 
 namespace ovra {
 
 constexpr int OVRA_SAMPLE_MAX_CHANNELS = 16;
 
+// A sample the software mixer plays: its PCM in memory, what the wave
+// table reads of it, and its loop padding kept up to date by its mode and
+// each unlock.
+class SampleSoftware : public WaveSound {
+public:
+    SampleSoftware() = default;
+    SampleSoftware(const SampleSoftware &) = delete;
+    SampleSoftware & operator= (const SampleSoftware &) = delete;
+    ~SampleSoftware() { SampleDataFree(&m_store); }
+
+    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
+    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
+    // The loop bits of mode; the padding follows them.
+    OvraResult setMode (uint32_t mode);
+    OvraResult setLoopPoints (uint32_t start, uint32_t length);
+    // Points the sample at data held elsewhere.
+    OvraResult setData (void * data);
+
+    SampleData m_store;
+    uint32_t m_mode = ModeLoopOff;
+    uint32_t m_loopStart = 0;
+    uint32_t m_loopLength = 0;
+};
+
 class OutputSoftware : public Output {
 public:
+    // A software sample for the wave format (made when none is given):
+    // its data block unless the mode keeps the data in place, loop padding
+    // for the linear formats. 37 for no out pointer, 25 for a format past
+    // the last, 42 for memory (the sample made here is freed).
+    [[nodiscard]] OvraResult createSample (uint32_t mode, const CodecWaveFormat * format, SampleSoftware ** ioSample);
+
     // A pool of count software voices, both the 2D and the 3D pool, each
     // voice aimed at the master channel group's head.
     [[nodiscard]] OvraResult init (int count);

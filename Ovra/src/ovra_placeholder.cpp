@@ -1,6 +1,6 @@
-// The entry points of sounds, channels and the per-frame update: their
-// handles are checked, and the operations behind them are not part of this
-// build yet, so they answer 78.
+// The entry points of sounds and channels: their handles are checked, and
+// the operations behind them are not part of this build yet, so they
+// answer 78.
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_systemi.h"
 
@@ -19,18 +19,6 @@ OvraResult ChannelNotSupported (OvraChannelHandle handle) {
 }
 
 } // namespace
-
-OvraResult OvraSystemUpdate (OvraSystemHandle handle) {
-    return SystemNotSupported(handle);
-}
-
-OvraResult OvraSystemSet3DSettings (OvraSystemHandle handle, float, float, float) {
-    return SystemNotSupported(handle);
-}
-
-OvraResult OvraSystemSet3DListenerAttributes (OvraSystemHandle handle, int, const OvraVector *, const OvraVector *, const OvraVector *, const OvraVector *) {
-    return SystemNotSupported(handle);
-}
 
 OvraResult OvraSystemCreateSound (OvraSystemHandle handle, const void *, uint32_t, OvraCreateSoundInfo *, OvraSoundHandle * sound) {
     if (sound)

@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_sample_software.h"
+#include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
 #include <cstring>
@@ -91,6 +92,46 @@ void ovra::SampleDataFree(SampleData * sample) {
     sample->m_paddingApplied = false;
 }
 
+OvraResult ovra::SampleDataAllocate(SampleData * sample, uint32_t format, int channels, uint64_t samples, uint32_t compressedBytes, bool inPlace) {
+    if (channels <= 0)
+        return ResultInvalidParameter;
+    SampleDataFree(sample);
+    sample->m_format = format;
+    sample->m_channels = channels;
+    uint64_t bytes = 0;
+    uint32_t padding = 0;
+    if (format == 7 || format == FormatCompressedA || format == FormatCompressedB) {
+        bytes = compressedBytes;
+    } else if (Linear(format)) {
+        bytes = samples * SampleBytes(format) * (uint64_t)channels;
+        padding = SampleFrameBytes(format, channels, OVRA_PADDING_FRAMES);
+    } else {
+        uint32_t blockBytes = 0;
+        OvraResult result = FormatSamplesToBytes(format, (uint32_t)channels, samples > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)samples, &blockBytes);
+        if (result != ResultOk)
+            return result;
+        bytes = samples > 0xFFFFFFFFull ? 0x100000000ull : blockBytes;
+    }
+    uint64_t block = bytes + 2ull * padding + 16;
+    if (block > 0xFFFFFFFFull)
+        return ResultOutOfMemory;
+    sample->m_bytes = (uint32_t)bytes;
+    if (padding) {
+        OvraResult result = SampleDataMakeSave(sample);
+        if (result != ResultOk)
+            return result;
+    }
+    if (inPlace)
+        return ResultOk;
+    sample->m_block = OVRA_ALLOC((uint32_t)block);
+    if (!sample->m_block) {
+        SampleDataFree(sample);
+        return ResultOutOfMemory;
+    }
+    sample->m_data = reinterpret_cast<uint8_t *>(((uintptr_t)sample->m_block + padding + 15) & ~(uintptr_t)15);
+    return ResultOk;
+}
+
 OvraResult ovra::SampleDataLock(SampleData * sample, uint32_t offset, uint32_t length, uint32_t loopStart, uint32_t loopLength, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     uint64_t start = 0, end = 0;
     uint32_t padding = 0;
@@ -157,6 +198,85 @@ void ovra::SampleDataApplyPadding(SampleData * sample, uint32_t mode, uint32_t l
         sample->m_paddingApplied = true;
         memmove(at, sample->m_data + start, padding);
     }
+}
+
+namespace {
+
+// The width and number of the elements a part contributes to a lock of
+// length bytes of the whole sound.
+bool PartElements (uint32_t format, int n, uint32_t length, uint32_t * outWidth, uint32_t * outCount) {
+    uint32_t partLength = length / (uint32_t)n;
+    uint32_t frames = 0;
+    switch (format) {
+        case FormatPcm8:
+        case FormatPcm16:
+        case FormatPcm24:
+        case FormatPcm32:
+        case FormatPcmFloat:
+        case FormatCompressedA:
+            *outWidth = format == FormatCompressedA ? 1 : SampleBytes(format);
+            if (FormatBytesToSamples(format, (uint32_t)n, length, &frames) != ResultOk)
+                return false;
+            *outCount = frames;
+            return true;
+        case 6:
+            *outWidth = 2;
+            *outCount = partLength / 2;
+            return true;
+        case 7:
+        case 8:
+            if (format == 7 && n == 2) {
+                *outWidth = 4;
+            } else {
+                uint32_t block = 0;
+                if (FormatSamplesToBytes(format, 1, 1, &block) != ResultOk || block == 0)
+                    return false;
+                *outWidth = block;
+            }
+            *outCount = partLength / *outWidth;
+            return true;
+        default:
+            return false;
+    }
+}
+
+OvraResult PartsCopy (SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * buffer, bool toParts) {
+    if (!parts || n <= 0 || !buffer || !parts[0])
+        return ResultInvalidParameter;
+    uint32_t width = 0, count = 0;
+    if (!PartElements(parts[0]->m_format, n, length, &width, &count))
+        return ResultFormat;
+    uint32_t partOffset = offset / (uint32_t)n;
+    uint32_t partLength = length / (uint32_t)n;
+    for (int i = 0; i < n; ++i) {
+        if (!parts[i])
+            continue;
+        void * p1 = nullptr;
+        uint32_t l1 = 0;
+        if (SampleDataLock(parts[i], partOffset, partLength, 0, 0, &p1, nullptr, &l1, nullptr) != ResultOk)
+            continue;
+        // A part shorter than its share gives only what it has.
+        uint32_t have = l1 / width < count ? l1 / width : count;
+        auto * part = static_cast<uint8_t *>(p1);
+        for (uint32_t k = 0; k < have; ++k) {
+            uint8_t * whole = buffer + ((size_t)k * (size_t)n + (size_t)i) * width;
+            if (toParts)
+                memcpy(part + (size_t)k * width, whole, width);
+            else
+                memcpy(whole, part + (size_t)k * width, width);
+        }
+    }
+    return ResultOk;
+}
+
+} // namespace
+
+OvraResult ovra::SamplePartsLock(SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * lockBuffer) {
+    return PartsCopy(parts, n, offset, length, lockBuffer, false);
+}
+
+OvraResult ovra::SamplePartsUnlock(SampleData * const * parts, int n, uint32_t offset, uint32_t length, const uint8_t * lockBuffer) {
+    return PartsCopy(parts, n, offset, length, const_cast<uint8_t *>(lockBuffer), true);
 }
 
 OvraResult ovra::ConvertPcm(void * destination, const void * source, uint32_t destinationFormat, uint32_t sourceFormat, uint32_t count, uint32_t destinationStep, uint32_t sourceStep, float gain) {

@@ -28,6 +28,14 @@ uint32_t SampleFrameBytes (uint32_t format, int channels, uint32_t frames);
 [[nodiscard]] OvraResult SampleDataMakeSave (SampleData * sample);
 void SampleDataFree (SampleData * sample);
 
+// Gives a sample of samples frames (or, for the compressed formats 7, 9
+// and 10, of compressedBytes bytes, without padding) its data: a block of
+// the data's bytes, twice the padding and 16, the data at its first 16-byte
+// boundary past one padding. The size is counted in 64 bits: 42 when the
+// block would not fit 32. With inPlace (ModeOpenMemoryInPlace) no block is
+// made; the caller points the data at its own.
+[[nodiscard]] OvraResult SampleDataAllocate (SampleData * sample, uint32_t format, int channels, uint64_t samples, uint32_t compressedBytes, bool inPlace);
+
 // The byte range at offset, in two parts when it runs past the end: 37
 // with every output cleared when offset or length lies outside the data.
 // An offset inside the padding first puts the real data back.
@@ -38,6 +46,16 @@ OvraResult SampleDataLock (SampleData * sample, uint32_t offset, uint32_t length
 // data back. Nothing for formats outside 1 to 5 or without a save area.
 void SampleDataApplyPadding (SampleData * sample, uint32_t mode, uint32_t loopStart, uint32_t loopLength);
 void SampleDataRestorePadding (SampleData * sample, uint32_t loopStart, uint32_t loopLength);
+
+// A multichannel sound held as n single-channel parts is shown to its
+// caller as one interleaved buffer: element k of part i is element
+// k x n + i. The element width and count follow the format (a whole block
+// for the block formats); 25 for a format outside 1 to 9. The lock buffer
+// holds the range asked for; only what each part really has is copied.
+[[nodiscard]] OvraResult SamplePartsLock (SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * lockBuffer);
+// Writes the buffer of the preceding lock (offset and length as then) back
+// into the parts.
+[[nodiscard]] OvraResult SamplePartsUnlock (SampleData * const * parts, int n, uint32_t offset, uint32_t length, const uint8_t * lockBuffer);
 
 // count samples from source to destination, steps in samples, scaled by
 // gain; to or from float only (15 otherwise), float results clipped to

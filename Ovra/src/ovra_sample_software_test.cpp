@@ -171,3 +171,87 @@ TEST(ConvertPcm, TheVectorPathClampsLikeThePlainOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampleData, ABlockHoldsTheDataWithPaddingOnBothSides) {
+    struct Case {
+        uint32_t format;
+        int channels;
+        uint64_t samples;
+        uint32_t compressed;
+        uint32_t bytes;
+        uint32_t padding;
+    };
+    const Case cases[] = {
+        { FormatPcm16, 1, 1000, 0, 2000, 8 },
+        { FormatPcm16, 2, 1000, 0, 4000, 16 },
+        { FormatPcm24, 6, 10, 0, 180, 72 },
+        { FormatCompressedA, 2, 5000, 777, 777, 0 },
+        { 6, 1, 28, 0, 16, 0 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.format);
+        SampleData sample;
+        ASSERT_EQ(SampleDataAllocate(&sample, c.format, c.channels, c.samples, c.compressed, false), ResultOk);
+        EXPECT_EQ(sample.m_bytes, c.bytes);
+        ASSERT_NE(sample.m_data, nullptr);
+        EXPECT_EQ((uintptr_t)sample.m_data % 16, 0u);
+        EXPECT_GE(sample.m_data, static_cast<uint8_t *>(sample.m_block) + c.padding);
+        EXPECT_EQ(sample.m_save != nullptr, c.padding != 0);
+        // Writing the whole data and the padding past it stays in the block.
+        memset(sample.m_data, 0x5a, c.bytes + c.padding);
+        SampleDataFree(&sample);
+        EXPECT_EQ(sample.m_block, nullptr);
+    }
+}
+
+TEST(SampleData, ASampleTooLargeFor32BitsIsRefused) {
+    SampleData sample;
+    // 16-bit stereo: 4 bytes a frame; 2^30 frames are exactly 2^32 bytes.
+    EXPECT_EQ(SampleDataAllocate(&sample, FormatPcm16, 2, 1ull << 30, 0, false), ResultOutOfMemory);
+    EXPECT_EQ(SampleDataAllocate(&sample, FormatPcm16, 2, (1ull << 30) - 8, 0, true), ResultOutOfMemory);
+    EXPECT_EQ(sample.m_block, nullptr);
+    ASSERT_EQ(SampleDataAllocate(&sample, FormatPcm16, 1, 100, 0, true), ResultOk);
+    EXPECT_EQ(sample.m_block, nullptr);
+    EXPECT_EQ(sample.m_bytes, 200u);
+    SampleDataFree(&sample);
+    EXPECT_EQ(SampleDataAllocate(&sample, FormatPcm16, 0, 100, 0, false), ResultInvalidParameter);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleParts, TwoMonoPartsAreShownAsOneInterleavedBuffer) {
+    Pcm16 left(2048, 1), right(2048, 1);
+    for (uint32_t i = 0; i < 2048; ++i)
+        right.m_storage[i] = (int16_t)(10000 + i);
+    SampleData * parts[] = { &left.m_sample, &right.m_sample };
+    std::vector<int16_t> buffer(2048, 0);
+    ASSERT_EQ(SamplePartsLock(parts, 2, 0, 4096, reinterpret_cast<uint8_t *>(buffer.data())), ResultOk);
+    for (int k = 0; k < 1024; ++k) {
+        ASSERT_EQ(buffer[2 * k], (int16_t)k) << k;
+        ASSERT_EQ(buffer[2 * k + 1], (int16_t)(10000 + k)) << k;
+    }
+    // Written back, element k x 2 + i lands in part i at k.
+    for (int k = 0; k < 1024; ++k)
+        buffer[2 * k + 1] = (int16_t)-k;
+    ASSERT_EQ(SamplePartsUnlock(parts, 2, 0, 4096, reinterpret_cast<const uint8_t *>(buffer.data())), ResultOk);
+    EXPECT_EQ(right.at(5), -5);
+    EXPECT_EQ(right.at(1023), -1023);
+    EXPECT_EQ(right.at(1024), 10000 + 1024);
+    EXPECT_EQ(left.at(7), 7);
+    // A range past a part's end copies only what the part has.
+    std::vector<int16_t> tail(8, 99);
+    ASSERT_EQ(SamplePartsLock(parts, 2, 8184, 16, reinterpret_cast<uint8_t *>(tail.data())), ResultOk);
+    EXPECT_EQ(tail[0], 2046);
+    EXPECT_EQ(tail[3], 10000 + 2047);
+    EXPECT_EQ(tail[4], 99);
+    SampleData other;
+    other.m_format = 12;
+    SampleData * odd[] = { &other };
+    EXPECT_EQ(SamplePartsLock(odd, 1, 0, 4, reinterpret_cast<uint8_t *>(tail.data())), ResultFormat);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_systemi.h"
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -138,6 +139,33 @@ TEST_F(SystemTest, ChannelHandlesAreCheckedAgainstTheirSlot) {
     EXPECT_EQ(OvraChannelStop(handle), ResultNotSupported);
 }
 
+TEST_F(SystemTest, ANewSystemAtAReleasedIndexGoesOnWithItsReuseCounts) {
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    int index = m_system->m_systemIndex;
+    ChannelI * slot = &m_system->m_channels[1];
+    OvraChannelHandle first = ChannelNextHandle(slot);
+    ChannelNextHandle(slot);
+    OvraChannelHandle old = ChannelNextHandle(slot);
+    EXPECT_EQ(old - first, 2u);
+    ChannelI * found = nullptr;
+    ASSERT_EQ(ChannelFromHandle(old, &found), ResultOk);
+    ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    SetUp();
+    ASSERT_EQ(m_system->m_systemIndex, index);
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    // The old handles reach nothing of the new system's channels.
+    EXPECT_EQ(ChannelFromHandle(old, &found), ResultChannelStolen);
+    EXPECT_EQ(ChannelFromHandle(first, &found), ResultChannelStolen);
+    OvraChannelHandle next = ChannelNextHandle(&m_system->m_channels[1]);
+    EXPECT_EQ(next, old + 1);
+    EXPECT_EQ(ChannelFromHandle(next, &found), ResultOk);
+    EXPECT_EQ(ChannelFromHandle(old, &found), ResultInvalidHandle);
+    // The count after 65535 is 1.
+    m_system->m_channels[2].m_reuse = 0xFFFF;
+    EXPECT_EQ(ChannelNextHandle(&m_system->m_channels[2]) & 0xFFFF, 1u);
+}
+
 TEST_F(SystemTest, ASystemOfNoChannelsAnswersChannelHandlesWith77) {
     EXPECT_EQ(OvraSystemInit(m_system, 4096, 0, nullptr), ResultInvalidParameter);
     EXPECT_TRUE(s_log.empty());
@@ -255,6 +283,63 @@ TEST(Speakers, EachModeOrdersItsSpeakersByAngle) {
     }
     EXPECT_EQ(system->setSpeakerPosition(8, 0, 0, true), ResultInvalidParameter);
     EXPECT_EQ(OvraSystemRelease(system), ResultOk);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Update, TheDeltaRunsFromTheLastUpdatesClock) {
+    uint32_t last = 0;
+    EXPECT_EQ(UpdateDelta(&last, 500), 0u);
+    EXPECT_EQ(last, 500u);
+    EXPECT_EQ(UpdateDelta(&last, 500), 0u);
+    EXPECT_EQ(UpdateDelta(&last, 620), 120u);
+    last = 0xFFFFFF00u;
+    EXPECT_EQ(UpdateDelta(&last, 100), 100u); // the clock wrapped
+}
+
+TEST_F(SystemTest, ThreeDSettingsAndListeners) {
+    EXPECT_EQ(OvraSystemUpdate(m_system), ResultNotInitialised);
+    EXPECT_EQ(OvraSystemSet3DSettings(m_system, 1.0f, 0.0254f, 0.5f), ResultOk);
+    const float bad[][3] = { { 1.0f, 0.0f, 1.0f }, { -1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, -0.1f }, { NAN, 1.0f, 1.0f } };
+    for (const auto & b : bad)
+        EXPECT_EQ(OvraSystemSet3DSettings(m_system, b[0], b[1], b[2]), ResultInvalidParameter);
+    float doppler = 0.0f, distance = 0.0f, rolloff = 0.0f;
+    m_system->get3DSettings(&doppler, &distance, &rolloff);
+    EXPECT_EQ(distance, 0.0254f);
+    EXPECT_EQ(rolloff, 0.5f);
+
+    const Listener & l = m_system->m_listeners[0];
+    EXPECT_EQ(l.m_right.x, 1.0f);
+    const OvraVector at = { 1.0f, 2.0f, 3.0f };
+    EXPECT_EQ(OvraSystemSet3DListenerAttributes(m_system, 4, &at, nullptr, nullptr, nullptr), ResultInvalidParameter);
+    ASSERT_EQ(OvraSystemSet3DListenerAttributes(m_system, 0, &at, nullptr, nullptr, nullptr), ResultOk);
+    EXPECT_TRUE(l.m_moved);
+    m_system->m_listeners[0].m_moved = false;
+    ASSERT_EQ(OvraSystemSet3DListenerAttributes(m_system, 0, &at, nullptr, nullptr, nullptr), ResultOk);
+    EXPECT_FALSE(l.m_moved);
+    // A velocity is compared with the one before the last: the same one
+    // twice moves the listener twice.
+    const OvraVector speed = { 0.0f, 0.0f, 5.0f };
+    for (bool expected : { true, true, false }) {
+        m_system->m_listeners[0].m_moved = false;
+        ASSERT_EQ(OvraSystemSet3DListenerAttributes(m_system, 0, nullptr, &speed, nullptr, nullptr), ResultOk);
+        EXPECT_EQ(l.m_moved, expected);
+    }
+    const OvraVector right = { 1.0f, 0.0f, 0.0f };
+    ASSERT_EQ(OvraSystemSet3DListenerAttributes(m_system, 0, nullptr, nullptr, &right, nullptr), ResultOk);
+    EXPECT_TRUE(l.m_turned);
+    EXPECT_EQ(l.m_right.z, -1.0f); // up x forward
+    const Listener * found = nullptr;
+    EXPECT_EQ(m_system->getListener(1, &found), ResultInvalidParameter);
+    ASSERT_EQ(m_system->getListener(0, &found), ResultOk);
+    EXPECT_EQ(found, &l);
+
+    ASSERT_EQ(OvraSystemInit(m_system, 2, 0, nullptr), ResultOk);
+    EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    EXPECT_FALSE(l.m_moved);
+    EXPECT_FALSE(l.m_turned);
 }
 
 } // namespace

@@ -574,6 +574,7 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         m_channelCount = maxChannels;
         for (int i = 0; i < maxChannels; ++i) {
             ChannelI * channel = new (&m_channels[i]) ChannelI{};
+            channel->m_reuse = OvraGlobals()->m_reuseBase[m_systemIndex & 15];
             channel->m_index = i;
             channel->m_system = this;
             ListInit(&channel->m_node);
@@ -672,6 +673,132 @@ void SystemI::streamPass() {
     StopwatchStop(&m_streamStopwatch, 95.0f);
 }
 
+uint32_t ovra::UpdateDelta(uint32_t * lastClock, uint32_t now) {
+    if (*lastClock == 0)
+        *lastClock = now;
+    uint32_t delta = now >= *lastClock ? now - *lastClock : now;
+    *lastClock = now;
+    return delta;
+}
+
+OvraResult SystemI::update() {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    StopwatchStart(&m_updateStopwatch);
+    uint32_t now = 0;
+    OsClockMs(&now);
+    uint32_t delta = UpdateDelta(&m_lastUpdateClock, now);
+    // The channel and sound-group passes have nothing to do until channels
+    // play sounds.
+    if (!m_softwareOutput) {
+        OvraGlobal * global = OvraGlobals();
+        global->m_lastClock = now;
+        global->m_elapsedMs += delta;
+        m_sampleClock += (uint64_t)m_outputRate * delta / 1000;
+    }
+    if (m_output && m_output->m_description.m_update) {
+        prepareOutputCall();
+        StopwatchPause(&m_updateStopwatch, true);
+        OvraResult result = m_output->m_description.m_update(&m_output->m_state);
+        StopwatchPause(&m_updateStopwatch, false);
+        if (result != ResultOk)
+            return result;
+    }
+    for (int i = 0; i < m_listenerCount; ++i) {
+        m_listeners[i].m_moved = false;
+        m_listeners[i].m_turned = false;
+    }
+    AsyncReleaseIdle();
+    StopwatchStop(&m_updateStopwatch, 95.0f);
+    if (m_initFlags & OVRA_INIT_NO_STREAM_THREAD)
+        streamPass();
+    if ((m_initFlags & OVRA_INIT_WAKE_MIXER) && m_output && m_output->m_mixerThread)
+        m_output->m_mixerThread->wake();
+    return ResultOk;
+}
+
+OvraResult SystemI::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
+    if (!(dopplerScale >= 0.0f) || !(distanceFactor > 0.0f) || !(rolloffScale >= 0.0f))
+        return ResultInvalidParameter;
+    m_dopplerScale = dopplerScale;
+    m_distanceFactor = distanceFactor;
+    m_rolloffScale = rolloffScale;
+    return ResultOk;
+}
+
+OvraResult SystemI::get3DSettings(float * outDopplerScale, float * outDistanceFactor, float * outRolloffScale) const {
+    if (outDopplerScale)
+        *outDopplerScale = m_dopplerScale;
+    if (outDistanceFactor)
+        *outDistanceFactor = m_distanceFactor;
+    if (outRolloffScale)
+        *outRolloffScale = m_rolloffScale;
+    return ResultOk;
+}
+
+namespace {
+
+bool Differ (const OvraVector & a, const OvraVector & b) {
+    return a.x != b.x || a.y != b.y || a.z != b.z;
+}
+
+// A direction or velocity: compared with the value before the last set.
+void SetTracked (OvraVector * current, OvraVector * previous, const OvraVector & value, bool * changed) {
+    if (Differ(value, *previous))
+        *changed = true;
+    *previous = *current;
+    *current = value;
+}
+
+} // namespace
+
+OvraResult SystemI::set3DListenerAttributes(int listener, const OvraVector * position, const OvraVector * velocity, const OvraVector * forward, const OvraVector * up) {
+    if (listener < 0 || listener >= OVRA_LISTENERS)
+        return ResultInvalidParameter;
+    Listener & l = m_listeners[listener];
+    if (position) {
+        if (Differ(*position, l.m_lastPosition))
+            l.m_moved = true;
+        l.m_position = *position;
+        l.m_lastPosition = *position;
+    }
+    if (velocity)
+        SetTracked(&l.m_velocity, &l.m_previousVelocity, *velocity, &l.m_moved);
+    if (forward)
+        SetTracked(&l.m_forward, &l.m_previousForward, *forward, &l.m_turned);
+    if (up)
+        SetTracked(&l.m_up, &l.m_previousUp, *up, &l.m_turned);
+    OvraVector u = l.m_up, f = l.m_forward;
+    if (m_initFlags & OVRA_INIT_LEFT_HANDED) {
+        u.z = -u.z;
+        f.z = -f.z;
+    }
+    l.m_right = { u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x };
+    return ResultOk;
+}
+
+OvraResult SystemI::get3DListenerAttributes(int listener, OvraVector * position, OvraVector * velocity, OvraVector * forward, OvraVector * up) const {
+    if (listener < 0 || listener >= OVRA_LISTENERS)
+        return ResultInvalidParameter;
+    const Listener & l = m_listeners[listener];
+    if (position)
+        *position = l.m_position;
+    if (velocity)
+        *velocity = l.m_velocity;
+    if (forward)
+        *forward = l.m_forward;
+    if (up)
+        *up = l.m_up;
+    return ResultOk;
+}
+
+OvraResult SystemI::getListener(int index, const Listener ** outListener) const {
+    if (!outListener || index < 0 || index >= m_listenerCount)
+        return ResultInvalidParameter;
+    *outListener = &m_listeners[index];
+    return ResultOk;
+}
+
 OvraResult SystemI::getCPUUsage(float * outDsp, float * outStream, float * outUpdate, float * outTotal) const {
     float dsp = StopwatchGetUsage(&m_dspStopwatch);
     float stream = StopwatchGetUsage(&m_streamStopwatch);
@@ -746,8 +873,14 @@ OvraResult SystemI::close() {
         m_emulatedOutput->releaseEmulated();
     m_emulatedOutput = nullptr;
     if (m_channels) {
-        for (int i = 0; i < m_channelCount; ++i)
+        uint16_t & base = OvraGlobals()->m_reuseBase[m_systemIndex & 15];
+        for (int i = 0; i < m_channelCount; ++i) {
+            // Counts wrap from 65535 to 1: the base follows the count that
+            // is furthest along from it.
+            if ((uint16_t)(m_channels[i].m_reuse - base) < 0x8000)
+                base = m_channels[i].m_reuse;
             m_channels[i].~ChannelI();
+        }
         OVRA_FREE(m_channels);
         m_channels = nullptr;
     }
@@ -971,6 +1104,14 @@ SystemI * ovra::SystemFindByIndex(int index) {
             return system;
     }
     return nullptr;
+}
+
+OvraChannelHandle ovra::ChannelNextHandle(ChannelI * channel) {
+    uint16_t count = channel->m_reuse == 0xFFFF ? 1 : (uint16_t)(channel->m_reuse + 1);
+    channel->m_reuse = count;
+    uint32_t index = channel->m_system ? (uint32_t)channel->m_system->m_systemIndex : 0;
+    channel->m_handleCurrent = (((index << 12) | ((uint32_t)channel->m_index & 0xFFF)) << 16) | count;
+    return channel->m_handleCurrent;
 }
 
 OvraResult ovra::ChannelFromHandle(OvraChannelHandle handle, ChannelI ** outChannel) {

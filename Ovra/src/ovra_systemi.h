@@ -72,6 +72,26 @@ struct StreamSoundLink {
 };
 
 constexpr uint32_t OVRA_SOUND_STREAM_ENDED = 0x8;
+constexpr int OVRA_LISTENERS = 4;
+constexpr uint32_t OVRA_INIT_LEFT_HANDED = 0x2;
+
+struct Listener {
+    OvraVector m_position = {};
+    OvraVector m_lastPosition = {};
+    OvraVector m_velocity = {};
+    OvraVector m_previousVelocity = {};
+    OvraVector m_up = { 0.0f, 1.0f, 0.0f };
+    OvraVector m_previousUp = {};
+    OvraVector m_forward = { 0.0f, 0.0f, 1.0f };
+    OvraVector m_previousForward = {};
+    OvraVector m_right = { 1.0f, 0.0f, 0.0f };
+    bool m_moved = false;
+    bool m_turned = false;
+};
+
+// The milliseconds since the last update's clock; a clock that wrapped
+// counts from 0. The first update takes its own clock as the last.
+uint32_t UpdateDelta (uint32_t * lastClock, uint32_t now);
 constexpr uint32_t OVRA_INIT_PROFILE = 0x20;
 
 } // namespace ovra
@@ -83,6 +103,9 @@ struct ChannelI {
     int32_t m_index;
     SystemI * m_system;
     uint32_t m_handleCurrent;
+    // The last reuse count handed out at this slot, carried over from the
+    // systems that had this index before.
+    uint16_t m_reuse;
 };
 
 struct SystemI {
@@ -127,6 +150,14 @@ public:
     OvraResult getDecoderUnit (int format, ovra::DSPI ** outUnit) const;
     // One pass of the stream thread over the playing streams.
     void streamPass ();
+    // The per-frame update: time, the output's own update, the listeners'
+    // flags, idle loaders, and the streams and mixer wake its flags ask.
+    OvraResult update ();
+    OvraResult set3DSettings (float dopplerScale, float distanceFactor, float rolloffScale);
+    OvraResult get3DSettings (float * outDopplerScale, float * outDistanceFactor, float * outRolloffScale) const;
+    OvraResult set3DListenerAttributes (int listener, const OvraVector * position, const OvraVector * velocity, const OvraVector * forward, const OvraVector * up);
+    OvraResult get3DListenerAttributes (int listener, OvraVector * position, OvraVector * velocity, OvraVector * forward, OvraVector * up) const;
+    OvraResult getListener (int index, const ovra::Listener ** outListener) const;
     // CPU percentages of mixing, streams and update, and their sum.
     OvraResult getCPUUsage (float * outDsp, float * outStream, float * outUpdate, float * outTotal) const;
     // Clears the output's recording and calls its record stop.
@@ -215,6 +246,9 @@ public:
     ovra::Stopwatch m_streamStopwatch = {};
     ovra::Stopwatch m_updateStopwatch = {};
     uint16_t m_profilerPort = 0;
+    ovra::Listener m_listeners[ovra::OVRA_LISTENERS];
+    int32_t m_listenerCount = 1;
+    uint32_t m_lastUpdateClock = 0;
     ovra::Speaker m_speakers[ovra::OVRA_SPEAKERS] = {};
     const ovra::Speaker * m_ordered[ovra::OVRA_SPEAKERS] = {};
 
@@ -232,6 +266,9 @@ namespace ovra {
 // The live systems: the system list of the process-wide record.
 SystemI * SystemFind (OvraSystemHandle handle);
 SystemI * SystemFindByIndex (int index);
+// Gives the channel a new handle: its reuse count advanced (1 after
+// 65535).
+OvraChannelHandle ChannelNextHandle (ChannelI * channel);
 // Decodes a channel handle to its slot: 36, 77 or 11 as the handle is
 // unknown, its system uninitialised, or its slot reused since.
 OvraResult ChannelFromHandle (OvraChannelHandle handle, ChannelI ** outChannel);

@@ -1,9 +1,13 @@
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/win32/src/ovra_output_wasapi.h"
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 #include <windows.h>
 
 using namespace ovra;
@@ -77,6 +81,42 @@ TEST_F(WasapiDevice, TheTimerMixesIntoTheDeviceForEachRingSize) {
         ASSERT_EQ(m_system->close(), ResultOk);
         ASSERT_EQ(OvraSystemSetOutput(m_system, 9), ResultOk);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WasapiDevice, ASoftwareVoicePlaysOnTheDevice) {
+    ASSERT_EQ(OvraSystemSetSoftwareChannels(m_system, 2), ResultOk);
+    ASSERT_EQ(OvraSystemInit(m_system, 2, 0, nullptr), ResultOk);
+    std::vector<int16_t> pcm(48000 + 16, 0);
+    for (int i = 0; i < 48000; ++i)
+        pcm[i + 8] = (int16_t)(8000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / 48000.0));
+    WaveSound sound;
+    sound.m_length = 48000;
+    sound.m_format = FormatPcm16;
+    sound.m_data = pcm.data() + 8;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    ASSERT_EQ(m_system->m_softwareOutput->getFreeChannel(Mode2d, voices, 1, &got, false), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(voices[0]);
+    ASSERT_EQ(voice->setupSound(&sound, m_system->m_masterChannelGroup->m_dspHead, ModeLoopNormal, 0, 48000, -1), ResultOk);
+    ASSERT_EQ(voice->setFrequency(44100.0f), ResultOk);
+    ASSERT_EQ(voice->setPan(0.0f), ResultOk);
+    ASSERT_EQ(voice->start(), ResultOk);
+    uint64_t from = m_system->m_sampleClock;
+    for (int i = 0; i < 300 && m_system->m_sampleClock < from + 16384; ++i)
+        Sleep(10);
+    EXPECT_GE(m_system->m_sampleClock, from + 16384);
+    uint32_t position = 0;
+    ASSERT_EQ(voice->getPosition(&position), ResultOk);
+    EXPECT_GT(position, 0u);
+    bool playing = false;
+    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    EXPECT_TRUE(playing);
+    ASSERT_EQ(voice->stop(), ResultOk);
+    ASSERT_EQ(m_system->close(), ResultOk);
 }
 
 } // namespace
