@@ -27,6 +27,9 @@ class Interface : public testing::Test {
 protected:
     EventContext * m_context = nullptr;
     HGrDevice m_device = nullptr;
+    // Runs first on the context (a fixture sets it before SetUp).
+    FEventHandler m_createHandler = [] (const EventHdr &, const void *) {};
+    uint32_t m_contextFlags = EVENT_CTX_INTERACTIVE;
 
     void SetUp () override {
         frgr::Reset();
@@ -35,11 +38,12 @@ protected:
         EventSetPlatformOps(&evtest::FakeOps());
         EventResetForTest();
         PrefLoad();
-        m_context = EventContextCreateEx(
-            EVENT_CTX_INTERACTIVE, [] (const EventHdr &, const void *) {}, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        m_context = EventContextCreateEx(m_contextFlags, m_createHandler, 0, nullptr, nullptr, nullptr, nullptr, 0);
         EventIdleProc(evtest::F().ms, 1);
         m_device = frgr::CreateDevice();
         In([&] { UiInitialize(m_device); });
+        // Steps run whenever the test drives them, not at the frame rate.
+        EventSetFrameRateLimit(0);
     }
 
     void TearDown () override {
@@ -68,11 +72,6 @@ protected:
     // One pass of the frame system after ms milliseconds.
     void Pass (uint32_t ms) {
         evtest::F().ms += ms;
-        In([&] {
-            EventRaise(m_context, EVENT_TICK, 4, &ms, true, false);
-            uint32_t elapsed = ms;
-            EventRaise(m_context, EVENT_FRAME, 4, &elapsed, true, false);
-        });
         EventIdleProc(evtest::F().ms, 1);
     }
     // Passes of at most 100 ms while the clock moves on by ms.
