@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 packages=(libz-mingw-w64-dev libgcrypt-mingw-w64-dev libsquish-dev libglm-dev lame mpg123
     imagemagick libjpeg-turbo-progs python3-pil libboost-dev sox ffmpeg curl
-    libmeshoptimizer-dev libpango1.0-dev)
+    libmeshoptimizer-dev libpango1.0-dev libsamplerate0-dev libsoxr-dev libspeexdsp-dev librecast-dev)
 installed () {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
@@ -40,7 +40,7 @@ lacking () {
 
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
-    gr_render_bench dx9_bench ovra_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench)
+    gr_render_bench dx9_bench ovra_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -166,10 +166,24 @@ logged "$logs/map.txt" wine build/bin/map_bench.exe --quick
 awk '/^MapCreate/ { printf "map\tMapCreate %s x %s chunks (ms)\t%s\t-\t-\n", $2, $4, $(NF - 1) }
     /^visibility/ { printf "map\tvisibility sweep, %s (ms)\t%s\t-\t-\n", $2, $(NF - 1) }' "$logs/map.txt" >>"$rows"
 
-# Path finding beside a plain grid A*, routes a second.
+# Path finding beside a plain grid A* and Detour: routes and walks a
+# second, and route lengths over the shortest of the three.
 echo "Running the path finder"
-logged "$logs/path.txt" wine build/bin/path_bench.exe --quick
-awk 'NR > 1 && NF == 8 { printf "path\t%s outlines, routes /s (peer grid A*)\t%s\t%s\t%.2f\n", $1, $4, $6, $4 / $6 }' "$logs/path.txt" >>"$rows"
+logged "$logs/path.txt" wine build/bin/path_bench.exe --quick --export "Z:$(pwd)/$logs"
+awk 'NR > 1 && NF == 9 { printf "path\t%s outlines, routes /s (peer grid A*)\t%s\t%s\t%.2f\n", $1, $5, $7, $5 / $7 }' "$logs/path.txt" >>"$rows"
+if [ -z "$(lacking librecast-dev)" ]; then
+    g++ -O2 -std=c++17 -I/usr/include/recastnavigation -o "$logs/path_detour_bench" engine/map/path/bench/path_detour_bench.cpp -lDetour -lRecast
+    "$logs/path_detour_bench" "$logs" >"$logs/path_detour.txt"
+    awk 'FNR == NR && FNR > 1 && NF == 9 { bloat[$1] = $3; find[$1] = $5; walk[$1] = $6; next }
+        FNR > 1 && NF == 7 {
+            printf "path\t%s outlines, bloat (ms; peer Recast build)\t%s\t%s\t%.2f\n", $1, bloat[$1], $2, $2 / bloat[$1]
+            printf "path\t%s outlines, routes /s (peer Detour, native)\t%s\t%s\t%.2f\n", $1, find[$1], $3, find[$1] / $3
+            printf "path\t%s outlines, walks /s (peer Detour, native)\t%s\t%s\t%.2f\n", $1, walk[$1], $4, walk[$1] / $4
+            printf "path\t%s outlines, route length / shortest (peer Detour)\t%s\t%s\t%.3f\n", $1, $5, $7, $7 / $5
+        }' "$logs/path.txt" "$logs/path_detour.txt" >>"$rows"
+else
+    row path "Detour peer skipped (librecast-dev missing)" - - -
+fi
 
 # Agent worlds beside an all-pairs loop and Boost.Geometry's R-tree.
 echo "Running the agent worlds"
@@ -241,6 +255,23 @@ if [ -z "$(lacking sox ffmpeg curl)" ]; then
         }' "$logs/ovra.txt" >>"$rows"
 else
     skipped ovra "$(lacking sox ffmpeg curl)"
+fi
+
+# The Ovra resampling kernels beside native resamplers, frames a CPU second.
+echo "Running the Ovra resampler"
+if [ -z "$(lacking libsamplerate0-dev libsoxr-dev libspeexdsp-dev)" ]; then
+    logged "$logs/ovraresample.txt" Ovra/bench/resample.sh --quick
+    awk '$1 == "ovra" { zq[$2 " " $3 " " $4] = $5 }
+        $1 == "libsamplerate" && $2 == "linear" { lsr[$3] = $4 }
+        $1 == "speexdsp" && $3 == "3" { speex[$4] = $5 }
+        END {
+            for (c = 1; c <= 2; ++c) {
+                printf "ovra\tlinear vector, %d ch (frames/s; libsamplerate linear)\t%s\t%s\t%.2f\n", c, zq["linear vector " c], lsr[c], zq["linear vector " c] / lsr[c]
+                printf "ovra\tspline plain, %d ch (frames/s; speexdsp quality 3)\t%s\t%s\t%.2f\n", c, zq["spline plain " c], speex[c], zq["spline plain " c] / speex[c]
+            }
+        }' "$logs/ovraresample.txt" >>"$rows"
+else
+    skipped ovraresample "$(lacking libsamplerate0-dev libsoxr-dev libspeexdsp-dev)"
 fi
 
 # Terrain chunks beside meshopt_simplify on the same chunks.

@@ -193,6 +193,29 @@ SoundGroupI::SoundGroupI() {
     ListInit(&m_sounds);
 }
 
+namespace {
+
+// The process-wide sound lock, once the first init has made it.
+class SoundLockScope {
+public:
+    SoundLockScope()
+        : m_lock(OvraGlobals()->m_soundLock) {
+        if (m_lock)
+            OsCriticalSectionEnter(m_lock);
+    }
+    ~SoundLockScope() {
+        if (m_lock)
+            OsCriticalSectionLeave(m_lock);
+    }
+    SoundLockScope(const SoundLockScope &) = delete;
+    SoundLockScope & operator= (const SoundLockScope &) = delete;
+
+private:
+    OsCriticalSection * m_lock;
+};
+
+} // namespace
+
 OvraResult ovra::SoundGroupCreate(SystemI * system, const char * name, SoundGroupI ** outGroup) {
     if (!outGroup)
         return ResultInvalidParameter;
@@ -200,6 +223,7 @@ OvraResult ovra::SoundGroupCreate(SystemI * system, const char * name, SoundGrou
     SoundGroupI * group = OvraNew<SoundGroupI>();
     if (!group)
         return ResultOutOfMemory;
+    SoundLockScope scope;
     ListInsertAfter(&system->m_soundGroups, &group->m_node);
     group->m_system = system;
     if (name) {
@@ -213,7 +237,23 @@ OvraResult ovra::SoundGroupCreate(SystemI * system, const char * name, SoundGrou
     return ResultOk;
 }
 
+void SoundGroupI::add(SoundGroupMember * member) {
+    SoundLockScope scope;
+    ListRemove(&member->m_node);
+    ListInsertBefore(&m_sounds, &member->m_node);
+    member->m_group = this;
+}
+
 OvraResult SoundGroupI::release() {
+    SoundLockScope scope;
+    SoundGroupI * master = m_system ? m_system->m_masterSoundGroup : nullptr;
+    while (!ListEmpty(&m_sounds)) {
+        auto * member = reinterpret_cast<SoundGroupMember *>(m_sounds.m_next);
+        ListRemove(&member->m_node);
+        member->m_group = nullptr;
+        if (master && master != this)
+            master->add(member);
+    }
     if (m_name)
         OVRA_FREE(m_name);
     ListRemove(&m_node);

@@ -63,12 +63,23 @@ private:
 
 [[nodiscard]] OvraResult ChannelGroupCreate (SystemI * system, const char * name, ChannelGroupI ** outGroup);
 
+class SoundGroupI;
+
+// What a sound keeps of its group: its place in the group's list.
+struct SoundGroupMember {
+    ListNode m_node = { &m_node, &m_node };
+    SoundGroupI * m_group = nullptr;
+};
+
 class SoundGroupI {
 public:
     SoundGroupI();
     SoundGroupI(const SoundGroupI &) = delete;
     SoundGroupI & operator= (const SoundGroupI &) = delete;
+    // The group's sounds go to the master group; the master's own (at
+    // close) are unlinked, so that no sound points at a freed group.
     OvraResult release ();
+    void add (SoundGroupMember * member);
 
     ListNode m_node;
     SystemI * m_system = nullptr;

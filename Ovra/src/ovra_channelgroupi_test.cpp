@@ -87,4 +87,25 @@ TEST_F(Groups, SoundGroupsStartWithoutALimit) {
     EXPECT_EQ(m_system->createSoundGroup("x", nullptr), ResultInvalidParameter);
 }
 
+TEST_F(Groups, AReleasedSoundGroupHandsItsSoundsOnAndTheMasterLetsThemGo) {
+    SoundGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createSoundGroup("effects", &group), ResultOk);
+    SoundGroupMember first, second;
+    group->add(&first);
+    group->add(&second);
+    ASSERT_EQ(group->release(), ResultOk);
+    SoundGroupI * master = m_system->m_masterSoundGroup;
+    EXPECT_EQ(first.m_group, master);
+    EXPECT_EQ(second.m_group, master);
+    EXPECT_EQ(master->m_sounds.m_next, &first.m_node);
+    EXPECT_EQ(first.m_node.m_next, &second.m_node);
+    // At close the master's sounds are unlinked: a sound released after it
+    // touches nothing freed.
+    ASSERT_EQ(m_system->close(), ResultOk);
+    EXPECT_EQ(first.m_group, nullptr);
+    EXPECT_EQ(first.m_node.m_next, &first.m_node);
+    EXPECT_EQ(second.m_node.m_prev, &second.m_node);
+    ListRemove(&second.m_node);
+}
+
 } // namespace

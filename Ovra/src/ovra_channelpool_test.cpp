@@ -1,3 +1,4 @@
+#include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_channelpool.h"
 #include "Ovra/src/ovra_memory.h"
 #include <gtest/gtest.h>
@@ -79,6 +80,83 @@ TEST(ChannelPool, HeldBackVoicesAreTakenOnlyWhenAllowed) {
     ASSERT_EQ(pool->allocate(list, -1, 1, &got, true), ResultOk);
     EXPECT_EQ(voice.m_poolFlags, OVRA_POOL_TAKEN | OVRA_POOL_RESERVED);
     pool->release();
+}
+
+} // namespace
+
+namespace {
+
+EmulatedPosition Sound (uint32_t length, uint32_t mode = 0, uint32_t loopStart = 0, uint32_t loopLength = 0, int32_t count = -1) {
+    EmulatedPosition state;
+    state.m_length = length;
+    state.m_mode = mode;
+    state.m_loopStart = loopStart;
+    state.m_loopLength = loopLength;
+    state.m_loopCount = count;
+    return state;
+}
+
+TEST(EmulatedVoice, TimeMovesThePositionAtTheVoicesRate) {
+    EmulatedPosition state = Sound(1000000);
+    EmulatedAdvance(&state, 44100.0f, 1000);
+    EXPECT_EQ(state.m_position, 44100u);
+    state.m_position = 0;
+    EmulatedAdvance(&state, 44100.0f * 0.5f, 1000);
+    EXPECT_EQ(state.m_position, 22050u);
+    // Past 4.3 s at 1,000,000 Hz the step no longer fits 32 bits.
+    EmulatedPosition fast = Sound(0xFFFFFFFFu);
+    EmulatedAdvance(&fast, 1000000.0f, 5000);
+    EXPECT_EQ(fast.m_position, 5000000u);
+    EXPECT_TRUE(fast.m_playing);
+}
+
+TEST(EmulatedVoice, OneShotsEndAtTheirLength) {
+    EmulatedPosition state = Sound(44100);
+    for (int i = 0; i < 9; ++i)
+        EmulatedAdvance(&state, 44100.0f, 100);
+    EXPECT_TRUE(state.m_playing);
+    EmulatedAdvance(&state, 44100.0f, 100);
+    EXPECT_EQ(state.m_position, 44100u);
+    EXPECT_FALSE(state.m_playing);
+    // A looping sound of no samples has a loop of none: it plays once.
+    EmulatedPosition empty = Sound(0, ModeLoopNormal, 0, 0);
+    EmulatedAdvance(&empty, 44100.0f, 10);
+    EXPECT_EQ(empty.m_position, 0u);
+    EXPECT_FALSE(empty.m_playing);
+}
+
+TEST(EmulatedVoice, NormalLoopsWrapTheirCountThenStopAtTheLoopEnd) {
+    EmulatedPosition state = Sound(3000, ModeLoopNormal, 1000, 1000, 2);
+    const uint32_t expected[] = { 1600, 1200, 1800, 1400 };
+    state.m_position = 1000;
+    for (uint32_t want : expected) {
+        EmulatedAdvance(&state, 1000.0f, 600);
+        ASSERT_TRUE(state.m_playing);
+        EXPECT_EQ(state.m_position, want);
+    }
+    EXPECT_EQ(state.m_loopCount, 0);
+    EmulatedAdvance(&state, 1000.0f, 600);
+    EXPECT_FALSE(state.m_playing);
+    EXPECT_EQ(state.m_position, 2000u);
+    // For ever, a long update lands where the repeats lead.
+    EmulatedPosition forever = Sound(3000, ModeLoopNormal, 1000, 1000);
+    EmulatedAdvance(&forever, 1000000.0f, 10000);
+    EXPECT_EQ(forever.m_position, 1000u);
+    EXPECT_TRUE(forever.m_playing);
+}
+
+TEST(EmulatedVoice, BidirectionalLoopsTurnBackByTheStep) {
+    EmulatedPosition state = Sound(3000, ModeLoopBidi, 1000, 1000);
+    state.m_position = 1950;
+    EmulatedAdvance(&state, 1000.0f, 100);
+    EXPECT_EQ(state.m_position, 1950u);
+    EXPECT_EQ(state.m_direction, 1);
+    EmulatedAdvance(&state, 1000.0f, 900);
+    EXPECT_EQ(state.m_position, 1050u);
+    EmulatedAdvance(&state, 1000.0f, 100);
+    EXPECT_EQ(state.m_position, 1050u);
+    EXPECT_EQ(state.m_direction, 0);
+    EXPECT_TRUE(state.m_playing);
 }
 
 } // namespace

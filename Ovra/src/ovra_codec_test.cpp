@@ -200,9 +200,6 @@ TEST(OvraFactory, ListsAndIndices) {
     EXPECT_EQ(factory.getOutput(0, &stored), ResultOk);
     EXPECT_EQ(memcmp(stored, output, sizeof(output)), 0);
     EXPECT_EQ(factory.getOutput(1, &stored), ResultPluginMissing);
-    void * object = nullptr;
-    EXPECT_EQ(factory.createOutput((const OutputDescription *)stored, &object), ResultPluginMissing);
-    EXPECT_EQ(factory.createDSP((const DspDescription *)stored, &object), ResultPluginMissing);
     EXPECT_EQ(factory.setPluginPath(std::string(256, 'p').c_str()), ResultInvalidParameter);
     EXPECT_EQ(factory.setPluginPath("plugins"), ResultOk);
 

@@ -2,11 +2,88 @@
 #include "Ovra/src/ovra_systemi.h"
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <new>
 
 using namespace ovra;
 
 namespace {
+
+using LevelMatrix = float[OVRA_LEVEL_ROWS][OVRA_LEVEL_ROWS];
+
+// The layouts with a vector path: 2, 6 or 8 outputs from one or two
+// inputs, and 6 or 8 from as many at identity. False for any other.
+__attribute__((target("sse2"))) bool MixSse (float * out, const float * in, const LevelMatrix & l, int outputs, int inputs, uint32_t length) {
+    uint32_t f = 0;
+    if (inputs == 1 && outputs == 2) {
+        const __m128 levels = _mm_set_ps(l[1][0], l[0][0], l[1][0], l[0][0]);
+        for (; f + 4 <= length; f += 4) {
+            __m128 x = _mm_loadu_ps(in + f);
+            float * o = out + 2 * f;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(_mm_unpacklo_ps(x, x), levels)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_mul_ps(_mm_unpackhi_ps(x, x), levels)));
+        }
+    } else if (inputs == 2 && outputs == 2) {
+        const __m128 own = _mm_set_ps(l[1][1], l[0][0], l[1][1], l[0][0]);
+        const __m128 cross = _mm_set_ps(l[1][0], l[0][1], l[1][0], l[0][1]);
+        for (; f + 2 <= length; f += 2) {
+            __m128 x = _mm_loadu_ps(in + 2 * f);
+            __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+            float * o = out + 2 * f;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_add_ps(_mm_mul_ps(x, own), _mm_mul_ps(swapped, cross))));
+        }
+    } else if (inputs == outputs && (outputs == 6 || outputs == 8)) {
+        for (int r = 0; r < outputs; ++r) {
+            for (int c = 0; c < inputs; ++c) {
+                if (l[r][c] != (r == c ? 1.0f : 0.0f))
+                    return false;
+            }
+        }
+        uint32_t floats = length * (uint32_t)outputs;
+        uint32_t i = 0;
+        for (; i + 4 <= floats; i += 4)
+            _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_loadu_ps(in + i)));
+        for (; i < floats; ++i)
+            out[i] += in[i];
+        return true;
+    } else if (inputs <= 2 && (outputs == 6 || outputs == 8)) {
+        // Six outputs go two frames (three vectors) at a time, eight one.
+        const int group = outputs == 6 ? 2 : 1;
+        const int chunks = group * outputs / 4;
+        alignas(16) float pattern[2][16];
+        for (int c = 0; c < inputs; ++c) {
+            for (int j = 0; j < group * outputs; ++j)
+                pattern[c][j] = l[j % outputs][c];
+        }
+        for (; f + (uint32_t)group <= length; f += (uint32_t)group) {
+            const float * frame = in + (size_t)f * (size_t)inputs;
+            float * o = out + (size_t)f * (size_t)outputs;
+            for (int q = 0; q < chunks; ++q) {
+                __m128 acc = _mm_loadu_ps(o + 4 * q);
+                for (int c = 0; c < inputs; ++c) {
+                    int j = 4 * q;
+                    __m128 v = _mm_set_ps(frame[((j + 3) / outputs) * inputs + c], frame[((j + 2) / outputs) * inputs + c], frame[((j + 1) / outputs) * inputs + c], frame[(j / outputs) * inputs + c]);
+                    acc = _mm_add_ps(acc, _mm_mul_ps(v, _mm_load_ps(pattern[c] + j)));
+                }
+                _mm_storeu_ps(o + 4 * q, acc);
+            }
+        }
+    } else {
+        return false;
+    }
+    // The frames left over go the plain way.
+    for (; f < length; ++f) {
+        const float * frame = in + (size_t)f * (size_t)inputs;
+        float * o = out + (size_t)f * (size_t)outputs;
+        for (int r = 0; r < outputs; ++r) {
+            float sum = 0.0f;
+            for (int c = 0; c < inputs; ++c)
+                sum += frame[c] * l[r][c];
+            o[r] += sum;
+        }
+    }
+    return true;
+}
 
 class DspLockScope {
 public:
@@ -251,11 +328,32 @@ OvraResult DSPConnectionI::mix(float * out, const float * in, int outputs, int i
     }
     if (length == 0 || m_volume == 0.0f)
         return ResultOk;
-    float levels[OVRA_LEVEL_ROWS][OVRA_LEVEL_ROWS] = {};
+    LevelMatrix levels = {};
     for (int r = 0; r < outputs; ++r) {
         for (int c = 0; c < inputs; ++c)
             levels[r][c] = m_current[r][c];
     }
+    // Two inputs each at its own side only: the tiny cross terms are left
+    // out.
+    if (inputs == 2 && (outputs == 2 || outputs == 6 || outputs == 8)) {
+        bool small = true;
+        for (int r = 0; r < outputs && small; ++r) {
+            for (int c = 0; c < 2; ++c) {
+                if (r != c && std::fabs(levels[r][c]) >= 0.0001f)
+                    small = false;
+            }
+        }
+        if (small) {
+            for (int r = 0; r < outputs; ++r) {
+                for (int c = 0; c < 2; ++c) {
+                    if (r != c)
+                        levels[r][c] = 0.0f;
+                }
+            }
+        }
+    }
+    if (outputs == rowStride && inputs == inStride && OsVectorPaths() && MixSse(out, in, levels, outputs, inputs, length))
+        return ResultOk;
     for (uint32_t f = 0; f < length; ++f) {
         for (int r = 0; r < outputs; ++r) {
             float sum = 0.0f;

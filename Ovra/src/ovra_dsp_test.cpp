@@ -1,5 +1,8 @@
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_dsp_connection.h"
+#include "Ovra/src/ovra_dsp_resampler.h"
+#include "Ovra/src/ovra_dsp_soundcard.h"
+#include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_pluginfactory.h"
@@ -8,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -364,6 +369,260 @@ TEST_F(Graph, EditsOffTheMixerWaitForTheMixLocks) {
     editor.join();
     EXPECT_EQ(done.load(), 3);
     EXPECT_EQ(c->m_target[0][0], 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Connections, VectorMixesEqualThePlainOnes) {
+    ASSERT_TRUE(OsCpuHasSse2());
+    DSPConnectionPool pool;
+    ASSERT_EQ(pool.init(m_system, 1, 8, 8), ResultOk);
+    struct Layout {
+        int outputs;
+        int inputs;
+        bool identity; // the diagonal only
+        bool sided; // two inputs whose cross terms are below 0.0001
+    };
+    const Layout layouts[] = {
+        { 2, 1, false, false },
+        { 2, 2, false, false },
+        { 2, 2, false, true },
+        { 6, 1, false, false },
+        { 6, 2, false, false },
+        { 6, 2, false, true },
+        { 6, 6, true, false },
+        { 8, 1, false, false },
+        { 8, 2, false, false },
+        { 8, 8, true, false },
+        { 4, 2, false, false }, // no vector path: the plain loop either way
+    };
+    std::mt19937 random(63);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const Layout & layout : layouts) {
+        for (uint32_t length : { 1u, 37u, 256u }) {
+            SCOPED_TRACE(testing::Message() << layout.outputs << " from " << layout.inputs << ", " << length << " frames");
+            DSPConnectionI * c = nullptr;
+            ASSERT_EQ(pool.alloc(&c, false), ResultOk);
+            c->reset();
+            if (layout.identity) {
+                c->setIdentity();
+            } else {
+                std::vector<float> levels(8 * (size_t)layout.inputs);
+                for (int r = 0; r < 8; ++r) {
+                    for (int i = 0; i < layout.inputs; ++i)
+                        levels[(size_t)r * layout.inputs + i] = layout.sided ? (r == i ? value(random) : 0.00005f) : value(random);
+                }
+                ASSERT_EQ(c->setLevels(levels.data(), layout.inputs), ResultOk);
+                c->snapRamp();
+                c->m_rampCount = 0;
+            }
+            std::vector<float> in(length * (size_t)layout.inputs), plain(length * (size_t)layout.outputs);
+            for (float & v : in)
+                v = value(random);
+            for (float & v : plain)
+                v = value(random);
+            std::vector<float> vector = plain, start = plain;
+            OsSetVectorPaths(false);
+            ASSERT_EQ(c->mix(plain.data(), in.data(), layout.outputs, layout.inputs, length), ResultOk);
+            OsSetVectorPaths(true);
+            ASSERT_EQ(c->mix(vector.data(), in.data(), layout.outputs, layout.inputs, length), ResultOk);
+            for (size_t i = 0; i < plain.size(); ++i)
+                ASSERT_NEAR(vector[i], plain[i], 1e-6f) << i;
+            if (layout.sided) {
+                for (uint32_t f = 0; f < length; ++f) {
+                    for (int r = 0; r < layout.outputs; ++r) {
+                        float own = r < 2 ? in[f * 2 + r] * c->m_current[r][r] : 0.0f;
+                        ASSERT_EQ(plain[f * layout.outputs + r], start[f * layout.outputs + r] + own);
+                    }
+                }
+            }
+            pool.free(c, false);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+int s_creates = 0;
+OvraResult CountCreate (DspState * state) {
+    ++s_creates;
+    return state->m_instance ? ResultOk : ResultInternal;
+}
+OvraResult RefuseCreate (DspState *) {
+    return ResultOutOfMemory;
+}
+
+TEST_F(Graph, UnitsAreMadeByCategory) {
+    struct Case {
+        int category;
+        int channels;
+        OvraResult result;
+    };
+    const Case cases[] = {
+        { OVRA_DSP_CATEGORY_EFFECT, 2, ResultOk },
+        { OVRA_DSP_CATEGORY_CODEC, 1, ResultOk },
+        { OVRA_DSP_CATEGORY_SOUNDCARD, 2, ResultOk },
+        { OVRA_DSP_CATEGORY_WAVETABLE, 0, ResultOk },
+        { OVRA_DSP_CATEGORY_RESAMPLER, 0, ResultOk },
+        { 2, 1, ResultFormat },
+        { 9, 0, ResultInvalidParameter },
+        { OVRA_DSP_CATEGORY_EFFECT, 3, ResultTooManyChannels },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.category);
+        DspDescription d = {};
+        strcpy(d.m_name, "made");
+        d.m_category = c.category;
+        d.m_channels = c.channels;
+        d.m_create = CountCreate;
+        d.m_size = 4096;
+        s_creates = 0;
+        DSPI * u = nullptr;
+        ASSERT_EQ(m_system->createDSP(&d, &u), c.result);
+        if (c.result != ResultOk) {
+            EXPECT_EQ(u, nullptr);
+            continue;
+        }
+        EXPECT_EQ(s_creates, 1);
+        EXPECT_EQ(u->m_system, m_system);
+        switch (c.category) {
+            case OVRA_DSP_CATEGORY_CODEC:
+                EXPECT_NE(dynamic_cast<DSPCodec *>(u), nullptr);
+                break;
+            case OVRA_DSP_CATEGORY_SOUNDCARD:
+                EXPECT_NE(dynamic_cast<DSPSoundCard *>(u), nullptr);
+                break;
+            case OVRA_DSP_CATEGORY_WAVETABLE:
+                EXPECT_NE(dynamic_cast<DSPWaveTable *>(u), nullptr);
+                break;
+            case OVRA_DSP_CATEGORY_RESAMPLER:
+                EXPECT_NE(dynamic_cast<DSPResampler *>(u), nullptr);
+                break;
+            default:
+                break;
+        }
+        u->release(true);
+    }
+    DspDescription refused = {};
+    refused.m_create = RefuseCreate;
+    DSPI * u = nullptr;
+    EXPECT_EQ(m_system->createDSP(&refused, &u), ResultOutOfMemory);
+    EXPECT_EQ(u, nullptr);
+    EXPECT_EQ(m_system->createDSP(nullptr, &u), ResultInvalidParameter);
+    m_system->m_initFlags |= OVRA_INIT_NO_SOFTWARE;
+    EXPECT_EQ(m_system->createDSP(&refused, &u), ResultUnsupported);
+    m_system->m_initFlags &= ~OVRA_INIT_NO_SOFTWARE;
+
+    DSPI * first = nullptr;
+    DSPI * second = nullptr;
+    ASSERT_EQ(m_system->createDSPByType(1, &first), ResultOk);
+    ASSERT_EQ(m_system->createDSPByType(1, &second), ResultOk);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ(second->m_description.m_name, "Ovra Mixer unit");
+    EXPECT_TRUE(second->m_mixerUnit);
+    first->release(true);
+    second->release(true);
+    EXPECT_EQ(m_system->createDSPByType(40, &first), ResultPluginMissing);
+    DspDescription typed = {};
+    strcpy(typed.m_name, "typed");
+    typed.m_type = 40;
+    ASSERT_EQ(m_system->pluginFactory()->registerDSP(&typed, sizeof(typed), nullptr, nullptr), ResultOk);
+    ASSERT_EQ(m_system->createDSPByType(40, &first), ResultOk);
+    int type = 0;
+    EXPECT_EQ(first->getType(&type), ResultOk);
+    EXPECT_EQ(type, 40);
+    first->release(true);
+    DSPI * head = nullptr;
+    EXPECT_EQ(m_system->getDSPHead(&head), ResultOk);
+    EXPECT_EQ(head, m_system->m_soundCard);
+    EXPECT_EQ(m_system->getDecoderUnit(FormatCompressedA, &head), ResultFormat);
+}
+
+float s_parameters[2];
+OvraResult StoreParameter (DspState *, int index, float value) {
+    s_parameters[index] = value;
+    return ResultOk;
+}
+OvraResult ShowParameter (DspState *, int index, float * value, char * text) {
+    *value = s_parameters[index];
+    strcpy(text, "a value text of thirty letters");
+    return ResultOk;
+}
+
+TEST_F(Graph, ParametersAreCheckedClampedAndShown) {
+    const DspParameterDesc parameters[] = {
+        { 0.0f, 10.0f, 1.0f, "gain", "dB", "how loud" },
+        { -1.0f, 1.0f, 0.0f, "pan", "", nullptr },
+    };
+    DspDescription d = {};
+    d.m_numParameters = 2;
+    d.m_paramDesc = parameters;
+    d.m_setParameter = StoreParameter;
+    d.m_getParameter = ShowParameter;
+    DSPI * u = nullptr;
+    ASSERT_EQ(m_system->createDSP(&d, &u), ResultOk);
+    m_units.push_back(u);
+    EXPECT_EQ(u->setParameter(0, 12.0f), ResultOk);
+    EXPECT_EQ(s_parameters[0], 10.0f);
+    EXPECT_EQ(u->setParameter(2, 0.0f), ResultInvalidParameter);
+    EXPECT_EQ(u->setParameter(-1, 0.0f), ResultInvalidParameter);
+    float value = 0.0f;
+    char text[32];
+    memset(text, 'x', sizeof(text));
+    EXPECT_EQ(u->getParameter(0, &value, text, 32), ResultOk);
+    EXPECT_EQ(value, 10.0f);
+    EXPECT_EQ(std::string(text, 16), "a value text of ");
+    EXPECT_EQ(text[16], 'x');
+    EXPECT_EQ(u->getParameter(2, &value, text, 32), ResultInvalidParameter);
+    char name[16], label[16], description[8];
+    float low = 0.0f, high = 0.0f;
+    EXPECT_EQ(u->getParameterInfo(0, name, label, description, sizeof(description), &low, &high), ResultOk);
+    EXPECT_STREQ(name, "gain");
+    EXPECT_STREQ(label, "dB");
+    EXPECT_STREQ(description, "how lou");
+    EXPECT_EQ(high, 10.0f);
+    EXPECT_EQ(u->getParameterInfo(1, name, label, description, sizeof(description), &low, &high), ResultOk);
+    EXPECT_STREQ(description, "");
+    EXPECT_EQ(low, -1.0f);
+    EXPECT_EQ(u->getParameterInfo(2, name, label, description, sizeof(description), &low, &high), ResultInvalidParameter);
+    int count = 0;
+    EXPECT_EQ(u->getNumParameters(&count), ResultOk);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(u->reset(), ResultNotSupported);
+    EXPECT_EQ(u->showConfigDialog(nullptr, 1), ResultNotSupported);
+    void * data = nullptr;
+    EXPECT_EQ(u->setUserData(&count), ResultOk);
+    EXPECT_EQ(u->getUserData(&data), ResultOk);
+    EXPECT_EQ(data, &count);
+    EXPECT_EQ(u->getUserData(nullptr), ResultInvalidParameter);
+}
+
+TEST_F(Graph, TheHistoryKeepsTheLatestFramesInARing) {
+    Source source = { 0.5f, 0 };
+    DSPI * s = unit("source", &source, 2);
+    ASSERT_EQ(m_root->addInput(s, nullptr), ResultOk);
+    ASSERT_EQ(s->startHistory(100), ResultOk);
+    mix(64);
+    source.m_value = 0.75f;
+    mix(64);
+    float * history = nullptr;
+    uint32_t position = 0, length = 0;
+    ASSERT_EQ(s->getHistory(&history, &position, &length), ResultOk);
+    EXPECT_EQ(length, 100u);
+    EXPECT_EQ(position, 28u);
+    EXPECT_EQ(history[0], 0.75f); // wrapped
+    EXPECT_EQ(history[2 * 27 + 1], 0.75f);
+    EXPECT_EQ(history[2 * 28], 0.5f);
+    EXPECT_EQ(history[2 * 63 + 1], 0.5f);
+    EXPECT_EQ(history[2 * 64], 0.75f);
+    ASSERT_EQ(s->stopHistory(), ResultOk);
+    EXPECT_EQ(s->getHistory(&history, nullptr, nullptr), ResultOk);
+    EXPECT_EQ(history, nullptr);
+    mix(64);
 }
 
 } // namespace

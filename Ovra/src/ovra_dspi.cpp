@@ -49,6 +49,178 @@ void Zero (float * buffer, uint32_t floats) {
 
 } // namespace
 
+DSPI::~DSPI() {
+    if (m_history)
+        OVRA_FREE(m_history);
+}
+
+OvraResult DSPI::getSystemObject(SystemI ** outSystem) const {
+    if (!outSystem)
+        return ResultInvalidParameter;
+    *outSystem = m_system;
+    return ResultOk;
+}
+
+OvraResult DSPI::reset() {
+    if (!m_description.m_reset)
+        return ResultNotSupported;
+    m_state.m_instance = this;
+    return m_description.m_reset(&m_state);
+}
+
+OvraResult DSPI::setPosition(uint32_t position, bool recurse) {
+    if (recurse) {
+        for (ListNode * node = m_inputs.m_next; node != &m_inputs; node = node->m_next)
+            InputAt(node)->m_inputUnit->setPosition(position, true);
+    }
+    if (!m_description.m_setPosition)
+        return ResultOk;
+    m_state.m_instance = this;
+    return m_description.m_setPosition(&m_state, position);
+}
+
+OvraResult DSPI::getNumParameters(int * outCount) const {
+    if (!outCount)
+        return ResultInvalidParameter;
+    *outCount = m_description.m_numParameters;
+    return ResultOk;
+}
+
+OvraResult DSPI::getParameterInfo(int index, char * outName, char * outLabel, char * outDescription, int descriptionLength, float * outMin, float * outMax) const {
+    if (index < 0 || index >= m_description.m_numParameters || !m_description.m_paramDesc)
+        return ResultInvalidParameter;
+    const DspParameterDesc & p = m_description.m_paramDesc[index];
+    if (outName)
+        memcpy(outName, p.m_name, sizeof(p.m_name));
+    if (outLabel)
+        memcpy(outLabel, p.m_label, sizeof(p.m_label));
+    if (outDescription && descriptionLength > 0) {
+        if (p.m_description)
+            StrCopyN(outDescription, p.m_description, (size_t)descriptionLength);
+        else
+            outDescription[0] = 0;
+        outDescription[descriptionLength - 1] = 0;
+    }
+    if (outMin)
+        *outMin = p.m_min;
+    if (outMax)
+        *outMax = p.m_max;
+    return ResultOk;
+}
+
+OvraResult DSPI::showConfigDialog(void * window, int show) {
+    if (!m_description.m_config)
+        return ResultNotSupported;
+    m_state.m_instance = this;
+    return m_description.m_config(&m_state, window, show);
+}
+
+OvraResult DSPI::getInfo(char * outName, uint32_t * outVersion, int * outChannels, int * outConfigWidth, int * outConfigHeight) const {
+    if (outName)
+        memcpy(outName, m_description.m_name, sizeof(m_description.m_name));
+    if (outVersion)
+        *outVersion = m_description.m_version;
+    if (outChannels)
+        *outChannels = m_description.m_channels;
+    if (outConfigWidth)
+        *outConfigWidth = m_description.m_configWidth;
+    if (outConfigHeight)
+        *outConfigHeight = m_description.m_configHeight;
+    return ResultOk;
+}
+
+OvraResult DSPI::getType(int * outType) const {
+    if (outType)
+        *outType = m_description.m_type;
+    return ResultOk;
+}
+
+OvraResult DSPI::getDefaults(float * outFrequency, float * outVolume, float * outPan, int * outPriority) const {
+    if (outFrequency)
+        *outFrequency = m_defaultFrequency;
+    if (outVolume)
+        *outVolume = m_defaultVolume;
+    if (outPan)
+        *outPan = m_defaultPan;
+    if (outPriority)
+        *outPriority = m_defaultPriority;
+    return ResultOk;
+}
+
+OvraResult DSPI::setUserData(void * data) {
+    m_userData = data;
+    return ResultOk;
+}
+
+OvraResult DSPI::getUserData(void ** outData) const {
+    if (!outData)
+        return ResultInvalidParameter;
+    *outData = m_userData;
+    return ResultOk;
+}
+
+OvraResult DSPI::startHistory(uint32_t length) {
+    if (!m_system || length == 0)
+        return ResultInvalidParameter;
+    int width = m_system->m_outputChannels > m_system->m_maxInputChannels ? m_system->m_outputChannels : m_system->m_maxInputChannels;
+    if (width <= 0 || length > 0x7FFFFFFFu / sizeof(float) / (uint32_t)width)
+        return ResultInvalidParameter;
+    OsCriticalSectionEnter(m_system->m_dspGraphLock);
+    OvraResult result = ResultOk;
+    if (!m_history || m_historyLength != length) {
+        if (m_history)
+            OVRA_FREE(m_history);
+        m_historyPosition = 0;
+        m_historyLength = length;
+        m_history = static_cast<float *>(OVRA_ALLOC(length * (uint32_t)width * sizeof(float)));
+        if (!m_history) {
+            m_historyLength = 0;
+            result = ResultOutOfMemory;
+        }
+    }
+    OsCriticalSectionLeave(m_system->m_dspGraphLock);
+    return result;
+}
+
+OvraResult DSPI::getHistory(float ** outBuffer, uint32_t * outPosition, uint32_t * outLength) const {
+    if (outBuffer)
+        *outBuffer = m_history;
+    if (outPosition)
+        *outPosition = m_historyPosition;
+    if (outLength)
+        *outLength = m_historyLength;
+    return ResultOk;
+}
+
+OvraResult DSPI::stopHistory() {
+    if (m_system)
+        OsCriticalSectionEnter(m_system->m_dspGraphLock);
+    if (m_history)
+        OVRA_FREE(m_history);
+    m_history = nullptr;
+    m_historyLength = 0;
+    m_historyPosition = 0;
+    if (m_system)
+        OsCriticalSectionLeave(m_system->m_dspGraphLock);
+    return ResultOk;
+}
+
+// The ring keeps whole frames of the block's own channel count.
+void DSPI::writeHistory(const float * block, uint32_t frames, int channels) {
+    if (!block || channels <= 0)
+        return;
+    while (frames > 0) {
+        uint32_t room = m_historyLength - m_historyPosition;
+        uint32_t n = frames < room ? frames : room;
+        memcpy(m_history + (size_t)m_historyPosition * (size_t)channels, block, (size_t)n * (size_t)channels * sizeof(float));
+        block += (size_t)n * (size_t)channels;
+        frames -= n;
+        m_historyPosition += n;
+        if (m_historyPosition >= m_historyLength)
+            m_historyPosition = 0;
+    }
+}
+
 OvraResult DSPI::init(SystemI * system, const DspDescription * description) {
     if (!description || description->m_channels < 0)
         return ResultInvalidParameter;
@@ -272,6 +444,8 @@ OvraResult DSPI::execute(float * in, float ** outBuffer, uint32_t * length, int 
     }
     if (m_ownBuffer)
         m_bufferedChannels = *outChannels;
+    if (m_history && m_historyLength)
+        writeHistory(*outBuffer, frames, *outChannels);
     m_lastOutputChannels = *outChannels;
     return result;
 }
@@ -545,6 +719,23 @@ OvraResult DSPI::getInput(int index, DSPI ** outUnit, DSPConnectionI ** outConne
     return ResultOk;
 }
 
+OvraResult DSPI::getOutput(int index, DSPI ** outUnit, DSPConnectionI ** outConnection, bool lock) {
+    if (lock)
+        m_system->m_requests.flush(m_system, false);
+    if (m_outputCount == 0)
+        return ResultInternal;
+    if (index < 0 || index >= m_outputCount)
+        return ResultInvalidParameter;
+    ListNode * node = m_outputs.m_next;
+    for (int i = 0; i < index; ++i)
+        node = node->m_next;
+    if (outUnit)
+        *outUnit = InputAt(node)->m_outputUnit;
+    if (outConnection)
+        *outConnection = InputAt(node);
+    return ResultOk;
+}
+
 OvraResult DSPI::release(bool free) {
     if (m_system) {
         m_system->m_requests.flush(m_system, false);
@@ -554,6 +745,10 @@ OvraResult DSPI::release(bool free) {
     if (m_ownBuffer)
         OVRA_FREE(m_ownBuffer);
     m_ownBuffer = nullptr;
+    if (m_history)
+        OVRA_FREE(m_history);
+    m_history = nullptr;
+    m_historyLength = 0;
     if (m_description.m_release) {
         m_state.m_instance = this;
         m_description.m_release(&m_state);

@@ -24,6 +24,7 @@ constexpr uint32_t OVRA_DSP_INSERTED = 0x020;
 constexpr uint32_t OVRA_DSP_DISCONNECT_PENDING = 0x100;
 
 constexpr int OVRA_DSP_CATEGORY_EFFECT = 0;
+constexpr int OVRA_DSP_CATEGORY_CODEC = 4;
 constexpr int OVRA_DSP_CATEGORY_SOUNDCARD = 5;
 constexpr int OVRA_DSP_CATEGORY_WAVETABLE = 6;
 constexpr int OVRA_DSP_CATEGORY_RESAMPLER = 7;
@@ -96,7 +97,7 @@ enum ConnectionRequestType : int32_t {
 class DSPI {
 public:
     DSPI() = default;
-    virtual ~DSPI() = default;
+    virtual ~DSPI();
     DSPI(const DSPI &) = delete;
     DSPI & operator= (const DSPI &) = delete;
 
@@ -123,6 +124,28 @@ public:
     OvraResult disconnectAllInternal (bool inputs, bool outputs, bool lock);
     OvraResult insertInputBetween (DSPI * target, int position, DSPConnectionI * templateConnection);
     OvraResult removeFromChain (bool lock);
+
+    // Queries and settings of a unit.
+    OvraResult getSystemObject (SystemI ** outSystem) const;
+    OvraResult reset ();
+    // With recurse, every input unit first.
+    OvraResult setPosition (uint32_t position, bool recurse);
+    OvraResult getNumParameters (int * outCount) const;
+    OvraResult getParameterInfo (int index, char * outName, char * outLabel, char * outDescription, int descriptionLength, float * outMin, float * outMax) const;
+    OvraResult showConfigDialog (void * window, int show);
+    OvraResult getInfo (char * outName, uint32_t * outVersion, int * outChannels, int * outConfigWidth, int * outConfigHeight) const;
+    OvraResult getType (int * outType) const;
+    OvraResult getDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;
+    OvraResult setUserData (void * data);
+    OvraResult getUserData (void ** outData) const;
+    void setDescriptionUserData (void * data) { m_description.m_userData = data; }
+    OvraResult getOutput (int index, DSPI ** outUnit, DSPConnectionI ** outConnection, bool lock);
+
+    // A ring of the unit's recent output, frames of the widest channel
+    // count, written by each read.
+    OvraResult startHistory (uint32_t length);
+    OvraResult getHistory (float ** outBuffer, uint32_t * outPosition, uint32_t * outLength) const;
+    OvraResult stopHistory ();
 
     OvraResult setTreeLevel (int level);
     void clearReadFlags ();
@@ -151,8 +174,13 @@ public:
     uint32_t m_flags = 0;
     volatile uint8_t m_finishedRequest = 0;
     int32_t m_bufferedChannels = 0;
+    float * m_history = nullptr;
+    uint32_t m_historyPosition = 0;
+    uint32_t m_historyLength = 0;
+    bool m_mixerUnit = false;
 
 private:
+    void writeHistory (const float * block, uint32_t frames, int channels);
     bool reaches (const DSPI * unit, int depth) const;
     int height (int depth) const;
     OvraResult queue (int type, DSPI * target, DSPConnectionI * connection, int position);

@@ -63,7 +63,7 @@ void CrtRelease (void * block) {
 }
 
 MemoryManager s_memory = { 0, {}, {}, 0, nullptr, { CrtAlloc, CrtResize, CrtRelease } };
-OvraGlobal s_global = { { &s_global.m_systemList, &s_global.m_systemList }, &s_memory, 0, 0, 0, 0, nullptr, 0, 0 };
+OvraGlobal s_global = { { &s_global.m_systemList, &s_global.m_systemList }, &s_memory, 0, 0, 0, 0, nullptr, 0, 0, nullptr };
 
 // The lock is made on first use; a function-local static makes that first
 // use safe between threads.

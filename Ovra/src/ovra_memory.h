@@ -39,6 +39,8 @@ struct OvraGlobal {
     // Milliseconds mixed in 32.32 fixed point, and the clock at the last mix.
     uint64_t m_mixTime;
     uint32_t m_lastMixMs;
+    // Guards the sound-group lists and membership; made by the first init.
+    struct OsCriticalSection * m_soundLock;
 };
 OvraGlobal * OvraGlobals ();
 

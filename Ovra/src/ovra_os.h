@@ -62,6 +62,12 @@ void OsThreadJoin (OsThreadHandle handle);
 OvraResult OsDeviceCountPoll (bool * outChanged);
 // The major version of the running Windows.
 int OsMajorVersion ();
+// Whether the processor runs SSE and SSE2 instructions.
+bool OsCpuHasSse2 ();
+// The mixing and resampling code takes its vector paths where the
+// processor has them; they can be turned off, for comparison.
+bool OsVectorPaths ();
+void OsSetVectorPaths (bool enabled);
 
 // A worker thread with a name, a priority and a pass period. The body runs
 // once per pass: after each wake when the thread has a wake semaphore, back

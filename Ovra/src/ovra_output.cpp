@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_channelpool.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cstring>
 #include <new>
@@ -8,6 +9,15 @@ using namespace ovra;
 OvraResult Output::release() {
     OvraDelete(this);
     return ResultOk;
+}
+
+OvraResult Output::getFreeChannel(uint32_t mode, ChannelReal ** outList, int wanted, int * outGot, bool allowHeldBack) {
+    if (!outList)
+        return ResultInvalidParameter;
+    ChannelPool * pool = (mode & Mode3d) ? m_pool3d : m_pool2d;
+    if (!pool)
+        return ResultNoChannel;
+    return pool->allocate(outList, -1, wanted, outGot, allowHeldBack);
 }
 
 Output * ovra::OutputFromState(OutputState * state) {
@@ -122,6 +132,7 @@ OvraResult ovra::OutputThreadStep(Output * output) {
         if ((result = d.m_getPosition(&output->m_state, &position)) != ResultOk)
             return result;
     }
+    StopwatchStart(&system->m_dspStopwatch);
     uint32_t length = (uint32_t)system->m_dspBufferLength;
     int32_t extra = output->m_extraRingBlocks;
     uint32_t blocks = (uint32_t)(system->m_dspBufferTotal / system->m_dspBufferLength + extra);
@@ -146,6 +157,7 @@ OvraResult ovra::OutputThreadStep(Output * output) {
     }
     if (output->m_mixDone)
         OsSemaphoreSignal(output->m_mixDone);
+    StopwatchStop(&system->m_dspStopwatch, 95.0f);
     return ResultOk;
 }
 

@@ -13,6 +13,8 @@ struct SystemI;
 namespace ovra {
 
 struct OutputState;
+class ChannelPool;
+class ChannelReal;
 
 constexpr uint32_t OVRA_OUTPUT_VERSION = 0x00010100;
 constexpr int OVRA_OUTPUT_TYPE_AUTO = 0;
@@ -80,13 +82,16 @@ public:
     Output & operator= (const Output &) = delete;
 
     OvraResult release ();
+    // Idle voices from the 3D pool for a mode with bit 0x10, else the 2D
+    // pool: 37 for no list, 10 without the pool or enough idle voices.
+    OvraResult getFreeChannel (uint32_t mode, ChannelReal ** outList, int wanted, int * outGot, bool allowHeldBack);
 
     OutputState m_state = {};
-    void * m_pool2d = nullptr;
+    ChannelPool * m_pool2d = nullptr;
     bool m_driversRead = false;
     bool m_recordDriversRead = false;
     SystemI * m_system = nullptr;
-    void * m_pool3d = nullptr;
+    ChannelPool * m_pool3d = nullptr;
     int32_t m_extraRingBlocks = 0;
     int32_t m_hw2d = 0;
     int32_t m_hw3d = 0;

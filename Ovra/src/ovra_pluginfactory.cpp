@@ -1,5 +1,8 @@
 // The plug-in factory and the codec probe.
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_dsp_resampler.h"
+#include "Ovra/src/ovra_dsp_soundcard.h"
+#include "Ovra/src/ovra_dsp_wavetable.h"
 #include <cstring>
 
 namespace ovra {
@@ -191,12 +194,77 @@ OvraResult PluginFactory::createCodec(const CodecDescription * description, Code
     return ResultOk;
 }
 
-OvraResult PluginFactory::createDSP(const DspDescription * description, void **) {
-    return description ? ResultPluginMissing : ResultInvalidParameter;
+namespace {
+
+template <class T>
+T * NewUnit (uint32_t size) {
+    uint32_t bytes = size > sizeof(T) ? size : (uint32_t)sizeof(T);
+    void * block = OVRA_ALLOC(bytes);
+    return block ? new (block) T() : nullptr;
 }
 
-OvraResult PluginFactory::createOutput(const OutputDescription * description, void **) {
-    return description ? ResultPluginMissing : ResultInvalidParameter;
+} // namespace
+
+OvraResult PluginFactory::createDSP(SystemI * system, const DspDescription * description, DSPI ** inOutUnit) {
+    if (!description || !inOutUnit)
+        return ResultInvalidParameter;
+    const int category = description->m_category;
+    if (category >= 1 && category <= 3)
+        return ResultFormat;
+    if (category != OVRA_DSP_CATEGORY_EFFECT && category != OVRA_DSP_CATEGORY_CODEC && category != OVRA_DSP_CATEGORY_SOUNDCARD && category != OVRA_DSP_CATEGORY_WAVETABLE && category != OVRA_DSP_CATEGORY_RESAMPLER)
+        return ResultInvalidParameter;
+    DSPI * unit = *inOutUnit;
+    bool made = false;
+    if (!unit) {
+        switch (category) {
+            case OVRA_DSP_CATEGORY_CODEC:
+                unit = NewUnit<DSPCodec>(description->m_size);
+                break;
+            case OVRA_DSP_CATEGORY_SOUNDCARD:
+                unit = NewUnit<DSPSoundCard>(description->m_size);
+                break;
+            case OVRA_DSP_CATEGORY_WAVETABLE:
+                unit = NewUnit<DSPWaveTable>(description->m_size);
+                break;
+            case OVRA_DSP_CATEGORY_RESAMPLER:
+                unit = NewUnit<DSPResampler>(description->m_size);
+                break;
+            default:
+                unit = NewUnit<DSPI>(description->m_size);
+                break;
+        }
+        if (!unit)
+            return ResultOutOfMemory;
+        made = true;
+    }
+    unit->m_system = system;
+    OvraResult result;
+    switch (category) {
+        case OVRA_DSP_CATEGORY_CODEC:
+        case OVRA_DSP_CATEGORY_RESAMPLER:
+            result = static_cast<DSPResamplerBase *>(unit)->initResampler(system, description);
+            break;
+        case OVRA_DSP_CATEGORY_SOUNDCARD:
+            result = static_cast<DSPSoundCard *>(unit)->initCard(system, description);
+            break;
+        case OVRA_DSP_CATEGORY_WAVETABLE:
+            result = static_cast<DSPWaveTable *>(unit)->initWaveTable(system, description);
+            break;
+        default:
+            result = unit->init(system, description);
+            break;
+    }
+    if (result == ResultOk && unit->m_description.m_create) {
+        unit->m_state.m_instance = unit;
+        result = unit->m_description.m_create(&unit->m_state);
+    }
+    if (result != ResultOk) {
+        if (made)
+            OvraDelete(unit);
+        return result;
+    }
+    *inOutUnit = unit;
+    return ResultOk;
 }
 
 OvraResult PluginFactory::registerBuiltinCodecs(int * outWavIndex) {

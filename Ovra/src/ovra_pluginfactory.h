@@ -6,6 +6,8 @@
 #include "Ovra/src/ovra_codec.h"
 #include <cstdint>
 
+struct SystemI;
+
 namespace ovra {
 
 constexpr uint32_t OVRA_PLUGIN_OUTPUT = 0;
@@ -17,6 +19,7 @@ constexpr uint32_t OVRA_PLUGIN_PATH_CHARS = 256;
 // byte copies of them.
 struct OutputDescription;
 struct DspDescription;
+class DSPI;
 
 class PluginFactory {
 public:
@@ -41,9 +44,11 @@ public:
     // A zeroed object of the description's size (at least the base's), the
     // description copied into it.
     [[nodiscard]] OvraResult createCodec (const CodecDescription * description, Codec ** outCodec);
-    // Units and outputs are the mixing layer's: until it is built, 66.
-    [[nodiscard]] OvraResult createDSP (const DspDescription * description, void ** inOutUnit);
-    [[nodiscard]] OvraResult createOutput (const OutputDescription * description, void ** outOutput);
+    // A unit of the class the description's category names (0 effect, 4
+    // codec, 5 sound card, 6 wave table, 7 resampler; 1 to 3 give 25, others
+    // 37), initialised with the description and its create callback run.
+    // Without a unit given, one is made of at least the description's size.
+    [[nodiscard]] OvraResult createDSP (SystemI * system, const DspDescription * description, DSPI ** inOutUnit);
 
     // Registers the built-in codecs in their fixed order: tag reader, WAV
     // (its index is answered), raw, then the user reader.

@@ -1,4 +1,6 @@
 #include "Ovra/src/ovra_resample.h"
+#include "Ovra/src/ovra_os.h"
+#include <emmintrin.h>
 
 using namespace ovra;
 
@@ -62,15 +64,83 @@ struct Spline {
     }
 };
 
+inline float Fraction (uint32_t fraction) {
+    return (float)((double)fraction * (1.0 / 4294967296.0));
+}
+
+// Mono and stereo have their channel count fixed, so that their loops are
+// unrolled and kept in registers.
+template <class K, class F, int C>
+void RunFixed (float * out, uint32_t length, const void * source, ResamplePosition * position, ResamplePosition step) {
+    uint32_t fraction = position->m_fraction, index = position->m_index;
+    for (uint32_t f = 0; f < length; ++f) {
+        float t = Fraction(fraction);
+        int64_t base = (int64_t)index * C;
+        for (int c = 0; c < C; ++c)
+            *out++ = K::template eval<F>(source, base + c, C, t);
+        uint32_t next = fraction + step.m_fraction;
+        index += step.m_index + (next < fraction ? 1u : 0u);
+        fraction = next;
+    }
+    position->m_fraction = fraction;
+    position->m_index = index;
+}
+
 template <class K, class F>
 void Run (float * out, uint32_t length, const void * source, ResamplePosition * position, ResamplePosition step, int channels) {
+    if (channels == 1)
+        return RunFixed<K, F, 1>(out, length, source, position, step);
+    if (channels == 2)
+        return RunFixed<K, F, 2>(out, length, source, position, step);
     for (uint32_t f = 0; f < length; ++f) {
-        float t = (float)((double)position->m_fraction * (1.0 / 4294967296.0));
+        float t = Fraction(position->m_fraction);
         int64_t base = (int64_t)position->m_index * channels;
         for (int c = 0; c < channels; ++c)
             *out++ = K::template eval<F>(source, base + c, channels, t);
         Advance(position, step);
     }
+}
+
+// Linear PCM16 with SSE: four frames of one channel, or two of two, per
+// vector; t is the fraction's top 31 bits.
+__attribute__((target("sse2"))) void LinearPcm16Sse (float * out, uint32_t length, const int16_t * s, ResamplePosition * position, ResamplePosition step, int channels) {
+    uint64_t p = (uint64_t)position->m_index << 32 | position->m_fraction;
+    const uint64_t st = (uint64_t)step.m_index << 32 | step.m_fraction;
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    const __m128 tScale = _mm_set1_ps(1.0f / 2147483648.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    uint32_t f = 0;
+    if (channels == 1) {
+        for (; f + 4 <= length; f += 4, out += 4) {
+            uint64_t p1 = p + st, p2 = p1 + st, p3 = p2 + st;
+            const int16_t * a = s + (p >> 32);
+            const int16_t * b = s + (p1 >> 32);
+            const int16_t * c = s + (p2 >> 32);
+            const int16_t * d = s + (p3 >> 32);
+            __m128 y0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(d[0], c[0], b[0], a[0])), scale);
+            __m128 y1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(d[1], c[1], b[1], a[1])), scale);
+            __m128i fraction = _mm_set_epi32((int32_t)((uint32_t)p3 >> 1), (int32_t)((uint32_t)p2 >> 1), (int32_t)((uint32_t)p1 >> 1), (int32_t)((uint32_t)p >> 1));
+            __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(fraction), tScale);
+            _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(y0, _mm_sub_ps(one, t)), _mm_mul_ps(y1, t)));
+            p = p3 + st;
+        }
+    } else {
+        for (; f + 2 <= length; f += 2, out += 4) {
+            uint64_t p1 = p + st;
+            const int16_t * a = s + (p >> 32) * 2;
+            const int16_t * b = s + (p1 >> 32) * 2;
+            __m128 y0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(b[1], b[0], a[1], a[0])), scale);
+            __m128 y1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(b[3], b[2], a[3], a[2])), scale);
+            int32_t ta = (int32_t)((uint32_t)p >> 1), tb = (int32_t)((uint32_t)p1 >> 1);
+            __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(tb, tb, ta, ta)), tScale);
+            _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(y0, _mm_sub_ps(one, t)), _mm_mul_ps(y1, t)));
+            p = p1 + st;
+        }
+    }
+    position->m_fraction = (uint32_t)p;
+    position->m_index = (uint32_t)(p >> 32);
+    if (f < length)
+        Run<Linear, Pcm16>(out, length - f, s, position, step, channels);
 }
 
 template <class K>
@@ -105,6 +175,10 @@ void ovra::ResampleNone(float * out, uint32_t length, const void * source, uint3
 }
 
 void ovra::ResampleLinear(float * out, uint32_t length, const void * source, uint32_t format, ResamplePosition * position, ResamplePosition step, int channels) {
+    if (format == FormatPcm16 && (channels == 1 || channels == 2) && out && source && position && OsVectorPaths()) {
+        LinearPcm16Sse(out, length, static_cast<const int16_t *>(source), position, step, channels);
+        return;
+    }
     Dispatch<Linear>(out, length, source, format, position, step, channels);
 }
 

@@ -1,6 +1,8 @@
+#include "Ovra/src/ovra_os.h"
 #include "Ovra/src/ovra_resample.h"
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 using namespace ovra;
@@ -78,6 +80,39 @@ TEST(Resample, ChannelsShareOnePositionAndTheStepOfOneCopies) {
     EXPECT_EQ(ResampleKernelFor(OVRA_RESAMPLE_SPLINE, { 0, 1 }), ResampleNone);
     EXPECT_EQ(ResampleKernelFor(OVRA_RESAMPLE_CUBIC, { 1, 1 }), ResampleCubic);
     EXPECT_EQ(ResampleKernelFor(9, { 1, 0 }), ResampleLinear);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Resample, VectorLinearEqualsThePlainKernel) {
+    ASSERT_TRUE(OsCpuHasSse2());
+    std::mt19937 random(64);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<int16_t> source(2 * 2000);
+    for (int16_t & v : source)
+        v = (int16_t)sample(random);
+    const double steps[] = { 0.5, 44100.0 / 48000.0, 48000.0 / 44100.0, 2.3, 1.0 / 3.0 };
+    for (int channels : { 1, 2 }) {
+        for (double stepValue : steps) {
+            for (uint32_t length : { 3u, 101u, 512u }) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, step " << stepValue << ", " << length << " frames");
+                uint64_t fixed = (uint64_t)(stepValue * 4294967296.0);
+                ResamplePosition step = { (uint32_t)fixed, (uint32_t)(fixed >> 32) };
+                ResamplePosition plainAt = { 0x9E3779B9u, 2 }, vectorAt = plainAt;
+                std::vector<float> plain(length * channels), vector(length * channels);
+                OsSetVectorPaths(false);
+                ResampleLinear(plain.data(), length, source.data(), FormatPcm16, &plainAt, step, channels);
+                OsSetVectorPaths(true);
+                ResampleLinear(vector.data(), length, source.data(), FormatPcm16, &vectorAt, step, channels);
+                for (size_t i = 0; i < plain.size(); ++i)
+                    ASSERT_NEAR(vector[i], plain[i], 1e-6f) << i;
+                EXPECT_EQ(vectorAt.m_index, plainAt.m_index);
+                EXPECT_EQ(vectorAt.m_fraction, plainAt.m_fraction);
+            }
+        }
+    }
 }
 
 } // namespace

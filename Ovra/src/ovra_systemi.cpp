@@ -1,5 +1,9 @@
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/src/ovra_async.h"
+#include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_output_builtin.h"
+#include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include <new>
 
@@ -39,7 +43,9 @@ const char * const s_dspNames[] = {
     "SFX Reverb",
 };
 
-const OutputDescription * BuiltinOutput (const char *) {
+const OutputDescription * BuiltinOutput (const char * name) {
+    if (!StrCmp(name, "Ovra WASAPI Output"))
+        return OutputWasapiDescription();
     return nullptr;
 }
 
@@ -116,6 +122,8 @@ SystemI::SystemI() {
     ListInit(&m_soundGroups);
     ListInit(&m_usedChannels);
     ListInit(&m_freeChannels);
+    ListInit(&m_streamChannels);
+    ListInit(&m_streamSounds);
     for (int i = 0; i < OVRA_SPEAKERS; ++i) {
         m_speakers[i] = s_defaultSpeakers[i];
         m_speakers[i].m_angle = SpeakerAngle(m_speakers[i].m_x, m_speakers[i].m_z);
@@ -487,6 +495,8 @@ OvraResult SystemI::init(int maxChannels, uint32_t flags, void * extraDriverData
 OvraResult SystemI::initSoftware(int maxChannels) {
     OvraResult result;
     if (!(m_initFlags & OVRA_INIT_NO_SOFTWARE)) {
+        if ((result = OutputSoftwareCreate(this, &m_softwareOutput)) != ResultOk)
+            return result;
         if ((result = OsCriticalSectionCreate(&m_dspGraphLock, false)) != ResultOk)
             return result;
         if ((result = OsCriticalSectionCreate(&m_dspLock, false)) != ResultOk)
@@ -539,6 +549,8 @@ OvraResult SystemI::initSoftware(int maxChannels) {
     if ((result = SoundGroupCreate(this, "Ovra master group", &m_masterSoundGroup)) != ResultOk)
         return result;
     if (!(m_initFlags & OVRA_INIT_NO_SOFTWARE)) {
+        if ((result = m_softwareOutput->init(m_softwareChannels)) != ResultOk)
+            return result;
         const OutputDescription & d = m_output->m_description;
         prepareOutputCall();
         if (d.m_start) {
@@ -552,6 +564,10 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         }
     }
     if (maxChannels > 0) {
+        if ((result = OutputEmulatedCreate(this, &m_emulatedOutput)) != ResultOk)
+            return result;
+        if ((result = m_emulatedOutput->init(maxChannels)) != ResultOk)
+            return result;
         m_channels = static_cast<ChannelI *>(OVRA_ALLOC((uint32_t)maxChannels * sizeof(ChannelI)));
         if (!m_channels)
             return ResultOutOfMemory;
@@ -564,21 +580,127 @@ OvraResult SystemI::initSoftware(int maxChannels) {
             ListInsertBefore(&m_freeChannels, &channel->m_node);
         }
     }
+    OvraGlobal * global = OvraGlobals();
+    if (!global->m_soundLock && (result = OsCriticalSectionCreate(&global->m_soundLock, false)) != ResultOk)
+        return result;
     if ((result = OsCriticalSectionCreate(&m_soundReadLock, false)) != ResultOk)
         return result;
     if ((result = OsCriticalSectionCreate(&m_sampleLock, false)) != ResultOk)
         return result;
+    if (!(m_initFlags & OVRA_INIT_NO_STREAM_THREAD) && !m_streamThreadStarted) {
+        if ((result = startStreamThread()) != ResultOk)
+            return result;
+    }
     if ((result = m_ambientReverb.init(this, false, 0)) != ResultOk)
         return result;
     if ((result = m_mixReverb.init(this, false, 0)) != ResultOk)
         return result;
+    if ((result = FileLayerStartup()) != ResultOk)
+        return result;
     ReverbEnvironment record = ReverbEnvironmentDefaults();
     if ((result = setAmbientReverbProperties(&record)) != ResultOk)
         return result;
-    return set3DMixReverbProperties(&record);
+    if ((result = set3DMixReverbProperties(&record)) != ResultOk)
+        return result;
+    // The profiler server is not part of this build.
+    if (m_initFlags & OVRA_INIT_PROFILE)
+        return ResultPluginMissing;
+    return ResultOk;
+}
+
+namespace {
+
+void StreamBody (void * system) {
+    static_cast<SystemI *>(system)->streamPass();
+}
+
+} // namespace
+
+OvraResult SystemI::startStreamThread() {
+    OvraResult result;
+    if ((result = OsCriticalSectionCreate(&m_streamLock, false)) != ResultOk)
+        return result;
+    if ((result = OsCriticalSectionCreate(&m_streamUpdateLock, false)) != ResultOk)
+        return result;
+    if ((result = OsCriticalSectionCreate(&m_streamListLock, false)) != ResultOk)
+        return result;
+    if ((result = m_streamThread.start("Ovra stream thread", StreamBody, this, 2, 0, false, 10)) != ResultOk)
+        return result;
+    m_streamThreadStarted = true;
+    return ResultOk;
+}
+
+void SystemI::stopStreamThread() {
+    if (m_streamThreadStarted)
+        m_streamThread.stop();
+    m_streamThreadStarted = false;
+    OsCriticalSection ** locks[] = { &m_streamLock, &m_streamUpdateLock, &m_streamListLock };
+    for (OsCriticalSection ** lock : locks) {
+        if (*lock)
+            OsCriticalSectionDestroy(*lock);
+        *lock = nullptr;
+    }
+}
+
+// The list lock is held only while moving along the list: a stream refills
+// its buffer under the update lock alone. Without the stream thread there
+// are no stream locks: the pass runs on the caller's thread alone.
+void SystemI::streamPass() {
+    StopwatchStart(&m_streamStopwatch);
+    OsCriticalSectionEnter(m_streamListLock);
+    for (ListNode * node = m_streamChannels.m_next; node != &m_streamChannels;) {
+        ListNode * next = node->m_next;
+        StreamChannelBase * channel = reinterpret_cast<StreamLink *>(node)->m_channel;
+        OsCriticalSectionLeave(m_streamListLock);
+        OsCriticalSectionEnter(m_streamUpdateLock);
+        if (!channel->finished())
+            channel->updateStream();
+        OsCriticalSectionLeave(m_streamUpdateLock);
+        OsCriticalSectionEnter(m_streamListLock);
+        node = next;
+    }
+    for (ListNode * node = m_streamSounds.m_next; node != &m_streamSounds; node = node->m_next) {
+        auto * link = reinterpret_cast<StreamSoundLink *>(node);
+        if (link->m_channel && link->m_channel->finished()) {
+            if (link->m_flags)
+                *link->m_flags |= OVRA_SOUND_STREAM_ENDED;
+            if (link->m_parentFlags)
+                *link->m_parentFlags |= OVRA_SOUND_STREAM_ENDED;
+        }
+    }
+    OsCriticalSectionLeave(m_streamListLock);
+    StopwatchStop(&m_streamStopwatch, 95.0f);
+}
+
+OvraResult SystemI::getCPUUsage(float * outDsp, float * outStream, float * outUpdate, float * outTotal) const {
+    float dsp = StopwatchGetUsage(&m_dspStopwatch);
+    float stream = StopwatchGetUsage(&m_streamStopwatch);
+    float update = StopwatchGetUsage(&m_updateStopwatch);
+    if (outDsp)
+        *outDsp = dsp;
+    if (outStream)
+        *outStream = stream;
+    if (outUpdate)
+        *outUpdate = update;
+    if (outTotal)
+        *outTotal = dsp + stream + update;
+    return ResultOk;
 }
 
 OvraResult SystemI::close() {
+    if (m_initialised)
+        (void)stopRecording();
+    stopStreamThread();
+    // The last system to close ends the loaders, the sound lock and the file
+    // layer.
+    if (m_initialised && OvraGlobals()->m_initialisedSystems == 1) {
+        AsyncReleaseAll();
+        OvraGlobal * global = OvraGlobals();
+        if (global->m_soundLock)
+            OsCriticalSectionDestroy(global->m_soundLock);
+        global->m_soundLock = nullptr;
+        FileLayerShutdown();
+    }
     if (m_masterChannelGroup) {
         m_masterChannelGroup->releaseMaster();
         m_masterChannelGroup = nullptr;
@@ -617,6 +739,12 @@ OvraResult SystemI::close() {
     }
     for (int i = 0; i < 2; ++i)
         FreeAligned(&m_mixBuffers[i], &m_mixBuffersRaw[i]);
+    if (m_softwareOutput)
+        m_softwareOutput->releaseSoftware();
+    m_softwareOutput = nullptr;
+    if (m_emulatedOutput)
+        m_emulatedOutput->releaseEmulated();
+    m_emulatedOutput = nullptr;
     if (m_channels) {
         for (int i = 0; i < m_channelCount; ++i)
             m_channels[i].~ChannelI();
@@ -739,6 +867,72 @@ OvraResult SystemI::getMasterChannelGroup(ChannelGroupI ** outGroup) const {
         return ResultInvalidParameter;
     *outGroup = m_masterChannelGroup;
     return m_masterChannelGroup ? ResultOk : ResultNotInitialised;
+}
+
+OvraResult SystemI::createDSP(const DspDescription * description, DSPI ** outUnit) {
+    if (!description || !outUnit)
+        return ResultInvalidParameter;
+    *outUnit = nullptr;
+    if (m_initFlags & OVRA_INIT_NO_SOFTWARE)
+        return ResultUnsupported;
+    if (!m_factory)
+        return ResultNotInitialised;
+    return m_factory->createDSP(this, description, outUnit);
+}
+
+OvraResult SystemI::createDSPByType(int type, DSPI ** outUnit) {
+    if (!m_factory)
+        return ResultNotInitialised;
+    if (!outUnit)
+        return ResultInvalidParameter;
+    *outUnit = nullptr;
+    if (type == 1) {
+        DspDescription mixer = {};
+        StrCopy(mixer.m_name, "Ovra Mixer unit");
+        OvraResult result = createDSP(&mixer, outUnit);
+        if (result == ResultOk)
+            (*outUnit)->m_mixerUnit = true;
+        return result;
+    }
+    int count = 0;
+    m_factory->getNumDSPs(&count);
+    for (int i = 0; i < count; ++i) {
+        const void * blob = nullptr;
+        if (m_factory->getDSP(i, &blob) != ResultOk)
+            continue;
+        auto description = static_cast<const DspDescription *>(blob);
+        if (description->m_type == type)
+            return createDSP(description, outUnit);
+    }
+    return ResultPluginMissing;
+}
+
+OvraResult SystemI::getDSPHead(DSPI ** outUnit) const {
+    if (!outUnit)
+        return ResultInvalidParameter;
+    *outUnit = m_soundCard;
+    return m_soundCard ? ResultOk : ResultInternal;
+}
+
+OvraResult SystemI::getDecoderUnit(int, DSPI ** outUnit) const {
+    if (outUnit)
+        *outUnit = nullptr;
+    return ResultFormat;
+}
+
+OvraResult SystemI::stopRecording() {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    if (!m_output)
+        return ResultOk;
+    lockDSP();
+    m_output->m_recording = false;
+    unlockDSP();
+    const OutputDescription & d = m_output->m_description;
+    if (!d.m_recordStop)
+        return ResultOk;
+    prepareOutputCall();
+    return d.m_recordStop(&m_output->m_state);
 }
 
 OvraResult SystemI::lockDSP() {

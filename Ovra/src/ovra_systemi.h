@@ -18,6 +18,8 @@ struct ChannelI;
 namespace ovra {
 
 class Output;
+class OutputEmulated;
+class OutputSoftware;
 class PluginFactory;
 
 constexpr int OVRA_SYSTEM_MAX = 15;
@@ -38,6 +40,39 @@ struct Speaker {
 
 // The angle of a speaker at (x, z) in whole degrees, clockwise from ahead.
 int SpeakerAngle (float x, float z);
+
+// What the stream pass serves: a stream's channel, in the system's stream
+// list while it plays.
+class StreamChannelBase;
+struct StreamLink {
+    ListNode m_node;
+    StreamChannelBase * m_channel;
+};
+
+class StreamChannelBase {
+public:
+    StreamChannelBase() = default;
+    StreamChannelBase(const StreamChannelBase &) = delete;
+    StreamChannelBase & operator= (const StreamChannelBase &) = delete;
+    virtual ~StreamChannelBase() = default;
+    // Refills the stream's buffer; runs under the stream update lock.
+    virtual OvraResult updateStream () = 0;
+    virtual bool finished () const = 0;
+
+    StreamLink m_streamLink = { { &m_streamLink.m_node, &m_streamLink.m_node }, this };
+};
+
+// A stream sound in the system's list: when its channel has finished, the
+// pass marks the sound (and its parent) ended.
+struct StreamSoundLink {
+    ListNode m_node = { &m_node, &m_node };
+    StreamChannelBase * m_channel = nullptr;
+    uint32_t * m_flags = nullptr;
+    uint32_t * m_parentFlags = nullptr;
+};
+
+constexpr uint32_t OVRA_SOUND_STREAM_ENDED = 0x8;
+constexpr uint32_t OVRA_INIT_PROFILE = 0x20;
 
 } // namespace ovra
 
@@ -81,6 +116,21 @@ public:
     OvraResult createChannelGroup (const char * name, ovra::ChannelGroupI ** outGroup);
     OvraResult createSoundGroup (const char * name, ovra::SoundGroupI ** outGroup);
     OvraResult getMasterChannelGroup (ovra::ChannelGroupI ** outGroup) const;
+    // A unit from a description, through the plug-in factory: 49 without
+    // the software engine.
+    OvraResult createDSP (const ovra::DspDescription * description, ovra::DSPI ** outUnit);
+    // Type 1 is a mixer unit of no description; others are the registered
+    // effects of that type (66 for none).
+    OvraResult createDSPByType (int type, ovra::DSPI ** outUnit);
+    OvraResult getDSPHead (ovra::DSPI ** outUnit) const;
+    // No decoder units exist for compressed formats: 25 always.
+    OvraResult getDecoderUnit (int format, ovra::DSPI ** outUnit) const;
+    // One pass of the stream thread over the playing streams.
+    void streamPass ();
+    // CPU percentages of mixing, streams and update, and their sum.
+    OvraResult getCPUUsage (float * outDsp, float * outStream, float * outUpdate, float * outTotal) const;
+    // Clears the output's recording and calls its record stop.
+    OvraResult stopRecording ();
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
@@ -105,6 +155,8 @@ public:
     ovra::ListNode m_usedChannels;
     ovra::ListNode m_freeChannels;
     ovra::Output * m_output = nullptr;
+    ovra::OutputSoftware * m_softwareOutput = nullptr;
+    ovra::OutputEmulated * m_emulatedOutput = nullptr;
     int32_t m_outputType = 0;
     int32_t m_softwareFormat = FormatPcm16;
     int32_t m_outputRate = 48000;
@@ -152,11 +204,24 @@ public:
     int32_t m_softwareChannels = 64;
     int32_t m_resampler = 1;
     int32_t m_speakerMode = 0;
+    ovra::ListNode m_streamChannels;
+    ovra::ListNode m_streamSounds;
+    ovra::Thread m_streamThread;
+    bool m_streamThreadStarted = false;
+    ovra::OsCriticalSection * m_streamLock = nullptr;
+    ovra::OsCriticalSection * m_streamUpdateLock = nullptr;
+    ovra::OsCriticalSection * m_streamListLock = nullptr;
+    ovra::Stopwatch m_dspStopwatch = {};
+    ovra::Stopwatch m_streamStopwatch = {};
+    ovra::Stopwatch m_updateStopwatch = {};
+    uint16_t m_profilerPort = 0;
     ovra::Speaker m_speakers[ovra::OVRA_SPEAKERS] = {};
     const ovra::Speaker * m_ordered[ovra::OVRA_SPEAKERS] = {};
 
 private:
     OvraResult initSoftware (int maxChannels);
+    OvraResult startStreamThread ();
+    void stopStreamThread ();
     OvraResult ensureOutput ();
     void orderSpeakers ();
     void prepareOutputCall ();

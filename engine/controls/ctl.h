@@ -282,6 +282,326 @@ unsigned CtlEditGetTextLength (FrameId frameId);
 void CtlEditSetSelection (FrameId frameId, unsigned cursorIndex, unsigned selectionTermIndex);
 void CtlEditSetText (FrameId frameId, const wchar_t text[]);
 
+// Auto-complete edit box: an edit box that drops down the candidates that
+// begin with the typed text, completes the first of them and walks them
+// with the arrow keys. Its base class is CtlEditProc.
+
+constexpr uint32_t CTL_EDITAC_STYLE_OPEN_ON_FOCUS = 0x4000000;
+
+constexpr int32_t CTL_EDITAC_CHILD_CANDIDATE_LIST = 0;
+
+constexpr uint32_t CTL_EDITAC_MSG_SET_CANDIDATES = 82; // msg: const CtlEditAutoCompleteCandidates *
+constexpr uint32_t CTL_EDITAC_MSG_GET_STYLE = 83; // result: CtlEditAutoCompleteStyle, pre-filled
+
+// Coded candidate texts back to back, each ended by a 0, in chars
+// characters.
+struct CtlEditAutoCompleteCandidates {
+    const wchar_t * strings;
+    uint32_t reserved;
+    uint32_t chars;
+};
+struct CtlEditAutoCompleteStyle {
+    FrameProc itemProc;
+    FrameProc listProc;
+    float leftInset;
+    float extraWidth;
+    float offsetAbove;
+    float offsetBelow;
+    float maxHeight;
+};
+
+int32_t CtlEditAutoCompleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Input-method windows: the candidate window lists a page of the input
+// method's conversion candidates and lets the player pick one; the reading
+// window shows the composition's reading strings. The edit box keeps them
+// as its children 1 and 2 and feeds them with their message 70.
+
+constexpr uint32_t CTL_IME_CAND_MSG_SET = 70; // msg: const CtlImeCandList *
+constexpr uint32_t CTL_IME_CAND_MSG_GET_METRICS = 71; // result: CtlImeCandMetrics, pre-filled
+constexpr uint32_t CTL_IME_READING_MSG_SET = 70; // msg: const CtlImeReadingList *
+constexpr uint32_t CTL_IME_READING_MSG_DRAW_TEXT = 71; // msg: FrameTextMsg, sent to itself
+
+// Items shown at most on a page; reading strings kept at most.
+constexpr unsigned CTL_IME_CAND_PAGE_MAX = 10;
+constexpr unsigned CTL_IME_READING_MAX = 20;
+
+// The input method's candidate page. The strings are curPageSize
+// zero-terminated texts back to back in textBytes bytes.
+struct CtlImeCandList {
+    uint32_t vertical;
+    uint32_t count;
+    uint32_t labelFirst;
+    uint32_t selection; // absolute index, -1: none
+    uint32_t first;
+    uint32_t pageSize;
+    uint32_t curPageSize;
+    uint32_t textBytes;
+    const wchar_t * strings;
+};
+// The reading strings: count zero-terminated texts back to back in bytes
+// bytes.
+struct CtlImeReadingList {
+    uint32_t horizontal;
+    uint32_t count;
+    uint32_t selection;
+    uint32_t bytes;
+    const wchar_t * strings;
+};
+// Procedures of the next and previous buttons, the items, the scroll bar
+// and the page counter; the gaps after the previous button, the scroll bar
+// and the counter; the label widths and a vertical list's least width.
+struct CtlImeCandMetrics {
+    FrameProc nextProc;
+    FrameProc prevProc;
+    FrameProc itemProc;
+    FrameProc scrollProc;
+    FrameProc counterProc;
+    float prevGap;
+    float scrollGap;
+    float counterGap;
+    float labelWidthHorz;
+    float minWidthVert;
+    float labelWidthVert;
+};
+
+int32_t CtlImeCandProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CtlImeReadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// List: rows of cells in columns, each cell a coded text, a row of images
+// from one image list, a data block and a word; rows stay in the order they
+// were inserted and moved, scroll by whole rows and keep one selection.
+// Coordinates grow up and right; a cell's position is its lower left.
+
+constexpr uint32_t CTL_LIST_STYLE_HEADER = 0x2000;
+constexpr uint32_t CTL_LIST_STYLE_SCROLL_LEFT = 0x4000;
+constexpr uint32_t CTL_LIST_STYLE_NO_SELECT = 0x8000;
+constexpr uint32_t CTL_LIST_STYLE_ORIGIN_BOTTOM = 0x10000; // not with the header
+constexpr uint32_t CTL_LIST_STYLE_OWNER_DRAW = 0x20000;
+constexpr uint32_t CTL_LIST_STYLE_SCROLL_ALWAYS = 0x40000;
+
+constexpr uint32_t CTL_LIST_INDEX_HEADER = 0;
+constexpr uint32_t CTL_LIST_INDEX_NULL = 0xffffffff;
+
+constexpr uint32_t CTL_LIST_MSG_INSERT_ROW = 70; // msg: CtlListItem[columns]
+constexpr uint32_t CTL_LIST_MSG_CLEAR = 71;
+constexpr uint32_t CTL_LIST_MSG_DELETE_ROW = 72; // msg: row as a word, -1: the selection
+constexpr uint32_t CTL_LIST_MSG_REFRESH = 73; // msg: const CtlListField *, -1: all
+constexpr uint32_t CTL_LIST_MSG_FIND = 74; // msg: CtlListItem *
+constexpr uint32_t CTL_LIST_MSG_HIT_TEST = 75; // msg: CtlListHitTest *
+constexpr uint32_t CTL_LIST_MSG_GET_ITEM = 76; // msg: CtlListItem *
+constexpr uint32_t CTL_LIST_MSG_GET_COUNT = 77; // result: uint32_t, the header included
+constexpr uint32_t CTL_LIST_MSG_GET_METRICS = 78; // result: CtlListMetrics, zeroed; a skin fills it
+constexpr uint32_t CTL_LIST_MSG_GET_TOP = 79; // result: uint32_t
+constexpr uint32_t CTL_LIST_MSG_GET_SELECTION = 80; // result: uint32_t
+constexpr uint32_t CTL_LIST_MSG_CLICK = 81; // msg: const CtlListClick *
+constexpr uint32_t CTL_LIST_MSG_MOVE_ROW = 82; // msg: const CtlListMove *
+constexpr uint32_t CTL_LIST_MSG_RCLICK = 83; // msg: const CtlListClick *
+constexpr uint32_t CTL_LIST_MSG_SET_IMAGE_LIST = 84; // msg: HFrameImageList or null
+constexpr uint32_t CTL_LIST_MSG_SET_ITEM = 85; // msg: const CtlListItem *
+constexpr uint32_t CTL_LIST_MSG_SCROLL_TO = 86; // msg: row as a word
+constexpr uint32_t CTL_LIST_MSG_SET_SCROLL_CLASS = 87; // msg: FrameProc
+constexpr uint32_t CTL_LIST_MSG_SET_SELECTION = 88; // msg: row as a word, -1: none
+constexpr uint32_t CTL_LIST_MSG_DRAW_TEXT = 89; // msg: FrameTextMsg, sent to itself
+constexpr uint32_t CTL_LIST_MSG_DRAW_TEXT_DISABLED = 90; // as 89
+constexpr uint32_t CTL_LIST_MSG_DRAW_TEXT_SELECTED = 91; // as 89
+
+constexpr uint32_t CTL_LIST_NOTIFY_DBLCLICK = 6; // value: const CtlListNotifyClick *
+constexpr uint32_t CTL_LIST_NOTIFY_DELETE_ROW = 7; // value: the row
+constexpr uint32_t CTL_LIST_NOTIFY_PRESS = 8; // value: const CtlListNotifyPress *
+constexpr uint32_t CTL_LIST_NOTIFY_DRAW_CELL = 9; // value: const CtlListNotifyDrawCell *
+constexpr uint32_t CTL_LIST_NOTIFY_CLICK = 10; // value: const CtlListNotifyClick *
+constexpr uint32_t CTL_LIST_NOTIFY_MEASURE_CELL = 11; // value: const CtlListNotifyMeasureCell *
+constexpr uint32_t CTL_LIST_NOTIFY_DRAG_END = 12; // value: const CtlListNotifyMouseOp *
+constexpr uint32_t CTL_LIST_NOTIFY_DRAG_MOVE = 13;
+constexpr uint32_t CTL_LIST_NOTIFY_DROP = 14;
+constexpr uint32_t CTL_LIST_NOTIFY_DRAG_OVER = 15;
+constexpr uint32_t CTL_LIST_NOTIFY_RCLICK = 16; // value: const CtlListNotifyClick *
+constexpr uint32_t CTL_LIST_NOTIFY_SELECT = 17; // value: the selection
+constexpr uint32_t CTL_LIST_NOTIFY_HOVER_ENTER = 18; // value: const CtlListNotifyHover *
+constexpr uint32_t CTL_LIST_NOTIFY_HOVER_LEAVE = 19;
+
+// A cell's fields in a request.
+struct CtlListItem {
+    static constexpr uint32_t FIELD_DATA = 0x01;
+    static constexpr uint32_t FIELD_FLAGS = 0x02;
+    static constexpr uint32_t FIELD_IMAGES = 0x04;
+    static constexpr uint32_t FIELD_INDEX = 0x08;
+    static constexpr uint32_t FIELD_PARAM = 0x10;
+    static constexpr uint32_t FIELD_TEXT = 0x20;
+    static constexpr uint32_t FIELD_COLOR = 0x40;
+    // Cell flags.
+    static constexpr uint32_t FLAG_DISABLED = 0x1;
+    static constexpr uint32_t FLAG_SINGLE_LINE = 0x2;
+    static constexpr uint32_t FLAG_PLAIN_TEXT = 0x4; // the text is shown as it is
+
+    uint32_t fieldMask;
+    uint32_t dataBytes;
+    const void * data; // written by a get
+    uint32_t flags;
+    uint32_t imageCount;
+    const uint32_t * images; // written by a get
+    uint32_t index;
+    uint32_t column;
+    uint32_t param;
+    uint32_t textChars; // room of text for a get
+    const wchar_t * text; // coded in, decoded out (written by a get)
+    uint32_t color;
+    uint32_t renderFlags;
+};
+// The create parameter, or null for one column.
+struct CtlListCreate {
+    uint32_t columns;
+    const float * widths; // columns - 1 fractions of the width
+    const CtlListItem * headerItems; // one a column, with the header style
+};
+struct CtlListMetrics {
+    FrameProc scrollProc;
+    float leftBorder;
+    float bottomBorder;
+    float rightBorder;
+    float topBorder;
+    float rowSpacing;
+    float columnSpacing;
+};
+struct CtlListField {
+    uint32_t row;
+    uint32_t column;
+};
+struct CtlListHitTest {
+    float x, y;
+    uint32_t row; // out, -1: none
+    uint32_t column; // out
+};
+struct CtlListClick {
+    uint32_t row; // -1: the selection
+    uint32_t column;
+    float x, y;
+};
+struct CtlListMove {
+    uint32_t srcIndex;
+    uint32_t dstIndex;
+};
+// Points "in the parent" are mapped to the list's parent, points "in the
+// cell" are relative to its lower left.
+struct CtlListNotifyClick {
+    uint32_t row;
+    uint32_t column;
+    float x, y;
+};
+struct CtlListNotifyPress {
+    uint32_t row;
+    uint32_t column;
+    uint32_t param;
+    float x, y;
+    float cellX, cellY;
+    float cellWidth, cellHeight;
+    uint32_t buttons;
+    uint32_t modifiers;
+};
+struct CtlListNotifyDrawCell {
+    uint32_t row;
+    uint32_t column;
+    float rect[4];
+    float x, y;
+    TArray<struct HGrModel__ *> * models; // the cell's kept models
+};
+struct CtlListNotifyMeasureCell {
+    uint32_t row;
+    uint32_t column;
+    float width, height;
+    MathVec2 * size;
+};
+struct CtlListNotifyMouseOp {
+    uint32_t row;
+    uint32_t param;
+    float x, y;
+    float cellX, cellY;
+    const void * msg;
+};
+struct CtlListNotifyHover {
+    uint32_t row;
+    uint32_t column;
+    uint32_t param;
+    float x, y;
+    float cellX, cellY;
+};
+
+int32_t CtlListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Drop list: a one-line chooser of texts with data words that opens a list
+// child below (or above) it; letters typed while open jump to an item.
+
+constexpr uint32_t CTL_DROPLIST_STYLE_SINGLE_LINE = 0x2000; // the list's items single-line
+
+constexpr int32_t CTL_DROPLIST_CHILD_LIST = 0;
+constexpr uint32_t CTL_DROPLIST_INDEX_NULL = 0xffffffff;
+// Characters the type-ahead holds.
+constexpr unsigned CTL_DROPLIST_TYPE_AHEAD = 32;
+
+constexpr uint32_t CTL_DROPLIST_MSG_ADD_CODED = 70; // msg: const CtlDropListItem *
+constexpr uint32_t CTL_DROPLIST_MSG_ADD_TEXT = 71; // msg: const CtlDropListItem *
+constexpr uint32_t CTL_DROPLIST_MSG_CLEAR = 72;
+constexpr uint32_t CTL_DROPLIST_MSG_CLOSE = 73;
+constexpr uint32_t CTL_DROPLIST_MSG_GET_COUNT = 74; // result: uint32_t
+constexpr uint32_t CTL_DROPLIST_MSG_GET_STYLE = 75; // result: CtlDropListStyle, zeroed
+constexpr uint32_t CTL_DROPLIST_MSG_GET_SELECTION = 76; // result: uint32_t
+constexpr uint32_t CTL_DROPLIST_MSG_GET_TEXT = 77; // msg: const CtlDropListText *
+constexpr uint32_t CTL_DROPLIST_MSG_GET_DATA = 78; // msg: CtlDropListData *
+constexpr uint32_t CTL_DROPLIST_MSG_DROP = 79;
+constexpr uint32_t CTL_DROPLIST_MSG_SET_LIST_SIZE = 80; // msg: const float *
+constexpr uint32_t CTL_DROPLIST_MSG_SET_SELECTION = 81; // msg: index as a word, -1: the last
+constexpr uint32_t CTL_DROPLIST_MSG_SET_SORT = 82; // msg: FCtlDropListSort
+constexpr uint32_t CTL_DROPLIST_MSG_SET_DATA = 83; // msg: const CtlDropListData *, index -1: the last
+constexpr uint32_t CTL_DROPLIST_MSG_DRAW_TEXT = 84; // msg: FrameTextMsg, sent to itself
+
+constexpr uint32_t CTL_DROPLIST_NOTIFY_CHANGED = 6; // value: the new index
+constexpr uint32_t CTL_DROPLIST_NOTIFY_CLOSED = 7;
+constexpr uint32_t CTL_DROPLIST_NOTIFY_OPENED = 8;
+
+struct CtlDropListItem {
+    const wchar_t * text;
+    uint32_t data;
+};
+struct CtlDropListText {
+    uint32_t index;
+    uint32_t chars; // room, terminator included
+    wchar_t * buffer;
+};
+struct CtlDropListData {
+    uint32_t index;
+    uint32_t data;
+};
+// A skin's list procedure and the list's place: x offset, extra width,
+// offsets below and above the control.
+struct CtlDropListStyle {
+    FrameProc listProc;
+    float dx, dw, db, da;
+};
+// True when a comes before b; the texts are the decoded ones.
+using FCtlDropListSort = bool (*)(const wchar_t a[], uint32_t dataA, const wchar_t b[], uint32_t dataB);
+
+// The create parameter is null or texts back to back, each ended by a 0,
+// the whole ended by an empty text; each becomes a coded item.
+int32_t CtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void CtlDropListAddCodedItem (FrameId frameId, const wchar_t text[], uint32_t data);
+void CtlDropListAddTextItem (FrameId frameId, const wchar_t text[], uint32_t data);
+void CtlDropListClose (FrameId frameId);
+unsigned CtlDropListGetCount (FrameId frameId);
+uint32_t CtlDropListGetSelection (FrameId frameId);
+// An empty text before the item is decoded, or for an index past the end.
+void CtlDropListGetItemText (FrameId frameId, uint32_t index, unsigned chars, wchar_t buffer[]);
+uint32_t CtlDropListGetItemData (FrameId frameId, uint32_t index);
+bool CtlDropListIsOpen (FrameId frameId);
+void CtlDropListDrop (FrameId frameId);
+void CtlDropListSetListSize (FrameId frameId, float size);
+void CtlDropListSetSelection (FrameId frameId, uint32_t index);
+void CtlDropListSetSortFunc (FrameId frameId, FCtlDropListSort sort);
+void CtlDropListSetItemData (FrameId frameId, uint32_t index, uint32_t data);
+
 // ---------------------------------------------------------------------------
 // Slider.
 

@@ -587,9 +587,60 @@ void CEditBox::OnImeComposition(const FrameMsgImeComposition & composition) {
     FrameNotifyParent(frame, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
 }
 
-// Hands the input method the caret's rectangle in device pixels, counted
-// from the top of the root frame.
-void CEditBox::PlaceImeWindows() {
+// The candidate or reading window, created when missing with the
+// procedure the box's class stack names for it.
+FrameId CEditBox::ImeWindow(int32_t childId) {
+    if (FrameId child = FrameGetChild(m_frame, childId))
+        return child;
+    CtlEditChildProcs procs = {};
+    FrameSendMessage(m_frame, CTL_EDIT_MSG_GET_CHILD_PROCS, nullptr, &procs);
+    FrameProc proc = childId == CHILD_CANDIDATES ? procs.candidateProc : procs.readingProc;
+    if (!proc)
+        proc = childId == CHILD_CANDIDATES ? CtlImeCandProc : CtlImeReadingProc;
+    const FrameId child = FrameCreate(m_frame, CHILD_POPUP_STYLE, childId, proc, nullptr, nullptr);
+    FrameInvalidateLayout(m_frame);
+    return FrameIsValid(child) ? child : 0;
+}
+
+void CEditBox::CloseImeWindow(int32_t childId) {
+    if (FrameId child = FrameGetChild(m_frame, childId)) {
+        FrameDestroy(child);
+        FrameInvalidateLayout(m_frame);
+    }
+}
+
+void CEditBox::OnImeCandidates(const FrameMsgImeCandidates & candidates, bool open) {
+    const FrameId child = open ? ImeWindow(CHILD_CANDIDATES) : FrameGetChild(m_frame, CHILD_CANDIDATES);
+    if (!child)
+        return;
+    const uint32_t * h = candidates.header;
+    CtlImeCandList list = { h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], candidates.text };
+    FrameSendMessage(child, CTL_IME_CAND_MSG_SET, &list, nullptr);
+}
+
+void CEditBox::OnImeReading(const FrameMsgImeReading & reading) {
+    if (const FrameId child = ImeWindow(CHILD_READING)) {
+        CtlImeReadingList list = { reading.words[0], reading.words[1], reading.words[2], reading.words[3], static_cast<const wchar_t *>(reading.data) };
+        FrameSendMessage(child, CTL_IME_READING_MSG_SET, &list, nullptr);
+    }
+}
+
+// Hangs the reading and candidate windows side by side below the caret
+// within the text area's width, and hands the input method the caret's
+// rectangle in device pixels, counted from the top of the root frame.
+void CEditBox::PlaceImeWindows(float width) {
+    float x = -1;
+    for (int32_t childId : { CHILD_READING, CHILD_CANDIDATES }) {
+        const FrameId child = FrameGetChild(m_frame, childId);
+        if (!child)
+            continue;
+        MathVec2 size = {};
+        FrameMeasure(&size, child, { 0, 0 });
+        if (x < 0)
+            x = MathMax(MathMin(m_imeCaretPos.x, width - size.x), 0.0f);
+        FrameSetRect(child, { x, m_imeCaretPos.y - size.y }, size);
+        x += size.x;
+    }
     if (!IsImeBox())
         return;
     const float line = FrameGetTextHeight(m_frame);
@@ -601,9 +652,9 @@ void CEditBox::PlaceImeWindows() {
     ImeSetTextExtent((int)(low.x / pixel), (int)((root.y - high.y) / pixel + 0.5f), (int)(high.x / pixel), (int)((root.y - low.y) / pixel + 0.5f));
 }
 
-void CEditBox::OnLayout() {
+void CEditBox::OnLayout(const FrameMsgLayout & layout) {
     if (m_imeLanguage)
-        PlaceImeWindows();
+        PlaceImeWindows(layout.width);
     const FrameId child = FrameGetChild(m_frame, CHILD_CAPS_WARNING);
     if (!child)
         return;
@@ -766,7 +817,7 @@ void CEditBox::Paint(const FrameMsgUpdateContent & update) {
     }
     if (m_imeLanguage) {
         m_imeCaretPos = { caretX, 0 };
-        PlaceImeWindows();
+        PlaceImeWindows(w);
         if (layers & (1u << LAYER_INDICATOR)) {
             const float side = MathMax(16 * FrameGetPixelScale(), lineHeight);
             const float rect[4] = { update.client.x0 + 1, h / 2 - side / 2, update.client.x0 + 1 + side, h / 2 + side / 2 };
@@ -923,6 +974,23 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (!FrameIsValid(frameId))
                 return 0;
             break;
+        case FRAME_MSG_IME_CANDIDATE_CHANGE:
+        case FRAME_MSG_IME_CANDIDATE_OPEN:
+            Get(hdr)->OnImeCandidates(*static_cast<const FrameMsgImeCandidates *>(msg), hdr.msgId == FRAME_MSG_IME_CANDIDATE_OPEN);
+            if (!FrameIsValid(frameId))
+                return 0;
+            break;
+        case FRAME_MSG_IME_CANDIDATE_CLOSE:
+            Get(hdr)->CloseImeWindow(CHILD_CANDIDATES);
+            break;
+        case FRAME_MSG_IME_READING_CLOSE:
+            Get(hdr)->CloseImeWindow(CHILD_READING);
+            break;
+        case FRAME_MSG_IME_READING:
+            Get(hdr)->OnImeReading(*static_cast<const FrameMsgImeReading *>(msg));
+            if (!FrameIsValid(frameId))
+                return 0;
+            break;
         case FRAME_MSG_IME_STATUS:
             Get(hdr)->OnImeStatus(*static_cast<const FrameMsgImeStatus *>(msg));
             break;
@@ -937,9 +1005,7 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LAYOUT: {
             // The default layout first, so that the warning's place holds.
             const int32_t r = FrameDefProc(hdr, msg, result);
-            Get(hdr)->OnLayout();
-            if (FrameTestStyles(frameId, CTL_EDIT_STYLE_MULTILINE))
-                CtlEditLayoutScrollBar(frameId);
+            Get(hdr)->OnLayout(*static_cast<const FrameMsgLayout *>(msg));
             return r;
         }
         case FRAME_MSG_MEASURE:

@@ -671,6 +671,14 @@ TEST_F(EditIme, CompositionsBypassFilterAndLimitAndCompleteBeforeOtherChanges) {
     EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 6 }));
     In([&] { FrameSendMessage(box, CTL_EDIT_MSG_SET_READ_ONLY, Word(0), nullptr); });
     EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 6 }));
+    // So do a typed character and a paste.
+    Compose(L"1\x4e2d", 1, 2, true, { { 1, 2, 1 } });
+    Commands();
+    Typed(L'2');
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 6 }));
+    SetClipboard(L"3");
+    Hit(86, CTL_MOD_CTRL);
+    EXPECT_EQ(Commands(), (std::vector<uint32_t>{ 6 }));
     // A click completes it and does not move the cursor.
     Pass();
     Pointer(box, EVENT_BUTTON_DOWN, 1, 0, 1);

@@ -66,10 +66,14 @@ public:
     void OnImeStatus (const FrameMsgImeStatus & status);
     void OnImeSelection (const FrameMsgImeSelection & selection);
     void OnImeComposition (const FrameMsgImeComposition & composition);
-    void PlaceImeWindows ();
+    void OnImeCandidates (const FrameMsgImeCandidates & candidates, bool open);
+    void OnImeReading (const FrameMsgImeReading & reading);
+    void CloseImeWindow (int32_t childId);
+    FrameId ImeWindow (int32_t childId);
+    void PlaceImeWindows (float width);
     void OnMouseMove (const FrameMsgMouse & mouse);
     void OnFocus (bool gained);
-    void OnLayout ();
+    void OnLayout (const FrameMsgLayout & layout);
     void Measure (FrameMsgMeasure & measure);
     void SetMarks (const CtlEditMarks & marks);
     void SetMaxChars (uint32_t count);
@@ -119,5 +123,3 @@ public:
 
 // The multi-line record, for a box created with CTL_EDIT_STYLE_MULTILINE.
 CEditBox * CtlEditNewMultiLine ();
-// Places the multi-line box's scroll bar at its right edge.
-void CtlEditLayoutScrollBar (FrameId frameId);

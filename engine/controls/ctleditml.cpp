@@ -106,6 +106,7 @@ void CEditBoxMl::OnCreated() {
     const FrameId bar = FrameCreate(m_frame, 0, CHILD_SCROLL_BAR, procs.scrollBarProc ? procs.scrollBarProc : CtlScrollProc, nullptr, nullptr);
     if (Style() & CTL_EDIT_STYLE_NO_SCROLLBAR)
         FrameShow(bar, 0);
+    FrameLayoutAdd(m_frame, CHILD_SCROLL_BAR, FRAME_LAYOUT_AREA | FRAME_LAYOUT_RIGHT, -1);
     FrameSetMouseFlags(m_frame, FRAME_MOUSE_WHEEL, 0);
     FrameSetScrollOffset(m_frame, { 0, 0 });
 }
@@ -459,7 +460,7 @@ void CEditBoxMl::Paint(const FrameMsgUpdateContent & update) {
             FrameAddElementContent(m_frame, CTL_EDIT_ELEMENT_IME_INDICATOR, 0, rect, LAYER_INDICATOR, nullptr);
         }
         m_imeCaretPos = { caretX + m_textRect[0], cursorShown ? caretBottom : m_textRect[1] };
-        PlaceImeWindows();
+        PlaceImeWindows(m_textRect[2] - m_textRect[0]);
     }
     if (layers & (1u << LAYER_MARKS)) {
         // Marks outlive edits: only those within the shown text are drawn.
@@ -489,14 +490,4 @@ void CEditBoxMl::Paint(const FrameMsgUpdateContent & update) {
 
 CEditBox * CtlEditNewMultiLine () {
     return CtlNewRecord<CEditBoxMl>();
-}
-
-void CtlEditLayoutScrollBar (FrameId frameId) {
-    const FrameId bar = FrameGetChild(frameId, CHILD_SCROLL_BAR);
-    if (!bar)
-        return;
-    MathVec2 size = {}, barSize = {};
-    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
-    FrameMeasure(&barSize, bar, size);
-    FrameSetRect(bar, { size.x - barSize.x, 0 }, { barSize.x, size.y });
 }

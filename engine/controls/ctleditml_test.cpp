@@ -361,4 +361,65 @@ TEST_F(EditMl, TheScrollBarIsChildZeroAndHiddenByStyle) {
     EXPECT_FALSE(shown);
 }
 
+TEST_F(EditMl, TheScrollBarFillsTheRightEdgeOfTheClientArea) {
+    Make(3);
+    SetText(Numbered(10).c_str());
+    Pass();
+    MathVec2 pos = {}, size = {}, barPos = {}, barSize = {}, measured = {};
+    MathRect margins = {};
+    In([&] {
+        FrameId bar = FrameGetChild(m_box, 0);
+        FrameGetRects(m_box, &pos, &size, nullptr, nullptr);
+        FrameGetMargins(m_box, &margins);
+        FrameGetRects(bar, &barPos, &barSize, nullptr, nullptr);
+        FrameMeasure(&measured, bar, { 0, 0 });
+    });
+    const float clientWidth = size.x - margins.x0 - margins.x1;
+    const float clientHeight = size.y - margins.y0 - margins.y1;
+    EXPECT_NEAR(barPos.x + barSize.x, clientWidth, 0.01f);
+    EXPECT_NEAR(barSize.x, measured.x, 0.01f);
+    EXPECT_NEAR(barPos.y, 0, 0.01f);
+    EXPECT_NEAR(barSize.y, clientHeight, 0.01f);
+}
+
+
+// The input method over lines: the composition is the box's text, and the
+// windows hang below the cursor's line.
+TEST_F(EditMl, InputMethodWindowsHangBelowTheCursorsLine) {
+    Make(3, CTL_EDIT_STYLE_ENABLE_IME);
+    EventImeStatus status = { 0, 1, 3 };
+    Raise(EVENT_IME_STATUS, sizeof(status), &status);
+    const std::wstring text = L"ab\ncd";
+    EventImeComposition evt = { 5, 5, 0, 1, 0, 0, (uint32_t)(text.size() * 2), 0, (uint32_t)(text.size() * 2) };
+    std::vector<uint8_t> bytes(sizeof(evt) + evt.totalBytes);
+    std::memcpy(bytes.data(), &evt, sizeof(evt));
+    std::memcpy(bytes.data() + sizeof(evt), text.data(), evt.textBytes);
+    Raise(EVENT_IME_COMPOSITION, (unsigned)bytes.size(), bytes.data());
+    EXPECT_EQ(Text(), text);
+    const wchar_t candidates[] = { L'x', 0 };
+    std::vector<uint8_t> list(32 + sizeof(candidates));
+    const uint32_t header[8] = { 0, 1, 1, 0xffffffff, 0, 9, 1, sizeof(candidates) };
+    std::memcpy(list.data(), header, 32);
+    std::memcpy(list.data() + 32, candidates, sizeof(candidates));
+    Raise(EVENT_IME_CANDIDATE_OPEN, (unsigned)list.size(), list.data());
+    s_elements.clear();
+    Pass();
+    Pass();
+    const FrameElement * caret = nullptr;
+    for (const FrameElement & e : s_elements)
+        if (e.kind == CTL_EDIT_ELEMENT_CARET)
+            caret = &e;
+    ASSERT_NE(caret, nullptr);
+    float line = 0;
+    MathVec2 pos = {}, size = {};
+    In([&] {
+        line = FrameGetTextHeight(m_box);
+        FrameGetRects(FrameGetChild(m_box, 1), &pos, &size, nullptr, nullptr);
+    });
+    // The caret on the second line, right of the indicator's reserve.
+    EXPECT_GT(caret->rect[0], 1.2f * line - 1);
+    EXPECT_NEAR(pos.y + size.y, caret->rect[1], 0.01f);
+    EXPECT_NEAR(pos.x, caret->rect[0] + 1, 0.01f);
+}
+
 } // namespace

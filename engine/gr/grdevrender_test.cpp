@@ -180,7 +180,8 @@ TEST_F(GrRenderTest, GroupsDrawInSortOrderWithStateChangesOnly) {
     unsigned shaders = 0;
     for (const GrRecordedCmd & r : batches[0].records)
         shaders += r.type == DDI_CMD_SET_SHADER;
-    EXPECT_EQ(shaders, Sub(a)->shaderId == Sub(b)->shaderId ? 2u : 3u);
+    // One shader set at the start and at each change, in drawing order.
+    EXPECT_EQ(shaders, 1u + (Sub(a)->shaderId != Sub(b)->shaderId) + (Sub(c)->shaderId != Sub(a)->shaderId));
 }
 
 TEST_F(GrRenderTest, SortOrderSixteenDrawsOnlyInItsOwnPass) {

@@ -278,7 +278,11 @@ public:
     explicit CIGrShader(EShaderKind kind)
         : m_kind(kind) {}
     ~CIGrShader() override {
-        s_shaders.erase(m_key);
+        // A duplicate dropped by the interning has the key of the shader
+        // it was found equal to: only the interned one leaves the table.
+        auto found = s_shaders.find(m_key);
+        if (found != s_shaders.end() && found->second == this)
+            s_shaders.erase(found);
         for (CIGrIdObject * p : m_programs) {
             if (p)
                 p->HandleObjectRelease();

@@ -68,7 +68,12 @@ TEST_F(GrMaterialTest, EqualRequestsShareOneMaterial) {
     EXPECT_NE(IGrMaterialFromHandle(a), IGrMaterialFromHandle(c));
     EXPECT_EQ(DrawInfo(a).collageId, DrawInfo(c).collageId);
     EXPECT_NE(DrawInfo(a).shaderId, DrawInfo(c).shaderId);
-    for (HGrMaterial m : { a, b, c })
+    // The duplicate made and dropped for b leaves the shared one findable.
+    HGrMaterial d = Layers({ 0, 3 });
+    HGrMaterial e = Layers({ 0, 3 }, 0, 4);
+    EXPECT_EQ(IGrMaterialFromHandle(a), IGrMaterialFromHandle(d));
+    EXPECT_EQ(DrawInfo(a).shaderId, DrawInfo(e).shaderId);
+    for (HGrMaterial m : { a, b, c, d, e })
         HandleClose(m);
 }
 

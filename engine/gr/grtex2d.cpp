@@ -329,7 +329,7 @@ public:
         if (m_readOnlyTexture == view)
             m_readOnlyTexture = nullptr;
         --m_ownerCount;
-        if (!m_ownerCount)
+        if (!m_ownerCount && !IsQueuedSource())
             DropMods();
         HandleObjectRelease();
     }
@@ -436,6 +436,16 @@ public:
             from->m_mods.erase(at);
         if (from->m_mods.empty())
             from->LeaveModList();
+    }
+
+    // Whether a queued blit or copy into another texture reads this data:
+    // then the queue outlives the last view (the record holds a reference),
+    // so that what was drawn into the other texture is not lost.
+    bool IsQueuedSource () const {
+        for (const CIGrTextureMod * mod : m_mods)
+            if (mod->source == this && mod->target != this)
+                return true;
+        return false;
     }
 
     // Drops every record still naming this data.

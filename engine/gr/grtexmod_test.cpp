@@ -112,6 +112,24 @@ TEST_F(GrTextureModTest, QueuedChangesKeepTheirOrderAcrossSourceAndTarget) {
     HandleClose(dest);
 }
 
+TEST_F(GrTextureModTest, AQueuedCopySurvivesTheClosingOfItsSource) {
+    HGrTexture source = Filled(0xff808080);
+    HGrTexture dest = Filled(0xff00ff00);
+    SpendBudget();
+    GrTextureAdjustColor(source, -1, 1, 0, 1, 1); // to black, queued
+    GrTextureCopy(dest, { 0, 0 }, source, 0);
+    HandleClose(source);
+    EXPECT_EQ(Pixels(dest, 8, 8)[9], 0xff000000u);
+    EXPECT_EQ(IGrTextureGetModCount(), 0u);
+    // A closed texture's own changes that nothing reads are dropped.
+    HGrTexture alone = Filled(0xff808080);
+    SpendBudget();
+    GrTextureAdjustColor(alone, -1, 1, 0, 1, 1);
+    HandleClose(alone);
+    EXPECT_EQ(IGrTextureGetModCount(), 0u);
+    HandleClose(dest);
+}
+
 TEST_F(GrTextureModTest, BlitsAreClippedAndBadOnesLogged) {
     HGrTexture source = Filled(0xff0000ff, 4);
     HGrTexture dest = Filled(0xff00ff00);

@@ -315,6 +315,28 @@ void MapSetPropPassable (uint32_t propKey, unsigned passage, bool open);
 void MapSetSightState (uint32_t key, unsigned state);
 void MapPrintOccluders ();
 
+// The environment of the loaded map (a map must be loaded).
+struct EnvLighting;
+constexpr unsigned MAP_LIGHTING_BLENDED = 0;
+constexpr unsigned MAP_LIGHTING_GLOBAL = 1;
+void MapFadeEnvironment (uint32_t fromTag, uint32_t toTag, float seconds);
+// A fireworks night: four particle textures, the sky ramp, a sound (or
+// null) and the colour mode.
+void MapStartFireworks (const wchar_t * const textures[4], const wchar_t ramp[], const wchar_t sound[], int mode);
+void MapStopFireworks ();
+// MAP_LIGHTING_BLENDED: the light block at the camera; MAP_LIGHTING_GLOBAL:
+// the global environment's.
+void MapGetLighting (unsigned type, EnvLighting * lighting);
+// 0 the default light zone, 1 the view light zone, 2 the sun zone.
+void MapSelectLightZone (unsigned zone);
+uint32_t MapGetWaterKind ();
+// The game clients' environment switches: a fade between tagged
+// environments, the fireworks night on (mode 0 or 1) with the game's own
+// textures and sound, and off. Nothing happens without a loaded map.
+void EnvFade (uint32_t fromTag, uint32_t toTag, float seconds);
+void EnvSwitchOn (unsigned mode);
+void EnvSwitchOff ();
+
 // Forwarders to the map's modules.
 struct TileGridIter;
 struct TerrainVertexRect;

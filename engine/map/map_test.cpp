@@ -1,3 +1,4 @@
+#include "engine/map/environment/env.h"
 #include "engine/map/maplocal.h"
 #include "engine/map/test/maptestmaps.h"
 
@@ -207,6 +208,10 @@ TEST(MapNoMap, OnlyTheMapFreeCallsWork) {
     MapApplyTerrainPrefs();
     MapDestroy();
     EXPECT_EQ(AssertionOf([] { (void)MapGetMissionId(); }), "map");
+    // The game's environment switches wait for a map.
+    EnvFade(1, 2, 0.5f);
+    EnvSwitchOn(0);
+    EnvSwitchOff();
 }
 
 TEST(MapPathOverlay, GridCellsBecomeRedTexels) {
@@ -241,4 +246,26 @@ TEST_F(MapQueryTest, ThePathOverlayIsShownAndHidden) {
     EXPECT_EQ(MapGetRecord()->pathOverlay, 0u);
     MapTogglePathDebug();
     EXPECT_EQ(MapDouble().calls.back(), "PathToggleDebugDraw");
+}
+
+TEST_F(MapQueryTest, TheGameReachesTheEnvironmentThroughTheMap) {
+    MapRecord * map = MapGetRecord();
+    ASSERT_TRUE(map->environment);
+    EnvLighting blended, global;
+    MapGetLighting(MAP_LIGHTING_BLENDED, &blended);
+    MapGetLighting(MAP_LIGHTING_GLOBAL, &global);
+    EXPECT_EQ(blended.sunAngle, global.sunAngle);
+    EXPECT_EQ(AssertionOf([&] { MapGetLighting(2, &blended); }), "No valid case for switch variable 'type'");
+    EXPECT_EQ(MapGetWaterKind(), EnvGetWaterKind(map->environment));
+
+    const float bloom = map->environment->global.settings.comp.post.bloom;
+    EnvSwitchOn(1);
+    EXPECT_TRUE(map->environment->fireworks);
+    EXPECT_FLOAT_EQ(map->environment->global.settings.comp.post.bloom, 0.6f);
+    EnvSwitchOff();
+    EXPECT_FALSE(map->environment->fireworks);
+    EXPECT_EQ(map->environment->global.settings.comp.post.bloom, bloom);
+    // An unknown tag is logged and changes nothing.
+    EnvFade(1, 2, 0.5f);
+    EXPECT_EQ(map->environment->global.settings.comp.post.bloom, bloom);
 }

@@ -7,6 +7,7 @@
 #include "engine/map/cubemap/cubemap.h"
 #include "engine/map/environment/env.h"
 #include "engine/map/locations/locations.h"
+#include "engine/map/mapwater.h"
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
@@ -278,6 +279,22 @@ void CubeMapChunkDestroy (unsigned stage, MapRecord * map) {
     map->cubeMap = nullptr;
 }
 
+// Water.
+void WaterChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->water);
+    map->water = MapWaterCreate();
+}
+int WaterChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->water);
+    map->water = MapWaterImport(bytes, data, names);
+    return map->water != nullptr;
+}
+void WaterChunkDestroy (unsigned stage, MapRecord * map) {
+    CheckDestroySlot(stage, map->water);
+    MapWaterDestroy(map->water);
+    map->water = nullptr;
+}
+
 // Environment.
 MathRect EnvMapRect (const MapRecord * map) {
     return { map->params.rect.x0, map->params.rect.y0, map->params.rect.x1, map->params.rect.y1 };
@@ -369,7 +386,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.05f, L"Zones" },
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.15f, L"Props" },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Obsolete (1)" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Water" },
+    { WaterChunkCreate, WaterChunkDestroy, WaterChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Water" },
     { MissionChunkCreate, nullptr, MissionChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Mission" },
     { PathChunkCreate, PathChunkDestroy, PathChunkLoad, nullptr, nullptr, nullptr, PathChunkBloat, nullptr, 0.15f, L"Path" },
     { EnvChunkCreate, EnvChunkDestroy, EnvChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Environment" },

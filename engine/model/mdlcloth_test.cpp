@@ -2,6 +2,7 @@
 
 #include "base/rtl/testmutate.h"
 #include "engine/model/mdltestcodec.h"
+#include "engine/model/mdltestwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,89 +14,9 @@
 
 namespace {
 
-// A packed cloth record, written field by field.
-struct PackedCloth {
-    std::vector<uint32_t> table1 = { 1 };
-    std::vector<uint32_t> table2 = { 7 };
-    uint32_t material = 3;
-    uint8_t flags = 0;
-    float mass = 1.5f;
-    uint8_t rigidness = 8;
-    uint8_t bend = 0;
-    uint8_t texCoordSets = 1;
-    std::vector<float> vertices; // x, y, z, then texCoordSets pairs
-    std::vector<uint16_t> indices;
-    uint16_t lockCount = 0;
-    std::vector<uint8_t> shapes;
-    std::vector<std::pair<uint16_t, uint8_t>> softLocks;
-    std::vector<uint32_t> groups; // table 3
-
-    unsigned Floats () const { return 3 + 2u * texCoordSets; }
-    uint16_t VertexCount () const { return (uint16_t)(vertices.size() / Floats()); }
-
-    std::vector<uint8_t> Bytes () const {
-        std::vector<uint8_t> b;
-        auto put = [&b] (const void * p, size_t n) { b.insert(b.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
-        uint32_t a = (uint32_t)table1.size(), t = (uint32_t)table2.size();
-        uint16_t vc = VertexCount(), sl = (uint16_t)softLocks.size();
-        uint32_t ic = (uint32_t)indices.size();
-        uint8_t c = (uint8_t)(shapes.size() / 36);
-        put(&a, 4);
-        put(&t, 4);
-        put(&material, 4);
-        put(&flags, 1);
-        put(&mass, 4);
-        put(&rigidness, 1);
-        put(&bend, 1);
-        put(&texCoordSets, 1);
-        put(&vc, 2);
-        put(&ic, 4);
-        put(&lockCount, 2);
-        put(&c, 1);
-        put(&sl, 2);
-        put(table1.data(), 4 * table1.size());
-        put(table2.data(), 4 * table2.size());
-        put(groups.data(), 4 * groups.size());
-        put(vertices.data(), 4 * vertices.size());
-        put(indices.data(), 2 * indices.size());
-        put(shapes.data(), shapes.size());
-        for (auto & s : softLocks) {
-            put(&s.first, 2);
-            put(&s.second, 1);
-        }
-        return b;
-    }
-};
-
-std::vector<uint8_t> Block (const std::vector<std::vector<uint8_t>> & records) {
-    std::vector<uint8_t> b(8);
-    uint32_t count = (uint32_t)records.size();
-    for (auto & r : records)
-        b.insert(b.end(), r.begin(), r.end());
-    uint32_t size = (uint32_t)b.size() - 8;
-    memcpy(b.data(), &size, 4);
-    memcpy(b.data() + 4, &count, 4);
-    return b;
-}
-
-// A hanging sheet of cols x rows vertices one unit apart, its top row
-// locked (the first cols vertices).
-PackedCloth Sheet (unsigned cols, unsigned rows) {
-    PackedCloth p;
-    for (unsigned y = 0; y < rows; ++y) {
-        for (unsigned x = 0; x < cols; ++x)
-            p.vertices.insert(p.vertices.end(), { (float)x, 0, (float)y, (float)x / cols, (float)y / rows });
-    }
-    for (unsigned y = 0; y + 1 < rows; ++y) {
-        for (unsigned x = 0; x + 1 < cols; ++x) {
-            uint16_t k = (uint16_t)(y * cols + x);
-            p.indices.insert(p.indices.end(), { k, (uint16_t)(k + 1), (uint16_t)(k + cols), (uint16_t)(k + cols), (uint16_t)(k + 1), (uint16_t)(k + cols + 1) });
-        }
-    }
-    p.lockCount = (uint16_t)cols;
-    p.groups.assign(cols, 0);
-    return p;
-}
+using mdltest::Block;
+using mdltest::PackedCloth;
+using mdltest::Sheet;
 
 // The processed record as fields and sections.
 struct Processed {

@@ -1,11 +1,14 @@
 // Model data objects, their instance counts, the unused list and the cache.
 #include "engine/model/mdldata.h"
 
+#include "engine/model/mdlmodel.h"
+
 #include "base/rtl/err.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -107,10 +110,32 @@ ModelGeom::~ModelGeom() {
     Clear();
 }
 
+uint32_t ModelGeom::GeosetMaterial(unsigned i) const {
+    uint16_t material;
+    memcpy(&material, Geoset(i), 2);
+    return material;
+}
+
 void ModelGeom::Clear() {
     for (HGrGeoset g : m_collision)
         HandleCloseSafe(g);
     m_collision.clear();
+    IMdlTexDestroyGeomSets(this);
+    for (std::vector<HGrGeoset> & level : m_geosetLevels) {
+        for (HGrGeoset g : level)
+            HandleCloseSafe(g);
+        level.clear();
+    }
+    for (HGrTexture t : m_baseTexs)
+        HandleCloseSafe(t);
+    m_baseTexs.clear();
+    for (unsigned s = 0; s < 6; ++s) {
+        HandleCloseSafe(m_slotTexs[s]);
+        HandleCloseSafe(m_secondTexs[s]);
+        m_slotTexs[s] = m_secondTexs[s] = nullptr;
+    }
+    m_columnsReady = false;
+    m_layerSlots.clear();
     m_geometryFlags = m_modelSignature = m_visSignature = m_classFlags = m_boneCount = 0;
     m_lights.clear();
     m_lightCount = 0;

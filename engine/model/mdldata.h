@@ -187,6 +187,25 @@ struct ModelGeom : ModelData {
     std::vector<std::wstring> m_textureNames;
     std::vector<std::wstring> m_materialNames;
 
+    // Made by the first build: the layers' resolved texture-transform
+    // slots, the geoset handles of the three detail levels (level by
+    // level, a level equal to the one before holds a duplicate), the
+    // textures the materials use (loaded on first need) and the material
+    // sets of the records built from the geometry.
+    bool m_columnsReady = false;
+    std::vector<int32_t> m_layerSlots;
+    std::vector<HGrGeoset> m_geosetLevels[3];
+    std::vector<HGrTexture> m_baseTexs;
+    HGrTexture m_slotTexs[6] = {};
+    HGrTexture m_secondTexs[6] = {};
+    std::vector<struct IMdlTexMtlSet *> m_mtlSets;
+
+    unsigned GeosetCount () const { return (unsigned)m_geosetOffsets.size(); }
+    // The processed record of geoset i.
+    const uint8_t * Geoset (unsigned i) const { return m_geosets.data() + m_geosetOffsets[i]; }
+    // The material index of geoset i.
+    uint32_t GeosetMaterial (unsigned i) const;
+
     void Clear ();
 };
 

@@ -85,7 +85,7 @@ TEST(MdlDecompSkeleton, SectionsInProcessedOrder) {
     at += 24;
     // Bone headers, then key blocks.
     EXPECT_EQ(Get<float>(at), 1.0f);
-    EXPECT_EQ(Get<uint32_t>(at + 12), 0x4u);
+    EXPECT_EQ(Get<uint32_t>(at + 12), 0x100u);
     at += 32;
     EXPECT_EQ(Get<uint16_t>(at), 1u);
     EXPECT_EQ(Get<uint16_t>(at + 2), 3u);

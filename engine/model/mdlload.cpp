@@ -128,6 +128,20 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         s->m_bones.insert(s->m_bones.end(), kh, kh + 6);
         s->m_bones.insert(s->m_bones.end(), block, block + 16ull * (p + sc) + 20ull * r);
     }
+    // Each bone climbs at most to the level it was pushed from, within the
+    // transform stack's levels; its attachment points add up to the
+    // skeleton's.
+    uint32_t depth = 0, attachments = 0;
+    for (uint32_t b = 0; b < s->m_boneCount; ++b) {
+        uint32_t boneFlags = MdlRead<uint32_t>(s->m_bones.data() + 16ull * b + 12);
+        uint32_t climb = boneFlags & MDL_BONE_CLIMB_MASK;
+        if (climb > depth + 1 || depth + 1 > MDL_BONE_LEVELS_MAX)
+            return MDL_LOAD_BONES;
+        depth = depth + 1 - climb;
+        attachments += (boneFlags >> MDL_BONE_ATTACHMENT_SHIFT) & MDL_BONE_ATTACHMENT_MASK;
+    }
+    if (attachments != s->m_attachmentCount)
+        return MDL_LOAD_ATTACHMENTS;
 
     s->m_visibilityTrackCount = MdlRead<uint32_t>(h + 56);
     for (uint32_t t = 0; t < s->m_visibilityTrackCount; ++t) {

@@ -34,6 +34,14 @@ constexpr int MDL_LOAD_SPAWN_EVENTS = 34;
 
 constexpr uint32_t MDL_FILE_VERSION = 38;
 
+// Bone flags: the levels a bone climbs from the previous bone to its
+// parent, and its attachment point count. The transform stack holds 30
+// levels; a skeleton may take this many, the rest is its caller's.
+constexpr uint32_t MDL_BONE_CLIMB_MASK = 0xff;
+constexpr unsigned MDL_BONE_ATTACHMENT_SHIFT = 8;
+constexpr uint32_t MDL_BONE_ATTACHMENT_MASK = 0x1f;
+constexpr uint32_t MDL_BONE_LEVELS_MAX = 24;
+
 // The geometry and skeleton of a model file (an id path or a stand-alone
 // file's name) into *geom and *skel (either may be null), from the cache
 // or loaded now; a load that fails leaves an empty object (reported
@@ -53,6 +61,10 @@ HFile IMdlOpenModelFile (const wchar_t name[], unsigned flags);
 int IMdlLoadGeometry (ModelGeom * geom, const void * chunk, unsigned bytes);
 // A file's texture flag word as the graphics core's texture flags.
 uint32_t IMdlTexFlagsFromFile (uint32_t fileFlags);
+// A file's texture operation as the engine's, MDL_TEX_OP_INVALID past
+// the table.
+constexpr uint32_t MDL_TEX_OP_INVALID = 0xffffffff;
+uint32_t IMdlTexOpFromFile (uint32_t fileOp);
 // A material's flag byte as material flags and the second flag word.
 uint32_t IMdlRenderFlagsFromByte (uint8_t flags, uint32_t * second);
 

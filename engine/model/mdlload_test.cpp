@@ -169,6 +169,35 @@ TEST(MdlLoadSkeleton, LoadCodes) {
     IMdlDataRelease(skel, true);
 }
 
+// The bone rows' flags: levels climbed and attachment points per bone.
+TEST(MdlLoadSkeleton, BoneClimbsAndAttachmentCounts) {
+    struct Case {
+        const char * name;
+        uint32_t flags[2];
+        int code;
+    } cases[] = {
+        { "the writer's", { 0x100, 1 }, 0 },
+        { "the first bone climbs back to the caller's level", { 0x101, 1 }, 0 },
+        { "the first bone climbs past the stack", { 0x102, 0 }, MDL_LOAD_BONES },
+        { "the second bone climbs past the stack", { 0x100, 3 }, MDL_LOAD_BONES },
+        { "the points at the second bone", { 0, 0x100 }, 0 },
+        { "too few attachment points", { 0, 0 }, MDL_LOAD_ATTACHMENTS },
+        { "too many attachment points", { 0x100, 0x101 }, MDL_LOAD_ATTACHMENTS },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> skeleton = ProcessedSkeleton();
+        // After the header, one cylinder and one attachment point.
+        const unsigned rows = MDL_SKELETON_HEADER_BYTES + 16 + 24;
+        for (unsigned b = 0; b < 2; ++b)
+            Set(&skeleton, rows + 16 * b + 12, c.flags[b]);
+        ModelSkel * skel = IMdlSkelCreate(L"bones");
+        EXPECT_EQ(LoadCode(skeleton, skel), c.code);
+        IMdlDataAddRef(skel);
+        IMdlDataRelease(skel, true);
+    }
+}
+
 TEST(MdlLoadSkeleton, IndicesPastTheirTablesAreRefused) {
     struct Case {
         const char * name;

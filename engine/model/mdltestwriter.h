@@ -6,6 +6,9 @@
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdltestcodec.h"
 
+#include "base/services/riff.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -13,6 +16,37 @@
 #include <vector>
 
 namespace mdltest {
+
+// A name list chunk: with a version word first (packed) or without.
+inline std::vector<uint8_t> NameList (const std::vector<std::wstring> & names, uint32_t version = 0) {
+    std::vector<uint8_t> b;
+    auto put32 = [&b] (uint32_t v) { b.insert(b.end(), (const uint8_t *)&v, (const uint8_t *)&v + 4); };
+    if (version)
+        put32(version);
+    put32((uint32_t)names.size());
+    for (const std::wstring & name : names) {
+        for (wchar_t ch : name) {
+            uint16_t c = (uint16_t)ch;
+            b.insert(b.end(), (const uint8_t *)&c, (const uint8_t *)&c + 2);
+        }
+        b.insert(b.end(), 2, 0);
+    }
+    return b;
+}
+
+// A chunked container of the given chunks.
+inline std::vector<uint8_t> RiffFile (unsigned type, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> & chunks) {
+    HRiff riff = RiffCreate(type);
+    for (auto & c : chunks) {
+        TArray<uint8_t> * out = RiffLockChunkWrite(riff, c.first);
+        out->ArrayAppend(c.second.data(), (unsigned)c.second.size());
+        RiffUnlockChunkWrite(riff, c.first);
+    }
+    TArray<uint8_t> bytes;
+    RiffSave(riff, &bytes);
+    HandleClose(riff);
+    return std::vector<uint8_t>(bytes.Ptr(), bytes.Ptr() + bytes.Count());
+}
 
 // A geoset as the tests write it, and its packer (the expansion's
 // inverse).
@@ -22,6 +56,8 @@ struct Geoset {
     std::vector<uint16_t> indices;
     std::vector<float> positions; // 3 a vertex
     std::vector<float> normals; // 3 a vertex, unit
+    std::vector<float> tangents; // 3 a vertex, unit (flag 0x8)
+    std::vector<float> bitangents; // 3 a vertex, unit (flag 0x10)
     unsigned sets = 1;
     std::vector<float> uvs; // 2 a coordinate, set by set
     std::vector<uint16_t> groupVertices;
@@ -49,12 +85,20 @@ struct Geoset {
         put32((uint32_t)seamVertices.size());
         put(indices.data(), 2 * indices.size());
         put(positions.data(), 4 * positions.size());
-        for (size_t v = 0; v < normals.size(); v += 3) {
-            uint16_t a = (uint16_t)std::lround((normals[v] + 1) * 65535 / 2);
-            uint16_t bb = (uint16_t)(std::lround((normals[v + 1] + 1) * 32767 / 2) | (normals[v + 2] < 0 ? 0x8000 : 0));
-            put16(a);
-            put16(bb);
-        }
+        auto units = [&put16] (const std::vector<float> & vectors) {
+            for (size_t v = 0; v < vectors.size(); v += 3) {
+                uint16_t a = (uint16_t)std::lround((vectors[v] + 1) * 65535 / 2);
+                uint16_t bb = (uint16_t)(std::lround((vectors[v + 1] + 1) * 32767 / 2) | (vectors[v + 2] < 0 ? 0x8000 : 0));
+                put16(a);
+                put16(bb);
+            }
+        };
+        units(normals);
+        // Flags 0x8 and 0x10: tangents and bitangents, packed as normals.
+        if (flags & 0x8)
+            units(tangents);
+        if (flags & 0x10)
+            units(bitangents);
         // Integer parts as runs, fractions per coordinate.
         std::vector<int16_t> uValues, vValues;
         std::vector<uint16_t> uLengths, vLengths;
@@ -123,6 +167,90 @@ inline Geoset Grid (unsigned cols, unsigned rows) {
     return g;
 }
 
+// A packed cloth record, written field by field.
+struct PackedCloth {
+    std::vector<uint32_t> table1 = { 1 };
+    std::vector<uint32_t> table2 = { 7 };
+    uint32_t material = 3;
+    uint8_t flags = 0;
+    float mass = 1.5f;
+    uint8_t rigidness = 8;
+    uint8_t bend = 0;
+    uint8_t texCoordSets = 1;
+    std::vector<float> vertices; // x, y, z, then texCoordSets pairs
+    std::vector<uint16_t> indices;
+    uint16_t lockCount = 0;
+    std::vector<uint8_t> shapes;
+    std::vector<std::pair<uint16_t, uint8_t>> softLocks;
+    std::vector<uint32_t> groups; // table 3
+
+    unsigned Floats () const { return 3 + 2u * texCoordSets; }
+    uint16_t VertexCount () const { return (uint16_t)(vertices.size() / Floats()); }
+
+    std::vector<uint8_t> Bytes () const {
+        std::vector<uint8_t> b;
+        auto put = [&b] (const void * p, size_t n) { b.insert(b.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
+        uint32_t a = (uint32_t)table1.size(), t = (uint32_t)table2.size();
+        uint16_t vc = VertexCount(), sl = (uint16_t)softLocks.size();
+        uint32_t ic = (uint32_t)indices.size();
+        uint8_t c = (uint8_t)(shapes.size() / 36);
+        put(&a, 4);
+        put(&t, 4);
+        put(&material, 4);
+        put(&flags, 1);
+        put(&mass, 4);
+        put(&rigidness, 1);
+        put(&bend, 1);
+        put(&texCoordSets, 1);
+        put(&vc, 2);
+        put(&ic, 4);
+        put(&lockCount, 2);
+        put(&c, 1);
+        put(&sl, 2);
+        put(table1.data(), 4 * table1.size());
+        put(table2.data(), 4 * table2.size());
+        put(groups.data(), 4 * groups.size());
+        put(vertices.data(), 4 * vertices.size());
+        put(indices.data(), 2 * indices.size());
+        put(shapes.data(), shapes.size());
+        for (auto & s : softLocks) {
+            put(&s.first, 2);
+            put(&s.second, 1);
+        }
+        return b;
+    }
+};
+
+inline std::vector<uint8_t> Block (const std::vector<std::vector<uint8_t>> & records) {
+    std::vector<uint8_t> b(8);
+    uint32_t count = (uint32_t)records.size();
+    for (auto & r : records)
+        b.insert(b.end(), r.begin(), r.end());
+    uint32_t size = (uint32_t)b.size() - 8;
+    memcpy(b.data(), &size, 4);
+    memcpy(b.data() + 4, &count, 4);
+    return b;
+}
+
+// A hanging sheet of cols x rows vertices one unit apart, its top row
+// locked (the first cols vertices).
+inline PackedCloth Sheet (unsigned cols, unsigned rows) {
+    PackedCloth p;
+    for (unsigned y = 0; y < rows; ++y) {
+        for (unsigned x = 0; x < cols; ++x)
+            p.vertices.insert(p.vertices.end(), { (float)x, 0, (float)y, (float)x / cols, (float)y / rows });
+    }
+    for (unsigned y = 0; y + 1 < rows; ++y) {
+        for (unsigned x = 0; x + 1 < cols; ++x) {
+            uint16_t k = (uint16_t)(y * cols + x);
+            p.indices.insert(p.indices.end(), { k, (uint16_t)(k + 1), (uint16_t)(k + cols), (uint16_t)(k + cols), (uint16_t)(k + 1), (uint16_t)(k + cols + 1) });
+        }
+    }
+    p.lockCount = (uint16_t)cols;
+    p.groups.assign(cols, 0);
+    return p;
+}
+
 // A packed geometry chunk, section by section.
 struct Geometry {
     uint32_t flags = 0;
@@ -139,6 +267,12 @@ struct Geometry {
     uint32_t streaks[2] = { 0, 0 };
     std::vector<uint32_t> visibilityLists;
     bool clouds = false;
+    // The first bytes of the cloud block (the cloud record) and of the
+    // streak rows; zeros past them.
+    std::vector<uint8_t> cloudRecord;
+    std::vector<uint8_t> streakBytes;
+    // The cloth block as Block gives it (flag MDL_GEOMETRY_CLOTHS).
+    std::vector<uint8_t> clothBlock;
     // Header overrides after the counts are written: offset, byte.
     std::vector<std::pair<unsigned, uint8_t>> headerBytes;
     std::function<void(std::vector<uint8_t> *)> damage;
@@ -193,6 +327,8 @@ struct Geometry {
                 put("Const", 6);
             zeros(transforms * 8);
         }
+        if (flags & MDL_GEOMETRY_CLOTHS)
+            put(clothBlock.data(), clothBlock.size());
         if (flags & MDL_GEOMETRY_GEOSETS) {
             put32((uint32_t)geosets.size());
             for (auto & g : geosets) {
@@ -214,7 +350,10 @@ struct Geometry {
         if (flags & MDL_GEOMETRY_STREAKS) {
             put32(streaks[0]);
             put32(streaks[1]);
+            size_t at = b.size();
             zeros(16 * (size_t)streaks[0] + 84 * (size_t)streaks[1]);
+            if (!streakBytes.empty())
+                memcpy(&b[at], streakBytes.data(), std::min(streakBytes.size(), 16 * (size_t)streaks[0] + 84 * (size_t)streaks[1]));
         }
         if (flags & MDL_GEOMETRY_VISIBILITY) {
             put32((uint32_t)visibilityLists.size());
@@ -230,7 +369,13 @@ struct Geometry {
             put32(cloudCount);
             put32(emitters);
             put32(words);
+            size_t at = b.size();
             zeros(size);
+            // The cloud's own record, its emitter count set.
+            if (!cloudRecord.empty()) {
+                memcpy(&b[at], cloudRecord.data(), std::min(cloudRecord.size(), (size_t)size));
+                memcpy(&b[at + 80], &emitters, 4);
+            }
         }
         if (damage)
             damage(&b);
@@ -284,6 +429,7 @@ struct Skeleton {
     std::vector<Sequence> sequences = { { 10, 0, 100, 0, 2, 1.5f, 7 }, { 10, 100, 200, 2, 3, 2.5f, 8 }, { 20, 0, 50, 3, 3, 0.5f, 0 } };
     std::vector<Sound> sounds = { { 30, 20, 0, 1, 0.25f }, { 5, 10, 1, 2, 0.5f }, { 1, 10, 0, 3, 0.75f }, { 9, MDL_AMBIENT_SOUND_ID, 0, 4, 1 }, { 2, 20, 1, 5, 1 } };
     bool wideSounds = false;
+    std::vector<uint32_t> attachmentKeys = { 100 };
     std::vector<uint32_t> boneTimes = { 0, 1000, 3000 };
     std::vector<uint16_t> rotationWords = { 100, 200, 300, 40000, 20000, 65000, 5, 60000, 32768 };
     std::function<void(Writer *)> damage;
@@ -307,16 +453,20 @@ struct Skeleton {
         w.F32(72);
         w.F32(0);
         // Attachments.
-        w.U32(1);
-        for (int i = 0; i < 6; ++i)
-            w.U32(100 + i);
+        w.U32((uint32_t)attachmentKeys.size());
+        for (uint32_t key : attachmentKeys) {
+            w.U32(key);
+            for (int i = 1; i < 6; ++i)
+                w.U32(100 + i);
+        }
         // Two bones: keyed, then without keys.
         w.U32(2);
         w.U32((uint32_t)-1);
         w.F32(1);
         w.F32(2);
         w.F32(3);
-        w.U32(0x4);
+        // Every attachment point at the first bone, which climbs no level.
+        w.U32((uint32_t)attachmentKeys.size() << 8);
         w.U16(1);
         w.U16((uint16_t)(rotationWords.size() / 3));
         w.U16(0);
@@ -330,9 +480,10 @@ struct Skeleton {
             w.Bytes(EncodeWord(rotationWords[k], prev[k % 3]));
             prev[k % 3] = rotationWords[k];
         }
+        // The second bone hangs at the first: one level up.
         for (int i = 0; i < 3; ++i)
             w.F32(0);
-        w.U32(0);
+        w.U32(1);
         w.U16(0);
         w.U16(0);
         w.U16(0);

@@ -1,16 +1,100 @@
-// The composite appearance built from item components, as the game clients
-// call it. Its library is not part of the program yet: Zq.exe links a
-// stand-in (zq/main/standin).
+// The composite appearance: characters and monsters whose model is built
+// from parts (a skeleton, body parts chosen by the packed appearance word,
+// items' armour parts and held items linked at attachment points), with
+// skin, hair, dye and tabard colours composed into the model's textures.
+// Callers hold handles (access key 'comp'); closing the last one destroys
+// the composite. Everything runs on the game's event context.
+//
+// The data file (data file 13290) must be loaded first (CompositeInitialize).
+// The program does not link this library yet: it links a stand-in
+// (zq/main/standin) until the model records are built.
 #pragma once
 
 #include "engine/gr/gr.h"
+#include "engine/model/model.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/math.h"
 
 #include <cstdint>
 
-// Composites the guild's cape onto a texture.
-void CompositeBlitTexture (HGrTexture texture, unsigned zero, const uint32_t * guild, unsigned colorId);
+HANDLE_TYPE(HComposite);
+HANDLE_TYPE(HCompositePlayer);
+
+// Loads the composite data file; false (logged) when it is missing or
+// corrupt (a corrupt one is deleted from the archive to be fetched again).
+bool CompositeInitialize ();
+// Empties the texture caches and lets the controlled player's composite go.
+void CompositeReset ();
+// The per-frame rebuild of every composite with pending changes.
+void CompositeUpdate ();
+
+// Creation. out model and out scale may be null. A player composite is
+// null (logged) when no race, sex and profession has its assets.
+[[nodiscard]] HCompositePlayer CompositeCreatePlayer (uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 * origin, HModel * outModel, float * outScale);
+[[nodiscard]] HComposite CompositeCreateMonster (uint32_t modelFileId, uint32_t geometryId, const MathVec3 * origin, HModel * outModel, float * outScale);
+[[nodiscard]] HComposite CompositeCreateMonsterForAgent (unsigned agentId, unsigned monsterClassId, const MathVec3 * origin, HModel * outModel, float * outScale);
+
+// The composite of the player the user controls (null: none); the
+// operations below that take "player or null" use it when given null.
+void CompositeSetControlledPlayer (HCompositePlayer player);
+
+// Operations on either kind of composite (a handle of either type); a
+// handle that names no composite is ignored.
+[[nodiscard]] HModel CompositeGetModel (const void * composite);
+void CompositeSetSlotItem (const void * composite, unsigned slot, unsigned itemId, uint32_t dyeOverride);
+unsigned CompositeGetSlotItemId (const void * composite, unsigned slot);
+[[nodiscard]] HModel CompositeGetSlotModel (const void * composite, unsigned slot);
+uint32_t CompositeGetItemClassFlags (const void * composite, unsigned slot);
+void CompositeSetAgentGeometry (HComposite monster, unsigned agentId);
+
+// Player composites.
+void CompositeSetItem (HCompositePlayer player, unsigned compositeId, uint32_t dyeColor, uint32_t dyeByte);
+void CompositeClearItems (HCompositePlayer player);
+void CompositeClearEmblem (HCompositePlayer player);
+// cape: the guild cape's seven words (colours, emblem colour, shape, mask,
+// emblem, pattern), or null.
+void CompositeSetTabard (HCompositePlayer player, const uint32_t cape[7], unsigned teamColorId);
+void CompositeSetTeamColor (HCompositePlayer player, unsigned teamColorId);
+void CompositeSetMasks (HCompositePlayer player, uint32_t setBase, uint32_t clearBase, uint32_t setItem, uint32_t clearItem);
+// 1 applied; 0 when race, sex or profession changed (a new composite is
+// needed).
+unsigned CompositeSetAppearance (HCompositePlayer player, uint32_t appearance, float * outScale);
+struct CompositeSummary {
+    uint32_t appearance;
+    uint32_t count;
+    uint32_t ids[5];
+    uint32_t dyeColors[5];
+    uint32_t dyeBytes[5];
+};
+// 1 with the summary; 0 with it zeroed when there is no composite.
+unsigned CompositeGetSummary (HCompositePlayer player, CompositeSummary * summary);
+
+// Composite ids.
+bool CompositeIsItem (unsigned compositeId);
+// 20 for 0 or an id past the table.
+unsigned CompositeGetClass (unsigned compositeId);
+bool CompositeCheckClass (unsigned compositeId, unsigned profession, unsigned compositeClass);
+const uint16_t * CompositeGetList (unsigned type, unsigned raceRow, unsigned profession, unsigned * count);
+// The geometry (or model) file of an item part for the controlled player;
+// 0 when none.
+uint32_t CompositeGetGeometry (unsigned compositeId);
+// After the item client changed an item's data.
+void CompositeRefreshItem (unsigned itemId);
+[[nodiscard]] HModel CompositeCreateItemModel (unsigned itemId, const MathVec3 * origin);
+[[nodiscard]] HGrTexture CompositeCreateTabardTexture (unsigned resolution);
+// Composites the guild's cape (seven words, or null) and the team colour
+// onto a tabard texture.
+void CompositeBlitTexture (HGrTexture texture, unsigned resolution, const uint32_t * cape, unsigned teamColorId);
+
+// Interface images of items: always a texture (white when the composite
+// has no geometry, the fallback image when the model file has none).
+[[nodiscard]] HGrTexture CompositeLoadItemUiTexture (unsigned itemId);
+[[nodiscard]] HGrTexture CompositeLoadUiTextureFlags (unsigned id, uint32_t flags);
+[[nodiscard]] HGrTexture CompositeLoadUiTextureDyed (unsigned id, uint32_t flags, uint32_t dyeColor, uint32_t dyeByte);
+[[nodiscard]] HGrTexture CompositeLoadUiTextureFile (unsigned fileId);
+
 // The files of every composite, or of the given ones, added to files.
 void CompositeCollectAllFiles (TArray<uint32_t> * files);
 void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files);

@@ -1,5 +1,12 @@
-// Compiled-in constant tables of the front-end screens, read only through
-// these bounds-checked accessors.
+// The game's constant tables that the front-end screens, the composite
+// appearance and the agent view read: licences, professions and their chapters, appearance values, skin and
+// hair colours, composite components and their texture rectangles,
+// costumes, guild capes and emblems, and item dyes.
+//
+// The rows here are made-up content of the right shape, standing in for
+// the game's own data until that is compiled in. Every accessor checks its
+// bounds: an index past its table reads the table's empty entry (a count
+// of 0, a null list or entry 0) and never reads past the table.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +24,113 @@ struct ConstEula {
 // The licence row of a territory (below CONST_EULA_TERRITORIES).
 const ConstEula * ConstEulaGet (unsigned territory);
 
-// Professions 0..10; professions 0 to 6 come with chapter 0, 7 and 8 with
-// chapter 2, 9 and 10 with chapter 3.
+// Professions 1..10; 0 and 11 (monsters) are none.
 constexpr unsigned CONST_PROFESSIONS = 11;
+constexpr unsigned CONST_SEXES = 2;
+constexpr unsigned CONST_RACE_ROWS = 3;
+constexpr unsigned CONST_CHAPTERS = 3;
+
+// The chapter (1 to 3) that introduces the profession: 7 and 8 come with
+// chapter 2, 9 and 10 with chapter 3; 0 for the professions of every
+// chapter (0 to 6) and for a profession past the table.
 unsigned ConstCharGetProfessionChapter (unsigned profession);
+// For slot 0 (the face): how many face values the chapter (0..2) adds for
+// the profession and sex; 0 for any other slot or a value past the tables.
+unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex);
+// Split an appearance value into a race row and an index within that row's
+// list: the values of race row 0 come first, then those of row 1 and so on;
+// a value past them all stays in the last row.
+void ConstCharSplitHairColor (unsigned value, unsigned profession, unsigned * index, unsigned * raceRow);
+void ConstCharSplitHairStyle (unsigned value, unsigned profession, unsigned * index, unsigned * raceRow, unsigned sex);
+void ConstCharSplitSkinColor (unsigned value, unsigned profession, unsigned * index, unsigned * raceRow);
+
+// A colour adjustment, the five parameters of GrTextureAdjustColor;
+// CONST_COLOR_IDENTITY changes nothing.
+struct ConstColorAdjust {
+    float brightness;
+    float contrast;
+    float hue;
+    float saturation;
+    float value;
+};
+constexpr ConstColorAdjust CONST_COLOR_IDENTITY = { 0, 1, 0, 1, 1 };
+
+// A 5-byte appearance colour record.
+struct ConstAppearanceColor {
+    uint8_t bytes[5];
+};
+// The skin and hair colour lists of (race row, sex, profession); null with
+// count 0 where there is none.
+const ConstAppearanceColor * ConstColorSkinGet (unsigned raceRow, unsigned sex, unsigned profession, unsigned * count);
+const ConstAppearanceColor * ConstColorHairGet (unsigned raceRow, unsigned sex, unsigned profession, unsigned * count);
+// (b0 - 128) / 255, b1 x 4 / 256, b2 x 2 pi / 256, b3 x 4 / 256, b4 x 2 / 256.
+ConstColorAdjust ConstColorUnpackAppearance (const ConstAppearanceColor & color);
+// A packed guild colour: byte 0 hue, byte 1 saturation, byte 2 value
+// (ConstColorUnpackHsv), byte 3 brightness in hundredths (signed).
+ConstColorAdjust ConstColorUnpackGuild (uint32_t packed);
+// Hue angle (h < 128 ? h : h - 156) x 0.06283186, saturation 1 + s x 0.01,
+// value 1 + v x 0.01 (s and v signed).
+ConstColorAdjust ConstColorUnpackHsv (uint8_t hue, uint8_t saturation, uint8_t value);
+// The team colour of id 1..7 as a colour adjustment (larger ids use 7, 0
+// uses 1).
+ConstColorAdjust ConstColorGetTeamColorAdjust (unsigned colorId);
+// The packed ARGB team colour of id 1..7 (clamped as above).
+uint32_t ConstColorGetTeamColor (unsigned colorId);
+
+// Item dyes. The default (undyed) colour is 0 with flag 0x20000000 and
+// 57400 without it.
+constexpr uint32_t CONST_ITEM_FLAG_ALT_DYE = 0x20000000;
+bool ConstItemColorIsDefault (uint32_t dyeColor, uint32_t flags);
+// The adjustment of a dye: with the alternate packing the dye byte picks a
+// row of the dye table and the colour's low 15 bits shift its hue; else the
+// colour is four 4-bit fields (hue, saturation, value, brightness).
+ConstColorAdjust ConstItemColorUnpack (uint32_t dyeColor, uint32_t flags, uint32_t dyeByte);
+
+// Composite classes (0..19) and the player composite's components (0..7;
+// 8 is none).
+constexpr unsigned CONST_COMPOSITE_CLASSES = 20;
+constexpr unsigned CONST_COMPOSITE_COMPONENTS = 8;
+constexpr unsigned CONST_COMPOSITE_NO_COMPONENT = 8;
+unsigned ConstCompositeGetComponent (unsigned compositeClass);
+// Composite textures by blit id (< 6): full-size dimensions and format.
+constexpr unsigned CONST_COMPOSITE_BLIT_IDS = 6;
+struct ConstCompositeDims {
+    uint32_t width;
+    uint32_t height;
+};
+ConstCompositeDims ConstCompositeGetDims (unsigned blitId);
+uint32_t ConstCompositeGetFormat (unsigned blitId);
+// Where a component's texture shows in the blit texture, in full-size
+// texels; null with count 0 where it shows nowhere.
+struct ConstCompositeRect {
+    uint32_t left;
+    uint32_t top;
+    uint32_t right;
+    uint32_t bottom;
+};
+const ConstCompositeRect * ConstCompositeGetRects (unsigned profession, unsigned sex, unsigned blitId, unsigned component, unsigned * count);
+
+// Costumes. A body set has four parts per profession index (0..9), a hat
+// set one hat per profession index.
+constexpr unsigned COSTUME_BODY_COUNT = 23;
+constexpr unsigned COSTUME_HAT_COUNT = 59;
+constexpr unsigned COSTUME_PROFESSION_INDICES = 10;
+// The set (1-based) whose entry for the profession index is the id; 0 when
+// none.
+unsigned ConstCostumeFindBody (unsigned compositeId, unsigned professionIndex);
+unsigned ConstCostumeGetBodyPart (unsigned set, unsigned part, unsigned professionIndex);
+unsigned ConstCostumeFindHat (unsigned compositeId, unsigned professionIndex);
+unsigned ConstCostumeGetHat (unsigned set, unsigned professionIndex);
+
+// Guild capes: 9 shapes of {base texture, pattern texture}, 32 masks, and
+// the emblems; an id past a table gives its entry 0.
+struct ConstCapeShape {
+    uint32_t baseFile;
+    uint32_t patternFile;
+};
+constexpr unsigned CONST_CAPE_SHAPES = 9;
+constexpr unsigned CONST_CAPE_MASKS = 32;
+constexpr unsigned CONST_GUILD_EMBLEMS = 64;
+const ConstCapeShape & ConstGuildCapeGetShape (unsigned shapeId);
+uint32_t ConstGuildCapeGetMask (unsigned maskId);
+uint32_t ConstGuildEmblemGet (unsigned emblemId);

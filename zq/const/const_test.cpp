@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(Const, EulaRowsAreTheirTerritories) {
@@ -19,7 +21,67 @@ TEST(Const, ProfessionChapters) {
     const unsigned expect[CONST_PROFESSIONS] = { 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 3 };
     for (unsigned p = 0; p < CONST_PROFESSIONS; ++p)
         EXPECT_EQ(ConstCharGetProfessionChapter(p), expect[p]) << p;
-    EXPECT_EQ(AssertionOf([] { (void)ConstCharGetProfessionChapter(11); }), "profession < CONST_PROFESSIONS");
+    EXPECT_EQ(ConstCharGetProfessionChapter(11), 0u);
 }
 
 } // namespace
+
+TEST(ConstColor, AppearanceColoursUnpack) {
+    const ConstAppearanceColor c = { { 128, 64, 128, 32, 128 } };
+    const ConstColorAdjust a = ConstColorUnpackAppearance(c);
+    EXPECT_FLOAT_EQ(a.brightness, 0);
+    EXPECT_FLOAT_EQ(a.contrast, 1);
+    EXPECT_FLOAT_EQ(a.hue, 3.1415927f);
+    EXPECT_FLOAT_EQ(a.saturation, 0.5f);
+    EXPECT_FLOAT_EQ(a.value, 1);
+    const ConstColorAdjust h = ConstColorUnpackHsv(200, 0xf6, 20);
+    EXPECT_FLOAT_EQ(h.hue, 44 * 0.06283186f);
+    EXPECT_FLOAT_EQ(h.saturation, 0.9f);
+    EXPECT_FLOAT_EQ(h.value, 1.2f);
+    EXPECT_TRUE(ConstItemColorIsDefault(0, CONST_ITEM_FLAG_ALT_DYE));
+    EXPECT_TRUE(ConstItemColorIsDefault(57400, 0));
+    EXPECT_FALSE(ConstItemColorIsDefault(0, 0));
+    EXPECT_FALSE(ConstItemColorIsDefault(57400, CONST_ITEM_FLAG_ALT_DYE));
+}
+
+TEST(ConstTables, LookupsStayInTheirBounds) {
+    unsigned count = 9;
+    EXPECT_FALSE(ConstColorSkinGet(CONST_RACE_ROWS, 0, 1, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(ConstColorHairGet(0, 2, 1, &count));
+    EXPECT_TRUE(ConstColorHairGet(2, 1, 10, &count));
+    EXPECT_EQ(ConstCompositeGetComponent(20), CONST_COMPOSITE_NO_COMPONENT);
+    EXPECT_EQ(ConstCompositeGetComponent(16), 4u);
+    EXPECT_EQ(ConstCompositeGetDims(6).width, 0u);
+    EXPECT_EQ(ConstCompositeGetFormat(1), 19u);
+    EXPECT_FALSE(ConstCompositeGetRects(11, 0, 0, 0, &count));
+    EXPECT_FALSE(ConstCompositeGetRects(1, 0, 0, 1, &count)); // component 1 shows nowhere on the skin
+    EXPECT_EQ(ConstCharGetProfessionChapter(15), 0u);
+    EXPECT_EQ(ConstGuildCapeGetShape(99).baseFile, ConstGuildCapeGetShape(0).baseFile);
+    EXPECT_EQ(ConstGuildCapeGetMask(32), 0u);
+    EXPECT_EQ(ConstGuildEmblemGet(0), 0u);
+    EXPECT_EQ(ConstColorGetTeamColor(0), ConstColorGetTeamColor(1));
+    EXPECT_EQ(ConstColorGetTeamColor(99), ConstColorGetTeamColor(7));
+    // A split value past every row stays in the last.
+    unsigned index = 0, row = 0;
+    ConstCharSplitSkinColor(1000, 1, &index, &row);
+    EXPECT_EQ(row, CONST_RACE_ROWS - 1);
+    ConstCharSplitHairStyle(7, 1, &index, &row, 0);
+    EXPECT_EQ(row, 1u);
+    EXPECT_EQ(index, 1u);
+}
+
+TEST(ConstCostume, SetsFindTheirParts) {
+    for (unsigned set = 1; set <= COSTUME_BODY_COUNT; ++set)
+        for (unsigned p = 0; p < COSTUME_PROFESSION_INDICES; ++p)
+            EXPECT_EQ(ConstCostumeFindBody(ConstCostumeGetBodyPart(set, 0, p), p), set) << set << " " << p;
+    EXPECT_EQ(ConstCostumeFindBody(2801, 0), 1u);
+    EXPECT_EQ(ConstCostumeFindBody(2801, 1), 0u);
+    for (unsigned set = 1; set <= COSTUME_HAT_COUNT; ++set)
+        EXPECT_EQ(ConstCostumeFindHat(ConstCostumeGetHat(set, 3), 3), set);
+    EXPECT_EQ(ConstCostumeFindHat(ConstCostumeGetHat(5, 3), 4), 0u);
+    EXPECT_EQ(ConstCostumeGetBodyPart(0, 0, 0), 0u);
+    EXPECT_EQ(ConstCostumeGetBodyPart(1, 4, 0), 0u);
+    EXPECT_EQ(ConstCostumeGetHat(COSTUME_HAT_COUNT + 1, 0), 0u);
+    EXPECT_EQ(ConstCostumeFindHat(0, 0), 0u);
+}

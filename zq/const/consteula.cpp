@@ -17,16 +17,9 @@ constexpr ConstEula s_eulas[CONST_EULA_TERRITORIES] = {
     { 6, 1, { 0x31040, 0x31041, 0x31042, 0x31043, 0x31044, 0x31045, 0x31046, 0x31047, 0x31048, 0x31049, 0x3104a } },
 };
 
-constexpr uint8_t s_professionChapters[CONST_PROFESSIONS] = { 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 3 };
-
 } // namespace
 
 const ConstEula * ConstEulaGet (unsigned territory) {
     ASSERT(territory < CONST_EULA_TERRITORIES);
     return &s_eulas[territory];
-}
-
-unsigned ConstCharGetProfessionChapter (unsigned profession) {
-    ASSERT(profession < CONST_PROFESSIONS);
-    return s_professionChapters[profession];
 }

@@ -7,6 +7,7 @@
 #include "engine/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/gr/grdev.h"
+#include "engine/model/mdlapi.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
@@ -34,6 +35,7 @@ void QuitHandler (const EventHdr &, const void *) {
     ChatLogTerm();
     MissionCliShutdown();
     GcShutdown();
+    ModelShutdown();
     SndDestroy();
     PostProcTerm();
     CloseDevice();
@@ -59,6 +61,8 @@ void CreateDevice () {
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 11, APP_WINDOW_HEIGHT);
     GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
     PostProcInit();
+    // The model effects; a missing file is logged and leaves them empty.
+    IMdlTexInitialize(MODEL_EFFECTS_FILE_ID, nullptr);
 }
 
 // The event system keeps its own reference (the frame system attaches it)
@@ -124,6 +128,8 @@ void AppStartHandler (const EventHdr &, const void *) {
     EventRegister(EVENT_APP_ACTIVATE, ActivateHandler, 0);
     EventRegister(EVENT_FOCUS_GAINED, FocusGainedHandler, 0);
     EventRegister(EVENT_FOCUS_LOST, FocusLostHandler, 0);
+    // Model data stays cached while no model is alive (between maps).
+    ModelSetKeepUnused(1);
     CreateDevice();
     GcStartup();
     ConnectAuthServer();

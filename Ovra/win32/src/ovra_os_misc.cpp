@@ -3,6 +3,7 @@
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_os.h"
 #include "Ovra/win32/src/MeteredSection.h"
+#include <atomic>
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -232,6 +233,23 @@ OvraResult OsDeviceCountPoll (bool * outChanged) {
 
 int OsMajorVersion () {
     return (int)(LOBYTE(LOWORD(GetVersion())));
+}
+
+bool OsCpuHasSse2 () {
+    static const bool s_has = IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE) && IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE);
+    return s_has;
+}
+
+namespace {
+std::atomic<bool> s_vectorOff{ false };
+} // namespace
+
+bool OsVectorPaths () {
+    return !s_vectorOff.load(std::memory_order_relaxed) && OsCpuHasSse2();
+}
+
+void OsSetVectorPaths (bool enabled) {
+    s_vectorOff.store(!enabled, std::memory_order_relaxed);
 }
 
 void StopwatchStart (Stopwatch * watch) {

@@ -8,6 +8,7 @@
 #include "engine/agent/test/agmapdouble.h"
 
 #include "base/rtl/prop.h"
+#include "net/msg/msg.h"
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
@@ -216,5 +217,8 @@ int main (int argc, char ** argv) {
     Run(100, quick ? 20 : 200);
     Run(1000, quick ? 5 : 50);
     Run(10000, quick ? 1 : 5);
+    // The agent channel registers itself at load; shut the channels down
+    // as the program does, or their registry reports it at exit.
+    MsgChannelDestroyAll();
     return 0;
 }

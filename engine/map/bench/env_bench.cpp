@@ -1,8 +1,16 @@
 // Times EnvUpdate per frame with 10, 100 and 1,000 local environments,
 // circles and 32-point outlines, with the camera's target walking across
-// the area they cover.
+// the area they cover: without a device (the blend, lights, fog, wind and
+// post-processing values), then over the recording back end, where the
+// sky and the cloud layers are updated too (the back end's own work, kept
+// small by flushing and forgetting its records each frame, is counted in).
 #include "engine/map/environment/env.h"
 #include "engine/map/test/mapwriter.h"
+
+#include "engine/gr/grdev.h"
+#include "engine/gr/grtest/grrecord.h"
+
+#include "base/rtl/handle.h"
 
 #include <windows.h>
 
@@ -70,25 +78,42 @@ MapBytes Chunk (unsigned locals, bool shapes) {
 
 int main () {
     std::printf("EnvUpdate per frame, %u frames, target walking across %.0f units\n", FRAMES, AREA);
-    for (bool shapes : { false, true }) {
-        for (unsigned locals : { 10u, 100u, 1000u }) {
-            const MapBytes chunk = Chunk(locals, shapes);
-            Environment * env = EnvImport(MAP_RECT, (unsigned)chunk.size(), chunk.data(), nullptr, nullptr, nullptr);
-            if (!env) {
-                std::printf("the chunk of %u environments did not load\n", locals);
-                return 1;
+    for (bool device : { false, true }) {
+        HGrDevice dev = nullptr;
+        if (device) {
+            GrRecordReset();
+            dev = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+            GrDeviceSetDefault(dev);
+            std::printf("over the recording back end, with the sky and the cloud layers:\n");
+        }
+        for (bool shapes : { false, true }) {
+            for (unsigned locals : { 10u, 100u, 1000u }) {
+                const MapBytes chunk = Chunk(locals, shapes);
+                Environment * env = EnvImport(MAP_RECT, (unsigned)chunk.size(), chunk.data(), nullptr, nullptr, nullptr);
+                if (!env) {
+                    std::printf("the chunk of %u environments did not load\n", locals);
+                    return 1;
+                }
+                double weighed = 0;
+                const double start = Now();
+                for (unsigned f = 0; f < FRAMES; ++f) {
+                    const float t = (float)f / FRAMES;
+                    const MathVec3 target = { -AREA / 2 + AREA * t, AREA / 3 * std::sin(t * 12.0f), 0 };
+                    EnvUpdate(env, nullptr, 0.016f, target, { 0, 0, 1 });
+                    weighed += env->gatherTotal;
+                    if (dev) {
+                        (void)GrDeviceFlush(dev);
+                        GrRecordClearCalls();
+                    }
+                }
+                const double seconds = Now() - start;
+                std::printf("%-8s %5u environments: %8.2f us per frame (mean weight %.3f)\n", shapes ? "outlines" : "circles", locals, seconds * 1e6 / FRAMES, weighed / FRAMES);
+                EnvDestroy(env);
             }
-            double weighed = 0;
-            const double start = Now();
-            for (unsigned f = 0; f < FRAMES; ++f) {
-                const float t = (float)f / FRAMES;
-                const MathVec3 target = { -AREA / 2 + AREA * t, AREA / 3 * std::sin(t * 12.0f), 0 };
-                EnvUpdate(env, nullptr, 0.016f, target, { 0, 0, 1 });
-                weighed += env->gatherTotal;
-            }
-            const double seconds = Now() - start;
-            std::printf("%-8s %5u environments: %8.2f us per frame (mean weight %.3f)\n", shapes ? "outlines" : "circles", locals, seconds * 1e6 / FRAMES, weighed / FRAMES);
-            EnvDestroy(env);
+        }
+        if (dev) {
+            GrDeviceSetDefault(nullptr);
+            HandleClose(dev);
         }
     }
     return 0;

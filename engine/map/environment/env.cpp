@@ -1,5 +1,6 @@
 #include "engine/map/environment/env.h"
 
+#include "engine/map/mapwater.h"
 #include "engine/map/services/namepool.h"
 
 #include "engine/gr/grdev.h"
@@ -61,14 +62,6 @@ uint32_t ColorArgb (const EnvColor & color) {
     return 0xFF000000u | (uint32_t)color.r << 16 | (uint32_t)color.g << 8 | color.b;
 }
 
-void FillLighting (const EnvComponents & c, EnvLighting * out) {
-    out->secondaryColor = c.lights.secondaryColor;
-    out->secondaryIntensity = c.lights.secondaryIntensity;
-    out->sunColor = c.lights.sunColor;
-    out->sunIntensity = c.lights.sunIntensity;
-    out->sunAngle = c.sunAngle;
-}
-
 } // namespace
 
 Environment::Environment() {
@@ -76,6 +69,14 @@ Environment::Environment() {
     partition.m_stamp = 0;
     tags.HashSetLinkOffset(LinkOffsetOf(&EnvTag::link));
     tags.HashSetSlotCount(ENV_TAG_SLOTS);
+}
+
+void IEnvLightingOf (const EnvComponents & c, EnvLighting * out) {
+    out->secondaryColor = c.lights.secondaryColor;
+    out->secondaryIntensity = c.lights.secondaryIntensity;
+    out->sunColor = c.lights.sunColor;
+    out->sunIntensity = c.lights.sunIntensity;
+    out->sunAngle = c.sunAngle;
 }
 
 const EnvSettings & IEnvDefaultGlobal () {
@@ -122,16 +123,30 @@ void IEnvColorToBytes4 (const EnvColorF & color, uint8_t out[4]) {
     out[3] = (uint8_t)MathRoundPositive(color.a);
 }
 
-void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain *, Water *) {
+void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, Water * water) {
     env->windDirection = { 1.0f, 0.0f, 0.0f };
     env->current = env->global.settings;
     env->fogScale = s_fogScale;
     env->waterState = 0;
+    EnvLighting block;
+    EnvGetGlobalLighting(env, &block);
+    EnvLightsCreate(&env->lights, mapRect, block);
+    EnvCloudsInit(&env->clouds, env, mapRect);
+    EnvSkyInit(&env->sky, env, ENV_SKY_RADIUS);
+    if (terrain && GrDeviceExists())
+        EnvCloudsBuildMasks(&env->clouds, terrain);
     PartitionCreate(&env->partition, mapRect, ENV_PARTITION_CELL_TILES);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
         EnvRecord * rec = env->envArray[i];
         PartitionUpdateCircle(&env->partition, rec, rec->settings.position, std::sqrt(rec->settings.outerRadiusSq));
         rec->index = (int32_t)i;
+    }
+    if (water) {
+        const EnvWater & w = env->global.settings.comp.water;
+        if (w.texture1)
+            MapWaterSetPattern(water, w.texture1);
+        if (w.texture2)
+            MapWaterSetPerturbation(water, w.texture2);
     }
     if (GrDeviceExists()) {
         const EnvFog & fog = env->global.settings.comp.fog;
@@ -155,10 +170,10 @@ Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * 
     return env;
 }
 
-void EnvFireworksStart (Environment * env, const wchar_t * const[4], const wchar_t[], const wchar_t[], int) {
-    if (env->fireworksNight)
+void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], const wchar_t ramp[], const wchar_t sound[], int mode) {
+    if (env->fireworks)
         return;
-    env->fireworksNight = 1;
+    env->fireworks = EnvFireworksCreate(textures, sound, mode);
     env->savedGlobal = env->global.settings;
     IEnvSettingsAcquireNames(&env->savedGlobal);
     EnvComponents & c = env->global.settings.comp;
@@ -174,12 +189,16 @@ void EnvFireworksStart (Environment * env, const wchar_t * const[4], const wchar
     IEnvNameRelease(c.sky.cloud2);
     c.sky.cloud1 = nullptr;
     c.sky.cloud2 = nullptr;
+    EnvSkyInvalidate(&env->sky);
+    EnvSkyLoadRamp(&env->sky, ramp);
 }
 
 void EnvFireworksStop (Environment * env) {
-    if (!env->fireworksNight)
+    EnvSkyInvalidate(&env->sky);
+    if (!env->fireworks)
         return;
-    env->fireworksNight = 0;
+    EnvFireworksDestroy(env->fireworks);
+    env->fireworks = nullptr;
     // The saved block's references pass to the global.
     IEnvSettingsReleaseNames(&env->global.settings);
     env->global.settings = env->savedGlobal;
@@ -202,6 +221,9 @@ void IEnvFree (Environment * env) {
     }
     env->envArray.ArraySetAlloc(0, 0);
     PartitionClear(&env->partition);
+    EnvSkyDestroy(&env->sky);
+    EnvLightsDestroy(&env->lights);
+    EnvCloudsDestroy(&env->clouds);
     env->~Environment();
     MemFree(env);
 }
@@ -225,6 +247,8 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float) {
         LogMsg(2, "EnvFade() could not find tagged environment %u", toTag);
         return;
     }
+    EnvCloudsInvalidate(&env->clouds);
+    EnvSkyInvalidate(&env->sky);
     if (from == to)
         return;
     const unsigned locals = env->envArray.Count();
@@ -255,11 +279,11 @@ void EnvGetFogColor (const Environment * env, EnvColor * color) {
 }
 
 void EnvGetLighting (const Environment * env, EnvLighting * lighting) {
-    FillLighting(env->current.comp, lighting);
+    IEnvLightingOf(env->current.comp, lighting);
 }
 
 void EnvGetGlobalLighting (const Environment * env, EnvLighting * lighting) {
-    FillLighting(env->global.settings.comp, lighting);
+    IEnvLightingOf(env->global.settings.comp, lighting);
 }
 
 uint32_t EnvGetWaterKind (const Environment * env) {
@@ -284,4 +308,19 @@ void EnvSetFogScale (float scale) {
 
 float EnvGetFogScale () {
     return s_fogScale;
+}
+
+void EnvGetSunDirection (const Environment * env, MathVec3 * direction) {
+    *direction = EnvLightsGetSunDirection(&env->lights);
+}
+
+void EnvSelectLightZone (Environment * env, unsigned zone) {
+    EnvLightsSelectZone(&env->lights, zone);
+}
+
+void EnvRender (Environment * env, const MathVec3 & eye, TArray<HGrModel> * renderList) {
+    EnvCloudsRender(&env->clouds, eye, renderList);
+    EnvSkyRender(&env->sky, env->current.comp.sky, renderList);
+    if (env->fireworks)
+        EnvFireworksRender(env->fireworks, renderList);
 }

@@ -13,6 +13,10 @@
 // else belongs to the game's thread.
 #pragma once
 
+#include "engine/map/environment/envclouds.h"
+#include "engine/map/environment/envfireworks.h"
+#include "engine/map/environment/envlight.h"
+#include "engine/map/environment/envsky.h"
 #include "engine/services/partition.h"
 
 #include "base/rtl/array.h"
@@ -41,6 +45,8 @@ constexpr unsigned ENV_ARRAY_GROWTH = 64;
 constexpr unsigned ENV_SHAPE_GROWTH = 32;
 constexpr unsigned ENV_TAG_SLOTS = 8;
 constexpr float ENV_FOG_SCALE_MIN = 0.1f;
+// The radius of the sky dome and of the water disc.
+constexpr float ENV_SKY_RADIUS = 33941.0f;
 // EnvGetWindStrength divides the wind speed by this.
 constexpr float ENV_WIND_STRENGTH_DIVISOR = 800.0f;
 // A tag's environment index for the global environment.
@@ -174,6 +180,9 @@ struct EnvLighting {
 };
 
 struct Environment {
+    EnvCloudLayers clouds;
+    EnvLights lights;
+    EnvSkyDome sky;
     // The blended values as applied by the last update.
     EnvSettings current = {};
     // The value the water's update returned last.
@@ -191,7 +200,8 @@ struct Environment {
     // During a fireworks night: the global environment's own settings,
     // while the global holds the night's.
     EnvSettings savedGlobal = {};
-    uint32_t fireworksNight = 0;
+    // During a fireworks night, its particles.
+    EnvFireworks * fireworks = nullptr;
     TPartition<EnvRecord> partition;
     THash<EnvTag> tags;
 
@@ -225,6 +235,11 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float seconds
 // view is the unit direction from the eye towards the target.
 void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view);
 
+// Appends the environment's models for drawing: the cloud layers, the sky
+// and, during a fireworks night, the fireworks. eye is the camera's
+// position.
+void EnvRender (Environment * env, const MathVec3 & eye, TArray<HGrModel> * renderList);
+
 // A fireworks night over the map: the global environment takes the
 // night's values (its own are kept aside) until EnvFireworksStop or the
 // environment's end. A second start while one runs does nothing.
@@ -242,6 +257,10 @@ uint32_t EnvGetWaterKind (const Environment * env);
 uint32_t EnvGetWaterFlags (const Environment * env);
 uint32_t EnvGetWaterState (const Environment * env);
 float EnvGetWindStrength (const Environment * env);
+// The sun's direction of the lights.
+void EnvGetSunDirection (const Environment * env, MathVec3 * direction);
+// Makes one of the environment's light zones current (ENV_LIGHT_ZONE_*).
+void EnvSelectLightZone (Environment * env, unsigned zone);
 
 // The program's fog scale (1 at start), not below ENV_FOG_SCALE_MIN.
 void EnvSetFogScale (float scale);
@@ -249,6 +268,8 @@ float EnvGetFogScale ();
 
 // Inside the environment.
 
+// The light block of a set of components.
+void IEnvLightingOf (const EnvComponents & components, EnvLighting * lighting);
 // The settings of a fresh global environment.
 const EnvSettings & IEnvDefaultGlobal ();
 // Finishes a created or imported environment: the current settings, the
@@ -258,6 +279,9 @@ void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * 
 // Whether rec applies at point, and its weight there: by the distance
 // from the centre for a circle, from the outline's edges for a shape.
 bool IEnvComputeWeight (const MathVec2 & point, const EnvRecord & rec, float * weight);
+// The water's part of an update: its texture names when they changed,
+// then its settings from the new current components.
+void IEnvUpdateWater (Environment * env, Water * water, float seconds, const MathVec3 & target, const EnvComponents & next);
 // The seconds the wind's gusts have run.
 float IEnvGetWindTime ();
 

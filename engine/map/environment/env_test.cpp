@@ -1,6 +1,8 @@
 #include "engine/map/environment/env.h"
 
 #include "engine/map/maplocal.h"
+#include "engine/map/mapwater.h"
+#include "engine/map/terrain/terrain.h"
 #include "engine/map/test/maptestmaps.h"
 #include "engine/map/test/mapwriter.h"
 
@@ -420,11 +422,26 @@ TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
     w.locals = { Local(1, 0, 0, 5, 10) };
     std::vector<MapWriterChunk> chunks = TestMapChunks(MAP_STAGE_BLOAT);
     chunks.push_back({ MAP_CHUNK_ENVIRONMENT, true, MapWriteEnvironment(w), { L"cloud.tex", L"ramp.tex", L"sky1.tex", L"sky2.tex", L"sun.tex", L"water1.tex", L"water2.tex", L"extra.tex" } });
+    // The water: version 1, low quality, two noise layers named.
+    chunks.insert(chunks.end() - 1, { MAP_CHUNK_WATER, true, { 1, 0, 0, 0, 0 }, { L"noise0.tex", L"noise1.tex" } });
     MapBytes file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
     MsProgress progress;
     MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"env.map", 0, (unsigned)file.size(), file.data(), &progress);
     ASSERT_TRUE(map);
     ASSERT_TRUE(map->environment);
+    // The water, loaded first, takes the global environment's texture
+    // names.
+    ASSERT_TRUE(map->water);
+    EXPECT_EQ(map->water->reflectQuality, MAP_WATER_QUALITY_LOW);
+    EXPECT_STREQ(map->water->noiseNames[1], L"noise1.tex");
+    EXPECT_STREQ(map->water->patternName, L"water1.tex");
+    EXPECT_STREQ(map->water->perturbationName, L"water2.tex");
+    // An update drives it: amplitude 0 leaves the level at minus the base
+    // height.
+    map->environment->global.settings.comp.water.values[1] = 0.0f;
+    EnvUpdate(map->environment, map->water, 0.1f, { 2000, 2000, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(MapWaterGetLevel(map->water), -map->environment->current.comp.water.values[0]);
+    EXPECT_NE(map->water->technique, MAP_WATER_NONE);
     EXPECT_EQ(map->environment->envArray.Count(), 1u);
     EXPECT_STREQ(map->environment->global.settings.comp.sky.sun, L"sun.tex");
     // The test map's 6144 units in cells of 16 tiles.
@@ -626,4 +643,211 @@ TEST_F(EnvTest, AFireworksNightRestoresTheGlobalEnvironment) {
     EnvDestroy(env);
     EXPECT_EQ(IEnvNameCount(L"ramp.tex"), 0u);
     EXPECT_EQ(IEnvNameCount(L"sky1.tex"), 0u);
+}
+
+TEST(EnvSkyWeights, TheTwoHeaviestAreKeptAndScaledToOne) {
+    TArray<EnvLayerWeight> list;
+    IEnvWeightsAdd(&list, 7, 0.2f);
+    IEnvWeightsAdd(&list, 3, 0.5f);
+    IEnvWeightsAdd(&list, -1, 0.1f);
+    IEnvWeightsAdd(&list, -1, 0.2f);
+    ASSERT_EQ(list.Count(), 3u);
+    IEnvWeightsKeepTwo(&list);
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list[0].index, 3);
+    EXPECT_FLOAT_EQ(list[0].weight, 0.625f);
+    // The global's two additions add up.
+    EXPECT_EQ(list[1].index, ENV_INDEX_GLOBAL);
+    EXPECT_FLOAT_EQ(list[1].weight, 0.375f);
+}
+
+TEST(EnvSkyGeometry, DomeRingsAndTheSunQuad) {
+    std::vector<EnvSkyVertex> v(ENV_SKY_VERTICES);
+    std::vector<uint16_t> idx(ENV_SKY_INDICES);
+    IEnvSkyDome(1000.0f, v.data(), idx.data());
+    EXPECT_EQ(ENV_SKY_VERTICES, 264u);
+    EXPECT_EQ(ENV_SKY_INDICES, 1380u);
+    for (uint16_t i : idx)
+        EXPECT_LT(i, ENV_SKY_VERTICES);
+    EXPECT_NEAR(v[0].position.x, 1000.0f, 1e-3f);
+    EXPECT_EQ(v[0].position.z, 0.0f);
+    EXPECT_EQ(v[0].color, 0xFF010101u);
+    EXPECT_EQ(v[0].u, 1.0f);
+    EXPECT_EQ(v[23].u, 0.0f);
+    // Ring 5 at the full height; the top ring closes the dome.
+    EXPECT_EQ(v[5 * 24].position.z, -1000.0f);
+    EXPECT_NEAR(v[10 * 24 + 7].position.x, 0.0f, 1e-3f);
+    EXPECT_EQ(v[10 * 24].color, 0xFFFEFEFEu);
+    EXPECT_EQ(v[10 * 24].v, 0.001953125f);
+    const uint16_t first[6] = { 0, 25, 1, 0, 24, 25 };
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(idx[i], first[i]);
+
+    EnvSkyVertex sun[4];
+    IEnvSkySunQuad(100.0f, 5.0f, 2.0f, { 1, 0, 0 }, sun);
+    EXPECT_NEAR(sun[0].position.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(sun[0].position.y, 5.0f, 1e-4f);
+    EXPECT_NEAR(sun[0].position.z, -2.0f, 1e-4f);
+    EXPECT_NEAR(sun[3].position.y, -5.0f, 1e-4f);
+    EXPECT_NEAR(sun[3].position.z, 2.0f, 1e-4f);
+    EXPECT_EQ(sun[3].u, 1.0f);
+    EXPECT_EQ(sun[3].v, 1.0f);
+}
+
+TEST_F(EnvTest, TheSkyDrawsThePairOfHeaviestEnvironments) {
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    w.locals = { Local(1, 3000, 0, 100, 200), Local(1, 0, 0, 100, 200), Local(1, 0, 0, 100, 200) };
+    Environment * env = Import(MapWriteEnvironment(w));
+    ASSERT_TRUE(env);
+    const EnvSkyDome & sky = env->sky;
+
+    // The global alone: one layer, no fade colour; the ramps of every
+    // sky are cached once; the sun is built.
+    EnvUpdate(env, nullptr, 0.1f, { 1500, 1500, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(sky.layerCount, 1u);
+    EXPECT_EQ(sky.layers[0], ENV_INDEX_GLOBAL);
+    EXPECT_EQ(sky.blendColor, 0u);
+    ASSERT_EQ(sky.ramps.Count(), 1u);
+    EXPECT_STREQ(sky.ramps[0].name, L"ramp.tex");
+    EXPECT_TRUE(sky.ramps[0].texture);
+    EXPECT_TRUE(sky.sun);
+    TArray<HGrModel> list;
+    EnvRender(env, { 0, 0, -100 }, &list);
+    // The cloud layer first, then the dome and the sun.
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list[0], env->clouds.models[0]);
+    EXPECT_EQ(list[1], sky.dome);
+    EXPECT_EQ(list[2], sky.sun);
+
+    // Environment 0 at 0.5833 with the global: a new pair, though a
+    // packed word would read both as -1.
+    EnvUpdate(env, nullptr, 0.1f, { 3150, 0, 0 }, { 0, 1, 0 });
+    ASSERT_EQ(sky.layerCount, 2u);
+    EXPECT_EQ(sky.layers[0], 0);
+    EXPECT_EQ(sky.layers[1], ENV_INDEX_GLOBAL);
+    EXPECT_EQ(sky.blendColor, 0x6B6B6B6Bu);
+
+    // Two at weight 1: each 0.5.
+    EnvUpdate(env, nullptr, 0.1f, { 0, 0, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(sky.layers[0], 1);
+    EXPECT_EQ(sky.layers[1], 2);
+    EXPECT_EQ(sky.blendColor, 0x80808080u);
+
+    // A fireworks night invalidates the layers and caches its ramp.
+    const wchar_t * textures[4] = { L"p0.tex", L"p1.tex", L"p2.tex", L"p3.tex" };
+    EnvFireworksStart(env, textures, L"night.tex", nullptr, 0);
+    EXPECT_EQ(sky.layerCount, ENV_LAYERS_INVALID);
+    EXPECT_EQ(sky.ramps.Count(), 2u);
+    EnvUpdate(env, nullptr, 0.1f, { 0, 0, 0 }, { 0, 1, 0 });
+    EXPECT_EQ(sky.layerCount, 2u);
+    EnvFireworksStop(env);
+    EXPECT_EQ(sky.layerCount, ENV_LAYERS_INVALID);
+    EnvDestroy(env);
+}
+
+TEST(EnvCloudMask, SizesSamplesAndAlpha) {
+    struct Side {
+        unsigned vertices, side;
+    };
+    // 256 vertices make a 128 mask, 257 (a whole number of chunks and one)
+    // a 256 mask; too few vertices make none.
+    for (const Side & c : { Side{ 256, 128 }, Side{ 128, 64 }, Side{ 257, 256 }, Side{ 65, 64 }, Side{ 5, 4 }, Side{ 2, 0 }, Side{ 1, 0 }, Side{ 0, 0 } })
+        EXPECT_EQ(IEnvCloudMaskSide(c.vertices), c.side) << c.vertices;
+    // The texels span the vertices edge to edge and never reach past them.
+    EXPECT_EQ(IEnvCloudMaskVertex(0, 256, 257), 0u);
+    EXPECT_EQ(IEnvCloudMaskVertex(255, 256, 257), 256u);
+    EXPECT_EQ(IEnvCloudMaskVertex(127, 128, 256), 255u);
+    EXPECT_EQ(IEnvCloudMaskVertex(64, 128, 256), 128u);
+
+    struct Alpha {
+        float t, altitude, band, alpha;
+    };
+    const Alpha alphas[] = {
+        { 400, 1000, 0.25f, 1.0f },
+        { 500, 1000, 0.25f, 1.0f },
+        { 750, 1000, 0.25f, 0.5f },
+        { 1100, 1000, 0.25f, 0.0f },
+        // At altitude 0 there is no band: full up to the layer, none above.
+        { -10, 0, 0.25f, 1.0f },
+        { 0, 0, 0.25f, 1.0f },
+        { 10, 0, 0.25f, 0.0f },
+    };
+    for (const Alpha & a : alphas)
+        EXPECT_FLOAT_EQ(IEnvCloudMaskAlpha(a.t, a.altitude, a.band), a.alpha) << a.t << " " << a.altitude;
+
+    // 250 units below the layer: a quarter of opacity x weight.
+    EXPECT_EQ(IEnvCloudAlpha(-1350, 1600, 1.0f, 1.0f), 63u);
+    EXPECT_EQ(IEnvCloudAlpha(-5000, 1600, 0.5f, 0.5f), 63u);
+    EXPECT_EQ(IEnvCloudAlpha(-1600, 1600, 1.0f, 1.0f), 0u);
+}
+
+TEST(EnvCloudGeometry, TheDiscFadesToItsRim) {
+    std::vector<EnvSkyVertex> v(ENV_CLOUD_VERTICES);
+    std::vector<uint16_t> idx(ENV_CLOUD_INDICES);
+    IEnvCloudDisc(v.data(), idx.data());
+    EXPECT_EQ(ENV_CLOUD_INDICES, 828u);
+    for (uint16_t i : idx)
+        EXPECT_LT(i, ENV_CLOUD_VERTICES);
+    EXPECT_EQ(v[3].color, 0xFFFFFFFFu);
+    EXPECT_EQ(v[3].position.x, 0.0f);
+    EXPECT_EQ(v[6 * 24].color >> 24, 0u);
+    EXPECT_NEAR(v[6 * 24].position.x, 28072.0f, 1e-2f);
+    EXPECT_NEAR(v[6 * 24].u, 0.5f, 1e-6f);
+    EXPECT_EQ(v[3 * 24].color >> 24, 191u);
+}
+
+TEST_F(EnvTest, MasksAreMadePerCloudAltitudeUpToFive) {
+    MapDoubleReset();
+    MapWriterEnvironment w = TwoEntryChunk(false);
+    // Entries 2 to 6: five more altitudes with a band; entry 7 without one.
+    for (uint32_t k = 0; k < 5; ++k)
+        w.pools[0].push_back(MapWriteEnvClouds(255, 64, 3000 + 100 * k, 0, 0, 0));
+    w.pools[0].push_back(MapWriteEnvClouds(255, 0, 5000, 0, 0, 0));
+    for (uint16_t k = 2; k <= 7; ++k) {
+        MapWriterEnvironment::Local l = Local(1, -4000 + 1000 * k, 0, 100, 200);
+        l.index[0] = k;
+        w.locals.push_back(l);
+    }
+    const MapBytes chunk = MapWriteEnvironment(w);
+    ITerrain::Terrain * terrain = TerrainCreate({ ENV_RECT.x0, ENV_RECT.y0, ENV_RECT.x1, ENV_RECT.y1 }, 0);
+    CLogCapture log;
+    Environment * env = EnvImport(ENV_RECT, (unsigned)chunk.size(), chunk.data(), NAMES.c_str(), terrain, nullptr);
+    ASSERT_TRUE(env);
+    const EnvCloudLayers & c = env->clouds;
+    for (unsigned i = 0; i < ENV_CLOUD_MASKS; ++i)
+        EXPECT_TRUE(c.masks[i]) << i;
+    EXPECT_EQ(c.maskAltitudes[0], 2500.0f);
+    EXPECT_EQ(c.maskAltitudes[4], 3300.0f);
+    EXPECT_TRUE(log.Contains("Maps can have a maximum of 5 cloud alpha textures."));
+
+    // The global's layer and the first local's draw masked; the sixth
+    // altitude's unmasked, and so does the layer without a band.
+    struct Case {
+        float x;
+        int32_t layer;
+        uint32_t masked;
+    };
+    const Case cases[] = { { 5000, ENV_INDEX_GLOBAL, 1 }, { -2000, 0, 1 }, { 2000, 4, 0 }, { 3000, 5, 0 } };
+    for (const Case & k : cases) {
+        EnvUpdate(env, nullptr, 0.1f, { k.x, 0, 0 }, { 0, 1, 0 });
+        ASSERT_EQ(c.layerCount, 1u) << k.x;
+        EXPECT_EQ(c.layers[0], k.layer) << k.x;
+        EXPECT_TRUE(c.models[0]) << k.x;
+        EXPECT_EQ(c.masked[0], k.masked) << k.x;
+    }
+
+    // Refused materials leave the layer without a model.
+    EnvCloudsInvalidate(&env->clouds);
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, -1);
+    EnvUpdate(env, nullptr, 0.1f, { -2000, 0, 0 }, { 0, 1, 0 });
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+    EXPECT_FALSE(c.models[0]);
+    EXPECT_EQ(c.masked[0], 0u);
+    TArray<HGrModel> list;
+    EnvRender(env, { 0, 0, 0 }, &list);
+    for (HGrModel m : list)
+        EXPECT_NE(m, nullptr);
+    EnvDestroy(env);
+    TerrainDestroy(terrain);
+    MapDoubleReset();
 }

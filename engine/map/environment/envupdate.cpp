@@ -3,6 +3,7 @@
 // which then drives post-processing, the device fog and haze and the wind.
 #include "engine/map/environment/env.h"
 
+#include "engine/map/mapwater.h"
 #include "engine/services/polygon.h"
 #include "engine/services/postproc/postproc.h"
 
@@ -198,11 +199,52 @@ bool IEnvComputeWeight (const MathVec2 & point, const EnvRecord & rec, float * w
     return true;
 }
 
+void IEnvUpdateWater (Environment * env, Water * water, float seconds, const MathVec3 & target, const EnvComponents & next) {
+    const MathVec3 & dir = env->windDirection;
+    MathVec2 wind = { 0.0f, 0.0f };
+    // A wind straight up or down has no horizontal direction.
+    float len = dir.x * dir.x + dir.y * dir.y;
+    if (len > 0.0f) {
+        MathRSqrt(&len);
+        wind = { dir.x * len, dir.y * len };
+    }
+    const EnvWater & w = next.water;
+    const EnvWater & before = env->current.comp.water;
+    if (w.texture1 != before.texture1)
+        MapWaterSetPattern(water, w.texture1 ? w.texture1 : L"");
+    if (w.texture2 != before.texture2)
+        MapWaterSetPerturbation(water, w.texture2 ? w.texture2 : L"");
+
+    WaterSettings s;
+    s.baseHeight = w.values[0];
+    s.radius = ENV_SKY_RADIUS;
+    s.amplitude = w.values[1];
+    s.noiseScale = w.values[2];
+    s.perturbation = w.values[3];
+    s.perturbScroll = w.values[4];
+    s.patternScale = w.values[5];
+    s.patternScroll = w.values[6];
+    s.fresnel = w.values[7];
+    s.specular = w.values[8];
+    s.reflectStage = w.values[9];
+    s.directionX = wind.x;
+    s.directionY = wind.y;
+    std::memcpy(s.color, &w.color1, 4);
+    std::memcpy(s.modelColor, &w.color2, 4);
+
+    const EnvLightColors & l = next.lights;
+    uint8_t sun[3];
+    IEnvColorToBytes3({ l.sunColor.b * l.sunIntensity, l.sunColor.g * l.sunIntensity, l.sunColor.r * l.sunIntensity, 0.0f }, sun);
+    MapWaterUpdate(water, seconds, target, EnvLightsGetSunDirection(&env->lights), sun, s, &env->waterState);
+}
+
 float IEnvGetWindTime () {
     return s_windTime;
 }
 
-void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & target, const MathVec3 &) {
+void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view) {
+    if (env->fireworks)
+        EnvFireworksUpdate(env->fireworks, seconds, target, view);
     const EnvRecord * chosenClouds = &env->global;
     const EnvRecord * chosenSky = &env->global;
     const EnvRecord * chosenWater = &env->global;
@@ -210,6 +252,8 @@ void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & targ
     float total = 0.0f;
     Accumulator acc[BLENDS] = {};
     s_gathered.ArrayTruncate(0);
+    env->sky.weights.ArrayTruncate(0);
+    env->clouds.weights.ArrayTruncate(0);
 
     PartitionGatherCells(&env->partition, PartitionGetCellRect(&env->partition, { target.x, target.y, target.x + ENV_GATHER_WIDTH, target.y + ENV_GATHER_WIDTH }));
     PartitionGatherObjects(&env->partition, &s_gathered);
@@ -235,6 +279,8 @@ void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & targ
             chosenWater = r;
             waterWeight = w;
         }
+        EnvCloudsAddWeight(&env->clouds, (mask & ENV_COMP_CLOUDS) ? r->index : ENV_INDEX_GLOBAL, w);
+        EnvSkyAddWeight(&env->sky, (mask & ENV_COMP_SKY) ? r->index : ENV_INDEX_GLOBAL, w);
         total += w;
         for (unsigned b = 0; b < BLENDS; ++b)
             Accumulate(&acc[b], (mask & BLEND_BITS[b]) ? r->settings.comp : global, b, w);
@@ -242,6 +288,13 @@ void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & targ
     env->gatherTotal = total;
 
     EnvSettings next = env->global.settings;
+    if (total < 1.0f) {
+        EnvCloudsAddWeight(&env->clouds, ENV_INDEX_GLOBAL, 1.0f - total);
+        EnvSkyAddWeight(&env->sky, ENV_INDEX_GLOBAL, 1.0f - total);
+    } else {
+        EnvCloudsNormalize(&env->clouds, total);
+        EnvSkyNormalize(&env->sky, total);
+    }
     for (unsigned b = 0; b < BLENDS; ++b) {
         Accumulator & a = acc[b];
         if (a.weight < 1.0f) {
@@ -257,12 +310,12 @@ void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & targ
     }
     next.comp.clouds = chosenClouds->settings.comp.clouds;
     next.comp.sky.sun = chosenSky->settings.comp.sky.sun;
-    const EnvWater & water = chosenWater->settings.comp.water;
-    next.comp.water.kind = water.kind;
-    next.comp.water.flags = water.flags;
-    next.comp.water.values[0] = water.values[0];
-    next.comp.water.texture1 = water.texture1 ? water.texture1 : global.water.texture1;
-    next.comp.water.texture2 = water.texture2 ? water.texture2 : global.water.texture2;
+    const EnvWater & chosen = chosenWater->settings.comp.water;
+    next.comp.water.kind = chosen.kind;
+    next.comp.water.flags = chosen.flags;
+    next.comp.water.values[0] = chosen.values[0];
+    next.comp.water.texture1 = chosen.texture1 ? chosen.texture1 : global.water.texture1;
+    next.comp.water.texture2 = chosen.texture2 ? chosen.texture2 : global.water.texture2;
 
     PostProcSetBloom(next.comp.post.bloom, false);
     const uint8_t tint[3] = { next.comp.post.tintColor.b, next.comp.post.tintColor.g, next.comp.post.tintColor.r };
@@ -290,6 +343,18 @@ void EnvUpdate (Environment * env, Water *, float seconds, const MathVec3 & targ
         env->windDirection = dir;
         env->clothWind = MathScale3(Normalise(MathAdd3(dir, MathScale3(MathSub3(gust, dir), wind.gustiness))), wind.speed);
     }
+
+    if (GrDeviceExists())
+        EnvCloudsUpdate(&env->clouds, seconds, env->windDirection);
+    EnvLighting lightsBefore, lightsAfter;
+    IEnvLightingOf(env->current.comp, &lightsBefore);
+    IEnvLightingOf(next.comp, &lightsAfter);
+    EnvLightsUpdate(&env->lights, view, lightsBefore, lightsAfter);
+    if (GrDeviceExists())
+        EnvSkyUpdate(&env->sky, seconds, env, next.comp);
+
+    if (water)
+        IEnvUpdateWater(env, water, seconds, target, next.comp);
 
     env->current = next;
     env->fogScale = fogScale;

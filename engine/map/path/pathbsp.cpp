@@ -116,8 +116,10 @@ bool PathBspFinish (std::vector<PathBspAnswer> * answers, std::vector<PathBspRan
     return true;
 }
 
-void PathBspInsert (PathBsp * bsp, const PathBspSegment & s, PathBspSegment * trimmed, std::vector<PathBspAnswer> * answers) {
+void PathBspInsert (PathBsp * bsp, const PathBspSegment & s, PathBspSegment * trimmed, std::vector<PathBspAnswer> * answers, std::vector<PathBspRange> * covered) {
     answers->assign({ { 0, true }, { 1, true } });
+    if (covered)
+        covered->clear();
     *trimmed = s;
     if (!bsp->root) {
         bsp->nodes.push_back({ s, { nullptr, nullptr } });
@@ -143,6 +145,8 @@ void PathBspInsert (PathBsp * bsp, const PathBspSegment & s, PathBspSegment * tr
     }
     if (!PathBspFinish(answers, &ranges))
         return;
+    if (covered)
+        *covered = ranges;
     const double first = answers->front().t;
     const double last = answers->back().t;
     *trimmed = s;

@@ -31,7 +31,10 @@ void PathBspDestroy (PathBsp * bsp);
 // Intersects the segment with those inserted before, stores it trimmed to
 // its first and last answers, and hands back the answers sorted by t; none
 // (and nothing stored) when the segment lies wholly on earlier ones.
-void PathBspInsert (PathBsp * bsp, const PathBspSegment & segment, PathBspSegment * trimmed, std::vector<PathBspAnswer> * answers);
+// covered, when given, receives the stretches (merged, in t) that lie on
+// earlier segments.
+struct PathBspRange;
+void PathBspInsert (PathBsp * bsp, const PathBspSegment & segment, PathBspSegment * trimmed, std::vector<PathBspAnswer> * answers, std::vector<PathBspRange> * covered = nullptr);
 
 // One comparison of the inserted segment s with a stored segment p, as the
 // insertion makes it: answers and covered ranges are appended; the result

@@ -33,6 +33,13 @@ void PathBuildAddCollision (unsigned count, const CollisionPathVertex points[], 
             continue;
         }
         const CollisionPathVertex & n = points[i + 1];
+        // The points come from map and prop files: a segment must have
+        // finite ends within the bound the build works in.
+        auto inBound = [] (const CollisionPathVertex & p) { return std::fabs(p.x) < PATH_START_LIMIT * 4 && std::fabs(p.y) < PATH_START_LIMIT * 4; };
+        if (!inBound(v) || !inBound(n)) {
+            LogMsg(1, "Path: pathing segment at (%g, %g) lies outside the map's bound; dropped", (double)v.x, (double)v.y);
+            continue;
+        }
         const bool swapped = n.y > v.y || (n.y == v.y && n.x >= v.x);
         const CollisionPathVertex & upper = swapped ? n : v;
         const CollisionPathVertex & lower = swapped ? v : n;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "engine/map/collision/collapi.h"
+#include "engine/map/services/msprogress.h"
 
 #include "base/rtl/math.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // Collision point flags.
@@ -60,3 +62,21 @@ void PathBuildAddStartPoints (unsigned count, const MathVec2 points[], PathBuild
 void PathBuildAddCollision (unsigned count, const CollisionPathVertex points[], PathBuildInput * input);
 // A build vertex's coordinate: truncated toward zero to a multiple of 0.01.
 double PathBuildTruncate (double value);
+
+// The extent of a finished portal into another path map, from its top
+// point to its bottom point; keyed by path map << 16 | pair id.
+struct PathBuildExtent {
+    double topX;
+    double topY;
+    double bottomX;
+    double bottomY;
+};
+using PathBuildExtents = std::unordered_map<uint32_t, PathBuildExtent>;
+
+// Builds path map number from its runs of segments, portals and seeds and
+// appends its ten sections; false, logged, when it cannot be built.
+[[nodiscard]] bool PathBuildMap (uint32_t number, const PathBuildSegment segments[], size_t segmentCount, const PathBuildPortal portals[], size_t portalCount, const PathBuildSeed seeds[], size_t seedCount, PathBuildExtents * extents, MsProgress * progress, TArray<uint8_t> * out);
+// The body of the path maps section: the count and every path map, built
+// from the gathered lists (each ordered by path map); false, logged, when
+// one fails or fewer path maps than the props' table names are built.
+[[nodiscard]] bool PathBuildAllMaps (const PathBuildInput & input, unsigned propCount, MsProgress * progress, TArray<uint8_t> * out);

@@ -253,8 +253,10 @@ bool ImportMap (ImportContext * ctx, Reader * section, uint32_t mapNumber) {
             other->pair = &portal;
             portal.pair = other;
         }
-        // A pair id names one portal of each map.
-        if (!ctx->pairing.emplace(mapNumber << 16 | pairId, &portal).second)
+        // A pair id names one portal of each map; the two sides of a portal
+        // into its own map share the key.
+        auto added = ctx->pairing.emplace(mapNumber << 16 | pairId, &portal);
+        if (!added.second && added.first->second != portal.pair)
             return false;
     }
     return true;

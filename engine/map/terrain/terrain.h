@@ -142,11 +142,39 @@ void TerrainFlushTasks (ITerrain::Terrain * terrain);
 void TerrainInvalidateRect (ITerrain::Terrain * terrain, const uint32_t rect[4], uint32_t flags);
 void TerrainRequeueRect (ITerrain::Terrain * terrain, const uint32_t rect[4], uint32_t flags);
 
-// Settings. Display mode 1 shows the overlay texture, 0 the terrain's own.
+// Settings. Display mode 1 shows the overlay texture (mode 0 while none is
+// set), 0 the terrain's own; 2 to 4 are debugging views.
 void TerrainSetOverlayTexture (ITerrain::Terrain * terrain, HGrTexture texture);
 void TerrainSetDisplayMode (ITerrain::Terrain * terrain, unsigned mode);
+// Lighting: stored, the window relit.
+void TerrainSetAmbientWeight (ITerrain::Terrain * terrain, float weight);
+void TerrainSetDiffuseWeight (ITerrain::Terrain * terrain, float weight);
+void TerrainSetLightTint (ITerrain::Terrain * terrain, uint16_t rgb565);
+// Bytes blue, green, red.
+void TerrainSetLightTintRgb (ITerrain::Terrain * terrain, const uint8_t bgr[3]);
+void TerrainSetLightElevation (ITerrain::Terrain * terrain, float elevation);
+// The shine texture (a file name, or null) and values, with their shader
+// constants when a device exists.
+void TerrainSetShine (ITerrain::Terrain * terrain, const wchar_t name[], float strength, float scale, float normalScale, float height);
+// The light shader constants of the frame; colours as bytes blue, green,
+// red.
+void TerrainSetLightColors (ITerrain::Terrain * terrain, const uint8_t diffuse[3], float diffuseScale, const uint8_t ambient[3], float ambientScale, const MathVec3 & sun);
+// The RGB565 colour of every tile id.
+const uint16_t * TerrainGetTileColors (ITerrain::Terrain * terrain, unsigned * count);
+void TerrainToggleChunkBorders (ITerrain::Terrain * terrain);
+// A new reference to the light-map texture of the chunk holding the vertex
+// (null without one) and the chunk's texture level.
+[[nodiscard]] HGrTexture TerrainGetChunkTexture (ITerrain::Terrain * terrain, uint32_t x, uint32_t y, int32_t * level);
+// Whether the texture of the chunk under the point is fully opaque there.
+bool TerrainIsTextureOpaque (ITerrain::Terrain * terrain, const MathVec2 & point);
 void TerrainSetBudget (ITerrain::Terrain * terrain, unsigned budget);
 void TerrainEnableUpdates (ITerrain::Terrain * terrain, bool enable);
+// Preferences: 1 reflections (below 4, 1 at start), 2 texture quality
+// (below 5, 2 at start); a value out of range keeps the old, logged.
+constexpr unsigned TERRAIN_PREF_REFLECTIONS = 1;
+constexpr unsigned TERRAIN_PREF_TEX_QUALITY = 2;
+constexpr uint32_t TERRAIN_PREF_REFLECTIONS_TERM = 4;
+constexpr uint32_t TERRAIN_PREF_TEX_QUALITY_TERM = 5;
 uint32_t TerrainGetPref (unsigned pref);
 void TerrainSetPref (unsigned pref, uint32_t value);
 void TerrainApplyPrefs (ITerrain::Terrain * terrain);

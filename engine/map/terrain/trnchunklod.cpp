@@ -301,7 +301,14 @@ ITerrain::Chunk * TerrainChunkGetOrCreate (ITerrain::Terrain * terrain, uint32_t
     }
     ITerrain::Chunk *& slot = terrain->chunks[cy * terrain->chunkDims[0] + cx];
     if (!slot) {
-        slot = new ITerrain::Chunk();
+        if (terrain->retired.empty()) {
+            slot = new ITerrain::Chunk();
+        } else {
+            // A retired record starts afresh.
+            slot = terrain->retired.back();
+            terrain->retired.pop_back();
+            *slot = ITerrain::Chunk();
+        }
         slot->coord[0] = cx;
         slot->coord[1] = cy;
         slot->flags = CHUNK_FLAG_NEW | 0x200;

@@ -1,4 +1,5 @@
 #include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/trntex.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -39,6 +40,7 @@ ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, u
     terrain->lighting.altMaterials = (flags & TERRAIN_FLAG_ALT_MATERIALS) != 0;
     TerrainMapInit(&terrain->mapMgr, w, h);
     TerrainUpdateInit(terrain);
+    TerrainTexInit(terrain);
     return terrain;
 }
 
@@ -56,13 +58,15 @@ ITerrain::Terrain * TerrainCreate (const MapRect & rect, uint32_t flags) {
             *static_cast<float *>(TileGridAt(map.heights, x, y, 4)) = -100.0f;
     TerrainMapComputeBounds(&map);
     // The light of a terrain without data: the texturing state's ambient
-    // and diffuse terms under the default light, at most 1.
-    const float light = 1.0f;
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            *static_cast<uint8_t *>(TileGridAt(map.intensity, x, y, 1)) = (uint8_t)std::lround(255.0f * light);
+    // and diffuse terms under its light, at most 1.
+    const uint8_t light = TerrainTexFlatIntensity(*terrain->tex);
+    for (unsigned y = 0; y <= h; ++y)
+        for (unsigned x = 0; x <= w; ++x)
+            *static_cast<uint8_t *>(TileGridAt(map.intensity, x, y, 1)) = light;
     TerrainMapSetTiles(&map, 0, nullptr, nullptr);
     TerrainShadowReset(&map.shadows);
+    (void)TerrainSetTileTextures(terrain, 0, nullptr);
+    TerrainApplyPrefs(terrain);
     return terrain;
 }
 
@@ -77,9 +81,13 @@ ITerrain::Terrain * TerrainCreateFromData (const MapRect & rect, uint32_t flags,
 void TerrainDestroy (ITerrain::Terrain * terrain) {
     ASSERT(terrain && terrain->type == TERRAIN_TYPE_CLIENT);
     TerrainUpdateFree(terrain);
+    TerrainTexFree(terrain);
     for (ITerrain::Chunk * chunk : terrain->chunks)
         if (chunk)
             TerrainChunkFree(chunk);
+    for (ITerrain::Chunk * chunk : terrain->retired)
+        delete chunk;
+    terrain->retired.clear();
     TerrainMapFree(&terrain->mapMgr);
     TerrainLineFree();
     TerrainGatherFree();

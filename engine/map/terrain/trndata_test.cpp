@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -292,6 +293,16 @@ TEST(TerrainImport, DependencyNames) {
     terrain = Import(Rect(t), bloated, 0, L"a.dds\0b.dds\0");
     ASSERT_NE(terrain, nullptr);
     EXPECT_EQ(terrain->tileTextureCount, 2u);
+    TerrainDestroy(terrain);
+    // More tile textures than a terrain takes: the import fails.
+    std::wstring many;
+    for (unsigned i = 0; i < 64; ++i)
+        many += L"t" + std::to_wstring(i) + L".dds" + std::wstring(1, L'\0');
+    EXPECT_EQ(Import(Rect(t), bloated, 0, many.c_str()), nullptr);
+    many.resize(many.size() - 8); // 63 names
+    terrain = Import(Rect(t), bloated, 0, many.c_str());
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->tileTextureCount, 63u);
     TerrainDestroy(terrain);
 }
 

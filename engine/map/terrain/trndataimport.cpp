@@ -1,4 +1,5 @@
 #include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/trntex.h"
 
 #include "engine/map/services/mschunk.h"
 #include "engine/map/services/msprogress.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -233,6 +235,27 @@ bool ApplyNames (ITerrain::Terrain * terrain, const wchar_t names[]) {
     return true;
 }
 
+// The imported lighting, shine and tile textures go to the texturing
+// state; the preferences apply.
+bool ApplyTexturing (ITerrain::Terrain * terrain) {
+    ITerrain::TexState & tex = *terrain->tex;
+    const ITerrain::Lighting & light = terrain->lighting;
+    tex.altMaterials = light.altMaterials ? 1 : 0;
+    tex.ambient = light.ambient;
+    tex.diffuse = light.diffuse;
+    tex.tint = (uint32_t)light.tint << 16 | light.tint;
+    tex.elevation = light.elevation;
+    tex.lightDir = { std::cos(light.elevation), 0.0f, std::sin(light.elevation) };
+    TerrainSetShine(terrain, terrain->shineTexture.Count() ? terrain->shineTexture.Ptr() : nullptr, light.shineStrength, light.shineScale, light.normalScale, light.shineHeight);
+    std::vector<const wchar_t *> names;
+    for (const wchar_t * name = terrain->tileTextureNames.Ptr(); names.size() < terrain->tileTextureCount; name += std::wcslen(name) + 1)
+        names.push_back(name);
+    if (!TerrainSetTileTextures(terrain, (unsigned)names.size(), names.data()))
+        return false;
+    TerrainApplyPrefs(terrain);
+    return true;
+}
+
 } // namespace
 
 ITerrain::Terrain * TerrainDataImport (const MapRect & rect, uint32_t flags, unsigned bytes, const void * data, const wchar_t names[], MsProgress * progress) {
@@ -254,7 +277,7 @@ ITerrain::Terrain * TerrainDataImport (const MapRect & rect, uint32_t flags, uns
             break;
     }
     if (ok)
-        ok = ApplyNames(ctx.terrain, names);
+        ok = ApplyNames(ctx.terrain, names) && ApplyTexturing(ctx.terrain);
     if (!ok) {
         if (ctx.terrain)
             TerrainDestroy(ctx.terrain);

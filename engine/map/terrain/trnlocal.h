@@ -138,10 +138,14 @@ struct Terrain {
     unsigned tileTextureCount = 0;
     // Chunk records by grid slot, null where none is built.
     TArray<struct Chunk *> chunks;
+    // Records of dropped chunks (CHUNK_FLAG_DESTROYED) kept for reuse: at
+    // most as many as were ever built at once.
+    std::vector<struct Chunk *> retired;
     TaskMgr taskMgr;
     struct UpdateState * update = nullptr;
     // The texture quality (0 to 4) of the preferences.
     unsigned textureQuality = 0;
+    struct TexState * tex = nullptr;
 };
 
 } // namespace ITerrain
@@ -228,6 +232,10 @@ struct Chunk {
     HGrMaterial installedMaterial = nullptr;
     HGrMaterial pendingMaterial = nullptr;
     HGrModel model = nullptr;
+    // The light map of the installed textures.
+    HGrTexture texture = nullptr;
+    // The chunk-border display's model.
+    HGrModel overlay = nullptr;
 };
 
 // The far vertex of the scratch and of far geosets.
@@ -321,10 +329,18 @@ void TerrainLodTriangle (const ITerrain::Chunk & chunk, unsigned box, unsigned t
 void TerrainBuildChunkNow (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, unsigned budget);
 // Releases the chunk's handles and frees it.
 void TerrainChunkFree (ITerrain::Chunk * chunk);
+// Releases the chunk's handles, clears its grid slot and keeps the record
+// for reuse.
+void TerrainChunkRetire (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
+// The chunk-border display's model of a drawn chunk: made while the switch
+// is on, closed when it is off.
+void TerrainChunkRefreshOverlay (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
 
 // Update state life, with the terrain.
 void TerrainUpdateInit (ITerrain::Terrain * terrain);
 void TerrainUpdateFree (ITerrain::Terrain * terrain);
+// Asks the next run to recompute near and far status and texture levels.
+void TerrainRequestLod (ITerrain::Terrain * terrain);
 // One update run with the budget (0: the terrain's own).
 void TerrainUpdateRun (ITerrain::Terrain * terrain, unsigned budget);
 // Chunk geometry: the far vertex scratch, the near vertex buffer, the

@@ -100,8 +100,7 @@ void DropRect (Terrain * terrain, const uint32_t rect[4]) {
                 for (unsigned i = list->Count(); i-- > 0;)
                     if ((*list)[i].x == x && (*list)[i].y == y)
                         list->ArrayRemoveAtFast(i);
-            terrain->chunks[y * terrain->chunkDims[0] + x] = nullptr;
-            TerrainChunkFree(chunk);
+            TerrainChunkRetire(terrain, chunk);
         }
     }
 }
@@ -302,8 +301,13 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (1000 > *allowance)
                 return false;
             *allowance -= 1000;
-            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT))
-                chunk->flags &= ~CHUNK_FLAG_LIGHT_QUEUED;
+            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT)) {
+                chunk->flags = (chunk->flags & ~CHUNK_FLAG_LIGHT_QUEUED) | CHUNK_FLAG_LIGHTING;
+                const uint32_t x = chunk->coord[0] * TERRAIN_CHUNK_SIZE, y = chunk->coord[1] * TERRAIN_CHUNK_SIZE;
+                const uint32_t rect[4] = { x, y, x + TERRAIN_CHUNK_SIZE + 1, y + TERRAIN_CHUNK_SIZE + 1 };
+                TerrainRelight(terrain, rect);
+                chunk->flags &= ~CHUNK_FLAG_LIGHTING;
+            }
             tasks.RemoveHead(kind);
             return true;
         case ITerrain::TASK_TEXTURE:
@@ -314,7 +318,9 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (task->phase == 0) {
                 chunk->installedTexLevel = chunk->texLevel;
                 chunk->flags = (chunk->flags & ~CHUNK_FLAG_TEXTURE_QUEUED) | CHUNK_FLAG_TEXTURING;
+                TerrainTexBegin(terrain, chunk);
                 task->phase = 1;
+                task->texture = 0;
                 return true;
             }
             if (!TerrainTexRunStep(terrain, chunk, task, allowance))
@@ -363,6 +369,10 @@ void TerrainUpdateFree (Terrain * terrain) {
     delete[] terrain->update->nearVertices;
     delete terrain->update;
     terrain->update = nullptr;
+}
+
+void TerrainRequestLod (Terrain * terrain) {
+    Update(terrain).flags |= UPDATE_LOD_REQUEST;
 }
 
 void TerrainUpdateRun (Terrain * terrain, unsigned budget) {
@@ -558,8 +568,13 @@ void TerrainGatherModels (Terrain * terrain, unsigned visIndex, TArray<HGrModel>
             if (!((rows[r] >> b) & 1) || x < (int64_t)u.window[0] || x >= (int64_t)u.window[2])
                 continue;
             const Chunk * chunk = TerrainChunkGet(terrain, (uint32_t)x, (uint32_t)y);
-            if (chunk && (chunk->flags & CHUNK_FLAG_BUILT) && chunk->model)
+            if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT))
+                continue;
+            TerrainChunkRefreshOverlay(terrain, const_cast<Chunk *>(chunk));
+            if (chunk->model)
                 models->ArrayAdd(chunk->model);
+            if (chunk->overlay)
+                models->ArrayAdd(chunk->overlay);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,8 @@ namespace {
 ITerrain::Terrain * Make (unsigned chunks) {
     const float extent = (float)chunks * TERRAIN_CHUNK_DIMS;
     ITerrain::Terrain * terrain = TerrainCreate({ 0, 0, extent, extent }, 0);
+    // Texture quality 0: every chunk stays far.
+    terrain->textureQuality = 0;
     for (unsigned y = 0; y <= chunks * 32; ++y)
         for (unsigned x = 0; x <= chunks * 32; ++x)
             *static_cast<float *>(TileGridAt(terrain->mapMgr.heights, x, y, 4)) = 200.0f * std::sin((float)x * 0.21f) * std::cos((float)y * 0.13f);
@@ -298,5 +301,137 @@ TEST(TerrainUpdate, NearChunksGetNearModels) {
     EXPECT_FALSE(under->flags & CHUNK_FLAG_NEAR_MODEL);
     EXPECT_GE(under->triangleCount, 2u);
     EXPECT_TRUE(TerrainChunkGet(terrain, 3, 3)->flags & CHUNK_FLAG_NEAR_MODEL);
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, RelightingFollowsTheLight) {
+    ITerrain::Terrain * terrain = Make(2);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 0, 0), {}, true);
+    ASSERT_EQ(terrain->taskMgr.count, 0u);
+    const ITerrain::Chunk * chunk = TerrainChunkGet(terrain, 1, 1);
+    HGrMaterial before = chunk->installedMaterial;
+    // A low sun: every vertex of the window is lit again as the bloat would
+    // light the whole grid, and the chunks are textured again.
+    TerrainSetLightElevation(terrain, 0.3f);
+    EXPECT_GT(terrain->taskMgr.count, 0u);
+    TerrainFlushTasks(terrain);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    const uint32_t n = 65;
+    std::vector<float> heights(n * n);
+    std::vector<uint8_t> expected(n * n);
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x)
+            heights[y * n + x] = TerrainMapHeight(terrain->mapMgr, x, y);
+    TerrainIntensityCompute(n, n, { std::cos(0.3f), 0.0f, std::sin(0.3f) }, heights.data(), expected.data());
+    unsigned lit = 0;
+    for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            ASSERT_EQ(*static_cast<const uint8_t *>(TileGridAt(terrain->mapMgr.intensity, x, y, 1)), expected[y * n + x]) << x << "," << y;
+            lit += expected[y * n + x] != 255;
+        }
+    }
+    EXPECT_GT(lit, 100u);
+    EXPECT_NE(chunk->texture, nullptr);
+    (void)before;
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, AWindowDroppedWhileDecimationRuns) {
+    ITerrain::Terrain * terrain = Make(12);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainUpdate(terrain, Over(terrain, 3, 3), {}, false);
+    // Small runs until the decimation is queued with chunks on its list.
+    bool caught = false;
+    for (unsigned i = 0; i < 500 && terrain->taskMgr.count && !caught; ++i) {
+        TerrainUpdateRun(terrain, 1);
+        caught = terrain->taskMgr.m_queue[ITerrain::TASK_DECIMATE].Count() && terrain->update->triangulationList.Count();
+    }
+    ASSERT_TRUE(caught);
+    // The camera jumps: the whole window is dropped with the chunks the
+    // decimation's list names, and the new window builds.
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 10, 10), {}, true);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    EXPECT_EQ(TerrainChunkGet(terrain, 3, 3), nullptr);
+    for (uint32_t y = 7; y < 12; ++y) {
+        for (uint32_t x = 7; x < 12; ++x) {
+            const ITerrain::Chunk * chunk = TerrainChunkGet(terrain, x, y);
+            ASSERT_NE(chunk, nullptr);
+            EXPECT_NE(chunk->model, nullptr);
+            EXPECT_GE(chunk->triangleCount, 2u);
+        }
+    }
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, DroppedRecordsAreReused) {
+    ITerrain::Terrain * terrain = Make(12);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 3, 3), {}, true);
+    std::vector<const ITerrain::Chunk *> before;
+    for (const ITerrain::Chunk * chunk : terrain->chunks)
+        if (chunk)
+            before.push_back(chunk);
+    ASSERT_EQ(before.size(), 49u);
+    // Four chunks east: the west columns leave, as many east ones enter on
+    // their records.
+    TerrainUpdate(terrain, Over(terrain, 7, 3), {}, true);
+    unsigned reused = 0, count = 0;
+    for (const ITerrain::Chunk * chunk : terrain->chunks) {
+        if (!chunk)
+            continue;
+        ++count;
+        reused += std::find(before.begin(), before.end(), chunk) != before.end();
+        EXPECT_FALSE(chunk->flags & CHUNK_FLAG_DESTROYED);
+        EXPECT_NE(chunk->model, nullptr);
+    }
+    EXPECT_EQ(count, 49u);
+    EXPECT_EQ(reused, 49u);
+    EXPECT_TRUE(terrain->retired.empty());
+    TerrainDestroy(terrain);
+}
+
+TEST(TerrainUpdate, ChunkBordersAndTheOverlayTransform) {
+    ITerrain::Terrain * terrain = Make(4);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 1, 1), {}, true);
+    TArray<HGrModel> drawn;
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 16u);
+    TerrainToggleChunkBorders(terrain);
+    drawn.ArraySetCount(0);
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 32u);
+    const ITerrain::Chunk * chunk = TerrainChunkGet(terrain, 1, 1);
+    ASSERT_NE(chunk->overlay, nullptr);
+    // A new geoset drops the overlay; the next gather makes it again.
+    const uint32_t rect[4] = { 1, 1, 2, 2 };
+    TerrainInvalidateRect(terrain, rect, 1);
+    TerrainFlushTasks(terrain);
+    EXPECT_EQ(TerrainChunkGet(terrain, 1, 1)->overlay, nullptr);
+    drawn.ArraySetCount(0);
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 32u);
+    TerrainToggleChunkBorders(terrain);
+    drawn.ArraySetCount(0);
+    TerrainGatherModels(terrain, 0, &drawn);
+    EXPECT_EQ(drawn.Count(), 16u);
+    for (const ITerrain::Chunk * c : terrain->chunks)
+        EXPECT_EQ(c->overlay, nullptr);
+    // Display mode 1 with an overlay: every chunk is installed again with
+    // its part of the overlay.
+    const uint32_t white = 0xFFFFFFFF;
+    HGrTexture overlay = GrTextureCreateSolidEx(&white, 0);
+    TerrainSetOverlayTexture(terrain, overlay);
+    TerrainSetDisplayMode(terrain, 1);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    for (const ITerrain::Chunk * c : terrain->chunks)
+        EXPECT_NE(c->model, nullptr);
+    TerrainSetOverlayTexture(terrain, nullptr);
+    HandleClose(overlay);
     TerrainDestroy(terrain);
 }

@@ -1,12 +1,17 @@
 #include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/trntex.h"
 
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grfvf.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,12 +78,12 @@ void TerrainNearVertices (Terrain * terrain, Chunk * chunk) {
                 ITerrain::NearVertex & v = u.nearVertices[(row * 32 + col) * 4 + k];
                 const int cx = (int)col + s_corner[k][0], cy = (int)row + s_corner[k][1];
                 Sample(*terrain, x0 + cx, y0 + cy, v.position, v.normal);
-                // Sets 0 to 2 belong to the tile blend of the texturing.
                 v.uv[3][0] = (float)cx / 32.0f;
                 v.uv[3][1] = (float)cy / 32.0f;
             }
         }
     }
+    TerrainNearLayers(terrain, chunk, u.nearVertices);
 }
 
 void TerrainChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
@@ -118,10 +123,14 @@ void TerrainCreatePendingGeoset (Terrain * terrain, Chunk * chunk) {
     CloseHandle(geoset);
 }
 
-void TerrainInstallChunk (Chunk * chunk, Terrain *) {
+void TerrainInstallChunk (Chunk * chunk, Terrain * terrain) {
     ASSERT(chunk->flags & CHUNK_FLAG_BUILT);
     const bool modelNear = (chunk->flags & CHUNK_FLAG_NEAR_MODEL) != 0;
     bool needModel = !chunk->model;
+    if (chunk->pendingGeoset) {
+        CloseHandle(chunk->overlay);
+        chunk->overlay = nullptr;
+    }
     if (chunk->pendingGeoset && chunk->model && ((chunk->flags & CHUNK_FLAG_NEAR_GEOSET) != 0) == modelNear) {
         GrModelSetGeoset(chunk->model, 0, chunk->pendingGeoset);
         CloseHandle(chunk->installedGeoset);
@@ -161,13 +170,95 @@ void TerrainInstallChunk (Chunk * chunk, Terrain *) {
         chunk->hasIndices = false;
     }
     chunk->flags &= ~(CHUNK_FLAG_AWAITING_INSTALL | CHUNK_FLAG_NEAR_PENDING);
+    // The overlay of display mode 1 covers the whole terrain: each chunk
+    // maps its own coordinates into its part of it.
+    if (chunk->model && terrain->tex && terrain->tex->m_displayMode == 1) {
+        const float gx = (float)terrain->chunkDims[0], gy = (float)terrain->chunkDims[1];
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformScaleTranslate(GR_TRANSFORM_TEXTURE, { 1.0f / gx, 1.0f / gy, 0.0f }, { (float)chunk->coord[0] / gx - 1.0f / (64.0f * gx), (float)chunk->coord[1] / gy - 1.0f / (64.0f * gy), 0.0f });
+        GrModelSetTextureTransform(chunk->model, 0);
+        GrTransformPop(GR_TRANSFORM_TEXTURE);
+    }
+}
+
+void TerrainChunkRetire (Terrain * terrain, Chunk * chunk) {
+    terrain->chunks[chunk->coord[1] * terrain->chunkDims[0] + chunk->coord[0]] = nullptr;
+    for (void * handle : { (void *)chunk->model, (void *)chunk->installedGeoset, (void *)chunk->pendingGeoset, (void *)chunk->installedMaterial, (void *)chunk->pendingMaterial, (void *)chunk->texture, (void *)chunk->overlay })
+        CloseHandle(handle);
+    chunk->model = chunk->overlay = nullptr;
+    chunk->installedGeoset = chunk->pendingGeoset = nullptr;
+    chunk->installedMaterial = chunk->pendingMaterial = nullptr;
+    chunk->texture = nullptr;
+    chunk->flags = CHUNK_FLAG_DESTROYED;
+    terrain->retired.push_back(chunk);
+}
+
+void TerrainChunkRefreshOverlay (Terrain * terrain, Chunk * chunk) {
+    if (!terrain->tex || !terrain->tex->chunkBorders) {
+        CloseHandle(chunk->overlay);
+        chunk->overlay = nullptr;
+        return;
+    }
+    if (chunk->overlay)
+        return;
+    // Bands 24 units wide, 50 above the ground, along sample lines of the
+    // chunk: its top and left ones, and the middle ones of the chunks one
+    // in from the grid's edges.
+    struct Band {
+        std::vector<float> positions;
+        std::vector<uint16_t> indices;
+    };
+    Band bands[2];
+    const int x0 = (int)(chunk->coord[0] * TERRAIN_CHUNK_SIZE), y0 = (int)(chunk->coord[1] * TERRAIN_CHUNK_SIZE);
+    auto line = [&] (Band & band, int row, int col, bool eastWest) {
+        const uint16_t base = (uint16_t)(band.positions.size() / 3);
+        for (int i = 0; i <= (int)TERRAIN_CHUNK_SIZE; ++i) {
+            const int x = x0 + (eastWest ? i : col), y = y0 + (eastWest ? row : i);
+            const float px = terrain->mapRect.x0 + (float)x * TERRAIN_XY_DIST, py = terrain->mapRect.y1 - (float)y * TERRAIN_XY_DIST;
+            const float z = H(*terrain, x, y) - 50.0f;
+            for (float side : { -12.0f, 12.0f }) {
+                band.positions.insert(band.positions.end(), { eastWest ? px : px + side, eastWest ? py + side : py, z });
+            }
+            if (i) {
+                const uint16_t v = (uint16_t)(base + 2 * (i - 1));
+                band.indices.insert(band.indices.end(), { v, (uint16_t)(v + 1), (uint16_t)(v + 2), (uint16_t)(v + 2), (uint16_t)(v + 1), (uint16_t)(v + 3) });
+            }
+        }
+    };
+    line(bands[0], 0, 0, true);
+    line(bands[0], 0, 0, false);
+    const uint32_t cx = chunk->coord[0], cy = chunk->coord[1], gx = terrain->chunkDims[0], gy = terrain->chunkDims[1];
+    const bool innerColumn = cx > 0 && cx + 1 < gx, innerRow = cy > 0 && cy + 1 < gy;
+    if ((cy == 1 || cy + 2 == gy) && innerColumn)
+        line(bands[1], (int)TERRAIN_CHUNK_SIZE / 2, 0, true);
+    if ((cx == 1 || cx + 2 == gx) && innerRow)
+        line(bands[1], 0, (int)TERRAIN_CHUNK_SIZE / 2, false);
+    static const uint32_t s_colors[2] = { 0x6000FF00, 0x600F0FFF };
+    HGrGeoset geosets[2];
+    HGrMaterial materials[2];
+    unsigned count = 0;
+    for (unsigned b = 0; b < 2; ++b) {
+        if (bands[b].indices.empty())
+            continue;
+        geosets[count] = GrGeosetCreate((unsigned)bands[b].positions.size() / 3, GR_FVF_POSITION, bands[b].positions.data(), (unsigned)bands[b].indices.size(), bands[b].indices.data(), 0);
+        materials[count] = GrMaterialCreateSolidEx(&s_colors[b], GR_MATERIAL_DISABLE_CULLING, 0);
+        ++count;
+    }
+    chunk->overlay = GrModelCreate(count, geosets, materials, nullptr, nullptr);
+    for (unsigned i = 0; i < count; ++i) {
+        CloseHandle(geosets[i]);
+        CloseHandle(materials[i]);
+    }
 }
 
 void TerrainChunkFree (Chunk * chunk) {
+    CloseHandle(chunk->overlay);
     CloseHandle(chunk->model);
     CloseHandle(chunk->installedGeoset);
     CloseHandle(chunk->pendingGeoset);
     CloseHandle(chunk->installedMaterial);
     CloseHandle(chunk->pendingMaterial);
+    CloseHandle(chunk->texture);
     delete chunk;
 }

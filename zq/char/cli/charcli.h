@@ -1,26 +1,37 @@
-// The character client's codecs that the front-end screens use: the packed
-// appearance word and the character summary's bytes (net/PROTOCOL.md,
-// "Character summaries").
+// The character client's records and codecs: the packed appearance word;
+// the character summary's bytes that the front-end screens read
+// (net/PROTOCOL.md, "Character summaries"); and the records of agents and
+// monster classes that the composite appearance reads: each agent's class
+// flags, colour shift and composite ids, the monster classes' model and
+// skin files.
+//
+// The server's channel that fills them is not here yet: they are set
+// through the setters below. Tables are bounded; a set past a bound is
+// refused with a log line, and a query of an unknown agent or class
+// answers for none (zeros, no ids).
 #pragma once
 
 #include <cstdint>
 
-// Appearance properties and their bits in the packed word.
-constexpr unsigned CHAR_APPEARANCE_FACE = 0; // bits 0-4
-constexpr unsigned CHAR_APPEARANCE_HAIR_COLOR = 1; // bits 5-9
-constexpr unsigned CHAR_APPEARANCE_HAIR_STYLE = 2; // bits 10-14
-constexpr unsigned CHAR_APPEARANCE_PROFESSION = 3; // bits 15-18
-constexpr unsigned CHAR_APPEARANCE_RACE = 4; // bits 19-20
-constexpr unsigned CHAR_APPEARANCE_HEIGHT = 5; // bits 21-24
-constexpr unsigned CHAR_APPEARANCE_SEX = 6; // bit 25
-constexpr unsigned CHAR_APPEARANCE_SKIN_COLOR = 7; // bits 26-30
-constexpr unsigned CHAR_APPEARANCE_PROPERTIES = 8;
+// The packed appearance word's slots and their bits.
+constexpr unsigned CHAR_APPEARANCE_FACE = 0; // bits 15-19
+constexpr unsigned CHAR_APPEARANCE_HAIR_COLOR = 1; // bits 10-14
+constexpr unsigned CHAR_APPEARANCE_HAIR_STYLE = 2; // bits 24-29
+constexpr unsigned CHAR_APPEARANCE_PROFESSION = 3; // bits 20-23
+constexpr unsigned CHAR_APPEARANCE_RACE = 4; // bits 30-31
+constexpr unsigned CHAR_APPEARANCE_HEIGHT = 5; // bits 1-4, signed
+constexpr unsigned CHAR_APPEARANCE_SEX = 6; // bit 0
+constexpr unsigned CHAR_APPEARANCE_SKIN_COLOR = 7; // bits 5-9
+constexpr unsigned CHAR_APPEARANCE_SLOTS = 8;
+constexpr unsigned CHAR_APPEARANCE_PROPERTIES = CHAR_APPEARANCE_SLOTS;
 
-// The property's value (property below CHAR_APPEARANCE_PROPERTIES).
-unsigned CharCliAppearanceUnpack (unsigned property, uint32_t appearance);
-// The value placed in the property's bits (higher bits of the value are
-// dropped); -1 gives the property's mask.
-uint32_t CharCliAppearancePack (unsigned property, int32_t value);
+// The slot's value; the height comes sign-extended (-8..7); 0 for a slot
+// past CHAR_APPEARANCE_SLOTS.
+int32_t CharCliAppearanceUnpack (unsigned slot, uint32_t appearance);
+// The value placed in the slot's bits (higher bits of the value are
+// dropped, so a signed height packs as itself); -1 gives the slot's mask;
+// 0 for a slot past CHAR_APPEARANCE_SLOTS.
+uint32_t CharCliAppearancePack (unsigned slot, int32_t value);
 
 // The summary codec's input and output.
 constexpr unsigned CHAR_SUMMARY_ITEMS_MAX = 5;
@@ -54,3 +65,39 @@ unsigned CharSummaryPack (const CharSummaryData & data, uint8_t out[], unsigned 
 // out of its range, more items than CHAR_SUMMARY_ITEMS_MAX, or bytes left
 // over.
 [[nodiscard]] bool CharSummaryUnpack (CharSummaryData * data, unsigned bytes, const uint8_t in[], bool * outdated);
+// Agents with records, and composite ids per agent.
+constexpr unsigned CHAR_AGENTS_MAX = 1024;
+constexpr unsigned CHAR_COMPOSITE_IDS_MAX = 16;
+constexpr unsigned CHAR_MONSTER_CLASSES = 4096;
+
+// Class flags: the agent has composite ids; its model is the outpost one.
+constexpr uint32_t CHAR_CLASS_FLAG_COMPOSITE = 0x4;
+constexpr uint32_t CHAR_CLASS_FLAG_OUTPOST_MODEL = 0x8000;
+
+struct CharClassData {
+    uint32_t flags;
+};
+
+struct CharMonsterClass {
+    uint32_t modelFileId;
+    uint32_t skinFileId; // 0 none
+};
+
+// Setters; false when the table is full (logged).
+bool CharCliAgentSetClassFlags (unsigned agentId, uint32_t flags);
+bool CharCliAgentSetColorShift (unsigned agentId, uint32_t colorShift);
+bool CharCliAgentSetCompositeIds (unsigned agentId, unsigned count, const uint16_t ids[]);
+void CharCliAgentRemove (unsigned agentId);
+void CharCliAgentRemoveAll ();
+bool CharCliMonsterClassSet (unsigned classId, const CharMonsterClass & record);
+
+// An unknown agent has flags 0.
+CharClassData CharCliAgentGetClassData (unsigned agentId);
+// Byte 0 hue, byte 1 saturation, byte 2 value (signed), byte 3 the scale in
+// percent; 100 << 24 for an unknown agent.
+uint32_t CharCliAgentGetColorShift (unsigned agentId);
+// The agent's next composite id from *cursor (0 at the start): 0 at the
+// end.
+unsigned CharCliCharacterEnumCompositeData (unsigned agentId, unsigned * cursor, uint32_t * compositeId);
+// Zeros for a class past the table or never set.
+CharMonsterClass CharCliMonsterClassGet (unsigned classId);

@@ -31,24 +31,6 @@ CharSummaryData Full () {
     return d;
 }
 
-TEST(CharAppearance, PropertiesKeepTheirBits) {
-    uint32_t word = 0;
-    const unsigned values[CHAR_APPEARANCE_PROPERTIES] = { 31, 17, 9, 10, 2, 15, 1, 30 };
-    for (unsigned p = 0; p < CHAR_APPEARANCE_PROPERTIES; ++p)
-        word |= CharCliAppearancePack(p, (int32_t)values[p]);
-    for (unsigned p = 0; p < CHAR_APPEARANCE_PROPERTIES; ++p)
-        EXPECT_EQ(CharCliAppearanceUnpack(p, word), values[p]) << p;
-    uint32_t masks = 0;
-    for (unsigned p = 0; p < CHAR_APPEARANCE_PROPERTIES; ++p) {
-        EXPECT_EQ(masks & CharCliAppearancePack(p, -1), 0u) << p;
-        masks |= CharCliAppearancePack(p, -1);
-    }
-    EXPECT_EQ(masks, 0x7fffffffu);
-    // A value wider than its property stays inside it.
-    EXPECT_EQ(CharCliAppearancePack(CHAR_APPEARANCE_SEX, 3), CharCliAppearancePack(CHAR_APPEARANCE_SEX, -1));
-    EXPECT_EQ(AssertionOf([] { (void)CharCliAppearanceUnpack(8, 0); }), "property < CHAR_APPEARANCE_PROPERTIES");
-}
-
 TEST(CharSummaryCodec, RoundTrips) {
     CharSummaryData full = Full();
     CharSummaryData plain{};

@@ -1,4 +1,4 @@
-// The packed appearance word and the character summary codec.
+// The character summary codec.
 #include "zq/char/cli/charcli.h"
 
 #include "base/rtl/err.h"
@@ -6,22 +6,6 @@
 #include <cstring>
 
 namespace {
-
-struct AppearanceBits {
-    unsigned shift;
-    unsigned bits;
-};
-
-constexpr AppearanceBits s_appearanceBits[CHAR_APPEARANCE_PROPERTIES] = {
-    { 0, 5 },
-    { 5, 5 },
-    { 10, 5 },
-    { 15, 4 },
-    { 19, 2 },
-    { 21, 4 },
-    { 25, 1 },
-    { 26, 5 },
-};
 
 // Summary versions: 1 lacks the secondary profession and the extra flag.
 constexpr uint8_t SUMMARY_VERSION_OLD = 1;
@@ -120,21 +104,6 @@ bool HasLocation (const uint8_t id[16]) {
 }
 
 } // namespace
-
-unsigned CharCliAppearanceUnpack (unsigned property, uint32_t appearance) {
-    ASSERT(property < CHAR_APPEARANCE_PROPERTIES);
-    const AppearanceBits & b = s_appearanceBits[property];
-    return (appearance >> b.shift) & ((1u << b.bits) - 1);
-}
-
-uint32_t CharCliAppearancePack (unsigned property, int32_t value) {
-    ASSERT(property < CHAR_APPEARANCE_PROPERTIES);
-    const AppearanceBits & b = s_appearanceBits[property];
-    const uint32_t mask = ((1u << b.bits) - 1) << b.shift;
-    if (value == -1)
-        return mask;
-    return ((uint32_t)value << b.shift) & mask;
-}
 
 unsigned CharSummaryPack (const CharSummaryData & data, uint8_t out[], unsigned capacity) {
     if (data.itemCount > CHAR_SUMMARY_ITEMS_MAX)

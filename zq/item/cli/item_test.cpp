@@ -282,3 +282,23 @@ TEST_F(ItemMsg, OverLimitIsAProtocolError) {
 TEST_F(ItemMsg, RandomServerMessagesNeverReachACheck) {
     ServerMutations(94, TestMutationCount(2000));
 }
+
+TEST(ItemData, RecordsAndTheirBound) {
+    ItemCliRemoveAllData();
+    EXPECT_FALSE(ItemCliValidate(10));
+    EXPECT_EQ(ItemCliGetData(10).fileId, 0u);
+    ASSERT_TRUE(ItemCliSetData(10, { 2801, 7, 3, 57400, 0, ITEM_FLAG_COMPOSITE }));
+    EXPECT_TRUE(ItemCliValidate(10));
+    EXPECT_EQ(ItemCliGetData(10).fileId, 2801u);
+    EXPECT_EQ(ItemCliGetData(10).dyeColor, 57400u);
+    ASSERT_TRUE(ItemCliSetData(10, { 5, 1, 0, 0, 0, 0 }));
+    EXPECT_EQ(ItemCliGetData(10).fileId, 5u);
+    EXPECT_FALSE(ItemCliSetData(0, { 5, 1, 0, 0, 0, 0 }));
+    for (unsigned id = 11; id < 10 + ITEM_DATA_MAX; ++id)
+        ASSERT_TRUE(ItemCliSetData(id, { id, 1, 0, 0, 0, 0 })) << id;
+    EXPECT_FALSE(ItemCliSetData(10 + ITEM_DATA_MAX, { 1, 1, 0, 0, 0, 0 }));
+    ItemCliRemoveData(10);
+    EXPECT_FALSE(ItemCliValidate(10));
+    EXPECT_TRUE(ItemCliSetData(10 + ITEM_DATA_MAX, { 1, 1, 0, 0, 0, 0 }));
+    ItemCliRemoveAllData();
+}

@@ -137,3 +137,28 @@ unsigned ItemCliOnMsg16e (void * owner, MsgConn * conn, const void * record, uns
 unsigned ItemCliOnMsg16f (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 unsigned ItemCliOnMsg170 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 unsigned ItemCliOnMsg171 (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+
+// Item data records: the first 16 bytes of an item's data, as the
+// composite appearance reads them. Until the item state is here they are
+// set through ItemCliSetData; at most ITEM_DATA_MAX items are held (a set
+// past that is refused, logged).
+constexpr unsigned ITEM_DATA_MAX = 4096;
+constexpr uint32_t ITEM_FLAG_COMPOSITE = 0x4; // the file id is a composite id
+constexpr uint32_t ITEM_FLAG_NOT_AVAILABLE = 0x8;
+constexpr uint32_t ITEM_FLAG_ALT_DYE = 0x20000000;
+struct ItemData {
+    uint32_t fileId;
+    uint8_t type;
+    uint8_t dyeByte;
+    uint16_t dyeColor;
+    uint32_t word;
+    uint32_t flags;
+};
+static_assert(sizeof(ItemData) == 16);
+bool ItemCliSetData (unsigned itemId, const ItemData & data);
+void ItemCliRemoveData (unsigned itemId);
+void ItemCliRemoveAllData ();
+// Whether the item is known.
+bool ItemCliValidate (unsigned itemId);
+// The item's record; all zeros for an unknown item.
+const ItemData & ItemCliGetData (unsigned itemId);

@@ -1,7 +1,5 @@
-// What the mission client calls of modules beside it: the environment's
-// fades and switches, declared here as the environment will define them
-// until it has a header of its own (the program links a stand-in); and the
-// modules that have headers, through them.
+// What the mission client calls of modules beside it, through their
+// headers (the environment's fades and switches are the map's).
 #pragma once
 
 #include "zq/agentview/av.h"
@@ -21,7 +19,3 @@
 #include "base/rtl/array.h"
 
 #include <cstdint>
-
-void EnvFade (unsigned tag, unsigned target, float seconds);
-void EnvSwitchOn (unsigned mode);
-void EnvSwitchOff ();

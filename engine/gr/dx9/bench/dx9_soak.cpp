@@ -7,10 +7,13 @@
 // process's private bytes every 20 s and a summary; exits 1 on a failure
 // it sees. Not run by ctest: tools/soak.sh runs it.
 //
-//   ZQ_BUILD=build bash -c 'source tools/wineenv.sh; wine build/bin/dx9_soak.exe [seconds [loss period s [sockets]]]'
+//   ZQ_BUILD=build bash -c 'source tools/wineenv.sh; wine build/bin/dx9_soak.exe [seconds [loss period s [sockets [captures]]]]'
+//   ... dx9_soak.exe seconds raw
 //
-// A loss period of 0 loses no device, sockets 0 opens none: the figures
-// of each part alone.
+// A loss period of 0 loses no device, sockets 0 opens none, captures 0
+// takes none: the figures of each part alone. "raw" clears and presents a
+// device of the platform's own with no back end at all, the baseline of
+// what the platform's driver itself holds over time.
 #include "base/os/win32/exe/exeaddr.h"
 #include "base/os/win32/exe/exesocket.h"
 #include "engine/gr/dx9/dx9local.h"
@@ -26,6 +29,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -156,12 +160,74 @@ void Connect (unsigned short port) {
         s_connecting = false;
 }
 
+// Clear and present on a bare device for the given time, printing the
+// same figures: what the driver alone does to the process's memory.
+int RunRaw (unsigned seconds) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Dx9SoakRaw";
+    RegisterClassW(&wc);
+    HWND wnd = CreateWindowW(wc.lpszClassName, L"raw", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr, wc.hInstance, nullptr);
+    using FCreate = IDirect3D9 *(WINAPI *)(UINT);
+    HMODULE module = LoadLibraryW(L"d3d9.dll");
+    const FCreate create = module ? reinterpret_cast<FCreate>(reinterpret_cast<void *>(GetProcAddress(module, "Direct3DCreate9"))) : nullptr;
+    IDirect3D9 * d3d = create ? create(D3D_SDK_VERSION) : nullptr;
+    if (!wnd || !d3d) {
+        printf("no window or no Direct3D\n");
+        return 1;
+    }
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_UNKNOWN;
+    pp.hDeviceWindow = wnd;
+    IDirect3DDevice9 * device = nullptr;
+    const HRESULT hr = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, wnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
+    if (FAILED(hr)) {
+        printf("CreateDevice failed: 0x%08lx\n", (unsigned long)hr);
+        d3d->Release();
+        return 1;
+    }
+    const DWORD start = GetTickCount();
+    DWORD nextReport = 0;
+    unsigned frames = 0;
+    size_t first = 0;
+    for (;;) {
+        const DWORD now = GetTickCount() - start;
+        if (now >= seconds * 1000)
+            break;
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | (frames * 2654435761u >> 8), 1.0f, 0);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        ++frames;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        if (now >= nextReport) {
+            nextReport += REPORT_PERIOD_MS;
+            const size_t bytes = PrivateBytes();
+            first = first ? first : bytes;
+            printf("%4u s: %u frames, private %u KB, working set %u KB\n", (unsigned)(now / 1000), frames, (unsigned)(bytes >> 10), (unsigned)(WorkingSetBytes() >> 10));
+            fflush(stdout);
+        }
+        Sleep(15);
+    }
+    printf("summary: %u frames, private at the first report %u KB, at the end %u KB\n", frames, (unsigned)(first >> 10), (unsigned)(PrivateBytes() >> 10));
+    device->Release();
+    d3d->Release();
+    DestroyWindow(wnd);
+    return 0;
+}
+
 } // namespace
 
 int main (int argc, char ** argv) {
     const unsigned seconds = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 10) : 600;
     const unsigned lossPeriodMs = (argc > 2 ? (unsigned)strtoul(argv[2], nullptr, 10) : 20) * 1000;
+    if (argc > 2 && !strcmp(argv[2], "raw"))
+        return RunRaw(seconds);
     const bool sockets = argc > 3 ? strtoul(argv[3], nullptr, 10) != 0 : true;
+    const bool takeCaptures = argc > 4 ? strtoul(argv[4], nullptr, 10) != 0 : true;
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     Server server;
@@ -214,7 +280,7 @@ int main (int argc, char ** argv) {
         }
         DdiCmdClear clear{ { sizeof(DdiCmdClear), DDI_CMD_CLEAR }, 3, 0xFF000000u | (frames * 2654435761u >> 8) };
         Send(clear);
-        if (frames % 300 == 0) {
+        if (takeCaptures && frames % 300 == 0) {
             DdiCmdCapture capture{ { sizeof(DdiCmdCapture), DDI_CMD_CAPTURE }, Capture, GR_FORMAT_ARGB8888, 0, 0, nullptr };
             ++captures;
             if (IDxCmdCapture(context, capture) != DDI_OK)

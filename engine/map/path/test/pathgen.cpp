@@ -275,3 +275,63 @@ float PathGenShortest (const PathGenGrid & grid, MathVec2 a, MathVec2 b) {
         }
     }
 }
+
+void PathGenOpenCorners (PathGenGrid * grid) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int r = 0; r + 1 < (int)grid->rows; ++r) {
+            for (int c = 0; c + 1 < (int)grid->columns; ++c) {
+                const bool a = grid->IsFree(c, r), b = grid->IsFree(c + 1, r), d = grid->IsFree(c, r + 1), e = grid->IsFree(c + 1, r + 1);
+                if ((a && e && !b && !d) || (b && d && !a && !e)) {
+                    grid->free[(size_t)r * grid->columns + c] = 1;
+                    grid->free[(size_t)r * grid->columns + c + 1] = 1;
+                    changed = true;
+                }
+            }
+        }
+    }
+}
+
+void PathGenOutline (const PathGenGrid & grid, uint32_t seed, std::vector<PathBuildSegment> * segments) {
+    const double s = grid.cell;
+    const size_t first = segments->size();
+    auto add = [&] (double x0, double y0, double x1, double y1) {
+        // The upper end first: greater y, then greater x.
+        if (y0 > y1 || (y0 == y1 && x0 > x1)) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        segments->push_back({ x1, y1, x0, y0, x0 - x1, y0 - y1, 0, -1 });
+    };
+    // Horizontal sides: along each line between rows, runs of sides with a
+    // free cell on one side only (the side it is on changing ends a run).
+    for (int r = 0; r <= (int)grid.rows; ++r) {
+        int start = -1;
+        int kind = 0;
+        for (int c = 0; c <= (int)grid.columns; ++c) {
+            const int k = c < (int)grid.columns ? (grid.IsFree(c, r - 1) != grid.IsFree(c, r) ? (grid.IsFree(c, r) ? 1 : 2) : 0) : 0;
+            if (k != kind) {
+                if (kind)
+                    add(grid.origin.x + start * s, grid.origin.y + r * s, grid.origin.x + c * s, grid.origin.y + r * s);
+                start = c;
+                kind = k;
+            }
+        }
+    }
+    for (int c = 0; c <= (int)grid.columns; ++c) {
+        int start = -1;
+        int kind = 0;
+        for (int r = 0; r <= (int)grid.rows; ++r) {
+            const int k = r < (int)grid.rows ? (grid.IsFree(c - 1, r) != grid.IsFree(c, r) ? (grid.IsFree(c, r) ? 1 : 2) : 0) : 0;
+            if (k != kind) {
+                if (kind)
+                    add(grid.origin.x + c * s, grid.origin.y + start * s, grid.origin.x + c * s, grid.origin.y + r * s);
+                start = r;
+                kind = k;
+            }
+        }
+    }
+    std::mt19937 random(seed);
+    for (size_t i = segments->size(); i > first + 1; --i)
+        std::swap((*segments)[i - 1], (*segments)[first + random() % (i - first)]);
+}

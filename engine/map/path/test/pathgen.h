@@ -2,6 +2,7 @@
 // cells, and bloated Path chunks written from path maps.
 #pragma once
 
+#include "engine/map/path/pathbuild.h"
 #include "engine/map/path/pathlocal.h"
 
 #include <vector>
@@ -48,3 +49,11 @@ void PathGenWrite (const PathGenChunk & chunk, TArray<uint8_t> * out);
 bool PathGenSegmentFree (const PathGenGrid & grid, MathVec2 a, MathVec2 b, float slack);
 // The length of the shortest route from a to b through the free cells.
 float PathGenShortest (const PathGenGrid & grid, MathVec2 a, MathVec2 b);
+
+// Frees cells where two free cells touch only at a corner (the path maps
+// have no passage there; a grid walker might pass).
+void PathGenOpenCorners (PathGenGrid * grid);
+// The outline of the free cells as path map 0's segments, in an order
+// shuffled from the seed: every cell side between a free cell and a
+// blocked one or the grid's edge, runs along one line merged.
+void PathGenOutline (const PathGenGrid & grid, uint32_t seed, std::vector<PathBuildSegment> * segments);

@@ -11,3 +11,19 @@ struct PathMapDouble {
 };
 
 PathMapDouble & PathMapDoubleGet ();
+
+#include "engine/map/props/props.h"
+#include "engine/map/zones/zones.h"
+
+#include <vector>
+
+// The props' and zones' answers for the bloat (their modules are not built
+// yet): what the test sets is handed to any non-null props or zones.
+struct PathSourcesDouble {
+    std::vector<CollisionPathVertex> propPoints;
+    std::vector<CollisionPathPoint> propPortalPoints;
+    std::vector<uint16_t> groupTable;
+    std::vector<ZonePlacement> placements;
+};
+
+PathSourcesDouble & PathSourcesDoubleGet ();

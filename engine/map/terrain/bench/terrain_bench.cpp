@@ -125,6 +125,8 @@ int main (int argc, char ** argv) {
         const double importMs = Now() - t0;
         if (!terrain)
             return 1;
+        // Texture quality 0: every chunk stays far and is triangulated.
+        terrain->textureQuality = 0;
         TerrainSetViewRange(terrain, 12 * TERRAIN_CHUNK_DIMS);
         TerrainSetBudget(terrain, 2);
         const MathVec3 camera = { (float)w * 48, (float)w * 48, -1000.0f };

@@ -1,0 +1,209 @@
+// The map's sky, cloud layer, water and fireworks on the real graphics core
+// and its Direct3D 9 back end, under Xvfb: a dusk scene drawn and read
+// back from the screen.
+#include "engine/map/environment/env.h"
+#include "engine/map/mapwater.h"
+
+#include "engine/gr/grdev.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
+
+#include "base/rtl/handle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t WIDTH = 256;
+constexpr uint32_t HEIGHT = 192;
+const MathRect RECT = { -6144, -6144, 6144, 6144 };
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::wstring Widen (const std::string & s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+std::string TestDir () {
+    const char * dir = getenv("ZQ_TEST_DIR");
+    return dir ? dir : ".";
+}
+
+// Writes an ARGB image the loaders read back.
+std::wstring WriteImage (const char name[], unsigned w, unsigned h, uint32_t (*texel)(unsigned x, unsigned y)) {
+    std::vector<uint32_t> pixels(w * h);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            pixels[y * w + x] = texel(x, y);
+    void * level = pixels.data();
+    const std::wstring path = Widen(TestDir() + "/" + name);
+    EXPECT_TRUE(GrImageSaveFile(path.c_str(), &level, nullptr, GR_FORMAT_ARGB8888, { w, h }, 1));
+    return path;
+}
+
+// Dusk: deep blue overhead (v 0) to orange at the horizon (v 1).
+uint32_t Ramp (unsigned, unsigned y) {
+    const float v = (float)y / 63.0f;
+    auto mix = [v] (int top, int low) { return (uint32_t)(top + (low - top) * v); };
+    return 0xFF000000u | mix(0x10, 0xF0) << 16 | mix(0x20, 0x80) << 8 | mix(0x60, 0x30);
+}
+
+// A soft white disc.
+uint32_t Disc (unsigned x, unsigned y) {
+    const float dx = ((float)x - 15.5f) / 16.0f, dy = ((float)y - 15.5f) / 16.0f;
+    const float a = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+    return (uint32_t)(a * 255.0f) << 24 | 0x00FFFFFF;
+}
+
+// Streaks of white cloud.
+uint32_t Cloud (unsigned x, unsigned y) {
+    const float a = 0.5f + 0.5f * std::sin((float)x * 0.4f) * std::sin((float)y * 0.3f);
+    return (uint32_t)(a * 200.0f) << 24 | 0x00FFFFFF;
+}
+
+void Save (const std::vector<uint32_t> & pixels, const char name[]) {
+    void * level = const_cast<uint32_t *>(pixels.data());
+    (void)GrImageSaveFile(Widen(TestDir() + "/" + name).c_str(), &level, nullptr, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, 1);
+}
+
+Rgb Mean (const std::vector<uint32_t> & pixels, uint32_t y0, uint32_t y1) {
+    long r = 0, g = 0, b = 0, n = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = 0; x < WIDTH; ++x) {
+            const uint32_t p = pixels[y * WIDTH + x];
+            r += p >> 16 & 0xff;
+            g += p >> 8 & 0xff;
+            b += p & 0xff;
+            ++n;
+        }
+    }
+    return { (int)(r / n), (int)(g / n), (int)(b / n) };
+}
+
+class MapOnDevice : public testing::Test {
+protected:
+    static HGrDevice s_device;
+
+    static void SetUpTestSuite () {
+        s_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        if (!s_device)
+            return;
+        GrDeviceSetDefault(s_device);
+        GrDeviceSetTitle(s_device, L"map");
+        GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, WIDTH);
+        GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, HEIGHT);
+        GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
+        (void)GrDeviceValidate(s_device);
+    }
+    static void TearDownTestSuite () {
+        GrDeviceSetDefault(nullptr);
+        HandleCloseSafe(s_device);
+        s_device = nullptr;
+    }
+
+    Environment * m_env = nullptr;
+    Water * m_water = nullptr;
+    const MathVec3 m_eye = { 0, 0, -300 };
+    const MathVec3 m_target = { -1000, 0, -400 };
+
+    void SetUp () override {
+        if (!s_device)
+            GTEST_SKIP() << "no Direct3D 9 device";
+        m_env = EnvCreate(RECT);
+        EnvComponents & g = m_env->global.settings.comp;
+        g.sky.ramp = IEnvNameAcquire(WriteImage("ramp.tga", 4, 64, Ramp).c_str());
+        g.sky.sun = IEnvNameAcquire(WriteImage("sun.tga", 32, 32, Disc).c_str());
+        g.sky.sunSize = 0.1f;
+        g.sunAngle = 0.3f;
+        g.clouds.texture = IEnvNameAcquire(WriteImage("cloud.tga", 32, 32, Cloud).c_str());
+        g.clouds.opacity = 0.8f;
+        g.fog = { { 0x30, 0x50, 0x90 }, 20000.0f, 60000.0f, -1000.0f, -1000.0f };
+        m_water = MapWaterCreate();
+    }
+    void TearDown () override {
+        EnvDestroy(m_env);
+        MapWaterDestroy(m_water);
+    }
+
+    // One frame of the environment and the water from the eye; the screen
+    // read back.
+    std::vector<uint32_t> Frame (float seconds) {
+        const MathVec3 d = MathSub3(m_target, m_eye);
+        const float len = std::sqrt(MathDot3(d, d));
+        EnvUpdate(m_env, m_water, seconds, m_target, MathScale3(d, 1.0f / len));
+        TArray<HGrModel> models;
+        EnvRender(m_env, m_eye, &models);
+        MapWaterAddModels(m_water, &models);
+        (void)GrDeviceValidate(s_device);
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 80000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, m_eye, m_target, { 0, 0, -1 });
+        GrModelBindTransforms(models.Count(), models.Ptr());
+        const uint32_t black = 0xFF000000;
+        GrDeviceClear(s_device, 3, &black);
+        GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
+        std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+        GrDeviceEndFrame(s_device);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        return pixels;
+    }
+};
+
+HGrDevice MapOnDevice::s_device = nullptr;
+
+} // namespace
+
+TEST_F(MapOnDevice, ADuskSkyOverWater) {
+    Frame(0.05f);
+    std::vector<uint32_t> pixels = Frame(0.05f);
+    Save(pixels, "dusk.tga");
+    // The ramp: bluer upwards, orange at the horizon.
+    const Rgb top = Mean(pixels, 0, HEIGHT / 8);
+    const Rgb horizon = Mean(pixels, HEIGHT * 3 / 8, HEIGHT / 2);
+    EXPECT_GT(top.b, horizon.b) << top.r << " " << top.g << " " << top.b;
+    EXPECT_GT(horizon.r, horizon.b) << horizon.r << " " << horizon.g << " " << horizon.b;
+    EXPECT_GT(horizon.r, top.r);
+    // The sun stands low over the horizon ahead, brighter than the sky
+    // around it.
+    unsigned bright = 0;
+    for (uint32_t y = HEIGHT / 8; y < HEIGHT / 2; ++y)
+        for (uint32_t x = WIDTH / 4; x < WIDTH * 3 / 4; ++x)
+            bright += (pixels[y * WIDTH + x] & 0xff) > 0xC0;
+    EXPECT_GT(bright, 20u);
+    // The water fills the lower part of the picture in its own colour.
+    EXPECT_TRUE(m_water->model);
+    EXPECT_LE(m_water->technique, 1u);
+    const Rgb water = Mean(pixels, HEIGHT * 3 / 4, HEIGHT);
+    EXPECT_GT(water.b, water.r);
+}
+
+TEST_F(MapOnDevice, FireworksLightUpTheNight) {
+    const std::vector<uint32_t> before = Frame(0.05f);
+    const std::wstring star = WriteImage("star.tga", 32, 32, Disc);
+    const wchar_t * textures[4] = { star.c_str(), star.c_str(), star.c_str(), star.c_str() };
+    EnvFireworksStart(m_env, textures, nullptr, nullptr, 0);
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < 40; ++i)
+        pixels = Frame(1.0f / 30);
+    Save(pixels, "fireworks.tga");
+    ASSERT_TRUE(m_env->fireworks);
+    unsigned changed = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        changed += pixels[i] != before[i];
+    EXPECT_GT(changed, WIDTH * HEIGHT / 50);
+    EnvFireworksStop(m_env);
+}

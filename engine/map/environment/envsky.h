@@ -1,0 +1,101 @@
+// The sky of a map: a dome textured with a colour ramp under a scrolling
+// cloud texture, and a sun sprite. The dome shows the sky components of
+// at most two environments at once, cross-faded by the weights the
+// environment's blending hands it.
+//
+// The dome is drawn with layer materials on every device; the
+// programmable path (a second, smaller dome for the second cloud texture,
+// haze towards the fog colour) is not built here.
+#pragma once
+
+#include "engine/gr/gr.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+
+#include <cstdint>
+
+struct Environment;
+struct EnvComponents;
+struct EnvSky;
+
+// One entry of the sky's or the cloud layers' weight list.
+struct EnvLayerWeight {
+    // ENV_INDEX_GLOBAL for the global environment.
+    int32_t index;
+    float weight;
+};
+constexpr unsigned ENV_LAYER_WEIGHT_GROWTH = 32;
+// The most environments drawn at once.
+constexpr unsigned ENV_LAYERS_MAX = 2;
+// A layer count that matches no list: rebuild at the next update.
+constexpr unsigned ENV_LAYERS_INVALID = 0xFFFFFFFF;
+
+constexpr unsigned ENV_SKY_RINGS = 11;
+constexpr unsigned ENV_SKY_RING_VERTICES = 24;
+constexpr unsigned ENV_SKY_VERTICES = ENV_SKY_RINGS * ENV_SKY_RING_VERTICES;
+constexpr unsigned ENV_SKY_INDICES = (ENV_SKY_RINGS - 1) * (ENV_SKY_RING_VERTICES - 1) * 6;
+constexpr uint32_t ENV_SKY_FVF = 0x109;
+// The sun's half size per unit of sun size.
+constexpr float ENV_SUN_SCALE = 25000.0f;
+
+struct EnvRamp {
+    // Its own copy.
+    wchar_t * name;
+    HGrTexture texture;
+};
+
+// The drawn layers are a pair of environment indexes, not a packed word:
+// any two environments give a signature of their own.
+struct EnvSkyDome {
+    int32_t layers[ENV_LAYERS_MAX] = {};
+    unsigned layerCount = ENV_LAYERS_INVALID;
+    Environment * env = nullptr;
+    float builtRadius = 0.0f;
+    float radius = 0.0f;
+    uint32_t built = 0;
+    HGrModel dome = nullptr;
+    HGrTexture fallback = nullptr;
+    TArray<EnvRamp> ramps;
+    // Angles.
+    float scroll[2] = { 0.0f, 1.5707964f };
+    TArray<EnvLayerWeight> weights{ ENV_LAYER_WEIGHT_GROWTH };
+    HGrModel sun = nullptr;
+    // The colour the dome was given to fade two layers, 0 when one.
+    uint32_t blendColor = 0;
+};
+
+void EnvSkyInit (EnvSkyDome * sky, Environment * env, float radius);
+void EnvSkyDestroy (EnvSkyDome * sky);
+// Builds on the first call; rebuilds the sun when the sun changed from the
+// environment's previous current values and the materials when the drawn
+// pair changed.
+void EnvSkyUpdate (EnvSkyDome * sky, float seconds, Environment * env, const EnvComponents & current);
+void EnvSkyRender (EnvSkyDome * sky, const EnvSky & current, TArray<HGrModel> * renderList);
+void EnvSkyAddWeight (EnvSkyDome * sky, int32_t index, float weight);
+void EnvSkyNormalize (EnvSkyDome * sky, float total);
+void EnvSkyInvalidate (EnvSkyDome * sky);
+// Adds a ramp texture to the cache (null or known names do nothing); one
+// that does not load is the fallback texture.
+void EnvSkyLoadRamp (EnvSkyDome * sky, const wchar_t name[]);
+
+// Inside the environment.
+
+// The weight lists of the sky and the cloud layers.
+void IEnvWeightsAdd (TArray<EnvLayerWeight> * list, int32_t index, float weight);
+void IEnvWeightsNormalize (TArray<EnvLayerWeight> * list, float total);
+// Sorted by weight, largest first; past two entries, the first two scaled
+// to sum 1.
+void IEnvWeightsKeepTwo (TArray<EnvLayerWeight> * list);
+
+struct EnvSkyVertex {
+    MathVec3 position;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(EnvSkyVertex) == 24);
+// The dome's rings (radius r) and triangles.
+void IEnvSkyDome (float radius, EnvSkyVertex vertices[ENV_SKY_VERTICES], uint16_t indices[ENV_SKY_INDICES]);
+// The sun's quad of half sizes w and h at direction d on a sphere of the
+// radius.
+void IEnvSkySunQuad (float radius, float w, float h, const MathVec3 & d, EnvSkyVertex vertices[4]);

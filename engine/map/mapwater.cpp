@@ -1,0 +1,438 @@
+#include "engine/map/mapwater.h"
+
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmatrix.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grstage.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+
+namespace {
+
+constexpr float TWO_PI = 6.2831855f;
+constexpr unsigned METRIC_CAPS = 19;
+constexpr unsigned METRIC_VIDEO_MEMORY = 25;
+constexpr uint32_t NOISE_SOLID = 0xff808080;
+constexpr uint32_t PATTERN_SOLID = 0xff000000;
+constexpr uint32_t COLOR_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION;
+constexpr uint32_t MODEL_LAYER = 7;
+constexpr uint32_t MATERIAL_FLAGS = 0xC0;
+// Drawn with the sky dome.
+constexpr unsigned SORT_ORDER = 3;
+// Technique 1's stages: the reflection under a noise layer, tinted by the
+// water colour.
+constexpr uint32_t REFLECT_OPS[3] = { 0, 4, 7 };
+constexpr int32_t REFLECT_TRANSFORMS[3] = { 1, 2, -1 };
+constexpr uint32_t REFLECT_FLAGS[3] = { GR_TEXFLAG_TRANSFORM, GR_TEXFLAG_TRANSFORM, 0 };
+constexpr unsigned TEX_PATTERN = 0;
+constexpr unsigned TEX_REFLECTION = 1;
+constexpr unsigned TEX_NOISE = 2;
+
+// What each technique keeps of the reflection target, the colour texture
+// and the noise layers.
+struct Keeps {
+    bool reflection, colour, noise;
+};
+constexpr Keeps KEEPS[MAP_WATER_TECHNIQUES] = {
+    { false, false, false },
+    { true, true, true },
+    { true, true, false },
+    { true, false, false },
+    { true, false, false },
+};
+
+void Close (HGrTexture * texture) {
+    HandleCloseSafe(*texture);
+    *texture = nullptr;
+}
+
+void SetName (wchar_t dst[MAP_WATER_NAME_CHARS], const wchar_t name[]) {
+    dst[0] = 0;
+    if (!name)
+        return;
+    if (StrLen(name) >= MAP_WATER_NAME_CHARS) {
+        LogMsg(2, "Water texture name too long: %.64S", name);
+        return;
+    }
+    StrCopy(dst, name, MAP_WATER_NAME_CHARS);
+}
+
+void ReleaseMaterials (Water * water) {
+    for (HGrMaterial & m : water->materials) {
+        HandleCloseSafe(m);
+        m = nullptr;
+    }
+}
+
+void ReleaseTextures (Water * water) {
+    Close(&water->colourTexture);
+    for (HGrTexture & t : water->noiseTextures)
+        Close(&t);
+    Close(&water->patternTexture);
+    Close(&water->reflectionTarget);
+    water->reflectionWidth = water->reflectionHeight = 0;
+}
+
+// Drops the model, materials and textures: the next update builds again.
+void Drop (Water * water) {
+    HandleCloseSafe(water->model);
+    water->model = nullptr;
+    ReleaseMaterials(water);
+    ReleaseTextures(water);
+    water->technique = MAP_WATER_NONE;
+}
+
+unsigned Pow2Below (unsigned value) {
+    return 1u << MathHighBitPos(value);
+}
+
+HGrTexture FileOrSolid (const wchar_t name[], uint32_t solid) {
+    return name[0] ? GrTextureCreateFromFile(name, 0) : GrTextureCreateSolid(&solid);
+}
+
+// Remakes the reflection target when the back buffer's size class
+// changed; true when it was remade.
+bool MakeReflectionTarget (Water * water) {
+    HGrDevice device = nullptr;
+    if (water->reflectQuality == MAP_WATER_QUALITY_HIGH && GrDeviceGetMetric(device, METRIC_VIDEO_MEMORY) < MAP_WATER_HIGH_MEMORY)
+        water->reflectQuality = MAP_WATER_QUALITY_LOW;
+    unsigned w, h;
+    IMapWaterReflectionSize(water->reflectQuality, GrDeviceGetMetric(device, GR_METRIC_WIDTH), GrDeviceGetMetric(device, GR_METRIC_HEIGHT), &w, &h);
+    if (w == water->reflectionWidth && h == water->reflectionHeight && (water->reflectionTarget || !w))
+        return false;
+    Close(&water->reflectionTarget);
+    water->reflectionWidth = w;
+    water->reflectionHeight = h;
+    if (!w)
+        return true;
+    water->reflectionTarget = GrTextureCreateRenderTarget({ w, h }, false);
+    if (water->reflectionTarget)
+        GrDevicePreloadTextures(device, 1, &water->reflectionTarget);
+    return true;
+}
+
+HGrMaterial PatternMaterial (const Water * water) {
+    const uint32_t op = 0;
+    const uint32_t flags = GR_TEXFLAG_TRANSFORM;
+    const int32_t transform = TEX_PATTERN;
+    return GrMaterialCreate(1, &water->patternTexture, &op, &flags, nullptr, &transform, MATERIAL_FLAGS, SORT_ORDER);
+}
+
+HGrMaterial ReflectMaterial (const Water * water, unsigned layer) {
+    const HGrTexture textures[3] = { water->reflectionTarget, water->noiseTextures[layer], water->colourTexture };
+    return GrMaterialCreate(3, textures, REFLECT_OPS, REFLECT_FLAGS, nullptr, REFLECT_TRANSFORMS, MATERIAL_FLAGS, SORT_ORDER);
+}
+
+// Technique 1's materials: the first validated on the device, then the
+// rest. False (nothing kept) when the device refuses it.
+bool BuildReflectMaterials (Water * water) {
+    if (!water->reflectionTarget)
+        return false;
+    HGrMaterial first = ReflectMaterial(water, 0);
+    if (!first || !GrDeviceValidateMaterial(nullptr, first)) {
+        HandleCloseSafe(first);
+        return false;
+    }
+    water->materials[0] = first;
+    for (unsigned i = 1; i < MAP_WATER_LAYERS; ++i)
+        water->materials[i] = ReflectMaterial(water, i);
+    return true;
+}
+
+void MakeModel (Water * water) {
+    WaterVertex vertices[MAP_WATER_VERTICES];
+    uint16_t indices[MAP_WATER_INDICES];
+    IMapWaterDisc(water->radius, vertices, indices);
+    HGrGeoset geoset = GrGeosetCreate(MAP_WATER_VERTICES, GR_FVF_POSITION | GR_FVF_NORMAL, vertices, MAP_WATER_INDICES, indices, 0);
+    if (!geoset || !water->materials[0]) {
+        HandleCloseSafe(geoset);
+        return;
+    }
+    water->model = GrModelCreate(1, &geoset, &water->materials[water->technique == 1 ? water->layer : 0], nullptr, nullptr);
+    HandleClose(geoset);
+    if (water->model)
+        GrModelSetLayer(water->model, MODEL_LAYER);
+}
+
+void Build (Water * water, const WaterSettings & s) {
+    const unsigned wanted = IMapWaterWanted(s);
+    // A wanted technique the device refused stays refused: only one that
+    // may still be tried, or a new radius, asks for a rebuild.
+    if ((wanted != water->technique && water->techniqueAllowed[wanted]) || water->radius != s.radius) {
+        Drop(water);
+        water->radius = s.radius;
+    }
+    if (water->model) {
+        if (KEEPS[water->technique].reflection && MakeReflectionTarget(water)) {
+            HandleCloseSafe(water->model);
+            water->model = nullptr;
+            ReleaseMaterials(water);
+            if (!BuildReflectMaterials(water)) {
+                // The new target is refused or missing: build anew.
+                Drop(water);
+                return;
+            }
+            MakeModel(water);
+        }
+        return;
+    }
+
+    water->colourTexture = GrTextureCreateSolidEx(&water->colour, COLOR_TEXTURE_FLAGS);
+    for (unsigned i = 0; i < MAP_WATER_LAYERS; ++i)
+        water->noiseTextures[i] = FileOrSolid(water->noiseNames[i], NOISE_SOLID);
+    water->patternTexture = FileOrSolid(water->patternName, PATTERN_SOLID);
+    (void)MakeReflectionTarget(water);
+
+    const uint32_t caps = GrDeviceGetMetric(nullptr, METRIC_CAPS);
+    if (!(caps & MAP_WATER_CAP_REFLECT))
+        for (unsigned t = 1; t < MAP_WATER_TECHNIQUES; ++t)
+            water->techniqueAllowed[t] = 0;
+    if (!(caps & MAP_WATER_CAP_FRESNEL_A) || !(caps & MAP_WATER_CAP_FRESNEL_B))
+        water->techniqueAllowed[3] = water->techniqueAllowed[4] = 0;
+
+    // The shader techniques have no programs here: refused like a material
+    // the device does not validate.
+    for (unsigned t = 4; t >= 2; --t)
+        if (wanted >= t)
+            water->techniqueAllowed[t] = 0;
+    water->technique = 0;
+    if (water->techniqueAllowed[1] && water->reflectionTarget) {
+        if (BuildReflectMaterials(water))
+            water->technique = 1;
+        else
+            water->techniqueAllowed[1] = 0;
+    }
+    if (water->technique == 0)
+        water->materials[0] = PatternMaterial(water);
+
+    const Keeps & k = KEEPS[water->technique];
+    if (!k.reflection)
+        Close(&water->reflectionTarget);
+    if (!k.colour)
+        Close(&water->colourTexture);
+    if (!k.noise)
+        for (HGrTexture & t : water->noiseTextures)
+            Close(&t);
+    MakeModel(water);
+}
+
+void UpdateModel (Water * water, float dt, const WaterSettings & s) {
+    water->enabled = s.color[3] != 0 || s.modelColor[3] != 0;
+    if (!water->model || !water->enabled)
+        return;
+    uint32_t modelColor;
+    std::memcpy(&modelColor, s.modelColor, 4);
+    GrModelSetColor(water->model, &modelColor);
+
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, { 0.0f, 0.0f, water->level });
+    GrModelSetTransform(water->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    if (water->technique == 0) {
+        water->patternOffset.x += s.patternScroll * dt * 0.01f * s.directionX;
+        water->patternOffset.y += s.patternScroll * dt * 0.01f * s.directionY;
+        const float scale = s.patternScale * 0.00025f;
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformScaleTranslate(GR_TRANSFORM_TEXTURE, { scale, scale, 1.0f }, { water->patternOffset.x, water->patternOffset.y, 0.0f });
+        GrModelSetTextureTransform(water->model, TEX_PATTERN);
+    } else {
+        // The reflection target spans the screen: clip space onto texture
+        // space after the division by w.
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMapRect(GR_TRANSFORM_TEXTURE, { -1.0f, -1.0f, 1.0f, 1.0f }, { 0.0f, 1.0f, 1.0f, 0.0f }, { 0.0f, 0.0f }, { 1.0f, 1.0f }, true);
+        GrModelSetTextureTransform(water->model, TEX_REFLECTION);
+        const float scale = s.noiseScale * 0.001f;
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformScale3(GR_TRANSFORM_TEXTURE, { scale, scale, 1.0f });
+        GrModelSetTextureTransform(water->model, TEX_NOISE);
+    }
+    GrTransformPop(GR_TRANSFORM_TEXTURE);
+
+    if (KEEPS[water->technique].colour && water->colourTexture) {
+        const uint8_t alpha = s.color[3] == 0 ? 1 : s.color[3] == 255 ? 254
+                                                                      : s.color[3];
+        const uint32_t colour = (uint32_t)s.color[0] | (uint32_t)s.color[1] << 8 | (uint32_t)s.color[2] << 16 | (uint32_t)alpha << 24;
+        if (colour != water->colour) {
+            water->colour = colour;
+            Close(&water->colourTexture);
+            water->colourTexture = GrTextureCreateSolidEx(&water->colour, COLOR_TEXTURE_FLAGS);
+            // The stages hold the old texture: the materials follow.
+            for (unsigned i = 0; i < MAP_WATER_LAYERS; ++i) {
+                HandleCloseSafe(water->materials[i]);
+                water->materials[i] = ReflectMaterial(water, i);
+            }
+            GrModelSetMaterial(water->model, 0, water->materials[water->layer]);
+        }
+    }
+
+    if (water->technique == 1 && s.noiseScale != 0.0f) {
+        water->layerPosition = std::fmod(water->layerPosition + dt * MAP_WATER_LAYER_RATE, (float)MAP_WATER_LAYERS);
+        const unsigned layer = (unsigned)water->layerPosition % MAP_WATER_LAYERS;
+        if (layer != water->layer) {
+            water->layer = layer;
+            ASSERT(water->materials[layer]);
+            GrModelSetMaterial(water->model, 0, water->materials[layer]);
+        }
+    }
+}
+
+} // namespace
+
+unsigned IMapWaterWanted (const WaterSettings & s) {
+    if (s.fresnel > 0.0f)
+        return s.specular != 0.0f ? 4 : 3;
+    return s.perturbation > 0.0f ? 2 : 1;
+}
+
+void IMapWaterReflectionSize (unsigned quality, unsigned backWidth, unsigned backHeight, unsigned * width, unsigned * height) {
+    if (backWidth < 2 || backHeight < 2) {
+        *width = *height = 0;
+        return;
+    }
+    unsigned w = Pow2Below(backWidth), h = Pow2Below(backHeight);
+    if (quality == MAP_WATER_QUALITY_HIGH) {
+        w = std::min(w, 1024u);
+        h = std::min(h, 512u);
+    } else {
+        w = std::min(w / 2, 512u);
+        h = std::min(h / 2, 256u);
+    }
+    h = std::min(h, w);
+    w = std::min(w, 8 * h);
+    *width = w;
+    *height = h;
+}
+
+void IMapWaterDisc (float radius, WaterVertex vertices[MAP_WATER_VERTICES], uint16_t indices[MAP_WATER_INDICES]) {
+    vertices[0] = { { 0, 0, 0 }, { 0, 0, -1 } };
+    for (unsigned a = 0; a < MAP_WATER_RINGS; ++a) {
+        const float f = (float)a / 15.0f;
+        const float r = f * f * radius;
+        for (unsigned d = 0; d < MAP_WATER_RING_VERTICES; ++d) {
+            const float angle = (float)d / 23.0f * TWO_PI;
+            vertices[1 + a * MAP_WATER_RING_VERTICES + d] = { { r * std::cos(angle), r * std::sin(angle), 0 }, { 0, 0, -1 } };
+        }
+    }
+    unsigned n = 0;
+    for (unsigned i = 0; i < 23; ++i) {
+        indices[n++] = 0;
+        indices[n++] = (uint16_t)(i + 2);
+        indices[n++] = (uint16_t)(i + 1);
+    }
+    indices[n++] = 0;
+    indices[n++] = 1;
+    indices[n++] = 24;
+    for (unsigned l = 0; l < 15; ++l) {
+        for (unsigned e = 0; e < 23; ++e) {
+            const uint16_t f = (uint16_t)(e + 24 * l + 1), g = (uint16_t)(24 * l + e + 2), m = (uint16_t)(e + 24 * l + 26);
+            const uint16_t tri[6] = { f, g, m, f, m, (uint16_t)(e + 24 * l + 25) };
+            for (uint16_t v : tri)
+                indices[n++] = v;
+        }
+    }
+    ASSERT(n == MAP_WATER_INDICES);
+}
+
+Water * MapWaterCreate () {
+    return new (MemAlloc(sizeof(Water), MEM_FLAG_ZERO, __FILE__, __LINE__)) Water();
+}
+
+Water * MapWaterImport (unsigned bytes, const void * data, const wchar_t names[]) {
+    Water * water = MapWaterCreate();
+    const auto * p = static_cast<const uint8_t *>(data);
+    uint32_t version = 0;
+    if (bytes >= 5) {
+        std::memcpy(&version, p, 4);
+        if (version == MAP_WATER_CHUNK_VERSION)
+            water->reflectQuality = p[4] ? MAP_WATER_QUALITY_HIGH : MAP_WATER_QUALITY_LOW;
+    }
+    unsigned count = 0;
+    for (const wchar_t * name = names; name && *name && count < MAP_WATER_LAYERS; name += StrLen(name) + 1)
+        SetName(water->noiseNames[count++], name);
+    if (count < MAP_WATER_LAYERS)
+        LogMsg(2, "Water chunk names %u of %u noise layers; the others are solid", count, MAP_WATER_LAYERS);
+    return water;
+}
+
+void MapWaterDestroy (Water * water) {
+    if (!water)
+        return;
+    Drop(water);
+    water->~Water();
+    MemFree(water);
+}
+
+float MapWaterGetLevel (const Water * water) {
+    return water->level;
+}
+
+void MapWaterUpdate (Water * water, float dt, const MathVec3 &, const MathVec3 &, const uint8_t[3], const WaterSettings & s, uint32_t * reflect) {
+    for (unsigned i = 0; i < 4; ++i) {
+        water->phases[i] += dt * MAP_WATER_WAVE_SPEED[i];
+        if (water->phases[i] >= TWO_PI)
+            water->phases[i] -= TWO_PI;
+    }
+    float sum = 0.0f;
+    for (unsigned i = 1; i < 4; ++i)
+        sum += MAP_WATER_WAVE_WEIGHT[i] * std::sin(water->phases[i]);
+    water->level = 2.0f * sum * s.amplitude - s.baseHeight;
+    if (GrDeviceExists()) {
+        Build(water, s);
+        UpdateModel(water, dt, s);
+    }
+    *reflect = water->technique < MAP_WATER_TECHNIQUES && KEEPS[water->technique].reflection && s.color[3] != 0 && s.modelColor[3] != 255;
+}
+
+void MapWaterSetPattern (Water * water, const wchar_t name[]) {
+    SetName(water->patternName, name);
+    Drop(water);
+}
+
+void MapWaterSetPerturbation (Water * water, const wchar_t name[]) {
+    SetName(water->perturbationName, name);
+    Drop(water);
+}
+
+void MapWaterSetReflectQuality (Water * water, unsigned quality) {
+    if (quality == water->reflectQuality)
+        return;
+    water->reflectQuality = quality ? MAP_WATER_QUALITY_HIGH : MAP_WATER_QUALITY_LOW;
+    Drop(water);
+}
+
+void MapWaterAddModels (Water * water, TArray<HGrModel> * models) {
+    if (water->enabled && water->model)
+        models->ArrayAdd(water->model);
+}
+
+void MapWaterRenderReflection (Water * water, unsigned count, const HGrModel models[]) {
+    if (!water->reflectionTarget)
+        return;
+    if (!GrDeviceSetRenderTarget(nullptr, water->reflectionTarget, true))
+        return;
+    const GrPlane plane = { 0.0f, 0.0f, -1.0f, water->level + 1.0f };
+    GrDeviceSetClipPlanes(nullptr, 1, &plane);
+    const uint32_t black = 0;
+    GrDeviceClear(nullptr, 2, &black);
+    GrDeviceRenderModels(nullptr, count, models, 0);
+    (void)GrDeviceSetRenderTarget(nullptr, nullptr, true);
+    GrDeviceSetClipPlanes(nullptr, 0, nullptr);
+}

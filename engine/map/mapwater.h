@@ -1,0 +1,134 @@
+// The map's water: one horizontal disc under the camera at the current
+// water level, drawn with the best technique the device takes, from a
+// plain pattern (technique 0) to a reflection under scrolling noise
+// layers (technique 1). The map file gives the reflection quality and the
+// 32 noise-layer textures ("Water" chunk); the environment owns the water
+// settings and drives the water every frame.
+//
+// Techniques 2 to 4 (perturbation, fresnel and specular shader programs)
+// are wanted by the settings but have no programs here: they count as
+// refused by the device, and the water falls back to technique 1.
+#pragma once
+
+#include "engine/gr/gr.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+
+#include <cstdint>
+
+constexpr unsigned MAP_WATER_TECHNIQUES = 5;
+// The technique while nothing is built.
+constexpr unsigned MAP_WATER_NONE = 5;
+constexpr unsigned MAP_WATER_LAYERS = 32;
+// Longer file names are refused (their layer takes the solid colour).
+constexpr unsigned MAP_WATER_NAME_CHARS = 260;
+constexpr uint32_t MAP_WATER_CHUNK_VERSION = 1;
+constexpr unsigned MAP_WATER_QUALITY_LOW = 0;
+constexpr unsigned MAP_WATER_QUALITY_HIGH = 1;
+constexpr float MAP_WATER_RADIUS_START = 28072.0f;
+constexpr uint32_t MAP_WATER_COLOR_START = 0xc0c0c0c0;
+// The high quality needs this much video memory (device metric 25).
+constexpr uint32_t MAP_WATER_HIGH_MEMORY = 0x4000000;
+// Device capability bits (metric 19): any reflecting technique; the
+// fresnel techniques need both of the other two.
+constexpr uint32_t MAP_WATER_CAP_REFLECT = 0x80000;
+constexpr uint32_t MAP_WATER_CAP_FRESNEL_A = 0x8000;
+constexpr uint32_t MAP_WATER_CAP_FRESNEL_B = 0x800000;
+constexpr unsigned MAP_WATER_RINGS = 16;
+constexpr unsigned MAP_WATER_RING_VERTICES = 24;
+constexpr unsigned MAP_WATER_VERTICES = 1 + MAP_WATER_RINGS * MAP_WATER_RING_VERTICES;
+constexpr unsigned MAP_WATER_INDICES = 3 * (MAP_WATER_RING_VERTICES - 1) + 3 + 6 * (MAP_WATER_RINGS - 1) * (MAP_WATER_RING_VERTICES - 1);
+// The four wave phases' speeds (radians a second) and the sum's weights.
+constexpr float MAP_WATER_WAVE_SPEED[4] = { 4.586267f, 2.3271058f, 0.9336085f, 0.2861196f };
+constexpr float MAP_WATER_WAVE_WEIGHT[4] = { 0.0f, 0.25f, 0.5f, 0.75f };
+// Technique 1's noise layers cycle at this many layers a second.
+constexpr float MAP_WATER_LAYER_RATE = 32.0f / 3.0f;
+
+// The settings the environment hands the water every frame.
+struct WaterSettings {
+    float baseHeight;
+    float radius;
+    float amplitude;
+    float noiseScale;
+    // Positive: technique 2 is wanted.
+    float perturbation;
+    float perturbScroll;
+    float patternScale;
+    float patternScroll;
+    // Positive: technique 3 is wanted (the fresnel constant).
+    float fresnel;
+    // Nonzero with fresnel: technique 4 (the specular scale).
+    float specular;
+    float reflectStage;
+    float directionX;
+    float directionY;
+    // Blue, green, red, alpha: the water colour and its absorption.
+    uint8_t color[4];
+    // The model colour.
+    uint8_t modelColor[4];
+};
+static_assert(sizeof(WaterSettings) == 60);
+
+struct Water {
+    uint32_t techniqueAllowed[MAP_WATER_TECHNIQUES] = { 1, 1, 1, 1, 1 };
+    uint32_t colour = MAP_WATER_COLOR_START;
+    float radius = MAP_WATER_RADIUS_START;
+    HGrMaterial materials[MAP_WATER_LAYERS] = {};
+    HGrModel model = nullptr;
+    wchar_t noiseNames[MAP_WATER_LAYERS][MAP_WATER_NAME_CHARS] = {};
+    wchar_t patternName[MAP_WATER_NAME_CHARS] = {};
+    wchar_t perturbationName[MAP_WATER_NAME_CHARS] = {};
+    unsigned reflectQuality = MAP_WATER_QUALITY_HIGH;
+    float level = 0.0f;
+    unsigned technique = MAP_WATER_NONE;
+    HGrTexture colourTexture = nullptr;
+    HGrTexture noiseTextures[MAP_WATER_LAYERS] = {};
+    HGrTexture patternTexture = nullptr;
+    HGrTexture reflectionTarget = nullptr;
+    unsigned reflectionWidth = 0;
+    unsigned reflectionHeight = 0;
+    uint32_t enabled = 1;
+    // Kept across frames.
+    float phases[4] = {};
+    MathVec2 patternOffset = {};
+    float layerPosition = 0.0f;
+    unsigned layer = 0;
+};
+
+// The chunk handlers: a water of the high quality and no noise names; the
+// water of a "Water" chunk and its dependency names (zero-terminated,
+// ending at an empty name). A short chunk or another version keeps the
+// quality as made; missing names leave their layers solid.
+[[nodiscard]] Water * MapWaterCreate ();
+[[nodiscard]] Water * MapWaterImport (unsigned bytes, const void * data, const wchar_t names[]);
+void MapWaterDestroy (Water * water);
+
+float MapWaterGetLevel (const Water * water);
+// The waves, the build and the model for this frame; *reflect tells
+// whether the reflection pass should run.
+void MapWaterUpdate (Water * water, float seconds, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t lightColor[3], const WaterSettings & settings, uint32_t * reflect);
+// Each drops the model and textures: the next update builds again. Null or
+// empty clears the name.
+void MapWaterSetPattern (Water * water, const wchar_t name[]);
+void MapWaterSetPerturbation (Water * water, const wchar_t name[]);
+void MapWaterSetReflectQuality (Water * water, unsigned quality);
+// Appends the disc when the water is shown and built.
+void MapWaterAddModels (Water * water, TArray<HGrModel> * models);
+// Draws the models into the reflection target, clipped at 1 below the
+// surface.
+void MapWaterRenderReflection (Water * water, unsigned count, const HGrModel models[]);
+
+// Inside the water.
+
+// The reflection target's size for a back buffer and quality: 0 x 0 for a
+// back buffer under 2 x 2.
+void IMapWaterReflectionSize (unsigned quality, unsigned backWidth, unsigned backHeight, unsigned * width, unsigned * height);
+// The disc's vertices (position, normal) and triangles.
+struct WaterVertex {
+    MathVec3 position;
+    MathVec3 normal;
+};
+void IMapWaterDisc (float radius, WaterVertex vertices[MAP_WATER_VERTICES], uint16_t indices[MAP_WATER_INDICES]);
+// The technique a settings record asks for (1 to 4).
+unsigned IMapWaterWanted (const WaterSettings & settings);

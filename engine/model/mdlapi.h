@@ -1,0 +1,105 @@
+// Models: animated, textured objects built from model files (characters,
+// creatures, items, props, effects), held through HModel handles. A model
+// record shares its file's geometry and skeleton with every other record
+// of the file, owns one graphics model of submodels (geosets, clouds,
+// cloths, lightnings, streaks), lights, sounds and two shared material
+// sets (opaque and translucent), and links other models to its attachment
+// points.
+//
+// A file without content or without sequences still gives a handle: its
+// record is not ready and draws a placeholder cylinder; the calls that
+// change how a record looks do nothing on it.
+//
+// Game thread only (the thread that creates the graphics objects).
+#pragma once
+
+#include "base/rtl/array.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/math.h"
+#include "engine/gr/gr.h"
+
+#include <cstdint>
+
+HANDLE_TYPE(HModel);
+
+constexpr uint32_t MODEL_HANDLE_KEY = HandleKey('m', 'd', 'l', ' ');
+// Texture slots of a model (blit textures, texture sources).
+constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
+
+// Creation flags (the low byte of a record's flags).
+constexpr uint32_t MODEL_CREATE_COMPOSITE = 0x1;
+constexpr uint32_t MODEL_CREATE_NO_IMPOSTOR = 0x2;
+constexpr uint32_t MODEL_CREATE_NO_SOUNDS = 0x4;
+constexpr uint32_t MODEL_CREATE_SOUND_FLAG = 0x8;
+constexpr uint32_t MODEL_CREATE_FULL_DETAIL = 0x10;
+constexpr uint32_t MODEL_CREATE_SHOW_AT_ONCE = 0x20;
+constexpr uint32_t MODEL_CREATE_IMPOSTOR_FLAG = 0x40;
+constexpr uint32_t MODEL_CREATE_TEXTURE_FLAG = 0x80;
+
+// Link flags.
+constexpr uint32_t MODEL_LINK_ONE_SHOT = 0x1;
+constexpr uint32_t MODEL_LINK_OWN_ALPHA = 0x2;
+constexpr uint32_t MODEL_LINK_WHILE_INACTIVE = 0x4;
+constexpr uint32_t MODEL_LINK_PLACED_ONLY = 0x8;
+constexpr uint32_t MODEL_LINK_OWN_SEQUENCE = 0x10;
+
+// The attachment key of the marker point.
+constexpr uint32_t MODEL_MARKER_KEY = 0x64B0B3FA;
+
+// Creation. blit may be null or hold up to six textures (null entries
+// allowed); each is duplicated into the record.
+[[nodiscard]] HModel ModelCreate (const wchar_t fileName[], const MathVec3 * position, uint32_t flags, const HGrTexture blit[MODEL_NUM_TEX_BLITIDS]);
+[[nodiscard]] HModel ModelCreateAt (const wchar_t fileName[], const MathVec3 * position);
+// A composite: the skeleton file's skeleton, cloned, and no geometry until
+// ModelSetGeometries combines the parts.
+[[nodiscard]] HModel ModelCreateComposite (const wchar_t skelFileName[], const MathVec3 * position, uint32_t flags, const HGrTexture blit[MODEL_NUM_TEX_BLITIDS]);
+// Rebuilds a composite from geometry files; parts (null allowed) receives
+// a word per file, 0 for a file left out.
+void ModelSetGeometries (HModel model, unsigned geomCount, const wchar_t * const geomFileNames[], uint32_t * parts);
+void ModelSetGeometryFiles (HModel model, unsigned count, const FileId ids[], uint32_t * parts);
+
+// Keeps unused data objects when the last record goes (the shell sets 1).
+void ModelSetKeepUnused (uint32_t keep);
+// Destroys every unused data object and shuts the texture module down.
+void ModelShutdown ();
+
+// Links and attachment points.
+void ModelLink (HModel model, uint32_t key, HModel link, uint32_t flags);
+void ModelUnlink (HModel model, uint32_t key, HModel link);
+void ModelGetAttachPoints (HModel model, uint32_t key, TArray<MathVec3> * positions, TArray<MathVec3> * directions);
+void ModelGetAttachKeys (HModel model, TArray<uint32_t> * keys);
+bool ModelAttachPointsValid (HModel model);
+unsigned ModelGetMarkerPoint (HModel model, uint32_t kind, MathVec3 * position, float * radius);
+
+// Alpha, textures, effects, render state.
+void ModelSetAlpha (HModel model, uint32_t alpha);
+void ModelGetTexture (HModel model, uint32_t blitTexId, HGrTexture * blit, HGrTexture * base);
+void ModelRestoreTexture (HModel model, uint32_t blitTexId);
+void ModelSetTextureSource (HModel model, uint32_t blitTexId, HGrTexture texture);
+void ModelAddEffect (HModel model, uint32_t id);
+void ModelRemoveEffect (HModel model, uint32_t id);
+void ModelSetConstant (HModel model, uint32_t index, const float values[4]);
+void ModelSetRenderFlags (HModel model, uint32_t flags);
+void ModelSetImpostorDistance (HModel model, float distance);
+
+// Queries.
+bool ModelIsReady (HModel model);
+void ModelGetFileName (HModel model, unsigned maxChars, wchar_t out[]);
+uint32_t ModelGetFileFlags (HModel model);
+uint32_t ModelGetSkeletonFlags (HModel model);
+uint32_t ModelGetDataId (HModel model);
+float ModelGetDefaultScale (HModel model);
+void ModelGetAxisBounds (HModel model, unsigned index, float * radius, float * top, float * bottom);
+void ModelGetSoundFiles (HModel model, uint32_t id, TArray<const wchar_t *> * files);
+float ModelGetScale (HModel model);
+
+// The global texture state.
+int ModelGetTextureMode ();
+void ModelSetTextureMode (int mode);
+void ModelForceFullTextures (bool on);
+
+// The effects file (an archive file id; the interface passes 206255),
+// and a second table from a file name (null: none).
+constexpr FileId MODEL_EFFECTS_FILE_ID = 206255;
+void IMdlTexInitialize (FileId effectsFile, const wchar_t secondFileName[]);

@@ -1,0 +1,879 @@
+// Model records: creation, construction, the build that makes every
+// graphics object of a record, and destruction.
+#include "engine/model/mdlmodel.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grfilename.h"
+#include "engine/gr/grtex.h"
+#include "engine/gr/grtrans.h"
+#include "engine/model/mdlcloth.h"
+#include "engine/model/mdldecomp.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdllocal.h"
+#include "engine/model/mdltexlocal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr float PLACEHOLDER_RADIUS = 36;
+constexpr float PLACEHOLDER_TOP = -72;
+constexpr unsigned PLACEHOLDER_SIDES = 4;
+constexpr uint32_t SOUND_FLAGS_AMBIENT = 0x811;
+constexpr uint32_t SOUND_FLAG_CREATION = 0x2000;
+constexpr unsigned SOUND_EVENT_BYTES = 18;
+constexpr unsigned METRIC_CAPS = 19;
+constexpr uint32_t CAPS_CLOTH_NORMALS = 0x100;
+
+struct BuildState {
+    unsigned modelCount = 0;
+    uint32_t keepUnused = 0;
+};
+
+BuildState & State () {
+    static BuildState s_state;
+    return s_state;
+}
+
+void CloseModel (HHandle) {}
+
+// The processed geoset's header words.
+struct GeosetView {
+    uint16_t material;
+    uint16_t flags;
+    uint32_t counts[3];
+    uint32_t vertexCount;
+    uint32_t fvf;
+    uint32_t groupCount;
+    uint32_t boneRefs;
+    const uint16_t * levels[3];
+    const uint8_t * vertices;
+    const uint32_t * groups;
+    const uint32_t * bones;
+};
+
+GeosetView ReadGeoset (const ModelGeom * geom, unsigned g) {
+    const uint8_t * p = geom->Geoset(g);
+    GeosetView v;
+    memcpy(&v.material, p, 2);
+    memcpy(&v.flags, p + 2, 2);
+    uint32_t words[8];
+    memcpy(words, p + 4, 32);
+    for (unsigned l = 0; l < 3; ++l)
+        v.counts[l] = words[l];
+    v.vertexCount = words[3];
+    v.fvf = words[4];
+    v.groupCount = words[5];
+    v.boneRefs = words[6];
+    const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
+    v.levels[0] = reinterpret_cast<const uint16_t *>(at);
+    at += 2ull * v.counts[0];
+    v.levels[1] = v.levels[0];
+    if (v.counts[1] != v.counts[0]) {
+        v.levels[1] = reinterpret_cast<const uint16_t *>(at);
+        at += 2ull * v.counts[1];
+    }
+    v.levels[2] = v.levels[1];
+    if (v.counts[2] != v.counts[1]) {
+        v.levels[2] = reinterpret_cast<const uint16_t *>(at);
+        at += 2ull * v.counts[2];
+    }
+    v.vertices = at;
+    at += (size_t)v.vertexCount * GrFvfGetStride(v.fvf);
+    v.groups = reinterpret_cast<const uint32_t *>(at);
+    v.bones = v.groups + v.groupCount;
+    return v;
+}
+
+// The geoset handles of the three levels, once per geometry; a geoset the
+// graphics core refuses has none.
+void BuildGeosets (ModelGeom * geom) {
+    const unsigned count = geom->GeosetCount();
+    if (geom->m_geosetLevels[0].size() == count)
+        return;
+    for (std::vector<HGrGeoset> & level : geom->m_geosetLevels)
+        level.assign(count, nullptr);
+    for (unsigned g = 0; g < count; ++g) {
+        GeosetView v = ReadGeoset(geom, g);
+        // The processed record may be unaligned: copy the tables.
+        std::vector<uint16_t> indices[3];
+        for (unsigned l = 0; l < 3; ++l) {
+            indices[l].resize(v.counts[l]);
+            memcpy(indices[l].data(), v.levels[l], 2ull * v.counts[l]);
+        }
+        std::vector<uint32_t> groups(v.groupCount), bones(v.boneRefs);
+        memcpy(groups.data(), v.groups, 4ull * v.groupCount);
+        memcpy(bones.data(), v.bones, 4ull * v.boneRefs);
+        HGrGeoset full = GrGeosetCreateGrouped(v.vertexCount, v.fvf, v.vertices, v.counts[0], indices[0].data(), v.groupCount, v.groupCount ? groups.data() : nullptr, v.boneRefs, v.boneRefs ? bones.data() : nullptr, 0);
+        if (!full)
+            continue;
+        geom->m_geosetLevels[0][g] = full;
+        HGrGeoset second = v.counts[1] == v.counts[0] ? HandleDuplicateAs(full) : GrGeosetCreateCopy(full, v.counts[1], indices[1].data(), 0);
+        if (!second)
+            second = HandleDuplicateAs(full);
+        geom->m_geosetLevels[1][g] = second;
+        HGrGeoset third = v.counts[2] == v.counts[1] ? HandleDuplicateAs(second) : GrGeosetCreateCopy(full, v.counts[2], indices[2].data(), 0);
+        if (!third)
+            third = HandleDuplicateAs(second);
+        geom->m_geosetLevels[2][g] = third;
+    }
+}
+
+// The 1-based row of the track with this key in a keyed table, 0 none.
+uint32_t FindTrack (const ModelSkel * skel, unsigned table, uint32_t key) {
+    static const unsigned s_valueBytes[5] = { 4, 4, 4, 1, 16 };
+    if (!key || table >= 5)
+        return 0;
+    const std::vector<uint8_t> & bytes = skel->m_tracks[table];
+    size_t at = 0;
+    for (uint32_t t = 0; t < skel->m_trackCounts[table]; ++t) {
+        if (bytes.size() - at < 8)
+            return 0;
+        uint32_t k = MdlRead<uint32_t>(bytes.data() + at), m = MdlRead<uint32_t>(bytes.data() + at + 4);
+        if (k == key)
+            return t + 1;
+        at += 8 + (4ull + s_valueBytes[table]) * m;
+        if (at > bytes.size())
+            return 0;
+    }
+    return 0;
+}
+
+// The 0-based texture animation with this key, or -1.
+int FindTextureAnimation (const ModelSkel * skel, uint32_t key) {
+    if (!key)
+        return -1;
+    for (uint32_t a = 0; a < skel->m_textureAnimationCount && 20ull * a + 20 <= skel->m_textureAnimations.size(); ++a) {
+        if (MdlRead<uint32_t>(skel->m_textureAnimations.data() + 20ull * a + 16) == key)
+            return (int)a;
+    }
+    return -1;
+}
+
+// The geometry's tables resolved against the skeleton, once per geometry.
+void ResolveColumns (ModelGeom * geom, const ModelSkel * skel) {
+    if (geom->m_columnsReady)
+        return;
+    geom->m_columnsReady = true;
+    const unsigned animations = skel->m_textureAnimationCount;
+    const bool identity = (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM) != 0;
+    const unsigned projectionSlot = animations + (identity ? 1 : 0);
+    for (size_t m = 0; m + 7 <= geom->m_layeredMaterials.size(); m += 7)
+        geom->m_layeredMaterials[m + 5] = FindTrack(skel, 0, geom->m_layeredMaterials[m + 4]);
+    const size_t layers = geom->m_layers[MODEL_LAYER_TEX_OP].size();
+    geom->m_layerSlots.assign(layers, 0);
+    for (size_t l = 0; l < layers; ++l) {
+        uint32_t key = (uint32_t)geom->m_layers[MODEL_LAYER_TRANSFORM_KEY][l];
+        int animation = FindTextureAnimation(skel, key);
+        if (animation >= 0)
+            geom->m_layerSlots[l] = animation;
+        int32_t & flags = geom->m_layers[MODEL_LAYER_TEX_FLAGS][l];
+        if (geom->m_layers[MODEL_LAYER_TEX_ARRAY][l] < 0 && !(flags & 0x800) && !key) {
+            geom->m_layerSlots[l] = (int32_t)projectionSlot;
+            flags |= 0x800;
+        }
+    }
+    for (size_t r = 0; r + 5 <= geom->m_constantRows.size(); r += 5) {
+        uint32_t flags = geom->m_constantRows[r];
+        unsigned table = (flags & 0x2) ? ((flags & 0x4) ? 4 : 1) : ((flags & 0x4) ? 0 : 2);
+        geom->m_constantRows[r + 2] = FindTrack(skel, table, geom->m_constantRows[r + 1]);
+    }
+    for (size_t t = 0; t + 3 <= geom->m_transformEntries.size(); t += 3) {
+        int animation = FindTextureAnimation(skel, geom->m_transformEntries[t + 2]);
+        if (animation >= 0)
+            geom->m_transformEntries[t + 1] = (uint32_t)animation;
+        else if ((geom->m_transformEntries[t] & 1) && (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM))
+            geom->m_transformEntries[t + 1] = projectionSlot;
+        else
+            geom->m_transformEntries[t + 1] = animations;
+    }
+}
+
+unsigned MaterialCount (const ModelGeom * geom) {
+    return (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
+}
+
+// Why the geometry cannot be built, or null.
+const char * CheckGeometry (const ModelGeom * geom) {
+    const unsigned materials = MaterialCount(geom);
+    for (unsigned g = 0; g < geom->GeosetCount(); ++g) {
+        if (geom->GeosetMaterial(g) >= materials)
+            return "a geoset's material is past the material table";
+    }
+    return nullptr;
+}
+
+void LogRefused (const IModel * model, const char why[]) {
+    wchar_t * printable = FileNameFromRef(model->m_skel->m_name.c_str());
+    LogMsg(2, L"Model %s: not built: %S", printable, why);
+    MemFree(printable);
+}
+
+// Lets the effect components go (a build that failed half-way).
+void CloseComponents (IModel * model) {
+    for (HGrCloth cloth : model->m_iCloths)
+        HandleCloseSafe(cloth);
+    model->m_iCloths.clear();
+    for (const ModelCloudEntry & c : model->m_clouds)
+        HandleCloseSafe(c.cloud);
+    model->m_clouds.clear();
+    model->m_cloudRecords.clear();
+    model->m_emitters.clear();
+    for (HGrStreak s : model->m_streaks)
+        HandleCloseSafe(s);
+    model->m_streaks.clear();
+    model->m_streakEmitters.clear();
+    model->m_submodelMtls.clear();
+    model->m_submodelGeosets.clear();
+    for (unsigned & count : model->m_groupCounts)
+        count = 0;
+}
+
+void BuildPlaceholder (IModel * model) {
+    model->m_flags &= ~MODEL_FLAG_READY;
+    const uint32_t white = 0xffffffff;
+    HGrMaterial material = GrMaterialCreateSolid(&white);
+    model->m_grModel = GrModelCreateCylinder({ 0, 0 }, PLACEHOLDER_RADIUS, { PLACEHOLDER_TOP, 0 }, PLACEHOLDER_SIDES, material);
+    HandleCloseSafe(material);
+}
+
+// A processed cloth record, every section inside the geometry's block.
+struct ClothView {
+    uint32_t groupCount, transformCount, material;
+    uint8_t flags;
+    unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
+    const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
+};
+
+bool ReadCloth (MdlCursor * c, ClothView * v) {
+    const uint8_t * h;
+    if (!c->Take(MDL_CLOTH_HEADER_BYTES, &h))
+        return false;
+    v->groupCount = MdlRead<uint32_t>(h);
+    v->transformCount = MdlRead<uint32_t>(h + 4);
+    v->material = MdlRead<uint32_t>(h + 8);
+    v->flags = h[12];
+    v->texSets = h[19];
+    v->vertexCount = MdlRead<uint16_t>(h + 20);
+    v->indexCount = MdlRead<uint32_t>(h + 22);
+    v->lockCount = MdlRead<uint32_t>(h + 26);
+    v->shapeCount = MdlRead<uint32_t>(h + 30);
+    v->softLocks = MdlRead<uint16_t>(h + 34);
+    v->constraints[0] = MdlRead<uint16_t>(h + 36);
+    v->constraints[1] = MdlRead<uint16_t>(h + 38);
+    v->level1Vertices = MdlRead<uint16_t>(h + 40);
+    v->level1Indices = MdlRead<uint32_t>(h + 42);
+    const bool level1 = !(v->flags & MDL_CLOTH_FLAG_NO_LEVEL1);
+    if (v->texSets > GR_CLOTH_MAX_TEXCOORD_SETS || v->lockCount > v->vertexCount || (level1 && v->level1Vertices > v->vertexCount))
+        return false;
+    const uint64_t groups = (v->flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v->vertexCount : v->lockCount;
+    const uint64_t past = level1 ? v->vertexCount - v->level1Vertices : 0;
+    return c->Take(4ull * v->groupCount, &v->table1) && c->Take(4ull * v->transformCount, &v->table2) && c->Take(4 * groups, &v->groups) && c->Take((12ull + 8ull * v->texSets) * v->vertexCount, &v->vertices) && c->Take(2ull * v->indexCount, &v->indices) && c->Take((uint64_t)MDL_CLOTH_SHAPE_BYTES * v->shapeCount, &v->shapes) && c->Take(4ull * v->softLocks, &v->weights) && c->Take(4ull * v->constraints[0], &v->pairs[0]) && c->Take(4ull * v->constraints[0], &v->lengths[0]) && c->Take(4ull * v->constraints[1], &v->pairs[1]) && c->Take(4ull * v->constraints[1], &v->lengths[1]) && c->Take(2ull * v->level1Indices, &v->indices1) && c->Take(12 * past, &v->barycentric) && c->Take(6 * past, &v->corners);
+}
+
+template <class T>
+std::vector<T> Copied (const uint8_t * p, size_t count) {
+    std::vector<T> out(count);
+    if (count)
+        memcpy(out.data(), p, count * sizeof(T));
+    return out;
+}
+
+// The cloth records: each cloth the core takes, with its material index.
+const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    MdlCursor c = { geom->m_cloths.data(), geom->m_cloths.data() + geom->m_cloths.size() };
+    const bool normalize = !(GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAPS_CLOTH_NORMALS);
+    const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
+    for (uint32_t i = 0; i < geom->m_clothCount; ++i) {
+        ClothView v;
+        if (!ReadCloth(&c, &v))
+            return "a cloth record is past its block";
+        if (v.material >= materials)
+            return "a cloth's material is past the material table";
+        if (v.softLocks && v.softLocks != v.vertexCount - v.lockCount)
+            return "a cloth's soft locks do not match its free vertices";
+        uint32_t flags = 0;
+        if (v.flags & 0x1)
+            flags |= GR_CLOTH_DOUBLE_SIDED;
+        if (normalize)
+            flags |= GR_CLOTH_NORMALIZE;
+        if (v.flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX)
+            flags |= GR_CLOTH_SOFT_LOCK;
+        const std::vector<float> vertices = Copied<float>(v.vertices, (3 + 2 * (size_t)v.texSets) * v.vertexCount);
+        const std::vector<uint16_t> indices = Copied<uint16_t>(v.indices, v.indexCount);
+        const size_t groupEntries = (v.flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? v.vertexCount : v.lockCount;
+        const std::vector<uint32_t> groups = Copied<uint32_t>(v.groups, groupEntries), table1 = Copied<uint32_t>(v.table1, v.groupCount), table2 = Copied<uint32_t>(v.table2, v.transformCount);
+        HGrCloth cloth = GrClothCreate(v.texSets, v.vertexCount, vertices.data(), v.indexCount, indices.data(), v.lockCount, groups.empty() ? nullptr : groups.data(), v.groupCount, table1.empty() ? nullptr : table1.data(), v.transformCount, table2.empty() ? nullptr : table2.data(), flags);
+        if (!cloth)
+            continue;
+        for (unsigned level = 0; level < 2; ++level) {
+            if (level && (v.flags & MDL_CLOTH_FLAG_NO_LEVEL1))
+                break;
+            const std::vector<uint16_t> pairs = Copied<uint16_t>(v.pairs[level], 2 * (size_t)v.constraints[level]);
+            const std::vector<float> lengths = Copied<float>(v.lengths[level], v.constraints[level]);
+            GrClothSetConstraints(cloth, level, v.constraints[level], pairs.data(), lengths.data());
+        }
+        for (unsigned s = 0; s < v.shapeCount; ++s) {
+            const uint8_t * r = v.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * s;
+            GrClothAddCollider(cloth, MdlRead<uint32_t>(r), MdlRead<uint32_t>(r + 4), { MdlRead<float>(r + 8), MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, { MdlRead<float>(r + 20), MdlRead<float>(r + 24), MdlRead<float>(r + 28) }, MdlRead<float>(r + 32));
+        }
+        if (!(v.flags & MDL_CLOTH_FLAG_NO_LEVEL1) && v.level1Indices) {
+            const size_t past = v.vertexCount - v.level1Vertices;
+            const std::vector<uint16_t> indices1 = Copied<uint16_t>(v.indices1, v.level1Indices), corners = Copied<uint16_t>(v.corners, 3 * past);
+            const std::vector<float> weights = Copied<float>(v.barycentric, 3 * past);
+            GrClothAddLod(cloth, v.level1Vertices, v.level1Indices, indices1.data(), weights.data(), corners.data());
+        }
+        if (v.softLocks) {
+            const std::vector<float> weights = Copied<float>(v.weights, v.softLocks);
+            GrClothSetSoftLock(cloth, v.softLocks, weights.data());
+        }
+        model->m_iCloths.push_back(cloth);
+        components->push_back(reinterpret_cast<HGrGeoset>(cloth));
+        model->m_submodelMtls.push_back(v.material);
+    }
+    return nullptr;
+}
+
+// The cloud record (88 bytes): flags (the graphics core's cloud flags),
+// bone (-1: the root slot), material, scale, force (3 floats),
+// acceleration (3), drag, particle lifetime min and max, rebirth
+// probability, rebirth cloud (an earlier cloud, -1 none), scale track key,
+// flipbook columns, rows, first cell and cell count, emitter count,
+// flipbook frames per second. The emitter (80 bytes): period, extent min
+// and max, mass min, attachment word, type, velocity (3), inherit, radial
+// and random ranges (min and max each), mass max, then 16 bytes carried.
+constexpr uint32_t CLOUD_BYTES = 88;
+constexpr uint32_t EMITTER_BYTES = 80;
+constexpr uint32_t EMITTER_MODEL_SURFACE = 2;
+
+MathVec3 Vec (const uint8_t * p) {
+    return { MdlRead<float>(p), MdlRead<float>(p + 4), MdlRead<float>(p + 8) };
+}
+
+// A keyed track's key times in seconds and its values.
+template <class T>
+bool TrackKeys (const ModelSkel * skel, unsigned table, uint32_t row, std::vector<float> * times, std::vector<T> * values) {
+    static const unsigned s_valueBytes[5] = { 4, 4, 4, 1, 16 };
+    const std::vector<uint8_t> & bytes = skel->m_tracks[table];
+    size_t at = 0;
+    for (uint32_t t = 0; t < skel->m_trackCounts[table]; ++t) {
+        if (bytes.size() - at < 8)
+            return false;
+        uint32_t m = MdlRead<uint32_t>(bytes.data() + at + 4);
+        if ((bytes.size() - at - 8) / (4ull + s_valueBytes[table]) < m)
+            return false;
+        if (t + 1 == row) {
+            for (uint32_t k = 0; k < m; ++k) {
+                times->push_back(MdlRead<uint32_t>(bytes.data() + at + 8 + 4ull * k) * 0.00001f);
+                values->push_back(MdlRead<T>(bytes.data() + at + 8 + 4ull * m + sizeof(T) * k));
+            }
+            return true;
+        }
+        at += 8 + (4ull + s_valueBytes[table]) * m;
+    }
+    return false;
+}
+
+const char * BuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    const ModelSkel * skel = model->m_skel;
+    const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
+    const unsigned materials = layered + (unsigned)(geom->m_binaryMaterials.size() / 9);
+    for (uint32_t i = 0; i < geom->m_cloudCount; ++i) {
+        const uint8_t * r = geom->m_clouds.data() + (size_t)CLOUD_BYTES * i;
+        const int32_t bone = MdlRead<int32_t>(r + 4);
+        const uint32_t material = MdlRead<uint32_t>(r + 8);
+        const float scale = MdlRead<float>(r + 12);
+        const uint32_t columns = MdlRead<uint32_t>(r + 64), rows = MdlRead<uint32_t>(r + 68), first = MdlRead<uint32_t>(r + 72), frames = MdlRead<uint32_t>(r + 76);
+        const float fps = MdlRead<float>(r + 84);
+        if (material >= materials)
+            return "a cloud's material is past the material table";
+        if (!(scale >= 0) || !std::isfinite(scale))
+            return "a cloud's scale is negative";
+        if (!columns && (rows || first || frames || fps != 0))
+            return "a cloud without flipbook cells has flipbook fields";
+        const int32_t rebirth = MdlRead<int32_t>(r + 56);
+        HGrCloud rebirthCloud = rebirth >= 0 && (uint32_t)rebirth < model->m_clouds.size() ? model->m_clouds[(size_t)rebirth].cloud : nullptr;
+        HGrCloud cloud = GrCloudCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone, scale, Vec(r + 16), Vec(r + 28), MdlRead<float>(r + 40), { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, rebirthCloud ? MdlRead<float>(r + 52) : 0, rebirthCloud, MdlRead<uint32_t>(r));
+        if (!cloud)
+            continue;
+        if (uint32_t key = MdlRead<uint32_t>(r + 60)) {
+            std::vector<float> times, values;
+            uint32_t track = FindTrack(skel, 1, key);
+            if (track && TrackKeys(skel, 1, track, &times, &values) && !times.empty()) {
+                GrCloudSetScaleRamp(cloud, (unsigned)times.size(), times.data(), values.data());
+            } else {
+                wchar_t * printable = FileNameFromRef(geom->m_name.c_str());
+                LogMsgThrottled(2, __FILE__, __LINE__, L"%s: missing cloud scale anim", printable);
+                MemFree(printable);
+            }
+        }
+        if (columns)
+            GrCloudSetTextureAnimation(cloud, columns, rows, first, frames, fps);
+        if (material < layered && geom->m_layeredMaterials[7 * material + 5]) {
+            std::vector<float> times;
+            std::vector<uint32_t> colors;
+            if (TrackKeys(skel, 0, geom->m_layeredMaterials[7 * material + 5], &times, &colors) && !times.empty())
+                GrCloudSetColorRamp(cloud, (unsigned)times.size(), times.data(), colors.data());
+        }
+        model->m_clouds.push_back({ 1, cloud });
+        components->push_back(reinterpret_cast<HGrGeoset>(cloud));
+        model->m_submodelMtls.push_back(material);
+        model->m_cloudRecords.push_back(i);
+    }
+    // Emitters, in the geometry's order, each to its cloud.
+    model->m_emitters.assign(geom->m_emitterCloud.size(), GR_CLOUD_INVALID);
+    static const uint32_t s_shapes[5] = { GR_CLOUD_EMITTER_RING, GR_CLOUD_EMITTER_LINE, GR_CLOUD_EMITTER_MODEL, GR_CLOUD_EMITTER_SPHERE, GR_CLOUD_EMITTER_RECTANGLE };
+    for (size_t e = 0; e < geom->m_emitterCloud.size() && EMITTER_BYTES * (e + 1) <= geom->m_cloudEmitters.size(); ++e) {
+        auto built = std::find(model->m_cloudRecords.begin(), model->m_cloudRecords.end(), (uint32_t)geom->m_emitterCloud[e]);
+        if (built == model->m_cloudRecords.end())
+            continue;
+        HGrCloud cloud = model->m_clouds[(size_t)(built - model->m_cloudRecords.begin())].cloud;
+        const uint8_t * r = geom->m_cloudEmitters.data() + EMITTER_BYTES * e;
+        uint32_t type = MdlRead<uint32_t>(r + 20);
+        model->m_emitters[e] = GrCloudAddEmitter(cloud, s_shapes[type < 5 ? type : 4], MdlRead<float>(r), { MdlRead<float>(r + 4), MdlRead<float>(r + 8) }, Vec(r + 24), { MdlRead<float>(r + 36), MdlRead<float>(r + 40) }, { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, { MdlRead<float>(r + 52), MdlRead<float>(r + 56) }, { MdlRead<float>(r + 12), MdlRead<float>(r + 60) });
+    }
+    return nullptr;
+}
+
+// The streak record (16 bytes): flags, material, bone (-1: the root
+// slot), a word carried. The streak emitter (84 bytes): flags (the
+// graphics core's streak flags), streak, number within the streak, first
+// and second attachment row, 24 bytes carried, two local points, lifetime,
+// drop period, texture scale, colour-track key.
+constexpr uint32_t STREAK_BYTES = 16;
+constexpr uint32_t STREAK_EMITTER_BYTES = 84;
+
+const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) {
+    const ModelGeom * geom = model->m_geom;
+    const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
+    std::vector<HGrStreak> byRecord(geom->m_streakCount, nullptr);
+    for (uint32_t i = 0; i < geom->m_streakCount; ++i) {
+        const uint8_t * r = geom->m_streaks.data() + (size_t)STREAK_BYTES * i;
+        const uint32_t material = MdlRead<uint32_t>(r + 4);
+        const int32_t bone = MdlRead<int32_t>(r + 8);
+        if (material >= materials)
+            return "a streak's material is past the material table";
+        HGrStreak streak = GrStreakCreate(bone < 0 ? geom->m_boneCount : (unsigned)bone);
+        if (!streak)
+            continue;
+        byRecord[i] = streak;
+        model->m_streaks.push_back(streak);
+        components->push_back(reinterpret_cast<HGrGeoset>(streak));
+        model->m_submodelMtls.push_back(material);
+    }
+    const uint8_t * emitters = geom->m_streaks.data() + (size_t)STREAK_BYTES * geom->m_streakCount;
+    for (uint32_t e = 0; e < geom->m_streakEmitterCount; ++e) {
+        const uint8_t * r = emitters + (size_t)STREAK_EMITTER_BYTES * e;
+        const uint32_t owner = MdlRead<uint32_t>(r + 4);
+        uint32_t row = 0;
+        if (owner < byRecord.size() && byRecord[owner] && GrStreakAddEmitter(byRecord[owner], MdlRead<float>(r + 68), MdlRead<float>(r + 72), MdlRead<float>(r + 76), MdlRead<uint32_t>(r)) != GR_STREAK_INVALID) {
+            int animation = FindTextureAnimation(model->m_skel, MdlRead<uint32_t>(r + 80));
+            row = animation >= 0 ? (uint32_t)animation + 1 : 0;
+        }
+        model->m_streakEmitters.insert(model->m_streakEmitters.end(), { row, 0, 0, 0, 0, 0, 0 });
+    }
+    return nullptr;
+}
+
+void BuildLights (IModel * model) {
+    const ModelGeom * geom = model->m_geom;
+    for (uint32_t l = 0; l < geom->m_lightCount && 28ull * l + 28 <= geom->m_lights.size(); ++l) {
+        const uint8_t * r = geom->m_lights.data() + 28ull * l;
+        unsigned kind = r[0] == 1 ? 0 : 1;
+        HGrLight light = GrLightCreate(kind, r + 1, MdlRead<float>(r + 4));
+        if (!light)
+            continue;
+        float nearRange = MdlRead<float>(r + 8), farRange = MdlRead<float>(r + 12);
+        if (farRange != 0)
+            GrLightSetRange(light, nearRange, farRange);
+        model->m_lights.push_back(light);
+    }
+}
+
+void PlayAmbientSounds (IModel * model) {
+    const ModelSkel * skel = model->m_skel;
+    const uint32_t events = skel->m_soundEventCount;
+    const uint8_t * bytes = skel->m_soundEvents.data();
+    if (skel->m_soundEvents.size() < (4ull + SOUND_EVENT_BYTES) * events)
+        return;
+    const uint32_t flags = SOUND_FLAGS_AMBIENT | ((model->m_flags & MODEL_CREATE_SOUND_FLAG) ? SOUND_FLAG_CREATION : 0);
+    bool any = false;
+    for (uint32_t e = 0; e < events; ++e) {
+        uint32_t index = MdlRead<uint32_t>(bytes + 4 * e);
+        if (index < skel->m_sequences.size())
+            continue;
+        const uint8_t * event = bytes + 4ull * events + (size_t)SOUND_EVENT_BYTES * e;
+        uint32_t path = MdlRead<uint32_t>(event + 4);
+        if (path >= skel->m_soundPaths.size())
+            continue;
+        MathVec3 local = { (float)MdlRead<int16_t>(event + 12), (float)MdlRead<int16_t>(event + 14), (float)MdlRead<int16_t>(event + 16) };
+        SndVector at = { model->m_position.x + local.x * model->m_scale, model->m_position.y + local.y * model->m_scale, model->m_position.z + local.z * model->m_scale };
+        std::wstring name = IMdlTexResolveName(skel->m_name.c_str(), skel->m_soundPaths[path].c_str());
+        HSound sound = SndPlay3d(name.c_str(), flags, at, MdlRead<float>(event + 8));
+        if (!sound)
+            continue;
+        for (const ModelScriptValue & v : model->m_scriptValues)
+            SndSetScriptValue(sound, v.id, v.value);
+        model->m_ambientSounds.push_back({ sound, local });
+        any = true;
+    }
+    if (any)
+        model->m_flags |= MODEL_FLAG_SOUNDS;
+}
+
+void ReleaseSets (IModel * model) {
+    if (model->m_iOpaqueMtls) {
+        model->m_flags &= ~IMdlTexSetResultFlags(model->m_iOpaqueMtls);
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iOpaqueMtls);
+        model->m_iOpaqueMtls = nullptr;
+    }
+    if (model->m_iAlphaMtls) {
+        IMdlTexReleaseMtlSet(model->m_geom, model->m_iAlphaMtls);
+        model->m_iAlphaMtls = nullptr;
+    }
+}
+
+void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
+    if (position)
+        model->m_position = *position;
+    model->m_flags = flags | MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED;
+    ASSERT(!model->m_geom);
+    ++State().modelCount;
+    IMdlDataAddRef(geom);
+    IMdlDataAddRef(skel);
+    model->m_geom = geom;
+    model->m_skel = skel;
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (uint32_t a = 0; a < skel->m_attachmentCount && 24ull * a + 24 <= skel->m_attachments.size(); ++a)
+        model->m_actionPoints.push_back({ { infinity, infinity, infinity }, {}, 1, MdlRead<uint32_t>(skel->m_attachments.data() + 24ull * a), nullptr });
+    if (!skel->m_sequences.empty()) {
+        model->m_mainSeq.row = 0;
+        model->m_mainSeq.time = skel->m_sequences[0].startTime;
+    }
+    model->m_impostorDistance = infinity;
+    // The impostor manager takes capable records; until it exists none
+    // is drawn as one.
+    const float c[4] = { 0.4f, 0.4f, 0.5f, 1.0f };
+    memcpy(model->m_constants[3], c, sizeof(c));
+}
+
+HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position, const HGrTexture blit[]) {
+    auto * model = new IModel;
+    Construct(model, skel, geom, flags, position);
+    for (unsigned s = 0; blit && s < MODEL_NUM_TEX_BLITIDS; ++s)
+        model->m_blit[s] = blit[s] ? GrTextureDuplicate(blit[s]) : nullptr;
+    IModelBuild(model);
+    return HandleCreateAs<HModel>(model, "HModel", MODEL_HANDLE_KEY, CloseModel);
+}
+
+} // namespace
+
+IModel * IModelFromHandle (HModel handle) {
+    IModel * model = HandleGetAs<IModel>(handle, MODEL_HANDLE_KEY);
+    if (!model)
+        FATAL("iModel");
+    return model;
+}
+
+unsigned IModelCount () {
+    return State().modelCount;
+}
+
+uint32_t IModelDebugId (const IModel * model) {
+    unsigned stream = 0;
+    FileId id = ExtractArchiveFileId(model->m_skel->m_name.c_str(), &stream);
+    return id | (model->m_geom->m_name.empty() ? 0xE0000000u : 0xF0000000u);
+}
+
+std::vector<uint32_t> IModelComponentMaterials (const IModel * model) {
+    return std::vector<uint32_t>(model->m_submodelMtls.begin() + model->m_groupCounts[0], model->m_submodelMtls.end());
+}
+
+void IModelBuild (IModel * model) {
+    ASSERT(!model->m_grModel);
+    ModelGeom * geom = model->m_geom;
+    ModelSkel * skel = model->m_skel;
+    const bool content = geom->GeosetCount() || geom->m_cloudCount || geom->m_clothCount || geom->m_lightningCount || geom->m_streakCount;
+    if (!content || skel->m_sequences.empty()) {
+        BuildPlaceholder(model);
+        return;
+    }
+    if (const char * why = CheckGeometry(geom)) {
+        LogRefused(model, why);
+        BuildPlaceholder(model);
+        return;
+    }
+    model->m_flags |= MODEL_FLAG_READY;
+    if ((skel->m_skeletonFlags | geom->m_geometryFlags) & 0x2 || geom->m_lightCount || geom->m_lightAnimationCount || geom->m_clothCount || geom->m_streakEmitterCount || skel->m_textureAnimationCount)
+        model->m_flags |= MODEL_FLAG_ANIMATED;
+    if (skel->m_trackCounts[0])
+        model->m_flags |= MODEL_FLAG_COLOR_TRACKS | MODEL_FLAG_ANIMATED;
+    if (!geom->m_binaryMaterials.empty())
+        model->m_flags |= MODEL_FLAG_CONSTANT_ANIMATION | MODEL_FLAG_ANIMATED;
+    ResolveColumns(geom, skel);
+    BuildGeosets(geom);
+
+    // Components: the geosets the core took, numbered as built.
+    std::vector<HGrGeoset> components;
+    model->m_submodelMtls.clear();
+    model->m_submodelGeosets.clear();
+    for (unsigned g = 0; g < geom->GeosetCount(); ++g) {
+        if (!geom->m_geosetLevels[0][g])
+            continue;
+        components.push_back(geom->m_geosetLevels[0][g]);
+        model->m_submodelMtls.push_back(geom->GeosetMaterial(g));
+        model->m_submodelGeosets.push_back(g);
+    }
+    model->m_groupCounts[0] = (unsigned)components.size();
+    const char * why = BuildClouds(model, &components);
+    model->m_groupCounts[1] = (unsigned)model->m_clouds.size();
+    if (!why)
+        why = BuildCloths(model, &components);
+    model->m_groupCounts[2] = (unsigned)model->m_iCloths.size();
+    model->m_groupCounts[3] = 0;
+    if (!why)
+        why = BuildStreaks(model, &components);
+    model->m_groupCounts[4] = (unsigned)model->m_streaks.size();
+    if (why) {
+        CloseComponents(model);
+        LogRefused(model, why);
+        BuildPlaceholder(model);
+        return;
+    }
+
+    IMdlTexLoadGeometryTextures(geom, model->m_flags & MODEL_CREATE_TEXTURE_FLAG, model->m_blit, model->m_flags);
+    const unsigned base = IMdlTexTransformBase(model);
+    IMdlTexAcquireMtlSet(geom, 0, model->m_blit, base, &model->m_iOpaqueMtls, &model->m_flags);
+    uint32_t copy = model->m_flags;
+    IMdlTexAcquireMtlSet(geom, 1, model->m_blit, base, &model->m_iAlphaMtls, &copy);
+
+    std::vector<HGrMaterial> materials;
+    std::vector<uint32_t> colors;
+    const uint32_t color = model->m_appliedAlpha << 24 | (uint32_t)(uint8_t)(int)(model->m_constants[3][0] * 255) << 16 | (uint32_t)(uint8_t)(int)(model->m_constants[3][1] * 255) << 8 | (uint32_t)(uint8_t)(int)(model->m_constants[3][2] * 255);
+    for (uint32_t m : model->m_submodelMtls) {
+        materials.push_back(IMdlTexSetMaterial(model->m_iOpaqueMtls, m));
+        colors.push_back(color);
+    }
+    model->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(), nullptr, colors.data());
+    if (model->m_appliedAlpha != 255)
+        IModelApplyMaterials(model);
+    model->m_stateFlags |= MODEL_STATE_DETAIL_FULL;
+    if (model->m_flags & MODEL_CREATE_SHOW_AT_ONCE)
+        model->m_stateFlags |= MODEL_STATE_SHOWN;
+    GrModelSetDebugId(model->m_grModel, IModelDebugId(model));
+
+    unsigned slot = skel->m_textureAnimationCount;
+    if (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM) {
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrModelSetTextureTransform(model->m_grModel, slot++);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
+    if (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM) {
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f, 0.5f, 0 });
+        GrTransformScale3(GR_TRANSFORM_TEXTURE, { 0.5f, -0.5f, 1 });
+        GrModelSetTextureTransform(model->m_grModel, slot);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
+    if (geom->m_geometryFlags & MODEL_GEOMETRY_FLAG_RIGID) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        // Only the slots the graphics model's parts name exist there.
+        const unsigned slots = IGrModelGetWorldToCombined(IGrModelFromHandle(model->m_grModel)).Count();
+        if (geom->m_boneCount < slots)
+            GrModelSetTransform(model->m_grModel, geom->m_boneCount);
+        if (slots)
+            GrModelSetTransform(model->m_grModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD, 1);
+    }
+    BuildLights(model);
+    if (!(model->m_flags & MODEL_CREATE_NO_SOUNDS))
+        PlayAmbientSounds(model);
+}
+
+void IModelApplyMaterials (IModel * model) {
+    if (!model->m_grModel || !(model->m_flags & MODEL_FLAG_READY))
+        return;
+    const IMdlTexMtlSet * set = model->m_iOpaqueMtls;
+    if (!(model->m_flags & MODEL_FLAG_FIXED_MATERIALS) && model->m_appliedAlpha < 255 && model->m_iAlphaMtls)
+        set = model->m_iAlphaMtls;
+    for (unsigned s = 0; s < model->m_groupCounts[0]; ++s) {
+        HGrMaterial m = IMdlTexSetMaterial(set, model->m_submodelMtls[s]);
+        ASSERT(m);
+        GrModelSetMaterial(model->m_grModel, s, m);
+    }
+    const unsigned cloths = model->m_groupCounts[0] + model->m_groupCounts[1];
+    for (unsigned k = 0; k < model->m_groupCounts[2]; ++k) {
+        HGrMaterial m = IMdlTexSetMaterial(set, model->m_submodelMtls[cloths + k]);
+        ASSERT(m);
+        GrModelSetMaterial(model->m_grModel, cloths + k, m);
+    }
+}
+
+IModel::~IModel() {
+    ReleaseSets(this);
+    for (HGrLight l : m_lights)
+        HandleCloseSafe(l);
+    for (HGrTexture t : m_blit)
+        HandleCloseSafe(t);
+    for (const ModelSoundEntry & s : m_eventSounds)
+        SndStop(s.sound, 0);
+    for (const ModelSoundEntry & s : m_ambientSounds)
+        SndStop(s.sound, 0);
+    for (ModelAttachRow & row : m_actionPoints) {
+        if (!row.links)
+            continue;
+        for (IModel * link : *row.links) {
+            link->m_flags &= ~(MODEL_FLAG_LINKED | MODEL_FLAG_FOLLOW_ALPHA | MODEL_FLAG_FOLLOW_SEQUENCE | MODEL_FLAG_PLACED_ONLY | MODEL_FLAG_ONE_SHOT);
+            link->HandleObjectRelease();
+        }
+        delete row.links;
+    }
+    for (HGrCloth c : m_iCloths)
+        HandleCloseSafe(c);
+    for (const ModelCloudEntry & c : m_clouds)
+        HandleCloseSafe(c.cloud);
+    for (HGrLightning l : m_iLightnings)
+        HandleCloseSafe(l);
+    for (HGrStreak s : m_streaks)
+        HandleCloseSafe(s);
+    HandleCloseSafe(m_grModel);
+    HandleCloseSafe(m_grEffectModel);
+    if (m_geom)
+        IMdlDataRelease(m_geom, false);
+    if (m_skel)
+        IMdlDataRelease(m_skel, false);
+    if (m_geom && !--State().modelCount && !State().keepUnused) {
+        IMdlDestroyUnused();
+        IMdlTexShutdown();
+    }
+}
+
+HModel ModelCreate (const wchar_t fileName[], const MathVec3 * position, uint32_t flags, const HGrTexture blit[MODEL_NUM_TEX_BLITIDS]) {
+    ASSERT(fileName);
+    ModelGeom * geom = nullptr;
+    ModelSkel * skel = nullptr;
+    HFile file = nullptr;
+    ModelLoadData(fileName, &geom, &skel, &file);
+    if (!geom)
+        geom = IMdlGeomCreate(L"");
+    if (!skel)
+        skel = IMdlSkelCreate(fileName);
+    HModel model = CreateRecord(skel, geom, flags, position, blit);
+    if (file)
+        (void)FileClose(file);
+    return model;
+}
+
+HModel ModelCreateAt (const wchar_t fileName[], const MathVec3 * position) {
+    return ModelCreate(fileName, position, 0, nullptr);
+}
+
+HModel ModelCreateComposite (const wchar_t skelFileName[], const MathVec3 * position, uint32_t flags, const HGrTexture blit[MODEL_NUM_TEX_BLITIDS]) {
+    ASSERT(skelFileName);
+    ModelSkel * skel = nullptr;
+    ModelLoadData(skelFileName, nullptr, &skel, nullptr);
+    if (!skel)
+        skel = IMdlSkelCreate(skelFileName);
+    // The combined geometry is the record's own; the skeleton is shared,
+    // as combining leaves it as it is.
+    return CreateRecord(skel, IMdlGeomCreate(L""), flags | MODEL_CREATE_NO_IMPOSTOR, position, blit);
+}
+
+void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]) {
+    ReleaseSets(model);
+    HandleCloseSafe(model->m_grModel);
+    model->m_grModel = nullptr;
+    CloseComponents(model);
+    for (HGrLight l : model->m_lights)
+        HandleCloseSafe(l);
+    model->m_lights.clear();
+    for (const ModelSoundEntry & s : model->m_ambientSounds)
+        SndStop(s.sound, 0);
+    model->m_ambientSounds.clear();
+    ModelGeom * geom = model->m_geom;
+    geom->Clear();
+    if (model->m_stateFlags & MODEL_STATE_FADE_IN)
+        model->m_flags &= ~MODEL_CREATE_SHOW_AT_ONCE;
+    model->m_stateFlags = (model->m_stateFlags & ~MODEL_STATE_DETAIL_MASK) | MODEL_STATE_DETAIL_FULL;
+    geom->m_geometryFlags |= model->m_flags & MODEL_CREATE_COMPOSITE;
+
+    std::vector<ModelGeom *> loaded;
+    std::vector<unsigned> from;
+    bool content = !model->m_skel->m_sequences.empty();
+    for (unsigned i = 0; i < count; ++i) {
+        parts[i] = 0;
+        ModelGeom * part = nullptr;
+        ModelLoadData(names[i], &part, nullptr, nullptr);
+        if (!part)
+            continue;
+        IMdlDataAddRef(part);
+        loaded.push_back(part);
+        from.push_back(i);
+        content = content && (part->GeosetCount() || part->m_cloudCount || part->m_clothCount);
+    }
+    if (content && !loaded.empty()) {
+        bool available[MODEL_NUM_TEX_BLITIDS];
+        for (unsigned s = 0; s < MODEL_NUM_TEX_BLITIDS; ++s)
+            available[s] = model->m_blit[s] != nullptr;
+        std::vector<uint32_t> words(loaded.size(), 0);
+        if (!MdlCombineModels(geom, (unsigned)loaded.size(), loaded.data(), model->m_skel, available, words.data()))
+            geom->Clear();
+        for (size_t k = 0; k < loaded.size(); ++k)
+            parts[from[k]] = words[k];
+    }
+    for (ModelGeom * part : loaded)
+        IMdlDataRelease(part, false);
+    IModelBuild(model);
+    if (model->m_grModel)
+        GrModelSetLayer(model->m_grModel, 1);
+    // Linked models' surface emitters take the new geosets.
+    for (const ModelAttachRow & row : model->m_actionPoints) {
+        for (size_t k = 0; row.links && k < row.links->size(); ++k)
+            IModelBindEmitters((*row.links)[k], model);
+    }
+    model->m_visibilityMask = 0xffffffff;
+    model->m_flags |= MODEL_FLAG_DIRTY;
+    if (model->m_appliedAlpha != 255)
+        model->m_flags |= MODEL_FLAG_RECOLOR;
+}
+
+void ModelSetGeometries (HModel handle, unsigned geomCount, const wchar_t * const geomFileNames[], uint32_t * parts) {
+    ASSERT(geomCount);
+    ASSERT(geomFileNames);
+    IModel * model = IModelFromHandle(handle);
+    std::vector<uint32_t> scratch(geomCount);
+    IModelRebuildComposite(model, geomCount, geomFileNames, parts ? parts : scratch.data());
+}
+
+void ModelSetGeometryFiles (HModel handle, unsigned count, const FileId ids[], uint32_t * parts) {
+    std::vector<std::wstring> paths(count);
+    std::vector<const wchar_t *> names(count);
+    for (unsigned i = 0; i < count; ++i) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(ids[i], path);
+        paths[i] = path;
+        names[i] = paths[i].c_str();
+    }
+    ModelSetGeometries(handle, count, names.data(), parts);
+}
+
+void ModelSetKeepUnused (uint32_t keep) {
+    State().keepUnused = keep;
+}
+
+void ModelShutdown () {
+    IMdlDestroyUnused();
+    IMdlTexShutdown();
+}

@@ -1,0 +1,207 @@
+// Inside the model library: the model record behind HModel, its build
+// and the texture and material module the build and the API call.
+#pragma once
+
+#include "engine/gr/grcloth.h"
+#include "engine/gr/grcloud.h"
+#include "engine/gr/grlight.h"
+#include "engine/gr/grlightning.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grstreak.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdldata.h"
+#include "engine/sound/snd.h"
+
+#include <cstdint>
+#include <vector>
+
+// Record flags.
+constexpr uint32_t MODEL_FLAG_OVERLAY_SKELETON = 0x400;
+constexpr uint32_t MODEL_FLAG_EFFECT_TRANSFORM = 0x800;
+constexpr uint32_t MODEL_FLAG_FIXED_MATERIALS = 0x1000;
+constexpr uint32_t MODEL_FLAG_FOLLOW_ALPHA = 0x2000;
+constexpr uint32_t MODEL_FLAG_FOLLOW_SEQUENCE = 0x4000;
+constexpr uint32_t MODEL_FLAG_PLACED_ONLY = 0x8000;
+constexpr uint32_t MODEL_FLAG_ONE_SHOT_BLEND = 0x10000;
+constexpr uint32_t MODEL_FLAG_ORIENTED = 0x20000;
+constexpr uint32_t MODEL_FLAG_ANIMATED = 0x40000;
+constexpr uint32_t MODEL_FLAG_ONE_SHOT = 0x80000;
+constexpr uint32_t MODEL_FLAG_DYING = 0x100000;
+constexpr uint32_t MODEL_FLAG_WHILE_INACTIVE = 0x200000;
+constexpr uint32_t MODEL_FLAG_SOUNDS = 0x400000;
+constexpr uint32_t MODEL_FLAG_LINKED = 0x800000;
+constexpr uint32_t MODEL_FLAG_READY = 0x1000000;
+constexpr uint32_t MODEL_FLAG_ATTACH_VALID = 0x2000000;
+constexpr uint32_t MODEL_FLAG_DIRTY = 0x4000000;
+constexpr uint32_t MODEL_FLAG_IMPOSTOR = 0x8000000;
+constexpr uint32_t MODEL_FLAG_EMITTING = 0x10000000;
+constexpr uint32_t MODEL_FLAG_RECOLOR = 0x20000000;
+constexpr uint32_t MODEL_FLAG_COLOR_TRACKS = 0x40000000;
+constexpr uint32_t MODEL_FLAG_CONSTANT_ANIMATION = 0x80000000;
+
+// State flags.
+constexpr uint32_t MODEL_STATE_DETAIL_FULL = 0x1;
+constexpr uint32_t MODEL_STATE_DETAIL_MASK = 0x7;
+constexpr uint32_t MODEL_STATE_FADE_IN = 0x10;
+constexpr uint32_t MODEL_STATE_SHOWN = 0x20;
+
+constexpr unsigned MODEL_CONSTANT_SLOTS = 4;
+constexpr unsigned MODEL_EFFECT_SLOTS = 4;
+
+struct IMdlTexMtlSet;
+
+struct ModelAttachRow {
+    MathVec3 position;
+    MathVec3 direction;
+    uint32_t active;
+    uint32_t key;
+    std::vector<struct IModel *> * links;
+};
+
+// Where a sequence stands; the animation evaluation's.
+struct ModelSeqState {
+    int32_t row = -1;
+    uint32_t time = 0;
+    uint32_t flags = 0;
+};
+
+struct ModelCloudEntry {
+    uint32_t active;
+    HGrCloud cloud;
+};
+
+struct ModelSoundEntry {
+    HSound sound;
+    MathVec3 local;
+};
+
+struct ModelScriptValue {
+    uint32_t id;
+    int32_t value;
+};
+
+struct IModel : HandleObject {
+    ~IModel() override;
+
+    ModelGeom * m_geom = nullptr;
+    ModelSkel * m_skel = nullptr;
+    MathVec3 m_position = {};
+    MathVec3 m_forward = { 0, 1, 0 };
+    MathVec3 m_up = { 0, 0, -1 };
+    float m_scale = 1;
+    HGrModel m_grModel = nullptr;
+    HGrModel m_grEffectModel = nullptr;
+    uint32_t m_impostorId = 0;
+    float m_impostorDistance = 0;
+    int32_t m_blendElapsed = 0;
+    float m_blendWeight = 0;
+    int32_t m_blendDuration = 0;
+    int32_t m_blendRampIn = 0;
+    int32_t m_blendRampOut = 0;
+    int32_t m_fadeStart = 0;
+    int32_t m_linkCount = 0;
+    ModelSeqState m_mainSeq;
+    ModelSeqState m_blendSeq;
+    std::vector<ModelCloudEntry> m_clouds;
+    // The geometry's cloud record of each built cloud, and the index each
+    // of the geometry's emitters has in its cloud (GR_CLOUD_INVALID: not
+    // added).
+    std::vector<uint32_t> m_cloudRecords;
+    std::vector<uint32_t> m_emitters;
+    std::vector<HGrCloth> m_iCloths;
+    std::vector<HGrLight> m_lights;
+    std::vector<HGrLightning> m_iLightnings;
+    std::vector<HGrStreak> m_streaks;
+    // Seven words per streak emitter: colour-track row (0 none), then the
+    // two end points the update writes.
+    std::vector<uint32_t> m_streakEmitters;
+    int32_t m_cloudStep = 0;
+    IMdlTexMtlSet * m_iOpaqueMtls = nullptr;
+    IMdlTexMtlSet * m_iAlphaMtls = nullptr;
+    std::vector<ModelAttachRow> m_actionPoints;
+    HGrTexture m_blit[MODEL_NUM_TEX_BLITIDS] = {};
+    // Sorted descending; 0 marks free places.
+    uint8_t m_effectIds[MODEL_EFFECT_SLOTS] = {};
+    uint32_t m_debugDisplay = 0;
+    uint32_t m_debugOverlay = 0;
+    uint32_t m_visibilityMask = 0xffffffff;
+    uint32_t m_requestedAlpha = 255;
+    uint32_t m_appliedAlpha = 255;
+    uint32_t m_flags = 0;
+    uint32_t m_stateFlags = 0;
+    std::vector<ModelSoundEntry> m_eventSounds;
+    std::vector<ModelScriptValue> m_scriptValues;
+    std::vector<ModelSoundEntry> m_ambientSounds;
+    float m_constants[MODEL_CONSTANT_SLOTS][4] = {};
+    // The submodel count of each group as built (geosets, clouds, cloths,
+    // lightnings, streaks), each submodel's material index and, for the
+    // geoset submodels, the geoset each one draws.
+    unsigned m_groupCounts[5] = {};
+    std::vector<uint32_t> m_submodelMtls;
+    std::vector<unsigned> m_submodelGeosets;
+};
+
+// The record of a handle; a handle that does not resolve is the fatal
+// assertion "iModel".
+IModel * IModelFromHandle (HModel model);
+unsigned IModelCount ();
+
+// The build and its parts.
+void IModelBuild (IModel * model);
+// Every geoset and cloth submodel takes its material from the set the
+// applied alpha chooses.
+void IModelApplyMaterials (IModel * model);
+void IModelSetAlpha (IModel * model, uint32_t alpha, bool request);
+// Binds the cloud emitters of type 2 of link's geometry to parent's
+// geoset submodels (null: unbinds).
+void IModelBindEmitters (IModel * link, IModel * parent);
+// The material index of each submodel after the geosets, in submodel
+// order (clouds, cloths, lightnings, streaks).
+std::vector<uint32_t> IModelComponentMaterials (const IModel * model);
+// The 32-bit id the graphics model is named by in diagnostics.
+uint32_t IModelDebugId (const IModel * model);
+
+// Combines the part geometries onto the base skeleton into out (empty):
+// parts of another skeleton or visibility set, and parts with lights,
+// lightnings or streaks, are left out (their word 0). available marks the
+// texture slots the record fills. False (logged) when a limit is hit.
+bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], const ModelSkel * base, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[]);
+// Rebuilds a composite record from part files.
+void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]);
+
+// Textures (the geometry's names, the model's six sources).
+HGrTexture IMdlTexLoadTexture (const wchar_t geomName[], const wchar_t textureName[], bool cube, uint32_t flags);
+void IMdlTexLoadGeometryTextures (ModelGeom * geom, uint32_t textureFlag, HGrTexture sources[MODEL_NUM_TEX_BLITIDS], uint32_t modelFlags);
+void IMdlTexSetTextureSource (IModel * model, unsigned slot, HGrTexture texture);
+bool IMdlTexAreTexturesReady (IModel * model);
+HGrTexture IMdlTexCreatePlaceholder (uint32_t flags);
+// A geometry-relative name resolved: folder + name, normalised and lower
+// case, unless the geometry is named by id or the name is absolute or an
+// id.
+std::wstring IMdlTexResolveName (const wchar_t geomName[], const wchar_t name[]);
+// The texture of a layer by the slot rules.
+HGrTexture IMdlTexLayerTexture (const ModelGeom * geom, uint32_t texIndex, uint32_t texType, const HGrTexture sources[MODEL_NUM_TEX_BLITIDS]);
+
+// Material sets.
+void IMdlTexAcquireMtlSet (ModelGeom * geom, uint32_t effectKey, const HGrTexture sources[MODEL_NUM_TEX_BLITIDS], unsigned texTransformBase, IMdlTexMtlSet ** current, uint32_t * modelFlags);
+void IMdlTexReleaseMtlSet (ModelGeom * geom, IMdlTexMtlSet * set);
+void IMdlTexPurgeMtlSets (int32_t elapsed);
+void IMdlTexFlushMtlSets ();
+// Destroys the sets of a geometry that is going away (none is held).
+void IMdlTexDestroyGeomSets (ModelGeom * geom);
+unsigned IMdlTexCachedSetCount ();
+HGrMaterial IMdlTexSetMaterial (const IMdlTexMtlSet * set, unsigned index);
+unsigned IMdlTexSetMaterialCount (const IMdlTexMtlSet * set);
+uint32_t IMdlTexSetRefCount (const IMdlTexMtlSet * set);
+uint32_t IMdlTexSetResultFlags (const IMdlTexMtlSet * set);
+void IMdlTexAddEffect (IModel * model, uint32_t id);
+void IMdlTexRemoveEffect (IModel * model, uint32_t id);
+void IMdlTexApplyConstants (IModel * model, const IMdlTexMtlSet * set);
+void IMdlTexSetConstant (IModel * model, uint32_t slot, const float values[4]);
+void IMdlTexApplyColor (IModel * model);
+void IMdlTexShutdown ();
+// The effect key of a record's four effect ids.
+uint32_t IMdlTexEffectKey (const IModel * model);
+// The texture-transform base of a record (its skeleton's texture
+// animation count).
+unsigned IMdlTexTransformBase (const IModel * model);

@@ -1,0 +1,671 @@
+#include "engine/model/mdlapi.h"
+
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/testcatch.h"
+#include "base/rtl/testmutate.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/model/mdlbloat.h"
+#include "engine/model/mdldecomp.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdllocal.h"
+#include "engine/model/mdlmodel.h"
+#include "engine/model/mdltestwriter.h"
+#include "engine/model/mdltexlocal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+unsigned s_now = 1000;
+unsigned TestClock () {
+    return s_now;
+}
+
+std::wstring IdPath (FileId id) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(id, path);
+    return path;
+}
+
+// A packed model file: the writer's skeleton and, unless empty, a
+// geometry of grids with one one-layer material each.
+struct ModelFile {
+    mdltest::Skeleton skeleton;
+    mdltest::Geometry geometry;
+    std::vector<std::wstring> textures = { L"skin.dds", L"cloth.dds" };
+    bool withGeometry = true;
+
+    ModelFile() {
+        geometry.flags = MDL_GEOMETRY_GEOSETS;
+        geometry.layeredLayers = { 1, 1 };
+        mdltest::Geoset a = mdltest::Grid(2, 2), b = mdltest::Grid(1, 1);
+        a.material = 0;
+        b.material = 1;
+        geometry.geosets = { a, b };
+        // The skeleton's model and visibility signatures.
+        geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
+    }
+
+    std::vector<uint8_t> Pack () const {
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) } };
+        if (withGeometry) {
+            chunks.push_back({ MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() });
+            chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList(textures, 1) });
+            chunks.push_back({ MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m.amat" }, 1) });
+        }
+        return mdltest::RiffFile(MODEL_RIFF_TYPE, chunks);
+    }
+};
+
+class MdlModelTest : public testing::Test {
+protected:
+    CFileTestDir m_dir{ L"mdlmodel" };
+    HArchive m_archive = nullptr;
+    HGrDevice m_device = nullptr;
+
+    void SetUp () override {
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+        GrRecordReset();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        IMdlSetClock(TestClock);
+        ModelSetKeepUnused(0);
+    }
+    void TearDown () override {
+        EXPECT_EQ(IModelCount(), 0u);
+        ModelShutdown();
+        IMdlSetClock(nullptr);
+        (void)GrDeviceFlush(m_device);
+        HandleClose(m_device);
+        GrRecordReset();
+        FileTestCloseArchive(m_archive);
+    }
+    void Store (FileId id, const ModelFile & file) {
+        HFile f = FileOpenIdStream(nullptr, id, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        std::vector<uint8_t> bytes = file.Pack();
+        EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
+        EXPECT_TRUE(FileClose(f));
+    }
+    HModel Create (FileId id, uint32_t flags = 0) {
+        MathVec3 at = { 1, 2, 3 };
+        return ModelCreate(IdPath(id).c_str(), &at, flags, nullptr);
+    }
+    static unsigned Submodels (HModel model) { return IGrModelGetSubmodelCount(IGrModelFromHandle(IModelFromHandle(model)->m_grModel)); }
+    static CIGrMaterial * SubmodelMaterial (HModel model, unsigned i) { return IGrModelGetSubmodel(IGrModelFromHandle(IModelFromHandle(model)->m_grModel), i)->material; }
+};
+
+TEST_F(MdlModelTest, BuildsTheGeosetsWithTheirMaterials) {
+    Store(0x5001, ModelFile());
+    HModel model = Create(0x5001);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(ModelIsReady(model));
+    IModel * record = IModelFromHandle(model);
+    EXPECT_EQ(Submodels(model), 2u);
+    EXPECT_EQ(record->m_position.y, 2.0f);
+    EXPECT_EQ(record->m_stateFlags & MODEL_STATE_DETAIL_MASK, MODEL_STATE_DETAIL_FULL);
+    EXPECT_TRUE(record->m_flags & MODEL_FLAG_DIRTY);
+    ASSERT_TRUE(record->m_iOpaqueMtls && record->m_iAlphaMtls);
+    EXPECT_EQ(IMdlTexSetMaterialCount(record->m_iOpaqueMtls), 2u);
+    for (unsigned s = 0; s < 2; ++s)
+        EXPECT_EQ(SubmodelMaterial(model, s), IGrMaterialFromHandle(IMdlTexSetMaterial(record->m_iOpaqueMtls, s)));
+    // The translucent set asks for the colours to be rewritten, which the
+    // record does not take over.
+    EXPECT_TRUE(IMdlTexSetResultFlags(record->m_iAlphaMtls) & MODEL_FLAG_RECOLOR);
+    EXPECT_FALSE(record->m_flags & MODEL_FLAG_RECOLOR);
+    EXPECT_EQ(IGrModelGetDebugId(IGrModelFromHandle(record->m_grModel)), 0x5001u | 0xF0000000u);
+    TArray<uint32_t> keys;
+    ModelGetAttachKeys(model, &keys);
+    ASSERT_EQ(keys.Count(), 1u);
+    EXPECT_EQ(keys.Ptr()[0], 100u);
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, AFileWithoutGeometryIsAPlaceholder) {
+    ModelFile file;
+    file.withGeometry = false;
+    Store(0x5002, file);
+    HModel model = Create(0x5002);
+    EXPECT_FALSE(ModelIsReady(model));
+    IModel * record = IModelFromHandle(model);
+    ASSERT_TRUE(record->m_grModel);
+    EXPECT_EQ(Submodels(model), 1u);
+    EXPECT_FALSE(record->m_iOpaqueMtls);
+    // What changes the look does nothing on it.
+    ModelSetAlpha(model, 10);
+    EXPECT_EQ(record->m_requestedAlpha, 255u);
+    ModelAddEffect(model, 3);
+    EXPECT_EQ(IMdlTexEffectKey(record), 0u);
+    TArray<MathVec3> points;
+    ModelGetAttachPoints(model, 100, &points, nullptr);
+    EXPECT_EQ(points.Count(), 0u);
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, AGeosetMaterialPastTheTableLeavesTheRecordNotReady) {
+    ModelFile file;
+    file.geometry.geosets[1].material = 2;
+    Store(0x5003, file);
+    CLogCapture log;
+    HModel model = Create(0x5003);
+    EXPECT_FALSE(ModelIsReady(model));
+    EXPECT_EQ(Submodels(model), 1u);
+    EXPECT_TRUE(log.Contains("not built"));
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, ClothsFollowTheGeosets) {
+    ModelFile file;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS;
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    Store(0x5007, file);
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes(), sheet.Bytes() });
+    sheet.material = 2;
+    file.geometry.clothBlock = mdltest::Block({ mdltest::Sheet(3, 3).Bytes(), sheet.Bytes() });
+    Store(0x5008, file);
+
+    HModel model = Create(0x5007);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    ASSERT_EQ(r->m_iCloths.size(), 1u);
+    EXPECT_EQ(Submodels(model), 3u);
+    EXPECT_EQ(IGrModelGetSubmodel(IGrModelFromHandle(r->m_grModel), 2)->dynamic, IGrModelGetSubmodelGeometry(IGrModelFromHandle(r->m_grModel), 2));
+    EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
+    IModelSetAlpha(r, 100, false);
+    EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iAlphaMtls, 1)));
+    HandleClose(model);
+
+    // A cloth whose material is past the table: not ready, logged.
+    CLogCapture log;
+    HModel bad = Create(0x5008);
+    EXPECT_FALSE(ModelIsReady(bad));
+    EXPECT_TRUE(IModelFromHandle(bad)->m_iCloths.empty());
+    EXPECT_TRUE(log.Contains("cloth's material is past the material table"));
+    HandleClose(bad);
+}
+
+// A cloud record of the given scale and flipbook.
+std::vector<uint8_t> CloudRecord (float scale, uint32_t columns, uint32_t frames) {
+    std::vector<uint8_t> r(88, 0);
+    auto f32 = [&r] (unsigned at, float v) { memcpy(&r[at], &v, 4); };
+    auto u32 = [&r] (unsigned at, uint32_t v) { memcpy(&r[at], &v, 4); };
+    u32(4, (uint32_t)-1);
+    u32(8, 1);
+    f32(12, scale);
+    f32(44, 1);
+    f32(48, 2);
+    u32(56, (uint32_t)-1);
+    u32(64, columns);
+    u32(68, columns);
+    u32(76, frames);
+    return r;
+}
+
+TEST_F(MdlModelTest, CloudsAndStreaks) {
+    struct Case {
+        const char * what;
+        std::vector<uint8_t> cloud;
+        uint32_t streakMaterial;
+        bool ready;
+        const char * logged;
+    } cases[] = {
+        { "built", CloudRecord(2, 2, 4), 1, true, nullptr },
+        { "negative scale", CloudRecord(-1, 0, 0), 1, false, "scale is negative" },
+        { "flipbook fields without cells", CloudRecord(1, 0, 3), 1, false, "flipbook fields" },
+        { "streak material past the table", CloudRecord(1, 0, 0), 7, false, "streak's material" },
+    };
+    FileId id = 0x5300;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFile file;
+        file.geometry.flags |= MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_STREAKS;
+        file.geometry.cloudRecord = c.cloud;
+        file.geometry.streaks[0] = 1;
+        file.geometry.streaks[1] = 1;
+        file.geometry.streakBytes = std::vector<uint8_t>(16, 0);
+        memcpy(&file.geometry.streakBytes[4], &c.streakMaterial, 4);
+        Store(++id, file);
+        CLogCapture log;
+        HModel model = Create(id);
+        EXPECT_EQ(ModelIsReady(model), c.ready);
+        IModel * r = IModelFromHandle(model);
+        if (c.ready) {
+            ASSERT_EQ(r->m_clouds.size(), 1u);
+            ASSERT_EQ(r->m_streaks.size(), 1u);
+            // Geosets, the cloud, the streak.
+            EXPECT_EQ(Submodels(model), 4u);
+            EXPECT_EQ(r->m_groupCounts[1], 1u);
+            EXPECT_EQ(r->m_streakEmitters.size(), 7u);
+            EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
+            // The rigid cloud's root slot is set.
+            EXPECT_GT(IGrModelGetWorldToCombined(IGrModelFromHandle(r->m_grModel)).Count(), r->m_geom->m_boneCount);
+        } else {
+            EXPECT_TRUE(r->m_clouds.empty() && r->m_streaks.empty());
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+        HandleClose(model);
+    }
+}
+
+TEST_F(MdlModelTest, DataIsSharedAndReusedBeforeThePurge) {
+    ModelSetKeepUnused(1);
+    Store(0x5004, ModelFile());
+    HModel a = Create(0x5004), b = Create(0x5004);
+    IModel * ra = IModelFromHandle(a);
+    IModel * rb = IModelFromHandle(b);
+    EXPECT_EQ(ra->m_geom, rb->m_geom);
+    EXPECT_EQ(ra->m_skel, rb->m_skel);
+    EXPECT_EQ(ra->m_geom->m_instanceCount, 2u);
+    // Same geometry, effects, sources and flags: one set for both.
+    EXPECT_EQ(ra->m_iOpaqueMtls, rb->m_iOpaqueMtls);
+    EXPECT_EQ(IMdlTexSetRefCount(ra->m_iOpaqueMtls), 2u);
+    ModelGeom * geom = ra->m_geom;
+    HGrGeoset level = geom->m_geosetLevels[0][0];
+    HandleClose(a);
+    HandleClose(b);
+    EXPECT_EQ(IMdlUnusedCount(), 2u);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 2u);
+    // A purge before the stamp keeps them; the next record takes them back
+    // with the geoset levels made once.
+    s_now += MODEL_DATA_UNUSED_KEEP_MS - 1;
+    IMdlPurgeUnused();
+    HModel c = Create(0x5004);
+    IModel * rc = IModelFromHandle(c);
+    EXPECT_EQ(rc->m_geom, geom);
+    EXPECT_EQ(rc->m_geom->m_geosetLevels[0][0], level);
+    EXPECT_EQ(IMdlUnusedCount(), 0u);
+    HandleClose(c);
+    s_now += MODEL_DATA_UNUSED_KEEP_MS;
+    IMdlPurgeUnused();
+    EXPECT_EQ(IMdlUnusedCount(), 0u);
+    EXPECT_FALSE(IMdlDataCacheHas(MODEL_DATA_KIND_GEOMETRY, IdPath(0x5004).c_str()));
+}
+
+TEST_F(MdlModelTest, TheLastRecordTakesTheUnusedDataWithIt) {
+    Store(0x5005, ModelFile());
+    HModel a = Create(0x5005);
+    HandleClose(a);
+    EXPECT_EQ(IMdlUnusedCount(), 0u);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 0u);
+}
+
+TEST_F(MdlModelTest, LevelsOfEqualCountsShareOneGeoset) {
+    Store(0x5006, ModelFile());
+    HModel model = Create(0x5006);
+    const ModelGeom * geom = IModelFromHandle(model)->m_geom;
+    ASSERT_EQ(geom->m_geosetLevels[2].size(), 2u);
+    for (unsigned g = 0; g < 2; ++g) {
+        // The writer's geosets are not reduced: every level is the full one.
+        EXPECT_EQ(IGrGeosetFromHandle(geom->m_geosetLevels[1][g]), IGrGeosetFromHandle(geom->m_geosetLevels[0][g]));
+        EXPECT_EQ(IGrGeosetFromHandle(geom->m_geosetLevels[2][g]), IGrGeosetFromHandle(geom->m_geosetLevels[0][g]));
+    }
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, Links) {
+    ModelFile parentFile, childFile, emptyFile;
+    parentFile.skeleton.attachmentKeys = { 100, 200, 100 };
+    emptyFile.withGeometry = false;
+    Store(0x5010, parentFile);
+    Store(0x5011, childFile);
+    Store(0x5012, emptyFile);
+    HModel parent = Create(0x5010), child = Create(0x5011), empty = Create(0x5012);
+    IModel * p = IModelFromHandle(parent);
+    IModel * c = IModelFromHandle(child);
+    const int32_t childRefs = c->m_refCount;
+
+    // An unknown key changes nothing.
+    ModelLink(parent, 999, child, 0);
+    EXPECT_EQ(c->m_refCount, childRefs);
+    EXPECT_FALSE(c->m_flags & MODEL_FLAG_LINKED);
+
+    // The first point with the key takes it; a second link is refused.
+    ModelLink(parent, 100, child, 0);
+    EXPECT_EQ(c->m_refCount, childRefs + 1);
+    EXPECT_EQ(p->m_linkCount, 1);
+    ASSERT_TRUE(p->m_actionPoints[0].links);
+    EXPECT_EQ(p->m_actionPoints[0].links->size(), 1u);
+    EXPECT_FALSE(p->m_actionPoints[2].links);
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_FOLLOW_ALPHA);
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_FOLLOW_SEQUENCE);
+    {
+        CLogCapture log;
+        ModelLink(parent, 200, child, 0);
+        EXPECT_TRUE(log.Contains("already linked"));
+    }
+    EXPECT_EQ(c->m_refCount, childRefs + 1);
+
+    // Alpha follows the parent.
+    ModelSetAlpha(parent, 128);
+    EXPECT_EQ(c->m_requestedAlpha, 128u);
+
+    // A one-shot link of a record that is not ready goes nowhere.
+    {
+        CLogCapture log;
+        IModel * e = IModelFromHandle(empty);
+        ModelLink(parent, 200, empty, MODEL_LINK_ONE_SHOT);
+        EXPECT_TRUE(log.Contains("invalid model file cannot be linked"));
+        EXPECT_FALSE(e->m_flags & MODEL_FLAG_LINKED);
+        EXPECT_FALSE(p->m_actionPoints[1].links && !p->m_actionPoints[1].links->empty());
+    }
+
+    // Unlinking an unlinked model, or by the wrong key, does nothing.
+    ModelUnlink(parent, 100, empty);
+    ModelUnlink(parent, 200, child);
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
+    ModelUnlink(parent, 100, child);
+    EXPECT_FALSE(c->m_flags & (MODEL_FLAG_LINKED | MODEL_FLAG_FOLLOW_ALPHA));
+    EXPECT_EQ(c->m_refCount, childRefs);
+    EXPECT_EQ(p->m_linkCount, 0);
+
+    // A parent closed while linked lets its child go; the child lives on.
+    ModelLink(parent, 100, child, MODEL_LINK_OWN_ALPHA);
+    EXPECT_FALSE(c->m_flags & MODEL_FLAG_FOLLOW_ALPHA);
+    HandleClose(parent);
+    EXPECT_EQ(c->m_refCount, childRefs);
+    EXPECT_FALSE(c->m_flags & MODEL_FLAG_LINKED);
+    HandleClose(child);
+    HandleClose(empty);
+}
+
+TEST_F(MdlModelTest, AttachPointsBeforeTheFirstUpdate) {
+    ModelFile file;
+    file.skeleton.attachmentKeys = { 7, 8, 7 };
+    Store(0x5020, file);
+    HModel model = Create(0x5020);
+    TArray<MathVec3> positions, directions;
+    ModelGetAttachPoints(model, 7, &positions, &directions);
+    ASSERT_EQ(positions.Count(), 2u);
+    EXPECT_EQ(positions.Ptr()[1].z, 3.0f);
+    EXPECT_EQ(directions.Ptr()[0].y, 1.0f);
+    EXPECT_FALSE(ModelAttachPointsValid(model));
+    float radius = 0;
+    EXPECT_EQ(ModelGetMarkerPoint(model, 2, nullptr, &radius), 0u);
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, AlphaSwitchesGeosetsToTheTranslucentSet) {
+    Store(0x5030, ModelFile());
+    HModel model = Create(0x5030);
+    IModel * r = IModelFromHandle(model);
+    ModelSetAlpha(model, 255);
+    EXPECT_EQ(r->m_appliedAlpha, 255u);
+    ModelSetAlpha(model, 0x180);
+    EXPECT_EQ(r->m_requestedAlpha, 0x80u);
+    // The update applies the request.
+    IModelSetAlpha(r, r->m_requestedAlpha, false);
+    EXPECT_EQ(r->m_appliedAlpha, 0x80u);
+    for (unsigned s = 0; s < 2; ++s)
+        EXPECT_EQ(SubmodelMaterial(model, s), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iAlphaMtls, s)));
+    IModelSetAlpha(r, 255, false);
+    EXPECT_EQ(SubmodelMaterial(model, 0), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 0)));
+    // Fixed materials never take the translucent set.
+    r->m_flags |= MODEL_FLAG_FIXED_MATERIALS;
+    IModelSetAlpha(r, 3, false);
+    EXPECT_EQ(SubmodelMaterial(model, 1), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, EffectIds) {
+    Store(0x5040, ModelFile());
+    HModel model = Create(0x5040);
+    IModel * r = IModelFromHandle(model);
+    CLogCapture log;
+    struct Step {
+        bool add;
+        uint32_t id;
+        uint32_t key;
+    } steps[] = {
+        { true, 5, 0x00000005 },
+        { true, 9, 0x00000509 },
+        { true, 9, 0x00000509 },
+        { true, 1, 0x00010509 },
+        { true, 7, 0x01050709 },
+        // Four present: a larger one drops the smallest, a smaller one is
+        // ignored.
+        { true, 200, 0x050709c8 },
+        { true, 2, 0x050709c8 },
+        { false, 3, 0x050709c8 },
+        { false, 9, 0x000507c8 },
+        { true, 256, 0x000507c8 },
+    };
+    for (const Step & s : steps) {
+        if (s.add)
+            ModelAddEffect(model, s.id);
+        else
+            ModelRemoveEffect(model, s.id);
+        EXPECT_EQ(IMdlTexEffectKey(r), s.key) << s.id;
+    }
+    // Without an effects table the layered materials show the fallback.
+    EXPECT_TRUE(log.Contains("no effect found for 0x"));
+    EXPECT_EQ(SubmodelMaterial(model, 0), IGrMaterialFromHandle(IMdlTexStatics().fallbackMtl));
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, CachedSetsLiveTenSecondsOfModelTime) {
+    ModelSetKeepUnused(1);
+    Store(0x5050, ModelFile());
+    HModel a = Create(0x5050), b = Create(0x5050);
+    HandleClose(a);
+    HandleClose(b);
+    ASSERT_EQ(IMdlTexCachedSetCount(), 2u);
+    IMdlTexPurgeMtlSets(999999);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 2u);
+    IMdlTexPurgeMtlSets(1);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 0u);
+
+    HModel c = Create(0x5050);
+    HandleClose(c);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 2u);
+    // The same mode twice flushes nothing; a change flushes.
+    ModelSetTextureMode(0);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 2u);
+    ModelSetTextureMode(1);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 0u);
+    ModelSetTextureMode(0);
+}
+
+TEST_F(MdlModelTest, FullTexturesCount) {
+    Store(0x5060, ModelFile());
+    HModel model = Create(0x5060);
+    ModelForceFullTextures(true);
+    EXPECT_TRUE(IMdlTexAreTexturesReady(IModelFromHandle(model)));
+    ModelForceFullTextures(false);
+    EXPECT_EQ(IMdlTexFullCount(), 0);
+    HandleClose(model);
+}
+
+TEST_F(MdlModelTest, Queries) {
+    Store(0x5070, ModelFile());
+    HModel model = Create(0x5070);
+    wchar_t name[64];
+    ModelGetFileName(model, 64, name);
+    EXPECT_EQ(std::wstring(name), IdPath(0x5070));
+    float radius, top, bottom;
+    ModelGetAxisBounds(model, 2, &radius, &top, &bottom);
+    EXPECT_EQ(radius, 36.0f);
+    EXPECT_EQ(top, 72.0f);
+    EXPECT_EQ(ModelGetScale(model), 1.0f);
+    EXPECT_EQ(AssertionOf([&] { ModelGetTexture(model, 6, nullptr, nullptr); }), "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    EXPECT_EQ(AssertionOf([&] { float v[4] = {}; ModelSetConstant(model, 4, v); }), "No valid case for switch variable 'param'");
+    HandleClose(model);
+}
+
+// Seeded mutations of a whole delivered model file, and of a part file
+// combined into a composite: whatever loads builds without an assertion.
+TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
+    ModelFile file;
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    file.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_VISIBILITY;
+    file.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    file.geometry.visibilityLists = { 1, 0, 2 };
+    ModelFile skeletonOnly;
+    skeletonOnly.withGeometry = false;
+    Store(0x5200, skeletonOnly);
+    unsigned ready = 0;
+    TestMutations(71, { file.Pack() }, TestMutationCount(300), [&] (const TestBytes & input) {
+        (void)ArchiveDeleteFile(m_archive, 0x5201);
+        HFile f = FileOpenIdStream(nullptr, 0x5201, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, input.data(), (unsigned)input.size()));
+        EXPECT_TRUE(FileClose(f));
+        HModel model = Create(0x5201);
+        ready += ModelIsReady(model);
+        IModelSetAlpha(IModelFromHandle(model), 10, false);
+        ModelAddEffect(model, 4);
+        MathVec3 at = {};
+        HModel composite = ModelCreateComposite(IdPath(0x5200).c_str(), &at, 0, nullptr);
+        const FileId ids[2] = { 0x5201, 0x5201 };
+        ModelSetGeometryFiles(composite, 2, ids, nullptr);
+        HandleClose(composite);
+        HandleClose(model);
+    });
+    // Most damage leaves a file that still builds.
+    EXPECT_GT(ready, 0u);
+}
+
+class MdlCompositeTest : public MdlModelTest {
+protected:
+    HModel Composite () {
+        ModelFile skeleton;
+        skeleton.withGeometry = false;
+        Store(0x5100, skeleton);
+        MathVec3 at = { 0, 0, 0 };
+        return ModelCreateComposite(IdPath(0x5100).c_str(), &at, 0, nullptr);
+    }
+    static const ModelGeom * Geom (HModel model) { return IModelFromHandle(model)->m_geom; }
+    static uint32_t Word (const uint8_t * p, unsigned at) { return MdlRead<uint32_t>(p + at); }
+};
+
+TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
+    ModelFile first, second, foreign, lit;
+    second.geometry.geosets.pop_back();
+    foreign.geometry.headerBytes = { { 12, 0x99 } };
+    lit.geometry.flags |= MDL_GEOMETRY_LIGHTS;
+    lit.geometry.lights = { std::vector<uint8_t>(28, 1) };
+    Store(0x5101, first);
+    Store(0x5102, second);
+    Store(0x5103, foreign);
+    Store(0x5104, lit);
+    Store(0x5105, ModelFile());
+    HModel model = Composite();
+    EXPECT_FALSE(ModelIsReady(model));
+    HModel child = Create(0x5105);
+    ModelLink(model, 100, child, 0);
+
+    CLogCapture log;
+    const FileId ids[4] = { 0x5101, 0x5103, 0x5102, 0x5104 };
+    uint32_t words[4];
+    ModelSetGeometryFiles(model, 4, ids, words);
+    ASSERT_TRUE(ModelIsReady(model));
+    EXPECT_NE(words[0], 0u);
+    EXPECT_EQ(words[1], 0u);
+    EXPECT_NE(words[2], 0u);
+    EXPECT_EQ(words[3], 0u);
+    EXPECT_TRUE(log.Contains("lights, lightnings or streaks"));
+    // Every geoset of both parts has the same material words and no
+    // track: one geoset of all their vertices and triangles.
+    const ModelGeom * geom = Geom(model);
+    ASSERT_EQ(geom->GeosetCount(), 1u);
+    const mdltest::Geoset & a = first.geometry.geosets[0];
+    const mdltest::Geoset & b = first.geometry.geosets[1];
+    EXPECT_EQ(Word(geom->Geoset(0), 16), 2 * a.VertexCount() + b.VertexCount());
+    EXPECT_EQ(Word(geom->Geoset(0), 4), (uint32_t)(2 * a.indices.size() + b.indices.size()));
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 7u);
+    EXPECT_EQ(Submodels(model), 1u);
+    EXPECT_EQ(geom->m_textureNames.size(), 2u);
+    // Combined parts draw in layer 1.
+    EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(IModelFromHandle(model)->m_grModel)), 1u);
+    // The link at a key the skeleton still has stays.
+    IModel * c = IModelFromHandle(child);
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
+    ASSERT_TRUE(IModelFromHandle(model)->m_actionPoints[0].links);
+    EXPECT_EQ(IModelFromHandle(model)->m_actionPoints[0].links->size(), 1u);
+
+    // Rebuilt with one part of one geoset.
+    ModelSetGeometryFiles(model, 1, ids + 2, words);
+    EXPECT_EQ(Word(Geom(model)->Geoset(0), 16), a.VertexCount());
+    EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
+    HandleClose(model);
+    HandleClose(child);
+}
+
+TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
+    ModelFile first, second;
+    first.geometry.geosets.pop_back();
+    second.geometry.geosets.pop_back();
+    first.geometry.flags |= MDL_GEOMETRY_VISIBILITY;
+    second.geometry.flags |= MDL_GEOMETRY_VISIBILITY;
+    first.geometry.visibilityLists = { 1 };
+    second.geometry.visibilityLists = { 0, 1 };
+    Store(0x5111, first);
+    Store(0x5112, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5111, 0x5112 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    const ModelGeom * geom = Geom(model);
+    EXPECT_EQ(geom->GeosetCount(), 2u);
+    EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
+    // Track 1 lists geoset 0, track 2 geoset 1.
+    ASSERT_EQ(geom->m_visibilityLists.size(), 2u * 12);
+    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 8), 0u);
+    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 20), 1u);
+    HandleClose(model);
+}
+
+TEST_F(MdlCompositeTest, PartsWithTangentsAreCopiedByteForByte) {
+    ModelFile part;
+    mdltest::Geoset g = mdltest::Grid(1, 1);
+    g.material = 0;
+    g.flags = 0x8 | 0x10;
+    for (unsigned v = 0; v < g.VertexCount(); ++v) {
+        g.tangents.insert(g.tangents.end(), { 1, 0, 0 });
+        g.bitangents.insert(g.bitangents.end(), { 0, 1, 0 });
+    }
+    part.geometry.geosets = { g };
+    part.geometry.layeredLayers = { 1 };
+    Store(0x5121, part);
+    HModel model = Composite();
+    const FileId id = 0x5121;
+    ModelSetGeometryFiles(model, 1, &id, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    ModelGeom * source = nullptr;
+    ModelLoadData(IdPath(0x5121).c_str(), &source, nullptr, nullptr);
+    ASSERT_TRUE(source && source->GeosetCount() == 1);
+    const uint8_t * in = source->Geoset(0);
+    const uint8_t * out = Geom(model)->Geoset(0);
+    const uint32_t inFvf = Word(in, 20), outFvf = Word(out, 20);
+    ASSERT_TRUE(inFvf & GR_FVF_TANGENT);
+    ASSERT_TRUE(inFvf & GR_FVF_BITANGENT);
+    EXPECT_EQ(outFvf, inFvf | GR_FVF_GROUP);
+    const unsigned inStride = GrFvfGetStride(inFvf), outStride = GrFvfGetStride(outFvf);
+    const uint32_t vertices = Word(in, 16);
+    const uint8_t * inVerts = in + MDL_GEOSET_HEADER_BYTES + 2 * Word(in, 4);
+    const uint8_t * outVerts = out + MDL_GEOSET_HEADER_BYTES + 2 * Word(out, 4);
+    const unsigned inRest = (inFvf & GR_FVF_GROUP) ? 16 : 12;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const uint8_t * a = inVerts + (size_t)inStride * v;
+        const uint8_t * b = outVerts + (size_t)outStride * v;
+        EXPECT_EQ(memcmp(a, b, 12), 0) << v;
+        EXPECT_EQ(Word(b, 12), 0u) << v;
+        EXPECT_EQ(memcmp(a + inRest, b + 16, inStride - inRest), 0) << v;
+    }
+    IMdlDataAddRef(source);
+    IMdlDataRelease(source, false);
+    HandleClose(model);
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+#include "engine/model/mdltexlocal.h"
+
+#include "base/rtl/exe/filetestutil.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdltesteffects.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr unsigned METRIC_CAPS = 19;
+const uint32_t CLEAR_GREEN = 0x8000ff00;
+
+struct Layer {
+    uint32_t op;
+    uint32_t flags;
+    int32_t coord = 0;
+    uint32_t texIndex = 0;
+};
+
+// A geometry in memory with layered materials of the given layers, and
+// the set the builders make of it for a key. Materials are interned in
+// the graphics core, so a built material equals the one the rules name
+// exactly when it is the same object.
+class MdlTexBuildTest : public testing::Test {
+public:
+    HGrDevice m_device = nullptr;
+    ModelGeom * m_geom = nullptr;
+    IMdlTexMtlSet * m_set = nullptr;
+    std::vector<HGrMaterial> m_expected;
+
+    void SetUp () override {
+        GrRecordReset();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        (void)GrDeviceValidate(m_device);
+        IMdlTexInitStatics();
+        m_geom = IMdlGeomCreate(L"c:\\art\\models\\thing.mdl");
+        m_geom->m_textureNames = { L"a.dds", L"b.dds", L"c.dds", L"d.dds" };
+        IMdlDataAddRef(m_geom);
+    }
+    void TearDown () override {
+        Release();
+        for (HGrMaterial m : m_expected)
+            HandleCloseSafe(m);
+        IMdlDataRelease(m_geom, true);
+        IMdlTexShutdown();
+        ModelSetTextureMode(0);
+        (void)GrDeviceFlush(m_device);
+        HandleClose(m_device);
+        GrRecordReset();
+    }
+    void Release () {
+        if (m_set) {
+            IMdlTexReleaseMtlSet(m_geom, m_set);
+            m_set = nullptr;
+        }
+        IMdlTexFlushMtlSets();
+    }
+    void Caps (uint32_t caps) {
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, METRIC_CAPS, caps);
+        ASSERT_EQ(GrDeviceGetMetric(m_device, METRIC_CAPS), caps);
+    }
+    void AddMaterial (uint32_t materialFlags, uint32_t sort, uint32_t program, const std::vector<Layer> & layers) {
+        m_geom->m_layeredMaterials.insert(m_geom->m_layeredMaterials.end(), { materialFlags, 0, (uint32_t)layers.size(), sort, 0, 0, program });
+        for (const Layer & l : layers) {
+            m_geom->m_layers[MODEL_LAYER_TEX_FLAGS].push_back((int32_t)l.flags);
+            m_geom->m_layers[MODEL_LAYER_TEX_ARRAY].push_back(l.coord);
+            m_geom->m_layers[MODEL_LAYER_TRANSFORM_KEY].push_back(0);
+            m_geom->m_layers[MODEL_LAYER_ZERO].push_back(0);
+            m_geom->m_layers[MODEL_LAYER_TEX_OP].push_back((int32_t)l.op);
+            m_geom->m_layers[MODEL_LAYER_TEX_INDEX].push_back((int32_t)l.texIndex);
+            m_geom->m_layers[MODEL_LAYER_TEX_TYPE].push_back(6);
+        }
+    }
+    // Builds the set for a key with creation flags 0.
+    HGrMaterial Build (uint32_t key, unsigned index = 0) {
+        Release();
+        uint32_t modelFlags = MODEL_CREATE_SHOW_AT_ONCE;
+        HGrTexture sources[MODEL_NUM_TEX_BLITIDS] = {};
+        IMdlTexAcquireMtlSet(m_geom, key, sources, 0, &m_set, &modelFlags);
+        return IMdlTexSetMaterial(m_set, index);
+    }
+    HGrTexture Tex (unsigned i) {
+        HGrTexture sources[MODEL_NUM_TEX_BLITIDS] = {};
+        return IMdlTexLayerTexture(m_geom, i, 6, sources);
+    }
+    HGrMaterial Plain (std::vector<HGrTexture> tex, std::vector<uint32_t> ops, std::vector<uint32_t> flags, std::vector<int32_t> coords, uint32_t materialFlags, unsigned sort) {
+        std::vector<int32_t> transforms(tex.size(), 0);
+        HGrMaterial m = GrMaterialCreate((unsigned)tex.size(), tex.data(), ops.data(), flags.data(), coords.data(), transforms.data(), materialFlags, sort);
+        m_expected.push_back(m);
+        return m;
+    }
+    HGrMaterial Passes (std::vector<uint32_t> buffer, std::vector<unsigned> stages, std::vector<uint32_t> args, std::vector<HGrTexture> tex, std::vector<uint32_t> colorOps, std::vector<uint32_t> alphaOps, std::vector<uint32_t> flags, uint32_t materialFlags, unsigned sort) {
+        std::vector<int32_t> zeros(tex.size(), 0);
+        HGrMaterial m = GrMaterialCreatePasses((unsigned)buffer.size(), buffer.data(), stages.data(), (unsigned)tex.size(), args.data(), tex.data(), colorOps.data(), alphaOps.data(), flags.data(), zeros.data(), zeros.data(), materialFlags, sort);
+        m_expected.push_back(m);
+        return m;
+    }
+    static CIGrMaterial * Of (HGrMaterial m) { return m ? IGrMaterialFromHandle(m) : nullptr; }
+};
+
+TEST_F(MdlTexBuildTest, KeyZeroIsThePlainMaterial) {
+    AddMaterial(0x80, 3, 0, { { 0, 0x12 }, { 13, 0x22, 1, 1 } });
+    HGrMaterial built = Build(0);
+    EXPECT_EQ(Of(built), Of(Plain({ Tex(0), Tex(1) }, { 0, 13 }, { 0x12, 0x22 }, { 0, 1 }, 0x80, 3)));
+    // Texture mode 1 turns both bits 0x22 into 0x4, with material flag
+    // 0x2000.
+    ModelSetTextureMode(1);
+    built = Build(0);
+    EXPECT_EQ(Of(built), Of(Plain({ Tex(0), Tex(1) }, { 0, 13 }, { 0x12, 0x24 }, { 0, 1 }, 0x80 | 0x2000, 3)));
+}
+
+TEST_F(MdlTexBuildTest, TranslucentRules) {
+    struct Case {
+        const char * what;
+        uint32_t sort;
+        std::vector<Layer> layers;
+        std::function<HGrMaterial(MdlTexBuildTest *)> expected;
+    } cases[] = {
+        { "single pass, first operation 0", 2, { { 0, 0 } }, [] (MdlTexBuildTest * t) { return t->Passes({ 7 }, { 1 }, { 0x201 | 0x20 }, { t->Tex(0) }, { 0 }, { 13 }, { 0 }, 0x80, 11); } },
+        { "single pass, dual layers, sort 11", 11, { { 7, 0x22 | 0x1 }, { 13, 0x14 } }, [] (MdlTexBuildTest * t) { return t->Passes({ 7 }, { 2 }, { 0x601 | 0x2, 1 }, { t->Tex(0), t->Tex(0) }, { 13, 13 }, { 13, 0x10 }, { 0, 0x4 }, 0x80, 15); } },
+        { "single pass skips layers of all of 0x200022", 2, { { 1, 0 }, { 14, 0x200022 }, { 13, 0 } }, [] (MdlTexBuildTest * t) { return t->Passes({ 7 }, { 2 }, { 0x601 | 0x2, 1 }, { t->Tex(0), t->Tex(0) }, { 13, 13 }, { 13, 0x10 }, { 0, 0 }, 0x80, 15); } },
+        { "two layers 0 then 5", 2, { { 0, 0x11 }, { 5, 0x22 } }, [] (MdlTexBuildTest * t) { return t->Passes({ 7 }, { 2 }, { 0xc03, 9 }, { t->Tex(0), t->Tex(0) }, { 13, 19 }, { 0, 0 }, { 0, 0 }, 0x80, 11); } },
+        { "all additive", 2, { { 3, 0x80 }, { 3, 0 } }, [] (MdlTexBuildTest * t) { return t->Plain({ t->Tex(0), t->Tex(0) }, { 4, 4 }, { 0x80 | 0x12, 0x12 }, { 0, 0 }, 0x80, 11); } },
+        { "otherwise the generic builder", 4, { { 3, 0x11 }, { 8, 0 } }, [] (MdlTexBuildTest * t) { return t->Plain({ t->Tex(0), t->Tex(0) }, { 3, 8 }, { 0x11, 0 }, { 0, 0 }, 0x80, 4); } },
+    };
+    for (const Case & c : cases) {
+        m_geom->m_layeredMaterials.clear();
+        for (auto & column : m_geom->m_layers)
+            column.clear();
+        AddMaterial(0x80, c.sort, 0, c.layers);
+        HGrMaterial built = Build(1);
+        EXPECT_EQ(Of(built), Of(c.expected(this))) << c.what;
+        EXPECT_TRUE(IMdlTexSetResultFlags(m_set) & MODEL_FLAG_RECOLOR) << c.what;
+    }
+}
+
+TEST_F(MdlTexBuildTest, AMaterialTheDeviceRefusesPassesToTheNextRule) {
+    AddMaterial(0x80, 2, 0, { { 0, 0 } });
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 1);
+    HGrMaterial built = Build(1);
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+    EXPECT_EQ(Of(built), Of(Plain({ Tex(0) }, { 0 }, { 0 }, { 0 }, 0x80, 2)));
+}
+
+TEST_F(MdlTexBuildTest, KeyTwoAddsATransparentLayer) {
+    AddMaterial(0x80, 3, 0, { { 4, 0x80, 2 } });
+    AddMaterial(0x80, 3, 0, { { 0, 0x80, 2 }, { 13, 0 } });
+    EXPECT_EQ(Of(Build(2, 0)), Of(Plain({ Tex(0), IMdlTexStatics().transparent }, { 4, 1 }, { 0x80, 0 }, { 2, -1 }, 0x10, 0)));
+    // A first operation 0 gives one white layer.
+    EXPECT_EQ(Of(Build(2, 1)), Of(Plain({ IMdlTexStatics().white }, { 0 }, { 0x80 }, { 2 }, 0x10, 0)));
+}
+
+TEST_F(MdlTexBuildTest, TheProgramPathByCapabilities) {
+    // Two layers, no programs: one pass over layer 1.
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0x80, 0, 1 } });
+    AddMaterial(0x80, 5, 1, { { 0, 0 }, { 13, 0x80, 0, 1 }, { 7, 0, 0, 2 } });
+    AddMaterial(0x80, 5, 2, { { 0, 0 }, { 13, 0, 0, 1 }, { 3, 0, 0, 2 }, { 7, 0, 0, 3 } });
+    AddMaterial(0x80, 5, 1, { { 0, 0x14 } });
+    Caps(0);
+    EXPECT_EQ(Of(Build(0, 0)), Of(Passes({ 0 }, { 1 }, { 0x603 }, { Tex(1) }, { 14 }, { 14 }, { 0x80 }, 0x80, 2)));
+    EXPECT_EQ(Of(Build(0, 1)), Of(Passes({ 7, 7 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 13, 0, 0x10 }, { 14, 0x15, 14 }, { 0x80, 0x80000, 0x80 | 0x80000 }, 0x80, 5)));
+    EXPECT_EQ(Of(Build(0, 2)), Of(Passes({ 7, 4, 7 }, { 1, 2, 2 }, { 0xc03, 3, 2, 3, 2 }, { Tex(1), Tex(2), Tex(1), Tex(3), Tex(1) }, { 13, 0, 0x10, 0, 0x10 }, { 14, 0x10, 14, 0x15, 14 }, { 0, 0x80000, 0x80000, 0x80000, 0x80000 }, 0x80, 5)));
+    // One layer yields nothing there: the plain material.
+    EXPECT_EQ(Of(Build(0, 3)), Of(Plain({ Tex(0) }, { 0 }, { 0x14 }, { 0 }, 0x80, 5)));
+    // Texture mode 1 takes colour operation 14.
+    ModelSetTextureMode(1);
+    EXPECT_EQ(Of(Build(0, 1)), Of(Passes({ 7, 7 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 14, 0, 0x10 }, { 14, 0x15, 14 }, { 0x80, 0x80000, 0x80 | 0x80000 }, 0x80, 5)));
+}
+
+TEST_F(MdlTexBuildTest, SlotTextures) {
+    // Layer 0 on slot 2 (with the next name as its second map), layer 1
+    // on slot 3, layer 2 past the names.
+    AddMaterial(0x80, 3, 0, { { 0, 0 }, { 13, 0, 0, 1 }, { 13, 0, 0, 4 } });
+    m_geom->m_layers[MODEL_LAYER_TEX_TYPE] = { 2 | 0x20, 3, 6 };
+    HGrTexture given = GrTextureCreateSolid(&CLEAR_GREEN);
+    HGrTexture sources[MODEL_NUM_TEX_BLITIDS] = {};
+    sources[3] = given;
+    IMdlTexLoadGeometryTextures(m_geom, 0, sources, 0);
+    // Slot 2 was loaded with the name after it; slot 3 was given, so the
+    // geometry's own is never loaded.
+    EXPECT_TRUE(m_geom->m_slotTexs[2]);
+    EXPECT_TRUE(m_geom->m_secondTexs[2]);
+    EXPECT_TRUE(sources[2]);
+    EXPECT_FALSE(m_geom->m_slotTexs[3]);
+    EXPECT_EQ(sources[3], given);
+    EXPECT_EQ(IMdlTexLayerTexture(m_geom, 4, 6, sources), IMdlTexStatics().missing);
+    EXPECT_EQ(IMdlTexLayerTexture(m_geom, 1, 3, sources), given);
+    Release();
+    uint32_t flags = MODEL_CREATE_SHOW_AT_ONCE;
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &m_set, &flags);
+    EXPECT_EQ(Of(IMdlTexSetMaterial(m_set, 0)), Of(Plain({ sources[2], given, IMdlTexStatics().missing }, { 0, 13, 13 }, { 0, 0, 0 }, { 0, 0, 0 }, 0x80, 3)));
+    HandleClose(sources[2]);
+    HandleClose(given);
+}
+
+TEST_F(MdlTexBuildTest, ThePlaceholderTexture) {
+    HGrTexture t = IMdlTexCreatePlaceholder(0x40);
+    ASSERT_TRUE(t);
+    HandleClose(t);
+}
+
+TEST_F(MdlTexBuildTest, SetsAreKeyedBySourcesAndFlags) {
+    AddMaterial(0x80, 3, 0, { { 0, 0 } });
+    HGrTexture sources[MODEL_NUM_TEX_BLITIDS] = {};
+    IMdlTexMtlSet * a = nullptr;
+    IMdlTexMtlSet * b = nullptr;
+    IMdlTexMtlSet * c = nullptr;
+    uint32_t shown = MODEL_CREATE_SHOW_AT_ONCE, fading = 0;
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &a, &shown);
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &b, &fading);
+    EXPECT_NE(a, b);
+    // Reduced textures without flag 0x20.
+    EXPECT_EQ(b->creationFlags, 0x2u);
+    sources[1] = GrTextureCreateSolid(&CLEAR_GREEN);
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &c, &shown);
+    EXPECT_NE(a, c);
+    // Acquiring again swaps the current set: the old one is released.
+    IMdlTexAcquireMtlSet(m_geom, 0, sources, 0, &a, &shown);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(IMdlTexSetRefCount(c), 2u);
+    EXPECT_EQ(IMdlTexCachedSetCount(), 1u);
+    // Another handle of the same view is the same source; a new view of
+    // a modifiable texture is not.
+    HGrTexture other[MODEL_NUM_TEX_BLITIDS] = {};
+    other[1] = HandleDuplicateAs(sources[1]);
+    IMdlTexMtlSet * d = nullptr;
+    IMdlTexAcquireMtlSet(m_geom, 0, other, 0, &d, &shown);
+    EXPECT_EQ(d, c);
+    IMdlTexReleaseMtlSet(m_geom, d);
+    HandleClose(other[1]);
+    for (IMdlTexMtlSet * s : { a, b, c })
+        IMdlTexReleaseMtlSet(m_geom, s);
+    HandleClose(sources[1]);
+}
+
+class MdlTexEffectTest : public MdlTexBuildTest {
+protected:
+    CFileTestDir m_dir{ L"mdltexfx" };
+
+    void LoadEffects (const mdltest::EffectsFile & file) {
+        std::vector<uint8_t> bytes = file.Pack();
+        ASSERT_TRUE(TestWriteFile(m_dir.Path(L"fx.amet"), std::string(bytes.begin(), bytes.end())));
+        ASSERT_TRUE(ModelEffectsInitialize(&IMdlTexEffectTable(0), m_dir.Path(L"fx.amet").c_str()));
+    }
+};
+
+TEST_F(MdlTexEffectTest, EffectLayersAreAppended) {
+    LoadEffects(mdltest::SampleEffects());
+    AddMaterial(0x80, 3, 0, { { 0, 0 } });
+    AddMaterial(0x80, 11, 0, { { 0, 0 } });
+    const MdlEffectTable & t = IMdlTexEffectTable(0);
+    // Effect 7: a layer of colour 1 and one of texture 0.
+    EXPECT_EQ(Of(Build(7, 0)), Of(Plain({ Tex(0), t.colors[1], t.textures[0] }, { 0, IMdlTexOpFromFile(1), IMdlTexOpFromFile(4) }, { 0, 0, 0 }, { 0, 0, -1 }, 0x80, 3)));
+    EXPECT_TRUE(IMdlTexSetResultFlags(m_set) & MODEL_FLAG_FIXED_MATERIALS);
+    // Sort order 11 takes no effect layers.
+    EXPECT_EQ(Of(Build(7, 1)), Of(Plain({ Tex(0) }, { 0 }, { 0 }, { 0 }, 0x80, 11)));
+    // An id the table does not list: the fallback, logged.
+    CLogCapture log;
+    EXPECT_EQ(Of(Build(9, 0)), Of(IMdlTexStatics().fallbackMtl));
+    EXPECT_TRUE(log.Contains("no effect found for 0x9"));
+}
+
+TEST_F(MdlTexEffectTest, TheSecondTableIsEmpty) {
+    LoadEffects(mdltest::SampleEffects());
+    m_geom->m_geometryFlags |= MODEL_GEOMETRY_FLAG_STAND_ALONE;
+    AddMaterial(0x80, 3, 0, { { 0, 0 } });
+    CLogCapture log;
+    EXPECT_EQ(Of(Build(7, 0)), Of(IMdlTexStatics().fallbackMtl));
+    EXPECT_TRUE(log.Contains("no effect found for 0x7"));
+}
+
+TEST_F(MdlTexEffectTest, BinaryMaterials) {
+    LoadEffects(mdltest::SampleEffects());
+    m_geom->m_materialNames = { L"..\\m\\a.amat", L"other.amat" };
+    // Two binary materials of one texture reference and two constant rows
+    // each; the first is listed in the table for effect 7.
+    m_geom->m_binaryMaterials = { 0x80, 1, 0, 1, 0, 0, 0, 2, 0, 0x80, 1, 1, 1, 0, 0, 2, 4, 0 };
+    m_geom->m_textureRefs = { 0, 1, 6, 0, 2, 6 };
+    for (uint32_t r = 0; r < 4; ++r)
+        m_geom->m_constantRows.insert(m_geom->m_constantRows.end(), { 0, 0, 0, 0, r });
+    HGrMaterial own = Build(0, 0);
+    ASSERT_TRUE(own);
+    EXPECT_NE(Of(own), Of(IMdlTexStatics().fallbackMtl));
+    // Key 0: every row of the material is bound.
+    EXPECT_EQ(m_set->constEnd[0] - m_set->constFirst[0], 2u);
+    EXPECT_EQ(m_set->constBindings[m_set->constFirst[1]], 2u);
+
+    CLogCapture log;
+    HGrMaterial replaced = Build(7, 0);
+    EXPECT_NE(Of(replaced), Of(IMdlTexStatics().fallbackMtl));
+    ASSERT_TRUE(m_set->effects[0]);
+    EXPECT_TRUE(m_set->effects[0]->HasReplacement());
+    // The entry's animated parameter binds row first + 0.
+    ASSERT_EQ(m_set->constEnd[0] - m_set->constFirst[0], 1u);
+    EXPECT_EQ(m_set->constBindings[m_set->constFirst[0]], 0u);
+    EXPECT_TRUE(IMdlTexSetResultFlags(m_set) & MODEL_FLAG_FIXED_MATERIALS);
+    // The second has no entry: the fallback, logged.
+    EXPECT_EQ(Of(IMdlTexSetMaterial(m_set, 1)), Of(IMdlTexStatics().fallbackMtl));
+    EXPECT_TRUE(log.Contains("binary material 'models\\other.amat' lacks effect entry for 0x7"));
+    // Under key 1 the table lists no effect 1.
+    Build(1, 0);
+    EXPECT_TRUE(log.Contains("no effect found for 0x1"));
+    EXPECT_EQ(Of(IMdlTexSetMaterial(m_set, 0)), Of(IMdlTexStatics().fallbackMtl));
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// The model calls that the composite appearance makes beyond those of the
+// model records (engine/model/mdlapi.h): the scale, a sequence started by
+// key and the interface image stored with a model file. The model library does not
+// define these yet: the program links no caller of them, and the callers'
+// tests link a double of their own.
+#pragma once
+
+#include "engine/model/mdlapi.h"
+
+#include <cstdint>
+
+// Blit texture slot 0 is the skin.
+constexpr unsigned MODEL_TEX_BLITID_SKIN = 0;
+// Constant slots of ModelSetConstant.
+constexpr unsigned MODEL_CONSTANTS = 4;
+
+// scale in (0, 10000).
+void ModelSetScale (HModel model, float scale);
+void ModelSetSequenceByKey (HModel model, uint32_t key, uint32_t flags);
+// The interface image and mask stored with a model file (null when
+// absent).
+void ModelLoadUiTexture (const wchar_t fileName[], HGrTexture * texture, uint32_t textureFlags, HGrTexture * mask, uint32_t maskFlags);

@@ -1,0 +1,67 @@
+// The map core's queries over a plane, for the agent view's tests.
+#include "zq/agentview/test/avmapdouble.h"
+
+#include <cmath>
+
+namespace {
+
+struct Surface {
+    MapRect rect;
+    uint32_t kind;
+};
+
+MapRect s_rect = { 0, 0, 12288, 12288 };
+float s_a, s_b, s_c;
+Surface s_surfaces[AV_MAP_DOUBLE_SURFACES];
+unsigned s_surfaceCount;
+unsigned s_altitudeQueries;
+
+} // namespace
+
+void AvMapDoubleReset (const MapRect & rect) {
+    s_rect = rect;
+    s_a = s_b = s_c = 0;
+    s_surfaceCount = 0;
+    s_altitudeQueries = 0;
+}
+
+void AvMapDoubleSetSlope (float a, float b, float c) {
+    s_a = a;
+    s_b = b;
+    s_c = c;
+}
+
+void AvMapDoubleAddSurface (const MapRect & rect, uint32_t kind) {
+    if (s_surfaceCount < AV_MAP_DOUBLE_SURFACES)
+        s_surfaces[s_surfaceCount++] = { rect, kind };
+}
+
+unsigned AvMapDoubleAltitudeQueries () {
+    return s_altitudeQueries;
+}
+
+void MapGetRect (MapRect * rect) {
+    *rect = s_rect;
+}
+
+float MapGetAltitude (const AgentPoint & point, float) {
+    ++s_altitudeQueries;
+    return s_a * point.x + s_b * point.y + s_c;
+}
+
+uint32_t MapGetSurfaceType (const AgentPoint & point) {
+    uint32_t kind = 4;
+    for (unsigned i = 0; i < s_surfaceCount; ++i) {
+        const MapRect & r = s_surfaces[i].rect;
+        if (point.x >= r.x0 && point.x < r.x1 && point.y >= r.y0 && point.y < r.y1)
+            kind = s_surfaces[i].kind;
+    }
+    return kind;
+}
+
+void MapGetSurfaceNormal (const AgentPoint &, float, MathVec3 * normal) {
+    // The plane z = a x + b y + c with up toward negative z.
+    MathVec3 n = { s_a, s_b, -1 };
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    *normal = { n.x / length, n.y / length, n.z / length };
+}

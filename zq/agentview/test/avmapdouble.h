@@ -1,0 +1,17 @@
+// A double of the map core's queries for the agent view's tests: a map
+// rectangle, a height field given as a plane (z = a x + b y + c), surface
+// kinds by rectangle and the ground normal of the plane. It stands in for
+// the map core, which the program links in its place.
+#pragma once
+
+#include "engine/map/map.h"
+
+#include <cstdint>
+
+constexpr unsigned AV_MAP_DOUBLE_SURFACES = 16;
+void AvMapDoubleReset (const MapRect & rect);
+void AvMapDoubleSetSlope (float a, float b, float c);
+// Points inside the rectangle report the kind; later rectangles win.
+void AvMapDoubleAddSurface (const MapRect & rect, uint32_t kind);
+// How many altitude queries have been made.
+unsigned AvMapDoubleAltitudeQueries ();

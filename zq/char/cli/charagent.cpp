@@ -1,0 +1,143 @@
+// The character client's agent and monster-class records.
+#include "zq/char/cli/charcli.h"
+
+#include "base/rtl/log.h"
+
+#include <cstring>
+
+namespace {
+
+struct AgentRecord {
+    unsigned agentId; // 0: free
+    uint32_t classFlags;
+    uint32_t colorShift;
+    unsigned compositeCount;
+    uint16_t compositeIds[CHAR_COMPOSITE_IDS_MAX];
+};
+
+AgentRecord s_agents[CHAR_AGENTS_MAX];
+CharMonsterClass s_classes[CHAR_MONSTER_CLASSES];
+
+constexpr uint32_t DEFAULT_COLOR_SHIFT = 100u << 24;
+
+AgentRecord * Find (unsigned agentId) {
+    if (!agentId)
+        return nullptr;
+    for (AgentRecord & r : s_agents)
+        if (r.agentId == agentId)
+            return &r;
+    return nullptr;
+}
+
+AgentRecord * FindOrAdd (unsigned agentId) {
+    if (AgentRecord * r = Find(agentId))
+        return r;
+    if (agentId)
+        for (AgentRecord & r : s_agents)
+            if (!r.agentId) {
+                r = {};
+                r.agentId = agentId;
+                r.colorShift = DEFAULT_COLOR_SHIFT;
+                return &r;
+            }
+    LogMsg(2, "CharCli: no record for agent %u (%u agents held)", agentId, CHAR_AGENTS_MAX);
+    return nullptr;
+}
+
+struct Slot {
+    unsigned shift;
+    unsigned bits;
+};
+const Slot s_slots[CHAR_APPEARANCE_SLOTS] = { { 15, 5 }, { 10, 5 }, { 24, 6 }, { 20, 4 }, { 30, 2 }, { 1, 4 }, { 0, 1 }, { 5, 5 } };
+constexpr unsigned SLOT_HEIGHT = 5;
+
+} // namespace
+
+bool CharCliAgentSetClassFlags (unsigned agentId, uint32_t flags) {
+    AgentRecord * r = FindOrAdd(agentId);
+    if (r)
+        r->classFlags = flags;
+    return r;
+}
+
+bool CharCliAgentSetColorShift (unsigned agentId, uint32_t colorShift) {
+    AgentRecord * r = FindOrAdd(agentId);
+    if (r)
+        r->colorShift = colorShift;
+    return r;
+}
+
+bool CharCliAgentSetCompositeIds (unsigned agentId, unsigned count, const uint16_t ids[]) {
+    if (count > CHAR_COMPOSITE_IDS_MAX) {
+        LogMsg(2, "CharCli: %u composite ids for agent %u, at most %u kept", count, agentId, CHAR_COMPOSITE_IDS_MAX);
+        count = CHAR_COMPOSITE_IDS_MAX;
+    }
+    AgentRecord * r = FindOrAdd(agentId);
+    if (!r)
+        return false;
+    r->compositeCount = count;
+    if (count)
+        std::memcpy(r->compositeIds, ids, count * sizeof(uint16_t));
+    return true;
+}
+
+void CharCliAgentRemove (unsigned agentId) {
+    if (AgentRecord * r = Find(agentId))
+        *r = {};
+}
+
+void CharCliAgentRemoveAll () {
+    for (AgentRecord & r : s_agents)
+        r = {};
+}
+
+bool CharCliMonsterClassSet (unsigned classId, const CharMonsterClass & record) {
+    if (classId >= CHAR_MONSTER_CLASSES) {
+        LogMsg(2, "CharCli: monster class %u is past the table of %u", classId, CHAR_MONSTER_CLASSES);
+        return false;
+    }
+    s_classes[classId] = record;
+    return true;
+}
+
+CharClassData CharCliAgentGetClassData (unsigned agentId) {
+    const AgentRecord * r = Find(agentId);
+    return { r ? r->classFlags : 0 };
+}
+
+uint32_t CharCliAgentGetColorShift (unsigned agentId) {
+    const AgentRecord * r = Find(agentId);
+    return r ? r->colorShift : DEFAULT_COLOR_SHIFT;
+}
+
+unsigned CharCliCharacterEnumCompositeData (unsigned agentId, unsigned * cursor, uint32_t * compositeId) {
+    const AgentRecord * r = Find(agentId);
+    if (!r || *cursor >= r->compositeCount)
+        return 0;
+    *compositeId = r->compositeIds[(*cursor)++];
+    return 1;
+}
+
+CharMonsterClass CharCliMonsterClassGet (unsigned classId) {
+    return classId < CHAR_MONSTER_CLASSES ? s_classes[classId] : CharMonsterClass{};
+}
+
+int32_t CharCliAppearanceUnpack (unsigned slot, uint32_t appearance) {
+    if (slot >= CHAR_APPEARANCE_SLOTS)
+        return 0;
+    const Slot & s = s_slots[slot];
+    const uint32_t v = (appearance >> s.shift) & ((1u << s.bits) - 1);
+    if (slot == SLOT_HEIGHT)
+        return (int32_t)(v ^ 8) - 8;
+    return (int32_t)v;
+}
+
+uint32_t CharCliAppearancePack (unsigned slot, int32_t value) {
+    if (slot >= CHAR_APPEARANCE_SLOTS)
+        return 0;
+    const Slot & s = s_slots[slot];
+    const uint32_t mask = ((1u << s.bits) - 1) << s.shift;
+    if (value == -1)
+        return mask;
+    return ((uint32_t)value << s.shift) & mask;
+}

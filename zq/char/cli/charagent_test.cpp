@@ -1,0 +1,70 @@
+#include "zq/char/cli/charcli.h"
+#include <vector>
+
+#include <gtest/gtest.h>
+
+TEST(CharCliAppearance, SlotsRoundTrip) {
+    const int32_t cases[][CHAR_APPEARANCE_SLOTS] = {
+        { 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 31, 31, 63, 15, 3, 7, 1, 31 },
+        { 5, 3, 12, 4, 2, -8, 0, 9 },
+        { 1, 2, 3, 10, 1, -1, 1, 4 },
+    };
+    for (const auto & values : cases) {
+        uint32_t word = 0;
+        for (unsigned slot = 0; slot < CHAR_APPEARANCE_SLOTS; ++slot)
+            word |= CharCliAppearancePack(slot, values[slot]);
+        for (unsigned slot = 0; slot < CHAR_APPEARANCE_SLOTS; ++slot)
+            EXPECT_EQ(CharCliAppearanceUnpack(slot, word), values[slot]) << slot;
+    }
+    // The slots' masks do not overlap and cover the word.
+    uint32_t masks = 0;
+    for (unsigned slot = 0; slot < CHAR_APPEARANCE_SLOTS; ++slot) {
+        EXPECT_EQ(masks & CharCliAppearancePack(slot, -1), 0u) << slot;
+        masks |= CharCliAppearancePack(slot, -1);
+    }
+    EXPECT_EQ(masks, 0xffffffffu);
+    // A value wider than its slot stays inside it; a slot past the word
+    // packs nothing.
+    EXPECT_EQ(CharCliAppearancePack(CHAR_APPEARANCE_SEX, 3), CharCliAppearancePack(CHAR_APPEARANCE_SEX, -1));
+    EXPECT_EQ(CharCliAppearancePack(8, 5), 0u);
+    // The fields' places: the sex is bit 0, the race the top two bits.
+    EXPECT_EQ(CharCliAppearanceUnpack(6, 1), 1);
+    EXPECT_EQ(CharCliAppearanceUnpack(4, 0xc0000000), 3);
+    EXPECT_EQ(CharCliAppearanceUnpack(5, 0x10), -8);
+    EXPECT_EQ(CharCliAppearanceUnpack(8, 0xffffffff), 0);
+}
+
+TEST(CharCliAgents, RecordsAndTheirBounds) {
+    CharCliAgentRemoveAll();
+    EXPECT_EQ(CharCliAgentGetClassData(5).flags, 0u);
+    EXPECT_EQ(CharCliAgentGetColorShift(5), 100u << 24);
+    const uint16_t ids[] = { 7, 8, 9 };
+    ASSERT_TRUE(CharCliAgentSetCompositeIds(5, 3, ids));
+    unsigned cursor = 0;
+    uint32_t id = 0;
+    std::vector<uint32_t> seen;
+    while (CharCliCharacterEnumCompositeData(5, &cursor, &id))
+        seen.push_back(id);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{ 7, 8, 9 }));
+    cursor = 0;
+    EXPECT_EQ(CharCliCharacterEnumCompositeData(6, &cursor, &id), 0u);
+    // Too many ids are cut at the bound.
+    std::vector<uint16_t> many(CHAR_COMPOSITE_IDS_MAX + 5, 3);
+    ASSERT_TRUE(CharCliAgentSetCompositeIds(5, (unsigned)many.size(), many.data()));
+    cursor = 0;
+    unsigned n = 0;
+    while (CharCliCharacterEnumCompositeData(5, &cursor, &id))
+        ++n;
+    EXPECT_EQ(n, CHAR_COMPOSITE_IDS_MAX);
+    // The table is full after CHAR_AGENTS_MAX agents; agent 0 is never kept.
+    for (unsigned a = 1; a <= CHAR_AGENTS_MAX; ++a)
+        ASSERT_TRUE(CharCliAgentSetClassFlags(a, 4)) << a;
+    EXPECT_FALSE(CharCliAgentSetClassFlags(CHAR_AGENTS_MAX + 1, 4));
+    EXPECT_FALSE(CharCliAgentSetColorShift(0, 1));
+    CharCliAgentRemove(3);
+    EXPECT_TRUE(CharCliAgentSetClassFlags(CHAR_AGENTS_MAX + 1, 4));
+    CharCliAgentRemoveAll();
+    EXPECT_FALSE(CharCliMonsterClassSet(CHAR_MONSTER_CLASSES, { 1, 2 }));
+    EXPECT_EQ(CharCliMonsterClassGet(CHAR_MONSTER_CLASSES + 7).modelFileId, 0u);
+}

@@ -1,0 +1,48 @@
+// Professions, chapters and the split of appearance values.
+#include "zq/const/const.h"
+
+namespace {
+
+// Professions 1-6 come with chapter 1, 7 and 8 with chapter 2, 9 and 10
+// with chapter 3.
+const uint8_t s_professionChapter[CONST_PROFESSIONS] = { 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 3 };
+
+// Face values each chapter adds.
+const uint8_t s_chapterFaces[CONST_CHAPTERS] = { 4, 2, 2 };
+
+// Values per race row of the appearance lists.
+constexpr unsigned HAIR_COLORS_PER_ROW = 4;
+constexpr unsigned HAIR_STYLES_PER_ROW = 6;
+constexpr unsigned SKIN_COLORS_PER_ROW = 4;
+
+void Split (unsigned value, unsigned perRow, unsigned * index, unsigned * raceRow) {
+    unsigned row = value / perRow;
+    if (row >= CONST_RACE_ROWS)
+        row = CONST_RACE_ROWS - 1;
+    *raceRow = row;
+    *index = value - row * perRow;
+}
+
+} // namespace
+
+unsigned ConstCharGetProfessionChapter (unsigned profession) {
+    return profession < CONST_PROFESSIONS ? s_professionChapter[profession] : 0;
+}
+
+unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex) {
+    if (slot != 0 || chapter >= CONST_CHAPTERS || profession >= CONST_PROFESSIONS || sex >= CONST_SEXES)
+        return 0;
+    return s_chapterFaces[chapter];
+}
+
+void ConstCharSplitHairColor (unsigned value, unsigned, unsigned * index, unsigned * raceRow) {
+    Split(value, HAIR_COLORS_PER_ROW, index, raceRow);
+}
+
+void ConstCharSplitHairStyle (unsigned value, unsigned, unsigned * index, unsigned * raceRow, unsigned) {
+    Split(value, HAIR_STYLES_PER_ROW, index, raceRow);
+}
+
+void ConstCharSplitSkinColor (unsigned value, unsigned, unsigned * index, unsigned * raceRow) {
+    Split(value, SKIN_COLORS_PER_ROW, index, raceRow);
+}
