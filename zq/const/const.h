@@ -1,5 +1,5 @@
-// The game's constant tables that the composite appearance and the agent
-// view read: professions and their chapters, appearance values, skin and
+// The game's constant tables that the front-end screens, the composite
+// appearance and the agent view read: licences, professions and their chapters, appearance values, skin and
 // hair colours, composite components and their texture rectangles,
 // costumes, guild capes and emblems, and item dyes.
 //
@@ -11,13 +11,28 @@
 
 #include <cstdint>
 
+// Territories with a licence row, and the languages of its files.
+constexpr unsigned CONST_EULA_TERRITORIES = 7;
+constexpr unsigned CONST_EULA_LANGUAGES = 11;
+
+struct ConstEula {
+    uint32_t territory;
+    uint32_t version; // 0: no licence to accept
+    uint32_t fileIds[CONST_EULA_LANGUAGES];
+};
+
+// The licence row of a territory (below CONST_EULA_TERRITORIES).
+const ConstEula * ConstEulaGet (unsigned territory);
+
 // Professions 1..10; 0 and 11 (monsters) are none.
 constexpr unsigned CONST_PROFESSIONS = 11;
 constexpr unsigned CONST_SEXES = 2;
 constexpr unsigned CONST_RACE_ROWS = 3;
 constexpr unsigned CONST_CHAPTERS = 3;
 
-// The chapter (1-based; 0 for none) that introduces the profession.
+// The chapter (1 to 3) that introduces the profession: 7 and 8 come with
+// chapter 2, 9 and 10 with chapter 3; 0 for the professions of every
+// chapter (0 to 6) and for a profession past the table.
 unsigned ConstCharGetProfessionChapter (unsigned profession);
 // For slot 0 (the face): how many face values the chapter (0..2) adds for
 // the profession and sex; 0 for any other slot or a value past the tables.

@@ -5,7 +5,7 @@ namespace {
 
 // Professions 1-6 come with chapter 1, 7 and 8 with chapter 2, 9 and 10
 // with chapter 3.
-const uint8_t s_professionChapter[CONST_PROFESSIONS] = { 0, 1, 1, 1, 1, 1, 1, 2, 2, 3, 3 };
+const uint8_t s_professionChapter[CONST_PROFESSIONS] = { 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 3 };
 
 // Face values each chapter adds.
 const uint8_t s_chapterFaces[CONST_CHAPTERS] = { 4, 2, 2 };

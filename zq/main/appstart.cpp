@@ -17,6 +17,8 @@
 #include "zq/main/appparam.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
+#include "zq/param/param.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
@@ -102,6 +104,23 @@ void StartSound () {
     SndInit(0);
 }
 
+// The authentication server of -authsrv (an address, 127.0.0.1 without
+// one) and -port (AUTH_DEFAULT_PORT without one).
+constexpr unsigned AUTH_DEFAULT_PORT = 6112;
+
+void ConnectAuthServer () {
+    const wchar_t * server = ParamGetString(PARAM_STRING_AUTHSRV);
+    if (!server[0])
+        server = L"127.0.0.1";
+    const unsigned port = ParamGetValue(PARAM_VALUE_PORT);
+    ExeAddr addr;
+    if (!ExeAddrParse(&addr, server, port ? port : AUTH_DEFAULT_PORT)) {
+        LogMsg(2, L"App: the authentication server \"%s\" is not an address", server);
+        return;
+    }
+    GcAuthConnect(addr);
+}
+
 } // namespace
 
 void AppStartHandler (const EventHdr &, const void *) {
@@ -113,6 +132,7 @@ void AppStartHandler (const EventHdr &, const void *) {
     ModelSetKeepUnused(1);
     CreateDevice();
     GcStartup();
+    ConnectAuthServer();
     // The game clients follow the game connection's notifications.
     MissionCliStartup();
     ChatLogInit();

@@ -15,9 +15,11 @@ struct ParamName {
 const ParamName s_names[] = {
     { PARAM_FLAG_OLDFOV, CMD_ARG_FLAG, L"oldfov" },
     { PARAM_FLAG_PERF, CMD_ARG_FLAG, L"perf" },
+    { PARAM_STRING_AUTHSRV, CMD_ARG_STRING, L"authsrv" },
     { PARAM_STRING_CHARACTER, CMD_ARG_STRING, L"character" },
     { PARAM_STRING_EMAIL, CMD_ARG_STRING, L"email" },
     { PARAM_VALUE_FPS, CMD_ARG_UNSIGNED, L"fps" },
+    { PARAM_VALUE_PORT, CMD_ARG_UNSIGNED, L"port" },
 };
 
 HCmdParser s_parser;

@@ -9,9 +9,11 @@
 
 constexpr unsigned PARAM_FLAG_OLDFOV = 21;
 constexpr unsigned PARAM_FLAG_PERF = 22;
+constexpr unsigned PARAM_STRING_AUTHSRV = 40;
 constexpr unsigned PARAM_STRING_CHARACTER = 41;
 constexpr unsigned PARAM_STRING_EMAIL = 42;
 constexpr unsigned PARAM_VALUE_FPS = 53;
+constexpr unsigned PARAM_VALUE_PORT = 54;
 
 // The parser and its table (copied pointers: both stay valid until the
 // next call); null forgets them, and every getter then reads nothing.

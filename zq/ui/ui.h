@@ -125,6 +125,11 @@ void UiGameSetState (unsigned s);
 // Goes back to the previous state and shows its child; false without one.
 bool UiGameGoBack ();
 
+// Art classes: the bottom bar of the account screens (no mouse input), and
+// the 16 x 16 bullet drawn left of a text button (a class added to it).
+int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // Broadcasts UI_MSG_GET_UI_STATE: UI_STATE_NONE when nobody answers.
 uint32_t UiGetUiState ();
 

@@ -2,9 +2,12 @@
 // their answers, the frame-rate limit on an injected clock, languages and
 // web pages. The frame system runs on the graphics core's recording back
 // end inside an event context with an injected platform.
+#include "zq/ui/account/act.h"
+#include "zq/ui/char/uichselect.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
+#include "zq/ui/uipregame.h"
 #include "zq/ui/uitip.h"
 
 #include "engine/controls/ctl.h"
@@ -225,8 +228,9 @@ TEST_F(Interface, TheUiStateIsTenUnlessTheGameFrameAnswers) {
         UiGameSetState(UI_GAME_STATE_STORE);
         EXPECT_EQ(UiGetUiState(), UI_STATE_STORE);
         EXPECT_FALSE(UiLoadingIsActive());
+        // The pre-game scene answers its own state: its login screen.
         UiGameSetState(UI_GAME_STATE_PREGAME);
-        EXPECT_EQ(UiGetUiState(), UI_STATE_PREGAME);
+        EXPECT_EQ(UiGetUiState(), UI_STATE_PREGAME_LOGIN);
         // Back: the store, then the loading screen again.
         EXPECT_TRUE(UiGameGoBack());
         EXPECT_EQ(UiGetUiState(), UI_STATE_STORE);
@@ -432,6 +436,64 @@ TEST_F(Interface, DialogsTellTheirParentTheAnswerAndGo) {
         EXPECT_EQ(FrameGetParent(over), UiGetRootFrame());
         EXPECT_TRUE(FrameTestStyles(over, 0x10a0) == 0x10a0);
         FrameDestroy(over);
+        FrameDestroy(parent);
+    });
+}
+
+// The pre-game scene's states and the notifications it relays.
+std::vector<uint32_t> & SceneNotes () {
+    static std::vector<uint32_t> s_notes;
+    return s_notes;
+}
+int32_t SceneParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId >= 6)
+        SceneNotes().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
+    return FrameDefProc(hdr, msg, result);
+}
+
+uint32_t SceneState (FrameId scene) {
+    uint32_t state = 0;
+    FrameSendMessage(scene, UI_PREGAME_MSG_GET_STATE, nullptr, &state);
+    return state;
+}
+
+TEST_F(Interface, ThePregameScenesStates) {
+    In([] {
+        SceneNotes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 6, SceneParentProc, nullptr, nullptr);
+        static int s_login;
+        FrameId scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, &s_login, nullptr);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
+        EXPECT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_LOGIN));
+        // The login screen's success goes up as 11; the scene then goes on
+        // to the selection when told, which, without characters, asks at
+        // once to create one (8 is the scene's to handle, not relayed).
+        const FrameId login = FrameGetChild(scene, UI_PREGAME_CHILD_LOGIN);
+        FrameNotifyParent(login, ACT_FR_NOTIFY_LOGGED_IN, 0, nullptr);
+        EXPECT_EQ(SceneNotes(), std::vector<uint32_t>{ UI_PREGAME_NOTIFY_LOGGED_IN });
+        FrameSendMessage(scene, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
+        ASSERT_TRUE(select);
+        // The empty account has its two empty slots.
+        EXPECT_EQ(UiPregameGetSlotCount(), 2u);
+        EXPECT_STREQ(UiPregameGetSlotName(0), L"");
+        // Play goes up as 12; log out returns to the login screen.
+        UiChPlayRecord record = {};
+        FrameNotifyParent(select, UICH_NOTIFY_PLAY, 0, &record);
+        EXPECT_EQ(SceneNotes().back(), UI_PREGAME_NOTIFY_PLAY);
+        FrameNotifyParent(select, UICH_NOTIFY_LOGOUT, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_SELECT));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
+        EXPECT_EQ(UiPregameGetSlotCount(), 0u);
+        FrameDestroy(scene);
+        // Without a parameter the scene goes straight to the selection.
+        scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        // Leaving the game for the login screen.
+        uint32_t leave[2] = { 1, 0 };
+        FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
         FrameDestroy(parent);
     });
 }

@@ -2,6 +2,7 @@
 #include "zq/ui/uidialog.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/dialog/dlg.h"
 #include "engine/text/text.h"
@@ -92,4 +93,15 @@ FrameId UiCreateCodeErrorFrame (FrameId parent, int32_t childId, uint32_t errorC
 
 FrameId UiCreateErrorCodeFrame (FrameId parent, int32_t childId, uint32_t errorCode) {
     return UiCreateCodeErrorFrame(parent, childId, errorCode, nullptr);
+}
+
+FrameId UiCreateErrorFrame (FrameId parent, int32_t childId, uint32_t replyKind, const void * record) {
+    uint32_t code = 0;
+    if (record)
+        MemCopy(&code, record, 4);
+    LogMsg(0, "Interface: reply %u failed with %u", replyKind, code);
+    wchar_t text[16];
+    StrPrintf(text, 16, L"%03u", code);
+    const UiDialogParam param = { TextEncodeFormat(UI_TEXT_ERROR_CODE, TEXT_PARAM_LITERAL_FIRST, text, 0), DLG_MSG_STYLE_BTN_OK, UI_TEXT_OK, 0 };
+    return Create(parent, childId, UI_DIALOG_STYLE, param);
 }

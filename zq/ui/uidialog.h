@@ -36,6 +36,10 @@ FrameId UiCreateMessageFrame (FrameId parent, int32_t childId, const wchar_t cod
 // with the code printed by "%03u"; code 104 asks with two buttons (texts
 // 23 and 24), the others with one. name may be null.
 FrameId UiCreateCodeErrorFrame (FrameId parent, int32_t childId, uint32_t errorCode, const wchar_t name[]);
+// The error dialog of a failed transaction: the reply's kind and its
+// record, whose first word is the result code; text 1240 with the code
+// printed by "%03u" and an OK button that notifies 6.
+FrameId UiCreateErrorFrame (FrameId parent, int32_t childId, uint32_t replyKind, const void * record);
 // The same without a name.
 FrameId UiCreateErrorCodeFrame (FrameId parent, int32_t childId, uint32_t errorCode);
 

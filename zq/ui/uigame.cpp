@@ -2,11 +2,13 @@
 // state.
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uipregame.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
 
 #include <new>
 
@@ -15,7 +17,17 @@ namespace {
 struct GameFrame {
     FrameId m_frame;
     UiInterfaceState m_state;
+    float m_loadingSeconds;
 };
+
+// The loading screen gives way to the pre-game scene once the
+// authentication server is ready, or after this long without it (the
+// login then reports the missing server).
+constexpr float LOADING_WAIT_SECONDS = 60.0f;
+constexpr uint32_t TIMER_LOADING = 1;
+constexpr float TIMER_LOADING_PERIOD = 0.25f;
+// The scene's create parameter that asks for the login screen.
+int s_loginParam;
 
 GameFrame * s_game;
 
@@ -38,6 +50,11 @@ void ShowState (GameFrame & game) {
     switch (state) {
         case UI_GAME_STATE_LOADING:
             FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiLoadingProc, nullptr, L"Loading");
+            game.m_loadingSeconds = 0;
+            FrameSetTimer(game.m_frame, TIMER_LOADING, TIMER_LOADING_PERIOD);
+            break;
+        case UI_GAME_STATE_PREGAME:
+            FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, &s_loginParam, L"Pregame");
             break;
         default:
             LogMsg(1, L"Interface: the %s screen is not available", s_stateNames[state]);
@@ -52,7 +69,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s_game);
             void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING) };
+            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0 };
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
@@ -77,11 +94,46 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case UI_GAME_STATE_STORE:
                     *answer = UI_STATE_STORE;
                     break;
-                case UI_GAME_STATE_PREGAME:
+                case UI_GAME_STATE_PREGAME: {
+                    const FrameId scene = FrameGetChild(game->m_frame, UI_GAME_CHILD_PREGAME);
                     *answer = UI_STATE_PREGAME;
+                    if (scene)
+                        FrameSendMessage(scene, UI_PREGAME_MSG_GET_STATE, nullptr, answer);
                     break;
+                }
                 default:
                     break; // unanswered
+            }
+            return 0;
+        }
+        case FRAME_MSG_TIMER: {
+            GameFrame * game = static_cast<GameFrame *>(*hdr.param);
+            const auto * timer = static_cast<const FrameMsgTimer *>(msg);
+            if (!game || timer->code != TIMER_LOADING || game->m_state.GetState() != UI_GAME_STATE_LOADING)
+                return 0;
+            game->m_loadingSeconds += timer->elapsed;
+            if (GcAuthIsReady() || game->m_loadingSeconds >= LOADING_WAIT_SECONDS)
+                UiGameSetState(UI_GAME_STATE_PREGAME);
+            else
+                FrameSetTimer(hdr.frameId, TIMER_LOADING, TIMER_LOADING_PERIOD);
+            return 0;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const auto * n = static_cast<const FrameNotify *>(msg);
+            if (n->childId != UI_GAME_CHILD_PREGAME)
+                break;
+            switch (n->notifyId) {
+                case UI_PREGAME_NOTIFY_LOGGED_IN:
+                    FrameSendMessage(n->frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+                    break;
+                case UI_PREGAME_NOTIFY_PLAY:
+                    // The game view is not part of the program: the chosen
+                    // character stays on the character selection.
+                    LogMsg(1, L"Interface: the game view is not available");
+                    break;
+                default:
+                    LogMsg(0, "Interface: pre-game notification %u", n->notifyId);
+                    break;
             }
             return 0;
         }

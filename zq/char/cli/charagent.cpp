@@ -132,11 +132,12 @@ int32_t CharCliAppearanceUnpack (unsigned slot, uint32_t appearance) {
     return (int32_t)v;
 }
 
-uint32_t CharCliAppearancePack (const int32_t values[CHAR_APPEARANCE_SLOTS]) {
-    uint32_t word = 0;
-    for (unsigned i = 0; i < CHAR_APPEARANCE_SLOTS; ++i) {
-        const Slot & s = s_slots[i];
-        word |= ((uint32_t)values[i] & ((1u << s.bits) - 1)) << s.shift;
-    }
-    return word;
+uint32_t CharCliAppearancePack (unsigned slot, int32_t value) {
+    if (slot >= CHAR_APPEARANCE_SLOTS)
+        return 0;
+    const Slot & s = s_slots[slot];
+    const uint32_t mask = ((1u << s.bits) - 1) << s.shift;
+    if (value == -1)
+        return mask;
+    return ((uint32_t)value << s.shift) & mask;
 }

@@ -11,10 +11,23 @@ TEST(CharCliAppearance, SlotsRoundTrip) {
         { 1, 2, 3, 10, 1, -1, 1, 4 },
     };
     for (const auto & values : cases) {
-        const uint32_t word = CharCliAppearancePack(values);
+        uint32_t word = 0;
+        for (unsigned slot = 0; slot < CHAR_APPEARANCE_SLOTS; ++slot)
+            word |= CharCliAppearancePack(slot, values[slot]);
         for (unsigned slot = 0; slot < CHAR_APPEARANCE_SLOTS; ++slot)
             EXPECT_EQ(CharCliAppearanceUnpack(slot, word), values[slot]) << slot;
     }
+    // The slots' masks do not overlap and cover the word.
+    uint32_t masks = 0;
+    for (unsigned slot = 0; slot < CHAR_APPEARANCE_SLOTS; ++slot) {
+        EXPECT_EQ(masks & CharCliAppearancePack(slot, -1), 0u) << slot;
+        masks |= CharCliAppearancePack(slot, -1);
+    }
+    EXPECT_EQ(masks, 0xffffffffu);
+    // A value wider than its slot stays inside it; a slot past the word
+    // packs nothing.
+    EXPECT_EQ(CharCliAppearancePack(CHAR_APPEARANCE_SEX, 3), CharCliAppearancePack(CHAR_APPEARANCE_SEX, -1));
+    EXPECT_EQ(CharCliAppearancePack(8, 5), 0u);
     // The fields' places: the sex is bit 0, the race the top two bits.
     EXPECT_EQ(CharCliAppearanceUnpack(6, 1), 1);
     EXPECT_EQ(CharCliAppearanceUnpack(4, 0xc0000000), 3);

@@ -99,7 +99,10 @@ inline std::vector<uint8_t> PlayerData () {
 
 inline uint32_t Word (unsigned profession, unsigned race, unsigned sex, int height = 0, unsigned face = 0) {
     const int32_t values[CHAR_APPEARANCE_SLOTS] = { (int32_t)face, 0, 0, (int32_t)profession, (int32_t)race, height, (int32_t)sex, 0 };
-    return CharCliAppearancePack(values);
+    uint32_t word = 0;
+    for (unsigned slot = 0; slot < CHAR_APPEARANCE_SLOTS; ++slot)
+        word |= CharCliAppearancePack(slot, values[slot]);
+    return word;
 }
 
 // Writes the data file and the texture files into the default archive.

@@ -1,5 +1,6 @@
 // The game connection: connect, session answer, notifications and end.
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -164,12 +165,14 @@ void GcStartup () {
     MsgStartup();
     GcSessionRegister(OnAnswer, &s_game);
     GcPrefRegister(&s_prefDataProc);
+    GcAuthStartup();
 }
 
 void GcShutdown () {
     if (!s_game.started)
         return;
     GcGameDisconnect();
+    GcAuthShutdown();
     GcSessionUnregister(&s_game);
     MsgChannelUnregister(MSG_PROTOCOL_GAME, &s_prefDataProc);
     MsgShutdown();
@@ -214,6 +217,7 @@ void GcTransCancel (unsigned transId) {
     // nothing is pending to cancel.
     if (transId == GC_TRANS_GAME_SERVER_CONNECT && s_game.conn && !s_game.connected)
         FailConnect(GC_CONNECT_RESULT_CANCELLED);
+    GcAuthTransCancel(transId);
 }
 
 void GcSetServerRatio (float ratio) {

@@ -1,9 +1,119 @@
 // The log-in connection: the network client's connection to the
-// authentication server, as the game clients call it. Its library is not
-// part of the program yet: Zq.exe links a stand-in (zq/main/standin).
+// authentication server (net/PROTOCOL.md, "Authentication connection"),
+// its log-in, account data and character transactions, as the screens and
+// the game clients call them.
+//
+// Results reach the game context as application events (EVENT_MESSAGE
+// posts whose code is the reply kind and whose bytes are its record), which
+// the frame system hands to the frames subscribed to frame message 66.
+// Everything here runs on the game context between GcStartup and
+// GcShutdown.
 #pragma once
 
+#include "base/os/win32/exe/exeaddr.h"
+
 #include <cstdint>
+
+// Reply kinds.
+constexpr uint32_t GC_REPLY_TERRITORY = 10; // {territory}
+constexpr uint32_t GC_REPLY_LOGIN = 14; // GcLoginRecord
+constexpr uint32_t GC_REPLY_EMAIL_STATUS = 15; // {status}
+constexpr uint32_t GC_REPLY_ACCOUNT_CHANGED = 20; // {0}
+constexpr uint32_t GC_REPLY_CHARACTERS_CHANGED = 26; // {0}
+constexpr uint32_t GC_REPLY_DELETE = 33; // GcReplyCharacter
+constexpr uint32_t GC_REPLY_PLAY = 35; // GcReplyCharacter
+constexpr uint32_t GC_REPLY_LOGOUT = 43; // {0}
+constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
+
+// Transaction kinds of GcTransCancel (zq/net/cli/gc.h).
+constexpr unsigned GC_TRANS_LOGIN = 1;
+constexpr unsigned GC_TRANS_DELETE = 12;
+constexpr unsigned GC_TRANS_PLAY = 17;
+
+// Results. The server's own codes pass through as it sends them.
+constexpr uint32_t GC_RESULT_OK = 0;
+constexpr uint32_t GC_RESULT_CANCELLED = 1;
+constexpr uint32_t GC_RESULT_BAD_CREDENTIALS = 3; // unknown account or wrong password
+constexpr uint32_t GC_RESULT_ACCOUNT_IN_USE = 8; // logged out at once
+constexpr uint32_t GC_RESULT_NOT_FOUND = 9; // no such character
+constexpr uint32_t GC_RESULT_LOGIN_ELSEWHERE = 3039; // shown as code 247
+constexpr uint32_t GC_RESULT_NOT_READY = 248; // no authentication server, or it went away
+
+// Sizes.
+constexpr unsigned GC_ACCOUNT_CHARS = 64; // the terminator included
+constexpr unsigned GC_PASSWORD_CHARS = 101; // 100 and the terminator
+constexpr unsigned GC_CHARACTER_CHARS = 20;
+constexpr unsigned GC_SUMMARY_BYTES = 64;
+// The most characters an account lists; the server's further ones are
+// refused with a log line.
+constexpr unsigned GC_CHARACTERS_MAX = 254;
+
+// The data of reply kind 14.
+struct GcLoginRecord {
+    uint32_t result;
+    wchar_t accountName[GC_ACCOUNT_CHARS];
+    wchar_t securityName[GC_CHARACTER_CHARS];
+    uint8_t licenceVersion;
+    uint8_t reserved[3];
+    uint32_t matrixCard; // non-zero: the challenge follows
+    uint32_t matrixCells[3]; // cell positions 0..80
+};
+static_assert(sizeof(GcLoginRecord) == 4 + 2 * (GC_ACCOUNT_CHARS + GC_CHARACTER_CHARS) + 4 + 16);
+
+// The data of reply kinds 33 and 35.
+struct GcReplyCharacter {
+    uint32_t result;
+    wchar_t name[GC_CHARACTER_CHARS];
+};
+
+// One character of the account.
+struct CharacterInfo {
+    uint32_t deletionMarker; // non-zero while its deletion is under way
+    uint32_t summaryBytes; // at most GC_SUMMARY_BYTES
+    uint8_t id[16];
+    wchar_t characterName[GC_CHARACTER_CHARS]; // terminated
+    uint8_t summary[GC_SUMMARY_BYTES];
+    uint32_t status; // 0 playable, 107 must be renamed, else an error code
+};
+static_assert(sizeof(CharacterInfo) == 132);
+
+// The authentication server and its public key (the login encryption's
+// RSA modulus, big-endian, exponent 65537). The key's default is the
+// loopback server's. GcAuthConnect connects (again), retrying every
+// GC_AUTH_RETRY_SECONDS while the server cannot be reached.
+constexpr float GC_AUTH_RETRY_SECONDS = 5.0f;
+void GcAuthSetServerKey (unsigned bytes, const uint8_t modulus[]);
+void GcAuthConnect (const ExeAddr & addr);
+// Whether the connection is ready for a login.
+bool GcAuthIsReady ();
+
+// Log-in. Without a ready server the reply (kind 14, code 248) is posted at
+// once. The password is encrypted for the server with its challenge and
+// never kept; the caller zeroes its copy.
+void GcLogout ();
+bool GcIsOnline ();
+void GcAcceptEula (uint8_t version);
+
+// The account, from the login reply.
+void GcGetAccountName (wchar_t buffer[], unsigned chars);
+uint32_t GcGetAccountKind ();
+// Feature 1: extra character slots; 89: renames bought. 0 when absent.
+constexpr unsigned GC_FEATURE_EXTRA_SLOTS = 1;
+constexpr unsigned GC_FEATURE_RENAMES = 89;
+uint32_t GcGetAccountFeatureCount (unsigned feature);
+uint32_t GcGetRenamesUsed ();
+void GcAddRenameUsed ();
+// -1 (territory -1) until the server reported the account's territory,
+// then 0.
+int GcQueryTerritory (int * territory);
+
+// Characters. GcGetCharacter: false past the end, the record zeroed.
+// GcGetCharacterByName: null names the current character; zeros when
+// there is none. The transactions' replies are kinds 35 and 33.
+bool GcGetCharacter (unsigned index, CharacterInfo * info);
+void GcGetCharacterByName (const wchar_t name[], CharacterInfo * info);
+void GcPlayCharacter (const wchar_t name[]);
+void GcCharacterDelete (const wchar_t name[]);
 
 // -1 until the log-in connection's downloaded data is usable, then 0.
 int GcGetDataPending ();
@@ -16,7 +126,8 @@ struct GcGuidEntry {
 };
 bool GcFindByGuid (const uint8_t guid[16], GcGuidEntry * entry);
 
-// With four empty texts it asks the log-in server again without
+// Starts a login with the account name, password, character name (or
+// null) and security name. With four empty texts it asks again without
 // credentials.
 void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t extra[]);
 

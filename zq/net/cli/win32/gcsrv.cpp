@@ -1,6 +1,7 @@
 // The loopback game server: a listening socket and its connections, served
 // by one thread that waits on all of them at once.
 #include "zq/net/cli/win32/gcsrv.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
 
 #include "zq/net/cli/gc.h"
 
@@ -19,29 +20,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-struct GcSrvClient {
-    GcSrv * srv;
-    SOCKET sock;
-    MsgConn * conn;
-    bool closed;
-};
-
-struct GcSrv {
-    CritSect lock;
-    SOCKET listener = INVALID_SOCKET;
-    unsigned port = 0;
-    std::atomic<bool> stop{ false };
-    std::thread thread;
-    unsigned mode = GC_SRV_ANSWER;
-    uint32_t result = 0;
-    unsigned accepted = 0;
-    std::vector<GcSrvClient *> clients;
-    std::vector<std::vector<uint8_t>> requests;
-    std::vector<std::vector<uint8_t>> messages;
-    // The preferences kept: by location, account and character.
-    std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
-};
 
 namespace {
 
@@ -68,6 +46,12 @@ void DisconnectProc (void * param) {
 
 void EndedProc (MsgConn *, void * param, unsigned) {
     static_cast<GcSrvClient *>(param)->closed = true;
+}
+
+void EstablishedProc (MsgConn * conn, void * param) {
+    auto * client = static_cast<GcSrvClient *>(param);
+    if (client->srv->protocol == MSG_PROTOCOL_AUTH)
+        GcSrvAuthEstablished(client, conn);
 }
 
 // The key of a location's preferences; the texts end at their terminator
@@ -121,7 +105,7 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
     return 1;
 }
 
-const MsgConnNotify s_notify = { nullptr, EndedProc };
+const MsgConnNotify s_notify = { EstablishedProc, EndedProc };
 
 // Under the lock.
 void CloseClient (GcSrvClient * client) {
@@ -143,9 +127,9 @@ void Accept (GcSrv * srv) {
         closesocket(sock);
         return;
     }
-    auto * client = new GcSrvClient{ srv, sock, nullptr, false };
-    client->conn = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
-    MsgConnSetMirrorHandler(client->conn, OnMessage, client);
+    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {} };
+    client->conn = MsgConnCreate(srv->protocol, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
+    MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : OnMessage, client);
     MsgConnAttach(client->conn, { WriteProc, DisconnectProc }, client);
     srv->clients.push_back(client);
 }
@@ -220,9 +204,7 @@ GcSrvClient * Newest (GcSrv * srv) {
 
 } // namespace
 
-GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
-    // The server speaks the agent channel, mirrored, from the client's tables.
-    AgentMsgLink();
+GcSrv * GcSrvListen (unsigned protocol, unsigned port, unsigned mode, uint32_t result) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data))
         return nullptr;
@@ -241,12 +223,19 @@ GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
     }
     auto * srv = new GcSrv;
     CritSectInit(&srv->lock);
+    srv->protocol = protocol;
     srv->listener = listener;
     srv->port = ntohs(addr.sin_port);
     srv->mode = mode;
     srv->result = result;
     srv->thread = std::thread(Serve, srv);
     return srv;
+}
+
+GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
+    // The server speaks the agent channel, mirrored, from the client's tables.
+    AgentMsgLink();
+    return GcSrvListen(MSG_PROTOCOL_GAME, port, mode, result);
 }
 
 void GcSrvStop (GcSrv * srv) {

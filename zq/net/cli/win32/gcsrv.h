@@ -47,3 +47,18 @@ int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], cons
 
 // Closes every open connection, as a server that goes away would.
 void GcSrvCloseAll (GcSrv * srv);
+
+// The authentication server (protocol 3): made-up accounts from a text of
+// lines, '#' starting a comment:
+//   account NAME PASSWORD [result=N] [home=N] [territory=N] [slots=N]
+//           [renames=N] [licence=N] [email=N] [kind=N]
+//   character NAME|PROFESSION|LEVEL|MAP|PVP|STATUS
+// each character belonging to the account above it; a password "-" is
+// empty; result forces the login's answer. Null when it cannot listen or
+// the text is malformed. Its messages are recorded as the game server's
+// are (GcSrvMessages); play and delete requests go unanswered in
+// GC_SRV_SILENT mode.
+[[nodiscard]] GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]);
+unsigned GcSrvAccountCount (GcSrv * srv);
+// The account's name and number of characters; false past the end.
+bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned chars, unsigned * characters);

@@ -1,12 +1,17 @@
-// The loopback game server as a program: "netsrv [port [result]]" serves
-// 127.0.0.1 until its standard input ends, answering connect requests with
-// the result (0 unless given).
+// The loopback servers as a program: "netsrv [port [result]] [-auth port
+// accounts]" serves the game protocol on 127.0.0.1:port, answering
+// connect requests with the result (0 unless given), and with -auth also
+// the authentication protocol with the made-up accounts of the file, until
+// its standard input ends.
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gcauth.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,28 +21,89 @@ unsigned NoAnswers (void *, MsgConn *, const void *, unsigned) {
 
 int s_owner;
 
+bool ReadFile (const char path[], std::string * text) {
+    FILE * file = fopen(path, "rb");
+    if (!file)
+        return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text->append(buffer, n);
+    fclose(file);
+    return true;
+}
+
+void Unregister () {
+    GcSessionUnregister(&s_owner);
+    MsgChannelUnregister(MSG_PROTOCOL_AUTH, &s_owner);
+    MsgChannelDestroyAll();
+}
+
 } // namespace
 
 int main (int argc, char ** argv) {
-    unsigned port = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 0;
-    uint32_t result = argc > 2 ? (uint32_t)strtoul(argv[2], nullptr, 0) : 0;
-    // The session and preference channels' tables, as the client
-    // registers them; unregistering the owner removes both.
+    unsigned port = 0;
+    uint32_t result = 0;
+    unsigned authPort = 0;
+    const char * accountsPath = nullptr;
+    unsigned positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "-auth") && i + 2 < argc) {
+            authPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
+            accountsPath = argv[i + 2];
+            i += 2;
+        } else if (positional == 0) {
+            port = (unsigned)strtoul(argv[i], nullptr, 0);
+            ++positional;
+        } else if (positional == 1) {
+            result = (uint32_t)strtoul(argv[i], nullptr, 0);
+            ++positional;
+        } else {
+            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts]\n");
+            return 2;
+        }
+    }
+    // The session, preference and authentication channels' tables, as the
+    // client registers them; unregistering the owner removes them.
     GcSessionRegister(NoAnswers, &s_owner);
     GcPrefRegister(&s_owner);
+    GcAuthRegister(&s_owner, NoAnswers);
     GcSrv * srv = GcSrvStart(port, GC_SRV_ANSWER, result);
     if (!srv) {
         fprintf(stderr, "netsrv: cannot listen on 127.0.0.1:%u\n", port);
-        GcSessionUnregister(&s_owner);
-        MsgChannelDestroyAll();
+        Unregister();
         return 1;
     }
     printf("netsrv: listening on 127.0.0.1:%u\n", GcSrvPort(srv));
+    GcSrv * auth = nullptr;
+    if (accountsPath) {
+        std::string accounts;
+        if (!ReadFile(accountsPath, &accounts)) {
+            fprintf(stderr, "netsrv: cannot read %s\n", accountsPath);
+            GcSrvStop(srv);
+            Unregister();
+            return 1;
+        }
+        auth = GcSrvStartAuth(authPort, accounts.c_str());
+        if (!auth) {
+            fprintf(stderr, "netsrv: cannot serve the accounts of %s on 127.0.0.1:%u\n", accountsPath, authPort);
+            GcSrvStop(srv);
+            Unregister();
+            return 1;
+        }
+        printf("netsrv: authentication on 127.0.0.1:%u\n", GcSrvPort(auth));
+        for (unsigned i = 0; i < GcSrvAccountCount(auth); ++i) {
+            wchar_t name[GC_ACCOUNT_CHARS];
+            unsigned characters = 0;
+            if (GcSrvGetAccount(auth, i, name, GC_ACCOUNT_CHARS, &characters))
+                printf("netsrv: account %ls, %u characters\n", name, characters);
+        }
+    }
     fflush(stdout);
     while (getchar() != EOF) {
     }
+    GcSrvStop(auth);
     GcSrvStop(srv);
-    GcSessionUnregister(&s_owner);
-    MsgChannelDestroyAll();
+    Unregister();
     return 0;
 }

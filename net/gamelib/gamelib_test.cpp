@@ -1,0 +1,50 @@
+// The name rules.
+#include "net/gamelib/gamelib.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GameLib, EmailCharacters) {
+    for (wchar_t ch = 1; ch < 0x180; ++ch) {
+        const bool plain = (ch >= L'a' && ch <= L'z') || (ch >= L'0' && ch <= L'9') || ch == L'+' || ch == L'-' || ch == L'.' || ch == L'@' || ch == L'_';
+        const bool extended = plain || ch == L';' || ch == L'\\';
+        EXPECT_EQ(ValidateEmailChar(ch, 0), plain) << (unsigned)ch;
+        EXPECT_EQ(ValidateEmailChar(ch, NAME_FLAG_EXTENDED), extended) << (unsigned)ch;
+    }
+}
+
+struct NameCase {
+    const wchar_t * in;
+    unsigned flags;
+    unsigned chars;
+    const wchar_t * out;
+    int result;
+};
+
+const NameCase s_names[] = {
+    { L"  Player@Example.com ", NAME_FLAG_ACCOUNT | NAME_FLAG_EXTENDED, 64, L"player@example.com", NAME_OK },
+    { L"dom\\user", NAME_FLAG_ACCOUNT | NAME_FLAG_EXTENDED, 64, L"dom\\user", NAME_OK },
+    { L"dom\\user", NAME_FLAG_ACCOUNT, 64, L"dom\\user", NAME_ERROR_CHARACTER },
+    { L"a b@c.d", NAME_FLAG_ACCOUNT | NAME_FLAG_EXTENDED, 64, L"a b@c.d", NAME_ERROR_CHARACTER },
+    { L"   ", NAME_FLAG_ACCOUNT, 64, L"", NAME_ERROR_SHORT },
+    { L"abcdef", NAME_FLAG_ACCOUNT, 4, L"abc", NAME_ERROR_LONG },
+    { L"  mAry   aNNE ", 0, 20, L"Mary Anne", NAME_OK },
+    { L"x", 0, 20, L"X", NAME_ERROR_SHORT },
+    { L"Bob2", 0, 20, L"Bob2", NAME_ERROR_CHARACTER },
+    { L"abcdefghij klmnopqrstu", 0, 64, L"Abcdefghij Klmnopqr", NAME_ERROR_LONG },
+};
+
+TEST(GameLib, NameCopyFormatted) {
+    for (const NameCase & c : s_names) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.chars);
+        wchar_t out[64];
+        EXPECT_EQ(NameCopyFormatted(out, c.in, c.chars, c.flags), c.result);
+        EXPECT_STREQ(out, c.out);
+    }
+    wchar_t out[4];
+    EXPECT_EQ(NameCopyFormatted(out, nullptr, 4, NAME_FLAG_ACCOUNT), NAME_ERROR_SHORT);
+    EXPECT_STREQ(out, L"");
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The appearance word and the summary codec.
+#include "zq/char/cli/charcli.h"
+
+#include "base/rtl/testcatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+CharSummaryData Full () {
+    CharSummaryData d{};
+    d.appearance = 0x7fffffff;
+    d.chapter = 3;
+    for (unsigned i = 0; i < 16; ++i)
+        d.locationId[i] = (uint8_t)(0xf0 + i);
+    d.itemCount = CHAR_SUMMARY_ITEMS_MAX;
+    for (unsigned i = 0; i < CHAR_SUMMARY_ITEMS_MAX; ++i) {
+        d.itemIds[i] = 0x00123456 + i;
+        d.itemColors[i] = 0xffff;
+        d.itemValues[i] = 0xf0 + i;
+    }
+    d.level = 20;
+    d.mapId = 876;
+    d.locationCode = 0x6E657762;
+    d.isPvp = 1;
+    d.secondaryProfession = 10;
+    d.extraFlag = 1;
+    return d;
+}
+
+TEST(CharSummaryCodec, RoundTrips) {
+    CharSummaryData full = Full();
+    CharSummaryData plain{};
+    plain.chapter = 1;
+    CharSummaryData noLocation = Full();
+    std::memset(noLocation.locationId, 0, 16);
+    noLocation.itemCount = 2;
+    const CharSummaryData * cases[] = { &full, &plain, &noLocation };
+    for (const CharSummaryData * c : cases) {
+        uint8_t bytes[CHAR_SUMMARY_BYTES_MAX];
+        const unsigned n = CharSummaryPack(*c, bytes, sizeof(bytes));
+        ASSERT_GT(n, 0u);
+        CharSummaryData back;
+        bool outdated = true;
+        ASSERT_TRUE(CharSummaryUnpack(&back, n, bytes, &outdated));
+        EXPECT_FALSE(outdated);
+        CharSummaryData expect = *c;
+        for (unsigned i = c->itemCount; i < CHAR_SUMMARY_ITEMS_MAX; ++i)
+            expect.itemIds[i] = expect.itemColors[i] = expect.itemValues[i] = 0;
+        EXPECT_EQ(std::memcmp(&back, &expect, sizeof(back)), 0);
+    }
+}
+
+TEST(CharSummaryCodec, TheLargestSummaryFitsAndMoreItemsDoNot) {
+    CharSummaryData d = Full();
+    uint8_t bytes[CHAR_SUMMARY_BYTES_MAX];
+    EXPECT_EQ(CharSummaryPack(d, bytes, sizeof(bytes)), 62u);
+    d.itemIds[0] = 0x200000;
+    EXPECT_EQ(CharSummaryPack(d, bytes, sizeof(bytes)), 63u);
+    d.itemValues[0] = 0x100;
+    EXPECT_EQ(CharSummaryPack(d, bytes, sizeof(bytes)), 0u);
+    d = Full();
+    // Too little room is refused, never written past.
+    uint8_t small[20];
+    EXPECT_EQ(CharSummaryPack(d, small, sizeof(small)), 0u);
+    d.itemCount = CHAR_SUMMARY_ITEMS_MAX + 1;
+    EXPECT_EQ(CharSummaryPack(d, bytes, sizeof(bytes)), 0u);
+}
+
+TEST(CharSummaryCodec, OlderVersionDecodesAsOutdated) {
+    // Version 1: flags, appearance, chapter, level, map, code, no items.
+    const uint8_t old[] = { 1, 0x1, 0x05, 0, 0, 0, 2, 7, 0x10, 0x62, 0x77, 0x65, 0x6e, 0 };
+    CharSummaryData d;
+    bool outdated = false;
+    ASSERT_TRUE(CharSummaryUnpack(&d, sizeof(old), old, &outdated));
+    EXPECT_TRUE(outdated);
+    EXPECT_EQ(d.appearance, 5u);
+    EXPECT_EQ(d.chapter, 2u);
+    EXPECT_EQ(d.level, 7u);
+    EXPECT_EQ(d.mapId, 0x10u);
+    EXPECT_EQ(d.locationCode, 0x6E657762u);
+    EXPECT_EQ(d.isPvp, 1u);
+    EXPECT_EQ(d.secondaryProfession, 0u);
+}
+
+TEST(CharSummaryCodec, DamagedBytesAreRefused) {
+    uint8_t bytes[CHAR_SUMMARY_BYTES_MAX];
+    const unsigned n = CharSummaryPack(Full(), bytes, sizeof(bytes));
+    ASSERT_GT(n, 0u);
+    CharSummaryData d;
+    // Every cut is refused.
+    for (unsigned cut = 0; cut < n; ++cut)
+        EXPECT_FALSE(CharSummaryUnpack(&d, cut, bytes, nullptr)) << cut;
+    std::vector<uint8_t> longer(bytes, bytes + n);
+    longer.push_back(0);
+    EXPECT_FALSE(CharSummaryUnpack(&d, (unsigned)longer.size(), longer.data(), nullptr));
+    struct Case {
+        const char * what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "unknown version", { 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "unknown flag", { 2, 0x8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "six items", { 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 } },
+        { "a chapter past 32 bits", { 2, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x1f, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "a chapter of six bytes", { 2, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0 } },
+    };
+    for (const Case & c : cases)
+        EXPECT_FALSE(CharSummaryUnpack(&d, (unsigned)c.bytes.size(), c.bytes.data(), nullptr)) << c.what;
+}
+
+TEST(CharSummaryCodec, RandomBytesNeverAssert) {
+    uint32_t seed = 0x2468ace1;
+    uint8_t bytes[CHAR_SUMMARY_BYTES_MAX];
+    const unsigned n = CharSummaryPack(Full(), bytes, sizeof(bytes));
+    ASSERT_GT(n, 0u);
+    for (unsigned round = 0; round < 20000; ++round) {
+        uint8_t mutated[CHAR_SUMMARY_BYTES_MAX];
+        std::memcpy(mutated, bytes, sizeof(mutated));
+        seed = seed * 1664525 + 1013904223;
+        mutated[(seed >> 8) % n] ^= (uint8_t)(seed >> 24);
+        seed = seed * 1664525 + 1013904223;
+        const unsigned length = (seed >> 16) % (CHAR_SUMMARY_BYTES_MAX + 1);
+        CharSummaryData d;
+        if (CharSummaryUnpack(&d, length, mutated, nullptr)) {
+            EXPECT_LE(d.itemCount, CHAR_SUMMARY_ITEMS_MAX);
+        }
+    }
+}
+
+} // namespace

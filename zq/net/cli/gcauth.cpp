@@ -1,0 +1,635 @@
+// The authentication connection: connect and retry, the login with its
+// encrypted credential, the account data and the character transactions.
+#include "zq/net/cli/gcauth.h"
+#include "zq/net/cli/gc.h"
+
+#include "base/crypt/crypt.h"
+#include "base/os/win32/osrandom.h"
+#include "base/rtl/array.h"
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/event/event.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t STRING_ACCOUNT = MsgField(MSG_FIELD_STRING, 1, GC_ACCOUNT_CHARS);
+constexpr uint32_t STRING_NAME = MsgField(MSG_FIELD_STRING, 1, GC_CHARACTER_CHARS);
+constexpr uint32_t CHALLENGE = MsgField(MSG_FIELD_BLOCK, 0, GC_AUTH_CHALLENGE_BYTES);
+constexpr uint32_t CREDENTIAL_COUNT = MsgField(MSG_FIELD_COUNT, 0, GC_AUTH_CREDENTIAL_BYTES);
+constexpr uint32_t CREDENTIAL = MsgField(MSG_FIELD_VARBLOCK, 0, GC_AUTH_CREDENTIAL_BYTES);
+constexpr uint32_t ID = MsgField(MSG_FIELD_BLOCK, 0, 16);
+constexpr uint32_t SUMMARY_COUNT = MsgField(MSG_FIELD_COUNT, 0, GC_SUMMARY_BYTES);
+constexpr uint32_t SUMMARY = MsgField(MSG_FIELD_VARBLOCK, 0, GC_SUMMARY_BYTES);
+
+const uint32_t s_login[] = { GC_AUTH_MSG_LOGIN, 0x404, STRING_ACCOUNT, STRING_NAME, STRING_NAME, CREDENTIAL_COUNT, CREDENTIAL };
+const uint32_t s_logout[] = { GC_AUTH_MSG_LOGOUT };
+const uint32_t s_acceptEula[] = { GC_AUTH_MSG_ACCEPT_EULA, 0x104 };
+const uint32_t s_play[] = { GC_AUTH_MSG_PLAY, 0x404, STRING_NAME };
+const uint32_t s_delete[] = { GC_AUTH_MSG_DELETE, 0x404, STRING_NAME };
+const MsgSendFormat s_send[] = {
+    { s_login, std::size(s_login) },
+    { s_logout, std::size(s_logout) },
+    { s_acceptEula, std::size(s_acceptEula) },
+    { s_play, std::size(s_play) },
+    { s_delete, std::size(s_delete) },
+};
+
+const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
+const uint32_t s_loginReply[] = { GC_AUTH_MSG_LOGIN_REPLY, 0x404, 0x404, 0x404, 0x404, 0x404, 0x104, 0x404, 0x404, 0x404, 0x404, 0x404, 0x404, 0x404, STRING_ACCOUNT };
+const uint32_t s_character[] = { GC_AUTH_MSG_CHARACTER, STRING_NAME, ID, 0x404, SUMMARY_COUNT, SUMMARY };
+const uint32_t s_playReply[] = { GC_AUTH_MSG_PLAY_REPLY, 0x404, 0x404, STRING_NAME };
+const uint32_t s_deleteReply[] = { GC_AUTH_MSG_DELETE_REPLY, 0x404, 0x404, STRING_NAME };
+const uint32_t s_territory[] = { GC_AUTH_MSG_TERRITORY, 0x404 };
+const uint32_t s_account[] = { GC_AUTH_MSG_ACCOUNT, 0x404, 0x404 };
+
+struct PendingName {
+    bool pending;
+    uint32_t serial;
+    wchar_t name[GC_CHARACTER_CHARS];
+};
+
+struct AuthConn {
+    bool started = false;
+    bool haveServer = false;
+    ExeAddr addr = {};
+    MsgConn * conn = nullptr;
+    bool ready = false; // the challenge came
+    uint8_t challenge[GC_AUTH_CHALLENGE_BYTES] = {};
+    uint8_t key[PNC_MODULUS_BYTES_MAX] = {};
+    unsigned keyBytes = 0;
+    unsigned ticket = 0;
+    uint32_t serial = 0;
+
+    // The login under way.
+    bool loginPending = false;
+    uint32_t loginSerial = 0;
+    wchar_t security[GC_CHARACTER_CHARS] = {};
+    TArray<CharacterInfo> incoming{ 16 };
+
+    // The account.
+    bool loggedIn = false;
+    wchar_t account[GC_ACCOUNT_CHARS] = {};
+    uint32_t accountKind = 0;
+    int homeTerritory = -1;
+    int territory = -1;
+    uint32_t extraSlots = 0;
+    uint32_t renames = 0;
+    uint32_t renamesUsed = 0;
+    TArray<CharacterInfo> characters{ 16 };
+    wchar_t current[GC_CHARACTER_CHARS] = {};
+
+    PendingName play = {};
+    PendingName remove = {};
+};
+AuthConn s_auth;
+
+void Post (uint32_t kind, const void * record, unsigned bytes) {
+    if (!EventPost(EventContextGetActive(), 0, kind, record, bytes))
+        LogMsg(1, "Gc: reply %u not delivered", kind);
+}
+
+void PostLogin (uint32_t result) {
+    GcLoginRecord record = {};
+    record.result = result;
+    Post(GC_REPLY_LOGIN, &record, sizeof(record));
+}
+
+void PostCharacter (uint32_t kind, uint32_t result, const wchar_t name[]) {
+    GcReplyCharacter reply = {};
+    reply.result = result;
+    StrCopy(reply.name, name, GC_CHARACTER_CHARS);
+    Post(kind, &reply, sizeof(reply));
+}
+
+void OnRetry (const EventHdr &, const void * data);
+
+// Ends every transaction under way with the result.
+void FailPending (uint32_t result) {
+    if (s_auth.loginPending) {
+        s_auth.loginPending = false;
+        s_auth.incoming.ArraySetCount(0);
+        PostLogin(result);
+    }
+    if (s_auth.play.pending) {
+        s_auth.play.pending = false;
+        PostCharacter(GC_REPLY_PLAY, result, s_auth.play.name);
+    }
+    if (s_auth.remove.pending) {
+        s_auth.remove.pending = false;
+        PostCharacter(GC_REPLY_DELETE, result, s_auth.remove.name);
+    }
+}
+
+void Drop () {
+    MsgConn * conn = s_auth.conn;
+    s_auth.conn = nullptr;
+    s_auth.ready = false;
+    MemZero(s_auth.challenge, sizeof(s_auth.challenge));
+    MsgConnClose(conn);
+}
+
+void Connect () {
+    ASSERT(!s_auth.conn);
+    ++s_auth.ticket;
+    static const MsgConnNotify notify = {
+        nullptr,
+        [] (MsgConn * conn, void *, unsigned reason) {
+            if (conn != s_auth.conn)
+                return;
+            LogMsg(1, "Gc: authentication connection ended (reason %u)", reason);
+            Drop();
+            FailPending(GC_RESULT_NOT_READY);
+            s_auth.loggedIn = false;
+            wchar_t where[32];
+            ExeAddrToString(s_auth.addr, where, std::size(where), EXE_ADDR_FORMAT_ADDRESS_PORT);
+            LogMsg(1, L"Retrying %s server connection", L"authentication");
+            LogMsg(0, L"Gc: authentication server %s again in %u s", where, (unsigned)GC_AUTH_RETRY_SECONDS);
+            EventSetTimer(GC_AUTH_RETRY_SECONDS, OnRetry, s_auth.ticket);
+        },
+    };
+    s_auth.conn = MsgConnCreate(MSG_PROTOCOL_AUTH, MSG_ROLE_CLIENT, 0, notify, nullptr);
+    MsgConnConnectSocket(s_auth.conn, s_auth.addr);
+}
+
+void OnRetry (const EventHdr &, const void * data) {
+    auto * timer = static_cast<const EventTimerData *>(data);
+    if (s_auth.started && !s_auth.conn && timer->param == s_auth.ticket)
+        Connect();
+}
+
+unsigned OnChallenge (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    MemCopy(s_auth.challenge, static_cast<const GcAuthMsgChallenge *>(record)->challenge, GC_AUTH_CHALLENGE_BYTES);
+    s_auth.ready = true;
+    return 1;
+}
+
+// Server text is cut at its slot's end whatever it holds.
+void CopyName (wchar_t out[], const wchar_t in[], unsigned chars) {
+    StrCopy(out, in, chars);
+}
+
+unsigned OnCharacter (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgCharacter *>(record);
+    if (!msg->name[0] || msg->summaryBytes > GC_SUMMARY_BYTES) {
+        LogMsg(1, "Gc: a character without a name refused");
+        return 1;
+    }
+    CharacterInfo info = {};
+    info.summaryBytes = msg->summaryBytes;
+    MemCopy(info.id, msg->id, sizeof(info.id));
+    CopyName(info.characterName, msg->name, GC_CHARACTER_CHARS);
+    MemCopy(info.summary, msg->summary, msg->summaryBytes);
+    info.status = msg->status;
+    // During a login the list is gathered; afterwards a character is added
+    // or replaced by name.
+    TArray<CharacterInfo> & list = s_auth.loginPending ? s_auth.incoming : s_auth.characters;
+    if (!s_auth.loginPending && !s_auth.loggedIn)
+        return 1;
+    for (CharacterInfo & c : list) {
+        if (!StrCmp(c.characterName, info.characterName)) {
+            c = info;
+            if (!s_auth.loginPending)
+                Post(GC_REPLY_CHARACTERS_CHANGED, &info.status, 4);
+            return 1;
+        }
+    }
+    if (list.Count() >= GC_CHARACTERS_MAX) {
+        LogMsg(1, "Gc: more than %u characters: the rest are refused", GC_CHARACTERS_MAX);
+        return 1;
+    }
+    list.ArrayAdd(info);
+    if (!s_auth.loginPending) {
+        const uint32_t zero = 0;
+        Post(GC_REPLY_CHARACTERS_CHANGED, &zero, 4);
+    }
+    return 1;
+}
+
+unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgLoginReply *>(record);
+    if (!s_auth.loginPending || msg->serial != s_auth.loginSerial)
+        return 1; // a cancelled login's late reply
+    s_auth.loginPending = false;
+    GcLoginRecord login = {};
+    login.result = msg->result;
+    if (msg->result == GC_RESULT_OK) {
+        s_auth.loggedIn = true;
+        CopyName(s_auth.account, msg->account, GC_ACCOUNT_CHARS);
+        s_auth.accountKind = msg->accountKind;
+        s_auth.homeTerritory = (int)msg->homeTerritory;
+        s_auth.territory = (int)msg->territory;
+        s_auth.extraSlots = msg->extraSlots;
+        s_auth.renames = msg->renames;
+        s_auth.renamesUsed = 0;
+        s_auth.characters.ArrayAssign(s_auth.incoming.Ptr(), s_auth.incoming.Count());
+        s_auth.current[0] = 0;
+        StrCopy(login.accountName, s_auth.account, GC_ACCOUNT_CHARS);
+        StrCopy(login.securityName, s_auth.security, GC_CHARACTER_CHARS);
+        login.licenceVersion = (uint8_t)msg->licenceVersion;
+        login.matrixCard = msg->matrixCard;
+        for (unsigned i = 0; i < 3; ++i)
+            login.matrixCells[i] = msg->matrixCells[i] <= 80 ? msg->matrixCells[i] : 0;
+        Post(GC_REPLY_EMAIL_STATUS, &msg->emailStatus, 4);
+        if (s_auth.territory != -1)
+            Post(GC_REPLY_TERRITORY, &s_auth.territory, 4);
+    } else
+        LogMsg(0, "Gc: login refused (%u)", msg->result);
+    s_auth.incoming.ArraySetCount(0);
+    Post(GC_REPLY_LOGIN, &login, sizeof(login));
+    return 1;
+}
+
+unsigned OnReply (PendingName & pending, uint32_t kind, MsgConn * conn, const void * record) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgReply *>(record);
+    if (!pending.pending || msg->serial != pending.serial)
+        return 1;
+    pending.pending = false;
+    if (msg->result == GC_RESULT_OK) {
+        for (CharacterInfo & c : s_auth.characters) {
+            if (!StrCmp(c.characterName, pending.name)) {
+                if (kind == GC_REPLY_PLAY)
+                    StrCopy(s_auth.current, pending.name, GC_CHARACTER_CHARS);
+                else
+                    c.deletionMarker = 1;
+            }
+        }
+    }
+    PostCharacter(kind, msg->result, pending.name);
+    return 1;
+}
+
+unsigned OnPlayReply (void *, MsgConn * conn, const void * record, unsigned) {
+    return OnReply(s_auth.play, GC_REPLY_PLAY, conn, record);
+}
+
+unsigned OnDeleteReply (void *, MsgConn * conn, const void * record, unsigned) {
+    return OnReply(s_auth.remove, GC_REPLY_DELETE, conn, record);
+}
+
+unsigned OnTerritory (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    s_auth.territory = (int)static_cast<const GcAuthMsgValue *>(record)->value;
+    Post(GC_REPLY_TERRITORY, &s_auth.territory, 4);
+    return 1;
+}
+
+unsigned OnAccount (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    if (!s_auth.loggedIn)
+        return 1;
+    const auto * msg = static_cast<const GcAuthMsgAccount *>(record);
+    s_auth.extraSlots = msg->extraSlots;
+    s_auth.renames = msg->renames;
+    const uint32_t zero = 0;
+    Post(GC_REPLY_ACCOUNT_CHANGED, &zero, 4);
+    return 1;
+}
+
+const MsgRecvFormat s_recv[] = {
+    { s_challenge, std::size(s_challenge), OnChallenge },
+    { s_loginReply, std::size(s_loginReply), OnLoginReply },
+    { s_character, std::size(s_character), OnCharacter },
+    { s_playReply, std::size(s_playReply), OnPlayReply },
+    { s_deleteReply, std::size(s_deleteReply), OnDeleteReply },
+    { s_territory, std::size(s_territory), OnTerritory },
+    { s_account, std::size(s_account), OnAccount },
+};
+
+void ClearAccount () {
+    s_auth.loggedIn = false;
+    s_auth.account[0] = 0;
+    s_auth.security[0] = 0;
+    s_auth.accountKind = 0;
+    s_auth.homeTerritory = -1;
+    s_auth.extraSlots = 0;
+    s_auth.renames = 0;
+    s_auth.renamesUsed = 0;
+    s_auth.characters.ArraySetAlloc(0, 0);
+    s_auth.current[0] = 0;
+}
+
+bool StartName (PendingName & pending, uint32_t kind, uint32_t code, const wchar_t name[]) {
+    ASSERT(name);
+    if (!s_auth.ready || !s_auth.loggedIn || pending.pending) {
+        PostCharacter(kind, GC_RESULT_NOT_READY, name);
+        return false;
+    }
+    pending.pending = true;
+    pending.serial = ++s_auth.serial;
+    StrCopy(pending.name, name, GC_CHARACTER_CHARS);
+    GcAuthMsgName msg = { code, pending.serial, {} };
+    StrCopy(msg.name, name, GC_CHARACTER_CHARS);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+    return true;
+}
+
+} // namespace
+
+void GcAuthRegister (void * owner, FMsgHandler handler) {
+    // A mirrored server sends the client's receive formats; every entry
+    // goes to its one handler.
+    MsgRecvFormat recv[std::size(s_recv)];
+    for (unsigned i = 0; i < std::size(s_recv); ++i)
+        recv[i] = { s_recv[i].fields, s_recv[i].count, handler ? handler : s_recv[i].handler };
+    MsgChannelRegister(MSG_PROTOCOL_AUTH, owner, s_send, std::size(s_send), recv, std::size(recv));
+}
+
+void GcAuthStartup () {
+    if (s_auth.started)
+        return;
+    s_auth.started = true;
+    if (!s_auth.keyBytes)
+        GcAuthSetServerKey(sizeof(GC_AUTH_DEFAULT_KEY), GC_AUTH_DEFAULT_KEY);
+    GcAuthRegister(&s_auth, nullptr);
+}
+
+void GcAuthShutdown () {
+    if (!s_auth.started)
+        return;
+    ++s_auth.ticket;
+    EventKillTimer(OnRetry, s_auth.ticket - 1);
+    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = false;
+    s_auth.incoming.ArraySetAlloc(0, 0);
+    Drop();
+    ClearAccount();
+    s_auth.haveServer = false;
+    MsgChannelUnregister(MSG_PROTOCOL_AUTH, &s_auth);
+    s_auth.started = false;
+}
+
+void GcAuthTransCancel (unsigned kind) {
+    switch (kind) {
+        case GC_TRANS_LOGIN:
+            if (s_auth.loginPending) {
+                s_auth.loginPending = false;
+                s_auth.incoming.ArraySetCount(0);
+                PostLogin(GC_RESULT_CANCELLED);
+            }
+            break;
+        case GC_TRANS_DELETE:
+            if (s_auth.remove.pending) {
+                s_auth.remove.pending = false;
+                PostCharacter(GC_REPLY_DELETE, GC_RESULT_CANCELLED, s_auth.remove.name);
+            }
+            break;
+        case GC_TRANS_PLAY:
+            if (s_auth.play.pending) {
+                s_auth.play.pending = false;
+                PostCharacter(GC_REPLY_PLAY, GC_RESULT_CANCELLED, s_auth.play.name);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void GcAuthLoginDigest (const wchar_t account[], const wchar_t password[], uint8_t digest[GC_AUTH_DIGEST_BYTES]) {
+    const unsigned accountChars = StrLen(account);
+    const unsigned passwordChars = StrLen(password);
+    const unsigned bytes = 2 * (accountChars + passwordChars);
+    uint8_t * data = static_cast<uint8_t *>(MemAlloc(bytes ? bytes : 1, 0, __FILE__, __LINE__));
+    unsigned at = 0;
+    for (unsigned i = 0; i < accountChars; ++i) {
+        const wchar_t ch = account[i] >= L'A' && account[i] <= L'Z' ? (wchar_t)(account[i] - L'A' + L'a') : account[i];
+        data[at++] = (uint8_t)ch;
+        data[at++] = (uint8_t)(ch >> 8);
+    }
+    for (unsigned i = 0; i < passwordChars; ++i) {
+        data[at++] = (uint8_t)password[i];
+        data[at++] = (uint8_t)(password[i] >> 8);
+    }
+    CryptHash(CRYPT_ALGORITHM_SHA1, digest, bytes, data);
+    MemZero(data, bytes);
+    MemFree(data);
+}
+
+void GcAuthSetServerKey (unsigned bytes, const uint8_t modulus[]) {
+    ASSERT(modulus || !bytes);
+    const PncRsaKey key = { modulus, bytes, nullptr, 0 };
+    if (!PncBlockBytes(key) || bytes > sizeof(s_auth.key)) {
+        LogMsg(2, "Gc: the authentication server key of %u bytes is refused", bytes);
+        return;
+    }
+    MemCopy(s_auth.key, modulus, bytes);
+    s_auth.keyBytes = bytes;
+}
+
+void GcAuthConnect (const ExeAddr & addr) {
+    ASSERT(s_auth.started);
+    FailPending(GC_RESULT_NOT_READY);
+    Drop();
+    s_auth.addr = addr;
+    s_auth.haveServer = true;
+    Connect();
+}
+
+bool GcAuthIsReady () {
+    return s_auth.ready;
+}
+
+void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t security[]) {
+    const wchar_t empty[] = L"";
+    account = account ? account : empty;
+    password = password ? password : empty;
+    character = character ? character : empty;
+    security = security ? security : empty;
+    if (!s_auth.ready) {
+        LogMsg(1, "Gc: login without an authentication server");
+        PostLogin(GC_RESULT_NOT_READY);
+        return;
+    }
+    GcAuthTransCancel(GC_TRANS_LOGIN);
+    if (s_auth.loggedIn)
+        GcLogout();
+    // The credential: the challenge and the login digest, encrypted for
+    // the server. Without account or password nothing is encrypted: the
+    // server answers with what it grants such a request.
+    auto * msg = static_cast<GcAuthMsgLogin *>(MemAlloc(sizeof(GcAuthMsgLogin), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    msg->code = GC_AUTH_MSG_LOGIN;
+    msg->serial = s_auth.loginSerial = ++s_auth.serial;
+    StrCopy(msg->account, account, GC_ACCOUNT_CHARS);
+    StrCopy(msg->character, character, GC_CHARACTER_CHARS);
+    StrCopy(msg->security, security, GC_CHARACTER_CHARS);
+    bool sealed = true;
+    if (account[0] && password[0]) {
+        uint8_t plain[GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES];
+        MemCopy(plain, s_auth.challenge, GC_AUTH_CHALLENGE_BYTES);
+        GcAuthLoginDigest(msg->account, password, plain + GC_AUTH_CHALLENGE_BYTES);
+        uint8_t seed[PNC_HASH_BYTES];
+        const PncRsaKey key = { s_auth.key, s_auth.keyBytes, (const uint8_t *)"\x01\x00\x01", 3 };
+        sealed = OsCryptRandom(seed, sizeof(seed)) && PncEncrypt(key, sizeof(plain), plain, seed, msg->credential);
+        msg->credentialBytes = sealed ? PncBlockBytes(key) : 0;
+        MemZero(plain, sizeof(plain));
+        MemZero(seed, sizeof(seed));
+    }
+    if (!sealed) {
+        LogMsg(2, "Gc: the login credential cannot be encrypted");
+        MemFree(msg);
+        PostLogin(GC_RESULT_NOT_READY);
+        return;
+    }
+    s_auth.loginPending = true;
+    s_auth.incoming.ArraySetCount(0);
+    StrCopy(s_auth.security, security, GC_CHARACTER_CHARS);
+    MsgConnSend(s_auth.conn, sizeof(*msg), msg);
+    MsgConnFlush(s_auth.conn);
+    MemZero(msg, sizeof(*msg));
+    MemFree(msg);
+}
+
+void GcLogout () {
+    FailPending(GC_RESULT_CANCELLED);
+    const bool was = s_auth.loggedIn;
+    ClearAccount();
+    if (s_auth.conn) {
+        if (s_auth.ready) {
+            const GcAuthMsgCode msg = { GC_AUTH_MSG_LOGOUT };
+            MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+            MsgConnFlush(s_auth.conn);
+        }
+        Drop();
+    }
+    if (s_auth.started && s_auth.haveServer) {
+        ++s_auth.ticket;
+        Connect();
+    }
+    (void)was;
+    const uint32_t zero = 0;
+    Post(GC_REPLY_LOGOUT, &zero, 4);
+}
+
+bool GcIsOnline () {
+    return s_auth.loggedIn && s_auth.ready && s_auth.current[0];
+}
+
+void GcAcceptEula (uint8_t version) {
+    if (!s_auth.ready || !s_auth.loggedIn)
+        return;
+    const GcAuthMsgValue msg = { GC_AUTH_MSG_ACCEPT_EULA, version };
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+}
+
+void GcGetAccountName (wchar_t buffer[], unsigned chars) {
+    StrCopy(buffer, s_auth.account, chars);
+}
+
+uint32_t GcGetAccountKind () {
+    return s_auth.accountKind;
+}
+
+uint32_t GcGetAccountFeatureCount (unsigned feature) {
+    if (feature == GC_FEATURE_EXTRA_SLOTS)
+        return s_auth.extraSlots;
+    if (feature == GC_FEATURE_RENAMES)
+        return s_auth.renames;
+    return 0;
+}
+
+uint32_t GcGetRenamesUsed () {
+    return s_auth.renamesUsed;
+}
+
+void GcAddRenameUsed () {
+    ++s_auth.renamesUsed;
+}
+
+int GcQueryTerritory (int * territory) {
+    ASSERT(territory);
+    *territory = s_auth.territory;
+    return s_auth.territory == -1 ? -1 : 0;
+}
+
+int GcGetTerritory () {
+    return s_auth.territory;
+}
+
+int GcGetHomeTerritory () {
+    return s_auth.homeTerritory;
+}
+
+bool GcGetCharacter (unsigned index, CharacterInfo * info) {
+    ASSERT(info);
+    if (index >= s_auth.characters.Count()) {
+        MemZero(info, sizeof(*info));
+        return false;
+    }
+    *info = s_auth.characters[index];
+    return true;
+}
+
+void GcGetCharacterByName (const wchar_t name[], CharacterInfo * info) {
+    ASSERT(info);
+    MemZero(info, sizeof(*info));
+    if (!name)
+        name = s_auth.current;
+    if (!name[0])
+        return;
+    for (const CharacterInfo & c : s_auth.characters) {
+        if (!StrCmp(c.characterName, name, GC_CHARACTER_CHARS)) {
+            *info = c;
+            return;
+        }
+    }
+}
+
+void GcPlayCharacter (const wchar_t name[]) {
+    StartName(s_auth.play, GC_REPLY_PLAY, GC_AUTH_MSG_PLAY, name);
+}
+
+void GcCharacterDelete (const wchar_t name[]) {
+    StartName(s_auth.remove, GC_REPLY_DELETE, GC_AUTH_MSG_DELETE, name);
+}
+
+// What this authentication server does not serve: no downloaded data, no
+// friends, chat or game-server requests through it.
+int GcGetDataPending () {
+    return -1;
+}
+
+bool GcFindByGuid (const uint8_t[16], GcGuidEntry *) {
+    return false;
+}
+
+void GcRequestDefaultGameServer () {
+    LogMsg(1, "Gc: the authentication server gives no game server");
+}
+
+void GcRequestGameServer (unsigned, unsigned, uint32_t, int, const wchar_t[], const uint8_t[16], const uint8_t[16], int) {
+    LogMsg(1, "Gc: the authentication server gives no game server");
+}
+
+void GcGetLoginGuid (uint8_t guid[16]) {
+    MemZero(guid, 16);
+}
+
+void GcFriendAdd (const wchar_t[], const wchar_t[], unsigned) {
+}
+
+void GcFriendRename (const uint32_t[4], const wchar_t[]) {
+}
+
+void GcFriendUpdate (const uint32_t[4], const wchar_t[], unsigned) {
+}
+
+void GcSetPlayerStatus (unsigned) {
+}
+
+void GcSendChatText (const wchar_t[]) {
+}

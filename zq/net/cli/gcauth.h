@@ -1,0 +1,121 @@
+// The authentication connection's channel (protocol 3, net/PROTOCOL.md):
+// the wire records, for the client and the loopback server that speaks it
+// mirrored.
+#pragma once
+
+#include "net/msg/msg.h"
+#include "net/services/pncencrypt/pncencrypt.h"
+#include "zq/net/cli/gclogin.h"
+
+#include <cstdint>
+
+constexpr unsigned MSG_PROTOCOL_AUTH = 3;
+
+constexpr unsigned GC_AUTH_CHALLENGE_BYTES = 16;
+// The most bytes of an encrypted credential (a block of the key).
+constexpr unsigned GC_AUTH_CREDENTIAL_BYTES = PNC_MODULUS_BYTES_MAX;
+
+// Client to server.
+constexpr uint32_t GC_AUTH_MSG_LOGIN = 0x01;
+constexpr uint32_t GC_AUTH_MSG_LOGOUT = 0x02;
+constexpr uint32_t GC_AUTH_MSG_ACCEPT_EULA = 0x03;
+constexpr uint32_t GC_AUTH_MSG_PLAY = 0x0A;
+constexpr uint32_t GC_AUTH_MSG_DELETE = 0x0C;
+// Server to client.
+constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
+constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
+constexpr uint32_t GC_AUTH_MSG_CHARACTER = 0x03;
+constexpr uint32_t GC_AUTH_MSG_PLAY_REPLY = 0x04;
+constexpr uint32_t GC_AUTH_MSG_DELETE_REPLY = 0x05;
+constexpr uint32_t GC_AUTH_MSG_TERRITORY = 0x06;
+constexpr uint32_t GC_AUTH_MSG_ACCOUNT = 0x07;
+
+// The credential's plain text: the challenge, then the login digest.
+constexpr unsigned GC_AUTH_DIGEST_BYTES = 20;
+
+struct GcAuthMsgChallenge {
+    uint32_t code;
+    uint8_t challenge[GC_AUTH_CHALLENGE_BYTES];
+};
+
+struct GcAuthMsgLogin {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t account[GC_ACCOUNT_CHARS];
+    wchar_t character[GC_CHARACTER_CHARS];
+    wchar_t security[GC_CHARACTER_CHARS];
+    uint32_t credentialBytes;
+    uint8_t credential[GC_AUTH_CREDENTIAL_BYTES];
+};
+
+struct GcAuthMsgCode {
+    uint32_t code;
+};
+
+struct GcAuthMsgValue {
+    uint32_t code;
+    uint32_t value;
+};
+
+struct GcAuthMsgName {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t name[GC_CHARACTER_CHARS];
+};
+
+struct GcAuthMsgLoginReply {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+    uint32_t accountKind;
+    uint32_t homeTerritory; // -1 none
+    uint32_t territory; // -1 none
+    uint32_t licenceVersion; // one byte on the wire
+    uint32_t matrixCard;
+    uint32_t matrixCells[3];
+    uint32_t emailStatus;
+    uint32_t extraSlots;
+    uint32_t renames;
+    wchar_t account[GC_ACCOUNT_CHARS];
+};
+
+struct GcAuthMsgCharacter {
+    uint32_t code;
+    wchar_t name[GC_CHARACTER_CHARS];
+    uint8_t id[16];
+    uint32_t status;
+    uint32_t summaryBytes;
+    uint8_t summary[GC_SUMMARY_BYTES];
+};
+
+struct GcAuthMsgReply {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+    wchar_t name[GC_CHARACTER_CHARS];
+};
+
+struct GcAuthMsgAccount {
+    uint32_t code;
+    uint32_t extraSlots;
+    uint32_t renames;
+};
+
+static_assert(sizeof(GcAuthMsgChallenge) == 20);
+static_assert(sizeof(GcAuthMsgLogin) == 732);
+static_assert(sizeof(GcAuthMsgName) == 48);
+static_assert(sizeof(GcAuthMsgLoginReply) == 184);
+static_assert(sizeof(GcAuthMsgCharacter) == 132);
+static_assert(sizeof(GcAuthMsgReply) == 52);
+static_assert(sizeof(GcAuthMsgAccount) == 12);
+
+// The channel's tables for a server of the protocol (mirrored); the client
+// registers them in GcStartup.
+void GcAuthRegister (void * owner, FMsgHandler handler);
+
+// The login digest: SHA-1 of the lower-cased account name and then the
+// password, each as UTF-16 little-endian without its terminator.
+void GcAuthLoginDigest (const wchar_t account[], const wchar_t password[], uint8_t digest[GC_AUTH_DIGEST_BYTES]);
+
+// The loopback server's public key, the default of GcAuthSetServerKey.
+extern const uint8_t GC_AUTH_DEFAULT_KEY[256];

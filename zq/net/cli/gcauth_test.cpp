@@ -1,0 +1,311 @@
+// The authentication connection against the loopback server, over real
+// sockets on 127.0.0.1, with the game context on an injected clock.
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/gcauth.h"
+#include "zq/net/cli/gclogin.h"
+
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include "engine/event/eventtest.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace evtest;
+
+namespace {
+
+const char s_accounts[] =
+    "# made-up accounts\n"
+    "account ilse@example.test swordfish home=3 territory=1 slots=2 renames=1 email=2\n"
+    "character Mira Nightfall|4|20|5|0|0\n"
+    "character Old Name|2|3|0|1|107\n"
+    "account busy@example.test pw result=8\n"
+    "account moved@example.test pw result=3039\n";
+
+// The replies, in order.
+struct Reply {
+    uint32_t kind;
+    std::vector<uint8_t> data;
+    uint32_t Word () const {
+        uint32_t w = 0;
+        std::memcpy(&w, data.data(), data.size() < 4 ? data.size() : 4);
+        return w;
+    }
+};
+std::vector<Reply> s_replies;
+
+void OnMessage (const EventHdr &, const void * data) {
+    auto * msg = static_cast<const EventMessage *>(data);
+    const uint8_t * bytes = reinterpret_cast<const uint8_t *>(msg + 1);
+    s_replies.push_back({ msg->code, std::vector<uint8_t>(bytes, bytes + msg->bytes) });
+}
+
+void CreateHandler (const EventHdr &, const void *) {
+    GcStartup();
+    EventRegister(EVENT_MESSAGE, OnMessage, 0);
+}
+
+class GcAuth : public EventTest {
+protected:
+    EventContext * m_context = nullptr;
+    GcSrv * m_srv = nullptr;
+
+    void SetUp () override {
+        EventTest::SetUp();
+        s_replies.clear();
+        m_context = Create(0, CreateHandler);
+        Idle(1000);
+    }
+    void TearDown () override {
+        In(m_context, [] { GcShutdown(); });
+        GcSrvStop(m_srv);
+        EventTest::TearDown();
+    }
+
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Idle(F().ms);
+            if (done())
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    void Settle () {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 150;) {
+            Idle(F().ms);
+            Sleep(2);
+        }
+    }
+    bool Ready () {
+        bool ready = false;
+        In(m_context, [&] { ready = GcAuthIsReady(); });
+        return ready;
+    }
+    void StartServer (const char accounts[] = s_accounts) {
+        m_srv = GcSrvStartAuth(0, accounts);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In(m_context, [&] { GcAuthConnect(addr); });
+        ASSERT_TRUE(Pump([this] { return Ready(); })) << "no challenge";
+    }
+    // Logs in and waits for the login reply; its result.
+    uint32_t Login (const wchar_t account[], const wchar_t password[]) {
+        const size_t before = s_replies.size();
+        In(m_context, [&] { GcLogin(account, password, nullptr, L"Guard"); });
+        if (!Pump([&] { return Find(GC_REPLY_LOGIN, before) != nullptr; }))
+            return ~0u;
+        return Find(GC_REPLY_LOGIN, before)->Word();
+    }
+    static const Reply * Find (uint32_t kind, size_t from = 0) {
+        for (size_t i = from; i < s_replies.size(); ++i) {
+            if (s_replies[i].kind == kind)
+                return &s_replies[i];
+        }
+        return nullptr;
+    }
+    static unsigned Count (uint32_t kind) {
+        unsigned n = 0;
+        for (const Reply & r : s_replies)
+            n += r.kind == kind;
+        return n;
+    }
+    CharacterInfo Character (const wchar_t name[]) {
+        CharacterInfo info;
+        In(m_context, [&] { GcGetCharacterByName(name, &info); });
+        return info;
+    }
+};
+
+TEST_F(GcAuth, LogsInAndListsTheCharacters) {
+    StartServer();
+    ASSERT_EQ(Login(L"Ilse@Example.test", L"swordfish"), GC_RESULT_OK);
+    // The e-mail status comes before the login record.
+    const Reply * email = Find(GC_REPLY_EMAIL_STATUS);
+    ASSERT_TRUE(email);
+    EXPECT_EQ(email->Word(), 2u);
+    EXPECT_LT(email, Find(GC_REPLY_LOGIN));
+    const Reply * login = Find(GC_REPLY_LOGIN);
+    ASSERT_EQ(login->data.size(), sizeof(GcLoginRecord));
+    GcLoginRecord record;
+    std::memcpy(&record, login->data.data(), sizeof(record));
+    EXPECT_STREQ(record.accountName, L"ilse@example.test");
+    EXPECT_STREQ(record.securityName, L"Guard");
+    In(m_context, [] {
+        EXPECT_EQ(GcGetAccountFeatureCount(GC_FEATURE_EXTRA_SLOTS), 2u);
+        EXPECT_EQ(GcGetAccountFeatureCount(GC_FEATURE_RENAMES), 1u);
+        EXPECT_EQ(GcGetAccountFeatureCount(7), 0u);
+        EXPECT_EQ(GcGetHomeTerritory(), 3);
+        int territory = 0;
+        EXPECT_EQ(GcQueryTerritory(&territory), 0);
+        EXPECT_EQ(territory, 1);
+        CharacterInfo info;
+        ASSERT_TRUE(GcGetCharacter(0, &info));
+        EXPECT_STREQ(info.characterName, L"Mira Nightfall");
+        EXPECT_GT(info.summaryBytes, 0u);
+        ASSERT_TRUE(GcGetCharacter(1, &info));
+        EXPECT_EQ(info.status, 107u);
+        EXPECT_FALSE(GcGetCharacter(2, &info));
+        EXPECT_EQ(info.characterName[0], 0);
+        EXPECT_FALSE(GcIsOnline());
+    });
+    // Neither the password nor its digest crossed: the server got only the
+    // encrypted credential.
+    std::vector<uint8_t> got(sizeof(GcAuthMsgLogin));
+    ASSERT_EQ(GcSrvGetMessage(m_srv, 0, got.data(), (unsigned)got.size()), sizeof(GcAuthMsgLogin));
+    const std::wstring password = L"swordfish";
+    uint8_t digest[GC_AUTH_DIGEST_BYTES];
+    GcAuthLoginDigest(L"ilse@example.test", L"swordfish", digest);
+    const auto found = [&] (const void * what, size_t bytes) {
+        return std::search(got.begin(), got.end(), (const uint8_t *)what, (const uint8_t *)what + bytes) != got.end();
+    };
+    EXPECT_FALSE(found(password.c_str(), password.size() * 2));
+    EXPECT_FALSE(found(digest, sizeof(digest)));
+    EXPECT_FALSE(found("swordfish", 9));
+}
+
+// Results that pass through as the server sends them.
+struct ResultCase {
+    const wchar_t * account;
+    const wchar_t * password;
+    uint32_t result;
+};
+const ResultCase s_results[] = {
+    { L"ilse@example.test", L"wrong", GC_RESULT_BAD_CREDENTIALS },
+    { L"nobody@example.test", L"swordfish", GC_RESULT_BAD_CREDENTIALS },
+    { L"ilse@example.test", L"", GC_RESULT_BAD_CREDENTIALS },
+    { L"busy@example.test", L"pw", GC_RESULT_ACCOUNT_IN_USE },
+    { L"moved@example.test", L"pw", GC_RESULT_LOGIN_ELSEWHERE },
+};
+
+TEST_F(GcAuth, RefusedLoginsKeepNoAccount) {
+    StartServer();
+    for (const ResultCase & c : s_results) {
+        SCOPED_TRACE(testing::Message() << (unsigned)c.result);
+        EXPECT_EQ(Login(c.account, c.password), c.result);
+        In(m_context, [] {
+            CharacterInfo info;
+            EXPECT_FALSE(GcGetCharacter(0, &info));
+            EXPECT_EQ(GcGetAccountFeatureCount(GC_FEATURE_EXTRA_SLOTS), 0u);
+        });
+    }
+}
+
+TEST_F(GcAuth, WithoutAServerTheLoginFailsAtOnce) {
+    In(m_context, [] { GcLogin(L"ilse@example.test", L"swordfish", nullptr, L""); });
+    ASSERT_TRUE(Pump([] { return !s_replies.empty(); }));
+    Settle();
+    ASSERT_EQ(s_replies.size(), 1u);
+    EXPECT_EQ(s_replies[0].kind, GC_REPLY_LOGIN);
+    EXPECT_EQ(s_replies[0].Word(), GC_RESULT_NOT_READY);
+    // So do the character transactions.
+    In(m_context, [] { GcPlayCharacter(L"Mira Nightfall"); });
+    ASSERT_TRUE(Pump([] { return s_replies.size() >= 2; }));
+    ASSERT_EQ(s_replies.size(), 2u);
+    EXPECT_EQ(s_replies[1].kind, GC_REPLY_PLAY);
+    EXPECT_EQ(s_replies[1].Word(), GC_RESULT_NOT_READY);
+}
+
+TEST_F(GcAuth, ACancelledLoginAnswersOnceWithOne) {
+    StartServer();
+    In(m_context, [] {
+        GcLogin(L"ilse@example.test", L"swordfish", nullptr, L"");
+        GcTransCancel(GC_TRANS_LOGIN);
+    });
+    ASSERT_TRUE(Pump([this] { return GcSrvMessages(m_srv) >= 1; }));
+    Settle();
+    Settle();
+    EXPECT_EQ(Count(GC_REPLY_LOGIN), 1u);
+    EXPECT_EQ(Find(GC_REPLY_LOGIN)->Word(), GC_RESULT_CANCELLED);
+    In(m_context, [] {
+        CharacterInfo info;
+        EXPECT_FALSE(GcGetCharacter(0, &info));
+    });
+    // A later login works.
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+}
+
+TEST_F(GcAuth, PlaysAndDeletesCharacters) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    In(m_context, [] { GcPlayCharacter(L"Mira Nightfall"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_PLAY)->Word(), GC_RESULT_OK);
+    EXPECT_STREQ(Character(nullptr).characterName, L"Mira Nightfall");
+    In(m_context, [] { EXPECT_TRUE(GcIsOnline()); });
+
+    In(m_context, [] { GcCharacterDelete(L"Old Name"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_DELETE) != nullptr; }));
+    GcReplyCharacter reply;
+    ASSERT_EQ(Find(GC_REPLY_DELETE)->data.size(), sizeof(reply));
+    std::memcpy(&reply, Find(GC_REPLY_DELETE)->data.data(), sizeof(reply));
+    EXPECT_EQ(reply.result, GC_RESULT_OK);
+    EXPECT_STREQ(reply.name, L"Old Name");
+    EXPECT_NE(Character(L"Old Name").deletionMarker, 0u);
+
+    // A name the server does not know.
+    s_replies.clear();
+    In(m_context, [] { GcCharacterDelete(L"Nobody"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_DELETE) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_DELETE)->Word(), GC_RESULT_NOT_FOUND);
+
+    // Logging out drops the account and says so.
+    In(m_context, [] { GcLogout(); });
+    EXPECT_TRUE(Pump([] { return Find(GC_REPLY_LOGOUT) != nullptr; }));
+    EXPECT_EQ(Character(L"Mira Nightfall").characterName[0], 0);
+    ASSERT_TRUE(Pump([this] { return Ready(); })) << "no new connection after the logout";
+}
+
+TEST_F(GcAuth, CancelledAndLostTransactions) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    In(m_context, [] {
+        GcPlayCharacter(L"Mira Nightfall");
+        GcCharacterDelete(L"Old Name");
+    });
+    Settle();
+    EXPECT_FALSE(Find(GC_REPLY_PLAY));
+    In(m_context, [] { GcTransCancel(GC_TRANS_PLAY); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_PLAY)->Word(), GC_RESULT_CANCELLED);
+    // The server goes away with the delete under way.
+    GcSrvCloseAll(m_srv);
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_DELETE) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_DELETE)->Word(), GC_RESULT_NOT_READY);
+    EXPECT_FALSE(Ready());
+    // The connection is made again after the retry interval.
+    GcSrvSetMode(m_srv, GC_SRV_ANSWER);
+    F().ms += (unsigned)(GC_AUTH_RETRY_SECONDS * 1000) + 10;
+    ASSERT_TRUE(Pump([this] { return Ready(); })) << "not retried";
+    EXPECT_EQ(Count(GC_REPLY_PLAY), 1u);
+}
+
+TEST_F(GcAuth, CharactersPastTheBoundAreRefused) {
+    std::string accounts = "account many@example.test pw slots=300\n";
+    for (unsigned i = 0; i < GC_CHARACTERS_MAX + 3; ++i)
+        accounts += "character Char " + std::to_string(i) + "|1|1|0|0|0\n";
+    StartServer(accounts.c_str());
+    ASSERT_EQ(Login(L"many@example.test", L"pw"), GC_RESULT_OK);
+    In(m_context, [] {
+        CharacterInfo info;
+        EXPECT_TRUE(GcGetCharacter(GC_CHARACTERS_MAX - 1, &info));
+        EXPECT_FALSE(GcGetCharacter(GC_CHARACTERS_MAX, &info));
+    });
+}
+
+TEST_F(GcAuth, MalformedAccountsAreRefused) {
+    EXPECT_FALSE(GcSrvStartAuth(0, "character Lost|1|1|0|0|0\n"));
+    EXPECT_FALSE(GcSrvStartAuth(0, "account a b colour=3\n"));
+    EXPECT_FALSE(GcSrvStartAuth(0, "account a b\ncharacter Short|1\n"));
+    EXPECT_FALSE(GcSrvStartAuth(0, "hello\n"));
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The loopback authentication server: made-up accounts from a text, the
+// challenge, the login with its encrypted credential, the character list
+// and the play and delete requests.
+#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
+
+#include "base/os/win32/osrandom.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "zq/char/cli/charcli.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <sstream>
+
+namespace {
+
+std::wstring Widen (const std::string & text) {
+    std::wstring out;
+    for (unsigned char ch : text)
+        out += (wchar_t)ch;
+    return out;
+}
+
+std::wstring Lower (std::wstring text) {
+    for (wchar_t & ch : text) {
+        if (ch >= L'A' && ch <= L'Z')
+            ch = (wchar_t)(ch - L'A' + L'a');
+    }
+    return text;
+}
+
+std::wstring Slot (const wchar_t * text, unsigned chars) {
+    return std::wstring(text, wcsnlen(text, chars));
+}
+
+// "key=value" words after the account's name and password.
+bool ReadOption (GcAuthMsgLoginReply & reply, const std::string & word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos)
+        return false;
+    const std::string key = word.substr(0, eq);
+    const uint32_t value = (uint32_t)strtol(word.c_str() + eq + 1, nullptr, 0);
+    if (key == "result")
+        reply.result = value;
+    else if (key == "home")
+        reply.homeTerritory = value;
+    else if (key == "territory")
+        reply.territory = value;
+    else if (key == "slots")
+        reply.extraSlots = value;
+    else if (key == "renames")
+        reply.renames = value;
+    else if (key == "licence")
+        reply.licenceVersion = value & 0xff;
+    else if (key == "email")
+        reply.emailStatus = value;
+    else if (key == "kind")
+        reply.accountKind = value;
+    else
+        return false;
+    return true;
+}
+
+// "character Name|profession|level|map|pvp|status": a summary is packed
+// from the numbers.
+bool ReadCharacter (GcSrvAccount & account, const std::string & rest) {
+    std::vector<std::string> parts;
+    std::stringstream in(rest);
+    std::string part;
+    while (std::getline(in, part, '|'))
+        parts.push_back(part);
+    if (parts.size() != 6 || parts[0].empty() || parts[0].size() >= GC_CHARACTER_CHARS)
+        return false;
+    GcAuthMsgCharacter c = {};
+    c.code = GC_AUTH_MSG_CHARACTER;
+    const std::wstring name = Widen(parts[0]);
+    wcsncpy(c.name, name.c_str(), GC_CHARACTER_CHARS - 1);
+    const unsigned index = (unsigned)account.characters.size() + 1;
+    c.id[0] = (uint8_t)index;
+    c.id[1] = (uint8_t)(index >> 8);
+    c.id[15] = 0x5a;
+    CharSummaryData data = {};
+    data.appearance = CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, (int32_t)strtoul(parts[1].c_str(), nullptr, 0));
+    data.chapter = 1;
+    data.level = (uint32_t)strtoul(parts[2].c_str(), nullptr, 0);
+    data.mapId = (uint32_t)strtoul(parts[3].c_str(), nullptr, 0);
+    data.locationCode = 0x6E657762;
+    data.isPvp = (uint32_t)strtoul(parts[4].c_str(), nullptr, 0);
+    c.status = (uint32_t)strtoul(parts[5].c_str(), nullptr, 0);
+    c.summaryBytes = CharSummaryPack(data, c.summary, sizeof(c.summary));
+    account.characters.push_back(c);
+    return true;
+}
+
+bool ReadAccounts (GcSrv * srv, const char text[]) {
+    std::stringstream in(text ? text : "");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::stringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "account") {
+            std::string name, password, word;
+            words >> name >> password;
+            if (name.empty() || password.empty() || name.size() >= GC_ACCOUNT_CHARS)
+                return false;
+            GcSrvAccount account;
+            account.name = Widen(name);
+            account.password = password == "-" ? std::wstring() : Widen(password);
+            account.reply = {};
+            account.reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            account.reply.homeTerritory = (uint32_t)-1;
+            account.reply.territory = (uint32_t)-1;
+            wcsncpy(account.reply.account, account.name.c_str(), GC_ACCOUNT_CHARS - 1);
+            while (words >> word) {
+                if (!ReadOption(account.reply, word))
+                    return false;
+            }
+            srv->accounts.push_back(account);
+        } else if (verb == "character") {
+            std::string rest;
+            std::getline(words, rest);
+            const size_t first = rest.find_first_not_of(' ');
+            if (srv->accounts.empty() || first == std::string::npos || !ReadCharacter(srv->accounts.back(), rest.substr(first)))
+                return false;
+        } else
+            return false;
+    }
+    return true;
+}
+
+GcSrvAccount * FindAccount (GcSrv * srv, const std::wstring & name) {
+    for (GcSrvAccount & a : srv->accounts) {
+        if (Lower(a.name) == Lower(name))
+            return &a;
+    }
+    return nullptr;
+}
+
+// Whether the credential holds this connection's challenge and the
+// account's login digest.
+bool CheckCredential (GcSrvClient * client, const GcSrvAccount & account, const GcAuthMsgLogin & login) {
+    const PncRsaKey key = { GC_AUTH_DEFAULT_KEY, sizeof(GC_AUTH_DEFAULT_KEY), GC_SRV_PRIVATE_EXPONENT, sizeof(GC_SRV_PRIVATE_EXPONENT) };
+    uint8_t plain[GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES + 1];
+    unsigned bytes = 0;
+    if (!PncDecrypt(key, login.credentialBytes, login.credential, plain, sizeof(plain), &bytes) || bytes != GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES)
+        return false;
+    uint8_t digest[GC_AUTH_DIGEST_BYTES];
+    GcAuthLoginDigest(login.account, account.password.c_str(), digest);
+    const bool ok = !memcmp(plain, client->challenge, GC_AUTH_CHALLENGE_BYTES) && !memcmp(plain + GC_AUTH_CHALLENGE_BYTES, digest, GC_AUTH_DIGEST_BYTES);
+    MemZero(plain, sizeof(plain));
+    MemZero(digest, sizeof(digest));
+    return ok;
+}
+
+void Send (MsgConn * conn, unsigned bytes, const void * record) {
+    MsgConnSend(conn, bytes, record);
+}
+
+void Reply (MsgConn * conn, uint32_t code, uint32_t serial, uint32_t result, const wchar_t name[]) {
+    GcAuthMsgReply reply = { code, serial, result, {} };
+    wcsncpy(reply.name, name, GC_CHARACTER_CHARS - 1);
+    Send(conn, sizeof(reply), &reply);
+}
+
+// The account logged in on the connection (by its name).
+GcSrvAccount * LoggedIn (GcSrv * srv, GcSrvClient * client) {
+    return client->account.empty() ? nullptr : FindAccount(srv, client->account);
+}
+
+} // namespace
+
+void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn) {
+    GcAuthMsgChallenge challenge = { GC_AUTH_MSG_CHALLENGE, {} };
+    if (!OsCryptRandom(client->challenge, GC_AUTH_CHALLENGE_BYTES))
+        LogMsg(2, "GcSrv: no random challenge");
+    MemCopy(challenge.challenge, client->challenge, GC_AUTH_CHALLENGE_BYTES);
+    Send(conn, sizeof(challenge), &challenge);
+}
+
+unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes) {
+    auto * client = static_cast<GcSrvClient *>(owner);
+    GcSrv * srv = client->srv;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    srv->messages.emplace_back(b, b + bytes);
+    uint32_t code;
+    MemCopy(&code, b, 4);
+    switch (code) {
+        case GC_AUTH_MSG_LOGIN: {
+            GcAuthMsgLogin login = {};
+            MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
+            GcSrvAccount * account = FindAccount(srv, Slot(login.account, GC_ACCOUNT_CHARS));
+            GcAuthMsgLoginReply reply = {};
+            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            reply.serial = login.serial;
+            if (!account || !CheckCredential(client, *account, login))
+                reply.result = GC_RESULT_BAD_CREDENTIALS;
+            else if (account->reply.result)
+                reply.result = account->reply.result;
+            else {
+                reply = account->reply;
+                reply.serial = login.serial;
+                client->account = account->name;
+                for (const GcAuthMsgCharacter & c : account->characters)
+                    Send(conn, sizeof(c), &c);
+            }
+            Send(conn, sizeof(reply), &reply);
+            MemZero(&login, sizeof(login));
+            return 1;
+        }
+        case GC_AUTH_MSG_LOGOUT:
+            client->account.clear();
+            return 1;
+        case GC_AUTH_MSG_ACCEPT_EULA:
+            if (GcSrvAccount * account = LoggedIn(srv, client))
+                account->reply.licenceVersion = static_cast<const GcAuthMsgValue *>(record)->value;
+            return 1;
+        case GC_AUTH_MSG_PLAY:
+        case GC_AUTH_MSG_DELETE: {
+            const auto * msg = static_cast<const GcAuthMsgName *>(record);
+            const uint32_t replyCode = code == GC_AUTH_MSG_PLAY ? GC_AUTH_MSG_PLAY_REPLY : GC_AUTH_MSG_DELETE_REPLY;
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0; // no transaction before a login
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            const std::wstring name = Slot(msg->name, GC_CHARACTER_CHARS);
+            for (size_t i = 0; i < account->characters.size(); ++i) {
+                if (Slot(account->characters[i].name, GC_CHARACTER_CHARS) != name)
+                    continue;
+                uint32_t result = GC_RESULT_OK;
+                if (code == GC_AUTH_MSG_PLAY)
+                    result = account->characters[i].status;
+                else
+                    account->characters.erase(account->characters.begin() + (ptrdiff_t)i);
+                Reply(conn, replyCode, msg->serial, result, msg->name);
+                return 1;
+            }
+            Reply(conn, replyCode, msg->serial, GC_RESULT_NOT_FOUND, msg->name);
+            return 1;
+        }
+        default:
+            return 1;
+    }
+}
+
+GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]) {
+    GcSrv * srv = GcSrvListen(MSG_PROTOCOL_AUTH, port, GC_SRV_ANSWER, 0);
+    if (!srv)
+        return nullptr;
+    if (!ReadAccounts(srv, accounts)) {
+        LogMsg(2, "GcSrv: the accounts are malformed");
+        GcSrvStop(srv);
+        return nullptr;
+    }
+    return srv;
+}
+
+unsigned GcSrvAccountCount (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    return (unsigned)srv->accounts.size();
+}
+
+bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned chars, unsigned * characters) {
+    CCritSectLock lock(&srv->lock);
+    if (index >= srv->accounts.size() || !chars)
+        return false;
+    const GcSrvAccount & a = srv->accounts[index];
+    wcsncpy(name, a.name.c_str(), chars - 1);
+    name[chars - 1] = 0;
+    if (characters)
+        *characters = (unsigned)a.characters.size();
+    return true;
+}

@@ -1,0 +1,63 @@
+// Shared by the loopback server's files only.
+#pragma once
+
+#include "zq/net/cli/gcauth.h"
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include "base/os/win32/oscritsect.h"
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+struct GcSrvClient {
+    GcSrv * srv;
+    SOCKET sock;
+    MsgConn * conn;
+    bool closed;
+    uint8_t challenge[GC_AUTH_CHALLENGE_BYTES]; // the authentication server's
+    std::wstring account; // logged in on it
+};
+
+struct GcSrvAccount {
+    std::wstring name;
+    std::wstring password;
+    GcAuthMsgLoginReply reply; // its result is the one forced, 0 unless given
+    std::vector<GcAuthMsgCharacter> characters;
+};
+
+struct GcSrv {
+    CritSect lock;
+    unsigned protocol = 0;
+    std::vector<GcSrvAccount> accounts;
+    SOCKET listener = INVALID_SOCKET;
+    unsigned port = 0;
+    std::atomic<bool> stop{ false };
+    std::thread thread;
+    unsigned mode = GC_SRV_ANSWER;
+    uint32_t result = 0;
+    unsigned accepted = 0;
+    std::vector<GcSrvClient *> clients;
+    std::vector<std::vector<uint8_t>> requests;
+    std::vector<std::vector<uint8_t>> messages;
+    // The preferences kept: by location, account and character.
+    std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
+};
+
+
+// A server of the protocol listening on 127.0.0.1:port; null when it
+// cannot.
+GcSrv * GcSrvListen (unsigned protocol, unsigned port, unsigned mode, uint32_t result);
+
+// The authentication server's side (gcauthsrv.cpp), on the server's
+// thread under its lock.
+void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn);
+unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+
+// The private exponent of the loopback server's key (gcsrvkey.cpp).
+extern const uint8_t GC_SRV_PRIVATE_EXPONENT[256];

@@ -1,0 +1,109 @@
+// The login screen, its login dialog and the account login control.
+#pragma once
+
+#include "engine/frame/frame.h"
+#include "zq/net/cli/gclogin.h"
+
+#include <cstdint>
+
+// The login request the control fills (message ACT_CTL_MSG_FILL_REQUEST):
+// the account name with its suffix, the password (at most
+// ACT_PASSWORD_CHARS), zeros, the security name. Whoever fills one zeroes
+// it after use.
+constexpr unsigned ACT_PASSWORD_CHARS = 100;
+struct ActLoginRequest {
+    wchar_t account[GC_ACCOUNT_CHARS];
+    wchar_t password[GC_PASSWORD_CHARS];
+    wchar_t zero[GC_PASSWORD_CHARS];
+    wchar_t security[GC_CHARACTER_CHARS];
+};
+static_assert(offsetof(ActLoginRequest, security) == 2 * 266);
+
+// The account login control: create parameter an optional
+// ActLoginInitial. Style bits: ACT_CTL_STYLE_ACCOUNT_READ_ONLY,
+// ACT_CTL_STYLE_SECURITY_READ_ONLY, ACT_CTL_STYLE_NO_REMEMBER.
+struct ActLoginInitial {
+    const wchar_t * account;
+    const wchar_t * security;
+};
+constexpr uint32_t ACT_CTL_STYLE_ACCOUNT_READ_ONLY = 0x1000;
+constexpr uint32_t ACT_CTL_STYLE_SECURITY_READ_ONLY = 0x2000;
+constexpr uint32_t ACT_CTL_STYLE_NO_REMEMBER = 0x4000;
+
+constexpr int32_t ACT_CTL_CHILD_ACCOUNT = 1;
+constexpr int32_t ACT_CTL_CHILD_REMEMBER = 2;
+constexpr int32_t ACT_CTL_CHILD_PASSWORD = 4;
+constexpr int32_t ACT_CTL_CHILD_SECURITY = 7;
+// The account field's suffix text.
+constexpr int32_t ACT_CTL_CHILD_SUFFIX = 8;
+
+constexpr uint32_t ACT_CTL_MSG_FILL_REQUEST = 1070; // msg: ActLoginRequest *
+constexpr uint32_t ACT_CTL_MSG_CLEAR = 1071;
+constexpr uint32_t ACT_CTL_MSG_CLEAR_PASSWORD = 1072;
+constexpr uint32_t ACT_CTL_MSG_CAN_LOG_IN = 1073; // result: uint32_t
+constexpr uint32_t ACT_CTL_MSG_FOCUS_ACCOUNT = 1074;
+constexpr uint32_t ACT_CTL_MSG_FOCUS_FIELD = 1075;
+constexpr uint32_t ACT_CTL_MSG_SET_TERRITORY = 1076; // msg: index as a word, below ACT_LOGIN_TERRITORIES
+constexpr uint32_t ACT_CTL_NOTIFY_CHANGED = 6; // value: the can-log-in answer
+
+constexpr unsigned ACT_LOGIN_TERRITORIES = 3;
+// Suffix keys; ACT_SUFFIX_NONE shows none.
+constexpr uint32_t ACT_SUFFIX_NONE = 7;
+constexpr uint32_t ACT_PREF_FLAG_REMEMBER = 45;
+
+int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The suffix key of a login territory index (3 none), text language and
+// account territory (-1 none).
+uint32_t ActLoginSuffixKey (unsigned territoryIndex, unsigned language, int accountTerritory);
+// The suffix text of a key ("" for ACT_SUFFIX_NONE).
+const wchar_t * ActLoginSuffixText (uint32_t key);
+// Whether a login may start with these texts.
+bool ActLoginCanLogIn (const wchar_t account[], const wchar_t fullAccount[], const wchar_t password[]);
+
+// The login dialog.
+constexpr int32_t ACT_DLG_CHILD_LOGIN = 1;
+constexpr int32_t ACT_DLG_CHILD_BTN_LOGIN = 2;
+constexpr int32_t ACT_DLG_CHILD_BTN_FORGOT = 6;
+constexpr int32_t ACT_DLG_CHILD_ERROR = 10;
+constexpr int32_t ACT_DLG_CHILD_WAIT = 11;
+constexpr int32_t ACT_DLG_CHILD_MESSAGE = 12;
+constexpr uint32_t ACT_DLG_MSG_LOG_IN = 70; // msg: the password
+constexpr uint32_t ACT_DLG_MSG_CLEAR = 71;
+constexpr uint32_t ACT_DLG_MSG_CLEAR_PASSWORD = 72;
+constexpr uint32_t ACT_DLG_MSG_FILL_REQUEST = 73;
+constexpr uint32_t ACT_DLG_NOTIFY_LOGGED_IN = 6; // param: ActLoginResult *
+constexpr uint32_t ACT_DLG_NOTIFY_SECOND_STEP = 10; // value: the event's word
+// The code shown for GC_RESULT_LOGIN_ELSEWHERE.
+constexpr uint32_t ACT_LOGIN_ELSEWHERE_SHOWN = 247;
+struct ActLoginResult {
+    const GcLoginRecord * record;
+    uint32_t emailStatus;
+};
+int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The login screen. It notifies its parent ACT_FR_NOTIFY_LOGGED_IN when
+// the account is logged in and every step after it is done, with the
+// address of a word holding the address of the stored login record.
+constexpr int32_t ACT_FR_CHILD_BOTTOM_BAR = 0;
+constexpr int32_t ACT_FR_CHILD_HIDE_UI = 1;
+constexpr int32_t ACT_FR_CHILD_OPTIONS = 5;
+constexpr int32_t ACT_FR_CHILD_MESSAGE = 6;
+constexpr int32_t ACT_FR_CHILD_ERROR = 7;
+constexpr int32_t ACT_FR_CHILD_DIALOGS = 10; // + the dialog index
+constexpr unsigned ACT_DLG_EULA = 0;
+constexpr unsigned ACT_DLG_LOGIN = 1;
+constexpr unsigned ACT_DLG_MATRIX_CARD = 2;
+constexpr unsigned ACT_DIALOGS = 7;
+constexpr uint32_t ACT_FR_NOTIFY_LOGGED_IN = 6;
+constexpr uint32_t ACT_FR_NOTIFY_RELAY = 8;
+constexpr uint32_t ACT_MSG_OPEN_OPTIONS = 0x1000016D;
+constexpr uint32_t ACT_PREF_FLAG_HIDE_UI = 20;
+int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Logs in with the login dialog's typed account and this password.
+void ActFrLoginSubmitPassword (FrameId loginScreen, const wchar_t password[]);
+// Opens a dialog of the table (its child must not exist yet).
+FrameId ActFrLoginOpenDialog (FrameId loginScreen, unsigned dialog, uint32_t style, void * param);
+// Whether the licence step opens the licence of the home territory: one
+// within the licence table, whose version is neither 0 nor the accepted
+// one. Territories outside the table are skipped (logged unless -1).
+bool ActLoginNeedsLicence (int homeTerritory, uint8_t acceptedVersion);

@@ -1,0 +1,285 @@
+// The account login control, the login dialog and the login screen on the
+// frame system; login results are the network client's replies as they
+// reach the subscribed frames.
+#include "zq/ui/account/act.h"
+
+#include "zq/ui/dialog/uidlg.h"
+#include "zq/ui/uidialog.h"
+#include "zq/ui/uitest.h"
+
+#include "base/rtl/str.h"
+#include "base/rtl/testcatch.h"
+#include "engine/controls/ctl.h"
+#include "engine/text/text.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+struct Heard {
+    uint32_t id;
+    uint32_t value;
+    void * param;
+};
+std::vector<Heard> & Notes () {
+    static std::vector<Heard> s_notes;
+    return s_notes;
+}
+int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        const auto * n = static_cast<const FrameNotify *>(msg);
+        if (n->notifyId >= 6)
+            Notes().push_back({ n->notifyId, n->value, n->param });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+struct SuffixCase {
+    unsigned territory, language;
+    int accountTerritory;
+    uint32_t key;
+};
+const SuffixCase s_suffixes[] = {
+    { 2, 0, -1, 6 },
+    { 1, 1, 3, 5 },
+    { 1, 8, -1, 5 },
+    { 3, 1, -1, 1 },
+    { 3, 6, 4, 3 },
+    { 3, 8, -1, 4 },
+    { 3, 0, 1, 1 },
+    { 3, 0, 3, 3 },
+    { 0, 2, 4, 4 },
+    { 3, 0, 2, ACT_SUFFIX_NONE },
+    { 3, 0, -1, ACT_SUFFIX_NONE },
+};
+
+TEST(ActLogin, SuffixKeys) {
+    for (const SuffixCase & c : s_suffixes) {
+        SCOPED_TRACE(testing::Message() << c.territory << " " << c.language << " " << c.accountTerritory);
+        EXPECT_EQ(ActLoginSuffixKey(c.territory, c.language, c.accountTerritory), c.key);
+        EXPECT_EQ(ActLoginSuffixText(c.key)[0] == L'@', c.key != ACT_SUFFIX_NONE);
+    }
+}
+
+TEST(ActLogin, WhenALoginMayStart) {
+    EXPECT_FALSE(ActLoginCanLogIn(L"", L"", L"pw"));
+    EXPECT_FALSE(ActLoginCanLogIn(L"ilse", L"ilse", L""));
+    EXPECT_TRUE(ActLoginCanLogIn(L"ilse", L"ilse", L"pw"));
+    EXPECT_TRUE(ActLoginCanLogIn(L"dom\\ilse", L"dom\\ilse", L""));
+    // The suffix counts for the backslash.
+    EXPECT_TRUE(ActLoginCanLogIn(L"ilse", L"ilse\\x", L""));
+}
+
+TEST(ActLogin, TheLicenceStepSkipsTerritoriesOutsideTheTable) {
+    EXPECT_FALSE(ActLoginNeedsLicence(-1, 0));
+    EXPECT_FALSE(ActLoginNeedsLicence(7, 0));
+    EXPECT_FALSE(ActLoginNeedsLicence(0x7fffffff, 0));
+    EXPECT_FALSE(ActLoginNeedsLicence(-5, 0));
+    EXPECT_FALSE(ActLoginNeedsLicence(0, 9)); // version 0: nothing to accept
+    EXPECT_TRUE(ActLoginNeedsLicence(5, 0));
+    EXPECT_FALSE(ActLoginNeedsLicence(5, 4)); // accepted already
+}
+
+class Act : public uitest::Interface {
+protected:
+    FrameId m_parent = 0;
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        Notes().clear();
+        In([&] { m_parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, ParentProc, nullptr, nullptr); });
+    }
+    static void Type (FrameId control, int32_t field, const wchar_t text[]) {
+        const FrameId edit = FrameGetChild(control, field);
+        CtlEditSetText(edit, text);
+        FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+    }
+};
+
+TEST_F(Act, TheControlBuildsTheRequestAndCutsTheLongPassword) {
+    In([&] {
+        const ActLoginInitial initial = { L"ilse@example.test", L"Guard" };
+        const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, const_cast<ActLoginInitial *>(&initial), nullptr);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, ACT_CTL_CHILD_PASSWORD));
+        const std::wstring longPassword(150, L'p');
+        Type(c, ACT_CTL_CHILD_PASSWORD, longPassword.c_str());
+        ActLoginRequest request;
+        FrameSendMessage(c, ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
+        EXPECT_STREQ(request.account, L"ilse@example.test");
+        EXPECT_EQ(StrLen(request.password), ACT_PASSWORD_CHARS);
+        EXPECT_STREQ(request.security, L"Guard");
+        uint32_t can = 0;
+        FrameSendMessage(c, ACT_CTL_MSG_CAN_LOG_IN, nullptr, &can);
+        EXPECT_EQ(can, 1u);
+        FrameSendMessage(c, ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_PASSWORD)), 0u);
+        EXPECT_EQ(Notes().back().id, ACT_CTL_NOTIFY_CHANGED);
+        EXPECT_EQ(Notes().back().value, 0u);
+    });
+}
+
+TEST_F(Act, TheSuffixFollowsTheTerritoryAndTheAtSign) {
+    In([&] {
+        const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        EXPECT_FALSE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
+        FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        ASSERT_TRUE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
+        EXPECT_EQ(FrameGetUserData(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX)), 5u);
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse");
+        ActLoginRequest request;
+        FrameSendMessage(c, ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
+        EXPECT_STREQ(request.account, (std::wstring(L"ilse") + ActLoginSuffixText(5)).c_str());
+        // Typing "@" removes it at once; deleting it brings it back.
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse@");
+        EXPECT_FALSE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse");
+        EXPECT_TRUE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
+        EXPECT_EQ(AssertionOf([&] { FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)3), nullptr); }), "index < ACT_LOGIN_TERRITORIES");
+    });
+}
+
+struct FocusCase {
+    const char * what;
+    uint32_t style;
+    int32_t from;
+    int32_t to;
+};
+const FocusCase s_focus[] = {
+    { "password to security", 0, ACT_CTL_CHILD_PASSWORD, ACT_CTL_CHILD_SECURITY },
+    { "security to account", 0, ACT_CTL_CHILD_SECURITY, ACT_CTL_CHILD_ACCOUNT },
+    { "account to password", 0, ACT_CTL_CHILD_ACCOUNT, ACT_CTL_CHILD_PASSWORD },
+    { "password to account without security", ACT_CTL_STYLE_SECURITY_READ_ONLY, ACT_CTL_CHILD_PASSWORD, ACT_CTL_CHILD_ACCOUNT },
+    { "password stays without both", ACT_CTL_STYLE_SECURITY_READ_ONLY | ACT_CTL_STYLE_ACCOUNT_READ_ONLY, ACT_CTL_CHILD_PASSWORD, ACT_CTL_CHILD_PASSWORD },
+    { "security to password without account", ACT_CTL_STYLE_ACCOUNT_READ_ONLY, ACT_CTL_CHILD_SECURITY, ACT_CTL_CHILD_PASSWORD },
+};
+
+TEST_F(Act, TabCyclesTheFields) {
+    In([&] {
+        for (const FocusCase & f : s_focus) {
+            SCOPED_TRACE(f.what);
+            const FrameId c = FrameCreate(m_parent, f.style, 1, ActCtlLoginProc, nullptr, nullptr);
+            FrameNotifyParent(FrameGetChild(c, f.from), CTL_EDIT_NOTIFY_TAB, 0, nullptr);
+            EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, f.to));
+            FrameDestroy(c);
+        }
+    });
+}
+
+TEST_F(Act, AccountCharactersAreMarkedAfterLowerCasing) {
+    In([&] {
+        const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        // Upper case is allowed, a blank is not: the marks reach the box
+        // (its own test shows the marks drawn); here the login may start
+        // with either, the server refuses what it does not know.
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"Ilse x");
+        Type(c, ACT_CTL_CHILD_PASSWORD, L"pw");
+        uint32_t can = 0;
+        FrameSendMessage(c, ACT_CTL_MSG_CAN_LOG_IN, nullptr, &can);
+        EXPECT_EQ(can, 1u);
+    });
+}
+
+// The login dialog's results as the network client's replies reach it
+// (posted ahead of the click, they are delivered after it; the client's
+// own reply without a server, 248, comes last and finds nobody).
+struct ResultCase {
+    uint32_t result;
+    bool loggedIn; // notification 6
+    int32_t errorChild; // 0 none
+    bool enabled; // the dialog afterwards
+};
+const ResultCase s_results[] = {
+    { GC_RESULT_OK, true, 0, false },
+    { GC_RESULT_CANCELLED, false, 0, true },
+    { GC_RESULT_ACCOUNT_IN_USE, false, ACT_DLG_CHILD_MESSAGE, false },
+    { GC_RESULT_LOGIN_ELSEWHERE, false, ACT_DLG_CHILD_ERROR, true },
+    { GC_RESULT_BAD_CREDENTIALS, false, ACT_DLG_CHILD_MESSAGE, false },
+    { GC_RESULT_NOT_READY, false, ACT_DLG_CHILD_MESSAGE, false },
+};
+
+TEST_F(Act, TheDialogsLoginResults) {
+    for (const ResultCase & c : s_results) {
+        SCOPED_TRACE(c.result);
+        Notes().clear();
+        FrameId dialog = 0;
+        In([&] {
+            dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+            const FrameId control = FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN);
+            Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse@example.test");
+            Type(control, ACT_CTL_CHILD_PASSWORD, L"swordfish");
+            const uint32_t status = 3;
+            EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_EMAIL_STATUS, &status, 4));
+            GcLoginRecord record = {};
+            record.result = c.result;
+            StrCopy(record.accountName, L"ilse@example.test", GC_ACCOUNT_CHARS);
+            if (c.result != GC_RESULT_NOT_READY) {
+                EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_LOGIN, &record, sizeof(record)));
+            }
+            FrameNotifyParent(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+            EXPECT_TRUE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
+            EXPECT_FALSE(FrameIsEnabled(dialog));
+        });
+        evtest::F().ms += 5;
+        EventIdleProc(evtest::F().ms, 1);
+        In([&] {
+            EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
+            EXPECT_EQ(FrameIsEnabled(dialog), c.enabled);
+            EXPECT_EQ(FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE) != 0, c.errorChild == ACT_DLG_CHILD_MESSAGE);
+            EXPECT_EQ(FrameGetChild(dialog, ACT_DLG_CHILD_ERROR) != 0, c.errorChild == ACT_DLG_CHILD_ERROR);
+            bool loggedIn = false;
+            for (const Heard & h : Notes()) {
+                if (h.id == ACT_DLG_NOTIFY_LOGGED_IN) {
+                    loggedIn = true;
+                    const auto * result = static_cast<const ActLoginResult *>(h.param);
+                    EXPECT_STREQ(result->record->accountName, L"ilse@example.test");
+                    EXPECT_EQ(result->emailStatus, 3u);
+                }
+            }
+            EXPECT_EQ(loggedIn, c.loggedIn);
+            // A failed login leaves no password behind.
+            const FrameId control = FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN);
+            if (!c.loggedIn && c.enabled) {
+                EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(control, ACT_CTL_CHILD_PASSWORD)), 0u);
+            }
+            FrameDestroy(dialog);
+        });
+    }
+}
+
+TEST_F(Act, ABadAccountNameSendsNothing) {
+    In([&] {
+        const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+        const FrameId control = FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN);
+        Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse x");
+        Type(control, ACT_CTL_CHILD_PASSWORD, L"pw");
+        FrameNotifyParent(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
+        EXPECT_TRUE(FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE));
+    });
+}
+
+TEST_F(Act, TheScreenReportsTheLoginOnceTheStepsAreDone) {
+    In([&] {
+        const FrameId screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+        const FrameId dialog = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(FrameGetChild(screen, ACT_FR_CHILD_OPTIONS));
+        GcLoginRecord record = {};
+        StrCopy(record.accountName, L"ilse@example.test", GC_ACCOUNT_CHARS);
+        ActLoginResult login = { &record, 0 };
+        FrameNotifyParent(dialog, ACT_DLG_NOTIFY_LOGGED_IN, 0, &login);
+        ASSERT_FALSE(Notes().empty());
+        EXPECT_EQ(Notes().back().id, ACT_FR_NOTIFY_LOGGED_IN);
+        const auto * address = static_cast<const GcLoginRecord * const *>(Notes().back().param);
+        EXPECT_STREQ((*address)->accountName, L"ilse@example.test");
+        EXPECT_FALSE(FrameIsEnabled(screen));
+        // The hide-interface toggle keeps its preference.
+        FrameNotifyParent(FrameGetChild(screen, ACT_FR_CHILD_HIDE_UI), CTL_BTN_NOTIFY_CHECKED, 0, nullptr);
+        EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_HIDE_UI), 1u);
+        EXPECT_EQ(AssertionOf([&] { ActFrLoginOpenDialog(screen, ACT_DLG_LOGIN, 0, nullptr); }), "!Dialog(frame, dialog)");
+    });
+}
+
+} // namespace

@@ -1,0 +1,365 @@
+// The account login control: the account, password and security fields,
+// the remember check box, the suffix of the login territory, the login
+// request and the focus between the fields.
+#include "zq/ui/account/act.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/controls/ctl.h"
+#include "engine/text/text.h"
+#include "net/gamelib/gamelib.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/ui.h"
+
+#include <new>
+
+namespace {
+
+// Children that may not exist (yet) are left alone.
+void EnableIf (FrameId frame, uint32_t enable) {
+    if (frame)
+        FrameEnable(frame, enable);
+}
+
+constexpr int32_t CHILD_TXT_ACCOUNT = 0;
+constexpr int32_t CHILD_TXT_PASSWORD = 3;
+constexpr int32_t CHILD_TXT_SECURITY_TITLE = 5;
+constexpr int32_t CHILD_TXT_SECURITY_DESC = 6;
+constexpr unsigned SECURITY_CHARS = GC_CHARACTER_CHARS;
+constexpr unsigned URL_SECURITY_HELP = 15;
+
+struct Control {
+    FrameId m_frame;
+    unsigned m_territory = ACT_LOGIN_TERRITORIES; // none
+};
+
+const wchar_t * const s_suffixes[ACT_SUFFIX_NONE] = {
+    L"",
+    L"@kr.example",
+    L"",
+    L"@tw.example",
+    L"@jp.example",
+    L"@cn.example",
+    L"@cn2.example",
+};
+
+FrameId Child (FrameId frame, int32_t id) {
+    return FrameGetChild(frame, id);
+}
+
+void Text (FrameId field, wchar_t out[], unsigned chars) {
+    out[0] = 0;
+    if (field)
+        CtlEditGetText(field, chars, out);
+}
+
+// The typed account name and its suffix, cut to chars.
+void FullAccount (const Control & c, wchar_t out[], unsigned chars) {
+    Text(Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT), out, chars);
+    if (const FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX)) {
+        const unsigned key = FrameGetUserData(suffix);
+        const unsigned used = StrLen(out);
+        if (used + 1 < chars)
+            StrCopy(out + used, ActLoginSuffixText(key), chars - used);
+    }
+}
+
+bool CanLogIn (const Control & c) {
+    wchar_t account[GC_ACCOUNT_CHARS], full[GC_ACCOUNT_CHARS], password[GC_PASSWORD_CHARS];
+    Text(Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT), account, GC_ACCOUNT_CHARS);
+    FullAccount(c, full, GC_ACCOUNT_CHARS);
+    Text(Child(c.m_frame, ACT_CTL_CHILD_PASSWORD), password, GC_PASSWORD_CHARS);
+    const bool can = ActLoginCanLogIn(account, full, password);
+    MemZero(password, sizeof(password));
+    return can;
+}
+
+void NotifyChanged (const Control & c) {
+    FrameNotifyParent(c.m_frame, ACT_CTL_NOTIFY_CHANGED, CanLogIn(c) ? 1 : 0, nullptr);
+}
+
+void UpdateSuffix (Control & c, bool force) {
+    const FrameId account = Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT);
+    wchar_t typed[GC_ACCOUNT_CHARS];
+    Text(account, typed, GC_ACCOUNT_CHARS);
+    FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX);
+    int territory = -1;
+    (void)GcQueryTerritory(&territory);
+    const uint32_t key = StrChr(typed, L'@') ? ACT_SUFFIX_NONE : ActLoginSuffixKey(c.m_territory, TextGetLanguage(), territory);
+    if (key == ACT_SUFFIX_NONE) {
+        if (suffix)
+            FrameDestroy(suffix);
+        return;
+    }
+    if (!suffix) {
+        suffix = FrameCreate(c.m_frame, 0x20100, ACT_CTL_CHILD_SUFFIX, CtlTextProc, nullptr, L"Suffix");
+        CtlTextSetColor(suffix, 0x60FFFFFF);
+        FrameSetUserData(suffix, ACT_SUFFIX_NONE);
+    }
+    if (FrameGetUserData(suffix) != key || force) {
+        CtlTextSetCodedText(suffix, TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, ActLoginSuffixText(key), 0));
+        FrameSetUserData(suffix, key);
+    }
+}
+
+// Marks the typed characters an account name may not hold.
+void MarkAccount (const Control & c) {
+    const FrameId account = Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT);
+    wchar_t typed[GC_ACCOUNT_CHARS];
+    Text(account, typed, GC_ACCOUNT_CHARS);
+    uint32_t values[GC_ACCOUNT_CHARS];
+    const unsigned count = StrLen(typed);
+    for (unsigned i = 0; i < count; ++i) {
+        wchar_t ch = typed[i];
+        if (ch >= L'A' && ch <= L'Z')
+            ch = (wchar_t)(ch - L'A' + L'a');
+        values[i] = ValidateEmailChar(ch, NAME_FLAG_EXTENDED) ? 0 : 1;
+    }
+    const CtlEditMarks marks = { count, values };
+    FrameSendMessage(account, CTL_EDIT_MSG_SET_MARKS, const_cast<CtlEditMarks *>(&marks), nullptr);
+}
+
+bool FieldEnabled (FrameId field) {
+    return field && FrameIsEnabled(field);
+}
+
+void FocusField (const Control & c) {
+    const FrameId account = Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT);
+    if (FieldEnabled(account) && !CtlEditGetTextLength(account))
+        FrameSetFocus(account);
+    else
+        FrameSetFocus(Child(c.m_frame, ACT_CTL_CHILD_PASSWORD));
+}
+
+// Tab from a field.
+void CycleFocus (const Control & c, int32_t from) {
+    const FrameId account = Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT);
+    const FrameId security = Child(c.m_frame, ACT_CTL_CHILD_SECURITY);
+    FrameId to = Child(c.m_frame, ACT_CTL_CHILD_PASSWORD);
+    if (from == ACT_CTL_CHILD_PASSWORD) {
+        if (FieldEnabled(security))
+            to = security;
+        else if (FieldEnabled(account))
+            to = account;
+    } else if (from == ACT_CTL_CHILD_SECURITY && FieldEnabled(account))
+        to = account;
+    FrameSetFocus(to);
+}
+
+void ClearPassword (const Control & c) {
+    CtlEditSetText(Child(c.m_frame, ACT_CTL_CHILD_PASSWORD), L"");
+    NotifyChanged(c);
+}
+
+void FillRequest (const Control & c, ActLoginRequest * request) {
+    MemZero(request, sizeof(*request));
+    FullAccount(c, request->account, GC_ACCOUNT_CHARS);
+    // The password box takes no more than a request carries.
+    Text(Child(c.m_frame, ACT_CTL_CHILD_PASSWORD), request->password, ACT_PASSWORD_CHARS + 1);
+    Text(Child(c.m_frame, ACT_CTL_CHILD_SECURITY), request->security, SECURITY_CHARS);
+}
+
+void Layout (const Control & c, float width) {
+    const float w = width > 40 ? width : 40;
+    struct Row {
+        int32_t id;
+        float y, h;
+    };
+    const Row rows[] = {
+        { CHILD_TXT_ACCOUNT, 0, 18 },
+        { ACT_CTL_CHILD_ACCOUNT, 20, 24 },
+        { ACT_CTL_CHILD_REMEMBER, 48, 20 },
+        { CHILD_TXT_PASSWORD, 72, 18 },
+        { ACT_CTL_CHILD_PASSWORD, 92, 24 },
+        { CHILD_TXT_SECURITY_TITLE, 122, 18 },
+        { CHILD_TXT_SECURITY_DESC, 142, 30 },
+        { ACT_CTL_CHILD_SECURITY, 176, 24 },
+    };
+    for (const Row & r : rows) {
+        if (const FrameId child = Child(c.m_frame, r.id))
+            FrameSetRect(child, { 0, r.y }, { w, r.h });
+    }
+    if (const FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX)) {
+        // Right of the typed text (a measure of its characters), as tall as
+        // the box.
+        const unsigned typed = CtlEditGetTextLength(Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT));
+        const float x = 4 + 8.0f * (float)typed;
+        FrameSetRect(suffix, { x < w ? x : w, 20 }, { w - (x < w ? x : w), 24 });
+    }
+}
+
+void OnEnable (const Control & c, bool enabled) {
+    const uint32_t style = FrameTestStyles(c.m_frame, 0xffffffff);
+    if (!(style & ACT_CTL_STYLE_ACCOUNT_READ_ONLY))
+        EnableIf(Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT), enabled);
+    EnableIf(Child(c.m_frame, ACT_CTL_CHILD_PASSWORD), enabled);
+    if (!(style & ACT_CTL_STYLE_SECURITY_READ_ONLY))
+        EnableIf(Child(c.m_frame, ACT_CTL_CHILD_SECURITY), enabled);
+    if (enabled)
+        FocusField(c);
+    else
+        FrameSetFocus(0);
+}
+
+void Create (Control & c, const ActLoginInitial * initial) {
+    const FrameId f = c.m_frame;
+    const uint32_t style = FrameTestStyles(f, 0xffffffff);
+    FrameSetMouseFlags(f, 0, 0xffffffff);
+    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_ACCOUNT, CtlTextProc, nullptr, L"TxtAccount"), TextEncode(171));
+    const FrameId account = FrameCreate(f, 0, ACT_CTL_CHILD_ACCOUNT, CtlEditProc, nullptr, L"EditAccount");
+    FrameSendMessage(account, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)GC_ACCOUNT_CHARS), nullptr);
+    if (initial && initial->account)
+        CtlEditSetText(account, initial->account);
+    if (style & ACT_CTL_STYLE_ACCOUNT_READ_ONLY)
+        EnableIf(account, 0);
+    if (!(style & ACT_CTL_STYLE_NO_REMEMBER)) {
+        const FrameId remember = FrameCreate(f, CTL_BTN_STYLE_CHECK, ACT_CTL_CHILD_REMEMBER, CtlBtnProc, const_cast<wchar_t *>(TextEncode(89051)), L"BtnRemember");
+        CtlBtnSetChecked(remember, PrefGetFlag(ACT_PREF_FLAG_REMEMBER) != 0);
+    }
+    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_PASSWORD, CtlTextProc, nullptr, L"TxtPassword"), TextEncode(172));
+    const FrameId password = FrameCreate(f, CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_PASSWORD, CtlEditProc, nullptr, L"EditPassword");
+    FrameSendMessage(password, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(ACT_PASSWORD_CHARS + 1)), nullptr);
+    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_TITLE, CtlTextProc, nullptr, L"TxtSecurityTitle"), TextEncode(89049));
+    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_DESC, CtlTextProc, nullptr, L"TxtSecurityDesc"), TextEncode(89050));
+    const FrameId security = FrameCreate(f, 0x92E000 & ~CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_SECURITY, CtlEditProc, nullptr, L"EditSecurity");
+    FrameSendMessage(security, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)SECURITY_CHARS), nullptr);
+    if (initial && initial->security)
+        CtlEditSetText(security, initial->security);
+    if (style & ACT_CTL_STYLE_SECURITY_READ_ONLY)
+        EnableIf(security, 0);
+    UpdateSuffix(c, false);
+    MarkAccount(c);
+    FrameSetFocus(initial && initial->account && initial->account[0] ? password : account);
+    FrameApplyForm(f, L"ActCtlLogin");
+    FrameSubscribe(f, FRAME_MSG_LANGUAGE);
+}
+
+} // namespace
+
+uint32_t ActLoginSuffixKey (unsigned territoryIndex, unsigned language, int accountTerritory) {
+    if (territoryIndex == 2)
+        return 6;
+    if (territoryIndex == 1)
+        return 5;
+    switch (language) {
+        case 1:
+            return 1;
+        case 6:
+            return 3;
+        case 8:
+            return 4;
+        default:
+            break;
+    }
+    if (accountTerritory == 1 || accountTerritory == 3 || accountTerritory == 4)
+        return (uint32_t)accountTerritory;
+    return ACT_SUFFIX_NONE;
+}
+
+const wchar_t * ActLoginSuffixText (uint32_t key) {
+    ASSERT(key <= ACT_SUFFIX_NONE);
+    return key < ACT_SUFFIX_NONE ? s_suffixes[key] : L"";
+}
+
+bool ActLoginCanLogIn (const wchar_t account[], const wchar_t fullAccount[], const wchar_t password[]) {
+    return account[0] && (password[0] || StrChr(fullAccount, L'\\'));
+}
+
+int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    Control * c = hdr.param ? static_cast<Control *>(*hdr.param) : nullptr;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlDefDlgProc;
+            break;
+        case FRAME_MSG_CREATE: {
+            c = new (MemAlloc(sizeof(Control), 0, __FILE__, __LINE__)) Control{ hdr.frameId };
+            *hdr.param = c;
+            Create(*c, *static_cast<const ActLoginInitial * const *>(msg));
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            if (c) {
+                c->~Control();
+                MemFree(c);
+                *hdr.param = nullptr;
+            }
+            break;
+        case FRAME_MSG_LAYOUT:
+            if (c)
+                Layout(*c, static_cast<const FrameMsgLayout *>(msg)->width);
+            break;
+        case FRAME_MSG_ENABLE:
+            if (c)
+                OnEnable(*c, reinterpret_cast<uintptr_t>(msg) != 0);
+            break;
+        case FRAME_MSG_LANGUAGE:
+            if (c)
+                UpdateSuffix(*c, false);
+            break;
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            if (!c)
+                break;
+            if (n.childId == ACT_CTL_CHILD_REMEMBER && (n.notifyId == CTL_BTN_NOTIFY_CHECKED || n.notifyId == CTL_BTN_NOTIFY_UNCHECKED)) {
+                PrefSetFlag(ACT_PREF_FLAG_REMEMBER, n.notifyId == CTL_BTN_NOTIFY_CHECKED ? 1 : 0);
+                return 0;
+            }
+            if (n.childId == CHILD_TXT_SECURITY_DESC && n.notifyId == 7 && n.value == 1) {
+                UiOpenUrlId(URL_SECURITY_HELP);
+                return 0;
+            }
+            if (n.notifyId == CTL_EDIT_NOTIFY_TAB && (n.childId == ACT_CTL_CHILD_ACCOUNT || n.childId == ACT_CTL_CHILD_PASSWORD || n.childId == ACT_CTL_CHILD_SECURITY)) {
+                CycleFocus(*c, n.childId);
+                return 0;
+            }
+            if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
+                if (n.childId == ACT_CTL_CHILD_ACCOUNT) {
+                    UpdateSuffix(*c, false);
+                    MarkAccount(*c);
+                    FrameInvalidateLayout(hdr.frameId);
+                }
+                NotifyChanged(*c);
+                return 0;
+            }
+            // Enter in a field is the parent's to act on.
+            if (n.notifyId == CTL_EDIT_NOTIFY_ENTER) {
+                FrameNotifyParent(hdr.frameId, CTL_EDIT_NOTIFY_ENTER, 0, nullptr);
+                return 0;
+            }
+            break;
+        }
+        case ACT_CTL_MSG_FILL_REQUEST:
+            FillRequest(*c, static_cast<ActLoginRequest *>(msg));
+            return 0;
+        case ACT_CTL_MSG_CLEAR:
+            ClearPassword(*c);
+            CtlEditSetText(Child(c->m_frame, ACT_CTL_CHILD_ACCOUNT), L"");
+            FrameSetFocus(Child(c->m_frame, ACT_CTL_CHILD_ACCOUNT));
+            NotifyChanged(*c);
+            return 0;
+        case ACT_CTL_MSG_CLEAR_PASSWORD:
+            ClearPassword(*c);
+            return 0;
+        case ACT_CTL_MSG_CAN_LOG_IN:
+            if (result)
+                *static_cast<uint32_t *>(result) = CanLogIn(*c) ? 1 : 0;
+            return 0;
+        case ACT_CTL_MSG_FOCUS_ACCOUNT:
+            FrameSetFocus(Child(c->m_frame, ACT_CTL_CHILD_ACCOUNT));
+            return 0;
+        case ACT_CTL_MSG_FOCUS_FIELD:
+            FocusField(*c);
+            return 0;
+        case ACT_CTL_MSG_SET_TERRITORY: {
+            const unsigned index = (unsigned)reinterpret_cast<uintptr_t>(msg);
+            ASSERT(index < ACT_LOGIN_TERRITORIES);
+            c->m_territory = index;
+            UpdateSuffix(*c, true);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

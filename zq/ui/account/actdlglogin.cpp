@@ -1,0 +1,259 @@
+// The login dialog: the account login control, the login button, the
+// password-reset link, the login with its wait dialog and its results.
+#include "zq/ui/account/act.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/controls/ctl.h"
+#include "engine/text/text.h"
+#include "net/gamelib/gamelib.h"
+#include "zq/friend/friend.h"
+#include "zq/net/cli/gc.h"
+#include "zq/param/param.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/dialog/uidlg.h"
+#include "zq/ui/ui.h"
+#include "zq/ui/uidialog.h"
+
+#include <new>
+
+namespace {
+
+// Children that may not exist (yet) are left alone.
+void EnableIf (FrameId frame, uint32_t enable) {
+    if (frame)
+        FrameEnable(frame, enable);
+}
+
+constexpr unsigned PREF_STRING_SECURITY = 2;
+constexpr unsigned URL_PASSWORD_RESET = 11;
+constexpr uint32_t TEXT_BAD_ACCOUNT = 1276;
+
+struct Dialog {
+    FrameId m_frame;
+    uint32_t m_emailStatus = 0;
+    GcLoginRecord m_record = {};
+    ActLoginResult m_result = {};
+};
+
+FrameId Login (const Dialog & d) {
+    return FrameGetChild(d.m_frame, ACT_DLG_CHILD_LOGIN);
+}
+
+uint32_t CanLogIn (const Dialog & d) {
+    uint32_t can = 0;
+    FrameSendMessage(Login(d), ACT_CTL_MSG_CAN_LOG_IN, nullptr, &can);
+    return can;
+}
+
+void ReEnable (Dialog & d) {
+    EnableIf(d.m_frame, 1);
+    EnableIf(Login(d), 1);
+    EnableIf(FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_LOGIN), CanLogIn(d));
+    FrameSendMessage(Login(d), ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+    FrameSendMessage(Login(d), ACT_CTL_MSG_FOCUS_FIELD, nullptr, nullptr);
+}
+
+// Starts a login with the request; the request is zeroed here.
+void StartLogin (Dialog & d, ActLoginRequest & request) {
+    EnableIf(d.m_frame, 0);
+    EnableIf(Login(d), 0);
+    wchar_t formatted[GC_ACCOUNT_CHARS];
+    if (NameCopyFormatted(formatted, request.account, GC_ACCOUNT_CHARS, NAME_FLAG_ACCOUNT | NAME_FLAG_EXTENDED) != NAME_OK) {
+        MemZero(&request, sizeof(request));
+        const FrameId box = UiCreateMessageFrame(d.m_frame, ACT_DLG_CHILD_MESSAGE, TextEncodeFormat(TEXT_BAD_ACCOUNT, TEXT_PARAM_LITERAL_FIRST, formatted, 0), 0, 1);
+        FrameSetRect(box, { 500 - 250, 500 - 130 }, { 500, 130 });
+        return;
+    }
+    FrameCreate(d.m_frame, 0, ACT_DLG_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
+    FrameSubscribe(d.m_frame, FRAME_MSG_APP_MESSAGE);
+    FriendClear();
+    GcLogin(request.account, request.password, ParamGetString(PARAM_STRING_CHARACTER), request.security);
+    MemZero(&request, sizeof(request));
+}
+
+void StartFromControl (Dialog & d, const wchar_t password[]) {
+    ActLoginRequest request;
+    FrameSendMessage(Login(d), ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
+    if (password)
+        StrCopy(request.password, password, ACT_PASSWORD_CHARS + 1);
+    StartLogin(d, request);
+}
+
+void OnLoginResult (Dialog & d, const GcLoginRecord & record) {
+    if (const FrameId wait = FrameGetChild(d.m_frame, ACT_DLG_CHILD_WAIT))
+        FrameDestroy(wait);
+    FrameUnsubscribe(d.m_frame, FRAME_MSG_APP_MESSAGE);
+    if (record.result)
+        LogMsg(0, "OnAccountLogin err=%u", record.result);
+    switch (record.result) {
+        case GC_RESULT_OK: {
+            const bool remember = PrefGetFlag(ACT_PREF_FLAG_REMEMBER) != 0;
+            PrefSetString(PREF_STRING_ACCOUNT, remember ? record.accountName : L"");
+            PrefSetString(PREF_STRING_SECURITY, remember ? record.securityName : L"");
+            d.m_record = record;
+            d.m_result = { &d.m_record, d.m_emailStatus };
+            FrameNotifyParent(d.m_frame, ACT_DLG_NOTIFY_LOGGED_IN, 0, &d.m_result);
+            break;
+        }
+        case GC_RESULT_CANCELLED:
+            ReEnable(d);
+            break;
+        case GC_RESULT_ACCOUNT_IN_USE:
+            GcLogout();
+            UiCreateErrorFrame(d.m_frame, ACT_DLG_CHILD_MESSAGE, GC_REPLY_LOGIN, &record);
+            break;
+        case GC_RESULT_LOGIN_ELSEWHERE: {
+            GcLoginRecord shown = record;
+            shown.result = ACT_LOGIN_ELSEWHERE_SHOWN;
+            UiCreateErrorFrame(d.m_frame, ACT_DLG_CHILD_ERROR, GC_REPLY_LOGIN, &shown);
+            ReEnable(d);
+            break;
+        }
+        default:
+            UiCreateErrorFrame(d.m_frame, ACT_DLG_CHILD_MESSAGE, GC_REPLY_LOGIN, &record);
+            break;
+    }
+}
+
+void Layout (const Dialog & d, float width, float height) {
+    const float w = width > 60 ? width - 40 : 20;
+    if (const FrameId login = Login(d))
+        FrameSetRect(login, { 20, 20 }, { w, 200 });
+    if (const FrameId button = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_LOGIN))
+        FrameSetRect(button, { 20, 230 }, { w, 30 });
+    if (const FrameId forgot = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_FORGOT))
+        FrameSetRect(forgot, { 20, 270 }, { w, 20 });
+    (void)height;
+}
+
+void Create (Dialog & d) {
+    const FrameId f = d.m_frame;
+    const bool remember = PrefGetFlag(ACT_PREF_FLAG_REMEMBER) != 0;
+    const wchar_t * account = remember ? PrefGetString(PREF_STRING_ACCOUNT) : L"";
+    const wchar_t * security = remember ? PrefGetString(PREF_STRING_SECURITY) : L"";
+    if (ParamGetString(PARAM_STRING_EMAIL)[0])
+        account = ParamGetString(PARAM_STRING_EMAIL);
+    if (ParamGetString(PARAM_STRING_CHARACTER)[0])
+        security = ParamGetString(PARAM_STRING_CHARACTER);
+    const ActLoginInitial initial = { account, security };
+    const FrameId login = FrameCreate(f, 0, ACT_DLG_CHILD_LOGIN, ActCtlLoginProc, const_cast<ActLoginInitial *>(&initial), L"Login");
+    FrameSetLayer(login, -1);
+    const FrameId button = FrameCreate(f, CTL_BTN_STYLE_ENTER | CTL_BTN_STYLE_DEFAULT, ACT_DLG_CHILD_BTN_LOGIN, CtlBtnProc, const_cast<wchar_t *>(TextEncode(173)), L"BtnLogin");
+    EnableIf(button, CanLogIn(d));
+    FrameCreate(f, 0, ACT_DLG_CHILD_BTN_FORGOT, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(177)), L"BtnForgot");
+    d.m_emailStatus = 0;
+    FrameApplyForm(f, L"ActDlgLogin");
+    FrameSubscribe(f, FRAME_MSG_LANGUAGE);
+}
+
+} // namespace
+
+int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    Dialog * d = hdr.param ? static_cast<Dialog *>(*hdr.param) : nullptr;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlDefDlgProc;
+            break;
+        case FRAME_MSG_CREATE:
+            d = new (MemAlloc(sizeof(Dialog), 0, __FILE__, __LINE__)) Dialog{ hdr.frameId };
+            *hdr.param = d;
+            Create(*d);
+            break;
+        case FRAME_MSG_DESTROY:
+            if (d) {
+                MemZero(&d->m_record, sizeof(d->m_record));
+                d->~Dialog();
+                MemFree(d);
+                *hdr.param = nullptr;
+            }
+            break;
+        case FRAME_MSG_LAYOUT:
+            if (d)
+                Layout(*d, static_cast<const FrameMsgLayout *>(msg)->width, static_cast<const FrameMsgLayout *>(msg)->height);
+            break;
+        case FRAME_MSG_SHOW:
+        case FRAME_MSG_FOCUS:
+            if (!d || FrameGetChild(hdr.frameId, ACT_DLG_CHILD_WAIT))
+                break;
+            if (msg) {
+                FrameSendMessage(Login(*d), ACT_CTL_MSG_FOCUS_FIELD, nullptr, nullptr);
+                EnableIf(FrameGetChild(hdr.frameId, ACT_DLG_CHILD_BTN_LOGIN), CanLogIn(*d));
+            } else if (hdr.msgId == FRAME_MSG_SHOW) {
+                // A password never outlives the dialog being hidden.
+                FrameSendMessage(Login(*d), ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+            }
+            break;
+        case FRAME_MSG_APP_MESSAGE: {
+            const auto * app = static_cast<const FrameMsgAppMessage *>(msg);
+            if (!d || !app)
+                break;
+            if (app->code == GC_REPLY_LOGIN && app->bytes >= sizeof(GcLoginRecord)) {
+                GcLoginRecord record;
+                MemCopy(&record, app->data, sizeof(record));
+                OnLoginResult(*d, record);
+            } else if (app->code == GC_REPLY_EMAIL_STATUS && app->bytes >= 4)
+                MemCopy(&d->m_emailStatus, app->data, 4);
+            else if (app->code == GC_REPLY_SECOND_STEP && app->bytes >= 4) {
+                uint32_t word;
+                MemCopy(&word, app->data, 4);
+                FrameNotifyParent(hdr.frameId, ACT_DLG_NOTIFY_SECOND_STEP, word, nullptr);
+            }
+            break;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            if (!d)
+                break;
+            switch (n.childId) {
+                case ACT_DLG_CHILD_LOGIN:
+                    if (n.notifyId == ACT_CTL_NOTIFY_CHANGED)
+                        EnableIf(FrameGetChild(hdr.frameId, ACT_DLG_CHILD_BTN_LOGIN), n.value != 0);
+                    else if (n.notifyId == CTL_EDIT_NOTIFY_ENTER && CanLogIn(*d))
+                        StartFromControl(*d, nullptr);
+                    return 0;
+                case ACT_DLG_CHILD_BTN_LOGIN:
+                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                        StartFromControl(*d, nullptr);
+                    return 0;
+                case ACT_DLG_CHILD_BTN_FORGOT:
+                    if (n.notifyId == 6)
+                        UiOpenUrlId(URL_PASSWORD_RESET);
+                    return 0;
+                case ACT_DLG_CHILD_WAIT:
+                    if (n.notifyId == DLG_NET_CANCEL_NOTIFY) {
+                        GcTransCancel(GC_TRANS_LOGIN);
+                        if (const FrameId wait = FrameGetChild(hdr.frameId, ACT_DLG_CHILD_WAIT))
+                            EnableIf(wait, 0);
+                    }
+                    return 0;
+                case ACT_DLG_CHILD_MESSAGE:
+                    if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
+                        // The message frame destroys itself after telling.
+                        ReEnable(*d);
+                    }
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+        }
+        case ACT_DLG_MSG_LOG_IN:
+            StartFromControl(*d, static_cast<const wchar_t *>(msg));
+            return 0;
+        case ACT_DLG_MSG_CLEAR:
+            FrameSendMessage(Login(*d), ACT_CTL_MSG_CLEAR, nullptr, nullptr);
+            return 0;
+        case ACT_DLG_MSG_CLEAR_PASSWORD:
+            FrameSendMessage(Login(*d), ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+            return 0;
+        case ACT_DLG_MSG_FILL_REQUEST:
+            FrameSendMessage(Login(*d), ACT_CTL_MSG_FILL_REQUEST, msg, nullptr);
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

@@ -1,0 +1,235 @@
+// The login screen: the login dialog, the options button, the
+// hide-interface toggle, the bottom bar, and the steps after a login.
+#include "zq/ui/account/act.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "engine/controls/ctl.h"
+#include "engine/text/text.h"
+#include "zq/const/const.h"
+#include "zq/net/cli/gc.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/ui.h"
+#include "zq/ui/uidialog.h"
+
+#include <new>
+
+namespace {
+
+// Children that may not exist (yet) are left alone.
+void EnableIf (FrameId frame, uint32_t enable) {
+    if (frame)
+        FrameEnable(frame, enable);
+}
+
+void ShowIf (FrameId frame, uint32_t show) {
+    if (frame)
+        FrameShow(frame, show);
+}
+
+struct DialogRow {
+    const wchar_t * name;
+    FrameProc proc;
+    uint32_t titleText;
+};
+
+// The dialogs of the steps after a login are not part of the program: a
+// row without a procedure opens nothing.
+const DialogRow s_dialogs[ACT_DIALOGS] = {
+    { L"Eula", nullptr, 292 },
+    { L"Login", ActDlgLoginProc, 173 },
+    { L"MatrixCard", nullptr, 58760 },
+    { L"Rename", nullptr, 311 },
+    { L"ValidationError", nullptr, 333 },
+    { L"ChooseAccount", nullptr, 1 },
+    { nullptr, nullptr, 1 },
+};
+
+struct Screen {
+    FrameId m_frame;
+    int m_territory = -1;
+    GcLoginRecord m_login = {};
+    const GcLoginRecord * m_loginAddress = nullptr;
+    uint32_t m_emailStatus = 0;
+};
+
+FrameId Dialog (FrameId frame, unsigned index) {
+    return FrameGetChild(frame, ACT_FR_CHILD_DIALOGS + (int32_t)index);
+}
+
+void ShowLogin (Screen & s) {
+    const FrameId login = Dialog(s.m_frame, ACT_DLG_LOGIN);
+    ShowIf(login, 1);
+    EnableIf(login, 1);
+    FrameSetFocus(login);
+}
+
+void Done (Screen & s) {
+    EnableIf(s.m_frame, 0);
+    s.m_loginAddress = &s.m_login;
+    FrameNotifyParent(s.m_frame, ACT_FR_NOTIFY_LOGGED_IN, 0, &s.m_loginAddress);
+}
+
+// A step whose dialog is not in the program cannot be taken: the login
+// goes back.
+void StepUnavailable (Screen & s, const char what[]) {
+    LogMsg(1, "Login: the %s step is not available here", what);
+    GcLogout();
+    UiCreateMessageFrame(s.m_frame, ACT_FR_CHILD_MESSAGE, TextEncode(1240));
+    ShowLogin(s);
+}
+
+void MatrixStep (Screen & s) {
+    if (s.m_login.matrixCard) {
+        StepUnavailable(s, "matrix card");
+        return;
+    }
+    Done(s);
+}
+
+void LicenceStep (Screen & s) {
+    if (ActLoginNeedsLicence(GcGetHomeTerritory(), s.m_login.licenceVersion)) {
+        StepUnavailable(s, "licence");
+        return;
+    }
+    MatrixStep(s);
+}
+
+void Layout (const Screen & s, float width, float height) {
+    if (const FrameId login = Dialog(s.m_frame, ACT_DLG_LOGIN)) {
+        const float w = 340, h = 310;
+        FrameSetRect(login, { (width - w) / 2, (height - h) / 2 + 40 }, { w, h });
+    }
+    if (const FrameId options = FrameGetChild(s.m_frame, ACT_FR_CHILD_OPTIONS))
+        FrameSetRect(options, { width - 140, height - 40 }, { 120, 28 });
+    if (const FrameId hide = FrameGetChild(s.m_frame, ACT_FR_CHILD_HIDE_UI))
+        FrameSetRect(hide, { 20, height - 40 }, { 160, 28 });
+    if (const FrameId bar = FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR))
+        FrameSetRect(bar, { 0, height - 64 }, { width, 64 });
+}
+
+void Create (Screen & s) {
+    const FrameId f = s.m_frame;
+    const FrameId hide = FrameCreate(f, CTL_BTN_STYLE_CHECK, ACT_FR_CHILD_HIDE_UI, CtlBtnProc, nullptr, L"HideUi");
+    CtlBtnSetChecked(hide, PrefGetFlag(ACT_PREF_FLAG_HIDE_UI) != 0);
+    ActFrLoginOpenDialog(f, ACT_DLG_LOGIN, 0, nullptr);
+    FrameCreate(f, 0x20000, ACT_FR_CHILD_OPTIONS, CtlBtnProc, const_cast<wchar_t *>(TextEncode(1345)), L"OptionsBtn");
+    const FrameId bar = FrameCreate(f, 0, ACT_FR_CHILD_BOTTOM_BAR, UiBottomBarProc, nullptr, L"BottomBar");
+    FrameSetLayer(bar, -1);
+    s.m_territory = -1;
+    FrameSubscribe(f, FRAME_MSG_APP_MESSAGE);
+    int territory = -1;
+    if (GcQueryTerritory(&territory) == 0)
+        s.m_territory = territory;
+    s.m_emailStatus = 0;
+    ShowLogin(s);
+    FrameApplyForm(f, L"ActFrLogin");
+    FrameSubscribe(f, FRAME_MSG_LANGUAGE);
+}
+
+} // namespace
+
+bool ActLoginNeedsLicence (int homeTerritory, uint8_t acceptedVersion) {
+    // The territory is the server's: outside the table there is no licence.
+    if (homeTerritory < 0 || homeTerritory >= (int)CONST_EULA_TERRITORIES) {
+        if (homeTerritory != -1)
+            LogMsg(1, "Login: home territory %d has no licence", homeTerritory);
+        return false;
+    }
+    const uint32_t version = ConstEulaGet((unsigned)homeTerritory)->version;
+    return version != 0 && version != acceptedVersion;
+}
+
+FrameId ActFrLoginOpenDialog (FrameId frame, unsigned dialog, uint32_t style, void * param) {
+    ASSERT(dialog < ACT_DIALOGS);
+    ASSERT(!Dialog(frame, dialog));
+    const DialogRow & row = s_dialogs[dialog];
+    if (!row.proc)
+        return 0;
+    const FrameId child = FrameCreate(frame, style, ACT_FR_CHILD_DIALOGS + (int32_t)dialog, row.proc, param, row.name);
+    if (row.titleText < 100298)
+        FrameSetTitle(child, TextEncode(row.titleText));
+    FrameApplyForm(frame, L"ActFrLogin");
+    return child;
+}
+
+void ActFrLoginSubmitPassword (FrameId frame, const wchar_t password[]) {
+    if (const FrameId login = Dialog(frame, ACT_DLG_LOGIN))
+        FrameSendMessage(login, ACT_DLG_MSG_LOG_IN, const_cast<wchar_t *>(password), nullptr);
+}
+
+int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    Screen * s = hdr.param ? static_cast<Screen *>(*hdr.param) : nullptr;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlDefDlgProc;
+            break;
+        case FRAME_MSG_CREATE:
+            s = new (MemAlloc(sizeof(Screen), MEM_FLAG_ZERO, __FILE__, __LINE__)) Screen{ hdr.frameId };
+            *hdr.param = s;
+            Create(*s);
+            break;
+        case FRAME_MSG_DESTROY:
+            if (s) {
+                MemZero(&s->m_login, sizeof(s->m_login));
+                s->~Screen();
+                MemFree(s);
+                *hdr.param = nullptr;
+            }
+            break;
+        case FRAME_MSG_LAYOUT:
+            if (s)
+                Layout(*s, static_cast<const FrameMsgLayout *>(msg)->width, static_cast<const FrameMsgLayout *>(msg)->height);
+            break;
+        case FRAME_MSG_SHOW:
+            if (s && msg)
+                ShowLogin(*s);
+            break;
+        case FRAME_MSG_LANGUAGE:
+            FrameInvalidate(hdr.frameId);
+            break;
+        case FRAME_MSG_APP_MESSAGE: {
+            const auto * app = static_cast<const FrameMsgAppMessage *>(msg);
+            if (s && app && app->code == GC_REPLY_TERRITORY && app->bytes >= 4)
+                MemCopy(&s->m_territory, app->data, 4);
+            break;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            if (!s)
+                break;
+            switch (n.childId) {
+                case ACT_FR_CHILD_HIDE_UI:
+                    if (n.notifyId == CTL_BTN_NOTIFY_CHECKED || n.notifyId == CTL_BTN_NOTIFY_UNCHECKED)
+                        PrefSetFlag(ACT_PREF_FLAG_HIDE_UI, n.notifyId == CTL_BTN_NOTIFY_CHECKED ? 1 : 0);
+                    return 0;
+                case ACT_FR_CHILD_OPTIONS:
+                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                        FrameBroadcast(ACT_MSG_OPEN_OPTIONS, nullptr, nullptr);
+                    return 0;
+                case ACT_FR_CHILD_MESSAGE:
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN:
+                    if (n.notifyId == ACT_DLG_NOTIFY_LOGGED_IN && n.param) {
+                        const auto * login = static_cast<const ActLoginResult *>(n.param);
+                        s->m_login = *login->record;
+                        s->m_emailStatus = login->emailStatus;
+                        if (s->m_emailStatus == 2 || s->m_emailStatus == 3) {
+                            StepUnavailable(*s, "e-mail validation");
+                            return 0;
+                        }
+                        LicenceStep(*s);
+                    } else if (n.notifyId == ACT_FR_NOTIFY_RELAY)
+                        FrameNotifyParent(hdr.frameId, ACT_FR_NOTIFY_RELAY, 0, nullptr);
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Logs in to the loopback servers with Zq.exe as a new user would, by input
+# posted to its window: waits for the login screen, types the account name,
+# Tab, the password and Enter, waits for the character list, and compares
+# both screens with their golden images (at most 0.5% of the pixels off by
+# more than 8 a channel). Then closes the program and checks that neither
+# its log nor its crash report nor anything it wrote holds the password.
+#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+# With --write the pictures taken become the golden images.
+set -euo pipefail
+exe=$1
+netsrv=$2
+uipost=$3
+accounts=$4
+golden=$5
+out=$6
+write=${7:-}
+account=player@example.test
+password=wintergreen
+rm -rf "$out"
+mkdir -p "$out/run"
+cp "$exe" "$out/run/Zq.exe"
+cp "$netsrv" "$out/run/netsrv.exe"
+cp "$uipost" "$out/run/uipost.exe"
+cp "$accounts" "$out/run/accounts.txt"
+cd "$out/run"
+
+mkfifo "$out/netsrv.in"
+wine netsrv.exe 0 0 -auth 0 accounts.txt <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+netsrv_pid=$!
+exec 7>"$out/netsrv.in"
+zq_pid=
+cleanup () {
+    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    exec 7>&- || true
+    wait "$netsrv_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+port=
+for _ in $(seq 300); do
+    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+if [ -z "$port" ]; then
+    echo "netsrv did not start"
+    cat "$out/netsrv.txt"
+    exit 1
+fi
+
+wine Zq.exe -authsrv 127.0.0.1 -port "$port" >"$out/wine.txt" 2>&1 &
+zq_pid=$!
+geometry=
+for _ in $(seq 300); do
+    info=$(xwininfo -name Zq 2>/dev/null || true)
+    if [ -n "$info" ]; then
+        width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+        height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+        if [ "$width" = 800 ] && [ "$height" = 600 ]; then
+            x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+            y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+            geometry="800x600+$x+$y"
+            break
+        fi
+    fi
+    sleep 0.1
+done
+if [ -z "$geometry" ]; then
+    echo "no 800 x 600 window named Zq within 30 s"
+    exit 1
+fi
+
+limit=$((800 * 600 / 200))
+# Takes pictures once a second until one matches the golden image or the
+# seconds run out; with --write, the picture after the seconds becomes it.
+shoot () {
+    local name=$1 seconds=$2 differing=
+    for _ in $(seq "$seconds"); do
+        sleep 1
+        if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
+            continue
+        fi
+        [ -n "$write" ] && continue
+        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
+        if [ "$differing" -le "$limit" ] 2>/dev/null; then
+            echo "$name: pixels off by more than 8: $differing (at most $limit)"
+            return 0
+        fi
+    done
+    if [ -n "$write" ]; then
+        cp "$out/$name.png" "$golden/$name.png"
+        echo "$name: written"
+        return 0
+    fi
+    echo "$name: pixels off by more than 8: $differing (at most $limit)"
+    return 1
+}
+
+shoot login 20
+wine uipost.exe type "$account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$password"
+wine uipost.exe key 0x0D
+shoot list 20
+
+wine taskkill /im Zq.exe >/dev/null 2>&1 || true
+status=99
+for _ in $(seq 300); do
+    if ! kill -0 "$zq_pid" 2>/dev/null; then
+        wait "$zq_pid" && status=0 || status=$?
+        break
+    fi
+    sleep 0.1
+done
+zq_pid=
+if [ "$status" != 0 ]; then
+    echo "Zq.exe exited with $status"
+    exit 1
+fi
+if [ -e Halvorik.log ]; then
+    echo "Zq.exe wrote a crash log:"
+    head -5 Halvorik.log
+fi
+# Nothing the program wrote holds the password, as text or UTF-16.
+utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | xxd -p | tr -d '\n')
+for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
+    if grep -q "$password" "$f" || xxd -p "$f" | tr -d '\n' | grep -q "$utf16"; then
+        echo "$f holds the password"
+        exit 1
+    fi
+done
+[ -e Halvorik.log ] && exit 1
+exit 0

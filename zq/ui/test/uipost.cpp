@@ -1,0 +1,42 @@
+// Posts input to the window titled "Zq", as a user would give it:
+//   uipost type TEXT     characters (WM_CHAR)
+//   uipost key VK        a key pressed and released (WM_KEYDOWN, WM_KEYUP)
+//   uipost click X Y     a left click at client coordinates
+// Exits 1 when there is no such window.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+int wmain (int argc, wchar_t ** argv) {
+    HWND window = FindWindowW(nullptr, L"Zq");
+    if (!window || argc < 3) {
+        fprintf(stderr, "uipost: no window \"Zq\" or no command\n");
+        return 1;
+    }
+    if (!wcscmp(argv[1], L"type")) {
+        for (const wchar_t * p = argv[2]; *p; ++p) {
+            PostMessageW(window, WM_CHAR, (WPARAM)*p, 1);
+            Sleep(20);
+        }
+    } else if (!wcscmp(argv[1], L"key")) {
+        const UINT vk = (UINT)wcstoul(argv[2], nullptr, 0);
+        const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
+        PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
+        Sleep(50);
+        PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
+    } else if (!wcscmp(argv[1], L"click") && argc >= 4) {
+        const int x = _wtoi(argv[2]), y = _wtoi(argv[3]);
+        const LPARAM at = MAKELPARAM(x, y);
+        PostMessageW(window, WM_MOUSEMOVE, 0, at);
+        Sleep(50);
+        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        Sleep(50);
+        PostMessageW(window, WM_LBUTTONUP, 0, at);
+    } else {
+        fprintf(stderr, "uipost: unknown command\n");
+        return 1;
+    }
+    return 0;
+}

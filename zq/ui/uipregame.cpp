@@ -1,0 +1,274 @@
+// The pre-game scene: its states, its character slots and the relay of
+// its children's notifications.
+#include "zq/ui/uipregame.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/controls/ctl.h"
+#include "zq/chat/chat.h"
+#include "zq/net/cli/gc.h"
+#include "zq/ui/account/act.h"
+#include "zq/ui/char/uichselect.h"
+#include "zq/ui/ui.h"
+
+#include <new>
+
+namespace {
+
+struct Slot {
+    wchar_t name[GC_CHARACTER_CHARS];
+};
+
+struct Scene {
+    FrameId m_frame;
+    TArray<Slot> m_slots{ 5 };
+    int32_t m_selected = -1;
+    int32_t m_savedSelected = -1;
+    int32_t m_createSlot = -1;
+};
+
+Scene * s_scene;
+
+// A state child that exists and is not going.
+bool Alive (FrameId frame, int32_t child) {
+    const FrameId id = FrameGetChild(frame, child);
+    return id && !FrameIsDestroying(id);
+}
+
+uint32_t State (const Scene & s) {
+    if (Alive(s.m_frame, UI_PREGAME_CHILD_CREATE_PAGE))
+        return UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
+    if (Alive(s.m_frame, UI_PREGAME_CHILD_SELECT))
+        return UI_STATE_PREGAME_CHAR_SELECT;
+    if (Alive(s.m_frame, UI_PREGAME_CHILD_LOGIN))
+        return UI_STATE_PREGAME_LOGIN;
+    return UI_STATE_PREGAME;
+}
+
+int32_t FindSlot (const Scene & s, const wchar_t name[]) {
+    for (unsigned i = 0; name && i < s.m_slots.Count(); ++i) {
+        if (!StrCmp(s.m_slots[i].name, name, GC_CHARACTER_CHARS))
+            return (int32_t)i;
+    }
+    return -1;
+}
+
+void SelectSlot (Scene & s, int32_t slot, bool report) {
+    if (slot == s.m_selected)
+        return;
+    s.m_selected = slot;
+    if (report) {
+        const wchar_t * name = slot >= 0 ? s.m_slots[(unsigned)slot].name : nullptr;
+        if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
+            FrameSendMessage(select, UICH_MSG_SELECT_NAMED, const_cast<wchar_t *>(name), nullptr);
+    }
+}
+
+void BindArrows (const Scene & s) {
+    for (uint32_t key : { CTL_KEY_DOWN, CTL_KEY_LEFT, CTL_KEY_RIGHT, CTL_KEY_UP })
+        FrameAddHotkey(s.m_frame, key, 4);
+}
+
+void GoCharSelect (Scene & s) {
+    FrameBroadcast(UI_MSG_PREGAME_CHAR_SELECT, nullptr, nullptr);
+    BindArrows(s);
+    FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_SELECT, UiChSelectProc, nullptr, L"CharSelect");
+}
+
+void CreateLogin (Scene & s, void * param) {
+    FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_LOGIN, ActFrLoginProc, param, L"Login");
+}
+
+void Logout (Scene & s) {
+    FrameClearHotkeys(s.m_frame);
+    if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
+        FrameDestroy(select);
+    s.m_selected = -1;
+    s.m_slots.ArraySetCount(0);
+    ChatLogTerm();
+    GcLogout();
+    if (!FrameGetChild(s.m_frame, UI_PREGAME_CHILD_LOGIN))
+        CreateLogin(s, nullptr);
+    FrameBroadcast(UI_MSG_PREGAME_LOGGED_OUT, nullptr, nullptr);
+}
+
+void OnChildNotify (Scene & s, const FrameNotify & n) {
+    const FrameId self = s.m_frame;
+    switch (n.childId) {
+        case UI_PREGAME_CHILD_LOGIN:
+            if (n.notifyId == ACT_FR_NOTIFY_LOGGED_IN)
+                FrameNotifyParent(self, UI_PREGAME_NOTIFY_LOGGED_IN, n.value, n.param);
+            else if (n.notifyId == 7)
+                FrameNotifyParent(self, UI_PREGAME_NOTIFY_LOGIN_RELAY, n.value, n.param);
+            else if (n.notifyId == ACT_FR_NOTIFY_RELAY)
+                FrameNotifyParent(self, UI_PREGAME_NOTIFY_LOGIN_OTHER, 0, nullptr);
+            break;
+        case UI_PREGAME_CHILD_SELECT:
+            switch (n.notifyId) {
+                case UICH_NOTIFY_EDIT_ACCOUNT:
+                    FrameNotifyParent(self, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, n.value, n.param);
+                    break;
+                case UICH_NOTIFY_SLOT: {
+                    Slot slot = {};
+                    const auto * pair = static_cast<const UiChSlotPair *>(n.param);
+                    if (pair && pair->info)
+                        StrCopy(slot.name, pair->info->characterName, GC_CHARACTER_CHARS);
+                    s.m_slots.ArrayAdd(slot);
+                    break;
+                }
+                case UICH_NOTIFY_CREATE:
+                    // The character creation screens are not in the program.
+                    LogMsg(1, "Pregame: character creation in slot %u is not available", n.value);
+                    s.m_createSlot = (int32_t)n.value;
+                    break;
+                case UICH_NOTIFY_REBUILD:
+                    s.m_slots.ArraySetCount(0);
+                    s.m_selected = -1;
+                    break;
+                case UICH_NOTIFY_DELETED: {
+                    const int32_t slot = FindSlot(s, static_cast<const wchar_t *>(n.param));
+                    if (slot != -1) {
+                        s.m_slots[(unsigned)slot].name[0] = 0;
+                        if (s.m_selected == slot)
+                            s.m_selected = -1;
+                    }
+                    break;
+                }
+                case UICH_NOTIFY_LOGOUT:
+                    Logout(s);
+                    break;
+                case 12:
+                    FrameNotifyParent(self, UI_PREGAME_NOTIFY_SELECT_OTHER, n.value, n.param);
+                    break;
+                case UICH_NOTIFY_PLAY:
+                    FrameNotifyParent(self, UI_PREGAME_NOTIFY_PLAY, n.value, n.param);
+                    break;
+                case UICH_NOTIFY_SELECTION:
+                    SelectSlot(s, FindSlot(s, static_cast<const wchar_t *>(n.param)), false);
+                    break;
+                case 16:
+                    FrameNotifyParent(self, UI_PREGAME_NOTIFY_SELECT_RELAY, n.value, n.param);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace
+
+int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    Scene * s = hdr.param ? static_cast<Scene *>(*hdr.param) : nullptr;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->style |= 0x40;
+            break;
+        case FRAME_MSG_CREATE: {
+            ASSERT(!s_scene);
+            s = new (MemAlloc(sizeof(Scene), 0, __FILE__, __LINE__)) Scene{ hdr.frameId };
+            *hdr.param = s;
+            s_scene = s;
+            void * param = *static_cast<void * const *>(msg);
+            if (param)
+                CreateLogin(*s, nullptr);
+            else
+                GoCharSelect(*s);
+            FrameApplyForm(hdr.frameId, L"UiPregame");
+            FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_TO_LOGIN);
+            FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            if (s) {
+                s->~Scene();
+                MemFree(s);
+                *hdr.param = nullptr;
+                if (s_scene == s)
+                    s_scene = nullptr;
+            }
+            break;
+        case FRAME_MSG_ENABLE:
+            for (FrameId child = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, child))
+                FrameEnable(child, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+            break;
+        case FRAME_MSG_CHILD_NOTIFY:
+            if (s && msg)
+                OnChildNotify(*s, *static_cast<const FrameNotify *>(msg));
+            return 0;
+        case UI_MSG_PREGAME_LEAVE: {
+            const auto * words = static_cast<const uint32_t *>(msg);
+            if (s && words && words[0])
+                Logout(*s);
+            return 0;
+        }
+        case UI_MSG_PREGAME_TO_LOGIN: {
+            uint32_t words[2] = { 0, 0 };
+            FrameBroadcast(UI_MSG_PREGAME_LEAVE, words, nullptr);
+            return 0;
+        }
+        case UI_PREGAME_MSG_BACK:
+            if (s) {
+                if (!FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_SELECT))
+                    GoCharSelect(*s);
+                s->m_selected = -1;
+            }
+            return 0;
+        case UI_PREGAME_MSG_GET_STATE:
+            ASSERT(result);
+            *static_cast<uint32_t *>(result) = s ? State(*s) : UI_STATE_PREGAME;
+            return 0;
+        case UI_PREGAME_MSG_PREFILL:
+            ASSERT(s && State(*s) == UI_STATE_PREGAME_LOGIN);
+            return 0;
+        case UI_PREGAME_MSG_LOGGED_IN:
+            if (s) {
+                if (const FrameId select = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_SELECT))
+                    FrameDestroy(select);
+                if (const FrameId login = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_LOGIN)) {
+                    FrameEnable(login, 0);
+                    FrameFade(login, 1, 0, 0.25f, 1);
+                }
+                GoCharSelect(*s);
+            }
+            return 0;
+        case UI_PREGAME_MSG_SHOW_STATE:
+            if (s) {
+                const uint32_t shown = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+                const uint32_t state = State(*s);
+                const int32_t child = state == UI_STATE_PREGAME_LOGIN ? UI_PREGAME_CHILD_LOGIN : state == UI_STATE_PREGAME_CHAR_SELECT ? UI_PREGAME_CHILD_SELECT
+                                                                                                                                       : UI_PREGAME_CHILD_CREATE_PAGE;
+                if (const FrameId id = FrameGetChild(hdr.frameId, child))
+                    FrameShow(id, shown);
+                if (state == UI_STATE_PREGAME_CHAR_SELECT) {
+                    if (!shown) {
+                        s->m_savedSelected = s->m_selected;
+                        s->m_selected = -1;
+                    } else
+                        s->m_selected = s->m_savedSelected;
+                }
+            }
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+unsigned UiPregameGetSlotCount () {
+    return s_scene ? s_scene->m_slots.Count() : 0;
+}
+
+const wchar_t * UiPregameGetSlotName (unsigned slot) {
+    ASSERT(s_scene && slot < s_scene->m_slots.Count());
+    return s_scene->m_slots[slot].name;
+}
+
+int32_t UiPregameGetSelectedSlot () {
+    return s_scene ? s_scene->m_selected : -1;
+}
