@@ -193,6 +193,12 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     s_scene = nullptr;
             }
             break;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            // The backdrop until the scene has its stage.
+            const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
+            FrameAddColorContent({ hdr.frameId, update->rect, UI_PREGAME_BACKDROP, 0, 0, nullptr });
+            break;
+        }
         case FRAME_MSG_ENABLE:
             for (FrameId child = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, child))
                 FrameEnable(child, (uint32_t) reinterpret_cast<uintptr_t>(msg));

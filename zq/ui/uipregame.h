@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// The colour behind the screens (ARGB).
+constexpr uint32_t UI_PREGAME_BACKDROP = 0xff18223a;
+
 // Its state children.
 constexpr int32_t UI_PREGAME_CHILD_LOGIN = 0;
 constexpr int32_t UI_PREGAME_CHILD_SELECT = 1;

@@ -160,7 +160,7 @@ void FillRequest (const Control & c, ActLoginRequest * request) {
     Text(Child(c.m_frame, ACT_CTL_CHILD_SECURITY), request->security, SECURITY_CHARS);
 }
 
-void Layout (const Control & c, float width) {
+void Layout (const Control & c, float width, float height) {
     const float w = width > 40 ? width : 40;
     struct Row {
         int32_t id;
@@ -178,14 +178,14 @@ void Layout (const Control & c, float width) {
     };
     for (const Row & r : rows) {
         if (const FrameId child = Child(c.m_frame, r.id))
-            FrameSetRect(child, { 0, r.y }, { w, r.h });
+            FrameSetRect(child, { 0, height - r.y - r.h }, { w, r.h });
     }
     if (const FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX)) {
         // Right of the typed text (a measure of its characters), as tall as
         // the box.
         const unsigned typed = CtlEditGetTextLength(Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT));
         const float x = 4 + 8.0f * (float)typed;
-        FrameSetRect(suffix, { x < w ? x : w, 20 }, { w - (x < w ? x : w), 24 });
+        FrameSetRect(suffix, { x < w ? x : w, height - 20 - 24 }, { w - (x < w ? x : w), 24 });
     }
 }
 
@@ -222,7 +222,7 @@ void Create (Control & c, const ActLoginInitial * initial) {
     FrameSendMessage(password, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(ACT_PASSWORD_CHARS + 1)), nullptr);
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_TITLE, CtlTextProc, nullptr, L"TxtSecurityTitle"), TextEncode(89049));
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_DESC, CtlTextProc, nullptr, L"TxtSecurityDesc"), TextEncode(89050));
-    const FrameId security = FrameCreate(f, 0x92E000 & ~CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_SECURITY, CtlEditProc, nullptr, L"EditSecurity");
+    const FrameId security = FrameCreate(f, 0, ACT_CTL_CHILD_SECURITY, CtlEditProc, nullptr, L"EditSecurity");
     FrameSendMessage(security, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)SECURITY_CHARS), nullptr);
     if (initial && initial->security)
         CtlEditSetText(security, initial->security);
@@ -287,7 +287,7 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_LAYOUT:
             if (c)
-                Layout(*c, static_cast<const FrameMsgLayout *>(msg)->width);
+                Layout(*c, static_cast<const FrameMsgLayout *>(msg)->width, static_cast<const FrameMsgLayout *>(msg)->height);
             break;
         case FRAME_MSG_ENABLE:
             if (c)
@@ -296,6 +296,13 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LANGUAGE:
             if (c)
                 UpdateSuffix(*c, false);
+            break;
+        case FRAME_MSG_FOCUS:
+            // The focus goes to the field a login needs next.
+            if (c && msg) {
+                FocusField(*c);
+                return 0;
+            }
             break;
         case FRAME_MSG_CHILD_NOTIFY: {
             const FrameNotify & n = *static_cast<const FrameNotify *>(msg);

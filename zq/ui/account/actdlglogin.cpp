@@ -121,12 +121,11 @@ void OnLoginResult (Dialog & d, const GcLoginRecord & record) {
 void Layout (const Dialog & d, float width, float height) {
     const float w = width > 60 ? width - 40 : 20;
     if (const FrameId login = Login(d))
-        FrameSetRect(login, { 20, 20 }, { w, 200 });
+        FrameSetRect(login, { 20, height - 220 }, { w, 200 });
     if (const FrameId button = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_LOGIN))
-        FrameSetRect(button, { 20, 230 }, { w, 30 });
+        FrameSetRect(button, { 20, height - 260 }, { w, 30 });
     if (const FrameId forgot = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_FORGOT))
-        FrameSetRect(forgot, { 20, 270 }, { w, 20 });
-    (void)height;
+        FrameSetRect(forgot, { 20, height - 290 }, { w, 20 });
 }
 
 void Create (Dialog & d) {
@@ -181,6 +180,8 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (msg) {
                 FrameSendMessage(Login(*d), ACT_CTL_MSG_FOCUS_FIELD, nullptr, nullptr);
                 EnableIf(FrameGetChild(hdr.frameId, ACT_DLG_CHILD_BTN_LOGIN), CanLogIn(*d));
+                if (hdr.msgId == FRAME_MSG_FOCUS)
+                    return 0;
             } else if (hdr.msgId == FRAME_MSG_SHOW) {
                 // A password never outlives the dialog being hidden.
                 FrameSendMessage(Login(*d), ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);

@@ -99,14 +99,14 @@ void LicenceStep (Screen & s) {
 void Layout (const Screen & s, float width, float height) {
     if (const FrameId login = Dialog(s.m_frame, ACT_DLG_LOGIN)) {
         const float w = 340, h = 310;
-        FrameSetRect(login, { (width - w) / 2, (height - h) / 2 + 40 }, { w, h });
+        FrameSetRect(login, { (width - w) / 2, (height - h) / 2 }, { w, h });
     }
     if (const FrameId options = FrameGetChild(s.m_frame, ACT_FR_CHILD_OPTIONS))
-        FrameSetRect(options, { width - 140, height - 40 }, { 120, 28 });
+        FrameSetRect(options, { width - 140, 12 }, { 120, 28 });
     if (const FrameId hide = FrameGetChild(s.m_frame, ACT_FR_CHILD_HIDE_UI))
-        FrameSetRect(hide, { 20, height - 40 }, { 160, 28 });
+        FrameSetRect(hide, { 20, 12 }, { 160, 28 });
     if (const FrameId bar = FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR))
-        FrameSetRect(bar, { 0, height - 64 }, { width, 64 });
+        FrameSetRect(bar, { 0, 0 }, { width, 64 });
 }
 
 void Create (Screen & s) {

@@ -272,7 +272,7 @@ void Layout (const Select & s, float width, float height) {
     };
     for (const Place & p : places) {
         if (const FrameId child = Child(s, p.id))
-            FrameSetRect(child, { p.x, p.y }, { p.w, p.h });
+            FrameSetRect(child, { p.x, height - p.y - p.h }, { p.w, p.h });
     }
 }
 

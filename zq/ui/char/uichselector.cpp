@@ -71,7 +71,7 @@ int32_t UiChSelectorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto * layout = static_cast<const FrameMsgLayout *>(msg);
             for (unsigned i = 0; s && i < s->m_slots.Count(); ++i) {
                 if (const FrameId button = FrameGetChild(hdr.frameId, (int32_t)i))
-                    FrameSetRect(button, { 0, ROW_HEIGHT * (float)i }, { layout->width, ROW_HEIGHT - 4 });
+                    FrameSetRect(button, { 0, layout->height - ROW_HEIGHT * (float)(i + 1) }, { layout->width, ROW_HEIGHT - 4 });
             }
             break;
         }

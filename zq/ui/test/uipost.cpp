@@ -15,6 +15,12 @@ int wmain (int argc, wchar_t ** argv) {
         fprintf(stderr, "uipost: no window \"Zq\" or no command\n");
         return 1;
     }
+    // The program takes input while it is the active application.
+    SetForegroundWindow(window);
+    PostMessageW(window, WM_ACTIVATEAPP, TRUE, 0);
+    PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    PostMessageW(window, WM_SETFOCUS, 0, 0);
+    Sleep(50);
     if (!wcscmp(argv[1], L"type")) {
         for (const wchar_t * p = argv[2]; *p; ++p) {
             PostMessageW(window, WM_CHAR, (WPARAM)*p, 1);

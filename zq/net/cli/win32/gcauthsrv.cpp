@@ -211,6 +211,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                     Send(conn, sizeof(c), &c);
             }
             Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("login", login.account, reply.result);
             MemZero(&login, sizeof(login));
             return 1;
         }
@@ -240,9 +242,13 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 else
                     account->characters.erase(account->characters.begin() + (ptrdiff_t)i);
                 Reply(conn, replyCode, msg->serial, result, msg->name);
+                if (srv->report)
+                    srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, result);
                 return 1;
             }
             Reply(conn, replyCode, msg->serial, GC_RESULT_NOT_FOUND, msg->name);
+            if (srv->report)
+                srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, GC_RESULT_NOT_FOUND);
             return 1;
         }
         default:
@@ -277,4 +283,9 @@ bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned char
     if (characters)
         *characters = (unsigned)a.characters.size();
     return true;
+}
+
+void GcSrvSetReport (GcSrv * srv, FGcSrvReport report) {
+    CCritSectLock lock(&srv->lock);
+    srv->report = report;
 }

@@ -60,5 +60,9 @@ void GcSrvCloseAll (GcSrv * srv);
 // GC_SRV_SILENT mode.
 [[nodiscard]] GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]);
 unsigned GcSrvAccountCount (GcSrv * srv);
+// Told of each login, play and delete as it is answered (on the server's
+// thread): what, the name, the result.
+using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t result);
+void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
 // The account's name and number of characters; false past the end.
 bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned chars, unsigned * characters);

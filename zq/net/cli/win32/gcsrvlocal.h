@@ -34,6 +34,7 @@ struct GcSrvAccount {
 struct GcSrv {
     CritSect lock;
     unsigned protocol = 0;
+    FGcSrvReport report = nullptr;
     std::vector<GcSrvAccount> accounts;
     SOCKET listener = INVALID_SOCKET;
     unsigned port = 0;

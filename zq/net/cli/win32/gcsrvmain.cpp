@@ -92,6 +92,10 @@ int main (int argc, char ** argv) {
             return 1;
         }
         printf("netsrv: authentication on 127.0.0.1:%u\n", GcSrvPort(auth));
+        GcSrvSetReport(auth, [] (const char what[], const wchar_t name[], uint32_t answer) {
+            printf("netsrv: %s %ls answered %u\n", what, name, answer);
+            fflush(stdout);
+        });
         for (unsigned i = 0; i < GcSrvAccountCount(auth); ++i) {
             wchar_t name[GC_ACCOUNT_CHARS];
             unsigned characters = 0;
