@@ -241,7 +241,7 @@ void IDxDrawApplyTransforms (DxContext * context, DxSelected * s, const uint32_t
     } else {
         unsigned groups = 0;
         const float * g = nullptr;
-        DdiModelGetTransformEx(draw[DRAW_MODEL], draw[DRAW_SUBMODEL], &groups, &g);
+        DdiModelGetTransforms3x4(draw[DRAW_MODEL], draw[DRAW_SUBMODEL], &groups, &g);
         ASSERT(groups);
         if (s->regs[DX_CONST_BONES] != NONE)
             IDxShaderSetVertexConstants(context, ((3 * groups) << 16) | (s->regs[DX_CONST_BONES] & 0xffff), reinterpret_cast<const float(*)[4]>(g));

@@ -626,10 +626,11 @@ uint64_t IDxDrawTimeOfDay ();
 float IDxDrawTimeConstant (uint64_t fileTime);
 void IDxDrawSetTimeSource(uint64_t (*clock)());
 
-// The core's model questions (their slots of IGrDdiCallbacks): a
-// submodel's skinning matrices (3 x 4 floats each), its bump-perturbation
-// matrices (2 x 2 per coordinate) and its texture-coordinate matrices
-// (4 x 4 per coordinate).
-const float * DdiModelGetTransformEx (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
+// The core's model questions: a submodel's group matrices (3 x 4 floats
+// each, three rows with the translation in the fourth column; called
+// directly, beside the callback table), its bump-perturbation matrices
+// (2 x 2 per coordinate) and its texture-coordinate matrices (4 x 4 per
+// coordinate).
+void DdiModelGetTransforms3x4 (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
 const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const float ** out);
 void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const uint32_t is3d[], const float ** out);

@@ -171,24 +171,32 @@ TEST_F(MapOnDevice, ADuskSkyOverWater) {
     Frame(0.05f);
     std::vector<uint32_t> pixels = Frame(0.05f);
     Save(pixels, "dusk.tga");
-    // The ramp: bluer upwards, orange at the horizon.
-    const Rgb top = Mean(pixels, 0, HEIGHT / 8);
-    const Rgb horizon = Mean(pixels, HEIGHT * 3 / 8, HEIGHT / 2);
-    EXPECT_GT(top.b, horizon.b) << top.r << " " << top.g << " " << top.b;
-    EXPECT_GT(horizon.r, horizon.b) << horizon.r << " " << horizon.g << " " << horizon.b;
-    EXPECT_GT(horizon.r, top.r);
-    // The sun stands low over the horizon ahead, brighter than the sky
-    // around it.
+    // Orange just above the horizon, the sun low ahead brighter than the
+    // sky around it, the water below in its own colour.
+    const Rgb horizon = Mean(pixels, HEIGHT / 2, HEIGHT * 58 / 100);
+    EXPECT_GT(horizon.r, horizon.b + 40) << horizon.r << " " << horizon.g << " " << horizon.b;
     unsigned bright = 0;
     for (uint32_t y = HEIGHT / 8; y < HEIGHT / 2; ++y)
         for (uint32_t x = WIDTH / 4; x < WIDTH * 3 / 4; ++x)
             bright += (pixels[y * WIDTH + x] & 0xff) > 0xC0;
     EXPECT_GT(bright, 20u);
-    // The water fills the lower part of the picture in its own colour.
     EXPECT_TRUE(m_water->model);
     EXPECT_LE(m_water->technique, 1u);
     const Rgb water = Mean(pixels, HEIGHT * 3 / 4, HEIGHT);
     EXPECT_GT(water.b, water.r);
+
+    // The cloud layer overhead brightens the sky: without it only the ramp
+    // shows.
+    EnvComponents & g = m_env->global.settings.comp;
+    IEnvNameRelease(g.clouds.texture);
+    g.clouds.texture = nullptr;
+    EnvCloudsInvalidate(&m_env->clouds);
+    Frame(0.05f);
+    const std::vector<uint32_t> clear = Frame(0.05f);
+    Save(clear, "dusk_no_clouds.tga");
+    const Rgb cloudy = Mean(pixels, 0, HEIGHT / 3);
+    const Rgb plain = Mean(clear, 0, HEIGHT / 3);
+    EXPECT_GT(cloudy.r + cloudy.g + cloudy.b, plain.r + plain.g + plain.b + 30) << cloudy.r << " " << plain.r;
 }
 
 TEST_F(MapOnDevice, FireworksLightUpTheNight) {

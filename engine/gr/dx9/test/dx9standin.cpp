@@ -365,7 +365,7 @@ void DdiViewGetViewProjection (uint32_t viewId, float view[16], float projection
     eye[0] = eye[1] = eye[2] = 0;
 }
 
-const float * DdiModelGetTransformEx (uint32_t modelId, unsigned, unsigned * count, const float ** matrices) {
+void DdiModelGetTransforms3x4 (uint32_t modelId, unsigned, unsigned * count, const float ** matrices) {
     static const float s_identity[12] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 };
     s_core.modelCalls.push_back("groups " + std::to_string(modelId));
     if (s_core.groupMatrices.empty()) {
@@ -375,7 +375,6 @@ const float * DdiModelGetTransformEx (uint32_t modelId, unsigned, unsigned * cou
         *count = unsigned(s_core.groupMatrices.size() / 12);
         *matrices = s_core.groupMatrices.data();
     }
-    return *matrices;
 }
 
 const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t *, const float ** out) {
