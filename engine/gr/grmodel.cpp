@@ -16,8 +16,10 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -1101,4 +1103,28 @@ void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_
         }
     }
     *out = buffer;
+}
+
+void GrModelCalcBounds (unsigned count, const HGrModel models[], const MathVec2 & point, float * radius, float zRange[2]) {
+    *radius = 0;
+    zRange[0] = std::numeric_limits<float>::infinity();
+    zRange[1] = -std::numeric_limits<float>::infinity();
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned spheres = 0;
+        const GrSphere * sphere = nullptr;
+        IGrModelGetBounds(ModelOf(models[i]), &spheres, &sphere);
+        for (unsigned s = 0; s < spheres; ++s) {
+            const GrSphere & b = sphere[s];
+            if (b.r == 0)
+                continue;
+            float dx = b.x - point.x;
+            float dy = b.y - point.y;
+            float distance = dx * dx + dy * dy;
+            if (distance > 0)
+                MathSqrt(&distance);
+            *radius = std::max(*radius, distance + b.r);
+            zRange[0] = std::min(zRange[0], b.z - b.r);
+            zRange[1] = std::max(zRange[1], b.z + b.r);
+        }
+    }
 }

@@ -84,6 +84,10 @@ constexpr uint32_t GR_MODEL_PICK_SKIP_TRANSLUCENT = 0x1;
 // (lowered) by the cone of the slope (0: the ray) from origin along the
 // unit direction.
 unsigned GrModelIntersectRay (HGrModel model, const MathVec3 & origin, const MathVec3 & direction, float slope, float * distance, uint32_t flags);
+// The upright cylinder about point (x, y) that holds every bounding sphere
+// (of non-zero radius) of the models: its radius and its z range {min,
+// max}; 0 and {+infinity, -infinity} when there is none.
+void GrModelCalcBounds (unsigned count, const HGrModel models[], const MathVec2 & point, float * radius, float zRange[2]);
 
 // Inside the graphics core.
 class CIGrModel;

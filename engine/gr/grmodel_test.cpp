@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -428,4 +429,49 @@ TEST_F(GrModelTest, TheCallbackTableServesTheModelAndGeometrySlots) {
     EXPECT_EQ(table->DdiModelGetTransformEx, &DdiModelGetTransformEx);
     EXPECT_EQ(table->DdiModelGetBumpEnvMatrices, &DdiModelGetBumpEnvMatrices);
     EXPECT_EQ(table->DdiModelGetTextureMatrices, &DdiModelGetTextureMatrices);
+}
+
+// The cylinder around the models' bounds.
+
+TEST_F(GrModelTest, CalcBoundsHoldsEverySphereInAnUprightCylinder) {
+    // A box 20 wide and 40 tall: one sphere of radius sqrt(600) (by the
+    // table square root, within a percent) about
+    // (0, 0, -20) before the translation.
+    std::vector<MathVec3> corners;
+    for (float x : { -10.0f, 10.0f })
+        for (float y : { -10.0f, 10.0f })
+            for (float z : { 0.0f, -40.0f })
+                corners.push_back({ x, y, z });
+    const uint16_t indices[3] = { 0, 1, 2 };
+    auto box = [&] { return Keep(GrGeosetCreate(8, GR_FVF_POSITION, corners.data(), 3, indices, 0)); };
+    HGrModel a = Model({ box() });
+    HGrModel b = Model({ box() });
+    SetTranslation(a, 0, { 100, 0, 0 });
+    SetTranslation(b, 0, { 100, 50, -100 });
+    const float r = std::sqrt(600.0f);
+    struct Case {
+        unsigned count;
+        MathVec2 point;
+        float radius, zMin, zMax;
+    };
+    const Case cases[] = {
+        { 1, { 100, 0 }, r, -20 - r, -20 + r },
+        { 1, { 70, 0 }, 30 + r, -20 - r, -20 + r },
+        { 2, { 100, 0 }, 50 + r, -120 - r, -20 + r },
+    };
+    const HGrModel models[2] = { a, b };
+    for (const Case & c : cases) {
+        float radius = -1, z[2] = {};
+        GrModelCalcBounds(c.count, models, c.point, &radius, z);
+        EXPECT_NEAR(radius, c.radius, 0.5f) << c.count << " " << c.point.x;
+        EXPECT_NEAR(z[0], c.zMin, 0.5f);
+        EXPECT_NEAR(z[1], c.zMax, 0.5f);
+    }
+    HGrModel empty = GrModelCreate(0, nullptr, nullptr, nullptr, nullptr);
+    float radius = -1, z[2] = {};
+    GrModelCalcBounds(1, &empty, { 0, 0 }, &radius, z);
+    EXPECT_EQ(radius, 0);
+    EXPECT_EQ(z[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(z[1], -std::numeric_limits<float>::infinity());
+    HandleClose(empty);
 }

@@ -20,3 +20,28 @@ void ModelSetSequenceByKey (HModel model, uint32_t key, uint32_t flags);
 // The interface image and mask stored with a model file (null when
 // absent).
 void ModelLoadUiTexture (const wchar_t fileName[], HGrTexture * texture, uint32_t textureFlags, HGrTexture * mask, uint32_t maskFlags);
+
+// The sequence calls that the agent view makes: rows of a model's
+// skeleton by sequence id, their durations and events, and the program's
+// table of sequence fallbacks. The model library does not define these
+// yet: the agent view's tests link a double of their own.
+struct ModelSequenceInfo {
+    uint32_t id;
+    float duration; // seconds
+    float value;
+};
+struct ModelSequenceEvent {
+    uint32_t kind;
+    float seconds;
+};
+struct ModelSequenceFallback {
+    uint32_t id;
+    uint32_t fallback;
+};
+// The first row with the id and the number of rows with it (0 when absent).
+void ModelGetSequenceRange (HModel model, uint32_t id, unsigned * count, unsigned * first);
+void ModelQuerySequence (HModel model, unsigned index, ModelSequenceInfo * info);
+// The row's events; null with count 0 for an index beyond the table.
+const ModelSequenceEvent * ModelGetSequenceEvents (HModel model, unsigned index, unsigned * count);
+// Once per program.
+void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pairs[]);

@@ -4,6 +4,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -349,4 +350,51 @@ PartitionCellRect PartitionVisWindowRect (const PartitionCellRect & cells, const
         y0 = 0;
     }
     return { (uint32_t)x0, (uint32_t)y0, (uint32_t)x1, (uint32_t)y1 };
+}
+
+void PartitionGatherVisibleCells (IPartition * partition, const MathVec2 & point, unsigned level, unsigned radius, const uint32_t * mask0, const uint32_t * mask1) {
+    ASSERT(partition->m_created);
+    ASSERT(level < MAP_VIS_MIP_LEVELS);
+    partition->m_result.ArrayTruncate(0);
+    const MathRect & world = partition->m_world;
+    if (!partition->m_cells.Count() || !(world.x1 > world.x0) || !(world.y1 > world.y0))
+        return;
+    float x = std::clamp(point.x, world.x0, std::max(world.x0, world.x1 - 1));
+    float y = std::clamp(point.y, world.y0, std::max(world.y0, world.y1 - 1));
+    unsigned tileColumn = MathFloorPositive((x - world.x0) / PARTITION_TILE_UNITS);
+    unsigned tileRow = MathFloorPositive((world.y1 - y) / PARTITION_TILE_UNITS);
+    PartitionChunk centre = { (int)(tileColumn / 32), (int)(tileRow / 32) };
+    int c = (int)(tileColumn >> (level + 1));
+    int r = (int)(tileRow >> (level + 1));
+    const PartitionCellRect & clip = partition->m_clip;
+    int x0 = std::max({ c - (int)radius, 0, (int)clip.x0 });
+    int y0 = std::max({ r - (int)radius, 0, (int)clip.y0 });
+    int x1 = std::min({ c + (int)radius, (int)clip.x1, (int)partition->m_dims.x });
+    int y1 = std::min({ r + (int)radius, (int)clip.y1, (int)partition->m_dims.y });
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    PartitionCellRect cells = { (uint32_t)x0, (uint32_t)y0, (uint32_t)x1, (uint32_t)y1 };
+    PartitionCellRect window = PartitionVisWindowRect(cells, centre, level);
+    const unsigned rowWords = ((400u >> level) + 31) / 32;
+    const unsigned windowBits = 400u >> level;
+    for (uint32_t row = cells.y0, wy = window.y0; row < cells.y1; ++row, ++wy) {
+        for (uint32_t column = cells.x0, wx = window.x0; column < cells.x1; ++column, ++wx) {
+            uint32_t user = 0;
+            if (wx < windowBits && wy < windowBits) {
+                unsigned word = wy * rowWords + wx / 32;
+                uint32_t bit = 1u << (wx & 31);
+                if (mask0 && (mask0[word] & bit))
+                    user |= 1;
+                if (mask1 && (mask1[word] & bit))
+                    user |= 2;
+            }
+            if (!user)
+                continue;
+            IPartition::Cell & cell = partition->m_cells[row * partition->m_dims.x + column];
+            if (!cell.m_tags.Head())
+                continue;
+            cell.m_user = user;
+            partition->m_result.ArrayAdd(&cell);
+        }
+    }
 }

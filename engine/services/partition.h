@@ -194,6 +194,14 @@ uint32_t IPartitionNextStamp (IPartition * partition);
 // with it, so the rect keeps its size.
 PartitionCellRect PartitionVisWindowRect (const PartitionCellRect & cells, const PartitionChunk & centreChunk, unsigned level);
 
+// Fills m_result with the non-empty cells within radius cells of point
+// (radius before the point's cell, radius - 1 after it) whose bit is set in
+// either visibility mask of the level (rows of ((400 >> level) + 31) / 32
+// words over the 25 x 25 chunks around the point's chunk), and sets each
+// one's m_user to 1 (mask 0), 2 (mask 1) or 3 (both). The partition's cell
+// edge is 2 << level tiles. A null mask has no bits.
+void PartitionGatherVisibleCells (IPartition * partition, const MathVec2 & point, unsigned level, unsigned radius, const uint32_t * mask0, const uint32_t * mask1);
+
 inline IPartition::Link * IPartitionLinkOf (const IPartition * partition, void * object) {
     return reinterpret_cast<IPartition::Link *>(static_cast<uint8_t *>(object) + partition->m_objectOffset);
 }

@@ -755,3 +755,46 @@ TEST(Partition, RandomFilingMatchesAModel) {
         PartitionRemoveAll(&p);
     }
 }
+
+namespace {
+
+void SetBit (std::vector<uint32_t> & mask, unsigned wx, unsigned wy) {
+    mask[wy * 4 + wx / 32] |= 1u << (wx & 31);
+}
+
+} // namespace
+
+TEST(Partition, GathersTheVisibleCellsNearAPoint) {
+    // Cells of 8 tiles (visibility level 2): 8 x 8 over two chunks a side.
+    Part p;
+    PartitionCreate(&p, { 0, 0, 6144, 6144 }, 8);
+    Obj a(1), b(2), c(3);
+    PartitionUpdateCircle(&p, &a, { 1152, 6144 - 1152 }, 10); // cell (1, 1)
+    PartitionUpdateCircle(&p, &b, { 1920, 6144 - 1152 }, 10); // cell (2, 1)
+    PartitionUpdateCircle(&p, &c, { 4224, 6144 - 4224 }, 10); // cell (5, 5)
+    // Level 2 masks: rows of 4 words over 100 x 100 bits; the map's first
+    // chunk is window chunk 12, so cell (x, y) is bit (x + 48, y + 48).
+    std::vector<uint32_t> mask0(400), mask1(400);
+    SetBit(mask0, 49, 49);
+    SetBit(mask1, 49, 49);
+    SetBit(mask1, 50, 49);
+    SetBit(mask0, 51, 51); // an empty cell
+    SetBit(mask0, 53, 53); // beyond the radius
+    PartitionGatherVisibleCells(&p, { 1152, 6144 - 1152 }, 2, 3, mask0.data(), mask1.data());
+    ASSERT_EQ(p.m_result.Count(), 2u);
+    EXPECT_EQ(p.m_result[0], &CellAt(p, 1, 1));
+    EXPECT_EQ(p.m_result[0]->m_user, 3u);
+    EXPECT_EQ(p.m_result[1], &CellAt(p, 2, 1));
+    EXPECT_EQ(p.m_result[1]->m_user, 2u);
+    // A radius of 1 holds the point's cell and the one before it.
+    PartitionGatherVisibleCells(&p, { 1152, 6144 - 1152 }, 2, 1, mask0.data(), mask1.data());
+    ASSERT_EQ(p.m_result.Count(), 1u);
+    EXPECT_EQ(p.m_result[0], &CellAt(p, 1, 1));
+    // A point off the map is clamped onto it; no masks, no cells.
+    PartitionGatherVisibleCells(&p, { -5000, 90000 }, 2, 8, nullptr, nullptr);
+    EXPECT_EQ(p.m_result.Count(), 0u);
+    PartitionGatherVisibleCells(&p, { -5000, 90000 }, 2, 8, mask0.data(), nullptr);
+    ASSERT_EQ(p.m_result.Count(), 2u);
+    EXPECT_EQ(p.m_result[1], &CellAt(p, 5, 5));
+    PartitionRemoveAll(&p);
+}

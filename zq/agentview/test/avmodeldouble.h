@@ -1,0 +1,37 @@
+// A double of the model records for the agent view's tests (the model
+// library does not build its sequence calls yet): each model carries the
+// sequence rows, events and attachment points that a test gives it, and
+// the double keeps the sequence fallbacks registered with it.
+#pragma once
+
+#include "engine/model/model.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace avtest {
+
+struct SequenceRow {
+    uint32_t id;
+    float duration;
+    std::vector<ModelSequenceEvent> events;
+};
+
+struct ModelRecord {
+    std::wstring file;
+    uint32_t flags = 0;
+    MathVec3 origin = {};
+    // Rows in table order (ids ascending, equal ids together).
+    std::vector<SequenceRow> sequences;
+    std::map<uint32_t, std::vector<MathVec3>> attachPoints;
+};
+
+void ModelDoubleReset ();
+ModelRecord * ModelDoubleGet (HModel model);
+unsigned ModelDoubleLiveCount ();
+// The pairs of every ModelSetSequenceFallbacks call.
+const std::vector<ModelSequenceFallback> & ModelDoubleFallbacks ();
+unsigned ModelDoubleFallbackCalls ();
+
+} // namespace avtest
