@@ -11,6 +11,7 @@
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grmat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -50,6 +51,20 @@ void CheckLayerFlags (unsigned count, uint32_t flags[]) {
         for (unsigned i = 0; i < count; ++i)
             flags[i] &= ~GR_TEXFLAG_DXTL;
     }
+}
+
+// Whether the coordinate sets a pass material's stages read run from 0
+// without a gap, as the graphics core requires of pass materials; file
+// data may name any set.
+bool CoordsContiguous (unsigned count, const int32_t coords[]) {
+    uint32_t bits = 0, range = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (coords[i] >= 0 && coords[i] < 32) {
+            bits |= 1u << coords[i];
+            range = std::max(range, (uint32_t)coords[i] + 1);
+        }
+    }
+    return (range == 32 ? 0xffffffffu : (1u << range) - 1) == bits;
 }
 
 // A material's layers, local copies of at most 16.
@@ -174,6 +189,8 @@ struct Builder {
             coords[i] = l.coords[from[i]];
             transforms[i] = l.transforms[from[i]];
         }
+        if (!CoordsContiguous(total, coords))
+            return nullptr;
         return Validated(GrMaterialCreatePasses(passes, buffer, stages, total, args, tex, colorOps, alphaOps, flags, coords, transforms, materialFlags, sort));
     }
 
@@ -218,6 +235,8 @@ struct Builder {
         }
         const uint32_t buffer[1] = { 7 };
         const unsigned stages[1] = { n };
+        if (!CoordsContiguous(n, coords))
+            return nullptr;
         return Validated(GrMaterialCreatePasses(1, buffer, stages, n, args, tex, colorOps, alphaOps, flags, coords, transforms, materialFlags, TranslucentSort(sort, first)));
     }
 
@@ -233,6 +252,8 @@ struct Builder {
         const uint32_t flags[2] = { l.flags[1] & ~0x7bu, l.flags[0] & ~0x7bu };
         const int32_t coords[2] = { l.coords[1], l.coords[0] };
         const int32_t transforms[2] = { l.transforms[1], l.transforms[0] };
+        if (!CoordsContiguous(2, coords))
+            return nullptr;
         return Validated(GrMaterialCreatePasses(1, buffer, stages, 2, args, tex, colorOps, alphaOps, flags, coords, transforms, materialFlags, TranslucentSort(sort, l.ops[0])));
     }
 

@@ -152,6 +152,13 @@ TEST_F(MdlTexBuildTest, TranslucentRules) {
     }
 }
 
+// Pass materials read their coordinate sets from 0 without a gap: a
+// layer on set 2 alone leaves the pass rules to the plain material.
+TEST_F(MdlTexBuildTest, PassRulesNeedCoordinateSetsFromZero) {
+    AddMaterial(0x80, 2, 0, { { 0, 0, 2 } });
+    EXPECT_EQ(Of(Build(1)), Of(Plain({ Tex(0) }, { 0 }, { 0 }, { 2 }, 0x80, 2)));
+}
+
 TEST_F(MdlTexBuildTest, AMaterialTheDeviceRefusesPassesToTheNextRule) {
     AddMaterial(0x80, 2, 0, { { 0, 0 } });
     GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 1);
