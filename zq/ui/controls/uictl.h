@@ -291,6 +291,15 @@ struct UiCtlDropMenuEntryDef {
 int32_t UiCtlDropMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDropMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The hide-interface box: a check box; while checked, one second after
+// the last input a ten-second countdown runs on its label, then frame
+// input is suspended and the cursor hidden until the next input.
+constexpr uint32_t UI_TEXT_HIDE_UI = 50513;
+constexpr uint32_t UI_CTL_HIDE_UI_TIMER = 1;
+constexpr float UI_CTL_HIDE_UI_DELAY = 1.0f;
+constexpr int UI_CTL_HIDE_UI_COUNTDOWN = 10;
+int32_t UiCtlHideUiProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];
