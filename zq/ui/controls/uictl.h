@@ -291,6 +291,34 @@ struct UiCtlDropMenuEntryDef {
 int32_t UiCtlDropMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDropMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The hide-interface box: a check box; while checked, one second after
+// the last input a ten-second countdown runs on its label, then frame
+// input is suspended and the cursor hidden until the next input.
+constexpr uint32_t UI_TEXT_HIDE_UI = 50513;
+constexpr uint32_t UI_CTL_HIDE_UI_TIMER = 1;
+constexpr float UI_CTL_HIDE_UI_DELAY = 1.0f;
+constexpr int UI_CTL_HIDE_UI_COUNTDOWN = 10;
+int32_t UiCtlHideUiProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Hint balloons and bullets.
+
+constexpr uint32_t UI_CTL_HINT_CLOSE = 0x01;
+constexpr uint32_t UI_CTL_HINT_WARNING = 0x02;
+constexpr uint32_t UI_CTL_HINT_ALT = 0x04;
+constexpr uint32_t UI_ART_HINT = 151817;
+constexpr uint32_t UI_ART_HINT_WARNING = 151819;
+constexpr uint32_t UI_ART_HINT_ALT = 344369;
+constexpr uint32_t UI_ART_HINT_CLOSE = 151818;
+constexpr uint32_t UI_ART_HINT_CLOSE_WARNING = 151820;
+constexpr uint32_t UI_ART_BULLET = 108147;
+constexpr uint32_t UI_CTL_BULLET_MSG_SET_STATE = 74; // msg: bool as a word
+
+// A hint balloon by class flags (no base).
+int32_t UiCtlHintProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A bullet image: image 0 for a true state, 1 for false.
+int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];
