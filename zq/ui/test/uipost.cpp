@@ -9,8 +9,23 @@
 #include <cstdlib>
 #include <cwchar>
 
+namespace {
+
+// The visible window titled "Zq" (the program has hidden ones too).
+BOOL CALLBACK FindVisible (HWND window, LPARAM param) {
+    wchar_t title[8];
+    if (IsWindowVisible(window) && GetWindowTextW(window, title, 8) && !wcscmp(title, L"Zq")) {
+        *reinterpret_cast<HWND *>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 int wmain (int argc, wchar_t ** argv) {
-    HWND window = FindWindowW(nullptr, L"Zq");
+    HWND window = nullptr;
+    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&window));
     if (!window || argc < 3) {
         fprintf(stderr, "uipost: no window \"Zq\" or no command\n");
         return 1;
