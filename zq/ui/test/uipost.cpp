@@ -1,5 +1,6 @@
 // Posts input to the window titled "Zq", as a user would give it:
-//   uipost type TEXT     characters (WM_CHAR)
+//   uipost type TEXT     characters, each while its key is held
+//                        (WM_KEYDOWN, WM_CHAR, WM_KEYUP)
 //   uipost key VK        a key pressed and released (WM_KEYDOWN, WM_KEYUP)
 //   uipost click X Y     a left click at client coordinates
 // Exits 1 when there is no such window.
@@ -38,7 +39,11 @@ int wmain (int argc, wchar_t ** argv) {
     Sleep(50);
     if (!wcscmp(argv[1], L"type")) {
         for (const wchar_t * p = argv[2]; *p; ++p) {
-            PostMessageW(window, WM_CHAR, (WPARAM)*p, 1);
+            const UINT vk = LOBYTE(VkKeyScanW(*p));
+            const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
+            PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
+            PostMessageW(window, WM_CHAR, (WPARAM)*p, scan | 1);
+            PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
             Sleep(20);
         }
     } else if (!wcscmp(argv[1], L"key")) {
