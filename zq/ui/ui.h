@@ -128,6 +128,8 @@ bool UiGameGoBack ();
 // Art classes: the bottom bar of the account screens (no mouse input), and
 // the 16 x 16 bullet drawn left of a text button (a class added to it).
 int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Adds a rectangle of one colour (ARGB) to a content layer.
+void UiAddSolidContent (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t layer);
 int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // Broadcasts UI_MSG_GET_UI_STATE: UI_STATE_NONE when nobody answers.

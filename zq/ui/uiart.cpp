@@ -2,13 +2,24 @@
 // the bullet left of a text button.
 #include "zq/ui/ui.h"
 
+#include "base/rtl/handle.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grmodel.h"
+
 namespace {
 
 constexpr uint32_t BOTTOM_BAR_COLOR = 0xC0101828;
 constexpr uint32_t BULLET_COLOR = 0xFFFFEAB8;
 constexpr float BULLET_SIZE = 16;
+constexpr uint32_t SOLID_MATERIAL_FLAGS = 0x3e0;
 
 } // namespace
+
+void UiAddSolidContent (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t layer) {
+    HGrMaterial material = GrMaterialCreateSolidEx(&color, SOLID_MATERIAL_FLAGS, 0);
+    FrameAddMaterialContent(frameId, rect, material, { 1, 1 }, { 0, 0 }, layer, nullptr);
+    HandleClose(material);
+}
 
 int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
@@ -17,7 +28,8 @@ int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_UPDATE_CONTENT: {
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            FrameAddColorContent({ hdr.frameId, update->rect, BOTTOM_BAR_COLOR, 0, 0, nullptr });
+            if (update->invalidLayers & 1)
+                UiAddSolidContent(hdr.frameId, update->rect, BOTTOM_BAR_COLOR, 0);
             break;
         }
         default:
@@ -31,7 +43,8 @@ int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
         const float middle = (update->rect.y0 + update->rect.y1) / 2;
         const MathRect bullet = { update->rect.x0 - BULLET_SIZE - 2, middle - BULLET_SIZE / 2, update->rect.x0 - 2, middle + BULLET_SIZE / 2 };
-        FrameAddColorContent({ hdr.frameId, bullet, BULLET_COLOR, 0, 1, nullptr });
+        if (update->invalidLayers & 2)
+            UiAddSolidContent(hdr.frameId, bullet, BULLET_COLOR, 1);
     }
     return FrameDefProc(hdr, msg, result);
 }

@@ -196,7 +196,8 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_UPDATE_CONTENT: {
             // The backdrop until the scene has its stage.
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            FrameAddColorContent({ hdr.frameId, update->rect, UI_PREGAME_BACKDROP, 0, 0, nullptr });
+            if (update->invalidLayers & 1)
+                UiAddSolidContent(hdr.frameId, update->rect, UI_PREGAME_BACKDROP, 0);
             break;
         }
         case FRAME_MSG_ENABLE:

@@ -155,6 +155,23 @@ const FocusCase s_focus[] = {
     { "security to password without account", ACT_CTL_STYLE_ACCOUNT_READ_ONLY, ACT_CTL_CHILD_SECURITY, ACT_CTL_CHILD_PASSWORD },
 };
 
+TEST_F(Act, TypedKeysReachTheFocusedField) {
+    FrameId c = 0;
+    In([&] {
+        c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        FrameSetRect(c, { 0, 0 }, { 300, 200 });
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT));
+        // A character reaches the focus while its key is held.
+        for (wchar_t ch : std::wstring(L"ilse")) {
+            const EventKey down = { 50, 0, 0 }, typed = { (uint32_t)ch, 0, 0 }, up = { 50, 0, 0 };
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+            EventRaise(m_context, EVENT_CHAR, sizeof(typed), &typed, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+        }
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT)), 4u);
+    });
+}
+
 TEST_F(Act, TabCyclesTheFields) {
     In([&] {
         for (const FocusCase & f : s_focus) {

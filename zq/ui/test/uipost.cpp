@@ -1,5 +1,6 @@
 // Posts input to the window titled "Zq", as a user would give it:
-//   uipost type TEXT     characters (WM_CHAR)
+//   uipost type TEXT     characters, each while a key is held
+//                        (WM_KEYDOWN of F24, WM_CHAR, WM_KEYUP)
 //   uipost key VK        a key pressed and released (WM_KEYDOWN, WM_KEYUP)
 //   uipost click X Y     a left click at client coordinates
 // Exits 1 when there is no such window.
@@ -9,8 +10,23 @@
 #include <cstdlib>
 #include <cwchar>
 
+namespace {
+
+// The visible window titled "Zq" (the program has hidden ones too).
+BOOL CALLBACK FindVisible (HWND window, LPARAM param) {
+    wchar_t title[8];
+    if (IsWindowVisible(window) && GetWindowTextW(window, title, 8) && !wcscmp(title, L"Zq")) {
+        *reinterpret_cast<HWND *>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 int wmain (int argc, wchar_t ** argv) {
-    HWND window = FindWindowW(nullptr, L"Zq");
+    HWND window = nullptr;
+    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&window));
     if (!window || argc < 3) {
         fprintf(stderr, "uipost: no window \"Zq\" or no command\n");
         return 1;
@@ -23,8 +39,16 @@ int wmain (int argc, wchar_t ** argv) {
     Sleep(50);
     if (!wcscmp(argv[1], L"type")) {
         for (const wchar_t * p = argv[2]; *p; ++p) {
-            PostMessageW(window, WM_CHAR, (WPARAM)*p, 1);
-            Sleep(20);
+            // A character comes while a key is held; the key is one that
+            // makes no character of its own (the program translates key
+            // messages into characters).
+            const UINT vk = VK_F24;
+            const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
+            PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
+            PostMessageW(window, WM_CHAR, (WPARAM)*p, scan | 1);
+            Sleep(30);
+            PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
+            Sleep(30);
         }
     } else if (!wcscmp(argv[1], L"key")) {
         const UINT vk = (UINT)wcstoul(argv[2], nullptr, 0);
