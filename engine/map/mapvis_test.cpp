@@ -62,16 +62,9 @@ protected:
         const float dims = (float)chunks * CHUNK_DIMS;
         MapParams params;
         MapParamsCreate(&params, { dims, dims });
-        TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
-        if (cells)
-            terrain = TrnTestMake(1, cells, cells, true);
+        TrnTestTerrain terrain = cells ? TrnTestMake(1, cells, cells, true) : MapTestTerrain(params.rect, 0);
         MapTestSetHeights(&terrain, height);
-        const std::vector<MapWriterChunk> chunkList = {
-            { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
-            { MAP_CHUNK_PARAMS, true, MapWriteParams(params.rect, params.flags), {} },
-            { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, terrain), {} },
-        };
-        const MapBytes file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunkList);
+        const MapBytes file = MapWriteTerrainMap({ dims, dims }, terrain);
         MsProgress progress;
         MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"vis.map", 0, (unsigned)file.size(), file.data(), &progress);
         ASSERT_TRUE(map);

@@ -105,12 +105,7 @@ void TimeSweep (const char name[], float (*height)(unsigned, unsigned)) {
     MapParamsCreate(&params, { dims, dims });
     TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
     MapTestSetHeights(&terrain, height);
-    const std::vector<MapWriterChunk> chunks = {
-        { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
-        { MAP_CHUNK_PARAMS, true, MapWriteParams(params.rect, params.flags), {} },
-        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, terrain), {} },
-    };
-    const MapBytes file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
+    const MapBytes file = MapWriteTerrainMap({ dims, dims }, terrain);
     MsProgress progress;
     MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"sweep.map", 0, (unsigned)file.size(), file.data(), &progress);
     if (!map) {

@@ -376,6 +376,17 @@ MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain) {
     return stage == MAP_STAGE_BLOAT ? TrnTestWriteBloated(terrain) : TrnTestWriteStripped(terrain);
 }
 
+MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain) {
+    MapParams params;
+    MapParamsCreate(&params, dims);
+    const std::vector<MapWriterChunk> chunks = {
+        { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
+        { MAP_CHUNK_PARAMS, true, MapWriteParams(params.rect, params.flags), {} },
+        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, terrain), {} },
+    };
+    return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
+}
+
 MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version) {
     TArray<uint8_t> out;
     PathWriteU32(&out, PATH_MAGIC);

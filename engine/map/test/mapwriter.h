@@ -128,6 +128,9 @@ TrnTestTerrain MapTestTerrain (const MapRect & rect, int32_t height);
 void MapTestSetHeights (TrnTestTerrain * terrain, float (*height)(unsigned column, unsigned row));
 // Its Terrain chunk at a stage.
 MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain);
+// A bloated map of the default map's parameters for dims with the terrain
+// alone.
+MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain);
 // A stripped Path chunk with its start points.
 MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version = 12);
 // The bloated Path chunk the map's bloat pass must make: the path module's
