@@ -110,19 +110,19 @@ TEST_F(MapQueryTest, PathsAndDistances) {
     EXPECT_EQ(path[count - 1].x, 100.0f);
     EXPECT_EQ(path[count - 1].y, 0.0f);
     // One that the triangle stops short searches round it.
-    MapFindPathTrack(Point(1300, 900), Point(1300, 1300), 5000, 8, &count, path);
+    MapFindPathTrack(Point(1300, 900), Point(1300, 1500), 5000, 8, &count, path);
     ASSERT_GE(count, 2u);
     EXPECT_EQ(path[count - 1].x, 1300.0f);
-    EXPECT_EQ(path[count - 1].y, 1300.0f);
+    EXPECT_EQ(path[count - 1].y, 1500.0f);
     // Distances: near points need no search, the limit bounds the answer,
     // the order of the points does not matter.
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(0.9f, 0), 100, false), 0.9f);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(0.9f, 0), 0.5f, false), 0.9f);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(0, 3), 0.5f, true), 1.5f);
     EXPECT_NEAR(MapGetPathDistance(Point(0, 0), Point(30, 40), 1000, false), 50.0f, 0.01f);
-    const float round = MapGetPathDistance(Point(1300, 900), Point(1300, 1300), 5000, false);
-    EXPECT_GT(round, 400.0f + 1);
-    EXPECT_FLOAT_EQ(MapGetPathDistance(Point(1300, 1300), Point(1300, 900), 5000, false), round);
+    const float round = MapGetPathDistance(Point(1300, 900), Point(1300, 1500), 5000, false);
+    EXPECT_GT(round, 600.0f + 1);
+    EXPECT_FLOAT_EQ(MapGetPathDistance(Point(1300, 1500), Point(1300, 900), 5000, false), round);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(30, 80), 10, false), 11.0f);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(30, 40), 1000, true), 50.0f);
 }

@@ -149,10 +149,11 @@ TEST_F(MapTest, ABloatedFileLoadsEveryKindInOrderAndDestroysInReverse) {
     const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
     MapRecord * map = Load(file, &progress);
     ASSERT_TRUE(map);
-    // The terrain, the path maps (the ground flooded from the start point)
-    // and the outside library's mesh.
+    // The terrain, the path maps (the ground flooded from the start point
+    // but for the collision's triangle) and the outside library's mesh.
     ASSERT_TRUE(map->terrain && map->path && map->pathex);
     EXPECT_TRUE(PathIsPointWalkable(map->path, map->params.rect, { -2000, -2000, 0, 0 }));
+    EXPECT_FALSE(PathIsPointWalkable(map->path, map->params.rect, { 1300, 1100, 0, 0 }));
     EXPECT_TRUE(PeIsLoaded(map->pathex));
     // n kinds, each ending on its 1/n (the terrain and path imports report
     // within theirs), rising to the last 1.

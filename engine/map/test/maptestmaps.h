@@ -23,9 +23,10 @@ inline MapBytes TestCubeDds () {
 // The test map's terrain: flat at 25 (heights grow downwards) over the map.
 constexpr int32_t TEST_MAP_HEIGHT = 25;
 // The test map's collision: a triangle whose corners lie at (1000, 1000),
-// (1400, 1000) and (1400, 1400), an obstacle on the ground.
+// (1400, 1000) and (1400, 1400), its ring closed at its first corner, an
+// obstacle on the ground.
 inline MapBytes TestMapCollision () {
-    return MapWriteCollision({ { { { 1000, 1000, 1 }, { 1400, 1000, 0 }, { 1400, 1400, 0 } } } });
+    return MapWriteCollision({ { { { 1000, 1000, 0 }, { 1400, 1000, 0 }, { 1400, 1400, 0 }, { 1000, 1000, 0 } } } });
 }
 
 inline std::vector<MapWriterChunk> TestMapChunks (unsigned stage, const MapRect & rect = { -3072, -3072, 3072, 3072 }) {
