@@ -3,7 +3,10 @@
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/test/maptestmaps.h"
 
+#include "engine/map/path/pathlocal.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/terrain/trnlocal.h"
+#include "engine/map/terrain/trntex.h"
 
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
@@ -39,22 +42,19 @@ AgentPoint Point (float x, float y, uint32_t plane = 0) {
 } // namespace
 
 TEST_F(MapQueryTest, AltitudeClampsPointsIntoTheMapAndRefusesBadInput) {
-    MapDouble().altitude = 25;
     CLogCapture log;
     float altitude = 0;
     MathVec3 normal{};
     EXPECT_TRUE(MapQueryAltitude(Point(-3082, -3072), 3, &altitude, &normal));
-    EXPECT_EQ(altitude, 25.0f);
-    EXPECT_EQ(MapDouble().lastQueryX, -3071.0f);
-    EXPECT_EQ(MapDouble().lastQueryY, -3071.0f);
+    EXPECT_EQ(altitude, (float)TEST_MAP_HEIGHT);
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains("MapQueryAltitude() invalid params point=(-3082.000000,-3072.000000,0) mapRect=(-3072.000000,-3072.000000,3072.000000,3072.000000)"));
-    EXPECT_EQ(normal.z, -1.0f);
+    EXPECT_NEAR(normal.z, -1.0f, 1e-6f);
     // A negative or NaN radius counts as 0; a point not finite answers 0.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (float radius : { -5.0f, nan }) {
         EXPECT_TRUE(MapQueryAltitude(Point(0, 0), radius, &altitude, nullptr));
-        EXPECT_EQ(MapDouble().lastQueryRadius, 0.0f);
+        EXPECT_EQ(altitude, (float)TEST_MAP_HEIGHT);
     }
     for (float bad : { nan, std::numeric_limits<float>::infinity() }) {
         altitude = 7;
@@ -62,36 +62,36 @@ TEST_F(MapQueryTest, AltitudeClampsPointsIntoTheMapAndRefusesBadInput) {
         EXPECT_EQ(altitude, 0.0f);
         EXPECT_EQ(MapGetTerrainAltitude({ 0, bad }, 1), 0.0f);
     }
-    EXPECT_EQ(MapGetAltitude(Point(0, 0), 1), 25.0f);
-    EXPECT_EQ(MapGetTerrainAltitude({ 0, 0 }, -1), 25.0f);
+    EXPECT_EQ(MapGetAltitude(Point(0, 0), 1), (float)TEST_MAP_HEIGHT);
+    EXPECT_EQ(MapGetTerrainAltitude({ 0, 0 }, -1), (float)TEST_MAP_HEIGHT);
     // On a prop plane whose props do not answer, 0 though the terrain did.
     EXPECT_FALSE(MapQueryAltitude(Point(0, 0, 2), 1, &altitude, &normal));
-    EXPECT_EQ(altitude, 25.0f);
-    // The terrain finds nothing: 0.
-    MapDouble().altitudeFound = false;
-    EXPECT_EQ(MapGetAltitude(Point(0, 0), 1), 0.0f);
-    EXPECT_EQ(MapGetTerrainAltitude({ 0, 0 }, 1), 0.0f);
+    EXPECT_EQ(altitude, (float)TEST_MAP_HEIGHT);
 }
 
 TEST_F(MapQueryTest, TheOutsideLibraryAnswersWhenItsMeshIsLoaded) {
+    // The test tree's library: height x + 2y over [-1000, 1000] square,
+    // points taken at whole units.
     PeDestroy(MapGetRecord()->pathex);
     MapGetRecord()->pathex = PeCreateFromData(4, "PEX1");
     ASSERT_TRUE(PeIsLoaded(MapGetRecord()->pathex));
-    MapDouble().pathexHeight = -40;
     float altitude = 0;
     MathVec3 normal{};
-    EXPECT_TRUE(MapQueryAltitude(Point(99999, 0), 1, &altitude, &normal));
-    EXPECT_EQ(altitude, -40.0f);
-    MapDouble().walk = { Point(1, 1), Point(2, 2), Point(3, 3) };
+    EXPECT_TRUE(MapQueryAltitude(Point(100, 50), 1, &altitude, &normal));
+    EXPECT_EQ(altitude, -200.0f);
+    // Its walk, not the path map's: the target rounded.
     AgentPoint path[4];
     unsigned count = 0;
-    MapFindPath(Point(0, 0), { 10, 0 }, 1, 2, &count, path);
-    EXPECT_EQ(count, 2u);
-    EXPECT_EQ(MapDouble().walks, 0u);
+    MapFindPath(Point(0, 0), { 100.4f, 50.6f }, 1, 2, &count, path);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(path[0].x, 100.0f);
+    EXPECT_EQ(path[0].y, 51.0f);
 }
 
 TEST_F(MapQueryTest, PathsAndDistances) {
-    AgentPoint path[4];
+    // The ground is open but for the collision's triangle, (1000, 1000),
+    // (1400, 1000), (1400, 1400).
+    AgentPoint path[8];
     unsigned count = 9;
     MapFindPath(Point(5, 6), { 0, 0 }, 1, 4, &count, path);
     ASSERT_EQ(count, 1u);
@@ -105,61 +105,54 @@ TEST_F(MapQueryTest, PathsAndDistances) {
     EXPECT_EQ(count, 0u);
     MapFindPathTrack(Point(5, 6), Point(5, 6), 100, 4, &count, path);
     EXPECT_EQ(count, 1u);
-    // A walk that reaches the target ends exactly on it.
-    MapDouble().walk = { Point(50, 0), Point(100.4f, 0) };
+    // A walk over open ground reaches the target and ends exactly on it.
     MapFindPathTrack(Point(0, 0), Point(100, 0), 500, 4, &count, path);
-    ASSERT_EQ(count, 2u);
-    EXPECT_EQ(path[1].x, 100.0f);
-    EXPECT_EQ(MapDouble().finds, 0u);
-    // One that stops short searches.
-    MapDouble().walk = { Point(50, 0) };
-    MapDouble().find = { Point(60, 60), Point(100, 0) };
-    MapFindPathTrack(Point(0, 0), Point(100, 0), 500, 4, &count, path);
-    EXPECT_EQ(MapDouble().finds, 1u);
-    EXPECT_EQ(count, 2u);
+    ASSERT_GE(count, 1u);
+    EXPECT_EQ(path[count - 1].x, 100.0f);
+    EXPECT_EQ(path[count - 1].y, 0.0f);
+    // One that the triangle stops short searches round it.
+    MapFindPathTrack(Point(1300, 900), Point(1300, 1500), 5000, 8, &count, path);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(path[count - 1].x, 1300.0f);
+    EXPECT_EQ(path[count - 1].y, 1500.0f);
     // Distances: near points need no search, the limit bounds the answer,
     // the order of the points does not matter.
-    const unsigned finds = MapDouble().finds;
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(0.9f, 0), 100, false), 0.9f);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(0.9f, 0), 0.5f, false), 0.9f);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(0, 3), 0.5f, true), 1.5f);
-    EXPECT_EQ(MapDouble().finds, finds);
-    MapDouble().find = { Point(30, 40) };
-    const float ab = MapGetPathDistance(Point(0, 0), Point(30, 80), 1000, false);
-    EXPECT_FLOAT_EQ(ab, 90.0f);
-    EXPECT_EQ(MapDouble().lastFindDistance, 1500.0f);
-    EXPECT_EQ(MapDouble().lastMaxCount, 20u);
-    EXPECT_FLOAT_EQ(MapGetPathDistance(Point(30, 80), Point(0, 0), 1000, false), ab);
-    MapDouble().find.clear();
+    EXPECT_NEAR(MapGetPathDistance(Point(0, 0), Point(30, 40), 1000, false), 50.0f, 0.01f);
+    const float round = MapGetPathDistance(Point(1300, 900), Point(1300, 1500), 5000, false);
+    EXPECT_GT(round, 600.0f + 1);
+    EXPECT_FLOAT_EQ(MapGetPathDistance(Point(1300, 1500), Point(1300, 900), 5000, false), round);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(30, 80), 10, false), 11.0f);
     EXPECT_FLOAT_EQ(MapGetPathDistance(Point(0, 0), Point(30, 40), 1000, true), 50.0f);
 }
 
 TEST_F(MapQueryTest, PreferencesSurfacesAndModes) {
     MapSetPref(MAP_PREF_FULL_DETAIL, 1);
-    MapDouble().calls.clear();
     MapSetPref(MAP_PREF_FULL_DETAIL, 2);
-    EXPECT_TRUE(MapDouble().calls.empty());
     // The full-detail switch is read back rather than refused.
     EXPECT_EQ(MapGetPref(MAP_PREF_FULL_DETAIL), 1u);
     MapSetPref(MAP_PREF_FULL_DETAIL, 0);
-    const std::vector<std::string> off = { "TerrainSetRadiusScale 1", "TerrainSetLodScale 1" };
-    EXPECT_EQ(MapDouble().calls, off);
+    EXPECT_EQ(MapGetPref(MAP_PREF_FULL_DETAIL), 0u);
     MapSetPref(MAP_PREF_REFLECTION, 2);
     EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTION), 2u);
     EXPECT_EQ(AssertionOf([] { (void)MapGetPref(4); }), "No valid case for switch variable 'pref'");
-    MapDouble().tileFlags = 0x43;
-    EXPECT_EQ(MapGetSurfaceType(Point(0, 0)), 4u);
-    MapDouble().tileFlags = 0x18;
-    EXPECT_EQ(MapGetSurfaceType(Point(0, 0)), 0x18u);
+    // The terrain's tile flags: 0x43 on its upper half (0x40 reads as 4),
+    // 0x18 on its lower.
+    EXPECT_EQ(MapGetSurfaceType(Point(0, 1500)), 4u);
+    EXPECT_EQ(MapGetSurfaceType(Point(0, -1500)), 0x18u);
     EXPECT_EQ(MapGetSurfaceType(Point(99999, 0)), 0u);
     EXPECT_EQ(MapGetSurfaceType(Point(0, 0, 3)), 0u);
-    MapDouble().calls.clear();
+    // A cinematic runs the terrain at the second budget; its end goes back
+    // to the first with updates on (0x2: suspended).
+    const ITerrain::UpdateState & update = *MapGetRecord()->terrain->update;
     MapCinematicBegin();
     EXPECT_EQ(MapGetRecord()->cinematic, 1u);
+    EXPECT_EQ(update.m_budget, 5000u);
     MapCinematicEnd();
-    const std::vector<std::string> modes = { "TerrainSetBudget 1", "TerrainSetBudget 0", "TerrainEnableUpdates 1" };
-    EXPECT_EQ(MapDouble().calls, modes);
+    EXPECT_EQ(update.m_budget, 3000u);
+    EXPECT_FALSE(update.flags & 0x2);
     MathVec2 size;
     MapGetElement(&size, 1);
     EXPECT_EQ(size.x, 96.0f);
@@ -182,24 +175,22 @@ TEST_F(MapQueryTest, PreferencesSurfacesAndModes) {
 }
 
 TEST_F(MapQueryTest, RaysAndLinesMeetTheTerrain) {
+    // The terrain lies flat at 25: a ray down from -100 meets it there.
     MathVec3 hit{};
     uint32_t plane = 9;
-    EXPECT_FALSE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    EXPECT_FALSE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, -1 }, &hit, &plane));
     EXPECT_EQ(plane, 0u);
-    MapDouble().rayHit = 80;
     EXPECT_TRUE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
-    EXPECT_EQ(hit.z, -20.0f);
+    EXPECT_NEAR(hit.z, (float)TEST_MAP_HEIGHT, 0.01f);
     EXPECT_EQ(plane, 0u);
     // Past the ray's reach of 25000: no hit.
-    MapDouble().rayHit = 30000;
-    EXPECT_FALSE(MapIntersectRay({ 0, 0, -100 }, { 0, 0, 1 }, &hit, &plane));
+    EXPECT_FALSE(MapIntersectRay({ 0, 0, -30000 }, { 0, 0, 1 }, &hit, &plane));
     const float from[3] = { 0, 0, -100 };
     const float to[3] = { 0, 0, 100 };
     float fraction = 1;
-    MapDouble().segmentHit = 0.25f;
     EXPECT_FALSE(MapIntersectLine(from, to, 4, &fraction, 0));
     EXPECT_TRUE(MapIntersectLine(from, to, 0x10, &fraction, 0));
-    EXPECT_EQ(fraction, 0.25f);
+    EXPECT_NEAR(fraction, (100.0f + TEST_MAP_HEIGHT) / 200, 1e-4f);
 }
 
 TEST(MapNoMap, OnlyTheMapFreeCallsWork) {
@@ -231,22 +222,18 @@ TEST(MapPathOverlay, GridCellsBecomeRedTexels) {
 }
 
 TEST_F(MapQueryTest, ThePathOverlayIsShownAndHidden) {
-    MapDouble().tileDims[0] = 5;
-    MapDouble().tileDims[1] = 3;
-    MapDouble().tiles.assign(15, 1);
+    const ITerrain::TexState & tex = *MapGetRecord()->terrain->tex;
     MapTogglePathOverlay();
     EXPECT_EQ(MapGetRecord()->pathOverlay, 1u);
-    EXPECT_EQ(MapDouble().displayMode, 1u);
-    EXPECT_TRUE(MapDouble().overlaySet);
+    EXPECT_EQ(tex.m_displayMode, 1u);
+    EXPECT_TRUE(tex.m_overlayTexture);
     MapTogglePathOverlay();
     EXPECT_EQ(MapGetRecord()->pathOverlay, 0u);
-    EXPECT_EQ(MapDouble().displayMode, 0u);
-    // A tile map the data does not hold shows nothing.
-    MapDouble().tiles.assign(3, 1);
-    MapTogglePathOverlay();
-    EXPECT_EQ(MapGetRecord()->pathOverlay, 0u);
+    EXPECT_EQ(tex.m_displayMode, 0u);
     MapTogglePathDebug();
-    EXPECT_EQ(MapDouble().calls.back(), "PathToggleDebugDraw");
+    EXPECT_TRUE(MapGetRecord()->path->debugModel);
+    MapTogglePathDebug();
+    EXPECT_FALSE(MapGetRecord()->path->debugModel);
 }
 
 TEST_F(MapQueryTest, TheGameReachesTheEnvironmentThroughTheMap) {

@@ -6,6 +6,7 @@
 #include "engine/map/cubemap/cubemap.h"
 #include "engine/map/locations/locations.h"
 #include "engine/map/occluders/occluders.h"
+#include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
 
 #include "engine/gr/img/img.h"
@@ -76,11 +77,9 @@ TEST_F(MapTest, TheTablesHoldEveryKindAndTheClientOrder) {
 TEST_F(MapTest, AStrippedFileBloatsByteExactToTheBloatedForm) {
     TArray<uint8_t> out;
     ASSERT_TRUE(Bloat(TestMapFile(MAP_STAGE_STRIP), MAP_STAGE_BLOAT, &out));
+    // The path is bloated over the bloat pass's imported terrain and the
+    // collision: the ground flooded round the triangle.
     EXPECT_EQ(Bytes(out), TestMapFile(MAP_STAGE_BLOAT));
-    // The bloat pass's terrain is imported and freed; the path bloat has it.
-    const std::vector<std::string> & calls = MapDouble().calls;
-    const std::vector<std::string> expected = { "TerrainDataBloat", "TerrainCreateFromData", "PathBloat", "TerrainDestroy" };
-    EXPECT_EQ(calls, expected);
     // Bloating to the stripped stage reads the raw chunks and copies them.
     const MapBytes raw = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_RAW, TestMapChunks(MAP_STAGE_STRIP));
     TArray<uint8_t> stripped;
@@ -89,18 +88,16 @@ TEST_F(MapTest, AStrippedFileBloatsByteExactToTheBloatedForm) {
 }
 
 TEST_F(MapTest, ABloatFailureNamesTheChunkAndFreesTheState) {
-    MapDouble().pathBloatFails = true;
+    // A stripped path chunk of another version.
     CLogCapture log;
     TArray<uint8_t> out;
-    EXPECT_FALSE(Bloat(TestMapFile(MAP_STAGE_STRIP), MAP_STAGE_BLOAT, &out));
+    EXPECT_FALSE(Bloat(MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, Replace(TestMapChunks(MAP_STAGE_STRIP), MAP_CHUNK_PATH, MapWritePathStripped({ { 0, 0 } }, 11))), MAP_STAGE_BLOAT, &out));
     EXPECT_TRUE(log.Contains("Map 'test.map' corrupt chunk 'Path Stripped Data'"));
     EXPECT_EQ(out.Count(), 0u);
     // No terrain: the path cannot be bloated.
-    MapDoubleReset();
     TArray<uint8_t> out2;
     EXPECT_FALSE(Bloat(MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, Without(TestMapChunks(MAP_STAGE_STRIP), MAP_CHUNK_TERRAIN)), MAP_STAGE_BLOAT, &out2));
     // A translation renames every dependency.
-    MapDoubleReset();
     TArray<uint8_t> out3;
     MsProgress progress;
     const MapBytes file = TestMapFile(MAP_STAGE_STRIP);
@@ -152,12 +149,19 @@ TEST_F(MapTest, ABloatedFileLoadsEveryKindInOrderAndDestroysInReverse) {
     const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
     MapRecord * map = Load(file, &progress);
     ASSERT_TRUE(map);
-    const std::vector<std::string> loaded = { "TerrainCreateFromData", "PathImport", "PeCreateFromData" };
-    EXPECT_EQ(MapDouble().calls, loaded);
-    // n kinds, n reports rising by 1/n, the last 1.
-    ASSERT_EQ(s_reports.size(), 19u);
+    // The terrain, the path maps (the ground flooded from the start point
+    // but for the collision's triangle) and the outside library's mesh.
+    ASSERT_TRUE(map->terrain && map->path && map->pathex);
+    EXPECT_TRUE(PathIsPointWalkable(map->path, map->params.rect, { -2000, -2000, 0, 0 }));
+    EXPECT_FALSE(PathIsPointWalkable(map->path, map->params.rect, { 1300, 1100, 0, 0 }));
+    EXPECT_TRUE(PeIsLoaded(map->pathex));
+    // n kinds, each ending on its 1/n (the terrain and path imports report
+    // within theirs), rising to the last 1.
+    ASSERT_FALSE(s_reports.empty());
+    EXPECT_TRUE(std::is_sorted(s_reports.begin(), s_reports.end())) << testing::PrintToString(s_reports);
     for (unsigned i = 0; i < 19; ++i)
-        EXPECT_NEAR(s_reports[i], (i + 1) / 19.0f, 1e-5f);
+        EXPECT_TRUE(std::any_of(s_reports.begin(), s_reports.end(), [&] (float r) { return std::fabs(r - (i + 1) / 19.0f) < 1e-5f; })) << i;
+    EXPECT_NEAR(s_reports.back(), 1.0f, 1e-5f);
     EXPECT_EQ(map->params.rect.x0, -3072.0f);
     EXPECT_EQ(map->params.flags >> MAP_LEVEL_SHIFT, 2u);
     EXPECT_EQ(MapGetTextureMode(), 0u);
@@ -178,18 +182,17 @@ TEST_F(MapTest, ABloatedFileLoadsEveryKindInOrderAndDestroysInReverse) {
     EXPECT_TRUE(map->visData);
     ASSERT_TRUE(map->collision);
     EXPECT_EQ(map->collision->polygons.Count(), 0u);
-    MapDouble().calls.clear();
     MapDataDestroy(map);
-    const std::vector<std::string> destroyed = { "PeDestroy", "PathDestroy", "TerrainDestroy" };
-    EXPECT_EQ(MapDouble().calls, destroyed);
 }
 
 TEST_F(MapTest, AbsentKindsAreCreatedEmpty) {
     std::vector<MapWriterChunk> chunks = { TestMapChunks(MAP_STAGE_BLOAT)[0] };
     MapRecord * map = Load(MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks));
     ASSERT_TRUE(map);
-    const std::vector<std::string> created = { "TerrainCreate", "PathCreate", "PeCreate" };
-    EXPECT_EQ(MapDouble().calls, created);
+    // An empty terrain, no path maps, no mesh.
+    ASSERT_TRUE(map->terrain && map->path && map->pathex);
+    EXPECT_TRUE(PathIsEmpty(map->path));
+    EXPECT_FALSE(PeIsLoaded(map->pathex));
     EXPECT_TRUE(map->locations && map->collision && map->light && map->cubeMap && map->occluders);
     EXPECT_FALSE(map->visData);
     EXPECT_EQ(MapMissionGetStartCount(map->mission, 0), 1u);
@@ -208,6 +211,7 @@ TEST_F(MapTest, AFailedChunkIsLoggedAndUndoesTheKindsBeforeIt) {
     for (MapWriterChunk & c : badNames)
         if (c.kind == MAP_CHUNK_TERRAIN)
             c.names = { L"a", L"", L"b" };
+    // The test tree's library refuses a mesh not its own.
     const Case cases[] = {
         { Without(all, MAP_CHUNK_HEADER), "Map 'test.map' missing chunk 'Header Bloated Data'" },
         { Replace(all, MAP_CHUNK_HEADER, MapWriteHeader(2)), "Map incorrect header version (found 2, expected 3)" },
@@ -223,7 +227,6 @@ TEST_F(MapTest, AFailedChunkIsLoggedAndUndoesTheKindsBeforeIt) {
         MsProgress progress(Record, nullptr);
         EXPECT_FALSE(Load(MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, c.chunks), &progress));
         EXPECT_TRUE(log.Contains(c.line));
-        EXPECT_EQ(MapDouble().liveTerrains + MapDouble().livePaths + MapDouble().livePathex, 0u);
         // Every task was popped: the tracker is back at its one task.
         EXPECT_EQ(progress.m_tasks.Count(), 1u);
     }
@@ -243,7 +246,7 @@ TEST_F(MapTest, NamesWithoutDataStillReachTheLoadHandler) {
         }
     MapRecord * map = Load(MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks));
     ASSERT_TRUE(map);
-    EXPECT_EQ(MapDouble().calls.back(), "PeCreateFromData");
+    ASSERT_TRUE(map->pathex);
     EXPECT_FALSE(PeIsLoaded(map->pathex));
     MapDataDestroy(map);
     // Names parse into one buffer, each with its terminator.
@@ -367,15 +370,15 @@ TEST_F(MapArchiveTest, AnIdWithoutItsProcessedRecordIsBloatedOnceAndLoads) {
     EXPECT_TRUE(MapCreate(IdPath(700).c_str(), 0, Record, nullptr));
     ASSERT_TRUE(MapIsCreated());
     EXPECT_TRUE(MapGetRecord()->terrain);
-    EXPECT_EQ(std::count(MapDouble().calls.begin(), MapDouble().calls.end(), "TerrainDataBloat"), 1);
     EXPECT_TRUE(log.Contains("Map file '0x0002bc' failed to load.  Attempting to re-bloat."));
     EXPECT_FALSE(log.Contains("Creating default map"));
     EXPECT_NEAR(s_reports.back(), 1.0f, 1e-5f);
     EXPECT_EQ(Read(700, 1), TestMapFile(MAP_STAGE_BLOAT));
     // The processed record is read first from now on.
-    MapDoubleReset();
+    CLogCapture again;
     EXPECT_TRUE(MapCreate(IdPath(700).c_str(), 0, nullptr, nullptr));
-    EXPECT_EQ(std::count(MapDouble().calls.begin(), MapDouble().calls.end(), "TerrainDataBloat"), 0);
+    EXPECT_TRUE(MapGetRecord()->terrain);
+    EXPECT_FALSE(again.Contains("Attempting to re-bloat"));
 }
 
 TEST_F(MapArchiveTest, AProcessedRecordThatFailsIsRebloatedAndTheRetryReportsFromTheStart) {
@@ -400,12 +403,11 @@ TEST_F(MapArchiveTest, AFileThatFailsAfterItsRebloatFallsBackToTheDefaultMap) {
     EXPECT_TRUE(log.Contains("Map incorrect header version (found 2, expected 3)"));
     EXPECT_TRUE(log.Contains("Map '0x0002bd' failed to load"));
     EXPECT_TRUE(log.Contains("Creating default map"));
-    EXPECT_EQ(std::count(MapDouble().calls.begin(), MapDouble().calls.end(), "TerrainDataBloat"), 1);
+    EXPECT_TRUE(log.Contains("Attempting to re-bloat"));
     EXPECT_TRUE(MapGetRecord()->terrain);
     // The reports restart from 0 for the default map and end at 1.
     EXPECT_NEAR(s_reports.back(), 1.0f, 1e-5f);
     // A plain file name that fails is not re-bloated.
-    MapDoubleReset();
     CLogCapture log2;
     EXPECT_TRUE(MapCreate(m_dir.Path(L"missing.map").c_str(), 0, nullptr, nullptr));
     EXPECT_FALSE(log2.Contains("Attempting to re-bloat"));
@@ -422,7 +424,7 @@ TEST_F(MapArchiveTest, TheDownloaderBloatStoresTheProcessedRecord) {
 }
 
 TEST(MapMutation, DamagedFilesLoadOrFailWithoutAssertions) {
-    MapDoubleReset();
+    TestMapUsePathexDouble();
     const std::vector<TestBytes> corpus = { TestMapFile(MAP_STAGE_BLOAT) };
     // The callers hand over only files with bytes: a trailing byte keeps
     // every input non-empty (a container ignores what follows its chunks).
@@ -439,7 +441,6 @@ TEST(MapMutation, DamagedFilesLoadOrFailWithoutAssertions) {
         TArray<uint8_t> out;
         (void)MapDataBloat(L"m", (unsigned)input.size(), input.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT, &progress, &out, nullptr, nullptr);
     });
-    EXPECT_EQ(MapDouble().liveTerrains + MapDouble().livePaths + MapDouble().livePathex, 0u);
 }
 
 TEST_F(MapTest, ARebloatWhoseWriteDoesNotReachTheArchiveFails) {

@@ -56,11 +56,18 @@ protected:
         HandleClose(m_device);
         GrRecordReset();
     }
-    void Make (unsigned chunks, float (*height)(unsigned, unsigned)) {
-        MapDouble().height = height;
-        MsProgress progress;
+    // A map of chunks x chunks whose terrain of cells x cells (0: the
+    // map's) has the heights of the vertex column and row.
+    void Make (unsigned chunks, float (*height)(unsigned, unsigned), unsigned cells = 0) {
         const float dims = (float)chunks * CHUNK_DIMS;
-        MapRecord * map = MapDataCreateDefault(MAP_TYPE_CLIENT, { dims, dims }, &progress);
+        MapParams params;
+        MapParamsCreate(&params, { dims, dims });
+        TrnTestTerrain terrain = cells ? TrnTestMake(1, cells, cells, true) : MapTestTerrain(params.rect, 0);
+        MapTestSetHeights(&terrain, height);
+        const MapBytes file = MapWriteTerrainMap({ dims, dims }, terrain);
+        MsProgress progress;
+        MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"vis.map", 0, (unsigned)file.size(), file.data(), &progress);
+        ASSERT_TRUE(map);
         PropSet(MAP_PROP_SLOT, map);
         MapVisReset();
     }
@@ -159,8 +166,7 @@ float High (unsigned, unsigned) {
 }
 
 TEST_F(MapVisTest, BlocksPastTheTerrainReadAsGround) {
-    MapDouble().cells = 32;
-    Make(4, High);
+    Make(4, High, 32);
     Update(-6000, 6000, -5000);
     unsigned cx, cy;
     MapVisGetCameraCell(&cx, &cy);

@@ -2,7 +2,6 @@
 // and a visibility sweep over flat, hilly and ridged terrain.
 #include "engine/map/map.h"
 #include "engine/map/maplocal.h"
-#include "engine/map/test/mapdouble.h"
 #include "engine/map/test/mapwriter.h"
 
 #include "engine/gr/grdev.h"
@@ -42,8 +41,9 @@ float Ridged (unsigned x, unsigned y) {
     return -2500.0f * std::fabs(std::sin((float)x * 0.021f + (float)y * 0.013f));
 }
 
-// A processed map of n x n chunks: every kind the client reads, with one
-// location, light and occluder per chunk.
+// A processed map of n x n chunks: every kind the client reads but the path
+// maps (a flat terrain's flood at 64 x 64 chunks is the path bloat's to
+// time), with one location, light and occluder per chunk.
 MapBytes ProcessedMap (unsigned n) {
     const float half = (float)n * CHUNK_DIMS / 2;
     std::vector<MapWriterLocation> locations[2];
@@ -66,9 +66,8 @@ MapBytes ProcessedMap (unsigned n) {
     std::vector<MapWriterChunk> chunks = {
         { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
         { MAP_CHUNK_PARAMS, true, MapWriteParams({ -half, -half, half, half }, 2u << MAP_LEVEL_SHIFT), {} },
-        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, MapBytes(1024, 7)), { L"terrain.tex" } },
+        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, MapTestTerrain({ -half, -half, half, half }, 0)), { L"terrain.tex" } },
         { MAP_CHUNK_MISSION, true, MapWriteMission({ 0, 0, -7000 }, { 0, 1, 0 }, { { 0, 0, 0, 0 } }, {}, {}), {} },
-        { MAP_CHUNK_PATH, true, MapWritePath(MAP_STAGE_BLOAT, MapBytes(1024, 9)), {} },
         { MAP_CHUNK_LOCATIONS, true, MapWriteLocations(MAP_STAGE_BLOAT, locations), {} },
         { MAP_CHUNK_LIGHT, true, MapWriteLights(lights), {} },
         { MAP_CHUNK_VISDATA, true, MapWriteVisData(240, vis), {} },
@@ -101,10 +100,18 @@ void TimeCreate (unsigned n, const std::wstring & dir) {
 }
 
 void TimeSweep (const char name[], float (*height)(unsigned, unsigned)) {
-    MapDouble().height = height;
-    MsProgress progress;
     const float dims = 64 * CHUNK_DIMS;
-    MapRecord * map = MapDataCreateDefault(MAP_TYPE_CLIENT, { dims, dims }, &progress);
+    MapParams params;
+    MapParamsCreate(&params, { dims, dims });
+    TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
+    MapTestSetHeights(&terrain, height);
+    const MapBytes file = MapWriteTerrainMap({ dims, dims }, terrain);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"sweep.map", 0, (unsigned)file.size(), file.data(), &progress);
+    if (!map) {
+        std::printf("visibility, %-6s terrain: the map did not load\n", name);
+        return;
+    }
     PropSet(MAP_PROP_SLOT, map);
     MapVisReset();
     bool changed, water;

@@ -417,7 +417,6 @@ TEST_F(EnvTest, ColourConversionRoundsAndChecksItsRange) {
 }
 
 TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
-    MapDoubleReset();
     MapWriterEnvironment w = TwoEntryChunk(false);
     w.locals = { Local(1, 0, 0, 5, 10) };
     std::vector<MapWriterChunk> chunks = TestMapChunks(MAP_STAGE_BLOAT);
@@ -461,7 +460,6 @@ TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
     file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
     CLogCapture log;
     EXPECT_FALSE(MapDataLoad(MAP_TYPE_CLIENT, L"env.map", 0, (unsigned)file.size(), file.data(), &progress));
-    MapDoubleReset();
 }
 
 namespace {
@@ -797,7 +795,6 @@ TEST(EnvCloudGeometry, TheDiscFadesToItsRim) {
 }
 
 TEST_F(EnvTest, MasksAreMadePerCloudAltitudeUpToFive) {
-    MapDoubleReset();
     MapWriterEnvironment w = TwoEntryChunk(false);
     // Entries 2 to 6: five more altitudes with a band; entry 7 without one.
     for (uint32_t k = 0; k < 5; ++k)
@@ -849,5 +846,4 @@ TEST_F(EnvTest, MasksAreMadePerCloudAltitudeUpToFive) {
         EXPECT_NE(m, nullptr);
     EnvDestroy(env);
     TerrainDestroy(terrain);
-    MapDoubleReset();
 }

@@ -8,6 +8,8 @@
 #include "engine/map/path/pathwrite.h"
 #include "engine/map/path/test/pathgen.h"
 #include "engine/map/path/test/pathmapdouble.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/test/trnwriter.h"
 
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"
@@ -562,6 +564,60 @@ TEST(PathBuildMap, BloatOfCollisionPropsAndZones) {
     PathDestroy(state);
     sources = {};
     MapCollisionDestroy(collision);
+}
+
+TEST(PathBuildMap, BloatOverARealTerrain) {
+    // A terrain of 2 x 2 chunks flat at 0, and the same with a steep hill
+    // (heights grow downwards) of 2 x 12 blocks across its middle: the
+    // ground is flooded from the real terrain's heights, and the route
+    // from west to east runs straight on the flat one and round the hill.
+    const AgentPoint from = { 1000, 3072, 0, 0 };
+    const AgentPoint to = { 5000, 3072, 0, 0 };
+    for (const bool hill : { false, true }) {
+        SCOPED_TRACE(hill ? "hill" : "flat");
+        TrnTestTerrain t = TrnTestMake(5, 64, 64, true);
+        for (size_t i = 0; i < t.coeffs.size(); i += 16) {
+            const size_t chunk = i / (64 * 16), block = i / 16 % 64;
+            const size_t column = chunk % 2 * 8 + block % 8, row = chunk / 2 * 8 + block / 8;
+            t.coeffs[i] = hill && (column == 7 || column == 8) && row >= 2 && row <= 13 ? -1500 : 0;
+        }
+        float r[4];
+        TrnTestRect(t, r);
+        const MapRect rect = { r[0], r[1], r[2], r[3] };
+        const std::vector<uint8_t> bloated = TrnTestWriteBloated(t);
+        MsProgress progress;
+        ITerrain::Terrain * terrain = TerrainCreateFromData(rect, 0, (unsigned)bloated.size(), bloated.data(), L"\0", &progress);
+        ASSERT_NE(terrain, nullptr);
+        const TArray<uint8_t> in = Stripped({ { from.x, from.y } });
+        TArray<uint8_t> out;
+        ASSERT_TRUE(PathBloat(0, 0, rect, in.Count(), in.Ptr(), terrain, nullptr, nullptr, nullptr, nullptr, &out));
+        TerrainDestroy(terrain);
+        PathState * state = PathImport(MAP_ID, out.Ptr(), out.Count(), nullptr);
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(Walkable(state, from.x, from.y));
+        EXPECT_TRUE(Walkable(state, to.x, to.y));
+        EXPECT_EQ(Walkable(state, 3072, 3072), !hill);
+        AgentPoint points[64];
+        unsigned count = 0;
+        PathFindPath(state, from, to, 1e6f, 64, &count, points);
+        ASSERT_GE(count, 1u);
+        EXPECT_EQ(points[count - 1].x, to.x);
+        EXPECT_EQ(points[count - 1].y, to.y);
+        float length = std::hypot(points[0].x - from.x, points[0].y - from.y);
+        for (unsigned k = 1; k < count; ++k)
+            length += std::hypot(points[k].x - points[k - 1].x, points[k].y - points[k - 1].y);
+        if (!hill) {
+            EXPECT_NEAR(length, 4000, 1);
+        } else {
+            // Past one end of the hill (rows 768 .. 5376 from the top,
+            // columns 2688 .. 3456), never through it.
+            EXPECT_GT(length, 2 * std::hypot(1688.0f, 2304.0f));
+            EXPECT_LT(length, 4000 * 2);
+            for (unsigned k = 0; k < count; ++k)
+                EXPECT_TRUE(Walkable(state, points[k].x, points[k].y)) << points[k].x << ", " << points[k].y;
+        }
+        PathDestroy(state);
+    }
 }
 
 TEST(PathBuildMap, PortalRunsStayBelow1024) {

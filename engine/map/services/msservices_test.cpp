@@ -40,6 +40,23 @@ TEST(MsProgress, NestedTasksReportOnPopOnly) {
     EXPECT_FLOAT_EQ(s_reports.back(), 0.5f);
 }
 
+TEST(MsProgress, SubtasksCostingMoreThanTheirTaskStopAtItsEnd) {
+    // Costs 0.6 + 0.6 inside a task of half the whole: the second ends at
+    // the task's end, so the reports never pass 0.5 and never go back.
+    s_reports.clear();
+    MsProgress progress(Record, nullptr);
+    progress.Push(0.5f);
+    for (int i = 0; i < 3; ++i) {
+        progress.Push(0.6f);
+        progress.Pop();
+    }
+    progress.Pop();
+    const std::vector<float> expected = { 0.3f, 0.5f, 0.5f, 0.5f };
+    ASSERT_EQ(s_reports.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(s_reports[i], expected[i]) << i;
+}
+
 TEST(MsChunk, ReadsAndWritesBothHeaderForms) {
     TArray<uint8_t> out;
     unsigned sizePos = 0;

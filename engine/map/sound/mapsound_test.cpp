@@ -219,7 +219,6 @@ TEST_F(MapSoundTest, ImportSkipsBadRadiiAndRefusesCorruptChunks) {
 }
 
 TEST_F(MapSoundTest, TheMapLoadsItsSoundChunk) {
-    MapDoubleReset();
     std::vector<MapWriterChunk> chunks = TestMapChunks(MAP_STAGE_BLOAT);
     chunks.push_back({ MAP_CHUNK_SOUND, true, MapWriteSound(0, NONE, { Ambient(1, 5, 10, 20, 30) }), { L"wind.wav", L"a2.wav" } });
     MapBytes file = MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
@@ -237,5 +236,4 @@ TEST_F(MapSoundTest, TheMapLoadsItsSoundChunk) {
     ASSERT_TRUE(map->sound);
     EXPECT_EQ(map->sound->emitters.Count(), 0u);
     MapDataDestroy(map);
-    MapDoubleReset();
 }

@@ -7,10 +7,15 @@
 #include "engine/map/maplight.h"
 #include "engine/map/maplocal.h"
 #include "engine/map/occluders/occluders.h"
+#include "engine/map/path/path.h"
+#include "engine/map/path/pathwrite.h"
 #include "engine/map/sound/mapsound.h"
+#include "engine/map/terrain/terrain.h"
 
 #include "base/services/riff.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -351,20 +356,67 @@ MapBytes MapWriteVisData (float heightOffset, const std::vector<MapWriterVisChun
     return out;
 }
 
-MapBytes MapWriteTerrain (unsigned stage, const MapBytes & payload) {
-    MapBytes out;
-    if (stage == MAP_STAGE_BLOAT)
-        out = { 'T', 'R', 'N', 'B' };
-    PutBytes(&out, payload);
-    return out;
+TrnTestTerrain MapTestTerrain (const MapRect & rect, int32_t height) {
+    const auto chunks = [] (float extent) { return std::max(1u, (unsigned)std::ceil(extent / CHUNK_DIMS)); };
+    TrnTestTerrain t = TrnTestMake(1, 32 * chunks(rect.x1 - rect.x0), 32 * chunks(rect.y1 - rect.y0), true);
+    for (size_t i = 0; i < t.coeffs.size(); i += 16)
+        t.coeffs[i] = height;
+    return t;
 }
 
-MapBytes MapWritePath (unsigned stage, const MapBytes & payload) {
-    MapBytes out;
-    if (stage == MAP_STAGE_BLOAT)
-        out = { 'P', 'T', 'H', 'B' };
-    PutBytes(&out, payload);
-    return out;
+void MapTestSetHeights (TrnTestTerrain * terrain, float (*height)(unsigned column, unsigned row)) {
+    terrain->heights.assign((size_t)terrain->w * terrain->h, 0.0f);
+    const unsigned across = terrain->w / 32;
+    for (unsigned row = 0; row < terrain->h; ++row)
+        for (unsigned column = 0; column < terrain->w; ++column)
+            terrain->heights[((size_t)(row / 32) * across + column / 32) * 1024 + (row % 32) * 32 + column % 32] = height(column, row);
+}
+
+MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain) {
+    return stage == MAP_STAGE_BLOAT ? TrnTestWriteBloated(terrain) : TrnTestWriteStripped(terrain);
+}
+
+MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain) {
+    MapParams params;
+    MapParamsCreate(&params, dims);
+    const std::vector<MapWriterChunk> chunks = {
+        { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
+        { MAP_CHUNK_PARAMS, true, MapWriteParams(params.rect, params.flags), {} },
+        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_BLOAT, terrain), {} },
+    };
+    return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
+}
+
+MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version) {
+    TArray<uint8_t> out;
+    PathWriteU32(&out, PATH_MAGIC);
+    PathWriteU8(&out, (uint8_t)version);
+    PathWriteU32(&out, 5);
+    PathWriteU8(&out, 7);
+    PathWriteU16(&out, (uint16_t)starts.size());
+    for (const MathVec2 & p : starts) {
+        PathWriteF32(&out, p.x);
+        PathWriteF32(&out, p.y);
+    }
+    PathWriteU8(&out, 14);
+    PathWriteU32(&out, 0);
+    PathWriteU8(&out, 0);
+    PathWriteU8(&out, 255);
+    return MapBytes(out.begin(), out.end());
+}
+
+MapBytes MapWritePathBloated (const MapRect & rect, uint32_t flags, const MapBytes & stripped, const TrnTestTerrain & terrain, const MapBytes & collision) {
+    const MapBytes bloated = TrnTestWriteBloated(terrain);
+    MsProgress progress;
+    ITerrain::Terrain * trn = TerrainCreateFromData(rect, flags, (unsigned)bloated.size(), bloated.data(), L"\0", &progress);
+    MapCollision * coll = collision.empty() ? nullptr : MapCollisionImport((unsigned)collision.size(), collision.data(), true);
+    TArray<uint8_t> out;
+    const bool ok = trn && PathBloat((uint8_t)(flags >> MAP_LEVEL_SHIFT), flags, rect, (unsigned)stripped.size(), stripped.data(), trn, nullptr, nullptr, coll, &progress, &out);
+    if (coll)
+        MapCollisionDestroy(coll);
+    if (trn)
+        TerrainDestroy(trn);
+    return ok ? MapBytes(out.begin(), out.end()) : MapBytes();
 }
 
 MapBytes MapWriteNames (const std::vector<std::wstring> & names) {

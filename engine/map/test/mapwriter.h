@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/map/map.h"
+#include "engine/map/terrain/test/trnwriter.h"
 
 #include <cstdint>
 #include <string>
@@ -120,9 +121,22 @@ struct MapWriterSoundEmitter {
 };
 MapBytes MapWriteSound (uint16_t ambient, uint16_t music, const std::vector<MapWriterSoundEmitter> & emitters, uint32_t version = 2);
 
-// The test double's terrain and path chunks at a stage.
-MapBytes MapWriteTerrain (unsigned stage, const MapBytes & payload);
-MapBytes MapWritePath (unsigned stage, const MapBytes & payload);
+// A flat terrain of whole chunks covering rect, at the given height
+// (heights grow downwards), from the terrain's test writer.
+TrnTestTerrain MapTestTerrain (const MapRect & rect, int32_t height);
+// Gives the terrain the heights of the vertex column and row.
+void MapTestSetHeights (TrnTestTerrain * terrain, float (*height)(unsigned column, unsigned row));
+// Its Terrain chunk at a stage.
+MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain);
+// A bloated map of the default map's parameters for dims with the terrain
+// alone.
+MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain);
+// A stripped Path chunk with its start points.
+MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version = 12);
+// The bloated Path chunk the map's bloat pass must make: the path module's
+// bloat of the stripped chunk over the terrain and the collision chunk
+// (empty: none). Empty when that bloat fails.
+MapBytes MapWritePathBloated (const MapRect & rect, uint32_t flags, const MapBytes & stripped, const TrnTestTerrain & terrain, const MapBytes & collision);
 MapBytes MapWriteNames (const std::vector<std::wstring> & names);
 
 // A container of the chunks at a stage, in the client type's kind order,

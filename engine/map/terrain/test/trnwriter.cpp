@@ -201,6 +201,8 @@ TrnTestTerrain TrnTestMake (uint32_t seed, uint32_t w, uint32_t h, bool flat) {
 }
 
 std::vector<float> TrnTestHeights (const TrnTestTerrain & t) {
+    if (!t.heights.empty())
+        return t.heights;
     const unsigned chunks = (t.w / 32) * (t.h / 32);
     std::vector<float> heights((size_t)chunks * CHUNK_SAMPLES);
     for (unsigned c = 0; c < chunks; ++c) {

@@ -23,11 +23,15 @@ struct TrnTestTerrain {
     uint8_t diffuse = 200;
     bool shine = false;
     uint8_t shineBody[17] = {};
+    // When not empty: the bloated stage's heights (chunk by chunk, each
+    // chunk row by row) in place of the coefficients' own.
+    std::vector<float> heights;
 };
 
 // A seeded rough terrain of w x h cells; flat makes every block one height.
 TrnTestTerrain TrnTestMake (uint32_t seed, uint32_t w, uint32_t h, bool flat);
-// The heights of the coefficients, chunk by chunk, each chunk row by row.
+// The heights of the coefficients (or the given ones), chunk by chunk, each
+// chunk row by row.
 std::vector<float> TrnTestHeights (const TrnTestTerrain & terrain);
 std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & terrain);
 std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & terrain);
