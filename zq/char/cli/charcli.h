@@ -54,3 +54,7 @@ CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 constexpr unsigned CHAR_APPEARANCE_SLOTS = 8;
 int32_t CharCliAppearanceUnpack (unsigned slot, uint32_t appearance);
 uint32_t CharCliAppearancePack (const int32_t values[CHAR_APPEARANCE_SLOTS]);
+
+// The agent the client controls (0 none), set as the agent channel names it.
+void CharCliAgentSetControlled (unsigned agentId);
+unsigned CharCliAgentGetControlled ();
