@@ -122,6 +122,9 @@ UiInterfaceState * UiGameGetState ();
 // Moves the Game frame to state s (next of the current, then go next) and
 // shows that state's child.
 void UiGameSetState (unsigned s);
+// The create parameter of the next game view (bit 0: the HUD starts
+// hidden for a cinematic).
+void UiGameSetViewParam (uintptr_t param);
 // Goes back to the previous state and shows its child; false without one.
 bool UiGameGoBack ();
 

@@ -7,6 +7,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/ui/game/gmview.h"
 
 #include <new>
 
@@ -15,6 +16,7 @@ namespace {
 struct GameFrame {
     FrameId m_frame;
     UiInterfaceState m_state;
+    uintptr_t m_viewParam; // the game view's create parameter
 };
 
 GameFrame * s_game;
@@ -39,6 +41,9 @@ void ShowState (GameFrame & game) {
         case UI_GAME_STATE_LOADING:
             FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiLoadingProc, nullptr, L"Loading");
             break;
+        case UI_GAME_STATE_GAME_VIEW:
+            FrameCreate(game.m_frame, GM_VIEW_STYLE, UI_GAME_CHILD_GAME_VIEW, GmViewProc, reinterpret_cast<void *>(game.m_viewParam), nullptr);
+            break;
         default:
             LogMsg(1, L"Interface: the %s screen is not available", s_stateNames[state]);
             break;
@@ -52,7 +57,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s_game);
             void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING) };
+            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0 };
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
@@ -128,4 +133,9 @@ uint32_t UiGetUiState () {
     uint32_t state = UI_STATE_NONE;
     FrameBroadcast(UI_MSG_GET_UI_STATE, nullptr, &state);
     return state;
+}
+
+void UiGameSetViewParam (uintptr_t param) {
+    ASSERT(s_game);
+    s_game->m_viewParam = param;
 }
