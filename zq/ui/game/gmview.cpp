@@ -13,6 +13,7 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 
 #include <cstring>
@@ -370,7 +371,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 s_flags.hudHiddenAtStart = true;
                 s_flags.cinematicPostProcess = true;
                 GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, false);
-                cinematicStyle |= 0x1000;
+                cinematicStyle |= GM_CINEMATIC_STYLE_BLACK;
             }
             if (const FrameId layer = FrameCreate(view, cinematicStyle, CONTROL_CINEMATIC, GmCinematicEffectsProc, nullptr, nullptr))
                 FrameSetLayer(layer, 5);

@@ -112,3 +112,23 @@ unsigned GmViewGetTemplateDialog (unsigned kind);
 // hides it; while it is fully open the HUD is hidden (show type 2).
 void GmViewToggleWorldMap (FrameId view);
 bool GmViewIsWorldMapFull ();
+
+// The cinematic effects layer (child 1, layer 5): letterbox bars, the skip
+// button and its count, subtitles, the title label and the fade overlay.
+// With this style it starts black.
+constexpr uint32_t GM_CINEMATIC_STYLE_BLACK = 0x1000;
+// Bars on or off: {uint32_t on}; posted by other windows too.
+constexpr uint32_t UI_MSG_CINEMATIC_BARS = 0x10000078;
+int32_t GmCinematicEffectsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Each bar's height on a W x H screen: the bars leave a 1.85 : 1 picture,
+// each between an eighth and a quarter of the height.
+float GmCinematicGetBarHeight (float width, float height);
+// {0, bar, 0, bar} (left, bottom, right, top) on the current screen.
+void GmCinematicGetBarMargins (MathRect * margins);
+
+// The notify text, an item of the view's notify queue (child 96). Its
+// display time is 0 until its text is decoded, then grows as it shows.
+int32_t GmNotifyTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
+float GmNotifyTextGetDisplayTime (FrameId frame);
+// Queues a coded text; an empty one is refused, logged.
+bool GmViewQueueNotifyText (FrameId view, const wchar_t codedText[]);

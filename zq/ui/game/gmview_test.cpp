@@ -9,6 +9,7 @@
 
 #include "base/rtl/testcatch.h"
 #include "engine/frame/frlocal.h"
+#include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/missionlocal.h"
 
 #include <set>
@@ -275,6 +276,71 @@ TEST_F(GameView, TheWorldMapHidesTheHudWhileFullyOpen) {
         // Fading out, it comes back on the next toggle.
         GmViewToggleWorldMap(view);
         EXPECT_EQ(FrameGetUserData(map), 0u);
+    });
+}
+
+TEST(GmCinematic, BarHeights) {
+    struct Case {
+        float width, height, bar;
+    };
+    const Case cases[] = {
+        { 1600, 1200, (1200 - 1600 / 1.85f) / 2 },
+        { 1280, 1024, (1024 - 1280 / 1.85f) / 2 },
+        { 3000, 1000, 1000 / 8.0f / 2 }, // wider than 1.85 : 1: the least bar
+        { 1000, 2000, 2000 / 2.0f / 2 }, // tall: at most a quarter each
+    };
+    for (const Case & k : cases)
+        EXPECT_FLOAT_EQ(GmCinematicGetBarHeight(k.width, k.height), k.bar) << k.width << " x " << k.height;
+}
+
+TEST_F(GameView, CinematicStartsAndEnds) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        const FrameId layer = FrameGetChild(view, CONTROL_CINEMATIC);
+        ASSERT_NE(layer, 0u);
+        FrameSetScreenSize(1280, 1024);
+        // An end heard by a view made mid-cinematic changes nothing.
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        uint32_t counts[2] = { 1, 4 };
+        FrameBroadcast(UI_MSG_CINE_SKIP_COUNT, counts, nullptr);
+        EXPECT_FALSE(FrameGetChild(layer, 0));
+
+        FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
+        const FrameId skip = FrameGetChild(layer, 0);
+        ASSERT_NE(skip, 0u);
+        EXPECT_TRUE(FrameGetChild(layer, 1) && FrameGetChild(layer, 2));
+        EXPECT_TRUE(FrameGetChild(layer, 3)); // black at once for a new one
+        EXPECT_TRUE(FrameGetChild(layer, 4)); // the title
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(layer, 5)));
+        FrameBroadcast(UI_MSG_CINE_SKIP_COUNT, counts, nullptr);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(layer, 5)));
+        // A second start replaces the skip children.
+        FrameBroadcast(UI_MSG_CINE_STARTED, reinterpret_cast<void *>(1), nullptr);
+        EXPECT_FALSE(FrameIsValid(skip));
+        EXPECT_TRUE(FrameGetChild(layer, 0));
+        IFrameLayoutPass();
+        MathVec2 pos, size, parent;
+        uint32_t align = 0;
+        FrameGetRects(FrameGetChild(layer, 2), &pos, &size, &parent, &align);
+        const float bar = GmCinematicGetBarHeight(parent.x, parent.y);
+        EXPECT_FLOAT_EQ(size.y, bar);
+        EXPECT_FLOAT_EQ(pos.y, parent.y - bar);
+        MathRect margins;
+        GmCinematicGetBarMargins(&margins);
+        EXPECT_FLOAT_EQ(margins.y0, bar);
+
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        for (int32_t child : { 0, 1, 2, 5 })
+            EXPECT_FALSE(FrameGetChild(layer, child)) << child;
+        // The title of a resumed cinematic stays; the fade goes out.
+        EXPECT_TRUE(FrameGetChild(layer, 4));
+        uint32_t on = 1;
+        FrameBroadcast(UI_MSG_CINEMATIC_BARS, &on, nullptr);
+        EXPECT_TRUE(FrameGetChild(layer, 1));
+        on = 0;
+        FrameBroadcast(UI_MSG_CINEMATIC_BARS, &on, nullptr);
+        EXPECT_FALSE(FrameGetChild(layer, 1));
     });
 }
 

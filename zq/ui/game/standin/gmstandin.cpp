@@ -40,9 +40,6 @@ int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t UiCtlTipButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -196,10 +193,10 @@ int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmCinematicEffectsProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {

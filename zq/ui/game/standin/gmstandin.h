@@ -16,7 +16,6 @@ int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiCtlTipButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -68,8 +67,14 @@ int32_t VnVendorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmCinematicEffectsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The title label: its create parameter.
+struct GmLabelParam {
+    const wchar_t * title; // coded
+    const wchar_t * subtitle; // coded
+    float seconds;
+};
+int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The start menu's entries (0 .. 16): whether one is available now. The
