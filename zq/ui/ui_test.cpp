@@ -388,17 +388,6 @@ protected:
         }
     }
 
-    void Settle () {
-        In([] {
-            const DWORD start = GetTickCount();
-            while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
-                Sleep(1);
-                TextUpdate(0);
-            }
-            EXPECT_EQ(ITextActiveRequests(), 0u);
-        });
-    }
-
     std::vector<std::wstring> m_paths;
 };
 

@@ -10,6 +10,7 @@
 #include "base/rtl/prop.h"
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
+#include "engine/text/texttest.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 
@@ -85,5 +86,18 @@ protected:
         evtest::F().counterStep = 0;
         In([&] { EventUnregister(EVENT_FRAME, count); });
         return s_frames;
+    }
+
+    // Lets the text engine's file requests finish (within the file tests'
+    // deadline).
+    void Settle () {
+        In([] {
+            const DWORD start = GetTickCount();
+            while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
+                Sleep(1);
+                TextUpdate(0);
+            }
+            EXPECT_EQ(ITextActiveRequests(), 0u);
+        });
     }
 };

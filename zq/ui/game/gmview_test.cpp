@@ -8,11 +8,15 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/text/text.h"
+#include "engine/text/texttest.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/missionlocal.h"
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -341,6 +345,55 @@ TEST_F(GameView, CinematicStartsAndEnds) {
         on = 0;
         FrameBroadcast(UI_MSG_CINEMATIC_BARS, &on, nullptr);
         EXPECT_FALSE(FrameGetChild(layer, 1));
+    });
+}
+
+// String 1 of 10 characters and string 2 of 60, in English.
+class NotifyTexts : public GameView {
+protected:
+    CFileTestDir m_dir{ L"zq-gmnotify" };
+    std::wstring m_path;
+
+    void SetUp () override {
+        GameView::SetUp();
+        static unsigned s_files = 0;
+        m_path = m_dir.Path((L"notify" + std::to_wstring(++s_files) + L".dat").c_str());
+        std::wstring sixty;
+        for (int i = 0; i < 6; ++i)
+            sixty += L"0123456789";
+        EXPECT_TRUE(TestWriteFile(m_path, TextTestPlain(L"x") + TextTestPlain(L"0123456789") + TextTestPlain(sixty)));
+        In([&] {
+            TextSetDownloadFunc(nullptr, 4);
+            const wchar_t * paths[] = { m_path.c_str() };
+            TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
+        });
+    }
+};
+
+TEST_F(NotifyTexts, ShowOneAfterAnother) {
+    std::vector<FrameId> items;
+    In([&] {
+        Map(1, false);
+        const FrameId view = Create();
+        const FrameId queue = FrameGetChild(view, CONTROL_NOTIFY_TEXT);
+        ASSERT_NE(queue, 0u);
+        // Module texts may be empty: those are not queued.
+        EXPECT_FALSE(GmViewQueueNotifyText(view, L""));
+        EXPECT_FALSE(GmViewQueueNotifyText(view, nullptr));
+        ASSERT_TRUE(GmViewQueueNotifyText(view, TextEncode(1)));
+        ASSERT_TRUE(GmViewQueueNotifyText(view, TextEncode(2)));
+        for (FrameId child = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(queue, FRAME_REL_NEXT_CHILD, child))
+            items.push_back(child);
+        ASSERT_EQ(items.size(), 2u);
+    });
+    Settle();
+    In([&] {
+        EXPECT_FLOAT_EQ(GmNotifyTextGetDisplayTime(items[0]), 4.0f); // max(1 + 0.75 + 1, 4)
+        EXPECT_FLOAT_EQ(GmNotifyTextGetDisplayTime(items[1]), 5.5f); // waiting: not shown yet
+        IFrameTimersUpdate(3.9f);
+        EXPECT_FLOAT_EQ(GmNotifyTextGetDisplayTime(items[1]), 5.5f);
+        IFrameTimersUpdate(0.2f);
+        EXPECT_FLOAT_EQ(GmNotifyTextGetDisplayTime(items[1]), 6.5f); // 1 + 4.5 + 1
     });
 }
 
