@@ -185,6 +185,10 @@ void CreateHud (FrameId view) {
             FrameSetTitle(child, TextEncode(h.titleTextId));
         if (h.layer)
             FrameSetLayer(child, h.layer);
+        if (h.code == CONTROL_BLURB) {
+            UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
+            FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);
+        }
     }
 }
 

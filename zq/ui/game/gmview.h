@@ -132,3 +132,14 @@ int32_t GmNotifyTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
 float GmNotifyTextGetDisplayTime (FrameId frame);
 // Queues a coded text; an empty one is refused, logged.
 bool GmViewQueueNotifyText (FrameId view, const wchar_t codedText[]);
+
+// The blurb window (the one item of the blurb queue, child 94) and its
+// lines; the character client announces each stored line.
+constexpr uint32_t UI_MSG_BLURB_ADDED = 0x10000147; // UiMsgBlurb
+constexpr uint32_t UI_MSG_BLURBS_CLEARED = 0x10000148;
+struct UiMsgBlurb {
+    const wchar_t * codedText;
+    uint32_t flags;
+};
+int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmBlurbLineProc (const FrameMsgHdr & hdr, void * msg, void * result);

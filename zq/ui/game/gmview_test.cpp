@@ -12,6 +12,7 @@
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/missionlocal.h"
 
@@ -395,6 +396,78 @@ TEST_F(NotifyTexts, ShowOneAfterAnother) {
         IFrameTimersUpdate(0.2f);
         EXPECT_FLOAT_EQ(GmNotifyTextGetDisplayTime(items[1]), 6.5f); // 1 + 4.5 + 1
     });
+}
+
+TEST_F(GameView, BlurbsShowForTwentyOneSecondsAndFlagTwoStartsAList) {
+    In([] {
+        CharCliBlurbClear();
+        Map(1, false);
+        const FrameId view = Create();
+        const FrameId queue = FrameGetChild(view, CONTROL_BLURB);
+        ASSERT_NE(queue, 0u);
+        const FrameId blurb = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0);
+        ASSERT_NE(blurb, 0u);
+        const FrameId list = FrameGetChild(blurb, 0);
+        auto isShown = [&] {
+            uint32_t shown = 0;
+            FrameNotifyParent(blurb, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
+            return shown != 0;
+        };
+        auto lines = [&] {
+            unsigned count = 0;
+            for (FrameId c = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, c))
+                ++count;
+            return count;
+        };
+        // No lines yet: the window waits, finished.
+        EXPECT_FALSE(isShown());
+        const wchar_t * coded = TextEncode(5);
+        UiMsgBlurb first{ coded, 0 };
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &first, nullptr);
+        EXPECT_TRUE(isShown());
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &first, nullptr);
+        EXPECT_EQ(lines(), 2u);
+        IFrameTimersUpdate(20.9f);
+        EXPECT_TRUE(isShown());
+        // A line while shown starts the 21 s again.
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &first, nullptr);
+        IFrameTimersUpdate(20.9f);
+        EXPECT_TRUE(isShown());
+        IFrameTimersUpdate(0.2f);
+        EXPECT_FALSE(isShown());
+        // A line with flag 2 replaces the list and shows it again.
+        UiMsgBlurb fresh{ coded, CHAR_BLURB_FLAG_NEW_LIST };
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &fresh, nullptr);
+        EXPECT_EQ(lines(), 1u);
+        EXPECT_TRUE(isShown());
+        // The window keeps the newest lines only.
+        for (unsigned i = 0; i < CHAR_BLURBS_MAX + 5; ++i)
+            FrameBroadcast(UI_MSG_BLURB_ADDED, &first, nullptr);
+        EXPECT_EQ(lines(), CHAR_BLURBS_MAX);
+    });
+}
+
+TEST(CharBlurbs, TheClientKeepsTheNewestOfTheList) {
+    CharCliBlurbClear();
+    EXPECT_TRUE(CharCliBlurbAdd(L"a", CHAR_BLURB_FLAG_HEADING));
+    EXPECT_TRUE(CharCliBlurbAdd(L"b", CHAR_BLURB_FLAG_NEW_LIST));
+    for (unsigned i = 0; i < CHAR_BLURBS_MAX; ++i)
+        EXPECT_TRUE(CharCliBlurbAdd(i + 1 == CHAR_BLURBS_MAX ? L"last" : L"c", 0));
+    EXPECT_FALSE(CharCliBlurbAdd(std::wstring(CHAR_BLURB_CHARS_MAX + 1, L'x').c_str(), 0));
+    EXPECT_FALSE(CharCliBlurbAdd(nullptr, 0));
+    unsigned cursor = 0, count = 0;
+    CharBlurb line{};
+    std::wstring lastText;
+    while (CharCliBlurbEnum(&cursor, &line)) {
+        ++count;
+        lastText = line.codedText;
+    }
+    EXPECT_EQ(count, CHAR_BLURBS_MAX);
+    EXPECT_EQ(lastText, L"last");
+    cursor = 0;
+    ASSERT_TRUE(CharCliBlurbEnum(&cursor, &line));
+    EXPECT_STREQ(line.codedText, L"c"); // "a" went with the new list, "b" as the oldest
+    CharCliBlurbClear();
 }
 
 } // namespace

@@ -199,6 +199,9 @@ int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
+int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

@@ -75,6 +75,7 @@ struct GmLabelParam {
     float seconds;
 };
 int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The start menu's entries (0 .. 16): whether one is available now. The
