@@ -143,3 +143,13 @@ struct UiMsgBlurb {
 };
 int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmBlurbLineProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The screen flash overlay (child 9, layer 1): {ARGB colour, 1}.
+struct GmScreenFlash {
+    uint32_t color;
+    uint32_t one;
+};
+int32_t GmOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Flashes the view in the colour: the overlay fades from 0.5 to 0 over a
+// quarter second.
+FrameId GmViewScreenFlash (FrameId view, uint32_t color);

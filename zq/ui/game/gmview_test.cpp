@@ -470,4 +470,22 @@ TEST(CharBlurbs, TheClientKeepsTheNewestOfTheList) {
     CharCliBlurbClear();
 }
 
+TEST_F(GameView, AScreenFlashCoversTheViewAndFades) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        FrameSetScreenSize(1280, 1024);
+        const FrameId first = GmViewScreenFlash(view, 0xffff0000);
+        ASSERT_NE(first, 0u);
+        EXPECT_EQ(FrameGetChild(view, 9), first);
+        // Another flash starts over.
+        const FrameId second = GmViewScreenFlash(view, 0xff00ff00);
+        EXPECT_FALSE(FrameIsValid(first));
+        EXPECT_EQ(FrameGetChild(view, 9), second);
+        IFrameLayoutPass();
+        IFrameContentUpdate(0.016f);
+        EXPECT_LE(FrameGetOpacity(second), 0.5f);
+    });
+}
+
 } // namespace
