@@ -550,6 +550,9 @@ TEST_F(SoundEngine, PlayingAScriptFileRunsItUntilItEnds) {
     a.Push(0).Op(13).Push(1000).Op(11);
     std::wstring path = WriteScript("plays-mono.snd", a);
     HSound sound = SndPlay(path.c_str(), 0);
+    // The script's file first; the sound it plays is asked for only when
+    // the script runs, so its file is waited for in a second round.
+    Settle();
     Settle();
     ASSERT_TRUE(SndIsPlaying(sound));
     EXPECT_EQ(SndGetStat(2), 1u);

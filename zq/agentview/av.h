@@ -36,3 +36,8 @@ void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken);
 void AvGadgetSetStateOn (unsigned agentId, uint32_t flags);
 void AvGadgetSetStateOff (unsigned agentId, uint32_t flags);
 void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit);
+
+// The agent's player (0 when it is no player's character) and its status
+// bits (0x10 dead); 0 for an agent without a view.
+unsigned AvGetPlayerId (unsigned agentId);
+uint32_t AvGetStatus (unsigned agentId);

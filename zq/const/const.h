@@ -134,3 +134,8 @@ constexpr unsigned CONST_GUILD_EMBLEMS = 64;
 const ConstCapeShape & ConstGuildCapeGetShape (unsigned shapeId);
 uint32_t ConstGuildCapeGetMask (unsigned maskId);
 uint32_t ConstGuildEmblemGet (unsigned emblemId);
+
+// The display name of an engine key (letters 65..90, digits 48..57, F1..F12
+// 32..43, Page Down 26, Page Up 27 and the others below 256); null for a
+// code without a name.
+const wchar_t * ConstKeyGetName (uint32_t osKey);

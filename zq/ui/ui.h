@@ -122,6 +122,9 @@ UiInterfaceState * UiGameGetState ();
 // Moves the Game frame to state s (next of the current, then go next) and
 // shows that state's child.
 void UiGameSetState (unsigned s);
+// The create parameter of the next game view (bit 0: the HUD starts
+// hidden for a cinematic).
+void UiGameSetViewParam (uintptr_t param);
 // Goes back to the previous state and shows its child; false without one.
 bool UiGameGoBack ();
 
@@ -190,3 +193,61 @@ bool UiOpenUrlId (unsigned urlId);
 // Whether the address holds the help site's host; false for null.
 bool UiUrlIsHelpSite (const char url[]);
 constexpr const char * UI_HELP_SITE_HOST = "help.";
+
+// The logged-in account's 16-byte key: a key that differs from the one
+// stored resets the game-interface context (GmContextUpdate) and is stored.
+constexpr unsigned UI_ACCOUNT_KEY_BYTES = 16;
+void UiSetAccountKey (const uint8_t key[UI_ACCOUNT_KEY_BYTES]);
+
+// Frame queues: a queue frame's children are queued items, one item shown
+// at a time across all queues. The create parameter is the queue's kind
+// (a uintptr_t; higher kinds go first). The next item shown is, among the
+// queues of the highest kind that has a waiting item, the first waiting
+// item of its queue with the lowest sequence number (compared unsigned).
+int32_t UiFrameQueueProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+constexpr uint32_t UI_MSG_FRAME_QUEUE_ACTIVE = 0x100001f0; // UiMsgFrameQueueActive
+struct UiMsgFrameQueueActive {
+    uint32_t active;
+};
+
+// Messages to a queue frame.
+constexpr uint32_t UI_FRAME_QUEUE_MSG_ADD = 75; // UiFrameQueueAdd; result: FrameId of the item or 0
+constexpr uint32_t UI_FRAME_QUEUE_MSG_REMOVE = 74; // uint32_t code
+constexpr uint32_t UI_FRAME_QUEUE_MSG_FIND = 77; // uint32_t code; result: FrameId
+struct UiFrameQueueAdd {
+    uint32_t flags;
+    uint32_t code; // the item's child id
+    FrameProc proc;
+    void * createParam;
+};
+// Queues and items per queue; an item past the bound is refused, logged.
+constexpr unsigned UI_FRAME_QUEUES_MAX = 32;
+constexpr unsigned UI_FRAME_QUEUE_ITEMS_MAX = 64;
+
+// Messages to an item: it became the shown one; it must go (msg: uint32_t
+// hide flag, 1 on entry; an item that fades itself answers 0 and raises
+// UI_FRAME_QUEUE_NOTIFY_FADING later); hurry, another item waits behind.
+constexpr uint32_t UI_FRAME_QUEUE_ITEM_SHOW = 70;
+constexpr uint32_t UI_FRAME_QUEUE_ITEM_HIDE = 71;
+constexpr uint32_t UI_FRAME_QUEUE_ITEM_HURRY = 72;
+
+// Notifications an item raises (FrameNotifyParent). The two queries take a
+// uint32_t answer in their param.
+constexpr uint32_t UI_FRAME_QUEUE_NOTIFY_DONE = 6; // finished and hidden
+constexpr uint32_t UI_FRAME_QUEUE_NOTIFY_FADING = 7; // finished, left shown while it fades
+constexpr uint32_t UI_FRAME_QUEUE_NOTIFY_HIDE = 8;
+constexpr uint32_t UI_FRAME_QUEUE_NOTIFY_AGAIN = 9; // queue again
+constexpr uint32_t UI_FRAME_QUEUE_NOTIFY_IS_SHOWN = 10;
+constexpr uint32_t UI_FRAME_QUEUE_NOTIFY_WAITING_AFTER = 11;
+// A queue of this style destroys itself when its last item goes.
+constexpr uint32_t UI_FRAME_QUEUE_STYLE_TRANSIENT = 0x1000;
+
+// The sequence number an item gets next (for tests of its wrap): it runs
+// 0, 1, 2, ... and after 0xfffffffe wraps to 0; 0xffffffff marks an item
+// that is not waiting.
+void UiFrameQueueSetNextSequence (uint32_t sequence);
+
+// A placement container: a frame that holds its children where their
+// placement puts them and otherwise passes every message on.
+int32_t UiPlacementContainerProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
+#include "zq/ui/game/gmview.h"
 
 #include <new>
 
@@ -18,6 +19,7 @@ struct GameFrame {
     FrameId m_frame;
     UiInterfaceState m_state;
     float m_loadingSeconds;
+    uintptr_t m_viewParam; // the game view's create parameter
 };
 
 // The loading screen gives way to the pre-game scene once the
@@ -56,6 +58,9 @@ void ShowState (GameFrame & game) {
         case UI_GAME_STATE_PREGAME:
             FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, &s_loginParam, L"Pregame");
             break;
+        case UI_GAME_STATE_GAME_VIEW:
+            FrameCreate(game.m_frame, GM_VIEW_STYLE, UI_GAME_CHILD_GAME_VIEW, GmViewProc, reinterpret_cast<void *>(game.m_viewParam), nullptr);
+            break;
         default:
             LogMsg(1, L"Interface: the %s screen is not available", s_stateNames[state]);
             break;
@@ -69,7 +74,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s_game);
             void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0 };
+            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, 0 };
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
@@ -180,4 +185,9 @@ uint32_t UiGetUiState () {
     uint32_t state = UI_STATE_NONE;
     FrameBroadcast(UI_MSG_GET_UI_STATE, nullptr, &state);
     return state;
+}
+
+void UiGameSetViewParam (uintptr_t param) {
+    ASSERT(s_game);
+    s_game->m_viewParam = param;
 }

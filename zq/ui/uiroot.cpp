@@ -11,6 +11,7 @@
 #include "zq/net/cli/gc.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/game/gm.h"
 
 #include <cstring>
 
@@ -18,6 +19,7 @@ namespace {
 
 bool s_initialized;
 FrameId s_root;
+uint8_t s_accountKey[UI_ACCOUNT_KEY_BYTES];
 
 // The game connection's notifications: once the server answered, the
 // agents send their lag messages on it and the account's and the
@@ -81,6 +83,8 @@ void UiInitialize (HGrDevice__ * device) {
     // The languages the preferences chose.
     (void)UiSetLanguage(UI_LANGUAGE_USE_TEXT, UiGetLanguage(UI_LANGUAGE_USE_TEXT));
     (void)UiSetLanguage(UI_LANGUAGE_USE_AUDIO, UiGetLanguage(UI_LANGUAGE_USE_AUDIO));
+    std::memset(s_accountKey, 0, sizeof(s_accountKey));
+    GmContextCreate();
     s_root = FrameCreate(0, FRAME_STYLE_FILL_PARENT, UI_ROOT_CHILD, UiRootProc, nullptr, L"Root");
 }
 
@@ -90,6 +94,7 @@ void UiDestroy () {
     if (s_root && FrameIsValid(s_root))
         FrameDestroy(s_root);
     s_root = 0;
+    GmContextDestroy();
     PrefSetNotifyProc(nullptr);
     PrefSetKeyMapProc(nullptr);
     FrameTerm();
@@ -107,4 +112,13 @@ FrameId UiGetRootFrame () {
 FrameId UiGetGameFrame () {
     FrameId root = UiGetRootFrame();
     return root ? FrameGetChild(root, UI_GAME_CHILD) : 0;
+}
+
+void UiSetAccountKey (const uint8_t key[UI_ACCOUNT_KEY_BYTES]) {
+    ASSERT(key);
+    if (!std::memcmp(key, s_accountKey, sizeof(s_accountKey)))
+        return;
+    std::memcpy(s_accountKey, key, sizeof(s_accountKey));
+    if (GmContextExists())
+        GmContextUpdate();
 }

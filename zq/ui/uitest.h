@@ -1,13 +1,17 @@
 // The interface's test fixture: the frame system on the graphics core's
 // recording back end, inside an event context on an injected platform,
-// with the Root and Game frames. For the test programs of the interface's
-// screens.
+// with the Root and Game frames. For the test programs of the interface
+// and its screens.
 #pragma once
 
 #include "zq/ui/ui.h"
 
+#include "base/rtl/cmdline.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/prop.h"
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
+#include "engine/text/texttest.h"
 #include "net/msg/msg.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
@@ -27,9 +31,13 @@ class Interface : public testing::Test {
 protected:
     EventContext * m_context = nullptr;
     HGrDevice m_device = nullptr;
+    HCmdParser m_parser = nullptr;
     // Runs first on the context (a fixture sets it before SetUp).
     FEventHandler m_createHandler = [] (const EventHdr &, const void *) {};
     uint32_t m_contextFlags = EVENT_CTX_INTERACTIVE;
+    // Steps run whenever the test drives them, not at the frame rate the
+    // interface sets; fixtures that test the frame rate clear it.
+    bool m_noFrameLimit = true;
 
     void SetUp () override {
         frgr::Reset();
@@ -42,8 +50,8 @@ protected:
         EventIdleProc(evtest::F().ms, 1);
         m_device = frgr::CreateDevice();
         In([&] { UiInitialize(m_device); });
-        // Steps run whenever the test drives them, not at the frame rate.
-        EventSetFrameRateLimit(0);
+        if (m_noFrameLimit)
+            EventSetFrameRateLimit(0);
     }
 
     void TearDown () override {
@@ -59,6 +67,8 @@ protected:
         EventResetForTest();
         EventSetPlatformOps(nullptr);
         ParamSetParser(nullptr, nullptr, 0);
+        if (m_parser)
+            HandleClose(m_parser);
         PrefDestroy();
         HandleClose(m_device);
         frgr::Reset();
@@ -82,6 +92,53 @@ protected:
             done += step;
         }
     }
+
+    // The command line "-fps <fps>".
+    void CommandLine (const wchar_t line[]) {
+        static const CmdArgDef s_defs[] = { { CMD_ARG_NAMED | CMD_ARG_UNSIGNED, L"fps", 7 } };
+        m_parser = CmdParserCreate(s_defs, 1);
+        ASSERT_TRUE(CmdParserParse(m_parser, nullptr, nullptr, line, nullptr));
+        ParamSetParser(m_parser, s_defs, 1);
+    }
+
+    // How many frame events the game context runs while the counter moves
+    // through us microseconds in steps of 100.
+    unsigned FramesIn (unsigned us) {
+        static unsigned s_frames;
+        s_frames = 0;
+        FEventHandler count = [] (const EventHdr &, const void *) { ++s_frames; };
+        In([&] { EventRegister(EVENT_FRAME, count, 0); });
+        // The dispatcher spins out the last microseconds on the counter.
+        evtest::F().counterStep = 1;
+        for (unsigned t = 0; t < us; t += 100) {
+            evtest::F().counter += 100;
+            evtest::F().ms = (unsigned)(evtest::F().counter / 1000);
+            EventIdleProc(evtest::F().ms, 1);
+        }
+        evtest::F().counterStep = 0;
+        In([&] { EventUnregister(EVENT_FRAME, count); });
+        return s_frames;
+    }
+
+    // Lets the text engine's file requests finish (within the file tests'
+    // deadline).
+    void Settle () {
+        In([] {
+            const DWORD start = GetTickCount();
+            while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
+                Sleep(1);
+                TextUpdate(0);
+            }
+            EXPECT_EQ(ITextActiveRequests(), 0u);
+        });
+    }
+};
+
+// The interface's own tests and the game view's: the frame rate stays the
+// interface's.
+class RootInterface : public Interface {
+protected:
+    RootInterface() { m_noFrameLimit = false; }
 };
 
 } // namespace uitest

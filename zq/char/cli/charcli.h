@@ -101,3 +101,24 @@ uint32_t CharCliAgentGetColorShift (unsigned agentId);
 unsigned CharCliCharacterEnumCompositeData (unsigned agentId, unsigned * cursor, uint32_t * compositeId);
 // Zeros for a class past the table or never set.
 CharMonsterClass CharCliMonsterClassGet (unsigned classId);
+
+// The agent the client controls (0 none), set as the agent channel names it.
+void CharCliAgentSetControlled (unsigned agentId);
+unsigned CharCliAgentGetControlled ();
+
+// Blurb lines (server texts) in arrival order. A line with
+// CHAR_BLURB_FLAG_NEW_LIST starts a new list; the newest CHAR_BLURBS_MAX
+// lines are kept, and a coded text longer than CHAR_BLURB_CHARS_MAX is
+// refused, logged.
+constexpr uint32_t CHAR_BLURB_FLAG_HEADING = 1;
+constexpr uint32_t CHAR_BLURB_FLAG_NEW_LIST = 2;
+constexpr unsigned CHAR_BLURBS_MAX = 64;
+constexpr unsigned CHAR_BLURB_CHARS_MAX = 1024;
+struct CharBlurb {
+    const wchar_t * codedText;
+    uint32_t flags;
+};
+bool CharCliBlurbAdd (const wchar_t codedText[], uint32_t flags);
+void CharCliBlurbClear ();
+// The line at *cursor (0 at the start), advancing it; false at the end.
+bool CharCliBlurbEnum (unsigned * cursor, CharBlurb * line);

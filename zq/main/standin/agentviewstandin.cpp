@@ -69,3 +69,9 @@ void AvCharRefresh (unsigned) {
 }
 void AvCharRefreshAll () {
 }
+unsigned AvGetPlayerId (unsigned) {
+    return 0;
+}
+uint32_t AvGetStatus (unsigned) {
+    return 0;
+}

@@ -1,0 +1,104 @@
+// The game view's shared state: the game-interface context that outlives
+// the view's windows and resets with the account, the help guide's recent
+// missions and skills, and the small helpers of the game view (display
+// times of texts, item kind texts, whose eyes the camera may look through).
+//
+// Everything here runs on the game's event context; nothing is locked.
+#pragma once
+
+#include "base/rtl/array.h"
+
+#include <cstdint>
+
+// The text id of the empty text.
+constexpr uint32_t GM_TEXT_ID_NONE = 100298;
+
+// The hero-commander slots and the deck builder's remembered positions.
+constexpr unsigned GM_HERO_COMMANDER_SLOTS = 7;
+constexpr unsigned GM_DECK_LIST_STATES = 8;
+// The party battle kind when none is chosen.
+constexpr int32_t GM_PARTY_BATTLE_KIND_NONE = 11;
+// The party battle guide's two name stores: outposts of mission type 15,
+// then of mission type 4.
+constexpr unsigned GM_PARTY_BATTLE_NAMES = 2;
+
+struct GmHeroCommander {
+    int32_t rosterIndex; // -1 when unknown
+    int32_t slotIndex; // 0 .. GM_HERO_COMMANDER_SLOTS - 1
+    uint32_t heroId; // the sort key
+};
+
+struct GmContext {
+    uint32_t deckListState[GM_DECK_LIST_STATES];
+    // Sorted by hero id, at most GM_HERO_COMMANDER_SLOTS entries.
+    TArray<GmHeroCommander> heroCommanders{ 21 };
+    uint32_t heroCommanderSlot[GM_HERO_COMMANDER_SLOTS]; // hero id, 0 free
+    float mapZoom; // 1.0 .. 3.5
+    int32_t partyBattleKind;
+    // Each holds a zero-terminated text.
+    TArray<wchar_t> partyBattleName[GM_PARTY_BATTLE_NAMES] = { TArray<wchar_t>(128), TArray<wchar_t>(128) };
+    uint32_t partySearchTab;
+};
+
+// Created once by the interface, destroyed with it; the sub-contexts (the
+// help guide's) are created and destroyed with it. Creating a second one
+// asserts; destroying without one only destroys the sub-contexts.
+void GmContextCreate ();
+void GmContextDestroy ();
+// The reset on a change of account: the sub-contexts are emptied and every
+// field takes its default.
+void GmContextUpdate ();
+// The record; asserts that it exists.
+GmContext & GmContextGet ();
+bool GmContextExists ();
+
+// The lower-bound search of the hero-commander registry: true with the
+// entry's index when the hero holds a slot, else false with the index at
+// which it would be inserted.
+bool GmContextFindHeroCommander (uint32_t heroId, unsigned * index);
+
+// Seconds a text of the game view stays on screen: 1 + 0.075 a character.
+float GmTextGetDisplayTime (const wchar_t text[]);
+
+// Item flags read by GmItemGetTypeTextId.
+constexpr uint32_t GM_ITEM_FLAG_A = 0x10000;
+constexpr uint32_t GM_ITEM_FLAG_B = 0x100000;
+constexpr uint32_t GM_ITEM_FLAG_KIND = 0x4000000;
+// The text id that names an item's kind (GM_TEXT_ID_NONE when none).
+uint32_t GmItemGetTypeTextId (unsigned itemType, uint32_t itemFlags);
+
+// Whether the camera may look through another character's eyes: a living
+// player only through their own, a dead one also through their party's
+// members, an observer through anyone's.
+bool GmCanViewAgent (unsigned agentId);
+bool GmCanViewPlayer (unsigned playerId);
+
+// The help guide context: the missions entered and the skills met most
+// recently, newest first.
+constexpr unsigned HELP_GUIDE_MISSIONS = 877; // mission ids are below
+constexpr unsigned HELP_GUIDE_SKILLS = 3433; // skill ids are below
+constexpr unsigned HELP_GUIDE_RECENT_MISSIONS_MAX = 5;
+constexpr unsigned HELP_GUIDE_RECENT_SKILLS_MAX = 18;
+constexpr uint32_t UI_MSG_HELP_RECENT_MISSIONS_CHANGED = 0x10000194;
+constexpr uint32_t UI_MSG_HELP_RECENT_SKILLS_CHANGED = 0x10000195;
+
+struct HelpGuideMission {
+    unsigned missionId;
+    unsigned mapKind;
+};
+
+void HelpGuideCreate ();
+void HelpGuideDestroy ();
+// Empties both lists, keeping the context.
+void HelpGuideUpdate ();
+// Moves the mission (with its map kind) or the skill to the front of its
+// list, dropping the oldest past the list's bound; each change broadcasts
+// its message. Ids out of range are refused, logged.
+void HelpGuideNoteMission (unsigned missionId, unsigned mapKind);
+void HelpGuideNoteSkill (unsigned skillId);
+// The lists newest first: the count, and the element at index (index below
+// the count).
+unsigned HelpGuideGetMissionCount ();
+HelpGuideMission HelpGuideGetMission (unsigned index);
+unsigned HelpGuideGetSkillCount ();
+unsigned HelpGuideGetSkill (unsigned index);

@@ -1,0 +1,35 @@
+// What the game view's files share among themselves.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+// The facts that decide whether the camera may look through another
+// character's eyes, gathered from the mission, party, character clients
+// and the agent view by GmCanViewAgent and GmCanViewPlayer.
+struct GmViewFacts {
+    bool observing;
+    unsigned ownPlayerId;
+    bool ownCharacterDead; // the own character exists and is dead
+    bool inOwnParty; // the player, or the henchman or hero, is of the own party
+};
+// The player rule over gathered facts.
+bool GmCanViewPlayerBy (unsigned playerId, const GmViewFacts & facts);
+// The rule for an agent that is no player's character: controlled agent
+// (0 none) and the facts (inOwnParty for the agent as a henchman or hero).
+bool GmCanViewOtherAgentBy (unsigned agentId, unsigned controlledAgent, const GmViewFacts & facts);
+
+struct PrefWindow;
+struct GmDialogRow;
+// A window preference's placement and back: preference bits 0x02, 0x04,
+// 0x08, 0x10, 0x20 are the align flags 0x01, 0x02, 0x10, 0x08, 0x04.
+void GmPrefWindowToPosition (const PrefWindow & window, FramePosition * position);
+void GmPrefWindowFromPosition (const FramePosition & position, PrefWindow * window);
+
+// The dialogs' view-wide steps: reopening the remembered ones at creation,
+// storing a moved dialog's placement, relabelling after a key change.
+void GmViewReopenDialogs (FrameId view);
+void GmViewOnDialogMoved (FrameId view, FrameId dialog);
+void GmViewRelabelDialogs (FrameId view);
+void GmViewSetDialogLabels (FrameId dialog, const GmDialogRow & row);

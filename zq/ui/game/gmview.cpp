@@ -1,0 +1,430 @@
+// The game view frame: its creation with the HUD children and the
+// remembered dialogs, the hide bytes of the show types, the customizable
+// HUD elements, its layout, the full-screen world map and its teardown.
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/standin/gmstandin.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "engine/text/text.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/param/param.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/ui.h"
+
+#include <cstring>
+
+namespace {
+
+uint8_t s_hideMask[CONTROL_DIRECTLY_MAPPED_TERM];
+float s_layoutSize[2];
+
+struct ViewFlags {
+    bool observing;
+    bool hudHiddenAtStart;
+    bool cinematicPostProcess;
+    bool worldMapFull;
+};
+ViewFlags s_flags;
+
+// The customizable elements: normal, then observing.
+struct Customize {
+    int32_t code;
+    unsigned pref;
+    bool always;
+};
+const Customize s_customize[GM_HUD_CUSTOMIZE_MAX] = {
+    { 11, 3, true },
+    { 12, 4, false },
+    { 13, 7, false },
+    { 14, 8, false },
+    { 15, 6, false },
+    { 76, 10, false },
+    { 77, 11, false },
+    { 75, 12, false },
+    { 79, 29, false },
+    { 84, 14, false },
+    { 85, 15, true },
+    { 92, 0, false },
+    { 93, 1, false },
+    { 94, 2, false },
+    { 95, 13, false },
+    { 96, 17, false },
+    { 101, 20, false },
+    { 102, 21, false },
+    { 103, 23, false },
+    { 104, 24, false },
+    { 110, 26, true },
+    { 108, 28, false },
+    { 109, 30, false },
+    { 111, 31, false },
+    { 112, 33, false },
+    { 113, 34, false },
+};
+const Customize s_customizeObserving[GM_HUD_CUSTOMIZE_OBSERVING] = {
+    { 12, 5, false },
+    { 14, 9, false },
+    { 85, 16, false },
+    { 86, 18, false },
+    { 88, 19, false },
+    { 102, 22, false },
+    { 104, 25, false },
+    { 110, 27, true },
+    { 111, 32, false },
+};
+// The same as columns, for the customize dialog.
+struct CustomizeColumns {
+    int32_t codes[GM_HUD_CUSTOMIZE_MAX];
+    bool always[GM_HUD_CUSTOMIZE_MAX];
+    unsigned prefs[GM_HUD_CUSTOMIZE_MAX];
+};
+CustomizeColumns s_columns;
+
+const Customize * CustomizeRows (unsigned * count) {
+    *count = s_flags.observing ? GM_HUD_CUSTOMIZE_OBSERVING : GM_HUD_CUSTOMIZE_MAX;
+    return s_flags.observing ? s_customizeObserving : s_customize;
+}
+
+// Which HUD children are made where.
+enum EWhen : uint8_t {
+    WHEN_ALWAYS,
+    WHEN_OBSERVING,
+    WHEN_PLAYING,
+    WHEN_PLAYING_NOT_CHAPTER5_GAME,
+    WHEN_OUTPOST_DISTRICT,
+    WHEN_PERF,
+};
+struct HudChild {
+    int32_t code;
+    const wchar_t * name;
+    FrameProc proc;
+    uint32_t titleTextId;
+    uint32_t style;
+    int32_t layer; // 0: left as made
+    EWhen when;
+    uintptr_t queueKind;
+};
+const HudChild s_hud[] = {
+    { 86, L"ObserveAuto", ObserveAutoProc, 743, 0, 0, WHEN_OBSERVING, 0 },
+    { 88, L"ObservedPartiesHud", PtObservedPartiesHudProc, 744, 0, -3, WHEN_OBSERVING, 0 },
+    { 92, L"NpcDialogue1", UiFrameQueueProc, 731, 0, 0, WHEN_PLAYING, 3 },
+    { 93, L"NpcDialogue2", UiFrameQueueProc, 732, 0, 0, WHEN_PLAYING, 3 },
+    { 11, L"Bundle", GmBundleProc, 734, 0, 2, WHEN_PLAYING, 0 },
+    { 13, L"Compass", CompassProc, 735, 0, -1, WHEN_PLAYING, 0 },
+    { 75, L"Effects", GmEffectProc, 737, 0x1000, -2, WHEN_PLAYING, 0 },
+    { 95, L"Hint", UiFrameQueueProc, 741, 0, 0, WHEN_PLAYING, 2 },
+    { 79, L"LevelProgress", GmLevelProgressProc, 739, 0, 0, WHEN_PLAYING, 0 },
+    { 84, L"MissionProgress", GmMissionProgressProc, 742, 0, 0, WHEN_PLAYING, 0 },
+    { 101, L"SkillBar", GmSkillBarProc, 745, 0xc000, 0, WHEN_PLAYING, 0 },
+    { 104, L"SkillWarmup", GmSkillWarmupProc, 747, 0, 1, WHEN_PLAYING, 0 },
+    { 103, L"SkillUpkeep", GmEffectProc, 748, 0x3000, 0, WHEN_PLAYING, 0 },
+    { 108, L"StatEnergy", GmAgentStatusProc, 738, 0x92000, 1, WHEN_PLAYING, 0 },
+    { 109, L"StatHealth", GmAgentStatusProc, 740, 0xa2000, 1, WHEN_PLAYING, 0 },
+    { 112, L"BtnTrade", UiCtlTipButtonProc, 39368, 0x20000, 0, WHEN_PLAYING, 0 },
+    { 113, L"WeaponBar", GmWeaponBarProc, 752, 0, 0, WHEN_PLAYING_NOT_CHAPTER5_GAME, 0 },
+    { 94, L"Blurb", UiFrameQueueProc, 733, 0, 0, WHEN_ALWAYS, 0 },
+    { 12, L"Chat", GmChatProc, 845, 0, 0, WHEN_ALWAYS, 0 },
+    { 14, L"DamageMonitor", GmDamageMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
+    { 76, L"District", UiCtlDistrictProc, 736, 0x2000, 0, WHEN_OUTPOST_DISTRICT, 0 },
+    { 77, L"DnStat", UiDownloadIndicatorProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
+    { 15, L"StClock", UiStClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
+    { 85, L"MissionStatus", UiPlacementContainerProc, 59866, 0, 4, WHEN_ALWAYS, 0 },
+    { 96, L"NotifyText", UiFrameQueueProc, 51771, 0, 0, WHEN_ALWAYS, 0 },
+    { CONTROL_PERF, L"Perf", GmPerfProc, 0, 0, 8, WHEN_PERF, 0 },
+    { 102, L"SkillMonitor", GmSkillMonitorProc, 746, 0, 1, WHEN_ALWAYS, 0 },
+    { 110, L"StartMenuBar", GmStartMenuButtonProc, 749, 0x20, 7, WHEN_ALWAYS, 0 },
+    { 111, L"Target", GmAgentSelectionProc, 750, 0, 0, WHEN_ALWAYS, 0 },
+};
+
+bool Wanted (EWhen when, bool outpost) {
+    switch (when) {
+        case WHEN_ALWAYS:
+            return true;
+        case WHEN_OBSERVING:
+            return s_flags.observing;
+        case WHEN_PLAYING:
+            return !s_flags.observing;
+        case WHEN_PLAYING_NOT_CHAPTER5_GAME:
+            return !s_flags.observing && (outpost || !MissionCliIsChapter5Mission());
+        case WHEN_OUTPOST_DISTRICT:
+            return outpost && MissionCliGetDistrictNumber() != 0;
+        case WHEN_PERF:
+            return ParamGetFlag(PARAM_FLAG_PERF);
+    }
+    return false;
+}
+
+// Creates a mapped child and applies its hide byte.
+FrameId CreateMapped (FrameId view, uint32_t style, int32_t code, FrameProc proc, void * param, const wchar_t name[]) {
+    ASSERT(code < CONTROL_DIRECTLY_MAPPED_TERM);
+    const FrameId child = FrameCreate(view, style, code, proc, param, name);
+    if (child && s_hideMask[code])
+        FrameShow(child, 0);
+    return child;
+}
+
+void CreateHud (FrameId view) {
+    const bool outpost = MissionCliGetMap() == 0;
+    // The trade button starts hidden by its own switch.
+    s_hideMask[CONTROL_BTN_TRADE] |= 1u << SHOW_TYPE_CONTROL;
+    for (const HudChild & h : s_hud) {
+        if (!Wanted(h.when, outpost))
+            continue;
+        uint32_t style = h.style;
+        if (h.code == 101 && outpost)
+            style = 0xe000;
+        void * param = h.proc == UiFrameQueueProc ? reinterpret_cast<void *>(h.queueKind) : nullptr;
+        const FrameId child = CreateMapped(view, style, h.code, h.proc, param, h.name);
+        if (!child)
+            continue;
+        if (h.titleTextId)
+            FrameSetTitle(child, TextEncode(h.titleTextId));
+        if (h.layer)
+            FrameSetLayer(child, h.layer);
+        if (h.code == CONTROL_BLURB) {
+            UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
+            FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);
+        }
+    }
+}
+
+void Layout (FrameId view, float width, float height) {
+    // The score summary's bottom edge sits 95 above the view's bottom (y
+    // grows upward), 100 more while the cinematic post-processing is on.
+    float bottom = 95.0f;
+    if (s_flags.cinematicPostProcess)
+        bottom += 100.0f;
+    if (const FrameId summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY)) {
+        MathVec2 size;
+        FrameMeasure(&size, summary, MathVec2{ 0.4f * width, height });
+        FrameSetRect(summary, MathVec2{ (width - size.x) / 2.0f, bottom }, size);
+    }
+    FrameApplyForm(view, L"GmView-Windowed");
+    s_layoutSize[0] = width;
+    s_layoutSize[1] = height;
+}
+
+constexpr uint32_t WORLD_MAP_FADING_IN = 0;
+constexpr uint32_t WORLD_MAP_FADING_OUT = 1;
+constexpr uint32_t WORLD_MAP_OPEN = 2;
+constexpr uint32_t TIMER_ERROR_FADE = 0;
+constexpr uint32_t TIMER_WORLD_MAP = 1;
+
+} // namespace
+
+uint8_t GmViewGetHideByte (int32_t controlCode) {
+    ASSERT(controlCode >= 0 && controlCode < CONTROL_DIRECTLY_MAPPED_TERM);
+    return s_hideMask[controlCode];
+}
+
+void GmViewSetShown (FrameId view, int32_t controlCode, bool shown, unsigned showType) {
+    ASSERT(controlCode >= 0 && controlCode < CONTROL_DIRECTLY_MAPPED_TERM);
+    ASSERT(showType < SHOW_TYPES);
+    if (shown)
+        s_hideMask[controlCode] &= (uint8_t) ~(1u << showType);
+    else
+        s_hideMask[controlCode] |= (uint8_t)(1u << showType);
+    if (const FrameId child = view ? FrameGetChild(view, controlCode) : 0)
+        FrameShow(child, s_hideMask[controlCode] == 0);
+}
+
+void GmViewSetShownAll (FrameId view, unsigned showType, bool shown) {
+    int32_t first = 0, last = 0;
+    switch (showType) {
+        case SHOW_TYPE_CINEMATIC:
+            first = 10;
+            last = 133;
+            break;
+        case SHOW_TYPE_WORLD_MAP:
+            first = 11;
+            last = 131;
+            break;
+        default:
+            FATAL("No valid case for switch variable");
+            return;
+    }
+    for (int32_t code = first; code <= last; ++code)
+        GmViewSetShown(view, code, shown, showType);
+    if (s_flags.observing && view) {
+        const bool partyShown = s_hideMask[CONTROL_PARTY_MAIN] == 0;
+        for (FrameId child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, child)) {
+            if (FrameGetChildId(child) == CONTROL_PARTY_SPAWNED)
+                FrameShow(child, partyShown);
+        }
+    }
+}
+
+void GmViewGetHudCustomizeTable (GmHudCustomizeTable * table) {
+    unsigned count = 0;
+    const Customize * rows = CustomizeRows(&count);
+    for (unsigned i = 0; i < count; ++i) {
+        s_columns.codes[i] = rows[i].code;
+        s_columns.always[i] = rows[i].always;
+        s_columns.prefs[i] = rows[i].pref;
+    }
+    *table = { s_columns.codes, count, s_columns.always, s_columns.prefs, 135 };
+}
+
+void GmPrefWindowToPosition (const PrefWindow & window, FramePosition * position) {
+    uint32_t align = 0;
+    if (window.flags & 0x02)
+        align |= 0x01;
+    if (window.flags & 0x04)
+        align |= 0x02;
+    if (window.flags & 0x08)
+        align |= 0x10;
+    if (window.flags & 0x10)
+        align |= 0x08;
+    if (window.flags & 0x20)
+        align |= 0x04;
+    *position = { align, window.x1, window.y1, window.x2, window.y2 };
+}
+
+void GmPrefWindowFromPosition (const FramePosition & position, PrefWindow * window) {
+    uint32_t flags = window->flags & PREF_WINDOW_VISIBLE;
+    if (position.align & 0x01)
+        flags |= 0x02;
+    if (position.align & 0x02)
+        flags |= 0x04;
+    if (position.align & 0x10)
+        flags |= 0x08;
+    if (position.align & 0x08)
+        flags |= 0x10;
+    if (position.align & 0x04)
+        flags |= 0x20;
+    *window = { flags, position.left, position.bottom, position.right, position.top };
+}
+
+void GmViewApplyHudPref (FrameId view, unsigned customizeIndex) {
+    unsigned count = 0;
+    const Customize * rows = CustomizeRows(&count);
+    ASSERT(customizeIndex < count);
+    const Customize & row = rows[customizeIndex];
+    PrefWindow window;
+    PrefGetWindow(row.pref, &window);
+    // An element that is not made on this map keeps only its hide byte.
+    if (const FrameId child = FrameGetChild(view, row.code)) {
+        FramePosition position;
+        GmPrefWindowToPosition(window, &position);
+        FrameSetPosition(child, position);
+    }
+    GmViewSetShown(view, row.code, row.always || (window.flags & PREF_WINDOW_VISIBLE) != 0, SHOW_TYPE_HUD_PREF);
+}
+
+void GmViewGetSize (float size[2]) {
+    size[0] = s_layoutSize[0];
+    size[1] = s_layoutSize[1];
+}
+
+void GmViewToggleWorldMap (FrameId view) {
+    FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
+    const uint32_t state = map ? FrameGetUserData(map) : WORLD_MAP_FADING_OUT;
+    if (!map || state == WORLD_MAP_FADING_OUT) {
+        if (!map) {
+            map = CreateMapped(view, 160, CONTROL_WORLD_MAP, GmMapWorldProc, reinterpret_cast<void *>((uintptr_t)MissionCliGetWorld()), nullptr);
+            if (!map)
+                return;
+            FrameSetOpacity(map, 0);
+        }
+        FrameSetUserData(map, WORLD_MAP_FADING_IN);
+        FrameFade(map, 0, 1, 0.3f, 0);
+        FrameSetTimer(view, TIMER_WORLD_MAP, 0.3f);
+        uint32_t on = 1;
+        FrameSendMessage(map, FRAME_MSG_EX, &on, nullptr);
+        return;
+    }
+    if (state == WORLD_MAP_FADING_IN)
+        FrameKillTimer(view, TIMER_WORLD_MAP);
+    if (state == WORLD_MAP_OPEN) {
+        s_flags.worldMapFull = false;
+        GmViewSetShownAll(view, SHOW_TYPE_WORLD_MAP, true);
+    }
+    uint32_t off = 0;
+    FrameSendMessage(map, FRAME_MSG_EX, &off, nullptr);
+    FrameSetUserData(map, WORLD_MAP_FADING_OUT);
+    FrameFade(map, 1, 0, 0.3f, 1);
+}
+
+bool GmViewIsWorldMapFull () {
+    return s_flags.worldMapFull;
+}
+
+int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    const FrameId view = hdr.frameId;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE: {
+            const uintptr_t param = msg ? reinterpret_cast<uintptr_t>(*static_cast<void **>(msg)) : 0;
+            s_flags = ViewFlags{};
+            s_flags.observing = MissionCliIsObserver();
+            std::memset(s_hideMask, 0, sizeof(s_hideMask));
+            FrameSetMouseFlags(view, 0, 0xffffffff);
+            ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
+            CreateHud(view);
+            GmViewReopenDialogs(view);
+            FrameApplyForm(view, L"GmView");
+            unsigned count = 0;
+            (void)CustomizeRows(&count);
+            for (unsigned i = 0; i < count; ++i)
+                GmViewApplyHudPref(view, i);
+            uint32_t cinematicStyle = FRAME_STYLE_FILL_PARENT;
+            if (param & GM_VIEW_CREATE_HUD_HIDDEN) {
+                s_flags.hudHiddenAtStart = true;
+                s_flags.cinematicPostProcess = true;
+                GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, false);
+                cinematicStyle |= GM_CINEMATIC_STYLE_BLACK;
+            }
+            if (const FrameId layer = FrameCreate(view, cinematicStyle, CONTROL_CINEMATIC, GmCinematicEffectsProc, nullptr, nullptr))
+                FrameSetLayer(layer, 5);
+            const unsigned missionId = MissionCliGetMissionId();
+            if (MissionCliGetMissionType() != 14 && missionId < HELP_GUIDE_MISSIONS && GmContextExists())
+                HelpGuideNoteMission(missionId, MissionCliGetMap());
+            FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
+            FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            FrameBroadcast(0x1000009b, nullptr, nullptr);
+            s_layoutSize[0] = s_layoutSize[1] = 0;
+            break;
+        case FRAME_MSG_CLASS_QUERY:
+            break;
+        case FRAME_MSG_LAYOUT: {
+            if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
+                Layout(view, layout->width, layout->height);
+            return 0;
+        }
+        case FRAME_MSG_TIMER: {
+            const FrameMsgTimer * timer = static_cast<const FrameMsgTimer *>(msg);
+            if (timer && timer->code == TIMER_WORLD_MAP) {
+                FrameKillTimer(view, TIMER_WORLD_MAP);
+                const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
+                ASSERT(map);
+                FrameSetUserData(map, WORLD_MAP_OPEN);
+                s_flags.worldMapFull = true;
+                GmViewSetShownAll(view, SHOW_TYPE_WORLD_MAP, false);
+                return 0;
+            }
+            if (timer && timer->code == TIMER_ERROR_FADE) {
+                FrameKillTimer(view, TIMER_ERROR_FADE);
+                if (const FrameId error = FrameGetChild(view, 4))
+                    FrameFade(error, 1, 0, 1.5f, 1);
+                return 0;
+            }
+            break;
+        }
+        case FRAME_MSG_KEY_REMAP:
+            GmViewRelabelDialogs(view);
+            break;
+        case UI_MSG_DIALOG_MOVED:
+            if (msg)
+                GmViewOnDialogMoved(view, *static_cast<const FrameId *>(msg));
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

@@ -1,0 +1,155 @@
+// The game view: the frame in which the player plays (child 6 of the Game
+// frame), its HUD children shown and hidden by show type, and the 57
+// floating dialogs it opens, toggles and remembers.
+#pragma once
+
+#include "zq/ui/controls/uictl.h"
+
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+// The Game frame's child that holds the view; bit 0 of its create
+// parameter starts it with the HUD hidden for a cinematic.
+constexpr int32_t UI_GAME_CHILD_GAME_VIEW = 6;
+constexpr uint32_t GM_VIEW_STYLE = 0x80;
+constexpr uintptr_t GM_VIEW_CREATE_HUD_HIDDEN = 0x1;
+
+int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// Control codes: the mapped children are 0 .. CONTROL_DIRECTLY_MAPPED_TERM - 1.
+constexpr int32_t CONTROL_DIRECTLY_MAPPED_TERM = 134;
+constexpr int32_t CONTROL_CINEMATIC = 1;
+constexpr int32_t CONTROL_PERF = 7;
+constexpr int32_t CONTROL_DIALOG_FIRST = 18;
+constexpr int32_t CONTROL_BLURB = 94;
+constexpr int32_t CONTROL_HINT = 95;
+constexpr int32_t CONTROL_NOTIFY_TEXT = 96;
+constexpr int32_t CONTROL_PARTY_MAIN = 89;
+constexpr int32_t CONTROL_SCORE_SUMMARY = 100;
+constexpr int32_t CONTROL_BTN_TRADE = 112;
+constexpr int32_t CONTROL_WORLD_MAP = 133;
+constexpr int32_t CONTROL_PARTY_SPAWNED = 134;
+
+// Show types: a per-control switch, a running cinematic, the full-screen
+// world map, the player's HUD layout preference.
+constexpr unsigned SHOW_TYPE_CONTROL = 0;
+constexpr unsigned SHOW_TYPE_CINEMATIC = 1;
+constexpr unsigned SHOW_TYPE_WORLD_MAP = 2;
+constexpr unsigned SHOW_TYPE_HUD_PREF = 3;
+constexpr unsigned SHOW_TYPES = 4;
+
+// Clears (shown) or sets the show type's bit in the control's hide byte,
+// then shows an existing child exactly when its byte is 0.
+void GmViewSetShown (FrameId view, int32_t controlCode, bool shown, unsigned showType);
+// Show type 1 covers codes 10 .. 133, show type 2 codes 11 .. 131.
+void GmViewSetShownAll (FrameId view, unsigned showType, bool shown);
+uint8_t GmViewGetHideByte (int32_t controlCode);
+
+// The customizable HUD elements: 26, or 9 while observing.
+constexpr unsigned GM_HUD_CUSTOMIZE_MAX = 26;
+constexpr unsigned GM_HUD_CUSTOMIZE_OBSERVING = 9;
+struct GmHudCustomizeTable {
+    const int32_t * codes;
+    unsigned codeCount;
+    const bool * alwaysShown;
+    const unsigned * windowPrefs;
+    unsigned term; // 135, read by the customize dialog
+};
+void GmViewGetHudCustomizeTable (GmHudCustomizeTable * table);
+// Places one element from its window preference and shows it (show type
+// 3) when it is always shown or the preference's visible bit is set. An
+// element whose child does not exist keeps only its hide byte.
+void GmViewApplyHudPref (FrameId view, unsigned customizeIndex);
+
+// The view's size at its last layout (0 × 0 without a view).
+void GmViewGetSize (float size[2]);
+
+// Floating dialogs: row r is the view's child 18 + r.
+constexpr unsigned GM_DIALOGS = 57;
+constexpr unsigned DLG_AGENT_COMMANDERS = 7;
+constexpr unsigned DLG_ANNOUNCEMENT = 7;
+constexpr unsigned DLG_INV_AUXILIARY = 20;
+constexpr unsigned DLG_INVENTORY = 17;
+constexpr unsigned DLG_NPC_INTERACT = 25;
+constexpr unsigned DLG_PARTY_MINIONS = 28;
+constexpr unsigned DLG_TEMPLATES_MANAGE = 50;
+constexpr unsigned DLG_TRADE = 53;
+constexpr unsigned DLG_VENDOR = 54;
+constexpr unsigned DLG_VENDOR_NPC = 55;
+// A row without a window preference, a command key or a start-menu entry.
+constexpr unsigned GM_DIALOG_PREF_NONE = 102;
+constexpr uint32_t GM_DIALOG_KEY_NONE = 298;
+constexpr unsigned GM_START_MENU_NONE = 17;
+// The window preferences of the moved "Vendor" dialog and party window.
+constexpr unsigned GM_VENDOR_WINDOW_PREF = 92;
+constexpr unsigned GM_PARTY_WINDOW_PREF = 72;
+
+struct GmDialogRow {
+    FrameProc proc;
+    const wchar_t * name;
+    uint32_t dialogFlags;
+    uint32_t frameStyle;
+    uint32_t openFlags; // 1 open state remembered, 2 reopened without a start-menu entry
+    uint32_t titleTextId;
+    uint32_t commandKey;
+    unsigned startMenuIndex;
+    unsigned windowPref;
+};
+const GmDialogRow & GmViewGetDialogRow (unsigned row);
+
+FrameId DialogGetFrame (FrameId view, unsigned row);
+// Opens (or with open false closes) the row; an open row is activated, or
+// rebuilt when a create parameter is given. The dialog, or 0 when closing.
+FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createParam);
+FrameId GmViewToggleDialog (FrameId view, unsigned row, void * createParam);
+void GmViewCloseNpcDialogs (FrameId view);
+void GmViewSaveWindowPref (FrameId dialog, unsigned windowPref);
+// The row of a template dialog kind 0 .. 6.
+unsigned GmViewGetTemplateDialog (unsigned kind);
+
+// Shows the full-screen world map when it is absent or fading out, else
+// hides it; while it is fully open the HUD is hidden (show type 2).
+void GmViewToggleWorldMap (FrameId view);
+bool GmViewIsWorldMapFull ();
+
+// The cinematic effects layer (child 1, layer 5): letterbox bars, the skip
+// button and its count, subtitles, the title label and the fade overlay.
+// With this style it starts black.
+constexpr uint32_t GM_CINEMATIC_STYLE_BLACK = 0x1000;
+// Bars on or off: {uint32_t on}; posted by other windows too.
+constexpr uint32_t UI_MSG_CINEMATIC_BARS = 0x10000078;
+int32_t GmCinematicEffectsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Each bar's height on a W x H screen: the bars leave a 1.85 : 1 picture,
+// each between an eighth and a quarter of the height.
+float GmCinematicGetBarHeight (float width, float height);
+// {0, bar, 0, bar} (left, bottom, right, top) on the current screen.
+void GmCinematicGetBarMargins (MathRect * margins);
+
+// The notify text, an item of the view's notify queue (child 96). Its
+// display time is 0 until its text is decoded, then grows as it shows.
+int32_t GmNotifyTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
+float GmNotifyTextGetDisplayTime (FrameId frame);
+// Queues a coded text; an empty one is refused, logged.
+bool GmViewQueueNotifyText (FrameId view, const wchar_t codedText[]);
+
+// The blurb window (the one item of the blurb queue, child 94) and its
+// lines; the character client announces each stored line.
+constexpr uint32_t UI_MSG_BLURB_ADDED = 0x10000147; // UiMsgBlurb
+constexpr uint32_t UI_MSG_BLURBS_CLEARED = 0x10000148;
+struct UiMsgBlurb {
+    const wchar_t * codedText;
+    uint32_t flags;
+};
+int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmBlurbLineProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The screen flash overlay (child 9, layer 1): {ARGB colour, 1}.
+struct GmScreenFlash {
+    uint32_t color;
+    uint32_t one;
+};
+int32_t GmOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Flashes the view in the colour: the overlay fades from 0.5 to 0 over a
+// quarter second.
+FrameId GmViewScreenFlash (FrameId view, uint32_t color);

@@ -1,0 +1,84 @@
+// The procedures of the game view's children and dialogs that are not
+// built yet: each makes an empty frame under the name the view gives it.
+// The view links them from the stand-in library until each lands.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CompassProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiDownloadIndicatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiStClockProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAgentSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmFriendsListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t InvProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t InvAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t InvAggregateProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t InvAuxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t InvEquipSetProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t InvUpgradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmMapWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmNpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmPetCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t QuestLogProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t InvSalvageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t ScoreChartTopProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesLoadProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesManageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesSaveProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnVendorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The title label: its create parameter.
+struct GmLabelParam {
+    const wchar_t * title; // coded
+    const wchar_t * subtitle; // coded
+    float seconds;
+};
+int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The start menu's entries (0 .. 16): whether one is available now. The
+// stand-in answers from a mask, all available until told otherwise.
+bool GmStartMenuIsEntryAvailable (unsigned entry);
+void GmStandinSetStartMenuAvailable (uint32_t mask);
