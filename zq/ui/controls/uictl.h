@@ -258,6 +258,11 @@ int32_t UiCtlStatValueProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlStatValueBackProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A text in text style 3.
 int32_t UiCtlTextStyle3Proc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Stacked on a window: the header art along its top and its title on it.
+constexpr uint32_t UI_ART_TITLE_BAR = 134706;
+int32_t UiCtlTitleBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A game button labelled "+", 16 units wider than its label.
+int32_t UiCtlPlusBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // ---------------------------------------------------------------------------
 // Drop menus: a button (child 0) that opens a popup list of entries
