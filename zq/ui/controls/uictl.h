@@ -324,6 +324,11 @@ int32_t UiCtlHintProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A bullet image: image 0 for a true state, 1 for false.
 int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// A text (base CtlTextProc) that fades to 20 % in 0.2 s while the mouse is
+// over the watched sibling and back to full in 0.6 s when it leaves.
+constexpr uint32_t UI_CTL_TEXT_SHY_MSG_SET_WATCHED = 78; // msg: sibling child id as a word, -1: none
+int32_t UiCtlTextShyProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {
     wchar_t chars[4];

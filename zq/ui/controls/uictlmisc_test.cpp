@@ -135,4 +135,49 @@ TEST_F(Small, PagedControlsLabelsAndOverlays) {
     EXPECT_FLOAT_EQ(opacity, UI_CTL_OVERLAY_OPACITY);
 }
 
+TEST_F(Small, TheShyTextFadesWhileTheMouseIsOverItsSibling) {
+    FrameId sibling = Create(m_parent, 0, 7, ParentProc, nullptr, { 10, 100, 110, 150 });
+    FrameId left = Create(sibling, 0, 1, ParentProc, nullptr, { 0, 0, 50, 50 });
+    FrameId right = Create(sibling, 0, 2, ParentProc, nullptr, { 50, 0, 100, 50 });
+    FrameId shy = Create(m_parent, 0, 8, UiCtlTextShyProc, nullptr, { 120, 100, 220, 120 });
+    In([&] { EXPECT_TRUE(FrameHasClass(shy, CtlTextProc)); });
+    Send(shy, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, Word(7));
+    Pass();
+    auto opacityAfter = [&] (float seconds) {
+        float opacity = 0;
+        In([&] {
+            IFrameContentUpdate(seconds);
+            opacity = FrameGetOpacity(shy);
+        });
+        return opacity;
+    };
+    MathVec2 p = At(left, 5, 5);
+    Move(p.x, p.y);
+    Pass();
+    EXPECT_NEAR(opacityAfter(0.25f), 0.2f, 0.001f);
+    // Between two children of the sibling: no new fade.
+    p = At(right, 5, 5);
+    Move(p.x, p.y);
+    Pass();
+    EXPECT_NEAR(opacityAfter(0.25f), 0.2f, 0.001f);
+    // Out: back to full, in 0.6 s.
+    p = At(m_parent, 300, 250);
+    Move(p.x, p.y);
+    Pass();
+    const float halfway = opacityAfter(0.25f);
+    EXPECT_GT(halfway, 0.2f);
+    EXPECT_LT(halfway, 1.0f);
+    EXPECT_NEAR(opacityAfter(0.5f), 1.0f, 0.001f);
+    // Watching a sibling the mouse is on fades at once; no sibling at all
+    // brings the text back.
+    p = At(left, 5, 5);
+    Move(p.x, p.y);
+    Pass();
+    opacityAfter(1.0f);
+    Send(shy, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, Word(-1));
+    EXPECT_NEAR(opacityAfter(1.0f), 1.0f, 0.001f);
+    Send(shy, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, Word(7));
+    EXPECT_NEAR(opacityAfter(1.0f), 0.2f, 0.001f);
+}
+
 } // namespace
