@@ -5,6 +5,7 @@
 #include "engine/controls/ctltest.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/text/text.h"
 
 using namespace ctltest;
 
@@ -178,6 +179,48 @@ TEST_F(Small, TheShyTextFadesWhileTheMouseIsOverItsSibling) {
     EXPECT_NEAR(opacityAfter(1.0f), 1.0f, 0.001f);
     Send(shy, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, Word(7));
     EXPECT_NEAR(opacityAfter(1.0f), 0.2f, 0.001f);
+}
+
+TEST_F(Small, TheGroupHeaderOpensFromItsButtonOrName) {
+    Strings({ L"Weapons" });
+    std::wstring coded;
+    In([&] { coded = TextEncode(0); });
+    struct Case {
+        uint32_t style;
+        bool opens;
+    };
+    int32_t childId = 20;
+    for (const Case & c : { Case{ 0, true }, Case{ UI_CTL_GROUP_HEADER_STYLE_FIXED, false } }) {
+        FrameId header = Create(m_parent, c.style, childId, UiCtlGroupHeaderProc, const_cast<wchar_t *>(coded.c_str()), { 10, 200, 210, 220 });
+        FrameId open = 0, name = 0;
+        In([&] {
+            open = FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_OPEN);
+            name = FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_NAME);
+            ASSERT_TRUE(FrameHasClass(open, UiCtlBtnExpandProc));
+            ASSERT_TRUE(FrameHasClass(name, CtlTextBtnProc));
+            FrameSetRect(open, { 0, 0 }, { 16, 16 });
+            FrameSetRect(name, { 20, 0 }, { 100, 20 });
+            EXPECT_EQ(FrameIsEnabled(name), c.opens);
+        });
+        Decode();
+        Pass();
+        Notes().clear();
+        Click(name, 5, 5);
+        EXPECT_EQ(Send<uint32_t>(header, UI_CTL_GROUP_HEADER_MSG_IS_OPEN), c.opens ? 1u : 0u) << c.style;
+        if (c.opens) {
+            Click(open, 5, 5);
+            EXPECT_EQ(Send<uint32_t>(header, UI_CTL_GROUP_HEADER_MSG_IS_OPEN), 0u);
+            EXPECT_EQ(Notes(), (std::vector<Note>{ { childId, UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 1 }, { childId, UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 0 } }));
+        } else {
+            EXPECT_TRUE(Notes().empty());
+        }
+        Send(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, Word(1));
+        EXPECT_EQ(Send<uint32_t>(header, UI_CTL_GROUP_HEADER_MSG_IS_OPEN), 1u);
+        TArray<wchar_t> text;
+        In([&] { FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_GET_NAME, nullptr, &text); });
+        EXPECT_STREQ(text.Ptr(), L"Weapons");
+        ++childId;
+    }
 }
 
 } // namespace
