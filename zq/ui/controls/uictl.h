@@ -339,6 +339,13 @@ constexpr uint32_t UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED = 6; // value: 1 open, 0 c
 constexpr uint32_t UI_CTL_GROUP_HEADER_NOTIFY_TEXT_READY = 7; // value: the decode code
 int32_t UiCtlGroupHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// A text button (base CtlTextBtnProc) that opens one of the game's web
+// pages; its create parameter is a row of its table (a word below
+// UI_CTL_URL_ROWS) naming the URL id and the label.
+constexpr unsigned UI_CTL_URL_ROWS = 26;
+constexpr uint32_t UI_CTL_URL_MSG_SET_ROW = 81; // msg: row as a word
+int32_t UiCtlUrlProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // A text (base CtlTextProc) that fades to 20 % in 0.2 s while the mouse is
 // over the watched sibling and back to full in 0.6 s when it leaves.
 constexpr uint32_t UI_CTL_TEXT_SHY_MSG_SET_WATCHED = 78; // msg: sibling child id as a word, -1: none

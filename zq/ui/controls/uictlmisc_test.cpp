@@ -2,6 +2,8 @@
 // overlay.
 #include "zq/ui/controls/uictl.h"
 
+#include "zq/ui/controls/test/uiurldouble.h"
+
 #include "engine/controls/ctltest.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtex2d.h"
@@ -221,6 +223,23 @@ TEST_F(Small, TheGroupHeaderOpensFromItsButtonOrName) {
         EXPECT_STREQ(text.Ptr(), L"Weapons");
         ++childId;
     }
+}
+
+TEST_F(Small, TheUrlLinkOpensItsRowsPage) {
+    Strings({ L"Support" });
+    FrameId link = Create(m_parent, 0, 30, UiCtlUrlProc, Word(13), { 10, 250, 110, 270 });
+    In([&] { EXPECT_TRUE(FrameHasClass(link, CtlTextBtnProc)); });
+    Decode();
+    Pass();
+    UiUrlOpenedIds().clear();
+    Click(link, 5, 5);
+    EXPECT_EQ(UiUrlOpenedIds(), std::vector<unsigned>{ 17 });
+    // Another row: its page and its label.
+    Send(link, UI_CTL_URL_MSG_SET_ROW, Word(25));
+    Decode();
+    Pass();
+    Click(link, 5, 5);
+    EXPECT_EQ(UiUrlOpenedIds(), (std::vector<unsigned>{ 17, 51 }));
 }
 
 } // namespace
