@@ -258,6 +258,11 @@ int32_t UiCtlStatValueProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlStatValueBackProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A text in text style 3.
 int32_t UiCtlTextStyle3Proc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Stacked on a window: the header art along its top and its title on it.
+constexpr uint32_t UI_ART_TITLE_BAR = 134706;
+int32_t UiCtlTitleBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A game button labelled "+", 16 units wider than its label.
+int32_t UiCtlPlusBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // ---------------------------------------------------------------------------
 // Drop menus: a button (child 0) that opens a popup list of entries
@@ -318,6 +323,33 @@ constexpr uint32_t UI_CTL_BULLET_MSG_SET_STATE = 74; // msg: bool as a word
 int32_t UiCtlHintProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A bullet image: image 0 for a true state, 1 for false.
 int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The collapsible group header: an expand button (child 0) and a text
+// button with the name (child 1) that clicks it; the create parameter is
+// the coded name.
+constexpr uint32_t UI_CTL_GROUP_HEADER_STYLE_FIXED = 0x1000; // no button, the name disabled
+constexpr uint32_t UI_CTL_GROUP_HEADER_STYLE_NAME_NO_MOUSE = 0x2000;
+constexpr int32_t UI_CTL_GROUP_HEADER_CHILD_OPEN = 0;
+constexpr int32_t UI_CTL_GROUP_HEADER_CHILD_NAME = 1;
+constexpr uint32_t UI_CTL_GROUP_HEADER_MSG_IS_OPEN = 70; // result: uint32_t
+constexpr uint32_t UI_CTL_GROUP_HEADER_MSG_GET_NAME = 71; // result: TArray<wchar_t>
+constexpr uint32_t UI_CTL_GROUP_HEADER_MSG_SET_OPEN = 72; // msg: bool as a word
+constexpr uint32_t UI_CTL_GROUP_HEADER_MSG_SET_NAME = 73; // msg: coded text
+constexpr uint32_t UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED = 6; // value: 1 open, 0 closed
+constexpr uint32_t UI_CTL_GROUP_HEADER_NOTIFY_TEXT_READY = 7; // value: the decode code
+int32_t UiCtlGroupHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// A text button (base CtlTextBtnProc) that opens one of the game's web
+// pages; its create parameter is a row of its table (a word below
+// UI_CTL_URL_ROWS) naming the URL id and the label.
+constexpr unsigned UI_CTL_URL_ROWS = 26;
+constexpr uint32_t UI_CTL_URL_MSG_SET_ROW = 81; // msg: row as a word
+int32_t UiCtlUrlProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// A text (base CtlTextProc) that fades to 20 % in 0.2 s while the mouse is
+// over the watched sibling and back to full in 0.6 s when it leaves.
+constexpr uint32_t UI_CTL_TEXT_SHY_MSG_SET_WATCHED = 78; // msg: sibling child id as a word, -1: none
+int32_t UiCtlTextShyProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The archive name of an art file id, for the frame system's art calls.
 struct UiArtName {

@@ -1,7 +1,7 @@
 // The drop menu and its entries.
 #include "zq/ui/controls/uictl.h"
 
-#include "zq/ui/controls/test/uiartdouble.h"
+#include "zq/ui/uiart.h"
 
 #include "engine/controls/ctltest.h"
 

@@ -1,7 +1,7 @@
 // The game's list and drop list skins.
 #include "zq/ui/controls/uictl.h"
 
-#include "zq/ui/controls/test/uiartdouble.h"
+#include "zq/ui/uiart.h"
 
 #include "engine/controls/ctltest.h"
 #include "engine/gr/grtest/grrecord.h"
@@ -20,7 +20,6 @@ protected:
 
     void SetUp () override {
         CtlTest::SetUp();
-        UiArtHighlightCalls().clear();
         m_parent = Parent({ 0, 0, 400, 500 });
     }
     void TearDown () override {
@@ -71,14 +70,20 @@ TEST_F(ListSkin, TheSelectedRowIsHighlightedAndTextsColoured) {
     });
     Pass();
     Pass();
-    ASSERT_EQ(UiArtHighlightCalls().size(), 1u);
-    const UiArtHighlightCall & call = UiArtHighlightCalls()[0];
-    EXPECT_EQ(call.layer, 4u);
-    EXPECT_TRUE(call.selected);
-    EXPECT_FALSE(call.highlighted);
-    // The row {4, y, 194, y + h} widened by 3, 1, 5 and 1.
-    EXPECT_NEAR(call.rect.x0, 1, 0.01f);
-    EXPECT_NEAR(call.rect.x1, 4 + 190 + 5, 0.01f); // 200 less borders and one column gap
+    // The selection frame (image 1 of the highlight art) 2 units outside
+    // the row {4, y, 194, y + h} widened by 3, 1, 5 and 1.
+    ASSERT_EQ(ArtOf(list, 4), std::vector<uint32_t>{ Art(UI_ART_HIGHLIGHT) });
+    In([&] {
+        HGrModel frame = Layer(list, 4)[0];
+        const MathRect r = Bounds(frame);
+        EXPECT_NEAR(r.x0, -1, 0.01f);
+        EXPECT_NEAR(r.x1, 4 + 190 + 5 + 2, 0.01f); // 200 less borders and one column gap
+        float u0 = 1, u1 = 0;
+        for (const Vertex & v : frgr::Vertices<Vertex>(frame))
+            u0 = MathMin(u0, v.u), u1 = MathMax(u1, v.u);
+        EXPECT_NEAR(u0, 0.25f, 0.01f);
+        EXPECT_NEAR(u1, 0.5f, 0.01f);
+    });
     // The selected row's text in its colour, the other in the normal one.
     std::vector<uint32_t> colors;
     In([&] {

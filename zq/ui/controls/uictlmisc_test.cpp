@@ -2,9 +2,12 @@
 // overlay.
 #include "zq/ui/controls/uictl.h"
 
+#include "zq/ui/controls/test/uiurldouble.h"
+
 #include "engine/controls/ctltest.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/text/text.h"
 
 using namespace ctltest;
 
@@ -133,6 +136,110 @@ TEST_F(Small, PagedControlsLabelsAndOverlays) {
     In([] { IFrameContentUpdate(1.0f); });
     In([&] { opacity = FrameGetOpacity(panel); });
     EXPECT_FLOAT_EQ(opacity, UI_CTL_OVERLAY_OPACITY);
+}
+
+TEST_F(Small, TheShyTextFadesWhileTheMouseIsOverItsSibling) {
+    FrameId sibling = Create(m_parent, 0, 7, ParentProc, nullptr, { 10, 100, 110, 150 });
+    FrameId left = Create(sibling, 0, 1, ParentProc, nullptr, { 0, 0, 50, 50 });
+    FrameId right = Create(sibling, 0, 2, ParentProc, nullptr, { 50, 0, 100, 50 });
+    FrameId shy = Create(m_parent, 0, 8, UiCtlTextShyProc, nullptr, { 120, 100, 220, 120 });
+    In([&] { EXPECT_TRUE(FrameHasClass(shy, CtlTextProc)); });
+    Send(shy, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, Word(7));
+    Pass();
+    auto opacityAfter = [&] (float seconds) {
+        float opacity = 0;
+        In([&] {
+            IFrameContentUpdate(seconds);
+            opacity = FrameGetOpacity(shy);
+        });
+        return opacity;
+    };
+    MathVec2 p = At(left, 5, 5);
+    Move(p.x, p.y);
+    Pass();
+    EXPECT_NEAR(opacityAfter(0.25f), 0.2f, 0.001f);
+    // Between two children of the sibling: no new fade.
+    p = At(right, 5, 5);
+    Move(p.x, p.y);
+    Pass();
+    EXPECT_NEAR(opacityAfter(0.25f), 0.2f, 0.001f);
+    // Out: back to full, in 0.6 s.
+    p = At(m_parent, 300, 250);
+    Move(p.x, p.y);
+    Pass();
+    const float halfway = opacityAfter(0.25f);
+    EXPECT_GT(halfway, 0.2f);
+    EXPECT_LT(halfway, 1.0f);
+    EXPECT_NEAR(opacityAfter(0.5f), 1.0f, 0.001f);
+    // Watching a sibling the mouse is on fades at once; no sibling at all
+    // brings the text back.
+    p = At(left, 5, 5);
+    Move(p.x, p.y);
+    Pass();
+    opacityAfter(1.0f);
+    Send(shy, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, Word(-1));
+    EXPECT_NEAR(opacityAfter(1.0f), 1.0f, 0.001f);
+    Send(shy, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, Word(7));
+    EXPECT_NEAR(opacityAfter(1.0f), 0.2f, 0.001f);
+}
+
+TEST_F(Small, TheGroupHeaderOpensFromItsButtonOrName) {
+    Strings({ L"Weapons" });
+    std::wstring coded;
+    In([&] { coded = TextEncode(0); });
+    struct Case {
+        uint32_t style;
+        bool opens;
+    };
+    int32_t childId = 20;
+    for (const Case & c : { Case{ 0, true }, Case{ UI_CTL_GROUP_HEADER_STYLE_FIXED, false } }) {
+        FrameId header = Create(m_parent, c.style, childId, UiCtlGroupHeaderProc, const_cast<wchar_t *>(coded.c_str()), { 10, 200, 210, 220 });
+        FrameId open = 0, name = 0;
+        In([&] {
+            open = FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_OPEN);
+            name = FrameGetChild(header, UI_CTL_GROUP_HEADER_CHILD_NAME);
+            ASSERT_TRUE(FrameHasClass(open, UiCtlBtnExpandProc));
+            ASSERT_TRUE(FrameHasClass(name, CtlTextBtnProc));
+            FrameSetRect(open, { 0, 0 }, { 16, 16 });
+            FrameSetRect(name, { 20, 0 }, { 100, 20 });
+            EXPECT_EQ(FrameIsEnabled(name), c.opens);
+        });
+        Decode();
+        Pass();
+        Notes().clear();
+        Click(name, 5, 5);
+        EXPECT_EQ(Send<uint32_t>(header, UI_CTL_GROUP_HEADER_MSG_IS_OPEN), c.opens ? 1u : 0u) << c.style;
+        if (c.opens) {
+            Click(open, 5, 5);
+            EXPECT_EQ(Send<uint32_t>(header, UI_CTL_GROUP_HEADER_MSG_IS_OPEN), 0u);
+            EXPECT_EQ(Notes(), (std::vector<Note>{ { childId, UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 1 }, { childId, UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 0 } }));
+        } else {
+            EXPECT_TRUE(Notes().empty());
+        }
+        Send(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, Word(1));
+        EXPECT_EQ(Send<uint32_t>(header, UI_CTL_GROUP_HEADER_MSG_IS_OPEN), 1u);
+        TArray<wchar_t> text;
+        In([&] { FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_GET_NAME, nullptr, &text); });
+        EXPECT_STREQ(text.Ptr(), L"Weapons");
+        ++childId;
+    }
+}
+
+TEST_F(Small, TheUrlLinkOpensItsRowsPage) {
+    Strings({ L"Support" });
+    FrameId link = Create(m_parent, 0, 30, UiCtlUrlProc, Word(13), { 10, 250, 110, 270 });
+    In([&] { EXPECT_TRUE(FrameHasClass(link, CtlTextBtnProc)); });
+    Decode();
+    Pass();
+    UiUrlOpenedIds().clear();
+    Click(link, 5, 5);
+    EXPECT_EQ(UiUrlOpenedIds(), std::vector<unsigned>{ 17 });
+    // Another row: its page and its label.
+    Send(link, UI_CTL_URL_MSG_SET_ROW, Word(25));
+    Decode();
+    Pass();
+    Click(link, 5, 5);
+    EXPECT_EQ(UiUrlOpenedIds(), (std::vector<unsigned>{ 17, 51 }));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The game's selectable text, input-method windows and auto-complete box.
 #include "zq/ui/controls/uictl.h"
 
-#include "zq/ui/controls/test/uiartdouble.h"
+#include "zq/ui/uiart.h"
 
 #include "engine/controls/ctltest.h"
 
@@ -14,7 +14,6 @@ protected:
     FrameId m_parent = 0;
     void SetUp () override {
         CtlTest::SetUp();
-        UiArtHighlightCalls().clear();
         m_parent = Parent({ 0, 0, 400, 500 });
     }
 };
@@ -26,17 +25,22 @@ TEST_F(Sel, SelectableTextsAreHighlightedAndColoured) {
     In([&] { FrameGetMargins(item, &margins); });
     EXPECT_EQ(RectOfInts(margins), (std::vector<int>{ 1, 0, 1, 2 }));
     Pass();
-    ASSERT_FALSE(UiArtHighlightCalls().empty());
-    EXPECT_FALSE(UiArtHighlightCalls().back().selected);
-    EXPECT_FALSE(UiArtHighlightCalls().back().highlighted);
+    // Neither selected nor under the mouse: no frame.
+    In([&] { EXPECT_EQ(Layer(item, 5).Count(), 0u); });
     In([&] { EXPECT_TRUE(NearColor(TextColorOf(Layer(item, 6)[0]), 0xfff0f0f0)); });
     Send(item, CTL_TEXTSEL_MSG_SELECT);
     const MathVec2 p = At(item, 5, 5);
     Move(p.x, p.y);
     Pass();
-    EXPECT_TRUE(UiArtHighlightCalls().back().selected);
-    EXPECT_TRUE(UiArtHighlightCalls().back().highlighted);
-    EXPECT_EQ(UiArtHighlightCalls().back().layer, 5u);
+    // Selected and under the mouse: image 2 of the highlight art on layer 5.
+    In([&] {
+        ASSERT_EQ(Layer(item, 5).Count(), 1u);
+        float u0 = 1, u1 = 0;
+        for (const Vertex & v : frgr::Vertices<Vertex>(Layer(item, 5)[0]))
+            u0 = MathMin(u0, v.u), u1 = MathMax(u1, v.u);
+        EXPECT_NEAR(u0, 0.5f, 0.01f);
+        EXPECT_NEAR(u1, 0.75f, 0.01f);
+    });
     In([&] { EXPECT_TRUE(NearColor(TextColorOf(Layer(item, 6)[0]), 0xffffeab8)); });
 }
 

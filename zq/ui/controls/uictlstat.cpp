@@ -129,3 +129,67 @@ int32_t UiCtlTextStyle3Proc (const FrameMsgHdr & hdr, void * msg, void * result)
         FrameSetTextStyle(hdr.frameId, 3);
     return FrameDefProc(hdr, msg, result);
 }
+
+namespace {
+
+constexpr uint32_t TITLE_ART_LAYER = 0;
+constexpr uint32_t TITLE_TEXT_LAYER = 3;
+constexpr uint32_t TITLE_ART_MODE = 7;
+constexpr uint32_t TITLE_TEXT_FLAGS = 0x14;
+constexpr int32_t TITLE_TEXT_STYLE = 1;
+constexpr uint32_t TITLE_RENDER_FLAGS = 64;
+constexpr uint32_t TITLE_COLOR = 0xffdcdcdc;
+constexpr uint32_t PLUS_BASE_FLAGS = 0x20000;
+constexpr uint32_t PLUS_STYLE = 0x1;
+constexpr float PLUS_EXTRA_WIDTH = 16;
+
+} // namespace
+
+int32_t UiCtlTitleBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    const FrameId frameId = hdr.frameId;
+    switch (hdr.msgId) {
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const FrameMsgUpdateContent & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            const MathRect & f = update.rect;
+            if (update.invalidLayers & 0x1)
+                FrameAddArtGridContentThirds(frameId, { f.x0 + 5, f.y1 - 20, f.x1 - 5, f.y1 + 12 }, UiArtPath(UI_ART_TITLE_BAR).chars, { 128, 32 }, TITLE_ART_MODE, 0, TITLE_ART_LAYER, nullptr);
+            const wchar_t * title = FrameGetTitle(frameId);
+            if ((update.invalidLayers & 0x8) && title && *title) {
+                const float rect[4] = { f.x0 + 32, f.y1 - 20, f.x1 - 32, f.y1 };
+                const FrameTextColor color = { (uint8_t)(TITLE_COLOR >> 16), (uint8_t)(TITLE_COLOR >> 8), (uint8_t)TITLE_COLOR, (uint8_t)(TITLE_COLOR >> 24) };
+                FrameAddTextContent(frameId, title, -1, rect, TITLE_TEXT_FLAGS, TITLE_TEXT_STYLE, TITLE_RENDER_FLAGS, color, nullptr, nullptr, TITLE_TEXT_LAYER);
+            }
+            break;
+        }
+        case FRAME_MSG_GET_MARGINS:
+            ASSERT(result);
+            *static_cast<MathRect *>(result) = { 0, 0, 0, 20 };
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t UiCtlPlusBtnProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY: {
+            FrameClassQuery & query = *static_cast<FrameClassQuery *>(msg);
+            *query.baseProc = UiCtlBtnProc;
+            *query.baseFlags = PLUS_BASE_FLAGS;
+            *query.style |= PLUS_STYLE;
+            break;
+        }
+        case FRAME_MSG_CREATED:
+            CtlBtnSetCodedText(hdr.frameId, TextEncodeFormat(UI_TEXT_LITERAL, 7, L"+", 0));
+            break;
+        case FRAME_MSG_MEASURE: {
+            const int32_t r = FrameDefProc(hdr, msg, result);
+            static_cast<FrameMsgMeasure *>(msg)->size->x += PLUS_EXTRA_WIDTH;
+            return r;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

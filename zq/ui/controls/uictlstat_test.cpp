@@ -84,4 +84,53 @@ TEST_F(Stat, TheStyle3TextHasStyle3) {
     In([&] { EXPECT_EQ(FrameGetTextStyle(text), 3u); });
 }
 
+TEST_F(Stat, TheTitleBarDrawsTheHeaderArtAndTitleAlongTheTop) {
+    Strings({ L"Inventory" });
+    FrameId parent = Parent();
+    FrameId window = Create(parent, 0, 1, ParentProc, nullptr, { 10, 10, 210, 110 });
+    In([&] {
+        FrameAddClass(window, UiCtlTitleBarProc, 0);
+        FrameSetTitle(window, TextEncode(0));
+    });
+    Decode();
+    Pass();
+    Pass();
+    MathRect margins = {};
+    In([&] {
+        FrameGetMargins(window, &margins);
+        ASSERT_EQ(Layer(window, 0).Count(), 1u);
+        EXPECT_EQ(RectOfInts(Bounds(Layer(window, 0)[0])), (std::vector<int>{ 5, 80, 195, 112 }));
+        ASSERT_GE(Layer(window, 3).Count(), 1u);
+        EXPECT_TRUE(NearColor(TextColorOf(Layer(window, 3)[0]), 0xffdcdcdc));
+    });
+    EXPECT_EQ(RectOfInts(margins), (std::vector<int>{ 0, 0, 0, 20 }));
+    // Without a title only the art is drawn.
+    FrameId untitled = Create(parent, 0, 2, ParentProc, nullptr, { 10, 150, 210, 250 });
+    In([&] { FrameAddClass(untitled, UiCtlTitleBarProc, 0); });
+    Pass();
+    In([&] {
+        EXPECT_EQ(Layer(untitled, 0).Count(), 1u);
+        EXPECT_EQ(Layer(untitled, 3).Count(), 0u);
+    });
+}
+
+TEST_F(Stat, ThePlusButtonIsAWiderGameButton) {
+    FrameId parent = Parent();
+    FrameId plus = Create(parent, 0, 1, UiCtlPlusBtnProc, nullptr, { 10, 10, 60, 40 });
+    FrameId plain = Create(parent, 0, 2, UiCtlBtnProc, nullptr, { 10, 50, 60, 80 });
+    MathVec2 plusSize = {}, plainSize = {};
+    In([&] {
+        EXPECT_TRUE(FrameHasClass(plus, UiCtlBtnProc));
+        EXPECT_NE(FrameTestStyles(plus, 0x1), 0u);
+        CtlBtnSetCodedText(plain, TextEncodeFormat(UI_TEXT_LITERAL, 7, L"+", 0));
+    });
+    Decode();
+    In([&] {
+        FrameMeasure(&plusSize, plus, { 1000, 100 });
+        FrameMeasure(&plainSize, plain, { 1000, 100 });
+    });
+    EXPECT_NEAR(plusSize.x, plainSize.x + 16, 0.01f);
+    EXPECT_NEAR(plusSize.y, plainSize.y, 0.01f);
+}
+
 } // namespace

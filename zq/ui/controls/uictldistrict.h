@@ -1,0 +1,81 @@
+// The district chooser's entries: a data word per drop-list entry and
+// the list built from what is known of the current district, the counts
+// and the player's home territory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct UiCtlDistrict {
+    uint32_t mission; // 877: none
+    int32_t territory; // 0 to 6 or -2; 7: none
+    uint32_t language; // 18: none
+    int32_t instance; // 0: any district; -1: none
+};
+
+constexpr uint32_t UI_CTL_DISTRICT_ENTRY_REGION = 0;
+constexpr uint32_t UI_CTL_DISTRICT_ENTRY_REGION_DIALOG = 1;
+constexpr uint32_t UI_CTL_DISTRICT_ENTRY_MORE = 2;
+constexpr uint32_t UI_CTL_DISTRICT_ENTRY_DISTRICT = 3;
+constexpr uint32_t UI_CTL_DISTRICT_ENTRY_KINDS = 4;
+// District numbers fill twelve bits of an entry: counts and numbers from
+// the server are kept at most this.
+constexpr uint32_t UI_CTL_DISTRICT_MAX_NUMBER = 4095;
+constexpr uint32_t UI_CTL_DISTRICT_MORE_DATA = 0x07122000;
+// Regions; 6: none.
+constexpr unsigned UI_CTL_DISTRICT_REGIONS = 6;
+constexpr unsigned UI_CTL_DISTRICT_REGION_INTERNATIONAL = 5;
+constexpr uint32_t UI_CTL_DISTRICT_NO_LANGUAGE = 18;
+
+// Texts of the entries.
+constexpr uint32_t UI_TEXT_DISTRICT_ENTRY = 68159;
+constexpr uint32_t UI_TEXT_DISTRICT_ANY = 68155;
+constexpr uint32_t UI_TEXT_DISTRICT_NUMBER = 68157;
+constexpr uint32_t UI_TEXT_DISTRICT_REGION_LANGUAGE = 68160;
+constexpr uint32_t UI_TEXT_DISTRICT_MORE = 68165;
+
+struct UiCtlDistrictEntry {
+    uint32_t kind;
+    int32_t territory;
+    uint32_t language;
+    uint32_t number;
+};
+
+// {bits 24-31 territory (signed), 16-23 language, 12-15 kind, 0-11 number};
+// a number above the maximum is kept at the maximum.
+uint32_t UiCtlDistrictEntryData (const UiCtlDistrictEntry & entry);
+UiCtlDistrictEntry UiCtlDistrictEntryOf (uint32_t data);
+
+// The region of a territory, UI_CTL_DISTRICT_REGIONS for one outside the
+// table; the language its name shows (the district's own for territories
+// 0 and 2), UI_CTL_DISTRICT_NO_LANGUAGE for none.
+unsigned UiCtlDistrictRegion (int32_t territory);
+uint32_t UiCtlDistrictShownLanguage (int32_t territory, uint32_t language);
+// The coded name of a territory's region and language; null for a
+// territory outside the table.
+const wchar_t * UiCtlDistrictRegionText (int32_t territory, uint32_t language);
+// The coded text of an entry; null for one of an unknown kind or region.
+const wchar_t * UiCtlDistrictEntryText (uint32_t data);
+
+// What the chooser's list is built from.
+struct UiCtlDistrictFacts {
+    UiCtlDistrict current;
+    UiCtlDistrict shown;
+    bool countsKnown; // for the current mission and territory
+    uint32_t count; // of the current language, when known
+    int32_t home; // the home territory
+    uint32_t interfaceLanguage;
+    bool internationalBarred; // a map of the type that offers no other region
+    int32_t lastTerritory; // of the last non-international district visited
+    uint32_t lastLanguage;
+    bool hasSelection;
+    uint32_t selectedData; // the entry selected before the refill
+};
+
+// The districts the list offers for the current one: the count when it is
+// known and not 0, else 1, at most the maximum number.
+uint32_t UiCtlDistrictCount (const UiCtlDistrictFacts & facts);
+// The entries in order, and the index to select: the entry selected
+// before when it is still there, else the current district's; -1 when
+// neither is (the current district's territory is outside the table).
+int32_t UiCtlDistrictFill (const UiCtlDistrictFacts & facts, std::vector<uint32_t> * entries);
