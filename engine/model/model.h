@@ -45,3 +45,8 @@ void ModelQuerySequence (HModel model, unsigned index, ModelSequenceInfo * info)
 const ModelSequenceEvent * ModelGetSequenceEvents (HModel model, unsigned index, unsigned * count);
 // Once per program.
 void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pairs[]);
+
+// Places the model at position with the second and third columns of its
+// orientation (unit vectors). The model library does not define this yet:
+// the agent view's tests link a double of their own.
+void ModelSetPositionUp (HModel model, const MathVec3 & position, const MathVec3 & column1, const MathVec3 & column2);

@@ -15,6 +15,9 @@ float s_a, s_b, s_c;
 Surface s_surfaces[AV_MAP_DOUBLE_SURFACES];
 unsigned s_surfaceCount;
 unsigned s_altitudeQueries;
+bool s_failPlanes;
+bool s_visible;
+uint32_t s_visBits[4096];
 
 } // namespace
 
@@ -23,6 +26,32 @@ void AvMapDoubleReset (const MapRect & rect) {
     s_a = s_b = s_c = 0;
     s_surfaceCount = 0;
     s_altitudeQueries = 0;
+    s_failPlanes = false;
+    s_visible = false;
+}
+
+void AvMapDoubleFailPlanes (bool fail) {
+    s_failPlanes = fail;
+}
+
+void AvMapDoubleSetVisible (bool all) {
+    s_visible = all;
+    for (uint32_t & w : s_visBits)
+        w = 0xffffffff;
+}
+
+bool MapQueryAltitude (const AgentPoint & point, float, float * altitude, MathVec3 * normal) {
+    ++s_altitudeQueries;
+    if (s_failPlanes && point.plane)
+        return false;
+    *altitude = s_a * point.x + s_b * point.y + s_c;
+    MapGetSurfaceNormal(point, 0, normal);
+    return true;
+}
+
+const uint32_t * MapGetVisList (unsigned, unsigned, const uint32_t ** end) {
+    *end = s_visible ? s_visBits + 4096 : nullptr;
+    return s_visible ? s_visBits : nullptr;
 }
 
 void AvMapDoubleSetSlope (float a, float b, float c) {

@@ -13,5 +13,9 @@ void AvMapDoubleReset (const MapRect & rect);
 void AvMapDoubleSetSlope (float a, float b, float c);
 // Points inside the rectangle report the kind; later rectangles win.
 void AvMapDoubleAddSurface (const MapRect & rect, uint32_t kind);
+// Altitude queries on a plane other than 0 fail while set.
+void AvMapDoubleFailPlanes (bool fail);
+// Every visibility bit set (true) or none.
+void AvMapDoubleSetVisible (bool all);
 // How many altitude queries have been made.
 unsigned AvMapDoubleAltitudeQueries ();

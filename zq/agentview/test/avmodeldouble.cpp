@@ -10,6 +10,7 @@ namespace {
 class CModel : public HandleObject {
 public:
     ModelRecord record;
+    ModelState state;
     CModel() { ++s_live; }
     ~CModel() override { --s_live; }
     static inline unsigned s_live = 0;
@@ -33,6 +34,10 @@ void ModelDoubleReset () {
 
 ModelRecord * ModelDoubleGet (HModel model) {
     return &Get(model)->record;
+}
+
+ModelState * ModelDoubleState (HModel model) {
+    return &Get(model)->state;
 }
 
 unsigned ModelDoubleLiveCount () {
@@ -104,4 +109,45 @@ const ModelSequenceEvent * ModelGetSequenceEvents (HModel model, unsigned index,
 void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pairs[]) {
     ++s_fallbackCalls;
     s_fallbacks.assign(pairs, pairs + count);
+}
+
+void ModelGetAxisBounds (HModel model, unsigned index, float * radius, float * top, float * bottom) {
+    const float * b = Get(model)->state.bounds[index < 3 ? index : 0];
+    *radius = b[0];
+    *top = b[1];
+    *bottom = b[2];
+}
+
+uint32_t ModelGetFileFlags (HModel model) {
+    return Get(model)->state.fileFlags;
+}
+
+void ModelSetAlpha (HModel model, uint32_t alpha) {
+    Get(model)->state.alpha = (int)alpha;
+}
+
+void ModelSetScale (HModel model, float scale) {
+    Get(model)->state.scale = scale;
+}
+
+void ModelAddEffect (HModel model, uint32_t id) {
+    Get(model)->state.effects.push_back(id);
+}
+
+void ModelRemoveEffect (HModel model, uint32_t id) {
+    auto & e = Get(model)->state.effects;
+    for (auto it = e.begin(); it != e.end(); ++it) {
+        if (*it == id) {
+            e.erase(it);
+            break;
+        }
+    }
+}
+
+void ModelSetPositionUp (HModel model, const MathVec3 & position, const MathVec3 & column1, const MathVec3 & column2) {
+    ModelState & s = Get(model)->state;
+    ++s.placements;
+    s.position = position;
+    s.column1 = column1;
+    s.column2 = column2;
 }

@@ -35,3 +35,21 @@ const std::vector<ModelSequenceFallback> & ModelDoubleFallbacks ();
 unsigned ModelDoubleFallbackCalls ();
 
 } // namespace avtest
+
+namespace avtest {
+
+// What the view records did to a model.
+struct ModelState {
+    float bounds[3][3] = { { 20, 40, 0 }, { 20, 40, 0 }, { 20, 40, 0 } };
+    uint32_t fileFlags = 0;
+    int alpha = -1;
+    float scale = 1;
+    unsigned placements = 0;
+    MathVec3 position = {};
+    MathVec3 column1 = {};
+    MathVec3 column2 = {};
+    std::vector<uint32_t> effects;
+};
+ModelState * ModelDoubleState (HModel model);
+
+} // namespace avtest
