@@ -1,6 +1,7 @@
 // The registry of view records, their partition and the manager's frame.
 #include "zq/agentview/avmanager.h"
 
+#include "zq/agentview/avpick.h"
 #include "zq/agentview/avutil.h"
 
 #include "engine/gr/grtrans.h"
@@ -127,7 +128,10 @@ void ManagerAdd (AvAgent * record) {
 void ManagerDestroyAgent (AvAgent * record) {
     AgentId id = record->GetAgent();
     ASSERT(ManagerFindAgent(id) == record);
-    record->m_selectLink.LinkUnlink();
+    if (record->m_selectLink.IsLinked())
+        CycleTargetRemove(record);
+    if (record->TestFlags(AV_FLAG_UNDER_CURSOR))
+        AvPickForget(record);
     record->Flush();
     record->m_managerLink.LinkUnlink();
     s_records[id] = nullptr;
@@ -172,6 +176,7 @@ void ManagerShutdown () {
         if (AvAgent * record = s_records[id])
             ManagerDestroyAgent(record);
     s_records.ArraySetAlloc(0, 0);
+    CycleTargetReset();
     for (HModel model : s_deferredCloses)
         HandleClose(model);
     s_deferredCloses.ArraySetAlloc(0, 0);

@@ -17,6 +17,7 @@ unsigned s_surfaceCount;
 unsigned s_altitudeQueries;
 bool s_failPlanes;
 bool s_visible;
+float s_terrainHit;
 uint32_t s_visBits[4096];
 
 } // namespace
@@ -28,6 +29,18 @@ void AvMapDoubleReset (const MapRect & rect) {
     s_altitudeQueries = 0;
     s_failPlanes = false;
     s_visible = false;
+    s_terrainHit = 0;
+}
+
+void AvMapDoubleSetTerrainHit (float distance) {
+    s_terrainHit = distance;
+}
+
+bool MapIntersectTerrain (const MathVec3 &, const MathVec3 &, float * distance) {
+    if (!s_terrainHit)
+        return false;
+    *distance = s_terrainHit;
+    return true;
 }
 
 void AvMapDoubleFailPlanes (bool fail) {

@@ -15,6 +15,8 @@ void AvMapDoubleSetSlope (float a, float b, float c);
 void AvMapDoubleAddSurface (const MapRect & rect, uint32_t kind);
 // Altitude queries on a plane other than 0 fail while set.
 void AvMapDoubleFailPlanes (bool fail);
+// Rays meet the terrain at this distance (0: never).
+void AvMapDoubleSetTerrainHit (float distance);
 // Every visibility bit set (true) or none.
 void AvMapDoubleSetVisible (bool all);
 // How many altitude queries have been made.
