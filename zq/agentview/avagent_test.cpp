@@ -3,6 +3,8 @@
 // nested hides, tag masks and the area query beside the draw's marks.
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "zq/agentview/avselect.h"
+
 #include <cmath>
 
 using namespace avtest;
@@ -15,6 +17,9 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
             break;
         case UI_MSG_AGENT_TAG_HIDE:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
+            break;
+        case UI_MSG_AGENT_SELECTED:
+            PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgSelected *>(msg)->current });
             break;
         case UI_MSG_AGENT_FLOAT_TEXT:
         case UI_MSG_AGENT_FLOAT_VALUE:

@@ -2,6 +2,7 @@
 #include "zq/agentview/avmanager.h"
 
 #include "zq/agentview/avpick.h"
+#include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
 
 #include "engine/gr/grtrans.h"
@@ -80,6 +81,12 @@ void AvSetCamera (const MathVec3 & eye, const MathVec3 & target) {
     s_target = target;
 }
 
+MathVec2 AvGetViewDirection2d () {
+    const float dx = s_target.x - s_eye.x, dy = s_target.y - s_eye.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    return length > 0 ? MathVec2{ dx / length, dy / length } : MathVec2{ 1, 0 };
+}
+
 const MathVec3 & AvGetCameraEye () {
     return s_eye;
 }
@@ -132,6 +139,7 @@ void ManagerDestroyAgent (AvAgent * record) {
         CycleTargetRemove(record);
     if (record->TestFlags(AV_FLAG_UNDER_CURSOR))
         AvPickForget(record);
+    SelectOnAgentDestroyed(id, record->GetType() == AV_TYPE_CHAR);
     record->Flush();
     record->m_managerLink.LinkUnlink();
     s_records[id] = nullptr;
@@ -272,6 +280,7 @@ void ManagerQueryRect (const MathRect & rect, uint32_t mask, TArray<AgentId> * i
 
 void ManagerHideAgents () {
     if (s_hideCounter == 0) {
+        SelectEnable(false);
         ForEach([] (AvAgent * record) { record->SetFlag(AV_FLAG_HIDDEN, true); });
         s_hideCounter = -1;
     } else {
@@ -280,8 +289,10 @@ void ManagerHideAgents () {
 }
 
 void ManagerShowAgents () {
-    if (++s_hideCounter == 0)
+    if (++s_hideCounter == 0) {
         ForEach([] (AvAgent * record) { record->SetFlag(AV_FLAG_HIDDEN, false); });
+        SelectEnable(true);
+    }
 }
 
 bool ManagerAgentsShown () {

@@ -27,6 +27,8 @@ constexpr unsigned MANAGER_VIS_LEVEL_SHIFT = 2;
 // The camera the records fade by and the visibility is marked from.
 void AvSetCamera (const MathVec3 & eye, const MathVec3 & target);
 const MathVec3 & AvGetCameraEye ();
+// The horizontal unit view direction ((1, 0) when looking straight down).
+MathVec2 AvGetViewDirection2d ();
 float AvGetCameraDistance (const MathVec3 & point);
 
 // At the agent view's start: the partition over the loaded map, focus,
