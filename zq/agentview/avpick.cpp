@@ -148,7 +148,63 @@ AgentId Step (uint32_t mask, bool forward) {
     return Current();
 }
 
+// The record's position through the view and the projection.
+MathVec3 Project (const AvAgent * record) {
+    MathVec3 p = record->GetPosition();
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+    GrTransformPoints(GR_TRANSFORM_PROJECTION, false, 1, &p);
+    return p;
+}
+
+AgentId ScreenStep (uint32_t mask, float s) {
+    if (!Begin(mask))
+        return 0;
+    float currentX = 0;
+    if (s_cycle.current) {
+        const MathVec3 p = Project(s_cycle.current);
+        currentX = p.z >= 0 ? p.x / p.z : 0;
+    }
+    AvAgent * ahead = nullptr;
+    AvAgent * wrap = nullptr;
+    float aheadKey = 0, wrapKey = 0;
+    for (unsigned id = 0; id < ManagerGetCount(); ++id) {
+        AvAgent * record = ManagerFindAgent(id);
+        if (!record || record == s_cycle.current || !Qualifies(record))
+            continue;
+        const MathVec3 p = Project(record);
+        if (p.z <= 0)
+            continue;
+        const float h = p.x / p.z, v = p.y / p.z;
+        if (h < -1 || h > 1 || v < -1 || v > 1)
+            continue;
+        const float key = s * h;
+        if (s * (h - currentX) > 0) {
+            if (!ahead || key < aheadKey) {
+                ahead = record;
+                aheadKey = key;
+            }
+        } else if (!wrap || key < wrapKey) {
+            wrap = record;
+            wrapKey = key;
+        }
+    }
+    if (AvAgent * found = ahead ? ahead : wrap) {
+        found->m_selectLink.LinkUnlink();
+        s_cycleList.ListLinkTail(found);
+        s_cycle.current = found;
+    }
+    return Current();
+}
+
 } // namespace
+
+AgentId CycleTargetScreenNext (uint32_t mask) {
+    return ScreenStep(mask, 1);
+}
+
+AgentId CycleTargetScreenPrevious (uint32_t mask) {
+    return ScreenStep(mask, -1);
+}
 
 AgentId AvPickAgent (uint32_t mask, const MathVec2 & point) {
     MathVec3 nearPoint, farPoint;

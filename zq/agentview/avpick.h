@@ -35,6 +35,10 @@ unsigned AvPickUnderCursorCount ();
 AgentId CycleTargetNearest (uint32_t mask);
 AgentId CycleTargetNext (uint32_t mask);
 AgentId CycleTargetPrevious (uint32_t mask);
+// The next agent to the right (left) on the screen, through the view and
+// projection transforms; past the last one it wraps around.
+AgentId CycleTargetScreenNext (uint32_t mask);
+AgentId CycleTargetScreenPrevious (uint32_t mask);
 void CycleTargetReset ();
 // A record in the cycle list is being destroyed.
 void CycleTargetRemove (AvAgent * record);

@@ -4,6 +4,10 @@
 
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "engine/gr/grtrans.h"
+
+#include <utility>
+
 using namespace avtest;
 
 namespace {
@@ -135,6 +139,30 @@ TEST_F(Pick, DestroyingTheCurrentMovesToTheFollowingOne) {
     // starts over at the head (3 again), where no current would give none.
     ManagerDestroyAgent(ManagerFindAgent(2));
     EXPECT_EQ(CycleTargetNext(AV_TYPE_GADGET), 3u);
+}
+
+TEST_F(Pick, ScreenNextRunsLeftToRightAndWraps) {
+    // Identity view and projection: the screen x is x / z, and the
+    // records stand at z = 10.
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    AvMapDoubleSetSlope(0, 0, 11);
+    Focus(0);
+    AgentDouble(1).point = { 0, -100, 0, 0 };
+    for (auto [id, x] : { std::pair<AgentId, float>{ 2, 5 }, { 3, -5 }, { 4, 0 }, { 5, 50 } }) {
+        AgentDouble(id).point = { x, 0, 0, 0 };
+        AddWithModel(id, x, 0);
+    }
+    ManagerUpdate(0.1f);
+    std::vector<AgentId> visited;
+    for (int i = 0; i < 4; ++i)
+        visited.push_back(CycleTargetScreenNext(AV_TYPE_GADGET));
+    // From no current agent the screen's centre is the start; 5 is off
+    // the screen.
+    EXPECT_EQ(visited, (std::vector<AgentId>{ 2, 3, 4, 2 }));
+    EXPECT_EQ(CycleTargetScreenPrevious(AV_TYPE_GADGET), 4u);
+    EXPECT_EQ(CycleTargetScreenPrevious(AV_TYPE_GADGET), 3u);
+    EXPECT_EQ(CycleTargetScreenPrevious(AV_TYPE_GADGET), 2u);
 }
 
 TEST_F(Pick, NoFocusNoCycle) {
