@@ -3,6 +3,8 @@
 // stickiness and ties.
 #include "zq/agentview/avselect.h"
 
+#include "zq/agentview/avpick.h"
+
 #include "zq/agentview/test/avrecordtest.h"
 
 #include <cmath>
@@ -145,6 +147,87 @@ TEST_F(Select, EqualScoresKeepTheEarlierId) {
     AddChar(3, 800, -600, ENEMY);
     SelectSetAutoEnabled(1);
     EXPECT_EQ(SelectGetAutoTarget(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Seeded streams of the calls the game modules make, with ids that have
+// records and ids that do not: nothing asserts, and every stored target
+// names a record.
+TEST_F(Select, SeededCallStreamsKeepTargetsOnRecords) {
+    AvMapDoubleSetVisible(true);
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        uint32_t state = seed * 2654435761u;
+        auto next = [&state] (uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        int hides = 0;
+        for (int step = 0; step < 400; ++step) {
+            const AgentId id = 1 + next(24);
+            switch (next(12)) {
+                case 0:
+                    if (!ManagerFindAgent(id))
+                        AddChar(id, (float)next(3000), (float)next(3000), next(2) ? ENEMY : ALLY);
+                    SelectOnAgentCreated(id);
+                    break;
+                case 1:
+                    if (AvAgent * record = ManagerFindAgent(id))
+                        ManagerDestroyAgent(record);
+                    break;
+                case 2:
+                    SelectSetTargets(id, next(2) ? id : 1 + next(24));
+                    break;
+                case 3:
+                    SelectSetHover(id);
+                    break;
+                case 4:
+                    SelectOnAgentChanged(id);
+                    break;
+                case 5:
+                    AgentDouble(id).point = { (float)next(3000), (float)next(3000), 0, 0 };
+                    ManagerUpdate(0.05f);
+                    break;
+                case 6:
+                    SelectUpdate(0.05f);
+                    break;
+                case 7:
+                    SelectSetAutoEnabled(next(2));
+                    break;
+                case 8:
+                    if (hides && next(2)) {
+                        ManagerShowAgents();
+                        --hides;
+                    } else {
+                        ManagerHideAgents();
+                        ++hides;
+                    }
+                    break;
+                case 9:
+                    ManagerSetFocusAgent(id);
+                    break;
+                case 10:
+                    CycleTargetNext(next(2) ? AV_TYPE_CHAR : SELECT_MASK_AUTO);
+                    break;
+                case 11: {
+                    TArray<HGrModel> models;
+                    ManagerDraw(0.05f, &models);
+                    AvPickAgentRay(AV_TYPE_CHAR, { 0, 0, -20 }, { 0.6f, 0.8f, 0 });
+                    break;
+                }
+            }
+            for (AgentId target : { SelectGetManualTarget(), SelectGetAutoTarget(), SelectGetHoverAgent() })
+                ASSERT_TRUE(!target || ManagerFindAgent(target)) << "step " << step;
+        }
+        while (hides--)
+            ManagerShowAgents();
+        ManagerShutdown();
+        SelectInit();
+        ManagerInit();
+    }
 }
 
 } // namespace
