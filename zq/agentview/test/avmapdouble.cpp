@@ -18,6 +18,7 @@ unsigned s_altitudeQueries;
 bool s_failPlanes;
 bool s_visible;
 float s_terrainHit;
+float s_waterLevel;
 uint32_t s_visBits[4096];
 
 } // namespace
@@ -30,6 +31,15 @@ void AvMapDoubleReset (const MapRect & rect) {
     s_failPlanes = false;
     s_visible = false;
     s_terrainHit = 0;
+    s_waterLevel = 0;
+}
+
+void AvMapDoubleSetWaterLevel (float level) {
+    s_waterLevel = level;
+}
+
+float MapGetWaterLevel () {
+    return s_waterLevel;
 }
 
 void AvMapDoubleSetTerrainHit (float distance) {

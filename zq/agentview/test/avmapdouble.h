@@ -17,6 +17,8 @@ void AvMapDoubleAddSurface (const MapRect & rect, uint32_t kind);
 void AvMapDoubleFailPlanes (bool fail);
 // Rays meet the terrain at this distance (0: never).
 void AvMapDoubleSetTerrainHit (float distance);
+// The water level (0 at reset).
+void AvMapDoubleSetWaterLevel (float level);
 // Every visibility bit set (true) or none.
 void AvMapDoubleSetVisible (bool all);
 // How many altitude queries have been made.

@@ -151,3 +151,44 @@ void ModelSetPositionUp (HModel model, const MathVec3 & position, const MathVec3
     s.column1 = column1;
     s.column2 = column2;
 }
+
+uint32_t ModelGetDataId (HModel model) {
+    return Get(model)->state.dataId;
+}
+
+void ModelSetConstant (HModel model, uint32_t index, const float values[4]) {
+    if (index < 4)
+        for (unsigned i = 0; i < 4; ++i)
+            Get(model)->state.constants[index][i] = values[i];
+}
+
+void ModelPlaySequence (HModel model, uint32_t id, uint32_t flags) {
+    Get(model)->state.playedId = id;
+    Get(model)->state.playFlags = flags;
+}
+
+void ModelPlaySequenceIndex (HModel model, unsigned index, uint32_t flags) {
+    Get(model)->state.playedIndex = (int)index;
+    Get(model)->state.playFlags = flags;
+}
+
+float ModelStopEmitting (HModel model) {
+    ++Get(model)->state.stops;
+    return Get(model)->state.particleLife;
+}
+
+void ModelSetPoint (HModel model, const MathVec3 & position) {
+    Get(model)->state.position = position;
+}
+
+void ModelSetPosition (HModel model, const MathVec3 & position, const MathVec3 & forward) {
+    ModelState & s = Get(model)->state;
+    ++s.placements;
+    s.position = position;
+    s.forward = forward;
+}
+
+void ModelUpdate (HModel model, float, TArray<HGrModel> *, uint32_t flags) {
+    ++Get(model)->state.updates;
+    Get(model)->state.updateFlags = flags;
+}

@@ -49,6 +49,18 @@ struct ModelState {
     MathVec3 column1 = {};
     MathVec3 column2 = {};
     std::vector<uint32_t> effects;
+    // Playing: the last row index or id and its flags.
+    int playedIndex = -1;
+    uint32_t playedId = 0;
+    uint32_t playFlags = 0;
+    // What ModelStopEmitting returns, and how often it was called.
+    float particleLife = 0;
+    unsigned stops = 0;
+    unsigned updates = 0;
+    uint32_t updateFlags = 0;
+    uint32_t dataId = 0;
+    float constants[4][4] = {};
+    MathVec3 forward = {};
 };
 ModelState * ModelDoubleState (HModel model);
 
