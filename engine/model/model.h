@@ -62,3 +62,5 @@ void ModelSetPoint (HModel model, const MathVec3 & position);
 void ModelSetPosition (HModel model, const MathVec3 & position, const MathVec3 & forward);
 // Advances the model by seconds and appends what it draws to list.
 void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * list, uint32_t flags);
+// Whether the model file is loaded, asking for it when it is not.
+bool ModelPreload (const wchar_t fileName[]);

@@ -19,6 +19,7 @@ bool s_failPlanes;
 bool s_visible;
 float s_terrainHit;
 float s_waterLevel;
+float s_ridge;
 uint32_t s_visBits[4096];
 
 } // namespace
@@ -32,6 +33,23 @@ void AvMapDoubleReset (const MapRect & rect) {
     s_visible = false;
     s_terrainHit = 0;
     s_waterLevel = 0;
+    s_ridge = 0;
+}
+
+void AvMapDoubleSetRidge (float z) {
+    s_ridge = z;
+}
+
+bool MapQueryTerrainLine (const MathVec3 & from, const MathVec3 & to, TArray<MathVec3> * points) {
+    for (unsigned i = 0; i < 8; ++i) {
+        const float f = i / 7.0f;
+        MathVec3 p = { from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, 0 };
+        p.z = s_a * p.x + s_b * p.y + s_c;
+        if (s_ridge != 0 && (i == 3 || i == 4))
+            p.z = s_ridge;
+        points->ArrayAdd(p);
+    }
+    return true;
 }
 
 void AvMapDoubleSetWaterLevel (float level) {

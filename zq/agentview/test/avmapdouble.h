@@ -17,6 +17,9 @@ void AvMapDoubleAddSurface (const MapRect & rect, uint32_t kind);
 void AvMapDoubleFailPlanes (bool fail);
 // Rays meet the terrain at this distance (0: never).
 void AvMapDoubleSetTerrainHit (float distance);
+// Terrain lines are eight points on the plane; a ridge raises the middle
+// ones to this height (0: none).
+void AvMapDoubleSetRidge (float z);
 // The water level (0 at reset).
 void AvMapDoubleSetWaterLevel (float level);
 // Every visibility bit set (true) or none.

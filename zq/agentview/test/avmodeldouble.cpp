@@ -192,3 +192,7 @@ void ModelUpdate (HModel model, float, TArray<HGrModel> *, uint32_t flags) {
     ++Get(model)->state.updates;
     Get(model)->state.updateFlags = flags;
 }
+
+bool ModelPreload (const wchar_t fileName[]) {
+    return std::wstring(fileName) != L"missing";
+}
