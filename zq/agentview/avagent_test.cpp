@@ -182,6 +182,50 @@ TEST_F(AgentView, TheDistanceFade) {
     }
 }
 
+TEST_F(AgentView, OnASlopeTheModelTiltsOnlyWhenAsked) {
+    AvMapDoubleSetSlope(0.5f, 0, 0);
+    CTestRecord * r = AddWithModel(1, 100, 100);
+    ModelState * m = ModelDoubleState(r->GetModel());
+    // Upright by default.
+    EXPECT_FLOAT_EQ(r->GetUp().z, -1);
+    EXPECT_FLOAT_EQ(m->column2.z, -1);
+    // Aligned to the ground: up is the ground normal, forward stays at
+    // right angles to it, both unit vectors.
+    r->SetAlignToGround(true);
+    const MathVec3 & up = r->GetUp();
+    const MathVec3 & forward = r->GetForward();
+    EXPECT_NEAR(up.x, 0.5f / std::sqrt(1.25f), 1e-5f);
+    EXPECT_NEAR(MathDot3(up, up), 1, 1e-5f);
+    EXPECT_NEAR(MathDot3(forward, forward), 1, 1e-5f);
+    EXPECT_NEAR(MathDot3(up, forward), 0, 1e-5f);
+    // A model whose data asks for pitch follows the slope along its
+    // facing without rolling.
+    r->SetAlignToGround(false);
+    AgentDouble(1).dirX = 0;
+    AgentDouble(1).dirY = 1;
+    ModelDoubleState(r->GetModel())->fileFlags = 0x8;
+    ManagerUpdate(1);
+    EXPECT_NEAR(r->GetUp().x, 0, 1e-5f); // facing +y across an x slope: no roll
+    EXPECT_NEAR(r->GetUp().z, -1, 1e-5f);
+}
+
+TEST_F(AgentView, TheScaleRescalesTheBounds) {
+    CTestRecord * r = AddWithModel(1, 100, 100);
+    EXPECT_FLOAT_EQ(r->GetRadius(), 20);
+    EXPECT_FLOAT_EQ(r->GetHeight(), 40);
+    r->SetScale(2, true);
+    EXPECT_FLOAT_EQ(r->GetRadius(), 40);
+    EXPECT_FLOAT_EQ(r->GetHeight(), 80);
+    EXPECT_FLOAT_EQ(ModelDoubleState(r->GetModel())->scale, 2);
+    r->SetScale(0, false); // counts as 1
+    EXPECT_FLOAT_EQ(r->GetRadius(), 20);
+    // Released, the model closes at the next update.
+    r->ReleaseModel();
+    EXPECT_EQ(ModelDoubleLiveCount(), 1u);
+    ManagerUpdate(0.1f);
+    EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+}
+
 TEST_F(AgentView, TheCountFollowsTheHighestIdAndLookupsByType) {
     Add(3, 0, 0, AV_TYPE_CHAR);
     Add(7, 0, 0, AV_TYPE_GADGET);
