@@ -15,6 +15,12 @@ float s_a, s_b, s_c;
 Surface s_surfaces[AV_MAP_DOUBLE_SURFACES];
 unsigned s_surfaceCount;
 unsigned s_altitudeQueries;
+bool s_failPlanes;
+bool s_visible;
+float s_terrainHit;
+float s_waterLevel;
+float s_ridge;
+uint32_t s_visBits[4096];
 
 } // namespace
 
@@ -23,6 +29,70 @@ void AvMapDoubleReset (const MapRect & rect) {
     s_a = s_b = s_c = 0;
     s_surfaceCount = 0;
     s_altitudeQueries = 0;
+    s_failPlanes = false;
+    s_visible = false;
+    s_terrainHit = 0;
+    s_waterLevel = 0;
+    s_ridge = 0;
+}
+
+void AvMapDoubleSetRidge (float z) {
+    s_ridge = z;
+}
+
+bool MapQueryTerrainLine (const MathVec3 & from, const MathVec3 & to, TArray<MathVec3> * points) {
+    for (unsigned i = 0; i < 8; ++i) {
+        const float f = i / 7.0f;
+        MathVec3 p = { from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, 0 };
+        p.z = s_a * p.x + s_b * p.y + s_c;
+        if (s_ridge != 0 && (i == 3 || i == 4))
+            p.z = s_ridge;
+        points->ArrayAdd(p);
+    }
+    return true;
+}
+
+void AvMapDoubleSetWaterLevel (float level) {
+    s_waterLevel = level;
+}
+
+float MapGetWaterLevel () {
+    return s_waterLevel;
+}
+
+void AvMapDoubleSetTerrainHit (float distance) {
+    s_terrainHit = distance;
+}
+
+bool MapIntersectTerrain (const MathVec3 &, const MathVec3 &, float * distance) {
+    if (!s_terrainHit)
+        return false;
+    *distance = s_terrainHit;
+    return true;
+}
+
+void AvMapDoubleFailPlanes (bool fail) {
+    s_failPlanes = fail;
+}
+
+void AvMapDoubleSetVisible (bool all) {
+    s_visible = all;
+    for (uint32_t & w : s_visBits)
+        w = 0xffffffff;
+}
+
+bool MapQueryAltitude (const AgentPoint & point, float, float * altitude, MathVec3 * normal) {
+    ++s_altitudeQueries;
+    if (s_failPlanes && point.plane)
+        return false;
+    *altitude = s_a * point.x + s_b * point.y + s_c;
+    MapGetSurfaceNormal(point, 0, normal);
+    return true;
+}
+
+const uint32_t * MapGetVisList (unsigned, unsigned, const uint32_t ** end) {
+    *end = s_visible ? s_visBits + 4096 : nullptr;
+    return s_visible ? s_visBits : nullptr;
 }
 
 void AvMapDoubleSetSlope (float a, float b, float c) {

@@ -35,3 +35,33 @@ const std::vector<ModelSequenceFallback> & ModelDoubleFallbacks ();
 unsigned ModelDoubleFallbackCalls ();
 
 } // namespace avtest
+
+namespace avtest {
+
+// What the view records did to a model.
+struct ModelState {
+    float bounds[3][3] = { { 20, 40, 0 }, { 20, 40, 0 }, { 20, 40, 0 } };
+    uint32_t fileFlags = 0;
+    int alpha = -1;
+    float scale = 1;
+    unsigned placements = 0;
+    MathVec3 position = {};
+    MathVec3 column1 = {};
+    MathVec3 column2 = {};
+    std::vector<uint32_t> effects;
+    // Playing: the last row index or id and its flags.
+    int playedIndex = -1;
+    uint32_t playedId = 0;
+    uint32_t playFlags = 0;
+    // What ModelStopEmitting returns, and how often it was called.
+    float particleLife = 0;
+    unsigned stops = 0;
+    unsigned updates = 0;
+    uint32_t updateFlags = 0;
+    uint32_t dataId = 0;
+    float constants[4][4] = {};
+    MathVec3 forward = {};
+};
+ModelState * ModelDoubleState (HModel model);
+
+} // namespace avtest

@@ -1,0 +1,326 @@
+// View records and their manager: following the agent on the ground,
+// turns, the near flag and its tag, the distance fade, the registry,
+// nested hides, tag masks and the area query beside the draw's marks.
+#include "zq/agentview/test/avrecordtest.h"
+
+#include "zq/agentview/avselect.h"
+
+#include <cmath>
+
+using namespace avtest;
+
+extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void * result) {
+    switch (msgId) {
+        case UI_MSG_AGENT_TAG_SHOW:
+        case UI_MSG_AGENT_TAG_UPDATE:
+            PostedMsgs().push_back({ msgId, static_cast<const AvMsgTag *>(msg)->kind });
+            break;
+        case UI_MSG_AGENT_TAG_HIDE:
+            PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
+            break;
+        case UI_MSG_AGENT_SELECTED:
+            PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgSelected *>(msg)->current });
+            break;
+        case UI_MSG_AGENT_FLOAT_TEXT:
+        case UI_MSG_AGENT_FLOAT_VALUE:
+        case UI_MSG_AGENT_FLOAT_NOTICE:
+            PostedMsgs().push_back({ msgId, (int32_t) * static_cast<const AgentId *>(msg) });
+            break;
+    }
+    __real__Z14FrameBroadcastjPvS_(msgId, msg, result);
+}
+
+namespace {
+
+TEST_F(AgentView, StandingStillOnTheTerrainQueriesNothing) {
+    CTestRecord * r = AddWithModel(1, 100, 100);
+    ModelState * m = ModelDoubleState(r->GetModel());
+    const unsigned queries = AvMapDoubleAltitudeQueries();
+    const unsigned placements = m->placements;
+    for (int i = 0; i < 3; ++i)
+        ManagerUpdate(0.1f);
+    EXPECT_EQ(AvMapDoubleAltitudeQueries(), queries);
+    EXPECT_EQ(m->placements, placements);
+
+    // A step queries the new point once and places the model on it,
+    // one unit above the ground.
+    AvMapDoubleSetSlope(0, 0, -50);
+    AgentDouble(1).point = { 110, 100, 0, 0 };
+    ManagerUpdate(0.1f);
+    EXPECT_EQ(AvMapDoubleAltitudeQueries(), queries + 1);
+    EXPECT_EQ(m->placements, placements + 1);
+    EXPECT_FLOAT_EQ(r->GetPosition().z, -51);
+    EXPECT_FLOAT_EQ(m->position.x, 110);
+}
+
+TEST_F(AgentView, AFailedQueryOnAPlaneKeepsTheHeightAndRetries) {
+    AvMapDoubleSetSlope(0, 0, -20);
+    CTestRecord * r = Add(1, 100, 100);
+    AgentDouble(1).point = { 100, 100, 3, 0 };
+    ManagerUpdate(0.1f);
+    EXPECT_FLOAT_EQ(r->GetPosition().z, -21);
+    AvMapDoubleFailPlanes(true);
+    AgentDouble(1).point = { 120, 100, 3, 0 };
+    AvMapDoubleSetSlope(0, 0, -90);
+    for (int i = 0; i < 3; ++i) {
+        const unsigned before = AvMapDoubleAltitudeQueries();
+        ManagerUpdate(0.1f);
+        EXPECT_EQ(AvMapDoubleAltitudeQueries(), before + 1);
+        EXPECT_TRUE(r->TestFlags(AV_FLAG_NO_GROUND));
+        EXPECT_FLOAT_EQ(r->GetPosition().z, -21);
+    }
+    AvMapDoubleFailPlanes(false);
+    ManagerUpdate(0.1f);
+    EXPECT_FALSE(r->TestFlags(AV_FLAG_NO_GROUND));
+    EXPECT_FLOAT_EQ(r->GetPosition().z, -91);
+}
+
+TEST_F(AgentView, TurnsSnapBelowADegreeElseRunAtTheRateWithAFloor) {
+    struct Case {
+        float target; // radians from facing 0
+        float seconds;
+        float expected;
+        uint32_t flag;
+    };
+    const Case cases[] = {
+        { 0.01f, 0.001f, 0.01f, AV_FLAG_TURN_LEFT }, // snaps at once
+        { PI / 2, 0.01f, PI / 2 * 6.3661976f * 0.01f, AV_FLAG_TURN_LEFT }, // 20 / pi x the angle
+        { -PI / 2, 0.01f, -PI / 2 * 6.3661976f * 0.01f, AV_FLAG_TURN_RIGHT }, // the other way
+        { 0.5f, 0.01f, 5 * 0.01f, AV_FLAG_TURN_LEFT }, // the 5 rad/s floor
+        { 0.5f, 1.0f, 0.5f, AV_FLAG_TURN_LEFT }, // never past the target
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.target);
+        AgentDouble(1) = {};
+        CTestRecord * r = Add(1, 100, 100);
+        AgentDouble(1).dirX = std::cos(c.target);
+        AgentDouble(1).dirY = std::sin(c.target);
+        ManagerUpdate(c.seconds);
+        EXPECT_NEAR(r->GetAngle(), c.expected, 1e-5f);
+        EXPECT_TRUE(r->TestFlags(c.flag));
+        ManagerDestroyAgent(r);
+    }
+    // A zero direction counts as (1, 0), and reaching the facing clears
+    // both turn flags.
+    AgentDouble(2).dirX = AgentDouble(2).dirY = 0;
+    CTestRecord * r = Add(2, 100, 100);
+    ManagerUpdate(0.1f);
+    EXPECT_FLOAT_EQ(r->GetAngle(), 0);
+    EXPECT_FALSE(r->TestFlags(AV_FLAG_TURN_LEFT | AV_FLAG_TURN_RIGHT));
+}
+
+TEST_F(AgentView, LeavingTheFocusRadiusHidesANearbyTag) {
+    CTestRecord * r = Add(1, 1499, 0);
+    ManagerSetTagNearbyMask(AV_TYPE_GADGET);
+    ManagerUpdate(0.1f);
+    EXPECT_TRUE(r->TestFlags(AV_FLAG_NEAR));
+    EXPECT_TRUE(r->IsTagShown());
+    EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_TAG_SHOW, AV_TAG_KIND_PLAIN } }));
+    AgentDouble(1).point.x = 1501;
+    ManagerUpdate(0.1f);
+    EXPECT_FALSE(r->TestFlags(AV_FLAG_NEAR));
+    EXPECT_FALSE(r->IsTagShown());
+    EXPECT_EQ(PostedMsgs().back(), (Posted{ UI_MSG_AGENT_TAG_HIDE, 1 }));
+    // The same mask again posts nothing.
+    PostedMsgs().clear();
+    ManagerSetTagNearbyMask(AV_TYPE_GADGET);
+    EXPECT_TRUE(PostedMsgs().empty());
+    // A dimmed record shows no nearby tag; a targeted one shows in full.
+    AgentDouble(1).point.x = 10;
+    ManagerUpdate(0.1f);
+    r->SetFlag(AV_FLAG_DIMMED, true);
+    EXPECT_FALSE(r->IsTagShown());
+    PostedMsgs().clear();
+    r->SetTargeted(true);
+    EXPECT_TRUE(r->IsTagShown());
+    r->SetHover(true);
+    r->SetHover(false);
+    EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_TAG_SHOW, AV_TAG_KIND_TARGETED }, { UI_MSG_AGENT_TAG_UPDATE, AV_TAG_KIND_HOVER }, { UI_MSG_AGENT_TAG_UPDATE, AV_TAG_KIND_TARGETED } }));
+}
+
+TEST_F(AgentView, FloatersOnlyNearTheEyeWhileShownAndOpaque) {
+    CTestRecord * near = Add(1, 100, 0);
+    CTestRecord * far = Add(2, 5001, 0);
+    near->PostFloatValue(12, 2, 0);
+    far->PostFloatValue(12, 1, 0);
+    near->SetAlpha(1);
+    near->PostFloatText(1, L"x", 0, 0, 0);
+    near->SetAlpha(2);
+    near->PostFloatNotice(L"x", 0, 1, 0);
+    ManagerHideAgents();
+    near->PostFloatText(1, L"x", 0, 0, 0);
+    ManagerShowAgents();
+    EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_FLOAT_VALUE, 1 }, { UI_MSG_AGENT_FLOAT_NOTICE, 1 } }));
+}
+
+TEST_F(AgentView, TheDistanceFade) {
+    struct Case {
+        float distance;
+        uint8_t alpha;
+        bool cinematic;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        { 4000, 255, false, 255 },
+        { 4800, 255, false, 204 },
+        { 4999, 255, false, 1 },
+        { 5001, 255, false, 0 },
+        { 4800, 100, false, 80 },
+        { 4800, 100, true, 204 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.distance);
+        CTestRecord * r = AddWithModel(1, c.distance, 0);
+        r->SetAlpha(c.alpha);
+        if (c.cinematic)
+            ManagerSetFlags(MANAGER_FLAG_CINEMATIC);
+        r->UpdateDrawAlpha();
+        EXPECT_EQ(r->GetDrawAlpha(), c.expected);
+        EXPECT_EQ(ModelDoubleState(r->GetModel())->alpha, c.expected == 255 ? -1 : c.expected);
+        ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
+        ManagerDestroyAgent(r);
+    }
+}
+
+TEST_F(AgentView, OnASlopeTheModelTiltsOnlyWhenAsked) {
+    AvMapDoubleSetSlope(0.5f, 0, 0);
+    CTestRecord * r = AddWithModel(1, 100, 100);
+    ModelState * m = ModelDoubleState(r->GetModel());
+    // Upright by default.
+    EXPECT_FLOAT_EQ(r->GetUp().z, -1);
+    EXPECT_FLOAT_EQ(m->column2.z, -1);
+    // Aligned to the ground: up is the ground normal, forward stays at
+    // right angles to it, both unit vectors.
+    r->SetAlignToGround(true);
+    const MathVec3 & up = r->GetUp();
+    const MathVec3 & forward = r->GetForward();
+    EXPECT_NEAR(up.x, 0.5f / std::sqrt(1.25f), 1e-5f);
+    EXPECT_NEAR(MathDot3(up, up), 1, 1e-5f);
+    EXPECT_NEAR(MathDot3(forward, forward), 1, 1e-5f);
+    EXPECT_NEAR(MathDot3(up, forward), 0, 1e-5f);
+    // A model whose data asks for pitch follows the slope along its
+    // facing without rolling.
+    r->SetAlignToGround(false);
+    AgentDouble(1).dirX = 0;
+    AgentDouble(1).dirY = 1;
+    ModelDoubleState(r->GetModel())->fileFlags = 0x8;
+    ManagerUpdate(1);
+    EXPECT_NEAR(r->GetUp().x, 0, 1e-5f); // facing +y across an x slope: no roll
+    EXPECT_NEAR(r->GetUp().z, -1, 1e-5f);
+}
+
+TEST_F(AgentView, TheScaleRescalesTheBounds) {
+    CTestRecord * r = AddWithModel(1, 100, 100);
+    EXPECT_FLOAT_EQ(r->GetRadius(), 20);
+    EXPECT_FLOAT_EQ(r->GetHeight(), 40);
+    r->SetScale(2, true);
+    EXPECT_FLOAT_EQ(r->GetRadius(), 40);
+    EXPECT_FLOAT_EQ(r->GetHeight(), 80);
+    EXPECT_FLOAT_EQ(ModelDoubleState(r->GetModel())->scale, 2);
+    r->SetScale(0, false); // counts as 1
+    EXPECT_FLOAT_EQ(r->GetRadius(), 20);
+    // Released, the model closes at the next update.
+    r->ReleaseModel();
+    EXPECT_EQ(ModelDoubleLiveCount(), 1u);
+    ManagerUpdate(0.1f);
+    EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+}
+
+TEST_F(AgentView, TheCountFollowsTheHighestIdAndLookupsByType) {
+    Add(3, 0, 0, AV_TYPE_CHAR);
+    Add(7, 0, 0, AV_TYPE_GADGET);
+    Add(9, 0, 0, AV_TYPE_ITEM);
+    EXPECT_EQ(ManagerGetCount(), 10u);
+    EXPECT_TRUE(ManagerFindChar(3));
+    EXPECT_FALSE(ManagerFindChar(7));
+    EXPECT_TRUE(ManagerFindGadget(7));
+    EXPECT_TRUE(ManagerFindItem(9));
+    EXPECT_FALSE(ManagerFindAgent(50));
+    ManagerDestroyAgent(ManagerFindAgent(3));
+    EXPECT_EQ(ManagerGetCount(), 10u);
+    ManagerDestroyAgent(ManagerFindAgent(9));
+    EXPECT_EQ(ManagerGetCount(), 8u);
+    TArray<AgentId> ids;
+    ManagerEnumAgents(0xffffffff, &ids);
+    ASSERT_EQ(ids.Count(), 1u);
+    EXPECT_EQ(ids[0], 7u);
+}
+
+TEST_F(AgentView, NestedHidesNeedAsManyShows) {
+    CTestRecord * a = Add(1, 0, 0);
+    ManagerHideAgents();
+    ManagerHideAgents();
+    CTestRecord * b = Add(2, 0, 0);
+    EXPECT_TRUE(a->TestFlags(AV_FLAG_HIDDEN));
+    EXPECT_TRUE(b->TestFlags(AV_FLAG_HIDDEN));
+    ManagerShowAgents();
+    EXPECT_FALSE(ManagerAgentsShown());
+    EXPECT_TRUE(b->TestFlags(AV_FLAG_HIDDEN));
+    ManagerShowAgents();
+    EXPECT_TRUE(ManagerAgentsShown());
+    EXPECT_FALSE(a->TestFlags(AV_FLAG_HIDDEN));
+    EXPECT_FALSE(b->TestFlags(AV_FLAG_HIDDEN));
+}
+
+TEST_F(AgentView, TagMasksMarkTheRecordsThatPass) {
+    CTestRecord * gadget = Add(1, 0, 0, AV_TYPE_GADGET);
+    CTestRecord * item = Add(2, 0, 0, AV_TYPE_ITEM);
+    ManagerSetTagAlwaysMask(AV_TYPE_ITEM);
+    EXPECT_FALSE(gadget->TestFlags(AV_FLAG_TAG_ALWAYS));
+    EXPECT_TRUE(item->TestFlags(AV_FLAG_TAG_ALWAYS));
+    // A record added later takes the mask; 0 clears it everywhere.
+    CTestRecord * later = Add(3, 0, 0, AV_TYPE_ITEM);
+    EXPECT_TRUE(later->TestFlags(AV_FLAG_TAG_ALWAYS));
+    ManagerSetTagAlwaysMask(0);
+    EXPECT_FALSE(item->TestFlags(AV_FLAG_TAG_ALWAYS));
+    EXPECT_FALSE(later->TestFlags(AV_FLAG_TAG_ALWAYS));
+}
+
+TEST_F(AgentView, AnAreaQueryLeavesTheDrawsVisibility) {
+    AvMapDoubleSetVisible(true);
+    AvSetCamera({ 1000, 1000, -500 }, { 1000, 1100, 0 });
+    CTestRecord * a = AddWithModel(1, 1000, 1000);
+    CTestRecord * b = AddWithModel(2, 1200, 1000, AV_TYPE_ITEM);
+    AddWithModel(3, 9000, 9000);
+    ManagerUpdate(0.1f); // files the records by their model's radius
+    TArray<HGrModel> models;
+    ManagerDraw(0.1f, &models);
+    EXPECT_TRUE(ManagerIsVisible(a));
+    EXPECT_TRUE(ManagerIsVisible(b));
+    EXPECT_FALSE(a->lastSkip);
+
+    TArray<AgentId> ids;
+    ManagerQueryRect({ 900, 900, 1300, 1100 }, AV_TYPE_GADGET | AV_TYPE_ITEM, &ids);
+    ASSERT_EQ(ids.Count(), 2u);
+    ManagerQueryRect({ 900, 900, 1300, 1100 }, AV_TYPE_ITEM, &ids);
+    ASSERT_EQ(ids.Count(), 3u);
+    EXPECT_EQ(ids[2], 2u);
+    EXPECT_TRUE(ManagerIsVisible(a));
+    EXPECT_TRUE(ManagerIsVisible(b));
+
+    // Nothing visible: every record is skipped.
+    AvMapDoubleSetVisible(false);
+    ManagerDraw(0.1f, &models);
+    EXPECT_FALSE(ManagerIsVisible(a));
+    EXPECT_TRUE(a->lastSkip);
+}
+
+TEST_F(AgentView, AVerticalRayTestsItsPointAgainstTheDisc) {
+    CTestRecord * r = AddWithModel(1, 100, 100);
+    EXPECT_TRUE(r->IntersectCylinder({ 105, 100, -1000 }, { 0, 0, 1 }, 5000, 0));
+    EXPECT_FALSE(r->IntersectCylinder({ 150, 100, -1000 }, { 0, 0, 1 }, 5000, 0));
+    EXPECT_TRUE(r->IntersectCylinder({ 0, 100, -20 }, { 1, 0, 0 }, 5000, 0));
+    EXPECT_FALSE(r->IntersectCylinder({ 0, 100, -20 }, { 1, 0, 0 }, 50, 0));
+    EXPECT_FALSE(r->IntersectCylinder({ 0, 100, 20 }, { 1, 0, 0 }, 5000, 0));
+}
+
+TEST_F(AgentView, ReleasingTheAlertAtZeroIsRefused) {
+    ManagerReleaseAlert();
+    EXPECT_FALSE(ManagerIsAlert());
+    ManagerAddAlert();
+    EXPECT_TRUE(ManagerIsAlert());
+    ManagerReleaseAlert();
+    EXPECT_FALSE(ManagerIsAlert());
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// Projectiles: refused shots, the curvature kept on short flights and
+// raised over a ridge, the end below the terrain, and the flight's end.
+#include "zq/agentview/avproj.h"
+
+#include "zq/agentview/test/avmapdouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace avtest;
+
+namespace {
+
+class Projectile : public testing::Test {
+protected:
+    void SetUp () override { AvMapDoubleReset({ 0, 0, 12288, 12288 }); }
+    void TearDown () override {
+        AvProjectileClear();
+        EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+    }
+};
+
+TEST_F(Projectile, RefusedShots) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const wchar_t * file;
+        MathVec3 start;
+        MathVec3 end;
+        float time;
+    };
+    const Case cases[] = {
+        { L"arrow", { 0, 0, 0 }, { 11, 0, 0 }, 1 }, // too short
+        { L"arrow", { 0, 0, 0 }, { 5001, 0, 0 }, 1 }, // too long
+        { L"arrow", { 0, 0, 0 }, { 100, 0, 0 }, 0 }, // no time
+        { L"missing", { 0, 0, 0 }, { 100, 0, 0 }, 1 },
+        { L"arrow", { inf, 0, 0 }, { 100, 0, 0 }, 1 },
+        { L"arrow", { 50, 50, 0 }, { 50, 50, -400 }, 1 }, // vertical: shorter than the least range
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(AvProjectileCreate(c.file, c.start, c.end, c.time, 0), nullptr);
+    EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+    EXPECT_NE(AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 12, 0, 0 }, 1, 0), nullptr);
+}
+
+TEST_F(Projectile, AShortFlightKeepsTheCurvatureALongOneClearsARidge) {
+    AvMapDoubleSetRidge(-300); // 300 above the flat ground
+    AvProjectile * quick = AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 0.2f, 0);
+    ASSERT_NE(quick, nullptr);
+    EXPECT_FLOAT_EQ(quick->curvature, 720);
+    AvProjectile * slow = AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0);
+    ASSERT_NE(slow, nullptr);
+    EXPECT_GT(slow->curvature, 720);
+    // The arc passes over the ridge's points and lands on the end.
+    for (float f : { 3 / 7.0f, 4 / 7.0f })
+        EXPECT_LE(AvProjectilePoint(slow, f).z, -300 + 0.5f);
+    EXPECT_NEAR(AvProjectilePoint(slow, 1).x, 1000, 0.01f);
+    EXPECT_NEAR(AvProjectilePoint(slow, 1).z, 0, 0.01f);
+}
+
+TEST_F(Projectile, AnEndBelowTheTerrainIsRaisedToIt) {
+    AvMapDoubleSetSlope(0, 0, -50);
+    AvProjectile * p = AvProjectileCreate(L"arrow", { 0, 0, -60 }, { 800, 0, 100 }, 0.5f, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(AvProjectilePoint(p, 0.5f).z, -50, 0.01f);
+}
+
+TEST_F(Projectile, FliesFacingItsPathThenReturnsToThePool) {
+    AvProjectile * p = AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0);
+    ASSERT_NE(p, nullptr);
+    HModel model = p->model;
+    EXPECT_EQ(ModelDoubleState(model)->playedId, PROJ_SEQUENCE_FLY);
+    TArray<HGrModel> list;
+    AvProjectileUpdateAll(0.25f, &list);
+    ModelState * m = ModelDoubleState(model);
+    EXPECT_EQ(m->placements, 1u);
+    // Rising at first: the forward column points up (toward smaller z).
+    EXPECT_LT(m->column1.z, 0);
+    AvProjectileUpdateAll(0.8f, &list);
+    EXPECT_EQ(AvProjectileActiveCount(), 0u);
+    EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+    // The record is reused.
+    EXPECT_EQ(AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0), p);
+}
+
+} // namespace

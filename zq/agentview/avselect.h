@@ -1,0 +1,55 @@
+// The selection: the manual target (clicked or cycled), the automatic
+// target (chosen every other frame among the enemies in front of the focus
+// agent) and the hover agent (under the cursor). It keeps their records'
+// targeted, secondary and hover states in step, posts
+// UI_MSG_AGENT_SELECTED when the targets change and restores a manual
+// target whose character record went for a moment.
+//
+// Ids come from the game modules: an id without a record is refused with
+// a log line.
+//
+// Game thread only.
+#pragma once
+
+#include "engine/agent/agentpoint.h"
+
+#include <cstdint>
+
+constexpr uint32_t UI_MSG_AGENT_SELECTED = 0x10000020;
+
+struct AvMsgSelected {
+    AgentId current;
+    uint32_t currentChanged;
+    AgentId autoTarget;
+    uint32_t autoChanged;
+    AgentId manual;
+    uint32_t manualChanged;
+};
+
+// The automatic choice: live enemies within 1250 units, and the nearby
+// fallback within 200 units.
+constexpr uint32_t SELECT_MASK_AUTO = 0x1f808;
+constexpr uint32_t SELECT_MASK_FALLBACK = 0x301fe80;
+constexpr uint32_t SELECT_MASK_ENEMY = 0x8;
+constexpr float SELECT_AUTO_RANGE = 1250;
+constexpr float SELECT_FALLBACK_RANGE = 200;
+// A new automatic target is sticky for this long.
+constexpr float SELECT_STICKY_SECONDS = 0.2f;
+
+void SelectInit ();
+void SelectShutdown ();
+void SelectUpdate (float seconds);
+void SelectSetTargets (AgentId manual, AgentId autoTarget);
+void SelectSetManual (AgentId manual);
+void SelectSetHover (AgentId agent);
+AgentId SelectGetTarget ();
+AgentId SelectGetAutoTarget ();
+AgentId SelectGetManualTarget ();
+AgentId SelectGetHoverAgent ();
+void SelectSetAutoEnabled (uint32_t value);
+void SelectSetFallbackEnabled (uint32_t value);
+// Off while the manager hides the agents.
+void SelectEnable (bool on);
+void SelectOnAgentCreated (AgentId agent);
+void SelectOnAgentDestroyed (AgentId agent, bool isChar);
+void SelectOnAgentChanged (AgentId agent);

@@ -1,0 +1,233 @@
+// The selection: secondary targets, repeated and refused ids, hidden
+// agents, the pending manual target and the automatic choice's
+// stickiness and ties.
+#include "zq/agentview/avselect.h"
+
+#include "zq/agentview/avpick.h"
+
+#include "zq/agentview/test/avrecordtest.h"
+
+#include <cmath>
+
+using namespace avtest;
+
+namespace {
+
+// A record whose filter accepts the bits of accept.
+class CFiltered : public CTestRecord {
+public:
+    CFiltered(AgentId agent, uint32_t type, uint32_t accept)
+        : CTestRecord(agent, type), m_accept(accept) {}
+    uint32_t FilterTest (uint32_t mask, float * weight) override {
+        if (weight)
+            *weight = 0;
+        return mask & m_accept;
+    }
+
+private:
+    uint32_t m_accept;
+};
+
+constexpr uint32_t ENEMY = AV_TYPE_CHAR | SELECT_MASK_AUTO;
+constexpr uint32_t ALLY = AV_TYPE_CHAR & ~SELECT_MASK_ENEMY;
+
+class Select : public AgentView {
+protected:
+    void SetUp () override {
+        AgentView::SetUp();
+        SelectInit();
+    }
+    void TearDown () override {
+        AgentView::TearDown();
+        SelectShutdown();
+    }
+    AvAgent * AddChar (AgentId id, float x, float y, uint32_t accept) {
+        AgentDouble(id).point = { x, y, 0, 0 };
+        auto * record = new CFiltered(id, AV_TYPE_CHAR, accept);
+        ManagerAdd(record);
+        return record;
+    }
+    unsigned Selected () {
+        unsigned n = 0;
+        for (const Posted & p : PostedMsgs())
+            n += p.msgId == UI_MSG_AGENT_SELECTED;
+        return n;
+    }
+};
+
+TEST_F(Select, AnAllyManualTargetLeavesTheAutoTargetSecondary) {
+    AvAgent * enemy = AddChar(2, 500, 0, ENEMY);
+    AvAgent * ally = AddChar(3, 600, 0, ALLY);
+    AvAgent * other = AddChar(4, 700, 0, ENEMY);
+    SelectSetTargets(0, 2);
+    EXPECT_TRUE(enemy->TestFlags(AV_FLAG_TARGETED));
+    SelectSetManual(3);
+    EXPECT_TRUE(ally->TestFlags(AV_FLAG_TARGETED));
+    EXPECT_FALSE(enemy->TestFlags(AV_FLAG_TARGETED));
+    EXPECT_TRUE(enemy->TestFlags(AV_FLAG_SECONDARY));
+    SelectSetManual(4);
+    EXPECT_TRUE(other->TestFlags(AV_FLAG_TARGETED));
+    EXPECT_FALSE(enemy->TestFlags(AV_FLAG_SECONDARY));
+    EXPECT_EQ(SelectGetTarget(), 4u);
+    EXPECT_EQ(SelectGetAutoTarget(), 2u);
+}
+
+TEST_F(Select, RepeatedTargetsPostNothingAndUnknownIdsAreRefused) {
+    AddChar(2, 500, 0, ENEMY);
+    SelectSetTargets(2, 0);
+    EXPECT_EQ(Selected(), 1u);
+    SelectSetTargets(2, 0);
+    EXPECT_EQ(Selected(), 1u);
+    SelectSetTargets(77, 0);
+    SelectSetHover(78);
+    EXPECT_EQ(Selected(), 1u);
+    EXPECT_EQ(SelectGetManualTarget(), 2u);
+    EXPECT_EQ(SelectGetHoverAgent(), 0u);
+}
+
+TEST_F(Select, WhileHiddenNothingChanges) {
+    AddChar(2, 500, 0, ENEMY);
+    AvAgent * b = AddChar(3, 500, 0, ENEMY);
+    SelectSetTargets(2, 0);
+    SelectSetHover(3);
+    ManagerHideAgents();
+    EXPECT_EQ(SelectGetManualTarget(), 0u);
+    EXPECT_FALSE(b->TestFlags(AV_FLAG_HOVER));
+    const unsigned posted = Selected();
+    SelectSetTargets(3, 0);
+    SelectSetHover(2);
+    EXPECT_EQ(Selected(), posted);
+    // Shown again, the saved target and hover come back.
+    ManagerShowAgents();
+    EXPECT_EQ(SelectGetManualTarget(), 2u);
+    EXPECT_EQ(SelectGetHoverAgent(), 3u);
+    EXPECT_TRUE(b->TestFlags(AV_FLAG_HOVER));
+}
+
+TEST_F(Select, AManualCharacterTargetThatReturnsIsRestored) {
+    AddChar(2, 500, 0, ENEMY);
+    SelectSetTargets(2, 0);
+    ManagerDestroyAgent(ManagerFindAgent(2));
+    EXPECT_EQ(SelectGetManualTarget(), 0u);
+    AvAgent * back = AddChar(2, 510, 0, ENEMY);
+    SelectOnAgentCreated(2);
+    EXPECT_EQ(SelectGetManualTarget(), 2u);
+    EXPECT_TRUE(back->TestFlags(AV_FLAG_TARGETED));
+    // A gadget is not kept pending.
+    AddWithModel(5, 100, 0);
+    SelectSetTargets(5, 0);
+    ManagerDestroyAgent(ManagerFindAgent(5));
+    AddWithModel(5, 100, 0);
+    SelectOnAgentCreated(5);
+    EXPECT_EQ(SelectGetManualTarget(), 0u);
+}
+
+TEST_F(Select, ANewAutoTargetIsStickyForAFifthOfASecond) {
+    AddChar(2, 1000, 0, ENEMY);
+    SelectSetAutoEnabled(1);
+    EXPECT_EQ(SelectGetAutoTarget(), 2u);
+    // A rival less than 10% better waits until the timer runs out.
+    AddChar(3, 950, 0, ENEMY);
+    SelectUpdate(0);
+    EXPECT_EQ(SelectGetAutoTarget(), 2u);
+    SelectUpdate(0.1f);
+    SelectUpdate(0.1f);
+    SelectUpdate(0.1f);
+    EXPECT_EQ(SelectGetAutoTarget(), 3u);
+    // Out of range, none.
+    AgentDouble(3).point.x = AgentDouble(2).point.x = 1300;
+    ManagerUpdate(0.1f);
+    SelectUpdate(0.1f);
+    SelectUpdate(0.1f);
+    EXPECT_EQ(SelectGetAutoTarget(), 0u);
+}
+
+TEST_F(Select, EqualScoresKeepTheEarlierId) {
+    AddChar(2, 800, 600, ENEMY);
+    AddChar(3, 800, -600, ENEMY);
+    SelectSetAutoEnabled(1);
+    EXPECT_EQ(SelectGetAutoTarget(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Seeded streams of the calls the game modules make, with ids that have
+// records and ids that do not: nothing asserts, and every stored target
+// names a record.
+TEST_F(Select, SeededCallStreamsKeepTargetsOnRecords) {
+    AvMapDoubleSetVisible(true);
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        uint32_t state = seed * 2654435761u;
+        auto next = [&state] (uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        int hides = 0;
+        for (int step = 0; step < 400; ++step) {
+            const AgentId id = 1 + next(24);
+            switch (next(12)) {
+                case 0:
+                    if (!ManagerFindAgent(id))
+                        AddChar(id, (float)next(3000), (float)next(3000), next(2) ? ENEMY : ALLY);
+                    SelectOnAgentCreated(id);
+                    break;
+                case 1:
+                    if (AvAgent * record = ManagerFindAgent(id))
+                        ManagerDestroyAgent(record);
+                    break;
+                case 2:
+                    SelectSetTargets(id, next(2) ? id : 1 + next(24));
+                    break;
+                case 3:
+                    SelectSetHover(id);
+                    break;
+                case 4:
+                    SelectOnAgentChanged(id);
+                    break;
+                case 5:
+                    AgentDouble(id).point = { (float)next(3000), (float)next(3000), 0, 0 };
+                    ManagerUpdate(0.05f);
+                    break;
+                case 6:
+                    SelectUpdate(0.05f);
+                    break;
+                case 7:
+                    SelectSetAutoEnabled(next(2));
+                    break;
+                case 8:
+                    if (hides && next(2)) {
+                        ManagerShowAgents();
+                        --hides;
+                    } else {
+                        ManagerHideAgents();
+                        ++hides;
+                    }
+                    break;
+                case 9:
+                    ManagerSetFocusAgent(id);
+                    break;
+                case 10:
+                    CycleTargetNext(next(2) ? AV_TYPE_CHAR : SELECT_MASK_AUTO);
+                    break;
+                case 11: {
+                    TArray<HGrModel> models;
+                    ManagerDraw(0.05f, &models);
+                    AvPickAgentRay(AV_TYPE_CHAR, { 0, 0, -20 }, { 0.6f, 0.8f, 0 });
+                    break;
+                }
+            }
+            for (AgentId target : { SelectGetManualTarget(), SelectGetAutoTarget(), SelectGetHoverAgent() })
+                ASSERT_TRUE(!target || ManagerFindAgent(target)) << "step " << step;
+        }
+        while (hides--)
+            ManagerShowAgents();
+        ManagerShutdown();
+        SelectInit();
+        ManagerInit();
+    }
+}
+
+} // namespace

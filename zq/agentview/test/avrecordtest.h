@@ -1,0 +1,92 @@
+// The fixture of the agent view's record tests: a named record kind, the
+// broadcasts the records made, the map, agent and model doubles reset and
+// a manager started for each test.
+#pragma once
+
+#include "zq/agentview/avagent.h"
+#include "zq/agentview/avmanager.h"
+
+#include "zq/agentview/test/avagentdouble.h"
+#include "zq/agentview/test/avmapdouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
+
+#include "engine/frame/frame.h"
+
+#include "base/rtl/handle.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace avtest {
+
+constexpr float PI = 3.14159265f;
+
+// A record with a name, whose Animate fades and reports whether it would
+// have drawn.
+class CTestRecord : public AvAgent {
+public:
+    CTestRecord(AgentId agent, uint32_t type = AV_TYPE_GADGET)
+        : AvAgent(agent, type) {}
+    void GetNameInfo (AvTagInfo * name, AvTagInfo * title) override {
+        AvAgent::GetNameInfo(name, title);
+        name->text = L"name";
+    }
+    unsigned Animate (bool skip, float, TArray<HGrModel> *) override {
+        UpdateDrawAlpha();
+        lastSkip = skip;
+        return 0;
+    }
+    bool lastSkip = false;
+};
+
+// The user-interface messages the records post, with the kind or agent.
+struct Posted {
+    uint32_t msgId;
+    int32_t value;
+    bool operator== (const Posted &) const = default;
+};
+inline std::vector<Posted> & PostedMsgs () {
+    static std::vector<Posted> s_posted;
+    return s_posted;
+}
+} // namespace avtest
+
+// The test program links with FrameBroadcast wrapped (by its mangled
+// name), so the records' broadcasts are seen here without a device and a
+// frame tree.
+extern "C" void __real__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void * result);
+extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void * result);
+
+namespace avtest {
+
+class AgentView : public testing::Test {
+protected:
+    void SetUp () override {
+        PostedMsgs().clear();
+        AgentDoubleReset();
+        AvMapDoubleReset({ 0, 0, 12288, 12288 });
+        AvSetCamera({ 0, 0, 0 }, { 1, 0, 0 });
+        ManagerInit();
+    }
+    void TearDown () override {
+        ManagerShutdown();
+        EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+    }
+    CTestRecord * Add (AgentId id, float x, float y, uint32_t type = AV_TYPE_GADGET) {
+        AgentDouble(id).point = { x, y, 0, 0 };
+        auto * record = new CTestRecord(id, type);
+        ManagerAdd(record);
+        return record;
+    }
+    // A record holding a model of the double.
+    CTestRecord * AddWithModel (AgentId id, float x, float y, uint32_t type = AV_TYPE_GADGET) {
+        CTestRecord * record = Add(id, x, y, type);
+        HModel model = ModelCreate(L"box", nullptr, 0, nullptr);
+        record->SetModel(model);
+        HandleClose(model);
+        return record;
+    }
+};
+
+} // namespace avtest
