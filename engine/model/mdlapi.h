@@ -83,6 +83,45 @@ void ModelSetConstant (HModel model, uint32_t index, const float values[4]);
 void ModelSetRenderFlags (HModel model, uint32_t flags);
 void ModelSetImpostorDistance (HModel model, float distance);
 
+// Placement: a position, a forward and an up vector (unit vectors) and
+// the scale (ModelSetScale). ModelSetPosition logs a forward vector that
+// is not of unit length and uses it; ModelSetPositionUp logs either and
+// uses the default forward (0, 1, 0) and up (0, 0, -1); ModelSetPoint
+// drops the orientation.
+void ModelSetPosition (HModel model, const MathVec3 * position, const MathVec3 * forward);
+void ModelSetPositionUp (HModel model, const MathVec3 * position, const MathVec3 * forward, const MathVec3 * up);
+void ModelSetPoint (HModel model, const MathVec3 * position);
+
+// Three rows of four: the basis and, in the fourth column, the
+// translation.
+struct MdlMatrix34 {
+    float m[3][4];
+};
+// The placement rows of a position, forward and up vector, the basis
+// scaled.
+MdlMatrix34 MdlMatrixFromAxes (const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, float scale);
+
+// The view stack: where the viewer stands and looks, set every frame;
+// scenes drawn off-screen push a view and pop it after. At most nine
+// views are on the stack, the first never goes.
+constexpr unsigned MODEL_VIEW_ABUSE = 10;
+void ModelSetView (float x, float y, float z, float dx, float dy, float dz);
+void ModelPushView ();
+void ModelPopView ();
+
+// Sequences, by id (the first row with it; the fallback table's id once
+// when the skeleton has none, else row 0) or by row index. Play flags:
+// 0x1 start at the row's end, 0x2 no cross-fade (ends a one-shot blend),
+// 0x4 play once, 0x8 hold, 0x10 leave the row running when it is
+// current. Nothing happens on a skeleton without rows.
+void ModelPlaySequence (HModel model, uint32_t id, uint32_t flags);
+void ModelPlaySequenceIndex (HModel model, unsigned index, uint32_t flags);
+// A one-shot blend of a row over the current sequence: times in seconds,
+// ratio in (0, 1], rampIn + rampOut not above blendTime.
+void ModelBlendSequence (HModel model, unsigned index, float offset, float blendTime, float rampIn, float rampOut, float ratio);
+// Appends every row's id in table order.
+void ModelGetSequenceIds (HModel model, TArray<uint32_t> * ids);
+
 // Queries.
 bool ModelIsReady (HModel model);
 void ModelGetFileName (HModel model, unsigned maxChars, wchar_t out[]);
