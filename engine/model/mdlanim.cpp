@@ -4,6 +4,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "engine/model/mdllocal.h"
 #include "engine/model/model.h"
 
 #include <cmath>
@@ -152,12 +153,15 @@ void ModelPopView () {
 
 // Key tracks.
 
-void IMdlKeyFind (const int32_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction) {
+namespace {
+
+template <class TTime>
+void KeyFind (TTime time, unsigned count, int32_t t, unsigned * lo, float * fraction) {
     *lo = 0;
     *fraction = 0;
-    if (count < 2 || t <= times[0])
+    if (count < 2 || t <= time(0))
         return;
-    if (t >= times[count - 1]) {
+    if (t >= time(count - 1)) {
         *lo = count - 2;
         *fraction = 1;
         return;
@@ -165,14 +169,25 @@ void IMdlKeyFind (const int32_t times[], unsigned count, int32_t t, unsigned * l
     unsigned a = 0, b = count - 1;
     while (b - a >= 2) {
         unsigned mid = (a + b) / 2;
-        if (times[mid] <= t)
+        if (time(mid) <= t)
             a = mid;
         else
             b = mid;
     }
     *lo = a;
-    if (times[a + 1] > times[a])
-        *fraction = (float)(t - times[a]) / (float)(times[a + 1] - times[a]);
+    const int32_t t0 = time(a), t1 = time(a + 1);
+    if (t1 > t0)
+        *fraction = (float)(t - t0) / (float)(t1 - t0);
+}
+
+} // namespace
+
+void IMdlKeyFind (const int32_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction) {
+    KeyFind([times] (unsigned i) { return times[i]; }, count, t, lo, fraction);
+}
+
+void IMdlKeyFindBytes (const uint8_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction) {
+    KeyFind([times] (unsigned i) { return MdlRead<int32_t>(times + 4ull * i); }, count, t, lo, fraction);
 }
 
 unsigned IMdlKeyFindIndex (const int32_t times[], unsigned count, int32_t t) {

@@ -27,6 +27,8 @@ MdlMatrix34 IModelPlacementMatrix (const IModel * model);
 // times[lo + 1] with the fraction between them. One key is a constant
 // track (lo 0, fraction 0); key times that do not rise give fraction 0.
 void IMdlKeyFind (const int32_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction);
+// The same over little-endian times that may be unaligned.
+void IMdlKeyFindBytes (const uint8_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction);
 // count - 1 at or past the last time, else the key before t (0 before
 // the first).
 unsigned IMdlKeyFindIndex (const int32_t times[], unsigned count, int32_t t);
@@ -43,3 +45,9 @@ float IModelBlendWeight (const IModel * model);
 // Advances the main, blend and layered states; the blend factor of the
 // evaluation.
 float IModelAdvanceSequences (IModel * model, int32_t dt);
+
+// The model clock in model units (1/100000 s).
+int32_t IModelClock ();
+// Poses the skeleton into the graphics model's world slots below the
+// current world matrix, blending the blend state by x.
+void IModelEvalSkeleton (IModel * model, float x);

@@ -122,6 +122,21 @@ void ModelBlendSequence (HModel model, unsigned index, float offset, float blend
 // Appends every row's id in table order.
 void ModelGetSequenceIds (HModel model, TArray<uint32_t> * ids);
 
+// The update pass. ModelUpdate runs once a frame for each model shown:
+// detail level, placement, animation and the linked models, appending the
+// graphics models to draw to drawList (null: animation only). Update
+// flags: 0x2 keep the detail level, 0x4 hide the clouds, 0x8 append
+// nothing, 0x10 hide the geosets. ModelAdvanceTime moves the model clock
+// once a frame.
+void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * drawList, uint32_t flags);
+void ModelAdvanceTime (float seconds);
+// Nesting switches: while impostors are disabled none is drawn; while
+// full detail is forced every model takes its full geosets.
+int32_t ModelDisableImpostors (uint32_t on);
+void ModelForceFullDetail (uint32_t on);
+// The wind of cloths and clouds.
+void ModelSetClothWind (const MathVec3 * wind);
+
 // Queries.
 bool ModelIsReady (HModel model);
 void ModelGetFileName (HModel model, unsigned maxChars, wchar_t out[]);

@@ -1,0 +1,157 @@
+#include "engine/model/mdlanim.h"
+
+#include "engine/gr/grmodel.h"
+#include "engine/model/mdltestmodel.h"
+#include "engine/model/mdltexlocal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class MdlUpdateTest : public MdlModelTest {
+protected:
+    void SetUp () override {
+        MdlModelTest::SetUp();
+        ModelSetView(0, 0, 0, 0, 1, 0);
+    }
+    HModel Animated (FileId id) {
+        ModelFile file;
+        file.skeleton.sequences = { { 10, 0, 100000, 0, 0, 0, 0 }, { 20, 0, 300000, 0, 0, 0, 0 } };
+        Store(id, file);
+        return Create(id);
+    }
+    static bool Holds (const TArray<HGrModel> & list, HGrModel m) { return std::find(list.Ptr(), list.Ptr() + list.Count(), m) != list.Ptr() + list.Count(); }
+};
+
+TEST_F(MdlUpdateTest, ZeroSecondsSubmitsAndPoses) {
+    HModel model = Animated(0x7001);
+    IModel * r = IModelFromHandle(model);
+    ASSERT_TRUE(ModelIsReady(model));
+    ModelForceFullTextures(true);
+    TArray<HGrModel> list;
+    ModelUpdate(model, 0, &list, 0);
+    EXPECT_TRUE(Holds(list, r->m_grModel));
+    EXPECT_TRUE(r->m_flags & MODEL_FLAG_ATTACH_VALID);
+    EXPECT_TRUE(r->m_stateFlags & MODEL_STATE_SHOWN);
+    EXPECT_EQ(r->m_mainSeq.time, 0);
+    // Without a draw list time moves and nothing is drawn; with 0x8 the
+    // pass runs and appends nothing.
+    ModelUpdate(model, 0.25f, nullptr, 0);
+    EXPECT_EQ(r->m_mainSeq.time, 25000);
+    TArray<HGrModel> none;
+    ModelUpdate(model, 0.25f, &none, 0x8);
+    EXPECT_EQ(none.Count(), 0u);
+    EXPECT_EQ(r->m_mainSeq.time, 50000);
+    ModelForceFullTextures(false);
+    HandleClose(model);
+}
+
+TEST_F(MdlUpdateTest, SlotZeroFollowsThePlacement) {
+    HModel model = Animated(0x7002);
+    IModel * r = IModelFromHandle(model);
+    ModelForceFullTextures(true);
+    CIGrModel * gr = IGrModelFromHandle(r->m_grModel);
+    ASSERT_GT(IGrModelGetWorldToCombined(gr).Count(), 0u);
+    TArray<HGrModel> list;
+    const MathVec3 at = { 0, 0, 0 }, moved = { 100, 0, 0 };
+    ModelSetPoint(model, &at);
+    ModelUpdate(model, 0, &list, 0);
+    const float x0 = IGrModelGetWorldTransform(gr, 0)->m[0][3];
+    ModelSetPoint(model, &moved);
+    ModelUpdate(model, 0, &list, 0);
+    EXPECT_NEAR(IGrModelGetWorldTransform(gr, 0)->m[0][3] - x0, 100, 1e-3);
+    ModelForceFullTextures(false);
+    HandleClose(model);
+}
+
+TEST_F(MdlUpdateTest, FadesInOverFourTenthsOfASecond) {
+    HModel model = Animated(0x7003);
+    IModel * r = IModelFromHandle(model);
+    ModelForceFullTextures(true);
+    ModelSetAlpha(model, 200);
+    // First shown before its textures were ready.
+    r->m_stateFlags = (r->m_stateFlags & ~MODEL_STATE_SHOWN) | MODEL_STATE_FADE_IN;
+    TArray<HGrModel> list;
+    const struct {
+        float advance;
+        uint32_t alpha;
+    } steps[] = { { 0, 0 }, { 0.1f, 50 }, { 0.2f, 150 }, { 0.1f, 200 }, { 0.5f, 200 } };
+    for (const auto & s : steps) {
+        ModelAdvanceTime(s.advance);
+        ModelUpdate(model, s.advance, &list, 0);
+        EXPECT_NEAR((int)r->m_appliedAlpha, (int)s.alpha, 1) << s.advance;
+    }
+    EXPECT_FALSE(r->m_stateFlags & MODEL_STATE_FADE_IN);
+    HandleClose(model);
+
+    // Ready at once: full alpha at the first update.
+    HModel other = Animated(0x7004);
+    ModelSetAlpha(other, 200);
+    ModelUpdate(other, 0, &list, 0);
+    EXPECT_EQ(IModelFromHandle(other)->m_appliedAlpha, 200u);
+    ModelForceFullTextures(false);
+    HandleClose(other);
+}
+
+TEST_F(MdlUpdateTest, DetailBandsAndFullDetail) {
+    HModel model = Animated(0x7005);
+    IModel * r = IModelFromHandle(model);
+    const struct {
+        float distance;
+        int force;
+        uint32_t level;
+    } cases[] = { { 400, 0, 1 }, { 1000, 0, 2 }, { 2000, 0, 4 }, { 2000, 1, 1 }, { 1000, -1, 2 }, { 100, 0, 1 } };
+    for (const auto & c : cases) {
+        if (c.force)
+            ModelForceFullDetail(c.force > 0);
+        const MathVec3 at = { 0, c.distance, 0 };
+        ModelSetPoint(model, &at);
+        ModelUpdate(model, 0, nullptr, 0);
+        EXPECT_EQ(r->m_stateFlags & MODEL_STATE_DETAIL_MASK, c.level) << c.distance;
+    }
+    // 0x2 keeps the level.
+    const MathVec3 distant = { 0, 5000, 0 };
+    ModelSetPoint(model, &distant);
+    ModelUpdate(model, 0, nullptr, 0x2);
+    EXPECT_EQ(r->m_stateFlags & MODEL_STATE_DETAIL_MASK, 1u);
+    HandleClose(model);
+}
+
+TEST_F(MdlUpdateTest, ClockAndSwitches) {
+    const int32_t before = IModelClock();
+    ModelAdvanceTime(0.123456f);
+    EXPECT_EQ(IModelClock() - before, 12345);
+    EXPECT_EQ(ModelDisableImpostors(1), 1);
+    EXPECT_EQ(ModelDisableImpostors(1), 1);
+    EXPECT_EQ(ModelDisableImpostors(0), -1);
+    EXPECT_EQ(ModelDisableImpostors(0), -1);
+}
+
+TEST_F(MdlUpdateTest, AOneShotLinkGoesWhenItsSequenceEnds) {
+    HModel parent = Animated(0x7006);
+    HModel link = Animated(0x7007);
+    ModelForceFullTextures(true);
+    ModelLink(parent, 100, link, MODEL_LINK_ONE_SHOT);
+    IModel * p = IModelFromHandle(parent);
+    HandleClose(link);
+    EXPECT_EQ(IModelCount(), 2u);
+    TArray<HGrModel> list;
+    // 0.6 s, then its end at 1 s: still playing; the next step finds it
+    // at rest.
+    for (int i = 0; i < 2; ++i) {
+        ModelUpdate(parent, 0.6f, &list, 0);
+        EXPECT_EQ(p->m_linkCount, 1) << i;
+    }
+    list.ArraySetCount(0);
+    ModelUpdate(parent, 0.6f, &list, 0);
+    EXPECT_EQ(p->m_linkCount, 0);
+    EXPECT_TRUE(Holds(list, p->m_grModel));
+    EXPECT_EQ(list.Count(), 1u);
+    EXPECT_EQ(IModelCount(), 1u);
+    ModelForceFullTextures(false);
+    HandleClose(parent);
+}
+
+} // namespace
