@@ -119,6 +119,12 @@ void ModelPlaySequenceIndex (HModel model, unsigned index, uint32_t flags);
 // A one-shot blend of a row over the current sequence: times in seconds,
 // ratio in (0, 1], rampIn + rampOut not above blendTime.
 void ModelBlendSequence (HModel model, unsigned index, float offset, float blendTime, float rampIn, float rampOut, float ratio);
+// Layers the first row of the id onto the bones its deformer set names,
+// weight 0..1 (a row already layered takes the flags and, without 0x10,
+// restarts); the layer's phase 0..1 within its row; the layer removed.
+void ModelLayerSequence (HModel model, uint32_t id, float weight, uint32_t flags);
+void ModelSetLayerPhase (HModel model, uint32_t id, float phase);
+void ModelUnlayerSequence (HModel model, uint32_t id);
 // Appends every row's id in table order.
 void ModelGetSequenceIds (HModel model, TArray<uint32_t> * ids);
 

@@ -7,6 +7,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grfilename.h"
+#include "engine/model/mdllocal.h"
 #include "engine/model/model.h"
 
 #include <algorithm>
@@ -183,4 +184,116 @@ void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pair
         FATAL("!s_fallback");
     s_fallback = std::make_unique<std::vector<ModelSequenceFallback>>(pairs, pairs + count);
     std::stable_sort(s_fallback->begin(), s_fallback->end(), [] (const ModelSequenceFallback & a, const ModelSequenceFallback & b) { return a.id < b.id; });
+}
+
+namespace {
+
+// The bones of the first deformer set at or after (id, variant), when
+// its id is the one asked; false otherwise. Sets are {u32 id, u32
+// variant, u32, u32 count} then count 1-based bone numbers, sorted by id
+// and variant.
+bool FindDeformers (const ModelSkel * skel, uint32_t id, uint32_t variant, std::vector<uint32_t> * bones) {
+    const std::vector<uint8_t> & d = skel->m_deformers;
+    size_t at = 0;
+    for (uint32_t set = 0; set < skel->m_deformerCount && at + 16 <= d.size(); ++set) {
+        const uint32_t setId = MdlRead<uint32_t>(d.data() + at), setVariant = MdlRead<uint32_t>(d.data() + at + 4), count = MdlRead<uint32_t>(d.data() + at + 12);
+        if (at + 16 + 4ull * count > d.size())
+            return false;
+        if (setId > id || (setId == id && setVariant >= variant)) {
+            if (setId != id)
+                return false;
+            for (uint32_t b = 0; b < count; ++b)
+                bones->push_back(MdlRead<uint32_t>(d.data() + at + 16 + 4ull * b));
+            return true;
+        }
+        at += 16 + 4ull * count;
+    }
+    return false;
+}
+
+const ModelSkel * RowSkeleton (const ModelSkel * skel, const ModelSeqRow & row) {
+    if (row.skelIndex && row.skelIndex <= skel->m_lineage.size() && skel->m_lineage[row.skelIndex - 1])
+        return skel->m_lineage[row.skelIndex - 1];
+    return skel;
+}
+
+void AddLayer (IModel * model, unsigned row, uint32_t variant, float weight, uint32_t flags) {
+    const ModelSkel * skel = model->m_skel;
+    const ModelSeqRow & r = skel->m_sequences[row];
+    weight = std::clamp(weight, 0.0f, 1.0f);
+    bool playing = false;
+    for (ModelSeqLayer & l : model->m_layers) {
+        if (l.state.row != (int32_t)row)
+            continue;
+        playing = true;
+        l.state.flags = flags;
+        if (!(flags & MODEL_SEQ_KEEP_RUNNING))
+            l.state.time = (int32_t)r.startTime;
+    }
+    if (playing) {
+        model->m_flags |= MODEL_FLAG_DIRTY;
+        return;
+    }
+    const ModelSkel * owner = RowSkeleton(skel, r);
+    std::vector<uint32_t> bones;
+    if (!FindDeformers(owner, r.id, variant, &bones)) {
+        wchar_t * printable = FileNameFromRef(owner->m_name.c_str());
+        LogMsg(0, L"model %s has no deformers for sequence 0x%x:%d", printable, r.id, (int)variant);
+        MemFree(printable);
+        return;
+    }
+    for (uint32_t bone : bones) {
+        if (bone && bone <= skel->m_boneCount)
+            model->m_layers.push_back({ { (int32_t)row, (int32_t)r.startTime, flags }, bone - 1, weight });
+    }
+    std::stable_sort(model->m_layers.begin(), model->m_layers.end(), [] (const ModelSeqLayer & a, const ModelSeqLayer & b) { return a.bone < b.bone; });
+    model->m_flags |= MODEL_FLAG_DIRTY;
+}
+
+// The first row of the id, or -1.
+int FirstRow (const IModel * model, uint32_t id) {
+    unsigned count, first;
+    FindRange(model->m_skel, id, &count, &first);
+    return count ? (int)first : -1;
+}
+
+} // namespace
+
+void ModelLayerSequence (HModel handle, uint32_t id, float weight, uint32_t flags) {
+    IModel * model = IModelFromHandle(handle);
+    if (model->m_skel->m_sequences.empty())
+        return;
+    const int row = FirstRow(model, id);
+    if (row < 0) {
+        wchar_t * printable = FileNameFromRef(model->m_skel->m_name.c_str());
+        LogMsg(0, L"model %s has no deformers for sequence 0x%x", printable, id);
+        MemFree(printable);
+        return;
+    }
+    AddLayer(model, (unsigned)row, 0, weight, flags);
+}
+
+void ModelSetLayerPhase (HModel handle, uint32_t id, float phase) {
+    IModel * model = IModelFromHandle(handle);
+    const int row = FirstRow(model, id);
+    if (row < 0)
+        return;
+    const ModelSeqRow & r = model->m_skel->m_sequences[(size_t)row];
+    phase = std::clamp(phase, 0.0f, 1.0f);
+    const int32_t s = (int32_t)r.startTime, e = (int32_t)r.endTime;
+    const int32_t time = (int32_t)((float)s + phase * (float)(e - s));
+    for (ModelSeqLayer & l : model->m_layers) {
+        if (l.state.row == row)
+            l.state.time = time;
+    }
+    model->m_flags |= MODEL_FLAG_DIRTY;
+}
+
+void ModelUnlayerSequence (HModel handle, uint32_t id) {
+    IModel * model = IModelFromHandle(handle);
+    const int row = FirstRow(model, id);
+    if (row < 0)
+        return;
+    std::erase_if(model->m_layers, [row] (const ModelSeqLayer & l) { return l.state.row == row; });
+    model->m_flags |= MODEL_FLAG_DIRTY;
 }

@@ -304,4 +304,61 @@ TEST_F(MdlSeqTest, LinksFollowAndFallbacksStepOnce) {
     HandleClose(parent);
 }
 
+TEST_F(MdlSeqTest, LayersOnTheDeformersBones) {
+    HModel model = Animated(0x600c);
+    IModel * r = IModelFromHandle(model);
+    // Deformer sets (10, variant 0) on bone 2, and (20, variant 2) on
+    // bones 1 and 2.
+    const uint32_t sets[] = { 10, 0, 0, 1, 2, 20, 2, 0, 2, 1, 2 };
+    r->m_skel->m_deformers.assign((const uint8_t *)sets, (const uint8_t *)sets + sizeof(sets));
+    r->m_skel->m_deformerCount = 2;
+    ModelLayerSequence(model, 20, 1.5f, 0);
+    ModelLayerSequence(model, 10, 0.5f, 0);
+    ASSERT_EQ(r->m_layers.size(), 3u);
+    const struct {
+        uint32_t bone;
+        int32_t row;
+        float weight;
+    } expected[] = { { 0, 3, 1 }, { 1, 3, 1 }, { 1, 0, 0.5f } };
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(r->m_layers[i].bone, expected[i].bone) << i;
+        EXPECT_EQ(r->m_layers[i].state.row, expected[i].row) << i;
+        EXPECT_EQ(r->m_layers[i].weight, expected[i].weight) << i;
+    }
+    // Layered again: with 0x10 the time stays, without it restarts.
+    for (ModelSeqLayer & l : r->m_layers)
+        l.state.time = 5000;
+    ModelLayerSequence(model, 20, 1, MODEL_SEQ_KEEP_RUNNING);
+    EXPECT_EQ(r->m_layers[0].state.time, 5000);
+    EXPECT_EQ(r->m_layers[0].state.flags, MODEL_SEQ_KEEP_RUNNING);
+    ModelLayerSequence(model, 20, 1, 0);
+    EXPECT_EQ(r->m_layers[1].state.time, 0);
+    EXPECT_EQ(r->m_layers[2].state.time, 5000);
+    ASSERT_EQ(r->m_layers.size(), 3u);
+    // Phases clamp to the row.
+    ModelSetLayerPhase(model, 20, 1.5f);
+    EXPECT_EQ(r->m_layers[0].state.time, 300000);
+    ModelSetLayerPhase(model, 20, 0.5f);
+    EXPECT_EQ(r->m_layers[1].state.time, 150000);
+    ModelSetLayerPhase(model, 20, -1);
+    EXPECT_EQ(r->m_layers[0].state.time, 0);
+    ModelUnlayerSequence(model, 20);
+    ASSERT_EQ(r->m_layers.size(), 1u);
+    EXPECT_EQ(r->m_layers[0].state.row, 0);
+    {
+        CLogCapture log;
+        ModelLayerSequence(model, 30, 1, 0);
+        ModelLayerSequence(model, 99, 1, 0);
+        EXPECT_TRUE(log.Contains("has no deformers for sequence 0x1e:0"));
+        EXPECT_TRUE(log.Contains("has no deformers for sequence 0x63"));
+    }
+    EXPECT_EQ(r->m_layers.size(), 1u);
+    // A pose with layers on both bones.
+    TArray<HGrModel> list;
+    ModelLayerSequence(model, 20, 0.5f, 0);
+    ModelUpdate(model, 0.1f, &list, 0);
+    EXPECT_EQ(r->m_layers.size(), 3u);
+    HandleClose(model);
+}
+
 } // namespace
