@@ -142,6 +142,8 @@ struct IModel : HandleObject {
     uint32_t m_debugDisplay = 0;
     uint32_t m_debugOverlay = 0;
     uint32_t m_visibilityMask = 0xffffffff;
+    // Bit i: the objects of visibility track i are shown (as built).
+    uint32_t m_visibleTracks = 0xffffffff;
     uint32_t m_requestedAlpha = 255;
     uint32_t m_appliedAlpha = 255;
     uint32_t m_flags = 0;

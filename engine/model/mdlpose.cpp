@@ -8,6 +8,8 @@
 #include "engine/model/mdlload.h"
 #include "engine/model/mdllocal.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t BONE_NO_SLOT = 0x10000000;
@@ -185,4 +187,97 @@ void IModelEvalSkeleton (IModel * model, float x) {
     }
     if (depth)
         GrTransformPop(GR_TRANSFORM_WORLD, depth);
+}
+
+namespace {
+
+constexpr unsigned VISIBILITY_TRACKS_MAX = 32;
+
+void ShowObjects (IModel * model, const uint8_t * objects, uint32_t count, bool shown) {
+    const unsigned submodels = model->m_grModel ? IGrModelGetSubmodelCount(IGrModelFromHandle(model->m_grModel)) : 0;
+    const unsigned effectSubmodels = model->m_grEffectModel ? IGrModelGetSubmodelCount(IGrModelFromHandle(model->m_grEffectModel)) : 0;
+    auto submodel = [&] (unsigned s) {
+        if (s < submodels)
+            GrModelSetSubmodelVisible(model->m_grModel, s, shown);
+        if ((model->m_flags & MODEL_FLAG_OVERLAY_SKELETON) && s < effectSubmodels)
+            GrModelSetSubmodelVisible(model->m_grEffectModel, s, shown);
+    };
+    for (uint32_t o = 0; o < count; ++o) {
+        const uint32_t type = MdlRead<uint32_t>(objects + 8ull * o), index = MdlRead<uint32_t>(objects + 8ull * o + 4);
+        switch (type) {
+            case 0:
+            case 5:
+                submodel(index);
+                break;
+            case 1:
+                if (index < model->m_lights.size() && model->m_lights[index])
+                    (shown ? GrLightEnable : GrLightDisable)(model->m_lights[index]);
+                break;
+            case 2:
+                if (index < model->m_clouds.size())
+                    model->m_clouds[index].active = shown;
+                break;
+            case 3:
+                if (index < model->m_actionPoints.size())
+                    model->m_actionPoints[index].active = shown;
+                break;
+            case 4:
+                if (index < model->m_groupCounts[2])
+                    submodel(model->m_groupCounts[0] + model->m_groupCounts[1] + index);
+                break;
+            default:
+                // An object of a kind this program does not know: left
+                // alone.
+                break;
+        }
+    }
+}
+
+} // namespace
+
+void IModelUpdateVisibility (IModel * model) {
+    const ModelSkel * skel = SkeletonOf(model->m_skel, model->m_mainSeq);
+    const std::vector<uint8_t> & tracks = skel->m_visibilityTracks;
+    const std::vector<uint8_t> & lists = model->m_geom->m_visibilityLists;
+    size_t at = 0, listAt = 0;
+    const unsigned count = std::min(skel->m_visibilityTrackCount, VISIBILITY_TRACKS_MAX);
+    for (unsigned i = 0; i < count && at + 12 <= tracks.size(); ++i) {
+        const uint32_t group = MdlRead<uint32_t>(tracks.data() + at) & 31, keys = MdlRead<uint32_t>(tracks.data() + at + 4), initial = MdlRead<uint32_t>(tracks.data() + at + 8);
+        const uint8_t * times = tracks.data() + at + 12;
+        at += 12 + 4ull * keys;
+        if (at > tracks.size())
+            break;
+        // The track's objects in the geometry's list of the same number.
+        const uint8_t * objects = nullptr;
+        uint32_t objectCount = 0;
+        if (i < model->m_geom->m_visibilityListCount && listAt + 4 <= lists.size()) {
+            objectCount = MdlRead<uint32_t>(lists.data() + listAt);
+            if (listAt + 4 + 8ull * objectCount <= lists.size()) {
+                objects = lists.data() + listAt + 4;
+                listAt += 4 + 8ull * objectCount;
+            } else {
+                objectCount = 0;
+                listAt = lists.size();
+            }
+        }
+        bool on = false;
+        if (keys && (model->m_visibilityMask & (1u << group))) {
+            unsigned index = 0;
+            if (keys >= 2) {
+                unsigned lo;
+                float f;
+                IMdlKeyFindBytes(times, keys, model->m_mainSeq.time, &lo, &f);
+                index = model->m_mainSeq.time >= MdlRead<int32_t>(times + 4ull * (keys - 1)) ? keys - 1 : lo;
+            }
+            on = (index & 1) != (initial & 1);
+        }
+        const uint32_t bit = 1u << i;
+        if (on && !(model->m_visibleTracks & bit)) {
+            model->m_visibleTracks |= bit;
+            ShowObjects(model, objects, objectCount, true);
+        } else if (!on && (model->m_visibleTracks & bit)) {
+            model->m_visibleTracks &= ~bit;
+            ShowObjects(model, objects, objectCount, false);
+        }
+    }
 }

@@ -219,6 +219,7 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
     IModelEvalSkeleton(model, x);
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
     model->m_flags |= MODEL_FLAG_ATTACH_VALID;
+    IModelUpdateVisibility(model);
     uint32_t gathered = 0;
     if (model->m_linkCount)
         gathered = UpdateLinks(model, units, drawList, flags);

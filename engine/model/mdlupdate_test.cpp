@@ -154,4 +154,43 @@ TEST_F(MdlUpdateTest, AOneShotLinkGoesWhenItsSequenceEnds) {
     HandleClose(parent);
 }
 
+TEST_F(MdlUpdateTest, VisibilityTracksFollowTheKeyParity) {
+    HModel model = Animated(0x7008);
+    IModel * r = IModelFromHandle(model);
+    CIGrModel * gr = IGrModelFromHandle(r->m_grModel);
+    ASSERT_EQ(IGrModelGetSubmodelCount(gr), 2u);
+    // Track 0 (group 0) keys at 0 and 0.5 s, default 0: geoset 1. Track 1
+    // (group 1) without keys: geoset 0. Track 2, one key, default 1: an
+    // unknown kind and a submodel past the model. Tracks 3 to 33 name
+    // geoset 0; the 33rd has no bit.
+    std::vector<uint32_t> tracks = { 0, 2, 0, 0, 50000, 1, 0, 0, 0, 1, 1, 0 };
+    std::vector<uint32_t> lists = { 1, 0, 1, 1, 0, 0, 2, 9, 0, 0, 500 };
+    for (int t = 3; t < 34; ++t) {
+        tracks.insert(tracks.end(), { 0, 1, 1, 0 });
+        lists.insert(lists.end(), { 1, 0, 0 });
+    }
+    r->m_skel->m_visibilityTracks.assign((const uint8_t *)tracks.data(), (const uint8_t *)(tracks.data() + tracks.size()));
+    r->m_skel->m_visibilityTrackCount = 34;
+    r->m_geom->m_visibilityLists.assign((const uint8_t *)lists.data(), (const uint8_t *)(lists.data() + lists.size()));
+    r->m_geom->m_visibilityListCount = 34;
+    auto shown = [gr] (unsigned s) { return IGrModelGetSubmodel(gr, s)->shown != 0; };
+
+    r->m_mainSeq.time = 10000;
+    IModelUpdateVisibility(r);
+    EXPECT_FALSE(shown(1));
+    // Hidden by track 1; tracks 3 on were shown already.
+    EXPECT_FALSE(shown(0));
+    EXPECT_EQ(r->m_visibleTracks, 0xfffffffcu);
+    r->m_mainSeq.time = 60000;
+    IModelUpdateVisibility(r);
+    EXPECT_TRUE(shown(1));
+    // Group 0 out of the mask: its tracks are off.
+    r->m_visibilityMask = ~1u;
+    IModelUpdateVisibility(r);
+    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(shown(0));
+    EXPECT_EQ(r->m_visibleTracks, 0u);
+    HandleClose(model);
+}
+
 } // namespace
