@@ -51,6 +51,10 @@ int32_t IModelClock ();
 // Poses the skeleton into the graphics model's world slots below the
 // current world matrix, blending the blend state by x.
 void IModelEvalSkeleton (IModel * model, float x);
+// The texture-coordinate animations into the graphics model's texture
+// transforms, at the main time (blended with the blend time when x is 1)
+// or on the model clock.
+void IModelEvalTextureAnimations (IModel * model, float x);
 // Shows and hides the objects of the main sequence's visibility tracks
 // (the first 32): a track is on while its group is in the record's mask
 // and the parity of its key at the main time differs from its default.

@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t BONE_NO_SLOT = 0x10000000;
 constexpr uint32_t BONE_VIEW_BILLBOARD = 0x40000000;
 constexpr uint32_t BONE_UPRIGHT_BILLBOARD = 0x80000000;
+constexpr uint32_t TEXANIM_MODEL_CLOCK = 0x8000000;
+constexpr uint32_t TEXANIM_PROJECTED = 0x20000000;
 
 // A bone's record and its key tracks, read from the skeleton's bone
 // section: {pivot, flags} rows, then per bone three u16 key counts and
@@ -279,5 +281,55 @@ void IModelUpdateVisibility (IModel * model) {
             model->m_visibleTracks &= ~bit;
             ShowObjects(model, objects, objectCount, false);
         }
+    }
+}
+
+void IModelEvalTextureAnimations (IModel * model, float x) {
+    const ModelSkel * skel = model->m_skel;
+    const std::vector<uint8_t> & rows = skel->m_textureAnimations;
+    const unsigned count = skel->m_textureAnimationCount;
+    if (!count || !model->m_grModel)
+        return;
+    uint64_t at = 20ull * count;
+    // A blend factor below 1 evaluates the main time alone.
+    const bool blended = (int)x != 0;
+    for (unsigned k = 0; k < count && at + 4 <= rows.size(); ++k) {
+        const uint8_t * row = rows.data() + 20ull * k;
+        const MathVec3 base = { MdlRead<float>(row), MdlRead<float>(row + 4), MdlRead<float>(row + 8) };
+        const uint32_t flags = MdlRead<uint32_t>(row + 12);
+        const unsigned nt = MdlRead<uint16_t>(rows.data() + at), ns = MdlRead<uint16_t>(rows.data() + at + 2);
+        const uint8_t * translation = rows.data() + at + 4;
+        const uint8_t * scale = translation + 16ull * nt;
+        at += 4 + 16ull * (nt + ns);
+        if (at > rows.size())
+            break;
+        int32_t t = model->m_mainSeq.time, tb = model->m_blendSeq.time;
+        if (flags & TEXANIM_MODEL_CLOCK) {
+            const int32_t lastT = nt ? MdlRead<int32_t>(translation + 4ull * (nt - 1)) : 0;
+            const int32_t lastS = ns ? MdlRead<int32_t>(scale + 4ull * (ns - 1)) : 0;
+            const int32_t period = std::max(lastT, lastS);
+            t = tb = period > 0 ? IModelClock() % period : 0;
+        }
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        MathVec3 offset = base;
+        if (nt) {
+            if (blended)
+                offset = MathAdd3(offset, MathAdd3(MathScale3(VecAt(translation, nt, t), 1 - x), MathScale3(VecAt(translation, nt, tb), x)));
+            else
+                offset = MathAdd3(offset, VecAt(translation, nt, t));
+        }
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, offset);
+        if (ns) {
+            const MathVec3 s = blended ? MathAdd3(MathScale3(VecAt(scale, ns, t), 1 - x), MathScale3(VecAt(scale, ns, tb), x)) : VecAt(scale, ns, t);
+            GrTransformScale3(GR_TRANSFORM_TEXTURE, s);
+        }
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, { -0.5f, -0.5f, 0 });
+        if (flags & TEXANIM_PROJECTED) {
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f, 0.5f, 0 });
+            GrTransformScale3(GR_TRANSFORM_TEXTURE, { 0.5f, -0.5f, 1 });
+        }
+        GrModelSetTextureTransform(model->m_grModel, k);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
     }
 }

@@ -218,6 +218,7 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
     GrTransformPush(GR_TRANSFORM_WORLD);
     IModelEvalSkeleton(model, x);
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
+    IModelEvalTextureAnimations(model, x);
     model->m_flags |= MODEL_FLAG_ATTACH_VALID;
     IModelUpdateVisibility(model);
     uint32_t gathered = 0;

@@ -193,4 +193,43 @@ TEST_F(MdlUpdateTest, VisibilityTracksFollowTheKeyParity) {
     HandleClose(model);
 }
 
+TEST_F(MdlUpdateTest, TextureAnimationsAtTheMainTime) {
+    HModel model = Animated(0x7009);
+    IModel * r = IModelFromHandle(model);
+    // Row 0: base (0.25, 0, 0) and a translation from 0 to 1 along u over
+    // 1 s. Row 1: projected, on the model clock, without keys.
+    struct Row {
+        float base[3];
+        uint32_t flags, key;
+    };
+    const Row rows[2] = { { { 0.25f, 0, 0 }, 0, 0 }, { { 0, 0, 0 }, 0x28000000, 0 } };
+    std::vector<uint8_t> bytes((const uint8_t *)rows, (const uint8_t *)rows + sizeof(rows));
+    auto put = [&bytes] (const void * p, size_t n) { bytes.insert(bytes.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
+    const uint16_t counts0[2] = { 2, 0 }, counts1[2] = { 0, 0 };
+    const int32_t times[2] = { 0, 100000 };
+    const float values[6] = { 0, 0, 0, 1, 0, 0 };
+    put(counts0, 4);
+    put(times, 8);
+    put(values, 24);
+    put(counts1, 4);
+    r->m_skel->m_textureAnimations = bytes;
+    r->m_skel->m_textureAnimationCount = 2;
+    r->m_mainSeq = { 1, 50000, 0 };
+    IModelEvalTextureAnimations(r, 0);
+    unsigned count = 0;
+    const GrMatrix * m = nullptr;
+    IGrModelGetTextureTransforms(IGrModelFromHandle(r->m_grModel), &count, &m);
+    ASSERT_GE(count, 2u);
+    EXPECT_NEAR(m[0].m[0][3], 0.25f, 1e-6);
+    EXPECT_NEAR(m[0].m[1][3], -0.5f, 1e-6);
+    EXPECT_NEAR(m[1].m[0][0], 0.5f, 1e-6);
+    EXPECT_NEAR(m[1].m[1][1], -0.5f, 1e-6);
+    EXPECT_NEAR(m[1].m[0][3], 0, 1e-6);
+    // A row whose keys run past the section: evaluation stops there.
+    r->m_skel->m_textureAnimations.resize(20 * 2 + 10);
+    IModelEvalTextureAnimations(r, 0);
+    r->m_skel->m_textureAnimationCount = 0;
+    HandleClose(model);
+}
+
 } // namespace
