@@ -232,4 +232,38 @@ TEST_F(MdlUpdateTest, TextureAnimationsAtTheMainTime) {
     HandleClose(model);
 }
 
+TEST_F(MdlUpdateTest, BonesPoseTheWorldSlots) {
+    // The first bone (pivot (1, 2, 3)) has one translation key (9, 8, 7),
+    // a constant track, and no rotation; the second climbs back to the
+    // root without keys.
+    ModelFile file;
+    file.skeleton.sequences = { { 10, 0, 100000, 0, 0, 0, 0 } };
+    file.skeleton.rotationWords = {};
+    file.skeleton.boneTimes = {};
+    Store(0x700a, file);
+    HModel model = Create(0x700a);
+    IModel * r = IModelFromHandle(model);
+    ASSERT_TRUE(ModelIsReady(model));
+    CIGrModel * gr = IGrModelFromHandle(r->m_grModel);
+    const unsigned slots = IGrModelGetWorldToCombined(gr).Count();
+    ASSERT_GE(slots, 1u);
+    const MathVec3 at = { 100, 0, 0 };
+    ModelSetPoint(model, &at);
+    TArray<HGrModel> list;
+    for (float seconds : { 0.0f, 0.3f }) {
+        ModelUpdate(model, seconds, &list, 0);
+        const GrMatrix * m0 = IGrModelGetWorldTransform(gr, 0);
+        EXPECT_NEAR(m0->m[0][3], 109, 1e-4) << seconds;
+        EXPECT_NEAR(m0->m[1][3], 8, 1e-4) << seconds;
+        EXPECT_NEAR(m0->m[2][3], 7, 1e-4) << seconds;
+        EXPECT_NEAR(m0->m[0][0], 1, 1e-6);
+        if (slots > 1) {
+            const GrMatrix * m1 = IGrModelGetWorldTransform(gr, 1);
+            EXPECT_NEAR(m1->m[0][3], 100, 1e-4);
+            EXPECT_NEAR(m1->m[1][3], 0, 1e-4);
+        }
+    }
+    HandleClose(model);
+}
+
 } // namespace
