@@ -140,6 +140,8 @@ void ModelAdvanceTime (float seconds);
 // full detail is forced every model takes its full geosets.
 int32_t ModelDisableImpostors (uint32_t on);
 void ModelForceFullDetail (uint32_t on);
+// A script value the record's sounds receive, now and when they start.
+void ModelSetSoundValue (HModel model, uint32_t id, int32_t value);
 // The wind of cloths and clouds.
 void ModelSetClothWind (const MathVec3 * wind);
 

@@ -122,6 +122,29 @@ void SelectDetail (IModel * model, uint32_t * flags) {
 
 uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags);
 
+// Moves the record's sounds with its placement and lets the ended ones
+// go.
+void UpdateSounds (IModel * model) {
+    model->m_flags &= ~MODEL_FLAG_SOUNDS;
+    const MdlMatrix34 m = IModelPlacementMatrix(model);
+    auto step = [&] (std::vector<ModelSoundEntry> * sounds) {
+        std::erase_if(*sounds, [&] (const ModelSoundEntry & e) {
+            if (!SndIsPlaying(e.sound)) {
+                SndStop(e.sound, 0);
+                return true;
+            }
+            const MathVec3 & l = e.local;
+            SndVector at = { m.m[0][0] * l.x + m.m[0][1] * l.y + m.m[0][2] * l.z + m.m[0][3], m.m[1][0] * l.x + m.m[1][1] * l.y + m.m[1][2] * l.z + m.m[1][3], m.m[2][0] * l.x + m.m[2][1] * l.y + m.m[2][2] * l.z + m.m[2][3] };
+            (void)SndSetPosition(e.sound, at);
+            return false;
+        });
+    };
+    step(&model->m_eventSounds);
+    step(&model->m_ambientSounds);
+    if (!model->m_eventSounds.empty() || !model->m_ambientSounds.empty())
+        model->m_flags |= MODEL_FLAG_SOUNDS;
+}
+
 uint32_t UpdateLinks (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags) {
     uint32_t gathered = 0;
     for (ModelAttachRow & row : model->m_actionPoints) {
@@ -177,6 +200,8 @@ uint32_t UpdateLinks (IModel * model, int32_t units, TArray<HGrModel> * drawList
 }
 
 uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags) {
+    if (model->m_flags & MODEL_FLAG_SOUNDS)
+        UpdateSounds(model);
     const bool ready = model->m_flags & MODEL_FLAG_READY;
     if (!ready || !(model->m_flags & (MODEL_FLAG_DIRTY | MODEL_FLAG_ANIMATED))) {
         if (drawList) {
@@ -257,6 +282,23 @@ void ModelForceFullDetail (uint32_t on) {
 
 void ModelSetClothWind (const MathVec3 * wind) {
     s_clothWind = *wind;
+}
+
+void ModelSetSoundValue (HModel handle, uint32_t id, int32_t value) {
+    IModel * model = IModelFromHandle(handle);
+    std::vector<ModelScriptValue> & values = model->m_scriptValues;
+    auto it = std::lower_bound(values.begin(), values.end(), id, [] (const ModelScriptValue & v, uint32_t key) { return v.id < key; });
+    if (it != values.end() && it->id == id) {
+        if (it->value == value)
+            return;
+        it->value = value;
+    } else {
+        values.insert(it, { id, value });
+    }
+    for (const ModelSoundEntry & e : model->m_eventSounds)
+        SndSetScriptValue(e.sound, id, value);
+    for (const ModelSoundEntry & e : model->m_ambientSounds)
+        SndSetScriptValue(e.sound, id, value);
 }
 
 void ModelUpdate (HModel handle, float seconds, TArray<HGrModel> * drawList, uint32_t flags) {

@@ -266,4 +266,21 @@ TEST_F(MdlUpdateTest, BonesPoseTheWorldSlots) {
     HandleClose(model);
 }
 
+TEST_F(MdlUpdateTest, SoundValuesStaySorted) {
+    HModel model = Animated(0x700b);
+    IModel * r = IModelFromHandle(model);
+    const struct {
+        uint32_t id;
+        int32_t value;
+    } steps[] = { { 20, 1 }, { 5, 2 }, { 30, 3 }, { 20, 4 }, { 20, 4 } };
+    for (const auto & s : steps)
+        ModelSetSoundValue(model, s.id, s.value);
+    ASSERT_EQ(r->m_scriptValues.size(), 3u);
+    EXPECT_EQ(r->m_scriptValues[0].id, 5u);
+    EXPECT_EQ(r->m_scriptValues[1].id, 20u);
+    EXPECT_EQ(r->m_scriptValues[1].value, 4);
+    EXPECT_EQ(r->m_scriptValues[2].id, 30u);
+    HandleClose(model);
+}
+
 } // namespace
