@@ -83,6 +83,68 @@ void ModelSetConstant (HModel model, uint32_t index, const float values[4]);
 void ModelSetRenderFlags (HModel model, uint32_t flags);
 void ModelSetImpostorDistance (HModel model, float distance);
 
+// Placement: a position, a forward and an up vector (unit vectors) and
+// the scale (ModelSetScale). ModelSetPosition logs a forward vector that
+// is not of unit length and uses it; ModelSetPositionUp logs either and
+// uses the default forward (0, 1, 0) and up (0, 0, -1); ModelSetPoint
+// drops the orientation.
+void ModelSetPosition (HModel model, const MathVec3 * position, const MathVec3 * forward);
+void ModelSetPositionUp (HModel model, const MathVec3 * position, const MathVec3 * forward, const MathVec3 * up);
+void ModelSetPoint (HModel model, const MathVec3 * position);
+
+// Three rows of four: the basis and, in the fourth column, the
+// translation.
+struct MdlMatrix34 {
+    float m[3][4];
+};
+// The placement rows of a position, forward and up vector, the basis
+// scaled.
+MdlMatrix34 MdlMatrixFromAxes (const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, float scale);
+
+// The view stack: where the viewer stands and looks, set every frame;
+// scenes drawn off-screen push a view and pop it after. At most nine
+// views are on the stack, the first never goes.
+constexpr unsigned MODEL_VIEW_ABUSE = 10;
+void ModelSetView (float x, float y, float z, float dx, float dy, float dz);
+void ModelPushView ();
+void ModelPopView ();
+
+// Sequences, by id (the first row with it; the fallback table's id once
+// when the skeleton has none, else row 0) or by row index. Play flags:
+// 0x1 start at the row's end, 0x2 no cross-fade (ends a one-shot blend),
+// 0x4 play once, 0x8 hold, 0x10 leave the row running when it is
+// current. Nothing happens on a skeleton without rows.
+void ModelPlaySequence (HModel model, uint32_t id, uint32_t flags);
+void ModelPlaySequenceIndex (HModel model, unsigned index, uint32_t flags);
+// A one-shot blend of a row over the current sequence: times in seconds,
+// ratio in (0, 1], rampIn + rampOut not above blendTime.
+void ModelBlendSequence (HModel model, unsigned index, float offset, float blendTime, float rampIn, float rampOut, float ratio);
+// Layers the first row of the id onto the bones its deformer set names,
+// weight 0..1 (a row already layered takes the flags and, without 0x10,
+// restarts); the layer's phase 0..1 within its row; the layer removed.
+void ModelLayerSequence (HModel model, uint32_t id, float weight, uint32_t flags);
+void ModelSetLayerPhase (HModel model, uint32_t id, float phase);
+void ModelUnlayerSequence (HModel model, uint32_t id);
+// Appends every row's id in table order.
+void ModelGetSequenceIds (HModel model, TArray<uint32_t> * ids);
+
+// The update pass. ModelUpdate runs once a frame for each model shown:
+// detail level, placement, animation and the linked models, appending the
+// graphics models to draw to drawList (null: animation only). Update
+// flags: 0x2 keep the detail level, 0x4 hide the clouds, 0x8 append
+// nothing, 0x10 hide the geosets. ModelAdvanceTime moves the model clock
+// once a frame.
+void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * drawList, uint32_t flags);
+void ModelAdvanceTime (float seconds);
+// Nesting switches: while impostors are disabled none is drawn; while
+// full detail is forced every model takes its full geosets.
+int32_t ModelDisableImpostors (uint32_t on);
+void ModelForceFullDetail (uint32_t on);
+// A script value the record's sounds receive, now and when they start.
+void ModelSetSoundValue (HModel model, uint32_t id, int32_t value);
+// The wind of cloths and clouds.
+void ModelSetClothWind (const MathVec3 * wind);
+
 // Queries.
 bool ModelIsReady (HModel model);
 void ModelGetFileName (HModel model, unsigned maxChars, wchar_t out[]);

@@ -537,7 +537,7 @@ void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t fla
         model->m_actionPoints.push_back({ { infinity, infinity, infinity }, {}, 1, MdlRead<uint32_t>(skel->m_attachments.data() + 24ull * a), nullptr });
     if (!skel->m_sequences.empty()) {
         model->m_mainSeq.row = 0;
-        model->m_mainSeq.time = skel->m_sequences[0].startTime;
+        model->m_mainSeq.time = (int32_t)skel->m_sequences[0].startTime;
     }
     model->m_impostorDistance = infinity;
     // The impostor manager takes capable records; until it exists none

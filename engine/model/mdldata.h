@@ -10,6 +10,7 @@
 #include "base/rtl/hash.h"
 #include "base/rtl/list.h"
 #include "engine/gr/grgeo.h"
+#include "engine/model/mdlevent.h"
 
 #include <cstdint>
 #include <string>
@@ -44,10 +45,7 @@ struct ModelCylinder {
 };
 
 // A model event as the skeleton keeps it.
-struct ModelEvent {
-    uint32_t kind;
-    float seconds;
-};
+using ModelEvent = ModelSequenceEvent;
 
 // The in-memory sequence row; rows are sorted by id, several may share one.
 struct ModelSeqRow {

@@ -58,11 +58,26 @@ struct ModelAttachRow {
     std::vector<struct IModel *> * links;
 };
 
-// Where a sequence stands; the animation evaluation's.
+// Sequence state flags beyond the play flags.
+constexpr uint32_t MODEL_SEQ_PLAY_AT_END = 0x1;
+constexpr uint32_t MODEL_SEQ_NO_FADE = 0x2;
+constexpr uint32_t MODEL_SEQ_ONCE = 0x4;
+constexpr uint32_t MODEL_SEQ_HOLD = 0x8;
+constexpr uint32_t MODEL_SEQ_KEEP_RUNNING = 0x10;
+
+// Where a sequence stands: its row of the record's skeleton (-1 none)
+// and its time in the row's time base.
 struct ModelSeqState {
     int32_t row = -1;
-    uint32_t time = 0;
+    int32_t time = 0;
     uint32_t flags = 0;
+};
+
+// A sequence layered onto one bone.
+struct ModelSeqLayer {
+    ModelSeqState state;
+    uint32_t bone;
+    float weight;
 };
 
 struct ModelCloudEntry {
@@ -102,6 +117,8 @@ struct IModel : HandleObject {
     int32_t m_linkCount = 0;
     ModelSeqState m_mainSeq;
     ModelSeqState m_blendSeq;
+    // Sorted by bone.
+    std::vector<ModelSeqLayer> m_layers;
     std::vector<ModelCloudEntry> m_clouds;
     // The geometry's cloud record of each built cloud, and the index each
     // of the geometry's emitters has in its cloud (GR_CLOUD_INVALID: not
@@ -125,6 +142,8 @@ struct IModel : HandleObject {
     uint32_t m_debugDisplay = 0;
     uint32_t m_debugOverlay = 0;
     uint32_t m_visibilityMask = 0xffffffff;
+    // Bit i: the objects of visibility track i are shown (as built).
+    uint32_t m_visibleTracks = 0xffffffff;
     uint32_t m_requestedAlpha = 255;
     uint32_t m_appliedAlpha = 255;
     uint32_t m_flags = 0;

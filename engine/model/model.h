@@ -1,11 +1,9 @@
-// The model calls that the composite appearance makes beyond those of the
-// model records (engine/model/mdlapi.h): the scale, a sequence started by
-// key and the interface image stored with a model file. The model library does not
-// define these yet: the program links no caller of them, and the callers'
-// tests link a double of their own.
+// The model calls that the composite appearance and the agent view make
+// beyond those of the model records (engine/model/mdlapi.h).
 #pragma once
 
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdlevent.h"
 
 #include <cstdint>
 
@@ -16,23 +14,19 @@ constexpr unsigned MODEL_CONSTANTS = 4;
 
 // scale in (0, 10000).
 void ModelSetScale (HModel model, float scale);
+// ModelPlaySequence by the sequence id.
 void ModelSetSequenceByKey (HModel model, uint32_t key, uint32_t flags);
 // The interface image and mask stored with a model file (null when
-// absent).
+// absent). Not defined by the model library yet: its callers' tests link
+// a double of their own.
 void ModelLoadUiTexture (const wchar_t fileName[], HGrTexture * texture, uint32_t textureFlags, HGrTexture * mask, uint32_t maskFlags);
 
-// The sequence calls that the agent view makes: rows of a model's
-// skeleton by sequence id, their durations and events, and the program's
-// table of sequence fallbacks. The model library does not define these
-// yet: the agent view's tests link a double of their own.
+// Rows of a model's skeleton by sequence id, their durations and events,
+// and the program's table of sequence fallbacks.
 struct ModelSequenceInfo {
     uint32_t id;
     float duration; // seconds
     float value;
-};
-struct ModelSequenceEvent {
-    uint32_t kind;
-    float seconds;
 };
 struct ModelSequenceFallback {
     uint32_t id;
@@ -40,10 +34,13 @@ struct ModelSequenceFallback {
 };
 // The first row with the id and the number of rows with it (0 when absent).
 void ModelGetSequenceRange (HModel model, uint32_t id, unsigned * count, unsigned * first);
+// An index past the table is logged and describes row 0; a skeleton
+// without rows gives zeros.
 void ModelQuerySequence (HModel model, unsigned index, ModelSequenceInfo * info);
 // The row's events; null with count 0 for an index beyond the table.
 const ModelSequenceEvent * ModelGetSequenceEvents (HModel model, unsigned index, unsigned * count);
-// Once per program.
+// Once per program: a sequence id a skeleton lacks is played as its
+// fallback (0xffffffff: none).
 void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pairs[]);
 
 // Places the model at position with the second and third columns of its

@@ -1,7 +1,9 @@
 // The cost of model records: creating and closing a record of a file
 // whose data and material sets are cached (a crowd of one model), adding
-// and removing an effect (a set found in the cache), and rebuilding a
-// composite of four parts. The back end takes the commands and does
+// and removing an effect (a set found in the cache), rebuilding a
+// composite of four parts, and the update pass per model for crowds of
+// 100 to 10,000 (still, animated, animated with two links) with the
+// allocations of a steady frame. The back end takes the commands and does
 // nothing with them, so the figures are the model code's and the core's
 // own work.
 #include "engine/gr/grdev.h"
@@ -11,11 +13,25 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Every malloc and realloc of the program.
+std::atomic<unsigned> s_allocations;
+extern "C" void * __real_malloc (size_t bytes);
+extern "C" void * __real_realloc (void * block, size_t bytes);
+extern "C" void * __wrap_malloc (size_t bytes) {
+    s_allocations.fetch_add(1);
+    return __real_malloc(bytes);
+}
+extern "C" void * __wrap_realloc (void * block, size_t bytes) {
+    s_allocations.fetch_add(1);
+    return __real_realloc(block, bytes);
+}
 
 // A back end that accepts every command.
 int IDx9DdiExecute (uint32_t, uint32_t, const void *) {
@@ -38,8 +54,16 @@ void Store (FileId id, const std::vector<uint8_t> & bytes) {
     (void)FileClose(f);
 }
 
-// A model of three grids of 8 x 8 cells and two materials.
-std::vector<uint8_t> ModelFile (bool withGeometry) {
+mdltest::Skeleton Skeleton (bool still) {
+    mdltest::Skeleton skeleton;
+    if (still)
+        skeleton.sequences = { { 10, 0, 0, 0, 0, 0, 0 } };
+    return skeleton;
+}
+
+// A model of three grids of 8 x 8 cells and two materials; a still one
+// plays a sequence of no length.
+std::vector<uint8_t> ModelFile (bool withGeometry, bool still = false) {
     mdltest::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.layeredLayers = { 1, 2 };
@@ -50,7 +74,7 @@ std::vector<uint8_t> ModelFile (bool withGeometry) {
         geometry.geosets.push_back(s);
     }
     const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) } };
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, Skeleton(still).Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) } };
     if (withGeometry) {
         chunks.push_back({ MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() });
         chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ L"skin.dds", L"cloth.dds" }, 1) });
@@ -111,6 +135,44 @@ int main (int argc, char ** argv) {
     double combine = MicrosecondsPer(rounds / 20, [&] { ModelSetGeometryFiles(composite, 4, parts, nullptr); });
     std::printf("%-40s %14.2f\n", "rebuild a composite of four parts", combine);
     HandleClose(composite);
+
+    Store(0x120, ModelFile(true, true));
+    const std::wstring stillName = IdPath(0x120);
+    std::printf("\n%-40s %8s %14s %12s\n", "update pass", "models", "per model (us)", "allocations");
+    const char * kinds[] = { "still", "animated (2 bones)", "animated, two links" };
+    for (int kind = 0; kind < 3; ++kind) {
+        for (unsigned count : { 100u, 1000u, 10000u }) {
+            std::vector<HModel> models;
+            for (unsigned i = 0; i < count; ++i) {
+                const MathVec3 place = { (float)(i % 100) * 10, (float)(i / 100) * 10, 0 };
+                HModel m = ModelCreate((kind ? name : stillName).c_str(), &place, 0, nullptr);
+                if (kind == 2) {
+                    for (int l = 0; l < 2; ++l) {
+                        HModel link = ModelCreate(name.c_str(), &place, 0, nullptr);
+                        ModelLink(m, 100, link, 0);
+                        HandleClose(link);
+                    }
+                }
+                models.push_back(m);
+            }
+            TArray<HGrModel> list;
+            auto frame = [&] {
+                list.ArraySetCount(0);
+                ModelAdvanceTime(0.016f);
+                for (HModel m : models)
+                    ModelUpdate(m, 0.016f, &list, 0);
+            };
+            for (int warm = 0; warm < 3; ++warm)
+                frame();
+            const unsigned frames = quick ? 5 : 30;
+            const unsigned before = s_allocations;
+            const double perFrame = MicrosecondsPer(frames, frame);
+            const unsigned allocations = (s_allocations - before) / frames;
+            std::printf("%-40s %8u %14.3f %12u\n", kinds[kind], count, perFrame / count, allocations);
+            for (HModel m : models)
+                HandleClose(m);
+        }
+    }
     HandleClose(first);
     ModelShutdown();
     (void)GrDeviceFlush(device);
