@@ -138,6 +138,10 @@ bool TerrainQueryAltitude (ITerrain::Terrain *, const TerrainCircle & circle, fl
     return s_script.altitudeFound;
 }
 
+void TerrainQueryNormal (ITerrain::Terrain *, const MathVec2 &, MathVec3 * normal) {
+    *normal = s_script.normal;
+}
+
 void TerrainQueryNormalCircle (ITerrain::Terrain *, const TerrainCircle &, MathVec3 * normal) {
     *normal = { 0, 0, -1 };
 }

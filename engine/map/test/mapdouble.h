@@ -36,6 +36,8 @@ struct MapDoubleScript {
     bool pathexHeightFound = true;
     float pathexHeight = 0;
     uint32_t tileFlags = 0;
+    // The terrain's point normal.
+    MathVec3 normal = { 0, 0, -1 };
     // The terrain's ray and segment tests: a hit at this distance (or
     // fraction) when positive.
     float rayHit = 0;

@@ -15,6 +15,10 @@ Zones * Make (const MathRect & rect, uint32_t mapFlags) {
     ZoneDefsInit(&zones->defs, zones->distanceFactor);
     ZoneModelsInit(&zones->models);
     ZoneSetInit(&zones->set, rect);
+    ZoneMapInit(&zones->map, rect, zones->distanceFactor, true);
+    zones->query = nullptr;
+    zones->querySkipZeroRadius = false;
+    zones->queryChunks = nullptr;
     return zones;
 }
 
@@ -31,6 +35,7 @@ Zones * ZonesLoad (const MathRect & rect, uint32_t mapFlags, unsigned bytes, con
         ZonesDestroy(zones);
         return nullptr;
     }
+    ZoneMapFinishLoad(zones);
     return zones;
 }
 
@@ -46,6 +51,7 @@ bool ZonesBloat (const MathRect & rect, uint32_t, unsigned bytes, const void * d
 
 void ZonesDestroy (Zones * zones) {
     ASSERT(zones);
+    ZoneMapFree(&zones->map);
     ZoneSetFree(&zones->set, &zones->defs);
     ZoneModelsFree(&zones->models);
     ZoneDefsFree(&zones->defs);
@@ -73,4 +79,9 @@ void ZonesSetDistanceScale (float factor) {
 
 float ZonesGetDistanceScale () {
     return s_distanceFactor;
+}
+
+void ZonesUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & target) {
+    ASSERT(zones);
+    ZoneMapUpdate(zones, camera, target);
 }

@@ -165,14 +165,80 @@ void ZoneBuildCoverage (ZoneSet * set, Zone * zone, const MathRect & bbox);
 // 0 no cover, 1 partly (test each point), 3 wholly inside.
 unsigned ZoneCoverChunk (const ZoneSet * set, const Zone * zone, unsigned level, int32_t x, int32_t y);
 
+constexpr unsigned SLOTS_PER_CHUNK = 5;
+constexpr float ZONE_TILE = 96.0f;
+
+// A placed prop. The model is the ground-cover number at level 0; props of
+// levels 1-4 are listed by their layer's model name.
+struct ZoneProp {
+    unsigned groundCover;
+    uint8_t level;
+    uint8_t modelIndex;
+    MathVec3 position;
+    MathVec3 forward;
+    MathVec3 up;
+    float fadeTimer;
+    float opacity;
+    float scale;
+    const ZoneLayer * layer;
+    uint32_t stamp;
+};
+
+// A chunk rect {x0, y0, x1, y1}, half-open.
+struct ZoneChunkRect {
+    int32_t x0, y0, x1, y1;
+};
+
+struct ZoneLevelWindow {
+    ZoneChunkRect active;
+    ZoneChunkRect extent;
+    TArray<uint32_t> slots;
+    int32_t width, height;
+    int32_t originX, originY;
+    int32_t offsetX, offsetY;
+};
+
+struct ZoneMap {
+    MathRect rect;
+    ZoneLevelWindow levels[ZONE_LEVEL_COUNT];
+    MathVec3 camera;
+    MathVec3 target;
+    TArray<ZoneProp> pools[SLOTS_PER_CHUNK];
+    int32_t freeHeads[SLOTS_PER_CHUNK];
+    bool propsInvalid;
+    bool withLevels;
+    float distanceFactor;
+};
+
+// Window half-size of a level, in chunks.
+int32_t ZoneWindowHalf (unsigned level, float distanceFactor);
+void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bool withLevels);
+void ZoneMapFree (ZoneMap * map);
+void ZoneMapFinishLoad (Zones * zones);
+void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & target);
+void ZoneMapStoreChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned count, unsigned usedMask, const ZoneProp props[]);
+// The props of a populated chunk (count 0 outside the active rect).
+const ZoneProp * ZoneMapGetChunkProps (const ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned * count, unsigned * usedMask);
+void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius, TArray<ZonePlacement> * placements);
+
+// The population of a chunk that enters a window; in a placement query the
+// props are listed instead.
+void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y);
+float ZoneNoise (float frequency, int32_t ix, int32_t iy);
+
 struct Zones {
     ZoneDefs defs;
     ZoneModels models;
+    ZoneMap map;
     MathRect rect;
     uint32_t mapFlags;
     float distanceFactor;
     bool targetFadeDisabled;
     ZoneSet set;
+    // The placement query under way: its output and the chunks listed.
+    TArray<ZonePlacement> * query;
+    bool querySkipZeroRadius;
+    void * queryChunks;
 };
 
 // The import and conversion of the chunk (false: corrupt, logged).

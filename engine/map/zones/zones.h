@@ -18,7 +18,7 @@ constexpr unsigned ZONE_LEVEL_COUNT = 5;
 
 // One placed prop of a zone layer.
 struct ZonePlacement {
-    const char * modelFile;
+    const wchar_t * modelFile;
     MathVec3 position;
     MathVec3 forward;
     MathVec3 up;
@@ -38,6 +38,8 @@ struct ZonePlacement {
 [[nodiscard]] bool ZonesBloat (const MathRect & rect, uint32_t mapFlags, unsigned bytes, const void * data, TArray<uint8_t> * buffer);
 void ZonesDestroy (Zones * zones);
 
+// Moves the windows of placed props with the camera.
+void ZonesUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & target);
 void ZonesSetTerrain (Zones * zones, ITerrain::Terrain * terrain);
 void ZonesSetEnvironment (Zones * zones, Environment * environment);
 // Props that hide the camera's target fade unless disabled.
