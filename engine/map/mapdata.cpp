@@ -11,6 +11,7 @@
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/shore/shore.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/zones.h"
@@ -174,6 +175,22 @@ int ZonesChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const voi
     if (state->zones)
         ZonesSetTerrain(state->zones, state->terrain);
     return state->zones != nullptr;
+}
+
+// Shore.
+void ShoreChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->shore);
+    map->shore = ShoreCreate(ZonesMapRect(map->params.rect));
+}
+int ShoreChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->shore);
+    map->shore = ShoreDataImport(ZonesMapRect(map->params.rect), data ? bytes : 0, data, names ? names : s_noNames);
+    return map->shore != nullptr;
+}
+void ShoreChunkDestroy (unsigned stage, MapRecord * map) {
+    CheckDestroySlot(stage, map->shore);
+    ShoreDestroy(map->shore);
+    map->shore = nullptr;
 }
 
 // Mission.
@@ -444,7 +461,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Editor" },
     { CollisionChunkCreate, CollisionChunkDestroy, CollisionChunkLoad, nullptr, nullptr, nullptr, CollisionChunkBloat, nullptr, 0.0f, L"Collision" },
     { LightChunkCreate, LightChunkDestroy, LightChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Light" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Shore" },
+    { ShoreChunkCreate, ShoreChunkDestroy, ShoreChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Shore" },
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.1f, L"Sight" },
     { SoundChunkCreate, SoundChunkDestroy, SoundChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Sound" },
     { CubeMapChunkCreate, CubeMapChunkDestroy, CubeMapChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"CubeMap" },
