@@ -160,6 +160,22 @@ TEST(Shore, StripsFadeAtOpenEnds) {
     EXPECT_EQ(v.Count(), 0u);
 }
 
+TEST(Shore, AStripEndsBeforeItsIndicesWrap) {
+    // 40000 points in one cell would need 80002 vertices.
+    std::vector<MathVec2> points;
+    for (unsigned i = 0; i < 40000; ++i)
+        points.push_back({ 10 + (float)(i % 200) * 10, 10 + (float)(i / 200) * 10 });
+    TArray<ShoreVertex> v;
+    TArray<uint16_t> idx;
+    CLogCapture log;
+    ASSERT_TRUE(ShoreBuildStrip({ 0, 0, 3072, 3072 }, (unsigned)points.size(), points.data(), 10, false, 128, 112, 1, &v, &idx));
+    EXPECT_LE(v.Count(), SHORE_STRIP_VERTICES_MAX);
+    EXPECT_GT(v.Count(), SHORE_STRIP_VERTICES_MAX - 8);
+    for (uint16_t i : idx)
+        ASSERT_LT(i, v.Count());
+    EXPECT_TRUE(log.Contains("Shore strip exceeds"));
+}
+
 TEST(Shore, WavePhases) {
     const struct {
         float phase, alpha, v;

@@ -47,6 +47,7 @@ bool ShoreBuildStrip (const MathRect & cell, unsigned count, const MathVec2 poin
     const unsigned segments = loop ? count : count - 1;
     float u = 0;
     bool full = false;
+    bool runOpen = false;
     auto pair = [&] (const MathVec2 & p, const MathVec2 & n, bool fadeInner) {
         vertices->ArrayAdd({ p.x + k * n.x, p.y + k * n.y, outerZ, outerColor, u, 1 });
         vertices->ArrayAdd({ p.x, p.y, innerZ, fadeInner ? 0x00FFFFFFu : innerColor, u, 0 });
@@ -57,9 +58,12 @@ bool ShoreBuildStrip (const MathRect & cell, unsigned count, const MathVec2 poin
             continue;
         const unsigned next = (i + 1) % count;
         const MathVec2 & q = points[next];
-        // 16-bit indices: the strip ends where a run would pass them.
+        // 16-bit indices: the strip ends where a run would pass them, the
+        // open run closed at this point (room for it is kept).
         if (vertices->Count() + 4 > SHORE_STRIP_VERTICES_MAX) {
             LogMsg(2, "Shore strip exceeds %u vertices in one cell; the rest is dropped", SHORE_STRIP_VERTICES_MAX);
+            if (runOpen)
+                pair(p, Normal(count, points, loop, (int32_t)i), false);
             break;
         }
         const uint16_t v = (uint16_t)vertices->Count();
@@ -70,10 +74,12 @@ bool ShoreBuildStrip (const MathRect & cell, unsigned count, const MathVec2 poin
         const uint16_t tri[6] = { v, (uint16_t)(v + 3), (uint16_t)(v + 1), v, (uint16_t)(v + 2), (uint16_t)(v + 3) };
         indices->ArrayAppend(tri, 6);
         const bool last = i + 1 == segments;
+        runOpen = true;
         if (last || !InRect(cell, points[(i + 1) % count])) {
             const int32_t at = loop ? (int32_t)next : (int32_t)std::min(next, count - 1);
             pair(q, Normal(count, points, loop, at), !loop && next == count - 1);
             full = vertices->Count() >= SHORE_STRIP_VERTICES_MAX;
+            runOpen = false;
         }
     }
     // Each quad faces up: its last triangle's winding decides.

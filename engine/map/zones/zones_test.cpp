@@ -310,8 +310,25 @@ TEST(ZoneData, ConvertsAndImports) {
 }
 
 TEST(ZoneData, LoadedHeightsRoundToNearestEven) {
-    // A bloated chunk written by hand: one zone per height.
-    for (const auto & c : { std::pair<float, float>{ 12.5f, 12 }, { 13.5f, 14 }, { -2.6f, -3 } }) {
+    // A bloated chunk written by hand: one zone per height. The last ones'
+    // coverage maps do not fit the coverage bytes: by offset, by width
+    // (not a multiple of 4) and by corners out of order.
+    struct Case {
+        float height, loaded;
+        uint32_t offset;
+        int32_t rect[4];
+    };
+    const Case cases[] = {
+        { 12.5f, 12, 0, { 0, 0, 4, 1 } },
+        { 13.5f, 14, 0, { 0, 0, 4, 1 } },
+        { -2.6f, -3, 0, { 0, 0, 4, 1 } },
+        { 0, NAN, 1, { 0, 0, 4, 1 } },
+        { 0, NAN, 0, { 0, 0, 3, 1 } },
+        { 0, NAN, 0, { 4, 0, 0, 1 } },
+        { 0, NAN, 0, { 0, 0, 4, 2 } },
+    };
+    for (const Case & k : cases) {
+        const std::pair<float, float> c = { k.height, k.loaded };
         ChunkWriter w;
         w.Put(ZONE_SIGNATURE).Put(ZONE_VERSION);
         const size_t defs = w.Open(1);
@@ -326,14 +343,18 @@ TEST(ZoneData, LoadedHeightsRoundToNearestEven) {
         w.Put<uint32_t>(0).Put<uint8_t>(0).Put(c.first).Put<uint32_t>(3);
         for (MathVec2 v : std::vector<MathVec2>{ { 0, 0 }, { 0, 100 }, { 100, 0 } })
             w.Put(v.x).Put(v.y);
-        w.Put<uint32_t>(0);
-        for (int32_t v : { 0, 0, 4, 1 })
+        w.Put<uint32_t>(k.offset);
+        for (int32_t v : k.rect)
             w.Put(v);
         const size_t cov = w.Open(4);
         w.Put<uint8_t>(0xC0);
         w.Close(cov);
         w.Close(w.Open(255));
         Zones * zones = ZonesLoad(MAP_RECT, 0, (unsigned)w.bytes.size(), w.bytes.data(), nullptr);
+        if (std::isnan(c.second)) {
+            EXPECT_EQ(zones, nullptr) << k.offset << " " << k.rect[2];
+            continue;
+        }
         ASSERT_TRUE(zones) << c.first;
         EXPECT_EQ(zones->set.zones.Ptr()[0]->refHeight, c.second);
         ZonesDestroy(zones);
