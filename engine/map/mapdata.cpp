@@ -11,8 +11,10 @@
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/shore/shore.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 
 #include "engine/gr/grfilename.h"
 
@@ -95,6 +97,8 @@ void TerrainChunkCreate (const MathVec2 &, unsigned mapType, unsigned, MsProgres
         FATAL("Client cannot create server maps");
     ASSERT(!map->terrain);
     map->terrain = TerrainCreate(map->params.rect, map->params.flags);
+    if (map->zones)
+        ZonesSetTerrain(map->zones, map->terrain);
 }
 int TerrainChunkLoad (unsigned stage, const wchar_t[], unsigned mapType, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress * progress, MapRecord * map) {
     CheckLoadSlot(stage, map->terrain);
@@ -104,6 +108,8 @@ int TerrainChunkLoad (unsigned stage, const wchar_t[], unsigned mapType, uint32_
     if (!data || !bytes)
         return 0;
     map->terrain = TerrainCreateFromData(map->params.rect, map->params.flags, bytes, data, names ? names : s_noNames, progress);
+    if (map->zones)
+        ZonesSetTerrain(map->zones, map->terrain);
     return map->terrain != nullptr;
 }
 void TerrainChunkDestroy (unsigned stage, MapRecord * map) {
@@ -126,10 +132,65 @@ int TerrainChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const v
     progress->Push(0.5f);
     if (!state->terrain && out->Count())
         state->terrain = TerrainCreateFromData(state->params.rect, state->params.flags, out->Count(), out->Ptr(), names ? names : s_noNames, progress);
-    // The zones get the terrain once they exist; a map without a Zones
-    // chunk has none in the bloat state.
+    if (state->zones)
+        ZonesSetTerrain(state->zones, state->terrain);
     progress->Pop();
     return state->terrain != nullptr;
+}
+
+// Zones.
+MathRect ZonesMapRect (const MapRect & r) {
+    return { r.x0, r.y0, r.x1, r.y1 };
+}
+void ZonesChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->zones);
+    map->zones = ZonesCreate(ZonesMapRect(map->params.rect), map->params.flags);
+    ZonesSetTerrain(map->zones, map->terrain);
+}
+int ZonesChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->zones);
+    map->zones = ZonesLoad(ZonesMapRect(map->params.rect), map->params.flags, data ? bytes : 0, data, names ? names : s_noNames);
+    if (map->zones)
+        ZonesSetTerrain(map->zones, map->terrain);
+    return map->zones != nullptr;
+}
+void ZonesChunkDestroy (unsigned stage, MapRecord * map) {
+    CheckDestroySlot(stage, map->zones);
+    ZonesDestroy(map->zones);
+    map->zones = nullptr;
+}
+int ZonesChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const void * data, const wchar_t names[], MapBloatState * state, MsProgress *, TArray<uint8_t> * out) {
+    if (stage != MAP_STAGE_BLOAT)
+        return 1;
+    if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_EDIT_BLOATED) {
+        LogMsg(2, "Clients cannot bloat server maps");
+        return 0;
+    }
+    const MathRect rect = ZonesMapRect(state->params.rect);
+    if (!ZonesBloat(rect, state->params.flags, data ? bytes : 0, data, out))
+        return 0;
+    // The path and sight builders of this pass list the zones' props.
+    if (!state->zones)
+        state->zones = ZonesLoad(rect, state->params.flags, out->Count(), out->Ptr(), names ? names : s_noNames);
+    if (state->zones)
+        ZonesSetTerrain(state->zones, state->terrain);
+    return state->zones != nullptr;
+}
+
+// Shore.
+void ShoreChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->shore);
+    map->shore = ShoreCreate(ZonesMapRect(map->params.rect));
+}
+int ShoreChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->shore);
+    map->shore = ShoreDataImport(ZonesMapRect(map->params.rect), data ? bytes : 0, data, names ? names : s_noNames);
+    return map->shore != nullptr;
+}
+void ShoreChunkDestroy (unsigned stage, MapRecord * map) {
+    CheckDestroySlot(stage, map->shore);
+    ShoreDestroy(map->shore);
+    map->shore = nullptr;
 }
 
 // Mission.
@@ -302,10 +363,14 @@ MathRect EnvMapRect (const MapRecord * map) {
 void EnvChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
     ASSERT(!map->environment);
     map->environment = EnvCreate(EnvMapRect(map));
+    if (map->zones)
+        ZonesSetEnvironment(map->zones, map->environment);
 }
 int EnvChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
     CheckLoadSlot(stage, map->environment);
     map->environment = EnvImport(EnvMapRect(map), bytes, data, names, map->terrain, map->water);
+    if (map->environment && map->zones)
+        ZonesSetEnvironment(map->zones, map->environment);
     return map->environment != nullptr;
 }
 void EnvChunkDestroy (unsigned stage, MapRecord * map) {
@@ -383,7 +448,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { nullptr, nullptr, HeaderLoad, nullptr, HeaderSave, nullptr, nullptr, nullptr, 0.0f, L"Header" },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Editor (old)" },
     { TerrainChunkCreate, TerrainChunkDestroy, TerrainChunkLoad, nullptr, nullptr, nullptr, TerrainChunkBloat, nullptr, 0.5f, L"Terrain" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.05f, L"Zones" },
+    { ZonesChunkCreate, ZonesChunkDestroy, ZonesChunkLoad, nullptr, nullptr, nullptr, ZonesChunkBloat, nullptr, 0.05f, L"Zones" },
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.15f, L"Props" },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Obsolete (1)" },
     { WaterChunkCreate, WaterChunkDestroy, WaterChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Water" },
@@ -396,7 +461,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Editor" },
     { CollisionChunkCreate, CollisionChunkDestroy, CollisionChunkLoad, nullptr, nullptr, nullptr, CollisionChunkBloat, nullptr, 0.0f, L"Collision" },
     { LightChunkCreate, LightChunkDestroy, LightChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Light" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Shore" },
+    { ShoreChunkCreate, ShoreChunkDestroy, ShoreChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Shore" },
     { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.1f, L"Sight" },
     { SoundChunkCreate, SoundChunkDestroy, SoundChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Sound" },
     { CubeMapChunkCreate, CubeMapChunkDestroy, CubeMapChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"CubeMap" },
@@ -690,6 +755,8 @@ bool MapDataBloat (const wchar_t fileName[], unsigned bytes, const void * data, 
         TerrainDestroy(state.terrain);
     if (state.collision)
         MapCollisionDestroy(state.collision);
+    if (state.zones)
+        ZonesDestroy(state.zones);
     if (problem)
         IMapDataLogChunkError(2, fileName, problem, problemKind, sourceStage, problemType);
     else

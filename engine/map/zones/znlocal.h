@@ -1,0 +1,246 @@
+// The zones module's records, shared by its sources and tests.
+#pragma once
+
+#include "engine/map/zones/zones.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+
+#include <cstdint>
+
+// Per-level base range, chunk size and extra window chunks.
+constexpr unsigned ZONE_RANGE[ZONE_LEVEL_COUNT] = { 1920, 4416, 7296, 12288, 15360 };
+constexpr unsigned ZONE_CHUNK[ZONE_LEVEL_COUNT] = { 96, 192, 384, 768, 1536 };
+constexpr unsigned ZONE_EXTRA[ZONE_LEVEL_COUNT] = { 4, 1, 1, 1, 1 };
+constexpr unsigned ZONE_PATTERN_COUNT = 5;
+constexpr unsigned ZONE_LAYER_MODELS_MAX = 256;
+// Ids above this are corrupt data, not a table to grow to.
+constexpr uint32_t ZONE_DEF_ID_MAX = 65535;
+// Zones of more vertices are skipped when loaded or converted.
+constexpr unsigned ZONE_VERTICES_MAX = 100;
+constexpr float ZONE_CELL = 192.0f;
+constexpr uint32_t ZONE_SIGNATURE = 0x59220320;
+constexpr uint32_t ZONE_VERSION = 10;
+constexpr unsigned ZONE_GROUND_COVER_MAX = 255;
+
+struct ZoneLayer {
+    uint32_t level;
+    uint32_t fadeClass;
+    float fadeStart;
+    float spacing;
+    float keepOut;
+    float density;
+    float scale;
+    uint32_t pattern;
+    uint32_t modelCount;
+    // The layer's slices of its definition's per-model arrays.
+    const float * weights;
+    const uint32_t * flags;
+    const wchar_t * const * names;
+    void ** entries;
+    float * fadeDistances;
+};
+
+struct ZoneDef {
+    uint32_t id;
+    uint32_t refCount;
+    TFArray<ZoneLayer> layers;
+    TFArray<float> weights;
+    TFArray<uint32_t> flags;
+    TFArray<wchar_t> nameChars;
+    TFArray<const wchar_t *> names;
+    TFArray<void *> entries;
+    TFArray<float> fadeDistances;
+};
+
+struct ZoneDefs {
+    TArray<ZoneDef *> defArray{ 64 };
+    TArray<uint32_t> freeIds{ 64 };
+    uint32_t changes;
+    float distanceFactor;
+};
+
+// The per-layer arrays of a definition as the chunk stores them.
+struct ZoneDefDesc {
+    uint32_t id;
+    unsigned layerCount;
+    const uint32_t * fadeClass;
+    const float * spacing;
+    const float * keepOut;
+    const float * density;
+    const float * scale;
+    const uint8_t * pattern;
+    const uint32_t * layerModels;
+    unsigned modelCount;
+    const float * weights;
+    const uint32_t * flags;
+    // The first of modelCount consecutive zero-terminated names.
+    const wchar_t * names;
+};
+
+// Level of a layer's spacing and the fade start of its fade class.
+unsigned ZoneLevelOfSpacing (float spacing);
+float ZoneFadeStart (unsigned level, unsigned fadeClass, float distanceFactor);
+
+void ZoneDefsInit (ZoneDefs * defs, float distanceFactor);
+void ZoneDefsFree (ZoneDefs * defs);
+// Null, logged, when the description is not a sound definition (a scale
+// outside [0, 0.5], a pattern above 4, a spacing negative or not finite, a
+// layer of over 256 models, layer counts not summing to the model count,
+// an id above ZONE_DEF_ID_MAX or given twice).
+[[nodiscard]] ZoneDef * ZoneDefAdd (ZoneDefs * defs, const ZoneDefDesc & desc);
+ZoneDef * ZoneDefsFind (ZoneDefs * defs, uint32_t id);
+void ZoneDefAddRef (ZoneDef * def);
+void ZoneDefRelease (ZoneDef * def);
+void ZoneDefsPurge (ZoneDefs * defs);
+void ZoneDefsCollectGroundCoverNames (const ZoneDefs * defs, bool onlyReferenced, TArray<const wchar_t *> * names);
+
+struct ZoneGroundCover {
+    wchar_t * name;
+    unsigned number;
+    unsigned width;
+    unsigned height;
+};
+
+struct ZoneModels {
+    TArray<ZoneGroundCover> groundCover;
+};
+
+void ZoneModelsInit (ZoneModels * models);
+void ZoneModelsFree (ZoneModels * models);
+// The width and height of a texture size class.
+void ZoneSizeClass (unsigned sizeClass, unsigned * width, unsigned * height);
+void ZoneModelsSetGroundCover (ZoneModels * models, unsigned count, const wchar_t * const names[], const uint8_t sizeClasses[]);
+const ZoneGroundCover * ZoneModelsFindGroundCover (const ZoneModels * models, const wchar_t name[]);
+
+struct ZoneBspNode {
+    MathVec2 start;
+    MathVec2 dir;
+    int32_t front;
+    int32_t back;
+};
+
+// A cell rect {x0, y0, x1, y1}, half-open, in cells of ZONE_CELL.
+struct ZoneCellRect {
+    int32_t x0, y0, x1, y1;
+};
+
+struct Zone {
+    uint32_t coverOffset;
+    ZoneCellRect coverRect;
+    int32_t bspRoot;
+    ZoneDef * def;
+    uint32_t seed;
+    float refHeight;
+    unsigned vertexCount;
+    unsigned firstVertex;
+};
+
+struct ZoneSet {
+    MathRect mapRect;
+    TArray<uint8_t> coverage{ 16384 };
+    TArray<ZoneBspNode> nodes{ 16384 };
+    TArray<MathVec2> vertices{ 16384 };
+    TArray<Zone *> zones{ 64 };
+    Environment * environment;
+    ITerrain::Terrain * terrain;
+};
+
+void ZoneSetInit (ZoneSet * set, const MathRect & mapRect);
+void ZoneSetFree (ZoneSet * set, ZoneDefs * defs);
+// Adds a zone of 3 or more vertices; with coverOffset ~0u its coverage map
+// is built, else the given one is kept.
+Zone * ZoneSetAddZone (ZoneSet * set, ZoneDef * def, unsigned vertexCount, const MathVec2 vertices[], uint32_t seed, float refHeight, uint32_t coverOffset, const ZoneCellRect & coverRect);
+void ZoneSetSetCoverage (ZoneSet * set, unsigned bytes, const uint8_t data[]);
+void ZoneSetFinishLoad (ZoneSet * set);
+void ZoneSetClear (ZoneSet * set, ZoneDefs * defs);
+
+void ZoneBuildBsp (ZoneSet * set, Zone * zone);
+int ZoneContainsPoint (const ZoneSet * set, const Zone * zone, const MathVec2 & point, float margin);
+int ZoneContainsPointExact (const ZoneSet * set, const Zone * zone, const MathVec2 & point);
+// 1 when some part of the segment a-b is inside; *allInside 1 when none of
+// it is outside.
+int ZoneClassifySegment (const ZoneSet * set, const Zone * zone, const MathVec2 & a, const MathVec2 & b, int * allInside);
+void ZoneBuildCoverage (ZoneSet * set, Zone * zone, const MathRect & bbox);
+// 0 no cover, 1 partly (test each point), 3 wholly inside.
+unsigned ZoneCoverChunk (const ZoneSet * set, const Zone * zone, unsigned level, int32_t x, int32_t y);
+
+constexpr unsigned SLOTS_PER_CHUNK = 5;
+constexpr float ZONE_TILE = 96.0f;
+
+// A placed prop. The model is the ground-cover number at level 0; props of
+// levels 1-4 are listed by their layer's model name.
+struct ZoneProp {
+    unsigned groundCover;
+    uint8_t level;
+    uint8_t modelIndex;
+    MathVec3 position;
+    MathVec3 forward;
+    MathVec3 up;
+    float fadeTimer;
+    float opacity;
+    float scale;
+    const ZoneLayer * layer;
+    uint32_t stamp;
+};
+
+// A chunk rect {x0, y0, x1, y1}, half-open.
+struct ZoneChunkRect {
+    int32_t x0, y0, x1, y1;
+};
+
+struct ZoneLevelWindow {
+    ZoneChunkRect active;
+    ZoneChunkRect extent;
+    TArray<uint32_t> slots;
+    int32_t width, height;
+    int32_t originX, originY;
+    int32_t offsetX, offsetY;
+};
+
+struct ZoneMap {
+    MathRect rect;
+    ZoneLevelWindow levels[ZONE_LEVEL_COUNT];
+    MathVec3 camera;
+    MathVec3 target;
+    TArray<ZoneProp> pools[SLOTS_PER_CHUNK];
+    int32_t freeHeads[SLOTS_PER_CHUNK];
+    bool propsInvalid;
+    bool withLevels;
+    float distanceFactor;
+};
+
+// Window half-size of a level, in chunks.
+int32_t ZoneWindowHalf (unsigned level, float distanceFactor);
+void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bool withLevels);
+void ZoneMapFree (ZoneMap * map);
+void ZoneMapFinishLoad (Zones * zones);
+void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & target);
+void ZoneMapStoreChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned count, unsigned usedMask, const ZoneProp props[]);
+// The props of a populated chunk (count 0 outside the active rect).
+const ZoneProp * ZoneMapGetChunkProps (const ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned * count, unsigned * usedMask);
+void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius, TArray<ZonePlacement> * placements);
+
+// The population of a chunk that enters a window; in a placement query the
+// props are listed instead.
+void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y);
+float ZoneNoise (float frequency, int32_t ix, int32_t iy);
+
+struct Zones {
+    ZoneDefs defs;
+    ZoneModels models;
+    ZoneMap map;
+    MathRect rect;
+    uint32_t mapFlags;
+    float distanceFactor;
+    bool targetFadeDisabled;
+    ZoneSet set;
+    // The placement query under way: its output and the chunks listed.
+    TArray<ZonePlacement> * query;
+    bool querySkipZeroRadius;
+    void * queryChunks;
+};
+
+// The import and conversion of the chunk (false: corrupt, logged).
+[[nodiscard]] bool ZoneDataImport (Zones * zones, unsigned bytes, const uint8_t data[], const wchar_t names[]);
+[[nodiscard]] bool ZoneDataBloat (const MathRect & rect, unsigned bytes, const uint8_t data[], TArray<uint8_t> * out);

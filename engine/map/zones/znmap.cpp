@@ -1,0 +1,254 @@
+#include "engine/map/zones/znlocal.h"
+
+#include "base/rtl/err.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+constexpr int32_t JUMP_TILES = 32;
+
+int32_t Wrap (int32_t value, int32_t size) {
+    const int32_t r = value % size;
+    return r < 0 ? r + size : r;
+}
+
+bool Contains (const ZoneChunkRect & r, int32_t x, int32_t y) {
+    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+}
+
+bool IsEmpty (const ZoneChunkRect & r) {
+    return r.x1 <= r.x0 || r.y1 <= r.y0;
+}
+
+uint32_t & Slot (ZoneLevelWindow & w, int32_t x, int32_t y) {
+    const int32_t i = Wrap(x - w.originX + w.offsetX, w.width) + w.width * Wrap(y - w.originY + w.offsetY, w.height);
+    ASSERT((unsigned)i < w.slots.Count());
+    return w.slots.Ptr()[i];
+}
+
+void ReleaseChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y) {
+    uint32_t & word = Slot(map->levels[level], x, y);
+    if (!word)
+        return;
+    const unsigned count = word >> 29;
+    const uint32_t first = word & 0xFFFFFF;
+    TArray<ZoneProp> & pool = map->pools[count - 1];
+    // The group's first record holds the next free index.
+    pool.Ptr()[first].stamp = (uint32_t)map->freeHeads[count - 1];
+    map->freeHeads[count - 1] = (int32_t)first;
+    word = 0;
+}
+
+void ReleaseRect (ZoneMap * map, unsigned level, const ZoneChunkRect & r, const ZoneChunkRect & keep) {
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        for (int32_t x = r.x0; x < r.x1; ++x)
+            if (!Contains(keep, x, y))
+                ReleaseChunk(map, level, x, y);
+}
+
+void PopulateRect (Zones * zones, unsigned level, const ZoneChunkRect & r, const ZoneChunkRect & skip) {
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        for (int32_t x = r.x0; x < r.x1; ++x)
+            if (!Contains(skip, x, y))
+                ZonePopulateChunk(zones, level, x, y);
+}
+
+ZoneChunkRect Clip (const ZoneChunkRect & r, const ZoneChunkRect & extent) {
+    ZoneChunkRect c = { r.x0 > extent.x0 ? r.x0 : extent.x0, r.y0 > extent.y0 ? r.y0 : extent.y0, r.x1 < extent.x1 ? r.x1 : extent.x1, r.y1 < extent.y1 ? r.y1 : extent.y1 };
+    if (IsEmpty(c))
+        c = {};
+    return c;
+}
+
+// Moves a level's active rect to r (clipped), releasing the chunks that
+// leave and populating those that enter.
+void SetActive (Zones * zones, unsigned level, ZoneChunkRect r) {
+    ZoneLevelWindow & w = zones->map.levels[level];
+    r = Clip(r, w.extent);
+    const ZoneChunkRect old = w.active;
+    if (r.x0 == old.x0 && r.y0 == old.y0 && r.x1 == old.x1 && r.y1 == old.y1)
+        return;
+    const ZoneChunkRect overlap = Clip(r, old);
+    const ZoneChunkRect none = {};
+    if (!IsEmpty(overlap)) {
+        ReleaseRect(&zones->map, level, old, overlap);
+        w.offsetX = Wrap(w.offsetX + r.x0 - w.originX, w.width);
+        w.offsetY = Wrap(w.offsetY + r.y0 - w.originY, w.height);
+        w.originX = r.x0;
+        w.originY = r.y0;
+        w.active = r;
+        PopulateRect(zones, level, r, overlap);
+    } else {
+        ReleaseRect(&zones->map, level, old, none);
+        w.originX = r.x0;
+        w.originY = r.y0;
+        w.offsetX = 0;
+        w.offsetY = 0;
+        w.active = r;
+        PopulateRect(zones, level, r, none);
+    }
+}
+
+void MoveLevel (Zones * zones, unsigned level, int32_t cx, int32_t cy) {
+    const int32_t h = zones->map.levels[level].width / 2;
+    SetActive(zones, level, { cx - h, cy - h, cx + h, cy + h });
+}
+
+// Rounds toward zero, as the level-0 centre asks.
+int32_t Quarter (int32_t v) {
+    return v / 4;
+}
+
+} // namespace
+
+int32_t ZoneWindowHalf (unsigned level, float distanceFactor) {
+    const float base = level == 0 && distanceFactor >= 2 ? 3840.0f : (float)ZONE_RANGE[level];
+    const int32_t range = (int32_t)(distanceFactor * base);
+    return range / (int32_t)ZONE_CHUNK[level] + (int32_t)ZONE_EXTRA[level];
+}
+
+void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bool withLevels) {
+    map->rect = rect;
+    map->distanceFactor = distanceFactor;
+    map->withLevels = withLevels;
+    for (unsigned level = 0; level < ZONE_LEVEL_COUNT; ++level) {
+        ZoneLevelWindow & w = map->levels[level];
+        w.active = {};
+        const float b = (float)ZONE_CHUNK[level];
+        w.extent = { MathRound(rect.x0 / b), MathRound(rect.y0 / b), MathRound(rect.x1 / b), MathRound(rect.y1 / b) };
+        w.width = w.height = withLevels ? 2 * ZoneWindowHalf(level, distanceFactor) : 0;
+        w.originX = w.originY = w.offsetX = w.offsetY = 0;
+        const unsigned words = (unsigned)(w.width * w.height);
+        w.slots.ArraySetCount(words);
+        for (uint32_t & word : w.slots)
+            word = 0;
+    }
+    for (int32_t & head : map->freeHeads)
+        head = -1;
+    map->camera = { 2 * rect.x0 - rect.x1, 2 * rect.y1 - rect.y0, 0 };
+    map->target = map->camera;
+    map->propsInvalid = true;
+}
+
+void ZoneMapFree (ZoneMap * map) {
+    for (ZoneLevelWindow & w : map->levels)
+        w.slots.ArrayTruncate(0);
+    for (TArray<ZoneProp> & pool : map->pools)
+        pool.ArrayTruncate(0);
+}
+
+void ZoneMapFinishLoad (Zones * zones) {
+    for (unsigned level = ZONE_LEVEL_COUNT; level-- > 0;) {
+        ZoneLevelWindow & w = zones->map.levels[level];
+        const ZoneChunkRect active = w.active;
+        SetActive(zones, level, {});
+        SetActive(zones, level, active);
+    }
+    zones->map.propsInvalid = true;
+}
+
+void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & target) {
+    ZoneMap & map = zones->map;
+    if (!map.withLevels)
+        return;
+    if (camera.x != map.camera.x || camera.y != map.camera.y) {
+        const int32_t oldU = (int32_t)std::floor(map.camera.x / ZONE_TILE);
+        const int32_t oldW = (int32_t)std::floor(map.camera.y / ZONE_TILE);
+        map.camera = camera;
+        map.target = target;
+        map.propsInvalid = true;
+        const int32_t u = (int32_t)std::floor(camera.x / ZONE_TILE);
+        const int32_t w = (int32_t)std::floor(camera.y / ZONE_TILE);
+        if (u != oldU || w != oldW) {
+            const bool jump = std::abs(u - oldU) > JUMP_TILES || std::abs(w - oldW) > JUMP_TILES;
+            for (unsigned level = ZONE_LEVEL_COUNT - 1; level >= 1; --level)
+                if (jump || (u >> level) != (oldU >> level) || (w >> level) != (oldW >> level))
+                    MoveLevel(zones, level, u >> level, w >> level);
+            if (jump)
+                MoveLevel(zones, 0, u & ~3, w & ~3);
+            else if (Quarter(u) != Quarter(oldU) || Quarter(w) != Quarter(oldW))
+                MoveLevel(zones, 0, 4 * Quarter(u), 4 * Quarter(w));
+        }
+    } else if (target.x != map.target.x || target.y != map.target.y || target.z != map.target.z) {
+        map.target = target;
+        map.propsInvalid = true;
+    }
+    map.camera.z = camera.z;
+    // The visible lists are the renderer's; with nothing drawn yet the
+    // rebuild only clears the flag.
+    map.propsInvalid = false;
+}
+
+void ZoneMapStoreChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned count, unsigned usedMask, const ZoneProp props[]) {
+    ASSERT(count <= SLOTS_PER_CHUNK);
+    ASSERT(count);
+    TArray<ZoneProp> & pool = map->pools[count - 1];
+    uint32_t first;
+    if (map->freeHeads[count - 1] >= 0) {
+        first = (uint32_t)map->freeHeads[count - 1];
+        map->freeHeads[count - 1] = (int32_t)pool.Ptr()[first].stamp;
+    } else {
+        first = pool.Count();
+        pool.ArraySetCount(first + count);
+    }
+    for (unsigned i = 0; i < count; ++i)
+        pool.Ptr()[first + i] = props[i];
+    Slot(map->levels[level], x, y) = first | usedMask << 24 | count << 29;
+}
+
+const ZoneProp * ZoneMapGetChunkProps (const ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned * count, unsigned * usedMask) {
+    ZoneLevelWindow & w = const_cast<ZoneLevelWindow &>(map->levels[level]);
+    *count = 0;
+    *usedMask = 0;
+    if (!Contains(w.active, x, y))
+        return nullptr;
+    const uint32_t word = Slot(w, x, y);
+    if (!word)
+        return nullptr;
+    *count = word >> 29;
+    *usedMask = word >> 24 & 0x1F;
+    return map->pools[*count - 1].Ptr() + (word & 0xFFFFFF);
+}
+
+void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius, TArray<ZonePlacement> * placements) {
+    ZoneMap & map = zones->map;
+    if (!map.withLevels)
+        return;
+    std::unordered_set<uint64_t> listed;
+    zones->query = placements;
+    zones->querySkipZeroRadius = skipZeroRadius;
+    zones->queryChunks = &listed;
+    ZoneChunkRect saved[ZONE_LEVEL_COUNT];
+    for (unsigned level = ZONE_LEVEL_COUNT; level-- > minLevel;) {
+        saved[level] = map.levels[level].active;
+        SetActive(zones, level, {});
+    }
+    const ZoneLevelWindow & fine = map.levels[minLevel];
+    for (int32_t by = fine.extent.y0; by < fine.extent.y1; by += fine.height) {
+        for (int32_t bx = fine.extent.x0; bx < fine.extent.x1; bx += fine.width) {
+            ZoneChunkRect rects[ZONE_LEVEL_COUNT];
+            rects[minLevel] = { bx, by, bx + fine.width, by + fine.height };
+            for (unsigned level = minLevel + 1; level < ZONE_LEVEL_COUNT; ++level) {
+                const ZoneChunkRect & f = rects[level - 1];
+                rects[level] = { (f.x0 >> 1) - 1, (f.y0 >> 1) - 1, (f.x1 + 1) >> 1, (f.y1 + 1) >> 1 };
+                const ZoneLevelWindow & w = map.levels[level];
+                // A coarser window holds the finer block's cover.
+                if (rects[level].x1 - rects[level].x0 > w.width)
+                    rects[level].x1 = rects[level].x0 + w.width;
+                if (rects[level].y1 - rects[level].y0 > w.height)
+                    rects[level].y1 = rects[level].y0 + w.height;
+            }
+            for (unsigned level = ZONE_LEVEL_COUNT; level-- > minLevel;)
+                SetActive(zones, level, rects[level]);
+            for (unsigned level = ZONE_LEVEL_COUNT; level-- > minLevel;)
+                SetActive(zones, level, {});
+        }
+    }
+    zones->query = nullptr;
+    zones->queryChunks = nullptr;
+    for (unsigned level = ZONE_LEVEL_COUNT; level-- > minLevel;)
+        SetActive(zones, level, saved[level]);
+    map.propsInvalid = true;
+}

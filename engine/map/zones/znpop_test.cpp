@@ -1,0 +1,273 @@
+#include "engine/map/zones/znlocal.h"
+#include "engine/map/zones/zntestchunk.h"
+
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/test/mapdouble.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace zonetest;
+
+namespace {
+
+const MathRect MAP_RECT = { 0, 0, 6144, 6144 };
+// Height code of a reference height of 5517: above the flat double terrain.
+constexpr uint16_t HIGH = 40000;
+
+std::wstring Names (unsigned count) {
+    std::wstring run;
+    for (unsigned i = 0; i < count; ++i) {
+        run += L"m" + std::to_wstring(i) + L".mdl";
+        run.push_back(0);
+    }
+    run.push_back(0);
+    return run;
+}
+
+// Zones of one definition over the given zones; the definition's layers
+// use 2 models each.
+Zones * Make (const std::vector<LayerDesc> & layers, const std::vector<ZoneDescT> & zones, const std::vector<uint32_t> & flags = {}, const MathRect & rect = MAP_RECT) {
+    DefDesc def{ 1, layers, {}, {} };
+    for (const LayerDesc & l : layers)
+        for (uint32_t i = 0; i < l.models; ++i) {
+            def.weights.push_back(i + 1 == l.models ? 1.0f : 0.5f);
+            def.flags.push_back(flags.empty() ? 0 : flags[def.flags.size() % flags.size()]);
+        }
+    const std::vector<uint8_t> stripped = Stripped({ def }, zones, { 0 });
+    TArray<uint8_t> bloated;
+    if (!ZonesBloat(rect, 0, (unsigned)stripped.size(), stripped.data(), &bloated))
+        return nullptr;
+    const std::wstring names = Names((unsigned)def.weights.size());
+    return ZonesLoad(rect, 0, bloated.Count(), bloated.Ptr(), names.c_str());
+}
+
+std::vector<ZoneProp> ChunkProps (const Zones * zones, unsigned level, int32_t x, int32_t y, unsigned * mask = nullptr) {
+    unsigned count, used;
+    const ZoneProp * p = ZoneMapGetChunkProps(&zones->map, level, x, y, &count, &used);
+    if (mask)
+        *mask = used;
+    return std::vector<ZoneProp>(p, p + count);
+}
+
+void Centre (Zones * zones, float x, float y) {
+    ZonesUpdate(zones, { x, y, 0 }, { x + 1, y, 0 });
+}
+
+const ZoneDescT WHOLE = { 1, 7, HIGH, Square(0, 0, 6144, 6144) };
+
+} // namespace
+
+TEST(ZoneMap, WindowSizesByLevelAndFactor) {
+    const int32_t one[ZONE_LEVEL_COUNT] = { 24, 24, 20, 17, 11 };
+    const int32_t two[ZONE_LEVEL_COUNT] = { 84, 47, 39, 33, 21 };
+    for (unsigned level = 0; level < ZONE_LEVEL_COUNT; ++level) {
+        EXPECT_EQ(ZoneWindowHalf(level, 1), one[level]) << level;
+        EXPECT_EQ(ZoneWindowHalf(level, 2), two[level]) << level;
+    }
+}
+
+TEST(ZonePopulation, PatternFourFillsEverySlotAtTheFixedOffset) {
+    // Spacing 20: level 2, chunks of 384.
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    Centre(zones, 3000, 3000);
+    const float w = 384;
+    const float offset = 0.4f * w - 20;
+    unsigned mask = 0;
+    const std::vector<ZoneProp> props = ChunkProps(zones, 2, 8, 8, &mask);
+    ASSERT_EQ(props.size(), 5u);
+    EXPECT_EQ(mask, 0x1Fu);
+    const float corners[5][2] = { { 0.6f, 0.8f }, { 0.8f, 0.2f }, { 0.4f, 0.4f }, { 0.0f, 0.6f }, { 0.2f, 0.0f } };
+    for (unsigned s = 0; s < 5; ++s) {
+        EXPECT_FLOAT_EQ(props[s].position.x, 8 * w + w * corners[s][0] + offset) << s;
+        EXPECT_FLOAT_EQ(props[s].position.y, 8 * w + w * corners[s][1] + offset) << s;
+        EXPECT_EQ(props[s].level, 2u);
+    }
+    ZonesDestroy(zones);
+}
+
+TEST(ZonePopulation, AChunkIsRepopulatedIdentically) {
+    // Random densities and jitter, two layers sharing the slots.
+    Zones * zones = Make({ { 0, 20, 0, 0.7f, 0.3f, 0, 2 }, { 0, 25, 0, 0.9f, 0.2f, 1, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    Centre(zones, 3000, 3000);
+    std::vector<std::vector<ZoneProp>> before;
+    for (int32_t y = 4; y < 12; ++y)
+        for (int32_t x = 4; x < 12; ++x)
+            before.push_back(ChunkProps(zones, 2, x, y));
+    size_t placed = 0;
+    for (const auto & c : before)
+        placed += c.size();
+    EXPECT_GT(placed, 20u);
+    // Far away (a jump re-centres every level) and back.
+    Centre(zones, 100000, 100000);
+    EXPECT_TRUE(ChunkProps(zones, 2, 8, 8).empty());
+    Centre(zones, 3000, 3000);
+    size_t i = 0;
+    for (int32_t y = 4; y < 12; ++y) {
+        for (int32_t x = 4; x < 12; ++x, ++i) {
+            const std::vector<ZoneProp> after = ChunkProps(zones, 2, x, y);
+            ASSERT_EQ(after.size(), before[i].size()) << x << "," << y;
+            for (size_t k = 0; k < after.size(); ++k) {
+                EXPECT_EQ(after[k].position.x, before[i][k].position.x);
+                EXPECT_EQ(after[k].position.y, before[i][k].position.y);
+                EXPECT_EQ(after[k].forward.x, before[i][k].forward.x);
+                EXPECT_EQ(after[k].scale, before[i][k].scale);
+                EXPECT_EQ(after[k].layer, before[i][k].layer);
+            }
+        }
+    }
+    ZonesDestroy(zones);
+}
+
+TEST(ZoneMap, WindowsFollowTheCameraByTiles) {
+    const MathRect big = { -30720, -30720, 30720, 30720 };
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE }, {}, big);
+    ASSERT_TRUE(zones);
+    const auto active = [&] (unsigned level) { return zones->map.levels[level].active; };
+    const auto toTile = [&] (int32_t u) { Centre(zones, (float)u * 96 + 10, 200); };
+    // Tile 35: level 0 centres on 32, level 2 on 8.
+    toTile(35);
+    EXPECT_EQ(active(0).x0, 32 - 24);
+    EXPECT_EQ(active(2).x0, 8 - 20);
+    EXPECT_EQ(active(2).x1, 8 + 20);
+    // One tile on crosses a boundary of levels 0, 1 and 2, not 3.
+    const ZoneChunkRect level1 = active(1);
+    const ZoneChunkRect level3 = active(3);
+    toTile(36);
+    EXPECT_EQ(active(2).x1, 9 + 20);
+    EXPECT_EQ(active(1).x1, level1.x1 + 1);
+    EXPECT_EQ(active(3).x1, level3.x1);
+    EXPECT_EQ(active(0).x0, 36 - 24);
+    // Level 0 centres round toward zero: tiles -3 to 3 share centre 0.
+    toTile(10);
+    toTile(-3);
+    EXPECT_EQ(active(0).x1, 24);
+    toTile(3);
+    EXPECT_EQ(active(0).x1, 24);
+    // A jump of more than 32 tiles centres level 0 on u & ~3 (-40, not -36).
+    toTile(-37);
+    EXPECT_EQ(active(0).x1, -40 + 24);
+    ZonesDestroy(zones);
+    // The windows clip to the map's chunks.
+    zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    Centre(zones, 3000, 3000);
+    EXPECT_EQ(zones->map.levels[4].active.x0, 0);
+    EXPECT_EQ(zones->map.levels[4].active.x1, 4);
+    ZonesDestroy(zones);
+}
+
+TEST(ZonePopulation, KeepOutAtEqualityKeepsTheCandidate) {
+    // A level-4 layer (spacing 80, keep-out k) places slot props at fixed
+    // points; a level-3 layer (spacing 40) tries its own fixed points.
+    const float slot4x = 1536 * 0.6f + (0.4f * 1536 - 80);
+    const float slot4y = 1536 * 0.8f + (0.4f * 1536 - 80);
+    const float slot3x = 768 * 1 + 768 * 0.6f + (0.4f * 768 - 40);
+    const float slot3y = 768 * 1 + 768 * 0.8f + (0.4f * 768 - 40);
+    const float d = std::hypot(slot4x - slot3x, slot4y - slot3y);
+    for (const auto & c : { std::pair<float, bool>{ 0, true }, { 1, false } }) {
+        // Keep-out radius so that spacing + radius equals the distance, or
+        // a little over it.
+        const float keepOut = d - 40 + c.first;
+        Zones * zones = Make({ { 0, 80, keepOut, 1, 0, 4, 1 }, { 0, 40, 0, 1, 0, 4, 1 } }, { WHOLE });
+        ASSERT_TRUE(zones);
+        Centre(zones, 1000, 1000);
+        unsigned mask = 0;
+        ChunkProps(zones, 3, 1, 1, &mask);
+        EXPECT_EQ((mask & 1) != 0, c.second) << c.first;
+        ZonesDestroy(zones);
+    }
+}
+
+TEST(ZonePopulation, TerrainTestsAndHeights) {
+    MapDoubleReset();
+    const MapRect rect = { MAP_RECT.x0, MAP_RECT.y0, MAP_RECT.x1, MAP_RECT.y1 };
+    struct Case {
+        const char * what;
+        uint32_t tileFlags;
+        uint32_t modelFlags;
+        uint16_t code;
+        MathVec3 normal;
+        bool placed;
+    };
+    const Case cases[] = {
+        { "flat terrain below the zone", 0, 0, HIGH, { 0, 0, -1 }, true },
+        { "terrain above the reference height", 0, 0, 32768, { 0, 0, -1 }, false },
+        { "no height test", 0, 0x1, 32768, { 0, 0, -1 }, true },
+        { "terrain at or under the zone height", 0, 0x80, 32768, { 0, 0, -1 }, true },
+        { "blocked tiles", 0x2, 0, HIGH, { 0, 0, -1 }, false },
+        { "blocked tiles allowed", 0x2, 0x200, HIGH, { 0, 0, -1 }, true },
+        { "growing tiles wanted", 0, 0x400, HIGH, { 0, 0, -1 }, false },
+        { "growing tiles found", 0x40, 0x400, HIGH, { 0, 0, -1 }, true },
+        { "flat wanted on a slope", 0, 0x10, HIGH, { 0.7071f, 0, -0.7071f }, false },
+        { "flat wanted and found", 0, 0x10, HIGH, { 0.3f, 0, -0.954f }, true },
+        { "steep wanted on flat ground", 0, 0x8, HIGH, { 0, 0, -1 }, false },
+    };
+    for (const Case & c : cases) {
+        MapDouble().tileFlags = c.tileFlags;
+        MapDouble().normal = c.normal;
+        MapDouble().altitude = 33;
+        ITerrain::Terrain * terrain = TerrainCreate(rect, 0);
+        Zones * zones = Make({ { 0, 80, 0, 1, 0, 4, 1 } }, { { 1, 7, c.code, Square(0, 0, 6144, 6144) } }, { c.modelFlags });
+        ASSERT_TRUE(zones);
+        ZonesSetTerrain(zones, terrain);
+        Centre(zones, 3000, 3000);
+        const std::vector<ZoneProp> props = ChunkProps(zones, 4, 1, 1);
+        EXPECT_EQ(!props.empty(), c.placed) << c.what;
+        if (!props.empty()) {
+            EXPECT_EQ(props[0].position.z, 33) << c.what;
+        }
+        ZonesDestroy(zones);
+        TerrainDestroy(terrain);
+    }
+    // With model flag 0x40 the prop stands at the zone's height.
+    ITerrain::Terrain * terrain = TerrainCreate(rect, 0);
+    Zones * zones = Make({ { 0, 80, 0, 1, 0, 4, 1 } }, { { 1, 7, HIGH, Square(0, 0, 6144, 6144) } }, { 0x41 });
+    ASSERT_TRUE(zones);
+    ZonesSetTerrain(zones, terrain);
+    Centre(zones, 3000, 3000);
+    const std::vector<ZoneProp> props = ChunkProps(zones, 4, 1, 1);
+    ASSERT_FALSE(props.empty());
+    EXPECT_EQ(props[0].position.z, zones->set.zones.Ptr()[0]->refHeight);
+    ZonesDestroy(zones);
+    TerrainDestroy(terrain);
+    MapDoubleReset();
+}
+
+TEST(ZonePlacements, AQueryListsTheMapAndLeavesTheWindows) {
+    Zones * zones = Make({ { 0, 80, 0, 1, 0, 4, 1 }, { 0, 20, 0, 1, 0, 4, 1 } }, { { 1, 7, HIGH, Square(100, 100, 2000, 2000) } });
+    ASSERT_TRUE(zones);
+    Centre(zones, 3000, 3000);
+    const ZoneChunkRect before = zones->map.levels[2].active;
+    const std::vector<ZoneProp> kept = ChunkProps(zones, 2, 2, 2);
+    TArray<ZonePlacement> all;
+    ZonesGetPlacements(zones, 2, false, &all);
+    // Every chunk once: level-4 chunks 0 and 1 hold 5 slot points each,
+    // and the finer props keep their distance.
+    unsigned level4 = 0;
+    for (const ZonePlacement & p : all)
+        level4 += std::wstring(p.modelFile) == L"m0.mdl";
+    EXPECT_GT(all.Count(), level4);
+    EXPECT_GT(level4, 0u);
+    TArray<ZonePlacement> again;
+    ZonesGetPlacements(zones, 2, false, &again);
+    EXPECT_EQ(again.Count(), all.Count());
+    // Radii come with the model files: none are listed while skipping 0.
+    TArray<ZonePlacement> sized;
+    ZonesGetPlacements(zones, 4, true, &sized);
+    EXPECT_EQ(sized.Count(), 0u);
+    const ZoneChunkRect after = zones->map.levels[2].active;
+    EXPECT_EQ(after.x0, before.x0);
+    EXPECT_EQ(after.y1, before.y1);
+    const std::vector<ZoneProp> restored = ChunkProps(zones, 2, 2, 2);
+    ASSERT_EQ(restored.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(restored[i].position.x, kept[i].position.x);
+    EXPECT_TRUE(zones->map.propsInvalid);
+    ZonesDestroy(zones);
+}
