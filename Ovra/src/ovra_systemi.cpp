@@ -124,6 +124,7 @@ SystemI::SystemI() {
     ListInit(&m_freeChannels);
     ListInit(&m_streamChannels);
     ListInit(&m_streamSounds);
+    ListInit(&m_sounds);
     for (int i = 0; i < OVRA_SPEAKERS; ++i) {
         m_speakers[i] = s_defaultSpeakers[i];
         m_speakers[i].m_angle = SpeakerAngle(m_speakers[i].m_x, m_speakers[i].m_z);

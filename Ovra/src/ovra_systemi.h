@@ -237,6 +237,8 @@ public:
     int32_t m_speakerMode = 0;
     ovra::ListNode m_streamChannels;
     ovra::ListNode m_streamSounds;
+    // The live sounds, newest first, under the process-wide sound lock.
+    ovra::ListNode m_sounds;
     ovra::Thread m_streamThread;
     bool m_streamThreadStarted = false;
     ovra::OsCriticalSection * m_streamLock = nullptr;
