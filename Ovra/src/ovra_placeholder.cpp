@@ -1,7 +1,8 @@
-// The entry points of sounds and channels: their handles are checked, and
-// the operations behind them are not part of this build yet, so they
-// answer 78.
+// The entry points of channels and of playing: their handles are checked,
+// and the operations behind them are not part of this build yet, so they
+// answer 78. Sounds are made, locked and released for real.
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_systemi.h"
 
 using namespace ovra;
@@ -20,10 +21,11 @@ OvraResult ChannelNotSupported (OvraChannelHandle handle) {
 
 } // namespace
 
-OvraResult OvraSystemCreateSound (OvraSystemHandle handle, const void *, uint32_t, OvraCreateSoundInfo *, OvraSoundHandle * sound) {
+OvraResult OvraSystemCreateSound (OvraSystemHandle handle, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, OvraSoundHandle * sound) {
     if (sound)
         *sound = nullptr;
-    return SystemNotSupported(handle);
+    SystemI * system = SystemFind(handle);
+    return system ? system->createSound(nameOrData, mode, info, sound) : ResultInvalidHandle;
 }
 
 OvraResult OvraSystemPlaySound (OvraSystemHandle handle, int, OvraSoundHandle, int, OvraChannelHandle * channel) {
@@ -32,16 +34,22 @@ OvraResult OvraSystemPlaySound (OvraSystemHandle handle, int, OvraSoundHandle, i
     return SystemNotSupported(handle);
 }
 
-OvraResult OvraSoundRelease (OvraSoundHandle sound) {
-    return sound ? ResultNotSupported : ResultInvalidHandle;
+OvraResult OvraSoundRelease (OvraSoundHandle handle) {
+    SoundI * sound = nullptr;
+    OvraResult result = SoundI::validate(handle, &sound);
+    return result != ResultOk ? result : sound->release(true);
 }
 
-OvraResult OvraSoundLock (OvraSoundHandle sound, unsigned, unsigned, void **, void **, unsigned *, unsigned *) {
-    return sound ? ResultNotSupported : ResultInvalidHandle;
+OvraResult OvraSoundLock (OvraSoundHandle handle, unsigned offset, unsigned length, void ** ptr1, void ** ptr2, unsigned * len1, unsigned * len2) {
+    SoundI * sound = nullptr;
+    OvraResult result = SoundI::validate(handle, &sound);
+    return result != ResultOk ? result : sound->lock(offset, length, ptr1, ptr2, len1, len2);
 }
 
-OvraResult OvraSoundUnlock (OvraSoundHandle sound, void *, void *, unsigned, unsigned) {
-    return sound ? ResultNotSupported : ResultInvalidHandle;
+OvraResult OvraSoundUnlock (OvraSoundHandle handle, void * ptr1, void * ptr2, unsigned len1, unsigned len2) {
+    SoundI * sound = nullptr;
+    OvraResult result = SoundI::validate(handle, &sound);
+    return result != ResultOk ? result : sound->unlock(ptr1, ptr2, len1, len2);
 }
 
 OvraResult OvraChannelStop (OvraChannelHandle channel) {

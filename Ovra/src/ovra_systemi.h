@@ -21,6 +21,8 @@ class Output;
 class OutputEmulated;
 class OutputSoftware;
 class PluginFactory;
+class SoundSample;
+struct CodecWaveFormat;
 
 constexpr int OVRA_SYSTEM_MAX = 15;
 constexpr int OVRA_SYSTEM_MAX_CHANNELS = 4095;
@@ -165,6 +167,12 @@ public:
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
+    // A sound from a file name or from memory (ModeOpenMemory), of raw
+    // data (ModeOpenRaw) or of user data (ModeOpenUser), decoded into a
+    // sample; out is cleared on every failure.
+    OvraResult createSound (const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, SoundI ** outSound);
+    // The sample of one sound for a wave format, with its loop points.
+    OvraResult createSample (uint32_t mode, const ovra::CodecWaveFormat * format, ovra::SoundSample ** ioSound);
     // Registers the built-in plug-ins once; the factory is theirs.
     OvraResult registerPlugins ();
     ovra::PluginFactory * pluginFactory () const { return m_factory; }
