@@ -1,11 +1,13 @@
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
 #include <cstring>
@@ -542,6 +544,118 @@ TEST_F(Voice, AOneShotEndsAndItsVoiceStopsPlaying) {
     ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
     EXPECT_FALSE(playing);
     EXPECT_EQ(m_voice->setPan(0.0f), ResultOk);
+}
+
+} // namespace
+
+namespace {
+
+// Sounds of raw float data from memory, played on channels through the
+// entry points.
+class Play : public Voice {
+protected:
+    OvraSoundHandle makeSound (uint32_t mode, int frames) {
+        m_data.resize((size_t)frames);
+        for (int i = 0; i < frames; ++i)
+            m_data[(size_t)i] = (float)(i % 40 + 1) / 128.0f;
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = (uint32_t)(m_data.size() * sizeof(float));
+        info.channels = 1;
+        info.defaultFrequency = m_system->m_outputRate;
+        info.format = FormatPcmFloat;
+        OvraSoundHandle sound = nullptr;
+        EXPECT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
+        return sound;
+    }
+    std::vector<float> m_data;
+};
+
+TEST_F(Play, ASoundFromMemoryPlaysOnAChannelPannedAndScaled) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(channel, 0.5f), ResultOk);
+    EXPECT_EQ(mix()[0], 0); // paused
+    ASSERT_EQ(OvraChannelSetPaused(channel, 0), ResultOk);
+    mix(); // the ramp to the levels
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    uint32_t start = (position + 40 - LENGTH % 40) % 40;
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        ASSERT_EQ(block[2 * f], 128 * (int)((start + f) % 40 + 1)) << f;
+        ASSERT_EQ(block[2 * f + 1], 0) << f;
+    }
+    int playing = 0;
+    ASSERT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    ASSERT_EQ(OvraChannelSetFrequency(channel, 0.0f), ResultOk);
+    mix();
+    block = mix();
+    EXPECT_EQ(block[0], block[2 * (LENGTH - 1)]);
+
+    // A stop makes the handle stale, a new play on its slot stolen.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    EXPECT_EQ(OvraChannelStop(channel), ResultInvalidHandle);
+    EXPECT_EQ(mix()[2 * (LENGTH - 1)], 0);
+    OvraChannelHandle again = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, (int)((channel >> 16) & 0xFFF), sound, 0, &again), ResultOk);
+    EXPECT_EQ(OvraChannelSetPaused(channel, 0), ResultChannelStolen);
+    // Releasing the sound stops its channel.
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraChannelIsPlaying(again, &playing), ResultInvalidHandle);
+    EXPECT_TRUE(ListEmpty(&m_system->m_usedChannels));
+}
+
+TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    std::vector<int16_t> block = mix();
+    EXPECT_NE(block[2 * 39], 0);
+    EXPECT_EQ(block[2 * 40], 0);
+    int playing = 1;
+    ASSERT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, ChannelsGoVirtualWhenVoicesRunOutAndRefuseWhenNoneIsFree) {
+    start(true, 3, 1);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handles[3] = {};
+    for (OvraChannelHandle & handle : handles)
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    const bool wantVirtual[3] = { false, true, true };
+    for (int i = 0; i < 3; ++i) {
+        ChannelI * channel = nullptr;
+        ASSERT_EQ(ChannelFromHandle(handles[i], &channel), ResultOk);
+        bool isVirtual = false;
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_EQ(isVirtual, wantVirtual[i]) << i;
+        int playing = 0;
+        ASSERT_EQ(OvraChannelIsPlaying(handles[i], &playing), ResultOk);
+        EXPECT_EQ(playing, 1) << i;
+    }
+    OvraChannelHandle none = 7;
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &none), ResultNoChannel);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(OvraSystemPlaySound(m_system, 3, sound, 0, &none), ResultInvalidParameter);
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, nullptr, 0, &none), ResultInvalidParameter);
+    // The freed software voice goes to the next play.
+    ASSERT_EQ(OvraChannelStop(handles[0]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handles[0]), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handles[0], &channel), ResultOk);
+    bool isVirtual = true;
+    ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+    EXPECT_FALSE(isVirtual);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
 } // namespace

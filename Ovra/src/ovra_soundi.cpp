@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_soundi.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_os.h"
 #include "Ovra/src/ovra_pluginfactory.h"
@@ -78,6 +79,10 @@ OvraResult SoundI::release(bool freeMemory) {
     m_flags |= OVRA_SOUND_RELEASED;
     while ((m_openState != OVRA_OPEN_READY && m_openState != OVRA_OPEN_ERROR) || (m_flags & OVRA_SOUND_READING))
         OsSleep(2);
+    if (m_system && m_system->m_channels)
+        for (int i = 0; i < m_system->m_channelCount; ++i)
+            if (m_system->m_channels[i].m_sound == this)
+                ChannelStop(&m_system->m_channels[i]);
     while (m_syncPointCount > 0)
         deleteSyncPoint(NextPoint(m_syncHead));
     OVRA_FREE(m_syncHead);

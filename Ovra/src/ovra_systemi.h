@@ -21,6 +21,7 @@ class Output;
 class OutputEmulated;
 class OutputSoftware;
 class PluginFactory;
+class ChannelReal;
 class SoundSample;
 struct CodecWaveFormat;
 
@@ -108,6 +109,15 @@ struct ChannelI {
     // The last reuse count handed out at this slot, carried over from the
     // systems that had this index before.
     uint16_t m_reuse;
+    // The voice it plays on (a software or a virtual one), none while idle.
+    ovra::ChannelReal * m_real;
+    bool m_realIsVirtual;
+    SoundI * m_sound;
+    uint32_t m_flags;
+    int32_t m_priority;
+    float m_volume;
+    float m_frequency;
+    float m_pan;
 };
 
 struct SystemI {
@@ -172,6 +182,9 @@ public:
     // sample; out is cleared on every failure.
     OvraResult createSound (const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, SoundI ** outSound);
     // The sample of one sound for a wave format, with its loop points.
+    // Plays sound on a free channel (index -1) or on the channel at index,
+    // paused or not; the channel's new handle is written, 0 on failure.
+    OvraResult playSound (int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel);
     OvraResult createSample (uint32_t mode, const ovra::CodecWaveFormat * format, ovra::SoundSample ** ioSound);
     // Registers the built-in plug-ins once; the factory is theirs.
     OvraResult registerPlugins ();

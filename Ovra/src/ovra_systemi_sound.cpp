@@ -1,6 +1,7 @@
 // Sound creation: a file object for the source, the codec that accepts it,
 // the sample decoded into memory, its name, and its place in the system's
 // list of sounds.
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_codec.h"
 #include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_file_net.h"
@@ -232,5 +233,33 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         sound->setSoundGroup((SoundGroupI *)info->initialSoundGroup);
     sound->m_openState = OVRA_OPEN_READY;
     *outSound = sound;
+    return ResultOk;
+}
+
+OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel) {
+    if (outChannel)
+        *outChannel = 0;
+    if (!m_initialised)
+        return ResultNotInitialised;
+    if (!sound || !outChannel)
+        return ResultInvalidParameter;
+    if (sound->m_openState != OVRA_OPEN_READY)
+        return ResultNotReady;
+    ChannelI * channel = nullptr;
+    if (index == -1 || index == -2) {
+        if (ListEmpty(&m_freeChannels))
+            return ResultNoChannel;
+        channel = reinterpret_cast<ChannelI *>(m_freeChannels.m_next);
+    } else {
+        if (index < 0 || index >= m_channelCount)
+            return ResultInvalidParameter;
+        channel = &m_channels[index];
+        if (channel->m_real)
+            ChannelStop(channel);
+    }
+    OvraResult result = ChannelPlay(channel, sound, paused);
+    if (result != ResultOk)
+        return result;
+    *outChannel = ChannelNextHandle(channel);
     return ResultOk;
 }

@@ -1,0 +1,206 @@
+#include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_output_software.h"
+#include "Ovra/src/ovra_sound_sample.h"
+#include <algorithm>
+
+using namespace ovra;
+
+namespace {
+
+ChannelSoftware * Software (ChannelI * channel) {
+    return channel->m_real && !channel->m_realIsVirtual ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
+}
+
+ChannelEmulated * Emulated (ChannelI * channel) {
+    return channel->m_real && channel->m_realIsVirtual ? static_cast<ChannelEmulated *>(channel->m_real) : nullptr;
+}
+
+DSPI * MasterHead (SystemI * system) {
+    return system->m_masterChannelGroup ? system->m_masterChannelGroup->m_dspHead : nullptr;
+}
+
+// A voice for the sound's kind: software first, else virtual.
+OvraResult TakeVoice (ChannelI * channel, uint32_t mode) {
+    SystemI * system = channel->m_system;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    if (system->m_softwareOutput && system->m_softwareOutput->getFreeChannel(mode, voices, 1, &got, false) == ResultOk && got == 1) {
+        channel->m_real = voices[0];
+        channel->m_realIsVirtual = false;
+        return ResultOk;
+    }
+    if (!system->m_emulatedOutput)
+        return ResultNoChannel;
+    OvraResult result = system->m_emulatedOutput->getFreeChannel(mode, voices, 1, &got, false);
+    if (result != ResultOk)
+        return result;
+    if (got != 1)
+        return ResultNoChannel;
+    channel->m_real = voices[0];
+    channel->m_realIsVirtual = true;
+    return ResultOk;
+}
+
+OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
+    if (ChannelSoftware * voice = Software(channel)) {
+        auto * sample = dynamic_cast<SoundSample *>(sound);
+        if (!sample || !sample->m_sample)
+            return ResultFormat;
+        return voice->setupSound(sample->m_sample, MasterHead(channel->m_system), sound->m_mode, sound->m_loopStart, sound->m_loopLength, sound->m_loopCount);
+    }
+    EmulatedPosition state;
+    state.m_length = sound->m_length;
+    state.m_loopStart = sound->m_loopStart;
+    state.m_loopLength = sound->m_loopLength;
+    state.m_loopCount = sound->m_loopCount;
+    state.m_mode = sound->m_mode;
+    return Emulated(channel)->setupSound(state, MasterHead(channel->m_system));
+}
+
+void ApplyLevels (ChannelI * channel) {
+    if (ChannelSoftware * voice = Software(channel)) {
+        voice->setFrequency(channel->m_frequency);
+        voice->setVolume(channel->m_volume);
+        voice->setPan(channel->m_pan);
+    }
+}
+
+} // namespace
+
+OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
+    if (!channel || !sound)
+        return ResultInvalidParameter;
+    OvraResult result = TakeVoice(channel, sound->m_mode);
+    if (result != ResultOk)
+        return result;
+    channel->m_sound = sound;
+    channel->m_flags = OVRA_CHAN_STARTING;
+    channel->m_priority = sound->m_defaultPriority;
+    channel->m_volume = sound->m_defaultVolume;
+    channel->m_frequency = sound->m_defaultFrequency;
+    channel->m_pan = sound->m_defaultPan;
+    if ((result = SetupVoice(channel, sound)) != ResultOk) {
+        ChannelStop(channel);
+        return result;
+    }
+    if (ChannelSoftware * voice = Software(channel)) {
+        voice->setPaused(true);
+        ApplyLevels(channel);
+        result = voice->start();
+    } else {
+        channel->m_flags |= OVRA_CHAN_HOLD_VIRTUAL;
+        Emulated(channel)->m_flags |= OVRA_REAL_PAUSED | OVRA_REAL_PLAYING;
+    }
+    if (result != ResultOk) {
+        ChannelStop(channel);
+        return result;
+    }
+    ListRemove(&channel->m_node);
+    ListInsertBefore(&channel->m_system->m_usedChannels, &channel->m_node);
+    return paused ? ChannelSetPaused(channel, true) : ChannelSetPaused(channel, false);
+}
+
+OvraResult ovra::ChannelStop(ChannelI * channel) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (ChannelSoftware * voice = Software(channel))
+        voice->stop();
+    else
+        Emulated(channel)->stop();
+    channel->m_real = nullptr;
+    channel->m_realIsVirtual = false;
+    channel->m_sound = nullptr;
+    channel->m_flags = 0;
+    ListRemove(&channel->m_node);
+    ListInsertBefore(&channel->m_system->m_freeChannels, &channel->m_node);
+    ChannelNextHandle(channel);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetPaused(ChannelI * channel, bool paused) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    channel->m_flags = paused ? (channel->m_flags | OVRA_CHAN_PAUSED) : (channel->m_flags & ~OVRA_CHAN_PAUSED);
+    if (!paused)
+        channel->m_flags &= ~OVRA_CHAN_STARTING;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setPaused(paused);
+    ChannelEmulated * voice = Emulated(channel);
+    voice->m_flags = paused ? (voice->m_flags | OVRA_REAL_PAUSED) : (voice->m_flags & ~OVRA_REAL_PAUSED);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetPaused(ChannelI * channel, bool * outPaused) {
+    if (!outPaused)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    *outPaused = (channel->m_flags & OVRA_CHAN_PAUSED) != 0;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetVolume(ChannelI * channel, float volume) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    channel->m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setVolume(channel->m_volume);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    channel->m_frequency = frequency;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setFrequency(frequency);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetPan(ChannelI * channel, float pan) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    channel->m_pan = std::clamp(pan, -1.0f, 1.0f);
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setPan(channel->m_pan);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
+    if (!outPlaying)
+        return ResultInvalidParameter;
+    *outPlaying = false;
+    if (!channel || !channel->m_real)
+        return ResultOk;
+    return channel->m_real->isPlaying(outPlaying);
+}
+
+OvraResult ovra::ChannelIsVirtual(ChannelI * channel, bool * outVirtual) {
+    if (!outVirtual)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    *outVirtual = channel->m_realIsVirtual;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, uint32_t timeUnit) {
+    if (!outPosition)
+        return ResultInvalidParameter;
+    *outPosition = 0;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    uint32_t samples = 0;
+    if (ChannelSoftware * voice = Software(channel)) {
+        OvraResult result = voice->getPosition(&samples);
+        if (result != ResultOk)
+            return result;
+    } else {
+        samples = Emulated(channel)->m_state.m_position;
+    }
+    timeUnit &= ~TimeUnitBuffered;
+    if (timeUnit != TimeUnitMs && timeUnit != TimeUnitPcm && timeUnit != TimeUnitPcmBytes)
+        return ResultFormat;
+    return channel->m_sound->fromSamples(samples, timeUnit, outPosition);
+}
