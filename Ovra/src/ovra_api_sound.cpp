@@ -92,3 +92,7 @@ OvraResult OvraChannelIsPlaying (OvraChannelHandle handle, int * playing) {
         return playing ? result : ResultInvalidParameter;
     });
 }
+
+OvraResult OvraChannelSetLoopCount (OvraChannelHandle handle, int loopCount) {
+    return WithChannel(handle, [loopCount] (ChannelI * c) { return ChannelSetLoopCount(c, loopCount); });
+}

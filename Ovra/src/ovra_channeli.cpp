@@ -58,12 +58,24 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     return Emulated(channel)->setupSound(state, MasterHead(channel->m_system));
 }
 
+float SentVolume (const ChannelI * channel) {
+    return (channel->m_flags & OVRA_CHAN_MUTED) ? 0.0f : channel->m_volume;
+}
+
 void ApplyLevels (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(channel->m_frequency);
-        voice->setVolume(channel->m_volume);
+        voice->setVolume(SentVolume(channel));
         voice->setPan(channel->m_pan);
     }
+}
+
+bool Is3d (const ChannelI * channel) {
+    return channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+}
+
+bool IsUnit (uint32_t unit) {
+    return unit == TimeUnitMs || unit == TimeUnitPcm || unit == TimeUnitPcmBytes;
 }
 
 } // namespace
@@ -80,6 +92,12 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_volume = sound->m_defaultVolume;
     channel->m_frequency = sound->m_defaultFrequency;
     channel->m_pan = sound->m_defaultPan;
+    channel->m_panMode = 0;
+    for (float & level : channel->m_speakerMix)
+        level = 1.0f;
+    channel->m_stopDelayMs = 0;
+    channel->m_startClock = channel->m_system->m_sampleClock;
+    channel->m_endClock = 0;
     if ((result = SetupVoice(channel, sound)) != ResultOk) {
         ChannelStop(channel);
         return result;
@@ -145,16 +163,36 @@ OvraResult ovra::ChannelSetVolume(ChannelI * channel, float volume) {
         return ResultInvalidHandle;
     channel->m_volume = std::clamp(volume, 0.0f, 1.0f);
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setVolume(channel->m_volume);
+        return voice->setVolume(SentVolume(channel));
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetVolume(ChannelI * channel, float * outVolume) {
+    if (!outVolume)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    *outVolume = channel->m_volume;
     return ResultOk;
 }
 
 OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
-    channel->m_frequency = frequency;
+    // Software and virtual voices take -1000000 to 1000000 Hz; below 0 they
+    // play backwards.
+    channel->m_frequency = std::clamp(frequency, -1000000.0f, 1000000.0f);
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setFrequency(frequency);
+        return voice->setFrequency(channel->m_frequency);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetFrequency(ChannelI * channel, float * outFrequency) {
+    if (!outFrequency)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    *outFrequency = channel->m_frequency;
     return ResultOk;
 }
 
@@ -162,9 +200,154 @@ OvraResult ovra::ChannelSetPan(ChannelI * channel, float pan) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     channel->m_pan = std::clamp(pan, -1.0f, 1.0f);
+    channel->m_panMode = 0;
+    if (Is3d(channel))
+        return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         return voice->setPan(channel->m_pan);
     return ResultOk;
+}
+
+OvraResult ovra::ChannelSetMute(ChannelI * channel, bool mute) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    channel->m_flags = mute ? (channel->m_flags | OVRA_CHAN_MUTE_REQUESTED | OVRA_CHAN_MUTED) : (channel->m_flags & ~(OVRA_CHAN_MUTE_REQUESTED | OVRA_CHAN_MUTED));
+    return ChannelSetVolume(channel, channel->m_volume);
+}
+
+OvraResult ovra::ChannelGetMute(ChannelI * channel, bool * outMute) {
+    if (!outMute)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    *outMute = (channel->m_flags & OVRA_CHAN_MUTE_REQUESTED) != 0;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetSpeakerMix(ChannelI * channel, const float levels[8]) {
+    if (!levels)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    for (int i = 0; i < 8; ++i)
+        channel->m_speakerMix[i] = std::clamp(levels[i], 0.0f, 5.0f);
+    channel->m_panMode = 1;
+    if (Is3d(channel))
+        return ResultOk;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setSpeakerMix(channel->m_speakerMix);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetDelay(ChannelI * channel, int kind, uint32_t high, uint32_t low) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    uint64_t clock = ((uint64_t)high << 32) + low;
+    switch (kind) {
+        case 0:
+            channel->m_stopDelayMs = high;
+            return ResultOk;
+        case 1:
+            channel->m_startClock = clock;
+            break;
+        case 2:
+            channel->m_endClock = clock;
+            break;
+        default:
+            return ResultInvalidParameter;
+    }
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setDelay(channel->m_startClock, channel->m_endClock);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint32_t timeUnit) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SoundI * sound = channel->m_sound;
+    if (!IsUnit(timeUnit))
+        return ResultFormat;
+    uint32_t length = 0;
+    OvraResult result = sound->getLength(&length, timeUnit);
+    if (result != ResultOk)
+        return result;
+    if (position >= length)
+        return ResultInvalidParameter;
+    uint32_t samples = 0;
+    if ((result = sound->toSamples(position, timeUnit, &samples)) != ResultOk)
+        return result;
+    if (ChannelSoftware * voice = Software(channel)) {
+        result = voice->setPosition(samples);
+        // A position past the loop end a voice cannot play is left alone.
+        return result == ResultInvalidParameter ? ResultOk : result;
+    }
+    Emulated(channel)->m_state.m_position = samples;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (ChannelSoftware * voice = Software(channel))
+        voice->m_voice.m_loopCount = count;
+    else
+        Emulated(channel)->m_state.m_loopCount = count;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetLoopCount(ChannelI * channel, int * outCount) {
+    if (!outCount)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    ChannelSoftware * voice = Software(channel);
+    *outCount = voice ? voice->m_voice.m_loopCount : Emulated(channel)->m_state.m_loopCount;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit) {
+    if (!IsUnit(startUnit) || !IsUnit(endUnit))
+        return ResultFormat;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SoundI * sound = channel->m_sound;
+    if (!sound)
+        return ResultInvalidParameter;
+    uint32_t first = 0, last = 0;
+    OvraResult result = sound->toSamples(start, startUnit, &first);
+    if (result == ResultOk)
+        result = sound->toSamples(end, endUnit, &last);
+    if (result != ResultOk)
+        return result;
+    if (first >= last)
+        return ResultInvalidParameter;
+    if (ChannelSoftware * voice = Software(channel)) {
+        voice->m_voice.m_loopStart = first;
+        voice->m_voice.m_loopLength = last - first + 1;
+    } else {
+        Emulated(channel)->m_state.m_loopStart = first;
+        Emulated(channel)->m_state.m_loopLength = last - first + 1;
+    }
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetLoopPoints(ChannelI * channel, uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) {
+    if (!IsUnit(startUnit) || !IsUnit(endUnit))
+        return ResultFormat;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SoundI * sound = channel->m_sound;
+    if (!sound)
+        return ResultInvalidParameter;
+    ChannelSoftware * voice = Software(channel);
+    uint32_t loopStart = voice ? voice->m_voice.m_loopStart : Emulated(channel)->m_state.m_loopStart;
+    uint32_t loopLength = voice ? voice->m_voice.m_loopLength : Emulated(channel)->m_state.m_loopLength;
+    OvraResult result = ResultOk;
+    if (outStart)
+        result = sound->fromSamples(loopStart, startUnit, outStart);
+    if (result == ResultOk && outEnd)
+        result = sound->fromSamples(loopLength ? loopStart + loopLength - 1 : loopStart, endUnit, outEnd);
+    return result;
 }
 
 OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {

@@ -9,6 +9,8 @@
 namespace ovra {
 
 constexpr uint32_t OVRA_CHAN_PAUSED = 0x001;
+constexpr uint32_t OVRA_CHAN_MUTE_REQUESTED = 0x002;
+constexpr uint32_t OVRA_CHAN_MUTED = 0x008;
 constexpr uint32_t OVRA_CHAN_HOLD_VIRTUAL = 0x004;
 constexpr uint32_t OVRA_CHAN_STARTING = 0x100;
 
@@ -31,5 +33,24 @@ OvraResult ChannelIsPlaying (ChannelI * channel, bool * outPlaying);
 OvraResult ChannelIsVirtual (ChannelI * channel, bool * outVirtual);
 // Samples, milliseconds or bytes of the sound.
 OvraResult ChannelGetPosition (ChannelI * channel, uint32_t * outPosition, uint32_t timeUnit);
+OvraResult ChannelGetVolume (ChannelI * channel, float * outVolume);
+OvraResult ChannelGetFrequency (ChannelI * channel, float * outFrequency);
+// A muted channel keeps its volume and sends 0.
+OvraResult ChannelSetMute (ChannelI * channel, bool mute);
+OvraResult ChannelGetMute (ChannelI * channel, bool * outMute);
+// Eight speaker levels (front left, front right, centre, low frequency,
+// back left, back right, side left, side right), each 0 to 5.
+OvraResult ChannelSetSpeakerMix (ChannelI * channel, const float levels[8]);
+// Kind 0: the stop delay in ms (high); 1 and 2: the start and end clocks
+// in output samples ((high << 32) + low); other kinds 37.
+OvraResult ChannelSetDelay (ChannelI * channel, int kind, uint32_t high, uint32_t low);
+// Below the sound's length in the unit (37 otherwise).
+OvraResult ChannelSetPosition (ChannelI * channel, uint32_t position, uint32_t timeUnit);
+// -1 loops for ever, 0 plays once.
+OvraResult ChannelSetLoopCount (ChannelI * channel, int count);
+OvraResult ChannelGetLoopCount (ChannelI * channel, int * outCount);
+// start before end, in units 1, 2 or 4 of the sound (25 for others).
+OvraResult ChannelSetLoopPoints (ChannelI * channel, uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
+OvraResult ChannelGetLoopPoints (ChannelI * channel, uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit);
 
 } // namespace ovra

@@ -625,6 +625,102 @@ TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+TEST_F(Play, ChannelParametersAreStoredClampedAndSent) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+    float value = 0;
+    ASSERT_EQ(ChannelSetVolume(channel, 2.0f), ResultOk);
+    ASSERT_EQ(ChannelGetVolume(channel, &value), ResultOk);
+    EXPECT_EQ(value, 1.0f);
+    mix();
+    EXPECT_NE(mix()[0], 0);
+
+    // Muted, the channel keeps its volume and sends nothing.
+    ASSERT_EQ(ChannelSetMute(channel, true), ResultOk);
+    ASSERT_EQ(ChannelSetVolume(channel, 0.5f), ResultOk);
+    mix();
+    std::vector<int16_t> block = mix();
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[2 * (LENGTH - 1)], 0);
+    ASSERT_EQ(ChannelGetVolume(channel, &value), ResultOk);
+    EXPECT_EQ(value, 0.5f);
+    bool muted = false;
+    ASSERT_EQ(ChannelGetMute(channel, &muted), ResultOk);
+    EXPECT_TRUE(muted);
+    ASSERT_EQ(ChannelSetMute(channel, false), ResultOk);
+    mix();
+    block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel->m_handleCurrent, &position, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(block[2 * (LENGTH - 1)], 128 * (int)((position + 39) % 40 + 1));
+
+    const float mix8[8] = { 3.0f, 7.0f, -1.0f, 0, 0, 0, 0, 0 };
+    ASSERT_EQ(ChannelSetSpeakerMix(channel, mix8), ResultOk);
+    EXPECT_EQ(channel->m_speakerMix[0], 3.0f);
+    EXPECT_EQ(channel->m_speakerMix[1], 5.0f);
+    EXPECT_EQ(channel->m_speakerMix[2], 0.0f);
+    ASSERT_EQ(ChannelSetFrequency(channel, -2e6f), ResultOk);
+    ASSERT_EQ(ChannelGetFrequency(channel, &value), ResultOk);
+    EXPECT_EQ(value, -1e6f);
+    EXPECT_EQ(ChannelSetDelay(channel, 3, 0, 0), ResultInvalidParameter);
+
+    struct PositionCase {
+        uint32_t position, unit;
+        OvraResult result;
+        uint32_t samples;
+    };
+    const PositionCase positions[] = {
+        { 20, TimeUnitPcm, ResultOk, 20 },
+        { 40, TimeUnitPcm, ResultInvalidParameter, 20 },
+        { 100, TimeUnitPcmBytes, ResultOk, 25 },
+        { 0, TimeUnitSentence, ResultFormat, 25 },
+    };
+    for (const PositionCase & c : positions) {
+        EXPECT_EQ(ChannelSetPosition(channel, c.position, c.unit), c.result) << c.position;
+        uint32_t samples = 0;
+        ASSERT_EQ(ChannelGetPosition(channel, &samples, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(samples, c.samples) << c.position;
+    }
+
+    uint32_t first = 0, last = 0;
+    EXPECT_EQ(ChannelSetLoopPoints(channel, 10, TimeUnitPcm, 10, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSetLoopPoints(channel, 10, 8, 19, TimeUnitPcm), ResultFormat);
+    ASSERT_EQ(ChannelSetLoopPoints(channel, 40, TimeUnitPcmBytes, 19, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(ChannelGetLoopPoints(channel, &first, TimeUnitPcm, &last, TimeUnitPcmBytes), ResultOk);
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(last, 76u);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, ALoopCountOfZeroPlaysTheSoundOnceAndAStartClockDelaysIt) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &handle), ResultOk);
+    ASSERT_EQ(OvraChannelSetLoopCount(handle, 0), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    int count = 9;
+    ASSERT_EQ(ChannelGetLoopCount(channel, &count), ResultOk);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(ChannelSetDelay(channel, 1, 0, (uint32_t)m_system->m_sampleClock + 10), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(handle, 0), ResultOk);
+    std::vector<int16_t> block = mix();
+    EXPECT_EQ(block[2 * 9], 0);
+    EXPECT_NE(block[2 * 10], 0);
+    EXPECT_NE(block[2 * 49], 0);
+    EXPECT_EQ(block[2 * 50], 0);
+    int playing = 1;
+    ASSERT_EQ(OvraChannelIsPlaying(handle, &playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, ChannelsGoVirtualWhenVoicesRunOutAndRefuseWhenNoneIsFree) {
     start(true, 3, 1);
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);

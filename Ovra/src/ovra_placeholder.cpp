@@ -1,4 +1,4 @@
-// The channel entry points of 3D settings and loops: their handles are
+// The channel entry points of 3D settings: their handles are
 // checked, and the operations behind them are not part of this build yet,
 // so they answer 78.
 #include "Ovra/src/ovra.h"
@@ -21,9 +21,5 @@ OvraResult OvraChannelSet3DAttributes (OvraChannelHandle channel, const OvraVect
 }
 
 OvraResult OvraChannelSet3DMinMaxDistance (OvraChannelHandle channel, float, float) {
-    return ChannelNotSupported(channel);
-}
-
-OvraResult OvraChannelSetLoopCount (OvraChannelHandle channel, int) {
     return ChannelNotSupported(channel);
 }

@@ -118,6 +118,11 @@ struct ChannelI {
     float m_volume;
     float m_frequency;
     float m_pan;
+    int32_t m_panMode; // 0 pan, 1 speaker mix
+    float m_speakerMix[8];
+    uint32_t m_stopDelayMs;
+    uint64_t m_startClock;
+    uint64_t m_endClock;
 };
 
 struct SystemI {
