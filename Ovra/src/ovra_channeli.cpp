@@ -42,13 +42,16 @@ OvraResult TakeVoice (ChannelI * channel, uint32_t mode) {
     return ResultOk;
 }
 
+OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * sound, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
+    auto * sample = dynamic_cast<SoundSample *>(sound);
+    if (!sample || !sample->m_sample)
+        return ResultFormat;
+    return voice->setupSound(sample->m_sample, MasterHead(channel->m_system), sound->m_mode, loopStart, loopLength, loopCount);
+}
+
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
-    if (ChannelSoftware * voice = Software(channel)) {
-        auto * sample = dynamic_cast<SoundSample *>(sound);
-        if (!sample || !sample->m_sample)
-            return ResultFormat;
-        return voice->setupSound(sample->m_sample, MasterHead(channel->m_system), sound->m_mode, sound->m_loopStart, sound->m_loopLength, sound->m_loopCount);
-    }
+    if (ChannelSoftware * voice = Software(channel))
+        return SetupSoftware(voice, channel, sound, sound->m_loopStart, sound->m_loopLength, sound->m_loopCount);
     EmulatedPosition state;
     state.m_length = sound->m_length;
     state.m_loopStart = sound->m_loopStart;
@@ -386,4 +389,61 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
     if (timeUnit != TimeUnitMs && timeUnit != TimeUnitPcm && timeUnit != TimeUnitPcmBytes)
         return ResultFormat;
     return channel->m_sound->fromSamples(samples, timeUnit, outPosition);
+}
+
+namespace {
+
+// Moves a virtual channel onto a free software voice at the virtual
+// voice's position, loop and pause state; false when no voice is free.
+bool Resume (ChannelI * channel) {
+    SystemI * system = channel->m_system;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    if (!system->m_softwareOutput || system->m_softwareOutput->getFreeChannel(channel->m_sound->m_mode, voices, 1, &got, false) != ResultOk || got != 1)
+        return false;
+    auto * voice = static_cast<ChannelSoftware *>(voices[0]);
+    ChannelEmulated * old = Emulated(channel);
+    EmulatedPosition state = old->m_state;
+    if (SetupSoftware(voice, channel, channel->m_sound, state.m_loopStart, state.m_loopLength, state.m_loopCount) != ResultOk) {
+        voice->stop();
+        return false;
+    }
+    old->stop();
+    channel->m_real = voice;
+    channel->m_realIsVirtual = false;
+    channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
+    voice->setPaused(true);
+    ApplyLevels(channel);
+    if (channel->m_panMode == 1)
+        voice->setSpeakerMix(channel->m_speakerMix);
+    voice->setDelay(channel->m_startClock, channel->m_endClock);
+    voice->setPosition(state.m_position);
+    voice->start();
+    voice->setPaused((channel->m_flags & OVRA_CHAN_PAUSED) != 0);
+    return true;
+}
+
+} // namespace
+
+OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
+    if (!system || !system->m_channels)
+        return ResultOk;
+    ListNode * head = &system->m_usedChannels;
+    for (ListNode * node = head->m_next; node != head;) {
+        auto * channel = reinterpret_cast<ChannelI *>(node);
+        node = node->m_next;
+        if (!channel->m_real || (channel->m_flags & OVRA_CHAN_STARTING))
+            continue;
+        if (ChannelEmulated * voice = Emulated(channel))
+            voice->updateStep(channel->m_frequency, elapsedMs);
+        bool playing = true;
+        if (channel->m_real->isPlaying(&playing) == ResultOk && !playing)
+            ChannelStop(channel);
+    }
+    for (ListNode * node = head->m_next; node != head; node = node->m_next) {
+        auto * channel = reinterpret_cast<ChannelI *>(node);
+        if (channel->m_realIsVirtual && channel->m_sound && !Resume(channel))
+            break;
+    }
+    return ResultOk;
 }

@@ -53,4 +53,10 @@ OvraResult ChannelGetLoopCount (ChannelI * channel, int * outCount);
 OvraResult ChannelSetLoopPoints (ChannelI * channel, uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
 OvraResult ChannelGetLoopPoints (ChannelI * channel, uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit);
 
+// The channel pass of the system update: virtual voices move on by
+// elapsedMs, channels whose voice has ended are stopped, and virtual
+// channels take the software voices that are free again, resuming where
+// their virtual voice stood.
+OvraResult ChannelsUpdate (SystemI * system, uint32_t elapsedMs);
+
 } // namespace ovra

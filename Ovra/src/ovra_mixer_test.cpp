@@ -721,6 +721,53 @@ TEST_F(Play, ALoopCountOfZeroPlaysTheSoundOnceAndAStartClockDelaysIt) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+TEST_F(Play, AVirtualChannelRunsOnTimeAndResumesInPlaceWhenAVoiceFrees) {
+    start(true, 3, 1);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle real = 0, virtualHandle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &real), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &virtualHandle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(virtualHandle, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+    // 1 ms at the output rate is 48 samples: 8 into the second loop.
+    ASSERT_EQ(ChannelsUpdate(m_system, 1), ResultOk);
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(virtualHandle, &position, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(position, (unsigned)(m_system->m_outputRate / 1000 % 40));
+    bool isVirtual = false;
+    ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+    EXPECT_TRUE(isVirtual);
+
+    ASSERT_EQ(OvraChannelStop(real), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+    EXPECT_FALSE(isVirtual);
+    unsigned resumed = 0;
+    ASSERT_EQ(OvraChannelGetPosition(virtualHandle, &resumed, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(resumed, position);
+    mix(); // the ramp to the levels
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], 256 * (int)((position + LENGTH + f) % 40 + 1)) << f;
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, AVirtualOneShotThatEndsIsStoppedByTheUpdate) {
+    start(true, 3, 1);
+    OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
+    OvraChannelHandle real = 0, virtualHandle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &real), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &virtualHandle), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 1000), ResultOk);
+    int playing = 1;
+    EXPECT_EQ(OvraChannelIsPlaying(virtualHandle, &playing), ResultInvalidHandle);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(OvraChannelIsPlaying(real, &playing), ResultOk);
+    EXPECT_EQ(playing, 1); // nothing mixed yet
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, ChannelsGoVirtualWhenVoicesRunOutAndRefuseWhenNoneIsFree) {
     start(true, 3, 1);
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);

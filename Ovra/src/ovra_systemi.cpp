@@ -1,5 +1,6 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/src/ovra_async.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
@@ -689,8 +690,7 @@ OvraResult SystemI::update() {
     uint32_t now = 0;
     OsClockMs(&now);
     uint32_t delta = UpdateDelta(&m_lastUpdateClock, now);
-    // The channel and sound-group passes have nothing to do until channels
-    // play sounds.
+    ChannelsUpdate(this, delta);
     if (!m_softwareOutput) {
         OvraGlobal * global = OvraGlobals();
         global->m_lastClock = now;
