@@ -447,3 +447,8 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
     }
     return ResultOk;
 }
+
+uint32_t ovra::ChannelPriorityKey(const ChannelI * channel) {
+    float audibility = std::clamp(SentVolume(channel), 0.0f, 1.0f);
+    return (uint32_t)(channel->m_priority * 1001 - (int32_t)(audibility * 1000.0f) + 1000);
+}

@@ -53,6 +53,11 @@ OvraResult ChannelGetLoopCount (ChannelI * channel, int * outCount);
 OvraResult ChannelSetLoopPoints (ChannelI * channel, uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
 OvraResult ChannelGetLoopPoints (ChannelI * channel, uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit);
 
+// The channel's importance: priority x 1001 - audibility x 1000 + 1000,
+// from 0 (priority 0, full volume) to 257256 (priority 256, silent);
+// lower is more important.
+uint32_t ChannelPriorityKey (const ChannelI * channel);
+
 // The channel pass of the system update: virtual voices move on by
 // elapsedMs, channels whose voice has ended are stopped, and virtual
 // channels take the software voices that are free again, resuming where

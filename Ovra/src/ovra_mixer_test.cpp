@@ -768,7 +768,37 @@ TEST_F(Play, AVirtualOneShotThatEndsIsStoppedByTheUpdate) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
-TEST_F(Play, ChannelsGoVirtualWhenVoicesRunOutAndRefuseWhenNoneIsFree) {
+TEST_F(Play, AUniqueSoundStopsItsEarlierChannelWhenPlayedAgain) {
+    start(true, 3, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal | 0x20000, 40);
+    OvraChannelHandle first = 0, second = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &second), ResultOk);
+    int playing = 1;
+    EXPECT_NE(OvraChannelIsPlaying(first, &playing), ResultOk);
+    ASSERT_EQ(OvraChannelIsPlaying(second, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {
+    struct Case {
+        int priority;
+        float volume;
+        bool muted;
+        uint32_t key;
+    };
+    const Case cases[] = { { 0, 1.0f, false, 0 }, { 256, 0.0f, false, 257256 }, { 128, 0.5f, false, 128628 }, { 0, 1.0f, true, 1000 } };
+    for (const Case & c : cases) {
+        ChannelI channel = {};
+        channel.m_priority = c.priority;
+        channel.m_volume = c.volume;
+        channel.m_flags = c.muted ? OVRA_CHAN_MUTED : 0;
+        EXPECT_EQ(ChannelPriorityKey(&channel), c.key) << c.priority;
+    }
+}
+
+TEST_F(Play, ChannelsGoVirtualWhenVoicesRunOutAndTheLeastImportantIsTakenOver) {
     start(true, 3, 1);
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
     OvraChannelHandle handles[3] = {};
@@ -785,10 +815,17 @@ TEST_F(Play, ChannelsGoVirtualWhenVoicesRunOutAndRefuseWhenNoneIsFree) {
         ASSERT_EQ(OvraChannelIsPlaying(handles[i], &playing), ResultOk);
         EXPECT_EQ(playing, 1) << i;
     }
+    // All play: the least important (the quietest here) is taken over.
+    ASSERT_EQ(OvraChannelSetVolume(handles[1], 0.25f), ResultOk);
+    OvraChannelHandle taken = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &taken), ResultOk);
+    EXPECT_EQ((taken >> 16) & 0xFFF, (handles[1] >> 16) & 0xFFF);
+    int playing = 0;
+    EXPECT_EQ(OvraChannelIsPlaying(handles[1], &playing), ResultChannelStolen);
+    handles[1] = taken;
     OvraChannelHandle none = 7;
-    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &none), ResultNoChannel);
-    EXPECT_EQ(none, 0u);
     EXPECT_EQ(OvraSystemPlaySound(m_system, 3, sound, 0, &none), ResultInvalidParameter);
+    EXPECT_EQ(none, 0u);
     EXPECT_EQ(OvraSystemPlaySound(m_system, -1, nullptr, 0, &none), ResultInvalidParameter);
     // The freed software voice goes to the next play.
     ASSERT_EQ(OvraChannelStop(handles[0]), ResultOk);

@@ -22,6 +22,7 @@ constexpr int32_t CREATE_INFO_BYTES = 108;
 constexpr uint32_t MODE_SAMPLE = 0x100;
 constexpr uint32_t MODE_KEEP_FILE = 0x2000;
 constexpr uint32_t MODE_NO_NAME = 0x8000000;
+constexpr uint32_t MODE_UNIQUE = 0x20000;
 constexpr uint32_t MODE_3D_ONLY = ModeHeadRelative | ModeWorldRelative | ModeRolloffInverse | ModeRolloffLinear | ModeRolloffCustom;
 constexpr uint32_t LOOP_BITS = ModeLoopOff | ModeLoopNormal | ModeLoopBidi;
 
@@ -245,11 +246,30 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         return ResultInvalidParameter;
     if (sound->m_openState != OVRA_OPEN_READY)
         return ResultNotReady;
+    if (sound->m_mode & MODE_UNIQUE)
+        for (int i = 0; i < m_channelCount; ++i)
+            if (m_channels[i].m_sound == sound)
+                ChannelStop(&m_channels[i]);
     ChannelI * channel = nullptr;
     if (index == -1 || index == -2) {
-        if (ListEmpty(&m_freeChannels))
-            return ResultNoChannel;
-        channel = reinterpret_cast<ChannelI *>(m_freeChannels.m_next);
+        if (!ListEmpty(&m_freeChannels)) {
+            channel = reinterpret_cast<ChannelI *>(m_freeChannels.m_next);
+        } else {
+            // All play: the least important one is taken over, the latest
+            // of equal importance.
+            uint32_t worst = 0;
+            for (ListNode * node = m_usedChannels.m_next; node != &m_usedChannels; node = node->m_next) {
+                auto * used = reinterpret_cast<ChannelI *>(node);
+                uint32_t key = ChannelPriorityKey(used);
+                if (!channel || key >= worst) {
+                    channel = used;
+                    worst = key;
+                }
+            }
+            if (!channel)
+                return ResultNoChannel;
+            ChannelStop(channel);
+        }
     } else {
         if (index < 0 || index >= m_channelCount)
             return ResultInvalidParameter;
