@@ -119,6 +119,8 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     }
     ListRemove(&channel->m_node);
     ListInsertBefore(&channel->m_system->m_usedChannels, &channel->m_node);
+    if (SoundGroupI * group = sound->m_group.m_group)
+        ++group->m_playingCounter;
     return paused ? ChannelSetPaused(channel, true) : ChannelSetPaused(channel, false);
 }
 
@@ -129,6 +131,9 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
         voice->stop();
     else
         Emulated(channel)->stop();
+    SoundGroupI * group = channel->m_sound ? channel->m_sound->m_group.m_group : nullptr;
+    if (group && group->m_playingCounter > 0)
+        --group->m_playingCounter;
     channel->m_real = nullptr;
     channel->m_realIsVirtual = false;
     channel->m_sound = nullptr;

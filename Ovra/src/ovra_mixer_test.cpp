@@ -1,5 +1,6 @@
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_channelgroupi.h"
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
@@ -779,6 +780,39 @@ TEST_F(Play, AUniqueSoundStopsItsEarlierChannelWhenPlayedAgain) {
     ASSERT_EQ(OvraChannelIsPlaying(second, &playing), ResultOk);
     EXPECT_EQ(playing, 1);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
+    start(true, 4, 4);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    SoundGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createSoundGroup("limited", &group), ResultOk);
+    ASSERT_EQ(sound->setSoundGroup(group), ResultOk);
+    group->m_maxAudible = 1;
+    OvraChannelHandle first = 0, second = 7;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
+    EXPECT_EQ(group->m_playingCounter, 1);
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &second), ResultMaxAudible);
+    EXPECT_EQ(second, 0u);
+
+    group->m_behaviour = 1;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &second), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(second, &channel), ResultOk);
+    EXPECT_TRUE(channel->m_flags & OVRA_CHAN_MUTED);
+    bool muted = true;
+    ASSERT_EQ(ChannelGetMute(channel, &muted), ResultOk);
+    EXPECT_FALSE(muted);
+    EXPECT_EQ(group->m_playingCounter, 2);
+
+    group->m_behaviour = 2;
+    OvraChannelHandle third = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &third), ResultOk);
+    EXPECT_EQ((third >> 16) & 0xFFF, (second >> 16) & 0xFFF); // the latest of the quietest
+    EXPECT_EQ(group->m_playingCounter, 2);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(group->m_playingCounter, 0);
+    ASSERT_EQ(group->release(), ResultOk);
 }
 
 TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {

@@ -250,6 +250,29 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         for (int i = 0; i < m_channelCount; ++i)
             if (m_channels[i].m_sound == sound)
                 ChannelStop(&m_channels[i]);
+    bool startMuted = false;
+    SoundGroupI * group = sound->m_group.m_group;
+    if (group && group->m_maxAudible >= 0 && group->m_playingCounter >= group->m_maxAudible) {
+        if (group->m_behaviour == 0)
+            return ResultMaxAudible;
+        if (group->m_behaviour == 1) {
+            startMuted = true;
+        } else {
+            // The group's least important playing channel is reused.
+            ChannelI * victim = nullptr;
+            uint32_t worst = 0;
+            for (ListNode * node = m_usedChannels.m_next; node != &m_usedChannels; node = node->m_next) {
+                auto * used = reinterpret_cast<ChannelI *>(node);
+                uint32_t key = ChannelPriorityKey(used);
+                if (used->m_sound && used->m_sound->m_group.m_group == group && (!victim || key >= worst)) {
+                    victim = used;
+                    worst = key;
+                }
+            }
+            if (victim)
+                index = victim->m_index;
+        }
+    }
     ChannelI * channel = nullptr;
     if (index == -1 || index == -2) {
         if (!ListEmpty(&m_freeChannels)) {
@@ -277,9 +300,19 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         if (channel->m_real)
             ChannelStop(channel);
     }
-    OvraResult result = ChannelPlay(channel, sound, paused);
-    if (result != ResultOk)
+    OvraResult result = ChannelPlay(channel, sound, true);
+    if (result == ResultOk && startMuted) {
+        // Muted by its group rather than by request.
+        channel->m_flags |= OVRA_CHAN_MUTED;
+        result = ChannelSetVolume(channel, channel->m_volume);
+    }
+    if (result == ResultOk && !paused)
+        result = ChannelSetPaused(channel, false);
+    if (result != ResultOk) {
+        if (channel->m_real)
+            ChannelStop(channel);
         return result;
+    }
     *outChannel = ChannelNextHandle(channel);
     return ResultOk;
 }
