@@ -203,7 +203,7 @@ OvraResult SoundI::get3DConeSettings(float * outInside, float * outOutside, floa
     return ResultOk;
 }
 
-OvraResult SoundI::set3DCustomRolloff(const RolloffPoint * points, int count) {
+OvraResult SoundI::set3DCustomRolloff(const SoundRolloffPoint * points, int count) {
     if (count < 0 || (count > 0 && !points))
         return ResultInvalidParameter;
     for (int i = 1; i < count; ++i) {
@@ -217,7 +217,7 @@ OvraResult SoundI::set3DCustomRolloff(const RolloffPoint * points, int count) {
     return ResultOk;
 }
 
-OvraResult SoundI::get3DCustomRolloff(const RolloffPoint ** outPoints, int * outCount) const {
+OvraResult SoundI::get3DCustomRolloff(const SoundRolloffPoint ** outPoints, int * outCount) const {
     Put(outPoints, m_rolloff);
     Put(outCount, (int)m_rolloffCount);
     return ResultOk;

@@ -43,7 +43,9 @@ struct SentenceEntry {
     uint32_t m_length;
 };
 
-struct RolloffPoint {
+// A point of a sound's custom rolloff as the caller gives it: a distance,
+// a volume and a word the library does not read.
+struct SoundRolloffPoint {
     float m_distance;
     float m_volume;
     float m_unused;
@@ -83,8 +85,8 @@ struct SoundI : public ovra::CodecSound {
     OvraResult set3DConeSettings (float insideAngle, float outsideAngle, float outsideVolume);
     OvraResult get3DConeSettings (float * outInside, float * outOutside, float * outVolume) const;
     // The points are referenced, not copied.
-    OvraResult set3DCustomRolloff (const ovra::RolloffPoint * points, int count);
-    OvraResult get3DCustomRolloff (const ovra::RolloffPoint ** outPoints, int * outCount) const;
+    OvraResult set3DCustomRolloff (const ovra::SoundRolloffPoint * points, int count);
+    OvraResult get3DCustomRolloff (const ovra::SoundRolloffPoint ** outPoints, int * outCount) const;
     OvraResult setSubSound (int index, SoundI * sound);
     OvraResult getSubSound (int index, SoundI ** outSound) const;
     OvraResult setSubSoundSentence (const int * indices, int count);
@@ -148,7 +150,7 @@ struct SoundI : public ovra::CodecSound {
     float m_coneInside = 360.0f;
     float m_coneOutside = 360.0f;
     float m_coneOutsideVolume = 1.0f;
-    const ovra::RolloffPoint * m_rolloff = nullptr;
+    const ovra::SoundRolloffPoint * m_rolloff = nullptr;
     int32_t m_rolloffCount = 0;
     SoundI ** m_subsounds = nullptr;
     int32_t m_subsoundCount = 0;

@@ -62,15 +62,15 @@ TEST_F(Sound, ThreeDSettingsAreCheckedOrClamped) {
     EXPECT_EQ(outside, 360.0f);
     EXPECT_EQ(volume, 1.0f);
 
-    const RolloffPoint repeated[] = { { 0, 1, 0 }, { 10, 0.5f, 0 }, { 10, 0, 0 } };
+    const SoundRolloffPoint repeated[] = { { 0, 1, 0 }, { 10, 0.5f, 0 }, { 10, 0, 0 } };
     EXPECT_EQ(m_sound.set3DCustomRolloff(repeated, 3), ResultInvalidParameter);
-    const RolloffPoint loud[] = { { 0, 1, 0 }, { 10, 1.5f, 0 } };
+    const SoundRolloffPoint loud[] = { { 0, 1, 0 }, { 10, 1.5f, 0 } };
     EXPECT_EQ(m_sound.set3DCustomRolloff(loud, 2), ResultInvalidParameter);
     EXPECT_EQ(m_sound.set3DCustomRolloff(repeated, -1), ResultInvalidParameter);
     // The first point's volume is not checked.
-    const RolloffPoint good[] = { { 0, 7.0f, 0 }, { 5, 0.75f, 0 }, { 10, 0, 0 } };
+    const SoundRolloffPoint good[] = { { 0, 7.0f, 0 }, { 5, 0.75f, 0 }, { 10, 0, 0 } };
     ASSERT_EQ(m_sound.set3DCustomRolloff(good, 3), ResultOk);
-    const RolloffPoint * points = nullptr;
+    const SoundRolloffPoint * points = nullptr;
     int count = 0;
     ASSERT_EQ(m_sound.get3DCustomRolloff(&points, &count), ResultOk);
     EXPECT_EQ(points, good);
