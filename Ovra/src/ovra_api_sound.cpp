@@ -96,3 +96,11 @@ OvraResult OvraChannelIsPlaying (OvraChannelHandle handle, int * playing) {
 OvraResult OvraChannelSetLoopCount (OvraChannelHandle handle, int loopCount) {
     return WithChannel(handle, [loopCount] (ChannelI * c) { return ChannelSetLoopCount(c, loopCount); });
 }
+
+OvraResult OvraChannelSet3DAttributes (OvraChannelHandle handle, const OvraVector * position, const OvraVector * velocity) {
+    return WithChannel(handle, [=] (ChannelI * c) { return ChannelSet3DAttributes(c, position, velocity); });
+}
+
+OvraResult OvraChannelSet3DMinMaxDistance (OvraChannelHandle handle, float minDistance, float maxDistance) {
+    return WithChannel(handle, [=] (ChannelI * c) { return ChannelSet3DMinMaxDistance(c, minDistance, maxDistance); });
+}

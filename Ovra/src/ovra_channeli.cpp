@@ -1,8 +1,11 @@
 #include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_channel3d.h"
 #include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace ovra;
 
@@ -62,15 +65,21 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
 }
 
 float SentVolume (const ChannelI * channel) {
-    return (channel->m_flags & OVRA_CHAN_MUTED) ? 0.0f : channel->m_volume;
+    if (channel->m_flags & OVRA_CHAN_MUTED)
+        return 0.0f;
+    bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+    return is3d ? channel->m_volume * channel->m_attenuation : channel->m_volume;
 }
 
 void ApplyLevels (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(channel->m_frequency);
         voice->setVolume(SentVolume(channel));
-        voice->setPan(channel->m_pan);
+        if (!(channel->m_sound->m_mode & Mode3d))
+            voice->setPan(channel->m_pan);
     }
+    if (channel->m_sound->m_mode & Mode3d)
+        ChannelUpdate3D(channel);
 }
 
 bool Is3d (const ChannelI * channel) {
@@ -101,6 +110,11 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_stopDelayMs = 0;
     channel->m_startClock = channel->m_system->m_sampleClock;
     channel->m_endClock = 0;
+    channel->m_minDistance = sound->m_minDistance;
+    channel->m_maxDistance = sound->m_maxDistance;
+    channel->m_attenuation = 1.0f;
+    channel->m_position3d = channel->m_system->m_listeners[0].m_position;
+    channel->m_velocity3d = {};
     if ((result = SetupVoice(channel, sound)) != ResultOk) {
         ChannelStop(channel);
         return result;
@@ -441,6 +455,8 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
             continue;
         if (ChannelEmulated * voice = Emulated(channel))
             voice->updateStep(channel->m_frequency, elapsedMs);
+        else if (Is3d(channel))
+            ChannelUpdate3D(channel);
         bool playing = true;
         if (channel->m_real->isPlaying(&playing) == ResultOk && !playing)
             ChannelStop(channel);
@@ -456,4 +472,66 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
 uint32_t ovra::ChannelPriorityKey(const ChannelI * channel) {
     float audibility = std::clamp(SentVolume(channel), 0.0f, 1.0f);
     return (uint32_t)(channel->m_priority * 1001 - (int32_t)(audibility * 1000.0f) + 1000);
+}
+
+OvraResult ovra::ChannelSet3DAttributes(ChannelI * channel, const OvraVector * position, const OvraVector * velocity) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!Is3d(channel))
+        return ResultNeeds3d;
+    if (position)
+        channel->m_position3d = *position;
+    if (velocity)
+        channel->m_velocity3d = *velocity;
+    return ChannelUpdate3D(channel);
+}
+
+OvraResult ovra::ChannelSet3DMinMaxDistance(ChannelI * channel, float minDistance, float maxDistance) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!(minDistance >= 0.0f && minDistance <= maxDistance))
+        return ResultInvalidParameter;
+    channel->m_minDistance = minDistance;
+    channel->m_maxDistance = maxDistance;
+    return Is3d(channel) ? ChannelUpdate3D(channel) : ResultOk;
+}
+
+OvraResult ovra::ChannelUpdate3D(ChannelI * channel) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!Is3d(channel))
+        return ResultOk;
+    SystemI * system = channel->m_system;
+    const Listener & listener = system->m_listeners[0];
+    SoundI * sound = channel->m_sound;
+    OvraVector d = channel->m_position3d;
+    if (!(sound->m_mode & ModeHeadRelative)) {
+        d.x -= listener.m_position.x;
+        d.y -= listener.m_position.y;
+        d.z -= listener.m_position.z;
+    }
+    float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    std::vector<RolloffPoint> points;
+    for (int i = 0; i < sound->m_rolloffCount; ++i)
+        points.push_back({ sound->m_rolloff[i].m_distance, sound->m_rolloff[i].m_volume });
+    channel->m_attenuation = Channel3dAttenuation(distance, channel->m_minDistance, channel->m_maxDistance, sound->m_mode, system->m_rolloffScale, points.data(), (int)points.size(), channel->m_attenuation);
+    ChannelSoftware * voice = Software(channel);
+    if (!voice)
+        return ResultOk;
+    float levels[OVRA_SPEAKERS] = {};
+    if (distance <= 0.0f) {
+        for (int i = 0; i < 2; ++i)
+            levels[i] = std::sqrt(0.5f);
+    } else {
+        const OvraVector & right = listener.m_right;
+        const OvraVector & forward = listener.m_forward;
+        float x = d.x * right.x + d.y * right.y + d.z * right.z;
+        float z = d.x * forward.x + d.y * forward.y + d.z * forward.z;
+        int angle = (int)std::lround(std::atan2(x, z) * 180.0 / 3.14159265358979);
+        if (angle < 0)
+            angle += 360;
+        Channel3dPan(system->m_ordered, OVRA_SPEAKERS, angle, levels);
+    }
+    voice->setSpeakerMix(levels);
+    return voice->setVolume(SentVolume(channel));
 }

@@ -53,6 +53,16 @@ OvraResult ChannelGetLoopCount (ChannelI * channel, int * outCount);
 OvraResult ChannelSetLoopPoints (ChannelI * channel, uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
 OvraResult ChannelGetLoopPoints (ChannelI * channel, uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit);
 
+// The position and velocity of a 3D channel (either may be null to keep
+// it); 47 for a 2D one.
+OvraResult ChannelSet3DAttributes (ChannelI * channel, const OvraVector * position, const OvraVector * velocity);
+// 37 unless 0 <= min <= max.
+OvraResult ChannelSet3DMinMaxDistance (ChannelI * channel, float minDistance, float maxDistance);
+// The 3D pass of one channel: its distance attenuation from listener 0
+// under the sound's rolloff law, and its direction panned over the
+// speaker ring.
+OvraResult ChannelUpdate3D (ChannelI * channel);
+
 // The channel's importance: priority x 1001 - audibility x 1000 + 1000,
 // from 0 (priority 0, full volume) to 257256 (priority 256, silent);
 // lower is more important.

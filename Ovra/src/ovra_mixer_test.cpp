@@ -11,6 +11,7 @@
 #include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -813,6 +814,42 @@ TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     EXPECT_EQ(group->m_playingCounter, 0);
     ASSERT_EQ(group->release(), ResultOk);
+}
+
+TEST_F(Play, AThreeDChannelIsAttenuatedByDistanceAndPannedByDirection) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal | Mode3d | ModeRolloffInverse, 40);
+    OvraSoundHandle flat = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    OvraChannelHandle flatHandle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, flat, 0, &flatHandle), ResultOk);
+    const OvraVector ahead = { 0.0f, 0.0f, 2.0f };
+    EXPECT_EQ(OvraChannelSet3DAttributes(flatHandle, &ahead, nullptr), ResultNeeds3d);
+    ASSERT_EQ(OvraChannelStop(flatHandle), ResultOk);
+    EXPECT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 1.0f), ResultInvalidParameter);
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &ahead, nullptr), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    EXPECT_FLOAT_EQ(channel->m_attenuation, 0.5f); // inverse: min 1 over distance 2
+    mix();
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+    double value = (double)((position + 39) % 40 + 1) / 128.0 * 32768.0;
+    EXPECT_NEAR(block[2 * (LENGTH - 1)], value * 0.5 * std::sqrt(0.5), 2.0);
+    EXPECT_NEAR(block[2 * (LENGTH - 1) + 1], value * 0.5 * std::sqrt(0.5), 2.0);
+
+    // Hard right at distance 4.
+    const OvraVector right = { 4.0f, 0.0f, 0.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &right, nullptr), ResultOk);
+    EXPECT_FLOAT_EQ(channel->m_attenuation, 0.25f);
+    mix();
+    block = mix();
+    EXPECT_EQ(block[2 * (LENGTH - 1)], 0);
+    EXPECT_NE(block[2 * (LENGTH - 1) + 1], 0);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(flat), ResultOk);
 }
 
 TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {

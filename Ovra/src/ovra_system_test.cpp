@@ -137,7 +137,7 @@ TEST_F(SystemTest, ChannelHandlesAreCheckedAgainstTheirSlot) {
     EXPECT_EQ(ChannelFromHandle((15u << 28) | 1, &found), ResultInvalidHandle);
     // A valid handle of an idle channel reaches a slot with nothing to stop.
     EXPECT_EQ(OvraChannelStop(handle), ResultInvalidHandle);
-    EXPECT_EQ(OvraChannelSet3DMinMaxDistance(handle, 1.0f, 2.0f), ResultNotSupported);
+    EXPECT_EQ(OvraChannelSet3DMinMaxDistance(handle, 1.0f, 2.0f), ResultInvalidHandle);
 }
 
 TEST_F(SystemTest, ANewSystemAtAReleasedIndexGoesOnWithItsReuseCounts) {

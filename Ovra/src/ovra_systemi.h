@@ -123,6 +123,11 @@ struct ChannelI {
     uint32_t m_stopDelayMs;
     uint64_t m_startClock;
     uint64_t m_endClock;
+    OvraVector m_position3d;
+    OvraVector m_velocity3d;
+    float m_minDistance;
+    float m_maxDistance;
+    float m_attenuation;
 };
 
 struct SystemI {
