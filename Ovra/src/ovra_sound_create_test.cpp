@@ -75,7 +75,11 @@ protected:
         EXPECT_EQ(OvraSystemCreateSound(m_system, "abcd", ModeOpenMemory | ModeOpenRaw, &info, &sound), ResultNotInitialised);
         ASSERT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOk);
     }
-    void TearDown () override { EXPECT_EQ(OvraSystemRelease(m_system), ResultOk); }
+    void TearDown () override {
+        if (m_system) {
+            EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+        }
+    }
 
     // The sample's bytes, read through a lock of the whole sound.
     Bytes contents (OvraSoundHandle sound) {
@@ -159,6 +163,19 @@ TEST_F(Create, AWavFileOnDiskIsNamedAfterItsFile) {
     remove(path.c_str());
     EXPECT_NE(OvraSystemCreateSound(m_system, path.c_str(), ModeSoftware, nullptr, &sound), ResultOk);
     EXPECT_EQ(sound, nullptr);
+}
+
+TEST_F(Create, SoundsLeftPlayingGoWithTheSystem) {
+    const MemStats before = MemGetStats();
+    Bytes data(4000);
+    OvraCreateSoundInfo info = Info((uint32_t)data.size(), 1, 8000, FormatPcm16);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory | ModeOpenRaw | ModeSoftware | ModeLoopNormal, &info, &sound), ResultOk);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(m_system->close(), ResultOk);
+    EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
+    EXPECT_LE(MemGetStats().m_bytesInUse, before.m_bytesInUse);
 }
 
 TEST_F(Create, BadRequestsAreRefusedAndTheOutputCleared) {

@@ -5,6 +5,7 @@
 // from it.
 #pragma once
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_async.h"
 #include "Ovra/src/ovra_channelgroupi.h"
 #include "Ovra/src/ovra_codec.h"
 #include "Ovra/src/ovra_memory.h"
@@ -23,9 +24,6 @@ constexpr uint32_t OVRA_SOUND_REFILLING = 0x4;
 constexpr uint32_t OVRA_SOUND_BUFFER_STALE = 0x10;
 constexpr uint32_t OVRA_SOUND_RELEASED = 0x20;
 
-constexpr int32_t OVRA_OPEN_READY = 0;
-constexpr int32_t OVRA_OPEN_OPENING = 1;
-constexpr int32_t OVRA_OPEN_ERROR = 2;
 constexpr int32_t OVRA_OPEN_BUFFERING = 4;
 
 struct SyncPoint {

@@ -6,6 +6,7 @@
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_soundi.h"
 #include <new>
 
 using namespace ovra;
@@ -819,6 +820,9 @@ OvraResult SystemI::close() {
     if (m_initialised)
         (void)stopRecording();
     stopStreamThread();
+    // Sounds the caller left stop their channels and go with the system.
+    while (!ListEmpty(&m_sounds))
+        reinterpret_cast<SoundLink *>(m_sounds.m_next)->m_sound->release(true);
     // The last system to close ends the loaders, the sound lock and the file
     // layer.
     if (m_initialised && OvraGlobals()->m_initialisedSystems == 1) {
