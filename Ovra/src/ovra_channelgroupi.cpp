@@ -193,28 +193,17 @@ SoundGroupI::SoundGroupI() {
     ListInit(&m_sounds);
 }
 
-namespace {
 
-// The process-wide sound lock, once the first init has made it.
-class SoundLockScope {
-public:
-    SoundLockScope()
-        : m_lock(OvraGlobals()->m_soundLock) {
-        if (m_lock)
-            OsCriticalSectionEnter(m_lock);
-    }
-    ~SoundLockScope() {
-        if (m_lock)
-            OsCriticalSectionLeave(m_lock);
-    }
-    SoundLockScope(const SoundLockScope &) = delete;
-    SoundLockScope & operator= (const SoundLockScope &) = delete;
+SoundLockScope::SoundLockScope()
+    : m_lock(OvraGlobals()->m_soundLock) {
+    if (m_lock)
+        OsCriticalSectionEnter(m_lock);
+}
 
-private:
-    OsCriticalSection * m_lock;
-};
-
-} // namespace
+SoundLockScope::~SoundLockScope() {
+    if (m_lock)
+        OsCriticalSectionLeave(m_lock);
+}
 
 OvraResult ovra::SoundGroupCreate(SystemI * system, const char * name, SoundGroupI ** outGroup) {
     if (!outGroup)

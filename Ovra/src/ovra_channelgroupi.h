@@ -4,6 +4,7 @@
 #pragma once
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_memory.h"
+#include "Ovra/src/ovra_os.h"
 #include <cstdint>
 
 struct SystemI;
@@ -62,6 +63,19 @@ private:
 };
 
 [[nodiscard]] OvraResult ChannelGroupCreate (SystemI * system, const char * name, ChannelGroupI ** outGroup);
+
+// Holds the process-wide sound lock, once the first init has made it,
+// for the scope's life.
+class SoundLockScope {
+public:
+    SoundLockScope();
+    ~SoundLockScope();
+    SoundLockScope(const SoundLockScope &) = delete;
+    SoundLockScope & operator= (const SoundLockScope &) = delete;
+
+private:
+    OsCriticalSection * m_lock;
+};
 
 class SoundGroupI;
 

@@ -1,13 +1,17 @@
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_channelgroupi.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -542,6 +546,367 @@ TEST_F(Voice, AOneShotEndsAndItsVoiceStopsPlaying) {
     ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
     EXPECT_FALSE(playing);
     EXPECT_EQ(m_voice->setPan(0.0f), ResultOk);
+}
+
+} // namespace
+
+namespace {
+
+// Sounds of raw float data from memory, played on channels through the
+// entry points.
+class Play : public Voice {
+protected:
+    OvraSoundHandle makeSound (uint32_t mode, int frames) {
+        m_data.resize((size_t)frames);
+        for (int i = 0; i < frames; ++i)
+            m_data[(size_t)i] = (float)(i % 40 + 1) / 128.0f;
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = (uint32_t)(m_data.size() * sizeof(float));
+        info.channels = 1;
+        info.defaultFrequency = m_system->m_outputRate;
+        info.format = FormatPcmFloat;
+        OvraSoundHandle sound = nullptr;
+        EXPECT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
+        return sound;
+    }
+    std::vector<float> m_data;
+};
+
+TEST_F(Play, ASoundFromMemoryPlaysOnAChannelPannedAndScaled) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(channel, 0.5f), ResultOk);
+    EXPECT_EQ(mix()[0], 0); // paused
+    ASSERT_EQ(OvraChannelSetPaused(channel, 0), ResultOk);
+    mix(); // the ramp to the levels
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    uint32_t start = (position + 40 - LENGTH % 40) % 40;
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        ASSERT_EQ(block[2 * f], 128 * (int)((start + f) % 40 + 1)) << f;
+        ASSERT_EQ(block[2 * f + 1], 0) << f;
+    }
+    int playing = 0;
+    ASSERT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    ASSERT_EQ(OvraChannelSetFrequency(channel, 0.0f), ResultOk);
+    mix();
+    block = mix();
+    EXPECT_EQ(block[0], block[2 * (LENGTH - 1)]);
+
+    // A stop makes the handle stale, a new play on its slot stolen.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    EXPECT_EQ(OvraChannelStop(channel), ResultInvalidHandle);
+    EXPECT_EQ(mix()[2 * (LENGTH - 1)], 0);
+    OvraChannelHandle again = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, (int)((channel >> 16) & 0xFFF), sound, 0, &again), ResultOk);
+    EXPECT_EQ(OvraChannelSetPaused(channel, 0), ResultChannelStolen);
+    // Releasing the sound stops its channel.
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraChannelIsPlaying(again, &playing), ResultInvalidHandle);
+    EXPECT_TRUE(ListEmpty(&m_system->m_usedChannels));
+}
+
+TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    std::vector<int16_t> block = mix();
+    EXPECT_NE(block[2 * 39], 0);
+    EXPECT_EQ(block[2 * 40], 0);
+    int playing = 1;
+    ASSERT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, ChannelParametersAreStoredClampedAndSent) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+    float value = 0;
+    ASSERT_EQ(ChannelSetVolume(channel, 2.0f), ResultOk);
+    ASSERT_EQ(ChannelGetVolume(channel, &value), ResultOk);
+    EXPECT_EQ(value, 1.0f);
+    mix();
+    EXPECT_NE(mix()[0], 0);
+
+    // Muted, the channel keeps its volume and sends nothing.
+    ASSERT_EQ(ChannelSetMute(channel, true), ResultOk);
+    ASSERT_EQ(ChannelSetVolume(channel, 0.5f), ResultOk);
+    mix();
+    std::vector<int16_t> block = mix();
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[2 * (LENGTH - 1)], 0);
+    ASSERT_EQ(ChannelGetVolume(channel, &value), ResultOk);
+    EXPECT_EQ(value, 0.5f);
+    bool muted = false;
+    ASSERT_EQ(ChannelGetMute(channel, &muted), ResultOk);
+    EXPECT_TRUE(muted);
+    ASSERT_EQ(ChannelSetMute(channel, false), ResultOk);
+    mix();
+    block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel->m_handleCurrent, &position, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(block[2 * (LENGTH - 1)], 128 * (int)((position + 39) % 40 + 1));
+
+    const float mix8[8] = { 3.0f, 7.0f, -1.0f, 0, 0, 0, 0, 0 };
+    ASSERT_EQ(ChannelSetSpeakerMix(channel, mix8), ResultOk);
+    EXPECT_EQ(channel->m_speakerMix[0], 3.0f);
+    EXPECT_EQ(channel->m_speakerMix[1], 5.0f);
+    EXPECT_EQ(channel->m_speakerMix[2], 0.0f);
+    ASSERT_EQ(ChannelSetFrequency(channel, -2e6f), ResultOk);
+    ASSERT_EQ(ChannelGetFrequency(channel, &value), ResultOk);
+    EXPECT_EQ(value, -1e6f);
+    EXPECT_EQ(ChannelSetDelay(channel, 3, 0, 0), ResultInvalidParameter);
+
+    struct PositionCase {
+        uint32_t position, unit;
+        OvraResult result;
+        uint32_t samples;
+    };
+    const PositionCase positions[] = {
+        { 20, TimeUnitPcm, ResultOk, 20 },
+        { 40, TimeUnitPcm, ResultInvalidParameter, 20 },
+        { 100, TimeUnitPcmBytes, ResultOk, 25 },
+        { 0, TimeUnitSentence, ResultFormat, 25 },
+    };
+    for (const PositionCase & c : positions) {
+        EXPECT_EQ(ChannelSetPosition(channel, c.position, c.unit), c.result) << c.position;
+        uint32_t samples = 0;
+        ASSERT_EQ(ChannelGetPosition(channel, &samples, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(samples, c.samples) << c.position;
+    }
+
+    uint32_t first = 0, last = 0;
+    EXPECT_EQ(ChannelSetLoopPoints(channel, 10, TimeUnitPcm, 10, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSetLoopPoints(channel, 10, 8, 19, TimeUnitPcm), ResultFormat);
+    ASSERT_EQ(ChannelSetLoopPoints(channel, 40, TimeUnitPcmBytes, 19, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(ChannelGetLoopPoints(channel, &first, TimeUnitPcm, &last, TimeUnitPcmBytes), ResultOk);
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(last, 76u);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, ALoopCountOfZeroPlaysTheSoundOnceAndAStartClockDelaysIt) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &handle), ResultOk);
+    ASSERT_EQ(OvraChannelSetLoopCount(handle, 0), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    int count = 9;
+    ASSERT_EQ(ChannelGetLoopCount(channel, &count), ResultOk);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(ChannelSetDelay(channel, 1, 0, (uint32_t)m_system->m_sampleClock + 10), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(handle, 0), ResultOk);
+    std::vector<int16_t> block = mix();
+    EXPECT_EQ(block[2 * 9], 0);
+    EXPECT_NE(block[2 * 10], 0);
+    EXPECT_NE(block[2 * 49], 0);
+    EXPECT_EQ(block[2 * 50], 0);
+    int playing = 1;
+    ASSERT_EQ(OvraChannelIsPlaying(handle, &playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, AVirtualChannelRunsOnTimeAndResumesInPlaceWhenAVoiceFrees) {
+    start(true, 3, 1);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle real = 0, virtualHandle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &real), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &virtualHandle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(virtualHandle, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+    // 1 ms at the output rate is 48 samples: 8 into the second loop.
+    ASSERT_EQ(ChannelsUpdate(m_system, 1), ResultOk);
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(virtualHandle, &position, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(position, (unsigned)(m_system->m_outputRate / 1000 % 40));
+    bool isVirtual = false;
+    ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+    EXPECT_TRUE(isVirtual);
+
+    ASSERT_EQ(OvraChannelStop(real), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+    EXPECT_FALSE(isVirtual);
+    unsigned resumed = 0;
+    ASSERT_EQ(OvraChannelGetPosition(virtualHandle, &resumed, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(resumed, position);
+    mix(); // the ramp to the levels
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], 256 * (int)((position + LENGTH + f) % 40 + 1)) << f;
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, AVirtualOneShotThatEndsIsStoppedByTheUpdate) {
+    start(true, 3, 1);
+    OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
+    OvraChannelHandle real = 0, virtualHandle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &real), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &virtualHandle), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 1000), ResultOk);
+    int playing = 1;
+    EXPECT_EQ(OvraChannelIsPlaying(virtualHandle, &playing), ResultInvalidHandle);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(OvraChannelIsPlaying(real, &playing), ResultOk);
+    EXPECT_EQ(playing, 1); // nothing mixed yet
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, AUniqueSoundStopsItsEarlierChannelWhenPlayedAgain) {
+    start(true, 3, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal | 0x20000, 40);
+    OvraChannelHandle first = 0, second = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &second), ResultOk);
+    int playing = 1;
+    EXPECT_NE(OvraChannelIsPlaying(first, &playing), ResultOk);
+    ASSERT_EQ(OvraChannelIsPlaying(second, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
+    start(true, 4, 4);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    SoundGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createSoundGroup("limited", &group), ResultOk);
+    ASSERT_EQ(sound->setSoundGroup(group), ResultOk);
+    group->m_maxAudible = 1;
+    OvraChannelHandle first = 0, second = 7;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
+    EXPECT_EQ(group->m_playingCounter, 1);
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &second), ResultMaxAudible);
+    EXPECT_EQ(second, 0u);
+
+    group->m_behaviour = 1;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &second), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(second, &channel), ResultOk);
+    EXPECT_TRUE(channel->m_flags & OVRA_CHAN_MUTED);
+    bool muted = true;
+    ASSERT_EQ(ChannelGetMute(channel, &muted), ResultOk);
+    EXPECT_FALSE(muted);
+    EXPECT_EQ(group->m_playingCounter, 2);
+
+    group->m_behaviour = 2;
+    OvraChannelHandle third = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &third), ResultOk);
+    EXPECT_EQ((third >> 16) & 0xFFF, (second >> 16) & 0xFFF); // the latest of the quietest
+    EXPECT_EQ(group->m_playingCounter, 2);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(group->m_playingCounter, 0);
+    ASSERT_EQ(group->release(), ResultOk);
+}
+
+TEST_F(Play, AThreeDChannelIsAttenuatedByDistanceAndPannedByDirection) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal | Mode3d | ModeRolloffInverse, 40);
+    OvraSoundHandle flat = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    OvraChannelHandle flatHandle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, flat, 0, &flatHandle), ResultOk);
+    const OvraVector ahead = { 0.0f, 0.0f, 2.0f };
+    EXPECT_EQ(OvraChannelSet3DAttributes(flatHandle, &ahead, nullptr), ResultNeeds3d);
+    ASSERT_EQ(OvraChannelStop(flatHandle), ResultOk);
+    EXPECT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 1.0f), ResultInvalidParameter);
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &ahead, nullptr), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    EXPECT_FLOAT_EQ(channel->m_attenuation, 0.5f); // inverse: min 1 over distance 2
+    mix();
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+    double value = (double)((position + 39) % 40 + 1) / 128.0 * 32768.0;
+    EXPECT_NEAR(block[2 * (LENGTH - 1)], value * 0.5 * std::sqrt(0.5), 2.0);
+    EXPECT_NEAR(block[2 * (LENGTH - 1) + 1], value * 0.5 * std::sqrt(0.5), 2.0);
+
+    // Hard right at distance 4.
+    const OvraVector right = { 4.0f, 0.0f, 0.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &right, nullptr), ResultOk);
+    EXPECT_FLOAT_EQ(channel->m_attenuation, 0.25f);
+    mix();
+    block = mix();
+    EXPECT_EQ(block[2 * (LENGTH - 1)], 0);
+    EXPECT_NE(block[2 * (LENGTH - 1) + 1], 0);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(flat), ResultOk);
+}
+
+TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {
+    struct Case {
+        int priority;
+        float volume;
+        bool muted;
+        uint32_t key;
+    };
+    const Case cases[] = { { 0, 1.0f, false, 0 }, { 256, 0.0f, false, 257256 }, { 128, 0.5f, false, 128628 }, { 0, 1.0f, true, 1000 } };
+    for (const Case & c : cases) {
+        ChannelI channel = {};
+        channel.m_priority = c.priority;
+        channel.m_volume = c.volume;
+        channel.m_flags = c.muted ? OVRA_CHAN_MUTED : 0;
+        EXPECT_EQ(ChannelPriorityKey(&channel), c.key) << c.priority;
+    }
+}
+
+TEST_F(Play, ChannelsGoVirtualWhenVoicesRunOutAndTheLeastImportantIsTakenOver) {
+    start(true, 3, 1);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handles[3] = {};
+    for (OvraChannelHandle & handle : handles)
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    const bool wantVirtual[3] = { false, true, true };
+    for (int i = 0; i < 3; ++i) {
+        ChannelI * channel = nullptr;
+        ASSERT_EQ(ChannelFromHandle(handles[i], &channel), ResultOk);
+        bool isVirtual = false;
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_EQ(isVirtual, wantVirtual[i]) << i;
+        int playing = 0;
+        ASSERT_EQ(OvraChannelIsPlaying(handles[i], &playing), ResultOk);
+        EXPECT_EQ(playing, 1) << i;
+    }
+    // All play: the least important (the quietest here) is taken over.
+    ASSERT_EQ(OvraChannelSetVolume(handles[1], 0.25f), ResultOk);
+    OvraChannelHandle taken = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &taken), ResultOk);
+    EXPECT_EQ((taken >> 16) & 0xFFF, (handles[1] >> 16) & 0xFFF);
+    int playing = 0;
+    EXPECT_EQ(OvraChannelIsPlaying(handles[1], &playing), ResultChannelStolen);
+    handles[1] = taken;
+    OvraChannelHandle none = 7;
+    EXPECT_EQ(OvraSystemPlaySound(m_system, 3, sound, 0, &none), ResultInvalidParameter);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, nullptr, 0, &none), ResultInvalidParameter);
+    // The freed software voice goes to the next play.
+    ASSERT_EQ(OvraChannelStop(handles[0]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handles[0]), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handles[0], &channel), ResultOk);
+    bool isVirtual = true;
+    ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+    EXPECT_FALSE(isVirtual);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
 } // namespace

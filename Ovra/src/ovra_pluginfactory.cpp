@@ -278,15 +278,13 @@ OvraResult PluginFactory::registerBuiltinCodecs(int * outWavIndex) {
     return result;
 }
 
-namespace {
-
 void CodecFree (Codec * codec) {
+    if (!codec)
+        return;
     codec->release();
     codec->~Codec();
     OVRA_FREE(codec);
 }
-
-} // namespace
 
 OvraResult CodecProbe (PluginFactory * factory, File * file, uint32_t mode, OvraCreateSoundInfo * info, Codec ** outCodec) {
     if (!factory || !file || !outCodec)

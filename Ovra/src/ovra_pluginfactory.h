@@ -66,6 +66,9 @@ private:
 // that accepts owns the file from then on; the others never close it.
 // The tags the refusing codecs read go to the accepted one. With
 // ModeOpenRaw only the raw codec is tried.
+// Closes a codec made by the factory (its file with it) and frees it.
+void CodecFree (Codec * codec);
+
 [[nodiscard]] OvraResult CodecProbe (PluginFactory * factory, File * file, uint32_t mode, OvraCreateSoundInfo * info, Codec ** outCodec);
 
 } // namespace ovra

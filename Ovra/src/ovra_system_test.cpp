@@ -135,8 +135,9 @@ TEST_F(SystemTest, ChannelHandlesAreCheckedAgainstTheirSlot) {
     }
     EXPECT_EQ(ChannelFromHandle(handle | (4u << 16), &found), ResultInvalidHandle);
     EXPECT_EQ(ChannelFromHandle((15u << 28) | 1, &found), ResultInvalidHandle);
-    // The operations behind a valid handle are not built yet.
-    EXPECT_EQ(OvraChannelStop(handle), ResultNotSupported);
+    // A valid handle of an idle channel reaches a slot with nothing to stop.
+    EXPECT_EQ(OvraChannelStop(handle), ResultInvalidHandle);
+    EXPECT_EQ(OvraChannelSet3DMinMaxDistance(handle, 1.0f, 2.0f), ResultInvalidHandle);
 }
 
 TEST_F(SystemTest, ANewSystemAtAReleasedIndexGoesOnWithItsReuseCounts) {

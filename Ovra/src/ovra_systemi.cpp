@@ -1,10 +1,12 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/src/ovra_async.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_soundi.h"
 #include <new>
 
 using namespace ovra;
@@ -124,6 +126,7 @@ SystemI::SystemI() {
     ListInit(&m_freeChannels);
     ListInit(&m_streamChannels);
     ListInit(&m_streamSounds);
+    ListInit(&m_sounds);
     for (int i = 0; i < OVRA_SPEAKERS; ++i) {
         m_speakers[i] = s_defaultSpeakers[i];
         m_speakers[i].m_angle = SpeakerAngle(m_speakers[i].m_x, m_speakers[i].m_z);
@@ -688,8 +691,7 @@ OvraResult SystemI::update() {
     uint32_t now = 0;
     OsClockMs(&now);
     uint32_t delta = UpdateDelta(&m_lastUpdateClock, now);
-    // The channel and sound-group passes have nothing to do until channels
-    // play sounds.
+    ChannelsUpdate(this, delta);
     if (!m_softwareOutput) {
         OvraGlobal * global = OvraGlobals();
         global->m_lastClock = now;
@@ -818,6 +820,9 @@ OvraResult SystemI::close() {
     if (m_initialised)
         (void)stopRecording();
     stopStreamThread();
+    // Sounds the caller left stop their channels and go with the system.
+    while (!ListEmpty(&m_sounds))
+        reinterpret_cast<SoundLink *>(m_sounds.m_next)->m_sound->release(true);
     // The last system to close ends the loaders, the sound lock and the file
     // layer.
     if (m_initialised && OvraGlobals()->m_initialisedSystems == 1) {

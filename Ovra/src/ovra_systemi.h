@@ -21,6 +21,9 @@ class Output;
 class OutputEmulated;
 class OutputSoftware;
 class PluginFactory;
+class ChannelReal;
+class SoundSample;
+struct CodecWaveFormat;
 
 constexpr int OVRA_SYSTEM_MAX = 15;
 constexpr int OVRA_SYSTEM_MAX_CHANNELS = 4095;
@@ -106,6 +109,25 @@ struct ChannelI {
     // The last reuse count handed out at this slot, carried over from the
     // systems that had this index before.
     uint16_t m_reuse;
+    // The voice it plays on (a software or a virtual one), none while idle.
+    ovra::ChannelReal * m_real;
+    bool m_realIsVirtual;
+    SoundI * m_sound;
+    uint32_t m_flags;
+    int32_t m_priority;
+    float m_volume;
+    float m_frequency;
+    float m_pan;
+    int32_t m_panMode; // 0 pan, 1 speaker mix
+    float m_speakerMix[8];
+    uint32_t m_stopDelayMs;
+    uint64_t m_startClock;
+    uint64_t m_endClock;
+    OvraVector m_position3d;
+    OvraVector m_velocity3d;
+    float m_minDistance;
+    float m_maxDistance;
+    float m_attenuation;
 };
 
 struct SystemI {
@@ -165,6 +187,15 @@ public:
     OvraResult lockDSP ();
     OvraResult unlockDSP ();
     OvraResult getChannel (int index, OvraChannelHandle * outChannel) const;
+    // A sound from a file name or from memory (ModeOpenMemory), of raw
+    // data (ModeOpenRaw) or of user data (ModeOpenUser), decoded into a
+    // sample; out is cleared on every failure.
+    OvraResult createSound (const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, SoundI ** outSound);
+    // The sample of one sound for a wave format, with its loop points.
+    // Plays sound on a free channel (index -1) or on the channel at index,
+    // paused or not; the channel's new handle is written, 0 on failure.
+    OvraResult playSound (int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel);
+    OvraResult createSample (uint32_t mode, const ovra::CodecWaveFormat * format, ovra::SoundSample ** ioSound);
     // Registers the built-in plug-ins once; the factory is theirs.
     OvraResult registerPlugins ();
     ovra::PluginFactory * pluginFactory () const { return m_factory; }
@@ -237,6 +268,8 @@ public:
     int32_t m_speakerMode = 0;
     ovra::ListNode m_streamChannels;
     ovra::ListNode m_streamSounds;
+    // The live sounds, newest first, under the process-wide sound lock.
+    ovra::ListNode m_sounds;
     ovra::Thread m_streamThread;
     bool m_streamThreadStarted = false;
     ovra::OsCriticalSection * m_streamLock = nullptr;

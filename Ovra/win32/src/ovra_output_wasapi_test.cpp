@@ -120,3 +120,59 @@ TEST_F(WasapiDevice, ASoftwareVoicePlaysOnTheDevice) {
 }
 
 } // namespace
+
+namespace {
+
+void Put (std::vector<uint8_t> & b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b.push_back((uint8_t)(v >> (8 * i)));
+}
+
+// A mono 16-bit WAV of a 440 Hz tone, frames long at rate.
+std::vector<uint8_t> ToneWav (uint32_t rate, uint32_t frames) {
+    std::vector<uint8_t> b;
+    for (char c : { 'R', 'I', 'F', 'F' })
+        b.push_back((uint8_t)c);
+    Put(b, 36 + frames * 2, 4);
+    for (char c : { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' })
+        b.push_back((uint8_t)c);
+    Put(b, 16, 4);
+    Put(b, 1, 2);
+    Put(b, 1, 2);
+    Put(b, rate, 4);
+    Put(b, rate * 2, 4);
+    Put(b, 2, 2);
+    Put(b, 16, 2);
+    for (char c : { 'd', 'a', 't', 'a' })
+        b.push_back((uint8_t)c);
+    Put(b, frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        Put(b, (uint32_t)(uint16_t)(int16_t)(8000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / rate)), 2);
+    return b;
+}
+
+TEST_F(WasapiDevice, AWavSoundPlaysOnAChannelOfTheDevice) {
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    std::vector<uint8_t> file = ToneWav(22050, 22050);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = (uint32_t)file.size();
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeSoftware | ModeLoopNormal, &info, &sound), ResultOk);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    uint64_t from = m_system->m_sampleClock;
+    for (int i = 0; i < 300 && m_system->m_sampleClock < from + 16384; ++i)
+        Sleep(10);
+    EXPECT_GE(m_system->m_sampleClock, from + 16384);
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    EXPECT_GT(position, 0u);
+    int playing = 0;
+    ASSERT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraChannelIsPlaying(channel, &playing), ResultInvalidHandle);
+}
+
+} // namespace

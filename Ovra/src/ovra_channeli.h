@@ -1,0 +1,77 @@
+// The channel object: one slot of the system's channel array, the logical
+// voice a channel handle names. It drives the real voice it plays on (a
+// software voice, or a virtual one when none is free) and forwards every
+// setting to it.
+#pragma once
+#include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_systemi.h"
+
+namespace ovra {
+
+constexpr uint32_t OVRA_CHAN_PAUSED = 0x001;
+constexpr uint32_t OVRA_CHAN_MUTE_REQUESTED = 0x002;
+constexpr uint32_t OVRA_CHAN_MUTED = 0x008;
+constexpr uint32_t OVRA_CHAN_HOLD_VIRTUAL = 0x004;
+constexpr uint32_t OVRA_CHAN_STARTING = 0x100;
+
+// Takes voices for sound: a software one, else a virtual one (its failure
+// is returned), and sets the channel up to play it from its start with the
+// sound's defaults, its voice paused. Started unless paused.
+[[nodiscard]] OvraResult ChannelPlay (ChannelI * channel, SoundI * sound, bool paused);
+// Stops the voice, gives it back to its output and the channel to the free
+// list; old handles answer 36 from then on.
+OvraResult ChannelStop (ChannelI * channel);
+OvraResult ChannelSetPaused (ChannelI * channel, bool paused);
+OvraResult ChannelGetPaused (ChannelI * channel, bool * outPaused);
+// 0 to 1.
+OvraResult ChannelSetVolume (ChannelI * channel, float volume);
+// Hz; negative plays backwards.
+OvraResult ChannelSetFrequency (ChannelI * channel, float frequency);
+// -1 (left) to 1 (right).
+OvraResult ChannelSetPan (ChannelI * channel, float pan);
+OvraResult ChannelIsPlaying (ChannelI * channel, bool * outPlaying);
+OvraResult ChannelIsVirtual (ChannelI * channel, bool * outVirtual);
+// Samples, milliseconds or bytes of the sound.
+OvraResult ChannelGetPosition (ChannelI * channel, uint32_t * outPosition, uint32_t timeUnit);
+OvraResult ChannelGetVolume (ChannelI * channel, float * outVolume);
+OvraResult ChannelGetFrequency (ChannelI * channel, float * outFrequency);
+// A muted channel keeps its volume and sends 0.
+OvraResult ChannelSetMute (ChannelI * channel, bool mute);
+OvraResult ChannelGetMute (ChannelI * channel, bool * outMute);
+// Eight speaker levels (front left, front right, centre, low frequency,
+// back left, back right, side left, side right), each 0 to 5.
+OvraResult ChannelSetSpeakerMix (ChannelI * channel, const float levels[8]);
+// Kind 0: the stop delay in ms (high); 1 and 2: the start and end clocks
+// in output samples ((high << 32) + low); other kinds 37.
+OvraResult ChannelSetDelay (ChannelI * channel, int kind, uint32_t high, uint32_t low);
+// Below the sound's length in the unit (37 otherwise).
+OvraResult ChannelSetPosition (ChannelI * channel, uint32_t position, uint32_t timeUnit);
+// -1 loops for ever, 0 plays once.
+OvraResult ChannelSetLoopCount (ChannelI * channel, int count);
+OvraResult ChannelGetLoopCount (ChannelI * channel, int * outCount);
+// start before end, in units 1, 2 or 4 of the sound (25 for others).
+OvraResult ChannelSetLoopPoints (ChannelI * channel, uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
+OvraResult ChannelGetLoopPoints (ChannelI * channel, uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit);
+
+// The position and velocity of a 3D channel (either may be null to keep
+// it); 47 for a 2D one.
+OvraResult ChannelSet3DAttributes (ChannelI * channel, const OvraVector * position, const OvraVector * velocity);
+// 37 unless 0 <= min <= max.
+OvraResult ChannelSet3DMinMaxDistance (ChannelI * channel, float minDistance, float maxDistance);
+// The 3D pass of one channel: its distance attenuation from listener 0
+// under the sound's rolloff law, and its direction panned over the
+// speaker ring.
+OvraResult ChannelUpdate3D (ChannelI * channel);
+
+// The channel's importance: priority x 1001 - audibility x 1000 + 1000,
+// from 0 (priority 0, full volume) to 257256 (priority 256, silent);
+// lower is more important.
+uint32_t ChannelPriorityKey (const ChannelI * channel);
+
+// The channel pass of the system update: virtual voices move on by
+// elapsedMs, channels whose voice has ended are stopped, and virtual
+// channels take the software voices that are free again, resuming where
+// their virtual voice stood.
+OvraResult ChannelsUpdate (SystemI * system, uint32_t elapsedMs);
+
+} // namespace ovra

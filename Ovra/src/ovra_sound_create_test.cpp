@@ -1,0 +1,213 @@
+#include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+using namespace ovra;
+
+namespace {
+
+constexpr int CREATE_OUTPUT_TYPE = 3;
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32 (Bytes & b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)(v >> (8 * i)));
+}
+
+void Put16 (Bytes & b, uint16_t v) {
+    b.push_back((uint8_t)v);
+    b.push_back((uint8_t)(v >> 8));
+}
+
+// A PCM WAV file of 16-bit frames whose sample k holds k * 3 - 500.
+Bytes Wav (uint16_t channels, uint32_t rate, uint32_t frames) {
+    Bytes b = { 'R', 'I', 'F', 'F' };
+    uint32_t dataBytes = frames * channels * 2;
+    Put32(b, 36 + dataBytes);
+    for (char c : std::string("WAVEfmt "))
+        b.push_back((uint8_t)c);
+    Put32(b, 16);
+    Put16(b, 1);
+    Put16(b, channels);
+    Put32(b, rate);
+    Put32(b, rate * channels * 2);
+    Put16(b, (uint16_t)(channels * 2));
+    Put16(b, 16);
+    for (char c : std::string("data"))
+        b.push_back((uint8_t)c);
+    Put32(b, dataBytes);
+    for (uint32_t k = 0; k < frames * channels; ++k)
+        Put16(b, (uint16_t)(int16_t)(k * 3 - 500));
+    return b;
+}
+
+OvraCreateSoundInfo Info (uint32_t length, int channels, int rate, int format) {
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = length;
+    info.channels = channels;
+    info.defaultFrequency = rate;
+    info.format = format;
+    return info;
+}
+
+class Create : public ::testing::Test {
+protected:
+    void SetUp () override {
+        ASSERT_EQ(OvraSystemCreate(&m_system), ResultOk);
+        ASSERT_EQ(m_system->registerPlugins(), ResultOk);
+        OutputDescription d = {};
+        d.m_name = "Test Create Output";
+        d.m_type = CREATE_OUTPUT_TYPE;
+        ASSERT_EQ(m_system->pluginFactory()->registerOutput(&d, sizeof(d), nullptr, nullptr), ResultOk);
+        ASSERT_EQ(OvraSystemSetOutput(m_system, CREATE_OUTPUT_TYPE), ResultOk);
+        OvraSoundHandle sound = nullptr;
+        OvraCreateSoundInfo info = Info(4, 1, 8000, FormatPcm16);
+        EXPECT_EQ(OvraSystemCreateSound(m_system, "abcd", ModeOpenMemory | ModeOpenRaw, &info, &sound), ResultNotInitialised);
+        ASSERT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOk);
+    }
+    void TearDown () override {
+        if (m_system) {
+            EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+        }
+    }
+
+    // The sample's bytes, read through a lock of the whole sound.
+    Bytes contents (OvraSoundHandle sound) {
+        uint32_t bytes = 0;
+        EXPECT_EQ(sound->getLength(&bytes, TimeUnitPcmBytes), ResultOk);
+        void * p1 = nullptr;
+        void * p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        EXPECT_EQ(OvraSoundLock(sound, 0, bytes, &p1, &p2, &l1, &l2), ResultOk);
+        Bytes out((uint8_t *)p1, (uint8_t *)p1 + l1);
+        EXPECT_EQ(OvraSoundUnlock(sound, p1, p2, l1, l2), ResultOk);
+        return out;
+    }
+    OvraSystemHandle m_system = nullptr;
+};
+
+TEST_F(Create, RawDataBecomesASampleOfTheGivenFormat) {
+    Bytes data(44100);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (uint8_t)(i * 7);
+    OvraCreateSoundInfo info = Info((uint32_t)data.size(), 1, 22050, FormatPcm16);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
+    uint32_t length = 0;
+    ASSERT_EQ(sound->getLength(&length, TimeUnitMs), ResultOk);
+    EXPECT_EQ(length, 1000u);
+    ASSERT_EQ(sound->getLength(&length, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(length, 22050u);
+    EXPECT_EQ(contents(sound), data);
+    char name[32];
+    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    EXPECT_STREQ(name, "(null)");
+    EXPECT_EQ(sound->m_minDistance, 1.0f);
+    EXPECT_EQ(sound->m_maxDistance, 10000.0f);
+    EXPECT_EQ(sound->m_mode & (ModeLoopOff | Mode2d | ModeSoftware), ModeLoopOff | Mode2d | ModeSoftware);
+    EXPECT_EQ(sound->m_group.m_group, m_system->m_masterSoundGroup);
+    EXPECT_EQ(m_system->m_sounds.m_next, &sound->m_link.m_node);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
+    EXPECT_EQ(OvraSoundRelease(nullptr), ResultInvalidHandle);
+}
+
+TEST_F(Create, AWavFromMemoryIsDecodedWithItsFormatAndLoop) {
+    Bytes file = Wav(2, 8000, 100);
+    OvraCreateSoundInfo info = Info((uint32_t)file.size(), 0, 0, 0);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeLoopNormal | ModeSoftware, &info, &sound), ResultOk);
+    uint32_t type = 0, format = 0;
+    int channels = 0, bits = 0;
+    ASSERT_EQ(sound->getFormat(&type, &format, &channels, &bits), ResultOk);
+    EXPECT_EQ(format, FormatPcm16);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(sound->m_defaultFrequency, 8000.0f);
+    EXPECT_EQ(sound->m_length, 100u);
+    EXPECT_EQ(sound->m_loopStart, 0u);
+    EXPECT_EQ(sound->m_loopLength, 100u);
+    EXPECT_EQ(sound->m_mode & (ModeLoopOff | ModeLoopNormal), ModeLoopNormal);
+    Bytes want(file.begin() + 44, file.end());
+    EXPECT_EQ(contents(sound), want);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Create, AWavFileOnDiskIsNamedAfterItsFile) {
+    char dir[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathA(sizeof(dir), dir), 0u);
+    std::string path = std::string(dir) + "ovra_create_tone.wav";
+    Bytes file = Wav(1, 11025, 3000);
+    FILE * f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(file.data(), 1, file.size(), f);
+    fclose(f);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeSoftware, nullptr, &sound), ResultOk);
+    char name[64];
+    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    EXPECT_STREQ(name, "ovra_create_tone.wav");
+    EXPECT_EQ(sound->m_length, 3000u);
+    Bytes want(file.begin() + 44, file.end());
+    EXPECT_EQ(contents(sound), want);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    remove(path.c_str());
+    EXPECT_NE(OvraSystemCreateSound(m_system, path.c_str(), ModeSoftware, nullptr, &sound), ResultOk);
+    EXPECT_EQ(sound, nullptr);
+}
+
+TEST_F(Create, SoundsLeftPlayingGoWithTheSystem) {
+    const MemStats before = MemGetStats();
+    Bytes data(4000);
+    OvraCreateSoundInfo info = Info((uint32_t)data.size(), 1, 8000, FormatPcm16);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory | ModeOpenRaw | ModeSoftware | ModeLoopNormal, &info, &sound), ResultOk);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(m_system->close(), ResultOk);
+    EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
+    EXPECT_LE(MemGetStats().m_bytesInUse, before.m_bytesInUse);
+}
+
+TEST_F(Create, BadRequestsAreRefusedAndTheOutputCleared) {
+    Bytes data(64);
+    struct Case {
+        const char * what;
+        const void * name;
+        uint32_t mode;
+        OvraCreateSoundInfo info;
+        bool withInfo;
+        OvraResult want;
+    };
+    OvraCreateSoundInfo shortInfo = Info(64, 1, 8000, FormatPcm16);
+    shortInfo.size = 104;
+    const Case cases[] = {
+        { "short create-info", data.data(), ModeOpenMemory | ModeOpenRaw, shortInfo, true, ResultInvalidParameter },
+        { "raw of format 0", data.data(), ModeOpenMemory | ModeOpenRaw, Info(64, 1, 8000, 0), true, ResultInvalidParameter },
+        { "raw without channels", data.data(), ModeOpenMemory | ModeOpenRaw, Info(64, 0, 8000, 2), true, ResultInvalidParameter },
+        { "raw without info", data.data(), ModeOpenMemory | ModeOpenRaw, {}, false, ResultInvalidParameter },
+        { "no name", nullptr, ModeSoftware, {}, false, ResultInvalidParameter },
+        { "hardware in place", data.data(), ModeHardware | ModeOpenMemoryInPlace, {}, false, ResultUnsupported },
+        { "not a sound", data.data(), ModeOpenMemory, Info(64, 0, 0, 0), true, ResultFormat },
+        { "too many channels", data.data(), ModeOpenMemory | ModeOpenRaw, Info(64, 8, 8000, 2), true, ResultTooManyChannels },
+    };
+    for (const Case & c : cases) {
+        OvraSoundHandle sound = (OvraSoundHandle)&data;
+        OvraCreateSoundInfo info = c.info;
+        EXPECT_EQ(OvraSystemCreateSound(m_system, c.name, c.mode, c.withInfo ? &info : nullptr, &sound), c.want) << c.what;
+        EXPECT_EQ(sound, nullptr) << c.what;
+    }
+    EXPECT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory, nullptr, nullptr), ResultInvalidParameter);
+    EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
+}
+
+} // namespace

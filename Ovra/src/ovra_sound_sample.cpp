@@ -1,0 +1,78 @@
+#include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_format.h"
+#include <algorithm>
+
+using namespace ovra;
+
+namespace {
+
+constexpr uint32_t LOAD_CHUNK_BYTES = 16384;
+
+} // namespace
+
+SoundSample::~SoundSample() {
+    OvraDelete(m_sample);
+}
+
+OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+    if (!m_sample)
+        return SoundI::lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
+    return m_sample->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
+}
+
+OvraResult SoundSample::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
+    if (!m_sample)
+        return SoundI::unlock(ptr1, ptr2, len1, len2);
+    return m_sample->unlock(ptr1, ptr2, len1, len2);
+}
+
+void SoundSample::loopChanged() {
+    if (!m_sample)
+        return;
+    m_sample->setLoopPoints(m_loopStart, m_loopLength);
+    m_sample->setMode(m_mode);
+}
+
+OvraResult ovra::SoundSampleLoad(SoundSample * sound, uint32_t offset, uint32_t length, uint32_t * outRead) {
+    *outRead = 0;
+    if (!sound->m_codec)
+        return ResultPluginMissing;
+    uint32_t align = sound->m_codec->m_state.m_waveFormat ? sound->m_codec->m_state.m_waveFormat[0].m_blockAlign : 1;
+    if (align == 0)
+        align = 1;
+    uint32_t chunk = std::max(LOAD_CHUNK_BYTES / align * align, align);
+    uint32_t startByte = 0, totalBytes = 0;
+    OvraResult result = FormatSamplesToBytes(sound->m_format, (uint32_t)sound->m_channels, offset, &startByte);
+    if (result == ResultOk)
+        result = FormatSamplesToBytes(sound->m_format, (uint32_t)sound->m_channels, length, &totalBytes);
+    if (result != ResultOk)
+        return result;
+    uint32_t done = 0;
+    while (done < totalBytes) {
+        uint32_t want = std::min(chunk, totalBytes - done);
+        void * parts[2] = {};
+        uint32_t sizes[2] = {};
+        sound->lock(startByte + done, want, &parts[0], &parts[1], &sizes[0], &sizes[1]);
+        if (!parts[0] || sizes[0] + sizes[1] == 0)
+            return ResultFileBad;
+        uint32_t got = 0;
+        result = ResultOk;
+        for (int i = 0; i < 2 && result == ResultOk; ++i) {
+            if (!parts[i] || sizes[i] == 0)
+                continue;
+            uint32_t part = 0;
+            result = sound->m_codec->read(parts[i], sizes[i], &part);
+            got += part;
+        }
+        sound->unlock(parts[0], parts[1], sizes[0], sizes[1]);
+        done += got;
+        if (result == ResultEndOfData || (result == ResultOk && got == 0))
+            break;
+        if (result != ResultOk)
+            return result;
+    }
+    uint32_t samples = 0;
+    result = FormatBytesToSamples(sound->m_format, (uint32_t)sound->m_channels, done, &samples);
+    *outRead = samples;
+    return result;
+}

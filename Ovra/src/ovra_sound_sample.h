@@ -1,0 +1,25 @@
+// A sound whose data is decoded into memory at creation: the sound object
+// over the software sample the mixer plays.
+#pragma once
+#include "Ovra/src/ovra_output_software.h"
+#include "Ovra/src/ovra_soundi.h"
+
+namespace ovra {
+
+class SoundSample : public SoundI {
+public:
+    ~SoundSample() override;
+    // Byte ranges of the sample's data, wrapping at its end.
+    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
+    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
+    void loopChanged () override;
+
+    SampleSoftware * m_sample = nullptr;
+};
+
+// Moves length samples from the codec into the sample from offset, in
+// chunks of at most 16384 bytes through lock and unlock; outRead is the
+// samples delivered. 19 when a chunk locks nothing.
+[[nodiscard]] OvraResult SoundSampleLoad (SoundSample * sound, uint32_t offset, uint32_t length, uint32_t * outRead);
+
+} // namespace ovra

@@ -1,0 +1,318 @@
+// Sound creation: a file object for the source, the codec that accepts it,
+// the sample decoded into memory, its name, and its place in the system's
+// list of sounds.
+#include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_codec.h"
+#include "Ovra/src/ovra_file.h"
+#include "Ovra/src/ovra_file_net.h"
+#include "Ovra/src/ovra_format.h"
+#include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_output_software.h"
+#include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <cstring>
+#include <strings.h>
+
+using namespace ovra;
+
+namespace {
+
+constexpr int32_t CREATE_INFO_BYTES = 108;
+constexpr uint32_t MODE_SAMPLE = 0x100;
+constexpr uint32_t MODE_KEEP_FILE = 0x2000;
+constexpr uint32_t MODE_NO_NAME = 0x8000000;
+constexpr uint32_t MODE_UNIQUE = 0x20000;
+constexpr uint32_t MODE_3D_ONLY = ModeHeadRelative | ModeWorldRelative | ModeRolloffInverse | ModeRolloffLinear | ModeRolloffCustom;
+constexpr uint32_t LOOP_BITS = ModeLoopOff | ModeLoopNormal | ModeLoopBidi;
+
+bool IsNetworkName (const char * name) {
+    static const char * const s_prefixes[] = { "http://", "http:\\", "https://", "https:\\", "mms://", "mms:\\" };
+    for (const char * prefix : s_prefixes)
+        if (strncasecmp(name, prefix, strlen(prefix)) == 0)
+            return true;
+    return false;
+}
+
+// The file object for the source, not yet open.
+File * MakeFile (const void * name, uint32_t mode) {
+    if (mode & (ModeOpenMemory | ModeOpenMemoryInPlace))
+        return OvraNew<MemoryFile>();
+    if (mode & ModeOpenUser)
+        return OvraNew<NullFile>();
+    if (!(mode & ModeUnicode) && IsNetworkName((const char *)name))
+        return OvraNew<NetFile>();
+    return OvraNew<DiskFile>();
+}
+
+void FreeFile (File * file) {
+    file->close();
+    OvraDelete(file);
+}
+
+// The part of a path after its last separator.
+const char * BaseName (const char * name) {
+    const char * base = name;
+    for (const char * p = name; *p; ++p)
+        if (*p == '\\' || *p == '/')
+            base = p + 1;
+    return base;
+}
+
+} // namespace
+
+OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, SoundSample ** ioSound) {
+    if (!ioSound || !format)
+        return ResultInvalidParameter;
+    if (format->m_lengthBytes == 0xFFFFFFFFu)
+        return ResultOutOfMemory;
+    if (!(mode & (ModeHardware | ModeSoftware)))
+        mode |= format->m_mode & (LOOP_BITS | Mode2d | Mode3d | ModeHardware);
+    if (mode & ModeHardware) {
+        // No output here offers voices of its own: hardware becomes software.
+        mode = (mode & ~ModeHardware) | ModeSoftware;
+    }
+    if (!m_softwareOutput)
+        return ResultUnsupported;
+    if (!(mode & (Mode2d | Mode3d)))
+        mode |= format->m_mode & (Mode2d | Mode3d);
+    mode = (mode & Mode3d) ? (mode & ~Mode2d) : (mode | Mode2d);
+    if (!(mode & LOOP_BITS))
+        mode |= format->m_mode & LOOP_BITS;
+    uint32_t loop = (mode & ModeLoopNormal) ? ModeLoopNormal : (mode & ModeLoopBidi) ? ModeLoopBidi
+                                                                                     : ModeLoopOff;
+    mode = (mode & ~LOOP_BITS) | loop;
+    if (format->m_mode & ModeCompressedSample)
+        mode = (mode & ~MODE_SAMPLE) | ModeCompressedSample;
+    if (format->m_channels > (uint32_t)OVRA_SAMPLE_MAX_CHANNELS)
+        return ResultTooManyChannels;
+
+    bool made = false;
+    if (!*ioSound) {
+        *ioSound = OvraNew<SoundSample>();
+        if (!*ioSound)
+            return ResultOutOfMemory;
+        made = true;
+    }
+    SoundSample * sound = *ioSound;
+    OvraResult result = m_softwareOutput->createSample(mode, format, &sound->m_sample);
+    if (result != ResultOk) {
+        if (made) {
+            SoundFree(sound);
+            *ioSound = nullptr;
+        }
+        return result;
+    }
+    sound->m_system = this;
+    sound->m_mode = mode;
+    sound->m_format = format->m_format;
+    sound->m_channels = (int32_t)format->m_channels;
+    sound->m_defaultFrequency = (float)format->m_frequency;
+    sound->m_length = format->m_lengthPcm;
+    sound->m_speakerMask = format->m_channelMask;
+    sound->m_type = OVRA_CODEC_TYPE_USER;
+    sound->m_minDistance = m_distanceFactor;
+    sound->m_maxDistance = 10000.0f * m_distanceFactor;
+    sound->m_loopStart = format->m_loopStart;
+    uint32_t end = format->m_loopEnd ? format->m_loopEnd : format->m_lengthPcm - 1;
+    sound->m_loopLength = format->m_lengthPcm == 0 ? 0 : end - sound->m_loopStart + 1;
+    sound->loopChanged();
+    return ResultOk;
+}
+
+OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, SoundI ** outSound) {
+    if (!m_initialised)
+        return ResultNotInitialised;
+    if (!outSound || (!nameOrData && !(mode & ModeOpenUser)))
+        return ResultInvalidParameter;
+    *outSound = nullptr;
+    if (!(mode & ModeSoftware) && !m_output)
+        return ResultNoOutput;
+    if ((mode & ModeHardware) && (mode & ModeOpenMemoryInPlace) && !(mode & ModeCreateStream))
+        return ResultUnsupported;
+    // Streams and background opens are not part of this build.
+    if (mode & (ModeCreateStream | ModeNonBlocking))
+        return ResultNotSupported;
+    if (info && info->size != CREATE_INFO_BYTES)
+        return ResultInvalidParameter;
+
+    uint32_t given = mode;
+    mode &= ~(MODE_SAMPLE | ModeCompressedSample);
+    if (mode & Mode2d)
+        mode &= ~(MODE_3D_ONLY);
+    if (mode & MODE_3D_ONLY)
+        mode |= Mode3d;
+    if (!(mode & ModeSoftware) && (m_output ? ((mode & Mode3d) ? m_output->m_hw3d : m_output->m_hw2d) : 0) == 0)
+        mode = (mode & ~ModeHardware) | ModeSoftware;
+    if ((mode & (ModeOpenUser | ModeOpenRaw)) && (!info || info->format == 0 || info->channels <= 0 || info->defaultFrequency == 0))
+        return ResultInvalidParameter;
+
+    File * file = MakeFile(nameOrData, mode);
+    if (!file)
+        return ResultOutOfMemory;
+    if (mode & ModeOpenUser)
+        mode &= ~ModeOpenRaw;
+    file->setSystem(this, m_mainThread);
+    OvraResult result = file->open(nameOrData, info ? info->length : 0, (mode & ModeUnicode) != 0, info ? (const char *)info->fileKey : nullptr);
+    if (result == ResultOk && info && info->fileOffset)
+        result = file->seek((int32_t)info->fileOffset, OVRA_SEEK_SET);
+    if (result != ResultOk) {
+        FreeFile(file);
+        return result;
+    }
+    Codec * codec = nullptr;
+    result = CodecProbe(m_factory, file, mode, info, &codec);
+    if (result != ResultOk) {
+        FreeFile(file);
+        return result;
+    }
+    codec->m_createMode = given;
+    CodecWaveFormat wave = {};
+    result = codec->getWaveFormat(0, &wave);
+    if (result == ResultOk && (mode & (ModeOpenUser | ModeOpenRaw))) {
+        wave.m_format = (uint32_t)info->format;
+        wave.m_channels = (uint32_t)info->channels;
+        wave.m_frequency = (uint32_t)info->defaultFrequency;
+        uint32_t bytes = (mode & ModeOpenUser) ? info->length : file->m_length;
+        result = FormatBytesToSamples(wave.m_format, wave.m_channels, bytes, &wave.m_lengthPcm);
+        wave.m_lengthBytes = bytes;
+        if (mode & ModeOpenUser)
+            wave.m_blockAlign = 1;
+    }
+    if (result == ResultOk && (int)wave.m_channels > m_maxInputChannels)
+        result = ResultTooManyChannels;
+    if (result == ResultOk && codec->m_state.m_numSubsounds > 1)
+        result = ResultNotSupported; // sounds of several subsounds are not part of this build
+    if (result == ResultOk && codec->m_description.m_defaultAsStream && !(given & MODE_SAMPLE))
+        result = ResultNotSupported;
+    if (result == ResultOk && info && info->speakerMap >= 1 && info->speakerMap <= 2)
+        wave.m_channelMask = info->speakerMap == 1 ? 0x10000000u : 0x20000000u;
+    if (result == ResultOk && !(wave.m_format >= FormatCompressedA || wave.m_format == FormatBlock64))
+        mode &= ~ModeCompressedSample;
+    SoundSample * sound = nullptr;
+    if (result == ResultOk)
+        result = createSample(mode, &wave, &sound);
+    if (result != ResultOk) {
+        CodecFree(codec);
+        return result;
+    }
+    sound->m_codec = codec;
+    sound->m_userData = info ? info->userData : nullptr;
+    if (info && info->pcmSetPosCallback) {
+        // The user's set-position callback hears of the start of the data.
+        using SetPos = OvraResult (*)(SoundI *, int, uint32_t, uint32_t);
+        ((SetPos)info->pcmSetPosCallback)(sound, 0, 0, TimeUnitPcm);
+    }
+    if (!(given & MODE_KEEP_FILE)) {
+        uint32_t read = 0;
+        result = SoundSampleLoad(sound, 0, sound->m_length, &read);
+        if (result == ResultOk && read < sound->m_length && sound->m_loopStart + sound->m_loopLength == sound->m_length) {
+            uint32_t end = read > 0 ? read - 1 : 0;
+            sound->m_loopLength = end >= sound->m_loopStart ? end - sound->m_loopStart + 1 : 0;
+            sound->loopChanged();
+        }
+        if (result != ResultOk) {
+            sound->release(true);
+            return result;
+        }
+    }
+    if (m_masterSoundGroup)
+        m_masterSoundGroup->add(&sound->m_group);
+    SoundLinkToSystem(sound, this);
+    if (!(given & MODE_NO_NAME)) {
+        const char * name = nullptr;
+        if (wave.m_name[0])
+            name = wave.m_name;
+        else if (nameOrData && !(mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser | ModeUnicode)))
+            name = BaseName((const char *)nameOrData);
+        if (name && (result = sound->setName(name)) != ResultOk) {
+            sound->release(true);
+            return result;
+        }
+    }
+    if (info && info->initialSoundGroup)
+        sound->setSoundGroup((SoundGroupI *)info->initialSoundGroup);
+    sound->m_openState = OVRA_OPEN_READY;
+    *outSound = sound;
+    return ResultOk;
+}
+
+OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel) {
+    if (outChannel)
+        *outChannel = 0;
+    if (!m_initialised)
+        return ResultNotInitialised;
+    if (!sound || !outChannel)
+        return ResultInvalidParameter;
+    if (sound->m_openState != OVRA_OPEN_READY)
+        return ResultNotReady;
+    if (sound->m_mode & MODE_UNIQUE)
+        for (int i = 0; i < m_channelCount; ++i)
+            if (m_channels[i].m_sound == sound)
+                ChannelStop(&m_channels[i]);
+    bool startMuted = false;
+    SoundGroupI * group = sound->m_group.m_group;
+    if (group && group->m_maxAudible >= 0 && group->m_playingCounter >= group->m_maxAudible) {
+        if (group->m_behaviour == 0)
+            return ResultMaxAudible;
+        if (group->m_behaviour == 1) {
+            startMuted = true;
+        } else {
+            // The group's least important playing channel is reused.
+            ChannelI * victim = nullptr;
+            uint32_t worst = 0;
+            for (ListNode * node = m_usedChannels.m_next; node != &m_usedChannels; node = node->m_next) {
+                auto * used = reinterpret_cast<ChannelI *>(node);
+                uint32_t key = ChannelPriorityKey(used);
+                if (used->m_sound && used->m_sound->m_group.m_group == group && (!victim || key >= worst)) {
+                    victim = used;
+                    worst = key;
+                }
+            }
+            if (victim)
+                index = victim->m_index;
+        }
+    }
+    ChannelI * channel = nullptr;
+    if (index == -1 || index == -2) {
+        if (!ListEmpty(&m_freeChannels)) {
+            channel = reinterpret_cast<ChannelI *>(m_freeChannels.m_next);
+        } else {
+            // All play: the least important one is taken over, the latest
+            // of equal importance.
+            uint32_t worst = 0;
+            for (ListNode * node = m_usedChannels.m_next; node != &m_usedChannels; node = node->m_next) {
+                auto * used = reinterpret_cast<ChannelI *>(node);
+                uint32_t key = ChannelPriorityKey(used);
+                if (!channel || key >= worst) {
+                    channel = used;
+                    worst = key;
+                }
+            }
+            if (!channel)
+                return ResultNoChannel;
+            ChannelStop(channel);
+        }
+    } else {
+        if (index < 0 || index >= m_channelCount)
+            return ResultInvalidParameter;
+        channel = &m_channels[index];
+        if (channel->m_real)
+            ChannelStop(channel);
+    }
+    OvraResult result = ChannelPlay(channel, sound, true);
+    if (result == ResultOk && startMuted) {
+        // Muted by its group rather than by request.
+        channel->m_flags |= OVRA_CHAN_MUTED;
+        result = ChannelSetVolume(channel, channel->m_volume);
+    }
+    if (result == ResultOk && !paused)
+        result = ChannelSetPaused(channel, false);
+    if (result != ResultOk) {
+        if (channel->m_real)
+            ChannelStop(channel);
+        return result;
+    }
+    *outChannel = ChannelNextHandle(channel);
+    return ResultOk;
+}
