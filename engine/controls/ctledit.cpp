@@ -149,6 +149,8 @@ void CEditBox::Normalize(bool refilter, bool ime) {
         }
         kept.ArrayAdd(0);
         m_text.ArrayAssign(kept.Ptr(), kept.Count());
+        if (style & CTL_EDIT_STYLE_PASSWORD)
+            MemZero(kept.Ptr(), kept.Count() * (unsigned)sizeof(wchar_t));
         m_cursorIndex = cursor;
         m_selectionIndex = anchor;
         changed = true;
@@ -197,9 +199,16 @@ void CEditBox::TypeChar(wchar_t c) {
     FrameNotifyParent(m_frame, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
 }
 
+void CEditBox::WipeSecret() {
+    if ((Style() & CTL_EDIT_STYLE_PASSWORD) && m_text.m_data)
+        MemZero(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
+}
+
 void CEditBox::SetText(const wchar_t text[]) {
     ASSERT(text);
     CompleteComposition();
+    // A password's characters do not outlive the text that replaces them.
+    WipeSecret();
     m_text.ArrayAssign(text, (unsigned)wcslen(text) + 1);
     m_cursorIndex = m_selectionIndex = Len();
     Normalize(false, true);
@@ -473,6 +482,8 @@ void CEditBox::OnFocus(bool gained) {
     const uint32_t style = Style();
     if (gained) {
         s_focusEditFrame = frame;
+        // Keys typed into a password box are kept out of event recordings.
+        EventSetSecretInput((style & CTL_EDIT_STYLE_PASSWORD) != 0);
         if (style & CTL_EDIT_STYLE_PASSWORD)
             CapsWarning(FrameIsKeyDownAsync(KEY_CAPS_LOCK));
         if (!m_readOnly && !(style & CTL_EDIT_STYLE_KEEP_SELECTION)) {
@@ -482,8 +493,10 @@ void CEditBox::OnFocus(bool gained) {
     } else {
         if (s_focusEditFrame == frame)
             s_focusEditFrame = 0;
-        if (style & CTL_EDIT_STYLE_PASSWORD)
+        if (style & CTL_EDIT_STYLE_PASSWORD) {
+            EventSetSecretInput(false);
             FadeOutCapsWarning();
+        }
         if (!(style & CTL_EDIT_STYLE_KEEP_SELECTION))
             m_selectionIndex = m_cursorIndex;
     }
@@ -932,6 +945,11 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Get(hdr)->EndIme(false);
             if (s_focusEditFrame == frameId)
                 s_focusEditFrame = 0;
+            if (FrameTestStyles(frameId, CTL_EDIT_STYLE_PASSWORD)) {
+                if (FrameHasFocus(frameId))
+                    EventSetSecretInput(false);
+                Get(hdr)->WipeSecret();
+            }
             CtlDeleteRecord(Get(hdr));
             *hdr.param = nullptr;
             break;

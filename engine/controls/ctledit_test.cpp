@@ -1,6 +1,9 @@
 // The edit box and its display.
 #include "engine/controls/ctltest.h"
 
+#include "engine/controls/ctleditlocal.h"
+#include "engine/event/event.h"
+
 #include "base/os/win32/osclip.h"
 
 #include "engine/gr/grtest/grrecord.h"
@@ -753,6 +756,46 @@ TEST_F(EditIme, ReadOnlyBoxesAndBoxesWithoutALanguageIgnoreCompositions) {
     In([&] { FrameSendMessage(box, CTL_EDIT_MSG_SET_READ_ONLY, Word(1), nullptr); });
     Compose(L"ni", 2, 2, true);
     EXPECT_EQ(Text(box), L"");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Edit, APasswordBoxWithTheFocusKeepsTypedKeysOutOfRecordings) {
+    FrameId plain = Make();
+    FrameId password = Make(CTL_EDIT_STYLE_PASSWORD);
+    const struct {
+        FrameId focus;
+        bool secret;
+    } steps[] = { { password, true }, { plain, false }, { password, true }, { 0, false } };
+    for (const auto & step : steps) {
+        In([&] { FrameSetFocus(step.focus); });
+        In([&] { EXPECT_EQ(EventIsSecretInput(), step.secret) << step.focus; });
+    }
+    // Destroyed with the focus, the box leaves no secret input behind.
+    In([&] { FrameSetFocus(password); });
+    In([&] { FrameDestroy(password); });
+    In([&] { EXPECT_FALSE(EventIsSecretInput()); });
+}
+
+TEST_F(Edit, APasswordBoxZeroesItsTextWhenClearedOrDestroyed) {
+    for (uint32_t style : { CTL_EDIT_STYLE_PASSWORD, 0u }) {
+        SCOPED_TRACE(style);
+        FrameId frame = Make(style);
+        In([&] {
+            CEditBox box;
+            box.m_frame = frame;
+            box.m_text.ArrayAssign(L"hunter2", 8);
+            box.SetText(L"");
+            const wchar_t * data = box.m_text.Ptr();
+            EXPECT_EQ(std::wmemcmp(data + 1, L"unter2", 6) != 0, style != 0);
+            box.m_text.ArrayAssign(L"hunter2", 8);
+            box.WipeSecret();
+            EXPECT_EQ(std::wmemcmp(data, L"hunter2", 7) != 0, style != 0);
+            box.m_frame = 0;
+        });
+    }
 }
 
 } // namespace

@@ -52,6 +52,8 @@ public:
 
     virtual void PointToCursor (const MathVec2 & point);
     virtual void SetText (const wchar_t text[]);
+    // Zeroes a password box's whole text buffer.
+    void WipeSecret ();
     virtual void Paint (const FrameMsgUpdateContent & update);
     virtual void OnCreated () { FrameSetScrollOffset(m_frame, { 0, 0 }); }
     virtual void OnKey (const FrameMsgKey & key);

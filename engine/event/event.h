@@ -226,6 +226,14 @@ constexpr unsigned EVENT_MAX_SECRETS = 4;
 // The longest record file name, terminator included.
 constexpr unsigned EVENT_RECORD_FILE_CHARS = 260;
 
+// Secret input: while set on the calling thread's context (a password box
+// has the focus), its recording stores the placeholder '*' for every typed
+// character and KEY_OTHER for every key that types one, so a recording
+// holds no character of the secret. Replays are unchanged by it.
+constexpr wchar_t EVENT_SECRET_PLACEHOLDER = L'*';
+void EventSetSecretInput (bool secret);
+bool EventIsSecretInput ();
+
 // Creates the interactive (game) context on a thread without a property
 // context. Its first step hands the clock-start event, which carries the
 // parameter block, to createHandler. With a record file name, the run is

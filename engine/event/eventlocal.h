@@ -250,6 +250,7 @@ struct EventContext {
     wchar_t m_recordFile[EVENT_RECORD_FILE_CHARS] = {};
     EventSecret m_secrets[EVENT_MAX_SECRETS] = {};
     unsigned m_secretCount = 0;
+    bool m_secretInput = false;
     // The kind flags posts look at, fixed before the context can be posted to.
     uint32_t m_postFlags = 0;
     // Posts in progress; the context is not freed while any is.

@@ -2,6 +2,7 @@
 // payloads, and what a context does when it raises an event.
 #include "engine/event/eventlocal.h"
 
+#include "base/os/win32/osinput.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -62,6 +63,29 @@ void ApplyEffect (EventContext * context, unsigned id, const void * data, void *
     }
 }
 
+// Whether an engine key types a character: the punctuation, space, digit,
+// letter and keypad keys.
+bool TypesCharacter (uint32_t key) {
+    switch (key) {
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 17:
+        case KEY_SPACE:
+        case 106:
+            return true;
+        default:
+            return (key >= KEY_0 && key <= KEY_0 + 9) || (key >= KEY_A && key <= KEY_PAD_0 + 9);
+    }
+}
+
 // Records an event into the context's recording; a recording that outgrows
 // its limit is abandoned, and that loss is logged.
 void RecordEvent (EventContext * context, unsigned id, unsigned bytes, const void * data, bool source) {
@@ -80,6 +104,15 @@ void RecordEvent (EventContext * context, unsigned id, unsigned bytes, const voi
         }
         recorded = copy;
     }
+    EventKey masked;
+    if (context->m_secretInput && (id == EVENT_CHAR || id == EVENT_IME_CHAR || id == EVENT_KEY_DOWN || id == EVENT_KEY_UP)) {
+        MemCopy(&masked, data, sizeof(masked));
+        if (id == EVENT_CHAR || id == EVENT_IME_CHAR)
+            masked.key = (masked.key & ~0xFFFFu) | EVENT_SECRET_PLACEHOLDER;
+        else if (TypesCharacter(masked.key))
+            masked.key = KEY_OTHER;
+        recorded = &masked;
+    }
     bool kept = context->m_recorder.Record(id, bytes, recorded, source);
     MemFree(copy);
     if (!kept) {
@@ -92,6 +125,16 @@ void RecordEvent (EventContext * context, unsigned id, unsigned bytes, const voi
 } // namespace
 
 //===========================================================================
+void EventSetSecretInput (bool secret) {
+    if (EventContext * context = EventContextGetActive())
+        context->m_secretInput = secret;
+}
+
+bool EventIsSecretInput () {
+    EventContext * context = EventContextGetActive();
+    return context && context->m_secretInput;
+}
+
 unsigned EventPayloadSize (unsigned id) {
     ASSERT(id < arrsize(s_sizeof));
     return s_sizeof[id];

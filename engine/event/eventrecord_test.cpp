@@ -617,3 +617,81 @@ TEST_F(Recording, DamagedRecordingsReplayOrAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The keys and characters of one record file, in order.
+struct TypedRecords {
+    std::vector<uint32_t> keys;
+    std::vector<uint32_t> chars;
+};
+
+TypedRecords ReadTyped (const std::vector<uint8_t> & file) {
+    TypedRecords typed;
+    const uint8_t * pos = file.data() + EVENT_RECORD_HEADER_BYTES;
+    const uint8_t * end = file.data() + file.size();
+    unsigned id, bytes;
+    bool source, invalid;
+    while (const void * data = EventReadRecord(&pos, end, &id, &bytes, &source, &invalid)) {
+        if (id == EVENT_KEY_DOWN || id == EVENT_KEY_UP)
+            typed.keys.push_back(EventWord(data, 0));
+        else if (id == EVENT_CHAR)
+            typed.chars.push_back(EventWord(data, 0));
+    }
+    return typed;
+}
+
+void StartTyping (const EventHdr & hdr, const void * data) {
+    ScriptStart(hdr, data);
+    EventRegister(EVENT_CHAR, ScriptKey, 0);
+}
+
+} // namespace
+
+// Typing "pw1" with Tab and Enter, the secret input on or off.
+constexpr uint32_t KEY_TAB = 22;
+
+TEST_F(Recording, SecretInputRecordsPlaceholdersForTypedKeysAndCharacters) {
+    for (bool secret : { false, true }) {
+        SCOPED_TRACE(secret);
+        EventResetForTest();
+        s_script = Script();
+        Calls().clear();
+        const std::wstring path = File(secret ? L"secret.rizi" : L"open.rizi");
+        StartRecord start = { "a@b.c", "", 0 };
+        EventContextCreate(StartTyping, sizeof(start), &start, path.c_str());
+        const unsigned t0 = secret ? 5000 : 1000;
+        Idle(t0);
+        EventContext * c = s_script.context;
+        ASSERT_TRUE(c);
+        In(c, [secret] { EventSetSecretInput(secret); });
+        const struct {
+            uint32_t key;
+            wchar_t ch;
+        } typed[] = { { KEY_A + 'P' - 'A', L'p' }, { KEY_A + 'W' - 'A', L'w' }, { KEY_0 + 1, L'1' }, { KEY_TAB, 0 }, { KEY_ENTER, 0 } };
+        for (const auto & t : typed) {
+            EventFromOsInput({ OSINPUT_KEY_DOWN, 0, 0, t.key, 0, 0 }, &c->m_eventQueue);
+            if (t.ch)
+                EventFromOsInput({ OSINPUT_CHAR, 0, 0, (uint32_t)t.ch, 0, 0 }, &c->m_eventQueue);
+            EventFromOsInput({ OSINPUT_KEY_UP, 0, 0, t.key, 0, 0 }, &c->m_eventQueue);
+        }
+        Idle(t0 + 10);
+        // The live handlers see what was typed either way.
+        std::vector<uint32_t> live;
+        for (const Call & call : CallsOf(EVENT_CHAR))
+            live.push_back(call.Word(0));
+        EXPECT_EQ(live, (std::vector<uint32_t>{ L'p', L'w', L'1' }));
+        In(c, [secret] {
+            EXPECT_EQ(EventIsSecretInput(), secret);
+            EventPostQuit();
+        });
+        Idle(t0 + 20);
+        ASSERT_EQ(EventContextCount(), 0u);
+
+        const TypedRecords records = ReadTyped(ReadFile(path));
+        const uint32_t a = secret ? KEY_OTHER : KEY_A + 'P' - 'A', b = secret ? KEY_OTHER : KEY_A + 'W' - 'A', one = secret ? KEY_OTHER : KEY_0 + 1;
+        EXPECT_EQ(records.keys, (std::vector<uint32_t>{ a, a, b, b, one, one, KEY_TAB, KEY_TAB, KEY_ENTER, KEY_ENTER }));
+        const uint32_t star = EVENT_SECRET_PLACEHOLDER;
+        EXPECT_EQ(records.chars, secret ? (std::vector<uint32_t>{ star, star, star }) : (std::vector<uint32_t>{ L'p', L'w', L'1' }));
+    }
+}

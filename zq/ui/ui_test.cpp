@@ -513,3 +513,44 @@ TEST_F(Languages, UsableLanguagesAndTheSpeechLanguage) {
 }
 
 } // namespace
+
+// The codes the scene relays from its login screen and selection window to
+// the Game frame; others stay with the scene.
+TEST_F(Interface, ThePregameSceneRelaysItsChildrensCodes) {
+    const struct {
+        int32_t child;
+        uint32_t code;
+        uint32_t relayed; // 0: none
+    } cases[] = {
+        { UI_PREGAME_CHILD_LOGIN, 7, UI_PREGAME_NOTIFY_LOGIN_RELAY },
+        { UI_PREGAME_CHILD_LOGIN, ACT_FR_NOTIFY_RELAY, UI_PREGAME_NOTIFY_LOGIN_OTHER },
+        { UI_PREGAME_CHILD_LOGIN, ACT_FR_NOTIFY_LOGGED_IN, UI_PREGAME_NOTIFY_LOGGED_IN },
+        { UI_PREGAME_CHILD_LOGIN, 50, 0 },
+        { UI_PREGAME_CHILD_SELECT, UICH_NOTIFY_EDIT_ACCOUNT, UI_PREGAME_NOTIFY_EDIT_ACCOUNT },
+        { UI_PREGAME_CHILD_SELECT, 12, UI_PREGAME_NOTIFY_SELECT_OTHER },
+        { UI_PREGAME_CHILD_SELECT, 16, UI_PREGAME_NOTIFY_SELECT_RELAY },
+        { UI_PREGAME_CHILD_SELECT, UICH_NOTIFY_PLAY, UI_PREGAME_NOTIFY_PLAY },
+        { UI_PREGAME_CHILD_SELECT, 99, 0 },
+    };
+    In([&] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 6, SceneParentProc, nullptr, nullptr);
+        // One scene at a time: at the login screen, then at the selection.
+        static int s_login;
+        for (const bool login : { true, false }) {
+            const FrameId scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, login ? &s_login : nullptr, nullptr);
+            for (const auto & c : cases) {
+                if ((c.child == UI_PREGAME_CHILD_LOGIN) != login)
+                    continue;
+                SCOPED_TRACE(testing::Message() << c.child << " " << c.code);
+                const FrameId child = FrameGetChild(scene, c.child);
+                ASSERT_TRUE(child);
+                SceneNotes().clear();
+                UiChPlayRecord record = {};
+                FrameNotifyParent(child, c.code, 0, &record);
+                EXPECT_EQ(SceneNotes(), c.relayed ? std::vector<uint32_t>{ c.relayed } : std::vector<uint32_t>{});
+            }
+            FrameDestroy(scene);
+        }
+        FrameDestroy(parent);
+    });
+}

@@ -2,6 +2,7 @@
 // encrypted credential, the account data and the character transactions.
 #include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclocal.h"
 
 #include "base/crypt/crypt.h"
 #include "base/os/win32/osrandom.h"
@@ -371,11 +372,13 @@ void GcAuthShutdown () {
     s_auth.haveServer = false;
     MsgChannelUnregister(MSG_PROTOCOL_AUTH, &s_auth);
     s_auth.started = false;
+    GcPortalUnload();
 }
 
 void GcAuthTransCancel (unsigned kind) {
     switch (kind) {
         case GC_TRANS_LOGIN:
+            GcPortalCancel();
             if (s_auth.loginPending) {
                 s_auth.loginPending = false;
                 s_auth.incoming.ArraySetCount(0);
@@ -397,26 +400,6 @@ void GcAuthTransCancel (unsigned kind) {
         default:
             break;
     }
-}
-
-void GcAuthLoginDigest (const wchar_t account[], const wchar_t password[], uint8_t digest[GC_AUTH_DIGEST_BYTES]) {
-    const unsigned accountChars = StrLen(account);
-    const unsigned passwordChars = StrLen(password);
-    const unsigned bytes = 2 * (accountChars + passwordChars);
-    uint8_t * data = static_cast<uint8_t *>(MemAlloc(bytes ? bytes : 1, 0, __FILE__, __LINE__));
-    unsigned at = 0;
-    for (unsigned i = 0; i < accountChars; ++i) {
-        const wchar_t ch = account[i] >= L'A' && account[i] <= L'Z' ? (wchar_t)(account[i] - L'A' + L'a') : account[i];
-        data[at++] = (uint8_t)ch;
-        data[at++] = (uint8_t)(ch >> 8);
-    }
-    for (unsigned i = 0; i < passwordChars; ++i) {
-        data[at++] = (uint8_t)password[i];
-        data[at++] = (uint8_t)(password[i] >> 8);
-    }
-    CryptHash(CRYPT_ALGORITHM_SHA1, digest, bytes, data);
-    MemZero(data, bytes);
-    MemFree(data);
 }
 
 void GcAuthSetServerKey (unsigned bytes, const uint8_t modulus[]) {
@@ -466,22 +449,17 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
     StrCopy(msg->account, account, GC_ACCOUNT_CHARS);
     StrCopy(msg->character, character, GC_CHARACTER_CHARS);
     StrCopy(msg->security, security, GC_CHARACTER_CHARS);
-    bool sealed = true;
+    uint32_t sealed = GC_RESULT_OK;
     if (account[0] && password[0]) {
-        uint8_t plain[GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES];
-        MemCopy(plain, s_auth.challenge, GC_AUTH_CHALLENGE_BYTES);
-        GcAuthLoginDigest(msg->account, password, plain + GC_AUTH_CHALLENGE_BYTES);
-        uint8_t seed[PNC_HASH_BYTES];
-        const PncRsaKey key = { s_auth.key, s_auth.keyBytes, (const uint8_t *)"\x01\x00\x01", 3 };
-        sealed = OsCryptRandom(seed, sizeof(seed)) && PncEncrypt(key, sizeof(plain), plain, seed, msg->credential);
-        msg->credentialBytes = sealed ? PncBlockBytes(key) : 0;
-        MemZero(plain, sizeof(plain));
-        MemZero(seed, sizeof(seed));
+        unsigned bytes = 0;
+        sealed = GcPortalSeal(msg->account, password, s_auth.challenge, s_auth.keyBytes, s_auth.key, msg->credential, &bytes);
+        msg->credentialBytes = bytes;
     }
-    if (!sealed) {
+    if (sealed != GC_RESULT_OK) {
         LogMsg(2, "Gc: the login credential cannot be encrypted");
+        MemZero(msg, sizeof(*msg));
         MemFree(msg);
-        PostLogin(GC_RESULT_NOT_READY);
+        PostLogin(sealed);
         return;
     }
     s_auth.loginPending = true;

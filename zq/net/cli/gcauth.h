@@ -117,5 +117,10 @@ void GcAuthRegister (void * owner, FMsgHandler handler);
 // password, each as UTF-16 little-endian without its terminator.
 void GcAuthLoginDigest (const wchar_t account[], const wchar_t password[], uint8_t digest[GC_AUTH_DIGEST_BYTES]);
 
+// The credential of a login: the challenge and the login digest, sealed
+// for the server's key (RSA-OAEP with SHA-1, exponent 65537). False, with
+// nothing written, for an unusable key or when no random seed is had.
+[[nodiscard]] bool GcAuthSealCredential (const wchar_t account[], const wchar_t password[], const uint8_t challenge[GC_AUTH_CHALLENGE_BYTES], unsigned keyBytes, const uint8_t modulus[], uint8_t out[GC_AUTH_CREDENTIAL_BYTES], unsigned * outBytes);
+
 // The loopback server's public key, the default of GcAuthSetServerKey.
 extern const uint8_t GC_AUTH_DEFAULT_KEY[256];

@@ -3,6 +3,7 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/gclogin.h"
+#include "zq/net/cli/portal.h"
 
 #include "zq/net/cli/win32/gcsrv.h"
 
@@ -127,6 +128,15 @@ protected:
 TEST_F(GcAuth, LogsInAndListsTheCharacters) {
     StartServer();
     ASSERT_EQ(Login(L"Ilse@Example.test", L"swordfish"), GC_RESULT_OK);
+    // The credential came from the portal login library beside the program.
+    wchar_t folder[MAX_PATH], library[MAX_PATH];
+    ASSERT_TRUE(GetModuleFileNameW(nullptr, folder, MAX_PATH));
+    *wcsrchr(folder, L'\\') = 0;
+    const HMODULE portal = GetModuleHandleW(PORTAL_LIBRARY_NAME);
+    ASSERT_TRUE(portal);
+    ASSERT_TRUE(GetModuleFileNameW(portal, library, MAX_PATH));
+    *wcsrchr(library, L'\\') = 0;
+    EXPECT_EQ(_wcsicmp(folder, library), 0) << library;
     // The e-mail status comes before the login record.
     const Reply * email = Find(GC_REPLY_EMAIL_STATUS);
     ASSERT_TRUE(email);
@@ -309,3 +319,55 @@ TEST_F(GcAuth, MalformedAccountsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+struct PortalAnswer {
+    uint32_t notify = 0;
+    uint32_t failure = 0;
+    uint32_t bytes = 0;
+};
+
+void OnPortal (void * param, uint32_t notify, const void * data) {
+    PortalAnswer & answer = *static_cast<PortalAnswer *>(param);
+    answer.notify = notify;
+    if (notify == PORTAL_NOTIFY_FAILED)
+        answer.failure = *static_cast<const uint32_t *>(data);
+    else if (notify == PORTAL_NOTIFY_CREDENTIAL)
+        answer.bytes = static_cast<const PortalCredential *>(data)->bytes;
+}
+
+} // namespace
+
+// The library's own answers, called as the network client calls it.
+TEST(GcPortal, TheLibrarySealsACredentialOrSaysWhyNot) {
+    const HMODULE module = LoadLibraryExW(PORTAL_LIBRARY_NAME, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+    ASSERT_TRUE(module);
+    const auto initialize = reinterpret_cast<FPortalInitialize>(reinterpret_cast<void *>(GetProcAddress(module, "PortalInitialize")));
+    const auto login = reinterpret_cast<FPortalLogin>(reinterpret_cast<void *>(GetProcAddress(module, "PortalLogin")));
+    const auto shutdown = reinterpret_cast<FPortalShutdown>(reinterpret_cast<void *>(GetProcAddress(module, "PortalShutdown")));
+    ASSERT_TRUE(initialize && login && shutdown && GetProcAddress(module, "PortalCancel"));
+    const uint8_t challenge[GC_AUTH_CHALLENGE_BYTES] = { 1, 2, 3 };
+    const uint8_t badKey[8] = { 0xFF };
+    PortalAnswer answer;
+    const PortalLoginRequest good = { L"ilse@example.test", L"swordfish", challenge, GC_AUTH_CHALLENGE_BYTES, GC_AUTH_DEFAULT_KEY, sizeof(GC_AUTH_DEFAULT_KEY) };
+    EXPECT_FALSE(login(&good)); // not initialized
+    EXPECT_EQ(initialize(PORTAL_VERSION + 1, OnPortal, &answer), 0u);
+    ASSERT_EQ(initialize(PORTAL_VERSION, OnPortal, &answer), PORTAL_VERSION);
+    PortalLoginRequest shortChallenge = good;
+    shortChallenge.challengeBytes = 4;
+    EXPECT_FALSE(login(&shortChallenge));
+    EXPECT_EQ(answer.notify, 0u);
+    PortalLoginRequest bad = good;
+    bad.modulus = badKey;
+    bad.modulusBytes = sizeof(badKey);
+    ASSERT_TRUE(login(&bad));
+    EXPECT_EQ(answer.notify, PORTAL_NOTIFY_FAILED);
+    EXPECT_EQ(answer.failure, GC_RESULT_NOT_READY);
+    ASSERT_TRUE(login(&good));
+    EXPECT_EQ(answer.notify, PORTAL_NOTIFY_CREDENTIAL);
+    EXPECT_EQ(answer.bytes, sizeof(GC_AUTH_DEFAULT_KEY));
+    shutdown();
+    EXPECT_FALSE(login(&good));
+    FreeLibrary(module);
+}

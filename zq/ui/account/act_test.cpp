@@ -12,6 +12,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,36 @@ TEST_F(Act, TheControlBuildsTheRequestAndCutsTheLongPassword) {
         EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_PASSWORD)), 0u);
         EXPECT_EQ(Notes().back().id, ACT_CTL_NOTIFY_CHANGED);
         EXPECT_EQ(Notes().back().value, 0u);
+    });
+}
+
+// The suffix each text language shows, and what it adds to the request;
+// the five suffixes differ.
+TEST_F(Act, TheSuffixFollowsTheTextLanguage) {
+    const struct {
+        unsigned language;
+        uint32_t key;
+    } cases[] = { { 1, 1 }, { 6, 3 }, { 8, 4 }, { 0, ACT_SUFFIX_NONE }, { 8, 4 } };
+    std::set<std::wstring> texts;
+    for (uint32_t key : { 1u, 3u, 4u, 5u, 6u })
+        texts.insert(ActLoginSuffixText(key));
+    EXPECT_EQ(texts.size(), 5u);
+    In([&] {
+        const unsigned before = TextGetLanguage();
+        const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse");
+        for (const auto & t : cases) {
+            SCOPED_TRACE(t.language);
+            ASSERT_TRUE(TextSetLanguage(t.language));
+            FrameSetLanguage(t.language, 1);
+            const FrameId suffix = FrameGetChild(c, ACT_CTL_CHILD_SUFFIX);
+            EXPECT_EQ(suffix ? FrameGetUserData(suffix) : ACT_SUFFIX_NONE, t.key);
+            ActLoginRequest request;
+            FrameSendMessage(c, ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
+            EXPECT_EQ(std::wstring(request.account), std::wstring(L"ilse") + ActLoginSuffixText(t.key));
+        }
+        EXPECT_TRUE(TextSetLanguage(before));
+        FrameSetLanguage(before, 1);
     });
 }
 

@@ -21,6 +21,8 @@ password=wintergreen
 rm -rf "$out"
 mkdir -p "$out/run"
 cp "$exe" "$out/run/Zq.exe"
+# The portal login library is taken from the program's folder only.
+cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$accounts" "$out/run/accounts.txt"
