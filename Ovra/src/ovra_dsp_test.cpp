@@ -542,6 +542,88 @@ TEST_F(Graph, UnitsAreMadeByCategory) {
     EXPECT_EQ(m_system->getDecoderUnit(FormatCompressedA, &head), ResultFormat);
 }
 
+// Both system lists link DspUnitRef nodes.
+int CountListed (const ListNode * head, const DSPI * unit) {
+    int count = 0;
+    for (const ListNode * n = head->m_next; n != head; n = n->m_next)
+        count += reinterpret_cast<const DspUnitRef *>(n)->m_unit == unit;
+    return count;
+}
+
+void * s_createdPluginData;
+OvraResult SeePluginData (DspState * state) {
+    s_createdPluginData = state->m_pluginData;
+    return ResultOk;
+}
+
+TEST_F(Graph, CreatedUnitsJoinTheSystemListsAndReleaseLeavesThem) {
+    uint32_t tagged[2] = { OVRA_DSP_LISTED_TAG, 7 };
+    uint32_t other[2] = { 0x50747356, 7 };
+    struct Case {
+        const char * name;
+        void * data;
+        bool withCreate;
+        bool listed;
+        bool dataInUnit;
+    };
+    const Case cases[] = {
+        { "plain", nullptr, true, false, false },
+        { "tagged", tagged, true, true, false },
+        { "tagged without create", tagged, false, false, false },
+        { "other tag", other, true, false, false },
+        { "WINAMP unit", other, true, false, true },
+        { "WINAMP tagged", tagged, true, true, true },
+        { "Winamp case", other, true, false, false },
+        { "WINAM", other, true, false, false },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        DspDescription d = {};
+        strcpy(d.m_name, c.name);
+        d.m_userData = c.data;
+        d.m_create = c.withCreate ? SeePluginData : nullptr;
+        d.m_type = OVRA_DSP_TYPE_LISTED;
+        s_createdPluginData = nullptr;
+        DSPI * u = nullptr;
+        ASSERT_EQ(m_system->createDSP(&d, &u), ResultOk);
+        EXPECT_EQ(CountListed(&m_system->m_dspUnits, u), 1);
+        EXPECT_EQ(CountListed(&m_system->m_type14Units, u), c.listed ? 1 : 0);
+        EXPECT_EQ(u->m_state.m_pluginData, c.dataInUnit ? c.data : nullptr);
+        EXPECT_EQ(s_createdPluginData, c.dataInUnit ? c.data : nullptr);
+        u->release(false);
+        EXPECT_EQ(CountListed(&m_system->m_dspUnits, u), 0);
+        EXPECT_EQ(CountListed(&m_system->m_type14Units, u), 0);
+        EXPECT_EQ(u->m_listedRef, nullptr);
+        OvraDelete(u);
+    }
+    // A refused creation leaves neither list holding the freed unit.
+    DspDescription refused = {};
+    refused.m_userData = tagged;
+    refused.m_create = RefuseCreate;
+    DSPI * u = nullptr;
+    EXPECT_EQ(m_system->createDSP(&refused, &u), ResultOutOfMemory);
+    EXPECT_TRUE(ListEmpty(&m_system->m_type14Units));
+}
+
+TEST(Units, AUnitOutlivingItsSystemLeavesItsLists) {
+    OvraSystemHandle system = nullptr;
+    ASSERT_EQ(OvraSystemCreate(&system), ResultOk);
+    ASSERT_EQ(system->registerPlugins(), ResultOk);
+    uint32_t tagged = OVRA_DSP_LISTED_TAG;
+    DspDescription d = {};
+    strcpy(d.m_name, "kept");
+    d.m_userData = &tagged;
+    d.m_create = SeePluginData;
+    DSPI * u = nullptr;
+    ASSERT_EQ(system->createDSP(&d, &u), ResultOk);
+    ASSERT_NE(u->m_listedRef, nullptr);
+    EXPECT_EQ(OvraSystemRelease(system), ResultOk);
+    EXPECT_EQ(u->m_listedRef, nullptr);
+    EXPECT_EQ(u->m_systemRef.m_node.m_next, &u->m_systemRef.m_node);
+    u->m_system = nullptr;
+    u->release(true);
+}
+
 float s_parameters[2];
 OvraResult StoreParameter (DspState *, int index, float value) {
     s_parameters[index] = value;

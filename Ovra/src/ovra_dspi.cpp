@@ -50,8 +50,34 @@ void Zero (float * buffer, uint32_t floats) {
 } // namespace
 
 DSPI::~DSPI() {
+    unlinkFromSystem();
     if (m_history)
         OVRA_FREE(m_history);
+}
+
+OvraResult DSPI::linkToSystem(bool listed) {
+    unlinkFromSystem();
+    if (!m_system)
+        return ResultOk;
+    if (listed) {
+        auto ref = static_cast<DspUnitRef *>(OVRA_ALLOC(sizeof(DspUnitRef)));
+        if (!ref)
+            return ResultOutOfMemory;
+        ref->m_unit = this;
+        ListInsertBefore(&m_system->m_type14Units, &ref->m_node);
+        m_listedRef = ref;
+    }
+    ListInsertBefore(&m_system->m_dspUnits, &m_systemRef.m_node);
+    return ResultOk;
+}
+
+void DSPI::unlinkFromSystem() {
+    ListRemove(&m_systemRef.m_node);
+    if (m_listedRef) {
+        ListRemove(&m_listedRef->m_node);
+        OVRA_FREE(m_listedRef);
+        m_listedRef = nullptr;
+    }
 }
 
 OvraResult DSPI::getSystemObject(SystemI ** outSystem) const {
@@ -749,10 +775,14 @@ OvraResult DSPI::release(bool free) {
         OVRA_FREE(m_history);
     m_history = nullptr;
     m_historyLength = 0;
+    ListRemove(&m_systemRef.m_node);
     if (m_description.m_release) {
         m_state.m_instance = this;
         m_description.m_release(&m_state);
     }
+    // A listed unit leaves the type-14 list whatever its type, so that no
+    // node is left pointing at a freed unit.
+    unlinkFromSystem();
     if (free)
         OvraDelete(this);
     return ResultOk;

@@ -72,6 +72,17 @@ struct DspDescription {
 };
 static_assert(sizeof(void *) != 4 || sizeof(DspDescription) == 136);
 
+// The first word of an effect's plug-in data that lists its units with
+// the system's type-14 units.
+constexpr uint32_t OVRA_DSP_LISTED_TAG = 0x56737450;
+constexpr int OVRA_DSP_TYPE_LISTED = 14;
+
+// A member of the system's list of type-14 units.
+struct DspUnitRef {
+    ListNode m_node;
+    DSPI * m_unit;
+};
+
 // A queued edit of the graph.
 struct ConnectionRequest {
     ListNode m_node;
@@ -178,6 +189,15 @@ public:
     uint32_t m_historyPosition = 0;
     uint32_t m_historyLength = 0;
     bool m_mixerUnit = false;
+    // Membership of the system's list of units, and the unit's node in its
+    // list of type-14 units (null when not listed).
+    DspUnitRef m_systemRef = { { &m_systemRef.m_node, &m_systemRef.m_node }, this };
+    DspUnitRef * m_listedRef = nullptr;
+
+    // Links the unit into its system's lists; listed adds it to the type-14
+    // units. 42 when the list node cannot be allocated.
+    OvraResult linkToSystem (bool listed);
+    void unlinkFromSystem ();
 
 private:
     void writeHistory (const float * block, uint32_t frames, int channels);

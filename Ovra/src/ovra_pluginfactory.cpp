@@ -254,11 +254,23 @@ OvraResult PluginFactory::createDSP(SystemI * system, const DspDescription * des
             result = unit->init(system, description);
             break;
     }
+    bool listed = false;
+    if (result == ResultOk && unit->m_description.m_create) {
+        uint32_t tag = 0;
+        if (description->m_userData)
+            std::memcpy(&tag, description->m_userData, sizeof(tag));
+        listed = tag == OVRA_DSP_LISTED_TAG;
+        if (std::strncmp(description->m_name, "WINAMP", 6) == 0)
+            unit->m_state.m_pluginData = description->m_userData;
+    }
+    if (result == ResultOk)
+        result = unit->linkToSystem(listed);
     if (result == ResultOk && unit->m_description.m_create) {
         unit->m_state.m_instance = unit;
         result = unit->m_description.m_create(&unit->m_state);
     }
     if (result != ResultOk) {
+        unit->unlinkFromSystem();
         if (made)
             OvraDelete(unit);
         return result;

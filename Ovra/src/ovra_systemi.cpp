@@ -120,6 +120,8 @@ int ovra::SpeakerAngle(float x, float z) {
 SystemI::SystemI() {
     ListInit(&m_node);
     ListInit(&m_reverbs3d);
+    ListInit(&m_dspUnits);
+    ListInit(&m_type14Units);
     ListInit(&m_channelGroups);
     ListInit(&m_soundGroups);
     ListInit(&m_usedChannels);
@@ -929,6 +931,14 @@ OvraResult SystemI::release() {
     }
     OvraDelete(m_factory);
     m_factory = nullptr;
+    // Units the caller still holds outlive the system: they leave its lists.
+    while (!ListEmpty(&m_dspUnits)) {
+        reinterpret_cast<DspUnitRef *>(m_dspUnits.m_next)->m_unit->unlinkFromSystem();
+    }
+    while (!ListEmpty(&m_type14Units)) {
+        auto ref = reinterpret_cast<DspUnitRef *>(m_type14Units.m_next);
+        ref->m_unit->unlinkFromSystem();
+    }
     ListRemove(&m_node);
     OvraDelete(this);
     return ResultOk;

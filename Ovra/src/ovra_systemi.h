@@ -246,6 +246,10 @@ public:
     ovra::ReverbI m_ambientReverb;
     ovra::ReverbI m_mixReverb;
     ovra::ListNode m_reverbs3d;
+    // Every unit created on the system, and the type-14 units (nodes of
+    // their own).
+    ovra::ListNode m_dspUnits;
+    ovra::ListNode m_type14Units;
     bool m_reverbs3dActive = false;
     ovra::ReverbEnvironment m_ambient3dReverb = ovra::ReverbEnvironmentDefaults();
     ovra::DSPSoundCard * m_soundCard = nullptr;
