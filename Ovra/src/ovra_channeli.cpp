@@ -151,6 +151,7 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
     channel->m_real = nullptr;
     channel->m_realIsVirtual = false;
     channel->m_sound = nullptr;
+    channel->m_dsp = nullptr;
     channel->m_flags = 0;
     ListRemove(&channel->m_node);
     ListInsertBefore(&channel->m_system->m_freeChannels, &channel->m_node);
@@ -443,6 +444,18 @@ bool Resume (ChannelI * channel) {
 }
 
 } // namespace
+
+void ovra::ChannelsStopPlayingUnit(SystemI * system, const DSPI * unit) {
+    if (!system || !system->m_channels || !unit)
+        return;
+    ListNode * head = &system->m_usedChannels;
+    for (ListNode * node = head->m_next; node != head;) {
+        auto * channel = reinterpret_cast<ChannelI *>(node);
+        node = node->m_next;
+        if (channel->m_real && channel->m_dsp == unit)
+            ChannelStop(channel);
+    }
+}
 
 OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
     if (!system || !system->m_channels)

@@ -74,4 +74,7 @@ uint32_t ChannelPriorityKey (const ChannelI * channel);
 // their virtual voice stood.
 OvraResult ChannelsUpdate (SystemI * system, uint32_t elapsedMs);
 
+// Stops every channel of the system that plays unit (a unit about to go).
+void ChannelsStopPlayingUnit (SystemI * system, const DSPI * unit);
+
 } // namespace ovra

@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_dspi.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cstring>
 
@@ -764,6 +765,7 @@ OvraResult DSPI::getOutput(int index, DSPI ** outUnit, DSPConnectionI ** outConn
 
 OvraResult DSPI::release(bool free) {
     if (m_system) {
+        ChannelsStopPlayingUnit(m_system, this);
         m_system->m_requests.flush(m_system, false);
         if (removeFromChain(true) != ResultOk)
             queue(REQUEST_DISCONNECT, nullptr, nullptr, 0);

@@ -627,6 +627,38 @@ TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+TEST_F(Play, ReleasingAUnitStopsTheChannelsThatPlayIt) {
+    start(true, 4, 3);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    DspDescription d = {};
+    strcpy(d.m_name, "played");
+    DSPI * unit = nullptr;
+    ASSERT_EQ(m_system->createDSP(&d, &unit), ResultOk);
+    OvraChannelHandle handles[3] = {};
+    for (OvraChannelHandle & handle : handles)
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    // No entry point plays a unit yet: two channels are marked as its
+    // players by hand.
+    for (int i : { 0, 2 }) {
+        ChannelI * channel = nullptr;
+        ASSERT_EQ(ChannelFromHandle(handles[i], &channel), ResultOk);
+        channel->m_dsp = unit;
+    }
+    ASSERT_EQ(unit->release(true), ResultOk);
+    int playing = 0;
+    EXPECT_EQ(OvraChannelIsPlaying(handles[0], &playing), ResultInvalidHandle);
+    EXPECT_EQ(OvraChannelIsPlaying(handles[2], &playing), ResultInvalidHandle);
+    ASSERT_EQ(OvraChannelIsPlaying(handles[1], &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    // A stopped slot plays no unit when it is taken again.
+    OvraChannelHandle again = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &again), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(again, &channel), ResultOk);
+    EXPECT_EQ(channel->m_dsp, nullptr);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, ChannelParametersAreStoredClampedAndSent) {
     start(true, 4, 2);
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);

@@ -113,6 +113,8 @@ struct ChannelI {
     ovra::ChannelReal * m_real;
     bool m_realIsVirtual;
     SoundI * m_sound;
+    // The unit it plays in place of a sound, none for a sound.
+    ovra::DSPI * m_dsp;
     uint32_t m_flags;
     int32_t m_priority;
     float m_volume;
