@@ -153,3 +153,26 @@ TEST_F(Shadow, ADetailChangeMakesEveryShadowABlob) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Shadow, DestroyingATransitioningShadowLeaksNoSlot) {
+    ShadowSetDetail(2);
+    HShadow a = Make({ 100, 0, 0 });
+    HShadow b = Make({ 10, 0, 0 });
+    ShadowAssignGroups({ 500, 0, 0 });
+    ASSERT_TRUE(ShadowIsProjected(a));
+    ShadowFocusStep(0);
+    ASSERT_TRUE(b->m_inProximityTransition);
+    ShadowDestroy(b);
+    m_shadows.pop_back();
+    Frames({ a }, 0.25f, 1);
+    EXPECT_FALSE(ShadowIsProjected(a));
+    // Alone, a wins the slot back through the next transition.
+    Frames({ a }, 0.25f, 1);
+    ShadowFocusStep(0);
+    Frames({ a }, 0.25f, 1);
+    EXPECT_TRUE(ShadowIsProjected(a));
+}
+
+} // namespace
