@@ -130,6 +130,10 @@ void ModelSetScale (HModel model, float scale) {
     Get(model)->state.scale = scale;
 }
 
+float ModelGetScale (HModel model) {
+    return Get(model)->state.scale;
+}
+
 void ModelAddEffect (HModel model, uint32_t id) {
     Get(model)->state.effects.push_back(id);
 }
