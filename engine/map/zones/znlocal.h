@@ -208,6 +208,9 @@ struct ZoneMap {
     bool propsInvalid;
     bool withLevels;
     float distanceFactor;
+    // The props of levels 1-4 whose chunks the normal (0) and the
+    // reflection (1) visibility masks mark; rebuilt with the flag above.
+    TArray<const ZoneProp *> visibleProps[2]{ TArray<const ZoneProp *>(64), TArray<const ZoneProp *>(64) };
 };
 
 // Window half-size of a level, in chunks.
@@ -219,6 +222,8 @@ void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & tar
 void ZoneMapStoreChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned count, unsigned usedMask, const ZoneProp props[]);
 // The props of a populated chunk (count 0 outside the active rect).
 const ZoneProp * ZoneMapGetChunkProps (const ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned * count, unsigned * usedMask);
+// Rebuilds the visible lists from the map's visibility masks.
+void ZoneMapGatherVisible (ZoneMap * map);
 void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius, TArray<ZonePlacement> * placements);
 
 // The population of a chunk that enters a window; in a placement query the

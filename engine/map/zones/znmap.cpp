@@ -1,5 +1,7 @@
 #include "engine/map/zones/znlocal.h"
 
+#include "engine/map/map.h"
+
 #include "base/rtl/err.h"
 
 #include <cmath>
@@ -137,6 +139,55 @@ void ZoneMapFree (ZoneMap * map) {
         w.slots.ArrayTruncate(0);
     for (TArray<ZoneProp> & pool : map->pools)
         pool.ArrayTruncate(0);
+    for (TArray<const ZoneProp *> & list : map->visibleProps)
+        list.ArrayTruncate(0);
+}
+
+void ZoneMapGatherVisible (ZoneMap * map) {
+    for (TArray<const ZoneProp *> & list : map->visibleProps)
+        list.ArrayTruncate(0);
+    // The viewer's map chunk, rows from the map's top edge.
+    const MathRect & m = map->rect;
+    const float cx = std::fmin(std::fmax(map->camera.x, m.x0), m.x1);
+    const float cy = std::fmin(std::fmax(map->camera.y, m.y0), m.y1);
+    const int32_t viewX = (int32_t)std::floor((cx - m.x0) / ZONE_TILE) / 32;
+    const int32_t viewY = (int32_t)std::floor((m.y1 - cy) / ZONE_TILE) / 32;
+    for (unsigned level = 1; level < ZONE_LEVEL_COUNT; ++level) {
+        // One bit of visibility level L - 1 is one level-L chunk; the masks
+        // cover 25 x 25 map chunks centred on the viewer's chunk.
+        const unsigned visLevel = level - 1;
+        const uint32_t * ends[2] = {};
+        const uint32_t * masks[2] = { MapGetVisList(0, visLevel, &ends[0]), MapGetVisList(1, visLevel, &ends[1]) };
+        const int64_t rowWords = MapVisRowWords(visLevel);
+        const int64_t rowBits = MAP_CX >> visLevel;
+        const int32_t shift = (int32_t)(5 - level);
+        const int32_t low = (1 << shift) - 1;
+        ZoneLevelWindow & w = map->levels[level];
+        for (int32_t y = w.active.y0; y < w.active.y1; ++y) {
+            const int32_t row = w.extent.y1 - 1 - y;
+            const int64_t by = (int64_t)(row & low) + ((int64_t)((row >> shift) - viewY + MAP_VIS_CAMERA_CHUNK) << shift);
+            for (int32_t x = w.active.x0; x < w.active.x1; ++x) {
+                const int32_t column = x - w.extent.x0;
+                const int64_t bx = (int64_t)(column & low) + ((int64_t)((column >> shift) - viewX + MAP_VIS_CAMERA_CHUNK) << shift);
+                if (by < 0 || bx < 0 || bx >= rowBits)
+                    continue;
+                bool seen[2];
+                for (unsigned t = 0; t < 2; ++t) {
+                    const int64_t word = by * rowWords + bx / 32;
+                    seen[t] = masks[t] && word < ends[t] - masks[t] && ((masks[t][word] >> (bx & 31)) & 1);
+                }
+                if (!seen[0] && !seen[1])
+                    continue;
+                unsigned count, used;
+                const ZoneProp * props = ZoneMapGetChunkProps(map, level, x, y, &count, &used);
+                for (unsigned i = 0; i < count; ++i)
+                    for (unsigned t = 0; t < 2; ++t)
+                        if (seen[t])
+                            map->visibleProps[t].ArrayAdd(props + i);
+            }
+        }
+    }
+    map->propsInvalid = false;
 }
 
 void ZoneMapFinishLoad (Zones * zones) {
@@ -176,9 +227,8 @@ void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & tar
         map.propsInvalid = true;
     }
     map.camera.z = camera.z;
-    // The visible lists are the renderer's; with nothing drawn yet the
-    // rebuild only clears the flag.
-    map.propsInvalid = false;
+    if (map.propsInvalid)
+        ZoneMapGatherVisible(&map);
 }
 
 void ZoneMapStoreChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned count, unsigned usedMask, const ZoneProp props[]) {
