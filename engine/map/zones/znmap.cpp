@@ -139,12 +139,12 @@ void ZoneMapFree (ZoneMap * map) {
         w.slots.ArrayTruncate(0);
     for (TArray<ZoneProp> & pool : map->pools)
         pool.ArrayTruncate(0);
-    for (TArray<const ZoneProp *> & list : map->visibleProps)
+    for (TArray<ZoneProp *> & list : map->visibleProps)
         list.ArrayTruncate(0);
 }
 
 void ZoneMapGatherVisible (ZoneMap * map) {
-    for (TArray<const ZoneProp *> & list : map->visibleProps)
+    for (TArray<ZoneProp *> & list : map->visibleProps)
         list.ArrayTruncate(0);
     // The viewer's map chunk, rows from the map's top edge.
     const MathRect & m = map->rect;
@@ -179,7 +179,7 @@ void ZoneMapGatherVisible (ZoneMap * map) {
                 if (!seen[0] && !seen[1])
                     continue;
                 unsigned count, used;
-                const ZoneProp * props = ZoneMapGetChunkProps(map, level, x, y, &count, &used);
+                ZoneProp * props = const_cast<ZoneProp *>(ZoneMapGetChunkProps(map, level, x, y, &count, &used));
                 for (unsigned i = 0; i < count; ++i)
                     for (unsigned t = 0; t < 2; ++t)
                         if (seen[t])
@@ -301,4 +301,57 @@ void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius
     for (unsigned level = ZONE_LEVEL_COUNT; level-- > minLevel;)
         SetActive(zones, level, saved[level]);
     map.propsInvalid = true;
+}
+
+float ZoneDrawRadius (unsigned level, float distanceFactor) {
+    ASSERT(level < ZONE_LEVEL_COUNT);
+    return (float)ZONE_CHUNK[level] * (float)(ZoneWindowHalf(level, distanceFactor) - 1);
+}
+
+float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt) {
+    ASSERT(prop.level > 0 && prop.level < ZONE_LEVEL_COUNT);
+    float fade = prop.layer ? prop.layer->fadeStart : 0;
+    if (prop.layer && prop.layer->fadeDistances) {
+        const float model = prop.layer->fadeDistances[prop.modelIndex];
+        if (std::isfinite(model) && model > fade)
+            fade = model;
+    }
+    const float draw = ZoneDrawRadius(prop.level, distanceFactor);
+    const float dx = prop.position.x - camera.x, dy = prop.position.y - camera.y;
+    const float d2 = dx * dx + dy * dy;
+    if (atPlacement && d2 >= draw * draw)
+        return 0;
+    if (d2 > fade * fade) {
+        const float o = (draw - std::sqrt(d2)) / (draw - fade);
+        return o < 0 ? 0 : o > 1 ? 1
+                                 : o;
+    }
+    if (atPlacement || prop.level == 1)
+        return 1;
+    // Near the camera a prop that hides nothing comes back to full opacity:
+    // its timer runs up to 0.5 first.
+    ZoneProp & p = const_cast<ZoneProp &>(prop);
+    if (p.fadeTimer < 0.5f) {
+        p.fadeTimer = std::fmin(p.fadeTimer + dt, 0.5f);
+        return p.opacity;
+    }
+    const float o = std::fmin(p.opacity + 4 * dt, 1.0f);
+    if (o >= 1)
+        p.fadeTimer = 1.5f;
+    return o;
+}
+
+void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp) {
+    ASSERT(list < 2);
+    ASSERT(!map->propsInvalid);
+    for (ZoneProp * prop : map->visibleProps[list]) {
+        if (list == 0) {
+            const float draw = ZoneDrawRadius(prop->level, map->distanceFactor);
+            const float dx = prop->position.x - map->camera.x, dy = prop->position.y - map->camera.y;
+            if (dx * dx + dy * dy >= draw * draw)
+                continue;
+            prop->opacity = ZonePropOpacity(*prop, map->camera, map->distanceFactor, false, prop->stamp == stamp ? 0 : dt);
+        }
+        prop->stamp = stamp;
+    }
 }

@@ -349,7 +349,7 @@ TEST(ZoneMap, VisibleListsFollowTheNormalAndReflectionMasks) {
         masks[type][row * 7 + column / 32] |= 1u << (column & 31);
     };
     // The list holds exactly the props of chunks (x0..x1 - 1, 8) in order.
-    const auto within = [&] (Zones * z, const TArray<const ZoneProp *> & list, int32_t x0, int32_t x1) {
+    const auto within = [&] (Zones * z, const TArray<ZoneProp *> & list, int32_t x0, int32_t x1) {
         std::vector<float> want, got;
         for (int32_t x = x0; x < x1; ++x)
             for (const ZoneProp & p : ChunkProps(z, 2, x, 8))
@@ -388,4 +388,63 @@ TEST(ZoneMap, VisibleListsFollowTheNormalAndReflectionMasks) {
     ZonesDestroy(zones);
     std::copy(saved[0].begin(), saved[0].end(), masks[0]);
     std::copy(saved[1].begin(), saved[1].end(), masks[1]);
+}
+
+TEST(ZoneMap, PropsFadeByDistanceAndComeBackOncePerStamp) {
+    // Level 2 draws to 384 x 19 = 7296; a camera west of the map sees props
+    // from 3000 to past that distance.
+    uint32_t * mask = IMapVisGetLevel(0, 1);
+    const uint32_t * end = nullptr;
+    MapGetVisList(0, 1, &end);
+    const std::vector<uint32_t> saved(mask, mask + (end - mask));
+    std::fill(mask, mask + saved.size(), ~0u);
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    const MathVec3 camera = { -3000, 3000, 0 };
+    ZonesUpdate(zones, camera, { 0, 3000, 0 });
+    EXPECT_FLOAT_EQ(ZoneDrawRadius(2, 1), 7296);
+    unsigned near = 0, between = 0, beyond = 0;
+    const ZoneLevelWindow & w = zones->map.levels[2];
+    for (int32_t y = w.active.y0; y < w.active.y1; ++y)
+        for (int32_t x = w.active.x0; x < w.active.x1; ++x)
+            for (const ZoneProp & p : ChunkProps(zones, 2, x, y)) {
+                const float d = std::hypot(p.position.x - camera.x, p.position.y - camera.y);
+                const float f = p.layer->fadeStart;
+                if (d <= f) {
+                    EXPECT_EQ(p.opacity, 1) << d;
+                    ++near;
+                } else if (d >= 7296) {
+                    EXPECT_EQ(p.opacity, 0) << d;
+                    ++beyond;
+                } else {
+                    EXPECT_NEAR(p.opacity, (7296 - d) / (7296 - f), 1e-4f) << d;
+                    ++between;
+                }
+            }
+    EXPECT_GT(near, 0u);
+    EXPECT_GT(between, 0u);
+    EXPECT_GT(beyond, 0u);
+    // A near prop half faded: its timer runs up to 0.5, then the opacity
+    // rises by 4 dt; a second pass with the same stamp changes nothing.
+    ASSERT_FALSE(zones->map.visibleProps[0].Count() == 0);
+    ZoneProp * nearest = zones->map.visibleProps[0].Ptr()[0];
+    for (ZoneProp * p : zones->map.visibleProps[0])
+        if (std::hypot(p->position.x - camera.x, p->position.y - camera.y) < std::hypot(nearest->position.x - camera.x, nearest->position.y - camera.y))
+            nearest = p;
+    nearest->opacity = 0.5f;
+    nearest->fadeTimer = 0.2f;
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.4f);
+    EXPECT_FLOAT_EQ(nearest->opacity, 0.5f);
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.4f);
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 2);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.5f);
+    ZoneMapRenderProps(&zones->map, 0, 0.1f, 3);
+    EXPECT_FLOAT_EQ(nearest->opacity, 0.9f);
+    ZoneMapRenderProps(&zones->map, 0, 0.1f, 4);
+    EXPECT_FLOAT_EQ(nearest->opacity, 1);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 1.5f);
+    ZonesDestroy(zones);
+    std::copy(saved.begin(), saved.end(), mask);
 }
