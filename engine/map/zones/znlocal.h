@@ -211,6 +211,8 @@ struct ZoneMap {
     // The props of levels 1-4 whose chunks the normal (0) and the
     // reflection (1) visibility masks mark; rebuilt with the flag above.
     TArray<ZoneProp *> visibleProps[2]{ TArray<ZoneProp *>(64), TArray<ZoneProp *>(64) };
+    // The ground cover's sway phase, in [0, 2 pi).
+    float swayPhase;
 };
 
 // Window half-size of a level, in chunks.
@@ -230,6 +232,9 @@ float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float dis
 // Advances and fades the props of a visible list (0 normal, 1 reflection)
 // once per render stamp.
 void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp);
+// A frame's drawing of list 0 or 1; a map not gathered since the camera
+// moved is gathered first.
+void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uint32_t stamp, TArray<HGrModel> * models);
 // Rebuilds the visible lists from the map's visibility masks.
 void ZoneMapGatherVisible (ZoneMap * map);
 void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius, TArray<ZonePlacement> * placements);

@@ -355,3 +355,12 @@ void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp)
         prop->stamp = stamp;
     }
 }
+
+void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uint32_t stamp, TArray<HGrModel> * models) {
+    ASSERT(list < 2);
+    ASSERT(models);
+    if (map->propsInvalid)
+        ZoneMapGatherVisible(map);
+    ZoneMapRenderProps(map, list, dt, stamp);
+    map->swayPhase = std::fmod(dt * swaySpeed + map->swayPhase, 6.2831855f);
+}

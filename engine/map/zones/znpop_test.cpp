@@ -448,3 +448,16 @@ TEST(ZoneMap, PropsFadeByDistanceAndComeBackOncePerStamp) {
     ZonesDestroy(zones);
     std::copy(saved.begin(), saved.end(), mask);
 }
+
+TEST(ZoneMap, RenderBeforeAnyUpdateGathersAndTheSwayPhaseWraps) {
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    ASSERT_TRUE(zones->map.propsInvalid);
+    TArray<HGrModel> models;
+    ZonesRender(zones, 0, 1, 4, 1, &models);
+    EXPECT_FALSE(zones->map.propsInvalid);
+    EXPECT_FLOAT_EQ(zones->map.swayPhase, 4);
+    ZonesRender(zones, 1, 1, 4, 1, &models);
+    EXPECT_NEAR(zones->map.swayPhase, 8 - 6.2831855f, 1e-5f);
+    ZonesDestroy(zones);
+}
