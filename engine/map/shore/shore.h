@@ -14,6 +14,8 @@ constexpr uint32_t SHORE_VERSION = 3;
 constexpr float SHORE_CHUNK = 3072.0f;
 constexpr unsigned SHORE_GRID = 11;
 constexpr int32_t SHORE_WINDOW_HALF = 5;
+// The camera's chunk in the visibility masks' 25 x 25 chunk window.
+constexpr int32_t SHORE_VIS_CENTRE = 12;
 // A strip's vertices are indexed in 16 bits.
 constexpr unsigned SHORE_STRIP_VERTICES_MAX = 65536;
 
@@ -63,7 +65,8 @@ struct Shores {
 void ShoreDestroy (Shores * shore);
 void ShoreUpdate (Shores * shore, float dt, float waterLevel, const MathVec3 & camera);
 void ShoreSetLight (Shores * shore, const MathVec3 & light, const uint8_t diffuse[3], float diffuseIntensity, const uint8_t ambient[3], float ambientIntensity);
-// Appends the models of the window's cells.
+// Appends the models of the window's cells whose chunk the main view's
+// visibility mask marks visible.
 void ShoreRender (Shores * shore, TArray<HGrModel> * drawList);
 
 // The strip of a chain inside a cell rect: vertices and 16-bit indices,

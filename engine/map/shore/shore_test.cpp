@@ -1,5 +1,8 @@
 #include "engine/map/shore/shore.h"
 
+#include "engine/map/map.h"
+#include "engine/map/mapvistest.h"
+
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grmodel.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -204,10 +208,46 @@ TEST_F(ShoreTest, TheWindowFollowsTheCameraByChunks) {
     EXPECT_EQ(shore->grid[(5 - 3) + SHORE_GRID * (7 - 2)].model, kept);
     EXPECT_TRUE(shore->grid[(12 - 3) + SHORE_GRID * (7 - 2)].model);
     EXPECT_FALSE(shore->grid[(12 - 3) + SHORE_GRID * (6 - 2)].model);
-    // Each built cell draws its model and the clone.
-    TArray<HGrModel> list;
-    ShoreRender(shore, &list);
-    EXPECT_EQ(list.Count(), 20u);
+    // Each built cell the main view sees draws its model and the clone.
+    // The camera's chunk is column 8, row 12 from the top of the 20-chunk
+    // map; the strip's row 7 is mask row 12, its columns 3..12 bits 7..16.
+    const uint32_t * end = nullptr;
+    uint32_t * mask = IMapVisGetLevel(0, 4);
+    ASSERT_EQ(MapGetVisList(0, 4, &end), mask);
+    const std::vector<uint32_t> saved(mask, mask + (end - mask));
+    ASSERT_GE(saved.size(), 25u);
+    const struct {
+        uint32_t row12, others;
+        unsigned models;
+    } cases[] = {
+        { ~0u, ~0u, 20 },
+        { ~0u & ~(1u << 9), ~0u, 18 }, // column 5 hidden
+        { 0x1ff80u, 0, 20 }, // exactly bits 7..16
+        { 0x1ff80u & ~(1u << 16), 0, 18 }, // column 12 hidden
+        { 0, ~0u, 0 }, // the strip's row hidden
+        { ~0x1ff80u, ~0u, 0 }, // only columns outside the window
+    };
+    for (const auto & c : cases) {
+        for (unsigned r = 0; r < saved.size(); ++r)
+            mask[r] = r == 12 ? c.row12 : c.others;
+        TArray<HGrModel> list;
+        list.ArrayAdd(nullptr);
+        ShoreRender(shore, &list);
+        EXPECT_EQ(list.Count(), 1 + c.models) << std::hex << c.row12;
+        EXPECT_EQ(list.Ptr()[0], nullptr);
+    }
+    // Two chunks north of the strip, mask rows count down from the top:
+    // the strip (camera row 10 from the top) is mask row 14, not row 10.
+    ShoreUpdate(shore, 0, 0, { 8 * 3072 + 10, 9 * 3072 + 10, 0 });
+    for (const unsigned row : { 14u, 10u }) {
+        std::fill(mask, mask + saved.size(), 0u);
+        mask[row] = ~0u;
+        TArray<HGrModel> list;
+        ShoreRender(shore, &list);
+        EXPECT_EQ(list.Count(), row == 14 ? 20u : 0u) << row;
+    }
+    std::copy(saved.begin(), saved.end(), mask);
+    ShoreUpdate(shore, 0, 0, { 8 * 3072 + 10, 7 * 3072 + 10, 0 });
     // The same camera costs nothing; animation runs.
     ShoreUpdate(shore, 0.5f, -20, { 8 * 3072 + 10, 7 * 3072 + 10, 0 });
     EXPECT_EQ(shore->clock, 0.5f);

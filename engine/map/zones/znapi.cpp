@@ -85,3 +85,9 @@ void ZonesUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & targe
     ASSERT(zones);
     ZoneMapUpdate(zones, camera, target);
 }
+
+void ZonesRender (Zones * zones, unsigned list, float dt, float swaySpeed, uint32_t stamp, TArray<HGrModel> * models) {
+    ASSERT(zones);
+    ASSERT(models);
+    ZoneMapRender(&zones->map, list, dt, swaySpeed, stamp, models);
+}

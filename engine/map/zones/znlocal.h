@@ -208,6 +208,11 @@ struct ZoneMap {
     bool propsInvalid;
     bool withLevels;
     float distanceFactor;
+    // The props of levels 1-4 whose chunks the normal (0) and the
+    // reflection (1) visibility masks mark; rebuilt with the flag above.
+    TArray<ZoneProp *> visibleProps[2]{ TArray<ZoneProp *>(64), TArray<ZoneProp *>(64) };
+    // The ground cover's sway phase, in [0, 2 pi).
+    float swayPhase;
 };
 
 // Window half-size of a level, in chunks.
@@ -219,6 +224,19 @@ void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & tar
 void ZoneMapStoreChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned count, unsigned usedMask, const ZoneProp props[]);
 // The props of a populated chunk (count 0 outside the active rect).
 const ZoneProp * ZoneMapGetChunkProps (const ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned * count, unsigned * usedMask);
+// The distance within which a level's props are drawn.
+float ZoneDrawRadius (unsigned level, float distanceFactor);
+// A level 1-4 prop's opacity by its horizontal distance to the camera, at
+// placement (0 past the draw radius) or in a frame of dt seconds.
+float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt);
+// Advances and fades the props of a visible list (0 normal, 1 reflection)
+// once per render stamp.
+void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp);
+// A frame's drawing of list 0 or 1; a map not gathered since the camera
+// moved is gathered first.
+void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uint32_t stamp, TArray<HGrModel> * models);
+// Rebuilds the visible lists from the map's visibility masks.
+void ZoneMapGatherVisible (ZoneMap * map);
 void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius, TArray<ZonePlacement> * placements);
 
 // The population of a chunk that enters a window; in a placement query the

@@ -1,5 +1,7 @@
 #include "engine/map/zones/znlocal.h"
 
+#include "engine/map/map.h"
+
 #include "base/rtl/err.h"
 
 #include <cmath>
@@ -137,6 +139,55 @@ void ZoneMapFree (ZoneMap * map) {
         w.slots.ArrayTruncate(0);
     for (TArray<ZoneProp> & pool : map->pools)
         pool.ArrayTruncate(0);
+    for (TArray<ZoneProp *> & list : map->visibleProps)
+        list.ArrayTruncate(0);
+}
+
+void ZoneMapGatherVisible (ZoneMap * map) {
+    for (TArray<ZoneProp *> & list : map->visibleProps)
+        list.ArrayTruncate(0);
+    // The viewer's map chunk, rows from the map's top edge.
+    const MathRect & m = map->rect;
+    const float cx = std::fmin(std::fmax(map->camera.x, m.x0), m.x1);
+    const float cy = std::fmin(std::fmax(map->camera.y, m.y0), m.y1);
+    const int32_t viewX = (int32_t)std::floor((cx - m.x0) / ZONE_TILE) / 32;
+    const int32_t viewY = (int32_t)std::floor((m.y1 - cy) / ZONE_TILE) / 32;
+    for (unsigned level = 1; level < ZONE_LEVEL_COUNT; ++level) {
+        // One bit of visibility level L - 1 is one level-L chunk; the masks
+        // cover 25 x 25 map chunks centred on the viewer's chunk.
+        const unsigned visLevel = level - 1;
+        const uint32_t * ends[2] = {};
+        const uint32_t * masks[2] = { MapGetVisList(0, visLevel, &ends[0]), MapGetVisList(1, visLevel, &ends[1]) };
+        const int64_t rowWords = MapVisRowWords(visLevel);
+        const int64_t rowBits = MAP_CX >> visLevel;
+        const int32_t shift = (int32_t)(5 - level);
+        const int32_t low = (1 << shift) - 1;
+        ZoneLevelWindow & w = map->levels[level];
+        for (int32_t y = w.active.y0; y < w.active.y1; ++y) {
+            const int32_t row = w.extent.y1 - 1 - y;
+            const int64_t by = (int64_t)(row & low) + ((int64_t)((row >> shift) - viewY + MAP_VIS_CAMERA_CHUNK) << shift);
+            for (int32_t x = w.active.x0; x < w.active.x1; ++x) {
+                const int32_t column = x - w.extent.x0;
+                const int64_t bx = (int64_t)(column & low) + ((int64_t)((column >> shift) - viewX + MAP_VIS_CAMERA_CHUNK) << shift);
+                if (by < 0 || bx < 0 || bx >= rowBits)
+                    continue;
+                bool seen[2];
+                for (unsigned t = 0; t < 2; ++t) {
+                    const int64_t word = by * rowWords + bx / 32;
+                    seen[t] = masks[t] && word < ends[t] - masks[t] && ((masks[t][word] >> (bx & 31)) & 1);
+                }
+                if (!seen[0] && !seen[1])
+                    continue;
+                unsigned count, used;
+                ZoneProp * props = const_cast<ZoneProp *>(ZoneMapGetChunkProps(map, level, x, y, &count, &used));
+                for (unsigned i = 0; i < count; ++i)
+                    for (unsigned t = 0; t < 2; ++t)
+                        if (seen[t])
+                            map->visibleProps[t].ArrayAdd(props + i);
+            }
+        }
+    }
+    map->propsInvalid = false;
 }
 
 void ZoneMapFinishLoad (Zones * zones) {
@@ -176,9 +227,8 @@ void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & tar
         map.propsInvalid = true;
     }
     map.camera.z = camera.z;
-    // The visible lists are the renderer's; with nothing drawn yet the
-    // rebuild only clears the flag.
-    map.propsInvalid = false;
+    if (map.propsInvalid)
+        ZoneMapGatherVisible(&map);
 }
 
 void ZoneMapStoreChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y, unsigned count, unsigned usedMask, const ZoneProp props[]) {
@@ -251,4 +301,66 @@ void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius
     for (unsigned level = ZONE_LEVEL_COUNT; level-- > minLevel;)
         SetActive(zones, level, saved[level]);
     map.propsInvalid = true;
+}
+
+float ZoneDrawRadius (unsigned level, float distanceFactor) {
+    ASSERT(level < ZONE_LEVEL_COUNT);
+    return (float)ZONE_CHUNK[level] * (float)(ZoneWindowHalf(level, distanceFactor) - 1);
+}
+
+float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt) {
+    ASSERT(prop.level > 0 && prop.level < ZONE_LEVEL_COUNT);
+    float fade = prop.layer ? prop.layer->fadeStart : 0;
+    if (prop.layer && prop.layer->fadeDistances) {
+        const float model = prop.layer->fadeDistances[prop.modelIndex];
+        if (std::isfinite(model) && model > fade)
+            fade = model;
+    }
+    const float draw = ZoneDrawRadius(prop.level, distanceFactor);
+    const float dx = prop.position.x - camera.x, dy = prop.position.y - camera.y;
+    const float d2 = dx * dx + dy * dy;
+    if (atPlacement && d2 >= draw * draw)
+        return 0;
+    if (d2 > fade * fade) {
+        const float o = (draw - std::sqrt(d2)) / (draw - fade);
+        return o < 0 ? 0 : o > 1 ? 1
+                                 : o;
+    }
+    if (atPlacement || prop.level == 1)
+        return 1;
+    // Near the camera a prop that hides nothing comes back to full opacity:
+    // its timer runs up to 0.5 first.
+    ZoneProp & p = const_cast<ZoneProp &>(prop);
+    if (p.fadeTimer < 0.5f) {
+        p.fadeTimer = std::fmin(p.fadeTimer + dt, 0.5f);
+        return p.opacity;
+    }
+    const float o = std::fmin(p.opacity + 4 * dt, 1.0f);
+    if (o >= 1)
+        p.fadeTimer = 1.5f;
+    return o;
+}
+
+void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp) {
+    ASSERT(list < 2);
+    ASSERT(!map->propsInvalid);
+    for (ZoneProp * prop : map->visibleProps[list]) {
+        if (list == 0) {
+            const float draw = ZoneDrawRadius(prop->level, map->distanceFactor);
+            const float dx = prop->position.x - map->camera.x, dy = prop->position.y - map->camera.y;
+            if (dx * dx + dy * dy >= draw * draw)
+                continue;
+            prop->opacity = ZonePropOpacity(*prop, map->camera, map->distanceFactor, false, prop->stamp == stamp ? 0 : dt);
+        }
+        prop->stamp = stamp;
+    }
+}
+
+void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uint32_t stamp, TArray<HGrModel> * models) {
+    ASSERT(list < 2);
+    ASSERT(models);
+    if (map->propsInvalid)
+        ZoneMapGatherVisible(map);
+    ZoneMapRenderProps(map, list, dt, stamp);
+    map->swayPhase = std::fmod(dt * swaySpeed + map->swayPhase, 6.2831855f);
 }

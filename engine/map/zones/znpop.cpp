@@ -325,8 +325,8 @@ void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
             prop.modelIndex = (uint8_t)model;
             prop.position = { p.x, p.y, flags & FLAG_REF_HEIGHT ? c.zone->refHeight : Altitude(zones, p) };
             prop.fadeTimer = 1.5f;
-            prop.opacity = 1;
             prop.layer = c.layer;
+            prop.opacity = level ? ZonePropOpacity(prop, zones->map.camera, zones->map.distanceFactor, true, 0) : 1;
             prop.stamp = ~0u;
             prop.scale = 1;
             Orient(zones, flags, RandomNextFloat(&random) * TWO_PI, p, normal, &prop);

@@ -1,12 +1,15 @@
 #include "engine/map/zones/znlocal.h"
 #include "engine/map/zones/zntestchunk.h"
 
+#include "engine/map/map.h"
+#include "engine/map/mapvistest.h"
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/test/trnwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -324,5 +327,137 @@ TEST(ZonePlacements, AQueryListsTheMapAndLeavesTheWindows) {
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(restored[i].position.x, kept[i].position.x);
     EXPECT_TRUE(zones->map.propsInvalid);
+    ZonesDestroy(zones);
+}
+
+TEST(ZoneMap, VisibleListsFollowTheNormalAndReflectionMasks) {
+    // Level-2 props (chunks of 384) are seen through visibility level 1:
+    // 8 bits per map chunk, 200 bits in 7 words per row. With the camera at
+    // (3000, 3000) on the 2 x 2-chunk map the viewer's chunk is column 0,
+    // row 1 from the top; chunk (8, 8) is row 7 from the extent's top, so
+    // its bit is row 7 + 11 * 8 = 95, column 0 + 13 * 8 = 104.
+    uint32_t * masks[2] = { IMapVisGetLevel(0, 1), IMapVisGetLevel(1, 1) };
+    const uint32_t * end = nullptr;
+    MapGetVisList(0, 1, &end);
+    const size_t words = (size_t)(end - masks[0]);
+    const std::vector<uint32_t> saved[2] = { { masks[0], masks[0] + words }, { masks[1], masks[1] + words } };
+    const auto clear = [&] {
+        for (uint32_t * m : masks)
+            std::fill(m, m + words, 0u);
+    };
+    const auto set = [&] (unsigned type, unsigned row, unsigned column) {
+        masks[type][row * 7 + column / 32] |= 1u << (column & 31);
+    };
+    // The list holds exactly the props of chunks (x0..x1 - 1, 8) in order.
+    const auto within = [&] (Zones * z, const TArray<ZoneProp *> & list, int32_t x0, int32_t x1) {
+        std::vector<float> want, got;
+        for (int32_t x = x0; x < x1; ++x)
+            for (const ZoneProp & p : ChunkProps(z, 2, x, 8))
+                want.push_back(p.position.x + 10000 * p.position.y);
+        for (const ZoneProp * p : list)
+            got.push_back(p->position.x + 10000 * p->position.y);
+        return want == got;
+    };
+    clear();
+    set(0, 95, 104);
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    Centre(zones, 3000, 3000);
+    EXPECT_FALSE(zones->map.propsInvalid);
+    const size_t here = ChunkProps(zones, 2, 8, 8).size();
+    ASSERT_EQ(here, 5u);
+    EXPECT_EQ(zones->map.visibleProps[0].Count(), here);
+    EXPECT_TRUE(within(zones, zones->map.visibleProps[0], 8, 9));
+    EXPECT_EQ(zones->map.visibleProps[1].Count(), 0u);
+    // A moved target rebuilds the lists: the reflection sees the chunk and
+    // its east neighbour.
+    set(1, 95, 104);
+    set(1, 95, 105);
+    ZonesUpdate(zones, { 3000, 3000, 0 }, { 3000, 3010, 0 });
+    EXPECT_EQ(zones->map.visibleProps[0].Count(), here);
+    EXPECT_EQ(zones->map.visibleProps[1].Count(), here + ChunkProps(zones, 2, 9, 8).size());
+    EXPECT_TRUE(within(zones, zones->map.visibleProps[1], 8, 10));
+    // Nothing seen, nothing listed; the camera standing still keeps the
+    // lists.
+    clear();
+    ZonesUpdate(zones, { 3000, 3000, 0 }, { 3000, 3010, 0 });
+    EXPECT_EQ(zones->map.visibleProps[1].Count(), here + ChunkProps(zones, 2, 9, 8).size());
+    ZonesUpdate(zones, { 3000, 3000, 0 }, { 3000, 3020, 0 });
+    EXPECT_EQ(zones->map.visibleProps[0].Count(), 0u);
+    EXPECT_EQ(zones->map.visibleProps[1].Count(), 0u);
+    ZonesDestroy(zones);
+    std::copy(saved[0].begin(), saved[0].end(), masks[0]);
+    std::copy(saved[1].begin(), saved[1].end(), masks[1]);
+}
+
+TEST(ZoneMap, PropsFadeByDistanceAndComeBackOncePerStamp) {
+    // Level 2 draws to 384 x 19 = 7296; a camera west of the map sees props
+    // from 3000 to past that distance.
+    uint32_t * mask = IMapVisGetLevel(0, 1);
+    const uint32_t * end = nullptr;
+    MapGetVisList(0, 1, &end);
+    const std::vector<uint32_t> saved(mask, mask + (end - mask));
+    std::fill(mask, mask + saved.size(), ~0u);
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    const MathVec3 camera = { -3000, 3000, 0 };
+    ZonesUpdate(zones, camera, { 0, 3000, 0 });
+    EXPECT_FLOAT_EQ(ZoneDrawRadius(2, 1), 7296);
+    unsigned near = 0, between = 0, beyond = 0;
+    const ZoneLevelWindow & w = zones->map.levels[2];
+    for (int32_t y = w.active.y0; y < w.active.y1; ++y)
+        for (int32_t x = w.active.x0; x < w.active.x1; ++x)
+            for (const ZoneProp & p : ChunkProps(zones, 2, x, y)) {
+                const float d = std::hypot(p.position.x - camera.x, p.position.y - camera.y);
+                const float f = p.layer->fadeStart;
+                if (d <= f) {
+                    EXPECT_EQ(p.opacity, 1) << d;
+                    ++near;
+                } else if (d >= 7296) {
+                    EXPECT_EQ(p.opacity, 0) << d;
+                    ++beyond;
+                } else {
+                    EXPECT_NEAR(p.opacity, (7296 - d) / (7296 - f), 1e-4f) << d;
+                    ++between;
+                }
+            }
+    EXPECT_GT(near, 0u);
+    EXPECT_GT(between, 0u);
+    EXPECT_GT(beyond, 0u);
+    // A near prop half faded: its timer runs up to 0.5, then the opacity
+    // rises by 4 dt; a second pass with the same stamp changes nothing.
+    ASSERT_FALSE(zones->map.visibleProps[0].Count() == 0);
+    ZoneProp * nearest = zones->map.visibleProps[0].Ptr()[0];
+    for (ZoneProp * p : zones->map.visibleProps[0])
+        if (std::hypot(p->position.x - camera.x, p->position.y - camera.y) < std::hypot(nearest->position.x - camera.x, nearest->position.y - camera.y))
+            nearest = p;
+    nearest->opacity = 0.5f;
+    nearest->fadeTimer = 0.2f;
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.4f);
+    EXPECT_FLOAT_EQ(nearest->opacity, 0.5f);
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.4f);
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 2);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.5f);
+    ZoneMapRenderProps(&zones->map, 0, 0.1f, 3);
+    EXPECT_FLOAT_EQ(nearest->opacity, 0.9f);
+    ZoneMapRenderProps(&zones->map, 0, 0.1f, 4);
+    EXPECT_FLOAT_EQ(nearest->opacity, 1);
+    EXPECT_FLOAT_EQ(nearest->fadeTimer, 1.5f);
+    ZonesDestroy(zones);
+    std::copy(saved.begin(), saved.end(), mask);
+}
+
+TEST(ZoneMap, RenderBeforeAnyUpdateGathersAndTheSwayPhaseWraps) {
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });
+    ASSERT_TRUE(zones);
+    ASSERT_TRUE(zones->map.propsInvalid);
+    TArray<HGrModel> models;
+    ZonesRender(zones, 0, 1, 4, 1, &models);
+    EXPECT_FALSE(zones->map.propsInvalid);
+    EXPECT_FLOAT_EQ(zones->map.swayPhase, 4);
+    ZonesRender(zones, 1, 1, 4, 1, &models);
+    EXPECT_NEAR(zones->map.swayPhase, 8 - 6.2831855f, 1e-5f);
     ZonesDestroy(zones);
 }

@@ -3,6 +3,8 @@
 // converts and destroys the zones object through the Zones chunk handlers.
 #pragma once
 
+#include "engine/gr/gr.h"
+
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 
@@ -40,6 +42,10 @@ void ZonesDestroy (Zones * zones);
 
 // Moves the windows of placed props with the camera.
 void ZonesUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & target);
+// Draws the visible props of list 0 (normal) or 1 (reflection) for a frame
+// of dt seconds into models; swaySpeed drives the ground cover's sway and
+// each prop advances once per render stamp.
+void ZonesRender (Zones * zones, unsigned list, float dt, float swaySpeed, uint32_t stamp, TArray<HGrModel> * models);
 void ZonesSetTerrain (Zones * zones, ITerrain::Terrain * terrain);
 void ZonesSetEnvironment (Zones * zones, Environment * environment);
 // Props that hide the camera's target fade unless disabled.
