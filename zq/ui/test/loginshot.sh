@@ -36,6 +36,12 @@ zq_pid=
 cleanup () {
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
+    # The server ends when its input closes; it gets 10 s to do so.
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
     wait "$netsrv_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -51,7 +57,9 @@ if [ -z "$port" ]; then
     exit 1
 fi
 
-wine Zq.exe -authsrv 127.0.0.1 -port "$port" >"$out/wine.txt" 2>&1 &
+# The program and anything Wine starts for it must not hold the
+# server's input open.
+wine Zq.exe -authsrv 127.0.0.1 -port "$port" 7>&- >"$out/wine.txt" 2>&1 &
 zq_pid=$!
 geometry=
 for _ in $(seq 300); do
