@@ -150,9 +150,9 @@ if [ -e Halvorik.log ]; then
     head -5 Halvorik.log
 fi
 # Nothing the program wrote holds the password, as text or UTF-16.
-utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | xxd -p | tr -d '\n')
+utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
 for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
-    if grep -q "$password" "$f" || xxd -p "$f" | tr -d '\n' | grep -q "$utf16"; then
+    if grep -q "$password" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
         echo "$f holds the password"
         exit 1
     fi
