@@ -355,6 +355,8 @@ TEST_F(Dx9Draw, CorruptChunksAreRefusedWhole) {
         EXPECT_EQ(lines[0], L"Invalid shader data for 7.");
         EXPECT_EQ(IDxShaderValidate(c, DdiCmdWord{ { sizeof(DdiCmdWord), DDI_CMD_VALIDATE_MATERIAL }, PROGRAM }), DDI_NOT_AVAILABLE);
         IDxShaderFree(c, PROGRAM);
+        // The stand-in keeps no pointer into the copy once it is freed.
+        SetCompiled(good.bytes);
     }
 }
 
@@ -393,6 +395,8 @@ TEST_F(Dx9Draw, FlippedBytesNeverReadPastTheChunk) {
             const DxConstMap * map;
             IDxShaderCacheGetVertexShader(IDxShaderCacheOf(c), &map, vsId, flags << 8 | 0x80, 0x112, count, texGen, 20);
         }
+        // The stand-in keeps no pointer into the copy once it is freed.
+        SetCompiled(good.bytes);
     }
     EXPECT_GT(valid, 0u);
 }
