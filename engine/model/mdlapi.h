@@ -144,6 +144,10 @@ void ModelForceFullDetail (uint32_t on);
 void ModelSetSoundValue (HModel model, uint32_t id, int32_t value);
 // The wind of cloths and clouds.
 void ModelSetClothWind (const MathVec3 * wind);
+// With stop, the model and its links die: their geosets hide, their
+// clouds make no more particles. The longest remaining particle life over
+// them, in seconds (0: nothing left to show).
+float ModelStopEmitting (HModel model, uint32_t stop);
 
 // Queries.
 bool ModelIsReady (HModel model);

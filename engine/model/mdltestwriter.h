@@ -449,6 +449,12 @@ struct Skeleton {
     std::vector<uint32_t> attachmentKeys = { 100 };
     std::vector<uint32_t> boneTimes = { 0, 1000, 3000 };
     std::vector<uint16_t> rotationWords = { 100, 200, 300, 40000, 20000, 65000, 5, 60000, 32768 };
+    // Spawn events {time, kind, model file}, times ascending.
+    struct Spawn {
+        int32_t time;
+        uint8_t kind, file;
+    };
+    std::vector<Spawn> spawns = { { 100, 0, 4 }, { 200, 1, 5 } };
     std::function<void(Writer *)> damage;
 
     std::vector<uint8_t> Pack () const {
@@ -561,14 +567,13 @@ struct Skeleton {
         w.F32(2);
         w.F32(3);
         w.Bytes(EncodeRun({}));
-        // Two spawn events.
-        w.U32(2);
-        w.U32(100);
-        w.U32(200);
-        w.U8(0);
-        w.U8(1);
-        w.U8(4);
-        w.U8(5);
+        w.U32((uint32_t)spawns.size());
+        for (const Spawn & s : spawns)
+            w.U32((uint32_t)s.time);
+        for (const Spawn & s : spawns)
+            w.U8(s.kind);
+        for (const Spawn & s : spawns)
+            w.U8(s.file);
         // One visibility track of one key.
         w.U32(1);
         w.U32(3);

@@ -213,10 +213,12 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
     if (drawList)
         model->m_flags &= ~MODEL_FLAG_DIRTY;
     const float x = IModelAdvanceSequences(model, units);
-    if ((model->m_flags & MODEL_FLAG_ONE_SHOT) && !(model->m_flags & MODEL_FLAG_DIRTY))
-        return model->m_flags;
-    if (model->m_flags & MODEL_FLAG_ONE_SHOT)
+    // A one-shot link at rest lives on while its particles do.
+    if ((model->m_flags & MODEL_FLAG_ONE_SHOT) && !(model->m_flags & MODEL_FLAG_DIRTY)) {
+        if (IModelStopEmitting(model, true) == 0)
+            return model->m_flags;
         model->m_flags |= MODEL_FLAG_DIRTY;
+    }
     if (!drawList)
         return model->m_flags;
     // First shown with its textures not ready, a record fades in once they
@@ -245,7 +247,20 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
     IModelEvalTextureAnimations(model, x);
     model->m_flags |= MODEL_FLAG_ATTACH_VALID;
+    IModelUpdateSubmodelColors(model);
+    IModelUpdateMaterialAnims(model);
     IModelUpdateVisibility(model);
+    if (!model->m_clouds.empty()) {
+        if (IModelUpdateClouds(model, units))
+            model->m_flags |= MODEL_FLAG_EMITTING;
+        else
+            model->m_flags &= ~MODEL_FLAG_EMITTING;
+    }
+    IModelUpdateCloths(model, units, !(flags & 0x2));
+    IModelUpdateLightnings(model, units);
+    IModelUpdateStreaks(model, units);
+    if (model->m_geom->m_lightAnimationCount)
+        IModelUpdateLightAnims(model, model->m_mainSeq.time);
     uint32_t gathered = 0;
     if (model->m_linkCount)
         gathered = UpdateLinks(model, units, drawList, flags);
@@ -282,6 +297,10 @@ void ModelForceFullDetail (uint32_t on) {
 
 void ModelSetClothWind (const MathVec3 * wind) {
     s_clothWind = *wind;
+}
+
+const MathVec3 & IModelClothWind () {
+    return s_clothWind;
 }
 
 void ModelSetSoundValue (HModel handle, uint32_t id, int32_t value) {

@@ -53,7 +53,7 @@ void ModelSetPositionUp (HModel model, const MathVec3 & position, const MathVec3
 // a double of their own.
 void ModelPlaySequence (HModel model, uint32_t id, uint32_t flags);
 void ModelPlaySequenceIndex (HModel model, unsigned index, uint32_t flags);
-// Stops every emitter; the longest remaining particle lifetime in seconds.
+// ModelStopEmitting with stop.
 float ModelStopEmitting (HModel model);
 void ModelSetPoint (HModel model, const MathVec3 & position);
 void ModelSetPosition (HModel model, const MathVec3 & position, const MathVec3 & forward);
