@@ -4,6 +4,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdllocal.h"
 #include "engine/model/model.h"
 
@@ -30,6 +31,7 @@ void Place (IModel * model, const MathVec3 & position, const MathVec3 & forward,
     model->m_forward = forward;
     model->m_up = up;
     model->m_flags = placeFlags | (model->m_flags & ~MODEL_FLAG_ORIENTED);
+    IMdlImpostorSetPosition(model->m_impostorId, position, forward, up);
 }
 
 bool Unit (const MathVec3 & v) {

@@ -136,6 +136,9 @@ void ModelGetSequenceIds (HModel model, TArray<uint32_t> * ids);
 // once a frame.
 void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * drawList, uint32_t flags);
 void ModelAdvanceTime (float seconds);
+// The impostor sheets: made once the device exists, let go at quit.
+void ModelImpostorInitialize ();
+void ModelImpostorShutdown ();
 // Nesting switches: while impostors are disabled none is drawn; while
 // full detail is forced every model takes its full geosets.
 int32_t ModelDisableImpostors (uint32_t on);

@@ -13,6 +13,7 @@
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlcloth.h"
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdllocal.h"
 #include "engine/model/mdltexlocal.h"
@@ -573,8 +574,13 @@ void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t fla
         model->m_mainSeq.time = (int32_t)skel->m_sequences[0].startTime;
     }
     model->m_impostorDistance = infinity;
-    // The impostor manager takes capable records; until it exists none
-    // is drawn as one.
+    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR)) {
+        model->m_impostorId = IMdlImpostorCreate(geom, skel, model->m_position, model->m_forward, model->m_up, MODEL_IMPOSTOR_ANGLES, flags & MODEL_CREATE_IMPOSTOR_FLAG);
+        if (model->m_impostorId) {
+            model->m_flags |= MODEL_FLAG_IMPOSTOR;
+            model->m_impostorDistance = skel->m_impostorDistance * skel->m_impostorDistance;
+        }
+    }
     const float c[4] = { 0.4f, 0.4f, 0.5f, 1.0f };
     memcpy(model->m_constants[3], c, sizeof(c));
 }
@@ -589,6 +595,10 @@ HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const M
 }
 
 } // namespace
+
+HModel IModelCreateFromData (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
+    return CreateRecord(skel, geom, flags, position, nullptr);
+}
 
 void IModelReleaseSets (IModel * model) {
     if (model->m_iOpaqueMtls) {
@@ -813,6 +823,7 @@ IModel::~IModel() {
         HandleCloseSafe(s);
     HandleCloseSafe(m_grModel);
     HandleCloseSafe(m_grEffectModel);
+    (void)IMdlImpostorDestroy(m_impostorId);
     if (m_geom)
         IMdlDataRelease(m_geom, false);
     if (m_skel)

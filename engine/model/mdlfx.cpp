@@ -8,6 +8,7 @@
 #include "base/rtl/str.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdllocal.h"
 #include "engine/model/mdltexlocal.h"
 #include "engine/model/model.h"
@@ -306,6 +307,7 @@ void IModelEvalAttachments (IModel * model, unsigned count, unsigned * attach, u
                     link->m_forward = Rotate(current, { 0, 1, 0 });
                     link->m_up = Rotate(current, { 0, 0, -1 });
                     link->m_flags |= MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED;
+                    IMdlImpostorSetPosition(link->m_impostorId, at, link->m_forward, link->m_up);
                     continue;
                 }
                 GrTransformPush(GR_TRANSFORM_WORLD);

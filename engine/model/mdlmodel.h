@@ -182,6 +182,8 @@ void IModelApplyMaterials (IModel * model);
 void IModelSetAlpha (IModel * model, uint32_t alpha, bool request);
 // Lets both material sets go (the record's flags lose the opaque set's).
 void IModelReleaseSets (IModel * model);
+// A record of loaded data objects (the caller holds them), built.
+HModel IModelCreateFromData (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position);
 // ModelLink on records.
 void IModelLink (IModel * model, uint32_t key, IModel * link, uint32_t flags);
 // Binds the cloud emitters of type 2 of link's geometry to parent's

@@ -455,6 +455,8 @@ struct Skeleton {
         uint8_t kind, file;
     };
     std::vector<Spawn> spawns = { { 100, 0, 4 }, { 200, 1, 5 } };
+    // The first bounding cylinder: radius, top, bottom.
+    float cylinder[3] = { 36, 72, 0 };
     std::function<void(Writer *)> damage;
 
     std::vector<uint8_t> Pack () const {
@@ -472,9 +474,9 @@ struct Skeleton {
         w.F32(1);
         // One cylinder.
         w.U32(0);
-        w.F32(36);
-        w.F32(72);
-        w.F32(0);
+        w.F32(cylinder[0]);
+        w.F32(cylinder[1]);
+        w.F32(cylinder[2]);
         // Attachments.
         w.U32((uint32_t)attachmentKeys.size());
         for (uint32_t key : attachmentKeys) {
