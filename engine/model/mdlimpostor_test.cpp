@@ -247,4 +247,84 @@ TEST_F(MdlImpostorTest, NoSheetsWithoutTheCapability) {
     HandleClose(model);
 }
 
+// When the sheets are full, the tick takes the cells of the angles
+// nobody looked at and the angles in use get them at their next update;
+// the quads whose cell went show plain white meanwhile.
+TEST_F(MdlImpostorTest, FullSheetsAreRedistributedByUse) {
+    // 64 x 64 cells: 16 a sheet, 224 in all; two files of 16 sets each.
+    Capable(0x7207, 50, 40);
+    Capable(0x7208, 50, 40);
+    std::vector<HModel> models;
+    for (FileId file : { 0x7207u, 0x7208u }) {
+        for (unsigned sector = 0; sector < 8; ++sector) {
+            for (uint32_t flag : { 0u, MODEL_CREATE_IMPOSTOR_FLAG }) {
+                const MathVec3 at = { 0, 0, 0 }, facing = { -EYES[sector][0] / 0.9659258f, -EYES[sector][1] / 0.9659258f, 0 };
+                HModel m = ModelCreate(IdPath(file).c_str(), &at, flag, nullptr);
+                ModelSetPosition(m, &at, &facing);
+                models.push_back(m);
+            }
+        }
+    }
+    int32_t clock = IModelClock() + 1000000;
+    auto look = [&] (HModel m, unsigned angle) {
+        const MathVec3 viewer = { EYES[angle][0] * 5000, EYES[angle][1] * 5000, 0 };
+        bool handled = false;
+        return IMdlImpostorUpdate(Id(m), viewer, 9e6f, clock, 0, &handled);
+    };
+    for (HModel m : models) {
+        for (unsigned k = 0; k < 8; ++k)
+            (void)look(m, k);
+    }
+    EXPECT_EQ(IMdlImpostorCounter(IMP_COUNTER_TARGETS), 224);
+    EXPECT_EQ(IMdlImpostorCounter(IMP_COUNTER_LARGE), 224);
+    // The last two sets got none.
+    MdlImpostorTargetInfo info;
+    ASSERT_TRUE(IMdlImpostorGetTarget(Id(models.back()), 0, &info));
+    EXPECT_EQ(info.status, IMP_STATUS_NOT_AVAILABLE);
+    const HModel loser = models[models.size() - 5];
+    ASSERT_TRUE(IMdlImpostorGetTarget(Id(loser), 7, &info));
+    EXPECT_EQ(info.status, IMP_STATUS_READY);
+    EXPECT_EQ(IMdlImpostorGetMaterial(Id(loser)), info.mtl);
+
+    // Next tick only the last four sets are looked at.
+    clock += 100000;
+    for (size_t i = models.size() - 4; i < models.size(); ++i) {
+        for (unsigned k = 0; k < 8; ++k)
+            EXPECT_FALSE(look(models[i], k));
+    }
+    IMdlImpostorTick(clock);
+    // The scan frees every unused cell past the count held: 33 sets with
+    // the dummy, 264 entries, 224 held.
+    EXPECT_EQ(IMdlImpostorCounter(IMP_COUNTER_TARGETS), 224 - 40);
+    ASSERT_TRUE(IMdlImpostorGetTarget(Id(loser), 7, &info));
+    EXPECT_EQ(info.status, IMP_STATUS_NOT_AVAILABLE);
+    EXPECT_EQ(IMdlImpostorGetMaterial(Id(loser)), IMdlImpostorDummyMaterial());
+    for (size_t i = models.size() - 4; i < models.size(); ++i) {
+        for (unsigned k = 0; k < 8; ++k)
+            EXPECT_TRUE(look(models[i], k));
+    }
+    EXPECT_EQ(IMdlImpostorCounter(IMP_COUNTER_TARGETS), 224 - 40 + 32);
+    for (HModel m : models)
+        HandleClose(m);
+    EXPECT_EQ(IMdlImpostorCounter(IMP_COUNTER_TARGETS), 0);
+}
+
+// A device reset renders every held cell again.
+TEST_F(MdlImpostorTest, ResetRendersTheCellsAgain) {
+    Capable(0x7209);
+    HModel model = At(0x7209, 0, 5000);
+    TArray<HGrModel> list;
+    Advance(model, 0.1f, &list);
+    const MathVec3 other = { 5000, 0, 0 };
+    ModelSetView(10000, 0, 0, -1, 0, 0);
+    ModelSetPoint(model, &other);
+    Advance(model, 0.1f, &list);
+    ASSERT_EQ(IMdlImpostorCounter(IMP_COUNTER_TARGETS), 2);
+    const int32_t rendered = IMdlImpostorCounter(IMP_COUNTER_RENDERED);
+    (void)GrDeviceReset(m_device);
+    IMdlImpostorTick(IModelClock());
+    EXPECT_EQ(IMdlImpostorCounter(IMP_COUNTER_RENDERED), rendered + 2);
+    HandleClose(model);
+}
+
 } // namespace
