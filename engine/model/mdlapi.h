@@ -18,6 +18,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/math.h"
 #include "engine/gr/gr.h"
+#include "engine/gr/grgeo.h"
 
 #include <cstdint>
 
@@ -151,6 +152,27 @@ void ModelSetClothWind (const MathVec3 * wind);
 // clouds make no more particles. The longest remaining particle life over
 // them, in seconds (0: nothing left to show).
 float ModelStopEmitting (HModel model, uint32_t stop);
+
+// Collision. The collision stream of a model file (stream 11 of an
+// archive id, made again from the file as downloaded when missing; a name
+// that is no id is a file): class flags, 16-byte point records, bounding
+// cylinders and plane sets of kinds 12, 13, 14, 4 and 8. Chunks of another
+// version or that do not fit are skipped.
+struct ModelCollisionRecord {
+    uint8_t bytes[16];
+};
+[[nodiscard]] HFile ModelOpenCollisionFile (const wchar_t fileName[], uint32_t * error);
+void ModelReadCollisionShapes (HFile file, uint32_t * secondFlags, uint32_t * firstFlags, TArray<ModelCollisionRecord> * records, TArray<ModelCollisionRecord> * cylinders);
+unsigned ModelReadCollisionPlanes (HFile file, TArray<uint32_t> * kinds, TArray<uint32_t> * planeCounts, TArray<ModelCollisionRecord> * planes);
+// Against the collision layers (1-based) of the placed model: the height
+// below a point from 12000 units above it (false: no hit, height as it
+// was); the first layer a segment of the radius meets, the distance
+// lowered; the layer's triangles under the point, in world space, into
+// *geoset unless their checksum equals *checksum (1: changed, a layer past
+// the count gathers nothing).
+bool ModelQueryCollisionHeight (HModel model, const MathVec3 * point, uint32_t layer, float radius, float * height);
+bool ModelIntersectCollision (HModel model, const MathVec3 * from, const MathVec3 * to, float radius, float * dist, uint32_t * layer);
+uint32_t ModelGetCollisionGeoset (HModel model, const MathVec3 * point, uint32_t layer, float radius, HGrGeoset * geoset, uint32_t * checksum, uint32_t * geosetChanged);
 
 // Queries.
 bool ModelIsReady (HModel model);

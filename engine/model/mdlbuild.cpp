@@ -16,6 +16,7 @@
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdllocal.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/mdltexlocal.h"
 
 #include <algorithm>
@@ -948,6 +949,7 @@ void ModelSetKeepUnused (uint32_t keep) {
 }
 
 void ModelShutdown () {
+    IMdlPreloadDestroyAll();
     IMdlDestroyUnused();
     IMdlTexShutdown();
 }

@@ -266,6 +266,9 @@ struct Geometry {
     std::vector<std::array<uint8_t, 3>> binary;
     std::vector<Geoset> geosets;
     unsigned collisionMeshes = 0;
+    // Each collision mesh: the triangle (0, 0, 0), (1, 0, 0), (0, 1, 0) in
+    // this order.
+    uint16_t collisionWinding[3] = { 0, 1, 2 };
     uint32_t streaks[2] = { 0, 0 };
     std::vector<uint32_t> visibilityLists;
     bool clouds = false;
@@ -358,8 +361,7 @@ struct Geometry {
             for (unsigned m = 0; m < collisionMeshes; ++m) {
                 put32(3);
                 put32(3);
-                uint16_t idx[3] = { 0, 1, 2 };
-                put(idx, 6);
+                put(collisionWinding, 6);
                 float v[9] = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
                 put(v, 36);
             }

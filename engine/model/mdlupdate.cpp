@@ -6,6 +6,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdllocal.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/model.h"
 
 #include <algorithm>
@@ -318,6 +319,7 @@ void ModelAdvanceTime (float seconds) {
     IMdlImpostorTick(s_modelClock);
     const int32_t units = Units(seconds);
     s_modelClock += units;
+    IMdlPreloadStep();
     s_purgeClock += units;
     if (s_purgeClock >= PURGE_PERIOD) {
         s_purgeClock = 0;

@@ -59,5 +59,6 @@ void ModelSetPoint (HModel model, const MathVec3 & position);
 void ModelSetPosition (HModel model, const MathVec3 & position, const MathVec3 & forward);
 // Advances the model by seconds and appends what it draws to list.
 void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * list, uint32_t flags);
-// Whether the model file is loaded, asking for it when it is not.
+// Whether the model file is loaded, asking for it when it is not: true
+// when there is nothing to wait for or the model is made.
 bool ModelPreload (const wchar_t fileName[]);
