@@ -174,6 +174,14 @@ bool ModelQueryCollisionHeight (HModel model, const MathVec3 * point, uint32_t l
 bool ModelIntersectCollision (HModel model, const MathVec3 * from, const MathVec3 * to, float radius, float * dist, uint32_t * layer);
 uint32_t ModelGetCollisionGeoset (HModel model, const MathVec3 * point, uint32_t layer, float radius, HGrGeoset * geoset, uint32_t * checksum, uint32_t * geosetChanged);
 
+// Cluster models: per file its one geoset (a duplicate; null for a file
+// that does not load), the index of its texture among the distinct
+// textures (textures receives them, the rest of the file count null) and
+// flags 0x1 (class flag 0x1000) and 0x2 (second texture coordinates). A
+// file of more than one geoset or material is logged and its geoset slot
+// left as it was.
+void ModelGetClusterInfo (unsigned fileNameCount, const wchar_t * const fileNames[], HGrGeoset geosets[], unsigned * textureCount, unsigned textureIndices[], HGrTexture textures[], uint32_t clusterFlags[]);
+
 // Queries.
 bool ModelIsReady (HModel model);
 void ModelGetFileName (HModel model, unsigned maxChars, wchar_t out[]);

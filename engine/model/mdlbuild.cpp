@@ -597,6 +597,10 @@ HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const M
 
 } // namespace
 
+void IMdlGeomBuildGeosets (ModelGeom * geom) {
+    BuildGeosets(geom);
+}
+
 HModel IModelCreateFromData (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
     return CreateRecord(skel, geom, flags, position, nullptr);
 }

@@ -182,6 +182,8 @@ void IModelApplyMaterials (IModel * model);
 void IModelSetAlpha (IModel * model, uint32_t alpha, bool request);
 // Lets both material sets go (the record's flags lose the opaque set's).
 void IModelReleaseSets (IModel * model);
+// The geoset handles of the geometry's three detail levels, made once.
+void IMdlGeomBuildGeosets (ModelGeom * geom);
 // A record of loaded data objects (the caller holds them), built.
 HModel IModelCreateFromData (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position);
 // ModelLink on records.
