@@ -4,6 +4,7 @@
 
 #include "engine/gr/grclothlocal.h"
 #include "engine/gr/grfvf.h"
+#include "engine/gr/grmodel.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -548,4 +549,21 @@ void IGrClothGetState (HGrCloth h, GrClothState * state) {
     state->resetPending = cloth->m_resetPending != 0;
     state->constraintCount = set.m_constraints.Count();
     state->flags = cloth->m_flags;
+}
+
+void GrClothUpdate (HGrCloth h, float dt, unsigned iterations, HGrModel model, unsigned submodel, const MathVec3 & acceleration, float mass) {
+    GrCloth * cloth = IGrClothFromHandle(h);
+    CIGrModel * ptr = IGrModelFromHandle(model);
+    // The world slots side by side, kept from frame to frame.
+    static TArray<GrMatrix> s_world;
+    GrClothBones bones{ IGrModelGetDebugId(ptr), nullptr, 0, nullptr, 0 };
+    if (submodel < IGrModelGetSubmodelCount(ptr))
+        IGrModelGetSubmodelTransforms(ptr, submodel, &bones.transformCount, &bones.transforms);
+    const unsigned slots = IGrModelGetWorldToCombined(ptr).Count();
+    s_world.ArraySetCount(slots);
+    for (unsigned w = 0; w < slots; ++w)
+        s_world[w] = *IGrModelGetWorldTransform(ptr, w);
+    bones.worldTransforms = s_world.Ptr();
+    bones.worldCount = slots;
+    cloth->Step(dt, iterations, bones, acceleration, mass);
 }

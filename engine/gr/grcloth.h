@@ -58,6 +58,11 @@ void GrClothAddLod (HGrCloth cloth, unsigned vertexCount, unsigned indexCount, c
 void GrClothSetLod (HGrCloth cloth, unsigned level);
 // One weight per unlocked vertex: 0 simulated, 1 skinned.
 void GrClothSetSoftLock (HGrCloth cloth, unsigned count, const float weights[]);
+// One frame of the simulation: dt seconds, iterations (the cloth's
+// rigidness, 1 to 31) relaxation passes, hanging from the combined
+// transforms of the model's submodel and colliding with its world slots;
+// acceleration the wind over the mass plus gravity.
+void GrClothUpdate (HGrCloth cloth, float dt, unsigned iterations, HGrModel model, unsigned submodel, const MathVec3 & acceleration, float mass);
 // The switch for all cloth; disabled cloth draws nothing.
 void GrClothEnable (bool on);
 

@@ -404,6 +404,11 @@ float GrCloudStopEmitters (HGrCloud h) {
         delete emitter;
     }
     cloud->m_emitters.ArraySetCount(0);
+    return GrCloudGetLife(h);
+}
+
+float GrCloudGetLife (HGrCloud h) {
+    GrCloud * cloud = IGrCloudFromHandle(h);
     float longest = 0;
     for (const GrCloudParticle & p : cloud->m_particleArray)
         longest = MathMax(longest, p.lifetime - p.age);

@@ -85,6 +85,9 @@ void GrCloudSetObstacles (HGrCloud cloud, unsigned count, const float planes[][4
 int GrCloudUpdate (HGrCloud cloud, float dt, uint32_t reserved, unsigned emitterCount, const uint32_t enabled[]);
 // Removes every emitter; the longest remaining life of a particle.
 float GrCloudStopEmitters (HGrCloud cloud);
+// The longest remaining life of a particle, in seconds (0 for none); the
+// emitters stay.
+float GrCloudGetLife (HGrCloud cloud);
 
 // Key times (seconds of age, ascending) with ARGB colours or scales.
 void GrCloudSetColorRamp (HGrCloud cloud, unsigned rampKeyCount, const float rampTime[], const uint32_t rampColor[]);

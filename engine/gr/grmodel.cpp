@@ -785,6 +785,17 @@ void GrModelGetTransform (HGrModel model, unsigned slot) {
     GrTransformSet(GR_TRANSFORM_WORLD, *IGrModelGetWorldTransform(ModelOf(model), slot));
 }
 
+void GrTransformLoadModelSlot (HGrModel model, unsigned slot) {
+    GrMatrix inverse = *IGrModelGetWorldTransform(ModelOf(model), slot);
+    if (inverse.flags & (GR_MATRIX_NON_UNIFORM_SCALE | GR_MATRIX_SHEAR))
+        GrMatrixInvert(&inverse);
+    else
+        GrMatrixInvertOrthogonal(&inverse);
+    GrMatrix out;
+    GrMatrixMultiply(&out, inverse, *IGrTransformGetMatrix(GR_TRANSFORM_WORLD));
+    GrTransformSet(GR_TRANSFORM_WORLD, out);
+}
+
 void GrModelSetTextureTransform (HGrModel model, unsigned index) {
     CIGrModel * ptr = ModelOf(model);
     GrowZeroed(&ptr->m_texture, index + 1);

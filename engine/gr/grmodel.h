@@ -68,6 +68,9 @@ void GrModelSetLayer (HGrModel model, uint32_t layer);
 void GrModelSetTransform (HGrModel model, unsigned slot);
 // Restarts the world stack with a world slot's matrix.
 void GrModelGetTransform (HGrModel model, unsigned slot);
+// The current world matrix in the space of a world slot: slot^-1 .
+// current (an effect's emitter in the space its particles are drawn in).
+void GrTransformLoadModelSlot (HGrModel model, unsigned slot);
 // The current texture (bump-environment) matrix into a slot of the
 // model's texture (bump-environment) transforms.
 void GrModelSetTextureTransform (HGrModel model, unsigned index);

@@ -4,6 +4,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdllocal.h"
 #include "engine/model/model.h"
 
@@ -30,6 +31,7 @@ void Place (IModel * model, const MathVec3 & position, const MathVec3 & forward,
     model->m_forward = forward;
     model->m_up = up;
     model->m_flags = placeFlags | (model->m_flags & ~MODEL_FLAG_ORIENTED);
+    IMdlImpostorSetPosition(model->m_impostorId, position, forward, up);
 }
 
 bool Unit (const MathVec3 & v) {
@@ -47,7 +49,7 @@ const ModelSeqRow * RowOf (const ModelSkel * skel, const ModelSeqState & state) 
 float RunBlend (IModel * model, int32_t dt) {
     model->m_blendElapsed += dt;
     if (model->m_blendElapsed > 0 && model->m_blendElapsed < model->m_blendDuration) {
-        if (IMdlSeqAdvance(model->m_skel, &model->m_blendSeq, dt))
+        if (IMdlSeqAdvance(model->m_skel, &model->m_blendSeq, dt, model))
             model->m_flags |= MODEL_FLAG_DIRTY;
         return IModelBlendWeight(model) * model->m_blendWeight;
     }
@@ -230,7 +232,7 @@ bool IMdlSeqRowLoops (const ModelSeqRow & row) {
     return e > s && (int64_t)row.loopOffset < e - s;
 }
 
-bool IMdlSeqAdvance (const ModelSkel * skel, ModelSeqState * state, int32_t dt) {
+bool IMdlSeqAdvance (const ModelSkel * skel, ModelSeqState * state, int32_t dt, IModel * fire) {
     const ModelSeqRow * row = RowOf(skel, *state);
     if (!row)
         return false;
@@ -239,19 +241,35 @@ bool IMdlSeqAdvance (const ModelSkel * skel, ModelSeqState * state, int32_t dt) 
         return s != e;
     const int32_t old = state->time;
     state->time += dt;
-    if (s <= state->time && state->time < e)
+    auto events = [&] (int32_t from, int32_t to) {
+        if (!fire)
+            return;
+        IModelFireSoundEvents(fire, from - s, to - s, *state);
+        IModelFireSpawnEvents(fire, from, to, *state);
+    };
+    if (s <= state->time && state->time < e) {
+        events(old, state->time);
         return true;
+    }
     if (s == e)
         return false;
     if ((state->flags & MODEL_SEQ_ONCE) || !IMdlSeqRowLoops(*row)) {
         state->time = e;
-        return old < e;
+        if (old >= e)
+            return false;
+        events(old, e);
+        return true;
     }
     const int32_t m = s + (int32_t)row->loopOffset;
-    if (state->time > e)
+    events(old, e);
+    // Only a time that wrapped plays the loop's start again; one that
+    // stops at the end has had its events.
+    if (state->time > e) {
         state->time = m + (state->time - m) % (e - m);
-    else if (state->time < m)
+        events(m, state->time);
+    } else if (state->time < m) {
         state->time = e - (e - state->time) % (e - m);
+    }
     return true;
 }
 
@@ -266,7 +284,7 @@ float IModelBlendWeight (const IModel * model) {
 }
 
 float IModelAdvanceSequences (IModel * model, int32_t dt) {
-    if (IMdlSeqAdvance(model->m_skel, &model->m_mainSeq, dt))
+    if (IMdlSeqAdvance(model->m_skel, &model->m_mainSeq, dt, model))
         model->m_flags |= MODEL_FLAG_DIRTY;
     float x = 0;
     if (model->m_flags & MODEL_FLAG_ONE_SHOT_BLEND) {
@@ -289,7 +307,7 @@ float IModelAdvanceSequences (IModel * model, int32_t dt) {
         }
     }
     for (size_t i = 0; i < model->m_layers.size();) {
-        if (IMdlSeqAdvance(model->m_skel, &model->m_layers[i].state, dt)) {
+        if (IMdlSeqAdvance(model->m_skel, &model->m_layers[i].state, dt, model)) {
             model->m_flags |= MODEL_FLAG_DIRTY;
             ++i;
         } else {

@@ -40,7 +40,11 @@ MdlMatrix34 MdlQuatToMatrix (const MdlQuat & q, const MathVec3 & t);
 // end is not before its start. Other rows play once.
 bool IMdlSeqRowLoops (const ModelSeqRow & row);
 // Moves a state on by dt model units; false when it has come to rest.
-bool IMdlSeqAdvance (const ModelSkel * skel, ModelSeqState * state, int32_t dt);
+// With a record, the sound and spawn events the time passes fire on it.
+bool IMdlSeqAdvance (const ModelSkel * skel, ModelSeqState * state, int32_t dt, IModel * fire = nullptr);
+// The skeleton whose bones and tracks a state's row animates: the
+// record's own or one of its lineage.
+const ModelSkel * IMdlSeqSkeleton (const ModelSkel * skel, const ModelSeqState & state);
 float IModelBlendWeight (const IModel * model);
 // Advances the main, blend and layered states; the blend factor of the
 // evaluation.
@@ -59,3 +63,36 @@ void IModelEvalTextureAnimations (IModel * model, float x);
 // (the first 32): a track is on while its group is in the record's mask
 // and the parity of its key at the main time differs from its default.
 void IModelUpdateVisibility (IModel * model);
+
+// Effects and events, in the order the update pass runs them.
+//
+// The sound events of the state's row whose times (from the row's start)
+// fall in [from, to), and its skeleton's spawn events of [from, to).
+void IModelFireSoundEvents (IModel * model, int32_t from, int32_t to, const ModelSeqState & state);
+void IModelFireSpawnEvents (IModel * model, int32_t from, int32_t to, const ModelSeqState & state);
+// At the build: the skeleton's permanent spawn (its last event, at
+// MODEL_SPAWN_PERMANENT), unless it names the record's file or the file
+// of a record whose build spawns it.
+constexpr int32_t MODEL_SPAWN_PERMANENT = 0x7FFFFFFF;
+void IModelSpawnPermanent (IModel * model);
+// At a bone, with its transform current: the geometry's next light, and
+// count attachment points from *attach on with their cloud and streak
+// emitters (the running indices advance).
+void IModelLightAtBone (IModel * model, unsigned * light);
+void IModelEvalAttachments (IModel * model, unsigned count, unsigned * attach, unsigned * emitter, unsigned * streak);
+// After the bones: emitters that no bone reached keep the transform they
+// have, logged.
+void IModelCheckEmitters (IModel * model, unsigned emitters, unsigned streaks);
+void IModelUpdateSubmodelColors (IModel * model);
+void IModelUpdateMaterialAnims (IModel * model);
+// Whether anything still emits or lives.
+bool IModelUpdateClouds (IModel * model, int32_t units);
+void IModelUpdateCloths (IModel * model, int32_t units, bool switchFreeze);
+void IModelUpdateLightnings (IModel * model, int32_t units);
+void IModelUpdateStreaks (IModel * model, int32_t units);
+void IModelUpdateLightAnims (IModel * model, int32_t time);
+// With stop, the record and its links die (geosets hidden, no new
+// particles); the longest remaining particle life over them, seconds.
+float IModelStopEmitting (IModel * model, bool stop);
+// The wind of cloths and clouds.
+const MathVec3 & IModelClothWind ();

@@ -99,8 +99,10 @@ void IModelBindEmitters (IModel * link, IModel * parent) {
 }
 
 void ModelLink (HModel handle, uint32_t key, HModel linkHandle, uint32_t flags) {
-    IModel * model = IModelFromHandle(handle);
-    IModel * link = LinkFromHandle(linkHandle);
+    IModelLink(IModelFromHandle(handle), key, LinkFromHandle(linkHandle), flags);
+}
+
+void IModelLink (IModel * model, uint32_t key, IModel * link, uint32_t flags) {
     if (link->m_flags & MODEL_FLAG_LINKED) {
         LogMsg(2, "ModelLink(): Trying to link model that is already linked");
         return;

@@ -18,6 +18,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/math.h"
 #include "engine/gr/gr.h"
+#include "engine/gr/grgeo.h"
 
 #include <cstdint>
 
@@ -136,6 +137,9 @@ void ModelGetSequenceIds (HModel model, TArray<uint32_t> * ids);
 // once a frame.
 void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * drawList, uint32_t flags);
 void ModelAdvanceTime (float seconds);
+// The impostor sheets: made once the device exists, let go at quit.
+void ModelImpostorInitialize ();
+void ModelImpostorShutdown ();
 // Nesting switches: while impostors are disabled none is drawn; while
 // full detail is forced every model takes its full geosets.
 int32_t ModelDisableImpostors (uint32_t on);
@@ -144,6 +148,39 @@ void ModelForceFullDetail (uint32_t on);
 void ModelSetSoundValue (HModel model, uint32_t id, int32_t value);
 // The wind of cloths and clouds.
 void ModelSetClothWind (const MathVec3 * wind);
+// With stop, the model and its links die: their geosets hide, their
+// clouds make no more particles. The longest remaining particle life over
+// them, in seconds (0: nothing left to show).
+float ModelStopEmitting (HModel model, uint32_t stop);
+
+// Collision. The collision stream of a model file (stream 11 of an
+// archive id, made again from the file as downloaded when missing; a name
+// that is no id is a file): class flags, 16-byte point records, bounding
+// cylinders and plane sets of kinds 12, 13, 14, 4 and 8. Chunks of another
+// version or that do not fit are skipped.
+struct ModelCollisionRecord {
+    uint8_t bytes[16];
+};
+[[nodiscard]] HFile ModelOpenCollisionFile (const wchar_t fileName[], uint32_t * error);
+void ModelReadCollisionShapes (HFile file, uint32_t * secondFlags, uint32_t * firstFlags, TArray<ModelCollisionRecord> * records, TArray<ModelCollisionRecord> * cylinders);
+unsigned ModelReadCollisionPlanes (HFile file, TArray<uint32_t> * kinds, TArray<uint32_t> * planeCounts, TArray<ModelCollisionRecord> * planes);
+// Against the collision layers (1-based) of the placed model: the height
+// below a point from 12000 units above it (false: no hit, height as it
+// was); the first layer a segment of the radius meets, the distance
+// lowered; the layer's triangles under the point, in world space, into
+// *geoset unless their checksum equals *checksum (1: changed, a layer past
+// the count gathers nothing).
+bool ModelQueryCollisionHeight (HModel model, const MathVec3 * point, uint32_t layer, float radius, float * height);
+bool ModelIntersectCollision (HModel model, const MathVec3 * from, const MathVec3 * to, float radius, float * dist, uint32_t * layer);
+uint32_t ModelGetCollisionGeoset (HModel model, const MathVec3 * point, uint32_t layer, float radius, HGrGeoset * geoset, uint32_t * checksum, uint32_t * geosetChanged);
+
+// Cluster models: per file its one geoset (a duplicate; null for a file
+// that does not load), the index of its texture among the distinct
+// textures (textures receives them, the rest of the file count null) and
+// flags 0x1 (class flag 0x1000) and 0x2 (second texture coordinates). A
+// file of more than one geoset or material is logged and its geoset slot
+// left as it was.
+void ModelGetClusterInfo (unsigned fileNameCount, const wchar_t * const fileNames[], HGrGeoset geosets[], unsigned * textureCount, unsigned textureIndices[], HGrTexture textures[], uint32_t clusterFlags[]);
 
 // Queries.
 bool ModelIsReady (HModel model);

@@ -10,10 +10,13 @@
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlanim.h"
 #include "engine/model/mdlcloth.h"
 #include "engine/model/mdldecomp.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdllocal.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/mdltexlocal.h"
 
 #include <algorithm>
@@ -173,6 +176,7 @@ void CloseComponents (IModel * model) {
     for (HGrCloth cloth : model->m_iCloths)
         HandleCloseSafe(cloth);
     model->m_iCloths.clear();
+    model->m_clothParams.clear();
     for (const ModelCloudEntry & c : model->m_clouds)
         HandleCloseSafe(c.cloud);
     model->m_clouds.clear();
@@ -185,6 +189,8 @@ void CloseComponents (IModel * model) {
     for (HGrLightning l : model->m_iLightnings)
         HandleCloseSafe(l);
     model->m_iLightnings.clear();
+    model->m_lightningEnds.clear();
+    model->m_lightningRecords.clear();
     model->m_submodelMtls.clear();
     model->m_submodelGeosets.clear();
     for (unsigned & count : model->m_groupCounts)
@@ -219,6 +225,10 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
             return "a cloth record is past its block";
         if (v.material >= materials)
             return "a cloth's material is past the material table";
+        if (v.rigidness < 1 || v.rigidness > 31)
+            return "a cloth's rigidness is outside 1 to 31";
+        if (!(v.mass > 0) || !std::isfinite(v.mass))
+            return "a cloth's mass is not positive";
         if (v.softLocks && v.softLocks != v.vertexCount - v.lockCount)
             return "a cloth's soft locks do not match its free vertices";
         for (uint32_t t = 0; t < v.transformCount; ++t) {
@@ -263,6 +273,7 @@ const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
             GrClothSetSoftLock(cloth, v.softLocks, weights.data());
         }
         model->m_iCloths.push_back(cloth);
+        model->m_clothParams.push_back({ v.mass, v.rigidness });
         components->push_back(reinterpret_cast<HGrGeoset>(cloth));
         model->m_submodelMtls.push_back(v.material);
     }
@@ -407,14 +418,30 @@ const char * BuildLightnings (IModel * model, std::vector<HGrGeoset> * component
         if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
             return "a lightning's bone is past the transform slots";
         HGrLightning lightning = GrLightningCreate(slot, { MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, MdlRead<float>(r + 20), MdlRead<uint32_t>(r + 24), MdlRead<float>(r + 28), MdlRead<float>(r + 32), MdlRead<float>(r + 36), LIGHTNING_JITTER, MdlRead<uint32_t>(r));
+        if (!lightning)
+            model->m_lightningEnds.insert(model->m_lightningEnds.end(), (size_t)ownSources + ownTargets, GR_LIGHTNING_INVALID);
         if (lightning) {
+            model->m_lightningRecords.push_back(i);
+            // An end at an attachment row the skeleton lacks is left
+            // out; the record keeps where each end went.
+            const size_t rows = model->m_actionPoints.size();
             for (uint32_t k = 0; k < ownSources; ++k) {
                 const uint8_t * q = sources + LIGHTNING_SOURCE_BYTES * k;
-                (void)GrLightningAddSource(lightning, shape(MdlRead<uint32_t>(q + 4)), MdlRead<float>(q + 8), { MdlRead<float>(q + 12), MdlRead<float>(q + 16) }, { -100, 0, 0 }, MdlRead<uint32_t>(q + 20));
+                uint32_t index = GR_LIGHTNING_INVALID;
+                if (MdlRead<uint32_t>(q) < rows)
+                    index = GrLightningAddSource(lightning, shape(MdlRead<uint32_t>(q + 4)), MdlRead<float>(q + 8), { MdlRead<float>(q + 12), MdlRead<float>(q + 16) }, { -100, 0, 0 }, MdlRead<uint32_t>(q + 20));
+                model->m_lightningEnds.push_back(index);
             }
             for (uint32_t k = 0; k < ownTargets; ++k) {
                 const uint8_t * q = targets + LIGHTNING_TARGET_BYTES * k;
-                GrLightningAddTarget(lightning, shape(MdlRead<uint32_t>(q + 4)), { MdlRead<float>(q + 8), MdlRead<float>(q + 12) }, { 100, 0, 0 });
+                uint32_t index = GR_LIGHTNING_INVALID;
+                if (MdlRead<uint32_t>(q) < rows) {
+                    const unsigned before = IGrLightningGetTargetCount(lightning);
+                    GrLightningAddTarget(lightning, shape(MdlRead<uint32_t>(q + 4)), { MdlRead<float>(q + 8), MdlRead<float>(q + 12) }, { 100, 0, 0 });
+                    if (IGrLightningGetTargetCount(lightning) > before)
+                        index = before;
+                }
+                model->m_lightningEnds.push_back(index);
             }
             if (material < layered && geom->m_layeredMaterials[7 * material + 5]) {
                 std::vector<float> times;
@@ -444,6 +471,7 @@ const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) 
     const ModelGeom * geom = model->m_geom;
     const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
     std::vector<HGrStreak> byRecord(geom->m_streakCount, nullptr);
+    std::vector<uint32_t> builtIndex(geom->m_streakCount, 0);
     for (uint32_t i = 0; i < geom->m_streakCount; ++i) {
         const uint8_t * r = geom->m_streaks.data() + (size_t)STREAK_BYTES * i;
         const uint32_t material = MdlRead<uint32_t>(r + 4);
@@ -457,6 +485,7 @@ const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) 
         if (!streak)
             continue;
         byRecord[i] = streak;
+        builtIndex[i] = (uint32_t)model->m_streaks.size();
         model->m_streaks.push_back(streak);
         components->push_back(reinterpret_cast<HGrGeoset>(streak));
         model->m_submodelMtls.push_back(material);
@@ -465,12 +494,18 @@ const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) 
     for (uint32_t e = 0; e < geom->m_streakEmitterCount; ++e) {
         const uint8_t * r = emitters + (size_t)STREAK_EMITTER_BYTES * e;
         const uint32_t owner = MdlRead<uint32_t>(r + 4);
-        uint32_t row = 0;
-        if (owner < byRecord.size() && byRecord[owner] && GrStreakAddEmitter(byRecord[owner], MdlRead<float>(r + 68), MdlRead<float>(r + 72), MdlRead<float>(r + 76), MdlRead<uint32_t>(r)) != GR_STREAK_INVALID) {
+        uint32_t row = 0, index = GR_STREAK_INVALID;
+        // An emitter between attachment rows the skeleton lacks is left
+        // out.
+        const bool ends = MdlRead<uint32_t>(r + 12) < model->m_actionPoints.size() && MdlRead<uint32_t>(r + 16) < model->m_actionPoints.size();
+        if (ends && owner < byRecord.size() && byRecord[owner])
+            index = GrStreakAddEmitter(byRecord[owner], MdlRead<float>(r + 68), MdlRead<float>(r + 72), MdlRead<float>(r + 76), MdlRead<uint32_t>(r));
+        if (index != GR_STREAK_INVALID) {
             int animation = FindTextureAnimation(model->m_skel, MdlRead<uint32_t>(r + 80));
             row = animation >= 0 ? (uint32_t)animation + 1 : 0;
         }
-        model->m_streakEmitters.insert(model->m_streakEmitters.end(), { row, 0, 0, 0, 0, 0, 0 });
+        const uint32_t place = owner < builtIndex.size() ? builtIndex[owner] : 0;
+        model->m_streakEmitters.insert(model->m_streakEmitters.end(), { row, index, place, 0, 0, 0, 0, 0, 0 });
     }
     return nullptr;
 }
@@ -540,8 +575,13 @@ void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t fla
         model->m_mainSeq.time = (int32_t)skel->m_sequences[0].startTime;
     }
     model->m_impostorDistance = infinity;
-    // The impostor manager takes capable records; until it exists none
-    // is drawn as one.
+    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR)) {
+        model->m_impostorId = IMdlImpostorCreate(geom, skel, model->m_position, model->m_forward, model->m_up, MODEL_IMPOSTOR_ANGLES, flags & MODEL_CREATE_IMPOSTOR_FLAG);
+        if (model->m_impostorId) {
+            model->m_flags |= MODEL_FLAG_IMPOSTOR;
+            model->m_impostorDistance = skel->m_impostorDistance * skel->m_impostorDistance;
+        }
+    }
     const float c[4] = { 0.4f, 0.4f, 0.5f, 1.0f };
     memcpy(model->m_constants[3], c, sizeof(c));
 }
@@ -556,6 +596,14 @@ HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const M
 }
 
 } // namespace
+
+void IMdlGeomBuildGeosets (ModelGeom * geom) {
+    BuildGeosets(geom);
+}
+
+HModel IModelCreateFromData (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
+    return CreateRecord(skel, geom, flags, position, nullptr);
+}
 
 void IModelReleaseSets (IModel * model) {
     if (model->m_iOpaqueMtls) {
@@ -577,6 +625,8 @@ bool IMdlReadCloth (MdlCursor * c, MdlClothView * v) {
     v->transformCount = MdlRead<uint32_t>(h + 4);
     v->material = MdlRead<uint32_t>(h + 8);
     v->flags = h[12];
+    v->mass = MdlRead<float>(h + 13);
+    v->rigidness = h[17];
     v->texSets = h[19];
     v->vertexCount = MdlRead<uint16_t>(h + 20);
     v->indexCount = MdlRead<uint32_t>(h + 22);
@@ -727,6 +777,7 @@ void IModelBuild (IModel * model) {
     BuildLights(model);
     if (!(model->m_flags & MODEL_CREATE_NO_SOUNDS))
         PlayAmbientSounds(model);
+    IModelSpawnPermanent(model);
 }
 
 void IModelApplyMaterials (IModel * model) {
@@ -777,6 +828,7 @@ IModel::~IModel() {
         HandleCloseSafe(s);
     HandleCloseSafe(m_grModel);
     HandleCloseSafe(m_grEffectModel);
+    (void)IMdlImpostorDestroy(m_impostorId);
     if (m_geom)
         IMdlDataRelease(m_geom, false);
     if (m_skel)
@@ -901,6 +953,7 @@ void ModelSetKeepUnused (uint32_t keep) {
 }
 
 void ModelShutdown () {
+    IMdlPreloadDestroyAll();
     IMdlDestroyUnused();
     IMdlTexShutdown();
 }

@@ -136,7 +136,7 @@ void ModelGeom::Clear() {
     }
     m_columnsReady = false;
     m_layerSlots.clear();
-    m_geometryFlags = m_modelSignature = m_visSignature = m_classFlags = m_boneCount = 0;
+    m_geometryFlags = m_modelSignature = m_visSignature = m_classFlags = m_boneCount = m_textureTypeWord = 0;
     m_lights.clear();
     m_lightCount = 0;
     m_lightAnimations.clear();

@@ -137,6 +137,8 @@ struct ModelGeom : ModelData {
     uint32_t m_visSignature = 0;
     uint32_t m_classFlags = 0;
     uint32_t m_boneCount = 0;
+    // Header word 32: texture references carry a type byte when not 0.
+    uint32_t m_textureTypeWord = 0;
     std::vector<uint8_t> m_lights;
     uint32_t m_lightCount = 0;
     // Light animations with their key times in model time.

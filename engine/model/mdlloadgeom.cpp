@@ -55,6 +55,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
     const unsigned constantCount = MdlRead<uint16_t>(h + 26), transformCount = MdlRead<uint16_t>(h + 30);
     const uint32_t typeWord = MdlRead<uint32_t>(h + 32);
     const bool typed = typeWord != 0;
+    g->m_textureTypeWord = typeWord;
 
     if (flags & MDL_GEOMETRY_LIGHTS) {
         g->m_lightCount = h[48];

@@ -126,11 +126,20 @@ struct IModel : HandleObject {
     std::vector<uint32_t> m_cloudRecords;
     std::vector<uint32_t> m_emitters;
     std::vector<HGrCloth> m_iCloths;
+    // Each built cloth's mass and rigidness (its solver passes).
+    std::vector<std::pair<float, unsigned>> m_clothParams;
     std::vector<HGrLight> m_lights;
     std::vector<HGrLightning> m_iLightnings;
     std::vector<HGrStreak> m_streaks;
-    // Seven words per streak emitter: colour-track row (0 none), then the
-    // two end points the update writes.
+    // The geometry's record of each built lightning, and per record of
+    // the geometry its sources' then its targets' indices in the core
+    // (GR_LIGHTNING_INVALID: left out).
+    std::vector<uint32_t> m_lightningRecords;
+    std::vector<uint32_t> m_lightningEnds;
+    // Nine words per streak emitter: colour-track row (0 none), its index
+    // in its streak (GR_STREAK_INVALID: not added), the streak's place in
+    // m_streaks, then the two end points the attachment evaluation
+    // writes.
     std::vector<uint32_t> m_streakEmitters;
     int32_t m_cloudStep = 0;
     IMdlTexMtlSet * m_iOpaqueMtls = nullptr;
@@ -173,6 +182,12 @@ void IModelApplyMaterials (IModel * model);
 void IModelSetAlpha (IModel * model, uint32_t alpha, bool request);
 // Lets both material sets go (the record's flags lose the opaque set's).
 void IModelReleaseSets (IModel * model);
+// The geoset handles of the geometry's three detail levels, made once.
+void IMdlGeomBuildGeosets (ModelGeom * geom);
+// A record of loaded data objects (the caller holds them), built.
+HModel IModelCreateFromData (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position);
+// ModelLink on records.
+void IModelLink (IModel * model, uint32_t key, IModel * link, uint32_t flags);
 // Binds the cloud emitters of type 2 of link's geometry to parent's
 // geoset submodels (null: unbinds).
 void IModelBindEmitters (IModel * link, IModel * parent);
@@ -207,6 +222,8 @@ MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned geoset);
 struct MdlClothView {
     uint32_t groupCount, transformCount, material;
     uint8_t flags;
+    float mass;
+    unsigned rigidness;
     unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
     const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
 };

@@ -180,7 +180,7 @@ TEST_F(MdlModelTest, CloudsAndStreaks) {
             // Geosets, the cloud, the streak.
             EXPECT_EQ(Submodels(model), 4u);
             EXPECT_EQ(r->m_groupCounts[1], 1u);
-            EXPECT_EQ(r->m_streakEmitters.size(), 7u);
+            EXPECT_EQ(r->m_streakEmitters.size(), 9u);
             EXPECT_EQ(SubmodelMaterial(model, 2), IGrMaterialFromHandle(IMdlTexSetMaterial(r->m_iOpaqueMtls, 1)));
             // The rigid cloud's root slot is set.
             EXPECT_GT(IGrModelGetWorldToCombined(IGrModelFromHandle(r->m_grModel)).Count(), r->m_geom->m_boneCount);

@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr uint32_t BONE_LIGHT = 0x4000000;
 constexpr uint32_t BONE_NO_SLOT = 0x10000000;
 constexpr uint32_t BONE_VIEW_BILLBOARD = 0x40000000;
 constexpr uint32_t BONE_UPRIGHT_BILLBOARD = 0x80000000;
@@ -127,8 +128,13 @@ void EvalBlend (const BoneKeys & a, int32_t ta, const BoneKeys & b, int32_t tb, 
     Apply(translation, rotated, rotated ? MdlQuatNlerp(qa, qb, x) : qa, a.flags, a.counts[2] || b.counts[2], MathAdd3(MathScale3(sa, 1 - x), MathScale3(sb, x)));
 }
 
-// The skeleton a row animates: the record's own or a lineage skeleton.
 const ModelSkel * SkeletonOf (const ModelSkel * skel, const ModelSeqState & state) {
+    return IMdlSeqSkeleton(skel, state);
+}
+
+} // namespace
+
+const ModelSkel * IMdlSeqSkeleton (const ModelSkel * skel, const ModelSeqState & state) {
     if (state.row < 0 || (size_t)state.row >= skel->m_sequences.size())
         return skel;
     const uint32_t k = skel->m_sequences[(size_t)state.row].skelIndex;
@@ -136,8 +142,6 @@ const ModelSkel * SkeletonOf (const ModelSkel * skel, const ModelSeqState & stat
         return skel->m_lineage[k - 1];
     return skel;
 }
-
-} // namespace
 
 void IModelEvalSkeleton (IModel * model, float x) {
     const ModelSkel * skel = model->m_skel;
@@ -148,7 +152,7 @@ void IModelEvalSkeleton (IModel * model, float x) {
     const unsigned slots = model->m_grModel ? IGrModelGetWorldToCombined(IGrModelFromHandle(model->m_grModel)).Count() : 0;
     const unsigned effectSlots = model->m_grEffectModel ? IGrModelGetWorldToCombined(IGrModelFromHandle(model->m_grEffectModel)).Count() : 0;
     size_t layer = 0;
-    unsigned slot = 0, depth = 0;
+    unsigned slot = 0, depth = 0, light = 0, attach = 0, emitter = 0, streak = 0;
     for (unsigned i = 0; i < skel->m_boneCount; ++i) {
         BoneKeys a, b;
         if (!walkA.Next(i, &a) || (x != 0 && !walkB.Next(i, &b)))
@@ -178,6 +182,10 @@ void IModelEvalSkeleton (IModel * model, float x) {
         } else {
             EvalSingle(a, model->m_mainSeq.time);
         }
+        if (a.flags & BONE_LIGHT)
+            IModelLightAtBone(model, &light);
+        if (const unsigned points = (a.flags >> 8) & 0x1f)
+            IModelEvalAttachments(model, points, &attach, &emitter, &streak);
         GrTransformTranslate(GR_TRANSFORM_WORLD, MathScale3(a.pivot, -1));
         if (!(a.flags & BONE_NO_SLOT)) {
             if (slot < slots)
@@ -189,6 +197,7 @@ void IModelEvalSkeleton (IModel * model, float x) {
     }
     if (depth)
         GrTransformPop(GR_TRANSFORM_WORLD, depth);
+    IModelCheckEmitters(model, emitter, streak);
 }
 
 namespace {

@@ -37,6 +37,7 @@ struct ModelFile {
     mdltest::Skeleton skeleton;
     mdltest::Geometry geometry;
     std::vector<std::wstring> textures = { L"skin.dds", L"cloth.dds" };
+    std::vector<std::wstring> spawnNames = { L"a", L"b", L"c", L"d", L"e", L"f" };
     bool withGeometry = true;
 
     ModelFile() {
@@ -51,7 +52,7 @@ struct ModelFile {
     }
 
     std::vector<uint8_t> Pack () const {
-        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) } };
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(spawnNames, 1) } };
         if (withGeometry) {
             chunks.push_back({ MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() });
             chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList(textures, 1) });

@@ -266,6 +266,9 @@ struct Geometry {
     std::vector<std::array<uint8_t, 3>> binary;
     std::vector<Geoset> geosets;
     unsigned collisionMeshes = 0;
+    // Each collision mesh: the triangle (0, 0, 0), (1, 0, 0), (0, 1, 0) in
+    // this order.
+    uint16_t collisionWinding[3] = { 0, 1, 2 };
     uint32_t streaks[2] = { 0, 0 };
     std::vector<uint32_t> visibilityLists;
     bool clouds = false;
@@ -358,8 +361,7 @@ struct Geometry {
             for (unsigned m = 0; m < collisionMeshes; ++m) {
                 put32(3);
                 put32(3);
-                uint16_t idx[3] = { 0, 1, 2 };
-                put(idx, 6);
+                put(collisionWinding, 6);
                 float v[9] = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
                 put(v, 36);
             }
@@ -449,6 +451,14 @@ struct Skeleton {
     std::vector<uint32_t> attachmentKeys = { 100 };
     std::vector<uint32_t> boneTimes = { 0, 1000, 3000 };
     std::vector<uint16_t> rotationWords = { 100, 200, 300, 40000, 20000, 65000, 5, 60000, 32768 };
+    // Spawn events {time, kind, model file}, times ascending.
+    struct Spawn {
+        int32_t time;
+        uint8_t kind, file;
+    };
+    std::vector<Spawn> spawns = { { 100, 0, 4 }, { 200, 1, 5 } };
+    // The first bounding cylinder: radius, top, bottom.
+    float cylinder[3] = { 36, 72, 0 };
     std::function<void(Writer *)> damage;
 
     std::vector<uint8_t> Pack () const {
@@ -466,9 +476,9 @@ struct Skeleton {
         w.F32(1);
         // One cylinder.
         w.U32(0);
-        w.F32(36);
-        w.F32(72);
-        w.F32(0);
+        w.F32(cylinder[0]);
+        w.F32(cylinder[1]);
+        w.F32(cylinder[2]);
         // Attachments.
         w.U32((uint32_t)attachmentKeys.size());
         for (uint32_t key : attachmentKeys) {
@@ -561,14 +571,13 @@ struct Skeleton {
         w.F32(2);
         w.F32(3);
         w.Bytes(EncodeRun({}));
-        // Two spawn events.
-        w.U32(2);
-        w.U32(100);
-        w.U32(200);
-        w.U8(0);
-        w.U8(1);
-        w.U8(4);
-        w.U8(5);
+        w.U32((uint32_t)spawns.size());
+        for (const Spawn & s : spawns)
+            w.U32((uint32_t)s.time);
+        for (const Spawn & s : spawns)
+            w.U8(s.kind);
+        for (const Spawn & s : spawns)
+            w.U8(s.file);
         // One visibility track of one key.
         w.U32(1);
         w.U32(3);

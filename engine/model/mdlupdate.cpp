@@ -4,7 +4,9 @@
 
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdllocal.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/model.h"
 
 #include <algorithm>
@@ -122,6 +124,43 @@ void SelectDetail (IModel * model, uint32_t * flags) {
 
 uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags);
 
+// Whether the record's impostor takes part in this frame's choice.
+bool ImpostorInPlay (const IModel * model) {
+    return (model->m_flags & MODEL_FLAG_IMPOSTOR) && model->m_impostorId && IMdlImpostorsAvailable() && s_disableImpostors <= 0;
+}
+
+// The impostor step: true when the record is drawn as its impostor only.
+bool UpdateImpostor (IModel * model, TArray<HGrModel> * drawList, uint32_t flags) {
+    const ModelView & view = IModelTopView();
+    const uint32_t id = model->m_impostorId;
+    MathVec3 d = MathSub3(model->m_position, view.position);
+    d.z = 0;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    const float direction[2] = { length > 0 ? d.x / length : 0, length > 0 ? d.y / length : 0 };
+    bool handled = false;
+    const bool wanted = IMdlImpostorUpdate(id, view.position, model->m_impostorDistance, s_modelClock, flags, &handled);
+    if (handled && IMdlImpostorGetWeight(id) == 0) {
+        if (model->m_requestedAlpha != model->m_appliedAlpha)
+            IModelSetAlpha(model, model->m_requestedAlpha, false);
+        return false;
+    }
+    if (!wanted || !((model->m_stateFlags & MODEL_STATE_SHOWN) || IMdlTexAreTexturesReady(model)))
+        return false;
+    if (!drawList)
+        return true;
+    HGrModel quad = IMdlImpostorGetGrModel(id);
+    ASSERT(quad);
+    drawList->ArrayAdd(quad);
+    IMdlImpostorSetTransform(id, view.view, direction, &model->m_scale);
+    if (flags & 0x1)
+        return true;
+    uint8_t share = 0;
+    if (IMdlImpostorApplyAlpha(id, (float)model->m_requestedAlpha, &share))
+        return true;
+    IModelSetAlpha(model, share, false);
+    return false;
+}
+
 // Moves the record's sounds with its placement and lets the ended ones
 // go.
 void UpdateSounds (IModel * model) {
@@ -213,10 +252,12 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
     if (drawList)
         model->m_flags &= ~MODEL_FLAG_DIRTY;
     const float x = IModelAdvanceSequences(model, units);
-    if ((model->m_flags & MODEL_FLAG_ONE_SHOT) && !(model->m_flags & MODEL_FLAG_DIRTY))
-        return model->m_flags;
-    if (model->m_flags & MODEL_FLAG_ONE_SHOT)
+    // A one-shot link at rest lives on while its particles do.
+    if ((model->m_flags & MODEL_FLAG_ONE_SHOT) && !(model->m_flags & MODEL_FLAG_DIRTY)) {
+        if (IModelStopEmitting(model, true) == 0)
+            return model->m_flags;
         model->m_flags |= MODEL_FLAG_DIRTY;
+    }
     if (!drawList)
         return model->m_flags;
     // First shown with its textures not ready, a record fades in once they
@@ -235,7 +276,8 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
             model->m_stateFlags &= ~MODEL_STATE_FADE_IN;
         const float share = std::min(1.0f, (float)passed / FADE_IN);
         IModelSetAlpha(model, (uint32_t)((float)model->m_requestedAlpha * share), false);
-    } else if (model->m_requestedAlpha != model->m_appliedAlpha) {
+    } else if (model->m_requestedAlpha != model->m_appliedAlpha && (!ImpostorInPlay(model) || IMdlImpostorGetWeight(model->m_impostorId) == -1)) {
+        // While an impostor fades, the impostor step gives the alpha.
         IModelSetAlpha(model, model->m_requestedAlpha, false);
     }
     if (!(flags & 0x8) && (model->m_stateFlags & MODEL_STATE_SHOWN))
@@ -245,7 +287,20 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
     IModelEvalTextureAnimations(model, x);
     model->m_flags |= MODEL_FLAG_ATTACH_VALID;
+    IModelUpdateSubmodelColors(model);
+    IModelUpdateMaterialAnims(model);
     IModelUpdateVisibility(model);
+    if (!model->m_clouds.empty()) {
+        if (IModelUpdateClouds(model, units))
+            model->m_flags |= MODEL_FLAG_EMITTING;
+        else
+            model->m_flags &= ~MODEL_FLAG_EMITTING;
+    }
+    IModelUpdateCloths(model, units, !(flags & 0x2));
+    IModelUpdateLightnings(model, units);
+    IModelUpdateStreaks(model, units);
+    if (model->m_geom->m_lightAnimationCount)
+        IModelUpdateLightAnims(model, model->m_mainSeq.time);
     uint32_t gathered = 0;
     if (model->m_linkCount)
         gathered = UpdateLinks(model, units, drawList, flags);
@@ -261,8 +316,10 @@ int32_t IModelClock () {
 }
 
 void ModelAdvanceTime (float seconds) {
+    IMdlImpostorTick(s_modelClock);
     const int32_t units = Units(seconds);
     s_modelClock += units;
+    IMdlPreloadStep();
     s_purgeClock += units;
     if (s_purgeClock >= PURGE_PERIOD) {
         s_purgeClock = 0;
@@ -282,6 +339,10 @@ void ModelForceFullDetail (uint32_t on) {
 
 void ModelSetClothWind (const MathVec3 * wind) {
     s_clothWind = *wind;
+}
+
+const MathVec3 & IModelClothWind () {
+    return s_clothWind;
 }
 
 void ModelSetSoundValue (HModel handle, uint32_t id, int32_t value) {
@@ -304,6 +365,14 @@ void ModelSetSoundValue (HModel handle, uint32_t id, int32_t value) {
 void ModelUpdate (HModel handle, float seconds, TArray<HGrModel> * drawList, uint32_t flags) {
     IModel * model = IModelFromHandle(handle);
     const int32_t units = Units(seconds);
+    if ((model->m_flags & MODEL_FLAG_IMPOSTOR) && model->m_impostorId && IMdlImpostorsAvailable()) {
+        if (s_disableImpostors > 0) {
+            if (model->m_requestedAlpha != model->m_appliedAlpha)
+                IModelSetAlpha(model, model->m_requestedAlpha, false);
+        } else if (UpdateImpostor(model, drawList, flags)) {
+            return;
+        }
+    }
     SelectDetail(model, &flags);
     if (!(model->m_flags & 0xFC000000)) {
         if (drawList)

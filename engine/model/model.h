@@ -53,11 +53,12 @@ void ModelSetPositionUp (HModel model, const MathVec3 & position, const MathVec3
 // a double of their own.
 void ModelPlaySequence (HModel model, uint32_t id, uint32_t flags);
 void ModelPlaySequenceIndex (HModel model, unsigned index, uint32_t flags);
-// Stops every emitter; the longest remaining particle lifetime in seconds.
+// ModelStopEmitting with stop.
 float ModelStopEmitting (HModel model);
 void ModelSetPoint (HModel model, const MathVec3 & position);
 void ModelSetPosition (HModel model, const MathVec3 & position, const MathVec3 & forward);
 // Advances the model by seconds and appends what it draws to list.
 void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * list, uint32_t flags);
-// Whether the model file is loaded, asking for it when it is not.
+// Whether the model file is loaded, asking for it when it is not: true
+// when there is nothing to wait for or the model is made.
 bool ModelPreload (const wchar_t fileName[]);

@@ -35,6 +35,7 @@ void QuitHandler (const EventHdr &, const void *) {
     ChatLogTerm();
     MissionCliShutdown();
     GcShutdown();
+    ModelImpostorShutdown();
     ModelShutdown();
     SndDestroy();
     PostProcTerm();
@@ -63,6 +64,8 @@ void CreateDevice () {
     PostProcInit();
     // The model effects; a missing file is logged and leaves them empty.
     IMdlTexInitialize(MODEL_EFFECTS_FILE_ID, nullptr);
+    // The impostor sheets, on a device that can hold them.
+    ModelImpostorInitialize();
 }
 
 // The event system keeps its own reference (the frame system attaches it)
