@@ -1,6 +1,7 @@
 #include "engine/gr/grid.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtest/grtexdata.h"
 #include "engine/gr/grtex2d.h"
@@ -374,4 +375,55 @@ TEST_F(GrMaterialFileTest, DamagedFilesNeverReachACheck) {
         HandleClose(m);
     });
     EXPECT_GT(planned, 0u);
+}
+
+// Files written in memory plan into the passes the same layers give when
+// made directly: operations, flags, coordinate sets and transforms.
+TEST_F(GrMaterialFileTest, WrittenFilesPlanAsTheirLayers) {
+    struct Case {
+        const char * name;
+        unsigned count;
+        uint32_t ops[4];
+        uint32_t flags[4];
+        int32_t arrays[4];
+        int32_t transforms[4];
+        unsigned sort;
+    };
+    const Case cases[] = {
+        { "two layers", 2, { 0, 7 }, { 0x300, 0xB00 }, { 0, 0 }, { -1, -1 }, 3 },
+        { "four, two transformed", 4, { 0, 7, 7, 7 }, { 0x300, 0xB00, 0x312, 0xB12 }, { 0, 0, 0, 0 }, { -1, 0, -1, 0 }, 3 },
+        { "four sets, operation 6", 4, { 0, 6, 7, 13 }, { 0x180, 0x2180, 0x180, 0x180 }, { 0, 1, 2, 3 }, { -1, -1, -1, -1 }, 7 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        GrMaterialDataLayer layers[4];
+        for (unsigned l = 0; l < c.count; ++l)
+            layers[l] = { c.ops[l], c.arrays[l], c.transforms[l], c.flags[l], l };
+        std::vector<uint8_t> bytes;
+        GrMaterialDataWrite(c.count, layers, c.count, c.sort, &bytes);
+        const uint32_t transform = 0;
+        HGrMaterial file = GrMaterialCreateFromData((unsigned)bytes.size(), bytes.data(), c.count, m_tex, 1, &transform, 0);
+        HGrMaterial direct = GrMaterialCreate(c.count, m_tex, c.ops, c.flags, c.arrays, c.transforms, 0, c.sort);
+        ASSERT_TRUE(Valid(file));
+        std::vector<DdiStageDef> a, b;
+        ASSERT_TRUE(Pass0(file, &a));
+        ASSERT_TRUE(Pass0(direct, &b));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(a[i].colorOp, b[i].colorOp);
+            EXPECT_EQ(a[i].alphaOp, b[i].alphaOp);
+            EXPECT_EQ(a[i].argMask, b[i].argMask);
+            EXPECT_EQ(a[i].texFlags, b[i].texFlags);
+            EXPECT_EQ(a[i].texLayer, b[i].texLayer);
+            EXPECT_EQ(a[i].texArray, b[i].texArray);
+            EXPECT_EQ(a[i].texTransform, b[i].texTransform);
+        }
+        uint32_t shaderId, shaderFlags, collageId, materialFlags;
+        unsigned sort = 0;
+        IGrMaterialGetDrawInfo(IGrMaterialFromHandle(file), &shaderId, &shaderFlags, &collageId, &materialFlags, &sort);
+        EXPECT_EQ(sort, c.sort);
+        HandleClose(file);
+        HandleClose(direct);
+    }
 }

@@ -6,6 +6,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/img/img.h"
 
@@ -80,16 +81,17 @@ uint32_t Caps () {
 // Pixel programs (shader model 2 byte code): the tile layers laid over one
 // another by their alpha, then the light map's tint over them by its
 // darkness. Near chunks read four coordinate sets, far chunks one.
-constexpr uint32_t PS_DCL = 0x0200001F;
-constexpr uint32_t PS_TEXLD = 0x03000042;
-constexpr uint32_t PS_LRP = 0x04000012;
-constexpr uint32_t DCL_TEXCOORD = 0x80000000, DCL_2D = 0x90000000;
-constexpr uint32_t REG_T = 0xB0030000, REG_S = 0xA00F0800;
-constexpr uint32_t SRC_T = 0xB0E40000, SRC_S = 0xA0E40800, SRC_R = 0x80E40000, SRC_R_ALPHA = 0x80FF0000;
-constexpr uint32_t DST_R = 0x800F0000, DST_R_RGB = 0x80070000;
+constexpr uint32_t PS_DCL = GrCodeOp(GR_CODE_DCL, 2);
+constexpr uint32_t PS_TEXLD = GrCodeOp(GR_CODE_TEX, 3);
+constexpr uint32_t PS_LRP = GrCodeOp(GR_CODE_LRP, 4);
+constexpr uint32_t DCL_TEXCOORD = 0x80000000, DCL_2D = GR_CODE_DCL_2D;
+constexpr uint32_t REG_T = GrCodeDst(GR_REG_TEXTURE, 0, GR_MASK_XY), REG_S = GrCodeDst(GR_REG_SAMPLER, 0);
+constexpr uint32_t SRC_T = GrCodeSrc(GR_REG_TEXTURE, 0), SRC_S = GrCodeSrc(GR_REG_SAMPLER, 0), SRC_R = GrCodeSrc(GR_REG_TEMP, 0), SRC_R_ALPHA = GrCodeSrc(GR_REG_TEMP, 0, GR_SWZ_W);
+constexpr uint32_t DST_R = GrCodeDst(GR_REG_TEMP, 0), DST_R_RGB = GrCodeDst(GR_REG_TEMP, 0, GR_MASK_RGB);
+constexpr uint32_t PS_MOV = GrCodeOp(GR_CODE_MOV, 2), DST_OC = GrCodeDst(GR_REG_COLOROUT, 0);
 
 const uint32_t s_nearProgram[] = {
-    0xFFFF0200,
+    GR_CODE_PS_2_0,
     PS_DCL,
     DCL_TEXCOORD,
     REG_T | 0,
@@ -145,14 +147,14 @@ const uint32_t s_nearProgram[] = {
     SRC_R_ALPHA | 3,
     SRC_R | 3,
     SRC_R | 0,
-    0x02000001,
-    0x800F0800,
+    PS_MOV,
+    DST_OC,
     SRC_R | 0,
-    0x0000FFFF,
+    GR_CODE_END,
 };
 
 const uint32_t s_farProgram[] = {
-    0xFFFF0200,
+    GR_CODE_PS_2_0,
     PS_DCL,
     DCL_TEXCOORD,
     REG_T | 0,
@@ -175,48 +177,22 @@ const uint32_t s_farProgram[] = {
     SRC_R_ALPHA | 1,
     SRC_R | 1,
     SRC_R | 0,
-    0x02000001,
-    0x800F0800,
+    PS_MOV,
+    DST_OC,
     SRC_R | 0,
-    0x0000FFFF,
+    GR_CODE_END,
 };
 
 // A compiled material (a material file in memory) of layers over the
-// given textures: each layer's texture coordinate set, operation and
-// flags. The tile layers and the light map's tint lie over one another by
-// their alpha.
+// given textures: each layer's texture coordinate set and operation. The
+// tile layers and the light map's tint lie over one another by their
+// alpha.
 HGrMaterial Compiled (unsigned count, const HGrTexture textures[], const int32_t sets[], const uint32_t ops[], uint32_t sharedFlags) {
-    // Operations as the file codes them; layer flags in their file form.
-    auto code = [] (uint32_t op) -> uint32_t { return op == 6 ? 15 : (op >= 7 ? op - 1 : op); };
-    const uint32_t fileFlags = (sharedFlags & 0x100 ? 0x80 : 0) | (sharedFlags & 0x80 ? 0x40 : 0) | (sharedFlags & 0x2000 ? 0x1000 : 0);
+    GrMaterialDataLayer layers[4];
+    for (unsigned l = 0; l < count; ++l)
+        layers[l] = { ops[l], sets[l], -1, sharedFlags, l };
     std::vector<uint8_t> file;
-    auto put32 = [&file] (uint32_t v) {
-        for (unsigned i = 0; i < 4; ++i)
-            file.push_back((uint8_t)(v >> (8 * i)));
-    };
-    put32(0x54414D41); // "AMAT"
-    put32(4);
-    put32(0x544D5247); // "GRMT"
-    put32(24);
-    file.insert(file.end(), { (uint8_t)count, (uint8_t)count, 0, 1, 0, 0, 0, 0 });
-    for (unsigned t = 0; t < 4; ++t)
-        put32((1u << count) - 1);
-    put32(0x4E535247); // "GRSN"
-    put32(24 + 20 * count);
-    put32(count);
-    // Self-relative offsets of the five arrays, which follow at +32.
-    for (unsigned a = 0; a < 5; ++a)
-        put32(32 + a * 4 * count - (12 + a * 4));
-    for (unsigned l = 0; l < count; ++l)
-        put32(code(ops[l]));
-    for (unsigned l = 0; l < count; ++l)
-        put32((uint32_t)sets[l]);
-    for (unsigned l = 0; l < count; ++l)
-        put32(0xFFFFFFFF);
-    for (unsigned l = 0; l < count; ++l)
-        put32(fileFlags);
-    for (unsigned l = 0; l < count; ++l)
-        put32(l);
+    GrMaterialDataWrite(count, layers, count, 2, &file);
     return GrMaterialCreateFromData((unsigned)file.size(), file.data(), count, textures, 0, nullptr, 0);
 }
 
