@@ -215,3 +215,29 @@ TEST_F(MapOnDevice, FireworksLightUpTheNight) {
     EXPECT_GT(changed, WIDTH * HEIGHT / 50);
     EnvFireworksStop(m_env);
 }
+
+// Where the device runs programs the sky draws its compiled materials and
+// a second dome under the first, which carries the second cloud texture:
+// the clouds brighten the dusk overhead, and two skies fade by weight.
+TEST_F(MapOnDevice, TheSecondDomeCarriesTheSecondClouds) {
+    Frame(0.05f);
+    ASSERT_TRUE(m_env->sky.shader) << "caps " << std::hex << GrDeviceGetMetric(s_device, 19);
+    ASSERT_TRUE(m_env->sky.secondDome);
+    EXPECT_FALSE(m_env->sky.programMaterial);
+    EnvComponents & g = m_env->global.settings.comp;
+    IEnvNameRelease(g.clouds.texture);
+    g.clouds.texture = nullptr;
+    EnvCloudsInvalidate(&m_env->clouds);
+    Frame(0.05f);
+    const std::vector<uint32_t> clear = Frame(0.05f);
+    g.sky.cloud2 = IEnvNameAcquire(WriteImage("cloud2.tga", 32, 32, Cloud).c_str());
+    g.sky.domeScale2 = 0.5f;
+    m_env->current.comp.sky.domeScale2 = 0.5f;
+    EnvSkyInvalidate(&m_env->sky);
+    Frame(0.05f);
+    const std::vector<uint32_t> cloudy = Frame(0.05f);
+    Save(cloudy, "dusk_second_clouds.tga");
+    EXPECT_EQ(m_env->sky.secondCloud, 1u);
+    const Rgb a = Mean(clear, 0, HEIGHT / 3), b = Mean(cloudy, 0, HEIGHT / 3);
+    EXPECT_GT(b.r + b.g + b.b, a.r + a.g + a.b + 30) << a.r << " " << b.r;
+}
