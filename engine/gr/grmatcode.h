@@ -19,6 +19,8 @@ constexpr uint32_t GR_CODE_ADD = 2;
 constexpr uint32_t GR_CODE_SUB = 3;
 constexpr uint32_t GR_CODE_MAD = 4;
 constexpr uint32_t GR_CODE_MUL = 5;
+constexpr uint32_t GR_CODE_RCP = 6;
+constexpr uint32_t GR_CODE_RSQ = 7;
 constexpr uint32_t GR_CODE_DP3 = 8;
 constexpr uint32_t GR_CODE_DP4 = 9;
 constexpr uint32_t GR_CODE_LRP = 18;
@@ -40,6 +42,7 @@ constexpr uint32_t GR_REG_SAMPLER = 10;
 constexpr uint32_t GR_SWZ_XYZW = 0xE4;
 constexpr uint32_t GR_SWZ_X = 0x00;
 constexpr uint32_t GR_SWZ_Y = 0x55;
+constexpr uint32_t GR_SWZ_Z = 0xAA;
 constexpr uint32_t GR_SWZ_W = 0xFF;
 // Write masks.
 constexpr uint32_t GR_MASK_ALL = 0xF;
@@ -49,6 +52,7 @@ constexpr uint32_t GR_MASK_RGB = 0x7;
 constexpr uint32_t GR_MASK_A = 0x8;
 // Source modifiers.
 constexpr uint32_t GR_SRCMOD_NONE = 0;
+constexpr uint32_t GR_SRCMOD_NEGATE = 1;
 constexpr uint32_t GR_SRCMOD_COMPLEMENT = 6;
 
 // Declaration usages of shader model 1 vertex inputs; GR_CODE_DCL_2D
