@@ -60,7 +60,7 @@ uint8_t SortCode (unsigned sortOrder) {
 
 } // namespace
 
-void GrMaterialDataWrite (unsigned count, const GrMaterialDataLayer layers[], unsigned textureCount, unsigned sortOrder, std::vector<uint8_t> * out) {
+void GrMaterialDataWrite (unsigned count, const GrMaterialDataLayer layers[], unsigned textureCount, uint16_t cubeMask, unsigned sortOrder, std::vector<uint8_t> * out) {
     ASSERT(count && layers && out && textureCount < 16);
     std::vector<uint8_t> & file = *out;
     auto put32 = [&file] (uint32_t v) {
@@ -78,7 +78,7 @@ void GrMaterialDataWrite (unsigned count, const GrMaterialDataLayer layers[], un
     put32(4);
     put32(0x544D5247); // "GRMT"
     put32(24);
-    file.insert(file.end(), { (uint8_t)arrayRange, (uint8_t)textureCount, (uint8_t)transformRange, SortCode(sortOrder), 0, 0, 0, 0 });
+    file.insert(file.end(), { (uint8_t)arrayRange, (uint8_t)textureCount, (uint8_t)transformRange, SortCode(sortOrder), 0, 0, (uint8_t)cubeMask, (uint8_t)(cubeMask >> 8) });
     for (unsigned t = 0; t < 4; ++t)
         put32((1u << textureCount) - 1);
     put32(0x4E535247); // "GRSN"

@@ -56,11 +56,13 @@ constexpr uint32_t GR_SRCMOD_NEGATE = 1;
 constexpr uint32_t GR_SRCMOD_COMPLEMENT = 6;
 
 // Declaration usages of shader model 1 vertex inputs; GR_CODE_DCL_2D
-// declares a sampler of a two-dimensional texture.
+// and GR_CODE_DCL_CUBE declare samplers of two-dimensional and cube
+// textures.
 constexpr uint32_t GR_USAGE_POSITION = 0;
 constexpr uint32_t GR_USAGE_TEXCOORD = 5;
 constexpr uint32_t GR_USAGE_COLOR = 10;
 constexpr uint32_t GR_CODE_DCL_2D = 0x90000000;
+constexpr uint32_t GR_CODE_DCL_CUBE = 0x98000000;
 
 // An instruction token. Shader model 2 tokens carry their parameter count;
 // shader model 1 tokens carry 0.
@@ -93,8 +95,9 @@ struct GrMaterialDataLayer {
 };
 
 // Appends to out the bytes of a material file (for
-// GrMaterialCreateFromData) of the layers over textureCount textures,
-// drawn at the sort order. Layer flags the file form has no bit for (a new
+// GrMaterialCreateFromData) of the layers over textureCount textures, of
+// which those in cubeMask (bit i: texture i) are cube textures, drawn at
+// the sort order. Layer flags the file form has no bit for (a new
 // pass among them) are dropped; operations the file cannot code and sort
 // orders it has no code for are caller errors.
-void GrMaterialDataWrite (unsigned layerCount, const GrMaterialDataLayer layers[], unsigned textureCount, unsigned sortOrder, std::vector<uint8_t> * out);
+void GrMaterialDataWrite (unsigned layerCount, const GrMaterialDataLayer layers[], unsigned textureCount, uint16_t cubeMask, unsigned sortOrder, std::vector<uint8_t> * out);

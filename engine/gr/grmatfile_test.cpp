@@ -1,3 +1,4 @@
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
@@ -5,6 +6,7 @@
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtest/grtexdata.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/grtexcube.h"
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/filetestutil.h"
@@ -400,7 +402,7 @@ TEST_F(GrMaterialFileTest, WrittenFilesPlanAsTheirLayers) {
         for (unsigned l = 0; l < c.count; ++l)
             layers[l] = { c.ops[l], c.arrays[l], c.transforms[l], c.flags[l], l };
         std::vector<uint8_t> bytes;
-        GrMaterialDataWrite(c.count, layers, c.count, c.sort, &bytes);
+        GrMaterialDataWrite(c.count, layers, c.count, 0, c.sort, &bytes);
         const uint32_t transform = 0;
         HGrMaterial file = GrMaterialCreateFromData((unsigned)bytes.size(), bytes.data(), c.count, m_tex, 1, &transform, 0);
         HGrMaterial direct = GrMaterialCreate(c.count, m_tex, c.ops, c.flags, c.arrays, c.transforms, 0, c.sort);
@@ -426,4 +428,29 @@ TEST_F(GrMaterialFileTest, WrittenFilesPlanAsTheirLayers) {
         HandleClose(file);
         HandleClose(direct);
     }
+}
+
+// A written file names its cube textures: over a cube texture it matches
+// the collage quietly, over a flat one the mismatch is logged.
+TEST_F(GrMaterialFileTest, WrittenFilesNameTheirCubeTextures) {
+    const uint32_t grey = 0xFF808080;
+    HGrTextureCube cube = GrTextureCubeCreateSolid(&grey, 0);
+    ASSERT_TRUE(cube);
+    const GrMaterialDataLayer layers[2] = { { 0, 0, -1, 0, 0 }, { 3, -2, -1, 0, 1 } };
+    std::vector<uint8_t> bytes;
+    GrMaterialDataWrite(2, layers, 2, 0x2, 3, &bytes);
+    for (bool overCube : { true, false }) {
+        SCOPED_TRACE(overCube);
+        const HGrTexture textures[2] = { m_tex[0], overCube ? GrTextureCubeAsTexture(cube) : m_tex[1] };
+        CLogCapture log;
+        HGrMaterial m = GrMaterialCreateFromData((unsigned)bytes.size(), bytes.data(), 2, textures, 0, nullptr, 0);
+        EXPECT_TRUE(Valid(m));
+        EXPECT_EQ(log.Contains("don't match collage"), !overCube);
+        std::vector<DdiStageDef> defs;
+        ASSERT_TRUE(Pass0(m, &defs));
+        ASSERT_GE(defs.size(), 2u);
+        EXPECT_EQ(defs[1].texArray, -2);
+        HandleClose(m);
+    }
+    HandleClose(cube);
 }

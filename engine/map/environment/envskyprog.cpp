@@ -235,12 +235,12 @@ std::vector<uint8_t> MakeData (bool second, unsigned n) {
     if (!second) {
         const GrMaterialDataLayer one[2] = { { 0, 0, -1, 0x300, 0 }, { 7, 0, 0, 0xB00, 1 } };
         const GrMaterialDataLayer two[4] = { { 0, 0, -1, 0x300, 0 }, { 7, 0, 0, 0xB00, 1 }, { 7, 0, -1, 0x312, 2 }, { 7, 0, 0, 0xB12, 3 } };
-        GrMaterialDataWrite(2 * n, n == 1 ? one : two, 2 * n, 3, &data);
+        GrMaterialDataWrite(2 * n, n == 1 ? one : two, 2 * n, 0, 3, &data);
     } else {
         // Laid over the dome by the clouds' alpha.
         const GrMaterialDataLayer one[1] = { { 7, 0, 0, 0xB00, 0 } };
         const GrMaterialDataLayer two[2] = { { 7, 0, 0, 0xB00, 0 }, { 7, 0, 0, 0xB12, 1 } };
-        GrMaterialDataWrite(n, n == 1 ? one : two, n, 7, &data);
+        GrMaterialDataWrite(n, n == 1 ? one : two, n, 0, 7, &data);
     }
     return data;
 }

@@ -192,7 +192,7 @@ HGrMaterial Compiled (unsigned count, const HGrTexture textures[], const int32_t
     for (unsigned l = 0; l < count; ++l)
         layers[l] = { ops[l], sets[l], -1, sharedFlags, l };
     std::vector<uint8_t> file;
-    GrMaterialDataWrite(count, layers, count, 2, &file);
+    GrMaterialDataWrite(count, layers, count, 0, 2, &file);
     return GrMaterialCreateFromData((unsigned)file.size(), file.data(), count, textures, 0, nullptr, 0);
 }
 
