@@ -299,3 +299,38 @@ TEST_F(TerrainOnDevice, Mode0ShowsTilesShadowAndTint) {
         m_terrain = nullptr;
     }
 }
+
+// Shiny chunks on this device: its shiny compiled material validates (or
+// the chunks fall back to the plain one) and the cube map's reflection
+// brightens the tiles near and far.
+TEST_F(TerrainOnDevice, ShinyChunksReflectTheCubeMap) {
+    for (unsigned quality : { 0u, 2u }) {
+        SCOPED_TRACE(testing::Message() << "quality " << quality);
+        Build(quality, 0);
+        const std::vector<uint32_t> plain = Frame();
+        TerrainDestroy(m_terrain);
+        m_terrain = nullptr;
+        Build(quality, 0);
+        TerrainSetShine(m_terrain, nullptr, 0.5f, 1.0f, 1.0f, 0.0f);
+        TerrainSetDisplayMode(m_terrain, 3);
+        TerrainSetDisplayMode(m_terrain, 0);
+        TerrainFlushTasks(m_terrain);
+        const unsigned kind = quality ? ITerrain::TEX_SHINY_NEAR : ITerrain::TEX_SHINY_FAR;
+        const uint8_t state = m_terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_PLAIN];
+        ASSERT_NE(state, 1u) << "no shiny material was tried";
+        const std::vector<uint32_t> shiny = Frame();
+        Save(shiny, quality ? "shiny_near.bmp" : "shiny_far.bmp");
+        if (state == 0)
+            continue;
+        long sumPlain = 0, sumShiny = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            for (unsigned c = 0; c < 3; ++c) {
+                sumPlain += plain[i] >> (8 * c) & 0xFF;
+                sumShiny += shiny[i] >> (8 * c) & 0xFF;
+            }
+        }
+        EXPECT_GT(sumShiny, sumPlain + (long)plain.size() * 30) << sumPlain << " " << sumShiny;
+        TerrainDestroy(m_terrain);
+        m_terrain = nullptr;
+    }
+}
