@@ -4,9 +4,12 @@
 #include "engine/map/environment/env.h"
 #include "engine/map/mapwater.h"
 
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtest/grcodecheck.h"
 #include "engine/gr/grtrans.h"
 
 #include "base/rtl/handle.h"
@@ -240,4 +243,59 @@ TEST_F(MapOnDevice, TheSecondDomeCarriesTheSecondClouds) {
     EXPECT_EQ(m_env->sky.secondCloud, 1u);
     const Rgb a = Mean(clear, 0, HEIGHT / 3), b = Mean(cloudy, 0, HEIGHT / 3);
     EXPECT_GT(b.r + b.g + b.b, a.r + a.g + a.b + 30) << a.r << " " << b.r;
+}
+
+// Direct3D itself takes the sky's and the water's hand-written programs.
+TEST(MapPrograms, Direct3DTakesTheSkyAndWaterPrograms) {
+    CGrCodeChecker checker;
+    struct Program {
+        const char * name;
+        const uint32_t * code;
+        unsigned bytes;
+    };
+    std::vector<Program> programs;
+    for (unsigned p = 0; p < ENV_SKY_PROGRAMS; ++p) {
+        Program one = { "sky", nullptr, 0 };
+        one.code = IEnvSkyProgramCode(p, &one.bytes);
+        programs.push_back(one);
+    }
+    for (unsigned p = 0; p < MAP_WATER_PROGRAMS; ++p) {
+        Program one = { "water", nullptr, 0 };
+        unsigned count;
+        const char * const * names;
+        one.code = IMapWaterProgramCode(p, &one.bytes, &count, &names);
+        programs.push_back(one);
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const Program & p = programs[i];
+        SCOPED_TRACE(testing::Message() << p.name << " program " << i);
+        ASSERT_GE(p.bytes, 8u);
+        EXPECT_EQ(p.code[p.bytes / 4 - 1], 0x0000FFFFu);
+        const EGrCodeCheck result = checker.Check(p.code);
+        if (result == EGrCodeCheck::NO_DEVICE)
+            GTEST_SKIP() << "no Direct3D 9 device";
+        EXPECT_EQ(result, EGrCodeCheck::ACCEPTED);
+    }
+}
+
+// The sky's compiled materials of one and two layers, dome and second
+// dome, are taken by this device.
+TEST_F(MapOnDevice, TheSkysCompiledMaterialsValidate) {
+    const uint32_t colors[4] = { 0xFF2040A0, 0x80FFFFFF, 0xFFA04020, 0x40FFFFFF };
+    HGrTexture textures[4];
+    for (unsigned i = 0; i < 4; ++i)
+        textures[i] = GrTextureCreateSolid(&colors[i]);
+    const uint32_t transform = 0;
+    for (bool second : { false, true }) {
+        for (unsigned n : { 1u, 2u }) {
+            SCOPED_TRACE(testing::Message() << (second ? "second dome, " : "dome, ") << n);
+            const std::vector<uint8_t> & data = IEnvSkyCompiledData(second, n);
+            HGrMaterial m = GrMaterialCreateFromData((unsigned)data.size(), data.data(), second ? n : 2 * n, textures, 1, &transform, second ? 0x1C1 : 0xC0);
+            ASSERT_TRUE(m);
+            EXPECT_TRUE(GrDeviceValidateMaterial(s_device, m));
+            HandleClose(m);
+        }
+    }
+    for (HGrTexture t : textures)
+        HandleClose(t);
 }

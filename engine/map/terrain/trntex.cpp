@@ -80,111 +80,6 @@ uint32_t Caps () {
     return GrDeviceExists() ? GrDeviceGetMetric(nullptr, TERRAIN_CAPS_METRIC) : 0;
 }
 
-// Pixel programs (shader model 2 byte code): the tile layers laid over one
-// another by their alpha, then the light map's tint over them by its
-// darkness. Near chunks read four coordinate sets, far chunks one.
-constexpr uint32_t PS_DCL = GrCodeOp(GR_CODE_DCL, 2);
-constexpr uint32_t PS_TEXLD = GrCodeOp(GR_CODE_TEX, 3);
-constexpr uint32_t PS_LRP = GrCodeOp(GR_CODE_LRP, 4);
-constexpr uint32_t DCL_TEXCOORD = 0x80000000, DCL_2D = GR_CODE_DCL_2D;
-constexpr uint32_t REG_T = GrCodeDst(GR_REG_TEXTURE, 0, GR_MASK_XY), REG_S = GrCodeDst(GR_REG_SAMPLER, 0);
-constexpr uint32_t SRC_T = GrCodeSrc(GR_REG_TEXTURE, 0), SRC_S = GrCodeSrc(GR_REG_SAMPLER, 0), SRC_R = GrCodeSrc(GR_REG_TEMP, 0), SRC_R_ALPHA = GrCodeSrc(GR_REG_TEMP, 0, GR_SWZ_W);
-constexpr uint32_t DST_R = GrCodeDst(GR_REG_TEMP, 0), DST_R_RGB = GrCodeDst(GR_REG_TEMP, 0, GR_MASK_RGB);
-constexpr uint32_t PS_MOV = GrCodeOp(GR_CODE_MOV, 2), DST_OC = GrCodeDst(GR_REG_COLOROUT, 0);
-
-const uint32_t s_nearProgram[] = {
-    GR_CODE_PS_2_0,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 0,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 1,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 2,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 3,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 0,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 1,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 2,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 3,
-    PS_TEXLD,
-    DST_R | 0,
-    SRC_T | 0,
-    SRC_S | 0,
-    PS_TEXLD,
-    DST_R | 1,
-    SRC_T | 1,
-    SRC_S | 1,
-    PS_TEXLD,
-    DST_R | 2,
-    SRC_T | 2,
-    SRC_S | 2,
-    PS_TEXLD,
-    DST_R | 3,
-    SRC_T | 3,
-    SRC_S | 3,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 1,
-    SRC_R | 1,
-    SRC_R | 0,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 2,
-    SRC_R | 2,
-    SRC_R | 0,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 3,
-    SRC_R | 3,
-    SRC_R | 0,
-    PS_MOV,
-    DST_OC,
-    SRC_R | 0,
-    GR_CODE_END,
-};
-
-const uint32_t s_farProgram[] = {
-    GR_CODE_PS_2_0,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 0,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 0,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 1,
-    PS_TEXLD,
-    DST_R | 0,
-    SRC_T | 0,
-    SRC_S | 0,
-    PS_TEXLD,
-    DST_R | 1,
-    SRC_T | 0,
-    SRC_S | 1,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 1,
-    SRC_R | 1,
-    SRC_R | 0,
-    PS_MOV,
-    DST_OC,
-    SRC_R | 0,
-    GR_CODE_END,
-};
-
 // A compiled material (a material file in memory) of the layers over the
 // textures, those in cubeMask cube textures.
 HGrMaterial FromLayers (unsigned count, const GrMaterialDataLayer layers[], unsigned textureCount, const HGrTexture textures[], uint16_t cubeMask) {
@@ -246,9 +141,11 @@ HGrMaterial ProgramMaterial (unsigned passes, const HGrMaterialProgram programs[
 
 // A program material of the family when its state allows: validated on the
 // device the first time; a failure is final for the terrain.
-HGrMaterial TryProgram (TexState & tex, unsigned family, const uint32_t * code, unsigned bytes, unsigned count, const HGrTexture textures[]) {
+HGrMaterial TryProgram (TexState & tex, unsigned family, unsigned which, unsigned count, const HGrTexture textures[]) {
     if (!tex.programState[family])
         return nullptr;
+    unsigned bytes;
+    const uint32_t * code = TerrainProgramCode(which, &bytes);
     HGrMaterialProgram program = GrMaterialProgramCreate(0, bytes, code, 0, nullptr);
     const uint32_t blend = 0;
     HGrMaterial material = ProgramMaterial(1, &program, &count, textures, nullptr, &blend);
@@ -394,7 +291,7 @@ HGrMaterial NearMaterial (Terrain * terrain, TexState & tex, const Chunk & chunk
             }
             if (caps & CAP_PROGRAMS) {
                 if ((caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B))
-                    if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, s_nearProgram, sizeof s_nearProgram, 4, textures))
+                    if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, TERRAIN_PROGRAM_NEAR, 4, textures))
                         return program;
                 if (HGrMaterial passes = TryPasses(tex, textures))
                     return passes;
@@ -434,7 +331,7 @@ HGrMaterial FarMaterial (Terrain * terrain, TexState & tex, const Chunk & chunk,
                 return Compiled(2, textures, sets, tex.altMaterials != 0, s);
             }
             if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B))
-                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, s_farProgram, sizeof s_farProgram, 2, textures))
+                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, TERRAIN_PROGRAM_FAR, 2, textures))
                     return program;
             const uint32_t op = 0, flags = s | 0x62;
             return GrMaterialCreate(1, &color, &op, &flags, nullptr, nullptr, 0, 0);

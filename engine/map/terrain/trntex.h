@@ -109,17 +109,19 @@ struct TexState {
 
 } // namespace ITerrain
 
-// The shiny and multi-pass programs: shiny near and far, each plain and
-// over the shine texture, and the multi-pass pair of the tile layers and
+// The pixel programs: plain near and far; shiny near and far, each plain
+// and over the shine texture; the multi-pass pair of the tile layers and
 // the light map. The shine constants (TERRAIN_SHINE_CONSTANTS, in table
-// order) are their registers 0 to 5.
-constexpr unsigned TERRAIN_PROGRAM_SHINY_NEAR = 0;
-constexpr unsigned TERRAIN_PROGRAM_SHINY_NEAR_MASKED = 1;
-constexpr unsigned TERRAIN_PROGRAM_SHINY_FAR = 2;
-constexpr unsigned TERRAIN_PROGRAM_SHINY_FAR_MASKED = 3;
-constexpr unsigned TERRAIN_PROGRAM_PASS_TILES = 4;
-constexpr unsigned TERRAIN_PROGRAM_PASS_LIGHT = 5;
-constexpr unsigned TERRAIN_PROGRAMS = 6;
+// order) are the shiny ones' registers 0 to 5.
+constexpr unsigned TERRAIN_PROGRAM_NEAR = 0;
+constexpr unsigned TERRAIN_PROGRAM_FAR = 1;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_NEAR = 2;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_NEAR_MASKED = 3;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_FAR = 4;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_FAR_MASKED = 5;
+constexpr unsigned TERRAIN_PROGRAM_PASS_TILES = 6;
+constexpr unsigned TERRAIN_PROGRAM_PASS_LIGHT = 7;
+constexpr unsigned TERRAIN_PROGRAMS = 8;
 extern const char * const TERRAIN_SHINE_CONSTANTS[6];
 const uint32_t * TerrainProgramCode (unsigned program, unsigned * bytes);
 

@@ -1,5 +1,6 @@
-// The terrain's shiny and multi-pass programs (shader byte code): the
-// shiny ones add the cube map's reflection to the tile layers, scaled by
+// The terrain's programs (shader byte code): the plain ones lay the tile
+// layers over one another and the light map's tint over them; the shiny
+// ones add the cube map's reflection to the tile layers, scaled by
 // the shine strength (and by the shine texture in their masked form),
 // before the light map's tint; the multi-pass pair draws the tile layers,
 // then lays the light map over them.
@@ -10,6 +11,111 @@
 #include "base/rtl/err.h"
 
 namespace {
+
+// Pixel programs (shader model 2 byte code): the tile layers laid over one
+// another by their alpha, then the light map's tint over them by its
+// darkness. Near chunks read four coordinate sets, far chunks one.
+constexpr uint32_t PS_DCL = GrCodeOp(GR_CODE_DCL, 2);
+constexpr uint32_t PS_TEXLD = GrCodeOp(GR_CODE_TEX, 3);
+constexpr uint32_t PS_LRP = GrCodeOp(GR_CODE_LRP, 4);
+constexpr uint32_t DCL_TEXCOORD = 0x80000000, DCL_2D = GR_CODE_DCL_2D;
+constexpr uint32_t REG_T = GrCodeDst(GR_REG_TEXTURE, 0, GR_MASK_XY), REG_S = GrCodeDst(GR_REG_SAMPLER, 0);
+constexpr uint32_t SRC_T = GrCodeSrc(GR_REG_TEXTURE, 0), SRC_S = GrCodeSrc(GR_REG_SAMPLER, 0), SRC_R = GrCodeSrc(GR_REG_TEMP, 0), SRC_R_ALPHA = GrCodeSrc(GR_REG_TEMP, 0, GR_SWZ_W);
+constexpr uint32_t DST_R = GrCodeDst(GR_REG_TEMP, 0), DST_R_RGB = GrCodeDst(GR_REG_TEMP, 0, GR_MASK_RGB);
+constexpr uint32_t PS_MOV = GrCodeOp(GR_CODE_MOV, 2), DST_OC = GrCodeDst(GR_REG_COLOROUT, 0);
+
+const uint32_t s_nearProgram[] = {
+    GR_CODE_PS_2_0,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 0,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 1,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 2,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 3,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 0,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 1,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 2,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 3,
+    PS_TEXLD,
+    DST_R | 0,
+    SRC_T | 0,
+    SRC_S | 0,
+    PS_TEXLD,
+    DST_R | 1,
+    SRC_T | 1,
+    SRC_S | 1,
+    PS_TEXLD,
+    DST_R | 2,
+    SRC_T | 2,
+    SRC_S | 2,
+    PS_TEXLD,
+    DST_R | 3,
+    SRC_T | 3,
+    SRC_S | 3,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 1,
+    SRC_R | 1,
+    SRC_R | 0,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 2,
+    SRC_R | 2,
+    SRC_R | 0,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 3,
+    SRC_R | 3,
+    SRC_R | 0,
+    PS_MOV,
+    DST_OC,
+    SRC_R | 0,
+    GR_CODE_END,
+};
+
+const uint32_t s_farProgram[] = {
+    GR_CODE_PS_2_0,
+    PS_DCL,
+    DCL_TEXCOORD,
+    REG_T | 0,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 0,
+    PS_DCL,
+    DCL_2D,
+    REG_S | 1,
+    PS_TEXLD,
+    DST_R | 0,
+    SRC_T | 0,
+    SRC_S | 0,
+    PS_TEXLD,
+    DST_R | 1,
+    SRC_T | 0,
+    SRC_S | 1,
+    PS_LRP,
+    DST_R_RGB | 0,
+    SRC_R_ALPHA | 1,
+    SRC_R | 1,
+    SRC_R | 0,
+    PS_MOV,
+    DST_OC,
+    SRC_R | 0,
+    GR_CODE_END,
+};
 
 constexpr uint32_t Op1 (uint32_t op) {
     return GrCodeOp(op, 0);
@@ -160,6 +266,8 @@ struct Code {
     unsigned bytes;
 };
 const Code s_code[TERRAIN_PROGRAMS] = {
+    { s_nearProgram, sizeof s_nearProgram },
+    { s_farProgram, sizeof s_farProgram },
     { s_shinyNear, sizeof s_shinyNear },
     { s_shinyNearMasked, sizeof s_shinyNearMasked },
     { s_shinyFar, sizeof s_shinyFar },

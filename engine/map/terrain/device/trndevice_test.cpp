@@ -7,6 +7,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtest/grcodecheck.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 
@@ -333,4 +334,23 @@ TEST_F(TerrainOnDevice, ShinyChunksReflectTheCubeMap) {
         TerrainDestroy(m_terrain);
         m_terrain = nullptr;
     }
+}
+
+// Direct3D itself takes every terrain program.
+TEST(TerrainPrograms, Direct3DTakesEveryProgram) {
+    CGrCodeChecker checker;
+    for (unsigned p = 0; p < TERRAIN_PROGRAMS; ++p) {
+        SCOPED_TRACE(p);
+        unsigned bytes = 0;
+        const uint32_t * code = TerrainProgramCode(p, &bytes);
+        ASSERT_GE(bytes, 8u);
+        EXPECT_EQ(code[bytes / 4 - 1], 0x0000FFFFu);
+        const EGrCodeCheck result = checker.Check(code);
+        if (result == EGrCodeCheck::NO_DEVICE)
+            GTEST_SKIP() << "no Direct3D 9 device";
+        EXPECT_EQ(result, EGrCodeCheck::ACCEPTED);
+    }
+    // Code Direct3D cannot read is refused: the check has teeth.
+    const uint32_t unknown[] = { 0xFFFF0200, 0x0000ABCD, 0x0000FFFF };
+    EXPECT_EQ(checker.Check(unknown), EGrCodeCheck::REFUSED);
 }
