@@ -305,7 +305,7 @@ TEST_F(TerrainOnDevice, Mode0ShowsTilesShadowAndTint) {
 // the chunks fall back to the plain one) and the cube map's reflection
 // brightens the tiles near and far.
 TEST_F(TerrainOnDevice, ShinyChunksReflectTheCubeMap) {
-    for (unsigned quality : { 0u, 2u }) {
+    for (unsigned quality : { 0u, 2u, 3u }) {
         SCOPED_TRACE(testing::Message() << "quality " << quality);
         Build(quality, 0);
         const std::vector<uint32_t> plain = Frame();
@@ -316,11 +316,15 @@ TEST_F(TerrainOnDevice, ShinyChunksReflectTheCubeMap) {
         TerrainSetDisplayMode(m_terrain, 3);
         TerrainSetDisplayMode(m_terrain, 0);
         TerrainFlushTasks(m_terrain);
+        // From quality 3 the form over the shine texture comes first.
         const unsigned kind = quality ? ITerrain::TEX_SHINY_NEAR : ITerrain::TEX_SHINY_FAR;
-        const uint8_t state = m_terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_PLAIN];
+        const uint8_t masked = m_terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_MASKED];
+        const uint8_t plainForm = m_terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_PLAIN];
+        const uint8_t state = quality >= 3 && masked ? masked : plainForm;
         ASSERT_NE(state, 1u) << "no shiny material was tried";
         const std::vector<uint32_t> shiny = Frame();
-        Save(shiny, quality ? "shiny_near.bmp" : "shiny_far.bmp");
+        Save(shiny, quality >= 3 ? "shiny_masked.bmp" : (quality ? "shiny_near.bmp" : "shiny_far.bmp"));
+        TerrainSetTextureQuality(m_terrain, 2);
         if (state == 0)
             continue;
         long sumPlain = 0, sumShiny = 0;
