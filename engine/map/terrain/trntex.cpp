@@ -189,10 +189,12 @@ HGrTextureCube CubeFor (Terrain * terrain, TexState & tex, const Chunk & chunk) 
 }
 
 // The shiny material of a near chunk (over the atlas and light map) or a
-// far one (over its colour texture and light map): the cube map's
-// reflection added by the shine strength, with the shine texture first
-// from texture quality 3; a program where the device has program
-// materials, a compiled material otherwise. Null when no form is made.
+// far one (over its colour texture and light map), tried over the shine
+// texture first from texture quality 3: a program where the device has
+// program materials (the cube map's reflection scaled by the shine
+// strength and masked by the shine texture), a compiled material
+// otherwise (layers have no temporary: the shine texture modulates the
+// tiles and the reflection is added whole). Null when no form is made.
 HGrMaterial Shiny (Terrain * terrain, TexState & tex, const Chunk & chunk, bool nearChunk, HGrTexture base, HGrTexture light) {
     const uint32_t caps = Caps();
     if (!(caps & CAP_SHINE) || !(caps & CAP_PIXEL_A))
