@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -298,4 +299,37 @@ TEST_F(MapOnDevice, TheSkysCompiledMaterialsValidate) {
     }
     for (HGrTexture t : textures)
         HandleClose(t);
+}
+
+// On a device that reflects, the water wanting every shader technique
+// tries 4, 3 and 2, which this back end refuses (it draws no program
+// materials), and draws the best it validates.
+TEST_F(MapOnDevice, TheShaderWaterFallsBackToWhatTheDeviceTakes) {
+    const uint32_t caps = GrDeviceGetMetric(s_device, 19);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps | MAP_WATER_CAP_REFLECT);
+    WaterSettings s = {};
+    s.baseHeight = 400.0f;
+    s.radius = 28072.0f;
+    s.noiseScale = 1.0f;
+    s.patternScale = 1.0f;
+    s.perturbation = 1.0f;
+    s.fresnel = 0.5f;
+    s.specular = 1.0f;
+    s.reflectStage = 0.25f;
+    s.directionX = 1.0f;
+    const uint8_t color[4] = { 0xA0, 0x60, 0x20, 0xC0 }, model[4] = { 0x80, 0x80, 0x80, 0x80 };
+    std::memcpy(s.color, color, 4);
+    std::memcpy(s.modelColor, model, 4);
+    const uint8_t light[3] = { 255, 255, 255 };
+    uint32_t reflect = 0;
+    MapWaterUpdate(m_water, 0.05f, m_eye, { 0.0f, 0.6f, 0.8f }, light, s, &reflect);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
+    EXPECT_LE(m_water->technique, 1u);
+    for (unsigned t = 2; t < MAP_WATER_TECHNIQUES; ++t)
+        EXPECT_EQ(m_water->techniqueAllowed[t], 0u) << t;
+    ASSERT_TRUE(m_water->model);
+    if (m_water->technique == 1) {
+        EXPECT_TRUE(GrDeviceValidateMaterial(s_device, m_water->materials[0]));
+        EXPECT_EQ(reflect, 1u);
+    }
 }
