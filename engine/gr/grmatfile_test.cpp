@@ -1,9 +1,12 @@
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtest/grtexdata.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/grtexcube.h"
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/filetestutil.h"
@@ -374,4 +377,80 @@ TEST_F(GrMaterialFileTest, DamagedFilesNeverReachACheck) {
         HandleClose(m);
     });
     EXPECT_GT(planned, 0u);
+}
+
+// Files written in memory plan into the passes the same layers give when
+// made directly: operations, flags, coordinate sets and transforms.
+TEST_F(GrMaterialFileTest, WrittenFilesPlanAsTheirLayers) {
+    struct Case {
+        const char * name;
+        unsigned count;
+        uint32_t ops[4];
+        uint32_t flags[4];
+        int32_t arrays[4];
+        int32_t transforms[4];
+        unsigned sort;
+    };
+    const Case cases[] = {
+        { "two layers", 2, { 0, 7 }, { 0x300, 0xB00 }, { 0, 0 }, { -1, -1 }, 3 },
+        { "four, two transformed", 4, { 0, 7, 7, 7 }, { 0x300, 0xB00, 0x312, 0xB12 }, { 0, 0, 0, 0 }, { -1, 0, -1, 0 }, 3 },
+        { "four sets, operation 6", 4, { 0, 6, 7, 13 }, { 0x180, 0x2180, 0x180, 0x180 }, { 0, 1, 2, 3 }, { -1, -1, -1, -1 }, 7 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        GrMaterialDataLayer layers[4];
+        for (unsigned l = 0; l < c.count; ++l)
+            layers[l] = { c.ops[l], c.arrays[l], c.transforms[l], c.flags[l], l };
+        std::vector<uint8_t> bytes;
+        GrMaterialDataWrite(c.count, layers, c.count, 0, c.sort, &bytes);
+        const uint32_t transform = 0;
+        HGrMaterial file = GrMaterialCreateFromData((unsigned)bytes.size(), bytes.data(), c.count, m_tex, 1, &transform, 0);
+        HGrMaterial direct = GrMaterialCreate(c.count, m_tex, c.ops, c.flags, c.arrays, c.transforms, 0, c.sort);
+        ASSERT_TRUE(Valid(file));
+        std::vector<DdiStageDef> a, b;
+        ASSERT_TRUE(Pass0(file, &a));
+        ASSERT_TRUE(Pass0(direct, &b));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(a[i].colorOp, b[i].colorOp);
+            EXPECT_EQ(a[i].alphaOp, b[i].alphaOp);
+            EXPECT_EQ(a[i].argMask, b[i].argMask);
+            EXPECT_EQ(a[i].texFlags, b[i].texFlags);
+            EXPECT_EQ(a[i].texLayer, b[i].texLayer);
+            EXPECT_EQ(a[i].texArray, b[i].texArray);
+            EXPECT_EQ(a[i].texTransform, b[i].texTransform);
+        }
+        uint32_t shaderId, shaderFlags, collageId, materialFlags;
+        unsigned sort = 0;
+        IGrMaterialGetDrawInfo(IGrMaterialFromHandle(file), &shaderId, &shaderFlags, &collageId, &materialFlags, &sort);
+        EXPECT_EQ(sort, c.sort);
+        HandleClose(file);
+        HandleClose(direct);
+    }
+}
+
+// A written file names its cube textures: over a cube texture it matches
+// the collage quietly, over a flat one the mismatch is logged.
+TEST_F(GrMaterialFileTest, WrittenFilesNameTheirCubeTextures) {
+    const uint32_t grey = 0xFF808080;
+    HGrTextureCube cube = GrTextureCubeCreateSolid(&grey, 0);
+    ASSERT_TRUE(cube);
+    const GrMaterialDataLayer layers[2] = { { 0, 0, -1, 0, 0 }, { 3, -2, -1, 0, 1 } };
+    std::vector<uint8_t> bytes;
+    GrMaterialDataWrite(2, layers, 2, 0x2, 3, &bytes);
+    for (bool overCube : { true, false }) {
+        SCOPED_TRACE(overCube);
+        const HGrTexture textures[2] = { m_tex[0], overCube ? GrTextureCubeAsTexture(cube) : m_tex[1] };
+        CLogCapture log;
+        HGrMaterial m = GrMaterialCreateFromData((unsigned)bytes.size(), bytes.data(), 2, textures, 0, nullptr, 0);
+        EXPECT_TRUE(Valid(m));
+        EXPECT_EQ(log.Contains("don't match collage"), !overCube);
+        std::vector<DdiStageDef> defs;
+        ASSERT_TRUE(Pass0(m, &defs));
+        ASSERT_GE(defs.size(), 2u);
+        EXPECT_EQ(defs[1].texArray, -2);
+        HandleClose(m);
+    }
+    HandleClose(cube);
 }

@@ -346,3 +346,7 @@ void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint
     if (passes > 1)
         IGrPerfWarnNoBlitter(__FILE__, __LINE__, "DdiTextureCubeBlt()", destFormat, format, 0);
 }
+
+HGrTexture GrTextureCubeAsTexture (HGrTextureCube cube) {
+    return reinterpret_cast<HGrTexture>(cube);
+}

@@ -9,3 +9,8 @@
 // face) holding `levels` levels per face.
 [[nodiscard]] HGrTextureCube GrTextureCubeCreate (const GrTextureCreateInfo & info);
 [[nodiscard]] HGrTextureCube GrTextureCubeCreateFromFile (const wchar_t filename[], uint32_t flags);
+
+// The cube texture as a texture of a material: materials take cube and
+// two-dimensional textures alike (the collage records which are cubes).
+// The handle is the same; no reference is added.
+HGrTexture GrTextureCubeAsTexture (HGrTextureCube cube);

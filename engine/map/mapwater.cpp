@@ -42,18 +42,20 @@ constexpr uint32_t REFLECT_FLAGS[3] = { GR_TEXFLAG_TRANSFORM, GR_TEXFLAG_TRANSFO
 constexpr unsigned TEX_PATTERN = 0;
 constexpr unsigned TEX_REFLECTION = 1;
 constexpr unsigned TEX_NOISE = 2;
+constexpr unsigned TEX_PERTURBATION = 2;
+constexpr unsigned TEX_SUN = 3;
 
-// What each technique keeps of the reflection target, the colour texture
-// and the noise layers.
+// What each technique keeps of the reflection target, the colour texture,
+// the noise layers, the perturbation, fresnel and specular textures.
 struct Keeps {
-    bool reflection, colour, noise;
+    bool reflection, colour, noise, perturbation, fresnel, specular;
 };
 constexpr Keeps KEEPS[MAP_WATER_TECHNIQUES] = {
-    { false, false, false },
-    { true, true, true },
-    { true, true, false },
-    { true, false, false },
-    { true, false, false },
+    { false, false, false, false, false, false },
+    { true, true, true, false, false, false },
+    { true, true, false, true, false, false },
+    { true, false, false, true, true, false },
+    { true, false, false, true, true, true },
 };
 
 void Close (HGrTexture * texture) {
@@ -84,6 +86,9 @@ void ReleaseTextures (Water * water) {
     for (HGrTexture & t : water->noiseTextures)
         Close(&t);
     Close(&water->patternTexture);
+    Close(&water->fresnelTexture);
+    Close(&water->perturbationTexture);
+    Close(&water->specularTexture);
     Close(&water->reflectionTarget);
     water->reflectionWidth = water->reflectionHeight = 0;
 }
@@ -154,6 +159,53 @@ bool BuildReflectMaterials (Water * water) {
     return true;
 }
 
+HGrTexture ImageTexture (unsigned kind) {
+    GrDims dims;
+    uint32_t format;
+    unsigned levels;
+    void ** bits = IMapWaterMakeImage(kind, &dims, &format, &levels);
+    return bits ? GrTextureCreate({ bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP }) : nullptr;
+}
+
+void MakePrograms (Water * water) {
+    for (unsigned p = 0; p < MAP_WATER_PROGRAMS; ++p) {
+        if (water->programs[p])
+            continue;
+        unsigned bytes, count;
+        const char * const * names;
+        const uint32_t * code = IMapWaterProgramCode(p, &bytes, &count, &names);
+        water->programs[p] = GrMaterialProgramCreate(p < MAP_WATER_PROGRAM_PIXEL_PERTURB ? 1 : 0, bytes, code, count, names);
+    }
+}
+
+// A shader technique's material (2 to 4), validated on the device. False
+// (nothing kept) when a texture is missing or the device refuses it.
+bool BuildShaderMaterial (Water * water, unsigned technique) {
+    const bool fresnel = technique >= 3;
+    HGrTexture textures[4] = { water->reflectionTarget, water->perturbationTexture, fresnel ? water->fresnelTexture : water->colourTexture, nullptr };
+    // Technique 3 samples no highlight: its fresnel table stands in the
+    // specular slot, under a specular colour of 0.
+    textures[3] = technique == 4 ? water->specularTexture : water->fresnelTexture;
+    const unsigned count = fresnel ? 4 : 3;
+    for (unsigned i = 0; i < count; ++i)
+        if (!textures[i])
+            return false;
+    const unsigned vertex = fresnel ? MAP_WATER_PROGRAM_VERTEX_FRESNEL : MAP_WATER_PROGRAM_VERTEX_PERTURB;
+    const unsigned pixel = fresnel ? MAP_WATER_PROGRAM_PIXEL_FRESNEL : MAP_WATER_PROGRAM_PIXEL_PERTURB;
+    if (!water->programs[vertex] || !water->programs[pixel])
+        return false;
+    const uint32_t flags[4] = { GR_TEXFLAG_TRANSFORM, GR_TEXFLAG_TRANSFORM, 0, GR_TEXFLAG_TRANSFORM };
+    const int32_t transforms[4] = { TEX_REFLECTION, TEX_PERTURBATION, -1, TEX_SUN };
+    const uint32_t blend = 0;
+    HGrMaterial material = GrMaterialCreateProgram(1, &water->programs[pixel], &water->programs[vertex], &count, textures, flags, nullptr, transforms, &blend, MATERIAL_FLAGS, SORT_ORDER);
+    if (!material || !GrDeviceValidateMaterial(nullptr, material)) {
+        HandleCloseSafe(material);
+        return false;
+    }
+    water->materials[0] = material;
+    return true;
+}
+
 void MakeModel (Water * water) {
     WaterVertex vertices[MAP_WATER_VERTICES];
     uint16_t indices[MAP_WATER_INDICES];
@@ -182,7 +234,7 @@ void Build (Water * water, const WaterSettings & s) {
             HandleCloseSafe(water->model);
             water->model = nullptr;
             ReleaseMaterials(water);
-            if (!BuildReflectMaterials(water)) {
+            if (!(water->technique == 1 ? BuildReflectMaterials(water) : BuildShaderMaterial(water, water->technique))) {
                 // The new target is refused or missing: build anew.
                 Drop(water);
                 return;
@@ -193,10 +245,14 @@ void Build (Water * water, const WaterSettings & s) {
     }
 
     water->colourTexture = GrTextureCreateSolidEx(&water->colour, COLOR_TEXTURE_FLAGS);
+    water->fresnelTexture = ImageTexture(MAP_WATER_IMAGE_FRESNEL);
     for (unsigned i = 0; i < MAP_WATER_LAYERS; ++i)
         water->noiseTextures[i] = FileOrSolid(water->noiseNames[i], NOISE_SOLID);
     water->patternTexture = FileOrSolid(water->patternName, PATTERN_SOLID);
+    water->perturbationTexture = water->perturbationName[0] ? GrTextureCreateFromFile(water->perturbationName, 0) : ImageTexture(MAP_WATER_IMAGE_PERTURBATION);
     (void)MakeReflectionTarget(water);
+    water->specularTexture = ImageTexture(MAP_WATER_IMAGE_SPECULAR);
+    MakePrograms(water);
 
     const uint32_t caps = GrDeviceGetMetric(nullptr, METRIC_CAPS);
     if (!(caps & MAP_WATER_CAP_REFLECT))
@@ -205,17 +261,18 @@ void Build (Water * water, const WaterSettings & s) {
     if (!(caps & MAP_WATER_CAP_FRESNEL_A) || !(caps & MAP_WATER_CAP_FRESNEL_B))
         water->techniqueAllowed[3] = water->techniqueAllowed[4] = 0;
 
-    // The shader techniques have no programs here: refused like a material
-    // the device does not validate.
-    for (unsigned t = 4; t >= 2; --t)
-        if (wanted >= t)
-            water->techniqueAllowed[t] = 0;
+    // The richest technique wanted and allowed whose material the device
+    // takes; one it refuses is not tried again. Without a reflection
+    // target (no back buffer yet) the reflecting techniques wait.
     water->technique = 0;
-    if (water->techniqueAllowed[1] && water->reflectionTarget) {
-        if (BuildReflectMaterials(water))
-            water->technique = 1;
-        else
-            water->techniqueAllowed[1] = 0;
+    for (unsigned t = wanted; t >= 1 && water->reflectionTarget; --t) {
+        if (!water->techniqueAllowed[t])
+            continue;
+        if (t == 1 ? BuildReflectMaterials(water) : BuildShaderMaterial(water, t)) {
+            water->technique = t;
+            break;
+        }
+        water->techniqueAllowed[t] = 0;
     }
     if (water->technique == 0)
         water->materials[0] = PatternMaterial(water);
@@ -228,10 +285,76 @@ void Build (Water * water, const WaterSettings & s) {
     if (!k.noise)
         for (HGrTexture & t : water->noiseTextures)
             Close(&t);
+    if (!k.perturbation)
+        Close(&water->perturbationTexture);
+    if (!k.fresnel)
+        Close(&water->fresnelTexture);
+    if (!k.specular)
+        Close(&water->specularTexture);
     MakeModel(water);
 }
 
-void UpdateModel (Water * water, float dt, const WaterSettings & s) {
+void SetConstant (const char name[], float x, float y, float z, float w) {
+    const float v[4] = { x, y, z, w };
+    uint32_t words[4];
+    std::memcpy(words, v, sizeof words);
+    GrDeviceSetShaderConstant(nullptr, GrMaterialConstantGetId(name), words);
+}
+
+uint8_t ColourAlpha (const WaterSettings & s) {
+    return s.color[3] == 0 ? 1 : s.color[3] == 255 ? 254
+                                                   : s.color[3];
+}
+
+// The sun's mirror image in the water plane on the screen (x, y each -1
+// to 1); far off the screen when it lies behind the viewer.
+MathVec2 SunOnScreen (const Water * water, const MathVec3 & viewer, const MathVec3 & sunDirection) {
+    MathVec3 p = MathSub3(viewer, MathScale3(sunDirection, water->radius));
+    p.z = 2.0f * water->level - p.z;
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+    float q[1][4] = { { p.x, p.y, p.z, 1.0f } };
+    GrTransformPoints4(1, q);
+    if (!(q[0][3] > 0.0f))
+        return { 1000.0f, 1000.0f };
+    return { q[0][0] / q[0][3], q[0][1] / q[0][3] };
+}
+
+// The shader techniques' stages and constants.
+void UpdateShaderStages (Water * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t light[3], const WaterSettings & s) {
+    water->perturbOffset.x -= s.perturbScroll * dt * 0.02f * s.directionX;
+    water->perturbOffset.y -= s.perturbScroll * dt * 0.02f * s.directionY;
+    const float scale = s.noiseScale * 0.0005f;
+    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformScaleTranslate(GR_TRANSFORM_TEXTURE, { scale, scale, 1.0f }, { water->perturbOffset.x, water->perturbOffset.y, 0.0f });
+    GrModelSetTextureTransform(water->model, TEX_PERTURBATION);
+    SetConstant("waterPerturbTransform", scale, scale, water->perturbOffset.x, water->perturbOffset.y);
+    SetConstant("waterPerturbAmount", s.perturbation * 0.04f, 0.0f, 0.0f, 0.0f);
+    SetConstant("waterHalf", 0.5f, -0.5f, 0.0f, 0.0f);
+    SetConstant("waterEye", 0.0f, 0.0f, viewer.z - water->level, 1.0f);
+    if (water->technique < 3)
+        return;
+    const float a = (float)ColourAlpha(s);
+    SetConstant("waterAbsorption", s.color[2] / 255.0f, s.color[1] / 255.0f, s.color[0] / 255.0f, a / 255.0f);
+    SetConstant("waterPattern", s.modelColor[2] / 255.0f, s.modelColor[1] / 255.0f, s.modelColor[0] / 255.0f, s.modelColor[3] / 255.0f);
+    SetConstant("waterFresnel", s.fresnel, s.fresnel, s.fresnel, s.fresnel);
+    if (water->technique == 3) {
+        SetConstant("waterSpecularColor", 0.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
+    SetConstant("waterSpecularColor", s.specular * light[2] / 255.0f, s.specular * light[1] / 255.0f, s.specular * light[0] / 255.0f, 1.0f);
+    // The sun stage: the specular texture centred on the sun's image, a
+    // texture across 2 x the stage factor of the screen.
+    const MathVec2 sun = SunOnScreen(water, viewer, sunDirection);
+    const float half = s.reflectStage > 0.0f ? s.reflectStage : 0.0f;
+    SetConstant("waterSun", sun.x, sun.y, half > 0.0f ? 1.0f / (2.0f * half) : 0.0f, 0.0f);
+    if (half > 0.0f) {
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMapRect(GR_TRANSFORM_TEXTURE, { sun.x - half, sun.y - half, sun.x + half, sun.y + half }, { 0.0f, 1.0f, 1.0f, 0.0f }, { 0.0f, 0.0f }, { 1.0f, 1.0f }, true);
+        GrModelSetTextureTransform(water->model, TEX_SUN);
+    }
+}
+
+void UpdateModel (Water * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t light[3], const WaterSettings & s) {
     water->enabled = s.color[3] != 0 || s.modelColor[3] != 0;
     if (!water->model || !water->enabled)
         return;
@@ -259,16 +382,19 @@ void UpdateModel (Water * water, float dt, const WaterSettings & s) {
         GrTransformIdentity(GR_TRANSFORM_TEXTURE);
         GrTransformMapRect(GR_TRANSFORM_TEXTURE, { -1.0f, -1.0f, 1.0f, 1.0f }, { 0.0f, 1.0f, 1.0f, 0.0f }, { 0.0f, 0.0f }, { 1.0f, 1.0f }, true);
         GrModelSetTextureTransform(water->model, TEX_REFLECTION);
-        const float scale = s.noiseScale * 0.001f;
-        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
-        GrTransformScale3(GR_TRANSFORM_TEXTURE, { scale, scale, 1.0f });
-        GrModelSetTextureTransform(water->model, TEX_NOISE);
+        if (water->technique == 1) {
+            const float scale = s.noiseScale * 0.001f;
+            GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformScale3(GR_TRANSFORM_TEXTURE, { scale, scale, 1.0f });
+            GrModelSetTextureTransform(water->model, TEX_NOISE);
+        } else {
+            UpdateShaderStages(water, dt, viewer, sunDirection, light, s);
+        }
     }
     GrTransformPop(GR_TRANSFORM_TEXTURE);
 
     if (KEEPS[water->technique].colour && water->colourTexture) {
-        const uint8_t alpha = s.color[3] == 0 ? 1 : s.color[3] == 255 ? 254
-                                                                      : s.color[3];
+        const uint8_t alpha = ColourAlpha(s);
         const uint32_t colour = (uint32_t)s.color[0] | (uint32_t)s.color[1] << 8 | (uint32_t)s.color[2] << 16 | (uint32_t)alpha << 24;
         if (colour != water->colour) {
             // The modifiable texture takes the new colour in place: the
@@ -374,6 +500,8 @@ void MapWaterDestroy (Water * water) {
     if (!water)
         return;
     Drop(water);
+    for (HGrMaterialProgram & p : water->programs)
+        HandleCloseSafe(p);
     water->~Water();
     MemFree(water);
 }
@@ -382,7 +510,7 @@ float MapWaterGetLevel (const Water * water) {
     return water->level;
 }
 
-void MapWaterUpdate (Water * water, float dt, const MathVec3 &, const MathVec3 &, const uint8_t[3], const WaterSettings & s, uint32_t * reflect) {
+void MapWaterUpdate (Water * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t lightColor[3], const WaterSettings & s, uint32_t * reflect) {
     for (unsigned i = 0; i < 4; ++i) {
         water->phases[i] += dt * MAP_WATER_WAVE_SPEED[i];
         if (water->phases[i] >= TWO_PI)
@@ -394,7 +522,7 @@ void MapWaterUpdate (Water * water, float dt, const MathVec3 &, const MathVec3 &
     water->level = 2.0f * sum * s.amplitude - s.baseHeight;
     if (GrDeviceExists()) {
         Build(water, s);
-        UpdateModel(water, dt, s);
+        UpdateModel(water, dt, viewer, sunDirection, lightColor, s);
     }
     *reflect = water->technique < MAP_WATER_TECHNIQUES && KEEPS[water->technique].reflection && s.color[3] != 0 && s.modelColor[3] != 255;
 }

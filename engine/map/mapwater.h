@@ -1,13 +1,12 @@
 // The map's water: one horizontal disc under the camera at the current
 // water level, drawn with the best technique the device takes, from a
-// plain pattern (technique 0) to a reflection under scrolling noise
-// layers (technique 1). The map file gives the reflection quality and the
-// 32 noise-layer textures ("Water" chunk); the environment owns the water
-// settings and drives the water every frame.
-//
-// Techniques 2 to 4 (perturbation, fresnel and specular shader programs)
-// are wanted by the settings but have no programs here: they count as
-// refused by the device, and the water falls back to technique 1.
+// plain pattern (technique 0) and a reflection under scrolling noise
+// layers (technique 1) to shader programs that perturb the reflection
+// (technique 2), lay it over the water's own colour by a fresnel term
+// (technique 3) and add the sun's highlight (technique 4). The map file
+// gives the reflection quality and the 32 noise-layer textures ("Water"
+// chunk); the environment owns the water settings and drives the water
+// every frame.
 #pragma once
 
 #include "engine/gr/gr.h"
@@ -42,6 +41,18 @@ constexpr unsigned MAP_WATER_INDICES = 3 * (MAP_WATER_RING_VERTICES - 1) + 3 + 6
 // The four wave phases' speeds (radians a second) and the sum's weights.
 constexpr float MAP_WATER_WAVE_SPEED[4] = { 4.586267f, 2.3271058f, 0.9336085f, 0.2861196f };
 constexpr float MAP_WATER_WAVE_WEIGHT[4] = { 0.0f, 0.25f, 0.5f, 0.75f };
+// The shader techniques' programs: vertex programs of technique 2 and of
+// techniques 3 and 4, then their pixel programs.
+constexpr unsigned MAP_WATER_PROGRAM_VERTEX_PERTURB = 0;
+constexpr unsigned MAP_WATER_PROGRAM_VERTEX_FRESNEL = 1;
+constexpr unsigned MAP_WATER_PROGRAM_PIXEL_PERTURB = 2;
+constexpr unsigned MAP_WATER_PROGRAM_PIXEL_FRESNEL = 3;
+constexpr unsigned MAP_WATER_PROGRAMS = 4;
+// The generated images: fresnel (A8 256 x 4), perturbation (VU88
+// 256 x 256, when no file is named), specular (L8 256 x 256).
+constexpr unsigned MAP_WATER_IMAGE_FRESNEL = 0;
+constexpr unsigned MAP_WATER_IMAGE_PERTURBATION = 1;
+constexpr unsigned MAP_WATER_IMAGE_SPECULAR = 2;
 // Technique 1's noise layers cycle at this many layers a second.
 constexpr float MAP_WATER_LAYER_RATE = 32.0f / 3.0f;
 
@@ -85,6 +96,10 @@ struct Water {
     HGrTexture colourTexture = nullptr;
     HGrTexture noiseTextures[MAP_WATER_LAYERS] = {};
     HGrTexture patternTexture = nullptr;
+    HGrTexture fresnelTexture = nullptr;
+    HGrTexture perturbationTexture = nullptr;
+    HGrTexture specularTexture = nullptr;
+    HGrMaterialProgram programs[MAP_WATER_PROGRAMS] = {};
     HGrTexture reflectionTarget = nullptr;
     unsigned reflectionWidth = 0;
     unsigned reflectionHeight = 0;
@@ -92,6 +107,7 @@ struct Water {
     // Kept across frames.
     float phases[4] = {};
     MathVec2 patternOffset = {};
+    MathVec2 perturbOffset = {};
     float layerPosition = 0.0f;
     unsigned layer = 0;
 };
@@ -132,3 +148,14 @@ struct WaterVertex {
 void IMapWaterDisc (float radius, WaterVertex vertices[MAP_WATER_VERTICES], uint16_t indices[MAP_WATER_INDICES]);
 // The technique a settings record asks for (1 to 4).
 unsigned IMapWaterWanted (const WaterSettings & settings);
+// A program's byte code and the names of the constants it reads.
+const uint32_t * IMapWaterProgramCode (unsigned program, unsigned * bytes, unsigned * constantCount, const char * const ** constants);
+// Texels of the generated images: the fresnel table's texel j of a level
+// of that width; the perturbation's (first, second) bytes at (k, j) of
+// level l; the specular highlight at (k, j).
+uint8_t IMapWaterFresnelTexel (unsigned j, unsigned width);
+void IMapWaterPerturbTexel (unsigned k, unsigned j, unsigned width, unsigned height, unsigned level, int8_t out[2]);
+uint8_t IMapWaterSpecularTexel (unsigned k, unsigned j, unsigned width, unsigned height);
+// A generated image (MAP_WATER_IMAGE_*) with all its levels, for
+// GrTextureCreate to own.
+[[nodiscard]] void ** IMapWaterMakeImage (unsigned kind, GrDims * dims, uint32_t * format, unsigned * levels);

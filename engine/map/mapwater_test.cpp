@@ -2,10 +2,14 @@
 
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/img/img.h"
 
 #include "base/rtl/handle.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
@@ -201,11 +205,8 @@ TEST_F(MapWaterTest, ARefusedTechniqueFallsBackOnceAndStaysRefused) {
 
 TEST_F(MapWaterTest, TechniqueOneKeepsItsTexturesAndCyclesItsLayers) {
     WaterSettings s = Settings();
-    // Techniques 2 to 4 are asked for but have no programs here.
-    s.perturbation = 1.0f;
     EXPECT_EQ(Update(s), 1u);
     EXPECT_EQ(m_water->technique, 1u);
-    EXPECT_EQ(m_water->techniqueAllowed[2], 0u);
     EXPECT_TRUE(m_water->reflectionTarget);
     EXPECT_TRUE(m_water->colourTexture);
     for (unsigned i = 0; i < MAP_WATER_LAYERS; ++i) {
@@ -345,4 +346,185 @@ TEST_F(MapWaterTest, WithoutABackBufferTheReflectionWaits) {
     EXPECT_EQ(m_water->technique, 1u);
     EXPECT_EQ(m_water->reflectionWidth, 512u);
     EXPECT_EQ(m_water->reflectionHeight, 512u);
+}
+
+namespace {
+
+constexpr uint32_t ALL_CAPS = MAP_WATER_CAP_REFLECT | MAP_WATER_CAP_FRESNEL_A | MAP_WATER_CAP_FRESNEL_B;
+
+std::vector<float> Constant (HGrDevice device, const char name[]) {
+    const TArray<GrShaderConstant> & all = IGrDeviceFromHandle(device)->m_shaderConstants;
+    const uint32_t id = GrMaterialConstantGetId(name);
+    std::vector<float> v(4, -99.0f);
+    if (id < all.Count())
+        std::memcpy(v.data(), all[id].v, 16);
+    return v;
+}
+
+} // namespace
+
+TEST_F(MapWaterTest, ShaderTechniquesKeepTheirTexturesByTheDevice) {
+    struct Case {
+        const char * name;
+        float perturbation, fresnel, specular;
+        uint32_t caps;
+        unsigned technique;
+    };
+    const Case cases[] = {
+        { "perturbation", 1, 0, 0, ALL_CAPS, 2 },
+        { "fresnel", 0, 1, 0, ALL_CAPS, 3 },
+        { "specular", 0, 1, 1, ALL_CAPS, 4 },
+        { "fresnel on a reflecting device", 0, 1, 1, MAP_WATER_CAP_REFLECT, 2 },
+        { "fresnel with one of its bits", 0, 1, 0, MAP_WATER_CAP_REFLECT | MAP_WATER_CAP_FRESNEL_A, 2 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        MapWaterDestroy(m_water);
+        m_water = MapWaterCreate();
+        Device(1024, 768, c.caps, 0x8000000);
+        WaterSettings s = Settings();
+        s.perturbation = c.perturbation;
+        s.fresnel = c.fresnel;
+        s.specular = c.specular;
+        EXPECT_EQ(Update(s), 1u);
+        ASSERT_EQ(m_water->technique, c.technique);
+        const unsigned t = c.technique;
+        EXPECT_TRUE(m_water->reflectionTarget);
+        EXPECT_EQ(m_water->colourTexture != nullptr, t == 2);
+        EXPECT_EQ(m_water->perturbationTexture != nullptr, true);
+        EXPECT_EQ(m_water->fresnelTexture != nullptr, t >= 3);
+        EXPECT_EQ(m_water->specularTexture != nullptr, t == 4);
+        EXPECT_FALSE(m_water->noiseTextures[0]);
+        EXPECT_TRUE(m_water->materials[0]);
+        EXPECT_FALSE(m_water->materials[1]);
+        ASSERT_TRUE(m_water->model);
+        // Later frames keep what was built.
+        HGrModel model = m_water->model;
+        (void)Update(s);
+        EXPECT_EQ(m_water->model, model);
+    }
+}
+
+TEST_F(MapWaterTest, RefusedShaderTechniquesFallBackInOrder) {
+    Device(1024, 768, ALL_CAPS, 0x8000000);
+    WaterSettings s = Settings();
+    s.fresnel = 1.0f;
+    s.specular = 1.0f;
+    s.perturbation = 1.0f;
+    // The device refuses technique 4's material and takes technique 3's.
+    unsigned validations = 0;
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, -1);
+    GrRecordSetHook([&validations] (uint32_t, const GrDdiCommand * cmd) {
+        if (cmd->type == DDI_CMD_VALIDATE_MATERIAL && ++validations == 2)
+            GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+    });
+    (void)Update(s);
+    GrRecordSetHook(nullptr);
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+    EXPECT_EQ(validations, 2u);
+    EXPECT_EQ(m_water->technique, 3u);
+    EXPECT_EQ(m_water->techniqueAllowed[4], 0u);
+    EXPECT_FALSE(m_water->specularTexture);
+    HGrModel model = m_water->model;
+    ASSERT_TRUE(model);
+    // Technique 4 stays wanted but refused: no rebuild every frame.
+    for (int i = 0; i < 3; ++i)
+        (void)Update(s);
+    EXPECT_EQ(m_water->model, model);
+
+    // Everything refused: each wanted technique once, then the pattern.
+    MapWaterDestroy(m_water);
+    m_water = MapWaterCreate();
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, -1);
+    EXPECT_EQ(Update(s), 0u);
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+    EXPECT_EQ(m_water->technique, 0u);
+    for (unsigned t = 1; t < MAP_WATER_TECHNIQUES; ++t)
+        EXPECT_EQ(m_water->techniqueAllowed[t], 0u) << t;
+    EXPECT_FALSE(m_water->reflectionTarget);
+    EXPECT_FALSE(m_water->perturbationTexture);
+    EXPECT_FALSE(m_water->fresnelTexture);
+}
+
+TEST_F(MapWaterTest, TheFresnelTechniquesSetTheirConstants) {
+    Device(1024, 768, ALL_CAPS, 0x8000000);
+    WaterSettings s = Settings();
+    s.fresnel = 0.75f;
+    s.specular = 2.0f;
+    s.reflectStage = 0.25f;
+    const uint8_t light[3] = { 51, 102, 255 };
+    uint32_t reflect = 0;
+    MapWaterUpdate(m_water, 0.02f, { 0, 0, -500 }, { 0, 0.6f, 0.8f }, light, s, &reflect);
+    ASSERT_EQ(m_water->technique, 4u);
+    // Colour bytes 0xD0, 0xB0, 0x80, alpha 0xC0; model 0x80, 0x80, 0x80, 0x60.
+    const std::vector<float> absorption = Constant(m_device, "waterAbsorption");
+    EXPECT_FLOAT_EQ(absorption[0], 0x80 / 255.0f);
+    EXPECT_FLOAT_EQ(absorption[1], 0xB0 / 255.0f);
+    EXPECT_FLOAT_EQ(absorption[2], 0xD0 / 255.0f);
+    EXPECT_FLOAT_EQ(absorption[3], 0xC0 / 255.0f);
+    EXPECT_FLOAT_EQ(Constant(m_device, "waterPattern")[3], 0x60 / 255.0f);
+    EXPECT_EQ(Constant(m_device, "waterFresnel"), (std::vector<float>{ 0.75f, 0.75f, 0.75f, 0.75f }));
+    const std::vector<float> specular = Constant(m_device, "waterSpecularColor");
+    EXPECT_FLOAT_EQ(specular[0], 2.0f);
+    EXPECT_FLOAT_EQ(specular[1], 2.0f * 102 / 255.0f);
+    EXPECT_FLOAT_EQ(specular[2], 2.0f * 51 / 255.0f);
+    EXPECT_EQ(specular[3], 1.0f);
+    EXPECT_FLOAT_EQ(Constant(m_device, "waterSun")[2], 2.0f);
+    // Technique 3 has no highlight.
+    s.specular = 0.0f;
+    MapWaterUpdate(m_water, 0.02f, { 0, 0, -500 }, { 0, 0.6f, 0.8f }, light, s, &reflect);
+    ASSERT_EQ(m_water->technique, 3u);
+    EXPECT_EQ(Constant(m_device, "waterSpecularColor"), (std::vector<float>{ 0, 0, 0, 1 }));
+}
+
+TEST(MapWaterImages, FresnelPerturbationAndSpecularTexels) {
+    // Fresnel: 255 / (1 + j / W)^8 by level width.
+    EXPECT_EQ(IMapWaterFresnelTexel(0, 256), 255u);
+    EXPECT_EQ(IMapWaterFresnelTexel(128, 256), 9u);
+    EXPECT_EQ(IMapWaterFresnelTexel(1, 2), 9u);
+    // Perturbation at the centre: the cosines' amplitudes, 0.75 a level.
+    int8_t vu[2];
+    IMapWaterPerturbTexel(128, 128, 256, 256, 0, vu);
+    EXPECT_EQ(vu[0], 112);
+    EXPECT_EQ(vu[1], 0);
+    IMapWaterPerturbTexel(64, 64, 128, 128, 1, vu);
+    EXPECT_EQ(vu[0], 84);
+    // Specular: full at the centre, nothing from 0.6 out.
+    EXPECT_EQ(IMapWaterSpecularTexel(128, 128, 256, 256), 255u);
+    EXPECT_EQ(IMapWaterSpecularTexel(0, 128, 256, 256), 0u);
+    EXPECT_EQ(IMapWaterSpecularTexel(0, 0, 256, 256), 0u);
+    EXPECT_EQ(IMapWaterSpecularTexel(128 + 26, 128, 256, 256), (uint8_t)std::floor(255.0 * std::pow(1.0 - (26.0 / 256) / 0.6, 8.0)));
+
+    // The images with all their levels; the fresnel table down to 1 x 1.
+    struct Case {
+        unsigned kind;
+        uint32_t format;
+        unsigned width, height, levels;
+    };
+    const Case cases[] = {
+        { MAP_WATER_IMAGE_FRESNEL, GR_FORMAT_A8, 256, 4, 9 },
+        { MAP_WATER_IMAGE_PERTURBATION, GR_FORMAT_VU88, 256, 256, 9 },
+        { MAP_WATER_IMAGE_SPECULAR, GR_FORMAT_L8, 256, 256, 9 },
+    };
+    for (const Case & c : cases) {
+        GrDims dims;
+        uint32_t format;
+        unsigned levels;
+        void ** bits = IMapWaterMakeImage(c.kind, &dims, &format, &levels);
+        ASSERT_TRUE(bits);
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(dims.x, c.width);
+        EXPECT_EQ(dims.y, c.height);
+        EXPECT_EQ(levels, c.levels);
+        const auto * last = static_cast<const uint8_t *>(bits[levels - 1]);
+        if (c.kind == MAP_WATER_IMAGE_FRESNEL) {
+            EXPECT_EQ(static_cast<const uint8_t *>(bits[0])[128], 9u);
+            EXPECT_EQ(static_cast<const uint8_t *>(bits[0])[3 * 256 + 128], 9u);
+            EXPECT_EQ(last[0], 255u);
+        }
+        if (c.kind == MAP_WATER_IMAGE_PERTURBATION) {
+            EXPECT_EQ((int8_t) static_cast<const uint8_t *>(bits[0])[2 * (128 * 256 + 128)], 112);
+        }
+        MemFree(bits);
+    }
 }

@@ -4,9 +4,12 @@
 #include "engine/map/environment/env.h"
 #include "engine/map/mapwater.h"
 
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtest/grcodecheck.h"
 #include "engine/gr/grtrans.h"
 
 #include "base/rtl/handle.h"
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,4 +218,118 @@ TEST_F(MapOnDevice, FireworksLightUpTheNight) {
         changed += pixels[i] != before[i];
     EXPECT_GT(changed, WIDTH * HEIGHT / 50);
     EnvFireworksStop(m_env);
+}
+
+// Where the device runs programs the sky draws its compiled materials and
+// a second dome under the first, which carries the second cloud texture:
+// the clouds brighten the dusk overhead, and two skies fade by weight.
+TEST_F(MapOnDevice, TheSecondDomeCarriesTheSecondClouds) {
+    Frame(0.05f);
+    ASSERT_TRUE(m_env->sky.shader) << "caps " << std::hex << GrDeviceGetMetric(s_device, 19);
+    ASSERT_TRUE(m_env->sky.secondDome);
+    EXPECT_FALSE(m_env->sky.programMaterial);
+    EnvComponents & g = m_env->global.settings.comp;
+    IEnvNameRelease(g.clouds.texture);
+    g.clouds.texture = nullptr;
+    EnvCloudsInvalidate(&m_env->clouds);
+    Frame(0.05f);
+    const std::vector<uint32_t> clear = Frame(0.05f);
+    g.sky.cloud2 = IEnvNameAcquire(WriteImage("cloud2.tga", 32, 32, Cloud).c_str());
+    g.sky.domeScale2 = 0.5f;
+    m_env->current.comp.sky.domeScale2 = 0.5f;
+    EnvSkyInvalidate(&m_env->sky);
+    Frame(0.05f);
+    const std::vector<uint32_t> cloudy = Frame(0.05f);
+    Save(cloudy, "dusk_second_clouds.tga");
+    EXPECT_EQ(m_env->sky.secondCloud, 1u);
+    const Rgb a = Mean(clear, 0, HEIGHT / 3), b = Mean(cloudy, 0, HEIGHT / 3);
+    EXPECT_GT(b.r + b.g + b.b, a.r + a.g + a.b + 30) << a.r << " " << b.r;
+}
+
+// Direct3D itself takes the sky's and the water's hand-written programs.
+TEST(MapPrograms, Direct3DTakesTheSkyAndWaterPrograms) {
+    CGrCodeChecker checker;
+    struct Program {
+        const char * name;
+        const uint32_t * code;
+        unsigned bytes;
+    };
+    std::vector<Program> programs;
+    for (unsigned p = 0; p < ENV_SKY_PROGRAMS; ++p) {
+        Program one = { "sky", nullptr, 0 };
+        one.code = IEnvSkyProgramCode(p, &one.bytes);
+        programs.push_back(one);
+    }
+    for (unsigned p = 0; p < MAP_WATER_PROGRAMS; ++p) {
+        Program one = { "water", nullptr, 0 };
+        unsigned count;
+        const char * const * names;
+        one.code = IMapWaterProgramCode(p, &one.bytes, &count, &names);
+        programs.push_back(one);
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const Program & p = programs[i];
+        SCOPED_TRACE(testing::Message() << p.name << " program " << i);
+        ASSERT_GE(p.bytes, 8u);
+        EXPECT_EQ(p.code[p.bytes / 4 - 1], 0x0000FFFFu);
+        const EGrCodeCheck result = checker.Check(p.code);
+        if (result == EGrCodeCheck::NO_DEVICE)
+            GTEST_SKIP() << "no Direct3D 9 device";
+        EXPECT_EQ(result, EGrCodeCheck::ACCEPTED);
+    }
+}
+
+// The sky's compiled materials of one and two layers, dome and second
+// dome, are taken by this device.
+TEST_F(MapOnDevice, TheSkysCompiledMaterialsValidate) {
+    const uint32_t colors[4] = { 0xFF2040A0, 0x80FFFFFF, 0xFFA04020, 0x40FFFFFF };
+    HGrTexture textures[4];
+    for (unsigned i = 0; i < 4; ++i)
+        textures[i] = GrTextureCreateSolid(&colors[i]);
+    const uint32_t transform = 0;
+    for (bool second : { false, true }) {
+        for (unsigned n : { 1u, 2u }) {
+            SCOPED_TRACE(testing::Message() << (second ? "second dome, " : "dome, ") << n);
+            const std::vector<uint8_t> & data = IEnvSkyCompiledData(second, n);
+            HGrMaterial m = GrMaterialCreateFromData((unsigned)data.size(), data.data(), second ? n : 2 * n, textures, 1, &transform, second ? 0x1C1 : 0xC0);
+            ASSERT_TRUE(m);
+            EXPECT_TRUE(GrDeviceValidateMaterial(s_device, m));
+            HandleClose(m);
+        }
+    }
+    for (HGrTexture t : textures)
+        HandleClose(t);
+}
+
+// On a device that reflects, the water wanting every shader technique
+// tries 4, 3 and 2, which this back end refuses (it draws no program
+// materials), and draws the best it validates.
+TEST_F(MapOnDevice, TheShaderWaterFallsBackToWhatTheDeviceTakes) {
+    const uint32_t caps = GrDeviceGetMetric(s_device, 19);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps | MAP_WATER_CAP_REFLECT);
+    WaterSettings s = {};
+    s.baseHeight = 400.0f;
+    s.radius = 28072.0f;
+    s.noiseScale = 1.0f;
+    s.patternScale = 1.0f;
+    s.perturbation = 1.0f;
+    s.fresnel = 0.5f;
+    s.specular = 1.0f;
+    s.reflectStage = 0.25f;
+    s.directionX = 1.0f;
+    const uint8_t color[4] = { 0xA0, 0x60, 0x20, 0xC0 }, model[4] = { 0x80, 0x80, 0x80, 0x80 };
+    std::memcpy(s.color, color, 4);
+    std::memcpy(s.modelColor, model, 4);
+    const uint8_t light[3] = { 255, 255, 255 };
+    uint32_t reflect = 0;
+    MapWaterUpdate(m_water, 0.05f, m_eye, { 0.0f, 0.6f, 0.8f }, light, s, &reflect);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
+    EXPECT_LE(m_water->technique, 1u);
+    for (unsigned t = 2; t < MAP_WATER_TECHNIQUES; ++t)
+        EXPECT_EQ(m_water->techniqueAllowed[t], 0u) << t;
+    ASSERT_TRUE(m_water->model);
+    if (m_water->technique == 1) {
+        EXPECT_TRUE(GrDeviceValidateMaterial(s_device, m_water->materials[0]));
+        EXPECT_EQ(reflect, 1u);
+    }
 }

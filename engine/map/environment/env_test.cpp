@@ -8,6 +8,10 @@
 
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmatrix.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 
 #include "base/rtl/handle.h"
@@ -16,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -846,4 +852,148 @@ TEST_F(EnvTest, MasksAreMadePerCloudAltitudeUpToFive) {
         EXPECT_NE(m, nullptr);
     EnvDestroy(env);
     TerrainDestroy(terrain);
+}
+
+namespace {
+
+// How a model's first submodel is drawn: a material file, layers or a
+// program.
+enum class Drawn {
+    FILE,
+    LAYERS,
+    PROGRAM
+};
+
+unsigned Validations () {
+    unsigned n = 0;
+    for (uint32_t type : GrRecordTypes())
+        n += type == DDI_CMD_VALIDATE_MATERIAL;
+    return n;
+}
+
+Drawn DrawnBy (HGrModel model, unsigned * layerCount) {
+    CIGrMaterial * material = IGrModelGetSubmodel(IGrModelFromHandle(model), 0)->material;
+    uint32_t shaderId, shaderFlags, collageId, materialFlags;
+    unsigned sort;
+    IGrMaterialGetDrawInfo(material, &shaderId, &shaderFlags, &collageId, &materialFlags, &sort);
+    uint32_t ops[8], flags[8];
+    *layerCount = IGrMaterialGetLayers(material, 8, ops, flags);
+    if (DdiProgramGetType(shaderId) == 1)
+        return Drawn::FILE;
+    return *layerCount ? Drawn::LAYERS : Drawn::PROGRAM;
+}
+
+} // namespace
+
+TEST_F(EnvTest, TheSkyTakesItsProgrammablePathByTheDevice) {
+    struct Case {
+        const char * name;
+        uint32_t caps;
+        bool validates;
+        bool shader;
+        Drawn dome;
+        unsigned validations;
+    };
+    const Case cases[] = {
+        { "no programs", 0x8000, true, false, Drawn::LAYERS, 0 },
+        { "material files only", 0x808000, true, true, Drawn::FILE, 0 },
+        { "program materials", 0x808200, true, true, Drawn::PROGRAM, 2 },
+        { "program refused", 0x808200, false, true, Drawn::LAYERS, 2 },
+    };
+    GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+    unsigned others = 0;
+    auto constant = [&] (const char name[]) {
+        const TArray<GrShaderConstant> & all = IGrDeviceFromHandle(m_device)->m_shaderConstants;
+        const uint32_t id = GrMaterialConstantGetId(name);
+        std::vector<float> v(4, -99.0f);
+        if (id < all.Count())
+            std::memcpy(v.data(), all[id].v, 16);
+        return v;
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, ENV_SKY_CAPS_METRIC, c.caps);
+        GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, c.validates ? 0 : 1);
+        const float cleared[4] = { -1, -1, -1, -1 };
+        for (const char * name : { "skyBlendWeights0", "skyBlendWeights1", "skyHazeScale", "skyCloudScroll1", "skyCloudScroll2" }) {
+            uint32_t words[4];
+            std::memcpy(words, cleared, 16);
+            GrDeviceSetShaderConstant(m_device, GrMaterialConstantGetId(name), words);
+        }
+        MapWriterEnvironment w = TwoEntryChunk(false);
+        w.locals = { Local(1, 3000, 0, 100, 200) };
+        Environment * env = Import(MapWriteEnvironment(w));
+        ASSERT_TRUE(env);
+        const EnvSkyDome & sky = env->sky;
+        GrRecordClearCalls();
+
+        // The global alone: one layer, no blend constants.
+        EnvUpdate(env, nullptr, 0.1f, { 1500, 1500, 0 }, { 0, 1, 0 });
+        EXPECT_EQ(sky.shader != 0, c.shader);
+        EXPECT_EQ(sky.secondDome != nullptr, c.shader);
+        EXPECT_EQ(constant("skyBlendWeights0")[3], -1.0f);
+        unsigned layers = 0;
+        EXPECT_EQ(DrawnBy(sky.dome, &layers), c.dome);
+        if (c.dome == Drawn::LAYERS) {
+            EXPECT_EQ(layers, 2u);
+        }
+
+        // Environment 0 with the global: two layers, the
+        // weights as constants or in the dome's colour.
+        EnvUpdate(env, nullptr, 0.1f, { 3150, 0, 0 }, { 0, 1, 0 });
+        ASSERT_EQ(sky.layerCount, 2u);
+        EXPECT_EQ(DrawnBy(sky.dome, &layers), c.dome);
+        if (c.dome == Drawn::LAYERS) {
+            EXPECT_EQ(layers, 4u);
+        }
+        if (c.shader) {
+            EXPECT_FLOAT_EQ(constant("skyBlendWeights0")[3], sky.weights[0].weight);
+            EXPECT_FLOAT_EQ(constant("skyBlendWeights1")[3], sky.weights[1].weight);
+            EXPECT_EQ(constant("skyBlendWeights0")[0], 0.0f);
+            unsigned secondLayers = 0;
+            EXPECT_EQ(DrawnBy(sky.secondDome, &secondLayers), c.caps & ENV_SKY_CAPS_PROGRAMS ? Drawn::PROGRAM : Drawn::FILE);
+        } else {
+            EXPECT_EQ(constant("skyBlendWeights0")[3], -1.0f);
+        }
+        EXPECT_EQ(sky.blendColor, c.dome == Drawn::PROGRAM ? 0u : 0x6B6B6B6Bu);
+        EXPECT_EQ(sky.secondCloud, 1u);
+
+        // The second dome is drawn at its scale, between the dome and the
+        // sun; the haze and scroll constants follow the current sky.
+        TArray<HGrModel> list;
+        EnvRender(env, { 0, 0, -100 }, &list);
+        unsigned at = 0;
+        while (at < list.Count() && list[at] != sky.dome)
+            ++at;
+        ASSERT_EQ(list.Count(), at + (c.shader ? 3u : 2u));
+        EXPECT_EQ(list[list.Count() - 1], sky.sun);
+        if (c.shader) {
+            EXPECT_EQ(list[at + 1], sky.secondDome);
+            unsigned count = 0;
+            const GrMatrix * m = nullptr;
+            IGrModelGetSubmodelTransforms(IGrModelFromHandle(sky.secondDome), 0, &count, &m);
+            ASSERT_TRUE(m);
+            EXPECT_FLOAT_EQ(m->m[0][0], std::min(env->current.comp.sky.domeScale2, 0.95f) * 0.5f + 0.5f);
+            const float falloff = env->current.comp.sky.hazeFalloff;
+            EXPECT_FLOAT_EQ(constant("skyHazeScale")[0], 1.0f / (falloff * falloff));
+            EXPECT_FLOAT_EQ(constant("skyHazeScale")[1], -env->current.comp.sky.hazeOffset);
+            EXPECT_FLOAT_EQ(constant("skyCloudScroll1")[0], std::fmod(sky.scroll[0] / 6.2831855f, 1.0f));
+            EXPECT_FLOAT_EQ(constant("skyCloudScroll2")[0], std::fmod(sky.scroll[1] / 6.2831855f, 1.0f));
+            // A haze falloff of 0 hazes nothing.
+            EnvSky flat = env->current.comp.sky;
+            flat.hazeFalloff = 0.0f;
+            list.ArrayTruncate(0);
+            EnvSkyRender(&env->sky, flat, &list);
+            EXPECT_EQ(constant("skyHazeScale")[0], ENV_SKY_HAZE_NONE);
+        } else {
+            EXPECT_EQ(constant("skyHazeScale")[0], -1.0f);
+        }
+        // The sky's validations beside those of the water and clouds,
+        // which the first case counts alone.
+        if (&c == cases)
+            others = Validations();
+        EXPECT_EQ(Validations() - others, c.validations);
+        EnvDestroy(env);
+    }
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
 }

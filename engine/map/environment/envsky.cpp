@@ -3,6 +3,7 @@
 #include "engine/map/environment/env.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmat.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +48,32 @@ constexpr unsigned SKY_SORT = 3;
 constexpr uint32_t SUN_OP = 7;
 constexpr uint32_t SUN_TEXTURE_FLAGS = 0x180;
 constexpr unsigned SUN_SORT = 4;
+constexpr uint32_t PROGRAM_MATERIAL_FLAGS = 0xC0;
+constexpr uint32_t SECOND_MATERIAL_FLAGS = 0x1C1;
+constexpr unsigned SECOND_SORT = 7;
+constexpr uint32_t PROGRAM_TEXTURE_FLAGS = 0x300;
+constexpr uint32_t SECOND_FRAME_BLEND = 11;
+
+const char * const CONSTANT_NAMES[ENV_SKY_CONSTANTS] = { "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "skyCloudScroll1", "skyHazeScale", "skyCloudScroll2", "grFogColor", "skyBlendWeights0" };
+
+uint32_t Caps () {
+    return GrDeviceExists() ? GrDeviceGetMetric(nullptr, ENV_SKY_CAPS_METRIC) : 0;
+}
+
+void SetConstant (uint32_t id, float x, float y, float z, float w) {
+    const float v[4] = { x, y, z, w };
+    uint32_t words[4];
+    std::memcpy(words, v, sizeof words);
+    GrDeviceSetShaderConstant(nullptr, id, words);
+}
+
+// A material file of the sky's over the textures, with its one
+// texture-transform index.
+HGrMaterial FromData (bool second, unsigned n, unsigned count, const HGrTexture textures[], uint32_t flags) {
+    const std::vector<uint8_t> & data = IEnvSkyCompiledData(second, n);
+    const uint32_t transform = 0;
+    return GrMaterialCreateFromData((unsigned)data.size(), data.data(), count, textures, 1, &transform, flags);
+}
 
 void CloseModel (HGrModel * model) {
     HandleCloseSafe(*model);
@@ -73,9 +101,24 @@ const EnvSky & SkyOf (const Environment * env, int32_t index) {
 
 // Materials of one or two layers, each a ramp under its first cloud
 // texture.
-HGrMaterial CreateMaterial (unsigned n, const HGrTexture ramps[], const HGrTexture clouds[]) {
+HGrMaterial CreateMaterial (EnvSkyDome * sky, unsigned n, const HGrTexture ramps[], const HGrTexture clouds[]) {
     ASSERT(n == 1 || n == 2);
     ASSERT(ramps[0]);
+    sky->programMaterial = 0;
+    if (sky->shader) {
+        const HGrTexture textures[4] = { ramps[0], clouds[0], n == 2 ? ramps[1] : nullptr, n == 2 ? clouds[1] : nullptr };
+        if (!(Caps() & ENV_SKY_CAPS_PROGRAMS))
+            return FromData(false, n, 2 * n, textures, PROGRAM_MATERIAL_FLAGS);
+        const unsigned count = 2 * n;
+        const uint32_t flags[4] = { PROGRAM_TEXTURE_FLAGS, PROGRAM_TEXTURE_FLAGS, PROGRAM_TEXTURE_FLAGS, PROGRAM_TEXTURE_FLAGS };
+        const uint32_t blend = 0;
+        HGrMaterial material = GrMaterialCreateProgram(1, &sky->programs[ENV_SKY_PROGRAM_DOME_ONE + n - 1], &sky->programs[ENV_SKY_PROGRAM_DOME_VERTEX], &count, textures, flags, nullptr, nullptr, &blend, PROGRAM_MATERIAL_FLAGS, SKY_SORT);
+        if (material && GrDeviceValidateMaterial(nullptr, material)) {
+            sky->programMaterial = 1;
+            return material;
+        }
+        HandleCloseSafe(material);
+    }
     if (n == 1) {
         const HGrTexture textures[2] = { ramps[0], clouds[0] };
         const uint32_t ops[2] = { 0, 7 };
@@ -94,20 +137,38 @@ HGrMaterial CreateMaterial (unsigned n, const HGrTexture ramps[], const HGrTextu
 void RebuildMaterials (EnvSkyDome * sky) {
     const unsigned n = sky->weights.Count();
     ASSERT(n >= 1 && n <= ENV_LAYERS_MAX);
-    HGrTexture ramps[ENV_LAYERS_MAX] = {}, clouds[ENV_LAYERS_MAX] = {};
+    HGrTexture ramps[ENV_LAYERS_MAX] = {}, clouds[ENV_LAYERS_MAX] = {}, seconds[ENV_LAYERS_MAX] = {};
+    sky->secondCloud = 0;
     for (unsigned i = 0; i < n; ++i) {
         const EnvSky & s = SkyOf(sky->env, sky->weights[i].index);
         const EnvRamp * ramp = s.ramp ? FindRamp(sky, s.ramp) : nullptr;
         ramps[i] = ramp ? Duplicate(ramp->texture) : TextureOr(sky, s.ramp);
         clouds[i] = TextureOr(sky, s.cloud1);
+        seconds[i] = TextureOr(sky, s.cloud2);
+        if (s.cloud2)
+            sky->secondCloud = 1;
     }
-    HGrMaterial material = CreateMaterial(n, ramps, clouds);
+    HGrMaterial material = CreateMaterial(sky, n, ramps, clouds);
     if (material && sky->dome)
         GrModelSetMaterialAll(sky->dome, material);
     HandleCloseSafe(material);
+    if (sky->secondDome) {
+        ASSERT(sky->shader);
+        HGrMaterial second = nullptr;
+        if (!(Caps() & ENV_SKY_CAPS_PROGRAMS)) {
+            second = FromData(true, n, n, seconds, SECOND_MATERIAL_FLAGS);
+        } else {
+            const uint32_t flags[2] = { PROGRAM_TEXTURE_FLAGS, PROGRAM_TEXTURE_FLAGS }, blend = SECOND_FRAME_BLEND;
+            second = GrMaterialCreateProgram(1, &sky->programs[ENV_SKY_PROGRAM_SECOND_ONE + n - 1], &sky->programs[ENV_SKY_PROGRAM_SECOND_VERTEX], &n, seconds, flags, nullptr, nullptr, &blend, SECOND_MATERIAL_FLAGS, SECOND_SORT);
+        }
+        if (second)
+            GrModelSetMaterialAll(sky->secondDome, second);
+        HandleCloseSafe(second);
+    }
     for (unsigned i = 0; i < n; ++i) {
         HandleCloseSafe(ramps[i]);
         HandleCloseSafe(clouds[i]);
+        HandleCloseSafe(seconds[i]);
     }
 }
 
@@ -155,17 +216,37 @@ void Build (EnvSkyDome * sky, const EnvComponents & current, const MathVec3 & su
     uint16_t indices[ENV_SKY_INDICES];
     IEnvSkyDome(sky->radius, vertices, indices);
     HGrGeoset geoset = GrGeosetCreate(ENV_SKY_VERTICES, ENV_SKY_FVF, vertices, ENV_SKY_INDICES, indices, 0);
+    sky->shader = (Caps() & ENV_SKY_CAPS_SHADERS) == ENV_SKY_CAPS_SHADERS;
     HGrMaterial placeholder = GrMaterialCreateSolid(&black);
-    if (geoset && placeholder)
+    if (geoset && placeholder) {
         sky->dome = GrModelCreate(1, &geoset, &placeholder, nullptr, nullptr);
+        if (sky->shader)
+            sky->secondDome = GrModelCreate(1, &geoset, &placeholder, nullptr, nullptr);
+    }
     HandleCloseSafe(placeholder);
     HandleCloseSafe(geoset);
-    if (sky->dome) {
-        GrModelSetLayer(sky->dome, DOME_LAYER);
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        GrModelSetTransform(sky->dome, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD);
+    if (sky->shader) {
+        for (unsigned p = 0; p < ENV_SKY_PROGRAMS; ++p) {
+            unsigned bytes = 0;
+            const uint32_t * code = IEnvSkyProgramCode(p, &bytes);
+            sky->programs[p] = GrMaterialProgramCreate(p < ENV_SKY_PROGRAM_SECOND_VERTEX ? 0 : 1, bytes, code, ENV_SKY_CONSTANTS, CONSTANT_NAMES);
+        }
+    }
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    for (HGrModel model : { sky->dome, sky->secondDome }) {
+        if (model) {
+            GrModelSetLayer(model, DOME_LAYER);
+            GrModelSetTransform(model, 0);
+        }
+    }
+    GrTransformPop(GR_TRANSFORM_WORLD);
+    if (sky->shader) {
+        sky->hazeId = GrMaterialConstantGetId("skyHazeScale");
+        sky->blendId[0] = GrMaterialConstantGetId("skyBlendWeights0");
+        sky->blendId[1] = GrMaterialConstantGetId("skyBlendWeights1");
+        sky->scrollId[0] = GrMaterialConstantGetId("skyCloudScroll1");
+        sky->scrollId[1] = GrMaterialConstantGetId("skyCloudScroll2");
     }
     BuildSun(sky, current.sky, sunDirection);
     LoadRamps(sky);
@@ -242,7 +323,12 @@ void EnvSkyInit (EnvSkyDome * sky, Environment * env, float radius) {
 
 void EnvSkyDestroy (EnvSkyDome * sky) {
     CloseModel(&sky->dome);
+    CloseModel(&sky->secondDome);
     CloseModel(&sky->sun);
+    for (HGrMaterialProgram & p : sky->programs) {
+        HandleCloseSafe(p);
+        p = nullptr;
+    }
     HandleCloseSafe(sky->fallback);
     sky->fallback = nullptr;
     for (EnvRamp & r : sky->ramps) {
@@ -265,7 +351,9 @@ void EnvSkyLoadRamp (EnvSkyDome * sky, const wchar_t name[]) {
     uint32_t format = 0;
     GrDims dims = {};
     unsigned levels = 0;
-    if (GrImageLoadFile(name, &bits, nullptr, &format, &dims, &levels) && bits && dims.x >= 4 && dims.y >= 4) {
+    if (sky->shader) {
+        texture = GrTextureCreateFromFile(name, 0);
+    } else if (GrImageLoadFile(name, &bits, nullptr, &format, &dims, &levels) && bits && dims.x >= 4 && dims.y >= 4) {
         void ** rgb = GrImageAlloc(GR_FORMAT_RGB565, { dims.x, dims.y }, 1, nullptr);
         GrImageBlt(rgb, nullptr, GR_FORMAT_RGB565, bits, nullptr, format, { dims.x, dims.y }, 1, 0);
         texture = GrTextureCreate({ rgb, GR_FORMAT_RGB565, dims, 1, GR_TEXTURE_TRANSFER_OWNERSHIP });
@@ -312,26 +400,59 @@ void EnvSkyUpdate (EnvSkyDome * sky, float dt, Environment * env, const EnvCompo
         for (unsigned i = 0; i < n; ++i)
             sky->layers[i] = sky->weights[i].index;
     }
-    if (n == 2 && sky->dome) {
+    if (n == 2 && sky->shader) {
+        SetConstant(sky->blendId[0], 0.0f, 0.0f, 0.0f, sky->weights[0].weight);
+        SetConstant(sky->blendId[1], 0.0f, 0.0f, 0.0f, sky->weights[1].weight);
+    }
+    // Layer and compiled materials fade by the domes' colour.
+    if (n == 2 && sky->dome && !sky->programMaterial) {
         const uint32_t c = (uint32_t)(sky->weights[0].weight * 255.0f);
         const uint32_t notC = ~c & 0xFF;
         sky->blendColor = notC * 0x01010101u;
         GrModelSetColor(sky->dome, &sky->blendColor);
+        if (sky->secondDome)
+            GrModelSetColor(sky->secondDome, &sky->blendColor);
     }
     sky->scroll[0] += before.scrollSpeed1 * dt / 32.0f;
     sky->scroll[1] += before.scrollSpeed2 * dt / 32.0f;
 }
 
-void EnvSkyRender (EnvSkyDome * sky, const EnvSky &, TArray<HGrModel> * renderList) {
+void EnvSkyRender (EnvSkyDome * sky, const EnvSky & current, TArray<HGrModel> * renderList) {
     if (!sky->dome)
         return;
-    float s1 = std::fmod(sky->scroll[0] / TWO_PI, 1.0f);
-    GrTransformPush(GR_TRANSFORM_TEXTURE);
-    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
-    GrTransformTranslate(GR_TRANSFORM_TEXTURE, { s1, 0.0f, 0.0f });
-    GrModelSetTextureTransform(sky->dome, 0);
-    GrTransformPop(GR_TRANSFORM_TEXTURE);
+    if (sky->shader) {
+        const float falloff = current.hazeFalloff;
+        SetConstant(sky->hazeId, falloff == 0.0f ? ENV_SKY_HAZE_NONE : 1.0f / (falloff * falloff), -current.hazeOffset, 0.0f, 0.0f);
+    }
+    const float s1 = std::fmod(sky->scroll[0] / TWO_PI, 1.0f);
+    const float s2 = std::fmod(sky->scroll[1] / TWO_PI, 1.0f);
+    if (sky->shader) {
+        SetConstant(sky->scrollId[0], s1, 0.0f, 0.0f, 0.0f);
+        if (sky->secondDome)
+            SetConstant(sky->scrollId[1], s2, 0.0f, 0.0f, 0.0f);
+    }
+    // Layer and compiled materials scroll by the texture transform.
+    if (!sky->programMaterial) {
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, { s1, 0.0f, 0.0f });
+        GrModelSetTextureTransform(sky->dome, 0);
+        if (sky->secondDome) {
+            GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { s2, 0.0f, 0.0f });
+            GrModelSetTextureTransform(sky->secondDome, 0);
+        }
+        GrTransformPop(GR_TRANSFORM_TEXTURE);
+    }
     renderList->ArrayAdd(sky->dome);
+    if (sky->secondDome && sky->secondCloud) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformScale(GR_TRANSFORM_WORLD, std::min(current.domeScale2, 0.95f) * 0.5f + 0.5f);
+        GrModelSetTransform(sky->secondDome, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+        renderList->ArrayAdd(sky->secondDome);
+    }
     if (sky->sun)
         renderList->ArrayAdd(sky->sun);
 }

@@ -3,9 +3,10 @@
 // at most two environments at once, cross-faded by the weights the
 // environment's blending hands it.
 //
-// The dome is drawn with layer materials on every device; the
-// programmable path (a second, smaller dome for the second cloud texture,
-// haze towards the fog colour) is not built here.
+// Where the device runs vertex and pixel programs, a second, smaller dome
+// carries the second cloud texture, and the dome hazes towards the fog
+// colour; devices that take material files only draw the programs'
+// compiled materials, and others the layer materials.
 #pragma once
 
 #include "engine/gr/gr.h"
@@ -14,6 +15,7 @@
 #include "base/rtl/math.h"
 
 #include <cstdint>
+#include <vector>
 
 struct Environment;
 struct EnvComponents;
@@ -45,9 +47,42 @@ struct EnvRamp {
     HGrTexture texture;
 };
 
+// The sky's programs: pixel programs of the dome and of the second dome
+// with one and two layers, then the vertex programs of the second dome and
+// of the dome.
+constexpr unsigned ENV_SKY_PROGRAM_DOME_ONE = 0;
+constexpr unsigned ENV_SKY_PROGRAM_SECOND_ONE = 2;
+constexpr unsigned ENV_SKY_PROGRAM_SECOND_VERTEX = 4;
+constexpr unsigned ENV_SKY_PROGRAM_DOME_VERTEX = 5;
+constexpr unsigned ENV_SKY_PROGRAMS = 6;
+// The constants every sky program is handed, in register order.
+constexpr unsigned ENV_SKY_CONSTANTS = 8;
+// The device's capability bits (metric 19): pixel and vertex programs,
+// which the programmable path needs, and program materials, without
+// which it draws the compiled materials.
+constexpr unsigned ENV_SKY_CAPS_METRIC = 19;
+constexpr uint32_t ENV_SKY_CAPS_SHADERS = 0x808000;
+constexpr uint32_t ENV_SKY_CAPS_PROGRAMS = 0x200;
+// skyHazeScale.x when the haze falloff is 0.
+constexpr float ENV_SKY_HAZE_NONE = 1e8f;
+
 // The drawn layers are a pair of environment indexes, not a packed word:
 // any two environments give a signature of their own.
 struct EnvSkyDome {
+    // Constant ids: the blend weights of the two layers, the two cloud
+    // scrolls and the haze scale.
+    uint32_t blendId[ENV_LAYERS_MAX] = {};
+    uint32_t scrollId[2] = {};
+    uint32_t hazeId = 0;
+    // Whether a drawn layer has a second cloud texture.
+    uint32_t secondCloud = 1;
+    // The programmable path, and whether the dome's material is a program
+    // material (else it is faded by its colour and scrolled by its texture
+    // transform).
+    uint32_t shader = 0;
+    uint32_t programMaterial = 0;
+    HGrModel secondDome = nullptr;
+    HGrMaterialProgram programs[ENV_SKY_PROGRAMS] = {};
     int32_t layers[ENV_LAYERS_MAX] = {};
     unsigned layerCount = ENV_LAYERS_INVALID;
     Environment * env = nullptr;
@@ -99,3 +134,10 @@ void IEnvSkyDome (float radius, EnvSkyVertex vertices[ENV_SKY_VERTICES], uint16_
 // The sun's quad of half sizes w and h at direction d on a sphere of the
 // radius.
 void IEnvSkySunQuad (float radius, float w, float h, const MathVec3 & d, EnvSkyVertex vertices[4]);
+// A program's byte code (ENV_SKY_PROGRAM_*; the second of each pixel pair
+// draws two layers).
+const uint32_t * IEnvSkyProgramCode (unsigned program, unsigned * bytes);
+// The compiled material of the dome or the second dome for n layers: the
+// dome's over {ramp, cloud} per layer, the second dome's over the second
+// clouds; both take one texture-transform index.
+const std::vector<uint8_t> & IEnvSkyCompiledData (bool second, unsigned n);

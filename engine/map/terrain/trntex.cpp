@@ -6,7 +6,9 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/gr/img/img.h"
 
 #include "base/rtl/err.h"
@@ -72,170 +74,47 @@ unsigned EffectiveMode (const TexState & tex, const Chunk & chunk) {
 constexpr uint32_t CAP_PROGRAMS = 0x200;
 constexpr uint32_t CAP_PIXEL_A = 0x8000;
 constexpr uint32_t CAP_PIXEL_B = 0x400000;
+constexpr uint32_t CAP_SHINE = 0x800000;
 
 uint32_t Caps () {
     return GrDeviceExists() ? GrDeviceGetMetric(nullptr, TERRAIN_CAPS_METRIC) : 0;
 }
 
-// Pixel programs (shader model 2 byte code): the tile layers laid over one
-// another by their alpha, then the light map's tint over them by its
-// darkness. Near chunks read four coordinate sets, far chunks one.
-constexpr uint32_t PS_DCL = 0x0200001F;
-constexpr uint32_t PS_TEXLD = 0x03000042;
-constexpr uint32_t PS_LRP = 0x04000012;
-constexpr uint32_t DCL_TEXCOORD = 0x80000000, DCL_2D = 0x90000000;
-constexpr uint32_t REG_T = 0xB0030000, REG_S = 0xA00F0800;
-constexpr uint32_t SRC_T = 0xB0E40000, SRC_S = 0xA0E40800, SRC_R = 0x80E40000, SRC_R_ALPHA = 0x80FF0000;
-constexpr uint32_t DST_R = 0x800F0000, DST_R_RGB = 0x80070000;
-
-const uint32_t s_nearProgram[] = {
-    0xFFFF0200,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 0,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 1,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 2,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 3,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 0,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 1,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 2,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 3,
-    PS_TEXLD,
-    DST_R | 0,
-    SRC_T | 0,
-    SRC_S | 0,
-    PS_TEXLD,
-    DST_R | 1,
-    SRC_T | 1,
-    SRC_S | 1,
-    PS_TEXLD,
-    DST_R | 2,
-    SRC_T | 2,
-    SRC_S | 2,
-    PS_TEXLD,
-    DST_R | 3,
-    SRC_T | 3,
-    SRC_S | 3,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 1,
-    SRC_R | 1,
-    SRC_R | 0,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 2,
-    SRC_R | 2,
-    SRC_R | 0,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 3,
-    SRC_R | 3,
-    SRC_R | 0,
-    0x02000001,
-    0x800F0800,
-    SRC_R | 0,
-    0x0000FFFF,
-};
-
-const uint32_t s_farProgram[] = {
-    0xFFFF0200,
-    PS_DCL,
-    DCL_TEXCOORD,
-    REG_T | 0,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 0,
-    PS_DCL,
-    DCL_2D,
-    REG_S | 1,
-    PS_TEXLD,
-    DST_R | 0,
-    SRC_T | 0,
-    SRC_S | 0,
-    PS_TEXLD,
-    DST_R | 1,
-    SRC_T | 0,
-    SRC_S | 1,
-    PS_LRP,
-    DST_R_RGB | 0,
-    SRC_R_ALPHA | 1,
-    SRC_R | 1,
-    SRC_R | 0,
-    0x02000001,
-    0x800F0800,
-    SRC_R | 0,
-    0x0000FFFF,
-};
-
-// A compiled material (a material file in memory) of layers over the
-// given textures: each layer's texture coordinate set, operation and
-// flags. The tile layers and the light map's tint lie over one another by
-// their alpha.
-HGrMaterial Compiled (unsigned count, const HGrTexture textures[], const int32_t sets[], const uint32_t ops[], uint32_t sharedFlags) {
-    // Operations as the file codes them; layer flags in their file form.
-    auto code = [] (uint32_t op) -> uint32_t { return op == 6 ? 15 : (op >= 7 ? op - 1 : op); };
-    const uint32_t fileFlags = (sharedFlags & 0x100 ? 0x80 : 0) | (sharedFlags & 0x80 ? 0x40 : 0) | (sharedFlags & 0x2000 ? 0x1000 : 0);
+// A compiled material (a material file in memory) of the layers over the
+// textures, those in cubeMask cube textures.
+HGrMaterial FromLayers (unsigned count, const GrMaterialDataLayer layers[], unsigned textureCount, const HGrTexture textures[], uint16_t cubeMask) {
     std::vector<uint8_t> file;
-    auto put32 = [&file] (uint32_t v) {
-        for (unsigned i = 0; i < 4; ++i)
-            file.push_back((uint8_t)(v >> (8 * i)));
-    };
-    put32(0x54414D41); // "AMAT"
-    put32(4);
-    put32(0x544D5247); // "GRMT"
-    put32(24);
-    file.insert(file.end(), { (uint8_t)count, (uint8_t)count, 0, 1, 0, 0, 0, 0 });
-    for (unsigned t = 0; t < 4; ++t)
-        put32((1u << count) - 1);
-    put32(0x4E535247); // "GRSN"
-    put32(24 + 20 * count);
-    put32(count);
-    // Self-relative offsets of the five arrays, which follow at +32.
-    for (unsigned a = 0; a < 5; ++a)
-        put32(32 + a * 4 * count - (12 + a * 4));
-    for (unsigned l = 0; l < count; ++l)
-        put32(code(ops[l]));
-    for (unsigned l = 0; l < count; ++l)
-        put32((uint32_t)sets[l]);
-    for (unsigned l = 0; l < count; ++l)
-        put32(0xFFFFFFFF);
-    for (unsigned l = 0; l < count; ++l)
-        put32(fileFlags);
-    for (unsigned l = 0; l < count; ++l)
-        put32(l);
-    return GrMaterialCreateFromData((unsigned)file.size(), file.data(), count, textures, 0, nullptr, 0);
+    GrMaterialDataWrite(count, layers, textureCount, cubeMask, 2, &file);
+    return GrMaterialCreateFromData((unsigned)file.size(), file.data(), textureCount, textures, 0, nullptr, 0);
 }
 
-// A program material of the family when its state allows: validated on the
-// device the first time; a failure is final for the terrain.
-HGrMaterial TryProgram (TexState & tex, unsigned family, const uint32_t * code, unsigned bytes, unsigned count, const HGrTexture textures[]) {
-    uint8_t & state = tex.programState[family];
-    if (!state)
+// The compiled material of the tile layers (or the colour texture) and
+// the light map, the last of the textures: the layers over one another by
+// their alpha, then the light map's tint by its darkness. The alternative
+// set lays the light map on premultiplied: the layers darkened by its
+// alpha, its tint added whole.
+HGrMaterial Compiled (unsigned count, const HGrTexture textures[], const int32_t sets[], bool alt, uint32_t sharedFlags) {
+    GrMaterialDataLayer layers[4];
+    for (unsigned l = 0; l < count; ++l)
+        layers[l] = { l == 0 ? 0u : 7u, sets[l], -1, sharedFlags, l };
+    if (alt)
+        layers[count - 1].op = 11;
+    return FromLayers(count, layers, count, textures, 0);
+}
+
+// A material under a program state's protocol: none while the state is
+// 0; validated on the device while it is 1, a failure final for the
+// terrain.
+HGrMaterial Checked (uint8_t & state, HGrMaterial material, const char what[]) {
+    if (!state || !material) {
+        Close(material);
         return nullptr;
-    HGrMaterialProgram program = GrMaterialProgramCreate(0, bytes, code, 0, nullptr);
-    const uint32_t s = s_sharedFlags;
-    const uint32_t flags[4] = { s, s, s, s }, blend = 0;
-    HGrMaterial material = GrMaterialCreateProgram(1, &program, nullptr, &count, textures, flags, nullptr, nullptr, &blend, 0, 0);
-    Close(program);
+    }
     if (state == 1) {
         if (GrDeviceExists() && GrDeviceValidateMaterial(nullptr, material)) {
             state = 2;
         } else {
-            LogMsg(1, "Terrain: program material %u does not validate; layer materials are used", family);
+            LogMsg(1, "Terrain: %s material does not validate; it is not tried again", what);
             state = 0;
             Close(material);
             return nullptr;
@@ -244,7 +123,146 @@ HGrMaterial TryProgram (TexState & tex, unsigned family, const uint32_t * code, 
     return material;
 }
 
-HGrMaterial NearMaterial (TexState & tex, const Chunk & chunk, HGrTexture light) {
+HGrMaterialProgram MakeProgram (const uint32_t * code, unsigned bytes) {
+    return GrMaterialProgramCreate(0, bytes, code, 6, TERRAIN_SHINE_CONSTANTS);
+}
+
+// A program material of one pass per program over its textures.
+HGrMaterial ProgramMaterial (unsigned passes, const HGrMaterialProgram programs[], const unsigned counts[], const HGrTexture textures[], const int32_t sets[], const uint32_t blend[]) {
+    uint32_t flags[8];
+    unsigned total = 0;
+    for (unsigned p = 0; p < passes; ++p)
+        total += counts[p];
+    ASSERT(total <= 8);
+    for (unsigned i = 0; i < total; ++i)
+        flags[i] = s_sharedFlags;
+    return GrMaterialCreateProgram(passes, programs, nullptr, counts, textures, flags, sets, nullptr, blend, 0, 0);
+}
+
+// A program material of the family when its state allows: validated on the
+// device the first time; a failure is final for the terrain.
+HGrMaterial TryProgram (TexState & tex, unsigned family, unsigned which, unsigned count, const HGrTexture textures[]) {
+    if (!tex.programState[family])
+        return nullptr;
+    unsigned bytes;
+    const uint32_t * code = TerrainProgramCode(which, &bytes);
+    HGrMaterialProgram program = GrMaterialProgramCreate(0, bytes, code, 0, nullptr);
+    const uint32_t blend = 0;
+    HGrMaterial material = ProgramMaterial(1, &program, &count, textures, nullptr, &blend);
+    Close(program);
+    return Checked(tex.programState[family], material, family == ITerrain::TEX_PROGRAM_NEAR ? "near program" : "far program");
+}
+
+// The multi-pass material: the tile layers, then the light map by the
+// frame blend.
+HGrMaterial TryPasses (TexState & tex, const HGrTexture textures[4]) {
+    if (!tex.programState[ITerrain::TEX_PROGRAM_NEAR_PASSES])
+        return nullptr;
+    unsigned bytes[2];
+    const uint32_t * code[2] = { TerrainProgramCode(TERRAIN_PROGRAM_PASS_TILES, &bytes[0]), TerrainProgramCode(TERRAIN_PROGRAM_PASS_LIGHT, &bytes[1]) };
+    HGrMaterialProgram programs[2] = { MakeProgram(code[0], bytes[0]), MakeProgram(code[1], bytes[1]) };
+    const unsigned counts[2] = { 3, 1 };
+    const int32_t sets[4] = { 0, 1, 2, 3 };
+    const uint32_t blend[2] = { 0, 7 };
+    HGrMaterial material = ProgramMaterial(2, programs, counts, textures, sets, blend);
+    Close(programs[0]);
+    Close(programs[1]);
+    return Checked(tex.programState[ITerrain::TEX_PROGRAM_NEAR_PASSES], material, "multi-pass");
+}
+
+bool IsShiny (const TexState & tex, const Chunk & chunk) {
+    return tex.shineStrength != 0.0f && chunk.minZ <= -tex.shineHeight;
+}
+
+// The map's cube map at the chunk's north-west corner at the shine
+// height; outside a map, a grey one of the state's own.
+HGrTextureCube CubeFor (Terrain * terrain, TexState & tex, const Chunk & chunk) {
+    const MapRect & r = terrain->mapRect;
+    const MathVec3 at = { r.x0 + (float)chunk.coord[0] * TERRAIN_CHUNK_DIMS, r.y1 - (float)chunk.coord[1] * TERRAIN_CHUNK_DIMS, -tex.shineHeight };
+    if (MapIsCreated())
+        return MapGetCubeMapAt(at);
+    if (!tex.cube) {
+        const uint32_t grey = 0xFF808080;
+        tex.cube = GrTextureCubeCreateSolid(&grey, 0);
+    }
+    return tex.cube;
+}
+
+// The shiny material of a near chunk (over the atlas and light map) or a
+// far one (over its colour texture and light map), tried over the shine
+// texture first from texture quality 3: a program where the device has
+// program materials (the cube map's reflection scaled by the shine
+// strength and masked by the shine texture), a compiled material
+// otherwise (layers have no temporary: the shine texture modulates the
+// tiles and the reflection is added whole). Null when no form is made.
+HGrMaterial Shiny (Terrain * terrain, TexState & tex, const Chunk & chunk, bool nearChunk, HGrTexture base, HGrTexture light) {
+    const uint32_t caps = Caps();
+    if (!(caps & CAP_SHINE) || !(caps & CAP_PIXEL_A))
+        return nullptr;
+    HGrTextureCube cube = CubeFor(terrain, tex, chunk);
+    if (!cube)
+        return nullptr;
+    const HGrTexture reflection = GrTextureCubeAsTexture(cube);
+    const uint32_t s = s_sharedFlags;
+    const unsigned kind = nearChunk ? ITerrain::TEX_SHINY_NEAR : ITerrain::TEX_SHINY_FAR;
+    for (unsigned form : { ITerrain::TEX_SHINY_MASKED, ITerrain::TEX_SHINY_PLAIN }) {
+        const bool masked = form == ITerrain::TEX_SHINY_MASKED;
+        uint8_t & state = tex.shinyState[kind][form];
+        if ((masked && terrain->textureQuality < 3) || !state)
+            continue;
+        if (masked && !tex.shineTexture) {
+            const uint32_t solid = nearChunk ? 0xFF0000FF : 0xFF8080FF;
+            tex.shineTexture = GrTextureCreateSolid(&solid);
+        }
+        HGrMaterial material = nullptr;
+        if (nearChunk) {
+            const HGrTexture textures[6] = { base, base, base, light, reflection, tex.shineTexture };
+            const unsigned count = masked ? 6 : 5;
+            if (caps & CAP_PROGRAMS) {
+                const int32_t sets[6] = { 0, 1, 2, 3, -2, 0 };
+                unsigned bytes;
+                const uint32_t * code = TerrainProgramCode(masked ? TERRAIN_PROGRAM_SHINY_NEAR_MASKED : TERRAIN_PROGRAM_SHINY_NEAR, &bytes);
+                HGrMaterialProgram program = MakeProgram(code, bytes);
+                const uint32_t blend = 0;
+                material = ProgramMaterial(1, &program, &count, textures, sets, &blend);
+                Close(program);
+            } else {
+                GrMaterialDataLayer layers[6] = { { 0, 0, -1, s, 0 }, { 7, 1, -1, s, 1 }, { 7, 2, -1, s, 2 } };
+                unsigned n = 3;
+                if (masked)
+                    layers[n++] = { 13, 0, -1, s, 5 };
+                layers[n++] = { 3, -2, -1, s, 4 };
+                layers[n++] = { 7, 3, -1, s, 3 };
+                material = FromLayers(n, layers, count, textures, 1u << 4);
+            }
+        } else {
+            const HGrTexture textures[4] = { base, light, reflection, tex.shineTexture };
+            const unsigned count = masked ? 4 : 3;
+            if (caps & CAP_PROGRAMS) {
+                const int32_t sets[4] = { 0, 0, -2, 0 };
+                unsigned bytes;
+                const uint32_t * code = TerrainProgramCode(masked ? TERRAIN_PROGRAM_SHINY_FAR_MASKED : TERRAIN_PROGRAM_SHINY_FAR, &bytes);
+                HGrMaterialProgram program = MakeProgram(code, bytes);
+                const uint32_t blend = 0;
+                material = ProgramMaterial(1, &program, &count, textures, sets, &blend);
+                Close(program);
+            } else {
+                GrMaterialDataLayer layers[4] = { { 0, 0, -1, s, 0 } };
+                unsigned n = 1;
+                if (masked)
+                    layers[n++] = { 13, 0, -1, s, 3 };
+                layers[n++] = { 3, -2, -1, s, 2 };
+                layers[n++] = { 7, 0, -1, s, 1 };
+                material = FromLayers(n, layers, count, textures, 1u << 2);
+            }
+        }
+        if (HGrMaterial checked = Checked(state, material, "shiny"))
+            return checked;
+    }
+    return nullptr;
+}
+
+HGrMaterial NearMaterial (Terrain * terrain, TexState & tex, const Chunk & chunk, HGrTexture light) {
     HGrTexture atlas = tex.tileSet.atlas;
     const uint32_t s = s_sharedFlags;
     switch (EffectiveMode(tex, chunk)) {
@@ -261,30 +279,32 @@ HGrMaterial NearMaterial (TexState & tex, const Chunk & chunk, HGrTexture light)
         case 4: {
             const HGrTexture textures[4] = { atlas, atlas, atlas, light };
             const int32_t sets[4] = { 0, 1, 2, 3 };
-            const uint32_t ops[4] = { 0, 7, 7, 7 };
-            return Compiled(4, textures, sets, ops, s);
+            return Compiled(4, textures, sets, false, s);
         }
         default: {
+            if (tex.m_displayMode == 0 && IsShiny(tex, chunk))
+                if (HGrMaterial shiny = Shiny(terrain, tex, chunk, true, atlas, light))
+                    return shiny;
             const uint32_t caps = Caps();
+            const HGrTexture textures[4] = { atlas, atlas, atlas, light };
             if (!(caps & CAP_PROGRAMS) && GrDeviceExists()) {
-                const HGrTexture textures[4] = { atlas, atlas, atlas, light };
                 const int32_t sets[4] = { 0, 1, 2, 3 };
-                const uint32_t ops[4] = { 0, 7, 7, 7 };
-                return Compiled(4, textures, sets, ops, s);
+                return Compiled(4, textures, sets, tex.altMaterials != 0, s);
             }
-            if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B)) {
-                const HGrTexture textures[4] = { atlas, atlas, atlas, light };
-                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, s_nearProgram, sizeof s_nearProgram, 4, textures))
-                    return program;
+            if (caps & CAP_PROGRAMS) {
+                if ((caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B))
+                    if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, TERRAIN_PROGRAM_NEAR, 4, textures))
+                        return program;
+                if (HGrMaterial passes = TryPasses(tex, textures))
+                    return passes;
             }
-            const HGrTexture textures[3] = { atlas, atlas, atlas };
             const uint32_t ops[3] = { 0, 7, 7 }, flags[3] = { s | 0x62, s | 0x62, s | 0x62 };
             return GrMaterialCreate(3, textures, ops, flags, nullptr, nullptr, 0, 0);
         }
     }
 }
 
-HGrMaterial FarMaterial (TexState & tex, const Chunk & chunk, HGrTexture color, HGrTexture light) {
+HGrMaterial FarMaterial (Terrain * terrain, TexState & tex, const Chunk & chunk, HGrTexture color, HGrTexture light) {
     const uint32_t s = s_sharedFlags;
     switch (EffectiveMode(tex, chunk)) {
         case 1: {
@@ -300,22 +320,21 @@ HGrMaterial FarMaterial (TexState & tex, const Chunk & chunk, HGrTexture color, 
         case 4: {
             const HGrTexture textures[2] = { color, light };
             const int32_t sets[2] = { 0, 0 };
-            const uint32_t ops[2] = { 0, 7 };
-            return Compiled(2, textures, sets, ops, s);
+            return Compiled(2, textures, sets, false, s);
         }
         default: {
+            if (tex.m_displayMode == 0 && IsShiny(tex, chunk))
+                if (HGrMaterial shiny = Shiny(terrain, tex, chunk, false, color, light))
+                    return shiny;
             const uint32_t caps = Caps();
+            const HGrTexture textures[2] = { color, light };
             if (!(caps & CAP_PROGRAMS) && GrDeviceExists()) {
-                const HGrTexture textures[2] = { color, light };
                 const int32_t sets[2] = { 0, 0 };
-                const uint32_t ops[2] = { 0, 7 };
-                return Compiled(2, textures, sets, ops, s);
+                return Compiled(2, textures, sets, tex.altMaterials != 0, s);
             }
-            if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B)) {
-                const HGrTexture textures[2] = { color, light };
-                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, s_farProgram, sizeof s_farProgram, 2, textures))
+            if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B))
+                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, TERRAIN_PROGRAM_FAR, 2, textures))
                     return program;
-            }
             const uint32_t op = 0, flags = s | 0x62;
             return GrMaterialCreate(1, &color, &op, &flags, nullptr, nullptr, 0, 0);
         }
@@ -335,7 +354,7 @@ bool InstallNear (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     const unsigned side = 256 >> tex.lightLevel;
     HGrTexture light = MakeTexture(tex.m_lightMap, GR_FORMAT_DXT5, side, ImgCalcLevelCount({ side, side }));
     tex.m_lightMap = nullptr;
-    HGrMaterial material = NearMaterial(tex, *chunk, light);
+    HGrMaterial material = NearMaterial(terrain, tex, *chunk, light);
     SetChunkTexture(chunk, light);
     TerrainChunkSetPendingMaterial(chunk, material);
     Close(material);
@@ -355,7 +374,7 @@ bool InstallFar (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     const unsigned lightSide = 256 >> tex.lightLevel;
     HGrTexture light = MakeTexture(tex.m_lightMap, GR_FORMAT_DXT5, lightSide, ImgCalcLevelCount({ lightSide, lightSide }));
     tex.m_lightMap = nullptr;
-    HGrMaterial material = FarMaterial(tex, *chunk, color, light);
+    HGrMaterial material = FarMaterial(terrain, tex, *chunk, color, light);
     Close(color);
     SetChunkTexture(chunk, light);
     TerrainChunkSetPendingMaterial(chunk, material);
@@ -384,6 +403,7 @@ void TerrainTexFree (Terrain * terrain) {
     Close(tex->m_overlayTexture);
     Close(tex->black);
     Close(tex->shineTexture);
+    HandleCloseSafe(tex->cube);
     MemFree(tex->light);
     TerrainTileSetFree(&tex->tileSet);
     delete tex;
@@ -555,13 +575,12 @@ void TerrainSetShine (Terrain * terrain, const wchar_t name[], float strength, f
         tex.shineTexture = GrTextureCreateFromFile(name, 0);
     if (!GrDeviceExists())
         return;
-    static const char * const s_names[6] = { "trnShinyScale", "trnShinyStrength", "trnShinyHeight", "trnNScale", "trnConst0", "trnShinyStep" };
     float values[6][4];
     TerrainShineConstants(tex, values);
     for (unsigned i = 0; i < 6; ++i) {
         uint32_t words[4];
         std::memcpy(words, values[i], sizeof words);
-        GrDeviceSetShaderConstant(nullptr, GrMaterialConstantGetId(s_names[i]), words);
+        GrDeviceSetShaderConstant(nullptr, GrMaterialConstantGetId(TERRAIN_SHINE_CONSTANTS[i]), words);
     }
 }
 

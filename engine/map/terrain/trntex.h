@@ -59,6 +59,13 @@ struct TileSet {
     std::vector<TileTexture *> loaded; // every tile of this terrain, by name
 };
 
+// The shiny materials' forms, by near and far chunks: with the shine
+// texture (texture quality 3 and above), then without it.
+constexpr unsigned TEX_SHINY_NEAR = 0;
+constexpr unsigned TEX_SHINY_FAR = 1;
+constexpr unsigned TEX_SHINY_MASKED = 0;
+constexpr unsigned TEX_SHINY_PLAIN = 1;
+
 // The three shader families of the program materials.
 constexpr unsigned TEX_PROGRAM_NEAR = 0;
 constexpr unsigned TEX_PROGRAM_NEAR_PASSES = 1;
@@ -87,6 +94,10 @@ struct TexState {
     int32_t lightLevel = 0;
     int32_t loResLevel = 0;
     uint8_t programState[3] = { 1, 1, 1 };
+    // The shiny forms under the program states' protocol.
+    uint8_t shinyState[2][2] = { { 1, 1 }, { 1, 1 } };
+    // The cube map of a terrain outside a loaded map.
+    HGrTextureCube cube = nullptr;
     float normalScale = 1.0f;
     float shineHeight = 0.0f;
     float shineScale = 0.0f;
@@ -97,6 +108,22 @@ struct TexState {
 };
 
 } // namespace ITerrain
+
+// The pixel programs: plain near and far; shiny near and far, each plain
+// and over the shine texture; the multi-pass pair of the tile layers and
+// the light map. The shine constants (TERRAIN_SHINE_CONSTANTS, in table
+// order) are the shiny ones' registers 0 to 5.
+constexpr unsigned TERRAIN_PROGRAM_NEAR = 0;
+constexpr unsigned TERRAIN_PROGRAM_FAR = 1;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_NEAR = 2;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_NEAR_MASKED = 3;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_FAR = 4;
+constexpr unsigned TERRAIN_PROGRAM_SHINY_FAR_MASKED = 5;
+constexpr unsigned TERRAIN_PROGRAM_PASS_TILES = 6;
+constexpr unsigned TERRAIN_PROGRAM_PASS_LIGHT = 7;
+constexpr unsigned TERRAIN_PROGRAMS = 8;
+extern const char * const TERRAIN_SHINE_CONSTANTS[6];
+const uint32_t * TerrainProgramCode (unsigned program, unsigned * bytes);
 
 // State life, with the terrain record.
 void TerrainTexInit (ITerrain::Terrain * terrain);

@@ -1,10 +1,14 @@
 #include "engine/map/terrain/trntex.h"
 
+#include "engine/map/terrain/test/trnwriter.h"
+
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grstage.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/gr/img/img.h"
 
 #include "base/os/win32/osfile.h"
@@ -761,9 +765,10 @@ TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
     const Case cases[] = {
         { "compiled near", 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0, 0 },
         { "compiled far", 0, true, false, ITerrain::TEX_PROGRAM_FAR, 1, 0, 0 },
-        { "no pixel caps", 0x200 | 0x8000, true, true, ITerrain::TEX_PROGRAM_NEAR, 1, 0, 3 },
+        { "no pixel caps: the passes", 0x200 | 0x8000, true, true, ITerrain::TEX_PROGRAM_NEAR_PASSES, 2, 1, PROGRAM },
+        { "no pixel caps, passes refused", 0x200 | 0x8000, false, true, ITerrain::TEX_PROGRAM_NEAR_PASSES, 0, 1, 3 },
         { "near program", 0x200 | 0x8000 | 0x400000, true, true, ITerrain::TEX_PROGRAM_NEAR, 2, 1, PROGRAM },
-        { "near program refused", 0x200 | 0x8000 | 0x400000, false, true, ITerrain::TEX_PROGRAM_NEAR, 0, 1, 3 },
+        { "near program and passes refused", 0x200 | 0x8000 | 0x400000, false, true, ITerrain::TEX_PROGRAM_NEAR, 0, 2, 3 },
         { "far program", 0x200 | 0x8000 | 0x400000, true, false, ITerrain::TEX_PROGRAM_FAR, 2, 1, PROGRAM },
         { "far program refused", 0x200 | 0x8000 | 0x400000, false, false, ITerrain::TEX_PROGRAM_FAR, 0, 1, 1 },
     };
@@ -789,6 +794,9 @@ TEST_F(TerrainDeviceTest, MaterialsByCapabilityAndProgramState) {
             }
         }
         EXPECT_EQ(terrain->tex->programState[c.family], c.state);
+        if (c.family == ITerrain::TEX_PROGRAM_NEAR && c.state == 0) {
+            EXPECT_EQ(terrain->tex->programState[ITerrain::TEX_PROGRAM_NEAR_PASSES], 0u);
+        }
         EXPECT_EQ(Validations(), c.validations);
         TerrainDestroy(terrain);
     }
@@ -979,4 +987,141 @@ TEST(TerrainTexture, ChunksTurningNearOrFarMidTask) {
     ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
     EXPECT_EQ(allowance, 5000 - 90);
     TerrainDestroy(terrain);
+}
+
+namespace {
+
+// How a chunk's pending material is drawn: a material file, a program, or
+// layers; and the colour operations of its first pass.
+enum class Kind {
+    FILE,
+    PROGRAM,
+    LAYERS
+};
+
+Kind KindOf (HGrMaterial material, std::vector<int32_t> * colorOps = nullptr) {
+    CIGrMaterial * m = IGrMaterialFromHandle(material);
+    uint32_t shaderId, shaderFlags, collageId, materialFlags;
+    unsigned sort;
+    IGrMaterialGetDrawInfo(m, &shaderId, &shaderFlags, &collageId, &materialFlags, &sort);
+    if (colorOps) {
+        DdiStageDef defs[12];
+        unsigned counts[1] = { 12 };
+        bool last = false;
+        if (DdiProgramGetPassData(shaderId, 0, counts, defs, &shaderFlags, &last))
+            for (unsigned i = 0; i + 1 < counts[0]; ++i)
+                colorOps->push_back(defs[i].colorOp);
+    }
+    if (DdiProgramGetType(shaderId) == 1)
+        return Kind::FILE;
+    uint32_t ops[8], flags[8];
+    return IGrMaterialGetLayers(m, 8, ops, flags) ? Kind::LAYERS : Kind::PROGRAM;
+}
+
+} // namespace
+
+TEST_F(TerrainDeviceTest, ShinyMaterialsByCapabilityAndQuality) {
+    constexpr uint32_t SHINE = 0x800000 | 0x8000;
+    struct Case {
+        const char * name;
+        uint32_t caps;
+        unsigned quality;
+        bool validates;
+        bool nearChunk;
+        Kind kind;
+        uint8_t masked, plain;
+        bool shineTexture;
+    };
+    const Case cases[] = {
+        { "compiled, quality 2", SHINE, 2, true, true, Kind::FILE, 1, 2, false },
+        { "compiled over the shine texture", SHINE, 3, true, true, Kind::FILE, 2, 1, true },
+        { "far compiled over the shine texture", SHINE, 3, true, false, Kind::FILE, 2, 1, true },
+        { "program over the shine texture", SHINE | 0x200, 3, true, true, Kind::PROGRAM, 2, 1, true },
+        { "far program", SHINE | 0x200, 2, true, false, Kind::PROGRAM, 1, 2, false },
+        { "without the shine capability", 0x8000, 3, true, true, Kind::FILE, 1, 1, false },
+        { "both forms refused", SHINE, 3, false, true, Kind::FILE, 0, 0, true },
+        { "both far forms refused, the plain program refused", SHINE | 0x200 | 0x400000, 3, false, false, Kind::LAYERS, 0, 0, true },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCaps(c.caps);
+        GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, c.validates ? 0 : 1);
+        ITerrain::Terrain * terrain = Flat(1);
+        TerrainSetTextureQuality(terrain, c.quality);
+        TerrainSetShine(terrain, nullptr, 0.5f, 1.0f, 1.0f, 0.0f);
+        ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+        chunk->flags |= CHUNK_FLAG_BUILT | (c.nearChunk ? CHUNK_FLAG_NEAR : 0);
+        chunk->minZ = -10.0f;
+        // Two installs: the forms' states settle on the first.
+        for (unsigned round = 0; round < 2; ++round) {
+            ITerrain::Task task = {};
+            RunTo(terrain, chunk, &task, 5);
+            int64_t allowance = 5000;
+            ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+            ASSERT_NE(chunk->pendingMaterial, nullptr);
+            EXPECT_EQ(KindOf(chunk->pendingMaterial), c.kind);
+        }
+        const unsigned kind = c.nearChunk ? ITerrain::TEX_SHINY_NEAR : ITerrain::TEX_SHINY_FAR;
+        EXPECT_EQ(terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_MASKED], c.masked);
+        EXPECT_EQ(terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_PLAIN], c.plain);
+        EXPECT_EQ(terrain->tex->shineTexture != nullptr, c.shineTexture);
+        // Outside a map the state's own cube map stands in.
+        EXPECT_EQ(terrain->tex->cube != nullptr, (c.caps & SHINE) == SHINE);
+        TerrainSetTextureQuality(terrain, 2);
+        TerrainDestroy(terrain);
+    }
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+}
+
+TEST_F(TerrainDeviceTest, ShinyChunksTakeTheMapsCubeAtTheirCorner) {
+    SetCaps(0x800000 | 0x8000);
+    const uint32_t grey = 0xFF404040;
+    HGrTextureCube cube = GrTextureCubeCreateSolid(&grey, 0);
+    TrnTestSetMapCube(cube);
+    ITerrain::Terrain * terrain = Flat(2);
+    TerrainSetShine(terrain, nullptr, 0.5f, 1.0f, 1.0f, 50.0f);
+    for (float minZ : { -40.0f, -60.0f }) {
+        SCOPED_TRACE(minZ);
+        ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 1, 0);
+        chunk->flags |= CHUNK_FLAG_BUILT | CHUNK_FLAG_NEAR;
+        chunk->minZ = minZ;
+        TrnTestSetMapCube(cube);
+        ITerrain::Task task = {};
+        RunTo(terrain, chunk, &task, 5);
+        int64_t allowance = 5000;
+        ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+        // A chunk whose highest point lies below the shine height is plain.
+        const bool shiny = minZ <= -50.0f;
+        EXPECT_EQ(terrain->tex->shinyState[ITerrain::TEX_SHINY_NEAR][ITerrain::TEX_SHINY_PLAIN], shiny ? 2u : 1u);
+        if (shiny) {
+            const MathVec3 at = TrnTestCubeQuestion();
+            EXPECT_EQ(at.x, terrain->mapRect.x0 + TERRAIN_CHUNK_DIMS);
+            EXPECT_EQ(at.y, terrain->mapRect.y1);
+            EXPECT_EQ(at.z, -50.0f);
+        }
+    }
+    EXPECT_EQ(terrain->tex->cube, nullptr);
+    TrnTestSetMapCube(nullptr);
+    TerrainDestroy(terrain);
+    HandleClose(cube);
+}
+
+TEST_F(TerrainDeviceTest, TheAlternativeSetLaysTheLightMapOnPremultiplied) {
+    for (bool alt : { false, true }) {
+        SCOPED_TRACE(alt);
+        SetCaps(0);
+        ITerrain::Terrain * terrain = Flat(1);
+        TerrainSetAltMaterials(terrain, alt);
+        ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+        chunk->flags |= CHUNK_FLAG_BUILT | CHUNK_FLAG_NEAR;
+        ITerrain::Task task = {};
+        RunTo(terrain, chunk, &task, 5);
+        int64_t allowance = 5000;
+        ASSERT_TRUE(TerrainTexRunStep(terrain, chunk, &task, &allowance));
+        std::vector<int32_t> ops;
+        ASSERT_EQ(KindOf(chunk->pendingMaterial, &ops), Kind::FILE);
+        ASSERT_FALSE(ops.empty());
+        EXPECT_EQ(ops.back(), alt ? 11 : 7);
+        TerrainDestroy(terrain);
+    }
 }

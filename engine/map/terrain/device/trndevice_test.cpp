@@ -7,6 +7,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtest/grcodecheck.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 
@@ -298,4 +299,62 @@ TEST_F(TerrainOnDevice, Mode0ShowsTilesShadowAndTint) {
         TerrainDestroy(m_terrain);
         m_terrain = nullptr;
     }
+}
+
+// Shiny chunks on this device: its shiny compiled material validates (or
+// the chunks fall back to the plain one) and the cube map's reflection
+// brightens the tiles near and far.
+TEST_F(TerrainOnDevice, ShinyChunksReflectTheCubeMap) {
+    for (unsigned quality : { 0u, 2u, 3u }) {
+        SCOPED_TRACE(testing::Message() << "quality " << quality);
+        Build(quality, 0);
+        const std::vector<uint32_t> plain = Frame();
+        TerrainDestroy(m_terrain);
+        m_terrain = nullptr;
+        Build(quality, 0);
+        TerrainSetShine(m_terrain, nullptr, 0.5f, 1.0f, 1.0f, 0.0f);
+        TerrainSetDisplayMode(m_terrain, 3);
+        TerrainSetDisplayMode(m_terrain, 0);
+        TerrainFlushTasks(m_terrain);
+        // From quality 3 the form over the shine texture comes first.
+        const unsigned kind = quality ? ITerrain::TEX_SHINY_NEAR : ITerrain::TEX_SHINY_FAR;
+        const uint8_t masked = m_terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_MASKED];
+        const uint8_t plainForm = m_terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_PLAIN];
+        const uint8_t state = quality >= 3 && masked ? masked : plainForm;
+        ASSERT_NE(state, 1u) << "no shiny material was tried";
+        const std::vector<uint32_t> shiny = Frame();
+        Save(shiny, quality >= 3 ? "shiny_masked.bmp" : (quality ? "shiny_near.bmp" : "shiny_far.bmp"));
+        TerrainSetTextureQuality(m_terrain, 2);
+        if (state == 0)
+            continue;
+        long sumPlain = 0, sumShiny = 0;
+        for (size_t i = 0; i < plain.size(); ++i) {
+            for (unsigned c = 0; c < 3; ++c) {
+                sumPlain += plain[i] >> (8 * c) & 0xFF;
+                sumShiny += shiny[i] >> (8 * c) & 0xFF;
+            }
+        }
+        EXPECT_GT(sumShiny, sumPlain + (long)plain.size() * 30) << sumPlain << " " << sumShiny;
+        TerrainDestroy(m_terrain);
+        m_terrain = nullptr;
+    }
+}
+
+// Direct3D itself takes every terrain program.
+TEST(TerrainPrograms, Direct3DTakesEveryProgram) {
+    CGrCodeChecker checker;
+    for (unsigned p = 0; p < TERRAIN_PROGRAMS; ++p) {
+        SCOPED_TRACE(p);
+        unsigned bytes = 0;
+        const uint32_t * code = TerrainProgramCode(p, &bytes);
+        ASSERT_GE(bytes, 8u);
+        EXPECT_EQ(code[bytes / 4 - 1], 0x0000FFFFu);
+        const EGrCodeCheck result = checker.Check(code);
+        if (result == EGrCodeCheck::NO_DEVICE)
+            GTEST_SKIP() << "no Direct3D 9 device";
+        EXPECT_EQ(result, EGrCodeCheck::ACCEPTED);
+    }
+    // Code Direct3D cannot read is refused: the check has teeth.
+    const uint32_t unknown[] = { 0xFFFF0200, 0x0000ABCD, 0x0000FFFF };
+    EXPECT_EQ(checker.Check(unknown), EGrCodeCheck::REFUSED);
 }

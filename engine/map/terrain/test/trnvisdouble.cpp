@@ -1,5 +1,5 @@
-// The map's visibility list as the terrain's tests script it: the map's own
-// reads a loaded map's visibility data.
+// The map's visibility list and cube maps as the terrain's tests script
+// them: the map's own read a loaded map's data.
 #include "engine/map/terrain/test/trnwriter.h"
 
 #include "engine/map/map.h"
@@ -7,6 +7,8 @@
 namespace {
 
 std::vector<uint32_t> s_visRows(25, ~0u);
+HGrTextureCube s_cube = nullptr;
+MathVec3 s_cubeQuestion = {};
 
 } // namespace
 
@@ -17,4 +19,21 @@ std::vector<uint32_t> & TrnTestVisRows () {
 const uint32_t * MapGetVisList (unsigned, unsigned, const uint32_t ** end) {
     *end = s_visRows.data() + s_visRows.size();
     return s_visRows.data();
+}
+
+void TrnTestSetMapCube (HGrTextureCube cube) {
+    s_cube = cube;
+}
+
+MathVec3 TrnTestCubeQuestion () {
+    return s_cubeQuestion;
+}
+
+bool MapIsCreated () {
+    return s_cube != nullptr;
+}
+
+HGrTextureCube MapGetCubeMapAt (const MathVec3 & position) {
+    s_cubeQuestion = position;
+    return s_cube;
 }

@@ -3,6 +3,10 @@
 // and in the bloated stage the bloat must produce from it.
 #pragma once
 
+#include "engine/gr/gr.h"
+
+#include "base/rtl/math.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -40,3 +44,7 @@ void TrnTestRect (const TrnTestTerrain & terrain, float rect[4]);
 
 // The rows MapGetVisList answers (all visible at start).
 std::vector<uint32_t> & TrnTestVisRows ();
+// The cube map MapGetCubeMapAt answers (not owned); a map counts as
+// created while one is set. The point of the last question.
+void TrnTestSetMapCube (HGrTextureCube cube);
+MathVec3 TrnTestCubeQuestion ();
