@@ -6,6 +6,7 @@
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/props/props.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 
@@ -333,10 +334,41 @@ bool MapIntersectRay (const MathVec3 & origin, const MathVec3 & direction, MathV
     return false;
 }
 
-bool MapIntersectProps (const MathVec3 &, const MathVec3 &, float *, unsigned * index) {
-    (void)IMapGet();
+bool MapIntersectProps (const MathVec3 & from, const MathVec3 & to, float * distance, unsigned * index) {
+    MapRecord * map = IMapGet();
     *index = 0;
-    return false;
+    if (!map->props)
+        return false;
+    const MathVec3 d = MathSub3(to, from);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
+    const MathVec3 direction = MathScale3(d, 1.0f / length);
+    bool found = false;
+    for (unsigned i = 0, n = PropsGetCount(map->props); i < n; ++i) {
+        float bound = *distance;
+        if (PropsIntersectBounds(map->props, i, from, direction, &bound) && PropsIntersectModels(map->props, i, from, direction, distance)) {
+            *index = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The game's prop calls: the prop id is the prop's key; an id without a
+// prop does nothing.
+void MapPropAnimate (unsigned propId, uint32_t sequenceId, unsigned mode) {
+    MapRecord * map = MapGetRecord();
+    const int index = map && map->props ? PropsFindKey(map->props, propId) : -1;
+    if (index >= 0)
+        PropsPlaySequence(map->props, (unsigned)index, sequenceId, mode);
+}
+
+void MapPropResetColor (unsigned propId, unsigned channel) {
+    MapRecord * map = MapGetRecord();
+    const int index = map && map->props ? PropsFindKey(map->props, propId) : -1;
+    if (index >= 0)
+        PropsRestoreTexture(map->props, (unsigned)index, channel);
 }
 
 bool MapIntersectTerrain (const MathVec3 & from, const MathVec3 & direction, float * distance) {
@@ -405,6 +437,7 @@ void MapSetPref (unsigned pref, uint32_t value) {
             EnvSetFogScale(on ? MAP_FULL_DETAIL_FOG_SCALE : 1.0f);
             TerrainSetRadiusScale(on ? 2 : 1);
             TerrainSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
+            PropsSetDetail(on ? 2 : 1);
             break;
         }
         default:
@@ -435,6 +468,8 @@ void MapCinematicBegin () {
     MapRecord * map = IMapGet();
     map->cinematic = 1;
     MapSetTerrainBudget(1);
+    if (map->props)
+        PropsSetOcclusionFade(map->props, false);
     if (map->sound)
         MapSoundSetEnabled(map->sound, false, true);
 }
@@ -446,6 +481,8 @@ void MapCinematicEnd () {
     map->cinematic = 0;
     MapSetTerrainBudget(0);
     MapSetTerrainUpdating(true);
+    if (map->props)
+        PropsSetOcclusionFade(map->props, true);
     if (map->sound)
         MapSoundSetEnabled(map->sound, true, true);
 }

@@ -11,6 +11,7 @@
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/props/props.h"
 #include "engine/map/shore/shore.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
@@ -175,6 +176,47 @@ int ZonesChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const voi
     if (state->zones)
         ZonesSetTerrain(state->zones, state->terrain);
     return state->zones != nullptr;
+}
+
+// Props: an absent chunk gives an empty set.
+void PropsChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->props);
+    map->props = PropsCreate(map->params);
+}
+int PropsChunkLoad (unsigned stage, const wchar_t[], unsigned mapType, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->props);
+    if (mapType != MAP_TYPE_CLIENT)
+        return 1;
+    map->props = data && bytes ? PropsDataImport(map->params, bytes, data, names ? names : s_noNames, false) : PropsCreate(map->params);
+    return map->props != nullptr;
+}
+void PropsChunkDestroy (unsigned stage, MapRecord * map) {
+    if (stage != MAP_STAGE_BLOAT)
+        FATAL("No valid case for switch variable 'stage'");
+    if (map->props)
+        PropsDestroy(map->props);
+    map->props = nullptr;
+}
+int PropsChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const void * data, const wchar_t names[], MapBloatState * state, MsProgress * progress, TArray<uint8_t> * out) {
+    if (stage != MAP_STAGE_BLOAT)
+        return 1;
+    if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_EDIT_BLOATED) {
+        LogMsg(2, "Clients cannot bloat server maps");
+        return 0;
+    }
+    if (!data || !bytes)
+        return 1;
+    progress->Push(0.9f);
+    const bool bloated = PropsDataBloat(bytes, data, names ? names : s_noNames, progress, out);
+    progress->Pop();
+    if (!bloated)
+        return 0;
+    // The path and sight builders of this pass read the props' collision.
+    progress->Push(0.1f);
+    if (!state->props)
+        state->props = PropsDataImport(state->params, out->Count(), out->Ptr(), names ? names : s_noNames, true);
+    progress->Pop();
+    return state->props != nullptr;
 }
 
 // Shore.
@@ -449,7 +491,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Editor (old)" },
     { TerrainChunkCreate, TerrainChunkDestroy, TerrainChunkLoad, nullptr, nullptr, nullptr, TerrainChunkBloat, nullptr, 0.5f, L"Terrain" },
     { ZonesChunkCreate, ZonesChunkDestroy, ZonesChunkLoad, nullptr, nullptr, nullptr, ZonesChunkBloat, nullptr, 0.05f, L"Zones" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.15f, L"Props" },
+    { PropsChunkCreate, PropsChunkDestroy, PropsChunkLoad, nullptr, nullptr, nullptr, PropsChunkBloat, nullptr, 0.15f, L"Props" },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Obsolete (1)" },
     { WaterChunkCreate, WaterChunkDestroy, WaterChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Water" },
     { MissionChunkCreate, nullptr, MissionChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Mission" },
@@ -757,6 +799,8 @@ bool MapDataBloat (const wchar_t fileName[], unsigned bytes, const void * data, 
         MapCollisionDestroy(state.collision);
     if (state.zones)
         ZonesDestroy(state.zones);
+    if (state.props)
+        PropsDestroy(state.props);
     if (problem)
         IMapDataLogChunkError(2, fileName, problem, problemKind, sourceStage, problemType);
     else

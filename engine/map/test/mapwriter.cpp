@@ -315,6 +315,44 @@ MapBytes MapWriteOccluders (const std::vector<MapWriterOccluder> & occluders) {
     return out;
 }
 
+MapBytes MapWriteProps (const std::vector<MapWriterProp> & props, const MapWriterPairs & keys, const MapWriterPairs * textures, uint8_t version) {
+    MapBytes out;
+    Put(&out, (uint32_t)0x39583392);
+    out.push_back(version);
+    out.push_back(0);
+    Put(&out, (uint16_t)props.size());
+    for (const MapWriterProp & p : props) {
+        Put(&out, p.name);
+        Put(&out, p.position);
+        for (uint8_t a : p.angles)
+            out.push_back(a);
+        out.push_back(p.scale);
+        out.push_back(p.flags);
+        out.push_back((uint8_t)p.points.size());
+        for (const auto & [dx, dy] : p.points) {
+            Put(&out, dx);
+            Put(&out, dy);
+        }
+    }
+    out.push_back(4);
+    Put(&out, (uint16_t)keys.size());
+    for (const auto & [a, b] : keys) {
+        Put(&out, a);
+        Put(&out, b);
+    }
+    if (textures) {
+        out.push_back(6);
+        out.push_back(0);
+        Put(&out, (uint16_t)textures->size());
+        for (const auto & [a, b] : *textures) {
+            Put(&out, a);
+            Put(&out, b);
+        }
+    }
+    out.push_back(255);
+    return out;
+}
+
 MapBytes MapWriteVisCode (const uint8_t heights[256]) {
     MapBytes out;
     unsigned i = 0;

@@ -62,6 +62,20 @@ MapBytes MapWriteLights (const std::vector<MapWriterLight> & lights, uint8_t ver
 MapBytes MapWriteCollision (const std::vector<MapWriterPolygon> & polygons);
 MapBytes MapWriteCubeMaps (const std::vector<MapWriterSample> & samples);
 MapBytes MapWriteOccluders (const std::vector<MapWriterOccluder> & occluders);
+// A props chunk at the stripped stage: each prop's model name index,
+// position, angle bytes, scale code, flags and outline offsets; keys and
+// texture names as {key or prop index, prop index or name index} pairs
+// (no texture record when textures is null).
+struct MapWriterProp {
+    uint16_t name = 0;
+    MathVec3 position = {};
+    uint8_t angles[3] = {};
+    uint8_t scale = 0;
+    uint8_t flags = 0;
+    std::vector<std::pair<int16_t, int16_t>> points;
+};
+using MapWriterPairs = std::vector<std::pair<uint16_t, uint16_t>>;
+MapBytes MapWriteProps (const std::vector<MapWriterProp> & props, const MapWriterPairs & keys, const MapWriterPairs * textures = nullptr, uint8_t version = 17);
 // chunkCodes: per map chunk row-major, the run code (empty: no heights),
 // each behind its f32 base and scale.
 struct MapWriterVisChunk {
