@@ -7,6 +7,7 @@
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
 #include "engine/map/props/props.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 
@@ -302,8 +303,12 @@ bool MapIntersectLine (const float from[3], const float to[3], unsigned flags, f
     MapRecord * map = IMapGet();
     if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
         return false;
-    // The sight data answers no hit until its module exists.
     bool hit = false;
+    float fraction = 1;
+    if (map->sight && SightIntersectLine(map->sight, { from[0], from[1], from[2] }, { to[0], to[1], to[2] }, flags & (SIGHT_SOLID_KIND_A | SIGHT_SOLID_KIND_B), &fraction, 0) && fraction < *distance) {
+        *distance = fraction;
+        hit = true;
+    }
     if ((flags & 0x10) && map->terrain) {
         float fraction = 0;
         if (TerrainIntersectSegment(map->terrain, { from[0], from[1], from[2] }, { to[0], to[1], to[2] }, &fraction)) {
@@ -581,9 +586,10 @@ void MapSetPropPassable (uint32_t, unsigned, bool) {
     (void)IMapGet();
 }
 
-void MapSetSightState (uint32_t, unsigned) {
-    // The sight data holds no keyed solids until its module exists.
-    (void)IMapGet();
+void MapSetSightState (uint32_t key, unsigned state) {
+    MapRecord * map = IMapGet();
+    if (map->sight)
+        SightSetState(map->sight, key, state);
 }
 
 bool MapGetTerrainTiles (TileGridIter * out, const TerrainVertexRect & rect) {

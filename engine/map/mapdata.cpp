@@ -13,6 +13,7 @@
 #include "engine/map/pathex/pathex.h"
 #include "engine/map/props/props.h"
 #include "engine/map/shore/shore.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/zones.h"
@@ -67,11 +68,6 @@ void CheckDestroySlot (unsigned stage, const void * slot) {
 // Handlers of the modules that the client does not build yet: they make
 // nothing and accept the chunk, which the bloat pass copies unchanged.
 void CreateNothing (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord *) {}
-void DestroyNothing (unsigned, MapRecord *) {}
-int LoadAccept (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned, const void *, const wchar_t[], MsProgress *, MapRecord *) {
-    CheckLoadSlot(stage, nullptr);
-    return 1;
-}
 int BloatCopy (unsigned, unsigned, unsigned, const void *, const wchar_t[], MapBloatState *, MsProgress *, TArray<uint8_t> *) {
     return 1;
 }
@@ -217,6 +213,32 @@ int PropsChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const voi
         state->props = PropsDataImport(state->params, out->Count(), out->Ptr(), names ? names : s_noNames, true);
     progress->Pop();
     return state->props != nullptr;
+}
+
+// Sight: the bloat builds it from the props and zones of the pass.
+void SightChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->sight);
+    map->sight = SightCreate(map->params.keys, map->params.rect);
+}
+int SightChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->sight);
+    map->sight = SightDataImport(map->params.keys, map->params.rect, data ? bytes : 0, data);
+    return map->sight != nullptr;
+}
+void SightChunkDestroy (unsigned stage, MapRecord * map) {
+    if (stage != MAP_STAGE_BLOAT)
+        FATAL("No valid case for switch variable 'stage'");
+    SightDestroy(map->sight);
+    map->sight = nullptr;
+}
+int SightChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const void * data, const wchar_t[], MapBloatState * state, MsProgress * progress, TArray<uint8_t> * out) {
+    if (stage != MAP_STAGE_BLOAT)
+        return 1;
+    if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_EDIT_BLOATED) {
+        LogMsg(2, "Clients cannot bloat server maps");
+        return 0;
+    }
+    return SightDataBloat(state->params.rect, data ? bytes : 0, data, state->props, state->zones, progress, out);
 }
 
 // Shore.
@@ -504,7 +526,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { CollisionChunkCreate, CollisionChunkDestroy, CollisionChunkLoad, nullptr, nullptr, nullptr, CollisionChunkBloat, nullptr, 0.0f, L"Collision" },
     { LightChunkCreate, LightChunkDestroy, LightChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Light" },
     { ShoreChunkCreate, ShoreChunkDestroy, ShoreChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Shore" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.1f, L"Sight" },
+    { SightChunkCreate, SightChunkDestroy, SightChunkLoad, nullptr, nullptr, nullptr, SightChunkBloat, nullptr, 0.1f, L"Sight" },
     { SoundChunkCreate, SoundChunkDestroy, SoundChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Sound" },
     { CubeMapChunkCreate, CubeMapChunkDestroy, CubeMapChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"CubeMap" },
     { CreateNothing, VisDataChunkDestroy, VisDataChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.03f, L"VisData" },

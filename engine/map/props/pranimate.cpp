@@ -47,11 +47,7 @@ bool Occludes (Props * props, const Prop * prop) {
 
 } // namespace
 
-void IPropsUpdateOpacity (Props * props, float dt, Prop * prop) {
-    bool occluding = false;
-    const ModelData * data = prop->modelData;
-    if (!props->fadeDisabled && !(data->flags & MODEL_DATA_NO_FADE) && data->top > FADE_MIN_TOP)
-        occluding = Occludes(props, prop);
+bool IPropsStepOpacity (Prop * prop, bool occluding, float dt) {
     const float before = prop->opacity;
     if (occluding) {
         if (prop->hold == 0)
@@ -67,7 +63,15 @@ void IPropsUpdateOpacity (Props * props, float dt, Prop * prop) {
             prop->hold = FADE_HOLD;
         }
     }
-    if (prop->opacity != before && prop->model)
+    return prop->opacity != before;
+}
+
+void IPropsUpdateOpacity (Props * props, float dt, Prop * prop) {
+    bool occluding = false;
+    const ModelData * data = prop->modelData;
+    if (!props->fadeDisabled && !(data->flags & MODEL_DATA_NO_FADE) && data->top > FADE_MIN_TOP)
+        occluding = Occludes(props, prop);
+    if (IPropsStepOpacity(prop, occluding, dt) && prop->model)
         ModelSetAlpha(prop->model, MathRoundPositive(prop->opacity * 255));
 }
 

@@ -107,6 +107,10 @@ void IPropsInit (Props * props, const MapParams & params);
 // Files a new prop of a bloated record's fields.
 IProps::Prop * IPropCreate (Props * props, unsigned index, const wchar_t modelFile[], const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, float scale, float cullRadius, uint32_t flags);
 void IPropCreateModel (Props * props, IProps::Prop * prop);
+// One step of the fade: a prop that hides the target keeps its opacity
+// for its hold time, then fades to 0.2; once clear it waits until its hold
+// is back at 0.5 s and returns to full opacity. Whether the opacity changed.
+bool IPropsStepOpacity (IProps::Prop * prop, bool occluding, float seconds);
 // The fade of a prop hiding the target, after its models were gathered.
 void IPropsUpdateOpacity (Props * props, float seconds, IProps::Prop * prop);
 // Appends count points to the point store; the first index.

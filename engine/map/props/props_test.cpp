@@ -499,3 +499,27 @@ TEST(PropsCollision, TheBoundsTestOfACylinder) {
     EXPECT_FALSE(PropsIntersectModels(props, 0, { 0, 0, 20 }, { 1, 0, 0 }, &props->viewDistance)) << "a prop not drawn this frame";
     PropsDestroy(props);
 }
+
+TEST(PropsFade, APropHidingTheTargetHoldsThenFades) {
+    // Hiding the target for 1.5 s keeps the opacity, after 1.9 s it is at
+    // 0.2; clear again, the prop waits until its hold is 0.5 s and is back
+    // at full opacity 0.2 s later.
+    Prop prop;
+    EXPECT_FALSE(IPropsStepOpacity(&prop, true, 1.0f));
+    EXPECT_FALSE(IPropsStepOpacity(&prop, true, 0.5f));
+    EXPECT_EQ(prop.hold, 0);
+    EXPECT_TRUE(IPropsStepOpacity(&prop, true, 0.25f));
+    EXPECT_NEAR(prop.opacity, 0.5f, 1e-6);
+    EXPECT_TRUE(IPropsStepOpacity(&prop, true, 0.15f));
+    EXPECT_NEAR(prop.opacity, 0.2f, 1e-6);
+    EXPECT_FALSE(IPropsStepOpacity(&prop, true, 1.0f)) << "not below 0.2";
+    EXPECT_FALSE(IPropsStepOpacity(&prop, false, 0.25f));
+    EXPECT_FALSE(IPropsStepOpacity(&prop, false, 0.25f));
+    EXPECT_EQ(prop.hold, 0.5f);
+    EXPECT_TRUE(IPropsStepOpacity(&prop, false, 0.1f));
+    EXPECT_NEAR(prop.opacity, 0.6f, 1e-6);
+    EXPECT_TRUE(IPropsStepOpacity(&prop, false, 0.1f));
+    EXPECT_EQ(prop.opacity, 1);
+    EXPECT_EQ(prop.hold, 1.5f);
+    EXPECT_FALSE(IPropsStepOpacity(&prop, false, 0.1f)) << "clear at full opacity: nothing changes";
+}

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "engine/map/map.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/terrain/test/trnwriter.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +76,19 @@ struct MapWriterProp {
     uint8_t flags = 0;
     std::vector<std::pair<int16_t, int16_t>> points;
 };
+// A bloated sight chunk: nodes in blob order (children by their index in
+// the list, -1 for none), placements naming their model by its index in
+// the list of models, each model a list of solids.
+struct MapWriterSightSolid {
+    uint32_t flags;
+    std::vector<std::array<float, 4>> planes;
+};
+struct MapWriterSightNode {
+    float split = 0;
+    std::vector<uint32_t> placements;
+    int children[2] = { -1, -1 };
+};
+MapBytes MapWriteSight (const std::vector<MapWriterSightNode> & nodes, const std::vector<StPlacement> & placements, const std::vector<std::vector<MapWriterSightSolid>> & models);
 using MapWriterPairs = std::vector<std::pair<uint16_t, uint16_t>>;
 MapBytes MapWriteProps (const std::vector<MapWriterProp> & props, const MapWriterPairs & keys, const MapWriterPairs * textures = nullptr, uint8_t version = 17);
 // chunkCodes: per map chunk row-major, the run code (empty: no heights),
