@@ -6,6 +6,8 @@
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/props/props.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 
@@ -301,8 +303,12 @@ bool MapIntersectLine (const float from[3], const float to[3], unsigned flags, f
     MapRecord * map = IMapGet();
     if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
         return false;
-    // The sight data answers no hit until its module exists.
     bool hit = false;
+    float fraction = 1;
+    if (map->sight && SightIntersectLine(map->sight, { from[0], from[1], from[2] }, { to[0], to[1], to[2] }, flags & (SIGHT_SOLID_KIND_A | SIGHT_SOLID_KIND_B), &fraction, 0) && fraction < *distance) {
+        *distance = fraction;
+        hit = true;
+    }
     if ((flags & 0x10) && map->terrain) {
         float fraction = 0;
         if (TerrainIntersectSegment(map->terrain, { from[0], from[1], from[2] }, { to[0], to[1], to[2] }, &fraction)) {
@@ -333,10 +339,41 @@ bool MapIntersectRay (const MathVec3 & origin, const MathVec3 & direction, MathV
     return false;
 }
 
-bool MapIntersectProps (const MathVec3 &, const MathVec3 &, float *, unsigned * index) {
-    (void)IMapGet();
+bool MapIntersectProps (const MathVec3 & from, const MathVec3 & to, float * distance, unsigned * index) {
+    MapRecord * map = IMapGet();
     *index = 0;
-    return false;
+    if (!map->props)
+        return false;
+    const MathVec3 d = MathSub3(to, from);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
+    const MathVec3 direction = MathScale3(d, 1.0f / length);
+    bool found = false;
+    for (unsigned i = 0, n = PropsGetCount(map->props); i < n; ++i) {
+        float bound = *distance;
+        if (PropsIntersectBounds(map->props, i, from, direction, &bound) && PropsIntersectModels(map->props, i, from, direction, distance)) {
+            *index = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The game's prop calls: the prop id is the prop's key; an id without a
+// prop does nothing.
+void MapPropAnimate (unsigned propId, uint32_t sequenceId, unsigned mode) {
+    MapRecord * map = MapGetRecord();
+    const int index = map && map->props ? PropsFindKey(map->props, propId) : -1;
+    if (index >= 0)
+        PropsPlaySequence(map->props, (unsigned)index, sequenceId, mode);
+}
+
+void MapPropResetColor (unsigned propId, unsigned channel) {
+    MapRecord * map = MapGetRecord();
+    const int index = map && map->props ? PropsFindKey(map->props, propId) : -1;
+    if (index >= 0)
+        PropsRestoreTexture(map->props, (unsigned)index, channel);
 }
 
 bool MapIntersectTerrain (const MathVec3 & from, const MathVec3 & direction, float * distance) {
@@ -405,6 +442,7 @@ void MapSetPref (unsigned pref, uint32_t value) {
             EnvSetFogScale(on ? MAP_FULL_DETAIL_FOG_SCALE : 1.0f);
             TerrainSetRadiusScale(on ? 2 : 1);
             TerrainSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
+            PropsSetDetail(on ? 2 : 1);
             break;
         }
         default:
@@ -435,6 +473,8 @@ void MapCinematicBegin () {
     MapRecord * map = IMapGet();
     map->cinematic = 1;
     MapSetTerrainBudget(1);
+    if (map->props)
+        PropsSetOcclusionFade(map->props, false);
     if (map->sound)
         MapSoundSetEnabled(map->sound, false, true);
 }
@@ -446,6 +486,8 @@ void MapCinematicEnd () {
     map->cinematic = 0;
     MapSetTerrainBudget(0);
     MapSetTerrainUpdating(true);
+    if (map->props)
+        PropsSetOcclusionFade(map->props, true);
     if (map->sound)
         MapSoundSetEnabled(map->sound, true, true);
 }
@@ -544,9 +586,10 @@ void MapSetPropPassable (uint32_t, unsigned, bool) {
     (void)IMapGet();
 }
 
-void MapSetSightState (uint32_t, unsigned) {
-    // The sight data holds no keyed solids until its module exists.
-    (void)IMapGet();
+void MapSetSightState (uint32_t key, unsigned state) {
+    MapRecord * map = IMapGet();
+    if (map->sight)
+        SightSetState(map->sight, key, state);
 }
 
 bool MapGetTerrainTiles (TileGridIter * out, const TerrainVertexRect & rect) {

@@ -272,6 +272,21 @@ bool MapIsPathMapEmpty ();
 // Whether the client's path data matches the server's.
 bool MapIsPathDataInSync ();
 
+// The map's frame, on the map's thread: MapUpdate moves the camera (the
+// direction out, when given, is the unit vector from eye to target), then
+// MapRenderBegin draws the water reflection (with the caller's extra
+// models), then MapRenderModels collects the map's models into models for
+// the caller to draw (clear, when given, says whether the water is in view,
+// and clearColor gets the colour as bytes r, g, b, 255). MapRenderSnapshot
+// draws one still picture into renderTarget (null: the screen effects) and
+// leaves the map as it was. Without a loaded map they do nothing.
+void MapUpdate (float seconds, const MathVec3 & eye, const MathVec3 & target, const MathVec3 & up, MathVec3 * direction);
+void MapRenderBegin (float seconds, unsigned extraCount, const HGrModel extraModels[]);
+bool MapRenderModels (float seconds, TArray<HGrModel> * models, TArray<HGrModel> * extra, bool * clear, uint8_t clearColor[4]);
+void MapRenderSnapshot (const MathVec3 & eye, const MathVec3 & target, const MathVec3 & up, HGrTexture renderTarget);
+// The sound listener is never farther than this from the camera's target.
+constexpr float MAP_LISTENER_RANGE = 360.0f;
+
 // The map's props by id, for the game clients; an unknown prop is ignored.
 // Defined with the props module (the program links a stand-in until then).
 struct TeamColorInfo;

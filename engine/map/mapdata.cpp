@@ -11,7 +11,9 @@
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/props/props.h"
 #include "engine/map/shore/shore.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/zones.h"
@@ -66,11 +68,6 @@ void CheckDestroySlot (unsigned stage, const void * slot) {
 // Handlers of the modules that the client does not build yet: they make
 // nothing and accept the chunk, which the bloat pass copies unchanged.
 void CreateNothing (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord *) {}
-void DestroyNothing (unsigned, MapRecord *) {}
-int LoadAccept (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned, const void *, const wchar_t[], MsProgress *, MapRecord *) {
-    CheckLoadSlot(stage, nullptr);
-    return 1;
-}
 int BloatCopy (unsigned, unsigned, unsigned, const void *, const wchar_t[], MapBloatState *, MsProgress *, TArray<uint8_t> *) {
     return 1;
 }
@@ -175,6 +172,73 @@ int ZonesChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const voi
     if (state->zones)
         ZonesSetTerrain(state->zones, state->terrain);
     return state->zones != nullptr;
+}
+
+// Props: an absent chunk gives an empty set.
+void PropsChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->props);
+    map->props = PropsCreate(map->params);
+}
+int PropsChunkLoad (unsigned stage, const wchar_t[], unsigned mapType, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->props);
+    if (mapType != MAP_TYPE_CLIENT)
+        return 1;
+    map->props = data && bytes ? PropsDataImport(map->params, bytes, data, names ? names : s_noNames, false) : PropsCreate(map->params);
+    return map->props != nullptr;
+}
+void PropsChunkDestroy (unsigned stage, MapRecord * map) {
+    if (stage != MAP_STAGE_BLOAT)
+        FATAL("No valid case for switch variable 'stage'");
+    if (map->props)
+        PropsDestroy(map->props);
+    map->props = nullptr;
+}
+int PropsChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const void * data, const wchar_t names[], MapBloatState * state, MsProgress * progress, TArray<uint8_t> * out) {
+    if (stage != MAP_STAGE_BLOAT)
+        return 1;
+    if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_EDIT_BLOATED) {
+        LogMsg(2, "Clients cannot bloat server maps");
+        return 0;
+    }
+    if (!data || !bytes)
+        return 1;
+    progress->Push(0.9f);
+    const bool bloated = PropsDataBloat(bytes, data, names ? names : s_noNames, progress, out);
+    progress->Pop();
+    if (!bloated)
+        return 0;
+    // The path and sight builders of this pass read the props' collision.
+    progress->Push(0.1f);
+    if (!state->props)
+        state->props = PropsDataImport(state->params, out->Count(), out->Ptr(), names ? names : s_noNames, true);
+    progress->Pop();
+    return state->props != nullptr;
+}
+
+// Sight: the bloat builds it from the props and zones of the pass.
+void SightChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    ASSERT(!map->sight);
+    map->sight = SightCreate(map->params.keys, map->params.rect);
+}
+int SightChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t[], MsProgress *, MapRecord * map) {
+    CheckLoadSlot(stage, map->sight);
+    map->sight = SightDataImport(map->params.keys, map->params.rect, data ? bytes : 0, data);
+    return map->sight != nullptr;
+}
+void SightChunkDestroy (unsigned stage, MapRecord * map) {
+    if (stage != MAP_STAGE_BLOAT)
+        FATAL("No valid case for switch variable 'stage'");
+    SightDestroy(map->sight);
+    map->sight = nullptr;
+}
+int SightChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const void * data, const wchar_t[], MapBloatState * state, MsProgress * progress, TArray<uint8_t> * out) {
+    if (stage != MAP_STAGE_BLOAT)
+        return 1;
+    if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_EDIT_BLOATED) {
+        LogMsg(2, "Clients cannot bloat server maps");
+        return 0;
+    }
+    return SightDataBloat(state->params.rect, data ? bytes : 0, data, state->props, state->zones, progress, out);
 }
 
 // Shore.
@@ -449,7 +513,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Editor (old)" },
     { TerrainChunkCreate, TerrainChunkDestroy, TerrainChunkLoad, nullptr, nullptr, nullptr, TerrainChunkBloat, nullptr, 0.5f, L"Terrain" },
     { ZonesChunkCreate, ZonesChunkDestroy, ZonesChunkLoad, nullptr, nullptr, nullptr, ZonesChunkBloat, nullptr, 0.05f, L"Zones" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.15f, L"Props" },
+    { PropsChunkCreate, PropsChunkDestroy, PropsChunkLoad, nullptr, nullptr, nullptr, PropsChunkBloat, nullptr, 0.15f, L"Props" },
     { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Obsolete (1)" },
     { WaterChunkCreate, WaterChunkDestroy, WaterChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Water" },
     { MissionChunkCreate, nullptr, MissionChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Mission" },
@@ -462,7 +526,7 @@ const MapChunkInfo s_chunkInfo[MAP_CHUNK_KINDS] = {
     { CollisionChunkCreate, CollisionChunkDestroy, CollisionChunkLoad, nullptr, nullptr, nullptr, CollisionChunkBloat, nullptr, 0.0f, L"Collision" },
     { LightChunkCreate, LightChunkDestroy, LightChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Light" },
     { ShoreChunkCreate, ShoreChunkDestroy, ShoreChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Shore" },
-    { CreateNothing, DestroyNothing, LoadAccept, nullptr, nullptr, nullptr, BloatCopy, nullptr, 0.1f, L"Sight" },
+    { SightChunkCreate, SightChunkDestroy, SightChunkLoad, nullptr, nullptr, nullptr, SightChunkBloat, nullptr, 0.1f, L"Sight" },
     { SoundChunkCreate, SoundChunkDestroy, SoundChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"Sound" },
     { CubeMapChunkCreate, CubeMapChunkDestroy, CubeMapChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, L"CubeMap" },
     { CreateNothing, VisDataChunkDestroy, VisDataChunkLoad, nullptr, nullptr, nullptr, nullptr, nullptr, 0.03f, L"VisData" },
@@ -757,6 +821,8 @@ bool MapDataBloat (const wchar_t fileName[], unsigned bytes, const void * data, 
         MapCollisionDestroy(state.collision);
     if (state.zones)
         ZonesDestroy(state.zones);
+    if (state.props)
+        PropsDestroy(state.props);
     if (problem)
         IMapDataLogChunkError(2, fileName, problem, problemKind, sourceStage, problemType);
     else

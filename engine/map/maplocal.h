@@ -58,3 +58,10 @@ void IMapPathGridToTexture (const uint8_t grid[], unsigned width, unsigned heigh
 
 // The map record of the calling thread, asserted present.
 MapRecord * IMapGet ();
+// The sound listener's position: the eye in a cinematic or within the
+// listener range of the target, else on the line to the eye at that range.
+// The models of the water reflection at a reflection level (0 to 3) and
+// with the environment's water flags: the extra models, the props' and
+// zones' reflection models, the terrain's.
+void IMapCollectReflection (MapRecord * map, uint32_t level, uint32_t waterFlags, float seconds, unsigned extraCount, const HGrModel extraModels[], TArray<HGrModel> * models);
+MathVec3 IMapListenerPosition (const MathVec3 & eye, const MathVec3 & target, const MathVec3 & direction, float distance, bool cinematic);

@@ -315,6 +315,91 @@ MapBytes MapWriteOccluders (const std::vector<MapWriterOccluder> & occluders) {
     return out;
 }
 
+MapBytes MapWriteProps (const std::vector<MapWriterProp> & props, const MapWriterPairs & keys, const MapWriterPairs * textures, uint8_t version) {
+    MapBytes out;
+    Put(&out, (uint32_t)0x39583392);
+    out.push_back(version);
+    out.push_back(0);
+    Put(&out, (uint16_t)props.size());
+    for (const MapWriterProp & p : props) {
+        Put(&out, p.name);
+        Put(&out, p.position);
+        for (uint8_t a : p.angles)
+            out.push_back(a);
+        out.push_back(p.scale);
+        out.push_back(p.flags);
+        out.push_back((uint8_t)p.points.size());
+        for (const auto & [dx, dy] : p.points) {
+            Put(&out, dx);
+            Put(&out, dy);
+        }
+    }
+    out.push_back(4);
+    Put(&out, (uint16_t)keys.size());
+    for (const auto & [a, b] : keys) {
+        Put(&out, a);
+        Put(&out, b);
+    }
+    if (textures) {
+        out.push_back(6);
+        out.push_back(0);
+        Put(&out, (uint16_t)textures->size());
+        for (const auto & [a, b] : *textures) {
+            Put(&out, a);
+            Put(&out, b);
+        }
+    }
+    out.push_back(255);
+    return out;
+}
+
+MapBytes MapWriteSight (const std::vector<MapWriterSightNode> & nodes, const std::vector<StPlacement> & placements, const std::vector<std::vector<MapWriterSightSolid>> & models) {
+    auto record = [] (MapBytes * out, uint8_t tag, const MapBytes & body) {
+        out->push_back(tag);
+        Put(out, (uint32_t)body.size());
+        PutBytes(out, body);
+    };
+    MapBytes nodeBlob, placementBlob, modelBlob;
+    std::vector<uint32_t> nodeAt;
+    for (const MapWriterSightNode & n : nodes) {
+        nodeAt.push_back((uint32_t)nodeBlob.size());
+        nodeBlob.resize(nodeBlob.size() + 16 + 4 * n.placements.size());
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const MapWriterSightNode & n = nodes[i];
+        StNodeRecord r = { { n.children[0] < 0 ? 0 : nodeAt[n.children[0]], n.children[1] < 0 ? 0 : nodeAt[n.children[1]] }, n.split, (uint32_t)n.placements.size() };
+        std::memcpy(nodeBlob.data() + nodeAt[i], &r, sizeof(r));
+        std::memcpy(nodeBlob.data() + nodeAt[i] + 16, n.placements.data(), 4 * n.placements.size());
+    }
+    std::vector<uint32_t> modelAt;
+    for (const auto & solids : models) {
+        modelAt.push_back((uint32_t)modelBlob.size());
+        const size_t table = modelBlob.size() + 4;
+        Put(&modelBlob, (uint32_t)solids.size());
+        modelBlob.resize(modelBlob.size() + 4 * solids.size());
+        for (size_t k = 0; k < solids.size(); ++k) {
+            const uint32_t at = (uint32_t)modelBlob.size();
+            std::memcpy(modelBlob.data() + table + 4 * k, &at, 4);
+            Put(&modelBlob, solids[k].flags);
+            Put(&modelBlob, (uint32_t)solids[k].planes.size());
+            for (const auto & plane : solids[k].planes)
+                Put(&modelBlob, plane);
+        }
+    }
+    for (StPlacement p : placements) {
+        p.model = p.model < modelAt.size() ? modelAt[p.model] : p.model;
+        Put(&placementBlob, p);
+    }
+    MapBytes out;
+    Put(&out, SIGHT_SIGNATURE);
+    Put(&out, SIGHT_VERSION);
+    record(&out, 0, nodeBlob);
+    record(&out, 1, placementBlob);
+    record(&out, 2, modelBlob);
+    record(&out, 255, {});
+    return out;
+}
+
 MapBytes MapWriteVisCode (const uint8_t heights[256]) {
     MapBytes out;
     unsigned i = 0;

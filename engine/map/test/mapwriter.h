@@ -4,8 +4,10 @@
 #pragma once
 
 #include "engine/map/map.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/terrain/test/trnwriter.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +64,33 @@ MapBytes MapWriteLights (const std::vector<MapWriterLight> & lights, uint8_t ver
 MapBytes MapWriteCollision (const std::vector<MapWriterPolygon> & polygons);
 MapBytes MapWriteCubeMaps (const std::vector<MapWriterSample> & samples);
 MapBytes MapWriteOccluders (const std::vector<MapWriterOccluder> & occluders);
+// A props chunk at the stripped stage: each prop's model name index,
+// position, angle bytes, scale code, flags and outline offsets; keys and
+// texture names as {key or prop index, prop index or name index} pairs
+// (no texture record when textures is null).
+struct MapWriterProp {
+    uint16_t name = 0;
+    MathVec3 position = {};
+    uint8_t angles[3] = {};
+    uint8_t scale = 0;
+    uint8_t flags = 0;
+    std::vector<std::pair<int16_t, int16_t>> points;
+};
+// A bloated sight chunk: nodes in blob order (children by their index in
+// the list, -1 for none), placements naming their model by its index in
+// the list of models, each model a list of solids.
+struct MapWriterSightSolid {
+    uint32_t flags;
+    std::vector<std::array<float, 4>> planes;
+};
+struct MapWriterSightNode {
+    float split = 0;
+    std::vector<uint32_t> placements;
+    int children[2] = { -1, -1 };
+};
+MapBytes MapWriteSight (const std::vector<MapWriterSightNode> & nodes, const std::vector<StPlacement> & placements, const std::vector<std::vector<MapWriterSightSolid>> & models);
+using MapWriterPairs = std::vector<std::pair<uint16_t, uint16_t>>;
+MapBytes MapWriteProps (const std::vector<MapWriterProp> & props, const MapWriterPairs & keys, const MapWriterPairs * textures = nullptr, uint8_t version = 17);
 // chunkCodes: per map chunk row-major, the run code (empty: no heights),
 // each behind its f32 base and scale.
 struct MapWriterVisChunk {

@@ -1,0 +1,159 @@
+#include "engine/map/maplocal.h"
+#include "engine/map/props/prlocal.h"
+#include "engine/map/test/maptestmaps.h"
+
+#include "engine/gr/grdev.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/map/pathex/pathex.h"
+
+#include "base/rtl/prop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The test map loaded into the slot, over the recording back end.
+class MapFrameTest : public MapTest {
+protected:
+    HGrDevice m_device = nullptr;
+    void SetUp () override {
+        MapTest::SetUp();
+        GrRecordReset();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        GrDeviceSetDefault(m_device);
+        const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
+        MsProgress progress;
+        MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+        ASSERT_TRUE(map);
+        PeDestroy(map->pathex);
+        map->pathex = PeCreate();
+        PropSet(MAP_PROP_SLOT, map);
+    }
+    void TearDown () override {
+        MapTest::TearDown();
+        GrDeviceSetDefault(nullptr);
+        HandleClose(m_device);
+        GrRecordReset();
+    }
+    // Replaces the map's props by those of a stripped chunk.
+    static Props * UseProps (const MapBytes & stripped) {
+        MapRecord * map = MapGetRecord();
+        TArray<uint8_t> bloated;
+        if (!PropsDataBloat((unsigned)stripped.size(), stripped.data(), L"a.mdl\0", nullptr, &bloated))
+            return nullptr;
+        PropsDestroy(map->props);
+        map->props = PropsDataImport(map->params, bloated.Count(), bloated.Ptr(), L"a.mdl\0", false);
+        return map->props;
+    }
+};
+
+MapWriterProp PropAt (float x, float y, uint8_t flags = 0) {
+    MapWriterProp p;
+    p.position = { x, y, 25 };
+    p.scale = 128;
+    p.flags = flags;
+    return p;
+}
+
+const MathVec3 UP = { 0, 0, -1 };
+
+} // namespace
+
+TEST(MapFrame, TheListenerStaysWithinRangeOfTheTarget) {
+    const MathVec3 target = { 100, 200, 0 };
+    const struct {
+        MathVec3 eye;
+        bool cinematic;
+        MathVec3 listener;
+    } cases[] = {
+        { { 1100, 200, 0 }, false, { 460, 200, 0 } },
+        { { 1100, 200, 0 }, true, { 1100, 200, 0 } },
+        { { 400, 200, 0 }, false, { 400, 200, 0 } },
+        { { 460, 200, 0 }, false, { 460, 200, 0 } },
+    };
+    for (const auto & c : cases) {
+        const MathVec3 d = MathSub3(target, c.eye);
+        const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const MathVec3 at = IMapListenerPosition(c.eye, target, MathScale3(d, 1 / dist), dist, c.cinematic);
+        EXPECT_NEAR(at.x, c.listener.x, 1e-3);
+        EXPECT_NEAR(at.y, c.listener.y, 1e-3);
+        EXPECT_NEAR(at.z, c.listener.z, 1e-3);
+    }
+}
+
+TEST_F(MapFrameTest, AnUpdateMovesTheCameraAndListsThePropsNearIt) {
+    ASSERT_TRUE(UseProps(MapWriteProps({ PropAt(0, 0), PropAt(100, 100, PROP_FLAG_ALWAYS) }, {})));
+    MapRecord * map = MapGetRecord();
+    EXPECT_FALSE(map->updateFlags & 1) << "clear after loading";
+    const uint32_t count = map->updateCount;
+    MathVec3 direction;
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, &direction);
+    EXPECT_EQ(map->updateCount, count + 1);
+    EXPECT_NEAR(direction.y * direction.y + direction.z * direction.z, 1, 1e-5);
+    EXPECT_EQ(map->camera[0].y, -1000);
+    EXPECT_EQ(map->updateFlags & 3, 3u) << "updated, and the device reset once";
+    EXPECT_GE(map->props->mainList.Count(), 1u) << "the always prop at least";
+    // An eye on its target keeps the last direction.
+    MathVec3 same;
+    MapUpdate(0.1f, { 5, 5, 5 }, { 5, 5, 5 }, UP, &same);
+    EXPECT_EQ(same.y, direction.y);
+    EXPECT_EQ(same.z, direction.z);
+    EXPECT_EQ(map->props->viewDistance, 0);
+}
+
+TEST_F(MapFrameTest, ModelsWithoutWaterInViewClearNothing) {
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, nullptr);
+    MapRecord * map = MapGetRecord();
+    map->visFlags &= ~2u;
+    TArray<HGrModel> models;
+    bool clear = true;
+    uint8_t color[4] = { 9, 9, 9, 9 };
+    EXPECT_FALSE(MapRenderModels(0.1f, &models, nullptr, &clear, color));
+    EXPECT_FALSE(clear);
+    EXPECT_EQ(color[0], 9) << "the colour is left";
+    MapRenderBegin(0.1f, 0, nullptr);
+    MapRenderModels(0.1f, &models, nullptr, nullptr, nullptr);
+}
+
+TEST_F(MapFrameTest, TheReflectionLevelChoosesWhatIsReflected) {
+    ASSERT_TRUE(UseProps(MapWriteProps({ PropAt(100, 100, PROP_FLAG_ALWAYS) }, {})));
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, nullptr);
+    MapRecord * map = MapGetRecord();
+    // Stand-ins for the caller's models: only collected, never drawn.
+    HGrModel extra[2] = { reinterpret_cast<HGrModel>(0x10), reinterpret_cast<HGrModel>(0x20) };
+    auto collect = [&] (uint32_t level, uint32_t flags) {
+        TArray<HGrModel> models;
+        IMapCollectReflection(map, level, flags, 0.1f, 2, extra, &models);
+        unsigned extras = 0;
+        for (HGrModel m : models)
+            extras += m == extra[0] || m == extra[1];
+        return std::pair<unsigned, unsigned>{ extras, models.Count() };
+    };
+    EXPECT_EQ(collect(0, 7), (std::pair<unsigned, unsigned>{ 0, 0 })) << "level 0: the sky alone, added by the pass";
+    EXPECT_EQ(collect(2, 0).first, 0u);
+    EXPECT_EQ(collect(2, 1).first, 2u);
+    EXPECT_EQ(collect(3, 0).first, 2u) << "level 3 takes everything whatever the flags";
+    EXPECT_TRUE(map->props->propArray[0]->model) << "the props' reflection made the prop's model";
+}
+
+TEST_F(MapFrameTest, ASnapshotLeavesTheMapAsFound) {
+    MapRecord * map = MapGetRecord();
+    // A fresh map's camera is all zero: the eye on its target.
+    const MathVec3 camera[3] = { map->camera[0], map->camera[1], map->camera[2] };
+    MapRenderSnapshot({ 0, -2000, -800 }, { 0, 0, 0 }, UP, nullptr);
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(map->camera[i].x, camera[i].x);
+        EXPECT_EQ(map->camera[i].y, camera[i].y);
+        EXPECT_EQ(map->camera[i].z, camera[i].z);
+    }
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, nullptr);
+    const uint32_t visFlags = map->visFlags;
+    MapRenderSnapshot({ 0, -2000, -800 }, { 0, 0, 0 }, UP, nullptr);
+    EXPECT_EQ(map->camera[0].y, -1000);
+    EXPECT_EQ(map->camera[0].z, -500);
+    EXPECT_EQ(map->visFlags, visFlags);
+}
