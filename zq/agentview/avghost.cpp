@@ -182,7 +182,7 @@ AvGhost * AvGhostCreateOnAgent (HModel model, uint32_t sequence, float duration,
         point = (flags & GHOST_FLAG_CENTER_ON_BODY) ? Centre(record) : record->GetPosition();
     AvGhost * ghost = Create(model, sequence, duration, point, flags);
     if (record)
-        ModelSetPoint(ghost->model, point);
+        ModelSetPoint(ghost->model, &point);
     return ghost;
 }
 
@@ -260,8 +260,12 @@ bool AvGhostUpdateAll (float seconds, TArray<HGrModel> * list) {
         }
         if (ghost->direction.x == 0 && ghost->direction.y == 0)
             ghost->direction = { 1, 0 };
-        if (ghost->flags & GHOST_FLAG_MOVED)
-            ModelSetPosition(ghost->model, ghost->position, { ghost->direction.x, ghost->direction.y, 0 });
+        if (ghost->flags & GHOST_FLAG_MOVED) {
+            // The model takes a unit forward vector.
+            const float length = std::sqrt(ghost->direction.x * ghost->direction.x + ghost->direction.y * ghost->direction.y);
+            const MathVec3 forward = { ghost->direction.x / length, ghost->direction.y / length, 0 };
+            ModelSetPosition(ghost->model, &ghost->position, &forward);
+        }
         ModelUpdate(ghost->model, seconds, list, ghost->flags & GHOST_FLAG_ENDING);
         ghost->flags &= ~GHOST_FLAG_MOVED;
     }
