@@ -3,6 +3,7 @@
 // nested hides, tag masks and the area query beside the draw's marks.
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "zq/agentview/avchar.h"
 #include "zq/agentview/avselect.h"
 
 #include <cmath>
@@ -18,6 +19,22 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_TAG_UPDATE:
             PostedMsgs().push_back({ msgId, static_cast<const AvMsgTag *>(msg)->kind });
             break;
+        case UI_MSG_AGENT_LEVEL: {
+            const auto * m = static_cast<const AvMsgAgentLevel *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->level });
+            break;
+        }
+        case UI_MSG_AGENT_PROFESSIONS: {
+            const auto * m = static_cast<const AvMsgAgentProfessions *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->primary << 8 | m->secondary });
+            break;
+        }
+        case UI_MSG_AGENT_EFFECT_FLAGS: {
+            // The status and the changed bits, a half word each.
+            const auto * m = static_cast<const AvMsgAgentEffectFlags *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, (m->status & 0xffff) << 16 | (m->changed & 0xffff) });
+            break;
+        }
         case UI_MSG_AGENT_TAG_HIDE:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;

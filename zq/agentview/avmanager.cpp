@@ -1,6 +1,7 @@
 // The registry of view records, their partition and the manager's frame.
 #include "zq/agentview/avmanager.h"
 
+#include "zq/agentview/avchar.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
@@ -203,6 +204,7 @@ void ManagerUpdate (float seconds) {
     for (HModel model : s_deferredCloses)
         HandleClose(model);
     s_deferredCloses.ArraySetCount(0);
+    CharVisAdvanceAll(seconds);
     for (unsigned id = 0; id < s_records.Count(); ++id) {
         if (AvAgent * record = s_records[id]) {
             record->Update(seconds);

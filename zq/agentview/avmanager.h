@@ -51,8 +51,8 @@ unsigned ManagerGetCount ();
 // models and frees the registry and the partition.
 void ManagerShutdown ();
 
-// Closes the deferred models, then updates every record in id order and
-// refiles it in the partition.
+// Closes the deferred models, advances the characters' stored statistics,
+// then updates every record in id order and refiles it in the partition.
 void ManagerUpdate (float seconds);
 // Marks the visible records, lets the characters then the others push
 // their models and appends every frame model to models (which owns one

@@ -41,10 +41,12 @@ public:
     bool lastSkip = false;
 };
 
-// The user-interface messages the records post, with the kind or agent.
+// The user-interface messages the records post, with the kind or agent
+// and what else a test looks at.
 struct Posted {
     uint32_t msgId;
     int32_t value;
+    uint32_t extra = 0;
     bool operator== (const Posted &) const = default;
 };
 inline std::vector<Posted> & PostedMsgs () {
