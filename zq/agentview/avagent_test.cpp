@@ -3,6 +3,7 @@
 // nested hides, tag masks and the area query beside the draw's marks.
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avselect.h"
 
@@ -36,6 +37,7 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
             break;
         }
         case UI_MSG_AGENT_TAG_HIDE:
+        case UI_MSG_FOCUS_CHANGED:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
         case UI_MSG_AGENT_SELECTED:

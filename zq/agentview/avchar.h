@@ -16,12 +16,13 @@
 // Game thread only.
 #pragma once
 
+#include "zq/agentview/av.h"
+
 #include "engine/agent/agentpoint.h"
 
 #include <cstdint>
 
-constexpr unsigned AV_CHAR_STAT_ENERGY = 0;
-constexpr unsigned AV_CHAR_STAT_HEALTH = 1;
+// The statistics' indices are in av.h.
 constexpr unsigned AV_CHAR_STATS = 2;
 
 // Status bits.
@@ -88,15 +89,6 @@ struct CharVisibleData {
     uint8_t spare;
     uint8_t poseStyle; // 0 none, 1..5
     CharStat stats[AV_CHAR_STATS];
-    uint32_t status;
-};
-
-// What the windows read of a statistic.
-struct CharStatInfo {
-    float fraction; // shown, 0..1; 0 when dead
-    uint32_t maximum;
-    float rate; // of the current fraction; 0 when dead
-    float target; // not below 0
     uint32_t status;
 };
 

@@ -66,7 +66,13 @@ void DrawList (TList<AvAgent> & list, float seconds, uint32_t stamp) {
     for (AvAgent * record = list.Head(); record; record = list.ListNext(record)) {
         const bool skip = record->m_visMark[0] != stamp && record->m_visMark[1] != stamp;
         const unsigned start = s_frameModels.Count();
-        if (record->Animate(skip, seconds, &s_frameModels)) {
+        const unsigned drawn = record->Animate(skip, seconds, &s_frameModels);
+        // The models append what they draw without a reference of the
+        // list's: the manager takes its own, so that a record destroyed
+        // before the next draw leaves them alive.
+        for (unsigned i = start; i < s_frameModels.Count(); ++i)
+            s_frameModels[i] = HandleDuplicateAs(s_frameModels[i]);
+        if (drawn) {
             record->m_drawnModelStart = (uint16_t)start;
             record->m_drawnModelCount = (uint16_t)(s_frameModels.Count() - start);
         } else {
