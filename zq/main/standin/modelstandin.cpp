@@ -1,0 +1,11 @@
+// Stand-in of the model calls that the agent view makes and the model
+// library does not make yet: a model has no emitters left to wait for, and
+// every model file counts as present (creating the model loads it).
+#include "engine/model/model.h"
+
+float ModelStopEmitting (HModel) {
+    return 0;
+}
+bool ModelPreload (const wchar_t[]) {
+    return true;
+}
