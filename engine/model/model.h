@@ -49,3 +49,6 @@ void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pair
 float ModelStopEmitting (HModel model);
 // Whether the model file is loaded, asking for it when it is not.
 bool ModelPreload (const wchar_t fileName[]);
+// The flag word of the model's data (0x10: an effect ghost follows its
+// agent, 0x20: it faces its target).
+uint32_t ModelGetDataFlags (HModel model);

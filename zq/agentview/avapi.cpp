@@ -4,6 +4,7 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/aveffect.h"
 #include "zq/agentview/avflag.h"
 #include "zq/agentview/avfootprint.h"
 #include "zq/agentview/avghost.h"
@@ -60,6 +61,7 @@ void AvShutdown () {
     AvActionPoolsClear();
     SelectShutdown();
     CharVisShutdown();
+    AvEffectShutdown();
     AvFlagShutdown();
     ShadowShutdown();
     FootprintShutdown();
@@ -70,6 +72,7 @@ void AvUpdate (float seconds) {
     if (seconds == 0)
         return;
     AgentAdvanceTime((int)std::lround(seconds * 1000));
+    AvEffectUpdatePending();
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
     SelectUpdate(seconds);

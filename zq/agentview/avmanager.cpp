@@ -2,6 +2,7 @@
 #include "zq/agentview/avmanager.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/aveffect.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
@@ -147,6 +148,7 @@ void ManagerDestroyAgent (AvAgent * record) {
     if (record->TestFlags(AV_FLAG_UNDER_CURSOR))
         AvPickForget(record);
     SelectOnAgentDestroyed(id, record->GetType() == AV_TYPE_CHAR);
+    AvEffectForgetAgent(id);
     record->Flush();
     record->m_managerLink.LinkUnlink();
     s_records[id] = nullptr;

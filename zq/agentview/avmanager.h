@@ -36,8 +36,8 @@ float AvGetCameraDistance (const MathVec3 & point);
 void ManagerInit ();
 // Registers a constructed record at its agent id; the slot must be free.
 void ManagerAdd (AvAgent * record);
-// Unregisters, flushes and deletes a record; the count drops to the
-// highest occupied id + 1.
+// Unregisters, flushes and deletes a record (the effect models waiting for
+// it or aimed at it go); the count drops to the highest occupied id + 1.
 void ManagerDestroyAgent (AvAgent * record);
 // Null for an id at or beyond the count or an empty slot.
 AvAgent * ManagerFindAgent (AgentId agent);

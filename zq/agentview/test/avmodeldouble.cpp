@@ -18,6 +18,10 @@ struct Injected {
 };
 // By record: every handle of a record answers the same.
 std::map<const IModel *, Injected> s_injected;
+// By file name.
+std::map<std::wstring, bool> s_missing;
+std::map<std::wstring, unsigned> s_preloads;
+std::map<std::wstring, uint32_t> s_dataFlags;
 
 } // namespace
 
@@ -38,8 +42,23 @@ unsigned ModelDoubleStops (HModel model) {
     return it == s_injected.end() ? 0 : it->second.stops;
 }
 
+void ModelDoubleSetMissing (const std::wstring & fileName, bool missing) {
+    s_missing[fileName] = missing;
+}
+
+unsigned ModelDoublePreloads (const std::wstring & fileName) {
+    return s_preloads[fileName];
+}
+
+void ModelDoubleSetDataFlags (const std::wstring & fileName, uint32_t flags) {
+    s_dataFlags[fileName] = flags;
+}
+
 void ModelDoubleReset () {
     s_injected.clear();
+    s_missing.clear();
+    s_preloads.clear();
+    s_dataFlags.clear();
 }
 
 } // namespace avtest
@@ -53,7 +72,15 @@ float ModelStopEmitting (HModel model) {
 }
 
 bool ModelPreload (const wchar_t fileName[]) {
-    return std::wstring(fileName) != L"missing";
+    ++s_preloads[fileName];
+    return std::wstring(fileName) != L"missing" && !s_missing[fileName];
+}
+
+uint32_t ModelGetDataFlags (HModel model) {
+    wchar_t name[64];
+    ModelGetFileName(model, 64, name);
+    auto it = s_dataFlags.find(name);
+    return it == s_dataFlags.end() ? 0 : it->second;
 }
 
 // The test program links with ModelGetAttachPoints wrapped (by its mangled

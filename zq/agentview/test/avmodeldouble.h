@@ -4,6 +4,7 @@
 
 #include "engine/model/model.h"
 
+#include <string>
 #include <vector>
 
 namespace avtest {
@@ -14,11 +15,16 @@ namespace avtest {
 // given them and asks the model library for every other.
 void ModelDoubleSetAttachPoints (HModel model, uint32_t key, const std::vector<MathVec3> & points);
 void ModelDoubleClearAttachPoints (HModel model);
-// ModelStopEmitting and ModelPreload are not in the model library yet: the
-// double answers a particle lifetime a test gives a model and counts the
-// calls; every file preloads but "missing".
+// ModelStopEmitting, ModelPreload and ModelGetDataFlags are not in the
+// model library yet: the double answers a particle lifetime a test gives
+// a model and counts the calls; every file preloads but "missing" and
+// those a test marks as not downloaded; data flags are what a test gives a
+// model (0 else).
 void ModelDoubleSetParticleLife (HModel model, float seconds);
 unsigned ModelDoubleStops (HModel model);
+void ModelDoubleSetMissing (const std::wstring & fileName, bool missing);
+unsigned ModelDoublePreloads (const std::wstring & fileName);
+void ModelDoubleSetDataFlags (const std::wstring & fileName, uint32_t flags);
 // Forgets the points, lifetimes and counts.
 void ModelDoubleReset ();
 

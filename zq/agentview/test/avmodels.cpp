@@ -47,7 +47,8 @@ std::vector<uint8_t> Pack (const TestModel & file) {
     mdltest::Geoset grid = mdltest::Grid(1, 1);
     grid.material = 0;
     geometry.geosets = { grid };
-    geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 }, { 36, file.fileFlags } };
+    geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
+    geometry.classFlags = file.fileFlags;
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = {
         { MODEL_CHUNK_PACKED_SKELETON, skel },
         { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) },
@@ -61,7 +62,7 @@ std::vector<uint8_t> Pack (const TestModel & file) {
 
 } // namespace
 
-std::wstring ModelFileStore (const TestModel & file) {
+FileId ModelFileStoreId (const TestModel & file) {
     const FileId id = s_nextId++;
     HFile f = FileOpenIdStream(nullptr, id, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
     EXPECT_TRUE(f);
@@ -70,9 +71,17 @@ std::wstring ModelFileStore (const TestModel & file) {
         EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     }
+    return id;
+}
+
+std::wstring ModelFileName (FileId id) {
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(id, path);
     return path;
+}
+
+std::wstring ModelFileStore (const TestModel & file) {
+    return ModelFileName(ModelFileStoreId(file));
 }
 
 HModel ModelFileCreate (const TestModel & file, uint32_t flags) {

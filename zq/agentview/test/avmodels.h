@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace avtest {
@@ -29,7 +30,7 @@ struct TestSequence {
 // ascending), attachment points by key, its bounding cylinder (every
 // axis), its geometry's class flags and its data id.
 struct TestModel {
-    std::vector<TestSequence> sequences = { { 1, 1 } };
+    std::vector<TestSequence> sequences = std::vector<TestSequence>(1, TestSequence{ 1, 1 });
     std::vector<uint32_t> attachmentKeys;
     float radius = 20;
     float top = 40;
@@ -38,8 +39,10 @@ struct TestModel {
     uint32_t dataId = 0;
 };
 
-// Writes the file under a name of its own and gives the name.
+// Writes the file under an id of its own and gives the id or its name.
+FileId ModelFileStoreId (const TestModel & file);
 std::wstring ModelFileStore (const TestModel & file);
+std::wstring ModelFileName (FileId id);
 // A record of a new file.
 HModel ModelFileCreate (const TestModel & file = {}, uint32_t flags = 0);
 // The model library's own record behind a handle.
