@@ -4,6 +4,7 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharbar.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avflag.h"
 #include "zq/agentview/avfootprint.h"
@@ -43,6 +44,7 @@ void AvInitialize () {
     FootprintInitialize();
     SeqInitialize();
     SelectInit();
+    CharMarkerReset();
     AvTriggerClockReset();
 }
 

@@ -2,6 +2,7 @@
 #include "zq/agentview/avmanager.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharbar.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
@@ -222,6 +223,7 @@ void ManagerUpdate (float seconds) {
 }
 
 void ManagerDraw (float seconds, TArray<HGrModel> * models) {
+    CharMarkerAdvance(seconds);
     CloseFrameModels();
     uint32_t stamp = PARTITION_STAMP_NONE;
     if (s_partitionReady) {

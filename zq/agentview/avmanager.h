@@ -54,9 +54,10 @@ void ManagerShutdown ();
 // Closes the deferred models, advances the characters' stored statistics,
 // then updates every record in id order and refiles it in the partition.
 void ManagerUpdate (float seconds);
-// Marks the visible records, lets the characters then the others push
-// their models and appends every frame model to models (which owns one
-// reference; the manager keeps the other until the next draw).
+// Advances the marker angle, marks the visible records, lets the
+// characters then the others push their models and appends every frame
+// model to models (which owns one reference; the manager keeps the other
+// until the next draw).
 void ManagerDraw (float seconds, TArray<HGrModel> * models);
 // Whether the record was in a visible cell at the last draw.
 bool ManagerIsVisible (const AvAgent * record);
