@@ -12,4 +12,16 @@ tools/format.sh --check
 
 ZQ_BUILD=build
 source tools/wineenv.sh
-ctest --preset default
+# Wine's heap checks run under every test: a freed block is filled, so a
+# use after free shows, and a double free or a damaged block is reported.
+export WINEDEBUG=-all,warn+heap,err+heap
+status=0
+ctest --preset default || status=$?
+# Requests too large for the address space are refused on purpose by the
+# allocation tests; any other heap report fails the run.
+if grep -E '^[0-9a-f]+:(warn|err):heap:' build/Testing/Temporary/LastTest.log | grep -v 'allocate_region Could not allocate' >build/heap-reports.txt; then
+    echo "Heap reports in the tests' output (build/heap-reports.txt):"
+    head -n 20 build/heap-reports.txt
+    [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

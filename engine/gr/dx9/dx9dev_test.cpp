@@ -987,9 +987,11 @@ TEST_F(Dx9Device, PresentReachesTheScreen) {
     POINT origin = { 0, 0 };
     ClientToScreen(context->devWindow, &origin);
     // The X server shows the frame a little later: present until it does,
-    // with a deadline.
+    // with a deadline. Other programs' windows may open over this one while
+    // the tests run side by side, so it stays on top.
     COLORREF centre = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        SetWindowPos(context->devWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         ASSERT_EQ(Clear(0x00c08040), DDI_OK);
         ASSERT_EQ(Present(), DDI_OK);
         GdiFlush();

@@ -100,7 +100,7 @@ void BuildCell (Shores * shore, int32_t cx, int32_t cy) {
         TextureSize(chain);
         if (!ShoreBuildStrip(r, chain->points.Count(), chain->points.Ptr(), chain->height, chain->loop, chain->texWidth, chain->texHeight, chain->opacity, &vertices, &indices) || !vertices.Count())
             continue;
-        const HGrGeoset geoset = GrGeosetCreate(vertices.Count(), SHORE_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 3);
+        const HGrGeoset geoset = GrGeosetCreate(vertices.Count(), SHORE_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
         if (!geoset)
             continue;
         const HGrTexture texture = GrTextureCreateFromFile(chain->texture, 0);

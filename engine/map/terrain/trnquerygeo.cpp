@@ -296,7 +296,7 @@ void GatherFinish (HGrGeoset * geoset, uint32_t * checksum, int * changed) {
     indices.ArraySetCount(n);
     for (unsigned i = 0; i < n; ++i)
         indices[i] = (uint16_t)i;
-    *geoset = GrGeosetCreate(n, GR_FVF_POSITION, s_gatherVertices.Ptr(), n, indices.Ptr(), 1);
+    *geoset = GrGeosetCreate(n, GR_FVF_POSITION, s_gatherVertices.Ptr(), n, indices.Ptr(), 0);
 }
 
 } // namespace

@@ -36,6 +36,12 @@ zq_pid=
 cleanup () {
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
+    # The server ends when its input closes; it gets 10 s to do so.
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
     wait "$netsrv_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -51,7 +57,9 @@ if [ -z "$port" ]; then
     exit 1
 fi
 
-wine Zq.exe -authsrv 127.0.0.1 -port "$port" >"$out/wine.txt" 2>&1 &
+# The program and anything Wine starts for it must not hold the
+# server's input open.
+wine Zq.exe -authsrv 127.0.0.1 -port "$port" 7>&- >"$out/wine.txt" 2>&1 &
 zq_pid=$!
 geometry=
 for _ in $(seq 300); do
@@ -142,9 +150,9 @@ if [ -e Halvorik.log ]; then
     head -5 Halvorik.log
 fi
 # Nothing the program wrote holds the password, as text or UTF-16.
-utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | xxd -p | tr -d '\n')
+utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
 for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
-    if grep -q "$password" "$f" || xxd -p "$f" | tr -d '\n' | grep -q "$utf16"; then
+    if grep -q "$password" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
         echo "$f holds the password"
         exit 1
     fi

@@ -232,12 +232,19 @@ TEST_F(LookupTest, ResolvesDottedAndLocalNames) {
         EXPECT_EQ(call->name, cases[i].name) << "the name as the caller passed it";
         EXPECT_NE(call->thread, GetCurrentThreadId());
         EXPECT_EQ(call->thread, calls[0].thread) << "one look-up thread";
-        ASSERT_EQ(call->addrs.size(), cases[i].count);
-        if (cases[i].count) {
-            EXPECT_EQ(call->addrs[0].family, EXE_ADDR_FAMILY_IPV4);
-            EXPECT_EQ(call->addrs[0].address, Ip(127, 0, 0, 1));
-            EXPECT_EQ(ExeAddrGetPort(call->addrs[0]), cases[i].port);
+        // A machine's hosts file may give "localhost" more than one
+        // address: the loopback address is among them, each with the port.
+        if (!cases[i].count) {
+            EXPECT_TRUE(call->addrs.empty());
+            continue;
         }
+        ASSERT_FALSE(call->addrs.empty());
+        bool loopback = false;
+        for (const ExeAddr & addr : call->addrs) {
+            loopback = loopback || (addr.family == EXE_ADDR_FAMILY_IPV4 && addr.address == Ip(127, 0, 0, 1));
+            EXPECT_EQ(ExeAddrGetPort(addr), cases[i].port);
+        }
+        EXPECT_TRUE(loopback);
     }
     EXPECT_EQ(WaitForNoPendingLookups(), 0u);
     EXPECT_GE(ExeGetIoCounter(EXE_IOCOUNTER_LOOKUPS_STARTED), std::size(cases));

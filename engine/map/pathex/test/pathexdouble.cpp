@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -66,12 +67,14 @@ public:
 
     explicit CDoubleRoot(CErrorHandler * handler)
         : m_handler(handler) {}
+    ~CDoubleRoot() override { delete m_mesh; }
     CShape * CreateShape (unsigned count, const int32_t[]) override { return count == 6 ? &m_shape : nullptr; }
     CMesh * LoadMesh (const char format[], const void * data, unsigned bytes, const void *) override {
         if (strcmp(format, "tok") || bytes < 4 || memcmp(data, "PEX1", 4)) {
             m_handler->OnError("LoadMesh", "not a mesh", nullptr);
             return nullptr;
         }
+        delete m_mesh;
         m_mesh = new CDoubleMesh;
         return m_mesh;
     }
@@ -81,15 +84,17 @@ public:
     }
 };
 
-CDoubleRoot * s_root = nullptr;
+// Each entry call gets a root of its own, as every map's bridge keeps one
+// while another map may still hold its own; they go when the library
+// unloads.
+std::vector<std::unique_ptr<CDoubleRoot>> s_roots;
 
 } // namespace
 
 // The exports and their ordinals are the .def file's.
 extern "C" CRoot * PathexEntry (CErrorHandler * handler) {
-    delete s_root;
-    s_root = new CDoubleRoot(handler);
-    return s_root;
+    s_roots.push_back(std::make_unique<CDoubleRoot>(handler));
+    return s_roots.back().get();
 }
 
 extern "C" int PathexOther () {
