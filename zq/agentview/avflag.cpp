@@ -5,10 +5,6 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
-#include "engine/model/mdlapi.h"
-
-#include "base/rtl/handle.h"
-
 #include <limits>
 
 namespace {
@@ -53,14 +49,7 @@ void AvFlagPlace (unsigned flag, const AgentPoint & point) {
         for (unsigned i = old; i <= flag; ++i)
             s_flagGhostArray[i] = nullptr;
     }
-    wchar_t path[FILE_ID_PATH_CHARS];
-    FileMakeIdPath(AV_FLAG_FILES[flag], path);
-    const MathVec3 at = AvMapMakePoint(point);
-    HModel model = ModelCreate(path, &at, 0, nullptr);
-    AvGhost * ghost = AvGhostCreate(model, 0, std::numeric_limits<float>::infinity(), at, AV_FLAG_GHOST_FLAGS);
-    HandleClose(model);
-    ghost->onEnd = OnGhostEnd;
-    s_flagGhostArray[flag] = ghost;
+    s_flagGhostArray[flag] = AvGhostCreateAtMapPoint(AV_FLAG_FILES[flag], point, std::numeric_limits<float>::infinity(), AV_FLAG_GHOST_FLAGS, OnGhostEnd);
 }
 
 AvGhost * AvFlagGetGhost (unsigned flag) {

@@ -1,9 +1,10 @@
-// Flags: placed on the ground, moved by placing again, refused past the
-// last, only taken away while the agents are hidden, and their slot freed
-// when the ghost ends by itself.
+// Flags and the ground cursor: placed on the ground, moved by placing
+// again, flags refused past the last, only taken away while the agents are
+// hidden, and their slot freed when the ghost ends by itself.
 #include "zq/agentview/avflag.h"
 
 #include "zq/agentview/avghost.h"
+#include "zq/agentview/avselect.h"
 
 #include "zq/agentview/test/avrecordtest.h"
 
@@ -82,6 +83,30 @@ TEST_F(Flag, AGhostEndingByItselfFreesItsSlot) {
     Run(0.1f);
     EXPECT_EQ(AvFlagGetGhost(5), nullptr);
     EXPECT_EQ(AvGhostActiveCount(), 0u);
+}
+
+using Cursor = Flag;
+
+TEST_F(Cursor, TheCursorPlaysOnceAndAnotherReplacesIt) {
+    AvSetTargetCursor({ 10, 20, 0, 0 });
+    AvGhost * first = SelectGetCursor();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->position.y, 20);
+    EXPECT_EQ(first->position.z, -40);
+    AvSetTargetCursor({ 30, 40, 0, 0 });
+    EXPECT_EQ(AvGhostActiveCount(), 1u);
+    ASSERT_NE(SelectGetCursor(), nullptr);
+    EXPECT_EQ(SelectGetCursor()->position.x, 30);
+    // It plays its sequence once (a placeholder here, without rows: no
+    // time at all), then it ends and is forgotten.
+    Run(1.1f);
+    Run(0.1f);
+    EXPECT_EQ(SelectGetCursor(), nullptr);
+    // None while the agents are hidden.
+    ManagerHideAgents();
+    AvSetTargetCursor({ 1, 1, 0, 0 });
+    EXPECT_EQ(SelectGetCursor(), nullptr);
+    ManagerShowAgents();
 }
 
 } // namespace

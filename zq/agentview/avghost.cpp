@@ -218,6 +218,17 @@ void AvGhostPlaySequence (AvGhost * ghost, uint32_t sequence) {
     ModelPlaySequence(ghost->model, sequence, 0);
 }
 
+AvGhost * AvGhostCreateAtMapPoint (FileId file, const AgentPoint & point, float duration, uint32_t flags, FGhostCallback onEnd) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(file, path);
+    const MathVec3 at = AvMapMakePoint(point);
+    HModel model = ModelCreate(path, &at, 0, nullptr);
+    AvGhost * ghost = AvGhostCreate(model, 0, duration, at, flags);
+    HandleClose(model);
+    ghost->onEnd = onEnd;
+    return ghost;
+}
+
 void AvGhostFadeOut (AvGhost * ghost, float delay) {
     if (ghost->flags & GHOST_FLAG_WATER_EFFECT)
         Forget(ghost);
