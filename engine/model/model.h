@@ -43,22 +43,11 @@ const ModelSequenceEvent * ModelGetSequenceEvents (HModel model, unsigned index,
 // fallback (0xffffffff: none).
 void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pairs[]);
 
-// Places the model at position with the second and third columns of its
-// orientation (unit vectors). The model library does not define this yet:
-// the agent view's tests link a double of their own.
-void ModelSetPositionUp (HModel model, const MathVec3 & position, const MathVec3 & column1, const MathVec3 & column2);
-
-// The playing and placing calls that the agent view's effect models make.
-// The model library does not define these yet: the agent view's tests link
-// a double of their own.
-void ModelPlaySequence (HModel model, uint32_t id, uint32_t flags);
-void ModelPlaySequenceIndex (HModel model, unsigned index, uint32_t flags);
-// ModelStopEmitting with stop.
+// Stops every emitter; the longest remaining particle lifetime in seconds.
 float ModelStopEmitting (HModel model);
-void ModelSetPoint (HModel model, const MathVec3 & position);
-void ModelSetPosition (HModel model, const MathVec3 & position, const MathVec3 & forward);
-// Advances the model by seconds and appends what it draws to list.
-void ModelUpdate (HModel model, float seconds, TArray<HGrModel> * list, uint32_t flags);
 // Whether the model file is loaded, asking for it when it is not: true
 // when there is nothing to wait for or the model is made.
 bool ModelPreload (const wchar_t fileName[]);
+// The flag word of the model's data (0x10: an effect ghost follows its
+// agent, 0x20: it faces its target).
+uint32_t ModelGetDataFlags (HModel model);

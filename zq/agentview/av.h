@@ -1,11 +1,125 @@
 // The agent view: what shows the agents (views, animation, sounds), as the
 // game clients call it. Its library is not part of the program yet:
 // Zq.exe links a stand-in (zq/main/standin).
+//
+// Agent ids come from the game modules: an entry that needs a record logs
+// an id without one and does nothing, and a reader answers as for an
+// agent without a record. Game thread only.
 #pragma once
 
+#include "engine/agent/agentpoint.h"
+#include "engine/gr/grmodel.h"
 #include "engine/sound/snd.h"
 
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+
 #include <cstdint>
+
+// The agent view's frame: started and stopped with the game interface,
+// updated (nothing for 0 seconds) and drawn once a frame. The draw appends
+// its models to list; *first and *count give the range the view records
+// filled.
+void AvInitialize ();
+void AvShutdown ();
+void AvUpdate (float seconds);
+void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count);
+void AvSaveLog ();
+// Preference 0 is the shadow detail; any other is refused (logged, 0).
+constexpr unsigned AV_PREF_SHADOW_DETAIL = 0;
+int AvGetPref (unsigned pref);
+void AvSetPref (unsigned pref, int value);
+// The footprints' visited-position grid (FootprintGetGrid).
+const uint16_t * AvGetFootprintGrid (unsigned dims[2]);
+
+// Records. The type is 0 without a record; the others read the record's
+// and, without one, answer zeros.
+uint32_t AvGetType (AgentId agent);
+void AvGetDirection (MathVec2 * out, AgentId agent);
+void AvGetVelocity (MathVec3 * out, AgentId agent);
+void AvSetAlpha (AgentId agent, uint8_t alpha);
+void AvEnumAgents (uint32_t mask, TArray<AgentId> * ids);
+void AvQueryRect (const MathRect & rect, uint32_t mask, TArray<AgentId> * ids);
+bool AvFilterTest (AgentId agent, uint32_t mask);
+
+// Focus and modes.
+constexpr uint32_t UI_MSG_FOCUS_CHANGED = 0x10000022;
+void AvSetFocusAgent (AgentId agent);
+AgentId AvGetFocusAgent ();
+void AvSetFocusPoint (const MathVec3 & point);
+void AvHideAgents ();
+void AvShowAgents ();
+void AvSetTagAlwaysMask (uint32_t mask);
+void AvSetTagNearbyMask (uint32_t mask);
+// Entering hides the agents and drops the shadow detail to 1 until
+// leaving; entering twice or leaving when not entered is refused
+// (logged).
+bool AvIsCinematic ();
+void AvSetFloaterContext (void * context);
+
+// Targets: the cycling steps make their result (or none) the manual
+// target and return it.
+AgentId AvGetTarget ();
+AgentId AvGetAutoTarget ();
+AgentId AvGetManualTarget ();
+AgentId AvGetHoverAgent ();
+void AvSetTarget (AgentId agent);
+void AvSetHoverAgent (AgentId agent);
+AgentId AvTargetNearest (uint32_t mask);
+AgentId AvTargetNext (uint32_t mask);
+AgentId AvTargetPrevious (uint32_t mask);
+AgentId AvTargetScreenNext (uint32_t mask);
+AgentId AvTargetScreenPrevious (uint32_t mask);
+void AvClearTargets ();
+void AvSetAutoTargetEnabled (uint32_t value);
+void AvSetFallbackEnabled (uint32_t value);
+
+// Character readers: the display data the agent view keeps (avchar.h).
+// Allegiance 7 and level 255 answer for none.
+// What the windows read of a statistic.
+// What the windows read of a statistic.
+struct CharStatInfo {
+    float fraction; // shown, 0..1; 0 when dead
+    uint32_t maximum;
+    float rate; // of the current fraction; 0 when dead
+    float target; // not below 0
+    uint32_t status;
+};
+constexpr unsigned AV_CHAR_STAT_ENERGY = 0;
+constexpr unsigned AV_CHAR_STAT_HEALTH = 1;
+constexpr uint8_t AV_ALLEGIANCE_NONE = 7;
+void AvGetEnergy (AgentId agent, CharStatInfo * out);
+void AvGetHealth (AgentId agent, CharStatInfo * out);
+uint8_t AvGetLevel (AgentId agent);
+bool AvIsPlayer (AgentId agent);
+void AvGetProfessions (AgentId agent, uint8_t * primary, uint8_t * secondary);
+uint8_t AvGetAllegiance (AgentId agent);
+bool AvTestCharClassFlag (AgentId agent);
+bool AvIsCharKnown (AgentId agent);
+
+// Character commands that write the display data at once.
+// Damage for agent 0 is refused (logged).
+void AvCharDamage (AgentId agent, AgentId source, float amount, uint32_t skill, uint32_t flags);
+void AvCharLevelUp (AgentId agent, uint8_t level);
+void AvCharSetLevel (AgentId agent, uint8_t level);
+void AvCharStatChange (AgentId agent, AgentId source, unsigned stat, float amount, uint32_t skill, uint32_t flags);
+void AvCharStatRates (AgentId agent, unsigned stat, float target, float rate);
+void AvCharSetStatCurrent (AgentId agent, unsigned stat, float fraction);
+void AvCharSetStatMax (AgentId agent, unsigned stat, uint32_t maximum);
+void AvCharSetStatRate (AgentId agent, unsigned stat, float rate);
+// Energy only: another statistic is refused (logged).
+void AvCharEnergyChange (AgentId agent, unsigned stat, float amount);
+void AvCharSetStatus (AgentId agent, uint32_t status);
+void AvCharChangeStatus (AgentId agent, uint32_t status, bool post);
+void AvCharSetGuild (AgentId agent, uint16_t guild);
+void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary);
+void AvCharSetTeamColor (AgentId agent, uint8_t color);
+void AvCharSetPoseStyle (AgentId agent, uint8_t style);
+void AvCharResetData (AgentId agent);
+void AvCharNoOp (AgentId agent);
+
+// The calls below are the game clients' as they stand; the stand-in of
+// zq/main/standin answers those the agent view does not build yet.
 
 bool AvValidate (unsigned agentId);
 void AvGetPosition (unsigned agentId, float point[3]);

@@ -195,7 +195,8 @@ void AvAgent::Orient(const MathVec3 & n) {
 
 void AvAgent::PlaceModel() {
     const MathVec3 side = Normalize(MathCross3(m_forward, m_up));
-    ModelSetPositionUp(m_model, m_position, { side.y, m_forward.y, m_up.y }, { side.z, m_forward.z, m_up.z });
+    const MathVec3 column1 = { side.y, m_forward.y, m_up.y }, column2 = { side.z, m_forward.z, m_up.z };
+    ModelSetPositionUp(m_model, &m_position, &column1, &column2);
 }
 
 void AvAgent::SetModel(HModel model) {

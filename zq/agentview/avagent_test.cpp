@@ -3,11 +3,16 @@
 // nested hides, tag masks and the area query beside the draw's marks.
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "zq/agentview/av.h"
+#include "zq/agentview/avchar.h"
 #include "zq/agentview/avselect.h"
 
 #include <cmath>
 
 using namespace avtest;
+
+// The test program's archive and device for the real model records.
+testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new ModelEnvironment);
 
 extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void * result) {
     switch (msgId) {
@@ -15,7 +20,24 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_TAG_UPDATE:
             PostedMsgs().push_back({ msgId, static_cast<const AvMsgTag *>(msg)->kind });
             break;
+        case UI_MSG_AGENT_LEVEL: {
+            const auto * m = static_cast<const AvMsgAgentLevel *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->level });
+            break;
+        }
+        case UI_MSG_AGENT_PROFESSIONS: {
+            const auto * m = static_cast<const AvMsgAgentProfessions *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->primary << 8 | m->secondary });
+            break;
+        }
+        case UI_MSG_AGENT_EFFECT_FLAGS: {
+            // The status and the changed bits, a half word each.
+            const auto * m = static_cast<const AvMsgAgentEffectFlags *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, (m->status & 0xffff) << 16 | (m->changed & 0xffff) });
+            break;
+        }
         case UI_MSG_AGENT_TAG_HIDE:
+        case UI_MSG_FOCUS_CHANGED:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
         case UI_MSG_AGENT_SELECTED:
@@ -34,13 +56,14 @@ namespace {
 
 TEST_F(AgentView, StandingStillOnTheTerrainQueriesNothing) {
     CTestRecord * r = AddWithModel(1, 100, 100);
-    ModelState * m = ModelDoubleState(r->GetModel());
+    IModel * m = ModelRecordOf(r->GetModel());
     const unsigned queries = AvMapDoubleAltitudeQueries();
-    const unsigned placements = m->placements;
+    // Placing marks the model for its next update.
+    m->m_flags &= ~MODEL_FLAG_DIRTY;
     for (int i = 0; i < 3; ++i)
         ManagerUpdate(0.1f);
     EXPECT_EQ(AvMapDoubleAltitudeQueries(), queries);
-    EXPECT_EQ(m->placements, placements);
+    EXPECT_FALSE(m->m_flags & MODEL_FLAG_DIRTY);
 
     // A step queries the new point once and places the model on it,
     // one unit above the ground.
@@ -48,9 +71,10 @@ TEST_F(AgentView, StandingStillOnTheTerrainQueriesNothing) {
     AgentDouble(1).point = { 110, 100, 0, 0 };
     ManagerUpdate(0.1f);
     EXPECT_EQ(AvMapDoubleAltitudeQueries(), queries + 1);
-    EXPECT_EQ(m->placements, placements + 1);
+    EXPECT_TRUE(m->m_flags & MODEL_FLAG_DIRTY);
     EXPECT_FLOAT_EQ(r->GetPosition().z, -51);
-    EXPECT_FLOAT_EQ(m->position.x, 110);
+    EXPECT_FLOAT_EQ(m->m_position.x, 110);
+    EXPECT_FLOAT_EQ(m->m_position.z, -51);
 }
 
 TEST_F(AgentView, AFailedQueryOnAPlaneKeepsTheHeightAndRetries) {
@@ -176,7 +200,7 @@ TEST_F(AgentView, TheDistanceFade) {
             ManagerSetFlags(MANAGER_FLAG_CINEMATIC);
         r->UpdateDrawAlpha();
         EXPECT_EQ(r->GetDrawAlpha(), c.expected);
-        EXPECT_EQ(ModelDoubleState(r->GetModel())->alpha, c.expected == 255 ? -1 : c.expected);
+        EXPECT_EQ(ModelRecordOf(r->GetModel())->m_requestedAlpha, c.expected);
         ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
         ManagerDestroyAgent(r);
     }
@@ -185,10 +209,11 @@ TEST_F(AgentView, TheDistanceFade) {
 TEST_F(AgentView, OnASlopeTheModelTiltsOnlyWhenAsked) {
     AvMapDoubleSetSlope(0.5f, 0, 0);
     CTestRecord * r = AddWithModel(1, 100, 100);
-    ModelState * m = ModelDoubleState(r->GetModel());
-    // Upright by default.
+    IModel * m = ModelRecordOf(r->GetModel());
+    // Upright by default: the model's up is the third column of the rows
+    // side, forward and up.
     EXPECT_FLOAT_EQ(r->GetUp().z, -1);
-    EXPECT_FLOAT_EQ(m->column2.z, -1);
+    EXPECT_FLOAT_EQ(m->m_up.z, -1);
     // Aligned to the ground: up is the ground normal, forward stays at
     // right angles to it, both unit vectors.
     r->SetAlignToGround(true);
@@ -203,7 +228,11 @@ TEST_F(AgentView, OnASlopeTheModelTiltsOnlyWhenAsked) {
     r->SetAlignToGround(false);
     AgentDouble(1).dirX = 0;
     AgentDouble(1).dirY = 1;
-    ModelDoubleState(r->GetModel())->fileFlags = 0x8;
+    TestModel pitched;
+    pitched.fileFlags = 0x8;
+    HModel model = ModelFileCreate(pitched);
+    r->SetModel(model);
+    HandleClose(model);
     ManagerUpdate(1);
     EXPECT_NEAR(r->GetUp().x, 0, 1e-5f); // facing +y across an x slope: no roll
     EXPECT_NEAR(r->GetUp().z, -1, 1e-5f);
@@ -216,14 +245,14 @@ TEST_F(AgentView, TheScaleRescalesTheBounds) {
     r->SetScale(2, true);
     EXPECT_FLOAT_EQ(r->GetRadius(), 40);
     EXPECT_FLOAT_EQ(r->GetHeight(), 80);
-    EXPECT_FLOAT_EQ(ModelDoubleState(r->GetModel())->scale, 2);
+    EXPECT_FLOAT_EQ(ModelGetScale(r->GetModel()), 2);
     r->SetScale(0, false); // counts as 1
     EXPECT_FLOAT_EQ(r->GetRadius(), 20);
     // Released, the model closes at the next update.
     r->ReleaseModel();
-    EXPECT_EQ(ModelDoubleLiveCount(), 1u);
+    EXPECT_EQ(ModelLiveCount(), 1u);
     ManagerUpdate(0.1f);
-    EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+    EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
 TEST_F(AgentView, TheCountFollowsTheHighestIdAndLookupsByType) {

@@ -182,7 +182,7 @@ AvGhost * AvGhostCreateOnAgent (HModel model, uint32_t sequence, float duration,
         point = (flags & GHOST_FLAG_CENTER_ON_BODY) ? Centre(record) : record->GetPosition();
     AvGhost * ghost = Create(model, sequence, duration, point, flags);
     if (record)
-        ModelSetPoint(ghost->model, point);
+        ModelSetPoint(ghost->model, &point);
     return ghost;
 }
 
@@ -216,6 +216,17 @@ void AvGhostSetScale (AvGhost * ghost, float scale) {
 
 void AvGhostPlaySequence (AvGhost * ghost, uint32_t sequence) {
     ModelPlaySequence(ghost->model, sequence, 0);
+}
+
+AvGhost * AvGhostCreateAtMapPoint (FileId file, const AgentPoint & point, float duration, uint32_t flags, FGhostCallback onEnd) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(file, path);
+    const MathVec3 at = AvMapMakePoint(point);
+    HModel model = ModelCreate(path, &at, 0, nullptr);
+    AvGhost * ghost = AvGhostCreate(model, 0, duration, at, flags);
+    HandleClose(model);
+    ghost->onEnd = onEnd;
+    return ghost;
 }
 
 void AvGhostFadeOut (AvGhost * ghost, float delay) {
@@ -260,8 +271,12 @@ bool AvGhostUpdateAll (float seconds, TArray<HGrModel> * list) {
         }
         if (ghost->direction.x == 0 && ghost->direction.y == 0)
             ghost->direction = { 1, 0 };
-        if (ghost->flags & GHOST_FLAG_MOVED)
-            ModelSetPosition(ghost->model, ghost->position, { ghost->direction.x, ghost->direction.y, 0 });
+        if (ghost->flags & GHOST_FLAG_MOVED) {
+            // The model takes a unit forward vector.
+            const float length = std::sqrt(ghost->direction.x * ghost->direction.x + ghost->direction.y * ghost->direction.y);
+            const MathVec3 forward = { ghost->direction.x / length, ghost->direction.y / length, 0 };
+            ModelSetPosition(ghost->model, &ghost->position, &forward);
+        }
         ModelUpdate(ghost->model, seconds, list, ghost->flags & GHOST_FLAG_ENDING);
         ghost->flags &= ~GHOST_FLAG_MOVED;
     }

@@ -15,6 +15,7 @@
 #include "engine/model/mdlapi.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/list.h"
 #include "base/rtl/math.h"
 
@@ -62,6 +63,9 @@ void AvGhostSetDirection (AvGhost * ghost, const MathVec2 & direction);
 // 0 leaves the scale.
 void AvGhostSetScale (AvGhost * ghost, float scale);
 void AvGhostPlaySequence (AvGhost * ghost, uint32_t sequence);
+// A ghost of the model file standing on the ground at the map point
+// (AvMapMakePoint), calling onEnd at the start of its end.
+AvGhost * AvGhostCreateAtMapPoint (FileId file, const AgentPoint & point, float duration, uint32_t flags, FGhostCallback onEnd);
 // Starts the end after delay seconds.
 void AvGhostFadeOut (AvGhost * ghost, float delay);
 // The first water effect that follows the agent, or null.

@@ -17,8 +17,10 @@ protected:
     void SetUp () override {
         AgentView::SetUp();
         AvTriggerClockReset();
-        m_model = ModelCreate(L"effect", nullptr, 0, nullptr);
-        ModelDoubleGet(m_model)->sequences = { { 10, 1.5f, {} }, { 20, 3, {} } };
+        TestModel effect;
+        effect.sequences = { { 10, 1.5f }, { 20, 3 } };
+        effect.dataId = 0x1234;
+        m_model = ModelFileCreate(effect);
     }
     void TearDown () override {
         AvGhostClearAll();
@@ -36,9 +38,9 @@ protected:
 
 TEST_F(Ghost, DurationZeroPlaysTheSequenceOnceThenEnds) {
     AvGhost * g = AvGhostCreate(m_model, 20, 0, { 1, 2, 3 }, 0);
-    ModelState * m = ModelDoubleState(g->model);
-    EXPECT_EQ(m->playedIndex, 1);
-    EXPECT_EQ(m->playFlags, 6u);
+    IModel * m = ModelRecordOf(g->model);
+    EXPECT_EQ(m->m_mainSeq.row, 1);
+    EXPECT_EQ(m->m_mainSeq.flags & 0xff, 6u);
     Run(2.9f);
     EXPECT_EQ(AvGhostActiveCount(), 1u);
     Run(0.2f);
@@ -47,8 +49,8 @@ TEST_F(Ghost, DurationZeroPlaysTheSequenceOnceThenEnds) {
 
 TEST_F(Ghost, AMissingSequencePlaysIndexZero) {
     AvGhost * g = AvGhostCreate(m_model, 99, 5, {}, 0);
-    EXPECT_EQ(ModelDoubleState(g->model)->playedIndex, 0);
-    EXPECT_EQ(ModelDoubleState(g->model)->playFlags, 2u);
+    EXPECT_EQ(ModelRecordOf(g->model)->m_mainSeq.row, 0);
+    EXPECT_EQ(ModelRecordOf(g->model)->m_mainSeq.flags & 0xff, 2u);
 }
 
 TEST_F(Ghost, EmittersAreWaitedFor) {
@@ -59,9 +61,9 @@ TEST_F(Ghost, EmittersAreWaitedFor) {
     for (const Case & c : { Case{ 0, 0 }, Case{ 2, 2 } }) {
         SCOPED_TRACE(c.particleLife);
         AvGhost * g = AvGhostCreate(m_model, 10, 1, {}, 0);
-        ModelDoubleState(g->model)->particleLife = c.particleLife;
+        ModelDoubleSetParticleLife(g->model, c.particleLife);
         Run(1.01f);
-        EXPECT_GT(ModelDoubleState(m_model)->stops, 0u);
+        EXPECT_GT(ModelDoubleStops(m_model), 0u);
         if (c.endsAfter == 0) {
             EXPECT_EQ(AvGhostActiveCount(), 0u);
             continue;
@@ -74,7 +76,7 @@ TEST_F(Ghost, EmittersAreWaitedFor) {
         EXPECT_EQ(AvGhostActiveCount(), 0u);
     }
     // An infinite one lives until faded out.
-    ModelDoubleState(m_model)->particleLife = 0;
+    ModelDoubleReset();
     AvGhost * g = AvGhostCreate(m_model, 10, std::numeric_limits<float>::infinity(), {}, 0);
     Run(100);
     EXPECT_EQ(AvGhostActiveCount(), 1u);
@@ -102,19 +104,18 @@ TEST_F(Ghost, ARippleFloatsHalfAUnitAboveTheWater) {
 TEST_F(Ghost, ABeamWhoseTargetVanishesRidesOnItsAgent) {
     AddWithModel(2, 100, 0);
     AddWithModel(3, 500, 0);
-    ModelDoubleState(m_model)->dataId = 0x1234;
-    ModelDoubleGet(ManagerFindAgent(2)->GetModel())->attachPoints[0x1234] = { { 100, 0, -30 } };
+    ModelDoubleSetAttachPoints(ManagerFindAgent(2)->GetModel(), 0x1234, { { 100, 0, -30 } });
     AvGhost * g = AvGhostCreateOnAgent(m_model, 10, 5, 2, 0);
     AvGhostFollowAgent(g, 2);
     AvGhostSetBeamTarget(g, 3);
     Run(0.1f);
-    ModelState * m = ModelDoubleState(g->model);
-    EXPECT_FLOAT_EQ(m->constants[1][2], -30); // the attachment point of the first end
-    EXPECT_FLOAT_EQ(m->constants[2][0], 500); // the second end falls back to the centre
+    IModel * m = ModelRecordOf(g->model);
+    EXPECT_FLOAT_EQ(m->m_constants[1][2], -30); // the attachment point of the first end
+    EXPECT_FLOAT_EQ(m->m_constants[2][0], 500); // the second end falls back to the centre
     ManagerDestroyAgent(ManagerFindAgent(3));
     Run(0.1f);
     EXPECT_FLOAT_EQ(g->position.z, -30); // on the first agent's attachment point
-    EXPECT_FLOAT_EQ(m->forward.x, 1);
+    EXPECT_FLOAT_EQ(m->m_forward.x, 1);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The registry of view records, their partition and the manager's frame.
 #include "zq/agentview/avmanager.h"
 
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharbar.h"
+#include "zq/agentview/aveffect.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
@@ -65,7 +68,13 @@ void DrawList (TList<AvAgent> & list, float seconds, uint32_t stamp) {
     for (AvAgent * record = list.Head(); record; record = list.ListNext(record)) {
         const bool skip = record->m_visMark[0] != stamp && record->m_visMark[1] != stamp;
         const unsigned start = s_frameModels.Count();
-        if (record->Animate(skip, seconds, &s_frameModels)) {
+        const unsigned drawn = record->Animate(skip, seconds, &s_frameModels);
+        // The models append what they draw without a reference of the
+        // list's: the manager takes its own, so that a record destroyed
+        // before the next draw leaves them alive.
+        for (unsigned i = start; i < s_frameModels.Count(); ++i)
+            s_frameModels[i] = HandleDuplicateAs(s_frameModels[i]);
+        if (drawn) {
             record->m_drawnModelStart = (uint16_t)start;
             record->m_drawnModelCount = (uint16_t)(s_frameModels.Count() - start);
         } else {
@@ -140,6 +149,7 @@ void ManagerDestroyAgent (AvAgent * record) {
     if (record->TestFlags(AV_FLAG_UNDER_CURSOR))
         AvPickForget(record);
     SelectOnAgentDestroyed(id, record->GetType() == AV_TYPE_CHAR);
+    AvEffectForgetAgent(id);
     record->Flush();
     record->m_managerLink.LinkUnlink();
     s_records[id] = nullptr;
@@ -203,6 +213,7 @@ void ManagerUpdate (float seconds) {
     for (HModel model : s_deferredCloses)
         HandleClose(model);
     s_deferredCloses.ArraySetCount(0);
+    CharVisAdvanceAll(seconds);
     for (unsigned id = 0; id < s_records.Count(); ++id) {
         if (AvAgent * record = s_records[id]) {
             record->Update(seconds);
@@ -212,6 +223,7 @@ void ManagerUpdate (float seconds) {
 }
 
 void ManagerDraw (float seconds, TArray<HGrModel> * models) {
+    CharMarkerAdvance(seconds);
     CloseFrameModels();
     uint32_t stamp = PARTITION_STAMP_NONE;
     if (s_partitionReady) {

@@ -36,8 +36,8 @@ float AvGetCameraDistance (const MathVec3 & point);
 void ManagerInit ();
 // Registers a constructed record at its agent id; the slot must be free.
 void ManagerAdd (AvAgent * record);
-// Unregisters, flushes and deletes a record; the count drops to the
-// highest occupied id + 1.
+// Unregisters, flushes and deletes a record (the effect models waiting for
+// it or aimed at it go); the count drops to the highest occupied id + 1.
 void ManagerDestroyAgent (AvAgent * record);
 // Null for an id at or beyond the count or an empty slot.
 AvAgent * ManagerFindAgent (AgentId agent);
@@ -51,12 +51,13 @@ unsigned ManagerGetCount ();
 // models and frees the registry and the partition.
 void ManagerShutdown ();
 
-// Closes the deferred models, then updates every record in id order and
-// refiles it in the partition.
+// Closes the deferred models, advances the characters' stored statistics,
+// then updates every record in id order and refiles it in the partition.
 void ManagerUpdate (float seconds);
-// Marks the visible records, lets the characters then the others push
-// their models and appends every frame model to models (which owns one
-// reference; the manager keeps the other until the next draw).
+// Advances the marker angle, marks the visible records, lets the
+// characters then the others push their models and appends every frame
+// model to models (which owns one reference; the manager keeps the other
+// until the next draw).
 void ManagerDraw (float seconds, TArray<HGrModel> * models);
 // Whether the record was in a visible cell at the last draw.
 bool ManagerIsVisible (const AvAgent * record);

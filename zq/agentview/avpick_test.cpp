@@ -45,7 +45,7 @@ protected:
         AgentDouble(id).point = { x, 1000, 0, 0 };
         auto * record = new CWeighted(id, weight);
         ManagerAdd(record);
-        HModel model = ModelCreate(L"box", nullptr, 0, nullptr);
+        HModel model = ModelCreate(BoxFile(), nullptr, 0, nullptr);
         record->SetModel(model);
         HandleClose(model);
         return record;

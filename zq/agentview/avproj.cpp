@@ -71,7 +71,7 @@ void Place (AvProjectile * p, float t) {
     const MathVec3 side = Normalize(MathCross3(f, up));
     if (side.y == 0 && f.y == 0 && up.y == 0)
         AvLog(2, "Projectile forward: (%g,%g,%g)", f.x, f.y, f.z);
-    ModelSetPositionUp(p->model, position, f, up);
+    ModelSetPositionUp(p->model, &position, &f, &up);
 }
 
 void Free (AvProjectile * p) {

@@ -3,12 +3,13 @@
 #include "zq/agentview/avproj.h"
 
 #include "zq/agentview/test/avmapdouble.h"
-#include "zq/agentview/test/avmodeldouble.h"
+#include "zq/agentview/test/avmodels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace avtest;
 
@@ -19,7 +20,16 @@ protected:
     void SetUp () override { AvMapDoubleReset({ 0, 0, 12288, 12288 }); }
     void TearDown () override {
         AvProjectileClear();
-        EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+        EXPECT_EQ(ModelLiveCount(), 0u);
+    }
+    // An arrow's file, flying by its sequence.
+    static const wchar_t * Arrow () {
+        static const std::wstring s_name = [] {
+            TestModel arrow;
+            arrow.sequences = { { 1, 1 }, { PROJ_SEQUENCE_FLY, 1 } };
+            return ModelFileStore(arrow);
+        }();
+        return s_name.c_str();
     }
 };
 
@@ -32,25 +42,25 @@ TEST_F(Projectile, RefusedShots) {
         float time;
     };
     const Case cases[] = {
-        { L"arrow", { 0, 0, 0 }, { 11, 0, 0 }, 1 }, // too short
-        { L"arrow", { 0, 0, 0 }, { 5001, 0, 0 }, 1 }, // too long
-        { L"arrow", { 0, 0, 0 }, { 100, 0, 0 }, 0 }, // no time
+        { Arrow(), { 0, 0, 0 }, { 11, 0, 0 }, 1 }, // too short
+        { Arrow(), { 0, 0, 0 }, { 5001, 0, 0 }, 1 }, // too long
+        { Arrow(), { 0, 0, 0 }, { 100, 0, 0 }, 0 }, // no time
         { L"missing", { 0, 0, 0 }, { 100, 0, 0 }, 1 },
-        { L"arrow", { inf, 0, 0 }, { 100, 0, 0 }, 1 },
-        { L"arrow", { 50, 50, 0 }, { 50, 50, -400 }, 1 }, // vertical: shorter than the least range
+        { Arrow(), { inf, 0, 0 }, { 100, 0, 0 }, 1 },
+        { Arrow(), { 50, 50, 0 }, { 50, 50, -400 }, 1 }, // vertical: shorter than the least range
     };
     for (const Case & c : cases)
         EXPECT_EQ(AvProjectileCreate(c.file, c.start, c.end, c.time, 0), nullptr);
-    EXPECT_EQ(ModelDoubleLiveCount(), 0u);
-    EXPECT_NE(AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 12, 0, 0 }, 1, 0), nullptr);
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    EXPECT_NE(AvProjectileCreate(Arrow(), { 0, 0, 0 }, { 12, 0, 0 }, 1, 0), nullptr);
 }
 
 TEST_F(Projectile, AShortFlightKeepsTheCurvatureALongOneClearsARidge) {
     AvMapDoubleSetRidge(-300); // 300 above the flat ground
-    AvProjectile * quick = AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 0.2f, 0);
+    AvProjectile * quick = AvProjectileCreate(Arrow(), { 0, 0, 0 }, { 1000, 0, 0 }, 0.2f, 0);
     ASSERT_NE(quick, nullptr);
     EXPECT_FLOAT_EQ(quick->curvature, 720);
-    AvProjectile * slow = AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0);
+    AvProjectile * slow = AvProjectileCreate(Arrow(), { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0);
     ASSERT_NE(slow, nullptr);
     EXPECT_GT(slow->curvature, 720);
     // The arc passes over the ridge's points and lands on the end.
@@ -62,27 +72,28 @@ TEST_F(Projectile, AShortFlightKeepsTheCurvatureALongOneClearsARidge) {
 
 TEST_F(Projectile, AnEndBelowTheTerrainIsRaisedToIt) {
     AvMapDoubleSetSlope(0, 0, -50);
-    AvProjectile * p = AvProjectileCreate(L"arrow", { 0, 0, -60 }, { 800, 0, 100 }, 0.5f, 0);
+    AvProjectile * p = AvProjectileCreate(Arrow(), { 0, 0, -60 }, { 800, 0, 100 }, 0.5f, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_NEAR(AvProjectilePoint(p, 0.5f).z, -50, 0.01f);
 }
 
 TEST_F(Projectile, FliesFacingItsPathThenReturnsToThePool) {
-    AvProjectile * p = AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0);
+    AvProjectile * p = AvProjectileCreate(Arrow(), { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0);
     ASSERT_NE(p, nullptr);
     HModel model = p->model;
-    EXPECT_EQ(ModelDoubleState(model)->playedId, PROJ_SEQUENCE_FLY);
+    IModel * m = ModelRecordOf(model);
+    EXPECT_EQ(m->m_mainSeq.row, 1);
     TArray<HGrModel> list;
     AvProjectileUpdateAll(0.25f, &list);
-    ModelState * m = ModelDoubleState(model);
-    EXPECT_EQ(m->placements, 1u);
-    // Rising at first: the forward column points up (toward smaller z).
-    EXPECT_LT(m->column1.z, 0);
+    // Rising at first: the forward vector points up (toward smaller z).
+    EXPECT_TRUE(m->m_flags & MODEL_FLAG_ORIENTED);
+    EXPECT_LT(m->m_forward.z, 0);
+    EXPECT_NEAR(MathDot3(m->m_forward, m->m_forward), 1, 1e-4f);
     AvProjectileUpdateAll(0.8f, &list);
     EXPECT_EQ(AvProjectileActiveCount(), 0u);
-    EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+    EXPECT_EQ(ModelLiveCount(), 0u);
     // The record is reused.
-    EXPECT_EQ(AvProjectileCreate(L"arrow", { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0), p);
+    EXPECT_EQ(AvProjectileCreate(Arrow(), { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0), p);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The selection of targets and the hover agent.
 #include "zq/agentview/avselect.h"
 
+#include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
@@ -132,8 +133,33 @@ void SelectInit () {
     s_countdown = 0;
 }
 
+namespace {
+
+AvGhost * s_targetCursor;
+
+void OnCursorEnd (AvGhost * ghost) {
+    if (ghost == s_targetCursor)
+        s_targetCursor = nullptr;
+}
+
+} // namespace
+
+void AvSetTargetCursor (const AgentPoint & point) {
+    if (s_targetCursor) {
+        AvGhostDestroy(s_targetCursor);
+        s_targetCursor = nullptr;
+    }
+    if (ManagerAgentsShown())
+        s_targetCursor = AvGhostCreateAtMapPoint(SELECT_CURSOR_FILE, point, 0, SELECT_CURSOR_GHOST_FLAGS, OnCursorEnd);
+}
+
+AvGhost * SelectGetCursor () {
+    return s_targetCursor;
+}
+
 void SelectShutdown () {
     SelectInit();
+    s_targetCursor = nullptr;
 }
 
 void SelectUpdate (float seconds) {

@@ -13,6 +13,8 @@
 
 #include "engine/agent/agentpoint.h"
 
+#include "base/rtl/exe/file.h"
+
 #include <cstdint>
 
 constexpr uint32_t UI_MSG_AGENT_SELECTED = 0x10000020;
@@ -36,6 +38,12 @@ constexpr float SELECT_FALLBACK_RANGE = 200;
 // A new automatic target is sticky for this long.
 constexpr float SELECT_STICKY_SECONDS = 0.2f;
 
+// The ground cursor's model file.
+constexpr FileId SELECT_CURSOR_FILE = 9097;
+constexpr uint32_t SELECT_CURSOR_GHOST_FLAGS = 0x2;
+
+struct AvGhost;
+
 void SelectInit ();
 void SelectShutdown ();
 void SelectUpdate (float seconds);
@@ -53,3 +61,8 @@ void SelectEnable (bool on);
 void SelectOnAgentCreated (AgentId agent);
 void SelectOnAgentDestroyed (AgentId agent, bool isChar);
 void SelectOnAgentChanged (AgentId agent);
+// The ground cursor: a ghost of its model at the map point, playing its
+// sequence once; the old one goes first, and while the agents are hidden
+// there is none.
+void AvSetTargetCursor (const AgentPoint & point);
+AvGhost * SelectGetCursor ();

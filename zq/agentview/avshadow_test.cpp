@@ -2,7 +2,7 @@
 // fading, the strength by distance and the proximity transitions.
 #include "zq/agentview/avshadow.h"
 
-#include "zq/agentview/test/avmodeldouble.h"
+#include "zq/agentview/test/avmodels.h"
 
 #include "base/rtl/handle.h"
 
@@ -25,11 +25,12 @@ protected:
         ShadowShutdown();
         for (HModel m : m_models)
             HandleClose(m);
-        EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+        EXPECT_EQ(ModelLiveCount(), 0u);
     }
     HShadow Make (const MathVec3 & position, float width = 20, bool focus = false) {
-        HModel m = ModelCreate(L"char", nullptr, 0, nullptr);
-        ModelDoubleState(m)->bounds[0][0] = width;
+        TestModel file;
+        file.radius = width;
+        HModel m = ModelFileCreate(file);
         m_models.push_back(m);
         HShadow s = ShadowCreate(m, position, focus);
         m_shadows.push_back(s);

@@ -3,7 +3,7 @@
 // source losing its points.
 #include "zq/agentview/avstreak.h"
 
-#include "zq/agentview/test/avmodeldouble.h"
+#include "zq/agentview/test/avmodels.h"
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
@@ -21,27 +21,22 @@ namespace {
 
 class Streak : public testing::Test {
 protected:
-    HGrDevice m_device = nullptr;
     HModel m_model = nullptr;
 
     void SetUp () override {
-        GrRecordReset();
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_TRUE(m_device);
+        ModelDoubleReset();
         IGrTransformResetStacks();
-        m_model = ModelCreate(L"sword", nullptr, 0, nullptr);
+        m_model = ModelFileCreate();
         SetPoints({ 0, 0, 0 }, { 0, 0, 10 });
     }
     void TearDown () override {
         StreakShutdown();
         if (m_model)
             HandleClose(m_model);
-        EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+        EXPECT_EQ(ModelLiveCount(), 0u);
         IGrTransformResetStacks();
-        HandleClose(m_device);
-        GrRecordReset();
     }
-    void SetPoints (const MathVec3 & a, const MathVec3 & b) { ModelDoubleGet(m_model)->attachPoints[STREAK_TRAIL_KEY] = { a, b }; }
+    void SetPoints (const MathVec3 & a, const MathVec3 & b) { ModelDoubleSetAttachPoints(m_model, STREAK_TRAIL_KEY, { a, b }); }
     // Drains the list the way the draw step does.
     bool Step (float seconds) {
         TArray<HGrModel> list;
@@ -73,7 +68,7 @@ TEST_F(Streak, RefusedCreations) {
         EXPECT_EQ(StreakCreate(c.cls, m_model, c.duration, 0), nullptr) << c.cls << " " << c.duration;
     }
     EXPECT_EQ(StreakCreate(1, nullptr, 1, 0), nullptr);
-    ModelDoubleGet(m_model)->attachPoints.clear();
+    ModelDoubleClearAttachPoints(m_model);
     EXPECT_EQ(StreakCreate(1, m_model, 1, 0), nullptr);
     EXPECT_EQ(StreakLiveCount(), 0u);
 }
@@ -153,7 +148,7 @@ TEST_F(Streak, ASourceThatLosesItsPointsEndsTheStreak) {
     HStreak s = StreakCreate(3, m_model, 0.5f, 0);
     ASSERT_TRUE(s);
     Step(0.1f);
-    ModelDoubleGet(m_model)->attachPoints.clear();
+    ModelDoubleClearAttachPoints(m_model);
     // It stops at the next segment due, with its segments out.
     EXPECT_FALSE(Step(0.1f));
     EXPECT_EQ(StreakLiveCount(), 0u);

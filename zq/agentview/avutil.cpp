@@ -1,6 +1,7 @@
 // Attachment points, angles, the cylinder ray test and the log lines.
 #include "zq/agentview/avutil.h"
 
+#include "engine/map/map.h"
 #include "engine/text/text.h"
 
 #include "base/rtl/array.h"
@@ -112,4 +113,8 @@ void AvLogText (int severity, const wchar_t parameter[], const char format[], ..
     wide[i] = 0;
     const wchar_t * coded = TextEncodeFormat(AV_LOG_TEXT_STRING, 10, parameter, 8, wide, 0);
     TextDecode(coded, LogDecoded, (uintptr_t)severity);
+}
+
+MathVec3 AvMapMakePoint (const AgentPoint & point) {
+    return { point.x, point.y, MapGetAltitude({ point.x, point.y, point.plane, 0 }, 1) };
 }

@@ -6,6 +6,7 @@
 // Game thread only.
 #pragma once
 
+#include "engine/agent/agentpoint.h"
 #include "engine/model/mdlapi.h"
 
 #include "base/rtl/math.h"
@@ -69,3 +70,7 @@ void AvLog (int severity, const char format[], ...) __attribute__((format(ms_pri
 // Formats into 256 characters, puts the text after the coded parameter in
 // AV_LOG_TEXT_STRING and logs the decoded line.
 void AvLogText (int severity, const wchar_t parameter[], const char format[], ...) __attribute__((format(ms_printf, 3, 4)));
+
+// The map point's ground position: {x, y, the ground height from a start
+// height of 1}.
+MathVec3 AvMapMakePoint (const AgentPoint & point);

@@ -1,5 +1,5 @@
 #include "zq/agentview/avutil.h"
-#include "zq/agentview/test/avmodeldouble.h"
+#include "zq/agentview/test/avmodels.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/testcatch.h"
@@ -7,20 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-using avtest::ModelDoubleGet;
+using avtest::TestModel;
 
 struct ModelHolder {
-    HModel model = ModelCreate(L"m", nullptr, 2, nullptr);
+    explicit ModelHolder(const TestModel & file) { model = avtest::ModelFileCreate(file, 2); }
     ~ModelHolder() { HandleClose(model); }
-    avtest::ModelRecord & Rec () { return *ModelDoubleGet(model); }
+    HModel model;
 };
 
+TestModel WithSequences (const std::vector<avtest::TestSequence> & rows) {
+    TestModel file;
+    file.sequences = rows;
+    return file;
+}
+
 TEST(AvSeq, PicksAVariantByNumberOrAtRandom) {
-    ModelHolder m;
-    m.Rec().sequences = { { 5, 1, {} }, { 7, 2, {} }, { 7, 3, {} }, { 7, 4, {} }, { 9, 5, {} } };
+    ModelHolder m(WithSequences({ { 5, 1 }, { 7, 2 }, { 7, 3 }, { 7, 4 }, { 9, 5 } }));
     EXPECT_EQ(SeqPick(m.model, 5, 3), 0);
     EXPECT_EQ(SeqPick(m.model, 8, 0), -1);
     struct Case {
@@ -41,11 +47,12 @@ TEST(AvSeq, PicksAVariantByNumberOrAtRandom) {
 }
 
 TEST(AvSeq, DurationsAndEventTimes) {
-    ModelHolder m;
-    m.Rec().sequences = { { 5, 1.5f, { { 3, 0.25f }, { 4, 0.5f }, { 4, 0.75f } } } };
+    // The row carries the file's events of kinds 2 and 3.
+    ModelHolder m(WithSequences({ { 5, 1.5f, 1, 3 } }));
     EXPECT_EQ(SeqGetDuration(m.model, -1), 1.0f);
-    EXPECT_EQ(SeqGetDuration(m.model, 0), 1.5f);
-    EXPECT_EQ(SeqGetEventTime(m.model, 0, 4), 0.5f);
+    EXPECT_FLOAT_EQ(SeqGetDuration(m.model, 0), 1.5f);
+    EXPECT_FLOAT_EQ(SeqGetEventTime(m.model, 0, 3), 30 * 0.00001f);
+    EXPECT_EQ(SeqGetEventTime(m.model, 0, 1), std::numeric_limits<float>::infinity());
     EXPECT_EQ(SeqGetEventTime(m.model, 0, 9), std::numeric_limits<float>::infinity());
     EXPECT_EQ(SeqGetEventTime(m.model, -1, 3), std::numeric_limits<float>::infinity());
 }
@@ -83,24 +90,32 @@ TEST(AvSeq, LettersExtendIds) {
 }
 
 TEST(AvSeq, VariantsRegisterOnceWithTheModelLayer) {
-    avtest::ModelDoubleReset();
+    // The model library takes its table once per program: a second
+    // registration would be refused.
     SeqInitialize();
     SeqInitialize();
-    EXPECT_EQ(avtest::ModelDoubleFallbackCalls(), 1u);
-    const std::vector<ModelSequenceFallback> & pairs = avtest::ModelDoubleFallbacks();
-    // Three rows have a variant target, eight letters each.
-    ASSERT_EQ(pairs.size(), 24u);
-    const char letters[] = "bhwsutpd";
-    for (unsigned i = 0; i < 8; ++i) {
-        EXPECT_EQ(pairs[i].id, SeqExtendId(0x337c96c1, letters[i]));
-        EXPECT_EQ(pairs[i].fallback, 0x9f04883fu);
-    }
-    EXPECT_EQ(pairs[23].id, SeqExtendId(0x365bd0e4, 'd'));
+    // Three rows have a variant target, eight letters each: a skeleton
+    // without the lettered id plays the target's row.
+    ModelHolder m(WithSequences({ { 1, 1 }, { 0x365bd0e4, 1 }, { 0x9f04883f, 1 } }));
+    for (uint32_t id : { 0x337c96c1u, 0x34d2901fu, 0x365bd0e4u })
+        for (char letter : { 'b', 'h', 'w', 's', 'u', 't', 'p', 'd' }) {
+            ModelPlaySequence(m.model, SeqExtendId(id, letter), 0);
+            EXPECT_EQ(avtest::ModelRecordOf(m.model)->m_mainSeq.row, 2) << std::hex << id << " " << letter;
+            ModelPlaySequence(m.model, 1, 0);
+        }
+    // Other letters, and the row without a variant target, fall to row 0.
+    ModelPlaySequence(m.model, SeqExtendId(0x365bd0e4, 'a'), 0);
+    EXPECT_EQ(avtest::ModelRecordOf(m.model)->m_mainSeq.row, 0);
+    ModelPlaySequence(m.model, 0x365bd0e4, 0);
+    ModelPlaySequence(m.model, SeqExtendId(0x33e47bf0, 'b'), 0);
+    EXPECT_EQ(avtest::ModelRecordOf(m.model)->m_mainSeq.row, 0);
 }
 
 TEST(AvUtil, AttachPoints) {
-    ModelHolder m;
-    m.Rec().attachPoints[7] = { { 1, 2, 3 }, { 4, 5, 6 } };
+    TestModel file;
+    file.attachmentKeys = { 7, 7 };
+    ModelHolder m(file);
+    avtest::ModelDoubleSetAttachPoints(m.model, 7, { { 1, 2, 3 }, { 4, 5, 6 } });
     MathVec3 p = { 9, 9, 9 };
     EXPECT_EQ(AvGetAttachPoint(m.model, 8, &p), 0);
     EXPECT_EQ(p.x, 0);
@@ -112,6 +127,11 @@ TEST(AvUtil, AttachPoints) {
     EXPECT_EQ(two[0].x, 0);
     EXPECT_EQ(AvGetAttachPoints(m.model, 7, 2, two), 1);
     EXPECT_EQ(two[1].y, 5);
+    // Before its first update the model answers its own position for
+    // each of its points.
+    avtest::ModelDoubleReset();
+    EXPECT_EQ(AvGetAttachPoints(m.model, 7, 2, two), 1);
+    EXPECT_EQ(two[1].x, 0);
     AvUtilShutdown();
 }
 

@@ -8,11 +8,17 @@ namespace avtest {
 namespace {
 
 std::map<AgentId, AgentState> s_agents;
+int s_elapsedMs;
 
 } // namespace
 
 void AgentDoubleReset () {
     s_agents.clear();
+    s_elapsedMs = 0;
+}
+
+int AgentDoubleElapsedMs () {
+    return s_elapsedMs;
 }
 
 AgentState & AgentDouble (AgentId agent) {
@@ -35,4 +41,17 @@ void AgentGetDirection (AgentId agent, float * x, float * y) {
 void AgentGetVelocity (AgentId agent, float * x, float * y) {
     *x = AgentDouble(agent).velX;
     *y = AgentDouble(agent).velY;
+}
+
+bool AgentIsValid (AgentId agent) {
+    return s_agents.count(agent) != 0;
+}
+
+int AgentAdvanceTime (int elapsedMs) {
+    s_elapsedMs += elapsedMs;
+    return -1;
+}
+
+void AgentUpdate (bool) {
+    s_agents.clear();
 }

@@ -16,6 +16,10 @@ struct AgentState {
 };
 
 void AgentDoubleReset ();
+// An agent is valid once a test gave it a state, until AgentUpdate
+// removes every agent.
 AgentState & AgentDouble (AgentId agent);
+// The milliseconds the worlds were advanced by since the reset.
+int AgentDoubleElapsedMs ();
 
 } // namespace avtest

@@ -135,3 +135,13 @@ void MapGetSurfaceNormal (const AgentPoint &, float, MathVec3 * normal) {
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     *normal = { n.x / length, n.y / length, n.z / length };
 }
+
+// The sound engine's occlusion test, through the models: a map is loaded
+// and nothing stands between two points.
+bool MapIsCreated () {
+    return true;
+}
+
+bool MapIntersectLine (const float[3], const float[3], unsigned, float *, float) {
+    return false;
+}

@@ -1,6 +1,7 @@
 // A double of the map core's queries for the agent view's tests: a map
 // rectangle, a height field given as a plane (z = a x + b y + c), surface
-// kinds by rectangle and the ground normal of the plane. It stands in for
+// kinds by rectangle, the ground normal of the plane, and no line of sight
+// blocked (the sound engine's test, under the models). It stands in for
 // the map core, which the program links in its place.
 #pragma once
 

@@ -1,67 +1,31 @@
-// A double of the model records for the agent view's tests (the model
-// library does not build its sequence calls yet): each model carries the
-// sequence rows, events and attachment points that a test gives it, and
-// the double keeps the sequence fallbacks registered with it.
+// Doubles of the model calls the agent view's tests need beyond what the
+// model library gives.
 #pragma once
 
 #include "engine/model/model.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace avtest {
 
-struct SequenceRow {
-    uint32_t id;
-    float duration;
-    std::vector<ModelSequenceEvent> events;
-};
-
-struct ModelRecord {
-    std::wstring file;
-    uint32_t flags = 0;
-    MathVec3 origin = {};
-    // Rows in table order (ids ascending, equal ids together).
-    std::vector<SequenceRow> sequences;
-    std::map<uint32_t, std::vector<MathVec3>> attachPoints;
-};
-
+// Doubles. The model library moves attachment points only by the bones of
+// an animated skeleton: the tests place them where they need them, through
+// a wrap of ModelGetAttachPoints that answers these points for the models
+// given them and asks the model library for every other.
+void ModelDoubleSetAttachPoints (HModel model, uint32_t key, const std::vector<MathVec3> & points);
+void ModelDoubleClearAttachPoints (HModel model);
+// ModelStopEmitting, ModelPreload and ModelGetDataFlags are not in the
+// model library yet: the double answers a particle lifetime a test gives
+// a model and counts the calls; every file preloads but "missing" and
+// those a test marks as not downloaded; data flags are what a test gives a
+// model (0 else).
+void ModelDoubleSetParticleLife (HModel model, float seconds);
+unsigned ModelDoubleStops (HModel model);
+void ModelDoubleSetMissing (const std::wstring & fileName, bool missing);
+unsigned ModelDoublePreloads (const std::wstring & fileName);
+void ModelDoubleSetDataFlags (const std::wstring & fileName, uint32_t flags);
+// Forgets the points, lifetimes and counts.
 void ModelDoubleReset ();
-ModelRecord * ModelDoubleGet (HModel model);
-unsigned ModelDoubleLiveCount ();
-// The pairs of every ModelSetSequenceFallbacks call.
-const std::vector<ModelSequenceFallback> & ModelDoubleFallbacks ();
-unsigned ModelDoubleFallbackCalls ();
-
-} // namespace avtest
-
-namespace avtest {
-
-// What the view records did to a model.
-struct ModelState {
-    float bounds[3][3] = { { 20, 40, 0 }, { 20, 40, 0 }, { 20, 40, 0 } };
-    uint32_t fileFlags = 0;
-    int alpha = -1;
-    float scale = 1;
-    unsigned placements = 0;
-    MathVec3 position = {};
-    MathVec3 column1 = {};
-    MathVec3 column2 = {};
-    std::vector<uint32_t> effects;
-    // Playing: the last row index or id and its flags.
-    int playedIndex = -1;
-    uint32_t playedId = 0;
-    uint32_t playFlags = 0;
-    // What ModelStopEmitting returns, and how often it was called.
-    float particleLife = 0;
-    unsigned stops = 0;
-    unsigned updates = 0;
-    uint32_t updateFlags = 0;
-    uint32_t dataId = 0;
-    float constants[4][4] = {};
-    MathVec3 forward = {};
-};
-ModelState * ModelDoubleState (HModel model);
 
 } // namespace avtest

@@ -1,6 +1,6 @@
 // The fixture of the agent view's record tests: a named record kind, the
 // broadcasts the records made, the map, agent and model doubles reset and
-// a manager started for each test.
+// a manager started for each test; models are real records of test files.
 #pragma once
 
 #include "zq/agentview/avagent.h"
@@ -8,7 +8,7 @@
 
 #include "zq/agentview/test/avagentdouble.h"
 #include "zq/agentview/test/avmapdouble.h"
-#include "zq/agentview/test/avmodeldouble.h"
+#include "zq/agentview/test/avmodels.h"
 
 #include "engine/frame/frame.h"
 
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace avtest {
@@ -40,10 +41,12 @@ public:
     bool lastSkip = false;
 };
 
-// The user-interface messages the records post, with the kind or agent.
+// The user-interface messages the records post, with the kind or agent
+// and what else a test looks at.
 struct Posted {
     uint32_t msgId;
     int32_t value;
+    uint32_t extra = 0;
     bool operator== (const Posted &) const = default;
 };
 inline std::vector<Posted> & PostedMsgs () {
@@ -65,13 +68,14 @@ protected:
     void SetUp () override {
         PostedMsgs().clear();
         AgentDoubleReset();
+        ModelDoubleReset();
         AvMapDoubleReset({ 0, 0, 12288, 12288 });
         AvSetCamera({ 0, 0, 0 }, { 1, 0, 0 });
         ManagerInit();
     }
     void TearDown () override {
         ManagerShutdown();
-        EXPECT_EQ(ModelDoubleLiveCount(), 0u);
+        EXPECT_EQ(ModelLiveCount(), 0u);
     }
     CTestRecord * Add (AgentId id, float x, float y, uint32_t type = AV_TYPE_GADGET) {
         AgentDouble(id).point = { x, y, 0, 0 };
@@ -79,10 +83,15 @@ protected:
         ManagerAdd(record);
         return record;
     }
-    // A record holding a model of the double.
+    // The file of a plain box model: radius 20, height 40.
+    static const wchar_t * BoxFile () {
+        static const std::wstring s_name = ModelFileStore({});
+        return s_name.c_str();
+    }
+    // A record holding a box model.
     CTestRecord * AddWithModel (AgentId id, float x, float y, uint32_t type = AV_TYPE_GADGET) {
         CTestRecord * record = Add(id, x, y, type);
-        HModel model = ModelCreate(L"box", nullptr, 0, nullptr);
+        HModel model = ModelCreate(BoxFile(), nullptr, 0, nullptr);
         record->SetModel(model);
         HandleClose(model);
         return record;

@@ -1,5 +1,6 @@
-// Stand-in of the agent view until it is part of the program: no agent has
-// a view, so every query answers for none and every change is dropped.
+// Stand-in of the agent view's calls that its library does not make yet
+// (the library itself comes with it): no agent has a view for these, so
+// every query answers for none and every change is dropped.
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "engine/sound/snd.h"
@@ -12,14 +13,8 @@
 #include "zq/mission/cli/mcextern.h"
 #include "zq/mission/cli/missioncli.h"
 
-bool AvValidate (unsigned) {
-    return false;
-}
 void AvGetPosition (unsigned, float point[3]) {
     point[0] = point[1] = point[2] = 0;
-}
-float AvGetHeight (unsigned) {
-    return 0;
 }
 void AvAnimate (unsigned, uint32_t, unsigned, uint32_t) {
 }
@@ -41,10 +36,6 @@ void AvSetScale (unsigned, float, uint32_t) {
 void AvSetViewOption (unsigned, uint32_t) {
 }
 void AvStopAnimation (unsigned) {
-}
-void AvEnterCinematic () {
-}
-void AvLeaveCinematic () {
 }
 unsigned AvGadgetCreate (unsigned, unsigned) {
     return 0;
@@ -68,10 +59,4 @@ void AvPlaySoundCue (unsigned) {
 void AvCharRefresh (unsigned) {
 }
 void AvCharRefreshAll () {
-}
-unsigned AvGetPlayerId (unsigned) {
-    return 0;
-}
-uint32_t AvGetStatus (unsigned) {
-    return 0;
 }

@@ -1,0 +1,410 @@
+// The agent view's entry points: the frame, records, focus and modes,
+// targets, and the characters' display data, each forwarding to the
+// module that does the work.
+#include "zq/agentview/av.h"
+
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharbar.h"
+#include "zq/agentview/aveffect.h"
+#include "zq/agentview/avflag.h"
+#include "zq/agentview/avfootprint.h"
+#include "zq/agentview/avghost.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avpick.h"
+#include "zq/agentview/avproj.h"
+#include "zq/agentview/avselect.h"
+#include "zq/agentview/avshadow.h"
+#include "zq/agentview/avstreak.h"
+#include "zq/agentview/avtrigger.h"
+#include "zq/agentview/avutil.h"
+
+#include "engine/agent/agent.h"
+#include "engine/frame/frame.h"
+
+#include <cmath>
+
+namespace {
+
+// The shadow detail set before the cinematic.
+int s_cinematicDetail;
+
+AvAgent * Needed (AgentId agent, const char entry[]) {
+    AvAgent * record = ManagerFindAgent(agent);
+    if (!record)
+        AvLog(2, "%s: agent %u has no view", entry, agent);
+    return record;
+}
+
+} // namespace
+
+// The frame.
+
+void AvInitialize () {
+    ManagerInit();
+    FootprintInitialize();
+    SeqInitialize();
+    SelectInit();
+    CharMarkerReset();
+    AvTriggerClockReset();
+}
+
+void AvShutdown () {
+    // A cinematic still running gives the shadow detail back.
+    if (ManagerTestFlags(MANAGER_FLAG_CINEMATIC)) {
+        ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
+        ShadowSetDetail(s_cinematicDetail);
+    }
+    AgentUpdate(true);
+    AvUtilShutdown();
+    AvGhostClearAll();
+    StreakShutdown();
+    AvProjectileClear();
+    AvTriggerClearAll();
+    AvActionPoolsClear();
+    SelectShutdown();
+    CharVisShutdown();
+    AvEffectShutdown();
+    AvFlagShutdown();
+    ShadowShutdown();
+    FootprintShutdown();
+    ManagerShutdown();
+}
+
+void AvUpdate (float seconds) {
+    if (seconds == 0)
+        return;
+    AgentAdvanceTime((int)std::lround(seconds * 1000));
+    AvEffectUpdatePending();
+    AvTriggerUpdate(seconds);
+    ManagerUpdate(seconds);
+    SelectUpdate(seconds);
+    ShadowProximityFinish();
+}
+
+void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
+    ShadowFocusStep(ManagerGetFocusAgent());
+    const MathVec3 & eye = AvGetCameraEye();
+    FootprintCollect(list, { eye.x, eye.y });
+    AvGhostUpdateAll(seconds, list);
+    *first = list->Count();
+    ManagerDraw(seconds, list);
+    *count = list->Count() - *first;
+    AvProjectileUpdateAll(seconds, list);
+    StreakUpdateAll(seconds, list);
+}
+
+void AvSaveLog () {
+    AvLog(2, "AgentView log saved to disk");
+}
+
+int AvGetPref (unsigned pref) {
+    if (pref == AV_PREF_SHADOW_DETAIL)
+        return ShadowGetDetail();
+    AvLog(2, "AvGetPref: preference %u refused", pref);
+    return 0;
+}
+
+void AvSetPref (unsigned pref, int value) {
+    if (pref == AV_PREF_SHADOW_DETAIL)
+        ShadowSetDetail(value);
+    else
+        AvLog(2, "AvSetPref: preference %u refused", pref);
+}
+
+const uint16_t * AvGetFootprintGrid (unsigned dims[2]) {
+    return FootprintGetGrid(&dims[0], &dims[1]);
+}
+
+// Records.
+
+bool AvValidate (unsigned agent) {
+    return ManagerFindAgent(agent) && AgentIsValid(agent);
+}
+
+uint32_t AvGetType (AgentId agent) {
+    const AvAgent * record = ManagerFindAgent(agent);
+    return record ? record->GetType() : 0;
+}
+
+void AvGetDirection (MathVec2 * out, AgentId agent) {
+    const AvAgent * record = Needed(agent, "AvGetDirection");
+    *out = record ? record->GetFacing() : MathVec2{ 0, 0 };
+}
+
+float AvGetHeight (unsigned agent) {
+    const AvAgent * record = Needed(agent, "AvGetHeight");
+    return record ? record->GetHeight() : 0;
+}
+
+void AvGetVelocity (MathVec3 * out, AgentId agent) {
+    *out = {};
+    if (AvAgent * record = Needed(agent, "AvGetVelocity"))
+        record->GetVelocity(out);
+}
+
+void AvSetAlpha (AgentId agent, uint8_t alpha) {
+    if (AvAgent * record = Needed(agent, "AvSetAlpha"))
+        record->SetAlpha(alpha);
+}
+
+void AvEnumAgents (uint32_t mask, TArray<AgentId> * ids) {
+    ManagerEnumAgents(mask, ids);
+}
+
+void AvQueryRect (const MathRect & rect, uint32_t mask, TArray<AgentId> * ids) {
+    ManagerQueryRect(rect, mask, ids);
+}
+
+bool AvFilterTest (AgentId agent, uint32_t mask) {
+    AvAgent * record = ManagerFindAgent(agent);
+    float weight;
+    return record && record->FilterTest(mask, &weight);
+}
+
+// Focus and modes.
+
+void AvSetFocusAgent (AgentId agent) {
+    ManagerSetFocusAgent(agent);
+    FrameBroadcast(UI_MSG_FOCUS_CHANGED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
+}
+
+AgentId AvGetFocusAgent () {
+    return ManagerGetFocusAgent();
+}
+
+void AvSetFocusPoint (const MathVec3 & point) {
+    ManagerSetFocusPoint(point);
+}
+
+void AvHideAgents () {
+    ManagerHideAgents();
+}
+
+void AvShowAgents () {
+    ManagerShowAgents();
+}
+
+void AvSetTagAlwaysMask (uint32_t mask) {
+    ManagerSetTagAlwaysMask(mask);
+}
+
+void AvSetTagNearbyMask (uint32_t mask) {
+    ManagerSetTagNearbyMask(mask);
+}
+
+void AvEnterCinematic () {
+    if (ManagerTestFlags(MANAGER_FLAG_CINEMATIC)) {
+        AvLog(2, "AvEnterCinematic: already in a cinematic");
+        return;
+    }
+    ManagerSetFlags(MANAGER_FLAG_CINEMATIC);
+    ManagerHideAgents();
+    s_cinematicDetail = ShadowGetDetail();
+    ShadowSetDetail(1);
+}
+
+void AvLeaveCinematic () {
+    if (!ManagerTestFlags(MANAGER_FLAG_CINEMATIC)) {
+        AvLog(2, "AvLeaveCinematic: not in a cinematic");
+        return;
+    }
+    ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
+    ManagerShowAgents();
+    ShadowSetDetail(s_cinematicDetail);
+}
+
+bool AvIsCinematic () {
+    return ManagerTestFlags(MANAGER_FLAG_CINEMATIC);
+}
+
+void AvSetFloaterContext (void * context) {
+    ManagerSetFloaterContext(context);
+}
+
+// Targets.
+
+AgentId AvGetTarget () {
+    return SelectGetTarget();
+}
+
+AgentId AvGetAutoTarget () {
+    return SelectGetAutoTarget();
+}
+
+AgentId AvGetManualTarget () {
+    return SelectGetManualTarget();
+}
+
+AgentId AvGetHoverAgent () {
+    return SelectGetHoverAgent();
+}
+
+void AvSetTarget (AgentId agent) {
+    SelectSetManual(agent);
+}
+
+void AvSetHoverAgent (AgentId agent) {
+    SelectSetHover(agent);
+}
+
+namespace {
+
+AgentId Cycled (AgentId agent) {
+    SelectSetManual(agent);
+    return agent;
+}
+
+} // namespace
+
+AgentId AvTargetNearest (uint32_t mask) {
+    return Cycled(CycleTargetNearest(mask));
+}
+
+AgentId AvTargetNext (uint32_t mask) {
+    return Cycled(CycleTargetNext(mask));
+}
+
+AgentId AvTargetPrevious (uint32_t mask) {
+    return Cycled(CycleTargetPrevious(mask));
+}
+
+AgentId AvTargetScreenNext (uint32_t mask) {
+    return Cycled(CycleTargetScreenNext(mask));
+}
+
+AgentId AvTargetScreenPrevious (uint32_t mask) {
+    return Cycled(CycleTargetScreenPrevious(mask));
+}
+
+void AvClearTargets () {
+    CycleTargetReset();
+    SelectSetManual(0);
+    SelectSetHover(0);
+}
+
+void AvSetAutoTargetEnabled (uint32_t value) {
+    SelectSetAutoEnabled(value);
+}
+
+void AvSetFallbackEnabled (uint32_t value) {
+    SelectSetFallbackEnabled(value);
+}
+
+// Character readers, from the display data.
+
+void AvGetEnergy (AgentId agent, CharStatInfo * out) {
+    CharVisGetStat(agent, AV_CHAR_STAT_ENERGY, out);
+}
+
+void AvGetHealth (AgentId agent, CharStatInfo * out) {
+    CharVisGetStat(agent, AV_CHAR_STAT_HEALTH, out);
+}
+
+uint8_t AvGetLevel (AgentId agent) {
+    return CharVisGetLevel(agent);
+}
+
+unsigned AvGetPlayerId (unsigned) {
+    return 0;
+}
+
+bool AvIsPlayer (AgentId agent) {
+    return AvGetPlayerId(agent) != 0;
+}
+
+void AvGetProfessions (AgentId agent, uint8_t * primary, uint8_t * secondary) {
+    *primary = CharVisGetProfession(agent, 0);
+    *secondary = CharVisGetProfession(agent, 1);
+}
+
+uint8_t AvGetAllegiance (AgentId) {
+    return AV_ALLEGIANCE_NONE;
+}
+
+uint32_t AvGetStatus (unsigned agent) {
+    return CharVisGetStatus(agent);
+}
+
+bool AvTestCharClassFlag (AgentId) {
+    return false;
+}
+
+bool AvIsCharKnown (AgentId agent) {
+    return CharVisIsKnown(agent);
+}
+
+// Character commands.
+
+void AvCharDamage (AgentId agent, AgentId, float amount, uint32_t, uint32_t flags) {
+    if (!agent) {
+        AvLog(2, "AvCharDamage: agent 0 refused");
+        return;
+    }
+    CharVisDamage(agent, amount, flags);
+}
+
+void AvCharLevelUp (AgentId agent, uint8_t level) {
+    CharVisSetLevel(agent, level);
+}
+
+void AvCharSetLevel (AgentId agent, uint8_t level) {
+    CharVisSetLevel(agent, level);
+}
+
+void AvCharStatChange (AgentId agent, AgentId, unsigned stat, float amount, uint32_t, uint32_t flags) {
+    CharVisStatChange(agent, stat, amount, flags, true);
+}
+
+void AvCharStatRates (AgentId agent, unsigned stat, float target, float rate) {
+    CharVisSetStatRates(agent, stat, target, rate);
+}
+
+void AvCharSetStatCurrent (AgentId agent, unsigned stat, float fraction) {
+    CharVisSetStatCurrent(agent, stat, fraction);
+}
+
+void AvCharSetStatMax (AgentId agent, unsigned stat, uint32_t maximum) {
+    CharVisSetStatMax(agent, stat, maximum, false);
+}
+
+void AvCharSetStatRate (AgentId agent, unsigned stat, float rate) {
+    CharVisSetStatRate(agent, stat, rate);
+}
+
+void AvCharEnergyChange (AgentId agent, unsigned stat, float amount) {
+    if (stat != AV_CHAR_STAT_ENERGY) {
+        AvLog(2, "AvCharEnergyChange: statistic %u refused", stat);
+        return;
+    }
+    CharVisStatChange(agent, stat, amount, 0, false);
+}
+
+void AvCharSetStatus (AgentId agent, uint32_t status) {
+    CharVisSetStatus(agent, status, true);
+}
+
+void AvCharChangeStatus (AgentId agent, uint32_t status, bool post) {
+    CharVisChangeStatus(agent, status, post);
+}
+
+void AvCharSetGuild (AgentId agent, uint16_t guild) {
+    CharVisSetGuild(agent, guild);
+}
+
+void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary) {
+    CharVisSetProfessions(agent, primary, secondary);
+}
+
+void AvCharSetTeamColor (AgentId agent, uint8_t color) {
+    CharVisSetTeamColor(agent, color);
+}
+
+void AvCharSetPoseStyle (AgentId agent, uint8_t style) {
+    CharVisSetPoseStyle(agent, style);
+}
+
+void AvCharResetData (AgentId agent) {
+    CharVisReset(agent);
+}
+
+void AvCharNoOp (AgentId) {}

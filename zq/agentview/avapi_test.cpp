@@ -1,0 +1,282 @@
+// The agent view's entry points: the frame and its draw range, the
+// cinematic mode, the preference, readers and records without a view,
+// damage before the view, and seeded call streams with ids with and
+// without records and wild values.
+#include "zq/agentview/av.h"
+
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avproj.h"
+#include "zq/agentview/avshadow.h"
+
+#include "zq/agentview/test/avrecordtest.h"
+
+#include "engine/agent/agent.h"
+
+#include "base/rtl/exe/filetestutil.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace avtest;
+
+namespace {
+
+// A record that draws its model.
+class CDrawn : public AvAgent {
+public:
+    explicit CDrawn(AgentId agent)
+        : AvAgent(agent, AV_TYPE_GADGET) {}
+    unsigned Animate (bool skip, float seconds, TArray<HGrModel> * models) override {
+        if (skip || !m_model)
+            return 0;
+        ModelUpdate(m_model, seconds, models, 0);
+        return 1;
+    }
+};
+
+class Api : public AgentView {
+protected:
+    void SetUp () override {
+        PostedMsgs().clear();
+        AgentDoubleReset();
+        ModelDoubleReset();
+        AvMapDoubleReset({ 0, 0, 12288, 12288 });
+        AvSetCamera({ 0, 0, 0 }, { 1, 0, 0 });
+        AvInitialize();
+    }
+    void TearDown () override {
+        AvShutdown();
+        EXPECT_EQ(ModelLiveCount(), 0u);
+        EXPECT_EQ(CharVisCount(), 0u);
+    }
+    AvAgent * AddDrawn (AgentId id, float x, float y) {
+        AgentDouble(id).point = { x, y, 0, 0 };
+        auto * record = new CDrawn(id);
+        ManagerAdd(record);
+        HModel model = ModelCreate(BoxFile(), nullptr, 0, nullptr);
+        record->SetModel(model);
+        HandleClose(model);
+        return record;
+    }
+};
+
+TEST_F(Api, TheFrameAdvancesTheWorldsAndTheDrawNamesTheRecordsRange) {
+    AvAgent * r = AddDrawn(2, 100, 100);
+    AvUpdate(0);
+    EXPECT_EQ(AgentDoubleElapsedMs(), 0);
+    AgentDouble(2).point = { 150, 100, 0, 0 };
+    AvUpdate(0.25f);
+    EXPECT_EQ(AgentDoubleElapsedMs(), 250);
+    EXPECT_EQ(r->GetPosition().x, 150);
+    // A projectile in flight draws after the records.
+    ASSERT_NE(AvProjectileCreate(BoxFile(), { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0), nullptr);
+    AvMapDoubleSetVisible(true);
+    TArray<HGrModel> list;
+    unsigned first = 99, count = 99;
+    AvDraw(0.1f, &list, &first, &count);
+    EXPECT_EQ(first, 0u);
+    EXPECT_GT(count, 0u);
+    EXPECT_GT(list.Count(), first + count);
+    // The caller owns a reference to each model of the records' range,
+    // and the manager one until the next draw, also when the record goes
+    // first.
+    ManagerDestroyAgent(r);
+    ManagerUpdate(0.1f);
+    for (unsigned i = first; i < first + count; ++i)
+        HandleClose(list[i]);
+    AvDraw(0.1f, &list, &first, &count);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(Api, CinematicsHideTheAgentsAndLowerTheShadowDetailUntilLeft) {
+    AvSetPref(AV_PREF_SHADOW_DETAIL, 3);
+    EXPECT_EQ(AvGetPref(AV_PREF_SHADOW_DETAIL), 3);
+    CLogCapture log;
+    AvLeaveCinematic();
+    EXPECT_TRUE(log.Contains("AvLeaveCinematic: not in a cinematic"));
+    EXPECT_TRUE(ManagerAgentsShown());
+    AvEnterCinematic();
+    AvEnterCinematic();
+    EXPECT_TRUE(log.Contains("AvEnterCinematic: already in a cinematic"));
+    EXPECT_TRUE(AvIsCinematic());
+    EXPECT_FALSE(ManagerAgentsShown());
+    EXPECT_EQ(ShadowGetDetail(), 1);
+    AvLeaveCinematic();
+    EXPECT_FALSE(AvIsCinematic());
+    EXPECT_TRUE(ManagerAgentsShown());
+    EXPECT_EQ(ShadowGetDetail(), 3);
+    // Only the shadow detail is a preference here.
+    AvSetPref(1, 4);
+    EXPECT_EQ(AvGetPref(1), 0);
+    EXPECT_TRUE(log.Contains("AvSetPref: preference 1 refused"));
+    EXPECT_EQ(ShadowGetDetail(), 3);
+}
+
+TEST_F(Api, WithoutARecordReadersAnswerForNoneAndCommandsLog) {
+    CLogCapture log;
+    EXPECT_FALSE(AvValidate(5));
+    EXPECT_EQ(AvGetType(5), 0u);
+    EXPECT_EQ(AvGetHeight(5), 0);
+    MathVec2 facing = { 9, 9 };
+    AvGetDirection(&facing, 5);
+    EXPECT_EQ(facing.x, 0);
+    AvSetAlpha(5, 10);
+    EXPECT_TRUE(log.Contains("AvSetAlpha: agent 5 has no view"));
+    EXPECT_FALSE(AvFilterTest(5, 0xffffffff));
+    EXPECT_EQ(AvGetAllegiance(5), AV_ALLEGIANCE_NONE);
+    EXPECT_EQ(AvGetLevel(5), CHAR_LEVEL_UNSET);
+    EXPECT_FALSE(AvIsPlayer(5));
+    EXPECT_FALSE(AvIsCharKnown(5));
+    // A record, and an agent the worlds know.
+    AddWithModel(5, 10, 10);
+    EXPECT_TRUE(AvValidate(5));
+    EXPECT_EQ(AvGetType(5), AV_TYPE_GADGET);
+    EXPECT_TRUE(AvFilterTest(5, AV_TYPE_GADGET));
+    AvSetAlpha(5, 10);
+    EXPECT_EQ(ManagerFindAgent(5)->GetAlpha(), 10);
+    AvSetFocusAgent(5);
+    EXPECT_EQ(AvGetFocusAgent(), 5u);
+    EXPECT_EQ(PostedMsgs().back(), (Posted{ UI_MSG_FOCUS_CHANGED, 5 }));
+    // Cycling without a focus finds none, which becomes the manual target.
+    AvSetTarget(5);
+    EXPECT_EQ(AvGetManualTarget(), 5u);
+    AvSetFocusAgent(0);
+    EXPECT_EQ(AvTargetNearest(AV_TYPE_GADGET), 0u);
+    EXPECT_EQ(AvGetManualTarget(), 0u);
+    AvSetTarget(5);
+    AvSetHoverAgent(5);
+    AvClearTargets();
+    EXPECT_EQ(AvGetManualTarget(), 0u);
+    EXPECT_EQ(AvGetHoverAgent(), 0u);
+}
+
+TEST_F(Api, DamageBeforeTheViewIsReadBack) {
+    AvCharSetStatMax(9, AV_CHAR_STAT_HEALTH, 400);
+    AvCharDamage(9, 3, -0.25f, 0, 0);
+    AvCharStatChange(9, 3, AV_CHAR_STAT_HEALTH, -0.25f, 0, CHAR_STAT_CHANGE_VIEW_ONLY);
+    CharStatInfo health = {};
+    AvGetHealth(9, &health);
+    EXPECT_FLOAT_EQ(health.fraction, 0.75f);
+    EXPECT_EQ(health.maximum, 400u);
+    AvCharLevelUp(9, 12);
+    EXPECT_TRUE(AvIsCharKnown(9));
+    EXPECT_EQ(PostedMsgs().back(), (Posted{ UI_MSG_AGENT_LEVEL, 9, 12 }));
+    AvCharSetStatus(9, CHAR_STATUS_DEAD);
+    AvGetHealth(9, &health);
+    EXPECT_EQ(health.fraction, 0);
+    EXPECT_EQ(AvGetStatus(9), CHAR_STATUS_DEAD);
+    AvCharResetData(9);
+    EXPECT_EQ(AvGetStatus(9), 0u);
+    CLogCapture log;
+    AvCharDamage(0, 3, -1, 0, 0);
+    AvCharEnergyChange(9, AV_CHAR_STAT_HEALTH, -1);
+    EXPECT_TRUE(log.Contains("AvCharDamage: agent 0 refused"));
+    EXPECT_TRUE(log.Contains("AvCharEnergyChange: statistic 1 refused"));
+    AvGetHealth(9, &health);
+    EXPECT_EQ(health.fraction, 1);
+}
+
+TEST_F(Api, SeededCallStreamsNeverAssertAndStayBounded) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float wild[] = { 0, -1, 1, 0.5f, 1e30f, -1e30f, inf, -inf, nan };
+    const AgentId ids[] = { 0, 1, 2, 3, 7, 65535, 65536, 0x7fffffff, 0xffffffff };
+    for (AgentId id : { 1u, 2u, 3u })
+        AddWithModel(id, 100.0f * id, 100);
+    CLogCapture log;
+    std::mt19937 random(61);
+    for (int step = 0; step < 4000; ++step) {
+        const AgentId agent = ids[random() % std::size(ids)];
+        const float value = wild[random() % std::size(wild)];
+        const uint32_t bits = random();
+        CharStatInfo info;
+        uint8_t a, b;
+        MathVec2 facing;
+        MathVec3 velocity;
+        switch (random() % 24) {
+            case 0:
+                AvCharDamage(agent, agent, value, bits, bits);
+                break;
+            case 1:
+                AvCharStatChange(agent, 0, bits % 4, value, 0, bits);
+                break;
+            case 2:
+                AvCharSetStatMax(agent, bits % 3, bits % 3 ? bits : 0);
+                break;
+            case 3:
+                AvCharStatRates(agent, bits % 3, value, value);
+                break;
+            case 4:
+                AvCharSetStatRate(agent, bits % 3, value);
+                break;
+            case 5:
+                AvCharSetStatCurrent(agent, bits % 3, value);
+                break;
+            case 6:
+                AvCharSetStatus(agent, bits);
+                break;
+            case 7:
+                AvCharChangeStatus(agent, bits, bits & 1);
+                break;
+            case 8:
+                AvCharSetLevel(agent, (uint8_t)bits);
+                break;
+            case 9:
+                AvCharSetProfessions(agent, (uint8_t)bits, (uint8_t)(bits >> 8));
+                break;
+            case 10:
+                AvCharSetTeamColor(agent, (uint8_t)bits);
+                break;
+            case 11:
+                AvCharResetData(agent);
+                break;
+            case 12:
+                AvGetHealth(agent, &info);
+                break;
+            case 13:
+                AvGetProfessions(agent, &a, &b);
+                break;
+            case 14:
+                AvSetTarget(agent);
+                break;
+            case 15:
+                AvSetHoverAgent(agent);
+                break;
+            case 16:
+                AvSetFocusAgent(agent);
+                break;
+            case 17:
+                AvGetDirection(&facing, agent);
+                break;
+            case 18:
+                AvGetVelocity(&velocity, agent);
+                break;
+            case 19:
+                AvSetAlpha(agent, (uint8_t)bits);
+                break;
+            case 20:
+                AvUpdate(std::fabs(value) < 10 ? std::fabs(value) : 0.1f);
+                break;
+            case 21:
+                AvFilterTest(agent, bits);
+                break;
+            case 22:
+                (bits & 1) ? AvEnterCinematic() : AvLeaveCinematic();
+                break;
+            case 23:
+                AvSetPref(bits % 3, (int)bits);
+                break;
+        }
+    }
+    // Display data only for ids within the agents' limit.
+    EXPECT_LE(CharVisCount(), 6u);
+    EXPECT_EQ(CharVisFind(65536), nullptr);
+    // Every target stays on a record.
+    for (AgentId target : { AvGetManualTarget(), AvGetHoverAgent(), AvGetTarget() })
+        EXPECT_TRUE(target == 0 || ManagerFindAgent(target)) << target;
+    const int detail = ShadowGetDetail();
+    EXPECT_GE(detail, 0);
+    EXPECT_LE(detail, 4);
+}
+
+} // namespace
