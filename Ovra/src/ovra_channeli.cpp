@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_channel3d.h"
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_geometry.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include <algorithm>
@@ -68,18 +69,25 @@ float SentVolume (const ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
     bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
-    return is3d ? channel->m_volume * channel->m_attenuation : channel->m_volume;
+    return is3d ? channel->m_volume * channel->m_coneGain * channel->m_attenuation * channel->m_directGain : channel->m_volume;
+}
+
+// The frequency a voice plays at: a 3D channel's is moved by its Doppler
+// factor.
+float SentFrequency (const ChannelI * channel) {
+    bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+    return is3d ? channel->m_frequency * channel->m_doppler : channel->m_frequency;
 }
 
 void ApplyLevels (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel)) {
-        voice->setFrequency(channel->m_frequency);
+        voice->setFrequency(SentFrequency(channel));
         voice->setVolume(SentVolume(channel));
         if (!(channel->m_sound->m_mode & Mode3d))
             voice->setPan(channel->m_pan);
     }
     if (channel->m_sound->m_mode & Mode3d)
-        ChannelUpdate3D(channel);
+        ChannelUpdate3D(channel, 0);
 }
 
 bool Is3d (const ChannelI * channel) {
@@ -115,6 +123,15 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_attenuation = 1.0f;
     channel->m_position3d = channel->m_system->m_listeners[0].m_position;
     channel->m_velocity3d = {};
+    channel->m_distance3d = 0.0f;
+    sound->get3DConeSettings(&channel->m_coneInside, &channel->m_coneOutside, &channel->m_coneOutsideVolume);
+    channel->m_coneOrientation = { 0.0f, 0.0f, 1.0f };
+    channel->m_coneGain = 1.0f;
+    channel->m_doppler = 1.0f;
+    channel->m_dopplerLevel = 1.0f;
+    channel->m_directOcclusion = channel->m_reverbOcclusion = 0.0f;
+    channel->m_directTarget = channel->m_reverbTarget = 0.0f;
+    channel->m_directGain = 1.0f;
     if ((result = SetupVoice(channel, sound)) != ResultOk) {
         ChannelStop(channel);
         return result;
@@ -206,7 +223,7 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
     // play backwards.
     channel->m_frequency = std::clamp(frequency, -1000000.0f, 1000000.0f);
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setFrequency(channel->m_frequency);
+        return voice->setFrequency(SentFrequency(channel));
     return ResultOk;
 }
 
@@ -467,9 +484,9 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
         if (!channel->m_real || (channel->m_flags & OVRA_CHAN_STARTING))
             continue;
         if (ChannelEmulated * voice = Emulated(channel))
-            voice->updateStep(channel->m_frequency, elapsedMs);
-        else if (Is3d(channel))
-            ChannelUpdate3D(channel);
+            voice->updateStep(SentFrequency(channel), elapsedMs);
+        if (Is3d(channel))
+            ChannelUpdate3D(channel, elapsedMs);
         bool playing = true;
         if (channel->m_real->isPlaying(&playing) == ResultOk && !playing)
             ChannelStop(channel);
@@ -496,7 +513,7 @@ OvraResult ovra::ChannelSet3DAttributes(ChannelI * channel, const OvraVector * p
         channel->m_position3d = *position;
     if (velocity)
         channel->m_velocity3d = *velocity;
-    return ChannelUpdate3D(channel);
+    return ChannelUpdate3D(channel, 0);
 }
 
 OvraResult ovra::ChannelSet3DMinMaxDistance(ChannelI * channel, float minDistance, float maxDistance) {
@@ -506,40 +523,177 @@ OvraResult ovra::ChannelSet3DMinMaxDistance(ChannelI * channel, float minDistanc
         return ResultInvalidParameter;
     channel->m_minDistance = minDistance;
     channel->m_maxDistance = maxDistance;
-    return Is3d(channel) ? ChannelUpdate3D(channel) : ResultOk;
+    return Is3d(channel) ? ChannelUpdate3D(channel, 0) : ResultOk;
 }
 
-OvraResult ovra::ChannelUpdate3D(ChannelI * channel) {
+OvraResult ovra::ChannelSet3DConeSettings(ChannelI * channel, float insideAngle, float outsideAngle, float outsideVolume) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!Is3d(channel))
+        return ResultNeeds3d;
+    if (!(insideAngle >= 0.0f && insideAngle <= outsideAngle && outsideAngle <= 360.0f && outsideVolume >= 0.0f && outsideVolume <= 1.0f))
+        return ResultInvalidParameter;
+    channel->m_coneInside = insideAngle;
+    channel->m_coneOutside = outsideAngle;
+    channel->m_coneOutsideVolume = outsideVolume;
+    return ChannelUpdate3D(channel, 0);
+}
+
+OvraResult ovra::ChannelSet3DConeOrientation(ChannelI * channel, const OvraVector * orientation) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!orientation)
+        return ResultInvalidParameter;
+    if (!Is3d(channel))
+        return ResultNeeds3d;
+    channel->m_coneOrientation = *orientation;
+    return ChannelUpdate3D(channel, 0);
+}
+
+OvraResult ovra::ChannelSet3DOcclusion(ChannelI * channel, float direct, float reverb, bool setTarget) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!Is3d(channel))
+        return ResultNeeds3d;
+    channel->m_directOcclusion = std::clamp(direct, 0.0f, 1.0f);
+    channel->m_reverbOcclusion = std::clamp(reverb, 0.0f, 1.0f);
+    if (setTarget) {
+        channel->m_directTarget = channel->m_directOcclusion;
+        channel->m_reverbTarget = channel->m_reverbOcclusion;
+    }
+    channel->m_directGain = 1.0f - channel->m_directOcclusion;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setVolume(SentVolume(channel));
+    return ResultOk;
+}
+
+namespace {
+
+Vector3 Minus (const OvraVector & a, const OvraVector & b) {
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
+}
+
+float Length (const Vector3 & v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Distance attenuation, cone gain and Doppler factor from the nearest
+// listener; the Doppler factor only with one listener, from where the
+// channel and the listener were dt seconds ago by their velocities.
+void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
+    SystemI * system = channel->m_system;
+    SoundI * sound = channel->m_sound;
+    bool headRelative = (sound->m_mode & ModeHeadRelative) != 0;
+    bool leftHanded = (system->m_initFlags & OVRA_INIT_LEFT_HANDED) != 0;
+    float dopplerScale = system->m_dopplerScale * channel->m_dopplerLevel;
+    std::vector<RolloffPoint> points;
+    for (int i = 0; i < sound->m_rolloffCount; ++i)
+        points.push_back({ sound->m_rolloff[i].m_distance, sound->m_rolloff[i].m_volume });
+    int count = (int)points.size();
+    float attenuation = channel->m_attenuation, cone = channel->m_coneGain, doppler = 1.0f;
+    float nearest = 1e9f;
+    int listeners = std::clamp(system->m_listenerCount, 1, (int)OVRA_LISTENERS);
+    for (int l = 0; l < listeners; ++l) {
+        const Listener & listener = system->m_listeners[l];
+        Vector3 r = headRelative ? Vector3{ channel->m_position3d.x, channel->m_position3d.y, channel->m_position3d.z } : Minus(channel->m_position3d, listener.m_position);
+        if (leftHanded)
+            r.z = -r.z;
+        float d = Length(r);
+        if (d < nearest) {
+            nearest = d;
+            channel->m_distance3d = d;
+            attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, sound->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
+            Vector3 u = d > 0.0f ? Vector3{ r.x / d, r.y / d, r.z / d } : Vector3{ 0.0f, 0.0f, 0.0f };
+            Vector3 o = { channel->m_coneOrientation.x, channel->m_coneOrientation.y, channel->m_coneOrientation.z };
+            if (leftHanded)
+                o.z = -o.z;
+            cone = Channel3dCone(channel->m_coneInside, channel->m_coneOutside, channel->m_coneOutsideVolume, o, u, d);
+        }
+        if (dopplerScale > 0.0f && listeners == 1) {
+            float dt = elapsedMs >= 1 && elapsedMs <= 1000 ? (float)elapsedMs * 0.001f : 1.0f;
+            const OvraVector & p = channel->m_position3d;
+            const OvraVector & v = channel->m_velocity3d;
+            Vector3 previous = { p.x - dt * v.x, p.y - dt * v.y, p.z - dt * v.z };
+            if (!headRelative) {
+                const OvraVector & lp = listener.m_position;
+                const OvraVector & lv = listener.m_velocity;
+                previous = { previous.x - (lp.x - dt * lv.x), previous.y - (lp.y - dt * lv.y), previous.z - (lp.z - dt * lv.z) };
+            }
+            if (leftHanded)
+                previous.z = -previous.z;
+            doppler = Channel3dDoppler(d, Length(previous), dt, system->m_distanceFactor, dopplerScale);
+        }
+    }
+    channel->m_attenuation = attenuation;
+    channel->m_coneGain = cone;
+    channel->m_doppler = std::max(doppler, 1e-6f);
+}
+
+// The geometry's occlusion between listener 0 and the channel becomes its
+// target, which the current occlusion follows over 500 ms.
+void Occlude (ChannelI * channel, uint32_t elapsedMs) {
+    SystemI * system = channel->m_system;
+    if (channel->m_sound->m_mode & ModeIgnoreGeometry)
+        return;
+    const Listener & listener = system->m_listeners[0];
+    if (system->m_geometry) {
+        OvraVector source = channel->m_position3d;
+        if (channel->m_sound->m_mode & ModeHeadRelative)
+            source = { source.x + listener.m_position.x, source.y + listener.m_position.y, source.z + listener.m_position.z };
+        const float from[3] = { listener.m_position.x, listener.m_position.y, listener.m_position.z };
+        const float to[3] = { source.x, source.y, source.z };
+        GeometryOcclusion(system->m_geometry, from, to, &channel->m_directTarget, &channel->m_reverbTarget);
+    }
+    if (elapsedMs == 0 || (channel->m_directOcclusion == channel->m_directTarget && channel->m_reverbOcclusion == channel->m_reverbTarget))
+        return;
+    float direct = channel->m_directTarget, reverb = channel->m_reverbTarget;
+    bool paused = (channel->m_flags & OVRA_CHAN_PAUSED) != 0;
+    if (!paused) {
+        direct = Channel3dSmooth(channel->m_directOcclusion, channel->m_directTarget, elapsedMs);
+        reverb = Channel3dSmooth(channel->m_reverbOcclusion, channel->m_reverbTarget, elapsedMs);
+    }
+    ChannelSet3DOcclusion(channel, direct, reverb, false);
+}
+
+} // namespace
+
+OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     if (!Is3d(channel))
         return ResultOk;
+    Occlude(channel, elapsedMs);
+    Calculate3D(channel, elapsedMs);
     SystemI * system = channel->m_system;
     const Listener & listener = system->m_listeners[0];
-    SoundI * sound = channel->m_sound;
-    OvraVector d = channel->m_position3d;
-    if (!(sound->m_mode & ModeHeadRelative)) {
-        d.x -= listener.m_position.x;
-        d.y -= listener.m_position.y;
-        d.z -= listener.m_position.z;
-    }
-    float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    std::vector<RolloffPoint> points;
-    for (int i = 0; i < sound->m_rolloffCount; ++i)
-        points.push_back({ sound->m_rolloff[i].m_distance, sound->m_rolloff[i].m_volume });
-    channel->m_attenuation = Channel3dAttenuation(distance, channel->m_minDistance, channel->m_maxDistance, sound->m_mode, system->m_rolloffScale, points.data(), (int)points.size(), channel->m_attenuation);
     ChannelSoftware * voice = Software(channel);
     if (!voice)
         return ResultOk;
     float levels[OVRA_SPEAKERS] = {};
-    if (distance <= 0.0f) {
+    float x = 0.0f, z = 0.0f;
+    if (system->m_listenerCount <= 1) {
+        bool headRelative = (channel->m_sound->m_mode & ModeHeadRelative) != 0;
+        Vector3 r = headRelative ? Vector3{ channel->m_position3d.x, channel->m_position3d.y, channel->m_position3d.z } : Minus(channel->m_position3d, listener.m_position);
+        Vector3 forward = headRelative ? Vector3{ 0.0f, 0.0f, 1.0f } : Vector3{ listener.m_forward.x, listener.m_forward.y, listener.m_forward.z };
+        Vector3 right = headRelative ? Vector3{ 1.0f, 0.0f, 0.0f } : Vector3{ listener.m_right.x, listener.m_right.y, listener.m_right.z };
+        if (system->m_initFlags & OVRA_INIT_LEFT_HANDED) {
+            r.z = -r.z;
+            forward.z = -forward.z;
+        }
+        float d = Length(r);
+        if (d > 0.0f) {
+            x = (r.x * right.x + r.y * right.y + r.z * right.z) / d;
+            z = (r.x * forward.x + r.y * forward.y + r.z * forward.z) / d;
+        }
+        // Listener vectors that are not of unit length keep the levels.
+        if (std::fabs(x) > 1.01f || std::fabs(z) > 1.01f)
+            return ResultInvalidVector;
+    }
+    voice->setFrequency(SentFrequency(channel));
+    if (x == 0.0f && z == 0.0f) {
         for (int i = 0; i < 2; ++i)
             levels[i] = std::sqrt(0.5f);
     } else {
-        const OvraVector & right = listener.m_right;
-        const OvraVector & forward = listener.m_forward;
-        float x = d.x * right.x + d.y * right.y + d.z * right.z;
-        float z = d.x * forward.x + d.y * forward.y + d.z * forward.z;
         int angle = (int)std::lround(std::atan2(x, z) * 180.0 / 3.14159265358979);
         if (angle < 0)
             angle += 360;

@@ -58,10 +58,20 @@ OvraResult ChannelGetLoopPoints (ChannelI * channel, uint32_t * outStart, uint32
 OvraResult ChannelSet3DAttributes (ChannelI * channel, const OvraVector * position, const OvraVector * velocity);
 // 37 unless 0 <= min <= max.
 OvraResult ChannelSet3DMinMaxDistance (ChannelI * channel, float minDistance, float maxDistance);
-// The 3D pass of one channel: its distance attenuation from listener 0
-// under the sound's rolloff law, and its direction panned over the
-// speaker ring.
-OvraResult ChannelUpdate3D (ChannelI * channel);
+// The cone: inside and outside angles in degrees (0 <= inside <= outside
+// <= 360) and the volume outside (0..1); 37 otherwise.
+OvraResult ChannelSet3DConeSettings (ChannelI * channel, float insideAngle, float outsideAngle, float outsideVolume);
+OvraResult ChannelSet3DConeOrientation (ChannelI * channel, const OvraVector * orientation);
+// Direct and reverb occlusion, each clamped to 0..1, as the current values
+// (and the targets the update moves them to when setTarget).
+OvraResult ChannelSet3DOcclusion (ChannelI * channel, float direct, float reverb, bool setTarget);
+// The 3D pass of one channel, elapsedMs after the last: occlusion from the
+// system's geometry followed over 500 ms, distance attenuation under the
+// sound's rolloff law and the cone from the nearest listener, the Doppler
+// factor with one listener, and the direction from listener 0 panned over
+// the speaker ring. 39 when the listener's vectors are not of unit length
+// (the levels stay).
+OvraResult ChannelUpdate3D (ChannelI * channel, uint32_t elapsedMs);
 
 // The channel's importance: priority x 1001 - audibility x 1000 + 1000,
 // from 0 (priority 0, full volume) to 257256 (priority 256, silent);

@@ -4,6 +4,7 @@
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
+#include "Ovra/src/ovra_geometry.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
@@ -882,6 +883,163 @@ TEST_F(Play, AThreeDChannelIsAttenuatedByDistanceAndPannedByDirection) {
     EXPECT_NE(block[2 * (LENGTH - 1) + 1], 0);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     ASSERT_EQ(OvraSoundRelease(flat), ResultOk);
+}
+
+namespace {
+
+// A 3D channel of a constant 0.5 (or of the 40-step ramp), its listener at
+// the origin facing +z.
+class Play3d : public Play {
+protected:
+    OvraChannelHandle play3d (uint32_t mode, bool ramp = false) {
+        start(true, 4, 2);
+        m_data.resize(40);
+        for (int i = 0; i < 40; ++i)
+            m_data[(size_t)i] = ramp ? (float)(i + 1) / 128.0f : 0.5f;
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = (uint32_t)(m_data.size() * sizeof(float));
+        info.channels = 1;
+        info.defaultFrequency = m_system->m_outputRate;
+        info.format = FormatPcmFloat;
+        EXPECT_EQ(OvraSystemCreateSound(m_system, m_data.data(), ModeLoopNormal | Mode3d | mode | ModeOpenMemory | ModeOpenRaw | ModeSoftware, &info, &m_sound3d), ResultOk);
+        OvraChannelHandle handle = 0;
+        EXPECT_EQ(OvraSystemPlaySound(m_system, -1, m_sound3d, 0, &handle), ResultOk);
+        EXPECT_EQ(ChannelFromHandle(handle, &m_channel), ResultOk);
+        return handle;
+    }
+    // The left sample of the block's last frame once the levels have
+    // ramped, over the centred full level of 0.5.
+    double gainInMix () {
+        mix();
+        std::vector<int16_t> block = mix();
+        return block[2 * (LENGTH - 1)] / (0.5 * std::sqrt(0.5) * 32768.0);
+    }
+    void TearDown () override {
+        if (m_sound3d) {
+            EXPECT_EQ(OvraSoundRelease(m_sound3d), ResultOk);
+        }
+        Play::TearDown();
+    }
+    OvraSoundHandle m_sound3d = nullptr;
+    ChannelI * m_channel = nullptr;
+};
+
+} // namespace
+
+TEST_F(Play3d, TheConeScalesByTheAngleMeasureOfTheListener) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 10000.0f), ResultOk);
+    const OvraVector ahead = { 0.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &ahead, nullptr), ResultOk);
+    EXPECT_EQ(ChannelSet3DConeSettings(m_channel, 180.0f, 90.0f, 0.2f), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSet3DConeSettings(m_channel, 90.0f, 180.0f, 1.5f), ResultInvalidParameter);
+    ASSERT_EQ(ChannelSet3DConeSettings(m_channel, 90.0f, 180.0f, 0.2f), ResultOk);
+    struct Case {
+        double measure; // 0 facing the listener, 360 facing away
+        double gain;
+    };
+    const Case cases[] = { { 0, 1.0 }, { 45, 1.0 }, { 135, 0.6 }, { 180, 0.2 }, { 270, 0.2 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.measure);
+        // The cone faces o; the listener lies at u = -z from the source:
+        // the measure is (1 + o.z) x 180.
+        double cz = c.measure / 180.0 - 1.0;
+        const OvraVector o = { (float)std::sqrt(1.0 - cz * cz), 0.0f, (float)cz };
+        ASSERT_EQ(ChannelSet3DConeOrientation(m_channel, &o), ResultOk);
+        EXPECT_NEAR(m_channel->m_coneGain, c.gain, 1e-5);
+        EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
+    }
+}
+
+TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {
+    play3d(ModeRolloffCustom);
+    SoundI * sound = nullptr;
+    ASSERT_EQ(SoundI::validate(m_sound3d, &sound), ResultOk);
+    const SoundRolloffPoint points[] = { { 0.0f, 1.0f, 0.0f }, { 10.0f, 0.5f, 0.0f }, { 20.0f, 0.0f, 0.0f } };
+    ASSERT_EQ(sound->set3DCustomRolloff(points, 3), ResultOk);
+    struct Case {
+        float distance;
+        double gain;
+    };
+    for (const Case & c : { Case{ 5.0f, 0.75 }, Case{ 15.0f, 0.25 }, Case{ 25.0f, 0.0 }, Case{ 0.0f, 1.0 } }) {
+        SCOPED_TRACE(c.distance);
+        const OvraVector at = { 0.0f, 0.0f, c.distance };
+        ASSERT_EQ(OvraChannelSet3DAttributes(m_channel->m_handleCurrent, &at, nullptr), ResultOk);
+        EXPECT_NEAR(m_channel->m_attenuation, c.gain, 1e-6);
+        EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
+    }
+}
+
+TEST_F(Play3d, DopplerMovesThePitchOfASourceThatApproachesOrLeaves) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse, true);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 200.0f, 10000.0f), ResultOk);
+    struct Case {
+        float speed; // towards the listener, m/s
+        int listeners;
+        double doppler;
+    };
+    const Case cases[] = { { 34.0f, 1, 1.1 }, { 0.0f, 1, 1.0 }, { -34.0f, 1, 0.9 }, { -340.0f, 1, 1e-6 }, { 34.0f, 2, 1.0 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.speed * 10 + c.listeners);
+        m_system->m_listenerCount = c.listeners;
+        // Far enough that the source passes no listener within the 100 ms.
+        const OvraVector at = { 0.0f, 0.0f, 100.0f };
+        const OvraVector velocity = { 0.0f, 0.0f, -c.speed };
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, &velocity), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+        EXPECT_NEAR(m_channel->m_doppler, c.doppler, 1e-5);
+    }
+    m_system->m_listenerCount = 1;
+    const OvraVector at = { 0.0f, 0.0f, 100.0f };
+    const OvraVector velocity = { 0.0f, 0.0f, -34.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, &velocity), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+    // The ramp steps 1/128 a sample: played 1.1 times as fast, most steps
+    // of the mix are 1.1/128 (the others wrap from 40 to 1).
+    mix();
+    std::vector<int16_t> block = mix();
+    int matching = 0;
+    double step = 1.1 / 128.0 * 32768.0 * std::sqrt(0.5);
+    for (uint32_t f = 1; f < LENGTH; ++f)
+        matching += std::fabs((block[2 * f] - block[2 * (f - 1)]) - step) < 2.0;
+    EXPECT_GE(matching, (int)LENGTH * 3 / 4);
+}
+
+TEST_F(Play3d, GeometryOcclusionIsFollowedOverFiveHundredMilliseconds) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 10000.0f), ResultOk);
+    GeometryManager manager;
+    GeometryManagerInit(&manager, 1000.0f);
+    GeometryObject * wall = GeometryCreate(&manager);
+    ASSERT_TRUE(wall);
+    const float square[4][3] = { { -5, -5, 1 }, { 5, -5, 1 }, { 5, 5, 1 }, { -5, 5, 1 } };
+    ASSERT_EQ(GeometryAddPolygon(wall, 1.0f, 0.5f, true, square, 4), ResultOk);
+    m_system->m_geometry = &manager;
+    const OvraVector behind = { 0.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &behind, nullptr), ResultOk);
+    EXPECT_FLOAT_EQ(m_channel->m_directTarget, 1.0f);
+    EXPECT_FLOAT_EQ(m_channel->m_reverbTarget, 0.5f);
+    EXPECT_EQ(m_channel->m_directOcclusion, 0.0f);
+    for (int step = 1; step <= 6; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+        double direct = std::min(1.0, step * 0.2);
+        EXPECT_NEAR(m_channel->m_directOcclusion, direct, 1e-5);
+        EXPECT_NEAR(m_channel->m_reverbOcclusion, std::min(0.5, step * 0.2), 1e-5);
+        EXPECT_NEAR(gainInMix(), 1.0 - direct, 2e-4);
+    }
+    // Out from behind the wall, the way back takes as long; paused, the
+    // channel takes its targets at once.
+    const OvraVector beside = { 20.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &beside, nullptr), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 250), ResultOk);
+    EXPECT_NEAR(m_channel->m_directOcclusion, 0.5, 1e-5);
+    ASSERT_EQ(OvraChannelSetPaused(handle, 1), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    EXPECT_EQ(m_channel->m_directOcclusion, 0.0f);
+    m_system->m_geometry = nullptr;
+    GeometryRelease(wall);
 }
 
 TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {

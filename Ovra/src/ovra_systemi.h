@@ -24,6 +24,7 @@ class PluginFactory;
 class ChannelReal;
 class SoundSample;
 struct CodecWaveFormat;
+struct GeometryManager;
 
 constexpr int OVRA_SYSTEM_MAX = 15;
 constexpr int OVRA_SYSTEM_MAX_CHANNELS = 4095;
@@ -130,6 +131,24 @@ struct ChannelI {
     float m_minDistance;
     float m_maxDistance;
     float m_attenuation;
+    // The distance to the nearest listener, the cone (angles in degrees,
+    // the gain outside, the direction it faces) and the gains and pitch
+    // factor of the last 3D pass.
+    float m_distance3d;
+    float m_coneInside;
+    float m_coneOutside;
+    float m_coneOutsideVolume;
+    OvraVector m_coneOrientation;
+    float m_coneGain;
+    float m_doppler;
+    float m_dopplerLevel;
+    // Geometry occlusion, current and target (0..1), and the direct gain
+    // the current direct occlusion leaves.
+    float m_directOcclusion;
+    float m_reverbOcclusion;
+    float m_directTarget;
+    float m_reverbTarget;
+    float m_directGain;
 };
 
 struct SystemI {
@@ -264,6 +283,9 @@ public:
     float m_distanceFactor = 1.0f;
     float m_rolloffScale = 1.0f;
     float m_dopplerScale = 1.0f;
+    // The occluding geometry 3D channels are tested against, none until
+    // the caller gives the system some.
+    ovra::GeometryManager * m_geometry = nullptr;
     ovra::PluginFactory * m_factory = nullptr;
     char m_pluginPath[256] = {};
     int32_t m_pluginHandles[3] = { -1, -1, -1 };
