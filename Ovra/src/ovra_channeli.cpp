@@ -132,6 +132,8 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_directOcclusion = channel->m_reverbOcclusion = 0.0f;
     channel->m_directTarget = channel->m_reverbTarget = 0.0f;
     channel->m_directGain = 1.0f;
+    channel->m_syncCursor = sound->m_syncPointCount > 0 && sound->m_syncHead ? reinterpret_cast<SyncPoint *>(sound->m_syncHead->m_node.m_next) : nullptr;
+    channel->m_syncLastPosition = 0;
     if ((result = SetupVoice(channel, sound)) != ResultOk) {
         ChannelStop(channel);
         return result;
@@ -162,6 +164,13 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
         voice->stop();
     else
         Emulated(channel)->stop();
+    if (ChannelCallback end = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_END])
+        end(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_END, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_END], 0, 0);
+    for (int kind = 0; kind < OVRA_CHANNEL_CALLBACKS; ++kind) {
+        channel->m_callbacks[kind] = nullptr;
+        channel->m_callbackWords[kind] = 0;
+    }
+    channel->m_syncCursor = nullptr;
     SoundGroupI * group = channel->m_sound ? channel->m_sound->m_group.m_group : nullptr;
     if (group && group->m_playingCounter > 0)
         --group->m_playingCounter;
@@ -457,6 +466,8 @@ bool Resume (ChannelI * channel) {
     voice->setPosition(state.m_position);
     voice->start();
     voice->setPaused((channel->m_flags & OVRA_CHAN_PAUSED) != 0);
+    if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
+        callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 0, 0);
     return true;
 }
 
@@ -487,6 +498,7 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
             voice->updateStep(SentFrequency(channel), elapsedMs);
         if (Is3d(channel))
             ChannelUpdate3D(channel, elapsedMs);
+        ChannelUpdateSyncPoints(channel, false);
         bool playing = true;
         if (channel->m_real->isPlaying(&playing) == ResultOk && !playing)
             ChannelStop(channel);
@@ -701,4 +713,61 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
     }
     voice->setSpeakerMix(levels);
     return voice->setVolume(SentVolume(channel));
+}
+
+OvraResult ovra::ChannelSetCallback(ChannelI * channel, int kind, ChannelCallback callback, uint32_t word) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (kind < 0 || kind >= OVRA_CHANNEL_CALLBACKS)
+        return ResultInvalidParameter;
+    channel->m_callbacks[kind] = callback;
+    channel->m_callbackWords[kind] = word;
+    return ResultOk;
+}
+
+void ovra::ChannelUpdateSyncPoints(ChannelI * channel, bool resync) {
+    SoundI * sound = channel ? channel->m_sound : nullptr;
+    if (!sound || sound->m_syncPointCount <= 0 || !sound->m_syncHead || !sound->m_syncTail)
+        return;
+    uint32_t position = 0;
+    if (ChannelGetPosition(channel, &position, TimeUnitPcm) != ResultOk)
+        return;
+    SyncPoint * head = sound->m_syncHead;
+    SyncPoint * tail = sound->m_syncTail;
+    auto next = [] (SyncPoint * p) { return reinterpret_cast<SyncPoint *>(p->m_node.m_next); };
+    auto previous = [] (SyncPoint * p) { return reinterpret_cast<SyncPoint *>(p->m_node.m_prev); };
+    float frequency = channel->m_frequency;
+    bool forward = frequency > 0.0f;
+    SyncPoint * cursor = channel->m_syncCursor ? channel->m_syncCursor : next(head);
+    if (resync) {
+        cursor = forward ? next(head) : previous(tail);
+        if (forward) {
+            while (cursor != tail && cursor->m_offset < position)
+                cursor = next(cursor);
+        } else {
+            while (cursor != head && cursor->m_offset > position)
+                cursor = previous(cursor);
+        }
+    } else if (frequency != 0.0f) {
+        bool wrap = forward ? position < channel->m_syncLastPosition : position > channel->m_syncLastPosition;
+        // The sentinels stop the walk (the head's offset is 0, the tail's
+        // the largest), unless a wrap carries it round once.
+        auto due = [&] { return forward ? cursor != tail && (cursor == head || cursor->m_offset < position) : cursor != head && (cursor == tail || cursor->m_offset > position); };
+        while (due() || wrap) {
+            if (cursor != head && cursor != tail) {
+                if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_SYNCPOINT])
+                    callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_SYNCPOINT, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_SYNCPOINT], (uint32_t)cursor->m_ordinal, 0);
+            }
+            if (forward)
+                cursor = cursor == tail ? tail : next(cursor);
+            else
+                cursor = cursor == head ? head : previous(cursor);
+            if (wrap && cursor == (forward ? tail : head)) {
+                cursor = forward ? next(head) : previous(tail);
+                wrap = false;
+            }
+        }
+    }
+    channel->m_syncCursor = cursor;
+    channel->m_syncLastPosition = position;
 }

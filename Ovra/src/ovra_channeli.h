@@ -73,6 +73,15 @@ OvraResult ChannelSet3DOcclusion (ChannelI * channel, float direct, float reverb
 // (the levels stay).
 OvraResult ChannelUpdate3D (ChannelI * channel, uint32_t elapsedMs);
 
+// Sets the callback of a kind (0 to 2, 37 otherwise) and the word passed
+// back to it; a null callback clears it. Stops clear them all.
+OvraResult ChannelSetCallback (ChannelI * channel, int kind, ChannelCallback callback, uint32_t word);
+// Fires the sync-point callback for each of the sound's sync points the
+// play position has passed since the last walk, in the playing direction
+// and across a loop's wrap; with resync the cursor only moves to the
+// position, firing nothing.
+void ChannelUpdateSyncPoints (ChannelI * channel, bool resync);
+
 // The channel's importance: priority x 1001 - audibility x 1000 + 1000,
 // from 0 (priority 0, full volume) to 257256 (priority 256, silent);
 // lower is more important.

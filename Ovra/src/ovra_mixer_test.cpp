@@ -1042,6 +1042,98 @@ TEST_F(Play3d, GeometryOcclusionIsFollowedOverFiveHundredMilliseconds) {
     GeometryRelease(wall);
 }
 
+namespace {
+
+struct Fired {
+    OvraChannelHandle m_handle;
+    int m_kind;
+    uint32_t m_word;
+    uint32_t m_argument;
+};
+std::vector<Fired> s_fired;
+
+OvraResult Record (OvraChannelHandle handle, int kind, uint32_t word, uint32_t argument, uint32_t) {
+    s_fired.push_back({ handle, kind, word, argument });
+    return ResultOk;
+}
+
+// The ordinals fired since the last call (the word given is 77).
+std::vector<uint32_t> Ordinals () {
+    std::vector<uint32_t> ordinals;
+    for (const Fired & f : s_fired) {
+        if (f.m_kind == 2) {
+            EXPECT_EQ(f.m_word, 77u);
+            ordinals.push_back(f.m_argument);
+        }
+    }
+    s_fired.clear();
+    return ordinals;
+}
+
+} // namespace
+
+TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
+    start(true, 4, 2);
+    OvraSoundHandle handle = makeSound(ModeLoopNormal, 200);
+    SoundI * sound = nullptr;
+    ASSERT_EQ(SoundI::validate(handle, &sound), ResultOk);
+    // Added out of order; the two at 120 keep the order they came in.
+    for (uint32_t offset : { 150u, 10u, 120u, 50u, 120u })
+        ASSERT_EQ(sound->addSyncPoint(offset, TimeUnitPcm, "p", nullptr, -1, true), ResultOk);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, handle, 0, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(channel, 1), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    EXPECT_EQ(ChannelSetCallback(c, 3, Record, 0), ResultInvalidParameter);
+    ASSERT_EQ(ChannelSetCallback(c, 2, Record, 77), ResultOk);
+    ASSERT_EQ(ChannelSetCallback(c, 0, Record, 5), ResultOk);
+    s_fired.clear();
+    // Paused, the position moves only when it is set.
+    struct Step {
+        uint32_t position;
+        float frequency;
+        std::vector<uint32_t> fired; // ordinals: 10 -> 0, 50 -> 1, 120 -> 2 and 3, 150 -> 4
+    };
+    const float rate = (float)m_system->m_outputRate;
+    const Step steps[] = {
+        { 0, rate, {} },
+        { 60, rate, { 0, 1 } },
+        { 60, rate, {} },
+        { 130, rate, { 2, 3 } },
+        { 55, rate, { 4, 0, 1 } }, // wrapped: after 130, then from the start
+        { 199, rate, { 2, 3, 4 } },
+        { 20, -rate, { 4, 3, 2, 1 } }, // backwards: the later of two equal points first
+        { 5, -rate, { 0 } },
+        { 190, -rate, {} }, // wrapped backwards: none below 5, none from the end down to 190
+        { 100, -rate, { 4, 3, 2 } },
+        { 5, 0.0f, {} },
+    };
+    for (const Step & step : steps) {
+        SCOPED_TRACE(step.position);
+        ASSERT_EQ(OvraChannelSetFrequency(channel, step.frequency), ResultOk);
+        ASSERT_EQ(ChannelSetPosition(c, step.position, TimeUnitPcm), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+        EXPECT_EQ(Ordinals(), step.fired);
+    }
+    // A resync moves the cursor without firing.
+    ASSERT_EQ(OvraChannelSetFrequency(channel, rate), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(c, 140, TimeUnitPcm), ResultOk);
+    ChannelUpdateSyncPoints(c, true);
+    EXPECT_TRUE(Ordinals().empty());
+    ASSERT_EQ(ChannelSetPosition(c, 160, TimeUnitPcm), ResultOk);
+    ChannelUpdateSyncPoints(c, false);
+    EXPECT_EQ(Ordinals(), std::vector<uint32_t>{ 4 });
+    // The stop fires the end callback with the handle it had, once.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    ASSERT_EQ(s_fired.size(), 1u);
+    EXPECT_EQ(s_fired[0].m_kind, 0);
+    EXPECT_EQ(s_fired[0].m_handle, channel);
+    EXPECT_EQ(s_fired[0].m_word, 5u);
+    ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
+    EXPECT_EQ(s_fired.size(), 1u);
+}
+
 TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {
     struct Case {
         int priority;

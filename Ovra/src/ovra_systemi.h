@@ -25,6 +25,16 @@ class ChannelReal;
 class SoundSample;
 struct CodecWaveFormat;
 struct GeometryManager;
+struct SyncPoint;
+
+// A channel's callback: (its handle, the kind, the word stored for the
+// kind, the argument, 0). Kinds: 0 the channel stopped, 1 it became
+// virtual (argument 1) or real (0), 2 a sync point passed (its ordinal).
+using ChannelCallback = OvraResult (*)(OvraChannelHandle channel, int kind, uint32_t word, uint32_t argument, uint32_t reserved);
+constexpr int OVRA_CHANNEL_CALLBACK_END = 0;
+constexpr int OVRA_CHANNEL_CALLBACK_VIRTUAL = 1;
+constexpr int OVRA_CHANNEL_CALLBACK_SYNCPOINT = 2;
+constexpr int OVRA_CHANNEL_CALLBACKS = 3;
 
 constexpr int OVRA_SYSTEM_MAX = 15;
 constexpr int OVRA_SYSTEM_MAX_CHANNELS = 4095;
@@ -149,6 +159,12 @@ struct ChannelI {
     float m_directTarget;
     float m_reverbTarget;
     float m_directGain;
+    // The end, virtual-voice and sync-point callbacks and their words; the
+    // sound's next sync point to fire and the position of the last walk.
+    ovra::ChannelCallback m_callbacks[ovra::OVRA_CHANNEL_CALLBACKS];
+    uint32_t m_callbackWords[ovra::OVRA_CHANNEL_CALLBACKS];
+    ovra::SyncPoint * m_syncCursor;
+    uint32_t m_syncLastPosition;
 };
 
 struct SystemI {
