@@ -211,9 +211,12 @@ OvraResult ovra::ChannelSetVolume(ChannelI * channel, float volume) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     channel->m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (ChannelSoftware * voice = Software(channel))
-        return voice->setVolume(SentVolume(channel));
-    return ResultOk;
+    if (ChannelSoftware * voice = Software(channel)) {
+        OvraResult result = voice->setVolume(SentVolume(channel));
+        if (result != ResultOk)
+            return result;
+    }
+    return ChannelUpdatePriority(channel);
 }
 
 OvraResult ovra::ChannelGetVolume(ChannelI * channel, float * outVolume) {
@@ -471,7 +474,70 @@ bool Resume (ChannelI * channel) {
     return true;
 }
 
+// Moves a channel from its software voice onto a virtual one at the same
+// position, loop and pause state.
+bool GoVirtual (ChannelI * channel) {
+    ChannelSoftware * voice = Software(channel);
+    if (!voice)
+        return true;
+    SystemI * system = channel->m_system;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    if (!system->m_emulatedOutput || system->m_emulatedOutput->getFreeChannel(channel->m_sound->m_mode, voices, 1, &got, false) != ResultOk || got != 1)
+        return false;
+    auto * emulated = static_cast<ChannelEmulated *>(voices[0]);
+    EmulatedPosition state;
+    state.m_length = channel->m_sound->m_length;
+    state.m_loopStart = voice->m_voice.m_loopStart;
+    state.m_loopLength = voice->m_voice.m_loopLength;
+    state.m_loopCount = voice->m_voice.m_loopCount;
+    state.m_mode = channel->m_sound->m_mode;
+    uint32_t position = 0;
+    voice->getPosition(&position);
+    if (emulated->setupSound(state, MasterHead(system)) != ResultOk) {
+        emulated->stop();
+        return false;
+    }
+    emulated->m_state.m_position = position;
+    voice->stop();
+    channel->m_real = emulated;
+    channel->m_realIsVirtual = true;
+    emulated->m_flags |= OVRA_REAL_PLAYING;
+    if (channel->m_flags & OVRA_CHAN_PAUSED)
+        emulated->m_flags |= OVRA_REAL_PAUSED;
+    if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
+        callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 1, 0);
+    return true;
+}
+
 } // namespace
+
+float ovra::ChannelAudibility(const ChannelI * channel) {
+    float a = channel->m_volume;
+    if (Is3d(channel))
+        a *= channel->m_coneGain * channel->m_attenuation * channel->m_directGain;
+    return a;
+}
+
+OvraResult ovra::ChannelUpdatePriority(ChannelI * channel) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (channel->m_flags & OVRA_CHAN_STARTING)
+        return ResultOk;
+    SystemI * system = channel->m_system;
+    bool inaudible = (system->m_initFlags & OVRA_INIT_INAUDIBLE_VIRTUAL) && ChannelAudibility(channel) <= system->m_audibilityFloor;
+    // Occluded from the listener but still heard through reverb.
+    if (inaudible && Is3d(channel) && channel->m_directGain == 0.0f && 1.0f - channel->m_reverbOcclusion > 0.0f && channel->m_volume > system->m_audibilityFloor)
+        inaudible = false;
+    if (!inaudible) {
+        channel->m_flags &= ~OVRA_CHAN_FORCED_VIRTUAL;
+        return ResultOk;
+    }
+    if (channel->m_flags & OVRA_CHAN_FORCED_VIRTUAL)
+        return ResultOk;
+    channel->m_flags |= OVRA_CHAN_FORCED_VIRTUAL;
+    return GoVirtual(channel) ? ResultOk : ResultNoChannel;
+}
 
 void ovra::ChannelsStopPlayingUnit(SystemI * system, const DSPI * unit) {
     if (!system || !system->m_channels || !unit)
@@ -499,13 +565,14 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
         if (Is3d(channel))
             ChannelUpdate3D(channel, elapsedMs);
         ChannelUpdateSyncPoints(channel, false);
+        ChannelUpdatePriority(channel);
         bool playing = true;
         if (channel->m_real->isPlaying(&playing) == ResultOk && !playing)
             ChannelStop(channel);
     }
     for (ListNode * node = head->m_next; node != head; node = node->m_next) {
         auto * channel = reinterpret_cast<ChannelI *>(node);
-        if (channel->m_realIsVirtual && channel->m_sound && !Resume(channel))
+        if (channel->m_realIsVirtual && channel->m_sound && !(channel->m_flags & OVRA_CHAN_FORCED_VIRTUAL) && !Resume(channel))
             break;
     }
     return ResultOk;

@@ -12,6 +12,7 @@ constexpr uint32_t OVRA_CHAN_PAUSED = 0x001;
 constexpr uint32_t OVRA_CHAN_MUTE_REQUESTED = 0x002;
 constexpr uint32_t OVRA_CHAN_MUTED = 0x008;
 constexpr uint32_t OVRA_CHAN_HOLD_VIRTUAL = 0x004;
+constexpr uint32_t OVRA_CHAN_FORCED_VIRTUAL = 0x040;
 constexpr uint32_t OVRA_CHAN_STARTING = 0x100;
 
 // Takes voices for sound: a software one, else a virtual one (its failure
@@ -81,6 +82,14 @@ OvraResult ChannelSetCallback (ChannelI * channel, int kind, ChannelCallback cal
 // and across a loop's wrap; with resync the cursor only moves to the
 // position, firing nothing.
 void ChannelUpdateSyncPoints (ChannelI * channel, bool resync);
+
+// The volume the channel is heard at: volume, and for a 3D channel its
+// cone gain, distance attenuation and direct-occlusion gain.
+float ChannelAudibility (const ChannelI * channel);
+// Under init flag 0x80, a channel at or below the system's audibility floor
+// moves onto a virtual voice at its position (unless reverb still carries
+// it); heard again, it waits for the update to give it a voice back.
+OvraResult ChannelUpdatePriority (ChannelI * channel);
 
 // The channel's importance: priority x 1001 - audibility x 1000 + 1000,
 // from 0 (priority 0, full volume) to 257256 (priority 256, silent);

@@ -1134,6 +1134,64 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     EXPECT_EQ(s_fired.size(), 1u);
 }
 
+TEST_F(Play, AnInaudibleChannelGoesVirtualInPlaceAndComesBackWhenHeard) {
+    for (uint32_t flags : { 0u, 0x80u }) {
+        SCOPED_TRACE(flags);
+        start(true, 4, 1, flags);
+        OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+        OvraChannelHandle handle = 0;
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+        ChannelI * channel = nullptr;
+        ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+        ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+        ASSERT_EQ(ChannelSetCallback(channel, 1, Record, 9), ResultOk);
+        s_fired.clear();
+        mix();
+        mix();
+        unsigned position = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+        ASSERT_EQ(OvraChannelSetVolume(handle, 0.0f), ResultOk);
+        bool isVirtual = false;
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_EQ(isVirtual, flags != 0);
+        if (!flags) {
+            EXPECT_TRUE(s_fired.empty());
+            ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+            ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+            m_system = nullptr;
+            continue;
+        }
+        ASSERT_EQ(s_fired.size(), 1u);
+        EXPECT_EQ(s_fired[0].m_argument, 1u);
+        EXPECT_EQ(s_fired[0].m_word, 9u);
+        unsigned at = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &at, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(at, position);
+        // Its voice is free, yet it stays virtual while it is not heard;
+        // its position moves on by time (1 ms is 48 samples).
+        ASSERT_EQ(ChannelsUpdate(m_system, 1), ResultOk);
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_TRUE(isVirtual);
+        ASSERT_EQ(OvraChannelGetPosition(handle, &at, TimeUnitPcm), ResultOk);
+        uint32_t moved = (position + m_system->m_outputRate / 1000) % 40;
+        EXPECT_EQ(at, moved);
+        // Heard again, the update gives it the voice back where it stood.
+        ASSERT_EQ(OvraChannelSetVolume(handle, 1.0f), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_FALSE(isVirtual);
+        ASSERT_EQ(s_fired.size(), 2u);
+        EXPECT_EQ(s_fired[1].m_argument, 0u);
+        ASSERT_EQ(OvraChannelGetPosition(handle, &at, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(at, moved);
+        mix(); // the ramp to the levels
+        std::vector<int16_t> block = mix();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            ASSERT_EQ(block[2 * f], 256 * (int)((moved + LENGTH + f) % 40 + 1)) << f;
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    }
+}
+
 TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {
     struct Case {
         int priority;

@@ -44,6 +44,8 @@ constexpr int OVRA_SPEAKER_ANGLE_NONE = 361;
 
 constexpr uint32_t OVRA_INIT_NO_STREAM_THREAD = 0x1;
 constexpr uint32_t OVRA_INIT_NO_SOFTWARE = 0x4;
+// Channels at or below the audibility floor go virtual.
+constexpr uint32_t OVRA_INIT_INAUDIBLE_VIRTUAL = 0x80;
 
 struct Speaker {
     int32_t m_id;
@@ -302,6 +304,8 @@ public:
     // The occluding geometry 3D channels are tested against, none until
     // the caller gives the system some.
     ovra::GeometryManager * m_geometry = nullptr;
+    // The volume at or below which a channel counts as inaudible.
+    float m_audibilityFloor = 0.0f;
     ovra::PluginFactory * m_factory = nullptr;
     char m_pluginPath[256] = {};
     int32_t m_pluginHandles[3] = { -1, -1, -1 };
