@@ -1,8 +1,10 @@
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_channelgroupi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_systemi.h"
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -176,6 +178,81 @@ TEST_F(Create, SoundsLeftPlayingGoWithTheSystem) {
     ASSERT_EQ(m_system->close(), ResultOk);
     EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
     EXPECT_LE(MemGetStats().m_bytesInUse, before.m_bytesInUse);
+}
+
+std::atomic<int> s_opened{ 0 };
+std::atomic<OvraResult> s_openResult{ -1 };
+std::atomic<DWORD> s_openThread{ 0 };
+
+OvraResult Opened (OvraSoundHandle, OvraResult result) {
+    s_openResult = result;
+    s_openThread = GetCurrentThreadId();
+    ++s_opened;
+    return ResultOk;
+}
+
+bool WaitOpen (OvraSoundHandle sound) {
+    for (int i = 0; i < 500 && (sound->m_openState == OVRA_OPEN_LOADING || sound->m_asyncFlags & OVRA_SOUND_LOADER_BUSY); ++i)
+        Sleep(10);
+    return sound->m_openState != OVRA_OPEN_LOADING;
+}
+
+TEST_F(Create, ANonBlockingCreateOpensOnTheLoaderThread) {
+    Bytes wav = Wav(2, 22050, 1000);
+    OvraCreateSoundInfo info = Info((uint32_t)wav.size(), 0, 0, 0);
+    info.nonBlockCallback = (void *)Opened;
+    s_opened = 0;
+    OvraSoundHandle sound = nullptr;
+    {
+        // The loader links the opened sound under the sound lock: held
+        // here, the open cannot end.
+        SoundLockScope hold;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, wav.data(), ModeOpenMemory | ModeNonBlocking, &info, &sound), ResultOk);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->m_openState, OVRA_OPEN_LOADING);
+        OvraChannelHandle channel = 1;
+        EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultNotReady);
+        EXPECT_EQ(channel, 0u);
+        void *p1 = nullptr, *p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        EXPECT_EQ(OvraSoundLock(sound, 0, 4, &p1, &p2, &l1, &l2), ResultNotReady);
+        EXPECT_EQ(s_opened, 0);
+    }
+    ASSERT_TRUE(WaitOpen(sound)) << "not opened within 5 s";
+    EXPECT_EQ(sound->m_openState, OVRA_OPEN_READY);
+    EXPECT_EQ(s_opened, 1);
+    EXPECT_EQ(s_openResult, ResultOk);
+    EXPECT_NE(s_openThread, GetCurrentThreadId());
+    uint32_t length = 0;
+    ASSERT_EQ(sound->getLength(&length, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(length, 1000u);
+    Bytes data = contents(sound);
+    EXPECT_EQ(data, Bytes(wav.begin() + 44, wav.end()));
+    OvraChannelHandle channel = 0;
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &channel), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+
+    // A file that is not there fails in the background: the sound stays,
+    // in error, until it is released.
+    info = Info(0, 0, 0, 0);
+    info.nonBlockCallback = (void *)Opened;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, "no such file.wav", ModeNonBlocking, &info, &sound), ResultOk);
+    ASSERT_TRUE(WaitOpen(sound));
+    EXPECT_EQ(sound->m_openState, OVRA_OPEN_ERROR);
+    EXPECT_EQ(s_opened, 2);
+    EXPECT_NE(s_openResult, ResultOk);
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultNotReady);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+
+    // A sound released while it opens waits for the open to end; so does
+    // the system's close for the one it is left.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(OvraSystemCreateSound(m_system, wav.data(), ModeOpenMemory | ModeNonBlocking, &info, &sound), ResultOk);
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    }
+    ASSERT_EQ(OvraSystemCreateSound(m_system, wav.data(), ModeOpenMemory | ModeNonBlocking, &info, &sound), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
 }
 
 TEST_F(Create, BadRequestsAreRefusedAndTheOutputCleared) {

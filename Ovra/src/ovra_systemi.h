@@ -230,6 +230,10 @@ public:
     // data (ModeOpenRaw) or of user data (ModeOpenUser), decoded into a
     // sample; out is cleared on every failure.
     OvraResult createSound (const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, SoundI ** outSound);
+    // The opening of a sample sound, on the caller's thread or (onLoader)
+    // the loader thread's into the sound made for the request; mode as
+    // the system made it of given.
+    OvraResult openSound (const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, ovra::SoundSample ** ioSound);
     // The sample of one sound for a wave format, with its loop points.
     // Plays sound on a free channel (index -1) or on the channel at index,
     // paused or not; the channel's new handle is written, 0 on failure.

@@ -130,8 +130,8 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         return ResultNoOutput;
     if ((mode & ModeHardware) && (mode & ModeOpenMemoryInPlace) && !(mode & ModeCreateStream))
         return ResultUnsupported;
-    // Streams and background opens are not part of this build.
-    if (mode & (ModeCreateStream | ModeNonBlocking))
+    // Streams are not part of this build.
+    if (mode & ModeCreateStream)
         return ResultNotSupported;
     if (info && info->size != CREATE_INFO_BYTES)
         return ResultInvalidParameter;
@@ -147,6 +147,71 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     if ((mode & (ModeOpenUser | ModeOpenRaw)) && (!info || info->format == 0 || info->channels <= 0 || info->defaultFrequency == 0))
         return ResultInvalidParameter;
 
+    if (!(mode & ModeNonBlocking)) {
+        SoundSample * sound = nullptr;
+        OvraResult result = openSound(nameOrData, mode, given, info, false, &sound);
+        if (result == ResultOk)
+            *outSound = sound;
+        return result;
+    }
+    // In the background: the sound is made and linked now, opening, and
+    // the loader thread opens it from a copy of the request.
+    SoundSample * sound = OvraNew<SoundSample>();
+    auto * request = static_cast<AsyncRequest *>(OVRA_ALLOC(sizeof(AsyncRequest)));
+    if (!sound || !request) {
+        OvraDelete(sound);
+        OVRA_FREE(request);
+        return ResultOutOfMemory;
+    }
+    std::memset(request, 0, sizeof(AsyncRequest));
+    ListInit(&request->m_node);
+    if (mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser)) {
+        request->m_data = nameOrData;
+    } else {
+        // The name as the caller gave it, cut to the request's buffer.
+        size_t bytes = 0;
+        if (mode & ModeUnicode) {
+            const auto * wide = static_cast<const wchar_t *>(nameOrData);
+            while (wide[bytes / sizeof(wchar_t)] && bytes + 2 * sizeof(wchar_t) <= sizeof(request->m_name))
+                bytes += sizeof(wchar_t);
+        } else {
+            bytes = strnlen(static_cast<const char *>(nameOrData), sizeof(request->m_name) - 1);
+        }
+        std::memcpy(request->m_name, nameOrData, bytes);
+    }
+    if (info) {
+        request->m_createInfo = *info;
+        request->m_hasCreateInfo = true;
+    }
+    request->m_result = ResultOk;
+    request->m_sound = sound;
+    sound->m_system = this;
+    sound->m_mode = mode;
+    sound->m_asyncMode = mode;
+    sound->m_asyncGiven = given;
+    sound->m_asyncRequest = request;
+    sound->m_openState = OVRA_OPEN_LOADING;
+    SoundLinkToSystem(sound, this);
+    OvraResult result = AsyncGetLoader(request);
+    if (result == ResultOk)
+        result = request->m_loader->queue(request);
+    if (result != ResultOk) {
+        sound->m_openState = OVRA_OPEN_ERROR;
+        sound->release(true);
+        return result;
+    }
+    *outSound = sound;
+    return ResultOk;
+}
+
+OvraResult SoundSample::asyncOpen(AsyncRequest * request) {
+    SoundSample * self = this;
+    OvraCreateSoundInfo * info = request->m_hasCreateInfo ? &request->m_createInfo : nullptr;
+    const void * source = request->m_data ? request->m_data : request->m_name;
+    return m_system->openSound(source, m_asyncMode, m_asyncGiven, info, true, &self);
+}
+
+OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
     File * file = MakeFile(nameOrData, mode);
     if (!file)
         return ResultOutOfMemory;
@@ -189,7 +254,7 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         wave.m_channelMask = info->speakerMap == 1 ? 0x10000000u : 0x20000000u;
     if (result == ResultOk && !(wave.m_format >= FormatCompressedA || wave.m_format == FormatBlock64))
         mode &= ~ModeCompressedSample;
-    SoundSample * sound = nullptr;
+    SoundSample * sound = *ioSound;
     if (result == ResultOk)
         result = createSample(mode, &wave, &sound);
     if (result != ResultOk) {
@@ -212,7 +277,10 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
             sound->loopChanged();
         }
         if (result != ResultOk) {
-            sound->release(true);
+            // A background open's sound stays, in error, for its caller to
+            // release.
+            if (!onLoader)
+                sound->release(true);
             return result;
         }
     }
@@ -226,14 +294,17 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         else if (nameOrData && !(mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser | ModeUnicode)))
             name = BaseName((const char *)nameOrData);
         if (name && (result = sound->setName(name)) != ResultOk) {
-            sound->release(true);
+            if (!onLoader)
+                sound->release(true);
             return result;
         }
     }
     if (info && info->initialSoundGroup)
         sound->setSoundGroup((SoundGroupI *)info->initialSoundGroup);
-    sound->m_openState = OVRA_OPEN_READY;
-    *outSound = sound;
+    // The loader marks its sound ready when the request ends.
+    if (!onLoader)
+        sound->m_openState = OVRA_OPEN_READY;
+    *ioSound = sound;
     return ResultOk;
 }
 
