@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_channelgroupi.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_systemi.h"
@@ -150,6 +151,9 @@ OvraResult ChannelGroupI::releaseUnits() {
 OvraResult ChannelGroupI::release() {
     if (m_system && this == m_system->m_masterChannelGroup)
         return ResultInvalidHandle;
+    // Its channels go on in the master group.
+    while (!ListEmpty(&m_channels))
+        ChannelSetChannelGroup(reinterpret_cast<ChannelGroupLink *>(m_channels.m_next)->m_channel, nullptr);
     releaseUnits();
     ChannelGroupI * master = m_system ? m_system->m_masterChannelGroup : nullptr;
     while (!ListEmpty(&m_children)) {

@@ -24,6 +24,40 @@ DSPI * MasterHead (SystemI * system) {
     return system->m_masterChannelGroup ? system->m_masterChannelGroup->m_dspHead : nullptr;
 }
 
+// The head of the channel group the channel mixes into.
+DSPI * GroupHead (ChannelI * channel) {
+    return channel->m_group && channel->m_group->m_dspHead ? channel->m_group->m_dspHead : MasterHead(channel->m_system);
+}
+
+// Links the channel at the head of group's list of channels (the master
+// group for none), leaving the one it was in.
+void JoinGroup (ChannelI * channel, ChannelGroupI * group) {
+    if (channel->m_group)
+        ListRemove(&channel->m_groupLink.m_node);
+    channel->m_group = group ? group : channel->m_system->m_masterChannelGroup;
+    channel->m_groupLink.m_channel = channel;
+    if (channel->m_group)
+        ListInsertAfter(&channel->m_group->m_channels, &channel->m_groupLink.m_node);
+    else
+        ListInit(&channel->m_groupLink.m_node);
+}
+
+// The speakers a row of levels may be set for in each speaker mode, and
+// the row speakers 4 and 5 go to in mode 3; -1 for a speaker the mode has
+// not.
+int SpeakerRow (int speakerMode, int speaker) {
+    static const uint8_t ALLOWED[8] = { 0, 0x01, 0x03, 0x33, 0x37, 0x3F, 0xFF, 0x3F };
+    if (speakerMode < 1 || speakerMode > 7)
+        return speaker;
+    if (!(ALLOWED[speakerMode] & (1u << speaker)))
+        return -1;
+    return speakerMode == 3 && speaker >= 4 ? speaker - 2 : speaker;
+}
+
+int OutputRows (const SystemI * system) {
+    return system->m_speakerMode == 7 ? 6 : system->m_outputChannels;
+}
+
 // A voice for the sound's kind: software first, else virtual.
 OvraResult TakeVoice (ChannelI * channel, uint32_t mode) {
     SystemI * system = channel->m_system;
@@ -50,7 +84,7 @@ OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * 
     auto * sample = dynamic_cast<SoundSample *>(sound);
     if (!sample || !sample->m_sample)
         return ResultFormat;
-    return voice->setupSound(sample->m_sample, MasterHead(channel->m_system), sound->m_mode, loopStart, loopLength, loopCount);
+    return voice->setupSound(sample->m_sample, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
 }
 
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
@@ -62,7 +96,7 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     state.m_loopLength = sound->m_loopLength;
     state.m_loopCount = sound->m_loopCount;
     state.m_mode = sound->m_mode;
-    return Emulated(channel)->setupSound(state, MasterHead(channel->m_system));
+    return Emulated(channel)->setupSound(state, GroupHead(channel));
 }
 
 float SentVolume (const ChannelI * channel) {
@@ -83,8 +117,17 @@ void ApplyLevels (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(SentFrequency(channel));
         voice->setVolume(SentVolume(channel));
-        if (!(channel->m_sound->m_mode & Mode3d))
-            voice->setPan(channel->m_pan);
+        if (!(channel->m_sound->m_mode & Mode3d)) {
+            if (channel->m_panMode == 1) {
+                voice->setSpeakerMix(channel->m_speakerMix);
+            } else if (channel->m_panMode == 2 && channel->m_levels) {
+                int inputs = channel->m_system->m_maxInputChannels;
+                for (int row = 0; row < OutputRows(channel->m_system); ++row)
+                    voice->setSpeakerLevels(row, channel->m_levels + row * inputs, inputs);
+            } else {
+                voice->setPan(channel->m_pan);
+            }
+        }
     }
     if (channel->m_sound->m_mode & Mode3d)
         ChannelUpdate3D(channel, 0);
@@ -134,6 +177,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_directGain = 1.0f;
     channel->m_syncCursor = sound->m_syncPointCount > 0 && sound->m_syncHead ? reinterpret_cast<SyncPoint *>(sound->m_syncHead->m_node.m_next) : nullptr;
     channel->m_syncLastPosition = 0;
+    JoinGroup(channel, nullptr);
     if ((result = SetupVoice(channel, sound)) != ResultOk) {
         ChannelStop(channel);
         return result;
@@ -171,6 +215,14 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
         channel->m_callbackWords[kind] = 0;
     }
     channel->m_syncCursor = nullptr;
+    if (channel->m_group) {
+        ListRemove(&channel->m_groupLink.m_node);
+        channel->m_group = nullptr;
+    }
+    if (channel->m_levels) {
+        channel->m_system->m_speakerLevels.free(channel->m_levels);
+        channel->m_levels = nullptr;
+    }
     SoundGroupI * group = channel->m_sound ? channel->m_sound->m_group.m_group : nullptr;
     if (group && group->m_playingCounter > 0)
         --group->m_playingCounter;
@@ -288,6 +340,69 @@ OvraResult ovra::ChannelSetSpeakerMix(ChannelI * channel, const float levels[8])
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         return voice->setSpeakerMix(channel->m_speakerMix);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetSpeakerLevels(ChannelI * channel, int speaker, const float * levels, int count) {
+    if (!levels)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SystemI * system = channel->m_system;
+    if (count > system->m_maxInputChannels)
+        return ResultTooManyChannels;
+    if (count < 0 || speaker < 0 || speaker >= OutputRows(system) || speaker >= OVRA_SPEAKERS)
+        return ResultInvalidParameter;
+    int row = SpeakerRow(system->m_speakerMode, speaker);
+    if (row < 0)
+        return ResultInvalidSpeaker;
+    if (!channel->m_levels) {
+        OvraResult result = system->m_speakerLevels.alloc(&channel->m_levels);
+        if (result != ResultOk)
+            return result;
+    }
+    float * stored = channel->m_levels + row * system->m_maxInputChannels;
+    for (int i = 0; i < count; ++i)
+        stored[i] = std::clamp(levels[i], 0.0f, 1.0f);
+    channel->m_panMode = 2;
+    if (Is3d(channel))
+        return ResultOk;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setSpeakerLevels(row, stored, count);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetSpeakerLevels(ChannelI * channel, int speaker, float * levels, int count) {
+    if (!levels || count <= 0)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SystemI * system = channel->m_system;
+    if (speaker < 0 || speaker >= OutputRows(system) || speaker >= OVRA_SPEAKERS)
+        return ResultInvalidParameter;
+    int row = SpeakerRow(system->m_speakerMode, speaker);
+    for (int i = 0; i < count; ++i)
+        levels[i] = channel->m_levels && row >= 0 && i < system->m_maxInputChannels ? channel->m_levels[row * system->m_maxInputChannels + i] : 0.0f;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetChannelGroup(ChannelI * channel, ChannelGroupI * group) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    DSPI * oldHead = GroupHead(channel);
+    JoinGroup(channel, group);
+    DSPI * newHead = GroupHead(channel);
+    if (oldHead != newHead) {
+        OvraResult result = ResultOk;
+        if (ChannelSoftware * voice = Software(channel))
+            result = voice->moveToGroup(oldHead, newHead);
+        else
+            result = Emulated(channel)->moveToGroup(oldHead, newHead);
+        if (result != ResultOk)
+            return result;
+    }
+    if (channel->m_sound)
+        ApplyLevels(channel);
     return ResultOk;
 }
 
@@ -463,8 +578,6 @@ bool Resume (ChannelI * channel) {
     channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
     voice->setPaused(true);
     ApplyLevels(channel);
-    if (channel->m_panMode == 1)
-        voice->setSpeakerMix(channel->m_speakerMix);
     voice->setDelay(channel->m_startClock, channel->m_endClock);
     voice->setPosition(state.m_position);
     voice->start();
@@ -494,7 +607,7 @@ bool GoVirtual (ChannelI * channel) {
     state.m_mode = channel->m_sound->m_mode;
     uint32_t position = 0;
     voice->getPosition(&position);
-    if (emulated->setupSound(state, MasterHead(system)) != ResultOk) {
+    if (emulated->setupSound(state, GroupHead(channel)) != ResultOk) {
         emulated->stop();
         return false;
     }

@@ -42,6 +42,16 @@ OvraResult ChannelGetMute (ChannelI * channel, bool * outMute);
 // Eight speaker levels (front left, front right, centre, low frequency,
 // back left, back right, side left, side right), each 0 to 5.
 OvraResult ChannelSetSpeakerMix (ChannelI * channel, const float levels[8]);
+// Row speaker (0 to 7, within the output's speakers; 38 for one the
+// speaker mode has not) of the channel's levels: count levels (at most
+// the system's input channels, 75 above), one per input channel, each 0
+// to 1.
+OvraResult ChannelSetSpeakerLevels (ChannelI * channel, int speaker, const float * levels, int count);
+// Zeros before any levels are set.
+OvraResult ChannelGetSpeakerLevels (ChannelI * channel, int speaker, float * levels, int count);
+// Moves the channel into group (the master group for none): its voice
+// mixes into the group's head from then on, its settings re-applied.
+OvraResult ChannelSetChannelGroup (ChannelI * channel, ovra::ChannelGroupI * group);
 // Kind 0: the stop delay in ms (high); 1 and 2: the start and end clocks
 // in output samples ((high << 32) + low); other kinds 37.
 OvraResult ChannelSetDelay (ChannelI * channel, int kind, uint32_t high, uint32_t low);

@@ -1192,6 +1192,64 @@ TEST_F(Play, AnInaudibleChannelGoesVirtualInPlaceAndComesBackWhenHeard) {
     }
 }
 
+TEST_F(Play, SpeakerLevelsAndGroupMovesOfAChannel) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    float levels[2] = { 9.0f, 9.0f };
+    ASSERT_EQ(ChannelGetSpeakerLevels(channel, 0, levels, 2), ResultOk);
+    EXPECT_EQ(levels[0], 0.0f);
+    const float left[] = { 0.25f }, right[] = { 1.5f };
+    ASSERT_EQ(ChannelSetSpeakerLevels(channel, 0, left, 1), ResultOk);
+    ASSERT_EQ(ChannelSetSpeakerLevels(channel, 1, right, 1), ResultOk);
+    const float many[8] = {};
+    struct Refused {
+        int speaker;
+        const float * levels;
+        int count;
+        OvraResult want;
+    };
+    for (const Refused & r : { Refused{ 0, many, 8, ResultTooManyChannels }, Refused{ 2, left, 1, ResultInvalidParameter }, Refused{ -1, left, 1, ResultInvalidParameter }, Refused{ 0, nullptr, 1, ResultInvalidParameter } })
+        EXPECT_EQ(ChannelSetSpeakerLevels(channel, r.speaker, r.levels, r.count), r.want) << r.speaker << " " << r.count;
+    ASSERT_EQ(ChannelGetSpeakerLevels(channel, 1, levels, 1), ResultOk);
+    EXPECT_EQ(levels[0], 1.0f);
+    // Each frame: the ramp's value at 0.25 on the left, at 1 on the right.
+    auto check = [&] (const char * what) {
+        mix();
+        std::vector<int16_t> block = mix();
+        unsigned position = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+        uint32_t first = (position + 40 - LENGTH % 40) % 40;
+        for (uint32_t f = 0; f < LENGTH; ++f) {
+            int value = (int)((first + f) % 40 + 1);
+            ASSERT_EQ(block[2 * f], 64 * value) << what << " " << f;
+            ASSERT_EQ(block[2 * f + 1], 256 * value) << what << " " << f;
+        }
+    };
+    check("levels");
+
+    // Moved into a group of its own, it mixes through the group's head
+    // with its levels; the group's release hands it back to the master.
+    ChannelGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("effects", &group), ResultOk);
+    ASSERT_EQ(ChannelSetChannelGroup(channel, group), ResultOk);
+    EXPECT_EQ(channel->m_group, group);
+    EXPECT_EQ(group->m_channels.m_next, &channel->m_groupLink.m_node);
+    int inputs = -1;
+    ASSERT_EQ(group->m_dspHead->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 1);
+    check("in the group");
+    ASSERT_EQ(group->release(), ResultOk);
+    EXPECT_EQ(channel->m_group, m_system->m_masterChannelGroup);
+    check("back in the master group");
+    ASSERT_EQ(OvraChannelStop(handle), ResultOk);
+    EXPECT_TRUE(ListEmpty(&m_system->m_masterChannelGroup->m_channels));
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {
     struct Case {
         int priority;

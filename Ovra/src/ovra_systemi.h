@@ -26,6 +26,13 @@ class SoundSample;
 struct CodecWaveFormat;
 struct GeometryManager;
 struct SyncPoint;
+class ChannelGroupI;
+
+// A channel's membership of its channel group's list.
+struct ChannelGroupLink {
+    ListNode m_node;
+    ChannelI * m_channel;
+};
 
 // A channel's callback: (its handle, the kind, the word stored for the
 // kind, the argument, 0). Kinds: 0 the channel stopped, 1 it became
@@ -167,6 +174,12 @@ struct ChannelI {
     uint32_t m_callbackWords[ovra::OVRA_CHANNEL_CALLBACKS];
     ovra::SyncPoint * m_syncCursor;
     uint32_t m_syncLastPosition;
+    // Its channel group and its place in the group's list of channels.
+    ovra::ChannelGroupI * m_group;
+    ovra::ChannelGroupLink m_groupLink;
+    // Rows of levels by output speaker, one level per input channel, from
+    // the system's pool while the pan mode is 2.
+    float * m_levels;
 };
 
 struct SystemI {
