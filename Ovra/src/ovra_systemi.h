@@ -24,6 +24,7 @@ class PluginFactory;
 class ChannelReal;
 class SoundSample;
 struct CodecWaveFormat;
+class Codec;
 struct GeometryManager;
 struct SyncPoint;
 class ChannelGroupI;
@@ -247,6 +248,9 @@ public:
     // the loader thread's into the sound made for the request; mode as
     // the system made it of given.
     OvraResult openSound (const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, ovra::SoundSample ** ioSound);
+    // A parent holding a sample of each of the codec's subsounds, each read
+    // whole from the codec the parent keeps.
+    OvraResult openSubsounds (ovra::Codec * codec, uint32_t mode, bool onLoader, ovra::SoundSample ** ioSound);
     // The sample of one sound for a wave format, with its loop points.
     // Plays sound on a free channel (index -1) or on the channel at index,
     // paused or not; the channel's new handle is written, 0 on failure.

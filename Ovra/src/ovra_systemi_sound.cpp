@@ -246,8 +246,6 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
     }
     if (result == ResultOk && (int)wave.m_channels > m_maxInputChannels)
         result = ResultTooManyChannels;
-    if (result == ResultOk && codec->m_state.m_numSubsounds > 1)
-        result = ResultNotSupported; // sounds of several subsounds are not part of this build
     if (result == ResultOk && codec->m_description.m_defaultAsStream && !(given & MODE_SAMPLE))
         result = ResultNotSupported;
     if (result == ResultOk && info && info->speakerMap >= 1 && info->speakerMap <= 2)
@@ -255,11 +253,16 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
     if (result == ResultOk && !(wave.m_format >= FormatCompressedA || wave.m_format == FormatBlock64))
         mode &= ~ModeCompressedSample;
     SoundSample * sound = *ioSound;
-    if (result == ResultOk)
-        result = createSample(mode, &wave, &sound);
-    if (result != ResultOk) {
-        CodecFree(codec);
-        return result;
+    if (result == ResultOk && codec->m_state.m_numSubsounds > 0) {
+        if ((result = openSubsounds(codec, mode, onLoader, &sound)) != ResultOk)
+            return result;
+    } else {
+        if (result == ResultOk)
+            result = createSample(mode, &wave, &sound);
+        if (result != ResultOk) {
+            CodecFree(codec);
+            return result;
+        }
     }
     sound->m_codec = codec;
     sound->m_userData = info ? info->userData : nullptr;
@@ -268,7 +271,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
         using SetPos = OvraResult (*)(SoundI *, int, uint32_t, uint32_t);
         ((SetPos)info->pcmSetPosCallback)(sound, 0, 0, TimeUnitPcm);
     }
-    if (!(given & MODE_KEEP_FILE)) {
+    if (!(given & MODE_KEEP_FILE) && !sound->m_subsounds) {
         uint32_t read = 0;
         result = SoundSampleLoad(sound, 0, sound->m_length, &read);
         if (result == ResultOk && read < sound->m_length && sound->m_loopStart + sound->m_loopLength == sound->m_length) {
@@ -385,5 +388,72 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         return result;
     }
     *outChannel = ChannelNextHandle(channel);
+    return ResultOk;
+}
+
+OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, SoundSample ** ioSound) {
+    int count = codec->m_state.m_numSubsounds;
+    SoundSample * parent = *ioSound;
+    bool made = !parent;
+    if (made && !(parent = OvraNew<SoundSample>())) {
+        CodecFree(codec);
+        return ResultOutOfMemory;
+    }
+    auto ** table = static_cast<SoundI **>(OVRA_ALLOC((uint32_t)count * sizeof(SoundI *)));
+    if (!table) {
+        CodecFree(codec);
+        if (made)
+            SoundFree(parent);
+        return ResultOutOfMemory;
+    }
+    std::memset(table, 0, (size_t)count * sizeof(SoundI *));
+    // From here the parent owns the codec: its release frees it and the
+    // subsounds made so far.
+    parent->m_system = this;
+    parent->m_mode = mode;
+    parent->m_codec = codec;
+    parent->m_subsounds = table;
+    parent->m_subsoundCount = count;
+    OvraResult result = ResultOk;
+    for (int i = 0; i < count && result == ResultOk; ++i) {
+        CodecWaveFormat wave = {};
+        if ((result = codec->getWaveFormat(i, &wave)) != ResultOk)
+            break;
+        if ((int)wave.m_channels > m_maxInputChannels) {
+            result = ResultTooManyChannels;
+            break;
+        }
+        SoundSample * sub = nullptr;
+        if ((result = createSample(mode, &wave, &sub)) != ResultOk)
+            break;
+        if ((result = parent->setSubSound(i, sub)) != ResultOk) {
+            sub->release(true);
+            break;
+        }
+        if (m_masterSoundGroup)
+            m_masterSoundGroup->add(&sub->m_group);
+        uint32_t read = 0;
+        if ((result = codec->setPosition(i, 0, TimeUnitPcm)) == ResultOk)
+            result = SoundSampleLoad(sub, 0, sub->m_length, &read);
+        if (result == ResultOk && read < sub->m_length && sub->m_loopStart + sub->m_loopLength == sub->m_length) {
+            uint32_t end = read > 0 ? read - 1 : 0;
+            sub->m_loopLength = end >= sub->m_loopStart ? end - sub->m_loopStart + 1 : 0;
+            sub->loopChanged();
+        }
+    }
+    if (result != ResultOk) {
+        // A background open's sound stays, in error, for its caller to
+        // release; its subsounds go now.
+        if (made || !onLoader) {
+            parent->release(true);
+        } else {
+            SoundI ** subs = parent->m_subsounds;
+            for (int i = 0; i < count; ++i)
+                if (subs[i])
+                    subs[i]->release(true);
+        }
+        return result;
+    }
+    *ioSound = parent;
     return ResultOk;
 }
