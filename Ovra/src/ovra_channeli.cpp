@@ -285,9 +285,16 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
         return ResultInvalidHandle;
     // Software and virtual voices take -1000000 to 1000000 Hz; below 0 they
     // play backwards.
+    float previous = channel->m_frequency;
     channel->m_frequency = std::clamp(frequency, -1000000.0f, 1000000.0f);
-    if (ChannelSoftware * voice = Software(channel))
-        return voice->setFrequency(SentFrequency(channel));
+    if (ChannelSoftware * voice = Software(channel)) {
+        OvraResult result = voice->setFrequency(SentFrequency(channel));
+        if (result != ResultOk)
+            return result;
+    }
+    // Turned round, the walk starts again from where the channel stands.
+    if (channel->m_syncCursor && (previous < 0.0f) != (channel->m_frequency < 0.0f))
+        ChannelUpdateSyncPoints(channel, true);
     return ResultOk;
 }
 
@@ -446,9 +453,13 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     if (ChannelSoftware * voice = Software(channel)) {
         result = voice->setPosition(samples);
         // A position past the loop end a voice cannot play is left alone.
-        return result == ResultInvalidParameter ? ResultOk : result;
+        if (result != ResultOk && result != ResultInvalidParameter)
+            return result;
+    } else {
+        Emulated(channel)->m_state.m_position = samples;
     }
-    Emulated(channel)->m_state.m_position = samples;
+    // A jump passes no sync point.
+    ChannelUpdateSyncPoints(channel, true);
     return ResultOk;
 }
 

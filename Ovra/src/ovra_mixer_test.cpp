@@ -1089,7 +1089,8 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     ASSERT_EQ(ChannelSetCallback(c, 2, Record, 77), ResultOk);
     ASSERT_EQ(ChannelSetCallback(c, 0, Record, 5), ResultOk);
     s_fired.clear();
-    // Paused, the position moves only when it is set.
+    // Paused, the voice's position moves only when the test moves it, as
+    // playing would.
     struct Step {
         uint32_t position;
         float frequency;
@@ -1109,20 +1110,24 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
         { 100, -rate, { 4, 3, 2 } },
         { 5, 0.0f, {} },
     };
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
     for (const Step & step : steps) {
         SCOPED_TRACE(step.position);
+        // A turn resyncs the walk at the position the channel has.
         ASSERT_EQ(OvraChannelSetFrequency(channel, step.frequency), ResultOk);
-        ASSERT_EQ(ChannelSetPosition(c, step.position, TimeUnitPcm), ResultOk);
+        EXPECT_TRUE(Ordinals().empty());
+        ASSERT_EQ(voice->setPosition(step.position), ResultOk);
         ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
         EXPECT_EQ(Ordinals(), step.fired);
     }
-    // A resync moves the cursor without firing.
+    // A jump passes no point: from 5 to 140 fires nothing, on to 160 the
+    // point at 150.
     ASSERT_EQ(OvraChannelSetFrequency(channel, rate), ResultOk);
     ASSERT_EQ(ChannelSetPosition(c, 140, TimeUnitPcm), ResultOk);
-    ChannelUpdateSyncPoints(c, true);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     EXPECT_TRUE(Ordinals().empty());
-    ASSERT_EQ(ChannelSetPosition(c, 160, TimeUnitPcm), ResultOk);
-    ChannelUpdateSyncPoints(c, false);
+    ASSERT_EQ(voice->setPosition(160), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     EXPECT_EQ(Ordinals(), std::vector<uint32_t>{ 4 });
     // The stop fires the end callback with the handle it had, once.
     ASSERT_EQ(OvraChannelStop(channel), ResultOk);
