@@ -534,7 +534,14 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
     *outPlaying = false;
     if (!channel || !channel->m_real)
         return ResultOk;
-    return channel->m_real->isPlaying(outPlaying);
+    OvraResult result = channel->m_real->isPlaying(outPlaying);
+    // Ended, a channel with a stop delay still counts as playing until the
+    // updates have counted the delay down.
+    if (result == ResultOk && !*outPlaying && channel->m_stopDelayMs > 0) {
+        channel->m_flags |= OVRA_CHAN_STOP_PENDING;
+        *outPlaying = true;
+    }
+    return result;
 }
 
 OvraResult ovra::ChannelIsVirtual(ChannelI * channel, bool * outVirtual) {
@@ -684,6 +691,8 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
         node = node->m_next;
         if (!channel->m_real || (channel->m_flags & OVRA_CHAN_STARTING))
             continue;
+        if (channel->m_flags & OVRA_CHAN_STOP_PENDING)
+            channel->m_stopDelayMs -= std::min(channel->m_stopDelayMs, elapsedMs);
         if (ChannelEmulated * voice = Emulated(channel))
             voice->updateStep(SentFrequency(channel), elapsedMs);
         if (Is3d(channel))
@@ -691,7 +700,7 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
         ChannelUpdateSyncPoints(channel, false);
         ChannelUpdatePriority(channel);
         bool playing = true;
-        if (channel->m_real->isPlaying(&playing) == ResultOk && !playing)
+        if (ChannelIsPlaying(channel, &playing) == ResultOk && !playing)
             ChannelStop(channel);
     }
     for (ListNode * node = head->m_next; node != head; node = node->m_next) {

@@ -14,6 +14,7 @@ constexpr uint32_t OVRA_CHAN_MUTED = 0x008;
 constexpr uint32_t OVRA_CHAN_HOLD_VIRTUAL = 0x004;
 constexpr uint32_t OVRA_CHAN_FORCED_VIRTUAL = 0x040;
 constexpr uint32_t OVRA_CHAN_STARTING = 0x100;
+constexpr uint32_t OVRA_CHAN_STOP_PENDING = 0x400;
 
 // Takes voices for sound: a software one, else a virtual one (its failure
 // is returned), and sets the channel up to play it from its start with the

@@ -628,6 +628,28 @@ TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+TEST_F(Play, AStopDelayKeepsAnEndedChannelPlayingUntilTheUpdatesCountItDown) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    ASSERT_EQ(ChannelSetDelay(c, 0, 25, 0), ResultOk);
+    mix(); // past its 40 frames
+    int playing = 0;
+    for (int update = 0; update < 3; ++update) {
+        SCOPED_TRACE(update);
+        ASSERT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+        EXPECT_EQ(playing, 1);
+        ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    }
+    // The 25 ms counted down, the update that found none left stopped it.
+    EXPECT_EQ(OvraChannelIsPlaying(channel, &playing), ResultInvalidHandle);
+    EXPECT_TRUE(ListEmpty(&m_system->m_usedChannels));
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, ReleasingAUnitStopsTheChannelsThatPlayIt) {
     start(true, 4, 3);
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
