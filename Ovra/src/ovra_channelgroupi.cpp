@@ -93,25 +93,41 @@ void ChannelGroupI::propagateMute(bool value, bool store) {
         GroupOf(node)->propagateMute(value, false);
 }
 
+namespace {
+
+// The channels of a group and of the groups below it take its new state.
+void ApplyToChannels (ChannelGroupI * group) {
+    for (ListNode * node = group->m_channels.m_next; node != &group->m_channels; node = node->m_next)
+        ChannelApplyGroup(reinterpret_cast<ChannelGroupLink *>(node)->m_channel);
+    for (ListNode * node = group->m_children.m_next; node != &group->m_children; node = node->m_next)
+        ApplyToChannels(GroupOf(node));
+}
+
+} // namespace
+
 OvraResult ChannelGroupI::setVolume(float volume) {
     m_volume = volume;
     propagateVolume();
+    ApplyToChannels(this);
     return ResultOk;
 }
 
 OvraResult ChannelGroupI::setPitch(float pitch) {
     m_pitch = pitch;
     propagatePitch();
+    ApplyToChannels(this);
     return ResultOk;
 }
 
 OvraResult ChannelGroupI::setPaused(bool paused) {
     propagatePause(paused, true);
+    ApplyToChannels(this);
     return ResultOk;
 }
 
 OvraResult ChannelGroupI::setMute(bool mute) {
     propagateMute(mute, true);
+    ApplyToChannels(this);
     return ResultOk;
 }
 
@@ -136,6 +152,7 @@ OvraResult ChannelGroupI::addGroup(ChannelGroupI * child) {
     child->propagateMute(child->m_mute, false);
     child->propagateVolume();
     child->propagatePitch();
+    ApplyToChannels(child);
     return ResultOk;
 }
 

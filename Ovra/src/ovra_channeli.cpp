@@ -99,18 +99,43 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     return Emulated(channel)->setupSound(state, GroupHead(channel));
 }
 
+// What the channel group and the groups above it make of their channels:
+// volume and pitch factors, pause and mute.
+float GroupVolume (const ChannelI * channel) {
+    return channel->m_group ? channel->m_group->m_effectiveVolume : 1.0f;
+}
+
+float GroupPitch (const ChannelI * channel) {
+    return channel->m_group ? channel->m_group->m_effectivePitch : 1.0f;
+}
+
+bool GroupPaused (const ChannelI * channel) {
+    return channel->m_group && channel->m_group->m_effectivePaused;
+}
+
+bool GroupMuted (const ChannelI * channel) {
+    return channel->m_group && channel->m_group->m_effectiveMute;
+}
+
+// Paused as asked or by a group.
+bool RealPaused (const ChannelI * channel) {
+    return (channel->m_flags & OVRA_CHAN_PAUSED) || GroupPaused(channel);
+}
+
 float SentVolume (const ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
     bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
-    return is3d ? channel->m_volume * channel->m_coneGain * channel->m_attenuation * channel->m_directGain : channel->m_volume;
+    float volume = channel->m_volume * GroupVolume(channel);
+    return is3d ? volume * channel->m_coneGain * channel->m_attenuation * channel->m_directGain : volume;
 }
 
-// The frequency a voice plays at: a 3D channel's is moved by its Doppler
-// factor.
+// The frequency a voice plays at: the groups' pitch, and for a 3D channel
+// its Doppler factor.
 float SentFrequency (const ChannelI * channel) {
     bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
-    return is3d ? channel->m_frequency * channel->m_doppler : channel->m_frequency;
+    float frequency = channel->m_frequency * GroupPitch(channel);
+    return is3d ? frequency * channel->m_doppler : frequency;
 }
 
 void ApplyLevels (ChannelI * channel) {
@@ -243,11 +268,28 @@ OvraResult ovra::ChannelSetPaused(ChannelI * channel, bool paused) {
     channel->m_flags = paused ? (channel->m_flags | OVRA_CHAN_PAUSED) : (channel->m_flags & ~OVRA_CHAN_PAUSED);
     if (!paused)
         channel->m_flags &= ~OVRA_CHAN_STARTING;
+    // A paused group holds its channels whatever they ask.
+    paused = RealPaused(channel);
     if (ChannelSoftware * voice = Software(channel))
         return voice->setPaused(paused);
     ChannelEmulated * voice = Emulated(channel);
     voice->m_flags = paused ? (voice->m_flags | OVRA_REAL_PAUSED) : (voice->m_flags & ~OVRA_REAL_PAUSED);
     return ResultOk;
+}
+
+OvraResult ovra::ChannelApplyGroup(ChannelI * channel) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    bool muted = (channel->m_flags & OVRA_CHAN_MUTE_REQUESTED) || GroupMuted(channel);
+    channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
+    if (ChannelSoftware * voice = Software(channel)) {
+        voice->setFrequency(SentFrequency(channel));
+        voice->setVolume(SentVolume(channel));
+    }
+    // Still being set up, a channel keeps its voice paused.
+    if (channel->m_flags & OVRA_CHAN_STARTING)
+        return ResultOk;
+    return ChannelSetPaused(channel, (channel->m_flags & OVRA_CHAN_PAUSED) != 0);
 }
 
 OvraResult ovra::ChannelGetPaused(ChannelI * channel, bool * outPaused) {
@@ -322,7 +364,10 @@ OvraResult ovra::ChannelSetPan(ChannelI * channel, float pan) {
 OvraResult ovra::ChannelSetMute(ChannelI * channel, bool mute) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
-    channel->m_flags = mute ? (channel->m_flags | OVRA_CHAN_MUTE_REQUESTED | OVRA_CHAN_MUTED) : (channel->m_flags & ~(OVRA_CHAN_MUTE_REQUESTED | OVRA_CHAN_MUTED));
+    channel->m_flags = mute ? (channel->m_flags | OVRA_CHAN_MUTE_REQUESTED) : (channel->m_flags & ~OVRA_CHAN_MUTE_REQUESTED);
+    // Muted as asked or by a group.
+    bool muted = mute || GroupMuted(channel);
+    channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
     return ChannelSetVolume(channel, channel->m_volume);
 }
 
@@ -410,7 +455,7 @@ OvraResult ovra::ChannelSetChannelGroup(ChannelI * channel, ChannelGroupI * grou
     }
     if (channel->m_sound)
         ApplyLevels(channel);
-    return ResultOk;
+    return ChannelApplyGroup(channel);
 }
 
 OvraResult ovra::ChannelSetDelay(ChannelI * channel, int kind, uint32_t high, uint32_t low) {
@@ -599,7 +644,7 @@ bool Resume (ChannelI * channel) {
     voice->setDelay(channel->m_startClock, channel->m_endClock);
     voice->setPosition(state.m_position);
     voice->start();
-    voice->setPaused((channel->m_flags & OVRA_CHAN_PAUSED) != 0);
+    voice->setPaused(RealPaused(channel));
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
         callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 0, 0);
     return true;
@@ -634,7 +679,7 @@ bool GoVirtual (ChannelI * channel) {
     channel->m_real = emulated;
     channel->m_realIsVirtual = true;
     emulated->m_flags |= OVRA_REAL_PLAYING;
-    if (channel->m_flags & OVRA_CHAN_PAUSED)
+    if (RealPaused(channel))
         emulated->m_flags |= OVRA_REAL_PAUSED;
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
         callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 1, 0);

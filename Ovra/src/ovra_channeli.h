@@ -50,6 +50,9 @@ OvraResult ChannelSetSpeakerMix (ChannelI * channel, const float levels[8]);
 OvraResult ChannelSetSpeakerLevels (ChannelI * channel, int speaker, const float * levels, int count);
 // Zeros before any levels are set.
 OvraResult ChannelGetSpeakerLevels (ChannelI * channel, int speaker, float * levels, int count);
+// Sends again what the channel's groups make of it (volume and pitch
+// factors, mute, pause), after a group changed.
+OvraResult ChannelApplyGroup (ChannelI * channel);
 // Moves the channel into group (the master group for none): its voice
 // mixes into the group's head from then on, its settings re-applied.
 OvraResult ChannelSetChannelGroup (ChannelI * channel, ovra::ChannelGroupI * group);

@@ -1269,9 +1269,52 @@ TEST_F(Play, SpeakerLevelsAndGroupMovesOfAChannel) {
     ASSERT_EQ(group->m_dspHead->getNumInputs(&inputs, true), ResultOk);
     EXPECT_EQ(inputs, 1);
     check("in the group");
+    // The group's volume, pitch, mute and pause reach its channel, also
+    // through a parent group.
+    ChannelGroupI * parentGroup = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("parent", &parentGroup), ResultOk);
+    ASSERT_EQ(parentGroup->addGroup(group), ResultOk);
+    ASSERT_EQ(parentGroup->setVolume(0.5f), ResultOk);
+    ASSERT_EQ(group->setPitch(0.0f), ResultOk); // a still voice: every frame alike
+    mix();
+    std::vector<int16_t> still = mix();
+    EXPECT_EQ(still[0], still[2 * (LENGTH - 1)]);
+    EXPECT_NE(still[1], 0);
+    ASSERT_EQ(group->setPitch(1.0f), ResultOk);
+    ASSERT_EQ(parentGroup->setMute(true), ResultOk);
+    bool muted = false;
+    ASSERT_EQ(ChannelGetMute(channel, &muted), ResultOk);
+    EXPECT_FALSE(muted); // not asked for
+    mix();
+    for (int16_t v : mix())
+        ASSERT_EQ(v, 0);
+    ASSERT_EQ(parentGroup->setMute(false), ResultOk);
+    ASSERT_EQ(group->setPaused(true), ResultOk);
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(OvraChannelGetPosition(handle, &before, TimeUnitPcm), ResultOk);
+    mix();
+    ASSERT_EQ(OvraChannelGetPosition(handle, &after, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(after, before);
+    bool paused = true;
+    ASSERT_EQ(ChannelGetPaused(channel, &paused), ResultOk);
+    EXPECT_FALSE(paused);
+    ASSERT_EQ(group->setPaused(false), ResultOk);
+    ASSERT_EQ(parentGroup->setVolume(1.0f), ResultOk);
+    check("heard again");
+    ASSERT_EQ(parentGroup->setVolume(0.5f), ResultOk);
+    {
+        mix();
+        std::vector<int16_t> block = mix();
+        unsigned position = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+        uint32_t first = (position + 40 - LENGTH % 40) % 40;
+        EXPECT_EQ(block[1], 128 * (int)(first % 40 + 1)); // half of 1.0 on the right
+    }
+    ASSERT_EQ(parentGroup->setVolume(1.0f), ResultOk);
     ASSERT_EQ(group->release(), ResultOk);
     EXPECT_EQ(channel->m_group, m_system->m_masterChannelGroup);
     check("back in the master group");
+    ASSERT_EQ(parentGroup->release(), ResultOk);
     ASSERT_EQ(OvraChannelStop(handle), ResultOk);
     EXPECT_TRUE(ListEmpty(&m_system->m_masterChannelGroup->m_channels));
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
