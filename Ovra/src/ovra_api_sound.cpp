@@ -34,6 +34,8 @@ OvraResult OvraSoundRelease (OvraSoundHandle handle) {
 OvraResult OvraSoundLock (OvraSoundHandle handle, unsigned offset, unsigned length, void ** ptr1, void ** ptr2, unsigned * len1, unsigned * len2) {
     SoundI * sound = nullptr;
     OvraResult result = SoundI::validate(handle, &sound);
+    if (result == ResultOk && sound->m_openState != OVRA_OPEN_READY)
+        result = ResultNotReady;
     return result != ResultOk ? result : sound->lock(offset, length, ptr1, ptr2, len1, len2);
 }
 

@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_channelgroupi.h"
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_systemi.h"
@@ -92,25 +93,41 @@ void ChannelGroupI::propagateMute(bool value, bool store) {
         GroupOf(node)->propagateMute(value, false);
 }
 
+namespace {
+
+// The channels of a group and of the groups below it take its new state.
+void ApplyToChannels (ChannelGroupI * group) {
+    for (ListNode * node = group->m_channels.m_next; node != &group->m_channels; node = node->m_next)
+        ChannelApplyGroup(reinterpret_cast<ChannelGroupLink *>(node)->m_channel);
+    for (ListNode * node = group->m_children.m_next; node != &group->m_children; node = node->m_next)
+        ApplyToChannels(GroupOf(node));
+}
+
+} // namespace
+
 OvraResult ChannelGroupI::setVolume(float volume) {
     m_volume = volume;
     propagateVolume();
+    ApplyToChannels(this);
     return ResultOk;
 }
 
 OvraResult ChannelGroupI::setPitch(float pitch) {
     m_pitch = pitch;
     propagatePitch();
+    ApplyToChannels(this);
     return ResultOk;
 }
 
 OvraResult ChannelGroupI::setPaused(bool paused) {
     propagatePause(paused, true);
+    ApplyToChannels(this);
     return ResultOk;
 }
 
 OvraResult ChannelGroupI::setMute(bool mute) {
     propagateMute(mute, true);
+    ApplyToChannels(this);
     return ResultOk;
 }
 
@@ -135,6 +152,7 @@ OvraResult ChannelGroupI::addGroup(ChannelGroupI * child) {
     child->propagateMute(child->m_mute, false);
     child->propagateVolume();
     child->propagatePitch();
+    ApplyToChannels(child);
     return ResultOk;
 }
 
@@ -150,6 +168,9 @@ OvraResult ChannelGroupI::releaseUnits() {
 OvraResult ChannelGroupI::release() {
     if (m_system && this == m_system->m_masterChannelGroup)
         return ResultInvalidHandle;
+    // Its channels go on in the master group.
+    while (!ListEmpty(&m_channels))
+        ChannelSetChannelGroup(reinterpret_cast<ChannelGroupLink *>(m_channels.m_next)->m_channel, nullptr);
     releaseUnits();
     ChannelGroupI * master = m_system ? m_system->m_masterChannelGroup : nullptr;
     while (!ListEmpty(&m_children)) {

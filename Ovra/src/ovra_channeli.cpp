@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_channel3d.h"
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_geometry.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include <algorithm>
@@ -21,6 +22,40 @@ ChannelEmulated * Emulated (ChannelI * channel) {
 
 DSPI * MasterHead (SystemI * system) {
     return system->m_masterChannelGroup ? system->m_masterChannelGroup->m_dspHead : nullptr;
+}
+
+// The head of the channel group the channel mixes into.
+DSPI * GroupHead (ChannelI * channel) {
+    return channel->m_group && channel->m_group->m_dspHead ? channel->m_group->m_dspHead : MasterHead(channel->m_system);
+}
+
+// Links the channel at the head of group's list of channels (the master
+// group for none), leaving the one it was in.
+void JoinGroup (ChannelI * channel, ChannelGroupI * group) {
+    if (channel->m_group)
+        ListRemove(&channel->m_groupLink.m_node);
+    channel->m_group = group ? group : channel->m_system->m_masterChannelGroup;
+    channel->m_groupLink.m_channel = channel;
+    if (channel->m_group)
+        ListInsertAfter(&channel->m_group->m_channels, &channel->m_groupLink.m_node);
+    else
+        ListInit(&channel->m_groupLink.m_node);
+}
+
+// The speakers a row of levels may be set for in each speaker mode, and
+// the row speakers 4 and 5 go to in mode 3; -1 for a speaker the mode has
+// not.
+int SpeakerRow (int speakerMode, int speaker) {
+    static const uint8_t ALLOWED[8] = { 0, 0x01, 0x03, 0x33, 0x37, 0x3F, 0xFF, 0x3F };
+    if (speakerMode < 1 || speakerMode > 7)
+        return speaker;
+    if (!(ALLOWED[speakerMode] & (1u << speaker)))
+        return -1;
+    return speakerMode == 3 && speaker >= 4 ? speaker - 2 : speaker;
+}
+
+int OutputRows (const SystemI * system) {
+    return system->m_speakerMode == 7 ? 6 : system->m_outputChannels;
 }
 
 // A voice for the sound's kind: software first, else virtual.
@@ -49,7 +84,7 @@ OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * 
     auto * sample = dynamic_cast<SoundSample *>(sound);
     if (!sample || !sample->m_sample)
         return ResultFormat;
-    return voice->setupSound(sample->m_sample, MasterHead(channel->m_system), sound->m_mode, loopStart, loopLength, loopCount);
+    return voice->setupSound(sample->m_sample, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
 }
 
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
@@ -61,25 +96,66 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     state.m_loopLength = sound->m_loopLength;
     state.m_loopCount = sound->m_loopCount;
     state.m_mode = sound->m_mode;
-    return Emulated(channel)->setupSound(state, MasterHead(channel->m_system));
+    return Emulated(channel)->setupSound(state, GroupHead(channel));
+}
+
+// What the channel group and the groups above it make of their channels:
+// volume and pitch factors, pause and mute.
+float GroupVolume (const ChannelI * channel) {
+    return channel->m_group ? channel->m_group->m_effectiveVolume : 1.0f;
+}
+
+float GroupPitch (const ChannelI * channel) {
+    return channel->m_group ? channel->m_group->m_effectivePitch : 1.0f;
+}
+
+bool GroupPaused (const ChannelI * channel) {
+    return channel->m_group && channel->m_group->m_effectivePaused;
+}
+
+bool GroupMuted (const ChannelI * channel) {
+    return channel->m_group && channel->m_group->m_effectiveMute;
+}
+
+// Paused as asked or by a group.
+bool RealPaused (const ChannelI * channel) {
+    return (channel->m_flags & OVRA_CHAN_PAUSED) || GroupPaused(channel);
 }
 
 float SentVolume (const ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
     bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
-    return is3d ? channel->m_volume * channel->m_attenuation : channel->m_volume;
+    float volume = channel->m_volume * GroupVolume(channel);
+    return is3d ? volume * channel->m_coneGain * channel->m_attenuation * channel->m_directGain : volume;
+}
+
+// The frequency a voice plays at: the groups' pitch, and for a 3D channel
+// its Doppler factor.
+float SentFrequency (const ChannelI * channel) {
+    bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+    float frequency = channel->m_frequency * GroupPitch(channel);
+    return is3d ? frequency * channel->m_doppler : frequency;
 }
 
 void ApplyLevels (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel)) {
-        voice->setFrequency(channel->m_frequency);
+        voice->setFrequency(SentFrequency(channel));
         voice->setVolume(SentVolume(channel));
-        if (!(channel->m_sound->m_mode & Mode3d))
-            voice->setPan(channel->m_pan);
+        if (!(channel->m_sound->m_mode & Mode3d)) {
+            if (channel->m_panMode == 1) {
+                voice->setSpeakerMix(channel->m_speakerMix);
+            } else if (channel->m_panMode == 2 && channel->m_levels) {
+                int inputs = channel->m_system->m_maxInputChannels;
+                for (int row = 0; row < OutputRows(channel->m_system); ++row)
+                    voice->setSpeakerLevels(row, channel->m_levels + row * inputs, inputs);
+            } else {
+                voice->setPan(channel->m_pan);
+            }
+        }
     }
     if (channel->m_sound->m_mode & Mode3d)
-        ChannelUpdate3D(channel);
+        ChannelUpdate3D(channel, 0);
 }
 
 bool Is3d (const ChannelI * channel) {
@@ -115,6 +191,18 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_attenuation = 1.0f;
     channel->m_position3d = channel->m_system->m_listeners[0].m_position;
     channel->m_velocity3d = {};
+    channel->m_distance3d = 0.0f;
+    sound->get3DConeSettings(&channel->m_coneInside, &channel->m_coneOutside, &channel->m_coneOutsideVolume);
+    channel->m_coneOrientation = { 0.0f, 0.0f, 1.0f };
+    channel->m_coneGain = 1.0f;
+    channel->m_doppler = 1.0f;
+    channel->m_dopplerLevel = 1.0f;
+    channel->m_directOcclusion = channel->m_reverbOcclusion = 0.0f;
+    channel->m_directTarget = channel->m_reverbTarget = 0.0f;
+    channel->m_directGain = 1.0f;
+    channel->m_syncCursor = sound->m_syncPointCount > 0 && sound->m_syncHead ? reinterpret_cast<SyncPoint *>(sound->m_syncHead->m_node.m_next) : nullptr;
+    channel->m_syncLastPosition = 0;
+    JoinGroup(channel, nullptr);
     if ((result = SetupVoice(channel, sound)) != ResultOk) {
         ChannelStop(channel);
         return result;
@@ -145,6 +233,21 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
         voice->stop();
     else
         Emulated(channel)->stop();
+    if (ChannelCallback end = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_END])
+        end(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_END, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_END], 0, 0);
+    for (int kind = 0; kind < OVRA_CHANNEL_CALLBACKS; ++kind) {
+        channel->m_callbacks[kind] = nullptr;
+        channel->m_callbackWords[kind] = 0;
+    }
+    channel->m_syncCursor = nullptr;
+    if (channel->m_group) {
+        ListRemove(&channel->m_groupLink.m_node);
+        channel->m_group = nullptr;
+    }
+    if (channel->m_levels) {
+        channel->m_system->m_speakerLevels.free(channel->m_levels);
+        channel->m_levels = nullptr;
+    }
     SoundGroupI * group = channel->m_sound ? channel->m_sound->m_group.m_group : nullptr;
     if (group && group->m_playingCounter > 0)
         --group->m_playingCounter;
@@ -165,11 +268,28 @@ OvraResult ovra::ChannelSetPaused(ChannelI * channel, bool paused) {
     channel->m_flags = paused ? (channel->m_flags | OVRA_CHAN_PAUSED) : (channel->m_flags & ~OVRA_CHAN_PAUSED);
     if (!paused)
         channel->m_flags &= ~OVRA_CHAN_STARTING;
+    // A paused group holds its channels whatever they ask.
+    paused = RealPaused(channel);
     if (ChannelSoftware * voice = Software(channel))
         return voice->setPaused(paused);
     ChannelEmulated * voice = Emulated(channel);
     voice->m_flags = paused ? (voice->m_flags | OVRA_REAL_PAUSED) : (voice->m_flags & ~OVRA_REAL_PAUSED);
     return ResultOk;
+}
+
+OvraResult ovra::ChannelApplyGroup(ChannelI * channel) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    bool muted = (channel->m_flags & OVRA_CHAN_MUTE_REQUESTED) || GroupMuted(channel);
+    channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
+    if (ChannelSoftware * voice = Software(channel)) {
+        voice->setFrequency(SentFrequency(channel));
+        voice->setVolume(SentVolume(channel));
+    }
+    // Still being set up, a channel keeps its voice paused.
+    if (channel->m_flags & OVRA_CHAN_STARTING)
+        return ResultOk;
+    return ChannelSetPaused(channel, (channel->m_flags & OVRA_CHAN_PAUSED) != 0);
 }
 
 OvraResult ovra::ChannelGetPaused(ChannelI * channel, bool * outPaused) {
@@ -185,9 +305,12 @@ OvraResult ovra::ChannelSetVolume(ChannelI * channel, float volume) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     channel->m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (ChannelSoftware * voice = Software(channel))
-        return voice->setVolume(SentVolume(channel));
-    return ResultOk;
+    if (ChannelSoftware * voice = Software(channel)) {
+        OvraResult result = voice->setVolume(SentVolume(channel));
+        if (result != ResultOk)
+            return result;
+    }
+    return ChannelUpdatePriority(channel);
 }
 
 OvraResult ovra::ChannelGetVolume(ChannelI * channel, float * outVolume) {
@@ -204,9 +327,16 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
         return ResultInvalidHandle;
     // Software and virtual voices take -1000000 to 1000000 Hz; below 0 they
     // play backwards.
+    float previous = channel->m_frequency;
     channel->m_frequency = std::clamp(frequency, -1000000.0f, 1000000.0f);
-    if (ChannelSoftware * voice = Software(channel))
-        return voice->setFrequency(channel->m_frequency);
+    if (ChannelSoftware * voice = Software(channel)) {
+        OvraResult result = voice->setFrequency(SentFrequency(channel));
+        if (result != ResultOk)
+            return result;
+    }
+    // Turned round, the walk starts again from where the channel stands.
+    if (channel->m_syncCursor && (previous < 0.0f) != (channel->m_frequency < 0.0f))
+        ChannelUpdateSyncPoints(channel, true);
     return ResultOk;
 }
 
@@ -234,7 +364,10 @@ OvraResult ovra::ChannelSetPan(ChannelI * channel, float pan) {
 OvraResult ovra::ChannelSetMute(ChannelI * channel, bool mute) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
-    channel->m_flags = mute ? (channel->m_flags | OVRA_CHAN_MUTE_REQUESTED | OVRA_CHAN_MUTED) : (channel->m_flags & ~(OVRA_CHAN_MUTE_REQUESTED | OVRA_CHAN_MUTED));
+    channel->m_flags = mute ? (channel->m_flags | OVRA_CHAN_MUTE_REQUESTED) : (channel->m_flags & ~OVRA_CHAN_MUTE_REQUESTED);
+    // Muted as asked or by a group.
+    bool muted = mute || GroupMuted(channel);
+    channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
     return ChannelSetVolume(channel, channel->m_volume);
 }
 
@@ -260,6 +393,69 @@ OvraResult ovra::ChannelSetSpeakerMix(ChannelI * channel, const float levels[8])
     if (ChannelSoftware * voice = Software(channel))
         return voice->setSpeakerMix(channel->m_speakerMix);
     return ResultOk;
+}
+
+OvraResult ovra::ChannelSetSpeakerLevels(ChannelI * channel, int speaker, const float * levels, int count) {
+    if (!levels)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SystemI * system = channel->m_system;
+    if (count > system->m_maxInputChannels)
+        return ResultTooManyChannels;
+    if (count < 0 || speaker < 0 || speaker >= OutputRows(system) || speaker >= OVRA_SPEAKERS)
+        return ResultInvalidParameter;
+    int row = SpeakerRow(system->m_speakerMode, speaker);
+    if (row < 0)
+        return ResultInvalidSpeaker;
+    if (!channel->m_levels) {
+        OvraResult result = system->m_speakerLevels.alloc(&channel->m_levels);
+        if (result != ResultOk)
+            return result;
+    }
+    float * stored = channel->m_levels + row * system->m_maxInputChannels;
+    for (int i = 0; i < count; ++i)
+        stored[i] = std::clamp(levels[i], 0.0f, 1.0f);
+    channel->m_panMode = 2;
+    if (Is3d(channel))
+        return ResultOk;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setSpeakerLevels(row, stored, count);
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetSpeakerLevels(ChannelI * channel, int speaker, float * levels, int count) {
+    if (!levels || count <= 0)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SystemI * system = channel->m_system;
+    if (speaker < 0 || speaker >= OutputRows(system) || speaker >= OVRA_SPEAKERS)
+        return ResultInvalidParameter;
+    int row = SpeakerRow(system->m_speakerMode, speaker);
+    for (int i = 0; i < count; ++i)
+        levels[i] = channel->m_levels && row >= 0 && i < system->m_maxInputChannels ? channel->m_levels[row * system->m_maxInputChannels + i] : 0.0f;
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelSetChannelGroup(ChannelI * channel, ChannelGroupI * group) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    DSPI * oldHead = GroupHead(channel);
+    JoinGroup(channel, group);
+    DSPI * newHead = GroupHead(channel);
+    if (oldHead != newHead) {
+        OvraResult result = ResultOk;
+        if (ChannelSoftware * voice = Software(channel))
+            result = voice->moveToGroup(oldHead, newHead);
+        else
+            result = Emulated(channel)->moveToGroup(oldHead, newHead);
+        if (result != ResultOk)
+            return result;
+    }
+    if (channel->m_sound)
+        ApplyLevels(channel);
+    return ChannelApplyGroup(channel);
 }
 
 OvraResult ovra::ChannelSetDelay(ChannelI * channel, int kind, uint32_t high, uint32_t low) {
@@ -302,9 +498,13 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     if (ChannelSoftware * voice = Software(channel)) {
         result = voice->setPosition(samples);
         // A position past the loop end a voice cannot play is left alone.
-        return result == ResultInvalidParameter ? ResultOk : result;
+        if (result != ResultOk && result != ResultInvalidParameter)
+            return result;
+    } else {
+        Emulated(channel)->m_state.m_position = samples;
     }
-    Emulated(channel)->m_state.m_position = samples;
+    // A jump passes no sync point.
+    ChannelUpdateSyncPoints(channel, true);
     return ResultOk;
 }
 
@@ -379,7 +579,14 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
     *outPlaying = false;
     if (!channel || !channel->m_real)
         return ResultOk;
-    return channel->m_real->isPlaying(outPlaying);
+    OvraResult result = channel->m_real->isPlaying(outPlaying);
+    // Ended, a channel with a stop delay still counts as playing until the
+    // updates have counted the delay down.
+    if (result == ResultOk && !*outPlaying && channel->m_stopDelayMs > 0) {
+        channel->m_flags |= OVRA_CHAN_STOP_PENDING;
+        *outPlaying = true;
+    }
+    return result;
 }
 
 OvraResult ovra::ChannelIsVirtual(ChannelI * channel, bool * outVirtual) {
@@ -434,16 +641,79 @@ bool Resume (ChannelI * channel) {
     channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
     voice->setPaused(true);
     ApplyLevels(channel);
-    if (channel->m_panMode == 1)
-        voice->setSpeakerMix(channel->m_speakerMix);
     voice->setDelay(channel->m_startClock, channel->m_endClock);
     voice->setPosition(state.m_position);
     voice->start();
-    voice->setPaused((channel->m_flags & OVRA_CHAN_PAUSED) != 0);
+    voice->setPaused(RealPaused(channel));
+    if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
+        callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 0, 0);
+    return true;
+}
+
+// Moves a channel from its software voice onto a virtual one at the same
+// position, loop and pause state.
+bool GoVirtual (ChannelI * channel) {
+    ChannelSoftware * voice = Software(channel);
+    if (!voice)
+        return true;
+    SystemI * system = channel->m_system;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    if (!system->m_emulatedOutput || system->m_emulatedOutput->getFreeChannel(channel->m_sound->m_mode, voices, 1, &got, false) != ResultOk || got != 1)
+        return false;
+    auto * emulated = static_cast<ChannelEmulated *>(voices[0]);
+    EmulatedPosition state;
+    state.m_length = channel->m_sound->m_length;
+    state.m_loopStart = voice->m_voice.m_loopStart;
+    state.m_loopLength = voice->m_voice.m_loopLength;
+    state.m_loopCount = voice->m_voice.m_loopCount;
+    state.m_mode = channel->m_sound->m_mode;
+    uint32_t position = 0;
+    voice->getPosition(&position);
+    if (emulated->setupSound(state, GroupHead(channel)) != ResultOk) {
+        emulated->stop();
+        return false;
+    }
+    emulated->m_state.m_position = position;
+    voice->stop();
+    channel->m_real = emulated;
+    channel->m_realIsVirtual = true;
+    emulated->m_flags |= OVRA_REAL_PLAYING;
+    if (RealPaused(channel))
+        emulated->m_flags |= OVRA_REAL_PAUSED;
+    if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
+        callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 1, 0);
     return true;
 }
 
 } // namespace
+
+float ovra::ChannelAudibility(const ChannelI * channel) {
+    float a = channel->m_volume;
+    if (Is3d(channel))
+        a *= channel->m_coneGain * channel->m_attenuation * channel->m_directGain;
+    return a;
+}
+
+OvraResult ovra::ChannelUpdatePriority(ChannelI * channel) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (channel->m_flags & OVRA_CHAN_STARTING)
+        return ResultOk;
+    SystemI * system = channel->m_system;
+    bool inaudible = (system->m_initFlags & OVRA_INIT_INAUDIBLE_VIRTUAL) && ChannelAudibility(channel) <= system->m_audibilityFloor;
+    // Occluded from the listener but still heard through reverb.
+    if (inaudible && Is3d(channel) && channel->m_directGain == 0.0f && 1.0f - channel->m_reverbOcclusion > 0.0f && channel->m_volume > system->m_audibilityFloor)
+        inaudible = false;
+    if (!inaudible) {
+        channel->m_flags &= ~OVRA_CHAN_FORCED_VIRTUAL;
+        return ResultOk;
+    }
+    if (channel->m_flags & OVRA_CHAN_FORCED_VIRTUAL)
+        return ResultOk;
+    channel->m_flags |= OVRA_CHAN_FORCED_VIRTUAL;
+    return GoVirtual(channel) ? ResultOk : ResultNoChannel;
+}
 
 void ovra::ChannelsStopPlayingUnit(SystemI * system, const DSPI * unit) {
     if (!system || !system->m_channels || !unit)
@@ -466,17 +736,21 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
         node = node->m_next;
         if (!channel->m_real || (channel->m_flags & OVRA_CHAN_STARTING))
             continue;
+        if (channel->m_flags & OVRA_CHAN_STOP_PENDING)
+            channel->m_stopDelayMs -= std::min(channel->m_stopDelayMs, elapsedMs);
         if (ChannelEmulated * voice = Emulated(channel))
-            voice->updateStep(channel->m_frequency, elapsedMs);
-        else if (Is3d(channel))
-            ChannelUpdate3D(channel);
+            voice->updateStep(SentFrequency(channel), elapsedMs);
+        if (Is3d(channel))
+            ChannelUpdate3D(channel, elapsedMs);
+        ChannelUpdateSyncPoints(channel, false);
+        ChannelUpdatePriority(channel);
         bool playing = true;
-        if (channel->m_real->isPlaying(&playing) == ResultOk && !playing)
+        if (ChannelIsPlaying(channel, &playing) == ResultOk && !playing)
             ChannelStop(channel);
     }
     for (ListNode * node = head->m_next; node != head; node = node->m_next) {
         auto * channel = reinterpret_cast<ChannelI *>(node);
-        if (channel->m_realIsVirtual && channel->m_sound && !Resume(channel))
+        if (channel->m_realIsVirtual && channel->m_sound && !(channel->m_flags & OVRA_CHAN_FORCED_VIRTUAL) && !Resume(channel))
             break;
     }
     return ResultOk;
@@ -496,7 +770,7 @@ OvraResult ovra::ChannelSet3DAttributes(ChannelI * channel, const OvraVector * p
         channel->m_position3d = *position;
     if (velocity)
         channel->m_velocity3d = *velocity;
-    return ChannelUpdate3D(channel);
+    return ChannelUpdate3D(channel, 0);
 }
 
 OvraResult ovra::ChannelSet3DMinMaxDistance(ChannelI * channel, float minDistance, float maxDistance) {
@@ -506,40 +780,177 @@ OvraResult ovra::ChannelSet3DMinMaxDistance(ChannelI * channel, float minDistanc
         return ResultInvalidParameter;
     channel->m_minDistance = minDistance;
     channel->m_maxDistance = maxDistance;
-    return Is3d(channel) ? ChannelUpdate3D(channel) : ResultOk;
+    return Is3d(channel) ? ChannelUpdate3D(channel, 0) : ResultOk;
 }
 
-OvraResult ovra::ChannelUpdate3D(ChannelI * channel) {
+OvraResult ovra::ChannelSet3DConeSettings(ChannelI * channel, float insideAngle, float outsideAngle, float outsideVolume) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!Is3d(channel))
+        return ResultNeeds3d;
+    if (!(insideAngle >= 0.0f && insideAngle <= outsideAngle && outsideAngle <= 360.0f && outsideVolume >= 0.0f && outsideVolume <= 1.0f))
+        return ResultInvalidParameter;
+    channel->m_coneInside = insideAngle;
+    channel->m_coneOutside = outsideAngle;
+    channel->m_coneOutsideVolume = outsideVolume;
+    return ChannelUpdate3D(channel, 0);
+}
+
+OvraResult ovra::ChannelSet3DConeOrientation(ChannelI * channel, const OvraVector * orientation) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!orientation)
+        return ResultInvalidParameter;
+    if (!Is3d(channel))
+        return ResultNeeds3d;
+    channel->m_coneOrientation = *orientation;
+    return ChannelUpdate3D(channel, 0);
+}
+
+OvraResult ovra::ChannelSet3DOcclusion(ChannelI * channel, float direct, float reverb, bool setTarget) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (!Is3d(channel))
+        return ResultNeeds3d;
+    channel->m_directOcclusion = std::clamp(direct, 0.0f, 1.0f);
+    channel->m_reverbOcclusion = std::clamp(reverb, 0.0f, 1.0f);
+    if (setTarget) {
+        channel->m_directTarget = channel->m_directOcclusion;
+        channel->m_reverbTarget = channel->m_reverbOcclusion;
+    }
+    channel->m_directGain = 1.0f - channel->m_directOcclusion;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setVolume(SentVolume(channel));
+    return ResultOk;
+}
+
+namespace {
+
+Vector3 Minus (const OvraVector & a, const OvraVector & b) {
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
+}
+
+float Length (const Vector3 & v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Distance attenuation, cone gain and Doppler factor from the nearest
+// listener; the Doppler factor only with one listener, from where the
+// channel and the listener were dt seconds ago by their velocities.
+void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
+    SystemI * system = channel->m_system;
+    SoundI * sound = channel->m_sound;
+    bool headRelative = (sound->m_mode & ModeHeadRelative) != 0;
+    bool leftHanded = (system->m_initFlags & OVRA_INIT_LEFT_HANDED) != 0;
+    float dopplerScale = system->m_dopplerScale * channel->m_dopplerLevel;
+    std::vector<RolloffPoint> points;
+    for (int i = 0; i < sound->m_rolloffCount; ++i)
+        points.push_back({ sound->m_rolloff[i].m_distance, sound->m_rolloff[i].m_volume });
+    int count = (int)points.size();
+    float attenuation = channel->m_attenuation, cone = channel->m_coneGain, doppler = 1.0f;
+    float nearest = 1e9f;
+    int listeners = std::clamp(system->m_listenerCount, 1, (int)OVRA_LISTENERS);
+    for (int l = 0; l < listeners; ++l) {
+        const Listener & listener = system->m_listeners[l];
+        Vector3 r = headRelative ? Vector3{ channel->m_position3d.x, channel->m_position3d.y, channel->m_position3d.z } : Minus(channel->m_position3d, listener.m_position);
+        if (leftHanded)
+            r.z = -r.z;
+        float d = Length(r);
+        if (d < nearest) {
+            nearest = d;
+            channel->m_distance3d = d;
+            attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, sound->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
+            Vector3 u = d > 0.0f ? Vector3{ r.x / d, r.y / d, r.z / d } : Vector3{ 0.0f, 0.0f, 0.0f };
+            Vector3 o = { channel->m_coneOrientation.x, channel->m_coneOrientation.y, channel->m_coneOrientation.z };
+            if (leftHanded)
+                o.z = -o.z;
+            cone = Channel3dCone(channel->m_coneInside, channel->m_coneOutside, channel->m_coneOutsideVolume, o, u, d);
+        }
+        if (dopplerScale > 0.0f && listeners == 1) {
+            float dt = elapsedMs >= 1 && elapsedMs <= 1000 ? (float)elapsedMs * 0.001f : 1.0f;
+            const OvraVector & p = channel->m_position3d;
+            const OvraVector & v = channel->m_velocity3d;
+            Vector3 previous = { p.x - dt * v.x, p.y - dt * v.y, p.z - dt * v.z };
+            if (!headRelative) {
+                const OvraVector & lp = listener.m_position;
+                const OvraVector & lv = listener.m_velocity;
+                previous = { previous.x - (lp.x - dt * lv.x), previous.y - (lp.y - dt * lv.y), previous.z - (lp.z - dt * lv.z) };
+            }
+            if (leftHanded)
+                previous.z = -previous.z;
+            doppler = Channel3dDoppler(d, Length(previous), dt, system->m_distanceFactor, dopplerScale);
+        }
+    }
+    channel->m_attenuation = attenuation;
+    channel->m_coneGain = cone;
+    channel->m_doppler = std::max(doppler, 1e-6f);
+}
+
+// The geometry's occlusion between listener 0 and the channel becomes its
+// target, which the current occlusion follows over 500 ms.
+void Occlude (ChannelI * channel, uint32_t elapsedMs) {
+    SystemI * system = channel->m_system;
+    if (channel->m_sound->m_mode & ModeIgnoreGeometry)
+        return;
+    const Listener & listener = system->m_listeners[0];
+    if (system->m_geometry) {
+        OvraVector source = channel->m_position3d;
+        if (channel->m_sound->m_mode & ModeHeadRelative)
+            source = { source.x + listener.m_position.x, source.y + listener.m_position.y, source.z + listener.m_position.z };
+        const float from[3] = { listener.m_position.x, listener.m_position.y, listener.m_position.z };
+        const float to[3] = { source.x, source.y, source.z };
+        GeometryOcclusion(system->m_geometry, from, to, &channel->m_directTarget, &channel->m_reverbTarget);
+    }
+    if (elapsedMs == 0 || (channel->m_directOcclusion == channel->m_directTarget && channel->m_reverbOcclusion == channel->m_reverbTarget))
+        return;
+    float direct = channel->m_directTarget, reverb = channel->m_reverbTarget;
+    bool paused = (channel->m_flags & OVRA_CHAN_PAUSED) != 0;
+    if (!paused) {
+        direct = Channel3dSmooth(channel->m_directOcclusion, channel->m_directTarget, elapsedMs);
+        reverb = Channel3dSmooth(channel->m_reverbOcclusion, channel->m_reverbTarget, elapsedMs);
+    }
+    ChannelSet3DOcclusion(channel, direct, reverb, false);
+}
+
+} // namespace
+
+OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     if (!Is3d(channel))
         return ResultOk;
+    Occlude(channel, elapsedMs);
+    Calculate3D(channel, elapsedMs);
     SystemI * system = channel->m_system;
     const Listener & listener = system->m_listeners[0];
-    SoundI * sound = channel->m_sound;
-    OvraVector d = channel->m_position3d;
-    if (!(sound->m_mode & ModeHeadRelative)) {
-        d.x -= listener.m_position.x;
-        d.y -= listener.m_position.y;
-        d.z -= listener.m_position.z;
-    }
-    float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    std::vector<RolloffPoint> points;
-    for (int i = 0; i < sound->m_rolloffCount; ++i)
-        points.push_back({ sound->m_rolloff[i].m_distance, sound->m_rolloff[i].m_volume });
-    channel->m_attenuation = Channel3dAttenuation(distance, channel->m_minDistance, channel->m_maxDistance, sound->m_mode, system->m_rolloffScale, points.data(), (int)points.size(), channel->m_attenuation);
     ChannelSoftware * voice = Software(channel);
     if (!voice)
         return ResultOk;
     float levels[OVRA_SPEAKERS] = {};
-    if (distance <= 0.0f) {
+    float x = 0.0f, z = 0.0f;
+    if (system->m_listenerCount <= 1) {
+        bool headRelative = (channel->m_sound->m_mode & ModeHeadRelative) != 0;
+        Vector3 r = headRelative ? Vector3{ channel->m_position3d.x, channel->m_position3d.y, channel->m_position3d.z } : Minus(channel->m_position3d, listener.m_position);
+        Vector3 forward = headRelative ? Vector3{ 0.0f, 0.0f, 1.0f } : Vector3{ listener.m_forward.x, listener.m_forward.y, listener.m_forward.z };
+        Vector3 right = headRelative ? Vector3{ 1.0f, 0.0f, 0.0f } : Vector3{ listener.m_right.x, listener.m_right.y, listener.m_right.z };
+        if (system->m_initFlags & OVRA_INIT_LEFT_HANDED) {
+            r.z = -r.z;
+            forward.z = -forward.z;
+        }
+        float d = Length(r);
+        if (d > 0.0f) {
+            x = (r.x * right.x + r.y * right.y + r.z * right.z) / d;
+            z = (r.x * forward.x + r.y * forward.y + r.z * forward.z) / d;
+        }
+        // Listener vectors that are not of unit length keep the levels.
+        if (std::fabs(x) > 1.01f || std::fabs(z) > 1.01f)
+            return ResultInvalidVector;
+    }
+    voice->setFrequency(SentFrequency(channel));
+    if (x == 0.0f && z == 0.0f) {
         for (int i = 0; i < 2; ++i)
             levels[i] = std::sqrt(0.5f);
     } else {
-        const OvraVector & right = listener.m_right;
-        const OvraVector & forward = listener.m_forward;
-        float x = d.x * right.x + d.y * right.y + d.z * right.z;
-        float z = d.x * forward.x + d.y * forward.y + d.z * forward.z;
         int angle = (int)std::lround(std::atan2(x, z) * 180.0 / 3.14159265358979);
         if (angle < 0)
             angle += 360;
@@ -547,4 +958,61 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel) {
     }
     voice->setSpeakerMix(levels);
     return voice->setVolume(SentVolume(channel));
+}
+
+OvraResult ovra::ChannelSetCallback(ChannelI * channel, int kind, ChannelCallback callback, uint32_t word) {
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    if (kind < 0 || kind >= OVRA_CHANNEL_CALLBACKS)
+        return ResultInvalidParameter;
+    channel->m_callbacks[kind] = callback;
+    channel->m_callbackWords[kind] = word;
+    return ResultOk;
+}
+
+void ovra::ChannelUpdateSyncPoints(ChannelI * channel, bool resync) {
+    SoundI * sound = channel ? channel->m_sound : nullptr;
+    if (!sound || sound->m_syncPointCount <= 0 || !sound->m_syncHead || !sound->m_syncTail)
+        return;
+    uint32_t position = 0;
+    if (ChannelGetPosition(channel, &position, TimeUnitPcm) != ResultOk)
+        return;
+    SyncPoint * head = sound->m_syncHead;
+    SyncPoint * tail = sound->m_syncTail;
+    auto next = [] (SyncPoint * p) { return reinterpret_cast<SyncPoint *>(p->m_node.m_next); };
+    auto previous = [] (SyncPoint * p) { return reinterpret_cast<SyncPoint *>(p->m_node.m_prev); };
+    float frequency = channel->m_frequency;
+    bool forward = frequency > 0.0f;
+    SyncPoint * cursor = channel->m_syncCursor ? channel->m_syncCursor : next(head);
+    if (resync) {
+        cursor = forward ? next(head) : previous(tail);
+        if (forward) {
+            while (cursor != tail && cursor->m_offset < position)
+                cursor = next(cursor);
+        } else {
+            while (cursor != head && cursor->m_offset > position)
+                cursor = previous(cursor);
+        }
+    } else if (frequency != 0.0f) {
+        bool wrap = forward ? position < channel->m_syncLastPosition : position > channel->m_syncLastPosition;
+        // The sentinels stop the walk (the head's offset is 0, the tail's
+        // the largest), unless a wrap carries it round once.
+        auto due = [&] { return forward ? cursor != tail && (cursor == head || cursor->m_offset < position) : cursor != head && (cursor == tail || cursor->m_offset > position); };
+        while (due() || wrap) {
+            if (cursor != head && cursor != tail) {
+                if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_SYNCPOINT])
+                    callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_SYNCPOINT, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_SYNCPOINT], (uint32_t)cursor->m_ordinal, 0);
+            }
+            if (forward)
+                cursor = cursor == tail ? tail : next(cursor);
+            else
+                cursor = cursor == head ? head : previous(cursor);
+            if (wrap && cursor == (forward ? tail : head)) {
+                cursor = forward ? next(head) : previous(tail);
+                wrap = false;
+            }
+        }
+    }
+    channel->m_syncCursor = cursor;
+    channel->m_syncLastPosition = position;
 }

@@ -12,7 +12,9 @@ constexpr uint32_t OVRA_CHAN_PAUSED = 0x001;
 constexpr uint32_t OVRA_CHAN_MUTE_REQUESTED = 0x002;
 constexpr uint32_t OVRA_CHAN_MUTED = 0x008;
 constexpr uint32_t OVRA_CHAN_HOLD_VIRTUAL = 0x004;
+constexpr uint32_t OVRA_CHAN_FORCED_VIRTUAL = 0x040;
 constexpr uint32_t OVRA_CHAN_STARTING = 0x100;
+constexpr uint32_t OVRA_CHAN_STOP_PENDING = 0x400;
 
 // Takes voices for sound: a software one, else a virtual one (its failure
 // is returned), and sets the channel up to play it from its start with the
@@ -41,6 +43,19 @@ OvraResult ChannelGetMute (ChannelI * channel, bool * outMute);
 // Eight speaker levels (front left, front right, centre, low frequency,
 // back left, back right, side left, side right), each 0 to 5.
 OvraResult ChannelSetSpeakerMix (ChannelI * channel, const float levels[8]);
+// Row speaker (0 to 7, within the output's speakers; 38 for one the
+// speaker mode has not) of the channel's levels: count levels (at most
+// the system's input channels, 75 above), one per input channel, each 0
+// to 1.
+OvraResult ChannelSetSpeakerLevels (ChannelI * channel, int speaker, const float * levels, int count);
+// Zeros before any levels are set.
+OvraResult ChannelGetSpeakerLevels (ChannelI * channel, int speaker, float * levels, int count);
+// Sends again what the channel's groups make of it (volume and pitch
+// factors, mute, pause), after a group changed.
+OvraResult ChannelApplyGroup (ChannelI * channel);
+// Moves the channel into group (the master group for none): its voice
+// mixes into the group's head from then on, its settings re-applied.
+OvraResult ChannelSetChannelGroup (ChannelI * channel, ovra::ChannelGroupI * group);
 // Kind 0: the stop delay in ms (high); 1 and 2: the start and end clocks
 // in output samples ((high << 32) + low); other kinds 37.
 OvraResult ChannelSetDelay (ChannelI * channel, int kind, uint32_t high, uint32_t low);
@@ -58,10 +73,37 @@ OvraResult ChannelGetLoopPoints (ChannelI * channel, uint32_t * outStart, uint32
 OvraResult ChannelSet3DAttributes (ChannelI * channel, const OvraVector * position, const OvraVector * velocity);
 // 37 unless 0 <= min <= max.
 OvraResult ChannelSet3DMinMaxDistance (ChannelI * channel, float minDistance, float maxDistance);
-// The 3D pass of one channel: its distance attenuation from listener 0
-// under the sound's rolloff law, and its direction panned over the
-// speaker ring.
-OvraResult ChannelUpdate3D (ChannelI * channel);
+// The cone: inside and outside angles in degrees (0 <= inside <= outside
+// <= 360) and the volume outside (0..1); 37 otherwise.
+OvraResult ChannelSet3DConeSettings (ChannelI * channel, float insideAngle, float outsideAngle, float outsideVolume);
+OvraResult ChannelSet3DConeOrientation (ChannelI * channel, const OvraVector * orientation);
+// Direct and reverb occlusion, each clamped to 0..1, as the current values
+// (and the targets the update moves them to when setTarget).
+OvraResult ChannelSet3DOcclusion (ChannelI * channel, float direct, float reverb, bool setTarget);
+// The 3D pass of one channel, elapsedMs after the last: occlusion from the
+// system's geometry followed over 500 ms, distance attenuation under the
+// sound's rolloff law and the cone from the nearest listener, the Doppler
+// factor with one listener, and the direction from listener 0 panned over
+// the speaker ring. 39 when the listener's vectors are not of unit length
+// (the levels stay).
+OvraResult ChannelUpdate3D (ChannelI * channel, uint32_t elapsedMs);
+
+// Sets the callback of a kind (0 to 2, 37 otherwise) and the word passed
+// back to it; a null callback clears it. Stops clear them all.
+OvraResult ChannelSetCallback (ChannelI * channel, int kind, ChannelCallback callback, uint32_t word);
+// Fires the sync-point callback for each of the sound's sync points the
+// play position has passed since the last walk, in the playing direction
+// and across a loop's wrap; with resync the cursor only moves to the
+// position, firing nothing.
+void ChannelUpdateSyncPoints (ChannelI * channel, bool resync);
+
+// The volume the channel is heard at: volume, and for a 3D channel its
+// cone gain, distance attenuation and direct-occlusion gain.
+float ChannelAudibility (const ChannelI * channel);
+// Under init flag 0x80, a channel at or below the system's audibility floor
+// moves onto a virtual voice at its position (unless reverb still carries
+// it); heard again, it waits for the update to give it a voice back.
+OvraResult ChannelUpdatePriority (ChannelI * channel);
 
 // The channel's importance: priority x 1001 - audibility x 1000 + 1000,
 // from 0 (priority 0, full volume) to 257256 (priority 256, silent);

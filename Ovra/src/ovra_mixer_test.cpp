@@ -4,6 +4,7 @@
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
+#include "Ovra/src/ovra_geometry.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
@@ -627,6 +628,28 @@ TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+TEST_F(Play, AStopDelayKeepsAnEndedChannelPlayingUntilTheUpdatesCountItDown) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    ASSERT_EQ(ChannelSetDelay(c, 0, 25, 0), ResultOk);
+    mix(); // past its 40 frames
+    int playing = 0;
+    for (int update = 0; update < 3; ++update) {
+        SCOPED_TRACE(update);
+        ASSERT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+        EXPECT_EQ(playing, 1);
+        ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    }
+    // The 25 ms counted down, the update that found none left stopped it.
+    EXPECT_EQ(OvraChannelIsPlaying(channel, &playing), ResultInvalidHandle);
+    EXPECT_TRUE(ListEmpty(&m_system->m_usedChannels));
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, ReleasingAUnitStopsTheChannelsThatPlayIt) {
     start(true, 4, 3);
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
@@ -882,6 +905,419 @@ TEST_F(Play, AThreeDChannelIsAttenuatedByDistanceAndPannedByDirection) {
     EXPECT_NE(block[2 * (LENGTH - 1) + 1], 0);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     ASSERT_EQ(OvraSoundRelease(flat), ResultOk);
+}
+
+namespace {
+
+// A 3D channel of a constant 0.5 (or of the 40-step ramp), its listener at
+// the origin facing +z.
+class Play3d : public Play {
+protected:
+    OvraChannelHandle play3d (uint32_t mode, bool ramp = false) {
+        start(true, 4, 2);
+        m_data.resize(40);
+        for (int i = 0; i < 40; ++i)
+            m_data[(size_t)i] = ramp ? (float)(i + 1) / 128.0f : 0.5f;
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = (uint32_t)(m_data.size() * sizeof(float));
+        info.channels = 1;
+        info.defaultFrequency = m_system->m_outputRate;
+        info.format = FormatPcmFloat;
+        EXPECT_EQ(OvraSystemCreateSound(m_system, m_data.data(), ModeLoopNormal | Mode3d | mode | ModeOpenMemory | ModeOpenRaw | ModeSoftware, &info, &m_sound3d), ResultOk);
+        OvraChannelHandle handle = 0;
+        EXPECT_EQ(OvraSystemPlaySound(m_system, -1, m_sound3d, 0, &handle), ResultOk);
+        EXPECT_EQ(ChannelFromHandle(handle, &m_channel), ResultOk);
+        return handle;
+    }
+    // The left sample of the block's last frame once the levels have
+    // ramped, over the centred full level of 0.5.
+    double gainInMix () {
+        mix();
+        std::vector<int16_t> block = mix();
+        return block[2 * (LENGTH - 1)] / (0.5 * std::sqrt(0.5) * 32768.0);
+    }
+    void TearDown () override {
+        if (m_sound3d) {
+            EXPECT_EQ(OvraSoundRelease(m_sound3d), ResultOk);
+        }
+        Play::TearDown();
+    }
+    OvraSoundHandle m_sound3d = nullptr;
+    ChannelI * m_channel = nullptr;
+};
+
+} // namespace
+
+TEST_F(Play3d, TheConeScalesByTheAngleMeasureOfTheListener) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 10000.0f), ResultOk);
+    const OvraVector ahead = { 0.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &ahead, nullptr), ResultOk);
+    EXPECT_EQ(ChannelSet3DConeSettings(m_channel, 180.0f, 90.0f, 0.2f), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSet3DConeSettings(m_channel, 90.0f, 180.0f, 1.5f), ResultInvalidParameter);
+    ASSERT_EQ(ChannelSet3DConeSettings(m_channel, 90.0f, 180.0f, 0.2f), ResultOk);
+    struct Case {
+        double measure; // 0 facing the listener, 360 facing away
+        double gain;
+    };
+    const Case cases[] = { { 0, 1.0 }, { 45, 1.0 }, { 135, 0.6 }, { 180, 0.2 }, { 270, 0.2 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.measure);
+        // The cone faces o; the listener lies at u = -z from the source:
+        // the measure is (1 + o.z) x 180.
+        double cz = c.measure / 180.0 - 1.0;
+        const OvraVector o = { (float)std::sqrt(1.0 - cz * cz), 0.0f, (float)cz };
+        ASSERT_EQ(ChannelSet3DConeOrientation(m_channel, &o), ResultOk);
+        EXPECT_NEAR(m_channel->m_coneGain, c.gain, 1e-5);
+        EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
+    }
+}
+
+TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {
+    play3d(ModeRolloffCustom);
+    SoundI * sound = nullptr;
+    ASSERT_EQ(SoundI::validate(m_sound3d, &sound), ResultOk);
+    const SoundRolloffPoint points[] = { { 0.0f, 1.0f, 0.0f }, { 10.0f, 0.5f, 0.0f }, { 20.0f, 0.0f, 0.0f } };
+    ASSERT_EQ(sound->set3DCustomRolloff(points, 3), ResultOk);
+    struct Case {
+        float distance;
+        double gain;
+    };
+    for (const Case & c : { Case{ 5.0f, 0.75 }, Case{ 15.0f, 0.25 }, Case{ 25.0f, 0.0 }, Case{ 0.0f, 1.0 } }) {
+        SCOPED_TRACE(c.distance);
+        const OvraVector at = { 0.0f, 0.0f, c.distance };
+        ASSERT_EQ(OvraChannelSet3DAttributes(m_channel->m_handleCurrent, &at, nullptr), ResultOk);
+        EXPECT_NEAR(m_channel->m_attenuation, c.gain, 1e-6);
+        EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
+    }
+}
+
+TEST_F(Play3d, DopplerMovesThePitchOfASourceThatApproachesOrLeaves) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse, true);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 200.0f, 10000.0f), ResultOk);
+    struct Case {
+        float speed; // towards the listener, m/s
+        int listeners;
+        double doppler;
+    };
+    const Case cases[] = { { 34.0f, 1, 1.1 }, { 0.0f, 1, 1.0 }, { -34.0f, 1, 0.9 }, { -340.0f, 1, 1e-6 }, { 34.0f, 2, 1.0 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.speed * 10 + c.listeners);
+        m_system->m_listenerCount = c.listeners;
+        // Far enough that the source passes no listener within the 100 ms.
+        const OvraVector at = { 0.0f, 0.0f, 100.0f };
+        const OvraVector velocity = { 0.0f, 0.0f, -c.speed };
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, &velocity), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+        EXPECT_NEAR(m_channel->m_doppler, c.doppler, 1e-5);
+    }
+    m_system->m_listenerCount = 1;
+    const OvraVector at = { 0.0f, 0.0f, 100.0f };
+    const OvraVector velocity = { 0.0f, 0.0f, -34.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, &velocity), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+    // The ramp steps 1/128 a sample: played 1.1 times as fast, most steps
+    // of the mix are 1.1/128 (the others wrap from 40 to 1).
+    mix();
+    std::vector<int16_t> block = mix();
+    int matching = 0;
+    double step = 1.1 / 128.0 * 32768.0 * std::sqrt(0.5);
+    for (uint32_t f = 1; f < LENGTH; ++f)
+        matching += std::fabs((block[2 * f] - block[2 * (f - 1)]) - step) < 2.0;
+    EXPECT_GE(matching, (int)LENGTH * 3 / 4);
+}
+
+TEST_F(Play3d, GeometryOcclusionIsFollowedOverFiveHundredMilliseconds) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 10000.0f), ResultOk);
+    GeometryManager manager;
+    GeometryManagerInit(&manager, 1000.0f);
+    GeometryObject * wall = GeometryCreate(&manager);
+    ASSERT_TRUE(wall);
+    const float square[4][3] = { { -5, -5, 1 }, { 5, -5, 1 }, { 5, 5, 1 }, { -5, 5, 1 } };
+    ASSERT_EQ(GeometryAddPolygon(wall, 1.0f, 0.5f, true, square, 4), ResultOk);
+    m_system->m_geometry = &manager;
+    const OvraVector behind = { 0.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &behind, nullptr), ResultOk);
+    EXPECT_FLOAT_EQ(m_channel->m_directTarget, 1.0f);
+    EXPECT_FLOAT_EQ(m_channel->m_reverbTarget, 0.5f);
+    EXPECT_EQ(m_channel->m_directOcclusion, 0.0f);
+    for (int step = 1; step <= 6; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+        double direct = std::min(1.0, step * 0.2);
+        EXPECT_NEAR(m_channel->m_directOcclusion, direct, 1e-5);
+        EXPECT_NEAR(m_channel->m_reverbOcclusion, std::min(0.5, step * 0.2), 1e-5);
+        EXPECT_NEAR(gainInMix(), 1.0 - direct, 2e-4);
+    }
+    // Out from behind the wall, the way back takes as long; paused, the
+    // channel takes its targets at once.
+    const OvraVector beside = { 20.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &beside, nullptr), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 250), ResultOk);
+    EXPECT_NEAR(m_channel->m_directOcclusion, 0.5, 1e-5);
+    ASSERT_EQ(OvraChannelSetPaused(handle, 1), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    EXPECT_EQ(m_channel->m_directOcclusion, 0.0f);
+    m_system->m_geometry = nullptr;
+    GeometryRelease(wall);
+}
+
+namespace {
+
+struct Fired {
+    OvraChannelHandle m_handle;
+    int m_kind;
+    uint32_t m_word;
+    uint32_t m_argument;
+};
+std::vector<Fired> s_fired;
+
+OvraResult Record (OvraChannelHandle handle, int kind, uint32_t word, uint32_t argument, uint32_t) {
+    s_fired.push_back({ handle, kind, word, argument });
+    return ResultOk;
+}
+
+// The ordinals fired since the last call (the word given is 77).
+std::vector<uint32_t> Ordinals () {
+    std::vector<uint32_t> ordinals;
+    for (const Fired & f : s_fired) {
+        if (f.m_kind == 2) {
+            EXPECT_EQ(f.m_word, 77u);
+            ordinals.push_back(f.m_argument);
+        }
+    }
+    s_fired.clear();
+    return ordinals;
+}
+
+} // namespace
+
+TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
+    start(true, 4, 2);
+    OvraSoundHandle handle = makeSound(ModeLoopNormal, 200);
+    SoundI * sound = nullptr;
+    ASSERT_EQ(SoundI::validate(handle, &sound), ResultOk);
+    // Added out of order; the two at 120 keep the order they came in.
+    for (uint32_t offset : { 150u, 10u, 120u, 50u, 120u })
+        ASSERT_EQ(sound->addSyncPoint(offset, TimeUnitPcm, "p", nullptr, -1, true), ResultOk);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, handle, 0, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(channel, 1), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    EXPECT_EQ(ChannelSetCallback(c, 3, Record, 0), ResultInvalidParameter);
+    ASSERT_EQ(ChannelSetCallback(c, 2, Record, 77), ResultOk);
+    ASSERT_EQ(ChannelSetCallback(c, 0, Record, 5), ResultOk);
+    s_fired.clear();
+    // Paused, the voice's position moves only when the test moves it, as
+    // playing would.
+    struct Step {
+        uint32_t position;
+        float frequency;
+        std::vector<uint32_t> fired; // ordinals: 10 -> 0, 50 -> 1, 120 -> 2 and 3, 150 -> 4
+    };
+    const float rate = (float)m_system->m_outputRate;
+    const Step steps[] = {
+        { 0, rate, {} },
+        { 60, rate, { 0, 1 } },
+        { 60, rate, {} },
+        { 130, rate, { 2, 3 } },
+        { 55, rate, { 4, 0, 1 } }, // wrapped: after 130, then from the start
+        { 199, rate, { 2, 3, 4 } },
+        { 20, -rate, { 4, 3, 2, 1 } }, // backwards: the later of two equal points first
+        { 5, -rate, { 0 } },
+        { 190, -rate, {} }, // wrapped backwards: none below 5, none from the end down to 190
+        { 100, -rate, { 4, 3, 2 } },
+        { 5, 0.0f, {} },
+    };
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
+    for (const Step & step : steps) {
+        SCOPED_TRACE(step.position);
+        // A turn resyncs the walk at the position the channel has.
+        ASSERT_EQ(OvraChannelSetFrequency(channel, step.frequency), ResultOk);
+        EXPECT_TRUE(Ordinals().empty());
+        ASSERT_EQ(voice->setPosition(step.position), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+        EXPECT_EQ(Ordinals(), step.fired);
+    }
+    // A jump passes no point: from 5 to 140 fires nothing, on to 160 the
+    // point at 150.
+    ASSERT_EQ(OvraChannelSetFrequency(channel, rate), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(c, 140, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    EXPECT_TRUE(Ordinals().empty());
+    ASSERT_EQ(voice->setPosition(160), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    EXPECT_EQ(Ordinals(), std::vector<uint32_t>{ 4 });
+    // The stop fires the end callback with the handle it had, once.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    ASSERT_EQ(s_fired.size(), 1u);
+    EXPECT_EQ(s_fired[0].m_kind, 0);
+    EXPECT_EQ(s_fired[0].m_handle, channel);
+    EXPECT_EQ(s_fired[0].m_word, 5u);
+    ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
+    EXPECT_EQ(s_fired.size(), 1u);
+}
+
+TEST_F(Play, AnInaudibleChannelGoesVirtualInPlaceAndComesBackWhenHeard) {
+    for (uint32_t flags : { 0u, 0x80u }) {
+        SCOPED_TRACE(flags);
+        start(true, 4, 1, flags);
+        OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+        OvraChannelHandle handle = 0;
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+        ChannelI * channel = nullptr;
+        ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+        ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+        ASSERT_EQ(ChannelSetCallback(channel, 1, Record, 9), ResultOk);
+        s_fired.clear();
+        mix();
+        mix();
+        unsigned position = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+        ASSERT_EQ(OvraChannelSetVolume(handle, 0.0f), ResultOk);
+        bool isVirtual = false;
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_EQ(isVirtual, flags != 0);
+        if (!flags) {
+            EXPECT_TRUE(s_fired.empty());
+            ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+            ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+            m_system = nullptr;
+            continue;
+        }
+        ASSERT_EQ(s_fired.size(), 1u);
+        EXPECT_EQ(s_fired[0].m_argument, 1u);
+        EXPECT_EQ(s_fired[0].m_word, 9u);
+        unsigned at = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &at, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(at, position);
+        // Its voice is free, yet it stays virtual while it is not heard;
+        // its position moves on by time (1 ms is 48 samples).
+        ASSERT_EQ(ChannelsUpdate(m_system, 1), ResultOk);
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_TRUE(isVirtual);
+        ASSERT_EQ(OvraChannelGetPosition(handle, &at, TimeUnitPcm), ResultOk);
+        uint32_t moved = (position + m_system->m_outputRate / 1000) % 40;
+        EXPECT_EQ(at, moved);
+        // Heard again, the update gives it the voice back where it stood.
+        ASSERT_EQ(OvraChannelSetVolume(handle, 1.0f), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+        ASSERT_EQ(ChannelIsVirtual(channel, &isVirtual), ResultOk);
+        EXPECT_FALSE(isVirtual);
+        ASSERT_EQ(s_fired.size(), 2u);
+        EXPECT_EQ(s_fired[1].m_argument, 0u);
+        ASSERT_EQ(OvraChannelGetPosition(handle, &at, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(at, moved);
+        mix(); // the ramp to the levels
+        std::vector<int16_t> block = mix();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            ASSERT_EQ(block[2 * f], 256 * (int)((moved + LENGTH + f) % 40 + 1)) << f;
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    }
+}
+
+TEST_F(Play, SpeakerLevelsAndGroupMovesOfAChannel) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    float levels[2] = { 9.0f, 9.0f };
+    ASSERT_EQ(ChannelGetSpeakerLevels(channel, 0, levels, 2), ResultOk);
+    EXPECT_EQ(levels[0], 0.0f);
+    const float left[] = { 0.25f }, right[] = { 1.5f };
+    ASSERT_EQ(ChannelSetSpeakerLevels(channel, 0, left, 1), ResultOk);
+    ASSERT_EQ(ChannelSetSpeakerLevels(channel, 1, right, 1), ResultOk);
+    const float many[8] = {};
+    struct Refused {
+        int speaker;
+        const float * levels;
+        int count;
+        OvraResult want;
+    };
+    for (const Refused & r : { Refused{ 0, many, 8, ResultTooManyChannels }, Refused{ 2, left, 1, ResultInvalidParameter }, Refused{ -1, left, 1, ResultInvalidParameter }, Refused{ 0, nullptr, 1, ResultInvalidParameter } })
+        EXPECT_EQ(ChannelSetSpeakerLevels(channel, r.speaker, r.levels, r.count), r.want) << r.speaker << " " << r.count;
+    ASSERT_EQ(ChannelGetSpeakerLevels(channel, 1, levels, 1), ResultOk);
+    EXPECT_EQ(levels[0], 1.0f);
+    // Each frame: the ramp's value at 0.25 on the left, at 1 on the right.
+    auto check = [&] (const char * what) {
+        mix();
+        std::vector<int16_t> block = mix();
+        unsigned position = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+        uint32_t first = (position + 40 - LENGTH % 40) % 40;
+        for (uint32_t f = 0; f < LENGTH; ++f) {
+            int value = (int)((first + f) % 40 + 1);
+            ASSERT_EQ(block[2 * f], 64 * value) << what << " " << f;
+            ASSERT_EQ(block[2 * f + 1], 256 * value) << what << " " << f;
+        }
+    };
+    check("levels");
+
+    // Moved into a group of its own, it mixes through the group's head
+    // with its levels; the group's release hands it back to the master.
+    ChannelGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("effects", &group), ResultOk);
+    ASSERT_EQ(ChannelSetChannelGroup(channel, group), ResultOk);
+    EXPECT_EQ(channel->m_group, group);
+    EXPECT_EQ(group->m_channels.m_next, &channel->m_groupLink.m_node);
+    int inputs = -1;
+    ASSERT_EQ(group->m_dspHead->getNumInputs(&inputs, true), ResultOk);
+    EXPECT_EQ(inputs, 1);
+    check("in the group");
+    // The group's volume, pitch, mute and pause reach its channel, also
+    // through a parent group.
+    ChannelGroupI * parentGroup = nullptr;
+    ASSERT_EQ(m_system->createChannelGroup("parent", &parentGroup), ResultOk);
+    ASSERT_EQ(parentGroup->addGroup(group), ResultOk);
+    ASSERT_EQ(parentGroup->setVolume(0.5f), ResultOk);
+    ASSERT_EQ(group->setPitch(0.0f), ResultOk); // a still voice: every frame alike
+    mix();
+    std::vector<int16_t> still = mix();
+    EXPECT_EQ(still[0], still[2 * (LENGTH - 1)]);
+    EXPECT_NE(still[1], 0);
+    ASSERT_EQ(group->setPitch(1.0f), ResultOk);
+    ASSERT_EQ(parentGroup->setMute(true), ResultOk);
+    bool muted = false;
+    ASSERT_EQ(ChannelGetMute(channel, &muted), ResultOk);
+    EXPECT_FALSE(muted); // not asked for
+    mix();
+    for (int16_t v : mix())
+        ASSERT_EQ(v, 0);
+    ASSERT_EQ(parentGroup->setMute(false), ResultOk);
+    ASSERT_EQ(group->setPaused(true), ResultOk);
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(OvraChannelGetPosition(handle, &before, TimeUnitPcm), ResultOk);
+    mix();
+    ASSERT_EQ(OvraChannelGetPosition(handle, &after, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(after, before);
+    bool paused = true;
+    ASSERT_EQ(ChannelGetPaused(channel, &paused), ResultOk);
+    EXPECT_FALSE(paused);
+    ASSERT_EQ(group->setPaused(false), ResultOk);
+    ASSERT_EQ(parentGroup->setVolume(1.0f), ResultOk);
+    check("heard again");
+    ASSERT_EQ(parentGroup->setVolume(0.5f), ResultOk);
+    {
+        mix();
+        std::vector<int16_t> block = mix();
+        unsigned position = 0;
+        ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+        uint32_t first = (position + 40 - LENGTH % 40) % 40;
+        EXPECT_EQ(block[1], 128 * (int)(first % 40 + 1)); // half of 1.0 on the right
+    }
+    ASSERT_EQ(parentGroup->setVolume(1.0f), ResultOk);
+    ASSERT_EQ(group->release(), ResultOk);
+    EXPECT_EQ(channel->m_group, m_system->m_masterChannelGroup);
+    check("back in the master group");
+    ASSERT_EQ(parentGroup->release(), ResultOk);
+    ASSERT_EQ(OvraChannelStop(handle), ResultOk);
+    EXPECT_TRUE(ListEmpty(&m_system->m_masterChannelGroup->m_channels));
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
 TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {

@@ -1,8 +1,12 @@
 #include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_channelgroupi.h"
+#include "Ovra/src/ovra_codec.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_systemi.h"
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -176,6 +180,178 @@ TEST_F(Create, SoundsLeftPlayingGoWithTheSystem) {
     ASSERT_EQ(m_system->close(), ResultOk);
     EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
     EXPECT_LE(MemGetStats().m_bytesInUse, before.m_bytesInUse);
+}
+
+std::atomic<int> s_opened{ 0 };
+std::atomic<OvraResult> s_openResult{ -1 };
+std::atomic<DWORD> s_openThread{ 0 };
+
+OvraResult Opened (OvraSoundHandle, OvraResult result) {
+    s_openResult = result;
+    s_openThread = GetCurrentThreadId();
+    ++s_opened;
+    return ResultOk;
+}
+
+bool WaitOpen (OvraSoundHandle sound) {
+    for (int i = 0; i < 500 && (sound->m_openState == OVRA_OPEN_LOADING || sound->m_asyncFlags & OVRA_SOUND_LOADER_BUSY); ++i)
+        Sleep(10);
+    return sound->m_openState != OVRA_OPEN_LOADING;
+}
+
+TEST_F(Create, ANonBlockingCreateOpensOnTheLoaderThread) {
+    Bytes wav = Wav(2, 22050, 1000);
+    OvraCreateSoundInfo info = Info((uint32_t)wav.size(), 0, 0, 0);
+    info.nonBlockCallback = (void *)Opened;
+    s_opened = 0;
+    OvraSoundHandle sound = nullptr;
+    {
+        // The loader links the opened sound under the sound lock: held
+        // here, the open cannot end.
+        SoundLockScope hold;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, wav.data(), ModeOpenMemory | ModeNonBlocking, &info, &sound), ResultOk);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->m_openState, OVRA_OPEN_LOADING);
+        OvraChannelHandle channel = 1;
+        EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultNotReady);
+        EXPECT_EQ(channel, 0u);
+        void *p1 = nullptr, *p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        EXPECT_EQ(OvraSoundLock(sound, 0, 4, &p1, &p2, &l1, &l2), ResultNotReady);
+        EXPECT_EQ(s_opened, 0);
+    }
+    ASSERT_TRUE(WaitOpen(sound)) << "not opened within 5 s";
+    EXPECT_EQ(sound->m_openState, OVRA_OPEN_READY);
+    EXPECT_EQ(s_opened, 1);
+    EXPECT_EQ(s_openResult, ResultOk);
+    EXPECT_NE(s_openThread, GetCurrentThreadId());
+    uint32_t length = 0;
+    ASSERT_EQ(sound->getLength(&length, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(length, 1000u);
+    Bytes data = contents(sound);
+    EXPECT_EQ(data, Bytes(wav.begin() + 44, wav.end()));
+    OvraChannelHandle channel = 0;
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &channel), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+
+    // A file that is not there fails in the background: the sound stays,
+    // in error, until it is released.
+    info = Info(0, 0, 0, 0);
+    info.nonBlockCallback = (void *)Opened;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, "no such file.wav", ModeNonBlocking, &info, &sound), ResultOk);
+    ASSERT_TRUE(WaitOpen(sound));
+    EXPECT_EQ(sound->m_openState, OVRA_OPEN_ERROR);
+    EXPECT_EQ(s_opened, 2);
+    EXPECT_NE(s_openResult, ResultOk);
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultNotReady);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+
+    // A sound released while it opens waits for the open to end; so does
+    // the system's close for the one it is left.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(OvraSystemCreateSound(m_system, wav.data(), ModeOpenMemory | ModeNonBlocking, &info, &sound), ResultOk);
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    }
+    ASSERT_EQ(OvraSystemCreateSound(m_system, wav.data(), ModeOpenMemory | ModeNonBlocking, &info, &sound), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+}
+
+// A codec of the tests' own: a file starting "SUBS" holds three mono
+// 16-bit subsounds, sample k of subsound i being i x 1000 + k.
+constexpr int SUBSOUNDS = 3;
+CodecWaveFormat s_subsoundFormats[SUBSOUNDS];
+int s_subsound = 0;
+uint32_t s_subsoundPosition = 0;
+
+OvraResult SubsOpen (CodecState * state, uint32_t, OvraCreateSoundInfo *) {
+    char magic[4] = {};
+    uint32_t read = 0;
+    if (CodecFileSeek(state, 0) != ResultOk || CodecFileRead(state, magic, 4, &read) != ResultOk || read != 4 || std::memcmp(magic, "SUBS", 4) != 0)
+        return ResultFormat;
+    const uint32_t lengths[SUBSOUNDS] = { 100, 250, 37 };
+    const uint32_t rates[SUBSOUNDS] = { 8000, 11025, 22050 };
+    for (int i = 0; i < SUBSOUNDS; ++i) {
+        CodecWaveFormat & f = s_subsoundFormats[i];
+        f = {};
+        std::snprintf(f.m_name, sizeof(f.m_name), "part %d", i);
+        f.m_format = FormatPcm16;
+        f.m_channels = 1;
+        f.m_frequency = rates[i];
+        f.m_lengthPcm = lengths[i];
+        f.m_lengthBytes = lengths[i] * 2;
+        f.m_blockAlign = 2;
+    }
+    state->m_numSubsounds = SUBSOUNDS;
+    state->m_waveFormat = s_subsoundFormats;
+    return ResultOk;
+}
+
+OvraResult SubsClose (CodecState *) {
+    return ResultOk;
+}
+
+OvraResult SubsRead (CodecState *, void * buffer, uint32_t bytes, uint32_t * outRead) {
+    auto * out = static_cast<int16_t *>(buffer);
+    uint32_t left = s_subsoundFormats[s_subsound].m_lengthPcm - s_subsoundPosition;
+    uint32_t samples = std::min(bytes / 2, left);
+    for (uint32_t k = 0; k < samples; ++k)
+        out[k] = (int16_t)(s_subsound * 1000 + s_subsoundPosition + k);
+    s_subsoundPosition += samples;
+    *outRead = samples * 2;
+    return samples ? ResultOk : ResultEndOfData;
+}
+
+OvraResult SubsSetPosition (CodecState *, int subsound, uint32_t position, uint32_t) {
+    s_subsound = subsound;
+    s_subsoundPosition = position;
+    return ResultOk;
+}
+
+TEST_F(Create, ASoundOfSeveralSubsoundsHoldsASampleOfEach) {
+    CodecDescription d = {};
+    d.m_name = "Test Subsound Codec";
+    d.m_version = 0x10000;
+    d.m_timeUnits = TimeUnitPcm;
+    d.m_open = SubsOpen;
+    d.m_close = SubsClose;
+    d.m_read = SubsRead;
+    d.m_setPosition = SubsSetPosition;
+    d.m_type = 4000;
+    uint32_t type = 0;
+    int index = 0;
+    ASSERT_EQ(m_system->pluginFactory()->registerCodec(&d, &type, &index), ResultOk);
+    const char file[] = "SUBS and the rest";
+    for (uint32_t background : { 0u, (uint32_t)ModeNonBlocking }) {
+        SCOPED_TRACE(background);
+        OvraCreateSoundInfo info = Info(sizeof(file), 0, 0, 0);
+        OvraSoundHandle sound = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, file, ModeOpenMemory | ModeSoftware | background, &info, &sound), ResultOk);
+        ASSERT_TRUE(WaitOpen(sound));
+        ASSERT_EQ(sound->m_openState, OVRA_OPEN_READY);
+        int count = 0;
+        ASSERT_EQ(sound->getNumSubSounds(&count), ResultOk);
+        ASSERT_EQ(count, SUBSOUNDS);
+        for (int i = 0; i < SUBSOUNDS; ++i) {
+            SCOPED_TRACE(i);
+            SoundI * sub = nullptr;
+            ASSERT_EQ(sound->getSubSound(i, &sub), ResultOk);
+            ASSERT_NE(sub, nullptr);
+            EXPECT_EQ(sub->m_parent, sound);
+            EXPECT_EQ(sub->m_length, s_subsoundFormats[i].m_lengthPcm);
+            EXPECT_EQ(sub->m_defaultFrequency, (float)s_subsoundFormats[i].m_frequency);
+            Bytes data = contents(sub);
+            ASSERT_EQ(data.size(), (size_t)sub->m_length * 2);
+            for (uint32_t k = 0; k < sub->m_length; ++k)
+                ASSERT_EQ((int16_t)(data[2 * k] | data[2 * k + 1] << 8), (int16_t)(i * 1000 + k)) << k;
+            OvraChannelHandle channel = 0;
+            EXPECT_EQ(OvraSystemPlaySound(m_system, -1, sub, 1, &channel), ResultOk);
+        }
+        // The parent's release takes its subsounds and their channels.
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+        EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
+        EXPECT_TRUE(ListEmpty(&m_system->m_usedChannels));
+    }
 }
 
 TEST_F(Create, BadRequestsAreRefusedAndTheOutputCleared) {

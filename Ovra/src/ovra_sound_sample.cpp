@@ -12,6 +12,7 @@ constexpr uint32_t LOAD_CHUNK_BYTES = 16384;
 
 SoundSample::~SoundSample() {
     OvraDelete(m_sample);
+    OVRA_FREE(m_asyncRequest);
 }
 
 OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {

@@ -77,7 +77,8 @@ OvraResult SoundI::release(bool freeMemory) {
     if (m_flags & OVRA_SOUND_RELEASED)
         return ResultInvalidHandle;
     m_flags |= OVRA_SOUND_RELEASED;
-    while ((m_openState != OVRA_OPEN_READY && m_openState != OVRA_OPEN_ERROR) || (m_flags & OVRA_SOUND_READING))
+    // A background open (and its callback) ends first.
+    while ((m_openState != OVRA_OPEN_READY && m_openState != OVRA_OPEN_ERROR) || (m_flags & OVRA_SOUND_READING) || (m_asyncFlags & OVRA_SOUND_LOADER_BUSY))
         OsSleep(2);
     if (m_system && m_system->m_channels)
         for (int i = 0; i < m_system->m_channelCount; ++i)

@@ -57,7 +57,7 @@ struct SoundLink {
 
 } // namespace ovra
 
-struct SoundI : public ovra::CodecSound {
+struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     SoundI();
     SoundI(const SoundI &) = delete;
     SoundI & operator= (const SoundI &) = delete;
@@ -67,6 +67,10 @@ struct SoundI : public ovra::CodecSound {
     static OvraResult validate (OvraSoundHandle handle, SoundI ** outSound);
 
     virtual bool isStream () const { return false; }
+    // A sound of no kind opens nothing on the loader thread.
+    OvraResult asyncOpen (ovra::AsyncRequest *) override { return ResultUnsupported; }
+    OvraResult asyncSeek (ovra::AsyncRequest *) override { return ResultOk; }
+    OvraSoundHandle asyncHandle () override { return this; }
     virtual OvraResult release (bool freeMemory);
     virtual OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
     virtual OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
@@ -165,7 +169,6 @@ struct SoundI : public ovra::CodecSound {
     int32_t m_syncPointCount = 0;
     ovra::SyncPoint * m_syncHead = nullptr;
     ovra::SyncPoint * m_syncTail = nullptr;
-    int32_t m_openState = ovra::OVRA_OPEN_READY;
     ovra::SoundGroupMember m_group;
     void (*m_readObserver)(void * user, const void * buffer, uint32_t bytes) = nullptr;
     void * m_readObserverUser = nullptr;

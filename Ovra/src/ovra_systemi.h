@@ -24,6 +24,25 @@ class PluginFactory;
 class ChannelReal;
 class SoundSample;
 struct CodecWaveFormat;
+class Codec;
+struct GeometryManager;
+struct SyncPoint;
+class ChannelGroupI;
+
+// A channel's membership of its channel group's list.
+struct ChannelGroupLink {
+    ListNode m_node;
+    ChannelI * m_channel;
+};
+
+// A channel's callback: (its handle, the kind, the word stored for the
+// kind, the argument, 0). Kinds: 0 the channel stopped, 1 it became
+// virtual (argument 1) or real (0), 2 a sync point passed (its ordinal).
+using ChannelCallback = OvraResult (*)(OvraChannelHandle channel, int kind, uint32_t word, uint32_t argument, uint32_t reserved);
+constexpr int OVRA_CHANNEL_CALLBACK_END = 0;
+constexpr int OVRA_CHANNEL_CALLBACK_VIRTUAL = 1;
+constexpr int OVRA_CHANNEL_CALLBACK_SYNCPOINT = 2;
+constexpr int OVRA_CHANNEL_CALLBACKS = 3;
 
 constexpr int OVRA_SYSTEM_MAX = 15;
 constexpr int OVRA_SYSTEM_MAX_CHANNELS = 4095;
@@ -33,6 +52,8 @@ constexpr int OVRA_SPEAKER_ANGLE_NONE = 361;
 
 constexpr uint32_t OVRA_INIT_NO_STREAM_THREAD = 0x1;
 constexpr uint32_t OVRA_INIT_NO_SOFTWARE = 0x4;
+// Channels at or below the audibility floor go virtual.
+constexpr uint32_t OVRA_INIT_INAUDIBLE_VIRTUAL = 0x80;
 
 struct Speaker {
     int32_t m_id;
@@ -130,6 +151,36 @@ struct ChannelI {
     float m_minDistance;
     float m_maxDistance;
     float m_attenuation;
+    // The distance to the nearest listener, the cone (angles in degrees,
+    // the gain outside, the direction it faces) and the gains and pitch
+    // factor of the last 3D pass.
+    float m_distance3d;
+    float m_coneInside;
+    float m_coneOutside;
+    float m_coneOutsideVolume;
+    OvraVector m_coneOrientation;
+    float m_coneGain;
+    float m_doppler;
+    float m_dopplerLevel;
+    // Geometry occlusion, current and target (0..1), and the direct gain
+    // the current direct occlusion leaves.
+    float m_directOcclusion;
+    float m_reverbOcclusion;
+    float m_directTarget;
+    float m_reverbTarget;
+    float m_directGain;
+    // The end, virtual-voice and sync-point callbacks and their words; the
+    // sound's next sync point to fire and the position of the last walk.
+    ovra::ChannelCallback m_callbacks[ovra::OVRA_CHANNEL_CALLBACKS];
+    uint32_t m_callbackWords[ovra::OVRA_CHANNEL_CALLBACKS];
+    ovra::SyncPoint * m_syncCursor;
+    uint32_t m_syncLastPosition;
+    // Its channel group and its place in the group's list of channels.
+    ovra::ChannelGroupI * m_group;
+    ovra::ChannelGroupLink m_groupLink;
+    // Rows of levels by output speaker, one level per input channel, from
+    // the system's pool while the pan mode is 2.
+    float * m_levels;
 };
 
 struct SystemI {
@@ -193,6 +244,13 @@ public:
     // data (ModeOpenRaw) or of user data (ModeOpenUser), decoded into a
     // sample; out is cleared on every failure.
     OvraResult createSound (const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, SoundI ** outSound);
+    // The opening of a sample sound, on the caller's thread or (onLoader)
+    // the loader thread's into the sound made for the request; mode as
+    // the system made it of given.
+    OvraResult openSound (const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, ovra::SoundSample ** ioSound);
+    // A parent holding a sample of each of the codec's subsounds, each read
+    // whole from the codec the parent keeps.
+    OvraResult openSubsounds (ovra::Codec * codec, uint32_t mode, bool onLoader, ovra::SoundSample ** ioSound);
     // The sample of one sound for a wave format, with its loop points.
     // Plays sound on a free channel (index -1) or on the channel at index,
     // paused or not; the channel's new handle is written, 0 on failure.
@@ -264,6 +322,11 @@ public:
     float m_distanceFactor = 1.0f;
     float m_rolloffScale = 1.0f;
     float m_dopplerScale = 1.0f;
+    // The occluding geometry 3D channels are tested against, none until
+    // the caller gives the system some.
+    ovra::GeometryManager * m_geometry = nullptr;
+    // The volume at or below which a channel counts as inaudible.
+    float m_audibilityFloor = 0.0f;
     ovra::PluginFactory * m_factory = nullptr;
     char m_pluginPath[256] = {};
     int32_t m_pluginHandles[3] = { -1, -1, -1 };

@@ -130,8 +130,8 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         return ResultNoOutput;
     if ((mode & ModeHardware) && (mode & ModeOpenMemoryInPlace) && !(mode & ModeCreateStream))
         return ResultUnsupported;
-    // Streams and background opens are not part of this build.
-    if (mode & (ModeCreateStream | ModeNonBlocking))
+    // Streams are not part of this build.
+    if (mode & ModeCreateStream)
         return ResultNotSupported;
     if (info && info->size != CREATE_INFO_BYTES)
         return ResultInvalidParameter;
@@ -147,6 +147,71 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     if ((mode & (ModeOpenUser | ModeOpenRaw)) && (!info || info->format == 0 || info->channels <= 0 || info->defaultFrequency == 0))
         return ResultInvalidParameter;
 
+    if (!(mode & ModeNonBlocking)) {
+        SoundSample * sound = nullptr;
+        OvraResult result = openSound(nameOrData, mode, given, info, false, &sound);
+        if (result == ResultOk)
+            *outSound = sound;
+        return result;
+    }
+    // In the background: the sound is made and linked now, opening, and
+    // the loader thread opens it from a copy of the request.
+    SoundSample * sound = OvraNew<SoundSample>();
+    auto * request = static_cast<AsyncRequest *>(OVRA_ALLOC(sizeof(AsyncRequest)));
+    if (!sound || !request) {
+        OvraDelete(sound);
+        OVRA_FREE(request);
+        return ResultOutOfMemory;
+    }
+    std::memset(request, 0, sizeof(AsyncRequest));
+    ListInit(&request->m_node);
+    if (mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser)) {
+        request->m_data = nameOrData;
+    } else {
+        // The name as the caller gave it, cut to the request's buffer.
+        size_t bytes = 0;
+        if (mode & ModeUnicode) {
+            const auto * wide = static_cast<const wchar_t *>(nameOrData);
+            while (wide[bytes / sizeof(wchar_t)] && bytes + 2 * sizeof(wchar_t) <= sizeof(request->m_name))
+                bytes += sizeof(wchar_t);
+        } else {
+            bytes = strnlen(static_cast<const char *>(nameOrData), sizeof(request->m_name) - 1);
+        }
+        std::memcpy(request->m_name, nameOrData, bytes);
+    }
+    if (info) {
+        request->m_createInfo = *info;
+        request->m_hasCreateInfo = true;
+    }
+    request->m_result = ResultOk;
+    request->m_sound = sound;
+    sound->m_system = this;
+    sound->m_mode = mode;
+    sound->m_asyncMode = mode;
+    sound->m_asyncGiven = given;
+    sound->m_asyncRequest = request;
+    sound->m_openState = OVRA_OPEN_LOADING;
+    SoundLinkToSystem(sound, this);
+    OvraResult result = AsyncGetLoader(request);
+    if (result == ResultOk)
+        result = request->m_loader->queue(request);
+    if (result != ResultOk) {
+        sound->m_openState = OVRA_OPEN_ERROR;
+        sound->release(true);
+        return result;
+    }
+    *outSound = sound;
+    return ResultOk;
+}
+
+OvraResult SoundSample::asyncOpen(AsyncRequest * request) {
+    SoundSample * self = this;
+    OvraCreateSoundInfo * info = request->m_hasCreateInfo ? &request->m_createInfo : nullptr;
+    const void * source = request->m_data ? request->m_data : request->m_name;
+    return m_system->openSound(source, m_asyncMode, m_asyncGiven, info, true, &self);
+}
+
+OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
     File * file = MakeFile(nameOrData, mode);
     if (!file)
         return ResultOutOfMemory;
@@ -181,20 +246,23 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     }
     if (result == ResultOk && (int)wave.m_channels > m_maxInputChannels)
         result = ResultTooManyChannels;
-    if (result == ResultOk && codec->m_state.m_numSubsounds > 1)
-        result = ResultNotSupported; // sounds of several subsounds are not part of this build
     if (result == ResultOk && codec->m_description.m_defaultAsStream && !(given & MODE_SAMPLE))
         result = ResultNotSupported;
     if (result == ResultOk && info && info->speakerMap >= 1 && info->speakerMap <= 2)
         wave.m_channelMask = info->speakerMap == 1 ? 0x10000000u : 0x20000000u;
     if (result == ResultOk && !(wave.m_format >= FormatCompressedA || wave.m_format == FormatBlock64))
         mode &= ~ModeCompressedSample;
-    SoundSample * sound = nullptr;
-    if (result == ResultOk)
-        result = createSample(mode, &wave, &sound);
-    if (result != ResultOk) {
-        CodecFree(codec);
-        return result;
+    SoundSample * sound = *ioSound;
+    if (result == ResultOk && codec->m_state.m_numSubsounds > 0) {
+        if ((result = openSubsounds(codec, mode, onLoader, &sound)) != ResultOk)
+            return result;
+    } else {
+        if (result == ResultOk)
+            result = createSample(mode, &wave, &sound);
+        if (result != ResultOk) {
+            CodecFree(codec);
+            return result;
+        }
     }
     sound->m_codec = codec;
     sound->m_userData = info ? info->userData : nullptr;
@@ -203,7 +271,7 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         using SetPos = OvraResult (*)(SoundI *, int, uint32_t, uint32_t);
         ((SetPos)info->pcmSetPosCallback)(sound, 0, 0, TimeUnitPcm);
     }
-    if (!(given & MODE_KEEP_FILE)) {
+    if (!(given & MODE_KEEP_FILE) && !sound->m_subsounds) {
         uint32_t read = 0;
         result = SoundSampleLoad(sound, 0, sound->m_length, &read);
         if (result == ResultOk && read < sound->m_length && sound->m_loopStart + sound->m_loopLength == sound->m_length) {
@@ -212,7 +280,10 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
             sound->loopChanged();
         }
         if (result != ResultOk) {
-            sound->release(true);
+            // A background open's sound stays, in error, for its caller to
+            // release.
+            if (!onLoader)
+                sound->release(true);
             return result;
         }
     }
@@ -226,14 +297,17 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         else if (nameOrData && !(mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser | ModeUnicode)))
             name = BaseName((const char *)nameOrData);
         if (name && (result = sound->setName(name)) != ResultOk) {
-            sound->release(true);
+            if (!onLoader)
+                sound->release(true);
             return result;
         }
     }
     if (info && info->initialSoundGroup)
         sound->setSoundGroup((SoundGroupI *)info->initialSoundGroup);
-    sound->m_openState = OVRA_OPEN_READY;
-    *outSound = sound;
+    // The loader marks its sound ready when the request ends.
+    if (!onLoader)
+        sound->m_openState = OVRA_OPEN_READY;
+    *ioSound = sound;
     return ResultOk;
 }
 
@@ -314,5 +388,72 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         return result;
     }
     *outChannel = ChannelNextHandle(channel);
+    return ResultOk;
+}
+
+OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, SoundSample ** ioSound) {
+    int count = codec->m_state.m_numSubsounds;
+    SoundSample * parent = *ioSound;
+    bool made = !parent;
+    if (made && !(parent = OvraNew<SoundSample>())) {
+        CodecFree(codec);
+        return ResultOutOfMemory;
+    }
+    auto ** table = static_cast<SoundI **>(OVRA_ALLOC((uint32_t)count * sizeof(SoundI *)));
+    if (!table) {
+        CodecFree(codec);
+        if (made)
+            SoundFree(parent);
+        return ResultOutOfMemory;
+    }
+    std::memset(table, 0, (size_t)count * sizeof(SoundI *));
+    // From here the parent owns the codec: its release frees it and the
+    // subsounds made so far.
+    parent->m_system = this;
+    parent->m_mode = mode;
+    parent->m_codec = codec;
+    parent->m_subsounds = table;
+    parent->m_subsoundCount = count;
+    OvraResult result = ResultOk;
+    for (int i = 0; i < count && result == ResultOk; ++i) {
+        CodecWaveFormat wave = {};
+        if ((result = codec->getWaveFormat(i, &wave)) != ResultOk)
+            break;
+        if ((int)wave.m_channels > m_maxInputChannels) {
+            result = ResultTooManyChannels;
+            break;
+        }
+        SoundSample * sub = nullptr;
+        if ((result = createSample(mode, &wave, &sub)) != ResultOk)
+            break;
+        if ((result = parent->setSubSound(i, sub)) != ResultOk) {
+            sub->release(true);
+            break;
+        }
+        if (m_masterSoundGroup)
+            m_masterSoundGroup->add(&sub->m_group);
+        uint32_t read = 0;
+        if ((result = codec->setPosition(i, 0, TimeUnitPcm)) == ResultOk)
+            result = SoundSampleLoad(sub, 0, sub->m_length, &read);
+        if (result == ResultOk && read < sub->m_length && sub->m_loopStart + sub->m_loopLength == sub->m_length) {
+            uint32_t end = read > 0 ? read - 1 : 0;
+            sub->m_loopLength = end >= sub->m_loopStart ? end - sub->m_loopStart + 1 : 0;
+            sub->loopChanged();
+        }
+    }
+    if (result != ResultOk) {
+        // A background open's sound stays, in error, for its caller to
+        // release; its subsounds go now.
+        if (made || !onLoader) {
+            parent->release(true);
+        } else {
+            SoundI ** subs = parent->m_subsounds;
+            for (int i = 0; i < count; ++i)
+                if (subs[i])
+                    subs[i]->release(true);
+        }
+        return result;
+    }
+    *ioSound = parent;
     return ResultOk;
 }

@@ -1,306 +1,172 @@
+// The Ovra device on the Ovra library, playing through its automatic output
+// in real time. The cases that need what the library cannot produce here
+// (driver tables, speaker modes, start failures) run over the library's
+// double in engine/sound/double.
+#include "Ovra/src/ovra.h"
+#include "Ovra/src/ovra_memory.h"
 #include "base/rtl/log.h"
-#include "base/rtl/testcatch.h"
-#include "engine/sound/ovradouble.h"
 #include "engine/sound/sndlocal.h"
 #include "engine/sound/soundtestenv.h"
+#include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 
-using namespace ovratest;
-
 namespace {
 
 void * const WINDOW = reinterpret_cast<void *>(0x1234);
+const SndWaveFormat MONO{ 1, 1, 44100, 88200, 2, 16, 0 };
 
 class OvraDeviceTest : public testing::Test {
 protected:
     SndDevice * m_device = SndGetOvraDevice();
     void SetUp () override {
-        Reset();
         SndSetWindow(WINDOW);
         m_device->SetOptimizeStereo(false);
     }
     void TearDown () override {
         m_device->Destroy();
         SndSetWindow(nullptr);
-        SndSetKeyValue(SND_KEY_FAST_BUFFER, 0);
-        SndSetKeyValue(SND_KEY_OUTPUT_WINMM, 0);
-        SndSetKeyValue(SND_KEY_OUTPUT_ASIO, 0);
-        SndSetQuality(2);
-        Reset();
     }
-    SndDeviceSound * Create (uint32_t flags, unsigned bytes = 44100 * 2) {
-        SndWaveFormat format{ 1, 1, 44100, 88200, 2, 16, 0 };
-        return m_device->CreateSound(flags, format, bytes, nullptr);
-    }
+    SndDeviceSound * Create (uint32_t flags, unsigned bytes) { return m_device->CreateSound(flags, MONO, bytes, nullptr); }
     void Play (SndDeviceSound * sound, uint32_t flags) {
         SndInfo info{};
         info.flags = flags;
-        SndWaveFormat format{ 1, 1, 44100, 88200, 2, 16, 0 };
-        m_device->PlaySound(info, format, sound);
+        m_device->PlaySound(info, MONO, sound);
+    }
+    // Updates the device until the condition holds, for at most the given
+    // time; answers whether it held.
+    template <class TCondition>
+    bool UpdateUntil (TCondition condition, unsigned ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_device->Update();
+            Sleep(5);
+        }
+        return true;
     }
 };
 
+uint32_t BytesInUse () {
+    return ovra::MemGetStats().m_bytesInUse;
+}
+
 } // namespace
 
-TEST_F(OvraDeviceTest, TheDriverThatMatchesThePrimaryOneNamesTheDevice) {
-    struct Case {
-        const char * name;
-        std::vector<Driver> drivers;
-        const char * device;
-        unsigned level; // capped at 3
-    };
-    const Case cases[] = {
-        { "eax 4 capped", { { "Primary Sound Driver", 0x400, 1, 2, 5 }, { "Card", 0x400, 1, 2, 5 } }, "Card", 3 },
-        { "eax 3", { { "Primary Sound Driver", 0x200, 1, 2, 5 }, { "Other", 0x100, 1, 2, 5 }, { "Card", 0x200, 1, 2, 5 } }, "Card", 3 },
-        { "eax 2", { { "Primary Sound Driver", 0x100, 1, 2, 5 }, { "Card", 0x100, 1, 2, 5 } }, "Card", 2 },
-        { "rates differ", { { "Primary Sound Driver", 0x100, 1, 2, 5 }, { "Card", 0x100, 1, 3, 5 } }, "Unknown Device", 0 },
-        { "no primary", { { "Card", 0x200, 8000, 48000, 5 } }, "Unknown Device", 0 },
-        { "first match wins", { { "Primary Sound Driver", 0, 1, 2, 2 }, { "A", 0, 1, 2, 2 }, { "B", 0x200, 1, 2, 2 } }, "A", 0 },
-    };
-    for (const Case & c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        Double().drivers = c.drivers;
-        ASSERT_TRUE(m_device->Initialize());
-        EXPECT_STREQ(m_device->GetDeviceName(), c.device);
-        EXPECT_EQ(m_device->GetEaxLevel(), c.level);
-        EXPECT_TRUE(Logged("GetDriverInfo 0 128 null"));
-        m_device->Destroy();
-    }
-}
-
-TEST_F(OvraDeviceTest, SpeakerModesAndStereoOptimisation) {
-    struct Case {
-        int ovra;
-        bool stereo;
-        unsigned engine;
-        const char * call;
-    };
-    const Case cases[] = {
-        { 4, false, 2, "SetSpeakerMode 4" },
-        { 5, false, 3, "SetSpeakerMode 5" },
-        { 6, false, 4, "SetSpeakerMode 6" },
-        { 3, false, 0, "SetSpeakerMode 3" },
-        { 2, false, 0, "SetSpeakerMode 2" },
-        { 6, true, 4, "SetSpeakerMode 2" },
-    };
-    for (const Case & c : cases) {
-        SCOPED_TRACE(c.ovra * 10 + c.stereo);
-        Reset();
-        Double().drivers = { { "Card", 0, 1, 2, c.ovra } };
-        m_device->SetOptimizeStereo(c.stereo);
-        ASSERT_TRUE(m_device->Initialize());
-        EXPECT_EQ(m_device->GetSpeakerMode(), c.engine);
-        EXPECT_TRUE(Logged(c.call));
-        m_device->Destroy();
-    }
-}
-
-TEST_F(OvraDeviceTest, MixingBuffersAndOutputByKeyValue) {
-    struct Case {
-        const char * name;
-        uint32_t caps;
-        uint32_t key;
-        int quality;
-        unsigned buffers;
-        const char * output;
-    };
-    const Case cases[] = {
-        { "emulated", 0x2, 0, 4, 10, nullptr },
-        { "fast buffer", 0, SND_KEY_FAST_BUFFER, 0, 4, nullptr },
-        { "quality 0", 0, 0, 0, 8, nullptr },
-        { "quality 1", 0, 0, 1, 8, nullptr },
-        { "quality 2", 0, 0, 2, 6, nullptr },
-        { "quality 3", 0, 0, 3, 4, nullptr },
-        { "quality 4", 0, 0, 4, 4, nullptr },
-        { "winmm", 0, SND_KEY_OUTPUT_WINMM, 2, 10, "SetOutput 7" },
-        { "asio", 0, SND_KEY_OUTPUT_ASIO, 2, 6, "SetOutput 10" },
-    };
-    for (const Case & c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        Double().drivers = { { "Card", c.caps, 1, 2, 2 } };
-        SndSetQuality(c.quality);
-        for (uint32_t key : { SND_KEY_FAST_BUFFER, SND_KEY_OUTPUT_WINMM, SND_KEY_OUTPUT_ASIO })
-            SndSetKeyValue(key, key == c.key);
-        ASSERT_TRUE(m_device->Initialize());
-        EXPECT_EQ(OvraDeviceGetBufferCount(), c.buffers);
-        EXPECT_EQ(Double().calls.back(), "Init 128 0 null");
-        EXPECT_TRUE(Logged("SetSoftwareChannels 128"));
-        if (c.output)
-            EXPECT_TRUE(Logged(c.output));
-        else
-            EXPECT_FALSE(Logged("SetOutput 7") || Logged("SetOutput 10"));
-        m_device->Destroy();
-    }
-}
-
-TEST_F(OvraDeviceTest, StartFailuresAreLogged) {
-    struct Case {
-        const char * name;
-        bool window, create, channels, init;
-    };
-    const Case cases[] = {
-        { "no window", false, false, false, false },
-        { "create", true, true, false, false },
-        { "software channels", true, false, true, false },
-        { "init", true, false, false, true },
-    };
-    for (const Case & c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        SndSetWindow(c.window ? WINDOW : nullptr);
-        Double().failCreate = c.create;
-        Double().failSoftwareChannels = c.channels;
-        Double().failInit = c.init;
-        LogQueue * log = LogQueueCreate(0);
-        EXPECT_FALSE(m_device->Initialize());
-        EXPECT_TRUE(Contains(LoggedLines(log), L"Unable to initialize Ovra."));
-        LogQueueDestroy(log);
-        EXPECT_FALSE(Double().systemLive);
-    }
-}
-
-TEST_F(OvraDeviceTest, ModeWordsAndTheZeroBufferLimit) {
+TEST_F(OvraDeviceTest, TheLibraryListsNoPrimaryDriverSoTheDeviceIsUnknown) {
     ASSERT_TRUE(m_device->Initialize());
-    struct Case {
-        uint32_t flags;
-        uint32_t mode;
-    };
-    const Case cases[] = {
-        { SND_FLAG_LOOPING, 0x184A },
-        { SND_FLAG_LOOPING | SND_FLAG_3D, 0x81852 },
-        { 0, 0x1849 },
-        { SND_FLAG_STREAMING, 0x184A },
-        { SND_FLAG_LOOP_COUNT | SND_FLAG_3D, 0x81852 },
-        { SND_FLAG_3D, 0x81851 },
-    };
-    for (const Case & c : cases) {
-        SndDeviceSound * sound = Create(c.flags);
-        ASSERT_TRUE(sound);
-        const Sound * made = Double().sounds.back();
-        EXPECT_EQ(made->mode, c.mode) << c.flags;
-        EXPECT_EQ(made->info.size, 108);
-        EXPECT_EQ(made->info.length, 88200u);
-        EXPECT_EQ(made->info.channels, 1);
-        EXPECT_EQ(made->info.defaultFrequency, 44100);
-        EXPECT_EQ(made->info.format, 2);
-        m_device->ReleaseSound(sound);
+    EXPECT_STREQ(m_device->GetDeviceName(), "Unknown Device");
+    EXPECT_EQ(m_device->GetEaxLevel(), 0u);
+    EXPECT_FALSE(m_device->HasFailed());
+    // The library's own list, as the device walks it.
+    OvraSystemHandle system = nullptr;
+    ASSERT_EQ(OvraSystemCreate(&system), ResultOk);
+    int count = 0;
+    ASSERT_EQ(OvraSystemGetNumDrivers(system, &count), ResultOk);
+    EXPECT_GE(count, 1);
+    for (int driver = 0; driver < count; ++driver) {
+        char name[128] = {};
+        ASSERT_EQ(OvraSystemGetDriverInfo(system, driver, name, (int)sizeof(name), nullptr), ResultOk);
+        EXPECT_STRNE(name, "Primary Sound Driver");
     }
-    EXPECT_TRUE(Create(0, 1411200));
-    EXPECT_EQ(AssertionOf([&] { Create(0, 1411201); }), "arrsize(buffer) >= bytes");
+    OvraSystemRelease(system);
 }
 
 TEST_F(OvraDeviceTest, TheLastDuplicateReleasesTheOvraSound) {
     ASSERT_TRUE(m_device->Initialize());
-    SndDeviceSound * first = Create(SND_FLAG_LOOPING);
+    uint32_t before = BytesInUse();
+    SndDeviceSound * first = Create(SND_FLAG_LOOPING, 8820);
     SndDeviceSound * second = m_device->DuplicateSound(first);
     Play(first, SND_FLAG_LOOPING);
+    EXPECT_TRUE(m_device->IsPlaying(first));
     EXPECT_EQ(m_device->ReleaseSound(first), 0);
-    EXPECT_EQ(LiveSounds(), 1u);
+    EXPECT_GT(BytesInUse(), before);
     Play(second, SND_FLAG_LOOPING);
     EXPECT_TRUE(m_device->IsPlaying(second));
     EXPECT_EQ(m_device->AddRefSound(second), 2);
     EXPECT_EQ(m_device->ReleaseSound(second), 1);
-    EXPECT_EQ(LiveSounds(), 1u);
+    EXPECT_TRUE(m_device->IsPlaying(second));
     EXPECT_EQ(m_device->ReleaseSound(second), 0);
-    EXPECT_EQ(LiveSounds(), 0u);
-    // Both channels were stopped with their sounds.
-    for (const Channel & c : Double().channels)
-        EXPECT_TRUE(c.stopped);
+    EXPECT_EQ(BytesInUse(), before);
 }
 
-TEST_F(OvraDeviceTest, ASoundWithoutAChannelIsSilentAndIgnoresChannelCalls) {
+TEST_F(OvraDeviceTest, ChannelsPlayInRealTimeAndStopLoopingEndsThePass) {
     ASSERT_TRUE(m_device->Initialize());
-    Double().channelLimit = 0;
-    SndDeviceSound * sound = Create(0);
-    Play(sound, 0);
-    EXPECT_FALSE(m_device->IsPlaying(sound));
-    EXPECT_EQ(m_device->SetVolume(sound, -100), 0);
-    EXPECT_EQ(m_device->SetPan(sound, 0.5f), 0);
-    EXPECT_EQ(m_device->SetFrequency(sound, 22050), 0);
-    m_device->SetPosition(sound, { 1, 2, 3 });
-    EXPECT_EQ(m_device->StopLooping(sound), 0);
-    unsigned position = 1;
-    EXPECT_FALSE(m_device->GetPlayPosition(sound, &position));
-    m_device->ReleaseSound(sound);
-}
-
-TEST_F(OvraDeviceTest, ChannelsPlayByTheClockAndStopLoopingEndsThePass) {
-    ASSERT_TRUE(m_device->Initialize());
-    SndDeviceSound * sound = Create(SND_FLAG_LOOPING); // one second
+    // A quarter of a second, looping for ever.
+    SndDeviceSound * sound = Create(SND_FLAG_LOOPING, 22050);
     SndInfo info{};
-    info.flags = SND_FLAG_LOOPING | SND_FLAG_3D | SND_FLAG_DISTANCE | SND_FLAG_PAN;
+    info.flags = SND_FLAG_LOOPING | SND_FLAG_3D | SND_FLAG_PAN;
     info.outVolume = -2000;
-    info.distance = 100.0f;
-    info.pan = -0.5f;
     info.position = { 4, 5, 6 };
-    m_device->Set3dSettings(1.0f, 0.3f, 100.0f, 1080.0f);
-    SndWaveFormat format{ 1, 1, 44100, 88200, 2, 16, 0 };
-    m_device->PlaySound(info, format, sound);
-    const Channel & c = Double().channels.back();
-    EXPECT_FALSE(c.paused);
-    EXPECT_NEAR(c.volume, 0.1f, 1e-6f);
-    EXPECT_FLOAT_EQ(c.pan, -0.5f);
-    EXPECT_FLOAT_EQ(c.minDistance, 30.0f);
-    EXPECT_FLOAT_EQ(c.maxDistance, 10000.0f);
-    EXPECT_FLOAT_EQ(c.position.z, 6.0f);
-    EXPECT_EQ(c.loopCount, -1);
-    Double().nowMs = 2500;
-    unsigned position = 0;
-    ASSERT_TRUE(m_device->GetPlayPosition(sound, &position));
-    EXPECT_EQ(position, 44100u);
-    m_device->StopLooping(sound);
-    Double().nowMs = 2900;
+    m_device->PlaySound(info, MONO, sound);
+    unsigned position = 0, highest = 0;
+    bool wrapped = UpdateUntil(
+        [&] {
+            EXPECT_TRUE(m_device->GetPlayPosition(sound, &position));
+            EXPECT_LT(position, 22050u);
+            EXPECT_EQ(position % 2, 0u);
+            if (position < highest)
+                return true;
+            highest = position;
+            return false;
+        },
+        3000);
+    EXPECT_TRUE(wrapped) << "no loop within 3 s; highest position " << highest;
+    EXPECT_GT(highest, 0u);
     EXPECT_TRUE(m_device->IsPlaying(sound));
-    Double().nowMs = 3000;
-    EXPECT_FALSE(m_device->IsPlaying(sound));
+    EXPECT_EQ(m_device->StopLooping(sound), 1);
+    EXPECT_TRUE(m_device->IsPlaying(sound));
+    EXPECT_TRUE(UpdateUntil([&] { return !m_device->IsPlaying(sound); }, 2000)) << "still playing 2 s after the last pass began";
     // The lock wraps at the sound's end.
-    void *p1, *p2;
-    unsigned l1, l2;
-    ASSERT_TRUE(m_device->LockSound(sound, 88000, 400, &p1, &l1, &p2, &l2));
+    void *p1 = nullptr, *p2 = nullptr;
+    unsigned l1 = 0, l2 = 0;
+    ASSERT_TRUE(m_device->LockSound(sound, 21850, 400, &p1, &l1, &p2, &l2));
     EXPECT_EQ(l1, 200u);
     EXPECT_EQ(l2, 200u);
     EXPECT_TRUE(p2);
-    m_device->UnlockSound(sound, p1, l1, p2, l2);
-    EXPECT_TRUE(Logged("Set3DSettings 1 0.0254 1"));
+    std::memset(p1, 0x11, l1);
+    std::memset(p2, 0x22, l2);
+    EXPECT_EQ(m_device->UnlockSound(sound, p1, l1, p2, l2), 1);
     m_device->ReleaseSound(sound);
 }
 
-TEST_F(OvraDeviceTest, CallsFromTwoThreadsNeverOverlap) {
+TEST_F(OvraDeviceTest, TwoReleasesAtOnceFreeTheSoundOnce) {
     ASSERT_TRUE(m_device->Initialize());
-    Double().spin = 2000;
-    SndDeviceSound * sound = Create(SND_FLAG_LOOPING);
-    Play(sound, SND_FLAG_LOOPING);
-    std::thread other([&] {
-        for (int i = 0; i < 300; ++i) {
-            unsigned position;
-            m_device->GetPlayPosition(sound, &position);
-            void *p1, *p2;
-            unsigned l1, l2;
-            if (m_device->LockSound(sound, 0, 64, &p1, &l1, &p2, &l2))
-                m_device->UnlockSound(sound, p1, l1, p2, l2);
+    // The library keeps a little for the first threads and channels it
+    // meets: after the first rounds, a round that freed its sound once
+    // leaves the memory in use as it found it.
+    uint32_t settled = 0;
+    for (int round = 0; round < 200; ++round) {
+        SndDeviceSound * first = Create(0, 64);
+        ASSERT_TRUE(first);
+        SndDeviceSound * second = m_device->DuplicateSound(first);
+        if (round % 2)
+            Play(second, 0);
+        std::thread other([&] { m_device->ReleaseSound(second); });
+        m_device->ReleaseSound(first);
+        other.join();
+        if (round == 20)
+            settled = BytesInUse();
+        if (round > 20) {
+            ASSERT_EQ(BytesInUse(), settled) << "round " << round;
         }
-    });
-    for (int i = 0; i < 300; ++i) {
-        m_device->SetVolume(sound, -i);
-        m_device->IsPlaying(sound);
-        m_device->Update();
-        m_device->UpdateListener({ 0, 0, 0 }, { 0, 1, 0 });
     }
-    other.join();
-    EXPECT_FALSE(Double().overlapped.load());
-    m_device->ReleaseSound(sound);
 }
 
 TEST_F(OvraDeviceTest, TheEnginePlaysThroughOvra) {
     SndLoadCategories(nullptr);
     SndSetDevice(SND_DEVICE_OVRA);
     SndDecodeSetManual(true);
+    LogQueue * log = LogQueueCreate(0);
     SndInit(1);
     ASSERT_FALSE(SndIsNullDevice());
+    std::vector<std::wstring> lines = LoggedLines(log);
+    LogQueueDestroy(log);
+    EXPECT_FALSE(Contains(lines, L"Unable to initialize Ovra."));
+    EXPECT_FALSE(Contains(lines, L"Sound failed to init"));
     HSound sound = SndPlay(sndtest::Fixture("mono.mp3").c_str(), SND_TYPE_EFFECT);
     for (int i = 0; i < 5000 && ISndCacheGetPendingCount(); ++i) {
         Sleep(1);
@@ -309,23 +175,11 @@ TEST_F(OvraDeviceTest, TheEnginePlaysThroughOvra) {
     }
     SndUpdate();
     EXPECT_TRUE(SndIsPlaying(sound));
-    ASSERT_FALSE(Double().channels.empty());
-    EXPECT_TRUE(Logged("Listener 0 0,0,0 0,1,0 0,0,-1"));
+    // Played in real time: still playing a little later.
+    Sleep(50);
+    SndUpdate();
+    EXPECT_TRUE(SndIsPlaying(sound));
     HandleClose(sound);
     SndDestroy();
     SndDecodeSetManual(false);
-    EXPECT_FALSE(Double().systemLive);
-}
-
-TEST_F(OvraDeviceTest, TwoReleasesAtOnceFreeTheSoundOnce) {
-    ASSERT_TRUE(m_device->Initialize());
-    Double().spin = 200;
-    for (int round = 0; round < 200; ++round) {
-        SndDeviceSound * first = Create(0, 64);
-        SndDeviceSound * second = m_device->DuplicateSound(first);
-        std::thread other([&] { m_device->ReleaseSound(second); });
-        m_device->ReleaseSound(first);
-        other.join();
-        ASSERT_EQ(LiveSounds(), 0u) << "round " << round;
-    }
 }

@@ -4,6 +4,7 @@
 #include "base/rtl/log.h"
 #include "engine/event/eventtest.h"
 #include "engine/sound/snd.h"
+#include "engine/sound/sndlocal.h"
 #include "zq/main/app.h"
 #include "zq/main/appparam.h"
 #include "zq/net/cli/gc.h"
@@ -79,9 +80,9 @@ TEST_F(AppStart, TheQuitHandlerStopsTheNetworkClient) {
     EXPECT_FALSE(FindDeviceWindow());
 }
 
-// The default device is Ovra, whose library the program does not hold yet:
-// the start logs it and the sound runs on the null device.
-TEST_F(AppStart, TheDefaultSoundDeviceFailsOverToTheNullDevice) {
+// The default device is Ovra: the start plays through the library's
+// automatic output, and the device reports its channels.
+TEST_F(AppStart, TheDefaultDevicePlaysThroughOvra) {
     LogQueue * log = LogQueueCreate(0);
     EventContext * c = Create(EVENT_CTX_INTERACTIVE, AppStartHandler);
     Idle(1000);
@@ -92,9 +93,10 @@ TEST_F(AppStart, TheDefaultSoundDeviceFailsOverToTheNullDevice) {
         failed |= std::wstring(text).find(L"Sound failed to init") != std::wstring::npos;
     }
     LogQueueDestroy(log);
-    EXPECT_TRUE(ovra);
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(SndGetMusicPluginState(), 0u);
+    EXPECT_FALSE(ovra);
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(SndIsNullDevice());
+    EXPECT_NE(DsDeviceLastReport().find("3D channels  = "), std::string::npos) << DsDeviceLastReport();
     EventSetFrameRateLimit(0);
     In(c, [] { EventPostQuit(); });
     for (unsigned now = 1016; EventContextCount() && now < 1200; now += 16)

@@ -1,5 +1,5 @@
 // The Ovra library's double (see ovradouble.h).
-#include "engine/sound/ovradouble.h"
+#include "engine/sound/double/ovradouble.h"
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
