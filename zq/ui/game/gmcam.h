@@ -19,11 +19,11 @@ constexpr unsigned CAM_REQUEST_DEATH = 1;
 constexpr unsigned CAM_REQUEST_FLY = 2;
 constexpr unsigned CAM_REQUEST_STEER = 3;
 constexpr unsigned CAM_REQUEST_KEY_WALK = 4;
-constexpr unsigned CAM_REQUEST_OUTPOST = 5;
+constexpr unsigned CAM_REQUEST_MOUSE_LOOK = 5;
 constexpr unsigned CAM_REQUEST_MOUSE_WALK = 6;
 constexpr unsigned CAM_REQUEST_FOCUS = 7;
 constexpr unsigned CAM_REQUEST_OVERVIEW = 8;
-constexpr unsigned CAM_REQUEST_OUTPOST_MAP = 9;
+constexpr unsigned CAM_REQUEST_OUTPOST = 9;
 constexpr unsigned CAM_REQUEST_PARTNER = 10;
 
 constexpr int32_t CAM_MODE_FOLLOW = 0;

@@ -33,3 +33,13 @@ void GmViewReopenDialogs (FrameId view);
 void GmViewOnDialogMoved (FrameId view, FrameId dialog);
 void GmViewRelabelDialogs (FrameId view);
 void GmViewSetDialogLabels (FrameId dialog, const GmDialogRow & row);
+
+// The view's camera and input (gminput.cpp): set up at creation and ended
+// at destruction; the per-frame camera and tick steps; key commands (true
+// when taken) and the mouse messages 34, 42, 43, 44 and 45.
+void GmViewCameraEnter (FrameId view);
+void GmViewCameraLeave ();
+void GmViewCameraFrame (FrameId view, float seconds);
+void GmViewCameraTick (float seconds);
+bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down);
+void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mouse);

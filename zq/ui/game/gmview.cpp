@@ -384,9 +384,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
+            GmViewCameraEnter(view);
             break;
         }
         case FRAME_MSG_DESTROY:
+            GmViewCameraLeave();
             FrameBroadcast(0x1000009b, nullptr, nullptr);
             s_layoutSize[0] = s_layoutSize[1] = 0;
             break;
@@ -418,6 +420,27 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_KEY_REMAP:
             GmViewRelabelDialogs(view);
+            break;
+        case FRAME_MSG_FRAME:
+            if (msg)
+                GmViewCameraFrame(view, static_cast<const FrameMsgFrame *>(msg)->smoothed);
+            break;
+        case FRAME_MSG_TICK:
+            if (msg)
+                GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed);
+            break;
+        case FRAME_MSG_KEY_DOWN:
+        case FRAME_MSG_KEY_UP:
+            if (msg && GmViewCameraKey(view, *static_cast<const FrameMsgKey *>(msg), hdr.msgId == FRAME_MSG_KEY_DOWN))
+                return 0;
+            break;
+        case FRAME_MSG_MOUSE_DOWN:
+        case FRAME_MSG_MOUSE_MOVE:
+        case FRAME_MSG_MOUSE_DELTA:
+        case FRAME_MSG_MOUSE_UP:
+        case FRAME_MSG_WHEEL:
+            if (msg)
+                GmViewCameraMouse(view, hdr.msgId, *static_cast<const FrameMsgMouse *>(msg));
             break;
         case UI_MSG_DIALOG_MOVED:
             if (msg)

@@ -1,0 +1,166 @@
+// The game view's camera and input: the camera follows the controlled
+// character from map entry, each frame places the view, and the view's key,
+// button and wheel messages reach walking and the camera.
+#include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/gmwalk.h"
+#include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/uitest.h"
+
+#include "base/rtl/testcatch.h"
+#include "engine/frame/frlocal.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/ui.h"
+
+#include <cmath>
+
+namespace {
+
+using Interface = uitest::RootInterface;
+
+constexpr unsigned AGENT = 11;
+constexpr unsigned PLAYER = 5;
+
+class ViewInput : public Interface {
+protected:
+    void SetUp () override {
+        Interface::SetUp();
+        In([] {
+            GmTestAgentClear();
+            const float position[3] = { 300.0f, -200.0f, -40.0f };
+            GmTestAgentSet(AGENT, position, 100.0f);
+            CharCliPlayerAdd(PLAYER, AGENT, L"Viewer");
+            CharCliAgentSetControlled(AGENT);
+            CharCliSetFacing({ 0.0f, 1.0f });
+            MissionContext * c = MissionCliContext();
+            c->mapKind = 1;
+            c->playerId = PLAYER;
+            c->playerFlags = 0;
+            c->missionId = 12;
+        });
+    }
+    void TearDown () override {
+        In([] {
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            CharCliAgentSetControlled(0);
+            GmTestAgentClear();
+        });
+        Interface::TearDown();
+    }
+
+    static FrameId Create () {
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        return FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+    }
+    // The frame loop's two broadcasts, 20 ms each.
+    static void Frames (FrameId, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            EventFrameRecord record = { 0, 0, 20 };
+            FrameMsgFrame frame = { 0.02f, 0.02f, &record };
+            CMsg::Broadcast(FRAME_MSG_FRAME, &frame, nullptr);
+            FrameMsgTick tick = { 0.02f, 0.02f };
+            CMsg::Broadcast(FRAME_MSG_TICK, &tick, nullptr);
+        }
+    }
+    // The frame system's own input messages, as it delivers them.
+    template <class T>
+    static void Send (FrameId view, uint32_t msgId, T record) {
+        CMsg::Lookup(view)->msg.Send(msgId, &record, nullptr);
+    }
+    static void Key (FrameId view, uint32_t command, bool down) {
+        Send(view, down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ command, 0, 0 });
+    }
+};
+
+TEST_F(ViewInput, TheCameraFollowsTheCharacterFromMapEntry) {
+    In([] {
+        const FrameId view = Create();
+        ASSERT_NE(view, 0u);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        Frames(view, 100);
+        MathVec3 eye, target;
+        float fov;
+        GmViewGetCamera(&eye, &target, &fov);
+        // Behind the character along its facing (+y), above the floor.
+        EXPECT_NEAR(target.x, 300.0f, 1.0f);
+        EXPECT_LT(eye.y, target.y);
+        EXPECT_LE(eye.z, -20.0f);
+        EXPECT_NEAR(fov, GmCamGetFov(), 1e-3f);
+    });
+    // Leaving the map ends walking and the camera.
+    In([] {
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        EXPECT_EQ(GmCamGetMode(), -1);
+    });
+}
+
+TEST_F(ViewInput, KeysReachWalkingAndTheCamera) {
+    In([] {
+        const FrameId view = Create();
+        Frames(view, 10);
+        Key(view, WALK_CMD_FORWARD, true);
+        Frames(view, 1);
+        EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_KEY_WALK));
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_KEY_WALK);
+        CharMoveRequest move = {};
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.forward, 1);
+        Key(view, WALK_CMD_FORWARD, false);
+        Frames(view, 1);
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_KEY_WALK));
+
+        // Look behind and free look last while held.
+        Key(view, 144, true);
+        EXPECT_TRUE(GmCamGetReverseView());
+        Key(view, 144, false);
+        EXPECT_FALSE(GmCamGetReverseView());
+        Key(view, 176, true);
+        EXPECT_TRUE(GmCamIsFreeLook());
+        Key(view, 176, false);
+        EXPECT_FALSE(GmCamIsFreeLook());
+
+        // Zoom commands and the wheel step the desired distance.
+        CamState & s = *GmCamGetState();
+        s.m_distanceTarget = s.m_distance = 400.0f;
+        Key(view, 207, true);
+        EXPECT_NEAR(s.m_distanceTarget, 493.75f, 1e-3f);
+        FrameMsgMouse wheel = { (uint32_t)240, 0, 0, 0, 1, 0, 0 };
+        Send(view, FRAME_MSG_WHEEL, wheel);
+        EXPECT_NEAR(s.m_distanceTarget, 306.25f, 1e-3f);
+    });
+}
+
+TEST_F(ViewInput, ObservingTheKeysDoNotWalk) {
+    In([] {
+        MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
+        const FrameId view = Create();
+        EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_FOCUS));
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOCUS);
+        Key(view, WALK_CMD_FORWARD, true);
+        Frames(view, 2);
+        EXPECT_FALSE(WalkIsKeyDown(1));
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_KEY_WALK));
+    });
+}
+
+TEST_F(ViewInput, MouseLookWhileTheRightButtonIsHeld) {
+    In([] {
+        const FrameId view = Create();
+        Frames(view, 10);
+        const float yaw = GmCamGetState()->m_yawTarget;
+        FrameMsgMouse down = { 1, 0, 0.0f, 0.0f, 1, 0x2, 0 };
+        Send(view, FRAME_MSG_MOUSE_DOWN, down);
+        EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_MOUSE_LOOK));
+        FrameMsgMouse delta = { 1, 0, 100.0f, 0.0f, 1, 0x2, 0 };
+        Send(view, FRAME_MSG_MOUSE_DELTA, delta);
+        EXPECT_NEAR(GmCamGetState()->m_yawTarget, yaw - 100.0f * 0.0013962634f, 1e-4f);
+        FrameMsgMouse up = { 1, 0, 0.0f, 0.0f, 1, 0, 0 };
+        Send(view, FRAME_MSG_MOUSE_UP, up);
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_MOUSE_LOOK));
+    });
+}
+
+} // namespace
