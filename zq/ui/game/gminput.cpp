@@ -3,6 +3,7 @@
 // wheel the view hands to the camera and to walking.
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
 
@@ -153,6 +154,8 @@ bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down) {
             return true;
     }
     if (CineCliIsPlaying())
+        return true;
+    if (GmViewRunStartMenuKey(view, command))
         return true;
     if (command == CMD_WORLD_MAP) {
         GmViewToggleWorldMap(view);
