@@ -37,6 +37,30 @@ constexpr int32_t CAM_MODE_FOCUS = 7;
 constexpr int32_t CAM_MODE_OVERVIEW = 8;
 constexpr int32_t CAM_MODE_PARTNER = 9;
 
+// The interface messages the game view hands to the camera.
+constexpr uint32_t UI_MSG_AGENT_DESTROYED = 0x10000008; // {agent}
+constexpr uint32_t UI_MSG_FOCUS_AGENT_CHANGED = 0x10000022; // {agent}
+constexpr uint32_t UI_MSG_FOCUS_MARKER_CHANGED = 0x1000006f; // {marker}
+constexpr uint32_t UI_MSG_BUFF_ADDED = 0x10000055; // UiMsgBuffAdded
+constexpr uint32_t UI_MSG_BUFF_REMOVED = 0x10000057; // {buff id}
+constexpr uint32_t UI_MSG_PLAYER_DIED = 0x1000008b;
+constexpr uint32_t UI_MSG_PLAYER_RESURRECTED = 0x1000008c;
+struct UiMsgBuffAdded {
+    unsigned agentId;
+    uint32_t skillId;
+    uint32_t buffId;
+};
+// The selection requests by agent and by player: {flags, agent or player}.
+constexpr uint32_t UI_MSG_GAME_SELECT_AGENT = 0x100000b1;
+constexpr uint32_t UI_MSG_GAME_SELECT_PLAYER = 0x100000b2;
+struct UiMsgGameSelect {
+    uint32_t selectFlags;
+    unsigned id;
+};
+constexpr uint32_t GAME_SELECT_FLAG_DBL_CLICK = 0x1;
+constexpr uint32_t GAME_SELECT_FLAG_DUE_TO_CLICK = 0x2;
+constexpr uint32_t GAME_SELECT_FLAG_NO_INTERACT = 0x4;
+
 // The buffs on the player's own agent the camera keeps: at most this many;
 // a further one is refused, logged.
 constexpr unsigned CAM_BUFFS_MAX = 1024;

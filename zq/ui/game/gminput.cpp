@@ -1,6 +1,7 @@
 // The game view's camera and input: the camera's setup at map entry, the
 // per-frame camera and walking steps, and the keys, buttons, pointer and
 // wheel the view hands to the camera and to walking.
+#include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmstartmenu.h"
@@ -9,8 +10,11 @@
 
 #include "base/rtl/log.h"
 #include "engine/gr/grtrans.h"
+#include "zq/agentview/av.h"
+#include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 
@@ -35,6 +39,25 @@ constexpr uint32_t BUTTON_MIDDLE = 2;
 constexpr uint32_t HELD_LEFT = 0x1;
 constexpr uint32_t HELD_RIGHT = 0x2;
 constexpr uint32_t HELD_MIDDLE = 0x4;
+
+const uint32_t CAMERA_MESSAGES[] = {
+    UI_MSG_AGENT_DESTROYED,
+    UI_MSG_FOCUS_AGENT_CHANGED,
+    UI_MSG_FOCUS_MARKER_CHANGED,
+    UI_MSG_AGENT_SELECTED,
+    UI_MSG_CAMERA_EFFECT_A,
+    UI_MSG_CAMERA_EFFECT_B,
+    UI_MSG_CAMERA_QUERY,
+    UI_MSG_CINE_STARTED,
+    UI_MSG_CINE_ENDED,
+    UI_MSG_PLAYER_DIED,
+    UI_MSG_PLAYER_RESURRECTED,
+    UI_MSG_BUFF_ADDED,
+    UI_MSG_BUFF_REMOVED,
+    UI_MSG_PREF_FLAG_CHANGED,
+    UI_MSG_GAME_SELECT_AGENT,
+    UI_MSG_GAME_SELECT_PLAYER,
+};
 
 struct ViewCamera {
     MathVec3 position;
@@ -81,6 +104,93 @@ void GmViewCameraEnter (FrameId view) {
         FrameAddHotkey(view, command, 4);
     FrameSubscribe(view, FRAME_MSG_FRAME);
     FrameSubscribe(view, FRAME_MSG_TICK);
+    for (uint32_t msgId : CAMERA_MESSAGES)
+        FrameSubscribe(view, msgId);
+}
+
+bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
+    auto word = [msg] (unsigned index) {
+        return msg ? static_cast<const uint32_t *>(msg)[index] : 0u;
+    };
+    auto real = [msg] (unsigned index) {
+        return msg ? static_cast<const float *>(msg)[index] : 0.0f;
+    };
+    switch (msgId) {
+        case UI_MSG_AGENT_DESTROYED:
+            GmCamOnAgentRemoved(word(0));
+            return true;
+        case UI_MSG_FOCUS_AGENT_CHANGED:
+            GmCamFollowAgent(word(0));
+            return true;
+        case UI_MSG_FOCUS_MARKER_CHANGED:
+            GmCamFollowMarker(word(0));
+            return true;
+        case UI_MSG_AGENT_SELECTED:
+            GmCamSetLookAtAgent(0);
+            return false;
+        case UI_MSG_CAMERA_EFFECT_A:
+            GmCamShake(real(0), real(1));
+            return true;
+        case UI_MSG_CAMERA_EFFECT_B:
+            GmCamSmoothShake(real(0), real(1), real(2));
+            return true;
+        case UI_MSG_CAMERA_QUERY:
+            if (const UiMsgCameraQuery * query = static_cast<const UiMsgCameraQuery *>(msg)) {
+                MathVec3 eye, lookAt;
+                float fov;
+                GmCamGetCurrentView(&eye, &lookAt, &fov);
+                if (query->eye)
+                    *query->eye = { eye.x, eye.y, eye.z };
+                if (query->lookAt)
+                    *query->lookAt = { lookAt.x, lookAt.y, lookAt.z };
+                if (query->fov)
+                    *query->fov = fov;
+            }
+            return true;
+        case UI_MSG_CINE_STARTED:
+            GmCamSetRequest(CAM_REQUEST_CINEMATIC, true);
+            return false;
+        case UI_MSG_CINE_ENDED:
+            GmCamSetRequest(CAM_REQUEST_CINEMATIC, false);
+            return false;
+        case UI_MSG_PLAYER_DIED:
+            GmCamSetRequest(CAM_REQUEST_DEATH, true);
+            return true;
+        case UI_MSG_PLAYER_RESURRECTED:
+            GmCamSetRequest(CAM_REQUEST_DEATH, false);
+            return true;
+        case UI_MSG_BUFF_ADDED:
+            if (const UiMsgBuffAdded * buff = static_cast<const UiMsgBuffAdded *>(msg))
+                if (buff->agentId && buff->agentId == CharCliAgentGetControlled())
+                    GmCamOnBuffAdded({ buff->skillId, buff->agentId, buff->buffId });
+            return true;
+        case UI_MSG_BUFF_REMOVED:
+            GmCamOnBuffRemoved(word(0));
+            return true;
+        case UI_MSG_PREF_FLAG_CHANGED:
+            if (const PrefMsgChanged * change = static_cast<const PrefMsgChanged *>(msg)) {
+                if (change->id == PREF_FLAG_INVERT_Y)
+                    GmCamSetInvertY(change->value != 0);
+                else if (change->id == PREF_FLAG_DOUBLE_TAP)
+                    WalkSetDoubleTap(change->value != 0);
+            }
+            return false;
+        case UI_MSG_GAME_SELECT_AGENT:
+        case UI_MSG_GAME_SELECT_PLAYER: {
+            const UiMsgGameSelect * select = static_cast<const UiMsgGameSelect *>(msg);
+            if (!select)
+                return true;
+            const bool byPlayer = msgId == UI_MSG_GAME_SELECT_PLAYER;
+            const unsigned agent = byPlayer ? CharCliPlayerGetAgent(select->id) : select->id;
+            if (agent && AvValidate(agent) && (byPlayer ? GmCanViewPlayer(select->id) : GmCanViewAgent(agent)))
+                GmCamFollowAgent(agent);
+            if (select->selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
+                GmCamResetClickSelectTimer();
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 void GmViewCameraLeave () {

@@ -10,8 +10,10 @@
 #include "base/rtl/testcatch.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
 #include <cmath>
@@ -160,6 +162,63 @@ TEST_F(ViewInput, MouseLookWhileTheRightButtonIsHeld) {
         FrameMsgMouse up = { 1, 0, 0.0f, 0.0f, 1, 0, 0 };
         Send(view, FRAME_MSG_MOUSE_UP, up);
         EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_MOUSE_LOOK));
+    });
+}
+
+TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
+    In([] {
+        const FrameId view = Create();
+        Frames(view, 20);
+        FrameBroadcast(UI_MSG_PLAYER_DIED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_DEATH);
+        FrameBroadcast(UI_MSG_PLAYER_RESURRECTED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_CINEMATIC);
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+
+        // A buff on another agent does not reach the camera; on the
+        // controlled one it does, and its removal by id.
+        UiMsgBuffAdded other = { AGENT + 1, CAM_SKILL_LOOK_AHEAD, 70 };
+        FrameBroadcast(UI_MSG_BUFF_ADDED, &other, nullptr);
+        Frames(view, 1);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 25.0f);
+        UiMsgBuffAdded own = { AGENT, CAM_SKILL_LOOK_AHEAD, 71 };
+        FrameBroadcast(UI_MSG_BUFF_ADDED, &own, nullptr);
+        Frames(view, 1);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 400.0f);
+        uint32_t removed = 71;
+        FrameBroadcast(UI_MSG_BUFF_REMOVED, &removed, nullptr);
+        Frames(view, 1);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 25.0f);
+
+        // Vertical inversion follows its preference.
+        PrefMsgChanged invert = { 22, 1 };
+        FrameBroadcast(UI_MSG_PREF_FLAG_CHANGED, &invert, nullptr);
+        EXPECT_TRUE(GmCamGetState()->m_flags & CAM_FLAG_INVERT_Y);
+
+        // A selection by click restarts the camera's click clock.
+        UiMsgGameSelect select = { GAME_SELECT_FLAG_DUE_TO_CLICK, AGENT };
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+        EXPECT_EQ(GmCamGetState()->m_sinceClickSelect, 0.0f);
+
+        // The cinematic script asks for the current view.
+        CineVec eye = {}, lookAt = {};
+        float fov = 0.0f;
+        UiMsgCameraQuery query = { &eye, &fov, &lookAt };
+        FrameBroadcast(UI_MSG_CAMERA_QUERY, &query, nullptr);
+        EXPECT_NEAR(lookAt.x, 300.0f, 1.0f);
+        EXPECT_GT(fov, 0.0f);
+
+        // The followed agent goes: the follow camera keeps the last view.
+        uint32_t gone = AGENT;
+        FrameBroadcast(UI_MSG_AGENT_DESTROYED, &gone, nullptr);
+        MathVec3 before, after, target;
+        GmViewGetCamera(&before, &target, &fov);
+        Frames(view, 5);
+        GmViewGetCamera(&after, &target, &fov);
+        EXPECT_EQ(before.x, after.x);
     });
 }
 

@@ -43,3 +43,6 @@ void GmViewCameraFrame (FrameId view, float seconds);
 void GmViewCameraTick (float seconds);
 bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down);
 void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mouse);
+// The interface messages of the camera and walking; true when the view
+// has nothing more to do with the message.
+bool GmViewCameraMessage (uint32_t msgId, const void * msg);

@@ -447,6 +447,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 GmViewOnDialogMoved(view, *static_cast<const FrameId *>(msg));
             return 0;
         default:
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))
+                return 0;
             break;
     }
     return FrameDefProc(hdr, msg, result);
