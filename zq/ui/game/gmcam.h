@@ -139,6 +139,12 @@ void CamUnwrapYaw (CamState * state);
 // The pitch for a distance; 0 .. 1 of the way from the near to the far
 // end, the near pitch at or below the near distance.
 float CamPitchCurve (const CamState & state, float distance);
+// The terrain pitch over a profile of points (a, 0, h): a the horizontal
+// distance from the look-at point, h the terrain's height relative to it
+// (z grows downwards, clearance included). The pitch is raised until the
+// view line to an eye at the distance passes above the profile; points
+// that do not advance are skipped.
+float CamProfilePitch (const MathVec3 line[], unsigned count, float pitch, float distance);
 bool CamYawAtFacing (const CamState & state);
 bool CamIsSteering (const CamState & state);
 // The input handlers the controllers share: mask 4 rotates (0.08° a unit

@@ -134,6 +134,33 @@ TEST_F(Camera, PitchCurveEndsAndBelowTheNearEnd) {
     });
 }
 
+TEST(CameraProfile, TheViewLinePassesAboveTheTerrain) {
+    // Profiles of (distance from the look-at point, 0, height relative to
+    // it), z downwards: an eye 400 away.
+    const std::vector<MathVec3> below = { { 0, 0, 100 }, { 200, 0, 100 }, { 450, 0, 100 } };
+    const std::vector<MathVec3> hill = { { 0, 0, 0 }, { 200, 0, -150 }, { 450, 0, -150 } };
+    const std::vector<MathVec3> repeated = { { 0, 0, 0 }, { 100, 0, -50 }, { 100, 0, -50 }, { 450, 0, -50 } };
+    // The profile's last point, a cliff, stands at the same distance as
+    // the one before it: the line is laid against the cliff from the
+    // look-at point instead.
+    const std::vector<MathVec3> cliff = { { 0, 0, 0 }, { 100, 0, -50 }, { 100, 0, -500 } };
+    struct Case {
+        const char * what;
+        const std::vector<MathVec3> & profile;
+        float pitch;
+        float expected;
+    };
+    const Case cases[] = {
+        { "ground below the line keeps the pitch", below, 0.3f, 0.3f },
+        { "a hill raises the line over its top", hill, 0.1f, std::atan(150.0f / 200.0f) },
+        { "a line already above the hill stays", hill, 1.0f, 1.0f },
+        { "a repeated point changes nothing", repeated, 0.1f, std::atan(50.0f / 100.0f) },
+        { "a stop point that does not advance is skipped", cliff, 0.1f, std::atan(5.0f) },
+    };
+    for (const Case & k : cases)
+        EXPECT_NEAR(CamProfilePitch(k.profile.data(), (unsigned)k.profile.size(), k.pitch, 400.0f), k.expected, 1e-4f) << k.what;
+}
+
 TEST_F(Camera, WheelDragAndPitchInput) {
     struct Case {
         const char * what;

@@ -270,8 +270,6 @@ namespace {
 float TerrainPitch (CamState * state, const MathVec2 & d, float pitch, float distance, const MathVec3 & lookAt) {
     if ((d.x == 0.0f && d.y == 0.0f) || (state->m_flags & CAM_FLAG_NO_TERRAIN_PITCH) || !MapIsCreated() || !(distance > 0.0f))
         return pitch;
-    float k = -std::tan(pitch);
-    const float k0 = k;
     TArray<MathVec3> & line = state->m_lineList;
     line.ArraySetCount(0);
     const MathVec3 from = { lookAt.x, lookAt.y, 0.0f };
@@ -289,8 +287,18 @@ float TerrainPitch (CamState * state, const MathVec2 & d, float pitch, float dis
         const float h = line[i].z - 40.0f * a / distance - lookAt.z;
         line[i] = { a, 0.0f, h };
     }
+    const float result = CamProfilePitch(&line[0], line.Count(), pitch, distance);
+    line.ArraySetCount(0);
+    return result;
+}
+
+} // namespace
+
+float CamProfilePitch (const MathVec3 line[], unsigned count, float pitch, float distance) {
+    float k = -std::tan(pitch);
+    const float k0 = k;
     unsigned stop = 0;
-    for (unsigned i = 1; i < line.Count(); ++i) {
+    for (unsigned i = 1; i < count; ++i) {
         const float a = line[i].x;
         const float h = line[i].z;
         const float lower = std::fmin(h, a * k);
@@ -325,11 +333,8 @@ float TerrainPitch (CamState * state, const MathVec2 & d, float pitch, float dis
             }
         }
     }
-    line.ArraySetCount(0);
     return k != k0 ? -std::atan(k) : pitch;
 }
-
-} // namespace
 
 void CamApplyState (CamState * state, float dt, float responsiveness, const MathVec3 & base, const MathVec2 & facing, float fov) {
     if (IsUnset(state->m_yawTarget))
