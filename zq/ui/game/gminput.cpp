@@ -182,8 +182,11 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
                 return true;
             const bool byPlayer = msgId == UI_MSG_GAME_SELECT_PLAYER;
             const unsigned agent = byPlayer ? CharCliPlayerGetAgent(select->id) : select->id;
-            if (agent && AvValidate(agent) && (byPlayer ? GmCanViewPlayer(select->id) : GmCanViewAgent(agent)))
-                GmCamFollowAgent(agent);
+            if (agent && AvValidate(agent)) {
+                GmViewNoteSelected(agent);
+                if (byPlayer ? GmCanViewPlayer(select->id) : GmCanViewAgent(agent))
+                    GmCamFollowAgent(agent);
+            }
             if (select->selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
                 GmCamResetClickSelectTimer();
             return true;
@@ -294,7 +297,7 @@ bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down) {
             GmCamWheel(-1.0f);
             return true;
         default:
-            return false;
+            return GmViewCommandKey(view, command, key.modifiers);
     }
 }
 

@@ -1,6 +1,7 @@
 // The game view's camera and input: the camera follows the controlled
 // character from map entry, each frame places the view, and the view's key,
 // button and wheel messages reach walking and the camera.
+#include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
@@ -17,6 +18,7 @@
 #include "zq/ui/ui.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -219,6 +221,58 @@ TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
         Frames(view, 5);
         GmViewGetCamera(&after, &target, &fov);
         EXPECT_EQ(before.x, after.x);
+    });
+}
+
+TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
+    static std::vector<uint32_t> s_heard;
+    s_heard.clear();
+    In([] {
+        const FrameId view = Create();
+        const FrameId listener = FrameCreate(
+            UiGetRootFrame(), 0, 91, [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                if (hdr.msgId == FRAME_MSG_CREATE) {
+                    for (uint32_t id : { 0x10000199u, UI_MSG_GAME_SELECT_AGENT, UI_MSG_GAME_SELECT_PLAYER })
+                        FrameSubscribe(hdr.frameId, id);
+                } else if (hdr.msgId >= FRAME_MSG_INTERFACE) {
+                    s_heard.push_back(hdr.msgId == 0x10000199u && msg ? *static_cast<const uint32_t *>(msg) : hdr.msgId);
+                    return 0;
+                }
+                return FrameDefProc(hdr, msg, result);
+            },
+            nullptr, L"Listener");
+        ASSERT_NE(listener, 0u);
+
+        // 133 closes every dialog but the trade window.
+        GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+        GmViewOpenDialog(view, DLG_TRADE, true, nullptr);
+        Key(view, 133, true);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_TRUE(DialogGetFrame(view, DLG_TRADE));
+        // A bag key opens the inventory.
+        Key(view, 179, true);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        // A dialog of its own key: PartyMinions (253) opens and closes.
+        Key(view, 253, true);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_PARTY_MINIONS));
+        Key(view, 253, true);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PARTY_MINIONS));
+
+        // A commander key of an empty slot does nothing; of a held one it
+        // asks for that hero's commander.
+        Key(view, 221, true);
+        EXPECT_TRUE(s_heard.empty());
+        GmContextGet().heroCommanderSlot[1] = 17;
+        Key(view, 221, true);
+        EXPECT_EQ(s_heard, (std::vector<uint32_t>{ 17 }));
+        GmContextGet().heroCommanderSlot[1] = 0;
+
+        // Without a party the party keys select no one.
+        s_heard.clear();
+        for (uint32_t key : { 150u, 202u, 203u })
+            Key(view, key, true);
+        EXPECT_TRUE(s_heard.empty());
+        FrameDestroy(listener);
     });
 }
 

@@ -46,3 +46,15 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
 // The interface messages of the camera and walking; true when the view
 // has nothing more to do with the message.
 bool GmViewCameraMessage (uint32_t msgId, const void * msg);
+
+// The view's key commands on its dialogs, the party and the hero
+// commanders (gmkeys.cpp); true when the key is one of them.
+constexpr unsigned GM_PARTY_MEMBERS_MAX = 64;
+bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers);
+// Selects party member n (players, heroes, henchmen, minions), or the
+// next or previous member whose agent is valid (any member while the own
+// character is dead), one round at most.
+void GmViewSelectPartySlot (unsigned slot);
+void GmViewCycleParty (bool forward);
+// The agent the view selected last, where the party keys step from.
+void GmViewNoteSelected (unsigned agentId);

@@ -1,0 +1,175 @@
+// The game view's key commands that act on its dialogs, the party and the
+// hero commanders, and the party selection keys.
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmview.h"
+
+#include "zq/agentview/av.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
+
+namespace {
+
+constexpr int32_t CONTROL_CHAT = 12;
+constexpr uint32_t MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
+constexpr uint32_t MODIFIER_SHIFT = 0x4;
+constexpr uint32_t STATUS_DEAD = 0x10;
+// The party selection keys: members 0 .. 7 and 8 .. 11.
+constexpr uint32_t KEY_PARTY_FIRST = 150;
+constexpr uint32_t KEY_PARTY_LAST = 157;
+constexpr uint32_t KEY_PARTY_MORE_FIRST = 198;
+constexpr uint32_t KEY_PARTY_MORE_LAST = 201;
+constexpr uint32_t KEY_PARTY_NEXT = 202;
+constexpr uint32_t KEY_PARTY_PREVIOUS = 203;
+constexpr uint32_t KEY_CLOSE_DIALOGS = 133;
+constexpr uint32_t KEY_CLEAR_OR_CLOSE = 302;
+constexpr uint32_t KEY_CHAT_TOGGLE = 161;
+constexpr uint32_t KEY_BAG_FIRST = 178;
+constexpr uint32_t KEY_BAG_LAST = 181;
+constexpr uint32_t HERO_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 220, 221, 222, 294, 295, 296, 297 };
+// Chat messages: open the chat, ask whether it is open, close it.
+constexpr uint32_t CHAT_MSG_OPEN = 70;
+constexpr uint32_t CHAT_MSG_IS_OPEN = 72;
+constexpr uint32_t CHAT_MSG_CLOSE = 73;
+constexpr uint32_t INVENTORY_MSG_SHOW_BAG = 72;
+
+// The agent the view last selected; the party keys step from it.
+unsigned s_selected;
+
+struct Member {
+    bool player;
+    unsigned id; // player id or agent
+    unsigned agent;
+};
+
+// The party's members in order: players, heroes, henchmen, minions.
+unsigned PartyMembers (Member * members, unsigned capacity) {
+    const unsigned party = PartyCliGetPlayerPartyId();
+    unsigned count = 0;
+    auto add = [&] (bool player, unsigned id, unsigned agent) {
+        if (count < capacity)
+            members[count++] = { player, id, agent };
+    };
+    if (!party)
+        return 0;
+    for (unsigned i = 0; i < PartyCliGetPlayerCount(party); ++i)
+        if (const PartyPlayer * p = PartyCliGetPlayer(party, i))
+            add(true, p->playerId, CharCliPlayerGetAgent(p->playerId));
+    for (unsigned i = 0; i < PartyCliGetHeroCount(party); ++i)
+        if (const PartyHero * h = PartyCliGetHero(party, i))
+            add(false, h->agentId, h->agentId);
+    for (unsigned i = 0; i < PartyCliGetHenchmanCount(party); ++i)
+        if (const PartyHenchman * h = PartyCliGetHenchman(party, i))
+            add(false, h->agentId, h->agentId);
+    for (unsigned i = 0; i < PartyCliGetMinionCount(party); ++i)
+        if (const uint32_t * m = PartyCliGetMinion(party, i))
+            add(false, *m, *m);
+    return count;
+}
+
+void Select (const Member & member) {
+    UiMsgGameSelect select = { GAME_SELECT_FLAG_NO_INTERACT, member.id };
+    FrameBroadcast(member.player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+}
+
+bool OwnCharacterDead () {
+    const unsigned own = CharCliPlayerGetAgent(MissionCliGetPlayerId());
+    return own && AvValidate(own) && (AvGetStatus(own) & STATUS_DEAD);
+}
+
+void CloseDialogs (FrameId view) {
+    for (unsigned row = 0; row < GM_DIALOGS; ++row)
+        if (row != DLG_TRADE && DialogGetFrame(view, row))
+            GmViewOpenDialog(view, row, false, nullptr);
+    if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT))
+        FrameSendMessage(chat, CHAT_MSG_OPEN, nullptr, nullptr);
+}
+
+} // namespace
+
+void GmViewNoteSelected (unsigned agentId) {
+    s_selected = agentId;
+}
+
+void GmViewSelectPartySlot (unsigned slot) {
+    Member members[GM_PARTY_MEMBERS_MAX];
+    const unsigned count = PartyMembers(members, GM_PARTY_MEMBERS_MAX);
+    if (slot < count)
+        Select(members[slot]);
+}
+
+void GmViewCycleParty (bool forward) {
+    Member members[GM_PARTY_MEMBERS_MAX];
+    const unsigned count = PartyMembers(members, GM_PARTY_MEMBERS_MAX);
+    if (!count)
+        return;
+    const bool dead = OwnCharacterDead();
+    const unsigned from = dead ? 0 : s_selected;
+    const int n = (int)count;
+    // Without a selected member the walk starts from the end.
+    int base = forward ? -1 : n;
+    for (int i = 0; i < n; ++i)
+        if (from && members[i].agent == from)
+            base = i;
+    // One round at most: with no member to go to nothing is selected.
+    for (int step = 1; step <= n; ++step) {
+        const int i = ((base + (forward ? step : -step)) % n + n) % n;
+        if (dead || (members[i].agent && AvValidate(members[i].agent))) {
+            Select(members[i]);
+            return;
+        }
+    }
+}
+
+bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
+    const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
+    if (key >= KEY_PARTY_FIRST && key <= KEY_PARTY_LAST) {
+        GmViewSelectPartySlot(key - KEY_PARTY_FIRST);
+        return true;
+    }
+    if (key >= KEY_PARTY_MORE_FIRST && key <= KEY_PARTY_MORE_LAST) {
+        GmViewSelectPartySlot(8 + key - KEY_PARTY_MORE_FIRST);
+        return true;
+    }
+    if (key == KEY_PARTY_NEXT || key == KEY_PARTY_PREVIOUS) {
+        GmViewCycleParty((key == KEY_PARTY_NEXT) != shift);
+        return true;
+    }
+    if (key == KEY_CLOSE_DIALOGS || key == KEY_CLEAR_OR_CLOSE) {
+        // No manual target is kept yet: the clearing key closes as 133.
+        CloseDialogs(view);
+        return true;
+    }
+    if (key == KEY_CHAT_TOGGLE) {
+        if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT)) {
+            uint32_t open = 0;
+            FrameSendMessage(chat, CHAT_MSG_IS_OPEN, nullptr, &open);
+            FrameSendMessage(chat, open ? CHAT_MSG_CLOSE : CHAT_MSG_OPEN, nullptr, nullptr);
+        }
+        return true;
+    }
+    if (key >= KEY_BAG_FIRST && key <= KEY_BAG_LAST) {
+        if (!DialogGetFrame(view, DLG_INVENTORY) && !MissionCliIsChapter5Mission())
+            if (const FrameId inventory = GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr))
+                FrameSendMessage(inventory, INVENTORY_MSG_SHOW_BAG, reinterpret_cast<void *>((uintptr_t)(key - KEY_BAG_FIRST)), nullptr);
+        return true;
+    }
+    for (unsigned slot = 0; slot < GM_HERO_COMMANDER_SLOTS; ++slot) {
+        if (key != HERO_COMMANDER_KEYS[slot])
+            continue;
+        // A slot without a hero does nothing.
+        uint32_t heroId = GmContextExists() ? GmContextGet().heroCommanderSlot[slot] : 0;
+        if (heroId)
+            FrameBroadcast(MSG_HERO_COMMANDER_TOGGLE, &heroId, nullptr);
+        return true;
+    }
+    // The dialogs toggled by their own command key.
+    for (unsigned row = 0; row < GM_DIALOGS; ++row)
+        if (GmViewGetDialogRow(row).commandKey == key && GmViewGetDialogRow(row).startMenuIndex == GM_START_MENU_NONE) {
+            GmViewToggleDialog(view, row, nullptr);
+            return true;
+        }
+    return false;
+}
