@@ -100,6 +100,7 @@ void GmViewCameraEnter (FrameId view) {
     s_camera.target = { 0.0f, 0.0f, 1.0f };
     s_camera.fov = GmCamGetFov();
     WalkBindKeys(view);
+    GmViewRegisterDeveloperKeys(view);
     for (uint32_t command : { CMD_WORLD_MAP, CMD_LOOK_BEHIND, CMD_FREE_LOOK, CMD_ZOOM_IN, CMD_ZOOM_OUT })
         FrameAddHotkey(view, command, 4);
     FrameSubscribe(view, FRAME_MSG_FRAME);
@@ -261,6 +262,8 @@ bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down) {
             WalkKeyUp(command, &handled);
         return true;
     }
+    if (GmViewDeveloperKey(view, command, key.modifiers))
+        return true;
     if (GmCamGetRequest(CAM_REQUEST_FLY)) {
         GmCamFlyKeyDown(command, &handled);
         if (handled)

@@ -276,4 +276,33 @@ TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
     });
 }
 
+TEST_F(ViewInput, GameMastersFlyWithCtrlShiftF) {
+    In([] {
+        MissionCliContext()->playerFlags = PLAYER_FLAG_GAME_MASTER;
+        const FrameId view = Create();
+        Frames(view, 5);
+        auto key = [&] (uint32_t code, uint32_t modifiers, bool down = true) {
+            Send(view, down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ code, 0, modifiers });
+        };
+        key(70, 0x2); // Ctrl alone: not a developer key
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_FLY));
+        key(70, 0x6);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FLY);
+        // W flies, and walking does not see the key.
+        key(87, 0);
+        Frames(view, 50);
+        EXPECT_GT(GmCamFlyGetMoveSpeed(), 50.0f);
+        key(87, 0, false);
+        key(70, 0x6);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+    });
+    In([] {
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        MissionCliContext()->playerFlags = 0;
+        const FrameId view = Create();
+        Send(view, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 70, 0, 0x6 });
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_FLY)) << "players have no developer keys";
+    });
+}
+
 } // namespace

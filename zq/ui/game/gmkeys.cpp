@@ -14,7 +14,11 @@ namespace {
 
 constexpr int32_t CONTROL_CHAT = 12;
 constexpr uint32_t MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
+constexpr uint32_t MODIFIER_CTRL = 0x2;
 constexpr uint32_t MODIFIER_SHIFT = 0x4;
+// The developer keys built here: F the fly camera, E taken.
+constexpr uint32_t KEY_DEV_FLY = 70;
+constexpr uint32_t KEY_DEV_TAKEN = 69;
 constexpr uint32_t STATUS_DEAD = 0x10;
 // The party selection keys: members 0 .. 7 and 8 .. 11.
 constexpr uint32_t KEY_PARTY_FIRST = 150;
@@ -88,6 +92,31 @@ void CloseDialogs (FrameId view) {
 }
 
 } // namespace
+
+void GmViewRegisterDeveloperKeys (FrameId view) {
+    if (!MissionCliIsGameMaster())
+        return;
+    for (uint32_t key : { KEY_DEV_FLY, KEY_DEV_TAKEN })
+        FrameAddHotkey(view, key, 4);
+}
+
+bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers) {
+    if (!MissionCliIsGameMaster() || modifiers != (MODIFIER_CTRL | MODIFIER_SHIFT))
+        return false;
+    switch (key) {
+        case KEY_DEV_FLY: {
+            const bool on = !GmCamGetRequest(CAM_REQUEST_FLY);
+            GmCamSetRequest(CAM_REQUEST_FLY, on);
+            if (on)
+                GmCamFlyBindKeys(view);
+            return true;
+        }
+        case KEY_DEV_TAKEN:
+            return true;
+        default:
+            return false;
+    }
+}
 
 void GmViewNoteSelected (unsigned agentId) {
     s_selected = agentId;

@@ -58,3 +58,7 @@ void GmViewSelectPartySlot (unsigned slot);
 void GmViewCycleParty (bool forward);
 // The agent the view selected last, where the party keys step from.
 void GmViewNoteSelected (unsigned agentId);
+// The game masters' developer keys (Ctrl+Shift exactly): F toggles the
+// fly camera and binds its keys; E is taken. False for anyone else.
+void GmViewRegisterDeveloperKeys (FrameId view);
+bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers);
