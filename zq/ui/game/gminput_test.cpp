@@ -305,4 +305,36 @@ TEST_F(ViewInput, GameMastersFlyWithCtrlShiftF) {
     });
 }
 
+TEST_F(ViewInput, WhatTheViewTakesDraggedOntoIt) {
+    struct Case {
+        uint32_t kind;
+        uint32_t subKind;
+        uint32_t game; // on a game map
+        uint32_t outpost;
+    };
+    const Case cases[] = {
+        { 0, 0, 1, 1 }, // compass marker
+        { 3, 0, 5, 0 }, // item
+        { 7, 0, 5, 5 },
+        { 8, 0, 0, 5 },
+        { 8, 8, 5, 5 },
+        { 9, 0, 9, 9 },
+        { 10, 0, 10, 10 },
+        { 12, 0, 0, 0 },
+    };
+    for (unsigned mapKind : { 1u, 0u }) {
+        In([&] {
+            MissionCliContext()->mapKind = mapKind;
+            const FrameId view = Create();
+            for (const Case & k : cases) {
+                uint32_t subKind = k.subKind;
+                uint32_t accept = 77;
+                Send(view, FRAME_MSG_DRAG_OVER, FrameMsgDrag{ 0, 0, k.kind, &subKind, &accept, 0, 0 });
+                EXPECT_EQ(accept, mapKind ? k.game : k.outpost) << "kind " << k.kind << " sub-kind " << k.subKind << " map kind " << mapKind;
+            }
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+}
+
 } // namespace

@@ -5,7 +5,9 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 
+#include "base/rtl/log.h"
 #include "zq/agentview/av.h"
+#include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
@@ -13,6 +15,9 @@
 namespace {
 
 constexpr int32_t CONTROL_CHAT = 12;
+constexpr int32_t CONTROL_COMPASS = 13;
+constexpr uint32_t DRAG_COMPASS_MARKER = 0;
+constexpr uint32_t DRAG_ITEM = 3;
 constexpr uint32_t MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 constexpr uint32_t MODIFIER_CTRL = 0x2;
 constexpr uint32_t MODIFIER_SHIFT = 0x4;
@@ -201,4 +206,36 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
             return true;
         }
     return false;
+}
+
+uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind) {
+    const unsigned mapKind = MissionCliGetMap();
+    const bool playing = mapKind == 1 && !CineCliIsPlaying();
+    switch (kind) {
+        case DRAG_COMPASS_MARKER:
+            return 1;
+        case DRAG_ITEM:
+            return playing ? 5 : 0;
+        case 7:
+            return 5;
+        case 8:
+            return mapKind == 0 || subKind == 8 ? 5 : 0;
+        case 9:
+        case 10:
+            return kind;
+        default:
+            // Bag items and gadgets need the item client's and the
+            // target's answers, which are not kept here yet.
+            return 0;
+    }
+}
+
+void GmViewDrop (FrameId view, const FrameMsgDrag & drag) {
+    if (drag.code == DRAG_COMPASS_MARKER) {
+        if (const FrameId compass = FrameGetChild(view, CONTROL_COMPASS))
+            FrameSendMessage(compass, FRAME_MSG_EX, drag.data, nullptr);
+        return;
+    }
+    if (drag.code == DRAG_ITEM && GmViewDragAnswer(drag.code, 0))
+        LogMsg(1, L"Game view: an item dropped on the world is not sent: the item client has no drop request yet");
 }

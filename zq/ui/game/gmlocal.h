@@ -62,3 +62,9 @@ void GmViewNoteSelected (unsigned agentId);
 // fly camera and binds its keys; E is taken. False for anyone else.
 void GmViewRegisterDeveloperKeys (FrameId view);
 bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers);
+// What the view answers to a dragged kind (message 40): 1 a compass
+// marker, 5 an item on a game map outside a cinematic, 5 kind 7, 5 kind 8
+// in outposts or of sub-kind 8, 9 and 10 themselves, else 0; and the drop
+// (message 38).
+uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind);
+void GmViewDrop (FrameId view, const FrameMsgDrag & drag);

@@ -434,6 +434,15 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (msg && GmViewCameraKey(view, *static_cast<const FrameMsgKey *>(msg), hdr.msgId == FRAME_MSG_KEY_DOWN))
                 return 0;
             break;
+        case FRAME_MSG_DRAG_OVER:
+            if (const FrameMsgDrag * drag = static_cast<const FrameMsgDrag *>(msg))
+                if (drag->accept)
+                    *static_cast<uint32_t *>(drag->accept) = GmViewDragAnswer(drag->code, drag->code == 8 && drag->data ? *static_cast<const uint32_t *>(drag->data) : 0);
+            return 0;
+        case FRAME_MSG_DRAG_DROP:
+            if (msg)
+                GmViewDrop(view, *static_cast<const FrameMsgDrag *>(msg));
+            return 0;
         case FRAME_MSG_MOUSE_DOWN:
         case FRAME_MSG_MOUSE_MOVE:
         case FRAME_MSG_MOUSE_DELTA:
