@@ -9,13 +9,17 @@
 #include "zq/ui/game/gmwalk.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/rand.h"
+#include "engine/event/event.h"
 #include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
 
 #include <cmath>
@@ -31,6 +35,7 @@ constexpr uint32_t CMD_FREE_LOOK = 176;
 constexpr uint32_t CMD_ZOOM_IN = 206;
 constexpr uint32_t CMD_ZOOM_OUT = 207;
 constexpr float FAR_PLANE = 48000.0f;
+constexpr unsigned SEND_INTERVAL_MS = 16;
 constexpr float FRUSTUM_LIMIT = 1000000.0f;
 constexpr uint32_t BUTTON_LEFT = 0;
 constexpr uint32_t BUTTON_RIGHT = 1;
@@ -229,12 +234,22 @@ void GmViewSetCamera (FrameId view, const MathVec3 & position, const MathVec3 & 
         LogMsg(2, L"Point %u: %f, %f, %f", i, (double)corners[i].x, (double)corners[i].y, (double)corners[i].z);
 }
 
-void GmViewCameraFrame (FrameId view, float seconds) {
+void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
+    const float seconds = frame.smoothed;
+    // The string cache's clock and this frame's text buffers; the send
+    // interval takes its default while no map manifest names one.
+    TextUpdate((unsigned)std::lround(std::fmax(seconds, 0.0f) * 1000.0f));
+    TextRecycleBuffers();
+    GcSetSendInterval(SEND_INTERVAL_MS);
     GmCamUpdate(seconds, &s_camera.position, &s_camera.target, &s_camera.fov);
     const MathVec3 & p = s_camera.position;
     const MathVec3 & t = s_camera.target;
     if (p.x != t.x || p.y != t.y || p.z != t.z)
         GmViewSetCamera(view, p, t, s_camera.fov);
+    if (frame.frame) {
+        frame.frame->first = RandomU32();
+        frame.frame->second = 0;
+    }
 }
 
 void GmViewCameraTick (float seconds) {

@@ -93,6 +93,13 @@ TEST_F(ViewInput, TheCameraFollowsTheCharacterFromMapEntry) {
         EXPECT_LT(eye.y, target.y);
         EXPECT_LE(eye.z, -20.0f);
         EXPECT_NEAR(fov, GmCamGetFov(), 1e-3f);
+        // Each frame writes a fresh random word and 0 into the frame
+        // loop's record.
+        EventFrameRecord record = { 5, 5, 20 };
+        FrameMsgFrame frame = { 0.02f, 0.02f, &record };
+        CMsg::Broadcast(FRAME_MSG_FRAME, &frame, nullptr);
+        EXPECT_EQ(record.second, 0u);
+        EXPECT_EQ(record.interval, 20u);
     });
     // Leaving the map ends walking and the camera.
     In([] {

@@ -39,7 +39,7 @@ void GmViewSetDialogLabels (FrameId dialog, const GmDialogRow & row);
 // when taken) and the mouse messages 34, 42, 43, 44 and 45.
 void GmViewCameraEnter (FrameId view);
 void GmViewCameraLeave ();
-void GmViewCameraFrame (FrameId view, float seconds);
+void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame);
 void GmViewCameraTick (float seconds);
 bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down);
 void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mouse);

@@ -423,7 +423,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_FRAME:
             if (msg)
-                GmViewCameraFrame(view, static_cast<const FrameMsgFrame *>(msg)->smoothed);
+                GmViewCameraFrame(view, *static_cast<const FrameMsgFrame *>(msg));
             break;
         case FRAME_MSG_TICK:
             if (msg)
