@@ -6,7 +6,10 @@
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
+#include "engine/map/map.h"
+#include "engine/map/test/mapwriter.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missionlocal.h"
 
@@ -481,6 +484,44 @@ TEST_F(Camera, TerrainClearanceMatchesASteppedSphere) {
     // Outside the map rectangle nothing moves.
     const MathVec3 outside = { -5.0f, 100.0f, 0.0f };
     EXPECT_EQ(CamTerrainClearance(outside, 50.0f, grid, nullptr).z, 0.0f);
+}
+
+// A ridge 500 high across x = -192 .. 192 of a 6144-unit map.
+float Ridge (unsigned column, unsigned) {
+    return column >= 30 && column <= 34 ? -500.0f : 0.0f;
+}
+
+TEST_F(Camera, TheEyeStaysAboveARidgeOfARealTerrain) {
+    In([] {
+        MapParams params;
+        MapParamsCreate(&params, { 2 * CHUNK_DIMS, 2 * CHUNK_DIMS });
+        TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
+        MapTestSetHeights(&terrain, Ridge);
+        const MapBytes file = MapWriteTerrainMap({ 2 * CHUNK_DIMS, 2 * CHUNK_DIMS }, terrain);
+        MsProgress progress;
+        MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"ridge.map", 0, (unsigned)file.size(), file.data(), &progress);
+        ASSERT_TRUE(map);
+        PropSet(MAP_PROP_SLOT, map);
+        ASSERT_NEAR(MapGetTerrainAltitude({ 0.0f, 0.0f }, 0.0f), -500.0f, 1.0f);
+        // The character east of the ridge faces east: the eye lies over
+        // the ridge, 700 back.
+        const float position[3] = { 600.0f, 0.0f, 0.0f };
+        GmTestAgentSet(AGENT, position, 100.0f);
+        CharCliSetFacing({ 1.0f, 0.0f });
+        GmCamFollowAgent(AGENT);
+        CamState & s = *GmCamGetState();
+        s.m_distanceTarget = s.m_distance = s.m_persistentDistance = 700.0f;
+        MathVec3 eye, lookAt;
+        Run(3.0f, &eye, &lookAt);
+        const float ground = MapGetTerrainAltitude({ eye.x, eye.y }, 0.0f);
+        EXPECT_LT(eye.x, 250.0f);
+        // The sphere of radius 50 rests on the ridge: the eye 50 above it.
+        EXPECT_LT(eye.z, ground - 40.0f) << "the eye stays above the ridge";
+        EXPECT_GT(eye.z, ground - 60.0f);
+        GmCamReset();
+        PropSet(MAP_PROP_SLOT, nullptr);
+        MapDataDestroy(map);
+    });
 }
 
 } // namespace
