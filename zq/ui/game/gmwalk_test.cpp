@@ -289,4 +289,32 @@ TEST_F(Walking, MouseWalkStartsAfterThePointerMoves) {
     });
 }
 
+TEST_F(Walking, StickSteersAlongTheViewAtMostEvery16Ms) {
+    In([] {
+        // Straight up on the stick walks along the camera's view (+x).
+        WalkSetSteer({ 0.0f, 1.0f });
+        WalkUpdate(0.01f);
+        EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_STEER));
+        const CharMoveRequest first = LastMove();
+        EXPECT_EQ(first.kind, 1u);
+        EXPECT_NEAR(first.direction.x, 1.0f, 1e-4f);
+        EXPECT_EQ(first.distance, 768.0f);
+        // To the right: a new direction, but not within 16 ms.
+        WalkSetSteer({ 1.0f, 0.0f });
+        WalkUpdate(0.01f);
+        EXPECT_EQ(LastMove().count, first.count);
+    });
+    Later(16);
+    In([] {
+        WalkUpdate(0.01f);
+        const CharMoveRequest move = LastMove();
+        EXPECT_NEAR(move.direction.y, -1.0f, 1e-4f) << "right of the view";
+        // Letting go stops the walk and drops the request.
+        WalkSetSteer({ 0.0f, 0.0f });
+        WalkUpdate(0.01f);
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_STEER));
+        EXPECT_EQ(LastMove().kind, 4u);
+    });
+}
+
 } // namespace
