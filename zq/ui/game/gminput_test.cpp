@@ -3,6 +3,7 @@
 // button and wheel messages reach walking and the camera.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -273,6 +274,19 @@ TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
         Key(view, 221, true);
         EXPECT_EQ(s_heard, (std::vector<uint32_t>{ 17 }));
         GmContextGet().heroCommanderSlot[1] = 0;
+
+        // The action cancel stops the walk; the party command keys reach
+        // the compass.
+        Key(view, WALK_CMD_FORWARD, true);
+        Frames(view, 1);
+        Key(view, WALK_CMD_FORWARD, false);
+        Key(view, 175, true);
+        CharMoveRequest move = {};
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.kind, 4u);
+        for (uint32_t key : { 214u, 219u, 261u })
+            Key(view, key, true);
+        EXPECT_EQ(AssertionOf([&] { GmViewHeroCommandKey(view, 300); }), "");
 
         // Without a party the party keys select no one.
         s_heard.clear();

@@ -4,6 +4,7 @@
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/gmwalk.h"
 
 #include "base/rtl/log.h"
 #include "zq/agentview/av.h"
@@ -17,6 +18,14 @@ namespace {
 constexpr int32_t CONTROL_CHAT = 12;
 constexpr int32_t CONTROL_COMPASS = 13;
 constexpr uint32_t DRAG_COMPASS_MARKER = 0;
+// The party command keys: henchmen, heroes 1 .. 7 (flags 0 .. 7), the
+// party's cancel, and the action cancel (flag 8).
+constexpr unsigned AV_FLAGS = 8;
+constexpr uint32_t HERO_COMMAND_KEYS[AV_FLAGS] = { 214, 215, 216, 217, 258, 259, 260, 261 };
+constexpr uint32_t KEY_COMMAND_PARTY_CANCEL = 219;
+constexpr uint32_t KEY_ACTION_CANCEL = 175;
+constexpr uint32_t COMPASS_MSG_COMMAND = 74;
+constexpr uint32_t COMPASS_MSG_CANCEL = 75;
 constexpr uint32_t DRAG_ITEM = 3;
 constexpr uint32_t MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 constexpr uint32_t MODIFIER_CTRL = 0x2;
@@ -157,8 +166,43 @@ void GmViewCycleParty (bool forward) {
     }
 }
 
+void GmViewHeroCommandKey (FrameId view, uint32_t key) {
+    const FrameId compass = FrameGetChild(view, CONTROL_COMPASS);
+    if (!compass)
+        return;
+    if (key == KEY_COMMAND_PARTY_CANCEL) {
+        FrameSendMessage(compass, COMPASS_MSG_CANCEL, nullptr, nullptr);
+        return;
+    }
+    uint32_t flag = AV_FLAGS;
+    for (unsigned i = 0; i < AV_FLAGS; ++i)
+        if (HERO_COMMAND_KEYS[i] == key)
+            flag = i;
+    if (flag == AV_FLAGS && key != KEY_ACTION_CANCEL) {
+        LogMsg(1, L"Game view: key %u is no party command", key);
+        return;
+    }
+    FrameSendMessage(compass, COMPASS_MSG_COMMAND, reinterpret_cast<void *>((uintptr_t)flag), nullptr);
+}
+
 bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
+    if (key == KEY_ACTION_CANCEL) {
+        // The character client keeps no action to cancel yet: the walk
+        // stops and the party's commands are cancelled.
+        WalkStop();
+        GmViewHeroCommandKey(view, key);
+        return true;
+    }
+    if (key == KEY_COMMAND_PARTY_CANCEL) {
+        GmViewHeroCommandKey(view, key);
+        return true;
+    }
+    for (uint32_t command : HERO_COMMAND_KEYS)
+        if (key == command) {
+            GmViewHeroCommandKey(view, key);
+            return true;
+        }
     if (key >= KEY_PARTY_FIRST && key <= KEY_PARTY_LAST) {
         GmViewSelectPartySlot(key - KEY_PARTY_FIRST);
         return true;

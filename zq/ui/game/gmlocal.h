@@ -68,3 +68,7 @@ bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers);
 // (message 38).
 uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind);
 void GmViewDrop (FrameId view, const FrameMsgDrag & drag);
+// The party command keys to the compass (code 13): flags 0 .. 7 for the
+// henchmen and hero keys, 8 for the action cancel, the party's cancel;
+// nothing without the compass, and another key is refused, logged.
+void GmViewHeroCommandKey (FrameId view, uint32_t key);
