@@ -1,5 +1,6 @@
 // The core action menu and the classification of its target.
 #include "zq/ui/game/gmcoreaction.h"
+#include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmwalk.h"
 
 #include "base/rtl/log.h"
@@ -9,7 +10,9 @@
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 
 namespace {
@@ -86,6 +89,9 @@ void Fill (const CoreAction & c, FrameId menu) {
     }
 }
 
+bool s_noInteract;
+constexpr unsigned PREF_FLAG_TARGET_AUTO_FACE = 21;
+
 void Perform (CoreAction & c, uint32_t action) {
     if (action >= CORE_ACTIONS) {
         LogMsg(1, L"Core action: action %u is past the table", action);
@@ -98,28 +104,85 @@ void Perform (CoreAction & c, uint32_t action) {
         c.agent = 0;
         return;
     }
-    if (action == CORE_ACTION_WORLD_FIRST + 1) {
-        const bool living = !(AvGetStatus(c.agent) & STATUS_DEAD);
-        if (!living || GmCoreActionGather(c.agent).kind != CORE_TARGET_CHARACTER) {
+    if (action >= CORE_ACTION_WORLD_FIRST && action < CORE_ACTION_WORLD_FIRST + WORLD_ACTIONS) {
+        GmCoreActionPerformWorld(action - CORE_ACTION_WORLD_FIRST, c.agent, false);
+        return;
+    }
+    // The character client has no game connection for the general action
+    // yet.
+    LogMsg(1, L"Core action: action %u on agent %u is not sent", action, c.agent);
+}
+
+} // namespace
+
+void GmCoreActionPerformWorld (unsigned action, unsigned agentId, bool) {
+    if (action >= WORLD_ACTIONS || !AvValidate(agentId)) {
+        LogMsg(1, L"Core action: world action %u on agent %u is refused", action, agentId);
+        return;
+    }
+    if (action == 1) {
+        const bool living = !(AvGetStatus(agentId) & STATUS_DEAD);
+        if (!living || GmCoreActionGather(agentId).kind != CORE_TARGET_CHARACTER) {
             WalkPoint point = { 0.0f, 0.0f, 0, 0 };
-            if (AgentIsValid(c.agent)) {
-                const AgentPoint p = AgentGetPoint(c.agent);
+            if (AgentIsValid(agentId)) {
+                const AgentPoint p = AgentGetPoint(agentId);
                 point = { p.x, p.y, p.plane, 0 };
             } else {
                 float position[3] = {};
-                AvGetPosition(c.agent, position);
+                AvGetPosition(agentId, position);
                 point = { position[0], position[1], 0, 0 };
             }
             WalkSuspendAndMoveTo(point);
             return;
         }
     }
-    // The character client has no game connection for the other actions
-    // yet.
-    LogMsg(1, L"Core action: action %u on agent %u is not sent", action, c.agent);
+    // The character client has no game connection for the other world
+    // actions yet.
+    LogMsg(1, L"Core action: world action %u on agent %u is not sent", action, agentId);
 }
 
-} // namespace
+unsigned GmViewSelectActionBy (const CoreSelectFacts & facts, bool secondary, uint32_t selectFlags, bool noInteract, bool noTargetAutoFace) {
+    const bool singleClick = (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DBL_CLICK);
+    const CoreActionFacts & t = facts.target;
+    if (noInteract || (singleClick && noTargetAutoFace) || facts.ownMissing || facts.ownDead || t.isControlled)
+        return CORE_ACTION_NO_DEFAULT;
+    unsigned action;
+    if (singleClick && t.kind == CORE_TARGET_CHARACTER && t.allegiance >= 1 && t.allegiance <= 5)
+        action = t.allegiance == 3 ? GmCoreActionDefaultBy(t) : CORE_ACTION_NO_DEFAULT;
+    else
+        action = GmCoreActionDefaultBy(t);
+    if (secondary && action <= 5 && action != 1 && action != 4)
+        action = 1;
+    return action;
+}
+
+void GmViewSetNoInteract (bool held) {
+    s_noInteract = held;
+}
+
+void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags) {
+    if ((selectFlags & GAME_SELECT_FLAG_NO_INTERACT) || ((selectFlags & GAME_SELECT_FLAG_DBL_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK))) {
+        LogMsg(1, L"Game view: selection flags 0x%x are refused", selectFlags);
+        return;
+    }
+    if (!AvValidate(agentId) || MissionCliIsObserver())
+        return;
+    CoreSelectFacts facts = {};
+    facts.target = GmCoreActionGather(agentId);
+    const unsigned own = CharCliPlayerGetAgent(MissionCliGetPlayerId());
+    facts.ownMissing = !own || !AvValidate(own);
+    facts.ownDead = !facts.ownMissing && (AvGetStatus(own) & STATUS_DEAD);
+    const unsigned action = GmViewSelectActionBy(facts, secondary, selectFlags, s_noInteract, PrefGetFlag(PREF_FLAG_TARGET_AUTO_FACE) == 0);
+    const bool singleClick = (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DBL_CLICK);
+    if (action == CORE_ACTION_NO_DEFAULT) {
+        if (!singleClick)
+            LogMsg(1, L"Game view: the agent action on agent %u is not sent", agentId);
+        return;
+    }
+    if (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
+        GmCamResetClickActionTimer();
+    GmCoreActionPerformWorld(action, agentId, false);
+}
 
 CoreActionFacts GmCoreActionGather (unsigned agentId) {
     CoreActionFacts f = {};

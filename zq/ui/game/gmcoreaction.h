@@ -52,3 +52,22 @@ unsigned GmCoreActionDefaultBy (const CoreActionFacts & facts);
 unsigned GmCoreActionGetDefault (unsigned agentId);
 // The menu's action ids in order; at most CORE_ACTIONS.
 unsigned GmCoreActionListBy (const CoreActionFacts & facts, uint32_t actions[CORE_ACTIONS]);
+
+// Performs world action 0 .. 5 on the agent as the menu does; an action
+// past the table or an agent the view does not know is refused, logged.
+void GmCoreActionPerformWorld (unsigned action, unsigned agentId, bool noCallOut);
+
+// The selection rule: the world action a selection of the agent takes
+// (CORE_ACTION_NO_DEFAULT for none), from its facts, whether the
+// secondary action is asked, the selection flags, the held no-interact
+// key and the view's no-auto-face setting.
+struct CoreSelectFacts {
+    CoreActionFacts target;
+    bool ownMissing;
+    bool ownDead;
+};
+unsigned GmViewSelectActionBy (const CoreSelectFacts & facts, bool secondary, uint32_t selectFlags, bool noInteract, bool noTargetAutoFace);
+// Selects the agent: nothing for an agent the view does not know or while
+// observing; a refused flag combination is logged.
+void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags);
+void GmViewSetNoInteract (bool held);

@@ -1,5 +1,6 @@
 // The core action menu: the offered actions by target, the default world
 // action, and a target the agent view does not know.
+#include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -76,6 +77,45 @@ TEST(CoreAction, OfferedActionsByTarget) {
     CoreActionFacts stranger = foe;
     stranger.allegiance = 9;
     EXPECT_EQ(GmCoreActionDefaultBy(stranger), CORE_ACTION_NO_DEFAULT);
+}
+
+TEST(CoreAction, TheSelectionRule) {
+    CoreSelectFacts ally = {};
+    ally.target.valid = true;
+    ally.target.allegiance = 1;
+    CoreSelectFacts foe = ally;
+    foe.target.allegiance = 3;
+    foe.target.canUseWeapon = true;
+    CoreSelectFacts gadget = ally;
+    gadget.target.kind = CORE_TARGET_GADGET;
+    CoreSelectFacts dead = foe;
+    dead.ownDead = true;
+    constexpr uint32_t SINGLE = GAME_SELECT_FLAG_DUE_TO_CLICK;
+    constexpr uint32_t DOUBLE = GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_DBL_CLICK;
+    constexpr unsigned NONE = CORE_ACTION_NO_DEFAULT;
+    struct Case {
+        const char * what;
+        const CoreSelectFacts & facts;
+        bool secondary;
+        uint32_t flags;
+        bool noInteract;
+        bool noAutoFace;
+        unsigned action;
+    };
+    const Case cases[] = {
+        { "a single click on an ally only targets it", ally, false, SINGLE, false, false, NONE },
+        { "a double click on an ally interacts", ally, false, DOUBLE, false, false, 1 },
+        { "a single click on a foe attacks", foe, false, SINGLE, false, false, 0 },
+        { "the secondary action on a foe", foe, true, 0, false, false, 1 },
+        { "a gadget by a single click", gadget, false, SINGLE, false, false, 5 },
+        { "a gadget's secondary action", gadget, true, 0, false, false, 1 },
+        { "the no-interact key held", foe, false, DOUBLE, true, false, NONE },
+        { "a single click without auto-face", foe, false, SINGLE, false, true, NONE },
+        { "a key selection without auto-face", foe, false, 0, false, true, 0 },
+        { "the own character dead", dead, false, DOUBLE, false, false, NONE },
+    };
+    for (const Case & k : cases)
+        EXPECT_EQ(GmViewSelectActionBy(k.facts, k.secondary, k.flags, k.noInteract, k.noAutoFace), k.action) << k.what;
 }
 
 class CoreActionMenu : public Interface {};

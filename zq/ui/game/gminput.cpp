@@ -3,6 +3,7 @@
 // wheel the view hands to the camera and to walking.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
@@ -34,6 +35,7 @@ constexpr uint32_t CMD_LOOK_BEHIND = 144;
 constexpr uint32_t CMD_FREE_LOOK = 176;
 constexpr uint32_t CMD_ZOOM_IN = 206;
 constexpr uint32_t CMD_ZOOM_OUT = 207;
+constexpr uint32_t CMD_NO_INTERACT = 208;
 constexpr float FAR_PLANE = 48000.0f;
 constexpr unsigned SEND_INTERVAL_MS = 16;
 constexpr float FRUSTUM_LIMIT = 1000000.0f;
@@ -106,7 +108,7 @@ void GmViewCameraEnter (FrameId view) {
     s_camera.fov = GmCamGetFov();
     WalkBindKeys(view);
     GmViewRegisterDeveloperKeys(view);
-    for (uint32_t command : { CMD_WORLD_MAP, CMD_LOOK_BEHIND, CMD_FREE_LOOK, CMD_ZOOM_IN, CMD_ZOOM_OUT })
+    for (uint32_t command : { CMD_WORLD_MAP, CMD_LOOK_BEHIND, CMD_FREE_LOOK, CMD_ZOOM_IN, CMD_ZOOM_OUT, CMD_NO_INTERACT })
         FrameAddHotkey(view, command, 4);
     FrameSubscribe(view, FRAME_MSG_FRAME);
     FrameSubscribe(view, FRAME_MSG_TICK);
@@ -195,6 +197,8 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
             }
             if (select->selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
                 GmCamResetClickSelectTimer();
+            if (agent && !(select->selectFlags & GAME_SELECT_FLAG_NO_INTERACT))
+                GmViewSelectAgent(agent, false, select->selectFlags);
             return true;
         }
         default:
@@ -203,6 +207,7 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
 }
 
 void GmViewCameraLeave () {
+    GmViewSetNoInteract(false);
     WalkShutdown();
     GmCamReset();
 }
@@ -267,6 +272,8 @@ bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down) {
     const uint32_t command = key.code;
     bool handled = false;
     if (!down) {
+        if (command == CMD_NO_INTERACT)
+            GmViewSetNoInteract(false);
         if (command == CMD_LOOK_BEHIND)
             GmCamSetReverseView(false);
         else if (command == CMD_FREE_LOOK)
@@ -307,6 +314,9 @@ bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down) {
             return true;
         case CMD_FREE_LOOK:
             GmCamSetFreeLook(true);
+            return true;
+        case CMD_NO_INTERACT:
+            GmViewSetNoInteract(true);
             return true;
         case CMD_ZOOM_IN:
             GmCamWheel(1.0f);

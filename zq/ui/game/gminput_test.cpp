@@ -213,6 +213,25 @@ TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
         FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
         EXPECT_EQ(GmCamGetState()->m_sinceClickSelect, 0.0f);
 
+        // A double click on a dead character walks to it; with the
+        // no-interact key held it only selects.
+        const float fallen[3] = { 500.0f, 80.0f, 0.0f };
+        GmTestAgentSet(AGENT + 2, fallen, 100.0f, 0x10);
+        Key(view, 208, true);
+        UiMsgGameSelect held = { GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_DBL_CLICK, AGENT + 2 };
+        CharMoveRequest earlier = {};
+        CharCliGetLastMove(&earlier);
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &held, nullptr);
+        CharMoveRequest move = {};
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.count, earlier.count);
+        Key(view, 208, false);
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &held, nullptr);
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.kind, 2u);
+        EXPECT_EQ(move.point.x, 500.0f);
+        EXPECT_EQ(move.point.y, 80.0f);
+
         // The cinematic script asks for the current view.
         CineVec eye = {}, lookAt = {};
         float fov = 0.0f;
