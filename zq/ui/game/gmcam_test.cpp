@@ -121,6 +121,21 @@ TEST_F(Camera, FocusWithoutAgentOrMarkerRunsNoControllerAndKeepsTheView) {
     });
 }
 
+TEST_F(Camera, FocusOnAMarkerTheClientDoesNotKnowKeepsTheCentre) {
+    In([] {
+        GmCamFollowAgent(AGENT);
+        MathVec3 eye, lookAt;
+        Run(1.0f, &eye, &lookAt);
+        GmCamSetRequest(CAM_REQUEST_FOCUS, true);
+        GmCamFollowMarker(42);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOCUS);
+        MathVec3 after;
+        Run(2.0f, nullptr, &after);
+        EXPECT_NEAR(after.x, lookAt.x, 1.0f);
+        EXPECT_NEAR(after.y, lookAt.y, 1.0f);
+    });
+}
+
 TEST_F(Camera, PitchCurveEndsAndBelowTheNearEnd) {
     In([] {
         CamState & s = *GmCamGetState();
