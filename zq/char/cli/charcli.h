@@ -11,6 +11,8 @@
 // answers for none (zeros, no ids).
 #pragma once
 
+#include "base/rtl/math.h"
+
 #include <cstdint>
 
 // The packed appearance word's slots and their bits.
@@ -105,6 +107,44 @@ CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 // The agent the client controls (0 none), set as the agent channel names it.
 void CharCliAgentSetControlled (unsigned agentId);
 unsigned CharCliAgentGetControlled ();
+
+// The controlled character's movement as the client holds it: its facing
+// ((0, 0) without a controlled character), turning rate, the move it was
+// last asked for and whether the camera hides it. A move or facing asked
+// for without a controlled character is ignored.
+void CharCliGetFacing (MathVec2 * facing);
+void CharCliSetFacing (const MathVec2 & facing);
+// A rate outside [-1, 1] is refused, logged.
+void CharCliSetTurn (float rate);
+float CharCliGetTurn ();
+void CharCliSetSelfHidden (bool hidden);
+bool CharCliIsSelfHidden ();
+bool CharCliIsMoving ();
+// True within 2500 ms of the character's last movement.
+bool CharCliRecentlyMoved ();
+struct CharMovePoint {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t extra;
+};
+void CharCliMoveInDirection (const MathVec2 & direction, float distance, int forward, int strafe, bool send);
+void CharCliMoveToPoint (const CharMovePoint & point);
+void CharCliSendMoveToPoint (const CharMovePoint & point);
+void CharCliStopMoving ();
+// The last movement asked for: kind 0 none, 1 direction, 2 point, 3 a
+// point sent without moving, 4 stop; and how many were asked for.
+struct CharMoveRequest {
+    unsigned kind;
+    MathVec2 direction;
+    float distance;
+    int forward;
+    int strafe;
+    bool send;
+    CharMovePoint point;
+    unsigned count;
+};
+void CharCliGetLastMove (CharMoveRequest * request);
 
 // Blurb lines (server texts) in arrival order. A line with
 // CHAR_BLURB_FLAG_NEW_LIST starts a new list; the newest CHAR_BLURBS_MAX

@@ -1,16 +1,117 @@
-// The agent the client controls.
+// The agent the client controls and its movement as the client holds it.
 #include "zq/char/cli/charcli.h"
+
+#include "base/rtl/log.h"
+#include "base/rtl/time.h"
 
 namespace {
 
+constexpr unsigned RECENT_MOVE_MS = 2500;
+
 unsigned s_controlled;
+MathVec2 s_facing = { 1.0f, 0.0f };
+float s_turn;
+bool s_selfHidden;
+bool s_moving;
+unsigned s_lastMoveMs;
+bool s_everMoved;
+CharMoveRequest s_lastMove;
+
+void Moved (unsigned kind) {
+    s_lastMove.kind = kind;
+    ++s_lastMove.count;
+    if (kind != 3) {
+        s_moving = kind != 4;
+        s_lastMoveMs = TimeGetMs();
+        s_everMoved = true;
+    }
+}
 
 } // namespace
 
 void CharCliAgentSetControlled (unsigned agentId) {
     s_controlled = agentId;
+    s_moving = false;
+    s_selfHidden = false;
+    s_turn = 0.0f;
 }
 
 unsigned CharCliAgentGetControlled () {
     return s_controlled;
+}
+
+void CharCliGetFacing (MathVec2 * facing) {
+    *facing = s_controlled ? s_facing : MathVec2{ 0.0f, 0.0f };
+}
+
+void CharCliSetFacing (const MathVec2 & facing) {
+    if (!s_controlled)
+        return;
+    s_facing = facing;
+}
+
+void CharCliSetTurn (float rate) {
+    if (!(rate >= -1.0f && rate <= 1.0f)) {
+        LogMsg(1, L"Character: a turning rate outside -1 .. 1 is refused");
+        return;
+    }
+    s_turn = rate;
+}
+
+float CharCliGetTurn () {
+    return s_turn;
+}
+
+void CharCliSetSelfHidden (bool hidden) {
+    if (s_controlled)
+        s_selfHidden = hidden;
+}
+
+bool CharCliIsSelfHidden () {
+    return s_selfHidden;
+}
+
+bool CharCliIsMoving () {
+    return s_controlled && s_moving;
+}
+
+bool CharCliRecentlyMoved () {
+    return s_controlled && s_everMoved && TimeGetMs() - s_lastMoveMs < RECENT_MOVE_MS;
+}
+
+void CharCliMoveInDirection (const MathVec2 & direction, float distance, int forward, int strafe, bool send) {
+    if (!s_controlled)
+        return;
+    s_lastMove.direction = direction;
+    s_lastMove.distance = distance;
+    s_lastMove.forward = forward;
+    s_lastMove.strafe = strafe;
+    s_lastMove.send = send;
+    Moved(1);
+}
+
+void CharCliMoveToPoint (const CharMovePoint & point) {
+    if (!s_controlled)
+        return;
+    s_lastMove.point = point;
+    s_lastMove.send = true;
+    Moved(2);
+}
+
+void CharCliSendMoveToPoint (const CharMovePoint & point) {
+    if (!s_controlled)
+        return;
+    s_lastMove.point = point;
+    s_lastMove.send = true;
+    Moved(3);
+}
+
+void CharCliStopMoving () {
+    if (!s_controlled)
+        return;
+    Moved(4);
+}
+
+void CharCliGetLastMove (CharMoveRequest * request) {
+    *request = s_lastMove;
 }

@@ -2,6 +2,7 @@
 // closing and placement.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
@@ -181,7 +182,7 @@ void GmViewReopenDialogs (FrameId view) {
             continue;
         if (!PrefGetWindowVisible(r.windowPref))
             continue;
-        if (r.startMenuIndex == GM_START_MENU_NONE || GmStartMenuIsEntryAvailable(r.startMenuIndex))
+        if (r.startMenuIndex == GM_START_MENU_NONE || GmStartMenuIsAvailable(r.startMenuIndex))
             GmViewOpenDialog(view, row, true, nullptr);
     }
 }

@@ -33,3 +33,42 @@ void GmViewReopenDialogs (FrameId view);
 void GmViewOnDialogMoved (FrameId view, FrameId dialog);
 void GmViewRelabelDialogs (FrameId view);
 void GmViewSetDialogLabels (FrameId dialog, const GmDialogRow & row);
+
+// The view's camera and input (gminput.cpp): set up at creation and ended
+// at destruction; the per-frame camera and tick steps; key commands (true
+// when taken) and the mouse messages 34, 42, 43, 44 and 45.
+void GmViewCameraEnter (FrameId view);
+void GmViewCameraLeave ();
+void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame);
+void GmViewCameraTick (float seconds);
+bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down);
+void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mouse);
+// The interface messages of the camera and walking; true when the view
+// has nothing more to do with the message.
+bool GmViewCameraMessage (uint32_t msgId, const void * msg);
+
+// The view's key commands on its dialogs, the party and the hero
+// commanders (gmkeys.cpp); true when the key is one of them.
+constexpr unsigned GM_PARTY_MEMBERS_MAX = 64;
+bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers);
+// Selects party member n (players, heroes, henchmen, minions), or the
+// next or previous member whose agent is valid (any member while the own
+// character is dead), one round at most.
+void GmViewSelectPartySlot (unsigned slot);
+void GmViewCycleParty (bool forward);
+// The agent the view selected last, where the party keys step from.
+void GmViewNoteSelected (unsigned agentId);
+// The game masters' developer keys (Ctrl+Shift exactly): F toggles the
+// fly camera and binds its keys; E is taken. False for anyone else.
+void GmViewRegisterDeveloperKeys (FrameId view);
+bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers);
+// What the view answers to a dragged kind (message 40): 1 a compass
+// marker, 5 an item on a game map outside a cinematic, 5 kind 7, 5 kind 8
+// in outposts or of sub-kind 8, 9 and 10 themselves, else 0; and the drop
+// (message 38).
+uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind);
+void GmViewDrop (FrameId view, const FrameMsgDrag & drag);
+// The party command keys to the compass (code 13): flags 0 .. 7 for the
+// henchmen and hero keys, 8 for the action cancel, the party's cancel;
+// nothing without the compass, and another key is refused, logged.
+void GmViewHeroCommandKey (FrameId view, uint32_t key);

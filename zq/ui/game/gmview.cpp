@@ -384,9 +384,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
+            GmViewCameraEnter(view);
             break;
         }
         case FRAME_MSG_DESTROY:
+            GmViewCameraLeave();
             FrameBroadcast(0x1000009b, nullptr, nullptr);
             s_layoutSize[0] = s_layoutSize[1] = 0;
             break;
@@ -419,11 +421,43 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_KEY_REMAP:
             GmViewRelabelDialogs(view);
             break;
+        case FRAME_MSG_FRAME:
+            if (msg)
+                GmViewCameraFrame(view, *static_cast<const FrameMsgFrame *>(msg));
+            break;
+        case FRAME_MSG_TICK:
+            if (msg)
+                GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed);
+            break;
+        case FRAME_MSG_KEY_DOWN:
+        case FRAME_MSG_KEY_UP:
+            if (msg && GmViewCameraKey(view, *static_cast<const FrameMsgKey *>(msg), hdr.msgId == FRAME_MSG_KEY_DOWN))
+                return 0;
+            break;
+        case FRAME_MSG_DRAG_OVER:
+            if (const FrameMsgDrag * drag = static_cast<const FrameMsgDrag *>(msg))
+                if (drag->accept)
+                    *static_cast<uint32_t *>(drag->accept) = GmViewDragAnswer(drag->code, drag->code == 8 && drag->data ? *static_cast<const uint32_t *>(drag->data) : 0);
+            return 0;
+        case FRAME_MSG_DRAG_DROP:
+            if (msg)
+                GmViewDrop(view, *static_cast<const FrameMsgDrag *>(msg));
+            return 0;
+        case FRAME_MSG_MOUSE_DOWN:
+        case FRAME_MSG_MOUSE_MOVE:
+        case FRAME_MSG_MOUSE_DELTA:
+        case FRAME_MSG_MOUSE_UP:
+        case FRAME_MSG_WHEEL:
+            if (msg)
+                GmViewCameraMouse(view, hdr.msgId, *static_cast<const FrameMsgMouse *>(msg));
+            break;
         case UI_MSG_DIALOG_MOVED:
             if (msg)
                 GmViewOnDialogMoved(view, *static_cast<const FrameId *>(msg));
             return 0;
         default:
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))
+                return 0;
             break;
     }
     return FrameDefProc(hdr, msg, result);

@@ -62,6 +62,13 @@ void GmViewGetHudCustomizeTable (GmHudCustomizeTable * table);
 // element whose child does not exist keeps only its hide byte.
 void GmViewApplyHudPref (FrameId view, unsigned customizeIndex);
 
+// Looks from the position at the target (up is -z) and gives the view the
+// perspective of the field of view; a view volume reaching past
+// ±1 000 000 is logged. A field of view not above 0 is not used, logged.
+void GmViewSetCamera (FrameId view, const MathVec3 & position, const MathVec3 & target, float fov);
+// The camera the view drew with last.
+void GmViewGetCamera (MathVec3 * position, MathVec3 * target, float * fov);
+
 // The view's size at its last layout (0 × 0 without a view).
 void GmViewGetSize (float size[2]);
 

@@ -26,11 +26,6 @@ using Interface = uitest::RootInterface;
 
 class GameView : public Interface {
 protected:
-    void TearDown () override {
-        In([] { GmStandinSetStartMenuAvailable(0x1ffff); });
-        Interface::TearDown();
-    }
-
     // The mission client's record for the next view: map kind (0 outpost),
     // observing, district number.
     static void Map (unsigned mapKind, bool observing, int district = 0) {
@@ -172,13 +167,12 @@ TEST_F(GameView, DialogsOpenToggleAndRemember) {
         // row whose entry is unavailable.
         PrefSetWindowVisible(93, true); // PartyMinions
         PrefSetWindowVisible(58, true); // Friends, entry 4
-        PrefSetWindowVisible(59, true); // Guild, entry 5: unavailable below
-        GmStandinSetStartMenuAvailable(0x1ffff & ~(1u << 5));
+        PrefSetWindowVisible(68, true); // ObserveSelect, entry 10: outposts only
         UiGameSetState(UI_GAME_STATE_LOADING);
         view = Create();
         EXPECT_TRUE(DialogGetFrame(view, DLG_PARTY_MINIONS));
         EXPECT_TRUE(DialogGetFrame(view, 13));
-        EXPECT_FALSE(DialogGetFrame(view, 14));
+        EXPECT_FALSE(DialogGetFrame(view, 26));
         EXPECT_FALSE(DialogGetFrame(view, DLG_ANNOUNCEMENT));
         EXPECT_TRUE(DialogGetFrame(view, 39));
         GmViewCloseNpcDialogs(view);

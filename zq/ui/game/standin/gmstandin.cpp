@@ -1,12 +1,6 @@
 // Empty frames for the game view's children and dialogs not built yet.
 #include "zq/ui/game/standin/gmstandin.h"
 
-namespace {
-
-uint32_t s_startMenuAvailable = 0x1ffff;
-
-} // namespace
-
 int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -204,12 +198,4 @@ int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
-}
-
-bool GmStartMenuIsEntryAvailable (unsigned entry) {
-    return entry < 17 && (s_startMenuAvailable >> entry & 1) != 0;
-}
-
-void GmStandinSetStartMenuAvailable (uint32_t mask) {
-    s_startMenuAvailable = mask;
 }

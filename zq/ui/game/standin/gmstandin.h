@@ -77,8 +77,3 @@ struct GmLabelParam {
 int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
-
-// The start menu's entries (0 .. 16): whether one is available now. The
-// stand-in answers from a mask, all available until told otherwise.
-bool GmStartMenuIsEntryAvailable (unsigned entry);
-void GmStandinSetStartMenuAvailable (uint32_t mask);

@@ -1,0 +1,317 @@
+// The core action menu and the classification of its target.
+#include "zq/ui/game/gmcoreaction.h"
+#include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmwalk.h"
+
+#include "base/rtl/log.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/agent/agent.h"
+#include "engine/text/text.h"
+#include "zq/agentview/av.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
+
+namespace {
+
+constexpr uint32_t STATUS_DEAD = 0x10;
+constexpr unsigned DISPLAY_ORDER[WORLD_ACTIONS] = { 0, 3, 5, 1, 2, 4 };
+
+struct CoreAction {
+    FrameId frame;
+    unsigned agent;
+    wchar_t name[CORE_ACTION_NAME_CHARS];
+    uint32_t values[2];
+};
+
+// The offered world actions as bits, and the default.
+unsigned Offered (const CoreActionFacts & f, unsigned * defaultAction) {
+    unsigned set = 0;
+    *defaultAction = CORE_ACTION_NO_DEFAULT;
+    auto offer = [&] (std::initializer_list<unsigned> actions, unsigned def) {
+        for (unsigned a : actions)
+            set |= 1u << a;
+        *defaultAction = def;
+    };
+    switch (f.kind) {
+        case CORE_TARGET_GADGET:
+            offer({ 1, 5 }, 5);
+            break;
+        case CORE_TARGET_ITEM:
+            offer({ 1, 3 }, 3);
+            break;
+        case CORE_TARGET_OTHER:
+            offer({ 1 }, CORE_ACTION_NO_DEFAULT);
+            break;
+        case CORE_TARGET_CHARACTER:
+            if (f.dead)
+                offer({ 1 }, 1);
+            else if (f.allegiance < 1 || f.allegiance > 6)
+                offer({ 1 }, CORE_ACTION_NO_DEFAULT);
+            else if (f.allegiance == 2 || f.allegiance == 3) {
+                if (f.canUseWeapon)
+                    offer({ 0, 1 }, 0);
+                else
+                    offer({ 1 }, 1);
+            } else if (f.allegiance == 6 || (f.outpost && f.classFlag))
+                offer({ 1, 2 }, 2);
+            else
+                offer({ 1 }, 1);
+            if (f.playerOwned && f.allegiance != 3)
+                set |= 1u << 4;
+            break;
+    }
+    return set;
+}
+
+void Fill (const CoreAction & c, FrameId menu) {
+    uint32_t actions[CORE_ACTIONS];
+    const unsigned count = GmCoreActionListBy(GmCoreActionGather(c.agent), actions);
+    if (count == 0) {
+        const UiCtlDropMenuEntryDef none = { CORE_ACTION_NONE_SHOWN, nullptr, UiCtlMenuButtonProc, nullptr, TextEncode(38889) };
+        FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_ADD_DISABLED_ENTRY, const_cast<UiCtlDropMenuEntryDef *>(&none), nullptr);
+        return;
+    }
+    const bool living = AvValidate(c.agent) && !(AvGetStatus(c.agent) & STATUS_DEAD);
+    for (unsigned i = 0; i < count; ++i) {
+        uint32_t label = 38888;
+        if (actions[i] >= CORE_ACTION_WORLD_FIRST) {
+            static const uint32_t WORLD_LABELS[WORLD_ACTIONS] = { 38887, 38890, 38892, 38893, 38894, 38895 };
+            label = WORLD_LABELS[actions[i] - CORE_ACTION_WORLD_FIRST];
+            if (actions[i] == CORE_ACTION_WORLD_FIRST + 1 && !living)
+                label = 38891;
+        }
+        const UiCtlDropMenuEntryDef entry = { actions[i], nullptr, UiCtlMenuButtonProc, nullptr, TextEncode(label) };
+        FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_ADD_ENTRY, const_cast<UiCtlDropMenuEntryDef *>(&entry), nullptr);
+    }
+}
+
+bool s_noInteract;
+constexpr unsigned PREF_FLAG_TARGET_AUTO_FACE = 21;
+
+void Perform (CoreAction & c, uint32_t action) {
+    if (action >= CORE_ACTIONS) {
+        LogMsg(1, L"Core action: action %u is past the table", action);
+        return;
+    }
+    // The target may have gone since the menu opened: it is cleared and
+    // nothing is done.
+    if (action >= CORE_ACTION_WORLD_FIRST && action < CORE_ACTION_WORLD_FIRST + WORLD_ACTIONS && !AvValidate(c.agent)) {
+        LogMsg(1, L"Core action: the target has gone");
+        c.agent = 0;
+        return;
+    }
+    if (action >= CORE_ACTION_WORLD_FIRST && action < CORE_ACTION_WORLD_FIRST + WORLD_ACTIONS) {
+        GmCoreActionPerformWorld(action - CORE_ACTION_WORLD_FIRST, c.agent, false);
+        return;
+    }
+    // The character client has no game connection for the general action
+    // yet.
+    LogMsg(1, L"Core action: action %u on agent %u is not sent", action, c.agent);
+}
+
+} // namespace
+
+void GmCoreActionPerformWorld (unsigned action, unsigned agentId, bool) {
+    if (action >= WORLD_ACTIONS || !AvValidate(agentId)) {
+        LogMsg(1, L"Core action: world action %u on agent %u is refused", action, agentId);
+        return;
+    }
+    if (action == 1) {
+        const bool living = !(AvGetStatus(agentId) & STATUS_DEAD);
+        if (!living || GmCoreActionGather(agentId).kind != CORE_TARGET_CHARACTER) {
+            WalkPoint point = { 0.0f, 0.0f, 0, 0 };
+            if (AgentIsValid(agentId)) {
+                const AgentPoint p = AgentGetPoint(agentId);
+                point = { p.x, p.y, p.plane, 0 };
+            } else {
+                float position[3] = {};
+                AvGetPosition(agentId, position);
+                point = { position[0], position[1], 0, 0 };
+            }
+            WalkSuspendAndMoveTo(point);
+            return;
+        }
+    }
+    // The character client has no game connection for the other world
+    // actions yet.
+    LogMsg(1, L"Core action: world action %u on agent %u is not sent", action, agentId);
+}
+
+unsigned GmViewSelectActionBy (const CoreSelectFacts & facts, bool secondary, uint32_t selectFlags, bool noInteract, bool noTargetAutoFace) {
+    const bool singleClick = (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DBL_CLICK);
+    const CoreActionFacts & t = facts.target;
+    if (noInteract || (singleClick && noTargetAutoFace) || facts.ownMissing || facts.ownDead || t.isControlled)
+        return CORE_ACTION_NO_DEFAULT;
+    unsigned action;
+    if (singleClick && t.kind == CORE_TARGET_CHARACTER && t.allegiance >= 1 && t.allegiance <= 5)
+        action = t.allegiance == 3 ? GmCoreActionDefaultBy(t) : CORE_ACTION_NO_DEFAULT;
+    else
+        action = GmCoreActionDefaultBy(t);
+    if (secondary && action <= 5 && action != 1 && action != 4)
+        action = 1;
+    return action;
+}
+
+void GmViewSetNoInteract (bool held) {
+    s_noInteract = held;
+}
+
+void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags) {
+    if ((selectFlags & GAME_SELECT_FLAG_NO_INTERACT) || ((selectFlags & GAME_SELECT_FLAG_DBL_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK))) {
+        LogMsg(1, L"Game view: selection flags 0x%x are refused", selectFlags);
+        return;
+    }
+    if (!AvValidate(agentId) || MissionCliIsObserver())
+        return;
+    CoreSelectFacts facts = {};
+    facts.target = GmCoreActionGather(agentId);
+    const unsigned own = CharCliPlayerGetAgent(MissionCliGetPlayerId());
+    facts.ownMissing = !own || !AvValidate(own);
+    facts.ownDead = !facts.ownMissing && (AvGetStatus(own) & STATUS_DEAD);
+    const unsigned action = GmViewSelectActionBy(facts, secondary, selectFlags, s_noInteract, PrefGetFlag(PREF_FLAG_TARGET_AUTO_FACE) == 0);
+    const bool singleClick = (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DBL_CLICK);
+    if (action == CORE_ACTION_NO_DEFAULT) {
+        if (!singleClick)
+            LogMsg(1, L"Game view: the agent action on agent %u is not sent", agentId);
+        return;
+    }
+    if (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
+        GmCamResetClickActionTimer();
+    GmCoreActionPerformWorld(action, agentId, false);
+}
+
+CoreActionFacts GmCoreActionGather (unsigned agentId) {
+    CoreActionFacts f = {};
+    f.valid = agentId && AvValidate(agentId);
+    f.observing = MissionCliIsObserver();
+    const unsigned controlled = CharCliAgentGetControlled();
+    f.isControlled = agentId && agentId == controlled;
+    f.controlledDead = controlled && AvValidate(controlled) && (AvGetStatus(controlled) & STATUS_DEAD);
+    // The agent view tells no kind, allegiance or class of an agent yet:
+    // every agent counts as a character of no allegiance.
+    f.kind = CORE_TARGET_CHARACTER;
+    f.dead = f.valid && (AvGetStatus(agentId) & STATUS_DEAD);
+    f.outpost = MissionCliGetMap() == 0;
+    f.playerOwned = f.valid && AvGetPlayerId(agentId) != 0;
+    return f;
+}
+
+unsigned GmCoreActionDefaultBy (const CoreActionFacts & facts) {
+    unsigned def;
+    (void)Offered(facts, &def);
+    return def;
+}
+
+unsigned GmCoreActionGetDefault (unsigned agentId) {
+    if (!AvValidate(agentId))
+        return CORE_ACTION_NO_DEFAULT;
+    return GmCoreActionDefaultBy(GmCoreActionGather(agentId));
+}
+
+unsigned GmCoreActionListBy (const CoreActionFacts & facts, uint32_t actions[CORE_ACTIONS]) {
+    if (!facts.valid || facts.observing)
+        return 0;
+    unsigned count = 0;
+    if (!facts.isControlled && !facts.controlledDead) {
+        unsigned def;
+        unsigned set = Offered(facts, &def);
+        while (set) {
+            unsigned next = WORLD_ACTIONS;
+            if (def < WORLD_ACTIONS && (set >> def & 1))
+                next = def;
+            else
+                for (unsigned a : DISPLAY_ORDER)
+                    if (set >> a & 1) {
+                        next = a;
+                        break;
+                    }
+            actions[count++] = CORE_ACTION_WORLD_FIRST + next;
+            set &= ~(1u << next);
+        }
+    }
+    actions[count++] = CORE_ACTION_GENERAL;
+    return count;
+}
+
+int32_t GmCoreActionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (!hdr.param)
+        return FrameDefProc(hdr, msg, result);
+    CoreAction * c = static_cast<CoreAction *>(*hdr.param);
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            if (FrameClassQuery * query = static_cast<FrameClassQuery *>(msg))
+                *query->baseProc = UiCtlMenuButtonProc;
+            return 0;
+        case FRAME_MSG_CREATE: {
+            c = static_cast<CoreAction *>(ALLOCZERO(sizeof(CoreAction)));
+            c->frame = hdr.frameId;
+            *hdr.param = c;
+            UiCtlDropMenuCreate create = { UiCtlMenuButtonProc, nullptr };
+            FrameCreate(hdr.frameId, 0x80, 0, UiCtlDropMenuProc, &create, nullptr);
+            return 0;
+        }
+        case FRAME_MSG_DESTROY:
+            FREE(c);
+            *hdr.param = nullptr;
+            return 0;
+        case FRAME_MSG_MEASURE: {
+            const FrameMsgMeasure & measure = *static_cast<const FrameMsgMeasure *>(msg);
+            if (const FrameId menu = FrameGetChild(hdr.frameId, 0))
+                FrameMeasure(measure.size, menu, { measure.width, measure.height });
+            return 0;
+        }
+        case CORE_ACTION_MSG_SET_AGENT:
+        case CORE_ACTION_MSG_SET_NAME:
+        case CORE_ACTION_MSG_SET_VALUE1:
+        case CORE_ACTION_MSG_SET_VALUE2: {
+            if (!c)
+                return 0;
+            CoreAction next = {};
+            next.frame = c->frame;
+            if (hdr.msgId == CORE_ACTION_MSG_SET_AGENT) {
+                const unsigned agent = (unsigned)reinterpret_cast<uintptr_t>(msg);
+                if (agent && !AvValidate(agent))
+                    LogMsg(1, L"Core action: agent %u is not known; the target is cleared", agent);
+                else
+                    next.agent = agent;
+            } else if (hdr.msgId == CORE_ACTION_MSG_SET_NAME) {
+                const wchar_t * name = static_cast<const wchar_t *>(msg);
+                if (name && StrLen(name) >= CORE_ACTION_NAME_CHARS)
+                    LogMsg(1, L"Core action: a target name of %u characters is refused", StrLen(name));
+                else if (name)
+                    StrCopy(next.name, name, CORE_ACTION_NAME_CHARS);
+            } else
+                next.values[hdr.msgId - CORE_ACTION_MSG_SET_VALUE1] = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+            const bool empty = !next.agent && !next.name[0] && !next.values[0] && !next.values[1];
+            const bool same = next.agent == c->agent && StrCmp(next.name, c->name) == 0 && next.values[0] == c->values[0] && next.values[1] == c->values[1];
+            if (same)
+                return 0;
+            *c = next;
+            if (!empty)
+                if (const FrameId menu = FrameGetChild(hdr.frameId, 0))
+                    FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_REFILL, nullptr, nullptr);
+            return 0;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify * note = static_cast<const FrameNotify *>(msg);
+            if (!c || !note || note->childId != 0)
+                break;
+            if (note->notifyId == UI_CTL_DROP_MENU_NOTIFY_FILL) {
+                Fill(*c, note->frameId);
+                return 0;
+            }
+            if (note->notifyId == UI_CTL_DROP_MENU_NOTIFY_CHOSEN) {
+                Perform(*c, note->value);
+                return 0;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

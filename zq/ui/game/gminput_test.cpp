@@ -1,0 +1,380 @@
+// The game view's camera and input: the camera follows the controlled
+// character from map entry, each frame places the view, and the view's key,
+// button and wheel messages reach walking and the camera.
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/gmwalk.h"
+#include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/uitest.h"
+
+#include "base/rtl/testcatch.h"
+#include "engine/frame/frlocal.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/cinematic/cli/cinecli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/ui.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Interface = uitest::RootInterface;
+
+constexpr unsigned AGENT = 11;
+constexpr unsigned PLAYER = 5;
+
+class ViewInput : public Interface {
+protected:
+    void SetUp () override {
+        Interface::SetUp();
+        In([] {
+            GmTestAgentClear();
+            const float position[3] = { 300.0f, -200.0f, -40.0f };
+            GmTestAgentSet(AGENT, position, 100.0f);
+            CharCliPlayerAdd(PLAYER, AGENT, L"Viewer");
+            CharCliAgentSetControlled(AGENT);
+            CharCliSetFacing({ 0.0f, 1.0f });
+            MissionContext * c = MissionCliContext();
+            c->mapKind = 1;
+            c->playerId = PLAYER;
+            c->playerFlags = 0;
+            c->missionId = 12;
+        });
+    }
+    void TearDown () override {
+        In([] {
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            CharCliAgentSetControlled(0);
+            GmTestAgentClear();
+        });
+        Interface::TearDown();
+    }
+
+    static FrameId Create () {
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        return FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+    }
+    // The frame loop's two broadcasts, 20 ms each.
+    static void Frames (FrameId, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            EventFrameRecord record = { 0, 0, 20 };
+            FrameMsgFrame frame = { 0.02f, 0.02f, &record };
+            CMsg::Broadcast(FRAME_MSG_FRAME, &frame, nullptr);
+            FrameMsgTick tick = { 0.02f, 0.02f };
+            CMsg::Broadcast(FRAME_MSG_TICK, &tick, nullptr);
+        }
+    }
+    // The frame system's own input messages, as it delivers them.
+    template <class T>
+    static void Send (FrameId view, uint32_t msgId, T record) {
+        CMsg::Lookup(view)->msg.Send(msgId, &record, nullptr);
+    }
+    static void Key (FrameId view, uint32_t command, bool down) {
+        Send(view, down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ command, 0, 0 });
+    }
+};
+
+TEST_F(ViewInput, TheCameraFollowsTheCharacterFromMapEntry) {
+    In([] {
+        const FrameId view = Create();
+        ASSERT_NE(view, 0u);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        Frames(view, 100);
+        MathVec3 eye, target;
+        float fov;
+        GmViewGetCamera(&eye, &target, &fov);
+        // Behind the character along its facing (+y), above the floor.
+        EXPECT_NEAR(target.x, 300.0f, 1.0f);
+        EXPECT_LT(eye.y, target.y);
+        EXPECT_LE(eye.z, -20.0f);
+        EXPECT_NEAR(fov, GmCamGetFov(), 1e-3f);
+        // Each frame writes a fresh random word and 0 into the frame
+        // loop's record.
+        EventFrameRecord record = { 5, 5, 20 };
+        FrameMsgFrame frame = { 0.02f, 0.02f, &record };
+        CMsg::Broadcast(FRAME_MSG_FRAME, &frame, nullptr);
+        EXPECT_EQ(record.second, 0u);
+        EXPECT_EQ(record.interval, 20u);
+    });
+    // Leaving the map ends walking and the camera.
+    In([] {
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        EXPECT_EQ(GmCamGetMode(), -1);
+    });
+}
+
+TEST_F(ViewInput, KeysReachWalkingAndTheCamera) {
+    In([] {
+        const FrameId view = Create();
+        Frames(view, 10);
+        Key(view, WALK_CMD_FORWARD, true);
+        Frames(view, 1);
+        EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_KEY_WALK));
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_KEY_WALK);
+        CharMoveRequest move = {};
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.forward, 1);
+        Key(view, WALK_CMD_FORWARD, false);
+        Frames(view, 1);
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_KEY_WALK));
+
+        // Look behind and free look last while held.
+        Key(view, 144, true);
+        EXPECT_TRUE(GmCamGetReverseView());
+        Key(view, 144, false);
+        EXPECT_FALSE(GmCamGetReverseView());
+        Key(view, 176, true);
+        EXPECT_TRUE(GmCamIsFreeLook());
+        Key(view, 176, false);
+        EXPECT_FALSE(GmCamIsFreeLook());
+
+        // Zoom commands and the wheel step the desired distance.
+        CamState & s = *GmCamGetState();
+        s.m_distanceTarget = s.m_distance = 400.0f;
+        Key(view, 207, true);
+        EXPECT_NEAR(s.m_distanceTarget, 493.75f, 1e-3f);
+        FrameMsgMouse wheel = { (uint32_t)240, 0, 0, 0, 1, 0, 0 };
+        Send(view, FRAME_MSG_WHEEL, wheel);
+        EXPECT_NEAR(s.m_distanceTarget, 306.25f, 1e-3f);
+    });
+}
+
+TEST_F(ViewInput, ObservingTheKeysDoNotWalk) {
+    In([] {
+        MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
+        const FrameId view = Create();
+        EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_FOCUS));
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOCUS);
+        Key(view, WALK_CMD_FORWARD, true);
+        Frames(view, 2);
+        EXPECT_FALSE(WalkIsKeyDown(1));
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_KEY_WALK));
+    });
+}
+
+TEST_F(ViewInput, MouseLookWhileTheRightButtonIsHeld) {
+    In([] {
+        const FrameId view = Create();
+        Frames(view, 10);
+        const float yaw = GmCamGetState()->m_yawTarget;
+        FrameMsgMouse down = { 1, 0, 0.0f, 0.0f, 1, 0x2, 0 };
+        Send(view, FRAME_MSG_MOUSE_DOWN, down);
+        EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_MOUSE_LOOK));
+        FrameMsgMouse delta = { 1, 0, 100.0f, 0.0f, 1, 0x2, 0 };
+        Send(view, FRAME_MSG_MOUSE_DELTA, delta);
+        EXPECT_NEAR(GmCamGetState()->m_yawTarget, yaw - 100.0f * 0.0013962634f, 1e-4f);
+        FrameMsgMouse up = { 1, 0, 0.0f, 0.0f, 1, 0, 0 };
+        Send(view, FRAME_MSG_MOUSE_UP, up);
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_MOUSE_LOOK));
+    });
+}
+
+TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
+    In([] {
+        const FrameId view = Create();
+        Frames(view, 20);
+        FrameBroadcast(UI_MSG_PLAYER_DIED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_DEATH);
+        FrameBroadcast(UI_MSG_PLAYER_RESURRECTED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_CINEMATIC);
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+
+        // A buff on another agent does not reach the camera; on the
+        // controlled one it does, and its removal by id.
+        UiMsgBuffAdded other = { AGENT + 1, CAM_SKILL_LOOK_AHEAD, 70 };
+        FrameBroadcast(UI_MSG_BUFF_ADDED, &other, nullptr);
+        Frames(view, 1);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 25.0f);
+        UiMsgBuffAdded own = { AGENT, CAM_SKILL_LOOK_AHEAD, 71 };
+        FrameBroadcast(UI_MSG_BUFF_ADDED, &own, nullptr);
+        Frames(view, 1);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 400.0f);
+        uint32_t removed = 71;
+        FrameBroadcast(UI_MSG_BUFF_REMOVED, &removed, nullptr);
+        Frames(view, 1);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 25.0f);
+
+        // Vertical inversion follows its preference.
+        PrefMsgChanged invert = { 22, 1 };
+        FrameBroadcast(UI_MSG_PREF_FLAG_CHANGED, &invert, nullptr);
+        EXPECT_TRUE(GmCamGetState()->m_flags & CAM_FLAG_INVERT_Y);
+
+        // A selection by click restarts the camera's click clock.
+        UiMsgGameSelect select = { GAME_SELECT_FLAG_DUE_TO_CLICK, AGENT };
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+        EXPECT_EQ(GmCamGetState()->m_sinceClickSelect, 0.0f);
+
+        // A double click on a dead character walks to it; with the
+        // no-interact key held it only selects.
+        const float fallen[3] = { 500.0f, 80.0f, 0.0f };
+        GmTestAgentSet(AGENT + 2, fallen, 100.0f, 0x10);
+        Key(view, 208, true);
+        UiMsgGameSelect held = { GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_DBL_CLICK, AGENT + 2 };
+        CharMoveRequest earlier = {};
+        CharCliGetLastMove(&earlier);
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &held, nullptr);
+        CharMoveRequest move = {};
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.count, earlier.count);
+        Key(view, 208, false);
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &held, nullptr);
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.kind, 2u);
+        EXPECT_EQ(move.point.x, 500.0f);
+        EXPECT_EQ(move.point.y, 80.0f);
+
+        // The cinematic script asks for the current view.
+        CineVec eye = {}, lookAt = {};
+        float fov = 0.0f;
+        UiMsgCameraQuery query = { &eye, &fov, &lookAt };
+        FrameBroadcast(UI_MSG_CAMERA_QUERY, &query, nullptr);
+        EXPECT_NEAR(lookAt.x, 300.0f, 1.0f);
+        EXPECT_GT(fov, 0.0f);
+
+        // The followed agent goes: the follow camera keeps the last view.
+        uint32_t gone = AGENT;
+        FrameBroadcast(UI_MSG_AGENT_DESTROYED, &gone, nullptr);
+        MathVec3 before, after, target;
+        GmViewGetCamera(&before, &target, &fov);
+        Frames(view, 5);
+        GmViewGetCamera(&after, &target, &fov);
+        EXPECT_EQ(before.x, after.x);
+    });
+}
+
+TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
+    static std::vector<uint32_t> s_heard;
+    s_heard.clear();
+    In([] {
+        const FrameId view = Create();
+        const FrameId listener = FrameCreate(
+            UiGetRootFrame(), 0, 91, [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                if (hdr.msgId == FRAME_MSG_CREATE) {
+                    for (uint32_t id : { 0x10000199u, UI_MSG_GAME_SELECT_AGENT, UI_MSG_GAME_SELECT_PLAYER })
+                        FrameSubscribe(hdr.frameId, id);
+                } else if (hdr.msgId >= FRAME_MSG_INTERFACE) {
+                    s_heard.push_back(hdr.msgId == 0x10000199u && msg ? *static_cast<const uint32_t *>(msg) : hdr.msgId);
+                    return 0;
+                }
+                return FrameDefProc(hdr, msg, result);
+            },
+            nullptr, L"Listener");
+        ASSERT_NE(listener, 0u);
+
+        // 133 closes every dialog but the trade window.
+        GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+        GmViewOpenDialog(view, DLG_TRADE, true, nullptr);
+        Key(view, 133, true);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_TRUE(DialogGetFrame(view, DLG_TRADE));
+        // A bag key opens the inventory.
+        Key(view, 179, true);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        // A dialog of its own key: PartyMinions (253) opens and closes.
+        Key(view, 253, true);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_PARTY_MINIONS));
+        Key(view, 253, true);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PARTY_MINIONS));
+
+        // A commander key of an empty slot does nothing; of a held one it
+        // asks for that hero's commander.
+        Key(view, 221, true);
+        EXPECT_TRUE(s_heard.empty());
+        GmContextGet().heroCommanderSlot[1] = 17;
+        Key(view, 221, true);
+        EXPECT_EQ(s_heard, (std::vector<uint32_t>{ 17 }));
+        GmContextGet().heroCommanderSlot[1] = 0;
+
+        // The action cancel stops the walk; the party command keys reach
+        // the compass.
+        Key(view, WALK_CMD_FORWARD, true);
+        Frames(view, 1);
+        Key(view, WALK_CMD_FORWARD, false);
+        Key(view, 175, true);
+        CharMoveRequest move = {};
+        CharCliGetLastMove(&move);
+        EXPECT_EQ(move.kind, 4u);
+        for (uint32_t key : { 214u, 219u, 261u })
+            Key(view, key, true);
+        EXPECT_EQ(AssertionOf([&] { GmViewHeroCommandKey(view, 300); }), "");
+
+        // Without a party the party keys select no one.
+        s_heard.clear();
+        for (uint32_t key : { 150u, 202u, 203u })
+            Key(view, key, true);
+        EXPECT_TRUE(s_heard.empty());
+        FrameDestroy(listener);
+    });
+}
+
+TEST_F(ViewInput, GameMastersFlyWithCtrlShiftF) {
+    In([] {
+        MissionCliContext()->playerFlags = PLAYER_FLAG_GAME_MASTER;
+        const FrameId view = Create();
+        Frames(view, 5);
+        auto key = [&] (uint32_t code, uint32_t modifiers, bool down = true) {
+            Send(view, down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ code, 0, modifiers });
+        };
+        key(70, 0x2); // Ctrl alone: not a developer key
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_FLY));
+        key(70, 0x6);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FLY);
+        // W flies, and walking does not see the key.
+        key(87, 0);
+        Frames(view, 50);
+        EXPECT_GT(GmCamFlyGetMoveSpeed(), 50.0f);
+        key(87, 0, false);
+        key(70, 0x6);
+        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+    });
+    In([] {
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        MissionCliContext()->playerFlags = 0;
+        const FrameId view = Create();
+        Send(view, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 70, 0, 0x6 });
+        EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_FLY)) << "players have no developer keys";
+    });
+}
+
+TEST_F(ViewInput, WhatTheViewTakesDraggedOntoIt) {
+    struct Case {
+        uint32_t kind;
+        uint32_t subKind;
+        uint32_t game; // on a game map
+        uint32_t outpost;
+    };
+    const Case cases[] = {
+        { 0, 0, 1, 1 }, // compass marker
+        { 3, 0, 5, 0 }, // item
+        { 7, 0, 5, 5 },
+        { 8, 0, 0, 5 },
+        { 8, 8, 5, 5 },
+        { 9, 0, 9, 9 },
+        { 10, 0, 10, 10 },
+        { 12, 0, 0, 0 },
+    };
+    for (unsigned mapKind : { 1u, 0u }) {
+        In([&] {
+            MissionCliContext()->mapKind = mapKind;
+            const FrameId view = Create();
+            for (const Case & k : cases) {
+                uint32_t subKind = k.subKind;
+                uint32_t accept = 77;
+                Send(view, FRAME_MSG_DRAG_OVER, FrameMsgDrag{ 0, 0, k.kind, &subKind, &accept, 0, 0 });
+                EXPECT_EQ(accept, mapKind ? k.game : k.outpost) << "kind " << k.kind << " sub-kind " << k.subKind << " map kind " << mapKind;
+            }
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// The game view's key commands that act on its dialogs, the party and the
+// hero commanders, and the party selection keys.
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/gmwalk.h"
+
+#include "base/rtl/log.h"
+#include "zq/agentview/av.h"
+#include "zq/cinematic/cli/cinecli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
+
+namespace {
+
+constexpr int32_t CONTROL_CHAT = 12;
+constexpr int32_t CONTROL_COMPASS = 13;
+constexpr uint32_t DRAG_COMPASS_MARKER = 0;
+// The party command keys: henchmen, heroes 1 .. 7 (flags 0 .. 7), the
+// party's cancel, and the action cancel (flag 8).
+constexpr unsigned AV_FLAGS = 8;
+constexpr uint32_t HERO_COMMAND_KEYS[AV_FLAGS] = { 214, 215, 216, 217, 258, 259, 260, 261 };
+constexpr uint32_t KEY_COMMAND_PARTY_CANCEL = 219;
+constexpr uint32_t KEY_ACTION_CANCEL = 175;
+constexpr uint32_t COMPASS_MSG_COMMAND = 74;
+constexpr uint32_t COMPASS_MSG_CANCEL = 75;
+constexpr uint32_t DRAG_ITEM = 3;
+constexpr uint32_t MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
+constexpr uint32_t MODIFIER_CTRL = 0x2;
+constexpr uint32_t MODIFIER_SHIFT = 0x4;
+// The developer keys built here: F the fly camera, E taken.
+constexpr uint32_t KEY_DEV_FLY = 70;
+constexpr uint32_t KEY_DEV_TAKEN = 69;
+constexpr uint32_t STATUS_DEAD = 0x10;
+// The party selection keys: members 0 .. 7 and 8 .. 11.
+constexpr uint32_t KEY_PARTY_FIRST = 150;
+constexpr uint32_t KEY_PARTY_LAST = 157;
+constexpr uint32_t KEY_PARTY_MORE_FIRST = 198;
+constexpr uint32_t KEY_PARTY_MORE_LAST = 201;
+constexpr uint32_t KEY_PARTY_NEXT = 202;
+constexpr uint32_t KEY_PARTY_PREVIOUS = 203;
+constexpr uint32_t KEY_CLOSE_DIALOGS = 133;
+constexpr uint32_t KEY_CLEAR_OR_CLOSE = 302;
+constexpr uint32_t KEY_CHAT_TOGGLE = 161;
+constexpr uint32_t KEY_BAG_FIRST = 178;
+constexpr uint32_t KEY_BAG_LAST = 181;
+constexpr uint32_t HERO_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 220, 221, 222, 294, 295, 296, 297 };
+// Chat messages: open the chat, ask whether it is open, close it.
+constexpr uint32_t CHAT_MSG_OPEN = 70;
+constexpr uint32_t CHAT_MSG_IS_OPEN = 72;
+constexpr uint32_t CHAT_MSG_CLOSE = 73;
+constexpr uint32_t INVENTORY_MSG_SHOW_BAG = 72;
+
+// The agent the view last selected; the party keys step from it.
+unsigned s_selected;
+
+struct Member {
+    bool player;
+    unsigned id; // player id or agent
+    unsigned agent;
+};
+
+// The party's members in order: players, heroes, henchmen, minions.
+unsigned PartyMembers (Member * members, unsigned capacity) {
+    const unsigned party = PartyCliGetPlayerPartyId();
+    unsigned count = 0;
+    auto add = [&] (bool player, unsigned id, unsigned agent) {
+        if (count < capacity)
+            members[count++] = { player, id, agent };
+    };
+    if (!party)
+        return 0;
+    for (unsigned i = 0; i < PartyCliGetPlayerCount(party); ++i)
+        if (const PartyPlayer * p = PartyCliGetPlayer(party, i))
+            add(true, p->playerId, CharCliPlayerGetAgent(p->playerId));
+    for (unsigned i = 0; i < PartyCliGetHeroCount(party); ++i)
+        if (const PartyHero * h = PartyCliGetHero(party, i))
+            add(false, h->agentId, h->agentId);
+    for (unsigned i = 0; i < PartyCliGetHenchmanCount(party); ++i)
+        if (const PartyHenchman * h = PartyCliGetHenchman(party, i))
+            add(false, h->agentId, h->agentId);
+    for (unsigned i = 0; i < PartyCliGetMinionCount(party); ++i)
+        if (const uint32_t * m = PartyCliGetMinion(party, i))
+            add(false, *m, *m);
+    return count;
+}
+
+void Select (const Member & member) {
+    UiMsgGameSelect select = { GAME_SELECT_FLAG_NO_INTERACT, member.id };
+    FrameBroadcast(member.player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+}
+
+bool OwnCharacterDead () {
+    const unsigned own = CharCliPlayerGetAgent(MissionCliGetPlayerId());
+    return own && AvValidate(own) && (AvGetStatus(own) & STATUS_DEAD);
+}
+
+void CloseDialogs (FrameId view) {
+    for (unsigned row = 0; row < GM_DIALOGS; ++row)
+        if (row != DLG_TRADE && DialogGetFrame(view, row))
+            GmViewOpenDialog(view, row, false, nullptr);
+    if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT))
+        FrameSendMessage(chat, CHAT_MSG_OPEN, nullptr, nullptr);
+}
+
+} // namespace
+
+void GmViewRegisterDeveloperKeys (FrameId view) {
+    if (!MissionCliIsGameMaster())
+        return;
+    for (uint32_t key : { KEY_DEV_FLY, KEY_DEV_TAKEN })
+        FrameAddHotkey(view, key, 4);
+}
+
+bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers) {
+    if (!MissionCliIsGameMaster() || modifiers != (MODIFIER_CTRL | MODIFIER_SHIFT))
+        return false;
+    switch (key) {
+        case KEY_DEV_FLY: {
+            const bool on = !GmCamGetRequest(CAM_REQUEST_FLY);
+            GmCamSetRequest(CAM_REQUEST_FLY, on);
+            if (on)
+                GmCamFlyBindKeys(view);
+            return true;
+        }
+        case KEY_DEV_TAKEN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void GmViewNoteSelected (unsigned agentId) {
+    s_selected = agentId;
+}
+
+void GmViewSelectPartySlot (unsigned slot) {
+    Member members[GM_PARTY_MEMBERS_MAX];
+    const unsigned count = PartyMembers(members, GM_PARTY_MEMBERS_MAX);
+    if (slot < count)
+        Select(members[slot]);
+}
+
+void GmViewCycleParty (bool forward) {
+    Member members[GM_PARTY_MEMBERS_MAX];
+    const unsigned count = PartyMembers(members, GM_PARTY_MEMBERS_MAX);
+    if (!count)
+        return;
+    const bool dead = OwnCharacterDead();
+    const unsigned from = dead ? 0 : s_selected;
+    const int n = (int)count;
+    // Without a selected member the walk starts from the end.
+    int base = forward ? -1 : n;
+    for (int i = 0; i < n; ++i)
+        if (from && members[i].agent == from)
+            base = i;
+    // One round at most: with no member to go to nothing is selected.
+    for (int step = 1; step <= n; ++step) {
+        const int i = ((base + (forward ? step : -step)) % n + n) % n;
+        if (dead || (members[i].agent && AvValidate(members[i].agent))) {
+            Select(members[i]);
+            return;
+        }
+    }
+}
+
+void GmViewHeroCommandKey (FrameId view, uint32_t key) {
+    const FrameId compass = FrameGetChild(view, CONTROL_COMPASS);
+    if (!compass)
+        return;
+    if (key == KEY_COMMAND_PARTY_CANCEL) {
+        FrameSendMessage(compass, COMPASS_MSG_CANCEL, nullptr, nullptr);
+        return;
+    }
+    uint32_t flag = AV_FLAGS;
+    for (unsigned i = 0; i < AV_FLAGS; ++i)
+        if (HERO_COMMAND_KEYS[i] == key)
+            flag = i;
+    if (flag == AV_FLAGS && key != KEY_ACTION_CANCEL) {
+        LogMsg(1, L"Game view: key %u is no party command", key);
+        return;
+    }
+    FrameSendMessage(compass, COMPASS_MSG_COMMAND, reinterpret_cast<void *>((uintptr_t)flag), nullptr);
+}
+
+bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
+    const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
+    if (key == KEY_ACTION_CANCEL) {
+        // The character client keeps no action to cancel yet: the walk
+        // stops and the party's commands are cancelled.
+        WalkStop();
+        GmViewHeroCommandKey(view, key);
+        return true;
+    }
+    if (key == KEY_COMMAND_PARTY_CANCEL) {
+        GmViewHeroCommandKey(view, key);
+        return true;
+    }
+    for (uint32_t command : HERO_COMMAND_KEYS)
+        if (key == command) {
+            GmViewHeroCommandKey(view, key);
+            return true;
+        }
+    if (key >= KEY_PARTY_FIRST && key <= KEY_PARTY_LAST) {
+        GmViewSelectPartySlot(key - KEY_PARTY_FIRST);
+        return true;
+    }
+    if (key >= KEY_PARTY_MORE_FIRST && key <= KEY_PARTY_MORE_LAST) {
+        GmViewSelectPartySlot(8 + key - KEY_PARTY_MORE_FIRST);
+        return true;
+    }
+    if (key == KEY_PARTY_NEXT || key == KEY_PARTY_PREVIOUS) {
+        GmViewCycleParty((key == KEY_PARTY_NEXT) != shift);
+        return true;
+    }
+    if (key == KEY_CLOSE_DIALOGS || key == KEY_CLEAR_OR_CLOSE) {
+        // No manual target is kept yet: the clearing key closes as 133.
+        CloseDialogs(view);
+        return true;
+    }
+    if (key == KEY_CHAT_TOGGLE) {
+        if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT)) {
+            uint32_t open = 0;
+            FrameSendMessage(chat, CHAT_MSG_IS_OPEN, nullptr, &open);
+            FrameSendMessage(chat, open ? CHAT_MSG_CLOSE : CHAT_MSG_OPEN, nullptr, nullptr);
+        }
+        return true;
+    }
+    if (key >= KEY_BAG_FIRST && key <= KEY_BAG_LAST) {
+        if (!DialogGetFrame(view, DLG_INVENTORY) && !MissionCliIsChapter5Mission())
+            if (const FrameId inventory = GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr))
+                FrameSendMessage(inventory, INVENTORY_MSG_SHOW_BAG, reinterpret_cast<void *>((uintptr_t)(key - KEY_BAG_FIRST)), nullptr);
+        return true;
+    }
+    for (unsigned slot = 0; slot < GM_HERO_COMMANDER_SLOTS; ++slot) {
+        if (key != HERO_COMMANDER_KEYS[slot])
+            continue;
+        // A slot without a hero does nothing.
+        uint32_t heroId = GmContextExists() ? GmContextGet().heroCommanderSlot[slot] : 0;
+        if (heroId)
+            FrameBroadcast(MSG_HERO_COMMANDER_TOGGLE, &heroId, nullptr);
+        return true;
+    }
+    // The dialogs toggled by their own command key.
+    for (unsigned row = 0; row < GM_DIALOGS; ++row)
+        if (GmViewGetDialogRow(row).commandKey == key && GmViewGetDialogRow(row).startMenuIndex == GM_START_MENU_NONE) {
+            GmViewToggleDialog(view, row, nullptr);
+            return true;
+        }
+    return false;
+}
+
+uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind) {
+    const unsigned mapKind = MissionCliGetMap();
+    const bool playing = mapKind == 1 && !CineCliIsPlaying();
+    switch (kind) {
+        case DRAG_COMPASS_MARKER:
+            return 1;
+        case DRAG_ITEM:
+            return playing ? 5 : 0;
+        case 7:
+            return 5;
+        case 8:
+            return mapKind == 0 || subKind == 8 ? 5 : 0;
+        case 9:
+        case 10:
+            return kind;
+        default:
+            // Bag items and gadgets need the item client's and the
+            // target's answers, which are not kept here yet.
+            return 0;
+    }
+}
+
+void GmViewDrop (FrameId view, const FrameMsgDrag & drag) {
+    if (drag.code == DRAG_COMPASS_MARKER) {
+        if (const FrameId compass = FrameGetChild(view, CONTROL_COMPASS))
+            FrameSendMessage(compass, FRAME_MSG_EX, drag.data, nullptr);
+        return;
+    }
+    if (drag.code == DRAG_ITEM && GmViewDragAnswer(drag.code, 0))
+        LogMsg(1, L"Game view: an item dropped on the world is not sent: the item client has no drop request yet");
+}

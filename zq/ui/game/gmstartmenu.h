@@ -1,0 +1,57 @@
+// The start menu's entries: what each opens, its key, when it is shown,
+// enabled and available, and the placement rules of its popup and of the
+// entry icons the player drops on the game view.
+#pragma once
+
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+constexpr unsigned START_MENU_ITEMS = 17;
+constexpr unsigned START_MENU_NONE = 17;
+// The OS key reported for an entry whose command has no key bound.
+constexpr uint32_t START_MENU_NO_OS_KEY = 117;
+
+// Entry queries; an entry past the table is refused, logged (false, or
+// no label).
+uint32_t GmStartMenuGetLabel (unsigned entry);
+bool GmStartMenuIsShown (unsigned entry);
+bool GmStartMenuIsEnabled (unsigned entry);
+bool GmStartMenuIsAvailable (unsigned entry);
+unsigned GmStartMenuGetIcon (unsigned entry);
+unsigned GmStartMenuGetWindowPref (unsigned entry);
+void GmStartMenuGetKey (unsigned entry, uint32_t * commandKey, uint32_t * osKey);
+// The n-th entry (counting *n up) whose command key is the key;
+// START_MENU_NONE when there is no further one.
+unsigned GmStartMenuFindByKey (uint32_t commandKey, unsigned * n);
+// Runs the first available entry bound to the key in the view; false
+// when the key belongs to no entry. An unavailable entry does nothing.
+bool GmViewRunStartMenuKey (FrameId view, uint32_t commandKey);
+// Runs an available entry: its dialog, the world map or its message.
+void GmViewRunStartMenuEntry (FrameId view, unsigned entry);
+
+// The popup's entries bottom to top (START_MENU_NONE a separator line).
+constexpr unsigned START_MENU_DISPLAY = 20;
+const unsigned * GmStartMenuDisplayOrder ();
+
+// Where the popup of the given size opens for the button's rectangle in
+// a parent of W × H (y grows upwards): its low corner, and whether its art
+// and margins are mirrored left-right and top-bottom.
+struct StartMenuPopupPlace {
+    float x0, y0;
+    bool mirrorX, mirrorY;
+};
+StartMenuPopupPlace GmStartMenuPlacePopup (const MathRect & button, const MathVec2 & parent, const MathVec2 & popup);
+
+// The align flags of an icon of size w × h dropped at (x, y) in a parent
+// of W × H: the nearest of left (2), right (8) or centred, and of the low
+// edge (4), the high edge (0x10) or centred.
+constexpr uint32_t START_MENU_ALIGN_LEFT = 0x2;
+constexpr uint32_t START_MENU_ALIGN_RIGHT = 0x8;
+constexpr uint32_t START_MENU_ALIGN_LOW = 0x4;
+constexpr uint32_t START_MENU_ALIGN_HIGH = 0x10;
+uint32_t GmStartMenuAnchor (const MathVec2 & drop, const MathVec2 & size, const MathVec2 & parent);
+// The icon's preference: placed unless the preference says removed (2).
+bool GmStartMenuIconIsPlaced (unsigned entry);
+// Removing an icon stores {3, 0, 0, 0, 0}.
+void GmStartMenuIconForget (unsigned entry);

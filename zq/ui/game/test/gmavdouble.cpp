@@ -1,0 +1,105 @@
+// The game view tests' double of the agent view (see gmavdouble.h); the
+// calls the tests do not use answer for none, as the program's stand-in does.
+#include "zq/ui/game/test/gmavdouble.h"
+
+#include "zq/agentview/av.h"
+
+#include <map>
+
+namespace {
+
+struct Agent {
+    float position[3];
+    float height;
+    uint32_t status;
+};
+
+std::map<unsigned, Agent> & Agents () {
+    static std::map<unsigned, Agent> s_agents;
+    return s_agents;
+}
+
+const Agent * Find (unsigned agentId) {
+    auto it = Agents().find(agentId);
+    return it == Agents().end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status) {
+    Agents()[agentId] = { { position[0], position[1], position[2] }, height, status };
+}
+void GmTestAgentRemove (unsigned agentId) {
+    Agents().erase(agentId);
+}
+void GmTestAgentClear () {
+    Agents().clear();
+}
+
+bool AvValidate (unsigned agentId) {
+    return Find(agentId) != nullptr;
+}
+void AvGetPosition (unsigned agentId, float point[3]) {
+    const Agent * agent = Find(agentId);
+    for (unsigned i = 0; i < 3; ++i)
+        point[i] = agent ? agent->position[i] : 0.0f;
+}
+float AvGetHeight (unsigned agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->height : 0.0f;
+}
+void AvAnimate (unsigned, uint32_t, unsigned, uint32_t) {
+}
+void AvAnimationOpVariant (unsigned, uint32_t, unsigned) {
+}
+void AvAnimationOpValue (unsigned, uint32_t) {
+}
+void AvAnimationOpScaled (unsigned, uint32_t, float) {
+}
+void AvAttachSound (unsigned, HSound sound) {
+    // The view would own the sound; without one it stops at once.
+    if (sound)
+        SndStop(sound, 0);
+}
+void AvDetachSounds (unsigned) {
+}
+void AvSetScale (unsigned, float, uint32_t) {
+}
+void AvSetViewOption (unsigned, uint32_t) {
+}
+void AvStopAnimation (unsigned) {
+}
+void AvEnterCinematic () {
+}
+void AvLeaveCinematic () {
+}
+unsigned AvGadgetCreate (unsigned, unsigned) {
+    return 0;
+}
+void AvGadgetDestroy (unsigned) {
+}
+void AvGadgetReset (unsigned) {
+}
+void AvGadgetSetValue (unsigned, uint32_t) {
+}
+void AvGadgetSetTeam (unsigned, uint32_t) {
+}
+void AvGadgetSetStateOn (unsigned, uint32_t) {
+}
+void AvGadgetSetStateOff (unsigned, uint32_t) {
+}
+void AvGadgetSetFlag20 (unsigned, uint32_t) {
+}
+void AvPlaySoundCue (unsigned) {
+}
+void AvCharRefresh (unsigned) {
+}
+void AvCharRefreshAll () {
+}
+unsigned AvGetPlayerId (unsigned) {
+    return 0;
+}
+uint32_t AvGetStatus (unsigned agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->status : 0;
+}

@@ -1,0 +1,11 @@
+// The game view tests' double of the agent view: agents by id with a
+// position, a height and status bits, set by the test. It takes the stand-in's
+// place in the interface's test program, so the camera and walking can follow
+// agents the tests place.
+#pragma once
+
+#include <cstdint>
+
+void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status = 0);
+void GmTestAgentRemove (unsigned agentId);
+void GmTestAgentClear ();
