@@ -19,8 +19,10 @@ constexpr unsigned GC_AUTH_CREDENTIAL_BYTES = PNC_MODULUS_BYTES_MAX;
 constexpr uint32_t GC_AUTH_MSG_LOGIN = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGOUT = 0x02;
 constexpr uint32_t GC_AUTH_MSG_ACCEPT_EULA = 0x03;
+constexpr uint32_t GC_AUTH_MSG_TOKEN_LOGIN = 0x04;
 constexpr uint32_t GC_AUTH_MSG_PLAY = 0x0A;
 constexpr uint32_t GC_AUTH_MSG_DELETE = 0x0C;
+constexpr uint32_t GC_AUTH_MSG_SUMMARY = 0x0D;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -29,6 +31,12 @@ constexpr uint32_t GC_AUTH_MSG_PLAY_REPLY = 0x04;
 constexpr uint32_t GC_AUTH_MSG_DELETE_REPLY = 0x05;
 constexpr uint32_t GC_AUTH_MSG_TERRITORY = 0x06;
 constexpr uint32_t GC_AUTH_MSG_ACCOUNT = 0x07;
+constexpr uint32_t GC_AUTH_MSG_GAME_TOKEN = 0x08;
+constexpr uint32_t GC_AUTH_MSG_SUMMARY_REPLY = 0x09;
+
+// A game token: what the server grants a logged-in connection to log in
+// again without the password, once.
+constexpr unsigned GC_AUTH_TOKEN_BYTES = 16;
 
 // The credential's plain text: the challenge, then the login digest.
 constexpr unsigned GC_AUTH_DIGEST_BYTES = 20;
@@ -46,6 +54,31 @@ struct GcAuthMsgLogin {
     wchar_t security[GC_CHARACTER_CHARS];
     uint32_t credentialBytes;
     uint8_t credential[GC_AUTH_CREDENTIAL_BYTES];
+};
+
+// A login by game token; an account name, when given, must be the
+// token's.
+struct GcAuthMsgTokenLogin {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t account[GC_ACCOUNT_CHARS];
+    wchar_t character[GC_CHARACTER_CHARS];
+    wchar_t security[GC_CHARACTER_CHARS];
+    uint8_t token[GC_AUTH_TOKEN_BYTES];
+};
+
+struct GcAuthMsgToken {
+    uint32_t code;
+    uint8_t token[GC_AUTH_TOKEN_BYTES];
+};
+
+// A character's summary to store.
+struct GcAuthMsgSummary {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t name[GC_CHARACTER_CHARS];
+    uint32_t summaryBytes;
+    uint8_t summary[GC_SUMMARY_BYTES];
 };
 
 struct GcAuthMsgCode {
@@ -108,6 +141,9 @@ static_assert(sizeof(GcAuthMsgLoginReply) == 184);
 static_assert(sizeof(GcAuthMsgCharacter) == 132);
 static_assert(sizeof(GcAuthMsgReply) == 52);
 static_assert(sizeof(GcAuthMsgAccount) == 12);
+static_assert(sizeof(GcAuthMsgTokenLogin) == 232);
+static_assert(sizeof(GcAuthMsgToken) == 20);
+static_assert(sizeof(GcAuthMsgSummary) == 116);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

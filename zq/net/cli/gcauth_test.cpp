@@ -2,6 +2,7 @@
 // sockets on 127.0.0.1, with the game context on an injected clock.
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
+#include "zq/net/cli/gclocal.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/net/cli/portal.h"
 
@@ -309,6 +310,87 @@ TEST_F(GcAuth, CharactersPastTheBoundAreRefused) {
         EXPECT_TRUE(GcGetCharacter(GC_CHARACTERS_MAX - 1, &info));
         EXPECT_FALSE(GcGetCharacter(GC_CHARACTERS_MAX, &info));
     });
+}
+
+// A login without a password stands on the game token of the last login,
+// once; GcLogout forgets it.
+TEST_F(GcAuth, TheGameTokenLogsInAgainOnce) {
+    StartServer();
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS) << "no token yet";
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    // Logged in, a token login drops the account and keeps the connection.
+    const unsigned accepted = GcSrvAccepted(m_srv);
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_OK);
+    EXPECT_EQ(GcSrvAccepted(m_srv), accepted);
+    In(m_context, [] {
+        wchar_t name[GC_ACCOUNT_CHARS];
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        EXPECT_STREQ(name, L"ilse@example.test");
+        CharacterInfo info;
+        EXPECT_TRUE(GcGetCharacter(1, &info));
+    });
+    // Each token login is granted the next token.
+    EXPECT_EQ(Login(L"ilse@example.test", L""), GC_RESULT_OK);
+    // The token is the account's alone.
+    EXPECT_EQ(Login(L"busy@example.test", L""), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS) << "the refused login used it";
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    In(m_context, [] { GcLogout(); });
+    ASSERT_TRUE(Pump([this] { return Ready(); }));
+    const unsigned messages = GcSrvMessages(m_srv);
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(GcSrvMessages(m_srv), messages) << "nothing was asked of the server";
+}
+
+TEST_F(GcAuth, SummariesAreStoredWithTheServer) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    const uint8_t summary[] = { 2, 0, 1, 2, 3, 4, 9, 9 };
+    const auto upload = [&] (const wchar_t name[], unsigned bytes) {
+        s_replies.clear();
+        In(m_context, [&] { GcCharacterUploadSummary(name, bytes, summary); });
+        if (!Pump([] { return Find(GC_REPLY_SUMMARY) != nullptr; }))
+            return ~0u;
+        GcReplyCharacter reply;
+        std::memcpy(&reply, Find(GC_REPLY_SUMMARY)->data.data(), sizeof(reply));
+        EXPECT_STREQ(reply.name, name);
+        return reply.result;
+    };
+    EXPECT_EQ(upload(L"Mira Nightfall", sizeof(summary)), GC_RESULT_OK);
+    CharacterInfo info = Character(L"Mira Nightfall");
+    ASSERT_EQ(info.summaryBytes, sizeof(summary));
+    EXPECT_EQ(std::memcmp(info.summary, summary, sizeof(summary)), 0);
+    EXPECT_EQ(upload(L"Nobody", sizeof(summary)), GC_RESULT_NOT_FOUND);
+    EXPECT_EQ(upload(L"Mira Nightfall", GC_SUMMARY_BYTES + 1), GC_RESULT_NOT_READY);
+    // The next login lists what was stored.
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    info = Character(L"Mira Nightfall");
+    ASSERT_EQ(info.summaryBytes, sizeof(summary));
+    EXPECT_EQ(std::memcmp(info.summary, summary, sizeof(summary)), 0);
+    // A cancelled upload answers 1 and leaves the record as it was.
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    s_replies.clear();
+    In(m_context, [&] { GcCharacterUploadSummary(L"Mira Nightfall", 2, summary); });
+    Settle();
+    EXPECT_FALSE(Find(GC_REPLY_SUMMARY));
+    In(m_context, [] { GcTransCancel(GC_TRANS_SUMMARY); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_SUMMARY) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_SUMMARY)->Word(), GC_RESULT_CANCELLED);
+    EXPECT_EQ(Character(L"Mira Nightfall").summaryBytes, sizeof(summary));
+    // Logged out, nothing is sent.
+    In(m_context, [] { GcLogout(); });
+    EXPECT_EQ(upload(L"Mira Nightfall", 2), GC_RESULT_NOT_READY);
+}
+
+// Without the portal login library no login is sent: it fails as a
+// server that is not ready does.
+TEST_F(GcAuth, AMissingPortalLibraryFailsTheLogin) {
+    StartServer();
+    In(m_context, [] { GcPortalSetLibraryName(L"ZqLoginClientMissing.dll"); });
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_NOT_READY);
+    EXPECT_EQ(GcSrvMessages(m_srv), 0u);
+    In(m_context, [] { GcPortalSetLibraryName(nullptr); });
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
 }
 
 TEST_F(GcAuth, MalformedAccountsAreRefused) {

@@ -22,6 +22,7 @@ constexpr uint32_t GC_REPLY_ACCOUNT_CHANGED = 20; // {0}
 constexpr uint32_t GC_REPLY_CHARACTERS_CHANGED = 26; // {0}
 constexpr uint32_t GC_REPLY_DELETE = 33; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_PLAY = 35; // GcReplyCharacter
+constexpr uint32_t GC_REPLY_SUMMARY = 36; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_LOGOUT = 43; // {0}
 constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
 
@@ -29,6 +30,7 @@ constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
 constexpr unsigned GC_TRANS_LOGIN = 1;
 constexpr unsigned GC_TRANS_DELETE = 12;
 constexpr unsigned GC_TRANS_PLAY = 17;
+constexpr unsigned GC_TRANS_SUMMARY = 18;
 
 // Results. The server's own codes pass through as it sends them.
 constexpr uint32_t GC_RESULT_OK = 0;
@@ -60,7 +62,7 @@ struct GcLoginRecord {
 };
 static_assert(sizeof(GcLoginRecord) == 4 + 2 * (GC_ACCOUNT_CHARS + GC_CHARACTER_CHARS) + 4 + 16);
 
-// The data of reply kinds 33 and 35.
+// The data of reply kinds 33, 35 and 36.
 struct GcReplyCharacter {
     uint32_t result;
     wchar_t name[GC_CHARACTER_CHARS];
@@ -114,6 +116,10 @@ bool GcGetCharacter (unsigned index, CharacterInfo * info);
 void GcGetCharacterByName (const wchar_t name[], CharacterInfo * info);
 void GcPlayCharacter (const wchar_t name[]);
 void GcCharacterDelete (const wchar_t name[]);
+// Stores the summary (at most GC_SUMMARY_BYTES) of a character of the
+// account with the server; the reply is kind 36, and on success the
+// character's record holds the new summary.
+void GcCharacterUploadSummary (const wchar_t name[], unsigned bytes, const uint8_t summary[]);
 
 // -1 until the log-in connection's downloaded data is usable, then 0.
 int GcGetDataPending ();
@@ -127,8 +133,11 @@ struct GcGuidEntry {
 bool GcFindByGuid (const uint8_t guid[16], GcGuidEntry * entry);
 
 // Starts a login with the account name, password, character name (or
-// null) and security name. With four empty texts it asks again without
-// credentials.
+// null) and security name. Without an account name or a password it logs
+// in by the game token the server granted the last login on this
+// connection (once; GcLogout forgets it); with none held it answers 3 at
+// once. A login while logged in drops the account first and keeps the
+// connection.
 void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t extra[]);
 
 // Sends a chat text there; nothing when it is not ready.

@@ -1,6 +1,6 @@
 // The loopback authentication server: made-up accounts from a text, the
-// challenge, the login with its encrypted credential, the character list
-// and the play and delete requests.
+// challenge, the login with its encrypted credential or a game token, the
+// character list, the play and delete requests and stored summaries.
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
@@ -174,6 +174,22 @@ GcSrvAccount * LoggedIn (GcSrv * srv, GcSrvClient * client) {
     return client->account.empty() ? nullptr : FindAccount(srv, client->account);
 }
 
+// A successful login: the characters, a fresh game token, the reply.
+void Accept (GcSrv * srv, GcSrvClient * client, MsgConn * conn, GcSrvAccount & account, GcAuthMsgLoginReply & reply) {
+    const uint32_t serial = reply.serial;
+    reply = account.reply;
+    reply.serial = serial;
+    client->account = account.name;
+    for (const GcAuthMsgCharacter & c : account.characters)
+        Send(conn, sizeof(c), &c);
+    GcAuthMsgToken token = { GC_AUTH_MSG_GAME_TOKEN, {} };
+    if (OsCryptRandom(token.token, GC_AUTH_TOKEN_BYTES)) {
+        srv->tokens[std::string((const char *)token.token, GC_AUTH_TOKEN_BYTES)] = account.name;
+        Send(conn, sizeof(token), &token);
+    }
+    MemZero(&token, sizeof(token));
+}
+
 } // namespace
 
 void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn) {
@@ -203,17 +219,61 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 reply.result = GC_RESULT_BAD_CREDENTIALS;
             else if (account->reply.result)
                 reply.result = account->reply.result;
-            else {
-                reply = account->reply;
-                reply.serial = login.serial;
-                client->account = account->name;
-                for (const GcAuthMsgCharacter & c : account->characters)
-                    Send(conn, sizeof(c), &c);
-            }
+            else
+                Accept(srv, client, conn, *account, reply);
             Send(conn, sizeof(reply), &reply);
             if (srv->report)
                 srv->report("login", login.account, reply.result);
             MemZero(&login, sizeof(login));
+            return 1;
+        }
+        case GC_AUTH_MSG_TOKEN_LOGIN: {
+            GcAuthMsgTokenLogin login = {};
+            MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
+            GcAuthMsgLoginReply reply = {};
+            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            reply.serial = login.serial;
+            reply.result = GC_RESULT_BAD_CREDENTIALS;
+            const auto found = srv->tokens.find(std::string((const char *)login.token, GC_AUTH_TOKEN_BYTES));
+            std::wstring name;
+            if (found != srv->tokens.end()) {
+                name = found->second;
+                srv->tokens.erase(found);
+                const std::wstring asked = Slot(login.account, GC_ACCOUNT_CHARS);
+                GcSrvAccount * account = FindAccount(srv, name);
+                if (account && (asked.empty() || Lower(asked) == Lower(name))) {
+                    if (account->reply.result)
+                        reply.result = account->reply.result;
+                    else
+                        Accept(srv, client, conn, *account, reply);
+                }
+            }
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("token", name.c_str(), reply.result);
+            MemZero(&login, sizeof(login));
+            return 1;
+        }
+        case GC_AUTH_MSG_SUMMARY: {
+            GcAuthMsgSummary msg = {};
+            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            uint32_t result = GC_RESULT_NOT_FOUND;
+            for (GcAuthMsgCharacter & c : account->characters) {
+                if (Slot(c.name, GC_CHARACTER_CHARS) == Slot(msg.name, GC_CHARACTER_CHARS) && msg.summaryBytes <= GC_SUMMARY_BYTES) {
+                    c.summaryBytes = msg.summaryBytes;
+                    MemZero(c.summary, sizeof(c.summary));
+                    MemCopy(c.summary, msg.summary, msg.summaryBytes);
+                    result = GC_RESULT_OK;
+                }
+            }
+            Reply(conn, GC_AUTH_MSG_SUMMARY_REPLY, msg.serial, result, msg.name);
+            if (srv->report)
+                srv->report("summary", msg.name, result);
             return 1;
         }
         case GC_AUTH_MSG_LOGOUT:
