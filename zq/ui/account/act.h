@@ -64,6 +64,7 @@ bool ActLoginCanLogIn (const wchar_t account[], const wchar_t fullAccount[], con
 constexpr int32_t ACT_DLG_CHILD_LOGIN = 1;
 constexpr int32_t ACT_DLG_CHILD_BTN_LOGIN = 2;
 constexpr int32_t ACT_DLG_CHILD_BTN_FORGOT = 6;
+constexpr int32_t ACT_DLG_CHILD_BTN_NET_DIAG = 9;
 constexpr int32_t ACT_DLG_CHILD_ERROR = 10;
 constexpr int32_t ACT_DLG_CHILD_WAIT = 11;
 constexpr int32_t ACT_DLG_CHILD_MESSAGE = 12;

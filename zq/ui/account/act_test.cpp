@@ -7,13 +7,20 @@
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
 
+#include "base/os/win32/install/install.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "net/diaglib/win32/diag.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -294,6 +301,41 @@ TEST_F(Act, TheDialogsLoginResults) {
             FrameDestroy(dialog);
         });
     }
+}
+
+// The diagnostics button runs the diagnostics window until it is closed,
+// its log in the user-data folder.
+TEST_F(Act, TheDiagnosticsButtonRunsTheDiagnostics) {
+    wchar_t folder[OS_PATH_CHARS];
+    InstallGetUserDataPath(folder, OS_PATH_CHARS);
+    ASSERT_TRUE(folder[0]);
+    std::wstring log = folder;
+    if (log.back() != L'\\')
+        log += L'\\';
+    log += DIAG_LOG_FILE_NAME;
+    DeleteFileW(log.c_str());
+    std::atomic<bool> closed{ false };
+    std::thread closer([&] {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+            if (const HWND window = FindWindowW(DIAG_WINDOW_CLASS, nullptr)) {
+                closed = PostMessageW(window, WM_CLOSE, 0, 0) != 0;
+                return;
+            }
+        }
+    });
+    In([&] {
+        const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+        const FrameId button = FrameGetChild(dialog, ACT_DLG_CHILD_BTN_NET_DIAG);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(FrameHasClass(button, UiBulletArtProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_FORGOT), UiBulletArtProc));
+        FrameNotifyParent(button, 6, 0, nullptr);
+        FrameDestroy(dialog);
+    });
+    closer.join();
+    EXPECT_TRUE(closed) << "no diagnostics window";
+    EXPECT_NE(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(log.c_str());
 }
 
 TEST_F(Act, ABadAccountNameSendsNothing) {
