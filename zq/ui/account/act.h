@@ -1,10 +1,13 @@
 // The login screen, its login dialog and the account login control.
 #pragma once
 
+#include "base/services/profile.h"
 #include "engine/frame/frame.h"
 #include "zq/net/cli/gclogin.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The login request the control fills (message ACT_CTL_MSG_FILL_REQUEST):
 // the account name with its suffix, the password (at most
@@ -108,3 +111,41 @@ FrameId ActFrLoginOpenDialog (FrameId loginScreen, unsigned dialog, uint32_t sty
 // within the licence table, whose version is neither 0 nor the accepted
 // one. Territories outside the table are skipped (logged unless -1).
 bool ActLoginNeedsLicence (int homeTerritory, uint8_t acceptedVersion);
+
+// The message of the day: announcements from data file 10 (a profile whose
+// sections but "ChatFilter" hold "exact", "partial", "header" and "text"),
+// the yearly event windows and the two weekly rotations.
+constexpr uint32_t ACT_MOTD_DATA_FILE = 10;
+// A text id that shows the item's own string.
+constexpr uint32_t ACT_MOTD_TEXT_LITERAL = 100298;
+// The most announcements the file gives; its further sections are left
+// out, logged.
+constexpr unsigned ACT_MOTD_FILE_ITEMS_MAX = 64;
+constexpr uint32_t ACT_MOTD_LOC_FIRST = 0x10000;
+struct ActMotdItem {
+    std::wstring header;
+    std::wstring body;
+    uint32_t headerText;
+    uint32_t bodyText;
+};
+// The player's mask: the territory's Loc bit (territories 0..6; others
+// give none, logged unless -1, which counts as 0) and the language's bit.
+uint32_t ActMotdMask (int territory, unsigned language);
+// The mask of a value's flag tokens (blanks and tabs between them, any
+// case); false, logged, for a token the table lacks.
+bool ActMotdParseFlags (const wchar_t text[], uint32_t * mask);
+// The announcements for the mask at the file time (UTC) and the two
+// rotation values, in order: the profile's (null: none), the windows
+// whose start lies before and whose end lies after that time, then the
+// rotations' entries.
+void ActMotdCollect (HProfile profile, uint32_t mask, uint64_t fileTime, uint32_t rotationA, uint32_t rotationB, std::vector<ActMotdItem> * items);
+// The message-of-the-day panel ("Motd"), child ACT_FR_CHILD_MOTD of the
+// login screen: child 0 the title, 1 the list of announcements.
+constexpr int32_t ACT_FR_CHILD_MOTD = 4;
+constexpr int32_t ACT_MOTD_CHILD_TITLE = 0;
+constexpr int32_t ACT_MOTD_CHILD_LIST = 1;
+constexpr uint32_t ACT_REPLY_MOTD = 51;
+int32_t ActMotdProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The panel's announcements as listed (for tests): their count, and the
+// header text id of one.
+unsigned ActMotdCount (FrameId panel);

@@ -338,6 +338,27 @@ TEST_F(Act, TheDiagnosticsButtonRunsTheDiagnostics) {
     DeleteFileW(log.c_str());
 }
 
+// Until the server reports the territory the panel lists nothing and
+// stays faded out, whatever the events say.
+TEST_F(Act, TheMotdWaitsForTheTerritory) {
+    FrameId panel = 0;
+    In([&] {
+        panel = FrameCreate(m_parent, 0, ACT_FR_CHILD_MOTD, ActMotdProc, nullptr, L"Motd");
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(FrameGetChild(panel, ACT_MOTD_CHILD_TITLE));
+        EXPECT_EQ(ActMotdCount(panel), 0u);
+        EXPECT_EQ(FrameGetOpacity(panel), 0.0f);
+        const int32_t territory = 2;
+        EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_TERRITORY, &territory, 4));
+    });
+    evtest::F().ms += 5;
+    EventIdleProc(evtest::F().ms, 1);
+    In([&] {
+        EXPECT_EQ(ActMotdCount(panel), 0u);
+        FrameDestroy(panel);
+    });
+}
+
 TEST_F(Act, ABadAccountNameSendsNothing) {
     In([&] {
         const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
