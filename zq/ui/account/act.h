@@ -97,6 +97,10 @@ constexpr int32_t ACT_FR_CHILD_DIALOGS = 10; // + the dialog index
 constexpr unsigned ACT_DLG_EULA = 0;
 constexpr unsigned ACT_DLG_LOGIN = 1;
 constexpr unsigned ACT_DLG_MATRIX_CARD = 2;
+constexpr unsigned ACT_DLG_RENAME = 3;
+constexpr unsigned ACT_DLG_VALIDATION_ERROR = 4;
+constexpr unsigned ACT_DLG_CHOOSE_ACCOUNT = 5;
+constexpr unsigned ACT_DLG_ACCOUNT_CODE = 6;
 constexpr unsigned ACT_DIALOGS = 7;
 constexpr uint32_t ACT_FR_NOTIFY_LOGGED_IN = 6;
 constexpr uint32_t ACT_FR_NOTIFY_RELAY = 8;
@@ -111,6 +115,17 @@ FrameId ActFrLoginOpenDialog (FrameId loginScreen, unsigned dialog, uint32_t sty
 // within the licence table, whose version is neither 0 nor the accepted
 // one. Territories outside the table are skipped (logged unless -1).
 bool ActLoginNeedsLicence (int homeTerritory, uint8_t acceptedVersion);
+
+// The licence dialog; its create parameter is the territory (below
+// CONST_EULA_TERRITORIES). It notifies ACT_EULA_NOTIFY_ACCEPTED with the
+// licence version, or ACT_EULA_NOTIFY_DECLINED.
+constexpr int32_t ACT_EULA_CHILD_TITLE = 0;
+constexpr int32_t ACT_EULA_CHILD_TEXT = 1;
+constexpr int32_t ACT_EULA_CHILD_ACCEPT = 2;
+constexpr int32_t ACT_EULA_CHILD_DECLINE = 3;
+constexpr uint32_t ACT_EULA_NOTIFY_ACCEPTED = 6;
+constexpr uint32_t ACT_EULA_NOTIFY_DECLINED = 7;
+int32_t ActDlgEulaProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The message of the day: announcements from data file 10 (a profile whose
 // sections but "ChatFilter" hold "exact", "partial", "header" and "text"),
@@ -146,6 +161,20 @@ constexpr int32_t ACT_MOTD_CHILD_TITLE = 0;
 constexpr int32_t ACT_MOTD_CHILD_LIST = 1;
 constexpr uint32_t ACT_REPLY_MOTD = 51;
 int32_t ActMotdProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An announcement of the panel: child 0 the expand button, 1 the header,
+// 2 the body (shown while expanded). A click on the button or the header
+// toggles it; a link in the body opens its target (an http or https
+// address; others are logged). It notifies ACT_MOTD_ITEM_NOTIFY_RESIZED
+// when it toggles.
+constexpr int32_t ACT_MOTD_ITEM_CHILD_EXPAND = 0;
+constexpr int32_t ACT_MOTD_ITEM_CHILD_HEADER = 1;
+constexpr int32_t ACT_MOTD_ITEM_CHILD_BODY = 2;
+constexpr uint32_t ACT_MOTD_ITEM_NOTIFY_RESIZED = 6;
+struct ActMotdItemCreate {
+    const ActMotdItem * item;
+    bool expanded;
+};
+int32_t ActMotdItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The panel's announcements as listed (for tests): their count, and the
 // header text id of one.
 unsigned ActMotdCount (FrameId panel);

@@ -359,6 +359,57 @@ TEST_F(Act, TheMotdWaitsForTheTerritory) {
     });
 }
 
+// The licence's answer: accepted goes on to the end of the steps,
+// declined back to the login dialog; the dialog goes either way.
+TEST_F(Act, TheLicenceAnswerLeadsOnOrBack) {
+    for (const uint32_t answer : { ACT_EULA_NOTIFY_ACCEPTED, ACT_EULA_NOTIFY_DECLINED }) {
+        SCOPED_TRACE(answer);
+        Notes().clear();
+        In([&] {
+            const FrameId screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+            const FrameId login = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN);
+            ASSERT_TRUE(FrameGetChild(screen, ACT_FR_CHILD_MOTD));
+            const FrameId eula = ActFrLoginOpenDialog(screen, ACT_DLG_EULA, 0, reinterpret_cast<void *>(1));
+            ASSERT_TRUE(eula);
+            FrameShow(login, 0);
+            FrameNotifyParent(eula, answer, 3, nullptr);
+            EXPECT_FALSE(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_EULA));
+            const bool done = !Notes().empty() && Notes().back().id == ACT_FR_NOTIFY_LOGGED_IN;
+            EXPECT_EQ(done, answer == ACT_EULA_NOTIFY_ACCEPTED);
+            EXPECT_EQ(FrameIsShown(login), answer == ACT_EULA_NOTIFY_DECLINED);
+            FrameDestroy(screen);
+        });
+    }
+}
+
+// An announcement starts as asked and toggles on its button and its
+// header, each time telling the panel to stack the list again.
+TEST_F(Act, AnnouncementsExpandAndCollapse) {
+    In([&] {
+        const ActMotdItem item = { L"Header", L"Body", ACT_MOTD_TEXT_LITERAL, ACT_MOTD_TEXT_LITERAL };
+        const ActMotdItemCreate create = { &item, true };
+        FrameId frame = 0;
+        EXPECT_EQ(AssertionOf([&] { frame = FrameCreate(m_parent, 0, 0, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&create), nullptr); }), "");
+        const FrameId expand = FrameGetChild(frame, ACT_MOTD_ITEM_CHILD_EXPAND);
+        const FrameId body = FrameGetChild(frame, ACT_MOTD_ITEM_CHILD_BODY);
+        EXPECT_TRUE(FrameIsShown(body));
+        EXPECT_TRUE(CtlBtnIsChecked(expand));
+        Notes().clear();
+        FrameNotifyParent(expand, CTL_BTN_NOTIFY_UNCHECKED, 0, nullptr);
+        EXPECT_FALSE(FrameIsShown(body));
+        EXPECT_FALSE(CtlBtnIsChecked(expand));
+        FrameNotifyParent(FrameGetChild(frame, ACT_MOTD_ITEM_CHILD_HEADER), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr);
+        EXPECT_TRUE(FrameIsShown(body));
+        ASSERT_EQ(Notes().size(), 2u);
+        EXPECT_EQ(Notes()[0].id, ACT_MOTD_ITEM_NOTIFY_RESIZED);
+        FrameDestroy(frame);
+        const ActMotdItemCreate collapsed = { &item, false };
+        const FrameId second = FrameCreate(m_parent, 0, 1, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&collapsed), nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(second, ACT_MOTD_ITEM_CHILD_BODY)));
+        FrameDestroy(second);
+    });
+}
+
 TEST_F(Act, ABadAccountNameSendsNothing) {
     In([&] {
         const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);

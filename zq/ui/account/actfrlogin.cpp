@@ -37,7 +37,7 @@ struct DialogRow {
 // The dialogs of the steps after a login are not part of the program: a
 // row without a procedure opens nothing.
 const DialogRow s_dialogs[ACT_DIALOGS] = {
-    { L"Eula", nullptr, 292 },
+    { L"Eula", ActDlgEulaProc, 292 },
     { L"Login", ActDlgLoginProc, 173 },
     { L"MatrixCard", nullptr, 58760 },
     { L"Rename", nullptr, 311 },
@@ -63,6 +63,22 @@ void ShowLogin (Screen & s) {
     ShowIf(login, 1);
     EnableIf(login, 1);
     FrameSetFocus(login);
+    ShowIf(FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD), 1);
+}
+
+// Before a step's dialog opens.
+void HideLogin (Screen & s) {
+    ShowIf(Dialog(s.m_frame, ACT_DLG_LOGIN), 0);
+    ShowIf(FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD), 0);
+}
+
+void CreateMotd (Screen & s) {
+    if (FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD))
+        return;
+    const FrameId motd = FrameCreate(s.m_frame, 0, ACT_FR_CHILD_MOTD, ActMotdProc, nullptr, L"Motd");
+    if (FrameGetChild(s.m_frame, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE))
+        FrameShow(motd, 0);
+    FrameApplyForm(s.m_frame, L"ActFrLogin");
 }
 
 void Done (Screen & s) {
@@ -89,11 +105,19 @@ void MatrixStep (Screen & s) {
 }
 
 void LicenceStep (Screen & s) {
-    if (ActLoginNeedsLicence(GcGetHomeTerritory(), s.m_login.licenceVersion)) {
-        StepUnavailable(s, "licence");
+    const int home = GcGetHomeTerritory();
+    if (ActLoginNeedsLicence(home, s.m_login.licenceVersion)) {
+        HideLogin(s);
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_EULA, 0, reinterpret_cast<void *>((intptr_t)home));
         return;
     }
     MatrixStep(s);
+}
+
+// A dialog of the steps that reported goes.
+void CloseDialog (Screen & s, unsigned dialog) {
+    if (const FrameId frame = Dialog(s.m_frame, dialog))
+        FrameDestroy(frame);
 }
 
 void Layout (const Screen & s, float width, float height) {
@@ -107,6 +131,8 @@ void Layout (const Screen & s, float width, float height) {
         FrameSetRect(hide, { 20, 12 }, { 160, 28 });
     if (const FrameId bar = FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR))
         FrameSetRect(bar, { 0, 0 }, { width, 64 });
+    if (const FrameId motd = FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD))
+        FrameSetRect(motd, { 20, 60 }, { 372, height > 180 ? height - 140 : 40 });
 }
 
 void Create (Screen & s) {
@@ -124,6 +150,7 @@ void Create (Screen & s) {
         s.m_territory = territory;
     s.m_emailStatus = 0;
     ShowLogin(s);
+    CreateMotd(s);
     FrameApplyForm(f, L"ActFrLogin");
     FrameSubscribe(f, FRAME_MSG_LANGUAGE);
 }
@@ -193,6 +220,8 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto * app = static_cast<const FrameMsgAppMessage *>(msg);
             if (s && app && app->code == GC_REPLY_TERRITORY && app->bytes >= 4)
                 MemCopy(&s->m_territory, app->data, 4);
+            else if (s && app && app->code == ACT_REPLY_MOTD)
+                CreateMotd(*s);
             break;
         }
         case FRAME_MSG_CHILD_NOTIFY: {
@@ -209,6 +238,17 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameBroadcast(ACT_MSG_OPEN_OPTIONS, nullptr, nullptr);
                     return 0;
                 case ACT_FR_CHILD_MESSAGE:
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_EULA:
+                    if (n.notifyId == ACT_EULA_NOTIFY_ACCEPTED) {
+                        CloseDialog(*s, ACT_DLG_EULA);
+                        GcAcceptEula((uint8_t)n.value);
+                        MatrixStep(*s);
+                    } else if (n.notifyId == ACT_EULA_NOTIFY_DECLINED) {
+                        CloseDialog(*s, ACT_DLG_EULA);
+                        GcLogout();
+                        ShowLogin(*s);
+                    }
                     return 0;
                 case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN:
                     if (n.notifyId == ACT_DLG_NOTIFY_LOGGED_IN && n.param) {

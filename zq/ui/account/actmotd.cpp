@@ -222,9 +222,6 @@ constexpr float MOTD_FADE_SECONDS = 0.25f;
 constexpr float ITEM_TEXT_WIDTH = 310;
 constexpr uint32_t SOUND_TOGGLE = 175330;
 constexpr unsigned URL_CHARS = 256;
-constexpr int32_t ITEM_CHILD_EXPAND = 0;
-constexpr int32_t ITEM_CHILD_HEADER = 1;
-constexpr int32_t ITEM_CHILD_BODY = 2;
 constexpr uint32_t ART_BORDER = 192406;
 constexpr FrameDims ART_BORDER_DIMS = { 128, 128 };
 constexpr uint32_t ART_BLEND = 7;
@@ -242,43 +239,42 @@ void OpenLink (const wchar_t target[]) {
     UiOpenUrlWide(target);
 }
 
-struct ItemCreate {
-    const ActMotdItem * item;
-    bool expanded;
-};
-
 class CMotdItem : public UiCtlInstance {
 public:
     bool m_expanded = false;
 
     void Toggle () {
         m_expanded = !m_expanded;
-        FrameShow(FrameGetChild(m_frameId, ITEM_CHILD_BODY), m_expanded);
-        CtlBtnSetChecked(FrameGetChild(m_frameId, ITEM_CHILD_EXPAND), m_expanded);
-        FrameNotifyParent(m_frameId, FRAME_NOTIFY_RECT_CHANGED, 0, nullptr);
+        FrameShow(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), m_expanded);
+        CtlBtnSetChecked(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_EXPAND), m_expanded);
+        FrameNotifyParent(m_frameId, ACT_MOTD_ITEM_NOTIFY_RESIZED, 0, nullptr);
     }
     void OnCreate (void * param) override {
-        const ItemCreate & create = *static_cast<const ItemCreate *>(param);
+        const ActMotdItemCreate & create = *static_cast<const ActMotdItemCreate *>(param);
         const bool cht = TextGetLanguage() == 6;
-        FrameCreate(m_frameId, 0, ITEM_CHILD_EXPAND, UiCtlBtnExpandProc, nullptr, nullptr);
-        const FrameId header = FrameCreate(m_frameId, 768, ITEM_CHILD_HEADER, CtlTextMlProc, const_cast<wchar_t *>(ItemText(create.item->header, create.item->headerText)), nullptr);
+        FrameCreate(m_frameId, 0, ACT_MOTD_ITEM_CHILD_EXPAND, UiCtlBtnExpandProc, nullptr, nullptr);
+        const FrameId header = FrameCreate(m_frameId, 768, ACT_MOTD_ITEM_CHILD_HEADER, CtlTextMlProc, const_cast<wchar_t *>(ItemText(create.item->header, create.item->headerText)), nullptr);
         FrameSetTextStyle(header, cht ? 1 : 7);
         CtlTextMlSetTextColor(header, cht ? 0xFFFFFFFF : 0xFFF0F0F0);
-        const FrameId body = FrameCreate(m_frameId, 769, ITEM_CHILD_BODY, CtlTextMlProc, const_cast<wchar_t *>(ItemText(create.item->body, create.item->bodyText)), nullptr);
+        const FrameId body = FrameCreate(m_frameId, 769, ACT_MOTD_ITEM_CHILD_BODY, CtlTextMlProc, const_cast<wchar_t *>(ItemText(create.item->body, create.item->bodyText)), nullptr);
         FrameShow(body, 0);
         if (create.expanded)
             Toggle();
     }
     void OnChildNotify (const FrameNotify & n) override {
-        if ((n.childId == ITEM_CHILD_EXPAND && n.notifyId == FRAME_NOTIFY_MOUSE_DOWN) || (n.childId == ITEM_CHILD_HEADER && (n.notifyId == FRAME_NOTIFY_MOUSE_DOWN || n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR))) {
+        // The button checks itself on a click; the header is clicked (or
+        // its text's link is).
+        const bool button = n.childId == ACT_MOTD_ITEM_CHILD_EXPAND && (n.notifyId == CTL_BTN_NOTIFY_CHECKED || n.notifyId == CTL_BTN_NOTIFY_UNCHECKED);
+        const bool header = n.childId == ACT_MOTD_ITEM_CHILD_HEADER && (n.notifyId == FRAME_NOTIFY_MOUSE_DOWN || n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR);
+        if ((button && (n.notifyId == CTL_BTN_NOTIFY_CHECKED) != m_expanded) || header) {
             wchar_t path[FILE_ID_PATH_CHARS];
             FileMakeIdPath(SOUND_TOGGLE, path);
             UiPlaySound(path);
             Toggle();
-        } else if (n.childId == ITEM_CHILD_BODY && n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR) {
+        } else if (n.childId == ACT_MOTD_ITEM_CHILD_BODY && n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR) {
             wchar_t target[URL_CHARS + 1] = {};
             const CtlTextMlAnchorQuery query = { n.value, URL_CHARS + 1 };
-            const FrameId body = FrameGetChild(m_frameId, ITEM_CHILD_BODY);
+            const FrameId body = FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY);
             FrameSendMessage(body, CTL_TEXTML_MSG_GET_ANCHOR_PARAM_TEXT, const_cast<CtlTextMlAnchorQuery *>(&query), target);
             if (!target[0])
                 FrameSendMessage(body, CTL_TEXTML_MSG_GET_ANCHOR_TEXT, const_cast<CtlTextMlAnchorQuery *>(&query), target);
@@ -287,16 +283,16 @@ public:
         }
     }
     void Sizes (MathVec2 * header, MathVec2 * body) const {
-        FrameMeasure(header, FrameGetChild(m_frameId, ITEM_CHILD_HEADER), { ITEM_TEXT_WIDTH, 1e6f });
-        FrameMeasure(body, FrameGetChild(m_frameId, ITEM_CHILD_BODY), { ITEM_TEXT_WIDTH, 1e6f });
+        FrameMeasure(header, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER), { ITEM_TEXT_WIDTH, 1e6f });
+        FrameMeasure(body, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), { ITEM_TEXT_WIDTH, 1e6f });
     }
     void OnLayout (const FrameMsgLayout &) override {
         MathVec2 header, body;
         Sizes(&header, &body);
-        FrameSetRect(FrameGetChild(m_frameId, ITEM_CHILD_HEADER), { 20, 10 }, header);
-        FrameSetRect(FrameGetChild(m_frameId, ITEM_CHILD_EXPAND), { 0, 10 + header.y + 3 - 16 }, { 16, 16 });
+        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER), { 20, 10 }, header);
+        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_EXPAND), { 0, 10 + header.y + 3 - 16 }, { 16, 16 });
         if (m_expanded)
-            FrameSetRect(FrameGetChild(m_frameId, ITEM_CHILD_BODY), { 20, 10 + header.y + 10 }, body);
+            FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), { 20, 10 + header.y + 10 }, body);
     }
     void OnMeasure (const FrameMsgMeasure & m) override {
         MathVec2 header, body;
@@ -332,8 +328,8 @@ public:
         if (profile)
             HandleClose(profile);
         for (const ActMotdItem & item : items) {
-            const ItemCreate create = { &item, m_count == 0 };
-            FrameCreate(list, 0, (int32_t)m_count++, UiCtlInstanceProc<CMotdItem>, const_cast<ItemCreate *>(&create), nullptr);
+            const ActMotdItemCreate create = { &item, m_count == 0 };
+            FrameCreate(list, 0, (int32_t)m_count++, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&create), nullptr);
         }
         Stack();
         if (m_count)
@@ -367,7 +363,7 @@ public:
             Fill();
     }
     void OnChildNotify (const FrameNotify & n) override {
-        if (n.notifyId == FRAME_NOTIFY_RECT_CHANGED)
+        if (n.notifyId == ACT_MOTD_ITEM_NOTIFY_RESIZED)
             Stack();
     }
     void OnLayout (const FrameMsgLayout & l) override {
@@ -385,6 +381,10 @@ public:
 };
 
 } // namespace
+
+int32_t ActMotdItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return UiCtlInstanceProc<CMotdItem>(hdr, msg, result);
+}
 
 int32_t ActMotdProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CMotd>(hdr, msg, result);
