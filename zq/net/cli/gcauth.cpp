@@ -35,6 +35,7 @@ const uint32_t s_play[] = { GC_AUTH_MSG_PLAY, 0x404, STRING_NAME };
 const uint32_t s_delete[] = { GC_AUTH_MSG_DELETE, 0x404, STRING_NAME };
 const uint32_t s_tokenLogin[] = { GC_AUTH_MSG_TOKEN_LOGIN, 0x404, STRING_ACCOUNT, STRING_NAME, STRING_NAME, TOKEN };
 const uint32_t s_summary[] = { GC_AUTH_MSG_SUMMARY, 0x404, STRING_NAME, SUMMARY_COUNT, SUMMARY };
+const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAME };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
     { s_logout, std::size(s_logout) },
@@ -43,6 +44,7 @@ const MsgSendFormat s_send[] = {
     { s_delete, std::size(s_delete) },
     { s_tokenLogin, std::size(s_tokenLogin) },
     { s_summary, std::size(s_summary) },
+    { s_matrixAnswer, std::size(s_matrixAnswer) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -54,6 +56,7 @@ const uint32_t s_territory[] = { GC_AUTH_MSG_TERRITORY, 0x404 };
 const uint32_t s_account[] = { GC_AUTH_MSG_ACCOUNT, 0x404, 0x404 };
 const uint32_t s_gameToken[] = { GC_AUTH_MSG_GAME_TOKEN, TOKEN };
 const uint32_t s_summaryReply[] = { GC_AUTH_MSG_SUMMARY_REPLY, 0x404, 0x404, STRING_NAME };
+const uint32_t s_matrixReply[] = { GC_AUTH_MSG_MATRIX_REPLY, 0x404, 0x404 };
 
 struct PendingName {
     bool pending;
@@ -96,6 +99,10 @@ struct AuthConn {
     PendingName upload = {};
     uint32_t uploadBytes = 0;
     uint8_t uploadSummary[GC_SUMMARY_BYTES] = {};
+
+    // The matrix-card answer under way.
+    bool matrixPending = false;
+    uint32_t matrixSerial = 0;
 
     // The game token the last login was granted.
     bool haveToken = false;
@@ -141,6 +148,10 @@ void FailPending (uint32_t result) {
     if (s_auth.upload.pending) {
         s_auth.upload.pending = false;
         PostCharacter(GC_REPLY_SUMMARY, result, s_auth.upload.name);
+    }
+    if (s_auth.matrixPending) {
+        s_auth.matrixPending = false;
+        Post(GC_REPLY_MATRIX_CARD, &result, 4);
     }
 }
 
@@ -247,6 +258,17 @@ unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
     s_auth.loginPending = false;
     GcLoginRecord login = {};
     login.result = msg->result;
+    // A challenge names cells of the card: others make the record unusable.
+    if (msg->result == GC_RESULT_OK && msg->matrixCard && (msg->matrixCells[0] >= GC_MATRIX_CELLS || msg->matrixCells[1] >= GC_MATRIX_CELLS || msg->matrixCells[2] >= GC_MATRIX_CELLS)) {
+        LogMsg(2, "Gc: a login whose matrix-card challenge names cells %u, %u, %u is refused", msg->matrixCells[0], msg->matrixCells[1], msg->matrixCells[2]);
+        s_auth.incoming.ArraySetCount(0);
+        ForgetToken();
+        const GcAuthMsgCode logout = { GC_AUTH_MSG_LOGOUT };
+        MsgConnSend(s_auth.conn, sizeof(logout), &logout);
+        MsgConnFlush(s_auth.conn);
+        PostLogin(GC_RESULT_NOT_READY);
+        return 1;
+    }
     if (msg->result == GC_RESULT_OK) {
         s_auth.loggedIn = true;
         CopyName(s_auth.account, msg->account, GC_ACCOUNT_CHARS);
@@ -263,7 +285,7 @@ unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
         login.licenceVersion = (uint8_t)msg->licenceVersion;
         login.matrixCard = msg->matrixCard;
         for (unsigned i = 0; i < 3; ++i)
-            login.matrixCells[i] = msg->matrixCells[i] <= 80 ? msg->matrixCells[i] : 0;
+            login.matrixCells[i] = msg->matrixCard ? msg->matrixCells[i] : 0;
         Post(GC_REPLY_EMAIL_STATUS, &msg->emailStatus, 4);
         if (s_auth.territory != -1)
             Post(GC_REPLY_TERRITORY, &s_auth.territory, 4);
@@ -324,6 +346,17 @@ unsigned OnSummaryReply (void *, MsgConn * conn, const void * record, unsigned) 
     return 1;
 }
 
+unsigned OnMatrixReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgSerialResult *>(record);
+    if (!s_auth.matrixPending || msg->serial != s_auth.matrixSerial)
+        return 1;
+    s_auth.matrixPending = false;
+    Post(GC_REPLY_MATRIX_CARD, &msg->result, 4);
+    return 1;
+}
+
 // Kept until the next login uses it, GcLogout or shutdown; a grant with
 // no login under way or done is dropped.
 unsigned OnGameToken (void *, MsgConn * conn, const void * record, unsigned) {
@@ -367,6 +400,7 @@ const MsgRecvFormat s_recv[] = {
     { s_account, std::size(s_account), OnAccount },
     { s_gameToken, std::size(s_gameToken), OnGameToken },
     { s_summaryReply, std::size(s_summaryReply), OnSummaryReply },
+    { s_matrixReply, std::size(s_matrixReply), OnMatrixReply },
 };
 
 void ClearAccount () {
@@ -423,7 +457,7 @@ void GcAuthShutdown () {
         return;
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
-    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = false;
+    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = false;
     ForgetToken();
     s_auth.incoming.ArraySetAlloc(0, 0);
     Drop();
@@ -454,6 +488,13 @@ void GcAuthTransCancel (unsigned kind) {
             if (s_auth.play.pending) {
                 s_auth.play.pending = false;
                 PostCharacter(GC_REPLY_PLAY, GC_RESULT_CANCELLED, s_auth.play.name);
+            }
+            break;
+        case GC_TRANS_MATRIX_CARD:
+            if (s_auth.matrixPending) {
+                s_auth.matrixPending = false;
+                const uint32_t cancelled = GC_RESULT_CANCELLED;
+                Post(GC_REPLY_MATRIX_CARD, &cancelled, 4);
             }
             break;
         case GC_TRANS_SUMMARY:
@@ -593,6 +634,22 @@ void GcAcceptEula (uint8_t version) {
     const GcAuthMsgValue msg = { GC_AUTH_MSG_ACCEPT_EULA, version };
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
+}
+
+void GcSendMatrixCardAnswer (const wchar_t answer[]) {
+    ASSERT(answer);
+    if (!s_auth.ready || !s_auth.loggedIn || s_auth.matrixPending) {
+        const uint32_t result = GC_RESULT_NOT_READY;
+        Post(GC_REPLY_MATRIX_CARD, &result, 4);
+        return;
+    }
+    s_auth.matrixPending = true;
+    s_auth.matrixSerial = ++s_auth.serial;
+    GcAuthMsgName msg = { GC_AUTH_MSG_MATRIX_ANSWER, s_auth.matrixSerial, {} };
+    StrCopy(msg.name, answer, GC_MATRIX_ANSWER_CHARS + 1);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+    MemZero(&msg, sizeof(msg));
 }
 
 void GcGetAccountName (wchar_t buffer[], unsigned chars) {

@@ -23,6 +23,7 @@ constexpr uint32_t GC_AUTH_MSG_TOKEN_LOGIN = 0x04;
 constexpr uint32_t GC_AUTH_MSG_PLAY = 0x0A;
 constexpr uint32_t GC_AUTH_MSG_DELETE = 0x0C;
 constexpr uint32_t GC_AUTH_MSG_SUMMARY = 0x0D;
+constexpr uint32_t GC_AUTH_MSG_MATRIX_ANSWER = 0x0E;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -33,6 +34,7 @@ constexpr uint32_t GC_AUTH_MSG_TERRITORY = 0x06;
 constexpr uint32_t GC_AUTH_MSG_ACCOUNT = 0x07;
 constexpr uint32_t GC_AUTH_MSG_GAME_TOKEN = 0x08;
 constexpr uint32_t GC_AUTH_MSG_SUMMARY_REPLY = 0x09;
+constexpr uint32_t GC_AUTH_MSG_MATRIX_REPLY = 0x0A;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -128,6 +130,12 @@ struct GcAuthMsgReply {
     wchar_t name[GC_CHARACTER_CHARS];
 };
 
+struct GcAuthMsgSerialResult {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+};
+
 struct GcAuthMsgAccount {
     uint32_t code;
     uint32_t extraSlots;
@@ -144,6 +152,7 @@ static_assert(sizeof(GcAuthMsgAccount) == 12);
 static_assert(sizeof(GcAuthMsgTokenLogin) == 232);
 static_assert(sizeof(GcAuthMsgToken) == 20);
 static_assert(sizeof(GcAuthMsgSummary) == 116);
+static_assert(sizeof(GcAuthMsgSerialResult) == 12);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

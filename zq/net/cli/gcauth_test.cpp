@@ -27,7 +27,9 @@ const char s_accounts[] =
     "character Mira Nightfall|4|20|5|0|0\n"
     "character Old Name|2|3|0|1|107\n"
     "account busy@example.test pw result=8\n"
-    "account moved@example.test pw result=3039\n";
+    "account moved@example.test pw result=3039\n"
+    "account card@example.test pw matrix=0,40,80\n"
+    "account badcard@example.test pw matrix=3,81,2\n";
 
 // The replies, in order.
 struct Reply {
@@ -393,11 +395,62 @@ TEST_F(GcAuth, AMissingPortalLibraryFailsTheLogin) {
     EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
 }
 
+TEST_F(GcAuth, TheMatrixCardChallengeAndItsAnswer) {
+    StartServer();
+    ASSERT_EQ(Login(L"card@example.test", L"pw"), GC_RESULT_OK);
+    GcLoginRecord record;
+    std::memcpy(&record, Find(GC_REPLY_LOGIN)->data.data(), sizeof(record));
+    EXPECT_NE(record.matrixCard, 0u);
+    EXPECT_EQ(record.matrixCells[0], 0u);
+    EXPECT_EQ(record.matrixCells[1], 40u);
+    EXPECT_EQ(record.matrixCells[2], 80u);
+    wchar_t right[16];
+    swprintf(right, 16, L"%02u%02u%02u", GcSrvMatrixCode(0), GcSrvMatrixCode(40), GcSrvMatrixCode(80));
+    const auto answer = [&] (const std::wstring & text) {
+        s_replies.clear();
+        In(m_context, [&] { GcSendMatrixCardAnswer(text.c_str()); });
+        if (!Pump([] { return Find(GC_REPLY_MATRIX_CARD) != nullptr; }))
+            return ~0u;
+        return Find(GC_REPLY_MATRIX_CARD)->Word();
+    };
+    EXPECT_EQ(answer(L"000000"), GC_RESULT_BAD_CREDENTIALS);
+    // Only the first nine characters cross.
+    EXPECT_EQ(answer(std::wstring(right) + L"999"), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(answer(right), GC_RESULT_OK);
+    // Cancelled while under way: answered 1 once.
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    s_replies.clear();
+    In(m_context, [&] {
+        GcSendMatrixCardAnswer(right);
+        GcTransCancel(GC_TRANS_MATRIX_CARD);
+    });
+    Settle();
+    EXPECT_EQ(Count(GC_REPLY_MATRIX_CARD), 1u);
+    EXPECT_EQ(Find(GC_REPLY_MATRIX_CARD)->Word(), GC_RESULT_CANCELLED);
+}
+
+// A challenge past the card's 81 cells makes the record unusable: the
+// login fails and no account is kept.
+TEST_F(GcAuth, AChallengePastTheCardFailsTheLogin) {
+    StartServer();
+    EXPECT_EQ(Login(L"badcard@example.test", L"pw"), GC_RESULT_NOT_READY);
+    In(m_context, [] {
+        wchar_t name[GC_ACCOUNT_CHARS];
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        EXPECT_STREQ(name, L"");
+        CharacterInfo info;
+        EXPECT_FALSE(GcGetCharacter(0, &info));
+    });
+    EXPECT_FALSE(Find(GC_REPLY_EMAIL_STATUS));
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS) << "no token was kept";
+}
+
 TEST_F(GcAuth, MalformedAccountsAreRefused) {
     EXPECT_FALSE(GcSrvStartAuth(0, "character Lost|1|1|0|0|0\n"));
     EXPECT_FALSE(GcSrvStartAuth(0, "account a b colour=3\n"));
     EXPECT_FALSE(GcSrvStartAuth(0, "account a b\ncharacter Short|1\n"));
     EXPECT_FALSE(GcSrvStartAuth(0, "hello\n"));
+    EXPECT_FALSE(GcSrvStartAuth(0, "account a b matrix=1,2\n"));
 }
 
 } // namespace

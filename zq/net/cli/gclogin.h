@@ -25,12 +25,14 @@ constexpr uint32_t GC_REPLY_PLAY = 35; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_SUMMARY = 36; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_LOGOUT = 43; // {0}
 constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
+constexpr uint32_t GC_REPLY_MATRIX_CARD = 191; // {result}
 
 // Transaction kinds of GcTransCancel (zq/net/cli/gc.h).
 constexpr unsigned GC_TRANS_LOGIN = 1;
 constexpr unsigned GC_TRANS_DELETE = 12;
 constexpr unsigned GC_TRANS_PLAY = 17;
 constexpr unsigned GC_TRANS_SUMMARY = 18;
+constexpr unsigned GC_TRANS_MATRIX_CARD = 38;
 
 // Results. The server's own codes pass through as it sends them.
 constexpr uint32_t GC_RESULT_OK = 0;
@@ -95,6 +97,11 @@ bool GcAuthIsReady ();
 void GcLogout ();
 bool GcIsOnline ();
 void GcAcceptEula (uint8_t version);
+// The answer to the login's matrix-card challenge: its first
+// GC_MATRIX_ANSWER_CHARS characters are sent; the reply is kind 191.
+constexpr unsigned GC_MATRIX_ANSWER_CHARS = 9;
+constexpr uint32_t GC_MATRIX_CELLS = 81;
+void GcSendMatrixCardAnswer (const wchar_t answer[]);
 
 // The account, from the login reply.
 void GcGetAccountName (wchar_t buffer[], unsigned chars);

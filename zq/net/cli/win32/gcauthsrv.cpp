@@ -58,7 +58,18 @@ bool ReadOption (GcAuthMsgLoginReply & reply, const std::string & word) {
         reply.emailStatus = value;
     else if (key == "kind")
         reply.accountKind = value;
-    else
+    else if (key == "matrix") {
+        // Three cell positions, separated by commas.
+        const char * at = word.c_str() + eq + 1;
+        for (unsigned i = 0; i < 3; ++i) {
+            char * end = nullptr;
+            reply.matrixCells[i] = (uint32_t)strtoul(at, &end, 10);
+            if (end == at || (i < 2 && *end != ','))
+                return false;
+            at = end + 1;
+        }
+        reply.matrixCard = 1;
+    } else
         return false;
     return true;
 }
@@ -254,6 +265,26 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             MemZero(&login, sizeof(login));
             return 1;
         }
+        case GC_AUTH_MSG_MATRIX_ANSWER: {
+            const auto * msg = static_cast<const GcAuthMsgName *>(record);
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            wchar_t expected[GC_MATRIX_ANSWER_CHARS + 1] = {};
+            for (unsigned i = 0; i < 3; ++i) {
+                const unsigned code = GcSrvMatrixCode(account->reply.matrixCells[i]);
+                expected[2 * i] = (wchar_t)(L'0' + code / 10);
+                expected[2 * i + 1] = (wchar_t)(L'0' + code % 10);
+            }
+            const bool right = account->reply.matrixCard && Slot(msg->name, GC_CHARACTER_CHARS) == expected;
+            const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_MATRIX_REPLY, msg->serial, right ? GC_RESULT_OK : GC_RESULT_BAD_CREDENTIALS };
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("matrix", account->name.c_str(), reply.result);
+            return 1;
+        }
         case GC_AUTH_MSG_SUMMARY: {
             GcAuthMsgSummary msg = {};
             MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
@@ -326,6 +357,10 @@ GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]) {
         return nullptr;
     }
     return srv;
+}
+
+unsigned GcSrvMatrixCode (uint32_t cell) {
+    return (cell * 37 + 11) % 100;
 }
 
 unsigned GcSrvAccountCount (GcSrv * srv) {
