@@ -127,6 +127,44 @@ constexpr uint32_t ACT_EULA_NOTIFY_ACCEPTED = 6;
 constexpr uint32_t ACT_EULA_NOTIFY_DECLINED = 7;
 int32_t ActDlgEulaProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The matrix card dialog; its create parameter is the login record's
+// three challenge positions (each below GC_MATRIX_CELLS). It notifies
+// ACT_MATRIX_NOTIFY_CANCEL, or ACT_MATRIX_NOTIFY_ANSWER with the answer
+// text (at most ACT_MATRIX_ANSWER_CHARS) as its parameter.
+constexpr unsigned ACT_MATRIX_ROWS = 10;
+constexpr unsigned ACT_MATRIX_COLUMNS = 10;
+constexpr unsigned ACT_MATRIX_ANSWER_CHARS = 31;
+constexpr unsigned ACT_MATRIX_EDIT_CHARS = 32;
+constexpr int32_t ACT_MATRIX_CHILD_TITLE = 0;
+constexpr int32_t ACT_MATRIX_CHILD_CANCEL = 1;
+constexpr int32_t ACT_MATRIX_CHILD_OK = 2;
+constexpr int32_t ACT_MATRIX_CHILD_ANSWER = 3;
+constexpr int32_t ACT_MATRIX_CHILD_PROMPT = 4;
+constexpr int32_t ACT_MATRIX_CHILD_GRID = 5;
+constexpr int32_t ACT_MATRIX_CHILD_KEYPAD = 6;
+constexpr int32_t ACT_MATRIX_KEY_CLEAR = 10;
+constexpr uint32_t ACT_MATRIX_NOTIFY_CANCEL = 6;
+constexpr uint32_t ACT_MATRIX_NOTIFY_ANSWER = 7;
+constexpr uint32_t ACT_MATRIX_KEYPAD_NOTIFY_DIGIT = 6;
+constexpr uint32_t ACT_MATRIX_KEYPAD_NOTIFY_CLEAR = 7;
+// Cells: 70 makes one a label, 71 a challenge mark (msg: the character);
+// 72 answers its type (result) and character (msg: out).
+constexpr uint32_t ACT_MATRIX_CELL_MSG_LABEL = 70;
+constexpr uint32_t ACT_MATRIX_CELL_MSG_MARK = 71;
+constexpr uint32_t ACT_MATRIX_CELL_MSG_QUERY = 72;
+constexpr uint32_t ACT_MATRIX_CELL_PLAIN = 0;
+constexpr uint32_t ACT_MATRIX_CELL_LABEL = 1;
+constexpr uint32_t ACT_MATRIX_CELL_CHALLENGE = 2;
+constexpr uint32_t ACT_MATRIX_CELL_TYPES = 3;
+int32_t ActDlgMatrixCardProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The cell code of a challenge position: row p / 9 + 1, column p % 9 + 1.
+int32_t ActMatrixCellCode (uint32_t position);
+// Where a keypad key of slot 0..9 goes: column slot % 3, row slot / 3 + 1
+// counted up from the bottom, d apart.
+MathVec2 ActMatrixKeySlot (unsigned slot, float d, float height);
+// A cell of the dialog's card: its type, and its character in *ch.
+uint32_t ActMatrixCellType (FrameId dialog, int32_t code, wchar_t * ch);
+
 // The message of the day: announcements from data file 10 (a profile whose
 // sections but "ChatFilter" hold "exact", "partial", "header" and "text"),
 // the yearly event windows and the two weekly rotations.

@@ -410,6 +410,54 @@ TEST_F(Act, AnnouncementsExpandAndCollapse) {
     });
 }
 
+// The matrix-card step: the card opens after the login with the record's
+// challenge; the server's 0 ends the steps, an error shows its frame and,
+// once closed, goes back to the login dialog.
+TEST_F(Act, TheMatrixCardStep) {
+    for (const uint32_t result : { GC_RESULT_OK, GC_RESULT_BAD_CREDENTIALS }) {
+        SCOPED_TRACE(result);
+        Notes().clear();
+        FrameId screen = 0;
+        In([&] {
+            screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+            const FrameId login = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN);
+            GcLoginRecord record = {};
+            record.matrixCard = 1;
+            record.matrixCells[0] = 0;
+            record.matrixCells[1] = 40;
+            record.matrixCells[2] = 80;
+            ActLoginResult done = { &record, 0 };
+            FrameNotifyParent(login, ACT_DLG_NOTIFY_LOGGED_IN, 0, &done);
+            EXPECT_FALSE(FrameIsShown(login));
+            const FrameId card = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD);
+            ASSERT_TRUE(card);
+            wchar_t ch = 0;
+            EXPECT_EQ(ActMatrixCellType(card, 55, &ch), ACT_MATRIX_CELL_CHALLENGE);
+            EXPECT_EQ(ch, L'2');
+            EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_MATRIX_CARD, &result, 4));
+        });
+        evtest::F().ms += 5;
+        EventIdleProc(evtest::F().ms, 1);
+        In([&] {
+            const FrameId card = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD);
+            const FrameId error = FrameGetChild(screen, ACT_FR_CHILD_ERROR);
+            if (result == GC_RESULT_OK) {
+                EXPECT_FALSE(card);
+                EXPECT_FALSE(error);
+                ASSERT_FALSE(Notes().empty());
+                EXPECT_EQ(Notes().back().id, ACT_FR_NOTIFY_LOGGED_IN);
+            } else {
+                EXPECT_TRUE(card);
+                ASSERT_TRUE(error);
+                FrameNotifyParent(error, UI_DIALOG_NOTIFY_OK, 0, nullptr);
+                EXPECT_FALSE(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD));
+                EXPECT_TRUE(FrameIsShown(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
+            }
+            FrameDestroy(screen);
+        });
+    }
+}
+
 TEST_F(Act, ABadAccountNameSendsNothing) {
     In([&] {
         const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);

@@ -39,7 +39,7 @@ struct DialogRow {
 const DialogRow s_dialogs[ACT_DIALOGS] = {
     { L"Eula", ActDlgEulaProc, 292 },
     { L"Login", ActDlgLoginProc, 173 },
-    { L"MatrixCard", nullptr, 58760 },
+    { L"MatrixCard", ActDlgMatrixCardProc, 58760 },
     { L"Rename", nullptr, 311 },
     { L"ValidationError", nullptr, 333 },
     { L"ChooseAccount", nullptr, 1 },
@@ -52,6 +52,7 @@ struct Screen {
     GcLoginRecord m_login = {};
     const GcLoginRecord * m_loginAddress = nullptr;
     uint32_t m_emailStatus = 0;
+    uint32_t m_matrixReply = 0;
 };
 
 FrameId Dialog (FrameId frame, unsigned index) {
@@ -98,9 +99,24 @@ void StepUnavailable (Screen & s, const char what[]) {
 
 void MatrixStep (Screen & s) {
     if (s.m_login.matrixCard) {
-        StepUnavailable(s, "matrix card");
+        HideLogin(s);
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_MATRIX_CARD, 0, s.m_login.matrixCells);
         return;
     }
+    Done(s);
+}
+
+void OnMatrixReply (Screen & s, uint32_t result) {
+    const FrameId card = Dialog(s.m_frame, ACT_DLG_MATRIX_CARD);
+    if (!card)
+        return;
+    EnableIf(card, 1);
+    if (result) {
+        s.m_matrixReply = result;
+        UiCreateErrorFrame(s.m_frame, ACT_FR_CHILD_ERROR, GC_REPLY_MATRIX_CARD, &s.m_matrixReply);
+        return;
+    }
+    FrameDestroy(card);
     Done(s);
 }
 
@@ -222,6 +238,11 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 MemCopy(&s->m_territory, app->data, 4);
             else if (s && app && app->code == ACT_REPLY_MOTD)
                 CreateMotd(*s);
+            else if (s && app && app->code == GC_REPLY_MATRIX_CARD && app->bytes >= 4) {
+                uint32_t result;
+                MemCopy(&result, app->data, 4);
+                OnMatrixReply(*s, result);
+            }
             break;
         }
         case FRAME_MSG_CHILD_NOTIFY: {
@@ -238,6 +259,23 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameBroadcast(ACT_MSG_OPEN_OPTIONS, nullptr, nullptr);
                     return 0;
                 case ACT_FR_CHILD_MESSAGE:
+                    return 0;
+                case ACT_FR_CHILD_ERROR:
+                    if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
+                        CloseDialog(*s, ACT_DLG_MATRIX_CARD);
+                        GcLogout();
+                        ShowLogin(*s);
+                    }
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD:
+                    if (n.notifyId == ACT_MATRIX_NOTIFY_ANSWER && n.param) {
+                        GcSendMatrixCardAnswer(static_cast<const wchar_t *>(n.param));
+                        EnableIf(Dialog(s->m_frame, ACT_DLG_MATRIX_CARD), 0);
+                    } else if (n.notifyId == ACT_MATRIX_NOTIFY_CANCEL) {
+                        CloseDialog(*s, ACT_DLG_MATRIX_CARD);
+                        GcLogout();
+                        ShowLogin(*s);
+                    }
                     return 0;
                 case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_EULA:
                     if (n.notifyId == ACT_EULA_NOTIFY_ACCEPTED) {
