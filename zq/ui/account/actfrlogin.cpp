@@ -32,18 +32,19 @@ struct DialogRow {
     const wchar_t * name;
     FrameProc proc;
     uint32_t titleText;
+    float width, height;
 };
 
 // The dialogs of the steps after a login are not part of the program: a
 // row without a procedure opens nothing.
 const DialogRow s_dialogs[ACT_DIALOGS] = {
-    { L"Eula", ActDlgEulaProc, 292 },
-    { L"Login", ActDlgLoginProc, 173 },
-    { L"MatrixCard", ActDlgMatrixCardProc, 58760 },
-    { L"Rename", nullptr, 311 },
-    { L"ValidationError", nullptr, 333 },
-    { L"ChooseAccount", nullptr, 1 },
-    { nullptr, nullptr, 1 },
+    { L"Eula", ActDlgEulaProc, 292, 520, 420 },
+    { L"Login", ActDlgLoginProc, 173, 340, 310 },
+    { L"MatrixCard", ActDlgMatrixCardProc, 58760, 420, 380 },
+    { L"Rename", nullptr, 311, 400, 300 },
+    { L"ValidationError", nullptr, 333, 400, 300 },
+    { L"ChooseAccount", nullptr, 1, 400, 300 },
+    { nullptr, nullptr, 1, 400, 300 },
 };
 
 struct Screen {
@@ -147,8 +148,19 @@ void Layout (const Screen & s, float width, float height) {
         FrameSetRect(hide, { 20, 12 }, { 160, 28 });
     if (const FrameId bar = FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR))
         FrameSetRect(bar, { 0, 0 }, { width, 64 });
-    if (const FrameId motd = FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD))
-        FrameSetRect(motd, { 20, 60 }, { 372, height > 180 ? height - 140 : 40 });
+    // The announcements beside the login dialog.
+    if (const FrameId motd = FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD)) {
+        const float w = width > 400 ? (width - 340) / 2 - 30 : 10;
+        FrameSetRect(motd, { 20, 80 }, { w > 372 ? 372 : w, height > 200 ? height - 160 : 40 });
+    }
+    // The steps' dialogs in the middle.
+    for (unsigned i = 0; i < ACT_DIALOGS; ++i) {
+        const FrameId dialog = i == ACT_DLG_LOGIN ? 0 : Dialog(s.m_frame, i);
+        if (!dialog)
+            continue;
+        const float w = s_dialogs[i].width, h = s_dialogs[i].height;
+        FrameSetRect(dialog, { (width - w) / 2, (height - h) / 2 }, { w, h });
+    }
 }
 
 void Create (Screen & s) {
@@ -194,6 +206,7 @@ FrameId ActFrLoginOpenDialog (FrameId frame, unsigned dialog, uint32_t style, vo
     if (row.titleText < 100298)
         FrameSetTitle(child, TextEncode(row.titleText));
     FrameApplyForm(frame, L"ActFrLogin");
+    FrameInvalidateLayout(frame);
     return child;
 }
 

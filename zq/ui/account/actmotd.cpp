@@ -282,19 +282,25 @@ public:
             OpenLink(target);
         }
     }
+    // The texts are ITEM_TEXT_WIDTH wide, or the room the list leaves.
+    float m_width = ITEM_TEXT_WIDTH;
     void Sizes (MathVec2 * header, MathVec2 * body) const {
-        FrameMeasure(header, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER), { ITEM_TEXT_WIDTH, 1e6f });
-        FrameMeasure(body, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), { ITEM_TEXT_WIDTH, 1e6f });
+        FrameMeasure(header, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER), { m_width, 1e6f });
+        FrameMeasure(body, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), { m_width, 1e6f });
     }
-    void OnLayout (const FrameMsgLayout &) override {
+    // The header 10 below the top at x 20, the body 10 under it, the
+    // button's bottom 3 under the header's (y counts up).
+    void OnLayout (const FrameMsgLayout & l) override {
         MathVec2 header, body;
         Sizes(&header, &body);
-        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER), { 20, 10 }, header);
-        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_EXPAND), { 0, 10 + header.y + 3 - 16 }, { 16, 16 });
+        const float headerBottom = l.height - 10 - header.y;
+        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER), { 20, headerBottom }, header);
+        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_EXPAND), { 0, headerBottom - 3 }, { 16, 16 });
         if (m_expanded)
-            FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), { 20, 10 + header.y + 10 }, body);
+            FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), { 20, headerBottom - 10 - body.y }, body);
     }
     void OnMeasure (const FrameMsgMeasure & m) override {
+        m_width = m.width > 20 && m.width - 20 < ITEM_TEXT_WIDTH ? m.width - 20 : ITEM_TEXT_WIDTH;
         MathVec2 header, body;
         Sizes(&header, &body);
         *m.size = { header.x, header.y + 20 + (m_expanded ? body.y + 10 : 0) };
@@ -338,13 +344,18 @@ public:
     // The announcements one below the other.
     void Stack () {
         const FrameId list = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST);
-        float y = 0;
+        MathVec2 pos, room, parent;
+        uint32_t align = 0;
+        FrameGetRects(list, &pos, &room, &parent, &align);
+        const float width = room.x > 0 && room.x < ITEM_TEXT_WIDTH + 20 ? room.x : ITEM_TEXT_WIDTH + 20;
+        // From the list's top down.
+        float y = room.y;
         for (unsigned i = 0; i < m_count; ++i) {
             const FrameId item = FrameGetChild(list, (int32_t)i);
             MathVec2 size;
-            FrameMeasure(&size, item, { ITEM_TEXT_WIDTH + 20, 1e6f });
-            FrameSetRect(item, { 0, y }, { ITEM_TEXT_WIDTH + 20, size.y });
-            y += size.y;
+            FrameMeasure(&size, item, { width, 1e6f });
+            y -= size.y;
+            FrameSetRect(item, { 0, y }, { width, size.y });
         }
     }
     void OnCreate (void *) override {
@@ -369,9 +380,10 @@ public:
     void OnLayout (const FrameMsgLayout & l) override {
         MathVec2 title;
         FrameMeasure(&title, FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE), { l.width, l.height });
-        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE), { 0, 0 }, { l.width, title.y });
+        // The title on top, the list under it (y counts up).
+        FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE), { 0, l.height - title.y }, { l.width, title.y });
         if (const FrameId list = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST))
-            FrameSetRect(list, { 0, title.y + 8 }, { l.width, l.height > title.y + 8 ? l.height - title.y - 8 : 0 });
+            FrameSetRect(list, { 0, 0 }, { l.width, l.height > title.y + 8 ? l.height - title.y - 8 : 0 });
         Stack();
     }
     void OnPaintLayers (const FrameMsgUpdateContent & update) override {
