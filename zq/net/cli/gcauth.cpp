@@ -36,6 +36,8 @@ const uint32_t s_delete[] = { GC_AUTH_MSG_DELETE, 0x404, STRING_NAME };
 const uint32_t s_tokenLogin[] = { GC_AUTH_MSG_TOKEN_LOGIN, 0x404, STRING_ACCOUNT, STRING_NAME, STRING_NAME, TOKEN };
 const uint32_t s_summary[] = { GC_AUTH_MSG_SUMMARY, 0x404, STRING_NAME, SUMMARY_COUNT, SUMMARY };
 const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAME };
+const uint32_t s_resendMail[] = { GC_AUTH_MSG_RESEND_MAIL, 0x404 };
+const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
     { s_logout, std::size(s_logout) },
@@ -45,6 +47,8 @@ const MsgSendFormat s_send[] = {
     { s_tokenLogin, std::size(s_tokenLogin) },
     { s_summary, std::size(s_summary) },
     { s_matrixAnswer, std::size(s_matrixAnswer) },
+    { s_resendMail, std::size(s_resendMail) },
+    { s_changeEmail, std::size(s_changeEmail) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -57,6 +61,8 @@ const uint32_t s_account[] = { GC_AUTH_MSG_ACCOUNT, 0x404, 0x404 };
 const uint32_t s_gameToken[] = { GC_AUTH_MSG_GAME_TOKEN, TOKEN };
 const uint32_t s_summaryReply[] = { GC_AUTH_MSG_SUMMARY_REPLY, 0x404, 0x404, STRING_NAME };
 const uint32_t s_matrixReply[] = { GC_AUTH_MSG_MATRIX_REPLY, 0x404, 0x404 };
+const uint32_t s_resendReply[] = { GC_AUTH_MSG_RESEND_REPLY, 0x404, 0x404 };
+const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_ACCOUNT, STRING_ACCOUNT };
 
 struct PendingName {
     bool pending;
@@ -100,9 +106,13 @@ struct AuthConn {
     uint32_t uploadBytes = 0;
     uint8_t uploadSummary[GC_SUMMARY_BYTES] = {};
 
-    // The matrix-card answer under way.
+    // The matrix-card answer, the resend and the address change under way.
     bool matrixPending = false;
     uint32_t matrixSerial = 0;
+    bool resendPending = false;
+    uint32_t resendSerial = 0;
+    bool emailPending = false;
+    uint32_t emailSerial = 0;
 
     // The game token the last login was granted.
     bool haveToken = false;
@@ -152,6 +162,16 @@ void FailPending (uint32_t result) {
     if (s_auth.matrixPending) {
         s_auth.matrixPending = false;
         Post(GC_REPLY_MATRIX_CARD, &result, 4);
+    }
+    if (s_auth.resendPending) {
+        s_auth.resendPending = false;
+        Post(GC_REPLY_RESEND_MAIL, &result, 4);
+    }
+    if (s_auth.emailPending) {
+        s_auth.emailPending = false;
+        GcReplyEmailChange reply = {};
+        reply.result = result;
+        Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
     }
 }
 
@@ -357,6 +377,48 @@ unsigned OnMatrixReply (void *, MsgConn * conn, const void * record, unsigned) {
     return 1;
 }
 
+unsigned OnResendReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgSerialResult *>(record);
+    if (!s_auth.resendPending || msg->serial != s_auth.resendSerial)
+        return 1;
+    s_auth.resendPending = false;
+    Post(GC_REPLY_RESEND_MAIL, &msg->result, 4);
+    return 1;
+}
+
+// Whether a server text ends inside its field.
+bool Terminated (const wchar_t text[], unsigned chars) {
+    for (unsigned i = 0; i < chars; ++i) {
+        if (!text[i])
+            return true;
+    }
+    return false;
+}
+
+unsigned OnEmailReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgEmailReply *>(record);
+    if (!s_auth.emailPending || msg->serial != s_auth.emailSerial)
+        return 1;
+    s_auth.emailPending = false;
+    GcReplyEmailChange reply = {};
+    reply.result = msg->result;
+    if (!Terminated(msg->first, GC_ACCOUNT_CHARS) || !Terminated(msg->second, GC_ACCOUNT_CHARS)) {
+        LogMsg(2, "Gc: an address change reply with an unterminated address is refused");
+        reply.result = GC_RESULT_NOT_READY;
+    } else {
+        MemCopy(reply.first, msg->first, sizeof(reply.first));
+        MemCopy(reply.second, msg->second, sizeof(reply.second));
+        if (msg->result == GC_RESULT_OK)
+            StrCopy(s_auth.account, msg->second, GC_ACCOUNT_CHARS);
+    }
+    Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
+    return 1;
+}
+
 // Kept until the next login uses it, GcLogout or shutdown; a grant with
 // no login under way or done is dropped.
 unsigned OnGameToken (void *, MsgConn * conn, const void * record, unsigned) {
@@ -401,6 +463,8 @@ const MsgRecvFormat s_recv[] = {
     { s_gameToken, std::size(s_gameToken), OnGameToken },
     { s_summaryReply, std::size(s_summaryReply), OnSummaryReply },
     { s_matrixReply, std::size(s_matrixReply), OnMatrixReply },
+    { s_resendReply, std::size(s_resendReply), OnResendReply },
+    { s_emailReply, std::size(s_emailReply), OnEmailReply },
 };
 
 void ClearAccount () {
@@ -457,7 +521,7 @@ void GcAuthShutdown () {
         return;
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
-    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = false;
+    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = false;
     ForgetToken();
     s_auth.incoming.ArraySetAlloc(0, 0);
     Drop();
@@ -488,6 +552,21 @@ void GcAuthTransCancel (unsigned kind) {
             if (s_auth.play.pending) {
                 s_auth.play.pending = false;
                 PostCharacter(GC_REPLY_PLAY, GC_RESULT_CANCELLED, s_auth.play.name);
+            }
+            break;
+        case GC_TRANS_RESEND_MAIL:
+            if (s_auth.resendPending) {
+                s_auth.resendPending = false;
+                const uint32_t cancelled = GC_RESULT_CANCELLED;
+                Post(GC_REPLY_RESEND_MAIL, &cancelled, 4);
+            }
+            break;
+        case GC_TRANS_EMAIL_CHANGE:
+            if (s_auth.emailPending) {
+                s_auth.emailPending = false;
+                GcReplyEmailChange reply = {};
+                reply.result = GC_RESULT_CANCELLED;
+                Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
             }
             break;
         case GC_TRANS_MATRIX_CARD:
@@ -650,6 +729,53 @@ void GcSendMatrixCardAnswer (const wchar_t answer[]) {
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
     MemZero(&msg, sizeof(msg));
+}
+
+void GcResendValidationMail () {
+    if (!s_auth.ready || !s_auth.loggedIn || s_auth.resendPending) {
+        const uint32_t result = GC_RESULT_NOT_READY;
+        Post(GC_REPLY_RESEND_MAIL, &result, 4);
+        return;
+    }
+    s_auth.resendPending = true;
+    s_auth.resendSerial = ++s_auth.serial;
+    const GcAuthMsgValue msg = { GC_AUTH_MSG_RESEND_MAIL, s_auth.resendSerial };
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+}
+
+void GcChangeEmail (const wchar_t address[], const wchar_t password[]) {
+    ASSERT(address && password);
+    GcReplyEmailChange failed = {};
+    failed.result = GC_RESULT_NOT_READY;
+    if (!s_auth.ready || !s_auth.loggedIn || s_auth.emailPending) {
+        Post(GC_REPLY_EMAIL_CHANGE, &failed, sizeof(failed));
+        return;
+    }
+    auto * msg = static_cast<GcAuthMsgChangeEmail *>(MemAlloc(sizeof(GcAuthMsgChangeEmail), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    msg->code = GC_AUTH_MSG_CHANGE_EMAIL;
+    msg->serial = ++s_auth.serial;
+    StrCopy(msg->address, address, GC_ACCOUNT_CHARS);
+    unsigned proofBytes = 0, digestBytes = 0;
+    uint32_t sealed = GcPortalSeal(s_auth.account, password, s_auth.challenge, s_auth.keyBytes, s_auth.key, msg->proof, &proofBytes);
+    if (sealed == GC_RESULT_OK)
+        sealed = GcPortalSeal(msg->address, password, s_auth.challenge, s_auth.keyBytes, s_auth.key, msg->digest, &digestBytes);
+    msg->proofBytes = proofBytes;
+    msg->digestBytes = digestBytes;
+    if (sealed != GC_RESULT_OK) {
+        LogMsg(2, "Gc: the address change cannot be sealed");
+        MemZero(msg, sizeof(*msg));
+        MemFree(msg);
+        failed.result = sealed;
+        Post(GC_REPLY_EMAIL_CHANGE, &failed, sizeof(failed));
+        return;
+    }
+    s_auth.emailPending = true;
+    s_auth.emailSerial = msg->serial;
+    MsgConnSend(s_auth.conn, sizeof(*msg), msg);
+    MsgConnFlush(s_auth.conn);
+    MemZero(msg, sizeof(*msg));
+    MemFree(msg);
 }
 
 void GcGetAccountName (wchar_t buffer[], unsigned chars) {

@@ -24,6 +24,8 @@ constexpr uint32_t GC_AUTH_MSG_PLAY = 0x0A;
 constexpr uint32_t GC_AUTH_MSG_DELETE = 0x0C;
 constexpr uint32_t GC_AUTH_MSG_SUMMARY = 0x0D;
 constexpr uint32_t GC_AUTH_MSG_MATRIX_ANSWER = 0x0E;
+constexpr uint32_t GC_AUTH_MSG_RESEND_MAIL = 0x0F;
+constexpr uint32_t GC_AUTH_MSG_CHANGE_EMAIL = 0x10;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -35,6 +37,8 @@ constexpr uint32_t GC_AUTH_MSG_ACCOUNT = 0x07;
 constexpr uint32_t GC_AUTH_MSG_GAME_TOKEN = 0x08;
 constexpr uint32_t GC_AUTH_MSG_SUMMARY_REPLY = 0x09;
 constexpr uint32_t GC_AUTH_MSG_MATRIX_REPLY = 0x0A;
+constexpr uint32_t GC_AUTH_MSG_RESEND_REPLY = 0x0B;
+constexpr uint32_t GC_AUTH_MSG_EMAIL_REPLY = 0x0C;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -130,6 +134,27 @@ struct GcAuthMsgReply {
     wchar_t name[GC_CHARACTER_CHARS];
 };
 
+// An address change: the proof (the challenge and the login digest of the
+// current name) and the new name's login digest with the challenge, each
+// sealed as a login's credential.
+struct GcAuthMsgChangeEmail {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t address[GC_ACCOUNT_CHARS];
+    uint32_t proofBytes;
+    uint8_t proof[GC_AUTH_CREDENTIAL_BYTES];
+    uint32_t digestBytes;
+    uint8_t digest[GC_AUTH_CREDENTIAL_BYTES];
+};
+
+struct GcAuthMsgEmailReply {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+    wchar_t first[GC_ACCOUNT_CHARS];
+    wchar_t second[GC_ACCOUNT_CHARS];
+};
+
 struct GcAuthMsgSerialResult {
     uint32_t code;
     uint32_t serial;
@@ -153,6 +178,8 @@ static_assert(sizeof(GcAuthMsgTokenLogin) == 232);
 static_assert(sizeof(GcAuthMsgToken) == 20);
 static_assert(sizeof(GcAuthMsgSummary) == 116);
 static_assert(sizeof(GcAuthMsgSerialResult) == 12);
+static_assert(sizeof(GcAuthMsgChangeEmail) == 1168);
+static_assert(sizeof(GcAuthMsgEmailReply) == 268);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace evtest;
@@ -427,6 +428,60 @@ TEST_F(GcAuth, TheMatrixCardChallengeAndItsAnswer) {
     Settle();
     EXPECT_EQ(Count(GC_REPLY_MATRIX_CARD), 1u);
     EXPECT_EQ(Find(GC_REPLY_MATRIX_CARD)->Word(), GC_RESULT_CANCELLED);
+}
+
+TEST_F(GcAuth, TheAddressChangesWithThePassword) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    const auto change = [&] (const wchar_t address[], const wchar_t password[], GcReplyEmailChange * out) {
+        s_replies.clear();
+        In(m_context, [&] { GcChangeEmail(address, password); });
+        if (!Pump([] { return Find(GC_REPLY_EMAIL_CHANGE) != nullptr; }))
+            return ~0u;
+        EXPECT_EQ(Find(GC_REPLY_EMAIL_CHANGE)->data.size(), sizeof(GcReplyEmailChange));
+        std::memcpy(out, Find(GC_REPLY_EMAIL_CHANGE)->data.data(), sizeof(*out));
+        return out->result;
+    };
+    GcReplyEmailChange reply;
+    EXPECT_EQ(change(L"ilse@new.test", L"wrong", &reply), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(change(L"busy@example.test", L"swordfish", &reply), GC_RESULT_NAME_TAKEN);
+    const unsigned before = GcSrvMessages(m_srv);
+    EXPECT_EQ(change(L"ilse@new.test", L"swordfish", &reply), GC_RESULT_OK);
+    EXPECT_STREQ(reply.first, L"ilse@example.test");
+    EXPECT_STREQ(reply.second, L"ilse@new.test");
+    In(m_context, [] {
+        wchar_t name[GC_ACCOUNT_CHARS];
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        EXPECT_STREQ(name, L"ilse@new.test");
+    });
+    // The change crossed without the password or either digest.
+    std::vector<uint8_t> got(sizeof(GcAuthMsgChangeEmail));
+    ASSERT_EQ(GcSrvGetMessage(m_srv, before, got.data(), (unsigned)got.size()), sizeof(GcAuthMsgChangeEmail));
+    uint8_t oldDigest[GC_AUTH_DIGEST_BYTES], newDigest[GC_AUTH_DIGEST_BYTES];
+    GcAuthLoginDigest(L"ilse@example.test", L"swordfish", oldDigest);
+    GcAuthLoginDigest(L"ilse@new.test", L"swordfish", newDigest);
+    const std::wstring password = L"swordfish";
+    for (const auto & what : { std::make_pair((const void *)oldDigest, sizeof(oldDigest)), std::make_pair((const void *)newDigest, sizeof(newDigest)), std::make_pair((const void *)password.c_str(), password.size() * 2) })
+        EXPECT_EQ(std::search(got.begin(), got.end(), (const uint8_t *)what.first, (const uint8_t *)what.first + what.second), got.end());
+    // The new address logs in; the old one no more.
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(Login(L"ilse@new.test", L"swordfish"), GC_RESULT_OK);
+    // The resend, and its cancel (kind 3).
+    s_replies.clear();
+    In(m_context, [] { GcResendValidationMail(); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_RESEND_MAIL) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_RESEND_MAIL)->Word(), GC_RESULT_OK);
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    s_replies.clear();
+    In(m_context, [] {
+        GcResendValidationMail();
+        GcTransCancel(GC_TRANS_EMAIL_CHANGE);
+    });
+    Settle();
+    EXPECT_FALSE(Find(GC_REPLY_RESEND_MAIL)) << "kind 2 cancels only address changes";
+    In(m_context, [] { GcTransCancel(GC_TRANS_RESEND_MAIL); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_RESEND_MAIL) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_RESEND_MAIL)->Word(), GC_RESULT_CANCELLED);
 }
 
 // A challenge past the card's 81 cells makes the record unusable: the

@@ -26,6 +26,8 @@ constexpr uint32_t GC_REPLY_SUMMARY = 36; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_LOGOUT = 43; // {0}
 constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
 constexpr uint32_t GC_REPLY_MATRIX_CARD = 191; // {result}
+constexpr uint32_t GC_REPLY_EMAIL_CHANGE = 16; // GcReplyEmailChange
+constexpr uint32_t GC_REPLY_RESEND_MAIL = 17; // {result}
 
 // Transaction kinds of GcTransCancel (zq/net/cli/gc.h).
 constexpr unsigned GC_TRANS_LOGIN = 1;
@@ -33,6 +35,8 @@ constexpr unsigned GC_TRANS_DELETE = 12;
 constexpr unsigned GC_TRANS_PLAY = 17;
 constexpr unsigned GC_TRANS_SUMMARY = 18;
 constexpr unsigned GC_TRANS_MATRIX_CARD = 38;
+constexpr unsigned GC_TRANS_EMAIL_CHANGE = 2;
+constexpr unsigned GC_TRANS_RESEND_MAIL = 3;
 
 // Results. The server's own codes pass through as it sends them.
 constexpr uint32_t GC_RESULT_OK = 0;
@@ -40,6 +44,7 @@ constexpr uint32_t GC_RESULT_CANCELLED = 1;
 constexpr uint32_t GC_RESULT_BAD_CREDENTIALS = 3; // unknown account or wrong password
 constexpr uint32_t GC_RESULT_ACCOUNT_IN_USE = 8; // logged out at once
 constexpr uint32_t GC_RESULT_NOT_FOUND = 9; // no such character
+constexpr uint32_t GC_RESULT_NAME_TAKEN = 10; // the new address is another account's
 constexpr uint32_t GC_RESULT_LOGIN_ELSEWHERE = 3039; // shown as code 247
 constexpr uint32_t GC_RESULT_NOT_READY = 248; // no authentication server, or it went away
 
@@ -63,6 +68,13 @@ struct GcLoginRecord {
     uint32_t matrixCells[3]; // cell positions 0..80
 };
 static_assert(sizeof(GcLoginRecord) == 4 + 2 * (GC_ACCOUNT_CHARS + GC_CHARACTER_CHARS) + 4 + 16);
+
+// The data of reply kind 16: the account's address before and after.
+struct GcReplyEmailChange {
+    uint32_t result;
+    wchar_t first[GC_ACCOUNT_CHARS];
+    wchar_t second[GC_ACCOUNT_CHARS];
+};
 
 // The data of reply kinds 33, 35 and 36.
 struct GcReplyCharacter {
@@ -102,6 +114,12 @@ void GcAcceptEula (uint8_t version);
 constexpr unsigned GC_MATRIX_ANSWER_CHARS = 9;
 constexpr uint32_t GC_MATRIX_CELLS = 81;
 void GcSendMatrixCardAnswer (const wchar_t answer[]);
+// The e-mail address (the account name): a change to a new address,
+// proven by the password (reply kind 16), and the resend of the
+// validation mail (kind 17). Neither the password nor a digest of it
+// crosses in clear.
+void GcChangeEmail (const wchar_t address[], const wchar_t password[]);
+void GcResendValidationMail ();
 
 // The account, from the login reply.
 void GcGetAccountName (wchar_t buffer[], unsigned chars);

@@ -154,16 +154,16 @@ GcSrvAccount * FindAccount (GcSrv * srv, const std::wstring & name) {
     return nullptr;
 }
 
-// Whether the credential holds this connection's challenge and the
-// account's login digest.
-bool CheckCredential (GcSrvClient * client, const GcSrvAccount & account, const GcAuthMsgLogin & login) {
+// Whether a sealed block holds this connection's challenge and the login
+// digest of the name with the account's password.
+bool CheckSealed (GcSrvClient * client, const wchar_t name[], const GcSrvAccount & account, unsigned sealedBytes, const uint8_t sealed[]) {
     const PncRsaKey key = { GC_AUTH_DEFAULT_KEY, sizeof(GC_AUTH_DEFAULT_KEY), GC_SRV_PRIVATE_EXPONENT, sizeof(GC_SRV_PRIVATE_EXPONENT) };
     uint8_t plain[GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES + 1];
     unsigned bytes = 0;
-    if (!PncDecrypt(key, login.credentialBytes, login.credential, plain, sizeof(plain), &bytes) || bytes != GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES)
+    if (sealedBytes > GC_AUTH_CREDENTIAL_BYTES || !PncDecrypt(key, sealedBytes, sealed, plain, sizeof(plain), &bytes) || bytes != GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES)
         return false;
     uint8_t digest[GC_AUTH_DIGEST_BYTES];
-    GcAuthLoginDigest(login.account, account.password.c_str(), digest);
+    GcAuthLoginDigest(name, account.password.c_str(), digest);
     const bool ok = !memcmp(plain, client->challenge, GC_AUTH_CHALLENGE_BYTES) && !memcmp(plain + GC_AUTH_CHALLENGE_BYTES, digest, GC_AUTH_DIGEST_BYTES);
     MemZero(plain, sizeof(plain));
     MemZero(digest, sizeof(digest));
@@ -226,7 +226,7 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             GcAuthMsgLoginReply reply = {};
             reply.code = GC_AUTH_MSG_LOGIN_REPLY;
             reply.serial = login.serial;
-            if (!account || !CheckCredential(client, *account, login))
+            if (!account || !CheckSealed(client, login.account, *account, login.credentialBytes, login.credential))
                 reply.result = GC_RESULT_BAD_CREDENTIALS;
             else if (account->reply.result)
                 reply.result = account->reply.result;
@@ -283,6 +283,59 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             Send(conn, sizeof(reply), &reply);
             if (srv->report)
                 srv->report("matrix", account->name.c_str(), reply.result);
+            return 1;
+        }
+        case GC_AUTH_MSG_RESEND_MAIL: {
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_RESEND_REPLY, static_cast<const GcAuthMsgValue *>(record)->value, GC_RESULT_OK };
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("resend", account->name.c_str(), reply.result);
+            return 1;
+        }
+        case GC_AUTH_MSG_CHANGE_EMAIL: {
+            auto * msg = new GcAuthMsgChangeEmail();
+            MemCopy(msg, b, bytes < sizeof(*msg) ? bytes : sizeof(*msg));
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account) {
+                delete msg;
+                return 0;
+            }
+            if (srv->mode == GC_SRV_SILENT) {
+                delete msg;
+                return 1;
+            }
+            GcAuthMsgEmailReply reply = {};
+            reply.code = GC_AUTH_MSG_EMAIL_REPLY;
+            reply.serial = msg->serial;
+            const std::wstring address = Slot(msg->address, GC_ACCOUNT_CHARS);
+            wcsncpy(reply.first, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+            wcsncpy(reply.second, address.c_str(), GC_ACCOUNT_CHARS - 1);
+            if (!CheckSealed(client, account->name.c_str(), *account, msg->proofBytes, msg->proof) || !CheckSealed(client, address.c_str(), *account, msg->digestBytes, msg->digest))
+                reply.result = GC_RESULT_BAD_CREDENTIALS;
+            else if (address.empty() || FindAccount(srv, address))
+                reply.result = GC_RESULT_NAME_TAKEN;
+            else {
+                reply.result = GC_RESULT_OK;
+                for (auto & token : srv->tokens) {
+                    if (token.second == account->name)
+                        token.second = Lower(address);
+                }
+                account->name = Lower(address);
+                MemZero(account->reply.account, sizeof(account->reply.account));
+                wcsncpy(account->reply.account, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+                client->account = account->name;
+                wcsncpy(reply.second, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+            }
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("email", reply.second, reply.result);
+            MemZero(msg, sizeof(*msg));
+            delete msg;
             return 1;
         }
         case GC_AUTH_MSG_SUMMARY: {
