@@ -31,3 +31,8 @@ bool ValidateEmailChar (wchar_t ch, unsigned flags);
 // NAME_OK or the first rule broken; out always holds the formatted text,
 // cut to fit, terminated.
 int NameCopyFormatted (wchar_t out[], const wchar_t name[], unsigned chars, unsigned flags);
+
+// Normalises a character name in place: blanks at both ends go, runs of
+// blanks between words become one, each word is capitalised and the rest
+// lower-cased. NAME_ERROR_SHORT under 2 characters, else NAME_OK.
+int NameNormalize (wchar_t name[]);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 namespace {
 
 TEST(GameLib, EmailCharacters) {
@@ -45,6 +47,30 @@ TEST(GameLib, NameCopyFormatted) {
     wchar_t out[4];
     EXPECT_EQ(NameCopyFormatted(out, nullptr, 4, NAME_FLAG_ACCOUNT), NAME_ERROR_SHORT);
     EXPECT_STREQ(out, L"");
+}
+
+struct NormalizeCase {
+    const wchar_t * in;
+    const wchar_t * out;
+    int result;
+};
+const NormalizeCase s_normalized[] = {
+    { L"aria  windmere", L"Aria Windmere", NAME_OK },
+    { L"  ARIA\tWINDMERE  ", L"Aria Windmere", NAME_OK },
+    { L"Aria Windmere", L"Aria Windmere", NAME_OK },
+    { L"o'neil mc", L"O'neil Mc", NAME_OK },
+    { L" a ", L"A", NAME_ERROR_SHORT },
+    { L"", L"", NAME_ERROR_SHORT },
+};
+
+TEST(GameLib, NameNormalize) {
+    for (const NormalizeCase & c : s_normalized) {
+        SCOPED_TRACE(testing::Message() << c.out);
+        wchar_t name[32];
+        wcscpy(name, c.in);
+        EXPECT_EQ(NameNormalize(name), c.result);
+        EXPECT_STREQ(name, c.out);
+    }
 }
 
 } // namespace

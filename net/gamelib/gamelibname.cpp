@@ -86,3 +86,22 @@ int NameCopyFormatted (wchar_t out[], const wchar_t name[], unsigned chars, unsi
         result = NAME_ERROR_SHORT;
     return result;
 }
+
+int NameNormalize (wchar_t name[]) {
+    ASSERT(name);
+    unsigned used = 0;
+    bool wordStart = true;
+    for (unsigned i = 0; name[i]; ++i) {
+        const wchar_t ch = name[i];
+        if (IsBlank(ch)) {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && used)
+            name[used++] = L' ';
+        name[used++] = wordStart ? Upper(ch) : Lower(ch);
+        wordStart = false;
+    }
+    name[used] = 0;
+    return used < 2 ? NAME_ERROR_SHORT : NAME_OK;
+}

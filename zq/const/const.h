@@ -139,3 +139,12 @@ uint32_t ConstGuildEmblemGet (unsigned emblemId);
 // 32..43, Page Down 26, Page Up 27 and the others below 256); null for a
 // code without a name.
 const wchar_t * ConstKeyGetName (uint32_t osKey);
+
+// The weekly rotations: one value a week, weeks counted from minute
+// CONST_ROTATION_FIRST_MINUTE of TimeGetMinutes in steps of
+// CONST_ROTATION_WEEK_MINUTES (a time before the first week counts as
+// week 0). A cycles through 9 values, B through 6.
+constexpr unsigned CONST_ROTATION_FIRST_MINUTE = 222660;
+constexpr unsigned CONST_ROTATION_WEEK_MINUTES = 10080;
+uint32_t ConstCharWeeklyRotationA ();
+uint32_t ConstCharWeeklyRotationB ();

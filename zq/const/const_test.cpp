@@ -1,7 +1,9 @@
 // The constant tables' accessors.
 #include "zq/const/const.h"
 
+#include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/time.h"
 
 #include <gtest/gtest.h>
 
@@ -85,3 +87,49 @@ TEST(ConstCostume, SetsFindTheirParts) {
     EXPECT_EQ(ConstCostumeGetHat(COSTUME_HAT_COUNT + 1, 0), 0u);
     EXPECT_EQ(ConstCostumeFindHat(0, 0), 0u);
 }
+
+namespace {
+
+// The rotations on the clock of a property context's time record.
+class ConstRotation : public testing::Test {
+protected:
+    void SetUp () override {
+        TimeUseContext();
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+    }
+    void TearDown () override {
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        TimeUseSystem();
+    }
+    PropContext * m_context = nullptr;
+};
+
+struct RotationCase {
+    unsigned minutes;
+    uint32_t a, b;
+};
+const RotationCase s_rotations[] = {
+    { 0, 12, 28 }, // before the first week
+    { CONST_ROTATION_FIRST_MINUTE, 12, 28 },
+    { CONST_ROTATION_FIRST_MINUTE + CONST_ROTATION_WEEK_MINUTES - 1, 12, 28 },
+    { CONST_ROTATION_FIRST_MINUTE + CONST_ROTATION_WEEK_MINUTES, 130, 9 },
+    { CONST_ROTATION_FIRST_MINUTE + 6 * CONST_ROTATION_WEEK_MINUTES, 23, 28 },
+    { CONST_ROTATION_FIRST_MINUTE + 9 * CONST_ROTATION_WEEK_MINUTES, 12, 92 },
+};
+
+TEST_F(ConstRotation, OneValueAWeek) {
+    for (const RotationCase & c : s_rotations) {
+        SCOPED_TRACE(c.minutes);
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+        TimeContextSet(TIME_EPOCH_FILETIME + (uint64_t)c.minutes * 60 * TIME_FILETIME_PER_SECOND, 0);
+        EXPECT_EQ(ConstCharWeeklyRotationA(), c.a);
+        EXPECT_EQ(ConstCharWeeklyRotationB(), c.b);
+    }
+}
+
+} // namespace

@@ -238,6 +238,36 @@ TEST_F(ProgramRun, ExitParameterEndsRightAfterTheCommandLine) {
     }
 }
 
+// With -diag the program shows the network diagnostics in place of the
+// game, and ends when their window is closed.
+TEST_F(ProgramRun, TheDiagnosticsParameterRunsTheDiagnostics) {
+    std::wstring line = L"\"" + m_exe + L"\" -diag";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &info));
+    TitleSearch search = { info.dwProcessId, L"Network diagnostics", nullptr };
+    for (unsigned i = 0; i < 600 && !search.found; ++i) {
+        EnumWindows(FindTitledWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found && WaitForSingleObject(info.hProcess, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    EXPECT_TRUE(search.found) << "no diagnostics window within 30 s";
+    TitleSearch game = { info.dwProcessId, L"Zq", nullptr };
+    EnumWindows(FindTitledWindow, reinterpret_cast<LPARAM>(&game));
+    EXPECT_FALSE(game.found) << "the game started too";
+    if (search.found)
+        PostMessageW(search.found, WM_CLOSE, 0, 0);
+    DWORD exitCode = 99;
+    if (WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info.hProcess, &exitCode);
+    else
+        TerminateProcess(info.hProcess, 99);
+    EXPECT_EQ(exitCode, 0u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+}
+
 // The program opens its device window and ends, with nothing logged, when
 // the window is closed.
 TEST_F(ProgramRun, ClosingTheDeviceWindowEndsTheProgram) {

@@ -16,6 +16,7 @@
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
 #include "engine/event/event.h"
+#include "net/diaglib/win32/diag.h"
 #include "net/msg/msg.h"
 #include "zq/lang/lang.h"
 #include "zq/main/appparam.h"
@@ -99,6 +100,19 @@ void AppStartup () {
     wchar_t folder[OS_PATH_CHARS];
     PathGetProgramDir(folder, OS_PATH_CHARS);
     OsSetProgramPath(folder);
+
+    // The network diagnostics in place of the game, their log in the
+    // user-data folder.
+    if (CmdParserGetString(s_params_parser, APP_PARAM_DIAG).u) {
+        wchar_t log[OS_PATH_CHARS];
+        InstallGetUserDataPath(log, OS_PATH_CHARS);
+        if (log[0] && !PathIsSlash(log[StrLen(log) - 1]))
+            StrCat(log, L"\\", OS_PATH_CHARS);
+        StrCat(log, DiagGetLogFileName(), OS_PATH_CHARS);
+        DiagRunDialog(log);
+        ExeShutdown();
+        return;
+    }
 
     unsigned defCount;
     const CmdArgDef * defs = AppParamGetDefs(&defCount);

@@ -274,8 +274,8 @@ MsgConn * GcGetGameConn ();
 
 // Cancels the pending transactions with the id: 16 the connect (answered
 // with kind 30, GC_CONNECT_RESULT_CANCELLED), 15 the game-server request,
-// and the authentication connection's 1 login, 12 delete and 17 play
-// (zq/net/cli/gclogin.h), each answered with result 1.
+// and the authentication connection's 1 login, 12 delete, 17 play and 18
+// summary (zq/net/cli/gclogin.h), each answered with result 1.
 void GcTransCancel (unsigned transId);
 
 void GcSetServerRatio (float ratio);

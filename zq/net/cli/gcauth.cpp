@@ -26,18 +26,29 @@ constexpr uint32_t CREDENTIAL = MsgField(MSG_FIELD_VARBLOCK, 0, GC_AUTH_CREDENTI
 constexpr uint32_t ID = MsgField(MSG_FIELD_BLOCK, 0, 16);
 constexpr uint32_t SUMMARY_COUNT = MsgField(MSG_FIELD_COUNT, 0, GC_SUMMARY_BYTES);
 constexpr uint32_t SUMMARY = MsgField(MSG_FIELD_VARBLOCK, 0, GC_SUMMARY_BYTES);
+constexpr uint32_t TOKEN = MsgField(MSG_FIELD_BLOCK, 0, GC_AUTH_TOKEN_BYTES);
 
 const uint32_t s_login[] = { GC_AUTH_MSG_LOGIN, 0x404, STRING_ACCOUNT, STRING_NAME, STRING_NAME, CREDENTIAL_COUNT, CREDENTIAL };
 const uint32_t s_logout[] = { GC_AUTH_MSG_LOGOUT };
 const uint32_t s_acceptEula[] = { GC_AUTH_MSG_ACCEPT_EULA, 0x104 };
 const uint32_t s_play[] = { GC_AUTH_MSG_PLAY, 0x404, STRING_NAME };
 const uint32_t s_delete[] = { GC_AUTH_MSG_DELETE, 0x404, STRING_NAME };
+const uint32_t s_tokenLogin[] = { GC_AUTH_MSG_TOKEN_LOGIN, 0x404, STRING_ACCOUNT, STRING_NAME, STRING_NAME, TOKEN };
+const uint32_t s_summary[] = { GC_AUTH_MSG_SUMMARY, 0x404, STRING_NAME, SUMMARY_COUNT, SUMMARY };
+const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAME };
+const uint32_t s_resendMail[] = { GC_AUTH_MSG_RESEND_MAIL, 0x404 };
+const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
     { s_logout, std::size(s_logout) },
     { s_acceptEula, std::size(s_acceptEula) },
     { s_play, std::size(s_play) },
     { s_delete, std::size(s_delete) },
+    { s_tokenLogin, std::size(s_tokenLogin) },
+    { s_summary, std::size(s_summary) },
+    { s_matrixAnswer, std::size(s_matrixAnswer) },
+    { s_resendMail, std::size(s_resendMail) },
+    { s_changeEmail, std::size(s_changeEmail) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -47,6 +58,11 @@ const uint32_t s_playReply[] = { GC_AUTH_MSG_PLAY_REPLY, 0x404, 0x404, STRING_NA
 const uint32_t s_deleteReply[] = { GC_AUTH_MSG_DELETE_REPLY, 0x404, 0x404, STRING_NAME };
 const uint32_t s_territory[] = { GC_AUTH_MSG_TERRITORY, 0x404 };
 const uint32_t s_account[] = { GC_AUTH_MSG_ACCOUNT, 0x404, 0x404 };
+const uint32_t s_gameToken[] = { GC_AUTH_MSG_GAME_TOKEN, TOKEN };
+const uint32_t s_summaryReply[] = { GC_AUTH_MSG_SUMMARY_REPLY, 0x404, 0x404, STRING_NAME };
+const uint32_t s_matrixReply[] = { GC_AUTH_MSG_MATRIX_REPLY, 0x404, 0x404 };
+const uint32_t s_resendReply[] = { GC_AUTH_MSG_RESEND_REPLY, 0x404, 0x404 };
+const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_ACCOUNT, STRING_ACCOUNT };
 
 struct PendingName {
     bool pending;
@@ -86,6 +102,21 @@ struct AuthConn {
 
     PendingName play = {};
     PendingName remove = {};
+    PendingName upload = {};
+    uint32_t uploadBytes = 0;
+    uint8_t uploadSummary[GC_SUMMARY_BYTES] = {};
+
+    // The matrix-card answer, the resend and the address change under way.
+    bool matrixPending = false;
+    uint32_t matrixSerial = 0;
+    bool resendPending = false;
+    uint32_t resendSerial = 0;
+    bool emailPending = false;
+    uint32_t emailSerial = 0;
+
+    // The game token the last login was granted.
+    bool haveToken = false;
+    uint8_t token[GC_AUTH_TOKEN_BYTES] = {};
 };
 AuthConn s_auth;
 
@@ -124,6 +155,29 @@ void FailPending (uint32_t result) {
         s_auth.remove.pending = false;
         PostCharacter(GC_REPLY_DELETE, result, s_auth.remove.name);
     }
+    if (s_auth.upload.pending) {
+        s_auth.upload.pending = false;
+        PostCharacter(GC_REPLY_SUMMARY, result, s_auth.upload.name);
+    }
+    if (s_auth.matrixPending) {
+        s_auth.matrixPending = false;
+        Post(GC_REPLY_MATRIX_CARD, &result, 4);
+    }
+    if (s_auth.resendPending) {
+        s_auth.resendPending = false;
+        Post(GC_REPLY_RESEND_MAIL, &result, 4);
+    }
+    if (s_auth.emailPending) {
+        s_auth.emailPending = false;
+        GcReplyEmailChange reply = {};
+        reply.result = result;
+        Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
+    }
+}
+
+void ForgetToken () {
+    s_auth.haveToken = false;
+    MemZero(s_auth.token, sizeof(s_auth.token));
 }
 
 void Drop () {
@@ -224,6 +278,17 @@ unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
     s_auth.loginPending = false;
     GcLoginRecord login = {};
     login.result = msg->result;
+    // A challenge names cells of the card: others make the record unusable.
+    if (msg->result == GC_RESULT_OK && msg->matrixCard && (msg->matrixCells[0] >= GC_MATRIX_CELLS || msg->matrixCells[1] >= GC_MATRIX_CELLS || msg->matrixCells[2] >= GC_MATRIX_CELLS)) {
+        LogMsg(2, "Gc: a login whose matrix-card challenge names cells %u, %u, %u is refused", msg->matrixCells[0], msg->matrixCells[1], msg->matrixCells[2]);
+        s_auth.incoming.ArraySetCount(0);
+        ForgetToken();
+        const GcAuthMsgCode logout = { GC_AUTH_MSG_LOGOUT };
+        MsgConnSend(s_auth.conn, sizeof(logout), &logout);
+        MsgConnFlush(s_auth.conn);
+        PostLogin(GC_RESULT_NOT_READY);
+        return 1;
+    }
     if (msg->result == GC_RESULT_OK) {
         s_auth.loggedIn = true;
         CopyName(s_auth.account, msg->account, GC_ACCOUNT_CHARS);
@@ -240,7 +305,7 @@ unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
         login.licenceVersion = (uint8_t)msg->licenceVersion;
         login.matrixCard = msg->matrixCard;
         for (unsigned i = 0; i < 3; ++i)
-            login.matrixCells[i] = msg->matrixCells[i] <= 80 ? msg->matrixCells[i] : 0;
+            login.matrixCells[i] = msg->matrixCard ? msg->matrixCells[i] : 0;
         Post(GC_REPLY_EMAIL_STATUS, &msg->emailStatus, 4);
         if (s_auth.territory != -1)
             Post(GC_REPLY_TERRITORY, &s_auth.territory, 4);
@@ -280,6 +345,92 @@ unsigned OnDeleteReply (void *, MsgConn * conn, const void * record, unsigned) {
     return OnReply(s_auth.remove, GC_REPLY_DELETE, conn, record);
 }
 
+unsigned OnSummaryReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgReply *>(record);
+    PendingName & pending = s_auth.upload;
+    if (!pending.pending || msg->serial != pending.serial)
+        return 1;
+    pending.pending = false;
+    if (msg->result == GC_RESULT_OK) {
+        for (CharacterInfo & c : s_auth.characters) {
+            if (!StrCmp(c.characterName, pending.name)) {
+                c.summaryBytes = s_auth.uploadBytes;
+                MemZero(c.summary, sizeof(c.summary));
+                MemCopy(c.summary, s_auth.uploadSummary, s_auth.uploadBytes);
+            }
+        }
+    }
+    PostCharacter(GC_REPLY_SUMMARY, msg->result, pending.name);
+    return 1;
+}
+
+unsigned OnMatrixReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgSerialResult *>(record);
+    if (!s_auth.matrixPending || msg->serial != s_auth.matrixSerial)
+        return 1;
+    s_auth.matrixPending = false;
+    Post(GC_REPLY_MATRIX_CARD, &msg->result, 4);
+    return 1;
+}
+
+unsigned OnResendReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgSerialResult *>(record);
+    if (!s_auth.resendPending || msg->serial != s_auth.resendSerial)
+        return 1;
+    s_auth.resendPending = false;
+    Post(GC_REPLY_RESEND_MAIL, &msg->result, 4);
+    return 1;
+}
+
+// Whether a server text ends inside its field.
+bool Terminated (const wchar_t text[], unsigned chars) {
+    for (unsigned i = 0; i < chars; ++i) {
+        if (!text[i])
+            return true;
+    }
+    return false;
+}
+
+unsigned OnEmailReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgEmailReply *>(record);
+    if (!s_auth.emailPending || msg->serial != s_auth.emailSerial)
+        return 1;
+    s_auth.emailPending = false;
+    GcReplyEmailChange reply = {};
+    reply.result = msg->result;
+    if (!Terminated(msg->first, GC_ACCOUNT_CHARS) || !Terminated(msg->second, GC_ACCOUNT_CHARS)) {
+        LogMsg(2, "Gc: an address change reply with an unterminated address is refused");
+        reply.result = GC_RESULT_NOT_READY;
+    } else {
+        MemCopy(reply.first, msg->first, sizeof(reply.first));
+        MemCopy(reply.second, msg->second, sizeof(reply.second));
+        if (msg->result == GC_RESULT_OK)
+            StrCopy(s_auth.account, msg->second, GC_ACCOUNT_CHARS);
+    }
+    Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
+    return 1;
+}
+
+// Kept until the next login uses it, GcLogout or shutdown; a grant with
+// no login under way or done is dropped.
+unsigned OnGameToken (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    if (!s_auth.loginPending && !s_auth.loggedIn)
+        return 1;
+    MemCopy(s_auth.token, static_cast<const GcAuthMsgToken *>(record)->token, GC_AUTH_TOKEN_BYTES);
+    s_auth.haveToken = true;
+    return 1;
+}
+
 unsigned OnTerritory (void *, MsgConn * conn, const void * record, unsigned) {
     if (conn != s_auth.conn)
         return 0;
@@ -309,6 +460,11 @@ const MsgRecvFormat s_recv[] = {
     { s_deleteReply, std::size(s_deleteReply), OnDeleteReply },
     { s_territory, std::size(s_territory), OnTerritory },
     { s_account, std::size(s_account), OnAccount },
+    { s_gameToken, std::size(s_gameToken), OnGameToken },
+    { s_summaryReply, std::size(s_summaryReply), OnSummaryReply },
+    { s_matrixReply, std::size(s_matrixReply), OnMatrixReply },
+    { s_resendReply, std::size(s_resendReply), OnResendReply },
+    { s_emailReply, std::size(s_emailReply), OnEmailReply },
 };
 
 void ClearAccount () {
@@ -365,7 +521,8 @@ void GcAuthShutdown () {
         return;
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
-    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = false;
+    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = false;
+    ForgetToken();
     s_auth.incoming.ArraySetAlloc(0, 0);
     Drop();
     ClearAccount();
@@ -395,6 +552,34 @@ void GcAuthTransCancel (unsigned kind) {
             if (s_auth.play.pending) {
                 s_auth.play.pending = false;
                 PostCharacter(GC_REPLY_PLAY, GC_RESULT_CANCELLED, s_auth.play.name);
+            }
+            break;
+        case GC_TRANS_RESEND_MAIL:
+            if (s_auth.resendPending) {
+                s_auth.resendPending = false;
+                const uint32_t cancelled = GC_RESULT_CANCELLED;
+                Post(GC_REPLY_RESEND_MAIL, &cancelled, 4);
+            }
+            break;
+        case GC_TRANS_EMAIL_CHANGE:
+            if (s_auth.emailPending) {
+                s_auth.emailPending = false;
+                GcReplyEmailChange reply = {};
+                reply.result = GC_RESULT_CANCELLED;
+                Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
+            }
+            break;
+        case GC_TRANS_MATRIX_CARD:
+            if (s_auth.matrixPending) {
+                s_auth.matrixPending = false;
+                const uint32_t cancelled = GC_RESULT_CANCELLED;
+                Post(GC_REPLY_MATRIX_CARD, &cancelled, 4);
+            }
+            break;
+        case GC_TRANS_SUMMARY:
+            if (s_auth.upload.pending) {
+                s_auth.upload.pending = false;
+                PostCharacter(GC_REPLY_SUMMARY, GC_RESULT_CANCELLED, s_auth.upload.name);
             }
             break;
         default:
@@ -438,23 +623,47 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
         return;
     }
     GcAuthTransCancel(GC_TRANS_LOGIN);
-    if (s_auth.loggedIn)
-        GcLogout();
+    // The account goes, the connection (and its challenge) stays.
+    if (s_auth.loggedIn) {
+        FailPending(GC_RESULT_CANCELLED);
+        ClearAccount();
+        const GcAuthMsgCode logout = { GC_AUTH_MSG_LOGOUT };
+        MsgConnSend(s_auth.conn, sizeof(logout), &logout);
+    }
+    if (!account[0] || !password[0]) {
+        // The game token: it stands for the password of its account, once.
+        if (!s_auth.haveToken) {
+            LogMsg(1, "Gc: a login without a password and no game token");
+            PostLogin(GC_RESULT_BAD_CREDENTIALS);
+            return;
+        }
+        GcAuthMsgTokenLogin msg = {};
+        msg.code = GC_AUTH_MSG_TOKEN_LOGIN;
+        msg.serial = s_auth.loginSerial = ++s_auth.serial;
+        StrCopy(msg.account, account, GC_ACCOUNT_CHARS);
+        StrCopy(msg.character, character, GC_CHARACTER_CHARS);
+        StrCopy(msg.security, security, GC_CHARACTER_CHARS);
+        MemCopy(msg.token, s_auth.token, GC_AUTH_TOKEN_BYTES);
+        ForgetToken();
+        s_auth.loginPending = true;
+        s_auth.incoming.ArraySetCount(0);
+        StrCopy(s_auth.security, security, GC_CHARACTER_CHARS);
+        MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+        MsgConnFlush(s_auth.conn);
+        MemZero(&msg, sizeof(msg));
+        return;
+    }
     // The credential: the challenge and the login digest, encrypted for
-    // the server. Without account or password nothing is encrypted: the
-    // server answers with what it grants such a request.
+    // the server.
     auto * msg = static_cast<GcAuthMsgLogin *>(MemAlloc(sizeof(GcAuthMsgLogin), MEM_FLAG_ZERO, __FILE__, __LINE__));
     msg->code = GC_AUTH_MSG_LOGIN;
     msg->serial = s_auth.loginSerial = ++s_auth.serial;
     StrCopy(msg->account, account, GC_ACCOUNT_CHARS);
     StrCopy(msg->character, character, GC_CHARACTER_CHARS);
     StrCopy(msg->security, security, GC_CHARACTER_CHARS);
-    uint32_t sealed = GC_RESULT_OK;
-    if (account[0] && password[0]) {
-        unsigned bytes = 0;
-        sealed = GcPortalSeal(msg->account, password, s_auth.challenge, s_auth.keyBytes, s_auth.key, msg->credential, &bytes);
-        msg->credentialBytes = bytes;
-    }
+    unsigned bytes = 0;
+    const uint32_t sealed = GcPortalSeal(msg->account, password, s_auth.challenge, s_auth.keyBytes, s_auth.key, msg->credential, &bytes);
+    msg->credentialBytes = bytes;
     if (sealed != GC_RESULT_OK) {
         LogMsg(2, "Gc: the login credential cannot be encrypted");
         MemZero(msg, sizeof(*msg));
@@ -462,6 +671,7 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
         PostLogin(sealed);
         return;
     }
+    ForgetToken();
     s_auth.loginPending = true;
     s_auth.incoming.ArraySetCount(0);
     StrCopy(s_auth.security, security, GC_CHARACTER_CHARS);
@@ -473,6 +683,7 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
 
 void GcLogout () {
     FailPending(GC_RESULT_CANCELLED);
+    ForgetToken();
     const bool was = s_auth.loggedIn;
     ClearAccount();
     if (s_auth.conn) {
@@ -502,6 +713,69 @@ void GcAcceptEula (uint8_t version) {
     const GcAuthMsgValue msg = { GC_AUTH_MSG_ACCEPT_EULA, version };
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
+}
+
+void GcSendMatrixCardAnswer (const wchar_t answer[]) {
+    ASSERT(answer);
+    if (!s_auth.ready || !s_auth.loggedIn || s_auth.matrixPending) {
+        const uint32_t result = GC_RESULT_NOT_READY;
+        Post(GC_REPLY_MATRIX_CARD, &result, 4);
+        return;
+    }
+    s_auth.matrixPending = true;
+    s_auth.matrixSerial = ++s_auth.serial;
+    GcAuthMsgName msg = { GC_AUTH_MSG_MATRIX_ANSWER, s_auth.matrixSerial, {} };
+    StrCopy(msg.name, answer, GC_MATRIX_ANSWER_CHARS + 1);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+    MemZero(&msg, sizeof(msg));
+}
+
+void GcResendValidationMail () {
+    if (!s_auth.ready || !s_auth.loggedIn || s_auth.resendPending) {
+        const uint32_t result = GC_RESULT_NOT_READY;
+        Post(GC_REPLY_RESEND_MAIL, &result, 4);
+        return;
+    }
+    s_auth.resendPending = true;
+    s_auth.resendSerial = ++s_auth.serial;
+    const GcAuthMsgValue msg = { GC_AUTH_MSG_RESEND_MAIL, s_auth.resendSerial };
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+}
+
+void GcChangeEmail (const wchar_t address[], const wchar_t password[]) {
+    ASSERT(address && password);
+    GcReplyEmailChange failed = {};
+    failed.result = GC_RESULT_NOT_READY;
+    if (!s_auth.ready || !s_auth.loggedIn || s_auth.emailPending) {
+        Post(GC_REPLY_EMAIL_CHANGE, &failed, sizeof(failed));
+        return;
+    }
+    auto * msg = static_cast<GcAuthMsgChangeEmail *>(MemAlloc(sizeof(GcAuthMsgChangeEmail), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    msg->code = GC_AUTH_MSG_CHANGE_EMAIL;
+    msg->serial = ++s_auth.serial;
+    StrCopy(msg->address, address, GC_ACCOUNT_CHARS);
+    unsigned proofBytes = 0, digestBytes = 0;
+    uint32_t sealed = GcPortalSeal(s_auth.account, password, s_auth.challenge, s_auth.keyBytes, s_auth.key, msg->proof, &proofBytes);
+    if (sealed == GC_RESULT_OK)
+        sealed = GcPortalSeal(msg->address, password, s_auth.challenge, s_auth.keyBytes, s_auth.key, msg->digest, &digestBytes);
+    msg->proofBytes = proofBytes;
+    msg->digestBytes = digestBytes;
+    if (sealed != GC_RESULT_OK) {
+        LogMsg(2, "Gc: the address change cannot be sealed");
+        MemZero(msg, sizeof(*msg));
+        MemFree(msg);
+        failed.result = sealed;
+        Post(GC_REPLY_EMAIL_CHANGE, &failed, sizeof(failed));
+        return;
+    }
+    s_auth.emailPending = true;
+    s_auth.emailSerial = msg->serial;
+    MsgConnSend(s_auth.conn, sizeof(*msg), msg);
+    MsgConnFlush(s_auth.conn);
+    MemZero(msg, sizeof(*msg));
+    MemFree(msg);
 }
 
 void GcGetAccountName (wchar_t buffer[], unsigned chars) {
@@ -573,6 +847,30 @@ void GcPlayCharacter (const wchar_t name[]) {
 
 void GcCharacterDelete (const wchar_t name[]) {
     StartName(s_auth.remove, GC_REPLY_DELETE, GC_AUTH_MSG_DELETE, name);
+}
+
+void GcCharacterUploadSummary (const wchar_t name[], unsigned bytes, const uint8_t summary[]) {
+    ASSERT(name && (summary || !bytes));
+    if (bytes > GC_SUMMARY_BYTES || !s_auth.ready || !s_auth.loggedIn || s_auth.upload.pending) {
+        if (bytes > GC_SUMMARY_BYTES)
+            LogMsg(2, "Gc: a summary of %u bytes is not stored", bytes);
+        PostCharacter(GC_REPLY_SUMMARY, GC_RESULT_NOT_READY, name);
+        return;
+    }
+    PendingName & pending = s_auth.upload;
+    pending.pending = true;
+    pending.serial = ++s_auth.serial;
+    StrCopy(pending.name, name, GC_CHARACTER_CHARS);
+    s_auth.uploadBytes = bytes;
+    MemCopy(s_auth.uploadSummary, summary, bytes);
+    GcAuthMsgSummary msg = {};
+    msg.code = GC_AUTH_MSG_SUMMARY;
+    msg.serial = pending.serial;
+    StrCopy(msg.name, name, GC_CHARACTER_CHARS);
+    msg.summaryBytes = bytes;
+    MemCopy(msg.summary, summary, bytes);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
 }
 
 // What this authentication server does not serve: no downloaded data, no

@@ -19,8 +19,13 @@ constexpr unsigned GC_AUTH_CREDENTIAL_BYTES = PNC_MODULUS_BYTES_MAX;
 constexpr uint32_t GC_AUTH_MSG_LOGIN = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGOUT = 0x02;
 constexpr uint32_t GC_AUTH_MSG_ACCEPT_EULA = 0x03;
+constexpr uint32_t GC_AUTH_MSG_TOKEN_LOGIN = 0x04;
 constexpr uint32_t GC_AUTH_MSG_PLAY = 0x0A;
 constexpr uint32_t GC_AUTH_MSG_DELETE = 0x0C;
+constexpr uint32_t GC_AUTH_MSG_SUMMARY = 0x0D;
+constexpr uint32_t GC_AUTH_MSG_MATRIX_ANSWER = 0x0E;
+constexpr uint32_t GC_AUTH_MSG_RESEND_MAIL = 0x0F;
+constexpr uint32_t GC_AUTH_MSG_CHANGE_EMAIL = 0x10;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -29,6 +34,15 @@ constexpr uint32_t GC_AUTH_MSG_PLAY_REPLY = 0x04;
 constexpr uint32_t GC_AUTH_MSG_DELETE_REPLY = 0x05;
 constexpr uint32_t GC_AUTH_MSG_TERRITORY = 0x06;
 constexpr uint32_t GC_AUTH_MSG_ACCOUNT = 0x07;
+constexpr uint32_t GC_AUTH_MSG_GAME_TOKEN = 0x08;
+constexpr uint32_t GC_AUTH_MSG_SUMMARY_REPLY = 0x09;
+constexpr uint32_t GC_AUTH_MSG_MATRIX_REPLY = 0x0A;
+constexpr uint32_t GC_AUTH_MSG_RESEND_REPLY = 0x0B;
+constexpr uint32_t GC_AUTH_MSG_EMAIL_REPLY = 0x0C;
+
+// A game token: what the server grants a logged-in connection to log in
+// again without the password, once.
+constexpr unsigned GC_AUTH_TOKEN_BYTES = 16;
 
 // The credential's plain text: the challenge, then the login digest.
 constexpr unsigned GC_AUTH_DIGEST_BYTES = 20;
@@ -46,6 +60,31 @@ struct GcAuthMsgLogin {
     wchar_t security[GC_CHARACTER_CHARS];
     uint32_t credentialBytes;
     uint8_t credential[GC_AUTH_CREDENTIAL_BYTES];
+};
+
+// A login by game token; an account name, when given, must be the
+// token's.
+struct GcAuthMsgTokenLogin {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t account[GC_ACCOUNT_CHARS];
+    wchar_t character[GC_CHARACTER_CHARS];
+    wchar_t security[GC_CHARACTER_CHARS];
+    uint8_t token[GC_AUTH_TOKEN_BYTES];
+};
+
+struct GcAuthMsgToken {
+    uint32_t code;
+    uint8_t token[GC_AUTH_TOKEN_BYTES];
+};
+
+// A character's summary to store.
+struct GcAuthMsgSummary {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t name[GC_CHARACTER_CHARS];
+    uint32_t summaryBytes;
+    uint8_t summary[GC_SUMMARY_BYTES];
 };
 
 struct GcAuthMsgCode {
@@ -95,6 +134,33 @@ struct GcAuthMsgReply {
     wchar_t name[GC_CHARACTER_CHARS];
 };
 
+// An address change: the proof (the challenge and the login digest of the
+// current name) and the new name's login digest with the challenge, each
+// sealed as a login's credential.
+struct GcAuthMsgChangeEmail {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t address[GC_ACCOUNT_CHARS];
+    uint32_t proofBytes;
+    uint8_t proof[GC_AUTH_CREDENTIAL_BYTES];
+    uint32_t digestBytes;
+    uint8_t digest[GC_AUTH_CREDENTIAL_BYTES];
+};
+
+struct GcAuthMsgEmailReply {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+    wchar_t first[GC_ACCOUNT_CHARS];
+    wchar_t second[GC_ACCOUNT_CHARS];
+};
+
+struct GcAuthMsgSerialResult {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+};
+
 struct GcAuthMsgAccount {
     uint32_t code;
     uint32_t extraSlots;
@@ -108,6 +174,12 @@ static_assert(sizeof(GcAuthMsgLoginReply) == 184);
 static_assert(sizeof(GcAuthMsgCharacter) == 132);
 static_assert(sizeof(GcAuthMsgReply) == 52);
 static_assert(sizeof(GcAuthMsgAccount) == 12);
+static_assert(sizeof(GcAuthMsgTokenLogin) == 232);
+static_assert(sizeof(GcAuthMsgToken) == 20);
+static_assert(sizeof(GcAuthMsgSummary) == 116);
+static_assert(sizeof(GcAuthMsgSerialResult) == 12);
+static_assert(sizeof(GcAuthMsgChangeEmail) == 1168);
+static_assert(sizeof(GcAuthMsgEmailReply) == 268);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

@@ -2,6 +2,7 @@
 // sockets on 127.0.0.1, with the game context on an injected clock.
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
+#include "zq/net/cli/gclocal.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/net/cli/portal.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace evtest;
@@ -26,7 +28,9 @@ const char s_accounts[] =
     "character Mira Nightfall|4|20|5|0|0\n"
     "character Old Name|2|3|0|1|107\n"
     "account busy@example.test pw result=8\n"
-    "account moved@example.test pw result=3039\n";
+    "account moved@example.test pw result=3039\n"
+    "account card@example.test pw matrix=0,40,80\n"
+    "account badcard@example.test pw matrix=3,81,2\n";
 
 // The replies, in order.
 struct Reply {
@@ -311,11 +315,197 @@ TEST_F(GcAuth, CharactersPastTheBoundAreRefused) {
     });
 }
 
+// A login without a password stands on the game token of the last login,
+// once; GcLogout forgets it.
+TEST_F(GcAuth, TheGameTokenLogsInAgainOnce) {
+    StartServer();
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS) << "no token yet";
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    // Logged in, a token login drops the account and keeps the connection.
+    const unsigned accepted = GcSrvAccepted(m_srv);
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_OK);
+    EXPECT_EQ(GcSrvAccepted(m_srv), accepted);
+    In(m_context, [] {
+        wchar_t name[GC_ACCOUNT_CHARS];
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        EXPECT_STREQ(name, L"ilse@example.test");
+        CharacterInfo info;
+        EXPECT_TRUE(GcGetCharacter(1, &info));
+    });
+    // Each token login is granted the next token.
+    EXPECT_EQ(Login(L"ilse@example.test", L""), GC_RESULT_OK);
+    // The token is the account's alone.
+    EXPECT_EQ(Login(L"busy@example.test", L""), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS) << "the refused login used it";
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    In(m_context, [] { GcLogout(); });
+    ASSERT_TRUE(Pump([this] { return Ready(); }));
+    const unsigned messages = GcSrvMessages(m_srv);
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(GcSrvMessages(m_srv), messages) << "nothing was asked of the server";
+}
+
+TEST_F(GcAuth, SummariesAreStoredWithTheServer) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    const uint8_t summary[] = { 2, 0, 1, 2, 3, 4, 9, 9 };
+    const auto upload = [&] (const wchar_t name[], unsigned bytes) {
+        s_replies.clear();
+        In(m_context, [&] { GcCharacterUploadSummary(name, bytes, summary); });
+        if (!Pump([] { return Find(GC_REPLY_SUMMARY) != nullptr; }))
+            return ~0u;
+        GcReplyCharacter reply;
+        std::memcpy(&reply, Find(GC_REPLY_SUMMARY)->data.data(), sizeof(reply));
+        EXPECT_STREQ(reply.name, name);
+        return reply.result;
+    };
+    EXPECT_EQ(upload(L"Mira Nightfall", sizeof(summary)), GC_RESULT_OK);
+    CharacterInfo info = Character(L"Mira Nightfall");
+    ASSERT_EQ(info.summaryBytes, sizeof(summary));
+    EXPECT_EQ(std::memcmp(info.summary, summary, sizeof(summary)), 0);
+    EXPECT_EQ(upload(L"Nobody", sizeof(summary)), GC_RESULT_NOT_FOUND);
+    EXPECT_EQ(upload(L"Mira Nightfall", GC_SUMMARY_BYTES + 1), GC_RESULT_NOT_READY);
+    // The next login lists what was stored.
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    info = Character(L"Mira Nightfall");
+    ASSERT_EQ(info.summaryBytes, sizeof(summary));
+    EXPECT_EQ(std::memcmp(info.summary, summary, sizeof(summary)), 0);
+    // A cancelled upload answers 1 and leaves the record as it was.
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    s_replies.clear();
+    In(m_context, [&] { GcCharacterUploadSummary(L"Mira Nightfall", 2, summary); });
+    Settle();
+    EXPECT_FALSE(Find(GC_REPLY_SUMMARY));
+    In(m_context, [] { GcTransCancel(GC_TRANS_SUMMARY); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_SUMMARY) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_SUMMARY)->Word(), GC_RESULT_CANCELLED);
+    EXPECT_EQ(Character(L"Mira Nightfall").summaryBytes, sizeof(summary));
+    // Logged out, nothing is sent.
+    In(m_context, [] { GcLogout(); });
+    EXPECT_EQ(upload(L"Mira Nightfall", 2), GC_RESULT_NOT_READY);
+}
+
+// Without the portal login library no login is sent: it fails as a
+// server that is not ready does.
+TEST_F(GcAuth, AMissingPortalLibraryFailsTheLogin) {
+    StartServer();
+    In(m_context, [] { GcPortalSetLibraryName(L"ZqLoginClientMissing.dll"); });
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_NOT_READY);
+    EXPECT_EQ(GcSrvMessages(m_srv), 0u);
+    In(m_context, [] { GcPortalSetLibraryName(nullptr); });
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+}
+
+TEST_F(GcAuth, TheMatrixCardChallengeAndItsAnswer) {
+    StartServer();
+    ASSERT_EQ(Login(L"card@example.test", L"pw"), GC_RESULT_OK);
+    GcLoginRecord record;
+    std::memcpy(&record, Find(GC_REPLY_LOGIN)->data.data(), sizeof(record));
+    EXPECT_NE(record.matrixCard, 0u);
+    EXPECT_EQ(record.matrixCells[0], 0u);
+    EXPECT_EQ(record.matrixCells[1], 40u);
+    EXPECT_EQ(record.matrixCells[2], 80u);
+    wchar_t right[16];
+    swprintf(right, 16, L"%02u%02u%02u", GcSrvMatrixCode(0), GcSrvMatrixCode(40), GcSrvMatrixCode(80));
+    const auto answer = [&] (const std::wstring & text) {
+        s_replies.clear();
+        In(m_context, [&] { GcSendMatrixCardAnswer(text.c_str()); });
+        if (!Pump([] { return Find(GC_REPLY_MATRIX_CARD) != nullptr; }))
+            return ~0u;
+        return Find(GC_REPLY_MATRIX_CARD)->Word();
+    };
+    EXPECT_EQ(answer(L"000000"), GC_RESULT_BAD_CREDENTIALS);
+    // Only the first nine characters cross.
+    EXPECT_EQ(answer(std::wstring(right) + L"999"), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(answer(right), GC_RESULT_OK);
+    // Cancelled while under way: answered 1 once.
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    s_replies.clear();
+    In(m_context, [&] {
+        GcSendMatrixCardAnswer(right);
+        GcTransCancel(GC_TRANS_MATRIX_CARD);
+    });
+    Settle();
+    EXPECT_EQ(Count(GC_REPLY_MATRIX_CARD), 1u);
+    EXPECT_EQ(Find(GC_REPLY_MATRIX_CARD)->Word(), GC_RESULT_CANCELLED);
+}
+
+TEST_F(GcAuth, TheAddressChangesWithThePassword) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    const auto change = [&] (const wchar_t address[], const wchar_t password[], GcReplyEmailChange * out) {
+        s_replies.clear();
+        In(m_context, [&] { GcChangeEmail(address, password); });
+        if (!Pump([] { return Find(GC_REPLY_EMAIL_CHANGE) != nullptr; }))
+            return ~0u;
+        EXPECT_EQ(Find(GC_REPLY_EMAIL_CHANGE)->data.size(), sizeof(GcReplyEmailChange));
+        std::memcpy(out, Find(GC_REPLY_EMAIL_CHANGE)->data.data(), sizeof(*out));
+        return out->result;
+    };
+    GcReplyEmailChange reply;
+    EXPECT_EQ(change(L"ilse@new.test", L"wrong", &reply), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(change(L"busy@example.test", L"swordfish", &reply), GC_RESULT_NAME_TAKEN);
+    const unsigned before = GcSrvMessages(m_srv);
+    EXPECT_EQ(change(L"ilse@new.test", L"swordfish", &reply), GC_RESULT_OK);
+    EXPECT_STREQ(reply.first, L"ilse@example.test");
+    EXPECT_STREQ(reply.second, L"ilse@new.test");
+    In(m_context, [] {
+        wchar_t name[GC_ACCOUNT_CHARS];
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        EXPECT_STREQ(name, L"ilse@new.test");
+    });
+    // The change crossed without the password or either digest.
+    std::vector<uint8_t> got(sizeof(GcAuthMsgChangeEmail));
+    ASSERT_EQ(GcSrvGetMessage(m_srv, before, got.data(), (unsigned)got.size()), sizeof(GcAuthMsgChangeEmail));
+    uint8_t oldDigest[GC_AUTH_DIGEST_BYTES], newDigest[GC_AUTH_DIGEST_BYTES];
+    GcAuthLoginDigest(L"ilse@example.test", L"swordfish", oldDigest);
+    GcAuthLoginDigest(L"ilse@new.test", L"swordfish", newDigest);
+    const std::wstring password = L"swordfish";
+    for (const auto & what : { std::make_pair((const void *)oldDigest, sizeof(oldDigest)), std::make_pair((const void *)newDigest, sizeof(newDigest)), std::make_pair((const void *)password.c_str(), password.size() * 2) })
+        EXPECT_EQ(std::search(got.begin(), got.end(), (const uint8_t *)what.first, (const uint8_t *)what.first + what.second), got.end());
+    // The new address logs in; the old one no more.
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_BAD_CREDENTIALS);
+    EXPECT_EQ(Login(L"ilse@new.test", L"swordfish"), GC_RESULT_OK);
+    // The resend, and its cancel (kind 3).
+    s_replies.clear();
+    In(m_context, [] { GcResendValidationMail(); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_RESEND_MAIL) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_RESEND_MAIL)->Word(), GC_RESULT_OK);
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    s_replies.clear();
+    In(m_context, [] {
+        GcResendValidationMail();
+        GcTransCancel(GC_TRANS_EMAIL_CHANGE);
+    });
+    Settle();
+    EXPECT_FALSE(Find(GC_REPLY_RESEND_MAIL)) << "kind 2 cancels only address changes";
+    In(m_context, [] { GcTransCancel(GC_TRANS_RESEND_MAIL); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_RESEND_MAIL) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_RESEND_MAIL)->Word(), GC_RESULT_CANCELLED);
+}
+
+// A challenge past the card's 81 cells makes the record unusable: the
+// login fails and no account is kept.
+TEST_F(GcAuth, AChallengePastTheCardFailsTheLogin) {
+    StartServer();
+    EXPECT_EQ(Login(L"badcard@example.test", L"pw"), GC_RESULT_NOT_READY);
+    In(m_context, [] {
+        wchar_t name[GC_ACCOUNT_CHARS];
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        EXPECT_STREQ(name, L"");
+        CharacterInfo info;
+        EXPECT_FALSE(GcGetCharacter(0, &info));
+    });
+    EXPECT_FALSE(Find(GC_REPLY_EMAIL_STATUS));
+    EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS) << "no token was kept";
+}
+
 TEST_F(GcAuth, MalformedAccountsAreRefused) {
     EXPECT_FALSE(GcSrvStartAuth(0, "character Lost|1|1|0|0|0\n"));
     EXPECT_FALSE(GcSrvStartAuth(0, "account a b colour=3\n"));
     EXPECT_FALSE(GcSrvStartAuth(0, "account a b\ncharacter Short|1\n"));
     EXPECT_FALSE(GcSrvStartAuth(0, "hello\n"));
+    EXPECT_FALSE(GcSrvStartAuth(0, "account a b matrix=1,2\n"));
 }
 
 } // namespace

@@ -16,3 +16,6 @@ void GcAuthTransCancel (unsigned kind);
 uint32_t GcPortalSeal (const wchar_t account[], const wchar_t password[], const uint8_t challenge[16], unsigned keyBytes, const uint8_t modulus[], uint8_t out[], unsigned * outBytes);
 void GcPortalCancel ();
 void GcPortalUnload ();
+// The library's file name in the program's folder (null: the usual one),
+// for the tests of a library that is absent or lacks its entry points.
+void GcPortalSetLibraryName (const wchar_t name[]);

@@ -22,13 +22,21 @@ constexpr uint32_t GC_REPLY_ACCOUNT_CHANGED = 20; // {0}
 constexpr uint32_t GC_REPLY_CHARACTERS_CHANGED = 26; // {0}
 constexpr uint32_t GC_REPLY_DELETE = 33; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_PLAY = 35; // GcReplyCharacter
+constexpr uint32_t GC_REPLY_SUMMARY = 36; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_LOGOUT = 43; // {0}
 constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
+constexpr uint32_t GC_REPLY_MATRIX_CARD = 191; // {result}
+constexpr uint32_t GC_REPLY_EMAIL_CHANGE = 16; // GcReplyEmailChange
+constexpr uint32_t GC_REPLY_RESEND_MAIL = 17; // {result}
 
 // Transaction kinds of GcTransCancel (zq/net/cli/gc.h).
 constexpr unsigned GC_TRANS_LOGIN = 1;
 constexpr unsigned GC_TRANS_DELETE = 12;
 constexpr unsigned GC_TRANS_PLAY = 17;
+constexpr unsigned GC_TRANS_SUMMARY = 18;
+constexpr unsigned GC_TRANS_MATRIX_CARD = 38;
+constexpr unsigned GC_TRANS_EMAIL_CHANGE = 2;
+constexpr unsigned GC_TRANS_RESEND_MAIL = 3;
 
 // Results. The server's own codes pass through as it sends them.
 constexpr uint32_t GC_RESULT_OK = 0;
@@ -36,6 +44,7 @@ constexpr uint32_t GC_RESULT_CANCELLED = 1;
 constexpr uint32_t GC_RESULT_BAD_CREDENTIALS = 3; // unknown account or wrong password
 constexpr uint32_t GC_RESULT_ACCOUNT_IN_USE = 8; // logged out at once
 constexpr uint32_t GC_RESULT_NOT_FOUND = 9; // no such character
+constexpr uint32_t GC_RESULT_NAME_TAKEN = 10; // the new address is another account's
 constexpr uint32_t GC_RESULT_LOGIN_ELSEWHERE = 3039; // shown as code 247
 constexpr uint32_t GC_RESULT_NOT_READY = 248; // no authentication server, or it went away
 
@@ -60,7 +69,14 @@ struct GcLoginRecord {
 };
 static_assert(sizeof(GcLoginRecord) == 4 + 2 * (GC_ACCOUNT_CHARS + GC_CHARACTER_CHARS) + 4 + 16);
 
-// The data of reply kinds 33 and 35.
+// The data of reply kind 16: the account's address before and after.
+struct GcReplyEmailChange {
+    uint32_t result;
+    wchar_t first[GC_ACCOUNT_CHARS];
+    wchar_t second[GC_ACCOUNT_CHARS];
+};
+
+// The data of reply kinds 33, 35 and 36.
 struct GcReplyCharacter {
     uint32_t result;
     wchar_t name[GC_CHARACTER_CHARS];
@@ -93,6 +109,17 @@ bool GcAuthIsReady ();
 void GcLogout ();
 bool GcIsOnline ();
 void GcAcceptEula (uint8_t version);
+// The answer to the login's matrix-card challenge: its first
+// GC_MATRIX_ANSWER_CHARS characters are sent; the reply is kind 191.
+constexpr unsigned GC_MATRIX_ANSWER_CHARS = 9;
+constexpr uint32_t GC_MATRIX_CELLS = 81;
+void GcSendMatrixCardAnswer (const wchar_t answer[]);
+// The e-mail address (the account name): a change to a new address,
+// proven by the password (reply kind 16), and the resend of the
+// validation mail (kind 17). Neither the password nor a digest of it
+// crosses in clear.
+void GcChangeEmail (const wchar_t address[], const wchar_t password[]);
+void GcResendValidationMail ();
 
 // The account, from the login reply.
 void GcGetAccountName (wchar_t buffer[], unsigned chars);
@@ -114,6 +141,10 @@ bool GcGetCharacter (unsigned index, CharacterInfo * info);
 void GcGetCharacterByName (const wchar_t name[], CharacterInfo * info);
 void GcPlayCharacter (const wchar_t name[]);
 void GcCharacterDelete (const wchar_t name[]);
+// Stores the summary (at most GC_SUMMARY_BYTES) of a character of the
+// account with the server; the reply is kind 36, and on success the
+// character's record holds the new summary.
+void GcCharacterUploadSummary (const wchar_t name[], unsigned bytes, const uint8_t summary[]);
 
 // -1 until the log-in connection's downloaded data is usable, then 0.
 int GcGetDataPending ();
@@ -127,8 +158,11 @@ struct GcGuidEntry {
 bool GcFindByGuid (const uint8_t guid[16], GcGuidEntry * entry);
 
 // Starts a login with the account name, password, character name (or
-// null) and security name. With four empty texts it asks again without
-// credentials.
+// null) and security name. Without an account name or a password it logs
+// in by the game token the server granted the last login on this
+// connection (once; GcLogout forgets it); with none held it answers 3 at
+// once. A login while logged in drops the account first and keeps the
+// connection.
 void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t extra[]);
 
 // Sends a chat text there; nothing when it is not ready.

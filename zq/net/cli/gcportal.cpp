@@ -20,6 +20,7 @@ struct Portal {
     FPortalShutdown shutdown = nullptr;
 };
 Portal s_portal;
+const wchar_t * s_libraryName = PORTAL_LIBRARY_NAME;
 
 // Where a login's notification lands.
 struct Answer {
@@ -59,9 +60,9 @@ bool Load () {
         return true;
     // The program's folder only: a library of that name elsewhere on the
     // search path is never taken.
-    s_portal.module = LoadLibraryExW(PORTAL_LIBRARY_NAME, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+    s_portal.module = LoadLibraryExW(s_libraryName, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
     if (!s_portal.module) {
-        LogMsg(2, L"Gc: the portal login library '%s' cannot be loaded (error %u)", PORTAL_LIBRARY_NAME, (unsigned)GetLastError());
+        LogMsg(2, L"Gc: the portal login library '%s' cannot be loaded (error %u)", s_libraryName, (unsigned)GetLastError());
         return false;
     }
     s_portal.initialize = Entry<FPortalInitialize>("PortalInitialize");
@@ -69,7 +70,7 @@ bool Load () {
     s_portal.cancel = Entry<FPortalCancel>("PortalCancel");
     s_portal.shutdown = Entry<FPortalShutdown>("PortalShutdown");
     if (!s_portal.initialize || !s_portal.login || !s_portal.cancel || !s_portal.shutdown) {
-        LogMsg(2, L"Gc: the portal login library '%s' lacks an entry point", PORTAL_LIBRARY_NAME);
+        LogMsg(2, L"Gc: the portal login library '%s' lacks an entry point", s_libraryName);
         GcPortalUnload();
         return false;
     }
@@ -103,6 +104,11 @@ uint32_t GcPortalSeal (const wchar_t account[], const wchar_t password[], const 
 void GcPortalCancel () {
     if (s_portal.module)
         s_portal.cancel();
+}
+
+void GcPortalSetLibraryName (const wchar_t name[]) {
+    GcPortalUnload();
+    s_libraryName = name ? name : PORTAL_LIBRARY_NAME;
 }
 
 void GcPortalUnload () {

@@ -1,10 +1,13 @@
 // The login screen, its login dialog and the account login control.
 #pragma once
 
+#include "base/services/profile.h"
 #include "engine/frame/frame.h"
 #include "zq/net/cli/gclogin.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The login request the control fills (message ACT_CTL_MSG_FILL_REQUEST):
 // the account name with its suffix, the password (at most
@@ -64,6 +67,7 @@ bool ActLoginCanLogIn (const wchar_t account[], const wchar_t fullAccount[], con
 constexpr int32_t ACT_DLG_CHILD_LOGIN = 1;
 constexpr int32_t ACT_DLG_CHILD_BTN_LOGIN = 2;
 constexpr int32_t ACT_DLG_CHILD_BTN_FORGOT = 6;
+constexpr int32_t ACT_DLG_CHILD_BTN_NET_DIAG = 9;
 constexpr int32_t ACT_DLG_CHILD_ERROR = 10;
 constexpr int32_t ACT_DLG_CHILD_WAIT = 11;
 constexpr int32_t ACT_DLG_CHILD_MESSAGE = 12;
@@ -93,6 +97,10 @@ constexpr int32_t ACT_FR_CHILD_DIALOGS = 10; // + the dialog index
 constexpr unsigned ACT_DLG_EULA = 0;
 constexpr unsigned ACT_DLG_LOGIN = 1;
 constexpr unsigned ACT_DLG_MATRIX_CARD = 2;
+constexpr unsigned ACT_DLG_RENAME = 3;
+constexpr unsigned ACT_DLG_VALIDATION_ERROR = 4;
+constexpr unsigned ACT_DLG_CHOOSE_ACCOUNT = 5;
+constexpr unsigned ACT_DLG_ACCOUNT_CODE = 6;
 constexpr unsigned ACT_DIALOGS = 7;
 constexpr uint32_t ACT_FR_NOTIFY_LOGGED_IN = 6;
 constexpr uint32_t ACT_FR_NOTIFY_RELAY = 8;
@@ -107,3 +115,104 @@ FrameId ActFrLoginOpenDialog (FrameId loginScreen, unsigned dialog, uint32_t sty
 // within the licence table, whose version is neither 0 nor the accepted
 // one. Territories outside the table are skipped (logged unless -1).
 bool ActLoginNeedsLicence (int homeTerritory, uint8_t acceptedVersion);
+
+// The licence dialog; its create parameter is the territory (below
+// CONST_EULA_TERRITORIES). It notifies ACT_EULA_NOTIFY_ACCEPTED with the
+// licence version, or ACT_EULA_NOTIFY_DECLINED.
+constexpr int32_t ACT_EULA_CHILD_TITLE = 0;
+constexpr int32_t ACT_EULA_CHILD_TEXT = 1;
+constexpr int32_t ACT_EULA_CHILD_ACCEPT = 2;
+constexpr int32_t ACT_EULA_CHILD_DECLINE = 3;
+constexpr uint32_t ACT_EULA_NOTIFY_ACCEPTED = 6;
+constexpr uint32_t ACT_EULA_NOTIFY_DECLINED = 7;
+int32_t ActDlgEulaProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The matrix card dialog; its create parameter is the login record's
+// three challenge positions (each below GC_MATRIX_CELLS). It notifies
+// ACT_MATRIX_NOTIFY_CANCEL, or ACT_MATRIX_NOTIFY_ANSWER with the answer
+// text (at most ACT_MATRIX_ANSWER_CHARS) as its parameter.
+constexpr unsigned ACT_MATRIX_ROWS = 10;
+constexpr unsigned ACT_MATRIX_COLUMNS = 10;
+constexpr unsigned ACT_MATRIX_ANSWER_CHARS = 31;
+constexpr unsigned ACT_MATRIX_EDIT_CHARS = 32;
+constexpr int32_t ACT_MATRIX_CHILD_TITLE = 0;
+constexpr int32_t ACT_MATRIX_CHILD_CANCEL = 1;
+constexpr int32_t ACT_MATRIX_CHILD_OK = 2;
+constexpr int32_t ACT_MATRIX_CHILD_ANSWER = 3;
+constexpr int32_t ACT_MATRIX_CHILD_PROMPT = 4;
+constexpr int32_t ACT_MATRIX_CHILD_GRID = 5;
+constexpr int32_t ACT_MATRIX_CHILD_KEYPAD = 6;
+constexpr int32_t ACT_MATRIX_KEY_CLEAR = 10;
+constexpr uint32_t ACT_MATRIX_NOTIFY_CANCEL = 6;
+constexpr uint32_t ACT_MATRIX_NOTIFY_ANSWER = 7;
+constexpr uint32_t ACT_MATRIX_KEYPAD_NOTIFY_DIGIT = 6;
+constexpr uint32_t ACT_MATRIX_KEYPAD_NOTIFY_CLEAR = 7;
+// Cells: 70 makes one a label, 71 a challenge mark (msg: the character);
+// 72 answers its type (result) and character (msg: out).
+constexpr uint32_t ACT_MATRIX_CELL_MSG_LABEL = 70;
+constexpr uint32_t ACT_MATRIX_CELL_MSG_MARK = 71;
+constexpr uint32_t ACT_MATRIX_CELL_MSG_QUERY = 72;
+constexpr uint32_t ACT_MATRIX_CELL_PLAIN = 0;
+constexpr uint32_t ACT_MATRIX_CELL_LABEL = 1;
+constexpr uint32_t ACT_MATRIX_CELL_CHALLENGE = 2;
+constexpr uint32_t ACT_MATRIX_CELL_TYPES = 3;
+int32_t ActDlgMatrixCardProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The cell code of a challenge position: row p / 9 + 1, column p % 9 + 1.
+int32_t ActMatrixCellCode (uint32_t position);
+// Where a keypad key of slot 0..9 goes: column slot % 3, row slot / 3 + 1
+// counted up from the bottom, d apart.
+MathVec2 ActMatrixKeySlot (unsigned slot, float d, float height);
+// A cell of the dialog's card: its type, and its character in *ch.
+uint32_t ActMatrixCellType (FrameId dialog, int32_t code, wchar_t * ch);
+
+// The message of the day: announcements from data file 10 (a profile whose
+// sections but "ChatFilter" hold "exact", "partial", "header" and "text"),
+// the yearly event windows and the two weekly rotations.
+constexpr uint32_t ACT_MOTD_DATA_FILE = 10;
+// A text id that shows the item's own string.
+constexpr uint32_t ACT_MOTD_TEXT_LITERAL = 100298;
+// The most announcements the file gives; its further sections are left
+// out, logged.
+constexpr unsigned ACT_MOTD_FILE_ITEMS_MAX = 64;
+constexpr uint32_t ACT_MOTD_LOC_FIRST = 0x10000;
+struct ActMotdItem {
+    std::wstring header;
+    std::wstring body;
+    uint32_t headerText;
+    uint32_t bodyText;
+};
+// The player's mask: the territory's Loc bit (territories 0..6; others
+// give none, logged unless -1, which counts as 0) and the language's bit.
+uint32_t ActMotdMask (int territory, unsigned language);
+// The mask of a value's flag tokens (blanks and tabs between them, any
+// case); false, logged, for a token the table lacks.
+bool ActMotdParseFlags (const wchar_t text[], uint32_t * mask);
+// The announcements for the mask at the file time (UTC) and the two
+// rotation values, in order: the profile's (null: none), the windows
+// whose start lies before and whose end lies after that time, then the
+// rotations' entries.
+void ActMotdCollect (HProfile profile, uint32_t mask, uint64_t fileTime, uint32_t rotationA, uint32_t rotationB, std::vector<ActMotdItem> * items);
+// The message-of-the-day panel ("Motd"), child ACT_FR_CHILD_MOTD of the
+// login screen: child 0 the title, 1 the list of announcements.
+constexpr int32_t ACT_FR_CHILD_MOTD = 4;
+constexpr int32_t ACT_MOTD_CHILD_TITLE = 0;
+constexpr int32_t ACT_MOTD_CHILD_LIST = 1;
+constexpr uint32_t ACT_REPLY_MOTD = 51;
+int32_t ActMotdProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An announcement of the panel: child 0 the expand button, 1 the header,
+// 2 the body (shown while expanded). A click on the button or the header
+// toggles it; a link in the body opens its target (an http or https
+// address; others are logged). It notifies ACT_MOTD_ITEM_NOTIFY_RESIZED
+// when it toggles.
+constexpr int32_t ACT_MOTD_ITEM_CHILD_EXPAND = 0;
+constexpr int32_t ACT_MOTD_ITEM_CHILD_HEADER = 1;
+constexpr int32_t ACT_MOTD_ITEM_CHILD_BODY = 2;
+constexpr uint32_t ACT_MOTD_ITEM_NOTIFY_RESIZED = 6;
+struct ActMotdItemCreate {
+    const ActMotdItem * item;
+    bool expanded;
+};
+int32_t ActMotdItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The panel's announcements as listed (for tests): their count, and the
+// header text id of one.
+unsigned ActMotdCount (FrameId panel);

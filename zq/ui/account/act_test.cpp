@@ -7,13 +7,20 @@
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
 
+#include "base/os/win32/install/install.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "net/diaglib/win32/diag.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -292,6 +299,161 @@ TEST_F(Act, TheDialogsLoginResults) {
                 EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(control, ACT_CTL_CHILD_PASSWORD)), 0u);
             }
             FrameDestroy(dialog);
+        });
+    }
+}
+
+// The diagnostics button runs the diagnostics window until it is closed,
+// its log in the user-data folder.
+TEST_F(Act, TheDiagnosticsButtonRunsTheDiagnostics) {
+    wchar_t folder[OS_PATH_CHARS];
+    InstallGetUserDataPath(folder, OS_PATH_CHARS);
+    ASSERT_TRUE(folder[0]);
+    std::wstring log = folder;
+    if (log.back() != L'\\')
+        log += L'\\';
+    log += DIAG_LOG_FILE_NAME;
+    DeleteFileW(log.c_str());
+    std::atomic<bool> closed{ false };
+    std::thread closer([&] {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+            if (const HWND window = FindWindowW(DIAG_WINDOW_CLASS, nullptr)) {
+                closed = PostMessageW(window, WM_CLOSE, 0, 0) != 0;
+                return;
+            }
+        }
+    });
+    In([&] {
+        const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+        const FrameId button = FrameGetChild(dialog, ACT_DLG_CHILD_BTN_NET_DIAG);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(FrameHasClass(button, UiBulletArtProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_FORGOT), UiBulletArtProc));
+        FrameNotifyParent(button, 6, 0, nullptr);
+        FrameDestroy(dialog);
+    });
+    closer.join();
+    EXPECT_TRUE(closed) << "no diagnostics window";
+    EXPECT_NE(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(log.c_str());
+}
+
+// Until the server reports the territory the panel lists nothing and
+// stays faded out, whatever the events say.
+TEST_F(Act, TheMotdWaitsForTheTerritory) {
+    FrameId panel = 0;
+    In([&] {
+        panel = FrameCreate(m_parent, 0, ACT_FR_CHILD_MOTD, ActMotdProc, nullptr, L"Motd");
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(FrameGetChild(panel, ACT_MOTD_CHILD_TITLE));
+        EXPECT_EQ(ActMotdCount(panel), 0u);
+        EXPECT_EQ(FrameGetOpacity(panel), 0.0f);
+        const int32_t territory = 2;
+        EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_TERRITORY, &territory, 4));
+    });
+    evtest::F().ms += 5;
+    EventIdleProc(evtest::F().ms, 1);
+    In([&] {
+        EXPECT_EQ(ActMotdCount(panel), 0u);
+        FrameDestroy(panel);
+    });
+}
+
+// The licence's answer: accepted goes on to the end of the steps,
+// declined back to the login dialog; the dialog goes either way.
+TEST_F(Act, TheLicenceAnswerLeadsOnOrBack) {
+    for (const uint32_t answer : { ACT_EULA_NOTIFY_ACCEPTED, ACT_EULA_NOTIFY_DECLINED }) {
+        SCOPED_TRACE(answer);
+        Notes().clear();
+        In([&] {
+            const FrameId screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+            const FrameId login = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN);
+            ASSERT_TRUE(FrameGetChild(screen, ACT_FR_CHILD_MOTD));
+            const FrameId eula = ActFrLoginOpenDialog(screen, ACT_DLG_EULA, 0, reinterpret_cast<void *>(1));
+            ASSERT_TRUE(eula);
+            FrameShow(login, 0);
+            FrameNotifyParent(eula, answer, 3, nullptr);
+            EXPECT_FALSE(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_EULA));
+            const bool done = !Notes().empty() && Notes().back().id == ACT_FR_NOTIFY_LOGGED_IN;
+            EXPECT_EQ(done, answer == ACT_EULA_NOTIFY_ACCEPTED);
+            EXPECT_EQ(FrameIsShown(login), answer == ACT_EULA_NOTIFY_DECLINED);
+            FrameDestroy(screen);
+        });
+    }
+}
+
+// An announcement starts as asked and toggles on its button and its
+// header, each time telling the panel to stack the list again.
+TEST_F(Act, AnnouncementsExpandAndCollapse) {
+    In([&] {
+        const ActMotdItem item = { L"Header", L"Body", ACT_MOTD_TEXT_LITERAL, ACT_MOTD_TEXT_LITERAL };
+        const ActMotdItemCreate create = { &item, true };
+        FrameId frame = 0;
+        EXPECT_EQ(AssertionOf([&] { frame = FrameCreate(m_parent, 0, 0, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&create), nullptr); }), "");
+        const FrameId expand = FrameGetChild(frame, ACT_MOTD_ITEM_CHILD_EXPAND);
+        const FrameId body = FrameGetChild(frame, ACT_MOTD_ITEM_CHILD_BODY);
+        EXPECT_TRUE(FrameIsShown(body));
+        EXPECT_TRUE(CtlBtnIsChecked(expand));
+        Notes().clear();
+        FrameNotifyParent(expand, CTL_BTN_NOTIFY_UNCHECKED, 0, nullptr);
+        EXPECT_FALSE(FrameIsShown(body));
+        EXPECT_FALSE(CtlBtnIsChecked(expand));
+        FrameNotifyParent(FrameGetChild(frame, ACT_MOTD_ITEM_CHILD_HEADER), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr);
+        EXPECT_TRUE(FrameIsShown(body));
+        ASSERT_EQ(Notes().size(), 2u);
+        EXPECT_EQ(Notes()[0].id, ACT_MOTD_ITEM_NOTIFY_RESIZED);
+        FrameDestroy(frame);
+        const ActMotdItemCreate collapsed = { &item, false };
+        const FrameId second = FrameCreate(m_parent, 0, 1, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&collapsed), nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(second, ACT_MOTD_ITEM_CHILD_BODY)));
+        FrameDestroy(second);
+    });
+}
+
+// The matrix-card step: the card opens after the login with the record's
+// challenge; the server's 0 ends the steps, an error shows its frame and,
+// once closed, goes back to the login dialog.
+TEST_F(Act, TheMatrixCardStep) {
+    for (const uint32_t result : { GC_RESULT_OK, GC_RESULT_BAD_CREDENTIALS }) {
+        SCOPED_TRACE(result);
+        Notes().clear();
+        FrameId screen = 0;
+        In([&] {
+            screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+            const FrameId login = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN);
+            GcLoginRecord record = {};
+            record.matrixCard = 1;
+            record.matrixCells[0] = 0;
+            record.matrixCells[1] = 40;
+            record.matrixCells[2] = 80;
+            ActLoginResult done = { &record, 0 };
+            FrameNotifyParent(login, ACT_DLG_NOTIFY_LOGGED_IN, 0, &done);
+            EXPECT_FALSE(FrameIsShown(login));
+            const FrameId card = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD);
+            ASSERT_TRUE(card);
+            wchar_t ch = 0;
+            EXPECT_EQ(ActMatrixCellType(card, 55, &ch), ACT_MATRIX_CELL_CHALLENGE);
+            EXPECT_EQ(ch, L'2');
+            EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_MATRIX_CARD, &result, 4));
+        });
+        evtest::F().ms += 5;
+        EventIdleProc(evtest::F().ms, 1);
+        In([&] {
+            const FrameId card = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD);
+            const FrameId error = FrameGetChild(screen, ACT_FR_CHILD_ERROR);
+            if (result == GC_RESULT_OK) {
+                EXPECT_FALSE(card);
+                EXPECT_FALSE(error);
+                ASSERT_FALSE(Notes().empty());
+                EXPECT_EQ(Notes().back().id, ACT_FR_NOTIFY_LOGGED_IN);
+            } else {
+                EXPECT_TRUE(card);
+                ASSERT_TRUE(error);
+                FrameNotifyParent(error, UI_DIALOG_NOTIFY_OK, 0, nullptr);
+                EXPECT_FALSE(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD));
+                EXPECT_TRUE(FrameIsShown(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
+            }
+            FrameDestroy(screen);
         });
     }
 }

@@ -2,12 +2,16 @@
 // password-reset link, the login with its wait dialog and its results.
 #include "zq/ui/account/act.h"
 
+#include "base/os/win32/install/install.h"
+#include "base/os/win32/ospath.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/sound/snd.h"
 #include "engine/text/text.h"
+#include "net/diaglib/win32/diag.h"
 #include "net/gamelib/gamelib.h"
 #include "zq/friend/friend.h"
 #include "zq/net/cli/gc.h"
@@ -30,6 +34,8 @@ void EnableIf (FrameId frame, uint32_t enable) {
 constexpr unsigned PREF_STRING_SECURITY = 2;
 constexpr unsigned URL_PASSWORD_RESET = 11;
 constexpr uint32_t TEXT_BAD_ACCOUNT = 1276;
+constexpr uint32_t TEXT_NET_DIAG = 82770;
+constexpr unsigned NET_DIAG_FADE_MS = 100;
 
 struct Dialog {
     FrameId m_frame;
@@ -118,6 +124,22 @@ void OnLoginResult (Dialog & d, const GcLoginRecord & record) {
     }
 }
 
+// The network diagnostics, with their log in the user-data folder.
+void RunNetDiag () {
+    SndStopAll(NET_DIAG_FADE_MS);
+    wchar_t path[OS_PATH_CHARS];
+    InstallGetUserDataPath(path, OS_PATH_CHARS);
+    if (path[0] && StrLen(path) + 1 + StrLen(DiagGetLogFileName()) < OS_PATH_CHARS) {
+        if (!PathIsSlash(path[StrLen(path) - 1]))
+            StrCat(path, L"\\", OS_PATH_CHARS);
+        StrCat(path, DiagGetLogFileName(), OS_PATH_CHARS);
+    } else {
+        LogMsg(1, "Login: no user-data folder for the network diagnostics' log");
+        StrCopy(path, DiagGetLogFileName(), OS_PATH_CHARS);
+    }
+    DiagRunDialog(path);
+}
+
 void Layout (const Dialog & d, float width, float height) {
     const float w = width > 60 ? width - 40 : 20;
     if (const FrameId login = Login(d))
@@ -126,6 +148,8 @@ void Layout (const Dialog & d, float width, float height) {
         FrameSetRect(button, { 20, height - 260 }, { w, 30 });
     if (const FrameId forgot = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_FORGOT))
         FrameSetRect(forgot, { 20, height - 290 }, { w, 20 });
+    if (const FrameId diag = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_NET_DIAG))
+        FrameSetRect(diag, { 20, height - 314 }, { w, 20 });
 }
 
 void Create (Dialog & d) {
@@ -142,7 +166,10 @@ void Create (Dialog & d) {
     FrameSetLayer(login, -1);
     const FrameId button = FrameCreate(f, CTL_BTN_STYLE_ENTER | CTL_BTN_STYLE_DEFAULT, ACT_DLG_CHILD_BTN_LOGIN, CtlBtnProc, const_cast<wchar_t *>(TextEncode(173)), L"BtnLogin");
     EnableIf(button, CanLogIn(d));
-    FrameCreate(f, 0, ACT_DLG_CHILD_BTN_FORGOT, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(177)), L"BtnForgot");
+    const FrameId forgot = FrameCreate(f, 0, ACT_DLG_CHILD_BTN_FORGOT, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(177)), L"BtnForgot");
+    FrameAddClass(forgot, UiBulletArtProc, 0);
+    const FrameId diag = FrameCreate(f, 0, ACT_DLG_CHILD_BTN_NET_DIAG, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_NET_DIAG)), L"BtnNetDiag");
+    FrameAddClass(diag, UiBulletArtProc, 0);
     d.m_emailStatus = 0;
     FrameApplyForm(f, L"ActDlgLogin");
     FrameSubscribe(f, FRAME_MSG_LANGUAGE);
@@ -222,6 +249,10 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case ACT_DLG_CHILD_BTN_FORGOT:
                     if (n.notifyId == 6)
                         UiOpenUrlId(URL_PASSWORD_RESET);
+                    return 0;
+                case ACT_DLG_CHILD_BTN_NET_DIAG:
+                    if (n.notifyId == 6)
+                        RunNetDiag();
                     return 0;
                 case ACT_DLG_CHILD_WAIT:
                     if (n.notifyId == DLG_NET_CANCEL_NOTIFY) {

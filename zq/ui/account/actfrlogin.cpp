@@ -32,18 +32,19 @@ struct DialogRow {
     const wchar_t * name;
     FrameProc proc;
     uint32_t titleText;
+    float width, height;
 };
 
 // The dialogs of the steps after a login are not part of the program: a
 // row without a procedure opens nothing.
 const DialogRow s_dialogs[ACT_DIALOGS] = {
-    { L"Eula", nullptr, 292 },
-    { L"Login", ActDlgLoginProc, 173 },
-    { L"MatrixCard", nullptr, 58760 },
-    { L"Rename", nullptr, 311 },
-    { L"ValidationError", nullptr, 333 },
-    { L"ChooseAccount", nullptr, 1 },
-    { nullptr, nullptr, 1 },
+    { L"Eula", ActDlgEulaProc, 292, 520, 420 },
+    { L"Login", ActDlgLoginProc, 173, 340, 310 },
+    { L"MatrixCard", ActDlgMatrixCardProc, 58760, 420, 380 },
+    { L"Rename", nullptr, 311, 400, 300 },
+    { L"ValidationError", nullptr, 333, 400, 300 },
+    { L"ChooseAccount", nullptr, 1, 400, 300 },
+    { nullptr, nullptr, 1, 400, 300 },
 };
 
 struct Screen {
@@ -52,6 +53,7 @@ struct Screen {
     GcLoginRecord m_login = {};
     const GcLoginRecord * m_loginAddress = nullptr;
     uint32_t m_emailStatus = 0;
+    uint32_t m_matrixReply = 0;
 };
 
 FrameId Dialog (FrameId frame, unsigned index) {
@@ -63,6 +65,22 @@ void ShowLogin (Screen & s) {
     ShowIf(login, 1);
     EnableIf(login, 1);
     FrameSetFocus(login);
+    ShowIf(FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD), 1);
+}
+
+// Before a step's dialog opens.
+void HideLogin (Screen & s) {
+    ShowIf(Dialog(s.m_frame, ACT_DLG_LOGIN), 0);
+    ShowIf(FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD), 0);
+}
+
+void CreateMotd (Screen & s) {
+    if (FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD))
+        return;
+    const FrameId motd = FrameCreate(s.m_frame, 0, ACT_FR_CHILD_MOTD, ActMotdProc, nullptr, L"Motd");
+    if (FrameGetChild(s.m_frame, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE))
+        FrameShow(motd, 0);
+    FrameApplyForm(s.m_frame, L"ActFrLogin");
 }
 
 void Done (Screen & s) {
@@ -82,18 +100,41 @@ void StepUnavailable (Screen & s, const char what[]) {
 
 void MatrixStep (Screen & s) {
     if (s.m_login.matrixCard) {
-        StepUnavailable(s, "matrix card");
+        HideLogin(s);
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_MATRIX_CARD, 0, s.m_login.matrixCells);
         return;
     }
     Done(s);
 }
 
+void OnMatrixReply (Screen & s, uint32_t result) {
+    const FrameId card = Dialog(s.m_frame, ACT_DLG_MATRIX_CARD);
+    if (!card)
+        return;
+    EnableIf(card, 1);
+    if (result) {
+        s.m_matrixReply = result;
+        UiCreateErrorFrame(s.m_frame, ACT_FR_CHILD_ERROR, GC_REPLY_MATRIX_CARD, &s.m_matrixReply);
+        return;
+    }
+    FrameDestroy(card);
+    Done(s);
+}
+
 void LicenceStep (Screen & s) {
-    if (ActLoginNeedsLicence(GcGetHomeTerritory(), s.m_login.licenceVersion)) {
-        StepUnavailable(s, "licence");
+    const int home = GcGetHomeTerritory();
+    if (ActLoginNeedsLicence(home, s.m_login.licenceVersion)) {
+        HideLogin(s);
+        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_EULA, 0, reinterpret_cast<void *>((intptr_t)home));
         return;
     }
     MatrixStep(s);
+}
+
+// A dialog of the steps that reported goes.
+void CloseDialog (Screen & s, unsigned dialog) {
+    if (const FrameId frame = Dialog(s.m_frame, dialog))
+        FrameDestroy(frame);
 }
 
 void Layout (const Screen & s, float width, float height) {
@@ -107,6 +148,19 @@ void Layout (const Screen & s, float width, float height) {
         FrameSetRect(hide, { 20, 12 }, { 160, 28 });
     if (const FrameId bar = FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR))
         FrameSetRect(bar, { 0, 0 }, { width, 64 });
+    // The announcements beside the login dialog.
+    if (const FrameId motd = FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD)) {
+        const float w = width > 400 ? (width - 340) / 2 - 30 : 10;
+        FrameSetRect(motd, { 20, 80 }, { w > 372 ? 372 : w, height > 200 ? height - 160 : 40 });
+    }
+    // The steps' dialogs in the middle.
+    for (unsigned i = 0; i < ACT_DIALOGS; ++i) {
+        const FrameId dialog = i == ACT_DLG_LOGIN ? 0 : Dialog(s.m_frame, i);
+        if (!dialog)
+            continue;
+        const float w = s_dialogs[i].width, h = s_dialogs[i].height;
+        FrameSetRect(dialog, { (width - w) / 2, (height - h) / 2 }, { w, h });
+    }
 }
 
 void Create (Screen & s) {
@@ -124,6 +178,7 @@ void Create (Screen & s) {
         s.m_territory = territory;
     s.m_emailStatus = 0;
     ShowLogin(s);
+    CreateMotd(s);
     FrameApplyForm(f, L"ActFrLogin");
     FrameSubscribe(f, FRAME_MSG_LANGUAGE);
 }
@@ -151,6 +206,7 @@ FrameId ActFrLoginOpenDialog (FrameId frame, unsigned dialog, uint32_t style, vo
     if (row.titleText < 100298)
         FrameSetTitle(child, TextEncode(row.titleText));
     FrameApplyForm(frame, L"ActFrLogin");
+    FrameInvalidateLayout(frame);
     return child;
 }
 
@@ -193,6 +249,13 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto * app = static_cast<const FrameMsgAppMessage *>(msg);
             if (s && app && app->code == GC_REPLY_TERRITORY && app->bytes >= 4)
                 MemCopy(&s->m_territory, app->data, 4);
+            else if (s && app && app->code == ACT_REPLY_MOTD)
+                CreateMotd(*s);
+            else if (s && app && app->code == GC_REPLY_MATRIX_CARD && app->bytes >= 4) {
+                uint32_t result;
+                MemCopy(&result, app->data, 4);
+                OnMatrixReply(*s, result);
+            }
             break;
         }
         case FRAME_MSG_CHILD_NOTIFY: {
@@ -209,6 +272,34 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameBroadcast(ACT_MSG_OPEN_OPTIONS, nullptr, nullptr);
                     return 0;
                 case ACT_FR_CHILD_MESSAGE:
+                    return 0;
+                case ACT_FR_CHILD_ERROR:
+                    if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
+                        CloseDialog(*s, ACT_DLG_MATRIX_CARD);
+                        GcLogout();
+                        ShowLogin(*s);
+                    }
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD:
+                    if (n.notifyId == ACT_MATRIX_NOTIFY_ANSWER && n.param) {
+                        GcSendMatrixCardAnswer(static_cast<const wchar_t *>(n.param));
+                        EnableIf(Dialog(s->m_frame, ACT_DLG_MATRIX_CARD), 0);
+                    } else if (n.notifyId == ACT_MATRIX_NOTIFY_CANCEL) {
+                        CloseDialog(*s, ACT_DLG_MATRIX_CARD);
+                        GcLogout();
+                        ShowLogin(*s);
+                    }
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_EULA:
+                    if (n.notifyId == ACT_EULA_NOTIFY_ACCEPTED) {
+                        CloseDialog(*s, ACT_DLG_EULA);
+                        GcAcceptEula((uint8_t)n.value);
+                        MatrixStep(*s);
+                    } else if (n.notifyId == ACT_EULA_NOTIFY_DECLINED) {
+                        CloseDialog(*s, ACT_DLG_EULA);
+                        GcLogout();
+                        ShowLogin(*s);
+                    }
                     return 0;
                 case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN:
                     if (n.notifyId == ACT_DLG_NOTIFY_LOGGED_IN && n.param) {

@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
@@ -24,7 +25,6 @@ constexpr unsigned PREF_ENUM_CHAR_SORT_ORDER = 0;
 constexpr uint32_t UI_MSG_ACCOUNT_UPDATED = 0x10000006;
 constexpr uint32_t UI_MSG_CHARACTER_SESSION = 0x10000050;
 constexpr uint32_t TEXT_SLOT_COUNT = 41843;
-constexpr uint32_t TEXT_DELETE_QUESTION = 448;
 constexpr uint32_t SOUND_CLICK = 175328;
 
 struct Select {
@@ -378,13 +378,14 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     return 0;
                 case UICH_CHILD_DELETE:
                     if (n.notifyId == CTL_BTN_NOTIFY_CLICK && s->m_selectedChar[0] && !Child(*s, UICH_CHILD_DELETE_DIALOG)) {
-                        // The confirmation: OK deletes.
-                        const UiDialogParam param = { TextEncodeFormat(TEXT_DELETE_QUESTION, TEXT_PARAM_LITERAL_FIRST, s->m_selectedChar, 0), 0x9000, UI_TEXT_OK, UI_TEXT_CANCEL };
-                        FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT | FRAME_STYLE_POPUP, UICH_CHILD_DELETE_DIALOG, UiDialogProc, const_cast<UiDialogParam *>(&param), nullptr);
+                        // The confirmation: the name typed.
+                        const FrameId dialog = FrameCreate(hdr.frameId, 0x30, UICH_CHILD_DELETE_DIALOG, UiChDeleteProc, s->m_selectedChar, nullptr);
+                        FrameAddClass(dialog, UiCtlDlgProc, 0);
+                        FrameSetRect(dialog, { 250, 220 }, { 320, 160 });
                     }
                     return 0;
                 case UICH_CHILD_DELETE_DIALOG:
-                    if (n.notifyId == UI_DIALOG_NOTIFY_OK && s->m_selectedChar[0]) {
+                    if (n.notifyId == UICH_DELETE_NOTIFY_CONFIRMED && s->m_selectedChar[0]) {
                         FrameEnable(hdr.frameId, 0);
                         FrameCreate(hdr.frameId, 0, UICH_CHILD_DELETE_WAIT, DlgNetCancelProc, nullptr, nullptr);
                         GcCharacterDelete(s->m_selectedChar);

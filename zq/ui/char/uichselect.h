@@ -57,6 +57,18 @@ constexpr uint32_t UICH_STATUS_RENAME = 107;
 
 int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The delete dialog; its create parameter is the character's name. The
+// delete button is enabled while the typed text, normalised
+// (NameNormalize), is the name; it notifies UICH_DELETE_NOTIFY_CONFIRMED
+// with the name, or UICH_DELETE_NOTIFY_CANCELLED, and goes.
+constexpr int32_t UICH_DELETE_CHILD_TEXT = 0;
+constexpr int32_t UICH_DELETE_CHILD_EDIT = 1;
+constexpr int32_t UICH_DELETE_CHILD_DELETE = 2;
+constexpr int32_t UICH_DELETE_CHILD_CANCEL = 3;
+constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = 6; // param: the name
+constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = 7;
+int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The slot strip: one button a slot, the selected one checked.
 constexpr uint32_t UICH_SELECTOR_MSG_ADD = 70; // msg: const UiChSlotPair *
 constexpr uint32_t UICH_SELECTOR_MSG_CLEAR = 71;

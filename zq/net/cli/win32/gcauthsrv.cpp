@@ -1,6 +1,6 @@
 // The loopback authentication server: made-up accounts from a text, the
-// challenge, the login with its encrypted credential, the character list
-// and the play and delete requests.
+// challenge, the login with its encrypted credential or a game token, the
+// character list, the play and delete requests and stored summaries.
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
@@ -58,7 +58,18 @@ bool ReadOption (GcAuthMsgLoginReply & reply, const std::string & word) {
         reply.emailStatus = value;
     else if (key == "kind")
         reply.accountKind = value;
-    else
+    else if (key == "matrix") {
+        // Three cell positions, separated by commas.
+        const char * at = word.c_str() + eq + 1;
+        for (unsigned i = 0; i < 3; ++i) {
+            char * end = nullptr;
+            reply.matrixCells[i] = (uint32_t)strtoul(at, &end, 10);
+            if (end == at || (i < 2 && *end != ','))
+                return false;
+            at = end + 1;
+        }
+        reply.matrixCard = 1;
+    } else
         return false;
     return true;
 }
@@ -143,16 +154,16 @@ GcSrvAccount * FindAccount (GcSrv * srv, const std::wstring & name) {
     return nullptr;
 }
 
-// Whether the credential holds this connection's challenge and the
-// account's login digest.
-bool CheckCredential (GcSrvClient * client, const GcSrvAccount & account, const GcAuthMsgLogin & login) {
+// Whether a sealed block holds this connection's challenge and the login
+// digest of the name with the account's password.
+bool CheckSealed (GcSrvClient * client, const wchar_t name[], const GcSrvAccount & account, unsigned sealedBytes, const uint8_t sealed[]) {
     const PncRsaKey key = { GC_AUTH_DEFAULT_KEY, sizeof(GC_AUTH_DEFAULT_KEY), GC_SRV_PRIVATE_EXPONENT, sizeof(GC_SRV_PRIVATE_EXPONENT) };
     uint8_t plain[GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES + 1];
     unsigned bytes = 0;
-    if (!PncDecrypt(key, login.credentialBytes, login.credential, plain, sizeof(plain), &bytes) || bytes != GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES)
+    if (sealedBytes > GC_AUTH_CREDENTIAL_BYTES || !PncDecrypt(key, sealedBytes, sealed, plain, sizeof(plain), &bytes) || bytes != GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES)
         return false;
     uint8_t digest[GC_AUTH_DIGEST_BYTES];
-    GcAuthLoginDigest(login.account, account.password.c_str(), digest);
+    GcAuthLoginDigest(name, account.password.c_str(), digest);
     const bool ok = !memcmp(plain, client->challenge, GC_AUTH_CHALLENGE_BYTES) && !memcmp(plain + GC_AUTH_CHALLENGE_BYTES, digest, GC_AUTH_DIGEST_BYTES);
     MemZero(plain, sizeof(plain));
     MemZero(digest, sizeof(digest));
@@ -172,6 +183,22 @@ void Reply (MsgConn * conn, uint32_t code, uint32_t serial, uint32_t result, con
 // The account logged in on the connection (by its name).
 GcSrvAccount * LoggedIn (GcSrv * srv, GcSrvClient * client) {
     return client->account.empty() ? nullptr : FindAccount(srv, client->account);
+}
+
+// A successful login: the characters, a fresh game token, the reply.
+void Accept (GcSrv * srv, GcSrvClient * client, MsgConn * conn, GcSrvAccount & account, GcAuthMsgLoginReply & reply) {
+    const uint32_t serial = reply.serial;
+    reply = account.reply;
+    reply.serial = serial;
+    client->account = account.name;
+    for (const GcAuthMsgCharacter & c : account.characters)
+        Send(conn, sizeof(c), &c);
+    GcAuthMsgToken token = { GC_AUTH_MSG_GAME_TOKEN, {} };
+    if (OsCryptRandom(token.token, GC_AUTH_TOKEN_BYTES)) {
+        srv->tokens[std::string((const char *)token.token, GC_AUTH_TOKEN_BYTES)] = account.name;
+        Send(conn, sizeof(token), &token);
+    }
+    MemZero(&token, sizeof(token));
 }
 
 } // namespace
@@ -199,21 +226,138 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             GcAuthMsgLoginReply reply = {};
             reply.code = GC_AUTH_MSG_LOGIN_REPLY;
             reply.serial = login.serial;
-            if (!account || !CheckCredential(client, *account, login))
+            if (!account || !CheckSealed(client, login.account, *account, login.credentialBytes, login.credential))
                 reply.result = GC_RESULT_BAD_CREDENTIALS;
             else if (account->reply.result)
                 reply.result = account->reply.result;
-            else {
-                reply = account->reply;
-                reply.serial = login.serial;
-                client->account = account->name;
-                for (const GcAuthMsgCharacter & c : account->characters)
-                    Send(conn, sizeof(c), &c);
-            }
+            else
+                Accept(srv, client, conn, *account, reply);
             Send(conn, sizeof(reply), &reply);
             if (srv->report)
                 srv->report("login", login.account, reply.result);
             MemZero(&login, sizeof(login));
+            return 1;
+        }
+        case GC_AUTH_MSG_TOKEN_LOGIN: {
+            GcAuthMsgTokenLogin login = {};
+            MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
+            GcAuthMsgLoginReply reply = {};
+            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            reply.serial = login.serial;
+            reply.result = GC_RESULT_BAD_CREDENTIALS;
+            const auto found = srv->tokens.find(std::string((const char *)login.token, GC_AUTH_TOKEN_BYTES));
+            std::wstring name;
+            if (found != srv->tokens.end()) {
+                name = found->second;
+                srv->tokens.erase(found);
+                const std::wstring asked = Slot(login.account, GC_ACCOUNT_CHARS);
+                GcSrvAccount * account = FindAccount(srv, name);
+                if (account && (asked.empty() || Lower(asked) == Lower(name))) {
+                    if (account->reply.result)
+                        reply.result = account->reply.result;
+                    else
+                        Accept(srv, client, conn, *account, reply);
+                }
+            }
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("token", name.c_str(), reply.result);
+            MemZero(&login, sizeof(login));
+            return 1;
+        }
+        case GC_AUTH_MSG_MATRIX_ANSWER: {
+            const auto * msg = static_cast<const GcAuthMsgName *>(record);
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            wchar_t expected[GC_MATRIX_ANSWER_CHARS + 1] = {};
+            for (unsigned i = 0; i < 3; ++i) {
+                const unsigned code = GcSrvMatrixCode(account->reply.matrixCells[i]);
+                expected[2 * i] = (wchar_t)(L'0' + code / 10);
+                expected[2 * i + 1] = (wchar_t)(L'0' + code % 10);
+            }
+            const bool right = account->reply.matrixCard && Slot(msg->name, GC_CHARACTER_CHARS) == expected;
+            const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_MATRIX_REPLY, msg->serial, right ? GC_RESULT_OK : GC_RESULT_BAD_CREDENTIALS };
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("matrix", account->name.c_str(), reply.result);
+            return 1;
+        }
+        case GC_AUTH_MSG_RESEND_MAIL: {
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            const GcAuthMsgSerialResult reply = { GC_AUTH_MSG_RESEND_REPLY, static_cast<const GcAuthMsgValue *>(record)->value, GC_RESULT_OK };
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("resend", account->name.c_str(), reply.result);
+            return 1;
+        }
+        case GC_AUTH_MSG_CHANGE_EMAIL: {
+            auto * msg = new GcAuthMsgChangeEmail();
+            MemCopy(msg, b, bytes < sizeof(*msg) ? bytes : sizeof(*msg));
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account) {
+                delete msg;
+                return 0;
+            }
+            if (srv->mode == GC_SRV_SILENT) {
+                delete msg;
+                return 1;
+            }
+            GcAuthMsgEmailReply reply = {};
+            reply.code = GC_AUTH_MSG_EMAIL_REPLY;
+            reply.serial = msg->serial;
+            const std::wstring address = Slot(msg->address, GC_ACCOUNT_CHARS);
+            wcsncpy(reply.first, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+            wcsncpy(reply.second, address.c_str(), GC_ACCOUNT_CHARS - 1);
+            if (!CheckSealed(client, account->name.c_str(), *account, msg->proofBytes, msg->proof) || !CheckSealed(client, address.c_str(), *account, msg->digestBytes, msg->digest))
+                reply.result = GC_RESULT_BAD_CREDENTIALS;
+            else if (address.empty() || FindAccount(srv, address))
+                reply.result = GC_RESULT_NAME_TAKEN;
+            else {
+                reply.result = GC_RESULT_OK;
+                for (auto & token : srv->tokens) {
+                    if (token.second == account->name)
+                        token.second = Lower(address);
+                }
+                account->name = Lower(address);
+                MemZero(account->reply.account, sizeof(account->reply.account));
+                wcsncpy(account->reply.account, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+                client->account = account->name;
+                wcsncpy(reply.second, account->name.c_str(), GC_ACCOUNT_CHARS - 1);
+            }
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("email", reply.second, reply.result);
+            MemZero(msg, sizeof(*msg));
+            delete msg;
+            return 1;
+        }
+        case GC_AUTH_MSG_SUMMARY: {
+            GcAuthMsgSummary msg = {};
+            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            uint32_t result = GC_RESULT_NOT_FOUND;
+            for (GcAuthMsgCharacter & c : account->characters) {
+                if (Slot(c.name, GC_CHARACTER_CHARS) == Slot(msg.name, GC_CHARACTER_CHARS) && msg.summaryBytes <= GC_SUMMARY_BYTES) {
+                    c.summaryBytes = msg.summaryBytes;
+                    MemZero(c.summary, sizeof(c.summary));
+                    MemCopy(c.summary, msg.summary, msg.summaryBytes);
+                    result = GC_RESULT_OK;
+                }
+            }
+            Reply(conn, GC_AUTH_MSG_SUMMARY_REPLY, msg.serial, result, msg.name);
+            if (srv->report)
+                srv->report("summary", msg.name, result);
             return 1;
         }
         case GC_AUTH_MSG_LOGOUT:
@@ -266,6 +410,10 @@ GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]) {
         return nullptr;
     }
     return srv;
+}
+
+unsigned GcSrvMatrixCode (uint32_t cell) {
+    return (cell * 37 + 11) % 100;
 }
 
 unsigned GcSrvAccountCount (GcSrv * srv) {

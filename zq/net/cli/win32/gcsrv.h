@@ -51,7 +51,7 @@ void GcSrvCloseAll (GcSrv * srv);
 // The authentication server (protocol 3): made-up accounts from a text of
 // lines, '#' starting a comment:
 //   account NAME PASSWORD [result=N] [home=N] [territory=N] [slots=N]
-//           [renames=N] [licence=N] [email=N] [kind=N]
+//           [renames=N] [licence=N] [email=N] [kind=N] [matrix=P,P,P]
 //   character NAME|PROFESSION|LEVEL|MAP|PVP|STATUS
 // each character belonging to the account above it; a password "-" is
 // empty; result forces the login's answer. Null when it cannot listen or
@@ -60,6 +60,9 @@ void GcSrvCloseAll (GcSrv * srv);
 // GC_SRV_SILENT mode.
 [[nodiscard]] GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]);
 unsigned GcSrvAccountCount (GcSrv * srv);
+// The code of a cell (position 0..80) on every account's matrix card: two
+// digits; the answer to a challenge is the three codes in its order.
+unsigned GcSrvMatrixCode (uint32_t cell);
 // Told of each login, play and delete as it is answered (on the server's
 // thread): what, the name, the result.
 using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t result);

@@ -48,6 +48,8 @@ struct GcSrv {
     std::vector<std::vector<uint8_t>> messages;
     // The preferences kept: by location, account and character.
     std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
+    // The game tokens granted, each for its account, used once.
+    std::map<std::string, std::wstring> tokens;
 };
 
 

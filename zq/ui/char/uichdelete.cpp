@@ -1,0 +1,119 @@
+// The delete dialog: the character's name is typed to confirm its
+// deletion; the typed text is normalised before it is compared.
+#include "zq/ui/char/uichselect.h"
+
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+#include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
+#include "engine/text/text.h"
+#include "net/gamelib/gamelib.h"
+#include "zq/net/cli/gclogin.h"
+#include "zq/ui/controls/uictl.h"
+
+namespace {
+
+constexpr uint32_t TEXT_PROMPT = 469;
+constexpr uint32_t TEXT_DELETE = 448;
+constexpr uint32_t TEXT_CANCEL = 24;
+constexpr float BUTTON_WIDTH = 120;
+constexpr float BUTTON_HEIGHT = 28;
+constexpr float TEXT_WIDTH_MAX = 300;
+
+wchar_t * Name (const FrameMsgHdr & hdr) {
+    return hdr.param ? static_cast<wchar_t *>(*hdr.param) : nullptr;
+}
+
+// Whether the typed text, normalised, is the character's name.
+bool Typed (FrameId frame, const wchar_t name[]) {
+    wchar_t typed[GC_CHARACTER_CHARS * 2];
+    CtlEditGetText(FrameGetChild(frame, UICH_DELETE_CHILD_EDIT), GC_CHARACTER_CHARS * 2, typed);
+    NameNormalize(typed);
+    return name && !StrCmp(typed, name);
+}
+
+void Create (const FrameMsgHdr & hdr, const wchar_t name[]) {
+    const FrameId f = hdr.frameId;
+    FrameCreate(f, 0x300, UICH_DELETE_CHILD_TEXT, CtlTextProc, const_cast<wchar_t *>(TextEncodeFormat(TEXT_PROMPT, TEXT_PARAM_LITERAL_FIRST, name, 0)), nullptr);
+    const FrameId edit = FrameCreate(f, 0x2C300, UICH_DELETE_CHILD_EDIT, UiCtlEditProc, nullptr, nullptr);
+    FrameSendMessage(edit, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(GC_CHARACTER_CHARS * 2 - 1)), nullptr);
+    const FrameId ok = FrameCreate(f, 0x24300, UICH_DELETE_CHILD_DELETE, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_DELETE)), nullptr);
+    FrameEnable(ok, 0);
+    FrameCreate(f, 0x22300, UICH_DELETE_CHILD_CANCEL, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_CANCEL)), nullptr);
+    FrameSetFocus(edit);
+}
+
+void Layout (FrameId f, float width, float height) {
+    const float line = FrameGetTextHeight(f);
+    const float w = width < TEXT_WIDTH_MAX ? width : TEXT_WIDTH_MAX;
+    MathVec2 text;
+    FrameMeasure(&text, FrameGetChild(f, UICH_DELETE_CHILD_TEXT), { w, height });
+    float top = height - text.y;
+    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_TEXT), { 0, top }, { w, text.y });
+    top -= line + BUTTON_HEIGHT;
+    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_EDIT), { 0, top }, { w, BUTTON_HEIGHT });
+    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_DELETE), { 0, 0 }, { BUTTON_WIDTH, BUTTON_HEIGHT });
+    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_CANCEL), { width - BUTTON_WIDTH, 0 }, { BUTTON_WIDTH, BUTTON_HEIGHT });
+}
+
+} // namespace
+
+int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlDefDlgProc;
+            break;
+        case FRAME_MSG_CREATE: {
+            const wchar_t * param = msg ? *static_cast<const wchar_t * const *>(msg) : nullptr;
+            const wchar_t * name = param ? param : L"";
+            *hdr.param = StrDup(name);
+            Create(hdr, name);
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            if (wchar_t * name = Name(hdr)) {
+                MemFree(name);
+                *hdr.param = nullptr;
+            }
+            break;
+        case FRAME_MSG_LAYOUT: {
+            const auto * layout = static_cast<const FrameMsgLayout *>(msg);
+            Layout(hdr.frameId, layout->width, layout->height);
+            break;
+        }
+        case FRAME_MSG_MEASURE: {
+            const auto * measure = static_cast<const FrameMsgMeasure *>(msg);
+            MathVec2 text, edit;
+            FrameMeasure(&text, FrameGetChild(hdr.frameId, UICH_DELETE_CHILD_TEXT), { TEXT_WIDTH_MAX, measure->height });
+            FrameMeasure(&edit, FrameGetChild(hdr.frameId, UICH_DELETE_CHILD_EDIT), { TEXT_WIDTH_MAX, measure->height });
+            const float line = FrameGetTextHeight(hdr.frameId);
+            const float width = text.x > edit.x ? text.x : edit.x;
+            *measure->size = { width > 2 * BUTTON_WIDTH ? width : 2 * BUTTON_WIDTH, text.y + line + BUTTON_HEIGHT + line + BUTTON_HEIGHT };
+            return 0;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            wchar_t * name = Name(hdr);
+            if (n.childId == UICH_DELETE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
+                FrameEnable(FrameGetChild(hdr.frameId, UICH_DELETE_CHILD_DELETE), Typed(hdr.frameId, name));
+                return 0;
+            }
+            if (n.notifyId != CTL_BTN_NOTIFY_CLICK)
+                break;
+            const FrameId f = hdr.frameId;
+            if (n.childId == UICH_DELETE_CHILD_DELETE && Typed(f, name)) {
+                FrameNotifyParent(f, UICH_DELETE_NOTIFY_CONFIRMED, 0, name);
+                if (FrameIsValid(f))
+                    FrameDestroy(f);
+            } else if (n.childId == UICH_DELETE_CHILD_CANCEL) {
+                FrameNotifyParent(f, UICH_DELETE_NOTIFY_CANCELLED, 0, nullptr);
+                if (FrameIsValid(f))
+                    FrameDestroy(f);
+            }
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

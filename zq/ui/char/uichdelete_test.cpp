@@ -1,0 +1,74 @@
+// The delete dialog: the typed name, normalised, confirms.
+#include "zq/ui/char/uichselect.h"
+
+#include "zq/ui/uitest.h"
+
+#include "engine/controls/ctl.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Said {
+    uint32_t id;
+    std::wstring name;
+};
+std::vector<Said> s_said;
+int32_t DeleteParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        const auto * n = static_cast<const FrameNotify *>(msg);
+        if (n->notifyId >= 6)
+            s_said.push_back({ n->notifyId, n->param ? static_cast<const wchar_t *>(n->param) : L"" });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class CharDelete : public uitest::Interface {};
+
+struct TypedCase {
+    const wchar_t * typed;
+    bool enables;
+};
+const TypedCase s_typed[] = {
+    { L"Aria Windmere", true },
+    { L"  aria   WINDMERE ", true }, // spacing and case do not count
+    { L"Aria Windmer", false },
+    { L"AriaWindmere", false },
+    { L"", false },
+};
+
+TEST_F(CharDelete, TheNormalisedNameConfirms) {
+    In([] {
+        s_said.clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DeleteParentProc, nullptr, nullptr);
+        wchar_t name[] = L"Aria Windmere";
+        const FrameId dialog = FrameCreate(parent, 0x30, 15, UiChDeleteProc, name, nullptr);
+        name[0] = L'X'; // the dialog keeps a copy
+        const FrameId edit = FrameGetChild(dialog, UICH_DELETE_CHILD_EDIT);
+        const FrameId button = FrameGetChild(dialog, UICH_DELETE_CHILD_DELETE);
+        EXPECT_FALSE(FrameIsEnabled(button));
+        for (const TypedCase & c : s_typed) {
+            SCOPED_TRACE(testing::Message() << c.typed);
+            CtlEditSetText(edit, c.typed);
+            FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+            EXPECT_EQ(FrameIsEnabled(button), c.enables);
+        }
+        EXPECT_TRUE(s_said.empty());
+        CtlEditSetText(edit, L"aria windmere");
+        FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        FrameNotifyParent(button, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        ASSERT_EQ(s_said.size(), 1u);
+        EXPECT_EQ(s_said[0].id, UICH_DELETE_NOTIFY_CONFIRMED);
+        EXPECT_EQ(s_said[0].name, L"Aria Windmere");
+        EXPECT_FALSE(FrameIsValid(dialog));
+        const FrameId second = FrameCreate(parent, 0x30, 15, UiChDeleteProc, const_cast<wchar_t *>(L"Bran"), nullptr);
+        FrameNotifyParent(FrameGetChild(second, UICH_DELETE_CHILD_CANCEL), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        ASSERT_EQ(s_said.size(), 2u);
+        EXPECT_EQ(s_said[1].id, UICH_DELETE_NOTIFY_CANCELLED);
+        EXPECT_FALSE(FrameIsValid(second));
+        FrameDestroy(parent);
+    });
+}
+
+} // namespace
