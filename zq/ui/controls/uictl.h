@@ -431,6 +431,46 @@ constexpr unsigned UI_CTL_URL_ROWS = 26;
 constexpr uint32_t UI_CTL_URL_MSG_SET_ROW = 81; // msg: row as a word
 int32_t UiCtlUrlProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// A link to a help page about a game object: a text button (child 0)
+// whose click opens the page; its tooltip shows the page's address.
+constexpr uint32_t UI_CTL_WEB_LINK_STYLE_TALL = 0x1000; // 8 units added to the height
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_URL = 70; // msg: URL id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_CHALLENGE = 71; // msg: challenge id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_GUILD = 72; // msg: the guild's name
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_MISSION = 73; // msg: const UiCtlWebLinkMission *
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_SKILL = 74; // msg: skill id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_PROFESSION = 75; // msg: profession id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_GET_TEXT = 76; // result: TArray<wchar_t>
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_IS_AVAILABLE = 77; // result: uint32_t
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_TEXT = 78; // msg: coded text
+constexpr uint32_t UI_CTL_WEB_LINK_NOTIFY_AVAILABLE = 6; // value: 1
+constexpr uint32_t UI_CTL_WEB_LINK_NOTIFY_TEXT_READY = 7; // value: the decode code
+constexpr unsigned UI_CTL_WEB_LINK_TYPES = 6; // also: none
+constexpr unsigned UI_CTL_WEB_LINK_CHALLENGES = 1440;
+constexpr unsigned UI_CTL_WEB_LINK_PROFESSIONS = 11;
+constexpr unsigned UI_CTL_WEB_LINK_MISSION_MAPS = 2;
+constexpr unsigned UI_CTL_WEB_LINK_URL_CHARS = 256;
+// The guild name kept, in characters with the terminator.
+constexpr unsigned UI_CTL_WEB_LINK_NAME_CHARS = 64;
+struct UiCtlWebLinkMission {
+    uint32_t missionId;
+    uint32_t missionMap; // 0: the outpost
+};
+// What a link points at: a type below UI_CTL_WEB_LINK_TYPES and its value.
+struct UiCtlWebLinkTarget {
+    unsigned type;
+    uint32_t value;
+    uint32_t missionMap;
+    const wchar_t * guild;
+};
+// The page's address; false (logged, nothing written) for a value outside
+// its table or an empty guild name.
+bool UiCtlWebLinkBuildUrl (const UiCtlWebLinkTarget & target, char url[UI_CTL_WEB_LINK_URL_CHARS]);
+// What the tooltip shows of an address: without its plain-web scheme,
+// only the site for a help-site page.
+void UiCtlWebLinkShownUrl (const char url[], char shown[UI_CTL_WEB_LINK_URL_CHARS]);
+int32_t UiCtlWebLinkProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // A text (base CtlTextProc) that fades to 20 % in 0.2 s while the mouse is
 // over the watched sibling and back to full in 0.6 s when it leaves.
 constexpr uint32_t UI_CTL_TEXT_SHY_MSG_SET_WATCHED = 78; // msg: sibling child id as a word, -1: none
