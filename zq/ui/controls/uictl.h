@@ -471,6 +471,19 @@ bool UiCtlWebLinkBuildUrl (const UiCtlWebLinkTarget & target, char url[UI_CTL_WE
 void UiCtlWebLinkShownUrl (const char url[], char shown[UI_CTL_WEB_LINK_URL_CHARS]);
 int32_t UiCtlWebLinkProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The selection frame whose art runs around a rectangle: two rings over
+// the unit square scaled to the frame, the second's texture scrolling
+// along the ring.
+constexpr uint32_t UI_CTL_ANIM_SELECTION_STYLE_THIN = 0x1000;
+constexpr uint32_t UI_ART_ANIM_SELECTION = 164397;
+constexpr float UI_CTL_ANIM_SELECTION_PERIOD = 0.01666f;
+constexpr float UI_CTL_ANIM_SELECTION_RING = 0.12987f;
+constexpr float UI_CTL_ANIM_SELECTION_RING_THIN = 0.051948f;
+// Texture widths a second.
+constexpr float UI_CTL_ANIM_SELECTION_SPEED = 0.5f;
+constexpr float UI_CTL_ANIM_SELECTION_SPEED_THIN = 0.2f;
+int32_t UiCtlAnimSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // A text (base CtlTextProc) that fades to 20 % in 0.2 s while the mouse is
 // over the watched sibling and back to full in 0.6 s when it leaves.
 constexpr uint32_t UI_CTL_TEXT_SHY_MSG_SET_WATCHED = 78; // msg: sibling child id as a word, -1: none
