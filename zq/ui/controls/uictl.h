@@ -484,6 +484,28 @@ constexpr float UI_CTL_ANIM_SELECTION_SPEED = 0.5f;
 constexpr float UI_CTL_ANIM_SELECTION_SPEED_THIN = 0.2f;
 int32_t UiCtlAnimSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The placement control: an overlay over one interface window (a sibling,
+// the target) that moves and sizes it while the interface is customised
+// and keeps the result in the window's placement preference.
+struct UiCtlPlaceCreate {
+    uint32_t targetId; // the target's child id under the same parent
+    unsigned pref; // the window preference
+};
+// Non-client parts: handles 4 top-left, 5 top-right, 6 bottom-right, 7
+// bottom-left, 8 top, 9 right, 10 bottom, 11 left; 12 the whole rect.
+constexpr uint32_t UI_CTL_PLACE_PART_FIRST_HANDLE = 4;
+constexpr uint32_t UI_CTL_PLACE_PART_LAST_HANDLE = 11;
+constexpr uint32_t UI_CTL_PLACE_PART_MOVE = 12;
+// A target with this style is never anchored to its parent's centre.
+constexpr uint32_t UI_CTL_PLACE_TARGET_STYLE_NO_CENTRE = 0x800;
+constexpr uint32_t UI_CTL_PLACE_COLOR_FOCUS = 0xffffff00;
+constexpr uint32_t UI_CTL_PLACE_COLOR_PRESSED = 0xffffffff;
+constexpr uint32_t UI_CTL_PLACE_COLOR = 0xffc8c8c8;
+// The part at a point of a rectangle {0, 0, width, height}: the first
+// handle whose square (its point +- 4) holds it, else 12 inside, else 0.
+uint32_t UiCtlPlaceHitTest (float x, float y, float width, float height);
+int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // A text (base CtlTextProc) that fades to 20 % in 0.2 s while the mouse is
 // over the watched sibling and back to full in 0.6 s when it leaves.
 constexpr uint32_t UI_CTL_TEXT_SHY_MSG_SET_WATCHED = 78; // msg: sibling child id as a word, -1: none

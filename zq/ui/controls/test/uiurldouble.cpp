@@ -1,5 +1,6 @@
 // For the game controls' tests: opening a web page by URL id or address is
-// recorded; the help site is the address that names its host.
+// recorded; the help site is the address that names its host; anchoring
+// is recorded and answered from a script.
 #include "zq/ui/controls/test/uiurldouble.h"
 
 #include "zq/ui/ui.h"
@@ -36,4 +37,19 @@ bool UiUrlIsHelpSite (const char url[]) {
 
 int32_t UiTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
+}
+
+std::vector<UiAnchorCall> & UiAnchorCalls () {
+    static std::vector<UiAnchorCall> s_calls;
+    return s_calls;
+}
+
+uint32_t & UiAnchorAnswer () {
+    static uint32_t s_answer = FRAME_ALIGN_LEFT | FRAME_ALIGN_BOTTOM;
+    return s_answer;
+}
+
+uint32_t UiAnchorFlagsFromRect (const MathVec2 & pos, const MathVec2 & size, const MathVec2 & parentSize, bool noCentre) {
+    UiAnchorCalls().push_back({ pos.x, pos.y, size.x, size.y, parentSize.x, parentSize.y, noCentre });
+    return UiAnchorAnswer();
 }
