@@ -117,3 +117,29 @@ constexpr uint32_t UI_CTL_DISTRICT_CONFIRM_STYLE = 0x254000;
 constexpr uint32_t UI_CTL_DISTRICT_MISSION_TYPE_NO_REGIONS = 19;
 
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The selection dialog: region (child 4), language (child 3) and district
+// (child 2) lists with OK (child 0) and Cancel (child 1). It raises its
+// notifications with the selected district (param: const UiCtlDistrict *)
+// and destroys itself after OK and Cancel.
+constexpr uint32_t UI_CTL_DISTRICT_DIALOG_STYLE_TRAVEL = 0x1000; // OK reads "travel"
+constexpr uint32_t UI_CTL_DISTRICT_DIALOG_NOTIFY_OK = 70;
+constexpr uint32_t UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL = 71;
+constexpr uint32_t UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED = 72;
+constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_OK = 0;
+constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_CANCEL = 1;
+constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_DISTRICT = 2;
+constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_LANGUAGE = 3;
+constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_REGION = 4;
+constexpr uint32_t UI_TEXT_DISTRICT_TRAVEL = 687;
+constexpr uint32_t UI_TEXT_OK = 35;
+constexpr uint32_t UI_TEXT_CANCEL = 24;
+constexpr uint32_t UI_TEXT_DISTRICT_INTERNATIONAL_LANGUAGE = 3;
+// The territory of a region and language shown; 7 for none.
+int32_t UiCtlDistrictTerritoryOf (unsigned region, uint32_t shownLanguage);
+// The regions offered to a home territory, in the dialog's order.
+unsigned UiCtlDistrictDialogRegions (int32_t home, unsigned out[UI_CTL_DISTRICT_REGIONS]);
+// The languages shown for a region (in increasing order; the
+// international region's first language alone), at most 18.
+unsigned UiCtlDistrictDialogLanguages (unsigned region, int32_t home, uint32_t out[UI_CTL_DISTRICT_NO_LANGUAGE]);
+int32_t UiCtlDistrictDialogProc (const FrameMsgHdr & hdr, void * msg, void * result);

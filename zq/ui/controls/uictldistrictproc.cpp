@@ -94,8 +94,12 @@ void Refill (Chooser * c) {
     const int32_t index = UiCtlDistrictFill(facts, &entries);
     FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
     for (uint32_t data : entries) {
-        const wchar_t * text = UiCtlDistrictEntryText(data);
-        CtlDropListAddCodedItem(list, text ? text : L"", data);
+        // Every entry the fill gives has a name; one without keeps its place
+        // with an empty plain text.
+        if (const wchar_t * text = UiCtlDistrictEntryText(data))
+            CtlDropListAddCodedItem(list, text, data);
+        else
+            CtlDropListAddTextItem(list, L" ", data);
     }
     if (index >= 0)
         CtlDropListSetSelection(list, (uint32_t)index);
@@ -177,10 +181,14 @@ void Chosen (Chooser * c, uint32_t index) {
     }
     Show(c, d);
     if (dialog) {
-        // The full selection dialog is not offered here: the list stays
-        // on the current district.
-        LogMsg(1, "District chooser: no selection dialog for territory %d", d.territory);
-        Show(c, cur);
+        if (FrameGetChild(c->m_frame, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG))
+            return;
+        const uint32_t style = FrameTestStyles(c->m_frame, UI_CTL_DISTRICT_STYLE_TRAVEL) ? 0x1010 : 0x10;
+        const FrameId box = FrameCreate(c->m_frame, style, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG, UiCtlDistrictDialogProc, nullptr, L"DistrictDialog");
+        if (!box)
+            return;
+        FrameSendMessage(box, UI_CTL_DISTRICT_MSG_SET_CURRENT, &d, nullptr);
+        Wait(c, UI_CTL_DISTRICT_WAIT_DIALOG, true);
         return;
     }
     if (!FrameTestStyles(c->m_frame, UI_CTL_DISTRICT_STYLE_TRAVEL)) {
@@ -213,6 +221,23 @@ void ChildNotify (Chooser * c, const FrameNotify & note) {
             Opened(c);
         else if (note.notifyId == CTL_DROPLIST_NOTIFY_CHANGED)
             Chosen(c, note.value);
+    } else if (note.childId == UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG) {
+        const UiCtlDistrict * d = static_cast<const UiCtlDistrict *>(note.param);
+        if (note.notifyId == UI_CTL_DISTRICT_DIALOG_NOTIFY_OK && d) {
+            const UiCtlDistrict chosen = *d;
+            Wait(c, UI_CTL_DISTRICT_WAIT_DIALOG, false);
+            if (FrameTestStyles(c->m_frame, UI_CTL_DISTRICT_STYLE_TRAVEL)) {
+                Travel(c, chosen);
+            } else {
+                UiCtlDistrict asked = Asked(chosen);
+                FrameNotifyParent(c->m_frame, UI_CTL_DISTRICT_NOTIFY_CHOSEN, 0, &asked);
+            }
+        } else if (note.notifyId == UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL) {
+            Wait(c, UI_CTL_DISTRICT_WAIT_DIALOG, false);
+            Show(c, c->m_current);
+        } else if (note.notifyId == UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED && d) {
+            Show(c, *d);
+        }
     } else if (note.childId == UI_CTL_DISTRICT_CHILD_CONFIRM) {
         if (note.notifyId == DLG_MSG_NOTIFY_YES) {
             Wait(c, UI_CTL_DISTRICT_WAIT_CONFIRM, false);

@@ -209,4 +209,140 @@ TEST_F(Chooser, ServerDataOutsideTheTablesAssertsNothing) {
     }
 }
 
+TEST(DistrictDialogTables, RegionsAndLanguagesGoBackToTerritories) {
+    struct Case {
+        unsigned region;
+        uint32_t language;
+        int32_t territory;
+    };
+    const Case cases[] = {
+        { 0, 0, 0 },
+        { 1, 7, 6 },
+        { 2, 7, 5 },
+        { 4, 9, 2 },
+        { 5, 0, -2 },
+        { 3, 1, 1 },
+        { 3, 6, 3 },
+        { 3, 8, 4 },
+        { 3, 0, 7 },
+        { 6, 0, 7 },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(UiCtlDistrictTerritoryOf(c.region, c.language), c.territory) << c.region << " " << c.language;
+}
+
+TEST(DistrictDialogTables, TheRegionsAndLanguagesAHomeIsOffered) {
+    struct Case {
+        int32_t home;
+        std::vector<unsigned> regions;
+    };
+    const Case cases[] = {
+        { 0, { 0, 4, 3, 5 } },
+        { 3, { 0, 4, 3, 5 } },
+        { 5, { 2 } }, // never the international region
+        { 6, { 1 } },
+        { -1, {} }, // no home yet
+        { 9, {} },
+    };
+    for (const Case & c : cases) {
+        unsigned out[UI_CTL_DISTRICT_REGIONS];
+        const unsigned n = UiCtlDistrictDialogRegions(c.home, out);
+        EXPECT_EQ(std::vector<unsigned>(out, out + n), c.regions) << c.home;
+    }
+    struct Languages {
+        unsigned region;
+        int32_t home;
+        std::vector<uint32_t> languages;
+    };
+    const Languages languages[] = {
+        { 3, 0, { 1, 6, 8 } }, // territories 1, 3 and 4 name their own languages
+        { 4, 0, { 0, 2, 3, 4, 5, 9, 10 } },
+        { 0, 0, { 0 } },
+        { 5, 0, { 0 } },
+        { 3, 5, {} }, // a home of another group
+        { 6, 0, {} },
+    };
+    for (const Languages & l : languages) {
+        uint32_t out[UI_CTL_DISTRICT_NO_LANGUAGE];
+        const unsigned n = UiCtlDistrictDialogLanguages(l.region, l.home, out);
+        EXPECT_EQ(std::vector<uint32_t>(out, out + n), l.languages) << l.region << " home " << l.home;
+    }
+}
+
+// The dialog's notifications, with their districts.
+struct DialogNote {
+    uint32_t notifyId;
+    UiCtlDistrict district;
+};
+std::vector<DialogNote> & DialogNotes () {
+    static std::vector<DialogNote> s_notes;
+    return s_notes;
+}
+
+int32_t DialogHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        const FrameNotify & note = *static_cast<const FrameNotify *>(msg);
+        if (note.notifyId >= UI_CTL_DISTRICT_DIALOG_NOTIFY_OK && note.notifyId <= UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED)
+            DialogNotes().push_back({ note.notifyId, note.param ? *static_cast<const UiCtlDistrict *>(note.param) : UiCtlDistrict{} });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class DistrictDialog : public Chooser {
+protected:
+    FrameId Dialog (const UiCtlDistrict & current) {
+        DialogNotes().clear();
+        FrameId host = Create(0, 0, 0, DialogHostProc, nullptr, { 0, 0, 500, 400 });
+        FrameId dialog = Create(host, 0, 1, UiCtlDistrictDialogProc, nullptr, { 50, 50, 450, 200 });
+        Send(dialog, UI_CTL_DISTRICT_MSG_SET_CURRENT, &current);
+        Pass();
+        return dialog;
+    }
+    std::vector<uint32_t> Items (FrameId dialog, int32_t child) {
+        std::vector<uint32_t> out;
+        In([&] {
+            const FrameId list = FrameGetChild(dialog, child);
+            for (unsigned i = 0; i < CtlDropListGetCount(list); ++i)
+                out.push_back(CtlDropListGetItemData(list, i));
+        });
+        return out;
+    }
+    bool Alive (FrameId id) {
+        bool valid = false;
+        In([&] { valid = FrameIsValid(id); });
+        return valid;
+    }
+};
+
+TEST_F(DistrictDialog, WithoutAWholeSelectionOkReportsNothingAndCancelCloses) {
+    // Before a log-in there is no home territory: no region to offer, so
+    // OK reports nothing and the dialog stays; Cancel closes it.
+    FrameId dialog = Dialog({ MISSION, 0, 0, 1 });
+    EXPECT_TRUE(Items(dialog, UI_CTL_DISTRICT_DIALOG_CHILD_REGION).empty());
+    FromChild(dialog, UI_CTL_DISTRICT_DIALOG_CHILD_OK, CTL_BTN_NOTIFY_CLICK);
+    EXPECT_TRUE(DialogNotes().empty());
+    EXPECT_TRUE(Alive(dialog));
+    FromChild(dialog, UI_CTL_DISTRICT_DIALOG_CHILD_CANCEL, CTL_BTN_NOTIFY_CLICK);
+    ASSERT_EQ(DialogNotes().size(), 1u);
+    EXPECT_EQ(DialogNotes()[0].notifyId, UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL);
+    EXPECT_FALSE(Alive(dialog));
+}
+
+TEST_F(Chooser, MoreDistrictsOpensTheDialogAndItsCancelShowsTheCurrentAgain) {
+    FrameId chooser = Make(0, { MISSION, 0, 0, 1 });
+    // The entry a home territory adds, put in by hand: there is no log-in.
+    In([&] { CtlDropListAddCodedItem(FrameGetChild(chooser, UI_CTL_DISTRICT_CHILD_LIST), UiCtlDistrictEntryText(UI_CTL_DISTRICT_MORE_DATA), UI_CTL_DISTRICT_MORE_DATA); });
+    Choose(chooser, UI_CTL_DISTRICT_MORE_DATA);
+    FrameId dialog = 0;
+    In([&] { dialog = FrameGetChild(chooser, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG); });
+    ASSERT_NE(dialog, 0u);
+    EXPECT_FALSE(Enabled(ListOf(chooser)));
+    FromChild(dialog, UI_CTL_DISTRICT_DIALOG_CHILD_CANCEL, CTL_BTN_NOTIFY_CLICK);
+    EXPECT_TRUE(Chosen().empty());
+    EXPECT_TRUE(Enabled(ListOf(chooser)));
+    EXPECT_EQ(Selected(chooser), E(DISTRICT, 0, 0, 1));
+    In([&] { dialog = FrameGetChild(chooser, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG); });
+    EXPECT_EQ(dialog, 0u);
+}
+
 } // namespace
