@@ -613,6 +613,45 @@ constexpr uint32_t CTL_DRAG_MODEL_MSG_SET = 70; // msg: const HGrModel * (the ha
 int32_t CtlDragModelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // ---------------------------------------------------------------------------
+// 3D model: a model file shown in the control's own small 3D view, with
+// its own camera, light and animation, drawn in the frame system's 3D
+// pass. Without a model nothing is drawn; without a light it is unlit.
+
+constexpr uint32_t CTL_3D_MODEL_MSG_SET_EYE = 70; // msg: const MathVec3 *
+constexpr uint32_t CTL_3D_MODEL_MSG_SET_LIGHT = 71; // msg: const Ctl3dModelLight *
+constexpr uint32_t CTL_3D_MODEL_MSG_SET_MODEL = 73; // msg: const Ctl3dModelFile *
+constexpr uint32_t CTL_3D_MODEL_MSG_PLAY = 74; // msg: const Ctl3dModelSequence *
+constexpr uint32_t CTL_3D_MODEL_MSG_SET_TARGET = 75; // msg: const MathVec3 *
+
+// A directional light; both intensities 0 leave the control unlit.
+struct Ctl3dModelLight {
+    uint8_t secondaryColor[3]; // red, green, blue
+    float secondaryIntensity;
+    MathVec3 direction;
+    uint8_t color[3];
+    float intensity;
+};
+struct Ctl3dModelFile {
+    const wchar_t * fileName;
+};
+struct Ctl3dModelSequence {
+    uint32_t flags;
+    uint32_t sequenceId;
+};
+// The view's field of view (radians) and far distance.
+constexpr float CTL_3D_MODEL_FOV = 0.5235988f;
+constexpr float CTL_3D_MODEL_FAR = 1000;
+// The model's creation flags.
+constexpr uint32_t CTL_3D_MODEL_CREATE_FLAGS = 50;
+
+int32_t Ctl3dModelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void Ctl3dModelSetEye (FrameId frameId, const MathVec3 & eye);
+void Ctl3dModelSetTarget (FrameId frameId, const MathVec3 & target);
+void Ctl3dModelSetLight (FrameId frameId, const Ctl3dModelLight & light);
+void Ctl3dModelSetModel (FrameId frameId, const wchar_t fileName[]);
+void Ctl3dModelPlay (FrameId frameId, uint32_t flags, uint32_t sequenceId);
+
+// ---------------------------------------------------------------------------
 // Slider.
 
 constexpr uint32_t CTL_SLIDER_STYLE_VERTICAL = 0x2000;

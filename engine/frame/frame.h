@@ -555,6 +555,11 @@ void FrameAddColorContent (const FrameColorContent & content);
 // borders: {left, bottom, right, top} in art pixels.
 void FrameAddArtGridContent (FrameId frameId, const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel__ ** model);
 void FrameAddArtGridContentThirds (FrameId frameId, const MathRect & rect, const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel__ ** model);
+// Art grid options: FRAME_ART_GRID_FLIP_V lays the art upside down (its top
+// row and top border at the rect's bottom) while the rect keeps its
+// winding, so the back end does not cull it.
+constexpr uint32_t FRAME_ART_GRID_FLIP_V = 0x1;
+void FrameAddArtGridContentEx (FrameId frameId, const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel__ ** model, uint32_t options);
 // Releases the cached art textures.
 void FrameFlushModels ();
 

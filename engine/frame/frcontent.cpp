@@ -463,6 +463,12 @@ void FrameAddArtGridContent (FrameId frameId, const MathRect & rect, const float
     AddBuilt(frameId, layer, IFrameModelGrid(rect, borders, artFilename, artDims, texOp, texFlags), model);
 }
 
+void FrameAddArtGridContentEx (FrameId frameId, const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel * model, uint32_t options) {
+    CheckContent(frameId, layer);
+    CheckArt(artDims, artFilename);
+    AddBuilt(frameId, layer, IFrameModelGrid(rect, borders, artFilename, artDims, texOp, texFlags, options), model);
+}
+
 void FrameAddArtGridContentThirds (FrameId frameId, const MathRect & rect, const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t layer, HGrModel * model) {
     const float borders[4] = { (float)artDims.x / 3, (float)artDims.y / 3, (float)artDims.x / 3, (float)artDims.y / 3 };
     FrameAddArtGridContent(frameId, rect, borders, artFilename, artDims, texOp, texFlags, layer, model);

@@ -172,6 +172,23 @@ TEST_F(Draw, AGridPairsEachBorderWithTheSameEdgeOfTheArt) {
     EXPECT_FLOAT_EQ(v[8].v, 1 - (h + (1 - 2 * h) * (1 - 12.0f / 64)));
     EXPECT_FLOAT_EQ(v[12].v, h);
     HandleClose(model);
+    // Flipped: the bottom row takes the art's top row and top border, the
+    // geometry keeps its winding.
+    model = IFrameModelGrid({ 0, 0, 100, 50 }, borders, L"grid.tga", { 64, 64 }, 3, 0, FRAME_ART_GRID_FLIP_V);
+    const std::vector<Vertex> f = VerticesOf(model);
+    const std::vector<uint16_t> cells = IndicesOf(model);
+    ASSERT_EQ(cells.size(), 54u);
+    EXPECT_EQ(std::vector<uint16_t>(cells.begin(), cells.begin() + 6), (std::vector<uint16_t>{ 0, 4, 1, 1, 4, 5 }));
+    EXPECT_EQ(f[0].y, 0);
+    EXPECT_EQ(f[4].y, 12);
+    EXPECT_EQ(f[8].y, 46);
+    EXPECT_EQ(f[12].y, 50);
+    EXPECT_FLOAT_EQ(f[0].v, h);
+    EXPECT_FLOAT_EQ(f[4].v, h + (1 - 2 * h) * 12 / 64);
+    EXPECT_FLOAT_EQ(f[8].v, h + (1 - 2 * h) * (1 - 4.0f / 64));
+    EXPECT_FLOAT_EQ(f[12].v, 1 - h);
+    EXPECT_EQ(f[5].u, v[5].u);
+    HandleClose(model);
     // Narrower than both side borders: split in their ratio.
     model = IFrameModelGrid({ 0, 0, 12, 50 }, borders, L"grid.tga", { 64, 64 }, 3, 0);
     v = VerticesOf(model);

@@ -389,7 +389,7 @@ HGrModel IFrameModelImage (const MathRect & rect, const MathVec2 & texA, const M
 struct HGrMaterial__ * IFrameModelArtMaterial (const wchar_t artFilename[], uint32_t texOp, uint32_t texFlags);
 HGrModel IFrameModelArt (const MathRect & rect, const wchar_t artFilename[], const FrameDims & artDims, const uint32_t region[4], uint32_t texOp, uint32_t texFlags);
 HGrModel IFrameModelOutline (const MathRect & rect, uint32_t color, uint32_t mask);
-HGrModel IFrameModelGrid (const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags);
+HGrModel IFrameModelGrid (const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t options = 0);
 unsigned IFrameArtCacheCount ();
 
 // The draw cache.

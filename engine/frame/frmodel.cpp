@@ -152,17 +152,19 @@ HGrModel IFrameModelOutline (const MathRect & r, uint32_t color, uint32_t mask) 
     return Finish(8, vertices, 12, indices, material);
 }
 
-HGrModel IFrameModelGrid (const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags) {
+HGrModel IFrameModelGrid (const MathRect & rect, const float borders[4], const wchar_t artFilename[], const FrameDims & artDims, uint32_t texOp, uint32_t texFlags, uint32_t options) {
     HGrMaterial material = IFrameModelArtMaterial(artFilename, texOp, texFlags);
+    const bool flip = (options & FRAME_ART_GRID_FLIP_V) != 0;
     float xs[4], us[4], ys[4], vs[4];
     GridAxis(rect.x0, rect.x1, borders[0], borders[2], (float)artDims.x, xs, us);
     // Rows count up from the bottom edge; the texture's v counts down from
-    // its top row, so the bottom border's v is taken from the bottom.
-    GridAxis(rect.y0, rect.y1, borders[1], borders[3], (float)artDims.y, ys, vs);
+    // its top row, so the bottom border's v is taken from the bottom. Flipped,
+    // the bottom rows take the art's top rows and top border.
+    GridAxis(rect.y0, rect.y1, flip ? borders[3] : borders[1], flip ? borders[1] : borders[3], (float)artDims.y, ys, vs);
     FrameVertex vertices[16];
     for (unsigned row = 0; row < 4; ++row)
         for (unsigned column = 0; column < 4; ++column)
-            vertices[row * 4 + column] = { xs[column], ys[row], 0, us[column], 1 - vs[row] };
+            vertices[row * 4 + column] = { xs[column], ys[row], 0, us[column], flip ? vs[row] : 1 - vs[row] };
     uint16_t indices[54];
     unsigned n = 0;
     for (unsigned row = 0; row < 3; ++row)

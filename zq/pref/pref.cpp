@@ -9,6 +9,8 @@
 #include "base/services/profile.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/frame/frame.h"
+
 #include <cstring>
 
 namespace {
@@ -615,6 +617,40 @@ bool PrefWindowIsDefault (unsigned windowId) {
 
 void PrefResetWindow (unsigned windowId) {
     PrefSetWindow(windowId, PrefWindow{});
+}
+
+namespace {
+
+struct WindowAlign {
+    uint32_t pref;
+    uint32_t align;
+};
+constexpr WindowAlign WINDOW_ALIGN[] = {
+    { PREF_WINDOW_AUTO, FRAME_ALIGN_AUTO },
+    { PREF_WINDOW_LEFT, FRAME_ALIGN_LEFT },
+    { PREF_WINDOW_TOP, FRAME_ALIGN_TOP },
+    { PREF_WINDOW_RIGHT, FRAME_ALIGN_RIGHT },
+    { PREF_WINDOW_BOTTOM, FRAME_ALIGN_BOTTOM },
+};
+
+} // namespace
+
+void PrefWindowToPosition (const PrefWindow & window, FramePosition * position) {
+    ASSERT(position);
+    uint32_t align = 0;
+    for (const WindowAlign & a : WINDOW_ALIGN)
+        if (window.flags & a.pref)
+            align |= a.align;
+    *position = { align, window.x1, window.y1, window.x2, window.y2 };
+}
+
+void PrefWindowFromPosition (const FramePosition & position, PrefWindow * window) {
+    ASSERT(window);
+    uint32_t flags = window->flags & PREF_WINDOW_VISIBLE;
+    for (const WindowAlign & a : WINDOW_ALIGN)
+        if (position.align & a.align)
+            flags |= a.pref;
+    *window = { flags, position.left, position.bottom, position.right, position.top };
 }
 
 bool PrefWindowEqual (const PrefWindow & a, const PrefWindow & b) {

@@ -61,6 +61,11 @@ struct PrefWindow {
 };
 static_assert(sizeof(PrefWindow) == 20);
 constexpr uint32_t PREF_WINDOW_VISIBLE = 0x1;
+constexpr uint32_t PREF_WINDOW_AUTO = 0x2;
+constexpr uint32_t PREF_WINDOW_LEFT = 0x4;
+constexpr uint32_t PREF_WINDOW_TOP = 0x8;
+constexpr uint32_t PREF_WINDOW_RIGHT = 0x10;
+constexpr uint32_t PREF_WINDOW_BOTTOM = 0x20;
 
 struct PrefMsgWindowChanged {
     uint32_t id;
@@ -112,6 +117,13 @@ void PrefSetWindowVisible (unsigned windowId, bool visible);
 bool PrefWindowIsDefault (unsigned windowId);
 void PrefResetWindow (unsigned windowId);
 bool PrefWindowEqual (const PrefWindow & a, const PrefWindow & b);
+// A window preference as the frame system's placement record and back:
+// the anchor flags map to the align flags edge by edge and the rectangle
+// {x1, y1, x2, y2} to {left, bottom, right, top}. FromPosition keeps the
+// visible flag that the record holds.
+struct FramePosition;
+void PrefWindowToPosition (const PrefWindow & window, FramePosition * position);
+void PrefWindowFromPosition (const FramePosition & position, PrefWindow * window);
 // The key map: KEYS command codes, one per engine key.
 void PrefGetKeyMap (unsigned count, uint32_t keys[]);
 // Requires KEYS entries; the frame system is told through the key-map proc.

@@ -11,6 +11,7 @@
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
 #include "base/services/profile.h"
+#include "engine/frame/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,36 @@ TEST_F(Prefs, WindowsAndTheirVisibility) {
     }
     EXPECT_EQ(PostedLog()[2].value, 0);
     EXPECT_EQ(AssertionOf([] { PrefGetWindowVisible(PREF_WINDOWS); }), "windowId < PREF_WINDOWS");
+}
+
+TEST(PrefWindowPosition, AnchorsMapEdgeByEdgeAndTheVisibleFlagStays) {
+    struct Case {
+        uint32_t flags, align;
+    };
+    const Case cases[] = {
+        { 0, 0 },
+        { PREF_WINDOW_LEFT | PREF_WINDOW_BOTTOM, FRAME_ALIGN_LEFT | FRAME_ALIGN_BOTTOM },
+        { PREF_WINDOW_RIGHT | PREF_WINDOW_TOP, FRAME_ALIGN_RIGHT | FRAME_ALIGN_TOP },
+        { PREF_WINDOW_AUTO, FRAME_ALIGN_AUTO },
+    };
+    for (const Case & c : cases) {
+        const PrefWindow window = { c.flags | PREF_WINDOW_VISIBLE, 10, 20, 110, 220 };
+        FramePosition position = {};
+        PrefWindowToPosition(window, &position);
+        EXPECT_EQ(position.align, c.align) << c.flags;
+        EXPECT_EQ(position.left, 10);
+        EXPECT_EQ(position.bottom, 20);
+        EXPECT_EQ(position.right, 110);
+        EXPECT_EQ(position.top, 220);
+        // Back: the anchors and rectangle from the position, the visible
+        // flag from the record written over.
+        for (uint32_t visible : { 0u, PREF_WINDOW_VISIBLE }) {
+            PrefWindow back = { visible | PREF_WINDOW_RIGHT | PREF_WINDOW_TOP | PREF_WINDOW_LEFT, 0, 0, 0, 0 };
+            PrefWindowFromPosition(position, &back);
+            EXPECT_EQ(back.flags, c.flags | visible) << c.flags;
+            EXPECT_TRUE(PrefWindowEqual(back, { c.flags | visible, 10, 20, 110, 220 }));
+        }
+    }
 }
 
 TEST_F(Prefs, ChatFilterLevelLivesInTwoFlags) {

@@ -29,6 +29,20 @@ struct UiMsgOpenUrl {
     const char * url; // UTF-8
 };
 
+// Broadcasts of the interface customisation dialog: the customisation
+// ended; the placement frames are shown or hidden (UiMsgCustomizeShow).
+constexpr uint32_t UI_MSG_CUSTOMIZE_END = 0x10000174;
+constexpr uint32_t UI_MSG_CUSTOMIZE_SHOW = 0x10000175;
+struct UiMsgCustomizeShow {
+    uint32_t shown;
+};
+
+// The align flags (FRAME_ALIGN_*) that anchor a rectangle at pos of size
+// in its parent to the nearer side on each axis (left or right, bottom or
+// top), or to neither (centred) when its centre lies nearer the parent's
+// centre than both sides, unless noCentre.
+uint32_t UiAnchorFlagsFromRect (const MathVec2 & pos, const MathVec2 & size, const MathVec2 & parentSize, bool noCentre);
+
 // Interface start and end. UiInitialize starts the frame system on the
 // device, registers the text engine's download function and creates the
 // Root frame with the Game frame under it; UiDestroy destroys them and

@@ -201,6 +201,91 @@ constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_COLOR = 81; // rect look; msg: ARGB a
 // flashes white and settles.
 int32_t UiCtlProgressRectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The action look (skill recharge and activation): one of four fill arts
+// with a fading change of art, a frame, a pulse overlay and centred text.
+constexpr uint32_t UI_CTL_PROGRESS_MSG_PULSE = 80;
+constexpr uint32_t UI_CTL_PROGRESS_MSG_PULSE_ALT = 81;
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_ACTION_SKIN = 82; // msg: skin as a word
+constexpr unsigned UI_CTL_PROGRESS_ACTION_SKINS = 4; // also: none
+constexpr float UI_CTL_PROGRESS_ACTION_FADE_SECONDS = 0.3f;
+constexpr float UI_CTL_PROGRESS_PULSE_RISE_SECONDS = 0.2f;
+constexpr float UI_CTL_PROGRESS_PULSE_SECONDS = 1.2f;
+int32_t UiCtlProgressActionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The mission look: a base and a marker fill, rate arrows and a frame;
+// frame and fill colours blend to new colours in half a second.
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_BORDER_COLOR = 80; // msg: const uint32_t *
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_FILL_COLOR = 81; // msg: const uint32_t *
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_ARROWS = 82; // msg: int32_t as a word (marker and stat)
+constexpr float UI_CTL_PROGRESS_BLEND_SECONDS = 0.5f;
+int32_t UiCtlProgressMarkerProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The stat look (health, energy): stat and team-coloured fills, a ghost
+// value, rate arrows, text, frame and highlight overlays.
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_HIGHLIGHT = 80; // msg: bool as a word
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_GHOST = 81; // msg: value as a word, -1: none
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_SELECTED = 83; // msg: bool as a word
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_STAT_SKIN = 84; // msg: skin as a word
+constexpr uint32_t UI_CTL_PROGRESS_MSG_SET_COLOR_ID = 85; // msg: colour id as a word
+constexpr unsigned UI_CTL_PROGRESS_STAT_SKINS = 9; // also: none
+constexpr unsigned UI_CTL_PROGRESS_COLOR_IDS = 8; // also: no colour
+constexpr float UI_CTL_PROGRESS_STAT_FADE_SECONDS = 0.2f;
+// Frame styles of the stat look.
+constexpr uint32_t UI_CTL_PROGRESS_STAT_STYLE_TEXT_ALWAYS = 0x8000;
+constexpr uint32_t UI_CTL_PROGRESS_STAT_STYLE_WIDE_FRAME = 0x10000;
+constexpr uint32_t UI_CTL_PROGRESS_STAT_STYLE_FAINT = 0x20000;
+int32_t UiCtlProgressStatProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The stat fill for a skin and colour id; UI_CTL_PROGRESS_FILLS for none.
+constexpr unsigned UI_CTL_PROGRESS_FILLS = 18;
+constexpr unsigned UI_CTL_PROGRESS_FILL_GHOST = 7;
+constexpr unsigned UI_CTL_PROGRESS_FILL_TEAM_HEALTH = 10;
+unsigned UiCtlProgressStatFill (unsigned skin, unsigned colorId);
+
+constexpr uint32_t UI_ART_PROGRESS_ACTION_FILL = 205419; // to 205422
+constexpr uint32_t UI_ART_PROGRESS_ACTION_PULSE = 205423;
+constexpr uint32_t UI_ART_PROGRESS_ACTION_FRAME = 205424;
+constexpr uint32_t UI_ART_PROGRESS_ACTION_PULSE_ALT = 205425;
+constexpr uint32_t UI_ART_PROGRESS_STAT_FILL = 205426; // to 205434
+constexpr uint32_t UI_ART_PROGRESS_TEAM_HEALTH = 205435;
+constexpr uint32_t UI_ART_PROGRESS_STAT_FILL_LAST = 205436;
+constexpr uint32_t UI_ART_PROGRESS_STAT_FRAME_WIDE = 205437;
+constexpr uint32_t UI_ART_PROGRESS_STAT_FRAME = 205438;
+constexpr uint32_t UI_ART_PROGRESS_HIGHLIGHT = 205439;
+constexpr uint32_t UI_ART_PROGRESS_SELECTED = 205440;
+constexpr uint32_t UI_ART_PROGRESS_SELECTED_HIGHLIGHT = 205441;
+constexpr uint32_t UI_ART_PROGRESS_MARKER_BASE = 198581;
+constexpr uint32_t UI_ART_PROGRESS_MARKER_FILL = 198582;
+constexpr uint32_t UI_ART_PROGRESS_MARKER_FRAME = 198583;
+constexpr uint32_t UI_ART_PROGRESS_ARROWS = 31522;
+
+// Where a fill art lies for a value: the image is a strip laid one texel a
+// unit whose columns from edgeStart to edgeEnd are the fill's leading edge.
+struct UiCtlProgressFillSource {
+    float u0, v0, u1, v1; // the image's place in its texture
+    float width, height; // in texels
+    float edgeStart, edgeEnd;
+};
+// One quad of a fill: a rectangle and the texture span across it.
+struct UiCtlProgressFillPiece {
+    MathRect rect;
+    float u0, u1;
+};
+// The pieces covering rect for curr of max (an empty fill without a
+// maximum, a full one past it): before the image its first column
+// stretched, the image's span, after it its last column.
+unsigned UiCtlProgressFillModel (const UiCtlProgressFillSource & source, const MathRect & rect, uint32_t curr, uint32_t max, UiCtlProgressFillPiece pieces[3]);
+
+// s(a, b) of the looks' fades: 1 when b <= 0, else with c = 1 - a / b,
+// 3c^2 - 2c^3 within [0, 1].
+float UiCtlProgressSmoothstep (float a, float b);
+// Each byte of from moved towards to by s(t, duration).
+uint32_t UiCtlProgressBlend (uint32_t from, uint32_t to, float t, float duration);
+// The rate arrows' rectangles for a count (positive: pointing right) in
+// rect with arrows of the height and width, keeping the text's block
+// around the centre free; none that would leave rect.
+unsigned UiCtlProgressArrowRects (const MathRect & rect, int32_t arrows, float height, float width, float textWidth, MathRect out[], unsigned capacity);
+
 // ---------------------------------------------------------------------------
 // Menu buttons, paged controls, labels and overlays.
 
@@ -345,6 +430,81 @@ int32_t UiCtlGroupHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result
 constexpr unsigned UI_CTL_URL_ROWS = 26;
 constexpr uint32_t UI_CTL_URL_MSG_SET_ROW = 81; // msg: row as a word
 int32_t UiCtlUrlProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// A link to a help page about a game object: a text button (child 0)
+// whose click opens the page; its tooltip shows the page's address.
+constexpr uint32_t UI_CTL_WEB_LINK_STYLE_TALL = 0x1000; // 8 units added to the height
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_URL = 70; // msg: URL id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_CHALLENGE = 71; // msg: challenge id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_GUILD = 72; // msg: the guild's name
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_MISSION = 73; // msg: const UiCtlWebLinkMission *
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_SKILL = 74; // msg: skill id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_PROFESSION = 75; // msg: profession id as a word
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_GET_TEXT = 76; // result: TArray<wchar_t>
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_IS_AVAILABLE = 77; // result: uint32_t
+constexpr uint32_t UI_CTL_WEB_LINK_MSG_SET_TEXT = 78; // msg: coded text
+constexpr uint32_t UI_CTL_WEB_LINK_NOTIFY_AVAILABLE = 6; // value: 1
+constexpr uint32_t UI_CTL_WEB_LINK_NOTIFY_TEXT_READY = 7; // value: the decode code
+constexpr unsigned UI_CTL_WEB_LINK_TYPES = 6; // also: none
+constexpr unsigned UI_CTL_WEB_LINK_CHALLENGES = 1440;
+constexpr unsigned UI_CTL_WEB_LINK_PROFESSIONS = 11;
+constexpr unsigned UI_CTL_WEB_LINK_MISSION_MAPS = 2;
+constexpr unsigned UI_CTL_WEB_LINK_URL_CHARS = 256;
+// The guild name kept, in characters with the terminator.
+constexpr unsigned UI_CTL_WEB_LINK_NAME_CHARS = 64;
+struct UiCtlWebLinkMission {
+    uint32_t missionId;
+    uint32_t missionMap; // 0: the outpost
+};
+// What a link points at: a type below UI_CTL_WEB_LINK_TYPES and its value.
+struct UiCtlWebLinkTarget {
+    unsigned type;
+    uint32_t value;
+    uint32_t missionMap;
+    const wchar_t * guild;
+};
+// The page's address; false (logged, nothing written) for a value outside
+// its table or an empty guild name.
+bool UiCtlWebLinkBuildUrl (const UiCtlWebLinkTarget & target, char url[UI_CTL_WEB_LINK_URL_CHARS]);
+// What the tooltip shows of an address: without its plain-web scheme,
+// only the site for a help-site page.
+void UiCtlWebLinkShownUrl (const char url[], char shown[UI_CTL_WEB_LINK_URL_CHARS]);
+int32_t UiCtlWebLinkProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The selection frame whose art runs around a rectangle: two rings over
+// the unit square scaled to the frame, the second's texture scrolling
+// along the ring.
+constexpr uint32_t UI_CTL_ANIM_SELECTION_STYLE_THIN = 0x1000;
+constexpr uint32_t UI_ART_ANIM_SELECTION = 164397;
+constexpr float UI_CTL_ANIM_SELECTION_PERIOD = 0.01666f;
+constexpr float UI_CTL_ANIM_SELECTION_RING = 0.12987f;
+constexpr float UI_CTL_ANIM_SELECTION_RING_THIN = 0.051948f;
+// Texture widths a second.
+constexpr float UI_CTL_ANIM_SELECTION_SPEED = 0.5f;
+constexpr float UI_CTL_ANIM_SELECTION_SPEED_THIN = 0.2f;
+int32_t UiCtlAnimSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The placement control: an overlay over one interface window (a sibling,
+// the target) that moves and sizes it while the interface is customised
+// and keeps the result in the window's placement preference.
+struct UiCtlPlaceCreate {
+    uint32_t targetId; // the target's child id under the same parent
+    unsigned pref; // the window preference
+};
+// Non-client parts: handles 4 top-left, 5 top-right, 6 bottom-right, 7
+// bottom-left, 8 top, 9 right, 10 bottom, 11 left; 12 the whole rect.
+constexpr uint32_t UI_CTL_PLACE_PART_FIRST_HANDLE = 4;
+constexpr uint32_t UI_CTL_PLACE_PART_LAST_HANDLE = 11;
+constexpr uint32_t UI_CTL_PLACE_PART_MOVE = 12;
+// A target with this style is never anchored to its parent's centre.
+constexpr uint32_t UI_CTL_PLACE_TARGET_STYLE_NO_CENTRE = 0x800;
+constexpr uint32_t UI_CTL_PLACE_COLOR_FOCUS = 0xffffff00;
+constexpr uint32_t UI_CTL_PLACE_COLOR_PRESSED = 0xffffffff;
+constexpr uint32_t UI_CTL_PLACE_COLOR = 0xffc8c8c8;
+// The part at a point of a rectangle {0, 0, width, height}: the first
+// handle whose square (its point +- 4) holds it, else 12 inside, else 0.
+uint32_t UiCtlPlaceHitTest (float x, float y, float width, float height);
+int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // A text (base CtlTextProc) that fades to 20 % in 0.2 s while the mouse is
 // over the watched sibling and back to full in 0.6 s when it leaves.

@@ -204,7 +204,11 @@ int32_t UiCtlEditAutoCompleteListProc (const FrameMsgHdr & hdr, void * msg, void
             const FrameElement & e = *static_cast<const FrameElement *>(msg);
             if (e.kind != 0)
                 break;
-            FrameAddArtGridContentThirds(hdr.frameId, RectOf(e), UiArtPath(UI_ART_AUTOCOMPLETE_LIST).chars, { 32, 32 }, ART_MODE, 0, e.layer, e.model);
+            // Opened upwards, the art is turned over: its top edge along the
+            // list's bottom, next to the box.
+            const float third = 32.0f / 3;
+            const float borders[4] = { third, third, third, third };
+            FrameAddArtGridContentEx(hdr.frameId, RectOf(e), borders, UiArtPath(UI_ART_AUTOCOMPLETE_LIST).chars, { 32, 32 }, ART_MODE, 0, e.layer, e.model, OpensUpward(hdr.frameId) ? FRAME_ART_GRID_FLIP_V : 0);
             return 0;
         }
         case FRAME_MSG_GET_MARGINS:

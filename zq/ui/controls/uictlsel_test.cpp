@@ -90,4 +90,40 @@ TEST_F(Sel, TheAutoCompleteBoxNamesItsGameDropDown) {
     EXPECT_EQ(style.maxHeight, 100);
 }
 
+TEST_F(Sel, ADropDownOpenedUpwardsTurnsItsArtOver) {
+    struct Case {
+        MathRect rect;
+        bool upward;
+    };
+    const Case cases[] = {
+        { { 20, 60, 220, 160 }, false },
+        { { 20, 300, 220, 400 }, true },
+    };
+    for (const Case & c : cases) {
+        FrameId list = Create(m_parent, 0, 4, UiCtlEditAutoCompleteListProc, nullptr, c.rect);
+        Pass();
+        In([&] {
+            // The art's model: the one whose vertices span the whole list.
+            const Vertex * first = nullptr;
+            std::vector<Vertex> v;
+            for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS && !first; ++layer)
+                for (unsigned i = 0; i < Layer(list, layer).Count() && !first; ++i) {
+                    v = frgr::Vertices<Vertex>(Layer(list, layer)[i]);
+                    if (v.size() == 16)
+                        first = &v[0];
+                }
+            ASSERT_TRUE(first);
+            // The bottom row shows the art's bottom row, or its top one when
+            // turned over; the cells keep their winding either way.
+            EXPECT_EQ(v[0].y, 0);
+            EXPECT_EQ(v[0].v > 0.5f, !c.upward) << c.rect.y0;
+            EXPECT_EQ(v[12].v > 0.5f, c.upward) << c.rect.y0;
+            MathRect m = {};
+            FrameGetMargins(list, &m);
+            EXPECT_EQ(RectOfInts(m), c.upward ? (std::vector<int>{ 4, 2, 4, 4 }) : (std::vector<int>{ 4, 4, 4, 2 }));
+            FrameDestroy(list);
+        });
+    }
+}
+
 } // namespace

@@ -1,7 +1,21 @@
 // For the game controls' tests: the web pages the controls asked the
-// interface to open, which the real call hands to the system's browser.
+// interface to open, which the real calls hand to the system's browser,
+// the interface's tooltip as a plain frame, and its anchoring recorded
+// and answered from a script (the interface links the game controls, so
+// they cannot link it back).
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 std::vector<unsigned> & UiUrlOpenedIds ();
+std::vector<std::string> & UiUrlOpened ();
+
+struct UiAnchorCall {
+    float x, y, width, height, parentWidth, parentHeight;
+    bool noCentre;
+};
+std::vector<UiAnchorCall> & UiAnchorCalls ();
+// What UiAnchorFlagsFromRect answers: left and bottom unless set.
+uint32_t & UiAnchorAnswer ();

@@ -1,0 +1,223 @@
+// The placement control: following its target, moving and sizing it, the
+// placement preference kept and restored.
+#include "zq/ui/controls/uictl.h"
+
+#include "zq/pref/pref.h"
+#include "zq/ui/controls/test/uiurldouble.h"
+#include "zq/ui/ui.h"
+
+#include "engine/controls/ctltest.h"
+
+using namespace ctltest;
+
+namespace {
+
+constexpr unsigned PREF = 62;
+constexpr int32_t TARGET = 5;
+
+TEST(PlaceHitTest, HandlesBeforeTheWholeRect) {
+    struct Case {
+        float x, y;
+        uint32_t part;
+    };
+    const Case cases[] = {
+        { 1, 99, 4 },
+        { 199, 97, 5 },
+        { 203, 2, 6 },
+        { 0, 0, 7 },
+        { 100, 100, 8 },
+        { 200, 50, 9 },
+        { 104, 0, 10 },
+        { 3, 46, 11 },
+        { 50, 50, 12 },
+        { 10, 90, 12 },
+        { 250, 50, 0 },
+        { 50, -20, 0 },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(UiCtlPlaceHitTest(c.x, c.y, 200, 100), c.part) << c.x << ", " << c.y;
+}
+
+// A window whose content has a fixed size of 200 x 100.
+int32_t FixedProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_MEASURE) {
+        *static_cast<const FrameMsgMeasure *>(msg)->size = { 200, 100 };
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class Placement : public CtlTest {
+protected:
+    FrameId m_parent = 0;
+    FrameId m_target = 0;
+    UiCtlPlaceCreate m_create = { (uint32_t)TARGET, PREF };
+
+    void SetUp () override {
+        CtlTest::SetUp();
+        UiAnchorCalls().clear();
+        In([] { PrefResetWindow(PREF); });
+        m_parent = Parent({ 0, 0, 800, 600 });
+    }
+    FrameId Target (MathRect rect = { 50, 60, 250, 160 }, FrameProc proc = FixedProc, uint32_t style = 0) {
+        m_target = Create(m_parent, style, TARGET, proc, nullptr, rect);
+        Pass();
+        return m_target;
+    }
+    FrameId Place () {
+        FrameId place = Create(m_parent, 0, 6, UiCtlPlaceProc, &m_create);
+        Pass();
+        return place;
+    }
+    std::vector<int> RectOf (FrameId id) {
+        MathVec2 pos = {}, size = {};
+        In([&] { FrameGetRects(id, &pos, &size, nullptr, nullptr); });
+        return { (int)MathRound(pos.x), (int)MathRound(pos.y), (int)MathRound(size.x), (int)MathRound(size.y) };
+    }
+    // A message of the frame system's own, as it sends them.
+    void System (FrameId id, uint32_t msgId, const void * msg = nullptr) {
+        In([&] { IFrameLookup(id)->msg.Send(msgId, const_cast<void *>(msg), nullptr); });
+    }
+    void Nonclient (FrameId place, uint32_t part, uint32_t doubleClick = 0) {
+        FrameMsgNonclient nc = { doubleClick, 1u << part, part, 0 };
+        System(place, FRAME_MSG_NONCLIENT, &nc);
+    }
+    PrefWindow Pref () {
+        PrefWindow w = {};
+        In([&] { PrefGetWindow(PREF, &w); });
+        return w;
+    }
+};
+
+TEST_F(Placement, TakesTheTargetsPlaceAnchoredToItsParent) {
+    for (uint32_t style : { 0u, UI_CTL_PLACE_TARGET_STYLE_NO_CENTRE }) {
+        UiAnchorCalls().clear();
+        Target({ 50, 60, 250, 160 }, FixedProc, style);
+        FrameId place = Place();
+        EXPECT_EQ(RectOf(place), (std::vector<int>{ 50, 60, 200, 100 }));
+        ASSERT_FALSE(UiAnchorCalls().empty());
+        const UiAnchorCall & call = UiAnchorCalls().back();
+        EXPECT_EQ(call.x, 50);
+        EXPECT_EQ(call.width, 200);
+        EXPECT_EQ(call.parentWidth, 800);
+        EXPECT_EQ(call.noCentre, style != 0);
+        In([&] {
+            FrameDestroy(place);
+            FrameDestroy(m_target);
+        });
+    }
+}
+
+TEST_F(Placement, AWindowWithoutASizeIsFollowedOnceItHasOne) {
+    Target({ 0, 0, 0, 0 }, FrameDefProc);
+    FrameId place = Place();
+    const std::vector<int> before = RectOf(place);
+    Tick(0.1f);
+    Pass();
+    EXPECT_EQ(RectOf(place), before);
+    In([&] { FrameSetRect(m_target, { 300, 200 }, { 120, 40 }); });
+    Pass();
+    Tick(0.1f);
+    Pass();
+    EXPECT_EQ(RectOf(place), (std::vector<int>{ 300, 200, 120, 40 }));
+    Tick(0.1f); // no longer waiting: ticks are not followed
+}
+
+TEST_F(Placement, SizingKeepsTheEdgeOppositeTheHandle) {
+    struct Case {
+        FrameProc proc;
+        uint32_t part;
+        FrameMsgRectChanged rect;
+        std::vector<int> target;
+    };
+    const Case cases[] = {
+        // A fixed width: the left handle keeps the right edge, so the window
+        // stays where it is.
+        { FixedProc, 11, { 30, 60, 220, 100, 800, 600 }, { 50, 60, 200, 100 } },
+        // A window that takes any size follows the rectangle.
+        { FrameDefProc, 11, { 30, 60, 220, 100, 800, 600 }, { 30, 60, 220, 100 } },
+        { FrameDefProc, 4, { 50, 60, 200, 140, 800, 600 }, { 50, 60, 200, 140 } },
+        // The top handle keeps the bottom edge, the others the top.
+        { FixedProc, 8, { 50, 60, 200, 140, 800, 600 }, { 50, 60, 200, 100 } },
+        { FixedProc, 10, { 50, 20, 200, 140, 800, 600 }, { 50, 60, 200, 100 } },
+    };
+    for (const Case & c : cases) {
+        Target({ 50, 60, 250, 160 }, c.proc);
+        FrameId p = Place();
+        Nonclient(p, c.part);
+        System(p, FRAME_MSG_RECT_CHANGED, &c.rect);
+        Pass();
+        EXPECT_EQ(RectOf(m_target), c.target) << c.part;
+        In([&] {
+            FrameDestroy(p);
+            FrameDestroy(m_target);
+        });
+    }
+}
+
+TEST_F(Placement, ArrowKeysMoveByAPixelAndADoubleClickRestores) {
+    In([] { PrefSetWindow(PREF, { PREF_WINDOW_VISIBLE | PREF_WINDOW_LEFT, 5, 6, 7, 8 }); });
+    Target();
+    FrameId place = Place();
+    float pixel = 0;
+    In([&] { pixel = FrameGetPixelScale(); });
+    FrameMsgKey right = { 30, 0, 0 }, up = { 31, 0, 0 };
+    System(place, FRAME_MSG_KEY_DOWN, &right);
+    Pass();
+    System(place, FRAME_MSG_KEY_DOWN, &up);
+    Pass();
+    MathVec2 pos = {};
+    In([&] { FrameGetRects(m_target, &pos, nullptr, nullptr, nullptr); });
+    EXPECT_FLOAT_EQ(pos.x, 50 + pixel);
+    EXPECT_FLOAT_EQ(pos.y, 60 + pixel);
+    EXPECT_EQ(RectOf(place), RectOf(m_target));
+    // Saved at once, anchored left and bottom as the anchoring answered.
+    PrefWindow saved = Pref();
+    EXPECT_EQ(saved.flags, PREF_WINDOW_VISIBLE | PREF_WINDOW_LEFT | PREF_WINDOW_BOTTOM);
+    EXPECT_FLOAT_EQ(saved.x1, 50 + pixel);
+    // Hidden meanwhile: the double click restores the place, not the
+    // visibility.
+    In([] { PrefSetWindowVisible(PREF, false); });
+    Nonclient(place, UI_CTL_PLACE_PART_MOVE, 1);
+    const PrefWindow restored = Pref();
+    EXPECT_TRUE(PrefWindowEqual(restored, { PREF_WINDOW_LEFT, 5, 6, 7, 8 }));
+    // A move that ends saves where the window is.
+    System(place, FRAME_MSG_MOVE_END);
+    EXPECT_FLOAT_EQ(Pref().x1, 50 + pixel);
+    EXPECT_EQ(Pref().flags & PREF_WINDOW_VISIBLE, 0u);
+}
+
+TEST_F(Placement, DrawsTheTargetAndItsHandlesWithTheFocus) {
+    Target();
+    FrameId place = Place();
+    EXPECT_EQ(Layer(place, 0).Count(), 1u);
+    In([&] { FrameSetFocus(place); });
+    Pass();
+    EXPECT_EQ(Layer(place, 0).Count(), 9u);
+    // The placement frame sized apart from its window: its own dashed rect.
+    In([&] { FrameSetRect(place, { 50, 60 }, { 260, 100 }); });
+    Pass();
+    EXPECT_EQ(Layer(place, 0).Count(), 10u);
+}
+
+TEST_F(Placement, TheCustomisationDialogShowsHidesAndEndsIt) {
+    Target();
+    FrameId place = Place();
+    UiMsgCustomizeShow show = { 0 };
+    In([&] { CMsg::Broadcast(UI_MSG_CUSTOMIZE_SHOW, &show, nullptr); });
+    bool shown = true;
+    In([&] { shown = FrameIsShown(place); });
+    EXPECT_FALSE(shown);
+    show.shown = 1;
+    In([&] { CMsg::Broadcast(UI_MSG_CUSTOMIZE_SHOW, &show, nullptr); });
+    In([&] { shown = FrameIsShown(place); });
+    EXPECT_TRUE(shown);
+    In([&] { CMsg::Broadcast(UI_MSG_CUSTOMIZE_END, nullptr, nullptr); });
+    bool valid = true;
+    In([&] { valid = FrameIsValid(place); });
+    EXPECT_FALSE(valid);
+    In([&] { valid = FrameIsValid(m_target); });
+    EXPECT_TRUE(valid);
+}
+
+} // namespace
