@@ -65,15 +65,24 @@ void ModelDoubleReset () {
 
 using namespace avtest;
 
-float ModelStopEmitting (HModel model) {
+// The test program links with ModelStopEmitting and ModelPreload wrapped
+// (by their mangled names): the stops are counted and a test's particle
+// lifetime answered, and files a test names missing are not there.
+extern "C" float __real__Z17ModelStopEmittingP8HModel__ (HModel model);
+extern "C" float __wrap__Z17ModelStopEmittingP8HModel__ (HModel model) {
+    const float life = __real__Z17ModelStopEmittingP8HModel__(model);
     Injected & i = s_injected[IModelFromHandle(model)];
     ++i.stops;
-    return i.particleLife;
+    return i.particleLife > 0 ? i.particleLife : life;
 }
 
-bool ModelPreload (const wchar_t fileName[]) {
+extern "C" bool __real__Z12ModelPreloadPKw (const wchar_t fileName[]);
+extern "C" bool __wrap__Z12ModelPreloadPKw (const wchar_t fileName[]) {
     ++s_preloads[fileName];
-    return std::wstring(fileName) != L"missing" && !s_missing[fileName];
+    if (std::wstring(fileName) == L"missing" || s_missing[fileName])
+        return false;
+    (void)__real__Z12ModelPreloadPKw(fileName);
+    return true;
 }
 
 uint32_t ModelGetDataFlags (HModel model) {
