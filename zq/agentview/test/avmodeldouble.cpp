@@ -76,13 +76,11 @@ extern "C" float __wrap__Z17ModelStopEmittingP8HModel__ (HModel model) {
     return i.particleLife > 0 ? i.particleLife : life;
 }
 
-extern "C" bool __real__Z12ModelPreloadPKw (const wchar_t fileName[]);
+// Preloads are answered here without the model library's cache, which
+// would keep a model past the test.
 extern "C" bool __wrap__Z12ModelPreloadPKw (const wchar_t fileName[]) {
     ++s_preloads[fileName];
-    if (std::wstring(fileName) == L"missing" || s_missing[fileName])
-        return false;
-    (void)__real__Z12ModelPreloadPKw(fileName);
-    return true;
+    return std::wstring(fileName) != L"missing" && !s_missing[fileName];
 }
 
 uint32_t ModelGetDataFlags (HModel model) {
