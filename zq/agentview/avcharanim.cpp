@@ -8,6 +8,7 @@
 #include "base/rtl/rand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <map>
 #include <string>
@@ -229,7 +230,69 @@ uint16_t Lookup (const CharAnimData * d, unsigned kind, const CharAnimRow & row)
     return SLOT_NONE;
 }
 
+// Movement rows by direction (0 ahead, 4 behind, 1..3 and 5..7 the sides).
+const uint8_t s_movement[5][8] = {
+    { 29, 29, 29, 20, 18, 19, 29, 29 },
+    { 30, 30, 26, 20, 18, 19, 25, 30 },
+    { 24, 28, 26, 20, 18, 19, 25, 27 },
+    { 21, 23, 26, 20, 18, 19, 25, 22 },
+    { 17, 17, 17, 20, 18, 19, 17, 17 },
+};
+constexpr uint32_t TURN_LEFT = 0x2000;
+constexpr uint32_t TURN_RIGHT = 0x4000;
+constexpr uint32_t STATUS_WALK = 0x8;
+constexpr uint32_t STATUS_POSTURE_A = 0x4000;
+constexpr uint32_t STATUS_POSTURE_B = 0x2000;
+constexpr uint32_t STATUS_DEAD = 0x10;
+
 } // namespace
+
+unsigned CharAnimMovement (const MathVec2 & v, const MathVec2 & f, uint32_t recordFlags, uint32_t status, bool player, bool alert) {
+    const float speed2 = v.x * v.x + v.y * v.y;
+    if (speed2 == 0) {
+        if (recordFlags & TURN_LEFT)
+            return 31;
+        if (recordFlags & TURN_RIGHT)
+            return 32;
+        return CHAR_ANIM_NONE;
+    }
+    const float facing = std::sqrt(f.x * f.x + f.y * f.y);
+    const float c = facing > 0 ? (v.x * f.x + v.y * f.y) / (std::sqrt(speed2) * facing) : 1;
+    const bool side = v.y * f.x - f.y * v.x >= 0;
+    unsigned d;
+    if (c > 0.92388f)
+        d = 0;
+    else if (c < -0.92388f)
+        d = 4;
+    else if (c > 0.382683f)
+        d = side ? 7 : 1;
+    else if (c > -0.382683f)
+        d = side ? 6 : 2;
+    else
+        d = side ? 5 : 3;
+    unsigned row;
+    if (status & STATUS_WALK)
+        row = 0;
+    else if (player && speed2 >= 99225)
+        row = 1;
+    else if (speed2 >= 22500)
+        row = alert ? 3 : 2;
+    else
+        row = 4;
+    return s_movement[row][d];
+}
+
+unsigned CharAnimIdle (uint32_t status, bool alert, bool restless) {
+    if (status & STATUS_DEAD)
+        return 61;
+    if (status & STATUS_POSTURE_A)
+        return 0;
+    if (status & STATUS_POSTURE_B)
+        return 1;
+    if (alert || (restless && RandomU32() % 4 == 0))
+        return RandomU32() % 8 < 5 ? 7 : 3;
+    return 2;
+}
 
 const CharAnimRow & CharAnimGetRow (unsigned animation) {
     return s_rows[animation < CHAR_ANIMATIONS ? animation : 0];

@@ -13,6 +13,8 @@
 
 #include "engine/model/mdlapi.h"
 
+#include "base/rtl/math.h"
+
 #include <cstdint>
 
 constexpr unsigned CHAR_ANIMATIONS = 63;
@@ -41,6 +43,16 @@ struct CharAnimRow {
 const CharAnimRow & CharAnimGetRow (unsigned animation);
 char CharWeaponLetter (unsigned kind);
 const uint8_t * CharWeaponFallbacks (unsigned kind);
+
+// The movement animation for a horizontal velocity against the facing:
+// standing, a turn (the record's turn flags, AV_FLAG_TURN_LEFT and
+// AV_FLAG_TURN_RIGHT) or none (CHAR_ANIM_NONE); moving, one of eight
+// directions in a row by the status (bit 0x8), a player's run, the speed
+// and the alert.
+unsigned CharAnimMovement (const MathVec2 & velocity, const MathVec2 & facing, uint32_t recordFlags, uint32_t status, bool player, bool alert);
+// The idle animation: the dead pose, a posture's idle, the alert idles
+// (also at random for a restless class), else the standing idle.
+unsigned CharAnimIdle (uint32_t status, bool alert, bool restless);
 
 struct CharAnimData;
 

@@ -200,3 +200,59 @@ TEST_F(CharAnim, AnIdleTableStaysAMinute) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CharAnimChoice, MovementByDirectionAndSpeed) {
+    struct Case {
+        const char * what;
+        MathVec2 velocity;
+        uint32_t flags, status;
+        bool player, alert;
+        unsigned expected;
+    };
+    // Facing +x.
+    const Case cases[] = {
+        { "standing", { 0, 0 }, 0, 0, false, false, CHAR_ANIM_NONE },
+        { "turning left", { 0, 0 }, 0x2000, 0, false, false, 31 },
+        { "turning right", { 0, 0 }, 0x4000, 0, false, false, 32 },
+        { "walking ahead", { 100, 0 }, 0, 0, false, false, 17 },
+        { "running ahead", { 200, 0 }, 0, 0, false, false, 24 },
+        { "running ahead on alert", { 200, 0 }, 0, 0, false, true, 21 },
+        { "a player's sprint", { 320, 0 }, 0, 0, true, false, 30 },
+        { "another's sprint runs", { 320, 0 }, 0, 0, false, false, 24 },
+        { "backward", { -200, 0 }, 0, 0, false, false, 18 },
+        { "the walk status", { 320, 0 }, 0, 0x8, true, false, 29 },
+        { "ahead to one side", { 150, 150 }, 0, 0, false, false, 27 },
+        { "ahead to the other", { 150, -150 }, 0, 0, false, false, 28 },
+        { "sideways", { 0, 200 }, 0, 0, false, false, 25 },
+        { "sideways the other way", { 0, -200 }, 0, 0, false, false, 26 },
+        { "back to one side", { -150, 150 }, 0, 0, false, false, 19 },
+        { "back to the other", { -150, -150 }, 0, 0, false, false, 20 },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(CharAnimMovement(c.velocity, { 1, 0 }, c.flags, c.status, c.player, c.alert), c.expected) << c.what;
+}
+
+TEST(CharAnimChoice, IdlesByStatusAndAlert) {
+    EXPECT_EQ(CharAnimIdle(0x10 | 0x4000, true, true), 61u);
+    EXPECT_EQ(CharAnimIdle(0x4000, true, false), 0u);
+    EXPECT_EQ(CharAnimIdle(0x2000, false, false), 1u);
+    EXPECT_EQ(CharAnimIdle(0, false, false), 2u);
+    unsigned alertIdles[2] = {}, restless[3] = {};
+    for (int i = 0; i < 400; ++i) {
+        const unsigned a = CharAnimIdle(0, true, false);
+        ASSERT_TRUE(a == 7 || a == 3) << a;
+        ++alertIdles[a == 7];
+        const unsigned r = CharAnimIdle(0, false, true);
+        ASSERT_TRUE(r == 2 || r == 3 || r == 7) << r;
+        ++restless[r == 2 ? 0 : r == 3 ? 1
+                                       : 2];
+    }
+    // 5 in 8 of the alert idles are the variant; a restless class mostly stands.
+    EXPECT_GT(alertIdles[1], alertIdles[0]);
+    EXPECT_GT(restless[0], restless[1] + restless[2]);
+    EXPECT_GT(restless[2], 0u);
+}
+
+} // namespace
