@@ -4,6 +4,7 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharbar.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avflag.h"
@@ -65,6 +66,7 @@ void AvShutdown () {
     CharVisShutdown();
     AvEffectShutdown();
     AvFlagShutdown();
+    CharAnimShutdown();
     ShadowShutdown();
     FootprintShutdown();
     ManagerShutdown();
