@@ -32,6 +32,10 @@ struct Place {
     FrameId m_frame = 0;
     unsigned m_pref = 0;
     PrefWindow m_saved = {};
+    // Where the last arrow key put the target, until the frames are laid
+    // out there: keys within one frame add up.
+    bool m_nudged = false;
+    MathVec2 m_nudgedPos = {};
 };
 
 Place * Get (const FrameMsgHdr & hdr) {
@@ -159,9 +163,13 @@ bool Nudge (Place * p, uint32_t key) {
         return true;
     MathVec2 pos = {}, size = {};
     FrameGetRects(target, &pos, &size, nullptr, nullptr);
+    if (p->m_nudged)
+        pos = p->m_nudgedPos;
     pos = { pos.x + delta.x, pos.y + delta.y };
     PlaceAnchored(target, target, pos, size);
     PlaceAnchored(p->m_frame, target, pos, size);
+    p->m_nudged = true;
+    p->m_nudgedPos = pos;
     Save(p);
     return true;
 }
@@ -283,9 +291,16 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameInvalidateLayers(frameId, MASK_OUTLINE);
             break;
         }
-        case FRAME_MSG_RECT_CHANGED:
-            Resize(Get(hdr), *static_cast<const FrameMsgRectChanged *>(msg));
+        case FRAME_MSG_RECT_CHANGED: {
+            Place * p = Get(hdr);
+            if (p->m_nudged) {
+                // Laid out where the keys put it: the target is there too.
+                p->m_nudged = false;
+                break;
+            }
+            Resize(p, *static_cast<const FrameMsgRectChanged *>(msg));
             break;
+        }
         case FRAME_MSG_MOVE_END:
         case FRAME_MSG_SIZE_END: {
             Place * p = Get(hdr);

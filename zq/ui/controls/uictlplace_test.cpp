@@ -162,8 +162,8 @@ TEST_F(Placement, ArrowKeysMoveByAPixelAndADoubleClickRestores) {
     float pixel = 0;
     In([&] { pixel = FrameGetPixelScale(); });
     FrameMsgKey right = { 30, 0, 0 }, up = { 31, 0, 0 };
+    // Two keys within one frame add up.
     System(place, FRAME_MSG_KEY_DOWN, &right);
-    Pass();
     System(place, FRAME_MSG_KEY_DOWN, &up);
     Pass();
     MathVec2 pos = {};
