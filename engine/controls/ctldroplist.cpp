@@ -3,6 +3,9 @@
 // keys; letters typed while it is open jump to a matching item.
 #include "engine/controls/ctllocal.h"
 
+#include "base/rtl/log.h"
+#include "engine/text/text.h"
+
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
@@ -123,6 +126,13 @@ void AskDecode (DropList * d, Item * item) {
 
 void AddItem (DropList * d, const wchar_t text[], uint32_t data, bool coded) {
     ASSERT(text);
+    // Coded text may come from the server: a text that is not whole coded
+    // text is an empty item, which keeps its place and data.
+    if (coded && !TextValidateCoded(text)) {
+        LogMsg(2, "Drop list item %u of invalid coded text shown empty", data);
+        text = L"";
+        coded = false;
+    }
     Item * item = CtlNewRecord<Item>();
     item->data = data;
     item->coded = coded;

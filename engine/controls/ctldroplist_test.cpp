@@ -2,6 +2,8 @@
 // by mouse and keys, type-ahead, sorting, languages and placement.
 #include "engine/controls/ctltest.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 using namespace ctltest;
 
 namespace {
@@ -279,3 +281,20 @@ TEST_F(Drop, DrawsItsButtonByState) {
 }
 
 } // namespace
+
+TEST_F(Drop, AnEmptyCodedTextIsAnEmptyItem) {
+    Strings({ L"red" }, { L"rouge" });
+    FrameId d = Make({});
+    CLogCapture log;
+    In([&] {
+        CtlDropListAddCodedItem(d, L"", 1);
+        CtlDropListAddCodedItem(d, TextEncode(0), 2);
+    });
+    Decode();
+    Pass();
+    ASSERT_EQ(CtlDropListGetCount(d), 2u);
+    EXPECT_EQ(ItemText(d, 0), L"");
+    EXPECT_EQ(CtlDropListGetItemData(d, 0), 1u);
+    EXPECT_EQ(ItemText(d, 1), L"red");
+    EXPECT_TRUE(log.Contains("invalid coded text"));
+}
