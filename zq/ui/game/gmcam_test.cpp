@@ -402,6 +402,7 @@ TEST_F(Camera, CloseAgentFade) {
     for (const Case & k : cases)
         EXPECT_EQ(GmCamFadeAlpha(k.distance * k.distance), k.alpha) << k.distance;
     In([] {
+        GmTestSetFocusAgent(AGENT);
         GmCamFollowAgent(AGENT);
         GmCamGetState()->m_distanceTarget = 25.0f;
         GmCamGetState()->m_distance = 25.0f;
@@ -411,11 +412,13 @@ TEST_F(Camera, CloseAgentFade) {
         GmCamGetFade(&agent, &alpha);
         EXPECT_EQ(agent, AGENT);
         EXPECT_EQ(alpha, 0);
+        EXPECT_EQ(GmTestAgentGetAlpha(AGENT), 0);
         EXPECT_TRUE(CharCliIsSelfHidden());
         GmCamGetState()->m_distanceTarget = 400.0f;
         Run(2.0f);
         GmCamGetFade(&agent, &alpha);
         EXPECT_EQ(agent, 0u);
+        EXPECT_EQ(GmTestAgentGetAlpha(AGENT), 255);
         EXPECT_FALSE(CharCliIsSelfHidden());
     });
 }

@@ -20,6 +20,7 @@ constexpr float FLY_TURN_PER_UNIT = 0.0008726647f;
 constexpr uint32_t AGENT_STATUS_LOW_EYE = 0x2000;
 constexpr float EYE_FACTOR = 0.92f;
 constexpr float EYE_FACTOR_LOW = 0.33f;
+constexpr uint32_t HEALTH_FLAG_LOW_VIEW = 0x10;
 
 MathVec3 Position (unsigned agent) {
     float p[3] = {};
@@ -244,7 +245,9 @@ public:
             return false;
         if (m_spinning)
             CamRotateYaw(&state, dt * 0.04f * m_spin, false);
-        const float desired = -EYE_FACTOR * AvGetHeight(agent);
+        CharStatInfo health = {};
+        AvGetHealth(agent, &health);
+        const float desired = (health.status & HEALTH_FLAG_LOW_VIEW) ? 0.0f : -EYE_FACTOR * AvGetHeight(agent);
         const float step = 100.0f * dt;
         m_height += std::fmax(-step, std::fmin(step, desired - m_height));
         state.m_heightTarget = m_height;
@@ -639,12 +642,12 @@ float CamViewYaw (const CamState & state) {
 }
 
 MathVec2 CamAgentFacing (const CamState & state, unsigned agent) {
-    if (agent && agent == CharCliAgentGetControlled()) {
-        MathVec2 facing = {};
-        CharCliGetFacing(&facing);
-        if (facing.x != 0.0f || facing.y != 0.0f)
-            return facing;
-    }
+    MathVec2 facing = {};
+    if (agent)
+        AvGetDirection(&facing, agent);
+    if (facing.x != 0.0f || facing.y != 0.0f)
+        return facing;
+    // An agent without a direction: the view's own.
     const float yaw = CamViewYaw(state);
     return { std::cos(yaw), std::sin(yaw) };
 }

@@ -36,6 +36,7 @@ protected:
             GmTestAgentClear();
             const float position[3] = { 300.0f, -200.0f, -40.0f };
             GmTestAgentSet(AGENT, position, 100.0f);
+            GmTestAgentSetFacing(AGENT, 0.0f, 1.0f);
             CharCliPlayerAdd(PLAYER, AGENT, L"Viewer");
             CharCliAgentSetControlled(AGENT);
             CharCliSetFacing({ 0.0f, 1.0f });

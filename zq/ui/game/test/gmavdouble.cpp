@@ -12,7 +12,14 @@ struct Agent {
     float position[3];
     float height;
     uint32_t status;
+    MathVec2 direction;
+    uint32_t type;
+    uint8_t allegiance;
+    bool classFlag;
+    uint8_t alpha;
 };
+
+unsigned s_focus;
 
 std::map<unsigned, Agent> & Agents () {
     static std::map<unsigned, Agent> s_agents;
@@ -27,13 +34,61 @@ const Agent * Find (unsigned agentId) {
 } // namespace
 
 void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status) {
-    Agents()[agentId] = { { position[0], position[1], position[2] }, height, status };
+    Agents()[agentId] = { { position[0], position[1], position[2] }, height, status, { 1.0f, 0.0f }, 219, AV_ALLEGIANCE_NONE, false, 255 };
+}
+void GmTestAgentSetFacing (unsigned agentId, float x, float y) {
+    Agents()[agentId].direction = { x, y };
+}
+void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag) {
+    Agent & agent = Agents()[agentId];
+    agent.type = type;
+    agent.allegiance = allegiance;
+    agent.classFlag = classFlag;
+}
+uint8_t GmTestAgentGetAlpha (unsigned agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->alpha : 0;
+}
+void GmTestSetFocusAgent (unsigned agentId) {
+    s_focus = agentId;
+}
+
+uint32_t AvGetType (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->type : 0;
+}
+void AvGetDirection (MathVec2 * out, AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    *out = agent ? agent->direction : MathVec2{ 0.0f, 0.0f };
+}
+void AvSetAlpha (AgentId agentId, uint8_t alpha) {
+    auto it = Agents().find(agentId);
+    if (it != Agents().end())
+        it->second.alpha = alpha;
+}
+AgentId AvGetFocusAgent () {
+    return s_focus;
+}
+void AvGetHealth (AgentId agentId, CharStatInfo * out) {
+    const Agent * agent = Find(agentId);
+    *out = {};
+    if (agent)
+        out->status = agent->status;
+}
+uint8_t AvGetAllegiance (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->allegiance : AV_ALLEGIANCE_NONE;
+}
+bool AvTestCharClassFlag (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent && agent->classFlag;
 }
 void GmTestAgentRemove (unsigned agentId) {
     Agents().erase(agentId);
 }
 void GmTestAgentClear () {
     Agents().clear();
+    s_focus = 0;
 }
 
 bool AvValidate (unsigned agentId) {

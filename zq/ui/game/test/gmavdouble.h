@@ -7,5 +7,11 @@
 #include <cstdint>
 
 void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status = 0);
+// A placed agent's facing, its kind (type, allegiance, class flag) and the
+// opacity the view last gave it; the focus agent.
+void GmTestAgentSetFacing (unsigned agentId, float x, float y);
+void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag);
+uint8_t GmTestAgentGetAlpha (unsigned agentId);
+void GmTestSetFocusAgent (unsigned agentId);
 void GmTestAgentRemove (unsigned agentId);
 void GmTestAgentClear ();
