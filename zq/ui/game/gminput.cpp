@@ -108,6 +108,7 @@ void GmViewCameraEnter (FrameId view) {
     s_camera.target = { 0.0f, 0.0f, 1.0f };
     s_camera.fov = GmCamGetFov();
     WalkBindKeys(view);
+    GmViewRegisterKeys(view);
     GmViewRegisterDeveloperKeys(view);
     for (uint32_t command : { CMD_WORLD_MAP, CMD_LOOK_BEHIND, CMD_FREE_LOOK, CMD_ZOOM_IN, CMD_ZOOM_OUT, CMD_NO_INTERACT })
         FrameAddHotkey(view, command, 4);

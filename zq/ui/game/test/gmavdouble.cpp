@@ -20,6 +20,14 @@ struct Agent {
 };
 
 unsigned s_focus;
+unsigned s_target;
+unsigned s_autoTarget;
+unsigned s_hover;
+
+AgentId Call (const char name[], uint32_t mask) {
+    GmTestTargetCalls().push_back(std::string(name) + " " + std::to_string(mask));
+    return 0;
+}
 
 std::map<unsigned, Agent> & Agents () {
     static std::map<unsigned, Agent> s_agents;
@@ -51,6 +59,51 @@ uint8_t GmTestAgentGetAlpha (unsigned agentId) {
 }
 void GmTestSetFocusAgent (unsigned agentId) {
     s_focus = agentId;
+}
+std::vector<std::string> & GmTestTargetCalls () {
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+void GmTestSetAutoTarget (unsigned agentId) {
+    s_autoTarget = agentId;
+}
+
+AgentId AvGetTarget () {
+    return s_target ? s_target : s_autoTarget;
+}
+AgentId AvGetAutoTarget () {
+    return s_autoTarget;
+}
+AgentId AvGetManualTarget () {
+    return s_target;
+}
+AgentId AvGetHoverAgent () {
+    return s_hover;
+}
+void AvSetTarget (AgentId agent) {
+    s_target = agent;
+    Call("target", agent);
+}
+void AvSetHoverAgent (AgentId agent) {
+    s_hover = agent;
+}
+AgentId AvTargetNearest (uint32_t mask) {
+    return Call("nearest", mask);
+}
+AgentId AvTargetNext (uint32_t mask) {
+    return Call("next", mask);
+}
+AgentId AvTargetPrevious (uint32_t mask) {
+    return Call("previous", mask);
+}
+AgentId AvTargetScreenNext (uint32_t mask) {
+    return Call("screen-next", mask);
+}
+AgentId AvTargetScreenPrevious (uint32_t mask) {
+    return Call("screen-previous", mask);
+}
+bool AvFilterTest (AgentId, uint32_t) {
+    return false;
 }
 
 uint32_t AvGetType (AgentId agentId) {
@@ -88,7 +141,8 @@ void GmTestAgentRemove (unsigned agentId) {
 }
 void GmTestAgentClear () {
     Agents().clear();
-    s_focus = 0;
+    s_focus = s_target = s_autoTarget = s_hover = 0;
+    GmTestTargetCalls().clear();
 }
 
 bool AvValidate (unsigned agentId) {

@@ -13,5 +13,11 @@ void GmTestAgentSetFacing (unsigned agentId, float x, float y);
 void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag);
 uint8_t GmTestAgentGetAlpha (unsigned agentId);
 void GmTestSetFocusAgent (unsigned agentId);
+// The targeting calls the view made, as "name mask" lines, and the
+// automatic target the view answers.
+#include <string>
+#include <vector>
+std::vector<std::string> & GmTestTargetCalls ();
+void GmTestSetAutoTarget (unsigned agentId);
 void GmTestAgentRemove (unsigned agentId);
 void GmTestAgentClear ();
