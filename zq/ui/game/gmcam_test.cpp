@@ -393,6 +393,30 @@ TEST_F(Camera, RepeatedBuffReplacesItsRecord) {
     });
 }
 
+TEST_F(Camera, ThePartnerViewFramesBothAgents) {
+    In([] {
+        MissionCliContext()->missionId = 686;
+        GmCamFollowAgent(AGENT);
+        GmCamOnBuffAdded({ 2310, AGENT, 80 });
+        ASSERT_EQ(GmCamGetMode(), CAM_MODE_PARTNER);
+        MathVec3 eye, lookAt;
+        // Alone, the view follows the player with the usual limits.
+        Run(1.0f, &eye, &lookAt);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 25.0f);
+        // With a partner 400 east, the look-at point is their midpoint and
+        // the distance 600 to 800.
+        const float position[3] = { 500.0f, 200.0f, -50.0f };
+        GmTestAgentSet(AGENT + 1, position, 100.0f);
+        Run(3.0f, &eye, &lookAt);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 600.0f);
+        EXPECT_EQ(GmCamGetState()->m_distanceMax, 800.0f);
+        EXPECT_NEAR(lookAt.x, 300.0f, 2.0f);
+        EXPECT_NEAR(lookAt.y, 200.0f, 2.0f);
+        GmCamOnBuffRemoved(80);
+        MissionCliContext()->missionId = 12;
+    });
+}
+
 TEST_F(Camera, CloseAgentFade) {
     struct Case {
         float distance;

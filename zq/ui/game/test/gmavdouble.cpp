@@ -105,6 +105,18 @@ AgentId AvTargetScreenPrevious (uint32_t mask) {
 bool AvFilterTest (AgentId, uint32_t) {
     return false;
 }
+// Every placed agent counts as of every kind.
+void AvEnumAgents (uint32_t, TArray<AgentId> * ids) {
+    for (const auto & entry : Agents())
+        ids->ArrayAdd(entry.first);
+}
+void AvQueryRect (const MathRect & rect, uint32_t, TArray<AgentId> * ids) {
+    for (const auto & entry : Agents()) {
+        const float * p = entry.second.position;
+        if (p[0] >= rect.x0 && p[0] <= rect.x1 && p[1] >= rect.y0 && p[1] <= rect.y1)
+            ids->ArrayAdd(entry.first);
+    }
+}
 
 uint32_t AvGetType (AgentId agentId) {
     const Agent * agent = Find(agentId);

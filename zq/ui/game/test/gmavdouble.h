@@ -13,6 +13,8 @@ void GmTestAgentSetFacing (unsigned agentId, float x, float y);
 void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag);
 uint8_t GmTestAgentGetAlpha (unsigned agentId);
 void GmTestSetFocusAgent (unsigned agentId);
+// The enumeration and the area query list every placed agent (the kind
+// masks are not told apart).
 // The targeting calls the view made, as "name mask" lines, and the
 // automatic target the view answers.
 #include <string>
