@@ -393,6 +393,30 @@ TEST_F(Camera, RepeatedBuffReplacesItsRecord) {
     });
 }
 
+TEST_F(Camera, ThePartnerViewFramesBothAgents) {
+    In([] {
+        MissionCliContext()->missionId = 686;
+        GmCamFollowAgent(AGENT);
+        GmCamOnBuffAdded({ 2310, AGENT, 80 });
+        ASSERT_EQ(GmCamGetMode(), CAM_MODE_PARTNER);
+        MathVec3 eye, lookAt;
+        // Alone, the view follows the player with the usual limits.
+        Run(1.0f, &eye, &lookAt);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 25.0f);
+        // With a partner 400 east, the look-at point is their midpoint and
+        // the distance 600 to 800.
+        const float position[3] = { 500.0f, 200.0f, -50.0f };
+        GmTestAgentSet(AGENT + 1, position, 100.0f);
+        Run(3.0f, &eye, &lookAt);
+        EXPECT_EQ(GmCamGetState()->m_distanceMin, 600.0f);
+        EXPECT_EQ(GmCamGetState()->m_distanceMax, 800.0f);
+        EXPECT_NEAR(lookAt.x, 300.0f, 2.0f);
+        EXPECT_NEAR(lookAt.y, 200.0f, 2.0f);
+        GmCamOnBuffRemoved(80);
+        MissionCliContext()->missionId = 12;
+    });
+}
+
 TEST_F(Camera, CloseAgentFade) {
     struct Case {
         float distance;
@@ -402,6 +426,7 @@ TEST_F(Camera, CloseAgentFade) {
     for (const Case & k : cases)
         EXPECT_EQ(GmCamFadeAlpha(k.distance * k.distance), k.alpha) << k.distance;
     In([] {
+        GmTestSetFocusAgent(AGENT);
         GmCamFollowAgent(AGENT);
         GmCamGetState()->m_distanceTarget = 25.0f;
         GmCamGetState()->m_distance = 25.0f;
@@ -411,11 +436,13 @@ TEST_F(Camera, CloseAgentFade) {
         GmCamGetFade(&agent, &alpha);
         EXPECT_EQ(agent, AGENT);
         EXPECT_EQ(alpha, 0);
+        EXPECT_EQ(GmTestAgentGetAlpha(AGENT), 0);
         EXPECT_TRUE(CharCliIsSelfHidden());
         GmCamGetState()->m_distanceTarget = 400.0f;
         Run(2.0f);
         GmCamGetFade(&agent, &alpha);
         EXPECT_EQ(agent, 0u);
+        EXPECT_EQ(GmTestAgentGetAlpha(AGENT), 255);
         EXPECT_FALSE(CharCliIsSelfHidden());
     });
 }

@@ -4,6 +4,7 @@
 #include "zq/ui/game/gmcamctl.h"
 
 #include "base/rtl/log.h"
+#include "engine/agent/agent.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
@@ -20,11 +21,40 @@ constexpr float FLY_TURN_PER_UNIT = 0.0008726647f;
 constexpr uint32_t AGENT_STATUS_LOW_EYE = 0x2000;
 constexpr float EYE_FACTOR = 0.92f;
 constexpr float EYE_FACTOR_LOW = 0.33f;
+constexpr uint32_t HEALTH_FLAG_LOW_VIEW = 0x10;
+constexpr uint32_t PARTNER_TEAM = 0x6e6f6e63;
 
 MathVec3 Position (unsigned agent) {
     float p[3] = {};
     AvGetPosition(agent, p);
     return { p[0], p[1], p[2] };
+}
+
+uint32_t TeamToken (unsigned agent) {
+    return agent && AgentIsValid(agent) ? AgentGetTeamToken(agent) : 0;
+}
+
+// The mean position of the visual agents of kinds 0x88 whose horizontal
+// distance from the centre lies in [minimum, maximum], leaving out those of
+// the excluded team (0: none); the centre when none counts.
+MathVec3 AgentCentroid (TArray<AgentId> * scratch, const MathVec3 & centre, float minimum, float maximum, uint32_t excludedTeam) {
+    scratch->ArraySetCount(0);
+    AvQueryRect({ centre.x - maximum, centre.y - maximum, centre.x + maximum, centre.y + maximum }, 0x88, scratch);
+    MathVec3 sum = { 0.0f, 0.0f, 0.0f };
+    unsigned counted = 0;
+    for (unsigned i = 0; i < scratch->Count(); ++i) {
+        const AgentId agent = (*scratch)[i];
+        if (excludedTeam && TeamToken(agent) == excludedTeam)
+            continue;
+        const MathVec3 p = Position(agent);
+        const float d = std::hypot(p.x - centre.x, p.y - centre.y);
+        if (d < minimum || d > maximum)
+            continue;
+        sum = MathAdd3(sum, p);
+        ++counted;
+    }
+    scratch->ArraySetCount(0);
+    return counted ? MathScale3(sum, 1.0f / (float)counted) : centre;
 }
 
 // The flags two skills set on the follow-type controllers.
@@ -244,7 +274,9 @@ public:
             return false;
         if (m_spinning)
             CamRotateYaw(&state, dt * 0.04f * m_spin, false);
-        const float desired = -EYE_FACTOR * AvGetHeight(agent);
+        CharStatInfo health = {};
+        AvGetHealth(agent, &health);
+        const float desired = (health.status & HEALTH_FLAG_LOW_VIEW) ? 0.0f : -EYE_FACTOR * AvGetHeight(agent);
         const float step = 100.0f * dt;
         m_height += std::fmax(-step, std::fmin(step, desired - m_height));
         state.m_heightTarget = m_height;
@@ -543,12 +575,17 @@ public:
     CCamOverview(CamState & state, unsigned agent, uint32_t marker)
         : CCamObserver(state, agent, marker, true) {}
     bool Update (CamState & state, float dt, unsigned) override {
-        // The agent view lists no agents by area yet: the allies' and
-        // the other team's centroids are the followed point itself.
-        MathVec3 a = Centre();
+        const MathVec3 f = Centre();
+        MathVec3 a = AgentCentroid(&m_agents, f, 0.0f, 168.0f, 0);
         if (a.x != m_focus.desired.x || a.y != m_focus.desired.y || a.z != m_focus.desired.z)
             a.z -= 100.0f;
-        const MathVec3 q = a;
+        const MathVec3 enemies = AgentCentroid(&m_agents, a, 1000.0f, 2000.0f, m_agent ? TeamToken(m_agent) : 0);
+        MathVec3 q = a;
+        if (std::hypot(enemies.x - a.x, enemies.y - a.y) > 1000.0f) {
+            const float step = PI / 4.0f;
+            const float theta = (float)MathRound(std::atan2(enemies.y - a.y, enemies.x - a.x) / step) * step;
+            q = { a.x + 600.0f * std::cos(theta), a.y + 600.0f * std::sin(theta), a.z };
+        }
         const MathVec3 eye = CamPointIsSet(state.m_eye.current) ? state.m_eye.current : MathVec3{ a.x - 1.0f, a.y, a.z };
         const float psi = std::atan2(q.y - eye.y, q.x - eye.x);
         const float zoom = (std::sqrt(MathDot3(MathSub3(a, m_focus.current), MathSub3(a, m_focus.current))) >= 2000.0f) ? 2250.0f : 500.0f;
@@ -576,6 +613,7 @@ public:
 private:
     float m_yawGain = 1.0f;
     float m_focusGain = 1.0f;
+    TArray<AgentId> m_agents{ 64 };
 };
 
 class CCamPartner : public CCamController {
@@ -591,15 +629,32 @@ public:
         const MathVec3 p = Position(agent);
         const MathVec2 f = CamAgentFacing(state, agent);
         const MathVec3 e1 = { p.x, p.y, p.z - EYE_FACTOR * AvGetHeight(agent) };
-        // The agent view does not enumerate agents yet: no partner is
-        // found, and the view follows the player alone.
+        const AgentId partner = FindPartner(agent);
         const bool keyTurn = KeyTurnLatest(state);
         m_locked = keyTurn ? (m_locked || CamYawAtFacing(state)) : CamYawAtFacing(state);
-        if (keyTurn && m_locked)
-            CharCliSetFacing(f);
-        state.m_distanceMin = 25.0f;
-        state.m_distanceMax = 900.0f;
-        CamApplyState(&state, dt, 6.0f, e1, f, CamFovSetting());
+        if (!partner) {
+            if (keyTurn && m_locked)
+                CharCliSetFacing(f);
+            state.m_distanceMin = 25.0f;
+            state.m_distanceMax = 900.0f;
+            CamApplyState(&state, dt, 6.0f, e1, f, CamFovSetting());
+            return true;
+        }
+        state.m_distanceMax = 800.0f;
+        state.m_distanceMin = 600.0f;
+        const MathVec3 pp = Position(partner);
+        const MathVec3 e2 = { pp.x, pp.y, pp.z - EYE_FACTOR * AvGetHeight(agent) };
+        const MathVec3 mid = MathScale3(MathAdd3(e1, e2), 0.5f);
+        const float angle = -0.20071286f;
+        const MathVec2 d = { e2.x - e1.x, e2.y - e1.y };
+        const MathVec2 w = { d.x * std::cos(angle) - d.y * std::sin(angle), d.x * std::sin(angle) + d.y * std::cos(angle) };
+        if (keyTurn && state.m_sinceRotate > 0.25f && state.m_sinceReset > 0.25f) {
+            state.m_yawTarget = std::atan2(w.y, w.x);
+            if (state.m_flags & CAM_FLAG_PERSIST)
+                state.m_persistentAngle = state.m_yawTarget;
+            CamUnwrapYaw(&state);
+        }
+        CamApplyState(&state, dt, 6.0f, mid, w, CamFovSetting());
         return true;
     }
     void OnMouseMove (CamState & state, uint32_t buttons, const MathVec2 & delta) override {
@@ -614,7 +669,27 @@ public:
     }
 
 private:
+    // The first visual agent of kind 0x80 of the partner team, else the
+    // first of kind 8 other than the player's.
+    AgentId FindPartner (unsigned agent) {
+        m_agents.ArraySetCount(0);
+        AvEnumAgents(0x80, &m_agents);
+        AgentId partner = 0;
+        for (unsigned i = 0; i < m_agents.Count() && !partner; ++i)
+            if (m_agents[i] != agent && TeamToken(m_agents[i]) == PARTNER_TEAM)
+                partner = m_agents[i];
+        if (!partner) {
+            m_agents.ArraySetCount(0);
+            AvEnumAgents(0x8, &m_agents);
+            for (unsigned i = 0; i < m_agents.Count() && !partner; ++i)
+                if (m_agents[i] != agent)
+                    partner = m_agents[i];
+        }
+        m_agents.ArraySetCount(0);
+        return partner;
+    }
     bool m_locked = false;
+    TArray<AgentId> m_agents{ 64 };
 };
 
 } // namespace
@@ -639,12 +714,12 @@ float CamViewYaw (const CamState & state) {
 }
 
 MathVec2 CamAgentFacing (const CamState & state, unsigned agent) {
-    if (agent && agent == CharCliAgentGetControlled()) {
-        MathVec2 facing = {};
-        CharCliGetFacing(&facing);
-        if (facing.x != 0.0f || facing.y != 0.0f)
-            return facing;
-    }
+    MathVec2 facing = {};
+    if (agent)
+        AvGetDirection(&facing, agent);
+    if (facing.x != 0.0f || facing.y != 0.0f)
+        return facing;
+    // An agent without a direction: the view's own.
     const float yaw = CamViewYaw(state);
     return { std::cos(yaw), std::sin(yaw) };
 }

@@ -32,8 +32,8 @@ uint32_t CamFlyKeys ();
 float CamFlySpeedFactor ();
 // The view's yaw (eye to look-at), 0 while the points are unset.
 float CamViewYaw (const CamState & state);
-// The followed agent's facing: the character client's for the controlled
-// character; otherwise the view's own direction.
+// The followed agent's facing from the agent view; the view's own
+// direction for an agent without one.
 MathVec2 CamAgentFacing (const CamState & state, unsigned agent);
 bool CamFaceAgent (CamState * state, unsigned agent, unsigned other, float * responsiveness);
 void GmCamPrintDebug ();

@@ -176,15 +176,18 @@ void Fade (Camera & cam, const MathVec3 & eye, const MathVec3 & lookAt) {
     float distanceSq = MathDot3(d, d);
     if (std::isnan(distanceSq))
         distanceSq = CAM_UNSET;
-    // The followed agent is the focus agent the game view gives.
-    const unsigned agent = distanceSq < 4225.0f ? cam.followAgent : 0;
+    const unsigned agent = distanceSq < 4225.0f ? AvGetFocusAgent() : 0;
     const uint8_t alpha = GmCamFadeAlpha(distanceSq);
     if (agent == cam.fadedAgent && alpha == cam.fadeAlpha)
         return;
-    if (cam.fadedAgent && cam.fadedAgent != agent && AvValidate(cam.fadedAgent) && cam.fadedAgent == CharCliAgentGetControlled())
+    if (cam.fadedAgent && cam.fadedAgent != agent && AvValidate(cam.fadedAgent)) {
+        AvSetAlpha(cam.fadedAgent, 255);
         CharCliSetSelfHidden(false);
-    if (agent && AvValidate(agent) && agent == CharCliAgentGetControlled())
+    }
+    if (agent && AvValidate(agent)) {
+        AvSetAlpha(agent, alpha);
         CharCliSetSelfHidden(alpha == 0);
+    }
     cam.fadedAgent = agent;
     cam.fadeAlpha = alpha;
 }

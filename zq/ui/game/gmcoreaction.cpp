@@ -18,6 +18,10 @@
 namespace {
 
 constexpr uint32_t STATUS_DEAD = 0x10;
+// The agent view's types of characters, gadgets and items.
+constexpr uint32_t AV_TYPE_CHARACTER = 219;
+constexpr uint32_t AV_TYPE_GADGET_KIND = 512;
+constexpr uint32_t AV_TYPE_ITEM_KIND = 1024;
 constexpr unsigned DISPLAY_ORDER[WORLD_ACTIONS] = { 0, 3, 5, 1, 2, 4 };
 
 struct CoreAction {
@@ -191,12 +195,17 @@ CoreActionFacts GmCoreActionGather (unsigned agentId) {
     const unsigned controlled = CharCliAgentGetControlled();
     f.isControlled = agentId && agentId == controlled;
     f.controlledDead = controlled && AvValidate(controlled) && (AvGetStatus(controlled) & STATUS_DEAD);
-    // The agent view tells no kind, allegiance or class of an agent yet:
-    // every agent counts as a character of no allegiance.
-    f.kind = CORE_TARGET_CHARACTER;
+    const uint32_t type = f.valid ? AvGetType(agentId) : 0;
+    f.kind = type == AV_TYPE_CHARACTER ? CORE_TARGET_CHARACTER : type == AV_TYPE_GADGET_KIND ? CORE_TARGET_GADGET
+        : type == AV_TYPE_ITEM_KIND                                                          ? CORE_TARGET_ITEM
+                                                                                             : CORE_TARGET_OTHER;
     f.dead = f.valid && (AvGetStatus(agentId) & STATUS_DEAD);
+    f.allegiance = f.valid ? AvGetAllegiance(agentId) : AV_ALLEGIANCE_NONE;
     f.outpost = MissionCliGetMap() == 0;
+    f.classFlag = f.valid && AvTestCharClassFlag(agentId);
     f.playerOwned = f.valid && AvGetPlayerId(agentId) != 0;
+    // The inventory's weapon is not known to the client yet.
+    f.canUseWeapon = false;
     return f;
 }
 

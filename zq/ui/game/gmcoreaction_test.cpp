@@ -140,6 +140,21 @@ TEST_F(CoreActionMenu, AnUnknownTargetIsClearedAndAGoneOneDoesNothing) {
         CMsg::Lookup(menu)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &chosen, nullptr);
         EXPECT_EQ(GmCoreActionGetDefault(31), CORE_ACTION_NO_DEFAULT);
         FrameDestroy(menu);
+
+        // The agent view's kinds: a gadget is used, an item picked up, a
+        // foe's default without a weapon is to approach it.
+        struct Kind {
+            uint32_t type;
+            uint8_t allegiance;
+            unsigned defaultAction;
+        };
+        const Kind kinds[] = { { 512, 7, 5 }, { 1024, 7, 3 }, { 219, 3, 1 }, { 219, 6, 2 }, { 4096, 7, CORE_ACTION_NO_DEFAULT } };
+        for (const Kind & k : kinds) {
+            GmTestAgentSet(32, position, 100.0f);
+            GmTestAgentSetKind(32, k.type, k.allegiance, false);
+            EXPECT_EQ(GmCoreActionGetDefault(32), k.defaultAction) << k.type << " " << (unsigned)k.allegiance;
+        }
+        GmTestAgentClear();
     });
 }
 

@@ -93,9 +93,10 @@ uint32_t ButtonMask (uint32_t held) {
 
 void GmViewCameraEnter (FrameId view) {
     GmCamReset();
-    // The camera follows the controlled character from the start; the
-    // agent view's focus changes follow it later.
-    GmCamFollowAgent(CharCliAgentGetControlled());
+    // The agent view's focus, or while it has none yet the controlled
+    // character; its later focus changes follow.
+    const unsigned focus = AvGetFocusAgent();
+    GmCamFollowAgent(focus ? focus : CharCliAgentGetControlled());
     const bool observing = Observing();
     GmCamSetRequest(CAM_REQUEST_FOCUS, observing);
     GmCamSetRequest(CAM_REQUEST_OVERVIEW, observing && PrefGetFlag(PREF_FLAG_OVERVIEW));
@@ -107,6 +108,7 @@ void GmViewCameraEnter (FrameId view) {
     s_camera.target = { 0.0f, 0.0f, 1.0f };
     s_camera.fov = GmCamGetFov();
     WalkBindKeys(view);
+    GmViewRegisterKeys(view);
     GmViewRegisterDeveloperKeys(view);
     for (uint32_t command : { CMD_WORLD_MAP, CMD_LOOK_BEHIND, CMD_FREE_LOOK, CMD_ZOOM_IN, CMD_ZOOM_OUT, CMD_NO_INTERACT })
         FrameAddHotkey(view, command, 4);

@@ -19,6 +19,7 @@
 #include "zq/ui/ui.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +37,7 @@ protected:
             GmTestAgentClear();
             const float position[3] = { 300.0f, -200.0f, -40.0f };
             GmTestAgentSet(AGENT, position, 100.0f);
+            GmTestAgentSetFacing(AGENT, 0.0f, 1.0f);
             CharCliPlayerAdd(PLAYER, AGENT, L"Viewer");
             CharCliAgentSetControlled(AGENT);
             CharCliSetFacing({ 0.0f, 1.0f });
@@ -306,6 +308,25 @@ TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
         for (uint32_t key : { 214u, 219u, 261u })
             Key(view, key, true);
         EXPECT_EQ(AssertionOf([&] { GmViewHeroCommandKey(view, 300); }), "");
+
+        // The target keys, by the foe, ally and item sets of a game map.
+        GmTestTargetCalls().clear();
+        Key(view, 147, true);
+        Key(view, 149, true);
+        Send(view, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 149, 0, 0x4 });
+        Key(view, 188, true);
+        Key(view, 196, true);
+        Key(view, 160, true);
+        EXPECT_EQ(GmTestTargetCalls(), (std::vector<std::string>{ "nearest 8200", "next 8200", "previous 8200", "nearest 167772307", "next 16778752", "target 11" }));
+        // 301 makes the automatic target the target and turns the camera
+        // to it.
+        GmTestTargetCalls().clear();
+        Key(view, 227, true);
+        const float other[3] = { 400.0f, 0.0f, -40.0f };
+        GmTestAgentSet(AGENT + 3, other, 100.0f);
+        GmTestSetAutoTarget(AGENT + 3);
+        Key(view, 301, true);
+        EXPECT_EQ(GmTestTargetCalls(), (std::vector<std::string>{ "target 0", "target 14" }));
 
         // Without a party the party keys select no one.
         s_heard.clear();

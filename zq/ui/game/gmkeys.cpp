@@ -2,12 +2,14 @@
 // hero commanders, and the party selection keys.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
 
 #include "base/rtl/log.h"
 #include "zq/agentview/av.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
@@ -42,7 +44,6 @@ constexpr uint32_t KEY_PARTY_MORE_LAST = 201;
 constexpr uint32_t KEY_PARTY_NEXT = 202;
 constexpr uint32_t KEY_PARTY_PREVIOUS = 203;
 constexpr uint32_t KEY_CLOSE_DIALOGS = 133;
-constexpr uint32_t KEY_CLEAR_OR_CLOSE = 302;
 constexpr uint32_t KEY_CHAT_TOGGLE = 161;
 constexpr uint32_t KEY_BAG_FIRST = 178;
 constexpr uint32_t KEY_BAG_LAST = 181;
@@ -106,6 +107,20 @@ void CloseDialogs (FrameId view) {
 }
 
 } // namespace
+
+void GmViewRegisterKeys (FrameId view) {
+    static const uint32_t KEYS[] = { 128, 133, 135, 138, 139, 140, 141, 142, 143, 147, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 305, 306 };
+    for (uint32_t key : KEYS)
+        FrameAddHotkey(view, key, 4);
+    for (uint32_t key = KEY_PARTY_FIRST; key <= KEY_PARTY_LAST; ++key)
+        FrameAddHotkey(view, key, 4);
+    for (uint32_t key = KEY_PARTY_MORE_FIRST; key <= KEY_PARTY_MORE_LAST; ++key)
+        FrameAddHotkey(view, key, 4);
+    for (uint32_t key : HERO_COMMAND_KEYS)
+        FrameAddHotkey(view, key, 4);
+    for (uint32_t key : HERO_COMMANDER_KEYS)
+        FrameAddHotkey(view, key, 4);
+}
 
 void GmViewRegisterDeveloperKeys (FrameId view) {
     if (!MissionCliIsGameMaster())
@@ -185,8 +200,98 @@ void GmViewHeroCommandKey (FrameId view, uint32_t key) {
     FrameSendMessage(compass, COMPASS_MSG_COMMAND, reinterpret_cast<void *>((uintptr_t)flag), nullptr);
 }
 
+namespace {
+
+uint32_t FoeSet () {
+    return MissionCliGetMap() == 1 ? 8200u : 0x2000001u;
+}
+
+uint32_t AllySet () {
+    if (MissionCliGetMap() != 1)
+        return 160u;
+    return MissionCliIsObserver() ? 0x8000093u : 0xa000093u;
+}
+
+constexpr uint32_t ITEM_SET = 0x1000600;
+
+// The target keys; true when the key is one of them.
+bool TargetKey (FrameId view, uint32_t key, bool shift) {
+    switch (key) {
+        case 128:
+        case 204:
+            GmViewSelectAgent(AvGetTarget(), key == 204, 0);
+            return true;
+        case 147:
+            AvTargetNearest(FoeSet());
+            return true;
+        case 149:
+        case 158:
+            if ((key == 149) != shift)
+                AvTargetNext(FoeSet());
+            else
+                AvTargetPrevious(FoeSet());
+            return true;
+        case 160:
+            AvSetTarget(CharCliAgentGetControlled());
+            return true;
+        case 188:
+            AvTargetNearest(AllySet());
+            return true;
+        case 195:
+            AvTargetNearest(ITEM_SET);
+            return true;
+        case 196:
+        case 197:
+            if ((key == 196) != shift)
+                AvTargetNext(ITEM_SET);
+            else
+                AvTargetPrevious(ITEM_SET);
+            return true;
+        case 227:
+            AvSetTarget(0);
+            return true;
+        case 300: {
+            const unsigned manual = AvGetManualTarget();
+            const unsigned automatic = AvGetAutoTarget();
+            if (manual && AvFilterTest(manual, FoeSet()))
+                AvTargetNext(FoeSet());
+            else if (automatic && AvFilterTest(automatic, FoeSet()))
+                AvSetTarget(automatic);
+            else
+                AvTargetNearest(FoeSet());
+            return true;
+        }
+        case 301: {
+            unsigned target = AvGetManualTarget();
+            if (!target && (target = AvGetAutoTarget()) != 0)
+                AvSetTarget(target);
+            GmCamSetLookAtAgent(target);
+            return true;
+        }
+        case 302:
+            if (AvGetManualTarget()) {
+                AvSetTarget(0);
+                AvSetHoverAgent(0);
+            } else
+                CloseDialogs(view);
+            return true;
+        case 305:
+            AvTargetScreenNext(FoeSet());
+            return true;
+        case 306:
+            AvTargetScreenPrevious(FoeSet());
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
 bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
+    if (TargetKey(view, key, shift))
+        return true;
     if (key == KEY_ACTION_CANCEL) {
         // The character client keeps no action to cancel yet: the walk
         // stops and the party's commands are cancelled.
@@ -215,8 +320,7 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
         GmViewCycleParty((key == KEY_PARTY_NEXT) != shift);
         return true;
     }
-    if (key == KEY_CLOSE_DIALOGS || key == KEY_CLEAR_OR_CLOSE) {
-        // No manual target is kept yet: the clearing key closes as 133.
+    if (key == KEY_CLOSE_DIALOGS) {
         CloseDialogs(view);
         return true;
     }

@@ -61,6 +61,8 @@ void GmViewNoteSelected (unsigned agentId);
 // The game masters' developer keys (Ctrl+Shift exactly): F toggles the
 // fly camera and binds its keys; E is taken. False for anyone else.
 void GmViewRegisterDeveloperKeys (FrameId view);
+// Binds the view's key commands to it (flag 4 each).
+void GmViewRegisterKeys (FrameId view);
 bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers);
 // What the view answers to a dragged kind (message 40): 1 a compass
 // marker, 5 an item on a game map outside a cinematic, 5 kind 7, 5 kind 8

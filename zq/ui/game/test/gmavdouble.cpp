@@ -12,7 +12,22 @@ struct Agent {
     float position[3];
     float height;
     uint32_t status;
+    MathVec2 direction;
+    uint32_t type;
+    uint8_t allegiance;
+    bool classFlag;
+    uint8_t alpha;
 };
+
+unsigned s_focus;
+unsigned s_target;
+unsigned s_autoTarget;
+unsigned s_hover;
+
+AgentId Call (const char name[], uint32_t mask) {
+    GmTestTargetCalls().push_back(std::string(name) + " " + std::to_string(mask));
+    return 0;
+}
 
 std::map<unsigned, Agent> & Agents () {
     static std::map<unsigned, Agent> s_agents;
@@ -27,13 +42,119 @@ const Agent * Find (unsigned agentId) {
 } // namespace
 
 void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status) {
-    Agents()[agentId] = { { position[0], position[1], position[2] }, height, status };
+    Agents()[agentId] = { { position[0], position[1], position[2] }, height, status, { 1.0f, 0.0f }, 219, AV_ALLEGIANCE_NONE, false, 255 };
+}
+void GmTestAgentSetFacing (unsigned agentId, float x, float y) {
+    Agents()[agentId].direction = { x, y };
+}
+void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag) {
+    Agent & agent = Agents()[agentId];
+    agent.type = type;
+    agent.allegiance = allegiance;
+    agent.classFlag = classFlag;
+}
+uint8_t GmTestAgentGetAlpha (unsigned agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->alpha : 0;
+}
+void GmTestSetFocusAgent (unsigned agentId) {
+    s_focus = agentId;
+}
+std::vector<std::string> & GmTestTargetCalls () {
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+void GmTestSetAutoTarget (unsigned agentId) {
+    s_autoTarget = agentId;
+}
+
+AgentId AvGetTarget () {
+    return s_target ? s_target : s_autoTarget;
+}
+AgentId AvGetAutoTarget () {
+    return s_autoTarget;
+}
+AgentId AvGetManualTarget () {
+    return s_target;
+}
+AgentId AvGetHoverAgent () {
+    return s_hover;
+}
+void AvSetTarget (AgentId agent) {
+    s_target = agent;
+    Call("target", agent);
+}
+void AvSetHoverAgent (AgentId agent) {
+    s_hover = agent;
+}
+AgentId AvTargetNearest (uint32_t mask) {
+    return Call("nearest", mask);
+}
+AgentId AvTargetNext (uint32_t mask) {
+    return Call("next", mask);
+}
+AgentId AvTargetPrevious (uint32_t mask) {
+    return Call("previous", mask);
+}
+AgentId AvTargetScreenNext (uint32_t mask) {
+    return Call("screen-next", mask);
+}
+AgentId AvTargetScreenPrevious (uint32_t mask) {
+    return Call("screen-previous", mask);
+}
+bool AvFilterTest (AgentId, uint32_t) {
+    return false;
+}
+// Every placed agent counts as of every kind.
+void AvEnumAgents (uint32_t, TArray<AgentId> * ids) {
+    for (const auto & entry : Agents())
+        ids->ArrayAdd(entry.first);
+}
+void AvQueryRect (const MathRect & rect, uint32_t, TArray<AgentId> * ids) {
+    for (const auto & entry : Agents()) {
+        const float * p = entry.second.position;
+        if (p[0] >= rect.x0 && p[0] <= rect.x1 && p[1] >= rect.y0 && p[1] <= rect.y1)
+            ids->ArrayAdd(entry.first);
+    }
+}
+
+uint32_t AvGetType (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->type : 0;
+}
+void AvGetDirection (MathVec2 * out, AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    *out = agent ? agent->direction : MathVec2{ 0.0f, 0.0f };
+}
+void AvSetAlpha (AgentId agentId, uint8_t alpha) {
+    auto it = Agents().find(agentId);
+    if (it != Agents().end())
+        it->second.alpha = alpha;
+}
+AgentId AvGetFocusAgent () {
+    return s_focus;
+}
+void AvGetHealth (AgentId agentId, CharStatInfo * out) {
+    const Agent * agent = Find(agentId);
+    *out = {};
+    if (agent)
+        out->status = agent->status;
+}
+uint8_t AvGetAllegiance (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->allegiance : AV_ALLEGIANCE_NONE;
+}
+bool AvTestCharClassFlag (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent && agent->classFlag;
 }
 void GmTestAgentRemove (unsigned agentId) {
     Agents().erase(agentId);
 }
 void GmTestAgentClear () {
     Agents().clear();
+    s_focus = s_target = s_autoTarget = s_hover = 0;
+    GmTestTargetCalls().clear();
 }
 
 bool AvValidate (unsigned agentId) {

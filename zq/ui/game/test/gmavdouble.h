@@ -7,5 +7,19 @@
 #include <cstdint>
 
 void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status = 0);
+// A placed agent's facing, its kind (type, allegiance, class flag) and the
+// opacity the view last gave it; the focus agent.
+void GmTestAgentSetFacing (unsigned agentId, float x, float y);
+void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag);
+uint8_t GmTestAgentGetAlpha (unsigned agentId);
+void GmTestSetFocusAgent (unsigned agentId);
+// The enumeration and the area query list every placed agent (the kind
+// masks are not told apart).
+// The targeting calls the view made, as "name mask" lines, and the
+// automatic target the view answers.
+#include <string>
+#include <vector>
+std::vector<std::string> & GmTestTargetCalls ();
+void GmTestSetAutoTarget (unsigned agentId);
 void GmTestAgentRemove (unsigned agentId);
 void GmTestAgentClear ();
