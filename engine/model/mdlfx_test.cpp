@@ -167,6 +167,23 @@ TEST_F(MdlFxTest, PermanentSpawnsAndTheirCycles) {
     HandleClose(first);
 }
 
+// The writer's skeleton of 30 keyed bones (the benchmark's) loads and
+// poses.
+TEST_F(MdlFxTest, ThirtyBones) {
+    ModelFile file = Plain();
+    file.skeleton.extraBones = 28;
+    file.skeleton.boneTimes = { 0, 1000, 3000 };
+    file.skeleton.rotationWords = { 100, 200, 300, 40000, 20000, 65000, 5, 60000, 32768 };
+    Store(0x7111, file);
+    HModel model = Create(0x7111);
+    ASSERT_TRUE(ModelIsReady(model));
+    EXPECT_EQ(IModelFromHandle(model)->m_skel->m_boneCount, 30u);
+    TArray<HGrModel> list;
+    ModelUpdate(model, 0.01f, &list, 0);
+    EXPECT_FALSE(list.Count() == 0);
+    HandleClose(model);
+}
+
 // Attachment rows take the bone's transform: position, direction, and the
 // placement of a placed-only link.
 TEST_F(MdlFxTest, AttachmentPointsFollowTheirBone) {
