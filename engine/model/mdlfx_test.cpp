@@ -184,6 +184,28 @@ TEST_F(MdlFxTest, ThirtyBones) {
     HandleClose(model);
 }
 
+// A bone that carries a light past the geometry's lights carries none;
+// the bones after it pose as before.
+TEST_F(MdlFxTest, ALightBonePastTheLights) {
+    Store(0x7112, Plain());
+    HModel model = Create(0x7112);
+    IModel * r = IModelFromHandle(model);
+    ASSERT_TRUE(r->m_lights.empty());
+    uint32_t flags;
+    memcpy(&flags, r->m_skel->m_bones.data() + 12, 4);
+    flags |= 0x4000000;
+    memcpy(r->m_skel->m_bones.data() + 12, &flags, 4);
+    const MathVec3 at = { 100, 0, 0 };
+    ModelSetPoint(model, &at);
+    TArray<HGrModel> list;
+    ModelUpdate(model, 0.01f, &list, 0);
+    TArray<MathVec3> positions;
+    ModelGetAttachPoints(model, 100, &positions, nullptr);
+    ASSERT_EQ(positions.Count(), 1u);
+    EXPECT_NEAR(positions[0].x, 110, 1e-3);
+    HandleClose(model);
+}
+
 // Attachment rows take the bone's transform: position, direction, and the
 // placement of a placed-only link.
 TEST_F(MdlFxTest, AttachmentPointsFollowTheirBone) {
