@@ -184,6 +184,48 @@ TEST_F(MdlFxTest, ThirtyBones) {
     HandleClose(model);
 }
 
+// A binary material's constant row follows its track at the main time
+// into its submodel's constant.
+TEST_F(MdlFxTest, MaterialConstantsFollowTheirTracks) {
+    ModelFile file = Plain();
+    file.geometry.layeredLayers = { 1 };
+    file.geometry.binary = { { 0, 1, 0 } };
+    Store(0x7113, file);
+    HModel model = Create(0x7113);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    ASSERT_TRUE(r->m_flags & MODEL_FLAG_CONSTANT_ANIMATION);
+    ASSERT_EQ(r->m_geom->m_constantRows.size(), 5u);
+    // A float track (key 9, keys 0 and 1 s, 1.0 and 3.0) on the main time.
+    const uint32_t track[6] = { 9, 2, 0, 100000, 0x3f800000, 0x40400000 };
+    r->m_skel->m_tracks[2].assign((const uint8_t *)track, (const uint8_t *)(track + 6));
+    r->m_skel->m_trackCounts[2] = 1;
+    r->m_geom->m_constantRows[0] = 0x3;
+    r->m_geom->m_constantRows[2] = 1;
+    r->m_mainSeq.time = 50000;
+    IModelUpdateMaterialAnims(r);
+    const GrSubmodel * sub = IGrModelGetSubmodel(IGrModelFromHandle(r->m_grModel), 1);
+    bool found = false;
+    for (const GrModelConstant & c : sub->constants) {
+        if (c.id != r->m_geom->m_constantRows[3])
+            continue;
+        float v;
+        memcpy(&v, &c.values[0], 4);
+        EXPECT_FLOAT_EQ(v, 2.0f);
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    // A row whose track is past the table gives 0.
+    r->m_geom->m_constantRows[2] = 5;
+    IModelUpdateMaterialAnims(r);
+    for (const GrModelConstant & c : sub->constants) {
+        if (c.id == r->m_geom->m_constantRows[3]) {
+            EXPECT_EQ(c.values[0], 0u);
+        }
+    }
+    HandleClose(model);
+}
+
 // A bone that carries a light past the geometry's lights carries none;
 // the bones after it pose as before.
 TEST_F(MdlFxTest, ALightBonePastTheLights) {
