@@ -182,6 +182,14 @@ uint32_t ModelGetCollisionGeoset (HModel model, const MathVec3 * point, uint32_t
 // left as it was.
 void ModelGetClusterInfo (unsigned fileNameCount, const wchar_t * const fileNames[], HGrGeoset geosets[], unsigned * textureCount, unsigned textureIndices[], HGrTexture textures[], uint32_t clusterFlags[]);
 
+// Developer aids. Display modes: 0 normal, 1 mip levels, 2 colours by the
+// submodel count (fixed colours while it lasts). Overlay kinds: 0 none, 1
+// collision hulls, 2 collision layers and path walls, 3 both, 4 path
+// outlines, 7 and 8 the first and second bounds cylinders, 9 a light
+// marker, 10 sound event markers.
+void ModelSetDebugDisplay (HModel model, uint32_t mode);
+void ModelSetDebugOverlay (HModel model, uint32_t kind);
+
 // Queries.
 bool ModelIsReady (HModel model);
 void ModelGetFileName (HModel model, unsigned maxChars, wchar_t out[]);

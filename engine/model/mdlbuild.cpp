@@ -12,6 +12,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlcloth.h"
+#include "engine/model/mdldebug.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlload.h"
@@ -917,6 +918,7 @@ void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * con
     IModelBuild(model);
     if (model->m_grModel)
         GrModelSetLayer(model->m_grModel, 1);
+    IMdlDebugRebuildOverlay(model);
     // Linked models' surface emitters take the new geosets.
     for (const ModelAttachRow & row : model->m_actionPoints) {
         for (size_t k = 0; row.links && k < row.links->size(); ++k)

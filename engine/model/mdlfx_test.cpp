@@ -167,6 +167,87 @@ TEST_F(MdlFxTest, PermanentSpawnsAndTheirCycles) {
     HandleClose(first);
 }
 
+// The writer's skeleton of 30 keyed bones (the benchmark's) loads and
+// poses.
+TEST_F(MdlFxTest, ThirtyBones) {
+    ModelFile file = Plain();
+    file.skeleton.extraBones = 28;
+    file.skeleton.boneTimes = { 0, 1000, 3000 };
+    file.skeleton.rotationWords = { 100, 200, 300, 40000, 20000, 65000, 5, 60000, 32768 };
+    Store(0x7111, file);
+    HModel model = Create(0x7111);
+    ASSERT_TRUE(ModelIsReady(model));
+    EXPECT_EQ(IModelFromHandle(model)->m_skel->m_boneCount, 30u);
+    TArray<HGrModel> list;
+    ModelUpdate(model, 0.01f, &list, 0);
+    EXPECT_FALSE(list.Count() == 0);
+    HandleClose(model);
+}
+
+// A binary material's constant row follows its track at the main time
+// into its submodel's constant.
+TEST_F(MdlFxTest, MaterialConstantsFollowTheirTracks) {
+    ModelFile file = Plain();
+    file.geometry.layeredLayers = { 1 };
+    file.geometry.binary = { { 0, 1, 0 } };
+    Store(0x7113, file);
+    HModel model = Create(0x7113);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    ASSERT_TRUE(r->m_flags & MODEL_FLAG_CONSTANT_ANIMATION);
+    ASSERT_EQ(r->m_geom->m_constantRows.size(), 5u);
+    // A float track (key 9, keys 0 and 1 s, 1.0 and 3.0) on the main time.
+    const uint32_t track[6] = { 9, 2, 0, 100000, 0x3f800000, 0x40400000 };
+    r->m_skel->m_tracks[2].assign((const uint8_t *)track, (const uint8_t *)(track + 6));
+    r->m_skel->m_trackCounts[2] = 1;
+    r->m_geom->m_constantRows[0] = 0x3;
+    r->m_geom->m_constantRows[2] = 1;
+    r->m_mainSeq.time = 50000;
+    IModelUpdateMaterialAnims(r);
+    const GrSubmodel * sub = IGrModelGetSubmodel(IGrModelFromHandle(r->m_grModel), 1);
+    bool found = false;
+    for (const GrModelConstant & c : sub->constants) {
+        if (c.id != r->m_geom->m_constantRows[3])
+            continue;
+        float v;
+        memcpy(&v, &c.values[0], 4);
+        EXPECT_FLOAT_EQ(v, 2.0f);
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    // A row whose track is past the table gives 0.
+    r->m_geom->m_constantRows[2] = 5;
+    IModelUpdateMaterialAnims(r);
+    for (const GrModelConstant & c : sub->constants) {
+        if (c.id == r->m_geom->m_constantRows[3]) {
+            EXPECT_EQ(c.values[0], 0u);
+        }
+    }
+    HandleClose(model);
+}
+
+// A bone that carries a light past the geometry's lights carries none;
+// the bones after it pose as before.
+TEST_F(MdlFxTest, ALightBonePastTheLights) {
+    Store(0x7112, Plain());
+    HModel model = Create(0x7112);
+    IModel * r = IModelFromHandle(model);
+    ASSERT_TRUE(r->m_lights.empty());
+    uint32_t flags;
+    memcpy(&flags, r->m_skel->m_bones.data() + 12, 4);
+    flags |= 0x4000000;
+    memcpy(r->m_skel->m_bones.data() + 12, &flags, 4);
+    const MathVec3 at = { 100, 0, 0 };
+    ModelSetPoint(model, &at);
+    TArray<HGrModel> list;
+    ModelUpdate(model, 0.01f, &list, 0);
+    TArray<MathVec3> positions;
+    ModelGetAttachPoints(model, 100, &positions, nullptr);
+    ASSERT_EQ(positions.Count(), 1u);
+    EXPECT_NEAR(positions[0].x, 110, 1e-3);
+    HandleClose(model);
+}
+
 // Attachment rows take the bone's transform: position, direction, and the
 // placement of a placed-only link.
 TEST_F(MdlFxTest, AttachmentPointsFollowTheirBone) {

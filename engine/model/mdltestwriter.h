@@ -459,6 +459,9 @@ struct Skeleton {
     std::vector<Spawn> spawns = { { 100, 0, 4 }, { 200, 1, 5 } };
     // The first bounding cylinder: radius, top, bottom.
     float cylinder[3] = { 36, 72, 0 };
+    // Further bones after the two, each keyed as the first and a sibling
+    // of the one before.
+    unsigned extraBones = 0;
     std::function<void(Writer *)> damage;
 
     std::vector<uint8_t> Pack () const {
@@ -487,7 +490,7 @@ struct Skeleton {
                 w.U32(100 + i);
         }
         // Two bones: keyed, then without keys.
-        w.U32(2);
+        w.U32(2 + extraBones);
         w.U32((uint32_t)-1);
         w.F32(1);
         w.F32(2);
@@ -514,6 +517,24 @@ struct Skeleton {
         w.U16(0);
         w.U16(0);
         w.U16(0);
+        for (unsigned b = 0; b < extraBones; ++b) {
+            for (int i = 0; i < 3; ++i)
+                w.F32(0);
+            w.U32(1);
+            w.U16(1);
+            w.U16((uint16_t)(rotationWords.size() / 3));
+            w.U16(0);
+            w.Bytes(EncodeRun({ 500 }));
+            w.F32(1);
+            w.F32(2);
+            w.F32(3);
+            w.Bytes(EncodeRun(boneTimes));
+            uint16_t last[3] = { 0, 0, 0 };
+            for (size_t k = 0; k < rotationWords.size(); ++k) {
+                w.Bytes(EncodeWord(rotationWords[k], last[k % 3]));
+                last[k % 3] = rotationWords[k];
+            }
+        }
         // Three model events.
         w.U32(3);
         w.U32(10);

@@ -58,6 +58,8 @@ mdltest::Skeleton Skeleton (bool still) {
     mdltest::Skeleton skeleton;
     if (still)
         skeleton.sequences = { { 10, 0, 0, 0, 0, 0, 0 } };
+    else
+        skeleton.extraBones = 28;
     return skeleton;
 }
 
@@ -139,7 +141,7 @@ int main (int argc, char ** argv) {
     Store(0x120, ModelFile(true, true));
     const std::wstring stillName = IdPath(0x120);
     std::printf("\n%-40s %8s %14s %12s\n", "update pass", "models", "per model (us)", "allocations");
-    const char * kinds[] = { "still", "animated (2 bones)", "animated, two links" };
+    const char * kinds[] = { "still", "animated (30 bones)", "animated, two links" };
     for (int kind = 0; kind < 3; ++kind) {
         for (unsigned count : { 100u, 1000u, 10000u }) {
             std::vector<HModel> models;
