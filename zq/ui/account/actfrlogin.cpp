@@ -98,7 +98,8 @@ void Done (Screen & s) {
 void MatrixStep (Screen & s) {
     if (s.m_login.matrixCard) {
         HideLogin(s);
-        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_MATRIX_CARD, 0, s.m_login.matrixCells);
+        if (const FrameId card = ActFrLoginOpenDialog(s.m_frame, ACT_DLG_MATRIX_CARD, 0, s.m_login.matrixCells))
+            FrameSetFocus(FrameGetChild(card, ACT_MATRIX_CHILD_ANSWER));
         return;
     }
     Done(s);
