@@ -149,6 +149,20 @@ int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 void UiAddSolidContent (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t layer);
 int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The name entry: an edit box (child 0) for a character name. Message 70
+// copies the entered name, normalised (NameNormalize), into the record's
+// buffer; message 72 answers whether it keeps the name rules
+// (NameCopyFormatted). It notifies its parent 6 when the text changes.
+constexpr int32_t UI_NAME_CHILD_EDIT = 0;
+constexpr uint32_t UI_NAME_MSG_GET = 70; // msg: UiNameGet *
+constexpr uint32_t UI_NAME_MSG_IS_ACCEPTABLE = 72; // msg: uint32_t * out flag
+constexpr uint32_t UI_NAME_NOTIFY_CHANGED = 6;
+struct UiNameGet {
+    unsigned maxChars; // the buffer's, the terminator included
+    wchar_t * buffer;
+};
+int32_t UiNameCreatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // Broadcasts UI_MSG_GET_UI_STATE: UI_STATE_NONE when nobody answers.
 uint32_t UiGetUiState ();
 

@@ -37,6 +37,7 @@ const uint32_t s_tokenLogin[] = { GC_AUTH_MSG_TOKEN_LOGIN, 0x404, STRING_ACCOUNT
 const uint32_t s_summary[] = { GC_AUTH_MSG_SUMMARY, 0x404, STRING_NAME, SUMMARY_COUNT, SUMMARY };
 const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAME };
 const uint32_t s_resendMail[] = { GC_AUTH_MSG_RESEND_MAIL, 0x404 };
+const uint32_t s_rename[] = { GC_AUTH_MSG_RENAME, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
@@ -49,6 +50,7 @@ const MsgSendFormat s_send[] = {
     { s_matrixAnswer, std::size(s_matrixAnswer) },
     { s_resendMail, std::size(s_resendMail) },
     { s_changeEmail, std::size(s_changeEmail) },
+    { s_rename, std::size(s_rename) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -62,6 +64,7 @@ const uint32_t s_gameToken[] = { GC_AUTH_MSG_GAME_TOKEN, TOKEN };
 const uint32_t s_summaryReply[] = { GC_AUTH_MSG_SUMMARY_REPLY, 0x404, 0x404, STRING_NAME };
 const uint32_t s_matrixReply[] = { GC_AUTH_MSG_MATRIX_REPLY, 0x404, 0x404 };
 const uint32_t s_resendReply[] = { GC_AUTH_MSG_RESEND_REPLY, 0x404, 0x404 };
+const uint32_t s_renameReply[] = { GC_AUTH_MSG_RENAME_REPLY, 0x404, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_ACCOUNT, STRING_ACCOUNT };
 
 struct PendingName {
@@ -113,6 +116,10 @@ struct AuthConn {
     uint32_t resendSerial = 0;
     bool emailPending = false;
     uint32_t emailSerial = 0;
+    bool renamePending = false;
+    uint32_t renameSerial = 0;
+    wchar_t renameOld[GC_CHARACTER_CHARS] = {};
+    wchar_t renameNew[GC_CHARACTER_CHARS] = {};
 
     // The game token the last login was granted.
     bool haveToken = false;
@@ -139,6 +146,15 @@ void PostCharacter (uint32_t kind, uint32_t result, const wchar_t name[]) {
 }
 
 void OnRetry (const EventHdr &, const void * data);
+
+void PostRename (uint32_t result) {
+    s_auth.renamePending = false;
+    GcReplyRename reply = {};
+    reply.result = result;
+    StrCopy(reply.newCharacterName, s_auth.renameNew, GC_CHARACTER_CHARS);
+    StrCopy(reply.oldCharacterName, s_auth.renameOld, GC_CHARACTER_CHARS);
+    Post(GC_REPLY_RENAME, &reply, sizeof(reply));
+}
 
 // Ends every transaction under way with the result.
 void FailPending (uint32_t result) {
@@ -173,6 +189,8 @@ void FailPending (uint32_t result) {
         reply.result = result;
         Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
     }
+    if (s_auth.renamePending)
+        PostRename(result);
 }
 
 void ForgetToken () {
@@ -419,6 +437,31 @@ unsigned OnEmailReply (void *, MsgConn * conn, const void * record, unsigned) {
     return 1;
 }
 
+unsigned OnRenameReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgRenameReply *>(record);
+    if (!s_auth.renamePending || msg->serial != s_auth.renameSerial)
+        return 1;
+    // The names must end in their fields and be the ones asked for.
+    if (!Terminated(msg->newName, GC_CHARACTER_CHARS) || !Terminated(msg->oldName, GC_CHARACTER_CHARS) || StrCmp(msg->oldName, s_auth.renameOld)) {
+        LogMsg(2, "Gc: a rename reply with names not asked for is refused");
+        PostRename(GC_RESULT_NOT_READY);
+        return 1;
+    }
+    if (msg->result == GC_RESULT_OK) {
+        for (CharacterInfo & c : s_auth.characters) {
+            if (!StrCmp(c.characterName, s_auth.renameOld)) {
+                StrCopy(c.characterName, msg->newName, GC_CHARACTER_CHARS);
+                c.status = 0;
+            }
+        }
+        StrCopy(s_auth.renameNew, msg->newName, GC_CHARACTER_CHARS);
+    }
+    PostRename(msg->result);
+    return 1;
+}
+
 // Kept until the next login uses it, GcLogout or shutdown; a grant with
 // no login under way or done is dropped.
 unsigned OnGameToken (void *, MsgConn * conn, const void * record, unsigned) {
@@ -465,6 +508,7 @@ const MsgRecvFormat s_recv[] = {
     { s_matrixReply, std::size(s_matrixReply), OnMatrixReply },
     { s_resendReply, std::size(s_resendReply), OnResendReply },
     { s_emailReply, std::size(s_emailReply), OnEmailReply },
+    { s_renameReply, std::size(s_renameReply), OnRenameReply },
 };
 
 void ClearAccount () {
@@ -521,7 +565,7 @@ void GcAuthShutdown () {
         return;
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
-    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = false;
+    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = s_auth.renamePending = false;
     ForgetToken();
     s_auth.incoming.ArraySetAlloc(0, 0);
     Drop();
@@ -568,6 +612,10 @@ void GcAuthTransCancel (unsigned kind) {
                 reply.result = GC_RESULT_CANCELLED;
                 Post(GC_REPLY_EMAIL_CHANGE, &reply, sizeof(reply));
             }
+            break;
+        case GC_TRANS_RENAME:
+            if (s_auth.renamePending)
+                PostRename(GC_RESULT_CANCELLED);
             break;
         case GC_TRANS_MATRIX_CARD:
             if (s_auth.matrixPending) {
@@ -847,6 +895,27 @@ void GcPlayCharacter (const wchar_t name[]) {
 
 void GcCharacterDelete (const wchar_t name[]) {
     StartName(s_auth.remove, GC_REPLY_DELETE, GC_AUTH_MSG_DELETE, name);
+}
+
+void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]) {
+    ASSERT(oldName && newName);
+    if (!s_auth.ready || !s_auth.loggedIn || s_auth.renamePending) {
+        GcReplyRename reply = {};
+        reply.result = GC_RESULT_NOT_READY;
+        StrCopy(reply.newCharacterName, newName, GC_CHARACTER_CHARS);
+        StrCopy(reply.oldCharacterName, oldName, GC_CHARACTER_CHARS);
+        Post(GC_REPLY_RENAME, &reply, sizeof(reply));
+        return;
+    }
+    s_auth.renamePending = true;
+    s_auth.renameSerial = ++s_auth.serial;
+    StrCopy(s_auth.renameOld, oldName, GC_CHARACTER_CHARS);
+    StrCopy(s_auth.renameNew, newName, GC_CHARACTER_CHARS);
+    GcAuthMsgRename msg = { GC_AUTH_MSG_RENAME, s_auth.renameSerial, {}, {} };
+    StrCopy(msg.oldName, oldName, GC_CHARACTER_CHARS);
+    StrCopy(msg.newName, newName, GC_CHARACTER_CHARS);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
 }
 
 void GcCharacterUploadSummary (const wchar_t name[], unsigned bytes, const uint8_t summary[]) {

@@ -26,6 +26,7 @@ constexpr uint32_t GC_AUTH_MSG_SUMMARY = 0x0D;
 constexpr uint32_t GC_AUTH_MSG_MATRIX_ANSWER = 0x0E;
 constexpr uint32_t GC_AUTH_MSG_RESEND_MAIL = 0x0F;
 constexpr uint32_t GC_AUTH_MSG_CHANGE_EMAIL = 0x10;
+constexpr uint32_t GC_AUTH_MSG_RENAME = 0x11;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -39,6 +40,7 @@ constexpr uint32_t GC_AUTH_MSG_SUMMARY_REPLY = 0x09;
 constexpr uint32_t GC_AUTH_MSG_MATRIX_REPLY = 0x0A;
 constexpr uint32_t GC_AUTH_MSG_RESEND_REPLY = 0x0B;
 constexpr uint32_t GC_AUTH_MSG_EMAIL_REPLY = 0x0C;
+constexpr uint32_t GC_AUTH_MSG_RENAME_REPLY = 0x0D;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -155,6 +157,22 @@ struct GcAuthMsgEmailReply {
     wchar_t second[GC_ACCOUNT_CHARS];
 };
 
+// A forced rename: the old name, the new.
+struct GcAuthMsgRename {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t oldName[GC_CHARACTER_CHARS];
+    wchar_t newName[GC_CHARACTER_CHARS];
+};
+
+struct GcAuthMsgRenameReply {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+    wchar_t newName[GC_CHARACTER_CHARS];
+    wchar_t oldName[GC_CHARACTER_CHARS];
+};
+
 struct GcAuthMsgSerialResult {
     uint32_t code;
     uint32_t serial;
@@ -180,6 +198,8 @@ static_assert(sizeof(GcAuthMsgSummary) == 116);
 static_assert(sizeof(GcAuthMsgSerialResult) == 12);
 static_assert(sizeof(GcAuthMsgChangeEmail) == 1168);
 static_assert(sizeof(GcAuthMsgEmailReply) == 268);
+static_assert(sizeof(GcAuthMsgRename) == 88);
+static_assert(sizeof(GcAuthMsgRenameReply) == 92);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

@@ -484,6 +484,39 @@ TEST_F(GcAuth, TheAddressChangesWithThePassword) {
     EXPECT_EQ(Find(GC_REPLY_RESEND_MAIL)->Word(), GC_RESULT_CANCELLED);
 }
 
+TEST_F(GcAuth, AForcedRenameGivesTheCharacterItsNewName) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    const auto rename = [&] (const wchar_t from[], const wchar_t to[]) {
+        s_replies.clear();
+        In(m_context, [&] { GcCharacterRename(from, to); });
+        if (!Pump([] { return Find(GC_REPLY_RENAME) != nullptr; }))
+            return ~0u;
+        GcReplyRename reply;
+        EXPECT_EQ(Find(GC_REPLY_RENAME)->data.size(), sizeof(reply));
+        std::memcpy(&reply, Find(GC_REPLY_RENAME)->data.data(), sizeof(reply));
+        EXPECT_STREQ(reply.oldCharacterName, from);
+        return reply.result;
+    };
+    EXPECT_EQ(rename(L"Mira Nightfall", L"Mira Dawn"), GC_RESULT_BAD_CREDENTIALS) << "no rename is due";
+    EXPECT_EQ(rename(L"Old Name", L"Mira Nightfall"), GC_RESULT_NAME_TAKEN);
+    EXPECT_EQ(rename(L"Nobody", L"New Name"), GC_RESULT_NOT_FOUND);
+    EXPECT_EQ(rename(L"Old Name", L"New Name"), GC_RESULT_OK);
+    const CharacterInfo renamed = Character(L"New Name");
+    EXPECT_STREQ(renamed.characterName, L"New Name");
+    EXPECT_EQ(renamed.status, 0u);
+    EXPECT_EQ(Character(L"Old Name").characterName[0], 0);
+    // Cancelled while under way: answered 1.
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    s_replies.clear();
+    In(m_context, [] {
+        GcCharacterRename(L"New Name", L"Other Name");
+        GcTransCancel(GC_TRANS_RENAME);
+    });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_RENAME) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_RENAME)->Word(), GC_RESULT_CANCELLED);
+}
+
 // A challenge past the card's 81 cells makes the record unusable: the
 // login fails and no account is kept.
 TEST_F(GcAuth, AChallengePastTheCardFailsTheLogin) {

@@ -28,6 +28,7 @@ constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
 constexpr uint32_t GC_REPLY_MATRIX_CARD = 191; // {result}
 constexpr uint32_t GC_REPLY_EMAIL_CHANGE = 16; // GcReplyEmailChange
 constexpr uint32_t GC_REPLY_RESEND_MAIL = 17; // {result}
+constexpr uint32_t GC_REPLY_RENAME = 37; // GcReplyRename
 
 // Transaction kinds of GcTransCancel (zq/net/cli/gc.h).
 constexpr unsigned GC_TRANS_LOGIN = 1;
@@ -37,6 +38,7 @@ constexpr unsigned GC_TRANS_SUMMARY = 18;
 constexpr unsigned GC_TRANS_MATRIX_CARD = 38;
 constexpr unsigned GC_TRANS_EMAIL_CHANGE = 2;
 constexpr unsigned GC_TRANS_RESEND_MAIL = 3;
+constexpr unsigned GC_TRANS_RENAME = 19;
 
 // Results. The server's own codes pass through as it sends them.
 constexpr uint32_t GC_RESULT_OK = 0;
@@ -75,6 +77,14 @@ struct GcReplyEmailChange {
     wchar_t first[GC_ACCOUNT_CHARS];
     wchar_t second[GC_ACCOUNT_CHARS];
 };
+
+// The data of reply kind 37.
+struct GcReplyRename {
+    uint32_t result;
+    wchar_t newCharacterName[GC_CHARACTER_CHARS];
+    wchar_t oldCharacterName[GC_CHARACTER_CHARS];
+};
+static_assert(sizeof(GcReplyRename) == 84);
 
 // The data of reply kinds 33, 35 and 36.
 struct GcReplyCharacter {
@@ -141,6 +151,9 @@ bool GcGetCharacter (unsigned index, CharacterInfo * info);
 void GcGetCharacterByName (const wchar_t name[], CharacterInfo * info);
 void GcPlayCharacter (const wchar_t name[]);
 void GcCharacterDelete (const wchar_t name[]);
+// The forced rename of a character whose status is 107: reply kind 37; on
+// success the character's record takes the new name and status 0.
+void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]);
 // Stores the summary (at most GC_SUMMARY_BYTES) of a character of the
 // account with the server; the reply is kind 36, and on success the
 // character's record holds the new summary.

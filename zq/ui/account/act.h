@@ -93,6 +93,8 @@ constexpr int32_t ACT_FR_CHILD_HIDE_UI = 1;
 constexpr int32_t ACT_FR_CHILD_OPTIONS = 5;
 constexpr int32_t ACT_FR_CHILD_MESSAGE = 6;
 constexpr int32_t ACT_FR_CHILD_ERROR = 7;
+// The note after an address change (child 0 is the bottom bar's).
+constexpr int32_t ACT_FR_CHILD_INFO = 8;
 constexpr int32_t ACT_FR_CHILD_DIALOGS = 10; // + the dialog index
 constexpr unsigned ACT_DLG_EULA = 0;
 constexpr unsigned ACT_DLG_LOGIN = 1;
@@ -164,6 +166,38 @@ int32_t ActMatrixCellCode (uint32_t position);
 MathVec2 ActMatrixKeySlot (unsigned slot, float d, float height);
 // A cell of the dialog's card: its type, and its character in *ch.
 uint32_t ActMatrixCellType (FrameId dialog, int32_t code, wchar_t * ch);
+
+// The e-mail validation dialog; its create parameter is the login's
+// ActLoginResult (e-mail status 2 or 3). It notifies 6 to change the
+// address, 7 cancelled, 8 to go on, 9 when the mail was sent again.
+constexpr int32_t ACT_VALIDATION_CHILD_TITLE = 0;
+constexpr int32_t ACT_VALIDATION_CHILD_CHANGE = 1;
+constexpr int32_t ACT_VALIDATION_CHILD_RESEND = 2;
+constexpr int32_t ACT_VALIDATION_CHILD_CONTINUE = 3;
+constexpr int32_t ACT_VALIDATION_CHILD_CANCEL = 4;
+constexpr int32_t ACT_VALIDATION_CHILD_ERROR = 5;
+constexpr int32_t ACT_VALIDATION_CHILD_WAIT = 6;
+constexpr uint32_t ACT_VALIDATION_NOTIFY_CHANGE = 6;
+constexpr uint32_t ACT_VALIDATION_NOTIFY_CANCEL = 7;
+constexpr uint32_t ACT_VALIDATION_NOTIFY_CONTINUE = 8;
+constexpr uint32_t ACT_VALIDATION_NOTIFY_SENT = 9;
+int32_t ActDlgValidationProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The address change dialog. It notifies ACT_EMAIL_NOTIFY_CHANGED with the
+// GcReplyEmailChange, or ACT_EMAIL_NOTIFY_CANCELLED.
+constexpr int32_t ACT_EMAIL_CHILD_TITLE = 0;
+constexpr int32_t ACT_EMAIL_CHILD_EMAIL1 = 1;
+constexpr int32_t ACT_EMAIL_CHILD_EMAIL2 = 2;
+constexpr int32_t ACT_EMAIL_CHILD_PASSWORD = 3;
+constexpr int32_t ACT_EMAIL_CHILD_LABEL1 = 4;
+constexpr int32_t ACT_EMAIL_CHILD_LABEL2 = 5;
+constexpr int32_t ACT_EMAIL_CHILD_LABEL_PASSWORD = 6;
+constexpr int32_t ACT_EMAIL_CHILD_SUBMIT = 7;
+constexpr int32_t ACT_EMAIL_CHILD_CANCEL = 8;
+constexpr int32_t ACT_EMAIL_CHILD_WAIT = 9;
+constexpr int32_t ACT_EMAIL_CHILD_MESSAGE = 10;
+constexpr uint32_t ACT_EMAIL_NOTIFY_CHANGED = 6;
+constexpr uint32_t ACT_EMAIL_NOTIFY_CANCELLED = 7;
+int32_t ActCtlChangeEmailProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The message of the day: announcements from data file 10 (a profile whose
 // sections but "ChatFilter" hold "exact", "partial", "header" and "text"),

@@ -458,6 +458,87 @@ TEST_F(Act, TheMatrixCardStep) {
     }
 }
 
+// The address change: its checks show their message without a request;
+// a request goes with the wait dialog and its failure shows the error.
+TEST_F(Act, TheAddressChangeChecksBeforeItAsks) {
+    struct ChangeCase {
+        const wchar_t * address;
+        const wchar_t * confirm;
+        bool asks;
+    };
+    const ChangeCase cases[] = {
+        { L"new address", L"new address", false }, // not an address
+        { L"Ilse@New.test", L"ilse@new.test", false }, // the confirmation differs in case
+        { L"ilse@new.test", L"ilse@new.test", true },
+    };
+    for (const ChangeCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.confirm);
+        FrameId dialog = 0;
+        In([&] {
+            dialog = FrameCreate(m_parent, 0, 13, ActCtlChangeEmailProc, nullptr, nullptr);
+            const FrameId submit = FrameGetChild(dialog, ACT_EMAIL_CHILD_SUBMIT);
+            Type(dialog, ACT_EMAIL_CHILD_EMAIL1, c.address);
+            Type(dialog, ACT_EMAIL_CHILD_EMAIL2, c.confirm);
+            EXPECT_FALSE(FrameIsEnabled(submit));
+            Type(dialog, ACT_EMAIL_CHILD_PASSWORD, L"swordfish");
+            EXPECT_TRUE(FrameIsEnabled(submit));
+            FrameNotifyParent(submit, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+            EXPECT_EQ(FrameGetChild(dialog, ACT_EMAIL_CHILD_WAIT) != 0, c.asks);
+            EXPECT_EQ(FrameGetChild(dialog, ACT_EMAIL_CHILD_MESSAGE) != 0, !c.asks);
+        });
+        evtest::F().ms += 5;
+        EventIdleProc(evtest::F().ms, 1);
+        In([&] {
+            // Without a server the request fails: its error is shown.
+            EXPECT_FALSE(FrameGetChild(dialog, ACT_EMAIL_CHILD_WAIT));
+            EXPECT_TRUE(FrameGetChild(dialog, ACT_EMAIL_CHILD_MESSAGE));
+            FrameDestroy(dialog);
+        });
+    }
+}
+
+// The validation dialog's links and buttons, and where the login screen
+// goes from them.
+TEST_F(Act, TheValidationStep) {
+    In([&] {
+        Notes().clear();
+        const FrameId screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+        const FrameId login = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN);
+        GcLoginRecord record = {};
+        StrCopy(record.accountName, L"ilse@example.test", GC_ACCOUNT_CHARS);
+        ActLoginResult done = { &record, 2 };
+        FrameNotifyParent(login, ACT_DLG_NOTIFY_LOGGED_IN, 0, &done);
+        const FrameId validation = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_VALIDATION_ERROR);
+        ASSERT_TRUE(validation);
+        EXPECT_FALSE(FrameIsShown(login));
+        // The resend link: the wait, then (no server) the error frame.
+        FrameNotifyParent(FrameGetChild(validation, ACT_VALIDATION_CHILD_RESEND), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr);
+        EXPECT_TRUE(FrameGetChild(validation, ACT_VALIDATION_CHILD_WAIT));
+        EXPECT_FALSE(FrameIsEnabled(validation));
+    });
+    evtest::F().ms += 5;
+    EventIdleProc(evtest::F().ms, 1);
+    In([&] {
+        const FrameId screen = FrameGetChild(m_parent, 0);
+        const FrameId validation = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_VALIDATION_ERROR);
+        EXPECT_FALSE(FrameGetChild(validation, ACT_VALIDATION_CHILD_WAIT));
+        const FrameId error = FrameGetChild(validation, ACT_VALIDATION_CHILD_ERROR);
+        ASSERT_TRUE(error);
+        FrameNotifyParent(error, UI_DIALOG_NOTIFY_OK, 0, nullptr);
+        EXPECT_TRUE(FrameIsEnabled(validation));
+        // Changing the address opens the change dialog; its cancel goes
+        // back to the login dialog.
+        FrameNotifyParent(FrameGetChild(validation, ACT_VALIDATION_CHILD_CHANGE), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_VALIDATION_ERROR));
+        const FrameId change = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_RENAME);
+        ASSERT_TRUE(change);
+        FrameNotifyParent(FrameGetChild(change, ACT_EMAIL_CHILD_CANCEL), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_RENAME));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
+        FrameDestroy(screen);
+    });
+}
+
 TEST_F(Act, ABadAccountNameSendsNothing) {
     In([&] {
         const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
@@ -16,6 +17,9 @@
 #include <new>
 
 namespace {
+
+constexpr uint32_t TEXT_MAIL_SENT = 338;
+constexpr uint32_t TEXT_ADDRESS_CHANGED = 315;
 
 // Children that may not exist (yet) are left alone.
 void EnableIf (FrameId frame, uint32_t enable) {
@@ -41,8 +45,8 @@ const DialogRow s_dialogs[ACT_DIALOGS] = {
     { L"Eula", ActDlgEulaProc, 292, 520, 420 },
     { L"Login", ActDlgLoginProc, 173, 340, 310 },
     { L"MatrixCard", ActDlgMatrixCardProc, 58760, 420, 380 },
-    { L"Rename", nullptr, 311, 400, 300 },
-    { L"ValidationError", nullptr, 333, 400, 300 },
+    { L"Rename", ActCtlChangeEmailProc, 311, 420, 360 },
+    { L"ValidationError", ActDlgValidationProc, 333, 440, 300 },
     { L"ChooseAccount", nullptr, 1, 400, 300 },
     { nullptr, nullptr, 1, 400, 300 },
 };
@@ -54,6 +58,7 @@ struct Screen {
     const GcLoginRecord * m_loginAddress = nullptr;
     uint32_t m_emailStatus = 0;
     uint32_t m_matrixReply = 0;
+    ActLoginResult m_loginResult = {};
 };
 
 FrameId Dialog (FrameId frame, unsigned index) {
@@ -89,19 +94,12 @@ void Done (Screen & s) {
     FrameNotifyParent(s.m_frame, ACT_FR_NOTIFY_LOGGED_IN, 0, &s.m_loginAddress);
 }
 
-// A step whose dialog is not in the program cannot be taken: the login
-// goes back.
-void StepUnavailable (Screen & s, const char what[]) {
-    LogMsg(1, "Login: the %s step is not available here", what);
-    GcLogout();
-    UiCreateMessageFrame(s.m_frame, ACT_FR_CHILD_MESSAGE, TextEncode(1240));
-    ShowLogin(s);
-}
 
 void MatrixStep (Screen & s) {
     if (s.m_login.matrixCard) {
         HideLogin(s);
-        ActFrLoginOpenDialog(s.m_frame, ACT_DLG_MATRIX_CARD, 0, s.m_login.matrixCells);
+        if (const FrameId card = ActFrLoginOpenDialog(s.m_frame, ACT_DLG_MATRIX_CARD, 0, s.m_login.matrixCells))
+            FrameSetFocus(FrameGetChild(card, ACT_MATRIX_CHILD_ANSWER));
         return;
     }
     Done(s);
@@ -272,6 +270,46 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameBroadcast(ACT_MSG_OPEN_OPTIONS, nullptr, nullptr);
                     return 0;
                 case ACT_FR_CHILD_MESSAGE:
+                    // The mail was sent again: the steps go on.
+                    if (n.notifyId == UI_DIALOG_NOTIFY_OK && s->m_login.accountName[0])
+                        LicenceStep(*s);
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_VALIDATION_ERROR:
+                    if (n.notifyId < ACT_VALIDATION_NOTIFY_CHANGE || n.notifyId > ACT_VALIDATION_NOTIFY_SENT)
+                        return 0;
+                    CloseDialog(*s, ACT_DLG_VALIDATION_ERROR);
+                    if (n.notifyId == ACT_VALIDATION_NOTIFY_CHANGE) {
+                        HideLogin(*s);
+                        ActFrLoginOpenDialog(s->m_frame, ACT_DLG_RENAME, 0, nullptr);
+                    } else if (n.notifyId == ACT_VALIDATION_NOTIFY_CANCEL) {
+                        GcLogout();
+                        ShowLogin(*s);
+                    } else if (n.notifyId == ACT_VALIDATION_NOTIFY_CONTINUE)
+                        LicenceStep(*s);
+                    else {
+                        ShowLogin(*s);
+                        UiCreateMessageFrame(s->m_frame, ACT_FR_CHILD_MESSAGE, TextEncodeFormat(TEXT_MAIL_SENT, TEXT_PARAM_LITERAL_FIRST, s->m_login.accountName, 0));
+                    }
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_RENAME:
+                    if (n.notifyId == ACT_EMAIL_NOTIFY_CHANGED && n.param) {
+                        const auto * reply = static_cast<const GcReplyEmailChange *>(n.param);
+                        wchar_t first[GC_ACCOUNT_CHARS], second[GC_ACCOUNT_CHARS];
+                        StrCopy(first, reply->first, GC_ACCOUNT_CHARS);
+                        StrCopy(second, reply->second, GC_ACCOUNT_CHARS);
+                        CloseDialog(*s, ACT_DLG_RENAME);
+                        GcLogout();
+                        if (const FrameId login = Dialog(s->m_frame, ACT_DLG_LOGIN))
+                            FrameSendMessage(login, ACT_DLG_MSG_CLEAR, nullptr, nullptr);
+                        ShowLogin(*s);
+                        UiCreateMessageFrame(s->m_frame, ACT_FR_CHILD_INFO, TextEncodeFormat(TEXT_ADDRESS_CHANGED, TEXT_PARAM_LITERAL_FIRST, first, TEXT_PARAM_LITERAL_FIRST + 1, second, 0));
+                    } else if (n.notifyId == ACT_EMAIL_NOTIFY_CANCELLED) {
+                        CloseDialog(*s, ACT_DLG_RENAME);
+                        GcLogout();
+                        ShowLogin(*s);
+                    }
+                    return 0;
+                case ACT_FR_CHILD_INFO:
                     return 0;
                 case ACT_FR_CHILD_ERROR:
                     if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
@@ -306,8 +344,11 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         const auto * login = static_cast<const ActLoginResult *>(n.param);
                         s->m_login = *login->record;
                         s->m_emailStatus = login->emailStatus;
+                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
                         if (s->m_emailStatus == 2 || s->m_emailStatus == 3) {
-                            StepUnavailable(*s, "e-mail validation");
+                            HideLogin(*s);
+                            s->m_loginResult = { &s->m_login, s->m_emailStatus };
+                            ActFrLoginOpenDialog(s->m_frame, ACT_DLG_VALIDATION_ERROR, 0, &s->m_loginResult);
                             return 0;
                         }
                         LicenceStep(*s);

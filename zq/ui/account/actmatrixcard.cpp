@@ -4,6 +4,7 @@
 #include "zq/ui/account/act.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/rand.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
@@ -167,6 +168,16 @@ public:
         const FrameId answer = FrameCreate(m_frameId, 0x1000100, ACT_MATRIX_CHILD_ANSWER, UiCtlEditProc, nullptr, nullptr);
         FrameSendMessage(answer, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)ACT_MATRIX_EDIT_CHARS), nullptr);
         FrameCreate(m_frameId, 768, ACT_MATRIX_CHILD_KEYPAD, UiCtlInstanceProc<CKeypad>, nullptr, nullptr);
+        FrameSetFocus(answer);
+    }
+    void Answer () {
+        wchar_t text[ACT_MATRIX_EDIT_CHARS + 1];
+        CtlEditGetText(Child(ACT_MATRIX_CHILD_ANSWER), ACT_MATRIX_EDIT_CHARS + 1, text);
+        StrCopy(m_answer, text, ACT_MATRIX_ANSWER_CHARS + 1);
+        MemZero(text, sizeof(text));
+        CtlEditSetText(Child(ACT_MATRIX_CHILD_ANSWER), L"");
+        UpdateOk();
+        FrameNotifyParent(m_frameId, ACT_MATRIX_NOTIFY_ANSWER, 0, m_answer);
     }
     void OnChildNotify (const FrameNotify & n) override {
         switch (n.childId) {
@@ -188,16 +199,13 @@ public:
             case ACT_MATRIX_CHILD_ANSWER:
                 if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED)
                     UpdateOk();
+                // Enter in the box answers as OK does.
+                else if (n.notifyId == CTL_EDIT_NOTIFY_ENTER && FrameIsEnabled(Child(ACT_MATRIX_CHILD_OK)))
+                    Answer();
                 break;
             case ACT_MATRIX_CHILD_OK:
-                if (n.notifyId == CTL_BTN_NOTIFY_CLICK) {
-                    wchar_t text[ACT_MATRIX_EDIT_CHARS + 1];
-                    CtlEditGetText(Child(ACT_MATRIX_CHILD_ANSWER), ACT_MATRIX_EDIT_CHARS + 1, text);
-                    StrCopy(m_answer, text, ACT_MATRIX_ANSWER_CHARS + 1);
-                    CtlEditSetText(Child(ACT_MATRIX_CHILD_ANSWER), L"");
-                    UpdateOk();
-                    FrameNotifyParent(m_frameId, ACT_MATRIX_NOTIFY_ANSWER, 0, m_answer);
-                }
+                if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                    Answer();
                 break;
             case ACT_MATRIX_CHILD_CANCEL:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)

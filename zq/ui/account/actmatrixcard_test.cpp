@@ -143,9 +143,17 @@ TEST_F(Matrix, KeypadDigitsFillTheAnswerUpToItsCap) {
         EXPECT_EQ(s_heard[0].text, std::wstring(ACT_MATRIX_ANSWER_CHARS, L'7'));
         EXPECT_EQ(Answer(), L"");
         EXPECT_FALSE(FrameIsEnabled(Child(ACT_MATRIX_CHILD_OK)));
-        FrameNotifyParent(Child(ACT_MATRIX_CHILD_CANCEL), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        // Enter in the box answers as OK does, once there is an answer.
+        FrameNotifyParent(Child(ACT_MATRIX_CHILD_ANSWER), CTL_EDIT_NOTIFY_ENTER, 0, nullptr);
+        EXPECT_EQ(s_heard.size(), 1u);
+        CtlEditSetText(Child(ACT_MATRIX_CHILD_ANSWER), L"119171");
+        FrameNotifyParent(Child(ACT_MATRIX_CHILD_ANSWER), CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        FrameNotifyParent(Child(ACT_MATRIX_CHILD_ANSWER), CTL_EDIT_NOTIFY_ENTER, 0, nullptr);
         ASSERT_EQ(s_heard.size(), 2u);
-        EXPECT_EQ(s_heard[1].id, ACT_MATRIX_NOTIFY_CANCEL);
+        EXPECT_EQ(s_heard[1].text, L"119171");
+        FrameNotifyParent(Child(ACT_MATRIX_CHILD_CANCEL), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        ASSERT_EQ(s_heard.size(), 3u);
+        EXPECT_EQ(s_heard[2].id, ACT_MATRIX_NOTIFY_CANCEL);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
+#include "zq/ui/ui.h"
 
 #include <string>
 #include <vector>
@@ -67,6 +68,62 @@ TEST_F(CharDelete, TheNormalisedNameConfirms) {
         ASSERT_EQ(s_said.size(), 2u);
         EXPECT_EQ(s_said[1].id, UICH_DELETE_NOTIFY_CANCELLED);
         EXPECT_FALSE(FrameIsValid(second));
+        FrameDestroy(parent);
+    });
+}
+
+} // namespace
+
+namespace {
+
+class CharRename : public uitest::Interface {};
+
+struct RenameCase {
+    const wchar_t * typed;
+    bool enables;
+};
+const RenameCase s_renames[] = {
+    { L"New Name", true },
+    { L"  new   NAME ", true },
+    { L"Old Name", false }, // the name it has
+    { L"old name", false },
+    { L"X", false },
+    { L"Abcdefghij Klmnopqrstu", false }, // past 19 characters
+};
+
+TEST_F(CharRename, AcceptWantsANewNameOfTheRules) {
+    FrameId parent = 0, dialog = 0;
+    In([&] {
+        s_said.clear();
+        parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DeleteParentProc, nullptr, nullptr);
+        dialog = FrameCreate(parent, 0x30, 16, UiChRenameProc, const_cast<wchar_t *>(L"Old Name"), nullptr);
+        const FrameId edit = FrameGetChild(FrameGetChild(dialog, UICH_RENAME_CHILD_NAME), UI_NAME_CHILD_EDIT);
+        const FrameId accept = FrameGetChild(dialog, UICH_RENAME_CHILD_ACCEPT);
+        EXPECT_FALSE(FrameIsEnabled(accept));
+        for (const RenameCase & c : s_renames) {
+            SCOPED_TRACE(testing::Message() << c.typed);
+            CtlEditSetText(edit, c.typed);
+            FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+            EXPECT_EQ(FrameIsEnabled(accept), c.enables);
+        }
+        CtlEditSetText(edit, L"new name");
+        FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        FrameNotifyParent(accept, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_TRUE(FrameGetChild(dialog, UICH_RENAME_CHILD_WAIT));
+        EXPECT_FALSE(FrameIsEnabled(dialog));
+    });
+    evtest::F().ms += 5;
+    EventIdleProc(evtest::F().ms, 1);
+    In([&] {
+        // No server: the refusal is shown in the dialog, which stays.
+        EXPECT_FALSE(FrameGetChild(dialog, UICH_RENAME_CHILD_WAIT));
+        EXPECT_TRUE(FrameGetChild(dialog, UICH_RENAME_CHILD_ERROR));
+        EXPECT_TRUE(FrameIsEnabled(dialog));
+        EXPECT_TRUE(s_said.empty());
+        FrameNotifyParent(FrameGetChild(dialog, UICH_RENAME_CHILD_CANCEL), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        ASSERT_EQ(s_said.size(), 1u);
+        EXPECT_EQ(s_said[0].id, UICH_RENAME_NOTIFY_CANCELLED);
+        EXPECT_FALSE(FrameIsValid(dialog));
         FrameDestroy(parent);
     });
 }

@@ -128,8 +128,12 @@ void Play (Select & s) {
     if (!info.characterName[0])
         return;
     if (info.status == UICH_STATUS_RENAME) {
-        // The rename dialog is not in the program: the status is shown.
-        UiCreateCodeErrorFrame(s.m_frame, UICH_CHILD_ERROR, info.status, info.characterName);
+        // A new name first.
+        if (!Child(s, UICH_CHILD_RENAME_DIALOG)) {
+            const FrameId dialog = FrameCreate(s.m_frame, 0x30, UICH_CHILD_RENAME_DIALOG, UiChRenameProc, info.characterName, nullptr);
+            FrameAddClass(dialog, UiCtlDlgProc, 0);
+            FrameSetRect(dialog, { 220, 220 }, { 360, 150 });
+        }
         return;
     }
     if (info.status) {
@@ -407,6 +411,19 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                             else
                                 Create(*s);
                         }
+                    }
+                    return 0;
+                case UICH_CHILD_RENAME_DIALOG:
+                    if (n.notifyId == UICH_RENAME_NOTIFY_DONE && n.param) {
+                        const auto * names = static_cast<const UiChRenameNames *>(n.param);
+                        wchar_t renamed[GC_CHARACTER_CHARS];
+                        StrCopy(renamed, names->newName, GC_CHARACTER_CHARS);
+                        s->m_selectedChar[0] = 0;
+                        Rebuild(*s, s->m_sortOrder);
+                        if (FrameIsValid(hdr.frameId))
+                            SelectName(*s, renamed, true);
+                        if (FrameIsValid(hdr.frameId))
+                            FrameNotifyParent(hdr.frameId, UICH_NOTIFY_RENAMED, 0, renamed);
                     }
                     return 0;
                 case UICH_CHILD_DELETE_WAIT:

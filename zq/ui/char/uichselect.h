@@ -16,6 +16,7 @@ constexpr int32_t UICH_CHILD_CREATE_NO_CHAR = 11;
 constexpr int32_t UICH_CHILD_DELETE = 12;
 constexpr int32_t UICH_CHILD_EDIT_ACCOUNT = 13;
 constexpr int32_t UICH_CHILD_DELETE_DIALOG = 15;
+constexpr int32_t UICH_CHILD_RENAME_DIALOG = 16;
 constexpr int32_t UICH_CHILD_SELECTOR = 21;
 constexpr int32_t UICH_CHILD_SLOT_COUNT = 22;
 constexpr int32_t UICH_CHILD_DELETE_WAIT = 24;
@@ -68,6 +69,26 @@ constexpr int32_t UICH_DELETE_CHILD_CANCEL = 3;
 constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = 6; // param: the name
 constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = 7;
 int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The forced rename dialog; its create parameter is the character's name.
+// Accept is enabled while the name entry holds a name of the rules other
+// than the old one; it asks the server (GcCharacterRename, with the wait
+// dialog) and on success notifies UICH_RENAME_NOTIFY_DONE with the names
+// and goes; a refusal shows the error in the dialog. Cancel notifies
+// UICH_RENAME_NOTIFY_CANCELLED and goes.
+constexpr int32_t UICH_RENAME_CHILD_CANCEL = 0;
+constexpr int32_t UICH_RENAME_CHILD_ACCEPT = 1;
+constexpr int32_t UICH_RENAME_CHILD_WAIT = 2;
+constexpr int32_t UICH_RENAME_CHILD_ERROR = 3;
+constexpr int32_t UICH_RENAME_CHILD_NAME = 4;
+constexpr int32_t UICH_RENAME_CHILD_TEXT = 5;
+constexpr uint32_t UICH_RENAME_NOTIFY_DONE = 6; // param: UiChRenameNames *
+constexpr uint32_t UICH_RENAME_NOTIFY_CANCELLED = 7;
+struct UiChRenameNames {
+    wchar_t oldName[GC_CHARACTER_CHARS];
+    wchar_t newName[GC_CHARACTER_CHARS];
+};
+int32_t UiChRenameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The slot strip: one button a slot, the selected one checked.
 constexpr uint32_t UICH_SELECTOR_MSG_ADD = 70; // msg: const UiChSlotPair *

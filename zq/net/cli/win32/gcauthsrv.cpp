@@ -285,6 +285,44 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 srv->report("matrix", account->name.c_str(), reply.result);
             return 1;
         }
+        case GC_AUTH_MSG_RENAME: {
+            const auto * msg = static_cast<const GcAuthMsgRename *>(record);
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
+            const std::wstring oldName = Slot(msg->oldName, GC_CHARACTER_CHARS);
+            const std::wstring newName = Slot(msg->newName, GC_CHARACTER_CHARS);
+            GcAuthMsgRenameReply reply = { GC_AUTH_MSG_RENAME_REPLY, msg->serial, GC_RESULT_NOT_FOUND, {}, {} };
+            wcsncpy(reply.oldName, oldName.c_str(), GC_CHARACTER_CHARS - 1);
+            wcsncpy(reply.newName, newName.c_str(), GC_CHARACTER_CHARS - 1);
+            GcAuthMsgCharacter * found = nullptr;
+            bool taken = newName.empty();
+            for (GcSrvAccount & a : srv->accounts) {
+                for (GcAuthMsgCharacter & c : a.characters) {
+                    const std::wstring name = Slot(c.name, GC_CHARACTER_CHARS);
+                    if (&a == account && name == oldName)
+                        found = &c;
+                    if (Lower(name) == Lower(newName))
+                        taken = true;
+                }
+            }
+            if (found && found->status != 107)
+                reply.result = GC_RESULT_BAD_CREDENTIALS; // no rename due
+            else if (found && taken)
+                reply.result = GC_RESULT_NAME_TAKEN;
+            else if (found) {
+                MemZero(found->name, sizeof(found->name));
+                wcsncpy(found->name, newName.c_str(), GC_CHARACTER_CHARS - 1);
+                found->status = 0;
+                reply.result = GC_RESULT_OK;
+            }
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("rename", reply.newName, reply.result);
+            return 1;
+        }
         case GC_AUTH_MSG_RESEND_MAIL: {
             GcSrvAccount * account = LoggedIn(srv, client);
             if (!account)
