@@ -272,6 +272,10 @@ void MapOverlaySetDirty (MapOverlaySet * set) {
     set->dirty = true;
 }
 
+bool MapOverlaySetIsDirty (const MapOverlaySet * set) {
+    return set->dirty;
+}
+
 double MapOverlaySetGetTime (const MapOverlaySet * set) {
     return set->time;
 }

@@ -79,5 +79,6 @@ bool MapOverlayIsMarked (HMapOverlay overlay);
 // flag (the camera moved) projects every overlay at the next collection.
 void MapOverlaySetFree (MapOverlaySet * set);
 void MapOverlaySetDirty (MapOverlaySet * set);
+bool MapOverlaySetIsDirty (const MapOverlaySet * set);
 double MapOverlaySetGetTime (const MapOverlaySet * set);
 void MapOverlayAddModels (MapOverlaySet * set, float seconds, TArray<HGrModel> * models);
