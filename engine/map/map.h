@@ -165,6 +165,7 @@ struct Water;
 struct Shores;
 struct MapSound;
 struct Zones;
+struct MapOverlaySet;
 
 struct MapRecord {
     uint32_t mapType = MAP_TYPE_CLIENT;
@@ -193,6 +194,7 @@ struct MapRecord {
     MapVisData * visData = nullptr;
     Water * water = nullptr;
     Zones * zones = nullptr;
+    MapOverlaySet * overlays = nullptr;
 };
 
 // The scratch record the bloat handlers of one pass share.

@@ -7,6 +7,7 @@
 #include "engine/map/cubemap/cubemap.h"
 #include "engine/map/environment/env.h"
 #include "engine/map/locations/locations.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/map/mapwater.h"
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
@@ -723,6 +724,8 @@ void MapDataDestroy (MapRecord * map) {
         if (info.destroy)
             info.destroy(type.loadStage, map);
     }
+    MapOverlaySetFree(map->overlays);
+    map->overlays = nullptr;
     IMapRecordFree(map);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/map/environment/env.h"
 #include "engine/map/environment/envlight.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/map/mapwater.h"
 #include "engine/map/occluders/occluders.h"
 #include "engine/map/path/path.h"
@@ -137,8 +138,13 @@ void MapUpdate (float seconds, const MathVec3 & eye, const MathVec3 & target, co
     SndSetListener({ listener.x, listener.y, listener.z }, { s_direction.x, s_direction.y, s_direction.z });
     SndUpdate();
     const MathVec3 camera[3] = { eye, target, up };
-    for (unsigned i = 0; i < 3; ++i)
+    bool moved = false;
+    for (unsigned i = 0; i < 3; ++i) {
+        moved |= camera[i].x != map->camera[i].x || camera[i].y != map->camera[i].y || camera[i].z != map->camera[i].z;
         map->camera[i] = camera[i];
+    }
+    if (moved && map->overlays)
+        MapOverlaySetDirty(map->overlays);
     map->updateFlags |= UPDATED;
 }
 
@@ -189,6 +195,8 @@ bool MapRenderModels (float seconds, TArray<HGrModel> * models, TArray<HGrModel>
         (void)PropsRender(map->props, false, seconds, map->updateCount, models, extra);
     if (map->zones)
         ZonesRender(map->zones, 0, seconds, wind, map->updateCount, models);
+    if ((map->visFlags & VIS_OVERLAYS) && map->overlays)
+        MapOverlayAddModels(map->overlays, seconds, models);
     if (map->terrain)
         TerrainGatherModels(map->terrain, TERRAIN_MAIN, models);
     if ((map->visFlags & VIS_WATER) && map->shore)

@@ -1,4 +1,5 @@
 #include "engine/map/maplocal.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/map/props/prlocal.h"
 #include "engine/map/test/maptestmaps.h"
 
@@ -156,4 +157,19 @@ TEST_F(MapFrameTest, ASnapshotLeavesTheMapAsFound) {
     EXPECT_EQ(map->camera[0].y, -1000);
     EXPECT_EQ(map->camera[0].z, -500);
     EXPECT_EQ(map->visFlags, visFlags);
+}
+
+TEST_F(MapFrameTest, OnlyAMovedCameraMarksTheOverlays) {
+    HMapOverlay overlay = MapOverlayCreateSized(10, 1, nullptr, nullptr);
+    MapRecord * map = MapGetRecord();
+    TArray<HGrModel> models;
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, nullptr);
+    EXPECT_TRUE(MapOverlaySetIsDirty(map->overlays));
+    (void)MapRenderModels(0.1f, &models, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(MapOverlaySetIsDirty(map->overlays)) << "the collection clears it";
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, nullptr);
+    EXPECT_FALSE(MapOverlaySetIsDirty(map->overlays)) << "the same camera";
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 1, 0 }, UP, nullptr);
+    EXPECT_TRUE(MapOverlaySetIsDirty(map->overlays));
+    HandleClose(overlay);
 }
