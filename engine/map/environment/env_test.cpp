@@ -1,5 +1,7 @@
 #include "engine/map/environment/env.h"
 
+#include "engine/model/mdlanim.h"
+
 #include "engine/map/maplocal.h"
 #include "engine/map/mapwater.h"
 #include "engine/map/terrain/terrain.h"
@@ -602,6 +604,10 @@ TEST_F(EnvTest, UpdateSendsFogAndWindOnlyOnChange) {
     EXPECT_FLOAT_EQ(IEnvGetWindTime(), windTime + 0.5f);
     const float length = std::sqrt(env->clothWind.x * env->clothWind.x + env->clothWind.y * env->clothWind.y + env->clothWind.z * env->clothWind.z);
     EXPECT_NEAR(length, 255 * 3.90625f, 255 * 3.90625f * 0.01f);
+    // The models' cloths and clouds take the same wind.
+    EXPECT_EQ(IModelClothWind().x, env->clothWind.x);
+    EXPECT_EQ(IModelClothWind().y, env->clothWind.y);
+    EXPECT_EQ(IModelClothWind().z, env->clothWind.z);
     EnvDestroy(env);
 }
 

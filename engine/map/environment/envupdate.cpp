@@ -4,6 +4,7 @@
 #include "engine/map/environment/env.h"
 
 #include "engine/map/mapwater.h"
+#include "engine/model/mdlapi.h"
 #include "engine/services/polygon.h"
 #include "engine/services/postproc/postproc.h"
 
@@ -342,6 +343,7 @@ void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 
         const MathVec3 dir = { std::cos(wind.azimuth) * std::cos(wind.elevation), std::sin(wind.azimuth) * std::cos(wind.elevation), std::sin(wind.elevation) };
         env->windDirection = dir;
         env->clothWind = MathScale3(Normalise(MathAdd3(dir, MathScale3(MathSub3(gust, dir), wind.gustiness))), wind.speed);
+        ModelSetClothWind(&env->clothWind);
     }
 
     if (GrDeviceExists())
