@@ -73,7 +73,14 @@ TEST(Diag, ChecksShowAndWriteEachResult) {
     for (const char * line : { "Network diagnostics, ", "Windows Sockets: version 2.2", "Host name: ", "Look-up of 'localhost': ", "Loopback TCP: ok", DIAG_LINE_FINISHED })
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n"
                                                      << log;
-    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    // A machine's own name need not resolve; the loopback checks must not
+    // fail.
+    EXPECT_EQ(log.find("Look-up of 'localhost': failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Loopback TCP: failed"), std::string::npos) << log;
+    const size_t host = log.find("Host name: ");
+    ASSERT_NE(host, std::string::npos);
+    const std::string name = log.substr(host + 11, log.find_first_of("\r\n", host) - host - 11);
+    EXPECT_NE(log.find("Look-up of '" + name + "': "), std::string::npos) << log;
     DeleteFileW(path.c_str());
 }
 
