@@ -4,6 +4,7 @@
 #include "Ovra/src/ovra_geometry.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_stream.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -88,6 +89,17 @@ OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * 
 }
 
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
+    if (sound->isStream()) {
+        // The voice plays the stream's ring for ever; the stream channel
+        // keeps the place in the stream. A stream needs a voice that mixes.
+        ChannelSoftware * voice = Software(channel);
+        auto * stream = static_cast<Stream *>(sound);
+        if (!voice || !stream->m_sample)
+            return ResultNoChannel;
+        uint32_t mode = (sound->m_mode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal;
+        OvraResult result = voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1);
+        return result == ResultOk ? StreamChannelStart(channel, stream) : result;
+    }
     if (ChannelSoftware * voice = Software(channel))
         return SetupSoftware(voice, channel, sound, sound->m_loopStart, sound->m_loopLength, sound->m_loopCount);
     EmulatedPosition state;
@@ -171,6 +183,10 @@ bool IsUnit (uint32_t unit) {
 OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     if (!channel || !sound)
         return ResultInvalidParameter;
+    // A stream plays on one channel at a time.
+    if (sound->isStream())
+        if (ChannelStream * previous = static_cast<Stream *>(sound)->m_channel)
+            ChannelStop(previous->m_channel);
     OvraResult result = TakeVoice(channel, sound->m_mode);
     if (result != ResultOk)
         return result;
@@ -229,6 +245,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
 OvraResult ovra::ChannelStop(ChannelI * channel) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    StreamChannelEnd(channel);
     if (ChannelSoftware * voice = Software(channel))
         voice->stop();
     else
@@ -495,7 +512,10 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     uint32_t samples = 0;
     if ((result = sound->toSamples(position, timeUnit, &samples)) != ResultOk)
         return result;
-    if (ChannelSoftware * voice = Software(channel)) {
+    if (channel->m_stream) {
+        if ((result = StreamChannelSetPosition(channel, samples)) != ResultOk)
+            return result;
+    } else if (ChannelSoftware * voice = Software(channel)) {
         result = voice->setPosition(samples);
         // A position past the loop end a voice cannot play is left alone.
         if (result != ResultOk && result != ResultInvalidParameter)
@@ -579,7 +599,11 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
     *outPlaying = false;
     if (!channel || !channel->m_real)
         return ResultOk;
-    OvraResult result = channel->m_real->isPlaying(outPlaying);
+    OvraResult result = ResultOk;
+    if (channel->m_stream)
+        *outPlaying = !channel->m_stream->finished();
+    else
+        result = channel->m_real->isPlaying(outPlaying);
     // Ended, a channel with a stop delay still counts as playing until the
     // updates have counted the delay down.
     if (result == ResultOk && !*outPlaying && channel->m_stopDelayMs > 0) {
@@ -605,7 +629,9 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     uint32_t samples = 0;
-    if (ChannelSoftware * voice = Software(channel)) {
+    if (channel->m_stream) {
+        samples = StreamChannelPosition(channel);
+    } else if (ChannelSoftware * voice = Software(channel)) {
         OvraResult result = voice->getPosition(&samples);
         if (result != ResultOk)
             return result;
@@ -655,6 +681,9 @@ bool Resume (ChannelI * channel) {
 bool GoVirtual (ChannelI * channel) {
     ChannelSoftware * voice = Software(channel);
     if (!voice)
+        return true;
+    // A stream keeps its voice: its ring is refilled only while it mixes.
+    if (channel->m_stream)
         return true;
     SystemI * system = channel->m_system;
     ChannelReal * voices[1] = {};

@@ -1530,3 +1530,154 @@ TEST_F(Mixer, AVirtualVoiceStandsInItsGroupAndRunsOnTime) {
 }
 
 } // namespace
+
+namespace {
+
+// Streams of raw float data from memory, refilled by the stream pass that
+// each update runs (no stream thread): frame i holds (i % 509 + 1) / 1024,
+// so at pan -1 and volume 0.5 the left channel reads 16 * (i % 509 + 1).
+class StreamPlay : public Play {
+protected:
+    void open (uint32_t mode, uint32_t frames, uint32_t chunk = 256) {
+        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+        m_data.resize(frames);
+        for (uint32_t i = 0; i < frames; ++i)
+            m_data[i] = (float)(i % 509 + 1) / 1024.0f;
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = (uint32_t)(m_data.size() * sizeof(float));
+        info.channels = 1;
+        info.defaultFrequency = m_system->m_outputRate;
+        info.format = FormatPcmFloat;
+        info.decodeBufferSize = chunk;
+        OvraSoundHandle handle = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &handle), ResultOk);
+        m_stream = static_cast<SoundI *>(handle);
+        ASSERT_TRUE(m_stream->isStream());
+    }
+    void play () {
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+        ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+        ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+        ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+        step(); // the ramp to the levels
+    }
+    // One block mixed, then an update; the block's left channel.
+    std::vector<int> step () {
+        std::vector<int16_t> block = mix();
+        EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+        std::vector<int> left;
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            left.push_back(block[2 * f]);
+        return left;
+    }
+    // Steps until silence (at most limit blocks); the frames heard after
+    // the ramp, as indices into the data.
+    std::vector<int> heard (int limit) {
+        std::vector<int> frames;
+        for (int b = 0; b < limit; ++b) {
+            std::vector<int> left = step();
+            bool silent = true;
+            for (int v : left) {
+                if (v == 0)
+                    continue;
+                silent = false;
+                frames.push_back(v / 16 - 1);
+            }
+            if (silent)
+                break;
+        }
+        return frames;
+    }
+    bool playing () {
+        int value = 0;
+        OvraResult result = OvraChannelIsPlaying(m_channel, &value);
+        return result == ResultOk && value != 0;
+    }
+    void TearDown () override {
+        if (m_stream)
+            m_stream->release(true);
+        Play::TearDown();
+    }
+    SoundI * m_stream = nullptr;
+    OvraChannelHandle m_channel = 0;
+};
+
+TEST_F(StreamPlay, TenSecondsInATwoChunkBufferPlayToTheEndAndFinish) {
+    uint32_t frames = 10 * (uint32_t)48000;
+    open(ModeLoopOff, frames);
+    ASSERT_EQ(m_system->m_outputRate, 48000);
+    play();
+    std::vector<int> got = heard((int)(frames / LENGTH) + 8);
+    ASSERT_EQ(got.size(), (size_t)(frames - LENGTH));
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    step();
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(m_stream->m_flags & OVRA_SOUND_STREAM_ENDED);
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+}
+
+TEST_F(StreamPlay, ALoopCountOfTwoPlaysTheLoopThreeTimes) {
+    open(ModeLoopNormal, 1000);
+    ASSERT_EQ(m_stream->setLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_stream->setLoopCount(2), ResultOk);
+    // The first ring was read before the loop was set: a replay reads it
+    // again.
+    m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+    play();
+    std::vector<int> expected;
+    for (int i = 0; i < 600; ++i)
+        expected.push_back(i % 509);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 200; i < (pass == 1 ? 1000 : 600); ++i)
+            expected.push_back(i % 509);
+    expected.erase(expected.begin(), expected.begin() + LENGTH);
+    EXPECT_EQ(heard(100), expected);
+    step();
+    EXPECT_FALSE(playing());
+}
+
+TEST_F(StreamPlay, APositionInMillisecondsReseeksAndRefillsTheWholeBuffer) {
+    open(ModeLoopOff, 48000);
+    play();
+    for (int i = 0; i < 20; ++i)
+        step();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(m_channel, &position, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(position, 21u * LENGTH); // with the ramp's block
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(channel, 500, TimeUnitMs), ResultOk);
+    ASSERT_EQ(OvraChannelGetPosition(channel->m_handleCurrent, &position, TimeUnitMs), ResultOk);
+    EXPECT_EQ(position, 500u);
+    // The block after the seek starts at 24000 and runs on through the
+    // refills.
+    for (int b = 0; b < 16; ++b) {
+        std::vector<int> left = step();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            ASSERT_EQ(left[f], 16 * (int)((24000 + b * LENGTH + f) % 509 + 1)) << b << " " << f;
+    }
+    EXPECT_EQ(ChannelSetPosition(channel, 48000, TimeUnitPcm), ResultInvalidParameter);
+}
+
+TEST_F(StreamPlay, AStoppedStreamLeavesTheListAndAReplayStartsOver) {
+    open(ModeLoopOff, 4000);
+    play();
+    for (int i = 0; i < 10; ++i)
+        step();
+    ASSERT_EQ(OvraChannelStop(m_channel), ResultOk);
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 4000u - LENGTH);
+    EXPECT_EQ(got[0], (int)LENGTH);
+    // Released while it plays, the stream stops its channel first.
+    play();
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
+}
+
+} // namespace
