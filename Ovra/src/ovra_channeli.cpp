@@ -83,6 +83,8 @@ OvraResult TakeVoice (ChannelI * channel, uint32_t mode) {
 
 OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * sound, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     auto * sample = dynamic_cast<SoundSample *>(sound);
+    if (sample && !sample->m_sample && sample->m_sentenceWave.m_sentence)
+        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
     if (!sample || !sample->m_sample)
         return ResultFormat;
     return voice->setupSound(sample->m_sample, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
@@ -176,6 +178,39 @@ bool Is3d (const ChannelI * channel) {
 
 bool IsUnit (uint32_t unit) {
     return unit == TimeUnitMs || unit == TimeUnitPcm || unit == TimeUnitPcmBytes;
+}
+
+// The plain unit a sentence unit measures in (0 for none).
+uint32_t SentencePlainUnit (uint32_t unit) {
+    switch (unit) {
+        case TimeUnitSentenceMs:
+            return TimeUnitMs;
+        case TimeUnitSentencePcm:
+            return TimeUnitPcm;
+        case TimeUnitSentencePcmBytes:
+            return TimeUnitPcmBytes;
+        default:
+            return 0;
+    }
+}
+
+bool IsSentenceUnit (uint32_t unit) {
+    return SentencePlainUnit(unit) != 0 || unit == TimeUnitSentence || unit == TimeUnitSentenceSubsound;
+}
+
+// The sentence entry holding samples and that entry's first sample; the
+// last entry (at its end) for a position at or past the sentence's end.
+void SentenceEntryAt (const SoundI * sound, uint32_t samples, int * outIndex, uint32_t * outStart) {
+    uint32_t start = 0;
+    int index = 0;
+    for (; index < sound->m_sentenceCount; ++index) {
+        uint32_t length = sound->m_sentence[index].m_length;
+        if (samples < start + length || index + 1 == sound->m_sentenceCount)
+            break;
+        start += length;
+    }
+    *outIndex = index;
+    *outStart = start;
 }
 
 } // namespace
@@ -501,17 +536,44 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     SoundI * sound = channel->m_sound;
-    if (!IsUnit(timeUnit))
-        return ResultFormat;
-    uint32_t length = 0;
-    OvraResult result = sound->getLength(&length, timeUnit);
-    if (result != ResultOk)
-        return result;
-    if (position >= length)
-        return ResultInvalidParameter;
     uint32_t samples = 0;
-    if ((result = sound->toSamples(position, timeUnit, &samples)) != ResultOk)
-        return result;
+    OvraResult result = ResultOk;
+    if (IsSentenceUnit(timeUnit) && timeUnit != TimeUnitSentence) {
+        // Inside an entry: the named one, or the one playing now.
+        if (!sound->m_sentence || sound->m_sentenceCount <= 0)
+            return ResultInvalidParameter;
+        uint32_t now = 0;
+        if ((result = ChannelGetPosition(channel, &now, TimeUnitPcm)) != ResultOk)
+            return result;
+        int index = 0;
+        uint32_t start = 0;
+        uint32_t inside = 0;
+        if (timeUnit == TimeUnitSentenceSubsound) {
+            if (position >= (uint32_t)sound->m_sentenceCount)
+                return ResultInvalidParameter;
+            index = (int)position;
+            start = 0;
+            for (int i = 0; i < index; ++i)
+                start += sound->m_sentence[i].m_length;
+        } else {
+            SentenceEntryAt(sound, now, &index, &start);
+            if ((result = sound->toSamples(position, SentencePlainUnit(timeUnit), &inside)) != ResultOk)
+                return result;
+            if (inside >= sound->m_sentence[index].m_length)
+                return ResultInvalidParameter;
+        }
+        samples = start + inside;
+    } else {
+        if (!IsUnit(timeUnit))
+            return ResultFormat;
+        uint32_t length = 0;
+        if ((result = sound->getLength(&length, timeUnit)) != ResultOk)
+            return result;
+        if (position >= length)
+            return ResultInvalidParameter;
+        if ((result = sound->toSamples(position, timeUnit, &samples)) != ResultOk)
+            return result;
+    }
     if (channel->m_stream) {
         if ((result = StreamChannelSetPosition(channel, samples)) != ResultOk)
             return result;
@@ -639,9 +701,26 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
         samples = Emulated(channel)->m_state.m_position;
     }
     timeUnit &= ~TimeUnitBuffered;
-    if (timeUnit != TimeUnitMs && timeUnit != TimeUnitPcm && timeUnit != TimeUnitPcmBytes)
+    const SoundI * sound = channel->m_sound;
+    if (IsSentenceUnit(timeUnit)) {
+        if (!sound->m_sentence || sound->m_sentenceCount <= 0)
+            return ResultInvalidParameter;
+        int index = 0;
+        uint32_t start = 0;
+        SentenceEntryAt(sound, samples, &index, &start);
+        if (timeUnit == TimeUnitSentence) {
+            *outPosition = (uint32_t)index;
+            return ResultOk;
+        }
+        if (timeUnit == TimeUnitSentenceSubsound) {
+            *outPosition = (uint32_t)sound->m_sentence[index].m_index;
+            return ResultOk;
+        }
+        return sound->fromSamples(samples - start, SentencePlainUnit(timeUnit), outPosition);
+    }
+    if (!IsUnit(timeUnit))
         return ResultFormat;
-    return channel->m_sound->fromSamples(samples, timeUnit, outPosition);
+    return sound->fromSamples(samples, timeUnit, outPosition);
 }
 
 namespace {

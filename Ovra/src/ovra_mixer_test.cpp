@@ -9,6 +9,7 @@
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
@@ -1678,6 +1679,103 @@ TEST_F(StreamPlay, AStoppedStreamLeavesTheListAndAReplayStartsOver) {
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
+}
+
+} // namespace
+
+namespace {
+
+// A parent of two subsounds (40 and 24 frames of the ramp 1..40) played
+// through the sentence {1, 0, 1}.
+class SentencePlay : public Play {
+protected:
+    void build () {
+        start(true, 4, 2);
+        m_parts[0] = static_cast<SoundI *>(makeSound(ModeLoopOff, 40));
+        m_parts[1] = static_cast<SoundI *>(makeSound(ModeLoopOff, 24));
+        m_parent = OvraNew<SoundSample>();
+        m_parent->m_system = m_system;
+        m_parent->m_mode = ModeSoftware | Mode2d | ModeLoopOff | ModeOpenMemory;
+        m_parent->m_format = FormatPcmFloat;
+        m_parent->m_defaultFrequency = (float)m_system->m_outputRate;
+        m_parent->m_subsounds = static_cast<SoundI **>(OVRA_ALLOC(2 * sizeof(SoundI *)));
+        m_parent->m_subsounds[0] = m_parent->m_subsounds[1] = nullptr;
+        m_parent->m_subsoundCount = 2;
+        m_parent->m_openState = OVRA_OPEN_READY;
+        SoundLinkToSystem(m_parent, m_system);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(m_parent->setSubSound(i, m_parts[i]), ResultOk);
+        const int order[3] = { 1, 0, 1 };
+        ASSERT_EQ(m_parent->setSubSoundSentence(order, 3), ResultOk);
+        ASSERT_EQ(m_parent->m_length, 88u);
+    }
+    void TearDown () override {
+        if (m_parent)
+            m_parent->release(true);
+        Play::TearDown();
+    }
+    SoundI * m_parts[2] = {};
+    SoundSample * m_parent = nullptr;
+};
+
+TEST_F(SentencePlay, ASentencePlaysItsEntriesInOrderAndPositionsCountInsideThem) {
+    build();
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_parent, 1, &handle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+    ASSERT_EQ(ChannelSetVolume(channel, 0.5f), ResultOk);
+
+    // Positions by entry, inside the entry playing, and their answers.
+    struct Case {
+        uint32_t m_position, m_unit;
+        OvraResult m_result;
+        uint32_t m_pcm, m_entry, m_subsound, m_inside;
+    };
+    const Case cases[] = {
+        { 1, TimeUnitSentenceSubsound, ResultOk, 24, 1, 0, 0 },
+        { 5, TimeUnitSentencePcm, ResultOk, 29, 1, 0, 5 },
+        { 40, TimeUnitSentencePcm, ResultInvalidParameter, 29, 1, 0, 5 },
+        { 3, TimeUnitSentenceSubsound, ResultInvalidParameter, 29, 1, 0, 5 },
+        { 2, TimeUnitSentenceSubsound, ResultOk, 64, 2, 1, 0 },
+        { 87, TimeUnitPcm, ResultOk, 87, 2, 1, 23 },
+        { 88, TimeUnitPcm, ResultInvalidParameter, 87, 2, 1, 23 },
+        { 10, TimeUnitPcm, ResultOk, 10, 0, 1, 10 },
+    };
+    for (const Case & c : cases) {
+        EXPECT_EQ(ChannelSetPosition(channel, c.m_position, c.m_unit), c.m_result) << c.m_position << " " << c.m_unit;
+        uint32_t pcm = 0, entry = 0, subsound = 0, inside = 0;
+        ASSERT_EQ(ChannelGetPosition(channel, &pcm, TimeUnitPcm), ResultOk);
+        ASSERT_EQ(ChannelGetPosition(channel, &entry, TimeUnitSentence), ResultOk);
+        ASSERT_EQ(ChannelGetPosition(channel, &subsound, TimeUnitSentenceSubsound), ResultOk);
+        ASSERT_EQ(ChannelGetPosition(channel, &inside, TimeUnitSentencePcm), ResultOk);
+        EXPECT_EQ(pcm, c.m_pcm) << c.m_position << " " << c.m_unit;
+        EXPECT_EQ(entry, c.m_entry) << c.m_position;
+        EXPECT_EQ(subsound, c.m_subsound) << c.m_position;
+        EXPECT_EQ(inside, c.m_inside) << c.m_position;
+    }
+
+    // From the start: the ramp's block, then the third entry and silence.
+    ASSERT_EQ(ChannelSetPosition(channel, 0, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(ChannelSetPaused(channel, false), ResultOk);
+    // Under the ramp frame f has f / 64 of its level: the first entry's 24
+    // frames, then the second entry's.
+    std::vector<int16_t> first = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_NEAR(first[2 * f], 128.0 * (f < 24 ? f + 1 : f - 23) * f / 64.0, 1.0) << f;
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], f < 24 ? 128 * (int)(f + 1) : 0) << f;
+
+    // A sound without a sentence has no sentence units.
+    ChannelI * plain = nullptr;
+    OvraChannelHandle other = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_parts[0], 1, &other), ResultOk);
+    ASSERT_EQ(ChannelFromHandle(other, &plain), ResultOk);
+    uint32_t value = 0;
+    EXPECT_EQ(ChannelGetPosition(plain, &value, TimeUnitSentence), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSetPosition(plain, 0, TimeUnitSentencePcm), ResultInvalidParameter);
 }
 
 } // namespace

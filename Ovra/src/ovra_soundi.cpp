@@ -266,6 +266,8 @@ OvraResult SoundI::setSubSound(int index, SoundI * sound) {
     }
     if (isStream() && sound)
         m_flags |= OVRA_SOUND_BUFFER_STALE;
+    if (m_sentence)
+        sentenceChanged();
     return ResultOk;
 }
 
@@ -330,6 +332,7 @@ OvraResult SoundI::setSubSoundSentence(const int * indices, int count) {
     m_loopLength = m_length;
     if (isStream())
         m_flags |= OVRA_SOUND_BUFFER_STALE;
+    sentenceChanged();
     return ResultOk;
 }
 

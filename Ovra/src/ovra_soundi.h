@@ -77,6 +77,9 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     // The loop region or loop bits changed: the sample kinds bring their
     // padding up to date.
     virtual void loopChanged () {}
+    // The subsounds or the sentence changed: the sample kinds rebuild what
+    // their voices play of the sentence.
+    virtual void sentenceChanged () {}
 
     OvraResult setDefaults (float frequency, float volume, float pan, int priority);
     OvraResult getDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;
