@@ -11,11 +11,14 @@
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_soundi.h"
+#include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -1604,6 +1607,41 @@ protected:
     OvraChannelHandle m_channel = 0;
 };
 
+// A 16-bit mono WAV file at 48 kHz of frames frames, frame i holding
+// 32 * (i % 509 + 1): the stream fixture's ramp at half scale.
+std::string StreamWav (uint32_t frames) {
+    std::vector<uint8_t> b;
+    auto put = [&b] (uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back((uint8_t)(v >> (8 * i)));
+    };
+    auto tag = [&b] (const char * t) { b.insert(b.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + frames * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(48000, 4);
+    put(96000, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        put(32 * (i % 509 + 1), 2);
+    char dir[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "ovra_stream_test.wav";
+    FILE * file = fopen(path.c_str(), "wb");
+    if (file) {
+        fwrite(b.data(), 1, b.size(), file);
+        fclose(file);
+    }
+    return path;
+}
+
 TEST_F(StreamPlay, TenSecondsInATwoChunkBufferPlayToTheEndAndFinish) {
     uint32_t frames = 10 * (uint32_t)48000;
     open(ModeLoopOff, frames);
@@ -1776,6 +1814,84 @@ TEST_F(SentencePlay, ASentencePlaysItsEntriesInOrderAndPositionsCountInsideThem)
     uint32_t value = 0;
     EXPECT_EQ(ChannelGetPosition(plain, &value, TimeUnitSentence), ResultInvalidParameter);
     EXPECT_EQ(ChannelSetPosition(plain, 0, TimeUnitSentencePcm), ResultInvalidParameter);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StreamPlay, AWavFileStreamsFromDiskThroughItsCodec) {
+    start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    std::string path = StreamWav(20000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 300;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_EQ(m_stream->m_length, 20000u);
+    play();
+    // The refill counts are modular: near their wrap a refill still ends.
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    channel->m_stream->m_played = channel->m_stream->m_filled = 0xFFFFFF00u;
+    std::vector<int> got = heard(400);
+    ASSERT_EQ(got.size(), 20000u - LENGTH);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    // Each update ends with no refill marked running.
+    EXPECT_EQ(m_stream->m_flags & OVRA_SOUND_REFILLING, 0u);
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    DeleteFileA(path.c_str());
+}
+
+TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
+    start(true, 4, 2);
+    ASSERT_TRUE(m_system->m_streamThreadStarted);
+    std::string path = StreamWav(6000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 256;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ChannelStream * record = channel->m_stream;
+    mix(); // the ramp
+    // Each block waits (with a deadline) for the thread to have taken in the
+    // frames played before the next is mixed.
+    std::vector<int> got;
+    for (uint32_t b = 1; b * LENGTH < 6000 + LENGTH; ++b) {
+        auto played = [&] () {
+            OsCriticalSectionEnter(m_system->m_streamUpdateLock);
+            uint32_t value = record->m_played;
+            OsCriticalSectionLeave(m_system->m_streamUpdateLock);
+            return value;
+        };
+        for (int i = 0; i < 500 && played() < b * LENGTH; ++i)
+            Sleep(2);
+        ASSERT_GE(played(), b * LENGTH) << b;
+        std::vector<int16_t> block = mix();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            if (block[2 * f] != 0)
+                got.push_back(block[2 * f] / 16 - 1);
+        if (b * LENGTH >= 4000)
+            break;
+    }
+    ASSERT_GE(got.size(), 3900u);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    // Released while the thread refills, the stream leaves its lists.
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    DeleteFileA(path.c_str());
 }
 
 } // namespace
