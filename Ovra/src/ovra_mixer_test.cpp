@@ -1895,3 +1895,29 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StreamPlay, ANonBlockingSeekOnTheSystemsThreadIsLeftToTheStreamPass) {
+    open(ModeLoopOff | ModeNonBlocking, 48000);
+    play();
+    for (int i = 0; i < 10; ++i)
+        step();
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(channel, 24000, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(channel->m_stream->m_pendingSeek, 24000);
+    // Silence until the pass has read from the new place, then the rest of
+    // the stream in order, and the end.
+    std::vector<int> got;
+    for (int b = 0; b < 24000 / (int)LENGTH + 20 && playing(); ++b)
+        for (int v : step())
+            if (v != 0)
+                got.push_back(v / 16 - 1);
+    ASSERT_EQ(got.size(), 24000u);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((24000 + i) % 509)) << i;
+    EXPECT_FALSE(playing());
+}
+
+} // namespace

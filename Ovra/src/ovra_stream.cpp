@@ -99,6 +99,11 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
         break;
     }
     // What was not read is silence.
+    silence(position, left);
+    return ResultOk;
+}
+
+void Stream::silence(uint32_t position, uint32_t left) {
     while (left > 0) {
         uint32_t run = std::min(left, m_bufferLength - position);
         uint32_t offset = 0, bytes = 0;
@@ -115,7 +120,6 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
         position = (position + run) % m_bufferLength;
         left -= run;
     }
-    return ResultOk;
 }
 
 OvraResult Stream::flush() {
@@ -165,6 +169,15 @@ OvraResult ChannelStream::updateStream() {
     }
     const uint32_t length = stream->m_bufferLength;
     const uint32_t chunk = stream->m_chunk;
+    if (m_pendingSeek >= 0) {
+        uint32_t target = (uint32_t)m_pendingSeek;
+        m_pendingSeek = -1;
+        if (stream->setStreamPosition(target) == ResultOk) {
+            stream->m_fillLoopsLeft = stream->m_loopCount;
+            m_position = target;
+            m_pendingSkip = length;
+        }
+    }
     uint32_t buffer = 0;
     voice->getPosition(&buffer);
     // The refill counts wrap at 2^32: their modular difference is what has
@@ -202,6 +215,12 @@ OvraResult ChannelStream::updateStream() {
         m_loopLength = m_loopStart < soundLength ? soundLength - m_loopStart : 0;
     bool looping = Loops(stream) && m_loopsLeft != 0 && m_loopLength > 0;
     uint32_t end = looping ? m_loopStart + m_loopLength - 1 : (soundLength == UNKNOWN ? UNKNOWN : soundLength - 1);
+    if (m_pendingSkip > 0) {
+        uint32_t absorbed = std::min(m_pendingSkip, d);
+        m_pendingSkip -= absorbed;
+        d -= absorbed;
+        m_played += absorbed;
+    }
     m_position += d;
     if (end != UNKNOWN && m_position > end) {
         if (looping) {
@@ -287,6 +306,21 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
         return ResultInvalidHandle;
     Stream * stream = record->m_stream;
     SystemI * system = channel->m_system;
+    uint32_t thread = 0;
+    OsCurrentThreadId(&thread);
+    if ((stream->m_mode & ModeNonBlocking) && thread == system->m_mainThread) {
+        uint32_t last = stream->m_length == UNKNOWN ? UNKNOWN : (stream->m_length ? stream->m_length - 1 : 0);
+        if (last != UNKNOWN && samples > last)
+            return ResultInvalidParameter;
+        Enter(system->m_streamLock);
+        record->m_pendingSeek = samples;
+        record->m_finished = false;
+        record->m_position = samples;
+        Leave(system->m_streamLock);
+        if (!(voice->m_flags & OVRA_REAL_PAUSED))
+            stream->silence(0, stream->m_bufferLength);
+        return ResultOk;
+    }
     Enter(system->m_streamUpdateLock);
     bool paused = (voice->m_flags & OVRA_REAL_PAUSED) != 0;
     voice->setPaused(true);
@@ -297,6 +331,8 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
         record->m_position = samples;
         record->m_loopsLeft = stream->m_loopCount;
         record->m_finished = false;
+        record->m_pendingSeek = -1;
+        record->m_pendingSkip = 0;
         result = stream->flush();
     }
     voice->setPaused(paused);

@@ -23,6 +23,8 @@ public:
     // (wrapping at its end), looping at the loop end while the mode and the
     // fill's loop count allow; what is not read is silence.
     [[nodiscard]] OvraResult fill (uint32_t position, uint32_t count);
+    // Silence over count samples from position, wrapping at the end.
+    void silence (uint32_t position, uint32_t count);
     // The whole buffer from its start.
     [[nodiscard]] OvraResult flush ();
     // The codec's read position in samples; 37 beyond the data's end.
@@ -58,6 +60,10 @@ public:
     uint32_t m_write = 0;
     uint32_t m_played = 0;
     uint32_t m_filled = 0;
+    // A position a caller on the system's thread left for the stream pass
+    // (-1: none), and the played samples still to pass over after it.
+    int64_t m_pendingSeek = -1;
+    uint32_t m_pendingSkip = 0;
 };
 
 // Opens nameOrData as a stream: codec, buffer sample, first fill.
@@ -69,7 +75,8 @@ void StreamChannelEnd (ChannelI * channel);
 // The channel's logical position in the stream, in samples.
 uint32_t StreamChannelPosition (const ChannelI * channel);
 // Re-seeks the stream, refills the whole buffer and restarts the voice at
-// its start.
+// its start; a non-blocking stream called on the system's thread leaves
+// the seek to the stream pass and silences its buffer meanwhile.
 [[nodiscard]] OvraResult StreamChannelSetPosition (ChannelI * channel, uint32_t samples);
 
 } // namespace ovra
