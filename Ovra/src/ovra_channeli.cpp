@@ -593,6 +593,12 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
 OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    if (ChannelStream * stream = channel->m_stream) {
+        // The voice keeps looping its ring: the loops count in the stream.
+        stream->m_loopsLeft = count;
+        stream->m_stream->m_fillLoopsLeft = count;
+        return stream->m_stream->setLoopCount(count);
+    }
     if (ChannelSoftware * voice = Software(channel))
         voice->m_voice.m_loopCount = count;
     else
@@ -606,7 +612,10 @@ OvraResult ovra::ChannelGetLoopCount(ChannelI * channel, int * outCount) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     ChannelSoftware * voice = Software(channel);
-    *outCount = voice ? voice->m_voice.m_loopCount : Emulated(channel)->m_state.m_loopCount;
+    if (channel->m_stream)
+        *outCount = channel->m_stream->m_loopsLeft;
+    else
+        *outCount = voice ? voice->m_voice.m_loopCount : Emulated(channel)->m_state.m_loopCount;
     return ResultOk;
 }
 
@@ -626,6 +635,11 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
         return result;
     if (first >= last)
         return ResultInvalidParameter;
+    if (ChannelStream * stream = channel->m_stream) {
+        stream->m_loopStart = first;
+        stream->m_loopLength = last - first + 1;
+        return stream->m_stream->setLoopPoints(first, TimeUnitPcm, last, TimeUnitPcm);
+    }
     if (ChannelSoftware * voice = Software(channel)) {
         voice->m_voice.m_loopStart = first;
         voice->m_voice.m_loopLength = last - first + 1;
@@ -647,6 +661,10 @@ OvraResult ovra::ChannelGetLoopPoints(ChannelI * channel, uint32_t * outStart, u
     ChannelSoftware * voice = Software(channel);
     uint32_t loopStart = voice ? voice->m_voice.m_loopStart : Emulated(channel)->m_state.m_loopStart;
     uint32_t loopLength = voice ? voice->m_voice.m_loopLength : Emulated(channel)->m_state.m_loopLength;
+    if (channel->m_stream) {
+        loopStart = channel->m_stream->m_loopStart;
+        loopLength = channel->m_stream->m_loopLength;
+    }
     OvraResult result = ResultOk;
     if (outStart)
         result = sound->fromSamples(loopStart, startUnit, outStart);

@@ -1677,6 +1677,25 @@ TEST_F(StreamPlay, ALoopCountOfTwoPlaysTheLoopThreeTimes) {
     EXPECT_FALSE(playing());
 }
 
+TEST_F(StreamPlay, LoopPointsAndCountSetOnThePlayingChannelCountInTheStream) {
+    open(ModeLoopNormal, 1000);
+    play();
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetLoopPoints(channel, 200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(ChannelSetLoopCount(channel, 1), ResultOk);
+    uint32_t start = 0, end = 0;
+    ASSERT_EQ(ChannelGetLoopPoints(channel, &start, TimeUnitPcm, &end, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(start, 200u);
+    EXPECT_EQ(end, 599u);
+    std::vector<int> expected;
+    for (int i = LENGTH; i < 600; ++i)
+        expected.push_back(i % 509);
+    for (int i = 200; i < 1000; ++i)
+        expected.push_back(i % 509);
+    EXPECT_EQ(heard(100), expected);
+}
+
 TEST_F(StreamPlay, APositionInMillisecondsReseeksAndRefillsTheWholeBuffer) {
     open(ModeLoopOff, 48000);
     play();
@@ -1887,6 +1906,12 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
     ASSERT_GE(got.size(), 3900u);
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    // Between refills a playing stream is ready, not refilling.
+    int32_t state = -1;
+    OsCriticalSectionEnter(m_system->m_streamUpdateLock);
+    ASSERT_EQ(m_stream->getOpenState(&state, nullptr, nullptr), ResultOk);
+    OsCriticalSectionLeave(m_system->m_streamUpdateLock);
+    EXPECT_EQ(state, OVRA_OPEN_READY);
     // Released while the thread refills, the stream leaves its lists.
     ASSERT_EQ(m_stream->release(true), ResultOk);
     m_stream = nullptr;

@@ -25,6 +25,7 @@ constexpr uint32_t OVRA_SOUND_BUFFER_STALE = 0x10;
 constexpr uint32_t OVRA_SOUND_RELEASED = 0x20;
 
 constexpr int32_t OVRA_OPEN_BUFFERING = 4;
+constexpr int32_t OVRA_OPEN_REFILLING = 6;
 
 struct SyncPoint {
     ListNode m_node;
