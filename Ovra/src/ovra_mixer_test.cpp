@@ -1946,3 +1946,24 @@ TEST_F(StreamPlay, ANonBlockingSeekOnTheSystemsThreadIsLeftToTheStreamPass) {
 }
 
 } // namespace
+
+namespace {
+
+// A stream whose length is unknown (as a network stream's is) plays until
+// its data ends, learns its length there and finishes.
+TEST_F(StreamPlay, AStreamOfUnknownLengthPlaysToTheEndOfItsData) {
+    open(ModeLoopOff, 3000);
+    m_stream->m_length = 0xFFFFFFFFu;
+    m_stream->m_loopLength = 0xFFFFFFFFu;
+    m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 3000u - LENGTH);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    EXPECT_EQ(m_stream->m_length, 3000u);
+    step();
+    EXPECT_FALSE(playing());
+}
+
+} // namespace
