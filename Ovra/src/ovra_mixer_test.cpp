@@ -1967,3 +1967,26 @@ TEST_F(StreamPlay, AStreamOfUnknownLengthPlaysToTheEndOfItsData) {
 }
 
 } // namespace
+
+namespace {
+
+// A loop whose start the data never reaches (the length promised more than
+// the source holds): the fill that reads nothing after its seek back ends
+// in silence instead of seeking again for ever.
+TEST_F(StreamPlay, ALoopThatYieldsNothingEndsTheFillInSilence) {
+    open(ModeLoopNormal, 1000);
+    m_stream->m_length = 3000;
+    m_stream->m_loopStart = 2000;
+    m_stream->m_loopLength = 1000;
+    m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 1000u - LENGTH);
+    EXPECT_EQ(got.back(), 999 % 509);
+    for (int i = 0; i < 60; ++i)
+        for (int v : step())
+            ASSERT_EQ(v, 0);
+    EXPECT_TRUE(playing());
+}
+
+} // namespace
