@@ -4,6 +4,7 @@
 #include "Ovra/src/ovra_geometry.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_stream.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -82,12 +83,25 @@ OvraResult TakeVoice (ChannelI * channel, uint32_t mode) {
 
 OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * sound, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     auto * sample = dynamic_cast<SoundSample *>(sound);
+    if (sample && !sample->m_sample && sample->m_sentenceWave.m_sentence)
+        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
     if (!sample || !sample->m_sample)
         return ResultFormat;
     return voice->setupSound(sample->m_sample, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
 }
 
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
+    if (sound->isStream()) {
+        // The voice plays the stream's ring for ever; the stream channel
+        // keeps the place in the stream. A stream needs a voice that mixes.
+        ChannelSoftware * voice = Software(channel);
+        auto * stream = static_cast<Stream *>(sound);
+        if (!voice || !stream->m_sample)
+            return ResultNoChannel;
+        uint32_t mode = (sound->m_mode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal;
+        OvraResult result = voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1);
+        return result == ResultOk ? StreamChannelStart(channel, stream) : result;
+    }
     if (ChannelSoftware * voice = Software(channel))
         return SetupSoftware(voice, channel, sound, sound->m_loopStart, sound->m_loopLength, sound->m_loopCount);
     EmulatedPosition state;
@@ -166,11 +180,48 @@ bool IsUnit (uint32_t unit) {
     return unit == TimeUnitMs || unit == TimeUnitPcm || unit == TimeUnitPcmBytes;
 }
 
+// The plain unit a sentence unit measures in (0 for none).
+uint32_t SentencePlainUnit (uint32_t unit) {
+    switch (unit) {
+        case TimeUnitSentenceMs:
+            return TimeUnitMs;
+        case TimeUnitSentencePcm:
+            return TimeUnitPcm;
+        case TimeUnitSentencePcmBytes:
+            return TimeUnitPcmBytes;
+        default:
+            return 0;
+    }
+}
+
+bool IsSentenceUnit (uint32_t unit) {
+    return SentencePlainUnit(unit) != 0 || unit == TimeUnitSentence || unit == TimeUnitSentenceSubsound;
+}
+
+// The sentence entry holding samples and that entry's first sample; the
+// last entry (at its end) for a position at or past the sentence's end.
+void SentenceEntryAt (const SoundI * sound, uint32_t samples, int * outIndex, uint32_t * outStart) {
+    uint32_t start = 0;
+    int index = 0;
+    for (; index < sound->m_sentenceCount; ++index) {
+        uint32_t length = sound->m_sentence[index].m_length;
+        if (samples < start + length || index + 1 == sound->m_sentenceCount)
+            break;
+        start += length;
+    }
+    *outIndex = index;
+    *outStart = start;
+}
+
 } // namespace
 
 OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     if (!channel || !sound)
         return ResultInvalidParameter;
+    // A stream plays on one channel at a time.
+    if (sound->isStream())
+        if (ChannelStream * previous = static_cast<Stream *>(sound)->m_channel)
+            ChannelStop(previous->m_channel);
     OvraResult result = TakeVoice(channel, sound->m_mode);
     if (result != ResultOk)
         return result;
@@ -229,6 +280,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
 OvraResult ovra::ChannelStop(ChannelI * channel) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    StreamChannelEnd(channel);
     if (ChannelSoftware * voice = Software(channel))
         voice->stop();
     else
@@ -484,18 +536,48 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     SoundI * sound = channel->m_sound;
-    if (!IsUnit(timeUnit))
-        return ResultFormat;
-    uint32_t length = 0;
-    OvraResult result = sound->getLength(&length, timeUnit);
-    if (result != ResultOk)
-        return result;
-    if (position >= length)
-        return ResultInvalidParameter;
     uint32_t samples = 0;
-    if ((result = sound->toSamples(position, timeUnit, &samples)) != ResultOk)
-        return result;
-    if (ChannelSoftware * voice = Software(channel)) {
+    OvraResult result = ResultOk;
+    if (IsSentenceUnit(timeUnit) && timeUnit != TimeUnitSentence) {
+        // Inside an entry: the named one, or the one playing now.
+        if (!sound->m_sentence || sound->m_sentenceCount <= 0)
+            return ResultInvalidParameter;
+        uint32_t now = 0;
+        if ((result = ChannelGetPosition(channel, &now, TimeUnitPcm)) != ResultOk)
+            return result;
+        int index = 0;
+        uint32_t start = 0;
+        uint32_t inside = 0;
+        if (timeUnit == TimeUnitSentenceSubsound) {
+            if (position >= (uint32_t)sound->m_sentenceCount)
+                return ResultInvalidParameter;
+            index = (int)position;
+            start = 0;
+            for (int i = 0; i < index; ++i)
+                start += sound->m_sentence[i].m_length;
+        } else {
+            SentenceEntryAt(sound, now, &index, &start);
+            if ((result = sound->toSamples(position, SentencePlainUnit(timeUnit), &inside)) != ResultOk)
+                return result;
+            if (inside >= sound->m_sentence[index].m_length)
+                return ResultInvalidParameter;
+        }
+        samples = start + inside;
+    } else {
+        if (!IsUnit(timeUnit))
+            return ResultFormat;
+        uint32_t length = 0;
+        if ((result = sound->getLength(&length, timeUnit)) != ResultOk)
+            return result;
+        if (position >= length)
+            return ResultInvalidParameter;
+        if ((result = sound->toSamples(position, timeUnit, &samples)) != ResultOk)
+            return result;
+    }
+    if (channel->m_stream) {
+        if ((result = StreamChannelSetPosition(channel, samples)) != ResultOk)
+            return result;
+    } else if (ChannelSoftware * voice = Software(channel)) {
         result = voice->setPosition(samples);
         // A position past the loop end a voice cannot play is left alone.
         if (result != ResultOk && result != ResultInvalidParameter)
@@ -511,6 +593,12 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
 OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    if (ChannelStream * stream = channel->m_stream) {
+        // The voice keeps looping its ring: the loops count in the stream.
+        stream->m_loopsLeft = count;
+        stream->m_stream->m_fillLoopsLeft = count;
+        return stream->m_stream->setLoopCount(count);
+    }
     if (ChannelSoftware * voice = Software(channel))
         voice->m_voice.m_loopCount = count;
     else
@@ -524,7 +612,10 @@ OvraResult ovra::ChannelGetLoopCount(ChannelI * channel, int * outCount) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     ChannelSoftware * voice = Software(channel);
-    *outCount = voice ? voice->m_voice.m_loopCount : Emulated(channel)->m_state.m_loopCount;
+    if (channel->m_stream)
+        *outCount = channel->m_stream->m_loopsLeft;
+    else
+        *outCount = voice ? voice->m_voice.m_loopCount : Emulated(channel)->m_state.m_loopCount;
     return ResultOk;
 }
 
@@ -544,6 +635,11 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
         return result;
     if (first >= last)
         return ResultInvalidParameter;
+    if (ChannelStream * stream = channel->m_stream) {
+        stream->m_loopStart = first;
+        stream->m_loopLength = last - first + 1;
+        return stream->m_stream->setLoopPoints(first, TimeUnitPcm, last, TimeUnitPcm);
+    }
     if (ChannelSoftware * voice = Software(channel)) {
         voice->m_voice.m_loopStart = first;
         voice->m_voice.m_loopLength = last - first + 1;
@@ -565,6 +661,10 @@ OvraResult ovra::ChannelGetLoopPoints(ChannelI * channel, uint32_t * outStart, u
     ChannelSoftware * voice = Software(channel);
     uint32_t loopStart = voice ? voice->m_voice.m_loopStart : Emulated(channel)->m_state.m_loopStart;
     uint32_t loopLength = voice ? voice->m_voice.m_loopLength : Emulated(channel)->m_state.m_loopLength;
+    if (channel->m_stream) {
+        loopStart = channel->m_stream->m_loopStart;
+        loopLength = channel->m_stream->m_loopLength;
+    }
     OvraResult result = ResultOk;
     if (outStart)
         result = sound->fromSamples(loopStart, startUnit, outStart);
@@ -579,7 +679,11 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
     *outPlaying = false;
     if (!channel || !channel->m_real)
         return ResultOk;
-    OvraResult result = channel->m_real->isPlaying(outPlaying);
+    OvraResult result = ResultOk;
+    if (channel->m_stream)
+        *outPlaying = !channel->m_stream->finished();
+    else
+        result = channel->m_real->isPlaying(outPlaying);
     // Ended, a channel with a stop delay still counts as playing until the
     // updates have counted the delay down.
     if (result == ResultOk && !*outPlaying && channel->m_stopDelayMs > 0) {
@@ -605,7 +709,9 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     uint32_t samples = 0;
-    if (ChannelSoftware * voice = Software(channel)) {
+    if (channel->m_stream) {
+        samples = StreamChannelPosition(channel);
+    } else if (ChannelSoftware * voice = Software(channel)) {
         OvraResult result = voice->getPosition(&samples);
         if (result != ResultOk)
             return result;
@@ -613,9 +719,26 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
         samples = Emulated(channel)->m_state.m_position;
     }
     timeUnit &= ~TimeUnitBuffered;
-    if (timeUnit != TimeUnitMs && timeUnit != TimeUnitPcm && timeUnit != TimeUnitPcmBytes)
+    const SoundI * sound = channel->m_sound;
+    if (IsSentenceUnit(timeUnit)) {
+        if (!sound->m_sentence || sound->m_sentenceCount <= 0)
+            return ResultInvalidParameter;
+        int index = 0;
+        uint32_t start = 0;
+        SentenceEntryAt(sound, samples, &index, &start);
+        if (timeUnit == TimeUnitSentence) {
+            *outPosition = (uint32_t)index;
+            return ResultOk;
+        }
+        if (timeUnit == TimeUnitSentenceSubsound) {
+            *outPosition = (uint32_t)sound->m_sentence[index].m_index;
+            return ResultOk;
+        }
+        return sound->fromSamples(samples - start, SentencePlainUnit(timeUnit), outPosition);
+    }
+    if (!IsUnit(timeUnit))
         return ResultFormat;
-    return channel->m_sound->fromSamples(samples, timeUnit, outPosition);
+    return sound->fromSamples(samples, timeUnit, outPosition);
 }
 
 namespace {
@@ -655,6 +778,9 @@ bool Resume (ChannelI * channel) {
 bool GoVirtual (ChannelI * channel) {
     ChannelSoftware * voice = Software(channel);
     if (!voice)
+        return true;
+    // A stream keeps its voice: its ring is refilled only while it mixes.
+    if (channel->m_stream)
         return true;
     SystemI * system = channel->m_system;
     ChannelReal * voices[1] = {};

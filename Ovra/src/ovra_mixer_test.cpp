@@ -9,12 +9,16 @@
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_soundi.h"
+#include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -1527,6 +1531,462 @@ TEST_F(Mixer, AVirtualVoiceStandsInItsGroupAndRunsOnTime) {
     ASSERT_EQ(voice->stop(), ResultOk);
     ASSERT_EQ(group->m_dspHead->getNumInputs(&inputs, true), ResultOk);
     EXPECT_EQ(inputs, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Streams of raw float data from memory, refilled by the stream pass that
+// each update runs (no stream thread): frame i holds (i % 509 + 1) / 1024,
+// so at pan -1 and volume 0.5 the left channel reads 16 * (i % 509 + 1).
+class StreamPlay : public Play {
+protected:
+    void open (uint32_t mode, uint32_t frames, uint32_t chunk = 256) {
+        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+        m_data.resize(frames);
+        for (uint32_t i = 0; i < frames; ++i)
+            m_data[i] = (float)(i % 509 + 1) / 1024.0f;
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = (uint32_t)(m_data.size() * sizeof(float));
+        info.channels = 1;
+        info.defaultFrequency = m_system->m_outputRate;
+        info.format = FormatPcmFloat;
+        info.decodeBufferSize = chunk;
+        OvraSoundHandle handle = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &handle), ResultOk);
+        m_stream = static_cast<SoundI *>(handle);
+        ASSERT_TRUE(m_stream->isStream());
+    }
+    void play () {
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+        ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+        ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+        ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+        step(); // the ramp to the levels
+    }
+    // One block mixed, then an update; the block's left channel.
+    std::vector<int> step () {
+        std::vector<int16_t> block = mix();
+        EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+        std::vector<int> left;
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            left.push_back(block[2 * f]);
+        return left;
+    }
+    // Steps until silence (at most limit blocks); the frames heard after
+    // the ramp, as indices into the data.
+    std::vector<int> heard (int limit) {
+        std::vector<int> frames;
+        for (int b = 0; b < limit; ++b) {
+            std::vector<int> left = step();
+            bool silent = true;
+            for (int v : left) {
+                if (v == 0)
+                    continue;
+                silent = false;
+                frames.push_back(v / 16 - 1);
+            }
+            if (silent)
+                break;
+        }
+        return frames;
+    }
+    bool playing () {
+        int value = 0;
+        OvraResult result = OvraChannelIsPlaying(m_channel, &value);
+        return result == ResultOk && value != 0;
+    }
+    void TearDown () override {
+        if (m_stream)
+            m_stream->release(true);
+        Play::TearDown();
+    }
+    SoundI * m_stream = nullptr;
+    OvraChannelHandle m_channel = 0;
+};
+
+// A 16-bit mono WAV file at 48 kHz of frames frames, frame i holding
+// 32 * (i % 509 + 1): the stream fixture's ramp at half scale.
+std::string StreamWav (uint32_t frames) {
+    std::vector<uint8_t> b;
+    auto put = [&b] (uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back((uint8_t)(v >> (8 * i)));
+    };
+    auto tag = [&b] (const char * t) { b.insert(b.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + frames * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(48000, 4);
+    put(96000, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        put(32 * (i % 509 + 1), 2);
+    char dir[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "ovra_stream_test.wav";
+    FILE * file = fopen(path.c_str(), "wb");
+    if (file) {
+        fwrite(b.data(), 1, b.size(), file);
+        fclose(file);
+    }
+    return path;
+}
+
+TEST_F(StreamPlay, TenSecondsInATwoChunkBufferPlayToTheEndAndFinish) {
+    uint32_t frames = 10 * (uint32_t)48000;
+    open(ModeLoopOff, frames);
+    ASSERT_EQ(m_system->m_outputRate, 48000);
+    play();
+    std::vector<int> got = heard((int)(frames / LENGTH) + 8);
+    ASSERT_EQ(got.size(), (size_t)(frames - LENGTH));
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    step();
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(m_stream->m_flags & OVRA_SOUND_STREAM_ENDED);
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+}
+
+TEST_F(StreamPlay, ALoopCountOfTwoPlaysTheLoopThreeTimes) {
+    open(ModeLoopNormal, 1000);
+    ASSERT_EQ(m_stream->setLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_stream->setLoopCount(2), ResultOk);
+    // The first ring was read before the loop was set: a replay reads it
+    // again.
+    m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+    play();
+    std::vector<int> expected;
+    for (int i = 0; i < 600; ++i)
+        expected.push_back(i % 509);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 200; i < (pass == 1 ? 1000 : 600); ++i)
+            expected.push_back(i % 509);
+    expected.erase(expected.begin(), expected.begin() + LENGTH);
+    EXPECT_EQ(heard(100), expected);
+    step();
+    EXPECT_FALSE(playing());
+}
+
+TEST_F(StreamPlay, LoopPointsAndCountSetOnThePlayingChannelCountInTheStream) {
+    open(ModeLoopNormal, 1000);
+    play();
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetLoopPoints(channel, 200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(ChannelSetLoopCount(channel, 1), ResultOk);
+    uint32_t start = 0, end = 0;
+    ASSERT_EQ(ChannelGetLoopPoints(channel, &start, TimeUnitPcm, &end, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(start, 200u);
+    EXPECT_EQ(end, 599u);
+    std::vector<int> expected;
+    for (int i = LENGTH; i < 600; ++i)
+        expected.push_back(i % 509);
+    for (int i = 200; i < 1000; ++i)
+        expected.push_back(i % 509);
+    EXPECT_EQ(heard(100), expected);
+}
+
+TEST_F(StreamPlay, APositionInMillisecondsReseeksAndRefillsTheWholeBuffer) {
+    open(ModeLoopOff, 48000);
+    play();
+    for (int i = 0; i < 20; ++i)
+        step();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(m_channel, &position, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(position, 21u * LENGTH); // with the ramp's block
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(channel, 500, TimeUnitMs), ResultOk);
+    ASSERT_EQ(OvraChannelGetPosition(channel->m_handleCurrent, &position, TimeUnitMs), ResultOk);
+    EXPECT_EQ(position, 500u);
+    // The block after the seek starts at 24000 and runs on through the
+    // refills.
+    for (int b = 0; b < 16; ++b) {
+        std::vector<int> left = step();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            ASSERT_EQ(left[f], 16 * (int)((24000 + b * LENGTH + f) % 509 + 1)) << b << " " << f;
+    }
+    EXPECT_EQ(ChannelSetPosition(channel, 48000, TimeUnitPcm), ResultInvalidParameter);
+}
+
+TEST_F(StreamPlay, AStoppedStreamLeavesTheListAndAReplayStartsOver) {
+    open(ModeLoopOff, 4000);
+    play();
+    for (int i = 0; i < 10; ++i)
+        step();
+    ASSERT_EQ(OvraChannelStop(m_channel), ResultOk);
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 4000u - LENGTH);
+    EXPECT_EQ(got[0], (int)LENGTH);
+    // Released while it plays, the stream stops its channel first.
+    play();
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
+}
+
+} // namespace
+
+namespace {
+
+// A parent of two subsounds (40 and 24 frames of the ramp 1..40) played
+// through the sentence {1, 0, 1}.
+class SentencePlay : public Play {
+protected:
+    void build () {
+        start(true, 4, 2);
+        m_parts[0] = static_cast<SoundI *>(makeSound(ModeLoopOff, 40));
+        m_parts[1] = static_cast<SoundI *>(makeSound(ModeLoopOff, 24));
+        m_parent = OvraNew<SoundSample>();
+        m_parent->m_system = m_system;
+        m_parent->m_mode = ModeSoftware | Mode2d | ModeLoopOff | ModeOpenMemory;
+        m_parent->m_format = FormatPcmFloat;
+        m_parent->m_defaultFrequency = (float)m_system->m_outputRate;
+        m_parent->m_subsounds = static_cast<SoundI **>(OVRA_ALLOC(2 * sizeof(SoundI *)));
+        m_parent->m_subsounds[0] = m_parent->m_subsounds[1] = nullptr;
+        m_parent->m_subsoundCount = 2;
+        m_parent->m_openState = OVRA_OPEN_READY;
+        SoundLinkToSystem(m_parent, m_system);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(m_parent->setSubSound(i, m_parts[i]), ResultOk);
+        const int order[3] = { 1, 0, 1 };
+        ASSERT_EQ(m_parent->setSubSoundSentence(order, 3), ResultOk);
+        ASSERT_EQ(m_parent->m_length, 88u);
+    }
+    void TearDown () override {
+        if (m_parent)
+            m_parent->release(true);
+        Play::TearDown();
+    }
+    SoundI * m_parts[2] = {};
+    SoundSample * m_parent = nullptr;
+};
+
+TEST_F(SentencePlay, ASentencePlaysItsEntriesInOrderAndPositionsCountInsideThem) {
+    build();
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_parent, 1, &handle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPan(channel, -1.0f), ResultOk);
+    ASSERT_EQ(ChannelSetVolume(channel, 0.5f), ResultOk);
+
+    // Positions by entry, inside the entry playing, and their answers.
+    struct Case {
+        uint32_t m_position, m_unit;
+        OvraResult m_result;
+        uint32_t m_pcm, m_entry, m_subsound, m_inside;
+    };
+    const Case cases[] = {
+        { 1, TimeUnitSentenceSubsound, ResultOk, 24, 1, 0, 0 },
+        { 5, TimeUnitSentencePcm, ResultOk, 29, 1, 0, 5 },
+        { 40, TimeUnitSentencePcm, ResultInvalidParameter, 29, 1, 0, 5 },
+        { 3, TimeUnitSentenceSubsound, ResultInvalidParameter, 29, 1, 0, 5 },
+        { 2, TimeUnitSentenceSubsound, ResultOk, 64, 2, 1, 0 },
+        { 87, TimeUnitPcm, ResultOk, 87, 2, 1, 23 },
+        { 88, TimeUnitPcm, ResultInvalidParameter, 87, 2, 1, 23 },
+        { 10, TimeUnitPcm, ResultOk, 10, 0, 1, 10 },
+    };
+    for (const Case & c : cases) {
+        EXPECT_EQ(ChannelSetPosition(channel, c.m_position, c.m_unit), c.m_result) << c.m_position << " " << c.m_unit;
+        uint32_t pcm = 0, entry = 0, subsound = 0, inside = 0;
+        ASSERT_EQ(ChannelGetPosition(channel, &pcm, TimeUnitPcm), ResultOk);
+        ASSERT_EQ(ChannelGetPosition(channel, &entry, TimeUnitSentence), ResultOk);
+        ASSERT_EQ(ChannelGetPosition(channel, &subsound, TimeUnitSentenceSubsound), ResultOk);
+        ASSERT_EQ(ChannelGetPosition(channel, &inside, TimeUnitSentencePcm), ResultOk);
+        EXPECT_EQ(pcm, c.m_pcm) << c.m_position << " " << c.m_unit;
+        EXPECT_EQ(entry, c.m_entry) << c.m_position;
+        EXPECT_EQ(subsound, c.m_subsound) << c.m_position;
+        EXPECT_EQ(inside, c.m_inside) << c.m_position;
+    }
+
+    // From the start: the ramp's block, then the third entry and silence.
+    ASSERT_EQ(ChannelSetPosition(channel, 0, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(ChannelSetPaused(channel, false), ResultOk);
+    // Under the ramp frame f has f / 64 of its level: the first entry's 24
+    // frames, then the second entry's.
+    std::vector<int16_t> first = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_NEAR(first[2 * f], 128.0 * (f < 24 ? f + 1 : f - 23) * f / 64.0, 1.0) << f;
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], f < 24 ? 128 * (int)(f + 1) : 0) << f;
+
+    // A sound without a sentence has no sentence units.
+    ChannelI * plain = nullptr;
+    OvraChannelHandle other = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_parts[0], 1, &other), ResultOk);
+    ASSERT_EQ(ChannelFromHandle(other, &plain), ResultOk);
+    uint32_t value = 0;
+    EXPECT_EQ(ChannelGetPosition(plain, &value, TimeUnitSentence), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSetPosition(plain, 0, TimeUnitSentencePcm), ResultInvalidParameter);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StreamPlay, AWavFileStreamsFromDiskThroughItsCodec) {
+    start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    std::string path = StreamWav(20000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 300;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_EQ(m_stream->m_length, 20000u);
+    play();
+    // The refill counts are modular: near their wrap a refill still ends.
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    channel->m_stream->m_played = channel->m_stream->m_filled = 0xFFFFFF00u;
+    std::vector<int> got = heard(400);
+    ASSERT_EQ(got.size(), 20000u - LENGTH);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    // Each update ends with no refill marked running.
+    EXPECT_EQ(m_stream->m_flags & OVRA_SOUND_REFILLING, 0u);
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    DeleteFileA(path.c_str());
+}
+
+TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
+    start(true, 4, 2);
+    ASSERT_TRUE(m_system->m_streamThreadStarted);
+    std::string path = StreamWav(6000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 256;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ChannelStream * record = channel->m_stream;
+    mix(); // the ramp
+    // Each block waits (with a deadline) for the thread to have taken in the
+    // frames played before the next is mixed.
+    std::vector<int> got;
+    for (uint32_t b = 1; b * LENGTH < 6000 + LENGTH; ++b) {
+        auto played = [&] () {
+            OsCriticalSectionEnter(m_system->m_streamUpdateLock);
+            uint32_t value = record->m_played;
+            OsCriticalSectionLeave(m_system->m_streamUpdateLock);
+            return value;
+        };
+        for (int i = 0; i < 500 && played() < b * LENGTH; ++i)
+            Sleep(2);
+        ASSERT_GE(played(), b * LENGTH) << b;
+        std::vector<int16_t> block = mix();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            if (block[2 * f] != 0)
+                got.push_back(block[2 * f] / 16 - 1);
+        if (b * LENGTH >= 4000)
+            break;
+    }
+    ASSERT_GE(got.size(), 3900u);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    // Between refills a playing stream is ready, not refilling.
+    int32_t state = -1;
+    OsCriticalSectionEnter(m_system->m_streamUpdateLock);
+    ASSERT_EQ(m_stream->getOpenState(&state, nullptr, nullptr), ResultOk);
+    OsCriticalSectionLeave(m_system->m_streamUpdateLock);
+    EXPECT_EQ(state, OVRA_OPEN_READY);
+    // Released while the thread refills, the stream leaves its lists.
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    DeleteFileA(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StreamPlay, ANonBlockingSeekOnTheSystemsThreadIsLeftToTheStreamPass) {
+    open(ModeLoopOff | ModeNonBlocking, 48000);
+    play();
+    for (int i = 0; i < 10; ++i)
+        step();
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(channel, 24000, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(channel->m_stream->m_pendingSeek, 24000);
+    // Silence until the pass has read from the new place, then the rest of
+    // the stream in order, and the end.
+    std::vector<int> got;
+    for (int b = 0; b < 24000 / (int)LENGTH + 20 && playing(); ++b)
+        for (int v : step())
+            if (v != 0)
+                got.push_back(v / 16 - 1);
+    ASSERT_EQ(got.size(), 24000u);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((24000 + i) % 509)) << i;
+    EXPECT_FALSE(playing());
+}
+
+} // namespace
+
+namespace {
+
+// A stream whose length is unknown (as a network stream's is) plays until
+// its data ends, learns its length there and finishes.
+TEST_F(StreamPlay, AStreamOfUnknownLengthPlaysToTheEndOfItsData) {
+    open(ModeLoopOff, 3000);
+    m_stream->m_length = 0xFFFFFFFFu;
+    m_stream->m_loopLength = 0xFFFFFFFFu;
+    m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 3000u - LENGTH);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    EXPECT_EQ(m_stream->m_length, 3000u);
+    step();
+    EXPECT_FALSE(playing());
+}
+
+} // namespace
+
+namespace {
+
+// A loop whose start the data never reaches (the length promised more than
+// the source holds): the fill that reads nothing after its seek back ends
+// in silence instead of seeking again for ever.
+TEST_F(StreamPlay, ALoopThatYieldsNothingEndsTheFillInSilence) {
+    open(ModeLoopNormal, 1000);
+    m_stream->m_length = 3000;
+    m_stream->m_loopStart = 2000;
+    m_stream->m_loopLength = 1000;
+    m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 1000u - LENGTH);
+    EXPECT_EQ(got.back(), 999 % 509);
+    for (int i = 0; i < 60; ++i)
+        for (int v : step())
+            ASSERT_EQ(v, 0);
+    EXPECT_TRUE(playing());
 }
 
 } // namespace

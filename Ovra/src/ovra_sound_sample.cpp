@@ -1,5 +1,6 @@
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_format.h"
+#include "Ovra/src/ovra_systemi.h"
 #include <algorithm>
 
 using namespace ovra;
@@ -11,8 +12,52 @@ constexpr uint32_t LOAD_CHUNK_BYTES = 16384;
 } // namespace
 
 SoundSample::~SoundSample() {
+    OVRA_FREE(m_sentenceWave.m_subSounds);
+    OVRA_FREE(const_cast<int32_t *>(m_sentenceWave.m_sentence));
     OvraDelete(m_sample);
     OVRA_FREE(m_asyncRequest);
+}
+
+// The arrays are replaced under the mixer's locks, so a voice playing the
+// sentence never reads a freed one.
+void SoundSample::sentenceChanged() {
+    WaveSound next;
+    next.m_channels = m_channels;
+    next.m_format = (int32_t)m_format;
+    next.m_length = m_length;
+    if (m_sentence && m_sentenceCount > 0 && m_subsoundCount > 0) {
+        auto ** subs = static_cast<WaveSound **>(OVRA_ALLOC((uint32_t)m_subsoundCount * sizeof(WaveSound *)));
+        auto * order = static_cast<int32_t *>(OVRA_ALLOC((uint32_t)m_sentenceCount * sizeof(int32_t)));
+        if (subs && order) {
+            for (int i = 0; i < m_subsoundCount; ++i) {
+                auto * sub = dynamic_cast<SoundSample *>(m_subsounds[i]);
+                subs[i] = sub ? sub->m_sample : nullptr;
+            }
+            for (int i = 0; i < m_sentenceCount; ++i)
+                order[i] = m_sentence[i].m_index;
+            next.m_subSounds = subs;
+            next.m_subSoundCount = m_subsoundCount;
+            next.m_sentence = order;
+            next.m_sentenceLength = m_sentenceCount;
+        } else {
+            OVRA_FREE(subs);
+            OVRA_FREE(order);
+        }
+    }
+    OsCriticalSection * dspLock = m_system ? m_system->m_dspLock : nullptr;
+    OsCriticalSection * graphLock = m_system ? m_system->m_dspGraphLock : nullptr;
+    if (dspLock)
+        OsCriticalSectionEnter(dspLock);
+    if (graphLock)
+        OsCriticalSectionEnter(graphLock);
+    WaveSound old = m_sentenceWave;
+    m_sentenceWave = next;
+    if (graphLock)
+        OsCriticalSectionLeave(graphLock);
+    if (dspLock)
+        OsCriticalSectionLeave(dspLock);
+    OVRA_FREE(old.m_subSounds);
+    OVRA_FREE(const_cast<int32_t *>(old.m_sentence));
 }
 
 OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {

@@ -13,10 +13,14 @@ public:
     OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
     OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
     void loopChanged () override;
+    void sentenceChanged () override;
     // Opens the sound on the loader thread as its request asks.
     OvraResult asyncOpen (AsyncRequest * request) override;
 
     SampleSoftware * m_sample = nullptr;
+    // What a voice plays of a parent with a sentence: its subsounds'
+    // samples in the sentence's order (no entries without a sentence).
+    WaveSound m_sentenceWave;
     // A background open's request, and the mode it was asked with (as
     // given and as the system made it).
     AsyncRequest * m_asyncRequest = nullptr;

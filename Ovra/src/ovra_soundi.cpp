@@ -266,6 +266,8 @@ OvraResult SoundI::setSubSound(int index, SoundI * sound) {
     }
     if (isStream() && sound)
         m_flags |= OVRA_SOUND_BUFFER_STALE;
+    if (m_sentence)
+        sentenceChanged();
     return ResultOk;
 }
 
@@ -330,6 +332,7 @@ OvraResult SoundI::setSubSoundSentence(const int * indices, int count) {
     m_loopLength = m_length;
     if (isStream())
         m_flags |= OVRA_SOUND_BUFFER_STALE;
+    sentenceChanged();
     return ResultOk;
 }
 
@@ -435,6 +438,9 @@ OvraResult SoundI::getOpenState(int32_t * outState, uint32_t * outPercent, bool 
     int32_t state = m_openState;
     if (state == OVRA_OPEN_READY && (m_flags & OVRA_SOUND_READING))
         state = OVRA_OPEN_BUFFERING;
+    // A stream the stream thread is refilling now.
+    if (state == OVRA_OPEN_READY && isStream() && m_codec && m_system && m_system->m_streamThreadStarted && (m_flags & (OVRA_SOUND_REFILLING | OVRA_SOUND_STREAM_ENDED)) == OVRA_SOUND_REFILLING)
+        state = OVRA_OPEN_REFILLING;
     Put(outState, state);
     Put<uint32_t>(outPercent, 0);
     Put(outStarving, false);

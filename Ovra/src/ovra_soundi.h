@@ -25,6 +25,7 @@ constexpr uint32_t OVRA_SOUND_BUFFER_STALE = 0x10;
 constexpr uint32_t OVRA_SOUND_RELEASED = 0x20;
 
 constexpr int32_t OVRA_OPEN_BUFFERING = 4;
+constexpr int32_t OVRA_OPEN_REFILLING = 6;
 
 struct SyncPoint {
     ListNode m_node;
@@ -77,6 +78,9 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     // The loop region or loop bits changed: the sample kinds bring their
     // padding up to date.
     virtual void loopChanged () {}
+    // The subsounds or the sentence changed: the sample kinds rebuild what
+    // their voices play of the sentence.
+    virtual void sentenceChanged () {}
 
     OvraResult setDefaults (float frequency, float volume, float pan, int priority);
     OvraResult getDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;

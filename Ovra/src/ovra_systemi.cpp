@@ -649,21 +649,23 @@ void SystemI::stopStreamThread() {
 }
 
 // The list lock is held only while moving along the list: a stream refills
-// its buffer under the update lock alone. Without the stream thread there
+// its buffer under the update lock alone, taken before the list lock is
+// left, so a channel leaving the list (list lock, then update lock) is never
+// in hand. Without the stream thread there
 // are no stream locks: the pass runs on the caller's thread alone.
 void SystemI::streamPass() {
     StopwatchStart(&m_streamStopwatch);
     OsCriticalSectionEnter(m_streamListLock);
     for (ListNode * node = m_streamChannels.m_next; node != &m_streamChannels;) {
-        ListNode * next = node->m_next;
+        m_streamCursor = node->m_next;
         StreamChannelBase * channel = reinterpret_cast<StreamLink *>(node)->m_channel;
-        OsCriticalSectionLeave(m_streamListLock);
         OsCriticalSectionEnter(m_streamUpdateLock);
+        OsCriticalSectionLeave(m_streamListLock);
         if (!channel->finished())
             channel->updateStream();
         OsCriticalSectionLeave(m_streamUpdateLock);
         OsCriticalSectionEnter(m_streamListLock);
-        node = next;
+        node = m_streamCursor;
     }
     for (ListNode * node = m_streamSounds.m_next; node != &m_streamSounds; node = node->m_next) {
         auto * link = reinterpret_cast<StreamSoundLink *>(node);
@@ -674,6 +676,7 @@ void SystemI::streamPass() {
                 *link->m_parentFlags |= OVRA_SOUND_STREAM_ENDED;
         }
     }
+    m_streamCursor = nullptr;
     OsCriticalSectionLeave(m_streamListLock);
     StopwatchStop(&m_streamStopwatch, 95.0f);
 }

@@ -68,6 +68,7 @@ int SpeakerAngle (float x, float z);
 // What the stream pass serves: a stream's channel, in the system's stream
 // list while it plays.
 class StreamChannelBase;
+class ChannelStream;
 struct StreamLink {
     ListNode m_node;
     StreamChannelBase * m_channel;
@@ -136,6 +137,8 @@ struct ChannelI {
     SoundI * m_sound;
     // The unit it plays in place of a sound, none for a sound.
     ovra::DSPI * m_dsp;
+    // The refill record while it plays a stream, else none.
+    ovra::ChannelStream * m_stream;
     uint32_t m_flags;
     int32_t m_priority;
     float m_volume;
@@ -337,6 +340,8 @@ public:
     int32_t m_speakerMode = 0;
     ovra::ListNode m_streamChannels;
     ovra::ListNode m_streamSounds;
+    // The stream pass's next channel, moved on by a channel leaving the list.
+    ovra::ListNode * m_streamCursor = nullptr;
     // The live sounds, newest first, under the process-wide sound lock.
     ovra::ListNode m_sounds;
     ovra::Thread m_streamThread;

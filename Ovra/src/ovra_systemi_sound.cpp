@@ -10,6 +10,7 @@
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cstring>
 #include <strings.h>
@@ -130,9 +131,6 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         return ResultNoOutput;
     if ((mode & ModeHardware) && (mode & ModeOpenMemoryInPlace) && !(mode & ModeCreateStream))
         return ResultUnsupported;
-    // Streams are not part of this build.
-    if (mode & ModeCreateStream)
-        return ResultNotSupported;
     if (info && info->size != CREATE_INFO_BYTES)
         return ResultInvalidParameter;
 
@@ -147,6 +145,14 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     if ((mode & (ModeOpenUser | ModeOpenRaw)) && (!info || info->format == 0 || info->channels <= 0 || info->defaultFrequency == 0))
         return ResultInvalidParameter;
 
+    if (mode & ModeCreateStream) {
+        // A stream opens at once: only its first buffer is read.
+        Stream * stream = nullptr;
+        OvraResult result = StreamOpen(this, nameOrData, mode, info, &stream);
+        if (result == ResultOk)
+            *outSound = stream;
+        return result;
+    }
     if (!(mode & ModeNonBlocking)) {
         SoundSample * sound = nullptr;
         OvraResult result = openSound(nameOrData, mode, given, info, false, &sound);
@@ -455,5 +461,105 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, S
         return result;
     }
     *ioSound = parent;
+    return ResultOk;
+}
+
+OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, Stream ** outStream) {
+    *outStream = nullptr;
+    File * file = MakeFile(nameOrData, mode);
+    if (!file)
+        return ResultOutOfMemory;
+    if (mode & ModeOpenUser)
+        mode &= ~ModeOpenRaw;
+    file->setSystem(system, system->m_mainThread);
+    OvraResult result = file->open(nameOrData, info ? info->length : 0, (mode & ModeUnicode) != 0, info ? (const char *)info->fileKey : nullptr);
+    if (result == ResultOk && info && info->fileOffset)
+        result = file->seek((int32_t)info->fileOffset, OVRA_SEEK_SET);
+    Codec * codec = nullptr;
+    if (result == ResultOk)
+        result = CodecProbe(system->m_factory, file, mode, info, &codec);
+    if (result != ResultOk) {
+        FreeFile(file);
+        return result;
+    }
+    codec->m_createMode = mode;
+    CodecWaveFormat wave = {};
+    result = codec->getWaveFormat(0, &wave);
+    if (result == ResultOk && (mode & (ModeOpenUser | ModeOpenRaw))) {
+        wave.m_format = (uint32_t)info->format;
+        wave.m_channels = (uint32_t)info->channels;
+        wave.m_frequency = (uint32_t)info->defaultFrequency;
+        uint32_t bytes = (mode & ModeOpenUser) ? info->length : file->m_length;
+        result = FormatBytesToSamples(wave.m_format, wave.m_channels, bytes, &wave.m_lengthPcm);
+    }
+    if (result == ResultOk && ((int)wave.m_channels > system->m_maxInputChannels || wave.m_channels == 0))
+        result = ResultTooManyChannels;
+    if (result == ResultOk && codec->m_state.m_numSubsounds > 0)
+        result = ResultNotSupported;
+    // The decode buffer: the create info's size, else the system's length
+    // in milliseconds at the sound's rate, grown to at least the smallest
+    // chunk; the ring holds two of it.
+    uint32_t chunk = info && info->decodeBufferSize ? info->decodeBufferSize : (uint32_t)((uint64_t)wave.m_frequency * (uint32_t)system->m_decodeBufferMs / 1000);
+    if (chunk == 0)
+        chunk = OVRA_STREAM_MIN_CHUNK;
+    if (chunk < OVRA_STREAM_MIN_CHUNK)
+        chunk *= (OVRA_STREAM_MIN_CHUNK + chunk - 1) / chunk;
+    if (chunk > 0x7FFFFFFFu / 2)
+        result = ResultInvalidParameter;
+    Stream * stream = result == ResultOk ? OvraNew<Stream>() : nullptr;
+    if (result == ResultOk && !stream)
+        result = ResultOutOfMemory;
+    if (result != ResultOk) {
+        CodecFree(codec);
+        return result;
+    }
+    CodecWaveFormat ring = wave;
+    ring.m_lengthPcm = 2 * chunk;
+    ring.m_loopStart = 0;
+    ring.m_loopEnd = 2 * chunk - 1;
+    ring.m_mode = (ring.m_mode & ~LOOP_BITS) | ModeLoopNormal;
+    ring.m_name[0] = 0;
+    if ((result = FormatSamplesToBytes(ring.m_format, ring.m_channels, ring.m_lengthPcm, &ring.m_lengthBytes)) == ResultOk) {
+        SoundSample * sample = stream;
+        result = system->createSample((mode & ~(LOOP_BITS | ModeCreateStream | ModeOpenMemoryInPlace)) | ModeLoopNormal | ModeSoftware, &ring, &sample);
+    }
+    if (result != ResultOk) {
+        CodecFree(codec);
+        SoundFree(stream);
+        return result;
+    }
+    bool loops = (mode & LOOP_BITS) ? (mode & ModeLoopNormal) != 0 : (wave.m_mode & ModeLoopNormal) != 0;
+    stream->m_mode = (stream->m_mode & ~LOOP_BITS) | (loops ? ModeLoopNormal : ModeLoopOff) | ModeCreateStream;
+    stream->m_codec = codec;
+    stream->m_bufferLength = 2 * chunk;
+    stream->m_chunk = chunk;
+    stream->m_length = wave.m_lengthPcm;
+    stream->m_loopStart = wave.m_loopStart;
+    uint32_t end = wave.m_loopEnd ? wave.m_loopEnd : (wave.m_lengthPcm ? wave.m_lengthPcm - 1 : 0);
+    stream->m_loopLength = wave.m_lengthPcm == 0 || end < wave.m_loopStart ? 0 : end - wave.m_loopStart + 1;
+    stream->m_userData = info ? info->userData : nullptr;
+    stream->m_readPosition = 0;
+    if (!(mode & MODE_KEEP_FILE) && (result = stream->flush()) != ResultOk) {
+        stream->release(true);
+        return result;
+    }
+    if (system->m_masterSoundGroup)
+        system->m_masterSoundGroup->add(&stream->m_group);
+    SoundLinkToSystem(stream, system);
+    stream->m_soundLink.m_flags = &stream->m_flags;
+    OsCriticalSectionEnter(system->m_streamListLock);
+    ListInsertBefore(&system->m_streamSounds, &stream->m_soundLink.m_node);
+    OsCriticalSectionLeave(system->m_streamListLock);
+    if (!(mode & MODE_NO_NAME)) {
+        const char * name = wave.m_name[0] ? wave.m_name : nullptr;
+        if (!name && nameOrData && !(mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser | ModeUnicode)))
+            name = BaseName((const char *)nameOrData);
+        if (name && (result = stream->setName(name)) != ResultOk) {
+            stream->release(true);
+            return result;
+        }
+    }
+    stream->m_openState = OVRA_OPEN_READY;
+    *outStream = stream;
     return ResultOk;
 }

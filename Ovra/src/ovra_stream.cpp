@@ -1,0 +1,341 @@
+#include "Ovra/src/ovra_stream.h"
+#include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_format.h"
+#include <algorithm>
+#include <cstring>
+
+using namespace ovra;
+
+namespace {
+
+constexpr uint32_t UNKNOWN = 0xFFFFFFFFu;
+
+void Enter (OsCriticalSection * lock) {
+    if (lock)
+        OsCriticalSectionEnter(lock);
+}
+
+void Leave (OsCriticalSection * lock) {
+    if (lock)
+        OsCriticalSectionLeave(lock);
+}
+
+ChannelSoftware * Voice (ChannelI * channel) {
+    return channel->m_real && !channel->m_realIsVirtual ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
+}
+
+bool Loops (const SoundI * sound) {
+    return (sound->m_mode & ModeLoopNormal) != 0;
+}
+
+} // namespace
+
+uint32_t Stream::dataEnd(int32_t loopsLeft) const {
+    if (Loops(this) && loopsLeft != 0 && m_loopLength > 0)
+        return m_loopStart + m_loopLength - 1;
+    return m_length == UNKNOWN ? UNKNOWN : (m_length > 0 ? m_length - 1 : 0);
+}
+
+OvraResult Stream::fill(uint32_t position, uint32_t count) {
+    uint32_t left = count;
+    position %= m_bufferLength;
+    // A pass that delivers nothing after a seek back to the loop start ends
+    // the fill: a loop that yields no data must not spin.
+    bool sinceSeek = false;
+    OvraResult result = ResultOk;
+    while (left > 0) {
+        uint32_t end = dataEnd(m_fillLoopsLeft);
+        bool atEnd = m_length != 0 && m_readPosition > end;
+        if (!atEnd) {
+            uint32_t want = std::min({ left, end == UNKNOWN ? left : end - m_readPosition + 1, m_bufferLength - position });
+            uint32_t bytes = 0;
+            if ((result = FormatSamplesToBytes(m_format, (uint32_t)m_channels, want, &bytes)) != ResultOk)
+                return result;
+            uint32_t offset = 0;
+            if ((result = FormatSamplesToBytes(m_format, (uint32_t)m_channels, position, &offset)) != ResultOk)
+                return result;
+            void *p1 = nullptr, *p2 = nullptr;
+            uint32_t l1 = 0, l2 = 0;
+            if ((result = lock(offset, bytes, &p1, &p2, &l1, &l2)) != ResultOk)
+                return result;
+            uint32_t got = 0;
+            uint32_t before = m_readPosition;
+            result = readData(p1, l1, &got);
+            unlock(p1, p2, l1, l2);
+            m_everRead = true;
+            uint32_t samples = 0;
+            if (FormatBytesToSamples(m_format, (uint32_t)m_channels, got, &samples) != ResultOk)
+                samples = 0;
+            // The read position follows the samples delivered even where the
+            // length is unknown.
+            m_readPosition = before + samples;
+            position = (position + samples) % m_bufferLength;
+            left -= samples;
+            if (samples > 0)
+                sinceSeek = false;
+            if (result != ResultOk && result != ResultEndOfData)
+                return result;
+            atEnd = result == ResultEndOfData || samples == 0 || (end != UNKNOWN && m_readPosition > end);
+            if (result == ResultEndOfData && end == UNKNOWN)
+                m_length = m_readPosition;
+        }
+        if (!atEnd)
+            continue;
+        bool looping = Loops(this) && m_fillLoopsLeft != 0 && m_loopLength > 0;
+        if (looping && !sinceSeek) {
+            if (m_fillLoopsLeft > 0)
+                --m_fillLoopsLeft;
+            if ((result = seekData(m_loopStart)) != ResultOk)
+                return result;
+            m_readPosition = m_loopStart;
+            sinceSeek = true;
+            continue;
+        }
+        if (!looping) {
+            m_flags |= OVRA_SOUND_STREAM_ENDED;
+            m_readPosition = m_length;
+        }
+        break;
+    }
+    // What was not read is silence.
+    silence(position, left);
+    return ResultOk;
+}
+
+void Stream::silence(uint32_t position, uint32_t left) {
+    while (left > 0) {
+        uint32_t run = std::min(left, m_bufferLength - position);
+        uint32_t offset = 0, bytes = 0;
+        if (FormatSamplesToBytes(m_format, (uint32_t)m_channels, position, &offset) != ResultOk || FormatSamplesToBytes(m_format, (uint32_t)m_channels, run, &bytes) != ResultOk)
+            break;
+        void *p1 = nullptr, *p2 = nullptr;
+        uint32_t l1 = 0, l2 = 0;
+        if (lock(offset, bytes, &p1, &p2, &l1, &l2) != ResultOk)
+            break;
+        std::memset(p1, 0, l1);
+        if (p2)
+            std::memset(p2, 0, l2);
+        unlock(p1, p2, l1, l2);
+        position = (position + run) % m_bufferLength;
+        left -= run;
+    }
+}
+
+OvraResult Stream::flush() {
+    m_fillLoopsLeft = m_loopCount;
+    OvraResult result = fill(0, m_bufferLength);
+    m_flags &= ~OVRA_SOUND_BUFFER_STALE;
+    return result == ResultEndOfData ? ResultOk : result;
+}
+
+OvraResult Stream::setStreamPosition(uint32_t samples) {
+    uint32_t last = (m_mode & ModeLoopNormal) ? dataEnd(-1) : (m_length == UNKNOWN ? UNKNOWN : (m_length ? m_length - 1 : 0));
+    if (last != UNKNOWN && samples > last)
+        return ResultInvalidParameter;
+    m_flags &= ~OVRA_SOUND_STREAM_ENDED;
+    OvraResult result = seekData(samples);
+    if (result != ResultOk)
+        return result;
+    m_readPosition = samples;
+    m_everRead = false;
+    return ResultOk;
+}
+
+OvraResult Stream::release(bool freeMemory) {
+    if (!(m_flags & OVRA_SOUND_RELEASED) && m_system) {
+        Enter(m_system->m_streamListLock);
+        ListRemove(&m_soundLink.m_node);
+        ListInit(&m_soundLink.m_node);
+        Leave(m_system->m_streamListLock);
+    }
+    return SoundSample::release(freeMemory);
+}
+
+OvraResult ChannelStream::updateStream() {
+    Stream * stream = m_stream;
+    if (!stream)
+        return ResultOk;
+    if (stream->m_openState != OVRA_OPEN_READY)
+        return ResultNotReady;
+    SystemI * system = m_channel->m_system;
+    stream->m_flags |= OVRA_SOUND_REFILLING;
+    OvraResult result = ResultOk;
+    ChannelSoftware * voice = Voice(m_channel);
+    if (m_finished || !voice) {
+        stream->m_flags |= OVRA_SOUND_STREAM_ENDED;
+        stream->m_flags &= ~OVRA_SOUND_REFILLING;
+        return ResultOk;
+    }
+    const uint32_t length = stream->m_bufferLength;
+    const uint32_t chunk = stream->m_chunk;
+    if (m_pendingSeek >= 0) {
+        uint32_t target = (uint32_t)m_pendingSeek;
+        m_pendingSeek = -1;
+        if (stream->setStreamPosition(target) == ResultOk) {
+            stream->m_fillLoopsLeft = stream->m_loopCount;
+            m_position = target;
+            m_pendingSkip = length;
+        }
+    }
+    uint32_t buffer = 0;
+    voice->getPosition(&buffer);
+    // The refill counts wrap at 2^32: their modular difference is what has
+    // been played and not yet refilled.
+    auto behind = [this] () {
+        int32_t d = (int32_t)(m_filled - m_played);
+        return d < 0 ? (uint32_t) - (int64_t)d : (uint32_t)d;
+    };
+    while (behind() >= chunk) {
+        uint32_t n = m_write >= length ? 0 : std::min(chunk, length - m_write);
+        Leave(system->m_streamLock);
+        result = stream->fill(m_write, n);
+        Enter(system->m_streamLock);
+        if (result != ResultOk && result != ResultEndOfData) {
+            voice->setPaused(true);
+            stream->m_openState = OVRA_OPEN_ERROR;
+            m_finished = true;
+            stream->m_flags &= ~OVRA_SOUND_REFILLING;
+            return result;
+        }
+        stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+        m_write = (m_write + n) % length;
+        m_filled += n;
+        if (n == 0)
+            break;
+    }
+    int64_t delta = (int64_t)buffer - (int64_t)m_lastBuffer;
+    if (delta < 0)
+        delta += length;
+    if (delta < 0)
+        delta = 0;
+    uint32_t d = (uint32_t)delta;
+    uint32_t soundLength = stream->m_length;
+    if (soundLength != UNKNOWN && m_loopStart + m_loopLength > soundLength)
+        m_loopLength = m_loopStart < soundLength ? soundLength - m_loopStart : 0;
+    bool looping = Loops(stream) && m_loopsLeft != 0 && m_loopLength > 0;
+    uint32_t end = looping ? m_loopStart + m_loopLength - 1 : (soundLength == UNKNOWN ? UNKNOWN : soundLength - 1);
+    if (m_pendingSkip > 0) {
+        uint32_t absorbed = std::min(m_pendingSkip, d);
+        m_pendingSkip -= absorbed;
+        d -= absorbed;
+        m_played += absorbed;
+    }
+    m_position += d;
+    if (end != UNKNOWN && m_position > end) {
+        if (looping) {
+            m_position -= m_loopLength;
+            if (m_loopsLeft > 0)
+                --m_loopsLeft;
+        } else if (stream->m_flags & OVRA_SOUND_STREAM_ENDED) {
+            m_position = soundLength;
+            voice->setPaused(true);
+            m_finished = true;
+        }
+    } else if (end == UNKNOWN && Loops(stream) && m_loopLength > 0 && m_position >= m_loopStart + m_loopLength) {
+        // A stream of unknown length wraps at its loop.
+        m_position -= m_loopLength;
+    }
+    m_played += d;
+    m_lastBuffer = buffer;
+    stream->m_flags &= ~OVRA_SOUND_REFILLING;
+    return ResultOk;
+}
+
+OvraResult ovra::StreamChannelStart(ChannelI * channel, Stream * stream) {
+    SystemI * system = channel->m_system;
+    auto * record = OvraNew<ChannelStream>();
+    if (!record)
+        return ResultOutOfMemory;
+    // A replay reads the stream again from its start.
+    if (stream->m_flags & (OVRA_SOUND_BUFFER_STALE | OVRA_SOUND_STREAM_ENDED)) {
+        OvraResult result = stream->setStreamPosition(0);
+        if (result == ResultOk)
+            result = stream->flush();
+        if (result != ResultOk) {
+            OvraDelete(record);
+            return result;
+        }
+    }
+    record->m_channel = channel;
+    record->m_stream = stream;
+    record->m_loopsLeft = stream->m_loopCount;
+    record->m_loopStart = stream->m_loopStart;
+    record->m_loopLength = stream->m_loopLength;
+    channel->m_stream = record;
+    stream->m_channel = record;
+    Enter(system->m_streamListLock);
+    ListInsertBefore(&system->m_streamChannels, &record->m_streamLink.m_node);
+    stream->m_soundLink.m_channel = record;
+    Leave(system->m_streamListLock);
+    return ResultOk;
+}
+
+void ovra::StreamChannelEnd(ChannelI * channel) {
+    ChannelStream * record = channel->m_stream;
+    if (!record)
+        return;
+    SystemI * system = channel->m_system;
+    Enter(system->m_streamListLock);
+    Enter(system->m_streamUpdateLock);
+    ListNode * node = &record->m_streamLink.m_node;
+    if (system->m_streamCursor == node)
+        system->m_streamCursor = node->m_next;
+    ListRemove(node);
+    Stream * stream = record->m_stream;
+    if (stream && stream->m_channel == record) {
+        if (record->m_finished)
+            stream->m_flags |= OVRA_SOUND_STREAM_ENDED;
+        stream->m_channel = nullptr;
+        stream->m_soundLink.m_channel = nullptr;
+    }
+    Leave(system->m_streamUpdateLock);
+    Leave(system->m_streamListLock);
+    channel->m_stream = nullptr;
+    OvraDelete(record);
+}
+
+uint32_t ovra::StreamChannelPosition(const ChannelI * channel) {
+    return channel->m_stream ? channel->m_stream->m_position : 0;
+}
+
+OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) {
+    ChannelStream * record = channel->m_stream;
+    ChannelSoftware * voice = Voice(channel);
+    if (!record || !record->m_stream || !voice)
+        return ResultInvalidHandle;
+    Stream * stream = record->m_stream;
+    SystemI * system = channel->m_system;
+    uint32_t thread = 0;
+    OsCurrentThreadId(&thread);
+    if ((stream->m_mode & ModeNonBlocking) && thread == system->m_mainThread) {
+        uint32_t last = stream->m_length == UNKNOWN ? UNKNOWN : (stream->m_length ? stream->m_length - 1 : 0);
+        if (last != UNKNOWN && samples > last)
+            return ResultInvalidParameter;
+        Enter(system->m_streamLock);
+        record->m_pendingSeek = samples;
+        record->m_finished = false;
+        record->m_position = samples;
+        Leave(system->m_streamLock);
+        if (!(voice->m_flags & OVRA_REAL_PAUSED))
+            stream->silence(0, stream->m_bufferLength);
+        return ResultOk;
+    }
+    Enter(system->m_streamUpdateLock);
+    bool paused = (voice->m_flags & OVRA_REAL_PAUSED) != 0;
+    voice->setPaused(true);
+    OvraResult result = stream->setStreamPosition(samples);
+    if (result == ResultOk) {
+        voice->setPosition(0);
+        record->m_lastBuffer = record->m_write = record->m_played = record->m_filled = 0;
+        record->m_position = samples;
+        record->m_loopsLeft = stream->m_loopCount;
+        record->m_finished = false;
+        record->m_pendingSeek = -1;
+        record->m_pendingSkip = 0;
+        result = stream->flush();
+    }
+    voice->setPaused(paused);
+    Leave(system->m_streamUpdateLock);
+    return result;
+}

@@ -1,0 +1,82 @@
+// A stream sound: its data is decoded while it plays, into a small looping
+// buffer sample that one software voice plays, refilled half a buffer at a
+// time by the system's stream pass.
+#pragma once
+#include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_systemi.h"
+
+namespace ovra {
+
+class ChannelStream;
+
+// The smallest refill a stream takes, in samples.
+constexpr uint32_t OVRA_STREAM_MIN_CHUNK = 256;
+
+class Stream : public SoundSample {
+public:
+    bool isStream () const override { return true; }
+    // The buffer keeps its own loop over its whole length.
+    void loopChanged () override {}
+    OvraResult release (bool freeMemory) override;
+
+    // Reads count samples from the codec into the buffer from position
+    // (wrapping at its end), looping at the loop end while the mode and the
+    // fill's loop count allow; what is not read is silence.
+    [[nodiscard]] OvraResult fill (uint32_t position, uint32_t count);
+    // Silence over count samples from position, wrapping at the end.
+    void silence (uint32_t position, uint32_t count);
+    // The whole buffer from its start.
+    [[nodiscard]] OvraResult flush ();
+    // The codec's read position in samples; 37 beyond the data's end.
+    [[nodiscard]] OvraResult setStreamPosition (uint32_t samples);
+    // The last playable sample: the loop end under a loop still counting,
+    // else the data's end (unbounded for an unknown length).
+    uint32_t dataEnd (int32_t loopsLeft) const;
+
+    uint32_t m_bufferLength = 0; // L, samples
+    uint32_t m_chunk = 0; // C, half the buffer
+    // Loops the fill has still to make (-1 for ever).
+    int32_t m_fillLoopsLeft = -1;
+    bool m_everRead = false;
+    ChannelStream * m_channel = nullptr;
+    StreamSoundLink m_soundLink;
+};
+
+// The refill bookkeeping of a channel that plays a stream: the logical
+// position in the stream, loops and the end.
+class ChannelStream : public StreamChannelBase {
+public:
+    OvraResult updateStream () override;
+    bool finished () const override { return m_finished; }
+
+    ChannelI * m_channel = nullptr;
+    Stream * m_stream = nullptr;
+    uint32_t m_position = 0;
+    int32_t m_loopsLeft = -1;
+    uint32_t m_loopStart = 0;
+    uint32_t m_loopLength = 0;
+    bool m_finished = false;
+    uint32_t m_lastBuffer = 0;
+    uint32_t m_write = 0;
+    uint32_t m_played = 0;
+    uint32_t m_filled = 0;
+    // A position a caller on the system's thread left for the stream pass
+    // (-1: none), and the played samples still to pass over after it.
+    int64_t m_pendingSeek = -1;
+    uint32_t m_pendingSkip = 0;
+};
+
+// Opens nameOrData as a stream: codec, buffer sample, first fill.
+[[nodiscard]] OvraResult StreamOpen (SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, Stream ** outStream);
+// Joins a playing channel to its stream and the system's stream list.
+[[nodiscard]] OvraResult StreamChannelStart (ChannelI * channel, Stream * stream);
+// Leaves the list (the stream pass not inside it) and frees the record.
+void StreamChannelEnd (ChannelI * channel);
+// The channel's logical position in the stream, in samples.
+uint32_t StreamChannelPosition (const ChannelI * channel);
+// Re-seeks the stream, refills the whole buffer and restarts the voice at
+// its start; a non-blocking stream called on the system's thread leaves
+// the seek to the stream pass and silences its buffer meanwhile.
+[[nodiscard]] OvraResult StreamChannelSetPosition (ChannelI * channel, uint32_t samples);
+
+} // namespace ovra
