@@ -3,6 +3,7 @@
 #include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclocal.h"
+#include "zq/net/cli/gcstore.h"
 
 #include "base/crypt/crypt.h"
 #include "base/os/win32/osrandom.h"
@@ -142,6 +143,7 @@ void OnRetry (const EventHdr &, const void * data);
 
 // Ends every transaction under way with the result.
 void FailPending (uint32_t result) {
+    GcStoreFailAll();
     if (s_auth.loginPending) {
         s_auth.loginPending = false;
         s_auth.incoming.ArraySetCount(0);
@@ -505,6 +507,7 @@ void GcAuthRegister (void * owner, FMsgHandler handler) {
     for (unsigned i = 0; i < std::size(s_recv); ++i)
         recv[i] = { s_recv[i].fields, s_recv[i].count, handler ? handler : s_recv[i].handler };
     MsgChannelRegister(MSG_PROTOCOL_AUTH, owner, s_send, std::size(s_send), recv, std::size(recv));
+    GcStoreRegister(owner, handler);
 }
 
 void GcAuthStartup () {
@@ -521,6 +524,7 @@ void GcAuthShutdown () {
         return;
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
+    GcStoreReset();
     s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = false;
     ForgetToken();
     s_auth.incoming.ArraySetAlloc(0, 0);
@@ -605,6 +609,10 @@ void GcAuthConnect (const ExeAddr & addr) {
     s_auth.addr = addr;
     s_auth.haveServer = true;
     Connect();
+}
+
+MsgConn * GcAuthLoggedInConn () {
+    return s_auth.ready && s_auth.loggedIn ? s_auth.conn : nullptr;
 }
 
 bool GcAuthIsReady () {

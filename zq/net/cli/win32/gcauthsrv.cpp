@@ -130,6 +130,10 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
             account.reply.territory = (uint32_t)-1;
             wcsncpy(account.reply.account, account.name.c_str(), GC_ACCOUNT_CHARS - 1);
             while (words >> word) {
+                if (word.rfind("store=", 0) == 0) {
+                    account.storeOpen = (uint32_t)strtoul(word.c_str() + 6, nullptr, 0);
+                    continue;
+                }
                 if (!ReadOption(account.reply, word))
                     return false;
             }
@@ -396,7 +400,7 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             return 1;
         }
         default:
-            return 1;
+            return GcSrvStoreOnMessage(srv, LoggedIn(srv, client), conn, code, record, bytes);
     }
 }
 
