@@ -471,6 +471,7 @@ const MsgRecvFormat s_recv[] = {
 
 void ClearAccount () {
     s_auth.loggedIn = false;
+    GcStoreForgetAccount();
     s_auth.account[0] = 0;
     s_auth.security[0] = 0;
     s_auth.accountKind = 0;

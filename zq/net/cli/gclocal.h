@@ -18,6 +18,8 @@ MsgConn * GcAuthLoggedInConn ();
 // without a word (at shutdown).
 void GcStoreFailAll ();
 void GcStoreReset ();
+// The account's access masks go (the account does).
+void GcStoreForgetAccount ();
 
 // The portal login library (gcportal.cpp). GcPortalSeal seals a login's
 // credential through it: GC_RESULT_OK with *outBytes set, else the login

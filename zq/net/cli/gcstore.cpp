@@ -44,6 +44,7 @@ const MsgSendFormat s_send[] = {
 
 const uint32_t s_reply[] = { GC_STORE_MSG_REPLY, V, V, DATA_COUNT, DATA };
 const uint32_t s_itemsReply[] = { GC_STORE_MSG_ITEMS_REPLY, V, V, V, V, ITEMS_COUNT, ITEMS };
+const uint32_t s_access[] = { GC_STORE_MSG_ACCESS, V, V, V, V };
 
 struct Trans {
     uint32_t serial;
@@ -54,6 +55,8 @@ struct Store {
     uint32_t serial = 0;
     Trans pending[GC_STORE_TRANS_MAX] = {};
     unsigned count = 0;
+    uint64_t access = 0;
+    uint64_t extra = 0;
 };
 Store s_store;
 
@@ -220,12 +223,22 @@ unsigned OnItemsReply (void *, MsgConn * conn, const void * record, unsigned) {
     return 1;
 }
 
+unsigned OnAccess (void *, MsgConn * conn, const void * record, unsigned) {
+    if (!conn || conn != GcAuthLoggedInConn())
+        return 1; // none before the login
+    const auto * msg = static_cast<const GcStoreMsgAccess *>(record);
+    s_store.access = msg->access[0] | (uint64_t)msg->access[1] << 32;
+    s_store.extra = msg->extra[0] | (uint64_t)msg->extra[1] << 32;
+    return 1;
+}
+
 } // namespace
 
 void GcStoreRegister (void * owner, FMsgHandler handler) {
     const MsgRecvFormat recv[] = {
         { s_reply, std::size(s_reply), handler ? handler : OnReply },
         { s_itemsReply, std::size(s_itemsReply), handler ? handler : OnItemsReply },
+        { s_access, std::size(s_access), handler ? handler : OnAccess },
     };
     MsgChannelRegister(MSG_PROTOCOL_AUTH, owner, s_send, std::size(s_send), recv, std::size(recv));
 }
@@ -242,6 +255,20 @@ void GcStoreFailAll () {
 
 void GcStoreReset () {
     s_store.count = 0;
+    GcStoreForgetAccount();
+}
+
+void GcStoreForgetAccount () {
+    s_store.access = 0;
+    s_store.extra = 0;
+}
+
+uint64_t GcGetAccountAccess (unsigned index) {
+    return index ? 0 : s_store.access;
+}
+
+uint64_t GcGetAccountAccessExtra (unsigned index) {
+    return index ? 0 : s_store.extra;
 }
 
 unsigned GcStorePending () {

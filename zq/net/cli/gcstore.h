@@ -137,6 +137,11 @@ void GcStoreClose ();
 // The store transactions under way.
 unsigned GcStorePending ();
 
+// The account's access masks as the server sent them after the login
+// (index 0; any other index and no account give 0).
+uint64_t GcGetAccountAccess (unsigned index);
+uint64_t GcGetAccountAccessExtra (unsigned index);
+
 // Wire codes. Client to server:
 constexpr uint32_t GC_STORE_MSG_OPEN = 0x20;
 constexpr uint32_t GC_STORE_MSG_ITEMS = 0x21;
@@ -147,6 +152,7 @@ constexpr uint32_t GC_STORE_MSG_CLOSE = 0x25;
 // Server to client:
 constexpr uint32_t GC_STORE_MSG_REPLY = 0x20;
 constexpr uint32_t GC_STORE_MSG_ITEMS_REPLY = 0x21;
+constexpr uint32_t GC_STORE_MSG_ACCESS = 0x22; // after a successful login
 
 // One item of the item list on the wire: its server id and, per currency,
 // its three prices.
@@ -244,7 +250,15 @@ struct GcStoreMsgItemsReply {
     GcStoreWireItem items[NET_SHOP_ITEMS];
 };
 
+// The access masks, each as its low and high words.
+struct GcStoreMsgAccess {
+    uint32_t code;
+    uint32_t access[2];
+    uint32_t extra[2];
+};
+
 static_assert(sizeof(GcStoreMsgValue) == 12);
+static_assert(sizeof(GcStoreMsgAccess) == 20);
 static_assert(sizeof(GcStoreMsgLogin) == 172);
 static_assert(sizeof(GcStoreMsgCreate) == 1420);
 static_assert(sizeof(GcStoreMsgBilling) == 1924);

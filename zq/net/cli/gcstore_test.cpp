@@ -24,7 +24,7 @@ using namespace evtest;
 namespace {
 
 const char s_accounts[] =
-    "account linked@example.test swordfish\n"
+    "account linked@example.test swordfish access=0x25 extra=0x300020000\n"
     "account unlinked@example.test pw store=176\n"
     "account closed@example.test pw store=11\n";
 
@@ -174,6 +174,30 @@ TEST_F(GcStore, OpenAnswersByAccount) {
         EXPECT_EQ(LastMessage<GcStoreMsgValue>().value, 0x1234u);
         EXPECT_EQ(Pending(), 0u);
     }
+}
+
+TEST_F(GcStore, AccessMasksComeWithTheLoginAndGoWithIt) {
+    LogIn(L"linked@example.test", L"swordfish");
+    uint64_t access = 0;
+    ASSERT_TRUE(Pump([&] {
+        In(m_context, [&] { access = GcGetAccountAccess(0); });
+        return access != 0;
+    }));
+    In(m_context, [] {
+        EXPECT_EQ(GcGetAccountAccess(0), 0x25u);
+        EXPECT_EQ(GcGetAccountAccessExtra(0), 0x300020000ull);
+        EXPECT_EQ(GcGetAccountAccess(1), 0u);
+        GcLogout();
+        EXPECT_EQ(GcGetAccountAccess(0), 0u);
+        EXPECT_EQ(GcGetAccountAccessExtra(0), 0u);
+    });
+    // An account without masks has none.
+    GcSrvStop(m_srv);
+    m_srv = nullptr;
+    s_replies.clear();
+    LogIn(L"closed@example.test");
+    Settle();
+    In(m_context, [] { EXPECT_EQ(GcGetAccountAccess(0), 0u); });
 }
 
 TEST_F(GcStore, LinkedOpensThenListsItems) {

@@ -30,6 +30,8 @@ struct GcSrvAccount {
     GcAuthMsgLoginReply reply; // its result is the one forced, 0 unless given
     std::vector<GcAuthMsgCharacter> characters;
     uint32_t storeOpen = 0; // the store's open answer ("store=N")
+    uint64_t access = 0; // the access masks sent after a login ("access=N", "extra=N")
+    uint64_t extra = 0;
 };
 
 struct GcSrv {
@@ -65,6 +67,7 @@ void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn);
 unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 // The store's messages (gcstoresrv.cpp), for the account logged in (null:
 // none); 1 for any other code.
+void GcSrvStoreSendAccess (const GcSrvAccount & account, MsgConn * conn);
 unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
 
 // The private exponent of the loopback server's key (gcsrvkey.cpp).

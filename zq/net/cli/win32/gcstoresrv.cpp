@@ -1,5 +1,6 @@
-// The loopback authentication server's store: the open answer of the
-// account ("store=N"), made-up item lists, the store login with the
+// The loopback authentication server's store: the account's access masks
+// after its login ("access=N", "extra=N"), the open answer of the account
+// ("store=N"), made-up item lists, the store login with the
 // account's own password, account creation and card orders decided by the
 // card number's last four digits ("0002" declined, "9999" a server
 // failure, any other accepted). It keeps no payment data: the recorded
@@ -44,6 +45,11 @@ uint32_t OrderResult (const wchar_t card[]) {
 }
 
 } // namespace
+
+void GcSrvStoreSendAccess (const GcSrvAccount & account, MsgConn * conn) {
+    const GcStoreMsgAccess msg = { GC_STORE_MSG_ACCESS, { (uint32_t)account.access, (uint32_t)(account.access >> 32) }, { (uint32_t)account.extra, (uint32_t)(account.extra >> 32) } };
+    MsgConnSend(conn, sizeof(msg), &msg);
+}
 
 unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
     switch (code) {
