@@ -23,13 +23,13 @@ constexpr unsigned RegionGroupOf (unsigned id) {
 
 constexpr uint8_t MaxCountOf (unsigned id) {
     switch (id) {
-        case 17:
+        case 58:
             return 4;
         case 19:
             return 26;
         case 56:
             return 250;
-        case 57:
+        case 87:
             return 8;
         default:
             return 1;
