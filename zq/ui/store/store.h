@@ -96,6 +96,32 @@ bool StoreShopIsOnSale (const StoreShop & shop, unsigned product, bool forCart);
 // Paid once a billing reply's third amount is above 0.
 void StoreShopMarkPaid (StoreShop * shop, const ShopPurchaseReply & reply);
 
+// Prices: three program-wide tables of every product's four prices (one
+// per currency index), filled from the server's item list.
+struct StorePriceRecord {
+    float price[NET_SHOP_CURS];
+    uint32_t currency;
+    float regular; // 0: none
+};
+static_assert(sizeof(StorePriceRecord) == 24);
+
+// Takes the item list's currency, discount and prices; false (logged,
+// nothing changed) for a reply outside its limits: currency or discount of
+// 4 or more, more than NET_SHOP_ITEMS items, or a price not finite.
+[[nodiscard]] bool StoreShopSetPrices (StoreShop * shop, const ShopItemsReply & reply);
+void StoreGetPrices (unsigned product, float out[NET_SHOP_CURS]);
+void StoreGetHalfPrices (unsigned product, float out[NET_SHOP_CURS]);
+void StoreShopGetPhonePrices2 (const StoreShop & shop, float out[NET_SHOP_CURS]);
+void StoreShopGetPhonePrices3 (const StoreShop & shop, float out[NET_SHOP_CURS]);
+float StoreShopGetRegularPrice (const StoreShop & shop, float amount);
+// Temporary coded texts; a currency past the table prints as currency 0's
+// style.
+const wchar_t * StorePriceFormat (uint32_t currency, float amount);
+const wchar_t * StorePriceText (const StorePriceRecord & record);
+// The price record of a cart row and of the details page.
+StorePriceRecord StoreShopCartPrice (const StoreShop & shop, unsigned product);
+StorePriceRecord StoreShopDetailsPrice (const StoreShop & shop, unsigned product);
+
 // The purchase rules, from the account's access masks and features
 // (GcGetAccountAccess, GcGetAccountAccessExtra, GcGetAccountFeatureCount)
 // and the cart.
