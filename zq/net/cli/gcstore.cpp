@@ -33,6 +33,9 @@ const uint32_t s_login[] = { GC_STORE_MSG_LOGIN, V, String(GC_STORE_NAME_CHARS),
 const uint32_t s_create[] = { GC_STORE_MSG_CREATE, V, V, V, V, V, V, String(GC_STORE_NAME_CHARS), String(GC_STORE_PASSWORD_CHARS), String(257), String(33), String(29), String(29), String(33), String(33), String(29), String(5), String(33), String(5), String(29), String(13), String(21), String(65) };
 const uint32_t s_billing[] = { GC_STORE_MSG_BILLING, V, V, ORDER_BLOCK, ORDER_BLOCK, V, V, V, V, V, String(65), String(65), String(29), String(5), String(5), String(GC_STORE_CARD_CHARS), String(13), String(GC_STORE_EXPIRY_CHARS), String(33), String(29), String(65), String(65), String(11), String(GC_STORE_SECURITY_CHARS) };
 const uint32_t s_close[] = { GC_STORE_MSG_CLOSE, V };
+const uint32_t s_phonePay[] = { GC_STORE_MSG_PHONE_PAY, V, V, V, V, String(GC_STORE_PHONE_CODE_CHARS + 1) };
+const uint32_t s_phoneInfo[] = { GC_STORE_MSG_PHONE_INFO, V, V, V };
+const uint32_t s_subtotal[] = { GC_STORE_MSG_SUBTOTAL, V, V, ORDER_BLOCK, ORDER_BLOCK };
 const MsgSendFormat s_send[] = {
     { s_open, std::size(s_open) },
     { s_items, std::size(s_items) },
@@ -40,6 +43,9 @@ const MsgSendFormat s_send[] = {
     { s_create, std::size(s_create) },
     { s_billing, std::size(s_billing) },
     { s_close, std::size(s_close) },
+    { s_phonePay, std::size(s_phonePay) },
+    { s_phoneInfo, std::size(s_phoneInfo) },
+    { s_subtotal, std::size(s_subtotal) },
 };
 
 const uint32_t s_reply[] = { GC_STORE_MSG_REPLY, V, V, DATA_COUNT, DATA };
@@ -79,6 +85,18 @@ void ReplyOf (uint32_t kind, uint32_t * replyId, unsigned * payloadBytes) {
         case GC_TRANS_STORE_BILLING:
             *replyId = GC_STORE_REPLY_PURCHASE;
             *payloadBytes = sizeof(ShopPurchaseReply) - 4;
+            break;
+        case GC_TRANS_STORE_PHONE_PAY:
+            *replyId = GC_STORE_REPLY_PHONE_PURCHASE;
+            *payloadBytes = sizeof(ShopPurchaseReply) - 4;
+            break;
+        case GC_TRANS_STORE_PHONE_INFO:
+            *replyId = GC_STORE_REPLY_PHONE_INFO;
+            *payloadBytes = GC_STORE_PHONE_INFO_BYTES - 4;
+            break;
+        case GC_TRANS_STORE_SUBTOTAL:
+            *replyId = GC_STORE_REPLY_SUBTOTAL;
+            *payloadBytes = GC_STORE_SUBTOTAL_BYTES - 4;
             break;
         default:
             *replyId = GC_STORE_REPLY_CLOSE;
@@ -164,7 +182,7 @@ unsigned OnReply (void *, MsgConn * conn, const void * record, unsigned) {
     uint8_t data[4 + GC_STORE_REPLY_DATA_BYTES] = {};
     MemCopy(data, &msg->error, 4);
     MemCopy(data + 4, msg->data, payload);
-    if (t.kind == GC_TRANS_STORE_BILLING) {
+    if (t.kind == GC_TRANS_STORE_BILLING || t.kind == GC_TRANS_STORE_PHONE_PAY) {
         ShopPurchaseReply reply;
         MemCopy(&reply, data, sizeof(reply));
         bool finite = true;
@@ -386,6 +404,45 @@ void GcStoreBilling (unsigned count, const uint32_t serverIds[], const uint32_t 
     CopyText(msg->securityCode, d.securityCode, std::size(msg->securityCode));
     Send(conn, sizeof(*msg), msg);
     MemZero(msg, sizeof(*msg));
+    MemFree(msg);
+}
+
+void GcStorePhonePay (uint32_t serverId, uint32_t method, const wchar_t code[]) {
+    MsgConn * conn = nullptr;
+    const uint32_t serial = Start(GC_TRANS_STORE_PHONE_PAY, &conn);
+    if (!serial)
+        return;
+    GcStoreMsgPhonePay msg = { GC_STORE_MSG_PHONE_PAY, serial, serverId, method, 1, {} };
+    CopyText(msg.text, code, GC_STORE_PHONE_CODE_CHARS);
+    Send(conn, sizeof(msg), &msg);
+    MemZero(&msg, sizeof(msg));
+}
+
+void GcStorePhoneInfo (uint32_t serverId, uint32_t method) {
+    MsgConn * conn = nullptr;
+    if (const uint32_t serial = Start(GC_TRANS_STORE_PHONE_INFO, &conn)) {
+        const GcStoreMsgPhoneInfo msg = { GC_STORE_MSG_PHONE_INFO, serial, serverId, method };
+        Send(conn, sizeof(msg), &msg);
+    }
+}
+
+void GcStoreSubtotal (unsigned count, const uint32_t serverIds[], const uint32_t counts[]) {
+    if (count > GC_STORE_ORDER_MAX || (count && (!serverIds || !counts))) {
+        LogMsg(2, "Gc: a subtotal of %u products is refused", count);
+        PostError(GC_TRANS_STORE_SUBTOTAL, GC_STORE_RESULT_SERVER);
+        return;
+    }
+    MsgConn * conn = nullptr;
+    const uint32_t serial = Start(GC_TRANS_STORE_SUBTOTAL, &conn);
+    if (!serial)
+        return;
+    auto * msg = static_cast<GcStoreMsgSubtotal *>(MemAlloc(sizeof(GcStoreMsgSubtotal), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    msg->code = GC_STORE_MSG_SUBTOTAL;
+    msg->serial = serial;
+    msg->count = count;
+    MemCopy(msg->serverIds, serverIds, count * 4);
+    MemCopy(msg->counts, counts, count * 4);
+    Send(conn, sizeof(*msg), msg);
     MemFree(msg);
 }
 

@@ -20,7 +20,12 @@
 constexpr uint32_t GC_STORE_REPLY_STATUS = 55; // open {error}; login, creation {error, word}
 constexpr uint32_t GC_STORE_REPLY_ITEMS = 56; // ShopItemsReply
 constexpr uint32_t GC_STORE_REPLY_PURCHASE = 59; // ShopPurchaseReply
+constexpr uint32_t GC_STORE_REPLY_SUBTOTAL = 60; // 168 bytes
 constexpr uint32_t GC_STORE_REPLY_CLOSE = 62; // {error}
+constexpr uint32_t GC_STORE_REPLY_PHONE_INFO = 190; // 92 bytes
+constexpr uint32_t GC_STORE_REPLY_PHONE_PURCHASE = 201; // ShopPurchaseReply
+constexpr unsigned GC_STORE_SUBTOTAL_BYTES = 168;
+constexpr unsigned GC_STORE_PHONE_INFO_BYTES = 92;
 
 // Transactions (GcTransId).
 constexpr uint32_t GC_TRANS_STORE_OPEN = 0x8000001c;
@@ -28,6 +33,9 @@ constexpr uint32_t GC_TRANS_STORE_ITEMS = 0x8000001d;
 constexpr uint32_t GC_TRANS_STORE_CREATE = 0x8000001e;
 constexpr uint32_t GC_TRANS_STORE_LOGIN = 0x8000001f;
 constexpr uint32_t GC_TRANS_STORE_BILLING = 0x80000020;
+constexpr uint32_t GC_TRANS_STORE_PHONE_PAY = 0x80000021;
+constexpr uint32_t GC_TRANS_STORE_PHONE_INFO = 0x80000022;
+constexpr uint32_t GC_TRANS_STORE_SUBTOTAL = 0x80000023;
 constexpr uint32_t GC_TRANS_STORE_CLOSE = 0x80000024;
 
 // Errors beyond the login's.
@@ -77,6 +85,7 @@ constexpr unsigned GC_STORE_PASSWORD_CHARS = 17; // 16
 constexpr unsigned GC_STORE_CARD_CHARS = 33; // 32
 constexpr unsigned GC_STORE_SECURITY_CHARS = 7; // 6
 constexpr unsigned GC_STORE_EXPIRY_CHARS = 9; // 8
+constexpr unsigned GC_STORE_PHONE_CODE_CHARS = 19; // 18
 
 // The account creation's fields.
 struct GcStoreAccountData {
@@ -133,6 +142,11 @@ void GcStoreLogin (const wchar_t login[], const wchar_t password[]);
 void GcStoreCreateAccount (const GcStoreAccountData & data);
 // count <= GC_STORE_ORDER_MAX (more ends at once with GC_STORE_RESULT_SERVER).
 void GcStoreBilling (unsigned count, const uint32_t serverIds[], const uint32_t counts[], const GcStoreBillingData & data);
+// A phone payment with its code text, and the phone payment's details.
+void GcStorePhonePay (uint32_t serverId, uint32_t method, const wchar_t code[]);
+void GcStorePhoneInfo (uint32_t serverId, uint32_t method);
+// count <= GC_STORE_ORDER_MAX (more ends at once with GC_STORE_RESULT_SERVER).
+void GcStoreSubtotal (unsigned count, const uint32_t serverIds[], const uint32_t counts[]);
 void GcStoreClose ();
 // The store transactions under way.
 unsigned GcStorePending ();
@@ -149,6 +163,9 @@ constexpr uint32_t GC_STORE_MSG_LOGIN = 0x22;
 constexpr uint32_t GC_STORE_MSG_CREATE = 0x23;
 constexpr uint32_t GC_STORE_MSG_BILLING = 0x24;
 constexpr uint32_t GC_STORE_MSG_CLOSE = 0x25;
+constexpr uint32_t GC_STORE_MSG_PHONE_PAY = 0x26;
+constexpr uint32_t GC_STORE_MSG_PHONE_INFO = 0x27;
+constexpr uint32_t GC_STORE_MSG_SUBTOTAL = 0x28;
 // Server to client:
 constexpr uint32_t GC_STORE_MSG_REPLY = 0x20;
 constexpr uint32_t GC_STORE_MSG_ITEMS_REPLY = 0x21;
@@ -161,7 +178,7 @@ struct GcStoreWireItem {
     float prices[NET_SHOP_CURS][3];
 };
 static_assert(sizeof(GcStoreWireItem) == 52);
-constexpr unsigned GC_STORE_REPLY_DATA_BYTES = 64;
+constexpr unsigned GC_STORE_REPLY_DATA_BYTES = GC_STORE_SUBTOTAL_BYTES - 4;
 
 struct GcStoreMsgValue {
     uint32_t code;
@@ -232,6 +249,30 @@ struct GcStoreMsgBilling {
     wchar_t securityCode[GC_STORE_SECURITY_CHARS];
 };
 
+struct GcStoreMsgPhonePay {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t serverId;
+    uint32_t method;
+    uint32_t one;
+    wchar_t text[GC_STORE_PHONE_CODE_CHARS + 1];
+};
+
+struct GcStoreMsgPhoneInfo {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t serverId;
+    uint32_t method;
+};
+
+struct GcStoreMsgSubtotal {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t count;
+    uint32_t serverIds[GC_STORE_ORDER_MAX];
+    uint32_t counts[GC_STORE_ORDER_MAX];
+};
+
 struct GcStoreMsgReply {
     uint32_t code;
     uint32_t serial;
@@ -262,7 +303,9 @@ static_assert(sizeof(GcStoreMsgAccess) == 20);
 static_assert(sizeof(GcStoreMsgLogin) == 172);
 static_assert(sizeof(GcStoreMsgCreate) == 1420);
 static_assert(sizeof(GcStoreMsgBilling) == 1924);
-static_assert(sizeof(GcStoreMsgReply) == 80);
+static_assert(sizeof(GcStoreMsgReply) == 180);
+static_assert(sizeof(GcStoreMsgPhonePay) == 60);
+static_assert(sizeof(GcStoreMsgSubtotal) == 1036);
 static_assert(sizeof(GcStoreMsgItemsReply) == 4080);
 
 // The channel's tables (gcauth.cpp registers them with its own).

@@ -45,7 +45,7 @@ std::vector<Reply> s_replies;
 // The store's replies only.
 void OnMessage (const EventHdr &, const void * data) {
     auto * msg = static_cast<const EventMessage *>(data);
-    const uint32_t kinds[] = { GC_REPLY_LOGIN, GC_STORE_REPLY_STATUS, GC_STORE_REPLY_ITEMS, GC_STORE_REPLY_PURCHASE, GC_STORE_REPLY_CLOSE };
+    const uint32_t kinds[] = { GC_REPLY_LOGIN, GC_STORE_REPLY_STATUS, GC_STORE_REPLY_ITEMS, GC_STORE_REPLY_PURCHASE, GC_STORE_REPLY_CLOSE, GC_STORE_REPLY_PHONE_PURCHASE, GC_STORE_REPLY_PHONE_INFO, GC_STORE_REPLY_SUBTOTAL };
     if (std::find(std::begin(kinds), std::end(kinds), msg->code) == std::end(kinds))
         return;
     const uint8_t * bytes = reinterpret_cast<const uint8_t *>(msg + 1);
@@ -309,6 +309,39 @@ TEST_F(GcStore, OrdersAcceptedDeclinedFailed) {
     EXPECT_EQ(refused->Word(), GC_STORE_RESULT_SERVER);
     Settle();
     EXPECT_EQ(GcSrvMessages(m_srv), before);
+}
+
+TEST_F(GcStore, PhonePaymentsAndSubtotals) {
+    LogIn(L"linked@example.test", L"swordfish");
+    const struct {
+        const wchar_t * code;
+        uint32_t error;
+    } pays[] = { { L"12345678", 0 }, { L"55500002", GC_STORE_RESULT_DECLINED } };
+    for (const auto & c : pays) {
+        const Reply * r = Await(GC_STORE_REPLY_PHONE_PURCHASE, [&] { GcStorePhonePay(15, 1, c.code); });
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->data.size(), sizeof(ShopPurchaseReply));
+        EXPECT_EQ(r->Word(), c.error);
+        const auto sent = LastMessage<GcStoreMsgPhonePay>();
+        EXPECT_EQ(sent.serverId, 15u);
+        EXPECT_EQ(sent.one, 1u);
+        EXPECT_EQ(sent.text[0], 0); // the server keeps no code
+    }
+    const Reply * info = Await(GC_STORE_REPLY_PHONE_INFO, [] { GcStorePhoneInfo(15, 0); });
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->data.size(), GC_STORE_PHONE_INFO_BYTES);
+    EXPECT_EQ(info->Word(1), 15u);
+    const uint32_t ids[] = { 1, 2 }, counts[] = { 2, 1 };
+    const Reply * sub = Await(GC_STORE_REPLY_SUBTOTAL, [&] { GcStoreSubtotal(2, ids, counts); });
+    ASSERT_TRUE(sub);
+    ASSERT_EQ(sub->data.size(), GC_STORE_SUBTOTAL_BYTES);
+    float total = 0;
+    std::memcpy(&total, sub->data.data() + 16, 4);
+    EXPECT_NEAR(total, 3 * 4.99f, 1e-4);
+    std::vector<uint32_t> many(GC_STORE_ORDER_MAX + 1, 1);
+    const Reply * refused = Await(GC_STORE_REPLY_SUBTOTAL, [&] { GcStoreSubtotal(GC_STORE_ORDER_MAX + 1, many.data(), many.data()); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Word(), GC_STORE_RESULT_SERVER);
 }
 
 TEST_F(GcStore, DroppedAndOverflowingTransactionsEndCancelled) {

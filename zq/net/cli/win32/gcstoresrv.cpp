@@ -2,8 +2,9 @@
 // after its login ("access=N", "extra=N"), the open answer of the account
 // ("store=N"), made-up item lists, the store login with the
 // account's own password, account creation and card orders decided by the
-// card number's last four digits ("0002" declined, "9999" a server
-// failure, any other accepted). It keeps no payment data: the recorded
+// card number's (or phone code's) last four digits ("0002" declined,
+// "9999" a server failure, any other accepted), phone details and
+// subtotals at 4.99 a unit. It keeps no payment data: the recorded
 // copies of the messages lose their card numbers, security codes and
 // passwords.
 #include "zq/net/cli/gcstore.h"
@@ -35,7 +36,7 @@ void Forget (GcSrv * srv, unsigned offset, unsigned bytes) {
 }
 
 uint32_t OrderResult (const wchar_t card[]) {
-    const size_t n = wcsnlen(card, GC_STORE_CARD_CHARS);
+    const size_t n = wcsnlen(card, GC_STORE_CARD_CHARS - 1);
     const wchar_t * last = n >= 4 ? card + n - 4 : card;
     if (!wcscmp(last, L"0002"))
         return GC_STORE_RESULT_DECLINED;
@@ -59,6 +60,9 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
         case GC_STORE_MSG_CREATE:
         case GC_STORE_MSG_BILLING:
         case GC_STORE_MSG_CLOSE:
+        case GC_STORE_MSG_PHONE_PAY:
+        case GC_STORE_MSG_PHONE_INFO:
+        case GC_STORE_MSG_SUBTOTAL:
             break;
         default:
             return 1;
@@ -70,7 +74,8 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
     else if (code == GC_STORE_MSG_BILLING) {
         Forget(srv, offsetof(GcStoreMsgBilling, cardNumber), sizeof(GcStoreMsgBilling::cardNumber));
         Forget(srv, offsetof(GcStoreMsgBilling, securityCode), sizeof(GcStoreMsgBilling::securityCode));
-    }
+    } else if (code == GC_STORE_MSG_PHONE_PAY)
+        Forget(srv, offsetof(GcStoreMsgPhonePay, text), sizeof(GcStoreMsgPhonePay::text));
     if (!account)
         return 0; // no store before a login
     if (srv->mode == GC_SRV_SILENT)
@@ -126,6 +131,35 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
                 purchase.amounts[2] = total;
             }
             Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
+            break;
+        }
+        case GC_STORE_MSG_PHONE_PAY: {
+            const auto * msg = static_cast<const GcStoreMsgPhonePay *>(record);
+            ShopPurchaseReply purchase = {};
+            purchase.error = OrderResult(msg->text);
+            if (!purchase.error) {
+                purchase.receipt = ++srv->receipts;
+                purchase.amounts[0] = purchase.amounts[2] = 4.99f;
+            }
+            Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
+            break;
+        }
+        case GC_STORE_MSG_PHONE_INFO: {
+            uint8_t info[GC_STORE_PHONE_INFO_BYTES - 4] = {};
+            MemCopy(info, &static_cast<const GcStoreMsgPhoneInfo *>(record)->serverId, 4);
+            Reply(conn, serial, 0, sizeof(info), info);
+            break;
+        }
+        case GC_STORE_MSG_SUBTOTAL: {
+            // The purchase reply's layout: currency, receipt, five amounts.
+            const auto * msg = static_cast<const GcStoreMsgSubtotal *>(record);
+            uint32_t words[(GC_STORE_SUBTOTAL_BYTES - 4) / 4] = {};
+            float total = 0;
+            for (unsigned i = 0; i < msg->count && i < GC_STORE_ORDER_MAX; ++i)
+                total += 4.99f * (float)msg->counts[i];
+            MemCopy(&words[3], &total, 4);
+            MemCopy(&words[7], &total, 4);
+            Reply(conn, serial, 0, sizeof(words), words);
             break;
         }
         case GC_STORE_MSG_CLOSE:
