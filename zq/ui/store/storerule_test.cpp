@@ -10,12 +10,21 @@
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "engine/event/eventtest.h"
+#include "net/msg/msg.h"
 
 #include <windows.h>
 
 using namespace evtest;
 
 namespace {
+
+// The channels the loopback server's libraries register before the entry
+// are emptied at the end.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 const char s_accounts[] =
     "account all@example.test pw access=7 slots=4\n"
