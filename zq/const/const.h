@@ -148,3 +148,35 @@ constexpr unsigned CONST_ROTATION_FIRST_MINUTE = 222660;
 constexpr unsigned CONST_ROTATION_WEEK_MINUTES = 10080;
 uint32_t ConstCharWeeklyRotationA ();
 uint32_t ConstCharWeeklyRotationB ();
+
+// The store's product table: 100 products named by their row index (the
+// row's id); CONST_STORE_NO_ITEM stands for no product. The rows are sorted
+// by category, so a category's range is a range of product ids.
+constexpr unsigned CONST_STORE_ITEMS = 100;
+constexpr unsigned CONST_STORE_NO_ITEM = CONST_STORE_ITEMS;
+constexpr unsigned CONST_STORE_CATEGORIES = 2;
+constexpr unsigned CONST_STORE_REGIONS = 6; // region codes 1..6; 0 = every region
+constexpr unsigned CONST_STORE_FILES = 4;
+
+struct ConstStoreItem {
+    uint32_t id;
+    uint8_t category; // below CONST_STORE_CATEGORIES
+    uint8_t maxCount; // the most units of it one purchase holds
+    uint32_t region; // 0 or a region code
+    uint32_t nameText;
+    uint32_t subtitleText;
+    uint32_t kind; // 0..3: the details page's layout; 3 unlocks skills
+    uint32_t descriptionText;
+    uint32_t files[CONST_STORE_FILES]; // 1 to 3: product files (1 the picture), 4 the preview; 0 = none
+};
+
+// The row of a product; an id past the table gives an empty row whose id
+// is CONST_STORE_NO_ITEM (category 0, max count 0, no texts, no files).
+const ConstStoreItem & ConstStoreGetItem (unsigned id);
+// The first and last product ids (inclusive) of a category; a category past
+// CONST_STORE_CATEGORIES gives the empty range first 1, last 0.
+void ConstStoreGetCategory (unsigned category, unsigned * first, unsigned * last);
+// The store region code (1..6) for the account's home territory and the
+// text language: a territory other than 2 gives 1; in territory 2 language
+// 2 gives 3, 3 gives 5, 4 gives 4, 5 gives 6 and any other 2.
+unsigned ConstStoreGetRegion (int homeTerritory, unsigned language);

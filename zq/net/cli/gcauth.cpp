@@ -3,6 +3,7 @@
 #include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclocal.h"
+#include "zq/net/cli/gcstore.h"
 
 #include "base/crypt/crypt.h"
 #include "base/os/win32/osrandom.h"
@@ -158,6 +159,7 @@ void PostRename (uint32_t result) {
 
 // Ends every transaction under way with the result.
 void FailPending (uint32_t result) {
+    GcStoreFailAll();
     if (s_auth.loginPending) {
         s_auth.loginPending = false;
         s_auth.incoming.ArraySetCount(0);
@@ -513,6 +515,7 @@ const MsgRecvFormat s_recv[] = {
 
 void ClearAccount () {
     s_auth.loggedIn = false;
+    GcStoreForgetAccount();
     s_auth.account[0] = 0;
     s_auth.security[0] = 0;
     s_auth.accountKind = 0;
@@ -549,6 +552,7 @@ void GcAuthRegister (void * owner, FMsgHandler handler) {
     for (unsigned i = 0; i < std::size(s_recv); ++i)
         recv[i] = { s_recv[i].fields, s_recv[i].count, handler ? handler : s_recv[i].handler };
     MsgChannelRegister(MSG_PROTOCOL_AUTH, owner, s_send, std::size(s_send), recv, std::size(recv));
+    GcStoreRegister(owner, handler);
 }
 
 void GcAuthStartup () {
@@ -565,6 +569,7 @@ void GcAuthShutdown () {
         return;
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
+    GcStoreReset();
     s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = s_auth.renamePending = false;
     ForgetToken();
     s_auth.incoming.ArraySetAlloc(0, 0);
@@ -653,6 +658,10 @@ void GcAuthConnect (const ExeAddr & addr) {
     s_auth.addr = addr;
     s_auth.haveServer = true;
     Connect();
+}
+
+MsgConn * GcAuthLoggedInConn () {
+    return s_auth.ready && s_auth.loggedIn ? s_auth.conn : nullptr;
 }
 
 bool GcAuthIsReady () {

@@ -8,6 +8,18 @@
 void GcAuthStartup ();
 void GcAuthShutdown ();
 void GcAuthTransCancel (unsigned kind);
+// The authentication connection when it is ready and logged in, else null.
+struct MsgConn;
+MsgConn * GcAuthLoggedInConn ();
+
+// The store channel (gcstore.cpp): its receive handlers' tables are
+// registered with the authentication channel's; GcStoreFailAll ends every
+// store transaction under way as cancelled, GcStoreReset forgets them
+// without a word (at shutdown).
+void GcStoreFailAll ();
+void GcStoreReset ();
+// The account's access masks go (the account does).
+void GcStoreForgetAccount ();
 
 // The portal login library (gcportal.cpp). GcPortalSeal seals a login's
 // credential through it: GC_RESULT_OK with *outBytes set, else the login

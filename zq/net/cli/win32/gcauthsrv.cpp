@@ -130,6 +130,15 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
             account.reply.territory = (uint32_t)-1;
             wcsncpy(account.reply.account, account.name.c_str(), GC_ACCOUNT_CHARS - 1);
             while (words >> word) {
+                if (word.rfind("store=", 0) == 0) {
+                    account.storeOpen = (uint32_t)strtoul(word.c_str() + 6, nullptr, 0);
+                    continue;
+                }
+                if (word.rfind("access=", 0) == 0 || word.rfind("extra=", 0) == 0) {
+                    const size_t eq = word.find('=');
+                    (word[0] == 'a' ? account.access : account.extra) = strtoull(word.c_str() + eq + 1, nullptr, 0);
+                    continue;
+                }
                 if (!ReadOption(account.reply, word))
                     return false;
             }
@@ -233,6 +242,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             else
                 Accept(srv, client, conn, *account, reply);
             Send(conn, sizeof(reply), &reply);
+            if (!reply.result)
+                GcSrvStoreSendAccess(*account, conn);
             if (srv->report)
                 srv->report("login", login.account, reply.result);
             MemZero(&login, sizeof(login));
@@ -260,6 +271,10 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 }
             }
             Send(conn, sizeof(reply), &reply);
+            if (!reply.result) {
+                if (GcSrvAccount * account = FindAccount(srv, name))
+                    GcSrvStoreSendAccess(*account, conn);
+            }
             if (srv->report)
                 srv->report("token", name.c_str(), reply.result);
             MemZero(&login, sizeof(login));
@@ -434,7 +449,7 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             return 1;
         }
         default:
-            return 1;
+            return GcSrvStoreOnMessage(srv, LoggedIn(srv, client), conn, code, record, bytes);
     }
 }
 

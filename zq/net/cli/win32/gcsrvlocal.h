@@ -29,6 +29,9 @@ struct GcSrvAccount {
     std::wstring password;
     GcAuthMsgLoginReply reply; // its result is the one forced, 0 unless given
     std::vector<GcAuthMsgCharacter> characters;
+    uint32_t storeOpen = 0; // the store's open answer ("store=N")
+    uint64_t access = 0; // the access masks sent after a login ("access=N", "extra=N")
+    uint64_t extra = 0;
 };
 
 struct GcSrv {
@@ -50,6 +53,7 @@ struct GcSrv {
     std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
     // The game tokens granted, each for its account, used once.
     std::map<std::string, std::wstring> tokens;
+    uint32_t receipts = 0; // the store's orders accepted
 };
 
 
@@ -61,6 +65,10 @@ GcSrv * GcSrvListen (unsigned protocol, unsigned port, unsigned mode, uint32_t r
 // thread under its lock.
 void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn);
 unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// The store's messages (gcstoresrv.cpp), for the account logged in (null:
+// none); 1 for any other code.
+void GcSrvStoreSendAccess (const GcSrvAccount & account, MsgConn * conn);
+unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
 
 // The private exponent of the loopback server's key (gcsrvkey.cpp).
 extern const uint8_t GC_SRV_PRIVATE_EXPONENT[256];

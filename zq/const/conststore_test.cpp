@@ -1,0 +1,83 @@
+// The store's product table, its categories and region codes.
+#include "zq/const/const.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConstStore, RowsAreTheirIdsAndInShape) {
+    for (unsigned id = 0; id < CONST_STORE_ITEMS; ++id) {
+        const ConstStoreItem & row = ConstStoreGetItem(id);
+        EXPECT_EQ(row.id, id);
+        EXPECT_LT(row.category, CONST_STORE_CATEGORIES) << id;
+        EXPECT_LE(row.region, CONST_STORE_REGIONS) << id;
+        EXPECT_LE(row.kind, 3u) << id;
+        EXPECT_GE(row.maxCount, 1u) << id;
+        EXPECT_NE(row.nameText, 0u) << id;
+        EXPECT_NE(row.files[0], 0u) << id; // every product has its picture
+        EXPECT_EQ(row.files[3] != 0, row.kind == 3) << id;
+    }
+    // Past the table: the empty row, never a read past it.
+    for (unsigned id : { CONST_STORE_NO_ITEM, 101u, 0xffffffffu }) {
+        const ConstStoreItem & row = ConstStoreGetItem(id);
+        EXPECT_EQ(row.id, CONST_STORE_NO_ITEM);
+        EXPECT_EQ(row.maxCount, 0u);
+        EXPECT_EQ(row.files[0], 0u);
+    }
+}
+
+TEST(ConstStore, RegionVariantsShareTheirTexts) {
+    // Products 0..5 are one offer for regions 1..6; product 6 is for all.
+    for (unsigned first : { 0u, 7u, 31u, 37u, 43u }) {
+        for (unsigned r = 0; r < CONST_STORE_REGIONS; ++r) {
+            const ConstStoreItem & row = ConstStoreGetItem(first + r);
+            EXPECT_EQ(row.region, r + 1) << first + r;
+            EXPECT_EQ(row.nameText, ConstStoreGetItem(first).nameText);
+            EXPECT_EQ(row.descriptionText, ConstStoreGetItem(first).descriptionText);
+        }
+    }
+    EXPECT_EQ(ConstStoreGetItem(6).region, 0u);
+    EXPECT_NE(ConstStoreGetItem(6).nameText, ConstStoreGetItem(0).nameText);
+}
+
+TEST(ConstStore, CategoriesCoverTheTableInOrder) {
+    unsigned next = 0;
+    for (unsigned c = 0; c < CONST_STORE_CATEGORIES; ++c) {
+        unsigned first = 0, last = 0;
+        ConstStoreGetCategory(c, &first, &last);
+        EXPECT_EQ(first, next);
+        ASSERT_LE(first, last);
+        for (unsigned id = first; id <= last; ++id)
+            EXPECT_EQ(ConstStoreGetItem(id).category, c) << id;
+        next = last + 1;
+    }
+    EXPECT_EQ(next, CONST_STORE_ITEMS);
+    unsigned first = 0, last = 0;
+    ConstStoreGetCategory(CONST_STORE_CATEGORIES, &first, &last);
+    EXPECT_GT(first, last); // an empty walk
+}
+
+TEST(ConstStore, RegionByTerritoryAndLanguage) {
+    const struct {
+        int territory;
+        unsigned language;
+        unsigned region;
+    } cases[] = {
+        { -1, 2, 1 },
+        { 0, 3, 1 },
+        { 1, 4, 1 },
+        { 3, 2, 1 }, // outside territory 2: region 1
+        { 2, 0, 2 },
+        { 2, 1, 2 },
+        { 2, 2, 3 },
+        { 2, 3, 5 },
+        { 2, 4, 4 },
+        { 2, 5, 6 },
+        { 2, 6, 2 },
+        { 2, 0xffffffff, 2 },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(ConstStoreGetRegion(c.territory, c.language), c.region) << c.territory << " " << c.language;
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// The loopback authentication server's store: the account's access masks
+// after its login ("access=N", "extra=N"), the open answer of the account
+// ("store=N"), made-up item lists, the store login with the
+// account's own password, account creation and card orders decided by the
+// card number's (or phone code's) last four digits ("0002" declined,
+// "9999" a server failure, any other accepted), phone details and
+// subtotals at 4.99 a unit. It keeps no payment data: the recorded
+// copies of the messages lose their card numbers, security codes and
+// passwords.
+#include "zq/net/cli/gcstore.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
+
+#include "base/rtl/mem.h"
+
+#include <cstddef>
+#include <cwchar>
+
+namespace {
+
+void Reply (MsgConn * conn, uint32_t serial, uint32_t error, unsigned bytes = 0, const void * data = nullptr) {
+    GcStoreMsgReply reply = {};
+    reply.code = GC_STORE_MSG_REPLY;
+    reply.serial = serial;
+    reply.error = error;
+    reply.dataBytes = bytes;
+    if (bytes)
+        MemCopy(reply.data, data, bytes);
+    MsgConnSend(conn, sizeof(reply), &reply);
+}
+
+// Forgets a slot of the recorded copy.
+void Forget (GcSrv * srv, unsigned offset, unsigned bytes) {
+    std::vector<uint8_t> & copy = srv->messages.back();
+    if (copy.size() >= offset + bytes)
+        MemZero(copy.data() + offset, bytes);
+}
+
+uint32_t OrderResult (const wchar_t card[]) {
+    const size_t n = wcsnlen(card, GC_STORE_CARD_CHARS - 1);
+    const wchar_t * last = n >= 4 ? card + n - 4 : card;
+    if (!wcscmp(last, L"0002"))
+        return GC_STORE_RESULT_DECLINED;
+    if (!wcscmp(last, L"9999"))
+        return 5;
+    return 0;
+}
+
+} // namespace
+
+void GcSrvStoreSendAccess (const GcSrvAccount & account, MsgConn * conn) {
+    const GcStoreMsgAccess msg = { GC_STORE_MSG_ACCESS, { (uint32_t)account.access, (uint32_t)(account.access >> 32) }, { (uint32_t)account.extra, (uint32_t)(account.extra >> 32) } };
+    MsgConnSend(conn, sizeof(msg), &msg);
+}
+
+unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
+    switch (code) {
+        case GC_STORE_MSG_OPEN:
+        case GC_STORE_MSG_ITEMS:
+        case GC_STORE_MSG_LOGIN:
+        case GC_STORE_MSG_CREATE:
+        case GC_STORE_MSG_BILLING:
+        case GC_STORE_MSG_CLOSE:
+        case GC_STORE_MSG_PHONE_PAY:
+        case GC_STORE_MSG_PHONE_INFO:
+        case GC_STORE_MSG_SUBTOTAL:
+            break;
+        default:
+            return 1;
+    }
+    if (code == GC_STORE_MSG_LOGIN)
+        Forget(srv, offsetof(GcStoreMsgLogin, password), sizeof(GcStoreMsgLogin::password));
+    else if (code == GC_STORE_MSG_CREATE)
+        Forget(srv, offsetof(GcStoreMsgCreate, password), sizeof(GcStoreMsgCreate::password));
+    else if (code == GC_STORE_MSG_BILLING) {
+        Forget(srv, offsetof(GcStoreMsgBilling, cardNumber), sizeof(GcStoreMsgBilling::cardNumber));
+        Forget(srv, offsetof(GcStoreMsgBilling, securityCode), sizeof(GcStoreMsgBilling::securityCode));
+    } else if (code == GC_STORE_MSG_PHONE_PAY)
+        Forget(srv, offsetof(GcStoreMsgPhonePay, text), sizeof(GcStoreMsgPhonePay::text));
+    if (!account)
+        return 0; // no store before a login
+    if (srv->mode == GC_SRV_SILENT)
+        return 1;
+    (void)bytes;
+    const uint32_t serial = static_cast<const GcStoreMsgSerial *>(record)->serial;
+    switch (code) {
+        case GC_STORE_MSG_OPEN:
+            Reply(conn, serial, account->storeOpen);
+            break;
+        case GC_STORE_MSG_ITEMS: {
+            // Linked: twelve items (server ids 1..12); unlinked: six.
+            auto * reply = new GcStoreMsgItemsReply();
+            reply->code = GC_STORE_MSG_ITEMS_REPLY;
+            reply->serial = serial;
+            const unsigned count = static_cast<const GcStoreMsgValue *>(record)->value ? 6 : 12;
+            reply->itemBytes = count * sizeof(GcStoreWireItem);
+            for (unsigned i = 0; i < count; ++i) {
+                reply->items[i].serverId = i + 1;
+                for (unsigned c = 0; c < NET_SHOP_CURS; ++c) {
+                    reply->items[i].prices[c][0] = 4.99f + (float)i;
+                    reply->items[i].prices[c][1] = 9.99f;
+                    reply->items[i].prices[c][2] = 0;
+                }
+            }
+            MsgConnSend(conn, sizeof(*reply), reply);
+            delete reply;
+            break;
+        }
+        case GC_STORE_MSG_LOGIN: {
+            const auto * msg = static_cast<const GcStoreMsgLogin *>(record);
+            const bool right = !wcscmp(msg->password, account->password.c_str()) && msg->login[0];
+            const uint32_t word = 0;
+            Reply(conn, serial, right ? 0 : GC_RESULT_BAD_CREDENTIALS, 4, &word);
+            break;
+        }
+        case GC_STORE_MSG_CREATE: {
+            const auto * msg = static_cast<const GcStoreMsgCreate *>(record);
+            const uint32_t word = 0;
+            Reply(conn, serial, msg->login[0] && msg->email[0] ? 0 : GC_RESULT_BAD_CREDENTIALS, 4, &word);
+            break;
+        }
+        case GC_STORE_MSG_BILLING: {
+            const auto * msg = static_cast<const GcStoreMsgBilling *>(record);
+            ShopPurchaseReply purchase = {};
+            purchase.error = OrderResult(msg->cardNumber);
+            if (!purchase.error) {
+                purchase.receipt = ++srv->receipts;
+                float total = 0;
+                for (unsigned i = 0; i < msg->count && i < GC_STORE_ORDER_MAX; ++i)
+                    total += 4.99f * (float)msg->counts[i];
+                purchase.amounts[0] = total;
+                purchase.amounts[2] = total;
+            }
+            Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
+            break;
+        }
+        case GC_STORE_MSG_PHONE_PAY: {
+            const auto * msg = static_cast<const GcStoreMsgPhonePay *>(record);
+            ShopPurchaseReply purchase = {};
+            purchase.error = OrderResult(msg->text);
+            if (!purchase.error) {
+                purchase.receipt = ++srv->receipts;
+                purchase.amounts[0] = purchase.amounts[2] = 4.99f;
+            }
+            Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
+            break;
+        }
+        case GC_STORE_MSG_PHONE_INFO: {
+            uint8_t info[GC_STORE_PHONE_INFO_BYTES - 4] = {};
+            MemCopy(info, &static_cast<const GcStoreMsgPhoneInfo *>(record)->serverId, 4);
+            Reply(conn, serial, 0, sizeof(info), info);
+            break;
+        }
+        case GC_STORE_MSG_SUBTOTAL: {
+            // The purchase reply's layout: currency, receipt, five amounts.
+            const auto * msg = static_cast<const GcStoreMsgSubtotal *>(record);
+            uint32_t words[(GC_STORE_SUBTOTAL_BYTES - 4) / 4] = {};
+            float total = 0;
+            for (unsigned i = 0; i < msg->count && i < GC_STORE_ORDER_MAX; ++i)
+                total += 4.99f * (float)msg->counts[i];
+            MemCopy(&words[3], &total, 4);
+            MemCopy(&words[7], &total, 4);
+            Reply(conn, serial, 0, sizeof(words), words);
+            break;
+        }
+        case GC_STORE_MSG_CLOSE:
+            Reply(conn, serial, 0);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
