@@ -129,6 +129,9 @@ void ModelGeom::Clear() {
     for (HGrTexture t : m_baseTexs)
         HandleCloseSafe(t);
     m_baseTexs.clear();
+    for (HGrTexture t : m_debugTexs)
+        HandleCloseSafe(t);
+    m_debugTexs.clear();
     for (unsigned s = 0; s < 6; ++s) {
         HandleCloseSafe(m_slotTexs[s]);
         HandleCloseSafe(m_secondTexs[s]);

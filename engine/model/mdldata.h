@@ -196,6 +196,9 @@ struct ModelGeom : ModelData {
     std::vector<int32_t> m_layerSlots;
     std::vector<HGrGeoset> m_geosetLevels[3];
     std::vector<HGrTexture> m_baseTexs;
+    // The mip-coloured textures of the debug display, one per texture
+    // name, loaded on first use.
+    std::vector<HGrTexture> m_debugTexs;
     HGrTexture m_slotTexs[6] = {};
     HGrTexture m_secondTexs[6] = {};
     std::vector<struct IMdlTexMtlSet *> m_mtlSets;

@@ -357,6 +357,43 @@ struct Builder {
         return Plain(extra, materialFlags, 0);
     }
 
+    // The debug display's layered material: every layer shows the
+    // mip-coloured texture of its texture index, with the record's own
+    // flags and sort order.
+    HGrMaterial MipLevels (unsigned m) const {
+        const uint32_t * row = &geom->m_layeredMaterials[7 * m];
+        Layers l = Gather(m);
+        unsigned first = 0;
+        for (unsigned k = 0; k < m; ++k)
+            first += geom->m_layeredMaterials[7 * k + 2];
+        for (unsigned i = 0; i < l.count; ++i) {
+            l.tex[i] = IMdlTexDebugTexture(set->geom, (uint32_t)geom->m_layers[MODEL_LAYER_TEX_INDEX][first + i]);
+            l.flags[i] |= 0x10000;
+        }
+        CheckLayerFlags(l.count, l.flags);
+        return GrMaterialCreate(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, row[0], row[3]);
+    }
+
+    // The debug display's binary material: its own file, transforms and
+    // flags over the mip-coloured textures of its references.
+    HGrMaterial MipLevelsBinary (unsigned index, unsigned b) const {
+        const uint32_t * row = &geom->m_binaryMaterials[9 * b];
+        uint32_t transforms[MDL_MTL_LAYERS_MAX];
+        const unsigned trCount = Transforms(b, transforms);
+        unsigned first = 0;
+        for (unsigned k = 0; k < b; ++k)
+            first += geom->m_binaryMaterials[9 * k + 3];
+        HGrTexture tex[MDL_MTL_LAYERS_MAX];
+        unsigned n = 0;
+        for (unsigned t = first; t < first + row[3] && 3 * t + 2 < geom->m_textureRefs.size() && n < MDL_MTL_LAYERS_MAX; ++t)
+            tex[n++] = IMdlTexDebugTexture(set->geom, geom->m_textureRefs[3 * t + 1]);
+        const std::wstring & fileName = row[2] < geom->m_materialNames.size() ? geom->m_materialNames[row[2]] : std::wstring();
+        HGrMaterial made = IMdlTexCreateFromFile(geom->m_name.c_str(), fileName.c_str(), n, tex, trCount, transforms, row[0]);
+        set->effects[index] = nullptr;
+        BindRows(index, b, KEY_MIP_LEVELS, nullptr);
+        return made ? made : Fallback();
+    }
+
     // The texture-transform slots of binary material b's entries.
     unsigned Transforms (unsigned b, uint32_t out[MDL_MTL_LAYERS_MAX]) const {
         unsigned first = 0;
@@ -417,7 +454,7 @@ struct Builder {
         const std::wstring & fileName = row[2] < geom->m_materialNames.size() ? geom->m_materialNames[row[2]] : std::wstring();
         HGrMaterial made = nullptr;
         const MdlEffectMaterial * entry = nullptr;
-        if (!key || key == KEY_MIP_LEVELS || table.effects.empty()) {
+        if (!key || table.effects.empty()) {
             HGrTexture tex[MDL_MTL_LAYERS_MAX];
             const unsigned texCount = OwnTextures(b, tex);
             made = FromFile(fileName, texCount, tex, trCount, transforms, row[0]);
@@ -530,6 +567,8 @@ HGrMaterial IMdlTexBuildMaterial (IMdlTexMtlSet * set, unsigned index, unsigned 
             b.BindRows(index, index - layered, key, nullptr);
         return HandleDuplicateAs(IMdlTexStatics().uniformMtl);
     }
+    if (key == KEY_MIP_LEVELS)
+        return index >= layered ? b.MipLevelsBinary(index, index - layered) : b.MipLevels(index);
     if (index >= layered) {
         if (key == KEY_TRANSLUCENT)
             set->resultFlags |= MODEL_FLAG_RECOLOR;
@@ -542,7 +581,7 @@ HGrMaterial IMdlTexBuildMaterial (IMdlTexMtlSet * set, unsigned index, unsigned 
     } else if (key == KEY_EXTRA_LAYER) {
         made = b.ExtraLayer(index);
     } else {
-        made = b.Generic(index, key == KEY_MIP_LEVELS ? 0 : key);
+        made = b.Generic(index, key);
     }
     return made ? made : b.Fallback();
 }
