@@ -10,6 +10,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,30 @@ bool CoordsContiguous (unsigned count, const int32_t coords[]) {
     }
     return (range == 32 ? 0xffffffffu : (1u << range) - 1) == bits;
 }
+
+} // namespace
+
+const std::vector<uint8_t> & IMdlTexCompiledMaterial (unsigned kind, int mode) {
+    // Material files of fixed layers over the material's first textures:
+    // the base texture by the vertex colour, then the further maps by the
+    // texture mode's colour operation (13, or 14 with their layer flags
+    // 0x24 for 0x22 in mode 1). The opaque pair draws at sort order 2; the
+    // other pair blends the base by its alpha at sort order 15; the three
+    // layer one exists in mode 1 only.
+    auto make = [] (unsigned k, bool one) {
+        const uint32_t op = one ? 14 : 13, flags = one ? 0x24 : 0x22;
+        std::vector<GrMaterialDataLayer> layers = { { k == MDL_COMPILED_TWO_BLENDED ? 7u : 0u, 0, -1, 0x12, 0 }, { op, 0, -1, flags, 1 } };
+        if (k == MDL_COMPILED_THREE)
+            layers.push_back({ op, 0, -1, flags, 2 });
+        std::vector<uint8_t> data;
+        GrMaterialDataWrite((unsigned)layers.size(), layers.data(), (unsigned)layers.size(), 0, k == MDL_COMPILED_TWO_BLENDED ? SORT_TRANSLUCENT : SORT_OPAQUE_PROGRAM, &data);
+        return data;
+    };
+    static const std::vector<uint8_t> s_data[MDL_COMPILED_KINDS][2] = { { make(0, false), make(0, true) }, { make(1, false), make(1, true) }, { make(2, true), make(2, true) } };
+    return s_data[kind < MDL_COMPILED_KINDS ? kind : 0][mode == 1 ? 1 : 0];
+}
+
+namespace {
 
 // A material's layers, local copies of at most 16.
 struct Layers {
@@ -130,6 +155,17 @@ struct Builder {
             const unsigned textures[1] = { 2 };
             const uint32_t blend[1] = { opaque ? 0u : 7u };
             return Validated(GrMaterialCreateProgram(1, programs, nullptr, textures, l.tex, l.flags, l.coords, l.transforms, blend, materialFlags | 0x1800000, sort));
+        }
+        if ((caps & CAPS_PROGRAMS) && !(caps & CAPS_GLOW)) {
+            unsigned kind = MDL_COMPILED_KINDS;
+            if (l.count == 2)
+                kind = opaque ? MDL_COMPILED_TWO_OPAQUE : MDL_COMPILED_TWO_BLENDED;
+            else if (l.count == 3 && l.ops[2] == 14 && mode == 1)
+                kind = MDL_COMPILED_THREE;
+            if (kind < MDL_COMPILED_KINDS) {
+                const std::vector<uint8_t> & data = IMdlTexCompiledMaterial(kind, mode);
+                return GrMaterialCreateFromData((unsigned)data.size(), data.data(), l.count, l.tex, 0, nullptr, materialFlags);
+            }
         }
         if (l.count < 2)
             return nullptr;

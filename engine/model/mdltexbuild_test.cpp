@@ -194,6 +194,34 @@ TEST_F(MdlTexBuildTest, TheProgramPathByCapabilities) {
     EXPECT_EQ(Of(Build(0, 1)), Of(Passes({ 7, 7 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 14, 0, 0x10 }, { 14, 0x15, 14 }, { 0x80, 0x80000, 0x80 | 0x80000 }, 0x80, 5)));
 }
 
+// Programs without the glow program: the built-in compiled materials over
+// the material's textures, by layer count, opaqueness and texture mode.
+TEST_F(MdlTexBuildTest, CompiledMaterialsOfTheProgramPath) {
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0, 0, 1 } });
+    AddMaterial(0x80, 5, 2, { { 0, 0 }, { 13, 0, 0, 1 } });
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0, 0, 1 }, { 14, 0, 0, 2 } });
+    Caps(0x8000);
+    auto compiled = [this] (unsigned kind, int mode, std::vector<HGrTexture> tex) {
+        const std::vector<uint8_t> & data = IMdlTexCompiledMaterial(kind, mode);
+        HGrMaterial m = GrMaterialCreateFromData((unsigned)data.size(), data.data(), (unsigned)tex.size(), tex.data(), 0, nullptr, 0x80);
+        m_expected.push_back(m);
+        EXPECT_TRUE(IGrMaterialIsValid(Of(m)));
+        return m;
+    };
+    EXPECT_EQ(Of(Build(0, 0)), Of(compiled(MDL_COMPILED_TWO_OPAQUE, 0, { Tex(0), Tex(1) })));
+    EXPECT_EQ(Of(Build(0, 1)), Of(compiled(MDL_COMPILED_TWO_BLENDED, 0, { Tex(0), Tex(1) })));
+    // Three layers take the compiled material in texture mode 1 only.
+    EXPECT_EQ(Of(Build(0, 2)), Of(Passes({ 0, 14 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 13, 0, 0x10 }, { 14, 0x10, 14 }, { 0, 0x80000, 0x80000 }, 0x80, 2)));
+    ModelSetTextureMode(1);
+    EXPECT_EQ(Of(Build(0, 0)), Of(compiled(MDL_COMPILED_TWO_OPAQUE, 1, { Tex(0), Tex(1) })));
+    EXPECT_EQ(Of(Build(0, 2)), Of(compiled(MDL_COMPILED_THREE, 1, { Tex(0), Tex(1), Tex(2) })));
+    // The two of a kind differ only by texture mode.
+    for (unsigned kind : { MDL_COMPILED_TWO_OPAQUE, MDL_COMPILED_TWO_BLENDED }) {
+        EXPECT_NE(IMdlTexCompiledMaterial(kind, 0), IMdlTexCompiledMaterial(kind, 1));
+        EXPECT_EQ(IMdlTexCompiledMaterial(kind, 0).size(), IMdlTexCompiledMaterial(kind, 1).size());
+    }
+}
+
 TEST_F(MdlTexBuildTest, SlotTextures) {
     // Layer 0 on slot 2 (with the next name as its second map), layer 1
     // on slot 3, layer 2 past the names.
