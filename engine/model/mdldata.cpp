@@ -129,6 +129,15 @@ void ModelGeom::Clear() {
     for (HGrTexture t : m_baseTexs)
         HandleCloseSafe(t);
     m_baseTexs.clear();
+    for (HGrTexture t : m_debugTexs)
+        HandleCloseSafe(t);
+    m_debugTexs.clear();
+    for (std::vector<HGrGeoset> * copies : { &m_debugLines, &m_debugGroups }) {
+        for (HGrGeoset g : *copies)
+            HandleCloseSafe(g);
+        copies->clear();
+    }
+    m_debugLinesMade = m_debugGroupsMade = false;
     for (unsigned s = 0; s < 6; ++s) {
         HandleCloseSafe(m_slotTexs[s]);
         HandleCloseSafe(m_secondTexs[s]);

@@ -196,6 +196,15 @@ struct ModelGeom : ModelData {
     std::vector<int32_t> m_layerSlots;
     std::vector<HGrGeoset> m_geosetLevels[3];
     std::vector<HGrTexture> m_baseTexs;
+    // The mip-coloured textures of the debug display, one per texture
+    // name, loaded on first use.
+    std::vector<HGrTexture> m_debugTexs;
+    // The debug overlays' copies of the geosets (null where a geoset has
+    // none): normal lines and vertex-group colours, made on first use.
+    bool m_debugLinesMade = false;
+    bool m_debugGroupsMade = false;
+    std::vector<HGrGeoset> m_debugLines;
+    std::vector<HGrGeoset> m_debugGroups;
     HGrTexture m_slotTexs[6] = {};
     HGrTexture m_secondTexs[6] = {};
     std::vector<struct IMdlTexMtlSet *> m_mtlSets;

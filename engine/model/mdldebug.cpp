@@ -232,6 +232,167 @@ void AddPart (std::vector<Part> * parts, HGrGeoset g, HGrMaterial m, uint32_t co
         parts->push_back({ g, m, color });
 }
 
+// The byte offsets of a vertex format's components; -1 where absent.
+struct FvfLayout {
+    int group = -1, normal = -1, tangent = -1, bitangent = -1, frame = -1;
+};
+
+FvfLayout LayoutOf (uint32_t fvf) {
+    FvfLayout l;
+    int at = (fvf & GR_FVF_POSITION) ? 12 : 0;
+    auto take = [&at, fvf] (uint32_t bit, int bytes, int * out) {
+        if (fvf & bit) {
+            *out = at;
+            at += bytes;
+        }
+    };
+    take(GR_FVF_GROUP, 4, &l.group);
+    take(GR_FVF_NORMAL, 12, &l.normal);
+    int diffuse = -1;
+    take(GR_FVF_DIFFUSE, 4, &diffuse);
+    take(GR_FVF_TANGENT, 12, &l.tangent);
+    take(GR_FVF_BITANGENT, 12, &l.bitangent);
+    take(GR_FVF_TANGENT_FRAME, 12, &l.frame);
+    return l;
+}
+
+MathVec3 UnpackNormal (uint32_t packed) {
+    auto one = [] (uint32_t b) { return (float)(b & 0xff) / 127.5f - 1; };
+    return { one(packed >> 16), one(packed >> 8), one(packed) };
+}
+
+// A direction of a vertex: its float component, else the packed frame's
+// word, else none.
+bool Direction (const uint8_t * vertex, int at, int frame, unsigned word, MathVec3 * out) {
+    if (at >= 0) {
+        memcpy(out, vertex + at, 12);
+        return true;
+    }
+    if (frame >= 0) {
+        *out = UnpackNormal(MdlRead<uint32_t>(vertex + frame + 4 * word));
+        return true;
+    }
+    return false;
+}
+
+std::vector<uint32_t> Words (const uint8_t * bytes, uint32_t count) {
+    std::vector<uint32_t> out(count);
+    if (count)
+        memcpy(out.data(), bytes, 4ull * count);
+    return out;
+}
+
+HGrGeoset Grouped (const MdlGeosetView & v, unsigned vertexCount, uint32_t fvf, const void * vertices, const std::vector<uint16_t> & indices) {
+    const std::vector<uint32_t> groups = Words(v.groups, v.groupCount), bones = Words(v.bones, v.boneRefs);
+    return GrGeosetCreateGrouped(vertexCount, fvf, vertices, (unsigned)indices.size(), indices.data(), v.groupCount, v.groupCount ? groups.data() : nullptr, v.boneRefs, v.boneRefs ? bones.data() : nullptr, 0);
+}
+
+// A geoset's vertex normals, tangents and bitangents as lines of two
+// whole vertices each, the second moved by 4 times the direction: all
+// normal lines, then tangent, then bitangent lines.
+HGrGeoset NormalLines (const ModelGeom * geom, unsigned g) {
+    const MdlGeosetView v = IMdlGeosetView(geom, g);
+    if (!(v.fvf & GR_FVF_POSITION) || !v.vertexCount)
+        return nullptr;
+    const FvfLayout l = LayoutOf(v.fvf);
+    const unsigned stride = GrFvfGetStride(v.fvf);
+    const bool tangents = l.tangent >= 0 || l.frame >= 0, bitangents = l.bitangent >= 0 || l.frame >= 0;
+    const unsigned kinds = 1 + (tangents ? 1 : 0) + (bitangents ? 1 : 0);
+    const uint64_t total = 2ull * kinds * v.vertexCount;
+    if (total > 0xffff) {
+        LogMsg(2, L"Model %s: geoset %u has too many vertices for normal lines", geom->m_name.c_str(), g);
+        return nullptr;
+    }
+    std::vector<uint8_t> out((size_t)total * stride);
+    std::vector<uint16_t> indices;
+    indices.reserve((size_t)total / 2 * 3);
+    unsigned a = 0;
+    for (unsigned kind = 0; kind < 3; ++kind) {
+        if ((kind == 1 && !tangents) || (kind == 2 && !bitangents))
+            continue;
+        const int at = kind == 0 ? l.normal : kind == 1 ? l.tangent
+                                                        : l.bitangent;
+        for (unsigned i = 0; i < v.vertexCount; ++i, a += 2) {
+            const uint8_t * vertex = v.vertices + (size_t)i * stride;
+            MathVec3 d = { 0, 0, -1 };
+            (void)Direction(vertex, at, l.frame, kind, &d);
+            uint8_t * first = out.data() + (size_t)a * stride;
+            memcpy(first, vertex, stride);
+            memcpy(first + stride, vertex, stride);
+            MathVec3 p;
+            memcpy(&p, vertex, 12);
+            p = MathAdd3(p, MathScale3(d, 4));
+            memcpy(first + stride, &p, 12);
+            indices.insert(indices.end(), { (uint16_t)a, (uint16_t)(a + 1), (uint16_t)(a + 1) });
+        }
+    }
+    return Grouped(v, (unsigned)total, v.fvf, out.data(), indices);
+}
+
+// A geoset's positions and group words coloured by their group's bone
+// count, with its first index list.
+HGrGeoset GroupColors (const ModelGeom * geom, unsigned g) {
+    const MdlGeosetView v = IMdlGeosetView(geom, g);
+    if (!(v.fvf & GR_FVF_POSITION) || !v.vertexCount)
+        return nullptr;
+    const FvfLayout l = LayoutOf(v.fvf);
+    const unsigned stride = GrFvfGetStride(v.fvf);
+    struct Vertex {
+        float x, y, z;
+        uint32_t group, color;
+    };
+    static_assert(sizeof(Vertex) == 20);
+    std::vector<Vertex> out(v.vertexCount);
+    for (unsigned i = 0; i < v.vertexCount; ++i) {
+        const uint8_t * vertex = v.vertices + (size_t)i * stride;
+        Vertex & o = out[i];
+        memcpy(&o, vertex, 12);
+        o.group = l.group >= 0 ? MdlRead<uint32_t>(vertex + l.group) : 0;
+        const uint32_t group = o.group & 0xff;
+        const uint32_t bones = group < v.groupCount ? MdlRead<uint32_t>(v.groups + 4ull * group) : 1;
+        o.color = IMdlDebugBoneCountColor(bones);
+    }
+    std::vector<uint16_t> indices(v.counts[0]);
+    if (v.counts[0])
+        memcpy(indices.data(), v.levels[0], 2ull * v.counts[0]);
+    return Grouped(v, v.vertexCount, GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_DIFFUSE, out.data(), indices);
+}
+
+// Kinds 5 and 6: one submodel for each of the model's, a geoset's debug
+// copy where it has one, else the model's own object with its material.
+void AddWholeModel (IModel * model, uint32_t kind, std::vector<Part> * parts) {
+    ModelGeom * geom = model->m_geom;
+    const bool lines = kind == 5;
+    bool & made = lines ? geom->m_debugLinesMade : geom->m_debugGroupsMade;
+    std::vector<HGrGeoset> & copies = lines ? geom->m_debugLines : geom->m_debugGroups;
+    if (!made) {
+        copies.assign(geom->GeosetCount(), nullptr);
+        for (unsigned g = 0; g < geom->GeosetCount(); ++g)
+            copies[g] = lines ? NormalLines(geom, g) : GroupColors(geom, g);
+        made = true;
+    }
+    const MdlTexStatics & s = IMdlTexStatics();
+    HGrMaterial overlay = lines ? s.whiteFlagMtl : s.fallbackMtl;
+    std::vector<HGrGeoset> own;
+    for (unsigned i = 0; i < model->m_groupCounts[0] && i < model->m_submodelGeosets.size(); ++i)
+        own.push_back(geom->m_geosetLevels[0][model->m_submodelGeosets[i]]);
+    for (const ModelCloudEntry & c : model->m_clouds)
+        own.push_back(reinterpret_cast<HGrGeoset>(c.cloud));
+    for (HGrCloth c : model->m_iCloths)
+        own.push_back(reinterpret_cast<HGrGeoset>(c));
+    for (HGrLightning l : model->m_iLightnings)
+        own.push_back(reinterpret_cast<HGrGeoset>(l));
+    for (HGrStreak st : model->m_streaks)
+        own.push_back(reinterpret_cast<HGrGeoset>(st));
+    for (size_t i = 0; i < own.size() && i < model->m_submodelMtls.size(); ++i) {
+        HGrGeoset copy = i < model->m_groupCounts[0] ? copies[model->m_submodelGeosets[i]] : nullptr;
+        if (copy)
+            parts->push_back({ HandleDuplicateAs(copy), overlay, 0xffffffff });
+        else if (own[i])
+            parts->push_back({ HandleDuplicateAs(own[i]), IMdlTexSetMaterial(model->m_iOpaqueMtls, model->m_submodelMtls[i]), 0xffffffff });
+    }
+}
+
 // The overlay's submodels by kind; the materials stay the statics' or the
 // parts' own (owned).
 void BuildParts (IModel * model, uint32_t kind, std::vector<Part> * parts, std::vector<HGrMaterial> * owned) {
@@ -267,6 +428,10 @@ void BuildParts (IModel * model, uint32_t kind, std::vector<Part> * parts, std::
             AddPart(parts, Squares(path.single), s.whiteMtl, 0xffffffff);
             break;
         }
+        case 5:
+        case 6:
+            AddWholeModel(model, kind, parts);
+            break;
         case 7:
         case 8: {
             const ModelCylinder & c = model->m_skel->m_cylinders[kind == 7 ? 0 : 1];
@@ -326,6 +491,9 @@ void BuildOverlay (IModel * model) {
         if (model->m_grEffectModel) {
             unsigned stream = 0;
             GrModelSetDebugId(model->m_grEffectModel, ExtractArchiveFileId(model->m_skel->m_name.c_str(), &stream) | OVERLAY_DEBUG_ID);
+            // The whole-model overlays take the skeleton's transforms.
+            if (model->m_debugOverlay == 5 || model->m_debugOverlay == 6)
+                model->m_flags |= MODEL_FLAG_OVERLAY_SKELETON;
         }
     }
     for (const Part & p : parts)
@@ -344,6 +512,11 @@ uint32_t IMdlDebugSubmodelColor (unsigned n) {
     if (n < 11)
         return Rgb(51 * (n - 5), 255, 0);
     return Rgb(255, 255 - 51 * (n - 10), 0);
+}
+
+uint32_t IMdlDebugBoneCountColor (uint32_t n) {
+    const uint32_t c = 0xff000000u | (0xff000000u >> ((8 * n - 8) % 32));
+    return c == 0xff000000u ? 0xffffffffu : c;
 }
 
 void ModelSetDebugDisplay (HModel handle, uint32_t mode) {
@@ -379,5 +552,6 @@ void ModelSetDebugOverlay (HModel handle, uint32_t kind) {
 void IMdlDebugRebuildOverlay (IModel * model) {
     HandleCloseSafe(model->m_grEffectModel);
     model->m_grEffectModel = nullptr;
+    model->m_flags &= ~MODEL_FLAG_OVERLAY_SKELETON;
     BuildOverlay(model);
 }

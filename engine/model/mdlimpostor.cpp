@@ -11,6 +11,7 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexsheet.h"
 #include "engine/gr/grtrans.h"
@@ -129,6 +130,8 @@ ImpostorTargetSet & SetOf (uint32_t index) {
     return *m.sets[index];
 }
 
+constexpr uint32_t MATERIAL_FLAGS_CELL = 0x40;
+
 uint32_t Caps () {
     return GrDeviceGetMetric(nullptr, MODEL_IMPOSTOR_CAPS_METRIC);
 }
@@ -149,6 +152,25 @@ HGrMaterial LayerMaterial (HGrTexture texture) {
     const uint32_t op = 0, flags = 0x12;
     const int32_t array = 0, transform = 0;
     return GrMaterialCreate(1, &texture, &op, &flags, &array, &transform, 0, 0);
+}
+
+// The built-in material of a cell: a material file of one layer sampling
+// the cell's sheet through texture transform 0, taking the quad's colour
+// and alpha; the device fogs and hazes it as every model material.
+const std::vector<uint8_t> & CellMaterialData () {
+    static const std::vector<uint8_t> s_data = [] {
+        std::vector<uint8_t> data;
+        const GrMaterialDataLayer layer = { 0, 0, 0, 0x12, 0 };
+        GrMaterialDataWrite(1, &layer, 1, 0, 1, &data);
+        return data;
+    }();
+    return s_data;
+}
+
+HGrMaterial CellMaterial (HGrTexture renderTarget) {
+    const std::vector<uint8_t> & data = CellMaterialData();
+    const uint32_t transform = 0;
+    return GrMaterialCreateFromData((unsigned)data.size(), data.data(), 1, &renderTarget, 1, &transform, MATERIAL_FLAGS_CELL);
 }
 
 HGrMaterial CreateDummy () {
@@ -319,7 +341,7 @@ void RenderTarget (ImpostorTargetSet & set, unsigned angle, uint32_t flag) {
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     HandleClose(model);
     HandleCloseSafe(t.mtl);
-    t.mtl = LayerMaterial(t.renderTarget);
+    t.mtl = CellMaterial(t.renderTarget);
 }
 
 HGrModel CreateBillboard (const ImpostorTargetSet & set) {

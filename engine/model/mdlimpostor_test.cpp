@@ -1,6 +1,7 @@
 #include "engine/model/mdlimpostor.h"
 
 #include "engine/gr/grdev.h"
+#include "engine/gr/grlocal.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdltestmodel.h"
@@ -111,6 +112,12 @@ TEST_F(MdlImpostorTest, FarModelsAreImpostorsAtOnceAndFadeWhenTheyWalkAway) {
     ASSERT_TRUE(IMdlImpostorGetTarget(Id(distant), angle, &info));
     EXPECT_EQ(info.status, IMP_STATUS_READY);
     EXPECT_EQ(IMdlImpostorGetMaterial(Id(distant)), info.mtl);
+    // The cell's material: the built-in material file over the sheet,
+    // through texture transform 0.
+    ASSERT_TRUE(info.mtl);
+    CIGrMaterial * cell = IGrMaterialFromHandle(info.mtl);
+    EXPECT_TRUE(IGrMaterialIsValid(cell));
+    EXPECT_EQ(IGrMaterialGetTexTransformRange(cell), 1u);
     EXPECT_NEAR(info.eye.x, 3000 * EYES[angle][0], 1e-2);
     EXPECT_NEAR(info.eye.y, 5000 + 3000 * EYES[angle][1], 1e-2);
     EXPECT_NEAR(info.eye.z, -205.4f, 1e-3);

@@ -247,6 +247,18 @@ HGrTexture IMdlTexCreatePlaceholder (uint32_t flags);
 // case, unless the geometry is named by id or the name is absolute or an
 // id.
 std::wstring IMdlTexResolveName (const wchar_t geomName[], const wchar_t name[]);
+// The debug display's texture of an image file: every level past the
+// first of a DXT1, DXT3 or DXT5 image coloured by level (1 red, 2 green,
+// then blue); any other image, and any failure (logged), a duplicate of
+// the white texture.
+HGrTexture IMdlTexLoadDebugTexture (const wchar_t geomName[], const wchar_t textureName[]);
+// Overwrites the colour words of every block of levels 1 and later of
+// DXT1, DXT3 or DXT5 image bits in place, keeping each DXT1 block's
+// colour mode; false for another format.
+bool IMdlTexColorMipLevels (void * const * bits, uint32_t format, GrDims dims, unsigned levels);
+// The debug texture of a geometry's texture name (loaded once, kept with
+// the geometry); the missing texture for an index past the names.
+HGrTexture IMdlTexDebugTexture (ModelGeom * geom, uint32_t texIndex);
 // The texture of a layer by the slot rules.
 HGrTexture IMdlTexLayerTexture (const ModelGeom * geom, uint32_t texIndex, uint32_t texType, const HGrTexture sources[MODEL_NUM_TEX_BLITIDS]);
 

@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtex2d.h"
@@ -183,6 +184,65 @@ HGrTexture IMdlTexLoadTexture (const wchar_t geomName[], const wchar_t textureNa
     if (cube)
         return reinterpret_cast<HGrTexture>(GrTextureCubeCreateFromFile(name.c_str(), 0));
     return GrTextureCreateFromFile(name.c_str(), flags);
+}
+
+bool IMdlTexColorMipLevels (void * const * bits, uint32_t format, GrDims dims, unsigned levels) {
+    if (format != GR_FORMAT_DXT1 && format != GR_FORMAT_DXT3 && format != GR_FORMAT_DXT5)
+        return false;
+    // The two colour words of each level: level 1 red, 2 green, then blue.
+    static const uint16_t s_colors[3][2] = { { 0xf800, 0xf000 }, { 0x07e0, 0x07d0 }, { 0x001f, 0x001e } };
+    const bool dxt1 = format == GR_FORMAT_DXT1;
+    const unsigned blockBytes = dxt1 ? 8 : 16, colorAt = dxt1 ? 0 : 8;
+    for (unsigned level = 1; level < levels; ++level) {
+        const uint32_t w = std::max(dims.x >> level, 1u), h = std::max(dims.y >> level, 1u);
+        const size_t blocks = (size_t)((w + 3) / 4) * ((h + 3) / 4);
+        const uint16_t * pair = s_colors[std::min(level, 3u) - 1];
+        auto * block = static_cast<uint8_t *>(bits[level]);
+        for (size_t b = 0; b < blocks; ++b, block += blockBytes) {
+            uint8_t * c = block + colorAt;
+            uint16_t first, second;
+            memcpy(&first, c, 2);
+            memcpy(&second, c + 2, 2);
+            // A three-colour DXT1 block keeps its mode: its first colour
+            // stays not greater than its second.
+            const bool swap = dxt1 && first <= second;
+            const uint16_t words[2] = { pair[swap ? 1 : 0], pair[swap ? 0 : 1] };
+            memcpy(c, words, 4);
+        }
+    }
+    return true;
+}
+
+HGrTexture IMdlTexLoadDebugTexture (const wchar_t geomName[], const wchar_t textureName[]) {
+    IMdlTexInitStatics();
+    const std::wstring name = IMdlTexResolveName(geomName, textureName);
+    void ** bits = nullptr;
+    uint32_t format = 0;
+    GrDims dims = {};
+    unsigned levels = 0;
+    HGrTexture texture = nullptr;
+    if (!GrImageLoadFile(name.c_str(), &bits, nullptr, &format, &dims, &levels) || !bits) {
+        LogMsg(2, L"MdlTex: can't load texture '%s'", name.c_str());
+    } else if (!dims.x || !dims.y || (dims.x & (dims.x - 1)) || (dims.y & (dims.y - 1))) {
+        LogMsg(2, L"MdlTex: Invalid texture dimensions for '%s'", name.c_str());
+    } else if (dims.x >= 4 && dims.y >= 4 && levels && IMdlTexColorMipLevels(bits, format, dims, levels)) {
+        texture = GrTextureCreate({ bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP });
+        bits = nullptr;
+    }
+    if (bits)
+        GrImageFree(bits);
+    return texture ? texture : GrTextureDuplicate(IMdlTexStatics().white);
+}
+
+HGrTexture IMdlTexDebugTexture (ModelGeom * geom, uint32_t index) {
+    const uint32_t texIndex = index & 0x7f;
+    if (texIndex >= geom->m_textureNames.size())
+        return IMdlTexStatics().missing;
+    if (geom->m_debugTexs.size() != geom->m_textureNames.size())
+        geom->m_debugTexs.resize(geom->m_textureNames.size(), nullptr);
+    if (!geom->m_debugTexs[texIndex])
+        geom->m_debugTexs[texIndex] = IMdlTexLoadDebugTexture(geom->m_name.c_str(), geom->m_textureNames[texIndex].c_str());
+    return geom->m_debugTexs[texIndex];
 }
 
 HGrTexture IMdlTexCreatePlaceholder (uint32_t flags) {

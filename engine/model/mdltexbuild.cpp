@@ -10,6 +10,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,30 @@ bool CoordsContiguous (unsigned count, const int32_t coords[]) {
     }
     return (range == 32 ? 0xffffffffu : (1u << range) - 1) == bits;
 }
+
+} // namespace
+
+const std::vector<uint8_t> & IMdlTexCompiledMaterial (unsigned kind, int mode) {
+    // Material files of fixed layers over the material's first textures:
+    // the base texture by the vertex colour, then the further maps by the
+    // texture mode's colour operation (13, or 14 with their layer flags
+    // 0x24 for 0x22 in mode 1). The opaque pair draws at sort order 2; the
+    // other pair blends the base by its alpha at sort order 15; the three
+    // layer one exists in mode 1 only.
+    auto make = [] (unsigned k, bool one) {
+        const uint32_t op = one ? 14 : 13, flags = one ? 0x24 : 0x22;
+        std::vector<GrMaterialDataLayer> layers = { { k == MDL_COMPILED_TWO_BLENDED ? 7u : 0u, 0, -1, 0x12, 0 }, { op, 0, -1, flags, 1 } };
+        if (k == MDL_COMPILED_THREE)
+            layers.push_back({ op, 0, -1, flags, 2 });
+        std::vector<uint8_t> data;
+        GrMaterialDataWrite((unsigned)layers.size(), layers.data(), (unsigned)layers.size(), 0, k == MDL_COMPILED_TWO_BLENDED ? SORT_TRANSLUCENT : SORT_OPAQUE_PROGRAM, &data);
+        return data;
+    };
+    static const std::vector<uint8_t> s_data[MDL_COMPILED_KINDS][2] = { { make(0, false), make(0, true) }, { make(1, false), make(1, true) }, { make(2, true), make(2, true) } };
+    return s_data[kind < MDL_COMPILED_KINDS ? kind : 0][mode == 1 ? 1 : 0];
+}
+
+namespace {
 
 // A material's layers, local copies of at most 16.
 struct Layers {
@@ -130,6 +155,17 @@ struct Builder {
             const unsigned textures[1] = { 2 };
             const uint32_t blend[1] = { opaque ? 0u : 7u };
             return Validated(GrMaterialCreateProgram(1, programs, nullptr, textures, l.tex, l.flags, l.coords, l.transforms, blend, materialFlags | 0x1800000, sort));
+        }
+        if ((caps & CAPS_PROGRAMS) && !(caps & CAPS_GLOW)) {
+            unsigned kind = MDL_COMPILED_KINDS;
+            if (l.count == 2)
+                kind = opaque ? MDL_COMPILED_TWO_OPAQUE : MDL_COMPILED_TWO_BLENDED;
+            else if (l.count == 3 && l.ops[2] == 14 && mode == 1)
+                kind = MDL_COMPILED_THREE;
+            if (kind < MDL_COMPILED_KINDS) {
+                const std::vector<uint8_t> & data = IMdlTexCompiledMaterial(kind, mode);
+                return GrMaterialCreateFromData((unsigned)data.size(), data.data(), l.count, l.tex, 0, nullptr, materialFlags);
+            }
         }
         if (l.count < 2)
             return nullptr;
@@ -357,6 +393,43 @@ struct Builder {
         return Plain(extra, materialFlags, 0);
     }
 
+    // The debug display's layered material: every layer shows the
+    // mip-coloured texture of its texture index, with the record's own
+    // flags and sort order.
+    HGrMaterial MipLevels (unsigned m) const {
+        const uint32_t * row = &geom->m_layeredMaterials[7 * m];
+        Layers l = Gather(m);
+        unsigned first = 0;
+        for (unsigned k = 0; k < m; ++k)
+            first += geom->m_layeredMaterials[7 * k + 2];
+        for (unsigned i = 0; i < l.count; ++i) {
+            l.tex[i] = IMdlTexDebugTexture(set->geom, (uint32_t)geom->m_layers[MODEL_LAYER_TEX_INDEX][first + i]);
+            l.flags[i] |= 0x10000;
+        }
+        CheckLayerFlags(l.count, l.flags);
+        return GrMaterialCreate(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, row[0], row[3]);
+    }
+
+    // The debug display's binary material: its own file, transforms and
+    // flags over the mip-coloured textures of its references.
+    HGrMaterial MipLevelsBinary (unsigned index, unsigned b) const {
+        const uint32_t * row = &geom->m_binaryMaterials[9 * b];
+        uint32_t transforms[MDL_MTL_LAYERS_MAX];
+        const unsigned trCount = Transforms(b, transforms);
+        unsigned first = 0;
+        for (unsigned k = 0; k < b; ++k)
+            first += geom->m_binaryMaterials[9 * k + 3];
+        HGrTexture tex[MDL_MTL_LAYERS_MAX];
+        unsigned n = 0;
+        for (unsigned t = first; t < first + row[3] && 3 * t + 2 < geom->m_textureRefs.size() && n < MDL_MTL_LAYERS_MAX; ++t)
+            tex[n++] = IMdlTexDebugTexture(set->geom, geom->m_textureRefs[3 * t + 1]);
+        const std::wstring & fileName = row[2] < geom->m_materialNames.size() ? geom->m_materialNames[row[2]] : std::wstring();
+        HGrMaterial made = IMdlTexCreateFromFile(geom->m_name.c_str(), fileName.c_str(), n, tex, trCount, transforms, row[0]);
+        set->effects[index] = nullptr;
+        BindRows(index, b, KEY_MIP_LEVELS, nullptr);
+        return made ? made : Fallback();
+    }
+
     // The texture-transform slots of binary material b's entries.
     unsigned Transforms (unsigned b, uint32_t out[MDL_MTL_LAYERS_MAX]) const {
         unsigned first = 0;
@@ -417,7 +490,7 @@ struct Builder {
         const std::wstring & fileName = row[2] < geom->m_materialNames.size() ? geom->m_materialNames[row[2]] : std::wstring();
         HGrMaterial made = nullptr;
         const MdlEffectMaterial * entry = nullptr;
-        if (!key || key == KEY_MIP_LEVELS || table.effects.empty()) {
+        if (!key || table.effects.empty()) {
             HGrTexture tex[MDL_MTL_LAYERS_MAX];
             const unsigned texCount = OwnTextures(b, tex);
             made = FromFile(fileName, texCount, tex, trCount, transforms, row[0]);
@@ -530,6 +603,8 @@ HGrMaterial IMdlTexBuildMaterial (IMdlTexMtlSet * set, unsigned index, unsigned 
             b.BindRows(index, index - layered, key, nullptr);
         return HandleDuplicateAs(IMdlTexStatics().uniformMtl);
     }
+    if (key == KEY_MIP_LEVELS)
+        return index >= layered ? b.MipLevelsBinary(index, index - layered) : b.MipLevels(index);
     if (index >= layered) {
         if (key == KEY_TRANSLUCENT)
             set->resultFlags |= MODEL_FLAG_RECOLOR;
@@ -542,7 +617,7 @@ HGrMaterial IMdlTexBuildMaterial (IMdlTexMtlSet * set, unsigned index, unsigned 
     } else if (key == KEY_EXTRA_LAYER) {
         made = b.ExtraLayer(index);
     } else {
-        made = b.Generic(index, key == KEY_MIP_LEVELS ? 0 : key);
+        made = b.Generic(index, key);
     }
     return made ? made : b.Fallback();
 }

@@ -6,6 +6,8 @@
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/img/img.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdltesteffects.h"
 
@@ -192,6 +194,34 @@ TEST_F(MdlTexBuildTest, TheProgramPathByCapabilities) {
     EXPECT_EQ(Of(Build(0, 1)), Of(Passes({ 7, 7 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 14, 0, 0x10 }, { 14, 0x15, 14 }, { 0x80, 0x80000, 0x80 | 0x80000 }, 0x80, 5)));
 }
 
+// Programs without the glow program: the built-in compiled materials over
+// the material's textures, by layer count, opaqueness and texture mode.
+TEST_F(MdlTexBuildTest, CompiledMaterialsOfTheProgramPath) {
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0, 0, 1 } });
+    AddMaterial(0x80, 5, 2, { { 0, 0 }, { 13, 0, 0, 1 } });
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0, 0, 1 }, { 14, 0, 0, 2 } });
+    Caps(0x8000);
+    auto compiled = [this] (unsigned kind, int mode, std::vector<HGrTexture> tex) {
+        const std::vector<uint8_t> & data = IMdlTexCompiledMaterial(kind, mode);
+        HGrMaterial m = GrMaterialCreateFromData((unsigned)data.size(), data.data(), (unsigned)tex.size(), tex.data(), 0, nullptr, 0x80);
+        m_expected.push_back(m);
+        EXPECT_TRUE(IGrMaterialIsValid(Of(m)));
+        return m;
+    };
+    EXPECT_EQ(Of(Build(0, 0)), Of(compiled(MDL_COMPILED_TWO_OPAQUE, 0, { Tex(0), Tex(1) })));
+    EXPECT_EQ(Of(Build(0, 1)), Of(compiled(MDL_COMPILED_TWO_BLENDED, 0, { Tex(0), Tex(1) })));
+    // Three layers take the compiled material in texture mode 1 only.
+    EXPECT_EQ(Of(Build(0, 2)), Of(Passes({ 0, 14 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 13, 0, 0x10 }, { 14, 0x10, 14 }, { 0, 0x80000, 0x80000 }, 0x80, 2)));
+    ModelSetTextureMode(1);
+    EXPECT_EQ(Of(Build(0, 0)), Of(compiled(MDL_COMPILED_TWO_OPAQUE, 1, { Tex(0), Tex(1) })));
+    EXPECT_EQ(Of(Build(0, 2)), Of(compiled(MDL_COMPILED_THREE, 1, { Tex(0), Tex(1), Tex(2) })));
+    // The two of a kind differ only by texture mode.
+    for (unsigned kind : { MDL_COMPILED_TWO_OPAQUE, MDL_COMPILED_TWO_BLENDED }) {
+        EXPECT_NE(IMdlTexCompiledMaterial(kind, 0), IMdlTexCompiledMaterial(kind, 1));
+        EXPECT_EQ(IMdlTexCompiledMaterial(kind, 0).size(), IMdlTexCompiledMaterial(kind, 1).size());
+    }
+}
+
 TEST_F(MdlTexBuildTest, SlotTextures) {
     // Layer 0 on slot 2 (with the next name as its second map), layer 1
     // on slot 3, layer 2 past the names.
@@ -356,3 +386,124 @@ TEST_F(MdlTexEffectTest, AnimatedParametersPastTheRows) {
 }
 
 } // namespace
+
+// Blocks of an image of 8 x 8 texels and four levels: the colour words of
+// each level past the first.
+TEST(MdlTexDebugTexture, MipLevelsAreColouredByLevel) {
+    struct Case {
+        uint32_t format;
+        uint16_t first, second; // the colour words as given
+        uint16_t want[3][2]; // levels 1, 2, 3
+    };
+    const Case cases[] = {
+        { GR_FORMAT_DXT1, 0x1234, 0x0100, { { 0xf800, 0xf000 }, { 0x07e0, 0x07d0 }, { 0x001f, 0x001e } } },
+        // A three-colour block keeps its first colour not greater.
+        { GR_FORMAT_DXT1, 0x0100, 0x1234, { { 0xf000, 0xf800 }, { 0x07d0, 0x07e0 }, { 0x001e, 0x001f } } },
+        { GR_FORMAT_DXT1, 0x5555, 0x5555, { { 0xf000, 0xf800 }, { 0x07d0, 0x07e0 }, { 0x001e, 0x001f } } },
+        { GR_FORMAT_DXT5, 0x0100, 0x1234, { { 0xf800, 0xf000 }, { 0x07e0, 0x07d0 }, { 0x001f, 0x001e } } },
+        { GR_FORMAT_DXT3, 0x0100, 0x1234, { { 0xf800, 0xf000 }, { 0x07e0, 0x07d0 }, { 0x001f, 0x001e } } },
+    };
+    for (const Case & c : cases) {
+        const unsigned blockBytes = c.format == GR_FORMAT_DXT1 ? 8 : 16, at = c.format == GR_FORMAT_DXT1 ? 0 : 8;
+        // Level 0 of 2 x 2 blocks, then one block a level.
+        std::vector<uint8_t> levels[4];
+        void * bits[4];
+        for (unsigned l = 0; l < 4; ++l) {
+            levels[l].assign((l ? 1 : 4) * blockBytes, 0xa5);
+            for (size_t b = 0; b < levels[l].size(); b += blockBytes) {
+                memcpy(&levels[l][b + at], &c.first, 2);
+                memcpy(&levels[l][b + at + 2], &c.second, 2);
+            }
+            bits[l] = levels[l].data();
+        }
+        const std::vector<uint8_t> level0 = levels[0];
+        ASSERT_TRUE(IMdlTexColorMipLevels(bits, c.format, { 8, 8 }, 4));
+        EXPECT_EQ(levels[0], level0);
+        for (unsigned l = 1; l < 4; ++l) {
+            uint16_t words[2];
+            memcpy(words, &levels[l][at], 4);
+            EXPECT_EQ(words[0], c.want[l - 1][0]) << c.format << " level " << l;
+            EXPECT_EQ(words[1], c.want[l - 1][1]) << c.format << " level " << l;
+            // The index bits (and DXT3/5 alpha) are kept.
+            for (unsigned i = 0; i < blockBytes; ++i) {
+                if (i < at || i >= at + 4) {
+                    EXPECT_EQ(levels[l][i], 0xa5);
+                }
+            }
+        }
+    }
+    void * none[1] = { nullptr };
+    EXPECT_FALSE(IMdlTexColorMipLevels(none, GR_FORMAT_ARGB8888, { 8, 8 }, 1));
+}
+
+class MdlTexDebugFileTest : public MdlTexBuildTest {
+protected:
+    CFileTestDir m_dir{ L"mdltexdebug" };
+
+    void Write (const wchar_t name[], const GrTestImage & image) {
+        const std::vector<uint8_t> bytes = GrTestImageFile(image);
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_TRUE(TestWriteFile(m_dir.Path(name), std::string(bytes.begin(), bytes.end())));
+    }
+    static GrTestImage Image (const char tag[], uint32_t format, uint32_t x, uint32_t y, uint32_t levels, unsigned bytesPerPixel) {
+        GrTestImage image;
+        image.tag = tag;
+        image.format = format;
+        image.x = x;
+        image.y = y;
+        image.levels = levels;
+        image.pixels.assign((size_t)x * y * bytesPerPixel, 0x7f);
+        return image;
+    }
+    bool IsWhite (HGrTexture t) { return IGrTextureFromHandle(t) == IGrTextureFromHandle(IMdlTexStatics().white); }
+};
+
+TEST_F(MdlTexDebugFileTest, OnlyDxtImagesAreColoured) {
+    Write(L"dxt.dds", Image("DDS ", GR_FORMAT_ARGB8888, 8, 8, 1, 4));
+    Write(L"rgb.tga", Image("TGA ", GR_FORMAT_ARGB8888, 8, 8, 1, 4));
+    Write(L"odd.tga", Image("TGA ", GR_FORMAT_ARGB8888, 12, 8, 1, 4));
+    const std::wstring geom = m_dir.Path(L"thing.mdl");
+    CLogCapture log;
+    // A DDS image the writer stores uncompressed is not coloured either.
+    for (const wchar_t * name : { L"rgb.tga", L"dxt.dds" }) {
+        HGrTexture t = IMdlTexLoadDebugTexture(geom.c_str(), name);
+        EXPECT_TRUE(IsWhite(t));
+        HandleClose(t);
+    }
+    HGrTexture odd = IMdlTexLoadDebugTexture(geom.c_str(), L"odd.tga");
+    EXPECT_TRUE(IsWhite(odd));
+    HandleClose(odd);
+    EXPECT_TRUE(log.Contains("Invalid texture dimensions for"));
+    HGrTexture missing = IMdlTexLoadDebugTexture(geom.c_str(), L"none.dds");
+    EXPECT_TRUE(IsWhite(missing));
+    HandleClose(missing);
+    // A DXT1 image of four levels (32 + 3 x 8 bytes of blocks) becomes a
+    // texture of its own.
+    Write(L"blocks.dds", Image("DDS ", GR_FORMAT_DXT1, 8, 8, 4, 1));
+    CLogCapture quiet;
+    HGrTexture blocks = IMdlTexLoadDebugTexture(geom.c_str(), L"blocks.dds");
+    EXPECT_FALSE(IsWhite(blocks));
+    EXPECT_FALSE(quiet.Contains("MdlTex"));
+    HandleClose(blocks);
+    missing = IMdlTexLoadDebugTexture(geom.c_str(), L"none.dds");
+    EXPECT_TRUE(IsWhite(missing));
+    HandleClose(missing);
+    EXPECT_TRUE(log.Contains("MdlTex: can't load texture"));
+}
+
+TEST_F(MdlTexDebugFileTest, MipLevelMaterials) {
+    // Layered: each layer its index's debug texture with flag 0x10000, the
+    // record's flags and sort order, no effect layers; a slot layer too,
+    // and an index past the names shows the missing texture.
+    AddMaterial(0x80, 3, 0, { { 0, 0x12 }, { 13, 0x22, 1, 1 } });
+    AddMaterial(0x80, 11, 0, { { 0, 0, 0, 9 } });
+    m_geom->m_layers[MODEL_LAYER_TEX_TYPE][1] = 2;
+    const MdlTexStatics & s = IMdlTexStatics();
+    CLogCapture log;
+    EXPECT_EQ(Of(Build(0xffffffff, 0)), Of(Plain({ s.white, s.white }, { 0, 13 }, { 0x10012, 0x10022 }, { 0, 1 }, 0x80, 3)));
+    EXPECT_EQ(Of(Build(0xffffffff, 1)), Of(Plain({ s.missing }, { 0 }, { 0x10000 }, { 0 }, 0x80, 11)));
+    // Loaded once per texture name and kept with the geometry.
+    ASSERT_EQ(m_geom->m_debugTexs.size(), 4u);
+    EXPECT_TRUE(m_geom->m_debugTexs[0] && m_geom->m_debugTexs[1]);
+    EXPECT_FALSE(m_geom->m_debugTexs[2]);
+}

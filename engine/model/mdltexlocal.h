@@ -133,6 +133,14 @@ struct MdlTexStatics {
 };
 MdlTexStatics & IMdlTexStatics ();
 void IMdlTexInitStatics ();
+// The built-in compiled materials of the program path on devices with
+// programs but without the glow program: two textures drawn opaque or
+// blended, three textures (texture mode 1); by texture mode.
+constexpr unsigned MDL_COMPILED_TWO_OPAQUE = 0;
+constexpr unsigned MDL_COMPILED_TWO_BLENDED = 1;
+constexpr unsigned MDL_COMPILED_THREE = 2;
+constexpr unsigned MDL_COMPILED_KINDS = 3;
+const std::vector<uint8_t> & IMdlTexCompiledMaterial (unsigned kind, int mode);
 // The glow pixel program with its twelve constants.
 HGrMaterialProgram IMdlTexCreateGlowProgram ();
 

@@ -8,6 +8,7 @@
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/model/mdltestwriter.h"
 
@@ -147,6 +148,27 @@ TEST_F(MdlOnDevice, ATexturedModelIsSeen) {
     EXPECT_GT(b.b, b.r + 20);
     HandleClose(red);
     HandleClose(blue);
+}
+
+// The program's start: the impostor sheets are made straight after the
+// device is created and its mode chosen, before any frame; the device's
+// capability word must be there by then.
+TEST(MdlImpostorsOnDevice, SheetsAreMadeRightAfterTheDevice) {
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    if (!device)
+        GTEST_SKIP() << "no Direct3D 9 device";
+    GrDeviceSetTitle(device, L"impostors");
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, WIDTH);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, HEIGHT);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    const uint32_t caps = GrDeviceGetMetric(nullptr, MODEL_IMPOSTOR_CAPS_METRIC);
+    EXPECT_NE(caps, 0u);
+    ModelImpostorInitialize();
+    EXPECT_EQ(IMdlImpostorsAvailable() != 0, (caps & MODEL_IMPOSTOR_CAP_SHEETS) != 0) << std::hex << caps;
+    EXPECT_TRUE(caps & MODEL_IMPOSTOR_CAP_SHEETS) << std::hex << caps;
+    ModelImpostorShutdown();
+    EXPECT_FALSE(IMdlImpostorsAvailable());
+    HandleClose(device);
 }
 
 } // namespace
