@@ -102,3 +102,11 @@ unsigned HelpGuideGetMissionCount ();
 HelpGuideMission HelpGuideGetMission (unsigned index);
 unsigned HelpGuideGetSkillCount ();
 unsigned HelpGuideGetSkill (unsigned index);
+// The text naming what kind of place a mission is, by the mission's kind
+// and its map kind (HELP_GUIDE_MAP_OUTPOST or HELP_GUIDE_MAP_GAME); a
+// combination without a text, or a map kind past these, gives
+// HELP_GUIDE_TEXT_NO_TYPE, logged.
+constexpr unsigned HELP_GUIDE_MAP_OUTPOST = 0;
+constexpr unsigned HELP_GUIDE_MAP_GAME = 1;
+constexpr uint32_t HELP_GUIDE_TEXT_NO_TYPE = 3;
+uint32_t HelpGuideMissionTypeText (unsigned missionId, unsigned missionKind, unsigned mapKind);
