@@ -91,9 +91,6 @@ int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t InvProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

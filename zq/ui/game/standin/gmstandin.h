@@ -35,7 +35,6 @@ int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmFriendsListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvAggregateProc (const FrameMsgHdr & hdr, void * msg, void * result);
