@@ -129,17 +129,3 @@ constexpr unsigned HELP_GUIDE_SEARCH_CHARS_MAX = 256;
 constexpr unsigned HELP_GUIDE_URL_WIKI = 20;
 int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t HelpGuidePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// A group of help links (create parameter: its type, below
-// HELP_ENTRY_GROUP_TYPES); with HELP_GROUP_STYLE_HEADER it has a
-// collapsible header. It shows only its available entries, raises
-// HELP_GROUP_NOTIFY_AVAILABLE with 1 when it gains its first, and answers
-// HELP_GROUP_MSG_HAS_PAGES (result: uint32_t).
-constexpr unsigned HELP_ENTRY_GROUP_TYPES = 6;
-constexpr unsigned HELP_GROUP_FIXED = 5;
-constexpr uint32_t HELP_GROUP_STYLE_HEADER = 0x1000;
-constexpr int32_t HELP_GROUP_CHILD_HEADER = 0;
-constexpr int32_t HELP_GROUP_CHILD_LIST = 1;
-constexpr uint32_t HELP_GROUP_MSG_HAS_PAGES = 70;
-constexpr uint32_t HELP_GROUP_NOTIFY_AVAILABLE = 6;
-constexpr float HELP_GROUP_INDENT = 18;
-int32_t HelpEntryGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -2,7 +2,6 @@
 // the page of help links.
 #include "zq/ui/game/gm.h"
 
-#include "base/rtl/log.h"
 #include "base/services/url.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
@@ -28,107 +27,11 @@ MathVec2 Measure (FrameId frame, float width, float height) {
     return size;
 }
 
-// The fixed pages: label and URL id.
-struct FixedPage {
-    uint32_t textId;
-    uint32_t urlId;
-};
-constexpr FixedPage s_fixedPages[] = { { 69093, 4 }, { 69091, 5 }, { 70158, 19 }, { 69090, 3 }, { 91435, 39 } };
-constexpr uint32_t s_groupHeaders[HELP_ENTRY_GROUP_TYPES] = { 69095, 70159, 70160, 70161, 70162, 69096 };
-
-class CGroup : public UiCtlInstance {
-public:
-    unsigned m_type = HELP_ENTRY_GROUP_TYPES;
-    int32_t m_nextCode = 0;
-    unsigned m_available = 0;
-
-    FrameId List () const { return FrameGetChild(m_frameId, HELP_GROUP_CHILD_LIST); }
-    void OnCreate (void * param) override {
-        const unsigned type = (unsigned)reinterpret_cast<uintptr_t>(param);
-        if (type >= HELP_ENTRY_GROUP_TYPES) {
-            LogMsg(1, "Help guide: no group of type %u", type);
-            return;
-        }
-        m_type = type;
-        if (FrameTestStyles(m_frameId, HELP_GROUP_STYLE_HEADER)) {
-            const FrameId header = FrameCreate(m_frameId, 0, HELP_GROUP_CHILD_HEADER, UiCtlGroupHeaderProc, nullptr, nullptr);
-            FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, reinterpret_cast<void *>((uintptr_t)1), nullptr);
-            FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_NAME, const_cast<wchar_t *>(TextEncode(s_groupHeaders[type])), nullptr);
-        }
-        FrameCreate(m_frameId, 0x300, HELP_GROUP_CHILD_LIST, CtlFrameListProc, nullptr, nullptr);
-        Fill();
-    }
-    void Add (uint32_t setMsg, uintptr_t value, const wchar_t label[]) {
-        const CtlFrameListItem item = { UI_CTL_WEB_LINK_STYLE_TALL, m_nextCode++, UiCtlWebLinkProc, nullptr };
-        FrameId entry = 0;
-        FrameSendMessage(List(), CTL_FRAMELIST_MSG_ADD_ITEM, const_cast<CtlFrameListItem *>(&item), &entry);
-        if (!entry)
-            return;
-        FrameSendMessage(entry, setMsg, reinterpret_cast<void *>(value), nullptr);
-        uint32_t available = 0;
-        FrameSendMessage(entry, UI_CTL_WEB_LINK_MSG_IS_AVAILABLE, nullptr, &available);
-        if (available && m_available++ == 0)
-            FrameNotifyParent(m_frameId, HELP_GROUP_NOTIFY_AVAILABLE, 1, nullptr);
-        FrameShow(entry, available != 0);
-        FrameSendMessage(entry, UI_CTL_WEB_LINK_MSG_SET_TEXT, const_cast<wchar_t *>(label), nullptr);
-    }
-    // The entries the group's source holds now; the quests, the guild,
-    // the professions, skill names and missions' rows come from their
-    // clients, which give none here yet.
-    void Fill () {
-        if (m_type == HELP_GROUP_FIXED) {
-            for (const FixedPage & p : s_fixedPages)
-                Add(UI_CTL_WEB_LINK_MSG_SET_URL, p.urlId, TextEncode(p.textId));
-        }
-    }
-    static bool Private (const FrameMsgHdr & hdr, void *, void * result, int32_t * answer) {
-        if (hdr.msgId != HELP_GROUP_MSG_HAS_PAGES)
-            return false;
-        if (result)
-            *static_cast<uint32_t *>(result) = static_cast<CGroup *>(UiCtlInstance::Ptr(hdr))->m_available ? 1 : 0;
-        *answer = 0;
-        return true;
-    }
-    void OnLayout (const FrameMsgLayout & l) override {
-        float top = l.height;
-        if (const FrameId header = FrameGetChild(m_frameId, HELP_GROUP_CHILD_HEADER)) {
-            const MathVec2 size = Measure(header, l.width, l.height);
-            top -= size.y;
-            FrameSetRect(header, { 0, top }, size);
-        }
-        const float left = FrameGetChild(m_frameId, HELP_GROUP_CHILD_HEADER) ? HELP_GROUP_INDENT : 0;
-        const float w = l.width > left ? l.width - left : 0;
-        const MathVec2 list = Measure(List(), w, top);
-        FrameSetRect(List(), { left, top - list.y }, { w, list.y });
-    }
-    void OnMeasure (const FrameMsgMeasure & m) override {
-        const MathVec2 header = Measure(FrameGetChild(m_frameId, HELP_GROUP_CHILD_HEADER), m.width, m.height);
-        const float left = FrameGetChild(m_frameId, HELP_GROUP_CHILD_HEADER) ? HELP_GROUP_INDENT : 0;
-        const MathVec2 list = Measure(List(), m.width > left ? m.width - left : 0, m.height);
-        m.size->x = m.width;
-        m.size->y = header.y + list.y;
-    }
-};
-
 class CPage : public UiCtlInstance {
 public:
-    void AddGroup (int32_t listChild, unsigned type, uint32_t style) {
-        const FrameId list = FrameGetChild(m_frameId, listChild);
-        const CtlFrameListItem item = { style, (int32_t)type, HelpEntryGroupProc, reinterpret_cast<void *>((uintptr_t)type) };
-        FrameId group = 0;
-        FrameSendMessage(list, CTL_FRAMELIST_MSG_ADD_ITEM, const_cast<CtlFrameListItem *>(&item), &group);
-        if (!group)
-            return;
-        uint32_t pages = 0;
-        FrameSendMessage(group, HELP_GROUP_MSG_HAS_PAGES, nullptr, &pages);
-        FrameShow(group, pages != 0);
-    }
     void OnCreate (void *) override {
         FrameCreate(m_frameId, 0x300, HELP_GUIDE_PAGE_FIXED_LIST, CtlFrameListProc, nullptr, nullptr);
         FrameCreate(m_frameId, 0x300, HELP_GUIDE_PAGE_GROUP_LIST, CtlFrameListProc, nullptr, nullptr);
-        AddGroup(HELP_GUIDE_PAGE_FIXED_LIST, HELP_GROUP_FIXED, 0);
-        for (const unsigned type : { 0u, 4u, 3u, 2u, 1u })
-            AddGroup(HELP_GUIDE_PAGE_GROUP_LIST, type, HELP_GROUP_STYLE_HEADER);
         const FrameId fixed = FrameCreate(m_frameId, 0x80300, HELP_GUIDE_PAGE_FIXED_TEXT, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_FIXED_PAGES)), nullptr);
         FrameSetTextStyle(fixed, 8);
         const FrameId more = FrameCreate(m_frameId, 0x80300, HELP_GUIDE_PAGE_GROUP_TEXT, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_MORE_PAGES)), nullptr);
@@ -210,10 +113,6 @@ public:
 
 int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CWindow>(hdr, msg, result);
-}
-
-int32_t HelpEntryGroupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CGroup>(hdr, msg, result);
 }
 
 int32_t HelpGuidePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -87,46 +87,4 @@ TEST_F(HelpGuideWindow, ThePageHoldsTheListsUnderTheirHeadings) {
     });
 }
 
-TEST_F(HelpGuideWindow, OnlyGroupsWithPagesShow) {
-    In([&] {
-        FrameId page = 0;
-        FrameSendMessage(FrameGetChild(m_window, HELP_GUIDE_CHILD_VIEW), CTL_VIEW_MSG_GET_PAGE, nullptr, &page);
-        ASSERT_NE(page, 0u);
-        FrameId fixed = 0;
-        FrameSendMessage(FrameGetChild(page, HELP_GUIDE_PAGE_FIXED_LIST), CTL_FRAMELIST_MSG_GET_ITEM_FRAME, reinterpret_cast<void *>((uintptr_t)HELP_GROUP_FIXED), &fixed);
-        ASSERT_NE(fixed, 0u);
-        EXPECT_TRUE(FrameIsShown(fixed));
-        // The fixed pages, each available, in their order.
-        const FrameId list = FrameGetChild(fixed, HELP_GROUP_CHILD_LIST);
-        for (int32_t code = 0; code < 5; ++code) {
-            FrameId entry = 0;
-            FrameSendMessage(list, CTL_FRAMELIST_MSG_GET_ITEM_FRAME, reinterpret_cast<void *>((uintptr_t)code), &entry);
-            ASSERT_NE(entry, 0u) << code;
-            EXPECT_TRUE(FrameIsShown(entry)) << code;
-        }
-        EXPECT_EQ(FrameGetChild(fixed, HELP_GROUP_CHILD_HEADER), 0u);
-        // Groups whose sources give no pages are hidden, with headers.
-        for (const unsigned type : { 0u, 1u, 2u, 3u, 4u }) {
-            FrameId group = 0;
-            FrameSendMessage(FrameGetChild(page, HELP_GUIDE_PAGE_GROUP_LIST), CTL_FRAMELIST_MSG_GET_ITEM_FRAME, reinterpret_cast<void *>((uintptr_t)type), &group);
-            ASSERT_NE(group, 0u) << type;
-            EXPECT_FALSE(FrameIsShown(group)) << type;
-            EXPECT_NE(FrameGetChild(group, HELP_GROUP_CHILD_HEADER), 0u) << type;
-            uint32_t pages = 1;
-            FrameSendMessage(group, HELP_GROUP_MSG_HAS_PAGES, nullptr, &pages);
-            EXPECT_EQ(pages, 0u) << type;
-        }
-    });
-}
-
-TEST_F(HelpGuideWindow, AGroupTypePastTheTableIsEmpty) {
-    In([&] {
-        const FrameId group = FrameCreate(UiGetRootFrame(), 0, 78, HelpEntryGroupProc, reinterpret_cast<void *>((uintptr_t)HELP_ENTRY_GROUP_TYPES), nullptr);
-        ASSERT_NE(group, 0u);
-        uint32_t pages = 1;
-        FrameSendMessage(group, HELP_GROUP_MSG_HAS_PAGES, nullptr, &pages);
-        EXPECT_EQ(pages, 0u);
-    });
-}
-
 } // namespace
