@@ -146,6 +146,20 @@ struct CharMoveRequest {
 };
 void CharCliGetLastMove (CharMoveRequest * request);
 
+// Answers to a dialogue, the option's value: to an object's and to a
+// character's. Without a controlled character nothing is answered
+// (logged). The last answer and how many were given are kept.
+constexpr unsigned CHAR_INTERACT_GADGET = 0;
+constexpr unsigned CHAR_INTERACT_CHARACTER = 1;
+struct CharInteractAnswer {
+    unsigned kind;
+    uint32_t value;
+    unsigned count;
+};
+void CharCliSendGadgetInteract (uint32_t value);
+void CharCliSendInteract (uint32_t value);
+void CharCliGetLastInteract (CharInteractAnswer * answer);
+
 // Blurb lines (server texts) in arrival order. A line with
 // CHAR_BLURB_FLAG_NEW_LIST starts a new list; the newest CHAR_BLURBS_MAX
 // lines are kept, and a coded text longer than CHAR_BLURB_CHARS_MAX is

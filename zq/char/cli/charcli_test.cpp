@@ -132,3 +132,26 @@ TEST(CharSummaryCodec, RandomBytesNeverAssert) {
 }
 
 } // namespace
+
+TEST(CharInteract, AnswersGoOnlyWithAControlledCharacter) {
+    CharInteractAnswer before;
+    CharCliGetLastInteract(&before);
+    CharCliAgentSetControlled(0);
+    CharCliSendInteract(5);
+    CharInteractAnswer answer;
+    CharCliGetLastInteract(&answer);
+    EXPECT_EQ(answer.count, before.count);
+
+    CharCliAgentSetControlled(12);
+    CharCliSendInteract(5);
+    CharCliGetLastInteract(&answer);
+    EXPECT_EQ(answer.count, before.count + 1);
+    EXPECT_EQ(answer.kind, CHAR_INTERACT_CHARACTER);
+    EXPECT_EQ(answer.value, 5u);
+    CharCliSendGadgetInteract(9);
+    CharCliGetLastInteract(&answer);
+    EXPECT_EQ(answer.count, before.count + 2);
+    EXPECT_EQ(answer.kind, CHAR_INTERACT_GADGET);
+    EXPECT_EQ(answer.value, 9u);
+    CharCliAgentSetControlled(0);
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "engine/frame/frame.h"
 
 #include <cstdint>
 
@@ -102,3 +103,29 @@ unsigned HelpGuideGetMissionCount ();
 HelpGuideMission HelpGuideGetMission (unsigned index);
 unsigned HelpGuideGetSkillCount ();
 unsigned HelpGuideGetSkill (unsigned index);
+// The text naming what kind of place a mission is, by the mission's kind
+// and its map kind (HELP_GUIDE_MAP_OUTPOST or HELP_GUIDE_MAP_GAME); a
+// combination without a text, or a map kind past these, gives
+// HELP_GUIDE_TEXT_NO_TYPE, logged.
+constexpr unsigned HELP_GUIDE_MAP_OUTPOST = 0;
+constexpr unsigned HELP_GUIDE_MAP_GAME = 1;
+constexpr uint32_t HELP_GUIDE_TEXT_NO_TYPE = 3;
+uint32_t HelpGuideMissionTypeText (unsigned missionId, unsigned missionKind, unsigned mapKind);
+
+// The help guide window: the search button and box, a separator and the
+// view of the page; the search opens the wiki's search for the box's text
+// (at most HELP_GUIDE_SEARCH_CHARS_MAX characters), or its main page
+// without one. The page holds the fixed pages' list and the groups' list
+// under their headings.
+constexpr int32_t HELP_GUIDE_CHILD_SEARCH = 0;
+constexpr int32_t HELP_GUIDE_CHILD_SEARCH_BOX = 1;
+constexpr int32_t HELP_GUIDE_CHILD_SEPARATOR = 2;
+constexpr int32_t HELP_GUIDE_CHILD_VIEW = 3;
+constexpr int32_t HELP_GUIDE_PAGE_FIXED_LIST = 0;
+constexpr int32_t HELP_GUIDE_PAGE_GROUP_LIST = 1;
+constexpr int32_t HELP_GUIDE_PAGE_FIXED_TEXT = 2;
+constexpr int32_t HELP_GUIDE_PAGE_GROUP_TEXT = 3;
+constexpr unsigned HELP_GUIDE_SEARCH_CHARS_MAX = 256;
+constexpr unsigned HELP_GUIDE_URL_WIKI = 20;
+int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t HelpGuidePageProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -177,6 +177,38 @@ TEST_F(GameContext, RecentSkills) {
     });
 }
 
+TEST(GmHelpers, HelpGuideMissionTypeTexts) {
+    struct Case {
+        unsigned kind;
+        unsigned map;
+        uint32_t text;
+    };
+    const Case cases[] = {
+        { 0, HELP_GUIDE_MAP_GAME, 70143 },
+        { 0, HELP_GUIDE_MAP_OUTPOST, 70144 },
+        { 1, HELP_GUIDE_MAP_GAME, 70150 },
+        { 12, HELP_GUIDE_MAP_OUTPOST, 70151 },
+        { 2, HELP_GUIDE_MAP_GAME, 70145 },
+        { 4, HELP_GUIDE_MAP_OUTPOST, 70147 },
+        { 5, HELP_GUIDE_MAP_GAME, 70148 },
+        { 9, HELP_GUIDE_MAP_OUTPOST, 70149 },
+        { 11, HELP_GUIDE_MAP_GAME, 70153 },
+        { 15, HELP_GUIDE_MAP_OUTPOST, 70142 },
+        { 16, HELP_GUIDE_MAP_GAME, 70140 },
+        { 18, HELP_GUIDE_MAP_GAME, 71286 },
+        { 19, HELP_GUIDE_MAP_OUTPOST, 77604 },
+        { 20, HELP_GUIDE_MAP_GAME, 3 },
+        // Without a text: the plain text 3.
+        { 2, HELP_GUIDE_MAP_OUTPOST, HELP_GUIDE_TEXT_NO_TYPE },
+        { 4, HELP_GUIDE_MAP_GAME, HELP_GUIDE_TEXT_NO_TYPE },
+        { 14, HELP_GUIDE_MAP_GAME, HELP_GUIDE_TEXT_NO_TYPE },
+        { 21, HELP_GUIDE_MAP_GAME, HELP_GUIDE_TEXT_NO_TYPE },
+        { 0, 2, HELP_GUIDE_TEXT_NO_TYPE }, // a map kind past the two
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(HelpGuideMissionTypeText(1, c.kind, c.map), c.text) << c.kind << " " << c.map;
+}
+
 TEST(GmHelpers, DisplayTime) {
     EXPECT_FLOAT_EQ(GmTextGetDisplayTime(L""), 1.0f);
     EXPECT_FLOAT_EQ(GmTextGetDisplayTime(L"0123456789012345678901234567890123456789"), 4.0f);

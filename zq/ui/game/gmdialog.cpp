@@ -2,6 +2,7 @@
 // closing and placement.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"

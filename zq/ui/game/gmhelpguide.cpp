@@ -35,6 +35,32 @@ struct HelpGuideContext {
 
 HelpGuideContext * s_context;
 
+// The type texts by mission kind: {game map, outpost}; 0 where there is
+// none.
+constexpr uint32_t s_missionTypeTexts[][2] = {
+    { 70143, 70144 }, // 0
+    { 70150, 70151 }, // 1
+    { 70145, 0 }, // 2
+    { 70146, 0 }, // 3
+    { 0, 70147 }, // 4
+    { 70148, 70149 }, // 5
+    { 70148, 70149 }, // 6
+    { 70148, 70149 }, // 7
+    { 70148, 70149 }, // 8
+    { 70148, 70149 }, // 9
+    { 0, 70152 }, // 10
+    { 70153, 70154 }, // 11
+    { 70150, 70151 }, // 12
+    { 0, 70155 }, // 13
+    { 0, 0 }, // 14
+    { 0, 70142 }, // 15
+    { 70140, 70141 }, // 16
+    { 0, 0 }, // 17
+    { 71286, 0 }, // 18
+    { 0, 77604 }, // 19
+    { 3, 0 }, // 20
+};
+
 template <class TNode>
 void FreeAll (TList<TNode> & list) {
     while (TNode * node = list.Head()) {
@@ -147,4 +173,14 @@ unsigned HelpGuideGetSkill (unsigned index) {
     while (index--)
         node = s_context->skills.ListNext(node);
     return node->skillId;
+}
+
+uint32_t HelpGuideMissionTypeText (unsigned missionId, unsigned missionKind, unsigned mapKind) {
+    uint32_t text = 0;
+    if (missionKind < arrsize(s_missionTypeTexts) && mapKind <= HELP_GUIDE_MAP_GAME)
+        text = s_missionTypeTexts[missionKind][mapKind == HELP_GUIDE_MAP_GAME ? 0 : 1];
+    if (text)
+        return text;
+    LogMsg(2, "CHelpEntryGroupFrame::CreateEntryForWikiMission() ERROR: There's no type string for missionId %u and missionMap (%u)", missionId, mapKind);
+    return HELP_GUIDE_TEXT_NO_TYPE;
 }
