@@ -132,6 +132,12 @@ void CCharData::Fade(float target, uint32_t milliseconds) {
     }
 }
 
+void CCharData::SetItems(const CharHand & main, const CharHand & off) {
+    m_main = main.item ? main : CHAR_HAND_EMPTY;
+    m_off = off.item ? off : CHAR_HAND_EMPTY;
+    m_weapon = CharWeaponForItems(m_main.type, m_off.type, m_main.has598, m_main.ownSound);
+}
+
 void CCharData::SetFocus(bool on) {
     if (on)
         m_charFlags |= CHAR_FLAG_FOCUS;

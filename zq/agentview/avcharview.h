@@ -10,6 +10,7 @@
 
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharequip.h"
 
 #include "zq/char/cli/charcli.h"
 
@@ -76,6 +77,14 @@ public:
     // manager's alert.
     void SetAlert (bool on);
 
+    // What the hands hold: the weapon kind and sound follow. An empty
+    // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.
+    void SetItems (const CharHand & main, const CharHand & off);
+    const CharHand & GetMainHand () const { return m_main; }
+    const CharHand & GetOffHand () const { return m_off; }
+    uint8_t GetWeaponKind () const { return m_weapon.kind; }
+    uint8_t GetWeaponSound () const { return m_weapon.sound; }
+
     uint32_t GetCharFlags () const { return m_charFlags; }
     bool TestCharFlags (uint32_t bits) const { return (m_charFlags & bits) != 0; }
     uint8_t GetAllegiance () const { return m_allegiance; }
@@ -103,6 +112,9 @@ private:
     float m_fadeTarget = 1;
     float m_barFill = 1;
     unsigned m_barRefills = 0;
+    CharHand m_main = CHAR_HAND_EMPTY;
+    CharHand m_off = CHAR_HAND_EMPTY;
+    CharWeapon m_weapon = { 0, 0 };
 };
 
 } // namespace IAgentView

@@ -353,6 +353,25 @@ TEST_F(CharView, FilterTestByKindAllegianceAndDeath) {
     EXPECT_EQ(record->FilterTest(0x1 | 0x20000, nullptr), 0u);
 }
 
+TEST_F(CharView, TheHandsSetTheWeaponKindAndSound) {
+    CCharData * record = Create(5);
+    EXPECT_EQ(record->GetWeaponKind(), 0u);
+    EXPECT_EQ(record->GetMainHand().type, CHAR_ITEM_TYPE_NONE);
+    // Off-hand 24 with main 22 keeps kind 7 and the item's own sound.
+    record->SetItems({ 100, 22, false, 12 }, { 101, 24, false, 0 });
+    EXPECT_EQ(record->GetWeaponKind(), 7u);
+    EXPECT_EQ(record->GetWeaponSound(), 12u);
+    EXPECT_EQ(record->GetOffHand().item, 101u);
+    record->SetItems({ 100, 2, false, 0 }, { 101, 24, false, 0 });
+    EXPECT_EQ(record->GetWeaponKind(), 1u);
+    EXPECT_EQ(record->GetWeaponSound(), 2u);
+    // A hand with item 0 is empty whatever its type says.
+    record->SetItems({ 0, 2, false, 0 }, { 0, 24, false, 0 });
+    EXPECT_EQ(record->GetWeaponKind(), 0u);
+    EXPECT_EQ(record->GetMainHand().type, CHAR_ITEM_TYPE_NONE);
+    EXPECT_EQ(record->GetOffHand().type, CHAR_ITEM_TYPE_NONE);
+}
+
 TEST_F(CharView, AFocusCharacterHandsTheManagerItsPosition) {
     CCharData * record = Create(5);
     AgentDouble(5).point = { 300, 400, 0, 0 };
