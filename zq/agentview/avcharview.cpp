@@ -138,6 +138,27 @@ void CCharData::SetItems(const CharHand & main, const CharHand & off) {
     m_weapon = CharWeaponForItems(m_main.type, m_off.type, m_main.has598, m_main.ownSound);
 }
 
+void CCharData::SetAttackInterval(float seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) {
+        AvLog(2, "Agent %u: attack interval %g refused", GetAgent(), (double)seconds);
+        return;
+    }
+    m_attackInterval = seconds;
+}
+
+void CCharData::SetAttackModifier(float factor) {
+    if (!(factor > 0) || !std::isfinite(factor)) {
+        AvLog(2, "Agent %u: attack modifier %g refused", GetAgent(), (double)factor);
+        return;
+    }
+    m_attackModifier = factor;
+}
+
+float CCharData::AttackDuration(float sequenceLength, bool pending) const {
+    const float base = m_attackInterval > 0 ? m_attackInterval : std::max(sequenceLength, 0.0f);
+    return base * m_attackModifier * (pending ? CHAR_ATTACK_PENDING_FACTOR : 1);
+}
+
 void CCharData::SetFocus(bool on) {
     if (on)
         m_charFlags |= CHAR_FLAG_FOCUS;

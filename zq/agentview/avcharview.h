@@ -44,6 +44,8 @@ constexpr uint32_t CHAR_CLASS_FLAG_UNSELECTABLE = 0x10000;
 constexpr uint32_t CHAR_STATUS_FILTERED = 0x4;
 constexpr uint32_t CHAR_STATUS_RISEN = 0x1000;
 
+constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
+
 // The mission's flag that gives enemies the team marker art.
 constexpr uint32_t CHAR_MISSION_FLAG_TEAM_COLORS = 0x40000;
 
@@ -85,6 +87,16 @@ public:
     uint8_t GetWeaponKind () const { return m_weapon.kind; }
     uint8_t GetWeaponSound () const { return m_weapon.sound; }
 
+    // Seconds per attack and the factor on it, as the server gives them: a
+    // value that is not a positive number is refused (logged). Until an
+    // interval is set, a swing lasts its sequence's length (times the
+    // modifier).
+    void SetAttackInterval (float seconds);
+    void SetAttackModifier (float factor);
+    // An attack's duration for its sequence's length; a pending attack
+    // lasts CHAR_ATTACK_PENDING_FACTOR times longer.
+    float AttackDuration (float sequenceLength, bool pending) const;
+
     uint32_t GetCharFlags () const { return m_charFlags; }
     bool TestCharFlags (uint32_t bits) const { return (m_charFlags & bits) != 0; }
     uint8_t GetAllegiance () const { return m_allegiance; }
@@ -112,6 +124,8 @@ private:
     float m_fadeTarget = 1;
     float m_barFill = 1;
     unsigned m_barRefills = 0;
+    float m_attackInterval = 0; // 0 unset
+    float m_attackModifier = 1;
     CharHand m_main = CHAR_HAND_EMPTY;
     CharHand m_off = CHAR_HAND_EMPTY;
     CharWeapon m_weapon = { 0, 0 };

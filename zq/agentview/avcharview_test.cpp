@@ -372,6 +372,31 @@ TEST_F(CharView, TheHandsSetTheWeaponKindAndSound) {
     EXPECT_EQ(record->GetOffHand().type, CHAR_ITEM_TYPE_NONE);
 }
 
+TEST_F(CharView, AttackDurationsWithoutAnIntervalTakeTheSequencesLength) {
+    CCharData * record = Create(5);
+    // Unset: the sequence's length, never 0 by an unset interval.
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.8f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, true), 1.0f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(-1, false), 0);
+    // Values that are not positive numbers are refused and leave the last.
+    const float refused[] = { 0, -1, NAN, INFINITY };
+    for (float v : refused) {
+        record->SetAttackInterval(v);
+        record->SetAttackModifier(v);
+        EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.8f) << v;
+    }
+    record->SetAttackInterval(1.5f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 1.5f);
+    record->SetAttackModifier(0.5f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.75f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, true), 0.9375f);
+    for (float v : refused) {
+        record->SetAttackInterval(v);
+        record->SetAttackModifier(v);
+    }
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.75f);
+}
+
 TEST_F(CharView, AFocusCharacterHandsTheManagerItsPosition) {
     CCharData * record = Create(5);
     AgentDouble(5).point = { 300, 400, 0, 0 };
