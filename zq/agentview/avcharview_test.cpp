@@ -12,6 +12,7 @@
 #include "base/rtl/handle.h"
 
 #include <cmath>
+#include <random>
 
 using namespace avtest;
 using IAgentView::CCharData;
@@ -395,6 +396,104 @@ TEST_F(CharView, AttackDurationsWithoutAnIntervalTakeTheSequencesLength) {
         record->SetAttackModifier(v);
     }
     EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.75f);
+}
+
+// Seeded streams of the entry points with ids with and without records,
+// taken ones, ids past the limit and wild values: nothing asserts, the
+// tables stay bounded by the ids used and the alert count matches the
+// party-side characters on alert.
+TEST_F(CharView, SeededCallStreamsKeepTheRecordsConsistent) {
+    const AgentId ids[] = { 0, 1, 2, 3, 4, 5, 17, 40, AGENT_ID_LIMIT - 1, AGENT_ID_LIMIT, 0xffffffff };
+    const float wild[] = { 0, 1, -1, 0.5f, 2, NAN, INFINITY, -INFINITY, 1e30f, -1e-30f };
+    for (uint32_t seed : { 1u, 2u, 3u }) {
+        std::mt19937 rng(seed);
+        auto pick = [&] (unsigned n) { return (unsigned)(rng() % n); };
+        MissionDoubleSet(pick(3), pick(3), pick(2) ? CHAR_MISSION_FLAG_TEAM_COLORS : 0);
+        for (unsigned step = 0; step < 3000; ++step) {
+            const AgentId id = ids[pick(std::size(ids))];
+            const float f = wild[pick(std::size(wild))];
+            if (id < AGENT_ID_LIMIT)
+                AgentDouble(id).point = { (float)pick(1000), (float)pick(1000), 0, 0 };
+            CCharData * record = CharViewFind(id);
+            switch (pick(14)) {
+                case 0:
+                case 1:
+                    CharCliAgentSetAllegiance(id, (uint8_t)pick(9));
+                    AvCreateCharEx(id, pick(5), pick(3));
+                    break;
+                case 2:
+                    AvDestroyChar(id);
+                    break;
+                case 3:
+                    CharCliAgentSetClassFlags(id, (uint32_t)rng());
+                    CharCliAgentSetCompanion(id, pick(2));
+                    AvCharRefresh(id);
+                    break;
+                case 4:
+                    AvCharRefreshAll();
+                    break;
+                case 5:
+                    AvCharSetStatus(id, (uint32_t)rng());
+                    break;
+                case 6:
+                    AvCharDamage(id, 0, f, 0, pick(4));
+                    break;
+                case 7:
+                    AvCharSetStatCurrent(id, pick(3), f);
+                    break;
+                case 8:
+                    if (record)
+                        record->Fade(f, pick(3) * 500);
+                    break;
+                case 9:
+                    if (record)
+                        record->SetAlert(pick(2));
+                    break;
+                case 10:
+                    if (record) {
+                        record->SetAttackInterval(f);
+                        record->SetAttackModifier(wild[pick(std::size(wild))]);
+                        const float d = record->AttackDuration(f, pick(2));
+                        EXPECT_TRUE(!(d < 0)) << d;
+                    }
+                    break;
+                case 11:
+                    if (record)
+                        record->SetItems({ (uint16_t)rng(), (uint8_t)rng(), (bool)pick(2), (uint8_t)rng() }, { (uint16_t)pick(3), (uint8_t)rng(), false, 0 });
+                    break;
+                case 12:
+                    if (record) {
+                        float weight = 0;
+                        record->FilterTest((uint32_t)rng(), &weight);
+                        EXPECT_TRUE(weight == 0 || weight == 1);
+                        float distance = 1e9f;
+                        record->HitTest({ 0, 0, -10 }, { 1, 0.5f, 0 }, &distance);
+                        record->SetFocus(pick(2));
+                    }
+                    break;
+                default:
+                    ManagerUpdate(0.016f);
+                    break;
+            }
+        }
+        // Bounded by the ids that can hold a view or display data.
+        EXPECT_LE(ManagerGetCount(), AGENT_ID_LIMIT);
+        EXPECT_LE(CharVisCount(), std::size(ids) - 2);
+        bool alert = false;
+        for (AgentId id : ids)
+            if (const CCharData * r = CharViewFind(id)) {
+                alert = alert || (r->TestCharFlags(CHAR_FLAG_ALERT) && r->TestCharFlags(CHAR_FLAG_PARTY_SIDE));
+                EXPECT_GE(r->GetAllegiance(), CHAR_ALLEGIANCE_FIRST);
+                EXPECT_LE(r->GetAllegiance(), CHAR_ALLEGIANCE_LAST);
+                const float fade = r->GetFade();
+                EXPECT_TRUE(fade >= 0 && fade <= 1) << fade;
+            }
+        EXPECT_EQ(ManagerIsAlert(), alert) << seed;
+        for (AgentId id : ids)
+            AvDestroyChar(id);
+        EXPECT_FALSE(ManagerIsAlert());
+        EXPECT_EQ(ManagerGetCount(), 0u);
+    }
 }
 
 TEST_F(CharView, AFocusCharacterHandsTheManagerItsPosition) {
