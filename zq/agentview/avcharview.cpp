@@ -4,12 +4,14 @@
 #include "zq/agentview/avcharview.h"
 
 #include "zq/agentview/avcharbar.h"
+#include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/agent/agent.h"
+#include "engine/map/map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +172,21 @@ void CCharData::Update(float seconds) {
     AvAgent::Update(seconds);
     if (TestCharFlags(CHAR_FLAG_FOCUS))
         ManagerSetFocusPoint(GetPosition());
+
+    // The water, with z growing downward: below the surface, and deep
+    // below it. Leaving the water ends the agent's ripple at once.
+    const float water = MapGetWaterLevel(), z = GetPosition().z;
+    if (z > water + CHAR_DEEP_WATER)
+        m_charFlags |= CHAR_FLAG_DEEP_WATER;
+    else
+        m_charFlags &= ~CHAR_FLAG_DEEP_WATER;
+    if (z > water) {
+        m_charFlags |= CHAR_FLAG_IN_WATER;
+    } else if (TestCharFlags(CHAR_FLAG_IN_WATER)) {
+        m_charFlags &= ~CHAR_FLAG_IN_WATER;
+        if (AvGhost * ripple = AvGhostFind(GetAgent()))
+            AvGhostFadeOut(ripple, 0);
+    }
 
     // The fade, stopped at its target from either side.
     if (m_fade != m_fadeTarget) {

@@ -28,6 +28,8 @@ constexpr uint32_t CHAR_FLAG_SELF = 0x4;
 constexpr uint32_t CHAR_FLAG_DEAD = 0x8;
 constexpr uint32_t CHAR_FLAG_FOOTPRINT_STYLE = 0x200;
 constexpr uint32_t CHAR_FLAG_DYING = 0x10000;
+constexpr uint32_t CHAR_FLAG_IN_WATER = 0x4000;
+constexpr uint32_t CHAR_FLAG_DEEP_WATER = 0x8000;
 constexpr uint32_t CHAR_FLAG_PARTY_SIDE = 0x20000;
 constexpr uint32_t CHAR_FLAG_FOCUS = 0x400000;
 
@@ -45,6 +47,9 @@ constexpr uint32_t CHAR_STATUS_FILTERED = 0x4;
 constexpr uint32_t CHAR_STATUS_RISEN = 0x1000;
 
 constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
+
+// Deeper than this below the water surface a character is deep in it.
+constexpr float CHAR_DEEP_WATER = 24;
 
 // The mission's flag that gives enemies the team marker art.
 constexpr uint32_t CHAR_MISSION_FLAG_TEAM_COLORS = 0x40000;

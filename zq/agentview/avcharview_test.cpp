@@ -496,6 +496,24 @@ TEST_F(CharView, SeededCallStreamsKeepTheRecordsConsistent) {
     }
 }
 
+TEST_F(CharView, WaterFlagsFollowTheDepthBelowTheSurface) {
+    AvMapDoubleSetSlope(0, 0, 100);
+    CCharData * record = Create(5);
+    // A move places the record on the ground (1 unit above it: z 99).
+    AgentDouble(5).point = { 150, 100, 0, 0 };
+    struct {
+        float water;
+        bool in;
+        bool deep;
+    } const cases[] = { { 200, false, false }, { 98.5f, true, false }, { 75, true, false }, { 74.5f, true, true }, { 0, true, true }, { 99, false, false }, { 98.9f, true, false } };
+    for (const auto & c : cases) {
+        AvMapDoubleSetWaterLevel(c.water);
+        record->Update(0.016f);
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_IN_WATER), c.in) << c.water << " z " << record->GetPosition().z;
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_DEEP_WATER), c.deep) << c.water;
+    }
+}
+
 TEST_F(CharView, AFocusCharacterHandsTheManagerItsPosition) {
     CCharData * record = Create(5);
     AgentDouble(5).point = { 300, 400, 0, 0 };
