@@ -9,6 +9,7 @@
 #include "zq/agentview/avutil.h"
 
 #include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
 
 #include "engine/agent/agent.h"
 #include "engine/map/map.h"
@@ -78,12 +79,18 @@ bool CCharData::IsDead() const {
 }
 
 bool CCharData::ComputePartySide() const {
-    if (m_player)
-        return true;
     const uint32_t flags = ClassFlags();
-    if (MissionCliGetMap() == MISSION_MAP_GAME)
-        return (flags & (CHAR_CLASS_FLAG_HENCHMAN | CHAR_CLASS_FLAG_HERO)) || CharCliAgentIsCompanion(GetAgent());
-    return (flags & CHAR_CLASS_FLAG_HENCHMAN) != 0;
+    if (MissionCliGetMap() != MISSION_MAP_GAME)
+        return m_player || (flags & CHAR_CLASS_FLAG_HENCHMAN);
+    // On a game map: the members the own party lists.
+    unsigned position;
+    if (m_player)
+        return PartyCliFindPlayer(0, m_player, &position);
+    if (flags & CHAR_CLASS_FLAG_HENCHMAN)
+        return PartyCliFindHenchman(0, GetAgent(), &position);
+    if (flags & CHAR_CLASS_FLAG_HERO)
+        return PartyCliFindHero(0, GetAgent(), &position);
+    return CharCliAgentIsCompanion(GetAgent());
 }
 
 void CCharData::UpdatePartySide() {

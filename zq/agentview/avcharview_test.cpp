@@ -107,24 +107,34 @@ TEST_F(CharView, DeadAtCreationShowsDeadAtOnce) {
 }
 
 TEST_F(CharView, PartySideViewsKeepTheirDisplayDataOthersStartOver) {
+    // The own party lists player 3, henchman agent 5 under kind 1 only
+    // when listed says so, and hero agent 5 likewise under kind 2.
     struct {
         unsigned map;
         uint32_t player;
         uint32_t classFlags;
         bool companion;
+        int listed; // the party kind listing agent 5 or player 3, -1 none
         bool partySide;
     } const cases[] = {
-        { MISSION_MAP_OUTPOST, 3, 0, false, true },
-        { MISSION_MAP_OUTPOST, 0, CHAR_CLASS_FLAG_HENCHMAN, false, true },
-        { MISSION_MAP_OUTPOST, 0, CHAR_CLASS_FLAG_HERO, false, false },
-        { MISSION_MAP_OUTPOST, 0, 0, true, false },
-        { MISSION_MAP_GAME, 3, 0, false, true },
-        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HERO, false, true },
-        { MISSION_MAP_GAME, 0, 0, true, true },
-        { MISSION_MAP_GAME, 0, 0, false, false },
+        { MISSION_MAP_OUTPOST, 3, 0, false, -1, true },
+        { MISSION_MAP_OUTPOST, 0, CHAR_CLASS_FLAG_HENCHMAN, false, -1, true },
+        { MISSION_MAP_OUTPOST, 0, CHAR_CLASS_FLAG_HERO, false, 2, false },
+        { MISSION_MAP_OUTPOST, 0, 0, true, -1, false },
+        { MISSION_MAP_GAME, 3, 0, false, 0, true },
+        { MISSION_MAP_GAME, 3, 0, false, -1, false },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HENCHMAN, false, 1, true },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HENCHMAN, false, 2, false },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HERO, false, 2, true },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HERO, true, -1, false },
+        { MISSION_MAP_GAME, 0, 0, true, -1, true },
+        { MISSION_MAP_GAME, 0, 0, false, 1, false },
     };
     for (const auto & c : cases) {
+        MissionDoubleReset();
         MissionDoubleSet(c.map, 0, 0);
+        if (c.listed >= 0)
+            PartyDoubleAdd((unsigned)c.listed, c.listed == 0 ? 3 : 5);
         CharCliAgentSetClassFlags(5, c.classFlags);
         CharCliAgentSetCompanion(5, c.companion);
         CCharData * record = Create(5, 1, c.player);
@@ -147,6 +157,7 @@ TEST_F(CharView, PartySideViewsKeepTheirDisplayDataOthersStartOver) {
 
 TEST_F(CharView, AlertCountsOnlyPartySideAndFollowsItsChanges) {
     MissionDoubleSet(MISSION_MAP_GAME, 0, 0);
+    PartyDoubleAdd(0, 2);
     CCharData * enemy = Create(5, CHAR_ALLEGIANCE_ENEMY);
     enemy->SetAlert(true);
     EXPECT_FALSE(ManagerIsAlert());
