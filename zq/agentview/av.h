@@ -137,7 +137,16 @@ void AvEnterCinematic ();
 void AvLeaveCinematic ();
 void AvPlaySoundCue (unsigned cue);
 
-// Character views.
+// Character views. The allegiance comes from the character client; an id
+// past the agents' limit, one that holds a record already, or an
+// allegiance outside 1..6 is refused (logged). Creation posts
+// UI_MSG_AGENT_CREATED and destruction UI_MSG_AGENT_DESTROYED (also for
+// an agent without a view), each with the agent id as the message
+// (avcharview.h).
+void AvCreateChar (AgentId agent, uint32_t classKey);
+void AvCreateCharEx (AgentId agent, uint32_t classKey, uint32_t player);
+void AvDestroyChar (AgentId agent);
+// The party side evaluated again (the party changed).
 void AvCharRefresh (unsigned agentId);
 void AvCharRefreshAll ();
 

@@ -5,6 +5,7 @@
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/agentview/avselect.h"
 
 #include <cmath>
@@ -37,6 +38,8 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
             break;
         }
         case UI_MSG_AGENT_TAG_HIDE:
+        case UI_MSG_AGENT_CREATED:
+        case UI_MSG_AGENT_DESTROYED:
         case UI_MSG_FOCUS_CHANGED:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;

@@ -6,6 +6,7 @@
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharbar.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avflag.h"
 #include "zq/agentview/avfootprint.h"
@@ -306,8 +307,9 @@ uint8_t AvGetLevel (AgentId agent) {
     return CharVisGetLevel(agent);
 }
 
-unsigned AvGetPlayerId (unsigned) {
-    return 0;
+unsigned AvGetPlayerId (unsigned agent) {
+    const IAgentView::CCharData * record = CharViewFind(agent);
+    return record ? record->GetPlayer() : 0;
 }
 
 bool AvIsPlayer (AgentId agent) {
@@ -319,8 +321,9 @@ void AvGetProfessions (AgentId agent, uint8_t * primary, uint8_t * secondary) {
     *secondary = CharVisGetProfession(agent, 1);
 }
 
-uint8_t AvGetAllegiance (AgentId) {
-    return AV_ALLEGIANCE_NONE;
+uint8_t AvGetAllegiance (AgentId agent) {
+    const IAgentView::CCharData * record = CharViewFind(agent);
+    return record ? record->GetAllegiance() : AV_ALLEGIANCE_NONE;
 }
 
 uint32_t AvGetStatus (unsigned agent) {
@@ -410,3 +413,33 @@ void AvCharResetData (AgentId agent) {
 }
 
 void AvCharNoOp (AgentId) {}
+
+// Character views.
+
+void AvCreateChar (AgentId agent, uint32_t classKey) {
+    AvCreateCharEx(agent, classKey, 0);
+}
+
+void AvCreateCharEx (AgentId agent, uint32_t classKey, uint32_t player) {
+    if (!CharViewCreate(agent, classKey, CharCliAgentGetAllegiance(agent), player))
+        return;
+    SelectOnAgentCreated(agent);
+    FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
+}
+
+void AvDestroyChar (AgentId agent) {
+    if (IAgentView::CCharData * record = CharViewFind(agent))
+        ManagerDestroyAgent(record);
+    FrameBroadcast(UI_MSG_AGENT_DESTROYED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
+}
+
+void AvCharRefresh (unsigned agent) {
+    if (IAgentView::CCharData * record = CharViewFind(agent))
+        record->UpdatePartySide();
+}
+
+void AvCharRefreshAll () {
+    const unsigned count = ManagerGetCount();
+    for (AgentId agent = 1; agent < count; ++agent)
+        AvCharRefresh(agent);
+}

@@ -13,6 +13,9 @@ struct AgentRecord {
     uint32_t colorShift;
     unsigned compositeCount;
     uint16_t compositeIds[CHAR_COMPOSITE_IDS_MAX];
+    uint8_t allegiance; // 0: unset
+    bool companion;
+    uint16_t handItems[CHAR_HANDS];
 };
 
 AgentRecord s_agents[CHAR_AGENTS_MAX];
@@ -79,6 +82,50 @@ bool CharCliAgentSetCompositeIds (unsigned agentId, unsigned count, const uint16
     if (count)
         std::memcpy(r->compositeIds, ids, count * sizeof(uint16_t));
     return true;
+}
+
+bool CharCliAgentSetAllegiance (unsigned agentId, uint8_t allegiance) {
+    if (allegiance < CHAR_ALLEGIANCE_FIRST || allegiance > CHAR_ALLEGIANCE_LAST) {
+        LogMsg(2, "CharCli: allegiance %u of agent %u refused", allegiance, agentId);
+        return false;
+    }
+    AgentRecord * r = FindOrAdd(agentId);
+    if (r)
+        r->allegiance = allegiance;
+    return r;
+}
+
+uint8_t CharCliAgentGetAllegiance (unsigned agentId) {
+    const AgentRecord * r = Find(agentId);
+    return r && r->allegiance ? r->allegiance : CHAR_ALLEGIANCE_DEFAULT;
+}
+
+bool CharCliAgentSetCompanion (unsigned agentId, bool companion) {
+    AgentRecord * r = FindOrAdd(agentId);
+    if (r)
+        r->companion = companion;
+    return r;
+}
+
+bool CharCliAgentIsCompanion (unsigned agentId) {
+    const AgentRecord * r = Find(agentId);
+    return r && r->companion;
+}
+
+bool CharCliAgentSetHandItem (unsigned agentId, unsigned hand, uint16_t item) {
+    if (hand >= CHAR_HANDS) {
+        LogMsg(2, "CharCli: hand %u of agent %u refused", hand, agentId);
+        return false;
+    }
+    AgentRecord * r = FindOrAdd(agentId);
+    if (r)
+        r->handItems[hand] = item;
+    return r;
+}
+
+uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand) {
+    const AgentRecord * r = Find(agentId);
+    return r && hand < CHAR_HANDS ? r->handItems[hand] : 0;
 }
 
 void CharCliAgentRemove (unsigned agentId) {

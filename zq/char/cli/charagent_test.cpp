@@ -68,3 +68,36 @@ TEST(CharCliAgents, RecordsAndTheirBounds) {
     EXPECT_FALSE(CharCliMonsterClassSet(CHAR_MONSTER_CLASSES, { 1, 2 }));
     EXPECT_EQ(CharCliMonsterClassGet(CHAR_MONSTER_CLASSES + 7).modelFileId, 0u);
 }
+
+TEST(CharCliAgents, AllegianceCompanionAndHandItems) {
+    CharCliAgentRemoveAll();
+    // Without a record: neutral, no companion, empty hands.
+    EXPECT_EQ(CharCliAgentGetAllegiance(9), CHAR_ALLEGIANCE_DEFAULT);
+    EXPECT_FALSE(CharCliAgentIsCompanion(9));
+    EXPECT_EQ(CharCliAgentGetHandItem(9, 0), 0u);
+    // Allegiances 1..6 are kept; others are refused and leave the last one.
+    struct {
+        uint8_t value;
+        bool kept;
+        uint8_t reads;
+    } const cases[] = { { 3, true, 3 }, { 0, false, 3 }, { 7, false, 3 }, { 255, false, 3 }, { 6, true, 6 }, { 1, true, 1 } };
+    for (const auto & c : cases) {
+        EXPECT_EQ(CharCliAgentSetAllegiance(9, c.value), c.kept) << (unsigned)c.value;
+        EXPECT_EQ(CharCliAgentGetAllegiance(9), c.reads) << (unsigned)c.value;
+    }
+    ASSERT_TRUE(CharCliAgentSetCompanion(9, true));
+    EXPECT_TRUE(CharCliAgentIsCompanion(9));
+    // Hands 0 and 1 only; a hand past them reads 0.
+    EXPECT_TRUE(CharCliAgentSetHandItem(9, 0, 22));
+    EXPECT_TRUE(CharCliAgentSetHandItem(9, 1, 24));
+    EXPECT_FALSE(CharCliAgentSetHandItem(9, CHAR_HANDS, 5));
+    EXPECT_EQ(CharCliAgentGetHandItem(9, 0), 22u);
+    EXPECT_EQ(CharCliAgentGetHandItem(9, 1), 24u);
+    EXPECT_EQ(CharCliAgentGetHandItem(9, CHAR_HANDS), 0u);
+    EXPECT_EQ(CharCliAgentGetHandItem(9, 0xffffffff), 0u);
+    // The record's removal clears them.
+    CharCliAgentRemove(9);
+    EXPECT_EQ(CharCliAgentGetAllegiance(9), CHAR_ALLEGIANCE_DEFAULT);
+    EXPECT_FALSE(CharCliAgentIsCompanion(9));
+    EXPECT_EQ(CharCliAgentGetHandItem(9, 1), 0u);
+}

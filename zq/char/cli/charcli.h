@@ -101,6 +101,22 @@ uint32_t CharCliAgentGetColorShift (unsigned agentId);
 // The agent's next composite id from *cursor (0 at the start): 0 at the
 // end.
 unsigned CharCliCharacterEnumCompositeData (unsigned agentId, unsigned * cursor, uint32_t * compositeId);
+// The agent's allegiance, derived by the server's channel from its team
+// token: 1 ally, 2 neutral, 3 enemy, 4..6 further kinds. A value outside
+// 1..6 is refused (logged); an agent without one is neutral.
+constexpr uint8_t CHAR_ALLEGIANCE_FIRST = 1;
+constexpr uint8_t CHAR_ALLEGIANCE_DEFAULT = 2;
+constexpr uint8_t CHAR_ALLEGIANCE_LAST = 6;
+bool CharCliAgentSetAllegiance (unsigned agentId, uint8_t allegiance);
+uint8_t CharCliAgentGetAllegiance (unsigned agentId);
+// Whether the agent is one of the client's own companions.
+bool CharCliAgentSetCompanion (unsigned agentId, bool companion);
+bool CharCliAgentIsCompanion (unsigned agentId);
+// The item a character holds in hand 0 (main) or 1 (off-hand), 0 none; a
+// hand past the two is refused (logged) and reads 0.
+constexpr unsigned CHAR_HANDS = 2;
+bool CharCliAgentSetHandItem (unsigned agentId, unsigned hand, uint16_t item);
+uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand);
 // Zeros for a class past the table or never set.
 CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 

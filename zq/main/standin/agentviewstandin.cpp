@@ -56,7 +56,3 @@ void AvGadgetSetFlag20 (unsigned, uint32_t) {
 }
 void AvPlaySoundCue (unsigned) {
 }
-void AvCharRefresh (unsigned) {
-}
-void AvCharRefreshAll () {
-}

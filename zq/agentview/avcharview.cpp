@@ -1,0 +1,300 @@
+// The character view record: its construction over the agent's display
+// data, the frame's fade and status bar, colour, filter, hit test and
+// destruction.
+#include "zq/agentview/avcharview.h"
+
+#include "zq/agentview/avcharbar.h"
+#include "zq/agentview/avghost.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avutil.h"
+
+#include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
+
+#include "engine/agent/agent.h"
+#include "engine/map/map.h"
+
+#include <algorithm>
+#include <cmath>
+
+using IAgentView::CCharData;
+
+namespace {
+
+// The filter's bits of the allegiances 1..6: the allegiance itself, a dead
+// one rejected, a living one rejected.
+constexpr uint32_t ALLEGIANCE_BITS[CHAR_ALLEGIANCE_LAST] = { 0x1, 0x2, 0x8, 0x10, 0x40, 0x80 };
+constexpr uint32_t DEAD_REJECT_BITS[CHAR_ALLEGIANCE_LAST] = { 0x800, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000 };
+constexpr uint32_t ALIVE_REJECT_BITS[CHAR_ALLEGIANCE_LAST] = { 0x40000, 0x80000, 0x100000, 0x200000, 0x400000, 0x800000 };
+constexpr uint32_t FILTER_PLAYER = 0x100;
+constexpr uint32_t FILTER_HENCHMAN = 0x20;
+constexpr uint32_t FILTER_MARKED = 0x4;
+constexpr uint32_t FILTER_REJECT_FILTERED_DEAD = 0x20000;
+constexpr uint32_t FILTER_WEIGHT_DEAD = 0x4000000;
+constexpr uint32_t FILTER_REJECT_FOCUS = 0x2000000;
+constexpr uint32_t FILTER_WEIGHT_ALLEGIANCE_6 = 0x8000000;
+
+// Hovered, targeted or the secondary target: the bar is highlighted and
+// kept current even when full.
+constexpr uint32_t BAR_SHOWN_FLAGS = AV_FLAG_HOVER | AV_FLAG_TARGETED | AV_FLAG_SECONDARY;
+
+// The body's share of the height that a ray hits: living from 0.2 to 0.8
+// of it above the ground, dead from the ground to 0.2.
+constexpr float HIT_LOW = 0.2f;
+constexpr float HIT_HIGH = 0.8f;
+
+} // namespace
+
+CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player)
+    : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance) {
+    if (player && player == MissionCliGetPlayerId())
+        m_charFlags |= CHAR_FLAG_SELF;
+    // The display data exists from here on (the id was checked by the
+    // creator).
+    CharVisGet(agent);
+    if (CharVisGetStatus(agent) & CHAR_STATUS_DEAD) {
+        m_charFlags |= CHAR_FLAG_DEAD;
+        SetAlignToGround(true);
+    }
+    if (ComputePartySide())
+        m_charFlags |= CHAR_FLAG_PARTY_SIDE;
+}
+
+CCharData::~CCharData() {
+    if (!TestCharFlags(CHAR_FLAG_PARTY_SIDE))
+        CharVisReset(GetAgent());
+    if (TestCharFlags(CHAR_FLAG_ALERT)) {
+        m_charFlags &= ~CHAR_FLAG_ALERT;
+        if (TestCharFlags(CHAR_FLAG_PARTY_SIDE))
+            ManagerReleaseAlert();
+    }
+}
+
+uint32_t CCharData::ClassFlags() const {
+    return CharCliAgentGetClassData(GetAgent()).flags;
+}
+
+bool CCharData::IsDead() const {
+    return TestCharFlags(CHAR_FLAG_DEAD) || (CharVisGetStatus(GetAgent()) & CHAR_STATUS_DEAD);
+}
+
+bool CCharData::ComputePartySide() const {
+    const uint32_t flags = ClassFlags();
+    if (MissionCliGetMap() != MISSION_MAP_GAME)
+        return m_player || (flags & CHAR_CLASS_FLAG_HENCHMAN);
+    // On a game map: the members the own party lists.
+    unsigned position;
+    if (m_player)
+        return PartyCliFindPlayer(0, m_player, &position);
+    if (flags & CHAR_CLASS_FLAG_HENCHMAN)
+        return PartyCliFindHenchman(0, GetAgent(), &position);
+    if (flags & CHAR_CLASS_FLAG_HERO)
+        return PartyCliFindHero(0, GetAgent(), &position);
+    return CharCliAgentIsCompanion(GetAgent());
+}
+
+void CCharData::UpdatePartySide() {
+    const bool was = TestCharFlags(CHAR_FLAG_PARTY_SIDE);
+    const bool now = ComputePartySide();
+    if (was == now)
+        return;
+    m_charFlags ^= CHAR_FLAG_PARTY_SIDE;
+    if (TestCharFlags(CHAR_FLAG_ALERT)) {
+        if (now)
+            ManagerAddAlert();
+        else
+            ManagerReleaseAlert();
+    }
+}
+
+void CCharData::SetAlert(bool on) {
+    if (on == TestCharFlags(CHAR_FLAG_ALERT))
+        return;
+    m_charFlags ^= CHAR_FLAG_ALERT;
+    if (TestCharFlags(CHAR_FLAG_PARTY_SIDE)) {
+        if (on)
+            ManagerAddAlert();
+        else
+            ManagerReleaseAlert();
+    }
+}
+
+void CCharData::SetAllegiance(uint8_t allegiance) {
+    if (allegiance < CHAR_ALLEGIANCE_FIRST || allegiance > CHAR_ALLEGIANCE_LAST) {
+        AvLog(2, "Agent %u: allegiance %u refused", GetAgent(), allegiance);
+        return;
+    }
+    m_allegiance = allegiance;
+}
+
+void CCharData::Fade(float target, uint32_t milliseconds) {
+    if (!(target >= 0 && target <= 1)) {
+        AvLog(2, "Agent %u: fade to %g refused", GetAgent(), (double)target);
+        return;
+    }
+    m_fadeTarget = target;
+    if (!milliseconds) {
+        m_fade = target;
+        m_fadeRate = 0;
+    } else {
+        m_fadeRate = (target - m_fade) / ((float)milliseconds / 1000);
+    }
+}
+
+void CCharData::SetItems(const CharHand & main, const CharHand & off) {
+    m_main = main.item ? main : CHAR_HAND_EMPTY;
+    m_off = off.item ? off : CHAR_HAND_EMPTY;
+    m_weapon = CharWeaponForItems(m_main.type, m_off.type, m_main.has598, m_main.ownSound);
+}
+
+void CCharData::SetAttackInterval(float seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) {
+        AvLog(2, "Agent %u: attack interval %g refused", GetAgent(), (double)seconds);
+        return;
+    }
+    m_attackInterval = seconds;
+}
+
+void CCharData::SetAttackModifier(float factor) {
+    if (!(factor > 0) || !std::isfinite(factor)) {
+        AvLog(2, "Agent %u: attack modifier %g refused", GetAgent(), (double)factor);
+        return;
+    }
+    m_attackModifier = factor;
+}
+
+float CCharData::AttackDuration(float sequenceLength, bool pending) const {
+    const float base = m_attackInterval > 0 ? m_attackInterval : std::max(sequenceLength, 0.0f);
+    return base * m_attackModifier * (pending ? CHAR_ATTACK_PENDING_FACTOR : 1);
+}
+
+void CCharData::SetFocus(bool on) {
+    if (on)
+        m_charFlags |= CHAR_FLAG_FOCUS;
+    else
+        m_charFlags &= ~CHAR_FLAG_FOCUS;
+}
+
+void CCharData::Update(float seconds) {
+    AvAgent::Update(seconds);
+    if (TestCharFlags(CHAR_FLAG_FOCUS))
+        ManagerSetFocusPoint(GetPosition());
+
+    // The water, with z growing downward: below the surface, and deep
+    // below it. Leaving the water ends the agent's ripple at once.
+    const float water = MapGetWaterLevel(), z = GetPosition().z;
+    if (z > water + CHAR_DEEP_WATER)
+        m_charFlags |= CHAR_FLAG_DEEP_WATER;
+    else
+        m_charFlags &= ~CHAR_FLAG_DEEP_WATER;
+    if (z > water) {
+        m_charFlags |= CHAR_FLAG_IN_WATER;
+    } else if (TestCharFlags(CHAR_FLAG_IN_WATER)) {
+        m_charFlags &= ~CHAR_FLAG_IN_WATER;
+        if (AvGhost * ripple = AvGhostFind(GetAgent()))
+            AvGhostFadeOut(ripple, 0);
+    }
+
+    // The fade, stopped at its target from either side.
+    if (m_fade != m_fadeTarget) {
+        m_fade += m_fadeRate * seconds;
+        if ((m_fadeRate >= 0 && m_fade > m_fadeTarget) || (m_fadeRate <= 0 && m_fade < m_fadeTarget))
+            m_fade = m_fadeTarget;
+    }
+    const uint8_t alpha = (uint8_t)std::lround(std::clamp(m_fade, 0.0f, 1.0f) * 255);
+    SetAlpha(alpha);
+    SetOwnAlpha(alpha < 255);
+
+    // The status bar. The display data's statistics advance in the
+    // manager's frame, for every agent, before the records update.
+    if (IsDead())
+        return;
+    CharStatInfo health;
+    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+    if (!TestFlags(BAR_SHOWN_FLAGS) && health.fraction >= 1)
+        return;
+    if (CharBarNeedsRefill(m_barFill, health.fraction)) {
+        m_barFill = health.fraction;
+        ++m_barRefills;
+    }
+}
+
+uint32_t CCharData::GetColor() const {
+    const unsigned map = MissionCliGetMap();
+    if (m_player && map == MISSION_MAP_OUTPOST)
+        return TestCharFlags(CHAR_FLAG_SELF) ? CHAR_COLOR_OUTPOST_SELF : CHAR_COLOR_OUTPOST_PLAYER;
+    if (IsDead())
+        return CHAR_COLOR_DEAD;
+    if (m_allegiance == CHAR_ALLEGIANCE_ENEMY)
+        return CHAR_COLOR_ENEMY;
+    if (m_allegiance == CHAR_ALLEGIANCE_LAST)
+        return CHAR_COLOR_ALLEGIANCE_6;
+    return CHAR_COLOR_FRIEND;
+}
+
+uint32_t CCharData::GetMarkerColor(bool selected, AvMarkerStyle * out) {
+    const uint32_t color = (GetColor() & 0x00ffffff) | ((selected ? 192u : 96u) << 24);
+    const bool teamArt = m_allegiance == CHAR_ALLEGIANCE_ENEMY && MissionCliGetMap() == MISSION_MAP_GAME && (MissionCliGetMissionFlags() & CHAR_MISSION_FLAG_TEAM_COLORS);
+    *out = { color, teamArt ? 0u : 1u };
+    return color;
+}
+
+bool CCharData::HitTest(const MathVec3 & origin, const MathVec3 & direction, float * distance) {
+    if (!GetAlpha())
+        return false;
+    // Up is toward negative z.
+    const MathVec3 & p = GetPosition();
+    const float h = GetHeight();
+    const float top = IsDead() ? p.z - HIT_LOW * h : p.z - HIT_HIGH * h;
+    const float bottom = IsDead() ? p.z : p.z - HIT_LOW * h;
+    const AvCylinder cylinder = { p.x, p.y, GetRadius(), top, bottom };
+    return AvIntersectCylinder(cylinder, origin, direction, distance);
+}
+
+uint32_t CCharData::FilterTest(uint32_t mask, float * weight) {
+    float w = 0;
+    const uint32_t flags = ClassFlags();
+    bool accept = false;
+    if (!(flags & CHAR_CLASS_FLAG_UNSELECTABLE)) {
+        const unsigned a = (unsigned)m_allegiance - 1;
+        const bool known = a < CHAR_ALLEGIANCE_LAST;
+        accept = (m_player && (mask & FILTER_PLAYER)) || ((flags & CHAR_CLASS_FLAG_HENCHMAN) && (mask & FILTER_HENCHMAN)) || (TestCharFlags(CHAR_FLAG_MARKED) && (mask & FILTER_MARKED)) || ((mask & GetType()) && known && (mask & ALLEGIANCE_BITS[a]));
+        if (accept && IsDead()) {
+            if (!(flags & CHAR_CLASS_FLAG_DEAD_SELECTABLE) || (known && (mask & DEAD_REJECT_BITS[a])) || ((mask & FILTER_REJECT_FILTERED_DEAD) && (CharVisGetStatus(GetAgent()) & CHAR_STATUS_FILTERED)))
+                accept = false;
+            else if (mask & FILTER_WEIGHT_DEAD)
+                w = 1;
+        } else if (accept && known && (mask & ALIVE_REJECT_BITS[a])) {
+            accept = false;
+        }
+        if (accept && (mask & FILTER_REJECT_FOCUS) && TestCharFlags(CHAR_FLAG_FOCUS))
+            accept = false;
+        if (accept && (mask & FILTER_WEIGHT_ALLEGIANCE_6) && m_allegiance == CHAR_ALLEGIANCE_LAST)
+            w = 1;
+    }
+    if (weight)
+        *weight = accept ? w : 0;
+    return accept ? 1 : 0;
+}
+
+IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player) {
+    if (!agent || agent >= AGENT_ID_LIMIT) {
+        AvLog(2, "Agent %u: no character view for this id", agent);
+        return nullptr;
+    }
+    if (AvAgent * record = ManagerFindAgent(agent)) {
+        AvLog(2, "Agent %u: a record of type %u is there already, no character view", agent, record->GetType());
+        return nullptr;
+    }
+    if (allegiance < CHAR_ALLEGIANCE_FIRST || allegiance > CHAR_ALLEGIANCE_LAST) {
+        AvLog(2, "Agent %u: allegiance %u refused, no character view", agent, allegiance);
+        return nullptr;
+    }
+    auto * record = new CCharData(agent, classKey, allegiance, player);
+    ManagerAdd(record);
+    return record;
+}
+
+IAgentView::CCharData * CharViewFind (AgentId agent) {
+    return dynamic_cast<CCharData *>(ManagerFindChar(agent));
+}

@@ -1,0 +1,146 @@
+// The view record of one character agent (a player, hero, henchman or
+// monster): the fade of the whole character, the status bar's fill, the
+// name colour, the filter and hit rules and the party side, over the
+// agent's display data (avchar.h), which the record reads and writes in
+// place so that the agent-view API and the view never disagree.
+//
+// Created by CharViewCreate for an agent id that has no record yet and
+// destroyed by the manager (ManagerDestroyAgent). Game thread only.
+#pragma once
+
+#include "zq/agentview/avagent.h"
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharequip.h"
+
+#include "zq/char/cli/charcli.h"
+
+#include <cstdint>
+
+// User-interface messages of the views' creation and destruction, the
+// agent id as the message.
+constexpr uint32_t UI_MSG_AGENT_CREATED = 0x10000007;
+constexpr uint32_t UI_MSG_AGENT_DESTROYED = 0x10000008;
+
+// Character flags (above the shared record's bits).
+constexpr uint32_t CHAR_FLAG_ALERT = 0x1;
+constexpr uint32_t CHAR_FLAG_MARKED = 0x2;
+constexpr uint32_t CHAR_FLAG_SELF = 0x4;
+constexpr uint32_t CHAR_FLAG_DEAD = 0x8;
+constexpr uint32_t CHAR_FLAG_FOOTPRINT_STYLE = 0x200;
+constexpr uint32_t CHAR_FLAG_DYING = 0x10000;
+constexpr uint32_t CHAR_FLAG_IN_WATER = 0x4000;
+constexpr uint32_t CHAR_FLAG_DEEP_WATER = 0x8000;
+constexpr uint32_t CHAR_FLAG_PARTY_SIDE = 0x20000;
+constexpr uint32_t CHAR_FLAG_FOCUS = 0x400000;
+
+// Allegiances (1..6, charcli.h).
+constexpr uint8_t CHAR_ALLEGIANCE_ENEMY = 3;
+
+// Class flags the record reads (the character client's class data).
+constexpr uint32_t CHAR_CLASS_FLAG_DEAD_SELECTABLE = 0x8;
+constexpr uint32_t CHAR_CLASS_FLAG_HENCHMAN = 0x10;
+constexpr uint32_t CHAR_CLASS_FLAG_HERO = 0x20;
+constexpr uint32_t CHAR_CLASS_FLAG_UNSELECTABLE = 0x10000;
+
+// Status bits read at creation and by the filter.
+constexpr uint32_t CHAR_STATUS_FILTERED = 0x4;
+constexpr uint32_t CHAR_STATUS_RISEN = 0x1000;
+
+constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
+
+// Deeper than this below the water surface a character is deep in it.
+constexpr float CHAR_DEEP_WATER = 24;
+
+// The mission's flag that gives enemies the team marker art.
+constexpr uint32_t CHAR_MISSION_FLAG_TEAM_COLORS = 0x40000;
+
+// Colours.
+constexpr uint32_t CHAR_COLOR_DEAD = 0xffa0a0a0;
+constexpr uint32_t CHAR_COLOR_ENEMY = 0xffff0000;
+constexpr uint32_t CHAR_COLOR_ALLEGIANCE_6 = 0xffa0ff00;
+constexpr uint32_t CHAR_COLOR_FRIEND = 0xff00ff00;
+constexpr uint32_t CHAR_COLOR_OUTPOST_SELF = 0xff40ff40;
+constexpr uint32_t CHAR_COLOR_OUTPOST_PLAYER = 0xff6060ff;
+
+namespace IAgentView {
+
+class CCharData : public AvAgent {
+public:
+    CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player);
+    ~CCharData() override;
+
+    uint32_t GetMarkerColor (bool selected, AvMarkerStyle * out) override;
+    void Update (float seconds) override;
+    bool HitTest (const MathVec3 & origin, const MathVec3 & direction, float * distance) override;
+    uint32_t FilterTest (uint32_t mask, float * weight) override;
+
+    // Fades the whole character to target (0..1) over milliseconds; 0
+    // milliseconds sets it at once.
+    void Fade (float target, uint32_t milliseconds);
+    void SetFocus (bool on);
+    // Re-evaluates the party side, keeping the manager's alert count.
+    void UpdatePartySide ();
+    // The alert stance: a party-side character counts toward the
+    // manager's alert.
+    void SetAlert (bool on);
+
+    // What the hands hold: the weapon kind and sound follow. An empty
+    // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.
+    void SetItems (const CharHand & main, const CharHand & off);
+    const CharHand & GetMainHand () const { return m_main; }
+    const CharHand & GetOffHand () const { return m_off; }
+    uint8_t GetWeaponKind () const { return m_weapon.kind; }
+    uint8_t GetWeaponSound () const { return m_weapon.sound; }
+
+    // Seconds per attack and the factor on it, as the server gives them: a
+    // value that is not a positive number is refused (logged). Until an
+    // interval is set, a swing lasts its sequence's length (times the
+    // modifier).
+    void SetAttackInterval (float seconds);
+    void SetAttackModifier (float factor);
+    // An attack's duration for its sequence's length; a pending attack
+    // lasts CHAR_ATTACK_PENDING_FACTOR times longer.
+    float AttackDuration (float sequenceLength, bool pending) const;
+
+    uint32_t GetCharFlags () const { return m_charFlags; }
+    bool TestCharFlags (uint32_t bits) const { return (m_charFlags & bits) != 0; }
+    uint8_t GetAllegiance () const { return m_allegiance; }
+    void SetAllegiance (uint8_t allegiance);
+    uint32_t GetPlayer () const { return m_player; }
+    uint32_t GetClass () const { return m_class; }
+    float GetFade () const { return m_fade; }
+    // The status bar's fill and how often it was rewritten.
+    float GetBarFill () const { return m_barFill; }
+    unsigned GetBarRefills () const { return m_barRefills; }
+    // Dead as the record shows it (the stored status or the death played).
+    bool IsDead () const;
+    uint32_t GetColor () const;
+
+private:
+    bool ComputePartySide () const;
+    uint32_t ClassFlags () const;
+
+    uint32_t m_class;
+    uint32_t m_player;
+    uint8_t m_allegiance;
+    uint32_t m_charFlags = 0;
+    float m_fade = 1;
+    float m_fadeRate = 0;
+    float m_fadeTarget = 1;
+    float m_barFill = 1;
+    unsigned m_barRefills = 0;
+    float m_attackInterval = 0; // 0 unset
+    float m_attackModifier = 1;
+    CharHand m_main = CHAR_HAND_EMPTY;
+    CharHand m_off = CHAR_HAND_EMPTY;
+    CharWeapon m_weapon = { 0, 0 };
+};
+
+} // namespace IAgentView
+
+// A new character view for an agent without a record; null (logged) for
+// an id past the agents' limit, one that holds a record, or an allegiance
+// outside 1..6.
+IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player);
+// The agent's character view, or null.
+IAgentView::CCharData * CharViewFind (AgentId agent);

@@ -1,0 +1,539 @@
+#include "zq/agentview/avcharview.h"
+
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avrecordtest.h"
+
+#include "zq/agentview/av.h"
+
+#include "zq/mission/cli/missioncli.h"
+
+#include "engine/model/model.h"
+
+#include "base/rtl/handle.h"
+
+#include <cmath>
+#include <random>
+
+using namespace avtest;
+using IAgentView::CCharData;
+
+namespace {
+
+class CharView : public AgentView {
+protected:
+    void SetUp () override {
+        AgentView::SetUp();
+        MissionDoubleReset();
+        CharCliAgentRemoveAll();
+    }
+    void TearDown () override {
+        AgentView::TearDown();
+        CharVisShutdown();
+        CharCliAgentRemoveAll();
+    }
+    CCharData * Create (AgentId agent, uint8_t allegiance = 1, uint32_t player = 0) {
+        AgentDouble(agent).point = { 100, 100, 0, 0 };
+        return CharViewCreate(agent, 7, allegiance, player);
+    }
+    // The record with the box model (radius 20, height 40).
+    CCharData * CreateWithModel (AgentId agent, uint8_t allegiance = 1) {
+        CCharData * record = Create(agent, allegiance);
+        HModel model = ModelCreate(BoxFile(), nullptr, 0, nullptr);
+        record->SetModel(model);
+        HandleClose(model);
+        return record;
+    }
+};
+
+TEST_F(CharView, CreationRefusesBadIdsTakenIdsAndAllegiances) {
+    Add(9, 0, 0);
+    struct {
+        AgentId agent;
+        uint8_t allegiance;
+    } const refused[] = { { 0, 1 }, { AGENT_ID_LIMIT, 1 }, { 0xffffffff, 1 }, { 9, 1 }, { 5, 0 }, { 5, 7 }, { 5, 255 } };
+    for (const auto & c : refused) {
+        EXPECT_EQ(Create(c.agent, c.allegiance), nullptr) << c.agent << " " << (unsigned)c.allegiance;
+        EXPECT_EQ(CharViewFind(c.agent), nullptr);
+    }
+    // The gadget at 9 is no character view.
+    EXPECT_NE(ManagerFindAgent(9), nullptr);
+    CCharData * record = Create(5, 6, 44);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(CharViewFind(5), record);
+    EXPECT_EQ(record->GetType(), AV_TYPE_CHAR);
+    EXPECT_EQ(AvGetPlayerId(5), 44u);
+    EXPECT_EQ(AvGetAllegiance(5), 6u);
+    EXPECT_EQ(AvGetAllegiance(6), AV_ALLEGIANCE_NONE);
+    // A second creation at the id is refused and leaves the first.
+    EXPECT_EQ(Create(5, 1), nullptr);
+    EXPECT_EQ(CharViewFind(5), record);
+}
+
+TEST_F(CharView, TheApiCreatesWithTheCharacterClientsAllegianceAndPosts) {
+    ASSERT_TRUE(CharCliAgentSetAllegiance(12, CHAR_ALLEGIANCE_ENEMY));
+    AgentDouble(12).point = { 10, 10, 0, 0 };
+    AgentDouble(13).point = { 20, 10, 0, 0 };
+    AvCreateCharEx(12, 3, 8);
+    AvCreateChar(13, 3);
+    ASSERT_NE(CharViewFind(12), nullptr);
+    EXPECT_EQ(AvGetAllegiance(12), CHAR_ALLEGIANCE_ENEMY);
+    EXPECT_EQ(AvGetAllegiance(13), CHAR_ALLEGIANCE_DEFAULT);
+    EXPECT_EQ(AvGetPlayerId(12), 8u);
+    EXPECT_EQ(AvGetPlayerId(13), 0u);
+    // A creation over a record posts nothing.
+    AvCreateChar(13, 3);
+    AvDestroyChar(12);
+    // An agent without a view is posted as destroyed too.
+    AvDestroyChar(40);
+    EXPECT_EQ(CharViewFind(12), nullptr);
+    std::vector<Posted> lifecycle;
+    for (const Posted & p : PostedMsgs())
+        if (p.msgId == UI_MSG_AGENT_CREATED || p.msgId == UI_MSG_AGENT_DESTROYED)
+            lifecycle.push_back(p);
+    const std::vector<Posted> expected = { { UI_MSG_AGENT_CREATED, 12 }, { UI_MSG_AGENT_CREATED, 13 }, { UI_MSG_AGENT_DESTROYED, 12 }, { UI_MSG_AGENT_DESTROYED, 40 } };
+    EXPECT_EQ(lifecycle, expected);
+}
+
+TEST_F(CharView, DeadAtCreationShowsDeadAtOnce) {
+    CharVisSetStatus(5, CHAR_STATUS_DEAD, false);
+    CCharData * dead = Create(5);
+    CCharData * alive = Create(6);
+    EXPECT_TRUE(dead->TestCharFlags(CHAR_FLAG_DEAD));
+    EXPECT_TRUE(dead->TestFlags(AV_FLAG_ALIGN_GROUND));
+    EXPECT_FALSE(dead->TestCharFlags(CHAR_FLAG_DYING));
+    EXPECT_EQ(dead->GetColor(), CHAR_COLOR_DEAD);
+    EXPECT_FALSE(alive->TestCharFlags(CHAR_FLAG_DEAD));
+    EXPECT_FALSE(alive->TestFlags(AV_FLAG_ALIGN_GROUND));
+}
+
+TEST_F(CharView, PartySideViewsKeepTheirDisplayDataOthersStartOver) {
+    // The own party lists player 3, henchman agent 5 under kind 1 only
+    // when listed says so, and hero agent 5 likewise under kind 2.
+    struct {
+        unsigned map;
+        uint32_t player;
+        uint32_t classFlags;
+        bool companion;
+        int listed; // the party kind listing agent 5 or player 3, -1 none
+        bool partySide;
+    } const cases[] = {
+        { MISSION_MAP_OUTPOST, 3, 0, false, -1, true },
+        { MISSION_MAP_OUTPOST, 0, CHAR_CLASS_FLAG_HENCHMAN, false, -1, true },
+        { MISSION_MAP_OUTPOST, 0, CHAR_CLASS_FLAG_HERO, false, 2, false },
+        { MISSION_MAP_OUTPOST, 0, 0, true, -1, false },
+        { MISSION_MAP_GAME, 3, 0, false, 0, true },
+        { MISSION_MAP_GAME, 3, 0, false, -1, false },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HENCHMAN, false, 1, true },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HENCHMAN, false, 2, false },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HERO, false, 2, true },
+        { MISSION_MAP_GAME, 0, CHAR_CLASS_FLAG_HERO, true, -1, false },
+        { MISSION_MAP_GAME, 0, 0, true, -1, true },
+        { MISSION_MAP_GAME, 0, 0, false, 1, false },
+    };
+    for (const auto & c : cases) {
+        MissionDoubleReset();
+        MissionDoubleSet(c.map, 0, 0);
+        if (c.listed >= 0)
+            PartyDoubleAdd((unsigned)c.listed, c.listed == 0 ? 3 : 5);
+        CharCliAgentSetClassFlags(5, c.classFlags);
+        CharCliAgentSetCompanion(5, c.companion);
+        CCharData * record = Create(5, 1, c.player);
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_PARTY_SIDE), c.partySide);
+        CharVisSetStatCurrent(5, AV_CHAR_STAT_HEALTH, 0.25f);
+        CharVisChangeStatus(5, 0x4, false);
+        AvDestroyChar(5);
+        CharStatInfo health;
+        CharVisGetStat(5, AV_CHAR_STAT_HEALTH, &health);
+        EXPECT_FLOAT_EQ(health.fraction, c.partySide ? 0.25f : 1) << c.map << " " << c.player << " " << c.classFlags;
+        EXPECT_EQ(CharVisGetStatus(5), c.partySide ? 0x4u : 0u);
+        // The view made again reads what was kept.
+        record = Create(5, 1, c.player);
+        EXPECT_EQ(CharVisGetStatus(5), c.partySide ? 0x4u : 0u);
+        AvDestroyChar(5);
+        CharVisReset(5);
+        CharCliAgentRemove(5);
+    }
+}
+
+TEST_F(CharView, AlertCountsOnlyPartySideAndFollowsItsChanges) {
+    MissionDoubleSet(MISSION_MAP_GAME, 0, 0);
+    PartyDoubleAdd(0, 2);
+    CCharData * enemy = Create(5, CHAR_ALLEGIANCE_ENEMY);
+    enemy->SetAlert(true);
+    EXPECT_FALSE(ManagerIsAlert());
+    CCharData * ally = Create(6, 1, 2);
+    ally->SetAlert(true);
+    ally->SetAlert(true);
+    EXPECT_TRUE(ManagerIsAlert());
+    ally->SetAlert(false);
+    EXPECT_FALSE(ManagerIsAlert());
+    // The enemy on alert joins the party side (a companion) and leaves it.
+    CharCliAgentSetCompanion(5, true);
+    AvCharRefreshAll();
+    EXPECT_TRUE(enemy->TestCharFlags(CHAR_FLAG_PARTY_SIDE));
+    EXPECT_TRUE(ManagerIsAlert());
+    CharCliAgentSetCompanion(5, false);
+    AvCharRefresh(5);
+    EXPECT_FALSE(ManagerIsAlert());
+    // A destroyed party-side view on alert gives its count back.
+    ally->SetAlert(true);
+    EXPECT_TRUE(ManagerIsAlert());
+    AvDestroyChar(6);
+    EXPECT_FALSE(ManagerIsAlert());
+    AvCharRefresh(77);
+}
+
+TEST_F(CharView, ColoursByDeathAllegianceAndOutpostPlayers) {
+    struct {
+        unsigned map;
+        uint8_t allegiance;
+        uint32_t player;
+        uint32_t self;
+        bool dead;
+        uint32_t color;
+    } const cases[] = {
+        { MISSION_MAP_GAME, 1, 0, 0, false, CHAR_COLOR_FRIEND },
+        { MISSION_MAP_GAME, 2, 0, 0, false, CHAR_COLOR_FRIEND },
+        { MISSION_MAP_GAME, 3, 0, 0, false, CHAR_COLOR_ENEMY },
+        { MISSION_MAP_GAME, 6, 0, 0, false, CHAR_COLOR_ALLEGIANCE_6 },
+        { MISSION_MAP_GAME, 3, 0, 0, true, CHAR_COLOR_DEAD },
+        { MISSION_MAP_GAME, 1, 4, 4, false, CHAR_COLOR_FRIEND },
+        { MISSION_MAP_OUTPOST, 1, 4, 4, false, CHAR_COLOR_OUTPOST_SELF },
+        { MISSION_MAP_OUTPOST, 1, 4, 9, false, CHAR_COLOR_OUTPOST_PLAYER },
+        { MISSION_MAP_OUTPOST, 3, 0, 9, false, CHAR_COLOR_ENEMY },
+    };
+    for (const auto & c : cases) {
+        MissionDoubleSet(c.map, c.self, 0);
+        CharVisSetStatus(5, c.dead ? CHAR_STATUS_DEAD : 0, false);
+        CCharData * record = Create(5, c.allegiance, c.player);
+        EXPECT_EQ(record->GetColor(), c.color) << c.map << " " << (unsigned)c.allegiance << " " << c.player;
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_SELF), c.player && c.player == c.self);
+        AvMarkerStyle style;
+        EXPECT_EQ(record->GetMarkerColor(true, &style), (c.color & 0xffffff) | 0xc0000000);
+        EXPECT_EQ(record->GetMarkerColor(false, &style), (c.color & 0xffffff) | 0x60000000);
+        EXPECT_EQ(style.art, 1u);
+        AvDestroyChar(5);
+    }
+    // Enemies take the team art on a game map whose mission asks for it.
+    MissionDoubleSet(MISSION_MAP_GAME, 0, CHAR_MISSION_FLAG_TEAM_COLORS);
+    AvMarkerStyle style;
+    Create(5, CHAR_ALLEGIANCE_ENEMY)->GetMarkerColor(false, &style);
+    EXPECT_EQ(style.art, 0u);
+    Create(6, 1)->GetMarkerColor(false, &style);
+    EXPECT_EQ(style.art, 1u);
+}
+
+TEST_F(CharView, FadesStopAtTheirTargetAndSetTheOwnAlpha) {
+    CCharData * record = Create(5);
+    record->Update(0.1f);
+    EXPECT_EQ(record->GetAlpha(), 255u);
+    EXPECT_FALSE(record->TestFlags(AV_FLAG_OWN_ALPHA));
+    record->Fade(0, 500);
+    record->Update(0.25f);
+    EXPECT_FLOAT_EQ(record->GetFade(), 0.5f);
+    EXPECT_EQ(record->GetAlpha(), 128u);
+    EXPECT_TRUE(record->TestFlags(AV_FLAG_OWN_ALPHA));
+    record->Update(1);
+    EXPECT_EQ(record->GetFade(), 0);
+    EXPECT_EQ(record->GetAlpha(), 0u);
+    // Upward, and at once with 0 milliseconds.
+    record->Fade(1, 1000);
+    record->Update(0.5f);
+    EXPECT_FLOAT_EQ(record->GetFade(), 0.5f);
+    record->Update(3);
+    EXPECT_EQ(record->GetFade(), 1);
+    record->Fade(0.2f, 0);
+    EXPECT_FLOAT_EQ(record->GetFade(), 0.2f);
+    record->Update(1);
+    EXPECT_FLOAT_EQ(record->GetFade(), 0.2f);
+    // Targets outside 0..1 are refused.
+    for (float bad : { -0.5f, 1.5f, NAN }) {
+        record->Fade(bad, 100);
+        record->Update(1);
+        EXPECT_FLOAT_EQ(record->GetFade(), 0.2f) << bad;
+    }
+}
+
+TEST_F(CharView, TheStatusBarRefillsForStepsOfAtLeastAHalfPercentOrTo0) {
+    CCharData * record = Create(5);
+    struct {
+        float health;
+        float fill;
+        unsigned refills;
+    } const steps[] = {
+        { 1, 1, 0 },
+        { 0.998f, 1, 0 },
+        { 0.99f, 0.99f, 1 },
+        { 0.987f, 0.99f, 1 },
+        { 0.5f, 0.5f, 2 },
+        { 0.003f, 0.003f, 3 },
+        { 0, 0, 4 },
+        { 0.003f, 0, 4 },
+        // Full and not highlighted: the bar is not shown and left.
+        { 1, 0, 4 },
+    };
+    for (const auto & s : steps) {
+        CharVisSetStatCurrent(5, AV_CHAR_STAT_HEALTH, s.health);
+        record->Update(0.01f);
+        EXPECT_FLOAT_EQ(record->GetBarFill(), s.fill) << s.health;
+        EXPECT_EQ(record->GetBarRefills(), s.refills) << s.health;
+    }
+    // Highlighted, the full bar is rewritten.
+    record->SetHover(true);
+    record->Update(0.01f);
+    EXPECT_FLOAT_EQ(record->GetBarFill(), 1);
+    EXPECT_EQ(record->GetBarRefills(), 5u);
+    // A dead character's bar is left as it is.
+    CharVisSetStatCurrent(5, AV_CHAR_STAT_HEALTH, 0.4f);
+    CharVisChangeStatus(5, CHAR_STATUS_DEAD, false);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetBarRefills(), 5u);
+}
+
+TEST_F(CharView, HitTestsTheBodyAliveAndTheGroundLayerDead) {
+    CCharData * alive = CreateWithModel(5);
+    CharVisSetStatus(6, CHAR_STATUS_DEAD, false);
+    CCharData * dead = CreateWithModel(6);
+    ASSERT_GT(alive->GetHeight(), 0);
+    const MathVec3 p = alive->GetPosition();
+    const float h = alive->GetHeight();
+    struct {
+        float share; // of the height above the ground
+        bool aliveHit;
+        bool deadHit;
+    } const cases[] = { { 0.5f, true, false }, { 0.75f, true, false }, { 0.1f, false, true }, { 0.9f, false, false } };
+    for (const auto & c : cases) {
+        const MathVec3 origin = { p.x - 200, p.y, p.z - c.share * h };
+        float distance = 1e9f;
+        EXPECT_EQ(alive->HitTest(origin, { 1, 0, 0 }, &distance), c.aliveHit) << c.share;
+        if (c.aliveHit) {
+            EXPECT_NEAR(distance, 200 - alive->GetRadius(), 0.5f);
+        }
+        distance = 1e9f;
+        EXPECT_EQ(dead->HitTest(origin, { 1, 0, 0 }, &distance), c.deadHit) << c.share;
+    }
+    // Faded out: never hit.
+    alive->Fade(0, 0);
+    alive->Update(0);
+    float distance = 1e9f;
+    EXPECT_FALSE(alive->HitTest({ p.x - 200, p.y, p.z - 0.5f * h }, { 1, 0, 0 }, &distance));
+}
+
+TEST_F(CharView, FilterTestByKindAllegianceAndDeath) {
+    // The allegiances' bits are bits of the view type too (219).
+    struct {
+        uint8_t allegiance;
+        uint32_t player;
+        uint32_t classFlags;
+        bool dead;
+        bool focus;
+        uint32_t mask;
+        bool accepted;
+        float weight;
+    } const cases[] = {
+        { 1, 0, 0, false, false, 0x1, true, 0 },
+        { 2, 0, 0, false, false, 0x1, false, 0 },
+        { 3, 0, 0, false, false, 0x8, true, 0 },
+        { 3, 0, CHAR_CLASS_FLAG_UNSELECTABLE, false, false, 0x8 | 0x100, false, 0 },
+        { 2, 5, 0, false, false, 0x100, true, 0 },
+        { 2, 0, CHAR_CLASS_FLAG_HENCHMAN, false, false, 0x20, true, 0 },
+        { 1, 0, 0, false, false, 0x1 | 0x40000, false, 0 },
+        { 6, 0, 0, false, false, 0x80 | 0x8000000, true, 1 },
+        { 1, 0, 0, false, true, 0x1 | 0x2000000, false, 0 },
+        { 1, 0, 0, true, false, 0x1, false, 0 },
+        { 1, 0, CHAR_CLASS_FLAG_DEAD_SELECTABLE, true, false, 0x1, true, 0 },
+        { 1, 0, CHAR_CLASS_FLAG_DEAD_SELECTABLE, true, false, 0x1 | 0x40000, true, 0 },
+        { 1, 0, CHAR_CLASS_FLAG_DEAD_SELECTABLE, true, false, 0x1 | 0x800, false, 0 },
+        { 3, 0, CHAR_CLASS_FLAG_DEAD_SELECTABLE, true, false, 0x8 | 0x4000000, true, 1 },
+    };
+    for (const auto & c : cases) {
+        CharCliAgentSetClassFlags(5, c.classFlags);
+        CharVisSetStatus(5, c.dead ? CHAR_STATUS_DEAD : 0, false);
+        CCharData * record = Create(5, c.allegiance, c.player);
+        record->SetFocus(c.focus);
+        float weight = -1;
+        EXPECT_EQ(record->FilterTest(c.mask, &weight) != 0, c.accepted) << (unsigned)c.allegiance << " mask " << std::hex << c.mask;
+        EXPECT_EQ(weight, c.weight) << std::hex << c.mask;
+        AvDestroyChar(5);
+        CharVisReset(5);
+    }
+    // A dead character with the filtered status bit.
+    CharCliAgentSetClassFlags(5, CHAR_CLASS_FLAG_DEAD_SELECTABLE);
+    CharVisSetStatus(5, CHAR_STATUS_DEAD | CHAR_STATUS_FILTERED, false);
+    CCharData * record = Create(5);
+    EXPECT_NE(record->FilterTest(0x1, nullptr), 0u);
+    EXPECT_EQ(record->FilterTest(0x1 | 0x20000, nullptr), 0u);
+}
+
+TEST_F(CharView, TheHandsSetTheWeaponKindAndSound) {
+    CCharData * record = Create(5);
+    EXPECT_EQ(record->GetWeaponKind(), 0u);
+    EXPECT_EQ(record->GetMainHand().type, CHAR_ITEM_TYPE_NONE);
+    // Off-hand 24 with main 22 keeps kind 7 and the item's own sound.
+    record->SetItems({ 100, 22, false, 12 }, { 101, 24, false, 0 });
+    EXPECT_EQ(record->GetWeaponKind(), 7u);
+    EXPECT_EQ(record->GetWeaponSound(), 12u);
+    EXPECT_EQ(record->GetOffHand().item, 101u);
+    record->SetItems({ 100, 2, false, 0 }, { 101, 24, false, 0 });
+    EXPECT_EQ(record->GetWeaponKind(), 1u);
+    EXPECT_EQ(record->GetWeaponSound(), 2u);
+    // A hand with item 0 is empty whatever its type says.
+    record->SetItems({ 0, 2, false, 0 }, { 0, 24, false, 0 });
+    EXPECT_EQ(record->GetWeaponKind(), 0u);
+    EXPECT_EQ(record->GetMainHand().type, CHAR_ITEM_TYPE_NONE);
+    EXPECT_EQ(record->GetOffHand().type, CHAR_ITEM_TYPE_NONE);
+}
+
+TEST_F(CharView, AttackDurationsWithoutAnIntervalTakeTheSequencesLength) {
+    CCharData * record = Create(5);
+    // Unset: the sequence's length, never 0 by an unset interval.
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.8f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, true), 1.0f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(-1, false), 0);
+    // Values that are not positive numbers are refused and leave the last.
+    const float refused[] = { 0, -1, NAN, INFINITY };
+    for (float v : refused) {
+        record->SetAttackInterval(v);
+        record->SetAttackModifier(v);
+        EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.8f) << v;
+    }
+    record->SetAttackInterval(1.5f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 1.5f);
+    record->SetAttackModifier(0.5f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.75f);
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, true), 0.9375f);
+    for (float v : refused) {
+        record->SetAttackInterval(v);
+        record->SetAttackModifier(v);
+    }
+    EXPECT_FLOAT_EQ(record->AttackDuration(0.8f, false), 0.75f);
+}
+
+// Seeded streams of the entry points with ids with and without records,
+// taken ones, ids past the limit and wild values: nothing asserts, the
+// tables stay bounded by the ids used and the alert count matches the
+// party-side characters on alert.
+TEST_F(CharView, SeededCallStreamsKeepTheRecordsConsistent) {
+    const AgentId ids[] = { 0, 1, 2, 3, 4, 5, 17, 40, AGENT_ID_LIMIT - 1, AGENT_ID_LIMIT, 0xffffffff };
+    const float wild[] = { 0, 1, -1, 0.5f, 2, NAN, INFINITY, -INFINITY, 1e30f, -1e-30f };
+    for (uint32_t seed : { 1u, 2u, 3u }) {
+        std::mt19937 rng(seed);
+        auto pick = [&] (unsigned n) { return (unsigned)(rng() % n); };
+        MissionDoubleSet(pick(3), pick(3), pick(2) ? CHAR_MISSION_FLAG_TEAM_COLORS : 0);
+        for (unsigned step = 0; step < 3000; ++step) {
+            const AgentId id = ids[pick(std::size(ids))];
+            const float f = wild[pick(std::size(wild))];
+            if (id < AGENT_ID_LIMIT)
+                AgentDouble(id).point = { (float)pick(1000), (float)pick(1000), 0, 0 };
+            CCharData * record = CharViewFind(id);
+            switch (pick(14)) {
+                case 0:
+                case 1:
+                    CharCliAgentSetAllegiance(id, (uint8_t)pick(9));
+                    AvCreateCharEx(id, pick(5), pick(3));
+                    break;
+                case 2:
+                    AvDestroyChar(id);
+                    break;
+                case 3:
+                    CharCliAgentSetClassFlags(id, (uint32_t)rng());
+                    CharCliAgentSetCompanion(id, pick(2));
+                    AvCharRefresh(id);
+                    break;
+                case 4:
+                    AvCharRefreshAll();
+                    break;
+                case 5:
+                    AvCharSetStatus(id, (uint32_t)rng());
+                    break;
+                case 6:
+                    AvCharDamage(id, 0, f, 0, pick(4));
+                    break;
+                case 7:
+                    AvCharSetStatCurrent(id, pick(3), f);
+                    break;
+                case 8:
+                    if (record)
+                        record->Fade(f, pick(3) * 500);
+                    break;
+                case 9:
+                    if (record)
+                        record->SetAlert(pick(2));
+                    break;
+                case 10:
+                    if (record) {
+                        record->SetAttackInterval(f);
+                        record->SetAttackModifier(wild[pick(std::size(wild))]);
+                        const float d = record->AttackDuration(f, pick(2));
+                        EXPECT_TRUE(!(d < 0)) << d;
+                    }
+                    break;
+                case 11:
+                    if (record)
+                        record->SetItems({ (uint16_t)rng(), (uint8_t)rng(), (bool)pick(2), (uint8_t)rng() }, { (uint16_t)pick(3), (uint8_t)rng(), false, 0 });
+                    break;
+                case 12:
+                    if (record) {
+                        float weight = 0;
+                        record->FilterTest((uint32_t)rng(), &weight);
+                        EXPECT_TRUE(weight == 0 || weight == 1);
+                        float distance = 1e9f;
+                        record->HitTest({ 0, 0, -10 }, { 1, 0.5f, 0 }, &distance);
+                        record->SetFocus(pick(2));
+                    }
+                    break;
+                default:
+                    ManagerUpdate(0.016f);
+                    break;
+            }
+        }
+        // Bounded by the ids that can hold a view or display data.
+        EXPECT_LE(ManagerGetCount(), AGENT_ID_LIMIT);
+        EXPECT_LE(CharVisCount(), std::size(ids) - 2);
+        bool alert = false;
+        for (AgentId id : ids)
+            if (const CCharData * r = CharViewFind(id)) {
+                alert = alert || (r->TestCharFlags(CHAR_FLAG_ALERT) && r->TestCharFlags(CHAR_FLAG_PARTY_SIDE));
+                EXPECT_GE(r->GetAllegiance(), CHAR_ALLEGIANCE_FIRST);
+                EXPECT_LE(r->GetAllegiance(), CHAR_ALLEGIANCE_LAST);
+                const float fade = r->GetFade();
+                EXPECT_TRUE(fade >= 0 && fade <= 1) << fade;
+            }
+        EXPECT_EQ(ManagerIsAlert(), alert) << seed;
+        for (AgentId id : ids)
+            AvDestroyChar(id);
+        EXPECT_FALSE(ManagerIsAlert());
+        EXPECT_EQ(ManagerGetCount(), 0u);
+    }
+}
+
+TEST_F(CharView, WaterFlagsFollowTheDepthBelowTheSurface) {
+    AvMapDoubleSetSlope(0, 0, 100);
+    CCharData * record = Create(5);
+    // A move places the record on the ground (1 unit above it: z 99).
+    AgentDouble(5).point = { 150, 100, 0, 0 };
+    struct {
+        float water;
+        bool in;
+        bool deep;
+    } const cases[] = { { 200, false, false }, { 98.5f, true, false }, { 75, true, false }, { 74.5f, true, true }, { 0, true, true }, { 99, false, false }, { 98.9f, true, false } };
+    for (const auto & c : cases) {
+        AvMapDoubleSetWaterLevel(c.water);
+        record->Update(0.016f);
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_IN_WATER), c.in) << c.water << " z " << record->GetPosition().z;
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_DEEP_WATER), c.deep) << c.water;
+    }
+}
+
+TEST_F(CharView, AFocusCharacterHandsTheManagerItsPosition) {
+    CCharData * record = Create(5);
+    AgentDouble(5).point = { 300, 400, 0, 0 };
+    record->Update(0.1f);
+    EXPECT_NE(ManagerGetFocusPoint().x, 300);
+    record->SetFocus(true);
+    record->Update(0.1f);
+    EXPECT_EQ(ManagerGetFocusPoint().x, 300);
+    EXPECT_EQ(ManagerGetFocusPoint().y, 400);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// The mission client's getters as a test sets them.
+#include "zq/agentview/test/avmissiondouble.h"
+
+#include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+
+unsigned s_map = MISSION_MAPS;
+unsigned s_player = 0;
+unsigned s_flags = 0;
+std::set<std::pair<unsigned, unsigned>> s_party;
+
+bool Listed (unsigned partyId, unsigned kind, unsigned id) {
+    return partyId == 0 && s_party.count({ kind, id });
+}
+
+} // namespace
+
+namespace avtest {
+
+void MissionDoubleReset () {
+    MissionDoubleSet(MISSION_MAPS, 0, 0);
+    s_party.clear();
+}
+
+void PartyDoubleAdd (unsigned kind, unsigned id) {
+    s_party.insert({ kind, id });
+}
+
+void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlags) {
+    s_map = mapKind;
+    s_player = playerId;
+    s_flags = missionFlags;
+}
+
+} // namespace avtest
+
+unsigned MissionCliGetMap () {
+    return s_map;
+}
+
+unsigned MissionCliGetPlayerId () {
+    return s_player;
+}
+
+unsigned MissionCliGetMissionFlags () {
+    return s_flags;
+}
+
+bool PartyCliFindPlayer (unsigned partyId, unsigned playerId, unsigned * position) {
+    *position = 0;
+    return Listed(partyId, 0, playerId);
+}
+
+bool PartyCliFindHenchman (unsigned partyId, unsigned agentId, unsigned * position) {
+    *position = 0;
+    return Listed(partyId, 1, agentId);
+}
+
+bool PartyCliFindHero (unsigned partyId, unsigned heroAgentId, unsigned * owner) {
+    *owner = 0;
+    return Listed(partyId, 2, heroAgentId);
+}
