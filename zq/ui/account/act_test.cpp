@@ -315,11 +315,18 @@ TEST_F(Act, TheDiagnosticsButtonRunsTheDiagnostics) {
     log += DIAG_LOG_FILE_NAME;
     DeleteFileW(log.c_str());
     std::atomic<bool> closed{ false };
+    // Only this program's diagnostics window: other test programs running
+    // beside this one may have one open.
     std::thread closer([&] {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
-            if (const HWND window = FindWindowW(DIAG_WINDOW_CLASS, nullptr)) {
-                closed = PostMessageW(window, WM_CLOSE, 0, 0) != 0;
-                return;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(10)) {
+            HWND window = nullptr;
+            while ((window = FindWindowExW(nullptr, window, DIAG_WINDOW_CLASS, nullptr)) != nullptr) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                if (process == GetCurrentProcessId()) {
+                    closed = PostMessageW(window, WM_CLOSE, 0, 0) != 0;
+                    return;
+                }
             }
         }
     });
