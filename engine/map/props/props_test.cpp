@@ -3,7 +3,12 @@
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 
+#include "engine/model/mdlbloat.h"
+#include "engine/model/mdltestmodel.h"
+
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testmutate.h"
+#include "base/services/riff.h"
 
 #include <gtest/gtest.h>
 
@@ -230,13 +235,13 @@ TEST(PropsData, CorruptChunksFailTheImport) {
 }
 
 TEST(PropsData, CorruptStrippedChunksFailTheBloat) {
-    MapWriterProp far = At(0, 0);
-    far.position.x = NAN;
+    MapWriterProp outside = At(0, 0);
+    outside.position.x = NAN;
     MapWriterProp badName = At(0, 0);
     badName.name = 3;
     MapBytes badTexture = MapWriteProps({ At(0, 0) }, {}, nullptr);
     badTexture.insert(badTexture.end() - 1, { 6, 1, 0, 0 });
-    const std::vector<MapBytes> cases = { MapWriteProps({ far }, {}), MapWriteProps({ badName }, {}), MapWriteProps({ At(0, 0) }, {}, nullptr, 16), badTexture };
+    const std::vector<MapBytes> cases = { MapWriteProps({ outside }, {}), MapWriteProps({ badName }, {}), MapWriteProps({ At(0, 0) }, {}, nullptr, 16), badTexture };
     for (const MapBytes & c : cases) {
         TArray<uint8_t> out;
         EXPECT_FALSE(PropsDataBloat((unsigned)c.size(), c.data(), NAMES, nullptr, &out));
@@ -469,10 +474,93 @@ TEST(PropsCollision, IdsPastSixteenBitsFailTheBuild) {
     EXPECT_FALSE(IPropCollisionAddOutline(&c, 0, huge, 1, { 0, 0, 0 }, 0, 1, 1)) << "a point outside the map is corrupt";
 }
 
+namespace {
+
+// A model's collision file of its own records: outline records (chunk
+// version 2) and bounding cylinders {first word, radius} (version 1).
+void WriteCollisionModel (const std::wstring & path, const std::vector<PropOutlineRecord> & outline, const std::vector<std::pair<uint32_t, float>> & cylinders) {
+    HRiff riff = RiffCreate(MODEL_RIFF_TYPE);
+    ASSERT_TRUE(riff);
+    TArray<uint8_t> * points = RiffLockChunkWrite(riff, MODEL_CHUNK_COLLISION_POINTS);
+    for (uint32_t w : { 2u, (uint32_t)outline.size() })
+        points->ArrayAppend(reinterpret_cast<const uint8_t *>(&w), 4);
+    points->ArrayAppend(reinterpret_cast<const uint8_t *>(outline.data()), (unsigned)(outline.size() * sizeof(PropOutlineRecord)));
+    RiffUnlockChunkWrite(riff, MODEL_CHUNK_COLLISION_POINTS);
+    TArray<uint8_t> * cyl = RiffLockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
+    for (uint32_t w : { 1u, (uint32_t)cylinders.size() })
+        cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(&w), 4);
+    for (const auto & [first, radius] : cylinders) {
+        const float rest[3] = { radius, 0, 0 };
+        cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(&first), 4);
+        cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(rest), 12);
+    }
+    RiffUnlockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
+    TArray<uint8_t> bytes;
+    RiffSave(riff, &bytes);
+    HandleClose(riff);
+    int error = 0;
+    HFile f = FileOpen(path.c_str(), FILE_OPEN_WRITE, &error);
+    ASSERT_TRUE(f) << error;
+    EXPECT_TRUE(FileWrite(f, bytes.Ptr(), bytes.Count()));
+    EXPECT_TRUE(FileClose(f));
+}
+
+} // namespace
+
+// The bloat reads each model's collision once: the outline goes to the
+// world at each prop (unless the prop has no outline), the cull radius is
+// the scale times the model's collision radius (the first cylinder record
+// whose first word is 0, else the last), and a model whose collision does
+// not open gives neither.
+TEST(PropsCollision, TheBloatPlacesEachModelsOutlineAndRadius) {
+    CFileTestDir dir(L"propsmodel");
+    const std::wstring a = dir.Path(L"a.mdl"), b = dir.Path(L"b.mdl"), missing = dir.Path(L"none.mdl");
+    WriteCollisionModel(a, { { 1, PROP_OUTLINE_KEEP, 0, 0, 1, 1, 3 }, { 1, PROP_OUTLINE_KEEP | PROP_OUTLINE_END, 0, 0, 10, 1, 3 } }, { { 5, 7 }, { 0, 10 }, { 0, 99 } });
+    WriteCollisionModel(b, {}, { { 5, 7 }, { 6, 12 } });
+    std::wstring names = a + L'\0' + b + L'\0' + missing + L'\0' + L'\0';
+    MapWriterProp p0 = At(1000, 2000), p1 = At(3000, 0), p2 = At(0, 0, PROP_FLAG_NO_OUTLINE), p3 = At(500, 0), p4 = At(600, 0);
+    p3.name = 1;
+    p4.name = 2;
+    // Scale code 255: about 1.992.
+    p1.scale = 255;
+    const MapBytes stripped = MapWriteProps({ p0, p1, p2, p3, p4 }, {});
+    TArray<uint8_t> out;
+    CLogCapture log;
+    ASSERT_TRUE(PropsDataBloat((unsigned)stripped.size(), stripped.data(), names.c_str(), nullptr, &out));
+    EXPECT_TRUE(log.Contains("could not be opened"));
+    const float s128 = PropsScaleFromCode(128), s255 = PropsScaleFromCode(255);
+    const float radii[] = { 10 * s128, 10 * s255, 10 * s128, 12 * s128, 0 };
+    for (unsigned i = 0; i < 5; ++i) {
+        // The header, record 0's header and count, then 48-byte records.
+        float cull;
+        std::memcpy(&cull, out.Ptr() + 5 + 5 + 2 + 48 * i + 42, 4);
+        EXPECT_EQ(cull, radii[i]) << i;
+    }
+    Props * props = PropsDataImport(PARAMS, out.Count(), out.Ptr(), names.c_str(), true);
+    ASSERT_TRUE(props);
+    // Props 0 and 1 give two points each with groups 1 and 2; prop 2 has
+    // no outline, props 3 and 4 none to give.
+    ASSERT_EQ(props->collisionPoints.Count(), 4u);
+    EXPECT_EQ(props->collisionPoints[0].x, 1001);
+    EXPECT_EQ(props->collisionPoints[0].y, 2001);
+    EXPECT_EQ(props->collisionPoints[0].pathMap, 1u);
+    EXPECT_EQ(props->collisionPoints[1].x, 1010);
+    EXPECT_EQ(props->collisionPoints[2].pathMap, 2u);
+    EXPECT_EQ(props->collisionPoints[3].x, (float)MathRound(3000 + 10 * s255));
+    EXPECT_EQ(std::vector<uint16_t>(props->groupTable.Ptr(), props->groupTable.Ptr() + props->groupTable.Count()), (std::vector<uint16_t>{ 0, 0, 1 }));
+    PropsDestroy(props);
+    // Records naming a model past the names fail the bloat.
+    MapWriterProp bad = At(0, 0);
+    bad.name = 3;
+    const MapBytes badChunk = MapWriteProps({ bad }, {});
+    out.ArrayTruncate(0);
+    EXPECT_FALSE(PropsDataBloat((unsigned)badChunk.size(), badChunk.data(), names.c_str(), nullptr, &out));
+}
+
 TEST(PropsCollision, TheBoundsTestOfACylinder) {
     Props * props = Import(Bloat(MapWriteProps({ At(100, 0) }, {})));
     ASSERT_TRUE(props);
-    ModelData & data = *props->propArray[0]->modelData;
+    IProps::ModelData & data = *props->propArray[0]->modelData;
     data.radius = 10, data.top = 60, data.bottom = 0;
     props->propArray[0]->scale = 1;
     // The prop stands at z 50, from 50 up to -10.
@@ -522,4 +610,86 @@ TEST(PropsFade, APropHidingTheTargetHoldsThenFades) {
     EXPECT_EQ(prop.opacity, 1);
     EXPECT_EQ(prop.hold, 1.5f);
     EXPECT_FALSE(IPropsStepOpacity(&prop, false, 0.1f)) << "clear at full opacity: nothing changes";
+}
+
+namespace {
+
+// Props of real models: the model test's archive, device and writer.
+class PropsModelTest : public MdlModelTest {
+protected:
+    Props * m_props = nullptr;
+    std::wstring m_names;
+
+    // One prop at the position of a model whose two collision layers are
+    // the unit triangle facing up.
+    Prop * PlaceProp (FileId id, const MathVec3 & position) {
+        ModelFile file;
+        file.geometry.flags |= MDL_GEOMETRY_COLLISION;
+        file.geometry.collisionMeshes = 2;
+        file.geometry.collisionWinding[1] = 2;
+        file.geometry.collisionWinding[2] = 1;
+        Store(id, file);
+        m_names = IdPath(id) + L'\0' + L'\0';
+        MapWriterProp p;
+        p.position = position;
+        p.scale = 128;
+        const MapBytes stripped = MapWriteProps({ p }, {});
+        TArray<uint8_t> out;
+        if (!PropsDataBloat((unsigned)stripped.size(), stripped.data(), m_names.c_str(), nullptr, &out))
+            return nullptr;
+        m_props = PropsDataImport(PARAMS, out.Count(), out.Ptr(), m_names.c_str(), false);
+        if (!m_props)
+            return nullptr;
+        Prop * prop = m_props->propArray[0];
+        IPropCreateModel(m_props, prop);
+        return prop->model ? prop : nullptr;
+    }
+    void TearDown () override {
+        if (m_props)
+            PropsDestroy(m_props);
+        MdlModelTest::TearDown();
+    }
+};
+
+} // namespace
+
+// A prop standing at 100 answers its surface's altitude at 100 whatever
+// the point's own height (the terrain's 80 is the map's to weigh); a
+// point beside it, a prop without a model or an index past the props has
+// none.
+TEST_F(PropsModelTest, TheAltitudeOfAPropsLayer) {
+    Prop * prop = PlaceProp(0x7501, { 1000, 2000, 100 });
+    ASSERT_TRUE(prop);
+    float altitude = -1;
+    EXPECT_TRUE(PropsQueryAltitude(m_props, 0, 0, { 1000.2f, 2000.2f, 80 }, 0, &altitude));
+    EXPECT_NEAR(altitude, 100, 1e-2);
+    EXPECT_TRUE(PropsQueryAltitude(m_props, 0, 1, { 1000.2f, 2000.2f, 80 }, 0, &altitude)) << "the second layer";
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 2, { 1000.2f, 2000.2f, 80 }, 0, &altitude)) << "a layer past the model's";
+    EXPECT_EQ(altitude, 0);
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 0, { 1010, 2000, 80 }, 0, &altitude));
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 7, 0, { 1000.2f, 2000.2f, 80 }, 0, &altitude));
+    EXPECT_EQ(altitude, 0);
+}
+
+// The segment test covers the main list's props only, and reports the
+// prop's index and the 1-based layer it meets.
+TEST_F(PropsModelTest, ASegmentMeetsTheLayersOfTheMainList) {
+    Prop * prop = PlaceProp(0x7502, { 1000, 2000, 100 });
+    ASSERT_TRUE(prop);
+    const MathVec3 from = { 1000.2f, 2000.2f, 0 }, to = { 1000.2f, 2000.2f, 300 };
+    float distance = 1000;
+    unsigned index = 9;
+    uint32_t layer = 9;
+    EXPECT_FALSE(PropsIntersectCollision(m_props, from, to, &distance, &index, &layer)) << "not in the main list";
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(layer, 0u);
+    m_props->mainList.ArrayAdd(prop);
+    EXPECT_TRUE(PropsIntersectCollision(m_props, from, to, &distance, &index, &layer));
+    EXPECT_NEAR(distance, 100, 1e-2);
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(layer, 1u);
+    // Beside the prop: no hit, the distance as it was.
+    distance = 1000;
+    EXPECT_FALSE(PropsIntersectCollision(m_props, { 1100, 2000, 0 }, { 1100, 2000, 300 }, &distance, &index, &layer));
+    EXPECT_EQ(distance, 1000);
 }
