@@ -3,12 +3,10 @@
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 
-#include "engine/model/mdlbloat.h"
 #include "engine/model/mdltestmodel.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testmutate.h"
-#include "base/services/riff.h"
 
 #include <gtest/gtest.h>
 
@@ -476,33 +474,9 @@ TEST(PropsCollision, IdsPastSixteenBitsFailTheBuild) {
 
 namespace {
 
-// A model's collision file of its own records: outline records (chunk
-// version 2) and bounding cylinders {first word, radius} (version 1).
 void WriteCollisionModel (const std::wstring & path, const std::vector<PropOutlineRecord> & outline, const std::vector<std::pair<uint32_t, float>> & cylinders) {
-    HRiff riff = RiffCreate(MODEL_RIFF_TYPE);
-    ASSERT_TRUE(riff);
-    TArray<uint8_t> * points = RiffLockChunkWrite(riff, MODEL_CHUNK_COLLISION_POINTS);
-    for (uint32_t w : { 2u, (uint32_t)outline.size() })
-        points->ArrayAppend(reinterpret_cast<const uint8_t *>(&w), 4);
-    points->ArrayAppend(reinterpret_cast<const uint8_t *>(outline.data()), (unsigned)(outline.size() * sizeof(PropOutlineRecord)));
-    RiffUnlockChunkWrite(riff, MODEL_CHUNK_COLLISION_POINTS);
-    TArray<uint8_t> * cyl = RiffLockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
-    for (uint32_t w : { 1u, (uint32_t)cylinders.size() })
-        cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(&w), 4);
-    for (const auto & [first, radius] : cylinders) {
-        const float rest[3] = { radius, 0, 0 };
-        cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(&first), 4);
-        cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(rest), 12);
-    }
-    RiffUnlockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
-    TArray<uint8_t> bytes;
-    RiffSave(riff, &bytes);
-    HandleClose(riff);
-    int error = 0;
-    HFile f = FileOpen(path.c_str(), FILE_OPEN_WRITE, &error);
-    ASSERT_TRUE(f) << error;
-    EXPECT_TRUE(FileWrite(f, bytes.Ptr(), bytes.Count()));
-    EXPECT_TRUE(FileClose(f));
+    const uint8_t * bytes = reinterpret_cast<const uint8_t *>(outline.data());
+    ASSERT_TRUE(MapWriteBytesToFile(path, MapWriteModelCollision(MapBytes(bytes, bytes + outline.size() * sizeof(PropOutlineRecord)), cylinders)));
 }
 
 } // namespace
