@@ -1,11 +1,17 @@
 #include "engine/map/props/prlocal.h"
 
 #include "engine/map/map.h"
+#include "engine/map/maplocal.h"
+#include "engine/map/path/path.h"
+#include "engine/map/path/test/pathfixture.h"
+#include "engine/map/pathex/pathex.h"
+#include "engine/map/test/maptestmaps.h"
 #include "engine/map/test/mapwriter.h"
 
 #include "engine/model/mdltestmodel.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/prop.h"
 #include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
@@ -666,4 +672,51 @@ TEST_F(PropsModelTest, ASegmentMeetsTheLayersOfTheMainList) {
     distance = 1000;
     EXPECT_FALSE(PropsIntersectCollision(m_props, { 1100, 2000, 0 }, { 1100, 2000, 300 }, &distance, &index, &layer));
     EXPECT_EQ(distance, 1000);
+}
+
+// A prop plane's altitude is the higher (z grows downward) of the
+// terrain's and the prop surface's: the test map's terrain stands at 25,
+// so a surface at 100 gives 25, one at 10 gives 10. A plane the path map
+// does not know fails.
+TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
+    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    PeDestroy(map->pathex);
+    map->pathex = PeCreate();
+    PropSet(MAP_PROP_SLOT, map);
+    // Path map 1 is prop 0's first layer.
+    std::vector<PathMap> maps(2);
+    PathGenChunk chunk;
+    for (PathMap & m : maps) {
+        PathFixtureRect(&m, -3000, -3000, 3000, 3000);
+        chunk.maps.push_back({ &m, {} });
+    }
+    chunk.propTable = { 0, 0 };
+    TArray<uint8_t> pathBytes;
+    PathGenWrite(chunk, &pathBytes);
+    const uint32_t mapId[4] = {};
+    PathDestroy(map->path);
+    map->path = PathImport(mapId, pathBytes.Ptr(), pathBytes.Count(), nullptr);
+    ASSERT_TRUE(map->path);
+    FileId id = 0x7510;
+    for (const float surface : { 100.0f, 10.0f }) {
+        SCOPED_TRACE(surface);
+        // The map's props (at first its own, then the last placed) make
+        // way for a prop standing at the surface.
+        PropsDestroy(map->props);
+        map->props = m_props = nullptr;
+        ASSERT_TRUE(PlaceProp(++id, { 1000, 2000, surface }));
+        map->props = m_props;
+        float altitude = -1;
+        MathVec3 normal = {};
+        EXPECT_TRUE(MapQueryAltitude({ 1000.2f, 2000.2f, 1, 0 }, 0, &altitude, &normal));
+        EXPECT_NEAR(altitude, std::fmin(surface, (float)TEST_MAP_HEIGHT), 1e-2);
+        EXPECT_EQ(normal.z, -1);
+        EXPECT_FALSE(MapQueryAltitude({ 1000.2f, 2000.2f, 5, 0 }, 0, &altitude, nullptr)) << "no such plane";
+        EXPECT_FALSE(MapQueryAltitude({ 1500, 2000, 1, 0 }, 0, &altitude, nullptr)) << "beside the prop";
+    }
+    map->props = nullptr;
+    MapDestroy();
 }
