@@ -405,9 +405,21 @@ bool MapQueryTerrainLine (const MathVec3 & from, const MathVec3 & to, TArray<Mat
 
 uint32_t MapGetSurfaceType (const AgentPoint & point) {
     MapRecord * map = IMapGet();
-    // Prop planes: the props answer as an empty set until their module
-    // exists.
-    if ((int32_t)point.plane > 0 || !map->terrain || !IsFinite(point.x, point.y))
+    // A prop plane: the kind of its prop's model file.
+    if ((int32_t)point.plane > 0) {
+        uint32_t propIndex = 0xFFFFFFFF, layer = 0xFFFFFFFF;
+        if (map->path)
+            PathGetProp(map->path, point.plane, &propIndex, &layer);
+        HModel model = map->props && propIndex != 0xFFFFFFFF ? PropsGetModel(map->props, propIndex) : nullptr;
+        if (!model)
+            return 0;
+        const uint32_t flags = ModelGetFileFlags(model);
+        HandleClose(model);
+        return (flags & 0x100) ? 28 : (flags & 0x10) ? 40
+            : (flags & 0x80)                         ? 12
+                                                     : 0;
+    }
+    if (!map->terrain || !IsFinite(point.x, point.y))
         return 0;
     uint32_t coord[2];
     if (!TerrainGetNearestVertex(map->terrain, { point.x, point.y }, coord))

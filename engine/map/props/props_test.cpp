@@ -602,8 +602,9 @@ protected:
 
     // One prop at the position of a model whose two collision layers are
     // the unit triangle facing up.
-    Prop * PlaceProp (FileId id, const MathVec3 & position) {
+    Prop * PlaceProp (FileId id, const MathVec3 & position, uint32_t classFlags = 0x9000) {
         ModelFile file;
+        file.geometry.classFlags = classFlags;
         file.geometry.flags |= MDL_GEOMETRY_COLLISION;
         file.geometry.collisionMeshes = 2;
         file.geometry.collisionWinding[1] = 2;
@@ -701,13 +702,18 @@ TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
     map->path = PathImport(mapId, pathBytes.Ptr(), pathBytes.Count(), nullptr);
     ASSERT_TRUE(map->path);
     FileId id = 0x7510;
-    for (const float surface : { 100.0f, 10.0f }) {
+    const struct {
+        float surface;
+        uint32_t classFlags;
+        uint32_t surfaceType;
+    } cases[] = { { 100, 0x9000 | 0x100 | 0x10, 28 }, { 10, 0x9000 | 0x10 | 0x80, 40 } };
+    for (const auto & [surface, classFlags, surfaceType] : cases) {
         SCOPED_TRACE(surface);
         // The map's props (at first its own, then the last placed) make
         // way for a prop standing at the surface.
         PropsDestroy(map->props);
         map->props = m_props = nullptr;
-        ASSERT_TRUE(PlaceProp(++id, { 1000, 2000, surface }));
+        ASSERT_TRUE(PlaceProp(++id, { 1000, 2000, surface }, classFlags));
         map->props = m_props;
         float altitude = -1;
         MathVec3 normal = {};
@@ -716,6 +722,17 @@ TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
         EXPECT_EQ(normal.z, -1);
         EXPECT_FALSE(MapQueryAltitude({ 1000.2f, 2000.2f, 5, 0 }, 0, &altitude, nullptr)) << "no such plane";
         EXPECT_FALSE(MapQueryAltitude({ 1500, 2000, 1, 0 }, 0, &altitude, nullptr)) << "beside the prop";
+        // A ray down meets the prop's layer when the prop is drawn and lies
+        // above the terrain: its plane is the prop's path map.
+        m_props->mainList.ArrayAdd(m_props->propArray[0]);
+        MathVec3 hit = {};
+        uint32_t plane = 9;
+        ASSERT_TRUE(MapIntersectRay({ 1000.2f, 2000.2f, -500 }, { 0, 0, 1 }, &hit, &plane));
+        EXPECT_NEAR(hit.z, std::fmin(surface, (float)TEST_MAP_HEIGHT), 1e-2);
+        EXPECT_EQ(plane, surface < TEST_MAP_HEIGHT ? 1u : 0u);
+        // The surface type of the prop's plane: its model's file kind.
+        EXPECT_EQ(MapGetSurfaceType({ 1000, 2000, 1, 0 }), surfaceType);
+        EXPECT_EQ(MapGetSurfaceType({ 1000, 2000, 5, 0 }), 0u) << "no such plane";
     }
     map->props = nullptr;
     MapDestroy();
