@@ -2,12 +2,14 @@
 
 #include "engine/map/map.h"
 #include "engine/map/maplocal.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/map/path/path.h"
 #include "engine/map/path/test/pathfixture.h"
 #include "engine/map/pathex/pathex.h"
 #include "engine/map/test/maptestmaps.h"
 #include "engine/map/test/mapwriter.h"
 
+#include "engine/gr/grbuild.h"
 #include "engine/model/mdltestmodel.h"
 
 #include "base/rtl/exe/filetestutil.h"
@@ -733,6 +735,19 @@ TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
         // The surface type of the prop's plane: its model's file kind.
         EXPECT_EQ(MapGetSurfaceType({ 1000, 2000, 1, 0 }), surfaceType);
         EXPECT_EQ(MapGetSurfaceType({ 1000, 2000, 5, 0 }), 0u) << "no such plane";
+        // An overlay on the prop's plane lies on its layer's triangles.
+        const uint32_t white = 0xFFFFFFFF;
+        HGrTexture texture = GrTextureCreateSolid(&white);
+        HMapOverlay overlay = MapOverlayCreateSized(2, 1, &texture, nullptr);
+        HMapOverlay beside = MapOverlayCreateSized(2, 1, &texture, nullptr);
+        MapOverlaySetPosition(overlay, { 1000.2f, 2000.2f, 1, 0 }, { 1, 0 });
+        MapOverlaySetPosition(beside, { 1500, 2000, 1, 0 }, { 1, 0 });
+        TArray<HGrModel> models;
+        MapOverlayAddModels(map->overlays, 0.1f, &models);
+        EXPECT_EQ(models.Count(), 1u);
+        HandleClose(overlay);
+        HandleClose(beside);
+        HandleClose(texture);
     }
     map->props = nullptr;
     MapDestroy();
