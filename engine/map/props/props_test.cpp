@@ -499,20 +499,25 @@ TEST(PropsCollision, TheBloatPlacesEachModelsOutlineAndRadius) {
     const std::wstring a = dir.Path(L"a.mdl"), b = dir.Path(L"b.mdl"), missing = dir.Path(L"none.mdl");
     WriteCollisionModel(a, { { 1, PROP_OUTLINE_KEEP, 0, 0, 1, 1, 3 }, { 1, PROP_OUTLINE_KEEP | PROP_OUTLINE_END, 0, 0, 10, 1, 3 } }, { { 5, 7 }, { 0, 10 }, { 0, 99 } });
     WriteCollisionModel(b, {}, { { 5, 7 }, { 6, 12 } });
-    std::wstring names = a + L'\0' + b + L'\0' + missing + L'\0' + L'\0';
+    // A radius that is no size (not finite) is none.
+    const std::wstring c = dir.Path(L"c.mdl");
+    WriteCollisionModel(c, {}, { { 0, NAN } });
+    std::wstring names = a + L'\0' + b + L'\0' + missing + L'\0' + c + L'\0' + L'\0';
     MapWriterProp p0 = At(1000, 2000), p1 = At(3000, 0), p2 = At(0, 0, PROP_FLAG_NO_OUTLINE), p3 = At(500, 0), p4 = At(600, 0);
+    MapWriterProp p5 = At(700, 0);
     p3.name = 1;
     p4.name = 2;
+    p5.name = 3;
     // Scale code 255: about 1.992.
     p1.scale = 255;
-    const MapBytes stripped = MapWriteProps({ p0, p1, p2, p3, p4 }, {});
+    const MapBytes stripped = MapWriteProps({ p0, p1, p2, p3, p4, p5 }, {});
     TArray<uint8_t> out;
     CLogCapture log;
     ASSERT_TRUE(PropsDataBloat((unsigned)stripped.size(), stripped.data(), names.c_str(), nullptr, &out));
     EXPECT_TRUE(log.Contains("could not be opened"));
     const float s128 = PropsScaleFromCode(128), s255 = PropsScaleFromCode(255);
-    const float radii[] = { 10 * s128, 10 * s255, 10 * s128, 12 * s128, 0 };
-    for (unsigned i = 0; i < 5; ++i) {
+    const float radii[] = { 10 * s128, 10 * s255, 10 * s128, 12 * s128, 0, 0 };
+    for (unsigned i = 0; i < 6; ++i) {
         // The header, record 0's header and count, then 48-byte records.
         float cull;
         std::memcpy(&cull, out.Ptr() + 5 + 5 + 2 + 48 * i + 42, 4);
@@ -533,7 +538,7 @@ TEST(PropsCollision, TheBloatPlacesEachModelsOutlineAndRadius) {
     PropsDestroy(props);
     // Records naming a model past the names fail the bloat.
     MapWriterProp bad = At(0, 0);
-    bad.name = 3;
+    bad.name = 4;
     const MapBytes badChunk = MapWriteProps({ bad }, {});
     out.ArrayTruncate(0);
     EXPECT_FALSE(PropsDataBloat((unsigned)badChunk.size(), badChunk.data(), names.c_str(), nullptr, &out));
