@@ -137,9 +137,16 @@ bool MapQueryAltitude (const AgentPoint & point, float radius, float * altitude,
         *normal = s_up;
     if (!altitude)
         return result;
-    // A prop surface: its altitude comes from the props, which answer as an
-    // empty set until their module exists, so the query fails.
-    return false;
+    // A prop surface: the path map names its prop and layer; the higher of
+    // the terrain and the surface (z grows downward) is the altitude.
+    uint32_t propIndex = 0xFFFFFFFF, layer = 0xFFFFFFFF;
+    if (map->path)
+        PathGetProp(map->path, point.plane, &propIndex, &layer);
+    float surface = 0;
+    if (!map->props || propIndex == 0xFFFFFFFF || !PropsQueryAltitude(map->props, propIndex, layer, { x, y, terrainAltitude }, SafeRadius(radius), &surface))
+        return false;
+    *altitude = std::fmin(terrainAltitude, surface);
+    return true;
 }
 
 float MapGetAltitude (const AgentPoint & point, float radius) {
@@ -325,7 +332,17 @@ bool MapIntersectRay (const MathVec3 & origin, const MathVec3 & direction, MathV
     MapRecord * map = IMapGet();
     float distance = MAP_RAY_DISTANCE;
     bool found = false;
-    // The props' collision answers no hit until their module exists.
+    // The props' collision layers first: a hit's path plane is its layer
+    // as the path map counts it.
+    if (map->props) {
+        unsigned propIndex = 0;
+        uint32_t layer = 0;
+        const MathVec3 end = MathAdd3(origin, MathScale3(direction, distance));
+        if (PropsIntersectCollision(map->props, origin, end, &distance, &propIndex, &layer)) {
+            *plane = map->path ? PathGetMapForProp(map->path, propIndex, layer - 1) : 0;
+            found = true;
+        }
+    }
     if (map->terrain && TerrainIntersectRay(map->terrain, origin, direction, &distance)) {
         *plane = 0;
         found = true;
@@ -388,9 +405,21 @@ bool MapQueryTerrainLine (const MathVec3 & from, const MathVec3 & to, TArray<Mat
 
 uint32_t MapGetSurfaceType (const AgentPoint & point) {
     MapRecord * map = IMapGet();
-    // Prop planes: the props answer as an empty set until their module
-    // exists.
-    if ((int32_t)point.plane > 0 || !map->terrain || !IsFinite(point.x, point.y))
+    // A prop plane: the kind of its prop's model file.
+    if ((int32_t)point.plane > 0) {
+        uint32_t propIndex = 0xFFFFFFFF, layer = 0xFFFFFFFF;
+        if (map->path)
+            PathGetProp(map->path, point.plane, &propIndex, &layer);
+        HModel model = map->props && propIndex != 0xFFFFFFFF ? PropsGetModel(map->props, propIndex) : nullptr;
+        if (!model)
+            return 0;
+        const uint32_t flags = ModelGetFileFlags(model);
+        HandleClose(model);
+        return (flags & 0x100) ? 28 : (flags & 0x10) ? 40
+            : (flags & 0x80)                         ? 12
+                                                     : 0;
+    }
+    if (!map->terrain || !IsFinite(point.x, point.y))
         return 0;
     uint32_t coord[2];
     if (!TerrainGetNearestVertex(map->terrain, { point.x, point.y }, coord))

@@ -1,8 +1,10 @@
 #include "engine/map/maplocal.h"
 #include "engine/map/mapoverlay.h"
 #include "engine/map/props/prlocal.h"
+#include "engine/map/terrain/terrain.h"
 #include "engine/map/test/maptestmaps.h"
 
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/map/pathex/pathex.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -172,4 +175,56 @@ TEST_F(MapFrameTest, OnlyAMovedCameraMarksTheOverlays) {
     MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 1, 0 }, UP, nullptr);
     EXPECT_TRUE(MapOverlaySetIsDirty(map->overlays));
     HandleClose(overlay);
+}
+
+// Overlays on the terrain get a model of the ground under them (the sized
+// kind's circle, the rectangle turned by its direction), made again only
+// when they move; one off the map, or on a prop plane the path map does
+// not know, has none.
+TEST_F(MapFrameTest, OverlaysLieOnTheTerrainUnderThem) {
+    MapRecord * map = MapGetRecord();
+    MapUpdate(0.1f, { 0, -1000, -500 }, { 0, 0, 0 }, UP, nullptr);
+    TerrainFlushTasks(map->terrain);
+    const uint32_t white = 0xFFFFFFFF;
+    HGrTexture texture = GrTextureCreateSolid(&white);
+    ASSERT_TRUE(texture);
+    const HGrTexture textures[2] = { texture, texture };
+    HMapOverlay sized = MapOverlayCreateSized(40, 1, textures, nullptr);
+    HMapOverlay rect = MapOverlayCreateRect({ -20, -60, 20, 60 }, 2, textures, nullptr);
+    HMapOverlay off = MapOverlayCreateSized(40, 1, textures, nullptr);
+    HMapOverlay prop = MapOverlayCreateSized(40, 1, textures, nullptr);
+    HMapOverlay bare = MapOverlayCreateSized(40, 1, nullptr, nullptr);
+    MapOverlaySetPosition(bare, { 100, 100, 0, 0 }, { 1, 0 });
+    MapOverlaySetPosition(sized, { 100, 100, 0, 0 }, { 1, 0 });
+    MapOverlaySetPosition(rect, { -200, 50, 0, 0 }, { 0.6f, 0.8f });
+    MapOverlaySetPosition(off, { 90000, 0, 0, 0 }, { 1, 0 });
+    MapOverlaySetPosition(prop, { 0, 0, 7, 0 }, { 1, 0 });
+    TArray<HGrModel> models;
+    MapOverlayAddModels(map->overlays, 0.1f, &models);
+    ASSERT_EQ(models.Count(), 2u) << "the terrain's two (one without a texture shows nothing)";
+    const HGrModel first = models[0];
+    models.ArrayTruncate(0);
+    MapOverlayAddModels(map->overlays, 0.1f, &models);
+    ASSERT_EQ(models.Count(), 2u);
+    EXPECT_EQ(models[0], first) << "not moved: the same model";
+    MapOverlaySetPosition(sized, { 900, 100, 0, 0 }, { 1, 0 });
+    models.ArrayTruncate(0);
+    MapOverlayAddModels(map->overlays, 0.1f, &models);
+    ASSERT_EQ(models.Count(), 2u);
+    MapOverlayHide(rect);
+    models.ArrayTruncate(0);
+    MapOverlayAddModels(map->overlays, 0.1f, &models);
+    EXPECT_EQ(models.Count(), 1u) << "a hidden overlay is not drawn";
+    // Drawn with the map's models.
+    MapOverlayShow(rect);
+    models.ArrayTruncate(0);
+    MapOverlayAddModels(map->overlays, 0.1f, &models);
+    ASSERT_EQ(models.Count(), 2u);
+    TArray<HGrModel> drawn;
+    (void)MapRenderModels(0.1f, &drawn, nullptr, nullptr, nullptr);
+    for (HGrModel m : models)
+        EXPECT_NE(std::find(drawn.Ptr(), drawn.Ptr() + drawn.Count(), m), drawn.Ptr() + drawn.Count());
+    for (HMapOverlay o : { sized, rect, off, prop, bare })
+        HandleClose(o);
+    HandleClose(texture);
 }

@@ -3,6 +3,14 @@
 #include "engine/map/mapoverlay.h"
 
 #include "engine/map/maplocal.h"
+#include "engine/map/path/path.h"
+#include "engine/map/props/props.h"
+#include "engine/map/terrain/terrain.h"
+
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -20,6 +28,18 @@ constexpr float DEFAULT_PARAMS[MAP_OVERLAY_PARAMS] = { 0.5f, 0, 1, 0.5f, 0, 1, 0
 constexpr uint32_t FLAG_SQUARE = 0x1;
 constexpr uint32_t FLAG_MARKED = 0x2;
 constexpr uint32_t FLAG_HIDDEN = 0x4;
+// The material of the layers: each stage's operation (over the layer's
+// 0x8), its flags (the second set with layer flag 0x2, both with the
+// texture transform), and the material's own.
+constexpr uint32_t STAGE_FLAGS = 2432;
+constexpr uint32_t STAGE_FLAGS_ALT = 2458;
+constexpr uint32_t STAGE_OP = 7;
+constexpr uint32_t LAYER_STAGE_OP = 0x8;
+constexpr uint32_t LAYER_BLEND_ALT = 0x2;
+constexpr uint32_t MATERIAL_FLAGS = 64;
+constexpr unsigned MATERIAL_SORT = 4;
+// The model floats this far above the ground it was cut from.
+constexpr float GROUND_LIFT = 0.5f;
 
 struct Layer {
     HGrTexture texture;
@@ -41,6 +61,9 @@ struct MapOverlay : HandleObject {
     MathVec2 direction = { 1, 0 };
     std::vector<Layer> layers;
     HGrModel model = nullptr;
+    HGrMaterial material = nullptr;
+    HGrGeoset geoset = nullptr;
+    uint32_t checksum = 0;
     AgentPoint position = {};
     float radius = 0;
     MathRect rect = {};
@@ -50,6 +73,8 @@ struct MapOverlay : HandleObject {
 
     ~MapOverlay() override {
         HandleCloseSafe(model);
+        HandleCloseSafe(material);
+        HandleCloseSafe(geoset);
         for (Layer & l : layers)
             HandleCloseSafe(l.texture);
         if (set) {
@@ -126,9 +151,142 @@ HMapOverlay Create (unsigned layerCount, const HGrTexture textures[], const uint
     return HandleCreateAs<HMapOverlay>(o, "HMapOverlay", MAP_OVERLAY_HANDLE_KEY);
 }
 
-// The ground geometry under an overlay (the terrain's, or a prop
-// surface's) is not cut out here: an overlay gets no model to draw.
-void Project (MapOverlay *) {}
+void DropModel (MapOverlay * o) {
+    HandleCloseSafe(o->model);
+    o->model = nullptr;
+    HandleCloseSafe(o->geoset);
+    o->geoset = nullptr;
+    o->checksum = 0;
+}
+
+void BuildMaterial (MapOverlay * o) {
+    HandleCloseSafe(o->material);
+    o->material = nullptr;
+    HGrTexture textures[MAP_OVERLAY_MAX_LAYERS];
+    uint32_t ops[MAP_OVERLAY_MAX_LAYERS], flags[MAP_OVERLAY_MAX_LAYERS];
+    int32_t arrays[MAP_OVERLAY_MAX_LAYERS], transforms[MAP_OVERLAY_MAX_LAYERS];
+    // A layer without a texture has no stage; each stage keeps its layer's
+    // texture transform slot. Without any the overlay shows nothing.
+    unsigned n = 0;
+    for (unsigned i = 0; i < o->layers.size(); ++i) {
+        const Layer & l = o->layers[i];
+        if (!l.texture)
+            continue;
+        textures[n] = l.texture;
+        ops[n] = (l.flags & LAYER_STAGE_OP) | STAGE_OP;
+        flags[n] = (l.flags & LAYER_BLEND_ALT) ? STAGE_FLAGS_ALT : STAGE_FLAGS;
+        arrays[n] = -1;
+        transforms[n] = (int32_t)i;
+        ++n;
+    }
+    if (!n) {
+        DropModel(o);
+        return;
+    }
+    o->material = GrMaterialCreate(n, textures, ops, flags, arrays, transforms, MATERIAL_FLAGS, MATERIAL_SORT);
+    if (o->model && o->material)
+        GrModelSetMaterialAll(o->model, o->material);
+}
+
+uint32_t PackColour (const uint8_t rgba[4], uint8_t alpha) {
+    return (uint32_t)alpha << 24 | (uint32_t)rgba[0] << 16 | (uint32_t)rgba[1] << 8 | rgba[2];
+}
+
+// The ground geometry under the overlay: a prop surface's collision layer
+// around its altitude, else the terrain's under the circle (sized kind) or
+// the turned rectangle. The model is made again when the geometry changed;
+// without geometry the overlay has none.
+void Project (MapOverlay * o) {
+    MapRecord * map = MapGetRecord();
+    if (!map || !std::isfinite(o->position.x) || !std::isfinite(o->position.y)) {
+        DropModel(o);
+        return;
+    }
+    const float x = o->position.x, y = o->position.y;
+    bool changed = false;
+    if (o->position.plane) {
+        uint32_t propIndex = 0xFFFFFFFF, layer = 0xFFFFFFFF;
+        if (map->path)
+            PathGetProp(map->path, o->position.plane, &propIndex, &layer);
+        HModel model = map->props && propIndex != 0xFFFFFFFF ? PropsGetModel(map->props, propIndex) : nullptr;
+        float altitude = 0;
+        if (!model || layer == 0xFFFFFFFF || !MapQueryAltitude(o->position, o->radius, &altitude, nullptr)) {
+            HandleCloseSafe(model);
+            DropModel(o);
+            return;
+        }
+        const MathVec3 at = { x, y, altitude };
+        uint32_t geosetChanged = 0;
+        (void)ModelGetCollisionGeoset(model, &at, layer + 1, o->radius, &o->geoset, &o->checksum, &geosetChanged);
+        HandleClose(model);
+        changed = geosetChanged != 0;
+    } else if (map->terrain) {
+        int gathered = 0;
+        if (o->flags & FLAG_SQUARE) {
+            TerrainGatherCircle(map->terrain, { x, y, o->radius }, &o->geoset, &o->checksum, &gathered);
+        } else {
+            const float d0 = o->direction.x, d1 = o->direction.y;
+            const MathRect & r = o->rect;
+            const MathVec2 corners[4] = { { r.x0, r.y0 }, { r.x0, r.y1 }, { r.x1, r.y1 }, { r.x1, r.y0 } };
+            MathVec2 quad[4];
+            for (unsigned i = 0; i < 4; ++i)
+                quad[i] = { x + corners[i].x * d1 - corners[i].y * d0, y + corners[i].x * d0 + corners[i].y * d1 };
+            TerrainGatherQuad(map->terrain, quad, &o->geoset, &o->checksum, &gathered);
+        }
+        changed = gathered != 0;
+    }
+    if (!o->geoset) {
+        DropModel(o);
+        return;
+    }
+    if (o->model && !changed)
+        return;
+    HandleCloseSafe(o->model);
+    o->model = nullptr;
+    if (!o->material)
+        BuildMaterial(o);
+    if (!o->material)
+        return;
+    o->model = GrModelCreate(1, &o->geoset, &o->material, nullptr, nullptr);
+    if (!o->model)
+        return;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, 0, -GROUND_LIFT });
+    GrModelSetTransform(o->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+    const uint32_t colour = PackColour(o->colour, o->colour[3]);
+    GrModelSetColor(o->model, &colour);
+}
+
+MapOverlayFrame Animate (const MapOverlay * o, unsigned layer, double t);
+
+// The layers' colour and texture transforms at the set's time: each layer's
+// texture maps the rectangle's centre to the texture's centre, turned by
+// its rotation and scaled by its scale.
+void AnimateModel (MapOverlay * o, double t) {
+    uint8_t alpha = o->colour[3];
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    for (unsigned i = 0; i < o->layers.size(); ++i) {
+        const MapOverlayFrame f = Animate(o, i, t);
+        if (o->layers[i].flags & MAP_OVERLAY_ALPHA_PULSE)
+            alpha = f.alpha;
+        const MathRect & r = o->rect;
+        const float cx = o->position.x + r.x0 + (r.x1 - r.x0) / 2, cy = o->position.y + r.y0 + (r.y1 - r.y0) / 2;
+        const float d0 = f.rotation.x, d1 = f.rotation.y;
+        // World to the overlay's axes (those its corners are placed by),
+        // scaled about the texture's centre.
+        const float row0[4] = { f.scale.x * d1, f.scale.x * d0, 0, 0.5f - f.scale.x * (d1 * cx + d0 * cy) };
+        const float row1[4] = { -f.scale.y * d0, f.scale.y * d1, 0, 0.5f - f.scale.y * (-d0 * cx + d1 * cy) };
+        const float row2[4] = { 0, 0, 1, 0 };
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformSetBasis(GR_TRANSFORM_TEXTURE, row0, row1, row2);
+        GrModelSetTextureTransform(o->model, i);
+    }
+    GrTransformPop(GR_TRANSFORM_TEXTURE);
+    const uint32_t colour = PackColour(o->colour, alpha);
+    GrModelSetColor(o->model, &colour);
+}
 
 } // namespace
 
@@ -188,10 +346,17 @@ void MapOverlaySetScale (HMapOverlay overlay, float scale) {
 void MapOverlaySetColour (HMapOverlay overlay, const uint8_t rgba[4]) {
     MapOverlay * o = Get(overlay);
     std::copy(rgba, rgba + 4, o->colour);
+    if (o->model) {
+        const uint32_t colour = PackColour(o->colour, o->colour[3]);
+        GrModelSetColor(o->model, &colour);
+    }
 }
 
 void MapOverlaySetAlpha (HMapOverlay overlay, uint8_t alpha) {
-    Get(overlay)->colour[3] = alpha;
+    MapOverlay * o = Get(overlay);
+    o->colour[3] = alpha;
+    if (o->model)
+        GrModelSetAlpha(o->model, alpha);
 }
 
 bool MapOverlaySetParams (HMapOverlay overlay, unsigned count, const MapOverlayParam entries[]) {
@@ -219,6 +384,7 @@ void MapOverlaySetLayerTexture (HMapOverlay overlay, unsigned layer, HGrTexture 
         return;
     HandleCloseSafe(o->layers[layer].texture);
     o->layers[layer].texture = texture ? HandleDuplicateAs(texture) : nullptr;
+    BuildMaterial(o);
     o->flags |= FLAG_MARKED;
 }
 
@@ -240,7 +406,12 @@ bool MapOverlayIsMarked (HMapOverlay overlay) {
 }
 
 MapOverlayFrame MapOverlayAnimate (HMapOverlay overlay, unsigned layer, double t) {
-    MapOverlay * o = Get(overlay);
+    return Animate(Get(overlay), layer, t);
+}
+
+namespace {
+
+MapOverlayFrame Animate (const MapOverlay * o, unsigned layer, double t) {
     ASSERT(layer < o->layers.size());
     const Layer & l = o->layers[layer];
     const float * p = l.params;
@@ -258,6 +429,8 @@ MapOverlayFrame MapOverlayAnimate (HMapOverlay overlay, unsigned layer, double t
     }
     return f;
 }
+
+} // namespace
 
 void MapOverlaySetFree (MapOverlaySet * set) {
     if (!set)
@@ -290,8 +463,10 @@ void MapOverlayAddModels (MapOverlaySet * set, float seconds, TArray<HGrModel> *
             o->flags &= ~FLAG_MARKED;
             Project(o);
         }
-        if (o->model)
+        if (o->model) {
+            AnimateModel(o, set->time);
             models->ArrayAdd(o->model);
+        }
     }
     set->dirty = false;
 }

@@ -6,11 +6,14 @@
 #include "engine/map/services/msprogress.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <cwctype>
 
 using namespace IProps;
 
@@ -19,7 +22,11 @@ namespace {
 constexpr float SIMPLIFY_DISTANCE = 2.0f;
 constexpr unsigned RECORD_BYTES = 48;
 constexpr unsigned RECORD_POINT_COUNT = 47;
+constexpr unsigned RECORD_POSITION = 2;
+constexpr unsigned RECORD_FORWARD = 26;
+constexpr unsigned RECORD_SCALE = 38;
 constexpr unsigned RECORD_CULL_RADIUS = 42;
+constexpr unsigned RECORD_FLAGS = 46;
 
 // Whether b lies within the simplification distance of the line a-c; when
 // c is on a, of a itself.
@@ -36,7 +43,51 @@ bool InRange (float v) {
     return std::isfinite(v) && std::fabs(v) < PROPS_COORD_MAX;
 }
 
+// The collision radius of a model's bounding cylinders: the second word of
+// the first record whose first word is 0, else of the last record.
+float CylinderRadius (const TArray<ModelCollisionRecord> & cylinders) {
+    if (!cylinders.Count())
+        return 0;
+    const ModelCollisionRecord * pick = &cylinders[cylinders.Count() - 1];
+    for (const ModelCollisionRecord & c : cylinders) {
+        uint32_t first;
+        std::memcpy(&first, c.bytes, 4);
+        if (!first) {
+            pick = &c;
+            break;
+        }
+    }
+    float radius;
+    std::memcpy(&radius, pick->bytes + 4, 4);
+    // A radius that is no size is none.
+    return std::isfinite(radius) && radius > 0 && radius < PROPS_COORD_MAX ? radius : 0;
+}
+
 } // namespace
+
+const PropModelCollision & IPropCollisionLoadModel (PropCollisionBuilder * builder, const wchar_t fileName[]) {
+    std::wstring key = fileName;
+    for (wchar_t & c : key)
+        c = (wchar_t)std::towlower(c);
+    if (const auto found = builder->modelIndex.find(key); found != builder->modelIndex.end())
+        return builder->models[found->second];
+    builder->modelIndex.emplace(std::move(key), builder->models.size());
+    PropModelCollision m;
+    unsigned stream = 0;
+    if (const FileId id = ExtractArchiveFileId(fileName, &stream); id && !ArchiveHasFile(nullptr, id, 0))
+        LogMsg(2, "Prop FileExists: %08x", (unsigned)id);
+    if (HFile file = ModelOpenCollisionFile(fileName, nullptr)) {
+        TArray<ModelCollisionRecord> records, cylinders;
+        ModelReadCollisionShapes(file, nullptr, nullptr, &records, &cylinders);
+        (void)FileClose(file);
+        m.outline.ArraySetCount(records.Count());
+        if (records.Count())
+            std::memcpy(m.outline.Ptr(), records.Ptr(), (size_t)records.Count() * sizeof(PropOutlineRecord));
+        m.radius = CylinderRadius(cylinders);
+    }
+    builder->models.push_back(std::move(m));
+    return builder->models.back();
+}
 
 void IPropCollisionSimplify (const PropOutlineRecord * begin, const PropOutlineRecord * end, TArray<PropOutlineRecord> * out) {
     const PropOutlineRecord * a = begin;
@@ -135,7 +186,9 @@ void IPropCollisionOutput (PropCollisionBuilder * builder, TArray<CollisionPathV
     }
 }
 
-bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], MsProgress * progress, PropCollisionBuilder * builder) {
+bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], const wchar_t * const names[], unsigned nameCount, MsProgress * progress, PropCollisionBuilder * builder) {
+    if (count && !names)
+        return false;
     const double step = count ? 1.0 / count : 0;
     double sum = 0;
     unsigned at = 0;
@@ -144,6 +197,10 @@ bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], Ms
             return false;
         uint8_t * rec = records + at;
         const unsigned points = rec[RECORD_POINT_COUNT];
+        uint16_t name;
+        MemCopy(&name, rec, sizeof(name));
+        if (name >= nameCount)
+            return false;
         at += RECORD_BYTES;
         if ((bytes - at) / sizeof(CollisionPathPoint) < points)
             return false;
@@ -155,10 +212,18 @@ bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], Ms
         if (points)
             builder->plain[builder->plain.Count() - 1].flags = PROP_OUTLINE_END;
         at += points * (unsigned)sizeof(CollisionPathPoint);
-        // The model's collision outline and radius are not read here: every
-        // model gives no outline and radius 0, so the cull radius is 0.
-        const float cullRadius = 0;
+        const PropModelCollision & model = IPropCollisionLoadModel(builder, names[name]);
+        MathVec3 position, forward;
+        float scale;
+        MemCopy(&position, rec + RECORD_POSITION, sizeof(position));
+        MemCopy(&forward, rec + RECORD_FORWARD, sizeof(forward));
+        MemCopy(&scale, rec + RECORD_SCALE, sizeof(scale));
+        const float cullRadius = scale * model.radius;
         MemCopy(rec + RECORD_CULL_RADIUS, &cullRadius, sizeof(cullRadius));
+        if (model.outline.Count() && !(rec[RECORD_FLAGS] & PROP_FLAG_NO_OUTLINE)) {
+            if (!IPropCollisionAddOutline(builder, i, model.outline.Ptr(), model.outline.Count(), position, forward.x, forward.y, scale))
+                return false;
+        }
         sum += step;
         if (progress) {
             const MsProgressTask & task = progress->m_tasks[progress->m_tasks.Count() - 1];
@@ -202,4 +267,33 @@ bool PropsIntersectModels (Props * props, unsigned index, const MathVec3 & start
     for (unsigned i = 0; i < prop->grCount; ++i)
         hit |= GrModelIntersectRay(props->grModels[prop->grIndex + i], start, direction, 0, maxDistance, 0) != 0;
     return hit;
+}
+
+bool PropsIntersectCollision (Props * props, const MathVec3 & start, const MathVec3 & end, float * distance, unsigned * propIndex, uint32_t * propLayer) {
+    ASSERT(props);
+    ASSERT(distance);
+    ASSERT(propIndex);
+    ASSERT(propLayer);
+    *propIndex = 0;
+    *propLayer = 0;
+    bool hit = false;
+    for (Prop * prop : props->mainList) {
+        uint32_t layer = 0;
+        if (prop->model && ModelIntersectCollision(prop->model, &start, &end, 0, distance, &layer)) {
+            *propIndex = prop->index;
+            *propLayer = layer;
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+bool PropsQueryAltitude (Props * props, unsigned index, uint32_t layer, const MathVec3 & point, float range, float * altitude) {
+    ASSERT(props);
+    ASSERT(altitude);
+    *altitude = 0;
+    Prop * prop = IPropsGet(props, index);
+    if (!prop || !prop->model || layer == UINT32_MAX)
+        return false;
+    return ModelQueryCollisionHeight(prop->model, &point, layer + 1, range, altitude);
 }

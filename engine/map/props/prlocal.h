@@ -9,6 +9,9 @@
 #include "base/rtl/hash.h"
 
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
 
 namespace IProps {
 
@@ -136,6 +139,13 @@ constexpr uint32_t PROP_POINT_PORTAL = 0x4;
 // Group and portal ids are 16 bits wide in the collision points.
 constexpr uint32_t PROPS_MAX_ID = 0xFFFF;
 
+// A model's outline records and collision radius (0: none), read once per
+// build.
+struct PropModelCollision {
+    TArray<PropOutlineRecord> outline;
+    float radius = 0;
+};
+
 struct PropCollisionBuilder {
     uint32_t groupBase = 0;
     uint32_t portalBase = 0;
@@ -143,14 +153,24 @@ struct PropCollisionBuilder {
     TArray<CollisionPathVertex> grouped;
     TArray<CollisionPathVertex> plain;
     TArray<PropOutlineRecord> tmp;
+    // The models read so far (a build names at most 65536 of them).
+    std::deque<PropModelCollision> models;
+    // Lower-cased file name to its entry in models.
+    std::unordered_map<std::wstring, size_t> modelIndex;
 };
+// The cached collision of a model file, read on its first use. A file-id
+// name the archive lacks is logged and read like any other; a model whose
+// collision does not open has no outline and radius 0.
+const PropModelCollision & IPropCollisionLoadModel (PropCollisionBuilder * builder, const wchar_t fileName[]);
 // Drops records within 2 units of the line between their neighbours.
 void IPropCollisionSimplify (const PropOutlineRecord * begin, const PropOutlineRecord * end, TArray<PropOutlineRecord> * out);
 // False when the group or portal ids would pass PROPS_MAX_ID.
 bool IPropCollisionAddOutline (PropCollisionBuilder * builder, unsigned propIndex, const PropOutlineRecord records[], unsigned count, const MathVec3 & position, float fx, float fy, float scale);
 // The collision build over the bloated records of a bloat (bytes of
-// records and their points); writes each record's cull radius. False for a
-// short record or ids past PROPS_MAX_ID.
-bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], MsProgress * progress, PropCollisionBuilder * builder);
+// records and their points) with the chunk's model names: each record's
+// cull radius (scale times its model's collision radius) and its model's
+// outline, placed. False for a short record, a name index past the names,
+// no names, or ids past PROPS_MAX_ID.
+bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], const wchar_t * const names[], unsigned nameCount, MsProgress * progress, PropCollisionBuilder * builder);
 // Plain points then grouped ones; portal pairs from the plain points.
 void IPropCollisionOutput (PropCollisionBuilder * builder, TArray<CollisionPathVertex> * points, TArray<uint16_t> * groups, TArray<MathVec3> * portals);

@@ -121,3 +121,10 @@ unsigned PropsRender (Props * props, bool reflection, float seconds, uint32_t fr
 // frame (each hit shortens maxDistance).
 bool PropsIntersectBounds (Props * props, unsigned index, const MathVec3 & start, const MathVec3 & direction, float * maxDistance);
 bool PropsIntersectModels (Props * props, unsigned index, const MathVec3 & start, const MathVec3 & direction, float * maxDistance);
+// A segment against the collision layers of the props of the main list: the
+// nearest hit's distance (lowered from *distance), prop index and 1-based
+// layer; both 0 without a hit.
+bool PropsIntersectCollision (Props * props, const MathVec3 & start, const MathVec3 & end, float * distance, unsigned * propIndex, uint32_t * propLayer);
+// The altitude of a prop's collision layer (0-based) below a point, probed
+// with the radius; false (altitude 0) without a prop, model or hit.
+bool PropsQueryAltitude (Props * props, unsigned index, uint32_t layer, const MathVec3 & point, float range, float * altitude);

@@ -1,8 +1,19 @@
 #include "engine/map/props/prlocal.h"
 
 #include "engine/map/map.h"
+#include "engine/map/maplocal.h"
+#include "engine/map/mapoverlay.h"
+#include "engine/map/path/path.h"
+#include "engine/map/path/test/pathfixture.h"
+#include "engine/map/pathex/pathex.h"
+#include "engine/map/test/maptestmaps.h"
 #include "engine/map/test/mapwriter.h"
 
+#include "engine/gr/grbuild.h"
+#include "engine/model/mdltestmodel.h"
+
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/prop.h"
 #include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
@@ -230,13 +241,13 @@ TEST(PropsData, CorruptChunksFailTheImport) {
 }
 
 TEST(PropsData, CorruptStrippedChunksFailTheBloat) {
-    MapWriterProp far = At(0, 0);
-    far.position.x = NAN;
+    MapWriterProp outside = At(0, 0);
+    outside.position.x = NAN;
     MapWriterProp badName = At(0, 0);
     badName.name = 3;
     MapBytes badTexture = MapWriteProps({ At(0, 0) }, {}, nullptr);
     badTexture.insert(badTexture.end() - 1, { 6, 1, 0, 0 });
-    const std::vector<MapBytes> cases = { MapWriteProps({ far }, {}), MapWriteProps({ badName }, {}), MapWriteProps({ At(0, 0) }, {}, nullptr, 16), badTexture };
+    const std::vector<MapBytes> cases = { MapWriteProps({ outside }, {}), MapWriteProps({ badName }, {}), MapWriteProps({ At(0, 0) }, {}, nullptr, 16), badTexture };
     for (const MapBytes & c : cases) {
         TArray<uint8_t> out;
         EXPECT_FALSE(PropsDataBloat((unsigned)c.size(), c.data(), NAMES, nullptr, &out));
@@ -469,10 +480,74 @@ TEST(PropsCollision, IdsPastSixteenBitsFailTheBuild) {
     EXPECT_FALSE(IPropCollisionAddOutline(&c, 0, huge, 1, { 0, 0, 0 }, 0, 1, 1)) << "a point outside the map is corrupt";
 }
 
+namespace {
+
+void WriteCollisionModel (const std::wstring & path, const std::vector<PropOutlineRecord> & outline, const std::vector<std::pair<uint32_t, float>> & cylinders) {
+    const uint8_t * bytes = reinterpret_cast<const uint8_t *>(outline.data());
+    ASSERT_TRUE(MapWriteBytesToFile(path, MapWriteModelCollision(MapBytes(bytes, bytes + outline.size() * sizeof(PropOutlineRecord)), cylinders)));
+}
+
+} // namespace
+
+// The bloat reads each model's collision once: the outline goes to the
+// world at each prop (unless the prop has no outline), the cull radius is
+// the scale times the model's collision radius (the first cylinder record
+// whose first word is 0, else the last), and a model whose collision does
+// not open gives neither.
+TEST(PropsCollision, TheBloatPlacesEachModelsOutlineAndRadius) {
+    CFileTestDir dir(L"propsmodel");
+    const std::wstring a = dir.Path(L"a.mdl"), b = dir.Path(L"b.mdl"), missing = dir.Path(L"none.mdl");
+    WriteCollisionModel(a, { { 1, PROP_OUTLINE_KEEP, 0, 0, 1, 1, 3 }, { 1, PROP_OUTLINE_KEEP | PROP_OUTLINE_END, 0, 0, 10, 1, 3 } }, { { 5, 7 }, { 0, 10 }, { 0, 99 } });
+    WriteCollisionModel(b, {}, { { 5, 7 }, { 6, 12 } });
+    // A radius that is no size (not finite) is none.
+    const std::wstring c = dir.Path(L"c.mdl");
+    WriteCollisionModel(c, {}, { { 0, NAN } });
+    std::wstring names = a + L'\0' + b + L'\0' + missing + L'\0' + c + L'\0' + L'\0';
+    MapWriterProp p0 = At(1000, 2000), p1 = At(3000, 0), p2 = At(0, 0, PROP_FLAG_NO_OUTLINE), p3 = At(500, 0), p4 = At(600, 0);
+    MapWriterProp p5 = At(700, 0);
+    p3.name = 1;
+    p4.name = 2;
+    p5.name = 3;
+    // Scale code 255: about 1.992.
+    p1.scale = 255;
+    const MapBytes stripped = MapWriteProps({ p0, p1, p2, p3, p4, p5 }, {});
+    TArray<uint8_t> out;
+    CLogCapture log;
+    ASSERT_TRUE(PropsDataBloat((unsigned)stripped.size(), stripped.data(), names.c_str(), nullptr, &out));
+    EXPECT_TRUE(log.Contains("could not be opened"));
+    const float s128 = PropsScaleFromCode(128), s255 = PropsScaleFromCode(255);
+    const float radii[] = { 10 * s128, 10 * s255, 10 * s128, 12 * s128, 0, 0 };
+    for (unsigned i = 0; i < 6; ++i) {
+        // The header, record 0's header and count, then 48-byte records.
+        float cull;
+        std::memcpy(&cull, out.Ptr() + 5 + 5 + 2 + 48 * i + 42, 4);
+        EXPECT_EQ(cull, radii[i]) << i;
+    }
+    Props * props = PropsDataImport(PARAMS, out.Count(), out.Ptr(), names.c_str(), true);
+    ASSERT_TRUE(props);
+    // Props 0 and 1 give two points each with groups 1 and 2; prop 2 has
+    // no outline, props 3 and 4 none to give.
+    ASSERT_EQ(props->collisionPoints.Count(), 4u);
+    EXPECT_EQ(props->collisionPoints[0].x, 1001);
+    EXPECT_EQ(props->collisionPoints[0].y, 2001);
+    EXPECT_EQ(props->collisionPoints[0].pathMap, 1u);
+    EXPECT_EQ(props->collisionPoints[1].x, 1010);
+    EXPECT_EQ(props->collisionPoints[2].pathMap, 2u);
+    EXPECT_EQ(props->collisionPoints[3].x, (float)MathRound(3000 + 10 * s255));
+    EXPECT_EQ(std::vector<uint16_t>(props->groupTable.Ptr(), props->groupTable.Ptr() + props->groupTable.Count()), (std::vector<uint16_t>{ 0, 0, 1 }));
+    PropsDestroy(props);
+    // Records naming a model past the names fail the bloat.
+    MapWriterProp bad = At(0, 0);
+    bad.name = 4;
+    const MapBytes badChunk = MapWriteProps({ bad }, {});
+    out.ArrayTruncate(0);
+    EXPECT_FALSE(PropsDataBloat((unsigned)badChunk.size(), badChunk.data(), names.c_str(), nullptr, &out));
+}
+
 TEST(PropsCollision, TheBoundsTestOfACylinder) {
     Props * props = Import(Bloat(MapWriteProps({ At(100, 0) }, {})));
     ASSERT_TRUE(props);
-    ModelData & data = *props->propArray[0]->modelData;
+    IProps::ModelData & data = *props->propArray[0]->modelData;
     data.radius = 10, data.top = 60, data.bottom = 0;
     props->propArray[0]->scale = 1;
     // The prop stands at z 50, from 50 up to -10.
@@ -522,4 +597,163 @@ TEST(PropsFade, APropHidingTheTargetHoldsThenFades) {
     EXPECT_EQ(prop.opacity, 1);
     EXPECT_EQ(prop.hold, 1.5f);
     EXPECT_FALSE(IPropsStepOpacity(&prop, false, 0.1f)) << "clear at full opacity: nothing changes";
+}
+
+namespace {
+
+// Props of real models: the model test's archive, device and writer.
+class PropsModelTest : public MdlModelTest {
+protected:
+    Props * m_props = nullptr;
+    std::wstring m_names;
+
+    // One prop at the position of a model whose two collision layers are
+    // the unit triangle facing up.
+    Prop * PlaceProp (FileId id, const MathVec3 & position, uint32_t classFlags = 0x9000) {
+        ModelFile file;
+        file.geometry.classFlags = classFlags;
+        file.geometry.flags |= MDL_GEOMETRY_COLLISION;
+        file.geometry.collisionMeshes = 2;
+        file.geometry.collisionWinding[1] = 2;
+        file.geometry.collisionWinding[2] = 1;
+        Store(id, file);
+        m_names = IdPath(id) + L'\0' + L'\0';
+        MapWriterProp p;
+        p.position = position;
+        p.scale = 128;
+        const MapBytes stripped = MapWriteProps({ p }, {});
+        TArray<uint8_t> out;
+        if (!PropsDataBloat((unsigned)stripped.size(), stripped.data(), m_names.c_str(), nullptr, &out))
+            return nullptr;
+        m_props = PropsDataImport(PARAMS, out.Count(), out.Ptr(), m_names.c_str(), false);
+        if (!m_props)
+            return nullptr;
+        Prop * prop = m_props->propArray[0];
+        IPropCreateModel(m_props, prop);
+        return prop->model ? prop : nullptr;
+    }
+    void TearDown () override {
+        if (m_props)
+            PropsDestroy(m_props);
+        MdlModelTest::TearDown();
+    }
+};
+
+} // namespace
+
+// A prop standing at 100 answers its surface's altitude at 100 whatever
+// the point's own height (the terrain's 80 is the map's to weigh); a
+// point beside it, a prop without a model or an index past the props has
+// none.
+TEST_F(PropsModelTest, TheAltitudeOfAPropsLayer) {
+    Prop * prop = PlaceProp(0x7501, { 1000, 2000, 100 });
+    ASSERT_TRUE(prop);
+    float altitude = -1;
+    EXPECT_TRUE(PropsQueryAltitude(m_props, 0, 0, { 1000.2f, 2000.2f, 80 }, 0, &altitude));
+    EXPECT_NEAR(altitude, 100, 1e-2);
+    EXPECT_TRUE(PropsQueryAltitude(m_props, 0, 1, { 1000.2f, 2000.2f, 80 }, 0, &altitude)) << "the second layer";
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 2, { 1000.2f, 2000.2f, 80 }, 0, &altitude)) << "a layer past the model's";
+    EXPECT_EQ(altitude, 0);
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 0, { 1010, 2000, 80 }, 0, &altitude));
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 7, 0, { 1000.2f, 2000.2f, 80 }, 0, &altitude));
+    EXPECT_EQ(altitude, 0);
+}
+
+// The segment test covers the main list's props only, and reports the
+// prop's index and the 1-based layer it meets.
+TEST_F(PropsModelTest, ASegmentMeetsTheLayersOfTheMainList) {
+    Prop * prop = PlaceProp(0x7502, { 1000, 2000, 100 });
+    ASSERT_TRUE(prop);
+    const MathVec3 from = { 1000.2f, 2000.2f, 0 }, to = { 1000.2f, 2000.2f, 300 };
+    float distance = 1000;
+    unsigned index = 9;
+    uint32_t layer = 9;
+    EXPECT_FALSE(PropsIntersectCollision(m_props, from, to, &distance, &index, &layer)) << "not in the main list";
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(layer, 0u);
+    m_props->mainList.ArrayAdd(prop);
+    EXPECT_TRUE(PropsIntersectCollision(m_props, from, to, &distance, &index, &layer));
+    EXPECT_NEAR(distance, 100, 1e-2);
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(layer, 1u);
+    // Beside the prop: no hit, the distance as it was.
+    distance = 1000;
+    EXPECT_FALSE(PropsIntersectCollision(m_props, { 1100, 2000, 0 }, { 1100, 2000, 300 }, &distance, &index, &layer));
+    EXPECT_EQ(distance, 1000);
+}
+
+// A prop plane's altitude is the higher (z grows downward) of the
+// terrain's and the prop surface's: the test map's terrain stands at 25,
+// so a surface at 100 gives 25, one at 10 gives 10. A plane the path map
+// does not know fails.
+TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
+    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    PeDestroy(map->pathex);
+    map->pathex = PeCreate();
+    PropSet(MAP_PROP_SLOT, map);
+    // Path map 1 is prop 0's first layer.
+    std::vector<PathMap> maps(2);
+    PathGenChunk chunk;
+    for (PathMap & m : maps) {
+        PathFixtureRect(&m, -3000, -3000, 3000, 3000);
+        chunk.maps.push_back({ &m, {} });
+    }
+    chunk.propTable = { 0, 0 };
+    TArray<uint8_t> pathBytes;
+    PathGenWrite(chunk, &pathBytes);
+    const uint32_t mapId[4] = {};
+    PathDestroy(map->path);
+    map->path = PathImport(mapId, pathBytes.Ptr(), pathBytes.Count(), nullptr);
+    ASSERT_TRUE(map->path);
+    FileId id = 0x7510;
+    const struct {
+        float surface;
+        uint32_t classFlags;
+        uint32_t surfaceType;
+    } cases[] = { { 100, 0x9000 | 0x100 | 0x10, 28 }, { 10, 0x9000 | 0x10 | 0x80, 40 } };
+    for (const auto & [surface, classFlags, surfaceType] : cases) {
+        SCOPED_TRACE(surface);
+        // The map's props (at first its own, then the last placed) make
+        // way for a prop standing at the surface.
+        PropsDestroy(map->props);
+        map->props = m_props = nullptr;
+        ASSERT_TRUE(PlaceProp(++id, { 1000, 2000, surface }, classFlags));
+        map->props = m_props;
+        float altitude = -1;
+        MathVec3 normal = {};
+        EXPECT_TRUE(MapQueryAltitude({ 1000.2f, 2000.2f, 1, 0 }, 0, &altitude, &normal));
+        EXPECT_NEAR(altitude, std::fmin(surface, (float)TEST_MAP_HEIGHT), 1e-2);
+        EXPECT_EQ(normal.z, -1);
+        EXPECT_FALSE(MapQueryAltitude({ 1000.2f, 2000.2f, 5, 0 }, 0, &altitude, nullptr)) << "no such plane";
+        EXPECT_FALSE(MapQueryAltitude({ 1500, 2000, 1, 0 }, 0, &altitude, nullptr)) << "beside the prop";
+        // A ray down meets the prop's layer when the prop is drawn and lies
+        // above the terrain: its plane is the prop's path map.
+        m_props->mainList.ArrayAdd(m_props->propArray[0]);
+        MathVec3 hit = {};
+        uint32_t plane = 9;
+        ASSERT_TRUE(MapIntersectRay({ 1000.2f, 2000.2f, -500 }, { 0, 0, 1 }, &hit, &plane));
+        EXPECT_NEAR(hit.z, std::fmin(surface, (float)TEST_MAP_HEIGHT), 1e-2);
+        EXPECT_EQ(plane, surface < TEST_MAP_HEIGHT ? 1u : 0u);
+        // The surface type of the prop's plane: its model's file kind.
+        EXPECT_EQ(MapGetSurfaceType({ 1000, 2000, 1, 0 }), surfaceType);
+        EXPECT_EQ(MapGetSurfaceType({ 1000, 2000, 5, 0 }), 0u) << "no such plane";
+        // An overlay on the prop's plane lies on its layer's triangles.
+        const uint32_t white = 0xFFFFFFFF;
+        HGrTexture texture = GrTextureCreateSolid(&white);
+        HMapOverlay overlay = MapOverlayCreateSized(2, 1, &texture, nullptr);
+        HMapOverlay beside = MapOverlayCreateSized(2, 1, &texture, nullptr);
+        MapOverlaySetPosition(overlay, { 1000.2f, 2000.2f, 1, 0 }, { 1, 0 });
+        MapOverlaySetPosition(beside, { 1500, 2000, 1, 0 }, { 1, 0 });
+        TArray<HGrModel> models;
+        MapOverlayAddModels(map->overlays, 0.1f, &models);
+        EXPECT_EQ(models.Count(), 1u);
+        HandleClose(overlay);
+        HandleClose(beside);
+        HandleClose(texture);
+    }
+    map->props = nullptr;
+    MapDestroy();
 }

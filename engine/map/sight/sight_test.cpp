@@ -1,8 +1,10 @@
 #include "engine/map/sight/stlocal.h"
 
 #include "engine/map/map.h"
+#include "engine/map/props/props.h"
 #include "engine/map/test/mapwriter.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@
 namespace {
 
 const uint32_t KEYS[4] = {};
-const MapRect RECT = { -1000, -1000, 1000, 1000 };
+const MapRect BOUNDS = { -1000, -1000, 1000, 1000 };
 
 // The solid of the box lo..hi.
 MapWriterSightSolid Box (MathVec3 lo, MathVec3 hi, uint32_t flags = SIGHT_SOLID_KIND_A | SIGHT_SOLID_KIND_B) {
@@ -28,7 +30,7 @@ StPlacement Placed (uint32_t model, MathVec3 offset = {}, uint32_t key = SIGHT_N
 }
 
 SightData * Load (const MapBytes & chunk) {
-    return SightDataImport(KEYS, RECT, (unsigned)chunk.size(), chunk.data());
+    return SightDataImport(KEYS, BOUNDS, (unsigned)chunk.size(), chunk.data());
 }
 
 // One root over the box 10..20 at the placement.
@@ -39,7 +41,7 @@ MapBytes OneBox (uint32_t flags = SIGHT_SOLID_KIND_A | SIGHT_SOLID_KIND_B, uint3
 } // namespace
 
 TEST(Sight, WithoutNodesNothingIsHit) {
-    SightData * empty = SightCreate(KEYS, RECT);
+    SightData * empty = SightCreate(KEYS, BOUNDS);
     float fraction = 7;
     EXPECT_FALSE(SightIntersectLine(empty, { 0, 0, 0 }, { 100, 0, 0 }, 0, &fraction, 0));
     EXPECT_EQ(fraction, 7) << "the fraction is left";
@@ -173,7 +175,7 @@ TEST(Sight, SeededByteFlipsNeverAssertOrOverRead) {
     std::vector<TestBytes> corpus(1);
     corpus[0].assign(chunk.begin(), chunk.end());
     TestMutations(0x5347, corpus, TestMutationCount(3000), [] (const TestBytes & input) {
-        if (SightData * s = SightDataImport(KEYS, RECT, (unsigned)input.size(), input.data())) {
+        if (SightData * s = SightDataImport(KEYS, BOUNDS, (unsigned)input.size(), input.data())) {
             float fraction;
             (void)SightIntersectLine(s, { -100, 5, 5 }, { 100, 5, 5 }, 0, &fraction, 0);
             (void)SightIntersectLine(s, { 5, -100, 5 }, { 5, 100, 5 }, 0xC, &fraction, 3);
@@ -188,8 +190,8 @@ TEST(Sight, TheBloatGivesARootAloneThatImports) {
     std::memcpy(stripped.data() + 4, &SIGHT_VERSION, 4);
     stripped.push_back(255);
     TArray<uint8_t> out;
-    ASSERT_TRUE(SightDataBloat(RECT, (unsigned)stripped.size(), stripped.data(), nullptr, nullptr, nullptr, &out));
-    SightData * s = SightDataImport(KEYS, RECT, out.Count(), out.Ptr());
+    ASSERT_TRUE(SightDataBloat(BOUNDS, (unsigned)stripped.size(), stripped.data(), nullptr, nullptr, nullptr, &out));
+    SightData * s = SightDataImport(KEYS, BOUNDS, out.Count(), out.Ptr());
     ASSERT_TRUE(s);
     EXPECT_EQ(SightGetPlacementCount(s), 0u);
     float fraction = 3;
@@ -198,7 +200,7 @@ TEST(Sight, TheBloatGivesARootAloneThatImports) {
     SightDestroy(s);
     stripped[4] = 3;
     TArray<uint8_t> none;
-    EXPECT_FALSE(SightDataBloat(RECT, (unsigned)stripped.size(), stripped.data(), nullptr, nullptr, nullptr, &none));
+    EXPECT_FALSE(SightDataBloat(BOUNDS, (unsigned)stripped.size(), stripped.data(), nullptr, nullptr, nullptr, &none));
 }
 
 namespace {
@@ -260,7 +262,7 @@ TEST(SightBuild, LeavesSplitAtTheSixthPlacement) {
     {
         StNode root;
         TArray<uint8_t> n, p, m;
-        IStBuild(RECT, placements, &n, &p, &m, &root);
+        IStBuild(BOUNDS, placements, &n, &p, &m, &root);
         EXPECT_EQ(root.placements.size(), 5u) << "five stay in the root";
         EXPECT_FALSE(root.children[0]);
     }
@@ -271,7 +273,7 @@ TEST(SightBuild, LeavesSplitAtTheSixthPlacement) {
     placements.push_back(At(&large, 0, 0)); // over a quarter of the map
     StNode root;
     TArray<uint8_t> nodes, blob, models;
-    IStBuild(RECT, placements, &nodes, &blob, &models, &root);
+    IStBuild(BOUNDS, placements, &nodes, &blob, &models, &root);
     ASSERT_TRUE(root.children[0] && root.children[1]);
     ASSERT_EQ(root.placements.size(), 1u);
     EXPECT_EQ(root.placements[0]->model, &large) << "the large one arrived after the split: it stays";
@@ -294,7 +296,7 @@ TEST(SightBuild, NoSplitPastTheDepthLimitAndNoPlacementNotFinite) {
     placements.push_back(At(&box, NAN, 0));
     StNode root;
     TArray<uint8_t> nodes, blob, models;
-    IStBuild(RECT, placements, &nodes, &blob, &models, &root);
+    IStBuild(BOUNDS, placements, &nodes, &blob, &models, &root);
     unsigned depth = 0;
     std::vector<const StNode *> stack = { &root };
     while (!stack.empty()) {
@@ -309,5 +311,67 @@ TEST(SightBuild, NoSplitPastTheDepthLimitAndNoPlacementNotFinite) {
     EXPECT_EQ(blob.Count() / sizeof(StPlacement), 8u) << "the placement not finite is left out";
     SightData * s = Load(Chunk(nodes, blob, models));
     EXPECT_TRUE(s);
+    SightDestroy(s);
+}
+
+namespace {
+
+std::vector<std::array<float, 4>> BoxPlanes (float half) {
+    return Box({ -half, -half, -half }, { half, half, half }).planes;
+}
+
+} // namespace
+
+// The bloat places the props' models' plane sets: a solid per set with
+// its kind's flags, props with the no-sight flag left out, a model whose
+// solid has a plane not finite (or that has no collision file) dropped.
+TEST(SightBuild, TheBloatPlacesThePropsModelsSolids) {
+    CFileTestDir dir(L"sightmodel");
+    const std::wstring box = dir.Path(L"box.mdl"), keyed = dir.Path(L"keyed.mdl"), bad = dir.Path(L"bad.mdl"), none = dir.Path(L"none.mdl");
+    ASSERT_TRUE(MapWriteBytesToFile(box, MapWriteModelCollision({}, {}, { { 0, BoxPlanes(10) } })));
+    // Kind 1: both kinds, state 1 only; kind 9 is skipped by the reader.
+    ASSERT_TRUE(MapWriteBytesToFile(keyed, MapWriteModelCollision({}, {}, { { 9, BoxPlanes(50) }, { 1, BoxPlanes(10) } })));
+    auto badPlanes = BoxPlanes(10);
+    badPlanes[2][3] = NAN;
+    ASSERT_TRUE(MapWriteBytesToFile(bad, MapWriteModelCollision({}, {}, { { 0, badPlanes } })));
+    const std::wstring names = box + L'\0' + keyed + L'\0' + bad + L'\0' + none + L'\0' + L'\0';
+    auto prop = [] (uint16_t name, float x, float y, uint8_t flags = 0) {
+        MapWriterProp p;
+        p.name = name;
+        p.position = { x, y, 0 };
+        p.scale = 128;
+        p.flags = flags;
+        return p;
+    };
+    const MapBytes stripped = MapWriteProps({ prop(0, 100, 0), prop(0, -100, 0, PROP_FLAG_NO_SIGHT), prop(1, 0, 300), prop(2, 0, -300), prop(3, 300, 300) }, { { 7, 2 } });
+    TArray<uint8_t> bloatedProps;
+    ASSERT_TRUE(PropsDataBloat((unsigned)stripped.size(), stripped.data(), names.c_str(), nullptr, &bloatedProps));
+    Props * props = PropsDataImport({ BOUNDS, 0, {} }, bloatedProps.Count(), bloatedProps.Ptr(), names.c_str(), true);
+    ASSERT_TRUE(props);
+
+    MapBytes header(8);
+    std::memcpy(header.data(), &SIGHT_SIGNATURE, 4);
+    std::memcpy(header.data() + 4, &SIGHT_VERSION, 4);
+    header.push_back(255);
+    TArray<uint8_t> out;
+    CLogCapture log;
+    ASSERT_TRUE(SightDataBloat(BOUNDS, (unsigned)header.size(), header.data(), props, nullptr, nullptr, &out));
+    EXPECT_TRUE(log.Contains("not finite"));
+    PropsDestroy(props);
+    SightData * s = SightDataImport(KEYS, BOUNDS, out.Count(), out.Ptr());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(SightGetPlacementCount(s), 2u) << "the box and the keyed prop";
+    const float half = 10 * PropsScaleFromCode(128);
+    float fraction = 0;
+    EXPECT_TRUE(SightIntersectLine(s, { 0, 0, 0 }, { 200, 0, 0 }, 0, &fraction, 0));
+    EXPECT_NEAR(fraction, (100 - half) / 200, 1e-4);
+    EXPECT_FALSE(SightIntersectLine(s, { 0, 0, 0 }, { -200, 0, 0 }, 0, &fraction, 0)) << "the no-sight prop";
+    EXPECT_FALSE(SightIntersectLine(s, { 0, -200, 0 }, { 0, -400, 0 }, 0, &fraction, 0)) << "the solid not finite";
+    // The keyed prop's solid counts in state 1, and the skipped set of
+    // kind 9 (half size 50) is not there.
+    EXPECT_FALSE(SightIntersectLine(s, { -200, 300, 0 }, { 200, 300, 0 }, 0, &fraction, 0));
+    SightSetState(s, 7, 1);
+    EXPECT_TRUE(SightIntersectLine(s, { -200, 300, 0 }, { 200, 300, 0 }, 0, &fraction, 0));
+    EXPECT_NEAR(fraction, (200 - half) / 400, 1e-4);
     SightDestroy(s);
 }

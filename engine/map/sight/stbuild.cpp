@@ -2,7 +2,9 @@
 #include "engine/map/sight/stlocal.h"
 
 #include "engine/map/map.h"
+#include "engine/map/props/props.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/mdlapi.h"
 
 #include "base/rtl/err.h"
@@ -10,7 +12,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -235,7 +240,79 @@ void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements,
     }
 }
 
-bool SightDataBloat (const MapRect & rect, unsigned bytes, const void * data, Props *, Zones *, MsProgress *, TArray<uint8_t> * out) {
+void IStLoadSolids (HFile file, StModel * model) {
+    ASSERT(file);
+    ASSERT(model);
+    TArray<uint32_t> kinds, counts;
+    TArray<ModelCollisionRecord> planes;
+    (void)ModelReadCollisionPlanes(file, &kinds, &counts, &planes);
+    ASSERT(kinds.Count() == counts.Count());
+    unsigned next = 0;
+    for (unsigned i = 0; i < kinds.Count(); ++i) {
+        // The reader keeps each set's planes whole within the array.
+        StSolid solid = { kinds[i] & 0xF, {} };
+        solid.planes.resize(counts[i]);
+        for (uint32_t k = 0; k < counts[i]; ++k)
+            std::memcpy(solid.planes[k].data(), planes[next + k].bytes, sizeof(solid.planes[k]));
+        next += counts[i];
+        // A plane not finite bounds nothing: the solid is dropped.
+        bool finite = true;
+        for (const auto & plane : solid.planes)
+            for (float v : plane)
+                finite = finite && std::isfinite(v);
+        if (finite)
+            model->solids.push_back(std::move(solid));
+        else
+            LogMsg(2, "Sight: a solid with planes not finite is dropped");
+    }
+}
+
+void IStBuildFrom (const MapRect & rect, Props * props, Zones * zones, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models) {
+    // Models by lower-cased file name, each read once.
+    std::unordered_map<std::wstring, std::unique_ptr<StModel>> byName;
+    std::vector<StBuildPlacement> placements;
+    auto modelOf = [&] (const wchar_t name[]) -> StModel * {
+        if (!name)
+            return nullptr;
+        std::wstring key = name;
+        for (wchar_t & c : key)
+            c = (wchar_t)std::towlower(c);
+        std::unique_ptr<StModel> & model = byName[key];
+        if (!model) {
+            model = std::make_unique<StModel>();
+            if (HFile file = ModelOpenCollisionFile(name, nullptr)) {
+                IStLoadSolids(file, model.get());
+                (void)FileClose(file);
+            }
+        }
+        return model.get();
+    };
+    if (props) {
+        TArray<PropPlacement> rows;
+        PropsGetPlacements(props, &rows);
+        for (const PropPlacement & row : rows) {
+            if (row.flags & PROP_FLAG_NO_SIGHT)
+                continue;
+            StBuildPlacement p;
+            p.model = modelOf(row.modelFile);
+            p.position = row.position, p.forward = row.forward, p.up = row.up, p.scale = row.scale, p.key = row.key;
+            placements.push_back(p);
+        }
+    }
+    if (zones) {
+        TArray<ZonePlacement> rows;
+        ZonesGetPlacements(zones, 1, true, &rows);
+        for (const ZonePlacement & row : rows) {
+            StBuildPlacement p;
+            p.model = modelOf(row.modelFile);
+            p.position = row.position, p.up = row.up, p.scale = row.scale;
+            placements.push_back(p);
+        }
+    }
+    IStBuild(rect, placements, nodes, placementBlob, models);
+}
+
+bool SightDataBloat (const MapRect & rect, unsigned bytes, const void * data, Props * props, Zones * zones, MsProgress *, TArray<uint8_t> * out) {
     ASSERT(data || !bytes);
     ASSERT(out);
     const uint8_t * at = static_cast<const uint8_t *>(data);
@@ -251,11 +328,8 @@ bool SightDataBloat (const MapRect & rect, unsigned bytes, const void * data, Pr
         LogMsg(2, "Sight: corrupt chunk");
         return false;
     }
-    // The models' solids are not read here: no placement has a solid, so
-    // the tree is its root alone.
     TArray<uint8_t> nodes, placements, models;
-    std::vector<StBuildPlacement> none;
-    IStBuild(rect, none, &nodes, &placements, &models);
+    IStBuildFrom(rect, props, zones, &nodes, &placements, &models);
     Put(out, header);
     PutRecord(0, nodes, out);
     PutRecord(1, placements, out);

@@ -4,6 +4,7 @@
 #include "engine/map/sight/sight.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/math.h"
 
 #include <array>
@@ -60,3 +61,10 @@ void IStInsert (StNode * node, StBuildPlacement * placement, unsigned axis);
 // The three blobs of the tree over rect holding the placements (in order)
 // whose models have solids and whose bounds can be computed.
 void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models, StNode * rootOut = nullptr);
+// The solids of a model's plane sets, one per set with the set's kind
+// bits; a solid with a plane not finite is dropped.
+void IStLoadSolids (HFile file, StModel * model);
+// The build over the props' placements (those without PROP_FLAG_NO_SIGHT)
+// and the zones' (level 1 up, radius not 0), each model's collision file
+// read once.
+void IStBuildFrom (const MapRect & rect, Props * props, Zones * zones, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models);

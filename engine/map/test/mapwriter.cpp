@@ -11,7 +11,9 @@
 #include "engine/map/path/pathwrite.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/model/mdlbloat.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/services/riff.h"
 
 #include <algorithm>
@@ -539,4 +541,46 @@ MapBytes MapWriteFile (unsigned riffType, unsigned stage, const std::vector<MapW
         }
     }
     return out;
+}
+
+MapBytes MapWriteModelCollision (const MapBytes & outline, const std::vector<std::pair<uint32_t, float>> & cylinders, const std::vector<MapWriterPlaneSet> & planeSets) {
+    HRiff riff = RiffCreate(MODEL_RIFF_TYPE);
+    auto words = [] (TArray<uint8_t> * out, std::initializer_list<uint32_t> list) {
+        for (uint32_t w : list)
+            out->ArrayAppend(reinterpret_cast<const uint8_t *>(&w), 4);
+    };
+    TArray<uint8_t> * points = RiffLockChunkWrite(riff, MODEL_CHUNK_COLLISION_POINTS);
+    words(points, { 2u, (uint32_t)(outline.size() / 16) });
+    points->ArrayAppend(outline.data(), (unsigned)outline.size());
+    RiffUnlockChunkWrite(riff, MODEL_CHUNK_COLLISION_POINTS);
+    TArray<uint8_t> * cyl = RiffLockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
+    words(cyl, { 1u, (uint32_t)cylinders.size() });
+    for (const auto & [first, radius] : cylinders) {
+        const float rest[3] = { radius, 0, 0 };
+        words(cyl, { first });
+        cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(rest), sizeof(rest));
+    }
+    RiffUnlockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
+    if (!planeSets.empty()) {
+        TArray<uint8_t> * planes = RiffLockChunkWrite(riff, MODEL_CHUNK_COLLISION_PLANES);
+        words(planes, { 1u, (uint32_t)planeSets.size() });
+        for (const MapWriterPlaneSet & set : planeSets) {
+            words(planes, { set.kind, (uint32_t)set.planes.size() });
+            for (const auto & plane : set.planes)
+                planes->ArrayAppend(reinterpret_cast<const uint8_t *>(plane.data()), sizeof(plane));
+        }
+        RiffUnlockChunkWrite(riff, MODEL_CHUNK_COLLISION_PLANES);
+    }
+    TArray<uint8_t> bytes;
+    RiffSave(riff, &bytes);
+    HandleClose(riff);
+    return MapBytes(bytes.Ptr(), bytes.Ptr() + bytes.Count());
+}
+
+bool MapWriteBytesToFile (const std::wstring & path, const MapBytes & bytes) {
+    HFile f = FileOpen(path.c_str(), FILE_OPEN_WRITE, nullptr);
+    if (!f)
+        return false;
+    const bool written = FileWrite(f, bytes.data(), (unsigned)bytes.size());
+    return FileClose(f) && written;
 }

@@ -90,6 +90,16 @@ struct MapWriterSightNode {
 };
 MapBytes MapWriteSight (const std::vector<MapWriterSightNode> & nodes, const std::vector<StPlacement> & placements, const std::vector<std::vector<MapWriterSightSolid>> & models);
 using MapWriterPairs = std::vector<std::pair<uint16_t, uint16_t>>;
+// A model's collision file: outline records (16 bytes each, as the file
+// holds them), bounding cylinders {first word, radius} and plane sets of
+// the file's kinds 0 to 4 (other kinds as given), each plane {nx, ny, nz, d}.
+struct MapWriterPlaneSet {
+    uint32_t kind;
+    std::vector<std::array<float, 4>> planes;
+};
+MapBytes MapWriteModelCollision (const MapBytes & outline, const std::vector<std::pair<uint32_t, float>> & cylinders, const std::vector<MapWriterPlaneSet> & planeSets = {});
+// Writes bytes to a file; false when it cannot.
+bool MapWriteBytesToFile (const std::wstring & path, const MapBytes & bytes);
 MapBytes MapWriteProps (const std::vector<MapWriterProp> & props, const MapWriterPairs & keys, const MapWriterPairs * textures = nullptr, uint8_t version = 17);
 // chunkCodes: per map chunk row-major, the run code (empty: no heights),
 // each behind its f32 base and scale.
