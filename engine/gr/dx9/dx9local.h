@@ -510,6 +510,10 @@ constexpr uint32_t NODEF = 0xFFFFFFFF;
 // constant id and register word), the material layer of each sampler, the
 // texture-coordinate generation word and the coordinate source of each
 // stage, and the pass flags.
+// A pass flag of the back end's own: the pass draws without fog (a vertex
+// program that writes no fog value).
+constexpr uint32_t DX_PASS_NO_FOG = 0x80000000;
+
 struct DxPassInfo {
     const uint32_t * constants;
     unsigned constantCount; // pairs

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ TEST_F(Dx9Program, ProgramPassBindsTheCoresCode) {
     // The samplers keep their blocks: the texture is clamped.
     EXPECT_EQ(c->samplerStateValue[0][D3DSAMP_ADDRESSU], unsigned(D3DTADDRESS_CLAMP));
     EXPECT_EQ(info.samplerCount, 1u);
+    // The vertex program writes no fog value: the pass draws unfogged.
+    EXPECT_TRUE(info.passFlags & DX_PASS_NO_FOG);
 
     // The rows of the matrix are the built-in matrix's four registers; the
     // user constant keeps its own register.
@@ -144,6 +147,19 @@ TEST_F(Dx9Program, ProgramPassBindsTheCoresCode) {
         else
             EXPECT_EQ(pairs[i + 1], 1u << 16 | 4u);
     }
+
+    // A vertex program that writes its fog value keeps the fog, also past
+    // a constant definition whose floats look like parameter tokens.
+    std::vector<uint32_t> fogged = VsRows();
+    const float literal[4] = { -1.0f, 1.0f, 0.5f, -0.25f };
+    uint32_t def[6] = { 0x51, GrCodeDst(GR_REG_CONST, 90) };
+    memcpy(def + 2, literal, sizeof(literal));
+    fogged.insert(fogged.begin() + 1, def, def + 6);
+    fogged.insert(fogged.end() - 1, { GrCodeOp(GR_CODE_MOV, 0), GrCodeDst(GR_REG_RASTOUT, 1, GR_MASK_X), GrCodeSrc(GR_REG_INPUT, 0) });
+    SetCode(core.vertexPrograms, VERTEX + 1, fogged, {});
+    SetProgram(SHADER + 2, { { { { Texture(0), ProgramEnd(int32_t(PIXEL), int32_t(VERTEX + 1)) } }, 0x10000000 } });
+    ASSERT_EQ(IDxShaderBeginPass(c, SHADER + 2, 0, &info, &last), 1);
+    EXPECT_FALSE(info.passFlags & DX_PASS_NO_FOG);
 
     // A stage pass after it unbinds the pixel shader; freeing the material
     // gives the binaries back.
@@ -200,8 +216,10 @@ TEST_F(Dx9Program, UnusableProgramsLeaveTheMaterialUndrawable) {
 TEST_F(Dx9Program, ProgramMaterialDrawsOnTheDevice) {
     // A half-size quad through the vertex program (the built-in matrix is
     // the identity) coloured by the pixel program: the tint plus the fog
-    // colour.
+    // colour. Fog is on, and the vertex program writes no fog value: the
+    // quad is not fogged over.
     DxContext * c = Context();
+    c->fogEnabled = 1;
     Dx9Standin & core = Dx9StandinGet();
     SetCode(core.pixelPrograms, PIXEL, PS_ADD, { "tstTint", "grFogColor" });
     SetCode(core.vertexPrograms, VERTEX, VsRows(), { "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3" });
@@ -223,5 +241,6 @@ TEST_F(Dx9Program, ProgramMaterialDrawsOnTheDevice) {
     EXPECT_NEAR(channel(centre, 8), 128, 2);
     EXPECT_NEAR(channel(centre, 0), 191, 2);
     EXPECT_EQ(at(4, 4) & 0xFFFFFF, 0u);
+    c->fogEnabled = 0;
     ASSERT_EQ(Present(), DDI_OK);
 }

@@ -84,6 +84,25 @@ uint32_t FloatBits (float f) {
     return bits;
 }
 
+// True when vertex code writes its fog output. Instruction tokens have bit
+// 31 clear; comments and constant definitions carry data that is skipped.
+bool WritesFog (const uint32_t * tokens, size_t count) {
+    constexpr uint32_t COMMENT = 0xFFFE, DEF = 0x51;
+    for (size_t i = 1; i < count; ++i) {
+        uint32_t t = tokens[i];
+        if (!(t & 0x80000000)) {
+            if ((t & 0xFFFF) == COMMENT)
+                i += (t >> 16) & 0x7FFF;
+            else if ((t & 0xFFFF) == DEF)
+                i += 5;
+            continue;
+        }
+        if (((t >> 28) & 7) == 4 && !((t >> 11) & 3) && (t & 0x7FF) == 1)
+            return true;
+    }
+    return false;
+}
+
 // The constant names of a program: the register of each is its index in
 // the list. A run of rows "<matrix>T0", "<matrix>T1", ... of a built-in
 // matrix is that matrix's first rows (the draw sends matrices transposed);
@@ -91,9 +110,9 @@ uint32_t FloatBits (float f) {
 constexpr char FOG_COLOR_NAME[] = "grFogColor";
 
 // A shader binary of the cache's format made from a program's code and
-// names; empty when the code is not whole shader code of its kind (the
+// names (noFog: vertex code that writes no fog value); empty when the code is not whole shader code of its kind (the
 // version token's high word) or has too many names.
-std::vector<uint32_t> ProgramBinary (const void * code, unsigned bytes, uint32_t kind, unsigned nameCount, const char * const names[], uint32_t * fogRegister) {
+std::vector<uint32_t> ProgramBinary (const void * code, unsigned bytes, uint32_t kind, unsigned nameCount, const char * const names[], uint32_t * fogRegister, bool * noFog = nullptr) {
     *fogRegister = NONE;
     std::vector<uint32_t> out;
     if (!code || bytes < 8 || (bytes & 3) || bytes > DX_PROGRAM_MAX_CODE || nameCount > DX_PROGRAM_MAX_CONSTANTS || (nameCount && !names))
@@ -151,6 +170,8 @@ std::vector<uint32_t> ProgramBinary (const void * code, unsigned bytes, uint32_t
     }
     if (!IDxShaderBinaryCheck(bytesOut.data(), uint32_t(bytesOut.size())))
         return out;
+    if (noFog)
+        *noFog = kind == 0xFFFE && !WritesFog(tokens.data(), tokens.size());
     out.resize(bytesOut.size() / 4);
     memcpy(out.data(), bytesOut.data(), bytesOut.size());
     return out;
@@ -364,12 +385,15 @@ bool DxStageShader::RegisterPrograms(unsigned pass, const DdiStageDef & term) {
     code = nullptr;
     names = nullptr;
     DdiVertexProgramGetCode(uint32_t(term.vertexProgram), &bytes, &code, &count, &names);
-    binary = ProgramBinary(code, bytes, 0xFFFE, count, names, &m_vertexFogRegister[pass]);
+    bool noFog = false;
+    binary = ProgramBinary(code, bytes, 0xFFFE, count, names, &m_vertexFogRegister[pass], &noFog);
     if (binary.empty()) {
         LogMsg(2, "Invalid vertex program %d of material shader %u.", term.vertexProgram, m_shaderId);
         return false;
     }
     m_vertexShader[pass] = IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(binary.data()));
+    if (noFog)
+        m_words[m_stateOffset[pass] + 1] |= DX_PASS_NO_FOG;
     return true;
 }
 
