@@ -178,23 +178,29 @@ TEST_F(Dx9Program, UnusableProgramsLeaveTheMaterialUndrawable) {
         int32_t vertexId;
         std::vector<uint32_t> vertex;
         uint32_t capsOff;
+        uint32_t deviceVersion; // 0: the device's own
     };
     std::vector<uint32_t> noEnd(PS_ADD.begin(), PS_ADD.end() - 1);
     noEnd.push_back(0);
+    std::vector<uint32_t> ps14 = PS_ADD;
+    ps14[0] = 0xFFFF0104;
     const std::vector<Case> cases = {
-        { "no code", {}, 0, -1, {}, 0 },
-        { "bytes not whole tokens", PS_ADD, 4 * unsigned(PS_ADD.size()) - 2, -1, {}, 0 },
-        { "vertex code as pixel code", VsRows(), 0, -1, {}, 0 },
-        { "no end token", noEnd, 0, -1, {}, 0 },
-        { "pixel code as vertex code", PS_ADD, 0, int32_t(VERTEX), PS_ADD, 0 },
-        { "device without programs", PS_ADD, 0, -1, {}, DX_CAPS_PROGRAMS },
+        { "no code", {}, 0, -1, {}, 0, 0 },
+        { "bytes not whole tokens", PS_ADD, 4 * unsigned(PS_ADD.size()) - 2, -1, {}, 0, 0 },
+        { "vertex code as pixel code", VsRows(), 0, -1, {}, 0, 0 },
+        { "no end token", noEnd, 0, -1, {}, 0, 0 },
+        { "pixel code as vertex code", PS_ADD, 0, int32_t(VERTEX), PS_ADD, 0, 0 },
+        { "device without programs", PS_ADD, 0, -1, {}, DX_CAPS_PROGRAMS, 0 },
+        { "pixel code past the device's version", ps14, 0, -1, {}, 0, 0xFFFF0101 },
     };
     DxContext * c = Context();
     Dx9Standin & core = Dx9StandinGet();
+    const uint32_t version = c->adapter.pixelShaderVersion;
     for (const Case & k : cases) {
         SCOPED_TRACE(k.name);
         IDxShaderDestroyAll(c);
         c->adapter.devCaps = m_caps & ~k.capsOff;
+        c->adapter.pixelShaderVersion = k.deviceVersion ? k.deviceVersion : version;
         SetCode(core.pixelPrograms, PIXEL, k.pixel, { "tstTint" }, k.pixelBytes);
         SetCode(core.vertexPrograms, VERTEX, k.vertex, {});
         SetProgramMaterial(int32_t(PIXEL), k.vertexId);
@@ -204,6 +210,7 @@ TEST_F(Dx9Program, UnusableProgramsLeaveTheMaterialUndrawable) {
         bool last = false;
         EXPECT_EQ(IDxShaderBeginPass(c, SHADER, 0, &info, &last), 0);
     }
+    c->adapter.pixelShaderVersion = version;
     // A vertex program without a pixel program is refused too.
     IDxShaderDestroyAll(c);
     c->adapter.devCaps = m_caps;

@@ -378,6 +378,12 @@ bool DxStageShader::RegisterPrograms(unsigned pass, const DdiStageDef & term) {
         LogMsg(2, "Invalid pixel program %d of material shader %u.", term.pixelProgram, m_shaderId);
         return false;
     }
+    // A pixel program past the device's version would validate and then
+    // never draw: the material is refused, so that the caller falls back.
+    uint32_t version;
+    memcpy(&version, code, 4);
+    if ((version & 0xFFFF) > (m_context->adapter.pixelShaderVersion & 0xFFFF))
+        return false;
     m_pixelShader[pass] = IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(binary.data()));
     if (term.vertexProgram == -1)
         return true;
