@@ -285,6 +285,8 @@ int IDxCmdDisableCaps (DxContext * context, const DdiCmdWord & cmd) {
         FATAL("cmd.disabledDevCaps & allowDisable");
     if (mask & DX_CAPS_VS)
         mask |= DX_CAPS_VS_USABLE;
+    if (mask & DX_CAPS_PS_11)
+        mask |= DX_CAPS_PROGRAMS;
     context->adapter.devCaps &= ~mask;
     SetMetric(context, 19, context->adapter.devCaps | (context->stencilAvailable ? DX_CAPS_STENCIL : 0));
     return DDI_OK;

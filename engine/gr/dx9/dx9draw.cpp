@@ -632,7 +632,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 ColorVector(draw[DRAW_COLOR], color);
                 SetVector(context, s.regs[DX_CONST_MODEL_COLOR], color);
             }
-            uint32_t renderFlags = drawFlags | (context->fogEnabled ? 0 : 0x100);
+            uint32_t renderFlags = drawFlags | (context->fogEnabled && !(info.passFlags & DX_PASS_NO_FOG) ? 0 : 0x100);
             if (renderFlags != s.renderFlags) {
                 uint32_t changed = renderFlags ^ s.renderFlags;
                 s.renderFlags = renderFlags;

@@ -168,6 +168,10 @@ void AddAdapter (IDirect3D9 * d3d, unsigned index) {
         flags &= ~DX_CAPS_PS_11;
     if (record.compatFlags & COMPAT_DISABLE_VERTEX_SHADERS)
         flags &= ~DX_CAPS_VS;
+    // Program materials need pixel shaders; a vertex program without
+    // vertex shaders runs in software vertex processing.
+    if (flags & DX_CAPS_PS_11)
+        flags |= DX_CAPS_PROGRAMS;
     if (flags & DX_CAPS_VS) {
         record.vertexShaderMark = 128;
         flags |= DX_CAPS_VS_USABLE;

@@ -22,6 +22,8 @@ constexpr uint32_t DX_CAPS_FULLSCREEN_GAMMA = 0x20;
 constexpr uint32_t DX_CAPS_HAL = 0x40;
 constexpr uint32_t DX_CAPS_HW_RASTER = 0x80;
 constexpr uint32_t DX_CAPS_HW_TNL = 0x100;
+// Program materials: the core's pixel and vertex programs are drawn.
+constexpr uint32_t DX_CAPS_PROGRAMS = 0x200;
 constexpr uint32_t DX_CAPS_MULTISAMPLE_2 = 0x400;
 constexpr uint32_t DX_CAPS_MULTISAMPLE_3 = 0x800;
 constexpr uint32_t DX_CAPS_MULTISAMPLE_4 = 0x1000;
@@ -30,6 +32,9 @@ constexpr uint32_t DX_CAPS_NONPOW2 = 0x4000;
 constexpr uint32_t DX_CAPS_PS_11 = 0x8000;
 constexpr uint32_t DX_CAPS_PS_14 = 0x10000;
 constexpr uint32_t DX_CAPS_PS_20 = 0x20000;
+// A render-target texture format, and one with alpha.
+constexpr uint32_t DX_CAPS_RENDER_TARGET = 0x80000;
+constexpr uint32_t DX_CAPS_RENDER_TARGET_ALPHA = 0x100000;
 constexpr uint32_t DX_CAPS_STENCIL = 0x200000;
 constexpr uint32_t DX_CAPS_VS_USABLE = 0x400000;
 constexpr uint32_t DX_CAPS_VS = 0x800000;
@@ -495,12 +500,20 @@ constexpr unsigned SHADER_SAMPLER_STATE_COUNT = 32;
 constexpr unsigned SHADER_TSS_COUNT = 32;
 constexpr unsigned SHADER_MAX_STAGES = 7;
 constexpr unsigned SHADER_MAX_PASSES = 8;
+// The most bytes of code and constant names of a program of the core that
+// a program pass takes; larger programs leave the material undrawable.
+constexpr unsigned DX_PROGRAM_MAX_CODE = 0x10000;
+constexpr unsigned DX_PROGRAM_MAX_CONSTANTS = 256;
 constexpr uint32_t NODEF = 0xFFFFFFFF;
 
 // What a pass gives the draw code: the pixel constants to fill (pairs of
 // constant id and register word), the material layer of each sampler, the
 // texture-coordinate generation word and the coordinate source of each
 // stage, and the pass flags.
+// A pass flag of the back end's own: the pass draws without fog (a vertex
+// program that writes no fog value).
+constexpr uint32_t DX_PASS_NO_FOG = 0x80000000;
+
 struct DxPassInfo {
     const uint32_t * constants;
     unsigned constantCount; // pairs

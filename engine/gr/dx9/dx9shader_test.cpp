@@ -141,9 +141,11 @@ TEST_F(Dx9Draw, StageProgramOfferShrinksUntilAPassBuilds) {
     EXPECT_TRUE(last);
     EXPECT_EQ(info.samplerCount, 1u);
 
-    // A terminator that names programs is refused like a stage the device
-    // cannot do; a core that runs out of versions leaves no passes, and the
-    // material stays undrawable on every validation.
+    // On a device without programs a terminator that names them is
+    // refused like a stage the device cannot do; a core that runs out of
+    // versions leaves no passes, and the material stays undrawable on every
+    // validation.
+    c->adapter.devCaps &= ~DX_CAPS_PROGRAMS;
     DdiStageDef programs = Term(0);
     programs.pixelProgram = 3;
     SetProgram(6, { { { { Textured(), Stage(0x1, 13, 16, 0, 1, 1), programs }, { Textured(), Term(0) } }, 0 } });

@@ -1,7 +1,10 @@
 // Texture-stage programs: a material's passes as the core describes them,
 // turned once into state blocks and replayed per pass. A pass the device
-// cannot do is asked for again with one stage fewer.
+// cannot do is asked for again with one stage fewer. A pass of a program
+// material keeps its samplers' blocks and draws with the core's pixel
+// program (and vertex program, when it has one) in place of the stages.
 #include "engine/gr/dx9/dx9local.h"
+#include "engine/gr/dx9/dx9shadercache.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -9,7 +12,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -79,6 +84,99 @@ uint32_t FloatBits (float f) {
     return bits;
 }
 
+// True when vertex code writes its fog output. Instruction tokens have bit
+// 31 clear; comments and constant definitions carry data that is skipped.
+bool WritesFog (const uint32_t * tokens, size_t count) {
+    constexpr uint32_t COMMENT = 0xFFFE, DEF = 0x51;
+    for (size_t i = 1; i < count; ++i) {
+        uint32_t t = tokens[i];
+        if (!(t & 0x80000000)) {
+            if ((t & 0xFFFF) == COMMENT)
+                i += (t >> 16) & 0x7FFF;
+            else if ((t & 0xFFFF) == DEF)
+                i += 5;
+            continue;
+        }
+        if (((t >> 28) & 7) == 4 && !((t >> 11) & 3) && (t & 0x7FF) == 1)
+            return true;
+    }
+    return false;
+}
+
+// The constant names of a program: the register of each is its index in
+// the list. A run of rows "<matrix>T0", "<matrix>T1", ... of a built-in
+// matrix is that matrix's first rows (the draw sends matrices transposed);
+// "grFogColor" is the context's fog colour, which the pass sets itself.
+constexpr char FOG_COLOR_NAME[] = "grFogColor";
+
+// A shader binary of the cache's format made from a program's code and
+// names (noFog: vertex code that writes no fog value); empty when the code is not whole shader code of its kind (the
+// version token's high word) or has too many names.
+std::vector<uint32_t> ProgramBinary (const void * code, unsigned bytes, uint32_t kind, unsigned nameCount, const char * const names[], uint32_t * fogRegister, bool * noFog = nullptr) {
+    *fogRegister = NONE;
+    std::vector<uint32_t> out;
+    if (!code || bytes < 8 || (bytes & 3) || bytes > DX_PROGRAM_MAX_CODE || nameCount > DX_PROGRAM_MAX_CONSTANTS || (nameCount && !names))
+        return out;
+    unsigned tokenCount = bytes / 4;
+    std::vector<uint32_t> tokens(tokenCount);
+    memcpy(tokens.data(), code, bytes);
+    if (tokens[0] >> 16 != kind || tokens.back() != 0x0000FFFF)
+        return out;
+    std::vector<std::string> entryNames;
+    std::vector<uint32_t> entryRegs;
+    for (unsigned i = 0; i < nameCount;) {
+        const char * name = names[i] ? names[i] : "";
+        size_t len = strlen(name);
+        if (!strcmp(name, FOG_COLOR_NAME)) {
+            *fogRegister = i++;
+            continue;
+        }
+        if (len > 2 && name[len - 2] == 'T' && name[len - 1] == '0') {
+            std::string matrix(name, len - 2);
+            if (IDxShaderFindConstant(matrix.c_str()) != DX_CONST_BUILTIN_COUNT) {
+                unsigned rows = 1;
+                while (rows < 4 && i + rows < nameCount && names[i + rows] && matrix + 'T' + char('0' + rows) == names[i + rows])
+                    ++rows;
+                entryNames.push_back(matrix);
+                entryRegs.push_back(rows << 16 | i);
+                i += rows;
+                continue;
+            }
+        }
+        entryNames.emplace_back(name);
+        entryRegs.push_back(1u << 16 | i);
+        ++i;
+    }
+    // Header, tokens, register words, name offsets, names.
+    const uint32_t count = uint32_t(entryNames.size());
+    const uint32_t registerAt = 28 + 4 * tokenCount;
+    const uint32_t offsetsAt = registerAt + 4 * count;
+    uint32_t namesAt = offsetsAt + 4 * count;
+    std::vector<uint8_t> bytesOut(namesAt);
+    std::vector<uint32_t> nameAt(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        nameAt[i] = uint32_t(bytesOut.size());
+        bytesOut.insert(bytesOut.end(), entryNames[i].begin(), entryNames[i].end());
+        bytesOut.push_back(0);
+    }
+    bytesOut.resize((bytesOut.size() + 3) & ~size_t(3));
+    DxShaderBinary header = { 0, uint32_t(bytesOut.size() - 8), tokenCount, int32_t(28 - offsetof(DxShaderBinary, tokenOffset)), count, int32_t(registerAt - offsetof(DxShaderBinary, registerOffset)), int32_t(offsetsAt - offsetof(DxShaderBinary, nameOffset)) };
+    memcpy(bytesOut.data(), &header, sizeof(header));
+    memcpy(bytesOut.data() + 28, tokens.data(), bytes);
+    for (uint32_t i = 0; i < count; ++i) {
+        memcpy(bytesOut.data() + registerAt + 4 * i, &entryRegs[i], 4);
+        int32_t rel = int32_t(nameAt[i]) - int32_t(offsetsAt + 4 * i);
+        memcpy(bytesOut.data() + offsetsAt + 4 * i, &rel, 4);
+    }
+    if (!IDxShaderBinaryCheck(bytesOut.data(), uint32_t(bytesOut.size())))
+        return out;
+    if (noFog)
+        *noFog = kind == 0xFFFE && !WritesFog(tokens.data(), tokens.size());
+    out.resize(bytesOut.size() / 4);
+    memcpy(out.data(), bytesOut.data(), bytesOut.size());
+    return out;
+}
+
 // A block being built: the value of each state, NONE where unset.
 template <unsigned N>
 struct Values {
@@ -91,7 +189,7 @@ struct Values {
 class DxStageShader final : public DxShader {
 public:
     DxStageShader(DxContext * context, uint32_t shaderId);
-    ~DxStageShader() override = default;
+    ~DxStageShader() override;
     int ApplyPass (unsigned pass, DxPassInfo * out) override;
     unsigned GetPassCount () const override {
         return m_passCount;
@@ -103,16 +201,30 @@ private:
     bool BuildStage (unsigned stage, const DdiStageDef & def, bool * alphaRef);
     bool BuildRenderStates (const DdiStageDef & term, uint32_t programFlags, bool alphaRef);
     void AppendBlock (const uint32_t values[], unsigned count, unsigned stage, int kind);
+    bool RegisterPrograms (unsigned pass, const DdiStageDef & term);
+    void ReleasePrograms ();
 
     unsigned m_passCount = 0;
     unsigned m_stageCount[SHADER_MAX_PASSES] = {};
     unsigned m_stateOffset[SHADER_MAX_PASSES] = {};
     std::vector<uint32_t> m_words;
     unsigned m_maxStages;
+    // Program passes: the cache's ids of their pixel and vertex binaries
+    // (NONE: the stages, or a generated vertex shader) and the register of
+    // the fog colour in each.
+    uint32_t m_pixelShader[SHADER_MAX_PASSES];
+    uint32_t m_vertexShader[SHADER_MAX_PASSES];
+    uint32_t m_pixelFogRegister[SHADER_MAX_PASSES];
+    uint32_t m_vertexFogRegister[SHADER_MAX_PASSES];
+    bool m_refusedLogged = false;
 };
 
 DxStageShader::DxStageShader(DxContext * context, uint32_t shaderId)
     : DxShader(context, shaderId), m_maxStages(IDxStageShaderMaxStages(context)) {
+    std::fill(std::begin(m_pixelShader), std::end(m_pixelShader), NONE);
+    std::fill(std::begin(m_vertexShader), std::end(m_vertexShader), NONE);
+    std::fill(std::begin(m_pixelFogRegister), std::end(m_pixelFogRegister), NONE);
+    std::fill(std::begin(m_vertexFogRegister), std::end(m_vertexFogRegister), NONE);
     m_words.reserve(64);
     for (unsigned pass = 0;; ++pass) {
         // A core that never ends its passes leaves the material undrawable
@@ -135,7 +247,9 @@ DxStageShader::DxStageShader(DxContext * context, uint32_t shaderId)
             if (n > offered)
                 break;
             if (n >= 2 && BuildPass(pass, defs, n, programFlags) && n - 1 <= m_maxStages) {
-                built = true;
+                // Program code the device cannot take leaves the material
+                // undrawable whatever its stage count.
+                built = defs[n - 1].pixelProgram == -1 || RegisterPrograms(pass, defs[n - 1]);
                 break;
             }
             m_stageCount[pass] = n - 1;
@@ -144,6 +258,7 @@ DxStageShader::DxStageShader(DxContext * context, uint32_t shaderId)
         }
         if (!built) {
             m_words.clear();
+            ReleasePrograms();
             break;
         }
         if (isLast) {
@@ -158,7 +273,9 @@ DxStageShader::DxStageShader(DxContext * context, uint32_t shaderId)
 bool DxStageShader::BuildPass(unsigned pass, const DdiStageDef defs[], unsigned n, uint32_t programFlags) {
     const DdiStageDef & term = defs[n - 1];
     m_words.push_back(uint32_t(term.colorOp));
-    if (term.pixelProgram != -1 || term.vertexProgram != -1)
+    // A vertex program draws only beside a pixel program; programs need
+    // the device's pixel shaders.
+    if (term.pixelProgram == -1 ? term.vertexProgram != -1 : !(m_context->adapter.devCaps & DX_CAPS_PROGRAMS))
         return false;
     size_t flagsAt = m_words.size();
     m_words.push_back(0);
@@ -244,6 +361,56 @@ bool DxStageShader::BuildPass(unsigned pass, const DdiStageDef defs[], unsigned 
     m_words[flagsAt] = passFlags;
     m_words[flagsAt + 1] = usesColor;
     return true;
+}
+
+DxStageShader::~DxStageShader() {
+    ReleasePrograms();
+}
+
+bool DxStageShader::RegisterPrograms(unsigned pass, const DdiStageDef & term) {
+    DxShaderCache * cache = IDxShaderCacheOf(m_context);
+    unsigned bytes = 0, count = 0;
+    const void * code = nullptr;
+    const char * const * names = nullptr;
+    DdiPixelProgramGetCode(uint32_t(term.pixelProgram), &bytes, &code, &count, &names);
+    std::vector<uint32_t> binary = ProgramBinary(code, bytes, 0xFFFF, count, names, &m_pixelFogRegister[pass]);
+    if (binary.empty()) {
+        LogMsg(2, "Invalid pixel program %d of material shader %u.", term.pixelProgram, m_shaderId);
+        return false;
+    }
+    // A pixel program past the device's version would validate and then
+    // never draw: the material is refused, so that the caller falls back.
+    uint32_t version;
+    memcpy(&version, code, 4);
+    if ((version & 0xFFFF) > (m_context->adapter.pixelShaderVersion & 0xFFFF))
+        return false;
+    m_pixelShader[pass] = IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(binary.data()));
+    if (term.vertexProgram == -1)
+        return true;
+    bytes = count = 0;
+    code = nullptr;
+    names = nullptr;
+    DdiVertexProgramGetCode(uint32_t(term.vertexProgram), &bytes, &code, &count, &names);
+    bool noFog = false;
+    binary = ProgramBinary(code, bytes, 0xFFFE, count, names, &m_vertexFogRegister[pass], &noFog);
+    if (binary.empty()) {
+        LogMsg(2, "Invalid vertex program %d of material shader %u.", term.vertexProgram, m_shaderId);
+        return false;
+    }
+    m_vertexShader[pass] = IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(binary.data()));
+    if (noFog)
+        m_words[m_stateOffset[pass] + 1] |= DX_PASS_NO_FOG;
+    return true;
+}
+
+void DxStageShader::ReleasePrograms() {
+    for (unsigned pass = 0; pass < SHADER_MAX_PASSES; ++pass) {
+        for (uint32_t * id : { &m_pixelShader[pass], &m_vertexShader[pass] }) {
+            if (*id != NONE)
+                IDxShaderCacheRelease(IDxShaderCacheOf(m_context), *id);
+            *id = NONE;
+        }
+    }
 }
 
 // kind 0 a stage block, 1 a sampler block: the states that differ from
@@ -428,9 +595,35 @@ int DxStageShader::ApplyPass(unsigned pass, DxPassInfo * out) {
         q = IDxShaderApplySamplerStates(m_context, s, 1 + unsigned(std::popcount(q[0])), q);
     }
     IDxShaderApplyRenderStates(m_context, 2 + unsigned(std::popcount(q[0]) + std::popcount(q[1])), q);
-    if (m_context->pixelShaderSet) {
-        m_context->pixelShaderSet = nullptr;
-        m_context->device->SetPixelShader(nullptr);
+    if (m_pixelShader[pass] == NONE) {
+        if (m_context->pixelShaderSet) {
+            m_context->pixelShaderSet = nullptr;
+            m_context->device->SetPixelShader(nullptr);
+        }
+        return 1;
+    }
+    const DxConstMap * map = nullptr;
+    IDirect3DPixelShader9 * ps = IDxShaderCacheGetPixelShader(IDxShaderCacheOf(m_context), m_pixelShader[pass], &map);
+    if (!ps) {
+        // Without its pixel program the pass would draw something else.
+        if (!m_refusedLogged)
+            LogMsg(2, "Pixel program of material shader %u pass %u refused; its draws are skipped.", m_shaderId, pass);
+        m_refusedLogged = true;
+        return 0;
+    }
+    if (ps != m_context->pixelShaderSet) {
+        m_context->pixelShaderSet = ps;
+        DX_CHECK(m_context->device->SetPixelShader(ps));
+    }
+    out->constants = map->data();
+    out->constantCount = unsigned(map->size() / 2);
+    if (m_pixelFogRegister[pass] != NONE || m_vertexFogRegister[pass] != NONE) {
+        uint32_t c = m_context->fogColorArgb;
+        const float fog[4] = { float(c >> 16 & 0xff) / 255.0f, float(c >> 8 & 0xff) / 255.0f, float(c & 0xff) / 255.0f, float(c >> 24) / 255.0f };
+        if (m_pixelFogRegister[pass] != NONE)
+            IDxShaderSetPixelConstant(m_context, m_pixelFogRegister[pass], fog);
+        if (m_vertexFogRegister[pass] != NONE)
+            IDxShaderSetVertexConstant(m_context, m_vertexFogRegister[pass], fog);
     }
     return 1;
 }
@@ -438,7 +631,7 @@ int DxStageShader::ApplyPass(unsigned pass, DxPassInfo * out) {
 void DxStageShader::GetPassVertexInfo(unsigned pass, uint32_t * vertexShaderId, uint32_t * vertexFlags, unsigned * texGenCount, const uint32_t ** texGen) {
     ASSERT(pass < m_passCount);
     const uint32_t * p = &m_words[m_stateOffset[pass]];
-    *vertexShaderId = NONE;
+    *vertexShaderId = m_vertexShader[pass];
     *vertexFlags = p[2];
     *texGenCount = m_stageCount[pass] - 1;
     *texGen = p + 3;

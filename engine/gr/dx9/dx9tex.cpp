@@ -220,7 +220,7 @@ void IDxTextureDetectFormats (DxContext * context) {
     D3DSURFACE_DESC depthDesc;
     depthBuffer->GetDesc(&depthDesc);
     depthBuffer->Release();
-    context->adapter.devCaps &= ~(0x80000u | 0x100000u);
+    context->adapter.devCaps &= ~(DX_CAPS_RENDER_TARGET | DX_CAPS_RENDER_TARGET_ALPHA);
     context->texSupportedFormats = 0;
     context->texSupportedRenderTargets = 0;
     D3DDISPLAYMODE mode;
@@ -246,9 +246,9 @@ void IDxTextureDetectFormats (DxContext * context) {
             FATAL("(result == D3D_OK) || (result == D3DERR_NOTAVAILABLE)");
         if (hr == D3D_OK) {
             context->texSupportedRenderTargets |= 1u << i;
-            context->adapter.devCaps |= 0x80000;
+            context->adapter.devCaps |= DX_CAPS_RENDER_TARGET;
             if (s_formats[i].alpha)
-                context->adapter.devCaps |= 0x100000;
+                context->adapter.devCaps |= DX_CAPS_RENDER_TARGET_ALPHA;
         }
     }
 }

@@ -185,7 +185,8 @@ TEST_F(MapOnDevice, ADuskSkyOverWater) {
             bright += (pixels[y * WIDTH + x] & 0xff) > 0xC0;
     EXPECT_GT(bright, 20u);
     EXPECT_TRUE(m_water->model);
-    EXPECT_LE(m_water->technique, 1u);
+    // The water draws one of its shader programs.
+    EXPECT_GE(m_water->technique, 2u);
     const Rgb water = Mean(pixels, HEIGHT * 3 / 4, HEIGHT);
     EXPECT_GT(water.b, water.r);
 
@@ -220,14 +221,14 @@ TEST_F(MapOnDevice, FireworksLightUpTheNight) {
     EnvFireworksStop(m_env);
 }
 
-// Where the device runs programs the sky draws its compiled materials and
-// a second dome under the first, which carries the second cloud texture:
+// The device runs programs: the sky draws its program materials and a
+// second dome under the first, which carries the second cloud texture:
 // the clouds brighten the dusk overhead, and two skies fade by weight.
 TEST_F(MapOnDevice, TheSecondDomeCarriesTheSecondClouds) {
     Frame(0.05f);
     ASSERT_TRUE(m_env->sky.shader) << "caps " << std::hex << GrDeviceGetMetric(s_device, 19);
     ASSERT_TRUE(m_env->sky.secondDome);
-    EXPECT_FALSE(m_env->sky.programMaterial);
+    EXPECT_TRUE(m_env->sky.programMaterial);
     EnvComponents & g = m_env->global.settings.comp;
     IEnvNameRelease(g.clouds.texture);
     g.clouds.texture = nullptr;
@@ -302,8 +303,8 @@ TEST_F(MapOnDevice, TheSkysCompiledMaterialsValidate) {
 }
 
 // On a device that reflects, the water wanting every shader technique
-// tries 4, 3 and 2, which this back end refuses (it draws no program
-// materials), and draws the best it validates.
+// draws the best, technique 4: its program material validates and it asks
+// for the reflection.
 TEST_F(MapOnDevice, TheShaderWaterFallsBackToWhatTheDeviceTakes) {
     const uint32_t caps = GrDeviceGetMetric(s_device, 19);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps | MAP_WATER_CAP_REFLECT);
@@ -324,12 +325,10 @@ TEST_F(MapOnDevice, TheShaderWaterFallsBackToWhatTheDeviceTakes) {
     uint32_t reflect = 0;
     MapWaterUpdate(m_water, 0.05f, m_eye, { 0.0f, 0.6f, 0.8f }, light, s, &reflect);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
-    EXPECT_LE(m_water->technique, 1u);
+    EXPECT_EQ(m_water->technique, MAP_WATER_TECHNIQUES - 1);
     for (unsigned t = 2; t < MAP_WATER_TECHNIQUES; ++t)
-        EXPECT_EQ(m_water->techniqueAllowed[t], 0u) << t;
+        EXPECT_EQ(m_water->techniqueAllowed[t], 1u) << t;
     ASSERT_TRUE(m_water->model);
-    if (m_water->technique == 1) {
-        EXPECT_TRUE(GrDeviceValidateMaterial(s_device, m_water->materials[0]));
-        EXPECT_EQ(reflect, 1u);
-    }
+    EXPECT_TRUE(GrDeviceValidateMaterial(s_device, m_water->materials[0]));
+    EXPECT_EQ(reflect, 1u);
 }

@@ -75,6 +75,10 @@ constexpr uint32_t CAP_PROGRAMS = 0x200;
 constexpr uint32_t CAP_PIXEL_A = 0x8000;
 constexpr uint32_t CAP_PIXEL_B = 0x400000;
 constexpr uint32_t CAP_SHINE = 0x800000;
+// The coordinate sets the plain programs read: near chunks one a tile
+// layer and one for the light map, far chunks one for both textures.
+constexpr int32_t NEAR_SETS[4] = { 0, 1, 2, 3 };
+constexpr int32_t FAR_SETS[2] = { 0, 0 };
 
 uint32_t Caps () {
     return GrDeviceExists() ? GrDeviceGetMetric(nullptr, TERRAIN_CAPS_METRIC) : 0;
@@ -139,16 +143,17 @@ HGrMaterial ProgramMaterial (unsigned passes, const HGrMaterialProgram programs[
     return GrMaterialCreateProgram(passes, programs, nullptr, counts, textures, flags, sets, nullptr, blend, 0, 0);
 }
 
-// A program material of the family when its state allows: validated on the
-// device the first time; a failure is final for the terrain.
-HGrMaterial TryProgram (TexState & tex, unsigned family, unsigned which, unsigned count, const HGrTexture textures[]) {
+// A program material of the family when its state allows, each texture
+// read through its coordinate set: validated on the device the first time;
+// a failure is final for the terrain.
+HGrMaterial TryProgram (TexState & tex, unsigned family, unsigned which, unsigned count, const HGrTexture textures[], const int32_t sets[]) {
     if (!tex.programState[family])
         return nullptr;
     unsigned bytes;
     const uint32_t * code = TerrainProgramCode(which, &bytes);
     HGrMaterialProgram program = GrMaterialProgramCreate(0, bytes, code, 0, nullptr);
     const uint32_t blend = 0;
-    HGrMaterial material = ProgramMaterial(1, &program, &count, textures, nullptr, &blend);
+    HGrMaterial material = ProgramMaterial(1, &program, &count, textures, sets, &blend);
     Close(program);
     return Checked(tex.programState[family], material, family == ITerrain::TEX_PROGRAM_NEAR ? "near program" : "far program");
 }
@@ -293,7 +298,7 @@ HGrMaterial NearMaterial (Terrain * terrain, TexState & tex, const Chunk & chunk
             }
             if (caps & CAP_PROGRAMS) {
                 if ((caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B))
-                    if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, TERRAIN_PROGRAM_NEAR, 4, textures))
+                    if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_NEAR, TERRAIN_PROGRAM_NEAR, 4, textures, NEAR_SETS))
                         return program;
                 if (HGrMaterial passes = TryPasses(tex, textures))
                     return passes;
@@ -333,7 +338,7 @@ HGrMaterial FarMaterial (Terrain * terrain, TexState & tex, const Chunk & chunk,
                 return Compiled(2, textures, sets, tex.altMaterials != 0, s);
             }
             if ((caps & CAP_PROGRAMS) && (caps & CAP_PIXEL_A) && (caps & CAP_PIXEL_B))
-                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, TERRAIN_PROGRAM_FAR, 2, textures))
+                if (HGrMaterial program = TryProgram(tex, ITerrain::TEX_PROGRAM_FAR, TERRAIN_PROGRAM_FAR, 2, textures, FAR_SETS))
                     return program;
             const uint32_t op = 0, flags = s | 0x62;
             return GrMaterialCreate(1, &color, &op, &flags, nullptr, nullptr, 0, 0);

@@ -291,6 +291,38 @@ bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stag
     return false;
 }
 
+namespace {
+
+void ProgramCode (const std::vector<Dx9StandinProgramCode> & list, uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames) {
+    static std::vector<const char *> s_names;
+    s_names.clear();
+    *byteCount = 0;
+    *code = nullptr;
+    *constantCount = 0;
+    *constantNames = nullptr;
+    if (programId >= list.size())
+        return;
+    const Dx9StandinProgramCode & p = list[programId];
+    *byteCount = p.byteCount ? p.byteCount : unsigned(4 * p.code.size());
+    *code = p.code.data();
+    for (const std::string & name : p.names)
+        s_names.push_back(name.c_str());
+    *constantCount = unsigned(s_names.size());
+    *constantNames = s_names.empty() ? nullptr : s_names.data();
+}
+
+} // namespace
+
+void DdiPixelProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames) {
+    s_core.programCalls.push_back("pixel " + std::to_string(programId));
+    ProgramCode(s_core.pixelPrograms, programId, byteCount, code, constantCount, constantNames);
+}
+
+void DdiVertexProgramGetCode (uint32_t programId, unsigned * byteCount, const void ** code, unsigned * constantCount, const char * const ** constantNames) {
+    s_core.programCalls.push_back("vertex " + std::to_string(programId));
+    ProgramCode(s_core.vertexPrograms, programId, byteCount, code, constantCount, constantNames);
+}
+
 uint32_t DdiProgramGetType (uint32_t shaderId) {
     return shaderId < s_core.programs.size() ? s_core.programs[shaderId].type : 0;
 }

@@ -57,6 +57,13 @@ struct Dx9StandinCompiled {
     const uint8_t * at; // when set, the chunk is answered from there
 };
 
+// A pixel or vertex program of the core: its code and constant names.
+struct Dx9StandinProgramCode {
+    std::vector<uint32_t> code;
+    std::vector<std::string> names;
+    unsigned byteCount; // 0: the code's size
+};
+
 // A performance graph as the core describes it.
 struct Dx9StandinGraph {
     std::wstring title;
@@ -110,6 +117,9 @@ struct Dx9Standin {
     std::vector<std::pair<std::string, unsigned>> materialConstants;
     std::vector<std::array<uint32_t, 4>> deviceConstants;
     std::vector<Dx9StandinCompiled> compiled; // by shader id
+    std::vector<Dx9StandinProgramCode> pixelPrograms; // by program id
+    std::vector<Dx9StandinProgramCode> vertexPrograms; // by program id
+    std::vector<std::string> programCalls; // "pixel id" or "vertex id"
 };
 
 // Empties the stand-in: no metric set, windowed mode, title "Zq test".

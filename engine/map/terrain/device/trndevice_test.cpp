@@ -285,6 +285,8 @@ TEST_F(TerrainOnDevice, Mode0ShowsTilesShadowAndTint) {
         EXPECT_EQ((TerrainChunkGet(m_terrain, 0, 0)->flags & CHUNK_FLAG_NEAR_MODEL) != 0, quality == 2);
         std::vector<uint32_t> pixels = Frame();
         Save(pixels, quality ? "mode0_near.bmp" : "mode0_far.bmp");
+        // The chunks draw their pixel programs, which the device validated.
+        EXPECT_EQ(m_terrain->tex->programState[quality ? ITerrain::TEX_PROGRAM_NEAR : ITerrain::TEX_PROGRAM_FAR], 2u);
         auto dominant = [] (const Rgb & c) { return c.r > c.g + 100 && c.r > c.b + 100 ? 'r' : (c.g > c.r + 100 && c.g > c.b + 100 ? 'g' : (c.b > c.r + 100 && c.b > c.g + 100 ? 'b' : '?')); };
         // Four pixels a cell across, eight down; cell (8, 8) is shadowed.
         EXPECT_EQ(dominant(At(pixels, 34, 68)), 'b');
@@ -301,9 +303,8 @@ TEST_F(TerrainOnDevice, Mode0ShowsTilesShadowAndTint) {
     }
 }
 
-// Shiny chunks on this device: its shiny compiled material validates (or
-// the chunks fall back to the plain one) and the cube map's reflection
-// brightens the tiles near and far.
+// Shiny chunks on this device: their shiny program material validates
+// and the cube map's reflection brightens the tiles near and far.
 TEST_F(TerrainOnDevice, ShinyChunksReflectTheCubeMap) {
     for (unsigned quality : { 0u, 2u, 3u }) {
         SCOPED_TRACE(testing::Message() << "quality " << quality);
@@ -322,6 +323,7 @@ TEST_F(TerrainOnDevice, ShinyChunksReflectTheCubeMap) {
         const uint8_t plainForm = m_terrain->tex->shinyState[kind][ITerrain::TEX_SHINY_PLAIN];
         const uint8_t state = quality >= 3 && masked ? masked : plainForm;
         ASSERT_NE(state, 1u) << "no shiny material was tried";
+        EXPECT_EQ(state, 2u) << "the shiny program did not validate";
         const std::vector<uint32_t> shiny = Frame();
         Save(shiny, quality >= 3 ? "shiny_masked.bmp" : (quality ? "shiny_near.bmp" : "shiny_far.bmp"));
         TerrainSetTextureQuality(m_terrain, 2);
