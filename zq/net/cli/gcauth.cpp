@@ -38,6 +38,7 @@ const uint32_t s_summary[] = { GC_AUTH_MSG_SUMMARY, 0x404, STRING_NAME, SUMMARY_
 const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAME };
 const uint32_t s_resendMail[] = { GC_AUTH_MSG_RESEND_MAIL, 0x404 };
 const uint32_t s_rename[] = { GC_AUTH_MSG_RENAME, 0x404, STRING_NAME, STRING_NAME };
+const uint32_t s_selectAccount[] = { GC_AUTH_MSG_SELECT_ACCOUNT, 0x404, STRING_ACCOUNT };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
@@ -51,6 +52,7 @@ const MsgSendFormat s_send[] = {
     { s_resendMail, std::size(s_resendMail) },
     { s_changeEmail, std::size(s_changeEmail) },
     { s_rename, std::size(s_rename) },
+    { s_selectAccount, std::size(s_selectAccount) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -66,6 +68,8 @@ const uint32_t s_matrixReply[] = { GC_AUTH_MSG_MATRIX_REPLY, 0x404, 0x404 };
 const uint32_t s_resendReply[] = { GC_AUTH_MSG_RESEND_REPLY, 0x404, 0x404 };
 const uint32_t s_renameReply[] = { GC_AUTH_MSG_RENAME_REPLY, 0x404, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_ACCOUNT, STRING_ACCOUNT };
+const uint32_t s_gameAccount[] = { GC_AUTH_MSG_GAME_ACCOUNT, STRING_ACCOUNT };
+const uint32_t s_chooseAccount[] = { GC_AUTH_MSG_CHOOSE_ACCOUNT, 0x404 };
 
 struct PendingName {
     bool pending;
@@ -90,6 +94,11 @@ struct AuthConn {
     uint32_t loginSerial = 0;
     wchar_t security[GC_CHARACTER_CHARS] = {};
     TArray<CharacterInfo> incoming{ 16 };
+    // The game accounts the server listed for this login.
+    wchar_t games[GC_GAME_ACCOUNTS_MAX][GC_ACCOUNT_CHARS] = {};
+    const wchar_t * gameNames[GC_GAME_ACCOUNTS_MAX] = {};
+    unsigned gameCount = 0;
+    bool choosing = false; // the server waits for a game account
 
     // The account.
     bool loggedIn = false;
@@ -160,6 +169,7 @@ void PostRename (uint32_t result) {
 void FailPending (uint32_t result) {
     if (s_auth.loginPending) {
         s_auth.loginPending = false;
+        s_auth.choosing = false;
         s_auth.incoming.ArraySetCount(0);
         PostLogin(result);
     }
@@ -294,6 +304,7 @@ unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
     if (!s_auth.loginPending || msg->serial != s_auth.loginSerial)
         return 1; // a cancelled login's late reply
     s_auth.loginPending = false;
+    s_auth.choosing = false;
     GcLoginRecord login = {};
     login.result = msg->result;
     // A challenge names cells of the card: others make the record unusable.
@@ -464,6 +475,38 @@ unsigned OnRenameReply (void *, MsgConn * conn, const void * record, unsigned) {
 
 // Kept until the next login uses it, GcLogout or shutdown; a grant with
 // no login under way or done is dropped.
+unsigned OnGameAccount (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgGameAccount *>(record);
+    if (!s_auth.loginPending)
+        return 1;
+    if (!Terminated(msg->name, GC_ACCOUNT_CHARS) || !msg->name[0]) {
+        LogMsg(1, "Gc: a game account whose name does not end in its field is refused");
+        return 1;
+    }
+    if (s_auth.gameCount >= GC_GAME_ACCOUNTS_MAX) {
+        LogMsg(1, "Gc: game accounts past %u are refused", GC_GAME_ACCOUNTS_MAX);
+        return 1;
+    }
+    StrCopy(s_auth.games[s_auth.gameCount], msg->name, GC_ACCOUNT_CHARS);
+    s_auth.gameNames[s_auth.gameCount] = s_auth.games[s_auth.gameCount];
+    ++s_auth.gameCount;
+    return 1;
+}
+
+unsigned OnChooseAccount (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgValue *>(record);
+    if (!s_auth.loginPending || msg->value != s_auth.loginSerial)
+        return 1;
+    s_auth.choosing = true;
+    const uint32_t zero = 0;
+    Post(GC_REPLY_CHOOSE_ACCOUNT, &zero, 4);
+    return 1;
+}
+
 unsigned OnGameToken (void *, MsgConn * conn, const void * record, unsigned) {
     if (conn != s_auth.conn)
         return 0;
@@ -509,9 +552,19 @@ const MsgRecvFormat s_recv[] = {
     { s_resendReply, std::size(s_resendReply), OnResendReply },
     { s_emailReply, std::size(s_emailReply), OnEmailReply },
     { s_renameReply, std::size(s_renameReply), OnRenameReply },
+    { s_gameAccount, std::size(s_gameAccount), OnGameAccount },
+    { s_chooseAccount, std::size(s_chooseAccount), OnChooseAccount },
 };
 
+void ClearGames () {
+    MemZero(s_auth.games, sizeof(s_auth.games));
+    MemZero(s_auth.gameNames, sizeof(s_auth.gameNames));
+    s_auth.gameCount = 0;
+    s_auth.choosing = false;
+}
+
 void ClearAccount () {
+    ClearGames();
     s_auth.loggedIn = false;
     s_auth.account[0] = 0;
     s_auth.security[0] = 0;
@@ -582,6 +635,7 @@ void GcAuthTransCancel (unsigned kind) {
             GcPortalCancel();
             if (s_auth.loginPending) {
                 s_auth.loginPending = false;
+                s_auth.choosing = false;
                 s_auth.incoming.ArraySetCount(0);
                 PostLogin(GC_RESULT_CANCELLED);
             }
@@ -671,6 +725,7 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
         return;
     }
     GcAuthTransCancel(GC_TRANS_LOGIN);
+    ClearGames();
     // The account goes, the connection (and its challenge) stays.
     if (s_auth.loggedIn) {
         FailPending(GC_RESULT_CANCELLED);
@@ -727,6 +782,23 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
     MsgConnFlush(s_auth.conn);
     MemZero(msg, sizeof(*msg));
     MemFree(msg);
+}
+
+GcGameAccountList GcGetGameAccountList () {
+    return { s_auth.gameNames, s_auth.gameCount };
+}
+
+void GcLoginSelectAccount (const wchar_t name[]) {
+    ASSERT(name);
+    if (!s_auth.ready || !s_auth.loginPending || !s_auth.choosing) {
+        LogMsg(1, "Gc: a game account chosen without a login asking for one");
+        return;
+    }
+    s_auth.choosing = false;
+    GcAuthMsgSelectAccount msg = { GC_AUTH_MSG_SELECT_ACCOUNT, s_auth.loginSerial, {} };
+    StrCopy(msg.name, name, GC_ACCOUNT_CHARS);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
 }
 
 void GcLogout () {

@@ -27,6 +27,7 @@ constexpr uint32_t GC_AUTH_MSG_MATRIX_ANSWER = 0x0E;
 constexpr uint32_t GC_AUTH_MSG_RESEND_MAIL = 0x0F;
 constexpr uint32_t GC_AUTH_MSG_CHANGE_EMAIL = 0x10;
 constexpr uint32_t GC_AUTH_MSG_RENAME = 0x11;
+constexpr uint32_t GC_AUTH_MSG_SELECT_ACCOUNT = 0x12;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -41,6 +42,8 @@ constexpr uint32_t GC_AUTH_MSG_MATRIX_REPLY = 0x0A;
 constexpr uint32_t GC_AUTH_MSG_RESEND_REPLY = 0x0B;
 constexpr uint32_t GC_AUTH_MSG_EMAIL_REPLY = 0x0C;
 constexpr uint32_t GC_AUTH_MSG_RENAME_REPLY = 0x0D;
+constexpr uint32_t GC_AUTH_MSG_GAME_ACCOUNT = 0x0E;
+constexpr uint32_t GC_AUTH_MSG_CHOOSE_ACCOUNT = 0x0F;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -179,6 +182,19 @@ struct GcAuthMsgSerialResult {
     uint32_t result;
 };
 
+// A game account of the portal account logging in, and the choice of one
+// (the pending login's serial and the account's name).
+struct GcAuthMsgGameAccount {
+    uint32_t code;
+    wchar_t name[GC_ACCOUNT_CHARS];
+};
+
+struct GcAuthMsgSelectAccount {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t name[GC_ACCOUNT_CHARS];
+};
+
 struct GcAuthMsgAccount {
     uint32_t code;
     uint32_t extraSlots;
@@ -200,6 +216,8 @@ static_assert(sizeof(GcAuthMsgChangeEmail) == 1168);
 static_assert(sizeof(GcAuthMsgEmailReply) == 268);
 static_assert(sizeof(GcAuthMsgRename) == 88);
 static_assert(sizeof(GcAuthMsgRenameReply) == 92);
+static_assert(sizeof(GcAuthMsgGameAccount) == 132);
+static_assert(sizeof(GcAuthMsgSelectAccount) == 136);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

@@ -430,6 +430,61 @@ TEST_F(GcAuth, TheMatrixCardChallengeAndItsAnswer) {
     EXPECT_EQ(Find(GC_REPLY_MATRIX_CARD)->Word(), GC_RESULT_CANCELLED);
 }
 
+// A portal account with game accounts: the login waits for the choice and
+// then is the chosen account's; a name the server did not list is refused.
+TEST_F(GcAuth, TheLoginWaitsForTheChosenGameAccount) {
+    StartServer("account portal@example.test pw games=zeta.game,alpha.game\n"
+                "account zeta.game -\n"
+                "account alpha.game - slots=3\n"
+                "character Alpha Hero|4|20|5|0|0\n");
+    for (const wchar_t * chosen : { L"Alpha.Game", L"beta.game" }) {
+        SCOPED_TRACE(testing::Message() << chosen);
+        s_replies.clear();
+        In(m_context, [&] { GcLogin(L"portal@example.test", L"pw", nullptr, L""); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_CHOOSE_ACCOUNT) != nullptr; }));
+        EXPECT_FALSE(Find(GC_REPLY_LOGIN));
+        GcGameAccountList list = {};
+        In(m_context, [&] { list = GcGetGameAccountList(); });
+        ASSERT_EQ(list.count, 2u);
+        EXPECT_STREQ(list.names[0], L"zeta.game");
+        EXPECT_STREQ(list.names[1], L"alpha.game");
+        In(m_context, [&] { GcLoginSelectAccount(chosen); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_LOGIN) != nullptr; }));
+        GcLoginRecord record;
+        std::memcpy(&record, Find(GC_REPLY_LOGIN)->data.data(), sizeof(record));
+        if (chosen[0] == L'A') {
+            EXPECT_EQ(record.result, GC_RESULT_OK);
+            EXPECT_STREQ(record.accountName, L"alpha.game");
+            EXPECT_EQ(Character(L"Alpha Hero").characterName[0], L'A');
+            In(m_context, [] { EXPECT_EQ(GcGetAccountFeatureCount(GC_FEATURE_EXTRA_SLOTS), 3u); });
+        } else
+            EXPECT_EQ(record.result, GC_RESULT_BAD_CREDENTIALS);
+    }
+    // A choice without a login asking for one sends nothing.
+    const size_t before = s_replies.size();
+    In(m_context, [] { GcLoginSelectAccount(L"zeta.game"); });
+    Settle();
+    EXPECT_EQ(s_replies.size(), before);
+}
+
+TEST_F(GcAuth, GameAccountsPastTheBoundAreRefused) {
+    std::string text = "account many@example.test pw games=";
+    for (unsigned i = 0; i < GC_GAME_ACCOUNTS_MAX + 4; ++i)
+        text += (i ? "," : "") + std::string("game") + std::to_string(i);
+    text += "\n";
+    StartServer(text.c_str());
+    In(m_context, [&] { GcLogin(L"many@example.test", L"pw", nullptr, L""); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_CHOOSE_ACCOUNT) != nullptr; }));
+    GcGameAccountList list = {};
+    In(m_context, [&] { list = GcGetGameAccountList(); });
+    ASSERT_EQ(list.count, GC_GAME_ACCOUNTS_MAX);
+    EXPECT_STREQ(list.names[GC_GAME_ACCOUNTS_MAX - 1], L"game15");
+    // A cancelled login forgets the choice.
+    In(m_context, [] { GcTransCancel(GC_TRANS_LOGIN); });
+    Settle();
+    EXPECT_EQ(Find(GC_REPLY_LOGIN)->Word(), GC_RESULT_CANCELLED);
+}
+
 TEST_F(GcAuth, TheAddressChangesWithThePassword) {
     StartServer();
     ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);

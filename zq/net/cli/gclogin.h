@@ -25,6 +25,7 @@ constexpr uint32_t GC_REPLY_PLAY = 35; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_SUMMARY = 36; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_LOGOUT = 43; // {0}
 constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
+constexpr uint32_t GC_REPLY_CHOOSE_ACCOUNT = 204; // {0}: GcGetGameAccountList lists them
 constexpr uint32_t GC_REPLY_MATRIX_CARD = 191; // {result}
 constexpr uint32_t GC_REPLY_EMAIL_CHANGE = 16; // GcReplyEmailChange
 constexpr uint32_t GC_REPLY_RESEND_MAIL = 17; // {result}
@@ -177,6 +178,21 @@ bool GcFindByGuid (const uint8_t guid[16], GcGuidEntry * entry);
 // once. A login while logged in drops the account first and keeps the
 // connection.
 void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t extra[]);
+
+// The game accounts of the portal account logging in, which the server
+// lists before it asks for one (reply kind GC_REPLY_CHOOSE_ACCOUNT; the
+// login stays pending): at most GC_GAME_ACCOUNTS_MAX, the server's further
+// ones and names that do not end in their field refused with a log line.
+// Valid until the next login or logout. GcLoginSelectAccount resumes the
+// pending login with one (at most GC_ACCOUNT_CHARS - 1 characters); its
+// result is the login's reply (kind 14).
+constexpr unsigned GC_GAME_ACCOUNTS_MAX = 16;
+struct GcGameAccountList {
+    const wchar_t * const * names;
+    unsigned count;
+};
+GcGameAccountList GcGetGameAccountList ();
+void GcLoginSelectAccount (const wchar_t name[]);
 
 // Sends a chat text there; nothing when it is not ready.
 void GcSendChatText (const wchar_t text[]);

@@ -76,6 +76,7 @@ constexpr uint32_t ACT_DLG_MSG_CLEAR = 71;
 constexpr uint32_t ACT_DLG_MSG_CLEAR_PASSWORD = 72;
 constexpr uint32_t ACT_DLG_MSG_FILL_REQUEST = 73;
 constexpr uint32_t ACT_DLG_NOTIFY_LOGGED_IN = 6; // param: ActLoginResult *
+constexpr uint32_t ACT_DLG_NOTIFY_CHOOSE_ACCOUNT = 9;
 constexpr uint32_t ACT_DLG_NOTIFY_SECOND_STEP = 10; // value: the event's word
 // The code shown for GC_RESULT_LOGIN_ELSEWHERE.
 constexpr uint32_t ACT_LOGIN_ELSEWHERE_SHOWN = 247;
@@ -198,6 +199,26 @@ constexpr int32_t ACT_EMAIL_CHILD_MESSAGE = 10;
 constexpr uint32_t ACT_EMAIL_NOTIFY_CHANGED = 6;
 constexpr uint32_t ACT_EMAIL_NOTIFY_CANCELLED = 7;
 int32_t ActCtlChangeEmailProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The choose account dialog: the game accounts of GcGetGameAccountList in
+// name order, the first selected. OK chooses the selected one unless it is
+// the character context's current account (CharCliGetAccountNameData) or
+// one was chosen already: it notifies ACT_CHOOSE_NOTIFY_CHOSEN with the
+// name as its parameter; cancel notifies ACT_CHOOSE_NOTIFY_CANCEL. A double
+// click on a row presses OK.
+constexpr int32_t ACT_CHOOSE_CHILD_TEXT = 0;
+constexpr int32_t ACT_CHOOSE_CHILD_LIST = 1; // a view whose page lists the rows
+constexpr int32_t ACT_CHOOSE_CHILD_CANCEL = 2;
+constexpr int32_t ACT_CHOOSE_CHILD_OK = 3;
+constexpr uint32_t ACT_CHOOSE_NOTIFY_CHOSEN = 6;
+constexpr uint32_t ACT_CHOOSE_NOTIFY_CANCEL = 7;
+// A row: child 1 the name; message 72 copies the name into a std::wstring;
+// a click notifies 7, a double click 8.
+constexpr int32_t ACT_CHOOSE_ROW_CHILD_NAME = 1;
+constexpr uint32_t ACT_CHOOSE_ROW_MSG_GET_NAME = 72;
+constexpr uint32_t ACT_CHOOSE_ROW_NOTIFY_CLICK = 7;
+constexpr uint32_t ACT_CHOOSE_ROW_NOTIFY_DOUBLE_CLICK = 8;
+int32_t ActDlgChooseAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The message of the day: announcements from data file 10 (a profile whose
 // sections but "ChatFilter" hold "exact", "partial", "header" and "text"),

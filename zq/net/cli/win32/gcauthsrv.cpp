@@ -130,7 +130,13 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
             account.reply.territory = (uint32_t)-1;
             wcsncpy(account.reply.account, account.name.c_str(), GC_ACCOUNT_CHARS - 1);
             while (words >> word) {
-                if (!ReadOption(account.reply, word))
+                // "games=a,b": a login asks which of these accounts it is.
+                if (word.rfind("games=", 0) == 0) {
+                    std::stringstream names(word.substr(6));
+                    std::string game;
+                    while (std::getline(names, game, ','))
+                        account.games.push_back(Widen(game));
+                } else if (!ReadOption(account.reply, word))
                     return false;
             }
             srv->accounts.push_back(account);
@@ -230,7 +236,20 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 reply.result = GC_RESULT_BAD_CREDENTIALS;
             else if (account->reply.result)
                 reply.result = account->reply.result;
-            else
+            else if (!account->games.empty()) {
+                // The reply waits for the game account.
+                for (const std::wstring & game : account->games) {
+                    GcAuthMsgGameAccount listed = { GC_AUTH_MSG_GAME_ACCOUNT, {} };
+                    wcsncpy(listed.name, game.c_str(), GC_ACCOUNT_CHARS - 1);
+                    Send(conn, sizeof(listed), &listed);
+                }
+                client->choosing = account->name;
+                client->choosingSerial = login.serial;
+                const GcAuthMsgValue ask = { GC_AUTH_MSG_CHOOSE_ACCOUNT, login.serial };
+                Send(conn, sizeof(ask), &ask);
+                MemZero(&login, sizeof(login));
+                return 1;
+            } else
                 Accept(srv, client, conn, *account, reply);
             Send(conn, sizeof(reply), &reply);
             if (srv->report)
@@ -263,6 +282,30 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             if (srv->report)
                 srv->report("token", name.c_str(), reply.result);
             MemZero(&login, sizeof(login));
+            return 1;
+        }
+        case GC_AUTH_MSG_SELECT_ACCOUNT: {
+            const auto * msg = static_cast<const GcAuthMsgSelectAccount *>(record);
+            GcSrvAccount * portal = client->choosing.empty() ? nullptr : FindAccount(srv, client->choosing);
+            if (!portal || msg->serial != client->choosingSerial)
+                return 0;
+            client->choosing.clear();
+            const std::wstring chosen = Slot(msg->name, GC_ACCOUNT_CHARS);
+            GcAuthMsgLoginReply reply = {};
+            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            reply.serial = msg->serial;
+            reply.result = GC_RESULT_BAD_CREDENTIALS;
+            for (const std::wstring & game : portal->games) {
+                GcSrvAccount * account = Lower(game) == Lower(chosen) ? FindAccount(srv, game) : nullptr;
+                if (account) {
+                    reply.result = GC_RESULT_OK;
+                    Accept(srv, client, conn, *account, reply);
+                    break;
+                }
+            }
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("account", chosen.c_str(), reply.result);
             return 1;
         }
         case GC_AUTH_MSG_MATRIX_ANSWER: {

@@ -22,6 +22,8 @@ struct GcSrvClient {
     bool closed;
     uint8_t challenge[GC_AUTH_CHALLENGE_BYTES]; // the authentication server's
     std::wstring account; // logged in on it
+    std::wstring choosing; // the portal account whose game account it asks for
+    uint32_t choosingSerial;
 };
 
 struct GcSrvAccount {
@@ -29,6 +31,7 @@ struct GcSrvAccount {
     std::wstring password;
     GcAuthMsgLoginReply reply; // its result is the one forced, 0 unless given
     std::vector<GcAuthMsgCharacter> characters;
+    std::vector<std::wstring> games; // its game accounts (accounts of the text) to choose from
 };
 
 struct GcSrv {

@@ -1,0 +1,182 @@
+// The choose account dialog on the login screen, with its game accounts
+// from the loopback authentication server.
+#include "zq/ui/account/act.h"
+
+#include "zq/ui/uitest.h"
+
+#include "base/rtl/str.h"
+#include "engine/controls/ctl.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+std::vector<uint32_t> & Heard () {
+    static std::vector<uint32_t> s_heard;
+    return s_heard;
+}
+int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId >= 6)
+        Heard().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
+    return FrameDefProc(hdr, msg, result);
+}
+
+const char s_accounts[] = "account portal@example.test pw games=zeta.game,alpha.game,mid.game\n"
+                          "account zeta.game -\n"
+                          "account alpha.game -\n"
+                          "account mid.game -\n";
+
+class ChooseAccount : public uitest::Interface {
+protected:
+    GcSrv * m_srv = nullptr;
+    FrameId m_screen = 0;
+
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        Heard().clear();
+        In([] { GcStartup(); });
+        m_srv = GcSrvStartAuth(0, s_accounts);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In([&] { GcAuthConnect(addr); });
+        ASSERT_TRUE(Pump([] { return GcAuthIsReady(); }));
+        In([&] {
+            const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, ParentProc, nullptr, nullptr);
+            m_screen = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
+        });
+    }
+    void TearDown () override {
+        In([] {
+            CharCliSetAccountNameData(nullptr);
+            GcShutdown();
+        });
+        GcSrvStop(m_srv);
+        uitest::Interface::TearDown();
+    }
+    // Passes until done holds on the context, within 10 s.
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Pass(5);
+            bool yes = false;
+            In([&] { yes = done(); });
+            if (yes)
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    FrameId Dialog () const { return FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_CHOOSE_ACCOUNT); }
+    static FrameId List (FrameId dialog) {
+        FrameId page = 0;
+        FrameSendMessage(FrameGetChild(dialog, ACT_CHOOSE_CHILD_LIST), CTL_VIEW_MSG_GET_PAGE, nullptr, &page);
+        return page;
+    }
+    static std::wstring Name (FrameId row) {
+        std::wstring name;
+        FrameSendMessage(row, ACT_CHOOSE_ROW_MSG_GET_NAME, &name, nullptr);
+        return name;
+    }
+    // The rows in list order.
+    static std::vector<FrameId> Rows (FrameId dialog) {
+        std::vector<FrameId> rows;
+        const FrameId list = List(dialog);
+        FrameId row = 0;
+        int32_t code = -1;
+        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &row, &code);
+        while (row) {
+            rows.push_back(row);
+            FrameId next = 0;
+            CtlFrameListGetItem(list, CTL_FRAMELIST_REL_AFTER, code, &next, &code);
+            row = next;
+        }
+        return rows;
+    }
+    static bool OkEnabled (FrameId dialog) { return FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_OK)); }
+    void StartLogin () {
+        In([&] {
+            const FrameId control = FrameGetChild(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN), ACT_DLG_CHILD_LOGIN);
+            const FrameId edit = FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT);
+            CtlEditSetText(edit, L"portal@example.test");
+            FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+            ActFrLoginSubmitPassword(m_screen, L"pw");
+        });
+        ASSERT_TRUE(Pump([this] { return Dialog() != 0; })) << "no account choice";
+    }
+};
+
+TEST_F(ChooseAccount, RowsInNameOrderAndTheCurrentAccountCannotBeChosen) {
+    In([] { CharCliSetAccountNameData(L"alpha.game"); });
+    StartLogin();
+    In([&] {
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
+        const FrameId dialog = Dialog();
+        const std::vector<FrameId> rows = Rows(dialog);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(Name(rows[0]), L"alpha.game");
+        EXPECT_EQ(Name(rows[1]), L"mid.game");
+        EXPECT_EQ(Name(rows[2]), L"zeta.game");
+        // The first row, the current account, is selected: OK stays off,
+        // and a double click on it chooses nothing.
+        EXPECT_FALSE(OkEnabled(dialog));
+        FrameNotifyParent(rows[0], ACT_CHOOSE_ROW_NOTIFY_DOUBLE_CLICK, 0, nullptr);
+        EXPECT_TRUE(Dialog());
+        FrameNotifyParent(rows[2], ACT_CHOOSE_ROW_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_TRUE(OkEnabled(dialog));
+        FrameNotifyParent(rows[0], ACT_CHOOSE_ROW_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(OkEnabled(dialog));
+    });
+}
+
+// A double click chooses at once; the login goes on as the chosen account.
+TEST_F(ChooseAccount, ADoubleClickChoosesAndTheLoginGoesOn) {
+    StartLogin();
+    In([&] {
+        const std::vector<FrameId> rows = Rows(Dialog());
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_TRUE(OkEnabled(Dialog())); // no current account
+        FrameNotifyParent(rows[1], ACT_CHOOSE_ROW_NOTIFY_CLICK, 0, nullptr);
+        FrameNotifyParent(rows[1], ACT_CHOOSE_ROW_NOTIFY_DOUBLE_CLICK, 0, nullptr);
+        EXPECT_FALSE(Dialog());
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
+    });
+    ASSERT_TRUE(Pump([] {
+        wchar_t name[GC_ACCOUNT_CHARS] = {};
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        return StrCmp(name, L"mid.game") == 0;
+    }));
+}
+
+// Once an account is chosen further presses do nothing (a pressed OK
+// reaches the dialog even while disabled); cancel stops the login.
+TEST_F(ChooseAccount, OneChoiceOnlyAndCancelStopsTheLogin) {
+    StartLogin();
+    In([&] {
+        const FrameId probe = FrameCreate(UiGetRootFrame(), 0, 9, ParentProc, nullptr, nullptr);
+        const FrameId dialog = FrameCreate(probe, 0, 0, ActDlgChooseAccountProc, nullptr, nullptr);
+        const std::vector<FrameId> rows = Rows(dialog);
+        ASSERT_EQ(rows.size(), 3u);
+        Heard().clear();
+        FrameSendMessage(FrameGetChild(dialog, ACT_CHOOSE_CHILD_OK), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+        FrameNotifyParent(rows[2], ACT_CHOOSE_ROW_NOTIFY_DOUBLE_CLICK, 0, nullptr);
+        FrameNotifyParent(FrameGetChild(dialog, ACT_CHOOSE_CHILD_OK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_EQ(Heard(), std::vector<uint32_t>{ ACT_CHOOSE_NOTIFY_CHOSEN });
+        EXPECT_FALSE(OkEnabled(dialog));
+        FrameDestroy(probe);
+        FrameNotifyParent(FrameGetChild(Dialog(), ACT_CHOOSE_CHILD_CANCEL), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(Dialog());
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
+        EXPECT_FALSE(GcIsOnline());
+    });
+}
+
+} // namespace
