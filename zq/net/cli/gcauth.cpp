@@ -39,6 +39,7 @@ const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAM
 const uint32_t s_resendMail[] = { GC_AUTH_MSG_RESEND_MAIL, 0x404 };
 const uint32_t s_rename[] = { GC_AUTH_MSG_RENAME, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_selectAccount[] = { GC_AUTH_MSG_SELECT_ACCOUNT, 0x404, STRING_ACCOUNT };
+const uint32_t s_secondStepCode[] = { GC_AUTH_MSG_SECOND_STEP_CODE, 0x404, STRING_NAME, 0x404 };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
@@ -53,6 +54,7 @@ const MsgSendFormat s_send[] = {
     { s_changeEmail, std::size(s_changeEmail) },
     { s_rename, std::size(s_rename) },
     { s_selectAccount, std::size(s_selectAccount) },
+    { s_secondStepCode, std::size(s_secondStepCode) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -70,6 +72,7 @@ const uint32_t s_renameReply[] = { GC_AUTH_MSG_RENAME_REPLY, 0x404, 0x404, STRIN
 const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_ACCOUNT, STRING_ACCOUNT };
 const uint32_t s_gameAccount[] = { GC_AUTH_MSG_GAME_ACCOUNT, STRING_ACCOUNT };
 const uint32_t s_chooseAccount[] = { GC_AUTH_MSG_CHOOSE_ACCOUNT, 0x404 };
+const uint32_t s_secondStep[] = { GC_AUTH_MSG_SECOND_STEP, 0x404, 0x404 };
 
 struct PendingName {
     bool pending;
@@ -99,6 +102,7 @@ struct AuthConn {
     const wchar_t * gameNames[GC_GAME_ACCOUNTS_MAX] = {};
     unsigned gameCount = 0;
     bool choosing = false; // the server waits for a game account
+    bool secondStep = false; // the server waits for a second-step code
 
     // The account.
     bool loggedIn = false;
@@ -170,6 +174,7 @@ void FailPending (uint32_t result) {
     if (s_auth.loginPending) {
         s_auth.loginPending = false;
         s_auth.choosing = false;
+        s_auth.secondStep = false;
         s_auth.incoming.ArraySetCount(0);
         PostLogin(result);
     }
@@ -305,6 +310,7 @@ unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
         return 1; // a cancelled login's late reply
     s_auth.loginPending = false;
     s_auth.choosing = false;
+    s_auth.secondStep = false;
     GcLoginRecord login = {};
     login.result = msg->result;
     // A challenge names cells of the card: others make the record unusable.
@@ -507,6 +513,17 @@ unsigned OnChooseAccount (void *, MsgConn * conn, const void * record, unsigned)
     return 1;
 }
 
+unsigned OnSecondStep (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgSecondStep *>(record);
+    if (!s_auth.loginPending || msg->serial != s_auth.loginSerial)
+        return 1;
+    s_auth.secondStep = true;
+    Post(GC_REPLY_SECOND_STEP, &msg->reason, 4);
+    return 1;
+}
+
 unsigned OnGameToken (void *, MsgConn * conn, const void * record, unsigned) {
     if (conn != s_auth.conn)
         return 0;
@@ -554,6 +571,7 @@ const MsgRecvFormat s_recv[] = {
     { s_renameReply, std::size(s_renameReply), OnRenameReply },
     { s_gameAccount, std::size(s_gameAccount), OnGameAccount },
     { s_chooseAccount, std::size(s_chooseAccount), OnChooseAccount },
+    { s_secondStep, std::size(s_secondStep), OnSecondStep },
 };
 
 void ClearGames () {
@@ -561,6 +579,7 @@ void ClearGames () {
     MemZero(s_auth.gameNames, sizeof(s_auth.gameNames));
     s_auth.gameCount = 0;
     s_auth.choosing = false;
+    s_auth.secondStep = false;
 }
 
 void ClearAccount () {
@@ -636,6 +655,7 @@ void GcAuthTransCancel (unsigned kind) {
             if (s_auth.loginPending) {
                 s_auth.loginPending = false;
                 s_auth.choosing = false;
+                s_auth.secondStep = false;
                 s_auth.incoming.ArraySetCount(0);
                 PostLogin(GC_RESULT_CANCELLED);
             }
@@ -799,6 +819,20 @@ void GcLoginSelectAccount (const wchar_t name[]) {
     StrCopy(msg.name, name, GC_ACCOUNT_CHARS);
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
+}
+
+void GcLoginSecondaryAuth (const wchar_t code[], bool flag) {
+    ASSERT(code);
+    if (!s_auth.ready || !s_auth.loginPending || !s_auth.secondStep) {
+        LogMsg(1, "Gc: a second-step code without a login asking for one");
+        return;
+    }
+    s_auth.secondStep = false;
+    GcAuthMsgSecondStepCode msg = { GC_AUTH_MSG_SECOND_STEP_CODE, s_auth.loginSerial, {}, flag ? 1u : 0u };
+    StrCopy(msg.text, code, GC_SECOND_STEP_CODE_CHARS + 1);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+    MemZero(&msg, sizeof(msg));
 }
 
 void GcLogout () {

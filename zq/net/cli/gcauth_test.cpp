@@ -467,6 +467,45 @@ TEST_F(GcAuth, TheLoginWaitsForTheChosenGameAccount) {
     EXPECT_EQ(s_replies.size(), before);
 }
 
+// The second step: the login waits for the code; a right one logs in, a
+// wrong one (or one whose first 16 characters are not the code) is refused.
+TEST_F(GcAuth, TheSecondStepCodeEndsTheLogin) {
+    StartServer("account coded@example.test pw code=12345678,4\n");
+    struct CodeCase {
+        const wchar_t * code;
+        uint32_t result;
+    };
+    const CodeCase cases[] = {
+        { L"12345678", GC_RESULT_OK },
+        { L"1234567", GC_RESULT_BAD_CREDENTIALS },
+        { L"12345678________9", GC_RESULT_BAD_CREDENTIALS },
+    };
+    for (const CodeCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code);
+        s_replies.clear();
+        In(m_context, [&] { GcLogin(L"coded@example.test", L"pw", nullptr, L""); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_SECOND_STEP) != nullptr; }));
+        EXPECT_EQ(Find(GC_REPLY_SECOND_STEP)->Word(), 4u);
+        EXPECT_FALSE(Find(GC_REPLY_LOGIN));
+        In(m_context, [&] { GcLoginSecondaryAuth(c.code, true); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_LOGIN) != nullptr; }));
+        EXPECT_EQ(Find(GC_REPLY_LOGIN)->Word(), c.result);
+        // The code went once, with the check box's state.
+        GcAuthMsgSecondStepCode sent = {};
+        const unsigned n = GcSrvMessages(m_srv);
+        ASSERT_GT(n, 0u);
+        GcSrvGetMessage(m_srv, n - 1, &sent, sizeof(sent));
+        EXPECT_EQ(sent.code, GC_AUTH_MSG_SECOND_STEP_CODE);
+        EXPECT_EQ(sent.flag, 1u);
+        EXPECT_LE(wcslen(sent.text), GC_SECOND_STEP_CODE_CHARS);
+    }
+    // A code without a login asking for one sends nothing.
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] { GcLoginSecondaryAuth(L"12345678", false); });
+    Settle();
+    EXPECT_EQ(GcSrvMessages(m_srv), before);
+}
+
 TEST_F(GcAuth, GameAccountsPastTheBoundAreRefused) {
     std::string text = "account many@example.test pw games=";
     for (unsigned i = 0; i < GC_GAME_ACCOUNTS_MAX + 4; ++i)

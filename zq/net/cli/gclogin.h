@@ -194,6 +194,14 @@ struct GcGameAccountList {
 GcGameAccountList GcGetGameAccountList ();
 void GcLoginSelectAccount (const wchar_t name[]);
 
+// The second step: the server asks for a code (reply kind
+// GC_REPLY_SECOND_STEP {reason}; the login stays pending).
+// GcLoginSecondaryAuth answers with the code (its first
+// GC_SECOND_STEP_CODE_CHARS characters) and the check box's state; the
+// login's reply (kind 14) follows. The code is not kept.
+constexpr unsigned GC_SECOND_STEP_CODE_CHARS = 16;
+void GcLoginSecondaryAuth (const wchar_t code[], bool flag);
+
 // Sends a chat text there; nothing when it is not ready.
 void GcSendChatText (const wchar_t text[]);
 

@@ -220,6 +220,22 @@ constexpr uint32_t ACT_CHOOSE_ROW_NOTIFY_CLICK = 7;
 constexpr uint32_t ACT_CHOOSE_ROW_NOTIFY_DOUBLE_CLICK = 8;
 int32_t ActDlgChooseAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The account code dialog (the second step); its create parameter is the
+// address of the request's reason (4 asks again). OK sends the code (at
+// most ACT_CODE_CHARS typed) and the check box's state once; it notifies
+// ACT_CODE_NOTIFY_CLOSED after cancel and when the login's reply comes
+// (cancel disabled unless the result is 42, 49, 241 or 244).
+constexpr unsigned ACT_CODE_CHARS = 8;
+constexpr int32_t ACT_CODE_CHILD_TEXT = 0;
+constexpr int32_t ACT_CODE_CHILD_PAGE = 1;
+constexpr int32_t ACT_CODE_CHILD_LABEL = 2;
+constexpr int32_t ACT_CODE_CHILD_CODE = 3;
+constexpr int32_t ACT_CODE_CHILD_REMEMBER = 4;
+constexpr int32_t ACT_CODE_CHILD_OK = 5;
+constexpr int32_t ACT_CODE_CHILD_CANCEL = 6;
+constexpr uint32_t ACT_CODE_NOTIFY_CLOSED = 6;
+int32_t ActDlgAccountCodeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The message of the day: announcements from data file 10 (a profile whose
 // sections but "ChatFilter" hold "exact", "partial", "header" and "text"),
 // the yearly event windows and the two weekly rotations.

@@ -1,9 +1,12 @@
 // The choose account dialog: the portal account's game accounts by name;
 // the player picks one (not the current one) and the login goes on with it.
+// The account code dialog: the second step's code and its check box.
 #include "zq/ui/account/act.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/url.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
@@ -178,7 +181,89 @@ public:
     }
 };
 
+constexpr uint32_t TEXT_CODE_ASKED = 88922;
+constexpr uint32_t TEXT_CODE_ASKED_AGAIN = 99707;
+constexpr uint32_t TEXT_CODE_PAGE = 100278;
+constexpr uint32_t TEXT_CODE_LABEL = 100276;
+constexpr uint32_t TEXT_CODE_REMEMBER = 100277;
+constexpr uint32_t CODE_REASON_AGAIN = 4;
+constexpr unsigned URL_CHARS = 1024;
+
+class CAccountCode : public UiCtlInstance {
+public:
+    void OnCreate (void * param) override {
+        uint32_t reason = 0;
+        if (param)
+            MemCopy(&reason, param, 4);
+        const FrameId text = FrameCreate(m_frameId, 0, ACT_CODE_CHILD_TEXT, CtlTextMlProc, nullptr, nullptr);
+        CtlTextMlSetCodedText(text, TextEncode(reason == CODE_REASON_AGAIN ? TEXT_CODE_ASKED_AGAIN : TEXT_CODE_ASKED));
+        char url[URL_CHARS];
+        UrlGet(URL_ACCOUNT_PAGE, URL_CHARS, url);
+        wchar_t wide[URL_CHARS];
+        StrFromUtf8(wide, url, URL_CHARS);
+        const FrameId page = FrameCreate(m_frameId, 0, ACT_CODE_CHILD_PAGE, CtlTextMlProc, nullptr, nullptr);
+        CtlTextMlSetCodedText(page, TextEncodeFormat(TEXT_CODE_PAGE, TEXT_PARAM_LITERAL_FIRST, wide, 0));
+        FrameCreate(m_frameId, 0, ACT_CODE_CHILD_LABEL, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_CODE_LABEL)), nullptr);
+        const FrameId code = FrameCreate(m_frameId, 0xC00100, ACT_CODE_CHILD_CODE, UiCtlEditProc, nullptr, nullptr);
+        FrameSendMessage(code, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)ACT_CODE_CHARS), nullptr);
+        const FrameId check = FrameCreate(m_frameId, CTL_BTN_STYLE_CHECK, ACT_CODE_CHILD_REMEMBER, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_CODE_REMEMBER)), nullptr);
+        CtlBtnSetChecked(check, true);
+        FrameCreate(m_frameId, 0x24100, ACT_CODE_CHILD_OK, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_OK)), L"BtnOk");
+        FrameCreate(m_frameId, 0x22100, ACT_CODE_CHILD_CANCEL, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_CANCEL)), L"BtnCancel");
+        FrameSubscribe(m_frameId, FRAME_MSG_APP_MESSAGE);
+        FrameSetFocus(code);
+    }
+    void OnChildNotify (const FrameNotify & n) override {
+        if (n.childId == ACT_CODE_CHILD_OK && n.notifyId == CTL_BTN_NOTIFY_CLICK) {
+            const FrameId ok = FrameGetChild(m_frameId, ACT_CODE_CHILD_OK);
+            if (!FrameIsEnabled(ok))
+                return;
+            FrameEnable(ok, 0);
+            // The code is a secret: the copy goes once it is sent.
+            wchar_t code[GC_SECOND_STEP_CODE_CHARS + 1] = {};
+            CtlEditGetText(FrameGetChild(m_frameId, ACT_CODE_CHILD_CODE), GC_SECOND_STEP_CODE_CHARS + 1, code);
+            GcLoginSecondaryAuth(code, CtlBtnIsChecked(FrameGetChild(m_frameId, ACT_CODE_CHILD_REMEMBER)));
+            MemZero(code, sizeof(code));
+        } else if (n.childId == ACT_CODE_CHILD_CANCEL && n.notifyId == CTL_BTN_NOTIFY_CLICK) {
+            FrameEnable(FrameGetChild(m_frameId, ACT_CODE_CHILD_CANCEL), 0);
+            FrameNotifyParent(m_frameId, ACT_CODE_NOTIFY_CLOSED, 0, nullptr);
+        } else if (n.childId == ACT_CODE_CHILD_PAGE && n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR && n.value == 1)
+            UiOpenUrlId(URL_ACCOUNT_PAGE);
+    }
+    void OnAppMessage (const FrameMsgAppMessage & app) override {
+        if (app.code != GC_REPLY_LOGIN || app.bytes < 4)
+            return;
+        uint32_t result;
+        MemCopy(&result, app.data, 4);
+        // The login dialog shows the result; these codes leave cancel as it is.
+        if (result != 42 && result != 49 && result != 241 && result != 244)
+            FrameEnable(FrameGetChild(m_frameId, ACT_CODE_CHILD_CANCEL), 0);
+        FrameNotifyParent(m_frameId, ACT_CODE_NOTIFY_CLOSED, result, nullptr);
+    }
+    void OnLayout (const FrameMsgLayout & l) override {
+        const float w = l.width, h = l.height;
+        const float inner = w > 2 * LINE ? w - 2 * LINE : 0;
+        float top = h - LINE;
+        const auto place = [&] (int32_t child, float width, float height) {
+            top -= height;
+            FrameSetRect(FrameGetChild(m_frameId, child), { LINE, top }, { width, height });
+            top -= 4;
+        };
+        place(ACT_CODE_CHILD_TEXT, inner, 2 * LINE);
+        place(ACT_CODE_CHILD_PAGE, inner, 2 * LINE);
+        place(ACT_CODE_CHILD_LABEL, inner, LINE);
+        place(ACT_CODE_CHILD_CODE, BUTTON_WIDTH, 24);
+        place(ACT_CODE_CHILD_REMEMBER, inner, 20);
+        FrameSetRect(FrameGetChild(m_frameId, ACT_CODE_CHILD_OK), { w / 2 - BUTTON_WIDTH - 4, 8 }, { BUTTON_WIDTH, BUTTON_HEIGHT });
+        FrameSetRect(FrameGetChild(m_frameId, ACT_CODE_CHILD_CANCEL), { w / 2 + 4, 8 }, { BUTTON_WIDTH, BUTTON_HEIGHT });
+    }
+};
+
 } // namespace
+
+int32_t ActDlgAccountCodeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return UiCtlInstanceProc<CAccountCode>(hdr, msg, result);
+}
 
 int32_t ActDlgChooseAccountProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CChooseAccount>(hdr, msg, result);

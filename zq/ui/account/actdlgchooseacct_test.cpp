@@ -6,8 +6,10 @@
 
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include <windows.h>
@@ -30,6 +32,7 @@ int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 const char s_accounts[] = "account portal@example.test pw games=zeta.game,alpha.game,mid.game\n"
+                          "account coded@example.test pw code=4321,4\n"
                           "account zeta.game -\n"
                           "account alpha.game -\n"
                           "account mid.game -\n";
@@ -102,15 +105,15 @@ protected:
         return rows;
     }
     static bool OkEnabled (FrameId dialog) { return FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_OK)); }
-    void StartLogin () {
+    void StartLogin (const wchar_t account[] = L"portal@example.test", unsigned dialog = ACT_DLG_CHOOSE_ACCOUNT) {
         In([&] {
             const FrameId control = FrameGetChild(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN), ACT_DLG_CHILD_LOGIN);
             const FrameId edit = FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT);
-            CtlEditSetText(edit, L"portal@example.test");
+            CtlEditSetText(edit, account);
             FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
             ActFrLoginSubmitPassword(m_screen, L"pw");
         });
-        ASSERT_TRUE(Pump([this] { return Dialog() != 0; })) << "no account choice";
+        ASSERT_TRUE(Pump([&] { return FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)dialog) != 0; })) << "no dialog";
     }
 };
 
@@ -177,6 +180,83 @@ TEST_F(ChooseAccount, OneChoiceOnlyAndCancelStopsTheLogin) {
         EXPECT_TRUE(FrameIsShown(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
         EXPECT_FALSE(GcIsOnline());
     });
+}
+
+// The second step: the code dialog (its wording by the reason) sends the
+// code once; a right code logs in and the dialog goes.
+TEST_F(ChooseAccount, TheAccountCodeLogsIn) {
+    StartLogin(L"coded@example.test", ACT_DLG_ACCOUNT_CODE);
+    In([&] {
+        const FrameId dialog = FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN)));
+        TArray<wchar_t> text;
+        CtlTextMlGetCodedText(FrameGetChild(dialog, ACT_CODE_CHILD_TEXT), &text);
+        EXPECT_EQ(StrCmp(text.Ptr(), TextEncode(99707)), 0);
+        EXPECT_TRUE(CtlBtnIsChecked(FrameGetChild(dialog, ACT_CODE_CHILD_REMEMBER)));
+        CtlEditSetText(FrameGetChild(dialog, ACT_CODE_CHILD_CODE), L"4321");
+        const FrameId ok = FrameGetChild(dialog, ACT_CODE_CHILD_OK);
+        FrameNotifyParent(ok, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(ok));
+        FrameNotifyParent(ok, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+    });
+    ASSERT_TRUE(Pump([this] { return FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE) == 0; }));
+    ASSERT_TRUE(Pump([] {
+        wchar_t name[GC_ACCOUNT_CHARS] = {};
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        return StrCmp(name, L"coded@example.test") == 0;
+    }));
+    // One code went to the server.
+    unsigned codes = 0;
+    for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+        uint32_t code = 0;
+        GcSrvGetMessage(m_srv, i, &code, 4);
+        codes += code == GC_AUTH_MSG_SECOND_STEP_CODE;
+    }
+    EXPECT_EQ(codes, 1u);
+}
+
+// The login's reply closes the dialog; cancel stays usable only for the
+// results that let the player try again.
+TEST_F(ChooseAccount, TheLoginReplyClosesTheCodeDialog) {
+    struct ResultCase {
+        uint32_t result;
+        bool cancelKept;
+    };
+    const ResultCase cases[] = { { 42, true }, { 49, true }, { 241, true }, { 244, true }, { 0, false }, { 3, false }, { 248, false } };
+    for (const ResultCase & c : cases) {
+        SCOPED_TRACE(c.result);
+        FrameId dialog = 0;
+        bool cancelAtNote = false;
+        static FrameId s_dialog;
+        static bool * s_cancel;
+        s_cancel = &cancelAtNote;
+        const FrameProc probeProc = [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+            if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId == ACT_CODE_NOTIFY_CLOSED) {
+                Heard().push_back(ACT_CODE_NOTIFY_CLOSED);
+                *s_cancel = FrameIsEnabled(FrameGetChild(s_dialog, ACT_CODE_CHILD_CANCEL));
+            }
+            return FrameDefProc(hdr, msg, result);
+        };
+        Heard().clear();
+        FrameId probe = 0;
+        In([&] {
+            probe = FrameCreate(UiGetRootFrame(), 0, 9, probeProc, nullptr, nullptr);
+            const uint32_t reason = 0;
+            dialog = s_dialog = FrameCreate(probe, 0, 0, ActDlgAccountCodeProc, const_cast<uint32_t *>(&reason), nullptr);
+            TArray<wchar_t> text;
+            CtlTextMlGetCodedText(FrameGetChild(dialog, ACT_CODE_CHILD_TEXT), &text);
+            EXPECT_EQ(StrCmp(text.Ptr(), TextEncode(88922)), 0);
+            GcLoginRecord record = {};
+            record.result = c.result;
+            EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_LOGIN, &record, sizeof(record)));
+        });
+        Pass(5);
+        In([&] {
+            EXPECT_EQ(Heard(), std::vector<uint32_t>{ ACT_CODE_NOTIFY_CLOSED });
+            EXPECT_EQ(cancelAtNote, c.cancelKept);
+            FrameDestroy(probe);
+        });
+    }
 }
 
 } // namespace

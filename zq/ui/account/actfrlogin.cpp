@@ -49,7 +49,8 @@ const DialogRow s_dialogs[ACT_DIALOGS] = {
     { L"Rename", ActCtlChangeEmailProc, 311, 420, 360 },
     { L"ValidationError", ActDlgValidationProc, 333, 440, 300 },
     { L"ChooseAccount", ActDlgChooseAccountProc, 1, 400, 300 },
-    { nullptr, nullptr, 1, 400, 300 },
+    // 400 x 200, in the middle of the screen on every layout.
+    { nullptr, ActDlgAccountCodeProc, 1, 400, 200 },
 };
 
 struct Screen {
@@ -59,6 +60,7 @@ struct Screen {
     const GcLoginRecord * m_loginAddress = nullptr;
     uint32_t m_emailStatus = 0;
     uint32_t m_matrixReply = 0;
+    uint32_t m_codeReason = 0;
     ActLoginResult m_loginResult = {};
 };
 
@@ -356,11 +358,23 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         LicenceStep(*s);
                     } else if (n.notifyId == ACT_FR_NOTIFY_RELAY)
                         FrameNotifyParent(hdr.frameId, ACT_FR_NOTIFY_RELAY, 0, nullptr);
-                    else if (n.notifyId == ACT_DLG_NOTIFY_CHOOSE_ACCOUNT) {
+                    else if (n.notifyId == ACT_DLG_NOTIFY_SECOND_STEP) {
+                        HideLogin(*s);
+                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
+                        s->m_codeReason = n.value;
+                        ActFrLoginOpenDialog(s->m_frame, ACT_DLG_ACCOUNT_CODE, 0, &s->m_codeReason);
+                    } else if (n.notifyId == ACT_DLG_NOTIFY_CHOOSE_ACCOUNT) {
                         HideLogin(*s);
                         CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
                         CloseDialog(*s, ACT_DLG_CHOOSE_ACCOUNT);
                         ActFrLoginOpenDialog(s->m_frame, ACT_DLG_CHOOSE_ACCOUNT, 0, nullptr);
+                    }
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE:
+                    if (n.notifyId == ACT_CODE_NOTIFY_CLOSED) {
+                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
+                        GcTransCancel(GC_TRANS_LOGIN);
+                        ShowLogin(*s);
                     }
                     return 0;
                 case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_CHOOSE_ACCOUNT:

@@ -136,6 +136,11 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
                     std::string game;
                     while (std::getline(names, game, ','))
                         account.games.push_back(Widen(game));
+                } else if (word.rfind("code=", 0) == 0) {
+                    // "code=123456[,reason]": a login asks for this code.
+                    const size_t comma = word.find(',');
+                    account.code = Widen(word.substr(5, comma == std::string::npos ? std::string::npos : comma - 5));
+                    account.codeReason = comma == std::string::npos ? 0 : (uint32_t)strtoul(word.c_str() + comma + 1, nullptr, 0);
                 } else if (!ReadOption(account.reply, word))
                     return false;
             }
@@ -249,6 +254,14 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 Send(conn, sizeof(ask), &ask);
                 MemZero(&login, sizeof(login));
                 return 1;
+            } else if (!account->code.empty()) {
+                // The reply waits for the second-step code.
+                client->coding = account->name;
+                client->codingSerial = login.serial;
+                const GcAuthMsgSecondStep ask = { GC_AUTH_MSG_SECOND_STEP, login.serial, account->codeReason };
+                Send(conn, sizeof(ask), &ask);
+                MemZero(&login, sizeof(login));
+                return 1;
             } else
                 Accept(srv, client, conn, *account, reply);
             Send(conn, sizeof(reply), &reply);
@@ -306,6 +319,29 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             Send(conn, sizeof(reply), &reply);
             if (srv->report)
                 srv->report("account", chosen.c_str(), reply.result);
+            return 1;
+        }
+        case GC_AUTH_MSG_SECOND_STEP_CODE: {
+            GcAuthMsgSecondStepCode msg = {};
+            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+            GcSrvAccount * account = client->coding.empty() ? nullptr : FindAccount(srv, client->coding);
+            if (!account || msg.serial != client->codingSerial) {
+                MemZero(&msg, sizeof(msg));
+                return 0;
+            }
+            client->coding.clear();
+            GcAuthMsgLoginReply reply = {};
+            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            reply.serial = msg.serial;
+            reply.result = GC_RESULT_BAD_CREDENTIALS;
+            if (Slot(msg.text, GC_CHARACTER_CHARS) == account->code) {
+                reply.result = GC_RESULT_OK;
+                Accept(srv, client, conn, *account, reply);
+            }
+            MemZero(&msg, sizeof(msg));
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("code", account->name.c_str(), reply.result);
             return 1;
         }
         case GC_AUTH_MSG_MATRIX_ANSWER: {

@@ -24,6 +24,8 @@ struct GcSrvClient {
     std::wstring account; // logged in on it
     std::wstring choosing; // the portal account whose game account it asks for
     uint32_t choosingSerial;
+    std::wstring coding; // the account whose second-step code it asks for
+    uint32_t codingSerial;
 };
 
 struct GcSrvAccount {
@@ -32,6 +34,8 @@ struct GcSrvAccount {
     GcAuthMsgLoginReply reply; // its result is the one forced, 0 unless given
     std::vector<GcAuthMsgCharacter> characters;
     std::vector<std::wstring> games; // its game accounts (accounts of the text) to choose from
+    std::wstring code; // its second-step code, if it asks for one
+    uint32_t codeReason = 0;
 };
 
 struct GcSrv {
