@@ -236,6 +236,23 @@ constexpr int32_t ACT_CODE_CHILD_CANCEL = 6;
 constexpr uint32_t ACT_CODE_NOTIFY_CLOSED = 6;
 int32_t ActDlgAccountCodeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The re-authentication dialog: the current account (read only) and the
+// password again, logged in with the same account. It notifies
+// ACT_AUTH_NOTIFY_LOGGED_IN after the login, ACT_AUTH_NOTIFY_CANCELLED on
+// cancel.
+constexpr int32_t ACT_AUTH_CHILD_TITLE = 0;
+constexpr int32_t ACT_AUTH_CHILD_LOGIN = 1;
+constexpr int32_t ACT_AUTH_CHILD_BTN_LOGIN = 2;
+constexpr int32_t ACT_AUTH_CHILD_BTN_CANCEL = 3;
+constexpr int32_t ACT_AUTH_CHILD_WAIT = 4;
+constexpr int32_t ACT_AUTH_CHILD_ERROR_FIELD = 5; // result ACT_AUTH_RESULT_FIELD
+constexpr int32_t ACT_AUTH_CHILD_ERROR_ACCOUNT = 6; // logged in elsewhere
+constexpr int32_t ACT_AUTH_CHILD_ERROR_OTHER = 7;
+constexpr uint32_t ACT_AUTH_RESULT_FIELD = 11;
+constexpr uint32_t ACT_AUTH_NOTIFY_LOGGED_IN = 6;
+constexpr uint32_t ACT_AUTH_NOTIFY_CANCELLED = 7;
+int32_t ActDlgAuthProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The message of the day: announcements from data file 10 (a profile whose
 // sections but "ChatFilter" hold "exact", "partial", "header" and "text"),
 // the yearly event windows and the two weekly rotations.

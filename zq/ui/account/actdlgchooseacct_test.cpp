@@ -2,6 +2,7 @@
 // from the loopback authentication server.
 #include "zq/ui/account/act.h"
 
+#include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/str.h"
@@ -33,6 +34,10 @@ int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 const char s_accounts[] = "account portal@example.test pw games=zeta.game,alpha.game,mid.game\n"
                           "account coded@example.test pw code=4321,4\n"
+                          "account plain@example.test pw\n"
+                          "account busy@example.test pw result=8\n"
+                          "account field@example.test pw result=11\n"
+                          "account moved@example.test pw result=3039\n"
                           "account zeta.game -\n"
                           "account alpha.game -\n"
                           "account mid.game -\n";
@@ -257,6 +262,72 @@ TEST_F(ChooseAccount, TheLoginReplyClosesTheCodeDialog) {
             FrameDestroy(probe);
         });
     }
+}
+
+// Re-authentication: the current account, read only, with the password
+// again; the login's result decides what follows.
+TEST_F(ChooseAccount, ReauthenticationResults) {
+    In([] { GcLogin(L"plain@example.test", L"pw", nullptr, L""); });
+    ASSERT_TRUE(Pump([] {
+        wchar_t name[GC_ACCOUNT_CHARS] = {};
+        GcGetAccountName(name, GC_ACCOUNT_CHARS);
+        return name[0] != 0;
+    }));
+    // The login's own reply reaches the frames before the dialog listens.
+    for (unsigned i = 0; i < 10; ++i)
+        Pass(5);
+    struct AuthCase {
+        const wchar_t * account;
+        const wchar_t * password;
+        uint32_t notify; // 0: none
+        int32_t error; // the error frame's child, -1 none
+    };
+    const AuthCase cases[] = {
+        { nullptr, L"pw", ACT_AUTH_NOTIFY_LOGGED_IN, -1 },
+        { nullptr, L"wrong", 0, ACT_AUTH_CHILD_ERROR_OTHER },
+        { L"field@example.test", L"pw", 0, ACT_AUTH_CHILD_ERROR_FIELD },
+        { L"moved@example.test", L"pw", 0, ACT_AUTH_CHILD_ERROR_ACCOUNT },
+        { L"busy@example.test", L"pw", 0, ACT_AUTH_CHILD_ERROR_OTHER },
+    };
+    for (const AuthCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.password << " " << (c.account ? c.account : L"-"));
+        Heard().clear();
+        FrameId probe = 0, dialog = 0;
+        In([&] {
+            probe = FrameCreate(UiGetRootFrame(), 0, 9, ParentProc, nullptr, nullptr);
+            dialog = FrameCreate(probe, 0, 0, ActDlgAuthProc, nullptr, nullptr);
+            const FrameId control = FrameGetChild(dialog, ACT_AUTH_CHILD_LOGIN);
+            wchar_t shown[GC_ACCOUNT_CHARS] = {};
+            CtlEditGetText(FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT), GC_ACCOUNT_CHARS, shown);
+            if (!c.account) {
+                EXPECT_STREQ(shown, L"plain@example.test");
+            }
+            EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_AUTH_CHILD_BTN_LOGIN)));
+            if (c.account)
+                CtlEditSetText(FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT), c.account);
+            const FrameId password = FrameGetChild(control, ACT_CTL_CHILD_PASSWORD);
+            CtlEditSetText(password, c.password);
+            FrameNotifyParent(password, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+            EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_AUTH_CHILD_BTN_LOGIN)));
+            FrameNotifyParent(FrameGetChild(dialog, ACT_AUTH_CHILD_BTN_LOGIN), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+            EXPECT_TRUE(FrameGetChild(dialog, ACT_AUTH_CHILD_WAIT));
+        });
+        ASSERT_TRUE(Pump([&] { return !FrameGetChild(dialog, ACT_AUTH_CHILD_WAIT); }));
+        In([&] {
+            EXPECT_EQ(Heard(), c.notify ? std::vector<uint32_t>{ c.notify } : std::vector<uint32_t>{});
+            for (const int32_t child : { ACT_AUTH_CHILD_ERROR_FIELD, ACT_AUTH_CHILD_ERROR_ACCOUNT, ACT_AUTH_CHILD_ERROR_OTHER })
+                EXPECT_EQ(FrameGetChild(dialog, child) != 0, child == c.error) << child;
+            if (c.error >= 0) {
+                // Its OK goes back to the dialog.
+                FrameNotifyParent(FrameGetChild(dialog, c.error), UI_DIALOG_NOTIFY_OK, 0, nullptr);
+                EXPECT_FALSE(FrameGetChild(dialog, c.error));
+                EXPECT_TRUE(FrameIsEnabled(dialog));
+            }
+            FrameDestroy(probe);
+        });
+    }
+    // The account in use was logged out.
+    In([] { EXPECT_FALSE(GcIsOnline()); });
 }
 
 } // namespace
