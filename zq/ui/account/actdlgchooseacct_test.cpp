@@ -330,4 +330,31 @@ TEST_F(ChooseAccount, ReauthenticationResults) {
     In([] { EXPECT_FALSE(GcIsOnline()); });
 }
 
+// The error of code 14 hosts the re-authentication dialog and passes its
+// answers on swapped.
+TEST_F(ChooseAccount, TheErrorOfCode14AsksForThePasswordAgain) {
+    const struct {
+        uint32_t fromDialog, heard;
+    } cases[] = { { ACT_AUTH_NOTIFY_CANCELLED, UI_DIALOG_NOTIFY_OK }, { ACT_AUTH_NOTIFY_LOGGED_IN, 7 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.fromDialog);
+        Heard().clear();
+        In([&] {
+            const FrameId probe = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 9, ParentProc, nullptr, nullptr);
+            const uint32_t record[2] = { UI_ERROR_REAUTHENTICATE, 0 };
+            const FrameId host = UiCreateErrorFrame(probe, 5, GC_REPLY_PLAY, record);
+            ASSERT_TRUE(host);
+            const FrameId dialog = FrameGetChild(host, 0);
+            ASSERT_TRUE(FrameGetChild(dialog, ACT_AUTH_CHILD_LOGIN));
+            if (c.fromDialog == ACT_AUTH_NOTIFY_CANCELLED)
+                FrameNotifyParent(FrameGetChild(dialog, ACT_AUTH_CHILD_BTN_CANCEL), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+            else
+                FrameNotifyParent(dialog, c.fromDialog, 0, nullptr);
+            EXPECT_EQ(Heard(), std::vector<uint32_t>{ c.heard });
+            EXPECT_FALSE(FrameGetChild(probe, 5));
+            FrameDestroy(probe);
+        });
+    }
+}
+
 } // namespace
