@@ -39,6 +39,7 @@ const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAM
 const uint32_t s_resendMail[] = { GC_AUTH_MSG_RESEND_MAIL, 0x404 };
 const uint32_t s_rename[] = { GC_AUTH_MSG_RENAME, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_selectAccount[] = { GC_AUTH_MSG_SELECT_ACCOUNT, 0x404, STRING_ACCOUNT };
+const uint32_t s_renamePaid[] = { GC_AUTH_MSG_RENAME_PAID, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_secondStepCode[] = { GC_AUTH_MSG_SECOND_STEP_CODE, 0x404, STRING_NAME, 0x404 };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
@@ -55,6 +56,7 @@ const MsgSendFormat s_send[] = {
     { s_rename, std::size(s_rename) },
     { s_selectAccount, std::size(s_selectAccount) },
     { s_secondStepCode, std::size(s_secondStepCode) },
+    { s_renamePaid, std::size(s_renamePaid) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -130,6 +132,7 @@ struct AuthConn {
     bool emailPending = false;
     uint32_t emailSerial = 0;
     bool renamePending = false;
+    bool renamePaid = false; // the rename under way is a paid one
     uint32_t renameSerial = 0;
     wchar_t renameOld[GC_CHARACTER_CHARS] = {};
     wchar_t renameNew[GC_CHARACTER_CHARS] = {};
@@ -166,7 +169,7 @@ void PostRename (uint32_t result) {
     reply.result = result;
     StrCopy(reply.newCharacterName, s_auth.renameNew, GC_CHARACTER_CHARS);
     StrCopy(reply.oldCharacterName, s_auth.renameOld, GC_CHARACTER_CHARS);
-    Post(GC_REPLY_RENAME, &reply, sizeof(reply));
+    Post(s_auth.renamePaid ? GC_REPLY_RENAME_PAID : GC_REPLY_RENAME, &reply, sizeof(reply));
 }
 
 // Ends every transaction under way with the result.
@@ -1003,25 +1006,38 @@ void GcCharacterDelete (const wchar_t name[]) {
     StartName(s_auth.remove, GC_REPLY_DELETE, GC_AUTH_MSG_DELETE, name);
 }
 
-void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]) {
+namespace {
+
+void StartRename (bool paid, const wchar_t oldName[], const wchar_t newName[]) {
     ASSERT(oldName && newName);
     if (!s_auth.ready || !s_auth.loggedIn || s_auth.renamePending) {
         GcReplyRename reply = {};
         reply.result = GC_RESULT_NOT_READY;
         StrCopy(reply.newCharacterName, newName, GC_CHARACTER_CHARS);
         StrCopy(reply.oldCharacterName, oldName, GC_CHARACTER_CHARS);
-        Post(GC_REPLY_RENAME, &reply, sizeof(reply));
+        Post(paid ? GC_REPLY_RENAME_PAID : GC_REPLY_RENAME, &reply, sizeof(reply));
         return;
     }
     s_auth.renamePending = true;
+    s_auth.renamePaid = paid;
     s_auth.renameSerial = ++s_auth.serial;
     StrCopy(s_auth.renameOld, oldName, GC_CHARACTER_CHARS);
     StrCopy(s_auth.renameNew, newName, GC_CHARACTER_CHARS);
-    GcAuthMsgRename msg = { GC_AUTH_MSG_RENAME, s_auth.renameSerial, {}, {} };
+    GcAuthMsgRename msg = { paid ? GC_AUTH_MSG_RENAME_PAID : GC_AUTH_MSG_RENAME, s_auth.renameSerial, {}, {} };
     StrCopy(msg.oldName, oldName, GC_CHARACTER_CHARS);
     StrCopy(msg.newName, newName, GC_CHARACTER_CHARS);
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
+}
+
+} // namespace
+
+void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]) {
+    StartRename(false, oldName, newName);
+}
+
+void GcCharacterRenamePaid (const wchar_t oldName[], const wchar_t newName[]) {
+    StartRename(true, oldName, newName);
 }
 
 void GcCharacterUploadSummary (const wchar_t name[], unsigned bytes, const uint8_t summary[]) {

@@ -29,6 +29,7 @@ constexpr uint32_t GC_AUTH_MSG_CHANGE_EMAIL = 0x10;
 constexpr uint32_t GC_AUTH_MSG_RENAME = 0x11;
 constexpr uint32_t GC_AUTH_MSG_SELECT_ACCOUNT = 0x12;
 constexpr uint32_t GC_AUTH_MSG_SECOND_STEP_CODE = 0x13;
+constexpr uint32_t GC_AUTH_MSG_RENAME_PAID = 0x14;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;

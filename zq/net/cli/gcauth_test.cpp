@@ -506,6 +506,37 @@ TEST_F(GcAuth, TheSecondStepCodeEndsTheLogin) {
     EXPECT_EQ(GcSrvMessages(m_srv), before);
 }
 
+// The paid rename: any character, while renames bought are left; its reply
+// is kind 203.
+TEST_F(GcAuth, APaidRenameSpendsABoughtRename) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    struct RenameCase {
+        const wchar_t * oldName;
+        const wchar_t * newName;
+        uint32_t result;
+    };
+    const RenameCase cases[] = {
+        { L"Mira Nightfall", L"Mira Nightfall", GC_RESULT_NAME_TAKEN },
+        { L"Nobody", L"Some One", GC_RESULT_NOT_FOUND },
+        { L"Mira Nightfall", L"Mira Dawn", GC_RESULT_OK },
+        { L"Mira Dawn", L"Mira Dusk", GC_RESULT_BAD_CREDENTIALS }, // none left
+    };
+    for (const RenameCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.newName);
+        s_replies.clear();
+        In(m_context, [&] { GcCharacterRenamePaid(c.oldName, c.newName); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_RENAME_PAID) != nullptr; }));
+        EXPECT_FALSE(Find(GC_REPLY_RENAME));
+        GcReplyRename reply;
+        std::memcpy(&reply, Find(GC_REPLY_RENAME_PAID)->data.data(), sizeof(reply));
+        EXPECT_EQ(reply.result, c.result);
+        EXPECT_STREQ(reply.oldCharacterName, c.oldName);
+    }
+    EXPECT_EQ(Character(L"Mira Dawn").characterName[0], L'M');
+    EXPECT_EQ(Character(L"Mira Nightfall").characterName[0], 0);
+}
+
 TEST_F(GcAuth, GameAccountsPastTheBoundAreRefused) {
     std::string text = "account many@example.test pw games=";
     for (unsigned i = 0; i < GC_GAME_ACCOUNTS_MAX + 4; ++i)

@@ -30,6 +30,7 @@ constexpr uint32_t GC_REPLY_MATRIX_CARD = 191; // {result}
 constexpr uint32_t GC_REPLY_EMAIL_CHANGE = 16; // GcReplyEmailChange
 constexpr uint32_t GC_REPLY_RESEND_MAIL = 17; // {result}
 constexpr uint32_t GC_REPLY_RENAME = 37; // GcReplyRename
+constexpr uint32_t GC_REPLY_RENAME_PAID = 203; // GcReplyRename
 
 // Transaction kinds of GcTransCancel (zq/net/cli/gc.h).
 constexpr unsigned GC_TRANS_LOGIN = 1;
@@ -155,6 +156,11 @@ void GcCharacterDelete (const wchar_t name[]);
 // The forced rename of a character whose status is 107: reply kind 37; on
 // success the character's record takes the new name and status 0.
 void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]);
+// The paid rename of any character of the account, one of the renames
+// bought (feature 89): reply kind 203, as the forced rename's. One rename,
+// forced or paid, is under way at a time; the caller counts a done paid
+// rename (GcAddRenameUsed).
+void GcCharacterRenamePaid (const wchar_t oldName[], const wchar_t newName[]);
 // Stores the summary (at most GC_SUMMARY_BYTES) of a character of the
 // account with the server; the reply is kind 36, and on success the
 // character's record holds the new summary.

@@ -364,7 +364,9 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 srv->report("matrix", account->name.c_str(), reply.result);
             return 1;
         }
-        case GC_AUTH_MSG_RENAME: {
+        case GC_AUTH_MSG_RENAME:
+        case GC_AUTH_MSG_RENAME_PAID: {
+            const bool paid = code == GC_AUTH_MSG_RENAME_PAID;
             const auto * msg = static_cast<const GcAuthMsgRename *>(record);
             GcSrvAccount * account = LoggedIn(srv, client);
             if (!account)
@@ -387,8 +389,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                         taken = true;
                 }
             }
-            if (found && found->status != 107)
-                reply.result = GC_RESULT_BAD_CREDENTIALS; // no rename due
+            if (found && (paid ? account->renamesUsed >= account->reply.renames : found->status != 107))
+                reply.result = GC_RESULT_BAD_CREDENTIALS; // no rename due, or none left
             else if (found && taken)
                 reply.result = GC_RESULT_NAME_TAKEN;
             else if (found) {
@@ -396,10 +398,11 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 wcsncpy(found->name, newName.c_str(), GC_CHARACTER_CHARS - 1);
                 found->status = 0;
                 reply.result = GC_RESULT_OK;
+                account->renamesUsed += paid ? 1 : 0;
             }
             Send(conn, sizeof(reply), &reply);
             if (srv->report)
-                srv->report("rename", reply.newName, reply.result);
+                srv->report(paid ? "paid rename" : "rename", reply.newName, reply.result);
             return 1;
         }
         case GC_AUTH_MSG_RESEND_MAIL: {

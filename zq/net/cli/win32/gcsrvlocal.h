@@ -36,6 +36,7 @@ struct GcSrvAccount {
     std::vector<std::wstring> games; // its game accounts (accounts of the text) to choose from
     std::wstring code; // its second-step code, if it asks for one
     uint32_t codeReason = 0;
+    uint32_t renamesUsed = 0; // paid renames done of those bought
 };
 
 struct GcSrv {
