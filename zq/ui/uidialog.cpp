@@ -6,6 +6,7 @@
 #include "base/rtl/str.h"
 #include "engine/dialog/dlg.h"
 #include "engine/text/text.h"
+#include "zq/ui/account/act.h"
 #include "zq/ui/ui.h"
 
 namespace {
@@ -17,6 +18,38 @@ FrameId Create (FrameId parent, int32_t childId, uint32_t style, const UiDialogP
     if (!parent)
         parent = UiGetRootFrame();
     return FrameCreate(parent, style, childId, UiDialogProc, const_cast<UiDialogParam *>(&param), nullptr);
+}
+
+constexpr float REAUTH_WIDTH = 400;
+constexpr float REAUTH_HEIGHT = 320;
+
+// Hosts the re-authentication dialog (child 0) and passes its answers on
+// swapped: a login is not the error's dismissal.
+int32_t ReauthHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE:
+            FrameCreate(hdr.frameId, 0, 0, ActDlgAuthProc, nullptr, L"ActDlgAuth");
+            break;
+        case FRAME_MSG_LAYOUT: {
+            const auto * l = static_cast<const FrameMsgLayout *>(msg);
+            FrameSetRect(FrameGetChild(hdr.frameId, 0), { (l->width - REAUTH_WIDTH) / 2, (l->height - REAUTH_HEIGHT) / 2 }, { REAUTH_WIDTH, REAUTH_HEIGHT });
+            break;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            if (n.childId == 0 && (n.notifyId == ACT_AUTH_NOTIFY_LOGGED_IN || n.notifyId == ACT_AUTH_NOTIFY_CANCELLED)) {
+                const FrameId self = hdr.frameId;
+                FrameNotifyParent(self, n.notifyId == ACT_AUTH_NOTIFY_LOGGED_IN ? 7 : UI_DIALOG_NOTIFY_OK, 0, nullptr);
+                if (FrameIsValid(self))
+                    FrameDestroy(self);
+                return 0;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
 }
 
 } // namespace
@@ -100,6 +133,8 @@ FrameId UiCreateErrorFrame (FrameId parent, int32_t childId, uint32_t replyKind,
     if (record)
         MemCopy(&code, record, 4);
     LogMsg(0, "Interface: reply %u failed with %u", replyKind, code);
+    if (code == UI_ERROR_REAUTHENTICATE)
+        return FrameCreate(parent ? parent : UiGetRootFrame(), UI_DIALOG_STYLE, childId, ReauthHostProc, nullptr, nullptr);
     wchar_t text[16];
     StrPrintf(text, 16, L"%03u", code);
     const UiDialogParam param = { TextEncodeFormat(UI_TEXT_ERROR_CODE, TEXT_PARAM_LITERAL_FIRST, text, 0), DLG_MSG_STYLE_BTN_OK, UI_TEXT_OK, 0 };

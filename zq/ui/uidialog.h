@@ -38,7 +38,10 @@ FrameId UiCreateMessageFrame (FrameId parent, int32_t childId, const wchar_t cod
 FrameId UiCreateCodeErrorFrame (FrameId parent, int32_t childId, uint32_t errorCode, const wchar_t name[]);
 // The error dialog of a failed transaction: the reply's kind and its
 // record, whose first word is the result code; text 1240 with the code
-// printed by "%03u" and an OK button that notifies 6.
+// printed by "%03u" and an OK button that notifies 6. Code
+// UI_ERROR_REAUTHENTICATE instead hosts the re-authentication dialog: its
+// login notifies 7, its cancel 6, and the frame goes.
+constexpr uint32_t UI_ERROR_REAUTHENTICATE = 14;
 FrameId UiCreateErrorFrame (FrameId parent, int32_t childId, uint32_t replyKind, const void * record);
 // The same without a name.
 FrameId UiCreateErrorCodeFrame (FrameId parent, int32_t childId, uint32_t errorCode);

@@ -192,3 +192,10 @@ bool CharCliBlurbAdd (const wchar_t codedText[], uint32_t flags);
 void CharCliBlurbClear ();
 // The line at *cursor (0 at the start), advancing it; false at the end.
 bool CharCliBlurbEnum (unsigned * cursor, CharBlurb * line);
+
+// The character context's current account name (at most
+// CHAR_ACCOUNT_NAME_CHARS - 1 characters; longer ones are cut): the account
+// whose characters the context holds, empty before a login.
+constexpr unsigned CHAR_ACCOUNT_NAME_CHARS = 64;
+void CharCliSetAccountNameData (const wchar_t name[]);
+const wchar_t * CharCliGetAccountNameData ();

@@ -39,6 +39,9 @@ const uint32_t s_summary[] = { GC_AUTH_MSG_SUMMARY, 0x404, STRING_NAME, SUMMARY_
 const uint32_t s_matrixAnswer[] = { GC_AUTH_MSG_MATRIX_ANSWER, 0x404, STRING_NAME };
 const uint32_t s_resendMail[] = { GC_AUTH_MSG_RESEND_MAIL, 0x404 };
 const uint32_t s_rename[] = { GC_AUTH_MSG_RENAME, 0x404, STRING_NAME, STRING_NAME };
+const uint32_t s_selectAccount[] = { GC_AUTH_MSG_SELECT_ACCOUNT, 0x404, STRING_ACCOUNT };
+const uint32_t s_renamePaid[] = { GC_AUTH_MSG_RENAME_PAID, 0x404, STRING_NAME, STRING_NAME };
+const uint32_t s_secondStepCode[] = { GC_AUTH_MSG_SECOND_STEP_CODE, 0x404, STRING_NAME, 0x404 };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
@@ -52,6 +55,9 @@ const MsgSendFormat s_send[] = {
     { s_resendMail, std::size(s_resendMail) },
     { s_changeEmail, std::size(s_changeEmail) },
     { s_rename, std::size(s_rename) },
+    { s_selectAccount, std::size(s_selectAccount) },
+    { s_secondStepCode, std::size(s_secondStepCode) },
+    { s_renamePaid, std::size(s_renamePaid) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -67,6 +73,9 @@ const uint32_t s_matrixReply[] = { GC_AUTH_MSG_MATRIX_REPLY, 0x404, 0x404 };
 const uint32_t s_resendReply[] = { GC_AUTH_MSG_RESEND_REPLY, 0x404, 0x404 };
 const uint32_t s_renameReply[] = { GC_AUTH_MSG_RENAME_REPLY, 0x404, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_ACCOUNT, STRING_ACCOUNT };
+const uint32_t s_gameAccount[] = { GC_AUTH_MSG_GAME_ACCOUNT, STRING_ACCOUNT };
+const uint32_t s_chooseAccount[] = { GC_AUTH_MSG_CHOOSE_ACCOUNT, 0x404 };
+const uint32_t s_secondStep[] = { GC_AUTH_MSG_SECOND_STEP, 0x404, 0x404 };
 
 struct PendingName {
     bool pending;
@@ -91,6 +100,12 @@ struct AuthConn {
     uint32_t loginSerial = 0;
     wchar_t security[GC_CHARACTER_CHARS] = {};
     TArray<CharacterInfo> incoming{ 16 };
+    // The game accounts the server listed for this login.
+    wchar_t games[GC_GAME_ACCOUNTS_MAX][GC_ACCOUNT_CHARS] = {};
+    const wchar_t * gameNames[GC_GAME_ACCOUNTS_MAX] = {};
+    unsigned gameCount = 0;
+    bool choosing = false; // the server waits for a game account
+    bool secondStep = false; // the server waits for a second-step code
 
     // The account.
     bool loggedIn = false;
@@ -118,6 +133,7 @@ struct AuthConn {
     bool emailPending = false;
     uint32_t emailSerial = 0;
     bool renamePending = false;
+    bool renamePaid = false; // the rename under way is a paid one
     uint32_t renameSerial = 0;
     wchar_t renameOld[GC_CHARACTER_CHARS] = {};
     wchar_t renameNew[GC_CHARACTER_CHARS] = {};
@@ -154,7 +170,7 @@ void PostRename (uint32_t result) {
     reply.result = result;
     StrCopy(reply.newCharacterName, s_auth.renameNew, GC_CHARACTER_CHARS);
     StrCopy(reply.oldCharacterName, s_auth.renameOld, GC_CHARACTER_CHARS);
-    Post(GC_REPLY_RENAME, &reply, sizeof(reply));
+    Post(s_auth.renamePaid ? GC_REPLY_RENAME_PAID : GC_REPLY_RENAME, &reply, sizeof(reply));
 }
 
 // Ends every transaction under way with the result.
@@ -162,6 +178,8 @@ void FailPending (uint32_t result) {
     GcStoreFailAll();
     if (s_auth.loginPending) {
         s_auth.loginPending = false;
+        s_auth.choosing = false;
+        s_auth.secondStep = false;
         s_auth.incoming.ArraySetCount(0);
         PostLogin(result);
     }
@@ -296,6 +314,8 @@ unsigned OnLoginReply (void *, MsgConn * conn, const void * record, unsigned) {
     if (!s_auth.loginPending || msg->serial != s_auth.loginSerial)
         return 1; // a cancelled login's late reply
     s_auth.loginPending = false;
+    s_auth.choosing = false;
+    s_auth.secondStep = false;
     GcLoginRecord login = {};
     login.result = msg->result;
     // A challenge names cells of the card: others make the record unusable.
@@ -466,6 +486,49 @@ unsigned OnRenameReply (void *, MsgConn * conn, const void * record, unsigned) {
 
 // Kept until the next login uses it, GcLogout or shutdown; a grant with
 // no login under way or done is dropped.
+unsigned OnGameAccount (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgGameAccount *>(record);
+    if (!s_auth.loginPending)
+        return 1;
+    if (!Terminated(msg->name, GC_ACCOUNT_CHARS) || !msg->name[0]) {
+        LogMsg(1, "Gc: a game account whose name does not end in its field is refused");
+        return 1;
+    }
+    if (s_auth.gameCount >= GC_GAME_ACCOUNTS_MAX) {
+        LogMsg(1, "Gc: game accounts past %u are refused", GC_GAME_ACCOUNTS_MAX);
+        return 1;
+    }
+    StrCopy(s_auth.games[s_auth.gameCount], msg->name, GC_ACCOUNT_CHARS);
+    s_auth.gameNames[s_auth.gameCount] = s_auth.games[s_auth.gameCount];
+    ++s_auth.gameCount;
+    return 1;
+}
+
+unsigned OnChooseAccount (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgValue *>(record);
+    if (!s_auth.loginPending || msg->value != s_auth.loginSerial)
+        return 1;
+    s_auth.choosing = true;
+    const uint32_t zero = 0;
+    Post(GC_REPLY_CHOOSE_ACCOUNT, &zero, 4);
+    return 1;
+}
+
+unsigned OnSecondStep (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgSecondStep *>(record);
+    if (!s_auth.loginPending || msg->serial != s_auth.loginSerial)
+        return 1;
+    s_auth.secondStep = true;
+    Post(GC_REPLY_SECOND_STEP, &msg->reason, 4);
+    return 1;
+}
+
 unsigned OnGameToken (void *, MsgConn * conn, const void * record, unsigned) {
     if (conn != s_auth.conn)
         return 0;
@@ -511,9 +574,21 @@ const MsgRecvFormat s_recv[] = {
     { s_resendReply, std::size(s_resendReply), OnResendReply },
     { s_emailReply, std::size(s_emailReply), OnEmailReply },
     { s_renameReply, std::size(s_renameReply), OnRenameReply },
+    { s_gameAccount, std::size(s_gameAccount), OnGameAccount },
+    { s_chooseAccount, std::size(s_chooseAccount), OnChooseAccount },
+    { s_secondStep, std::size(s_secondStep), OnSecondStep },
 };
 
+void ClearGames () {
+    MemZero(s_auth.games, sizeof(s_auth.games));
+    MemZero(s_auth.gameNames, sizeof(s_auth.gameNames));
+    s_auth.gameCount = 0;
+    s_auth.choosing = false;
+    s_auth.secondStep = false;
+}
+
 void ClearAccount () {
+    ClearGames();
     s_auth.loggedIn = false;
     GcStoreForgetAccount();
     s_auth.account[0] = 0;
@@ -587,6 +662,8 @@ void GcAuthTransCancel (unsigned kind) {
             GcPortalCancel();
             if (s_auth.loginPending) {
                 s_auth.loginPending = false;
+                s_auth.choosing = false;
+                s_auth.secondStep = false;
                 s_auth.incoming.ArraySetCount(0);
                 PostLogin(GC_RESULT_CANCELLED);
             }
@@ -680,6 +757,7 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
         return;
     }
     GcAuthTransCancel(GC_TRANS_LOGIN);
+    ClearGames();
     // The account goes, the connection (and its challenge) stays.
     if (s_auth.loggedIn) {
         FailPending(GC_RESULT_CANCELLED);
@@ -736,6 +814,37 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
     MsgConnFlush(s_auth.conn);
     MemZero(msg, sizeof(*msg));
     MemFree(msg);
+}
+
+GcGameAccountList GcGetGameAccountList () {
+    return { s_auth.gameNames, s_auth.gameCount };
+}
+
+void GcLoginSelectAccount (const wchar_t name[]) {
+    ASSERT(name);
+    if (!s_auth.ready || !s_auth.loginPending || !s_auth.choosing) {
+        LogMsg(1, "Gc: a game account chosen without a login asking for one");
+        return;
+    }
+    s_auth.choosing = false;
+    GcAuthMsgSelectAccount msg = { GC_AUTH_MSG_SELECT_ACCOUNT, s_auth.loginSerial, {} };
+    StrCopy(msg.name, name, GC_ACCOUNT_CHARS);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+}
+
+void GcLoginSecondaryAuth (const wchar_t code[], bool flag) {
+    ASSERT(code);
+    if (!s_auth.ready || !s_auth.loginPending || !s_auth.secondStep) {
+        LogMsg(1, "Gc: a second-step code without a login asking for one");
+        return;
+    }
+    s_auth.secondStep = false;
+    GcAuthMsgSecondStepCode msg = { GC_AUTH_MSG_SECOND_STEP_CODE, s_auth.loginSerial, {}, flag ? 1u : 0u };
+    StrCopy(msg.text, code, GC_SECOND_STEP_CODE_CHARS + 1);
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+    MemZero(&msg, sizeof(msg));
 }
 
 void GcLogout () {
@@ -906,25 +1015,38 @@ void GcCharacterDelete (const wchar_t name[]) {
     StartName(s_auth.remove, GC_REPLY_DELETE, GC_AUTH_MSG_DELETE, name);
 }
 
-void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]) {
+namespace {
+
+void StartRename (bool paid, const wchar_t oldName[], const wchar_t newName[]) {
     ASSERT(oldName && newName);
     if (!s_auth.ready || !s_auth.loggedIn || s_auth.renamePending) {
         GcReplyRename reply = {};
         reply.result = GC_RESULT_NOT_READY;
         StrCopy(reply.newCharacterName, newName, GC_CHARACTER_CHARS);
         StrCopy(reply.oldCharacterName, oldName, GC_CHARACTER_CHARS);
-        Post(GC_REPLY_RENAME, &reply, sizeof(reply));
+        Post(paid ? GC_REPLY_RENAME_PAID : GC_REPLY_RENAME, &reply, sizeof(reply));
         return;
     }
     s_auth.renamePending = true;
+    s_auth.renamePaid = paid;
     s_auth.renameSerial = ++s_auth.serial;
     StrCopy(s_auth.renameOld, oldName, GC_CHARACTER_CHARS);
     StrCopy(s_auth.renameNew, newName, GC_CHARACTER_CHARS);
-    GcAuthMsgRename msg = { GC_AUTH_MSG_RENAME, s_auth.renameSerial, {}, {} };
+    GcAuthMsgRename msg = { paid ? GC_AUTH_MSG_RENAME_PAID : GC_AUTH_MSG_RENAME, s_auth.renameSerial, {}, {} };
     StrCopy(msg.oldName, oldName, GC_CHARACTER_CHARS);
     StrCopy(msg.newName, newName, GC_CHARACTER_CHARS);
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
+}
+
+} // namespace
+
+void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]) {
+    StartRename(false, oldName, newName);
+}
+
+void GcCharacterRenamePaid (const wchar_t oldName[], const wchar_t newName[]) {
+    StartRename(true, oldName, newName);
 }
 
 void GcCharacterUploadSummary (const wchar_t name[], unsigned bytes, const uint8_t summary[]) {

@@ -27,6 +27,9 @@ constexpr uint32_t GC_AUTH_MSG_MATRIX_ANSWER = 0x0E;
 constexpr uint32_t GC_AUTH_MSG_RESEND_MAIL = 0x0F;
 constexpr uint32_t GC_AUTH_MSG_CHANGE_EMAIL = 0x10;
 constexpr uint32_t GC_AUTH_MSG_RENAME = 0x11;
+constexpr uint32_t GC_AUTH_MSG_SELECT_ACCOUNT = 0x12;
+constexpr uint32_t GC_AUTH_MSG_SECOND_STEP_CODE = 0x13;
+constexpr uint32_t GC_AUTH_MSG_RENAME_PAID = 0x14;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -41,6 +44,9 @@ constexpr uint32_t GC_AUTH_MSG_MATRIX_REPLY = 0x0A;
 constexpr uint32_t GC_AUTH_MSG_RESEND_REPLY = 0x0B;
 constexpr uint32_t GC_AUTH_MSG_EMAIL_REPLY = 0x0C;
 constexpr uint32_t GC_AUTH_MSG_RENAME_REPLY = 0x0D;
+constexpr uint32_t GC_AUTH_MSG_GAME_ACCOUNT = 0x0E;
+constexpr uint32_t GC_AUTH_MSG_CHOOSE_ACCOUNT = 0x0F;
+constexpr uint32_t GC_AUTH_MSG_SECOND_STEP = 0x10;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -179,6 +185,34 @@ struct GcAuthMsgSerialResult {
     uint32_t result;
 };
 
+// A game account of the portal account logging in, and the choice of one
+// (the pending login's serial and the account's name).
+struct GcAuthMsgGameAccount {
+    uint32_t code;
+    wchar_t name[GC_ACCOUNT_CHARS];
+};
+
+struct GcAuthMsgSelectAccount {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t name[GC_ACCOUNT_CHARS];
+};
+
+// The second step: the server asks (the login's serial, the reason); the
+// client answers with the code and the check box's state.
+struct GcAuthMsgSecondStep {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t reason;
+};
+
+struct GcAuthMsgSecondStepCode {
+    uint32_t code;
+    uint32_t serial;
+    wchar_t text[GC_CHARACTER_CHARS];
+    uint32_t flag;
+};
+
 struct GcAuthMsgAccount {
     uint32_t code;
     uint32_t extraSlots;
@@ -200,6 +234,10 @@ static_assert(sizeof(GcAuthMsgChangeEmail) == 1168);
 static_assert(sizeof(GcAuthMsgEmailReply) == 268);
 static_assert(sizeof(GcAuthMsgRename) == 88);
 static_assert(sizeof(GcAuthMsgRenameReply) == 92);
+static_assert(sizeof(GcAuthMsgGameAccount) == 132);
+static_assert(sizeof(GcAuthMsgSelectAccount) == 136);
+static_assert(sizeof(GcAuthMsgSecondStep) == 12);
+static_assert(sizeof(GcAuthMsgSecondStepCode) == 52);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

@@ -430,6 +430,131 @@ TEST_F(GcAuth, TheMatrixCardChallengeAndItsAnswer) {
     EXPECT_EQ(Find(GC_REPLY_MATRIX_CARD)->Word(), GC_RESULT_CANCELLED);
 }
 
+// A portal account with game accounts: the login waits for the choice and
+// then is the chosen account's; a name the server did not list is refused.
+TEST_F(GcAuth, TheLoginWaitsForTheChosenGameAccount) {
+    StartServer("account portal@example.test pw games=zeta.game,alpha.game\n"
+                "account zeta.game -\n"
+                "account alpha.game - slots=3\n"
+                "character Alpha Hero|4|20|5|0|0\n");
+    for (const wchar_t * chosen : { L"Alpha.Game", L"beta.game" }) {
+        SCOPED_TRACE(testing::Message() << chosen);
+        s_replies.clear();
+        In(m_context, [&] { GcLogin(L"portal@example.test", L"pw", nullptr, L""); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_CHOOSE_ACCOUNT) != nullptr; }));
+        EXPECT_FALSE(Find(GC_REPLY_LOGIN));
+        GcGameAccountList list = {};
+        In(m_context, [&] { list = GcGetGameAccountList(); });
+        ASSERT_EQ(list.count, 2u);
+        EXPECT_STREQ(list.names[0], L"zeta.game");
+        EXPECT_STREQ(list.names[1], L"alpha.game");
+        In(m_context, [&] { GcLoginSelectAccount(chosen); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_LOGIN) != nullptr; }));
+        GcLoginRecord record;
+        std::memcpy(&record, Find(GC_REPLY_LOGIN)->data.data(), sizeof(record));
+        if (chosen[0] == L'A') {
+            EXPECT_EQ(record.result, GC_RESULT_OK);
+            EXPECT_STREQ(record.accountName, L"alpha.game");
+            EXPECT_EQ(Character(L"Alpha Hero").characterName[0], L'A');
+            In(m_context, [] { EXPECT_EQ(GcGetAccountFeatureCount(GC_FEATURE_EXTRA_SLOTS), 3u); });
+        } else
+            EXPECT_EQ(record.result, GC_RESULT_BAD_CREDENTIALS);
+    }
+    // A choice without a login asking for one sends nothing.
+    const size_t before = s_replies.size();
+    In(m_context, [] { GcLoginSelectAccount(L"zeta.game"); });
+    Settle();
+    EXPECT_EQ(s_replies.size(), before);
+}
+
+// The second step: the login waits for the code; a right one logs in, a
+// wrong one (or one whose first 16 characters are not the code) is refused.
+TEST_F(GcAuth, TheSecondStepCodeEndsTheLogin) {
+    StartServer("account coded@example.test pw code=12345678,4\n");
+    struct CodeCase {
+        const wchar_t * code;
+        uint32_t result;
+    };
+    const CodeCase cases[] = {
+        { L"12345678", GC_RESULT_OK },
+        { L"1234567", GC_RESULT_BAD_CREDENTIALS },
+        { L"12345678________9", GC_RESULT_BAD_CREDENTIALS },
+    };
+    for (const CodeCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code);
+        s_replies.clear();
+        In(m_context, [&] { GcLogin(L"coded@example.test", L"pw", nullptr, L""); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_SECOND_STEP) != nullptr; }));
+        EXPECT_EQ(Find(GC_REPLY_SECOND_STEP)->Word(), 4u);
+        EXPECT_FALSE(Find(GC_REPLY_LOGIN));
+        In(m_context, [&] { GcLoginSecondaryAuth(c.code, true); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_LOGIN) != nullptr; }));
+        EXPECT_EQ(Find(GC_REPLY_LOGIN)->Word(), c.result);
+        // The code went once, with the check box's state.
+        GcAuthMsgSecondStepCode sent = {};
+        const unsigned n = GcSrvMessages(m_srv);
+        ASSERT_GT(n, 0u);
+        GcSrvGetMessage(m_srv, n - 1, &sent, sizeof(sent));
+        EXPECT_EQ(sent.code, GC_AUTH_MSG_SECOND_STEP_CODE);
+        EXPECT_EQ(sent.flag, 1u);
+        EXPECT_LE(wcslen(sent.text), GC_SECOND_STEP_CODE_CHARS);
+    }
+    // A code without a login asking for one sends nothing.
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] { GcLoginSecondaryAuth(L"12345678", false); });
+    Settle();
+    EXPECT_EQ(GcSrvMessages(m_srv), before);
+}
+
+// The paid rename: any character, while renames bought are left; its reply
+// is kind 203.
+TEST_F(GcAuth, APaidRenameSpendsABoughtRename) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    struct RenameCase {
+        const wchar_t * oldName;
+        const wchar_t * newName;
+        uint32_t result;
+    };
+    const RenameCase cases[] = {
+        { L"Mira Nightfall", L"Mira Nightfall", GC_RESULT_NAME_TAKEN },
+        { L"Nobody", L"Some One", GC_RESULT_NOT_FOUND },
+        { L"Mira Nightfall", L"Mira Dawn", GC_RESULT_OK },
+        { L"Mira Dawn", L"Mira Dusk", GC_RESULT_BAD_CREDENTIALS }, // none left
+    };
+    for (const RenameCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.newName);
+        s_replies.clear();
+        In(m_context, [&] { GcCharacterRenamePaid(c.oldName, c.newName); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_RENAME_PAID) != nullptr; }));
+        EXPECT_FALSE(Find(GC_REPLY_RENAME));
+        GcReplyRename reply;
+        std::memcpy(&reply, Find(GC_REPLY_RENAME_PAID)->data.data(), sizeof(reply));
+        EXPECT_EQ(reply.result, c.result);
+        EXPECT_STREQ(reply.oldCharacterName, c.oldName);
+    }
+    EXPECT_EQ(Character(L"Mira Dawn").characterName[0], L'M');
+    EXPECT_EQ(Character(L"Mira Nightfall").characterName[0], 0);
+}
+
+TEST_F(GcAuth, GameAccountsPastTheBoundAreRefused) {
+    std::string text = "account many@example.test pw games=";
+    for (unsigned i = 0; i < GC_GAME_ACCOUNTS_MAX + 4; ++i)
+        text += (i ? "," : "") + std::string("game") + std::to_string(i);
+    text += "\n";
+    StartServer(text.c_str());
+    In(m_context, [&] { GcLogin(L"many@example.test", L"pw", nullptr, L""); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_CHOOSE_ACCOUNT) != nullptr; }));
+    GcGameAccountList list = {};
+    In(m_context, [&] { list = GcGetGameAccountList(); });
+    ASSERT_EQ(list.count, GC_GAME_ACCOUNTS_MAX);
+    EXPECT_STREQ(list.names[GC_GAME_ACCOUNTS_MAX - 1], L"game15");
+    // A cancelled login forgets the choice.
+    In(m_context, [] { GcTransCancel(GC_TRANS_LOGIN); });
+    Settle();
+    EXPECT_EQ(Find(GC_REPLY_LOGIN)->Word(), GC_RESULT_CANCELLED);
+}
+
 TEST_F(GcAuth, TheAddressChangesWithThePassword) {
     StartServer();
     ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);

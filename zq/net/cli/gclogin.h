@@ -25,10 +25,12 @@ constexpr uint32_t GC_REPLY_PLAY = 35; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_SUMMARY = 36; // GcReplyCharacter
 constexpr uint32_t GC_REPLY_LOGOUT = 43; // {0}
 constexpr uint32_t GC_REPLY_SECOND_STEP = 205; // {word}
+constexpr uint32_t GC_REPLY_CHOOSE_ACCOUNT = 204; // {0}: GcGetGameAccountList lists them
 constexpr uint32_t GC_REPLY_MATRIX_CARD = 191; // {result}
 constexpr uint32_t GC_REPLY_EMAIL_CHANGE = 16; // GcReplyEmailChange
 constexpr uint32_t GC_REPLY_RESEND_MAIL = 17; // {result}
 constexpr uint32_t GC_REPLY_RENAME = 37; // GcReplyRename
+constexpr uint32_t GC_REPLY_RENAME_PAID = 203; // GcReplyRename
 
 // Transaction kinds of GcTransCancel (zq/net/cli/gc.h).
 constexpr unsigned GC_TRANS_LOGIN = 1;
@@ -154,6 +156,11 @@ void GcCharacterDelete (const wchar_t name[]);
 // The forced rename of a character whose status is 107: reply kind 37; on
 // success the character's record takes the new name and status 0.
 void GcCharacterRename (const wchar_t oldName[], const wchar_t newName[]);
+// The paid rename of any character of the account, one of the renames
+// bought (feature 89): reply kind 203, as the forced rename's. One rename,
+// forced or paid, is under way at a time; the caller counts a done paid
+// rename (GcAddRenameUsed).
+void GcCharacterRenamePaid (const wchar_t oldName[], const wchar_t newName[]);
 // Stores the summary (at most GC_SUMMARY_BYTES) of a character of the
 // account with the server; the reply is kind 36, and on success the
 // character's record holds the new summary.
@@ -177,6 +184,29 @@ bool GcFindByGuid (const uint8_t guid[16], GcGuidEntry * entry);
 // once. A login while logged in drops the account first and keeps the
 // connection.
 void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t character[], const wchar_t extra[]);
+
+// The game accounts of the portal account logging in, which the server
+// lists before it asks for one (reply kind GC_REPLY_CHOOSE_ACCOUNT; the
+// login stays pending): at most GC_GAME_ACCOUNTS_MAX, the server's further
+// ones and names that do not end in their field refused with a log line.
+// Valid until the next login or logout. GcLoginSelectAccount resumes the
+// pending login with one (at most GC_ACCOUNT_CHARS - 1 characters); its
+// result is the login's reply (kind 14).
+constexpr unsigned GC_GAME_ACCOUNTS_MAX = 16;
+struct GcGameAccountList {
+    const wchar_t * const * names;
+    unsigned count;
+};
+GcGameAccountList GcGetGameAccountList ();
+void GcLoginSelectAccount (const wchar_t name[]);
+
+// The second step: the server asks for a code (reply kind
+// GC_REPLY_SECOND_STEP {reason}; the login stays pending).
+// GcLoginSecondaryAuth answers with the code (its first
+// GC_SECOND_STEP_CODE_CHARS characters) and the check box's state; the
+// login's reply (kind 14) follows. The code is not kept.
+constexpr unsigned GC_SECOND_STEP_CODE_CHARS = 16;
+void GcLoginSecondaryAuth (const wchar_t code[], bool flag);
 
 // Sends a chat text there; nothing when it is not ready.
 void GcSendChatText (const wchar_t text[]);

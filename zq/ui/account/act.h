@@ -76,6 +76,7 @@ constexpr uint32_t ACT_DLG_MSG_CLEAR = 71;
 constexpr uint32_t ACT_DLG_MSG_CLEAR_PASSWORD = 72;
 constexpr uint32_t ACT_DLG_MSG_FILL_REQUEST = 73;
 constexpr uint32_t ACT_DLG_NOTIFY_LOGGED_IN = 6; // param: ActLoginResult *
+constexpr uint32_t ACT_DLG_NOTIFY_CHOOSE_ACCOUNT = 9;
 constexpr uint32_t ACT_DLG_NOTIFY_SECOND_STEP = 10; // value: the event's word
 // The code shown for GC_RESULT_LOGIN_ELSEWHERE.
 constexpr uint32_t ACT_LOGIN_ELSEWHERE_SHOWN = 247;
@@ -198,6 +199,59 @@ constexpr int32_t ACT_EMAIL_CHILD_MESSAGE = 10;
 constexpr uint32_t ACT_EMAIL_NOTIFY_CHANGED = 6;
 constexpr uint32_t ACT_EMAIL_NOTIFY_CANCELLED = 7;
 int32_t ActCtlChangeEmailProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The choose account dialog: the game accounts of GcGetGameAccountList in
+// name order, the first selected. OK chooses the selected one unless it is
+// the character context's current account (CharCliGetAccountNameData) or
+// one was chosen already: it notifies ACT_CHOOSE_NOTIFY_CHOSEN with the
+// name as its parameter; cancel notifies ACT_CHOOSE_NOTIFY_CANCEL. A double
+// click on a row presses OK.
+constexpr int32_t ACT_CHOOSE_CHILD_TEXT = 0;
+constexpr int32_t ACT_CHOOSE_CHILD_LIST = 1; // a view whose page lists the rows
+constexpr int32_t ACT_CHOOSE_CHILD_CANCEL = 2;
+constexpr int32_t ACT_CHOOSE_CHILD_OK = 3;
+constexpr uint32_t ACT_CHOOSE_NOTIFY_CHOSEN = 6;
+constexpr uint32_t ACT_CHOOSE_NOTIFY_CANCEL = 7;
+// A row: child 1 the name; message 72 copies the name into a std::wstring;
+// a click notifies 7, a double click 8.
+constexpr int32_t ACT_CHOOSE_ROW_CHILD_NAME = 1;
+constexpr uint32_t ACT_CHOOSE_ROW_MSG_GET_NAME = 72;
+constexpr uint32_t ACT_CHOOSE_ROW_NOTIFY_CLICK = 7;
+constexpr uint32_t ACT_CHOOSE_ROW_NOTIFY_DOUBLE_CLICK = 8;
+int32_t ActDlgChooseAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The account code dialog (the second step); its create parameter is the
+// address of the request's reason (4 asks again). OK sends the code (at
+// most ACT_CODE_CHARS typed) and the check box's state once; it notifies
+// ACT_CODE_NOTIFY_CLOSED after cancel and when the login's reply comes
+// (cancel disabled unless the result is 42, 49, 241 or 244).
+constexpr unsigned ACT_CODE_CHARS = 8;
+constexpr int32_t ACT_CODE_CHILD_TEXT = 0;
+constexpr int32_t ACT_CODE_CHILD_PAGE = 1;
+constexpr int32_t ACT_CODE_CHILD_LABEL = 2;
+constexpr int32_t ACT_CODE_CHILD_CODE = 3;
+constexpr int32_t ACT_CODE_CHILD_REMEMBER = 4;
+constexpr int32_t ACT_CODE_CHILD_OK = 5;
+constexpr int32_t ACT_CODE_CHILD_CANCEL = 6;
+constexpr uint32_t ACT_CODE_NOTIFY_CLOSED = 6;
+int32_t ActDlgAccountCodeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The re-authentication dialog: the current account (read only) and the
+// password again, logged in with the same account. It notifies
+// ACT_AUTH_NOTIFY_LOGGED_IN after the login, ACT_AUTH_NOTIFY_CANCELLED on
+// cancel.
+constexpr int32_t ACT_AUTH_CHILD_TITLE = 0;
+constexpr int32_t ACT_AUTH_CHILD_LOGIN = 1;
+constexpr int32_t ACT_AUTH_CHILD_BTN_LOGIN = 2;
+constexpr int32_t ACT_AUTH_CHILD_BTN_CANCEL = 3;
+constexpr int32_t ACT_AUTH_CHILD_WAIT = 4;
+constexpr int32_t ACT_AUTH_CHILD_ERROR_FIELD = 5; // result ACT_AUTH_RESULT_FIELD
+constexpr int32_t ACT_AUTH_CHILD_ERROR_ACCOUNT = 6; // logged in elsewhere
+constexpr int32_t ACT_AUTH_CHILD_ERROR_OTHER = 7;
+constexpr uint32_t ACT_AUTH_RESULT_FIELD = 11;
+constexpr uint32_t ACT_AUTH_NOTIFY_LOGGED_IN = 6;
+constexpr uint32_t ACT_AUTH_NOTIFY_CANCELLED = 7;
+int32_t ActDlgAuthProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The message of the day: announcements from data file 10 (a profile whose
 // sections but "ChatFilter" hold "exact", "partial", "header" and "text"),

@@ -228,7 +228,8 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 uint32_t word;
                 MemCopy(&word, app->data, 4);
                 FrameNotifyParent(hdr.frameId, ACT_DLG_NOTIFY_SECOND_STEP, word, nullptr);
-            }
+            } else if (app->code == GC_REPLY_CHOOSE_ACCOUNT)
+                FrameNotifyParent(hdr.frameId, ACT_DLG_NOTIFY_CHOOSE_ACCOUNT, 0, nullptr);
             break;
         }
         case FRAME_MSG_CHILD_NOTIFY: {

@@ -8,6 +8,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
@@ -47,8 +48,9 @@ const DialogRow s_dialogs[ACT_DIALOGS] = {
     { L"MatrixCard", ActDlgMatrixCardProc, 58760, 420, 380 },
     { L"Rename", ActCtlChangeEmailProc, 311, 420, 360 },
     { L"ValidationError", ActDlgValidationProc, 333, 440, 300 },
-    { L"ChooseAccount", nullptr, 1, 400, 300 },
-    { nullptr, nullptr, 1, 400, 300 },
+    { L"ChooseAccount", ActDlgChooseAccountProc, 1, 400, 300 },
+    // 400 x 200, in the middle of the screen on every layout.
+    { nullptr, ActDlgAccountCodeProc, 1, 400, 200 },
 };
 
 struct Screen {
@@ -58,6 +60,7 @@ struct Screen {
     const GcLoginRecord * m_loginAddress = nullptr;
     uint32_t m_emailStatus = 0;
     uint32_t m_matrixReply = 0;
+    uint32_t m_codeReason = 0;
     ActLoginResult m_loginResult = {};
 };
 
@@ -90,6 +93,7 @@ void CreateMotd (Screen & s) {
 
 void Done (Screen & s) {
     EnableIf(s.m_frame, 0);
+    CharCliSetAccountNameData(s.m_login.accountName);
     s.m_loginAddress = &s.m_login;
     FrameNotifyParent(s.m_frame, ACT_FR_NOTIFY_LOGGED_IN, 0, &s.m_loginAddress);
 }
@@ -354,6 +358,37 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         LicenceStep(*s);
                     } else if (n.notifyId == ACT_FR_NOTIFY_RELAY)
                         FrameNotifyParent(hdr.frameId, ACT_FR_NOTIFY_RELAY, 0, nullptr);
+                    else if (n.notifyId == ACT_DLG_NOTIFY_SECOND_STEP) {
+                        HideLogin(*s);
+                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
+                        s->m_codeReason = n.value;
+                        ActFrLoginOpenDialog(s->m_frame, ACT_DLG_ACCOUNT_CODE, 0, &s->m_codeReason);
+                    } else if (n.notifyId == ACT_DLG_NOTIFY_CHOOSE_ACCOUNT) {
+                        HideLogin(*s);
+                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
+                        CloseDialog(*s, ACT_DLG_CHOOSE_ACCOUNT);
+                        ActFrLoginOpenDialog(s->m_frame, ACT_DLG_CHOOSE_ACCOUNT, 0, nullptr);
+                    }
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_ACCOUNT_CODE:
+                    if (n.notifyId == ACT_CODE_NOTIFY_CLOSED) {
+                        CloseDialog(*s, ACT_DLG_ACCOUNT_CODE);
+                        GcTransCancel(GC_TRANS_LOGIN);
+                        ShowLogin(*s);
+                    }
+                    return 0;
+                case ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_CHOOSE_ACCOUNT:
+                    if (n.notifyId == ACT_CHOOSE_NOTIFY_CHOSEN && n.param) {
+                        wchar_t name[GC_ACCOUNT_CHARS];
+                        StrCopy(name, static_cast<const wchar_t *>(n.param), GC_ACCOUNT_CHARS);
+                        CloseDialog(*s, ACT_DLG_CHOOSE_ACCOUNT);
+                        GcLoginSelectAccount(name);
+                        ShowLogin(*s);
+                    } else if (n.notifyId == ACT_CHOOSE_NOTIFY_CANCEL) {
+                        CloseDialog(*s, ACT_DLG_CHOOSE_ACCOUNT);
+                        GcTransCancel(GC_TRANS_LOGIN);
+                        ShowLogin(*s);
+                    }
                     return 0;
                 default:
                     break;

@@ -139,7 +139,18 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
                     (word[0] == 'a' ? account.access : account.extra) = strtoull(word.c_str() + eq + 1, nullptr, 0);
                     continue;
                 }
-                if (!ReadOption(account.reply, word))
+                // "games=a,b": a login asks which of these accounts it is.
+                if (word.rfind("games=", 0) == 0) {
+                    std::stringstream names(word.substr(6));
+                    std::string game;
+                    while (std::getline(names, game, ','))
+                        account.games.push_back(Widen(game));
+                } else if (word.rfind("code=", 0) == 0) {
+                    // "code=123456[,reason]": a login asks for this code.
+                    const size_t comma = word.find(',');
+                    account.code = Widen(word.substr(5, comma == std::string::npos ? std::string::npos : comma - 5));
+                    account.codeReason = comma == std::string::npos ? 0 : (uint32_t)strtoul(word.c_str() + comma + 1, nullptr, 0);
+                } else if (!ReadOption(account.reply, word))
                     return false;
             }
             srv->accounts.push_back(account);
@@ -239,7 +250,28 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 reply.result = GC_RESULT_BAD_CREDENTIALS;
             else if (account->reply.result)
                 reply.result = account->reply.result;
-            else
+            else if (!account->games.empty()) {
+                // The reply waits for the game account.
+                for (const std::wstring & game : account->games) {
+                    GcAuthMsgGameAccount listed = { GC_AUTH_MSG_GAME_ACCOUNT, {} };
+                    wcsncpy(listed.name, game.c_str(), GC_ACCOUNT_CHARS - 1);
+                    Send(conn, sizeof(listed), &listed);
+                }
+                client->choosing = account->name;
+                client->choosingSerial = login.serial;
+                const GcAuthMsgValue ask = { GC_AUTH_MSG_CHOOSE_ACCOUNT, login.serial };
+                Send(conn, sizeof(ask), &ask);
+                MemZero(&login, sizeof(login));
+                return 1;
+            } else if (!account->code.empty()) {
+                // The reply waits for the second-step code.
+                client->coding = account->name;
+                client->codingSerial = login.serial;
+                const GcAuthMsgSecondStep ask = { GC_AUTH_MSG_SECOND_STEP, login.serial, account->codeReason };
+                Send(conn, sizeof(ask), &ask);
+                MemZero(&login, sizeof(login));
+                return 1;
+            } else
                 Accept(srv, client, conn, *account, reply);
             Send(conn, sizeof(reply), &reply);
             if (!reply.result)
@@ -280,6 +312,53 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             MemZero(&login, sizeof(login));
             return 1;
         }
+        case GC_AUTH_MSG_SELECT_ACCOUNT: {
+            const auto * msg = static_cast<const GcAuthMsgSelectAccount *>(record);
+            GcSrvAccount * portal = client->choosing.empty() ? nullptr : FindAccount(srv, client->choosing);
+            if (!portal || msg->serial != client->choosingSerial)
+                return 0;
+            client->choosing.clear();
+            const std::wstring chosen = Slot(msg->name, GC_ACCOUNT_CHARS);
+            GcAuthMsgLoginReply reply = {};
+            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            reply.serial = msg->serial;
+            reply.result = GC_RESULT_BAD_CREDENTIALS;
+            for (const std::wstring & game : portal->games) {
+                GcSrvAccount * account = Lower(game) == Lower(chosen) ? FindAccount(srv, game) : nullptr;
+                if (account) {
+                    reply.result = GC_RESULT_OK;
+                    Accept(srv, client, conn, *account, reply);
+                    break;
+                }
+            }
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("account", chosen.c_str(), reply.result);
+            return 1;
+        }
+        case GC_AUTH_MSG_SECOND_STEP_CODE: {
+            GcAuthMsgSecondStepCode msg = {};
+            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+            GcSrvAccount * account = client->coding.empty() ? nullptr : FindAccount(srv, client->coding);
+            if (!account || msg.serial != client->codingSerial) {
+                MemZero(&msg, sizeof(msg));
+                return 0;
+            }
+            client->coding.clear();
+            GcAuthMsgLoginReply reply = {};
+            reply.code = GC_AUTH_MSG_LOGIN_REPLY;
+            reply.serial = msg.serial;
+            reply.result = GC_RESULT_BAD_CREDENTIALS;
+            if (Slot(msg.text, GC_CHARACTER_CHARS) == account->code) {
+                reply.result = GC_RESULT_OK;
+                Accept(srv, client, conn, *account, reply);
+            }
+            MemZero(&msg, sizeof(msg));
+            Send(conn, sizeof(reply), &reply);
+            if (srv->report)
+                srv->report("code", account->name.c_str(), reply.result);
+            return 1;
+        }
         case GC_AUTH_MSG_MATRIX_ANSWER: {
             const auto * msg = static_cast<const GcAuthMsgName *>(record);
             GcSrvAccount * account = LoggedIn(srv, client);
@@ -300,7 +379,9 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 srv->report("matrix", account->name.c_str(), reply.result);
             return 1;
         }
-        case GC_AUTH_MSG_RENAME: {
+        case GC_AUTH_MSG_RENAME:
+        case GC_AUTH_MSG_RENAME_PAID: {
+            const bool paid = code == GC_AUTH_MSG_RENAME_PAID;
             const auto * msg = static_cast<const GcAuthMsgRename *>(record);
             GcSrvAccount * account = LoggedIn(srv, client);
             if (!account)
@@ -323,8 +404,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                         taken = true;
                 }
             }
-            if (found && found->status != 107)
-                reply.result = GC_RESULT_BAD_CREDENTIALS; // no rename due
+            if (found && (paid ? account->renamesUsed >= account->reply.renames : found->status != 107))
+                reply.result = GC_RESULT_BAD_CREDENTIALS; // no rename due, or none left
             else if (found && taken)
                 reply.result = GC_RESULT_NAME_TAKEN;
             else if (found) {
@@ -332,10 +413,11 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 wcsncpy(found->name, newName.c_str(), GC_CHARACTER_CHARS - 1);
                 found->status = 0;
                 reply.result = GC_RESULT_OK;
+                account->renamesUsed += paid ? 1 : 0;
             }
             Send(conn, sizeof(reply), &reply);
             if (srv->report)
-                srv->report("rename", reply.newName, reply.result);
+                srv->report(paid ? "paid rename" : "rename", reply.newName, reply.result);
             return 1;
         }
         case GC_AUTH_MSG_RESEND_MAIL: {

@@ -22,6 +22,10 @@ struct GcSrvClient {
     bool closed;
     uint8_t challenge[GC_AUTH_CHALLENGE_BYTES]; // the authentication server's
     std::wstring account; // logged in on it
+    std::wstring choosing; // the portal account whose game account it asks for
+    uint32_t choosingSerial;
+    std::wstring coding; // the account whose second-step code it asks for
+    uint32_t codingSerial;
 };
 
 struct GcSrvAccount {
@@ -32,6 +36,10 @@ struct GcSrvAccount {
     uint32_t storeOpen = 0; // the store's open answer ("store=N")
     uint64_t access = 0; // the access masks sent after a login ("access=N", "extra=N")
     uint64_t extra = 0;
+    std::vector<std::wstring> games; // its game accounts (accounts of the text) to choose from
+    std::wstring code; // its second-step code, if it asks for one
+    uint32_t codeReason = 0;
+    uint32_t renamesUsed = 0; // paid renames done of those bought
 };
 
 struct GcSrv {
