@@ -3,6 +3,8 @@
 
 #include "engine/map/zones/zones.h"
 
+#include "engine/model/mdlapi.h"
+
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 
@@ -177,6 +179,9 @@ struct ZoneProp {
     MathVec3 position;
     MathVec3 forward;
     MathVec3 up;
+    // The prop's model (levels 1-4), made when the prop is first drawn and
+    // closed when its chunk is released.
+    HModel model;
     float fadeTimer;
     float opacity;
     float scale;
@@ -230,8 +235,9 @@ float ZoneDrawRadius (unsigned level, float distanceFactor);
 // placement (0 past the draw radius) or in a frame of dt seconds.
 float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt);
 // Advances and fades the props of a visible list (0 normal, 1 reflection)
-// once per render stamp.
-void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp);
+// once per render stamp, making their models on first use and appending
+// them to models.
+void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp, TArray<HGrModel> * models);
 // A frame's drawing of list 0 or 1; a map not gathered since the camera
 // moved is gathered first.
 void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uint32_t stamp, TArray<HGrModel> * models);

@@ -1,6 +1,7 @@
 #include "engine/map/zones/znlocal.h"
 
 #include "engine/map/map.h"
+#include "engine/model/model.h"
 
 #include "base/rtl/err.h"
 
@@ -30,6 +31,32 @@ uint32_t & Slot (ZoneLevelWindow & w, int32_t x, int32_t y) {
     return w.slots.Ptr()[i];
 }
 
+void CloseModels (ZoneProp props[], unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+        HandleCloseSafe(props[i].model);
+        props[i].model = nullptr;
+    }
+}
+
+// The fade distance a prop's model is drawn as an impostor beyond.
+float ModelFadeDistance (const ZoneProp & prop) {
+    const float model = prop.layer->fadeDistances ? prop.layer->fadeDistances[prop.modelIndex] : INFINITY;
+    return std::isfinite(model) ? model : prop.layer->fadeStart;
+}
+
+uint32_t Alpha (float opacity) {
+    return (uint32_t)MathRound(opacity * 255);
+}
+
+void CreateModel (ZoneProp * prop) {
+    prop->model = ModelCreate(prop->layer->names[prop->modelIndex], &prop->position, 0, nullptr);
+    ModelSetRenderFlags(prop->model, 8);
+    ModelSetPositionUp(prop->model, &prop->position, &prop->forward, &prop->up);
+    ModelSetScale(prop->model, prop->scale);
+    ModelSetImpostorDistance(prop->model, ModelFadeDistance(*prop));
+    ModelSetAlpha(prop->model, Alpha(prop->opacity));
+}
+
 void ReleaseChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y) {
     uint32_t & word = Slot(map->levels[level], x, y);
     if (!word)
@@ -37,6 +64,7 @@ void ReleaseChunk (ZoneMap * map, unsigned level, int32_t x, int32_t y) {
     const unsigned count = word >> 29;
     const uint32_t first = word & 0xFFFFFF;
     TArray<ZoneProp> & pool = map->pools[count - 1];
+    CloseModels(pool.Ptr() + first, count);
     // The group's first record holds the next free index.
     pool.Ptr()[first].stamp = (uint32_t)map->freeHeads[count - 1];
     map->freeHeads[count - 1] = (int32_t)first;
@@ -137,8 +165,12 @@ void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bo
 void ZoneMapFree (ZoneMap * map) {
     for (ZoneLevelWindow & w : map->levels)
         w.slots.ArrayTruncate(0);
-    for (TArray<ZoneProp> & pool : map->pools)
+    // Released groups hold no models, so every model left is a placed
+    // prop's.
+    for (TArray<ZoneProp> & pool : map->pools) {
+        CloseModels(pool.Ptr(), pool.Count());
         pool.ArrayTruncate(0);
+    }
     for (TArray<ZoneProp *> & list : map->visibleProps)
         list.ArrayTruncate(0);
 }
@@ -341,16 +373,32 @@ float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float dis
     return o;
 }
 
-void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp) {
+void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp, TArray<HGrModel> * models) {
     ASSERT(list < 2);
     ASSERT(!map->propsInvalid);
+    // Neighbouring props step by slightly different times so they do not
+    // sway together.
+    static constexpr float STEP_FACTORS[4] = { 1.0f, 1.01f, 0.99f, 1.005f };
+    unsigned advanced = 0;
     for (ZoneProp * prop : map->visibleProps[list]) {
         if (list == 0) {
             const float draw = ZoneDrawRadius(prop->level, map->distanceFactor);
             const float dx = prop->position.x - map->camera.x, dy = prop->position.y - map->camera.y;
             if (dx * dx + dy * dy >= draw * draw)
                 continue;
-            prop->opacity = ZonePropOpacity(*prop, map->camera, map->distanceFactor, false, prop->stamp == stamp ? 0 : dt);
+        }
+        if (!prop->model)
+            CreateModel(prop);
+        float step = 0;
+        if (prop->stamp != stamp)
+            step = dt * STEP_FACTORS[(stamp + ++advanced) % 4];
+        ModelUpdate(prop->model, step, models, list == 1 ? 2 : 0);
+        if (list == 0) {
+            const float opacity = ZonePropOpacity(*prop, map->camera, map->distanceFactor, false, prop->stamp == stamp ? 0 : dt);
+            ASSERT(opacity >= 0 && opacity <= 1);
+            if (opacity != prop->opacity)
+                ModelSetAlpha(prop->model, Alpha(opacity));
+            prop->opacity = opacity;
         }
         prop->stamp = stamp;
     }
@@ -361,6 +409,6 @@ void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uin
     ASSERT(models);
     if (map->propsInvalid)
         ZoneMapGatherVisible(map);
-    ZoneMapRenderProps(map, list, dt, stamp);
+    ZoneMapRenderProps(map, list, dt, stamp, models);
     map->swayPhase = std::fmod(dt * swaySpeed + map->swayPhase, 6.2831855f);
 }

@@ -317,6 +317,7 @@ void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
                 continue;
             ZoneProp & prop = props[slot];
             prop.groundCover = 0;
+            prop.model = nullptr;
             if (!level) {
                 const ZoneGroundCover * entry = ZoneModelsFindGroundCover(&zones->models, layer.names[model]);
                 prop.groundCover = entry ? entry->number : 0;

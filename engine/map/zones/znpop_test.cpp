@@ -6,6 +6,7 @@
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/test/trnwriter.h"
+#include "engine/model/mdltestmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ std::wstring Names (unsigned count) {
 }
 
 // Zones of one definition over the given zones; the definition's layers
-// use 2 models each.
-Zones * Make (const std::vector<LayerDesc> & layers, const std::vector<ZoneDescT> & zones, const std::vector<uint32_t> & flags = {}, const MathRect & rect = MAP_RECT) {
+// use 2 models each, named by names (a run of names) when given.
+Zones * Make (const std::vector<LayerDesc> & layers, const std::vector<ZoneDescT> & zones, const std::vector<uint32_t> & flags = {}, const MathRect & rect = MAP_RECT, const std::wstring & modelNames = {}) {
     DefDesc def{ 1, layers, {}, {} };
     for (const LayerDesc & l : layers)
         for (uint32_t i = 0; i < l.models; ++i) {
@@ -45,7 +46,7 @@ Zones * Make (const std::vector<LayerDesc> & layers, const std::vector<ZoneDescT
     TArray<uint8_t> bloated;
     if (!ZonesBloat(rect, 0, (unsigned)stripped.size(), stripped.data(), &bloated))
         return nullptr;
-    const std::wstring names = Names((unsigned)def.weights.size());
+    const std::wstring names = modelNames.empty() ? Names((unsigned)def.weights.size()) : modelNames;
     return ZonesLoad(rect, 0, bloated.Count(), bloated.Ptr(), names.c_str());
 }
 
@@ -403,7 +404,7 @@ TEST(ZoneMap, PropsFadeByDistanceAndComeBackOncePerStamp) {
     const MathVec3 camera = { -3000, 3000, 0 };
     ZonesUpdate(zones, camera, { 0, 3000, 0 });
     EXPECT_FLOAT_EQ(ZoneDrawRadius(2, 1), 7296);
-    unsigned near = 0, between = 0, beyond = 0;
+    unsigned nearby = 0, between = 0, beyond = 0;
     const ZoneLevelWindow & w = zones->map.levels[2];
     for (int32_t y = w.active.y0; y < w.active.y1; ++y)
         for (int32_t x = w.active.x0; x < w.active.x1; ++x)
@@ -412,7 +413,7 @@ TEST(ZoneMap, PropsFadeByDistanceAndComeBackOncePerStamp) {
                 const float f = p.layer->fadeStart;
                 if (d <= f) {
                     EXPECT_EQ(p.opacity, 1) << d;
-                    ++near;
+                    ++nearby;
                 } else if (d >= 7296) {
                     EXPECT_EQ(p.opacity, 0) << d;
                     ++beyond;
@@ -421,10 +422,10 @@ TEST(ZoneMap, PropsFadeByDistanceAndComeBackOncePerStamp) {
                     ++between;
                 }
             }
-    EXPECT_GT(near, 0u);
+    EXPECT_GT(nearby, 0u);
     EXPECT_GT(between, 0u);
     EXPECT_GT(beyond, 0u);
-    // A near prop half faded: its timer runs up to 0.5, then the opacity
+    // A nearby prop half faded: its timer runs up to 0.5, then the opacity
     // rises by 4 dt; a second pass with the same stamp changes nothing.
     ASSERT_FALSE(zones->map.visibleProps[0].Count() == 0);
     ZoneProp * nearest = zones->map.visibleProps[0].Ptr()[0];
@@ -433,16 +434,17 @@ TEST(ZoneMap, PropsFadeByDistanceAndComeBackOncePerStamp) {
             nearest = p;
     nearest->opacity = 0.5f;
     nearest->fadeTimer = 0.2f;
-    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1);
+    TArray<HGrModel> drawn;
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1, &drawn);
     EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.4f);
     EXPECT_FLOAT_EQ(nearest->opacity, 0.5f);
-    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1);
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 1, &drawn);
     EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.4f);
-    ZoneMapRenderProps(&zones->map, 0, 0.2f, 2);
+    ZoneMapRenderProps(&zones->map, 0, 0.2f, 2, &drawn);
     EXPECT_FLOAT_EQ(nearest->fadeTimer, 0.5f);
-    ZoneMapRenderProps(&zones->map, 0, 0.1f, 3);
+    ZoneMapRenderProps(&zones->map, 0, 0.1f, 3, &drawn);
     EXPECT_FLOAT_EQ(nearest->opacity, 0.9f);
-    ZoneMapRenderProps(&zones->map, 0, 0.1f, 4);
+    ZoneMapRenderProps(&zones->map, 0, 0.1f, 4, &drawn);
     EXPECT_FLOAT_EQ(nearest->opacity, 1);
     EXPECT_FLOAT_EQ(nearest->fadeTimer, 1.5f);
     ZonesDestroy(zones);
@@ -460,4 +462,70 @@ TEST(ZoneMap, RenderBeforeAnyUpdateGathersAndTheSwayPhaseWraps) {
     ZonesRender(zones, 1, 1, 4, 1, &models);
     EXPECT_NEAR(zones->map.swayPhase, 8 - 6.2831855f, 1e-5f);
     ZonesDestroy(zones);
+}
+
+namespace {
+
+// Zones whose props are real models: the model test's archive, device
+// and writer.
+class ZoneModelTest : public MdlModelTest {};
+
+} // namespace
+
+// Props get a model of their layer's file when first drawn in the normal
+// view, none past the draw radius, with their opacity as the model's
+// alpha; a second pass of the same stamp makes no more; the models close
+// when their chunks leave the windows and with the zones.
+TEST_F(ZoneModelTest, PropModelsAreMadeWhenFirstDrawnAndClosedWithTheirChunks) {
+    Store(0x7601, ModelFile());
+    const std::wstring file = IdPath(0x7601);
+    uint32_t * mask = IMapVisGetLevel(0, 1);
+    const uint32_t * end = nullptr;
+    MapGetVisList(0, 1, &end);
+    const std::vector<uint32_t> saved(mask, mask + (end - mask));
+    std::fill(mask, mask + saved.size(), ~0u);
+    Zones * zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE }, {}, MAP_RECT, file + L'\0' + file + L'\0' + L'\0');
+    ASSERT_TRUE(zones);
+    const MathVec3 camera = { -3000, 3000, 0 };
+    const MathVec3 target = { 0, 3000, 0 };
+    ZonesUpdate(zones, camera, target);
+    EXPECT_EQ(IModelCount(), 0u) << "no model before the props are drawn";
+    TArray<HGrModel> drawn;
+    const auto render = [&] (uint32_t stamp) {
+        drawn.ArrayTruncate(0);
+        ZonesRender(zones, 0, 0.1f, 1, stamp, &drawn);
+        unsigned made = 0, beyond = 0;
+        for (const ZoneProp * p : zones->map.visibleProps[0]) {
+            const float d = std::hypot(p->position.x - camera.x, p->position.y - camera.y);
+            if (d >= ZoneDrawRadius(p->level, 1)) {
+                EXPECT_FALSE(p->model) << d;
+                ++beyond;
+                continue;
+            }
+            EXPECT_TRUE(p->model) << d;
+            if (!p->model)
+                continue;
+            ++made;
+            EXPECT_EQ(IModelFromHandle(p->model)->m_requestedAlpha, (uint32_t)MathRound(p->opacity * 255)) << d;
+        }
+        EXPECT_GT(beyond, 0u);
+        return made;
+    };
+    const unsigned made = render(1);
+    ASSERT_GT(made, 0u);
+    EXPECT_EQ(IModelCount(), made);
+    EXPECT_GE(drawn.Count(), made) << "each model draws";
+    EXPECT_EQ(render(1), made);
+    EXPECT_EQ(IModelCount(), made) << "the same stamp makes no more";
+
+    // Off the map every chunk leaves the windows; back again the same
+    // props are made anew.
+    ZonesUpdate(zones, { 100000, 100000, 0 }, { 100001, 100000, 0 });
+    EXPECT_EQ(IModelCount(), 0u);
+    ZonesUpdate(zones, camera, target);
+    EXPECT_EQ(render(2), made);
+    EXPECT_EQ(IModelCount(), made);
+    ZonesDestroy(zones);
+    EXPECT_EQ(IModelCount(), 0u);
+    std::copy(saved.begin(), saved.end(), mask);
 }
