@@ -1,6 +1,7 @@
 // The game view frame: its creation with the HUD children and the
 // remembered dialogs, the hide bytes of the show types, the customizable
-// HUD elements, its layout, the full-screen world map and its teardown.
+// HUD elements, its layout, the full-screen world map, the scene it draws
+// each frame and its teardown.
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
@@ -9,7 +10,11 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "engine/map/map.h"
+#include "engine/model/mdlapi.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
@@ -28,8 +33,16 @@ struct ViewFlags {
     bool hudHiddenAtStart;
     bool cinematicPostProcess;
     bool worldMapFull;
+    bool battleMap;
+    bool mapPostProcess;
 };
 ViewFlags s_flags;
+
+// The scene of the frame being drawn: the agent view's models (the light
+// list the map's reflection draws with on battle maps), then the map's,
+// gathered at the pre-draw and drawn at the 3D render.
+TArray<HGrModel> s_scene;
+uint8_t s_clearColor[4];
 
 // The customizable elements: normal, then observing.
 struct Customize {
@@ -208,6 +221,33 @@ void Layout (FrameId view, float width, float height) {
     s_layoutSize[1] = height;
 }
 
+void PreDraw (float seconds) {
+    ModelAdvanceTime(seconds);
+    MathVec3 position, target;
+    float fov = 0;
+    GmViewGetCamera(&position, &target, &fov);
+    MapUpdate(seconds, position, target, MathVec3{ 0, 0, -1 }, nullptr);
+    s_scene.ArrayTruncate(0);
+    unsigned first = 0, count = 0;
+    AvDraw(seconds, &s_scene, &first, &count);
+    const unsigned lights = s_scene.Count();
+    if (s_flags.battleMap)
+        MapRenderBegin(seconds, lights, s_scene.Ptr());
+    else
+        MapRenderBegin(seconds, 0, nullptr);
+    bool clear = false;
+    s_flags.mapPostProcess = MapRenderModels(seconds, &s_scene, nullptr, &clear, s_clearColor);
+}
+
+void Render () {
+    if (s_flags.cinematicPostProcess)
+        return;
+    if (s_flags.worldMapFull && s_hideMask[CONTROL_WORLD_MAP] == 0)
+        return;
+    const uint32_t argb = 0xFF000000u | (uint32_t)s_clearColor[0] << 16 | (uint32_t)s_clearColor[1] << 8 | s_clearColor[2];
+    PostProcRender(s_scene.Count(), s_scene.Ptr(), 0, nullptr, s_flags.mapPostProcess, argb);
+}
+
 constexpr uint32_t WORLD_MAP_FADING_IN = 0;
 constexpr uint32_t WORLD_MAP_FADING_OUT = 1;
 constexpr uint32_t WORLD_MAP_OPEN = 2;
@@ -360,6 +400,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const uintptr_t param = msg ? reinterpret_cast<uintptr_t>(*static_cast<void **>(msg)) : 0;
             s_flags = ViewFlags{};
             s_flags.observing = MissionCliIsObserver();
+            s_flags.battleMap = MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & 0x20000) != 0;
             std::memset(s_hideMask, 0, sizeof(s_hideMask));
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
@@ -384,6 +425,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
+            FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
             GmViewCameraEnter(view);
             break;
         }
@@ -391,6 +433,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             GmViewCameraLeave();
             FrameBroadcast(0x1000009b, nullptr, nullptr);
             s_layoutSize[0] = s_layoutSize[1] = 0;
+            s_scene.ArraySetAlloc(0, 0);
             break;
         case FRAME_MSG_CLASS_QUERY:
             break;
@@ -425,6 +468,13 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (msg)
                 GmViewCameraFrame(view, *static_cast<const FrameMsgFrame *>(msg));
             break;
+        case FRAME_MSG_PRE_DRAW:
+            if (msg)
+                PreDraw(static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+            break;
+        case FRAME_MSG_RENDER:
+            Render();
+            return 0;
         case FRAME_MSG_TICK:
             if (msg)
                 GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed);

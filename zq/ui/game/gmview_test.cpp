@@ -1,14 +1,16 @@
 // The game view: its HUD by map kind and observing, show types, the
 // customizable elements, the floating dialogs and their preferences, the
-// layout of the score summary and the full-screen world map.
+// layout of the score summary, the full-screen world map and the scene draw.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
@@ -278,6 +280,45 @@ TEST_F(GameView, TheWorldMapHidesTheHudWhileFullyOpen) {
         GmViewToggleWorldMap(view);
         EXPECT_EQ(FrameGetUserData(map), 0u);
     });
+}
+
+// Without a loaded map the pre-draw still asks the agent view for its
+// models, and the 3D render draws the (empty) scene through the
+// post-processing chain unless a cinematic or the open world map covers it.
+TEST_F(GameView, ThePreDrawGathersAndTheRenderDrawsTheScene) {
+    struct Case {
+        const char * name;
+        uintptr_t param;
+        bool worldMapOpen;
+        size_t clears;
+    };
+    const Case cases[] = {
+        { "plain", 0, false, 1 },
+        { "cinematic", GM_VIEW_CREATE_HUD_HIDDEN, false, 0 },
+        { "world map open", 0, true, 0 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        In([&] {
+            Map(1, false);
+            const FrameId view = Create(c.param);
+            ASSERT_NE(view, 0u);
+            if (c.worldMapOpen) {
+                GmViewToggleWorldMap(view);
+                IFrameTimersUpdate(0.4f);
+                ASSERT_TRUE(GmViewIsWorldMapFull());
+            }
+            GmTestDrawCalls().clear();
+            FrameMsgPreDraw preDraw = { 0.25f };
+            CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+            EXPECT_EQ(GmTestDrawCalls(), std::vector<float>{ 0.25f });
+            frgr::ClearCalls();
+            FrameMsgRender render = {};
+            CMsg::Lookup(view)->msg.Send(FRAME_MSG_RENDER, &render, nullptr);
+            EXPECT_EQ(frgr::Of(DDI_CMD_CLEAR).size(), c.clears);
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
 }
 
 TEST(GmCinematic, BarHeights) {

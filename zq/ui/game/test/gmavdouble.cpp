@@ -224,3 +224,13 @@ uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->status : 0;
 }
+
+std::vector<float> & GmTestDrawCalls () {
+    static std::vector<float> s_draws;
+    return s_draws;
+}
+void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
+    GmTestDrawCalls().push_back(seconds);
+    *first = list->Count();
+    *count = 0;
+}

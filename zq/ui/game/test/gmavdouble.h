@@ -22,4 +22,6 @@ void GmTestSetFocusAgent (unsigned agentId);
 std::vector<std::string> & GmTestTargetCalls ();
 void GmTestSetAutoTarget (unsigned agentId);
 void GmTestAgentRemove (unsigned agentId);
+// The seconds of each draw the view asked for (the draw adds no models).
+std::vector<float> & GmTestDrawCalls ();
 void GmTestAgentClear ();
