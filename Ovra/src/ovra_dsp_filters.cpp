@@ -1,0 +1,317 @@
+#include "Ovra/src/ovra_dsp_filters.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+using namespace ovra;
+
+namespace {
+
+constexpr uint32_t FILTER_VERSION = 0x10100;
+constexpr double FILTER_PI = 3.14159265358979323846;
+constexpr float FILTER_DENORMAL = 1e-20f;
+
+// An effect's own fields sit after its DSP unit in one block.
+constexpr size_t FieldsOffset () {
+    return (sizeof(DSPI) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+
+template <class T>
+T * Fields (DspState * state) {
+    return reinterpret_cast<T *>(reinterpret_cast<char *>(state->m_instance) + FieldsOffset());
+}
+
+OvraResult SampleRate (DspState * state, int * outRate) {
+    return state->m_instance->m_system->getSoftwareFormat(outRate, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+OvraResult ApplyDefaults (DspState * state) {
+    DSPI * unit = state->m_instance;
+    for (int i = 0; i < unit->m_description.m_numParameters; ++i) {
+        OvraResult result = unit->setParameter(i, unit->m_description.m_paramDesc[i].m_default);
+        if (result != ResultOk)
+            return result;
+    }
+    return ResultOk;
+}
+
+void WriteValue (float value, float * outValue, char * text) {
+    if (outValue)
+        *outValue = value;
+    if (text)
+        std::snprintf(text, 32, "%.02f", (double)value);
+}
+
+// The channels of the block the mask leaves on; none means the block is
+// copied through.
+uint32_t ActiveMask (const DspState * state, int channels) {
+    uint32_t all = channels >= 16 ? 0xFFFFu : ((1u << channels) - 1u);
+    return state->m_speakerMask & all;
+}
+
+void CopyBlock (const float * in, float * out, uint32_t frames, int channels) {
+    std::memcpy(out, in, (size_t)frames * (size_t)channels * sizeof(float));
+}
+
+// Runs step(channel, x') over every processed sample, frame by frame,
+// and copies the channels the mask leaves off or the history cannot hold.
+template <class TStep>
+void FilterBlock (const DspState * state, const float * in, float * out, uint32_t frames, int channels, float * offset, TStep step) {
+    const uint32_t active = ActiveMask(state, channels);
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * (size_t)channels;
+        float * y = out + (size_t)f * (size_t)channels;
+        for (int c = 0; c < channels; ++c) {
+            if (c >= OVRA_FILTER_CHANNELS || !(active & (1u << c))) {
+                y[c] = x[c];
+                continue;
+            }
+            y[c] = step(c, x[c] + *offset);
+            *offset = -*offset;
+        }
+    }
+}
+
+// Two cascaded one-pole lowpasses.
+struct LowpassSimple {
+    float m_cutoff, m_pendingCutoff;
+    float m_s1[OVRA_FILTER_CHANNELS], m_s2[OVRA_FILTER_CHANNELS];
+    float m_c0, m_c1;
+    float m_offset;
+};
+
+OvraResult LowpassSimpleUpdate (DspState * state) {
+    auto * p = Fields<LowpassSimple>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double f = p->m_cutoff;
+    const double r = rate;
+    double c0 = 1.0;
+    if (f < 22000.0) {
+        const double knee = r / FILTER_PI;
+        if (f > knee)
+            c0 = (f - knee) / ((22000.0 - knee) * 3.0) + 2.0 / 3.0;
+        else
+            c0 = (1.0 / r) / (1.0 / r + 1.0 / (2.0 * FILTER_PI * f));
+    }
+    p->m_c0 = (float)c0;
+    p->m_c1 = (float)(1.0 - c0);
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleReset (DspState * state) {
+    auto * p = Fields<LowpassSimple>(state);
+    std::memset(p->m_s1, 0, sizeof(p->m_s1));
+    std::memset(p->m_s2, 0, sizeof(p->m_s2));
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleCreate (DspState * state) {
+    auto * p = new (Fields<LowpassSimple>(state)) LowpassSimple();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    LowpassSimpleReset(state);
+    p->m_cutoff = p->m_pendingCutoff;
+    return LowpassSimpleUpdate(state);
+}
+
+OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<LowpassSimple>(state);
+    if (p->m_cutoff != p->m_pendingCutoff) {
+        p->m_cutoff = p->m_pendingCutoff;
+        OvraResult result = LowpassSimpleUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels) || p->m_c0 == 1.0f) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    if (p->m_c0 == 0.0f) {
+        std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
+        return LowpassSimpleReset(state);
+    }
+    const float c0 = p->m_c0, c1 = p->m_c1;
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, c0, c1] (int c, float x) {
+        p->m_s1[c] = c0 * x + c1 * p->m_s1[c];
+        p->m_s2[c] = c1 * p->m_s2[c] + c0 * p->m_s1[c];
+        return p->m_s2[c];
+    });
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleSetParameter (DspState * state, int index, float value) {
+    if (index == 0)
+        Fields<LowpassSimple>(state)->m_pendingCutoff = value;
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleGetParameter (DspState * state, int index, float * outValue, char * text) {
+    if (index == 0)
+        WriteValue(Fields<LowpassSimple>(state)->m_pendingCutoff, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_lowpassSimpleParams[] = {
+    { 10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0" },
+};
+
+// The two-pole resonant lowpass of tracker modules.
+struct ItLowpass {
+    float m_resonance, m_pendingResonance;
+    float m_cutoff, m_pendingCutoff;
+    float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
+    float m_c, m_b, m_a;
+    float m_offset;
+};
+
+OvraResult ItLowpassUpdate (DspState * state) {
+    auto * p = Fields<ItLowpass>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double w = 2.0 * FILTER_PI * p->m_cutoff / rate;
+    const double damp = std::pow(10.0, -p->m_resonance * 0.1875 / 20.0);
+    const double d = 2.0 * damp;
+    double e = (1.0 - d) * w;
+    if (e > 2.0)
+        e = 2.0;
+    const double E = 1.0 / (w * w);
+    const double Dd = (d - e) / w;
+    const double m = 1.0 + Dd + E;
+    double c = 1.0 / m;
+    if (c < 0.00001)
+        c = 0.0;
+    double b = (Dd + 2.0 * E) / m;
+    double a = -E / m;
+    if (b > 1.999 && a < -0.999) {
+        b = 2.0;
+        a = -1.0;
+    }
+    p->m_c = (float)c;
+    p->m_b = (float)b;
+    p->m_a = (float)a;
+    return ResultOk;
+}
+
+OvraResult ItLowpassReset (DspState * state) {
+    auto * p = Fields<ItLowpass>(state);
+    std::memset(p->m_y1, 0, sizeof(p->m_y1));
+    std::memset(p->m_y2, 0, sizeof(p->m_y2));
+    return ResultOk;
+}
+
+OvraResult ItLowpassCreate (DspState * state) {
+    auto * p = new (Fields<ItLowpass>(state)) ItLowpass();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    ItLowpassReset(state);
+    p->m_cutoff = p->m_pendingCutoff;
+    p->m_resonance = p->m_pendingResonance;
+    return ItLowpassUpdate(state);
+}
+
+OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<ItLowpass>(state);
+    if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
+        p->m_cutoff = p->m_pendingCutoff;
+        p->m_resonance = p->m_pendingResonance;
+        OvraResult result = ItLowpassUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels)) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    if (p->m_c == 0.0f && p->m_b == 2.0f && p->m_a == -1.0f) {
+        std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
+        return ItLowpassReset(state);
+    }
+    const float c0 = p->m_c, a = p->m_a, b = p->m_b;
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, c0, a, b] (int c, float x) {
+        const float y = c0 * x + a * p->m_y2[c] + b * p->m_y1[c];
+        p->m_y2[c] = p->m_y1[c];
+        p->m_y1[c] = y;
+        return y;
+    });
+    return ResultOk;
+}
+
+OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<ItLowpass>(state);
+    if (index == 0)
+        p->m_pendingCutoff = value;
+    else if (index == 1)
+        p->m_pendingResonance = value;
+    return ResultOk;
+}
+
+OvraResult ItLowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<ItLowpass>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCutoff, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingResonance, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_itLowpassParams[] = {
+    { 1.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0" },
+    { 1.0f, 127.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 0.0 to 127.0.  Default = 1.0" },
+};
+
+DspDescription s_itLowpass;
+DspDescription s_lowpassSimple;
+
+void Describe (DspDescription * d, const char * name, int type, size_t fieldBytes) {
+    std::memset(d, 0, sizeof(*d));
+    std::snprintf(d->m_name, sizeof(d->m_name), "%s", name);
+    d->m_version = FILTER_VERSION;
+    d->m_type = type;
+    d->m_size = (uint32_t)(FieldsOffset() + fieldBytes);
+    d->m_category = OVRA_DSP_CATEGORY_EFFECT;
+    ListInit(&d->m_registryNode);
+}
+
+} // namespace
+
+const DspDescription * ovra::DspItLowpassDescription() {
+    DspDescription * d = &s_itLowpass;
+    Describe(d, "Ovra IT Lowpass", OVRA_DSP_TYPE_ITLOWPASS, sizeof(ItLowpass));
+    d->m_create = ItLowpassCreate;
+    d->m_reset = ItLowpassReset;
+    d->m_read = ItLowpassRead;
+    d->m_numParameters = 2;
+    d->m_paramDesc = s_itLowpassParams;
+    d->m_setParameter = ItLowpassSetParameter;
+    d->m_getParameter = ItLowpassGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspLowpassSimpleDescription() {
+    DspDescription * d = &s_lowpassSimple;
+    Describe(d, "Ovra Lowpass Simple", OVRA_DSP_TYPE_LOWPASS_SIMPLE, sizeof(LowpassSimple));
+    d->m_create = LowpassSimpleCreate;
+    d->m_reset = LowpassSimpleReset;
+    d->m_read = LowpassSimpleRead;
+    d->m_numParameters = 1;
+    d->m_paramDesc = s_lowpassSimpleParams;
+    d->m_setParameter = LowpassSimpleSetParameter;
+    d->m_getParameter = LowpassSimpleGetParameter;
+    return d;
+}

@@ -1,0 +1,20 @@
+// The built-in recursive filters: each answers its DSP description, which
+// the system registers with the plug-in factory at start-up.
+#pragma once
+#include "Ovra/src/ovra_dspi.h"
+
+namespace ovra {
+
+// Per-channel history is kept for this many channels; channels past it
+// pass through unfiltered.
+constexpr int OVRA_FILTER_CHANNELS = 16;
+
+constexpr int OVRA_DSP_TYPE_ITLOWPASS = 4;
+constexpr int OVRA_DSP_TYPE_LOWPASS_SIMPLE = 19;
+
+// "Ovra IT Lowpass": the two-pole resonant lowpass of tracker modules.
+const DspDescription * DspItLowpassDescription ();
+// "Ovra Lowpass Simple": two cascaded one-pole lowpasses.
+const DspDescription * DspLowpassSimpleDescription ();
+
+} // namespace ovra
