@@ -275,8 +275,120 @@ const DspParameterDesc s_itLowpassParams[] = {
     { 1.0f, 127.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 0.0 to 127.0.  Default = 1.0" },
 };
 
+// A two-pole resonant highpass.
+struct Highpass {
+    float m_cutoff, m_pendingCutoff;
+    float m_q, m_pendingQ;
+    float m_x1[OVRA_FILTER_CHANNELS], m_x2[OVRA_FILTER_CHANNELS];
+    float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
+    float m_a0, m_a1, m_a2, m_b0, m_b1, m_b2;
+    float m_offset;
+};
+
+OvraResult HighpassUpdate (DspState * state) {
+    auto * p = Fields<Highpass>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double w = 2.0 * FILTER_PI * p->m_cutoff / rate;
+    const double alpha = std::sin(w) / (2.0 * p->m_q);
+    const double cw = std::cos(w);
+    p->m_b0 = (float)((1.0 + cw) / 2.0);
+    p->m_b1 = (float)(-(1.0 + cw));
+    p->m_b2 = (float)((1.0 + cw) / 2.0);
+    p->m_a0 = (float)(1.0 + alpha);
+    p->m_a1 = (float)(-2.0 * cw);
+    p->m_a2 = (float)(1.0 - alpha);
+    return ResultOk;
+}
+
+OvraResult HighpassReset (DspState * state) {
+    auto * p = Fields<Highpass>(state);
+    std::memset(p->m_x1, 0, sizeof(p->m_x1));
+    std::memset(p->m_x2, 0, sizeof(p->m_x2));
+    std::memset(p->m_y1, 0, sizeof(p->m_y1));
+    std::memset(p->m_y2, 0, sizeof(p->m_y2));
+    return ResultOk;
+}
+
+OvraResult HighpassCreate (DspState * state) {
+    auto * p = new (Fields<Highpass>(state)) Highpass();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    HighpassReset(state);
+    p->m_cutoff = p->m_pendingCutoff;
+    p->m_q = p->m_pendingQ;
+    return HighpassUpdate(state);
+}
+
+OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<Highpass>(state);
+    if (p->m_cutoff != p->m_pendingCutoff || p->m_q != p->m_pendingQ) {
+        // A large jump of the cutoff would ring through the old history.
+        if (std::fabs(p->m_pendingCutoff - p->m_cutoff) >= 1000.0f)
+            HighpassReset(state);
+        p->m_cutoff = p->m_pendingCutoff;
+        p->m_q = p->m_pendingQ;
+        OvraResult result = HighpassUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels) || p->m_cutoff < 2.0f) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    if (p->m_cutoff == 22000.0f) {
+        std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
+        return HighpassReset(state);
+    }
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p] (int c, float x) {
+        const float y = (p->m_b0 * x + p->m_b1 * p->m_x1[c] + p->m_b2 * p->m_x2[c] - p->m_a1 * p->m_y1[c] - p->m_a2 * p->m_y2[c]) / p->m_a0;
+        p->m_x2[c] = p->m_x1[c];
+        p->m_x1[c] = x;
+        p->m_y2[c] = p->m_y1[c];
+        p->m_y1[c] = y;
+        return y;
+    });
+    return ResultOk;
+}
+
+OvraResult HighpassSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<Highpass>(state);
+    if (index == 0) {
+        int rate = 0;
+        OvraResult result = SampleRate(state, &rate);
+        if (result != ResultOk)
+            return result;
+        const float top = (float)rate / 2.0f - 10.0f;
+        p->m_pendingCutoff = value > top ? top : value;
+    } else if (index == 1) {
+        p->m_pendingQ = value;
+    }
+    return ResultOk;
+}
+
+OvraResult HighpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<Highpass>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCutoff, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingQ, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_highpassParams[] = {
+    { 1.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Highpass cutoff frequency in hz.   10.0 to 22000.0.  Default = 5000.0." },
+    { 1.0f, 10.0f, 1.0f, "Resonance", "", "Highpass resonance Q value. 1.0 to 10.0.  Default = 1.0." },
+};
+
 DspDescription s_itLowpass;
 DspDescription s_lowpassSimple;
+DspDescription s_highpass;
 
 void Describe (DspDescription * d, const char * name, int type, size_t fieldBytes) {
     std::memset(d, 0, sizeof(*d));
@@ -313,5 +425,18 @@ const DspDescription * ovra::DspLowpassSimpleDescription() {
     d->m_paramDesc = s_lowpassSimpleParams;
     d->m_setParameter = LowpassSimpleSetParameter;
     d->m_getParameter = LowpassSimpleGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspHighpassDescription() {
+    DspDescription * d = &s_highpass;
+    Describe(d, "Ovra Highpass", OVRA_DSP_TYPE_HIGHPASS, sizeof(Highpass));
+    d->m_create = HighpassCreate;
+    d->m_reset = HighpassReset;
+    d->m_read = HighpassRead;
+    d->m_numParameters = 2;
+    d->m_paramDesc = s_highpassParams;
+    d->m_setParameter = HighpassSetParameter;
+    d->m_getParameter = HighpassGetParameter;
     return d;
 }

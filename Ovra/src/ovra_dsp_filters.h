@@ -10,10 +10,14 @@ namespace ovra {
 constexpr int OVRA_FILTER_CHANNELS = 16;
 
 constexpr int OVRA_DSP_TYPE_ITLOWPASS = 4;
+constexpr int OVRA_DSP_TYPE_HIGHPASS = 5;
 constexpr int OVRA_DSP_TYPE_LOWPASS_SIMPLE = 19;
 
 // "Ovra IT Lowpass": the two-pole resonant lowpass of tracker modules.
 const DspDescription * DspItLowpassDescription ();
+// "Ovra Highpass": a two-pole resonant highpass; the cutoff is limited
+// below half the sample rate.
+const DspDescription * DspHighpassDescription ();
 // "Ovra Lowpass Simple": two cascaded one-pole lowpasses.
 const DspDescription * DspLowpassSimpleDescription ();
 

@@ -53,6 +53,28 @@ struct ItModel {
     }
 };
 
+// The resonant two-pole highpass in double precision.
+struct HighpassModel {
+    double m_b0, m_b1, m_b2, m_a0, m_a1, m_a2;
+    double m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0;
+    void set (double cutoff, double q, double rate) {
+        const double w = 2 * PI * cutoff / rate, alpha = std::sin(w) / (2 * q), cw = std::cos(w);
+        m_b0 = m_b2 = (1 + cw) / 2;
+        m_b1 = -(1 + cw);
+        m_a0 = 1 + alpha;
+        m_a1 = -2 * cw;
+        m_a2 = 1 - alpha;
+    }
+    double step (double x) {
+        const double y = (m_b0 * x + m_b1 * m_x1 + m_b2 * m_x2 - m_a1 * m_y1 - m_a2 * m_y2) / m_a0;
+        m_x2 = m_x1;
+        m_x1 = x;
+        m_y2 = m_y1;
+        m_y1 = y;
+        return y;
+    }
+};
+
 class Filters : public ::testing::Test {
 protected:
     void SetUp () override {
@@ -92,6 +114,8 @@ TEST_F(Filters, RegisteredDescriptionsAndParameterTables) {
         { OVRA_DSP_TYPE_ITLOWPASS, "Ovra IT Lowpass", 2, 0, 1.0f, 22000.0f, 5000.0f },
         { OVRA_DSP_TYPE_ITLOWPASS, "Ovra IT Lowpass", 2, 1, 1.0f, 127.0f, 1.0f },
         { OVRA_DSP_TYPE_LOWPASS_SIMPLE, "Ovra Lowpass Simple", 1, 0, 10.0f, 22000.0f, 5000.0f },
+        { OVRA_DSP_TYPE_HIGHPASS, "Ovra Highpass", 2, 0, 1.0f, 22000.0f, 5000.0f },
+        { OVRA_DSP_TYPE_HIGHPASS, "Ovra Highpass", 2, 1, 1.0f, 10.0f, 1.0f },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
@@ -180,13 +204,56 @@ TEST_F(Filters, ItLowpassAtTheBottomOfItsRangeIsSilence) {
         ASSERT_EQ(v, 0.0f);
 }
 
+TEST_F(Filters, HighpassFollowsItsModelAndClearsItsHistoryOnLargeJumps) {
+    constexpr int RATE = 48000;
+    const std::vector<float> in = Tones(256, 1, RATE);
+    struct Case {
+        float next;
+        bool cleared;
+    } cases[] = { { 5000.0f, true }, { 1500.0f, false } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.next);
+        DSPI * u = create(OVRA_DSP_TYPE_HIGHPASS, RATE);
+        ASSERT_EQ(u->setParameter(0, 1000.0f), ResultOk);
+        ASSERT_EQ(u->setParameter(1, 4.0f), ResultOk);
+        HighpassModel model;
+        model.set(1000, 4, RATE);
+        std::vector<float> out = run(u, in, 1);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_NEAR(out[i], model.step(in[i]), 1e-4) << i;
+        ASSERT_EQ(u->setParameter(0, c.next), ResultOk);
+        HighpassModel next;
+        if (!c.cleared)
+            next = model;
+        next.set(c.next, 4, RATE);
+        out = run(u, in, 1);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_NEAR(out[i], next.step(in[i]), 1e-4) << i;
+    }
+}
+
+TEST_F(Filters, HighpassEnds) {
+    const std::vector<float> in = Tones(128, 2, 48000);
+    DSPI * u = create(OVRA_DSP_TYPE_HIGHPASS);
+    ASSERT_EQ(u->setParameter(0, 1.0f), ResultOk);
+    EXPECT_EQ(run(u, in, 2), in);
+    ASSERT_EQ(u->setParameter(0, 22000.0f), ResultOk);
+    EXPECT_EQ(run(u, in, 2), std::vector<float>(in.size(), 0.0f));
+    // Below half the sample rate: at 32 kHz the cutoff stops at 15990 Hz.
+    DSPI * low = create(OVRA_DSP_TYPE_HIGHPASS, 32000);
+    float value = 0;
+    ASSERT_EQ(low->setParameter(0, 20000.0f), ResultOk);
+    ASSERT_EQ(low->getParameter(0, &value, nullptr, 0), ResultOk);
+    EXPECT_EQ(value, 15990.0f);
+}
+
 TEST_F(Filters, PassThroughsAreBitExact) {
     const std::vector<float> in = Tones(300, 2, 48000);
     // The simple lowpass at its top cutoff.
     DSPI * top = create(OVRA_DSP_TYPE_LOWPASS_SIMPLE);
     ASSERT_EQ(top->setParameter(0, 22000.0f), ResultOk);
     EXPECT_EQ(run(top, in, 2), in);
-    for (int type : { OVRA_DSP_TYPE_ITLOWPASS, OVRA_DSP_TYPE_LOWPASS_SIMPLE }) {
+    for (int type : { OVRA_DSP_TYPE_ITLOWPASS, OVRA_DSP_TYPE_HIGHPASS, OVRA_DSP_TYPE_LOWPASS_SIMPLE }) {
         SCOPED_TRACE(type);
         DSPI * u = create(type);
         // All of the block's channels masked off.

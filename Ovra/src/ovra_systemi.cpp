@@ -55,6 +55,8 @@ const OutputDescription * BuiltinOutput (const char * name) {
 const DspDescription * BuiltinDsp (const char * name) {
     if (!StrCmp(name, "Ovra IT Lowpass"))
         return DspItLowpassDescription();
+    if (!StrCmp(name, "Ovra Highpass"))
+        return DspHighpassDescription();
     if (!StrCmp(name, "Ovra Lowpass Simple"))
         return DspLowpassSimpleDescription();
     return nullptr;
