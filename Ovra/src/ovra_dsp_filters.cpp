@@ -386,9 +386,135 @@ const DspParameterDesc s_highpassParams[] = {
     { 1.0f, 10.0f, 1.0f, "Resonance", "", "Highpass resonance Q value. 1.0 to 10.0.  Default = 1.0." },
 };
 
+// A resonant four-pole lowpass: two biquads from an analog prototype by
+// the bilinear transform with pre-warping.
+constexpr int LOWPASS_SECTIONS = 2;
+
+struct Lowpass {
+    float m_resonance, m_pendingResonance;
+    float m_cutoff, m_pendingCutoff;
+    float m_sectionGain[LOWPASS_SECTIONS];
+    float m_w1[LOWPASS_SECTIONS][OVRA_FILTER_CHANNELS], m_w2[LOWPASS_SECTIONS][OVRA_FILTER_CHANNELS];
+    float m_gain;
+    float m_f1[LOWPASS_SECTIONS], m_f2[LOWPASS_SECTIONS], m_g1[LOWPASS_SECTIONS], m_g2[LOWPASS_SECTIONS];
+    float m_a[LOWPASS_SECTIONS][3], m_b[LOWPASS_SECTIONS][3];
+    float m_offset;
+};
+
+OvraResult LowpassUpdate (DspState * state) {
+    auto * p = Fields<Lowpass>(state);
+    if (p->m_resonance < 1.0f)
+        return ResultOk;
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double r = rate;
+    // The pre-warp's tangent has its pole at half the rate: the cutoff
+    // stays below it.
+    double f = p->m_cutoff;
+    if (f > r / 2.0 - 10.0)
+        f = r / 2.0 - 10.0;
+    const double w = 2.0 * r * std::tan(FILTER_PI * f / r);
+    double gain = 1.0;
+    for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
+        const double a0 = p->m_a[s][0], a1 = p->m_a[s][1] / w, a2 = p->m_a[s][2] / (w * w);
+        const double b0 = p->m_b[s][0], b1 = p->m_b[s][1] / p->m_resonance / w, b2 = p->m_b[s][2] / (w * w);
+        const double A = 4.0 * a2 * r * r + 2.0 * a1 * r + a0;
+        const double B = 4.0 * b2 * r * r + 2.0 * b1 * r + b0;
+        const double k = A / B;
+        // The history carries the old section gain: rescale it to the new.
+        if (p->m_sectionGain[s] != 0.0f) {
+            const float ratio = (float)(k / p->m_sectionGain[s]);
+            for (int c = 0; c < OVRA_FILTER_CHANNELS; ++c) {
+                p->m_w1[s][c] *= ratio;
+                p->m_w2[s][c] *= ratio;
+            }
+        }
+        p->m_sectionGain[s] = (float)k;
+        p->m_f1[s] = (float)((2.0 * b0 - 8.0 * b2 * r * r) / B);
+        p->m_f2[s] = (float)((4.0 * b2 * r * r - 2.0 * b1 * r + b0) / B);
+        p->m_g1[s] = (float)((2.0 * a0 - 8.0 * a2 * r * r) / A);
+        p->m_g2[s] = (float)((4.0 * a2 * r * r - 2.0 * a1 * r + a0) / A);
+        gain *= k;
+    }
+    p->m_gain = (float)gain;
+    return ResultOk;
+}
+
+OvraResult LowpassCreate (DspState * state) {
+    auto * p = new (Fields<Lowpass>(state)) Lowpass();
+    p->m_offset = FILTER_DENORMAL;
+    const float b1[LOWPASS_SECTIONS] = { 0.765367f, 1.847759f };
+    for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
+        p->m_a[s][0] = 1.0f;
+        p->m_b[s][0] = 1.0f;
+        p->m_b[s][1] = b1[s];
+        p->m_b[s][2] = 1.0f;
+    }
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    p->m_cutoff = p->m_pendingCutoff;
+    p->m_resonance = p->m_pendingResonance;
+    return LowpassUpdate(state);
+}
+
+OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<Lowpass>(state);
+    if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
+        p->m_cutoff = p->m_pendingCutoff;
+        p->m_resonance = p->m_pendingResonance;
+        OvraResult result = LowpassUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels)) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p] (int c, float x) {
+        float v = x * p->m_gain;
+        for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
+            const float w = v - p->m_f1[s] * p->m_w1[s][c] - p->m_f2[s] * p->m_w2[s][c];
+            v = w + p->m_g1[s] * p->m_w1[s][c] + p->m_g2[s] * p->m_w2[s][c];
+            p->m_w2[s][c] = p->m_w1[s][c];
+            p->m_w1[s][c] = w;
+        }
+        return v;
+    });
+    return ResultOk;
+}
+
+OvraResult LowpassSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<Lowpass>(state);
+    if (index == 0)
+        p->m_pendingCutoff = value;
+    else if (index == 1)
+        p->m_pendingResonance = value;
+    return ResultOk;
+}
+
+OvraResult LowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<Lowpass>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCutoff, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingResonance, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_lowpassParams[] = {
+    { 10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.   1.0 to output 22000.0.  Default = 5000.0." },
+    { 1.0f, 10.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 1.0 to 10.0.  Default = 1.0." },
+};
+
 DspDescription s_itLowpass;
 DspDescription s_lowpassSimple;
 DspDescription s_highpass;
+DspDescription s_lowpass;
 
 void Describe (DspDescription * d, const char * name, int type, size_t fieldBytes) {
     std::memset(d, 0, sizeof(*d));
@@ -438,5 +564,17 @@ const DspDescription * ovra::DspHighpassDescription() {
     d->m_paramDesc = s_highpassParams;
     d->m_setParameter = HighpassSetParameter;
     d->m_getParameter = HighpassGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspLowpassDescription() {
+    DspDescription * d = &s_lowpass;
+    Describe(d, "Ovra Lowpass", OVRA_DSP_TYPE_LOWPASS, sizeof(Lowpass));
+    d->m_create = LowpassCreate;
+    d->m_read = LowpassRead;
+    d->m_numParameters = 2;
+    d->m_paramDesc = s_lowpassParams;
+    d->m_setParameter = LowpassSetParameter;
+    d->m_getParameter = LowpassGetParameter;
     return d;
 }

@@ -9,10 +9,14 @@ namespace ovra {
 // pass through unfiltered.
 constexpr int OVRA_FILTER_CHANNELS = 16;
 
+constexpr int OVRA_DSP_TYPE_LOWPASS = 3;
 constexpr int OVRA_DSP_TYPE_ITLOWPASS = 4;
 constexpr int OVRA_DSP_TYPE_HIGHPASS = 5;
 constexpr int OVRA_DSP_TYPE_LOWPASS_SIMPLE = 19;
 
+// "Ovra Lowpass": a resonant four-pole lowpass; the cutoff it applies
+// stays below half the sample rate.
+const DspDescription * DspLowpassDescription ();
 // "Ovra IT Lowpass": the two-pole resonant lowpass of tracker modules.
 const DspDescription * DspItLowpassDescription ();
 // "Ovra Highpass": a two-pole resonant highpass; the cutoff is limited

@@ -111,6 +111,8 @@ TEST_F(Filters, RegisteredDescriptionsAndParameterTables) {
         int index;
         float min, max, def;
     } cases[] = {
+        { OVRA_DSP_TYPE_LOWPASS, "Ovra Lowpass", 2, 0, 10.0f, 22000.0f, 5000.0f },
+        { OVRA_DSP_TYPE_LOWPASS, "Ovra Lowpass", 2, 1, 1.0f, 10.0f, 1.0f },
         { OVRA_DSP_TYPE_ITLOWPASS, "Ovra IT Lowpass", 2, 0, 1.0f, 22000.0f, 5000.0f },
         { OVRA_DSP_TYPE_ITLOWPASS, "Ovra IT Lowpass", 2, 1, 1.0f, 127.0f, 1.0f },
         { OVRA_DSP_TYPE_LOWPASS_SIMPLE, "Ovra Lowpass Simple", 1, 0, 10.0f, 22000.0f, 5000.0f },
@@ -247,13 +249,50 @@ TEST_F(Filters, HighpassEnds) {
     EXPECT_EQ(value, 15990.0f);
 }
 
+// The steady-state amplitude of a unit sine through a mono unit.
+double Amplitude (const std::vector<float> & out) {
+    double peak = 0;
+    for (size_t i = out.size() / 2; i < out.size(); ++i)
+        peak = std::fmax(peak, std::fabs(out[i]));
+    return peak;
+}
+
+std::vector<float> Sine (double frequency, int rate, uint32_t frames) {
+    std::vector<float> v(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        v[i] = (float)std::sin(2 * PI * frequency * i / rate);
+    return v;
+}
+
+TEST_F(Filters, LowpassIsThreeDecibelsDownAtItsCutoff) {
+    for (int rate : { 44100, 48000 }) {
+        SCOPED_TRACE(rate);
+        DSPI * u = create(OVRA_DSP_TYPE_LOWPASS, rate);
+        EXPECT_NEAR(Amplitude(run(u, Sine(5000, rate, 8192), 1)), std::sqrt(0.5), 0.01);
+        ASSERT_EQ(u->setParameter(0, 1000.0f), ResultOk);
+        EXPECT_NEAR(Amplitude(run(u, Sine(200, rate, 16384), 1)), 1.0, 0.01);
+        EXPECT_LT(Amplitude(run(u, Sine(8000, rate, 8192), 1)), 0.001);
+    }
+}
+
+TEST_F(Filters, LowpassCutoffsPastHalfTheRateStayFinite) {
+    // 22000 Hz at 32 kHz lies past the pre-warp's pole.
+    DSPI * u = create(OVRA_DSP_TYPE_LOWPASS, 32000);
+    ASSERT_EQ(u->setParameter(0, 22000.0f), ResultOk);
+    ASSERT_EQ(u->setParameter(1, 10.0f), ResultOk);
+    const std::vector<float> out = run(u, Tones(4096, 1, 32000), 1);
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_LT(Amplitude(out), 50.0);
+}
+
 TEST_F(Filters, PassThroughsAreBitExact) {
     const std::vector<float> in = Tones(300, 2, 48000);
     // The simple lowpass at its top cutoff.
     DSPI * top = create(OVRA_DSP_TYPE_LOWPASS_SIMPLE);
     ASSERT_EQ(top->setParameter(0, 22000.0f), ResultOk);
     EXPECT_EQ(run(top, in, 2), in);
-    for (int type : { OVRA_DSP_TYPE_ITLOWPASS, OVRA_DSP_TYPE_HIGHPASS, OVRA_DSP_TYPE_LOWPASS_SIMPLE }) {
+    for (int type : { OVRA_DSP_TYPE_LOWPASS, OVRA_DSP_TYPE_ITLOWPASS, OVRA_DSP_TYPE_HIGHPASS, OVRA_DSP_TYPE_LOWPASS_SIMPLE }) {
         SCOPED_TRACE(type);
         DSPI * u = create(type);
         // All of the block's channels masked off.

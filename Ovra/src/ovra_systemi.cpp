@@ -53,6 +53,8 @@ const OutputDescription * BuiltinOutput (const char * name) {
 }
 
 const DspDescription * BuiltinDsp (const char * name) {
+    if (!StrCmp(name, "Ovra Lowpass"))
+        return DspLowpassDescription();
     if (!StrCmp(name, "Ovra IT Lowpass"))
         return DspItLowpassDescription();
     if (!StrCmp(name, "Ovra Highpass"))
