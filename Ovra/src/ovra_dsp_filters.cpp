@@ -511,10 +511,123 @@ const DspParameterDesc s_lowpassParams[] = {
     { 1.0f, 10.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 1.0 to 10.0.  Default = 1.0." },
 };
 
+// A peaking equaliser band.
+struct ParamEq {
+    float m_centre, m_range, m_gain;
+    float m_pendingCentre, m_pendingRange, m_pendingGain;
+    float m_x1[OVRA_FILTER_CHANNELS], m_x2[OVRA_FILTER_CHANNELS];
+    float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
+    float m_a0, m_a1, m_a2, m_b0, m_b1, m_b2;
+    float m_offset;
+};
+
+OvraResult ParamEqUpdate (DspState * state) {
+    auto * p = Fields<ParamEq>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double w = 2.0 * FILTER_PI * p->m_centre / rate;
+    const double alpha = std::sin(w) * p->m_range / 2.0;
+    const double A = p->m_gain;
+    p->m_b0 = (float)(1.0 + alpha * A);
+    p->m_b1 = (float)(-2.0 * std::cos(w));
+    p->m_b2 = (float)(1.0 - alpha * A);
+    p->m_a0 = (float)(1.0 + alpha / A);
+    p->m_a1 = (float)(-2.0 * std::cos(w));
+    p->m_a2 = (float)(1.0 - alpha / A);
+    return ResultOk;
+}
+
+OvraResult ParamEqReset (DspState * state) {
+    auto * p = Fields<ParamEq>(state);
+    std::memset(p->m_x1, 0, sizeof(p->m_x1));
+    std::memset(p->m_x2, 0, sizeof(p->m_x2));
+    std::memset(p->m_y1, 0, sizeof(p->m_y1));
+    std::memset(p->m_y2, 0, sizeof(p->m_y2));
+    return ResultOk;
+}
+
+OvraResult ParamEqCreate (DspState * state) {
+    auto * p = new (Fields<ParamEq>(state)) ParamEq();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    ParamEqReset(state);
+    p->m_centre = p->m_pendingCentre;
+    p->m_range = p->m_pendingRange;
+    p->m_gain = p->m_pendingGain;
+    return ParamEqUpdate(state);
+}
+
+OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<ParamEq>(state);
+    if (p->m_centre != p->m_pendingCentre || p->m_range != p->m_pendingRange || p->m_gain != p->m_pendingGain) {
+        p->m_centre = p->m_pendingCentre;
+        p->m_range = p->m_pendingRange;
+        p->m_gain = p->m_pendingGain;
+        OvraResult result = ParamEqUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels)) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    const float scale = 1.0f / p->m_a0;
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, scale] (int c, float x) {
+        const float y = scale * (p->m_b0 * x + p->m_b1 * p->m_x1[c] + p->m_b2 * p->m_x2[c] - p->m_a1 * p->m_y1[c] - p->m_a2 * p->m_y2[c]);
+        p->m_x2[c] = p->m_x1[c];
+        p->m_x1[c] = x;
+        p->m_y2[c] = p->m_y1[c];
+        p->m_y1[c] = y;
+        return y;
+    });
+    return ResultOk;
+}
+
+OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<ParamEq>(state);
+    if (index == 0) {
+        int rate = 0;
+        OvraResult result = SampleRate(state, &rate);
+        if (result != ResultOk)
+            return result;
+        const float top = (float)rate / 2.0f - 100.0f;
+        p->m_pendingCentre = value > top ? top : value;
+    } else if (index == 1) {
+        p->m_pendingRange = value;
+    } else if (index == 2) {
+        p->m_pendingGain = value;
+    }
+    return ResultOk;
+}
+
+OvraResult ParamEqGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<ParamEq>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCentre, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingRange, outValue, text);
+    else if (index == 2)
+        WriteValue(p->m_pendingGain, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_paramEqParams[] = {
+    { 20.0f, 22000.0f, 8000.0f, "Center freq", "hz", "Frequency center.  20.0 to 22000.0.  Default = 8000.0." },
+    { 0.2f, 5.0f, 1.0f, "Octave range", "octaves", "Octave range around the center frequency to filter.  0.2 to 5.0.  Default = 1.0." },
+    { 0.05f, 3.0f, 1.0f, "Frequency gain", "", "Frequency Gain.  0.05 to 3.0.  Default = 1.0." },
+};
+
 DspDescription s_itLowpass;
 DspDescription s_lowpassSimple;
 DspDescription s_highpass;
 DspDescription s_lowpass;
+DspDescription s_paramEq;
 
 void Describe (DspDescription * d, const char * name, int type, size_t fieldBytes) {
     std::memset(d, 0, sizeof(*d));
@@ -576,5 +689,18 @@ const DspDescription * ovra::DspLowpassDescription() {
     d->m_paramDesc = s_lowpassParams;
     d->m_setParameter = LowpassSetParameter;
     d->m_getParameter = LowpassGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspParamEqDescription() {
+    DspDescription * d = &s_paramEq;
+    Describe(d, "Ovra ParamEQ", OVRA_DSP_TYPE_PARAMEQ, sizeof(ParamEq));
+    d->m_create = ParamEqCreate;
+    d->m_reset = ParamEqReset;
+    d->m_read = ParamEqRead;
+    d->m_numParameters = 3;
+    d->m_paramDesc = s_paramEqParams;
+    d->m_setParameter = ParamEqSetParameter;
+    d->m_getParameter = ParamEqGetParameter;
     return d;
 }

@@ -12,6 +12,7 @@ constexpr int OVRA_FILTER_CHANNELS = 16;
 constexpr int OVRA_DSP_TYPE_LOWPASS = 3;
 constexpr int OVRA_DSP_TYPE_ITLOWPASS = 4;
 constexpr int OVRA_DSP_TYPE_HIGHPASS = 5;
+constexpr int OVRA_DSP_TYPE_PARAMEQ = 10;
 constexpr int OVRA_DSP_TYPE_LOWPASS_SIMPLE = 19;
 
 // "Ovra Lowpass": a resonant four-pole lowpass; the cutoff it applies
@@ -22,6 +23,9 @@ const DspDescription * DspItLowpassDescription ();
 // "Ovra Highpass": a two-pole resonant highpass; the cutoff is limited
 // below half the sample rate.
 const DspDescription * DspHighpassDescription ();
+// "Ovra ParamEQ": a peaking equaliser band; the centre is limited below
+// half the sample rate.
+const DspDescription * DspParamEqDescription ();
 // "Ovra Lowpass Simple": two cascaded one-pole lowpasses.
 const DspDescription * DspLowpassSimpleDescription ();
 

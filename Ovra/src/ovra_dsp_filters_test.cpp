@@ -116,6 +116,9 @@ TEST_F(Filters, RegisteredDescriptionsAndParameterTables) {
         { OVRA_DSP_TYPE_ITLOWPASS, "Ovra IT Lowpass", 2, 0, 1.0f, 22000.0f, 5000.0f },
         { OVRA_DSP_TYPE_ITLOWPASS, "Ovra IT Lowpass", 2, 1, 1.0f, 127.0f, 1.0f },
         { OVRA_DSP_TYPE_LOWPASS_SIMPLE, "Ovra Lowpass Simple", 1, 0, 10.0f, 22000.0f, 5000.0f },
+        { OVRA_DSP_TYPE_PARAMEQ, "Ovra ParamEQ", 3, 0, 20.0f, 22000.0f, 8000.0f },
+        { OVRA_DSP_TYPE_PARAMEQ, "Ovra ParamEQ", 3, 1, 0.2f, 5.0f, 1.0f },
+        { OVRA_DSP_TYPE_PARAMEQ, "Ovra ParamEQ", 3, 2, 0.05f, 3.0f, 1.0f },
         { OVRA_DSP_TYPE_HIGHPASS, "Ovra Highpass", 2, 0, 1.0f, 22000.0f, 5000.0f },
         { OVRA_DSP_TYPE_HIGHPASS, "Ovra Highpass", 2, 1, 1.0f, 10.0f, 1.0f },
     };
@@ -286,13 +289,35 @@ TEST_F(Filters, LowpassCutoffsPastHalfTheRateStayFinite) {
     EXPECT_LT(Amplitude(out), 50.0);
 }
 
+TEST_F(Filters, ParamEqGainAtItsCentreAndUnityIsTransparent) {
+    constexpr int RATE = 48000;
+    DSPI * u = create(OVRA_DSP_TYPE_PARAMEQ, RATE);
+    const std::vector<float> in = Tones(2048, 1, RATE);
+    const std::vector<float> same = run(u, in, 1);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR(same[i], in[i], 1e-5) << i;
+    for (float gain : { 0.25f, 2.5f }) {
+        SCOPED_TRACE(gain);
+        ASSERT_EQ(u->setParameter(0, 1000.0f), ResultOk);
+        ASSERT_EQ(u->setParameter(2, gain), ResultOk);
+        // The gain enters both polynomials, so the centre sees its square.
+        EXPECT_NEAR(Amplitude(run(u, Sine(1000, RATE, 16384), 1)), gain * gain, 0.01 * gain * gain);
+    }
+    // The centre stops below half the rate.
+    float value = 0;
+    DSPI * low = create(OVRA_DSP_TYPE_PARAMEQ, 22050);
+    ASSERT_EQ(low->setParameter(0, 20000.0f), ResultOk);
+    ASSERT_EQ(low->getParameter(0, &value, nullptr, 0), ResultOk);
+    EXPECT_EQ(value, 10925.0f);
+}
+
 TEST_F(Filters, PassThroughsAreBitExact) {
     const std::vector<float> in = Tones(300, 2, 48000);
     // The simple lowpass at its top cutoff.
     DSPI * top = create(OVRA_DSP_TYPE_LOWPASS_SIMPLE);
     ASSERT_EQ(top->setParameter(0, 22000.0f), ResultOk);
     EXPECT_EQ(run(top, in, 2), in);
-    for (int type : { OVRA_DSP_TYPE_LOWPASS, OVRA_DSP_TYPE_ITLOWPASS, OVRA_DSP_TYPE_HIGHPASS, OVRA_DSP_TYPE_LOWPASS_SIMPLE }) {
+    for (int type : { OVRA_DSP_TYPE_LOWPASS, OVRA_DSP_TYPE_ITLOWPASS, OVRA_DSP_TYPE_HIGHPASS, OVRA_DSP_TYPE_PARAMEQ, OVRA_DSP_TYPE_LOWPASS_SIMPLE }) {
         SCOPED_TRACE(type);
         DSPI * u = create(type);
         // All of the block's channels masked off.

@@ -59,6 +59,8 @@ const DspDescription * BuiltinDsp (const char * name) {
         return DspItLowpassDescription();
     if (!StrCmp(name, "Ovra Highpass"))
         return DspHighpassDescription();
+    if (!StrCmp(name, "Ovra ParamEQ"))
+        return DspParamEqDescription();
     if (!StrCmp(name, "Ovra Lowpass Simple"))
         return DspLowpassSimpleDescription();
     return nullptr;
