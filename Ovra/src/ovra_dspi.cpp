@@ -280,6 +280,7 @@ OvraResult DSPI::init(SystemI * system, const DspDescription * description) {
     m_flags &= ~(OVRA_DSP_ACTIVE | OVRA_DSP_INSERTED);
     m_instanceId = -1;
     m_state.m_instance = this;
+    m_state.m_speakerMask = 0xFFFF;
     return ResultOk;
 }
 

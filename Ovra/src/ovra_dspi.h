@@ -36,6 +36,8 @@ constexpr int OVRA_CALLBACK_DSP_LOOP = 3;
 struct DspState {
     DSPI * m_instance;
     void * m_pluginData;
+    // Bit c set: an effect processes channel c; the others pass through.
+    uint16_t m_speakerMask;
 };
 
 struct DspParameterDesc {

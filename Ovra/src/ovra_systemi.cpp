@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/src/ovra_async.h"
 #include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_dsp_filters.h"
 #include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
@@ -51,7 +52,17 @@ const OutputDescription * BuiltinOutput (const char * name) {
     return nullptr;
 }
 
-const DspDescription * BuiltinDsp (const char *) {
+const DspDescription * BuiltinDsp (const char * name) {
+    if (!StrCmp(name, "Ovra Lowpass"))
+        return DspLowpassDescription();
+    if (!StrCmp(name, "Ovra IT Lowpass"))
+        return DspItLowpassDescription();
+    if (!StrCmp(name, "Ovra Highpass"))
+        return DspHighpassDescription();
+    if (!StrCmp(name, "Ovra ParamEQ"))
+        return DspParamEqDescription();
+    if (!StrCmp(name, "Ovra Lowpass Simple"))
+        return DspLowpassSimpleDescription();
     return nullptr;
 }
 
@@ -167,7 +178,7 @@ OvraResult SystemI::registerPlugins() {
     for (const char * name : s_dspNames) {
         const DspDescription * description = BuiltinDsp(name);
         if (description) {
-            result = m_factory->registerDSP(description, 0, nullptr, nullptr);
+            result = m_factory->registerDSP(description, sizeof(DspDescription), nullptr, nullptr);
             if (result != ResultOk)
                 return result;
         }

@@ -1,0 +1,706 @@
+#include "Ovra/src/ovra_dsp_filters.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+using namespace ovra;
+
+namespace {
+
+constexpr uint32_t FILTER_VERSION = 0x10100;
+constexpr double FILTER_PI = 3.14159265358979323846;
+constexpr float FILTER_DENORMAL = 1e-20f;
+
+// An effect's own fields sit after its DSP unit in one block.
+constexpr size_t FieldsOffset () {
+    return (sizeof(DSPI) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+
+template <class T>
+T * Fields (DspState * state) {
+    return reinterpret_cast<T *>(reinterpret_cast<char *>(state->m_instance) + FieldsOffset());
+}
+
+OvraResult SampleRate (DspState * state, int * outRate) {
+    return state->m_instance->m_system->getSoftwareFormat(outRate, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+OvraResult ApplyDefaults (DspState * state) {
+    DSPI * unit = state->m_instance;
+    for (int i = 0; i < unit->m_description.m_numParameters; ++i) {
+        OvraResult result = unit->setParameter(i, unit->m_description.m_paramDesc[i].m_default);
+        if (result != ResultOk)
+            return result;
+    }
+    return ResultOk;
+}
+
+void WriteValue (float value, float * outValue, char * text) {
+    if (outValue)
+        *outValue = value;
+    if (text)
+        std::snprintf(text, 32, "%.02f", (double)value);
+}
+
+// The channels of the block the mask leaves on; none means the block is
+// copied through.
+uint32_t ActiveMask (const DspState * state, int channels) {
+    uint32_t all = channels >= 16 ? 0xFFFFu : ((1u << channels) - 1u);
+    return state->m_speakerMask & all;
+}
+
+void CopyBlock (const float * in, float * out, uint32_t frames, int channels) {
+    std::memcpy(out, in, (size_t)frames * (size_t)channels * sizeof(float));
+}
+
+// Runs step(channel, x') over every processed sample, frame by frame,
+// and copies the channels the mask leaves off or the history cannot hold.
+template <class TStep>
+void FilterBlock (const DspState * state, const float * in, float * out, uint32_t frames, int channels, float * offset, TStep step) {
+    const uint32_t active = ActiveMask(state, channels);
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * (size_t)channels;
+        float * y = out + (size_t)f * (size_t)channels;
+        for (int c = 0; c < channels; ++c) {
+            if (c >= OVRA_FILTER_CHANNELS || !(active & (1u << c))) {
+                y[c] = x[c];
+                continue;
+            }
+            y[c] = step(c, x[c] + *offset);
+            *offset = -*offset;
+        }
+    }
+}
+
+// Two cascaded one-pole lowpasses.
+struct LowpassSimple {
+    float m_cutoff, m_pendingCutoff;
+    float m_s1[OVRA_FILTER_CHANNELS], m_s2[OVRA_FILTER_CHANNELS];
+    float m_c0, m_c1;
+    float m_offset;
+};
+
+OvraResult LowpassSimpleUpdate (DspState * state) {
+    auto * p = Fields<LowpassSimple>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double f = p->m_cutoff;
+    const double r = rate;
+    double c0 = 1.0;
+    if (f < 22000.0) {
+        const double knee = r / FILTER_PI;
+        if (f > knee)
+            c0 = (f - knee) / ((22000.0 - knee) * 3.0) + 2.0 / 3.0;
+        else
+            c0 = (1.0 / r) / (1.0 / r + 1.0 / (2.0 * FILTER_PI * f));
+    }
+    p->m_c0 = (float)c0;
+    p->m_c1 = (float)(1.0 - c0);
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleReset (DspState * state) {
+    auto * p = Fields<LowpassSimple>(state);
+    std::memset(p->m_s1, 0, sizeof(p->m_s1));
+    std::memset(p->m_s2, 0, sizeof(p->m_s2));
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleCreate (DspState * state) {
+    auto * p = new (Fields<LowpassSimple>(state)) LowpassSimple();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    LowpassSimpleReset(state);
+    p->m_cutoff = p->m_pendingCutoff;
+    return LowpassSimpleUpdate(state);
+}
+
+OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<LowpassSimple>(state);
+    if (p->m_cutoff != p->m_pendingCutoff) {
+        p->m_cutoff = p->m_pendingCutoff;
+        OvraResult result = LowpassSimpleUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels) || p->m_c0 == 1.0f) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    if (p->m_c0 == 0.0f) {
+        std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
+        return LowpassSimpleReset(state);
+    }
+    const float c0 = p->m_c0, c1 = p->m_c1;
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, c0, c1] (int c, float x) {
+        p->m_s1[c] = c0 * x + c1 * p->m_s1[c];
+        p->m_s2[c] = c1 * p->m_s2[c] + c0 * p->m_s1[c];
+        return p->m_s2[c];
+    });
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleSetParameter (DspState * state, int index, float value) {
+    if (index == 0)
+        Fields<LowpassSimple>(state)->m_pendingCutoff = value;
+    return ResultOk;
+}
+
+OvraResult LowpassSimpleGetParameter (DspState * state, int index, float * outValue, char * text) {
+    if (index == 0)
+        WriteValue(Fields<LowpassSimple>(state)->m_pendingCutoff, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_lowpassSimpleParams[] = {
+    { 10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0" },
+};
+
+// The two-pole resonant lowpass of tracker modules.
+struct ItLowpass {
+    float m_resonance, m_pendingResonance;
+    float m_cutoff, m_pendingCutoff;
+    float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
+    float m_c, m_b, m_a;
+    float m_offset;
+};
+
+OvraResult ItLowpassUpdate (DspState * state) {
+    auto * p = Fields<ItLowpass>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double w = 2.0 * FILTER_PI * p->m_cutoff / rate;
+    const double damp = std::pow(10.0, -p->m_resonance * 0.1875 / 20.0);
+    const double d = 2.0 * damp;
+    double e = (1.0 - d) * w;
+    if (e > 2.0)
+        e = 2.0;
+    const double E = 1.0 / (w * w);
+    const double Dd = (d - e) / w;
+    const double m = 1.0 + Dd + E;
+    double c = 1.0 / m;
+    if (c < 0.00001)
+        c = 0.0;
+    double b = (Dd + 2.0 * E) / m;
+    double a = -E / m;
+    if (b > 1.999 && a < -0.999) {
+        b = 2.0;
+        a = -1.0;
+    }
+    p->m_c = (float)c;
+    p->m_b = (float)b;
+    p->m_a = (float)a;
+    return ResultOk;
+}
+
+OvraResult ItLowpassReset (DspState * state) {
+    auto * p = Fields<ItLowpass>(state);
+    std::memset(p->m_y1, 0, sizeof(p->m_y1));
+    std::memset(p->m_y2, 0, sizeof(p->m_y2));
+    return ResultOk;
+}
+
+OvraResult ItLowpassCreate (DspState * state) {
+    auto * p = new (Fields<ItLowpass>(state)) ItLowpass();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    ItLowpassReset(state);
+    p->m_cutoff = p->m_pendingCutoff;
+    p->m_resonance = p->m_pendingResonance;
+    return ItLowpassUpdate(state);
+}
+
+OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<ItLowpass>(state);
+    if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
+        p->m_cutoff = p->m_pendingCutoff;
+        p->m_resonance = p->m_pendingResonance;
+        OvraResult result = ItLowpassUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels)) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    if (p->m_c == 0.0f && p->m_b == 2.0f && p->m_a == -1.0f) {
+        std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
+        return ItLowpassReset(state);
+    }
+    const float c0 = p->m_c, a = p->m_a, b = p->m_b;
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, c0, a, b] (int c, float x) {
+        const float y = c0 * x + a * p->m_y2[c] + b * p->m_y1[c];
+        p->m_y2[c] = p->m_y1[c];
+        p->m_y1[c] = y;
+        return y;
+    });
+    return ResultOk;
+}
+
+OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<ItLowpass>(state);
+    if (index == 0)
+        p->m_pendingCutoff = value;
+    else if (index == 1)
+        p->m_pendingResonance = value;
+    return ResultOk;
+}
+
+OvraResult ItLowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<ItLowpass>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCutoff, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingResonance, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_itLowpassParams[] = {
+    { 1.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0" },
+    { 1.0f, 127.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 0.0 to 127.0.  Default = 1.0" },
+};
+
+// A two-pole resonant highpass.
+struct Highpass {
+    float m_cutoff, m_pendingCutoff;
+    float m_q, m_pendingQ;
+    float m_x1[OVRA_FILTER_CHANNELS], m_x2[OVRA_FILTER_CHANNELS];
+    float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
+    float m_a0, m_a1, m_a2, m_b0, m_b1, m_b2;
+    float m_offset;
+};
+
+OvraResult HighpassUpdate (DspState * state) {
+    auto * p = Fields<Highpass>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double w = 2.0 * FILTER_PI * p->m_cutoff / rate;
+    const double alpha = std::sin(w) / (2.0 * p->m_q);
+    const double cw = std::cos(w);
+    p->m_b0 = (float)((1.0 + cw) / 2.0);
+    p->m_b1 = (float)(-(1.0 + cw));
+    p->m_b2 = (float)((1.0 + cw) / 2.0);
+    p->m_a0 = (float)(1.0 + alpha);
+    p->m_a1 = (float)(-2.0 * cw);
+    p->m_a2 = (float)(1.0 - alpha);
+    return ResultOk;
+}
+
+OvraResult HighpassReset (DspState * state) {
+    auto * p = Fields<Highpass>(state);
+    std::memset(p->m_x1, 0, sizeof(p->m_x1));
+    std::memset(p->m_x2, 0, sizeof(p->m_x2));
+    std::memset(p->m_y1, 0, sizeof(p->m_y1));
+    std::memset(p->m_y2, 0, sizeof(p->m_y2));
+    return ResultOk;
+}
+
+OvraResult HighpassCreate (DspState * state) {
+    auto * p = new (Fields<Highpass>(state)) Highpass();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    HighpassReset(state);
+    p->m_cutoff = p->m_pendingCutoff;
+    p->m_q = p->m_pendingQ;
+    return HighpassUpdate(state);
+}
+
+OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<Highpass>(state);
+    if (p->m_cutoff != p->m_pendingCutoff || p->m_q != p->m_pendingQ) {
+        // A large jump of the cutoff would ring through the old history.
+        if (std::fabs(p->m_pendingCutoff - p->m_cutoff) >= 1000.0f)
+            HighpassReset(state);
+        p->m_cutoff = p->m_pendingCutoff;
+        p->m_q = p->m_pendingQ;
+        OvraResult result = HighpassUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels) || p->m_cutoff < 2.0f) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    if (p->m_cutoff == 22000.0f) {
+        std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
+        return HighpassReset(state);
+    }
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p] (int c, float x) {
+        const float y = (p->m_b0 * x + p->m_b1 * p->m_x1[c] + p->m_b2 * p->m_x2[c] - p->m_a1 * p->m_y1[c] - p->m_a2 * p->m_y2[c]) / p->m_a0;
+        p->m_x2[c] = p->m_x1[c];
+        p->m_x1[c] = x;
+        p->m_y2[c] = p->m_y1[c];
+        p->m_y1[c] = y;
+        return y;
+    });
+    return ResultOk;
+}
+
+OvraResult HighpassSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<Highpass>(state);
+    if (index == 0) {
+        int rate = 0;
+        OvraResult result = SampleRate(state, &rate);
+        if (result != ResultOk)
+            return result;
+        const float top = (float)rate / 2.0f - 10.0f;
+        p->m_pendingCutoff = value > top ? top : value;
+    } else if (index == 1) {
+        p->m_pendingQ = value;
+    }
+    return ResultOk;
+}
+
+OvraResult HighpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<Highpass>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCutoff, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingQ, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_highpassParams[] = {
+    { 1.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Highpass cutoff frequency in hz.   10.0 to 22000.0.  Default = 5000.0." },
+    { 1.0f, 10.0f, 1.0f, "Resonance", "", "Highpass resonance Q value. 1.0 to 10.0.  Default = 1.0." },
+};
+
+// A resonant four-pole lowpass: two biquads from an analog prototype by
+// the bilinear transform with pre-warping.
+constexpr int LOWPASS_SECTIONS = 2;
+
+struct Lowpass {
+    float m_resonance, m_pendingResonance;
+    float m_cutoff, m_pendingCutoff;
+    float m_sectionGain[LOWPASS_SECTIONS];
+    float m_w1[LOWPASS_SECTIONS][OVRA_FILTER_CHANNELS], m_w2[LOWPASS_SECTIONS][OVRA_FILTER_CHANNELS];
+    float m_gain;
+    float m_f1[LOWPASS_SECTIONS], m_f2[LOWPASS_SECTIONS], m_g1[LOWPASS_SECTIONS], m_g2[LOWPASS_SECTIONS];
+    float m_a[LOWPASS_SECTIONS][3], m_b[LOWPASS_SECTIONS][3];
+    float m_offset;
+};
+
+OvraResult LowpassUpdate (DspState * state) {
+    auto * p = Fields<Lowpass>(state);
+    if (p->m_resonance < 1.0f)
+        return ResultOk;
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double r = rate;
+    // The pre-warp's tangent has its pole at half the rate: the cutoff
+    // stays below it.
+    double f = p->m_cutoff;
+    if (f > r / 2.0 - 10.0)
+        f = r / 2.0 - 10.0;
+    const double w = 2.0 * r * std::tan(FILTER_PI * f / r);
+    double gain = 1.0;
+    for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
+        const double a0 = p->m_a[s][0], a1 = p->m_a[s][1] / w, a2 = p->m_a[s][2] / (w * w);
+        const double b0 = p->m_b[s][0], b1 = p->m_b[s][1] / p->m_resonance / w, b2 = p->m_b[s][2] / (w * w);
+        const double A = 4.0 * a2 * r * r + 2.0 * a1 * r + a0;
+        const double B = 4.0 * b2 * r * r + 2.0 * b1 * r + b0;
+        const double k = A / B;
+        // The history carries the old section gain: rescale it to the new.
+        if (p->m_sectionGain[s] != 0.0f) {
+            const float ratio = (float)(k / p->m_sectionGain[s]);
+            for (int c = 0; c < OVRA_FILTER_CHANNELS; ++c) {
+                p->m_w1[s][c] *= ratio;
+                p->m_w2[s][c] *= ratio;
+            }
+        }
+        p->m_sectionGain[s] = (float)k;
+        p->m_f1[s] = (float)((2.0 * b0 - 8.0 * b2 * r * r) / B);
+        p->m_f2[s] = (float)((4.0 * b2 * r * r - 2.0 * b1 * r + b0) / B);
+        p->m_g1[s] = (float)((2.0 * a0 - 8.0 * a2 * r * r) / A);
+        p->m_g2[s] = (float)((4.0 * a2 * r * r - 2.0 * a1 * r + a0) / A);
+        gain *= k;
+    }
+    p->m_gain = (float)gain;
+    return ResultOk;
+}
+
+OvraResult LowpassCreate (DspState * state) {
+    auto * p = new (Fields<Lowpass>(state)) Lowpass();
+    p->m_offset = FILTER_DENORMAL;
+    const float b1[LOWPASS_SECTIONS] = { 0.765367f, 1.847759f };
+    for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
+        p->m_a[s][0] = 1.0f;
+        p->m_b[s][0] = 1.0f;
+        p->m_b[s][1] = b1[s];
+        p->m_b[s][2] = 1.0f;
+    }
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    p->m_cutoff = p->m_pendingCutoff;
+    p->m_resonance = p->m_pendingResonance;
+    return LowpassUpdate(state);
+}
+
+OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<Lowpass>(state);
+    if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
+        p->m_cutoff = p->m_pendingCutoff;
+        p->m_resonance = p->m_pendingResonance;
+        OvraResult result = LowpassUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels)) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p] (int c, float x) {
+        float v = x * p->m_gain;
+        for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
+            const float w = v - p->m_f1[s] * p->m_w1[s][c] - p->m_f2[s] * p->m_w2[s][c];
+            v = w + p->m_g1[s] * p->m_w1[s][c] + p->m_g2[s] * p->m_w2[s][c];
+            p->m_w2[s][c] = p->m_w1[s][c];
+            p->m_w1[s][c] = w;
+        }
+        return v;
+    });
+    return ResultOk;
+}
+
+OvraResult LowpassSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<Lowpass>(state);
+    if (index == 0)
+        p->m_pendingCutoff = value;
+    else if (index == 1)
+        p->m_pendingResonance = value;
+    return ResultOk;
+}
+
+OvraResult LowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<Lowpass>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCutoff, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingResonance, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_lowpassParams[] = {
+    { 10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.   1.0 to output 22000.0.  Default = 5000.0." },
+    { 1.0f, 10.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 1.0 to 10.0.  Default = 1.0." },
+};
+
+// A peaking equaliser band.
+struct ParamEq {
+    float m_centre, m_range, m_gain;
+    float m_pendingCentre, m_pendingRange, m_pendingGain;
+    float m_x1[OVRA_FILTER_CHANNELS], m_x2[OVRA_FILTER_CHANNELS];
+    float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
+    float m_a0, m_a1, m_a2, m_b0, m_b1, m_b2;
+    float m_offset;
+};
+
+OvraResult ParamEqUpdate (DspState * state) {
+    auto * p = Fields<ParamEq>(state);
+    int rate = 0;
+    OvraResult result = SampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    const double w = 2.0 * FILTER_PI * p->m_centre / rate;
+    const double alpha = std::sin(w) * p->m_range / 2.0;
+    const double A = p->m_gain;
+    p->m_b0 = (float)(1.0 + alpha * A);
+    p->m_b1 = (float)(-2.0 * std::cos(w));
+    p->m_b2 = (float)(1.0 - alpha * A);
+    p->m_a0 = (float)(1.0 + alpha / A);
+    p->m_a1 = (float)(-2.0 * std::cos(w));
+    p->m_a2 = (float)(1.0 - alpha / A);
+    return ResultOk;
+}
+
+OvraResult ParamEqReset (DspState * state) {
+    auto * p = Fields<ParamEq>(state);
+    std::memset(p->m_x1, 0, sizeof(p->m_x1));
+    std::memset(p->m_x2, 0, sizeof(p->m_x2));
+    std::memset(p->m_y1, 0, sizeof(p->m_y1));
+    std::memset(p->m_y2, 0, sizeof(p->m_y2));
+    return ResultOk;
+}
+
+OvraResult ParamEqCreate (DspState * state) {
+    auto * p = new (Fields<ParamEq>(state)) ParamEq();
+    p->m_offset = FILTER_DENORMAL;
+    OvraResult result = ApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    ParamEqReset(state);
+    p->m_centre = p->m_pendingCentre;
+    p->m_range = p->m_pendingRange;
+    p->m_gain = p->m_pendingGain;
+    return ParamEqUpdate(state);
+}
+
+OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = Fields<ParamEq>(state);
+    if (p->m_centre != p->m_pendingCentre || p->m_range != p->m_pendingRange || p->m_gain != p->m_pendingGain) {
+        p->m_centre = p->m_pendingCentre;
+        p->m_range = p->m_pendingRange;
+        p->m_gain = p->m_pendingGain;
+        OvraResult result = ParamEqUpdate(state);
+        if (result != ResultOk)
+            return result;
+    }
+    if (!ActiveMask(state, inChannels)) {
+        CopyBlock(in, out, frames, inChannels);
+        return ResultOk;
+    }
+    const float scale = 1.0f / p->m_a0;
+    FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, scale] (int c, float x) {
+        const float y = scale * (p->m_b0 * x + p->m_b1 * p->m_x1[c] + p->m_b2 * p->m_x2[c] - p->m_a1 * p->m_y1[c] - p->m_a2 * p->m_y2[c]);
+        p->m_x2[c] = p->m_x1[c];
+        p->m_x1[c] = x;
+        p->m_y2[c] = p->m_y1[c];
+        p->m_y1[c] = y;
+        return y;
+    });
+    return ResultOk;
+}
+
+OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
+    auto * p = Fields<ParamEq>(state);
+    if (index == 0) {
+        int rate = 0;
+        OvraResult result = SampleRate(state, &rate);
+        if (result != ResultOk)
+            return result;
+        const float top = (float)rate / 2.0f - 100.0f;
+        p->m_pendingCentre = value > top ? top : value;
+    } else if (index == 1) {
+        p->m_pendingRange = value;
+    } else if (index == 2) {
+        p->m_pendingGain = value;
+    }
+    return ResultOk;
+}
+
+OvraResult ParamEqGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = Fields<ParamEq>(state);
+    if (index == 0)
+        WriteValue(p->m_pendingCentre, outValue, text);
+    else if (index == 1)
+        WriteValue(p->m_pendingRange, outValue, text);
+    else if (index == 2)
+        WriteValue(p->m_pendingGain, outValue, text);
+    return ResultOk;
+}
+
+const DspParameterDesc s_paramEqParams[] = {
+    { 20.0f, 22000.0f, 8000.0f, "Center freq", "hz", "Frequency center.  20.0 to 22000.0.  Default = 8000.0." },
+    { 0.2f, 5.0f, 1.0f, "Octave range", "octaves", "Octave range around the center frequency to filter.  0.2 to 5.0.  Default = 1.0." },
+    { 0.05f, 3.0f, 1.0f, "Frequency gain", "", "Frequency Gain.  0.05 to 3.0.  Default = 1.0." },
+};
+
+DspDescription s_itLowpass;
+DspDescription s_lowpassSimple;
+DspDescription s_highpass;
+DspDescription s_lowpass;
+DspDescription s_paramEq;
+
+void Describe (DspDescription * d, const char * name, int type, size_t fieldBytes) {
+    std::memset(d, 0, sizeof(*d));
+    std::snprintf(d->m_name, sizeof(d->m_name), "%s", name);
+    d->m_version = FILTER_VERSION;
+    d->m_type = type;
+    d->m_size = (uint32_t)(FieldsOffset() + fieldBytes);
+    d->m_category = OVRA_DSP_CATEGORY_EFFECT;
+    ListInit(&d->m_registryNode);
+}
+
+} // namespace
+
+const DspDescription * ovra::DspItLowpassDescription() {
+    DspDescription * d = &s_itLowpass;
+    Describe(d, "Ovra IT Lowpass", OVRA_DSP_TYPE_ITLOWPASS, sizeof(ItLowpass));
+    d->m_create = ItLowpassCreate;
+    d->m_reset = ItLowpassReset;
+    d->m_read = ItLowpassRead;
+    d->m_numParameters = 2;
+    d->m_paramDesc = s_itLowpassParams;
+    d->m_setParameter = ItLowpassSetParameter;
+    d->m_getParameter = ItLowpassGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspLowpassSimpleDescription() {
+    DspDescription * d = &s_lowpassSimple;
+    Describe(d, "Ovra Lowpass Simple", OVRA_DSP_TYPE_LOWPASS_SIMPLE, sizeof(LowpassSimple));
+    d->m_create = LowpassSimpleCreate;
+    d->m_reset = LowpassSimpleReset;
+    d->m_read = LowpassSimpleRead;
+    d->m_numParameters = 1;
+    d->m_paramDesc = s_lowpassSimpleParams;
+    d->m_setParameter = LowpassSimpleSetParameter;
+    d->m_getParameter = LowpassSimpleGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspHighpassDescription() {
+    DspDescription * d = &s_highpass;
+    Describe(d, "Ovra Highpass", OVRA_DSP_TYPE_HIGHPASS, sizeof(Highpass));
+    d->m_create = HighpassCreate;
+    d->m_reset = HighpassReset;
+    d->m_read = HighpassRead;
+    d->m_numParameters = 2;
+    d->m_paramDesc = s_highpassParams;
+    d->m_setParameter = HighpassSetParameter;
+    d->m_getParameter = HighpassGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspLowpassDescription() {
+    DspDescription * d = &s_lowpass;
+    Describe(d, "Ovra Lowpass", OVRA_DSP_TYPE_LOWPASS, sizeof(Lowpass));
+    d->m_create = LowpassCreate;
+    d->m_read = LowpassRead;
+    d->m_numParameters = 2;
+    d->m_paramDesc = s_lowpassParams;
+    d->m_setParameter = LowpassSetParameter;
+    d->m_getParameter = LowpassGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspParamEqDescription() {
+    DspDescription * d = &s_paramEq;
+    Describe(d, "Ovra ParamEQ", OVRA_DSP_TYPE_PARAMEQ, sizeof(ParamEq));
+    d->m_create = ParamEqCreate;
+    d->m_reset = ParamEqReset;
+    d->m_read = ParamEqRead;
+    d->m_numParameters = 3;
+    d->m_paramDesc = s_paramEqParams;
+    d->m_setParameter = ParamEqSetParameter;
+    d->m_getParameter = ParamEqGetParameter;
+    return d;
+}
