@@ -4,6 +4,7 @@
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
