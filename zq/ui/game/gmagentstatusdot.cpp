@@ -31,8 +31,9 @@ constexpr float PROFESSION_GAP = 6;
 constexpr uint32_t ART_DOTS = 143004;
 constexpr uint32_t ART_COMBO = 164481;
 
+// Profession 0 is none.
 uint32_t ProfessionName (uint32_t profession) {
-    return profession < CONST_PROFESSIONS ? ConstCharGetProfessionName(profession) : 0;
+    return profession && profession < CONST_PROFESSIONS ? ConstCharGetProfessionName(profession) : 0;
 }
 
 FrameId TextChild (FrameId parent, int32_t id) {
