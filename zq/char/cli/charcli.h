@@ -168,9 +168,21 @@ struct CharMoveRequest {
 };
 void CharCliGetLastMove (CharMoveRequest * request);
 
-// Answers to a dialogue, the option's value: to an object's and to a
-// character's. Without a controlled character nothing is answered
-// (logged). The last answer and how many were given are kept.
+// The controlled character's record flags; they clear when another
+// character comes under control. While CHAR_RECORD_FLAG_BLOCKED is set the
+// character takes no action: it answers no dialogue.
+constexpr uint32_t CHAR_RECORD_FLAG_BLOCKED = 0x10;
+void CharCliControlledSetFlags (uint32_t flags);
+uint32_t CharCliControlledGetFlags ();
+
+// Answers to a dialogue, the option's value: to an object's (game message
+// CHAR_MSG_GADGET_INTERACT {value}) and to a character's
+// (CHAR_MSG_INTERACT {value}), on the game connection. Without a
+// controlled character or while it is blocked nothing is answered; without
+// a game connection the answer is not sent (each logged). The last answer
+// given and how many were given are kept.
+constexpr uint32_t CHAR_MSG_INTERACT = 66;
+constexpr uint32_t CHAR_MSG_GADGET_INTERACT = 90;
 constexpr unsigned CHAR_INTERACT_GADGET = 0;
 constexpr unsigned CHAR_INTERACT_CHARACTER = 1;
 struct CharInteractAnswer {

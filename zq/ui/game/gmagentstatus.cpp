@@ -5,6 +5,7 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
+#include "engine/agent/agent.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avchar.h"
@@ -12,6 +13,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 
@@ -194,6 +196,23 @@ public:
 
     void SetPlayer (unsigned player) {
         SetAgent(player ? CharCliPlayerGetAgent(player) : 0, player);
+        if (const FrameId icon = Child(AGENT_STATUS_CHILD_PARTY_ICON))
+            FrameDestroy(icon);
+        unsigned position = 0;
+        const bool wanted = player && PartyCliFindPlayer(0, player, &position) && m_agent != CharCliAgentGetControlled() && Outpost() && !MissionCliIsObserver();
+        if (wanted) {
+            const FrameId icon = FrameCreate(m_frameId, 0, AGENT_STATUS_CHILD_PARTY_ICON, GmAgentStatusPartyIconProc, nullptr, nullptr);
+            FrameSetLayer(icon, 1);
+            FrameSubscribe(m_frameId, UI_MSG_PARTY_PLAYER_STATE2);
+            UpdatePartyIcon();
+        } else
+            FrameUnsubscribe(m_frameId, UI_MSG_PARTY_PLAYER_STATE2);
+        FrameUpdateLayout(m_frameId);
+    }
+
+    void UpdatePartyIcon () {
+        if (const FrameId icon = Child(AGENT_STATUS_CHILD_PARTY_ICON))
+            FrameShow(icon, PartyCliGetPlayerState2(0, m_player));
     }
 
     void SetActive (bool active) {
@@ -381,6 +400,14 @@ public:
                 if (msg)
                     UpdateSelected(static_cast<const AvMsgSelected *>(msg)->manual);
                 break;
+            case UI_MSG_PARTY_PLAYER_STATE2: {
+                // {party (0 the own one), the party's player record}
+                const uintptr_t * words = static_cast<const uintptr_t *>(msg);
+                const PartyPlayer * player = words ? reinterpret_cast<const PartyPlayer *>(words[1]) : nullptr;
+                if (words && words[0] == 0 && player && player->playerId == m_player)
+                    UpdatePartyIcon();
+                break;
+            }
             default:
                 break;
         }
@@ -412,7 +439,7 @@ public:
                 FrameFade(panel, AGENT_SELECTION_FADE_FROM, 1, AGENT_SELECTION_FADE_SECONDS, 0);
             else
                 FrameSetOpacity(panel, 1);
-            GmAgentSelectionFacts facts = { Outpost(), AvIsCharView(t), MissionCliGetMissionFlags(), AvGetAllegiance(t), 0 };
+            GmAgentSelectionFacts facts = { Outpost(), AvIsCharView(t), MissionCliGetMissionFlags(), AvGetAllegiance(t), AgentIsValid(t) ? AgentGetTeamToken(t) : 0, 0 };
             if (facts.liveView)
                 AvGetNameColor(&facts.nameColor, t);
             uint32_t tint = GmAgentSelectionBackdrop(facts);
@@ -451,6 +478,8 @@ public:
 
 HFrameImageList s_buttonImages;
 constexpr uint32_t ART_CLEAR_BUTTON = 293019;
+HFrameImageList s_partyImages;
+constexpr uint32_t ART_PARTY_ICON = 301080;
 
 } // namespace
 
@@ -526,6 +555,8 @@ uint32_t GmAgentSelectionBackdrop (const GmAgentSelectionFacts & facts) {
         return 0;
     if ((facts.missionFlags & AGENT_SELECTION_MISSION_FLAG_NO_BACKDROP) && facts.allegiance != 3)
         return 0;
+    if (facts.teamToken == AGENT_SELECTION_TEAM_NONC || facts.teamToken == AGENT_SELECTION_TEAM_NONN)
+        return 0;
     return (facts.nameColor & 0x00ffffff) | (AGENT_SELECTION_BACKDROP_ALPHA << 24);
 }
 
@@ -572,6 +603,35 @@ int32_t GmAgentSelectionButtonProc (const FrameMsgHdr & hdr, void * msg, void * 
             const FrameMsgMeasure & m = *static_cast<const FrameMsgMeasure *>(msg);
             if (m.size)
                 *m.size = { 16, 16 };
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t GmAgentStatusPartyIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    const FrameId frameId = hdr.frameId;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT(!s_partyImages);
+            s_partyImages = FrameImageListCreate(2, 7, 0x12, { 32, 32 }, { 128, 32 }, UiArtPath(ART_PARTY_ICON).chars, 3);
+            break;
+        case FRAME_MSG_CLASS_TERM:
+            HandleCloseSafe(s_partyImages);
+            s_partyImages = nullptr;
+            break;
+        case FRAME_MSG_ADD_ELEMENT: {
+            const FrameElement & e = *static_cast<const FrameElement *>(msg);
+            if (e.kind == 0 && s_partyImages)
+                FrameAddImageContent(frameId, { e.rect[0], e.rect[1], e.rect[2], e.rect[3] }, s_partyImages, 1, e.layer, e.model);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE: {
+            const FrameMsgMeasure & m = *static_cast<const FrameMsgMeasure *>(msg);
+            if (m.size)
+                *m.size = { 24, 24 };
             return 0;
         }
         default:

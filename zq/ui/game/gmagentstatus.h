@@ -92,6 +92,9 @@ uint32_t GmAgentStatusClickFlags (uint32_t style, bool doubleClick);
 
 // The panel's frame procedure; the create parameter is the agent id.
 int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The party member icon a panel of a party player shows in an outpost
+// while the member's flag 2 is set.
+int32_t GmAgentStatusPartyIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // ---------------------------------------------------------------------------
 // The target frame: the panel of the manually chosen target with a button
@@ -114,6 +117,7 @@ struct GmAgentSelectionFacts {
     bool liveView;
     uint32_t missionFlags;
     uint8_t allegiance;
+    uint32_t teamToken;
     uint32_t nameColor;
 };
 uint32_t GmAgentSelectionBackdrop (const GmAgentSelectionFacts & facts);

@@ -135,11 +135,14 @@ TEST(AgentSelection, BackdropColour) {
         GmAgentSelectionFacts facts;
         uint32_t tint;
     } cases[] = {
-        { { false, true, 0, 3, red }, 0x80ff2000 },
-        { { true, true, 0, 3, red }, 0 },
-        { { false, false, 0, 3, red }, 0 },
-        { { false, true, AGENT_SELECTION_MISSION_FLAG_NO_BACKDROP, 1, red }, 0 },
-        { { false, true, AGENT_SELECTION_MISSION_FLAG_NO_BACKDROP, 3, red }, 0x80ff2000 },
+        { { false, true, 0, 3, 0, red }, 0x80ff2000 },
+        { { true, true, 0, 3, 0, red }, 0 },
+        { { false, false, 0, 3, 0, red }, 0 },
+        { { false, true, AGENT_SELECTION_MISSION_FLAG_NO_BACKDROP, 1, 0, red }, 0 },
+        { { false, true, AGENT_SELECTION_MISSION_FLAG_NO_BACKDROP, 3, 0, red }, 0x80ff2000 },
+        { { false, true, 0, 3, AGENT_SELECTION_TEAM_NONC, red }, 0 },
+        { { false, true, 0, 3, AGENT_SELECTION_TEAM_NONN, red }, 0 },
+        { { false, true, 0, 3, AGENT_SELECTION_TEAM_NONN + 1, red }, 0x80ff2000 },
     };
     for (const auto & c : cases)
         EXPECT_EQ(GmAgentSelectionBackdrop(c.facts), c.tint);
