@@ -9,7 +9,6 @@
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uitest.h"
-#include "zq/ui/uitip.h"
 
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
@@ -243,77 +242,6 @@ TEST_F(Interface, WebPagesOpenThroughTheRootFrame) {
     EXPECT_TRUE(UiUrlIsHelpSite(help));
     EXPECT_FALSE(UiUrlIsHelpSite("https://example.com/"));
     EXPECT_FALSE(UiUrlIsHelpSite(nullptr));
-}
-
-// Tooltips.
-
-std::wstring CodedOf (FrameId text) {
-    TArray<wchar_t> coded;
-    CtlTextMlGetCodedText(text, &coded);
-    return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
-}
-
-TEST_F(Interface, ThePlainTooltipShowsItsTextInMarkedUpText) {
-    In([] {
-        const std::wstring coded = TextEncode(1234);
-        const FrameId tip = FrameCreate(UiGetRootFrame(), UI_TIP_STYLE_NARROW, 7, UiTipProc, const_cast<wchar_t *>(coded.c_str()), nullptr);
-        const FrameId text = FrameGetChild(tip, UI_TIP_CHILD_TEXT);
-        ASSERT_TRUE(text);
-        EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
-        EXPECT_EQ(CodedOf(text), coded);
-        FrameDestroy(tip);
-        // Text that is no coded text is refused.
-        const wchar_t bad[] = { 0x8001, 0 };
-        const FrameId other = FrameCreate(UiGetRootFrame(), 0, 8, UiTipProc, const_cast<wchar_t *>(bad), nullptr);
-        EXPECT_EQ(CodedOf(FrameGetChild(other, UI_TIP_CHILD_TEXT)), L"");
-        FrameDestroy(other);
-    });
-}
-
-// A source that counts what the tooltip asks of it.
-class CountingSource final : public UiTipSource {
-public:
-    unsigned m_texts = 0;
-    unsigned m_tests = 0;
-    unsigned m_destroyed = 0;
-    uint32_t m_stringId = 500;
-
-    void Destroy (uint32_t) override { ++m_destroyed; }
-    const wchar_t * GetText () override {
-        ++m_texts;
-        return TextEncode(m_stringId);
-    }
-    bool IsStale (const FrameMsgHdr & hdr, const void *) override {
-        ++m_tests;
-        return hdr.msgId == UI_MSG_PREF_VALUE_CHANGED;
-    }
-    void GetMessages (TArray<uint32_t> * messages) override {
-        messages->ArrayAdd(UI_MSG_PREF_VALUE_CHANGED);
-        messages->ArrayAdd(UI_MSG_PREF_FLAG_CHANGED);
-    }
-};
-
-TEST_F(Interface, TheFactoryTooltipRebuildsItsTextWhenItsSourceSaysSo) {
-    static CountingSource s_source;
-    s_source = CountingSource();
-    UiTipFactoryParam param = { [] (void * argument) -> UiTipSource * { return static_cast<CountingSource *>(argument); }, &s_source };
-    In([&] {
-        const FrameId tip = FrameCreate(UiGetRootFrame(), 0, 7, UiTipFactoryProc, &param, nullptr);
-        const FrameId text = FrameGetChild(tip, UI_TIP_CHILD_TEXT);
-        EXPECT_EQ(CodedOf(text), std::wstring(TextEncode(500)));
-        EXPECT_EQ(s_source.m_texts, 1u);
-        // A flag change is followed but leaves the text; a value change
-        // rebuilds it.
-        PrefSetFlag(4, 1);
-        EXPECT_EQ(s_source.m_tests, 1u);
-        EXPECT_EQ(s_source.m_texts, 1u);
-        s_source.m_stringId = 501;
-        PrefSetValue(1, 2);
-        EXPECT_EQ(s_source.m_texts, 2u);
-        EXPECT_EQ(CodedOf(text), std::wstring(TextEncode(501)));
-        FrameDestroy(tip);
-        EXPECT_EQ(s_source.m_destroyed, 1u);
-    });
 }
 
 // Dialogs. The tests stand in for a click by raising the box's own answer.

@@ -1,4 +1,5 @@
 #include "zq/char/cli/charcli.h"
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,4 +101,18 @@ TEST(CharCliAgents, AllegianceCompanionAndHandItems) {
     EXPECT_EQ(CharCliAgentGetAllegiance(9), CHAR_ALLEGIANCE_DEFAULT);
     EXPECT_FALSE(CharCliAgentIsCompanion(9));
     EXPECT_EQ(CharCliAgentGetHandItem(9, 1), 0u);
+}
+
+TEST(CharCliAgent, NamesAreKeptBoundedAndCleared) {
+    EXPECT_EQ(CharCliAgentGetName(5), nullptr);
+    ASSERT_TRUE(CharCliAgentSetName(5, L"a"));
+    EXPECT_STREQ(CharCliAgentGetName(5), L"a");
+    // A name past the bound is refused and the agent keeps none.
+    const std::wstring longName(CHAR_AGENT_NAME_CHARS, L'x');
+    EXPECT_FALSE(CharCliAgentSetName(5, longName.c_str()));
+    EXPECT_EQ(CharCliAgentGetName(5), nullptr);
+    ASSERT_TRUE(CharCliAgentSetName(5, std::wstring(CHAR_AGENT_NAME_CHARS - 1, L'y').c_str()));
+    EXPECT_TRUE(CharCliAgentSetName(5, nullptr));
+    EXPECT_EQ(CharCliAgentGetName(5), nullptr);
+    CharCliAgentRemoveAll();
 }

@@ -117,6 +117,12 @@ bool CharCliAgentIsCompanion (unsigned agentId);
 constexpr unsigned CHAR_HANDS = 2;
 bool CharCliAgentSetHandItem (unsigned agentId, unsigned hand, uint16_t item);
 uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand);
+// The agent's name as the server gave it (coded text, not checked here, at
+// most CHAR_AGENT_NAME_CHARS - 1 characters): a longer one is refused,
+// logged, and the agent keeps none. Null for none.
+constexpr unsigned CHAR_AGENT_NAME_CHARS = 64;
+bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]);
+const wchar_t * CharCliAgentGetName (unsigned agentId);
 // Zeros for a class past the table or never set.
 CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 
@@ -162,9 +168,21 @@ struct CharMoveRequest {
 };
 void CharCliGetLastMove (CharMoveRequest * request);
 
-// Answers to a dialogue, the option's value: to an object's and to a
-// character's. Without a controlled character nothing is answered
-// (logged). The last answer and how many were given are kept.
+// The controlled character's record flags; they clear when another
+// character comes under control. While CHAR_RECORD_FLAG_BLOCKED is set the
+// character takes no action: it answers no dialogue.
+constexpr uint32_t CHAR_RECORD_FLAG_BLOCKED = 0x10;
+void CharCliControlledSetFlags (uint32_t flags);
+uint32_t CharCliControlledGetFlags ();
+
+// Answers to a dialogue, the option's value: to an object's (game message
+// CHAR_MSG_GADGET_INTERACT {value}) and to a character's
+// (CHAR_MSG_INTERACT {value}), on the game connection. Without a
+// controlled character or while it is blocked nothing is answered; without
+// a game connection the answer is not sent (each logged). The last answer
+// given and how many were given are kept.
+constexpr uint32_t CHAR_MSG_INTERACT = 66;
+constexpr uint32_t CHAR_MSG_GADGET_INTERACT = 90;
 constexpr unsigned CHAR_INTERACT_GADGET = 0;
 constexpr unsigned CHAR_INTERACT_CHARACTER = 1;
 struct CharInteractAnswer {

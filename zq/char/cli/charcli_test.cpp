@@ -153,5 +153,16 @@ TEST(CharInteract, AnswersGoOnlyWithAControlledCharacter) {
     EXPECT_EQ(answer.count, before.count + 2);
     EXPECT_EQ(answer.kind, CHAR_INTERACT_GADGET);
     EXPECT_EQ(answer.value, 9u);
+    // A blocked character answers nothing; the block goes with the control.
+    CharCliControlledSetFlags(CHAR_RECORD_FLAG_BLOCKED);
+    CharCliSendInteract(6);
+    CharCliSendGadgetInteract(6);
+    CharCliGetLastInteract(&answer);
+    EXPECT_EQ(answer.count, before.count + 2);
+    CharCliAgentSetControlled(13);
+    EXPECT_EQ(CharCliControlledGetFlags(), 0u);
+    CharCliSendInteract(6);
+    CharCliGetLastInteract(&answer);
+    EXPECT_EQ(answer.count, before.count + 3);
     CharCliAgentSetControlled(0);
 }

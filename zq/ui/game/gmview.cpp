@@ -4,7 +4,9 @@
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
@@ -424,6 +426,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (MissionCliGetMissionType() != 14 && missionId < HELP_GUIDE_MISSIONS && GmContextExists())
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
+            FrameSubscribe(view, UI_MSG_NPC_INTERACT);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
             GmViewCameraEnter(view);
@@ -504,6 +507,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_DIALOG_MOVED:
             if (msg)
                 GmViewOnDialogMoved(view, *static_cast<const FrameId *>(msg));
+            return 0;
+        case UI_MSG_NPC_INTERACT:
+            GmViewOnNpcInteract(view, static_cast<const UiMsgGadgetText *>(msg));
             return 0;
         default:
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))

@@ -31,9 +31,6 @@ int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -56,9 +53,6 @@ int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmAgentSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -15,7 +15,6 @@ int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -24,7 +23,6 @@ int32_t UiDownloadIndicatorProc (const FrameMsgHdr & hdr, void * msg, void * res
 int32_t UiStClockProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmAgentSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
