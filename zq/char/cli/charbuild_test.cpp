@@ -2,12 +2,21 @@
 #include "zq/char/cli/charcli.h"
 
 #include "engine/frame/frlocal.h"
+#include "net/msg/msg.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+// The channels the game connection's library registers at load leave the
+// registry empty at exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channelEnvironment = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 class CharBuild : public ::testing::Test {
 protected:
