@@ -17,7 +17,11 @@ struct SkillRows {
             SkillData & r = rows[id];
             r = {};
             r.words[0] = id;
-            r.words[SKILL_WORD_LINKED] = SKILL_NONE;
+            // Every 97th skill stands for the next one, which it names
+            // as its linked skill with flag 0x400000.
+            const bool linked = id && id % 97 == 0 && id + 1 < SKILLS;
+            r.words[SKILL_WORD_LINKED] = linked ? id + 1 : SKILL_NONE;
+            r.words[SKILL_WORD_FLAGS] = linked ? 0x400000 : 0;
             unsigned profession = id ? id % CONST_PROFESSIONS : 0;
             r.words[SKILL_WORD_PROFESSION] = profession;
             r.words[SKILL_WORD_ELITE] = id && id % 13 == 0 ? SKILL_ELITE : 0;
