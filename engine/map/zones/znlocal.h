@@ -104,8 +104,26 @@ struct ZoneGroundCover {
     unsigned height;
 };
 
+// A prop model's entry, read from its model file's collision data when
+// first used: the radius and height of its shapes, the distance within
+// which it is drawn whole, and whether it never fades when it hides the
+// target.
+struct ZonePropEntry {
+    wchar_t * name;
+    float radius;
+    float height;
+    float drawDistance;
+    bool noFade;
+};
+constexpr float ZONE_PROP_DRAW_MIN = 3000.0f;
+constexpr float ZONE_PROP_DRAW_MAX = 16000.0f;
+// The collision data's class flag that keeps a prop from fading.
+constexpr uint32_t ZONE_PROP_CLASS_NO_FADE = 0x40;
+
 struct ZoneModels {
     TArray<ZoneGroundCover> groundCover;
+    TArray<ModelCollisionRecord> scratch{ 16 };
+    TArray<ZonePropEntry *> props;
 };
 
 void ZoneModelsInit (ZoneModels * models);
@@ -114,6 +132,13 @@ void ZoneModelsFree (ZoneModels * models);
 void ZoneSizeClass (unsigned sizeClass, unsigned * width, unsigned * height);
 void ZoneModelsSetGroundCover (ZoneModels * models, unsigned count, const wchar_t * const names[], const uint8_t sizeClasses[]);
 const ZoneGroundCover * ZoneModelsFindGroundCover (const ZoneModels * models, const wchar_t name[]);
+// The texture width and height of each named ground-cover entry; a name
+// without an entry gets its placeholder's 8 x 8, logged (false).
+bool ZoneModelsGetTextureSizes (const ZoneModels * models, unsigned count, const wchar_t * const names[], unsigned sizes[][2]);
+// The entry of a prop model file, read on first use; a file whose
+// collision data does not open keeps radius 0, height 0 and the least
+// draw distance.
+const ZonePropEntry * ZoneModelsFindProp (ZoneModels * models, const wchar_t name[]);
 
 struct ZoneBspNode {
     MathVec2 start;
@@ -180,8 +205,11 @@ struct ZoneProp {
     MathVec3 forward;
     MathVec3 up;
     // The prop's model (levels 1-4), made when the prop is first drawn and
-    // closed when its chunk is released.
+    // closed when its chunk is released; lit when the placement found the
+    // terrain's light map full.
     HModel model;
+    const ZonePropEntry * entry;
+    bool lit;
     float fadeTimer;
     float opacity;
     float scale;

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int32_t JUMP_TILES = 32;
+// The creation flag of a lit prop's model.
+constexpr uint32_t ZONE_MODEL_CREATE_LIT = 64;
 
 int32_t Wrap (int32_t value, int32_t size) {
     const int32_t r = value % size;
@@ -49,7 +51,7 @@ uint32_t Alpha (float opacity) {
 }
 
 void CreateModel (ZoneProp * prop) {
-    prop->model = ModelCreate(prop->layer->names[prop->modelIndex], &prop->position, 0, nullptr);
+    prop->model = ModelCreate(prop->layer->names[prop->modelIndex], &prop->position, prop->lit ? ZONE_MODEL_CREATE_LIT : 0, nullptr);
     ModelSetRenderFlags(prop->model, 8);
     ModelSetPositionUp(prop->model, &prop->position, &prop->forward, &prop->up);
     ModelSetScale(prop->model, prop->scale);

@@ -6,7 +6,10 @@
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/test/mapwriter.h"
 #include "engine/model/mdltestmodel.h"
+
+#include "base/rtl/exe/filetestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,32 @@ TEST(ZonePlacements, AQueryListsTheMapAndLeavesTheWindows) {
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(restored[i].position.x, kept[i].position.x);
     EXPECT_TRUE(zones->map.propsInvalid);
+    ZonesDestroy(zones);
+}
+
+// The layer's models read their entries on first use: a query lists a
+// prop with its entry's radius times its scale, and each model's fade
+// distance is its entry's draw distance within the layer's fade start. A
+// model without collision data has radius 0 and the least draw distance.
+TEST(ZonePlacements, RadiiAndFadeDistancesComeFromTheModelsShapes) {
+    CFileTestDir dir(L"zoneradii");
+    const std::wstring a = dir.Path(L"a.mdl"), b = dir.Path(L"b.mdl");
+    ASSERT_TRUE(MapWriteBytesToFile(a, MapWriteModelCylinders({ { 1, 30, 80, 0 }, { 0, 500, 40, 0 } })));
+    Zones * zones = Make({ { 0, 80, 0, 1, 0.5f, 4, 2 } }, { WHOLE }, {}, MAP_RECT, a + L'\0' + b + L'\0' + L'\0');
+    ASSERT_TRUE(zones);
+    TArray<ZonePlacement> sized, all;
+    ZonesGetPlacements(zones, 4, true, &sized);
+    ZonesGetPlacements(zones, 4, false, &all);
+    ASSERT_GT(sized.Count(), 0u);
+    EXPECT_GT(all.Count(), sized.Count()) << "the second model's props have radius 0";
+    for (const ZonePlacement & p : sized) {
+        EXPECT_EQ(std::wstring(p.modelFile), a);
+        EXPECT_FLOAT_EQ(p.radius, 30 * p.scale);
+    }
+    const ZoneLayer & layer = zones->set.zones.Ptr()[0]->def->layers[0];
+    EXPECT_EQ(layer.fadeStart, 14860);
+    EXPECT_NEAR(layer.fadeDistances[0], 1000 * 5.2083335f / 0.767327f, 0.01f);
+    EXPECT_EQ(layer.fadeDistances[1], 3000);
     ZonesDestroy(zones);
 }
 

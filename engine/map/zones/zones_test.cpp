@@ -1,6 +1,8 @@
 #include "engine/map/zones/znlocal.h"
 #include "engine/map/zones/zntestchunk.h"
 
+#include "engine/map/test/mapwriter.h"
+
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/rand.h"
 
@@ -8,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +191,78 @@ TEST(ZoneModels, GroundCoverNamesOnceAndSizeClasses) {
     const ZoneGroundCover * c = ZoneModelsFindGroundCover(&models, L"C.mdl");
     EXPECT_EQ(c->width, 16u);
     EXPECT_EQ(c->height, 8u);
+    // The sizes by name; a name without an entry gets the placeholder's.
+    const wchar_t * asked[] = { L"b.MDL", L"missing.mdl", L"c.mdl" };
+    unsigned sizes[3][2] = {};
+    CLogCapture log;
+    EXPECT_FALSE(ZoneModelsGetTextureSizes(&models, 3, asked, sizes));
+    EXPECT_TRUE(log.Contains("missing.mdl"));
+    const unsigned expected[3][2] = { { 2048, 1024 }, { 8, 8 }, { 16, 8 } };
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(sizes[i][0], expected[i][0]) << i;
+        EXPECT_EQ(sizes[i][1], expected[i][1]) << i;
+    }
+    EXPECT_TRUE(ZoneModelsGetTextureSizes(&models, 1, asked, sizes));
+    // Replacing the ground cover keeps the prop entries.
+    const ZonePropEntry * prop = ZoneModelsFindProp(&models, L"none.mdl");
+    ZoneModelsSetGroundCover(&models, 1, names, classes);
+    EXPECT_EQ(models.groundCover.Count(), 1u);
+    EXPECT_EQ(ZoneModelsFindProp(&models, L"NONE.mdl"), prop);
+    ZoneModelsFree(&models);
+}
+
+// A prop entry reads its model file's collision shapes once: a cylinder
+// (kind 0) gives the draw distance from its larger extent, within 3000 and
+// 16000, and a first height; kind 1 gives the radius and height; class
+// flag 0x40 keeps the prop from fading. Sizes that are no sizes read 0; a
+// file that does not open keeps the defaults.
+TEST(ZoneModels, PropEntriesFromTheCollisionShapes) {
+    CFileTestDir dir(L"zonemodels");
+    const float nan = NAN;
+    const uint32_t noFade[2] = { 0x40, 0 };
+    const struct {
+        const wchar_t * file;
+        std::vector<MapWriterCylinder> shapes;
+        const uint32_t * classFlags;
+        float radius, height, drawDistance;
+        bool noFade;
+    } cases[] = {
+        { L"small.mdl", { { 0, 100, 50, 0 } }, nullptr, 0, 50, 3000, false },
+        { L"tall.mdl", { { 0, 100, 900, 0 } }, nullptr, 0, 900, 900 * 5.2083335f / 0.767327f, false },
+        { L"wide.mdl", { { 0, 500, 50, 0 } }, noFade, 0, 50, 1000 * 5.2083335f / 0.767327f, true },
+        { L"huge.mdl", { { 0, 5000, 50, 0 } }, nullptr, 0, 50, 16000, false },
+        { L"sized.mdl", { { 1, 30, 80, 0 }, { 0, 500, 40, 0 } }, nullptr, 30, 80, 1000 * 5.2083335f / 0.767327f, false },
+        { L"later.mdl", { { 0, 500, 40, 0 }, { 1, 30, 80, 0 }, { 0, 10, 70, 0 } }, nullptr, 30, 80, 3000, false },
+        { L"bad.mdl", { { 1, nan, -5, 0 }, { 0, INFINITY, nan, 0 } }, nullptr, 0, 0, 3000, false },
+        { L"other.mdl", { { 7, 500, 500, 0 } }, nullptr, 0, 0, 3000, false },
+    };
+    ZoneModels models;
+    ZoneModelsInit(&models);
+    for (const auto & c : cases) {
+        const std::wstring path = dir.Path(c.file);
+        ASSERT_TRUE(MapWriteBytesToFile(path, MapWriteModelCylinders(c.shapes, c.classFlags)));
+        const ZonePropEntry * entry = ZoneModelsFindProp(&models, path.c_str());
+        ASSERT_TRUE(entry);
+        SCOPED_TRACE(testing::Message() << c.file);
+        EXPECT_EQ(entry->radius, c.radius);
+        EXPECT_EQ(entry->height, c.height);
+        EXPECT_NEAR(entry->drawDistance, c.drawDistance, 0.01f);
+        EXPECT_EQ(entry->noFade, c.noFade);
+    }
+    const std::wstring missing = dir.Path(L"missing.mdl");
+    const ZonePropEntry * none = ZoneModelsFindProp(&models, missing.c_str());
+    EXPECT_EQ(none->radius, 0);
+    EXPECT_EQ(none->drawDistance, 3000);
+    // Once read, a file is not read again, whatever the case of its name.
+    const std::wstring sized = dir.Path(L"sized.mdl");
+    const ZonePropEntry * first = ZoneModelsFindProp(&models, sized.c_str());
+    ASSERT_TRUE(MapWriteBytesToFile(sized, MapWriteModelCylinders({ { 1, 99, 99, 0 } })));
+    std::wstring upper = sized;
+    for (wchar_t & ch : upper)
+        ch = (wchar_t)towupper(ch);
+    EXPECT_EQ(ZoneModelsFindProp(&models, upper.c_str()), first);
+    EXPECT_EQ(first->radius, 30);
+    EXPECT_EQ(models.props.Count(), std::size(cases) + 1);
     ZoneModelsFree(&models);
 }
 
