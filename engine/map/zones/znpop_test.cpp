@@ -211,7 +211,8 @@ ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope) {
     const float chunkSize = (r[2] - r[0]) / (float)(t.w / 32);
     for (unsigned c = 0; c < chunks; ++c)
         for (unsigned v = 0; v < perChunk; ++v) {
-            const float x = (float)(c % (t.w / 32)) * chunkSize + (float)(v % side) * chunkSize / (float)(side - 1);
+            // Samples a cell apart, the ramp running on across the chunks.
+            const float x = (float)(c % (t.w / 32)) * chunkSize + (float)(v % side) * chunkSize / (float)side;
             heights[(size_t)c * perChunk + v] = -slope * x;
         }
     t.heights = heights;
@@ -285,11 +286,8 @@ TEST(ZonePopulation, TerrainTestsAndHeights) {
     TerrainDestroy(terrain);
 }
 
-// A prop that wants flat ground is kept off a 45-degree ramp. Disabled:
-// the written ramp's normals read flat (0, 0, -1) from the real terrain
-// even after its mesh is built, though its altitudes rise; which side is
-// wrong is not traced yet.
-TEST(ZonePopulation, DISABLED_FlatWantedOnASlope) {
+// A prop that wants flat ground is kept off a 45-degree ramp.
+TEST(ZonePopulation, FlatWantedOnASlope) {
     ITerrain::Terrain * terrain = WrittenTerrain(0, 1);
     ASSERT_NE(terrain, nullptr);
     Zones * zones = Make({ { 0, 80, 0, 1, 0, 4, 1 } }, { { 1, 7, HIGH, Square(0, 0, 6144, 6144) } }, { 0x10 });
@@ -558,3 +556,4 @@ TEST_F(ZoneModelTest, PropModelsAreMadeWhenFirstDrawnAndClosedWithTheirChunks) {
     EXPECT_EQ(IModelCount(), 0u);
     std::copy(saved.begin(), saved.end(), mask);
 }
+
