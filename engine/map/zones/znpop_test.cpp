@@ -6,6 +6,7 @@
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/trnlocal.h"
 #include "engine/map/test/mapwriter.h"
 #include "engine/model/mdltestmodel.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -197,8 +199,21 @@ namespace {
 // A real terrain over the map's rectangle from the terrain's test writer:
 // every tile of one type with the given flags, the ground flat or rising
 // along x by slope units a unit.
-ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope) {
+// A flat or sloping terrain of one tile texture; a shadow of 0 or 1 makes
+// every cell of every chunk lit or wholly in shadow (else the writer's
+// own).
+ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope, int shadow = -1) {
     TrnTestTerrain t = TrnTestMake(7, 64, 64, true);
+    if (shadow >= 0) {
+        // Per chunk: the packed bitmap's size and bytes, then the mask.
+        for (size_t at = 0; at + 4 <= t.shadows.size();) {
+            uint32_t n;
+            std::memcpy(&n, &t.shadows[at], 4);
+            at += 4 + n;
+            std::fill_n(t.shadows.begin() + (ptrdiff_t)at, TERRAIN_SHADOW_MASK_BYTES, shadow ? 0xFF : 0);
+            at += TERRAIN_SHADOW_MASK_BYTES;
+        }
+    }
     t.tileTypes.assign(1, 1);
     t.tileFlags.assign(1, (uint8_t)tileFlags);
     t.tileIds.assign(t.tileIds.size(), 0);
@@ -284,6 +299,33 @@ TEST(ZonePopulation, TerrainTestsAndHeights) {
     EXPECT_EQ(props[0].position.z, zones->set.zones.Ptr()[0]->refHeight);
     ZonesDestroy(zones);
     TerrainDestroy(terrain);
+}
+
+// Props of a spacing up to 76.8 where the terrain's light map is full
+// are lit.
+TEST(ZonePopulation, FinePropsAreLitWhereTheLightMapIsFull) {
+    const struct {
+        int shadow;
+        float spacing;
+        unsigned level;
+        bool lit;
+    } cases[] = { { 1, 20, 2, true }, { 1, 76.8f, 4, true }, { 1, 80, 4, false }, { 0, 20, 2, false } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shadow << " " << c.spacing);
+        ITerrain::Terrain * terrain = WrittenTerrain(0, 0, c.shadow);
+        ASSERT_NE(terrain, nullptr);
+        Zones * zones = Make({ { 0, c.spacing, 0, 1, 0, 4, 1 } }, { WHOLE });
+        ASSERT_TRUE(zones);
+        ZonesSetTerrain(zones, terrain);
+        Centre(zones, 3000, 3000);
+        const int32_t chunk = (int32_t)(3000 / ZONE_CHUNK[c.level]);
+        std::vector<ZoneProp> props = ChunkProps(zones, c.level, chunk, chunk);
+        ASSERT_FALSE(props.empty());
+        for (const ZoneProp & p : props)
+            EXPECT_EQ(p.lit, c.lit);
+        ZonesDestroy(zones);
+        TerrainDestroy(terrain);
+    }
 }
 
 // A prop that wants flat ground is kept off a 45-degree ramp.
@@ -556,4 +598,3 @@ TEST_F(ZoneModelTest, PropModelsAreMadeWhenFirstDrawnAndClosedWithTheirChunks) {
     EXPECT_EQ(IModelCount(), 0u);
     std::copy(saved.begin(), saved.end(), mask);
 }
-
