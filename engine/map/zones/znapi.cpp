@@ -71,6 +71,7 @@ void ZonesSetEnvironment (Zones * zones, Environment * environment) {
 void ZonesSetTargetFade (Zones * zones, bool enable) {
     ASSERT(zones);
     zones->targetFadeDisabled = !enable;
+    zones->map.targetFadeDisabled = !enable;
 }
 
 void ZonesSetDistanceScale (float factor) {

@@ -246,6 +246,8 @@ struct ZoneMap {
     TArray<ZoneProp *> visibleProps[2]{ TArray<ZoneProp *>(64), TArray<ZoneProp *>(64) };
     // The ground cover's sway phase, in [0, 2 pi).
     float swayPhase;
+    // Props near the camera that hide its target fade unless this is set.
+    bool targetFadeDisabled;
 };
 
 // Window half-size of a level, in chunks.
@@ -260,8 +262,14 @@ const ZoneProp * ZoneMapGetChunkProps (const ZoneMap * map, unsigned level, int3
 // The distance within which a level's props are drawn.
 float ZoneDrawRadius (unsigned level, float distanceFactor);
 // A level 1-4 prop's opacity by its horizontal distance to the camera, at
-// placement (0 past the draw radius) or in a frame of dt seconds.
-float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt);
+// placement (0 past the draw radius) or in a frame of dt seconds; near the
+// camera a prop of levels 2-4 that hides the target fades down to 0.2
+// after a hold.
+float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt, bool hidesTarget = false);
+// Whether a prop's models just drawn hide the target from the camera: a
+// prop of levels 2-4 taller than 36 whose entry may fade, the line to the
+// target crossing the circle of its layer's spacing and meeting a model.
+bool ZonePropHidesTarget (const ZoneMap * map, const ZoneProp & prop, unsigned count, const HGrModel models[]);
 // Advances and fades the props of a visible list (0 normal, 1 reflection)
 // once per render stamp, making their models on first use and appending
 // them to models.

@@ -1,6 +1,10 @@
 #include "engine/map/zones/znlocal.h"
 #include "engine/map/zones/zntestchunk.h"
 
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
+
 #include "engine/map/map.h"
 #include "engine/map/mapvistest.h"
 #include "engine/map/services/msprogress.h"
@@ -597,4 +601,98 @@ TEST_F(ZoneModelTest, PropModelsAreMadeWhenFirstDrawnAndClosedWithTheirChunks) {
     ZonesDestroy(zones);
     EXPECT_EQ(IModelCount(), 0u);
     std::copy(saved.begin(), saved.end(), mask);
+}
+
+// Near the camera a prop hiding the target holds its opacity for 1.5 s,
+// then fades by 2 a second down to 0.2; clear again, it waits until its
+// timer is back at 0.5 and comes back by 4 a second, the timer then 1.5.
+TEST(ZoneMap, APropHidingTheTargetHoldsThenFades) {
+    ZoneLayer layer = {};
+    layer.fadeStart = 5000;
+    ZoneProp prop = {};
+    prop.level = 2;
+    prop.layer = &layer;
+    prop.opacity = 1;
+    prop.fadeTimer = 1.5f;
+    const MathVec3 camera = { 100, 0, 0 };
+    const struct {
+        bool hides;
+        float dt, opacity, timer;
+    } steps[] = {
+        { true, 1.0f, 1, 0.5f },
+        { true, 0.5f, 1, 0 },
+        { true, 0.25f, 0.5f, 0 },
+        { true, 0.15f, 0.2f, 0 },
+        { true, 1.0f, 0.2f, 0 }, //
+        { false, 0.25f, 0.2f, 0.25f },
+        { false, 0.25f, 0.2f, 0.5f },
+        { false, 0.1f, 0.6f, 0.5f },
+        { false, 0.1f, 1, 1.5f },
+        { false, 0.1f, 1, 1.5f },
+    };
+    unsigned i = 0;
+    for (const auto & s : steps) {
+        SCOPED_TRACE(i++);
+        prop.opacity = ZonePropOpacity(prop, camera, 1, false, s.dt, s.hides);
+        EXPECT_NEAR(prop.opacity, s.opacity, 1e-6);
+        EXPECT_NEAR(prop.fadeTimer, s.timer, 1e-6);
+    }
+}
+
+// A prop hides the target when one of its models meets the line from the
+// camera to the target inside the circle of its layer's spacing; props of
+// level 1, of height 36 or less, of entries that never fade, or with
+// target fading off never do.
+TEST_F(ZoneModelTest, APropHidesTheTargetWhenItsModelMeetsTheLine) {
+    const uint32_t white = 0xFFFFFFFF;
+    HGrMaterial material = GrMaterialCreateSolid(&white);
+    HGrModel model = GrModelCreateCylinder({ 1000, 1000 }, 20, { -100, 0 }, 4, material);
+    ASSERT_TRUE(model);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+    ZoneLayer layer = {};
+    layer.spacing = 20;
+    ZonePropEntry entry = { nullptr, 0, 80, 3000, false };
+    struct Case {
+        const char * what;
+        unsigned level;
+        float height;
+        bool noFade, disabled;
+        MathVec3 camera, target;
+        unsigned count;
+        bool hides;
+    };
+    const MathVec3 west = { 500, 1000, -50 }, east = { 1500, 1000, -50 };
+    const Case cases[] = {
+        { "through the prop", 2, 80, false, false, west, east, 1, true },
+        { "level 4", 4, 80, false, false, east, west, 1, true },
+        { "level 1", 1, 80, false, false, west, east, 1, false },
+        { "low", 2, 36, false, false, west, east, 1, false },
+        { "never fading", 2, 80, true, false, west, east, 1, false },
+        { "fading off", 2, 80, false, true, west, east, 1, false },
+        { "no models drawn", 2, 80, false, false, west, east, 0, false },
+        { "the target before the prop", 2, 80, false, false, west, { 900, 1000, -50 }, 1, false },
+        { "the line beside the circle", 2, 80, false, false, { 500, 1100, -50 }, { 1500, 1100, -50 }, 1, false },
+        { "over the prop", 2, 80, false, false, { 500, 1000, -300 }, { 1500, 1000, -300 }, 1, false },
+        { "the camera on the target", 2, 80, false, false, west, west, 1, false },
+    };
+    ZoneMap map;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        entry.height = c.height;
+        entry.noFade = c.noFade;
+        map.targetFadeDisabled = c.disabled;
+        map.camera = c.camera;
+        map.target = c.target;
+        ZoneProp prop = {};
+        prop.level = (uint8_t)c.level;
+        prop.position = { 1000, 1000, 0 };
+        prop.layer = &layer;
+        prop.entry = &entry;
+        EXPECT_EQ(ZonePropHidesTarget(&map, prop, c.count, &model), c.hides);
+    }
+    HandleClose(model);
+    HandleClose(material);
 }
