@@ -10,6 +10,7 @@
 #include "engine/map/sight/sight.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 
 #include "engine/gr/grimage.h"
 #include "engine/gr/grtex2d.h"
@@ -536,6 +537,8 @@ void MapCinematicBegin () {
     MapSetTerrainBudget(1);
     if (map->props)
         PropsSetOcclusionFade(map->props, false);
+    if (map->zones)
+        ZonesSetTargetFade(map->zones, false);
     if (map->sound)
         MapSoundSetEnabled(map->sound, false, true);
 }
@@ -549,6 +552,8 @@ void MapCinematicEnd () {
     MapSetTerrainUpdating(true);
     if (map->props)
         PropsSetOcclusionFade(map->props, true);
+    if (map->zones)
+        ZonesSetTargetFade(map->zones, true);
     if (map->sound)
         MapSoundSetEnabled(map->sound, true, true);
 }
