@@ -4,6 +4,7 @@
 #include "engine/map/zones/zones.h"
 
 #include "engine/model/mdlapi.h"
+#include "engine/services/partition.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
@@ -157,6 +158,10 @@ struct Zone {
     ZoneCellRect coverRect;
     int32_t bspRoot;
     ZoneDef * def;
+    // The zone's filing in the set's partition, by the rect of its
+    // vertices, and its place in load order.
+    IPartition::Link link;
+    unsigned index;
     uint32_t seed;
     float refHeight;
     unsigned vertexCount;
@@ -171,15 +176,25 @@ struct ZoneSet {
     TArray<Zone *> zones{ 64 };
     Environment * environment;
     ITerrain::Terrain * terrain;
+    // The zones by the cells of a level-4 chunk they touch; a set made for
+    // the conversion has none.
+    TPartition<Zone> partition;
+    bool partitioned;
 };
 
-void ZoneSetInit (ZoneSet * set, const MathRect & mapRect);
+// The cell edge of the zone partition, in tiles: a level-4 chunk.
+constexpr unsigned ZONE_PARTITION_TILES = 16;
+
+void ZoneSetInit (ZoneSet * set, const MathRect & mapRect, bool withPartition = false);
 void ZoneSetFree (ZoneSet * set, ZoneDefs * defs);
 // Adds a zone of 3 or more vertices; with coverOffset ~0u its coverage map
 // is built, else the given one is kept.
 Zone * ZoneSetAddZone (ZoneSet * set, ZoneDef * def, unsigned vertexCount, const MathVec2 vertices[], uint32_t seed, float refHeight, uint32_t coverOffset, const ZoneCellRect & coverRect);
 void ZoneSetSetCoverage (ZoneSet * set, unsigned bytes, const uint8_t data[]);
 void ZoneSetFinishLoad (ZoneSet * set);
+// The zones whose vertices' rect touches rect, in load order (every zone
+// when the set has no partition).
+void ZoneSetGather (ZoneSet * set, const MathRect & rect, TArray<Zone *> * zones);
 void ZoneSetClear (ZoneSet * set, ZoneDefs * defs);
 
 void ZoneBuildBsp (ZoneSet * set, Zone * zone);

@@ -246,8 +246,12 @@ float ZoneNoise (float frequency, int32_t ix, int32_t iy) {
 }
 
 void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
+    const float width = (float)ZONE_CHUNK[level];
+    const MathVec2 corner = { (float)x * width, (float)y * width };
+    TArray<Zone *> gathered;
+    ZoneSetGather(&zones->set, { corner.x, corner.y, corner.x + width, corner.y + width }, &gathered);
     TArray<Candidate> list;
-    for (const Zone * zone : zones->set.zones) {
+    for (const Zone * zone : gathered) {
         if (!zone->def)
             continue;
         const unsigned mode = ZoneCoverChunk(&zones->set, zone, level, x, y);
@@ -259,8 +263,6 @@ void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
     }
     if (!list.Count())
         return;
-    const float width = (float)ZONE_CHUNK[level];
-    const MathVec2 corner = { (float)x * width, (float)y * width };
     auto * listed = static_cast<std::unordered_set<uint64_t> *>(zones->queryChunks);
     const bool already = listed && listed->count(ChunkKey(level, x, y));
     ZoneProp props[SLOTS_PER_CHUNK];

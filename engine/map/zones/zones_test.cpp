@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -283,6 +284,61 @@ TEST(ZoneBsp, ContainsPointMatchesBruteForceOnSeededZones) {
             EXPECT_EQ(ZoneContainsPoint(&f.set, zone, p, 0), inside) << n;
         }
     }
+}
+
+// The partition gathers, in load order, every zone whose vertices' rect
+// meets a rect (and others of the same cells); a set without one gives
+// all its zones; cleared, it gathers nothing.
+TEST(ZoneSet, ThePartitionGathersTheZonesOfARectInLoadOrder) {
+    ZoneSet set;
+    ZoneDefs defs;
+    ZoneSetInit(&set, MAP_RECT, true);
+    ZoneDefsInit(&defs, 1);
+    TRandom random;
+    RandomSeed(&random, 5);
+    std::vector<MathRect> boxes;
+    for (unsigned i = 0; i < 60; ++i) {
+        const MathVec2 c = { RandomNextFloat(&random) * MAP_RECT.x1, RandomNextFloat(&random) * MAP_RECT.y1 };
+        const std::vector<MathVec2> v = Star(&random, c, 5, 50, 50 + RandomNextFloat(&random) * 1500);
+        MathRect box = { v[0].x, v[0].y, v[0].x, v[0].y };
+        for (const MathVec2 & p : v)
+            box = { std::fmin(box.x0, p.x), std::fmin(box.y0, p.y), std::fmax(box.x1, p.x), std::fmax(box.y1, p.y) };
+        boxes.push_back(box);
+        ZoneSetAddZone(&set, nullptr, (unsigned)v.size(), v.data(), 1, 0, ~0u, {});
+    }
+    TArray<Zone *> gathered;
+    unsigned extra = 0, wanted = 0;
+    for (unsigned k = 0; k < 200; ++k) {
+        const float x = RandomNextFloat(&random) * MAP_RECT.x1, y = RandomNextFloat(&random) * MAP_RECT.y1;
+        const float size = 96.0f * (float)(1u << (k % 5));
+        const MathRect rect = { x, y, x + size, y + size };
+        ZoneSetGather(&set, rect, &gathered);
+        for (unsigned i = 1; i < gathered.Count(); ++i)
+            EXPECT_LT(gathered[i - 1]->index, gathered[i]->index);
+        for (unsigned i = 0; i < boxes.size(); ++i) {
+            const MathRect & b = boxes[i];
+            const bool meets = b.x0 <= rect.x1 && rect.x0 <= b.x1 && b.y0 <= rect.y1 && rect.y0 <= b.y1;
+            const bool found = std::find(gathered.begin(), gathered.end(), set.zones[i]) != gathered.end();
+            if (meets) {
+                EXPECT_TRUE(found) << k << " zone " << i;
+                ++wanted;
+            }
+            extra += found && !meets;
+        }
+    }
+    EXPECT_GT(wanted, 0u);
+    EXPECT_LT(wanted + extra, 200u * 60u / 2) << "the cells leave out most zones";
+    ZoneSetClear(&set, &defs);
+    ZoneSetGather(&set, MAP_RECT, &gathered);
+    EXPECT_EQ(gathered.Count(), 0u);
+    ZoneSetFree(&set, &defs);
+    ZoneDefsFree(&defs);
+    // Without a partition: every zone.
+    SetFixture f;
+    f.Add(Square(100, 100, 300, 300));
+    f.Add(Square(5000, 5000, 5100, 5100));
+    ZoneSetGather(&f.set, { 0, 0, 10, 10 }, &gathered);
+    EXPECT_EQ(gathered.Count(), 2u);
 }
 
 TEST(ZoneBsp, PointOnALineIsOnTheBackSide) {
