@@ -11,6 +11,8 @@
 #include "engine/map/test/mapwriter.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/model/mdltestmodel.h"
 
 #include "base/rtl/exe/filetestutil.h"
@@ -611,7 +613,7 @@ protected:
 
     // One prop at the position of a model whose two collision layers are
     // the unit triangle facing up.
-    Prop * PlaceProp (FileId id, const MathVec3 & position, uint32_t classFlags = 0x9000) {
+    Prop * PlaceProp (FileId id, const MathVec3 & position, uint32_t classFlags = 0x9000, uint8_t propFlags = 0) {
         ModelFile file;
         file.geometry.classFlags = classFlags;
         file.geometry.flags |= MDL_GEOMETRY_COLLISION;
@@ -623,6 +625,7 @@ protected:
         MapWriterProp p;
         p.position = position;
         p.scale = 128;
+        p.flags = propFlags;
         const MapBytes stripped = MapWriteProps({ p }, {});
         TArray<uint8_t> out;
         if (!PropsDataBloat((unsigned)stripped.size(), stripped.data(), m_names.c_str(), nullptr, &out))
@@ -847,4 +850,66 @@ TEST(PropsGameCalls, ReachTheKeyedPropsTexturesPathMapsAndSolids) {
     MapPropSetTextureProc(21, 5, proc);
     MapPropSetObstacle(21, 0, true);
     MapPropSetState(21, 1);
+}
+
+// Each vis mode shows its overlay on the props' models, none where the
+// prop's flags leave it out; mode 5 colours the submodels by their count
+// until it is left; a model made later takes the current mode.
+TEST_F(PropsModelTest, VisModesShowTheirOverlaysOnTheModels) {
+    Prop * prop = PlaceProp(0x7520, { 1000, 2000, 100 });
+    ASSERT_TRUE(prop);
+    const IModel * model = IModelFromHandle(prop->model);
+    EXPECT_EQ(model->m_debugOverlay, 0u) << "mode 6 at creation";
+    const struct {
+        uint32_t flags;
+        uint32_t overlay[PROPS_VIS_MODES];
+    } cases[] = {
+        { 0, { 2, 1, 3, 9, 10, 0, 0 } },
+        { PROP_FLAG_NO_OUTLINE, { 0, 1, 0, 9, 10, 0, 0 } },
+        { PROP_FLAG_NO_SIGHT, { 2, 0, 0, 9, 10, 0, 0 } },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.flags);
+        prop->flags = c.flags;
+        for (unsigned mode = 0; mode < PROPS_VIS_MODES; ++mode) {
+            PropsCycleVisMode(m_props);
+            ASSERT_EQ(PropsGetVisMode(m_props), mode);
+            EXPECT_EQ(model->m_debugOverlay, c.overlay[mode]) << mode;
+            EXPECT_EQ(model->m_debugDisplay, mode == 5 ? 2u : 0u) << mode;
+        }
+    }
+    // A model made in mode 3 shows the light marker at once.
+    for (unsigned i = 0; i < 4; ++i)
+        PropsCycleVisMode(m_props);
+    ASSERT_EQ(PropsGetVisMode(m_props), 3u);
+    HandleClose(prop->model);
+    prop->model = nullptr;
+    IPropCreateModel(m_props, prop);
+    ASSERT_TRUE(prop->model);
+    EXPECT_EQ(IModelFromHandle(prop->model)->m_debugOverlay, 9u);
+}
+
+// A prop of flag 0x20 gets the loaded map's nearest cube map as its
+// model's fifth blit texture; without a map it has none.
+TEST_F(PropsModelTest, ACubeMapPropTakesTheNearestCubeMap) {
+    Prop * prop = PlaceProp(0x7521, { 1000, 2000, 100 }, 0x9000, PROP_FLAG_CUBE_MAP);
+    ASSERT_TRUE(prop);
+    EXPECT_FALSE(IModelFromHandle(prop->model)->m_blit[4]) << "no map";
+    PropsDestroy(m_props);
+    m_props = nullptr;
+    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    PropSet(MAP_PROP_SLOT, map);
+    prop = PlaceProp(0x7522, { 1000, 2000, 100 }, 0x9000, PROP_FLAG_CUBE_MAP);
+    ASSERT_TRUE(prop);
+    HGrTextureCube nearest = MapGetCubeMapAt(prop->position);
+    ASSERT_TRUE(nearest);
+    HGrTexture blit = IModelFromHandle(prop->model)->m_blit[4];
+    ASSERT_TRUE(blit);
+    EXPECT_EQ(IGrTextureFromHandle(blit), IGrTextureFromHandle(GrTextureCubeAsTexture(nearest))) << "the same texture";
+    PropsDestroy(m_props);
+    m_props = nullptr;
+    MapDestroy();
 }
