@@ -11,6 +11,7 @@ constexpr int OVRA_DSP_TYPE_FLANGE = 7;
 constexpr int OVRA_DSP_TYPE_DISTORTION = 8;
 constexpr int OVRA_DSP_TYPE_NORMALIZE = 9;
 constexpr int OVRA_DSP_TYPE_CHORUS = 12;
+constexpr int OVRA_DSP_TYPE_REVERB = 13;
 constexpr int OVRA_DSP_TYPE_ITECHO = 16;
 constexpr int OVRA_DSP_TYPE_COMPRESSOR = 17;
 
@@ -34,5 +35,8 @@ const DspDescription * DspItEchoDescription ();
 const DspDescription * DspChorusDescription ();
 // "Ovra Flange": one modulated tap.
 const DspDescription * DspFlangeDescription ();
+
+// "Ovra Reverb": eight damped combs and four all-passes a side.
+const DspDescription * DspReverbDescription ();
 
 } // namespace ovra

@@ -115,6 +115,10 @@ TEST_F(Effects, DescriptionsAndParameterTables) {
         { OVRA_DSP_TYPE_ITECHO, "Ovra IT Echo", 0, 5, 2, 1, 2000, 500, "500.00" },
         { OVRA_DSP_TYPE_ITECHO, "Ovra IT Echo", 0, 5, 3, 1, 2000, 500, "500.00" },
         { OVRA_DSP_TYPE_ITECHO, "Ovra IT Echo", 0, 5, 4, 0, 1, 0, "off" },
+        { OVRA_DSP_TYPE_REVERB, "Ovra Reverb", 0, 6, 0, 0, 1, 0.5f, "0.50" },
+        { OVRA_DSP_TYPE_REVERB, "Ovra Reverb", 0, 6, 2, 0, 1, 0.33f, "0.33" },
+        { OVRA_DSP_TYPE_REVERB, "Ovra Reverb", 0, 6, 3, 0, 1, 0.66f, "0.66" },
+        { OVRA_DSP_TYPE_REVERB, "Ovra Reverb", 0, 6, 5, 0, 1, 0, "NORMAL" },
         { OVRA_DSP_TYPE_COMPRESSOR, "Ovra Compressor", 0, 4, 0, -60, 0, 0, "0.00" },
         { OVRA_DSP_TYPE_COMPRESSOR, "Ovra Compressor", 0, 4, 1, 10, 200, 50, "50.00" },
         { OVRA_DSP_TYPE_COMPRESSOR, "Ovra Compressor", 0, 4, 2, 20, 1000, 50, "50.00" },
@@ -138,13 +142,14 @@ TEST_F(Effects, DescriptionsAndParameterTables) {
         EXPECT_EQ(min, c.min);
         EXPECT_EQ(max, c.max);
         char text[16] = {};
-        EXPECT_EQ(get(u, c.index, text), c.def);
+        // Values kept scaled read back within float rounding.
+        EXPECT_NEAR(get(u, c.index, text), c.def, 1e-6);
         EXPECT_STREQ(text, c.defaultText);
         // Out-of-range values store the nearest end.
         ASSERT_EQ(u->setParameter(c.index, c.max + 1000.0f), ResultOk);
-        EXPECT_EQ(get(u, c.index), c.type == OVRA_DSP_TYPE_ITECHO && c.index == 4 ? 1.0f : c.max);
+        EXPECT_NEAR(get(u, c.index), c.type == OVRA_DSP_TYPE_ITECHO && c.index == 4 ? 1.0f : c.max, 1e-6);
         ASSERT_EQ(u->setParameter(c.index, c.min - 1000.0f), ResultOk);
-        EXPECT_EQ(get(u, c.index), c.min);
+        EXPECT_NEAR(get(u, c.index), c.min, 1e-6);
         // An index the effect does not know succeeds and writes nothing;
         // the distortion reads every index as its level.
         if (c.type != OVRA_DSP_TYPE_DISTORTION) {
@@ -187,7 +192,7 @@ TEST_F(Effects, ValuesReadBackInTheirOwnUnits) {
 // Every effect but the oscillator copies a block whose channels are all
 // masked off bit for bit, and a masked channel inside a processed block.
 TEST_F(Effects, MaskedChannelsPassBitForBit) {
-    const int types[] = { OVRA_DSP_TYPE_ECHO, OVRA_DSP_TYPE_FLANGE, OVRA_DSP_TYPE_DISTORTION, OVRA_DSP_TYPE_NORMALIZE, OVRA_DSP_TYPE_CHORUS, OVRA_DSP_TYPE_ITECHO, OVRA_DSP_TYPE_COMPRESSOR };
+    const int types[] = { OVRA_DSP_TYPE_REVERB, OVRA_DSP_TYPE_ECHO, OVRA_DSP_TYPE_FLANGE, OVRA_DSP_TYPE_DISTORTION, OVRA_DSP_TYPE_NORMALIZE, OVRA_DSP_TYPE_CHORUS, OVRA_DSP_TYPE_ITECHO, OVRA_DSP_TYPE_COMPRESSOR };
     constexpr int CHANNELS = 2;
     std::vector<float> in = Tones(3000, CHANNELS, 48000, 0.9);
     for (int type : types) {
@@ -796,6 +801,150 @@ TEST_F(Effects, RefusedBuffersAreOutOfMemory) {
     MemSetPrimitives(s_real);
     // A delay it can hold brings the echo back.
     EXPECT_EQ(echo->setParameter(0, 1.0f), ResultOk);
+}
+
+// The comb and all-pass network in double precision.
+struct ReverbModel {
+    struct Line {
+        std::vector<double> m_buffer;
+        size_t m_index = 0;
+        double m_store = 0;
+        double next (double in, double feedback, double damp, bool comb) {
+            const double out = m_buffer[m_index];
+            if (comb) {
+                m_store = out * (1 - damp) + m_store * damp;
+                m_buffer[m_index] = in + m_store * feedback;
+            } else {
+                m_buffer[m_index] = in + out * 0.5;
+            }
+            m_index = (m_index + 1) % m_buffer.size();
+            return comb ? out : out - in;
+        }
+    };
+    Line m_combs[2][8], m_allpasses[2][4];
+    double m_feedback, m_damp, m_wet1, m_wet2, m_dry, m_gain = 0.015;
+    ReverbModel(double room, double damp, double wet, double dry, double width) {
+        const int combs[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 }, allpasses[] = { 556, 441, 341, 225 };
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < 8; ++i)
+                m_combs[side][i].m_buffer.assign((size_t)(combs[i] + 23 * side), 0.0);
+            for (int i = 0; i < 4; ++i)
+                m_allpasses[side][i].m_buffer.assign((size_t)(allpasses[i] + 23 * side), 0.0);
+        }
+        m_feedback = room * 0.28 + 0.7;
+        m_damp = damp * 0.4;
+        m_wet1 = wet * 3 * (width / 2 + 0.5);
+        m_wet2 = wet * 3 * (1 - width) / 2;
+        m_dry = dry * 2;
+    }
+    void frame (const float * x, double * y) {
+        const double input = ((double)x[0] + x[1]) * m_gain;
+        double side[2] = { 0, 0 };
+        for (int s = 0; s < 2; ++s) {
+            for (Line & c : m_combs[s])
+                side[s] += c.next(input, m_feedback, m_damp, true);
+            for (Line & a : m_allpasses[s])
+                side[s] = a.next(side[s], 0, 0, false);
+        }
+        y[0] = side[0] * m_wet1 + side[1] * m_wet2 + x[0] * m_dry;
+        y[1] = side[1] * m_wet1 + side[0] * m_wet2 + x[1] * m_dry;
+    }
+};
+
+TEST_F(Effects, ReverbFollowsItsModel) {
+    constexpr int RATE = 48000, CHANNELS = 2;
+    struct Case {
+        float room, damp, wet, dry, width;
+    } cases[] = { { 0.5f, 0.5f, 0.33f, 0.66f, 1.0f }, { 0.9f, 0.1f, 0.8f, 0.2f, 0.3f }, { 0.2f, 1.0f, 0.5f, 0.0f, 0.0f } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.room);
+        DSPI * u = create(OVRA_DSP_TYPE_REVERB, RATE);
+        ASSERT_NE(u, nullptr);
+        const float params[] = { c.room, c.damp, c.wet, c.dry, c.width };
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(u->setParameter(i, params[i]), ResultOk);
+            EXPECT_NEAR(get(u, i), params[i], 1e-6);
+        }
+        std::vector<float> in = Tones(5000, CHANNELS, RATE, 0.7);
+        for (size_t f = 2000; f < 5000; ++f)
+            in[f * CHANNELS] = in[f * CHANNELS + 1] = 0.0f;
+        ReverbModel model(c.room, c.damp, c.wet, c.dry, c.width);
+        const std::vector<float> out = runBlocks(u, in, CHANNELS, 512);
+        double y[CHANNELS];
+        for (size_t f = 0; f < 5000; ++f) {
+            model.frame(&in[f * CHANNELS], y);
+            ASSERT_NEAR(out[f * CHANNELS], y[0], 1e-4) << f;
+            ASSERT_NEAR(out[f * CHANNELS + 1], y[1], 1e-4) << f;
+        }
+        // Width 0: one wet signal on both sides.
+        if (c.width == 0.0f) {
+            for (size_t f = 0; f < 5000; ++f)
+                ASSERT_FLOAT_EQ(out[f * CHANNELS], out[f * CHANNELS + 1]) << f;
+        }
+    }
+}
+
+TEST_F(Effects, ReverbFreezeHoldsTheTail) {
+    constexpr int RATE = 48000, CHANNELS = 2;
+    DSPI * held = create(OVRA_DSP_TYPE_REVERB, RATE);
+    DSPI * fed = create(OVRA_DSP_TYPE_REVERB, RATE);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(fed, nullptr);
+    const std::vector<float> burst = Tones(4800, CHANNELS, RATE, 0.8);
+    for (DSPI * u : { held, fed }) {
+        ASSERT_EQ(u->setParameter(3, 0.0f), ResultOk);
+        run(u, burst, CHANNELS);
+        ASSERT_EQ(u->setParameter(5, 0.7f), ResultOk);
+    }
+    char text[16];
+    EXPECT_EQ(get(held, 5, text), 1.0f);
+    EXPECT_STREQ(text, "FREEZE");
+    // Frozen, the input no longer enters: both tails stay the same, and
+    // they do not decay.
+    const std::vector<float> silence(burst.size(), 0.0f);
+    auto energy = [] (const std::vector<float> & v) {
+        double e = 0;
+        for (float x : v)
+            e += (double)x * x;
+        return e;
+    };
+    const std::vector<float> first = run(held, silence, CHANNELS);
+    const std::vector<float> other = run(fed, burst, CHANNELS);
+    EXPECT_EQ(std::memcmp(first.data(), other.data(), first.size() * sizeof(float)), 0);
+    // Over a second the eight loops of unlike lengths add their energies.
+    const std::vector<float> second(2 * RATE, 0.0f);
+    const double early = energy(run(held, second, CHANNELS));
+    for (int i = 0; i < 2; ++i)
+        run(held, second, CHANNELS);
+    const double late = energy(run(held, second, CHANNELS));
+    EXPECT_GT(early, 1.0);
+    EXPECT_NEAR(late / early, 1.0, 0.1);
+    // Back to normal, the frozen tail decays.
+    ASSERT_EQ(held->setParameter(5, 0.2f), ResultOk);
+    EXPECT_EQ(get(held, 5, text), 0.0f);
+    EXPECT_STREQ(text, "NORMAL");
+    run(held, second, CHANNELS);
+    EXPECT_LT(energy(run(held, second, CHANNELS)), early * 1e-4);
+}
+
+TEST_F(Effects, ReverbChannelsBeyondTheStereoPair) {
+    constexpr int RATE = 48000;
+    DSPI * u = create(OVRA_DSP_TYPE_REVERB, RATE);
+    ASSERT_NE(u, nullptr);
+    // Four channels: 2 and 3 pass through.
+    const std::vector<float> quad = Tones(2000, 4, RATE);
+    std::vector<float> out = run(u, quad, 4);
+    for (size_t f = 0; f < 2000; ++f) {
+        ASSERT_EQ(out[f * 4 + 2], quad[f * 4 + 2]);
+        ASSERT_EQ(out[f * 4 + 3], quad[f * 4 + 3]);
+    }
+    // Mono: one channel read and written, nothing past it.
+    std::vector<float> mono = Tones(3000, 1, RATE);
+    mono.push_back(7.0f);
+    out.assign(mono.size(), -5.0f);
+    ASSERT_EQ(u->m_description.m_read(&u->m_state, mono.data(), out.data(), 3000, 1, 1), ResultOk);
+    EXPECT_EQ(out[3000], -5.0f);
+    EXPECT_NE(out[2999], mono[2999]);
 }
 
 } // namespace
