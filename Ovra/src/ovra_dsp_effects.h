@@ -10,6 +10,7 @@ constexpr int OVRA_DSP_TYPE_ECHO = 6;
 constexpr int OVRA_DSP_TYPE_FLANGE = 7;
 constexpr int OVRA_DSP_TYPE_DISTORTION = 8;
 constexpr int OVRA_DSP_TYPE_NORMALIZE = 9;
+constexpr int OVRA_DSP_TYPE_PITCHSHIFT = 11;
 constexpr int OVRA_DSP_TYPE_CHORUS = 12;
 constexpr int OVRA_DSP_TYPE_REVERB = 13;
 constexpr int OVRA_DSP_TYPE_ITECHO = 16;
@@ -38,5 +39,8 @@ const DspDescription * DspFlangeDescription ();
 
 // "Ovra Reverb": eight damped combs and four all-passes a side.
 const DspDescription * DspReverbDescription ();
+
+// "Ovra Pitch Shifter": a phase vocoder moving every bin by the pitch.
+const DspDescription * DspPitchShiftDescription ();
 
 } // namespace ovra

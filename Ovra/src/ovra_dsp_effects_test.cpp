@@ -119,6 +119,9 @@ TEST_F(Effects, DescriptionsAndParameterTables) {
         { OVRA_DSP_TYPE_REVERB, "Ovra Reverb", 0, 6, 2, 0, 1, 0.33f, "0.33" },
         { OVRA_DSP_TYPE_REVERB, "Ovra Reverb", 0, 6, 3, 0, 1, 0.66f, "0.66" },
         { OVRA_DSP_TYPE_REVERB, "Ovra Reverb", 0, 6, 5, 0, 1, 0, "NORMAL" },
+        { OVRA_DSP_TYPE_PITCHSHIFT, "Ovra Pitch Shifter", 0, 4, 0, 0.5f, 2, 1, "1.00" },
+        { OVRA_DSP_TYPE_PITCHSHIFT, "Ovra Pitch Shifter", 0, 4, 1, 256, 4096, 1024, "1024" },
+        { OVRA_DSP_TYPE_PITCHSHIFT, "Ovra Pitch Shifter", 0, 4, 3, 0, 16, 0, "0" },
         { OVRA_DSP_TYPE_COMPRESSOR, "Ovra Compressor", 0, 4, 0, -60, 0, 0, "0.00" },
         { OVRA_DSP_TYPE_COMPRESSOR, "Ovra Compressor", 0, 4, 1, 10, 200, 50, "50.00" },
         { OVRA_DSP_TYPE_COMPRESSOR, "Ovra Compressor", 0, 4, 2, 20, 1000, 50, "50.00" },
@@ -945,6 +948,134 @@ TEST_F(Effects, ReverbChannelsBeyondTheStereoPair) {
     ASSERT_EQ(u->m_description.m_read(&u->m_state, mono.data(), out.data(), 3000, 1, 1), ResultOk);
     EXPECT_EQ(out[3000], -5.0f);
     EXPECT_NE(out[2999], mono[2999]);
+}
+
+// Crossings of zero upwards in frames [from, to) of one channel.
+int Rises (const std::vector<float> & v, int channels, size_t from, size_t to) {
+    int rises = 0;
+    for (size_t f = from + 1; f < to; ++f)
+        rises += v[(f - 1) * (size_t)channels] < 0 && v[f * (size_t)channels] >= 0;
+    return rises;
+}
+
+TEST_F(Effects, PitchShifterSizesAndOverlap) {
+    DSPI * u = create(OVRA_DSP_TYPE_PITCHSHIFT);
+    ASSERT_NE(u, nullptr);
+    struct Case {
+        float value, size;
+    } cases[] = { { 300, 512 }, { 5000, 4096 }, { 100, 256 }, { 2048, 2048 }, { 1025, 2048 }, { 256, 256 } };
+    for (const Case & c : cases) {
+        ASSERT_EQ(u->setParameter(1, c.value), ResultOk);
+        EXPECT_EQ(get(u, 1), c.size) << c.value;
+    }
+    char text[16];
+    for (float overlap : { 1.0f, 8.0f, 32.0f }) {
+        ASSERT_EQ(u->setParameter(2, overlap), ResultOk);
+        EXPECT_EQ(get(u, 2, text), 4.0f);
+        EXPECT_STREQ(text, "4");
+    }
+}
+
+TEST_F(Effects, PitchShifterDelaysAtPitchOneAndMovesTheFrequency) {
+    constexpr int RATE = 48000, CHANNELS = 2;
+    // A tone on a bin's centre of the 1024-point frames (bin 10).
+    const double f = 10.0 * RATE / 1024;
+    std::vector<float> in((size_t)RATE * CHANNELS);
+    for (size_t i = 0; i < (size_t)RATE; ++i) {
+        in[i * CHANNELS] = (float)(0.5 * std::sin(2 * PI * f * (double)i / RATE));
+        in[i * CHANNELS + 1] = (float)(0.5 * std::sin(2 * PI * 2 * f * (double)i / RATE));
+    }
+    DSPI * same = create(OVRA_DSP_TYPE_PITCHSHIFT, RATE);
+    ASSERT_NE(same, nullptr);
+    std::vector<float> out = runBlocks(same, in, CHANNELS, 512);
+    // Pitch 1: every bin keeps its place and frequency, and the output
+    // follows the input one frame size later: a sample entering at N - N/4
+    // in the input queue is complete in the accumulator after four hops.
+    // The two windows weight it by H^2 x 4 / (N x O), 1.5 over the four
+    // overlaps.
+    constexpr size_t LATENCY = 1024;
+    double num = 0, den = 0;
+    for (size_t i = 4096; i < (size_t)RATE; ++i) {
+        num += (double)out[i * CHANNELS] * in[(i - LATENCY) * CHANNELS];
+        den += (double)in[(i - LATENCY) * CHANNELS] * in[(i - LATENCY) * CHANNELS];
+    }
+    const double gain = num / den;
+    EXPECT_NEAR(gain, 1.5, 0.01);
+    double residual = 0;
+    for (size_t i = 4096; i < (size_t)RATE; ++i) {
+        for (int c = 0; c < CHANNELS; ++c) {
+            const double e = out[i * CHANNELS + (size_t)c] - gain * in[(i - LATENCY) * CHANNELS + (size_t)c];
+            residual += e * e;
+        }
+    }
+    EXPECT_LT(residual / (2 * den), 1e-3) << gain;
+    // A sweep, which no lag but the true one matches, peaks there too.
+    DSPI * sweep = create(OVRA_DSP_TYPE_PITCHSHIFT, RATE);
+    ASSERT_NE(sweep, nullptr);
+    std::vector<float> chirp((size_t)RATE / 2);
+    for (size_t i = 0; i < chirp.size(); ++i)
+        chirp[i] = (float)(0.5 * std::sin(2 * PI * (200.0 * (double)i / RATE + 300.0 * (double)i * (double)i / RATE / RATE)));
+    const std::vector<float> swept = runBlocks(sweep, chirp, 1, 512);
+    size_t best = 0;
+    double peak = 0;
+    for (size_t lag = 0; lag < 2000; ++lag) {
+        double c = 0;
+        for (size_t i = 4096; i < chirp.size(); ++i)
+            c += (double)swept[i] * chirp[i - lag];
+        if (c > peak) {
+            peak = c;
+            best = lag;
+        }
+    }
+    EXPECT_EQ(best, LATENCY);
+
+    // Pitch 1.5: one and a half times the frequency on both channels.
+    DSPI * up = create(OVRA_DSP_TYPE_PITCHSHIFT, RATE);
+    ASSERT_NE(up, nullptr);
+    ASSERT_EQ(up->setParameter(0, 1.5f), ResultOk);
+    out = runBlocks(up, in, CHANNELS, 512);
+    const size_t from = 4096, to = (size_t)RATE;
+    const double seconds = (double)(to - from) / RATE;
+    EXPECT_NEAR(Rises(out, CHANNELS, from, to) / seconds, 1.5 * f, 3);
+    std::vector<float> right(out.begin() + 1, out.end());
+    right.push_back(0.0f);
+    EXPECT_NEAR(Rises(right, CHANNELS, from, to) / seconds, 3 * f, 3);
+}
+
+TEST_F(Effects, PitchShifterSilenceAndChannelBounds) {
+    constexpr int RATE = 48000;
+    const std::vector<float> a = Tones(3000, 2, RATE), b = Tones(3000, 2, RATE, 0.3);
+    DSPI * gated = create(OVRA_DSP_TYPE_PITCHSHIFT, RATE);
+    DSPI * plain = create(OVRA_DSP_TYPE_PITCHSHIFT, RATE);
+    ASSERT_NE(gated, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(gated->setParameter(0, 0.8f), ResultOk);
+    ASSERT_EQ(plain->setParameter(0, 0.8f), ResultOk);
+    run(gated, a, 2);
+    run(plain, a, 2);
+    // A silent block gives exact zeros and leaves the queues where they
+    // were: what follows comes out as if it had not been there.
+    std::vector<float> quiet(2 * 700, 0.000001f);
+    const std::vector<float> zeros = run(gated, quiet, 2);
+    for (float v : zeros)
+        ASSERT_EQ(v, 0.0f);
+    const std::vector<float> x = run(gated, b, 2), y = run(plain, b, 2);
+    EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0);
+    // More channels than the unit keeps pass through unchanged, as do
+    // blocks past "Max channels".
+    const std::vector<float> four = Tones(1000, 4, RATE);
+    std::vector<float> out = run(plain, four, 4);
+    EXPECT_EQ(std::memcmp(out.data(), four.data(), four.size() * sizeof(float)), 0);
+    ASSERT_EQ(plain->setParameter(3, 1.0f), ResultOk);
+    out = run(plain, b, 2);
+    EXPECT_EQ(std::memcmp(out.data(), b.data(), b.size() * sizeof(float)), 0);
+    // Every FFT size runs without reading past its window.
+    for (float size : { 256.0f, 512.0f, 2048.0f, 4096.0f }) {
+        ASSERT_EQ(plain->setParameter(1, size), ResultOk);
+        out = run(plain, Tones(9000, 1, RATE), 1);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v)) << size;
+    }
 }
 
 } // namespace

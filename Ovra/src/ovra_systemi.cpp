@@ -78,6 +78,8 @@ const DspDescription * BuiltinDsp (const char * name) {
         return DspChorusDescription();
     if (!StrCmp(name, "Ovra IT Echo"))
         return DspItEchoDescription();
+    if (!StrCmp(name, "Ovra Pitch Shifter"))
+        return DspPitchShiftDescription();
     if (!StrCmp(name, "Ovra Reverb"))
         return DspReverbDescription();
     if (!StrCmp(name, "Ovra Compressor"))
