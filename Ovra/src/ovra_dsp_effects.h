@@ -15,6 +15,7 @@ constexpr int OVRA_DSP_TYPE_CHORUS = 12;
 constexpr int OVRA_DSP_TYPE_REVERB = 13;
 constexpr int OVRA_DSP_TYPE_ITECHO = 16;
 constexpr int OVRA_DSP_TYPE_COMPRESSOR = 17;
+constexpr int OVRA_DSP_TYPE_SFXREVERB = 18;
 
 // Peaks and gains are kept for this many channels; channels past it pass
 // through.
@@ -42,5 +43,8 @@ const DspDescription * DspReverbDescription ();
 
 // "Ovra Pitch Shifter": a phase vocoder moving every bin by the pitch.
 const DspDescription * DspPitchShiftDescription ();
+
+// "SFX Reverb": the environmental room model in millibels.
+const DspDescription * DspSfxReverbDescription ();
 
 } // namespace ovra

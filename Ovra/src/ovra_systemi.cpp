@@ -84,6 +84,8 @@ const DspDescription * BuiltinDsp (const char * name) {
         return DspReverbDescription();
     if (!StrCmp(name, "Ovra Compressor"))
         return DspCompressorDescription();
+    if (!StrCmp(name, "SFX Reverb"))
+        return DspSfxReverbDescription();
     return nullptr;
 }
 
