@@ -18,6 +18,7 @@
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/download/download.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
@@ -243,6 +244,7 @@ void GmViewSetCamera (FrameId view, const MathVec3 & position, const MathVec3 & 
 
 void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
     const float seconds = frame.smoothed;
+    DownloadPoll();
     // The string cache's clock and this frame's text buffers; the send
     // interval takes its default while no map manifest names one.
     TextUpdate((unsigned)std::lround(std::fmax(seconds, 0.0f) * 1000.0f));
@@ -259,9 +261,12 @@ void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
     }
 }
 
-void GmViewCameraTick (float seconds) {
+void GmViewCameraTick (float smoothed, float raw) {
     if (!Observing())
-        WalkUpdate(seconds);
+        WalkUpdate(smoothed);
+    AvUpdate(smoothed);
+    MissionCliAdvanceProgress(raw);
+    GmViewLowerHintCount(smoothed);
 }
 
 void GmViewGetCamera (MathVec3 * position, MathVec3 * target, float * fov) {

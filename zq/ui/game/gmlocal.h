@@ -40,7 +40,11 @@ void GmViewSetDialogLabels (FrameId dialog, const GmDialogRow & row);
 void GmViewCameraEnter (FrameId view);
 void GmViewCameraLeave ();
 void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame);
-void GmViewCameraTick (float seconds);
+void GmViewCameraTick (float smoothed, float raw);
+// Target clicks in explorable missions count up to the targeting hint;
+// the count falls by the seconds of each tick, not below 0.
+void GmViewLowerHintCount (float seconds);
+float GmViewGetHintCount ();
 bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down);
 void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mouse);
 // The interface messages of the camera and walking; true when the view

@@ -436,6 +436,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             s_scene.ArraySetAlloc(0, 0);
             break;
         case FRAME_MSG_CLASS_QUERY:
+            // The view draws the 3D scene into its client area: a view
+            // frame gets the custom draw and normalized mouse positions.
+            if (const FrameClassQuery * query = static_cast<const FrameClassQuery *>(msg))
+                if (query->style)
+                    *query->style |= FRAME_STYLE_VIEW;
             break;
         case FRAME_MSG_LAYOUT: {
             if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
@@ -477,7 +482,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case FRAME_MSG_TICK:
             if (msg)
-                GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed);
+                GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed, static_cast<const FrameMsgTick *>(msg)->raw);
             break;
         case FRAME_MSG_KEY_DOWN:
         case FRAME_MSG_KEY_UP:

@@ -151,6 +151,21 @@ struct UiMsgBlurb {
 int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmBlurbLineProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// Hints: {id, coded text, image file id (0 none), duration in ms (0 from
+// the text), kind}, queued by the view's hint queue (child 95) one at a
+// time under their id; a shown hint posts UI_MSG_HINT_SHOWN {kind}.
+constexpr uint32_t UI_MSG_HINT_ADDED = 0x100000df; // UiMsgHint
+constexpr uint32_t UI_MSG_HINT_REMOVED = 0x100000e0; // {hint id}
+constexpr uint32_t UI_MSG_HINT_SHOWN = 0x1000019a; // {hint kind}
+constexpr uint32_t HINT_ID_BIT_CLIENT = 0x10000000;
+struct UiMsgHint {
+    uint32_t hintId;
+    const wchar_t * codedText;
+    uint32_t imageFileId;
+    uint32_t durationMs;
+    uint32_t kind;
+};
+
 // The screen flash overlay (child 9, layer 1): {ARGB colour, 1}.
 struct GmScreenFlash {
     uint32_t color;

@@ -16,8 +16,10 @@
 #include "engine/text/texttest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -319,6 +321,57 @@ TEST_F(GameView, ThePreDrawGathersAndTheRenderDrawsTheScene) {
             UiGameSetState(UI_GAME_STATE_LOADING);
         });
     }
+}
+
+// The frame system's draw reaches the view's 3D render: the view is a view
+// frame (custom draw, normalized pointer), so its draw clears through the
+// post-processing chain once more than under a cinematic.
+TEST_F(GameView, TheFrameDrawReachesTheViewsRender) {
+    size_t clears[2] = {};
+    for (unsigned cinematic = 0; cinematic < 2; ++cinematic) {
+        In([&] {
+            Map(1, false);
+            ASSERT_NE(Create(cinematic ? GM_VIEW_CREATE_HUD_HIDDEN : 0), 0u);
+            IFrameLayoutPass();
+            frgr::ClearCalls();
+            IFrameCacheDraw(0.02f);
+            clears[cinematic] = frgr::Of(DDI_CMD_CLEAR).size();
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+    EXPECT_EQ(clears[0], clears[1] + 1);
+}
+
+// The agent view runs with the interface: every earlier test's interface
+// started and stopped it, this one's started it.
+TEST_F(GameView, TheAgentViewRunsWithTheInterface) {
+    EXPECT_GE(GmTestAvRuns().starts, 1u);
+    EXPECT_EQ(GmTestAvRuns().starts, GmTestAvRuns().stops + 1);
+}
+
+// A tick advances the agent view by the smoothed seconds and the mission
+// client's progress bars by the raw ones; the target-click count falls by
+// the seconds, not below 0.
+TEST_F(GameView, ATickAdvancesTheAgentViewAndTheMissionClient) {
+    In([&] {
+        Map(1, false);
+        ASSERT_NE(Create(), 0u);
+        McMsgProgressAdd add = {};
+        add.id = 3;
+        const float rate = 0.5f, fill = 0.0f;
+        std::memcpy(&add.rate, &rate, 4);
+        std::memcpy(&add.fill, &fill, 4);
+        (void)MissionCliOnProgressAdd(nullptr, nullptr, &add, sizeof(add));
+        GmTestAvRuns().updates.clear();
+        FrameMsgTick tick = { 0.25f, 0.5f };
+        CMsg::Broadcast(FRAME_MSG_TICK, &tick, nullptr);
+        EXPECT_EQ(GmTestAvRuns().updates, std::vector<float>{ 0.25f });
+        MissionProgress bar;
+        ASSERT_TRUE(MissionCliGetProgress(3, &bar));
+        EXPECT_FLOAT_EQ(bar.fill, 0.25f);
+        MissionProgressReset(MissionCliContext());
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
 }
 
 TEST(GmCinematic, BarHeights) {

@@ -225,6 +225,20 @@ uint32_t AvGetStatus (unsigned agentId) {
     return agent ? agent->status : 0;
 }
 
+GmTestAvRun & GmTestAvRuns () {
+    static GmTestAvRun s_runs;
+    return s_runs;
+}
+void AvInitialize () {
+    ++GmTestAvRuns().starts;
+}
+void AvShutdown () {
+    ++GmTestAvRuns().stops;
+}
+void AvUpdate (float seconds) {
+    GmTestAvRuns().updates.push_back(seconds);
+}
+
 std::vector<float> & GmTestDrawCalls () {
     static std::vector<float> s_draws;
     return s_draws;

@@ -25,3 +25,10 @@ void GmTestAgentRemove (unsigned agentId);
 // The seconds of each draw the view asked for (the draw adds no models).
 std::vector<float> & GmTestDrawCalls ();
 void GmTestAgentClear ();
+// The agent view's starts, stops and the seconds of each update.
+struct GmTestAvRun {
+    unsigned starts;
+    unsigned stops;
+    std::vector<float> updates;
+};
+GmTestAvRun & GmTestAvRuns ();
