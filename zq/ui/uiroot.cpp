@@ -8,7 +8,6 @@
 #include "engine/agent/agent.h"
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
-#include "zq/agentview/av.h"
 #include "zq/net/cli/gc.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
@@ -86,8 +85,6 @@ void UiInitialize (HGrDevice__ * device) {
     (void)UiSetLanguage(UI_LANGUAGE_USE_AUDIO, UiGetLanguage(UI_LANGUAGE_USE_AUDIO));
     std::memset(s_accountKey, 0, sizeof(s_accountKey));
     GmContextCreate();
-    // The agent view runs for as long as the interface does.
-    AvInitialize();
     s_root = FrameCreate(0, FRAME_STYLE_FILL_PARENT, UI_ROOT_CHILD, UiRootProc, nullptr, L"Root");
 }
 
@@ -97,7 +94,6 @@ void UiDestroy () {
     if (s_root && FrameIsValid(s_root))
         FrameDestroy(s_root);
     s_root = 0;
-    AvShutdown();
     GmContextDestroy();
     PrefSetNotifyProc(nullptr);
     PrefSetKeyMapProc(nullptr);

@@ -58,6 +58,11 @@ bool GmContextExists ();
 // which it would be inserted.
 bool GmContextFindHeroCommander (uint32_t heroId, unsigned * index);
 
+// A mission's display kind (what its title calls it) and the text that
+// names it.
+unsigned GmMissionGetDisplayKind (unsigned missionId);
+uint32_t GmMissionGetNameText (unsigned missionId);
+
 // Seconds a text of the game view stays on screen: 1 + 0.075 a character.
 float GmTextGetDisplayTime (const wchar_t text[]);
 

@@ -176,7 +176,9 @@ constexpr uint32_t MISSION_FLAG_NO_TARGET_HINT = 0x40000;
 constexpr float TARGET_HINT_CLICKS = 5.0f;
 float s_hintCount;
 
-void CountTargetClick () {
+} // namespace
+
+void GmViewCountTargetClick () {
     const unsigned type = MissionCliGetMissionType();
     if ((MissionCliGetMissionFlags() & MISSION_FLAG_NO_TARGET_HINT) || (type != MISSION_TYPE_EXPLORABLE_A && type != MISSION_TYPE_EXPLORABLE_B))
         return;
@@ -187,8 +189,6 @@ void CountTargetClick () {
     FrameBroadcast(UI_MSG_HINT_ADDED, &hint, nullptr);
     s_hintCount = 0.0f;
 }
-
-} // namespace
 
 void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags) {
     if ((selectFlags & GAME_SELECT_FLAG_NO_INTERACT) || ((selectFlags & GAME_SELECT_FLAG_DBL_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK))) {
@@ -210,7 +210,7 @@ void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags) 
         return;
     }
     if (action == 0)
-        CountTargetClick();
+        GmViewCountTargetClick();
     if (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
         GmCamResetClickActionTimer();
     GmCoreActionPerformWorld(action, agentId, false);

@@ -264,7 +264,8 @@ void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
 void GmViewCameraTick (float smoothed, float raw) {
     if (!Observing())
         WalkUpdate(smoothed);
-    AvUpdate(smoothed);
+    if (GmViewIsAgentViewRunning())
+        AvUpdate(smoothed);
     MissionCliAdvanceProgress(raw);
     GmViewLowerHintCount(smoothed);
 }
