@@ -216,6 +216,10 @@ void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags) 
     GmCoreActionPerformWorld(action, agentId, false);
 }
 
+bool GmViewIsNoInteract () {
+    return s_noInteract;
+}
+
 void GmViewLowerHintCount (float seconds) {
     if (seconds > 0.0f)
         s_hintCount = s_hintCount > seconds ? s_hintCount - seconds : 0.0f;

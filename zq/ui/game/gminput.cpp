@@ -15,6 +15,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
@@ -76,6 +77,66 @@ struct ViewCamera {
 };
 ViewCamera s_camera;
 
+// The pointer over the view: where it was last, whether it moved since the
+// hover agent was last chosen, the buttons held, and the cursor shown.
+struct ViewPointer {
+    bool over;
+    bool moved;
+    uint32_t held;
+    unsigned preDraws;
+    GmCursorKind cursor;
+};
+ViewPointer s_pointer;
+
+// The agents a click or the pointer picks.
+constexpr uint32_t PICK_MASK = 0x60026db;
+constexpr uint32_t PICK_MASK_OBSERVING = 0x40026db;
+constexpr unsigned HOVER_EVERY = 4;
+constexpr unsigned MISSION_NO_CLICK_WALK = 467;
+constexpr unsigned PREF_FLAG_CLICK_MOVE = 23;
+constexpr uint32_t MODIFIERS_FOLLOW = EVENT_MODIFIER_ALT | EVENT_MODIFIER_CTRL | EVENT_MODIFIER_SHIFT;
+constexpr uint8_t ALLEGIANCE_FOE = 3;
+// The frame system's hand cursor stands for the interaction and foe
+// cursors until its cursor art has them.
+constexpr uint32_t CURSOR_HAND = 1;
+
+uint32_t PickMask () {
+    return MissionCliIsObserver() ? PICK_MASK_OBSERVING : PICK_MASK;
+}
+
+void SetCursor (FrameId view, GmCursorKind kind) {
+    if (kind == s_pointer.cursor)
+        return;
+    s_pointer.cursor = kind;
+    if (kind == GM_CURSOR_DEFAULT)
+        FrameClearCursor(view);
+    else
+        FrameSetCursor(view, CURSOR_HAND);
+}
+
+void LeftClick (FrameId view, const FrameMsgMouse & mouse, bool observing) {
+    const MathVec2 point = { mouse.x, mouse.y };
+    if (!WalkGetGroundPoint(point, nullptr))
+        return;
+    GmViewCloseNpcDialogs(view);
+    FrameSetFocus(0);
+    const unsigned agent = AvPickAgent(PickMask(), point);
+    if ((mouse.modifiers & MODIFIERS_FOLLOW) == MODIFIERS_FOLLOW && MissionCliIsFlag04Set()) {
+        if (agent && AvValidate(agent))
+            GmCamFollowAgent(agent);
+        return;
+    }
+    if (agent && AvValidate(agent)) {
+        UiMsgGameSelect select = { GAME_SELECT_FLAG_DUE_TO_CLICK | (mouse.doubleClick ? GAME_SELECT_FLAG_DBL_CLICK : 0u), agent };
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+        return;
+    }
+    if (observing || GmViewIsNoInteract() || !PrefGetFlag(PREF_FLAG_CLICK_MOVE) || MissionCliGetMissionId() == MISSION_NO_CLICK_WALK)
+        return;
+    GmCamResetClickActionTimer();
+    WalkClickToMove(point);
+}
+
 bool Observing () {
     return MissionCliIsObserver();
 }
@@ -107,6 +168,7 @@ void GmViewCameraEnter (FrameId view) {
     WalkSetDoubleTap(PrefGetFlag(PREF_FLAG_DOUBLE_TAP) != 0);
     s_camera = {};
     s_camera.target = { 0.0f, 0.0f, 1.0f };
+    s_pointer = {};
     s_camera.fov = GmCamGetFov();
     WalkBindKeys(view);
     GmViewRegisterKeys(view);
@@ -261,6 +323,38 @@ void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
     }
 }
 
+GmCursorKind GmViewCursorKindOf (unsigned agent) {
+    if (!agent || !AvValidate(agent))
+        return GM_CURSOR_DEFAULT;
+    const CoreActionFacts facts = GmCoreActionGather(agent);
+    if (facts.kind == CORE_TARGET_CHARACTER)
+        return facts.allegiance == ALLEGIANCE_FOE ? GM_CURSOR_FOE : GM_CURSOR_INTERACT;
+    if (facts.kind == CORE_TARGET_GADGET || facts.kind == CORE_TARGET_ITEM)
+        return GM_CURSOR_INTERACT;
+    return GM_CURSOR_DEFAULT;
+}
+
+GmCursorKind GmViewGetCursorKind () {
+    return s_pointer.cursor;
+}
+
+void GmViewPointerPreDraw (FrameId view) {
+    if (CineCliIsPlaying()) {
+        SetCursor(view, GM_CURSOR_DEFAULT);
+        return;
+    }
+    if (++s_pointer.preDraws % HOVER_EVERY)
+        return;
+    if (s_pointer.over) {
+        const unsigned agent = AvPickAgent(PickMask(), s_camera.pointer);
+        if (s_pointer.moved && !s_pointer.held) {
+            AvSetHoverAgent(agent);
+            s_pointer.moved = false;
+        }
+    }
+    SetCursor(view, GmViewCursorKindOf(AvGetHoverAgent()));
+}
+
 void GmViewCameraTick (float smoothed, float raw) {
     if (!Observing())
         WalkUpdate(smoothed);
@@ -351,12 +445,9 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
                 if (FrameIsButtonDown(mouse.button))
                     FrameCaptureMouse(mouse.button);
             }
+            s_pointer.held = held;
             if (mouse.button == BUTTON_LEFT && held == HELD_LEFT) {
-                GmViewCloseNpcDialogs(view);
-                if (!observing && MissionCliGetMissionId() != 467) {
-                    GmCamResetClickActionTimer();
-                    WalkClickToMove({ mouse.x, mouse.y });
-                }
+                LeftClick(view, mouse, observing);
             } else if (!observing && (held & HELD_LEFT) && (held & (HELD_RIGHT | HELD_MIDDLE))) {
                 GmViewCloseNpcDialogs(view);
                 WalkBeginMouseWalk();
@@ -366,6 +457,10 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
             return;
         }
         case FRAME_MSG_MOUSE_MOVE:
+            if (!s_pointer.over || mouse.x != s_camera.pointer.x || mouse.y != s_camera.pointer.y)
+                s_pointer.moved = true;
+            s_pointer.over = true;
+            s_pointer.held = mouse.buttonState;
             s_camera.pointer = { mouse.x, mouse.y };
             if (!observing)
                 WalkPointerMoved({ mouse.x, mouse.y });
@@ -378,6 +473,7 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
                 GmCamSetRequest(CAM_REQUEST_MOUSE_LOOK, false);
             }
             const uint32_t held = mouse.buttonState;
+            s_pointer.held = held;
             if (!observing)
                 WalkSetButtons(ButtonMask(held), false);
             return;

@@ -42,6 +42,19 @@ void GmViewCameraEnter (FrameId view);
 void GmViewCameraLeave ();
 void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame);
 void GmViewCameraTick (float smoothed, float raw);
+// The pointer's part of the pre-draw: every fourth one picks the agent
+// under the pointer, makes it the hover agent once the pointer moved with
+// no button held, and sets the cursor by the hover agent's kind (only on a
+// change of kind); a cinematic shows the default cursor.
+enum GmCursorKind : uint8_t {
+    GM_CURSOR_DEFAULT,
+    GM_CURSOR_INTERACT,
+    GM_CURSOR_FOE,
+};
+void GmViewPointerPreDraw (FrameId view);
+GmCursorKind GmViewCursorKindOf (unsigned agent);
+GmCursorKind GmViewGetCursorKind ();
+
 // Whether the view started the agent view (it needs a loaded map); the
 // tick advances it only then.
 bool GmViewIsAgentViewRunning ();

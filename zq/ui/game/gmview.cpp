@@ -561,6 +561,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_PRE_DRAW:
             if (msg)
                 PreDraw(static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+            GmViewPointerPreDraw(view);
             break;
         case FRAME_MSG_RENDER:
             Render();

@@ -6,6 +6,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/prop.h"
@@ -348,29 +349,6 @@ TEST_F(GameView, TheFrameDrawReachesTheViewsRender) {
     EXPECT_EQ(clears[0], clears[1] + 1);
 }
 
-// A flat test map, loaded into the context's map slot while it lives.
-class FlatMap {
-public:
-    FlatMap() {
-        MapParams params;
-        MapParamsCreate(&params, { CHUNK_DIMS, CHUNK_DIMS });
-        const TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
-        const MapBytes file = MapWriteTerrainMap({ CHUNK_DIMS, CHUNK_DIMS }, terrain);
-        MsProgress progress;
-        m_map = MapDataLoad(MAP_TYPE_CLIENT, L"flat.map", 0, (unsigned)file.size(), file.data(), &progress);
-        EXPECT_TRUE(m_map);
-        PropSet(MAP_PROP_SLOT, m_map);
-    }
-    ~FlatMap() {
-        PropSet(MAP_PROP_SLOT, nullptr);
-        if (m_map)
-            MapDataDestroy(m_map);
-    }
-
-private:
-    MapRecord * m_map = nullptr;
-};
-
 // The agent view runs while the view shows a loaded map: started with the
 // view, stopped with it; without a map it does not start and the tick
 // leaves it alone.
@@ -380,7 +358,7 @@ TEST_F(GameView, TheAgentViewRunsWhileTheViewShowsAMap) {
             SCOPED_TRACE(loaded);
             const GmTestAvRun before = GmTestAvRuns();
             GmTestAvRuns().updates.clear();
-            std::optional<FlatMap> map;
+            std::optional<GmFlatMap> map;
             if (loaded)
                 map.emplace();
             Map(1, false);

@@ -1,6 +1,7 @@
 // The game view tests' double of the agent view (see gmavdouble.h); the
 // calls the tests do not use answer for none, as the program's stand-in does.
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/agentview/avpick.h"
 
 #include "zq/agentview/av.h"
 
@@ -223,6 +224,19 @@ unsigned AvGetPlayerId (unsigned) {
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->status : 0;
+}
+
+static unsigned s_pickAgent;
+void GmTestSetPickAgent (unsigned agentId) {
+    s_pickAgent = agentId;
+}
+std::vector<uint32_t> & GmTestPickMasks () {
+    static std::vector<uint32_t> s_masks;
+    return s_masks;
+}
+AgentId AvPickAgent (uint32_t mask, const MathVec2 &) {
+    GmTestPickMasks().push_back(mask);
+    return s_pickAgent;
 }
 
 GmTestAvRun & GmTestAvRuns () {

@@ -25,6 +25,9 @@ void GmTestAgentRemove (unsigned agentId);
 // The seconds of each draw the view asked for (the draw adds no models).
 std::vector<float> & GmTestDrawCalls ();
 void GmTestAgentClear ();
+// The agent the pick answers (0 none) and the masks it was asked with.
+void GmTestSetPickAgent (unsigned agentId);
+std::vector<uint32_t> & GmTestPickMasks ();
 // The agent view's starts, stops and the seconds of each update.
 struct GmTestAvRun {
     unsigned starts;
