@@ -534,3 +534,28 @@ TEST_F(ViewInput, ALeftClickSelectsTheAgentUnderThePointerOrWalks) {
         FrameDestroy(probe);
     });
 }
+
+// The weapon set keys and the cycle key reach the weapon bar; the cycle
+// goes back with Shift.
+TEST_F(ViewInput, WeaponBarKeys) {
+    static std::vector<std::pair<uint32_t, uintptr_t>> s_bar;
+    s_bar.clear();
+    In([] {
+        const FrameId view = Create();
+        const FrameId bar = FrameGetChild(view, 113);
+        ASSERT_NE(bar, 0u);
+        FrameAddClass(
+            bar, [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                if (hdr.msgId == 70 || hdr.msgId == 71) {
+                    s_bar.emplace_back(hdr.msgId, reinterpret_cast<uintptr_t>(msg));
+                    return 0;
+                }
+                return FrameDefProc(hdr, msg, result);
+            },
+            0);
+        for (uint32_t key : { 129u, 132u, 134u })
+            Key(view, key, true);
+        Send(view, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 134, 0, 0x4 });
+        EXPECT_EQ(s_bar, (std::vector<std::pair<uint32_t, uintptr_t>>{ { 70, 0 }, { 70, 3 }, { 71, 1 }, { 71, 0 } }));
+    });
+}
