@@ -15,6 +15,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avmanager.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
@@ -313,10 +314,13 @@ void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
     TextRecycleBuffers();
     GcSetSendInterval(SEND_INTERVAL_MS);
     GmCamUpdate(seconds, &s_camera.position, &s_camera.target, &s_camera.fov);
+    if (GmContextExists())
+        PersonTick(seconds);
     const MathVec3 & p = s_camera.position;
     const MathVec3 & t = s_camera.target;
     if (p.x != t.x || p.y != t.y || p.z != t.z)
         GmViewSetCamera(view, p, t, s_camera.fov);
+    AvSetCamera(p, t);
     if (frame.frame) {
         frame.frame->first = RandomU32();
         frame.frame->second = 0;

@@ -98,6 +98,11 @@ TEST_F(ViewInput, TheCameraFollowsTheCharacterFromMapEntry) {
         EXPECT_LT(eye.y, target.y);
         EXPECT_LE(eye.z, -20.0f);
         EXPECT_NEAR(fov, GmCamGetFov(), 1e-3f);
+        // The agent view sees from the same camera.
+        float avEye[3], avTarget[3];
+        GmTestGetAvCamera(avEye, avTarget);
+        EXPECT_EQ(avEye[1], eye.y);
+        EXPECT_EQ(avTarget[0], target.x);
         // Each frame writes a fresh random word and 0 into the frame
         // loop's record.
         EventFrameRecord record = { 5, 5, 20 };

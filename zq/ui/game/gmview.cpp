@@ -480,6 +480,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             s_flags.observing = MissionCliIsObserver();
             s_flags.battleMap = MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & 0x20000) != 0;
             std::memset(s_hideMask, 0, sizeof(s_hideMask));
+            // A new map: the presence reports of the last one are dropped.
+            if (GmContextExists())
+                PersonReset();
             StartAgentView();
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));

@@ -1,6 +1,7 @@
 // The game view tests' double of the agent view (see gmavdouble.h); the
 // calls the tests do not use answer for none, as the program's stand-in does.
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/agentview/avmanager.h"
 #include "zq/agentview/avpick.h"
 
 #include "zq/agentview/av.h"
@@ -224,6 +225,16 @@ unsigned AvGetPlayerId (unsigned) {
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->status : 0;
+}
+
+static MathVec3 s_avEye, s_avTarget;
+void AvSetCamera (const MathVec3 & eye, const MathVec3 & target) {
+    s_avEye = eye;
+    s_avTarget = target;
+}
+void GmTestGetAvCamera (float eye[3], float target[3]) {
+    eye[0] = s_avEye.x, eye[1] = s_avEye.y, eye[2] = s_avEye.z;
+    target[0] = s_avTarget.x, target[1] = s_avTarget.y, target[2] = s_avTarget.z;
 }
 
 static unsigned s_pickAgent;
