@@ -1,5 +1,6 @@
 // Empty frames for the game view's children and dialogs not built yet.
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gm.h"
 
 int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
@@ -178,11 +179,13 @@ int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
+// The mission table's display kinds and names are not the client's yet:
+// every mission is of kind 0 and named by text 0.
+unsigned GmMissionGetDisplayKind (unsigned) {
+    return 0;
 }
-int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
+uint32_t GmMissionGetNameText (unsigned) {
+    return 0;
 }
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);

@@ -64,12 +64,4 @@ int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The title label: its create parameter.
-struct GmLabelParam {
-    const wchar_t * title; // coded
-    const wchar_t * subtitle; // coded
-    float seconds;
-};
-int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);

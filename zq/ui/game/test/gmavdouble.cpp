@@ -1,6 +1,8 @@
 // The game view tests' double of the agent view (see gmavdouble.h); the
 // calls the tests do not use answer for none, as the program's stand-in does.
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avpick.h"
 
 #include "zq/agentview/av.h"
 
@@ -289,6 +291,43 @@ unsigned AvGetPlayerId (unsigned) {
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->status : 0;
+}
+
+static MathVec3 s_avEye, s_avTarget;
+void AvSetCamera (const MathVec3 & eye, const MathVec3 & target) {
+    s_avEye = eye;
+    s_avTarget = target;
+}
+void GmTestGetAvCamera (float eye[3], float target[3]) {
+    eye[0] = s_avEye.x, eye[1] = s_avEye.y, eye[2] = s_avEye.z;
+    target[0] = s_avTarget.x, target[1] = s_avTarget.y, target[2] = s_avTarget.z;
+}
+
+static unsigned s_pickAgent;
+void GmTestSetPickAgent (unsigned agentId) {
+    s_pickAgent = agentId;
+}
+std::vector<uint32_t> & GmTestPickMasks () {
+    static std::vector<uint32_t> s_masks;
+    return s_masks;
+}
+AgentId AvPickAgent (uint32_t mask, const MathVec2 &) {
+    GmTestPickMasks().push_back(mask);
+    return s_pickAgent;
+}
+
+GmTestAvRun & GmTestAvRuns () {
+    static GmTestAvRun s_runs;
+    return s_runs;
+}
+void AvInitialize () {
+    ++GmTestAvRuns().starts;
+}
+void AvShutdown () {
+    ++GmTestAvRuns().stops;
+}
+void AvUpdate (float seconds) {
+    GmTestAvRuns().updates.push_back(seconds);
 }
 
 std::vector<float> & GmTestDrawCalls () {

@@ -30,3 +30,15 @@ void GmTestAgentRemove (unsigned agentId);
 // The seconds of each draw the view asked for (the draw adds no models).
 std::vector<float> & GmTestDrawCalls ();
 void GmTestAgentClear ();
+// The agent the pick answers (0 none) and the masks it was asked with.
+void GmTestSetPickAgent (unsigned agentId);
+std::vector<uint32_t> & GmTestPickMasks ();
+// The camera the view handed the agent view last.
+void GmTestGetAvCamera (float eye[3], float target[3]);
+// The agent view's starts, stops and the seconds of each update.
+struct GmTestAvRun {
+    unsigned starts;
+    unsigned stops;
+    std::vector<float> updates;
+};
+GmTestAvRun & GmTestAvRuns ();
