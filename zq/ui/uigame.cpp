@@ -2,13 +2,16 @@
 // state.
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/str.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
+#include "zq/ui/char/uichselect.h"
 #include "zq/ui/game/gmview.h"
 
 #include <new>
@@ -132,6 +135,11 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     FrameSendMessage(n->frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
                     break;
                 case UI_PREGAME_NOTIFY_PLAY:
+                    if (const auto * play = static_cast<const UiChPlayRecord *>(n->param)) {
+                        wchar_t name[GC_CHARACTER_CHARS];
+                        StrCopy(name, play->name, GC_CHARACTER_CHARS);
+                        UiPlayedBegin(name, play->summaryBytes, play->summary);
+                    }
                     // The game view is not part of the program: the chosen
                     // character stays on the character selection.
                     LogMsg(1, L"Interface: the game view is not available");

@@ -2,6 +2,7 @@
 // account and log out, with the network client's character transactions.
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/char/uichsummary.h"
+#include "zq/ui/uiplayed.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr unsigned PREF_ENUM_CHAR_SORT_ORDER = 0;
 constexpr uint32_t UI_MSG_ACCOUNT_UPDATED = 0x10000006;
-constexpr uint32_t UI_MSG_CHARACTER_SESSION = 0x10000050;
 constexpr uint32_t TEXT_SLOT_COUNT = 41843;
 constexpr uint32_t SOUND_CLICK = 175328;
 
