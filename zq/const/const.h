@@ -34,6 +34,10 @@ constexpr unsigned CONST_CHAPTERS = 3;
 // chapter 2, 9 and 10 with chapter 3; 0 for the professions of every
 // chapter (0 to 6) and for a profession past the table.
 unsigned ConstCharGetProfessionChapter (unsigned profession);
+// The name text id of a profession (below CONST_PROFESSIONS), 0 past it.
+uint32_t ConstCharGetProfessionName (unsigned profession);
+// The name text id of a chapter 1..5, 0 for any other.
+uint32_t ConstChapterGetValueAlt (unsigned chapter);
 // For slot 0 (the face): how many face values the chapter (0..2) adds for
 // the profession and sex; 0 for any other slot or a value past the tables.
 unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex);

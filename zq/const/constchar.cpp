@@ -29,6 +29,16 @@ unsigned ConstCharGetProfessionChapter (unsigned profession) {
     return profession < CONST_PROFESSIONS ? s_professionChapter[profession] : 0;
 }
 
+uint32_t ConstCharGetProfessionName (unsigned profession) {
+    static const uint32_t s_names[CONST_PROFESSIONS] = { 2040, 2041, 2042, 2043, 2044, 2045, 2046, 2047, 2048, 31548, 31549 };
+    return profession < CONST_PROFESSIONS ? s_names[profession] : 0;
+}
+
+uint32_t ConstChapterGetValueAlt (unsigned chapter) {
+    static const uint32_t s_names[] = { 41845, 41846, 41847, 57896, 72577 };
+    return chapter >= 1 && chapter <= 5 ? s_names[chapter - 1] : 0;
+}
+
 unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex) {
     if (slot != 0 || chapter >= CONST_CHAPTERS || profession >= CONST_PROFESSIONS || sex >= CONST_SEXES)
         return 0;

@@ -4,6 +4,7 @@
 #include "zq/ui/ui.h"
 #include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
+#include "zq/ui/uipvppvm.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -143,6 +144,11 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     // The game view is not part of the program: the chosen
                     // character stays on the character selection.
                     LogMsg(1, L"Interface: the game view is not available");
+                    break;
+                case UI_PREGAME_NOTIFY_CREATE:
+                    // The creation screens are not part of the program: the
+                    // page stays, and Back returns to the selection.
+                    LogMsg(1, L"Interface: character creation (%s) is not available", n->value == UI_PVPPVM_CHOICE_PVP ? L"PvP" : L"PvE");
                     break;
                 default:
                     LogMsg(0, "Interface: pre-game notification %u", n->notifyId);

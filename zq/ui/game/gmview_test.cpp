@@ -17,6 +17,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/controls/uictl.h"
 
 #include <set>
 #include <string>

@@ -1,9 +1,6 @@
 // Empty frames for the game view's children and dialogs not built yet.
 #include "zq/ui/game/standin/gmstandin.h"
 
-int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
