@@ -487,6 +487,25 @@ TEST_F(Interface, CreateOpensThePvpPvePage) {
     });
 }
 
+// The selection's edit account opens the account wizard as the Game
+// frame's child, over the hidden screen, until it closes.
+TEST_F(Interface, EditAccountOpensTheWizard) {
+    In([] {
+        const FrameId game = UiGetGameFrame();
+        const FrameId scene = FrameCreate(game, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, FrameDefProc, nullptr, nullptr);
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
+        const FrameId wizard = FrameGetChild(game, UI_GAME_CHILD_ACCOUNT);
+        ASSERT_TRUE(wizard);
+        EXPECT_TRUE(FrameGetChild(wizard, ACT_EDIT_CHILD_TITLE));
+        // Once only.
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
+        EXPECT_EQ(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT), wizard);
+        FrameNotifyParent(wizard, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT));
+        FrameDestroy(scene);
+    });
+}
+
 // Languages, with string files of English and French.
 class Languages : public Interface {
 protected:

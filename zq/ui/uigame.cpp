@@ -1,5 +1,6 @@
 // The Game frame: the interface state machine and the child of each
 // state.
+#include "zq/ui/account/act.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uiplayed.h"
@@ -129,9 +130,25 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_CHILD_NOTIFY: {
             const auto * n = static_cast<const FrameNotify *>(msg);
+            if (n->childId == UI_GAME_CHILD_ACCOUNT) {
+                // The wizard closed: the scene's screen comes back.
+                if (n->notifyId == ACT_EDIT_NOTIFY_CLOSE) {
+                    FrameDestroy(n->frameId);
+                    if (const FrameId scene = FrameGetChild(hdr.frameId, UI_GAME_CHILD_PREGAME))
+                        FrameSendMessage(scene, UI_PREGAME_MSG_SHOW_STATE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+                }
+                return 0;
+            }
             if (n->childId != UI_GAME_CHILD_PREGAME)
                 break;
             switch (n->notifyId) {
+                case UI_PREGAME_NOTIFY_EDIT_ACCOUNT:
+                    // The account edit wizard over the hidden screen.
+                    if (!FrameGetChild(hdr.frameId, UI_GAME_CHILD_ACCOUNT)) {
+                        FrameSendMessage(n->frameId, UI_PREGAME_MSG_SHOW_STATE, nullptr, nullptr);
+                        FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_ACCOUNT, ActEditProc, nullptr, L"ActEdit");
+                    }
+                    break;
                 case UI_PREGAME_NOTIFY_LOGGED_IN:
                     FrameSendMessage(n->frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
                     break;

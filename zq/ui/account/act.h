@@ -335,3 +335,35 @@ int32_t ActMotdItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The panel's announcements as listed (for tests): their count, and the
 // header text id of one.
 unsigned ActMotdCount (FrameId panel);
+
+// The account edit wizard, the Game frame's child for managing the
+// account. With style ACT_EDIT_STYLE_PASSWORD_RESET it shows the
+// password-reset page, else the page of the account's kind, whose choices
+// arm Next, which opens the support web page. Escape notifies the parent
+// ACT_EDIT_NOTIFY_CLOSE.
+constexpr uint32_t ACT_EDIT_STYLE_PASSWORD_RESET = 0x2000;
+constexpr unsigned ACT_EDIT_STATE_PASSWORD_RESET = 13;
+constexpr unsigned ACT_EDIT_STATE_TYPE_DEFAULT = 15;
+constexpr unsigned ACT_EDIT_STATE_TITLE_ONLY = 16;
+constexpr unsigned ACT_EDIT_STATE_TYPE_COIN_B = 18;
+constexpr unsigned ACT_EDIT_STATE_TYPE_COIN_A = 19;
+constexpr unsigned ACT_EDIT_STATE_TYPE_KORVEL = 21;
+constexpr int32_t ACT_EDIT_CHILD_BOTTOM_BAR = 3;
+constexpr int32_t ACT_EDIT_CHILD_NEXT = 10;
+constexpr int32_t ACT_EDIT_CHILD_RESET = 12;
+constexpr int32_t ACT_EDIT_CHILD_TITLE = 13;
+constexpr int32_t ACT_EDIT_CHILD_PASSWORD_RESET = 16;
+constexpr int32_t ACT_EDIT_CHILD_TYPE_TEXT = 17;
+constexpr int32_t ACT_EDIT_CHILD_ACCOUNT_NAME = 18;
+constexpr int32_t ACT_EDIT_CHILD_PASSWORD = 20;
+constexpr int32_t ACT_EDIT_CHILD_ADDRESS = 21;
+constexpr int32_t ACT_EDIT_CHILD_KORVEL = 23;
+constexpr uint32_t ACT_EDIT_NOTIFY_CLOSE = 6;
+constexpr uint32_t ACT_EDIT_NOTIFY_GET_STATE = 71; // out: uint32_t, from the web page
+int32_t ActEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The state the wizard opens on.
+unsigned ActEditEntryState (bool passwordReset, uint32_t accountKind);
+// The next state a choice (its button's child id) arms in a state.
+unsigned ActEditChoiceState (unsigned state, int32_t child);
+// Whether Next to that state opens the support web page.
+bool ActEditLeadsToWeb (unsigned next);

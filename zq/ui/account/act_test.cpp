@@ -640,4 +640,99 @@ TEST_F(Act, TheTerritoryListAndTheLoginPage) {
     });
 }
 
+struct EntryCase {
+    bool reset;
+    uint32_t kind;
+    unsigned state;
+};
+const EntryCase s_entries[] = {
+    { true, 9, ACT_EDIT_STATE_PASSWORD_RESET },
+    { false, 4, ACT_EDIT_STATE_TYPE_COIN_A },
+    { false, 13, ACT_EDIT_STATE_TYPE_COIN_A },
+    { false, 8, ACT_EDIT_STATE_TYPE_KORVEL },
+    { false, 9, ACT_EDIT_STATE_TYPE_COIN_B },
+    { false, 10, ACT_EDIT_STATE_TITLE_ONLY },
+    { false, 12, ACT_EDIT_STATE_TITLE_ONLY },
+    { false, 0, ACT_EDIT_STATE_TYPE_DEFAULT },
+    { false, 7, ACT_EDIT_STATE_TYPE_DEFAULT },
+};
+
+struct ChoiceCase {
+    unsigned state;
+    int32_t child;
+    unsigned next;
+};
+const ChoiceCase s_choices[] = {
+    { ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_CHILD_ACCOUNT_NAME, 11 },
+    { ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_CHILD_PASSWORD, 3 },
+    { ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_CHILD_ADDRESS, 2 },
+    { ACT_EDIT_STATE_TYPE_COIN_B, ACT_EDIT_CHILD_PASSWORD, 7 },
+    { ACT_EDIT_STATE_TYPE_COIN_B, ACT_EDIT_CHILD_ADDRESS, 7 },
+    { ACT_EDIT_STATE_TYPE_COIN_A, ACT_EDIT_CHILD_PASSWORD, 6 },
+    { ACT_EDIT_STATE_TYPE_COIN_A, ACT_EDIT_CHILD_ADDRESS, 6 },
+    { ACT_EDIT_STATE_TYPE_KORVEL, ACT_EDIT_CHILD_PASSWORD, 3 },
+    { ACT_EDIT_STATE_TYPE_KORVEL, ACT_EDIT_CHILD_ADDRESS, 10 },
+};
+
+TEST(ActEdit, EntryStatesAndChoices) {
+    for (const EntryCase & c : s_entries) {
+        SCOPED_TRACE(testing::Message() << c.reset << " " << c.kind);
+        EXPECT_EQ(ActEditEntryState(c.reset, c.kind), c.state);
+    }
+    for (const ChoiceCase & c : s_choices) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.child);
+        EXPECT_EQ(ActEditChoiceState(c.state, c.child), c.next);
+        EXPECT_TRUE(ActEditLeadsToWeb(c.next));
+    }
+    EXPECT_FALSE(ActEditLeadsToWeb(1));
+    EXPECT_FALSE(ActEditLeadsToWeb(12));
+}
+
+std::vector<std::string> & Opened () {
+    static std::vector<std::string> s_opened;
+    return s_opened;
+}
+int32_t UrlListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_OPEN_URL);
+    else if (hdr.msgId == UI_MSG_OPEN_URL) {
+        Opened().push_back(static_cast<const UiMsgOpenUrl *>(msg)->url);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The account page of a default account: a choice arms Next, which opens
+// the support page and stays. The reset page shows
+// its button disabled and its web page knows the state.
+TEST_F(Act, TheWizardLeadsToTheWeb) {
+    In([&] {
+        Opened().clear();
+        FrameCreate(m_parent, 0, 30, UrlListenerProc, nullptr, nullptr);
+        const FrameId wizard = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 2, ActEditProc, nullptr, nullptr);
+        const FrameId next = FrameGetChild(wizard, ACT_EDIT_CHILD_NEXT);
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(wizard, ACT_EDIT_CHILD_ACCOUNT_NAME)));
+        EXPECT_FALSE(FrameGetChild(wizard, ACT_EDIT_CHILD_RESET));
+        EXPECT_FALSE(FrameIsEnabled(next));
+        FrameNotifyParent(FrameGetChild(wizard, ACT_EDIT_CHILD_PASSWORD), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_TRUE(FrameIsEnabled(next));
+        FrameNotifyParent(next, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_EQ(Opened().size(), 1u);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(wizard, ACT_EDIT_CHILD_ACCOUNT_NAME)));
+        EXPECT_TRUE(FrameIsEnabled(next));
+        FrameDestroy(wizard);
+
+        const FrameId reset = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT | ACT_EDIT_STYLE_PASSWORD_RESET, 2, ActEditProc, nullptr, nullptr);
+        ASSERT_TRUE(FrameGetChild(reset, ACT_EDIT_CHILD_RESET));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(reset, ACT_EDIT_CHILD_RESET)));
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(reset, ACT_EDIT_CHILD_RESET)));
+        EXPECT_FALSE(FrameGetChild(reset, ACT_EDIT_CHILD_NEXT));
+        const FrameId page = FrameGetChild(reset, ACT_EDIT_CHILD_PASSWORD_RESET);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(FrameGetUserData(page), ACT_EDIT_STATE_PASSWORD_RESET);
+        FrameDestroy(reset);
+    });
+}
+
 } // namespace
