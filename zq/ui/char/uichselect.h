@@ -65,12 +65,26 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // delete button is enabled while the typed text, normalised
 // (NameNormalize), is the name; it notifies UICH_DELETE_NOTIFY_CONFIRMED
 // with the name, or UICH_DELETE_NOTIFY_CANCELLED, and goes.
-constexpr int32_t UICH_DELETE_CHILD_TEXT = 0;
-constexpr int32_t UICH_DELETE_CHILD_EDIT = 1;
-constexpr int32_t UICH_DELETE_CHILD_DELETE = 2;
-constexpr int32_t UICH_DELETE_CHILD_CANCEL = 3;
-constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = 6; // param: the name
-constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = 7;
+// The type-to-confirm dialog's handlers, for a dialog with these
+// children whose instance data is the expected name: on the edit box's
+// change the confirm button is enabled while the normalised text is the
+// name; confirm notifies GM_CONFIRM_NAME_NOTIFY_CONFIRMED with the name,
+// cancel GM_CONFIRM_NAME_NOTIFY_CANCELLED, each destroying the dialog;
+// measuring stacks the text and the edit box at most 300 wide.
+constexpr int32_t GM_CONFIRM_NAME_CHILD_TEXT = 0;
+constexpr int32_t GM_CONFIRM_NAME_CHILD_EDIT = 1;
+constexpr int32_t GM_CONFIRM_NAME_CHILD_CONFIRM = 2;
+constexpr int32_t GM_CONFIRM_NAME_CHILD_CANCEL = 3;
+constexpr uint32_t GM_CONFIRM_NAME_NOTIFY_CONFIRMED = 6; // param: the name
+constexpr uint32_t GM_CONFIRM_NAME_NOTIFY_CANCELLED = 7;
+int32_t GmConfirmNameDlg (const FrameMsgHdr & hdr, void * msg, void * result);
+
+constexpr int32_t UICH_DELETE_CHILD_TEXT = GM_CONFIRM_NAME_CHILD_TEXT;
+constexpr int32_t UICH_DELETE_CHILD_EDIT = GM_CONFIRM_NAME_CHILD_EDIT;
+constexpr int32_t UICH_DELETE_CHILD_DELETE = GM_CONFIRM_NAME_CHILD_CONFIRM;
+constexpr int32_t UICH_DELETE_CHILD_CANCEL = GM_CONFIRM_NAME_CHILD_CANCEL;
+constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = GM_CONFIRM_NAME_NOTIFY_CONFIRMED;
+constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = GM_CONFIRM_NAME_NOTIFY_CANCELLED;
 int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The forced rename dialog; its create parameter is the character's name.
