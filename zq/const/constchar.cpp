@@ -35,6 +35,11 @@ uint32_t ConstCharGetProfessionName (unsigned profession) {
     return profession < CONST_PROFESSIONS ? s_professionName[profession] : 0;
 }
 
+uint32_t ConstChapterGetValueAlt (unsigned chapter) {
+    static const uint32_t s_names[] = { 41845, 41846, 41847, 57896, 72577 };
+    return chapter >= 1 && chapter <= 5 ? s_names[chapter - 1] : 0;
+}
+
 unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex) {
     if (slot != 0 || chapter >= CONST_CHAPTERS || profession >= CONST_PROFESSIONS || sex >= CONST_SEXES)
         return 0;

@@ -8,6 +8,7 @@
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
+#include "zq/ui/uipvppvm.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
@@ -331,7 +332,8 @@ TEST_F(Interface, ThePregameScenesStates) {
         FrameNotifyParent(login, ACT_FR_NOTIFY_LOGGED_IN, 0, nullptr);
         EXPECT_EQ(SceneNotes(), std::vector<uint32_t>{ UI_PREGAME_NOTIFY_LOGGED_IN });
         FrameSendMessage(scene, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
-        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        // The PvP/PvE page opened over the selection.
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
         const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
         ASSERT_TRUE(select);
         // The empty account has its two empty slots.
@@ -348,12 +350,87 @@ TEST_F(Interface, ThePregameScenesStates) {
         FrameDestroy(scene);
         // Without a parameter the scene goes straight to the selection.
         scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
-        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        EXPECT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_SELECT));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
         // Leaving the game for the login screen.
         uint32_t leave[2] = { 1, 0 };
         FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
         FrameDestroy(parent);
+    });
+}
+
+// Create opens the PvP/PvE page over the hidden selection; Back returns
+// to the selection, Next goes up as 14; the creation screens hide both and
+// come back to the page.
+TEST_F(Interface, CreateOpensThePvpPvePage) {
+    In([] {
+        SceneNotes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 6, SceneParentProc, nullptr, nullptr);
+        const FrameId scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
+        ASSERT_TRUE(select);
+        ASSERT_EQ(UiPregameGetSlotCount(), 2u);
+        // An account without characters goes to the page at once; Back
+        // returns to the selection.
+        FrameId page = FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE);
+        ASSERT_TRUE(page);
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        // No such slot: nothing opens (logged).
+        FrameNotifyParent(select, UICH_NOTIFY_CREATE, 2, nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        FrameNotifyParent(select, UICH_NOTIFY_CREATE, 1, nullptr);
+        page = FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+        EXPECT_FALSE(FrameIsShown(select));
+        EXPECT_FALSE(FrameIsEnabled(select));
+        // The creation screens hide the page and the selection; back from
+        // them the page shows again.
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        EXPECT_FALSE(FrameIsShown(page));
+        FrameSendMessage(scene, UI_PREGAME_MSG_BACK, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsShown(page));
+        EXPECT_TRUE(FrameIsEnabled(page));
+        EXPECT_FALSE(FrameIsShown(select));
+        // Next goes on with a PvE character.
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_NEXT), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_EQ(SceneNotes(), std::vector<uint32_t>{ UI_PREGAME_NOTIFY_CREATE });
+        // Back returns to the selection.
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        EXPECT_TRUE(FrameIsShown(select));
+        EXPECT_TRUE(FrameIsEnabled(select));
+        // Leaving the account from the page returns to the login screen.
+        FrameNotifyParent(select, UICH_NOTIFY_CREATE, 0, nullptr);
+        ASSERT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        uint32_t leave[2] = { 1, 0 };
+        FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        FrameDestroy(parent);
+    });
+}
+
+// The selection's edit account opens the account wizard as the Game
+// frame's child, over the hidden screen, until it closes.
+TEST_F(Interface, EditAccountOpensTheWizard) {
+    In([] {
+        const FrameId game = UiGetGameFrame();
+        const FrameId scene = FrameCreate(game, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, FrameDefProc, nullptr, nullptr);
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
+        const FrameId wizard = FrameGetChild(game, UI_GAME_CHILD_ACCOUNT);
+        ASSERT_TRUE(wizard);
+        EXPECT_TRUE(FrameGetChild(wizard, ACT_EDIT_CHILD_TITLE));
+        // Once only.
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
+        EXPECT_EQ(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT), wizard);
+        FrameNotifyParent(wizard, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT));
+        FrameDestroy(scene);
     });
 }
 

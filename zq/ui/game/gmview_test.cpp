@@ -23,6 +23,7 @@
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/controls/uictl.h"
 
 #include <cstring>
 #include <optional>

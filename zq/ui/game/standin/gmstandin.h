@@ -5,7 +5,6 @@
 
 #include "engine/frame/frame.h"
 
-int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
