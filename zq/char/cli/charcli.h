@@ -168,6 +168,27 @@ struct CharMoveRequest {
 };
 void CharCliGetLastMove (CharMoveRequest * request);
 
+// The heroes of the account as the server describes them, by hero id
+// (1 .. CHAR_HERO_ID_LAST): the agent that stands for the hero in the
+// current map (0 none), its behaviour (0 .. CHAR_AI_MODES - 1) and its
+// locked target (0 none). A hero id or a behaviour out of range is
+// refused, logged.
+constexpr unsigned CHAR_AI_MODES = 3;
+constexpr unsigned CHAR_AI_MODE_AGGRESSIVE = 0;
+constexpr unsigned CHAR_HERO_ID_LAST = 38;
+struct CharHero {
+    unsigned heroId;
+    unsigned agentId;
+    unsigned behaviour;
+    unsigned lockedTarget;
+};
+bool CharCliHeroSet (const CharHero & hero);
+void CharCliHeroRemove (unsigned heroId);
+void CharCliHeroRemoveAll ();
+// Null when the hero is not known; CharCliHeroFind looks up by agent.
+const CharHero * CharCliHeroFindById (unsigned heroId);
+const CharHero * CharCliHeroFind (unsigned agentId);
+
 // The controlled character's record flags; they clear when another
 // character comes under control. While CHAR_RECORD_FLAG_BLOCKED is set the
 // character takes no action: it answers no dialogue.
