@@ -183,6 +183,17 @@ struct CharHero {
     unsigned lockedTarget;
 };
 bool CharCliHeroSet (const CharHero & hero);
+// Requests about a hero or pet agent, on the game connection: its
+// behaviour (CHAR_MSG_SET_BEHAVIOUR {agent, mode}; a mode past the modes is
+// refused, logged), the target it keeps to (CHAR_MSG_LOCK_TARGET {agent,
+// target}, 0 releases) and the bundle it drops (CHAR_MSG_DROP_BUNDLE
+// {agent}). False when nothing was sent (logged).
+constexpr uint32_t CHAR_MSG_SET_BEHAVIOUR = 23;
+constexpr uint32_t CHAR_MSG_LOCK_TARGET = 24;
+constexpr uint32_t CHAR_MSG_DROP_BUNDLE = 25;
+bool CharCliAgentSetBehaviour (unsigned agentId, unsigned mode);
+bool CharCliAgentLockTarget (unsigned agentId, unsigned targetId);
+bool CharCliAgentDropBundle (unsigned agentId);
 void CharCliHeroRemove (unsigned heroId);
 void CharCliHeroRemoveAll ();
 // Null when the hero is not known; CharCliHeroFind looks up by agent.
