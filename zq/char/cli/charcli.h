@@ -168,6 +168,38 @@ struct CharMoveRequest {
 };
 void CharCliGetLastMove (CharMoveRequest * request);
 
+// The heroes of the account as the server describes them, by hero id
+// (1 .. CHAR_HERO_ID_LAST): the agent that stands for the hero in the
+// current map (0 none), its behaviour (0 .. CHAR_AI_MODES - 1) and its
+// locked target (0 none). A hero id or a behaviour out of range is
+// refused, logged.
+constexpr unsigned CHAR_AI_MODES = 3;
+constexpr unsigned CHAR_AI_MODE_AGGRESSIVE = 0;
+constexpr unsigned CHAR_HERO_ID_LAST = 38;
+struct CharHero {
+    unsigned heroId;
+    unsigned agentId;
+    unsigned behaviour;
+    unsigned lockedTarget;
+};
+bool CharCliHeroSet (const CharHero & hero);
+// Requests about a hero or pet agent, on the game connection: its
+// behaviour (CHAR_MSG_SET_BEHAVIOUR {agent, mode}; a mode past the modes is
+// refused, logged), the target it keeps to (CHAR_MSG_LOCK_TARGET {agent,
+// target}, 0 releases) and the bundle it drops (CHAR_MSG_DROP_BUNDLE
+// {agent}). False when nothing was sent (logged).
+constexpr uint32_t CHAR_MSG_SET_BEHAVIOUR = 23;
+constexpr uint32_t CHAR_MSG_LOCK_TARGET = 24;
+constexpr uint32_t CHAR_MSG_DROP_BUNDLE = 25;
+bool CharCliAgentSetBehaviour (unsigned agentId, unsigned mode);
+bool CharCliAgentLockTarget (unsigned agentId, unsigned targetId);
+bool CharCliAgentDropBundle (unsigned agentId);
+void CharCliHeroRemove (unsigned heroId);
+void CharCliHeroRemoveAll ();
+// Null when the hero is not known; CharCliHeroFind looks up by agent.
+const CharHero * CharCliHeroFindById (unsigned heroId);
+const CharHero * CharCliHeroFind (unsigned agentId);
+
 // The controlled character's record flags; they clear when another
 // character comes under control. While CHAR_RECORD_FLAG_BLOCKED is set the
 // character takes no action: it answers no dialogue.

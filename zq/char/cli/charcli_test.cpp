@@ -166,3 +166,20 @@ TEST(CharInteract, AnswersGoOnlyWithAControlledCharacter) {
     EXPECT_EQ(answer.count, before.count + 3);
     CharCliAgentSetControlled(0);
 }
+
+TEST(CharHero, RecordsByHeroIdAndAgent) {
+    EXPECT_EQ(CharCliHeroFindById(3), nullptr);
+    ASSERT_TRUE(CharCliHeroSet({ 3, 70, 1, 0 }));
+    ASSERT_NE(CharCliHeroFindById(3), nullptr);
+    EXPECT_EQ(CharCliHeroFindById(3)->behaviour, 1u);
+    EXPECT_EQ(CharCliHeroFind(70), CharCliHeroFindById(3));
+    EXPECT_EQ(CharCliHeroFind(0), nullptr);
+    // Ids and behaviours out of range are refused and change nothing.
+    const CharHero refused[] = { { 0, 1, 0, 0 }, { CHAR_HERO_ID_LAST + 1, 1, 0, 0 }, { 3, 71, CHAR_AI_MODES, 0 } };
+    for (const CharHero & hero : refused)
+        EXPECT_FALSE(CharCliHeroSet(hero)) << hero.heroId;
+    EXPECT_EQ(CharCliHeroFindById(3)->agentId, 70u);
+    CharCliHeroRemove(3);
+    EXPECT_EQ(CharCliHeroFindById(3), nullptr);
+    CharCliHeroRemoveAll();
+}

@@ -89,4 +89,32 @@ TEST_F(GcCharAnswers, AnswersGoToTheServerUnlessTheCharacterIsBlocked) {
     EXPECT_EQ(GcSrvMessages(m_srv), before + 2);
 }
 
+TEST_F(GcCharAnswers, HeroRequestsGoToTheServer) {
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] {
+        // Nothing is sent before the game connection exists.
+        EXPECT_FALSE(CharCliAgentDropBundle(5));
+        GcConnectGameServer(1, 77, &addr, 0, 0, 0);
+    });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliAgentSetBehaviour(5, 2));
+        EXPECT_FALSE(CharCliAgentSetBehaviour(5, CHAR_AI_MODES));
+        EXPECT_TRUE(CharCliAgentLockTarget(5, 9));
+        EXPECT_TRUE(CharCliAgentDropBundle(5));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 3; }));
+    const std::vector<std::vector<uint32_t>> expected = { { CHAR_MSG_SET_BEHAVIOUR, 5, 2 }, { CHAR_MSG_LOCK_TARGET, 5, 9 }, { CHAR_MSG_DROP_BUNDLE, 5 } };
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        std::vector<uint32_t> record(expected[i].size());
+        EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4);
+        EXPECT_EQ(record, expected[i]) << i;
+    }
+}
+
 } // namespace
