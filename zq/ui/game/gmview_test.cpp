@@ -831,3 +831,23 @@ TEST_F(GameView, DeferredMapTitles) {
         UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
+
+// A cinematic takes the map's title away and keeps its own.
+TEST_F(GameView, ACinematicReplacesTheMapTitle) {
+    In([&] {
+        Map(0, false);
+        const FrameId view = Create();
+        const FrameId title = FrameGetChild(view, 0);
+        ASSERT_NE(title, 0u);
+        FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
+        const FrameId layer = FrameGetChild(view, CONTROL_CINEMATIC);
+        const FrameId cinematicTitle = FrameGetChild(layer, 4);
+        ASSERT_NE(cinematicTitle, 0u);
+        IFrameContentUpdate(1.1f);
+        IFrameContentUpdate(0.01f);
+        EXPECT_FALSE(FrameIsValid(title));
+        EXPECT_TRUE(FrameIsValid(cinematicTitle));
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
