@@ -96,11 +96,12 @@ int32_t GmNotifyTextProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_LAYOUT:
-            if (const FrameId text = FrameGetChild(hdr.frameId, 0)) {
-                MathRect margins = { 0, 0, 0, 0 };
-                FrameGetMargins(hdr.frameId, &margins);
-                FrameMarginsPlace(text, 96, &margins, nullptr);
-            }
+            // The text fills the client area.
+            if (const FrameId text = FrameGetChild(hdr.frameId, 0))
+                if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg)) {
+                    MathRect area = { 0, 0, layout->width, layout->height };
+                    FrameMarginsPlace(text, 96, &area, nullptr);
+                }
             return 0;
         default:
             break;
