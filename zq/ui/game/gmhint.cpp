@@ -37,12 +37,6 @@ constexpr float SKILL_ICON_SIZE = 64.0f;
 constexpr float IMAGE_GAP = 4.0f;
 constexpr float MEASURE_HEIGHT = 100000.0f;
 
-bool IsShownItem (FrameId frame) {
-    uint32_t shown = 0;
-    FrameNotifyParent(frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
-    return shown != 0;
-}
-
 void Show (Hint & h) {
     FrameKillTimer(h.frame, TIMER_SHOWN);
     FrameFade(h.frame, 0, 1, 1, 0);
@@ -176,7 +170,7 @@ int32_t GmHintProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     FrameSendMessage(note->frameId, CTL_TEXTML_MSG_GET_DECODED_TEXT, nullptr, &decoded);
                     decoded.ArrayAdd(L'\0');
                     h->displayTime = GmTextGetDisplayTime(decoded.Ptr());
-                    if (IsShownItem(hdr.frameId))
+                    if (GmQueueItemIsShown(hdr.frameId))
                         Show(*h);
                 }
                 return 0;
