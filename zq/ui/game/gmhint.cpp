@@ -35,12 +35,7 @@ constexpr uint32_t MSG_GET_DISPLAY_TIME = 73; // result: float
 constexpr float PICTURE_SIZE = 96.0f;
 constexpr float SKILL_ICON_SIZE = 64.0f;
 constexpr float IMAGE_GAP = 4.0f;
-
-bool IsShownItem (FrameId frame) {
-    uint32_t shown = 0;
-    FrameNotifyParent(frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
-    return shown != 0;
-}
+constexpr float MEASURE_HEIGHT = 100000.0f;
 
 void Show (Hint & h) {
     FrameKillTimer(h.frame, TIMER_SHOWN);
@@ -79,10 +74,9 @@ void MakePicture (FrameId frame, uint32_t fileId) {
 }
 
 // The picture or the skill icon against the side nearer the screen's
-// edge, then the text across the rest; measuring reports what they take.
-void Place (FrameId frame, const Hint & h, MathVec2 * occupied) {
-    MathRect margins = { 0, 0, 0, 0 };
-    FrameGetMargins(frame, &margins);
+// edge, then the text across the rest of the area; measuring reports what
+// they take.
+void Place (FrameId frame, const Hint & h, MathRect area, MathVec2 * occupied) {
     const FrameId picture = FrameGetChild(frame, CHILD_PICTURE);
     const FrameId image = picture ? picture : FrameGetChild(frame, CHILD_SKILL);
     MathVec2 taken = { 0, 0 };
@@ -90,26 +84,20 @@ void Place (FrameId frame, const Hint & h, MathVec2 * occupied) {
         const float size = picture ? PICTURE_SIZE : SKILL_ICON_SIZE;
         FrameSetRect(image, { 0, 0 }, { size, size });
         const uint32_t side = h.leftHalf ? FRAME_MARGINS_LEFT : FRAME_MARGINS_RIGHT;
-        MathVec2 dims = {};
         if (occupied)
-            FrameMarginsPlaceMeasure(image, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &margins, &dims, nullptr);
+            FrameMarginsPlaceMeasure(image, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, &taken, nullptr);
         else
-            FrameMarginsPlace(image, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &margins, nullptr);
-        if (h.leftHalf)
-            margins.x0 += IMAGE_GAP;
+            FrameMarginsPlace(image, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, nullptr);
+        if (occupied)
+            FrameMarginsConsumeMeasure(IMAGE_GAP, side, &area, &taken);
         else
-            margins.x1 -= IMAGE_GAP;
-        taken = { size + IMAGE_GAP, size };
+            FrameMarginsConsume(IMAGE_GAP, side, &area);
     }
     if (const FrameId text = FrameGetChild(frame, CHILD_TEXT)) {
-        if (occupied) {
-            MathVec2 dims = {};
-            FrameMarginsPlaceMeasure(text, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, &margins, &dims, nullptr);
-            taken.x += dims.x;
-            taken.y = taken.y > dims.y ? taken.y : dims.y;
-        } else {
-            FrameMarginsPlace(text, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, &margins, nullptr);
-        }
+        if (occupied)
+            FrameMarginsPlaceMeasure(text, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, &area, &taken, nullptr);
+        else
+            FrameMarginsPlace(text, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, &area, nullptr);
     }
     if (occupied)
         *occupied = taken;
@@ -182,7 +170,7 @@ int32_t GmHintProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     FrameSendMessage(note->frameId, CTL_TEXTML_MSG_GET_DECODED_TEXT, nullptr, &decoded);
                     decoded.ArrayAdd(L'\0');
                     h->displayTime = GmTextGetDisplayTime(decoded.Ptr());
-                    if (IsShownItem(hdr.frameId))
+                    if (GmQueueItemIsShown(hdr.frameId))
                         Show(*h);
                 }
                 return 0;
@@ -220,13 +208,15 @@ int32_t GmHintProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_LAYOUT:
             if (h)
-                Place(hdr.frameId, *h, nullptr);
+                if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
+                    Place(hdr.frameId, *h, { 0, 0, layout->width, layout->height }, nullptr);
             return 0;
         case FRAME_MSG_MEASURE:
             if (h) {
                 if (const FrameMsgMeasure * measure = static_cast<const FrameMsgMeasure *>(msg)) {
+                    // Measured with no bound on the height.
                     MathVec2 occupied = {};
-                    Place(hdr.frameId, *h, &occupied);
+                    Place(hdr.frameId, *h, { 0, 0, measure->width, MEASURE_HEIGHT }, &occupied);
                     if (measure->size)
                         *measure->size = occupied;
                 }

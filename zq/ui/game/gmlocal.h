@@ -116,6 +116,9 @@ struct GmMapTitle {
 };
 bool GmLabelMapTitleBy (const GmMapTitleFacts & facts, GmMapTitle * out);
 
+// Whether a frame queue's item is the one shown.
+bool GmQueueItemIsShown (FrameId item);
+
 // The view's hint queue: a hint not queued yet is queued under its id,
 // unless the player's HUD layout hides the hints; true when queued.
 bool GmViewAddHint (FrameId view, const struct UiMsgHint & hint);

@@ -46,6 +46,7 @@ ViewFlags s_flags;
 // Guild halls name their guild in the map title: their labels wait for
 // the guild data.
 constexpr unsigned MISSION_TYPE_GUILD_HALL = 4;
+constexpr int32_t CHILD_MAP_TITLE = 0;
 
 // The agent view runs while the game view shows a map: it lays its agents
 // out over the map's rectangle.
@@ -98,7 +99,9 @@ bool LabelMessage (FrameId view, uint32_t msgId, const void * msg) {
                 (void)GmLabelCreate(view, 0, *static_cast<const GmLabelRequest *>(msg));
             return true;
         case UI_MSG_CINE_STARTED:
-            GmLabelFadeAll();
+            // The map's title goes; the cinematic shows titles of its own.
+            if (const FrameId title = FrameGetChild(view, CHILD_MAP_TITLE))
+                FrameFade(title, FrameGetOpacity(title), 0, 1, FRAME_FADE_DESTROY);
             return false;
         case UI_MSG_CINE_ENDED:
             if (s_flags.hudHiddenAtStart) {

@@ -832,3 +832,68 @@ TEST_F(GameView, DeferredMapTitles) {
         UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
+
+// A cinematic takes the map's title away and keeps its own.
+TEST_F(GameView, ACinematicReplacesTheMapTitle) {
+    In([&] {
+        Map(0, false);
+        const FrameId view = Create();
+        const FrameId title = FrameGetChild(view, 0);
+        ASSERT_NE(title, 0u);
+        FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
+        const FrameId layer = FrameGetChild(view, CONTROL_CINEMATIC);
+        const FrameId cinematicTitle = FrameGetChild(layer, 4);
+        ASSERT_NE(cinematicTitle, 0u);
+        IFrameContentUpdate(1.1f);
+        IFrameContentUpdate(0.01f);
+        EXPECT_FALSE(FrameIsValid(title));
+        EXPECT_TRUE(FrameIsValid(cinematicTitle));
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// A hint's picture sits at the side nearer the screen's edge: at the left
+// in the left half of the screen, at the right in the right half.
+TEST_F(GameView, AHintsPictureKeepsToTheNearerEdge) {
+    In([&] {
+        MathVec2 root = {};
+        FrameGetRootSize(&root);
+        for (bool left : { true, false }) {
+            SCOPED_TRACE(left);
+            UiMsgHint hint = { 1, TextEncode(1), 0x7fff01, 4000, 0 };
+            const FrameId frame = FrameCreate(UiGetRootFrame(), 0, 60, GmHintProc, &hint, nullptr);
+            ASSERT_NE(frame, 0u);
+            FrameSetRect(frame, { left ? 10.0f : root.x - 310.0f, 100.0f }, { 300.0f, 120.0f });
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            const FrameId picture = FrameGetChild(frame, 1);
+            ASSERT_NE(picture, 0u);
+            MathVec2 pos, size, parent;
+            uint32_t align = 0;
+            FrameGetRects(picture, &pos, &size, &parent, &align);
+            EXPECT_FLOAT_EQ(size.x, 96.0f);
+            if (left)
+                EXPECT_LT(pos.x, parent.x / 2.0f);
+            else
+                EXPECT_GT(pos.x, parent.x / 2.0f);
+            FrameDestroy(frame);
+        }
+    });
+}
+
+// A notify text's line fills the item it is shown in.
+TEST_F(GameView, ANotifyTextFillsItsItem) {
+    In([&] {
+        const FrameId item = FrameCreate(UiGetRootFrame(), 0, 61, GmNotifyTextProc, const_cast<wchar_t *>(TextEncode(1)), nullptr);
+        ASSERT_NE(item, 0u);
+        FrameSetRect(item, { 10.0f, 100.0f }, { 300.0f, 40.0f });
+        IFrameLayoutPass();
+        MathVec2 pos, size, parent;
+        uint32_t align = 0;
+        FrameGetRects(FrameGetChild(item, 0), &pos, &size, &parent, &align);
+        EXPECT_FLOAT_EQ(size.x, 300.0f);
+        EXPECT_FLOAT_EQ(size.y, 40.0f);
+        FrameDestroy(item);
+    });
+}
