@@ -10,6 +10,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdllocal.h"
@@ -537,9 +538,13 @@ TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
 
 class MdlCompositeTest : public MdlModelTest {
 protected:
+    // Bones 0 and 1 are roots, 2 hangs at 1, 3 at 2 and 4 at 1; the
+    // attachment point is at bone 0. The parts bind to slot 3.
     HModel Composite () {
         ModelFile skeleton;
         skeleton.withGeometry = false;
+        skeleton.skeleton.extraBones = 3;
+        skeleton.skeleton.extraFlags = { 0, 0, 2 };
         Store(0x5100, skeleton);
         MathVec3 at = { 0, 0, 0 };
         return ModelCreateComposite(IdPath(0x5100).c_str(), &at, 0, nullptr);
@@ -628,6 +633,7 @@ TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
     ModelFile first, second;
     mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
     sheet.material = 1;
+    sheet.table2 = { 2 };
     first.geometry.flags |= MDL_GEOMETRY_CLOTHS;
     first.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
     second.geometry.flags |= MDL_GEOMETRY_CLOUDS;
@@ -644,7 +650,12 @@ TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
     EXPECT_EQ(geom->m_emitterCloud.size(), 2u);
     // The cloth's material is the geosets' one; the cloud's was marked for
     // clouds when loaded and stands apart.
+    ASSERT_EQ(geom->m_clothCount, 1u);
     EXPECT_EQ(Word(geom->m_cloths.data(), 8), 0u);
+    // Bone 2 (the cloth's) and 3 (the geosets') are the result's matrices
+    // 0 and 1: the cloth's transform is the first.
+    EXPECT_EQ(Word(geom->m_cloths.data(), MDL_CLOTH_HEADER_BYTES + 4), 0u);
+    EXPECT_EQ(geom->m_boneCount, 2u);
     EXPECT_EQ(Word(geom->m_clouds.data(), 8), 1u);
     EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
     IModel * r = IModelFromHandle(model);
