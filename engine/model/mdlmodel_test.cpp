@@ -752,3 +752,245 @@ TEST_F(MdlCompositeTest, PartsWithTangentsAreCopiedByteForByte) {
 }
 
 } // namespace
+
+namespace {
+
+// A part of one grid bound wholly to one transform slot, its vertex 3 a
+// seam vertex of key 77 when asked.
+ModelFile BoundPart (uint8_t slot, bool seam) {
+    ModelFile part;
+    mdltest::Geoset g = mdltest::Grid(1, 1);
+    g.material = 0;
+    g.boneIndices = { slot };
+    if (seam) {
+        g.seamVertices = { 3 };
+        g.seamKeys = { 77 };
+    }
+    part.geometry.geosets = { g };
+    part.geometry.layeredLayers = { 1 };
+    return part;
+}
+
+// The transforms (matrix ids) of the group of vertex k of a combined
+// geoset.
+std::vector<uint32_t> VertexTransforms (const ModelGeom * geom, unsigned g, uint32_t k) {
+    const MdlGeosetView v = IMdlGeosetView(geom, g);
+    const uint32_t group = MdlRead<uint32_t>(v.vertices + (size_t)GrFvfGetStride(v.fvf) * k + 12);
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < group; ++i)
+        first += MdlRead<uint32_t>(v.groups + 4 * i);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < MdlRead<uint32_t>(v.groups + 4 * group); ++i)
+        ids.push_back(MdlRead<uint32_t>(v.bones + 4 * (first + i)));
+    return ids;
+}
+
+uint32_t BoneFlags (const ModelSkel * skel, unsigned bone) {
+    return MdlRead<uint32_t>(skel->m_bones.data() + 16 * bone + 12);
+}
+
+float BonePivotX (const ModelSkel * skel, unsigned bone) {
+    return MdlRead<float>(skel->m_bones.data() + 16 * bone);
+}
+
+} // namespace
+
+// The skeleton keeps the bones the parts use, their parents (no slot) and
+// the bone of the attachment point; the others go, and the kept bones
+// climb to their parents as before. The cached skeleton stays whole.
+TEST_F(MdlCompositeTest, TheSkeletonKeepsUsedBonesAndTheirParents) {
+    struct Case {
+        uint8_t slot;
+        // Pivot x of each kept bone (the further bones' numbers), flags.
+        std::vector<float> pivots;
+        std::vector<uint32_t> flags;
+        int32_t levelsLeft;
+    };
+    const uint32_t NO_SLOT = 0x10000000, POINT = 1 << 8;
+    const Case cases[] = {
+        { 3, { 1, 0, 0, 1 }, { NO_SLOT | POINT, NO_SLOT | 1, NO_SLOT, 0 }, 3 },
+        { 4, { 1, 0, 2 }, { NO_SLOT | POINT, NO_SLOT | 1, 0 }, 2 },
+        { 0, { 1 }, { POINT }, 1 },
+    };
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    FileId id = 0x5150;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << (unsigned)c.slot);
+        Store(++id, BoundPart(c.slot, false));
+        ModelSetGeometryFiles(model, 1, &id, nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        const ModelSkel * skel = r->m_skel;
+        ASSERT_EQ(skel->m_boneCount, c.flags.size());
+        for (unsigned b = 0; b < c.flags.size(); ++b) {
+            EXPECT_EQ(BoneFlags(skel, b), c.flags[b]) << b;
+            EXPECT_EQ(BonePivotX(skel, b), c.pivots[b]) << b;
+        }
+        EXPECT_EQ(skel->m_boneLevelsLeft, c.levelsLeft);
+        EXPECT_EQ(skel->m_attachmentCount, 1u);
+        // The one used bone is matrix 0, the root slot after it.
+        EXPECT_EQ(r->m_geom->m_boneCount, 1u);
+        EXPECT_EQ(VertexTransforms(r->m_geom, 0, 0), std::vector<uint32_t>{ 0 });
+        ASSERT_TRUE(r->m_sourceSkel);
+        EXPECT_EQ(r->m_sourceSkel->m_boneCount, 5u);
+        TArray<HGrModel> list;
+        ModelUpdate(model, 0.05f, &list, 0);
+    }
+    // The file's own skeleton in the cache is untouched.
+    ModelSkel * cached = nullptr;
+    ModelLoadData(IdPath(0x5100).c_str(), nullptr, &cached, nullptr);
+    EXPECT_EQ(cached, r->m_sourceSkel);
+    EXPECT_NE(cached, r->m_skel);
+    HandleClose(model);
+}
+
+// Seam copies bound to different bones end in one group of all their
+// bones that the pieces otherwise use; past four the rest are left out.
+TEST_F(MdlCompositeTest, SeamCopiesShareTheGroupOfAllTheirBones) {
+    struct Case {
+        std::vector<uint8_t> slots;
+        std::vector<uint32_t> seamTransforms;
+        bool logged;
+    };
+    const Case cases[] = {
+        { { 3, 4 }, { 0, 1 }, false },
+        { { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3 }, true },
+        { { 2, 2 }, { 0 }, false },
+    };
+    HModel model = Composite();
+    FileId next = 0x5160;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slots.size() << " parts");
+        std::vector<FileId> ids;
+        for (uint8_t slot : c.slots) {
+            Store(++next, BoundPart(slot, true));
+            ids.push_back(next);
+        }
+        CLogCapture log;
+        ModelSetGeometryFiles(model, (unsigned)ids.size(), ids.data(), nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        const ModelGeom * geom = Geom(model);
+        ASSERT_EQ(geom->GeosetCount(), 1u);
+        // Equal texture coordinates: every piece's seam vertex is the
+        // first piece's vertex 3, which takes the shared group.
+        EXPECT_EQ(Word(geom->Geoset(0), 16), 4 + 3 * (uint32_t)(c.slots.size() - 1));
+        EXPECT_EQ(VertexTransforms(geom, 0, 3), c.seamTransforms);
+        // The other vertices keep their own bone.
+        EXPECT_EQ(VertexTransforms(geom, 0, 0).size(), 1u);
+        EXPECT_EQ(log.Contains("too many seam groups for combine"), c.logged);
+    }
+    HandleClose(model);
+}
+
+// The texture animations the combined materials name stay, the others
+// go; the texture-transform base of the record follows.
+TEST_F(MdlCompositeTest, OnlyNamedTextureAnimationsStay) {
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    const struct {
+        uint32_t key;
+        uint32_t kept;
+    } cases[] = { { 0x7e, 1 }, { 0, 0 }, { 0x7f, 0 } };
+    FileId id = 0x5170;
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.key);
+        ModelFile part = BoundPart(3, false);
+        // The first layer's texture-transform key.
+        part.geometry.damage = [&c] (std::vector<uint8_t> * b) { memcpy(b->data() + 48 + 8 + 3, &c.key, 4); };
+        Store(++id, part);
+        ModelSetGeometryFiles(model, 1, &id, nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        EXPECT_EQ(r->m_skel->m_textureAnimationCount, c.kept);
+        EXPECT_EQ(IMdlTexTransformBase(r), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(Word(r->m_skel->m_textureAnimations.data(), 16), c.key);
+            EXPECT_EQ(r->m_skel->m_textureAnimations.size(), 20u + 4 + 16);
+        }
+        EXPECT_EQ(r->m_sourceSkel->m_textureAnimationCount, 1u);
+    }
+    HandleClose(model);
+}
+
+// Every combined emitter has an attachment point of its own at the bone
+// of the point it names, after the skeleton's own; the emitters come in
+// the order of their points, with their carried bytes, and the parts'
+// obstacles follow each other.
+TEST_F(MdlCompositeTest, EmittersFindTheirOwnPointsAndObstaclesComeAlong) {
+    ModelFile skeleton;
+    skeleton.withGeometry = false;
+    skeleton.skeleton.extraBones = 3;
+    skeleton.skeleton.extraFlags = { 0, 0, 2 };
+    skeleton.skeleton.attachmentKeys = { 100, 200 };
+    Store(0x5180, skeleton);
+    MathVec3 at = {};
+    HModel model = ModelCreateComposite(IdPath(0x5180).c_str(), &at, 0, nullptr);
+    // Each part's cloud block: its first emitter names point 1, its second
+    // point 0; the emitters carry their file number at byte 76 and 80
+    // bytes of it; obstacles of its own bytes and kinds 1, 2, 3.
+    FileId ids[2] = { 0x5181, 0x5182 };
+    for (uint8_t p = 0; p < 2; ++p) {
+        ModelFile part = BoundPart(3, false);
+        part.geometry.flags |= MDL_GEOMETRY_CLOUDS;
+        part.geometry.layeredLayers = { 1, 1 };
+        part.geometry.cloudRecord = CloudRecord(1, 0, 0);
+        part.geometry.damage = [p] (std::vector<uint8_t> * b) {
+            uint8_t * words = b->data() + b->size() - 12;
+            uint8_t * opaque = words - 220;
+            uint8_t * emitters = opaque - 160;
+            for (uint32_t e = 0; e < 2; ++e) {
+                const uint32_t point = 1 - e;
+                memcpy(emitters + 80 * e + 16, &point, 4);
+                emitters[80 * e + 76] = (uint8_t)e;
+                memset(opaque + 60 + 80 * e, 0xe0 + e, 80);
+            }
+            memset(opaque, 0xa0 + p, 48);
+            memset(opaque + 48, 0xd0 + p, 12);
+            for (uint32_t w = 0; w < 3; ++w) {
+                const uint32_t kind = w + 1;
+                memcpy(words + 4 * w, &kind, 4);
+            }
+        };
+        Store(ids[p], part);
+    }
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    const ModelGeom * geom = r->m_geom;
+    const ModelSkel * skel = r->m_skel;
+    // The two points of the skeleton, then one keyless point per emitter,
+    // all at bone 0.
+    ASSERT_EQ(skel->m_attachmentCount, 6u);
+    const uint32_t keys[6] = { 100, 200, 0, 0, 0, 0 };
+    for (unsigned a = 0; a < 6; ++a)
+        EXPECT_EQ(Word(skel->m_attachments.data(), 24 * a), keys[a]) << a;
+    EXPECT_EQ((BoneFlags(skel, 0) >> 8) & 0x1f, 6u);
+    ASSERT_EQ(geom->m_cloudCount, 2u);
+    ASSERT_EQ(geom->m_cloudEmitters.size(), 4u * 80);
+    // Each part's emitters were sorted by their point when loaded: file
+    // emitter 1 first.
+    const uint8_t fileEmitter[4] = { 1, 0, 1, 0 };
+    const uint8_t cloud[4] = { 0, 0, 1, 1 };
+    for (unsigned e = 0; e < 4; ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(Word(geom->m_cloudEmitters.data(), 80 * e + 16), 2 + e);
+        EXPECT_EQ(geom->m_cloudEmitters[80 * e + 76], fileEmitter[e]);
+        EXPECT_EQ(geom->m_emitterCloud[e], cloud[e]);
+        EXPECT_EQ(geom->m_emitterOrdinal[e], 0u);
+        EXPECT_EQ(geom->m_cloudBlock[120 + 80 * e], 0xe0 + fileEmitter[e]);
+    }
+    EXPECT_EQ(Word(geom->m_clouds.data(), 80), 2u);
+    // Planes, then drags, of both parts, then the emitters' bytes.
+    ASSERT_EQ(geom->m_cloudBlock.size(), 2u * (48 + 12) + 4 * 80);
+    EXPECT_EQ(geom->m_cloudBlock[0], 0xa0);
+    EXPECT_EQ(geom->m_cloudBlock[48], 0xa1);
+    EXPECT_EQ(geom->m_cloudBlock[96], 0xd0);
+    EXPECT_EQ(geom->m_cloudBlock[108], 0xd1);
+    EXPECT_EQ(geom->m_cloudWords, (std::vector<uint32_t>{ 1, 2, 3, 1, 2, 3 }));
+    // Each emitter is met at its point as the skeleton is posed.
+    CLogCapture log;
+    TArray<HGrModel> list;
+    ModelUpdate(model, 0.05f, &list, 0);
+    EXPECT_FALSE(log.Contains("at no bone"));
+    EXPECT_EQ(r->m_clouds.size(), 2u);
+    HandleClose(model);
+}
