@@ -901,6 +901,10 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
     }
     if (c.failed)
         return false;
+    // Without a part the skeleton stays whole.
+    keptBones->clear();
+    if (std::all_of(perPart, perPart + partCount, [] (uint32_t word) { return !word; }))
+        return true;
     // Layered combos first, then binary ones: their place is their
     // material index.
     std::stable_partition(c.combos.begin(), c.combos.end(), [] (const Combo & k) { return !k.binary; });

@@ -513,6 +513,8 @@ TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
     file.geometry.lights = { std::vector<uint8_t>(28, 0) };
     ModelFile skeletonOnly;
     skeletonOnly.withGeometry = false;
+    // Slot 3, where the grids hang, is a bone of the skeleton.
+    skeletonOnly.skeleton.extraBones = 2;
     Store(0x5200, skeletonOnly);
     unsigned ready = 0;
     TestMutations(71, { file.Pack() }, TestMutationCount(300), [&] (const TestBytes & input) {
@@ -836,6 +838,15 @@ TEST_F(MdlCompositeTest, TheSkeletonKeepsUsedBonesAndTheirParents) {
         TArray<HGrModel> list;
         ModelUpdate(model, 0.05f, &list, 0);
     }
+    // A part bound to a slot the skeleton lacks is left out.
+    Store(++id, BoundPart(5, false));
+    uint32_t word = 1;
+    CLogCapture log;
+    ModelSetGeometryFiles(model, 1, &id, &word);
+    EXPECT_EQ(word, 0u);
+    EXPECT_TRUE(log.Contains("bound to transforms the skeleton lacks"));
+    EXPECT_FALSE(ModelIsReady(model));
+    EXPECT_EQ(r->m_skel->m_boneCount, 5u);
     // The file's own skeleton in the cache is untouched.
     ModelSkel * cached = nullptr;
     ModelLoadData(IdPath(0x5100).c_str(), nullptr, &cached, nullptr);
@@ -992,5 +1003,87 @@ TEST_F(MdlCompositeTest, EmittersFindTheirOwnPointsAndObstaclesComeAlong) {
     ModelUpdate(model, 0.05f, &list, 0);
     EXPECT_FALSE(log.Contains("at no bone"));
     EXPECT_EQ(r->m_clouds.size(), 2u);
+    HandleClose(model);
+}
+
+// Deformer sets and the record's layered sequences follow the bones
+// through each combination; a layer whose bone goes ends.
+TEST_F(MdlCompositeTest, DeformersAndLayersFollowTheKeptBones) {
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    // Sequence 20, variant 0, on bones 4 and 5 (numbered from 1).
+    const uint32_t sets[] = { 20, 0, 0, 2, 4, 5 };
+    r->m_sourceSkel->m_deformers.assign((const uint8_t *)sets, (const uint8_t *)sets + sizeof(sets));
+    r->m_sourceSkel->m_deformerCount = 1;
+    Store(0x5191, BoundPart(3, false));
+    Store(0x5192, BoundPart(4, false));
+    const struct {
+        std::vector<FileId> parts;
+        uint32_t numbers[2];
+        std::vector<uint32_t> layerBones;
+    } cases[] = {
+        { { 0x5191 }, { 4, 0 }, { 3 } },
+        { { 0x5192, 0x5191 }, { 4, 5 }, { 3 } },
+        { { 0x5192 }, { 0, 3 }, {} },
+    };
+    bool layered = false;
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.parts.size());
+        ModelSetGeometryFiles(model, (unsigned)c.parts.size(), c.parts.data(), nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        if (!layered) {
+            ModelLayerSequence(model, 20, 1, 0);
+            layered = true;
+        }
+        ASSERT_EQ(r->m_skel->m_deformers.size(), sizeof(sets));
+        EXPECT_EQ(Word(r->m_skel->m_deformers.data(), 16), c.numbers[0]);
+        EXPECT_EQ(Word(r->m_skel->m_deformers.data(), 20), c.numbers[1]);
+        std::vector<uint32_t> bones;
+        for (const ModelSeqLayer & l : r->m_layers)
+            bones.push_back(l.bone);
+        EXPECT_EQ(bones, c.layerBones);
+        TArray<HGrModel> list;
+        ModelUpdate(model, 0.05f, &list, 0);
+    }
+    HandleClose(model);
+}
+
+// The animation skeletons of a composite's skeleton are copied and cut
+// down with it: their own pivots and keys, the combined flags.
+TEST_F(MdlCompositeTest, AnimationSkeletonsAreCutDownAlike) {
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    ModelFile anim;
+    anim.withGeometry = false;
+    anim.skeleton.extraBones = 3;
+    anim.skeleton.extraFlags = { 0, 0, 2 };
+    Store(0x51a0, anim);
+    ModelSkel * lineage = nullptr;
+    ModelLoadData(IdPath(0x51a0).c_str(), nullptr, &lineage, nullptr);
+    ASSERT_TRUE(lineage && lineage->m_boneCount == 5);
+    const float pivot = 9;
+    memcpy(lineage->m_bones.data() + 16 * 3, &pivot, 4);
+    IMdlDataAddRef(lineage);
+    r->m_sourceSkel->m_lineage.push_back(lineage);
+    r->m_sourceSkel->m_lineageNames.push_back(IdPath(0x51a0));
+    Store(0x51a1, BoundPart(3, false));
+    const FileId id = 0x51a1;
+    ModelSetGeometryFiles(model, 1, &id, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    ASSERT_EQ(r->m_skel->m_lineage.size(), 1u);
+    const ModelSkel * copy = r->m_skel->m_lineage[0];
+    ASSERT_TRUE(copy && copy != lineage);
+    ASSERT_EQ(copy->m_boneCount, 4u);
+    for (unsigned b = 0; b < 4; ++b)
+        EXPECT_EQ(BoneFlags(copy, b), BoneFlags(r->m_skel, b)) << b;
+    EXPECT_EQ(BonePivotX(copy, 3), 9.0f);
+    EXPECT_EQ(BonePivotX(r->m_skel, 3), 1.0f);
+    EXPECT_EQ(lineage->m_boneCount, 5u);
+    // The copy's rows name its own events.
+    for (const ModelSeqRow & row : r->m_skel->m_sequences) {
+        if (row.eventCount) {
+            EXPECT_TRUE(row.events >= r->m_skel->m_events.data() && row.events < r->m_skel->m_events.data() + r->m_skel->m_events.size());
+        }
+    }
     HandleClose(model);
 }
