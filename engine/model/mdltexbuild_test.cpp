@@ -5,6 +5,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
@@ -219,6 +220,45 @@ TEST_F(MdlTexBuildTest, CompiledMaterialsOfTheProgramPath) {
     for (unsigned kind : { MDL_COMPILED_TWO_OPAQUE, MDL_COMPILED_TWO_BLENDED }) {
         EXPECT_NE(IMdlTexCompiledMaterial(kind, 0), IMdlTexCompiledMaterial(kind, 1));
         EXPECT_EQ(IMdlTexCompiledMaterial(kind, 0).size(), IMdlTexCompiledMaterial(kind, 1).size());
+    }
+}
+
+// With programs and bit 0x200, two-layer materials of the program path
+// are the glow program over both textures, opaque at sort order 2 and
+// blended otherwise; three layers take the multi-pass path.
+TEST_F(MdlTexBuildTest, GlowProgramOnDevicesWithBothBits) {
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0x2, 0, 1 } });
+    AddMaterial(0x80, 5, 2, { { 0, 0 }, { 13, 0, 1, 1 } });
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0, 0, 1 }, { 14, 0, 0, 2 } });
+    Caps(0x8000 | 0x200);
+    HGrMaterialProgram glow = IMdlTexStatics().glowProgram;
+    ASSERT_TRUE(glow);
+    auto program = [this, glow] (uint32_t blend, std::vector<uint32_t> flags, std::vector<int32_t> coords, unsigned sort) {
+        const HGrMaterialProgram programs[1] = { glow };
+        const unsigned textures[1] = { 2 };
+        const HGrTexture tex[2] = { Tex(0), Tex(1) };
+        const int32_t transforms[2] = { 0, 0 };
+        HGrMaterial m = GrMaterialCreateProgram(1, programs, nullptr, textures, tex, flags.data(), coords.data(), transforms, &blend, 0x80 | 0x1800000, sort);
+        m_expected.push_back(m);
+        EXPECT_TRUE(GrDeviceValidateMaterial(m_device, m));
+        return m;
+    };
+    EXPECT_EQ(Of(Build(0, 0)), Of(program(0, { 0, 0x2 }, { 0, 0 }, 2)));
+    EXPECT_EQ(Of(Build(0, 1)), Of(program(7, { 0, 0 }, { 0, 1 }, 5)));
+    EXPECT_EQ(Of(Build(0, 2)), Of(Passes({ 0, 14 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 13, 0, 0x10 }, { 14, 0x10, 14 }, { 0, 0x80000, 0x80000 }, 0x80, 2)));
+    // Shader model 1.1 code whose constants are the twelve names, the
+    // three it reads among the first eight registers.
+    const std::vector<uint32_t> & code = IMdlTexGlowCode();
+    ASSERT_GE(code.size(), 2u);
+    EXPECT_EQ(code.front(), GR_CODE_PS_1_1);
+    EXPECT_EQ(code.back(), GR_CODE_END);
+    EXPECT_STREQ(MDL_GLOW_CONSTANTS[0], "grConstColor");
+    EXPECT_STREQ(MDL_GLOW_CONSTANTS[3], "mdlGlowAnim");
+    EXPECT_STREQ(MDL_GLOW_CONSTANTS[4], "mdlGlowColor");
+    for (uint32_t token : code) {
+        if ((token & 0x80000000) && ((token >> 28) & 7) == GR_REG_CONST) {
+            EXPECT_LT(token & 0x7ff, 8u);
+        }
     }
 }
 
