@@ -373,9 +373,10 @@ TEST_F(MdlTexEffectTest, BinaryMaterials) {
     m_geom->m_textureRefs = { 0, 1, 6, 0, 2, 6 };
     for (uint32_t r = 0; r < 4; ++r)
         m_geom->m_constantRows.insert(m_geom->m_constantRows.end(), { 0, 0, 0, 0, r });
+    // Their own files are missing: the fallback stands in.
     HGrMaterial own = Build(0, 0);
     ASSERT_TRUE(own);
-    EXPECT_NE(Of(own), Of(IMdlTexStatics().fallbackMtl));
+    EXPECT_EQ(Of(own), Of(IMdlTexStatics().fallbackMtl));
     // Key 0: every row of the material is bound.
     EXPECT_EQ(m_set->constEnd[0] - m_set->constFirst[0], 2u);
     EXPECT_EQ(m_set->constBindings[m_set->constFirst[1]], 2u);
@@ -547,3 +548,51 @@ TEST_F(MdlTexDebugFileTest, MipLevelMaterials) {
     EXPECT_TRUE(m_geom->m_debugTexs[0] && m_geom->m_debugTexs[1]);
     EXPECT_FALSE(m_geom->m_debugTexs[2]);
 }
+
+namespace {
+
+// Binary materials over material files the graphics core's writer makes:
+// a file of the material's two layers over its two textures gives a
+// material the device takes; for a damaged or missing file the fallback
+// stands in, logged, and nothing asserts.
+TEST_F(MdlTexEffectTest, BinaryMaterialsFromMaterialFiles) {
+    const GrMaterialDataLayer layers[2] = { { 0, 0, -1, 0, 0 }, { 13, 0, -1, 0, 1 } };
+    std::vector<uint8_t> bytes;
+    GrMaterialDataWrite(2, layers, 2, 0, 3, &bytes);
+    std::string good(bytes.begin(), bytes.end()), damaged = good, cut = good.substr(0, 6);
+    damaged[0] = (char)(damaged[0] ^ 0xff);
+    ASSERT_TRUE(TestWriteFile(m_dir.Path(L"good.amat"), good));
+    ASSERT_TRUE(TestWriteFile(m_dir.Path(L"bad.amat"), damaged));
+    ASSERT_TRUE(TestWriteFile(m_dir.Path(L"cut.amat"), cut));
+    m_geom->m_materialNames = { m_dir.Path(L"good.amat"), m_dir.Path(L"bad.amat"), m_dir.Path(L"cut.amat"), m_dir.Path(L"none.amat") };
+    const struct {
+        const char * name;
+        bool valid;
+        const char * logged;
+    } cases[] = {
+        { "good", true, nullptr },
+        { "bad signature", false, "Incorrect signature" },
+        { "cut short", false, "No or insufficient data" },
+        { "missing", false, "file not found" },
+    };
+    for (uint32_t b = 0; b < 4; ++b) {
+        m_geom->m_binaryMaterials.insert(m_geom->m_binaryMaterials.end(), { 0x80, 1, b, 2, 0, 0, 0, 0, 0 });
+        m_geom->m_textureRefs.insert(m_geom->m_textureRefs.end(), { 0, 0, 6, 0, 1, 6 });
+    }
+    // One set makes all four materials.
+    CLogCapture log;
+    Build(0, 0);
+    for (uint32_t b = 0; b < 4; ++b) {
+        SCOPED_TRACE(cases[b].name);
+        HGrMaterial m = IMdlTexSetMaterial(m_set, b);
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(GrDeviceValidateMaterial(m_device, m));
+        EXPECT_EQ(Of(m) == Of(IMdlTexStatics().fallbackMtl), !cases[b].valid);
+        if (cases[b].logged) {
+            EXPECT_TRUE(log.Contains(cases[b].logged));
+            EXPECT_TRUE(log.Contains("binary material " + std::to_string(b) + " yields no material"));
+        }
+    }
+}
+
+} // namespace
