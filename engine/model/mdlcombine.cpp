@@ -6,7 +6,8 @@
 // parents), and the materials, texture names, material files, texture
 // animations, clouds with their emitters and obstacles, and cloths are
 // carried over with every index renumbered. Vertices are copied with
-// every component of their format.
+// every component of their format. The scratch records of a call are
+// standard containers of that call and go with it.
 #include "engine/model/mdlmodel.h"
 
 #include "base/rtl/log.h"

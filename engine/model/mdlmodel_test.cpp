@@ -1087,3 +1087,53 @@ TEST_F(MdlCompositeTest, AnimationSkeletonsAreCutDownAlike) {
     }
     HandleClose(model);
 }
+
+// Seeded damage of part files that combine (a cloud with its emitters and
+// obstacles, a cloth, seam vertices, two geosets) built into a composite
+// beside a sound part: no assertion, and the composite stays usable.
+TEST_F(MdlCompositeTest, DamagedPartsCombineOrAreLeftOut) {
+    ModelFile part = BoundPart(3, true);
+    mdltest::Geoset second = mdltest::Grid(2, 1);
+    second.material = 1;
+    second.boneIndices = { 2 };
+    second.seamVertices = { 0, 2 };
+    second.seamKeys = { 77, 78 };
+    part.geometry.geosets.push_back(second);
+    part.geometry.layeredLayers = { 1, 1 };
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    sheet.table2 = { 4 };
+    part.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_VISIBILITY;
+    part.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    part.geometry.cloudRecord = CloudRecord(1, 0, 0);
+    part.geometry.visibilityLists = { 1 };
+    Store(0x51b0, BoundPart(4, true));
+    HModel model = Composite();
+    // Undamaged, the part takes part whole.
+    Store(0x51b1, part);
+    const FileId whole[2] = { 0x51b1, 0x51b0 };
+    uint32_t words[2] = {};
+    ModelSetGeometryFiles(model, 2, whole, words);
+    ASSERT_TRUE(ModelIsReady(model));
+    EXPECT_NE(words[0], 0u);
+    EXPECT_EQ(Geom(model)->m_clothCount, 1u);
+    EXPECT_EQ(Geom(model)->m_cloudCount, 1u);
+    // The part's first geoset is on track 1: apart from the other part's.
+    EXPECT_EQ(Geom(model)->GeosetCount(), 3u);
+    unsigned ready = 0;
+    TestMutations(72, { part.Pack() }, TestMutationCount(300), [&] (const TestBytes & input) {
+        (void)ArchiveDeleteFile(m_archive, 0x51b1);
+        HFile f = FileOpenIdStream(nullptr, 0x51b1, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, input.data(), (unsigned)input.size()));
+        EXPECT_TRUE(FileClose(f));
+        const FileId ids[2] = { 0x51b1, 0x51b0 };
+        ModelSetGeometryFiles(model, 2, ids, nullptr);
+        ready += ModelIsReady(model);
+        TArray<HGrModel> list;
+        ModelUpdate(model, 0.05f, &list, 0);
+        IMdlDestroyUnused();
+    });
+    EXPECT_GT(ready, 0u);
+    HandleClose(model);
+}
