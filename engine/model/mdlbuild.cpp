@@ -558,6 +558,63 @@ void PlayAmbientSounds (IModel * model) {
 }
 
 
+// One attachment row for each attachment point of the record's skeleton.
+void AddActionPoints (IModel * model) {
+    const ModelSkel * skel = model->m_skel;
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (uint32_t a = 0; a < skel->m_attachmentCount && 24ull * a + 24 <= skel->m_attachments.size(); ++a)
+        model->m_actionPoints.push_back({ { infinity, infinity, infinity }, {}, 1, MdlRead<uint32_t>(skel->m_attachments.data() + 24ull * a), nullptr });
+}
+
+// The record takes a new skeleton: its attachment rows are made again,
+// the links of a row moving to the first new row of the same key (let go
+// where the key is gone), and its layered sequences follow their bones
+// (those whose bone went end). origins gives the cached number of each of
+// the new skeleton's bones (empty: the same numbers).
+void ReplaceSkeleton (IModel * model, ModelSkel * skel, std::vector<uint32_t> origins) {
+    IMdlDataAddRef(skel);
+    ModelSkel * old = model->m_skel;
+    model->m_skel = skel;
+    std::vector<ModelAttachRow> rows;
+    rows.swap(model->m_actionPoints);
+    AddActionPoints(model);
+    for (ModelAttachRow & row : rows) {
+        if (!row.links)
+            continue;
+        auto to = std::find_if(model->m_actionPoints.begin(), model->m_actionPoints.end(), [&row] (const ModelAttachRow & r) { return r.key == row.key; });
+        if (to != model->m_actionPoints.end()) {
+            if (!to->links)
+                to->links = new std::vector<IModel *>;
+            to->links->insert(to->links->end(), row.links->begin(), row.links->end());
+        } else {
+            for (IModel * link : *row.links) {
+                IModelBindEmitters(link, nullptr);
+                link->m_flags &= ~(MODEL_FLAG_FOLLOW_ALPHA | MODEL_FLAG_FOLLOW_SEQUENCE | MODEL_FLAG_PLACED_ONLY | MODEL_FLAG_ONE_SHOT | MODEL_FLAG_LINKED);
+                link->m_flags |= MODEL_FLAG_DIRTY;
+                --model->m_linkCount;
+                link->HandleObjectRelease();
+            }
+        }
+        delete row.links;
+    }
+    std::vector<ModelSeqLayer> layers;
+    for (ModelSeqLayer layer : model->m_layers) {
+        const uint32_t cached = layer.bone < model->m_skelBones.size() ? model->m_skelBones[layer.bone] : layer.bone;
+        if (origins.empty()) {
+            layer.bone = cached;
+        } else {
+            auto at = std::find(origins.begin(), origins.end(), cached);
+            if (at == origins.end())
+                continue;
+            layer.bone = (uint32_t)(at - origins.begin());
+        }
+        layers.push_back(layer);
+    }
+    model->m_layers.swap(layers);
+    model->m_skelBones = std::move(origins);
+    IMdlDataRelease(old, false);
+}
+
 void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
     if (position)
         model->m_position = *position;
@@ -568,14 +625,12 @@ void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t fla
     IMdlDataAddRef(skel);
     model->m_geom = geom;
     model->m_skel = skel;
-    const float infinity = std::numeric_limits<float>::infinity();
-    for (uint32_t a = 0; a < skel->m_attachmentCount && 24ull * a + 24 <= skel->m_attachments.size(); ++a)
-        model->m_actionPoints.push_back({ { infinity, infinity, infinity }, {}, 1, MdlRead<uint32_t>(skel->m_attachments.data() + 24ull * a), nullptr });
+    AddActionPoints(model);
     if (!skel->m_sequences.empty()) {
         model->m_mainSeq.row = 0;
         model->m_mainSeq.time = (int32_t)skel->m_sequences[0].startTime;
     }
-    model->m_impostorDistance = infinity;
+    model->m_impostorDistance = std::numeric_limits<float>::infinity();
     if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR)) {
         model->m_impostorId = IMdlImpostorCreate(geom, skel, model->m_position, model->m_forward, model->m_up, MODEL_IMPOSTOR_ANGLES, flags & MODEL_CREATE_IMPOSTOR_FLAG);
         if (model->m_impostorId) {
@@ -834,6 +889,8 @@ IModel::~IModel() {
         IMdlDataRelease(m_geom, false);
     if (m_skel)
         IMdlDataRelease(m_skel, false);
+    if (m_sourceSkel)
+        IMdlDataRelease(m_sourceSkel, false);
     if (m_geom && !--State().modelCount && !State().keepUnused) {
         IMdlDestroyUnused();
         IMdlTexShutdown();
@@ -866,9 +923,13 @@ HModel ModelCreateComposite (const wchar_t skelFileName[], const MathVec3 * posi
     ModelLoadData(skelFileName, nullptr, &skel, nullptr);
     if (!skel)
         skel = IMdlSkelCreate(skelFileName);
-    // The combined geometry is the record's own; the skeleton is shared,
-    // as combining leaves it as it is.
-    return CreateRecord(skel, IMdlGeomCreate(L""), flags | MODEL_CREATE_NO_IMPOSTOR, position, blit);
+    // The combined geometry is the record's own, and so is the skeleton
+    // the combining cuts down: a copy of the cached one, which the record
+    // holds for the next combination.
+    IMdlDataAddRef(skel);
+    HModel handle = CreateRecord(IMdlSkelClone(skel), IMdlGeomCreate(L""), flags | MODEL_CREATE_NO_IMPOSTOR, position, blit);
+    IModelFromHandle(handle)->m_sourceSkel = skel;
+    return handle;
 }
 
 void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]) {
@@ -903,16 +964,27 @@ void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * con
         from.push_back(i);
         content = content && (part->GeosetCount() || part->m_cloudCount || part->m_clothCount);
     }
+    // Each combination cuts down a new copy of the cached skeleton.
+    if (!model->m_sourceSkel) {
+        model->m_sourceSkel = model->m_skel;
+        IMdlDataAddRef(model->m_sourceSkel);
+    }
+    ModelSkel * skel = IMdlSkelClone(model->m_sourceSkel);
+    std::vector<uint32_t> kept;
     if (content && !loaded.empty()) {
         bool available[MODEL_NUM_TEX_BLITIDS];
         for (unsigned s = 0; s < MODEL_NUM_TEX_BLITIDS; ++s)
             available[s] = model->m_blit[s] != nullptr;
         std::vector<uint32_t> words(loaded.size(), 0);
-        if (!MdlCombineModels(geom, (unsigned)loaded.size(), loaded.data(), model->m_skel, available, words.data()))
+        if (!MdlCombineModels(geom, (unsigned)loaded.size(), loaded.data(), skel, available, words.data(), &kept)) {
             geom->Clear();
+            geom->m_geometryFlags |= model->m_flags & MODEL_CREATE_COMPOSITE;
+            kept.clear();
+        }
         for (size_t k = 0; k < loaded.size(); ++k)
             parts[from[k]] = words[k];
     }
+    ReplaceSkeleton(model, skel, std::move(kept));
     for (ModelGeom * part : loaded)
         IMdlDataRelease(part, false);
     IModelBuild(model);

@@ -186,6 +186,59 @@ ModelSkel * IMdlSkelCreate (const wchar_t name[]) {
     return new ModelSkel(name);
 }
 
+ModelSkel * IMdlSkelClone (const ModelSkel * skel) {
+    ASSERT(skel);
+    auto * copy = new ModelSkel(skel->m_name.c_str());
+    Table(MODEL_DATA_KIND_SKELETON).HashRemove(copy);
+    copy->m_private = true;
+    copy->m_skeletonFlags = skel->m_skeletonFlags;
+    copy->m_modelSignature = skel->m_modelSignature;
+    copy->m_visSignature = skel->m_visSignature;
+    copy->m_classFlags = skel->m_classFlags;
+    for (unsigned c = 0; c < 3; ++c)
+        copy->m_cylinders[c] = skel->m_cylinders[c];
+    copy->m_events = skel->m_events;
+    copy->m_sequences = skel->m_sequences;
+    // Each row's events in the copy's own table.
+    for (ModelSeqRow & row : copy->m_sequences) {
+        if (row.events)
+            row.events = copy->m_events.data() + (row.events - skel->m_events.data());
+    }
+    copy->m_attachments = skel->m_attachments;
+    copy->m_attachmentCount = skel->m_attachmentCount;
+    copy->m_bones = skel->m_bones;
+    copy->m_boneCount = skel->m_boneCount;
+    copy->m_boneLevelsLeft = skel->m_boneLevelsLeft;
+    copy->m_visibilityTracks = skel->m_visibilityTracks;
+    copy->m_visibilityTrackCount = skel->m_visibilityTrackCount;
+    copy->m_deformers = skel->m_deformers;
+    copy->m_deformerCount = skel->m_deformerCount;
+    copy->m_soundEvents = skel->m_soundEvents;
+    copy->m_soundEventCount = skel->m_soundEventCount;
+    copy->m_soundRecordCount = skel->m_soundRecordCount;
+    copy->m_textureAnimations = skel->m_textureAnimations;
+    copy->m_textureAnimationCount = skel->m_textureAnimationCount;
+    for (unsigned t = 0; t < 5; ++t) {
+        copy->m_tracks[t] = skel->m_tracks[t];
+        copy->m_trackCounts[t] = skel->m_trackCounts[t];
+    }
+    copy->m_spawnTimes = skel->m_spawnTimes;
+    copy->m_spawnEvents = skel->m_spawnEvents;
+    copy->m_attachmentKey = skel->m_attachmentKey;
+    copy->m_defaultScale = skel->m_defaultScale;
+    copy->m_impostorDistance = skel->m_impostorDistance;
+    copy->m_soundPaths = skel->m_soundPaths;
+    copy->m_spawnNames = skel->m_spawnNames;
+    copy->m_lineageNames = skel->m_lineageNames;
+    for (const ModelSkel * lineage : skel->m_lineage) {
+        ModelSkel * held = lineage ? IMdlSkelClone(lineage) : nullptr;
+        if (held)
+            IMdlDataAddRef(held);
+        copy->m_lineage.push_back(held);
+    }
+    return copy;
+}
+
 void IMdlDataAddRef (ModelData * data) {
     ASSERT(data);
     data->m_unusedLink.LinkUnlink();
@@ -196,7 +249,7 @@ void IMdlDataRelease (ModelData * data, bool destroyNow) {
     ASSERT(data && data->m_instanceCount);
     if (--data->m_instanceCount)
         return;
-    if (destroyNow) {
+    if (destroyNow || data->m_private) {
         ASSERT(!data->m_unusedLink.IsLinked());
         delete data;
         return;

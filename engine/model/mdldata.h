@@ -30,6 +30,8 @@ struct ModelData {
     uint32_t m_kind;
     std::wstring m_name;
     uint32_t m_instanceCount = 0;
+    // Out of the cache: destroyed as soon as no one holds it.
+    bool m_private = false;
     // The time after which an unused object may go.
     unsigned m_unusedStamp = 0;
     TLink<ModelData> m_unusedLink;
@@ -182,6 +184,10 @@ struct ModelGeom : ModelData {
     std::vector<uint8_t> m_cloudEmitters;
     std::vector<uint8_t> m_emitterCloud;
     std::vector<uint8_t> m_emitterOrdinal;
+    // The cloud obstacles: their planes (16 bytes each), then their drags
+    // (4 bytes each), one per cloud word, then 80 bytes carried with each
+    // emitter in the order of m_cloudEmitters; the cloud words are the
+    // obstacles' kinds.
     std::vector<uint8_t> m_cloudBlock;
     std::vector<uint32_t> m_cloudWords;
     std::vector<std::wstring> m_textureNames;
@@ -223,11 +229,16 @@ ModelGeom * IMdlGeomCreate (const wchar_t name[]);
 
 // A new skeleton: the placeholder cylinders (36, 72, 0), in the cache.
 ModelSkel * IMdlSkelCreate (const wchar_t name[]);
+// A copy of a skeleton under its name but out of the cache, its lineage
+// copied likewise (each copy held by it): a record that changes its
+// skeleton owns one. Its holders destroy it now when they let it go.
+ModelSkel * IMdlSkelClone (const ModelSkel * skel);
 
 // One more holder: the object leaves the unused list.
 void IMdlDataAddRef (ModelData * data);
-// One holder less; at none the object is destroyed (destroyNow) or joins
-// the unused list until MODEL_DATA_UNUSED_KEEP_MS from now.
+// One holder less; at none the object is destroyed (destroyNow, or an
+// object out of the cache) or joins the unused list until
+// MODEL_DATA_UNUSED_KEEP_MS from now.
 void IMdlDataRelease (ModelData * data, bool destroyNow);
 // Destroys the unused objects whose time has passed, oldest first.
 void IMdlPurgeUnused ();

@@ -350,8 +350,14 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         }
         g->m_emitterCloud.swap(cloudOf);
         g->m_emitterOrdinal.swap(ordinalOf);
+        // The obstacles' planes and drags, then each emitter's carried
+        // bytes, which follow their emitter's new place.
         const uint8_t * opaque = emitterBytes + 80ull * emitters;
-        g->m_cloudBlock.assign(opaque, opaque + 20ull * (words + 4ull * emitters));
+        g->m_cloudBlock.assign(opaque, opaque + 20ull * words);
+        for (uint32_t e = 0; e < emitters; ++e) {
+            const uint8_t * carried = opaque + 20ull * words + 80ull * order[e];
+            g->m_cloudBlock.insert(g->m_cloudBlock.end(), carried, carried + 80);
+        }
         const uint8_t * wordBytes = opaque + 20ull * (words + 4ull * emitters);
         for (uint32_t w = 0; w < words; ++w) {
             uint32_t v = MdlRead<uint32_t>(wordBytes + 4 * w);

@@ -100,6 +100,11 @@ struct IModel : HandleObject {
 
     ModelGeom * m_geom = nullptr;
     ModelSkel * m_skel = nullptr;
+    // A composite's skeleton as cached (held): m_skel is its copy, cut
+    // down to what the combined parts use; m_skelBones gives the cached
+    // number of each of the copy's bones (empty: the same numbers).
+    ModelSkel * m_sourceSkel = nullptr;
+    std::vector<uint32_t> m_skelBones;
     MathVec3 m_position = {};
     MathVec3 m_forward = { 0, 1, 0 };
     MathVec3 m_up = { 0, 0, -1 };
@@ -229,11 +234,17 @@ struct MdlClothView {
 };
 bool IMdlReadCloth (struct MdlCursor * c, MdlClothView * v);
 
-// Combines the part geometries onto the base skeleton into out (empty):
-// parts of another skeleton or visibility set, and parts with lights,
-// lightnings or streaks, are left out (their word 0). available marks the
-// texture slots the record fills. False (logged) when a limit is hit.
-bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], const ModelSkel * base, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[]);
+// Combines the part geometries onto skel, the record's own copy of its
+// skeleton, into out (empty): parts of another skeleton or visibility set,
+// and parts with lights, lightnings or streaks, are left out (their word
+// 0). available marks the texture slots the record fills. The skeleton
+// keeps only the bones the result draws with, their parents and the bones
+// of attachment points (a point of its own for every emitter, after the
+// skeleton's own unless the parts' class flags have 0x10), and the texture
+// animations the result's materials name; keptBones receives the former
+// number of each bone kept. False (logged) when a limit is hit or the data
+// does not hold together; skel is then as it was.
+bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], ModelSkel * skel, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[], std::vector<uint32_t> * keptBones);
 // Rebuilds a composite record from part files.
 void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * const names[], uint32_t parts[]);
 

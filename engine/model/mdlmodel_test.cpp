@@ -10,6 +10,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdllocal.h"
@@ -512,6 +513,8 @@ TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
     file.geometry.lights = { std::vector<uint8_t>(28, 0) };
     ModelFile skeletonOnly;
     skeletonOnly.withGeometry = false;
+    // Slot 3, where the grids hang, is a bone of the skeleton.
+    skeletonOnly.skeleton.extraBones = 2;
     Store(0x5200, skeletonOnly);
     unsigned ready = 0;
     TestMutations(71, { file.Pack() }, TestMutationCount(300), [&] (const TestBytes & input) {
@@ -537,9 +540,13 @@ TEST_F(MdlModelTest, DamagedModelFilesBuildOrArePlaceholders) {
 
 class MdlCompositeTest : public MdlModelTest {
 protected:
+    // Bones 0 and 1 are roots, 2 hangs at 1, 3 at 2 and 4 at 1; the
+    // attachment point is at bone 0. The parts bind to slot 3.
     HModel Composite () {
         ModelFile skeleton;
         skeleton.withGeometry = false;
+        skeleton.skeleton.extraBones = 3;
+        skeleton.skeleton.extraFlags = { 0, 0, 2 };
         Store(0x5100, skeleton);
         MathVec3 at = { 0, 0, 0 };
         return ModelCreateComposite(IdPath(0x5100).c_str(), &at, 0, nullptr);
@@ -628,6 +635,7 @@ TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
     ModelFile first, second;
     mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
     sheet.material = 1;
+    sheet.table2 = { 2 };
     first.geometry.flags |= MDL_GEOMETRY_CLOTHS;
     first.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
     second.geometry.flags |= MDL_GEOMETRY_CLOUDS;
@@ -644,7 +652,12 @@ TEST_F(MdlCompositeTest, ClothsAndCloudsComeAlong) {
     EXPECT_EQ(geom->m_emitterCloud.size(), 2u);
     // The cloth's material is the geosets' one; the cloud's was marked for
     // clouds when loaded and stands apart.
+    ASSERT_EQ(geom->m_clothCount, 1u);
     EXPECT_EQ(Word(geom->m_cloths.data(), 8), 0u);
+    // Bone 2 (the cloth's) and 3 (the geosets') are the result's matrices
+    // 0 and 1: the cloth's transform is the first.
+    EXPECT_EQ(Word(geom->m_cloths.data(), MDL_CLOTH_HEADER_BYTES + 4), 0u);
+    EXPECT_EQ(geom->m_boneCount, 2u);
     EXPECT_EQ(Word(geom->m_clouds.data(), 8), 1u);
     EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
     IModel * r = IModelFromHandle(model);
@@ -741,3 +754,386 @@ TEST_F(MdlCompositeTest, PartsWithTangentsAreCopiedByteForByte) {
 }
 
 } // namespace
+
+namespace {
+
+// A part of one grid bound wholly to one transform slot, its vertex 3 a
+// seam vertex of key 77 when asked.
+ModelFile BoundPart (uint8_t slot, bool seam) {
+    ModelFile part;
+    mdltest::Geoset g = mdltest::Grid(1, 1);
+    g.material = 0;
+    g.boneIndices = { slot };
+    if (seam) {
+        g.seamVertices = { 3 };
+        g.seamKeys = { 77 };
+    }
+    part.geometry.geosets = { g };
+    part.geometry.layeredLayers = { 1 };
+    return part;
+}
+
+// The transforms (matrix ids) of the group of vertex k of a combined
+// geoset.
+std::vector<uint32_t> VertexTransforms (const ModelGeom * geom, unsigned g, uint32_t k) {
+    const MdlGeosetView v = IMdlGeosetView(geom, g);
+    const uint32_t group = MdlRead<uint32_t>(v.vertices + (size_t)GrFvfGetStride(v.fvf) * k + 12);
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < group; ++i)
+        first += MdlRead<uint32_t>(v.groups + 4 * i);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < MdlRead<uint32_t>(v.groups + 4 * group); ++i)
+        ids.push_back(MdlRead<uint32_t>(v.bones + 4 * (first + i)));
+    return ids;
+}
+
+uint32_t BoneFlags (const ModelSkel * skel, unsigned bone) {
+    return MdlRead<uint32_t>(skel->m_bones.data() + 16 * bone + 12);
+}
+
+float BonePivotX (const ModelSkel * skel, unsigned bone) {
+    return MdlRead<float>(skel->m_bones.data() + 16 * bone);
+}
+
+} // namespace
+
+// The skeleton keeps the bones the parts use, their parents (no slot) and
+// the bone of the attachment point; the others go, and the kept bones
+// climb to their parents as before. The cached skeleton stays whole.
+TEST_F(MdlCompositeTest, TheSkeletonKeepsUsedBonesAndTheirParents) {
+    struct Case {
+        uint8_t slot;
+        // Pivot x of each kept bone (the further bones' numbers), flags.
+        std::vector<float> pivots;
+        std::vector<uint32_t> flags;
+        int32_t levelsLeft;
+    };
+    const uint32_t NO_SLOT = 0x10000000, POINT = 1 << 8;
+    const Case cases[] = {
+        { 3, { 1, 0, 0, 1 }, { NO_SLOT | POINT, NO_SLOT | 1, NO_SLOT, 0 }, 3 },
+        { 4, { 1, 0, 2 }, { NO_SLOT | POINT, NO_SLOT | 1, 0 }, 2 },
+        { 0, { 1 }, { POINT }, 1 },
+    };
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    FileId id = 0x5150;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << (unsigned)c.slot);
+        Store(++id, BoundPart(c.slot, false));
+        ModelSetGeometryFiles(model, 1, &id, nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        const ModelSkel * skel = r->m_skel;
+        ASSERT_EQ(skel->m_boneCount, c.flags.size());
+        for (unsigned b = 0; b < c.flags.size(); ++b) {
+            EXPECT_EQ(BoneFlags(skel, b), c.flags[b]) << b;
+            EXPECT_EQ(BonePivotX(skel, b), c.pivots[b]) << b;
+        }
+        EXPECT_EQ(skel->m_boneLevelsLeft, c.levelsLeft);
+        EXPECT_EQ(skel->m_attachmentCount, 1u);
+        // The one used bone is matrix 0, the root slot after it.
+        EXPECT_EQ(r->m_geom->m_boneCount, 1u);
+        EXPECT_EQ(VertexTransforms(r->m_geom, 0, 0), std::vector<uint32_t>{ 0 });
+        ASSERT_TRUE(r->m_sourceSkel);
+        EXPECT_EQ(r->m_sourceSkel->m_boneCount, 5u);
+        TArray<HGrModel> list;
+        ModelUpdate(model, 0.05f, &list, 0);
+    }
+    // A part bound to a slot the skeleton lacks is left out.
+    Store(++id, BoundPart(5, false));
+    uint32_t word = 1;
+    CLogCapture log;
+    ModelSetGeometryFiles(model, 1, &id, &word);
+    EXPECT_EQ(word, 0u);
+    EXPECT_TRUE(log.Contains("bound to transforms the skeleton lacks"));
+    EXPECT_FALSE(ModelIsReady(model));
+    EXPECT_EQ(r->m_skel->m_boneCount, 5u);
+    // The file's own skeleton in the cache is untouched.
+    ModelSkel * cached = nullptr;
+    ModelLoadData(IdPath(0x5100).c_str(), nullptr, &cached, nullptr);
+    EXPECT_EQ(cached, r->m_sourceSkel);
+    EXPECT_NE(cached, r->m_skel);
+    HandleClose(model);
+}
+
+// Seam copies bound to different bones end in one group of all their
+// bones that the pieces otherwise use; past four the rest are left out.
+TEST_F(MdlCompositeTest, SeamCopiesShareTheGroupOfAllTheirBones) {
+    struct Case {
+        std::vector<uint8_t> slots;
+        std::vector<uint32_t> seamTransforms;
+        bool logged;
+    };
+    const Case cases[] = {
+        { { 3, 4 }, { 0, 1 }, false },
+        { { 0, 1, 2, 3, 4 }, { 0, 1, 2, 3 }, true },
+        { { 2, 2 }, { 0 }, false },
+    };
+    HModel model = Composite();
+    FileId next = 0x5160;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slots.size() << " parts");
+        std::vector<FileId> ids;
+        for (uint8_t slot : c.slots) {
+            Store(++next, BoundPart(slot, true));
+            ids.push_back(next);
+        }
+        CLogCapture log;
+        ModelSetGeometryFiles(model, (unsigned)ids.size(), ids.data(), nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        const ModelGeom * geom = Geom(model);
+        ASSERT_EQ(geom->GeosetCount(), 1u);
+        // Equal texture coordinates: every piece's seam vertex is the
+        // first piece's vertex 3, which takes the shared group.
+        EXPECT_EQ(Word(geom->Geoset(0), 16), 4 + 3 * (uint32_t)(c.slots.size() - 1));
+        EXPECT_EQ(VertexTransforms(geom, 0, 3), c.seamTransforms);
+        // The other vertices keep their own bone.
+        EXPECT_EQ(VertexTransforms(geom, 0, 0).size(), 1u);
+        EXPECT_EQ(log.Contains("too many seam groups for combine"), c.logged);
+    }
+    HandleClose(model);
+}
+
+// The texture animations the combined materials name stay, the others
+// go; the texture-transform base of the record follows.
+TEST_F(MdlCompositeTest, OnlyNamedTextureAnimationsStay) {
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    const struct {
+        uint32_t key;
+        uint32_t kept;
+    } cases[] = { { 0x7e, 1 }, { 0, 0 }, { 0x7f, 0 } };
+    FileId id = 0x5170;
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.key);
+        ModelFile part = BoundPart(3, false);
+        // The first layer's texture-transform key.
+        part.geometry.damage = [&c] (std::vector<uint8_t> * b) { memcpy(b->data() + 48 + 8 + 3, &c.key, 4); };
+        Store(++id, part);
+        ModelSetGeometryFiles(model, 1, &id, nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        EXPECT_EQ(r->m_skel->m_textureAnimationCount, c.kept);
+        EXPECT_EQ(IMdlTexTransformBase(r), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(Word(r->m_skel->m_textureAnimations.data(), 16), c.key);
+            EXPECT_EQ(r->m_skel->m_textureAnimations.size(), 20u + 4 + 16);
+        }
+        EXPECT_EQ(r->m_sourceSkel->m_textureAnimationCount, 1u);
+    }
+    HandleClose(model);
+}
+
+// Every combined emitter has an attachment point of its own at the bone
+// of the point it names, after the skeleton's own; the emitters come in
+// the order of their points, with their carried bytes, and the parts'
+// obstacles follow each other.
+TEST_F(MdlCompositeTest, EmittersFindTheirOwnPointsAndObstaclesComeAlong) {
+    ModelFile skeleton;
+    skeleton.withGeometry = false;
+    skeleton.skeleton.extraBones = 3;
+    skeleton.skeleton.extraFlags = { 0, 0, 2 };
+    skeleton.skeleton.attachmentKeys = { 100, 200 };
+    Store(0x5180, skeleton);
+    MathVec3 at = {};
+    HModel model = ModelCreateComposite(IdPath(0x5180).c_str(), &at, 0, nullptr);
+    // Each part's cloud block: its first emitter names point 1, its second
+    // point 0; the emitters carry their file number at byte 76 and 80
+    // bytes of it; obstacles of its own bytes and kinds 1, 2, 3.
+    FileId ids[2] = { 0x5181, 0x5182 };
+    for (uint8_t p = 0; p < 2; ++p) {
+        ModelFile part = BoundPart(3, false);
+        part.geometry.flags |= MDL_GEOMETRY_CLOUDS;
+        part.geometry.layeredLayers = { 1, 1 };
+        part.geometry.cloudRecord = CloudRecord(1, 0, 0);
+        part.geometry.damage = [p] (std::vector<uint8_t> * b) {
+            uint8_t * words = b->data() + b->size() - 12;
+            uint8_t * opaque = words - 220;
+            uint8_t * emitters = opaque - 160;
+            for (uint32_t e = 0; e < 2; ++e) {
+                const uint32_t point = 1 - e;
+                memcpy(emitters + 80 * e + 16, &point, 4);
+                emitters[80 * e + 76] = (uint8_t)e;
+                memset(opaque + 60 + 80 * e, 0xe0 + e, 80);
+            }
+            memset(opaque, 0xa0 + p, 48);
+            memset(opaque + 48, 0xd0 + p, 12);
+            for (uint32_t w = 0; w < 3; ++w) {
+                const uint32_t kind = w + 1;
+                memcpy(words + 4 * w, &kind, 4);
+            }
+        };
+        Store(ids[p], part);
+    }
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    IModel * r = IModelFromHandle(model);
+    const ModelGeom * geom = r->m_geom;
+    const ModelSkel * skel = r->m_skel;
+    // The two points of the skeleton, then one keyless point per emitter,
+    // all at bone 0.
+    ASSERT_EQ(skel->m_attachmentCount, 6u);
+    const uint32_t keys[6] = { 100, 200, 0, 0, 0, 0 };
+    for (unsigned a = 0; a < 6; ++a)
+        EXPECT_EQ(Word(skel->m_attachments.data(), 24 * a), keys[a]) << a;
+    EXPECT_EQ((BoneFlags(skel, 0) >> 8) & 0x1f, 6u);
+    ASSERT_EQ(geom->m_cloudCount, 2u);
+    ASSERT_EQ(geom->m_cloudEmitters.size(), 4u * 80);
+    // Each part's emitters were sorted by their point when loaded: file
+    // emitter 1 first.
+    const uint8_t fileEmitter[4] = { 1, 0, 1, 0 };
+    const uint8_t cloud[4] = { 0, 0, 1, 1 };
+    for (unsigned e = 0; e < 4; ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(Word(geom->m_cloudEmitters.data(), 80 * e + 16), 2 + e);
+        EXPECT_EQ(geom->m_cloudEmitters[80 * e + 76], fileEmitter[e]);
+        EXPECT_EQ(geom->m_emitterCloud[e], cloud[e]);
+        EXPECT_EQ(geom->m_emitterOrdinal[e], 0u);
+        EXPECT_EQ(geom->m_cloudBlock[120 + 80 * e], 0xe0 + fileEmitter[e]);
+    }
+    EXPECT_EQ(Word(geom->m_clouds.data(), 80), 2u);
+    // Planes, then drags, of both parts, then the emitters' bytes.
+    ASSERT_EQ(geom->m_cloudBlock.size(), 2u * (48 + 12) + 4 * 80);
+    EXPECT_EQ(geom->m_cloudBlock[0], 0xa0);
+    EXPECT_EQ(geom->m_cloudBlock[48], 0xa1);
+    EXPECT_EQ(geom->m_cloudBlock[96], 0xd0);
+    EXPECT_EQ(geom->m_cloudBlock[108], 0xd1);
+    EXPECT_EQ(geom->m_cloudWords, (std::vector<uint32_t>{ 1, 2, 3, 1, 2, 3 }));
+    // Each emitter is met at its point as the skeleton is posed.
+    CLogCapture log;
+    TArray<HGrModel> list;
+    ModelUpdate(model, 0.05f, &list, 0);
+    EXPECT_FALSE(log.Contains("at no bone"));
+    EXPECT_EQ(r->m_clouds.size(), 2u);
+    HandleClose(model);
+}
+
+// Deformer sets and the record's layered sequences follow the bones
+// through each combination; a layer whose bone goes ends.
+TEST_F(MdlCompositeTest, DeformersAndLayersFollowTheKeptBones) {
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    // Sequence 20, variant 0, on bones 4 and 5 (numbered from 1).
+    const uint32_t sets[] = { 20, 0, 0, 2, 4, 5 };
+    r->m_sourceSkel->m_deformers.assign((const uint8_t *)sets, (const uint8_t *)sets + sizeof(sets));
+    r->m_sourceSkel->m_deformerCount = 1;
+    Store(0x5191, BoundPart(3, false));
+    Store(0x5192, BoundPart(4, false));
+    const struct {
+        std::vector<FileId> parts;
+        uint32_t numbers[2];
+        std::vector<uint32_t> layerBones;
+    } cases[] = {
+        { { 0x5191 }, { 4, 0 }, { 3 } },
+        { { 0x5192, 0x5191 }, { 4, 5 }, { 3 } },
+        { { 0x5192 }, { 0, 3 }, {} },
+    };
+    bool layered = false;
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.parts.size());
+        ModelSetGeometryFiles(model, (unsigned)c.parts.size(), c.parts.data(), nullptr);
+        ASSERT_TRUE(ModelIsReady(model));
+        if (!layered) {
+            ModelLayerSequence(model, 20, 1, 0);
+            layered = true;
+        }
+        ASSERT_EQ(r->m_skel->m_deformers.size(), sizeof(sets));
+        EXPECT_EQ(Word(r->m_skel->m_deformers.data(), 16), c.numbers[0]);
+        EXPECT_EQ(Word(r->m_skel->m_deformers.data(), 20), c.numbers[1]);
+        std::vector<uint32_t> bones;
+        for (const ModelSeqLayer & l : r->m_layers)
+            bones.push_back(l.bone);
+        EXPECT_EQ(bones, c.layerBones);
+        TArray<HGrModel> list;
+        ModelUpdate(model, 0.05f, &list, 0);
+    }
+    HandleClose(model);
+}
+
+// The animation skeletons of a composite's skeleton are copied and cut
+// down with it: their own pivots and keys, the combined flags.
+TEST_F(MdlCompositeTest, AnimationSkeletonsAreCutDownAlike) {
+    HModel model = Composite();
+    IModel * r = IModelFromHandle(model);
+    ModelFile anim;
+    anim.withGeometry = false;
+    anim.skeleton.extraBones = 3;
+    anim.skeleton.extraFlags = { 0, 0, 2 };
+    Store(0x51a0, anim);
+    ModelSkel * lineage = nullptr;
+    ModelLoadData(IdPath(0x51a0).c_str(), nullptr, &lineage, nullptr);
+    ASSERT_TRUE(lineage && lineage->m_boneCount == 5);
+    const float pivot = 9;
+    memcpy(lineage->m_bones.data() + 16 * 3, &pivot, 4);
+    IMdlDataAddRef(lineage);
+    r->m_sourceSkel->m_lineage.push_back(lineage);
+    r->m_sourceSkel->m_lineageNames.push_back(IdPath(0x51a0));
+    Store(0x51a1, BoundPart(3, false));
+    const FileId id = 0x51a1;
+    ModelSetGeometryFiles(model, 1, &id, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    ASSERT_EQ(r->m_skel->m_lineage.size(), 1u);
+    const ModelSkel * copy = r->m_skel->m_lineage[0];
+    ASSERT_TRUE(copy && copy != lineage);
+    ASSERT_EQ(copy->m_boneCount, 4u);
+    for (unsigned b = 0; b < 4; ++b)
+        EXPECT_EQ(BoneFlags(copy, b), BoneFlags(r->m_skel, b)) << b;
+    EXPECT_EQ(BonePivotX(copy, 3), 9.0f);
+    EXPECT_EQ(BonePivotX(r->m_skel, 3), 1.0f);
+    EXPECT_EQ(lineage->m_boneCount, 5u);
+    // The copy's rows name its own events.
+    for (const ModelSeqRow & row : r->m_skel->m_sequences) {
+        if (row.eventCount) {
+            EXPECT_TRUE(row.events >= r->m_skel->m_events.data() && row.events < r->m_skel->m_events.data() + r->m_skel->m_events.size());
+        }
+    }
+    HandleClose(model);
+}
+
+// Seeded damage of part files that combine (a cloud with its emitters and
+// obstacles, a cloth, seam vertices, two geosets) built into a composite
+// beside a sound part: no assertion, and the composite stays usable.
+TEST_F(MdlCompositeTest, DamagedPartsCombineOrAreLeftOut) {
+    ModelFile part = BoundPart(3, true);
+    mdltest::Geoset second = mdltest::Grid(2, 1);
+    second.material = 1;
+    second.boneIndices = { 2 };
+    second.seamVertices = { 0, 2 };
+    second.seamKeys = { 77, 78 };
+    part.geometry.geosets.push_back(second);
+    part.geometry.layeredLayers = { 1, 1 };
+    mdltest::PackedCloth sheet = mdltest::Sheet(3, 3);
+    sheet.material = 1;
+    sheet.table2 = { 4 };
+    part.geometry.flags |= MDL_GEOMETRY_CLOTHS | MDL_GEOMETRY_CLOUDS | MDL_GEOMETRY_VISIBILITY;
+    part.geometry.clothBlock = mdltest::Block({ sheet.Bytes() });
+    part.geometry.cloudRecord = CloudRecord(1, 0, 0);
+    part.geometry.visibilityLists = { 1 };
+    Store(0x51b0, BoundPart(4, true));
+    HModel model = Composite();
+    // Undamaged, the part takes part whole.
+    Store(0x51b1, part);
+    const FileId whole[2] = { 0x51b1, 0x51b0 };
+    uint32_t words[2] = {};
+    ModelSetGeometryFiles(model, 2, whole, words);
+    ASSERT_TRUE(ModelIsReady(model));
+    EXPECT_NE(words[0], 0u);
+    EXPECT_EQ(Geom(model)->m_clothCount, 1u);
+    EXPECT_EQ(Geom(model)->m_cloudCount, 1u);
+    // The part's first geoset is on track 1: apart from the other part's.
+    EXPECT_EQ(Geom(model)->GeosetCount(), 3u);
+    unsigned ready = 0;
+    TestMutations(72, { part.Pack() }, TestMutationCount(300), [&] (const TestBytes & input) {
+        (void)ArchiveDeleteFile(m_archive, 0x51b1);
+        HFile f = FileOpenIdStream(nullptr, 0x51b1, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, input.data(), (unsigned)input.size()));
+        EXPECT_TRUE(FileClose(f));
+        const FileId ids[2] = { 0x51b1, 0x51b0 };
+        ModelSetGeometryFiles(model, 2, ids, nullptr);
+        ready += ModelIsReady(model);
+        TArray<HGrModel> list;
+        ModelUpdate(model, 0.05f, &list, 0);
+        IMdlDestroyUnused();
+    });
+    EXPECT_GT(ready, 0u);
+    HandleClose(model);
+}

@@ -462,6 +462,8 @@ struct Skeleton {
     // Further bones after the two, each keyed as the first and a sibling
     // of the one before.
     unsigned extraBones = 0;
+    // The flags word of each further bone (past the list: 1, a sibling).
+    std::vector<uint32_t> extraFlags;
     std::function<void(Writer *)> damage;
 
     std::vector<uint8_t> Pack () const {
@@ -518,9 +520,11 @@ struct Skeleton {
         w.U16(0);
         w.U16(0);
         for (unsigned b = 0; b < extraBones; ++b) {
-            for (int i = 0; i < 3; ++i)
-                w.F32(0);
-            w.U32(1);
+            // A pivot that tells the bones apart.
+            w.F32((float)b);
+            w.F32(0);
+            w.F32(0);
+            w.U32(b < extraFlags.size() ? extraFlags[b] : 1);
             w.U16(1);
             w.U16((uint16_t)(rotationWords.size() / 3));
             w.U16(0);

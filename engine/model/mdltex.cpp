@@ -11,6 +11,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtexcube.h"
@@ -346,10 +347,48 @@ bool IMdlTexAreTexturesReady (IModel * model) {
     return ready;
 }
 
+const char * const MDL_GLOW_CONSTANTS[MDL_GLOW_CONSTANT_COUNT] = { "grConstColor", "mdlGlowExtrude", "grCamera", "mdlGlowAnim", "mdlGlowColor", "grZhot", "grViewProjT0", "grViewProjT1", "grViewProjT2", "grViewProjT3", "grOne", "grHalf" };
+
+const std::vector<uint32_t> & IMdlTexGlowCode () {
+    // Shader model 1.1, which every device with programs runs: the base
+    // map by the constant colour, plus the glow map by the glow colour
+    // and its animation. The constants stand in the registers of their
+    // place in the list (c0 the colour, c3 the animation, c4 the glow
+    // colour).
+    auto op = [] (uint32_t code) { return GrCodeOp(code, 0); };
+    auto r = [] (unsigned i) { return GrCodeSrc(GR_REG_TEMP, i); };
+    auto t = [] (unsigned i) { return GrCodeSrc(GR_REG_TEXTURE, i); };
+    auto c = [] (unsigned i) { return GrCodeSrc(GR_REG_CONST, i); };
+    static const std::vector<uint32_t> s_code = {
+        GR_CODE_PS_1_1,
+        op(GR_CODE_TEX),
+        GrCodeDst(GR_REG_TEXTURE, 0),
+        op(GR_CODE_TEX),
+        GrCodeDst(GR_REG_TEXTURE, 1),
+        op(GR_CODE_MUL),
+        GrCodeDst(GR_REG_TEMP, 0),
+        t(0),
+        c(0),
+        op(GR_CODE_MUL),
+        GrCodeDst(GR_REG_TEMP, 1),
+        t(1),
+        c(4),
+        op(GR_CODE_MUL),
+        GrCodeDst(GR_REG_TEMP, 1),
+        r(1),
+        c(3),
+        op(GR_CODE_ADD),
+        GrCodeDst(GR_REG_TEMP, 0, GR_MASK_RGB),
+        r(0),
+        r(1),
+        GR_CODE_END,
+    };
+    return s_code;
+}
+
 HGrMaterialProgram IMdlTexCreateGlowProgram () {
-    // No glow program is shipped: the two-layer glow path yields nothing
-    // and the multi-pass path draws those materials.
-    return nullptr;
+    const std::vector<uint32_t> & code = IMdlTexGlowCode();
+    return GrMaterialProgramCreate(0, (unsigned)(4 * code.size()), code.data(), MDL_GLOW_CONSTANT_COUNT, MDL_GLOW_CONSTANTS);
 }
 
 void IMdlTexInitStatics () {

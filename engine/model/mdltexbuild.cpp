@@ -493,7 +493,9 @@ struct Builder {
         if (!key || table.effects.empty()) {
             HGrTexture tex[MDL_MTL_LAYERS_MAX];
             const unsigned texCount = OwnTextures(b, tex);
-            made = FromFile(fileName, texCount, tex, trCount, transforms, row[0]);
+            // A file that is missing or damaged gives no material that
+            // draws: the fallback stands in, logged.
+            made = Validated(FromFile(fileName, texCount, tex, trCount, transforms, row[0]));
             if (!made) {
                 wchar_t * printable = FileNameFromRef(geom->m_name.c_str());
                 LogMsg(2, L"Model %s: binary material %u yields no material", printable, b);

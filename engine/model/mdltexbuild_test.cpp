@@ -5,6 +5,7 @@
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmatcode.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
@@ -222,6 +223,45 @@ TEST_F(MdlTexBuildTest, CompiledMaterialsOfTheProgramPath) {
     }
 }
 
+// With programs and bit 0x200, two-layer materials of the program path
+// are the glow program over both textures, opaque at sort order 2 and
+// blended otherwise; three layers take the multi-pass path.
+TEST_F(MdlTexBuildTest, GlowProgramOnDevicesWithBothBits) {
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0x2, 0, 1 } });
+    AddMaterial(0x80, 5, 2, { { 0, 0 }, { 13, 0, 1, 1 } });
+    AddMaterial(0x80, 2, 1, { { 0, 0 }, { 13, 0, 0, 1 }, { 14, 0, 0, 2 } });
+    Caps(0x8000 | 0x200);
+    HGrMaterialProgram glow = IMdlTexStatics().glowProgram;
+    ASSERT_TRUE(glow);
+    auto program = [this, glow] (uint32_t blend, std::vector<uint32_t> flags, std::vector<int32_t> coords, unsigned sort) {
+        const HGrMaterialProgram programs[1] = { glow };
+        const unsigned textures[1] = { 2 };
+        const HGrTexture tex[2] = { Tex(0), Tex(1) };
+        const int32_t transforms[2] = { 0, 0 };
+        HGrMaterial m = GrMaterialCreateProgram(1, programs, nullptr, textures, tex, flags.data(), coords.data(), transforms, &blend, 0x80 | 0x1800000, sort);
+        m_expected.push_back(m);
+        EXPECT_TRUE(GrDeviceValidateMaterial(m_device, m));
+        return m;
+    };
+    EXPECT_EQ(Of(Build(0, 0)), Of(program(0, { 0, 0x2 }, { 0, 0 }, 2)));
+    EXPECT_EQ(Of(Build(0, 1)), Of(program(7, { 0, 0 }, { 0, 1 }, 5)));
+    EXPECT_EQ(Of(Build(0, 2)), Of(Passes({ 0, 14 }, { 1, 2 }, { 0xc03, 3, 2 }, { Tex(1), Tex(2), Tex(1) }, { 13, 0, 0x10 }, { 14, 0x10, 14 }, { 0, 0x80000, 0x80000 }, 0x80, 2)));
+    // Shader model 1.1 code whose constants are the twelve names, the
+    // three it reads among the first eight registers.
+    const std::vector<uint32_t> & code = IMdlTexGlowCode();
+    ASSERT_GE(code.size(), 2u);
+    EXPECT_EQ(code.front(), GR_CODE_PS_1_1);
+    EXPECT_EQ(code.back(), GR_CODE_END);
+    EXPECT_STREQ(MDL_GLOW_CONSTANTS[0], "grConstColor");
+    EXPECT_STREQ(MDL_GLOW_CONSTANTS[3], "mdlGlowAnim");
+    EXPECT_STREQ(MDL_GLOW_CONSTANTS[4], "mdlGlowColor");
+    for (uint32_t token : code) {
+        if ((token & 0x80000000) && ((token >> 28) & 7) == GR_REG_CONST) {
+            EXPECT_LT(token & 0x7ff, 8u);
+        }
+    }
+}
+
 TEST_F(MdlTexBuildTest, SlotTextures) {
     // Layer 0 on slot 2 (with the next name as its second map), layer 1
     // on slot 3, layer 2 past the names.
@@ -333,9 +373,10 @@ TEST_F(MdlTexEffectTest, BinaryMaterials) {
     m_geom->m_textureRefs = { 0, 1, 6, 0, 2, 6 };
     for (uint32_t r = 0; r < 4; ++r)
         m_geom->m_constantRows.insert(m_geom->m_constantRows.end(), { 0, 0, 0, 0, r });
+    // Their own files are missing: the fallback stands in.
     HGrMaterial own = Build(0, 0);
     ASSERT_TRUE(own);
-    EXPECT_NE(Of(own), Of(IMdlTexStatics().fallbackMtl));
+    EXPECT_EQ(Of(own), Of(IMdlTexStatics().fallbackMtl));
     // Key 0: every row of the material is bound.
     EXPECT_EQ(m_set->constEnd[0] - m_set->constFirst[0], 2u);
     EXPECT_EQ(m_set->constBindings[m_set->constFirst[1]], 2u);
@@ -507,3 +548,51 @@ TEST_F(MdlTexDebugFileTest, MipLevelMaterials) {
     EXPECT_TRUE(m_geom->m_debugTexs[0] && m_geom->m_debugTexs[1]);
     EXPECT_FALSE(m_geom->m_debugTexs[2]);
 }
+
+namespace {
+
+// Binary materials over material files the graphics core's writer makes:
+// a file of the material's two layers over its two textures gives a
+// material the device takes; for a damaged or missing file the fallback
+// stands in, logged, and nothing asserts.
+TEST_F(MdlTexEffectTest, BinaryMaterialsFromMaterialFiles) {
+    const GrMaterialDataLayer layers[2] = { { 0, 0, -1, 0, 0 }, { 13, 0, -1, 0, 1 } };
+    std::vector<uint8_t> bytes;
+    GrMaterialDataWrite(2, layers, 2, 0, 3, &bytes);
+    std::string good(bytes.begin(), bytes.end()), damaged = good, cut = good.substr(0, 6);
+    damaged[0] = (char)(damaged[0] ^ 0xff);
+    ASSERT_TRUE(TestWriteFile(m_dir.Path(L"good.amat"), good));
+    ASSERT_TRUE(TestWriteFile(m_dir.Path(L"bad.amat"), damaged));
+    ASSERT_TRUE(TestWriteFile(m_dir.Path(L"cut.amat"), cut));
+    m_geom->m_materialNames = { m_dir.Path(L"good.amat"), m_dir.Path(L"bad.amat"), m_dir.Path(L"cut.amat"), m_dir.Path(L"none.amat") };
+    const struct {
+        const char * name;
+        bool valid;
+        const char * logged;
+    } cases[] = {
+        { "good", true, nullptr },
+        { "bad signature", false, "Incorrect signature" },
+        { "cut short", false, "No or insufficient data" },
+        { "missing", false, "file not found" },
+    };
+    for (uint32_t b = 0; b < 4; ++b) {
+        m_geom->m_binaryMaterials.insert(m_geom->m_binaryMaterials.end(), { 0x80, 1, b, 2, 0, 0, 0, 0, 0 });
+        m_geom->m_textureRefs.insert(m_geom->m_textureRefs.end(), { 0, 0, 6, 0, 1, 6 });
+    }
+    // One set makes all four materials.
+    CLogCapture log;
+    Build(0, 0);
+    for (uint32_t b = 0; b < 4; ++b) {
+        SCOPED_TRACE(cases[b].name);
+        HGrMaterial m = IMdlTexSetMaterial(m_set, b);
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(GrDeviceValidateMaterial(m_device, m));
+        EXPECT_EQ(Of(m) == Of(IMdlTexStatics().fallbackMtl), !cases[b].valid);
+        if (cases[b].logged) {
+            EXPECT_TRUE(log.Contains(cases[b].logged));
+            EXPECT_TRUE(log.Contains("binary material " + std::to_string(b) + " yields no material"));
+        }
+    }
+}
+
+} // namespace

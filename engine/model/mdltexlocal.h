@@ -141,7 +141,10 @@ constexpr unsigned MDL_COMPILED_TWO_BLENDED = 1;
 constexpr unsigned MDL_COMPILED_THREE = 2;
 constexpr unsigned MDL_COMPILED_KINDS = 3;
 const std::vector<uint8_t> & IMdlTexCompiledMaterial (unsigned kind, int mode);
-// The glow pixel program with its twelve constants.
+// The glow pixel program: its byte code and its twelve constants.
+constexpr unsigned MDL_GLOW_CONSTANT_COUNT = 12;
+extern const char * const MDL_GLOW_CONSTANTS[MDL_GLOW_CONSTANT_COUNT];
+const std::vector<uint32_t> & IMdlTexGlowCode ();
 HGrMaterialProgram IMdlTexCreateGlowProgram ();
 
 // The global texture state.

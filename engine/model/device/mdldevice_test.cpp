@@ -5,12 +5,15 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/model/mdltestwriter.h"
+#include "engine/model/mdltexlocal.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,40 @@ TEST_F(MdlOnDevice, ATexturedModelIsSeen) {
     EXPECT_GT(b.b, b.r + 20);
     HandleClose(red);
     HandleClose(blue);
+}
+
+// On a device with programs (bits 0x8000 and 0x200) a two-layer material
+// of a pixel program takes the glow program, which the device takes.
+TEST_F(MdlOnDevice, TheGlowProgramIsValidated) {
+    const uint32_t caps = GrDeviceGetMetric(m_device, 19);
+    if (!(caps & 0x8000) || !(caps & 0x200))
+        GTEST_SKIP() << "no programs on this device";
+    IMdlTexInitStatics();
+    ModelGeom * geom = IMdlGeomCreate(L"c:\\art\\glow.mdl");
+    IMdlDataAddRef(geom);
+    geom->m_textureNames = { L"a.dds", L"b.dds" };
+    geom->m_layeredMaterials = { 0x80, 0, 2, 2, 0, 0, 1 };
+    const int32_t columns[MODEL_LAYER_COLUMNS][2] = { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 13 }, { 0, 1 }, { 6, 6 } };
+    for (unsigned c = 0; c < MODEL_LAYER_COLUMNS; ++c)
+        geom->m_layers[c].assign(columns[c], columns[c] + 2);
+    IMdlTexMtlSet * set = nullptr;
+    uint32_t flags = MODEL_CREATE_SHOW_AT_ONCE;
+    HGrTexture sources[MODEL_NUM_TEX_BLITIDS] = {};
+    IMdlTexAcquireMtlSet(geom, 0, sources, 0, &set, &flags);
+    HGrMaterial built = IMdlTexSetMaterial(set, 0);
+    ASSERT_TRUE(IMdlTexStatics().glowProgram);
+    const HGrMaterialProgram programs[1] = { IMdlTexStatics().glowProgram };
+    const unsigned textures[1] = { 2 };
+    const HGrTexture tex[2] = { IMdlTexLayerTexture(geom, 0, 6, sources), IMdlTexLayerTexture(geom, 1, 6, sources) };
+    const uint32_t texFlags[2] = { 0, 0 }, blend[1] = { 0 };
+    const int32_t zeros[2] = { 0, 0 };
+    HGrMaterial expected = GrMaterialCreateProgram(1, programs, nullptr, textures, tex, texFlags, zeros, zeros, blend, 0x80 | 0x1800000, 2);
+    EXPECT_EQ(IGrMaterialFromHandle(built), IGrMaterialFromHandle(expected));
+    EXPECT_TRUE(GrDeviceValidateMaterial(m_device, built));
+    HandleClose(expected);
+    IMdlTexReleaseMtlSet(geom, set);
+    IMdlTexFlushMtlSets();
+    IMdlDataRelease(geom, true);
 }
 
 // The program's start: the impostor sheets are made straight after the
