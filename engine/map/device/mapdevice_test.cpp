@@ -2,7 +2,10 @@
 // and its Direct3D 9 back end, under Xvfb: a dusk scene drawn and read
 // back from the screen.
 #include "engine/map/environment/env.h"
+#include "engine/map/map.h"
+#include "engine/map/mapvistest.h"
 #include "engine/map/mapwater.h"
+#include "engine/map/shore/shore.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -331,4 +335,101 @@ TEST_F(MapOnDevice, TheShaderWaterFallsBackToWhatTheDeviceTakes) {
     ASSERT_TRUE(m_water->model);
     EXPECT_TRUE(GrDeviceValidateMaterial(s_device, m_water->materials[0]));
     EXPECT_EQ(reflect, 1u);
+}
+
+namespace {
+
+template <class T>
+void Put (std::vector<uint8_t> * out, T value) {
+    const uint8_t * p = reinterpret_cast<const uint8_t *>(&value);
+    out->insert(out->end(), p, p + sizeof(T));
+}
+
+// A white surf texture, opaque.
+uint32_t Surf (unsigned, unsigned) {
+    return 0xFFFFFFFF;
+}
+
+} // namespace
+
+// A shore's strip drawn from above on the real device, with the pass
+// material the device takes and with the layer material: a white band
+// across the middle of the black screen; the layer material's band fades
+// from its inner edge to its outer.
+TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
+    const std::wstring texture = WriteImage("surf.tga", 128, 128, Surf);
+    std::vector<uint8_t> chunk;
+    Put(&chunk, SHORE_SIGNATURE);
+    Put(&chunk, SHORE_VERSION);
+    Put<uint32_t>(&chunk, 1);
+    Put<uint32_t>(&chunk, 0); // flags: an open chain
+    Put(&chunk, 10.0f); // height
+    Put(&chunk, 1.0f); // opacity
+    Put(&chunk, 0.0f); // wave rate: still
+    Put<uint32_t>(&chunk, 13);
+    for (unsigned i = 0; i < 13; ++i) {
+        Put(&chunk, 100.0f + 500.0f * (float)i);
+        Put(&chunk, 1500.0f);
+    }
+    Put<uint32_t>(&chunk, 0);
+    Put<uint8_t>(&chunk, 255);
+    Put<uint32_t>(&chunk, 0);
+    const std::wstring names = texture + L'\0' + L'\0';
+    uint32_t * mask = IMapVisGetLevel(0, 4);
+    const uint32_t * end = nullptr;
+    MapGetVisList(0, 4, &end);
+    const std::vector<uint32_t> saved(mask, mask + (end - mask));
+    std::fill(mask, mask + saved.size(), ~0u);
+    for (const bool layer : { false, true }) {
+        SCOPED_TRACE(layer ? "layer material" : "pass material");
+        Shores * shore = ShoreDataImport({ 0, 0, 30720, 30720 }, (unsigned)chunk.size(), chunk.data(), names.c_str());
+        ASSERT_TRUE(shore);
+        if (layer)
+            shore->materialFlags = 0;
+        const MathVec3 eye = { 3000, 1500, -600 };
+        ShoreUpdate(shore, 0.05f, 0, eye);
+        EXPECT_EQ(shore->materialFlags, layer ? 0u : SHORE_MATERIAL_PASSES);
+        TArray<HGrModel> models;
+        ShoreRender(shore, &models);
+        EXPECT_GT(models.Count(), 0u);
+        (void)GrDeviceValidate(s_device);
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 10000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, { 3000, 1500, 0 }, { 0, 1, 0 });
+        GrModelBindTransforms(models.Count(), models.Ptr());
+        const uint32_t black = 0xFF000000;
+        GrDeviceClear(s_device, 3, &black);
+        GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
+        std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+        GrDeviceEndFrame(s_device);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        Save(pixels, layer ? "shore_layer.tga" : "shore.tga");
+        ShoreDestroy(shore);
+        // The band's rows: the brightest near the middle; the top and the
+        // bottom of the screen stay black.
+        std::vector<int> rows(HEIGHT);
+        int best = 0;
+        for (uint32_t y = 0; y < HEIGHT; ++y) {
+            rows[y] = Mean(pixels, y, y + 1).g;
+            if (rows[y] > rows[(size_t)best])
+                best = (int)y;
+        }
+        EXPECT_GT(rows[(size_t)best], 200);
+        EXPECT_NEAR(best, (int)HEIGHT / 2, (int)HEIGHT / 4);
+        EXPECT_LT(Mean(pixels, 0, 8).g, 10);
+        EXPECT_LT(Mean(pixels, HEIGHT - 8, HEIGHT).g, 10);
+        if (layer) {
+            // Towards the outer edge the band grows dark before it ends.
+            unsigned dim = 0;
+            for (int v : rows)
+                dim += v > 20 && v < 150;
+            EXPECT_GT(dim, 5u);
+        }
+    }
+    std::copy(saved.begin(), saved.end(), mask);
 }
