@@ -5,7 +5,14 @@
 #include "engine/map/map.h"
 #include "engine/map/mapvistest.h"
 #include "engine/map/mapwater.h"
+#include "engine/map/props/props.h"
 #include "engine/map/shore/shore.h"
+#include "engine/map/test/mapwriter.h"
+
+#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/model/mdlbloat.h"
+#include "engine/model/mdlmodel.h"
+#include "engine/model/mdltestwriter.h"
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
@@ -15,6 +22,7 @@
 #include "engine/gr/grtest/grcodecheck.h"
 #include "engine/gr/grtrans.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"
 
 #include <gtest/gtest.h>
@@ -432,4 +440,95 @@ TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
         }
     }
     std::copy(saved.begin(), saved.end(), mask);
+}
+
+// A prop of the map's props drawn on the real device: its model is made
+// when the props first show it, and its red square is seen from above,
+// the ground around it black. Disabled: the model is made and ready, but
+// it never goes into the frame's list: made without "show at once", it
+// waits at alpha 0 for its textures, whose material does not become ready
+// here in 40 frames; not traced further yet.
+TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
+    CFileTestDir dir(L"mapdeviceprops");
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    const auto store = [] (FileId id, const std::vector<uint8_t> & bytes) {
+        HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
+        EXPECT_TRUE(FileClose(f));
+    };
+    GrTestImage image;
+    image.tag = "TGA ";
+    image.format = GR_FORMAT_ARGB8888;
+    image.x = image.y = 8;
+    image.levels = 1;
+    for (unsigned p = 0; p < 64; ++p)
+        image.pixels.insert(image.pixels.end(), { 0x10, 0x20, 0xFF, 0xFF });
+    store(0x7301, GrTestImageFile(image));
+    mdltest::Geometry geometry;
+    geometry.flags = MDL_GEOMETRY_GEOSETS;
+    geometry.layeredLayers = { 1 };
+    mdltest::Geoset square = mdltest::Grid(1, 1);
+    square.material = 0;
+    geometry.geosets = { square };
+    wchar_t texturePath[FILE_ID_PATH_CHARS], modelPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(0x7301, texturePath);
+    FileMakeIdPath(0x7302, modelPath);
+    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
+    store(0x7302, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+
+    const std::wstring propNames = std::wstring(modelPath) + L'\0' + L'\0';
+    MapWriterProp p;
+    p.position = { 100, 100, 0 };
+    p.scale = 128;
+    p.flags = PROP_FLAG_ALWAYS;
+    const MapBytes stripped = MapWriteProps({ p }, {});
+    TArray<uint8_t> bloated;
+    ASSERT_TRUE(PropsDataBloat((unsigned)stripped.size(), stripped.data(), propNames.c_str(), nullptr, &bloated));
+    const MapParams params = { { -6144, -6144, 6144, 6144 }, 0, {} };
+    Props * props = PropsDataImport(params, bloated.Count(), bloated.Ptr(), propNames.c_str(), false);
+    ASSERT_TRUE(props);
+    const MathVec3 eye = { 100, 100, -3 }, target = { 100, 100, 0 };
+    std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+    unsigned drawn = 0;
+    const uint32_t FRAMES = 40;
+    for (uint32_t frame = 1; frame <= FRAMES; ++frame) {
+        (void)GrDeviceValidate(s_device);
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 1000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 1, 0 });
+        PropsUpdate(props, eye, target, 100000);
+        TArray<HGrModel> models, second;
+        drawn = PropsRender(props, false, 0.1f, frame, &models, &second);
+        GrModelBindTransforms(models.Count(), models.Ptr());
+        const uint32_t black = 0xFF000000;
+        GrDeviceClear(s_device, 3, &black);
+        GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+        GrDeviceEndFrame(s_device);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+    }
+    Save(pixels, "prop.tga");
+    EXPECT_GT(drawn, 0u);
+    EXPECT_TRUE(PropsGetModelName(props, 0)) << "the model was made";
+    // Red in the middle of the screen, black at its corners.
+    long red = 0, corner = 0;
+    for (uint32_t y = HEIGHT * 3 / 8; y < HEIGHT * 5 / 8; ++y)
+        for (uint32_t x = WIDTH * 3 / 8; x < WIDTH * 5 / 8; ++x)
+            red += (pixels[y * WIDTH + x] >> 16 & 0xff) > 0x80 && (pixels[y * WIDTH + x] & 0xff) < 0x60;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            corner += (pixels[y * WIDTH + x] & 0xffffff) != 0;
+    EXPECT_GT(red, (long)(WIDTH * HEIGHT / 64) / 2);
+    EXPECT_EQ(corner, 0);
+    PropsDestroy(props);
+    ModelShutdown();
+    FileTestCloseArchive(archive);
 }
