@@ -447,7 +447,8 @@ TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
 // the ground around it black. Disabled: the model is made and ready, but
 // it never goes into the frame's list: made without "show at once", it
 // waits at alpha 0 for its textures, whose material does not become ready
-// here in 40 frames; not traced further yet.
+// here in 40 frames (not even validated on the device); not traced further
+// yet.
 TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     CFileTestDir dir(L"mapdeviceprops");
     int error = 0;
