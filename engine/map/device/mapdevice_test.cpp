@@ -159,13 +159,19 @@ protected:
         TArray<HGrModel> models;
         EnvRender(m_env, m_eye, &models);
         MapWaterAddModels(m_water, &models);
+        return Draw(m_eye, m_target, { 0, 0, -1 }, 80000.0f, models);
+    }
+
+    // The models drawn once on black from the eye towards the target; the
+    // screen read back.
+    static std::vector<uint32_t> Draw (const MathVec3 & eye, const MathVec3 & target, const MathVec3 & up, float farPlane, const TArray<HGrModel> & models) {
         (void)GrDeviceValidate(s_device);
         GrTransformPush(GR_TRANSFORM_PROJECTION);
         GrTransformPush(GR_TRANSFORM_VIEW);
         GrTransformIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 80000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, farPlane, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
         GrTransformIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLookAt(GR_TRANSFORM_VIEW, m_eye, m_target, { 0, 0, -1 });
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
         GrModelBindTransforms(models.Count(), models.Ptr());
         const uint32_t black = 0xFF000000;
         GrDeviceClear(s_device, 3, &black);
@@ -400,22 +406,7 @@ TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
         TArray<HGrModel> models;
         ShoreRender(shore, &models);
         EXPECT_GT(models.Count(), 0u);
-        (void)GrDeviceValidate(s_device);
-        GrTransformPush(GR_TRANSFORM_PROJECTION);
-        GrTransformPush(GR_TRANSFORM_VIEW);
-        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 10000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
-        GrTransformIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, { 3000, 1500, 0 }, { 0, 1, 0 });
-        GrModelBindTransforms(models.Count(), models.Ptr());
-        const uint32_t black = 0xFF000000;
-        GrDeviceClear(s_device, 3, &black);
-        GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
-        std::vector<uint32_t> pixels(WIDTH * HEIGHT);
-        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
-        GrDeviceEndFrame(s_device);
-        GrTransformPop(GR_TRANSFORM_VIEW);
-        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        const std::vector<uint32_t> pixels = Draw(eye, { 3000, 1500, 0 }, { 0, 1, 0 }, 10000.0f, models);
         Save(pixels, layer ? "shore_layer.tga" : "shore.tga");
         ShoreDestroy(shore);
         // The band's rows: the brightest near the middle; the top and the
@@ -497,24 +488,10 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     unsigned drawn = 0;
     const uint32_t FRAMES = 40;
     for (uint32_t frame = 1; frame <= FRAMES; ++frame) {
-        (void)GrDeviceValidate(s_device);
-        GrTransformPush(GR_TRANSFORM_PROJECTION);
-        GrTransformPush(GR_TRANSFORM_VIEW);
-        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 1000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
-        GrTransformIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 1, 0 });
         PropsUpdate(props, eye, target, 100000);
         TArray<HGrModel> models, second;
         drawn = PropsRender(props, false, 0.1f, frame, &models, &second);
-        GrModelBindTransforms(models.Count(), models.Ptr());
-        const uint32_t black = 0xFF000000;
-        GrDeviceClear(s_device, 3, &black);
-        GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
-        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
-        GrDeviceEndFrame(s_device);
-        GrTransformPop(GR_TRANSFORM_VIEW);
-        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        pixels = Draw(eye, target, { 0, 1, 0 }, 1000.0f, models);
     }
     Save(pixels, "prop.tga");
     EXPECT_GT(drawn, 0u);
