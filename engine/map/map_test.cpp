@@ -25,14 +25,8 @@ class MapQueryTest : public MapTest {
 protected:
     void SetUp () override {
         MapTest::SetUp();
-        const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
-        MsProgress progress;
-        MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
-        ASSERT_TRUE(map);
         // The outside library's mesh is loaded only where a test asks.
-        PeDestroy(map->pathex);
-        map->pathex = PeCreate();
-        PropSet(MAP_PROP_SLOT, map);
+        ASSERT_TRUE(TestMapLoad());
     }
 };
 

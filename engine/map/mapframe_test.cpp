@@ -29,13 +29,8 @@ protected:
         m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
         ASSERT_TRUE(m_device);
         GrDeviceSetDefault(m_device);
-        const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
-        MsProgress progress;
-        MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+        MapRecord * map = TestMapLoad();
         ASSERT_TRUE(map);
-        PeDestroy(map->pathex);
-        map->pathex = PeCreate();
-        PropSet(MAP_PROP_SLOT, map);
     }
     void TearDown () override {
         MapTest::TearDown();

@@ -692,13 +692,8 @@ TEST_F(PropsModelTest, ASegmentMeetsTheLayersOfTheMainList) {
 // so a surface at 100 gives 25, one at 10 gives 10. A plane the path map
 // does not know fails.
 TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
-    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
-    MsProgress progress;
-    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    MapRecord * map = TestMapLoad();
     ASSERT_TRUE(map);
-    PeDestroy(map->pathex);
-    map->pathex = PeCreate();
-    PropSet(MAP_PROP_SLOT, map);
     // Path map 1 is prop 0's first layer.
     std::vector<PathMap> maps(2);
     PathGenChunk chunk;
@@ -769,13 +764,8 @@ TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
 // without sight change nothing.
 TEST(PropsGameCalls, ReachTheKeyedPropsTexturesPathMapsAndSolids) {
     TestMapUsePathexDouble();
-    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
-    MsProgress progress;
-    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    MapRecord * map = TestMapLoad();
     ASSERT_TRUE(map);
-    PeDestroy(map->pathex);
-    map->pathex = PeCreate();
-    PropSet(MAP_PROP_SLOT, map);
     // Prop 3 has key 21; the rooms' path map 1 is its first layer.
     PropsDestroy(map->props);
     map->props = Import(Bloat(MapWriteProps({ At(0, 0), At(10, 0), At(20, 0), At(30, 0) }, { { 21, 3 } })));
@@ -897,11 +887,7 @@ TEST_F(PropsModelTest, ACubeMapPropTakesTheNearestCubeMap) {
     EXPECT_FALSE(IModelFromHandle(prop->model)->m_blit[4]) << "no map";
     PropsDestroy(m_props);
     m_props = nullptr;
-    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
-    MsProgress progress;
-    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
-    ASSERT_TRUE(map);
-    PropSet(MAP_PROP_SLOT, map);
+    ASSERT_TRUE(TestMapLoad());
     prop = PlaceProp(0x7522, { 1000, 2000, 100 }, 0x9000, PROP_FLAG_CUBE_MAP);
     ASSERT_TRUE(prop);
     HGrTextureCube nearest = MapGetCubeMapAt(prop->position);

@@ -56,8 +56,13 @@ struct Shores {
     MathVec3 light;
     uint8_t color[3];
     MathRect rect;
+    // SHORE_MATERIAL_TEST: the pass material is still to be tried on the
+    // device; SHORE_MATERIAL_PASSES: it was taken. 0: the layer material.
+    uint32_t materialFlags;
     TArray<HGrModel> visible{ 64 };
 };
+constexpr uint32_t SHORE_MATERIAL_TEST = 0x1;
+constexpr uint32_t SHORE_MATERIAL_PASSES = 0x2;
 
 [[nodiscard]] Shores * ShoreCreate (const MathRect & rect);
 // Null, logged, when the chunk is corrupt; names is the dependency run.

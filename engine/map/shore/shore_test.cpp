@@ -269,3 +269,25 @@ TEST(Shore, LightTintsTheShoreColour) {
     EXPECT_EQ(shore->color[2], 51);
     ShoreDestroy(shore);
 }
+
+// The strips' pass material is tried on the device once and, taken, used
+// for every later cell untried; a shore whose try failed keeps to the layer
+// material, its cells built all the same.
+TEST_F(ShoreTest, ThePassMaterialIsTriedOnceOnTheDevice) {
+    for (const uint32_t failed : { 0u, 1u }) {
+        SCOPED_TRACE(failed);
+        Shores * shore = Import(LARGE, Chunk({ Across(7 * 3072 + 1500, 61000) }));
+        ASSERT_TRUE(shore);
+        EXPECT_EQ(shore->materialFlags, SHORE_MATERIAL_TEST);
+        if (failed)
+            shore->materialFlags = 0;
+        ShoreUpdate(shore, 0, 0, { 7 * 3072 + 10, 7 * 3072 + 10, 0 });
+        const uint32_t expected = failed ? 0 : SHORE_MATERIAL_PASSES;
+        EXPECT_EQ(shore->materialFlags, expected);
+        EXPECT_TRUE(shore->grid[(5 - 2) + SHORE_GRID * (7 - 2)].model);
+        ShoreUpdate(shore, 0, 0, { 8 * 3072 + 10, 7 * 3072 + 10, 0 });
+        EXPECT_EQ(shore->materialFlags, expected);
+        EXPECT_TRUE(shore->grid[(12 - 3) + SHORE_GRID * (7 - 2)].model);
+        ShoreDestroy(shore);
+    }
+}

@@ -3,6 +3,7 @@
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grimage.h"
@@ -29,6 +30,12 @@ constexpr uint32_t LAYER_FLAGS = 0x2962;
 constexpr uint32_t MATERIAL_FLAGS = 0x40;
 constexpr unsigned SORT_ORDER = 6;
 constexpr unsigned TEX_DEFAULT = 128;
+// The pass material: one pass of two stages, the texture modulated by the
+// vertex colour.
+constexpr uint32_t PASS_BUFFER_OP = 7;
+constexpr uint32_t PASS_STAGE_ARGS[2] = { 0x0C03, 0x0C };
+constexpr uint32_t PASS_STAGE_OP = 13;
+constexpr uint32_t PASS_STAGE_FLAGS = 0x2900;
 constexpr float CLONE_OFFSET = -0.65f;
 
 struct Reader {
@@ -85,6 +92,35 @@ bool AxisMeets (float b0, float b1, float r0, float r1) {
     return std::fmax(b0, r0) < std::fmin(b1, r1);
 }
 
+// The strip's two-stage pass material while the device takes it: tried
+// on the device once per shore, its outcome kept for every later strip.
+// Null: the layer material instead.
+HGrMaterial PassMaterial (Shores * shore, HGrTexture texture, int32_t transform) {
+    if (!shore->materialFlags)
+        return nullptr;
+    const uint32_t bufferOp = PASS_BUFFER_OP;
+    const unsigned stages = 2;
+    const uint32_t args[2] = { PASS_STAGE_ARGS[0], PASS_STAGE_ARGS[1] };
+    const HGrTexture textures[2] = { texture, nullptr };
+    const uint32_t colorOps[2] = { PASS_STAGE_OP, PASS_STAGE_OP };
+    const uint32_t alphaOps[2] = { PASS_STAGE_OP, PASS_STAGE_OP };
+    const uint32_t flags[2] = { PASS_STAGE_FLAGS, 0 };
+    const int32_t arrays[2] = { 0, 0 };
+    const int32_t transforms[2] = { transform, -1 };
+    HGrMaterial material = GrMaterialCreatePasses(1, &bufferOp, &stages, 2, args, textures, colorOps, alphaOps, flags, arrays, transforms, MATERIAL_FLAGS, SORT_ORDER);
+    if (shore->materialFlags & SHORE_MATERIAL_TEST) {
+        shore->materialFlags &= ~SHORE_MATERIAL_TEST;
+        if (material && GrDeviceValidateMaterial(nullptr, material)) {
+            shore->materialFlags |= SHORE_MATERIAL_PASSES;
+        } else {
+            HandleCloseSafe(material);
+            material = nullptr;
+            shore->materialFlags &= ~SHORE_MATERIAL_PASSES;
+        }
+    }
+    return material;
+}
+
 void BuildCell (Shores * shore, int32_t cx, int32_t cy) {
     ShoreCell & cell = Cell(shore, cx, cy);
     ReleaseCell(cell);
@@ -104,11 +140,14 @@ void BuildCell (Shores * shore, int32_t cx, int32_t cy) {
         if (!geoset)
             continue;
         const HGrTexture texture = GrTextureCreateFromFile(chain->texture, 0);
-        const uint32_t op = LAYER_TEX_OP;
-        const uint32_t flags = LAYER_FLAGS;
-        const int32_t array = 0;
         const int32_t transform = (int32_t)geosets.Count();
-        const HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, &array, &transform, MATERIAL_FLAGS, SORT_ORDER);
+        HGrMaterial material = PassMaterial(shore, texture, transform);
+        if (!material) {
+            const uint32_t op = LAYER_TEX_OP;
+            const uint32_t flags = LAYER_FLAGS;
+            const int32_t array = 0;
+            material = GrMaterialCreate(1, &texture, &op, &flags, &array, &transform, MATERIAL_FLAGS, SORT_ORDER);
+        }
         HandleCloseSafe(texture);
         geosets.ArrayAdd(geoset);
         materials.ArrayAdd(material);
@@ -199,6 +238,7 @@ Shores * ShoreCreate (const MathRect & rect) {
     shore->bounds[3] = MathRound((rect.y1 - rect.y0) / SHORE_CHUNK);
     for (uint8_t & c : shore->color)
         c = 255;
+    shore->materialFlags = SHORE_MATERIAL_TEST;
     return shore;
 }
 

@@ -2,11 +2,15 @@
 // reads, written at the stripped or the bloated stage.
 #pragma once
 
+#include "engine/map/maplocal.h"
+#include "engine/map/pathex/pathex.h"
+#include "engine/map/services/msprogress.h"
 #include "engine/map/test/mapwriter.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/prop.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,21 @@ inline std::vector<MapWriterChunk> TestMapChunks (unsigned stage, const MapRect 
 
 inline MapBytes TestMapFile (unsigned stage) {
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, stage, TestMapChunks(stage));
+}
+
+// The bloated test map loaded as the program's map, its outside path
+// library without a mesh (a test that wants one loads it); null when the
+// load failed.
+inline MapRecord * TestMapLoad () {
+    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    if (!map)
+        return nullptr;
+    PeDestroy(map->pathex);
+    map->pathex = PeCreate();
+    PropSet(MAP_PROP_SLOT, map);
+    return map;
 }
 
 // The outside path library is the test tree's Pathex.dll (pathex_double

@@ -136,6 +136,13 @@ const ZoneGroundCover * ZoneModelsFindGroundCover (const ZoneModels * models, co
 // The texture width and height of each named ground-cover entry; a name
 // without an entry gets its placeholder's 8 x 8, logged (false).
 bool ZoneModelsGetTextureSizes (const ZoneModels * models, unsigned count, const wchar_t * const names[], unsigned sizes[][2]);
+// The ground-cover atlas: the textures' places in one texture of the
+// smallest size class that holds them all, larger classes first; past one
+// 2048 x 1024 block every texture lies at (0, 0) of a 2048 x 2048 atlas
+// (logged, false).
+constexpr unsigned ZONE_ATLAS_CLASSES = 16;
+constexpr unsigned ZONE_ATLAS_MAX = 2048;
+bool ZoneAtlasPack (unsigned count, const unsigned sizes[][2], unsigned atlas[2], unsigned positions[][2]);
 // The entry of a prop model file, read on first use; a file whose
 // collision data does not open keeps radius 0, height 0 and the least
 // draw distance.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -122,4 +124,72 @@ const ZonePropEntry * ZoneModelsFindProp (ZoneModels * models, const wchar_t nam
     models->props.ArrayAdd(entry);
     ReadShapes(models, entry);
     return entry;
+}
+
+namespace {
+
+// The size class of a ground-cover texture; sizes the atlas does not take
+// count as the smallest.
+unsigned AtlasClass (unsigned w, unsigned h) {
+    if (h > 512 || w < 8 || h < 8 || w < h || w > 2 * h)
+        return 0;
+    const unsigned c = MathHighBitPos(w * h);
+    return c < 6 ? 0 : std::min(c - 6, ZONE_ATLAS_CLASSES - 1);
+}
+
+} // namespace
+
+bool ZoneAtlasPack (unsigned count, const unsigned sizes[][2], unsigned atlas[2], unsigned positions[][2]) {
+    unsigned classes[ZONE_ATLAS_CLASSES] = {};
+    unsigned blocks[ZONE_ATLAS_CLASSES] = {};
+    std::vector<unsigned> classOf;
+    for (unsigned i = 0; i < count; ++i) {
+        classOf.push_back(AtlasClass(sizes[i][0], sizes[i][1]));
+        ++classes[classOf[i]];
+    }
+    // Two blocks of a class make one of the next; an odd one left over
+    // takes a whole block.
+    for (unsigned k = 0; k < ZONE_ATLAS_CLASSES; ++k)
+        blocks[k] = classes[k] + (k ? (blocks[k - 1] + 1) / 2 : 0);
+    if (blocks[ZONE_ATLAS_CLASSES - 1] > 1) {
+        LogMsg(2, "Maximum groundcover texture budget exceeded");
+        atlas[0] = atlas[1] = ZONE_ATLAS_MAX;
+        for (unsigned i = 0; i < count; ++i)
+            positions[i][0] = positions[i][1] = 0;
+        return false;
+    }
+    unsigned top = ZONE_ATLAS_CLASSES - 1;
+    while (top > 0 && blocks[top - 1] == 1)
+        --top;
+    ZoneSizeClass(top, &atlas[0], &atlas[1]);
+    // The textures by class, then index, both descending.
+    std::vector<unsigned> order;
+    for (unsigned i = 0; i < count; ++i)
+        order.push_back(i);
+    std::sort(order.begin(), order.end(), [&] (unsigned a, unsigned b) { return classOf[a] != classOf[b] ? classOf[a] > classOf[b] : a > b; });
+    // From the top block down: at each class its textures take the first
+    // blocks, the next are split in two for the class below.
+    std::vector<std::pair<unsigned, unsigned>> level = { { 0u, 0u } }, below;
+    unsigned next = 0;
+    for (unsigned k = top + 1; k-- > 0;) {
+        unsigned w, h;
+        ZoneSizeClass(k, &w, &h);
+        unsigned b = 0;
+        for (; b < classes[k] && b < level.size(); ++b) {
+            const unsigned i = order[next++];
+            positions[i][0] = level[b].first;
+            positions[i][1] = level[b].second;
+        }
+        below.clear();
+        if (k) {
+            const unsigned splits = (blocks[k - 1] + 1) / 2;
+            for (unsigned s = 0; s < splits && b < level.size(); ++s, ++b) {
+                const auto [x, y] = level[b];
+                below.push_back({ x, y });
+                below.push_back(k % 2 ? std::pair<unsigned, unsigned>{ x + w / 2, y } : std::pair<unsigned, unsigned>{ x, y + h / 2 });
+            }
+        }
+        std::swap(level, below);
+    }
+    return true;
 }

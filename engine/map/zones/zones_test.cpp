@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -573,4 +574,58 @@ TEST(ZonesApi, DistanceScaleAndTargetFade) {
     ZonesSetTargetFade(zones, true);
     EXPECT_FALSE(zones->targetFadeDisabled);
     ZonesDestroy(zones);
+}
+
+// The atlas packs by size class: two blocks of a class make one of the
+// next, the atlas is the smallest class holding them all, larger textures
+// placed first; sizes it does not take (higher than 512, narrower than
+// high, wider than twice high) count as 8 x 8; past one 2048 x 1024 block
+// every texture lies at (0, 0) of a 2048 x 2048 atlas.
+TEST(ZoneAtlas, TexturesPackByClass) {
+    struct Case {
+        const char * what;
+        std::vector<std::array<unsigned, 2>> sizes;
+        unsigned atlas[2];
+        std::vector<std::array<unsigned, 2>> places;
+        bool fits;
+    };
+    const Case cases[] = {
+        { "one", { { 8, 8 } }, { 8, 8 }, { { 0, 0 } }, true },
+        { "two of a class side by side, the later first", { { 8, 8 }, { 8, 8 } }, { 16, 8 }, { { 8, 0 }, { 0, 0 } }, true },
+        { "a larger one first", { { 8, 8 }, { 16, 16 } }, { 32, 16 }, { { 16, 0 }, { 0, 0 } }, true },
+        { "four stacked in squares", { { 16, 8 }, { 16, 8 }, { 16, 8 }, { 16, 8 } }, { 32, 16 }, { { 16, 8 }, { 16, 0 }, { 0, 8 }, { 0, 0 } }, true },
+        { "sizes it does not take", { { 8, 16 }, { 1024, 1024 }, { 64, 16 } }, { 16, 16 }, { { 0, 8 }, { 8, 0 }, { 0, 0 } }, true },
+        { "four of the largest fill the largest atlas", { { 1024, 512 }, { 1024, 512 }, { 1024, 512 }, { 1024, 512 } }, { 2048, 1024 }, { { 1024, 512 }, { 1024, 0 }, { 0, 512 }, { 0, 0 } }, true },
+        { "one too many", { { 1024, 512 }, { 1024, 512 }, { 1024, 512 }, { 1024, 512 }, { 8, 8 } }, { 2048, 2048 }, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 } }, false },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::array<unsigned, 2>> places(c.sizes.size(), { 99, 99 });
+        unsigned atlas[2] = {};
+        CLogCapture log;
+        EXPECT_EQ(ZoneAtlasPack((unsigned)c.sizes.size(), reinterpret_cast<const unsigned(*)[2]>(c.sizes.data()), atlas, reinterpret_cast<unsigned(*)[2]>(places.data())), c.fits);
+        EXPECT_EQ(log.Contains("Maximum groundcover texture budget exceeded"), !c.fits);
+        EXPECT_EQ(atlas[0], c.atlas[0]);
+        EXPECT_EQ(atlas[1], c.atlas[1]);
+        EXPECT_EQ(places, c.places);
+    }
+    // Many of every class: no two textures overlap and each lies inside.
+    std::vector<std::array<unsigned, 2>> sizes;
+    for (unsigned k = 0; k < 12; ++k)
+        for (unsigned n = 0; n < 3; ++n) {
+            unsigned w, h;
+            ZoneSizeClass(k, &w, &h);
+            sizes.push_back({ w, h });
+        }
+    std::vector<std::array<unsigned, 2>> places(sizes.size());
+    unsigned atlas[2];
+    ASSERT_TRUE(ZoneAtlasPack((unsigned)sizes.size(), reinterpret_cast<const unsigned(*)[2]>(sizes.data()), atlas, reinterpret_cast<unsigned(*)[2]>(places.data())));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_LE(places[i][0] + sizes[i][0], atlas[0]) << i;
+        EXPECT_LE(places[i][1] + sizes[i][1], atlas[1]) << i;
+        for (size_t j = 0; j < i; ++j) {
+            const bool apart = places[i][0] + sizes[i][0] <= places[j][0] || places[j][0] + sizes[j][0] <= places[i][0] || places[i][1] + sizes[i][1] <= places[j][1] || places[j][1] + sizes[j][1] <= places[i][1];
+            EXPECT_TRUE(apart) << i << " " << j;
+        }
+    }
 }
