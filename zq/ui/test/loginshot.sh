@@ -2,8 +2,9 @@
 # Logs in to the loopback servers with Zq.exe as a new user would, by input
 # posted to its window: waits for the login screen, types the account name,
 # Tab, the password and Enter, waits for the character list, selects and
-# plays the first character (the server answers the request), opens its
-# delete dialog, and compares the four screens with their golden images (at most 0.5% of the pixels off by
+# plays the first character (the server answers the request), opens and
+# closes the account wizard, opens the character's delete dialog, and
+# compares the five screens with their golden images (at most 0.5% of the pixels off by
 # more than 8 a channel). Then closes the program and checks that neither
 # its log nor its crash report nor anything it wrote holds the password.
 #   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
@@ -132,6 +133,10 @@ if [ -z "$played" ]; then
     exit 1
 fi
 
+# Edit account opens the account wizard; Escape closes it.
+wine uipost.exe click 692 76
+shoot wizard 20
+wine uipost.exe key 0x1B
 # The delete dialog of the selected character.
 wine uipost.exe click 692 505
 shoot delete 20
