@@ -165,7 +165,7 @@ TEST_F(Played, LeavingTheGameOrTheAccountLeavesTheCharacter) {
     const struct {
         uint32_t message;
         const uint32_t * words;
-    } cases[] = { { UI_MSG_CHARACTER_SESSION, leave }, { UI_MSG_PREGAME_LEAVE, logout } };
+    } cases[] = { { UI_MSG_CHARACTER_SESSION, leave }, { UI_MSG_PREGAME_LEAVE, logout }, { UI_MSG_PREGAME_LOGGED_OUT, nullptr } };
     for (const auto & c : cases) {
         Play(L"Aria Windmere");
         In([&] {
@@ -178,7 +178,7 @@ TEST_F(Played, LeavingTheGameOrTheAccountLeavesTheCharacter) {
         });
         Settle();
     }
-    EXPECT_EQ(Stores().size(), 2u);
+    EXPECT_EQ(Stores().size(), 3u);
     // Entering the game keeps it.
     Play(L"Aria Windmere");
     const uint32_t enter[2] = { 1, 0 };

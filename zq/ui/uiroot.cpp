@@ -62,6 +62,7 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, FRAME_MSG_APP_MESSAGE);
             FrameSubscribe(hdr.frameId, UI_MSG_CHARACTER_SESSION);
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
+            FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LOGGED_OUT);
             FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD, UiGameProc, nullptr, L"Game");
             break;
         case FRAME_MSG_FRAME:
@@ -75,10 +76,11 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             UiPlayedEnd();
             break;
         case UI_MSG_CHARACTER_SESSION:
-        case UI_MSG_PREGAME_LEAVE: {
+        case UI_MSG_PREGAME_LEAVE:
+        case UI_MSG_PREGAME_LOGGED_OUT: {
             // Leaving the game or the account leaves the played character.
             const auto * words = static_cast<const uint32_t *>(msg);
-            if (hdr.msgId == UI_MSG_PREGAME_LEAVE || !words || !words[0])
+            if (hdr.msgId != UI_MSG_CHARACTER_SESSION || !words || !words[0])
                 UiPlayedEnd();
             return 0;
         }

@@ -96,6 +96,7 @@ constexpr int32_t ACT_DLG_CHILD_BTN_LOGIN = 2;
 constexpr int32_t ACT_DLG_CHILD_DRP_TERRITORY = 4;
 constexpr int32_t ACT_DLG_CHILD_TXT_TERRITORY = 5;
 constexpr int32_t ACT_DLG_CHILD_BTN_FORGOT = 6;
+constexpr int32_t ACT_DLG_CHILD_URL_SUPPORT = 8;
 constexpr int32_t ACT_DLG_CHILD_BTN_NET_DIAG = 9;
 constexpr int32_t ACT_DLG_CHILD_ERROR = 10;
 constexpr int32_t ACT_DLG_CHILD_WAIT = 11;

@@ -617,6 +617,17 @@ TEST_F(Act, TheTerritoryListAndTheLoginPage) {
         EXPECT_EQ(CtlDropListGetSelection(list), 0u);
         EXPECT_FALSE(FrameIsShown(list));
         EXPECT_FALSE(FrameIsShown(FrameGetChild(dialog, ACT_DLG_CHILD_TXT_TERRITORY)));
+        // The three links in the dialog's link colours.
+        for (int32_t id : { ACT_DLG_CHILD_BTN_FORGOT, ACT_DLG_CHILD_BTN_NET_DIAG, ACT_DLG_CHILD_URL_SUPPORT }) {
+            SCOPED_TRACE(id);
+            const FrameId link = FrameGetChild(dialog, id);
+            ASSERT_TRUE(link);
+            uint32_t color = 0, hover = 0;
+            FrameSendMessage(link, CTL_TEXTBTN_MSG_GET_COLOR, nullptr, &color);
+            FrameSendMessage(link, CTL_TEXTBTN_MSG_GET_HOVER_COLOR, nullptr, &hover);
+            EXPECT_EQ(color, 0xFFFFEAB8u);
+            EXPECT_EQ(hover, 0xFFFFF5DFu);
+        }
         const FrameId control = ActDlgLoginGetControl(dialog);
         ASSERT_TRUE(control);
         EXPECT_EQ(FrameGetParent(FrameGetParent(control)), FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN));

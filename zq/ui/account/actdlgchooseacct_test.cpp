@@ -3,7 +3,7 @@
 #include "zq/ui/account/act.h"
 
 #include "zq/ui/uidialog.h"
-#include "zq/ui/uitest.h"
+#include "zq/ui/uitestauth.h"
 
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
@@ -42,46 +42,22 @@ const char s_accounts[] = "account portal@example.test pw games=zeta.game,alpha.
                           "account alpha.game -\n"
                           "account mid.game -\n";
 
-class ChooseAccount : public uitest::Interface {
+class ChooseAccount : public uitest::AuthInterface {
 protected:
-    GcSrv * m_srv = nullptr;
     FrameId m_screen = 0;
 
     void SetUp () override {
-        uitest::Interface::SetUp();
+        uitest::AuthInterface::SetUp();
         Heard().clear();
-        In([] { GcStartup(); });
-        m_srv = GcSrvStartAuth(0, s_accounts);
-        ASSERT_TRUE(m_srv);
-        ExeAddr addr;
-        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
-        In([&] { GcAuthConnect(addr); });
-        ASSERT_TRUE(Pump([] { return GcAuthIsReady(); }));
+        Connect(s_accounts);
         In([&] {
             const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, ParentProc, nullptr, nullptr);
             m_screen = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
         });
     }
     void TearDown () override {
-        In([] {
-            CharCliSetAccountNameData(nullptr);
-            GcShutdown();
-        });
-        GcSrvStop(m_srv);
-        uitest::Interface::TearDown();
-    }
-    // Passes until done holds on the context, within 10 s.
-    template <class T>
-    bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Pass(5);
-            bool yes = false;
-            In([&] { yes = done(); });
-            if (yes)
-                return true;
-            Sleep(2);
-        }
-        return false;
+        In([] { CharCliSetAccountNameData(nullptr); });
+        uitest::AuthInterface::TearDown();
     }
     FrameId Dialog () const { return FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_CHOOSE_ACCOUNT); }
     static FrameId List (FrameId dialog) {

@@ -37,6 +37,10 @@ constexpr unsigned URL_PASSWORD_RESET = 11;
 constexpr uint32_t TEXT_BAD_ACCOUNT = 1276;
 constexpr uint32_t TEXT_NET_DIAG = 82770;
 constexpr unsigned NET_DIAG_FADE_MS = 100;
+// The support help centre's row of the web-page buttons.
+constexpr uintptr_t URL_ROW_SUPPORT = 13;
+constexpr uint32_t LINK_COLOR = 0xFFFFEAB8;
+constexpr uint32_t LINK_HOVER_COLOR = 0xFFFFF5DF;
 
 struct Dialog {
     FrameId m_frame;
@@ -185,11 +189,13 @@ void Layout (const Dialog & d, float width, float height) {
         FrameSetRect(forgot, { 20, height - 290 }, { w, 20 });
     if (const FrameId diag = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_NET_DIAG))
         FrameSetRect(diag, { 20, height - 314 }, { w, 20 });
+    if (const FrameId support = FrameGetChild(d.m_frame, ACT_DLG_CHILD_URL_SUPPORT))
+        FrameSetRect(support, { 20, height - 338 }, { w, 20 });
     // The territory row under the links, the label at its left.
     if (const FrameId label = FrameGetChild(d.m_frame, ACT_DLG_CHILD_TXT_TERRITORY))
-        FrameSetRect(label, { 20, height - 342 }, { w * 0.4f, 22 });
+        FrameSetRect(label, { 20, height - 366 }, { w * 0.4f, 22 });
     if (const FrameId list = FrameGetChild(d.m_frame, ACT_DLG_CHILD_DRP_TERRITORY))
-        FrameSetRect(list, { 20 + w * 0.4f, height - 342 }, { w * 0.6f, 22 });
+        FrameSetRect(list, { 20 + w * 0.4f, height - 366 }, { w * 0.6f, 22 });
 }
 
 void Create (Dialog & d) {
@@ -218,6 +224,12 @@ void Create (Dialog & d) {
     FrameAddClass(forgot, UiBulletArtProc, 0);
     const FrameId diag = FrameCreate(f, 0, ACT_DLG_CHILD_BTN_NET_DIAG, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_NET_DIAG)), L"BtnNetDiag");
     FrameAddClass(diag, UiBulletArtProc, 0);
+    const FrameId support = FrameCreate(f, 0, ACT_DLG_CHILD_URL_SUPPORT, UiCtlUrlProc, reinterpret_cast<void *>((uintptr_t)URL_ROW_SUPPORT), L"UrlSupport");
+    FrameAddClass(support, UiBulletArtProc, 0);
+    for (const FrameId link : { forgot, diag, support }) {
+        FrameSendMessage(link, CTL_TEXTBTN_MSG_SET_COLOR, reinterpret_cast<void *>((uintptr_t)LINK_COLOR), nullptr);
+        FrameSendMessage(link, CTL_TEXTBTN_MSG_SET_HOVER_COLOR, reinterpret_cast<void *>((uintptr_t)LINK_HOVER_COLOR), nullptr);
+    }
     d.m_emailStatus = 0;
     FrameApplyForm(f, L"ActDlgLogin");
     FrameSubscribe(f, FRAME_MSG_LANGUAGE);

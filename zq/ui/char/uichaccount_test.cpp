@@ -4,7 +4,7 @@
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/char/uichsummary.h"
 
-#include "zq/ui/uitest.h"
+#include "zq/ui/uitestauth.h"
 
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
@@ -29,42 +29,18 @@ const char s_accounts[] = "account player@example.test pw renames=1\n"
                           "account poor@example.test pw\n"
                           "character Bran Stoneheart|2|15|3|0|0\n";
 
-class CharInfo : public uitest::Interface {
+class CharInfo : public uitest::AuthInterface {
 protected:
-    GcSrv * m_srv = nullptr;
     const wchar_t * m_account = L"player@example.test";
 
     void SetUp () override {
-        uitest::Interface::SetUp();
-        In([] { GcStartup(); });
-        m_srv = GcSrvStartAuth(0, s_accounts);
-        ASSERT_TRUE(m_srv);
-        ExeAddr addr;
-        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
-        In([&] { GcAuthConnect(addr); });
-        ASSERT_TRUE(Pump([] { return GcAuthIsReady(); }));
+        uitest::AuthInterface::SetUp();
+        Connect(s_accounts);
         In([&] { GcLogin(m_account, L"pw", L"", L""); });
         ASSERT_TRUE(Pump([] {
             CharacterInfo info;
             return GcGetCharacter(0, &info);
         }));
-    }
-    void TearDown () override {
-        In([] { GcShutdown(); });
-        GcSrvStop(m_srv);
-        uitest::Interface::TearDown();
-    }
-    template <class T>
-    bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Pass(5);
-            bool yes = false;
-            In([&] { yes = done(); });
-            if (yes)
-                return true;
-            Sleep(2);
-        }
-        return false;
     }
     template <class T>
     static T Ask (FrameId panel, uint32_t msg) {

@@ -1,6 +1,6 @@
 // The paid rename dialog: any character of the account takes a new name,
 // spending one of the renames bought.
-#include "zq/ui/char/uichselect.h"
+#include "zq/ui/char/uichrenamebase.h"
 
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
@@ -43,18 +43,9 @@ constexpr float ROW = 28;
 
 HFrameImageList s_imageList;
 
-class CRenamePaid : public UiCtlInstance {
+class CRenamePaid : public CUiChRenameBase {
 public:
-    wchar_t m_oldCharacterName[GC_CHARACTER_CHARS] = {};
-    UiChRenameNames m_names = {};
-    GcReplyRename m_reply = {};
-
-    FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
-    void Entered (wchar_t name[GC_CHARACTER_CHARS]) const {
-        UiNameGet get = { GC_CHARACTER_CHARS, name };
-        name[0] = 0;
-        FrameSendMessage(Child(UICH_PAID_CHILD_NAME), UI_NAME_MSG_GET, &get, nullptr);
-    }
+    void Entered (wchar_t name[GC_CHARACTER_CHARS]) const { CUiChRenameBase::Entered(UICH_PAID_CHILD_NAME, name); }
     bool OldNameTyped () const {
         wchar_t typed[GC_CHARACTER_CHARS * 2];
         CtlEditGetText(Child(UICH_PAID_CHILD_OLD_NAME), GC_CHARACTER_CHARS * 2, typed);
@@ -144,12 +135,8 @@ public:
                     Request();
                 break;
             case UICH_PAID_CHILD_CANCEL:
-                if (n.notifyId == CTL_BTN_NOTIFY_CLICK) {
-                    const FrameId f = m_frameId;
-                    FrameNotifyParent(f, UICH_RENAME_NOTIFY_CANCELLED, 0, nullptr);
-                    if (FrameIsValid(f))
-                        FrameDestroy(f);
-                }
+                if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                    Cancel();
                 break;
             case UICH_PAID_CHILD_WAIT:
                 if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
@@ -159,27 +146,8 @@ public:
                 break;
         }
     }
-    void OnAppMessage (const FrameMsgAppMessage & app) override {
-        if (app.code != GC_REPLY_RENAME_PAID || app.bytes < sizeof(GcReplyRename) || !Child(UICH_PAID_CHILD_WAIT))
-            return;
-        MemCopy(&m_reply, app.data, sizeof(m_reply));
-        m_reply.oldCharacterName[GC_CHARACTER_CHARS - 1] = 0;
-        m_reply.newCharacterName[GC_CHARACTER_CHARS - 1] = 0;
-        if (StrCmp(m_reply.oldCharacterName, m_oldCharacterName))
-            return;
-        FrameDestroy(Child(UICH_PAID_CHILD_WAIT));
-        FrameEnable(m_frameId, 1);
-        if (m_reply.result == GC_RESULT_OK) {
-            GcAddRenameUsed();
-            StrCopy(m_names.oldName, m_reply.oldCharacterName, GC_CHARACTER_CHARS);
-            StrCopy(m_names.newName, m_reply.newCharacterName, GC_CHARACTER_CHARS);
-            const FrameId f = m_frameId;
-            FrameNotifyParent(f, UICH_RENAME_NOTIFY_DONE, 0, &m_names);
-            if (FrameIsValid(f))
-                FrameDestroy(f);
-        } else if (m_reply.result != GC_RESULT_CANCELLED)
-            UiCreateErrorFrame(m_frameId, UICH_PAID_CHILD_ERROR, GC_REPLY_RENAME_PAID, &m_reply);
-    }
+    // A rename done counts as used.
+    void OnAppMessage (const FrameMsgAppMessage & app) override { OnReply(app, GC_REPLY_RENAME_PAID, GcAddRenameUsed); }
     void OnLayout (const FrameMsgLayout & l) override {
         const float line = FrameGetTextHeight(m_frameId);
         float top = l.height;

@@ -1,6 +1,6 @@
 // The forced rename dialog: a character the server marks (status 107)
 // takes a new name before it may be played.
-#include "zq/ui/char/uichselect.h"
+#include "zq/ui/char/uichrenamebase.h"
 
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -22,18 +22,9 @@ constexpr uint32_t TEXT_PROMPT = 446;
 constexpr float BUTTON_WIDTH = 100;
 constexpr float ROW = 28;
 
-class CRename : public UiCtlInstance {
+class CRename : public CUiChRenameBase {
 public:
-    wchar_t m_oldCharacterName[GC_CHARACTER_CHARS] = {};
-    UiChRenameNames m_names = {};
-    GcReplyRename m_reply = {};
-
-    FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
-    void Entered (wchar_t name[GC_CHARACTER_CHARS]) const {
-        UiNameGet get = { GC_CHARACTER_CHARS, name };
-        name[0] = 0;
-        FrameSendMessage(Child(UICH_RENAME_CHILD_NAME), UI_NAME_MSG_GET, &get, nullptr);
-    }
+    void Entered (wchar_t name[GC_CHARACTER_CHARS]) const { CUiChRenameBase::Entered(UICH_RENAME_CHILD_NAME, name); }
     void Update () {
         const bool enabled = FrameIsEnabled(m_frameId);
         uint32_t acceptable = 0;
@@ -73,12 +64,8 @@ public:
                 }
                 break;
             case UICH_RENAME_CHILD_CANCEL:
-                if (n.notifyId == CTL_BTN_NOTIFY_CLICK) {
-                    const FrameId f = m_frameId;
-                    FrameNotifyParent(f, UICH_RENAME_NOTIFY_CANCELLED, 0, nullptr);
-                    if (FrameIsValid(f))
-                        FrameDestroy(f);
-                }
+                if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                    Cancel();
                 break;
             case UICH_RENAME_CHILD_WAIT:
                 if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
@@ -88,27 +75,7 @@ public:
                 break;
         }
     }
-    void OnAppMessage (const FrameMsgAppMessage & app) override {
-        if (app.code != GC_REPLY_RENAME || app.bytes < sizeof(GcReplyRename))
-            return;
-        MemCopy(&m_reply, app.data, sizeof(m_reply));
-        m_reply.oldCharacterName[GC_CHARACTER_CHARS - 1] = 0;
-        m_reply.newCharacterName[GC_CHARACTER_CHARS - 1] = 0;
-        if (StrCmp(m_reply.oldCharacterName, m_oldCharacterName))
-            return; // another dialog's
-        if (const FrameId wait = Child(UICH_RENAME_CHILD_WAIT))
-            FrameDestroy(wait);
-        FrameEnable(m_frameId, 1);
-        if (m_reply.result == GC_RESULT_OK) {
-            StrCopy(m_names.oldName, m_reply.oldCharacterName, GC_CHARACTER_CHARS);
-            StrCopy(m_names.newName, m_reply.newCharacterName, GC_CHARACTER_CHARS);
-            const FrameId f = m_frameId;
-            FrameNotifyParent(f, UICH_RENAME_NOTIFY_DONE, 0, &m_names);
-            if (FrameIsValid(f))
-                FrameDestroy(f);
-        } else if (m_reply.result != GC_RESULT_CANCELLED)
-            UiCreateErrorFrame(m_frameId, UICH_RENAME_CHILD_ERROR, GC_REPLY_RENAME, &m_reply);
-    }
+    void OnAppMessage (const FrameMsgAppMessage & app) override { OnReply(app, GC_REPLY_RENAME, nullptr); }
     void OnLayout (const FrameMsgLayout & l) override {
         const float line = FrameGetTextHeight(m_frameId);
         FrameSetRect(Child(UICH_RENAME_CHILD_TEXT), { 0, l.height - ROW }, { l.width, ROW });
@@ -119,6 +86,42 @@ public:
 };
 
 } // namespace
+
+void CUiChRenameBase::Entered(int32_t entryChild, wchar_t name[GC_CHARACTER_CHARS]) const {
+    UiNameGet get = { GC_CHARACTER_CHARS, name };
+    name[0] = 0;
+    FrameSendMessage(Child(entryChild), UI_NAME_MSG_GET, &get, nullptr);
+}
+
+void CUiChRenameBase::Cancel() {
+    const FrameId f = m_frameId;
+    FrameNotifyParent(f, UICH_RENAME_NOTIFY_CANCELLED, 0, nullptr);
+    if (FrameIsValid(f))
+        FrameDestroy(f);
+}
+
+void CUiChRenameBase::OnReply(const FrameMsgAppMessage & app, uint32_t kind, void (*onDone)()) {
+    if (app.code != kind || app.bytes < sizeof(GcReplyRename) || !Child(UICH_RENAME_CHILD_WAIT))
+        return;
+    MemCopy(&m_reply, app.data, sizeof(m_reply));
+    m_reply.oldCharacterName[GC_CHARACTER_CHARS - 1] = 0;
+    m_reply.newCharacterName[GC_CHARACTER_CHARS - 1] = 0;
+    if (StrCmp(m_reply.oldCharacterName, m_oldCharacterName))
+        return; // another dialog's
+    FrameDestroy(Child(UICH_RENAME_CHILD_WAIT));
+    FrameEnable(m_frameId, 1);
+    if (m_reply.result == GC_RESULT_OK) {
+        if (onDone)
+            onDone();
+        StrCopy(m_names.oldName, m_reply.oldCharacterName, GC_CHARACTER_CHARS);
+        StrCopy(m_names.newName, m_reply.newCharacterName, GC_CHARACTER_CHARS);
+        const FrameId f = m_frameId;
+        FrameNotifyParent(f, UICH_RENAME_NOTIFY_DONE, 0, &m_names);
+        if (FrameIsValid(f))
+            FrameDestroy(f);
+    } else if (m_reply.result != GC_RESULT_CANCELLED)
+        UiCreateErrorFrame(m_frameId, UICH_RENAME_CHILD_ERROR, kind, &m_reply);
+}
 
 int32_t UiChRenameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CRename>(hdr, msg, result);

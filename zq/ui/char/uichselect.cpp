@@ -87,6 +87,7 @@ void ShowInfo (const Select & s) {
         FrameSendMessage(info, UICH_INFO_MSG_SHOW, const_cast<wchar_t *>(s.m_selectedChar), nullptr);
     else {
         info = FrameCreate(s.m_frame, 0, UICH_CHILD_INFO, UiChInfoProc, const_cast<wchar_t *>(s.m_selectedChar), L"Info");
+        FrameAddClass(info, UiCtlBackgroundProc, 0);
         FrameSetLayer(info, 1);
         FrameInvalidateLayout(s.m_frame);
     }

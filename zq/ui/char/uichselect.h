@@ -136,10 +136,10 @@ int32_t UiChInfoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // rename used and notifies UICH_RENAME_NOTIFY_DONE with the names and
 // goes; a refusal shows the error in the dialog. Cancel notifies
 // UICH_RENAME_NOTIFY_CANCELLED and goes.
-constexpr int32_t UICH_PAID_CHILD_CANCEL = 0;
-constexpr int32_t UICH_PAID_CHILD_ACCEPT = 1;
-constexpr int32_t UICH_PAID_CHILD_WAIT = 2;
-constexpr int32_t UICH_PAID_CHILD_ERROR = 3;
+constexpr int32_t UICH_PAID_CHILD_CANCEL = UICH_RENAME_CHILD_CANCEL;
+constexpr int32_t UICH_PAID_CHILD_ACCEPT = UICH_RENAME_CHILD_ACCEPT;
+constexpr int32_t UICH_PAID_CHILD_WAIT = UICH_RENAME_CHILD_WAIT;
+constexpr int32_t UICH_PAID_CHILD_ERROR = UICH_RENAME_CHILD_ERROR;
 constexpr int32_t UICH_PAID_CHILD_OLD_NAME = 4;
 constexpr int32_t UICH_PAID_CHILD_NAME = 5;
 constexpr int32_t UICH_PAID_CHILD_EXPLAIN = 6;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Logs in to the loopback servers with Zq.exe as a new user would, by input
 # posted to its window: waits for the login screen, types the account name,
-# Tab, the password and Enter, waits for the character list, plays the
-# first character (the server answers the request), and compares both
-# screens with their golden images (at most 0.5% of the pixels off by
+# Tab, the password and Enter, waits for the character list, selects and
+# plays the first character (the server answers the request), opens and
+# closes the account wizard, opens the character's delete dialog, and
+# compares the five screens with their golden images (at most 0.5% of the pixels off by
 # more than 8 a channel). Then closes the program and checks that neither
 # its log nor its crash report nor anything it wrote holds the password.
 #   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
@@ -113,9 +114,10 @@ wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
 shoot list 20
-# Play: the first character, then the Play button; the server answers.
+# Play: the first character, whose information panel shows, then the
+# Play button; the server answers.
 wine uipost.exe click 135 79
-sleep 1
+shoot selected 20
 wine uipost.exe click 692 433
 played=
 for _ in $(seq 100); do
@@ -130,6 +132,14 @@ if [ -z "$played" ]; then
     cat "$out/netsrv.txt"
     exit 1
 fi
+
+# Edit account opens the account wizard; Escape closes it.
+wine uipost.exe click 692 76
+shoot wizard 20
+wine uipost.exe key 0x1B
+# The delete dialog of the selected character.
+wine uipost.exe click 692 505
+shoot delete 20
 
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99
