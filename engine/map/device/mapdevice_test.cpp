@@ -434,12 +434,11 @@ TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
 }
 
 // A prop of the map's props drawn on the real device: its model is made
-// when the props first show it, and its red square is seen from above,
-// the ground around it black. Disabled: the model is made and ready, but
-// it never goes into the frame's list: made without "show at once", it
-// waits at alpha 0 for its textures, whose material does not become ready
-// here in 40 frames (not even validated on the device); not traced further
-// yet.
+// when the props first show it, fades in once its textures are there as
+// the model clock runs (the game view's pre-draw advances it), and its red
+// square is seen from above, the ground around it black. Disabled: the
+// model now reaches the list at full alpha, yet nothing of it is
+// rasterised on this device; not traced further yet.
 TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     CFileTestDir dir(L"mapdeviceprops");
     int error = 0;
@@ -488,6 +487,7 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     unsigned drawn = 0;
     const uint32_t FRAMES = 40;
     for (uint32_t frame = 1; frame <= FRAMES; ++frame) {
+        ModelAdvanceTime(0.1f);
         PropsUpdate(props, eye, target, 100000);
         TArray<HGrModel> models, second;
         drawn = PropsRender(props, false, 0.1f, frame, &models, &second);
