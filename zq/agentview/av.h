@@ -57,6 +57,10 @@ void AvSetTagNearbyMask (uint32_t mask);
 bool AvIsCinematic ();
 void AvSetFloaterContext (void * context);
 
+// A music code (0..22) of the game's music table: the sound engine's music
+// state and parameter for it; other codes do nothing.
+void AvMusicSetState (unsigned code);
+
 // Targets: the cycling steps make their result (or none) the manual
 // target and return it.
 AgentId AvGetTarget ();
@@ -135,6 +139,8 @@ void AvSetViewOption (unsigned agentId, uint32_t value);
 void AvStopAnimation (unsigned agentId);
 void AvEnterCinematic ();
 void AvLeaveCinematic ();
+// The mission's music cue: a music code (0..22) of the game's music
+// table, as AvMusicSetState.
 void AvPlaySoundCue (unsigned cue);
 
 // Character views. The allegiance comes from the character client; an id

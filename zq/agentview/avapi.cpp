@@ -12,10 +12,12 @@
 #include "zq/agentview/avfootprint.h"
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avmusic.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avproj.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avshadow.h"
+#include "zq/agentview/avsound.h"
 #include "zq/agentview/avstreak.h"
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
@@ -48,6 +50,8 @@ void AvInitialize () {
     SelectInit();
     CharMarkerReset();
     AvTriggerClockReset();
+    AvSoundInit();
+    MusicInit();
 }
 
 void AvShutdown () {
@@ -57,6 +61,8 @@ void AvShutdown () {
         ShadowSetDetail(s_cinematicDetail);
     }
     AgentUpdate(true);
+    MusicShutdown();
+    AvSoundShutdown();
     AvUtilShutdown();
     AvGhostClearAll();
     StreakShutdown();
@@ -82,6 +88,7 @@ void AvUpdate (float seconds) {
     ManagerUpdate(seconds);
     SelectUpdate(seconds);
     ShadowProximityFinish();
+    MusicUpdate(seconds);
 }
 
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
@@ -218,6 +225,16 @@ void AvLeaveCinematic () {
 
 bool AvIsCinematic () {
     return ManagerTestFlags(MANAGER_FLAG_CINEMATIC);
+}
+
+// Music.
+
+void AvMusicSetState (unsigned code) {
+    MusicSetState(code);
+}
+
+void AvPlaySoundCue (unsigned cue) {
+    MusicSetState(cue);
 }
 
 void AvSetFloaterContext (void * context) {

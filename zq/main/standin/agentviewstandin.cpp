@@ -54,5 +54,3 @@ void AvGadgetSetStateOff (unsigned, uint32_t) {
 }
 void AvGadgetSetFlag20 (unsigned, uint32_t) {
 }
-void AvPlaySoundCue (unsigned) {
-}
