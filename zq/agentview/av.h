@@ -156,7 +156,22 @@ void AvDestroyChar (AgentId agent);
 void AvCharRefresh (unsigned agentId);
 void AvCharRefreshAll ();
 
-// Gadget views.
+// Gadget views of the gadget client's types. Creation refuses an id past
+// the agents' limit, one with a record and an undescribed type (logged);
+// the others log an agent without a gadget view and do nothing (the flags
+// read 0).
+void AvCreateGadget (AgentId agent, uint32_t typeIndex);
+void AvDestroyGadget (AgentId agent);
+void AvGadgetActivate (AgentId agent, uint32_t flags);
+void AvGadgetDeactivate (AgentId agent, uint32_t flags);
+uint32_t AvGadgetGetFlags (AgentId agent);
+void AvGadgetSetDisabled (AgentId agent, bool on);
+void AvGadgetLaunch (AgentId agent);
+
+// The gadget client's calls: creation (1 when made), destruction, the
+// reset (deactivation with flags 0), the state turned on and off
+// (activation and deactivation with the state's flags) and its flag 0x20
+// (disabled).
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex);
 void AvGadgetDestroy (unsigned agentId);
 void AvGadgetReset (unsigned agentId);

@@ -10,6 +10,7 @@
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avflag.h"
 #include "zq/agentview/avfootprint.h"
+#include "zq/agentview/avgadget.h"
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avmusic.h"
@@ -225,6 +226,77 @@ void AvLeaveCinematic () {
 
 bool AvIsCinematic () {
     return ManagerTestFlags(MANAGER_FLAG_CINEMATIC);
+}
+
+// Gadgets.
+
+namespace {
+
+IAgentView::AvGadget * NeededGadget (AgentId agent, const char entry[]) {
+    IAgentView::AvGadget * record = GadgetViewFind(agent);
+    if (!record)
+        AvLog(2, "%s: agent %u has no gadget view", entry, agent);
+    return record;
+}
+
+} // namespace
+
+void AvCreateGadget (AgentId agent, uint32_t typeIndex) {
+    GadgetViewCreate(agent, typeIndex);
+}
+
+void AvDestroyGadget (AgentId agent) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvDestroyGadget"))
+        ManagerDestroyAgent(record);
+}
+
+void AvGadgetActivate (AgentId agent, uint32_t flags) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetActivate"))
+        record->Activate(flags);
+}
+
+void AvGadgetDeactivate (AgentId agent, uint32_t flags) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetDeactivate"))
+        record->Deactivate(flags);
+}
+
+uint32_t AvGadgetGetFlags (AgentId agent) {
+    const IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetGetFlags");
+    return record ? record->GetGadgetFlags() : 0;
+}
+
+void AvGadgetSetDisabled (AgentId agent, bool on) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetSetDisabled"))
+        record->SetDisabled(on);
+}
+
+void AvGadgetLaunch (AgentId agent) {
+    if (IAgentView::AvGadget * record = GadgetViewFind(agent))
+        record->Launch();
+}
+
+unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
+    return GadgetViewCreate(agentId, typeIndex) ? 1 : 0;
+}
+
+void AvGadgetDestroy (unsigned agentId) {
+    AvDestroyGadget(agentId);
+}
+
+void AvGadgetReset (unsigned agentId) {
+    AvGadgetDeactivate(agentId, 0);
+}
+
+void AvGadgetSetStateOn (unsigned agentId, uint32_t flags) {
+    AvGadgetActivate(agentId, flags);
+}
+
+void AvGadgetSetStateOff (unsigned agentId, uint32_t flags) {
+    AvGadgetDeactivate(agentId, flags);
+}
+
+void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit) {
+    AvGadgetSetDisabled(agentId, bit != 0);
 }
 
 // Music.
