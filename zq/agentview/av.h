@@ -168,6 +168,19 @@ uint32_t AvGadgetGetFlags (AgentId agent);
 void AvGadgetSetDisabled (AgentId agent, bool on);
 void AvGadgetLaunch (AgentId agent);
 
+// Item views. Creation replaces any record at the agent (logged); an item
+// announced for a chest or a character stays hidden until it drops. A
+// pick-up by a character keeps the item until the character's pick-up is
+// done or the character goes; by anyone else it goes at once, as does a
+// removed item that is not being picked up.
+void AvCreateItem (AgentId agent, uint32_t item);
+void AvItemExpectDrop (AgentId item, AgentId owner);
+void AvItemSetOwner (AgentId agent, AgentId owner);
+uint32_t AvItemGetItem (AgentId agent);
+void AvItemRebuild (AgentId agent);
+void AvItemRemove (AgentId agent);
+void AvItemPickUp (AgentId agent, AgentId picker);
+
 // The gadget client's calls: creation (1 when made), destruction, the
 // reset (deactivation with flags 0), the state turned on and off
 // (activation and deactivation with the state's flags) and its flag 0x20

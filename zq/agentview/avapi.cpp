@@ -12,6 +12,7 @@
 #include "zq/agentview/avfootprint.h"
 #include "zq/agentview/avgadget.h"
 #include "zq/agentview/avghost.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avmusic.h"
 #include "zq/agentview/avpick.h"
@@ -78,6 +79,7 @@ void AvShutdown () {
     ShadowShutdown();
     FootprintShutdown();
     ManagerShutdown();
+    ItemViewsShutdown();
 }
 
 void AvUpdate (float seconds) {
@@ -176,6 +178,8 @@ bool AvFilterTest (AgentId agent, uint32_t mask) {
 
 void AvSetFocusAgent (AgentId agent) {
     ManagerSetFocusAgent(agent);
+    // Items reserved for the new focus brighten, the others dim.
+    ItemRefreshAllDimming();
     FrameBroadcast(UI_MSG_FOCUS_CHANGED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
 }
 
@@ -246,8 +250,10 @@ void AvCreateGadget (AgentId agent, uint32_t typeIndex) {
 }
 
 void AvDestroyGadget (AgentId agent) {
-    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvDestroyGadget"))
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvDestroyGadget")) {
         ManagerDestroyAgent(record);
+        ItemOwnerGone(agent);
+    }
 }
 
 void AvGadgetActivate (AgentId agent, uint32_t flags) {
@@ -297,6 +303,50 @@ void AvGadgetSetStateOff (unsigned agentId, uint32_t flags) {
 
 void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit) {
     AvGadgetSetDisabled(agentId, bit != 0);
+}
+
+// Items.
+
+namespace {
+
+IAgentView::AvItem * NeededItem (AgentId agent, const char entry[]) {
+    IAgentView::AvItem * record = ItemViewFind(agent);
+    if (!record)
+        AvLog(2, "%s: agent %u has no item view", entry, agent);
+    return record;
+}
+
+} // namespace
+
+void AvCreateItem (AgentId agent, uint32_t item) {
+    ItemViewCreate(agent, item);
+}
+
+void AvItemExpectDrop (AgentId item, AgentId owner) {
+    ItemExpectDrop(item, owner);
+}
+
+void AvItemSetOwner (AgentId agent, AgentId owner) {
+    if (IAgentView::AvItem * record = NeededItem(agent, "AvItemSetOwner"))
+        record->SetOwner(owner);
+}
+
+uint32_t AvItemGetItem (AgentId agent) {
+    const IAgentView::AvItem * record = ItemViewFind(agent);
+    return record ? record->GetItem() : 0;
+}
+
+void AvItemRebuild (AgentId agent) {
+    if (IAgentView::AvItem * record = NeededItem(agent, "AvItemRebuild"))
+        record->Rebuild();
+}
+
+void AvItemRemove (AgentId agent) {
+    ItemRemove(agent);
+}
+
+void AvItemPickUp (AgentId agent, AgentId picker) {
+    ItemPickUp(agent, picker);
 }
 
 // Music.
@@ -517,8 +567,12 @@ void AvCreateCharEx (AgentId agent, uint32_t classKey, uint32_t player) {
 }
 
 void AvDestroyChar (AgentId agent) {
-    if (IAgentView::CCharData * record = CharViewFind(agent))
+    if (IAgentView::CCharData * record = CharViewFind(agent)) {
         ManagerDestroyAgent(record);
+        // Its pick-ups end with it and its drops start.
+        ItemPickupDone(agent, false);
+        ItemOwnerGone(agent);
+    }
     FrameBroadcast(UI_MSG_AGENT_DESTROYED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
 }
 

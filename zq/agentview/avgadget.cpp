@@ -1,6 +1,7 @@
 // The gadget views.
 #include "zq/agentview/avgadget.h"
 
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
@@ -99,6 +100,8 @@ uint32_t AvGadget::FilterTest(uint32_t mask, float * weight) {
 }
 
 void AvGadget::OnTrigger(CTrigger * trigger) {
+    if (trigger->m_kind == GADGET_TRIGGER_ACTIVATE && trigger->m_value == GADGET_SEQ_ACTIVATE)
+        ItemGadgetActivated(GetAgent());
     // The launch and its effect carry their actions; a launch or an effect
     // that has none left does nothing.
     if (trigger->m_kind == GADGET_TRIGGER_LAUNCH || trigger->m_kind == GADGET_TRIGGER_EFFECT) {

@@ -6,6 +6,7 @@
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/agentview/test/avrecordtest.h"
+#include "zq/agentview/test/avsoundrecord.h"
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
@@ -19,14 +20,8 @@
 
 namespace {
 
-struct Played {
-    std::wstring file;
-    uint32_t flags;
-    SndVector position;
-    float distance;
-    std::map<uint32_t, int32_t> script;
-};
-std::vector<Played> s_played;
+using Played = avtest::PlayedSound;
+std::vector<Played> & s_played = avtest::PlayedSounds();
 
 } // namespace
 

@@ -85,6 +85,11 @@ std::vector<uint8_t> Pack (const TestModel & file) {
 
 FileId ModelFileStoreId (const TestModel & file) {
     const FileId id = s_nextId++;
+    ModelFileStoreAt(id, file);
+    return id;
+}
+
+void ModelFileStoreAt (FileId id, const TestModel & file) {
     HFile f = FileOpenIdStream(nullptr, id, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
     EXPECT_TRUE(f);
     if (f) {
@@ -92,7 +97,6 @@ FileId ModelFileStoreId (const TestModel & file) {
         EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     }
-    return id;
 }
 
 std::wstring ModelFileName (FileId id) {

@@ -45,6 +45,8 @@ struct TestModel {
 // The names a test model's sound files take.
 constexpr const wchar_t * TEST_SOUND_NAMES[] = { L"a", L"b", L"c", L"d", L"e", L"f" };
 
+// Writes the file under the id (the game's fixed files).
+void ModelFileStoreAt (FileId id, const TestModel & file);
 // Writes the file under an id of its own and gives the id or its name.
 FileId ModelFileStoreId (const TestModel & file);
 std::wstring ModelFileStore (const TestModel & file);

@@ -15,3 +15,7 @@ void CompositeCollectAllFiles (TArray<uint32_t> *) {
 }
 void CompositeCollectFiles (unsigned, const uint32_t[], TArray<uint32_t> *) {
 }
+HModel CompositeCreateItemModel (unsigned, const MathVec3 *) {
+    // No composite item models: the item shows without one.
+    return nullptr;
+}
