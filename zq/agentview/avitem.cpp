@@ -290,7 +290,9 @@ void AvItem::StartDrop(bool withFall) {
 void AvItem::Rebuild() {
     if (m_fall && m_model)
         ModelUnlink(m_fall, ITEM_FALL_KEY, m_model);
-    ReleaseModel();
+    // An item without a model (unknown item data) may get one now.
+    if (m_model)
+        ReleaseModel();
     BuildModel();
     if (m_fall && m_model)
         ModelLink(m_fall, ITEM_FALL_KEY, m_model, 0);

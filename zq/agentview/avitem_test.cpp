@@ -19,6 +19,8 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
 
+#include <random>
+
 using namespace avtest;
 using IAgentView::AvGadget;
 using IAgentView::AvItem;
@@ -230,6 +232,27 @@ TEST_F(Item, APickerThatGoesFirstTakesItsItemsAlongAndTheIdComesBack) {
     EXPECT_EQ(ItemViewFind(12), fresh);
 }
 
+TEST_F(Item, ARebuildTakesTheItemsDataAsItIsNow) {
+    // Unknown data: no model, and a rebuild is harmless.
+    CLogCapture log;
+    AvItem * item = Create(10, 77);
+    EXPECT_TRUE(log.Contains("item 77 unknown"));
+    EXPECT_EQ(item->GetModel(), nullptr);
+    AvItemRebuild(10);
+    EXPECT_EQ(item->GetModel(), nullptr);
+    // The data comes: the rebuild makes the model; the old one is
+    // released at the next update.
+    ItemCliSetData(77, { ModelFileStoreId({}), 0, 0, 0, 0, UNDYED });
+    AvItemRebuild(10);
+    HModel first = item->GetModel();
+    ASSERT_NE(first, nullptr);
+    AvItemRebuild(10);
+    EXPECT_NE(item->GetModel(), nullptr);
+    ManagerUpdate(0.01f);
+    AvItemRebuild(11);
+    EXPECT_TRUE(log.Contains("AvItemRebuild: agent 11 has no item view"));
+}
+
 TEST_F(Item, CinematicsDrawOnlyTheirItemTypes) {
     AvItem * plain = Create(10, ITEM_PLAIN);
     AvItem * shown = Create(11, ITEM_CINEMATIC);
@@ -291,6 +314,89 @@ TEST_F(Item, ItemSoundsByType) {
         EXPECT_EQ(ItemDropSound(c[0]), c[1]) << c[0];
         EXPECT_EQ(ItemPickupSound(c[0]), c[2]) << c[0];
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Item, SeededCallStreamsOfGadgetsAndItemsNeverAssertAndStayBounded) {
+    const AgentId ids[] = { 0, 1, 2, 3, 4, 5, 6, 7, 65535, 65536, 0xffffffff };
+    const uint32_t items[] = { 0, ITEM_PLAIN, ITEM_CINEMATIC, ITEM_NO_GLOW, ITEM_SWORD, 99 };
+    for (AgentId id : ids)
+        if (id && id < AGENT_ID_LIMIT)
+            AgentDouble(id).point = { 100.0f * (float)(id % 7), 300, 0, 0 };
+    CLogCapture log;
+    std::mt19937 random(124);
+    for (int step = 0; step < 6000; ++step) {
+        const AgentId agent = ids[random() % std::size(ids)];
+        const AgentId other = ids[random() % std::size(ids)];
+        const uint32_t bits = random();
+        switch (random() % 16) {
+            case 0:
+                AvCreateGadget(agent, bits % 3);
+                break;
+            case 1:
+                AvDestroyGadget(agent);
+                break;
+            case 2:
+                (bits & 1) ? AvGadgetActivate(agent, bits) : AvGadgetDeactivate(agent, bits);
+                break;
+            case 3:
+                AvGadgetLaunch(agent);
+                break;
+            case 4:
+                AvGadgetSetDisabled(agent, bits & 1);
+                AvGadgetGetFlags(agent);
+                break;
+            case 5:
+                AvCreateItem(agent, items[bits % std::size(items)]);
+                break;
+            case 6:
+                AvItemExpectDrop(agent, other);
+                break;
+            case 7:
+                AvItemSetOwner(agent, other);
+                break;
+            case 8:
+                AvItemRebuild(agent);
+                break;
+            case 9:
+                AvItemRemove(agent);
+                break;
+            case 10:
+                AvItemPickUp(agent, other);
+                break;
+            case 11:
+                if (agent && agent < AGENT_ID_LIMIT && !ManagerFindAgent(agent))
+                    CharViewCreate(agent, 7, 1 + bits % 6, 0);
+                break;
+            case 12:
+                AvDestroyChar(agent);
+                break;
+            case 13:
+                ItemPickupDone(agent, bits & 1);
+                break;
+            case 14:
+                AvSetFocusAgent(agent);
+                break;
+            case 15: {
+                AvTriggerUpdate((float)(bits % 100) * 0.01f);
+                ManagerUpdate(0.05f);
+                TArray<HGrModel> list;
+                ManagerDraw(0.05f, &list);
+                break;
+            }
+        }
+        ASSERT_LE(ItemPendingDropCount(), AV_ITEM_LIST_MAX);
+        ASSERT_LE(ItemPickupCount(), AV_ITEM_LIST_MAX);
+    }
+    // Every pick-up under way is an item's that shows it.
+    unsigned pickingUp = 0;
+    for (AgentId id = 1; id < ManagerGetCount(); ++id)
+        if (const AvItem * item = ItemViewFind(id))
+            pickingUp += item->TestFlags(ITEM_VIEW_FLAG_PICKING_UP);
+    EXPECT_EQ(ItemPickupCount(), pickingUp);
 }
 
 } // namespace
