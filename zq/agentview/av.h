@@ -181,6 +181,18 @@ void AvItemRebuild (AgentId agent);
 void AvItemRemove (AgentId agent);
 void AvItemPickUp (AgentId agent, AgentId picker);
 
+// Mannequins: dressed player figures without agents, index below 64
+// (others are refused, logged); the appearance's item composites are
+// requested from the downloads.
+struct AvMannequinItem {
+    uint32_t compositeId;
+    uint32_t dyeColor;
+    uint32_t dyeByte;
+};
+void AvMannequinSetPlace (unsigned index, const MathVec3 & position, const MathVec2 & facing);
+void AvMannequinSetAppearance (unsigned index, uint32_t appearance, unsigned count, const AvMannequinItem items[]);
+void AvMannequinClear (unsigned index);
+
 // The gadget client's calls: creation (1 when made), destruction, the
 // reset (deactivation with flags 0), the state turned on and off
 // (activation and deactivation with the state's flags) and its flag 0x20

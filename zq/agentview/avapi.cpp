@@ -14,6 +14,7 @@
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avmannequin.h"
 #include "zq/agentview/avmusic.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avproj.h"
@@ -80,6 +81,7 @@ void AvShutdown () {
     FootprintShutdown();
     ManagerShutdown();
     ItemViewsShutdown();
+    MannequinShutdown();
 }
 
 void AvUpdate (float seconds) {
@@ -102,6 +104,7 @@ void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned 
     *first = list->Count();
     ManagerDraw(seconds, list);
     *count = list->Count() - *first;
+    MannequinDrawAll(eye, list);
     AvProjectileUpdateAll(seconds, list);
     StreakUpdateAll(seconds, list);
 }
@@ -347,6 +350,20 @@ void AvItemRemove (AgentId agent) {
 
 void AvItemPickUp (AgentId agent, AgentId picker) {
     ItemPickUp(agent, picker);
+}
+
+// Mannequins.
+
+void AvMannequinSetPlace (unsigned index, const MathVec3 & position, const MathVec2 & facing) {
+    MannequinSetPlace(index, position, facing);
+}
+
+void AvMannequinSetAppearance (unsigned index, uint32_t appearance, unsigned count, const AvMannequinItem items[]) {
+    MannequinSetAppearance(index, appearance, count, items);
+}
+
+void AvMannequinClear (unsigned index) {
+    MannequinClear(index);
 }
 
 // Music.

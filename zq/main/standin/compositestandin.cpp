@@ -19,3 +19,11 @@ HModel CompositeCreateItemModel (unsigned, const MathVec3 *) {
     // No composite item models: the item shows without one.
     return nullptr;
 }
+HCompositePlayer CompositeCreatePlayer (uint32_t, unsigned, uint32_t, const MathVec3 *, HModel * outModel, float *) {
+    // No player figures without the composites.
+    if (outModel)
+        *outModel = nullptr;
+    return nullptr;
+}
+void CompositeSetItem (HCompositePlayer, unsigned, uint32_t, uint32_t) {
+}
