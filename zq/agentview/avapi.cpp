@@ -540,12 +540,24 @@ void AvCharEnergyChange (AgentId agent, unsigned stat, float amount) {
     CharVisStatChange(agent, stat, amount, 0, false);
 }
 
+namespace {
+
+// A character shown dead lets its items drop.
+void DropsAtDeath (AgentId agent, uint32_t status) {
+    if ((status & CHAR_STATUS_DEAD) && CharViewFind(agent))
+        ItemOwnerGone(agent);
+}
+
+} // namespace
+
 void AvCharSetStatus (AgentId agent, uint32_t status) {
     CharVisSetStatus(agent, status, true);
+    DropsAtDeath(agent, status);
 }
 
 void AvCharChangeStatus (AgentId agent, uint32_t status, bool post) {
     CharVisChangeStatus(agent, status, post);
+    DropsAtDeath(agent, status);
 }
 
 void AvCharSetGuild (AgentId agent, uint16_t guild) {

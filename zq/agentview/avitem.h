@@ -98,7 +98,7 @@ IAgentView::AvItem * ItemViewFind (AgentId agent);
 void ItemExpectDrop (AgentId item, AgentId owner);
 // The gadget's activation fired: its items drop.
 void ItemGadgetActivated (AgentId gadget);
-// The owner's record goes: its items drop.
+// The owner's record goes or the owner dies: its items drop.
 void ItemOwnerGone (AgentId owner);
 // The agent picks the item up: a character keeps it until its pick-up is
 // done, anyone else removes it at once.

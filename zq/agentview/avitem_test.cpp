@@ -5,6 +5,7 @@
 #include "zq/agentview/avitem.h"
 
 #include "zq/agentview/av.h"
+#include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/avgadget.h"
 #include "zq/agentview/avsound.h"
@@ -145,6 +146,16 @@ TEST_F(Item, DropsOfItemsWithoutRecordsAndOfOwnersThatGoStillShow) {
     EXPECT_FALSE(carried->TestFlags(ITEM_VIEW_FLAG_SHOWN));
     AvDestroyChar(6);
     EXPECT_TRUE(carried->TestFlags(ITEM_VIEW_FLAG_SHOWN));
+    // One that dies drops them at its death.
+    AgentDouble(9).point = { 300, 300, 0, 0 };
+    ASSERT_NE(CharViewCreate(9, 7, 3, 0), nullptr);
+    AvItemExpectDrop(14, 9);
+    AvItem * loot = Create(14, ITEM_PLAIN);
+    AvCharChangeStatus(9, 0x4, false);
+    EXPECT_FALSE(loot->TestFlags(ITEM_VIEW_FLAG_SHOWN));
+    AvCharSetStatus(9, CHAR_STATUS_DEAD);
+    EXPECT_TRUE(loot->TestFlags(ITEM_VIEW_FLAG_SHOWN));
+    EXPECT_NE(loot->GetFallModel(), nullptr);
     // An owner without a record, or one that is an item, announces nothing.
     AvItemExpectDrop(13, 77);
     AvItemExpectDrop(13, 10);
