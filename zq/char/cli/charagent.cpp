@@ -4,6 +4,7 @@
 #include "base/rtl/log.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -16,6 +17,7 @@ struct AgentRecord {
     uint8_t allegiance; // 0: unset
     bool companion;
     uint16_t handItems[CHAR_HANDS];
+    wchar_t name[CHAR_NAME_CHARS]; // empty: none
 };
 
 AgentRecord s_agents[CHAR_AGENTS_MAX];
@@ -126,6 +128,24 @@ bool CharCliAgentSetHandItem (unsigned agentId, unsigned hand, uint16_t item) {
 uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand) {
     const AgentRecord * r = Find(agentId);
     return r && hand < CHAR_HANDS ? r->handItems[hand] : 0;
+}
+
+bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]) {
+    const size_t chars = name ? std::wcslen(name) : 0;
+    if (chars >= CHAR_NAME_CHARS) {
+        LogMsg(2, "CharCli: agent %u: a name of %u characters refused", agentId, (unsigned)chars);
+        return false;
+    }
+    AgentRecord * r = FindOrAdd(agentId);
+    if (!r)
+        return false;
+    std::wmemcpy(r->name, name ? name : L"", chars + 1);
+    return true;
+}
+
+const wchar_t * CharCliAgentGetName (unsigned agentId) {
+    const AgentRecord * r = Find(agentId);
+    return r && r->name[0] ? r->name : nullptr;
 }
 
 void CharCliAgentRemove (unsigned agentId) {

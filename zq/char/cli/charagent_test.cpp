@@ -1,4 +1,5 @@
 #include "zq/char/cli/charcli.h"
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,4 +101,27 @@ TEST(CharCliAgents, AllegianceCompanionAndHandItems) {
     EXPECT_EQ(CharCliAgentGetAllegiance(9), CHAR_ALLEGIANCE_DEFAULT);
     EXPECT_FALSE(CharCliAgentIsCompanion(9));
     EXPECT_EQ(CharCliAgentGetHandItem(9, 1), 0u);
+}
+
+TEST(CharCliAgents, NamesUpToTheirLimit) {
+    CharCliAgentRemoveAll();
+    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
+    ASSERT_TRUE(CharCliAgentSetName(9, L"Ayla"));
+    EXPECT_STREQ(CharCliAgentGetName(9), L"Ayla");
+    // The longest name fits; one more character is refused and keeps the
+    // last name.
+    const std::wstring longest(CHAR_NAME_CHARS - 1, L'x');
+    ASSERT_TRUE(CharCliAgentSetName(9, longest.c_str()));
+    EXPECT_EQ(CharCliAgentGetName(9), longest);
+    EXPECT_FALSE(CharCliAgentSetName(9, (longest + L"x").c_str()));
+    EXPECT_EQ(CharCliAgentGetName(9), longest);
+    // Empty or null: none.
+    ASSERT_TRUE(CharCliAgentSetName(9, L""));
+    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
+    ASSERT_TRUE(CharCliAgentSetName(9, L"B"));
+    ASSERT_TRUE(CharCliAgentSetName(9, nullptr));
+    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
+    ASSERT_TRUE(CharCliAgentSetName(9, L"B"));
+    CharCliAgentRemove(9);
+    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
 }

@@ -117,6 +117,12 @@ bool CharCliAgentIsCompanion (unsigned agentId);
 constexpr unsigned CHAR_HANDS = 2;
 bool CharCliAgentSetHandItem (unsigned agentId, unsigned hand, uint16_t item);
 uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand);
+// The agent's display name (coded text), as the server names it: up to
+// CHAR_NAME_CHARS - 1 characters (a longer one is refused, logged); null
+// when it has none.
+constexpr unsigned CHAR_NAME_CHARS = 64;
+bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]);
+const wchar_t * CharCliAgentGetName (unsigned agentId);
 // Zeros for a class past the table or never set.
 CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 
