@@ -124,7 +124,7 @@ void StartOwnerDrops (AgentId owner) {
 } // namespace
 
 AvItem::AvItem(AgentId agent, uint32_t item)
-    : AvAgent(agent, AV_TYPE_ITEM), m_item(item) {
+    : AvAgent(agent, AV_TYPE_ITEM), m_item(item), m_triggers(LinkOffsetOf(&CTrigger::m_listLink)) {
     BuildModel();
     if (!RemovePending(agent)) {
         SetFlag(ITEM_VIEW_FLAG_SHOWN, true);
@@ -136,8 +136,8 @@ AvItem::~AvItem() {
     for (size_t i = s_pickups.size(); i-- > 0;)
         if (s_pickups[i].item == GetAgent())
             RemoveAtFast(&s_pickups, i);
-    if (m_landTrigger)
-        AvTriggerCancel(m_landTrigger);
+    while (CTrigger * trigger = m_triggers.Head())
+        AvTriggerCancel(trigger);
     if (m_glow)
         HandleClose(m_glow);
     if (m_fall)
@@ -243,9 +243,6 @@ uint32_t AvItem::FilterTest(uint32_t mask, float * weight) {
 }
 
 void AvItem::OnTrigger(CTrigger * trigger) {
-    if (trigger != m_landTrigger)
-        return;
-    m_landTrigger = nullptr;
     if (trigger->m_kind != ITEM_TRIGGER_LAND || !m_fall)
         return;
     if (m_model)
@@ -276,9 +273,9 @@ void AvItem::StartDrop(bool withFall) {
         if (index >= 0) {
             ModelPlaySequenceIndex(m_fall, (unsigned)index, 0);
             ModelLink(m_fall, ITEM_FALL_KEY, m_model, 0);
-            if (m_landTrigger)
-                AvTriggerCancel(m_landTrigger);
-            m_landTrigger = AvTriggerCreate(ITEM_TRIGGER_LAND, SeqGetDuration(m_fall, index), 0, 0, GetAgent());
+            while (CTrigger * trigger = m_triggers.Head())
+                AvTriggerCancel(trigger);
+            m_triggers.ListLinkTail(AvTriggerCreate(ITEM_TRIGGER_LAND, SeqGetDuration(m_fall, index), 0, 0, GetAgent()));
             return;
         }
         HandleCloseSafe(m_fall);

@@ -83,7 +83,8 @@ private:
     uint32_t m_item;
     HModel m_fall = nullptr;
     HModel m_glow = nullptr;
-    CTrigger * m_landTrigger = nullptr;
+    // The landing trigger while the item falls.
+    TList<CTrigger> m_triggers;
 };
 
 } // namespace IAgentView

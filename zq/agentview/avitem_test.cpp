@@ -120,6 +120,18 @@ TEST_F(Item, AnItemDroppedByAChestWaitsForItsActivationThenFallsAndLands) {
     AvGadgetActivate(5, 0);
     AvTriggerUpdate(1);
     EXPECT_EQ(Drops(IdPath(ItemDropSound(0))), 1u);
+
+    // The agent view stops while an item falls: the triggers go first,
+    // then the records.
+    AvItemExpectDrop(11, 5);
+    AvItem * falling = Create(11, ITEM_PLAIN);
+    AvGadgetActivate(5, 0);
+    AvTriggerUpdate(0.001f);
+    ASSERT_NE(falling->GetFallModel(), nullptr);
+    AvTriggerClearAll();
+    ManagerShutdown();
+    EXPECT_EQ(AvTriggerPendingCount(), 0u);
+    ManagerInit();
 }
 
 TEST_F(Item, DropsOfItemsWithoutRecordsAndOfOwnersThatGoStillShow) {
