@@ -310,8 +310,13 @@ AvItem * ItemViewCreate (AgentId agent, uint32_t item) {
     if (AvAgent * old = ManagerFindAgent(agent)) {
         // Also an item whose pick-up never completed: its pick-up goes
         // with it.
-        AvLog(2, "Agentview type %d replaced by item", (int)old->GetType());
+        const uint32_t type = old->GetType();
+        AvLog(2, "Agentview type %d replaced by item", (int)type);
         ManagerDestroyAgent(old);
+        // A character or gadget replaced ends as if it went.
+        if (type == AV_TYPE_CHAR)
+            ItemPickupDone(agent, false);
+        StartOwnerDrops(agent);
     }
     auto * record = new AvItem(agent, item);
     ManagerAdd(record);

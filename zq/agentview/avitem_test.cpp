@@ -253,6 +253,15 @@ TEST_F(Item, APickerThatGoesFirstTakesItsItemsAlongAndTheIdComesBack) {
     // The character's pick-up ending later finds nothing.
     ItemPickupDone(8, true);
     EXPECT_EQ(ItemViewFind(12), fresh);
+
+    // A picker whose id an item takes over ends its pick-ups too.
+    AvItem * taken = Create(13, ITEM_PLAIN);
+    AvItemPickUp(13, 8);
+    EXPECT_EQ(ItemPickupCount(), 1u);
+    Create(8, ITEM_PLAIN);
+    EXPECT_EQ(ItemPickupCount(), 0u);
+    EXPECT_EQ(ItemViewFind(13), nullptr);
+    (void)taken;
 }
 
 TEST_F(Item, ARebuildTakesTheItemsDataAsItIsNow) {
