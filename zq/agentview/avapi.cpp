@@ -239,11 +239,20 @@ bool AvIsCinematic () {
 
 namespace {
 
-IAgentView::AvGadget * NeededGadget (AgentId agent, const char entry[]) {
-    IAgentView::AvGadget * record = GadgetViewFind(agent);
+// The record of the kind an entry needs; without one the entry logs.
+template <class T>
+T * NeededKind (T * record, AgentId agent, const char entry[], const char kind[]) {
     if (!record)
-        AvLog(2, "%s: agent %u has no gadget view", entry, agent);
+        AvLog(2, "%s: agent %u has no %s view", entry, agent, kind);
     return record;
+}
+
+IAgentView::AvGadget * NeededGadget (AgentId agent, const char entry[]) {
+    return NeededKind(GadgetViewFind(agent), agent, entry, "gadget");
+}
+
+IAgentView::AvItem * NeededItem (AgentId agent, const char entry[]) {
+    return NeededKind(ItemViewFind(agent), agent, entry, "item");
 }
 
 } // namespace
@@ -309,17 +318,6 @@ void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit) {
 }
 
 // Items.
-
-namespace {
-
-IAgentView::AvItem * NeededItem (AgentId agent, const char entry[]) {
-    IAgentView::AvItem * record = ItemViewFind(agent);
-    if (!record)
-        AvLog(2, "%s: agent %u has no item view", entry, agent);
-    return record;
-}
-
-} // namespace
 
 void AvCreateItem (AgentId agent, uint32_t item) {
     ItemViewCreate(agent, item);

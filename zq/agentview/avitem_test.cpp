@@ -31,12 +31,6 @@ namespace {
 constexpr uint32_t ITEM_PLAIN = 1, ITEM_CINEMATIC = 2, ITEM_NO_GLOW = 3, ITEM_SWORD = 4;
 constexpr uint32_t UNDYED = ITEM_FLAG_ALT_DYE;
 
-std::wstring IdPath (FileId id) {
-    wchar_t path[FILE_ID_PATH_CHARS];
-    FileMakeIdPath(id, path);
-    return path;
-}
-
 class Item : public AgentView {
 protected:
     void SetUp () override {

@@ -45,12 +45,6 @@ using namespace avtest;
 
 namespace {
 
-std::wstring IdPath (FileId id) {
-    wchar_t path[FILE_ID_PATH_CHARS];
-    FileMakeIdPath(id, path);
-    return path;
-}
-
 class Sound : public AgentView {
 protected:
     void SetUp () override {

@@ -4,6 +4,8 @@
 
 #include "engine/sound/snd.h"
 
+#include "base/rtl/exe/file.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +24,13 @@ struct PlayedSound {
 inline std::vector<PlayedSound> & PlayedSounds () {
     static std::vector<PlayedSound> s_played;
     return s_played;
+}
+
+// The name a sound file of the archive is played by.
+inline std::wstring IdPath (FileId id) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(id, path);
+    return path;
 }
 
 } // namespace avtest
