@@ -209,4 +209,10 @@ OvraResult OvraChannelSet3DAttributes (OvraChannelHandle channel, const OvraVect
 OvraResult OvraChannelSet3DMinMaxDistance (OvraChannelHandle channel, float minDistance, float maxDistance);
 OvraResult OvraChannelIsPlaying (OvraChannelHandle channel, int * playing);
 OvraResult OvraChannelSetLoopCount (OvraChannelHandle channel, int loopCount);
+// count magnitudes of one channel's spectrum (2 x count points, 128 to
+// 16384) under a window: 0 rectangle, 1 triangle, 2 Hamming, 3 Hanning,
+// 4 Blackman, 5 Blackman-Harris.
+OvraResult OvraChannelGetSpectrum (OvraChannelHandle channel, float * values, int count, int channelOffset, int window);
+// The last count samples of one channel, oldest first.
+OvraResult OvraChannelGetWaveData (OvraChannelHandle channel, float * values, int count, int channelOffset);
 }

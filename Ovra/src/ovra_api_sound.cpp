@@ -95,6 +95,14 @@ OvraResult OvraChannelIsPlaying (OvraChannelHandle handle, int * playing) {
     });
 }
 
+OvraResult OvraChannelGetSpectrum (OvraChannelHandle handle, float * values, int count, int channelOffset, int window) {
+    return WithChannel(handle, [=] (ChannelI * c) { return ChannelGetSpectrum(c, values, count, channelOffset, window); });
+}
+
+OvraResult OvraChannelGetWaveData (OvraChannelHandle handle, float * values, int count, int channelOffset) {
+    return WithChannel(handle, [=] (ChannelI * c) { return ChannelGetWaveData(c, values, count, channelOffset); });
+}
+
 OvraResult OvraChannelSetLoopCount (OvraChannelHandle handle, int loopCount) {
     return WithChannel(handle, [loopCount] (ChannelI * c) { return ChannelSetLoopCount(c, loopCount); });
 }

@@ -1,5 +1,6 @@
 #include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_speakermatrix.h"
+#include "Ovra/src/ovra_spectrum.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cmath>
 
@@ -215,6 +216,62 @@ OvraResult ChannelSoftware::getPosition(uint32_t * outSamples) const {
     if (!outSamples || !m_sound)
         return ResultInvalidParameter;
     *outSamples = m_waveTable.m_position.m_index;
+    return ResultOk;
+}
+
+namespace {
+
+constexpr uint32_t SOFTWARE_HISTORY_FRAMES = 16384;
+
+// One workspace for every software voice's spectrum queries, which come
+// from one thread at a time.
+SpectrumWorkspace s_spectrumWorkspace;
+
+} // namespace
+
+// The history keeps frames of the head's own output width; a channel of
+// the source must lie inside it.
+OvraResult ChannelSoftware::getSpectrum(float * outValues, int values, int channel, int window) {
+    if (!m_unitsMade)
+        return ResultNoDspUnit;
+    const int points = values * 2;
+    const int sourceChannels = m_sound ? m_sound->m_channels : 0;
+    if (!outValues || values <= 0 || points < OVRA_SPECTRUM_MIN || points > OVRA_SPECTRUM_MAX || (points & (points - 1)) || channel < 0 || channel >= sourceChannels)
+        return ResultInvalidParameter;
+    OvraResult result = m_head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    if (result != ResultOk)
+        return result;
+    float * history = nullptr;
+    uint32_t position = 0, length = 0;
+    m_head.getHistory(&history, &position, &length);
+    const int width = m_head.m_lastOutputChannels > 0 ? m_head.m_lastOutputChannels : sourceChannels;
+    if (channel >= width || length < (uint32_t)points)
+        return ResultInvalidParameter;
+    const uint32_t start = (position + length - (uint32_t)points) % length;
+    return SpectrumCompute(&s_spectrumWorkspace, history, start, length, outValues, points, channel, width, window);
+}
+
+OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channel) {
+    if (!m_unitsMade)
+        return ResultNoDspUnit;
+    const int sourceChannels = m_sound ? m_sound->m_channels : 0;
+    if (!outValues || count < 0 || channel < 0 || channel >= sourceChannels)
+        return ResultInvalidParameter;
+    OvraResult result = m_head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    if (result != ResultOk)
+        return result;
+    float * history = nullptr;
+    uint32_t position = 0, length = 0;
+    m_head.getHistory(&history, &position, &length);
+    const int width = m_head.m_lastOutputChannels > 0 ? m_head.m_lastOutputChannels : sourceChannels;
+    if (channel >= width || (uint32_t)count > length)
+        return ResultInvalidParameter;
+    uint32_t p = (position + length - (uint32_t)count) % length;
+    for (int i = 0; i < count; ++i) {
+        outValues[i] = history[(size_t)p * (size_t)width + (size_t)channel];
+        if (++p >= length)
+            p = 0;
+    }
     return ResultOk;
 }
 

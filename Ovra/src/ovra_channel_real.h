@@ -48,6 +48,12 @@ public:
     // 37.
     OvraResult setPosition (uint32_t samples);
     OvraResult getPosition (uint32_t * outSamples) const;
+    // From the head's history, enabled by the first query: the spectrum of
+    // one channel in values magnitudes (twice that many points, 128 to
+    // 16384) under a window, and the last count samples of one channel,
+    // oldest first.
+    OvraResult getSpectrum (float * outValues, int values, int channel, int window);
+    OvraResult getWaveData (float * outValues, int count, int channel);
 
     SystemI * m_system = nullptr;
     int32_t m_index = -1;

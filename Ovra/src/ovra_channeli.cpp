@@ -702,6 +702,24 @@ OvraResult ovra::ChannelIsVirtual(ChannelI * channel, bool * outVirtual) {
     return ResultOk;
 }
 
+OvraResult ovra::ChannelGetSpectrum(ChannelI * channel, float * outValues, int values, int channelOffset, int window) {
+    if (!outValues)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    ChannelSoftware * voice = Software(channel);
+    return voice ? voice->getSpectrum(outValues, values, channelOffset, window) : ResultUnsupported;
+}
+
+OvraResult ovra::ChannelGetWaveData(ChannelI * channel, float * outValues, int count, int channelOffset) {
+    if (!outValues)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    ChannelSoftware * voice = Software(channel);
+    return voice ? voice->getWaveData(outValues, count, channelOffset) : ResultUnsupported;
+}
+
 OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, uint32_t timeUnit) {
     if (!outPosition)
         return ResultInvalidParameter;

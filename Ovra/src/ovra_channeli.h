@@ -35,6 +35,10 @@ OvraResult ChannelIsPlaying (ChannelI * channel, bool * outPlaying);
 OvraResult ChannelIsVirtual (ChannelI * channel, bool * outVirtual);
 // Samples, milliseconds or bytes of the sound.
 OvraResult ChannelGetPosition (ChannelI * channel, uint32_t * outPosition, uint32_t timeUnit);
+// The spectrum and the recent samples of one channel of what the channel
+// plays, from its software voice (a virtual voice answers 49).
+OvraResult ChannelGetSpectrum (ChannelI * channel, float * outValues, int values, int channelOffset, int window);
+OvraResult ChannelGetWaveData (ChannelI * channel, float * outValues, int count, int channelOffset);
 OvraResult ChannelGetVolume (ChannelI * channel, float * outVolume);
 OvraResult ChannelGetFrequency (ChannelI * channel, float * outFrequency);
 // A muted channel keeps its volume and sends 0.

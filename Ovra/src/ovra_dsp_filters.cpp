@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_dsp_filters.h"
+#include "Ovra/src/ovra_dsp_effect.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cmath>
 #include <cstddef>
@@ -10,57 +11,14 @@ using namespace ovra;
 
 namespace {
 
-constexpr uint32_t FILTER_VERSION = 0x10100;
 constexpr double FILTER_PI = 3.14159265358979323846;
 constexpr float FILTER_DENORMAL = 1e-20f;
-
-// An effect's own fields sit after its DSP unit in one block.
-constexpr size_t FieldsOffset () {
-    return (sizeof(DSPI) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-}
-
-template <class T>
-T * Fields (DspState * state) {
-    return reinterpret_cast<T *>(reinterpret_cast<char *>(state->m_instance) + FieldsOffset());
-}
-
-OvraResult SampleRate (DspState * state, int * outRate) {
-    return state->m_instance->m_system->getSoftwareFormat(outRate, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-OvraResult ApplyDefaults (DspState * state) {
-    DSPI * unit = state->m_instance;
-    for (int i = 0; i < unit->m_description.m_numParameters; ++i) {
-        OvraResult result = unit->setParameter(i, unit->m_description.m_paramDesc[i].m_default);
-        if (result != ResultOk)
-            return result;
-    }
-    return ResultOk;
-}
-
-void WriteValue (float value, float * outValue, char * text) {
-    if (outValue)
-        *outValue = value;
-    if (text)
-        std::snprintf(text, 32, "%.02f", (double)value);
-}
-
-// The channels of the block the mask leaves on; none means the block is
-// copied through.
-uint32_t ActiveMask (const DspState * state, int channels) {
-    uint32_t all = channels >= 16 ? 0xFFFFu : ((1u << channels) - 1u);
-    return state->m_speakerMask & all;
-}
-
-void CopyBlock (const float * in, float * out, uint32_t frames, int channels) {
-    std::memcpy(out, in, (size_t)frames * (size_t)channels * sizeof(float));
-}
 
 // Runs step(channel, x') over every processed sample, frame by frame,
 // and copies the channels the mask leaves off or the history cannot hold.
 template <class TStep>
 void FilterBlock (const DspState * state, const float * in, float * out, uint32_t frames, int channels, float * offset, TStep step) {
-    const uint32_t active = ActiveMask(state, channels);
+    const uint32_t active = EffectActiveMask(state, channels);
     for (uint32_t f = 0; f < frames; ++f) {
         const float * x = in + (size_t)f * (size_t)channels;
         float * y = out + (size_t)f * (size_t)channels;
@@ -84,9 +42,9 @@ struct LowpassSimple {
 };
 
 OvraResult LowpassSimpleUpdate (DspState * state) {
-    auto * p = Fields<LowpassSimple>(state);
+    auto * p = EffectFields<LowpassSimple>(state);
     int rate = 0;
-    OvraResult result = SampleRate(state, &rate);
+    OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
         return result;
     const double f = p->m_cutoff;
@@ -105,16 +63,16 @@ OvraResult LowpassSimpleUpdate (DspState * state) {
 }
 
 OvraResult LowpassSimpleReset (DspState * state) {
-    auto * p = Fields<LowpassSimple>(state);
+    auto * p = EffectFields<LowpassSimple>(state);
     std::memset(p->m_s1, 0, sizeof(p->m_s1));
     std::memset(p->m_s2, 0, sizeof(p->m_s2));
     return ResultOk;
 }
 
 OvraResult LowpassSimpleCreate (DspState * state) {
-    auto * p = new (Fields<LowpassSimple>(state)) LowpassSimple();
+    auto * p = new (EffectFields<LowpassSimple>(state)) LowpassSimple();
     p->m_offset = FILTER_DENORMAL;
-    OvraResult result = ApplyDefaults(state);
+    OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
     LowpassSimpleReset(state);
@@ -125,15 +83,15 @@ OvraResult LowpassSimpleCreate (DspState * state) {
 OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = Fields<LowpassSimple>(state);
+    auto * p = EffectFields<LowpassSimple>(state);
     if (p->m_cutoff != p->m_pendingCutoff) {
         p->m_cutoff = p->m_pendingCutoff;
         OvraResult result = LowpassSimpleUpdate(state);
         if (result != ResultOk)
             return result;
     }
-    if (!ActiveMask(state, inChannels) || p->m_c0 == 1.0f) {
-        CopyBlock(in, out, frames, inChannels);
+    if (!EffectActiveMask(state, inChannels) || p->m_c0 == 1.0f) {
+        EffectCopyBlock(in, out, frames, inChannels);
         return ResultOk;
     }
     if (p->m_c0 == 0.0f) {
@@ -151,13 +109,13 @@ OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_
 
 OvraResult LowpassSimpleSetParameter (DspState * state, int index, float value) {
     if (index == 0)
-        Fields<LowpassSimple>(state)->m_pendingCutoff = value;
+        EffectFields<LowpassSimple>(state)->m_pendingCutoff = value;
     return ResultOk;
 }
 
 OvraResult LowpassSimpleGetParameter (DspState * state, int index, float * outValue, char * text) {
     if (index == 0)
-        WriteValue(Fields<LowpassSimple>(state)->m_pendingCutoff, outValue, text);
+        EffectWrite(EffectFields<LowpassSimple>(state)->m_pendingCutoff, "%.02f", outValue, text);
     return ResultOk;
 }
 
@@ -175,9 +133,9 @@ struct ItLowpass {
 };
 
 OvraResult ItLowpassUpdate (DspState * state) {
-    auto * p = Fields<ItLowpass>(state);
+    auto * p = EffectFields<ItLowpass>(state);
     int rate = 0;
-    OvraResult result = SampleRate(state, &rate);
+    OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
         return result;
     const double w = 2.0 * FILTER_PI * p->m_cutoff / rate;
@@ -205,16 +163,16 @@ OvraResult ItLowpassUpdate (DspState * state) {
 }
 
 OvraResult ItLowpassReset (DspState * state) {
-    auto * p = Fields<ItLowpass>(state);
+    auto * p = EffectFields<ItLowpass>(state);
     std::memset(p->m_y1, 0, sizeof(p->m_y1));
     std::memset(p->m_y2, 0, sizeof(p->m_y2));
     return ResultOk;
 }
 
 OvraResult ItLowpassCreate (DspState * state) {
-    auto * p = new (Fields<ItLowpass>(state)) ItLowpass();
+    auto * p = new (EffectFields<ItLowpass>(state)) ItLowpass();
     p->m_offset = FILTER_DENORMAL;
-    OvraResult result = ApplyDefaults(state);
+    OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
     ItLowpassReset(state);
@@ -226,7 +184,7 @@ OvraResult ItLowpassCreate (DspState * state) {
 OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = Fields<ItLowpass>(state);
+    auto * p = EffectFields<ItLowpass>(state);
     if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
         p->m_cutoff = p->m_pendingCutoff;
         p->m_resonance = p->m_pendingResonance;
@@ -234,8 +192,8 @@ OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t fr
         if (result != ResultOk)
             return result;
     }
-    if (!ActiveMask(state, inChannels)) {
-        CopyBlock(in, out, frames, inChannels);
+    if (!EffectActiveMask(state, inChannels)) {
+        EffectCopyBlock(in, out, frames, inChannels);
         return ResultOk;
     }
     if (p->m_c == 0.0f && p->m_b == 2.0f && p->m_a == -1.0f) {
@@ -253,7 +211,7 @@ OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t fr
 }
 
 OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
-    auto * p = Fields<ItLowpass>(state);
+    auto * p = EffectFields<ItLowpass>(state);
     if (index == 0)
         p->m_pendingCutoff = value;
     else if (index == 1)
@@ -262,11 +220,11 @@ OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult ItLowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = Fields<ItLowpass>(state);
+    auto * p = EffectFields<ItLowpass>(state);
     if (index == 0)
-        WriteValue(p->m_pendingCutoff, outValue, text);
+        EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
     else if (index == 1)
-        WriteValue(p->m_pendingResonance, outValue, text);
+        EffectWrite(p->m_pendingResonance, "%.02f", outValue, text);
     return ResultOk;
 }
 
@@ -286,9 +244,9 @@ struct Highpass {
 };
 
 OvraResult HighpassUpdate (DspState * state) {
-    auto * p = Fields<Highpass>(state);
+    auto * p = EffectFields<Highpass>(state);
     int rate = 0;
-    OvraResult result = SampleRate(state, &rate);
+    OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
         return result;
     const double w = 2.0 * FILTER_PI * p->m_cutoff / rate;
@@ -304,7 +262,7 @@ OvraResult HighpassUpdate (DspState * state) {
 }
 
 OvraResult HighpassReset (DspState * state) {
-    auto * p = Fields<Highpass>(state);
+    auto * p = EffectFields<Highpass>(state);
     std::memset(p->m_x1, 0, sizeof(p->m_x1));
     std::memset(p->m_x2, 0, sizeof(p->m_x2));
     std::memset(p->m_y1, 0, sizeof(p->m_y1));
@@ -313,9 +271,9 @@ OvraResult HighpassReset (DspState * state) {
 }
 
 OvraResult HighpassCreate (DspState * state) {
-    auto * p = new (Fields<Highpass>(state)) Highpass();
+    auto * p = new (EffectFields<Highpass>(state)) Highpass();
     p->m_offset = FILTER_DENORMAL;
-    OvraResult result = ApplyDefaults(state);
+    OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
     HighpassReset(state);
@@ -327,7 +285,7 @@ OvraResult HighpassCreate (DspState * state) {
 OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = Fields<Highpass>(state);
+    auto * p = EffectFields<Highpass>(state);
     if (p->m_cutoff != p->m_pendingCutoff || p->m_q != p->m_pendingQ) {
         // A large jump of the cutoff would ring through the old history.
         if (std::fabs(p->m_pendingCutoff - p->m_cutoff) >= 1000.0f)
@@ -338,8 +296,8 @@ OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t fra
         if (result != ResultOk)
             return result;
     }
-    if (!ActiveMask(state, inChannels) || p->m_cutoff < 2.0f) {
-        CopyBlock(in, out, frames, inChannels);
+    if (!EffectActiveMask(state, inChannels) || p->m_cutoff < 2.0f) {
+        EffectCopyBlock(in, out, frames, inChannels);
         return ResultOk;
     }
     if (p->m_cutoff == 22000.0f) {
@@ -358,10 +316,10 @@ OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t fra
 }
 
 OvraResult HighpassSetParameter (DspState * state, int index, float value) {
-    auto * p = Fields<Highpass>(state);
+    auto * p = EffectFields<Highpass>(state);
     if (index == 0) {
         int rate = 0;
-        OvraResult result = SampleRate(state, &rate);
+        OvraResult result = EffectSampleRate(state, &rate);
         if (result != ResultOk)
             return result;
         const float top = (float)rate / 2.0f - 10.0f;
@@ -373,11 +331,11 @@ OvraResult HighpassSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult HighpassGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = Fields<Highpass>(state);
+    auto * p = EffectFields<Highpass>(state);
     if (index == 0)
-        WriteValue(p->m_pendingCutoff, outValue, text);
+        EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
     else if (index == 1)
-        WriteValue(p->m_pendingQ, outValue, text);
+        EffectWrite(p->m_pendingQ, "%.02f", outValue, text);
     return ResultOk;
 }
 
@@ -402,11 +360,11 @@ struct Lowpass {
 };
 
 OvraResult LowpassUpdate (DspState * state) {
-    auto * p = Fields<Lowpass>(state);
+    auto * p = EffectFields<Lowpass>(state);
     if (p->m_resonance < 1.0f)
         return ResultOk;
     int rate = 0;
-    OvraResult result = SampleRate(state, &rate);
+    OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
         return result;
     const double r = rate;
@@ -443,7 +401,7 @@ OvraResult LowpassUpdate (DspState * state) {
 }
 
 OvraResult LowpassCreate (DspState * state) {
-    auto * p = new (Fields<Lowpass>(state)) Lowpass();
+    auto * p = new (EffectFields<Lowpass>(state)) Lowpass();
     p->m_offset = FILTER_DENORMAL;
     const float b1[LOWPASS_SECTIONS] = { 0.765367f, 1.847759f };
     for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
@@ -452,7 +410,7 @@ OvraResult LowpassCreate (DspState * state) {
         p->m_b[s][1] = b1[s];
         p->m_b[s][2] = 1.0f;
     }
-    OvraResult result = ApplyDefaults(state);
+    OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
     p->m_cutoff = p->m_pendingCutoff;
@@ -463,7 +421,7 @@ OvraResult LowpassCreate (DspState * state) {
 OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = Fields<Lowpass>(state);
+    auto * p = EffectFields<Lowpass>(state);
     if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
         p->m_cutoff = p->m_pendingCutoff;
         p->m_resonance = p->m_pendingResonance;
@@ -471,8 +429,8 @@ OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t fram
         if (result != ResultOk)
             return result;
     }
-    if (!ActiveMask(state, inChannels)) {
-        CopyBlock(in, out, frames, inChannels);
+    if (!EffectActiveMask(state, inChannels)) {
+        EffectCopyBlock(in, out, frames, inChannels);
         return ResultOk;
     }
     FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p] (int c, float x) {
@@ -489,7 +447,7 @@ OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t fram
 }
 
 OvraResult LowpassSetParameter (DspState * state, int index, float value) {
-    auto * p = Fields<Lowpass>(state);
+    auto * p = EffectFields<Lowpass>(state);
     if (index == 0)
         p->m_pendingCutoff = value;
     else if (index == 1)
@@ -498,11 +456,11 @@ OvraResult LowpassSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult LowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = Fields<Lowpass>(state);
+    auto * p = EffectFields<Lowpass>(state);
     if (index == 0)
-        WriteValue(p->m_pendingCutoff, outValue, text);
+        EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
     else if (index == 1)
-        WriteValue(p->m_pendingResonance, outValue, text);
+        EffectWrite(p->m_pendingResonance, "%.02f", outValue, text);
     return ResultOk;
 }
 
@@ -522,9 +480,9 @@ struct ParamEq {
 };
 
 OvraResult ParamEqUpdate (DspState * state) {
-    auto * p = Fields<ParamEq>(state);
+    auto * p = EffectFields<ParamEq>(state);
     int rate = 0;
-    OvraResult result = SampleRate(state, &rate);
+    OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
         return result;
     const double w = 2.0 * FILTER_PI * p->m_centre / rate;
@@ -540,7 +498,7 @@ OvraResult ParamEqUpdate (DspState * state) {
 }
 
 OvraResult ParamEqReset (DspState * state) {
-    auto * p = Fields<ParamEq>(state);
+    auto * p = EffectFields<ParamEq>(state);
     std::memset(p->m_x1, 0, sizeof(p->m_x1));
     std::memset(p->m_x2, 0, sizeof(p->m_x2));
     std::memset(p->m_y1, 0, sizeof(p->m_y1));
@@ -549,9 +507,9 @@ OvraResult ParamEqReset (DspState * state) {
 }
 
 OvraResult ParamEqCreate (DspState * state) {
-    auto * p = new (Fields<ParamEq>(state)) ParamEq();
+    auto * p = new (EffectFields<ParamEq>(state)) ParamEq();
     p->m_offset = FILTER_DENORMAL;
-    OvraResult result = ApplyDefaults(state);
+    OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
     ParamEqReset(state);
@@ -564,7 +522,7 @@ OvraResult ParamEqCreate (DspState * state) {
 OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = Fields<ParamEq>(state);
+    auto * p = EffectFields<ParamEq>(state);
     if (p->m_centre != p->m_pendingCentre || p->m_range != p->m_pendingRange || p->m_gain != p->m_pendingGain) {
         p->m_centre = p->m_pendingCentre;
         p->m_range = p->m_pendingRange;
@@ -573,8 +531,8 @@ OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t fram
         if (result != ResultOk)
             return result;
     }
-    if (!ActiveMask(state, inChannels)) {
-        CopyBlock(in, out, frames, inChannels);
+    if (!EffectActiveMask(state, inChannels)) {
+        EffectCopyBlock(in, out, frames, inChannels);
         return ResultOk;
     }
     const float scale = 1.0f / p->m_a0;
@@ -590,10 +548,10 @@ OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t fram
 }
 
 OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
-    auto * p = Fields<ParamEq>(state);
+    auto * p = EffectFields<ParamEq>(state);
     if (index == 0) {
         int rate = 0;
-        OvraResult result = SampleRate(state, &rate);
+        OvraResult result = EffectSampleRate(state, &rate);
         if (result != ResultOk)
             return result;
         const float top = (float)rate / 2.0f - 100.0f;
@@ -607,13 +565,13 @@ OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult ParamEqGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = Fields<ParamEq>(state);
+    auto * p = EffectFields<ParamEq>(state);
     if (index == 0)
-        WriteValue(p->m_pendingCentre, outValue, text);
+        EffectWrite(p->m_pendingCentre, "%.02f", outValue, text);
     else if (index == 1)
-        WriteValue(p->m_pendingRange, outValue, text);
+        EffectWrite(p->m_pendingRange, "%.02f", outValue, text);
     else if (index == 2)
-        WriteValue(p->m_pendingGain, outValue, text);
+        EffectWrite(p->m_pendingGain, "%.02f", outValue, text);
     return ResultOk;
 }
 
@@ -629,21 +587,12 @@ DspDescription s_highpass;
 DspDescription s_lowpass;
 DspDescription s_paramEq;
 
-void Describe (DspDescription * d, const char * name, int type, size_t fieldBytes) {
-    std::memset(d, 0, sizeof(*d));
-    std::snprintf(d->m_name, sizeof(d->m_name), "%s", name);
-    d->m_version = FILTER_VERSION;
-    d->m_type = type;
-    d->m_size = (uint32_t)(FieldsOffset() + fieldBytes);
-    d->m_category = OVRA_DSP_CATEGORY_EFFECT;
-    ListInit(&d->m_registryNode);
-}
 
 } // namespace
 
 const DspDescription * ovra::DspItLowpassDescription() {
     DspDescription * d = &s_itLowpass;
-    Describe(d, "Ovra IT Lowpass", OVRA_DSP_TYPE_ITLOWPASS, sizeof(ItLowpass));
+    EffectDescribe(d, "Ovra IT Lowpass", OVRA_DSP_TYPE_ITLOWPASS, sizeof(ItLowpass), 0, nullptr);
     d->m_create = ItLowpassCreate;
     d->m_reset = ItLowpassReset;
     d->m_read = ItLowpassRead;
@@ -656,7 +605,7 @@ const DspDescription * ovra::DspItLowpassDescription() {
 
 const DspDescription * ovra::DspLowpassSimpleDescription() {
     DspDescription * d = &s_lowpassSimple;
-    Describe(d, "Ovra Lowpass Simple", OVRA_DSP_TYPE_LOWPASS_SIMPLE, sizeof(LowpassSimple));
+    EffectDescribe(d, "Ovra Lowpass Simple", OVRA_DSP_TYPE_LOWPASS_SIMPLE, sizeof(LowpassSimple), 0, nullptr);
     d->m_create = LowpassSimpleCreate;
     d->m_reset = LowpassSimpleReset;
     d->m_read = LowpassSimpleRead;
@@ -669,7 +618,7 @@ const DspDescription * ovra::DspLowpassSimpleDescription() {
 
 const DspDescription * ovra::DspHighpassDescription() {
     DspDescription * d = &s_highpass;
-    Describe(d, "Ovra Highpass", OVRA_DSP_TYPE_HIGHPASS, sizeof(Highpass));
+    EffectDescribe(d, "Ovra Highpass", OVRA_DSP_TYPE_HIGHPASS, sizeof(Highpass), 0, nullptr);
     d->m_create = HighpassCreate;
     d->m_reset = HighpassReset;
     d->m_read = HighpassRead;
@@ -682,7 +631,7 @@ const DspDescription * ovra::DspHighpassDescription() {
 
 const DspDescription * ovra::DspLowpassDescription() {
     DspDescription * d = &s_lowpass;
-    Describe(d, "Ovra Lowpass", OVRA_DSP_TYPE_LOWPASS, sizeof(Lowpass));
+    EffectDescribe(d, "Ovra Lowpass", OVRA_DSP_TYPE_LOWPASS, sizeof(Lowpass), 0, nullptr);
     d->m_create = LowpassCreate;
     d->m_read = LowpassRead;
     d->m_numParameters = 2;
@@ -694,7 +643,7 @@ const DspDescription * ovra::DspLowpassDescription() {
 
 const DspDescription * ovra::DspParamEqDescription() {
     DspDescription * d = &s_paramEq;
-    Describe(d, "Ovra ParamEQ", OVRA_DSP_TYPE_PARAMEQ, sizeof(ParamEq));
+    EffectDescribe(d, "Ovra ParamEQ", OVRA_DSP_TYPE_PARAMEQ, sizeof(ParamEq), 0, nullptr);
     d->m_create = ParamEqCreate;
     d->m_reset = ParamEqReset;
     d->m_read = ParamEqRead;

@@ -618,6 +618,52 @@ TEST_F(Play, ASoundFromMemoryPlaysOnAChannelPannedAndScaled) {
     EXPECT_TRUE(ListEmpty(&m_system->m_usedChannels));
 }
 
+TEST_F(Play, TheSpectrumAndWaveDataOfAPlayingChannel) {
+    start(true, 4, 2);
+    // A looping sine of 16 frames a cycle: bin 64 of 1024 points.
+    m_data.resize(16);
+    for (int i = 0; i < 16; ++i)
+        m_data[(size_t)i] = (float)(0.25 * std::sin(2 * 3.14159265358979323846 * i / 16));
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = (uint32_t)(m_data.size() * sizeof(float));
+    info.channels = 1;
+    info.defaultFrequency = m_system->m_outputRate;
+    info.format = FormatPcmFloat;
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, m_data.data(), ModeLoopNormal | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    std::vector<float> values(512, -1.0f);
+    // The first query starts the history.
+    ASSERT_EQ(OvraChannelGetSpectrum(channel, values.data(), 512, 0, 0), ResultOk);
+    for (int i = 0; i < 1024 / (int)LENGTH + 1; ++i)
+        mix();
+    ASSERT_EQ(OvraChannelGetSpectrum(channel, values.data(), 512, 0, 0), ResultOk);
+    EXPECT_NEAR(values[64], 0.25 / 2 * 2.5, 2e-3);
+    EXPECT_LT(values[10], 1e-3);
+    // The last samples of the channel, oldest first, follow the loop.
+    std::vector<float> wave(64, -1.0f);
+    ASSERT_EQ(OvraChannelGetWaveData(channel, wave.data(), 64, 0), ResultOk);
+    int phase = -1;
+    for (int p = 0; p < 16; ++p) {
+        if (std::fabs(wave[0] - m_data[(size_t)p]) < 1e-6f && std::fabs(wave[1] - m_data[(size_t)(p + 1) % 16]) < 1e-6f)
+            phase = p;
+    }
+    ASSERT_GE(phase, 0);
+    for (size_t i = 0; i < wave.size(); ++i)
+        ASSERT_NEAR(wave[i], m_data[(i + (size_t)phase) % 16], 1e-6f) << i;
+    // Sizes outside 128..16384 points, a channel the sound lacks and more
+    // samples than the history holds are refused.
+    EXPECT_EQ(OvraChannelGetSpectrum(channel, values.data(), 32, 0, 0), ResultInvalidParameter);
+    EXPECT_EQ(OvraChannelGetSpectrum(channel, values.data(), 300, 0, 0), ResultInvalidParameter);
+    EXPECT_EQ(OvraChannelGetSpectrum(channel, values.data(), 512, 1, 0), ResultInvalidParameter);
+    std::vector<float> many(16385);
+    EXPECT_EQ(OvraChannelGetWaveData(channel, many.data(), 16385, 0), ResultInvalidParameter);
+    EXPECT_EQ(OvraChannelGetWaveData(channel, wave.data(), 64, 1), ResultInvalidParameter);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
     start(true, 4, 2);
     OvraSoundHandle sound = makeSound(ModeLoopOff, 40);

@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/src/ovra_async.h"
 #include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_dsp_effects.h"
 #include "Ovra/src/ovra_dsp_filters.h"
 #include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_output.h"
@@ -63,6 +64,28 @@ const DspDescription * BuiltinDsp (const char * name) {
         return DspParamEqDescription();
     if (!StrCmp(name, "Ovra Lowpass Simple"))
         return DspLowpassSimpleDescription();
+    if (!StrCmp(name, "Ovra Oscillator"))
+        return DspOscillatorDescription();
+    if (!StrCmp(name, "Ovra Echo"))
+        return DspEchoDescription();
+    if (!StrCmp(name, "Ovra Flange"))
+        return DspFlangeDescription();
+    if (!StrCmp(name, "Ovra Distortion"))
+        return DspDistortionDescription();
+    if (!StrCmp(name, "Ovra Normalize"))
+        return DspNormalizeDescription();
+    if (!StrCmp(name, "Ovra Chorus"))
+        return DspChorusDescription();
+    if (!StrCmp(name, "Ovra IT Echo"))
+        return DspItEchoDescription();
+    if (!StrCmp(name, "Ovra Pitch Shifter"))
+        return DspPitchShiftDescription();
+    if (!StrCmp(name, "Ovra Reverb"))
+        return DspReverbDescription();
+    if (!StrCmp(name, "Ovra Compressor"))
+        return DspCompressorDescription();
+    if (!StrCmp(name, "SFX Reverb"))
+        return DspSfxReverbDescription();
     return nullptr;
 }
 

@@ -143,7 +143,7 @@ void BuildCommands () {
         for (const LayerClass & layerClass : s_classes) {
             // A dimming overlay draws in layer 0 even without models there.
             unsigned layerCount = content.m_dim && content.m_dim->model && !content.m_layerCount ? 1 : content.m_layerCount;
-            if (layerCount <= layerClass.first && !(customDue && layerClass.client))
+            if (layerCount <= layerClass.first && !customDue)
                 break;
             MathRect viewport = ViewportRect(frame, layerClass.client);
             if (!haveViewport || !IFrameRectsEqual(viewport, lastViewport)) {

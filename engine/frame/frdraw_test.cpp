@@ -417,6 +417,27 @@ TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     (void)other;
 }
 
+// A view frame gets its custom draw (message 49) once a draw, whether or
+// not it has models of its own: a frame without layers ends only after it.
+TEST_F(Draw, AViewFrameGetsItsCustomDrawWithOrWithoutLayers) {
+    static unsigned s_renders;
+    ScriptOf<3>().hook = [] (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * ret) {
+        if (hdr.msgId == FRAME_MSG_RENDER)
+            ++s_renders;
+        return AddQuads(hdr, msg, result, ret);
+    };
+    for (uint32_t layers : { 0u, 1u << 0, 1u << 5 }) {
+        SCOPED_TRACE(layers);
+        s_renders = 0;
+        const FrameId view = Quads(0, { 10, 10, 110, 90 }, layers, FRAME_STYLE_VIEW);
+        Pass();
+        EXPECT_EQ(IFrameCacheCommandCount(1), 1u);
+        EXPECT_EQ(s_renders, 1u);
+        FrameDestroy(view);
+        Pass();
+    }
+}
+
 TEST_F(Draw, AClientRectOffTheScreenDrawsOnlyTheFrameLayers) {
     FrameId id = FrameCreate(0, 0, 0, D, nullptr, nullptr);
     LayersOf()[id] = 1u << 1 | 1u << 5;

@@ -10,6 +10,7 @@
 #include "engine/map/sight/sight.h"
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 
 #include "engine/gr/grimage.h"
 #include "engine/gr/grtex2d.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -393,6 +396,36 @@ void MapPropResetColor (unsigned propId, unsigned channel) {
         PropsRestoreTexture(map->props, (unsigned)index, channel);
 }
 
+void MapPropSetColor (unsigned propId, const TeamColorInfo & color) {
+    MapRecord * map = MapGetRecord();
+    const int index = map && map->props ? PropsFindKey(map->props, propId) : -1;
+    if (index < 0)
+        return;
+    // The row is five words holding the adjustment's floats.
+    float values[MAP_TEAM_COLOR_VALUES];
+    std::memcpy(values, &color, sizeof(values));
+    PropsSetColor(map->props, (unsigned)index, values);
+}
+
+void MapPropSetTextureProc (unsigned propId, uint32_t teamToken, FMapPropTextureProc proc) {
+    static_assert(std::is_same_v<FMapPropTextureProc, FPropTextureCallback>);
+    MapRecord * map = MapGetRecord();
+    const int index = map && map->props ? PropsFindKey(map->props, propId) : -1;
+    if (index >= 0)
+        PropsSetTextureCallback(map->props, (unsigned)index, proc ? teamToken : 0, proc);
+}
+
+void MapPropSetObstacle (unsigned propId, unsigned obstacle, bool enabled) {
+    if (MapGetRecord())
+        MapSetPropPassable(propId, obstacle, !enabled);
+}
+
+void MapPropSetState (unsigned propId, unsigned state) {
+    MapRecord * map = MapGetRecord();
+    if (map && map->sight)
+        SightSetState(map->sight, propId, state);
+}
+
 bool MapIntersectTerrain (const MathVec3 & from, const MathVec3 & direction, float * distance) {
     MapRecord * map = IMapGet();
     return map->terrain && TerrainIntersectRay(map->terrain, from, direction, distance);
@@ -504,6 +537,8 @@ void MapCinematicBegin () {
     MapSetTerrainBudget(1);
     if (map->props)
         PropsSetOcclusionFade(map->props, false);
+    if (map->zones)
+        ZonesSetTargetFade(map->zones, false);
     if (map->sound)
         MapSoundSetEnabled(map->sound, false, true);
 }
@@ -517,6 +552,8 @@ void MapCinematicEnd () {
     MapSetTerrainUpdating(true);
     if (map->props)
         PropsSetOcclusionFade(map->props, true);
+    if (map->zones)
+        ZonesSetTargetFade(map->zones, true);
     if (map->sound)
         MapSoundSetEnabled(map->sound, true, true);
 }
@@ -610,9 +647,20 @@ void MapTogglePathDebug () {
         PathToggleDebugDraw(map->path, MAP_PATH_DEBUG_COLOR);
 }
 
-void MapSetPropPassable (uint32_t, unsigned, bool) {
-    // The props find no key until their module exists: nothing happens.
-    (void)IMapGet();
+void MapSetPropPassable (uint32_t propKey, unsigned passage, bool open) {
+    MapRecord * map = IMapGet();
+    const int index = map->props ? PropsFindKey(map->props, propKey) : -1;
+    if (index < 0 || !map->path || passage > 0xFFFF)
+        return;
+    // The passage is the path map of one of the prop's layers; 0 is the
+    // ground, which no prop switches.
+    const uint32_t plane = PathGetMapForProp(map->path, (uint32_t)index, passage);
+    if (!plane)
+        return;
+    if (open)
+        PathEnableMap(map->path, plane);
+    else
+        PathDisableMap(map->path, plane);
 }
 
 void MapSetSightState (uint32_t key, unsigned state) {

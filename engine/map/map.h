@@ -289,16 +289,23 @@ void MapRenderSnapshot (const MathVec3 & eye, const MathVec3 & target, const Mat
 // The sound listener is never farther than this from the camera's target.
 constexpr float MAP_LISTENER_RANGE = 360.0f;
 
-// The map's props by id, for the game clients; an unknown prop is ignored.
-// Defined with the props module (the program links a stand-in until then).
+// The map's props by id (the prop's key), for the game clients; an unknown
+// prop is ignored. A team colour row is MAP_TEAM_COLOR_VALUES words holding
+// the colour adjustment's floats (brightness, contrast, hue, saturation,
+// value). The texture procedure is called with the prop's texture, the
+// team token given with it and 1 for the second blit texture; a token of 0
+// or no procedure removes it. An obstacle of a prop is the path map of one
+// of its layers: enabled, the search does not enter it. The state (1 or 2)
+// chooses which of the prop's solids block sight.
 struct TeamColorInfo;
+constexpr unsigned MAP_TEAM_COLOR_VALUES = 5;
 using FMapPropTextureProc = void (*)(HGrTexture texture, uint32_t teamToken, unsigned flag);
 void MapPropAnimate (unsigned propId, uint32_t sequenceId, unsigned mode);
 void MapPropSetColor (unsigned propId, const TeamColorInfo & color);
 void MapPropResetColor (unsigned propId, unsigned channel);
 void MapPropSetObstacle (unsigned propId, unsigned obstacle, bool enabled);
 void MapPropSetState (unsigned propId, unsigned state);
-void MapPropSetTextureProc (unsigned propId, bool on, FMapPropTextureProc proc);
+void MapPropSetTextureProc (unsigned propId, uint32_t teamToken, FMapPropTextureProc proc);
 // The terrain option a cinematic sets.
 void MapSetTerrainOption (uint32_t value);
 

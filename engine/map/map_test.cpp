@@ -7,6 +7,7 @@
 #include "engine/map/pathex/pathex.h"
 #include "engine/map/terrain/trnlocal.h"
 #include "engine/map/terrain/trntex.h"
+#include "engine/map/zones/znlocal.h"
 
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
@@ -147,12 +148,17 @@ TEST_F(MapQueryTest, PreferencesSurfacesAndModes) {
     // A cinematic runs the terrain at the second budget; its end goes back
     // to the first with updates on (0x2: suspended).
     const ITerrain::UpdateState & update = *MapGetRecord()->terrain->update;
+    // The zones' props stop fading when they hide the target meanwhile.
+    const Zones * zones = MapGetRecord()->zones;
+    ASSERT_TRUE(zones);
     MapCinematicBegin();
     EXPECT_EQ(MapGetRecord()->cinematic, 1u);
     EXPECT_EQ(update.m_budget, 5000u);
+    EXPECT_TRUE(zones->map.targetFadeDisabled);
     MapCinematicEnd();
     EXPECT_EQ(update.m_budget, 3000u);
     EXPECT_FALSE(update.flags & 0x2);
+    EXPECT_FALSE(zones->map.targetFadeDisabled);
     MathVec2 size;
     MapGetElement(&size, 1);
     EXPECT_EQ(size.x, 96.0f);

@@ -100,6 +100,12 @@ void AvGetProfessions (AgentId agent, uint8_t * primary, uint8_t * secondary);
 uint8_t AvGetAllegiance (AgentId agent);
 bool AvTestCharClassFlag (AgentId agent);
 bool AvIsCharKnown (AgentId agent);
+// Whether the agent has a live character view; its team colour id (1..7,
+// 0 none); its name colour (grey dead, enemy, ally, player colours), false
+// and *out untouched without a character view.
+bool AvIsCharView (AgentId agent);
+uint8_t AvGetColorId (AgentId agent);
+bool AvGetNameColor (uint32_t * out, AgentId agent);
 
 // Character commands that write the display data at once.
 // Damage for agent 0 is refused (logged).

@@ -492,6 +492,23 @@ bool AvIsCharKnown (AgentId agent) {
     return CharVisIsKnown(agent);
 }
 
+bool AvIsCharView (AgentId agent) {
+    return CharViewFind(agent) != nullptr;
+}
+
+uint8_t AvGetColorId (AgentId agent) {
+    const CharVisibleData * data = CharVisFind(agent);
+    return data ? data->teamColor : 0;
+}
+
+bool AvGetNameColor (uint32_t * out, AgentId agent) {
+    const IAgentView::CCharData * record = CharViewFind(agent);
+    if (!record || !out)
+        return false;
+    *out = record->GetColor();
+    return true;
+}
+
 // Character commands.
 
 void AvCharDamage (AgentId agent, AgentId, float amount, uint32_t, uint32_t flags) {

@@ -34,6 +34,10 @@ constexpr unsigned CONST_CHAPTERS = 3;
 // chapter 2, 9 and 10 with chapter 3; 0 for the professions of every
 // chapter (0 to 6) and for a profession past the table.
 unsigned ConstCharGetProfessionChapter (unsigned profession);
+// The text id of a profession's name; 0 for a profession past the table.
+uint32_t ConstCharGetProfessionName (unsigned profession);
+// The name text id of a chapter 1..5, 0 for any other.
+uint32_t ConstChapterGetValueAlt (unsigned chapter);
 // For slot 0 (the face): how many face values the chapter (0..2) adds for
 // the profession and sex; 0 for any other slot or a value past the tables.
 unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex);
@@ -180,3 +184,49 @@ void ConstStoreGetCategory (unsigned category, unsigned * first, unsigned * last
 // text language: a territory other than 2 gives 1; in territory 2 language
 // 2 gives 3, 3 gives 5, 4 gives 4, 5 gives 6 and any other 2.
 unsigned ConstStoreGetRegion (int homeTerritory, unsigned language);
+
+// Skills, attributes and the PvP item tables. Professions are 1..10; a
+// skill or attribute of profession 0 belongs to none (every character may
+// use it).
+constexpr unsigned SKILLS = 3433;
+constexpr unsigned SKILL_NONE = SKILLS; // a linked skill id of none
+constexpr unsigned SKILL_DATA_WORDS = 37;
+constexpr unsigned SKILL_WORD_LINKED = 1; // the linked (alternate) skill, SKILL_NONE for none
+constexpr unsigned SKILL_WORD_FLAGS = 2;
+constexpr unsigned SKILL_WORD_PROFESSION = 3; // 0..10
+constexpr unsigned SKILL_WORD_ELITE = 4; // the fifth word: SKILL_ELITE for an elite skill
+constexpr unsigned SKILL_WORD_ATTRIBUTE = 5; // CHAR_ATTRIBS and above: none
+constexpr unsigned SKILL_FILE_WORD_A = 35; // the 36th word
+constexpr unsigned SKILL_FILE_WORD_B = 36; // the 37th word
+constexpr uint32_t SKILL_ELITE = 4;
+struct SkillData {
+    uint32_t words[SKILL_DATA_WORDS];
+};
+// The row of a skill; an id at or above SKILLS reads an all-zero row.
+const SkillData & ConstSkillGetData (unsigned skillId);
+unsigned ConstSkillGetProfession (unsigned skillId);
+// 796 and 823..836: the skills used with a mission id.
+bool ConstSkillIsSpecial (unsigned skillId);
+
+constexpr unsigned CHAR_ATTRIBS = 51;
+// The profession an attribute belongs to (0: none; also for an id past the
+// table) and the text id of its name (100298, no text, past the table).
+unsigned ConstAttribGetProfession (unsigned attrib);
+unsigned ConstAttribGetName (unsigned attrib);
+
+// The PvP item and upgrade-unlock rows: each names the profession it is
+// bound to (CONST_PROFESSIONS: none); an index past its table reads an
+// empty row bound to none.
+constexpr unsigned ITEM_PVP_ITEM_COUNT = 340;
+constexpr unsigned ITEM_PVP_UNLOCK_COUNT = 390;
+struct ConstPvpItem {
+    uint32_t profession;
+    uint32_t equipSlot;
+    uint32_t nameText;
+};
+struct ConstPvpUnlock {
+    uint32_t profession;
+    uint32_t nameText;
+};
+const ConstPvpItem & ConstItemPvpGetItem (unsigned index);
+const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId);

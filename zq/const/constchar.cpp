@@ -7,6 +7,8 @@ namespace {
 // with chapter 3.
 const uint8_t s_professionChapter[CONST_PROFESSIONS] = { 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 3 };
 
+const uint32_t s_professionName[CONST_PROFESSIONS] = { 2040, 2041, 2042, 2043, 2044, 2045, 2046, 2047, 2048, 31548, 31549 };
+
 // Face values each chapter adds.
 const uint8_t s_chapterFaces[CONST_CHAPTERS] = { 4, 2, 2 };
 
@@ -27,6 +29,15 @@ void Split (unsigned value, unsigned perRow, unsigned * index, unsigned * raceRo
 
 unsigned ConstCharGetProfessionChapter (unsigned profession) {
     return profession < CONST_PROFESSIONS ? s_professionChapter[profession] : 0;
+}
+
+uint32_t ConstCharGetProfessionName (unsigned profession) {
+    return profession < CONST_PROFESSIONS ? s_professionName[profession] : 0;
+}
+
+uint32_t ConstChapterGetValueAlt (unsigned chapter) {
+    static const uint32_t s_names[] = { 41845, 41846, 41847, 57896, 72577 };
+    return chapter >= 1 && chapter <= 5 ? s_names[chapter - 1] : 0;
 }
 
 unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex) {

@@ -12,6 +12,9 @@ void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags);
 void DownloadWhenIdle (void (*proc)(), unsigned flag);
 void DownloadCancelWhenIdle (void (*proc)());
 void DownloadCancelAll ();
+// Runs the file client's archive work for the interactive context, once a
+// frame.
+void DownloadPoll ();
 // A cinematic begins (1) or ends (0).
 void DownloadSetCinematicMode (unsigned flag);
 // Whether the loading screen's tracker is showing.

@@ -148,6 +148,10 @@ int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Adds a rectangle of one colour (ARGB) to a content layer.
 void UiAddSolidContent (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t layer);
 int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The framed panel class: a panel behind the frame, and client margins of
+// left 8, top 14, right 16, bottom 10.
+constexpr MathRect UI_ART_PANEL_MARGINS = { 8, 14, 16, 10 };
+int32_t UiArtPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The name entry: an edit box (child 0) for a character name. Message 70
 // copies the entered name, normalised (NameNormalize), into the record's

@@ -8,8 +8,8 @@
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
+#include "zq/ui/uipvppvm.h"
 #include "zq/ui/uitest.h"
-#include "zq/ui/uitip.h"
 
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
@@ -245,77 +245,6 @@ TEST_F(Interface, WebPagesOpenThroughTheRootFrame) {
     EXPECT_FALSE(UiUrlIsHelpSite(nullptr));
 }
 
-// Tooltips.
-
-std::wstring CodedOf (FrameId text) {
-    TArray<wchar_t> coded;
-    CtlTextMlGetCodedText(text, &coded);
-    return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
-}
-
-TEST_F(Interface, ThePlainTooltipShowsItsTextInMarkedUpText) {
-    In([] {
-        const std::wstring coded = TextEncode(1234);
-        const FrameId tip = FrameCreate(UiGetRootFrame(), UI_TIP_STYLE_NARROW, 7, UiTipProc, const_cast<wchar_t *>(coded.c_str()), nullptr);
-        const FrameId text = FrameGetChild(tip, UI_TIP_CHILD_TEXT);
-        ASSERT_TRUE(text);
-        EXPECT_TRUE(FrameHasClass(text, CtlTextMlProc));
-        EXPECT_EQ(CodedOf(text), coded);
-        FrameDestroy(tip);
-        // Text that is no coded text is refused.
-        const wchar_t bad[] = { 0x8001, 0 };
-        const FrameId other = FrameCreate(UiGetRootFrame(), 0, 8, UiTipProc, const_cast<wchar_t *>(bad), nullptr);
-        EXPECT_EQ(CodedOf(FrameGetChild(other, UI_TIP_CHILD_TEXT)), L"");
-        FrameDestroy(other);
-    });
-}
-
-// A source that counts what the tooltip asks of it.
-class CountingSource final : public UiTipSource {
-public:
-    unsigned m_texts = 0;
-    unsigned m_tests = 0;
-    unsigned m_destroyed = 0;
-    uint32_t m_stringId = 500;
-
-    void Destroy (uint32_t) override { ++m_destroyed; }
-    const wchar_t * GetText () override {
-        ++m_texts;
-        return TextEncode(m_stringId);
-    }
-    bool IsStale (const FrameMsgHdr & hdr, const void *) override {
-        ++m_tests;
-        return hdr.msgId == UI_MSG_PREF_VALUE_CHANGED;
-    }
-    void GetMessages (TArray<uint32_t> * messages) override {
-        messages->ArrayAdd(UI_MSG_PREF_VALUE_CHANGED);
-        messages->ArrayAdd(UI_MSG_PREF_FLAG_CHANGED);
-    }
-};
-
-TEST_F(Interface, TheFactoryTooltipRebuildsItsTextWhenItsSourceSaysSo) {
-    static CountingSource s_source;
-    s_source = CountingSource();
-    UiTipFactoryParam param = { [] (void * argument) -> UiTipSource * { return static_cast<CountingSource *>(argument); }, &s_source };
-    In([&] {
-        const FrameId tip = FrameCreate(UiGetRootFrame(), 0, 7, UiTipFactoryProc, &param, nullptr);
-        const FrameId text = FrameGetChild(tip, UI_TIP_CHILD_TEXT);
-        EXPECT_EQ(CodedOf(text), std::wstring(TextEncode(500)));
-        EXPECT_EQ(s_source.m_texts, 1u);
-        // A flag change is followed but leaves the text; a value change
-        // rebuilds it.
-        PrefSetFlag(4, 1);
-        EXPECT_EQ(s_source.m_tests, 1u);
-        EXPECT_EQ(s_source.m_texts, 1u);
-        s_source.m_stringId = 501;
-        PrefSetValue(1, 2);
-        EXPECT_EQ(s_source.m_texts, 2u);
-        EXPECT_EQ(CodedOf(text), std::wstring(TextEncode(501)));
-        FrameDestroy(tip);
-        EXPECT_EQ(s_source.m_destroyed, 1u);
-    });
-}
-
 // Dialogs. The tests stand in for a click by raising the box's own answer.
 
 std::vector<uint32_t> & Answers () {
@@ -403,7 +332,8 @@ TEST_F(Interface, ThePregameScenesStates) {
         FrameNotifyParent(login, ACT_FR_NOTIFY_LOGGED_IN, 0, nullptr);
         EXPECT_EQ(SceneNotes(), std::vector<uint32_t>{ UI_PREGAME_NOTIFY_LOGGED_IN });
         FrameSendMessage(scene, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
-        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        // The PvP/PvE page opened over the selection.
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
         const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
         ASSERT_TRUE(select);
         // The empty account has its two empty slots.
@@ -420,12 +350,87 @@ TEST_F(Interface, ThePregameScenesStates) {
         FrameDestroy(scene);
         // Without a parameter the scene goes straight to the selection.
         scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
-        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        EXPECT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_SELECT));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
         // Leaving the game for the login screen.
         uint32_t leave[2] = { 1, 0 };
         FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
         FrameDestroy(parent);
+    });
+}
+
+// Create opens the PvP/PvE page over the hidden selection; Back returns
+// to the selection, Next goes up as 14; the creation screens hide both and
+// come back to the page.
+TEST_F(Interface, CreateOpensThePvpPvePage) {
+    In([] {
+        SceneNotes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 6, SceneParentProc, nullptr, nullptr);
+        const FrameId scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
+        ASSERT_TRUE(select);
+        ASSERT_EQ(UiPregameGetSlotCount(), 2u);
+        // An account without characters goes to the page at once; Back
+        // returns to the selection.
+        FrameId page = FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE);
+        ASSERT_TRUE(page);
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        // No such slot: nothing opens (logged).
+        FrameNotifyParent(select, UICH_NOTIFY_CREATE, 2, nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        FrameNotifyParent(select, UICH_NOTIFY_CREATE, 1, nullptr);
+        page = FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+        EXPECT_FALSE(FrameIsShown(select));
+        EXPECT_FALSE(FrameIsEnabled(select));
+        // The creation screens hide the page and the selection; back from
+        // them the page shows again.
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        EXPECT_FALSE(FrameIsShown(page));
+        FrameSendMessage(scene, UI_PREGAME_MSG_BACK, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsShown(page));
+        EXPECT_TRUE(FrameIsEnabled(page));
+        EXPECT_FALSE(FrameIsShown(select));
+        // Next goes on with a PvE character.
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_NEXT), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_EQ(SceneNotes(), std::vector<uint32_t>{ UI_PREGAME_NOTIFY_CREATE });
+        // Back returns to the selection.
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        EXPECT_TRUE(FrameIsShown(select));
+        EXPECT_TRUE(FrameIsEnabled(select));
+        // Leaving the account from the page returns to the login screen.
+        FrameNotifyParent(select, UICH_NOTIFY_CREATE, 0, nullptr);
+        ASSERT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        uint32_t leave[2] = { 1, 0 };
+        FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        FrameDestroy(parent);
+    });
+}
+
+// The selection's edit account opens the account wizard as the Game
+// frame's child, over the hidden screen, until it closes.
+TEST_F(Interface, EditAccountOpensTheWizard) {
+    In([] {
+        const FrameId game = UiGetGameFrame();
+        const FrameId scene = FrameCreate(game, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, FrameDefProc, nullptr, nullptr);
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
+        const FrameId wizard = FrameGetChild(game, UI_GAME_CHILD_ACCOUNT);
+        ASSERT_TRUE(wizard);
+        EXPECT_TRUE(FrameGetChild(wizard, ACT_EDIT_CHILD_TITLE));
+        // Once only.
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
+        EXPECT_EQ(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT), wizard);
+        FrameNotifyParent(wizard, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
+        EXPECT_FALSE(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT));
+        FrameDestroy(scene);
     });
 }
 

@@ -12,6 +12,9 @@ constexpr uint32_t BOTTOM_BAR_COLOR = 0xC0101828;
 constexpr uint32_t BULLET_COLOR = 0xFFFFEAB8;
 constexpr float BULLET_SIZE = 16;
 constexpr uint32_t SOLID_MATERIAL_FLAGS = 0x3e0;
+constexpr uint32_t PANEL_COLOR = 0xB0141C30;
+constexpr uint32_t PANEL_EDGE_COLOR = 0xFF5A6480;
+constexpr float PANEL_EDGE = 1;
 
 } // namespace
 
@@ -45,6 +48,30 @@ int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         const MathRect bullet = { update->rect.x0 - BULLET_SIZE - 2, middle - BULLET_SIZE / 2, update->rect.x0 - 2, middle + BULLET_SIZE / 2 };
         if (update->invalidLayers & 2)
             UiAddSolidContent(hdr.frameId, bullet, BULLET_COLOR, 1);
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t UiArtPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_GET_MARGINS:
+            if (result) {
+                *static_cast<MathRect *>(result) = UI_ART_PANEL_MARGINS;
+                return 0;
+            }
+            break;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            // The panel behind the frame's own content, with a thin edge.
+            const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
+            if (update->invalidLayers & 1) {
+                const MathRect & r = update->rect;
+                UiAddSolidContent(hdr.frameId, r, PANEL_EDGE_COLOR, 0);
+                UiAddSolidContent(hdr.frameId, { r.x0 + PANEL_EDGE, r.y0 + PANEL_EDGE, r.x1 - PANEL_EDGE, r.y1 - PANEL_EDGE }, PANEL_COLOR, 0);
+            }
+            break;
+        }
+        default:
+            break;
     }
     return FrameDefProc(hdr, msg, result);
 }

@@ -1,14 +1,19 @@
 // The Game frame: the interface state machine and the child of each
 // state.
+#include "zq/ui/account/act.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
+#include "zq/ui/uipvppvm.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/str.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
+#include "zq/ui/char/uichselect.h"
 #include "zq/ui/game/gmview.h"
 
 #include <new>
@@ -125,16 +130,42 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_CHILD_NOTIFY: {
             const auto * n = static_cast<const FrameNotify *>(msg);
+            if (n->childId == UI_GAME_CHILD_ACCOUNT) {
+                // The wizard closed: the scene's screen comes back.
+                if (n->notifyId == ACT_EDIT_NOTIFY_CLOSE) {
+                    FrameDestroy(n->frameId);
+                    if (const FrameId scene = FrameGetChild(hdr.frameId, UI_GAME_CHILD_PREGAME))
+                        FrameSendMessage(scene, UI_PREGAME_MSG_SHOW_STATE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+                }
+                return 0;
+            }
             if (n->childId != UI_GAME_CHILD_PREGAME)
                 break;
             switch (n->notifyId) {
+                case UI_PREGAME_NOTIFY_EDIT_ACCOUNT:
+                    // The account edit wizard over the hidden screen.
+                    if (!FrameGetChild(hdr.frameId, UI_GAME_CHILD_ACCOUNT)) {
+                        FrameSendMessage(n->frameId, UI_PREGAME_MSG_SHOW_STATE, nullptr, nullptr);
+                        FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_ACCOUNT, ActEditProc, nullptr, L"ActEdit");
+                    }
+                    break;
                 case UI_PREGAME_NOTIFY_LOGGED_IN:
                     FrameSendMessage(n->frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
                     break;
                 case UI_PREGAME_NOTIFY_PLAY:
+                    if (const auto * play = static_cast<const UiChPlayRecord *>(n->param)) {
+                        wchar_t name[GC_CHARACTER_CHARS];
+                        StrCopy(name, play->name, GC_CHARACTER_CHARS);
+                        UiPlayedBegin(name, play->summaryBytes, play->summary);
+                    }
                     // The game view is not part of the program: the chosen
                     // character stays on the character selection.
                     LogMsg(1, L"Interface: the game view is not available");
+                    break;
+                case UI_PREGAME_NOTIFY_CREATE:
+                    // The creation screens are not part of the program: the
+                    // page stays, and Back returns to the selection.
+                    LogMsg(1, L"Interface: character creation (%s) is not available", n->value == UI_PVPPVM_CHOICE_PVP ? L"PvP" : L"PvE");
                     break;
                 default:
                     LogMsg(0, "Interface: pre-game notification %u", n->notifyId);

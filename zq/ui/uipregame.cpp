@@ -13,6 +13,7 @@
 #include "zq/ui/account/act.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uipvppvm.h"
 
 #include <new>
 
@@ -78,12 +79,55 @@ void GoCharSelect (Scene & s) {
     FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_SELECT, UiChSelectProc, nullptr, L"CharSelect");
 }
 
+FrameId Child (const Scene & s, int32_t id) {
+    return FrameGetChild(s.m_frame, id);
+}
+
+void ShowChild (const Scene & s, int32_t id, uint32_t shown) {
+    if (const FrameId child = Child(s, id)) {
+        FrameShow(child, shown);
+        FrameEnable(child, shown);
+    }
+}
+
+// From the PvP/PvE page back to the selection, with the slot it had.
+void BackToCharSelect (Scene & s) {
+    if (const FrameId page = Child(s, UI_PREGAME_CHILD_CREATE_PAGE))
+        FrameDestroy(page);
+    s.m_createSlot = -1;
+    BindArrows(s);
+    if (const FrameId select = Child(s, UI_PREGAME_CHILD_SELECT)) {
+        uint32_t slot = (uint32_t)-1;
+        FrameSendMessage(select, UICH_MSG_GET_LAST_SLOT, nullptr, &slot);
+        s.m_selected = slot < s.m_slots.Count() ? (int32_t)slot : -1;
+        ShowChild(s, UI_PREGAME_CHILD_SELECT, 1);
+    }
+}
+
+// The selection asks for a character in a slot: the PvP/PvE page opens
+// over the hidden selection.
+void CreateInSlot (Scene & s, uint32_t slot) {
+    if (slot >= s.m_slots.Count()) {
+        LogMsg(2, "Pregame: no slot %u to create a character in (%u slots)", slot, s.m_slots.Count());
+        return;
+    }
+    if (Child(s, UI_PREGAME_CHILD_CREATE_PAGE))
+        return;
+    s.m_createSlot = (int32_t)slot;
+    ShowChild(s, UI_PREGAME_CHILD_SELECT, 0);
+    FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_CREATE_PAGE, UiPvpPvmPageProc, nullptr, L"PvpPvm");
+    s.m_selected = -1;
+}
+
 void CreateLogin (Scene & s, void * param) {
     FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_LOGIN, ActFrLoginProc, param, L"Login");
 }
 
 void Logout (Scene & s) {
     FrameClearHotkeys(s.m_frame);
+    if (const FrameId page = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_CREATE_PAGE))
+        FrameDestroy(page);
+    s.m_createSlot = -1;
     if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
         FrameDestroy(select);
     s.m_selected = -1;
@@ -120,9 +164,7 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                     break;
                 }
                 case UICH_NOTIFY_CREATE:
-                    // The character creation screens are not in the program.
-                    LogMsg(1, "Pregame: character creation in slot %u is not available", n.value);
-                    s.m_createSlot = (int32_t)n.value;
+                    CreateInSlot(s, n.value);
                     break;
                 case UICH_NOTIFY_REBUILD:
                     s.m_slots.ArraySetCount(0);
@@ -155,6 +197,12 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                 default:
                     break;
             }
+            break;
+        case UI_PREGAME_CHILD_CREATE_PAGE:
+            if (n.notifyId == UI_PVPPVM_NOTIFY_BACK)
+                BackToCharSelect(s);
+            else if (n.notifyId == UI_PVPPVM_NOTIFY_PROCEED)
+                FrameNotifyParent(self, UI_PREGAME_NOTIFY_CREATE, n.value, n.param);
             break;
         default:
             break;
@@ -220,9 +268,22 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         }
         case UI_PREGAME_MSG_BACK:
+            // Back from the creation screens: to the page that opened
+            // them, else to the selection.
             if (s) {
-                if (!FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_SELECT))
+                if (Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
+                    ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 1);
+                else if (Child(*s, UI_PREGAME_CHILD_SELECT))
+                    BackToCharSelect(*s);
+                else
                     GoCharSelect(*s);
+                s->m_selected = -1;
+            }
+            return 0;
+        case UI_PREGAME_MSG_START_CREATION:
+            if (s && s->m_createSlot != -1) {
+                ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 0);
+                ShowChild(*s, UI_PREGAME_CHILD_SELECT, 0);
                 s->m_selected = -1;
             }
             return 0;

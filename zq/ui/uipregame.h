@@ -18,6 +18,7 @@ constexpr int32_t UI_PREGAME_CHILD_CREATE_PAGE = 2;
 
 // Private messages (of those the Game frame sends).
 constexpr uint32_t UI_PREGAME_MSG_BACK = 70;
+constexpr uint32_t UI_PREGAME_MSG_START_CREATION = 71;
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 78; // result: uint32_t
 constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79; // msg: three words
 constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 80;
@@ -31,7 +32,7 @@ constexpr uint32_t UI_PREGAME_NOTIFY_SELECT_OTHER = 10;
 constexpr uint32_t UI_PREGAME_NOTIFY_LOGGED_IN = 11; // param: the login screen's value
 constexpr uint32_t UI_PREGAME_NOTIFY_PLAY = 12; // param: the play record
 constexpr uint32_t UI_PREGAME_NOTIFY_SELECT_RELAY = 13;
-constexpr uint32_t UI_PREGAME_NOTIFY_CREATE = 14;
+constexpr uint32_t UI_PREGAME_NOTIFY_CREATE = 14; // value: the PvP/PvE choice
 
 // Interface messages.
 constexpr uint32_t UI_MSG_PREGAME_LEAVE = 0x1000009b; // {flag, reason}

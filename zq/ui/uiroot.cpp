@@ -1,5 +1,7 @@
 // The Root frame: the interface's start and end, and its per-frame update.
 #include "zq/ui/ui.h"
+#include "zq/ui/uiplayed.h"
+#include "zq/ui/uipregame.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -25,6 +27,15 @@ uint8_t s_accountKey[UI_ACCOUNT_KEY_BYTES];
 // agents send their lag messages on it and the account's and the
 // character's preferences come from it; when it ends the agents have none.
 void OnNetworkNote (const FrameMsgAppMessage & note) {
+    if (note.code == GC_REPLY_SUMMARY) {
+        if (note.data && note.bytes >= sizeof(GcReplyCharacter)) {
+            GcReplyCharacter reply;
+            std::memcpy(&reply, note.data, sizeof(reply));
+            reply.name[GC_CHARACTER_CHARS - 1] = 0;
+            UiPlayedOnStored(reply);
+        }
+        return;
+    }
     if (note.code == GC_NET_EVENT_DISCONNECT) {
         AgentSetConnection(nullptr);
         return;
@@ -49,6 +60,8 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, FRAME_MSG_FRAME);
             FrameSubscribe(hdr.frameId, UI_MSG_OPEN_URL);
             FrameSubscribe(hdr.frameId, FRAME_MSG_APP_MESSAGE);
+            FrameSubscribe(hdr.frameId, UI_MSG_CHARACTER_SESSION);
+            FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
             FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD, UiGameProc, nullptr, L"Game");
             break;
         case FRAME_MSG_FRAME:
@@ -56,7 +69,19 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             MsgQueueFlush();
             SndUpdate();
             PrefUpdate(TimeGetMs());
+            UiPlayedRefresh();
             return 0;
+        case FRAME_MSG_DESTROY:
+            UiPlayedEnd();
+            break;
+        case UI_MSG_CHARACTER_SESSION:
+        case UI_MSG_PREGAME_LEAVE: {
+            // Leaving the game or the account leaves the played character.
+            const auto * words = static_cast<const uint32_t *>(msg);
+            if (hdr.msgId == UI_MSG_PREGAME_LEAVE || !words || !words[0])
+                UiPlayedEnd();
+            return 0;
+        }
         case FRAME_MSG_APP_MESSAGE:
             OnNetworkNote(*static_cast<const FrameMsgAppMessage *>(msg));
             return 0;

@@ -110,6 +110,9 @@ void IPropsInit (Props * props, const MapParams & params);
 // Files a new prop of a bloated record's fields.
 IProps::Prop * IPropCreate (Props * props, unsigned index, const wchar_t modelFile[], const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, float scale, float cullRadius, uint32_t flags);
 void IPropCreateModel (Props * props, IProps::Prop * prop);
+// The debug display of a vis mode on a prop's model (leaving mode 5 sets
+// the model's display back first).
+void IPropApplyVisMode (IProps::Prop * prop, unsigned mode, unsigned oldMode);
 // One step of the fade: a prop that hides the target keeps its opacity
 // for its hold time, then fades to 0.2; once clear it waits until its hold
 // is back at 0.5 s and returns to full opacity. Whether the opacity changed.

@@ -3,6 +3,7 @@
 #include "engine/map/props/prlocal.h"
 
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/map/map.h"
 #include "engine/model/model.h"
 #include "engine/services/postproc/postproc.h"
@@ -27,7 +28,12 @@ constexpr unsigned HASH_SLOTS = 8;
 constexpr float DEFAULT_RADIUS = 200.0f;
 constexpr unsigned RENDER_TARGET_SLOT = 3;
 constexpr unsigned BLIT_TEXTURE_NAME = 3;
+constexpr unsigned BLIT_CUBE_MAP = 4;
 constexpr unsigned BLIT_RENDER_TARGET = 5;
+// The vis mode whose display colours the submodels by their count, and its
+// display mode of the model.
+constexpr unsigned VIS_MODE_SUBMODELS = 5;
+constexpr uint32_t DEBUG_DISPLAY_SUBMODELS = 2;
 
 uint32_t ColorCheck (const float values[5]) {
     uint32_t check = 0;
@@ -199,11 +205,48 @@ Prop * IPropCreate (Props * props, unsigned index, const wchar_t modelFile[], co
     return prop;
 }
 
+void IPropApplyVisMode (Prop * prop, unsigned mode, unsigned oldMode) {
+    ASSERT(prop);
+    ASSERT(prop->model);
+    if (oldMode == VIS_MODE_SUBMODELS)
+        ModelSetDebugDisplay(prop->model, 0);
+    uint32_t kind = 0;
+    switch (mode) {
+        case 0:
+            kind = prop->flags & PROP_FLAG_NO_OUTLINE ? 0 : 2;
+            break;
+        case 1:
+            kind = prop->flags & PROP_FLAG_NO_SIGHT ? 0 : 1;
+            break;
+        case 2:
+            kind = prop->flags & (PROP_FLAG_NO_OUTLINE | PROP_FLAG_NO_SIGHT) ? 0 : 3;
+            break;
+        case 3:
+            kind = 9;
+            break;
+        case 4:
+            kind = 10;
+            break;
+        case VIS_MODE_SUBMODELS:
+            ModelSetDebugDisplay(prop->model, DEBUG_DISPLAY_SUBMODELS);
+            break;
+        default:
+            break;
+    }
+    ModelSetDebugOverlay(prop->model, kind);
+}
+
 void IPropCreateModel (Props * props, Prop * prop) {
     ASSERT(prop->modelData);
     HGrTexture blit[MODEL_NUM_TEX_BLITIDS] = {};
     if (prop->textureName)
         blit[BLIT_TEXTURE_NAME] = GrTextureCreateFromFile(prop->textureName, 0);
+    // The cube map nearest the prop; a props object of no loaded map (the
+    // bloat's) has none.
+    if ((prop->flags & PROP_FLAG_CUBE_MAP) && MapIsCreated()) {
+        HGrTextureCube cube = MapGetCubeMapAt(prop->position);
+        blit[BLIT_CUBE_MAP] = cube ? GrTextureCubeAsTexture(HandleDuplicateAs(cube)) : nullptr;
+    }
     if (prop->flags & PROP_FLAG_RENDER_TARGET) {
         HGrTexture target = PostProcGetRenderTarget(RENDER_TARGET_SLOT);
         blit[BLIT_RENDER_TARGET] = target ? HandleDuplicateAs(target) : nullptr;
@@ -220,6 +263,8 @@ void IPropCreateModel (Props * props, Prop * prop) {
         ApplyColor(props, prop);
     if (prop->flags & (PROP_FLAG_ALWAYS | PROP_FLAG_KEYED))
         ModelSetImpostorDistance(prop->model, std::numeric_limits<float>::infinity());
+    if (props->visMode != PROPS_VIS_MODES - 1)
+        IPropApplyVisMode(prop, props->visMode, PROPS_VIS_MODES - 1);
     ModelData * data = prop->modelData;
     if (!(data->flags & MODEL_DATA_BOUNDS)) {
         data->flags |= MODEL_DATA_BOUNDS;
@@ -338,7 +383,11 @@ void PropsSetTextureCallback (Props * props, unsigned index, uint32_t userValue,
 void PropsCycleVisMode (Props * props) {
     ASSERT(props);
     ASSERT(props->visMode < PROPS_VIS_MODES);
-    props->visMode = (props->visMode + 1) % PROPS_VIS_MODES;
+    const unsigned old = props->visMode;
+    props->visMode = (old + 1) % PROPS_VIS_MODES;
+    for (Prop * prop : props->propArray)
+        if (prop && prop->model)
+            IPropApplyVisMode(prop, props->visMode, old);
 }
 
 void PropsSetOcclusionFade (Props * props, bool enabled) {

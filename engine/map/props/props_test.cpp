@@ -6,10 +6,13 @@
 #include "engine/map/path/path.h"
 #include "engine/map/path/test/pathfixture.h"
 #include "engine/map/pathex/pathex.h"
+#include "engine/map/sight/sight.h"
 #include "engine/map/test/maptestmaps.h"
 #include "engine/map/test/mapwriter.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/model/mdltestmodel.h"
 
 #include "base/rtl/exe/filetestutil.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -609,7 +613,7 @@ protected:
 
     // One prop at the position of a model whose two collision layers are
     // the unit triangle facing up.
-    Prop * PlaceProp (FileId id, const MathVec3 & position, uint32_t classFlags = 0x9000) {
+    Prop * PlaceProp (FileId id, const MathVec3 & position, uint32_t classFlags = 0x9000, uint8_t propFlags = 0) {
         ModelFile file;
         file.geometry.classFlags = classFlags;
         file.geometry.flags |= MDL_GEOMETRY_COLLISION;
@@ -621,6 +625,7 @@ protected:
         MapWriterProp p;
         p.position = position;
         p.scale = 128;
+        p.flags = propFlags;
         const MapBytes stripped = MapWriteProps({ p }, {});
         TArray<uint8_t> out;
         if (!PropsDataBloat((unsigned)stripped.size(), stripped.data(), m_names.c_str(), nullptr, &out))
@@ -755,5 +760,156 @@ TEST_F(PropsModelTest, APropPlanesAltitudeIsTheHigherOfTheGroundAndTheSurface) {
         HandleClose(texture);
     }
     map->props = nullptr;
+    MapDestroy();
+}
+
+// The game's prop calls reach the prop of the key: its colour row and its
+// texture procedure, the path map of its layer as an obstacle, its solids'
+// state. A key without a prop, a passage without a path map and a map
+// without sight change nothing.
+TEST(PropsGameCalls, ReachTheKeyedPropsTexturesPathMapsAndSolids) {
+    TestMapUsePathexDouble();
+    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    PeDestroy(map->pathex);
+    map->pathex = PeCreate();
+    PropSet(MAP_PROP_SLOT, map);
+    // Prop 3 has key 21; the rooms' path map 1 is its first layer.
+    PropsDestroy(map->props);
+    map->props = Import(Bloat(MapWriteProps({ At(0, 0), At(10, 0), At(20, 0), At(30, 0) }, { { 21, 3 } })));
+    ASSERT_TRUE(map->props);
+    PathFixtureRooms rooms;
+    const TArray<uint8_t> pathBytes = rooms.Bytes();
+    const uint32_t mapId[4] = {};
+    PathDestroy(map->path);
+    map->path = PathImport(mapId, pathBytes.Ptr(), pathBytes.Count(), nullptr);
+    ASSERT_TRUE(map->path);
+    SightDestroy(map->sight);
+    map->sight = nullptr;
+    MapPropSetState(21, 1);
+
+    const Prop * prop = map->props->propArray[3];
+    const uint32_t row[MAP_TEAM_COLOR_VALUES] = { std::bit_cast<uint32_t>(1.5f), 0, std::bit_cast<uint32_t>(0.25f), 0, 0 };
+    const TeamColorInfo & color = *reinterpret_cast<const TeamColorInfo *>(row);
+    MapPropSetColor(99, color);
+    EXPECT_EQ(prop->colorIndex, 0u);
+    MapPropSetColor(21, color);
+    ASSERT_EQ(prop->colorIndex, 1u);
+    EXPECT_EQ(map->props->colors[1].values[0], 1.5f);
+    EXPECT_EQ(map->props->colors[1].values[2], 0.25f);
+    EXPECT_EQ(map->props->propArray[0]->colorIndex, 0u);
+
+    const FMapPropTextureProc proc = [] (HGrTexture, uint32_t, unsigned) {};
+    MapPropSetTextureProc(21, 5, proc);
+    ASSERT_EQ(prop->callbackIndex, 1u);
+    EXPECT_EQ(map->props->callbacks[1].userValue, 5u) << "the team token";
+    MapPropSetTextureProc(21, 5, nullptr);
+    EXPECT_EQ(prop->callbackIndex, 0u);
+    MapPropSetTextureProc(21, 0, proc);
+    EXPECT_EQ(prop->callbackIndex, 0u);
+
+    // An enabled obstacle is a wall where the portal into the layer was.
+    const auto steps = [&] {
+        AgentPoint points[4];
+        unsigned count = 0;
+        PathFindPath(map->path, { 50, 50, 0, 0 }, { 150, 50, 1, 0 }, 1000, 4, &count, points);
+        return count;
+    };
+    ASSERT_EQ(steps(), 2u);
+    MapPropSetObstacle(21, 0, true);
+    EXPECT_EQ(steps(), 1u);
+    MapPropSetObstacle(21, 0, false);
+    EXPECT_EQ(steps(), 2u);
+    MapSetPropPassable(21, 0, false);
+    EXPECT_EQ(steps(), 1u);
+    MapSetPropPassable(99, 0, true);
+    MapSetPropPassable(21, 1, true);
+    MapSetPropPassable(21, 0x10000, true);
+    EXPECT_EQ(steps(), 1u) << "no such prop or passage";
+    MapSetPropPassable(21, 0, true);
+    EXPECT_EQ(steps(), 2u);
+
+    // The prop's solid blocks only in state 1.
+    const MapBytes sight = MapWriteSight({ { 0, { 0 } } }, { { 0, { { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 } }, 21 } },
+        { { { SIGHT_SOLID_KIND_B | SIGHT_SOLID_STATE1, { { 1, 0, 0, -20 }, { -1, 0, 0, 10 }, { 0, 1, 0, -20 }, { 0, -1, 0, 10 }, { 0, 0, 1, -20 }, { 0, 0, -1, 10 } } } } });
+    const MapRect bounds = { -1000, -1000, 1000, 1000 };
+    map->sight = SightDataImport(mapId, bounds, (unsigned)sight.size(), sight.data());
+    ASSERT_TRUE(map->sight);
+    float fraction = 0;
+    EXPECT_FALSE(SightIntersectLine(map->sight, { 0, 15, 15 }, { 30, 15, 15 }, 0, &fraction, 0));
+    MapPropSetState(21, 1);
+    EXPECT_TRUE(SightIntersectLine(map->sight, { 0, 15, 15 }, { 30, 15, 15 }, 0, &fraction, 0));
+    MapPropSetState(99, 2);
+    MapPropSetState(21, 2);
+    EXPECT_FALSE(SightIntersectLine(map->sight, { 0, 15, 15 }, { 30, 15, 15 }, 0, &fraction, 0));
+    MapDestroy();
+    // Without a map the calls do nothing.
+    MapPropSetColor(21, color);
+    MapPropSetTextureProc(21, 5, proc);
+    MapPropSetObstacle(21, 0, true);
+    MapPropSetState(21, 1);
+}
+
+// Each vis mode shows its overlay on the props' models, none where the
+// prop's flags leave it out; mode 5 colours the submodels by their count
+// until it is left; a model made later takes the current mode.
+TEST_F(PropsModelTest, VisModesShowTheirOverlaysOnTheModels) {
+    Prop * prop = PlaceProp(0x7520, { 1000, 2000, 100 });
+    ASSERT_TRUE(prop);
+    const IModel * model = IModelFromHandle(prop->model);
+    EXPECT_EQ(model->m_debugOverlay, 0u) << "mode 6 at creation";
+    const struct {
+        uint32_t flags;
+        uint32_t overlay[PROPS_VIS_MODES];
+    } cases[] = {
+        { 0, { 2, 1, 3, 9, 10, 0, 0 } },
+        { PROP_FLAG_NO_OUTLINE, { 0, 1, 0, 9, 10, 0, 0 } },
+        { PROP_FLAG_NO_SIGHT, { 2, 0, 0, 9, 10, 0, 0 } },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.flags);
+        prop->flags = c.flags;
+        for (unsigned mode = 0; mode < PROPS_VIS_MODES; ++mode) {
+            PropsCycleVisMode(m_props);
+            ASSERT_EQ(PropsGetVisMode(m_props), mode);
+            EXPECT_EQ(model->m_debugOverlay, c.overlay[mode]) << mode;
+            EXPECT_EQ(model->m_debugDisplay, mode == 5 ? 2u : 0u) << mode;
+        }
+    }
+    // A model made in mode 3 shows the light marker at once.
+    for (unsigned i = 0; i < 4; ++i)
+        PropsCycleVisMode(m_props);
+    ASSERT_EQ(PropsGetVisMode(m_props), 3u);
+    HandleClose(prop->model);
+    prop->model = nullptr;
+    IPropCreateModel(m_props, prop);
+    ASSERT_TRUE(prop->model);
+    EXPECT_EQ(IModelFromHandle(prop->model)->m_debugOverlay, 9u);
+}
+
+// A prop of flag 0x20 gets the loaded map's nearest cube map as its
+// model's fifth blit texture; without a map it has none.
+TEST_F(PropsModelTest, ACubeMapPropTakesTheNearestCubeMap) {
+    Prop * prop = PlaceProp(0x7521, { 1000, 2000, 100 }, 0x9000, PROP_FLAG_CUBE_MAP);
+    ASSERT_TRUE(prop);
+    EXPECT_FALSE(IModelFromHandle(prop->model)->m_blit[4]) << "no map";
+    PropsDestroy(m_props);
+    m_props = nullptr;
+    const MapBytes file = TestMapFile(MAP_STAGE_BLOAT);
+    MsProgress progress;
+    MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"test.map", 0, (unsigned)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    PropSet(MAP_PROP_SLOT, map);
+    prop = PlaceProp(0x7522, { 1000, 2000, 100 }, 0x9000, PROP_FLAG_CUBE_MAP);
+    ASSERT_TRUE(prop);
+    HGrTextureCube nearest = MapGetCubeMapAt(prop->position);
+    ASSERT_TRUE(nearest);
+    HGrTexture blit = IModelFromHandle(prop->model)->m_blit[4];
+    ASSERT_TRUE(blit);
+    EXPECT_EQ(IGrTextureFromHandle(blit), IGrTextureFromHandle(GrTextureCubeAsTexture(nearest))) << "the same texture";
+    PropsDestroy(m_props);
+    m_props = nullptr;
     MapDestroy();
 }

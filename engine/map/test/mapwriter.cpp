@@ -543,7 +543,9 @@ MapBytes MapWriteFile (unsigned riffType, unsigned stage, const std::vector<MapW
     return out;
 }
 
-MapBytes MapWriteModelCollision (const MapBytes & outline, const std::vector<std::pair<uint32_t, float>> & cylinders, const std::vector<MapWriterPlaneSet> & planeSets) {
+namespace {
+
+MapBytes WriteModelCollision (const MapBytes & outline, const std::vector<MapWriterCylinder> & cylinders, const std::vector<MapWriterPlaneSet> & planeSets, const uint32_t * classFlags) {
     HRiff riff = RiffCreate(MODEL_RIFF_TYPE);
     auto words = [] (TArray<uint8_t> * out, std::initializer_list<uint32_t> list) {
         for (uint32_t w : list)
@@ -555,9 +557,9 @@ MapBytes MapWriteModelCollision (const MapBytes & outline, const std::vector<std
     RiffUnlockChunkWrite(riff, MODEL_CHUNK_COLLISION_POINTS);
     TArray<uint8_t> * cyl = RiffLockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
     words(cyl, { 1u, (uint32_t)cylinders.size() });
-    for (const auto & [first, radius] : cylinders) {
-        const float rest[3] = { radius, 0, 0 };
-        words(cyl, { first });
+    for (const MapWriterCylinder & c : cylinders) {
+        const float rest[3] = { c.radius, c.top, c.bottom };
+        words(cyl, { c.kind });
         cyl->ArrayAppend(reinterpret_cast<const uint8_t *>(rest), sizeof(rest));
     }
     RiffUnlockChunkWrite(riff, MODEL_CHUNK_BOUNDING_CYLINDERS);
@@ -571,10 +573,28 @@ MapBytes MapWriteModelCollision (const MapBytes & outline, const std::vector<std
         }
         RiffUnlockChunkWrite(riff, MODEL_CHUNK_COLLISION_PLANES);
     }
+    if (classFlags) {
+        TArray<uint8_t> * flags = RiffLockChunkWrite(riff, MODEL_CHUNK_CLASS_FLAGS);
+        words(flags, { 1u, classFlags[0], classFlags[1] });
+        RiffUnlockChunkWrite(riff, MODEL_CHUNK_CLASS_FLAGS);
+    }
     TArray<uint8_t> bytes;
     RiffSave(riff, &bytes);
     HandleClose(riff);
     return MapBytes(bytes.Ptr(), bytes.Ptr() + bytes.Count());
+}
+
+} // namespace
+
+MapBytes MapWriteModelCollision (const MapBytes & outline, const std::vector<std::pair<uint32_t, float>> & cylinders, const std::vector<MapWriterPlaneSet> & planeSets) {
+    std::vector<MapWriterCylinder> records;
+    for (const auto & [first, radius] : cylinders)
+        records.push_back({ first, radius, 0, 0 });
+    return WriteModelCollision(outline, records, planeSets, nullptr);
+}
+
+MapBytes MapWriteModelCylinders (const std::vector<MapWriterCylinder> & cylinders, const uint32_t classFlags[2]) {
+    return WriteModelCollision({}, cylinders, {}, classFlags);
 }
 
 bool MapWriteBytesToFile (const std::wstring & path, const MapBytes & bytes) {

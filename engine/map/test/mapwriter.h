@@ -98,6 +98,13 @@ struct MapWriterPlaneSet {
     std::vector<std::array<float, 4>> planes;
 };
 MapBytes MapWriteModelCollision (const MapBytes & outline, const std::vector<std::pair<uint32_t, float>> & cylinders, const std::vector<MapWriterPlaneSet> & planeSets = {});
+// A model file's collision stream of cylinder records {kind, radius, top,
+// bottom} alone, with the class flag words (geometry, skeleton) when given.
+struct MapWriterCylinder {
+    uint32_t kind;
+    float radius, top, bottom;
+};
+MapBytes MapWriteModelCylinders (const std::vector<MapWriterCylinder> & cylinders, const uint32_t classFlags[2] = nullptr);
 // Writes bytes to a file; false when it cannot.
 bool MapWriteBytesToFile (const std::wstring & path, const MapBytes & bytes);
 MapBytes MapWriteProps (const std::vector<MapWriterProp> & props, const MapWriterPairs & keys, const MapWriterPairs * textures = nullptr, uint8_t version = 17);

@@ -14,7 +14,7 @@ Zones * Make (const MathRect & rect, uint32_t mapFlags) {
     zones->targetFadeDisabled = false;
     ZoneDefsInit(&zones->defs, zones->distanceFactor);
     ZoneModelsInit(&zones->models);
-    ZoneSetInit(&zones->set, rect);
+    ZoneSetInit(&zones->set, rect, true);
     ZoneMapInit(&zones->map, rect, zones->distanceFactor, true);
     zones->query = nullptr;
     zones->querySkipZeroRadius = false;
@@ -71,6 +71,7 @@ void ZonesSetEnvironment (Zones * zones, Environment * environment) {
 void ZonesSetTargetFade (Zones * zones, bool enable) {
     ASSERT(zones);
     zones->targetFadeDisabled = !enable;
+    zones->map.targetFadeDisabled = !enable;
 }
 
 void ZonesSetDistanceScale (float factor) {

@@ -182,36 +182,3 @@ void ZoneDefsCollectGroundCoverNames (const ZoneDefs * defs, bool onlyReferenced
         }
     }
 }
-
-void ZoneModelsInit (ZoneModels *) {}
-
-void ZoneModelsFree (ZoneModels * models) {
-    for (ZoneGroundCover & entry : models->groundCover)
-        FREE(entry.name);
-    models->groundCover.ArrayTruncate(0);
-}
-
-void ZoneSizeClass (unsigned sizeClass, unsigned * width, unsigned * height) {
-    *width = 8u << ((sizeClass + 1) / 2);
-    *height = 8u << (sizeClass / 2);
-}
-
-void ZoneModelsSetGroundCover (ZoneModels * models, unsigned count, const wchar_t * const names[], const uint8_t sizeClasses[]) {
-    ZoneModelsFree(models);
-    for (unsigned i = 0; i < count; ++i) {
-        if (ZoneModelsFindGroundCover(models, names[i]))
-            continue;
-        ZoneGroundCover entry;
-        entry.name = StrDup(names[i]);
-        entry.number = models->groundCover.Count() + 1;
-        ZoneSizeClass(sizeClasses[i] & 15, &entry.width, &entry.height);
-        models->groundCover.ArrayAdd(entry);
-    }
-}
-
-const ZoneGroundCover * ZoneModelsFindGroundCover (const ZoneModels * models, const wchar_t name[]) {
-    for (const ZoneGroundCover & entry : models->groundCover)
-        if (!StrCmpI(entry.name, name))
-            return &entry;
-    return nullptr;
-}

@@ -4,6 +4,7 @@
 #include "engine/map/zones/zones.h"
 
 #include "engine/model/mdlapi.h"
+#include "engine/services/partition.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
@@ -104,8 +105,26 @@ struct ZoneGroundCover {
     unsigned height;
 };
 
+// A prop model's entry, read from its model file's collision data when
+// first used: the radius and height of its shapes, the distance within
+// which it is drawn whole, and whether it never fades when it hides the
+// target.
+struct ZonePropEntry {
+    wchar_t * name;
+    float radius;
+    float height;
+    float drawDistance;
+    bool noFade;
+};
+constexpr float ZONE_PROP_DRAW_MIN = 3000.0f;
+constexpr float ZONE_PROP_DRAW_MAX = 16000.0f;
+// The collision data's class flag that keeps a prop from fading.
+constexpr uint32_t ZONE_PROP_CLASS_NO_FADE = 0x40;
+
 struct ZoneModels {
     TArray<ZoneGroundCover> groundCover;
+    TArray<ModelCollisionRecord> scratch{ 16 };
+    TArray<ZonePropEntry *> props;
 };
 
 void ZoneModelsInit (ZoneModels * models);
@@ -114,6 +133,13 @@ void ZoneModelsFree (ZoneModels * models);
 void ZoneSizeClass (unsigned sizeClass, unsigned * width, unsigned * height);
 void ZoneModelsSetGroundCover (ZoneModels * models, unsigned count, const wchar_t * const names[], const uint8_t sizeClasses[]);
 const ZoneGroundCover * ZoneModelsFindGroundCover (const ZoneModels * models, const wchar_t name[]);
+// The texture width and height of each named ground-cover entry; a name
+// without an entry gets its placeholder's 8 x 8, logged (false).
+bool ZoneModelsGetTextureSizes (const ZoneModels * models, unsigned count, const wchar_t * const names[], unsigned sizes[][2]);
+// The entry of a prop model file, read on first use; a file whose
+// collision data does not open keeps radius 0, height 0 and the least
+// draw distance.
+const ZonePropEntry * ZoneModelsFindProp (ZoneModels * models, const wchar_t name[]);
 
 struct ZoneBspNode {
     MathVec2 start;
@@ -132,6 +158,10 @@ struct Zone {
     ZoneCellRect coverRect;
     int32_t bspRoot;
     ZoneDef * def;
+    // The zone's filing in the set's partition, by the rect of its
+    // vertices, and its place in load order.
+    IPartition::Link link;
+    unsigned index;
     uint32_t seed;
     float refHeight;
     unsigned vertexCount;
@@ -146,15 +176,25 @@ struct ZoneSet {
     TArray<Zone *> zones{ 64 };
     Environment * environment;
     ITerrain::Terrain * terrain;
+    // The zones by the cells of a level-4 chunk they touch; a set made for
+    // the conversion has none.
+    TPartition<Zone> partition;
+    bool partitioned;
 };
 
-void ZoneSetInit (ZoneSet * set, const MathRect & mapRect);
+// The cell edge of the zone partition, in tiles: a level-4 chunk.
+constexpr unsigned ZONE_PARTITION_TILES = 16;
+
+void ZoneSetInit (ZoneSet * set, const MathRect & mapRect, bool withPartition = false);
 void ZoneSetFree (ZoneSet * set, ZoneDefs * defs);
 // Adds a zone of 3 or more vertices; with coverOffset ~0u its coverage map
 // is built, else the given one is kept.
 Zone * ZoneSetAddZone (ZoneSet * set, ZoneDef * def, unsigned vertexCount, const MathVec2 vertices[], uint32_t seed, float refHeight, uint32_t coverOffset, const ZoneCellRect & coverRect);
 void ZoneSetSetCoverage (ZoneSet * set, unsigned bytes, const uint8_t data[]);
 void ZoneSetFinishLoad (ZoneSet * set);
+// The zones whose vertices' rect touches rect, in load order (every zone
+// when the set has no partition).
+void ZoneSetGather (ZoneSet * set, const MathRect & rect, TArray<Zone *> * zones);
 void ZoneSetClear (ZoneSet * set, ZoneDefs * defs);
 
 void ZoneBuildBsp (ZoneSet * set, Zone * zone);
@@ -180,8 +220,11 @@ struct ZoneProp {
     MathVec3 forward;
     MathVec3 up;
     // The prop's model (levels 1-4), made when the prop is first drawn and
-    // closed when its chunk is released.
+    // closed when its chunk is released; lit when the placement found the
+    // terrain's light map full.
     HModel model;
+    const ZonePropEntry * entry;
+    bool lit;
     float fadeTimer;
     float opacity;
     float scale;
@@ -218,6 +261,8 @@ struct ZoneMap {
     TArray<ZoneProp *> visibleProps[2]{ TArray<ZoneProp *>(64), TArray<ZoneProp *>(64) };
     // The ground cover's sway phase, in [0, 2 pi).
     float swayPhase;
+    // Props near the camera that hide its target fade unless this is set.
+    bool targetFadeDisabled;
 };
 
 // Window half-size of a level, in chunks.
@@ -232,8 +277,14 @@ const ZoneProp * ZoneMapGetChunkProps (const ZoneMap * map, unsigned level, int3
 // The distance within which a level's props are drawn.
 float ZoneDrawRadius (unsigned level, float distanceFactor);
 // A level 1-4 prop's opacity by its horizontal distance to the camera, at
-// placement (0 past the draw radius) or in a frame of dt seconds.
-float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt);
+// placement (0 past the draw radius) or in a frame of dt seconds; near the
+// camera a prop of levels 2-4 that hides the target fades down to 0.2
+// after a hold.
+float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt, bool hidesTarget = false);
+// Whether a prop's models just drawn hide the target from the camera: a
+// prop of levels 2-4 taller than 36 whose entry may fade, the line to the
+// target crossing the circle of its layer's spacing and meeting a model.
+bool ZonePropHidesTarget (const ZoneMap * map, const ZoneProp & prop, unsigned count, const HGrModel models[]);
 // Advances and fades the props of a visible list (0 normal, 1 reflection)
 // once per render stamp, making their models on first use and appending
 // them to models.

@@ -1,5 +1,6 @@
 #include "engine/map/zones/znlocal.h"
 
+#include "engine/gr/grmodel.h"
 #include "engine/map/map.h"
 #include "engine/model/model.h"
 
@@ -11,6 +12,12 @@
 namespace {
 
 constexpr int32_t JUMP_TILES = 32;
+// A prop hiding the target fades down to this; only props taller than the
+// height do.
+constexpr float ZONE_HIDING_OPACITY = 0.2f;
+constexpr float ZONE_HIDING_HEIGHT = 36.0f;
+// The creation flag of a lit prop's model.
+constexpr uint32_t ZONE_MODEL_CREATE_LIT = 64;
 
 int32_t Wrap (int32_t value, int32_t size) {
     const int32_t r = value % size;
@@ -49,7 +56,7 @@ uint32_t Alpha (float opacity) {
 }
 
 void CreateModel (ZoneProp * prop) {
-    prop->model = ModelCreate(prop->layer->names[prop->modelIndex], &prop->position, 0, nullptr);
+    prop->model = ModelCreate(prop->layer->names[prop->modelIndex], &prop->position, prop->lit ? ZONE_MODEL_CREATE_LIT : 0, nullptr);
     ModelSetRenderFlags(prop->model, 8);
     ModelSetPositionUp(prop->model, &prop->position, &prop->forward, &prop->up);
     ModelSetScale(prop->model, prop->scale);
@@ -160,6 +167,7 @@ void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bo
     map->camera = { 2 * rect.x0 - rect.x1, 2 * rect.y1 - rect.y0, 0 };
     map->target = map->camera;
     map->propsInvalid = true;
+    map->targetFadeDisabled = false;
 }
 
 void ZoneMapFree (ZoneMap * map) {
@@ -340,7 +348,7 @@ float ZoneDrawRadius (unsigned level, float distanceFactor) {
     return (float)ZONE_CHUNK[level] * (float)(ZoneWindowHalf(level, distanceFactor) - 1);
 }
 
-float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt) {
+float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float distanceFactor, bool atPlacement, float dt, bool hidesTarget) {
     ASSERT(prop.level > 0 && prop.level < ZONE_LEVEL_COUNT);
     float fade = prop.layer ? prop.layer->fadeStart : 0;
     if (prop.layer && prop.layer->fadeDistances) {
@@ -360,9 +368,18 @@ float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float dis
     }
     if (atPlacement || prop.level == 1)
         return 1;
+    ZoneProp & p = const_cast<ZoneProp &>(prop);
+    // Hiding the target the prop holds its opacity for the timer, then
+    // fades down to its least.
+    if (hidesTarget) {
+        if (p.fadeTimer > 0) {
+            p.fadeTimer = std::fmax(p.fadeTimer - dt, 0.0f);
+            return p.opacity;
+        }
+        return std::fmax(p.opacity - 2 * dt, ZONE_HIDING_OPACITY);
+    }
     // Near the camera a prop that hides nothing comes back to full opacity:
     // its timer runs up to 0.5 first.
-    ZoneProp & p = const_cast<ZoneProp &>(prop);
     if (p.fadeTimer < 0.5f) {
         p.fadeTimer = std::fmin(p.fadeTimer + dt, 0.5f);
         return p.opacity;
@@ -371,6 +388,26 @@ float ZonePropOpacity (const ZoneProp & prop, const MathVec3 & camera, float dis
     if (o >= 1)
         p.fadeTimer = 1.5f;
     return o;
+}
+
+bool ZonePropHidesTarget (const ZoneMap * map, const ZoneProp & prop, unsigned count, const HGrModel models[]) {
+    const ZonePropEntry * entry = prop.entry;
+    if (!count || map->targetFadeDisabled || prop.level < 2 || !prop.layer || !entry || entry->noFade || !(entry->height > ZONE_HIDING_HEIGHT))
+        return false;
+    const MathVec3 v = { map->target.x - map->camera.x, map->target.y - map->camera.y, map->target.z - map->camera.z };
+    const float distance = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(distance > 0) || !std::isfinite(distance))
+        return false;
+    float t1, t2;
+    if (!MathIntersectCircleLine2({ prop.position.x, prop.position.y, prop.layer->spacing }, { map->camera.x, map->camera.y }, { v.x, v.y }, &t1, &t2))
+        return false;
+    const MathVec3 direction = { v.x / distance, v.y / distance, v.z / distance };
+    for (unsigned i = 0; i < count; ++i) {
+        float d = distance;
+        if (GrModelIntersectRay(models[i], map->camera, direction, 0, &d, 0))
+            return true;
+    }
+    return false;
 }
 
 void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp, TArray<HGrModel> * models) {
@@ -392,9 +429,11 @@ void ZoneMapRenderProps (ZoneMap * map, unsigned list, float dt, uint32_t stamp,
         float step = 0;
         if (prop->stamp != stamp)
             step = dt * STEP_FACTORS[(stamp + ++advanced) % 4];
+        const unsigned first = models->Count();
         ModelUpdate(prop->model, step, models, list == 1 ? 2 : 0);
         if (list == 0) {
-            const float opacity = ZonePropOpacity(*prop, map->camera, map->distanceFactor, false, prop->stamp == stamp ? 0 : dt);
+            const bool hides = ZonePropHidesTarget(map, *prop, models->Count() - first, models->Ptr() + first);
+            const float opacity = ZonePropOpacity(*prop, map->camera, map->distanceFactor, false, prop->stamp == stamp ? 0 : dt, hides);
             ASSERT(opacity >= 0 && opacity <= 1);
             if (opacity != prop->opacity)
                 ModelSetAlpha(prop->model, Alpha(opacity));

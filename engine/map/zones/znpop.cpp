@@ -97,10 +97,15 @@ bool KeptOut (const ZoneMap * map, unsigned level, int32_t x, int32_t y, const M
     return false;
 }
 
+// ACCEPT_LIT: a fine prop where the terrain's light map is full, whose
+// model is made lit.
 enum class Placement {
     REJECT,
-    ACCEPT
+    ACCEPT,
+    ACCEPT_LIT
 };
+
+constexpr float LIT_SPACING_MAX = 76.8f;
 
 Placement PlacementTest (const Zones * zones, const MathVec2 & p, float spacing, float refHeight, uint32_t flags, MathVec3 * normal) {
     const MathRect & m = zones->rect;
@@ -161,6 +166,8 @@ Placement PlacementTest (const Zones * zones, const MathVec2 & p, float spacing,
             return Placement::REJECT;
         }
     }
+    if (spacing <= LIT_SPACING_MAX && TerrainIsTextureOpaque(terrain, p))
+        return Placement::ACCEPT_LIT;
     return Placement::ACCEPT;
 }
 
@@ -239,8 +246,12 @@ float ZoneNoise (float frequency, int32_t ix, int32_t iy) {
 }
 
 void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
+    const float width = (float)ZONE_CHUNK[level];
+    const MathVec2 corner = { (float)x * width, (float)y * width };
+    TArray<Zone *> gathered;
+    ZoneSetGather(&zones->set, { corner.x, corner.y, corner.x + width, corner.y + width }, &gathered);
     TArray<Candidate> list;
-    for (const Zone * zone : zones->set.zones) {
+    for (const Zone * zone : gathered) {
         if (!zone->def)
             continue;
         const unsigned mode = ZoneCoverChunk(&zones->set, zone, level, x, y);
@@ -252,8 +263,6 @@ void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
     }
     if (!list.Count())
         return;
-    const float width = (float)ZONE_CHUNK[level];
-    const MathVec2 corner = { (float)x * width, (float)y * width };
     auto * listed = static_cast<std::unordered_set<uint64_t> *>(zones->queryChunks);
     const bool already = listed && listed->count(ChunkKey(level, x, y));
     ZoneProp props[SLOTS_PER_CHUNK];
@@ -313,14 +322,25 @@ void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
                 }
             const uint32_t flags = layer.flags[model];
             MathVec3 normal;
-            if (PlacementTest(zones, p, s, c.zone->refHeight, flags, &normal) == Placement::REJECT)
+            const Placement placement = PlacementTest(zones, p, s, c.zone->refHeight, flags, &normal);
+            if (placement == Placement::REJECT)
                 continue;
             ZoneProp & prop = props[slot];
             prop.groundCover = 0;
             prop.model = nullptr;
+            prop.entry = nullptr;
+            prop.lit = placement == Placement::ACCEPT_LIT;
             if (!level) {
                 const ZoneGroundCover * entry = ZoneModelsFindGroundCover(&zones->models, layer.names[model]);
                 prop.groundCover = entry ? entry->number : 0;
+            } else {
+                // The layer's first use of the model reads its entry.
+                if (!layer.entries[model]) {
+                    const ZonePropEntry * entry = ZoneModelsFindProp(&zones->models, layer.names[model]);
+                    layer.entries[model] = const_cast<ZonePropEntry *>(entry);
+                    layer.fadeDistances[model] = std::fmin(entry->drawDistance, layer.fadeStart);
+                }
+                prop.entry = static_cast<const ZonePropEntry *>(layer.entries[model]);
             }
             prop.level = (uint8_t)level;
             prop.modelIndex = (uint8_t)model;
@@ -335,9 +355,7 @@ void ZonePopulateChunk (Zones * zones, unsigned level, int32_t x, int32_t y) {
                 const float r = RandomNextFloat(&random);
                 prop.scale = (float)MathRound((1 + layer.scale * (flags & FLAG_SCALE_DOWN ? r - 1 : 2 * r - 1)) * 250) * 0.004f;
             }
-            // The prop entries' radii come with the model files' collision
-            // data; until a model is read its radius is 0.
-            const float radius = 0;
+            const float radius = prop.entry ? prop.entry->radius : 0;
             if (zones->query && !already && !(flags & FLAG_NOT_LISTED) && !(zones->querySkipZeroRadius && radius == 0))
                 zones->query->ArrayAdd({ layer.names[model], prop.position, prop.forward, prop.up, radius * prop.scale, prop.scale });
             used |= 1u << slot;

@@ -1,17 +1,26 @@
 #include "engine/map/zones/znlocal.h"
 #include "engine/map/zones/zntestchunk.h"
 
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
+
 #include "engine/map/map.h"
 #include "engine/map/mapvistest.h"
 #include "engine/map/services/msprogress.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/test/trnwriter.h"
+#include "engine/map/terrain/trnlocal.h"
+#include "engine/map/test/mapwriter.h"
 #include "engine/model/mdltestmodel.h"
+
+#include "base/rtl/exe/filetestutil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -194,8 +203,21 @@ namespace {
 // A real terrain over the map's rectangle from the terrain's test writer:
 // every tile of one type with the given flags, the ground flat or rising
 // along x by slope units a unit.
-ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope) {
+// A flat or sloping terrain of one tile texture; a shadow of 0 or 1 makes
+// every cell of every chunk lit or wholly in shadow (else the writer's
+// own).
+ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope, int shadow = -1) {
     TrnTestTerrain t = TrnTestMake(7, 64, 64, true);
+    if (shadow >= 0) {
+        // Per chunk: the packed bitmap's size and bytes, then the mask.
+        for (size_t at = 0; at + 4 <= t.shadows.size();) {
+            uint32_t n;
+            std::memcpy(&n, &t.shadows[at], 4);
+            at += 4 + n;
+            std::fill_n(t.shadows.begin() + (ptrdiff_t)at, TERRAIN_SHADOW_MASK_BYTES, shadow ? 0xFF : 0);
+            at += TERRAIN_SHADOW_MASK_BYTES;
+        }
+    }
     t.tileTypes.assign(1, 1);
     t.tileFlags.assign(1, (uint8_t)tileFlags);
     t.tileIds.assign(t.tileIds.size(), 0);
@@ -208,7 +230,8 @@ ITerrain::Terrain * WrittenTerrain (uint32_t tileFlags, float slope) {
     const float chunkSize = (r[2] - r[0]) / (float)(t.w / 32);
     for (unsigned c = 0; c < chunks; ++c)
         for (unsigned v = 0; v < perChunk; ++v) {
-            const float x = (float)(c % (t.w / 32)) * chunkSize + (float)(v % side) * chunkSize / (float)(side - 1);
+            // Samples a cell apart, the ramp running on across the chunks.
+            const float x = (float)(c % (t.w / 32)) * chunkSize + (float)(v % side) * chunkSize / (float)side;
             heights[(size_t)c * perChunk + v] = -slope * x;
         }
     t.heights = heights;
@@ -282,11 +305,35 @@ TEST(ZonePopulation, TerrainTestsAndHeights) {
     TerrainDestroy(terrain);
 }
 
-// A prop that wants flat ground is kept off a 45-degree ramp. Disabled:
-// the written ramp's normals read flat (0, 0, -1) from the real terrain
-// even after its mesh is built, though its altitudes rise; which side is
-// wrong is not traced yet.
-TEST(ZonePopulation, DISABLED_FlatWantedOnASlope) {
+// Props of a spacing up to 76.8 where the terrain's light map is full
+// are lit.
+TEST(ZonePopulation, FinePropsAreLitWhereTheLightMapIsFull) {
+    const struct {
+        int shadow;
+        float spacing;
+        unsigned level;
+        bool lit;
+    } cases[] = { { 1, 20, 2, true }, { 1, 76.8f, 4, true }, { 1, 80, 4, false }, { 0, 20, 2, false } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shadow << " " << c.spacing);
+        ITerrain::Terrain * terrain = WrittenTerrain(0, 0, c.shadow);
+        ASSERT_NE(terrain, nullptr);
+        Zones * zones = Make({ { 0, c.spacing, 0, 1, 0, 4, 1 } }, { WHOLE });
+        ASSERT_TRUE(zones);
+        ZonesSetTerrain(zones, terrain);
+        Centre(zones, 3000, 3000);
+        const int32_t chunk = (int32_t)(3000 / ZONE_CHUNK[c.level]);
+        std::vector<ZoneProp> props = ChunkProps(zones, c.level, chunk, chunk);
+        ASSERT_FALSE(props.empty());
+        for (const ZoneProp & p : props)
+            EXPECT_EQ(p.lit, c.lit);
+        ZonesDestroy(zones);
+        TerrainDestroy(terrain);
+    }
+}
+
+// A prop that wants flat ground is kept off a 45-degree ramp.
+TEST(ZonePopulation, FlatWantedOnASlope) {
     ITerrain::Terrain * terrain = WrittenTerrain(0, 1);
     ASSERT_NE(terrain, nullptr);
     Zones * zones = Make({ { 0, 80, 0, 1, 0, 4, 1 } }, { { 1, 7, HIGH, Square(0, 0, 6144, 6144) } }, { 0x10 });
@@ -328,6 +375,32 @@ TEST(ZonePlacements, AQueryListsTheMapAndLeavesTheWindows) {
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(restored[i].position.x, kept[i].position.x);
     EXPECT_TRUE(zones->map.propsInvalid);
+    ZonesDestroy(zones);
+}
+
+// The layer's models read their entries on first use: a query lists a
+// prop with its entry's radius times its scale, and each model's fade
+// distance is its entry's draw distance within the layer's fade start. A
+// model without collision data has radius 0 and the least draw distance.
+TEST(ZonePlacements, RadiiAndFadeDistancesComeFromTheModelsShapes) {
+    CFileTestDir dir(L"zoneradii");
+    const std::wstring a = dir.Path(L"a.mdl"), b = dir.Path(L"b.mdl");
+    ASSERT_TRUE(MapWriteBytesToFile(a, MapWriteModelCylinders({ { 1, 30, 80, 0 }, { 0, 500, 40, 0 } })));
+    Zones * zones = Make({ { 0, 80, 0, 1, 0.5f, 4, 2 } }, { WHOLE }, {}, MAP_RECT, a + L'\0' + b + L'\0' + L'\0');
+    ASSERT_TRUE(zones);
+    TArray<ZonePlacement> sized, all;
+    ZonesGetPlacements(zones, 4, true, &sized);
+    ZonesGetPlacements(zones, 4, false, &all);
+    ASSERT_GT(sized.Count(), 0u);
+    EXPECT_GT(all.Count(), sized.Count()) << "the second model's props have radius 0";
+    for (const ZonePlacement & p : sized) {
+        EXPECT_EQ(std::wstring(p.modelFile), a);
+        EXPECT_FLOAT_EQ(p.radius, 30 * p.scale);
+    }
+    const ZoneLayer & layer = zones->set.zones.Ptr()[0]->def->layers[0];
+    EXPECT_EQ(layer.fadeStart, 14860);
+    EXPECT_NEAR(layer.fadeDistances[0], 1000 * 5.2083335f / 0.767327f, 0.01f);
+    EXPECT_EQ(layer.fadeDistances[1], 3000);
     ZonesDestroy(zones);
 }
 
@@ -528,4 +601,98 @@ TEST_F(ZoneModelTest, PropModelsAreMadeWhenFirstDrawnAndClosedWithTheirChunks) {
     ZonesDestroy(zones);
     EXPECT_EQ(IModelCount(), 0u);
     std::copy(saved.begin(), saved.end(), mask);
+}
+
+// Near the camera a prop hiding the target holds its opacity for 1.5 s,
+// then fades by 2 a second down to 0.2; clear again, it waits until its
+// timer is back at 0.5 and comes back by 4 a second, the timer then 1.5.
+TEST(ZoneMap, APropHidingTheTargetHoldsThenFades) {
+    ZoneLayer layer = {};
+    layer.fadeStart = 5000;
+    ZoneProp prop = {};
+    prop.level = 2;
+    prop.layer = &layer;
+    prop.opacity = 1;
+    prop.fadeTimer = 1.5f;
+    const MathVec3 camera = { 100, 0, 0 };
+    const struct {
+        bool hides;
+        float dt, opacity, timer;
+    } steps[] = {
+        { true, 1.0f, 1, 0.5f },
+        { true, 0.5f, 1, 0 },
+        { true, 0.25f, 0.5f, 0 },
+        { true, 0.15f, 0.2f, 0 },
+        { true, 1.0f, 0.2f, 0 }, //
+        { false, 0.25f, 0.2f, 0.25f },
+        { false, 0.25f, 0.2f, 0.5f },
+        { false, 0.1f, 0.6f, 0.5f },
+        { false, 0.1f, 1, 1.5f },
+        { false, 0.1f, 1, 1.5f },
+    };
+    unsigned i = 0;
+    for (const auto & s : steps) {
+        SCOPED_TRACE(i++);
+        prop.opacity = ZonePropOpacity(prop, camera, 1, false, s.dt, s.hides);
+        EXPECT_NEAR(prop.opacity, s.opacity, 1e-6);
+        EXPECT_NEAR(prop.fadeTimer, s.timer, 1e-6);
+    }
+}
+
+// A prop hides the target when one of its models meets the line from the
+// camera to the target inside the circle of its layer's spacing; props of
+// level 1, of height 36 or less, of entries that never fade, or with
+// target fading off never do.
+TEST_F(ZoneModelTest, APropHidesTheTargetWhenItsModelMeetsTheLine) {
+    const uint32_t white = 0xFFFFFFFF;
+    HGrMaterial material = GrMaterialCreateSolid(&white);
+    HGrModel model = GrModelCreateCylinder({ 1000, 1000 }, 20, { -100, 0 }, 4, material);
+    ASSERT_TRUE(model);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+    ZoneLayer layer = {};
+    layer.spacing = 20;
+    ZonePropEntry entry = { nullptr, 0, 80, 3000, false };
+    struct Case {
+        const char * what;
+        unsigned level;
+        float height;
+        bool noFade, disabled;
+        MathVec3 camera, target;
+        unsigned count;
+        bool hides;
+    };
+    const MathVec3 west = { 500, 1000, -50 }, east = { 1500, 1000, -50 };
+    const Case cases[] = {
+        { "through the prop", 2, 80, false, false, west, east, 1, true },
+        { "level 4", 4, 80, false, false, east, west, 1, true },
+        { "level 1", 1, 80, false, false, west, east, 1, false },
+        { "low", 2, 36, false, false, west, east, 1, false },
+        { "never fading", 2, 80, true, false, west, east, 1, false },
+        { "fading off", 2, 80, false, true, west, east, 1, false },
+        { "no models drawn", 2, 80, false, false, west, east, 0, false },
+        { "the target before the prop", 2, 80, false, false, west, { 900, 1000, -50 }, 1, false },
+        { "the line beside the circle", 2, 80, false, false, { 500, 1100, -50 }, { 1500, 1100, -50 }, 1, false },
+        { "over the prop", 2, 80, false, false, { 500, 1000, -300 }, { 1500, 1000, -300 }, 1, false },
+        { "the camera on the target", 2, 80, false, false, west, west, 1, false },
+    };
+    ZoneMap map;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        entry.height = c.height;
+        entry.noFade = c.noFade;
+        map.targetFadeDisabled = c.disabled;
+        map.camera = c.camera;
+        map.target = c.target;
+        ZoneProp prop = {};
+        prop.level = (uint8_t)c.level;
+        prop.position = { 1000, 1000, 0 };
+        prop.layer = &layer;
+        prop.entry = &entry;
+        EXPECT_EQ(ZonePropHidesTarget(&map, prop, c.count, &model), c.hides);
+    }
+    HandleClose(model);
+    HandleClose(material);
 }

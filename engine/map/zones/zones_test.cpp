@@ -1,13 +1,18 @@
 #include "engine/map/zones/znlocal.h"
 #include "engine/map/zones/zntestchunk.h"
 
+#include "engine/map/test/mapwriter.h"
+
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/rand.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +192,78 @@ TEST(ZoneModels, GroundCoverNamesOnceAndSizeClasses) {
     const ZoneGroundCover * c = ZoneModelsFindGroundCover(&models, L"C.mdl");
     EXPECT_EQ(c->width, 16u);
     EXPECT_EQ(c->height, 8u);
+    // The sizes by name; a name without an entry gets the placeholder's.
+    const wchar_t * asked[] = { L"b.MDL", L"missing.mdl", L"c.mdl" };
+    unsigned sizes[3][2] = {};
+    CLogCapture log;
+    EXPECT_FALSE(ZoneModelsGetTextureSizes(&models, 3, asked, sizes));
+    EXPECT_TRUE(log.Contains("missing.mdl"));
+    const unsigned expected[3][2] = { { 2048, 1024 }, { 8, 8 }, { 16, 8 } };
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(sizes[i][0], expected[i][0]) << i;
+        EXPECT_EQ(sizes[i][1], expected[i][1]) << i;
+    }
+    EXPECT_TRUE(ZoneModelsGetTextureSizes(&models, 1, asked, sizes));
+    // Replacing the ground cover keeps the prop entries.
+    const ZonePropEntry * prop = ZoneModelsFindProp(&models, L"none.mdl");
+    ZoneModelsSetGroundCover(&models, 1, names, classes);
+    EXPECT_EQ(models.groundCover.Count(), 1u);
+    EXPECT_EQ(ZoneModelsFindProp(&models, L"NONE.mdl"), prop);
+    ZoneModelsFree(&models);
+}
+
+// A prop entry reads its model file's collision shapes once: a cylinder
+// (kind 0) gives the draw distance from its larger extent, within 3000 and
+// 16000, and a first height; kind 1 gives the radius and height; class
+// flag 0x40 keeps the prop from fading. Sizes that are no sizes read 0; a
+// file that does not open keeps the defaults.
+TEST(ZoneModels, PropEntriesFromTheCollisionShapes) {
+    CFileTestDir dir(L"zonemodels");
+    const float nan = NAN;
+    const uint32_t noFade[2] = { 0x40, 0 };
+    const struct {
+        const wchar_t * file;
+        std::vector<MapWriterCylinder> shapes;
+        const uint32_t * classFlags;
+        float radius, height, drawDistance;
+        bool noFade;
+    } cases[] = {
+        { L"small.mdl", { { 0, 100, 50, 0 } }, nullptr, 0, 50, 3000, false },
+        { L"tall.mdl", { { 0, 100, 900, 0 } }, nullptr, 0, 900, 900 * 5.2083335f / 0.767327f, false },
+        { L"wide.mdl", { { 0, 500, 50, 0 } }, noFade, 0, 50, 1000 * 5.2083335f / 0.767327f, true },
+        { L"huge.mdl", { { 0, 5000, 50, 0 } }, nullptr, 0, 50, 16000, false },
+        { L"sized.mdl", { { 1, 30, 80, 0 }, { 0, 500, 40, 0 } }, nullptr, 30, 80, 1000 * 5.2083335f / 0.767327f, false },
+        { L"later.mdl", { { 0, 500, 40, 0 }, { 1, 30, 80, 0 }, { 0, 10, 70, 0 } }, nullptr, 30, 80, 3000, false },
+        { L"bad.mdl", { { 1, nan, -5, 0 }, { 0, INFINITY, nan, 0 } }, nullptr, 0, 0, 3000, false },
+        { L"other.mdl", { { 7, 500, 500, 0 } }, nullptr, 0, 0, 3000, false },
+    };
+    ZoneModels models;
+    ZoneModelsInit(&models);
+    for (const auto & c : cases) {
+        const std::wstring path = dir.Path(c.file);
+        ASSERT_TRUE(MapWriteBytesToFile(path, MapWriteModelCylinders(c.shapes, c.classFlags)));
+        const ZonePropEntry * entry = ZoneModelsFindProp(&models, path.c_str());
+        ASSERT_TRUE(entry);
+        SCOPED_TRACE(testing::Message() << c.file);
+        EXPECT_EQ(entry->radius, c.radius);
+        EXPECT_EQ(entry->height, c.height);
+        EXPECT_NEAR(entry->drawDistance, c.drawDistance, 0.01f);
+        EXPECT_EQ(entry->noFade, c.noFade);
+    }
+    const std::wstring missing = dir.Path(L"missing.mdl");
+    const ZonePropEntry * none = ZoneModelsFindProp(&models, missing.c_str());
+    EXPECT_EQ(none->radius, 0);
+    EXPECT_EQ(none->drawDistance, 3000);
+    // Once read, a file is not read again, whatever the case of its name.
+    const std::wstring sized = dir.Path(L"sized.mdl");
+    const ZonePropEntry * first = ZoneModelsFindProp(&models, sized.c_str());
+    ASSERT_TRUE(MapWriteBytesToFile(sized, MapWriteModelCylinders({ { 1, 99, 99, 0 } })));
+    std::wstring upper = sized;
+    for (wchar_t & ch : upper)
+        ch = (wchar_t)towupper(ch);
+    EXPECT_EQ(ZoneModelsFindProp(&models, upper.c_str()), first);
+    EXPECT_EQ(first->radius, 30);
+    EXPECT_EQ(models.props.Count(), std::size(cases) + 1);
     ZoneModelsFree(&models);
 }
 
@@ -207,6 +284,61 @@ TEST(ZoneBsp, ContainsPointMatchesBruteForceOnSeededZones) {
             EXPECT_EQ(ZoneContainsPoint(&f.set, zone, p, 0), inside) << n;
         }
     }
+}
+
+// The partition gathers, in load order, every zone whose vertices' rect
+// meets a rect (and others of the same cells); a set without one gives
+// all its zones; cleared, it gathers nothing.
+TEST(ZoneSet, ThePartitionGathersTheZonesOfARectInLoadOrder) {
+    ZoneSet set;
+    ZoneDefs defs;
+    ZoneSetInit(&set, MAP_RECT, true);
+    ZoneDefsInit(&defs, 1);
+    TRandom random;
+    RandomSeed(&random, 5);
+    std::vector<MathRect> boxes;
+    for (unsigned i = 0; i < 60; ++i) {
+        const MathVec2 c = { RandomNextFloat(&random) * MAP_RECT.x1, RandomNextFloat(&random) * MAP_RECT.y1 };
+        const std::vector<MathVec2> v = Star(&random, c, 5, 50, 50 + RandomNextFloat(&random) * 1500);
+        MathRect box = { v[0].x, v[0].y, v[0].x, v[0].y };
+        for (const MathVec2 & p : v)
+            box = { std::fmin(box.x0, p.x), std::fmin(box.y0, p.y), std::fmax(box.x1, p.x), std::fmax(box.y1, p.y) };
+        boxes.push_back(box);
+        ZoneSetAddZone(&set, nullptr, (unsigned)v.size(), v.data(), 1, 0, ~0u, {});
+    }
+    TArray<Zone *> gathered;
+    unsigned extra = 0, wanted = 0;
+    for (unsigned k = 0; k < 200; ++k) {
+        const float x = RandomNextFloat(&random) * MAP_RECT.x1, y = RandomNextFloat(&random) * MAP_RECT.y1;
+        const float size = 96.0f * (float)(1u << (k % 5));
+        const MathRect rect = { x, y, x + size, y + size };
+        ZoneSetGather(&set, rect, &gathered);
+        for (unsigned i = 1; i < gathered.Count(); ++i)
+            EXPECT_LT(gathered[i - 1]->index, gathered[i]->index);
+        for (unsigned i = 0; i < boxes.size(); ++i) {
+            const MathRect & b = boxes[i];
+            const bool meets = b.x0 <= rect.x1 && rect.x0 <= b.x1 && b.y0 <= rect.y1 && rect.y0 <= b.y1;
+            const bool found = std::find(gathered.begin(), gathered.end(), set.zones[i]) != gathered.end();
+            if (meets) {
+                EXPECT_TRUE(found) << k << " zone " << i;
+                ++wanted;
+            }
+            extra += found && !meets;
+        }
+    }
+    EXPECT_GT(wanted, 0u);
+    EXPECT_LT(wanted + extra, 200u * 60u / 2) << "the cells leave out most zones";
+    ZoneSetClear(&set, &defs);
+    ZoneSetGather(&set, MAP_RECT, &gathered);
+    EXPECT_EQ(gathered.Count(), 0u);
+    ZoneSetFree(&set, &defs);
+    ZoneDefsFree(&defs);
+    // Without a partition: every zone.
+    SetFixture f;
+    f.Add(Square(100, 100, 300, 300));
+    f.Add(Square(5000, 5000, 5100, 5100));
+    ZoneSetGather(&f.set, { 0, 0, 10, 10 }, &gathered);
+    EXPECT_EQ(gathered.Count(), 2u);
 }
 
 TEST(ZoneBsp, PointOnALineIsOnTheBackSide) {

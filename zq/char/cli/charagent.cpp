@@ -17,7 +17,7 @@ struct AgentRecord {
     uint8_t allegiance; // 0: unset
     bool companion;
     uint16_t handItems[CHAR_HANDS];
-    wchar_t name[CHAR_NAME_CHARS]; // empty: none
+    wchar_t name[CHAR_AGENT_NAME_CHARS]; // empty: none
 };
 
 AgentRecord s_agents[CHAR_AGENTS_MAX];
@@ -130,24 +130,6 @@ uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand) {
     return r && hand < CHAR_HANDS ? r->handItems[hand] : 0;
 }
 
-bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]) {
-    const size_t chars = name ? std::wcslen(name) : 0;
-    if (chars >= CHAR_NAME_CHARS) {
-        LogMsg(2, "CharCli: agent %u: a name of %u characters refused", agentId, (unsigned)chars);
-        return false;
-    }
-    AgentRecord * r = FindOrAdd(agentId);
-    if (!r)
-        return false;
-    std::wmemcpy(r->name, name ? name : L"", chars + 1);
-    return true;
-}
-
-const wchar_t * CharCliAgentGetName (unsigned agentId) {
-    const AgentRecord * r = Find(agentId);
-    return r && r->name[0] ? r->name : nullptr;
-}
-
 void CharCliAgentRemove (unsigned agentId) {
     if (AgentRecord * r = Find(agentId))
         *r = {};
@@ -207,4 +189,25 @@ uint32_t CharCliAppearancePack (unsigned slot, int32_t value) {
     if (value == -1)
         return mask;
     return ((uint32_t)value << s.shift) & mask;
+}
+
+bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]) {
+    AgentRecord * r = FindOrAdd(agentId);
+    if (!r)
+        return false;
+    r->name[0] = 0;
+    if (!name || !name[0])
+        return true;
+    const size_t chars = wcslen(name);
+    if (chars >= CHAR_AGENT_NAME_CHARS) {
+        LogMsg(2, "CharCli: the name of agent %u refused (%u characters)", agentId, (unsigned)chars);
+        return false;
+    }
+    std::memcpy(r->name, name, (chars + 1) * sizeof(wchar_t));
+    return true;
+}
+
+const wchar_t * CharCliAgentGetName (unsigned agentId) {
+    const AgentRecord * r = Find(agentId);
+    return r && r->name[0] ? r->name : nullptr;
 }

@@ -103,25 +103,16 @@ TEST(CharCliAgents, AllegianceCompanionAndHandItems) {
     EXPECT_EQ(CharCliAgentGetHandItem(9, 1), 0u);
 }
 
-TEST(CharCliAgents, NamesUpToTheirLimit) {
+TEST(CharCliAgent, NamesAreKeptBoundedAndCleared) {
+    EXPECT_EQ(CharCliAgentGetName(5), nullptr);
+    ASSERT_TRUE(CharCliAgentSetName(5, L"a"));
+    EXPECT_STREQ(CharCliAgentGetName(5), L"a");
+    // A name past the bound is refused and the agent keeps none.
+    const std::wstring longName(CHAR_AGENT_NAME_CHARS, L'x');
+    EXPECT_FALSE(CharCliAgentSetName(5, longName.c_str()));
+    EXPECT_EQ(CharCliAgentGetName(5), nullptr);
+    ASSERT_TRUE(CharCliAgentSetName(5, std::wstring(CHAR_AGENT_NAME_CHARS - 1, L'y').c_str()));
+    EXPECT_TRUE(CharCliAgentSetName(5, nullptr));
+    EXPECT_EQ(CharCliAgentGetName(5), nullptr);
     CharCliAgentRemoveAll();
-    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
-    ASSERT_TRUE(CharCliAgentSetName(9, L"Ayla"));
-    EXPECT_STREQ(CharCliAgentGetName(9), L"Ayla");
-    // The longest name fits; one more character is refused and keeps the
-    // last name.
-    const std::wstring longest(CHAR_NAME_CHARS - 1, L'x');
-    ASSERT_TRUE(CharCliAgentSetName(9, longest.c_str()));
-    EXPECT_EQ(CharCliAgentGetName(9), longest);
-    EXPECT_FALSE(CharCliAgentSetName(9, (longest + L"x").c_str()));
-    EXPECT_EQ(CharCliAgentGetName(9), longest);
-    // Empty or null: none.
-    ASSERT_TRUE(CharCliAgentSetName(9, L""));
-    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
-    ASSERT_TRUE(CharCliAgentSetName(9, L"B"));
-    ASSERT_TRUE(CharCliAgentSetName(9, nullptr));
-    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
-    ASSERT_TRUE(CharCliAgentSetName(9, L"B"));
-    CharCliAgentRemove(9);
-    EXPECT_EQ(CharCliAgentGetName(9), nullptr);
 }

@@ -117,10 +117,10 @@ bool CharCliAgentIsCompanion (unsigned agentId);
 constexpr unsigned CHAR_HANDS = 2;
 bool CharCliAgentSetHandItem (unsigned agentId, unsigned hand, uint16_t item);
 uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand);
-// The agent's display name (coded text), as the server names it: up to
-// CHAR_NAME_CHARS - 1 characters (a longer one is refused, logged); null
-// when it has none.
-constexpr unsigned CHAR_NAME_CHARS = 64;
+// The agent's name as the server gave it (coded text, not checked here, at
+// most CHAR_AGENT_NAME_CHARS - 1 characters): a longer one is refused,
+// logged, and the agent keeps none. Null for none.
+constexpr unsigned CHAR_AGENT_NAME_CHARS = 64;
 bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]);
 const wchar_t * CharCliAgentGetName (unsigned agentId);
 // Zeros for a class past the table or never set.
@@ -168,9 +168,53 @@ struct CharMoveRequest {
 };
 void CharCliGetLastMove (CharMoveRequest * request);
 
-// Answers to a dialogue, the option's value: to an object's and to a
-// character's. Without a controlled character nothing is answered
-// (logged). The last answer and how many were given are kept.
+// The heroes of the account as the server describes them, by hero id
+// (1 .. CHAR_HERO_ID_LAST): the agent that stands for the hero in the
+// current map (0 none), its behaviour (0 .. CHAR_AI_MODES - 1) and its
+// locked target (0 none). A hero id or a behaviour out of range is
+// refused, logged.
+constexpr unsigned CHAR_AI_MODES = 3;
+constexpr unsigned CHAR_AI_MODE_AGGRESSIVE = 0;
+constexpr unsigned CHAR_HERO_ID_LAST = 38;
+struct CharHero {
+    unsigned heroId;
+    unsigned agentId;
+    unsigned behaviour;
+    unsigned lockedTarget;
+};
+bool CharCliHeroSet (const CharHero & hero);
+// Requests about a hero or pet agent, on the game connection: its
+// behaviour (CHAR_MSG_SET_BEHAVIOUR {agent, mode}; a mode past the modes is
+// refused, logged), the target it keeps to (CHAR_MSG_LOCK_TARGET {agent,
+// target}, 0 releases) and the bundle it drops (CHAR_MSG_DROP_BUNDLE
+// {agent}). False when nothing was sent (logged).
+constexpr uint32_t CHAR_MSG_SET_BEHAVIOUR = 23;
+constexpr uint32_t CHAR_MSG_LOCK_TARGET = 24;
+constexpr uint32_t CHAR_MSG_DROP_BUNDLE = 25;
+bool CharCliAgentSetBehaviour (unsigned agentId, unsigned mode);
+bool CharCliAgentLockTarget (unsigned agentId, unsigned targetId);
+bool CharCliAgentDropBundle (unsigned agentId);
+void CharCliHeroRemove (unsigned heroId);
+void CharCliHeroRemoveAll ();
+// Null when the hero is not known; CharCliHeroFind looks up by agent.
+const CharHero * CharCliHeroFindById (unsigned heroId);
+const CharHero * CharCliHeroFind (unsigned agentId);
+
+// The controlled character's record flags; they clear when another
+// character comes under control. While CHAR_RECORD_FLAG_BLOCKED is set the
+// character takes no action: it answers no dialogue.
+constexpr uint32_t CHAR_RECORD_FLAG_BLOCKED = 0x10;
+void CharCliControlledSetFlags (uint32_t flags);
+uint32_t CharCliControlledGetFlags ();
+
+// Answers to a dialogue, the option's value: to an object's (game message
+// CHAR_MSG_GADGET_INTERACT {value}) and to a character's
+// (CHAR_MSG_INTERACT {value}), on the game connection. Without a
+// controlled character or while it is blocked nothing is answered; without
+// a game connection the answer is not sent (each logged). The last answer
+// given and how many were given are kept.
+constexpr uint32_t CHAR_MSG_INTERACT = 66;
+constexpr uint32_t CHAR_MSG_GADGET_INTERACT = 90;
 constexpr unsigned CHAR_INTERACT_GADGET = 0;
 constexpr unsigned CHAR_INTERACT_CHARACTER = 1;
 struct CharInteractAnswer {
@@ -205,3 +249,80 @@ bool CharCliBlurbEnum (unsigned * cursor, CharBlurb * line);
 constexpr unsigned CHAR_ACCOUNT_NAME_CHARS = 64;
 void CharCliSetAccountNameData (const wchar_t name[]);
 const wchar_t * CharCliGetAccountNameData ();
+
+// Characters' builds: professions, the secondary professions they may take,
+// attribute points and skill bars, per agent (at most CHAR_AGENTS_MAX; a
+// set past that is refused, logged), and the controlled player's flag
+// word. Set through the setters until the server's channel is here; the
+// requests a player makes are kept, the newest CHAR_BUILD_REQUESTS_MAX of
+// them, in the order they were made.
+constexpr unsigned CHAR_PROFESSION_NONE = 0;
+constexpr unsigned CHAR_PROFESSIONS = 11; // 1..10; 11 also answers for an agent without an entry
+constexpr unsigned CHAR_BUILD_ATTRIBS_MAX = 12;
+constexpr unsigned CHAR_SKILL_BAR_SLOTS = 8;
+constexpr uint32_t UI_MSG_PROFESSION_BITS_CHANGED = 0x1000004d; // {agent id, bits}
+constexpr uint32_t UI_MSG_AGENT_PROFESSIONS_CHANGED = 0x1000004e; // {agent id, primary, secondary}
+constexpr uint32_t UI_MSG_SKILL_BAR_CHANGED = 0x1000005e; // {agent id}
+struct UiMsgProfessionBits {
+    uint32_t agentId;
+    uint32_t bits;
+};
+struct UiMsgAgentProfessions {
+    uint32_t agentId;
+    uint32_t primary;
+    uint32_t secondary;
+};
+
+// Professions outside 0..10 are refused, logged; a change broadcasts
+// UI_MSG_AGENT_PROFESSIONS_CHANGED.
+bool CharCliAgentSetProfessions (unsigned agentId, unsigned primary, unsigned secondary);
+// Bit p: profession p may be taken as secondary; a change broadcasts
+// UI_MSG_PROFESSION_BITS_CHANGED.
+bool CharCliAgentSetSecondaryProfMask (unsigned agentId, uint32_t bits);
+unsigned CharCliAgentGetPrimaryProf (unsigned agentId);
+unsigned CharCliAgentGetSecondaryProf (unsigned agentId);
+uint32_t CharCliAgentGetSecondaryProfMask (unsigned agentId);
+
+struct CharAttribEntry {
+    uint32_t attrib;
+    uint32_t points;
+};
+// Replaces the agent's attribute entries (at most CHAR_BUILD_ATTRIBS_MAX).
+bool CharCliAttribSet (unsigned agentId, unsigned count, const CharAttribEntry entries[]);
+// The agent's entry at *iterator (0 at the start), advancing it; null at
+// the end.
+const CharAttribEntry * CharCliAttribEnum (unsigned agentId, unsigned * iterator);
+
+// A skill bar slot: its skill id (0 empty) and how many earlier slots hold
+// the same skill.
+bool CharCliSkillBarSet (unsigned agentId, unsigned count, const uint32_t skills[]);
+void CharCliSkillGetHotKeyState (unsigned agentId, unsigned slot, uint32_t * skillId, uint32_t * value);
+
+// The controlled player's flag word; bit 11 also enables the PvP item
+// functions of the inventory.
+void CharCliSetPlayerFlags (uint32_t flags);
+bool CharCliIsFlag11Set ();
+
+// Requests to the server. Without a controlled character nothing is asked
+// (logged); lists past their bounds are refused, logged.
+constexpr unsigned CHAR_REQUEST_SECONDARY_PROF = 1;
+constexpr unsigned CHAR_REQUEST_ATTRIBUTES = 2;
+constexpr unsigned CHAR_REQUEST_SKILL_BAR = 3;
+struct CharBuildRequest {
+    unsigned kind;
+    unsigned agentId;
+    unsigned count; // attributes or skills
+    uint32_t profession;
+    CharAttribEntry attribs[CHAR_BUILD_ATTRIBS_MAX];
+    uint32_t skills[CHAR_SKILL_BAR_SLOTS];
+};
+constexpr unsigned CHAR_BUILD_REQUESTS_MAX = 16;
+void CharCliSendSecondaryProfChange (unsigned agentId, unsigned profession);
+void CharCliAttribSendSet (unsigned agentId, unsigned count, const uint32_t attribs[], const uint32_t points[]);
+// Loads the skills into the agent's bar: the request is kept, the bar set
+// and UI_MSG_SKILL_BAR_CHANGED broadcast. Callers check that the player is
+// in an outpost.
+void CharCliSkillBarLoad (unsigned agentId, unsigned count, const uint32_t skills[]);
+// The kept requests at *cursor (0 at the start, oldest first), advancing it.
+bool CharCliBuildRequestEnum (unsigned * cursor, CharBuildRequest * request);
+void CharCliBuildReset ();

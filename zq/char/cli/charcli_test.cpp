@@ -153,5 +153,33 @@ TEST(CharInteract, AnswersGoOnlyWithAControlledCharacter) {
     EXPECT_EQ(answer.count, before.count + 2);
     EXPECT_EQ(answer.kind, CHAR_INTERACT_GADGET);
     EXPECT_EQ(answer.value, 9u);
+    // A blocked character answers nothing; the block goes with the control.
+    CharCliControlledSetFlags(CHAR_RECORD_FLAG_BLOCKED);
+    CharCliSendInteract(6);
+    CharCliSendGadgetInteract(6);
+    CharCliGetLastInteract(&answer);
+    EXPECT_EQ(answer.count, before.count + 2);
+    CharCliAgentSetControlled(13);
+    EXPECT_EQ(CharCliControlledGetFlags(), 0u);
+    CharCliSendInteract(6);
+    CharCliGetLastInteract(&answer);
+    EXPECT_EQ(answer.count, before.count + 3);
     CharCliAgentSetControlled(0);
+}
+
+TEST(CharHero, RecordsByHeroIdAndAgent) {
+    EXPECT_EQ(CharCliHeroFindById(3), nullptr);
+    ASSERT_TRUE(CharCliHeroSet({ 3, 70, 1, 0 }));
+    ASSERT_NE(CharCliHeroFindById(3), nullptr);
+    EXPECT_EQ(CharCliHeroFindById(3)->behaviour, 1u);
+    EXPECT_EQ(CharCliHeroFind(70), CharCliHeroFindById(3));
+    EXPECT_EQ(CharCliHeroFind(0), nullptr);
+    // Ids and behaviours out of range are refused and change nothing.
+    const CharHero refused[] = { { 0, 1, 0, 0 }, { CHAR_HERO_ID_LAST + 1, 1, 0, 0 }, { 3, 71, CHAR_AI_MODES, 0 } };
+    for (const CharHero & hero : refused)
+        EXPECT_FALSE(CharCliHeroSet(hero)) << hero.heroId;
+    EXPECT_EQ(CharCliHeroFindById(3)->agentId, 70u);
+    CharCliHeroRemove(3);
+    EXPECT_EQ(CharCliHeroFindById(3), nullptr);
+    CharCliHeroRemoveAll();
 }

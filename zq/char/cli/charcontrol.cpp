@@ -9,6 +9,7 @@ namespace {
 constexpr unsigned RECENT_MOVE_MS = 2500;
 
 unsigned s_controlled;
+uint32_t s_recordFlags;
 MathVec2 s_facing = { 1.0f, 0.0f };
 float s_turn;
 bool s_selfHidden;
@@ -30,6 +31,8 @@ void Moved (unsigned kind) {
 } // namespace
 
 void CharCliAgentSetControlled (unsigned agentId) {
+    if (agentId != s_controlled)
+        s_recordFlags = 0;
     s_controlled = agentId;
     s_moving = false;
     s_selfHidden = false;
@@ -38,6 +41,14 @@ void CharCliAgentSetControlled (unsigned agentId) {
 
 unsigned CharCliAgentGetControlled () {
     return s_controlled;
+}
+
+void CharCliControlledSetFlags (uint32_t flags) {
+    s_recordFlags = flags;
+}
+
+uint32_t CharCliControlledGetFlags () {
+    return s_controlled ? s_recordFlags : 0;
 }
 
 void CharCliGetFacing (MathVec2 * facing) {

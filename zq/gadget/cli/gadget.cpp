@@ -367,7 +367,7 @@ void GadgetCliPropColor (uint32_t propId, uint32_t color) {
 }
 
 void GadgetCliPropTeamTexture (uint32_t propId, uint32_t on) {
-    MapPropSetTextureProc(propId, on != 0, on ? GadgetTeamTextureProc : nullptr);
+    MapPropSetTextureProc(propId, on, on ? GadgetTeamTextureProc : nullptr);
 }
 
 void GadgetCliPropStates (uint32_t propId, uint32_t states, uint32_t mask) {

@@ -98,7 +98,7 @@ void MapPropSetObstacle (unsigned propId, unsigned obstacle, bool enabled) {
 void MapPropSetState (unsigned propId, unsigned state) {
     Call("state " + N(propId) + " " + N(state));
 }
-void MapPropSetTextureProc (unsigned propId, bool on, FMapPropTextureProc proc) {
+void MapPropSetTextureProc (unsigned propId, uint32_t on, FMapPropTextureProc proc) {
     s_textureProc = proc;
     Call("texture proc " + N(propId) + " " + N(on) + (proc ? " proc" : " none"));
 }

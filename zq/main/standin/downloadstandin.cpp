@@ -20,6 +20,8 @@ void DownloadWhenIdle (void (*proc)(), unsigned) {
 }
 void DownloadCancelWhenIdle (void (*)()) {
 }
+void DownloadPoll () {
+}
 void DownloadCancelAll () {
 }
 void DownloadSetCinematicMode (unsigned) {

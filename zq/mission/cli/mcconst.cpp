@@ -30,23 +30,7 @@ struct MissionRows {
     }
 };
 
-// Made-up rows: every fifth skill names a file in its first file word,
-// every seventh in its second.
-struct SkillRows {
-    SkillData rows[SKILLS];
-    SkillRows() {
-        for (unsigned id = 0; id < SKILLS; ++id) {
-            SkillData & r = rows[id];
-            r = {};
-            r.words[0] = id;
-            r.words[SKILL_FILE_WORD_A] = (id % 5 == 0) ? 0x10000 + id : 0;
-            r.words[SKILL_FILE_WORD_B] = (id % 7 == 0) ? 0x20000 + id : 0;
-        }
-    }
-};
-
 const MissionClientData s_noMission = {};
-const SkillData s_noSkill = {};
 
 // Made-up team colours: ids 1..7.
 const TeamColorInfo s_teamColors[TEAM_COLORS] = {
@@ -73,11 +57,6 @@ unsigned s_itemResets;
 const MissionClientData & ConstMissionGetClientData (unsigned missionId) {
     static const MissionRows s_rows;
     return missionId < MISSIONS ? s_rows.rows[missionId] : s_noMission;
-}
-
-const SkillData & ConstSkillGetData (unsigned skillId) {
-    static const SkillRows s_rows;
-    return skillId < SKILLS ? s_rows.rows[skillId] : s_noSkill;
 }
 
 const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId) {

@@ -1,13 +1,14 @@
 // The constant tables the mission client reads, and the character, item
 // and account services it calls at a map's end.
 //
-// The rows of the mission, skill and team-colour tables here are made-up
+// The rows of the mission and team-colour tables here are made-up
 // content of the right shape, generated from the row number, standing in
 // for the game's own data until that is compiled in. Every accessor checks
-// its bounds: a mission id at or above MISSIONS reads an all-zero row, a
-// skill id at or above SKILLS reads an all-zero row, and team-colour ids
-// clamp to 1..7.
+// its bounds: a mission id at or above MISSIONS reads an all-zero row and
+// team-colour ids clamp to 1..7.
 #pragma once
+
+#include "zq/const/const.h"
 
 #include <cstdint>
 
@@ -29,14 +30,8 @@ constexpr uint32_t MISSION_FLAG_RULE_MAP = 0x40000;
 
 const MissionClientData & ConstMissionGetClientData (unsigned missionId);
 
-constexpr unsigned SKILLS = 3433;
-constexpr unsigned SKILL_DATA_WORDS = 37;
-constexpr unsigned SKILL_FILE_WORD_A = 35; // the 36th word
-constexpr unsigned SKILL_FILE_WORD_B = 36; // the 37th word
-struct SkillData {
-    uint32_t words[SKILL_DATA_WORDS];
-};
-const SkillData & ConstSkillGetData (unsigned skillId);
+// The skill table (SKILLS, SkillData, ConstSkillGetData) is the constant
+// tables' own.
 
 constexpr unsigned TEAM_COLORS = 7; // colour ids 1..7
 struct TeamColorInfo {

@@ -63,9 +63,38 @@ const wchar_t * ActLoginSuffixText (uint32_t key);
 // Whether a login may start with these texts.
 bool ActLoginCanLogIn (const wchar_t account[], const wchar_t fullAccount[], const wchar_t password[]);
 
+// The login page control ("Login" of the login dialog): a paged control
+// whose one page is the account login control. It passes the control's
+// messages on to the current page and raises the page's notifications as
+// its own; choosing a page clears that page's password and notifies
+// ACT_CTL_NOTIFY_CHANGED with its can-log-in answer. The create parameter
+// is the page's; the page takes the style bits ACT_PAGES_PAGE_STYLES.
+constexpr int32_t ACT_PAGES_CHILD_PAGES = 0;
+constexpr int32_t ACT_PAGES_PAGE_LOGIN = 0;
+constexpr uint32_t ACT_PAGES_STYLE = 0x22300;
+constexpr uint32_t ACT_PAGES_PAGE_STYLES = 0x17000;
+int32_t ActLoginPagesProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The current page of a login page control, 0 without one.
+FrameId ActLoginPagesGetPage (FrameId pages);
+
+// The login territories of the drop list: the territory a row stands for
+// (ACT_TERRITORY_ANY for row 0); its data is the row's index, the login
+// territory index of the account login control.
+constexpr int ACT_TERRITORY_ANY = 7;
+constexpr int ACT_TERRITORY_ROW_1 = 5;
+constexpr int ACT_TERRITORY_ROW_2 = 6;
+constexpr unsigned ACT_LANGUAGE_CHINESE_SIMPLIFIED = 7;
+// The row chosen for a text language and account territory (-1 none).
+unsigned ActLoginTerritoryRow (unsigned language, int accountTerritory);
+// Whether the drop list is shown for an installation territory (-1 none)
+// and text language.
+bool ActLoginShowsTerritories (int installTerritory, unsigned language);
+
 // The login dialog.
 constexpr int32_t ACT_DLG_CHILD_LOGIN = 1;
 constexpr int32_t ACT_DLG_CHILD_BTN_LOGIN = 2;
+constexpr int32_t ACT_DLG_CHILD_DRP_TERRITORY = 4;
+constexpr int32_t ACT_DLG_CHILD_TXT_TERRITORY = 5;
 constexpr int32_t ACT_DLG_CHILD_BTN_FORGOT = 6;
 constexpr int32_t ACT_DLG_CHILD_BTN_NET_DIAG = 9;
 constexpr int32_t ACT_DLG_CHILD_ERROR = 10;
@@ -85,6 +114,8 @@ struct ActLoginResult {
     uint32_t emailStatus;
 };
 int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The account login control of a login dialog, 0 without one.
+FrameId ActDlgLoginGetControl (FrameId dialog);
 
 // The login screen. It notifies its parent ACT_FR_NOTIFY_LOGGED_IN when
 // the account is logged in and every step after it is done, with the
@@ -304,3 +335,35 @@ int32_t ActMotdItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The panel's announcements as listed (for tests): their count, and the
 // header text id of one.
 unsigned ActMotdCount (FrameId panel);
+
+// The account edit wizard, the Game frame's child for managing the
+// account. With style ACT_EDIT_STYLE_PASSWORD_RESET it shows the
+// password-reset page, else the page of the account's kind, whose choices
+// arm Next, which opens the support web page. Escape notifies the parent
+// ACT_EDIT_NOTIFY_CLOSE.
+constexpr uint32_t ACT_EDIT_STYLE_PASSWORD_RESET = 0x2000;
+constexpr unsigned ACT_EDIT_STATE_PASSWORD_RESET = 13;
+constexpr unsigned ACT_EDIT_STATE_TYPE_DEFAULT = 15;
+constexpr unsigned ACT_EDIT_STATE_TITLE_ONLY = 16;
+constexpr unsigned ACT_EDIT_STATE_TYPE_COIN_B = 18;
+constexpr unsigned ACT_EDIT_STATE_TYPE_COIN_A = 19;
+constexpr unsigned ACT_EDIT_STATE_TYPE_KORVEL = 21;
+constexpr int32_t ACT_EDIT_CHILD_BOTTOM_BAR = 3;
+constexpr int32_t ACT_EDIT_CHILD_NEXT = 10;
+constexpr int32_t ACT_EDIT_CHILD_RESET = 12;
+constexpr int32_t ACT_EDIT_CHILD_TITLE = 13;
+constexpr int32_t ACT_EDIT_CHILD_PASSWORD_RESET = 16;
+constexpr int32_t ACT_EDIT_CHILD_TYPE_TEXT = 17;
+constexpr int32_t ACT_EDIT_CHILD_ACCOUNT_NAME = 18;
+constexpr int32_t ACT_EDIT_CHILD_PASSWORD = 20;
+constexpr int32_t ACT_EDIT_CHILD_ADDRESS = 21;
+constexpr int32_t ACT_EDIT_CHILD_KORVEL = 23;
+constexpr uint32_t ACT_EDIT_NOTIFY_CLOSE = 6;
+constexpr uint32_t ACT_EDIT_NOTIFY_GET_STATE = 71; // out: uint32_t, from the web page
+int32_t ActEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The state the wizard opens on.
+unsigned ActEditEntryState (bool passwordReset, uint32_t accountKind);
+// The next state a choice (its button's child id) arms in a state.
+unsigned ActEditChoiceState (unsigned state, int32_t child);
+// Whether Next to that state opens the support web page.
+bool ActEditLeadsToWeb (unsigned next);

@@ -261,7 +261,7 @@ TEST_F(Act, TheDialogsLoginResults) {
         FrameId dialog = 0;
         In([&] {
             dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
-            const FrameId control = FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN);
+            const FrameId control = ActDlgLoginGetControl(dialog);
             Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse@example.test");
             Type(control, ACT_CTL_CHILD_PASSWORD, L"swordfish");
             const uint32_t status = 3;
@@ -294,7 +294,7 @@ TEST_F(Act, TheDialogsLoginResults) {
             }
             EXPECT_EQ(loggedIn, c.loggedIn);
             // A failed login leaves no password behind.
-            const FrameId control = FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN);
+            const FrameId control = ActDlgLoginGetControl(dialog);
             if (!c.loggedIn && c.enabled) {
                 EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(control, ACT_CTL_CHILD_PASSWORD)), 0u);
             }
@@ -549,7 +549,7 @@ TEST_F(Act, TheValidationStep) {
 TEST_F(Act, ABadAccountNameSendsNothing) {
     In([&] {
         const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
-        const FrameId control = FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN);
+        const FrameId control = ActDlgLoginGetControl(dialog);
         Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse x");
         Type(control, ACT_CTL_CHILD_PASSWORD, L"pw");
         FrameNotifyParent(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
@@ -577,6 +577,161 @@ TEST_F(Act, TheScreenReportsTheLoginOnceTheStepsAreDone) {
         FrameNotifyParent(FrameGetChild(screen, ACT_FR_CHILD_HIDE_UI), CTL_BTN_NOTIFY_CHECKED, 0, nullptr);
         EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_HIDE_UI), 1u);
         EXPECT_EQ(AssertionOf([&] { ActFrLoginOpenDialog(screen, ACT_DLG_LOGIN, 0, nullptr); }), "!Dialog(frame, dialog)");
+    });
+}
+
+struct TerritoryCase {
+    unsigned language;
+    int accountTerritory, installTerritory;
+    unsigned row;
+    bool shown;
+};
+const TerritoryCase s_territories[] = {
+    { 0, -1, -1, 0, false },
+    { 0, 5, -1, 1, false },
+    { 0, 6, 5, 2, true },
+    { 0, 3, 6, 0, true },
+    { 7, -1, -1, 1, true },
+    { 7, 6, 0, 1, true },
+    { 1, 7, 7, 0, false },
+};
+
+TEST(ActLogin, TheTerritoryRowAndWhenItIsShown) {
+    for (const TerritoryCase & c : s_territories) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.accountTerritory << " " << c.installTerritory);
+        EXPECT_EQ(ActLoginTerritoryRow(c.language, c.accountTerritory), c.row);
+        EXPECT_EQ(ActLoginShowsTerritories(c.installTerritory, c.language), c.shown);
+    }
+}
+
+// The dialog's drop list lists the three login territories, hidden where
+// none is to be chosen; a row chosen gives the control its suffix. The
+// control is the one page of the login page control, whose changes and
+// Enter reach the dialog through it.
+TEST_F(Act, TheTerritoryListAndTheLoginPage) {
+    In([&] {
+        const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+        const FrameId list = FrameGetChild(dialog, ACT_DLG_CHILD_DRP_TERRITORY);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(CtlDropListGetCount(list), ACT_LOGIN_TERRITORIES);
+        EXPECT_EQ(CtlDropListGetSelection(list), 0u);
+        EXPECT_FALSE(FrameIsShown(list));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(dialog, ACT_DLG_CHILD_TXT_TERRITORY)));
+        const FrameId control = ActDlgLoginGetControl(dialog);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(FrameGetParent(FrameGetParent(control)), FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN));
+        Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse");
+        EXPECT_FALSE(FrameGetChild(control, ACT_CTL_CHILD_SUFFIX));
+        FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)2), nullptr);
+        FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, 2, nullptr);
+        ASSERT_TRUE(FrameGetChild(control, ACT_CTL_CHILD_SUFFIX));
+        EXPECT_EQ(FrameGetUserData(FrameGetChild(control, ACT_CTL_CHILD_SUFFIX)), 6u);
+        // The request comes through the page control.
+        ActLoginRequest request;
+        FrameSendMessage(dialog, ACT_DLG_MSG_FILL_REQUEST, &request, nullptr);
+        EXPECT_EQ(std::wstring(request.account), std::wstring(L"ilse") + ActLoginSuffixText(6));
+        // A password enables the button; Enter in it starts the login.
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN)));
+        Type(control, ACT_CTL_CHILD_PASSWORD, L"pw");
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN)));
+        FrameNotifyParent(FrameGetChild(control, ACT_CTL_CHILD_PASSWORD), CTL_EDIT_NOTIFY_ENTER, 0, nullptr);
+        EXPECT_TRUE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(control, ACT_CTL_CHILD_PASSWORD)));
+    });
+}
+
+struct EntryCase {
+    bool reset;
+    uint32_t kind;
+    unsigned state;
+};
+const EntryCase s_entries[] = {
+    { true, 9, ACT_EDIT_STATE_PASSWORD_RESET },
+    { false, 4, ACT_EDIT_STATE_TYPE_COIN_A },
+    { false, 13, ACT_EDIT_STATE_TYPE_COIN_A },
+    { false, 8, ACT_EDIT_STATE_TYPE_KORVEL },
+    { false, 9, ACT_EDIT_STATE_TYPE_COIN_B },
+    { false, 10, ACT_EDIT_STATE_TITLE_ONLY },
+    { false, 12, ACT_EDIT_STATE_TITLE_ONLY },
+    { false, 0, ACT_EDIT_STATE_TYPE_DEFAULT },
+    { false, 7, ACT_EDIT_STATE_TYPE_DEFAULT },
+};
+
+struct ChoiceCase {
+    unsigned state;
+    int32_t child;
+    unsigned next;
+};
+const ChoiceCase s_choices[] = {
+    { ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_CHILD_ACCOUNT_NAME, 11 },
+    { ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_CHILD_PASSWORD, 3 },
+    { ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_CHILD_ADDRESS, 2 },
+    { ACT_EDIT_STATE_TYPE_COIN_B, ACT_EDIT_CHILD_PASSWORD, 7 },
+    { ACT_EDIT_STATE_TYPE_COIN_B, ACT_EDIT_CHILD_ADDRESS, 7 },
+    { ACT_EDIT_STATE_TYPE_COIN_A, ACT_EDIT_CHILD_PASSWORD, 6 },
+    { ACT_EDIT_STATE_TYPE_COIN_A, ACT_EDIT_CHILD_ADDRESS, 6 },
+    { ACT_EDIT_STATE_TYPE_KORVEL, ACT_EDIT_CHILD_PASSWORD, 3 },
+    { ACT_EDIT_STATE_TYPE_KORVEL, ACT_EDIT_CHILD_ADDRESS, 10 },
+};
+
+TEST(ActEdit, EntryStatesAndChoices) {
+    for (const EntryCase & c : s_entries) {
+        SCOPED_TRACE(testing::Message() << c.reset << " " << c.kind);
+        EXPECT_EQ(ActEditEntryState(c.reset, c.kind), c.state);
+    }
+    for (const ChoiceCase & c : s_choices) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.child);
+        EXPECT_EQ(ActEditChoiceState(c.state, c.child), c.next);
+        EXPECT_TRUE(ActEditLeadsToWeb(c.next));
+    }
+    EXPECT_FALSE(ActEditLeadsToWeb(1));
+    EXPECT_FALSE(ActEditLeadsToWeb(12));
+}
+
+std::vector<std::string> & Opened () {
+    static std::vector<std::string> s_opened;
+    return s_opened;
+}
+int32_t UrlListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_OPEN_URL);
+    else if (hdr.msgId == UI_MSG_OPEN_URL) {
+        Opened().push_back(static_cast<const UiMsgOpenUrl *>(msg)->url);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The account page of a default account: a choice arms Next, which opens
+// the support page and stays. The reset page shows
+// its button disabled and its web page knows the state.
+TEST_F(Act, TheWizardLeadsToTheWeb) {
+    In([&] {
+        Opened().clear();
+        FrameCreate(m_parent, 0, 30, UrlListenerProc, nullptr, nullptr);
+        const FrameId wizard = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 2, ActEditProc, nullptr, nullptr);
+        const FrameId next = FrameGetChild(wizard, ACT_EDIT_CHILD_NEXT);
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(wizard, ACT_EDIT_CHILD_ACCOUNT_NAME)));
+        EXPECT_FALSE(FrameGetChild(wizard, ACT_EDIT_CHILD_RESET));
+        EXPECT_FALSE(FrameIsEnabled(next));
+        FrameNotifyParent(FrameGetChild(wizard, ACT_EDIT_CHILD_PASSWORD), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_TRUE(FrameIsEnabled(next));
+        FrameNotifyParent(next, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_EQ(Opened().size(), 1u);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(wizard, ACT_EDIT_CHILD_ACCOUNT_NAME)));
+        EXPECT_TRUE(FrameIsEnabled(next));
+        FrameDestroy(wizard);
+
+        const FrameId reset = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT | ACT_EDIT_STYLE_PASSWORD_RESET, 2, ActEditProc, nullptr, nullptr);
+        ASSERT_TRUE(FrameGetChild(reset, ACT_EDIT_CHILD_RESET));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(reset, ACT_EDIT_CHILD_RESET)));
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(reset, ACT_EDIT_CHILD_RESET)));
+        EXPECT_FALSE(FrameGetChild(reset, ACT_EDIT_CHILD_NEXT));
+        const FrameId page = FrameGetChild(reset, ACT_EDIT_CHILD_PASSWORD_RESET);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(FrameGetUserData(page), ACT_EDIT_STATE_PASSWORD_RESET);
+        FrameDestroy(reset);
     });
 }
 

@@ -112,7 +112,7 @@ protected:
     static bool OkEnabled (FrameId dialog) { return FrameIsEnabled(FrameGetChild(dialog, ACT_CHOOSE_CHILD_OK)); }
     void StartLogin (const wchar_t account[] = L"portal@example.test", unsigned dialog = ACT_DLG_CHOOSE_ACCOUNT) {
         In([&] {
-            const FrameId control = FrameGetChild(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN), ACT_DLG_CHILD_LOGIN);
+            const FrameId control = ActDlgLoginGetControl(FrameGetChild(m_screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_LOGIN));
             const FrameId edit = FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT);
             CtlEditSetText(edit, account);
             FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);

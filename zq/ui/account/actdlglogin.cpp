@@ -17,6 +17,7 @@
 #include "zq/net/cli/gc.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
@@ -44,8 +45,42 @@ struct Dialog {
     ActLoginResult m_result = {};
 };
 
+// The login page control; the messages of the account login control go
+// through it to its page.
 FrameId Login (const Dialog & d) {
     return FrameGetChild(d.m_frame, ACT_DLG_CHILD_LOGIN);
+}
+
+constexpr uint32_t TEXT_PAGE_LOGIN = 89218;
+constexpr uint32_t TEXT_TERRITORY = 47364;
+constexpr float TERRITORY_LIST_SIZE = 100;
+
+struct TerritoryRow {
+    uint32_t text;
+    int territory;
+};
+const TerritoryRow s_territoryRows[ACT_LOGIN_TERRITORIES] = {
+    { 47369, ACT_TERRITORY_ANY },
+    { 47368, ACT_TERRITORY_ROW_1 },
+    { 47759, ACT_TERRITORY_ROW_2 },
+};
+
+// Chooses the drop list's row for the language and hands it to the login
+// control; the list shows only where a login territory is to be chosen.
+void SelectTerritory (const Dialog & d, unsigned language) {
+    int territory = -1;
+    (void)GcQueryTerritory(&territory);
+    const unsigned row = ActLoginTerritoryRow(language, territory);
+    if (const FrameId list = FrameGetChild(d.m_frame, ACT_DLG_CHILD_DRP_TERRITORY)) {
+        FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)row), nullptr);
+        const uint32_t data = CtlDropListGetItemData(list, row);
+        FrameSendMessage(Login(d), ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)data), nullptr);
+    }
+    const bool shown = ActLoginShowsTerritories(InstallGetTerritory(), language);
+    for (int32_t id : { ACT_DLG_CHILD_DRP_TERRITORY, ACT_DLG_CHILD_TXT_TERRITORY }) {
+        if (const FrameId child = FrameGetChild(d.m_frame, id))
+            FrameShow(child, shown ? 1 : 0);
+    }
 }
 
 uint32_t CanLogIn (const Dialog & d) {
@@ -150,6 +185,11 @@ void Layout (const Dialog & d, float width, float height) {
         FrameSetRect(forgot, { 20, height - 290 }, { w, 20 });
     if (const FrameId diag = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_NET_DIAG))
         FrameSetRect(diag, { 20, height - 314 }, { w, 20 });
+    // The territory row under the links, the label at its left.
+    if (const FrameId label = FrameGetChild(d.m_frame, ACT_DLG_CHILD_TXT_TERRITORY))
+        FrameSetRect(label, { 20, height - 342 }, { w * 0.4f, 22 });
+    if (const FrameId list = FrameGetChild(d.m_frame, ACT_DLG_CHILD_DRP_TERRITORY))
+        FrameSetRect(list, { 20 + w * 0.4f, height - 342 }, { w * 0.6f, 22 });
 }
 
 void Create (Dialog & d) {
@@ -162,10 +202,18 @@ void Create (Dialog & d) {
     if (ParamGetString(PARAM_STRING_CHARACTER)[0])
         security = ParamGetString(PARAM_STRING_CHARACTER);
     const ActLoginInitial initial = { account, security };
-    const FrameId login = FrameCreate(f, 0, ACT_DLG_CHILD_LOGIN, ActCtlLoginProc, const_cast<ActLoginInitial *>(&initial), L"Login");
+    const FrameId login = FrameCreate(f, 0, ACT_DLG_CHILD_LOGIN, ActLoginPagesProc, const_cast<ActLoginInitial *>(&initial), L"Login");
     FrameSetLayer(login, -1);
     const FrameId button = FrameCreate(f, CTL_BTN_STYLE_ENTER | CTL_BTN_STYLE_DEFAULT, ACT_DLG_CHILD_BTN_LOGIN, CtlBtnProc, const_cast<wchar_t *>(TextEncode(173)), L"BtnLogin");
     EnableIf(button, CanLogIn(d));
+    const FrameId label = FrameCreate(f, 0, ACT_DLG_CHILD_TXT_TERRITORY, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_TERRITORY)), L"TxtTerritory");
+    FrameSetLayer(label, 1);
+    const FrameId list = FrameCreate(f, 0, ACT_DLG_CHILD_DRP_TERRITORY, UiCtlDropListProc, nullptr, L"DrpTerritory");
+    FrameSetLayer(list, 1);
+    CtlDropListSetListSize(list, TERRITORY_LIST_SIZE);
+    for (unsigned row = 0; row < ACT_LOGIN_TERRITORIES; ++row)
+        CtlDropListAddCodedItem(list, TextEncode(s_territoryRows[row].text), row);
+    SelectTerritory(d, TextGetLanguage());
     const FrameId forgot = FrameCreate(f, 0, ACT_DLG_CHILD_BTN_FORGOT, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(177)), L"BtnForgot");
     FrameAddClass(forgot, UiBulletArtProc, 0);
     const FrameId diag = FrameCreate(f, 0, ACT_DLG_CHILD_BTN_NET_DIAG, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_NET_DIAG)), L"BtnNetDiag");
@@ -175,7 +223,106 @@ void Create (Dialog & d) {
     FrameSubscribe(f, FRAME_MSG_LANGUAGE);
 }
 
+// The login page control.
+FrameId Pages (FrameId frame) {
+    return FrameGetChild(frame, ACT_PAGES_CHILD_PAGES);
+}
+
 } // namespace
+
+unsigned ActLoginTerritoryRow (unsigned language, int accountTerritory) {
+    int territory = ACT_TERRITORY_ANY;
+    if (language == ACT_LANGUAGE_CHINESE_SIMPLIFIED)
+        territory = ACT_TERRITORY_ROW_1;
+    else if (accountTerritory == ACT_TERRITORY_ROW_1 || accountTerritory == ACT_TERRITORY_ROW_2)
+        territory = accountTerritory;
+    for (unsigned row = 0; row < ACT_LOGIN_TERRITORIES; ++row) {
+        if (s_territoryRows[row].territory == territory)
+            return row;
+    }
+    return 0;
+}
+
+bool ActLoginShowsTerritories (int installTerritory, unsigned language) {
+    return installTerritory == ACT_TERRITORY_ROW_1 || installTerritory == ACT_TERRITORY_ROW_2 || language == ACT_LANGUAGE_CHINESE_SIMPLIFIED;
+}
+
+FrameId ActLoginPagesGetPage (FrameId pages) {
+    const FrameId control = pages ? Pages(pages) : 0;
+    if (!control)
+        return 0;
+    int32_t code = -1;
+    FrameSendMessage(control, CTL_PAGE_MSG_GET_CODE, nullptr, &code);
+    if (code < 0)
+        return 0;
+    FrameId page = 0;
+    FrameSendMessage(control, CTL_PAGE_MSG_GET_PAGE, reinterpret_cast<void *>((intptr_t)code), &page);
+    return page;
+}
+
+FrameId ActDlgLoginGetControl (FrameId dialog) {
+    return ActLoginPagesGetPage(FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN));
+}
+
+int32_t ActLoginPagesProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    const FrameId f = hdr.frameId;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE: {
+            const FrameId pages = FrameCreate(f, ACT_PAGES_STYLE, ACT_PAGES_CHILD_PAGES, UiCtlPageProc, nullptr, nullptr);
+            const CtlPageItem item = { TextEncode(TEXT_PAGE_LOGIN), FrameTestStyles(f, ACT_PAGES_PAGE_STYLES), ACT_PAGES_PAGE_LOGIN, ActCtlLoginProc, *static_cast<void * const *>(msg) };
+            FrameSendMessage(pages, CTL_PAGE_MSG_ADD, const_cast<CtlPageItem *>(&item), nullptr);
+            break;
+        }
+        case FRAME_MSG_LAYOUT:
+            if (const FrameId pages = Pages(f)) {
+                const auto & layout = *static_cast<const FrameMsgLayout *>(msg);
+                FrameSetRect(pages, { 0, 0 }, { layout.width, layout.height });
+            }
+            break;
+        case FRAME_MSG_ENABLE: {
+            // The page's fields follow the control.
+            const uint32_t enabled = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+            if (const FrameId pages = Pages(f))
+                FrameEnable(pages, enabled);
+            if (const FrameId page = ActLoginPagesGetPage(f))
+                FrameEnable(page, enabled);
+            break;
+        }
+        case FRAME_MSG_MEASURE:
+            if (const FrameId pages = Pages(f)) {
+                FrameSendMessage(pages, FRAME_MSG_MEASURE, msg, result);
+                return 0;
+            }
+            break;
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            if (n.childId != ACT_PAGES_CHILD_PAGES)
+                break;
+            if (n.notifyId == CTL_PAGE_NOTIFY_SELECT) {
+                const FrameId page = ActLoginPagesGetPage(f);
+                uint32_t can = 0;
+                if (page) {
+                    FrameSendMessage(page, ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);
+                    FrameSendMessage(page, ACT_CTL_MSG_CAN_LOG_IN, nullptr, &can);
+                }
+                FrameNotifyParent(f, ACT_CTL_NOTIFY_CHANGED, can, nullptr);
+            } else if (n.notifyId == CTL_PAGE_NOTIFY_PAGE && n.value) {
+                const auto & page = *reinterpret_cast<const CtlPageNotify *>((uintptr_t)n.value);
+                if (page.notifyId >= FRAME_NOTIFY_EX)
+                    FrameNotifyParent(f, page.notifyId, page.value, nullptr);
+            }
+            return 0;
+        }
+        default:
+            if (hdr.msgId >= ACT_CTL_MSG_FILL_REQUEST && hdr.msgId <= ACT_CTL_MSG_SET_TERRITORY) {
+                if (const FrameId page = ActLoginPagesGetPage(f))
+                    return FrameSendMessage(page, hdr.msgId, msg, result);
+                return 0;
+            }
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
 
 int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     Dialog * d = hdr.param ? static_cast<Dialog *>(*hdr.param) : nullptr;
@@ -214,6 +361,10 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSendMessage(Login(*d), ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);
             }
             break;
+        case FRAME_MSG_LANGUAGE:
+            if (d && msg)
+                SelectTerritory(*d, static_cast<const FrameMsgLanguage *>(msg)->language);
+            break;
         case FRAME_MSG_APP_MESSAGE: {
             const auto * app = static_cast<const FrameMsgAppMessage *>(msg);
             if (!d || !app)
@@ -246,6 +397,14 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case ACT_DLG_CHILD_BTN_LOGIN:
                     if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
                         StartFromControl(*d, nullptr);
+                    return 0;
+                case ACT_DLG_CHILD_DRP_TERRITORY:
+                    if (n.notifyId == CTL_DROPLIST_NOTIFY_CHANGED) {
+                        const FrameId list = FrameGetChild(hdr.frameId, ACT_DLG_CHILD_DRP_TERRITORY);
+                        const uint32_t data = CtlDropListGetItemData(list, CtlDropListGetSelection(list));
+                        if (data < ACT_LOGIN_TERRITORIES)
+                            FrameSendMessage(Login(*d), ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)data), nullptr);
+                    }
                     return 0;
                 case ACT_DLG_CHILD_BTN_FORGOT:
                     if (n.notifyId == 6)

@@ -9,10 +9,15 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/dialog/uidlg.h"
+#include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
+
+#include <initializer_list>
 
 #include <new>
 
@@ -172,4 +177,260 @@ int32_t ActDlgAuthProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
     }
     return FrameDefProc(hdr, msg, result);
+}
+
+// The account edit wizard: the account's type explained, its choices
+// leading to the support pages, and the password-reset page.
+namespace {
+
+constexpr unsigned WIZARD_STATES = 24;
+constexpr uint32_t URL_SUPPORT = 17;
+constexpr uint32_t URL_EDIT_KORVEL = 34;
+constexpr uint32_t TEXT_WEB_TITLE = 97913;
+constexpr uint32_t TEXT_NEXT = 28;
+constexpr uint32_t TEXT_RESET = 31;
+constexpr uint32_t ACT_EDIT_NOTIFY_LINK = 7;
+
+// Flags of a child row.
+constexpr uint32_t ROW_NEEDS_NEXT = 0x1; // enabled only with a next state
+constexpr uint32_t ROW_FOCUS = 0x2;
+constexpr uint32_t ROW_PANEL = 0x4;
+
+int32_t WebPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+struct WizardRow {
+    int32_t id;
+    const wchar_t * name;
+    FrameProc proc;
+    uint32_t style;
+    uint32_t text; // 0 none
+    uint32_t states; // a bit a state
+    int32_t layer;
+    uint32_t flags;
+};
+constexpr uint32_t Bits (std::initializer_list<unsigned> states) {
+    uint32_t bits = 0;
+    for (unsigned s : states)
+        bits |= 1u << s;
+    return bits;
+}
+constexpr uint32_t TYPE_STATES = Bits({ ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_STATE_TYPE_COIN_B, ACT_EDIT_STATE_TYPE_COIN_A, ACT_EDIT_STATE_TYPE_KORVEL });
+const WizardRow s_rows[] = {
+    { ACT_EDIT_CHILD_BOTTOM_BAR, L"BottomBar", UiBottomBarProc, 0, 0, ~0u, -1, 0 },
+    { ACT_EDIT_CHILD_NEXT, L"BtnNext", UiCtlBtnProc, 0x24000, TEXT_NEXT, TYPE_STATES, 1, ROW_NEEDS_NEXT },
+    { ACT_EDIT_CHILD_RESET, L"BtnReset", UiCtlBtnProc, 0x24000, TEXT_RESET, Bits({ ACT_EDIT_STATE_PASSWORD_RESET }), 1, ROW_NEEDS_NEXT },
+    { ACT_EDIT_CHILD_TITLE, L"TopBarText", CtlTextProc, 0x24000, 0, ~0u, 1, 0 },
+    { ACT_EDIT_CHILD_PASSWORD_RESET, L"PasswordReset", WebPageProc, 0, 0, Bits({ ACT_EDIT_STATE_PASSWORD_RESET }), 0, ROW_FOCUS | ROW_PANEL },
+    { ACT_EDIT_CHILD_TYPE_TEXT, L"TypeExplainText", CtlTextProc, 0, 136, TYPE_STATES, -1, ROW_PANEL },
+    { ACT_EDIT_CHILD_ACCOUNT_NAME, L"TypeAccountNameBtn", UiCtlBtnProc, 0x40000, 137, Bits({ ACT_EDIT_STATE_TYPE_DEFAULT }), 0, 0 },
+    { ACT_EDIT_CHILD_PASSWORD, L"TypePasswordBtn", UiCtlBtnProc, 0x40000, 140, TYPE_STATES, 0, 0 },
+    { ACT_EDIT_CHILD_ADDRESS, L"TypeAddressBtn", UiCtlBtnProc, 0x40000, 138, TYPE_STATES, 0, 0 },
+    { ACT_EDIT_CHILD_KORVEL, L"KorvelExplain", CtlTextMlProc, 0, 41047, TYPE_STATES, 1, 0 },
+};
+
+struct WizardState {
+    unsigned state;
+    uint32_t title;
+    const wchar_t * form;
+};
+const WizardState s_states[] = {
+    { ACT_EDIT_STATE_PASSWORD_RESET, 339, L"ActEdit-Base" },
+    { ACT_EDIT_STATE_TYPE_DEFAULT, 149, L"ActEdit-TypeDefault" },
+    { ACT_EDIT_STATE_TITLE_ONLY, 47370, L"ActEdit-Base" },
+    { ACT_EDIT_STATE_TYPE_COIN_B, 151, L"ActEdit-TypeTeskCoin" },
+    { ACT_EDIT_STATE_TYPE_COIN_A, 150, L"ActEdit-TypeTeskCoin" },
+    { ACT_EDIT_STATE_TYPE_KORVEL, 153, L"ActEdit-TypeKorvel" },
+};
+
+class CWizard : public UiCtlInstance {
+public:
+    UiInterfaceState m_states{ WIZARD_STATES, ACT_EDIT_STATE_TYPE_DEFAULT };
+
+    FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
+
+    void ShowState () {
+        const unsigned state = (unsigned)m_states.GetState();
+        const bool next = m_states.GetNextState() != -1;
+        for (const WizardRow & row : s_rows) {
+            FrameId child = Child(row.id);
+            if (!(row.states & (1u << state))) {
+                if (child)
+                    FrameShow(child, 0);
+                continue;
+            }
+            if (!child) {
+                child = FrameCreate(m_frameId, row.style, row.id, row.proc, row.text ? const_cast<wchar_t *>(TextEncode(row.text)) : nullptr, row.name);
+                FrameSetLayer(child, row.layer);
+                if (row.flags & ROW_PANEL)
+                    FrameAddClass(child, UiArtPanelProc, 0);
+                if (row.id == ACT_EDIT_CHILD_TYPE_TEXT)
+                    FrameSetTextStyle(child, 8);
+            }
+            FrameShow(child, 1);
+            const FrameId focus = FrameGetFocus();
+            if ((row.flags & ROW_FOCUS) && focus != child && !(focus && FrameIsAncestor(child, focus)))
+                FrameSetFocus(child);
+            if (row.flags & ROW_NEEDS_NEXT)
+                FrameEnable(child, next ? 1 : 0);
+        }
+        for (const WizardState & s : s_states) {
+            if (s.state != state)
+                continue;
+            CtlTextSetCodedText(Child(ACT_EDIT_CHILD_TITLE), TextEncode(s.title));
+            FrameApplyForm(m_frameId, s.form);
+        }
+    }
+    void OnCreate (void *) override {
+        unsigned entry = ActEditEntryState(FrameTestStyles(m_frameId, ACT_EDIT_STYLE_PASSWORD_RESET) != 0, GcGetAccountKind());
+        m_states.SetState(entry);
+        // Escape leaves the wizard.
+        FrameAddHotkey(m_frameId, CTL_KEY_ESCAPE, 0);
+        ShowState();
+    }
+    void Choose (int32_t child) {
+        const unsigned state = (unsigned)m_states.GetState();
+        const unsigned next = ActEditChoiceState(state, child);
+        if (next == state)
+            return;
+        m_states.SetNextState(next);
+        ShowState();
+    }
+    void OnChildNotify (const FrameNotify & n) override {
+        switch (n.childId) {
+            case ACT_EDIT_CHILD_ACCOUNT_NAME:
+            case ACT_EDIT_CHILD_PASSWORD:
+            case ACT_EDIT_CHILD_ADDRESS:
+                if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                    Choose(n.childId);
+                break;
+            case ACT_EDIT_CHILD_NEXT: {
+                if (n.notifyId != CTL_BTN_NOTIFY_CLICK)
+                    break;
+                const int next = m_states.GetNextState();
+                if (next == -1)
+                    break;
+                if (ActEditLeadsToWeb((unsigned)next))
+                    UiOpenUrlId(URL_SUPPORT);
+                else {
+                    m_states.GoNext();
+                    ShowState();
+                }
+                break;
+            }
+            case ACT_EDIT_CHILD_PASSWORD_RESET:
+                // The web page asks for the state.
+                if (n.notifyId == ACT_EDIT_NOTIFY_GET_STATE && n.param)
+                    *static_cast<uint32_t *>(n.param) = (uint32_t)m_states.GetState();
+                break;
+            case ACT_EDIT_CHILD_KORVEL:
+                if (n.notifyId == ACT_EDIT_NOTIFY_LINK && n.value == 1)
+                    UiOpenUrlId(URL_EDIT_KORVEL);
+                break;
+            default:
+                break;
+        }
+    }
+    void OnLayout (const FrameMsgLayout & l) override {
+        // Until the forms place them: the title at the top, the page in
+        // the middle, the choices under it and Next at the bottom right.
+        const float w = l.width, h = l.height;
+        const float panelW = w > 560 ? 520 : w - 40;
+        const float x = (w - panelW) / 2;
+        auto place = [&] (int32_t id, float px, float py, float pw, float ph) {
+            if (const FrameId child = Child(id))
+                FrameSetRect(child, { px, py }, { pw, ph });
+        };
+        place(ACT_EDIT_CHILD_BOTTOM_BAR, 0, 0, w, 58);
+        place(ACT_EDIT_CHILD_TITLE, 20, h - 50, w - 40, 30);
+        place(ACT_EDIT_CHILD_PASSWORD_RESET, x, h - 380, panelW, 300);
+        place(ACT_EDIT_CHILD_TYPE_TEXT, x, h - 280, panelW, 200);
+        place(ACT_EDIT_CHILD_ACCOUNT_NAME, x, h - 320, panelW, 30);
+        place(ACT_EDIT_CHILD_PASSWORD, x, h - 356, panelW, 30);
+        place(ACT_EDIT_CHILD_ADDRESS, x, h - 392, panelW, 30);
+        place(ACT_EDIT_CHILD_KORVEL, x, h - 460, panelW, 60);
+        place(ACT_EDIT_CHILD_NEXT, w - 160, 14, 140, 30);
+        place(ACT_EDIT_CHILD_RESET, w - 160, 14, 140, 30);
+    }
+};
+
+// The password-reset page: its title, asking the wizard for the state
+// when made and when shown.
+int32_t WebPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE: {
+            const FrameId title = FrameCreate(hdr.frameId, 0x24000, 0, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_WEB_TITLE)), L"Title");
+            FrameSetTextStyle(title, 8);
+            FrameApplyForm(hdr.frameId, L"ActEditWeb");
+            uint32_t state = 0;
+            FrameNotifyParent(hdr.frameId, ACT_EDIT_NOTIFY_GET_STATE, 0, &state);
+            FrameSetUserData(hdr.frameId, state);
+            break;
+        }
+        case FRAME_MSG_SHOW:
+            if (msg) {
+                uint32_t state = 0;
+                FrameNotifyParent(hdr.frameId, ACT_EDIT_NOTIFY_GET_STATE, 0, &state);
+                FrameSetUserData(hdr.frameId, state);
+            }
+            break;
+        case FRAME_MSG_LAYOUT: {
+            const auto & l = *static_cast<const FrameMsgLayout *>(msg);
+            if (const FrameId title = FrameGetChild(hdr.frameId, 0))
+                FrameSetRect(title, { 0, l.height - 30 }, { l.width, 30 });
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+unsigned ActEditEntryState (bool passwordReset, uint32_t accountKind) {
+    if (passwordReset)
+        return ACT_EDIT_STATE_PASSWORD_RESET;
+    switch (accountKind) {
+        case 4:
+        case 13:
+            return ACT_EDIT_STATE_TYPE_COIN_A;
+        case 8:
+            return ACT_EDIT_STATE_TYPE_KORVEL;
+        case 9:
+            return ACT_EDIT_STATE_TYPE_COIN_B;
+        case 10:
+        case 12:
+            return ACT_EDIT_STATE_TITLE_ONLY;
+        default:
+            return ACT_EDIT_STATE_TYPE_DEFAULT;
+    }
+}
+
+unsigned ActEditChoiceState (unsigned state, int32_t child) {
+    switch (child) {
+        case ACT_EDIT_CHILD_ACCOUNT_NAME:
+            return 11;
+        case ACT_EDIT_CHILD_PASSWORD:
+            return state == ACT_EDIT_STATE_TYPE_COIN_B ? 7 : state == ACT_EDIT_STATE_TYPE_COIN_A ? 6
+                                                                                                 : 3;
+        case ACT_EDIT_CHILD_ADDRESS:
+            return state == ACT_EDIT_STATE_TYPE_COIN_B ? 7 : state == ACT_EDIT_STATE_TYPE_COIN_A ? 6
+                : state == ACT_EDIT_STATE_TYPE_KORVEL                                            ? 10
+                                                                                                 : 2;
+        default:
+            return state;
+    }
+}
+
+bool ActEditLeadsToWeb (unsigned next) {
+    return next >= 2 && next <= 11;
+}
+
+int32_t ActEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // Escape leaves the wizard, and goes no further.
+    if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg && static_cast<const FrameMsgKey *>(msg)->code == CTL_KEY_ESCAPE) {
+        FrameNotifyParent(hdr.frameId, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
+        return 0;
+    }
+    return UiCtlInstanceProc<CWizard>(hdr, msg, result);
 }

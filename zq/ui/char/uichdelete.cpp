@@ -1,5 +1,6 @@
 // The delete dialog: the character's name is typed to confirm its
-// deletion; the typed text is normalised before it is compared.
+// deletion; the typed text is normalised before it is compared. The
+// type-to-confirm handlers are the dialog's of that kind.
 #include "zq/ui/char/uichselect.h"
 
 #include "base/rtl/mem.h"
@@ -27,7 +28,7 @@ wchar_t * Name (const FrameMsgHdr & hdr) {
 // Whether the typed text, normalised, is the character's name.
 bool Typed (FrameId frame, const wchar_t name[]) {
     wchar_t typed[GC_CHARACTER_CHARS * 2];
-    CtlEditGetText(FrameGetChild(frame, UICH_DELETE_CHILD_EDIT), GC_CHARACTER_CHARS * 2, typed);
+    CtlEditGetText(FrameGetChild(frame, GM_CONFIRM_NAME_CHILD_EDIT), GC_CHARACTER_CHARS * 2, typed);
     NameNormalize(typed);
     return name && !StrCmp(typed, name);
 }
@@ -81,11 +82,19 @@ int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Layout(hdr.frameId, layout->width, layout->height);
             break;
         }
+        default:
+            break;
+    }
+    return GmConfirmNameDlg(hdr, msg, result);
+}
+
+int32_t GmConfirmNameDlg (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
         case FRAME_MSG_MEASURE: {
             const auto * measure = static_cast<const FrameMsgMeasure *>(msg);
             MathVec2 text, edit;
-            FrameMeasure(&text, FrameGetChild(hdr.frameId, UICH_DELETE_CHILD_TEXT), { TEXT_WIDTH_MAX, measure->height });
-            FrameMeasure(&edit, FrameGetChild(hdr.frameId, UICH_DELETE_CHILD_EDIT), { TEXT_WIDTH_MAX, measure->height });
+            FrameMeasure(&text, FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_TEXT), { TEXT_WIDTH_MAX, measure->height });
+            FrameMeasure(&edit, FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_EDIT), { TEXT_WIDTH_MAX, measure->height });
             const float line = FrameGetTextHeight(hdr.frameId);
             const float width = text.x > edit.x ? text.x : edit.x;
             *measure->size = { width > 2 * BUTTON_WIDTH ? width : 2 * BUTTON_WIDTH, text.y + line + BUTTON_HEIGHT + line + BUTTON_HEIGHT };
@@ -94,19 +103,19 @@ int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CHILD_NOTIFY: {
             const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
             wchar_t * name = Name(hdr);
-            if (n.childId == UICH_DELETE_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
-                FrameEnable(FrameGetChild(hdr.frameId, UICH_DELETE_CHILD_DELETE), Typed(hdr.frameId, name));
+            if (n.childId == GM_CONFIRM_NAME_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
+                FrameEnable(FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_CONFIRM), Typed(hdr.frameId, name));
                 return 0;
             }
             if (n.notifyId != CTL_BTN_NOTIFY_CLICK)
                 break;
             const FrameId f = hdr.frameId;
-            if (n.childId == UICH_DELETE_CHILD_DELETE && Typed(f, name)) {
-                FrameNotifyParent(f, UICH_DELETE_NOTIFY_CONFIRMED, 0, name);
+            if (n.childId == GM_CONFIRM_NAME_CHILD_CONFIRM && Typed(f, name)) {
+                FrameNotifyParent(f, GM_CONFIRM_NAME_NOTIFY_CONFIRMED, 0, name);
                 if (FrameIsValid(f))
                     FrameDestroy(f);
-            } else if (n.childId == UICH_DELETE_CHILD_CANCEL) {
-                FrameNotifyParent(f, UICH_DELETE_NOTIFY_CANCELLED, 0, nullptr);
+            } else if (n.childId == GM_CONFIRM_NAME_CHILD_CANCEL) {
+                FrameNotifyParent(f, GM_CONFIRM_NAME_NOTIFY_CANCELLED, 0, nullptr);
                 if (FrameIsValid(f))
                     FrameDestroy(f);
             }

@@ -2,6 +2,7 @@
 // account and log out, with the network client's character transactions.
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/char/uichsummary.h"
+#include "zq/ui/uiplayed.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr unsigned PREF_ENUM_CHAR_SORT_ORDER = 0;
 constexpr uint32_t UI_MSG_ACCOUNT_UPDATED = 0x10000006;
-constexpr uint32_t UI_MSG_CHARACTER_SESSION = 0x10000050;
 constexpr uint32_t TEXT_SLOT_COUNT = 41843;
 constexpr uint32_t SOUND_CLICK = 175328;
 
@@ -61,6 +61,7 @@ void UpdateButtons (const Select & s) {
     EnableIf(Child(s, UICH_CHILD_CREATE), e && s.m_charCount < s.m_slotCapacity);
     EnableIf(Child(s, UICH_CHILD_CREATE_NO_CHAR), e && s.m_charCount < s.m_slotCapacity);
     EnableIf(Child(s, UICH_CHILD_DELETE), e && s.m_charCount > 0 && sel);
+    EnableIf(Child(s, UICH_CHILD_RENAME), e && s.m_charCount > 0 && sel);
     EnableIf(Child(s, UICH_CHILD_EDIT_ACCOUNT), e);
     EnableIf(Child(s, UICH_CHILD_LOGOUT), e);
     EnableIf(Child(s, UICH_CHILD_PLAY), e && sel);
@@ -71,9 +72,31 @@ void SetSlotCountText (const Select & s) {
     CtlTextSetCodedText(Child(s, UICH_CHILD_SLOT_COUNT), TextEncodeFormat(TEXT_SLOT_COUNT, TEXT_PARAM_NUMBER_FIRST, s.m_slotCapacity, TEXT_PARAM_NUMBER_FIRST + 1, s.m_charCount, 0));
 }
 
+constexpr float INFO_FADE_SECONDS = 0.25f;
+
+// The information panel shows the selected character, fading in; without
+// one it fades out.
+void ShowInfo (const Select & s) {
+    FrameId info = Child(s, UICH_CHILD_INFO);
+    if (!s.m_selectedChar[0]) {
+        if (info)
+            FrameFade(info, 1, 0, INFO_FADE_SECONDS, 0);
+        return;
+    }
+    if (info)
+        FrameSendMessage(info, UICH_INFO_MSG_SHOW, const_cast<wchar_t *>(s.m_selectedChar), nullptr);
+    else {
+        info = FrameCreate(s.m_frame, 0, UICH_CHILD_INFO, UiChInfoProc, const_cast<wchar_t *>(s.m_selectedChar), L"Info");
+        FrameSetLayer(info, 1);
+        FrameInvalidateLayout(s.m_frame);
+    }
+    FrameFade(info, 0, 1, INFO_FADE_SECONDS, 0);
+}
+
 void SelectName (Select & s, const wchar_t name[], bool notify) {
     StrCopy(s.m_selectedChar, name ? name : L"", std::size(s.m_selectedChar));
     UpdateButtons(s);
+    ShowInfo(s);
     if (notify)
         FrameNotifyParent(s.m_frame, UICH_NOTIFY_SELECTION, 0, s.m_selectedChar[0] ? s.m_selectedChar : nullptr);
     if (FrameIsValid(s.m_frame))
@@ -271,7 +294,9 @@ void Layout (const Select & s, float width, float height) {
         { UICH_CHILD_CREATE, right, height - 160, 200, 30 },
         { UICH_CHILD_CREATE_NO_CHAR, right, height - 160, 200, 30 },
         { UICH_CHILD_DELETE, right, height - 120, 200, 30 },
+        { UICH_CHILD_RENAME, right, height - 240, 200, 30 },
         { UICH_CHILD_EDIT_ACCOUNT, right, 70, 200, 30 },
+        { UICH_CHILD_INFO, 300, 70, right - 320 > 256 ? 256 : right - 320, 160 },
         { UICH_CHILD_LOGOUT, right, height - 60, 200, 30 },
     };
     for (const Place & p : places) {
@@ -298,6 +323,7 @@ void CreateWindow (Select & s) {
         { UICH_CHILD_CREATE_NO_CHAR, CTL_BTN_STYLE_ENTER, 447, L"CharCreateNoChar" },
         { UICH_CHILD_DELETE, 0, 448, L"CharDelete" },
         { UICH_CHILD_EDIT_ACCOUNT, 0, 449, L"EditAcct" },
+        { UICH_CHILD_RENAME, 0, 87533, L"CharRename" },
     };
     for (const Button & b : buttons)
         FrameCreate(f, b.style, b.id, CtlBtnProc, const_cast<wchar_t *>(TextEncode(b.text)), b.name);
@@ -413,7 +439,15 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         }
                     }
                     return 0;
+                case UICH_CHILD_RENAME:
+                    if (n.notifyId == CTL_BTN_NOTIFY_CLICK && s->m_selectedChar[0] && !Child(*s, UICH_CHILD_PAID_RENAME_DIALOG)) {
+                        const FrameId dialog = FrameCreate(hdr.frameId, 0x30, UICH_CHILD_PAID_RENAME_DIALOG, UiChRenamePaidProc, s->m_selectedChar, nullptr);
+                        FrameAddClass(dialog, UiCtlDlgProc, 0);
+                        FrameSetRect(dialog, { 200, 150 }, { 420, 330 });
+                    }
+                    return 0;
                 case UICH_CHILD_RENAME_DIALOG:
+                case UICH_CHILD_PAID_RENAME_DIALOG:
                     if (n.notifyId == UICH_RENAME_NOTIFY_DONE && n.param) {
                         const auto * names = static_cast<const UiChRenameNames *>(n.param);
                         wchar_t renamed[GC_CHARACTER_CHARS];

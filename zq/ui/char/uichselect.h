@@ -15,8 +15,11 @@ constexpr int32_t UICH_CHILD_CREATE = 10;
 constexpr int32_t UICH_CHILD_CREATE_NO_CHAR = 11;
 constexpr int32_t UICH_CHILD_DELETE = 12;
 constexpr int32_t UICH_CHILD_EDIT_ACCOUNT = 13;
+constexpr int32_t UICH_CHILD_INFO = 14;
 constexpr int32_t UICH_CHILD_DELETE_DIALOG = 15;
-constexpr int32_t UICH_CHILD_RENAME_DIALOG = 16;
+constexpr int32_t UICH_CHILD_RENAME = 16;
+constexpr int32_t UICH_CHILD_RENAME_DIALOG = 20;
+constexpr int32_t UICH_CHILD_PAID_RENAME_DIALOG = 19;
 constexpr int32_t UICH_CHILD_SELECTOR = 21;
 constexpr int32_t UICH_CHILD_SLOT_COUNT = 22;
 constexpr int32_t UICH_CHILD_DELETE_WAIT = 24;
@@ -62,12 +65,26 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // delete button is enabled while the typed text, normalised
 // (NameNormalize), is the name; it notifies UICH_DELETE_NOTIFY_CONFIRMED
 // with the name, or UICH_DELETE_NOTIFY_CANCELLED, and goes.
-constexpr int32_t UICH_DELETE_CHILD_TEXT = 0;
-constexpr int32_t UICH_DELETE_CHILD_EDIT = 1;
-constexpr int32_t UICH_DELETE_CHILD_DELETE = 2;
-constexpr int32_t UICH_DELETE_CHILD_CANCEL = 3;
-constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = 6; // param: the name
-constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = 7;
+// The type-to-confirm dialog's handlers, for a dialog with these
+// children whose instance data is the expected name: on the edit box's
+// change the confirm button is enabled while the normalised text is the
+// name; confirm notifies GM_CONFIRM_NAME_NOTIFY_CONFIRMED with the name,
+// cancel GM_CONFIRM_NAME_NOTIFY_CANCELLED, each destroying the dialog;
+// measuring stacks the text and the edit box at most 300 wide.
+constexpr int32_t GM_CONFIRM_NAME_CHILD_TEXT = 0;
+constexpr int32_t GM_CONFIRM_NAME_CHILD_EDIT = 1;
+constexpr int32_t GM_CONFIRM_NAME_CHILD_CONFIRM = 2;
+constexpr int32_t GM_CONFIRM_NAME_CHILD_CANCEL = 3;
+constexpr uint32_t GM_CONFIRM_NAME_NOTIFY_CONFIRMED = 6; // param: the name
+constexpr uint32_t GM_CONFIRM_NAME_NOTIFY_CANCELLED = 7;
+int32_t GmConfirmNameDlg (const FrameMsgHdr & hdr, void * msg, void * result);
+
+constexpr int32_t UICH_DELETE_CHILD_TEXT = GM_CONFIRM_NAME_CHILD_TEXT;
+constexpr int32_t UICH_DELETE_CHILD_EDIT = GM_CONFIRM_NAME_CHILD_EDIT;
+constexpr int32_t UICH_DELETE_CHILD_DELETE = GM_CONFIRM_NAME_CHILD_CONFIRM;
+constexpr int32_t UICH_DELETE_CHILD_CANCEL = GM_CONFIRM_NAME_CHILD_CANCEL;
+constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = GM_CONFIRM_NAME_NOTIFY_CONFIRMED;
+constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = GM_CONFIRM_NAME_NOTIFY_CANCELLED;
 int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The forced rename dialog; its create parameter is the character's name.
@@ -89,6 +106,53 @@ struct UiChRenameNames {
     wchar_t newName[GC_CHARACTER_CHARS];
 };
 int32_t UiChRenameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The information panel: the summary of a character of the account (its
+// create parameter and message UICH_INFO_MSG_SHOW name it), or that it
+// cannot be shown.
+constexpr int32_t UICH_INFO_CHILD_CHAPTER = 0;
+constexpr int32_t UICH_INFO_CHILD_LEVEL = 1;
+constexpr int32_t UICH_INFO_CHILD_LOCATION = 2;
+constexpr int32_t UICH_INFO_CHILD_NAME = 3;
+constexpr int32_t UICH_INFO_CHILD_PROFESSIONS = 4;
+constexpr int32_t UICH_INFO_CHILD_INVALID = 5;
+constexpr int32_t UICH_INFO_CHILD_KIND = 6;
+constexpr uint32_t UICH_INFO_MSG_GET_CHAPTER = 70; // result: int32_t, -1 without a summary
+constexpr uint32_t UICH_INFO_MSG_IS_PVP = 71; // result: uint32_t
+constexpr uint32_t UICH_INFO_MSG_GET_PRIMARY = 72; // result: uint32_t, 11 none
+constexpr uint32_t UICH_INFO_MSG_GET_SECONDARY = 73; // result: uint32_t, 11 none
+constexpr uint32_t UICH_INFO_MSG_IS_VALID = 74; // result: uint32_t
+constexpr uint32_t UICH_INFO_MSG_SHOW = 75; // msg: name
+constexpr uint32_t UICH_INFO_STATE_PVP = 0x1;
+constexpr uint32_t UICH_INFO_STATE_VALID = 0x2;
+constexpr uint32_t UICH_INFO_STATE_EXTRA = 0x4;
+int32_t UiChInfoProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The paid rename dialog; its create parameter is the character's name.
+// Accept is enabled while the old name is typed (normalised), the name
+// entry holds a name of the rules other than the old one and renames are
+// left; a confirmation box asks once more, then the server
+// (GcCharacterRenamePaid, with the wait dialog). On success it counts the
+// rename used and notifies UICH_RENAME_NOTIFY_DONE with the names and
+// goes; a refusal shows the error in the dialog. Cancel notifies
+// UICH_RENAME_NOTIFY_CANCELLED and goes.
+constexpr int32_t UICH_PAID_CHILD_CANCEL = 0;
+constexpr int32_t UICH_PAID_CHILD_ACCEPT = 1;
+constexpr int32_t UICH_PAID_CHILD_WAIT = 2;
+constexpr int32_t UICH_PAID_CHILD_ERROR = 3;
+constexpr int32_t UICH_PAID_CHILD_OLD_NAME = 4;
+constexpr int32_t UICH_PAID_CHILD_NAME = 5;
+constexpr int32_t UICH_PAID_CHILD_EXPLAIN = 6;
+constexpr int32_t UICH_PAID_CHILD_OLD_PROMPT = 7;
+constexpr int32_t UICH_PAID_CHILD_NEW_PROMPT = 8;
+constexpr int32_t UICH_PAID_CHILD_LEFT_IMAGE = 9;
+constexpr int32_t UICH_PAID_CHILD_LEFT_TEXT = 10;
+constexpr int32_t UICH_PAID_CHILD_TYPED_IMAGE = 11;
+constexpr int32_t UICH_PAID_CHILD_TYPED_TEXT = 12;
+constexpr int32_t UICH_PAID_CHILD_CONFIRM = 13;
+int32_t UiChRenamePaidProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The renames bought and not used, 0 when more were used than bought.
+uint32_t UiChRenamesLeft ();
 
 // The slot strip: one button a slot, the selected one checked.
 constexpr uint32_t UICH_SELECTOR_MSG_ADD = 70; // msg: const UiChSlotPair *

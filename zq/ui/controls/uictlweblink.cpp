@@ -4,8 +4,8 @@
 
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/ui/controls/uitip.h"
 #include "zq/ui/ui.h"
-#include "zq/ui/uitip.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

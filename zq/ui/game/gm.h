@@ -58,6 +58,31 @@ bool GmContextExists ();
 // which it would be inserted.
 bool GmContextFindHeroCommander (uint32_t heroId, unsigned * index);
 
+// Presence notifications of other people: reports about a character,
+// held PERSON_DISPATCH_SECONDS and merged by type and name (without
+// regard to case), then dispatched, which shows nothing. At most
+// PERSON_NOTIFICATIONS_MAX wait; a report past them, or without a name,
+// is dropped (logged). Made and ended with the game-interface context;
+// a new map drops what waits.
+constexpr uint32_t PERSON_ONLINE = 0;
+constexpr uint32_t PERSON_OFFLINE = 1;
+constexpr float PERSON_DISPATCH_SECONDS = 2.0f;
+constexpr unsigned PERSON_NOTIFICATIONS_MAX = 256;
+void PersonCreate ();
+void PersonDestroy ();
+void PersonReset ();
+void PersonTick (float seconds);
+unsigned PersonGetPendingCount ();
+void PersonNotifyFriendOnline (const wchar_t friendName[], const wchar_t characterName[]);
+void PersonNotifyFriendOffline (const wchar_t friendName[], const wchar_t characterName[]);
+void PersonNotifyGuildMemberOnline (const wchar_t guildMemberName[], const wchar_t characterName[]);
+void PersonNotifyGuildMemberOffline (const wchar_t guildMemberName[], const wchar_t characterName[]);
+
+// A mission's display kind (what its title calls it) and the text that
+// names it.
+unsigned GmMissionGetDisplayKind (unsigned missionId);
+uint32_t GmMissionGetNameText (unsigned missionId);
+
 // Seconds a text of the game view stays on screen: 1 + 0.075 a character.
 float GmTextGetDisplayTime (const wchar_t text[]);
 

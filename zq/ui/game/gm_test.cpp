@@ -6,6 +6,7 @@
 
 #include "base/rtl/testcatch.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -284,3 +285,33 @@ TEST(GmHelpers, WhoseEyesTheCameraMayUse) {
 }
 
 } // namespace
+
+// Presence reports: merged by type and name without regard to case,
+// dispatched when their two seconds run out, dropped at a new map, and
+// bounded.
+TEST(Person, ReportsMergeAndFallDue) {
+    PersonCreate();
+    PersonNotifyFriendOnline(L"Pal", L"Ann");
+    PersonNotifyGuildMemberOnline(L"Annie", L"ann");
+    EXPECT_EQ(PersonGetPendingCount(), 1u);
+    PersonNotifyFriendOffline(L"Pal", L"Ann");
+    EXPECT_EQ(PersonGetPendingCount(), 2u);
+    // Empty names and missing ones are dropped.
+    PersonNotifyFriendOnline(L"Pal", L"");
+    PersonNotifyFriendOnline(nullptr, L"Bob");
+    PersonNotifyGuildMemberOnline(L"X", nullptr);
+    EXPECT_EQ(PersonGetPendingCount(), 2u);
+    PersonTick(1.5f);
+    PersonNotifyFriendOnline(L"Pal", L"Cid");
+    EXPECT_EQ(PersonGetPendingCount(), 3u);
+    // Exactly the remaining time dispatches the first two.
+    PersonTick(0.5f);
+    EXPECT_EQ(PersonGetPendingCount(), 1u);
+    PersonReset();
+    EXPECT_EQ(PersonGetPendingCount(), 0u);
+    for (unsigned i = 0; i < PERSON_NOTIFICATIONS_MAX + 10; ++i)
+        PersonNotifyFriendOnline(L"Pal", (L"Name" + std::to_wstring(i)).c_str());
+    EXPECT_EQ(PersonGetPendingCount(), PERSON_NOTIFICATIONS_MAX);
+    PersonDestroy();
+    EXPECT_EQ(PersonGetPendingCount(), 0u);
+}

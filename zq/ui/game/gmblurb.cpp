@@ -1,5 +1,6 @@
 // The blurb window: the server's blurb lines in a list, the one item of
 // the view's blurb queue, shown 21 s per burst of lines.
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
@@ -82,12 +83,6 @@ void FadeOut (Blurb & b) {
     FrameSetTimer(b.frame, TIMER_HIDE, 1);
 }
 
-bool IsShownItem (FrameId frame) {
-    uint32_t shown = 0;
-    FrameNotifyParent(frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
-    return shown != 0;
-}
-
 void Close (Blurb & b) {
     FrameKillTimer(b.frame, TIMER_SHOWN);
     FrameKillTimer(b.frame, TIMER_HIDE);
@@ -132,7 +127,7 @@ int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_BLURB_ADDED:
             if (const UiMsgBlurb * line = static_cast<const UiMsgBlurb *>(msg); line && line->codedText) {
                 Add(*b, CharBlurb{ line->codedText, line->flags });
-                if (IsShownItem(hdr.frameId)) {
+                if (GmQueueItemIsShown(hdr.frameId)) {
                     Start(*b);
                 } else {
                     b->flags |= FLAG_NEW_BURST;

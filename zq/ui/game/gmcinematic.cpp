@@ -93,8 +93,7 @@ void RemoveSubtitle (FrameId frame) {
 void ShowTitle (FrameId frame, const wchar_t title[], const wchar_t subtitle[], float seconds) {
     if (const FrameId old = FrameGetChild(frame, CHILD_TITLE))
         FrameDestroy(old);
-    const GmLabelParam label{ title, subtitle, seconds };
-    if (const FrameId created = FrameCreate(frame, 0, CHILD_TITLE, GmLabelProc, const_cast<GmLabelParam *>(&label), nullptr))
+    if (const FrameId created = GmLabelCreate(frame, CHILD_TITLE, { title, subtitle, false, seconds, 0 }))
         FrameSetLayer(created, 0);
 }
 

@@ -49,9 +49,11 @@ void GmContextCreate () {
     Reset(*context);
     s_context = context;
     HelpGuideCreate();
+    PersonCreate();
 }
 
 void GmContextDestroy () {
+    PersonDestroy();
     HelpGuideDestroy();
     if (!s_context)
         return;

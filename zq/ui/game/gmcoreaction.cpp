@@ -1,6 +1,8 @@
 // The core action menu and the classification of its target.
 #include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
 
 #include "base/rtl/log.h"
@@ -164,6 +166,30 @@ void GmViewSetNoInteract (bool held) {
     s_noInteract = held;
 }
 
+namespace {
+
+// Target clicks in explorable missions; the fifth within the decay brings
+// the targeting hint, unless the player's HUD hides the hints.
+constexpr unsigned MISSION_TYPE_EXPLORABLE_A = 7;
+constexpr unsigned MISSION_TYPE_EXPLORABLE_B = 11;
+constexpr uint32_t MISSION_FLAG_NO_TARGET_HINT = 0x40000;
+constexpr float TARGET_HINT_CLICKS = 5.0f;
+float s_hintCount;
+
+} // namespace
+
+void GmViewCountTargetClick () {
+    const unsigned type = MissionCliGetMissionType();
+    if ((MissionCliGetMissionFlags() & MISSION_FLAG_NO_TARGET_HINT) || (type != MISSION_TYPE_EXPLORABLE_A && type != MISSION_TYPE_EXPLORABLE_B))
+        return;
+    s_hintCount += 1.0f;
+    if (s_hintCount < TARGET_HINT_CLICKS || (GmViewGetHideByte(CONTROL_HINT) & (1u << SHOW_TYPE_HUD_PREF)))
+        return;
+    UiMsgHint hint = { HINT_ID_BIT_CLIENT, TextEncode(2243), 0, 15000, 18 };
+    FrameBroadcast(UI_MSG_HINT_ADDED, &hint, nullptr);
+    s_hintCount = 0.0f;
+}
+
 void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags) {
     if ((selectFlags & GAME_SELECT_FLAG_NO_INTERACT) || ((selectFlags & GAME_SELECT_FLAG_DBL_CLICK) && !(selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK))) {
         LogMsg(1, L"Game view: selection flags 0x%x are refused", selectFlags);
@@ -183,9 +209,24 @@ void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags) 
             LogMsg(1, L"Game view: the agent action on agent %u is not sent", agentId);
         return;
     }
+    if (action == 0)
+        GmViewCountTargetClick();
     if (selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
         GmCamResetClickActionTimer();
     GmCoreActionPerformWorld(action, agentId, false);
+}
+
+bool GmViewIsNoInteract () {
+    return s_noInteract;
+}
+
+void GmViewLowerHintCount (float seconds) {
+    if (seconds > 0.0f)
+        s_hintCount = s_hintCount > seconds ? s_hintCount - seconds : 0.0f;
+}
+
+float GmViewGetHintCount () {
+    return s_hintCount;
 }
 
 CoreActionFacts GmCoreActionGather (unsigned agentId) {

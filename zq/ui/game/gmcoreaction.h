@@ -71,3 +71,4 @@ unsigned GmViewSelectActionBy (const CoreSelectFacts & facts, bool secondary, ui
 // observing; a refused flag combination is logged.
 void GmViewSelectAgent (unsigned agentId, bool secondary, uint32_t selectFlags);
 void GmViewSetNoInteract (bool held);
+bool GmViewIsNoInteract ();

@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 
 namespace {
 

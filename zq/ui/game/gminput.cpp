@@ -15,9 +15,12 @@
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/download/download.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
@@ -75,6 +78,66 @@ struct ViewCamera {
 };
 ViewCamera s_camera;
 
+// The pointer over the view: where it was last, whether it moved since the
+// hover agent was last chosen, the buttons held, and the cursor shown.
+struct ViewPointer {
+    bool over;
+    bool moved;
+    uint32_t held;
+    unsigned preDraws;
+    GmCursorKind cursor;
+};
+ViewPointer s_pointer;
+
+// The agents a click or the pointer picks.
+constexpr uint32_t PICK_MASK = 0x60026db;
+constexpr uint32_t PICK_MASK_OBSERVING = 0x40026db;
+constexpr unsigned HOVER_EVERY = 4;
+constexpr unsigned MISSION_NO_CLICK_WALK = 467;
+constexpr unsigned PREF_FLAG_CLICK_MOVE = 23;
+constexpr uint32_t MODIFIERS_FOLLOW = EVENT_MODIFIER_ALT | EVENT_MODIFIER_CTRL | EVENT_MODIFIER_SHIFT;
+constexpr uint8_t ALLEGIANCE_FOE = 3;
+// The frame system's hand cursor stands for the interaction and foe
+// cursors until its cursor art has them.
+constexpr uint32_t CURSOR_HAND = 1;
+
+uint32_t PickMask () {
+    return MissionCliIsObserver() ? PICK_MASK_OBSERVING : PICK_MASK;
+}
+
+void SetCursor (FrameId view, GmCursorKind kind) {
+    if (kind == s_pointer.cursor)
+        return;
+    s_pointer.cursor = kind;
+    if (kind == GM_CURSOR_DEFAULT)
+        FrameClearCursor(view);
+    else
+        FrameSetCursor(view, CURSOR_HAND);
+}
+
+void LeftClick (FrameId view, const FrameMsgMouse & mouse, bool observing) {
+    const MathVec2 point = { mouse.x, mouse.y };
+    if (!WalkGetGroundPoint(point, nullptr))
+        return;
+    GmViewCloseNpcDialogs(view);
+    FrameSetFocus(0);
+    const unsigned agent = AvPickAgent(PickMask(), point);
+    if ((mouse.modifiers & MODIFIERS_FOLLOW) == MODIFIERS_FOLLOW && MissionCliIsFlag04Set()) {
+        if (agent && AvValidate(agent))
+            GmCamFollowAgent(agent);
+        return;
+    }
+    if (agent && AvValidate(agent)) {
+        UiMsgGameSelect select = { GAME_SELECT_FLAG_DUE_TO_CLICK | (mouse.doubleClick ? GAME_SELECT_FLAG_DBL_CLICK : 0u), agent };
+        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+        return;
+    }
+    if (observing || GmViewIsNoInteract() || !PrefGetFlag(PREF_FLAG_CLICK_MOVE) || MissionCliGetMissionId() == MISSION_NO_CLICK_WALK)
+        return;
+    GmCamResetClickActionTimer();
+    WalkClickToMove(point);
+}
+
 bool Observing () {
     return MissionCliIsObserver();
 }
@@ -106,6 +169,7 @@ void GmViewCameraEnter (FrameId view) {
     WalkSetDoubleTap(PrefGetFlag(PREF_FLAG_DOUBLE_TAP) != 0);
     s_camera = {};
     s_camera.target = { 0.0f, 0.0f, 1.0f };
+    s_pointer = {};
     s_camera.fov = GmCamGetFov();
     WalkBindKeys(view);
     GmViewRegisterKeys(view);
@@ -243,25 +307,65 @@ void GmViewSetCamera (FrameId view, const MathVec3 & position, const MathVec3 & 
 
 void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
     const float seconds = frame.smoothed;
+    DownloadPoll();
     // The string cache's clock and this frame's text buffers; the send
     // interval takes its default while no map manifest names one.
     TextUpdate((unsigned)std::lround(std::fmax(seconds, 0.0f) * 1000.0f));
     TextRecycleBuffers();
     GcSetSendInterval(SEND_INTERVAL_MS);
     GmCamUpdate(seconds, &s_camera.position, &s_camera.target, &s_camera.fov);
+    if (GmContextExists())
+        PersonTick(seconds);
     const MathVec3 & p = s_camera.position;
     const MathVec3 & t = s_camera.target;
     if (p.x != t.x || p.y != t.y || p.z != t.z)
         GmViewSetCamera(view, p, t, s_camera.fov);
+    AvSetCamera(p, t);
     if (frame.frame) {
         frame.frame->first = RandomU32();
         frame.frame->second = 0;
     }
 }
 
-void GmViewCameraTick (float seconds) {
+GmCursorKind GmViewCursorKindOf (unsigned agent) {
+    if (!agent || !AvValidate(agent))
+        return GM_CURSOR_DEFAULT;
+    const CoreActionFacts facts = GmCoreActionGather(agent);
+    if (facts.kind == CORE_TARGET_CHARACTER)
+        return facts.allegiance == ALLEGIANCE_FOE ? GM_CURSOR_FOE : GM_CURSOR_INTERACT;
+    if (facts.kind == CORE_TARGET_GADGET || facts.kind == CORE_TARGET_ITEM)
+        return GM_CURSOR_INTERACT;
+    return GM_CURSOR_DEFAULT;
+}
+
+GmCursorKind GmViewGetCursorKind () {
+    return s_pointer.cursor;
+}
+
+void GmViewPointerPreDraw (FrameId view) {
+    if (CineCliIsPlaying()) {
+        SetCursor(view, GM_CURSOR_DEFAULT);
+        return;
+    }
+    if (++s_pointer.preDraws % HOVER_EVERY)
+        return;
+    if (s_pointer.over) {
+        const unsigned agent = AvPickAgent(PickMask(), s_camera.pointer);
+        if (s_pointer.moved && !s_pointer.held) {
+            AvSetHoverAgent(agent);
+            s_pointer.moved = false;
+        }
+    }
+    SetCursor(view, GmViewCursorKindOf(AvGetHoverAgent()));
+}
+
+void GmViewCameraTick (float smoothed, float raw) {
     if (!Observing())
-        WalkUpdate(seconds);
+        WalkUpdate(smoothed);
+    if (GmViewIsAgentViewRunning())
+        AvUpdate(smoothed);
+    MissionCliAdvanceProgress(raw);
+    GmViewLowerHintCount(smoothed);
 }
 
 void GmViewGetCamera (MathVec3 * position, MathVec3 * target, float * fov) {
@@ -345,12 +449,9 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
                 if (FrameIsButtonDown(mouse.button))
                     FrameCaptureMouse(mouse.button);
             }
+            s_pointer.held = held;
             if (mouse.button == BUTTON_LEFT && held == HELD_LEFT) {
-                GmViewCloseNpcDialogs(view);
-                if (!observing && MissionCliGetMissionId() != 467) {
-                    GmCamResetClickActionTimer();
-                    WalkClickToMove({ mouse.x, mouse.y });
-                }
+                LeftClick(view, mouse, observing);
             } else if (!observing && (held & HELD_LEFT) && (held & (HELD_RIGHT | HELD_MIDDLE))) {
                 GmViewCloseNpcDialogs(view);
                 WalkBeginMouseWalk();
@@ -360,6 +461,10 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
             return;
         }
         case FRAME_MSG_MOUSE_MOVE:
+            if (!s_pointer.over || mouse.x != s_camera.pointer.x || mouse.y != s_camera.pointer.y)
+                s_pointer.moved = true;
+            s_pointer.over = true;
+            s_pointer.held = mouse.buttonState;
             s_camera.pointer = { mouse.x, mouse.y };
             if (!observing)
                 WalkPointerMoved({ mouse.x, mouse.y });
@@ -372,6 +477,7 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
                 GmCamSetRequest(CAM_REQUEST_MOUSE_LOOK, false);
             }
             const uint32_t held = mouse.buttonState;
+            s_pointer.held = held;
             if (!observing)
                 WalkSetButtons(ButtonMask(held), false);
             return;

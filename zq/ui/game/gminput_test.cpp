@@ -7,10 +7,12 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
 #include "engine/frame/frlocal.h"
+#include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/mcconst.h"
@@ -96,6 +98,11 @@ TEST_F(ViewInput, TheCameraFollowsTheCharacterFromMapEntry) {
         EXPECT_LT(eye.y, target.y);
         EXPECT_LE(eye.z, -20.0f);
         EXPECT_NEAR(fov, GmCamGetFov(), 1e-3f);
+        // The agent view sees from the same camera.
+        float avEye[3], avTarget[3];
+        GmTestGetAvCamera(avEye, avTarget);
+        EXPECT_EQ(avEye[1], eye.y);
+        EXPECT_EQ(avTarget[0], target.x);
         // Each frame writes a fresh random word and 0 into the frame
         // loop's record.
         EventFrameRecord record = { 5, 5, 20 };
@@ -399,3 +406,161 @@ TEST_F(ViewInput, WhatTheViewTakesDraggedOntoIt) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint32_t TYPE_CHARACTER = 219;
+constexpr uint32_t TYPE_GADGET = 512;
+constexpr uint32_t TYPE_ITEM = 1024;
+constexpr unsigned PICKED = 20;
+
+std::vector<UiMsgGameSelect> & Selections () {
+    static std::vector<UiMsgGameSelect> s_selections;
+    return s_selections;
+}
+
+int32_t SelectProbeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == UI_MSG_GAME_SELECT_AGENT && msg) {
+        Selections().push_back(*static_cast<const UiMsgGameSelect *>(msg));
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+// The cursor by the hover agent's kind: foes, others to interact with,
+// and the default for anything else.
+TEST_F(ViewInput, TheCursorByTheAgentsKind) {
+    In([] {
+        struct Case {
+            const char * what;
+            uint32_t type;
+            uint8_t allegiance;
+            GmCursorKind cursor;
+        };
+        const Case cases[] = {
+            { "a foe", TYPE_CHARACTER, 3, GM_CURSOR_FOE },
+            { "an ally", TYPE_CHARACTER, 1, GM_CURSOR_INTERACT },
+            { "a gadget", TYPE_GADGET, 7, GM_CURSOR_INTERACT },
+            { "an item", TYPE_ITEM, 7, GM_CURSOR_INTERACT },
+            { "something else", 4, 7, GM_CURSOR_DEFAULT },
+        };
+        const float position[3] = { 0, 0, 0 };
+        for (const Case & c : cases) {
+            GmTestAgentSet(PICKED, position, 100.0f);
+            GmTestAgentSetKind(PICKED, c.type, c.allegiance, false);
+            EXPECT_EQ(GmViewCursorKindOf(PICKED), c.cursor) << c.what;
+        }
+        EXPECT_EQ(GmViewCursorKindOf(0), GM_CURSOR_DEFAULT);
+        EXPECT_EQ(GmViewCursorKindOf(999), GM_CURSOR_DEFAULT);
+    });
+}
+
+// Every fourth pre-draw the agent under the moved pointer becomes the
+// hover agent, not while a button is held, and the cursor follows it.
+TEST_F(ViewInput, ThePointerPicksTheHoverAgent) {
+    In([&] {
+        const FrameId view = Create();
+        const float position[3] = { 0, 0, 0 };
+        GmTestAgentSet(PICKED, position, 100.0f);
+        GmTestAgentSetKind(PICKED, TYPE_CHARACTER, 3, false);
+        GmTestSetPickAgent(PICKED);
+        AvSetHoverAgent(0);
+        GmTestPickMasks().clear();
+        auto preDraws = [] (unsigned count) {
+            for (unsigned i = 0; i < count; ++i) {
+                FrameMsgPreDraw preDraw = { 0.02f };
+                CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+            }
+        };
+        Send(view, FRAME_MSG_MOUSE_MOVE, FrameMsgMouse{ 0, 0, 0.1f, 0.2f, 1, 0, 0 });
+        preDraws(3);
+        EXPECT_EQ(AvGetHoverAgent(), 0u);
+        preDraws(1);
+        EXPECT_EQ(AvGetHoverAgent(), PICKED);
+        EXPECT_EQ(GmTestPickMasks(), std::vector<uint32_t>{ 0x60026db });
+        EXPECT_EQ(GmViewGetCursorKind(), GM_CURSOR_FOE);
+        // Moved with the left button held: the hover agent stays.
+        GmTestSetPickAgent(0);
+        Send(view, FRAME_MSG_MOUSE_MOVE, FrameMsgMouse{ 0, 0, 0.3f, 0.2f, 1, 1, 0 });
+        preDraws(4);
+        EXPECT_EQ(AvGetHoverAgent(), PICKED);
+        Send(view, FRAME_MSG_MOUSE_MOVE, FrameMsgMouse{ 0, 0, 0.4f, 0.2f, 1, 0, 0 });
+        preDraws(4);
+        EXPECT_EQ(AvGetHoverAgent(), 0u);
+        EXPECT_EQ(GmViewGetCursorKind(), GM_CURSOR_DEFAULT);
+    });
+}
+
+// A left click on the ground selects the agent under the pointer (a
+// double click says so), walks where there is none, and does nothing
+// where the pointer's ray meets no ground.
+TEST_F(ViewInput, ALeftClickSelectsTheAgentUnderThePointerOrWalks) {
+    In([&] {
+        GmFlatMap map;
+        Selections().clear();
+        const FrameId probe = FrameCreate(UiGetRootFrame(), 0, 78, SelectProbeProc, nullptr, nullptr);
+        FrameSubscribe(probe, UI_MSG_GAME_SELECT_AGENT);
+        const FrameId view = Create();
+        IFrameLayoutPass();
+        const float position[3] = { 0, 0, 0 };
+        GmTestAgentSet(PICKED, position, 100.0f);
+        GmTestAgentSetKind(PICKED, TYPE_CHARACTER, 1, false);
+        PrefSetFlag(23, 1);
+        auto look = [&] (const MathVec3 & eye, const MathVec3 & target) {
+            GmViewSetCamera(view, eye, target, 0.9f);
+        };
+        auto click = [&] (uint32_t doubleClick) {
+            Send(view, FRAME_MSG_MOUSE_DOWN, FrameMsgMouse{ 0, doubleClick, 0.0f, 0.0f, 1, 1, 0 });
+            Send(view, FRAME_MSG_MOUSE_UP, FrameMsgMouse{ 0, 0, 0.0f, 0.0f, 1, 0, 0 });
+        };
+        look({ 0, -600, -800 }, { 0, 0, 0 });
+        GmTestSetPickAgent(PICKED);
+        click(0);
+        click(1);
+        ASSERT_EQ(Selections().size(), 2u);
+        EXPECT_EQ(Selections()[0].id, PICKED);
+        EXPECT_EQ(Selections()[0].selectFlags, GAME_SELECT_FLAG_DUE_TO_CLICK);
+        EXPECT_EQ(Selections()[1].selectFlags, GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_DBL_CLICK);
+        // No agent there: the character walks to the point.
+        GmTestSetPickAgent(0);
+        click(0);
+        EXPECT_EQ(Selections().size(), 2u);
+        EXPECT_TRUE(CharCliIsMoving());
+        WalkStop();
+        // Looking at the sky: nothing is picked.
+        GmTestPickMasks().clear();
+        GmTestSetPickAgent(PICKED);
+        look({ 0, -600, -800 }, { 0, 0, -5000 });
+        click(0);
+        EXPECT_TRUE(GmTestPickMasks().empty());
+        EXPECT_EQ(Selections().size(), 2u);
+        FrameDestroy(probe);
+    });
+}
+
+// The weapon set keys and the cycle key reach the weapon bar; the cycle
+// goes back with Shift.
+TEST_F(ViewInput, WeaponBarKeys) {
+    static std::vector<std::pair<uint32_t, uintptr_t>> s_bar;
+    s_bar.clear();
+    In([] {
+        const FrameId view = Create();
+        const FrameId bar = FrameGetChild(view, 113);
+        ASSERT_NE(bar, 0u);
+        FrameAddClass(
+            bar, [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                if (hdr.msgId == 70 || hdr.msgId == 71) {
+                    s_bar.emplace_back(hdr.msgId, reinterpret_cast<uintptr_t>(msg));
+                    return 0;
+                }
+                return FrameDefProc(hdr, msg, result);
+            },
+            0);
+        for (uint32_t key : { 129u, 132u, 134u })
+            Key(view, key, true);
+        Send(view, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 134, 0, 0x4 });
+        EXPECT_EQ(s_bar, (std::vector<std::pair<uint32_t, uintptr_t>>{ { 70, 0 }, { 70, 3 }, { 71, 1 }, { 71, 0 } }));
+    });
+}

@@ -44,6 +44,14 @@ constexpr uint32_t KEY_PARTY_MORE_LAST = 201;
 constexpr uint32_t KEY_PARTY_NEXT = 202;
 constexpr uint32_t KEY_PARTY_PREVIOUS = 203;
 constexpr uint32_t KEY_CLOSE_DIALOGS = 133;
+// The weapon bar's keys: sets 0 .. 3, and the cycle (forward without
+// Shift).
+constexpr uint32_t KEY_WEAPON_SET_FIRST = 129;
+constexpr uint32_t KEY_WEAPON_SET_LAST = 132;
+constexpr uint32_t KEY_WEAPON_CYCLE = 134;
+constexpr int32_t CONTROL_WEAPON_BAR = 113;
+constexpr uint32_t WEAPON_BAR_MSG_SET = 70; // msg: the set as a word
+constexpr uint32_t WEAPON_BAR_MSG_CYCLE = 71; // msg: 1 forward, 0 back
 constexpr uint32_t KEY_CHAT_TOGGLE = 161;
 constexpr uint32_t KEY_BAG_FIRST = 178;
 constexpr uint32_t KEY_BAG_LAST = 181;
@@ -109,7 +117,7 @@ void CloseDialogs (FrameId view) {
 } // namespace
 
 void GmViewRegisterKeys (FrameId view) {
-    static const uint32_t KEYS[] = { 128, 133, 135, 138, 139, 140, 141, 142, 143, 147, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 305, 306 };
+    static const uint32_t KEYS[] = { 128, 129, 130, 131, 132, 133, 134, 135, 138, 139, 140, 141, 142, 143, 147, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 305, 306 };
     for (uint32_t key : KEYS)
         FrameAddHotkey(view, key, 4);
     for (uint32_t key = KEY_PARTY_FIRST; key <= KEY_PARTY_LAST; ++key)
@@ -322,6 +330,15 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     }
     if (key == KEY_CLOSE_DIALOGS) {
         CloseDialogs(view);
+        return true;
+    }
+    if ((key >= KEY_WEAPON_SET_FIRST && key <= KEY_WEAPON_SET_LAST) || key == KEY_WEAPON_CYCLE) {
+        if (const FrameId bar = FrameGetChild(view, CONTROL_WEAPON_BAR)) {
+            if (key == KEY_WEAPON_CYCLE)
+                FrameSendMessage(bar, WEAPON_BAR_MSG_CYCLE, reinterpret_cast<void *>((uintptr_t)(shift ? 0 : 1)), nullptr);
+            else
+                FrameSendMessage(bar, WEAPON_BAR_MSG_SET, reinterpret_cast<void *>((uintptr_t)(key - KEY_WEAPON_SET_FIRST)), nullptr);
+        }
         return true;
     }
     if (key == KEY_CHAT_TOGGLE) {

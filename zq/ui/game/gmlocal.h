@@ -1,6 +1,7 @@
 // What the game view's files share among themselves.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "engine/frame/frame.h"
 
 #include <cstdint>
@@ -40,7 +41,27 @@ void GmViewSetDialogLabels (FrameId dialog, const GmDialogRow & row);
 void GmViewCameraEnter (FrameId view);
 void GmViewCameraLeave ();
 void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame);
-void GmViewCameraTick (float seconds);
+void GmViewCameraTick (float smoothed, float raw);
+// The pointer's part of the pre-draw: every fourth one picks the agent
+// under the pointer, makes it the hover agent once the pointer moved with
+// no button held, and sets the cursor by the hover agent's kind (only on a
+// change of kind); a cinematic shows the default cursor.
+enum GmCursorKind : uint8_t {
+    GM_CURSOR_DEFAULT,
+    GM_CURSOR_INTERACT,
+    GM_CURSOR_FOE,
+};
+void GmViewPointerPreDraw (FrameId view);
+GmCursorKind GmViewCursorKindOf (unsigned agent);
+GmCursorKind GmViewGetCursorKind ();
+
+// Whether the view started the agent view (it needs a loaded map); the
+// tick advances it only then.
+bool GmViewIsAgentViewRunning ();
+// Target clicks in explorable missions count up to the targeting hint;
+// the count falls by the seconds of each tick, not below 0.
+void GmViewLowerHintCount (float seconds);
+float GmViewGetHintCount ();
 bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down);
 void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mouse);
 // The interface messages of the camera and walking; true when the view
@@ -74,3 +95,33 @@ void GmViewDrop (FrameId view, const FrameMsgDrag & drag);
 // henchmen and hero keys, 8 for the action cancel, the party's cancel;
 // nothing without the compass, and another key is refused, logged.
 void GmViewHeroCommandKey (FrameId view, uint32_t key);
+
+// The map title of a mission by its display kind: kinds 2, 14 and 18 on
+// every map, the others in outposts only, never for mission 646. The
+// guild hall (kind 4) names its guild, or has no subtitle without one; a
+// held territory names its owner around the subtitle.
+struct GuildTerritory;
+struct GmMapTitleFacts {
+    unsigned missionId;
+    unsigned mapKind;
+    unsigned displayKind;
+    const wchar_t * guildName; // the hall's guild, null without one
+    const wchar_t * guildTag;
+    const GuildTerritory * territory; // null without one
+};
+struct GmMapTitle {
+    const wchar_t * subtitle; // coded, null without one
+    uint32_t subtitleStyle;
+    TArray<wchar_t> subtitleBuffer;
+};
+bool GmLabelMapTitleBy (const GmMapTitleFacts & facts, GmMapTitle * out);
+
+// Whether a frame queue's item is the one shown.
+bool GmQueueItemIsShown (FrameId item);
+
+// The view's hint queue: a hint not queued yet is queued under its id,
+// unless the player's HUD layout hides the hints; true when queued.
+bool GmViewAddHint (FrameId view, const struct UiMsgHint & hint);
+void GmViewRemoveHint (FrameId view, uint32_t hintId);
+// Counts a target click (GmViewSelectAgent's action 0).
+void GmViewCountTargetClick ();

@@ -1,6 +1,7 @@
 // The notify text: a one-line message over the world, an item of the
 // view's notify queue, shown for its display time and faded out.
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 
 #include "base/rtl/log.h"
@@ -18,12 +19,6 @@ struct NotifyText {
 constexpr uint32_t TIMER_SHOWN = 0;
 constexpr uint32_t MSG_GET_DISPLAY_TIME = 73; // result: float
 
-bool IsShownItem (FrameId frame) {
-    uint32_t shown = 0;
-    FrameNotifyParent(frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
-    return shown != 0;
-}
-
 void Show (NotifyText & n) {
     FrameFade(n.frame, 0, 1, 1, 0);
     n.displayTime = n.displayTime + 1 > 4 ? n.displayTime + 1 : 4;
@@ -32,6 +27,12 @@ void Show (NotifyText & n) {
 }
 
 } // namespace
+
+bool GmQueueItemIsShown (FrameId item) {
+    uint32_t shown = 0;
+    FrameNotifyParent(item, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &shown);
+    return shown != 0;
+}
 
 float GmNotifyTextGetDisplayTime (FrameId frame) {
     float seconds = 0;
@@ -67,7 +68,7 @@ int32_t GmNotifyTextProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 TArray<wchar_t> decoded;
                 CtlTextGetDecodedText(note->frameId, &decoded);
                 n->displayTime = GmTextGetDisplayTime(decoded.Count() ? &decoded[0] : L"");
-                if (IsShownItem(hdr.frameId))
+                if (GmQueueItemIsShown(hdr.frameId))
                     Show(*n);
                 return 0;
             }
@@ -96,11 +97,12 @@ int32_t GmNotifyTextProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_LAYOUT:
-            if (const FrameId text = FrameGetChild(hdr.frameId, 0)) {
-                MathRect margins = { 0, 0, 0, 0 };
-                FrameGetMargins(hdr.frameId, &margins);
-                FrameMarginsPlace(text, 96, &margins, nullptr);
-            }
+            // The text fills the client area.
+            if (const FrameId text = FrameGetChild(hdr.frameId, 0))
+                if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg)) {
+                    MathRect area = { 0, 0, layout->width, layout->height };
+                    FrameMarginsPlace(text, 96, &area, nullptr);
+                }
             return 0;
         default:
             break;

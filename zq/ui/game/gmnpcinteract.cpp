@@ -78,6 +78,8 @@ constexpr int32_t s_icons[GM_NPC_TYPE_NONE] = {
 };
 
 HFrameImageList s_iconLargeImageList;
+// The agent whose dialogue the view opened last.
+unsigned s_vendorAgent;
 HFrameImageList s_iconSmallImageList;
 
 float TextLine (FrameId frame) {
@@ -453,6 +455,21 @@ FrameId GmViewOpenNpcInteract (FrameId view, const GmNpcInteraction & record) {
         return 0;
     }
     return GmViewOpenDialog(view, DLG_NPC_INTERACT, true, const_cast<GmNpcInteraction *>(&record));
+}
+
+void GmViewOnNpcInteract (FrameId view, const UiMsgGadgetText * msg) {
+    if (!msg || !msg->text || !msg->text[0]) {
+        GmViewOpenDialog(view, DLG_NPC_INTERACT, false, nullptr);
+        return;
+    }
+    GmViewCloseNpcDialogs(view);
+    const GmNpcInteraction record = { GM_NPC_KIND_GADGET, msg->value, msg->text };
+    if (GmViewOpenNpcInteract(view, record))
+        s_vendorAgent = msg->value;
+}
+
+unsigned GmViewGetVendorAgent () {
+    return s_vendorAgent;
 }
 
 int32_t GmNpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/gadget/cli/gadgetcli.h"
 
-// The game view opens the window with the interaction record; the server's
-// options arrive one by one; a web page opened or declined releases a
-// pending answer (each with the page's URL text).
+// The game view opens the window on the gadget client's long text, an
+// object's speech (its record {agent, text}); the server's options arrive
+// one by one; a web page opened or declined releases a pending answer
+// (each with the page's URL text).
 constexpr uint32_t UI_MSG_DIALOG_BUTTON = 0x100000a1; // const GmDialogButton *
-constexpr uint32_t UI_MSG_NPC_INTERACT = 0x100000a4; // const GmNpcInteraction *
+constexpr uint32_t UI_MSG_NPC_INTERACT = UI_MSG_GADGET_LONG_TEXT; // const UiMsgGadgetText *
 constexpr uint32_t UI_MSG_URL_PROMPT_DECLINED = 0x1000017c;
 constexpr uint32_t UI_MSG_URL_OPENED = 0x1000017d;
 
@@ -61,6 +63,11 @@ bool GmNpcInteractionIsWhole (const GmNpcInteraction & record);
 // Opens the window under the view for the record; a text that is empty
 // or not whole coded text opens nothing (0, logged).
 FrameId GmViewOpenNpcInteract (FrameId view, const GmNpcInteraction & record);
+// The view's answer to UI_MSG_NPC_INTERACT: with a text, the NPC dialogs
+// close and the window opens for the object, which becomes the vendor
+// agent; without one the window closes.
+void GmViewOnNpcInteract (FrameId view, const UiMsgGadgetText * msg);
+unsigned GmViewGetVendorAgent ();
 
 // The window (the view's dialog row), its page and an option.
 int32_t GmNpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -12,6 +12,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missionlocal.h"
 
 #include <vector>
 
@@ -335,6 +336,37 @@ TEST_F(NpcInteract, OptionsStackCentredAtMost250Wide) {
             EXPECT_FLOAT_EQ(pos2.y + size2.y + 4, pos1.y) << width;
         });
     }
+}
+
+// The game view opens the window on an object's long text and closes it
+// on an empty one.
+TEST_F(NpcInteract, TheViewOpensTheWindowOnAnObjectsLongText) {
+    In([] {
+        MissionCliContext()->mapKind = 0;
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        ASSERT_TRUE(view);
+        const std::wstring speech = TextEncode(5);
+        UiMsgGadgetText text = { 31, speech.c_str() };
+        FrameBroadcast(UI_MSG_NPC_INTERACT, &text, nullptr);
+        const FrameId window = DialogGetFrame(view, DLG_NPC_INTERACT);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(FrameHasClass(window, GmNpcInteractProc));
+        EXPECT_EQ(GmViewGetVendorAgent(), 31u);
+        // Text that is not coded text opens nothing and keeps the vendor.
+        const wchar_t bad[] = { 0x8001, 0 };
+        UiMsgGadgetText broken = { 32, bad };
+        FrameBroadcast(UI_MSG_NPC_INTERACT, &broken, nullptr);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_NPC_INTERACT));
+        EXPECT_EQ(GmViewGetVendorAgent(), 31u);
+        FrameBroadcast(UI_MSG_NPC_INTERACT, &text, nullptr);
+        ASSERT_TRUE(DialogGetFrame(view, DLG_NPC_INTERACT));
+        UiMsgGadgetText none = { 31, nullptr };
+        FrameBroadcast(UI_MSG_NPC_INTERACT, &none, nullptr);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_NPC_INTERACT));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
@@ -15,6 +17,8 @@
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/cinematic/cli/cinecli.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
@@ -35,8 +39,83 @@ struct ViewFlags {
     bool worldMapFull;
     bool battleMap;
     bool mapPostProcess;
+    bool labelsDeferred;
 };
 ViewFlags s_flags;
+
+// Guild halls name their guild in the map title: their labels wait for
+// the guild data.
+constexpr unsigned MISSION_TYPE_GUILD_HALL = 4;
+constexpr int32_t CHILD_MAP_TITLE = 0;
+
+// The agent view runs while the game view shows a map: it lays its agents
+// out over the map's rectangle.
+bool s_agentViewRunning;
+
+void StartAgentView () {
+    if (s_agentViewRunning)
+        return;
+    if (!MapIsCreated()) {
+        LogMsg(1, L"Game view: no map is loaded, the agent view does not start");
+        return;
+    }
+    AvInitialize();
+    s_agentViewRunning = true;
+}
+
+void StopAgentView () {
+    if (!s_agentViewRunning)
+        return;
+    AvShutdown();
+    s_agentViewRunning = false;
+}
+
+void ShowLabels (FrameId view) {
+    (void)GmLabelShowMapTitle(view);
+}
+
+// The view's part of the interface messages of hints, labels and
+// cinematics; true when the view has nothing more to do with the message.
+bool LabelMessage (FrameId view, uint32_t msgId, const void * msg) {
+    switch (msgId) {
+        case UI_MSG_HINT_ADDED:
+            if (msg)
+                (void)GmViewAddHint(view, *static_cast<const UiMsgHint *>(msg));
+            return true;
+        case UI_MSG_HINT_REMOVED:
+            if (msg)
+                GmViewRemoveHint(view, *static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_GUILD_INFO:
+        case UI_MSG_GUILD_CHANGED:
+            if (s_flags.labelsDeferred) {
+                s_flags.labelsDeferred = false;
+                if (!s_flags.hudHiddenAtStart)
+                    ShowLabels(view);
+            }
+            return false;
+        case UI_MSG_NAME_LABEL:
+            if (msg)
+                (void)GmLabelCreate(view, 0, *static_cast<const GmLabelRequest *>(msg));
+            return true;
+        case UI_MSG_CINE_STARTED:
+            // The map's title goes; the cinematic shows titles of its own.
+            if (const FrameId title = FrameGetChild(view, CHILD_MAP_TITLE))
+                FrameFade(title, FrameGetOpacity(title), 0, 1, FRAME_FADE_DESTROY);
+            return false;
+        case UI_MSG_CINE_ENDED:
+            if (s_flags.hudHiddenAtStart) {
+                s_flags.hudHiddenAtStart = false;
+                if (!s_flags.labelsDeferred)
+                    ShowLabels(view);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+const uint32_t LABEL_MESSAGES[] = { UI_MSG_HINT_ADDED, UI_MSG_HINT_REMOVED, UI_MSG_GUILD_INFO, UI_MSG_GUILD_CHANGED, UI_MSG_NAME_LABEL, UI_MSG_CINE_STARTED, UI_MSG_CINE_ENDED };
 
 // The scene of the frame being drawn: the agent view's models (the light
 // list the map's reflection draws with on battle maps), then the map's,
@@ -256,6 +335,10 @@ constexpr uint32_t TIMER_WORLD_MAP = 1;
 
 } // namespace
 
+bool GmViewIsAgentViewRunning () {
+    return s_agentViewRunning;
+}
+
 uint8_t GmViewGetHideByte (int32_t controlCode) {
     ASSERT(controlCode >= 0 && controlCode < CONTROL_DIRECTLY_MAPPED_TERM);
     return s_hideMask[controlCode];
@@ -402,6 +485,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             s_flags.observing = MissionCliIsObserver();
             s_flags.battleMap = MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & 0x20000) != 0;
             std::memset(s_hideMask, 0, sizeof(s_hideMask));
+            // A new map: the presence reports of the last one are dropped.
+            if (GmContextExists())
+                PersonReset();
+            StartAgentView();
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             CreateHud(view);
@@ -420,10 +507,16 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             if (const FrameId layer = FrameCreate(view, cinematicStyle, CONTROL_CINEMATIC, GmCinematicEffectsProc, nullptr, nullptr))
                 FrameSetLayer(layer, 5);
+            s_flags.labelsDeferred = MissionCliGetMissionType() == MISSION_TYPE_GUILD_HALL;
+            if (!s_flags.hudHiddenAtStart && !s_flags.labelsDeferred)
+                ShowLabels(view);
+            for (uint32_t msgId : LABEL_MESSAGES)
+                FrameSubscribe(view, msgId);
             const unsigned missionId = MissionCliGetMissionId();
             if (MissionCliGetMissionType() != 14 && missionId < HELP_GUIDE_MISSIONS && GmContextExists())
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
+            FrameSubscribe(view, UI_MSG_NPC_INTERACT);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
             GmViewCameraEnter(view);
@@ -434,8 +527,14 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameBroadcast(0x1000009b, nullptr, nullptr);
             s_layoutSize[0] = s_layoutSize[1] = 0;
             s_scene.ArraySetAlloc(0, 0);
+            StopAgentView();
             break;
         case FRAME_MSG_CLASS_QUERY:
+            // The view draws the 3D scene into its client area: a view
+            // frame gets the custom draw and normalized mouse positions.
+            if (const FrameClassQuery * query = static_cast<const FrameClassQuery *>(msg))
+                if (query->style)
+                    *query->style |= FRAME_STYLE_VIEW;
             break;
         case FRAME_MSG_LAYOUT: {
             if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
@@ -471,13 +570,14 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_PRE_DRAW:
             if (msg)
                 PreDraw(static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+            GmViewPointerPreDraw(view);
             break;
         case FRAME_MSG_RENDER:
             Render();
             return 0;
         case FRAME_MSG_TICK:
             if (msg)
-                GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed);
+                GmViewCameraTick(static_cast<const FrameMsgTick *>(msg)->smoothed, static_cast<const FrameMsgTick *>(msg)->raw);
             break;
         case FRAME_MSG_KEY_DOWN:
         case FRAME_MSG_KEY_UP:
@@ -505,7 +605,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (msg)
                 GmViewOnDialogMoved(view, *static_cast<const FrameId *>(msg));
             return 0;
+        case UI_MSG_NPC_INTERACT:
+            GmViewOnNpcInteract(view, static_cast<const UiMsgGadgetText *>(msg));
+            return 0;
         default:
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
+                return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))
                 return 0;
             break;

@@ -151,6 +151,56 @@ struct UiMsgBlurb {
 int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmBlurbLineProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// Hints: {id, coded text, image file id (0 none), duration in ms (0 from
+// the text), kind}, queued by the view's hint queue (child 95) one at a
+// time under their id; a shown hint posts UI_MSG_HINT_SHOWN {kind}.
+constexpr uint32_t UI_MSG_HINT_ADDED = 0x100000df; // UiMsgHint
+constexpr uint32_t UI_MSG_HINT_REMOVED = 0x100000e0; // {hint id}
+constexpr uint32_t UI_MSG_HINT_SHOWN = 0x1000019a; // {hint kind}
+constexpr uint32_t HINT_ID_BIT_CLIENT = 0x10000000;
+struct UiMsgHint {
+    uint32_t hintId;
+    const wchar_t * codedText;
+    uint32_t imageFileId;
+    uint32_t durationMs;
+    uint32_t kind;
+};
+
+// The hint window, an item of the hint queue: the text with a picture (the
+// image file) or, for kinds 6 .. 13, the icon of the skill in skill-bar
+// slot kind - 6; it shows once its display time is known. A picture that
+// cannot be made is left out.
+int32_t GmHintProc (const FrameMsgHdr & hdr, void * msg, void * result);
+float GmHintGetDisplayTime (FrameId hint);
+
+// Title labels: a title and a subtitle that fade in after the delay, stay
+// for the display seconds and fade out. A new label fades out every
+// earlier one.
+struct GmLabelRecord {
+    const wchar_t * title; // coded
+    const wchar_t * subtitle; // coded, may be null
+    uint32_t subtitleStyle; // text style
+    uint32_t color;
+    float delaySeconds;
+    float displaySeconds; // kept as whole seconds
+    float fadeSeconds; // kept as whole seconds
+};
+struct GmLabelRequest {
+    const wchar_t * title;
+    const wchar_t * subtitle;
+    bool subtitleStyleFlag; // text style 8 for a subtitle, else 9
+    float seconds; // 4 when not above 0
+    uint32_t color;
+};
+int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Shows a label over the view: {GmLabelRequest}.
+constexpr uint32_t UI_MSG_NAME_LABEL = 0x10000029;
+FrameId GmLabelCreate (FrameId parent, int32_t childId, const GmLabelRequest & request);
+// The current map's title (child 0 of the parent), where its kind has one.
+FrameId GmLabelShowMapTitle (FrameId parent);
+void GmLabelFadeAll ();
+unsigned GmLabelCount ();
+
 // The screen flash overlay (child 9, layer 1): {ARGB colour, 1}.
 struct GmScreenFlash {
     uint32_t color;

@@ -6,18 +6,27 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "engine/map/map.h"
+#include "engine/map/test/mapwriter.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/controls/uictl.h"
 
+#include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,8 +75,9 @@ TEST_F(GameView, TheHudByMapKindAndObserving) {
         std::set<int32_t> codes;
     };
     const std::set<int32_t> playing = { 1, 11, 12, 13, 14, 15, 75, 77, 79, 84, 85, 92, 93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112, 113 };
+    // An outpost also shows its map title (child 0).
     std::set<int32_t> outpostDistrict = playing;
-    outpostDistrict.insert(76);
+    outpostDistrict.insert({ 0, 76 });
     const Case cases[] = {
         { "game map", 1, false, 0, playing },
         { "outpost with a district", 0, false, 3, outpostDistrict },
@@ -321,6 +331,70 @@ TEST_F(GameView, ThePreDrawGathersAndTheRenderDrawsTheScene) {
     }
 }
 
+// The frame system's draw reaches the view's 3D render: the view is a view
+// frame (custom draw, normalized pointer), so its draw clears through the
+// post-processing chain once more than under a cinematic.
+TEST_F(GameView, TheFrameDrawReachesTheViewsRender) {
+    size_t clears[2] = {};
+    for (unsigned cinematic = 0; cinematic < 2; ++cinematic) {
+        In([&] {
+            Map(1, false);
+            ASSERT_NE(Create(cinematic ? GM_VIEW_CREATE_HUD_HIDDEN : 0), 0u);
+            IFrameLayoutPass();
+            frgr::ClearCalls();
+            IFrameCacheDraw(0.02f);
+            clears[cinematic] = frgr::Of(DDI_CMD_CLEAR).size();
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+    EXPECT_EQ(clears[0], clears[1] + 1);
+}
+
+// The agent view runs while the view shows a loaded map: started with the
+// view, stopped with it; without a map it does not start and the tick
+// leaves it alone.
+TEST_F(GameView, TheAgentViewRunsWhileTheViewShowsAMap) {
+    In([&] {
+        for (bool loaded : { false, true }) {
+            SCOPED_TRACE(loaded);
+            const GmTestAvRun before = GmTestAvRuns();
+            GmTestAvRuns().updates.clear();
+            std::optional<GmFlatMap> map;
+            if (loaded)
+                map.emplace();
+            Map(1, false);
+            ASSERT_NE(Create(), 0u);
+            EXPECT_EQ(GmTestAvRuns().starts, before.starts + (loaded ? 1 : 0));
+            FrameMsgTick tick = { 0.25f, 0.5f };
+            CMsg::Broadcast(FRAME_MSG_TICK, &tick, nullptr);
+            EXPECT_EQ(GmTestAvRuns().updates, loaded ? std::vector<float>{ 0.25f } : std::vector<float>{});
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            EXPECT_EQ(GmTestAvRuns().stops, before.stops + (loaded ? 1 : 0));
+        }
+    });
+}
+
+// A tick advances the mission client's progress bars by the raw seconds.
+TEST_F(GameView, ATickAdvancesTheMissionClient) {
+    In([&] {
+        Map(1, false);
+        ASSERT_NE(Create(), 0u);
+        McMsgProgressAdd add = {};
+        add.id = 3;
+        const float rate = 0.5f, fill = 0.0f;
+        std::memcpy(&add.rate, &rate, 4);
+        std::memcpy(&add.fill, &fill, 4);
+        (void)MissionCliOnProgressAdd(nullptr, nullptr, &add, sizeof(add));
+        FrameMsgTick tick = { 0.25f, 0.5f };
+        CMsg::Broadcast(FRAME_MSG_TICK, &tick, nullptr);
+        MissionProgress bar;
+        ASSERT_TRUE(MissionCliGetProgress(3, &bar));
+        EXPECT_FLOAT_EQ(bar.fill, 0.25f);
+        MissionProgressReset(MissionCliContext());
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
 TEST(GmCinematic, BarHeights) {
     struct Case {
         float width, height, bar;
@@ -526,3 +600,300 @@ TEST_F(GameView, AScreenFlashCoversTheViewAndFades) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint32_t> & ShownHintKinds () {
+    static std::vector<uint32_t> s_kinds;
+    return s_kinds;
+}
+
+int32_t HintProbeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == UI_MSG_HINT_SHOWN && msg) {
+        ShownHintKinds().push_back(*static_cast<const uint32_t *>(msg));
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+unsigned ChildCount (FrameId frame) {
+    unsigned count = 0;
+    for (FrameId c = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, c))
+        ++count;
+    return count;
+}
+
+FrameId FindHint (FrameId queue, uint32_t id) {
+    FrameId found = 0;
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_FIND, &id, &found);
+    return found;
+}
+
+} // namespace
+
+// Hints queue once under their id and show one at a time: a hint without
+// a duration takes its time from its text (1 + 0.075 a character, shown a
+// second longer); a skill hint whose slot is empty shows its text alone,
+// a hint with an image file its picture beside it.
+TEST_F(NotifyTexts, HintsQueueByIdAndShowOnceTheirTimeIsKnown) {
+    FrameId queue = 0, first = 0, second = 0;
+    In([&] {
+        ShownHintKinds().clear();
+        const FrameId probe = FrameCreate(UiGetRootFrame(), 0, 77, HintProbeProc, nullptr, nullptr);
+        FrameSubscribe(probe, UI_MSG_HINT_SHOWN);
+        Map(1, false);
+        const FrameId view = Create();
+        queue = FrameGetChild(view, CONTROL_HINT);
+        ASSERT_NE(queue, 0u);
+        UiMsgHint fromText = { 7, TextEncode(1), 0, 0, 3 };
+        FrameBroadcast(UI_MSG_HINT_ADDED, &fromText, nullptr);
+        FrameBroadcast(UI_MSG_HINT_ADDED, &fromText, nullptr);
+        EXPECT_EQ(ChildCount(queue), 1u);
+        UiMsgHint skill = { 8, TextEncode(2), 0, 5000, 6 };
+        FrameBroadcast(UI_MSG_HINT_ADDED, &skill, nullptr);
+        UiMsgHint picture = { 9, TextEncode(2), 0x7fff01, 4000, 0 };
+        FrameBroadcast(UI_MSG_HINT_ADDED, &picture, nullptr);
+        EXPECT_EQ(ChildCount(queue), 3u);
+        first = FindHint(queue, 7);
+        second = FindHint(queue, 8);
+        ASSERT_TRUE(first && second);
+        const FrameId third = FindHint(queue, 9);
+        EXPECT_TRUE(FrameGetChild(second, 0));
+        EXPECT_FALSE(FrameGetChild(second, 1));
+        EXPECT_FALSE(FrameGetChild(second, 2));
+        EXPECT_TRUE(FrameGetChild(third, 0));
+        EXPECT_TRUE(FrameGetChild(third, 1));
+        EXPECT_FLOAT_EQ(GmHintGetDisplayTime(second), 5.0f);
+        // Removed by id while it waits.
+        uint32_t id = 9;
+        FrameBroadcast(UI_MSG_HINT_REMOVED, &id, nullptr);
+        EXPECT_FALSE(FindHint(queue, 9));
+    });
+    Settle();
+    In([&] {
+        EXPECT_FLOAT_EQ(GmHintGetDisplayTime(first), 1.75f);
+        EXPECT_EQ(ShownHintKinds(), std::vector<uint32_t>{ 3 });
+        IFrameTimersUpdate(2.7f);
+        EXPECT_EQ(ShownHintKinds(), std::vector<uint32_t>{ 3 });
+        IFrameTimersUpdate(0.1f);
+        EXPECT_EQ(ShownHintKinds(), (std::vector<uint32_t>{ 3, 6 }));
+    });
+}
+
+// A HUD layout without hints takes none, and an observer's view, which has
+// no hint queue, drops them (logged).
+TEST_F(GameView, HintsTheViewDoesNotTake) {
+    for (bool observing : { false, true }) {
+        In([&] {
+            Map(1, observing);
+            const FrameId view = Create();
+            if (!observing)
+                GmViewSetShown(view, CONTROL_HINT, false, SHOW_TYPE_HUD_PREF);
+            UiMsgHint hint = { 7, TextEncode(1), 0, 1000, 0 };
+            EXPECT_FALSE(GmViewAddHint(view, hint));
+            FrameBroadcast(UI_MSG_HINT_ADDED, &hint, nullptr);
+            if (const FrameId queue = FrameGetChild(view, CONTROL_HINT)) {
+                EXPECT_EQ(ChildCount(queue), 0u);
+            }
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        });
+    }
+}
+
+// The fifth target click in an explorable mission brings the targeting
+// hint and starts the count again; the count falls by the tick's seconds.
+TEST_F(GameView, TargetClicksBringTheTargetingHint) {
+    In([&] {
+        Map(1, false);
+        MissionCliContext()->missionId = 7; // an explorable mission's type
+        const FrameId view = Create();
+        const FrameId queue = FrameGetChild(view, CONTROL_HINT);
+        ASSERT_NE(queue, 0u);
+        for (int i = 0; i < 4; ++i)
+            GmViewCountTargetClick();
+        EXPECT_FLOAT_EQ(GmViewGetHintCount(), 4.0f);
+        FrameMsgTick tick = { 1.5f, 1.5f };
+        CMsg::Broadcast(FRAME_MSG_TICK, &tick, nullptr);
+        EXPECT_FLOAT_EQ(GmViewGetHintCount(), 2.5f);
+        GmViewCountTargetClick();
+        GmViewCountTargetClick();
+        GmViewCountTargetClick();
+        EXPECT_FLOAT_EQ(GmViewGetHintCount(), 0.0f);
+        EXPECT_TRUE(FindHint(queue, HINT_ID_BIT_CLIENT));
+        tick = { 9.0f, 9.0f };
+        CMsg::Broadcast(FRAME_MSG_TICK, &tick, nullptr);
+        EXPECT_FLOAT_EQ(GmViewGetHintCount(), 0.0f);
+        // Other missions count nothing.
+        MissionCliContext()->missionId = 12;
+        GmViewCountTargetClick();
+        EXPECT_FLOAT_EQ(GmViewGetHintCount(), 0.0f);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// A label's title fades in after its delay and its subtitle a second later;
+// it fades out after its display time, and a new label fades out the old.
+TEST_F(GameView, TitleLabelsFadeInAndOut) {
+    In([&] {
+        Map(1, false);
+        const FrameId view = Create();
+        ASSERT_EQ(GmLabelCount(), 0u); // no map title on this map's kind
+        const FrameId label = GmLabelCreate(view, 40, { TextEncode(1), TextEncode(2), true, 0, 0xffffffff });
+        ASSERT_NE(label, 0u);
+        EXPECT_EQ(GmLabelCount(), 1u);
+        const FrameId title = FrameGetChild(label, 0);
+        const FrameId subtitle = FrameGetChild(label, 1);
+        ASSERT_TRUE(title && subtitle);
+        EXPECT_FLOAT_EQ(FrameGetOpacity(title), 0.0f);
+        IFrameTimersUpdate(0.01f);
+        IFrameContentUpdate(2.0f);
+        EXPECT_FLOAT_EQ(FrameGetOpacity(title), 1.0f);
+        EXPECT_FLOAT_EQ(FrameGetOpacity(subtitle), 0.0f);
+        IFrameTimersUpdate(1.0f);
+        IFrameContentUpdate(2.0f);
+        EXPECT_FLOAT_EQ(FrameGetOpacity(subtitle), 1.0f);
+        // A second label: the first fades out over a second and goes.
+        const FrameId next = GmLabelCreate(view, 41, { TextEncode(1), nullptr, true, 10, 0xffffffff });
+        EXPECT_EQ(GmLabelCount(), 1u);
+        IFrameContentUpdate(1.1f);
+        IFrameContentUpdate(0.01f); // a faded frame goes at the next update
+        EXPECT_FALSE(FrameIsValid(label));
+        // Its own time: 10 s shown, then a 2 s fade.
+        IFrameTimersUpdate(0.01f);
+        IFrameTimersUpdate(9.0f);
+        IFrameContentUpdate(0.1f);
+        EXPECT_TRUE(FrameIsValid(next));
+        IFrameTimersUpdate(1.1f);
+        IFrameContentUpdate(2.1f);
+        IFrameContentUpdate(0.01f);
+        EXPECT_FALSE(FrameIsValid(next));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// The map title by display kind and map kind, with the guild hall's and
+// a held territory's subtitles.
+TEST_F(GameView, MapTitlesByKind) {
+    In([&] {
+        GuildTerritory held = {};
+        std::wcscpy(held.name, L"Owners");
+        std::wcscpy(held.tag, L"OWN");
+        auto coded = [] (const wchar_t * text) { return std::wstring(text ? text : L""); };
+        TArray<wchar_t> buffer;
+        const std::wstring guild = coded(TextEncodeFormatTo(&buffer, 510, TEXT_PARAM_LITERAL_FIRST, L"Hall", TEXT_PARAM_LITERAL_FIRST + 1, L"HL", 0));
+        const std::wstring owner = coded(TextEncodeFormatTo(&buffer, 510, TEXT_PARAM_LITERAL_FIRST, L"Owners", TEXT_PARAM_LITERAL_FIRST + 1, L"OWN", 0));
+        TArray<wchar_t> above;
+        const std::wstring territory = coded(TextEncodeFormatTo(&buffer, 33061, TEXT_PARAM_CODED_FIRST, TextEncodeTo(&above, 819), TEXT_PARAM_CODED_FIRST + 1, owner.c_str(), 0));
+        struct Case {
+            const char * what;
+            GmMapTitleFacts facts;
+            bool shown;
+            std::wstring subtitle;
+            uint32_t style;
+        };
+        const Case cases[] = {
+            { "an outpost", { 12, 0, 0, nullptr, nullptr, nullptr }, true, coded(TextEncode(819)), 9 },
+            { "kind 0 on a game map", { 12, 1, 0, nullptr, nullptr, nullptr }, false, L"", 9 },
+            { "kind 2 on a game map", { 12, 1, 2, nullptr, nullptr, nullptr }, true, coded(TextEncode(23681)), 9 },
+            { "kind 18 on a game map", { 12, 1, 18, nullptr, nullptr, nullptr }, true, coded(TextEncode(71287)), 9 },
+            { "mission 646", { 646, 0, 0, nullptr, nullptr, nullptr }, false, L"", 9 },
+            { "a kind without a subtitle", { 12, 0, 3, nullptr, nullptr, nullptr }, true, L"", 9 },
+            { "a guild hall", { 12, 0, 4, L"Hall", L"HL", nullptr }, true, guild, 8 },
+            { "a guild hall without a guild", { 12, 0, 4, nullptr, nullptr, nullptr }, true, L"", 9 },
+            { "a held territory", { 12, 0, 0, nullptr, nullptr, &held }, true, territory, 8 },
+        };
+        for (const Case & c : cases) {
+            GmMapTitle title;
+            EXPECT_EQ(GmLabelMapTitleBy(c.facts, &title), c.shown) << c.what;
+            if (!c.shown)
+                continue;
+            EXPECT_EQ(coded(title.subtitle), c.subtitle) << c.what;
+            EXPECT_EQ(title.subtitleStyle, c.style) << c.what;
+        }
+    });
+}
+
+// A guild hall's title waits for the guild data, and a view made for a
+// cinematic shows its title when the cinematic ends.
+TEST_F(GameView, DeferredMapTitles) {
+    In([&] {
+        Map(0, false);
+        MissionCliContext()->missionId = 4; // a guild hall's type
+        FrameId view = Create();
+        EXPECT_FALSE(FrameGetChild(view, 0));
+        FrameBroadcast(UI_MSG_GUILD_CHANGED, nullptr, nullptr);
+        EXPECT_TRUE(FrameGetChild(view, 0));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        Map(0, false);
+        view = Create(GM_VIEW_CREATE_HUD_HIDDEN);
+        EXPECT_FALSE(FrameGetChild(view, 0));
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        EXPECT_TRUE(FrameGetChild(view, 0));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// A cinematic takes the map's title away and keeps its own.
+TEST_F(GameView, ACinematicReplacesTheMapTitle) {
+    In([&] {
+        Map(0, false);
+        const FrameId view = Create();
+        const FrameId title = FrameGetChild(view, 0);
+        ASSERT_NE(title, 0u);
+        FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
+        const FrameId layer = FrameGetChild(view, CONTROL_CINEMATIC);
+        const FrameId cinematicTitle = FrameGetChild(layer, 4);
+        ASSERT_NE(cinematicTitle, 0u);
+        IFrameContentUpdate(1.1f);
+        IFrameContentUpdate(0.01f);
+        EXPECT_FALSE(FrameIsValid(title));
+        EXPECT_TRUE(FrameIsValid(cinematicTitle));
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// A hint's picture sits at the side nearer the screen's edge: at the left
+// in the left half of the screen, at the right in the right half.
+TEST_F(GameView, AHintsPictureKeepsToTheNearerEdge) {
+    In([&] {
+        MathVec2 root = {};
+        FrameGetRootSize(&root);
+        for (bool left : { true, false }) {
+            SCOPED_TRACE(left);
+            UiMsgHint hint = { 1, TextEncode(1), 0x7fff01, 4000, 0 };
+            const FrameId frame = FrameCreate(UiGetRootFrame(), 0, 60, GmHintProc, &hint, nullptr);
+            ASSERT_NE(frame, 0u);
+            FrameSetRect(frame, { left ? 10.0f : root.x - 310.0f, 100.0f }, { 300.0f, 120.0f });
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            const FrameId picture = FrameGetChild(frame, 1);
+            ASSERT_NE(picture, 0u);
+            MathVec2 pos, size, parent;
+            uint32_t align = 0;
+            FrameGetRects(picture, &pos, &size, &parent, &align);
+            EXPECT_FLOAT_EQ(size.x, 96.0f);
+            if (left)
+                EXPECT_LT(pos.x, parent.x / 2.0f);
+            else
+                EXPECT_GT(pos.x, parent.x / 2.0f);
+            FrameDestroy(frame);
+        }
+    });
+}
+
+// A notify text's line fills the item it is shown in.
+TEST_F(GameView, ANotifyTextFillsItsItem) {
+    In([&] {
+        const FrameId item = FrameCreate(UiGetRootFrame(), 0, 61, GmNotifyTextProc, const_cast<wchar_t *>(TextEncode(1)), nullptr);
+        ASSERT_NE(item, 0u);
+        FrameSetRect(item, { 10.0f, 100.0f }, { 300.0f, 40.0f });
+        IFrameLayoutPass();
+        MathVec2 pos, size, parent;
+        uint32_t align = 0;
+        FrameGetRects(FrameGetChild(item, 0), &pos, &size, &parent, &align);
+        EXPECT_FLOAT_EQ(size.x, 300.0f);
+        EXPECT_FLOAT_EQ(size.y, 40.0f);
+        FrameDestroy(item);
+    });
+}

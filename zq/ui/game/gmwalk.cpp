@@ -327,6 +327,15 @@ void WalkStopAutoRun () {
     AutoRunOff();
 }
 
+bool WalkGetGroundPoint (const MathVec2 & screenPoint, MathVec3 * point) {
+    WalkPoint ground = {};
+    if (!GroundPoint(screenPoint, &ground))
+        return false;
+    if (point)
+        *point = { ground.x, ground.y, 0.0f };
+    return true;
+}
+
 void WalkClickToMove (const MathVec2 & screenPoint) {
     if (!s_player)
         return;

@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/path.h"
+#include "base/rtl/str.h"
 
 #include <windows.h>
 
@@ -40,6 +41,7 @@ const bool s_ansiOnly = (GetVersion() & 0x80000000) != 0;
 
 // The value of the program's registry key that holds the path.
 const wchar_t INSTALL_PATH_VALUE[] = L"Path";
+const wchar_t INSTALL_TERRITORY_VALUE[] = L"Territory";
 const wchar_t * s_registryKey;
 
 const wchar_t * RegistryKey (wchar_t buffer[], unsigned chars) {
@@ -99,6 +101,21 @@ void InstallGetPath (unsigned chars, wchar_t dst[]) {
     OsRegReadProgramString(RegistryKey(key, MAX_PATH), INSTALL_PATH_VALUE, recorded, MAX_PATH);
     if (!recorded[0] || !PathFromString(dst, recorded, chars))
         dst[0] = 0;
+}
+
+int InstallGetTerritory () {
+    wchar_t key[MAX_PATH];
+    wchar_t recorded[16];
+    OsRegReadProgramString(RegistryKey(key, MAX_PATH), INSTALL_TERRITORY_VALUE, recorded, 16);
+    if (!recorded[0])
+        return -1;
+    const wchar_t * end = nullptr;
+    const unsigned territory = StrToUnsigned(recorded, &end, 10);
+    if (end == recorded || *end || territory >= (unsigned)INSTALL_TERRITORIES) {
+        LogMsg(1, L"Install: the territory \"%s\" is not one of 0 to 6", recorded);
+        return -1;
+    }
+    return (int)territory;
 }
 
 bool InstallGetSpecialFolder (unsigned csidl, unsigned chars, wchar_t dst[]) {

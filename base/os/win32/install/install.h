@@ -29,6 +29,12 @@ const char * InstallGetText (unsigned index);
 // dialog's caption) to the installer text at the same position.
 void InstallSetDialogTexts (HWND__ * dialog, unsigned count, const uint8_t controlIds[], const uint8_t textIndices[]);
 
+// The territory the installation was made for (0..6), from the value
+// "Territory" of the program's registry key; -1 when there is none, or
+// when it is not one of those numbers (logged).
+constexpr int INSTALL_TERRITORIES = 7;
+int InstallGetTerritory ();
+
 // For tests: the registry key (under Software) that holds the recorded
 // installation path; null restores the program's own.
 void InstallSetRegistryKey (const wchar_t keyName[]);

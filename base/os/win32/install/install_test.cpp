@@ -77,6 +77,26 @@ TEST(InstallPath, RecordedPathIsNormalisedAndMissingIsEmpty) {
     InstallSetRegistryKey(nullptr);
 }
 
+TEST(InstallTerritory, RecordedTerritoryOrNone) {
+    InstallSetRegistryKey(L"ZqInstallTest");
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\ZqInstallTest");
+    EXPECT_EQ(InstallGetTerritory(), -1);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZqInstallTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    const struct {
+        const wchar_t * value;
+        int territory;
+    } cases[] = { { L"5", 5 }, { L"0", 0 }, { L"6", 6 }, { L"7", -1 }, { L"-1", -1 }, { L"5x", -1 }, { L"", -1 }, { L"4294967301", -1 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value);
+        RegSetValueExW(key, L"Territory", 0, REG_SZ, (const BYTE *)c.value, (DWORD)((wcslen(c.value) + 1) * sizeof(wchar_t)));
+        EXPECT_EQ(InstallGetTerritory(), c.territory);
+    }
+    RegCloseKey(key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\ZqInstallTest");
+    InstallSetRegistryKey(nullptr);
+}
+
 TEST(InstallPath, SpecialFoldersAreFoundOrEmpty) {
     wchar_t path[MAX_PATH] = L"x";
     EXPECT_TRUE(InstallGetSpecialFolder(CSIDL_PERSONAL, MAX_PATH, path));

@@ -4,7 +4,6 @@
 #include "zq/ui/controls/test/uiurldouble.h"
 
 #include "zq/ui/ui.h"
-#include "zq/ui/uitip.h"
 
 #include "base/services/url.h"
 
@@ -33,10 +32,6 @@ void UiOpenUrl (const char url[]) {
 
 bool UiUrlIsHelpSite (const char url[]) {
     return url && std::strstr(url, UI_HELP_SITE_HOST) != nullptr;
-}
-
-int32_t UiTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
 }
 
 std::vector<UiAnchorCall> & UiAnchorCalls () {

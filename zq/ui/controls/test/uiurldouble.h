@@ -1,8 +1,7 @@
 // For the game controls' tests: the web pages the controls asked the
 // interface to open, which the real calls hand to the system's browser,
-// the interface's tooltip as a plain frame, and its anchoring recorded
-// and answered from a script (the interface links the game controls, so
-// they cannot link it back).
+// and its anchoring recorded and answered from a script (the interface
+// links the game controls, so they cannot link it back).
 #pragma once
 
 #include <cstdint>

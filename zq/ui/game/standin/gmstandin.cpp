@@ -1,9 +1,7 @@
 // Empty frames for the game view's children and dialogs not built yet.
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gm.h"
 
-int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -31,9 +29,6 @@ int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -56,9 +51,6 @@ int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmAgentSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -184,11 +176,13 @@ int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
+// The mission table's display kinds and names are not the client's yet:
+// every mission is of kind 0 and named by text 0.
+unsigned GmMissionGetDisplayKind (unsigned) {
+    return 0;
 }
-int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
+uint32_t GmMissionGetNameText (unsigned) {
+    return 0;
 }
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);

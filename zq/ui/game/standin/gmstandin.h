@@ -5,7 +5,6 @@
 
 #include "engine/frame/frame.h"
 
-int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -15,7 +14,6 @@ int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -24,7 +22,6 @@ int32_t UiDownloadIndicatorProc (const FrameMsgHdr & hdr, void * msg, void * res
 int32_t UiStClockProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmAgentSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -66,12 +63,4 @@ int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The title label: its create parameter.
-struct GmLabelParam {
-    const wchar_t * title; // coded
-    const wchar_t * subtitle; // coded
-    float seconds;
-};
-int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -1,6 +1,8 @@
 // The game view tests' double of the agent view (see gmavdouble.h); the
 // calls the tests do not use answer for none, as the program's stand-in does.
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avpick.h"
 
 #include "zq/agentview/av.h"
 
@@ -17,6 +19,12 @@ struct Agent {
     uint8_t allegiance;
     bool classFlag;
     uint8_t alpha;
+    bool known;
+    CharStatInfo stats[2];
+    uint8_t colorId;
+    uint32_t nameColor;
+    uint8_t level;
+    uint8_t professions[2];
 };
 
 unsigned s_focus;
@@ -42,7 +50,31 @@ const Agent * Find (unsigned agentId) {
 } // namespace
 
 void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status) {
-    Agents()[agentId] = { { position[0], position[1], position[2] }, height, status, { 1.0f, 0.0f }, 219, AV_ALLEGIANCE_NONE, false, 255 };
+    Agent agent = {};
+    for (unsigned i = 0; i < 3; ++i)
+        agent.position[i] = position[i];
+    agent.height = height;
+    agent.status = status;
+    agent.direction = { 1.0f, 0.0f };
+    agent.type = 219;
+    agent.allegiance = AV_ALLEGIANCE_NONE;
+    agent.alpha = 255;
+    agent.level = 255;
+    Agents()[agentId] = agent;
+}
+void GmTestAgentSetStats (unsigned agentId, const CharStatInfo & energy, const CharStatInfo & health) {
+    Agent & agent = Agents()[agentId];
+    agent.known = true;
+    agent.stats[AV_CHAR_STAT_ENERGY] = energy;
+    agent.stats[AV_CHAR_STAT_HEALTH] = health;
+}
+void GmTestAgentSetLook (unsigned agentId, uint8_t colorId, uint32_t nameColor, uint8_t level, uint8_t primary, uint8_t secondary) {
+    Agent & agent = Agents()[agentId];
+    agent.colorId = colorId;
+    agent.nameColor = nameColor;
+    agent.level = level;
+    agent.professions[0] = primary;
+    agent.professions[1] = secondary;
 }
 void GmTestAgentSetFacing (unsigned agentId, float x, float y) {
     Agents()[agentId].direction = { x, y };
@@ -137,8 +169,44 @@ AgentId AvGetFocusAgent () {
 void AvGetHealth (AgentId agentId, CharStatInfo * out) {
     const Agent * agent = Find(agentId);
     *out = {};
-    if (agent)
+    if (agent && agent->known)
+        *out = agent->stats[AV_CHAR_STAT_HEALTH];
+    else if (agent)
         out->status = agent->status;
+}
+void AvGetEnergy (AgentId agentId, CharStatInfo * out) {
+    const Agent * agent = Find(agentId);
+    *out = {};
+    if (agent && agent->known)
+        *out = agent->stats[AV_CHAR_STAT_ENERGY];
+}
+bool AvIsCharKnown (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent && agent->known;
+}
+bool AvIsCharView (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent && agent->type == 219;
+}
+uint8_t AvGetColorId (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->colorId : 0;
+}
+bool AvGetNameColor (uint32_t * out, AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    if (!agent || agent->type != 219 || !out)
+        return false;
+    *out = agent->nameColor;
+    return true;
+}
+uint8_t AvGetLevel (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->level : 255;
+}
+void AvGetProfessions (AgentId agentId, uint8_t * primary, uint8_t * secondary) {
+    const Agent * agent = Find(agentId);
+    *primary = agent ? agent->professions[0] : 0;
+    *secondary = agent ? agent->professions[1] : 0;
 }
 uint8_t AvGetAllegiance (AgentId agentId) {
     const Agent * agent = Find(agentId);
@@ -223,6 +291,43 @@ unsigned AvGetPlayerId (unsigned) {
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->status : 0;
+}
+
+static MathVec3 s_avEye, s_avTarget;
+void AvSetCamera (const MathVec3 & eye, const MathVec3 & target) {
+    s_avEye = eye;
+    s_avTarget = target;
+}
+void GmTestGetAvCamera (float eye[3], float target[3]) {
+    eye[0] = s_avEye.x, eye[1] = s_avEye.y, eye[2] = s_avEye.z;
+    target[0] = s_avTarget.x, target[1] = s_avTarget.y, target[2] = s_avTarget.z;
+}
+
+static unsigned s_pickAgent;
+void GmTestSetPickAgent (unsigned agentId) {
+    s_pickAgent = agentId;
+}
+std::vector<uint32_t> & GmTestPickMasks () {
+    static std::vector<uint32_t> s_masks;
+    return s_masks;
+}
+AgentId AvPickAgent (uint32_t mask, const MathVec2 &) {
+    GmTestPickMasks().push_back(mask);
+    return s_pickAgent;
+}
+
+GmTestAvRun & GmTestAvRuns () {
+    static GmTestAvRun s_runs;
+    return s_runs;
+}
+void AvInitialize () {
+    ++GmTestAvRuns().starts;
+}
+void AvShutdown () {
+    ++GmTestAvRuns().stops;
+}
+void AvUpdate (float seconds) {
+    GmTestAvRuns().updates.push_back(seconds);
 }
 
 std::vector<float> & GmTestDrawCalls () {

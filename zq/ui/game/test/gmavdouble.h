@@ -12,6 +12,11 @@ void GmTestAgentSet (unsigned agentId, const float position[3], float height, ui
 void GmTestAgentSetFacing (unsigned agentId, float x, float y);
 void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag);
 uint8_t GmTestAgentGetAlpha (unsigned agentId);
+// A placed agent's statistics (which make its character known), and its
+// colour id, name colour, level and professions.
+struct CharStatInfo;
+void GmTestAgentSetStats (unsigned agentId, const CharStatInfo & energy, const CharStatInfo & health);
+void GmTestAgentSetLook (unsigned agentId, uint8_t colorId, uint32_t nameColor, uint8_t level, uint8_t primary, uint8_t secondary);
 void GmTestSetFocusAgent (unsigned agentId);
 // The enumeration and the area query list every placed agent (the kind
 // masks are not told apart).
@@ -25,3 +30,15 @@ void GmTestAgentRemove (unsigned agentId);
 // The seconds of each draw the view asked for (the draw adds no models).
 std::vector<float> & GmTestDrawCalls ();
 void GmTestAgentClear ();
+// The agent the pick answers (0 none) and the masks it was asked with.
+void GmTestSetPickAgent (unsigned agentId);
+std::vector<uint32_t> & GmTestPickMasks ();
+// The camera the view handed the agent view last.
+void GmTestGetAvCamera (float eye[3], float target[3]);
+// The agent view's starts, stops and the seconds of each update.
+struct GmTestAvRun {
+    unsigned starts;
+    unsigned stops;
+    std::vector<float> updates;
+};
+GmTestAvRun & GmTestAvRuns ();

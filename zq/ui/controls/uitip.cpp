@@ -1,5 +1,5 @@
 // The interface's tooltips.
-#include "zq/ui/uitip.h"
+#include "zq/ui/controls/uitip.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

@@ -1,0 +1,270 @@
+// The level-shaping effects without delay lines: compressor, normaliser
+// and distortion.
+#include "Ovra/src/ovra_dsp_effect.h"
+#include "Ovra/src/ovra_dsp_effects.h"
+#include <cmath>
+#include <new>
+
+using namespace ovra;
+
+namespace {
+
+struct Compressor {
+    float m_peakFall;
+    float m_attack, m_attackCoefficient;
+    float m_release, m_releaseCoefficient;
+    float m_threshold, m_thresholdLinear;
+    float m_makeUp, m_makeUpLinear;
+    float m_gain;
+    float m_peaks[OVRA_EFFECT_CHANNELS];
+};
+
+OvraResult CompressorCreate (DspState * state) {
+    auto * p = new (EffectFields<Compressor>(state)) Compressor();
+    p->m_gain = 1.0f;
+    OvraResult result = EffectApplyDefaults(state);
+    if (result != ResultOk)
+        return result;
+    for (float & peak : p->m_peaks)
+        peak = 0.0f;
+    p->m_gain = 1.0f;
+    return ResultOk;
+}
+
+OvraResult CompressorSetParameter (DspState * state, int index, float value) {
+    auto * p = EffectFields<Compressor>(state);
+    int rate = 0;
+    OvraResult result = EffectSampleRate(state, &rate);
+    if (result != ResultOk)
+        return result;
+    p->m_peakFall = 10.0f / (float)rate;
+    switch (index) {
+        case 0:
+            p->m_threshold = value;
+            p->m_thresholdLinear = (float)std::pow(10.0, value / 20.0);
+            break;
+        case 1:
+            p->m_attack = value;
+            p->m_attackCoefficient = (float)std::exp(-1000.0 / ((double)value * rate));
+            break;
+        case 2:
+            p->m_release = value;
+            p->m_releaseCoefficient = (float)std::exp(-1000.0 / ((double)value * rate));
+            break;
+        case 3:
+            p->m_makeUp = value;
+            p->m_makeUpLinear = (float)std::pow(10.0, value / 20.0);
+            break;
+        default:
+            break;
+    }
+    return ResultOk;
+}
+
+OvraResult CompressorGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = EffectFields<Compressor>(state);
+    const float values[] = { p->m_threshold, p->m_attack, p->m_release, p->m_makeUp };
+    if (index >= 0 && index < 4)
+        EffectWrite(values[index], "%.02f", outValue, text);
+    return ResultOk;
+}
+
+OvraResult CompressorRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = EffectFields<Compressor>(state);
+    const uint32_t active = EffectActiveMask(state, channels);
+    if (!active) {
+        EffectCopyBlock(in, out, frames, channels);
+        return ResultOk;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * (size_t)channels;
+        float * y = out + (size_t)f * (size_t)channels;
+        float loudest = 0.0f;
+        for (int c = 0; c < channels && c < OVRA_EFFECT_CHANNELS; ++c) {
+            if (!(active & (1u << c)))
+                continue;
+            const float fallen = p->m_peaks[c] - p->m_peakFall;
+            const float level = std::fabs(x[c]);
+            p->m_peaks[c] = level > fallen ? level : fallen;
+            if (p->m_peaks[c] > loudest)
+                loudest = p->m_peaks[c];
+        }
+        const float l = loudest / p->m_thresholdLinear;
+        const float k = l > 1.0f ? p->m_attackCoefficient : p->m_releaseCoefficient;
+        p->m_gain = l + k * (p->m_gain - l);
+        const float scale = p->m_gain <= 1.0f ? p->m_makeUpLinear : p->m_makeUpLinear / p->m_gain;
+        for (int c = 0; c < channels; ++c)
+            y[c] = (c < OVRA_EFFECT_CHANNELS && (active & (1u << c))) ? x[c] * scale : x[c];
+    }
+    return ResultOk;
+}
+
+const DspParameterDesc s_compressorParams[] = {
+    { -60.0f, 0.0f, 0.0f, "Threshold", "dB", "Compressor threshold [-60dB, 0dB]  Default = 0dB." },
+    { 10.0f, 200.0f, 50.0f, "Attack", "ms", "Compressor attack time. [10ms,200ms]  Default = 50ms." },
+    { 20.0f, 1000.0f, 50.0f, "Release", "ms", "Compressor release time. [10ms,1000ms]  Default = 50ms." },
+    { 0.0f, 30.0f, 0.0f, "Make up gain", "dB", "Compressor make up gain [0dB, 30dB]  Default = 0dB." },
+};
+
+struct Normalize {
+    float m_lowest;
+    float m_maximum;
+    float m_fade;
+    float m_peakFall;
+    float m_peak;
+    int32_t m_rate;
+};
+
+OvraResult NormalizeCreate (DspState * state) {
+    auto * p = new (EffectFields<Normalize>(state)) Normalize();
+    p->m_peak = 1.0f;
+    OvraResult result = EffectSampleRate(state, &p->m_rate);
+    if (result != ResultOk)
+        return result;
+    return EffectApplyDefaults(state);
+}
+
+OvraResult NormalizeReset (DspState * state) {
+    EffectFields<Normalize>(state)->m_peak = 1.0f;
+    return ResultOk;
+}
+
+OvraResult NormalizeSetParameter (DspState * state, int index, float value) {
+    auto * p = EffectFields<Normalize>(state);
+    if (index == 0)
+        p->m_fade = value;
+    else if (index == 1)
+        p->m_lowest = value;
+    else if (index == 2)
+        p->m_maximum = value;
+    const double frames = (double)p->m_fade * p->m_rate * 0.001;
+    p->m_peakFall = frames > 0.0 ? (float)(1.0 / frames) : 1.0f;
+    return ResultOk;
+}
+
+OvraResult NormalizeGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = EffectFields<Normalize>(state);
+    const float values[] = { p->m_fade, p->m_lowest, p->m_maximum };
+    if (index >= 0 && index < 3)
+        EffectWrite(values[index], "%.02f", outValue, text);
+    return ResultOk;
+}
+
+OvraResult NormalizeRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = EffectFields<Normalize>(state);
+    const uint32_t active = EffectActiveMask(state, channels);
+    if (!active) {
+        EffectCopyBlock(in, out, frames, channels);
+        return ResultOk;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * (size_t)channels;
+        float * y = out + (size_t)f * (size_t)channels;
+        p->m_peak -= p->m_peakFall;
+        if (p->m_peak < p->m_lowest)
+            p->m_peak = p->m_lowest;
+        for (int c = 0; c < channels && c < OVRA_EFFECT_CHANNELS; ++c) {
+            if ((active & (1u << c)) && std::fabs(x[c]) > p->m_peak)
+                p->m_peak = std::fabs(x[c]);
+        }
+        // A peak of zero (lowest volume 0 on silence) answers the maximum.
+        const float gain = p->m_peak * p->m_maximum < 1.0f ? p->m_maximum : 1.0f / p->m_peak;
+        for (int c = 0; c < channels; ++c)
+            y[c] = (c < OVRA_EFFECT_CHANNELS && (active & (1u << c))) ? x[c] * gain : x[c];
+    }
+    return ResultOk;
+}
+
+const DspParameterDesc s_normalizeParams[] = {
+    { 0.0f, 20000.0f, 5000.0f, "Fade in time", "seconds", "Time to ramp the silence to full in ms.  0.0 to 20000.0. Default = 5000.0." },
+    { 0.0f, 1.0f, 0.1f, "Lowest volume", "", "Lower volume range threshold to ignore.  0.0 to 1.0.  Default = 0.1.  Raise higher to stop amplification of very quiet signals." },
+    { 0.0f, 100000.0f, 20.0f, "Maximum amp", "x", "Maximum amplification allowed.  1.0 to 100000.0.  Default = 20.0.  1.0 = no amplifaction, higher values allow more boost." },
+};
+
+struct Distortion {
+    float m_level;
+};
+
+OvraResult DistortionCreate (DspState * state) {
+    new (EffectFields<Distortion>(state)) Distortion();
+    return EffectApplyDefaults(state);
+}
+
+OvraResult DistortionSetParameter (DspState * state, int, float value) {
+    EffectFields<Distortion>(state)->m_level = value;
+    return ResultOk;
+}
+
+OvraResult DistortionGetParameter (DspState * state, int, float * outValue, char * text) {
+    EffectWrite(EffectFields<Distortion>(state)->m_level, "%.02f", outValue, text);
+    return ResultOk;
+}
+
+// The division is exact on every processor, so the curve is the same
+// whatever the instruction set.
+OvraResult DistortionRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+    if (!in)
+        return ResultOk;
+    const uint32_t active = EffectActiveMask(state, channels);
+    if (!active) {
+        EffectCopyBlock(in, out, frames, channels);
+        return ResultOk;
+    }
+    const float level = EffectFields<Distortion>(state)->m_level;
+    const float k = level < 1.0f ? 2.0f * level / (1.0f - level) : 19994.682f;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * (size_t)channels;
+        float * y = out + (size_t)f * (size_t)channels;
+        for (int c = 0; c < channels; ++c)
+            y[c] = (c < OVRA_EFFECT_CHANNELS && (active & (1u << c))) ? (1.0f + k) * x[c] / (1.0f + k * std::fabs(x[c])) : x[c];
+    }
+    return ResultOk;
+}
+
+const DspParameterDesc s_distortionParams[] = {
+    { 0.0f, 1.0f, 0.5f, "Level", "", "Distortion value.  0.0 to 1.0.  Default = 0.5." },
+};
+
+DspDescription s_compressor;
+DspDescription s_normalize;
+DspDescription s_distortion;
+
+} // namespace
+
+const DspDescription * ovra::DspCompressorDescription() {
+    DspDescription * d = &s_compressor;
+    EffectDescribe(d, "Ovra Compressor", OVRA_DSP_TYPE_COMPRESSOR, sizeof(Compressor), 4, s_compressorParams);
+    d->m_create = CompressorCreate;
+    d->m_read = CompressorRead;
+    d->m_setParameter = CompressorSetParameter;
+    d->m_getParameter = CompressorGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspNormalizeDescription() {
+    DspDescription * d = &s_normalize;
+    EffectDescribe(d, "Ovra Normalize", OVRA_DSP_TYPE_NORMALIZE, sizeof(Normalize), 3, s_normalizeParams);
+    d->m_create = NormalizeCreate;
+    d->m_release = EffectNoop;
+    d->m_reset = NormalizeReset;
+    d->m_read = NormalizeRead;
+    d->m_setParameter = NormalizeSetParameter;
+    d->m_getParameter = NormalizeGetParameter;
+    return d;
+}
+
+const DspDescription * ovra::DspDistortionDescription() {
+    DspDescription * d = &s_distortion;
+    EffectDescribe(d, "Ovra Distortion", OVRA_DSP_TYPE_DISTORTION, sizeof(Distortion), 1, s_distortionParams);
+    d->m_create = DistortionCreate;
+    d->m_release = EffectNoop;
+    d->m_reset = EffectNoop;
+    d->m_read = DistortionRead;
+    d->m_setParameter = DistortionSetParameter;
+    d->m_getParameter = DistortionGetParameter;
+    return d;
+}

@@ -1,0 +1,192 @@
+// "Ovra Flange": one tap sweeping a short 16-bit delay ring, with dry
+// and wet levels.
+#include "Ovra/src/ovra_dsp_effect.h"
+#include "Ovra/src/ovra_dsp_effects.h"
+#include "Ovra/src/ovra_memory.h"
+#include "Ovra/src/ovra_systemi.h"
+#include <cstring>
+#include <new>
+
+using namespace ovra;
+
+namespace {
+
+struct Flange {
+    float m_depth;
+    float m_dry;
+    float m_wet;
+    float m_rate;
+    int16_t * m_ring;
+    uint32_t m_bytes;
+    uint32_t m_length;
+    // The widest frame the allocation was sized for.
+    int32_t m_ringChannels;
+    uint32_t m_position;
+    float m_tap;
+    float m_phase;
+    float m_step;
+    int32_t m_sampleRate;
+};
+
+OvraResult FlangeReset (DspState * state) {
+    auto * p = EffectFields<Flange>(state);
+    p->m_position = 0;
+    if (p->m_ring)
+        std::memset(p->m_ring, 0, p->m_bytes);
+    return ResultOk;
+}
+
+OvraResult FlangeRelease (DspState * state) {
+    auto * p = EffectFields<Flange>(state);
+    if (p->m_ring)
+        OVRA_FREE(p->m_ring);
+    p->m_ring = nullptr;
+    p->m_bytes = 0;
+    return ResultOk;
+}
+
+OvraResult FlangeCreate (DspState * state) {
+    auto * p = new (EffectFields<Flange>(state)) Flange();
+    int outputChannels = 0;
+    OvraResult result = state->m_instance->m_system->getSoftwareFormat(&p->m_sampleRate, nullptr, &outputChannels, nullptr, nullptr, nullptr);
+    if (result != ResultOk)
+        return result;
+    p->m_ringChannels = outputChannels > 0 ? outputChannels : 0;
+    // 40 ms of the output's frames, and a spare kilobyte for the guard frame.
+    const uint64_t bytes = 2ull * ((uint64_t)((int64_t)p->m_sampleRate * 40 / 1000) * (uint64_t)p->m_ringChannels) + 1024;
+    p->m_ring = bytes <= 0xFFFFFFFFull ? static_cast<int16_t *>(OVRA_ALLOC((uint32_t)bytes)) : nullptr;
+    if (!p->m_ring)
+        return ResultOutOfMemory;
+    p->m_bytes = (uint32_t)bytes;
+    p->m_phase = 0.0f;
+    return EffectApplyDefaults(state);
+}
+
+OvraResult FlangeSetParameter (DspState * state, int index, float value) {
+    auto * p = EffectFields<Flange>(state);
+    const float oldDepth = p->m_depth;
+    CEffectLock lock(state);
+    switch (index) {
+        case 0:
+            p->m_dry = value;
+            break;
+        case 1:
+            p->m_wet = value;
+            break;
+        case 2:
+            p->m_depth = value;
+            break;
+        case 3:
+            p->m_rate = value;
+            break;
+        default:
+            break;
+    }
+    if (p->m_depth != oldDepth || !p->m_length) {
+        // The ring spans depth times 10 ms.
+        const uint32_t length = (uint32_t)((double)p->m_sampleRate * p->m_depth * 10.0 * 0.001);
+        p->m_length = length < 4 ? 4 : length;
+        FlangeReset(state);
+    }
+    p->m_step = p->m_sampleRate ? p->m_rate / (float)p->m_sampleRate : 0.0f;
+    return ResultOk;
+}
+
+OvraResult FlangeGetParameter (DspState * state, int index, float * outValue, char * text) {
+    auto * p = EffectFields<Flange>(state);
+    switch (index) {
+        case 0:
+        case 1: {
+            const float v = index == 0 ? p->m_dry : p->m_wet;
+            EffectWrite(v * 100.0f, "%.1f", nullptr, text);
+            if (outValue)
+                *outValue = v;
+            break;
+        }
+        case 2:
+            EffectWrite(p->m_depth, "%.02f", outValue, text);
+            break;
+        case 3:
+            EffectWrite(p->m_rate, "%.02f", outValue, text);
+            break;
+        default:
+            break;
+    }
+    return ResultOk;
+}
+
+// Full scale and past it are held at the 16-bit limits.
+int16_t Store16 (float x) {
+    const float v = x * 32768.0f;
+    if (v >= 32767.0f)
+        return 32767;
+    if (v > -32768.0f)
+        return (int16_t)v;
+    return -32768;
+}
+
+OvraResult FlangeRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+    if (!in)
+        return ResultOk;
+    auto * p = EffectFields<Flange>(state);
+    const uint32_t length = p->m_length;
+    const uint32_t active = EffectActiveMask(state, channels);
+    // The ring holds frames of at most its own channel count: a wider
+    // block passes through.
+    const bool holds = p->m_ring && length && channels <= p->m_ringChannels && (uint64_t)(length + 1) * (uint64_t)channels * 2u <= p->m_bytes;
+    if (!holds || !active) {
+        EffectCopyBlock(in, out, frames, channels);
+        return ResultOk;
+    }
+    const float depth = p->m_depth, dry = p->m_dry, wet = p->m_wet;
+    const size_t stride = (size_t)channels;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * stride;
+        float * y = out + (size_t)f * stride;
+        const uint32_t position = p->m_position;
+        const uint32_t n = (uint32_t)p->m_tap;
+        const float frac = p->m_tap - (float)n;
+        const int16_t * r = p->m_ring + (size_t)((n + position) % length) * stride;
+        int16_t * write = p->m_ring + (size_t)position * stride;
+        for (int c = 0; c < channels; ++c) {
+            if (c >= 16 || !(active & (1u << c))) {
+                y[c] = x[c];
+                continue;
+            }
+            const float a = r[c], b = r[stride + (size_t)c];
+            write[c] = Store16(x[c]);
+            y[c] = wet * (a / 32768.0f * (1.0f - frac) + frac * b / 32768.0f) + dry * x[c];
+        }
+        if (position == 0)
+            std::memcpy(p->m_ring + (size_t)length * stride, p->m_ring, stride * sizeof(int16_t));
+        p->m_position = position + 1 >= length ? 0 : position + 1;
+        p->m_tap = (EffectTableCos(p->m_phase - 0.25f) + 1.0f) * (float)(length - 1) * depth / 2.0f;
+        p->m_phase += p->m_step;
+        if (p->m_phase >= 1.0f)
+            p->m_phase -= 1.0f;
+    }
+    return ResultOk;
+}
+
+const DspParameterDesc s_flangeParams[] = {
+    { 0.0f, 1.0f, 0.45f, "Drymix", "%", "Volume of original signal to pass to output.  0.0 to 1.0. Default = 0.45." },
+    { 0.0f, 1.0f, 0.55f, "Wetmix", "%", "Volume of flange signal to pass to output.  0.0 to 1.0. Default = 0.55." },
+    { 0.01f, 1.0f, 1.0f, "Depth", "", "Flange depth.  0.01 to 1.0.  Default = 1.0." },
+    { 0.0f, 20.0f, 0.1f, "Rate", "hz", "Flange speed in hz.  0.0 to 20.0.  Default = 0.1." },
+};
+
+DspDescription s_flange;
+
+} // namespace
+
+const DspDescription * ovra::DspFlangeDescription() {
+    DspDescription * d = &s_flange;
+    EffectDescribe(d, "Ovra Flange", OVRA_DSP_TYPE_FLANGE, sizeof(Flange), 4, s_flangeParams);
+    d->m_create = FlangeCreate;
+    d->m_release = FlangeRelease;
+    d->m_reset = FlangeReset;
+    d->m_read = FlangeRead;
+    d->m_setParameter = FlangeSetParameter;
+    d->m_getParameter = FlangeGetParameter;
+    return d;
+}

@@ -1,0 +1,223 @@
+// Characters' builds: professions and the secondary-profession bits,
+// attribute points, skill bars, the controlled player's flags, and the
+// build requests the player makes.
+#include "zq/char/cli/charcli.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+
+#include <cstring>
+
+namespace {
+
+struct Build {
+    unsigned agentId; // 0: free
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t mask;
+    unsigned attribCount;
+    CharAttribEntry attribs[CHAR_BUILD_ATTRIBS_MAX];
+    uint32_t skills[CHAR_SKILL_BAR_SLOTS];
+};
+
+Build s_builds[CHAR_AGENTS_MAX];
+uint32_t s_playerFlags;
+CharBuildRequest s_requests[CHAR_BUILD_REQUESTS_MAX];
+unsigned s_requestCount; // all requests made; the newest CHAR_BUILD_REQUESTS_MAX are kept
+
+Build * Find (unsigned agentId) {
+    if (!agentId)
+        return nullptr;
+    for (Build & b : s_builds)
+        if (b.agentId == agentId)
+            return &b;
+    return nullptr;
+}
+
+Build * FindOrAdd (unsigned agentId) {
+    if (Build * b = Find(agentId))
+        return b;
+    if (agentId)
+        for (Build & b : s_builds)
+            if (!b.agentId) {
+                b = {};
+                b.agentId = agentId;
+                return &b;
+            }
+    LogMsg(2, "CharCli: no build record for agent %u (%u agents held)", agentId, CHAR_AGENTS_MAX);
+    return nullptr;
+}
+
+bool MayRequest (const char what[]) {
+    if (CharCliAgentGetControlled())
+        return true;
+    LogMsg(1, "CharCli: %s not sent: no controlled character", what);
+    return false;
+}
+
+CharBuildRequest & NewRequest (unsigned kind, unsigned agentId) {
+    CharBuildRequest & r = s_requests[s_requestCount++ % CHAR_BUILD_REQUESTS_MAX];
+    r = {};
+    r.kind = kind;
+    r.agentId = agentId;
+    return r;
+}
+
+} // namespace
+
+bool CharCliAgentSetProfessions (unsigned agentId, unsigned primary, unsigned secondary) {
+    if (primary >= CHAR_PROFESSIONS || secondary >= CHAR_PROFESSIONS) {
+        LogMsg(1, "CharCli: professions %u/%u of agent %u refused", primary, secondary, agentId);
+        return false;
+    }
+    Build * b = FindOrAdd(agentId);
+    if (!b)
+        return false;
+    if (b->primary == primary && b->secondary == secondary)
+        return true;
+    b->primary = primary;
+    b->secondary = secondary;
+    UiMsgAgentProfessions msg = { agentId, primary, secondary };
+    FrameBroadcast(UI_MSG_AGENT_PROFESSIONS_CHANGED, &msg, nullptr);
+    return true;
+}
+
+bool CharCliAgentSetSecondaryProfMask (unsigned agentId, uint32_t bits) {
+    Build * b = FindOrAdd(agentId);
+    if (!b)
+        return false;
+    if (b->mask == bits)
+        return true;
+    b->mask = bits;
+    UiMsgProfessionBits msg = { agentId, bits };
+    FrameBroadcast(UI_MSG_PROFESSION_BITS_CHANGED, &msg, nullptr);
+    return true;
+}
+
+unsigned CharCliAgentGetPrimaryProf (unsigned agentId) {
+    const Build * b = Find(agentId);
+    return b ? b->primary : CHAR_PROFESSIONS;
+}
+
+unsigned CharCliAgentGetSecondaryProf (unsigned agentId) {
+    const Build * b = Find(agentId);
+    return b ? b->secondary : CHAR_PROFESSIONS;
+}
+
+uint32_t CharCliAgentGetSecondaryProfMask (unsigned agentId) {
+    const Build * b = Find(agentId);
+    return b ? b->mask : 0;
+}
+
+bool CharCliAttribSet (unsigned agentId, unsigned count, const CharAttribEntry entries[]) {
+    if (count > CHAR_BUILD_ATTRIBS_MAX || (count && !entries)) {
+        LogMsg(1, "CharCli: %u attributes of agent %u refused", count, agentId);
+        return false;
+    }
+    Build * b = FindOrAdd(agentId);
+    if (!b)
+        return false;
+    b->attribCount = count;
+    if (count)
+        std::memcpy(b->attribs, entries, count * sizeof(CharAttribEntry));
+    return true;
+}
+
+const CharAttribEntry * CharCliAttribEnum (unsigned agentId, unsigned * iterator) {
+    ASSERT(iterator);
+    const Build * b = Find(agentId);
+    if (!b || *iterator >= b->attribCount)
+        return nullptr;
+    return &b->attribs[(*iterator)++];
+}
+
+bool CharCliSkillBarSet (unsigned agentId, unsigned count, const uint32_t skills[]) {
+    if (count > CHAR_SKILL_BAR_SLOTS || (count && !skills)) {
+        LogMsg(1, "CharCli: a skill bar of %u slots for agent %u refused", count, agentId);
+        return false;
+    }
+    Build * b = FindOrAdd(agentId);
+    if (!b)
+        return false;
+    std::memset(b->skills, 0, sizeof(b->skills));
+    if (count)
+        std::memcpy(b->skills, skills, count * sizeof(uint32_t));
+    return true;
+}
+
+void CharCliSkillGetHotKeyState (unsigned agentId, unsigned slot, uint32_t * skillId, uint32_t * value) {
+    ASSERT(skillId && value);
+    *skillId = 0;
+    *value = 0;
+    const Build * b = Find(agentId);
+    if (!b || slot >= CHAR_SKILL_BAR_SLOTS)
+        return;
+    *skillId = b->skills[slot];
+    if (*skillId)
+        for (unsigned s = 0; s < slot; ++s)
+            *value += b->skills[s] == *skillId;
+}
+
+void CharCliSetPlayerFlags (uint32_t flags) {
+    s_playerFlags = flags;
+}
+
+bool CharCliIsFlag11Set () {
+    return CharCliAgentGetControlled() && (s_playerFlags >> 11 & 1);
+}
+
+void CharCliSendSecondaryProfChange (unsigned agentId, unsigned profession) {
+    if (!MayRequest("secondary profession change"))
+        return;
+    if (profession >= CHAR_PROFESSIONS) {
+        LogMsg(1, "CharCli: secondary profession %u refused", profession);
+        return;
+    }
+    NewRequest(CHAR_REQUEST_SECONDARY_PROF, agentId).profession = profession;
+}
+
+void CharCliAttribSendSet (unsigned agentId, unsigned count, const uint32_t attribs[], const uint32_t points[]) {
+    if (!MayRequest("attribute set"))
+        return;
+    if (count > CHAR_BUILD_ATTRIBS_MAX || (count && (!attribs || !points))) {
+        LogMsg(1, "CharCli: an attribute set of %u entries refused", count);
+        return;
+    }
+    CharBuildRequest & r = NewRequest(CHAR_REQUEST_ATTRIBUTES, agentId);
+    r.count = count;
+    for (unsigned i = 0; i < count; ++i)
+        r.attribs[i] = { attribs[i], points[i] };
+}
+
+void CharCliSkillBarLoad (unsigned agentId, unsigned count, const uint32_t skills[]) {
+    if (!MayRequest("skill bar load"))
+        return;
+    if (count != CHAR_SKILL_BAR_SLOTS || !skills) {
+        LogMsg(1, "CharCli: a skill bar load of %u skills refused", count);
+        return;
+    }
+    CharBuildRequest & r = NewRequest(CHAR_REQUEST_SKILL_BAR, agentId);
+    r.count = count;
+    std::memcpy(r.skills, skills, sizeof(r.skills));
+    if (CharCliSkillBarSet(agentId, count, skills)) {
+        uint32_t agent = agentId;
+        FrameBroadcast(UI_MSG_SKILL_BAR_CHANGED, &agent, nullptr);
+    }
+}
+
+bool CharCliBuildRequestEnum (unsigned * cursor, CharBuildRequest * request) {
+    ASSERT(cursor && request);
+    unsigned kept = s_requestCount < CHAR_BUILD_REQUESTS_MAX ? s_requestCount : CHAR_BUILD_REQUESTS_MAX;
+    if (*cursor >= kept)
+        return false;
+    *request = s_requests[(s_requestCount - kept + (*cursor)++) % CHAR_BUILD_REQUESTS_MAX];
+    return true;
+}
+
+void CharCliBuildReset () {
+    for (Build & b : s_builds)
+        b = {};
+    s_playerFlags = 0;
+    s_requestCount = 0;
+}

@@ -1,0 +1,120 @@
+// The controlled character's answers to dialogues reach the loopback game
+// server over a real socket, as game messages 66 and 90 with the value.
+#include "zq/char/cli/charcli.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include "engine/event/eventtest.h"
+
+#include <windows.h>
+
+#include <vector>
+
+using namespace evtest;
+
+namespace {
+
+std::vector<uint32_t> s_connectResults;
+
+void OnMessage (const EventHdr &, const void * data) {
+    auto * msg = static_cast<const EventMessage *>(data);
+    if (msg->code == GC_NET_EVENT_CONNECT)
+        s_connectResults.push_back(reinterpret_cast<const GcNetEventConnect *>(msg + 1)->result);
+}
+
+void CreateHandler (const EventHdr &, const void *) {
+    GcStartup();
+    EventRegister(EVENT_MESSAGE, OnMessage, 0);
+}
+
+class GcCharAnswers : public EventTest {
+protected:
+    EventContext * m_context = nullptr;
+    GcSrv * m_srv = nullptr;
+
+    void SetUp () override {
+        EventTest::SetUp();
+        s_connectResults.clear();
+        m_context = Create(0, CreateHandler);
+        Idle(1000);
+    }
+    void TearDown () override {
+        In(m_context, [] {
+            CharCliAgentSetControlled(0);
+            GcShutdown();
+        });
+        GcSrvStop(m_srv);
+        EventTest::TearDown();
+    }
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Idle(F().ms);
+            if (done())
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+};
+
+TEST_F(GcCharAnswers, AnswersGoToTheServerUnlessTheCharacterIsBlocked) {
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    ASSERT_EQ(s_connectResults[0], GC_CONNECT_RESULT_OK);
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        CharCliAgentSetControlled(8);
+        CharCliSendInteract(3);
+        CharCliControlledSetFlags(CHAR_RECORD_FLAG_BLOCKED);
+        CharCliSendInteract(4);
+        CharCliControlledSetFlags(0);
+        CharCliSendGadgetInteract(128);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 2; }));
+    const uint32_t expected[2][2] = { { CHAR_MSG_INTERACT, 3 }, { CHAR_MSG_GADGET_INTERACT, 128 } };
+    for (unsigned i = 0; i < 2; ++i) {
+        uint32_t record[2] = {};
+        EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record, sizeof(record)), 8u);
+        EXPECT_EQ(record[0], expected[i][0]);
+        EXPECT_EQ(record[1], expected[i][1]);
+    }
+    // The blocked answer never left.
+    Idle(F().ms);
+    EXPECT_EQ(GcSrvMessages(m_srv), before + 2);
+}
+
+TEST_F(GcCharAnswers, HeroRequestsGoToTheServer) {
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] {
+        // Nothing is sent before the game connection exists.
+        EXPECT_FALSE(CharCliAgentDropBundle(5));
+        GcConnectGameServer(1, 77, &addr, 0, 0, 0);
+    });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliAgentSetBehaviour(5, 2));
+        EXPECT_FALSE(CharCliAgentSetBehaviour(5, CHAR_AI_MODES));
+        EXPECT_TRUE(CharCliAgentLockTarget(5, 9));
+        EXPECT_TRUE(CharCliAgentDropBundle(5));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 3; }));
+    const std::vector<std::vector<uint32_t>> expected = { { CHAR_MSG_SET_BEHAVIOUR, 5, 2 }, { CHAR_MSG_LOCK_TARGET, 5, 9 }, { CHAR_MSG_DROP_BUNDLE, 5 } };
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        std::vector<uint32_t> record(expected[i].size());
+        EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4);
+        EXPECT_EQ(record, expected[i]) << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The hero-commander registry: slots lowest first, renumbering on removal,
+// synchronisation with the player's heroes, and the bounds of both.
+#include "zq/ui/game/gmcommander.h"
+#include "zq/ui/uitest.h"
+
+#include "zq/char/cli/charcli.h"
+#include "zq/pref/pref.h"
+
+#include <vector>
+
+namespace {
+
+class HeroCommanders : public uitest::RootInterface {
+protected:
+    void SetUp () override {
+        uitest::RootInterface::SetUp();
+        Heard().clear();
+        In([] {
+            GmContextUpdate();
+            FrameCreate(UiGetRootFrame(), 0, 71, Listener, nullptr, nullptr);
+        });
+    }
+    void TearDown () override {
+        CharCliHeroRemoveAll();
+        In([] { GmContextUpdate(); });
+        uitest::RootInterface::TearDown();
+    }
+    struct Heard {
+        uint32_t msgId;
+        uint32_t word;
+    };
+    static std::vector<Heard> & Heard () {
+        static std::vector<struct Heard> s_heard;
+        return s_heard;
+    }
+    static int32_t Listener (const FrameMsgHdr & hdr, void * msg, void * result) {
+        if (hdr.msgId == FRAME_MSG_CREATE) {
+            FrameSubscribe(hdr.frameId, UI_MSG_HERO_ROSTER_INDEX_CHANGED);
+            FrameSubscribe(hdr.frameId, UI_MSG_HERO_COMMANDER_OPEN);
+        } else if (hdr.msgId >= FRAME_MSG_INTERFACE && msg) {
+            Heard().push_back({ hdr.msgId, *static_cast<const uint32_t *>(msg) });
+            return 0;
+        }
+        return FrameDefProc(hdr, msg, result);
+    }
+    // Slot of each hero id, -1 without a record.
+    static std::vector<int32_t> Slots (std::vector<uint32_t> heroes) {
+        std::vector<int32_t> slots;
+        for (uint32_t id : heroes) {
+            const GmHeroCommander * c = GmHeroCommanderFind(id);
+            slots.push_back(c ? c->slotIndex : -1);
+        }
+        return slots;
+    }
+    static void CheckInvariant () {
+        const GmContext & c = GmContextGet();
+        for (unsigned s = 0; s < GM_HERO_COMMANDER_SLOTS; ++s) {
+            const GmHeroCommander * r = c.heroCommanderSlot[s] ? GmHeroCommanderFind(c.heroCommanderSlot[s]) : nullptr;
+            EXPECT_EQ(c.heroCommanderSlot[s] != 0, r != nullptr) << s;
+            if (r) {
+                EXPECT_EQ(r->slotIndex, (int32_t)s);
+            }
+        }
+        for (unsigned i = 1; i < c.heroCommanders.Count(); ++i)
+            EXPECT_LT(c.heroCommanders[i - 1].heroId, c.heroCommanders[i].heroId);
+    }
+};
+
+TEST_F(HeroCommanders, SlotsAreHandedOutLowestFirstAndAnEighthHeroGetsNone) {
+    In([] {
+        for (uint32_t id : { 30u, 10u, 20u })
+            ASSERT_TRUE(GmHeroCommanderAdd(id));
+        EXPECT_EQ(Slots({ 30, 10, 20 }), (std::vector<int32_t>{ 0, 1, 2 }));
+        // Adding again keeps the record.
+        EXPECT_EQ(GmHeroCommanderAdd(10)->slotIndex, 1);
+        GmHeroCommanderRemove(30);
+        // Two heroes after slot 0 was freed: slot 0, then the next free one.
+        GmHeroCommanderAdd(5);
+        GmHeroCommanderAdd(6);
+        EXPECT_EQ(Slots({ 5, 6, 30 }), (std::vector<int32_t>{ 0, 3, -1 }));
+        for (uint32_t id : { 7u, 8u, 9u })
+            ASSERT_TRUE(GmHeroCommanderAdd(id));
+        EXPECT_EQ(GmHeroCommanderAdd(11), nullptr);
+        EXPECT_EQ(GmHeroCommanderFind(11), nullptr);
+        CheckInvariant();
+        // The enumeration walks the occupied slots in order.
+        std::vector<uint32_t> order;
+        unsigned cursor = 0;
+        while (const GmHeroCommander * c = GmHeroCommanderEnum(&cursor))
+            order.push_back(c->heroId);
+        EXPECT_EQ(order, (std::vector<uint32_t>{ 5, 10, 20, 6, 7, 8, 9 }));
+        EXPECT_EQ(GmHeroCommanderGetBySlot(GM_HERO_COMMANDER_SLOTS), nullptr);
+    });
+}
+
+TEST_F(HeroCommanders, RemovingRenumbersTheLaterHeroes) {
+    In([] {
+        const GmPlayerHero heroes[] = { { 0, 1 }, { 1, 2 }, { 2, 3 } };
+        for (const GmPlayerHero & h : heroes) {
+            GmHeroCommanderAdd(h.heroId)->rosterIndex = h.rosterIndex;
+            ASSERT_TRUE(CharCliHeroSet({ h.heroId, 100 + h.heroId, 0, 0 }));
+        }
+        GmHeroCommanderRemove(2);
+        EXPECT_EQ(GmHeroCommanderFind(1)->rosterIndex, 0);
+        EXPECT_EQ(GmHeroCommanderFind(3)->rosterIndex, 1);
+        ASSERT_EQ(Heard().size(), 1u);
+        EXPECT_EQ(Heard()[0].msgId, UI_MSG_HERO_ROSTER_INDEX_CHANGED);
+        EXPECT_EQ(Heard()[0].word, 103u);
+        // A renumbered hero whose record went with it is skipped.
+        CharCliHeroRemove(3);
+        GmHeroCommanderRemove(1);
+        EXPECT_EQ(GmHeroCommanderFind(3)->rosterIndex, 0);
+        EXPECT_EQ(Heard().size(), 1u);
+        // Removing a hero without a record changes nothing.
+        GmHeroCommanderRemove(44);
+        CheckInvariant();
+    });
+}
+
+TEST_F(HeroCommanders, SyncFollowsThePlayersHeroes) {
+    In([] {
+        for (unsigned slot = 0; slot < GM_HERO_COMMANDER_SLOTS; ++slot)
+            PrefSetWindowVisible(GmHeroCommanderWindowPref(slot), slot == 1);
+        GmHeroCommanderAdd(9);
+        GmHeroCommanderAdd(4);
+        const GmPlayerHero heroes[] = { { 0, 4 }, { 1, 12 } };
+        GmHeroCommanderSyncHeroes(heroes, 2);
+        // 9 left, 4 keeps slot 1, 12 takes the freed slot 0.
+        EXPECT_EQ(Slots({ 9, 4, 12 }), (std::vector<int32_t>{ -1, 1, 0 }));
+        EXPECT_EQ(GmHeroCommanderFind(12)->rosterIndex, 1);
+        // Only the hero of slot 1, whose window was open, is asked to open.
+        ASSERT_EQ(Heard().size(), 1u);
+        EXPECT_EQ(Heard()[0].msgId, UI_MSG_HERO_COMMANDER_OPEN);
+        EXPECT_EQ(Heard()[0].word, 4u);
+        // Eight heroes: seven commanders.
+        std::vector<GmPlayerHero> many;
+        for (int32_t i = 0; i < 8; ++i)
+            many.push_back({ i, 20 + (uint32_t)i });
+        GmHeroCommanderSyncHeroes(many.data(), (unsigned)many.size());
+        EXPECT_EQ(GmContextGet().heroCommanders.Count(), GM_HERO_COMMANDER_SLOTS);
+        EXPECT_EQ(GmHeroCommanderFind(27), nullptr);
+        CheckInvariant();
+        GmHeroCommanderSyncHeroes(nullptr, 0);
+        EXPECT_EQ(GmContextGet().heroCommanders.Count(), 0u);
+    });
+}
+
+TEST(WindowPrefs, CommanderSlots) {
+    const unsigned expected[GM_HERO_COMMANDER_SLOTS] = { 0x33, 0x34, 0x35, 0x5e, 0x5f, 0x60, 0x61 };
+    for (unsigned s = 0; s < GM_HERO_COMMANDER_SLOTS; ++s)
+        EXPECT_EQ(GmHeroCommanderWindowPref(s), expected[s]) << s;
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The template rules on the interface's context, over the character
+// client's builds and the mission client's map.
+#include "zq/ui/game/templates/templates.h"
+#include "zq/ui/uitest.h"
+
+#include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
+#include "zq/mission/cli/missionlocal.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned PLAYER = 7;
+constexpr unsigned HERO = 8;
+
+uint32_t SkillOf (unsigned profession, unsigned n = 0) {
+    for (uint32_t id = 1; id < SKILLS; ++id)
+        if (ConstSkillGetProfession(id) == profession && n-- == 0)
+            return id;
+    return 0;
+}
+
+uint32_t AttribOf (unsigned profession, unsigned n = 0) {
+    for (uint32_t a = 0; a < CHAR_ATTRIBS; ++a)
+        if (ConstAttribGetProfession(a) == profession && n-- == 0)
+            return a;
+    return CHAR_ATTRIBS;
+}
+
+// A warrior-like profession 1 with secondary 2, which its second skill uses.
+AccountTemplateDataSkill Skills () {
+    AccountTemplateDataSkill r = {};
+    r.profPrimary = 1;
+    r.profSecondary = 2;
+    r.attribCount = 1;
+    r.attrib[0] = AttribOf(1);
+    r.attribValue[0] = 10;
+    r.skill[0] = SkillOf(1);
+    r.skill[1] = SkillOf(2);
+    return r;
+}
+
+// A PvP item row bound to the profession, and an unlock row.
+uint32_t ItemOf (unsigned profession) {
+    for (uint32_t i = 1; i < ITEM_PVP_ITEM_COUNT; ++i)
+        if (ConstItemPvpGetItem(i).profession == profession)
+            return i;
+    return 0;
+}
+uint32_t UnlockOf (unsigned profession) {
+    for (uint32_t u = 0; u < ITEM_PVP_UNLOCK_COUNT; ++u)
+        if (ConstItemPvpGetUnlock(u).profession == profession)
+            return u;
+    return 0;
+}
+
+class TemplateRules : public uitest::RootInterface {
+protected:
+    void SetUp () override {
+        uitest::RootInterface::SetUp();
+        In([] {
+            CharCliBuildReset();
+            CharCliAgentSetControlled(PLAYER);
+            CharCliAgentSetProfessions(PLAYER, 1, 3);
+            CharCliAgentSetSecondaryProfMask(PLAYER, 1u << 3);
+            CharCliAgentSetProfessions(HERO, 1, 0);
+            CharCliSetPlayerFlags(1u << 11);
+            MissionCliContext()->mapKind = MISSION_MAP_OUTPOST;
+            MissionCliContext()->playerFlags = 0;
+        });
+    }
+    void TearDown () override {
+        In([] {
+            CharCliBuildReset();
+            CharCliAgentSetControlled(0);
+        });
+        uitest::RootInterface::TearDown();
+    }
+    std::vector<CharBuildRequest> Requests () {
+        std::vector<CharBuildRequest> list;
+        CharBuildRequest r;
+        for (unsigned cursor = 0; CharCliBuildRequestEnum(&cursor, &r);)
+            list.push_back(r);
+        return list;
+    }
+};
+
+TEST_F(TemplateRules, SkillChecks) {
+    In([] {
+        struct Case {
+            const char * what;
+            unsigned agent;
+            void (*set)(AccountTemplateDataSkill &);
+            void (*place)();
+            uint32_t flags;
+        };
+        const Case cases[] = {
+            { "the player's unlocked secondary", PLAYER, [] (AccountTemplateDataSkill & r) { r.profSecondary = 3; r.skill[1] = SkillOf(3); }, [] {}, 0 },
+            { "a locked secondary", PLAYER, [] (AccountTemplateDataSkill &) {}, [] {}, TEMPLATE_APPLY_ERROR_SECONDARY },
+            { "a secondary nothing uses", PLAYER, [] (AccountTemplateDataSkill & r) { r.skill[1] = 0; }, [] {}, 0 },
+            { "a hero takes any secondary", HERO, [] (AccountTemplateDataSkill &) {}, [] {}, 0 },
+            { "another primary", HERO, [] (AccountTemplateDataSkill & r) { r.profPrimary = 2; r.attribCount = 0; r.skill[0] = 0; }, [] {}, TEMPLATE_APPLY_ERROR_PROFESSION },
+            { "a game map", PLAYER, [] (AccountTemplateDataSkill & r) { r.skill[1] = 0; }, [] { MissionCliContext()->mapKind = MISSION_MAP_GAME; }, TEMPLATE_APPLY_ERROR_PLACE },
+            { "no map yet, locked", PLAYER, [] (AccountTemplateDataSkill &) {}, [] { MissionCliContext()->mapKind = MISSION_MAPS; }, TEMPLATE_APPLY_ERROR_PLACE | TEMPLATE_APPLY_ERROR_SECONDARY },
+            { "observing stops at once", HERO, [] (AccountTemplateDataSkill & r) { r.profPrimary = 2; }, [] { MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER; }, TEMPLATE_APPLY_ERROR_PLACE },
+            { "an agent without an entry", 99, [] (AccountTemplateDataSkill &) {}, [] {}, TEMPLATE_APPLY_ERROR_PROFESSION },
+        };
+        for (const Case & c : cases) {
+            MissionCliContext()->mapKind = MISSION_MAP_OUTPOST;
+            MissionCliContext()->playerFlags = 0;
+            c.place();
+            AccountTemplateDataSkill r = Skills();
+            c.set(r);
+            uint32_t flags = 0xdead;
+            EXPECT_EQ(TemplatesSkillsCanApply(c.agent, r, &flags), c.flags == 0) << c.what;
+            EXPECT_EQ(flags, c.flags) << c.what;
+            EXPECT_EQ(TemplatesSkillsCanApply(c.agent, r, nullptr), c.flags == 0) << c.what;
+        }
+        // In a game map the place flag alone gives no text.
+        TArray<wchar_t> text;
+        EXPECT_FALSE(TemplatesGetCanApplyError(PLAYER, TEMPLATE_APPLY_ERROR_PLACE, 1, 2, &text));
+        EXPECT_EQ(text.Count(), 0u);
+    });
+}
+
+TEST_F(TemplateRules, ReasonsAsText) {
+    In([] {
+        TArray<wchar_t> text;
+        ASSERT_TRUE(TemplatesGetCanApplyError(HERO, TEMPLATE_APPLY_ERROR_PROFESSION | TEMPLATE_APPLY_ERROR_SECONDARY, 2, 3, &text));
+        TArray<wchar_t> mine, theirs, empty, want;
+        TextEncodeTo(&mine, ConstCharGetProfessionName(2));
+        TextEncodeTo(&theirs, ConstCharGetProfessionName(1));
+        TextEncodeTo(&empty, 3);
+        TextEncodeFormatTo(&want, TEMPLATES_TEXT_WRONG_PROFESSION, 10, mine.Ptr(), 11, theirs.Ptr(), 12, empty.Ptr(), 0);
+        EXPECT_EQ(std::wstring(text.Ptr()), std::wstring(want.Ptr()));
+
+        ASSERT_TRUE(TemplatesGetCanApplyError(PLAYER, TEMPLATE_APPLY_ERROR_SECONDARY | TEMPLATE_APPLY_ERROR_PLACE, 1, 2, &text));
+        TArray<wchar_t> second;
+        TextEncodeTo(&second, ConstCharGetProfessionName(2));
+        TextEncodeFormatTo(&want, TEMPLATES_TEXT_SECONDARY_LOCKED, 10, second.Ptr(), 0);
+        EXPECT_EQ(std::wstring(text.Ptr()), std::wstring(want.Ptr()));
+        // Only the player's own secondary is named, and none is none.
+        EXPECT_FALSE(TemplatesGetCanApplyError(HERO, TEMPLATE_APPLY_ERROR_SECONDARY, 1, 2, &text));
+        EXPECT_FALSE(TemplatesGetCanApplyError(PLAYER, TEMPLATE_APPLY_ERROR_SECONDARY, 1, 0, &text));
+    });
+}
+
+TEST_F(TemplateRules, ApplyingSendsThreeRequestsInOrder) {
+    In([&] {
+        AccountTemplateDataSkill r = Skills();
+        r.profSecondary = 3;
+        r.skill[1] = SkillOf(3);
+        TemplatesSkillsApply(PLAYER, r);
+        std::vector<CharBuildRequest> sent = Requests();
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[0].kind, CHAR_REQUEST_SECONDARY_PROF);
+        EXPECT_EQ(sent[0].profession, 3u);
+        EXPECT_EQ(sent[1].kind, CHAR_REQUEST_ATTRIBUTES);
+        EXPECT_EQ(sent[1].count, 1u);
+        EXPECT_EQ(sent[1].attribs[0].points, 10u);
+        EXPECT_EQ(sent[2].kind, CHAR_REQUEST_SKILL_BAR);
+        EXPECT_EQ(sent[2].skills[1], SkillOf(3));
+
+        // A secondary nothing uses is not changed; a failing check sends nothing.
+        CharCliBuildReset();
+        CharCliAgentSetControlled(PLAYER);
+        CharCliAgentSetProfessions(PLAYER, 1, 3);
+        r = Skills();
+        r.skill[1] = 0;
+        TemplatesSkillsApply(PLAYER, r);
+        sent = Requests();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].kind, CHAR_REQUEST_ATTRIBUTES);
+        MissionCliContext()->mapKind = MISSION_MAP_GAME;
+        TemplatesSkillsApply(PLAYER, r);
+        EXPECT_EQ(Requests().size(), 2u);
+    });
+}
+
+TEST_F(TemplateRules, EquipmentChecks) {
+    In([] {
+        AccountTemplateDataEquip r = {};
+        r.count = 3;
+        r.entry[0] = { 0, ItemOf(5), 0, {}, 0 }; // a weapon of another profession never counts
+        r.entry[1] = { 2, ItemOf(1), 0, {}, 0 };
+        r.entry[2] = { 3, 0, 2, { UnlockOf(1), UnlockOf(0) }, 0 }; // unlock rows of none count for nothing
+        uint32_t flags = 0, profession = 0;
+        EXPECT_TRUE(TemplatesEquipmentCanApply(PLAYER, r, &flags, &profession));
+        EXPECT_EQ(profession, 1u);
+
+        r.entry[2].unlockId[0] = UnlockOf(4);
+        EXPECT_FALSE(TemplatesEquipmentCanApply(PLAYER, r, &flags, &profession));
+        EXPECT_EQ(flags, TEMPLATE_APPLY_ERROR_PROFESSION);
+        EXPECT_EQ(profession, 4u); // the last one taken
+
+        // Without player flag 11 the player's check fails with no reason.
+        CharCliSetPlayerFlags(0);
+        flags = 0xdead;
+        profession = 77;
+        EXPECT_FALSE(TemplatesEquipmentCanApply(PLAYER, r, &flags, &profession));
+        EXPECT_EQ(flags, 0u);
+        EXPECT_EQ(profession, 77u);
+        // A hero does not need it; nothing bound is profession 11.
+        AccountTemplateDataEquip plain = {};
+        plain.count = 1;
+        plain.entry[0] = { 4, 0, 0, {}, 2 };
+        EXPECT_TRUE(TemplatesEquipmentCanApply(HERO, plain, &flags, &profession));
+        EXPECT_EQ(profession, CONST_PROFESSIONS);
+        MissionCliContext()->mapKind = MISSION_MAP_GAME;
+        EXPECT_FALSE(TemplatesEquipmentCanApply(HERO, plain, &flags, nullptr));
+        EXPECT_EQ(flags, TEMPLATE_APPLY_ERROR_PLACE);
+    });
+}
+
+TEST_F(TemplateRules, CaptureKeepsWhatATemplateCanHold) {
+    In([] {
+        const CharAttribEntry attribs[] = { { AttribOf(1), 12 }, { AttribOf(1, 1), 0 }, { AttribOf(3), 4 }, { AttribOf(5), 6 }, { 60, 3 }, { AttribOf(1, 2), 13 } };
+        CharCliAttribSet(PLAYER, 6, attribs);
+        const uint32_t bar[] = { SkillOf(1), 0, SkillOf(5), 3433, TEMPLATES_SKILL_REPLACED, SkillOf(0), 0, SkillOf(3) };
+        CharCliSkillBarSet(PLAYER, 8, bar);
+        AccountTemplateDataSkill r;
+        TemplatesSkillsFromAgent(PLAYER, &r);
+        EXPECT_EQ(r.profPrimary, 1u);
+        EXPECT_EQ(r.profSecondary, 3u);
+        ASSERT_EQ(r.attribCount, 2u); // no points, another profession, past the table, 13 points: left out
+        EXPECT_EQ(r.attrib[1], AttribOf(3));
+        EXPECT_EQ(TemplatesNormalizeSkill(97), 98u); // a skill that stands for its linked one
+        EXPECT_EQ(TemplatesNormalizeSkill(96), 96u);
+        const uint32_t replaced = TemplatesNormalizeSkill(TEMPLATES_SKILL_REPLACED);
+        EXPECT_EQ(replaced, TEMPLATES_SKILL_REPLACEMENT);
+        const bool replacementFits = ConstSkillGetProfession(replaced) == 0 || ConstSkillGetProfession(replaced) == 1 || ConstSkillGetProfession(replaced) == 3;
+        const uint32_t want[8] = { SkillOf(1), 0, 0, 0, replacementFits ? replaced : 0, SkillOf(0), 0, SkillOf(3) };
+        for (unsigned i = 0; i < 8; ++i)
+            EXPECT_EQ(r.skill[i], want[i]) << i;
+        EXPECT_TRUE(AccountTemplateSkillIsValid(r));
+
+        // Without the secondary's skill and attribute the secondary is dropped.
+        CharCliAttribSet(PLAYER, 1, attribs);
+        CharCliSkillBarSet(PLAYER, 1, bar);
+        TemplatesSkillsFromAgent(PLAYER, &r);
+        EXPECT_EQ(r.profSecondary, 0u);
+        EXPECT_TRUE(AccountTemplateSkillIsValid(r));
+    });
+}
+
+} // namespace
