@@ -613,9 +613,11 @@ void AvCreateCharEx (AgentId agent, uint32_t classKey, uint32_t player) {
 void AvDestroyChar (AgentId agent) {
     if (IAgentView::CCharData * record = CharViewFind(agent)) {
         ManagerDestroyAgent(record);
-        // Its pick-ups end with it and its drops start.
+        // Its pick-ups end with it and its drops start; the music
+        // forgets its notes.
         ItemPickupDone(agent, false);
         ItemOwnerGone(agent);
+        MusicForgetAgent(agent);
     }
     FrameBroadcast(UI_MSG_AGENT_DESTROYED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
 }

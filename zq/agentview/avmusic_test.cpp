@@ -216,6 +216,12 @@ TEST_F(Music, NotesAreKeptForTheScriptsStatesBoundedAndForgotten) {
     EXPECT_EQ(MusicNoteCount(), 5u);
     MusicForgetAgent(2);
     EXPECT_EQ(MusicNoteCount(), 4u);
+    // A character's view that goes takes its notes along.
+    AgentDouble(3).point = { 0, 0, 0, 0 };
+    ASSERT_NE(CharViewCreate(3, 7, 1, 0), nullptr);
+    AvDestroyChar(3);
+    EXPECT_EQ(MusicNoteCount(), 3u);
+    MusicNoteEvent(2, { 100, 0, 0 }, KIND_0);
     // 28 at most.
     for (const uint32_t key : { KIND_0, 0x303bdcaau, KIND_2, 0x36b83630u, 0x31d95054u, 0xbd7c136bu, 0x9d210d0eu })
         for (AgentId agent = 10; agent < 20; ++agent)
