@@ -57,6 +57,10 @@ void AvSetTagNearbyMask (uint32_t mask);
 bool AvIsCinematic ();
 void AvSetFloaterContext (void * context);
 
+// A music code (0..22) of the game's music table: the sound engine's music
+// state and parameter for it; other codes do nothing.
+void AvMusicSetState (unsigned code);
+
 // Targets: the cycling steps make their result (or none) the manual
 // target and return it.
 AgentId AvGetTarget ();
@@ -141,6 +145,8 @@ void AvSetViewOption (unsigned agentId, uint32_t value);
 void AvStopAnimation (unsigned agentId);
 void AvEnterCinematic ();
 void AvLeaveCinematic ();
+// The mission's music cue: a music code (0..22) of the game's music
+// table, as AvMusicSetState.
 void AvPlaySoundCue (unsigned cue);
 
 // Character views. The allegiance comes from the character client; an id
@@ -156,7 +162,47 @@ void AvDestroyChar (AgentId agent);
 void AvCharRefresh (unsigned agentId);
 void AvCharRefreshAll ();
 
-// Gadget views.
+// Gadget views of the gadget client's types. Creation refuses an id past
+// the agents' limit, one with a record and an undescribed type (logged);
+// the others log an agent without a gadget view and do nothing (the flags
+// read 0).
+void AvCreateGadget (AgentId agent, uint32_t typeIndex);
+void AvDestroyGadget (AgentId agent);
+void AvGadgetActivate (AgentId agent, uint32_t flags);
+void AvGadgetDeactivate (AgentId agent, uint32_t flags);
+uint32_t AvGadgetGetFlags (AgentId agent);
+void AvGadgetSetDisabled (AgentId agent, bool on);
+void AvGadgetLaunch (AgentId agent);
+
+// Item views. Creation replaces any record at the agent (logged); an item
+// announced for a chest or a character stays hidden until it drops. A
+// pick-up by a character keeps the item until the character's pick-up is
+// done or the character goes; by anyone else it goes at once, as does a
+// removed item that is not being picked up.
+void AvCreateItem (AgentId agent, uint32_t item);
+void AvItemExpectDrop (AgentId item, AgentId owner);
+void AvItemSetOwner (AgentId agent, AgentId owner);
+uint32_t AvItemGetItem (AgentId agent);
+void AvItemRebuild (AgentId agent);
+void AvItemRemove (AgentId agent);
+void AvItemPickUp (AgentId agent, AgentId picker);
+
+// Mannequins: dressed player figures without agents, index below 64
+// (others are refused, logged); the appearance's item composites are
+// requested from the downloads.
+struct AvMannequinItem {
+    uint32_t compositeId;
+    uint32_t dyeColor;
+    uint32_t dyeByte;
+};
+void AvMannequinSetPlace (unsigned index, const MathVec3 & position, const MathVec2 & facing);
+void AvMannequinSetAppearance (unsigned index, uint32_t appearance, unsigned count, const AvMannequinItem items[]);
+void AvMannequinClear (unsigned index);
+
+// The gadget client's calls: creation (1 when made), destruction, the
+// reset (deactivation with flags 0), the state turned on and off
+// (activation and deactivation with the state's flags) and its flag 0x20
+// (disabled).
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex);
 void AvGadgetDestroy (unsigned agentId);
 void AvGadgetReset (unsigned agentId);

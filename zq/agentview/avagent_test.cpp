@@ -6,6 +6,7 @@
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avselect.h"
 
 #include <cmath>
@@ -41,6 +42,7 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_CREATED:
         case UI_MSG_AGENT_DESTROYED:
         case UI_MSG_FOCUS_CHANGED:
+        case UI_MSG_ITEM_PICKED_UP:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
         case UI_MSG_AGENT_SELECTED:

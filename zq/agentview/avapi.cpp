@@ -10,12 +10,17 @@
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avflag.h"
 #include "zq/agentview/avfootprint.h"
+#include "zq/agentview/avgadget.h"
 #include "zq/agentview/avghost.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avmannequin.h"
+#include "zq/agentview/avmusic.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avproj.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avshadow.h"
+#include "zq/agentview/avsound.h"
 #include "zq/agentview/avstreak.h"
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
@@ -48,6 +53,8 @@ void AvInitialize () {
     SelectInit();
     CharMarkerReset();
     AvTriggerClockReset();
+    AvSoundInit();
+    MusicInit();
 }
 
 void AvShutdown () {
@@ -57,6 +64,8 @@ void AvShutdown () {
         ShadowSetDetail(s_cinematicDetail);
     }
     AgentUpdate(true);
+    MusicShutdown();
+    AvSoundShutdown();
     AvUtilShutdown();
     AvGhostClearAll();
     StreakShutdown();
@@ -71,6 +80,8 @@ void AvShutdown () {
     ShadowShutdown();
     FootprintShutdown();
     ManagerShutdown();
+    ItemViewsShutdown();
+    MannequinShutdown();
 }
 
 void AvUpdate (float seconds) {
@@ -82,6 +93,7 @@ void AvUpdate (float seconds) {
     ManagerUpdate(seconds);
     SelectUpdate(seconds);
     ShadowProximityFinish();
+    MusicUpdate(seconds);
 }
 
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
@@ -92,6 +104,7 @@ void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned 
     *first = list->Count();
     ManagerDraw(seconds, list);
     *count = list->Count() - *first;
+    MannequinDrawAll(eye, list);
     AvProjectileUpdateAll(seconds, list);
     StreakUpdateAll(seconds, list);
 }
@@ -168,6 +181,8 @@ bool AvFilterTest (AgentId agent, uint32_t mask) {
 
 void AvSetFocusAgent (AgentId agent) {
     ManagerSetFocusAgent(agent);
+    // Items reserved for the new focus brighten, the others dim.
+    ItemRefreshAllDimming();
     FrameBroadcast(UI_MSG_FOCUS_CHANGED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
 }
 
@@ -218,6 +233,145 @@ void AvLeaveCinematic () {
 
 bool AvIsCinematic () {
     return ManagerTestFlags(MANAGER_FLAG_CINEMATIC);
+}
+
+// Gadgets.
+
+namespace {
+
+// The record of the kind an entry needs; without one the entry logs.
+template <class T>
+T * NeededKind (T * record, AgentId agent, const char entry[], const char kind[]) {
+    if (!record)
+        AvLog(2, "%s: agent %u has no %s view", entry, agent, kind);
+    return record;
+}
+
+IAgentView::AvGadget * NeededGadget (AgentId agent, const char entry[]) {
+    return NeededKind(GadgetViewFind(agent), agent, entry, "gadget");
+}
+
+IAgentView::AvItem * NeededItem (AgentId agent, const char entry[]) {
+    return NeededKind(ItemViewFind(agent), agent, entry, "item");
+}
+
+} // namespace
+
+void AvCreateGadget (AgentId agent, uint32_t typeIndex) {
+    GadgetViewCreate(agent, typeIndex);
+}
+
+void AvDestroyGadget (AgentId agent) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvDestroyGadget")) {
+        ManagerDestroyAgent(record);
+        ItemOwnerGone(agent);
+    }
+}
+
+void AvGadgetActivate (AgentId agent, uint32_t flags) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetActivate"))
+        record->Activate(flags);
+}
+
+void AvGadgetDeactivate (AgentId agent, uint32_t flags) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetDeactivate"))
+        record->Deactivate(flags);
+}
+
+uint32_t AvGadgetGetFlags (AgentId agent) {
+    const IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetGetFlags");
+    return record ? record->GetGadgetFlags() : 0;
+}
+
+void AvGadgetSetDisabled (AgentId agent, bool on) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetSetDisabled"))
+        record->SetDisabled(on);
+}
+
+void AvGadgetLaunch (AgentId agent) {
+    if (IAgentView::AvGadget * record = GadgetViewFind(agent))
+        record->Launch();
+}
+
+unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
+    return GadgetViewCreate(agentId, typeIndex) ? 1 : 0;
+}
+
+void AvGadgetDestroy (unsigned agentId) {
+    AvDestroyGadget(agentId);
+}
+
+void AvGadgetReset (unsigned agentId) {
+    AvGadgetDeactivate(agentId, 0);
+}
+
+void AvGadgetSetStateOn (unsigned agentId, uint32_t flags) {
+    AvGadgetActivate(agentId, flags);
+}
+
+void AvGadgetSetStateOff (unsigned agentId, uint32_t flags) {
+    AvGadgetDeactivate(agentId, flags);
+}
+
+void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit) {
+    AvGadgetSetDisabled(agentId, bit != 0);
+}
+
+// Items.
+
+void AvCreateItem (AgentId agent, uint32_t item) {
+    ItemViewCreate(agent, item);
+}
+
+void AvItemExpectDrop (AgentId item, AgentId owner) {
+    ItemExpectDrop(item, owner);
+}
+
+void AvItemSetOwner (AgentId agent, AgentId owner) {
+    if (IAgentView::AvItem * record = NeededItem(agent, "AvItemSetOwner"))
+        record->SetOwner(owner);
+}
+
+uint32_t AvItemGetItem (AgentId agent) {
+    const IAgentView::AvItem * record = ItemViewFind(agent);
+    return record ? record->GetItem() : 0;
+}
+
+void AvItemRebuild (AgentId agent) {
+    if (IAgentView::AvItem * record = NeededItem(agent, "AvItemRebuild"))
+        record->Rebuild();
+}
+
+void AvItemRemove (AgentId agent) {
+    ItemRemove(agent);
+}
+
+void AvItemPickUp (AgentId agent, AgentId picker) {
+    ItemPickUp(agent, picker);
+}
+
+// Mannequins.
+
+void AvMannequinSetPlace (unsigned index, const MathVec3 & position, const MathVec2 & facing) {
+    MannequinSetPlace(index, position, facing);
+}
+
+void AvMannequinSetAppearance (unsigned index, uint32_t appearance, unsigned count, const AvMannequinItem items[]) {
+    MannequinSetAppearance(index, appearance, count, items);
+}
+
+void AvMannequinClear (unsigned index) {
+    MannequinClear(index);
+}
+
+// Music.
+
+void AvMusicSetState (unsigned code) {
+    MusicSetState(code);
+}
+
+void AvPlaySoundCue (unsigned cue) {
+    MusicSetState(cue);
 }
 
 void AvSetFloaterContext (void * context) {
@@ -401,12 +555,24 @@ void AvCharEnergyChange (AgentId agent, unsigned stat, float amount) {
     CharVisStatChange(agent, stat, amount, 0, false);
 }
 
+namespace {
+
+// A character shown dead lets its items drop.
+void DropsAtDeath (AgentId agent, uint32_t status) {
+    if ((status & CHAR_STATUS_DEAD) && CharViewFind(agent))
+        ItemOwnerGone(agent);
+}
+
+} // namespace
+
 void AvCharSetStatus (AgentId agent, uint32_t status) {
     CharVisSetStatus(agent, status, true);
+    DropsAtDeath(agent, status);
 }
 
 void AvCharChangeStatus (AgentId agent, uint32_t status, bool post) {
     CharVisChangeStatus(agent, status, post);
+    DropsAtDeath(agent, status);
 }
 
 void AvCharSetGuild (AgentId agent, uint16_t guild) {
@@ -445,8 +611,14 @@ void AvCreateCharEx (AgentId agent, uint32_t classKey, uint32_t player) {
 }
 
 void AvDestroyChar (AgentId agent) {
-    if (IAgentView::CCharData * record = CharViewFind(agent))
+    if (IAgentView::CCharData * record = CharViewFind(agent)) {
         ManagerDestroyAgent(record);
+        // Its pick-ups end with it and its drops start; the music
+        // forgets its notes.
+        ItemPickupDone(agent, false);
+        ItemOwnerGone(agent);
+        MusicForgetAgent(agent);
+    }
     FrameBroadcast(UI_MSG_AGENT_DESTROYED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
 }
 

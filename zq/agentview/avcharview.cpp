@@ -13,6 +13,7 @@
 
 #include "engine/agent/agent.h"
 #include "engine/map/map.h"
+#include "engine/text/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +231,18 @@ uint32_t CCharData::GetColor() const {
     if (m_allegiance == CHAR_ALLEGIANCE_LAST)
         return CHAR_COLOR_ALLEGIANCE_6;
     return CHAR_COLOR_FRIEND;
+}
+
+void CCharData::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
+    if (title)
+        *title = {};
+    if (!name)
+        return;
+    const wchar_t * text = CharCliAgentGetName(GetAgent());
+    if (text && !m_player && IsDead())
+        text = TextEncodeFormat(CHAR_TEXT_DEAD_NAME, 10, text, 0);
+    const uint32_t color = GetColor();
+    *name = { text, 0, color, (color & 0x00ffffff) | 0xc0000000, 0 };
 }
 
 uint32_t CCharData::GetMarkerColor(bool selected, AvMarkerStyle * out) {

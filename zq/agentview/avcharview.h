@@ -54,6 +54,9 @@ constexpr float CHAR_DEEP_WATER = 24;
 // The mission's flag that gives enemies the team marker art.
 constexpr uint32_t CHAR_MISSION_FLAG_TEAM_COLORS = 0x40000;
 
+// The name of a dead character that is no player's.
+constexpr uint32_t CHAR_TEXT_DEAD_NAME = 2027;
+
 // Colours.
 constexpr uint32_t CHAR_COLOR_DEAD = 0xffa0a0a0;
 constexpr uint32_t CHAR_COLOR_ENEMY = 0xffff0000;
@@ -70,6 +73,9 @@ public:
     ~CCharData() override;
 
     uint32_t GetMarkerColor (bool selected, AvMarkerStyle * out) override;
+    // The character client's name in the character's colour; a dead
+    // character that is no player's is named as dead.
+    void GetNameInfo (AvTagInfo * name, AvTagInfo * title) override;
     void Update (float seconds) override;
     bool HitTest (const MathVec3 & origin, const MathVec3 & direction, float * distance) override;
     uint32_t FilterTest (uint32_t mask, float * weight) override;

@@ -8,11 +8,13 @@
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/model/model.h"
+#include "engine/text/text.h"
 
 #include "base/rtl/handle.h"
 
 #include <cmath>
 #include <random>
+#include <string>
 
 using namespace avtest;
 using IAgentView::CCharData;
@@ -534,6 +536,47 @@ TEST_F(CharView, AFocusCharacterHandsTheManagerItsPosition) {
     record->Update(0.1f);
     EXPECT_EQ(ManagerGetFocusPoint().x, 300);
     EXPECT_EQ(ManagerGetFocusPoint().y, 400);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharView, TheNameTagIsTheCharacterClientsNameInItsColour) {
+    ASSERT_TRUE(CharCliAgentSetName(5, L"Ayla"));
+    // Names are coded texts: a plain literal in a string of the game's.
+    const std::wstring grawl = TextEncodeFormat(100, 8, L"Grawl", 0);
+    ASSERT_TRUE(TextValidateCoded(grawl.c_str()));
+    ASSERT_TRUE(CharCliAgentSetName(6, grawl.c_str()));
+    ASSERT_TRUE(CharCliAgentSetName(8, L"Tomas"));
+    CCharData * ally = Create(5);
+    CCharData * enemy = Create(6, CHAR_ALLEGIANCE_ENEMY);
+    CCharData * player = Create(8, 1, 44);
+    CCharData * nameless = Create(7);
+    AvTagInfo name, title = { L"x", 1, 1, 1, 1 };
+    ally->GetNameInfo(&name, &title);
+    EXPECT_STREQ(name.text, L"Ayla");
+    EXPECT_EQ(name.style, 0u);
+    EXPECT_EQ(name.color, CHAR_COLOR_FRIEND);
+    EXPECT_EQ(name.nearbyColor, (CHAR_COLOR_FRIEND & 0x00ffffff) | 0xc0000000);
+    EXPECT_EQ(title.text, nullptr);
+    enemy->GetNameInfo(&name, nullptr);
+    EXPECT_EQ(name.text, grawl);
+    EXPECT_EQ(name.color, CHAR_COLOR_ENEMY);
+    nameless->GetNameInfo(&name, &title);
+    EXPECT_EQ(name.text, nullptr);
+    // Dead: a monster is named as dead, a player keeps the name.
+    CharVisSetStatus(6, CHAR_STATUS_DEAD, false);
+    CharVisSetStatus(8, CHAR_STATUS_DEAD, false);
+    enemy->GetNameInfo(&name, nullptr);
+    ASSERT_NE(name.text, nullptr);
+    EXPECT_TRUE(TextValidateCoded(name.text));
+    // The dead name's string holds the name as its coded parameter.
+    EXPECT_NE(std::wstring(name.text), grawl);
+    EXPECT_NE(std::wstring(name.text).find(grawl.substr(1, grawl.size() - 2)), std::wstring::npos);
+    EXPECT_EQ(name.color, CHAR_COLOR_DEAD);
+    player->GetNameInfo(&name, nullptr);
+    EXPECT_STREQ(name.text, L"Tomas");
 }
 
 } // namespace

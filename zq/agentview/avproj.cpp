@@ -1,6 +1,8 @@
 // Projectiles on their arcs.
 #include "zq/agentview/avproj.h"
 
+#include "zq/agentview/avsound.h"
+
 #include "zq/agentview/avutil.h"
 
 #include "engine/map/map.h"
@@ -129,6 +131,9 @@ void AvProjectileUpdateAll (float seconds, TArray<HGrModel> * list) {
         const float t = p->elapsed + seconds;
         p->elapsed = t;
         if (t > p->flightTime) {
+            // It lands: an update that jumps far past the landing is silent.
+            if (t - p->flightTime < 1)
+                AvPlayModelSound(p->model, 0, AvProjectilePoint(p, p->flightTime), false);
             Free(p);
         } else {
             Place(p, t);

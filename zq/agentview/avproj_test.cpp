@@ -4,6 +4,9 @@
 
 #include "zq/agentview/test/avmapdouble.h"
 #include "zq/agentview/test/avmodels.h"
+#include "zq/agentview/test/avsoundrecord.h"
+
+#include "zq/agentview/avsound.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,36 @@ TEST_F(Projectile, FliesFacingItsPathThenReturnsToThePool) {
     EXPECT_EQ(ModelLiveCount(), 0u);
     // The record is reused.
     EXPECT_EQ(AvProjectileCreate(Arrow(), { 0, 0, 0 }, { 1000, 0, 0 }, 1, 0), p);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Projectile, ItsImpactSoundsWhereItLandsUnlessTheUpdateJumpsPastIt) {
+    TestModel file;
+    file.sequences = { { 1, 1 }, { PROJ_SEQUENCE_FLY, 1 } };
+    // The model's sound of index 0.
+    file.soundFiles = { { 0x300f0aa8, 2 } };
+    const std::wstring arrow = ModelFileStore(file);
+    const struct {
+        float step;
+        bool sounds;
+    } cases[] = { { 0.25f, true }, { 1.9f, true }, { 2.1f, false } };
+    for (const auto & c : cases) {
+        PlayedSounds().clear();
+        AvProjectile * p = AvProjectileCreate(arrow.c_str(), { 0, 0, 0 }, { 600, 0, 0 }, 1, 0);
+        ASSERT_NE(p, nullptr);
+        TArray<HGrModel> list;
+        for (float t = 0; t < 3 && AvProjectileActiveCount(); t += c.step)
+            AvProjectileUpdateAll(c.step, &list);
+        EXPECT_EQ(AvProjectileActiveCount(), 0u);
+        ASSERT_EQ(PlayedSounds().size(), c.sounds ? 1u : 0u) << c.step;
+        if (c.sounds) {
+            EXPECT_NEAR(PlayedSounds()[0].position.x, 600, 1);
+            EXPECT_EQ(PlayedSounds()[0].flags, AV_SOUND_FLAGS);
+        }
+    }
 }
 
 } // namespace

@@ -109,3 +109,10 @@ extern "C" void __wrap__Z20ModelGetAttachPointsP8HModel__jP6TArrayI8MathVec3ES4_
             directions->ArrayAdd({ 0, 1, 0 });
     }
 }
+
+// The interface textures of the composites' item icons: the tests have
+// none.
+void ModelLoadUiTexture (const wchar_t[], HGrTexture * texture, uint32_t, HGrTexture * mask, uint32_t) {
+    *texture = nullptr;
+    *mask = nullptr;
+}

@@ -10,6 +10,7 @@
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -34,7 +35,27 @@ std::vector<uint8_t> Pack (const TestModel & file) {
     for (const TestSequence & s : file.sequences)
         skeleton.sequences.push_back({ s.id, 0, (uint32_t)std::lround(s.seconds * 100000), s.firstEvent, s.lastEvent, 0, 0 });
     skeleton.attachmentKeys = file.attachmentKeys;
+    if (!file.soundFiles.empty())
+        skeleton.sounds.clear();
     std::vector<uint8_t> skel = skeleton.Pack();
+    if (!file.soundFiles.empty()) {
+        // The writer's sound section without events: its count, one
+        // record that names no file. The records take its place.
+        const uint32_t empty[5] = { 0, 1, 0x77, 0x77, 0x77 };
+        std::vector<uint8_t> records(8);
+        const uint32_t head[2] = { 0, (uint32_t)file.soundFiles.size() };
+        std::memcpy(records.data(), head, 8);
+        for (const auto & [key, name] : file.soundFiles) {
+            const uint32_t row[3] = { name, 0, key };
+            records.insert(records.end(), (const uint8_t *)row, (const uint8_t *)row + 12);
+        }
+        auto at = std::search(skel.begin(), skel.end(), (const uint8_t *)empty, (const uint8_t *)empty + sizeof(empty));
+        EXPECT_NE(at, skel.end());
+        if (at != skel.end()) {
+            at = skel.erase(at, at + sizeof(empty));
+            skel.insert(at, records.begin(), records.end());
+        }
+    }
     // The data id and the one cylinder's radius, top and bottom.
     Patch(&skel, 36, &file.dataId);
     Patch(&skel, 48, &file.radius);
@@ -64,6 +85,11 @@ std::vector<uint8_t> Pack (const TestModel & file) {
 
 FileId ModelFileStoreId (const TestModel & file) {
     const FileId id = s_nextId++;
+    ModelFileStoreAt(id, file);
+    return id;
+}
+
+void ModelFileStoreAt (FileId id, const TestModel & file) {
     HFile f = FileOpenIdStream(nullptr, id, MODEL_STREAM_SOURCE, FILE_OPEN_WRITE, nullptr);
     EXPECT_TRUE(f);
     if (f) {
@@ -71,7 +97,6 @@ FileId ModelFileStoreId (const TestModel & file) {
         EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
         EXPECT_TRUE(FileClose(f));
     }
-    return id;
 }
 
 std::wstring ModelFileName (FileId id) {

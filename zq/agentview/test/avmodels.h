@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace avtest {
@@ -37,8 +38,15 @@ struct TestModel {
     float bottom = 0;
     uint32_t fileFlags = 0;
     uint32_t dataId = 0;
+    // Sound files the model's data lists, {key, name}, keys ascending;
+    // the names are among TEST_SOUND_NAMES.
+    std::vector<std::pair<uint32_t, uint8_t>> soundFiles;
 };
+// The names a test model's sound files take.
+constexpr const wchar_t * TEST_SOUND_NAMES[] = { L"a", L"b", L"c", L"d", L"e", L"f" };
 
+// Writes the file under the id (the game's fixed files).
+void ModelFileStoreAt (FileId id, const TestModel & file);
 // Writes the file under an id of its own and gives the id or its name.
 FileId ModelFileStoreId (const TestModel & file);
 std::wstring ModelFileStore (const TestModel & file);

@@ -37,22 +37,7 @@ void AvSetViewOption (unsigned, uint32_t) {
 }
 void AvStopAnimation (unsigned) {
 }
-unsigned AvGadgetCreate (unsigned, unsigned) {
-    return 0;
-}
-void AvGadgetDestroy (unsigned) {
-}
-void AvGadgetReset (unsigned) {
-}
 void AvGadgetSetValue (unsigned, uint32_t) {
 }
 void AvGadgetSetTeam (unsigned, uint32_t) {
-}
-void AvGadgetSetStateOn (unsigned, uint32_t) {
-}
-void AvGadgetSetStateOff (unsigned, uint32_t) {
-}
-void AvGadgetSetFlag20 (unsigned, uint32_t) {
-}
-void AvPlaySoundCue (unsigned) {
 }

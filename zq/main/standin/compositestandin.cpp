@@ -15,3 +15,15 @@ void CompositeCollectAllFiles (TArray<uint32_t> *) {
 }
 void CompositeCollectFiles (unsigned, const uint32_t[], TArray<uint32_t> *) {
 }
+HModel CompositeCreateItemModel (unsigned, const MathVec3 *) {
+    // No composite item models: the item shows without one.
+    return nullptr;
+}
+HCompositePlayer CompositeCreatePlayer (uint32_t, unsigned, uint32_t, const MathVec3 *, HModel * outModel, float *) {
+    // No player figures without the composites.
+    if (outModel)
+        *outModel = nullptr;
+    return nullptr;
+}
+void CompositeSetItem (HCompositePlayer, unsigned, uint32_t, uint32_t) {
+}

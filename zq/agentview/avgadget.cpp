@@ -1,0 +1,192 @@
+// The gadget views.
+#include "zq/agentview/avgadget.h"
+
+#include "zq/agentview/avitem.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avutil.h"
+
+#include "zq/gadget/cli/gadgetcli.h"
+
+#include "engine/agent/agent.h"
+#include "engine/model/model.h"
+
+#include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
+
+#include <cmath>
+
+using IAgentView::ActionChar;
+using IAgentView::AvGadget;
+using IAgentView::CTrigger;
+
+namespace {
+
+uint32_t PlayFlags (uint32_t flags, uint32_t noHold) {
+    return (flags & GADGET_ACTIVATE_NO_BLEND ? 0 : 4) | (flags & noHold ? 0 : 3);
+}
+
+// The time of the sequence's execute event; +infinity when none.
+float ExecuteTime (HModel model, int index) {
+    return SeqGetEventTime(model, index, GADGET_EVENT_EXECUTE);
+}
+
+} // namespace
+
+AvGadget::AvGadget(AgentId agent, uint32_t typeIndex, uint32_t fileId, uint32_t typeFlags, uint32_t scale)
+    : AvAgent(agent, AV_TYPE_GADGET), m_actions(LinkOffsetOf(&ActionChar::m_queueLink)), m_gadget(typeIndex), m_gadgetFlags(typeFlags), m_triggers(LinkOffsetOf(&CTrigger::m_listLink)) {
+    SetFlag(GADGET_FLAG_ACTIVATED | GADGET_FLAG_DISABLED, false);
+    if (!fileId)
+        return;
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(fileId, path);
+    const MathVec3 at = GetPosition();
+    HModel model = ModelCreate(path, &at, GADGET_MODEL_FLAGS, nullptr);
+    SetModel(model);
+    ModelSetRenderFlags(model, GADGET_RENDER_FLAGS);
+    HandleClose(model);
+    if (scale != 100)
+        SetScale((float)scale * 0.01f, true);
+    ModelPlaySequence(m_model, GADGET_SEQ_IDLE, GADGET_IDLE_PLAY_FLAGS);
+}
+
+AvGadget::~AvGadget() {
+    while (CTrigger * trigger = m_triggers.Head())
+        AvTriggerCancel(trigger);
+    while (ActionChar * action = m_actions.Head())
+        AvActionCharDestroy(action);
+}
+
+uint32_t AvGadget::GetMarkerColor(bool selected, AvMarkerStyle * out) {
+    *out = { selected ? 0xff00ff00 : 0x6000ff00, 1 };
+    return out->color;
+}
+
+void AvGadget::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
+    if (name)
+        *name = { GadgetCliGetName(GetAgent()), 0, GADGET_NAME_COLOR, (GADGET_NAME_COLOR & 0x00ffffff) | 0xc0000000, 0 };
+    if (title)
+        *title = {};
+}
+
+void AvGadget::Flush() {
+    // Triggers that must not be lost fire now; the rest go.
+    while (CTrigger * trigger = m_triggers.Head()) {
+        if (AvTriggerKind(trigger->m_kind).firesOnFlush)
+            AvTriggerFire(trigger);
+        else
+            AvTriggerCancel(trigger);
+    }
+    while (ActionChar * action = m_actions.Head())
+        AvActionCharDestroy(action);
+}
+
+unsigned AvGadget::Animate(bool skip, float seconds, TArray<HGrModel> * models) {
+    if (skip)
+        return 0;
+    UpdateDrawAlpha();
+    if (!GetDrawAlpha() || !m_model)
+        return 0;
+    ModelUpdate(m_model, seconds, models, 0);
+    SetFlag(AV_FLAG_DRAWN, true);
+    return 1;
+}
+
+uint32_t AvGadget::FilterTest(uint32_t mask, float * weight) {
+    if (weight)
+        *weight = 0;
+    if (!(mask & AV_TYPE_GADGET) || !(m_gadgetFlags & GADGET_TYPE_FLAGS_TARGETABLE) || TestFlags(GADGET_FLAG_DISABLED))
+        return 0;
+    return mask & AV_TYPE_GADGET;
+}
+
+void AvGadget::OnTrigger(CTrigger * trigger) {
+    if (trigger->m_kind == GADGET_TRIGGER_ACTIVATE && trigger->m_value == GADGET_SEQ_ACTIVATE)
+        ItemGadgetActivated(GetAgent());
+    // The launch and its effect carry their actions; a launch or an effect
+    // that has none left does nothing.
+    if (trigger->m_kind == GADGET_TRIGGER_LAUNCH || trigger->m_kind == GADGET_TRIGGER_EFFECT) {
+        if (ActionChar * action = trigger->m_actions.Head())
+            AvActionCharDestroy(action);
+    }
+}
+
+void AvGadget::Activate(uint32_t flags) {
+    float delay = 0;
+    const int index = m_model ? SeqPick(m_model, GADGET_SEQ_ACTIVATE, 0) : -1;
+    if (index >= 0) {
+        ModelPlaySequenceIndex(m_model, (unsigned)index, PlayFlags(flags, GADGET_ACTIVATE_NO_HOLD));
+        const float at = ExecuteTime(m_model, index);
+        if (std::isfinite(at))
+            delay = std::fmax(at, 0.0f);
+    }
+    m_triggers.ListLinkTail(AvTriggerCreate(GADGET_TRIGGER_ACTIVATE, delay, GADGET_SEQ_ACTIVATE, 0, GetAgent()));
+    SetFlag(GADGET_FLAG_ACTIVATED, true);
+}
+
+void AvGadget::Deactivate(uint32_t flags) {
+    if (m_model) {
+        int index = SeqPick(m_model, GADGET_SEQ_IDLE, 0);
+        if (index < 0)
+            index = SeqPick(m_model, 0, 0);
+        if (index >= 0)
+            ModelPlaySequenceIndex(m_model, (unsigned)index, PlayFlags(flags, GADGET_DEACTIVATE_NO_HOLD));
+    }
+    SetFlag(GADGET_FLAG_ACTIVATED, false);
+}
+
+void AvGadget::Launch() {
+    float delay = 0;
+    if (m_model) {
+        int index = SeqPick(m_model, GADGET_SEQ_LAUNCH, 0);
+        if (index < 0) {
+            AvLog(2, "Gadget lacks launch animation");
+            index = 0;
+        }
+        ModelPlaySequenceIndex(m_model, (unsigned)index, GADGET_LAUNCH_PLAY_FLAGS);
+        const float at = ExecuteTime(m_model, index);
+        if (std::isfinite(at))
+            delay = std::fmax(at, 0.0f);
+        else
+            AvLog(2, "Gadget launch animation lacks execute trigger");
+    }
+    m_triggers.ListLinkTail(AvTriggerCreate(GADGET_TRIGGER_LAUNCH, delay, 0, 0, GetAgent()));
+}
+
+void AvGadget::SetDisabled(bool on) {
+    SetFlag(GADGET_FLAG_DISABLED, on);
+    if (on) {
+        SetTargeted(false);
+        SetSecondary(false);
+    }
+}
+
+unsigned AvGadget::PendingTriggers() const {
+    unsigned count = 0;
+    for (const CTrigger * t = m_triggers.Head(); t; t = m_triggers.ListNext(t))
+        ++count;
+    return count;
+}
+
+AvGadget * GadgetViewCreate (AgentId agent, uint32_t typeIndex) {
+    if (!agent || agent >= AGENT_ID_LIMIT) {
+        AvLog(2, "Gadget view: agent %u refused", agent);
+        return nullptr;
+    }
+    if (ManagerFindAgent(agent)) {
+        AvLog(2, "Gadget view: agent %u has a view already", agent);
+        return nullptr;
+    }
+    const GadgetContext * context = GadgetCliContext();
+    if (!context || typeIndex >= context->types.size()) {
+        AvLog(2, "Gadget view: agent %u of undescribed type %u", agent, typeIndex);
+        return nullptr;
+    }
+    const GadgetType & type = GadgetCliGetType(typeIndex);
+    auto * record = new AvGadget(agent, typeIndex, type.fileId, type.flags, type.scale);
+    ManagerAdd(record);
+    return record;
+}
+
+AvGadget * GadgetViewFind (AgentId agent) {
+    return static_cast<AvGadget *>(ManagerFindGadget(agent));
+}

@@ -1,0 +1,81 @@
+// The view of a gadget agent (a chest, a lever, a launcher): the model of
+// its gadget type, its idle, opening and launching animations on the
+// agent view's triggers, and whether it can be targeted.
+//
+// Created by GadgetViewCreate for an agent id without a record and
+// destroyed by the manager (ManagerDestroyAgent). Game thread only.
+#pragma once
+
+#include "zq/agentview/avagent.h"
+#include "zq/agentview/avtrigger.h"
+
+#include "base/rtl/list.h"
+
+#include <cstdint>
+
+// Gadget flags of the shared record.
+constexpr uint32_t GADGET_FLAG_ACTIVATED = 0x8000;
+constexpr uint32_t GADGET_FLAG_DISABLED = 0x20000;
+// The gadget type's flags that make it targetable.
+constexpr uint32_t GADGET_TYPE_FLAGS_TARGETABLE = 0x6;
+// Sequences.
+constexpr uint32_t GADGET_SEQ_IDLE = 0x36f05e31;
+constexpr uint32_t GADGET_SEQ_ACTIVATE = 0x35e6ae29;
+constexpr uint32_t GADGET_SEQ_LAUNCH = 0x6ebf21c4;
+// The model event that times the activation and the launch.
+constexpr uint32_t GADGET_EVENT_EXECUTE = 1;
+// Trigger kinds.
+constexpr uint32_t GADGET_TRIGGER_ACTIVATE = 0;
+constexpr uint32_t GADGET_TRIGGER_EFFECT = 14;
+constexpr uint32_t GADGET_TRIGGER_LAUNCH = 15;
+// Creation and sequence flags.
+constexpr uint32_t GADGET_MODEL_FLAGS = 2;
+constexpr uint32_t GADGET_RENDER_FLAGS = 3;
+constexpr uint32_t GADGET_IDLE_PLAY_FLAGS = 7;
+constexpr uint32_t GADGET_LAUNCH_PLAY_FLAGS = 4;
+// Activation flags: 0x8 plays without blending in, 0x2 (activation) and
+// 0x4 (deactivation) play without holding the last frame.
+constexpr uint32_t GADGET_ACTIVATE_NO_BLEND = 0x8;
+constexpr uint32_t GADGET_ACTIVATE_NO_HOLD = 0x2;
+constexpr uint32_t GADGET_DEACTIVATE_NO_HOLD = 0x4;
+// The name tag's colour.
+constexpr uint32_t GADGET_NAME_COLOR = 0xffffff00;
+
+namespace IAgentView {
+
+class AvGadget : public AvAgent {
+public:
+    AvGadget(AgentId agent, uint32_t typeIndex, uint32_t fileId, uint32_t typeFlags, uint32_t scale);
+    ~AvGadget() override;
+
+    uint32_t GetMarkerColor (bool selected, AvMarkerStyle * out) override;
+    void GetNameInfo (AvTagInfo * name, AvTagInfo * title) override;
+    void Flush () override;
+    unsigned Animate (bool skip, float seconds, TArray<HGrModel> * models) override;
+    uint32_t FilterTest (uint32_t mask, float * weight) override;
+    void OnTrigger (CTrigger * trigger) override;
+
+    void Activate (uint32_t flags);
+    void Deactivate (uint32_t flags);
+    void Launch ();
+    void SetDisabled (bool on);
+
+    uint32_t GetGadget () const { return m_gadget; }
+    uint32_t GetGadgetFlags () const { return m_gadgetFlags; }
+    unsigned PendingTriggers () const;
+
+private:
+    TList<ActionChar> m_actions;
+    uint32_t m_gadget;
+    uint32_t m_gadgetFlags;
+    TList<CTrigger> m_triggers;
+};
+
+} // namespace IAgentView
+
+// A new gadget view of the gadget type for an agent without a record;
+// null (logged) for an id past the agents' limit, one that holds a record
+// or a type the gadget client does not describe.
+IAgentView::AvGadget * GadgetViewCreate (AgentId agent, uint32_t typeIndex);
+// The agent's gadget view, or null.
+IAgentView::AvGadget * GadgetViewFind (AgentId agent);
