@@ -145,8 +145,3 @@ bool MapIsCreated () {
 bool MapIntersectLine (const float[3], const float[3], unsigned, float *, float) {
     return false;
 }
-
-// The plane has no cube maps.
-HGrTextureCube MapGetCubeMapByIndex (unsigned) {
-    return nullptr;
-}
