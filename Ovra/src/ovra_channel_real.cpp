@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_dsp_filters.h"
 #include "Ovra/src/ovra_speakermatrix.h"
 #include "Ovra/src/ovra_spectrum.h"
 #include "Ovra/src/ovra_systemi.h"
@@ -27,6 +28,15 @@ OvraResult ChannelSoftware::init() {
     if ((result = m_waveTable.initWaveTable(m_system, &wave)) != ResultOk)
         return result;
     m_waveTable.setDescriptionUserData(this);
+    if (m_system->m_initFlags & (OVRA_INIT_SOFTWARE_LOWPASS | OVRA_INIT_SOFTWARE_LOWPASS_ANGLE)) {
+        if ((result = m_system->createDSPByType(OVRA_DSP_TYPE_LOWPASS_SIMPLE, &m_lowpass)) != ResultOk) {
+            m_lowpass = nullptr;
+            m_waveTable.release(false);
+            m_head.release(false);
+            return result;
+        }
+        m_lowpass->m_flags |= OVRA_DSP_BYPASS;
+    }
     m_head.setFinished(true, true);
     m_waveTable.setFinished(true, true);
     m_unitsMade = true;
@@ -43,10 +53,17 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
     OvraResult result;
     if ((result = m_head.disconnectAll(true, false)) != ResultOk || (result = m_waveTable.disconnectAll(true, false)) != ResultOk)
         return result;
+    if (m_lowpass && (result = m_lowpass->disconnectAll(true, false)) != ResultOk)
+        return result;
     if ((result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
         return result;
-    if ((result = m_head.addInput(&m_waveTable, nullptr)) != ResultOk)
+    if (m_lowpass) {
+        if ((result = m_head.addInput(m_lowpass, nullptr)) != ResultOk || (result = m_lowpass->addInput(&m_waveTable, nullptr)) != ResultOk)
+            return result;
+        m_lowpass->m_flags &= ~OVRA_DSP_ACTIVE;
+    } else if ((result = m_head.addInput(&m_waveTable, nullptr)) != ResultOk) {
         return result;
+    }
     m_sound = sound;
     m_voice = WaveVoice();
     m_voice.m_mode = mode;
@@ -70,6 +87,8 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
 OvraResult ChannelSoftware::start() {
     if (m_sound)
         m_waveTable.m_flags |= OVRA_DSP_ACTIVE;
+    if (m_lowpass)
+        m_lowpass->m_flags |= OVRA_DSP_ACTIVE;
     if (!(m_flags & OVRA_REAL_PAUSED))
         m_head.m_flags |= OVRA_DSP_ACTIVE;
     // Started, the voice plays by its own account rather than as taken.
@@ -114,6 +133,9 @@ OvraResult ChannelSoftware::release() {
         m_waveTable.release(false);
         m_head.release(false);
     }
+    if (m_lowpass)
+        m_lowpass->release(true);
+    m_lowpass = nullptr;
     m_unitsMade = false;
     m_flags = 0;
     return ResultOk;
@@ -131,7 +153,19 @@ OvraResult ChannelSoftware::setPaused(bool paused) {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setVolume(float gain) {
+OvraResult ChannelSoftware::setVolume(float gain, float direct) {
+    if (!m_lowpass)
+        return m_connection ? m_connection->setMix(gain * direct) : ResultOk;
+    constexpr float OPEN = 22050.0f;
+    if (direct < 1.0f) {
+        const float cutoff = direct * direct * OPEN;
+        m_lowpass->m_flags &= ~OVRA_DSP_BYPASS;
+        OvraResult result = m_lowpass->setParameter(0, cutoff < OPEN ? cutoff : OPEN);
+        if (result != ResultOk)
+            return result;
+    } else {
+        m_lowpass->m_flags |= OVRA_DSP_BYPASS;
+    }
     return m_connection ? m_connection->setMix(gain) : ResultOk;
 }
 

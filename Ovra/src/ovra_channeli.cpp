@@ -141,7 +141,13 @@ float SentVolume (const ChannelI * channel) {
         return 0.0f;
     bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
     float volume = channel->m_volume * GroupVolume(channel);
-    return is3d ? volume * channel->m_coneGain * channel->m_attenuation * channel->m_directGain : volume;
+    return is3d ? volume * channel->m_coneGain * channel->m_attenuation : volume;
+}
+
+// The direct-occlusion gain a 3D channel sends apart from its volume.
+float SentDirect (const ChannelI * channel) {
+    bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+    return is3d ? channel->m_directGain : 1.0f;
 }
 
 // The frequency a voice plays at: the groups' pitch, and for a 3D channel
@@ -155,7 +161,7 @@ float SentFrequency (const ChannelI * channel) {
 void ApplyLevels (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(SentFrequency(channel));
-        voice->setVolume(SentVolume(channel));
+        voice->setVolume(SentVolume(channel), SentDirect(channel));
         if (!(channel->m_sound->m_mode & Mode3d)) {
             if (channel->m_panMode == 1) {
                 voice->setSpeakerMix(channel->m_speakerMix);
@@ -336,7 +342,7 @@ OvraResult ovra::ChannelApplyGroup(ChannelI * channel) {
     channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(SentFrequency(channel));
-        voice->setVolume(SentVolume(channel));
+        voice->setVolume(SentVolume(channel), SentDirect(channel));
     }
     // Still being set up, a channel keeps its voice paused.
     if (channel->m_flags & OVRA_CHAN_STARTING)
@@ -358,7 +364,7 @@ OvraResult ovra::ChannelSetVolume(ChannelI * channel, float volume) {
         return ResultInvalidHandle;
     channel->m_volume = std::clamp(volume, 0.0f, 1.0f);
     if (ChannelSoftware * voice = Software(channel)) {
-        OvraResult result = voice->setVolume(SentVolume(channel));
+        OvraResult result = voice->setVolume(SentVolume(channel), SentDirect(channel));
         if (result != ResultOk)
             return result;
     }
@@ -964,7 +970,7 @@ OvraResult ovra::ChannelSet3DOcclusion(ChannelI * channel, float direct, float r
     }
     channel->m_directGain = 1.0f - channel->m_directOcclusion;
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setVolume(SentVolume(channel));
+        return voice->setVolume(SentVolume(channel), SentDirect(channel));
     return ResultOk;
 }
 
@@ -1101,7 +1107,7 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
         Channel3dPan(system->m_ordered, OVRA_SPEAKERS, angle, levels);
     }
     voice->setSpeakerMix(levels);
-    return voice->setVolume(SentVolume(channel));
+    return voice->setVolume(SentVolume(channel), SentDirect(channel));
 }
 
 OvraResult ovra::ChannelSetCallback(ChannelI * channel, int kind, ChannelCallback callback, uint32_t word) {

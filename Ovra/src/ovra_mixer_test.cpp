@@ -5,6 +5,7 @@
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_geometry.h"
+#include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
@@ -662,6 +663,59 @@ TEST_F(Play, TheSpectrumAndWaveDataOfAPlayingChannel) {
     EXPECT_EQ(OvraChannelGetWaveData(channel, many.data(), 16385, 0), ResultInvalidParameter);
     EXPECT_EQ(OvraChannelGetWaveData(channel, wave.data(), 64, 1), ResultInvalidParameter);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
+    const uint32_t before = MemGetStats().m_bytesInUse;
+    start(true, 4, 2, OVRA_INIT_SOFTWARE_LOWPASS);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(channel, -1.0f), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
+    ASSERT_NE(voice->m_lowpass, nullptr);
+    int type = 0;
+    ASSERT_EQ(voice->m_lowpass->getType(&type), ResultOk);
+    EXPECT_EQ(type, 19);
+    // Open, the unit is bypassed: the ramp plays exactly.
+    EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    mix();
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    const uint32_t first = (position + 40 - LENGTH % 40) % 40;
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], 256 * (int)((first + f) % 40 + 1)) << f;
+    // Half the direct gain: the level stays, a cut-off of a quarter of
+    // 22050 Hz smooths the ramp's fall.
+    ASSERT_EQ(voice->setVolume(1.0f, 0.5f), ResultOk);
+    EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    float cutoff = 0;
+    ASSERT_EQ(voice->m_lowpass->getParameter(0, &cutoff, nullptr, 0), ResultOk);
+    EXPECT_FLOAT_EQ(cutoff, 22050.0f / 4);
+    mix();
+    block = mix();
+    int smoothed = 0;
+    for (uint32_t f = 1; f < LENGTH; ++f)
+        smoothed += block[2 * f] - block[2 * (f - 1)] < -256 * 30;
+    EXPECT_EQ(smoothed, 0);
+    int highest = 0;
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        highest = block[2 * f] > highest ? block[2 * f] : highest;
+    EXPECT_GT(highest, 256 * 30);
+    ASSERT_EQ(voice->setVolume(1.0f, 1.0f), ResultOk);
+    EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    // Stopped, played again and closed, the units go back.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    mix();
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    EXPECT_EQ(MemGetStats().m_bytesInUse, before);
 }
 
 TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {

@@ -52,6 +52,10 @@ constexpr int OVRA_SPEAKER_ANGLE_NONE = 361;
 
 constexpr uint32_t OVRA_INIT_NO_STREAM_THREAD = 0x1;
 constexpr uint32_t OVRA_INIT_NO_SOFTWARE = 0x4;
+// Every software voice carries a low-pass unit; with the second it also
+// follows the sound's angle.
+constexpr uint32_t OVRA_INIT_SOFTWARE_LOWPASS = 0x8;
+constexpr uint32_t OVRA_INIT_SOFTWARE_LOWPASS_ANGLE = 0x10;
 // Channels at or below the audibility floor go virtual.
 constexpr uint32_t OVRA_INIT_INAUDIBLE_VIRTUAL = 0x80;
 
