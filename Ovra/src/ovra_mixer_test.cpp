@@ -2,6 +2,7 @@
 #include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_channelgroupi.h"
 #include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_dsp_effects.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_geometry.h"
@@ -666,6 +667,10 @@ TEST_F(Play, TheSpectrumAndWaveDataOfAPlayingChannel) {
 }
 
 TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
+    // A first system makes the process's own once-only blocks.
+    start(true, 4, 2, OVRA_INIT_SOFTWARE_LOWPASS);
+    ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
     const uint32_t before = MemGetStats().m_bytesInUse;
     start(true, 4, 2, OVRA_INIT_SOFTWARE_LOWPASS);
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
@@ -713,6 +718,70 @@ TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
     mix();
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    EXPECT_EQ(MemGetStats().m_bytesInUse, before);
+}
+
+TEST_F(Play, EffectsOnAChannelAndOnTheMasterGroupThroughAStopAndAClose) {
+    // A first system makes the process's own once-only blocks.
+    start(true, 4, 2);
+    ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    const uint32_t before = MemGetStats().m_bytesInUse;
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(channel, -1.0f), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
+    mix();
+    const std::vector<int16_t> plain = mix();
+    // A distortion between the channel's head and its wave table.
+    DSPI * distortion = nullptr;
+    ASSERT_EQ(m_system->createDSPByType(OVRA_DSP_TYPE_DISTORTION, &distortion), ResultOk);
+    ASSERT_EQ(distortion->setParameter(0, 0.9f), ResultOk);
+    ASSERT_EQ(voice->m_head.insertInputBetween(distortion, 0, nullptr), ResultOk);
+    distortion->m_flags |= OVRA_DSP_ACTIVE;
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    const uint32_t first = (position + 40 - LENGTH % 40) % 40;
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        const double x = ((first + f) % 40 + 1) / 128.0;
+        ASSERT_NEAR(block[2 * f], 32768 * (1 + 18) * x / (1 + 18 * x), 2.0) << f;
+    }
+    // A single echo under the master group's head, of 1 ms.
+    DSPI * echo = nullptr;
+    ASSERT_EQ(m_system->createDSPByType(OVRA_DSP_TYPE_ECHO, &echo), ResultOk);
+    ASSERT_EQ(echo->setParameter(0, 1.0f), ResultOk);
+    ASSERT_EQ(echo->setParameter(1, 0.0f), ResultOk);
+    ASSERT_EQ(m_system->m_channelGroupTarget->insertInputBetween(echo, 0, nullptr), ResultOk);
+    echo->m_flags |= OVRA_DSP_ACTIVE;
+    mix();
+    block = mix();
+    bool echoed = false;
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        echoed = echoed || block[2 * f] != plain[2 * f];
+    EXPECT_TRUE(echoed);
+    // Stopped, the channel leaves silence through the echo once its line
+    // has emptied; played again it plays through its head alone.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    mix();
+    block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], 0) << f;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    mix();
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    // Released with a channel still playing through one of them, the
+    // units leave the chains, and everything goes back at the close.
+    ASSERT_EQ(distortion->release(true), ResultOk);
+    ASSERT_EQ(echo->release(true), ResultOk);
+    mix();
     EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
     m_system = nullptr;
     EXPECT_EQ(MemGetStats().m_bytesInUse, before);
