@@ -261,10 +261,30 @@ constexpr uint32_t SOFTWARE_HISTORY_FRAMES = 16384;
 // from one thread at a time.
 SpectrumWorkspace s_spectrumWorkspace;
 
+
+// The head's history, started by the first query: it keeps frames of the
+// head's own output width, and a channel of the source must lie inside
+// it and hold at least frames of it.
+struct HistoryView {
+    float * m_ring = nullptr;
+    uint32_t m_position = 0;
+    uint32_t m_length = 0;
+    int m_width = 0;
+};
+
+OvraResult ViewHistory (DSPI & head, int sourceChannels, int channel, uint32_t frames, HistoryView * out) {
+    OvraResult result = head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    if (result != ResultOk)
+        return result;
+    head.getHistory(&out->m_ring, &out->m_position, &out->m_length);
+    out->m_width = head.m_lastOutputChannels > 0 ? head.m_lastOutputChannels : sourceChannels;
+    if (!out->m_ring || channel >= out->m_width || out->m_length < frames)
+        return ResultInvalidParameter;
+    return ResultOk;
+}
+
 } // namespace
 
-// The history keeps frames of the head's own output width; a channel of
-// the source must lie inside it.
 OvraResult ChannelSoftware::getSpectrum(float * outValues, int values, int channel, int window) {
     if (!m_unitsMade)
         return ResultNoDspUnit;
@@ -272,17 +292,12 @@ OvraResult ChannelSoftware::getSpectrum(float * outValues, int values, int chann
     const int sourceChannels = m_sound ? m_sound->m_channels : 0;
     if (!outValues || values <= 0 || points < OVRA_SPECTRUM_MIN || points > OVRA_SPECTRUM_MAX || (points & (points - 1)) || channel < 0 || channel >= sourceChannels)
         return ResultInvalidParameter;
-    OvraResult result = m_head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    HistoryView view;
+    OvraResult result = ViewHistory(m_head, sourceChannels, channel, (uint32_t)points, &view);
     if (result != ResultOk)
         return result;
-    float * history = nullptr;
-    uint32_t position = 0, length = 0;
-    m_head.getHistory(&history, &position, &length);
-    const int width = m_head.m_lastOutputChannels > 0 ? m_head.m_lastOutputChannels : sourceChannels;
-    if (channel >= width || length < (uint32_t)points)
-        return ResultInvalidParameter;
-    const uint32_t start = (position + length - (uint32_t)points) % length;
-    return SpectrumCompute(&s_spectrumWorkspace, history, start, length, outValues, points, channel, width, window);
+    const uint32_t start = (view.m_position + view.m_length - (uint32_t)points) % view.m_length;
+    return SpectrumCompute(&s_spectrumWorkspace, view.m_ring, start, view.m_length, outValues, points, channel, view.m_width, window);
 }
 
 OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channel) {
@@ -291,19 +306,14 @@ OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channe
     const int sourceChannels = m_sound ? m_sound->m_channels : 0;
     if (!outValues || count < 0 || channel < 0 || channel >= sourceChannels)
         return ResultInvalidParameter;
-    OvraResult result = m_head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    HistoryView view;
+    OvraResult result = ViewHistory(m_head, sourceChannels, channel, (uint32_t)count, &view);
     if (result != ResultOk)
         return result;
-    float * history = nullptr;
-    uint32_t position = 0, length = 0;
-    m_head.getHistory(&history, &position, &length);
-    const int width = m_head.m_lastOutputChannels > 0 ? m_head.m_lastOutputChannels : sourceChannels;
-    if (channel >= width || (uint32_t)count > length)
-        return ResultInvalidParameter;
-    uint32_t p = (position + length - (uint32_t)count) % length;
+    uint32_t p = (view.m_position + view.m_length - (uint32_t)count) % view.m_length;
     for (int i = 0; i < count; ++i) {
-        outValues[i] = history[(size_t)p * (size_t)width + (size_t)channel];
-        if (++p >= length)
+        outValues[i] = view.m_ring[(size_t)p * (size_t)view.m_width + (size_t)channel];
+        if (++p >= view.m_length)
             p = 0;
     }
     return ResultOk;
