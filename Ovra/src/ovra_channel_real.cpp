@@ -157,10 +157,23 @@ OvraResult ChannelSoftware::setVolume(float gain, float direct) {
     if (!m_lowpass)
         return m_connection ? m_connection->setMix(gain * direct) : ResultOk;
     constexpr float OPEN = 22050.0f;
-    if (direct < 1.0f) {
-        const float cutoff = direct * direct * OPEN;
+    float cutoff = OPEN;
+    if (m_system->m_initFlags & OVRA_INIT_SOFTWARE_LOWPASS_ANGLE) {
+        // Open inside half the inside angle, closing linearly to the
+        // angle cut-off at half the outside angle.
+        const float a = m_angle > 180.0f ? 360.0f - m_angle : m_angle;
+        const float inside = m_system->m_3dAngleInside / 2.0f, outside = m_system->m_3dAngleOutside / 2.0f;
+        const float closed = m_system->m_3dAngleCutoff;
+        if (a >= outside)
+            cutoff = closed;
+        else if (a > inside)
+            cutoff = closed + (OPEN - closed) * (1.0f - (a - inside) / (outside - inside));
+    }
+    if (direct < 1.0f || cutoff < OPEN) {
+        const float occluded = direct * direct * OPEN;
+        cutoff = occluded < cutoff ? occluded : cutoff;
         m_lowpass->m_flags &= ~OVRA_DSP_BYPASS;
-        OvraResult result = m_lowpass->setParameter(0, cutoff < OPEN ? cutoff : OPEN);
+        OvraResult result = m_lowpass->setParameter(0, cutoff);
         if (result != ResultOk)
             return result;
     } else {

@@ -65,6 +65,9 @@ public:
     // "Ovra Lowpass Simple" between the head and the wave table, made when
     // the system was initialised with 0x8 or 0x10.
     DSPI * m_lowpass = nullptr;
+    // The sound's angle off the listener's forward axis in degrees (0 to
+    // 180), written by the 3D pass for the angle low-pass.
+    float m_angle = 0.0f;
     DSPConnectionI * m_connection = nullptr;
     WaveVoice m_voice;
     WaveSound * m_sound = nullptr;

@@ -1095,6 +1095,7 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
         // Listener vectors that are not of unit length keep the levels.
         if (std::fabs(x) > 1.01f || std::fabs(z) > 1.01f)
             return ResultInvalidVector;
+        voice->m_angle = d > 0.0f ? Channel3dForwardAngle(z) : 0.0f;
     }
     voice->setFrequency(SentFrequency(channel));
     if (x == 0.0f && z == 0.0f) {

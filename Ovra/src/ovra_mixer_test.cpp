@@ -1086,8 +1086,8 @@ namespace {
 // the origin facing +z.
 class Play3d : public Play {
 protected:
-    OvraChannelHandle play3d (uint32_t mode, bool ramp = false) {
-        start(true, 4, 2);
+    OvraChannelHandle play3d (uint32_t mode, bool ramp = false, uint32_t initFlags = 0) {
+        start(true, 4, 2, initFlags);
         m_data.resize(40);
         for (int i = 0; i < 40; ++i)
             m_data[(size_t)i] = ramp ? (float)(i + 1) / 128.0f : 0.5f;
@@ -1145,6 +1145,43 @@ TEST_F(Play3d, TheConeScalesByTheAngleMeasureOfTheListener) {
         EXPECT_NEAR(m_channel->m_coneGain, c.gain, 1e-5);
         EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
     }
+}
+
+TEST_F(Play3d, TheAngleLowpassClosesBehindTheListener) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse, false, OVRA_INIT_SOFTWARE_LOWPASS_ANGLE);
+    auto * voice = static_cast<ChannelSoftware *>(m_channel->m_real);
+    ASSERT_NE(voice->m_lowpass, nullptr);
+    // Open within half the inside angle (90 degrees), closing to 4000 Hz
+    // at half the outside angle (180).
+    struct Case {
+        OvraVector position;
+        float cutoff; // 0: bypassed
+    } cases[] = {
+        { { 0.0f, 0.0f, 2.0f }, 0.0f },
+        { { 2.0f, 0.0f, 0.0f }, 0.0f },
+        { { 2.0f, 0.0f, -2.0f }, 4000.0f + 18050.0f * 0.5f },
+        { { 0.0f, 0.0f, -2.0f }, 4000.0f },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.cutoff);
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &c.position, nullptr), ResultOk);
+        ASSERT_EQ(ChannelUpdate3D(m_channel, 0), ResultOk);
+        if (c.cutoff == 0.0f) {
+            EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+            continue;
+        }
+        EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+        float cutoff = 0;
+        ASSERT_EQ(voice->m_lowpass->getParameter(0, &cutoff, nullptr, 0), ResultOk);
+        EXPECT_NEAR(cutoff, c.cutoff, 5.0f);
+    }
+    // Occlusion closes it further: a direct gain of 0.2 behind the
+    // listener gives 0.04 x 22050 Hz.
+    ASSERT_EQ(ChannelSet3DOcclusion(m_channel, 0.8f, 0.0f, false), ResultOk);
+    ASSERT_EQ(ChannelUpdate3D(m_channel, 0), ResultOk);
+    float cutoff = 0;
+    ASSERT_EQ(voice->m_lowpass->getParameter(0, &cutoff, nullptr, 0), ResultOk);
+    EXPECT_NEAR(cutoff, 0.04f * 22050.0f, 5.0f);
 }
 
 TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {

@@ -294,6 +294,11 @@ public:
     int32_t m_outputChannels = 0;
     int32_t m_selectedDriver = 0;
     int32_t m_dspBufferLength = 1024;
+    // The angle low-pass of software voices under init flag 0x10: the
+    // inside and outside angles in degrees and the cut-off outside.
+    float m_3dAngleInside = 180.0f;
+    float m_3dAngleOutside = 360.0f;
+    float m_3dAngleCutoff = 4000.0f;
     int32_t m_dspBufferTotal = 4096;
     float * m_mixBuffers[2] = {};
     void * m_mixBuffersRaw[2] = {};
