@@ -1184,6 +1184,39 @@ TEST_F(Play3d, TheAngleLowpassClosesBehindTheListener) {
     EXPECT_NEAR(cutoff, 0.04f * 22050.0f, 5.0f);
 }
 
+TEST_F(Play3d, SetModeMovesOneChannelBetween3dAnd2d) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 10000.0f), ResultOk);
+    const OvraVector right = { 4.0f, 0.0f, 0.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &right, nullptr), ResultOk);
+    EXPECT_NEAR(m_channel->m_attenuation, 0.5, 1e-6);
+    EXPECT_NEAR(gainInMix(), 0.0, 1e-3); // all on the right
+    // 2D: the 3D gains go, the centred pan comes back.
+    ASSERT_EQ(OvraChannelSetMode(handle, Mode2d), ResultOk);
+    uint32_t mode = 0;
+    ASSERT_EQ(ChannelGetMode(m_channel, &mode), ResultOk);
+    EXPECT_TRUE(mode & Mode2d);
+    EXPECT_FALSE(mode & Mode3d);
+    EXPECT_EQ(m_channel->m_attenuation, 1.0f);
+    EXPECT_NEAR(gainInMix(), 1.0, 2e-4);
+    // The sound keeps its own mode.
+    uint32_t soundMode = 0;
+    ASSERT_EQ(m_channel->m_sound->getMode(&soundMode), ResultOk);
+    EXPECT_TRUE(soundMode & Mode3d);
+    // Back to 3D: placed and attenuated again.
+    ASSERT_EQ(OvraChannelSetMode(handle, Mode3d), ResultOk);
+    EXPECT_NEAR(m_channel->m_attenuation, 0.5, 1e-6);
+    EXPECT_NEAR(gainInMix(), 0.0, 1e-3);
+    // The loop off for this channel: it ends within the sound's 40 frames.
+    ASSERT_EQ(OvraChannelSetMode(handle, ModeLoopOff | ModeLoopBidi), ResultOk);
+    ASSERT_EQ(ChannelGetMode(m_channel, &mode), ResultOk);
+    EXPECT_EQ(mode & (ModeLoopOff | ModeLoopNormal | ModeLoopBidi), (uint32_t)ModeLoopOff);
+    mix();
+    int playing = 1;
+    ASSERT_EQ(OvraChannelIsPlaying(handle, &playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+}
+
 TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {
     play3d(ModeRolloffCustom);
     SoundI * sound = nullptr;

@@ -139,6 +139,9 @@ struct ChannelI {
     ovra::ChannelReal * m_real;
     bool m_realIsVirtual;
     SoundI * m_sound;
+    // The sound's mode as this channel plays it (SetMode changes it here
+    // alone).
+    uint32_t m_mode;
     // The unit it plays in place of a sound, none for a sound.
     ovra::DSPI * m_dsp;
     // The refill record while it plays a stream, else none.
