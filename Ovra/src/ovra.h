@@ -209,6 +209,9 @@ OvraResult OvraChannelSet3DAttributes (OvraChannelHandle channel, const OvraVect
 OvraResult OvraChannelSet3DMinMaxDistance (OvraChannelHandle channel, float minDistance, float maxDistance);
 OvraResult OvraChannelIsPlaying (OvraChannelHandle channel, int * playing);
 OvraResult OvraChannelSetLoopCount (OvraChannelHandle channel, int loopCount);
+// The sound's mode bits for this channel alone (loop, relative, rolloff,
+// geometry, virtual, 2D or 3D).
+OvraResult OvraChannelSetMode (OvraChannelHandle channel, unsigned mode);
 // count magnitudes of one channel's spectrum (2 x count points, 128 to
 // 16384) under a window: 0 rectangle, 1 triangle, 2 Hamming, 3 Hanning,
 // 4 Blackman, 5 Blackman-Harris.

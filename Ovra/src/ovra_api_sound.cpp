@@ -95,6 +95,10 @@ OvraResult OvraChannelIsPlaying (OvraChannelHandle handle, int * playing) {
     });
 }
 
+OvraResult OvraChannelSetMode (OvraChannelHandle handle, unsigned mode) {
+    return WithChannel(handle, [=] (ChannelI * c) { return ChannelSetMode(c, mode); });
+}
+
 OvraResult OvraChannelGetSpectrum (OvraChannelHandle handle, float * values, int count, int channelOffset, int window) {
     return WithChannel(handle, [=] (ChannelI * c) { return ChannelGetSpectrum(c, values, count, channelOffset, window); });
 }

@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_dsp_filters.h"
 #include "Ovra/src/ovra_speakermatrix.h"
 #include "Ovra/src/ovra_spectrum.h"
 #include "Ovra/src/ovra_systemi.h"
@@ -27,6 +28,15 @@ OvraResult ChannelSoftware::init() {
     if ((result = m_waveTable.initWaveTable(m_system, &wave)) != ResultOk)
         return result;
     m_waveTable.setDescriptionUserData(this);
+    if (m_system->m_initFlags & (OVRA_INIT_SOFTWARE_LOWPASS | OVRA_INIT_SOFTWARE_LOWPASS_ANGLE)) {
+        if ((result = m_system->createDSPByType(OVRA_DSP_TYPE_LOWPASS_SIMPLE, &m_lowpass)) != ResultOk) {
+            m_lowpass = nullptr;
+            m_waveTable.release(false);
+            m_head.release(false);
+            return result;
+        }
+        m_lowpass->m_flags |= OVRA_DSP_BYPASS;
+    }
     m_head.setFinished(true, true);
     m_waveTable.setFinished(true, true);
     m_unitsMade = true;
@@ -43,10 +53,17 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
     OvraResult result;
     if ((result = m_head.disconnectAll(true, false)) != ResultOk || (result = m_waveTable.disconnectAll(true, false)) != ResultOk)
         return result;
+    if (m_lowpass && (result = m_lowpass->disconnectAll(true, false)) != ResultOk)
+        return result;
     if ((result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
         return result;
-    if ((result = m_head.addInput(&m_waveTable, nullptr)) != ResultOk)
+    if (m_lowpass) {
+        if ((result = m_head.addInput(m_lowpass, nullptr)) != ResultOk || (result = m_lowpass->addInput(&m_waveTable, nullptr)) != ResultOk)
+            return result;
+        m_lowpass->m_flags &= ~OVRA_DSP_ACTIVE;
+    } else if ((result = m_head.addInput(&m_waveTable, nullptr)) != ResultOk) {
         return result;
+    }
     m_sound = sound;
     m_voice = WaveVoice();
     m_voice.m_mode = mode;
@@ -70,6 +87,8 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
 OvraResult ChannelSoftware::start() {
     if (m_sound)
         m_waveTable.m_flags |= OVRA_DSP_ACTIVE;
+    if (m_lowpass)
+        m_lowpass->m_flags |= OVRA_DSP_ACTIVE;
     if (!(m_flags & OVRA_REAL_PAUSED))
         m_head.m_flags |= OVRA_DSP_ACTIVE;
     // Started, the voice plays by its own account rather than as taken.
@@ -114,6 +133,9 @@ OvraResult ChannelSoftware::release() {
         m_waveTable.release(false);
         m_head.release(false);
     }
+    if (m_lowpass)
+        m_lowpass->release(true);
+    m_lowpass = nullptr;
     m_unitsMade = false;
     m_flags = 0;
     return ResultOk;
@@ -131,7 +153,32 @@ OvraResult ChannelSoftware::setPaused(bool paused) {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setVolume(float gain) {
+OvraResult ChannelSoftware::setVolume(float gain, float direct) {
+    if (!m_lowpass)
+        return m_connection ? m_connection->setMix(gain * direct) : ResultOk;
+    constexpr float OPEN = 22050.0f;
+    float cutoff = OPEN;
+    if (m_system->m_initFlags & OVRA_INIT_SOFTWARE_LOWPASS_ANGLE) {
+        // Open inside half the inside angle, closing linearly to the
+        // angle cut-off at half the outside angle.
+        const float a = m_angle > 180.0f ? 360.0f - m_angle : m_angle;
+        const float inside = m_system->m_3dAngleInside / 2.0f, outside = m_system->m_3dAngleOutside / 2.0f;
+        const float closed = m_system->m_3dAngleCutoff;
+        if (a >= outside)
+            cutoff = closed;
+        else if (a > inside)
+            cutoff = closed + (OPEN - closed) * (1.0f - (a - inside) / (outside - inside));
+    }
+    if (direct < 1.0f || cutoff < OPEN) {
+        const float occluded = direct * direct * OPEN;
+        cutoff = occluded < cutoff ? occluded : cutoff;
+        m_lowpass->m_flags &= ~OVRA_DSP_BYPASS;
+        OvraResult result = m_lowpass->setParameter(0, cutoff);
+        if (result != ResultOk)
+            return result;
+    } else {
+        m_lowpass->m_flags |= OVRA_DSP_BYPASS;
+    }
     return m_connection ? m_connection->setMix(gain) : ResultOk;
 }
 
@@ -227,10 +274,30 @@ constexpr uint32_t SOFTWARE_HISTORY_FRAMES = 16384;
 // from one thread at a time.
 SpectrumWorkspace s_spectrumWorkspace;
 
+
+// The head's history, started by the first query: it keeps frames of the
+// head's own output width, and a channel of the source must lie inside
+// it and hold at least frames of it.
+struct HistoryView {
+    float * m_ring = nullptr;
+    uint32_t m_position = 0;
+    uint32_t m_length = 0;
+    int m_width = 0;
+};
+
+OvraResult ViewHistory (DSPI & head, int sourceChannels, int channel, uint32_t frames, HistoryView * out) {
+    OvraResult result = head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    if (result != ResultOk)
+        return result;
+    head.getHistory(&out->m_ring, &out->m_position, &out->m_length);
+    out->m_width = head.m_lastOutputChannels > 0 ? head.m_lastOutputChannels : sourceChannels;
+    if (!out->m_ring || channel >= out->m_width || out->m_length < frames)
+        return ResultInvalidParameter;
+    return ResultOk;
+}
+
 } // namespace
 
-// The history keeps frames of the head's own output width; a channel of
-// the source must lie inside it.
 OvraResult ChannelSoftware::getSpectrum(float * outValues, int values, int channel, int window) {
     if (!m_unitsMade)
         return ResultNoDspUnit;
@@ -238,17 +305,12 @@ OvraResult ChannelSoftware::getSpectrum(float * outValues, int values, int chann
     const int sourceChannels = m_sound ? m_sound->m_channels : 0;
     if (!outValues || values <= 0 || points < OVRA_SPECTRUM_MIN || points > OVRA_SPECTRUM_MAX || (points & (points - 1)) || channel < 0 || channel >= sourceChannels)
         return ResultInvalidParameter;
-    OvraResult result = m_head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    HistoryView view;
+    OvraResult result = ViewHistory(m_head, sourceChannels, channel, (uint32_t)points, &view);
     if (result != ResultOk)
         return result;
-    float * history = nullptr;
-    uint32_t position = 0, length = 0;
-    m_head.getHistory(&history, &position, &length);
-    const int width = m_head.m_lastOutputChannels > 0 ? m_head.m_lastOutputChannels : sourceChannels;
-    if (channel >= width || length < (uint32_t)points)
-        return ResultInvalidParameter;
-    const uint32_t start = (position + length - (uint32_t)points) % length;
-    return SpectrumCompute(&s_spectrumWorkspace, history, start, length, outValues, points, channel, width, window);
+    const uint32_t start = (view.m_position + view.m_length - (uint32_t)points) % view.m_length;
+    return SpectrumCompute(&s_spectrumWorkspace, view.m_ring, start, view.m_length, outValues, points, channel, view.m_width, window);
 }
 
 OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channel) {
@@ -257,19 +319,14 @@ OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channe
     const int sourceChannels = m_sound ? m_sound->m_channels : 0;
     if (!outValues || count < 0 || channel < 0 || channel >= sourceChannels)
         return ResultInvalidParameter;
-    OvraResult result = m_head.startHistory(SOFTWARE_HISTORY_FRAMES);
+    HistoryView view;
+    OvraResult result = ViewHistory(m_head, sourceChannels, channel, (uint32_t)count, &view);
     if (result != ResultOk)
         return result;
-    float * history = nullptr;
-    uint32_t position = 0, length = 0;
-    m_head.getHistory(&history, &position, &length);
-    const int width = m_head.m_lastOutputChannels > 0 ? m_head.m_lastOutputChannels : sourceChannels;
-    if (channel >= width || (uint32_t)count > length)
-        return ResultInvalidParameter;
-    uint32_t p = (position + length - (uint32_t)count) % length;
+    uint32_t p = (view.m_position + view.m_length - (uint32_t)count) % view.m_length;
     for (int i = 0; i < count; ++i) {
-        outValues[i] = history[(size_t)p * (size_t)width + (size_t)channel];
-        if (++p >= length)
+        outValues[i] = view.m_ring[(size_t)p * (size_t)view.m_width + (size_t)channel];
+        if (++p >= view.m_length)
             p = 0;
     }
     return ResultOk;

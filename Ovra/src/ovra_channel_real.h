@@ -32,8 +32,9 @@ public:
     OvraResult stop ();
     OvraResult setPaused (bool paused);
     // The gain of the head's connection (the channel's volume law applied by
-    // the caller).
-    OvraResult setVolume (float gain);
+    // the caller). With a low-pass unit, a direct gain below 1 is heard as
+    // filtering (cut-off direct^2 x 22050 Hz) rather than as loss of level.
+    OvraResult setVolume (float gain, float direct = 1.0f);
     OvraResult setFrequency (float frequency);
     // Constant power for a mono sound, balance for the others.
     OvraResult setPan (float pan);
@@ -61,6 +62,12 @@ public:
     DSPI * m_target = nullptr; // the master channel group's head
     DSPI m_head;
     DSPWaveTable m_waveTable;
+    // "Ovra Lowpass Simple" between the head and the wave table, made when
+    // the system was initialised with 0x8 or 0x10.
+    DSPI * m_lowpass = nullptr;
+    // The sound's angle off the listener's forward axis in degrees (0 to
+    // 180), written by the 3D pass for the angle low-pass.
+    float m_angle = 0.0f;
     DSPConnectionI * m_connection = nullptr;
     WaveVoice m_voice;
     WaveSound * m_sound = nullptr;

@@ -84,10 +84,10 @@ OvraResult TakeVoice (ChannelI * channel, uint32_t mode) {
 OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * sound, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     auto * sample = dynamic_cast<SoundSample *>(sound);
     if (sample && !sample->m_sample && sample->m_sentenceWave.m_sentence)
-        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
+        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount);
     if (!sample || !sample->m_sample)
         return ResultFormat;
-    return voice->setupSound(sample->m_sample, GroupHead(channel), sound->m_mode, loopStart, loopLength, loopCount);
+    return voice->setupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount);
 }
 
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
@@ -109,7 +109,7 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     state.m_loopStart = sound->m_loopStart;
     state.m_loopLength = sound->m_loopLength;
     state.m_loopCount = sound->m_loopCount;
-    state.m_mode = sound->m_mode;
+    state.m_mode = channel->m_mode;
     return Emulated(channel)->setupSound(state, GroupHead(channel));
 }
 
@@ -139,15 +139,21 @@ bool RealPaused (const ChannelI * channel) {
 float SentVolume (const ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
-    bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+    bool is3d = channel->m_sound && (channel->m_mode & Mode3d);
     float volume = channel->m_volume * GroupVolume(channel);
-    return is3d ? volume * channel->m_coneGain * channel->m_attenuation * channel->m_directGain : volume;
+    return is3d ? volume * channel->m_coneGain * channel->m_attenuation : volume;
+}
+
+// The direct-occlusion gain a 3D channel sends apart from its volume.
+float SentDirect (const ChannelI * channel) {
+    bool is3d = channel->m_sound && (channel->m_mode & Mode3d);
+    return is3d ? channel->m_directGain : 1.0f;
 }
 
 // The frequency a voice plays at: the groups' pitch, and for a 3D channel
 // its Doppler factor.
 float SentFrequency (const ChannelI * channel) {
-    bool is3d = channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+    bool is3d = channel->m_sound && (channel->m_mode & Mode3d);
     float frequency = channel->m_frequency * GroupPitch(channel);
     return is3d ? frequency * channel->m_doppler : frequency;
 }
@@ -155,8 +161,8 @@ float SentFrequency (const ChannelI * channel) {
 void ApplyLevels (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(SentFrequency(channel));
-        voice->setVolume(SentVolume(channel));
-        if (!(channel->m_sound->m_mode & Mode3d)) {
+        voice->setVolume(SentVolume(channel), SentDirect(channel));
+        if (!(channel->m_mode & Mode3d)) {
             if (channel->m_panMode == 1) {
                 voice->setSpeakerMix(channel->m_speakerMix);
             } else if (channel->m_panMode == 2 && channel->m_levels) {
@@ -168,12 +174,12 @@ void ApplyLevels (ChannelI * channel) {
             }
         }
     }
-    if (channel->m_sound->m_mode & Mode3d)
+    if (channel->m_mode & Mode3d)
         ChannelUpdate3D(channel, 0);
 }
 
 bool Is3d (const ChannelI * channel) {
-    return channel->m_sound && (channel->m_sound->m_mode & Mode3d);
+    return channel->m_sound && (channel->m_mode & Mode3d);
 }
 
 bool IsUnit (uint32_t unit) {
@@ -226,6 +232,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     if (result != ResultOk)
         return result;
     channel->m_sound = sound;
+    channel->m_mode = sound->m_mode;
     channel->m_flags = OVRA_CHAN_STARTING;
     channel->m_priority = sound->m_defaultPriority;
     channel->m_volume = sound->m_defaultVolume;
@@ -306,6 +313,7 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
     channel->m_real = nullptr;
     channel->m_realIsVirtual = false;
     channel->m_sound = nullptr;
+    channel->m_mode = 0;
     channel->m_dsp = nullptr;
     channel->m_flags = 0;
     ListRemove(&channel->m_node);
@@ -336,7 +344,7 @@ OvraResult ovra::ChannelApplyGroup(ChannelI * channel) {
     channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(SentFrequency(channel));
-        voice->setVolume(SentVolume(channel));
+        voice->setVolume(SentVolume(channel), SentDirect(channel));
     }
     // Still being set up, a channel keeps its voice paused.
     if (channel->m_flags & OVRA_CHAN_STARTING)
@@ -358,7 +366,7 @@ OvraResult ovra::ChannelSetVolume(ChannelI * channel, float volume) {
         return ResultInvalidHandle;
     channel->m_volume = std::clamp(volume, 0.0f, 1.0f);
     if (ChannelSoftware * voice = Software(channel)) {
-        OvraResult result = voice->setVolume(SentVolume(channel));
+        OvraResult result = voice->setVolume(SentVolume(channel), SentDirect(channel));
         if (result != ResultOk)
             return result;
     }
@@ -702,6 +710,42 @@ OvraResult ovra::ChannelIsVirtual(ChannelI * channel, bool * outVirtual) {
     return ResultOk;
 }
 
+OvraResult ovra::ChannelSetMode(ChannelI * channel, uint32_t mode) {
+    if (!channel || !channel->m_real || !channel->m_sound)
+        return ResultInvalidHandle;
+    const uint32_t old = channel->m_mode;
+    channel->m_mode = ModeCombine(old, mode);
+    constexpr uint32_t loops = ModeLoopOff | ModeLoopNormal | ModeLoopBidi;
+    // A stream's voice loops its ring whatever the stream does.
+    if (!channel->m_stream) {
+        if (ChannelSoftware * voice = Software(channel))
+            voice->m_voice.m_mode = (voice->m_voice.m_mode & ~loops) | (channel->m_mode & loops);
+        else if (ChannelEmulated * virtualVoice = Emulated(channel))
+            virtualVoice->m_state.m_mode = channel->m_mode;
+    }
+    if (!(old & Mode2d) && (channel->m_mode & Mode2d)) {
+        // Out of 3D: the 3D gains no longer apply, and the levels are the
+        // channel's pan, mix or levels again.
+        channel->m_attenuation = channel->m_directGain = channel->m_coneGain = channel->m_doppler = 1.0f;
+        ApplyLevels(channel);
+    } else if (!(old & Mode3d) && (channel->m_mode & Mode3d)) {
+        OvraResult result = ChannelUpdate3D(channel, 0);
+        if (result != ResultOk)
+            return result;
+        ApplyLevels(channel);
+    }
+    return ChannelUpdatePriority(channel);
+}
+
+OvraResult ovra::ChannelGetMode(ChannelI * channel, uint32_t * outMode) {
+    if (!outMode)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    *outMode = channel->m_mode;
+    return ResultOk;
+}
+
 OvraResult ovra::ChannelGetSpectrum(ChannelI * channel, float * outValues, int values, int channelOffset, int window) {
     if (!outValues)
         return ResultInvalidParameter;
@@ -811,7 +855,7 @@ bool GoVirtual (ChannelI * channel) {
     state.m_loopStart = voice->m_voice.m_loopStart;
     state.m_loopLength = voice->m_voice.m_loopLength;
     state.m_loopCount = voice->m_voice.m_loopCount;
-    state.m_mode = channel->m_sound->m_mode;
+    state.m_mode = channel->m_mode;
     uint32_t position = 0;
     voice->getPosition(&position);
     if (emulated->setupSound(state, GroupHead(channel)) != ResultOk) {
@@ -964,7 +1008,7 @@ OvraResult ovra::ChannelSet3DOcclusion(ChannelI * channel, float direct, float r
     }
     channel->m_directGain = 1.0f - channel->m_directOcclusion;
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setVolume(SentVolume(channel));
+        return voice->setVolume(SentVolume(channel), SentDirect(channel));
     return ResultOk;
 }
 
@@ -984,7 +1028,7 @@ float Length (const Vector3 & v) {
 void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
     SystemI * system = channel->m_system;
     SoundI * sound = channel->m_sound;
-    bool headRelative = (sound->m_mode & ModeHeadRelative) != 0;
+    bool headRelative = (channel->m_mode & ModeHeadRelative) != 0;
     bool leftHanded = (system->m_initFlags & OVRA_INIT_LEFT_HANDED) != 0;
     float dopplerScale = system->m_dopplerScale * channel->m_dopplerLevel;
     std::vector<RolloffPoint> points;
@@ -1003,7 +1047,7 @@ void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
         if (d < nearest) {
             nearest = d;
             channel->m_distance3d = d;
-            attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, sound->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
+            attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, channel->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
             Vector3 u = d > 0.0f ? Vector3{ r.x / d, r.y / d, r.z / d } : Vector3{ 0.0f, 0.0f, 0.0f };
             Vector3 o = { channel->m_coneOrientation.x, channel->m_coneOrientation.y, channel->m_coneOrientation.z };
             if (leftHanded)
@@ -1034,12 +1078,12 @@ void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
 // target, which the current occlusion follows over 500 ms.
 void Occlude (ChannelI * channel, uint32_t elapsedMs) {
     SystemI * system = channel->m_system;
-    if (channel->m_sound->m_mode & ModeIgnoreGeometry)
+    if (channel->m_mode & ModeIgnoreGeometry)
         return;
     const Listener & listener = system->m_listeners[0];
     if (system->m_geometry) {
         OvraVector source = channel->m_position3d;
-        if (channel->m_sound->m_mode & ModeHeadRelative)
+        if (channel->m_mode & ModeHeadRelative)
             source = { source.x + listener.m_position.x, source.y + listener.m_position.y, source.z + listener.m_position.z };
         const float from[3] = { listener.m_position.x, listener.m_position.y, listener.m_position.z };
         const float to[3] = { source.x, source.y, source.z };
@@ -1073,7 +1117,7 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
     float levels[OVRA_SPEAKERS] = {};
     float x = 0.0f, z = 0.0f;
     if (system->m_listenerCount <= 1) {
-        bool headRelative = (channel->m_sound->m_mode & ModeHeadRelative) != 0;
+        bool headRelative = (channel->m_mode & ModeHeadRelative) != 0;
         Vector3 r = headRelative ? Vector3{ channel->m_position3d.x, channel->m_position3d.y, channel->m_position3d.z } : Minus(channel->m_position3d, listener.m_position);
         Vector3 forward = headRelative ? Vector3{ 0.0f, 0.0f, 1.0f } : Vector3{ listener.m_forward.x, listener.m_forward.y, listener.m_forward.z };
         Vector3 right = headRelative ? Vector3{ 1.0f, 0.0f, 0.0f } : Vector3{ listener.m_right.x, listener.m_right.y, listener.m_right.z };
@@ -1089,6 +1133,7 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
         // Listener vectors that are not of unit length keep the levels.
         if (std::fabs(x) > 1.01f || std::fabs(z) > 1.01f)
             return ResultInvalidVector;
+        voice->m_angle = d > 0.0f ? Channel3dForwardAngle(z) : 0.0f;
     }
     voice->setFrequency(SentFrequency(channel));
     if (x == 0.0f && z == 0.0f) {
@@ -1101,7 +1146,7 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
         Channel3dPan(system->m_ordered, OVRA_SPEAKERS, angle, levels);
     }
     voice->setSpeakerMix(levels);
-    return voice->setVolume(SentVolume(channel));
+    return voice->setVolume(SentVolume(channel), SentDirect(channel));
 }
 
 OvraResult ovra::ChannelSetCallback(ChannelI * channel, int kind, ChannelCallback callback, uint32_t word) {

@@ -35,6 +35,11 @@ OvraResult ChannelIsPlaying (ChannelI * channel, bool * outPlaying);
 OvraResult ChannelIsVirtual (ChannelI * channel, bool * outVirtual);
 // Samples, milliseconds or bytes of the sound.
 OvraResult ChannelGetPosition (ChannelI * channel, uint32_t * outPosition, uint32_t timeUnit);
+// The loop, relative, rolloff, geometry and virtual bits and the choice of
+// 2D or 3D for this channel alone, as a sound's SetMode applies them;
+// leaving 3D drops the 3D gains, entering it recomputes them.
+OvraResult ChannelSetMode (ChannelI * channel, uint32_t mode);
+OvraResult ChannelGetMode (ChannelI * channel, uint32_t * outMode);
 // The spectrum and the recent samples of one channel of what the channel
 // plays, from its software voice (a virtual voice answers 49).
 OvraResult ChannelGetSpectrum (ChannelI * channel, float * outValues, int values, int channelOffset, int window);

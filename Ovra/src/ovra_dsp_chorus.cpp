@@ -63,7 +63,11 @@ OvraResult ChorusCreate (DspState * state) {
         return ResultOutOfMemory;
     p->m_bytes = (uint32_t)bytes;
     p->m_phase = 0.0f;
-    return EffectApplyDefaults(state);
+    // A unit whose create fails is freed without its release.
+    result = EffectApplyDefaults(state);
+    if (result != ResultOk)
+        ChorusRelease(state);
+    return result;
 }
 
 OvraResult ChorusSetParameter (DspState * state, int index, float value) {

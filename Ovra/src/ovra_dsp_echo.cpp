@@ -55,7 +55,11 @@ OvraResult EchoRelease (DspState * state) {
 OvraResult EchoCreate (DspState * state) {
     auto * p = new (EffectFields<Echo>(state)) Echo();
     p->m_previousMask = 0xFFFF;
-    return EffectApplyDefaults(state);
+    // A unit whose create fails is freed without its release.
+    const OvraResult result = EffectApplyDefaults(state);
+    if (result != ResultOk)
+        EchoRelease(state);
+    return result;
 }
 
 OvraResult EchoSetParameter (DspState * state, int index, float value) {

@@ -46,5 +46,9 @@ const DspDescription * DspPitchShiftDescription ();
 
 // "SFX Reverb": the environmental room model in millibels.
 const DspDescription * DspSfxReverbDescription ();
+class SfxReverbEngine;
+// The engine an "SFX Reverb" unit drives, with the targets its applied
+// settings gave.
+SfxReverbEngine * DspSfxReverbEngine (DSPI * unit);
 
 } // namespace ovra

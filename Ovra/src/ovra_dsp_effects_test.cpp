@@ -1,3 +1,4 @@
+#include "Ovra/lib/sfx/foreverb/aSfxDsp.h"
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_dsp_effect.h"
 #include "Ovra/src/ovra_dsp_effects.h"
@@ -5,6 +6,7 @@
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -793,6 +795,9 @@ TEST_F(Effects, RefusedBuffersAreOutOfMemory) {
     ASSERT_NE(echo, nullptr);
     s_real = MemSetPrimitives({ RefuseLarge, nullptr, nullptr });
     MemSetPrimitives({ RefuseLarge, s_real.m_resize, s_real.m_release });
+    struct Restore {
+        ~Restore() { MemSetPrimitives(s_real); }
+    } restore;
     EXPECT_EQ(echo->setParameter(0, 2000.0f), ResultOutOfMemory);
     const std::vector<float> in = Tones(100, 2, 48000);
     const std::vector<float> out = run(echo, in, 2);
@@ -801,6 +806,17 @@ TEST_F(Effects, RefusedBuffersAreOutOfMemory) {
     DSPI * chorus = nullptr;
     EXPECT_EQ(m_system->createDSPByType(OVRA_DSP_TYPE_CHORUS, &chorus), ResultOutOfMemory);
     EXPECT_EQ(chorus, nullptr);
+    // A create that fails part way gives back what it had.
+    DSPI * sfx = nullptr;
+    EXPECT_EQ(m_system->createDSPByType(OVRA_DSP_TYPE_SFXREVERB, &sfx), ResultOutOfMemory);
+    EXPECT_EQ(sfx, nullptr);
+    m_system->m_outputRate = 16000; // lines of 32000 bytes at the default delays
+    DSPI * itEcho = nullptr;
+    EXPECT_EQ(m_system->createDSPByType(OVRA_DSP_TYPE_ITECHO, &itEcho), ResultOk);
+    if (itEcho) {
+        m_units.push_back(itEcho);
+        EXPECT_EQ(itEcho->setParameter(3, 2000.0f), ResultOutOfMemory);
+    }
     MemSetPrimitives(s_real);
     // A delay it can hold brings the echo back.
     EXPECT_EQ(echo->setParameter(0, 1.0f), ResultOk);
@@ -1076,6 +1092,234 @@ TEST_F(Effects, PitchShifterSilenceAndChannelBounds) {
         for (float v : out)
             ASSERT_TRUE(std::isfinite(v)) << size;
     }
+}
+
+// The one-pole y = (1 - k) x + k y' at f: its gain.
+double OnePoleGain (double k, double f, double rate) {
+    const std::complex<double> z = std::polar(1.0, -2 * PI * f / rate);
+    return std::abs((1 - k) / (1.0 - k * z));
+}
+
+class SfxReverbUnit : public Effects {
+protected:
+    DSPI * make (int rate = 48000) {
+        DSPI * u = create(OVRA_DSP_TYPE_SFXREVERB, rate);
+        EXPECT_NE(u, nullptr);
+        m_engine = DspSfxReverbEngine(u);
+        return u;
+    }
+    void block (DSPI * u, uint32_t frames = 256) {
+        const std::vector<float> in((size_t)frames * 2, 0.0f);
+        run(u, in, 2);
+    }
+    SfxReverbEngine * m_engine = nullptr;
+};
+
+TEST_F(SfxReverbUnit, TableAndIndicesOutsideIt) {
+    DSPI * u = make();
+    ASSERT_NE(u, nullptr);
+    const struct {
+        int index;
+        const char * name;
+        float min, max, def;
+        const char * text;
+    } rows[] = {
+        { 1, "Room", -10000, 0, -10000, "-10000" },
+        { 2, "Room HF", -10000, 0, 0, "0" },
+        { 4, "Decay Time", 0.1f, 20, 1, "1.000000" },
+        { 5, "Decay HF Ratio", 0.1f, 2, 0.5f, "0.500000" },
+        { 6, "Reflections", -10000, 1000, -10000, "-10000" },
+        { 7, "Reflect Delay", 0, 0.3f, 0.02f, "0.020000" },
+        { 8, "Reverb", -10000, 2000, 0, "0" },
+        { 9, "Reverb Delay", 0, 0.1f, 0.04f, "0.040000" },
+        { 10, "Diffusion", 0, 100, 100, "100.000000" },
+        { 11, "Density", 0, 100, 100, "100.000000" },
+        { 12, "HF Reference", 20, 20000, 5000, "5000.000000" },
+        { 13, "Room LF", -10000, 0, 0, "0" },
+        { 14, "LF Reference", 20, 1000, 250, "250.000000" },
+    };
+    for (const auto & r : rows) {
+        SCOPED_TRACE(r.name);
+        char name[16] = {};
+        float min = 0, max = 0;
+        ASSERT_EQ(u->getParameterInfo(r.index, name, nullptr, nullptr, 0, &min, &max), ResultOk);
+        EXPECT_STREQ(name, r.name);
+        EXPECT_EQ(min, r.min);
+        EXPECT_EQ(max, r.max);
+        char text[16];
+        EXPECT_EQ(get(u, r.index, text), r.def);
+        EXPECT_STREQ(text, r.text);
+    }
+    float value = 0;
+    char text[32];
+    for (int index : { -1, 15, 40 }) {
+        EXPECT_EQ(u->m_description.m_setParameter(&u->m_state, index, 1.0f), ResultInvalidParameter);
+        EXPECT_EQ(u->m_description.m_getParameter(&u->m_state, index, &value, text), ResultInvalidParameter);
+    }
+    // Either output of a get may be absent.
+    EXPECT_EQ(u->m_description.m_getParameter(&u->m_state, 3, nullptr, nullptr), ResultOk);
+}
+
+TEST_F(SfxReverbUnit, SettingsApplyAtTheNextBlock) {
+    DSPI * u = make();
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(u->setParameter(1, -1234.5f), ResultOk);
+    ASSERT_EQ(u->setParameter(0, -500.0f), ResultOk);
+    ASSERT_EQ(u->setParameter(3, 4.0f), ResultOk);
+    // Before a block: the old room, the new dry level.
+    EXPECT_EQ(get(u, 1), -10000.0f);
+    EXPECT_EQ(get(u, 0), -500.0f);
+    block(u);
+    char text[16];
+    // Millibels round half away from zero.
+    EXPECT_EQ(get(u, 1, text), -1235.0f);
+    EXPECT_STREQ(text, "-1235");
+    // The rolloff is kept for reporting alone.
+    EXPECT_EQ(get(u, 3), 4.0f);
+}
+
+TEST_F(SfxReverbUnit, CoefficientsFollowTheSettings) {
+    constexpr int RATE = 48000;
+    DSPI * u = make(RATE);
+    ASSERT_NE(u, nullptr);
+    const float settings[][2] = { { 1, -1000 }, { 2, -600 }, { 4, 2.0f }, { 5, 0.5f }, { 6, -500 }, { 8, 200 }, { 10, 50 }, { 11, 50 }, { 12, 4000 } };
+    for (const auto & s : settings)
+        ASSERT_EQ(u->setParameter((int)s[0], s[1]), ResultOk);
+    block(u);
+    SfxReverbEngine & e = *m_engine;
+    EXPECT_NEAR(e.m_reflectionsGain.m_target, std::sqrt(0.125) * std::pow(10.0, -1500.0 / 2000), 1e-6);
+    // Density 50%: lines from 0.2125 x 61 ms growing by 1.32; each loses
+    // 60 dB over the decay time, and 60 dB over half of it at 4 kHz.
+    const double scale = 0.9 * 0.125 + 0.1;
+    double meanSquare = 0;
+    for (int i = 0; i < SFX_LATE_LINES; ++i) {
+        SCOPED_TRACE(i);
+        const double d = scale * 0.061 * std::pow(1.32, i);
+        EXPECT_NEAR(e.m_lines[i].m_delaySeconds, d, 1e-6);
+        EXPECT_EQ(e.m_lines[i].m_tap.m_length, (int)(d * RATE + 0.5));
+        const double gain = std::pow(10.0, -60 * d / 2.0 / 20);
+        EXPECT_NEAR(e.m_lines[i].m_gain.m_target, gain, 1e-5);
+        meanSquare += gain * gain / 8;
+        const double k = 1 - e.m_lines[i].m_damping.m_target;
+        EXPECT_NEAR(OnePoleGain(k, 4000, RATE), std::pow(10.0, (-60 * d / (0.5 * 2.0) + 60 * d / 2.0) / 20), 1e-4);
+    }
+    const double late = std::sqrt(0.125) * std::pow(10.0, -800.0 / 2000) * std::sqrt(1 - meanSquare);
+    EXPECT_NEAR(e.m_lateGain.m_target, late, 1e-5);
+    // The input filter runs twice: each pass gives the square root of the
+    // room HF gain at the reference.
+    EXPECT_NEAR(OnePoleGain(1 - e.m_inputWeight.m_target, 4000, RATE), std::pow(10.0, -600.0 / 4000), 1e-4);
+    const double theta = 0.5 * PI / 4;
+    EXPECT_NEAR(e.m_mixing.m_target, std::tan(theta), 1e-6);
+    EXPECT_NEAR(e.m_normaliser.m_target, std::pow(std::cos(theta), 3), 1e-6);
+
+    // Reflections alone leave the late gain; the room moves both, and at
+    // -10000 mB both lie 80 dB down at least.
+    const float before = e.m_lateGain.m_target;
+    ASSERT_EQ(u->setParameter(6, 1000.0f), ResultOk);
+    block(u);
+    EXPECT_EQ(e.m_lateGain.m_target, before);
+    ASSERT_EQ(u->setParameter(1, -10000.0f), ResultOk);
+    ASSERT_EQ(u->setParameter(8, 2000.0f), ResultOk);
+    block(u);
+    EXPECT_LE(e.m_reflectionsGain.m_target, std::sqrt(0.125) * 1e-4 * 1.0001);
+    EXPECT_LE(e.m_lateGain.m_target, std::sqrt(0.125) * 1e-4);
+    // A decay HF ratio of 1 adds no loss: every damping weight is 1.
+    ASSERT_EQ(u->setParameter(5, 1.0f), ResultOk);
+    block(u);
+    for (const SfxLateLine & l : e.m_lines)
+        EXPECT_EQ(l.m_damping.m_target, 1.0f);
+}
+
+TEST_F(SfxReverbUnit, TheTailFallsSixtyDecibelsOverTheDecayTime) {
+    constexpr int RATE = 48000;
+    DSPI * u = make(RATE);
+    ASSERT_NE(u, nullptr);
+    const float settings[][2] = { { 0, -10000 }, { 1, 0 }, { 8, 0 }, { 4, 1.0f }, { 5, 1.0f } };
+    for (const auto & s : settings)
+        ASSERT_EQ(u->setParameter((int)s[0], s[1]), ResultOk);
+    std::vector<float> in((size_t)RATE * 2, 0.0f);
+    for (size_t f = 0; f < 480; ++f)
+        in[f] = (float)std::sin(2 * PI * 500.0 * (double)f / RATE);
+    const std::vector<float> out = runBlocks(u, in, 1, 1024);
+    auto level = [&out] (double from, double to) {
+        double e = 0;
+        for (size_t f = (size_t)(from * RATE); f < (size_t)(to * RATE); ++f)
+            e += (double)out[f] * out[f];
+        return 10 * std::log10(e);
+    };
+    const double early = level(0.2, 0.3), late = level(1.2, 1.3);
+    EXPECT_NEAR(early - late, 60.0, 6.0);
+}
+
+TEST_F(SfxReverbUnit, DelayChangesCrossFadeOverOneBlock) {
+    DSPI * u = make();
+    ASSERT_NE(u, nullptr);
+    block(u);
+    ASSERT_EQ(u->setParameter(7, 0.0f), ResultOk);
+    block(u);
+    // "Reflect Delay" 0 reads the sample written in the same frame.
+    EXPECT_EQ(m_engine->m_taps[0].m_length, 1);
+    EXPECT_TRUE(m_engine->m_taps[0].m_changed);
+    EXPECT_TRUE(m_engine->m_taps[1].m_changed);
+    block(u);
+    EXPECT_FALSE(m_engine->m_taps[0].m_changed);
+    EXPECT_FALSE(m_engine->m_taps[1].m_changed);
+}
+
+TEST_F(SfxReverbUnit, MaskingOffResetsAndLongBlocksStayInside) {
+    m_system->m_dspBufferLength = 2048;
+    DSPI * u = make();
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(u->setParameter(1, 0.0f), ResultOk);
+    ASSERT_EQ(u->setParameter(0, -10000.0f), ResultOk);
+    // A block of 4096 frames, past the work buffer, runs whole.
+    const std::vector<float> loud = Tones(4096, 2, 48000);
+    std::vector<float> out = run(u, loud, 2);
+    double tail = 0;
+    for (size_t i = 2048 * 2; i < out.size(); ++i)
+        tail += std::fabs(out[i]);
+    EXPECT_GT(tail, 1.0);
+    // All channels off: copied through, and the unit resets, so the
+    // reverberation is gone when they come back.
+    u->m_state.m_speakerMask = 0xFFFC;
+    out = run(u, loud, 2);
+    EXPECT_EQ(std::memcmp(out.data(), loud.data(), loud.size() * sizeof(float)), 0);
+    EXPECT_EQ(m_engine->m_workLength, 2048);
+    u->m_state.m_speakerMask = 0xFFFF;
+    out = run(u, std::vector<float>(2048 * 2, 0.0f), 2);
+    for (float v : out)
+        ASSERT_LT(std::fabs(v), 1e-9f);
+    // One channel masked is copied; a reset on request sizes the work
+    // buffer again to hold the system's blocks.
+    u->m_state.m_speakerMask = 0xFFFE;
+    out = run(u, loud, 2);
+    for (size_t i = 0; i < loud.size(); i += 2)
+        ASSERT_EQ(out[i], loud[i]) << i;
+    ASSERT_EQ(u->reset(), ResultOk);
+    EXPECT_EQ(m_engine->m_workLength, 2048);
+}
+
+TEST_F(SfxReverbUnit, EngineLinesArePowersOfTwoHoldingTheirDelays) {
+    DSPI * u = make(44100);
+    ASSERT_NE(u, nullptr);
+    SfxReverbEngine & e = *m_engine;
+    const SfxLine * lines[] = { &e.m_main, &e.m_reflection, &e.m_allpasses[0], &e.m_allpasses[1] };
+    for (const SfxLine * l : lines) {
+        EXPECT_EQ(l->m_length & (l->m_length - 1), 0);
+        EXPECT_EQ(l->m_mask, l->m_length - 1);
+    }
+    // The longest pre-delay (0.3 + 0.1 s) and the late taps' spread fit.
+    ASSERT_EQ(u->setParameter(7, 0.3f), ResultOk);
+    ASSERT_EQ(u->setParameter(9, 0.1f), ResultOk);
+    block(u);
+    for (const SfxTap & t : e.m_taps)
+        EXPECT_LT(t.m_length, e.m_main.m_length);
+    for (const SfxLateLine & l : e.m_lines) {
+        EXPECT_LT(l.m_tap.m_length, l.m_length);
+        EXPECT_LT(l.m_outputLength, l.m_length);
+    }
+    EXPECT_EQ(SfxReverbEngine::nextPowerOfTwo(4096), 8192);
+    EXPECT_EQ(SfxReverbEngine::nextPowerOfTwo(4095), 4096);
 }
 
 } // namespace

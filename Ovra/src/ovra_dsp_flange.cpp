@@ -59,7 +59,11 @@ OvraResult FlangeCreate (DspState * state) {
         return ResultOutOfMemory;
     p->m_bytes = (uint32_t)bytes;
     p->m_phase = 0.0f;
-    return EffectApplyDefaults(state);
+    // A unit whose create fails is freed without its release.
+    result = EffectApplyDefaults(state);
+    if (result != ResultOk)
+        FlangeRelease(state);
+    return result;
 }
 
 OvraResult FlangeSetParameter (DspState * state, int index, float value) {

@@ -52,7 +52,11 @@ OvraResult ItEchoRelease (DspState * state) {
 OvraResult ItEchoCreate (DspState * state) {
     auto * p = new (EffectFields<ItEcho>(state)) ItEcho();
     p->m_previousMask = 0xFFFF;
-    return EffectApplyDefaults(state);
+    // A unit whose create fails is freed without its release.
+    const OvraResult result = EffectApplyDefaults(state);
+    if (result != ResultOk)
+        ItEchoRelease(state);
+    return result;
 }
 
 OvraResult ItEchoSetParameter (DspState * state, int index, float value) {

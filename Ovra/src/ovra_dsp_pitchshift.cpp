@@ -219,7 +219,11 @@ OvraResult PitchCreate (DspState * state) {
     auto * p = new (EffectFields<PitchShift>(state)) PitchShift();
     p->m_overlap = PITCH_OVERLAP;
     p->m_pitch = 1.0f;
-    return EffectApplyDefaults(state);
+    // A unit whose create fails is freed without its release.
+    const OvraResult result = EffectApplyDefaults(state);
+    if (result != ResultOk)
+        PitchRelease(state);
+    return result;
 }
 
 OvraResult PitchSetParameter (DspState * state, int index, float value) {

@@ -246,16 +246,20 @@ OvraResult SfxCreate (DspState * state) {
     if (result != ResultOk)
         return result;
     p->m_dirty = false;
-    if (p->m_engine.init(p->m_rate) != ResultOk)
+    // A unit whose create fails is freed without its release: what the
+    // engine got goes back here.
+    if (p->m_engine.init(p->m_rate) != ResultOk || p->m_engine.setBufferLength(state->m_instance->m_system->m_dspBufferLength) != ResultOk) {
+        p->m_engine.release();
         return ResultOutOfMemory;
-    if (p->m_engine.setBufferLength(state->m_instance->m_system->m_dspBufferLength) != ResultOk)
-        return ResultOutOfMemory;
+    }
     p->m_engine.m_lineCount = SFX_LATE_LINES;
     p->m_stages = 3;
     p->m_engine.reset();
     result = EffectApplyDefaults(state);
-    if (result != ResultOk)
+    if (result != ResultOk) {
+        p->m_engine.release();
         return result;
+    }
     p->m_dirty = false;
     p->m_applied = p->m_pending;
     for (int s = 0; s < SFX_SETTINGS; ++s)
@@ -346,6 +350,12 @@ const DspParameterDesc s_sfxParams[] = {
 DspDescription s_sfx;
 
 } // namespace
+
+SfxReverbEngine * ovra::DspSfxReverbEngine(DSPI * unit) {
+    if (!unit || unit->m_description.m_type != OVRA_DSP_TYPE_SFXREVERB)
+        return nullptr;
+    return &EffectFields<SfxReverb>(&unit->m_state)->m_engine;
+}
 
 const DspDescription * ovra::DspSfxReverbDescription() {
     DspDescription * d = &s_sfx;

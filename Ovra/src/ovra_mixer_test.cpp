@@ -2,9 +2,11 @@
 #include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_channelgroupi.h"
 #include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_dsp_effects.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_geometry.h"
+#include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
@@ -664,6 +666,127 @@ TEST_F(Play, TheSpectrumAndWaveDataOfAPlayingChannel) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
+    // A first system makes the process's own once-only blocks.
+    start(true, 4, 2, OVRA_INIT_SOFTWARE_LOWPASS);
+    ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    const uint32_t before = MemGetStats().m_bytesInUse;
+    start(true, 4, 2, OVRA_INIT_SOFTWARE_LOWPASS);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(channel, -1.0f), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
+    ASSERT_NE(voice->m_lowpass, nullptr);
+    int type = 0;
+    ASSERT_EQ(voice->m_lowpass->getType(&type), ResultOk);
+    EXPECT_EQ(type, 19);
+    // Open, the unit is bypassed: the ramp plays exactly.
+    EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    mix();
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    const uint32_t first = (position + 40 - LENGTH % 40) % 40;
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], 256 * (int)((first + f) % 40 + 1)) << f;
+    // Half the direct gain: the level stays, a cut-off of a quarter of
+    // 22050 Hz smooths the ramp's fall.
+    ASSERT_EQ(voice->setVolume(1.0f, 0.5f), ResultOk);
+    EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    float cutoff = 0;
+    ASSERT_EQ(voice->m_lowpass->getParameter(0, &cutoff, nullptr, 0), ResultOk);
+    EXPECT_FLOAT_EQ(cutoff, 22050.0f / 4);
+    mix();
+    block = mix();
+    int smoothed = 0;
+    for (uint32_t f = 1; f < LENGTH; ++f)
+        smoothed += block[2 * f] - block[2 * (f - 1)] < -256 * 30;
+    EXPECT_EQ(smoothed, 0);
+    int highest = 0;
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        highest = block[2 * f] > highest ? block[2 * f] : highest;
+    EXPECT_GT(highest, 256 * 30);
+    ASSERT_EQ(voice->setVolume(1.0f, 1.0f), ResultOk);
+    EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    // Stopped, played again and closed, the units go back.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    mix();
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    EXPECT_EQ(MemGetStats().m_bytesInUse, before);
+}
+
+TEST_F(Play, EffectsOnAChannelAndOnTheMasterGroupThroughAStopAndAClose) {
+    // A first system makes the process's own once-only blocks.
+    start(true, 4, 2);
+    ASSERT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    const uint32_t before = MemGetStats().m_bytesInUse;
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(channel, -1.0f), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
+    mix();
+    const std::vector<int16_t> plain = mix();
+    // A distortion between the channel's head and its wave table.
+    DSPI * distortion = nullptr;
+    ASSERT_EQ(m_system->createDSPByType(OVRA_DSP_TYPE_DISTORTION, &distortion), ResultOk);
+    ASSERT_EQ(distortion->setParameter(0, 0.9f), ResultOk);
+    ASSERT_EQ(voice->m_head.insertInputBetween(distortion, 0, nullptr), ResultOk);
+    distortion->m_flags |= OVRA_DSP_ACTIVE;
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    const uint32_t first = (position + 40 - LENGTH % 40) % 40;
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        const double x = ((first + f) % 40 + 1) / 128.0;
+        ASSERT_NEAR(block[2 * f], 32768 * (1 + 18) * x / (1 + 18 * x), 2.0) << f;
+    }
+    // A single echo under the master group's head, of 1 ms.
+    DSPI * echo = nullptr;
+    ASSERT_EQ(m_system->createDSPByType(OVRA_DSP_TYPE_ECHO, &echo), ResultOk);
+    ASSERT_EQ(echo->setParameter(0, 1.0f), ResultOk);
+    ASSERT_EQ(echo->setParameter(1, 0.0f), ResultOk);
+    ASSERT_EQ(m_system->m_channelGroupTarget->insertInputBetween(echo, 0, nullptr), ResultOk);
+    echo->m_flags |= OVRA_DSP_ACTIVE;
+    mix();
+    block = mix();
+    bool echoed = false;
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        echoed = echoed || block[2 * f] != plain[2 * f];
+    EXPECT_TRUE(echoed);
+    // Stopped, the channel leaves silence through the echo once its line
+    // has emptied; played again it plays through its head alone.
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    mix();
+    block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_EQ(block[2 * f], 0) << f;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    mix();
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    // Released with a channel still playing through one of them, the
+    // units leave the chains, and everything goes back at the close.
+    ASSERT_EQ(distortion->release(true), ResultOk);
+    ASSERT_EQ(echo->release(true), ResultOk);
+    mix();
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    EXPECT_EQ(MemGetStats().m_bytesInUse, before);
+}
+
 TEST_F(Play, AOneShotEndsAndTheChannelStopsPlaying) {
     start(true, 4, 2);
     OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
@@ -963,8 +1086,8 @@ namespace {
 // the origin facing +z.
 class Play3d : public Play {
 protected:
-    OvraChannelHandle play3d (uint32_t mode, bool ramp = false) {
-        start(true, 4, 2);
+    OvraChannelHandle play3d (uint32_t mode, bool ramp = false, uint32_t initFlags = 0) {
+        start(true, 4, 2, initFlags);
         m_data.resize(40);
         for (int i = 0; i < 40; ++i)
             m_data[(size_t)i] = ramp ? (float)(i + 1) / 128.0f : 0.5f;
@@ -1022,6 +1145,76 @@ TEST_F(Play3d, TheConeScalesByTheAngleMeasureOfTheListener) {
         EXPECT_NEAR(m_channel->m_coneGain, c.gain, 1e-5);
         EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
     }
+}
+
+TEST_F(Play3d, TheAngleLowpassClosesBehindTheListener) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse, false, OVRA_INIT_SOFTWARE_LOWPASS_ANGLE);
+    auto * voice = static_cast<ChannelSoftware *>(m_channel->m_real);
+    ASSERT_NE(voice->m_lowpass, nullptr);
+    // Open within half the inside angle (90 degrees), closing to 4000 Hz
+    // at half the outside angle (180).
+    struct Case {
+        OvraVector position;
+        float cutoff; // 0: bypassed
+    } cases[] = {
+        { { 0.0f, 0.0f, 2.0f }, 0.0f },
+        { { 2.0f, 0.0f, 0.0f }, 0.0f },
+        { { 2.0f, 0.0f, -2.0f }, 4000.0f + 18050.0f * 0.5f },
+        { { 0.0f, 0.0f, -2.0f }, 4000.0f },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.cutoff);
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &c.position, nullptr), ResultOk);
+        ASSERT_EQ(ChannelUpdate3D(m_channel, 0), ResultOk);
+        if (c.cutoff == 0.0f) {
+            EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+            continue;
+        }
+        EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+        float cutoff = 0;
+        ASSERT_EQ(voice->m_lowpass->getParameter(0, &cutoff, nullptr, 0), ResultOk);
+        EXPECT_NEAR(cutoff, c.cutoff, 5.0f);
+    }
+    // Occlusion closes it further: a direct gain of 0.2 behind the
+    // listener gives 0.04 x 22050 Hz.
+    ASSERT_EQ(ChannelSet3DOcclusion(m_channel, 0.8f, 0.0f, false), ResultOk);
+    ASSERT_EQ(ChannelUpdate3D(m_channel, 0), ResultOk);
+    float cutoff = 0;
+    ASSERT_EQ(voice->m_lowpass->getParameter(0, &cutoff, nullptr, 0), ResultOk);
+    EXPECT_NEAR(cutoff, 0.04f * 22050.0f, 5.0f);
+}
+
+TEST_F(Play3d, SetModeMovesOneChannelBetween3dAnd2d) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 2.0f, 10000.0f), ResultOk);
+    const OvraVector right = { 4.0f, 0.0f, 0.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &right, nullptr), ResultOk);
+    EXPECT_NEAR(m_channel->m_attenuation, 0.5, 1e-6);
+    EXPECT_NEAR(gainInMix(), 0.0, 1e-3); // all on the right
+    // 2D: the 3D gains go, the centred pan comes back.
+    ASSERT_EQ(OvraChannelSetMode(handle, Mode2d), ResultOk);
+    uint32_t mode = 0;
+    ASSERT_EQ(ChannelGetMode(m_channel, &mode), ResultOk);
+    EXPECT_TRUE(mode & Mode2d);
+    EXPECT_FALSE(mode & Mode3d);
+    EXPECT_EQ(m_channel->m_attenuation, 1.0f);
+    EXPECT_NEAR(gainInMix(), 1.0, 2e-4);
+    // The sound keeps its own mode.
+    uint32_t soundMode = 0;
+    ASSERT_EQ(m_channel->m_sound->getMode(&soundMode), ResultOk);
+    EXPECT_TRUE(soundMode & Mode3d);
+    // Back to 3D: placed and attenuated again.
+    ASSERT_EQ(OvraChannelSetMode(handle, Mode3d), ResultOk);
+    EXPECT_NEAR(m_channel->m_attenuation, 0.5, 1e-6);
+    EXPECT_NEAR(gainInMix(), 0.0, 1e-3);
+    // The loop off for this channel: it ends within the sound's 40 frames.
+    ASSERT_EQ(OvraChannelSetMode(handle, ModeLoopOff | ModeLoopBidi), ResultOk);
+    ASSERT_EQ(ChannelGetMode(m_channel, &mode), ResultOk);
+    EXPECT_EQ(mode & (ModeLoopOff | ModeLoopNormal | ModeLoopBidi), (uint32_t)ModeLoopOff);
+    mix();
+    int playing = 1;
+    ASSERT_EQ(OvraChannelIsPlaying(handle, &playing), ResultOk);
+    EXPECT_EQ(playing, 0);
 }
 
 TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {

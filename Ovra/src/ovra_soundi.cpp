@@ -624,35 +624,40 @@ OvraResult SoundI::deleteSyncPoint(SyncPoint * point) {
     return ResultOk;
 }
 
-OvraResult SoundI::setMode(uint32_t mode) {
+uint32_t ovra::ModeCombine(uint32_t current, uint32_t mode) {
     if (mode & LOOP_BITS) {
-        m_mode &= ~LOOP_BITS;
+        current &= ~LOOP_BITS;
         if (mode & ModeLoopOff)
-            m_mode |= ModeLoopOff;
+            current |= ModeLoopOff;
         else if (mode & ModeLoopNormal)
-            m_mode |= ModeLoopNormal;
+            current |= ModeLoopNormal;
         else
-            m_mode |= ModeLoopBidi;
+            current |= ModeLoopBidi;
     }
     if (mode & ModeHeadRelative)
-        m_mode = (m_mode & ~ModeWorldRelative) | ModeHeadRelative;
+        current = (current & ~ModeWorldRelative) | ModeHeadRelative;
     else if (mode & ModeWorldRelative)
-        m_mode = (m_mode & ~ModeHeadRelative) | ModeWorldRelative;
+        current = (current & ~ModeHeadRelative) | ModeWorldRelative;
     constexpr uint32_t rolloffs = ModeRolloffInverse | ModeRolloffLinear | ModeRolloffCustom;
     if (mode & ModeRolloffInverse)
-        m_mode = (m_mode & ~rolloffs) | ModeRolloffInverse;
+        current = (current & ~rolloffs) | ModeRolloffInverse;
     else if (mode & ModeRolloffLinear)
-        m_mode = (m_mode & ~rolloffs) | ModeRolloffLinear;
+        current = (current & ~rolloffs) | ModeRolloffLinear;
     else if (mode & ModeRolloffCustom)
-        m_mode = (m_mode & ~rolloffs) | ModeRolloffCustom;
+        current = (current & ~rolloffs) | ModeRolloffCustom;
     for (uint32_t bit : { ModeIgnoreGeometry, ModeVirtualNoAdvance })
-        m_mode = (mode & bit) ? (m_mode | bit) : (m_mode & ~bit);
-    if (!(m_mode & ModeHardware)) {
+        current = (mode & bit) ? (current | bit) : (current & ~bit);
+    if (!(current & ModeHardware)) {
         if (mode & Mode2d)
-            m_mode = (m_mode & ~Mode3d) | Mode2d;
+            current = (current & ~Mode3d) | Mode2d;
         else if (mode & Mode3d)
-            m_mode = (m_mode & ~Mode2d) | Mode3d;
+            current = (current & ~Mode2d) | Mode3d;
     }
+    return current;
+}
+
+OvraResult SoundI::setMode(uint32_t mode) {
+    m_mode = ModeCombine(m_mode, mode);
     if (mode & LOOP_BITS)
         loopChanged();
     return ResultOk;

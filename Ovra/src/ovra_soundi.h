@@ -13,6 +13,12 @@
 
 namespace ovra {
 
+// A mode with the bits of given applied: one loop bit (off before normal
+// before bidi), head over world relative, one rolloff, the geometry and
+// virtual bits as given, and 2D or 3D unless the mode is hardware's.
+uint32_t ModeCombine (uint32_t current, uint32_t given);
+
+
 // The longest name a sound or sync point keeps, its terminator not counted.
 constexpr uint32_t OVRA_SOUND_NAME_CHARS = 255;
 constexpr int32_t OVRA_SOUND_MAX_PARTS = 16;

@@ -52,6 +52,10 @@ constexpr int OVRA_SPEAKER_ANGLE_NONE = 361;
 
 constexpr uint32_t OVRA_INIT_NO_STREAM_THREAD = 0x1;
 constexpr uint32_t OVRA_INIT_NO_SOFTWARE = 0x4;
+// Every software voice carries a low-pass unit; with the second it also
+// follows the sound's angle.
+constexpr uint32_t OVRA_INIT_SOFTWARE_LOWPASS = 0x8;
+constexpr uint32_t OVRA_INIT_SOFTWARE_LOWPASS_ANGLE = 0x10;
 // Channels at or below the audibility floor go virtual.
 constexpr uint32_t OVRA_INIT_INAUDIBLE_VIRTUAL = 0x80;
 
@@ -135,6 +139,9 @@ struct ChannelI {
     ovra::ChannelReal * m_real;
     bool m_realIsVirtual;
     SoundI * m_sound;
+    // The sound's mode as this channel plays it (SetMode changes it here
+    // alone).
+    uint32_t m_mode;
     // The unit it plays in place of a sound, none for a sound.
     ovra::DSPI * m_dsp;
     // The refill record while it plays a stream, else none.
@@ -290,6 +297,11 @@ public:
     int32_t m_outputChannels = 0;
     int32_t m_selectedDriver = 0;
     int32_t m_dspBufferLength = 1024;
+    // The angle low-pass of software voices under init flag 0x10: the
+    // inside and outside angles in degrees and the cut-off outside.
+    float m_3dAngleInside = 180.0f;
+    float m_3dAngleOutside = 360.0f;
+    float m_3dAngleCutoff = 4000.0f;
     int32_t m_dspBufferTotal = 4096;
     float * m_mixBuffers[2] = {};
     void * m_mixBuffersRaw[2] = {};
