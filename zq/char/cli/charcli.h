@@ -123,6 +123,9 @@ uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand);
 constexpr unsigned CHAR_AGENT_NAME_CHARS = 64;
 bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]);
 const wchar_t * CharCliAgentGetName (unsigned agentId);
+// The bundle item an agent carries (0 none), as the server reports it.
+bool CharCliAgentSetHeldItem (unsigned agentId, uint32_t itemId);
+uint32_t CharCliAgentGetHeldItem (unsigned agentId);
 // Zeros for a class past the table or never set.
 CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 

@@ -322,7 +322,7 @@ public:
     }
 
     void OnMouseDown (const FrameMsgMouse & mouse) override {
-        if (mouse.button != 1)
+        if (mouse.button != 0)
             return;
         UiMsgGameSelect select = { GmAgentStatusClickFlags(Style(), mouse.doubleClick != 0), m_player ? m_player : m_agent };
         FrameBroadcast(m_player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT_AGENT, &select, nullptr);

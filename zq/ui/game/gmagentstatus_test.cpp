@@ -317,12 +317,12 @@ TEST_F(AgentWindows, AClickAsksTheViewToSelect) {
         Place(AGENT);
         FrameCreate(UiGetRootFrame(), 0, 61, ListenerProc, nullptr, nullptr);
         const FrameId panel = Panel(0x92000, AGENT);
-        FrameMsgMouse down = { 1, 0, 1, 1, 1, 1, 0 };
+        FrameMsgMouse down = { 0, 0, 1, 1, 1, 1, 0 };
         IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_DOWN, &down, nullptr);
         down.doubleClick = 1;
         IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_DOWN, &down, nullptr);
         // Only the primary button selects.
-        down.button = 2;
+        down.button = 1;
         IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_DOWN, &down, nullptr);
     });
     ASSERT_EQ(Selects().size(), 2u);

@@ -45,3 +45,55 @@ struct GmPlayerHero {
     uint32_t heroId;
 };
 void GmHeroCommanderSyncHeroes (const GmPlayerHero heroes[], unsigned found);
+
+// ---------------------------------------------------------------------------
+// The agent commander: one hero or henchman with its doll, effects, skill
+// bar, energy and health, three behaviour buttons and a target button.
+
+constexpr int32_t AGENT_COMMANDER_CHILD_AI_FIRST = 0; // 0 .. 2
+constexpr int32_t AGENT_COMMANDER_CHILD_DOLL = 3;
+constexpr int32_t AGENT_COMMANDER_CHILD_EFFECTS = 4;
+constexpr int32_t AGENT_COMMANDER_CHILD_SKILL_BAR = 5;
+constexpr int32_t AGENT_COMMANDER_CHILD_ENERGY = 6;
+constexpr int32_t AGENT_COMMANDER_CHILD_HEALTH = 7;
+constexpr int32_t AGENT_COMMANDER_CHILD_TARGET = 8;
+constexpr int32_t AGENT_COMMANDER_CHILD_EFFECTS2 = 9;
+constexpr uint32_t AGENT_COMMANDER_MSG_SET_AGENT = 70; // agent as a word
+constexpr uint32_t AGENT_COMMANDER_AI_MSG_SET_MODE = 71; // mode as a word
+// Broadcasts of the window, each {agent}; IS_OPEN is {agent, out flag}.
+constexpr uint32_t UI_MSG_AGENT_COMMANDER_CLOSED = 0x10000181;
+constexpr uint32_t UI_MSG_AGENT_COMMANDER_IS_OPEN = 0x10000182;
+constexpr uint32_t UI_MSG_AGENT_COMMANDER_OPENED = 0x10000183;
+struct UiMsgAgentCommanderIsOpen {
+    uint32_t agentId;
+    uint32_t open;
+};
+// The character client's broadcasts the buttons follow.
+constexpr uint32_t UI_MSG_AGENT_BUNDLE_TAKEN = 0x10000031; // {agent, item}
+constexpr uint32_t UI_MSG_AGENT_BUNDLE_RELEASED = 0x10000032; // {agent}
+constexpr uint32_t UI_MSG_HERO_BEHAVIOUR_CHANGED = 0x1000003a; // const CharHero *
+constexpr uint32_t UI_MSG_HERO_TARGET_CHANGED = 0x1000003f; // const CharHero *
+
+// The window's title (coded): a hero's with its roster number, its
+// professions and name; a henchman's without the number. A hero whose
+// commander record is missing is titled as a henchman, logged.
+const wchar_t * GmAgentCommanderTitle (unsigned agent);
+// The behaviour button's image: the mode's pair, the second while the
+// hero keeps that behaviour.
+unsigned GmAgentCommanderAiImage (unsigned mode, bool current);
+// What the target button shows (image) and whether it is enabled.
+struct GmTargetButtonFacts {
+    bool gameMap;
+    bool hero;
+    bool carriesBundle;
+    bool lockedTarget;
+    bool targetable; // the current target is a live, targetable agent
+};
+bool GmAgentCommanderTargetEnabled (const GmTargetButtonFacts & facts);
+unsigned GmAgentCommanderTargetImage (const GmTargetButtonFacts & facts);
+// A valid character of allegiance 2 or 3.
+bool GmAgentCommanderIsTargetable (unsigned agentId);
+
+int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAgentCommanderAiButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAgentCommanderTargetButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -3,6 +3,8 @@
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/uitest.h"
 
+#include "engine/text/text.h"
+
 #include "zq/char/cli/charcli.h"
 #include "zq/pref/pref.h"
 
@@ -149,6 +151,102 @@ TEST(WindowPrefs, CommanderSlots) {
     const unsigned expected[GM_HERO_COMMANDER_SLOTS] = { 0x33, 0x34, 0x35, 0x5e, 0x5f, 0x60, 0x61 };
     for (unsigned s = 0; s < GM_HERO_COMMANDER_SLOTS; ++s)
         EXPECT_EQ(GmHeroCommanderWindowPref(s), expected[s]) << s;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AgentCommanderButtons, ImagesAndEnabling) {
+    EXPECT_EQ(GmAgentCommanderAiImage(0, false), 0u);
+    EXPECT_EQ(GmAgentCommanderAiImage(1, true), 3u);
+    EXPECT_EQ(GmAgentCommanderAiImage(2, false), 4u);
+    EXPECT_EQ(GmAgentCommanderAiImage(2, true), 5u);
+    const struct {
+        const char * what;
+        GmTargetButtonFacts facts;
+        bool enabled;
+        unsigned image;
+    } cases[] = {
+        { "outpost", { false, true, true, true, true }, false, 2 },
+        { "henchman", { true, false, true, true, true }, false, 2 },
+        { "nothing to do", { true, true, false, false, false }, false, 2 },
+        { "bundle", { true, true, true, true, true }, true, 3 },
+        { "locked", { true, true, false, true, true }, true, 1 },
+        { "target", { true, true, false, false, true }, true, 0 },
+    };
+    for (const auto & c : cases) {
+        EXPECT_EQ(GmAgentCommanderTargetEnabled(c.facts), c.enabled) << c.what;
+        EXPECT_EQ(GmAgentCommanderTargetImage(c.facts), c.image) << c.what;
+    }
+}
+
+class AgentCommander : public HeroCommanders {};
+
+TEST_F(AgentCommander, TakesAnAgentOnceAndAnswersForIt) {
+    static std::vector<uint32_t> s_posts;
+    s_posts.clear();
+    In([] {
+        FrameCreate(
+            UiGetRootFrame(), 0, 72,
+            [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                if (hdr.msgId == FRAME_MSG_CREATE) {
+                    FrameSubscribe(hdr.frameId, UI_MSG_AGENT_COMMANDER_OPENED);
+                    FrameSubscribe(hdr.frameId, UI_MSG_AGENT_COMMANDER_CLOSED);
+                } else if (hdr.msgId >= FRAME_MSG_INTERFACE && msg) {
+                    s_posts.push_back(hdr.msgId);
+                    s_posts.push_back(*static_cast<const uint32_t *>(msg));
+                    return 0;
+                }
+                return FrameDefProc(hdr, msg, result);
+            },
+            nullptr, nullptr);
+        const FrameId window = FrameCreate(UiGetRootFrame(), 0x20, 73, GmAgentCommanderProc, nullptr, L"AgentCommander0");
+        for (int32_t id = 0; id <= AGENT_COMMANDER_CHILD_EFFECTS2; ++id)
+            EXPECT_TRUE(FrameGetChild(window, id)) << id;
+        FrameSendMessage(window, AGENT_COMMANDER_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)55), nullptr);
+        FrameSendMessage(window, AGENT_COMMANDER_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)55), nullptr);
+        EXPECT_EQ(s_posts, (std::vector<uint32_t>{ UI_MSG_AGENT_COMMANDER_OPENED, 55 }));
+        UiMsgAgentCommanderIsOpen query = { 55, 0 };
+        FrameBroadcast(UI_MSG_AGENT_COMMANDER_IS_OPEN, &query, nullptr);
+        EXPECT_EQ(query.open, 1u);
+        UiMsgAgentCommanderIsOpen other = { 56, 0 };
+        FrameBroadcast(UI_MSG_AGENT_COMMANDER_IS_OPEN, &other, nullptr);
+        EXPECT_EQ(other.open, 0u);
+        // A henchman's target button is disabled and has no tooltip.
+        const FrameId target = FrameGetChild(window, AGENT_COMMANDER_CHILD_TARGET);
+        EXPECT_FALSE(FrameIsEnabled(target));
+        EXPECT_FALSE(FrameHasTooltip(target));
+        FrameClose(window);
+        EXPECT_FALSE(FrameIsValid(window));
+    });
+    EXPECT_EQ(s_posts, (std::vector<uint32_t>{ UI_MSG_AGENT_COMMANDER_OPENED, 55, UI_MSG_AGENT_COMMANDER_CLOSED, 55 }));
+}
+
+TEST_F(AgentCommander, AHerosTitleCarriesItsRosterNumber) {
+    In([] {
+        ASSERT_TRUE(CharCliHeroSet({ 4, 57, 0, 0 }));
+        GmHeroCommanderAdd(4)->rosterIndex = 1;
+        const FrameId window = FrameCreate(UiGetRootFrame(), 0x20, 74, GmAgentCommanderProc, nullptr, nullptr);
+        FrameSendMessage(window, AGENT_COMMANDER_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)57), nullptr);
+        TArray<wchar_t> a(32), b(32);
+        const std::wstring profession = TextEncodeTo(&a, 1);
+        const std::wstring name = TextEncodeTo(&b, 704);
+        const std::wstring hero = GmAgentCommanderTitle(57);
+        EXPECT_EQ(hero, std::wstring(TextEncodeFormat(50497, 1, 2u, 10, profession.c_str(), 11, name.c_str(), 0)));
+        // A henchman, and a hero without a commander record, get the
+        // henchman's title.
+        const std::wstring henchman = TextEncodeFormat(44155, 10, profession.c_str(), 11, name.c_str(), 0);
+        EXPECT_EQ(std::wstring(GmAgentCommanderTitle(58)), henchman);
+        ASSERT_TRUE(CharCliHeroSet({ 5, 59, 0, 0 }));
+        EXPECT_EQ(std::wstring(GmAgentCommanderTitle(59)), henchman);
+        // In a game map with a hero record but nothing to target, the
+        // button stays disabled, with a tooltip.
+        const FrameId target = FrameGetChild(window, AGENT_COMMANDER_CHILD_TARGET);
+        EXPECT_FALSE(FrameIsEnabled(target));
+        EXPECT_TRUE(FrameHasTooltip(target));
+        FrameDestroy(window);
+    });
 }
 
 } // namespace

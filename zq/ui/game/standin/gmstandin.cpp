@@ -55,7 +55,7 @@ int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result) {

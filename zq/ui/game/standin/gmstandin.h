@@ -23,7 +23,8 @@ int32_t UiDownloadIndicatorProc (const FrameMsgHdr & hdr, void * msg, void * res
 int32_t UiStClockProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The agent doll (its messages from 84 on), until it is built.
+int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result);
