@@ -186,6 +186,23 @@ struct CharHero {
     unsigned lockedTarget;
 };
 bool CharCliHeroSet (const CharHero & hero);
+// Pets as the server describes them, by their agent: the owner's agent, the
+// pet's name (coded, as given), its behaviour and its locked target. At
+// most CHAR_PETS_MAX; a further one, a behaviour out of range or a name
+// past CHAR_AGENT_NAME_CHARS - 1 characters is refused, logged.
+constexpr unsigned CHAR_PETS_MAX = 16;
+struct CharPet {
+    unsigned agentId;
+    unsigned ownerAgentId;
+    wchar_t name[CHAR_AGENT_NAME_CHARS];
+    unsigned behaviour;
+    unsigned lockedTarget;
+};
+bool CharCliPetSet (unsigned agentId, unsigned ownerAgentId, const wchar_t name[], unsigned behaviour, unsigned lockedTarget);
+void CharCliPetRemove (unsigned agentId);
+void CharCliPetRemoveAll ();
+const CharPet * CharCliPetFind (unsigned agentId);
+
 // Requests about a hero or pet agent, on the game connection: its
 // behaviour (CHAR_MSG_SET_BEHAVIOUR {agent, mode}; a mode past the modes is
 // refused, logged), the target it keeps to (CHAR_MSG_LOCK_TARGET {agent,

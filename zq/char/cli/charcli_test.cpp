@@ -183,3 +183,23 @@ TEST(CharHero, RecordsByHeroIdAndAgent) {
     EXPECT_EQ(CharCliHeroFindById(3), nullptr);
     CharCliHeroRemoveAll();
 }
+
+TEST(CharPet, RecordsAreBoundedAndChecked) {
+    EXPECT_EQ(CharCliPetFind(40), nullptr);
+    ASSERT_TRUE(CharCliPetSet(40, 7, L"x", 1, 0));
+    EXPECT_STREQ(CharCliPetFind(40)->name, L"x");
+    EXPECT_EQ(CharCliPetFind(40)->ownerAgentId, 7u);
+    // Set again: the same record.
+    ASSERT_TRUE(CharCliPetSet(40, 7, nullptr, 2, 3));
+    EXPECT_EQ(CharCliPetFind(40)->name[0], 0);
+    EXPECT_FALSE(CharCliPetSet(41, 7, nullptr, CHAR_AI_MODES, 0));
+    EXPECT_FALSE(CharCliPetSet(41, 7, std::wstring(CHAR_AGENT_NAME_CHARS, L'n').c_str(), 0, 0));
+    EXPECT_EQ(CharCliPetFind(41), nullptr);
+    for (unsigned i = 1; i < CHAR_PETS_MAX; ++i)
+        ASSERT_TRUE(CharCliPetSet(100 + i, 7, nullptr, 0, 0)) << i;
+    EXPECT_FALSE(CharCliPetSet(200, 7, nullptr, 0, 0));
+    CharCliPetRemove(40);
+    EXPECT_TRUE(CharCliPetSet(200, 7, nullptr, 0, 0));
+    CharCliPetRemoveAll();
+    EXPECT_EQ(CharCliPetFind(200), nullptr);
+}

@@ -97,3 +97,45 @@ bool GmAgentCommanderIsTargetable (unsigned agentId);
 int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAgentCommanderAiButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAgentCommanderTargetButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// The pet commander: one pet (the create parameter, its agent) with its
+// doll, effects and health, and three behaviour buttons. A pet without a
+// record gets no window (it destroys itself, logged).
+
+constexpr int32_t PET_COMMANDER_CHILD_AI_FIRST = 0; // 0 .. 2
+constexpr int32_t PET_COMMANDER_CHILD_DOLL = 4;
+constexpr int32_t PET_COMMANDER_CHILD_EFFECTS = 5;
+constexpr int32_t PET_COMMANDER_CHILD_HEALTH = 6;
+constexpr int32_t PET_COMMANDER_CHILD_EFFECTS2 = 7;
+constexpr uint32_t PET_COMMANDER_MSG_GET_PET = 70; // msg: uint32_t * out
+constexpr uint32_t PET_COMMANDER_AI_MSG_CLICK = 70;
+// The buttons' questions to the window (notifications, param uint32_t *
+// out): the pet; the behaviour to show (value 1) or to restore (value 0);
+// the cached locked target; and the target to cache (value).
+constexpr uint32_t PET_NOTIFY_GET_PET = 6;
+constexpr uint32_t PET_NOTIFY_GET_BEHAVIOUR = 7;
+constexpr uint32_t PET_NOTIFY_GET_LOCK = 8;
+constexpr uint32_t PET_NOTIFY_SET_LOCK = 9;
+constexpr uint32_t UI_MSG_PET_REMOVED = 0x1000004a; // {pet}
+constexpr uint32_t UI_MSG_PET_BEHAVIOUR_CHANGED = 0x1000004b; // {pet, mode}
+constexpr uint32_t UI_MSG_PET_TARGET_CHANGED = 0x1000004c; // {pet, target}
+constexpr uint32_t UI_MSG_PET_RENAMED = 0x100000ab; // {pet}
+constexpr uint32_t UI_MSG_PET_GET_PARTY_NUMBER = 0x100001a4; // {pet, uint32_t * out}
+constexpr uint32_t UI_MSG_PET_COMMANDER_CLOSED = 0x100001ab; // {pet}
+constexpr uint32_t UI_MSG_PET_COMMANDER_IS_OPEN = 0x100001ac; // UiMsgAgentCommanderIsOpen
+constexpr uint32_t UI_MSG_PET_COMMANDER_OPENED = 0x100001ae; // {pet}
+struct UiMsgPetPartyNumber {
+    uint32_t petId;
+    uint32_t * number;
+};
+// The press of a pet behaviour button: the lock and behaviour to request.
+// Mode 0 locks the current target; pressed again on the same target (or
+// with none) it releases the lock and restores the remembered behaviour.
+struct GmPetRequest {
+    unsigned target;
+    unsigned mode;
+};
+GmPetRequest GmPetCommanderRequest (unsigned buttonMode, unsigned currentTarget, unsigned cachedLock, int32_t remembered);
+int32_t GmPetCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmPetCommanderAiButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);

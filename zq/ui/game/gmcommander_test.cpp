@@ -250,3 +250,83 @@ TEST_F(AgentCommander, AHerosTitleCarriesItsRosterNumber) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PetCommanderButtons, RequestsByModeTargetAndLock) {
+    const struct {
+        const char * what;
+        unsigned mode, target, lock;
+        int32_t remembered;
+        GmPetRequest request;
+    } cases[] = {
+        { "aggressive locks the target", 0, 9, 0, 2, { 9, 0 } },
+        { "again on the same target releases", 0, 9, 9, 2, { 0, 2 } },
+        { "no target releases", 0, 0, 9, 1, { 0, 1 } },
+        { "no target, unknown behaviour", 0, 0, 0, -1, { 0, 0 } },
+        { "another target locks it", 0, 8, 9, 1, { 8, 0 } },
+        { "other modes never lock", 1, 9, 0, 2, { 0, 1 } },
+        { "other modes never lock", 2, 9, 9, 0, { 0, 2 } },
+    };
+    for (const auto & c : cases) {
+        const GmPetRequest r = GmPetCommanderRequest(c.mode, c.target, c.lock, c.remembered);
+        EXPECT_EQ(r.target, c.request.target) << c.what;
+        EXPECT_EQ(r.mode, c.request.mode) << c.what;
+    }
+}
+
+class PetCommander : public HeroCommanders {
+protected:
+    void TearDown () override {
+        CharCliPetRemoveAll();
+        HeroCommanders::TearDown();
+    }
+};
+
+TEST_F(PetCommander, APetWithoutARecordGetsNoWindow) {
+    In([] {
+        const FrameId window = FrameCreate(UiGetRootFrame(), 0x20, 75, GmPetCommanderProc, reinterpret_cast<void *>((uintptr_t)61), nullptr);
+        EXPECT_FALSE(FrameIsValid(window));
+        const FrameId none = FrameCreate(UiGetRootFrame(), 0x20, 76, GmPetCommanderProc, nullptr, nullptr);
+        EXPECT_FALSE(FrameIsValid(none));
+    });
+}
+
+TEST_F(PetCommander, FollowsItsPetAndGoesWithIt) {
+    In([] {
+        ASSERT_TRUE(CharCliPetSet(61, 7, nullptr, 2, 0));
+        const FrameId window = FrameCreate(UiGetRootFrame(), 0x20, 77, GmPetCommanderProc, reinterpret_cast<void *>((uintptr_t)61), nullptr);
+        ASSERT_TRUE(FrameIsValid(window));
+        uint32_t pet = 0;
+        FrameSendMessage(window, PET_COMMANDER_MSG_GET_PET, &pet, nullptr);
+        EXPECT_EQ(pet, 61u);
+        const FrameId aggressive = FrameGetChild(window, PET_COMMANDER_CHILD_AI_FIRST);
+        auto ask = [&] (uint32_t id, uint32_t value) {
+            uint32_t out = 0xdead;
+            FrameNotifyParent(aggressive, id, value, &out);
+            return out;
+        };
+        EXPECT_EQ(ask(PET_NOTIFY_GET_BEHAVIOUR, 1), 2u);
+        // A lock reported by the server: the aggressive button shows, and
+        // behaviour reports while locked are not remembered.
+        const uint32_t locked[2] = { 61, 9 };
+        FrameBroadcast(UI_MSG_PET_TARGET_CHANGED, const_cast<uint32_t *>(locked), nullptr);
+        EXPECT_EQ(ask(PET_NOTIFY_GET_LOCK, 0), 9u);
+        EXPECT_EQ(ask(PET_NOTIFY_GET_BEHAVIOUR, 1), 0u);
+        const uint32_t behaviour[2] = { 61, 0 };
+        FrameBroadcast(UI_MSG_PET_BEHAVIOUR_CHANGED, const_cast<uint32_t *>(behaviour), nullptr);
+        EXPECT_EQ(ask(PET_NOTIFY_GET_BEHAVIOUR, 0), 2u);
+        UiMsgAgentCommanderIsOpen query = { 61, 0 };
+        FrameBroadcast(UI_MSG_PET_COMMANDER_IS_OPEN, &query, nullptr);
+        EXPECT_EQ(query.open, 1u);
+        // Another pet's removal leaves it; its own removes the window.
+        uint32_t other = 62;
+        FrameBroadcast(UI_MSG_PET_REMOVED, &other, nullptr);
+        EXPECT_TRUE(FrameIsValid(window));
+        uint32_t gone = 61;
+        FrameBroadcast(UI_MSG_PET_REMOVED, &gone, nullptr);
+        EXPECT_FALSE(FrameIsValid(window));
+    });
+}
+
+} // namespace

@@ -46,7 +46,6 @@ int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmPetCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t QuestLogProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvSalvageProc (const FrameMsgHdr & hdr, void * msg, void * result);
