@@ -1,12 +1,26 @@
 // The appearance word and the summary codec.
 #include "zq/char/cli/charcli.h"
 
+#include "net/msg/msg.h"
+
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// The character channel registers itself before the entry; it is emptied
+// at the end, as every program does at exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
+
+} // namespace
 
 namespace {
 
