@@ -208,6 +208,10 @@ const CharPet * CharCliPetFind (unsigned agentId);
 // refused, logged), the target it keeps to (CHAR_MSG_LOCK_TARGET {agent,
 // target}, 0 releases) and the bundle it drops (CHAR_MSG_DROP_BUNDLE
 // {agent}). False when nothing was sent (logged).
+// A call-out to the party about an agent (CHAR_MSG_AGENT_ACTION {kind,
+// agent}): kinds 0 dead, 1 energy, 5 health among others.
+constexpr uint32_t CHAR_MSG_AGENT_ACTION = 38;
+bool CharCliSendAgentAction (unsigned kind, unsigned agentId);
 constexpr uint32_t CHAR_MSG_SET_BEHAVIOUR = 23;
 constexpr uint32_t CHAR_MSG_LOCK_TARGET = 24;
 constexpr uint32_t CHAR_MSG_DROP_BUNDLE = 25;

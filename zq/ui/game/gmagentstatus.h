@@ -8,6 +8,7 @@
 #include "engine/frame/frame.h"
 #include "zq/agentview/av.h"
 
+#include <array>
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -86,6 +87,14 @@ GmAgentStatusHealthLook GmAgentStatusHealthStyle (uint32_t style, uint32_t statu
 
 // The panel's size for the space available.
 MathVec2 GmAgentStatusMeasure (uint32_t style, float width, float height);
+
+// The call-outs of a click on a bars-only panel with the call-out key
+// held, in order: dead, or health then energy (each when its bar is shown).
+constexpr unsigned AGENT_STATUS_CALL_OUT_DEAD = 0;
+constexpr unsigned AGENT_STATUS_CALL_OUT_ENERGY = 1;
+constexpr unsigned AGENT_STATUS_CALL_OUT_HEALTH = 5;
+constexpr unsigned AGENT_STATUS_CALL_OUT_NONE = ~0u;
+std::array<unsigned, 2> GmAgentStatusCallOuts (bool health, bool energy, bool dead);
 
 // The select flags of a click on the panel.
 uint32_t GmAgentStatusClickFlags (uint32_t style, bool doubleClick);

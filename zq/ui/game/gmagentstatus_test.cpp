@@ -126,6 +126,11 @@ TEST(AgentStatusPanel, MeasureAndClickFlags) {
         EXPECT_FLOAT_EQ(size.x, c.outW);
         EXPECT_FLOAT_EQ(size.y, c.outH);
     }
+    const unsigned N = AGENT_STATUS_CALL_OUT_NONE;
+    EXPECT_EQ(GmAgentStatusCallOuts(true, true, false), (std::array<unsigned, 2>{ 5, 1 }));
+    EXPECT_EQ(GmAgentStatusCallOuts(false, true, false), (std::array<unsigned, 2>{ N, 1 }));
+    EXPECT_EQ(GmAgentStatusCallOuts(true, false, false), (std::array<unsigned, 2>{ 5, N }));
+    EXPECT_EQ(GmAgentStatusCallOuts(true, true, true), (std::array<unsigned, 2>{ 0, N }));
     EXPECT_EQ(GmAgentStatusClickFlags(AGENT_STATUS_STYLE_BARS_ONLY, false), 6u);
     EXPECT_EQ(GmAgentStatusClickFlags(AGENT_STATUS_STYLE_BARS_ONLY, true), 7u);
     EXPECT_EQ(GmAgentStatusClickFlags(0, false), 6u);
