@@ -18,6 +18,7 @@ struct AgentRecord {
     bool companion;
     uint16_t handItems[CHAR_HANDS];
     wchar_t name[CHAR_AGENT_NAME_CHARS]; // empty: none
+    uint32_t heldItem;
 };
 
 AgentRecord s_agents[CHAR_AGENTS_MAX];
@@ -210,4 +211,16 @@ bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]) {
 const wchar_t * CharCliAgentGetName (unsigned agentId) {
     const AgentRecord * r = Find(agentId);
     return r && r->name[0] ? r->name : nullptr;
+}
+
+bool CharCliAgentSetHeldItem (unsigned agentId, uint32_t itemId) {
+    AgentRecord * r = FindOrAdd(agentId);
+    if (r)
+        r->heldItem = itemId;
+    return r;
+}
+
+uint32_t CharCliAgentGetHeldItem (unsigned agentId) {
+    const AgentRecord * r = Find(agentId);
+    return r ? r->heldItem : 0;
 }

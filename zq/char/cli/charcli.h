@@ -123,6 +123,9 @@ uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand);
 constexpr unsigned CHAR_AGENT_NAME_CHARS = 64;
 bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]);
 const wchar_t * CharCliAgentGetName (unsigned agentId);
+// The bundle item an agent carries (0 none), as the server reports it.
+bool CharCliAgentSetHeldItem (unsigned agentId, uint32_t itemId);
+uint32_t CharCliAgentGetHeldItem (unsigned agentId);
 // Zeros for a class past the table or never set.
 CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 
@@ -183,11 +186,32 @@ struct CharHero {
     unsigned lockedTarget;
 };
 bool CharCliHeroSet (const CharHero & hero);
+// Pets as the server describes them, by their agent: the owner's agent, the
+// pet's name (coded, as given), its behaviour and its locked target. At
+// most CHAR_PETS_MAX; a further one, a behaviour out of range or a name
+// past CHAR_AGENT_NAME_CHARS - 1 characters is refused, logged.
+constexpr unsigned CHAR_PETS_MAX = 16;
+struct CharPet {
+    unsigned agentId;
+    unsigned ownerAgentId;
+    wchar_t name[CHAR_AGENT_NAME_CHARS];
+    unsigned behaviour;
+    unsigned lockedTarget;
+};
+bool CharCliPetSet (unsigned agentId, unsigned ownerAgentId, const wchar_t name[], unsigned behaviour, unsigned lockedTarget);
+void CharCliPetRemove (unsigned agentId);
+void CharCliPetRemoveAll ();
+const CharPet * CharCliPetFind (unsigned agentId);
+
 // Requests about a hero or pet agent, on the game connection: its
 // behaviour (CHAR_MSG_SET_BEHAVIOUR {agent, mode}; a mode past the modes is
 // refused, logged), the target it keeps to (CHAR_MSG_LOCK_TARGET {agent,
 // target}, 0 releases) and the bundle it drops (CHAR_MSG_DROP_BUNDLE
 // {agent}). False when nothing was sent (logged).
+// A call-out to the party about an agent (CHAR_MSG_AGENT_ACTION {kind,
+// agent}): kinds 0 dead, 1 energy, 5 health among others.
+constexpr uint32_t CHAR_MSG_AGENT_ACTION = 38;
+bool CharCliSendAgentAction (unsigned kind, unsigned agentId);
 constexpr uint32_t CHAR_MSG_SET_BEHAVIOUR = 23;
 constexpr uint32_t CHAR_MSG_LOCK_TARGET = 24;
 constexpr uint32_t CHAR_MSG_DROP_BUNDLE = 25;

@@ -1,12 +1,26 @@
 // The appearance word and the summary codec.
 #include "zq/char/cli/charcli.h"
 
+#include "net/msg/msg.h"
+
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// The character channel registers itself before the entry; it is emptied
+// at the end, as every program does at exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
+
+} // namespace
 
 namespace {
 
@@ -182,4 +196,24 @@ TEST(CharHero, RecordsByHeroIdAndAgent) {
     CharCliHeroRemove(3);
     EXPECT_EQ(CharCliHeroFindById(3), nullptr);
     CharCliHeroRemoveAll();
+}
+
+TEST(CharPet, RecordsAreBoundedAndChecked) {
+    EXPECT_EQ(CharCliPetFind(40), nullptr);
+    ASSERT_TRUE(CharCliPetSet(40, 7, L"x", 1, 0));
+    EXPECT_STREQ(CharCliPetFind(40)->name, L"x");
+    EXPECT_EQ(CharCliPetFind(40)->ownerAgentId, 7u);
+    // Set again: the same record.
+    ASSERT_TRUE(CharCliPetSet(40, 7, nullptr, 2, 3));
+    EXPECT_EQ(CharCliPetFind(40)->name[0], 0);
+    EXPECT_FALSE(CharCliPetSet(41, 7, nullptr, CHAR_AI_MODES, 0));
+    EXPECT_FALSE(CharCliPetSet(41, 7, std::wstring(CHAR_AGENT_NAME_CHARS, L'n').c_str(), 0, 0));
+    EXPECT_EQ(CharCliPetFind(41), nullptr);
+    for (unsigned i = 1; i < CHAR_PETS_MAX; ++i)
+        ASSERT_TRUE(CharCliPetSet(100 + i, 7, nullptr, 0, 0)) << i;
+    EXPECT_FALSE(CharCliPetSet(200, 7, nullptr, 0, 0));
+    CharCliPetRemove(40);
+    EXPECT_TRUE(CharCliPetSet(200, 7, nullptr, 0, 0));
+    CharCliPetRemoveAll();
+    EXPECT_EQ(CharCliPetFind(200), nullptr);
 }

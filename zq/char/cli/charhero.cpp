@@ -1,12 +1,17 @@
-// The character client's hero records.
+// The character client's hero and pet records.
 #include "zq/char/cli/charcli.h"
 
 #include "base/rtl/log.h"
+
+#include <cstring>
+#include <cwchar>
 
 namespace {
 
 // Indexed by hero id; hero id 0 marks a free record.
 CharHero s_heroes[CHAR_HERO_ID_LAST + 1];
+// Agent 0 marks a free record.
+CharPet s_pets[CHAR_PETS_MAX];
 
 } // namespace
 
@@ -45,5 +50,54 @@ const CharHero * CharCliHeroFind (unsigned agentId) {
     for (const CharHero & hero : s_heroes)
         if (hero.heroId && hero.agentId == agentId)
             return &hero;
+    return nullptr;
+}
+
+bool CharCliPetSet (unsigned agentId, unsigned ownerAgentId, const wchar_t name[], unsigned behaviour, unsigned lockedTarget) {
+    if (!agentId)
+        return false;
+    const size_t chars = name ? wcslen(name) : 0;
+    if (behaviour >= CHAR_AI_MODES || chars >= CHAR_AGENT_NAME_CHARS) {
+        LogMsg(2, "CharCli: pet %u refused (behaviour %u, %u name characters)", agentId, behaviour, (unsigned)chars);
+        return false;
+    }
+    CharPet * slot = nullptr;
+    for (CharPet & pet : s_pets)
+        if (pet.agentId == agentId)
+            slot = &pet;
+    for (CharPet & pet : s_pets)
+        if (!slot && !pet.agentId)
+            slot = &pet;
+    if (!slot) {
+        LogMsg(2, "CharCli: pet %u refused: %u pets held", agentId, CHAR_PETS_MAX);
+        return false;
+    }
+    *slot = {};
+    slot->agentId = agentId;
+    slot->ownerAgentId = ownerAgentId;
+    if (chars)
+        std::memcpy(slot->name, name, chars * sizeof(wchar_t));
+    slot->behaviour = behaviour;
+    slot->lockedTarget = lockedTarget;
+    return true;
+}
+
+void CharCliPetRemove (unsigned agentId) {
+    for (CharPet & pet : s_pets)
+        if (agentId && pet.agentId == agentId)
+            pet = {};
+}
+
+void CharCliPetRemoveAll () {
+    for (CharPet & pet : s_pets)
+        pet = {};
+}
+
+const CharPet * CharCliPetFind (unsigned agentId) {
+    if (!agentId)
+        return nullptr;
+    for (const CharPet & pet : s_pets)
+        if (pet.agentId == agentId)
+            return &pet;
     return nullptr;
 }

@@ -21,10 +21,12 @@ const uint32_t s_gadgetInteract[] = { CHAR_MSG_GADGET_INTERACT, 0x404 };
 const uint32_t s_setBehaviour[] = { CHAR_MSG_SET_BEHAVIOUR, 0x404, 0x404 };
 const uint32_t s_lockTarget[] = { CHAR_MSG_LOCK_TARGET, 0x404, 0x404 };
 const uint32_t s_dropBundle[] = { CHAR_MSG_DROP_BUNDLE, 0x404 };
+const uint32_t s_agentAction[] = { CHAR_MSG_AGENT_ACTION, 0x404, 0x404 };
 const MsgSendFormat s_send[] = {
     { s_setBehaviour, (unsigned)std::size(s_setBehaviour) },
     { s_lockTarget, (unsigned)std::size(s_lockTarget) },
     { s_dropBundle, (unsigned)std::size(s_dropBundle) },
+    { s_agentAction, (unsigned)std::size(s_agentAction) },
     { s_interact, (unsigned)std::size(s_interact) },
     { s_gadgetInteract, (unsigned)std::size(s_gadgetInteract) },
 };
@@ -82,6 +84,11 @@ bool CharCliAgentSetBehaviour (unsigned agentId, unsigned mode) {
 
 bool CharCliAgentLockTarget (unsigned agentId, unsigned targetId) {
     const uint32_t record[] = { CHAR_MSG_LOCK_TARGET, agentId, targetId };
+    return SendRecord(record);
+}
+
+bool CharCliSendAgentAction (unsigned kind, unsigned agentId) {
+    const uint32_t record[] = { CHAR_MSG_AGENT_ACTION, kind, agentId };
     return SendRecord(record);
 }
 

@@ -106,10 +106,11 @@ TEST_F(GcCharAnswers, HeroRequestsGoToTheServer) {
         EXPECT_FALSE(CharCliAgentSetBehaviour(5, CHAR_AI_MODES));
         EXPECT_TRUE(CharCliAgentLockTarget(5, 9));
         EXPECT_TRUE(CharCliAgentDropBundle(5));
+        EXPECT_TRUE(CharCliSendAgentAction(1, 5));
         MsgConnFlush(GcGetGameConn());
     });
-    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 3; }));
-    const std::vector<std::vector<uint32_t>> expected = { { CHAR_MSG_SET_BEHAVIOUR, 5, 2 }, { CHAR_MSG_LOCK_TARGET, 5, 9 }, { CHAR_MSG_DROP_BUNDLE, 5 } };
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 4; }));
+    const std::vector<std::vector<uint32_t>> expected = { { CHAR_MSG_SET_BEHAVIOUR, 5, 2 }, { CHAR_MSG_LOCK_TARGET, 5, 9 }, { CHAR_MSG_DROP_BUNDLE, 5 }, { CHAR_MSG_AGENT_ACTION, 1, 5 } };
     for (unsigned i = 0; i < expected.size(); ++i) {
         std::vector<uint32_t> record(expected[i].size());
         EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4);

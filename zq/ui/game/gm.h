@@ -154,3 +154,21 @@ constexpr unsigned HELP_GUIDE_SEARCH_CHARS_MAX = 256;
 constexpr unsigned HELP_GUIDE_URL_WIKI = 20;
 int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t HelpGuidePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// A group of help links on the help guide's page: a collapsible header
+// (with frame style HELP_ENTRY_GROUP_STYLE_HEADER) over a list of web
+// links. The create parameter is the group's type. The group tells its
+// parent (notification HELP_ENTRY_GROUP_NOTIFY_AVAILABLE) when it gets its
+// first available page or loses its last; message
+// HELP_ENTRY_GROUP_MSG_HAS_PAGES answers 1 while it has one. Whether each
+// type's group is open is kept while any group exists.
+constexpr unsigned HELP_ENTRY_GROUP_TYPES = 6;
+constexpr unsigned HELP_ENTRY_GROUP_FIXED = 5;
+constexpr uint32_t HELP_ENTRY_GROUP_STYLE_HEADER = 0x1000;
+constexpr int32_t HELP_ENTRY_GROUP_CHILD_HEADER = 0;
+constexpr int32_t HELP_ENTRY_GROUP_CHILD_LIST = 1;
+constexpr uint32_t HELP_ENTRY_GROUP_MSG_HAS_PAGES = 70; // msg: uint32_t * out
+constexpr uint32_t HELP_ENTRY_GROUP_NOTIFY_AVAILABLE = 6; // value: 1 or 0
+int32_t HelpEntryGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Whether the groups of a type are open (all are, while no group exists).
+bool HelpEntryGroupIsOpen (unsigned type);

@@ -1,6 +1,7 @@
 // The agent status panel and the game view's target frame.
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcoreaction.h"
 
 #include "base/rtl/log.h"
@@ -322,12 +323,26 @@ public:
     }
 
     void OnMouseDown (const FrameMsgMouse & mouse) override {
-        if (mouse.button != 1)
+        if (mouse.button != 0)
             return;
+        if (Has(AGENT_STATUS_STYLE_BARS_ONLY))
+            CallOut();
         UiMsgGameSelect select = { GmAgentStatusClickFlags(Style(), mouse.doubleClick != 0), m_player ? m_player : m_agent };
         FrameBroadcast(m_player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
         if (Outpost() && FrameIsValid(m_frameId))
             FrameNotifyParent(m_frameId, NOTIFY_SELECTED, 1, nullptr);
+    }
+
+    // With the call-out key held, a click on a bar tells the party about
+    // the character: dead, or its health and its energy as shown.
+    void CallOut () {
+        const bool health = Child(AGENT_STATUS_CHILD_HEALTH) != 0;
+        const bool energy = Child(AGENT_STATUS_CHILD_ENERGY) != 0;
+        if (!(health || energy) || !m_agent || !AvIsCharKnown(m_agent) || !GmChatIsCallOutKeyDown())
+            return;
+        for (unsigned kind : GmAgentStatusCallOuts(health, energy, (m_flags & AGENT_STATUS_FLAG_DEAD) != 0))
+            if (kind != AGENT_STATUS_CALL_OUT_NONE)
+                (void)CharCliSendAgentAction(kind, m_agent);
     }
 
     void OnLayout (const FrameMsgLayout & layout) override {
@@ -542,6 +557,12 @@ MathVec2 GmAgentStatusMeasure (uint32_t style, float width, float height) {
     if ((style & AGENT_STATUS_STYLE_SHOW_ENERGY) && (style & AGENT_STATUS_STYLE_SHOW_HEALTH))
         size.y += ENERGY_HEIGHT;
     return size;
+}
+
+std::array<unsigned, 2> GmAgentStatusCallOuts (bool health, bool energy, bool dead) {
+    if (dead)
+        return { AGENT_STATUS_CALL_OUT_DEAD, AGENT_STATUS_CALL_OUT_NONE };
+    return { health ? AGENT_STATUS_CALL_OUT_HEALTH : AGENT_STATUS_CALL_OUT_NONE, energy ? AGENT_STATUS_CALL_OUT_ENERGY : AGENT_STATUS_CALL_OUT_NONE };
 }
 
 uint32_t GmAgentStatusClickFlags (uint32_t style, bool doubleClick) {

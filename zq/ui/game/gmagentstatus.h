@@ -8,6 +8,7 @@
 #include "engine/frame/frame.h"
 #include "zq/agentview/av.h"
 
+#include <array>
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -87,6 +88,14 @@ GmAgentStatusHealthLook GmAgentStatusHealthStyle (uint32_t style, uint32_t statu
 // The panel's size for the space available.
 MathVec2 GmAgentStatusMeasure (uint32_t style, float width, float height);
 
+// The call-outs of a click on a bars-only panel with the call-out key
+// held, in order: dead, or health then energy (each when its bar is shown).
+constexpr unsigned AGENT_STATUS_CALL_OUT_DEAD = 0;
+constexpr unsigned AGENT_STATUS_CALL_OUT_ENERGY = 1;
+constexpr unsigned AGENT_STATUS_CALL_OUT_HEALTH = 5;
+constexpr unsigned AGENT_STATUS_CALL_OUT_NONE = ~0u;
+std::array<unsigned, 2> GmAgentStatusCallOuts (bool health, bool energy, bool dead);
+
 // The select flags of a click on the panel.
 uint32_t GmAgentStatusClickFlags (uint32_t style, bool doubleClick);
 
@@ -163,3 +172,22 @@ constexpr uint32_t AGENT_STATUS_DOT_MSG_SET_AGENT = 70; // agent as a word
 constexpr uint32_t AGENT_STATUS_DOT_BITS[AGENT_STATUS_DOT_ICONS] = { 0x80, 0x2, 0x800, 0x8000 };
 constexpr uint32_t AGENT_STATUS_DOT_CHANGED_MASK = 0x8882;
 int32_t GmAgentStatusDotProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// Posse roster: a row of agent dolls, the player's character and its heroes
+// in the own party, padded with empty dolls to eight; one of them is
+// selected, the same one in every roster.
+
+constexpr int32_t POSSE_CHILD_DOLL_FIRST = 0x1000000; // + agent
+constexpr int32_t POSSE_CHILD_DOLL_TERM = 0x2000000;
+constexpr unsigned POSSE_DOLLS = 8;
+constexpr float POSSE_DOLL_MAX = 45;
+constexpr uint32_t POSSE_COLOR_UNSELECTED = 0xff100060;
+constexpr uint32_t POSSE_COLOR_SELECTED = 0xfff0d050;
+constexpr uint32_t POSSE_COLOR_PLACEHOLDER = 0xff000000;
+constexpr uint32_t POSSE_MSG_GET_SELECTED = 70; // msg: uint32_t * out
+constexpr uint32_t POSSE_MSG_SELECT = 71; // agent as a word
+constexpr uint32_t POSSE_NOTIFY_SELECTED = 6; // value: the agent
+// The roster's size for a width and a number of dolls and placeholders.
+MathVec2 GmPosseRosterMeasure (float width, unsigned dolls);
+int32_t GmPosseRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);

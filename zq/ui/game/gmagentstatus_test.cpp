@@ -11,6 +11,9 @@
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/party/cli/partycli.h"
 
 #include <cmath>
 #include <string>
@@ -123,6 +126,11 @@ TEST(AgentStatusPanel, MeasureAndClickFlags) {
         EXPECT_FLOAT_EQ(size.x, c.outW);
         EXPECT_FLOAT_EQ(size.y, c.outH);
     }
+    const unsigned N = AGENT_STATUS_CALL_OUT_NONE;
+    EXPECT_EQ(GmAgentStatusCallOuts(true, true, false), (std::array<unsigned, 2>{ 5, 1 }));
+    EXPECT_EQ(GmAgentStatusCallOuts(false, true, false), (std::array<unsigned, 2>{ N, 1 }));
+    EXPECT_EQ(GmAgentStatusCallOuts(true, false, false), (std::array<unsigned, 2>{ 5, N }));
+    EXPECT_EQ(GmAgentStatusCallOuts(true, true, true), (std::array<unsigned, 2>{ 0, N }));
     EXPECT_EQ(GmAgentStatusClickFlags(AGENT_STATUS_STYLE_BARS_ONLY, false), 6u);
     EXPECT_EQ(GmAgentStatusClickFlags(AGENT_STATUS_STYLE_BARS_ONLY, true), 7u);
     EXPECT_EQ(GmAgentStatusClickFlags(0, false), 6u);
@@ -317,12 +325,12 @@ TEST_F(AgentWindows, AClickAsksTheViewToSelect) {
         Place(AGENT);
         FrameCreate(UiGetRootFrame(), 0, 61, ListenerProc, nullptr, nullptr);
         const FrameId panel = Panel(0x92000, AGENT);
-        FrameMsgMouse down = { 1, 0, 1, 1, 1, 1, 0 };
+        FrameMsgMouse down = { 0, 0, 1, 1, 1, 1, 0 };
         IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_DOWN, &down, nullptr);
         down.doubleClick = 1;
         IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_DOWN, &down, nullptr);
         // Only the primary button selects.
-        down.button = 2;
+        down.button = 1;
         IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_DOWN, &down, nullptr);
     });
     ASSERT_EQ(Selects().size(), 2u);
@@ -427,6 +435,127 @@ TEST_F(AgentWindows, TheNameControlShowsNameAndProfessions) {
         EXPECT_TRUE(FrameGetChild(line, AGENT_NAME_CHILD_PROFESSION));
         FrameDestroy(line);
         CharCliAgentRemoveAll();
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST(PosseRoster, DollSizeByWidth) {
+    const struct {
+        float width;
+        unsigned dolls;
+        float w, h;
+    } cases[] = {
+        { 300, 8, 300, 56.25f },
+        { 500, 8, 360, 67.5f },
+        { 500, 10, 450, 67.5f },
+        { 100, 0, 0, 0 },
+    };
+    for (const auto & c : cases) {
+        const MathVec2 size = GmPosseRosterMeasure(c.width, c.dolls);
+        EXPECT_FLOAT_EQ(size.x, c.w) << c.width << " " << c.dolls;
+        EXPECT_FLOAT_EQ(size.y, c.h) << c.width << " " << c.dolls;
+    }
+}
+
+std::vector<std::pair<FrameId, uint32_t>> & RosterNotes () {
+    static std::vector<std::pair<FrameId, uint32_t>> s_notes;
+    return s_notes;
+}
+
+int32_t RosterParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && msg) {
+        const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+        if (n.notifyId == POSSE_NOTIFY_SELECTED)
+            RosterNotes().push_back({ n.frameId, n.value });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class PosseRosters : public AgentWindows {
+protected:
+    static constexpr unsigned OWN = 20;
+    static constexpr unsigned PLAYER = 3;
+    void SetUp () override {
+        AgentWindows::SetUp();
+        RosterNotes().clear();
+        In([] {
+            ASSERT_TRUE(CharCliPlayerAdd(PLAYER, OWN, L"Own"));
+            MissionCliContext()->playerId = PLAYER;
+            CharCliAgentSetControlled(OWN);
+        });
+    }
+    void TearDown () override {
+        In([] {
+            CharCliAgentSetControlled(0);
+            CharCliReset();
+            MissionCliContext()->playerId = 0;
+        });
+        AgentWindows::TearDown();
+    }
+    static FrameId Roster (FrameId parent) { return FrameCreate(parent, 0, 80, GmPosseRosterProc, nullptr, nullptr); }
+    static unsigned Selected (FrameId roster) {
+        uint32_t agent = 0;
+        FrameSendMessage(roster, POSSE_MSG_GET_SELECTED, &agent, nullptr);
+        return agent;
+    }
+    static void AddHero (unsigned agent, unsigned owner = PLAYER) {
+        PartyHero hero = { agent, owner, 1, 0, 0, 0 };
+        uintptr_t record[2] = { 0, reinterpret_cast<uintptr_t>(&hero) };
+        FrameBroadcast(UI_MSG_PARTY_MEMBER_ADDED, record, nullptr);
+    }
+    static void RemoveHero (unsigned agent, unsigned owner = PLAYER) {
+        uintptr_t record[4] = { 0, agent, owner, 1 };
+        FrameBroadcast(UI_MSG_PARTY_HERO_REMOVED, record, nullptr);
+    }
+    static unsigned Children (FrameId roster) {
+        unsigned n = 0;
+        for (FrameId c = FrameGetRelative(roster, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(roster, FRAME_REL_NEXT_CHILD, c))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(PosseRosters, DollsPlaceholdersAndOneSelection) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), 0, 81, RosterParentProc, nullptr, nullptr);
+        const FrameId a = Roster(parent);
+        EXPECT_TRUE(FrameGetChild(a, POSSE_CHILD_DOLL_FIRST + OWN));
+        EXPECT_EQ(Children(a), POSSE_DOLLS);
+        EXPECT_EQ(Selected(a), OWN);
+        AddHero(31);
+        AddHero(32);
+        // Another player's hero, and a repeated one, add nothing.
+        AddHero(33, PLAYER + 1);
+        AddHero(31);
+        EXPECT_EQ(Children(a), POSSE_DOLLS);
+        EXPECT_TRUE(FrameGetChild(a, POSSE_CHILD_DOLL_FIRST + 32));
+        EXPECT_FALSE(FrameGetChild(a, POSSE_CHILD_DOLL_FIRST + 33));
+        EXPECT_FALSE(FrameGetChild(a, 5)); // placeholders 0 .. 4 remain
+        EXPECT_TRUE(FrameGetChild(a, 4));
+        MathVec2 size = {};
+        FrameMeasure(&size, a, { 300, 200 });
+        EXPECT_FLOAT_EQ(size.x, 300);
+        EXPECT_FLOAT_EQ(size.y, 56.25f);
+
+        // A second roster shares the selection.
+        const FrameId b = Roster(parent);
+        FrameSendMessage(a, POSSE_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)32), nullptr);
+        EXPECT_EQ(Selected(a), 32u);
+        EXPECT_EQ(Selected(b), 32u);
+        // Removing the selected hero selects the controlled character.
+        RosterNotes().clear();
+        RemoveHero(32);
+        EXPECT_EQ(Selected(a), OWN);
+        EXPECT_EQ(Selected(b), OWN);
+        ASSERT_FALSE(RosterNotes().empty());
+        EXPECT_EQ(RosterNotes()[0].second, OWN);
+        // A removal naming no doll changes nothing.
+        RemoveHero(77);
+        EXPECT_EQ(Children(a), POSSE_DOLLS);
+        FrameDestroy(parent);
     });
 }
 

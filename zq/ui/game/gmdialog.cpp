@@ -1,6 +1,7 @@
 // The game view's floating dialogs: the table of rows and their opening,
 // closing and placement.
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"

@@ -36,6 +36,28 @@ public:
         FrameSetTextStyle(fixed, 8);
         const FrameId more = FrameCreate(m_frameId, 0x80300, HELP_GUIDE_PAGE_GROUP_TEXT, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_MORE_PAGES)), nullptr);
         FrameSetTextStyle(more, 8);
+        AddGroup(HELP_GUIDE_PAGE_FIXED_LIST, 0, HELP_ENTRY_GROUP_FIXED);
+        for (unsigned type : { 0u, 4u, 3u, 2u, 1u })
+            AddGroup(HELP_GUIDE_PAGE_GROUP_LIST, HELP_ENTRY_GROUP_STYLE_HEADER, type);
+    }
+    // A group is shown only while it has a page to open.
+    void AddGroup (int32_t listId, uint32_t style, unsigned type) {
+        const FrameId list = FrameGetChild(m_frameId, listId);
+        const FrameId group = CtlFrameListAddItem(list, style, (int32_t)type, HelpEntryGroupProc, reinterpret_cast<void *>((uintptr_t)type));
+        uint32_t pages = 0;
+        FrameSendMessage(group, HELP_ENTRY_GROUP_MSG_HAS_PAGES, &pages, nullptr);
+        ShowGroup(list, (int32_t)type, pages != 0);
+    }
+    static void ShowGroup (FrameId list, int32_t code, bool show) {
+        const CtlFrameListShow s = { code, show ? 1u : 0u };
+        FrameSendMessage(list, CTL_FRAMELIST_MSG_SHOW_ITEM, const_cast<CtlFrameListShow *>(&s), nullptr);
+    }
+    void OnChildNotify (const FrameNotify & n) override {
+        if ((n.childId != HELP_GUIDE_PAGE_FIXED_LIST && n.childId != HELP_GUIDE_PAGE_GROUP_LIST) || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.value)
+            return;
+        const FrameNotify & item = *reinterpret_cast<const FrameNotify *>((uintptr_t)n.value);
+        if (item.notifyId == HELP_ENTRY_GROUP_NOTIFY_AVAILABLE)
+            ShowGroup(FrameGetChild(m_frameId, n.childId), item.childId, item.value != 0);
     }
     // From the top: the fixed pages' heading and list, a gap, the other
     // groups' heading and list, each across the width.

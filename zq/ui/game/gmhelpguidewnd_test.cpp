@@ -6,6 +6,7 @@
 #include "base/rtl/testcatch.h"
 #include "base/services/url.h"
 #include "engine/controls/ctl.h"
+#include "zq/ui/controls/uictl.h"
 
 #include <string>
 #include <vector>
@@ -84,6 +85,76 @@ TEST_F(HelpGuideWindow, ThePageHoldsTheListsUnderTheirHeadings) {
         ASSERT_NE(page, 0u);
         for (const int32_t child : { HELP_GUIDE_PAGE_FIXED_LIST, HELP_GUIDE_PAGE_GROUP_LIST, HELP_GUIDE_PAGE_FIXED_TEXT, HELP_GUIDE_PAGE_GROUP_TEXT })
             EXPECT_NE(FrameGetChild(page, child), 0u) << child;
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The page of the window: the fixed pages' group shows its five links;
+// groups without an available page stay hidden; the open state of a
+// type's groups is kept while any group exists.
+class HelpGuidePage : public HelpGuideWindow {
+protected:
+    FrameId Page () {
+        FrameId page = 0;
+        In([&] { FrameSendMessage(FrameGetChild(m_window, HELP_GUIDE_CHILD_VIEW), CTL_VIEW_MSG_GET_PAGE, nullptr, &page); });
+        return page;
+    }
+    static FrameId Group (FrameId page, int32_t list, unsigned type) { return FrameGetChild(FrameGetChild(page, list), (int32_t)type); }
+    static unsigned ShownLinks (FrameId group) {
+        unsigned n = 0;
+        const FrameId list = FrameGetChild(group, HELP_ENTRY_GROUP_CHILD_LIST);
+        for (FrameId c = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, c))
+            if (FrameIsShown(c))
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(HelpGuidePage, TheFixedPagesShowAndEmptyGroupsHide) {
+    const FrameId page = Page();
+    ASSERT_TRUE(page);
+    In([&] {
+        const FrameId fixed = Group(page, HELP_GUIDE_PAGE_FIXED_LIST, HELP_ENTRY_GROUP_FIXED);
+        ASSERT_TRUE(fixed);
+        EXPECT_TRUE(FrameIsShown(fixed));
+        EXPECT_FALSE(FrameGetChild(fixed, HELP_ENTRY_GROUP_CHILD_HEADER));
+        EXPECT_EQ(ShownLinks(fixed), 5u);
+        uint32_t pages = 0;
+        FrameSendMessage(fixed, HELP_ENTRY_GROUP_MSG_HAS_PAGES, &pages, nullptr);
+        EXPECT_EQ(pages, 1u);
+        for (unsigned type : { 0u, 1u, 2u, 3u, 4u }) {
+            const FrameId group = Group(page, HELP_GUIDE_PAGE_GROUP_LIST, type);
+            ASSERT_TRUE(group) << type;
+            EXPECT_TRUE(FrameGetChild(group, HELP_ENTRY_GROUP_CHILD_HEADER)) << type;
+            EXPECT_FALSE(FrameIsShown(group)) << type;
+        }
+    });
+}
+
+TEST_F(HelpGuidePage, AClosedGroupTypeStaysClosedWhileGroupsExist) {
+    const FrameId page = Page();
+    In([&] {
+        const FrameId group = Group(page, HELP_GUIDE_PAGE_GROUP_LIST, 2);
+        EXPECT_TRUE(HelpEntryGroupIsOpen(2));
+        FrameNotifyParent(FrameGetChild(group, HELP_ENTRY_GROUP_CHILD_HEADER), UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 0, nullptr);
+        EXPECT_FALSE(HelpEntryGroupIsOpen(2));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(group, HELP_ENTRY_GROUP_CHILD_LIST)));
+        EXPECT_TRUE(HelpEntryGroupIsOpen(3));
+        // A second window's group of that type starts closed.
+        const FrameId other = FrameCreate(UiGetRootFrame(), HELP_ENTRY_GROUP_STYLE_HEADER, 91, HelpEntryGroupProc, reinterpret_cast<void *>((uintptr_t)2), nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(other, HELP_ENTRY_GROUP_CHILD_LIST)));
+        FrameDestroy(other);
+        FrameDestroy(m_window);
+        m_window = 0;
+        // With no group left every type is open again.
+        EXPECT_TRUE(HelpEntryGroupIsOpen(2));
+        // A type past the table makes an empty group, logged.
+        const FrameId bad = FrameCreate(UiGetRootFrame(), 0, 92, HelpEntryGroupProc, reinterpret_cast<void *>((uintptr_t)HELP_ENTRY_GROUP_TYPES), nullptr);
+        EXPECT_FALSE(FrameGetChild(bad, HELP_ENTRY_GROUP_CHILD_LIST));
+        FrameDestroy(bad);
     });
 }
 

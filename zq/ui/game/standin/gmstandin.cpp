@@ -53,7 +53,7 @@ int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -117,9 +117,6 @@ int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmPetCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {

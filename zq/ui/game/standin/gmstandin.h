@@ -22,7 +22,8 @@ int32_t UiDownloadIndicatorProc (const FrameMsgHdr & hdr, void * msg, void * res
 int32_t UiStClockProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmAgentCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The agent doll (its messages from 84 on), until it is built.
+int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -44,7 +45,6 @@ int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmPetCommanderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t QuestLogProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvSalvageProc (const FrameMsgHdr & hdr, void * msg, void * result);
