@@ -5,7 +5,9 @@
 
 #include "engine/frame/frame.h"
 
-int32_t UiCtlDlgProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The game's dialog and bullet classes are the control library's
+// (zq/ui/controls).
+#include "zq/ui/controls/uictl.h"
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -73,5 +75,4 @@ struct GmLabelParam {
     float seconds;
 };
 int32_t GmLabelProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiCtlBulletProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
