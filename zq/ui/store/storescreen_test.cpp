@@ -509,7 +509,17 @@ TEST_F(StoreScreen, NoCardNumberLeftInTheLogOrInMemory) {
     // clear: it goes first.
     GcSrvStop(m_srv);
     m_srv = nullptr;
-    EXPECT_EQ(InMemory(CARD, sizeof(CARD) - sizeof(wchar_t)), nullptr);
+    const void * found = InMemory(CARD, sizeof(CARD) - sizeof(wchar_t));
+    if (found) {
+        const wchar_t * w = static_cast<const wchar_t *>(found);
+        std::wstring around;
+        for (int i = -200; i < 40; ++i)
+            around += w[i] >= 32 && w[i] < 127 ? w[i] : L'.';
+        MEMORY_BASIC_INFORMATION mbi;
+        VirtualQuery(found, &mbi, sizeof(mbi));
+        ADD_FAILURE() << "at " << found << " needle " << (const void *)CARD << " type " << std::hex << mbi.Type << " protect " << mbi.Protect << " base " << mbi.AllocationBase << " exe " << (void *)GetModuleHandle(nullptr) << ": " << std::string(around.begin(), around.end());
+    }
+    EXPECT_EQ(found, nullptr);
     EXPECT_EQ(InMemory(CARD_ASCII, sizeof(CARD_ASCII) - 1), nullptr);
 }
 
