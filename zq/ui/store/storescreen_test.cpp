@@ -377,6 +377,33 @@ TEST_F(StoreScreen, ItemListsOutsideTheirLimitsAreServerErrors) {
     delete good;
 }
 
+TEST_F(StoreScreen, AFailedPhonePaymentIsTriedAgainOnThePhonePage) {
+    Open(L"linked@example.test", L"swordfish");
+    In([] { FrameBroadcast(STORE_MSG_BUY_DIRECT, reinterpret_cast<void *>(5), nullptr); });
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_EQ(Info().phoneMode, 1u);
+        FrameBroadcast(STORE_MSG_PHONE_SUBMITTED, nullptr, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(m_store));
+        EXPECT_TRUE(Child(STORE_CHILD_PURCHASE_WAIT));
+    });
+    const ShopPurchaseReply declined = { GC_STORE_RESULT_DECLINED, 0, 0, 0, {} };
+    Reply(GC_STORE_REPLY_PHONE_PURCHASE, &declined, sizeof(declined));
+    In([&] {
+        EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT));
+        EXPECT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
+    });
+    const unsigned sent = GcSrvMessages(m_srv);
+    Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
+    Pass(20);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_TRUE(FrameIsEnabled(m_store));
+        EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT)); // no card order
+    });
+    EXPECT_EQ(GcSrvMessages(m_srv), sent);
+}
+
 TEST_F(StoreScreen, PromotionOnceAndCategoriesOverIt) {
     Open(L"linked@example.test", L"swordfish", 0, 1, STORE_CHILD_PROMO);
     In([&] {
