@@ -145,7 +145,8 @@ bool UiGameGoBack ();
 // UI_GAME_STATE_STORE, UI state 6) with the store frame's create parameter
 // {open argument, shop flags, show-promo flag}; when the store closes, the
 // screen that opened it is current again. False (logged) while the store
-// is open already or before the account is logged in.
+// is open already. Without a logged-in account its open fails with error
+// 1, whose dialog closes it.
 bool UiGameOpenStore (uint32_t openArgument, uint32_t shopFlags, uint32_t showPromo);
 
 // Art classes: the bottom bar of the account screens (no mouse input), and

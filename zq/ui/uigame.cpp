@@ -245,10 +245,6 @@ bool UiGameOpenStore (uint32_t openArgument, uint32_t shopFlags, uint32_t showPr
         LogMsg(1, L"Interface: the store is open already");
         return false;
     }
-    if (!GcAuthIsReady()) {
-        LogMsg(1, L"Interface: the store needs the authentication server");
-        return false;
-    }
     s_game->m_store = { openArgument, shopFlags, showPromo };
     UiGameSetState(UI_GAME_STATE_STORE);
     return true;

@@ -301,6 +301,7 @@ void StoreInstance::OnCreate(void * createParam) {
         m_models[k] = ModelCreate(path, &origin, MODEL_FLAGS, nullptr);
     }
     static const uint32_t s_subscriptions[] = {
+        FRAME_MSG_RENDER,
         FRAME_MSG_TICK,
         FRAME_MSG_LANGUAGE,
         FRAME_MSG_APP_MESSAGE,
@@ -955,7 +956,8 @@ void StoreInstance::BuildOverlay(const FrameMsgUpdateContent & m) {
     if (!texture)
         return;
     const uint32_t texOp = 7, texFlags = 0x192;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 0, 992);
+    // The store's materials all take the flags 992 and sort first.
+    HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 992, 0);
     HandleClose(texture);
     if (!material)
         return;

@@ -551,3 +551,25 @@ TEST_F(StoreScreen, NoCardNumberLeftInTheLogOrInMemory) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreScreen, TheGameFrameOpensTheStoreAsUiState6AndGetsItsScreenBack) {
+    LogIn(L"unlinked@example.test");
+    In([] {
+        ASSERT_TRUE(UiGameGetState());
+        UiGameGetState()->SetState(UI_GAME_STATE_PREGAME);
+        EXPECT_TRUE(UiGameOpenStore(0, 0, 0));
+        EXPECT_FALSE(UiGameOpenStore(0, 0, 0)); // open already
+        EXPECT_EQ(UiGetUiState(), UI_STATE_STORE);
+    });
+    FrameId store = 0;
+    In([&] { store = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE); });
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(Pump([&] { return FrameGetChild(store, STORE_CHILD_NAV_BAR) != 0; }));
+    In([&] { FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), STORE_NAV_NOTIFY_CLOSE, 0, nullptr); });
+    ASSERT_TRUE(Pump([] { return !FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE); }));
+    In([] { EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_PREGAME); });
+}
+
+} // namespace
