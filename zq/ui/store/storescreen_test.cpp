@@ -77,8 +77,15 @@ protected:
         In([&] {
             if (m_parent && FrameIsValid(m_parent))
                 FrameDestroy(m_parent);
-            GcShutdown();
+            if (const FrameId store = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE))
+                FrameDestroy(store);
         });
+        // The store's close is answered before the channel goes: the
+        // loopback server in this process shares its tables.
+        if (m_srv) {
+            EXPECT_TRUE(Pump([] { return GcStorePending() == 0; }));
+        }
+        In([] { GcShutdown(); });
         if (m_srv)
             GcSrvStop(m_srv);
         uitest::Interface::TearDown();
