@@ -58,6 +58,14 @@ void ShowState (GameFrame & game) {
     if (state == UI_GAME_STATE_STORE) {
         if (const FrameId old = FrameGetChild(game.m_frame, UI_GAME_CHILD_STORE))
             FrameDestroy(old);
+        // The loading screen gives way; the screens under it are hidden
+        // while it is open.
+        if (const FrameId loading = FrameGetChild(game.m_frame, UI_GAME_CHILD_LOADING))
+            FrameDestroy(loading);
+        for (int32_t child : { UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW }) {
+            if (const FrameId under = FrameGetChild(game.m_frame, child))
+                FrameShow(under, 0);
+        }
         const FrameId store = FrameCreate(game.m_frame, FRAME_STYLE_VIEW | FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_STORE, StoreProc, &game.m_store, L"Store");
         if (FrameIsValid(store))
             FrameSetLayer(store, 1);
@@ -96,7 +104,9 @@ void CloseStore (GameFrame & game) {
     const unsigned state = (unsigned)game.m_state.GetState();
     const int32_t child = state == UI_GAME_STATE_PREGAME ? UI_GAME_CHILD_PREGAME : state == UI_GAME_STATE_GAME_VIEW ? UI_GAME_CHILD_GAME_VIEW
                                                                                                                     : 0;
-    if (!child || !FrameGetChild(game.m_frame, child))
+    if (const FrameId under = child ? FrameGetChild(game.m_frame, child) : 0)
+        FrameShow(under, 1);
+    else
         ShowState(game);
 }
 

@@ -576,7 +576,10 @@ TEST_F(StoreScreen, TheGameFrameOpensTheStoreAsUiState6AndGetsItsScreenBack) {
     ASSERT_TRUE(Pump([&] { return FrameGetChild(store, STORE_CHILD_NAV_BAR) != 0; }));
     In([&] { FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), STORE_NAV_NOTIFY_CLOSE, 0, nullptr); });
     ASSERT_TRUE(Pump([] { return !FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE); }));
-    In([] { EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_PREGAME); });
+    In([] {
+        EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_PREGAME);
+        EXPECT_EQ(UiGetUiState(), UI_STATE_PREGAME_LOGIN);
+    });
 }
 
 } // namespace

@@ -111,7 +111,7 @@ wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
 # The store opens once the login is answered, and its front page fades in
 # over the backdrop once its item list came.
-sleep 2
+sleep 8
 shoot store 20
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99
