@@ -311,6 +311,18 @@ static void SpringUpdate (float smoothingTime, unsigned count, float position[],
     }
 }
 
+MathRect MathRectAdd (const MathRect & rect, const MathRect & margins) {
+    return { rect.x0 + margins.x0, rect.y0 + margins.y0, rect.x1 + margins.x1, rect.y1 + margins.y1 };
+}
+
+MathVec2 MathLerp2 (const MathVec2 & a, const MathVec2 & b, float t) {
+    return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
+}
+
+unsigned MathBitCount (uint32_t bits) {
+    return (unsigned)__builtin_popcount(bits);
+}
+
 void MathSpringUpdate1 (MathSpring1 * spring, float dt) {
     SpringUpdate(spring->smoothingTime, 1, spring->position, spring->target, spring->velocity, dt);
 }

@@ -133,6 +133,12 @@ inline bool MathRectIsValid (const MathRect & rect) {
 }
 // {x1 - x0, y1 - y0} of a valid rectangle.
 MathVec2 MathRectGetSize (const MathRect & rect);
+// The component-wise sum of a rectangle and margins {dx0, dy0, dx1, dy1}.
+MathRect MathRectAdd (const MathRect & rect, const MathRect & margins);
+// a + (b - a) t for each component.
+MathVec2 MathLerp2 (const MathVec2 & a, const MathVec2 & b, float t);
+// The number of set bits.
+unsigned MathBitCount (uint32_t bits);
 
 // A critically damped spring of n components moving position toward
 // target with the given smoothing time (seconds, above 0).

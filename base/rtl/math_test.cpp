@@ -300,3 +300,20 @@ TEST(Math, SpringSteps) {
     EXPECT_FLOAT_EQ(two.position[0], 2.0f);
     EXPECT_FLOAT_EQ(two.position[1], 3.0f);
 }
+
+TEST(Math, RectAddLerpAndBitCount) {
+    const MathRect r = MathRectAdd({ 10, 20, 30, 40 }, { -13, -16, 11, 26 });
+    EXPECT_EQ(r.x0, -3.0f);
+    EXPECT_EQ(r.y0, 4.0f);
+    EXPECT_EQ(r.x1, 41.0f);
+    EXPECT_EQ(r.y1, 66.0f);
+    const MathVec2 l = MathLerp2({ 2, 10 }, { 6, 0 }, 0.25f);
+    EXPECT_EQ(l.x, 3.0f);
+    EXPECT_EQ(l.y, 7.5f);
+    const struct {
+        uint32_t bits;
+        unsigned count;
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 0x80000000u, 1 }, { 0x30, 2 }, { 0xffffffffu, 32 } };
+    for (const auto & c : cases)
+        EXPECT_EQ(MathBitCount(c.bits), c.count) << c.bits;
+}

@@ -68,6 +68,9 @@ void SendWindow (MsgConn * conn) {
     if (!conn->m_windowBytes || conn->m_state != MSG_STATE_ESTABLISHED)
         return;
     CryptApply(conn->m_sendKey, &conn->m_cipher, conn->m_windowBytes, conn->m_window);
+    // The clear bytes (passwords and card numbers among them) go once
+    // enciphered.
+    MemZero(conn->m_window, conn->m_windowBytes);
     conn->m_windowBytes = 0;
     Write(conn, conn->m_cipher.Ptr(), conn->m_cipher.Count());
 }
@@ -175,6 +178,10 @@ void ParseInbox (MsgConn * conn) {
         }
         unsigned code = result.entry->fields[0];
         unsigned ok = handler ? handler(owner, conn, conn->m_record.Ptr(), result.recordBytes) : 0;
+        // A handled record's clear data (a password or a card number) does
+        // not stay behind.
+        if (conn->m_record.Count())
+            MemZero(conn->m_record.Ptr(), conn->m_record.Count());
         if (!ok && conn->m_state != MSG_STATE_ENDED) {
             char text[64];
             snprintf(text, sizeof(text), "handler of message 0x%x refused it", code);
@@ -184,7 +191,14 @@ void ParseInbox (MsgConn * conn) {
     }
     if (conn->m_state == MSG_STATE_ENDED)
         return;
+    // The parsed bytes, and the stale copies the move leaves past the end,
+    // are cleared.
+    const unsigned before = in.Count();
+    if (offset)
+        MemZero(in.Ptr(), offset);
     in.ArrayRemoveRange(0, offset);
+    if (before > in.Count())
+        MemZero(in.Ptr() + in.Count(), before - in.Count());
 }
 
 class CProcTransport : public IMsgTransport {
@@ -330,6 +344,7 @@ void MsgConnSend (MsgConn * conn, unsigned bytes, const void * record) {
     uint8_t packed[MSG_MAX_PACKED_BYTES];
     unsigned n = IMsgPack(*entry, static_cast<const uint8_t *>(record), bytes, packed);
     QueueBytes(conn, packed, n, code);
+    MemZero(packed, n);
 }
 
 void MsgConnSendRaw (MsgConn * conn, unsigned bytes, const void * data) {
@@ -427,6 +442,7 @@ void MsgConnReceive (MsgConn * conn, const void * data, unsigned bytes) {
     if (bytes && conn->m_state == MSG_STATE_ESTABLISHED && !conn->m_closeRequested) {
         CryptApply(conn->m_recvKey, &conn->m_cipher, bytes, p);
         conn->m_inbox.ArrayAppend(conn->m_cipher.Ptr(), conn->m_cipher.Count());
+        MemZero(conn->m_cipher.Ptr(), conn->m_cipher.Count());
         ParseInbox(conn);
     }
     IMsgConnLeave(conn);

@@ -28,6 +28,7 @@ const CmdArgDef s_defs[] = {
     { FLAG, L"prefresetlocal", APP_PARAM_PREFRESETLOCAL },
     { FLAG, L"oldfov", APP_PARAM_OLDFOV },
     { FLAG, L"perf", APP_PARAM_PERF },
+    { FLAG, L"store", APP_PARAM_STORE },
     { TEXT, L"authsrv", APP_PARAM_AUTHSRV },
     { TEXT, L"portaldll", APP_PARAM_PORTALDLL },
     { TEXT, L"email", APP_PARAM_EMAIL },

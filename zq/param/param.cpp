@@ -15,6 +15,7 @@ struct ParamName {
 const ParamName s_names[] = {
     { PARAM_FLAG_OLDFOV, CMD_ARG_FLAG, L"oldfov" },
     { PARAM_FLAG_PERF, CMD_ARG_FLAG, L"perf" },
+    { PARAM_FLAG_STORE, CMD_ARG_FLAG, L"store" },
     { PARAM_STRING_AUTHSRV, CMD_ARG_STRING, L"authsrv" },
     { PARAM_STRING_CHARACTER, CMD_ARG_STRING, L"character" },
     { PARAM_STRING_EMAIL, CMD_ARG_STRING, L"email" },

@@ -9,6 +9,8 @@
 
 constexpr unsigned PARAM_FLAG_OLDFOV = 21;
 constexpr unsigned PARAM_FLAG_PERF = 22;
+// Opens the store once the account is logged in.
+constexpr unsigned PARAM_FLAG_STORE = 23;
 constexpr unsigned PARAM_STRING_AUTHSRV = 40;
 constexpr unsigned PARAM_STRING_CHARACTER = 41;
 constexpr unsigned PARAM_STRING_EMAIL = 42;

@@ -141,6 +141,13 @@ void UiGameSetState (unsigned s);
 void UiGameSetViewParam (uintptr_t param);
 // Goes back to the previous state and shows its child; false without one.
 bool UiGameGoBack ();
+// Opens the store over the current screen (the Game frame's state
+// UI_GAME_STATE_STORE, UI state 6) with the store frame's create parameter
+// {open argument, shop flags, show-promo flag}; when the store closes, the
+// screen that opened it is current again. False (logged) while the store
+// is open already. Without a logged-in account its open fails with error
+// 1, whose dialog closes it.
+bool UiGameOpenStore (uint32_t openArgument, uint32_t shopFlags, uint32_t showPromo);
 
 // Art classes: the bottom bar of the account screens (no mouse input), and
 // the 16 x 16 bullet drawn left of a text button (a class added to it).
@@ -207,6 +214,11 @@ bool UiLanguageIsUsable (unsigned language, unsigned use, unsigned * reason);
 // system, whose titles and texts decode again. False (nothing changed)
 // when the language is not usable.
 bool UiSetLanguage (unsigned use, unsigned language);
+// A screen that cannot show the chosen text language switches to the
+// default one (English) for its time, without storing it;
+// UiLanguageRestore switches back to the language in force before.
+void UiLanguageApplyDefault ();
+void UiLanguageRestore ();
 
 // Interface sounds: an id path of a sound file; with flag the sound takes
 // the 8290 flags, else 8258.

@@ -14,7 +14,9 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/param/param.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/store/store.h"
 
 #include <new>
 
@@ -25,6 +27,8 @@ struct GameFrame {
     UiInterfaceState m_state;
     float m_loadingSeconds;
     uintptr_t m_viewParam; // the game view's create parameter
+    StoreCreateParam m_store; // the store's create parameter
+    bool m_storeOpened; // the command line's store was opened
 };
 
 // The loading screen gives way to the pre-game scene once the
@@ -33,6 +37,8 @@ struct GameFrame {
 constexpr float LOADING_WAIT_SECONDS = 60.0f;
 constexpr uint32_t TIMER_LOADING = 1;
 constexpr float TIMER_LOADING_PERIOD = 0.25f;
+// The store's closing is handled after its notification returns.
+constexpr uint32_t TIMER_STORE_CLOSED = 2;
 // The scene's create parameter that asks for the login screen.
 int s_loginParam;
 
@@ -53,6 +59,23 @@ const wchar_t * const s_stateNames[UI_GAME_STATES] = {
 // part of the program show nothing.
 void ShowState (GameFrame & game) {
     const unsigned state = (unsigned)game.m_state.GetState();
+    // The store opens over the screen that opened it, which stays.
+    if (state == UI_GAME_STATE_STORE) {
+        if (const FrameId old = FrameGetChild(game.m_frame, UI_GAME_CHILD_STORE))
+            FrameDestroy(old);
+        // The loading screen gives way; the screens under it are hidden
+        // while it is open.
+        if (const FrameId loading = FrameGetChild(game.m_frame, UI_GAME_CHILD_LOADING))
+            FrameDestroy(loading);
+        for (int32_t child : { UI_GAME_CHILD_PREGAME, UI_GAME_CHILD_GAME_VIEW }) {
+            if (const FrameId under = FrameGetChild(game.m_frame, child))
+                FrameShow(under, 0);
+        }
+        const FrameId store = FrameCreate(game.m_frame, FRAME_STYLE_VIEW | FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_STORE, StoreProc, &game.m_store, L"Store");
+        if (FrameIsValid(store))
+            FrameSetLayer(store, 1);
+        return;
+    }
     FrameDestroyChildren(game.m_frame);
     switch (state) {
         case UI_GAME_STATE_LOADING:
@@ -72,6 +95,26 @@ void ShowState (GameFrame & game) {
     }
 }
 
+// The store closed: the screen under it is current again.
+void CloseStore (GameFrame & game) {
+    if (game.m_state.GetState() != (int)UI_GAME_STATE_STORE)
+        return;
+    if (const FrameId store = FrameGetChild(game.m_frame, UI_GAME_CHILD_STORE))
+        FrameDestroy(store);
+    if (game.m_state.GetBackState() == -1) {
+        LogMsg(1, L"Interface: the store closed with no screen under it");
+        return;
+    }
+    game.m_state.GoBack();
+    const unsigned state = (unsigned)game.m_state.GetState();
+    const int32_t child = state == UI_GAME_STATE_PREGAME ? UI_GAME_CHILD_PREGAME : state == UI_GAME_STATE_GAME_VIEW ? UI_GAME_CHILD_GAME_VIEW
+                                                                                                                    : 0;
+    if (const FrameId under = child ? FrameGetChild(game.m_frame, child) : 0)
+        FrameShow(under, 1);
+    else
+        ShowState(game);
+}
+
 } // namespace
 
 int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -79,7 +122,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s_game);
             void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, 0 };
+            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, 0, {}, false };
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
@@ -119,6 +162,10 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_TIMER: {
             GameFrame * game = static_cast<GameFrame *>(*hdr.param);
             const auto * timer = static_cast<const FrameMsgTimer *>(msg);
+            if (game && timer->code == TIMER_STORE_CLOSED) {
+                CloseStore(*game);
+                return 0;
+            }
             if (!game || timer->code != TIMER_LOADING || game->m_state.GetState() != UI_GAME_STATE_LOADING)
                 return 0;
             game->m_loadingSeconds += timer->elapsed;
@@ -139,6 +186,11 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 }
                 return 0;
             }
+            if (n->childId == UI_GAME_CHILD_STORE) {
+                if (n->notifyId == STORE_NOTIFY_CLOSED)
+                    FrameSetTimer(hdr.frameId, TIMER_STORE_CLOSED, 0);
+                return 0;
+            }
             if (n->childId != UI_GAME_CHILD_PREGAME)
                 break;
             switch (n->notifyId) {
@@ -151,6 +203,10 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     break;
                 case UI_PREGAME_NOTIFY_LOGGED_IN:
                     FrameSendMessage(n->frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+                    if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && !game->m_storeOpened && ParamGetFlag(PARAM_FLAG_STORE)) {
+                        game->m_storeOpened = true;
+                        (void)UiGameOpenStore(0, 0, 0);
+                    }
                     break;
                 case UI_PREGAME_NOTIFY_PLAY:
                     if (const auto * play = static_cast<const UiChPlayRecord *>(n->param)) {
@@ -221,4 +277,16 @@ uint32_t UiGetUiState () {
 void UiGameSetViewParam (uintptr_t param) {
     ASSERT(s_game);
     s_game->m_viewParam = param;
+}
+
+bool UiGameOpenStore (uint32_t openArgument, uint32_t shopFlags, uint32_t showPromo) {
+    if (!s_game)
+        return false;
+    if (s_game->m_state.GetState() == (int)UI_GAME_STATE_STORE) {
+        LogMsg(1, L"Interface: the store is open already");
+        return false;
+    }
+    s_game->m_store = { openArgument, shopFlags, showPromo };
+    UiGameSetState(UI_GAME_STATE_STORE);
+    return true;
 }

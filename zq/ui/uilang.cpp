@@ -10,6 +10,18 @@
 namespace {
 
 unsigned s_audioLanguage;
+// The text language in force before UiLanguageApplyDefault, -1 for none.
+int s_restoreLanguage = -1;
+
+void SwitchText (unsigned language) {
+    if (!TextSetLanguage(language)) {
+        LogMsg(1, "Interface: language %u cannot be used for %u (reason %u)", language, UI_LANGUAGE_USE_TEXT, UI_LANGUAGE_REFUSED_NO_TEXTS);
+        return;
+    }
+    (void)LangSetCurrent((int)language);
+    if (UiIsInitialized())
+        FrameSetLanguage(language, 0);
+}
 
 unsigned PrefOf (unsigned use) {
     return use == UI_LANGUAGE_USE_TEXT ? PREF_VALUE_LANGUAGE : PREF_VALUE_LANGUAGE_AUDIO;
@@ -61,4 +73,22 @@ bool UiSetLanguage (unsigned use, unsigned language) {
     if (UiIsInitialized())
         FrameSetLanguage(language, 0);
     return true;
+}
+
+void UiLanguageApplyDefault () {
+    const unsigned current = TextGetLanguage();
+    if (current == LANGUAGE_ENGLISH)
+        return;
+    if (s_restoreLanguage < 0)
+        s_restoreLanguage = (int)current;
+    SwitchText(LANGUAGE_ENGLISH);
+}
+
+void UiLanguageRestore () {
+    if (s_restoreLanguage < 0)
+        return;
+    const unsigned language = (unsigned)s_restoreLanguage;
+    s_restoreLanguage = -1;
+    if (TextGetLanguage() != language)
+        SwitchText(language);
 }

@@ -7,6 +7,7 @@
 // procedure the store screen gives it (STORE_MSG_* with their values).
 #pragma once
 
+#include "engine/frame/frame.h"
 #include "zq/const/const.h"
 #include "zq/net/cli/gcstore.h"
 
@@ -131,3 +132,299 @@ uint32_t StoreShopGetRemaining (const StoreShop & shop, unsigned product, bool c
 // campaign; 3 needs access bit 1; 4 needs a required product first; 5 the
 // cart is full.
 unsigned StoreShopGetAddReason (const StoreShop & shop, unsigned product);
+
+// ---------------------------------------------------------------------------
+// The store screen: the Game frame's child UI_GAME_CHILD_STORE (style
+// FRAME_STYLE_VIEW), which draws its backdrop behind its pages, keeps the
+// shop state and the screen's states, sends the store's transactions and
+// shows their wait boxes and errors. It notifies its parent
+// STORE_NOTIFY_CLOSED when it closes.
+
+enum EStoreState : unsigned {
+    STORE_STATE_CHECKOUT,
+    STORE_STATE_CONFIRM,
+    STORE_STATE_CREATE_LOGIN,
+    STORE_STATE_CREATE_NEW,
+    STORE_STATE_LINK_CHOICE,
+    STORE_STATE_LINK_LOGIN,
+    STORE_STATE_PHONE,
+    STORE_STATE_PROMO,
+    STORE_STATE_START_PAGE,
+    STORE_STATE_STORE_START,
+    STORE_STATE_STORE_LAST,
+    STORE_STATES
+};
+
+// The store frame's children: the pages (one per named frame) and the
+// dialogs.
+enum EStoreChild : int32_t {
+    STORE_CHILD_BTN_CANCEL,
+    STORE_CHILD_BTN_NEXT,
+    STORE_CHILD_BTN_PREV,
+    STORE_CHILD_BTN_SHOP_PREV,
+    STORE_CHILD_CATEGORIES,
+    STORE_CHILD_CHECKOUT,
+    STORE_CHILD_CHECKOUT_NEXT,
+    STORE_CHILD_CONFIRM,
+    STORE_CHILD_CREATE_LOGIN,
+    STORE_CHILD_CREATE_NEW,
+    STORE_CHILD_NEW_NEXT,
+    STORE_CHILD_LINK_EXISTING,
+    STORE_CHILD_LOGIN_NEXT,
+    STORE_CHILD_LOGO,
+    STORE_CHILD_PHONE_PAYMENT,
+    STORE_CHILD_PROMO,
+    STORE_CHILD_NAV_BAR,
+    STORE_CHILD_START_PAGE,
+    STORE_CHILD_STORE,
+    STORE_CHILD_TOP_BAR,
+    STORE_CHILD_WARNING,
+    STORE_NAMED_FRAMES,
+    STORE_CHILD_CLOSE_QUESTION = 22,
+    STORE_CHILD_PURCHASE_WAIT = 23,
+    STORE_CHILD_ACCOUNT_WAIT = 24,
+    STORE_CHILD_OPEN_WAIT = 25,
+    STORE_CHILD_INACTIVITY = 26,
+    STORE_CHILD_ERROR_STATUS = 27, // replies to open, login and creation
+    STORE_CHILD_ERROR_ITEMS = 28,
+    STORE_CHILD_ERROR_PURCHASE = 29,
+    STORE_CHILD_ERROR_UNAVAILABLE = 30,
+    STORE_CHILD_ERROR_PHONE = 31,
+};
+
+constexpr uint32_t STORE_NOTIFY_CLOSED = 6;
+
+// The store frame's create parameter.
+struct StoreCreateParam {
+    uint32_t openArgument; // sent with the store-open transaction
+    uint32_t shopFlags; // StoreShopSetFlags
+    uint32_t showPromo; // 1: the first item list opens the promotion page
+};
+
+int32_t StoreProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The records the account and payment pages fill for the store frame's
+// requests (messages STORE_PAGE_MSG_FILL, STORE_PAGE_MSG_FILL_LOGIN); wide
+// strings hold the stated characters with the terminator. The store frame
+// zeroes each once its transaction has them.
+constexpr uint32_t STORE_PAGE_MSG_FILL = 70; // account and billing records; Confirm: the reply
+constexpr uint32_t STORE_PAGE_MSG_FILL_LOGIN = 71; // login record; Checkout: the cart changed
+struct StoreLoginRecord {
+    wchar_t login[36];
+    wchar_t password[16];
+};
+struct StoreAccountRecord {
+    uint32_t birthYear, birthMonth, birthDay, choice;
+    wchar_t login[36];
+    wchar_t password[16];
+    wchar_t textA[256];
+    wchar_t textB[32];
+    wchar_t firstName[28];
+    wchar_t lastName[28];
+    wchar_t address1[32];
+    wchar_t address2[32];
+    wchar_t city[28];
+    wchar_t state[32];
+    wchar_t province[32];
+    wchar_t country[28];
+    wchar_t extra[28];
+    wchar_t postal[12];
+    wchar_t phone[20];
+    wchar_t email[64];
+    uint32_t offers;
+};
+struct StoreBillingRecord {
+    uint32_t count;
+    uint32_t serverIds[CONST_STORE_ITEMS];
+    uint32_t counts[CONST_STORE_ITEMS];
+    uint32_t cardKind;
+    wchar_t securityCode[6];
+    uint32_t issue, startMonth, startYear;
+    wchar_t name[64];
+    wchar_t address[64];
+    wchar_t city[28];
+    wchar_t state[3];
+    wchar_t province[28];
+    wchar_t country[3];
+    wchar_t countryText[28];
+    wchar_t cardNumber[64];
+    wchar_t postal[12];
+    wchar_t expiry[64];
+    wchar_t kind12a[64];
+    wchar_t kind12b[64];
+    wchar_t kind12c[10];
+};
+
+// The store screen's own state for tests: its state, account status (0 no
+// store account, 1 a login or creation awaits its item list, 2 linked) and
+// phone mode; false for a frame that is not a store frame.
+struct StoreScreenInfo {
+    unsigned state;
+    int next;
+    int back;
+    uint32_t accountStatus;
+    uint32_t loginComplete;
+    uint32_t phoneMode;
+    uint32_t showPromo;
+    uint32_t backdropProduct;
+    unsigned backdropModel; // the model whose alpha moves to 1
+    float colorTarget[3];
+    float color[3];
+    float alpha[5];
+    uint32_t music; // the last music parameter set, 0 for none
+};
+bool StoreGetScreenInfo (FrameId store, StoreScreenInfo * info);
+
+// The backdrop's choice for a state and shown product: model 0..4, the
+// colour and the music parameter (0: the music stays).
+struct StoreBackdrop {
+    unsigned model;
+    uint8_t color[3];
+    uint32_t music;
+};
+StoreBackdrop StoreGetBackdrop (unsigned state, unsigned product);
+constexpr uint32_t STORE_MUSIC_CLOSED = 0xf1145736;
+
+// ---------------------------------------------------------------------------
+// Product files: one program-wide cache of the product files asked for.
+// The first request for an id asks the downloader for it; the cache holds
+// at most STORE_FILES_MAX ids (one more is refused, logged, and answers 0).
+constexpr unsigned STORE_FILES_MAX = 1024;
+// 1 when the file's data is there, 0 when not (yet); id 0 answers 0.
+int StoreFileRequest (uint32_t fileId, bool closeWhenLoaded);
+inline int StoreFileRequestClose (uint32_t fileId) {
+    return StoreFileRequest(fileId, true);
+}
+// Files 1-4 of every row from first to last that fits the region, kept
+// open.
+void StoreFilesRequestCategory (unsigned first, unsigned last);
+void StoreFilesRelease ();
+unsigned StoreFilesCount ();
+// The current store region code (1..6).
+unsigned StoreGetRegion ();
+
+// ---------------------------------------------------------------------------
+// The store's controls and classes.
+
+// Tab button: the create parameter is its coded label; messages 70 click,
+// 71 (msg: bool as a word) glow, 72 (bool) checked; notifies 6 on a click.
+constexpr uint32_t STORE_TAB_MSG_CLICK = 70;
+constexpr uint32_t STORE_TAB_MSG_GLOW = 71;
+constexpr uint32_t STORE_TAB_MSG_CHECK = 72;
+constexpr uint32_t STORE_TAB_MSG_GET_STATE = 73; // result: StoreTabState (for tests)
+struct StoreTabState {
+    bool glow;
+    bool checked;
+    unsigned list;
+    unsigned image;
+    uint32_t labelColor;
+    float glowPosition;
+    float glowTarget;
+};
+int32_t StoreTabProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Classes added with FrameAddClass: the panel background (class flags 0 or
+// 1 choose the art), the hover frame, and the edit filter that keeps "<"
+// and ">" out of an edit box, however they come (typed, pasted, composed).
+int32_t StorePanelClass (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreHoverClass (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreEditFilterProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Badge: create parameter zero or not chooses its text.
+int32_t StoreBadgeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Fly-to-cart picture: a StoreFlyParam; it destroys itself when it ends.
+struct StoreFlyParam {
+    uint32_t fileId;
+    MathVec2 startPos;
+    MathVec2 startSize;
+    MathVec2 endPos;
+    uint32_t unused;
+    float endSide;
+};
+int32_t StoreFlyProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Error marker: create parameter its coded message; message 70 (bool as a
+// word) error (true) or note (false) icon.
+constexpr uint32_t STORE_ERROR_MSG_SET = 70;
+int32_t StoreErrorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+struct HGrMaterial__ * StoreMaterialFromFile (const wchar_t path[], bool greyed);
+void UiPlayClickSound ();
+constexpr uint32_t STORE_SOUND_CLICK = 175330;
+
+// ---------------------------------------------------------------------------
+// The pages.
+
+// Navigation buttons (base UiCtlBtnProc).
+int32_t StoreBtnCancelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreBtnNextProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreBtnCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreBtnPrevProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreWarningProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreLogoProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreTopBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The receipt: message 70 with the ShopPurchaseReply; notifies 7 (go on
+// shopping) and 6 (close the store).
+int32_t StoreConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The promotion page: notifies 6 on a click in its headline (child 5).
+int32_t StorePromoProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t STORE_PROMO_CHILD_HEADLINE = 5;
+// The product display of the catalogue states; message 70 resets it.
+int32_t StoreDisplayProc (const FrameMsgHdr & hdr, void * msg, void * result);
+struct StoreDisplayInfo {
+    int activeView;
+    int category;
+    int product;
+    float listTarget;
+    float viewTarget[2];
+};
+constexpr uint32_t STORE_DISPLAY_MSG_GET_INFO = 71; // result: StoreDisplayInfo (for tests)
+// Category tabs and the product list panel.
+constexpr uint32_t STORE_TEXT_CATEGORY[CONST_STORE_CATEGORIES] = { 32943, 32944 };
+int32_t StoreCategoriesProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+struct StoreListInfo {
+    int category; // 2: none yet
+    int chosen;
+    float position;
+    float target;
+    unsigned rebuilds;
+};
+constexpr uint32_t STORE_LIST_MSG_GET_INFO = 71; // result: StoreListInfo (for tests)
+int32_t StoreListHeaderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The front page with its banner and featured panels.
+int32_t StoreStartPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreBannerProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreFeaturedProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreFeaturedHeadProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t STORE_START_CHILD_BANNER = 0;
+constexpr int32_t STORE_START_CHILD_VIEW = 2;
+constexpr uint32_t STORE_BANNER_MSG_GET_KIND = 70; // result: uint32_t
+// The banner's kind and the product its click shows (CONST_STORE_NO_ITEM:
+// none) for the shop's flag word and the account's second access mask.
+unsigned StoreBannerKind (uint32_t flags, uint32_t accessExtra);
+unsigned StoreBannerProduct (uint32_t flags, uint32_t accessExtra);
+struct StoreBannerLook {
+    uint32_t art;
+    uint32_t title; // 0: none
+    uint32_t subtitle;
+    uint32_t subtitleStyle;
+    uint32_t subtitleColor;
+};
+StoreBannerLook StoreGetBannerLook (unsigned kind);
+
+// The pages of the account, payment, cart and product details screens
+// (the navigation bar, the checkout page, the account pages, the phone
+// payment page, the order totals and the product details).
+int32_t StoreNavBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreCreateLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreDetailsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// NavBar messages from the store frame: 71 answers the cart rectangle
+// (MathRect), 72 presses close again, 73 (bool as a word) the cart tab's
+// glow.
+constexpr uint32_t STORE_NAV_MSG_CART_RECT = 71;
+constexpr uint32_t STORE_NAV_MSG_CLOSE_AGAIN = 72;
+constexpr uint32_t STORE_NAV_MSG_GLOW = 73;
+constexpr uint32_t STORE_NAV_NOTIFY_CHECKOUT = 70;
+constexpr uint32_t STORE_NAV_NOTIFY_CLOSE = 71;

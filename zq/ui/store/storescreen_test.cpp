@@ -1,0 +1,585 @@
+// The store screen over the loopback authentication server: its states,
+// named frames, transactions, replies and dialogs, driven by the
+// notifications its pages and buttons raise; and no card number left
+// behind in the log or in memory.
+#include "zq/ui/store/standin/storestandin.h"
+#include "zq/ui/store/store.h"
+
+#include "zq/ui/uidialog.h"
+#include "zq/ui/uitest.h"
+
+#include "base/rtl/log.h"
+#include "engine/dialog/dlg.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
+#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/ui/dialog/uidlg.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+const char s_accounts[] = "account linked@example.test swordfish\n"
+                          "account unlinked@example.test pw store=176\n"
+                          "account closed@example.test pw store=11\n";
+
+constexpr wchar_t CARD[] = L"4111222233334444";
+constexpr char CARD_ASCII[] = "4111222233334444";
+constexpr wchar_t CARD_DECLINED[] = L"4000000000000002";
+constexpr wchar_t CARD_FAILED[] = L"4000000000009999";
+
+std::vector<uint32_t> & Heard () {
+    static std::vector<uint32_t> s_heard;
+    return s_heard;
+}
+std::vector<uint32_t> & Replies () {
+    static std::vector<uint32_t> s_replies;
+    return s_replies;
+}
+int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY)
+        Heard().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
+    if (hdr.msgId == FRAME_MSG_APP_MESSAGE)
+        Replies().push_back(static_cast<const FrameMsgAppMessage *>(msg)->code);
+    return FrameDefProc(hdr, msg, result);
+}
+
+class StoreScreen : public uitest::Interface {
+protected:
+    GcSrv * m_srv = nullptr;
+    FrameId m_parent = 0;
+    FrameId m_store = 0;
+
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        Heard().clear();
+        Replies().clear();
+        In([&] {
+            GcStartup();
+            m_parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, ParentProc, nullptr, nullptr);
+            FrameSubscribe(m_parent, FRAME_MSG_APP_MESSAGE);
+        });
+        m_srv = GcSrvStartAuth(0, s_accounts);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In([&] { GcAuthConnect(addr); });
+        ASSERT_TRUE(Pump([] { return GcAuthIsReady(); }));
+    }
+    void TearDown () override {
+        In([&] {
+            if (m_parent && FrameIsValid(m_parent))
+                FrameDestroy(m_parent);
+            if (const FrameId store = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE))
+                FrameDestroy(store);
+        });
+        // The store's close is answered before the channel goes: the
+        // loopback server in this process shares its tables.
+        if (m_srv) {
+            EXPECT_TRUE(Pump([] { return GcStorePending() == 0; }));
+        }
+        In([] { GcShutdown(); });
+        if (m_srv)
+            GcSrvStop(m_srv);
+        uitest::Interface::TearDown();
+    }
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Pass(5);
+            bool yes = false;
+            In([&] { yes = done(); });
+            if (yes)
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    void LogIn (const wchar_t account[], const wchar_t password[] = L"pw") {
+        In([&] { GcLogin(account, password, nullptr, L""); });
+        ASSERT_TRUE(Pump([] { return std::find(Replies().begin(), Replies().end(), GC_REPLY_LOGIN) != Replies().end(); }));
+    }
+    // Opens the store and waits for its first item list (or the dialog).
+    void Open (const wchar_t account[], const wchar_t password[] = L"pw", uint32_t flags = 0, uint32_t promo = 0, int32_t until = -1) {
+        LogIn(account, password);
+        In([&] {
+            StoreCreateParam param = { 0, flags, promo };
+            m_store = FrameCreate(m_parent, FRAME_STYLE_VIEW | FRAME_STYLE_FILL_PARENT, 4, StoreProc, &param, L"Store");
+        });
+        // Nothing applied, the wait box up, until the item list.
+        In([&] {
+            EXPECT_TRUE(Child(STORE_CHILD_OPEN_WAIT));
+            EXPECT_FALSE(Child(STORE_CHILD_NAV_BAR));
+        });
+        if (until < 0)
+            ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_START_PAGE && Child(STORE_CHILD_NAV_BAR) != 0; }));
+        else
+            ASSERT_TRUE(Pump([&] { return Child(until) != 0; }));
+    }
+    FrameId Child (int32_t child) const { return FrameGetChild(m_store, child); }
+    StoreScreenInfo Info () const {
+        StoreScreenInfo info = {};
+        EXPECT_TRUE(StoreGetScreenInfo(m_store, &info));
+        return info;
+    }
+    StoreShop & Shop () const {
+        StoreShop * shop = nullptr;
+        FrameSendMessage(m_store, STORE_MSG_GET_SHOP, nullptr, &shop);
+        return *shop;
+    }
+    void Notify (int32_t child, uint32_t code, uint32_t value = 0, void * param = nullptr) {
+        In([&] {
+            const FrameId frame = Child(child);
+            ASSERT_TRUE(frame) << child;
+            FrameNotifyParent(frame, code, value, param);
+        });
+    }
+    // Posts a reply as the network client posts one, and lets it arrive.
+    void Reply (uint32_t code, const void * data, uint32_t bytes) {
+        In([&] { ASSERT_TRUE(EventPost(EventContextGetActive(), 0, code, data, bytes)); });
+        Pass(5);
+        Pass(5);
+    }
+    // A dialog's answer: it tells the store and goes.
+    void Answer (int32_t child, uint32_t code) {
+        In([&] {
+            const FrameId frame = Child(child);
+            ASSERT_TRUE(frame) << child;
+            FrameNotifyParent(frame, code, 0, nullptr);
+            if (FrameIsValid(frame))
+                FrameDestroy(frame);
+        });
+    }
+    bool Shown (int32_t child) const {
+        const FrameId f = Child(child);
+        return f && FrameIsEnabled(f);
+    }
+    // Pages that exist and are enabled.
+    std::vector<int32_t> Pages () const {
+        std::vector<int32_t> pages;
+        for (int32_t c = 0; c < STORE_NAMED_FRAMES; ++c) {
+            if (Shown(c))
+                pages.push_back(c);
+        }
+        return pages;
+    }
+    bool Closed () const { return std::find(Heard().begin(), Heard().end(), STORE_NOTIFY_CLOSED) != Heard().end(); }
+};
+
+std::vector<int32_t> PagesOfMask (uint32_t state, bool hasNext) {
+    // The named-frame rows' masks and whether they need a next state.
+    static const struct {
+        uint32_t mask;
+        bool needsNext;
+    } rows[STORE_NAMED_FRAMES] = { { 0x30, false }, { 0x18, true }, { 0x4d, false }, { 0x600, false }, { 0x680, false }, { 0x1, false },
+        { 0x1, true }, { 0x2, false }, { 0x4, false }, { 0x8, false }, { 0x4, true }, { 0x30, false },
+        { 0x20, true }, { 0x1, false }, { 0x40, false }, { 0x80, false }, { 0x780, false }, { 0x100, false },
+        { 0x600, false }, { 0x780, false }, { 0x641, false } };
+    std::vector<int32_t> pages;
+    for (int32_t c = 0; c < STORE_NAMED_FRAMES; ++c) {
+        const uint32_t mask = c == STORE_CHILD_LOGO ? 0xfffffeff : rows[c].mask;
+        if ((mask & (1u << state)) && (!rows[c].needsNext || hasNext))
+            pages.push_back(c);
+    }
+    return pages;
+}
+
+TEST_F(StoreScreen, UnlinkedAccountOpensTheFrontPageWithoutAnAccount) {
+    Open(L"unlinked@example.test");
+    In([&] {
+        const StoreScreenInfo info = Info();
+        EXPECT_EQ(info.accountStatus, 0u);
+        EXPECT_TRUE(FrameIsEnabled(m_store));
+        EXPECT_FALSE(Child(STORE_CHILD_OPEN_WAIT));
+        EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_START_PAGE, false));
+        EXPECT_EQ(Shop().currency, 0u);
+        // The unlinked list: six items priced.
+        float prices[NET_SHOP_CURS];
+        StoreGetPrices(0, prices);
+        EXPECT_GT(prices[0], 0.0f);
+    });
+}
+
+TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
+    Open(L"linked@example.test", L"swordfish");
+    In([&] { EXPECT_EQ(Info().accountStatus, 2u); });
+    const struct {
+        const wchar_t * card;
+        bool accepted;
+    } cases[] = { { CARD_DECLINED, false }, { CARD_FAILED, false }, { CARD, true } };
+    In([&] { StoreShopAddItem(&Shop(), 1); });
+    In([&] {
+        // A payable cart: the nav bar glows and the front page leads on to
+        // the checkout.
+        EXPECT_TRUE(StoreStandinNavGlow(Child(STORE_CHILD_NAV_BAR)));
+        EXPECT_EQ(Info().next, (int)STORE_STATE_CHECKOUT);
+    });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_CHECKOUT);
+        EXPECT_EQ(Info().back, (int)STORE_STATE_START_PAGE);
+        EXPECT_FALSE(Shown(STORE_CHILD_CHECKOUT_NEXT));
+    });
+    // The page's input complete: the next button goes on.
+    Notify(STORE_CHILD_CHECKOUT, 6, 1);
+    In([&] {
+        EXPECT_EQ(Info().next, (int)STORE_STATES);
+        EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_CHECKOUT, true));
+    });
+    for (const auto & c : cases) {
+        std::vector<uint32_t> done;
+        In([&] { StoreStandinSetCard(1, L"Ilse Vantrell", c.card, L"123", L"05/29"); });
+        Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
+        In([&] {
+            EXPECT_FALSE(FrameIsEnabled(m_store));
+            EXPECT_TRUE(Child(STORE_CHILD_PURCHASE_WAIT));
+        });
+        ASSERT_TRUE(Pump([&] { return !Child(STORE_CHILD_PURCHASE_WAIT); })) << c.card;
+        // The server kept the order's products, not the card.
+        GcStoreMsgBilling * sent = new GcStoreMsgBilling{};
+        GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, sent, sizeof(*sent));
+        EXPECT_EQ(sent->count, 1u);
+        EXPECT_EQ(sent->serverIds[0], StoreGetServerProductId(1));
+        EXPECT_EQ(sent->counts[0], 1u);
+        EXPECT_STREQ(sent->name, L"Ilse Vantrell");
+        delete sent;
+        In([&] {
+            if (c.accepted) {
+                EXPECT_EQ(Info().state, (unsigned)STORE_STATE_CONFIRM);
+                EXPECT_TRUE(FrameIsEnabled(m_store));
+                EXPECT_FALSE(Child(STORE_CHILD_ERROR_PURCHASE));
+            } else {
+                EXPECT_EQ(Info().state, (unsigned)STORE_STATE_CHECKOUT);
+                ASSERT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
+                EXPECT_FALSE(FrameIsEnabled(m_store));
+            }
+        });
+        if (!c.accepted) {
+            Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_OK);
+            In([&] { EXPECT_TRUE(FrameIsEnabled(m_store)); });
+        }
+    }
+    // Continue shopping: the front page with an empty cart.
+    Notify(STORE_CHILD_CONFIRM, 7);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE);
+        EXPECT_EQ(Shop().cartCount, 0u);
+        EXPECT_EQ(Info().next, -1);
+    });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CLOSE);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
+    Open(L"unlinked@example.test");
+    In([&] { StoreShopAddItem(&Shop(), 2); });
+    In([&] { EXPECT_EQ(Info().next, (int)STORE_STATE_LINK_CHOICE); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_LINK_CHOICE);
+        EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_LINK_CHOICE, false));
+    });
+    // An existing account chosen, its input complete.
+    Notify(STORE_CHILD_LINK_EXISTING, 6, 1);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_LINK_LOGIN);
+        EXPECT_EQ(Info().next, (int)STORE_STATES);
+        EXPECT_TRUE(Shown(STORE_CHILD_LOGIN_NEXT));
+        StoreStandinSetLogin(L"ilse", L"pw"); // the account's own password
+    });
+    Notify(STORE_CHILD_LOGIN_NEXT, 6);
+    In([&] {
+        EXPECT_EQ(Info().accountStatus, 1u);
+        EXPECT_TRUE(Child(STORE_CHILD_ACCOUNT_WAIT));
+    });
+    // The login and the item list after it: the checkout, whose back state
+    // is the front page.
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT; })) << Info().state << " " << Info().accountStatus << " " << (Child(STORE_CHILD_ERROR_STATUS) != 0);
+    In([&] {
+        const StoreScreenInfo info = Info();
+        EXPECT_EQ(info.back, (int)STORE_STATE_START_PAGE);
+        EXPECT_EQ(info.accountStatus, 2u);
+        EXPECT_FALSE(Child(STORE_CHILD_ACCOUNT_WAIT));
+        EXPECT_TRUE(FrameIsEnabled(m_store));
+        GcStoreMsgLogin sent = {};
+        GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 2, &sent, sizeof(sent));
+        EXPECT_EQ(sent.code, GC_STORE_MSG_LOGIN);
+        EXPECT_STREQ(sent.login, L"ilse");
+        // Removing the last product goes back to the front page.
+        StoreShopRemoveItem(&Shop(), 2);
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE);
+        EXPECT_FALSE(StoreStandinNavGlow(Child(STORE_CHILD_NAV_BAR)));
+    });
+}
+
+TEST_F(StoreScreen, WrongLoginShowsTheErrorAndDismissingItOnTheAccountPageCloses) {
+    Open(L"unlinked@example.test");
+    In([&] { StoreShopAddItem(&Shop(), 2); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    Notify(STORE_CHILD_LINK_EXISTING, 6, 1);
+    In([] { StoreStandinSetLogin(L"ilse", L"wrong"); });
+    Notify(STORE_CHILD_LOGIN_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Child(STORE_CHILD_ERROR_STATUS) != 0; }));
+    In([&] { EXPECT_EQ(Info().accountStatus, 0u); });
+    Answer(STORE_CHILD_ERROR_STATUS, UI_DIALOG_NOTIFY_OK);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(StoreScreen, AnUnavailableStoreClosesWhenItsErrorIsDismissed) {
+    Open(L"closed@example.test", L"pw", 0, 0, STORE_CHILD_ERROR_UNAVAILABLE);
+    In([&] { EXPECT_FALSE(Child(STORE_CHILD_OPEN_WAIT)); });
+    Answer(STORE_CHILD_ERROR_UNAVAILABLE, UI_DIALOG_NOTIFY_OK);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(StoreScreen, ItemListsOutsideTheirLimitsAreServerErrors) {
+    Open(L"linked@example.test", L"swordfish");
+    ShopItemsReply * good = new ShopItemsReply{};
+    good->itemCount = 2;
+    good->serverIds[0] = 1;
+    good->serverIds[1] = 2;
+    good->prices1[0][0] = 4.99f;
+    const struct {
+        const char * what;
+        void (*spoil)(ShopItemsReply *);
+        uint32_t bytes;
+    } cases[] = {
+        { "short", [] (ShopItemsReply *) {}, 64 },
+        { "currency 4", [] (ShopItemsReply * r) { r->currency = 4; }, sizeof(ShopItemsReply) },
+        { "discount 4", [] (ShopItemsReply * r) { r->discount = 4; }, sizeof(ShopItemsReply) },
+        { "79 items", [] (ShopItemsReply * r) { r->itemCount = NET_SHOP_ITEMS + 1; }, sizeof(ShopItemsReply) },
+        { "not a number", [] (ShopItemsReply * r) { r->prices2[1][0] = NAN; }, sizeof(ShopItemsReply) },
+        { "infinite", [] (ShopItemsReply * r) { r->prices3[3][1] = INFINITY; }, sizeof(ShopItemsReply) },
+    };
+    for (const auto & c : cases) {
+        ShopItemsReply * bad = new ShopItemsReply(*good);
+        c.spoil(bad);
+        Reply(GC_STORE_REPLY_ITEMS, bad, c.bytes);
+        In([&] {
+            EXPECT_TRUE(Child(STORE_CHILD_ERROR_ITEMS)) << c.what;
+            EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE) << c.what;
+            EXPECT_LT(Shop().currency, NET_SHOP_CURS);
+        });
+        Answer(STORE_CHILD_ERROR_ITEMS, UI_DIALOG_NOTIFY_SECOND); // retry
+        ASSERT_TRUE(Pump([&] { return !Child(STORE_CHILD_ERROR_ITEMS); }));
+        delete bad;
+    }
+    // A purchase reply with a currency past the table, and one cut short.
+    ShopPurchaseReply purchase = { 0, 0, 4, 7, { 1, 2, 3, 4, 5 } };
+    for (uint32_t bytes : { (uint32_t)sizeof(purchase), 8u }) {
+        Reply(GC_STORE_REPLY_PURCHASE, &purchase, bytes);
+        In([&] {
+            EXPECT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
+            EXPECT_NE(Info().state, (unsigned)STORE_STATE_CONFIRM);
+        });
+        Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_OK);
+    }
+    delete good;
+}
+
+TEST_F(StoreScreen, AFailedPhonePaymentIsTriedAgainOnThePhonePage) {
+    Open(L"linked@example.test", L"swordfish");
+    In([] { FrameBroadcast(STORE_MSG_BUY_DIRECT, reinterpret_cast<void *>(5), nullptr); });
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_EQ(Info().phoneMode, 1u);
+        FrameBroadcast(STORE_MSG_PHONE_SUBMITTED, nullptr, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(m_store));
+        EXPECT_TRUE(Child(STORE_CHILD_PURCHASE_WAIT));
+    });
+    const ShopPurchaseReply declined = { GC_STORE_RESULT_DECLINED, 0, 0, 0, {} };
+    Reply(GC_STORE_REPLY_PHONE_PURCHASE, &declined, sizeof(declined));
+    In([&] {
+        EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT));
+        EXPECT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
+    });
+    const unsigned sent = GcSrvMessages(m_srv);
+    Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
+    Pass(20);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_TRUE(FrameIsEnabled(m_store));
+        EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT)); // no card order
+    });
+    EXPECT_EQ(GcSrvMessages(m_srv), sent);
+}
+
+TEST_F(StoreScreen, PromotionOnceAndCategoriesOverIt) {
+    Open(L"linked@example.test", L"swordfish", 0, 1, STORE_CHILD_PROMO);
+    In([&] {
+        const StoreScreenInfo info = Info();
+        EXPECT_EQ(info.state, (unsigned)STORE_STATE_PROMO);
+        EXPECT_EQ(info.back, (int)STORE_STATE_START_PAGE);
+        EXPECT_EQ(info.showPromo, 0u);
+        EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_PROMO, false));
+        // A category from the promotion: back to the front page first, whose
+        // place the category takes.
+        FrameBroadcast(STORE_MSG_SHOW_CATEGORY, reinterpret_cast<void *>(1), nullptr);
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_STORE_LAST);
+        uint32_t category = 9;
+        FrameBroadcast(STORE_MSG_GET_CATEGORY, nullptr, &category);
+        EXPECT_EQ(category, 1u);
+        EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_STORE_LAST, false));
+    });
+    // A second item list shows no promotion.
+    In([] { GcStoreRequestItems(); });
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_START_PAGE; }));
+    Pass(50);
+    In([&] { EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE); });
+    // The logo leads home from a category.
+    In([] { FrameBroadcast(STORE_MSG_SHOW_CATEGORY, nullptr, nullptr); });
+    Notify(STORE_CHILD_LOGO, 6);
+    In([&] { EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE); });
+}
+
+TEST_F(StoreScreen, CloseWithACartAsksFirst) {
+    Open(L"linked@example.test", L"swordfish");
+    In([&] { StoreShopAddItem(&Shop(), 1); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CLOSE);
+    In([&] { EXPECT_TRUE(Child(STORE_CHILD_CLOSE_QUESTION)); });
+    EXPECT_FALSE(Closed());
+    // "No" keeps everything.
+    Answer(STORE_CHILD_CLOSE_QUESTION, DLG_MSG_NOTIFY_NO);
+    In([&] { EXPECT_EQ(Shop().cartCount, 1u); });
+    EXPECT_FALSE(Closed());
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CLOSE);
+    Answer(STORE_CHILD_CLOSE_QUESTION, DLG_MSG_NOTIFY_YES);
+    In([&] { EXPECT_EQ(Shop().cartCount, 0u); });
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(StoreScreen, BackdropFollowsStateAndProduct) {
+    Open(L"linked@example.test", L"swordfish");
+    In([&] {
+        StoreScreenInfo info = Info();
+        EXPECT_EQ(info.backdropModel, 0u);
+        EXPECT_EQ(info.colorTarget[0], 77.0f);
+        // On the front page a product changes nothing.
+        FrameBroadcast(STORE_MSG_SELECT_ITEM, reinterpret_cast<void *>(16), nullptr);
+        info = Info();
+        EXPECT_EQ(info.backdropModel, 0u);
+        EXPECT_EQ(info.music, 0u);
+        FrameBroadcast(STORE_MSG_SHOW_CATEGORY, nullptr, nullptr);
+        info = Info();
+        EXPECT_EQ(info.state, (unsigned)STORE_STATE_STORE_START);
+        EXPECT_EQ(info.backdropModel, 2u);
+        EXPECT_EQ(info.colorTarget[0], 60.0f);
+        EXPECT_EQ(info.colorTarget[1], 25.0f);
+        EXPECT_EQ(info.colorTarget[2], 39.0f);
+        EXPECT_EQ(info.music, STORE_MUSIC_CLOSED);
+    });
+    // The alpha moves in about a quarter second, the colour over about a
+    // second: both are on their way.
+    Advance(300);
+    In([&] {
+        const StoreScreenInfo info = Info();
+        EXPECT_GT(info.alpha[2], 0.1f);
+        EXPECT_LT(info.alpha[2], 0.95f);
+        EXPECT_GT(info.color[0], 1.0f);
+        EXPECT_LT(info.color[0], 50.0f);
+    });
+    Advance(3000);
+    In([&] {
+        const StoreScreenInfo info = Info();
+        EXPECT_NEAR(info.alpha[2], 1.0f, 0.01f);
+        EXPECT_NEAR(info.color[0], 60.0f, 1.0f);
+    });
+}
+
+// Whether the bytes occur in the process's writable memory (heaps, stacks,
+// statics), the test's own constants aside.
+const void * InMemory (const void * needle, size_t bytes) {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    const char * p = static_cast<const char *>(si.lpMinimumApplicationAddress);
+    while (p < static_cast<const char *>(si.lpMaximumApplicationAddress)) {
+        MEMORY_BASIC_INFORMATION mbi;
+        if (!VirtualQuery(p, &mbi, sizeof(mbi)))
+            break;
+        const bool writable = mbi.State == MEM_COMMIT && !(mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS)) && (mbi.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE));
+        if (writable) {
+            const char * base = static_cast<const char *>(mbi.BaseAddress);
+            for (size_t i = 0; i + bytes <= mbi.RegionSize; ++i) {
+                if (base[i] == *static_cast<const char *>(needle) && std::memcmp(base + i, needle, bytes) == 0 && base + i != needle)
+                    return base + i;
+            }
+        }
+        p = static_cast<const char *>(mbi.BaseAddress) + mbi.RegionSize;
+    }
+    return nullptr;
+}
+
+TEST_F(StoreScreen, NoCardNumberLeftInTheLogOrInMemory) {
+    LogQueue * log = LogQueueCreate(0);
+    Open(L"linked@example.test", L"swordfish");
+    In([&] { StoreShopAddItem(&Shop(), 1); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    Notify(STORE_CHILD_CHECKOUT, 6, 1);
+    // The number given lives in the program's read-only constants, which
+    // the search leaves out.
+    In([&] { StoreStandinSetCard(1, L"Ilse Vantrell", CARD, L"123", L"05/29"); });
+    Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    Notify(STORE_CHILD_CONFIRM, 6);
+    EXPECT_TRUE(Closed());
+    Pass(20);
+    int severity;
+    unsigned lines = 0;
+    while (const wchar_t * line = LogQueueNext(log, &severity)) {
+        if (severity == LOG_END)
+            break;
+        ++lines;
+        EXPECT_EQ(std::wstring(line).find(CARD), std::wstring::npos) << line;
+    }
+    LogQueueDestroy(log);
+    // The loopback server runs in this process and reads the order in the
+    // clear: it goes first.
+    GcSrvStop(m_srv);
+    m_srv = nullptr;
+    const void * found = InMemory(CARD, sizeof(CARD) - sizeof(wchar_t));
+    if (found) {
+        const wchar_t * w = static_cast<const wchar_t *>(found);
+        std::wstring around;
+        for (int i = -200; i < 40; ++i)
+            around += w[i] >= 32 && w[i] < 127 ? w[i] : L'.';
+        MEMORY_BASIC_INFORMATION mbi;
+        VirtualQuery(found, &mbi, sizeof(mbi));
+        ADD_FAILURE() << "at " << found << " needle " << (const void *)CARD << " type " << std::hex << mbi.Type << " protect " << mbi.Protect << " base " << mbi.AllocationBase << " exe " << (void *)GetModuleHandle(nullptr) << ": " << std::string(around.begin(), around.end());
+    }
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(InMemory(CARD_ASCII, sizeof(CARD_ASCII) - 1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoreScreen, TheGameFrameOpensTheStoreAsUiState6AndGetsItsScreenBack) {
+    LogIn(L"unlinked@example.test");
+    In([] {
+        ASSERT_TRUE(UiGameGetState());
+        UiGameGetState()->SetState(UI_GAME_STATE_PREGAME);
+        EXPECT_TRUE(UiGameOpenStore(0, 0, 0));
+        EXPECT_FALSE(UiGameOpenStore(0, 0, 0)); // open already
+        EXPECT_EQ(UiGetUiState(), UI_STATE_STORE);
+    });
+    FrameId store = 0;
+    In([&] { store = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE); });
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(Pump([&] { return FrameGetChild(store, STORE_CHILD_NAV_BAR) != 0; }));
+    In([&] { FrameNotifyParent(FrameGetChild(store, STORE_CHILD_NAV_BAR), STORE_NAV_NOTIFY_CLOSE, 0, nullptr); });
+    ASSERT_TRUE(Pump([] { return !FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_STORE); }));
+    In([] {
+        EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_PREGAME);
+        EXPECT_EQ(UiGetUiState(), UI_STATE_PREGAME_LOGIN);
+    });
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Zq.exe opens the store after a login on the loopback servers (-store):
+# the store's front page over its backdrop against its golden picture
+# (pixels off by more than 8 in a channel: at most 0.5% of them), and no
+# password in what the program wrote.
+#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir [write]
+set -euo pipefail
+exe=$1
+netsrv=$2
+uipost=$3
+accounts=$4
+golden=$5
+out=$6
+write=${7:-}
+account=player@example.test
+password=wintergreen
+rm -rf "$out"
+mkdir -p "$out/run"
+cp "$exe" "$out/run/Zq.exe"
+# The portal login library is taken from the program's folder only.
+cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
+cp "$netsrv" "$out/run/netsrv.exe"
+cp "$uipost" "$out/run/uipost.exe"
+cp "$accounts" "$out/run/accounts.txt"
+cd "$out/run"
+
+mkfifo "$out/netsrv.in"
+wine netsrv.exe 0 0 -auth 0 accounts.txt <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+netsrv_pid=$!
+exec 7>"$out/netsrv.in"
+zq_pid=
+cleanup () {
+    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    exec 7>&- || true
+    # The server ends when its input closes; it gets 10 s to do so.
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
+    wait "$netsrv_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+port=
+for _ in $(seq 300); do
+    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+if [ -z "$port" ]; then
+    echo "netsrv did not start"
+    cat "$out/netsrv.txt"
+    exit 1
+fi
+
+# The program and anything Wine starts for it must not hold the
+# server's input open.
+wine Zq.exe -store -authsrv 127.0.0.1 -port "$port" 7>&- >"$out/wine.txt" 2>&1 &
+zq_pid=$!
+geometry=
+for _ in $(seq 300); do
+    info=$(xwininfo -name Zq 2>/dev/null || true)
+    if [ -n "$info" ]; then
+        width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+        height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+        if [ "$width" = 800 ] && [ "$height" = 600 ]; then
+            x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+            y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+            geometry="800x600+$x+$y"
+            break
+        fi
+    fi
+    sleep 0.1
+done
+if [ -z "$geometry" ]; then
+    echo "no 800 x 600 window named Zq within 30 s"
+    exit 1
+fi
+
+limit=$((800 * 600 / 200))
+# Takes pictures once a second until one matches the golden image or the
+# seconds run out; with --write, the picture after the seconds becomes it.
+shoot () {
+    local name=$1 seconds=$2 differing=
+    for _ in $(seq "$seconds"); do
+        sleep 1
+        if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
+            continue
+        fi
+        [ -n "$write" ] && continue
+        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
+        if [ "$differing" -le "$limit" ] 2>/dev/null; then
+            echo "$name: pixels off by more than 8: $differing (at most $limit)"
+            return 0
+        fi
+    done
+    if [ -n "$write" ]; then
+        cp "$out/$name.png" "$golden/$name.png"
+        echo "$name: written"
+        return 0
+    fi
+    echo "$name: pixels off by more than 8: $differing (at most $limit)"
+    return 1
+}
+
+# The login screen first.
+sleep 5
+wine uipost.exe type "$account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$password"
+wine uipost.exe key 0x0D
+# The store opens once the login is answered, and its front page fades in
+# over the backdrop once its item list came.
+sleep 8
+shoot store 20
+wine taskkill /im Zq.exe >/dev/null 2>&1 || true
+status=99
+for _ in $(seq 300); do
+    if ! kill -0 "$zq_pid" 2>/dev/null; then
+        wait "$zq_pid" && status=0 || status=$?
+        break
+    fi
+    sleep 0.1
+done
+zq_pid=
+if [ "$status" != 0 ]; then
+    echo "Zq.exe exited with $status"
+    exit 1
+fi
+if [ -e Halvorik.log ]; then
+    echo "Zq.exe wrote a crash log:"
+    head -5 Halvorik.log
+fi
+# Nothing the program wrote holds the password, as text or UTF-16.
+utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
+for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
+    if grep -q "$password" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
+        echo "$f holds the password"
+        exit 1
+    fi
+done
+[ -e Halvorik.log ] && exit 1
+exit 0
