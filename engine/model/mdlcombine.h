@@ -117,6 +117,8 @@ struct ComboSet {
     // Its places in the combine table: the list of combos and the slot of
     // its material.
     THashLink<ComboSet> m_link;
+    // The xor-rotate key of the material's words.
+    uint32_t m_key = 0;
     // The material's words with every index made global: the key of the
     // combo and, split again, the output's tables.
     TArray<uint32_t> words;
@@ -141,8 +143,9 @@ struct ComboSet {
     TArray<uint8_t> obPlanes;
     TArray<uint8_t> obDrags;
     TArray<uint8_t> obTypes;
-    // Per source geoset group (sources in order), the combo's group it
-    // became.
+    // Per source geoset group, the combo's group it became: the combine
+    // finds each vertex's group through the group table (seam vertices
+    // may leave their source group), so this stays empty.
     TArray<MdlCombine::GroupData *> groupMap;
     // The processed cloth records of the combo.
     TArray<TArray<uint8_t>> cloths;
@@ -158,6 +161,8 @@ struct ComboSet {
     uint32_t fvf = 0;
     // Where the combine's reading of the sources starts.
     unsigned readFirst = 0;
+
+    uint32_t GetKey () const { return m_key; }
 };
 
 struct MdlCombineTable {
