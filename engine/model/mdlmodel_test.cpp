@@ -608,6 +608,23 @@ TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
     HandleClose(child);
 }
 
+// Texture names are one name whatever their case: parts naming them
+// differently share the combined name and the geoset.
+TEST_F(MdlCompositeTest, TextureNamesMatchWhateverTheirCase) {
+    ModelFile first, second;
+    second.textures = { L"SKIN.DDS", L"Cloth.dds" };
+    Store(0x5180, first);
+    Store(0x5181, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5180, 0x5181 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    const ModelGeom * geom = Geom(model);
+    EXPECT_EQ(geom->GeosetCount(), 1u);
+    EXPECT_EQ(geom->m_textureNames, first.textures);
+    HandleClose(model);
+}
+
 TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
     ModelFile first, second;
     first.geometry.geosets.pop_back();
