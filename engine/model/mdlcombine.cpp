@@ -6,15 +6,19 @@
 // parents), and the materials, texture names, material files, texture
 // animations, clouds with their emitters and obstacles, and cloths are
 // carried over with every index renumbered. Vertices are copied with
-// every component of their format. The scratch records of a call are
-// standard containers of that call and go with it.
+// every component of their format, in runs of one group. The combine
+// table, its combos, their vertex groups with the copy runs and the seam
+// vertices (mdlcombine.h) live for one call; the combine reads each
+// source geoset's groups and seams into containers of its own.
 #include "engine/model/mdlmodel.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/str.h"
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grfvf.h"
 #include "engine/model/mdlcloth.h"
+#include "engine/model/mdlcombine.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdlfvf.h"
 #include "engine/model/mdlload.h"
@@ -52,10 +56,7 @@ constexpr uint32_t BONE_KEPT_FLAGS = 0xc0000000;
 constexpr unsigned TEXANIM_HEADER_BYTES = 20;
 constexpr uint32_t NONE = 0xffffffff;
 
-struct Source {
-    const ModelGeom * geom;
-    unsigned geoset;
-};
+using MdlCombine::Source;
 
 using Ids = std::array<uint32_t, GROUP_TRANSFORMS_MAX>;
 
@@ -74,16 +75,30 @@ struct SourceGroups {
     std::map<uint32_t, uint64_t> seamKeys;
 };
 
-// One seam key met in the pieces: the position and normal of its first
-// copy, the groups of all copies in the order met and, once settled, the
-// group all copies take (count 0: each keeps its own).
-struct Seam {
-    uint8_t position[12];
-    uint8_t normal[12];
-    bool hasNormal;
-    std::vector<Group> groups;
-    Group merged = {};
-};
+using MdlCombine::CopyVertex;
+using MdlCombine::GroupData;
+using MdlCombine::PathEntry;
+using MdlCombine::SeamCopyCmd;
+using MdlCombine::SeamGroup;
+using MdlCombine::SeamVertex;
+
+// The xor-rotate key of a run of words.
+uint32_t WordsKey (const uint32_t words[], unsigned count) {
+    uint32_t key = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        key ^= words[i];
+        key = key << 3 | key >> 29;
+    }
+    return key;
+}
+
+Group GroupOf (uint32_t count, const uint32_t ids[]) {
+    Group group;
+    group.ids.fill(NONE);
+    group.count = count;
+    std::copy(ids, ids + count, group.ids.begin());
+    return group;
+}
 
 // The base skeleton as the combine reads it: per bone its parent (-1 a
 // root), flags and slot (NONE without one), the bone of each slot and of
@@ -97,39 +112,48 @@ struct Skeleton {
     std::vector<std::pair<size_t, size_t>> keys;
 };
 
-struct Combo {
-    bool binary;
-    uint32_t track;
-    // The material's words with every index made global: the key of the
-    // combo and, split again, the output's tables.
-    std::vector<uint32_t> key;
-    const ModelGeom * geom;
-    uint32_t material;
-    std::vector<uint32_t> textureMap;
-    uint32_t materialFile;
-    uint32_t fvf = 0;
-    std::vector<Source> sources;
-    // Where the combiner's reading of the sources starts.
-    size_t readFirst = 0;
-    // Cloth records (bytes), clouds (part, record) of the combo.
-    std::vector<std::vector<uint8_t>> cloths;
-    std::vector<Source> clouds;
-};
+void FreePaths (THash<PathEntry> * paths) {
+    while (PathEntry * entry = paths->HashHead()) {
+        paths->HashRemove(entry);
+        MemFree(entry->name);
+        delete entry;
+    }
+}
+
+// The names of a path table in index order.
+std::vector<std::wstring> PathNames (const THash<PathEntry> & paths) {
+    std::vector<std::wstring> names;
+    for (const PathEntry * entry = paths.HashHead(); entry; entry = paths.HashNext(entry))
+        names.push_back(entry->name);
+    return names;
+}
+
+bool SameWords (const TArray<uint32_t> & a, const TArray<uint32_t> & b) {
+    return a.Count() == b.Count() && (!a.Count() || !memcmp(a.Ptr(), b.Ptr(), a.Bytes()));
+}
 
 struct Combiner {
     const wchar_t * baseName;
-    std::vector<std::wstring> textures;
-    std::vector<std::wstring> materialFiles;
-    std::vector<Combo> combos;
+    MdlCombineTable table;
     bool failed = false;
 
     std::vector<SourceGroups> sources;
-    std::map<uint64_t, size_t> seamIndex;
-    std::vector<Seam> seams;
-    // Per base bone: 0 unused, 1 used by the result, 2 kept as a parent
-    // or for attachment points.
-    std::vector<uint8_t> state;
     const Skeleton * skel = nullptr;
+
+    Combiner() { IMdlCombineTableInit(&table); }
+    Combiner(const Combiner &) = delete;
+    Combiner & operator= (const Combiner &) = delete;
+    ~Combiner() {
+        while (ComboSet * combo = table.combos.HashHead()) {
+            ComboSetDestroy(combo);
+            delete combo;
+        }
+        while (SeamVertex * seam = table.seams.HashHead())
+            IMdlCombineSeamVertexFree(seam);
+        FreePaths(&table.texPaths);
+        FreePaths(&table.amatPaths);
+        IMdlCombinePoolsDestroy();
+    }
 
     void Fail (const char why[]) {
         if (failed)
@@ -140,27 +164,29 @@ struct Combiner {
         MemFree(printable);
     }
 
-    uint32_t Intern (std::vector<std::wstring> * table, const std::wstring & name) {
-        auto it = std::find(table->begin(), table->end(), name);
-        if (it != table->end())
-            return (uint32_t)(it - table->begin());
-        table->push_back(name);
-        return (uint32_t)table->size() - 1;
+    static uint32_t Intern (THash<PathEntry> * paths, uint32_t * count, const std::wstring & name) {
+        if (const PathEntry * entry = paths->HashFindString(name.c_str()))
+            return entry->index;
+        PathEntry * entry = new PathEntry;
+        entry->index = (*count)++;
+        entry->name = StrDup(name.c_str());
+        paths->HashAdd(entry, StrHashI(entry->name));
+        return entry->index;
     }
 
     // The part's texture names in the combined list.
     std::vector<uint32_t> MapTextures (const ModelGeom * part) {
         std::vector<uint32_t> map;
         for (const std::wstring & name : part->m_textureNames)
-            map.push_back(Intern(&textures, IMdlTexResolveName(part->m_name.c_str(), name.c_str())));
-        if (textures.size() > TEXTURE_INDEX_MAX)
+            map.push_back(Intern(&table.texPaths, &table.texPathCount, IMdlTexResolveName(part->m_name.c_str(), name.c_str())));
+        if (table.texPathCount > TEXTURE_INDEX_MAX)
             Fail("too many textures for combine");
         return map;
     }
 
-    static uint32_t TextureIndex (const std::vector<uint32_t> & map, uint32_t index) {
+    static uint32_t TextureIndex (const uint32_t map[], unsigned count, uint32_t index) {
         uint32_t i = index & 0x7f;
-        return (i < map.size() ? map[i] : TEXTURE_INDEX_MAX) | (index & 0x80);
+        return (i < count ? map[i] : TEXTURE_INDEX_MAX) | (index & 0x80);
     }
 
     // Whether the material draws from a texture slot the record cannot
@@ -188,27 +214,25 @@ struct Combiner {
         return false;
     }
 
-    Combo * ComboFor (const ModelGeom * part, uint32_t material, uint32_t track, const std::vector<uint32_t> & textureMap) {
-        Combo c;
+    ComboSet * ComboFor (const ModelGeom * part, uint32_t material, uint32_t track, const std::vector<uint32_t> & textureMap) {
         const unsigned layered = (unsigned)(part->m_layeredMaterials.size() / 7);
-        c.binary = material >= layered;
-        c.track = track;
-        c.geom = part;
-        c.material = material;
-        c.textureMap = textureMap;
-        c.materialFile = 0;
-        c.key.push_back(c.binary);
-        c.key.push_back(track);
-        if (!c.binary) {
+        const bool binary = material >= layered;
+        const uint32_t * map = textureMap.data();
+        const unsigned mapCount = (unsigned)textureMap.size();
+        uint32_t materialFile = 0;
+        TArray<uint32_t> key(64);
+        key.ArrayAdd(binary);
+        key.ArrayAdd(track);
+        if (!binary) {
             unsigned first = 0;
             for (unsigned m = 0; m < material; ++m)
                 first += part->m_layeredMaterials[7 * m + 2];
             const uint32_t * row = &part->m_layeredMaterials[7 * material];
-            c.key.insert(c.key.end(), row, row + 7);
+            key.ArrayAppend(row, 7);
             for (unsigned l = first; l < first + row[2]; ++l) {
                 for (unsigned col = 0; col < MODEL_LAYER_COLUMNS; ++col) {
                     uint32_t v = (uint32_t)part->m_layers[col][l];
-                    c.key.push_back(col == MODEL_LAYER_TEX_INDEX ? TextureIndex(textureMap, v) : v);
+                    key.ArrayAdd(col == MODEL_LAYER_TEX_INDEX ? TextureIndex(map, mapCount, v) : v);
                 }
             }
         } else {
@@ -216,26 +240,52 @@ struct Combiner {
             const uint32_t * row = &part->m_binaryMaterials[9 * b];
             if (row[2] >= part->m_materialNames.size())
                 return nullptr;
-            c.materialFile = Intern(&materialFiles, IMdlTexResolveName(part->m_name.c_str(), part->m_materialNames[row[2]].c_str()));
-            c.key.insert(c.key.end(), { row[0], row[1], c.materialFile, row[3], row[4], row[7] - row[6], row[8] });
+            materialFile = Intern(&table.amatPaths, &table.amatPathCount, IMdlTexResolveName(part->m_name.c_str(), part->m_materialNames[row[2]].c_str()));
+            const uint32_t head[] = { row[0], row[1], materialFile, row[3], row[4], row[7] - row[6], row[8] };
+            key.ArrayAppend(head, 7);
             unsigned refs = 0, transforms = 0;
             for (unsigned m = 0; m < b; ++m) {
                 refs += part->m_binaryMaterials[9 * m + 3];
                 transforms += part->m_binaryMaterials[9 * m + 8];
             }
-            for (unsigned t = refs; t < refs + row[3]; ++t)
-                c.key.insert(c.key.end(), { part->m_textureRefs[3 * t], TextureIndex(textureMap, part->m_textureRefs[3 * t + 1]), part->m_textureRefs[3 * t + 2] });
-            for (unsigned r = row[6]; r < row[7]; ++r)
-                c.key.insert(c.key.end(), { part->m_constantRows[5 * r], part->m_constantRows[5 * r + 1], part->m_constantRows[5 * r + 3] });
-            for (unsigned t = transforms; t < transforms + row[8]; ++t)
-                c.key.insert(c.key.end(), { part->m_transformEntries[3 * t], part->m_transformEntries[3 * t + 2] });
+            for (unsigned t = refs; t < refs + row[3]; ++t) {
+                const uint32_t words[] = { part->m_textureRefs[3 * t], TextureIndex(map, mapCount, part->m_textureRefs[3 * t + 1]), part->m_textureRefs[3 * t + 2] };
+                key.ArrayAppend(words, 3);
+            }
+            for (unsigned r = row[6]; r < row[7]; ++r) {
+                const uint32_t words[] = { part->m_constantRows[5 * r], part->m_constantRows[5 * r + 1], part->m_constantRows[5 * r + 3] };
+                key.ArrayAppend(words, 3);
+            }
+            for (unsigned t = transforms; t < transforms + row[8]; ++t) {
+                const uint32_t words[] = { part->m_transformEntries[3 * t], part->m_transformEntries[3 * t + 2] };
+                key.ArrayAppend(words, 2);
+            }
         }
-        for (Combo & existing : combos) {
-            if (existing.key == c.key)
-                return &existing;
+        const uint32_t hash = WordsKey(key.Ptr(), key.Count());
+        ComboSet * found = table.combos.HashFind(hash);
+        if (found && !SameWords(found->words, key)) {
+            for (found = table.combos.HashHead(); found && !SameWords(found->words, key); found = table.combos.HashNext(found)) {
+            }
         }
-        combos.push_back(std::move(c));
-        return &combos.back();
+        if (found)
+            return found;
+        ComboSet * combo = new ComboSet;
+        ComboSetInit(combo);
+        combo->m_key = hash;
+        combo->binary = binary;
+        combo->track = track;
+        combo->geom = part;
+        combo->material = material;
+        combo->materialFile = materialFile;
+        combo->words.ArrayAssign(key.Ptr(), key.Count());
+        combo->texPathIndex.ArrayAssign(map, mapCount);
+        table.combos.HashAdd(combo, HashKeyDword(hash));
+        ++table.comboCount;
+        if (binary)
+            ++table.binaryMtlCount;
+        else
+            ++table.layeredMtlCount;
+        return combo;
     }
 };
 
@@ -341,11 +391,12 @@ bool PartFits (const ModelGeom * part, const Skeleton & skel) {
 
 // Reads the groups, vertex groups and seams of every source geoset.
 bool ReadSources (Combiner * c) {
-    for (Combo & combo : c->combos) {
-        combo.readFirst = c->sources.size();
+    for (ComboSet * k = c->table.combos.HashHead(); k; k = c->table.combos.HashNext(k)) {
+        ComboSet & combo = *k;
+        combo.readFirst = (unsigned)c->sources.size();
         for (const Source & s : combo.sources) {
             SourceGroups r;
-            r.view = IMdlGeosetView(s.geom, s.geoset);
+            r.view = IMdlGeosetView(s.geom, s.index);
             const MdlGeosetView & v = r.view;
             uint32_t bone = 0;
             for (uint32_t g = 0; g < std::max(v.groupCount, 1u); ++g) {
@@ -389,7 +440,7 @@ bool MarkSlot (Combiner * c, uint32_t slot) {
         c->Fail("a transform past the skeleton");
         return false;
     }
-    c->state[c->skel->slotBone[slot]] = 1;
+    c->table.transformState[c->skel->slotBone[slot]] = 1;
     return true;
 }
 
@@ -405,8 +456,9 @@ bool MarkGroup (Combiner * c, const Group & group) {
 // key's copies, then settles the group each seam takes: the transforms of
 // its copies' groups that the rest already uses, at most four.
 bool MarkTransforms (Combiner * c) {
-    for (const Combo & combo : c->combos) {
-        for (size_t j = 0; j < combo.sources.size(); ++j) {
+    for (const ComboSet * k = c->table.combos.HashHead(); k; k = c->table.combos.HashNext(k)) {
+        const ComboSet & combo = *k;
+        for (unsigned j = 0; j < combo.sources.Count(); ++j) {
             const SourceGroups & r = c->sources[combo.readFirst + j];
             const unsigned stride = GrFvfGetStride(r.view.fvf);
             const unsigned normalAt = (r.view.fvf & GR_FVF_GROUP) ? 16 : 12;
@@ -418,22 +470,26 @@ bool MarkTransforms (Combiner * c) {
                         return false;
                     continue;
                 }
-                auto found = c->seamIndex.find(seamKey->second);
-                if (found == c->seamIndex.end()) {
-                    Seam seam;
+                SeamVertex * seam = c->table.seams.HashFindQword(seamKey->second);
+                if (!seam) {
+                    seam = IMdlCombineSeamVertexAlloc();
+                    seam->key[0] = (uint32_t)(seamKey->second >> 32);
+                    seam->key[1] = (uint32_t)seamKey->second;
                     const uint8_t * src = r.view.vertices + (size_t)stride * k;
-                    memcpy(seam.position, src, 12);
-                    seam.hasNormal = (r.view.fvf & GR_FVF_NORMAL) != 0;
-                    if (seam.hasNormal)
-                        memcpy(seam.normal, src + normalAt, 12);
-                    found = c->seamIndex.emplace(seamKey->second, c->seams.size()).first;
-                    c->seams.push_back(seam);
+                    memcpy(seam->position, src, 12);
+                    seam->hasNormal = (r.view.fvf & GR_FVF_NORMAL) != 0;
+                    if (seam->hasNormal)
+                        memcpy(seam->normal, src + normalAt, 12);
+                    c->table.seams.HashAdd(seam, HashKeyQword(seamKey->second));
                 }
-                c->seams[found->second].groups.push_back(group);
+                SeamGroup * seamGroup = IMdlCombineSeamGroupAlloc();
+                seamGroup->count = group.count;
+                std::copy(group.ids.begin(), group.ids.end(), seamGroup->ids);
+                seam->seamGroups.ListLinkTail(seamGroup);
             }
         }
-        for (const std::vector<uint8_t> & cloth : combo.cloths) {
-            MdlCursor cursor = { cloth.data(), cloth.data() + cloth.size() };
+        for (const TArray<uint8_t> & cloth : combo.cloths) {
+            MdlCursor cursor = { cloth.Ptr(), cloth.Term() };
             MdlClothView view;
             if (!IMdlReadCloth(&cursor, &view))
                 return false;
@@ -447,17 +503,18 @@ bool MarkTransforms (Combiner * c) {
             }
         }
         for (const Source & cloud : combo.clouds) {
-            const int32_t bone = MdlRead<int32_t>(cloud.geom->m_clouds.data() + (size_t)CLOUD_BYTES * cloud.geoset + 4);
+            const int32_t bone = MdlRead<int32_t>(cloud.geom->m_clouds.data() + (size_t)CLOUD_BYTES * cloud.index + 4);
             if (bone >= 0 && !MarkSlot(c, (uint32_t)bone))
                 return false;
         }
     }
-    for (Seam & seam : c->seams) {
+    THash<SeamVertex> & seams = c->table.seams;
+    for (SeamVertex * seam = seams.HashHead(); seam; seam = seams.HashNext(seam)) {
         std::vector<uint32_t> ids;
-        for (const Group & group : seam.groups) {
-            for (uint32_t k = 0; k < group.count; ++k) {
-                const uint32_t id = group.ids[k];
-                if (c->state[c->skel->slotBone[id]] != 1 || std::find(ids.begin(), ids.end(), id) != ids.end())
+        for (const SeamGroup * group = seam->seamGroups.Head(); group; group = seam->seamGroups.ListNext(group)) {
+            for (uint32_t k = 0; k < group->count; ++k) {
+                const uint32_t id = group->ids[k];
+                if (c->table.transformState[c->skel->slotBone[id]] != 1 || std::find(ids.begin(), ids.end(), id) != ids.end())
                     continue;
                 if (ids.size() == GROUP_TRANSFORMS_MAX) {
                     LogMsg(2, "too many seam groups for combine");
@@ -467,14 +524,14 @@ bool MarkTransforms (Combiner * c) {
             }
         }
         std::sort(ids.begin(), ids.end());
-        seam.merged.count = (uint32_t)ids.size();
-        seam.merged.ids.fill(NONE);
-        std::copy(ids.begin(), ids.end(), seam.merged.ids.begin());
+        seam->mergedCount = (uint32_t)ids.size();
+        std::fill(seam->merged, seam->merged + GROUP_TRANSFORMS_MAX, NONE);
+        std::copy(ids.begin(), ids.end(), seam->merged);
     }
     // A seam whose bones nothing else uses keeps its copies' own groups.
-    for (const Seam & seam : c->seams) {
-        for (size_t g = 0; !seam.merged.count && g < seam.groups.size(); ++g)
-            (void)MarkGroup(c, seam.groups[g]);
+    for (const SeamVertex * seam = seams.HashHead(); seam; seam = seams.HashNext(seam)) {
+        for (const SeamGroup * group = seam->seamGroups.Head(); !seam->mergedCount && group; group = seam->seamGroups.ListNext(group))
+            (void)MarkGroup(c, GroupOf(group->count, group->ids));
     }
     return true;
 }
@@ -522,11 +579,12 @@ bool GatherPoints (Combiner * c, const ModelSkel * base, uint32_t classFlags, Pr
         }
     }
     uint32_t cloudNumber = 0;
-    for (const Combo & combo : c->combos) {
+    for (const ComboSet * k = c->table.combos.HashHead(); k; k = c->table.combos.HashNext(k)) {
+        const ComboSet & combo = *k;
         for (const Source & cloud : combo.clouds) {
             const ModelGeom * part = cloud.geom;
             for (size_t e = 0; e < part->m_emitterCloud.size() && EMITTER_BYTES * (e + 1) <= part->m_cloudEmitters.size(); ++e) {
-                if (part->m_emitterCloud[e] != cloud.geoset)
+                if (part->m_emitterCloud[e] != cloud.index)
                     continue;
                 const uint32_t a = MdlRead<uint32_t>(part->m_cloudEmitters.data() + EMITTER_BYTES * e + 16);
                 if (a >= attachments) {
@@ -556,8 +614,8 @@ bool GatherPoints (Combiner * c, const ModelSkel * base, uint32_t classFlags, Pr
     for (size_t k = 0; k < p->points.size(); ++k) {
         if (p->points[k].emitter != NONE)
             p->emitters[p->points[k].emitter].point = (uint32_t)k;
-        if (!c->state[p->points[k].bone])
-            c->state[p->points[k].bone] = 2;
+        if (!c->table.transformState[p->points[k].bone])
+            c->table.transformState[p->points[k].bone] = 2;
     }
     return true;
 }
@@ -568,8 +626,8 @@ bool Prune (Combiner * c, const ModelSkel * base, Pruned * p) {
     const Skeleton & s = *c->skel;
     const uint32_t bones = base->m_boneCount;
     for (uint32_t i = bones; i-- > 0;) {
-        if (c->state[i] && s.parent[i] >= 0 && !c->state[(size_t)s.parent[i]])
-            c->state[(size_t)s.parent[i]] = 2;
+        if (c->table.transformState[i] && s.parent[i] >= 0 && !c->table.transformState[(size_t)s.parent[i]])
+            c->table.transformState[(size_t)s.parent[i]] = 2;
     }
     std::vector<uint32_t> pointCount(bones, 0);
     for (const Point & point : p->points)
@@ -579,11 +637,11 @@ bool Prune (Combiner * c, const ModelSkel * base, Pruned * p) {
     std::vector<int32_t> levels = { -1 };
     int32_t previous = -1;
     for (uint32_t i = 0; i < bones; ++i) {
-        if (!c->state[i])
+        if (!c->table.transformState[i])
             continue;
         p->newIndex[i] = (uint32_t)p->kept.size();
         p->kept.push_back(i);
-        if (c->state[i] == 1)
+        if (c->table.transformState[i] == 1)
             p->matrix[i] = p->matrixCount++;
         levels.resize(p->depth + 1);
         levels.push_back(previous);
@@ -600,7 +658,7 @@ bool Prune (Combiner * c, const ModelSkel * base, Pruned * p) {
         p->depth = (unsigned)at;
         levels.resize(p->depth + 1);
         previous = (int32_t)i;
-        p->flags.push_back((s.flags[i] & BONE_KEPT_FLAGS) | (c->state[i] == 2 ? BONE_NO_SLOT : 0) | climb | pointCount[i] << MDL_BONE_ATTACHMENT_SHIFT);
+        p->flags.push_back((s.flags[i] & BONE_KEPT_FLAGS) | (c->table.transformState[i] == 2 ? BONE_NO_SLOT : 0) | climb | pointCount[i] << MDL_BONE_ATTACHMENT_SHIFT);
     }
     return true;
 }
@@ -674,103 +732,149 @@ bool PrunedTextureAnimations (const ModelSkel * s, const ModelGeom * out, std::v
     return true;
 }
 
+// The combo's group of the transforms (matrix ids), made when new.
+GroupData * FindGroup (ComboSet * combo, const uint32_t ids[GROUP_TRANSFORMS_MAX], uint32_t count) {
+    MdlCombineGroupTable & groups = combo->groups;
+    const uint32_t key = WordsKey(ids, GROUP_TRANSFORMS_MAX);
+    auto same = [ids] (const GroupData * g) { return std::equal(ids, ids + GROUP_TRANSFORMS_MAX, g->transforms); };
+    GroupData * found = groups.HashFind(key);
+    if (found && !same(found)) {
+        for (found = groups.HashHead(); found && !same(found); found = groups.HashNext(found)) {
+        }
+    }
+    if (found)
+        return found;
+    uint32_t index = 0;
+    if (const GroupData * last = groups.m_fullList.ListTail())
+        index = last->index + 1;
+    GroupData * group = IMdlCombineGroupAlloc();
+    group->m_key = key;
+    group->flags = MdlCombine::GROUP_FLAG_VERTICES;
+    group->index = index;
+    group->transformCount = count;
+    std::copy(ids, ids + GROUP_TRANSFORMS_MAX, group->transforms);
+    groups.HashAdd(group, HashKeyDword(key));
+    return group;
+}
+
 // Writes one combo's geoset record; false when a limit is hit.
-bool WriteGeoset (Combiner * c, const Combo & combo, uint16_t material, const Pruned & pruned, std::vector<uint8_t> * out) {
+bool WriteGeoset (Combiner * c, ComboSet & combo, uint16_t material, const Pruned & pruned, std::vector<uint8_t> * out) {
     const uint32_t fvf = combo.fvf | GR_FVF_GROUP;
     const unsigned stride = GrFvfGetStride(fvf);
-    std::vector<Ids> groups;
-    std::vector<uint32_t> groupSizes;
-    std::vector<uint8_t> vertices;
-    std::vector<uint16_t> levels[3];
-    std::map<uint64_t, std::vector<uint32_t>> seamCopies;
     // The combo's group of a source group: its transforms as matrix ids.
-    auto groupOf = [&] (const Group & g) -> uint32_t {
-        Ids ids;
-        ids.fill(NONE);
+    auto groupOf = [&] (const Group & g) -> GroupData * {
+        uint32_t ids[GROUP_TRANSFORMS_MAX];
+        std::fill(ids, ids + GROUP_TRANSFORMS_MAX, NONE);
         for (uint32_t k = 0; k < g.count; ++k)
             ids[k] = pruned.matrix[c->skel->slotBone[g.ids[k]]];
-        auto it = std::find(groups.begin(), groups.end(), ids);
-        if (it != groups.end())
-            return (uint32_t)(it - groups.begin());
-        groups.push_back(ids);
-        groupSizes.push_back(g.count);
-        return (uint32_t)groups.size() - 1;
+        return FindGroup(&combo, ids, g.count);
     };
     uint16_t flags = 0xffff;
-    for (size_t j = 0; j < combo.sources.size(); ++j) {
+    combo.indexRemaps.ArraySetCount(combo.sources.Count());
+    TArray<uint8_t> candidate;
+    candidate.ArraySetCount(stride);
+    for (unsigned j = 0; j < combo.sources.Count(); ++j) {
         const SourceGroups & r = c->sources[combo.readFirst + j];
         const MdlGeosetView & v = r.view;
         flags &= v.flags;
         // Position, the combined group, then every other component as the
-        // part has it. A seam vertex met before in the combo with the same
-        // texture coordinates is that vertex; another copy takes the first
-        // copy's position and normal, so that the pieces meet.
+        // part has it, copied in runs of one group. A seam vertex met
+        // before in the combo with the same texture coordinates is that
+        // vertex; another copy takes the first copy's position and normal,
+        // so that the pieces meet.
         const unsigned sourceStride = GrFvfGetStride(v.fvf);
         const unsigned restAt = (v.fvf & GR_FVF_GROUP) ? 16 : 12;
-        std::vector<uint32_t> remap(v.vertexCount);
-        std::vector<uint8_t> candidate(stride);
+        TArray<uint32_t> & remap = combo.indexRemaps[j];
+        remap.ArraySetCount(v.vertexCount);
+        CopyVertex * run = nullptr;
+        const GroupData * runGroup = nullptr;
         for (uint32_t k = 0; k < v.vertexCount; ++k) {
             const uint8_t * src = v.vertices + (size_t)sourceStride * k;
             auto seamKey = r.seamKeys.find(k);
-            const Seam * seam = seamKey == r.seamKeys.end() ? nullptr : &c->seams[c->seamIndex.at(seamKey->second)];
-            const uint32_t mapped = groupOf(seam && seam->merged.count ? seam->merged : r.groups[r.vertexGroup[k]]);
-            if (groups.size() > GROUPS_MAX) {
+            SeamVertex * seam = seamKey == r.seamKeys.end() ? nullptr : c->table.seams.HashFindQword(seamKey->second);
+            GroupData * group = groupOf(seam && seam->mergedCount ? GroupOf(seam->mergedCount, seam->merged) : r.groups[r.vertexGroup[k]]);
+            if (group->index >= GROUPS_MAX) {
                 c->Fail("Too many groups");
                 return false;
             }
-            memcpy(candidate.data(), src, 12);
-            memcpy(candidate.data() + 12, &mapped, 4);
-            memcpy(candidate.data() + 16, src + restAt, sourceStride - restAt);
-            uint32_t index = (uint32_t)(vertices.size() / stride);
+            uint8_t * vertex = candidate.Ptr();
+            memcpy(vertex, src, 12);
+            memcpy(vertex + 12, &group->index, 4);
+            memcpy(vertex + 16, src + restAt, sourceStride - restAt);
+            const uint32_t next = combo.verts.Count() / stride;
+            uint32_t index = next;
             if (seam) {
-                memcpy(candidate.data(), seam->position, 12);
+                memcpy(vertex, seam->position, 12);
                 if (seam->hasNormal && (fvf & GR_FVF_NORMAL))
-                    memcpy(candidate.data() + 16, seam->normal, 12);
-                std::vector<uint32_t> & copies = seamCopies[seamKey->second];
-                for (uint32_t copy : copies) {
-                    if (MdlFvfTexCoordsEqual(fvf, stride, vertices.data() + (size_t)stride * copy, candidate.data())) {
-                        index = copy;
+                    memcpy(vertex + 16, seam->normal, 12);
+                for (const SeamCopyCmd * cmd = seam->copyCmds.Head(); cmd; cmd = seam->copyCmds.ListNext(cmd)) {
+                    if (cmd->combo == &combo && MdlFvfTexCoordsEqual(fvf, stride, combo.verts.Ptr() + (size_t)stride * cmd->vertex, vertex)) {
+                        index = cmd->vertex;
                         break;
                     }
                 }
-                if (index == vertices.size() / stride)
-                    copies.push_back(index);
+                if (index == next) {
+                    SeamCopyCmd * cmd = IMdlCombineSeamCopyCmdAlloc();
+                    cmd->combo = &combo;
+                    cmd->vertex = index;
+                    seam->copyCmds.ListLinkTail(cmd);
+                }
             }
-            if (index == vertices.size() / stride) {
+            if (index == next) {
                 if (index >= VERTICES_MAX) {
                     c->Fail("too many vertices for combine");
                     return false;
                 }
-                vertices.insert(vertices.end(), candidate.begin(), candidate.end());
+                combo.verts.ArrayAppend(vertex, stride);
+                // A seam vertex is a run of its own; other vertices extend
+                // the run of their group.
+                if (seam || !run || run->seamVert || runGroup != group) {
+                    run = IMdlCombineCopyVertexAlloc();
+                    run->srcVertex = src;
+                    run->srcIndex = k;
+                    run->srcGeoset = j;
+                    run->seamVert = seam != nullptr;
+                    runGroup = group;
+                    group->copies.ListLinkTail(run);
+                }
+                ++run->vertexCount;
+            } else {
+                run = nullptr;
             }
             remap[k] = index;
         }
         for (unsigned l = 0; l < 3; ++l) {
             for (uint32_t i = 0; i < v.counts[l]; ++i) {
                 uint16_t source = MdlRead<uint16_t>(v.levels[l] + 2 * i);
-                levels[l].push_back((uint16_t)(source < remap.size() ? remap[source] : 0));
+                combo.tris[l].ArrayAdd((uint16_t)(source < remap.Count() ? remap[source] : 0));
             }
         }
     }
-    const uint32_t vertexCount = (uint32_t)(vertices.size() / stride);
-    uint32_t boneRefs = 0;
-    for (uint32_t n : groupSizes)
-        boneRefs += n;
+    combo.indexCounts.ArraySetCount(3);
+    for (unsigned l = 0; l < 3; ++l)
+        combo.indexCounts[l] = combo.tris[l].Count();
+    const uint32_t vertexCount = combo.verts.Count() / stride;
+    uint32_t groupCount = 0, boneRefs = 0;
+    const MdlCombineGroupTable & groups = combo.groups;
+    for (const GroupData * g = groups.HashHead(); g; g = groups.HashNext(g)) {
+        ++groupCount;
+        boneRefs += g->transformCount;
+    }
     Put(out, material);
     Put(out, (uint16_t)(flags & 1));
-    const uint32_t header[8] = { (uint32_t)levels[0].size(), (uint32_t)levels[1].size(), (uint32_t)levels[2].size(), vertexCount, fvf, (uint32_t)groups.size(), boneRefs, 0 };
+    const uint32_t header[8] = { combo.indexCounts[0], combo.indexCounts[1], combo.indexCounts[2], vertexCount, fvf, groupCount, boneRefs, 0 };
     out->insert(out->end(), (const uint8_t *)header, (const uint8_t *)header + sizeof(header));
     for (unsigned l = 0; l < 3; ++l) {
-        if (l && levels[l].size() == levels[l - 1].size())
+        if (l && combo.tris[l].Count() == combo.tris[l - 1].Count())
             continue;
-        out->insert(out->end(), (const uint8_t *)levels[l].data(), (const uint8_t *)levels[l].data() + 2 * levels[l].size());
+        out->insert(out->end(), (const uint8_t *)combo.tris[l].Ptr(), (const uint8_t *)combo.tris[l].Term());
     }
-    out->insert(out->end(), vertices.begin(), vertices.end());
-    for (uint32_t n : groupSizes)
-        Put(out, n);
-    for (size_t g = 0; g < groups.size(); ++g) {
-        for (uint32_t k = 0; k < groupSizes[g]; ++k)
-            Put(out, groups[g][k]);
+    out->insert(out->end(), combo.verts.Ptr(), combo.verts.Term());
+    for (const GroupData * g = groups.HashHead(); g; g = groups.HashNext(g))
+        Put(out, g->transformCount);
+    for (const GroupData * g = groups.HashHead(); g; g = groups.HashNext(g)) {
+        for (uint32_t k = 0; k < g->transformCount; ++k)
+            Put(out, g->transforms[k]);
     }
     return true;
 }
@@ -831,6 +935,8 @@ MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned g) {
 }
 
 bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const parts[], ModelSkel * base, const bool available[MODEL_NUM_TEX_BLITIDS], uint32_t perPart[], std::vector<uint32_t> * keptBones) {
+    // The record pools are shared: one combine at a time.
+    std::lock_guard<std::mutex> lock(IMdlCombineLock());
     Combiner c;
     c.baseName = base->m_name.c_str();
     Skeleton skel;
@@ -839,7 +945,9 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         return false;
     }
     c.skel = &skel;
-    c.state.assign(base->m_boneCount, 0);
+    c.table.transformState.ArraySetCount(base->m_boneCount);
+    if (base->m_boneCount)
+        memset(c.table.transformState.Ptr(), 0, c.table.transformState.Bytes());
     for (unsigned i = 0; i < partCount; ++i) {
         const ModelGeom * part = parts[i];
         perPart[i] = 0;
@@ -863,15 +971,15 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         out->m_visibilityListCount = std::max(out->m_visibilityListCount, part->m_visibilityListCount);
         const std::vector<uint32_t> textureMap = c.MapTextures(part);
         const unsigned materialCount = (unsigned)(part->m_layeredMaterials.size() / 7 + part->m_binaryMaterials.size() / 9);
-        auto comboOf = [&] (uint32_t material, uint32_t track) -> Combo * {
+        auto comboOf = [&] (uint32_t material, uint32_t track) -> ComboSet * {
             if (material >= materialCount || ((part->m_classFlags & CLASS_SLOT_CHECK) && Combiner::UsesMissingSlot(part, material, available)))
                 return nullptr;
             return c.ComboFor(part, material, track, textureMap);
         };
         const std::vector<uint32_t> cloudTracks = Tracks(part, VIS_CLOUD, part->m_cloudCount);
         for (uint32_t k = 0; k < part->m_cloudCount && CLOUD_BYTES * (k + 1ull) <= part->m_clouds.size(); ++k) {
-            if (Combo * combo = comboOf(MdlRead<uint32_t>(part->m_clouds.data() + CLOUD_BYTES * k + 8), cloudTracks[k]))
-                combo->clouds.push_back({ part, k });
+            if (ComboSet * combo = comboOf(MdlRead<uint32_t>(part->m_clouds.data() + CLOUD_BYTES * k + 8), cloudTracks[k]))
+                combo->clouds.ArrayAdd({ part, k });
         }
         const std::vector<uint32_t> clothTracks = Tracks(part, VIS_CLOTH, part->m_clothCount);
         MdlCursor cursor = { part->m_cloths.data(), part->m_cloths.data() + part->m_cloths.size() };
@@ -880,16 +988,19 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
             MdlClothView view;
             if (!IMdlReadCloth(&cursor, &view))
                 break;
-            if (Combo * combo = comboOf(view.material, clothTracks[k]))
-                combo->cloths.emplace_back(start, cursor.at);
+            if (ComboSet * combo = comboOf(view.material, clothTracks[k])) {
+                TArray<uint8_t> cloth;
+                cloth.ArrayAssign(start, (unsigned)(cursor.at - start));
+                combo->cloths.ArrayAdd(cloth);
+            }
         }
         const std::vector<uint32_t> tracks = Tracks(part, VIS_GEOSET, part->GeosetCount());
         for (unsigned g = 0; g < part->GeosetCount(); ++g) {
-            Combo * combo = comboOf(part->GeosetMaterial(g), tracks[g]);
+            ComboSet * combo = comboOf(part->GeosetMaterial(g), tracks[g]);
             if (!combo)
                 continue;
             const uint32_t fvf = IMdlGeosetView(part, g).fvf;
-            if (combo->sources.empty()) {
+            if (!combo->sources.Count()) {
                 combo->fvf = fvf & ~GR_FVF_GROUP;
             } else if ((fvf & ~GR_FVF_GROUP) != combo->fvf) {
                 wchar_t * printable = FileNameFromRef(part->m_name.c_str());
@@ -897,7 +1008,7 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
                 MemFree(printable);
                 continue;
             }
-            combo->sources.push_back({ part, g });
+            combo->sources.ArrayAdd({ part, g });
         }
     }
     if (c.failed)
@@ -908,14 +1019,22 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         return true;
     // Layered combos first, then binary ones: their place is their
     // material index.
-    std::stable_partition(c.combos.begin(), c.combos.end(), [] (const Combo & k) { return !k.binary; });
+    THash<ComboSet> & combos = c.table.combos;
+    std::vector<ComboSet *> binaries;
+    for (ComboSet * k = combos.HashHead(); k; k = combos.HashNext(k)) {
+        if (k->binary)
+            binaries.push_back(k);
+    }
+    for (ComboSet * k : binaries)
+        combos.HashMoveInFull(k, LIST_LINK_BEFORE, nullptr);
     if (!ReadSources(&c) || !MarkTransforms(&c))
         return false;
     Pruned pruned;
     if (!GatherPoints(&c, base, out->m_classFlags, &pruned) || !Prune(&c, base, &pruned))
         return false;
 
-    for (const Combo & k : c.combos) {
+    for (const ComboSet * kp = combos.HashHead(); kp; kp = combos.HashNext(kp)) {
+        const ComboSet & k = *kp;
         const ModelGeom * part = k.geom;
         const unsigned layered = (unsigned)(part->m_layeredMaterials.size() / 7);
         if (!k.binary) {
@@ -927,7 +1046,7 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
             for (unsigned l = first; l < first + row[2]; ++l) {
                 for (unsigned col = 0; col < MODEL_LAYER_COLUMNS; ++col) {
                     int32_t v = part->m_layers[col][l];
-                    out->m_layers[col].push_back(col == MODEL_LAYER_TEX_INDEX ? (int32_t)Combiner::TextureIndex(k.textureMap, (uint32_t)v) : v);
+                    out->m_layers[col].push_back(col == MODEL_LAYER_TEX_INDEX ? (int32_t)Combiner::TextureIndex(k.texPathIndex.Ptr(), k.texPathIndex.Count(), (uint32_t)v) : v);
                 }
             }
             continue;
@@ -942,7 +1061,7 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         const uint32_t rowsFirst = (uint32_t)(out->m_constantRows.size() / 5);
         out->m_binaryMaterials.insert(out->m_binaryMaterials.end(), { row[0], row[1], k.materialFile, row[3], row[4], 0, rowsFirst, rowsFirst + (row[7] - row[6]), row[8] });
         for (unsigned t = refs; t < refs + row[3]; ++t)
-            out->m_textureRefs.insert(out->m_textureRefs.end(), { part->m_textureRefs[3 * t], Combiner::TextureIndex(k.textureMap, part->m_textureRefs[3 * t + 1]), part->m_textureRefs[3 * t + 2] });
+            out->m_textureRefs.insert(out->m_textureRefs.end(), { part->m_textureRefs[3 * t], Combiner::TextureIndex(k.texPathIndex.Ptr(), k.texPathIndex.Count(), part->m_textureRefs[3 * t + 1]), part->m_textureRefs[3 * t + 2] });
         for (unsigned r = row[6]; r < row[7]; ++r) {
             uint32_t name = part->m_constantRows[5 * r + 4];
             out->m_constantRows.insert(out->m_constantRows.end(), { part->m_constantRows[5 * r], part->m_constantRows[5 * r + 1], 0, part->m_constantRows[5 * r + 3], (uint32_t)out->m_constantNames.size() });
@@ -951,8 +1070,8 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         for (unsigned t = transforms; t < transforms + row[8]; ++t)
             out->m_transformEntries.insert(out->m_transformEntries.end(), { part->m_transformEntries[3 * t], 0, part->m_transformEntries[3 * t + 2] });
     }
-    out->m_textureNames = c.textures;
-    out->m_materialNames = c.materialFiles;
+    out->m_textureNames = PathNames(c.table.texPaths);
+    out->m_materialNames = PathNames(c.table.amatPaths);
 
     // The skeleton's sections as the result has them, made before any is
     // changed.
@@ -992,9 +1111,10 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
     std::vector<const ModelGeom *> obstacleParts;
     std::vector<uint8_t> planes, drags;
     std::vector<uint32_t> cloudEmitters;
-    for (size_t k = 0; k < c.combos.size(); ++k) {
-        const Combo & combo = c.combos[k];
-        if (!combo.sources.empty()) {
+    size_t k = 0;
+    for (ComboSet * kp = combos.HashHead(); kp; kp = combos.HashNext(kp), ++k) {
+        ComboSet & combo = *kp;
+        if (combo.sources.Count()) {
             out->m_geosetOffsets.push_back((uint32_t)out->m_geosets.size());
             if (!WriteGeoset(&c, combo, (uint16_t)k, pruned, &out->m_geosets))
                 return false;
@@ -1002,13 +1122,13 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         }
         // Cloths and clouds draw with the combo's material and hang at the
         // result's matrices.
-        for (const std::vector<uint8_t> & cloth : combo.cloths) {
+        for (const TArray<uint8_t> & cloth : combo.cloths) {
             const size_t at = out->m_cloths.size();
             out->m_cloths.insert(out->m_cloths.end(), cloth.begin(), cloth.end());
             uint8_t * copy = out->m_cloths.data() + at;
             const uint32_t material = (uint32_t)k;
             memcpy(copy + 8, &material, 4);
-            MdlCursor cursor = { copy, copy + cloth.size() };
+            MdlCursor cursor = { copy, copy + cloth.Count() };
             MdlClothView view;
             if (IMdlReadCloth(&cursor, &view)) {
                 for (uint32_t t = 0; t < view.transformCount; ++t) {
@@ -1029,7 +1149,7 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
                 return false;
             }
             const ModelGeom * part = cloud.geom;
-            const uint8_t * record = part->m_clouds.data() + (size_t)CLOUD_BYTES * cloud.geoset;
+            const uint8_t * record = part->m_clouds.data() + (size_t)CLOUD_BYTES * cloud.index;
             const size_t at = out->m_clouds.size();
             out->m_clouds.insert(out->m_clouds.end(), record, record + CLOUD_BYTES);
             const uint32_t material = (uint32_t)k;

@@ -608,6 +608,23 @@ TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
     HandleClose(child);
 }
 
+// Texture names are one name whatever their case: parts naming them
+// differently share the combined name and the geoset.
+TEST_F(MdlCompositeTest, TextureNamesMatchWhateverTheirCase) {
+    ModelFile first, second;
+    second.textures = { L"SKIN.DDS", L"Cloth.dds" };
+    Store(0x5180, first);
+    Store(0x5181, second);
+    HModel model = Composite();
+    const FileId ids[2] = { 0x5180, 0x5181 };
+    ModelSetGeometryFiles(model, 2, ids, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    const ModelGeom * geom = Geom(model);
+    EXPECT_EQ(geom->GeosetCount(), 1u);
+    EXPECT_EQ(geom->m_textureNames, first.textures);
+    HandleClose(model);
+}
+
 TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
     ModelFile first, second;
     first.geometry.geosets.pop_back();
@@ -889,6 +906,53 @@ TEST_F(MdlCompositeTest, SeamCopiesShareTheGroupOfAllTheirBones) {
         // The other vertices keep their own bone.
         EXPECT_EQ(VertexTransforms(geom, 0, 0).size(), 1u);
         EXPECT_EQ(log.Contains("too many seam groups for combine"), c.logged);
+    }
+    HandleClose(model);
+}
+
+// Every distinct set of transforms is one group of the combined geoset,
+// however many there are and in whatever order a part lists them.
+TEST_F(MdlCompositeTest, EachSetOfTransformsIsOneGroup) {
+    // Every set of one to four of the five slots, a vertex each; the last
+    // six vertices name the first pair again, backwards.
+    std::vector<std::vector<uint8_t>> sets;
+    for (unsigned mask = 1; mask < 32; ++mask) {
+        std::vector<uint8_t> set;
+        for (uint8_t slot = 0; slot < 5; ++slot) {
+            if (mask & (1u << slot))
+                set.push_back(slot);
+        }
+        if (set.size() <= 4)
+            sets.push_back(set);
+    }
+    ASSERT_EQ(sets.size(), 30u);
+    ModelFile part;
+    mdltest::Geoset g = mdltest::Grid(5, 5);
+    g.material = 0;
+    g.groupVertices.clear();
+    g.boneCounts.clear();
+    g.boneIndices.clear();
+    for (const auto & set : sets) {
+        g.groupVertices.push_back(1);
+        g.boneCounts.push_back((uint8_t)set.size());
+        g.boneIndices.insert(g.boneIndices.end(), set.begin(), set.end());
+    }
+    g.groupVertices.push_back((uint16_t)(g.VertexCount() - sets.size()));
+    g.boneCounts.push_back(2);
+    g.boneIndices.insert(g.boneIndices.end(), { 1, 0 });
+    part.geometry.geosets = { g };
+    part.geometry.layeredLayers = { 1 };
+    Store(0x5170, part);
+    HModel model = Composite();
+    FileId id = 0x5170;
+    ModelSetGeometryFiles(model, 1, &id, nullptr);
+    ASSERT_TRUE(ModelIsReady(model));
+    const ModelGeom * geom = Geom(model);
+    ASSERT_EQ(geom->GeosetCount(), 1u);
+    EXPECT_EQ(Word(geom->Geoset(0), 24), 30u);
+    for (uint32_t k = 0; k < g.VertexCount(); ++k) {
+        const std::vector<uint8_t> & set = k < sets.size() ? sets[k] : sets[2];
+        EXPECT_EQ(VertexTransforms(geom, 0, k), std::vector<uint32_t>(set.begin(), set.end())) << k;
     }
     HandleClose(model);
 }
