@@ -23,6 +23,7 @@ void DownloadWhenIdle (void (*proc)(), unsigned) {
 void DownloadCancelWhenIdle (void (*)()) {}
 void DownloadCancelAll () {}
 void DownloadSetCinematicMode (unsigned) {}
+void DownloadPoll () {}
 bool ITrackIsLoadingScreenActive () {
     return false;
 }
