@@ -13,8 +13,8 @@
 #include "base/rtl/str.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
-#include "zq/ui/char/uichselect.h"
 #include "zq/param/param.h"
+#include "zq/ui/char/uichselect.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/store/store.h"
 

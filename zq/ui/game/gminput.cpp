@@ -191,7 +191,8 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
     };
     switch (msgId) {
         case UI_MSG_AGENT_DESTROYED:
-            GmCamOnAgentRemoved(word(0));
+            // The agent view posts the agent id as the message itself.
+            GmCamOnAgentRemoved((unsigned)reinterpret_cast<uintptr_t>(msg));
             return true;
         case UI_MSG_FOCUS_AGENT_CHANGED:
             GmCamFollowAgent(word(0));

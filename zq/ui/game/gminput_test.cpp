@@ -249,9 +249,9 @@ TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
         EXPECT_NEAR(lookAt.x, 300.0f, 1.0f);
         EXPECT_GT(fov, 0.0f);
 
-        // The followed agent goes: the follow camera keeps the last view.
-        uint32_t gone = AGENT;
-        FrameBroadcast(UI_MSG_AGENT_DESTROYED, &gone, nullptr);
+        // The followed agent goes (the agent view posts its id as the
+        // message): the follow camera keeps the last view.
+        FrameBroadcast(UI_MSG_AGENT_DESTROYED, reinterpret_cast<void *>((uintptr_t)AGENT), nullptr);
         MathVec3 before, after, target;
         GmViewGetCamera(&before, &target, &fov);
         Frames(view, 5);
