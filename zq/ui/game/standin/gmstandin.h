@@ -64,3 +64,27 @@ int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The game's skill and item icons and the skill tooltip, until the game's
+// own controls land. The stand-ins keep what they are given in their
+// frame's user data: the skill id, or the item image's kind << 24 | id.
+constexpr uint32_t GM_CTL_SKILL_IMAGE_MSG_SET_SKILL = 87; // msg: the skill id as a word
+constexpr uint32_t GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS = 73; // msg: the draw flags as a word
+constexpr uint32_t GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE = 75; // msg: const GmCtlItemImage *
+constexpr uint32_t GM_CTL_ITEM_KIND_PVP_ITEM = 1;
+constexpr uint32_t GM_CTL_ITEM_KIND_PVP_UNLOCK = 2;
+struct GmCtlItemImage {
+    uint32_t kind; // GM_CTL_ITEM_KIND_*
+    uint32_t id; // the row
+    uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
+};
+struct GmTipSkillParam {
+    uint32_t skillId;
+    uint32_t zero;
+    uint32_t kind; // 2
+    uint32_t zero2;
+    uint32_t attribPoints;
+};
+int32_t GmCtlSkillImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result);

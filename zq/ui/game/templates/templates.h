@@ -6,6 +6,7 @@
 #include "zq/account/cli/accountcli.h"
 
 #include "base/rtl/array.h"
+#include "engine/frame/frame.h"
 
 #include <cstdint>
 
@@ -43,3 +44,53 @@ void TemplatesSkillsFromAgent (unsigned agentId, AccountTemplateDataSkill * reco
 // A skill id as templates store it: the linked skill of a skill that uses
 // it, then 3068 as 411.
 uint32_t TemplatesNormalizeSkill (uint32_t skillId);
+
+// The template summary: one template in pictures (skill icons with the
+// professions and attribute points, or the PvP items with their upgrades),
+// a caption above and, when the template cannot be read, an error text.
+constexpr uint32_t TEMPLATES_SUMMARY_STYLE_CODE_BUTTON = 0x1000; // a code button while a part is shown
+constexpr uint32_t TEMPLATES_SUMMARY_STYLE_COMPACT = 0x2000; // ignores the mouse, compact parts
+constexpr uint32_t TEMPLATES_SUMMARY_MSG_SET_CAPTION = 70; // msg: coded caption or null
+constexpr uint32_t TEMPLATES_SUMMARY_MSG_SET_NAME = 71; // msg: wide name
+constexpr uint32_t TEMPLATES_SUMMARY_MSG_SET_AGENT = 72; // msg: agent id as a word
+constexpr uint32_t TEMPLATES_SUMMARY_MSG_SET_EQUIP = 73; // msg: const AccountTemplateDataEquip *
+constexpr uint32_t TEMPLATES_SUMMARY_MSG_SET_TEMPLATE = 74; // msg: template id as a word, or 0
+constexpr uint32_t TEMPLATES_SUMMARY_MSG_SET_SKILL = 75; // msg: const AccountTemplateDataSkill *
+// Children.
+constexpr int32_t TEMPLATES_SUMMARY_CHILD_CODE_BUTTON = 0;
+constexpr int32_t TEMPLATES_SUMMARY_CHILD_SKILL_PART = 1;
+constexpr int32_t TEMPLATES_SUMMARY_CHILD_EQUIP_PART = 2;
+constexpr int32_t TEMPLATES_SUMMARY_CHILD_ERROR = 4;
+constexpr int32_t TEMPLATES_SUMMARY_CHILD_CAPTION = 5;
+// The skill part's children: icons 0..7, the attribute line 9 and the
+// profession line 10; the equipment part's: the profession line 0 and, for
+// entry r, the item icon r + 1 and its upgrades r + 11, r + 21, r + 31.
+constexpr int32_t TEMPLATES_SKILL_PART_ATTRIBUTES = 9;
+constexpr int32_t TEMPLATES_SKILL_PART_PROFESSIONS = 10;
+constexpr int32_t TEMPLATES_EQUIP_PART_PROFESSION = 0;
+
+// Texts of the summary.
+constexpr uint32_t TEMPLATES_TEXT_CODE_BUTTON = 59953;
+constexpr uint32_t TEMPLATES_TEXT_INVALID_CODE = 47349;
+constexpr uint32_t TEMPLATES_TEXT_OTHER_FAILURE = 47350;
+constexpr uint32_t TEMPLATES_TEXT_FILE_FAILURE = 47351;
+constexpr uint32_t TEMPLATES_TEXT_ATTRIBUTE_POINTS = 47348; // {1 points, 10 attribute name}
+constexpr uint32_t TEMPLATES_TEXT_SEPARATOR = 9;
+constexpr uint32_t TEMPLATES_TEXT_TWO_PROFESSIONS = 767; // {10 primary, 11 secondary}
+constexpr uint32_t TEMPLATES_TEXT_PLAIN = 8; // {7 a literal string}
+constexpr uint32_t TEMPLATES_TEXT_NONE = 3;
+
+// Opening the code window: {source agent (0 none), type, code, name}.
+constexpr uint32_t UI_MSG_TEMPLATES_OPEN_CODE = 0x100001b9;
+struct UiMsgTemplatesOpenCode {
+    uint32_t agentId;
+    uint32_t type;
+    const TArray<wchar_t> * code;
+    const wchar_t * name;
+};
+
+int32_t TemplatesSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The coded text wrapped in the warning colour's markup.
+void TemplatesWarningText (const wchar_t coded[], TArray<wchar_t> * out);
+// Whether the current map plays its skills' PvP versions.
+bool TemplatesIsPvpMap ();
