@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,9 @@ const uint32_t s_broadcasts[] = {
     UI_MSG_PARTY_HERO_REMOVED,
     UI_MSG_PARTY_FLAG_CHANGED,
 };
+
+// The live compasses (the game view holds one).
+std::vector<CompassContext *> s_contexts;
 
 bool Commands () {
     if (MissionCliGetMap() == MISSION_MAP_OUTPOST)
@@ -323,6 +327,13 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
 
 } // namespace
 
+CompassContext * CompassFrameGetContext (FrameId frameId) {
+    for (CompassContext * c : s_contexts)
+        if (c->frameId == frameId)
+            return c;
+    return nullptr;
+}
+
 void CompassMeasure (float width, float height, MathVec2 * size) {
     if (height < 1.1f * width)
         *size = { height / 1.1f, height };
@@ -348,6 +359,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             c = new CompassContext;
             c->frameId = hdr.frameId;
             *hdr.param = c;
+            s_contexts.push_back(c);
             for (uint32_t id : s_broadcasts)
                 FrameSubscribe(hdr.frameId, id);
             FrameSetMouseFlags(hdr.frameId, 8, 0);
@@ -383,7 +395,8 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         }
         case FRAME_MSG_MOUSE_OVER:
-            if (msg && !*static_cast<const uint32_t *>(msg) && c->ring) {
+            // The state rides in the pointer: null when the pointer left.
+            if (!msg && c->ring) {
                 c->ring->hover = COMPASS_MODE_NONE;
                 c->ring->clearHover = false;
                 FrameInvalidate(c->frameId);
@@ -399,6 +412,10 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 SetMode(c, COMPASS_MODE_NONE);
             return 0;
         }
+        case FRAME_MSG_DROP_TARGET:
+            if (!msg)
+                FrameClearTooltip(c->frameId);
+            return 0;
         case FRAME_MSG_DRAG_DROP:
             Drop(c, *static_cast<const FrameMsgDrag *>(msg));
             return 0;

@@ -50,6 +50,9 @@ struct CompassContext {
     bool laidOut = false;
 };
 
+// The context of a compass frame, null for another frame.
+CompassContext * CompassFrameGetContext (FrameId frameId);
+
 CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect);
 void CompassCanvasDestroy (CompassCanvas * canvas);
 // Sends the flag's position for mode (0 party, 1 to 7 a hero); false and
