@@ -250,7 +250,7 @@ protected:
         });
     }
     void Key (int32_t command) {
-        In([&] { FrameSendMessage(m_frame, COMPASS_MSG_COMMAND_KEY, &command, nullptr); });
+        In([&] { FrameSendMessage(m_frame, COMPASS_MSG_COMMAND_KEY, reinterpret_cast<void *>((uintptr_t)command), nullptr); });
     }
     void Timer () {
         In([&] {

@@ -276,8 +276,8 @@ bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
                 *static_cast<uint32_t *>(result) = c->mode != COMPASS_MODE_NONE;
             return true;
         case COMPASS_MSG_COMMAND_KEY:
-            if (msg)
-                CommandKey(c, *static_cast<const int32_t *>(msg));
+            // The game view passes the command index as the pointer itself.
+            CommandKey(c, (int32_t)(uintptr_t)msg);
             return true;
         case COMPASS_MSG_REMOVE_FLAGS:
             CompassCanvasRemoveFlags(c->canvas, COMPASS_MODE_NONE);
