@@ -514,3 +514,46 @@ TEST_F(Compass, PingsLiveThreeSecondsAtMostEight) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Compass, DropOnAMarkerSendsTheMarkersPosition) {
+    In([] {
+        Heroes(1);
+        const float pos[3] = { 1000, 2000, 0 };
+        GmTestAgentSet(7, pos, 100);
+        GmTestSetFocusAgent(7);
+        CharCliMarkerRemoveAll();
+    });
+    Create();
+    In([&] {
+        CharMarker m = {};
+        m.id = 0x80000001u;
+        m.x = 3000;
+        m.y = 2000;
+        m.plane = 3;
+        m.flags = 3;
+        ASSERT_TRUE(CharCliMarkerSet(m));
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+    });
+    ASSERT_NE(C()->markers, nullptr);
+    Release(Button(0));
+    // The marker sits 0.18 of the disc right of the centre.
+    DropAt({ 68.5f, 60.5f });
+    const std::vector<CharFlagRequest> r = Requests();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_FLOAT_EQ(r[0].pos.x, 3000);
+    EXPECT_FLOAT_EQ(r[0].pos.y, 2000);
+    EXPECT_EQ(r[0].pos.plane, 3u);
+    // The server's flag close to the marker stands on it.
+    In([] { CharCliSetPartyFlag({ 3050, 2000, 3, 0 }); });
+    EXPECT_TRUE(C()->canvas->flags[0].onMarker);
+    In([] {
+        CharCliSetPartyFlag({ INF, INF, 0, 0 });
+        CharCliSetPartyFlag({ 9000, 2000, 0, 0 });
+    });
+    EXPECT_FALSE(C()->canvas->flags[0].onMarker);
+    In([] { CharCliMarkerRemoveAll(); });
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "engine/map/map.h"
 #include "zq/agentview/av.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
@@ -69,6 +70,18 @@ void Layout (CompassContext * c, float w, float h) {
         c->ring = new CompassFlagRing;
         c->ring->size = ringSize;
     }
+    if (c->markers)
+        c->markers->rect = c->disc;
+    else {
+        // The explored map covers the map's own rectangle.
+        MapRect map = {};
+        if (MapIsCreated())
+            MapGetRect(&map);
+        const int32_t explored[4] = { 0, 0, (int32_t)std::floor((map.x1 - map.x0) / 96), (int32_t)std::floor((map.y1 - map.y0) / 96) };
+        c->markers = new CompassMarkers;
+        CompassMarkersInit(c->markers, c->disc, { map.x0, map.y0, map.x1, map.y1 }, explored);
+        CompassMarkersAddAll(c->markers);
+    }
     if (c->canvas)
         c->canvas->rect = c->disc;
     else
@@ -106,6 +119,7 @@ void Update (CompassContext * c, float seconds) {
     }
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
+    CompassMarkersDraw(c->markers, c->centre, dir);
 }
 
 MathVec2 RingPoint (const CompassContext * c, float x, float y) {
@@ -181,8 +195,34 @@ void Drop (CompassContext * c, const FrameMsgDrag & drag) {
             return;
         }
     }
-    CompassCanvasPlaceAtPoint(c->canvas, c->mode, { drag.x, drag.y });
+    CharMarker marker;
+    const uint32_t markerId = c->markers ? CompassMarkersHitTest(*c->markers, { drag.x, drag.y }, nullptr) : 0;
+    if (markerId && CharCliMarkerGet(markerId, &marker)) {
+        if (c->mode != COMPASS_MODE_NONE)
+            (void)CompassSendFlag(c->mode, { marker.x, marker.y, marker.plane, marker.word });
+    } else
+        CompassCanvasPlaceAtPoint(c->canvas, c->mode, { drag.x, drag.y });
     SetMode(c, COMPASS_MODE_NONE);
+}
+
+void Hover (CompassContext * c, float x, float y) {
+    if (!c->markers)
+        return;
+    const uint32_t id = CompassMarkersHitTest(*c->markers, { x, y }, nullptr);
+    c->markers->highlighted = id;
+    if (id == c->hoveredMarker)
+        return;
+    c->hoveredMarker = id;
+    CharMarker marker;
+    if (!id || !CharCliMarkerGet(id, &marker) || !marker.text[0])
+        FrameClearTooltip(c->frameId);
+}
+
+void Unhover (CompassContext * c) {
+    c->hoveredMarker = 0;
+    if (c->markers)
+        c->markers->highlighted = 0;
+    FrameClearTooltip(c->frameId);
 }
 
 void Release (CompassContext * c, const FrameMsgMouse & mouse) {
@@ -296,6 +336,10 @@ bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
     }
 }
 
+bool NearMarker (const CompassContext * c, const CharFlagPos & pos) {
+    return c->markers && CharCliFlagIsPlaced(pos) && CompassMarkersNearWorld(*c->markers, { pos.x, pos.y });
+}
+
 void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
     switch (msgId) {
         case UI_MSG_MINIMAP_PING: {
@@ -307,11 +351,17 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             const auto * p = static_cast<const uint32_t *>(msg);
             CharFlagPos pos;
             std::memcpy(&pos, p + 1, sizeof(pos));
-            CompassCanvasShowFlag(c->canvas, p[0], pos, false);
+            CompassCanvasShowFlag(c->canvas, p[0], pos, NearMarker(c, pos));
             break;
         }
-        case UI_MSG_PARTY_COMMAND_FLAG_CHANGED:
-            CompassCanvasShowFlag(c->canvas, 0, *static_cast<const CharFlagPos *>(msg), false);
+        case UI_MSG_PARTY_COMMAND_FLAG_CHANGED: {
+            const CharFlagPos & pos = *static_cast<const CharFlagPos *>(msg);
+            CompassCanvasShowFlag(c->canvas, 0, pos, NearMarker(c, pos));
+            break;
+        }
+        case UI_MSG_MAP_MARKER_CHANGED:
+            (void)CompassMarkersUpdateMarker(c->markers, *static_cast<const uint32_t *>(msg));
+            FrameInvalidate(c->frameId);
             break;
         case 0x10000113: {
             const auto * p = static_cast<const uint32_t *>(msg);
@@ -368,6 +418,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_DESTROY:
             if (c) {
                 CompassCanvasDestroy(c->canvas);
+                delete c->markers;
                 delete c->ring;
                 delete c;
                 *hdr.param = nullptr;
@@ -387,7 +438,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_HIT_TEST: {
             auto * m = static_cast<FrameMsgHitTest *>(msg);
-            if (RingClaims(c, m->x, m->y) || (c->laidOut && CompassHitDisc(c->disc, { m->x, m->y }))) {
+            if (RingClaims(c, m->x, m->y) || (c->markers && CompassMarkersHitTest(*c->markers, { m->x, m->y }, nullptr)) || (c->laidOut && CompassHitDisc(c->disc, { m->x, m->y }))) {
                 if (m->result)
                     *m->result = 1;
                 return 0;
@@ -407,14 +458,14 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (m->code)
                 return 0;
             FrameClearCursor(c->frameId);
-            FrameClearTooltip(c->frameId);
+            Unhover(c);
             if (!(uintptr_t)m->accept)
                 SetMode(c, COMPASS_MODE_NONE);
             return 0;
         }
         case FRAME_MSG_DROP_TARGET:
             if (!msg)
-                FrameClearTooltip(c->frameId);
+                Unhover(c);
             return 0;
         case FRAME_MSG_DRAG_DROP:
             Drop(c, *static_cast<const FrameMsgDrag *>(msg));
@@ -424,6 +475,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (!m->code && m->accept)
                 *static_cast<uint32_t *>(m->accept) = 1;
             RingHover(c, m->x, m->y);
+            Hover(c, m->x, m->y);
             return 0;
         }
         case FRAME_MSG_MOUSE_MOVE: {
@@ -457,6 +509,8 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         return 0;
     }
     if (hdr.msgId >= FRAME_MSG_INTERFACE) {
+        if (hdr.msgId == UI_MSG_MAP_EXPLORED_CHANGED && c->markers)
+            CompassMarkersRefresh(c->markers);
         FrameInvalidate(c->frameId);
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "zq/ui/game/compass/compass.h"
 
 #include "zq/char/cli/charcli.h"
+#include "zq/ui/game/compass/compassmarkers.h"
 
 #include <vector>
 
@@ -46,6 +47,8 @@ struct CompassContext {
     MathVec2 velocity = {};
     CompassFlagRing * ring = nullptr;
     CompassCanvas * canvas = nullptr;
+    CompassMarkers * markers = nullptr;
+    uint32_t hoveredMarker = 0;
     MathRect disc = {};
     bool laidOut = false;
 };
