@@ -18,11 +18,16 @@ constexpr int32_t COMPASS_MODE_NONE = 8;
 constexpr uint32_t COMPASS_MSG_PLACE_AT_SCREEN = FRAME_MSG_EX; // FrameMsgDrag of the drop; out bool
 constexpr uint32_t COMPASS_MSG_PLACE_AT_WORLD = FRAME_MSG_EX + 1; // MathVec2
 constexpr uint32_t COMPASS_MSG_IS_PLACING = FRAME_MSG_EX + 2; // out bool
-constexpr uint32_t COMPASS_MSG_SHOW_PATH = FRAME_MSG_EX + 3; // {count, points}
+constexpr uint32_t COMPASS_MSG_SHOW_PATH = FRAME_MSG_EX + 3; // CompassPath
 constexpr uint32_t COMPASS_MSG_COMMAND_KEY = FRAME_MSG_EX + 4; // the index 0 to 8 as the pointer
 constexpr uint32_t COMPASS_MSG_REMOVE_FLAGS = FRAME_MSG_EX + 5;
 constexpr uint32_t COMPASS_MSG_GET_MODE = FRAME_MSG_EX + 6; // out int32
 constexpr uint32_t COMPASS_MSG_IS_FLAG_PLACED = FRAME_MSG_EX + 7; // int32 flag; out bool
+
+struct CompassPath {
+    uint32_t count;
+    const MathVec2 * points; // world
+};
 
 // The compass shows this many world units from its centre to its rim, on
 // a disc of this radius (of the smaller side of its rectangle).

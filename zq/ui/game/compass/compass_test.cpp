@@ -557,3 +557,39 @@ TEST_F(Compass, DropOnAMarkerSendsTheMarkersPosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Compass, AClickOnTheDiscPingsAndReceivedDrawingsShow) {
+    In([] {
+        const float pos[3] = { 0, 0, 0 };
+        GmTestAgentSet(7, pos, 100);
+        GmTestSetFocusAgent(7);
+    });
+    Create();
+    In([&] {
+        FrameMsgMouse m = {};
+        m.x = 50;
+        m.y = 60;
+        CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_MOUSE_DOWN, &m, nullptr);
+        CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_MOUSE_UP, &m, nullptr);
+    });
+    ASSERT_EQ(C()->canvas->pings.size(), 1u);
+    EXPECT_EQ(C()->canvas->pings[0].color, 0xffff0000u);
+    In([] {
+        const int32_t knots[] = { 1, 2, 3, 4, 5, 6 };
+        UiMsgMinimapDraw msg = { 44, 3, 3, knots };
+        FrameBroadcast(UI_MSG_MINIMAP_DRAW, &msg, nullptr);
+        // Seventeen knots from another player are refused.
+        std::vector<int32_t> many(34, 0);
+        UiMsgMinimapDraw big = { 44, 4, 17, many.data() };
+        FrameBroadcast(UI_MSG_MINIMAP_DRAW, &big, nullptr);
+    });
+    const CompassDrawing * d = CompassDrawFind(C()->canvas->draws, 44, 3);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->knots.size(), 3u);
+    EXPECT_FLOAT_EQ(d->knots[2].x, 5 * 96.0f);
+    EXPECT_EQ(CompassDrawFind(C()->canvas->draws, 44, 4), nullptr);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "zq/ui/game/compass/compasslocal.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/time.h"
 #include "zq/agentview/av.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
@@ -88,6 +89,8 @@ CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect) {
     canvas->frameId = frameId;
     canvas->rect = rect;
     canvas->pings.reserve(COMPASS_PINGS_MAX);
+    canvas->draws.send = [] (int32_t id, unsigned count, const int32_t knots[]) { return CharCliSendMinimapDraw((uint32_t)id, count, knots); };
+    canvas->draws.lastUpdate = TimeGetMs();
     CharFlagPos pos;
     CharCliGetPartyFlag(&pos);
     if (CharCliFlagIsPlaced(pos))
@@ -181,7 +184,7 @@ void CompassCanvasPingAgent (CompassCanvas * canvas, unsigned agent) {
     FrameInvalidate(canvas->frameId);
 }
 
-void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 &, const MathVec2 &) {
+void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 & centre, const MathVec2 & dir) {
     if (!canvas)
         return;
     bool changed = false;
@@ -201,6 +204,56 @@ void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 
         }
         ++i;
     }
+    const CompassDrawView view = { canvas->rect, centre, dir };
+    CompassDrawUpdate(&canvas->draws, TimeGetMs(), view);
     if (changed)
         FrameInvalidate(canvas->frameId);
+}
+
+namespace {
+
+bool FrameToWorld (const CompassCanvas * canvas, const MathVec2 & point, MathVec2 * world) {
+    MathVec2 centre, dir;
+    if (!CompassViewCentre(&centre, &dir))
+        return false;
+    CompassToWorld(canvas->rect, point, centre, dir, world);
+    return true;
+}
+
+void TakePings (CompassCanvas * canvas) {
+    for (const MathVec2 & p : canvas->draws.pings)
+        CompassCanvasPingAt(canvas, p, 0xffff0000);
+    canvas->draws.pings.clear();
+}
+
+} // namespace
+
+void CompassCanvasPress (CompassCanvas * canvas, const MathVec2 & point) {
+    MathVec2 world;
+    if (canvas && FrameToWorld(canvas, point, &world))
+        CompassDrawStart(&canvas->draws, TimeGetMs(), world);
+}
+
+void CompassCanvasMove (CompassCanvas * canvas, const MathVec2 & point) {
+    MathVec2 world;
+    if (canvas && canvas->draws.drawing && FrameToWorld(canvas, point, &world))
+        CompassDrawContinue(&canvas->draws, TimeGetMs(), world);
+}
+
+void CompassCanvasRelease (CompassCanvas * canvas, const MathVec2 & point) {
+    MathVec2 world;
+    if (!canvas || !canvas->draws.drawing)
+        return;
+    if (FrameToWorld(canvas, point, &world))
+        CompassDrawFinish(&canvas->draws, world);
+    else
+        canvas->draws.drawing = false;
+    TakePings(canvas);
+}
+
+void CompassCanvasReceiveDrawing (CompassCanvas * canvas, const UiMsgMinimapDraw & msg) {
+    if (!canvas || !msg.knots)
+        return;
+    (void)CompassDrawReceive(&canvas->draws, TimeGetMs(), (int32_t)msg.player, (int32_t)msg.drawingId, msg.knotCount, msg.knots);
+    TakePings(canvas);
 }

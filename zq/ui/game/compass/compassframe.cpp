@@ -5,6 +5,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/time.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
 #include "zq/mission/cli/missioncli.h"
@@ -230,6 +231,7 @@ void Release (CompassContext * c, const FrameMsgMouse & mouse) {
         return;
     c->pendingMode = COMPASS_MODE_NONE;
     FrameKillTimer(c->frameId, TIMER_COMMAND_KEY);
+    CompassCanvasRelease(c->canvas, { mouse.x, mouse.y });
     if (!c->ring)
         return;
     const RingQuery q = QueryRing(c, mouse.x, mouse.y);
@@ -311,6 +313,13 @@ bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
                 SetMode(c, COMPASS_MODE_NONE);
             }
             return true;
+        case COMPASS_MSG_SHOW_PATH:
+            if (msg && c->canvas) {
+                const auto * path = static_cast<const CompassPath *>(msg);
+                if (path->points)
+                    CompassDrawShowPath(&c->canvas->draws, TimeGetMs(), path->count, path->points);
+            }
+            return true;
         case COMPASS_MSG_IS_PLACING:
             if (result)
                 *static_cast<uint32_t *>(result) = c->mode != COMPASS_MODE_NONE;
@@ -359,6 +368,9 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             CompassCanvasShowFlag(c->canvas, 0, pos, NearMarker(c, pos));
             break;
         }
+        case UI_MSG_MINIMAP_DRAW:
+            CompassCanvasReceiveDrawing(c->canvas, *static_cast<const UiMsgMinimapDraw *>(msg));
+            break;
         case UI_MSG_MAP_MARKER_CHANGED:
             (void)CompassMarkersUpdateMarker(c->markers, *static_cast<const uint32_t *>(msg));
             FrameInvalidate(c->frameId);
@@ -478,10 +490,18 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Hover(c, m->x, m->y);
             return 0;
         }
+        case FRAME_MSG_MOUSE_DOWN: {
+            const auto * m = static_cast<const FrameMsgMouse *>(msg);
+            if (m->x != INF && m->y != INF && m->button == 0 && !RingClaims(c, m->x, m->y))
+                CompassCanvasPress(c->canvas, { m->x, m->y });
+            return 0;
+        }
         case FRAME_MSG_MOUSE_MOVE: {
             const auto * m = static_cast<const FrameMsgMouse *>(msg);
-            if (m->x != INF && m->y != INF)
+            if (m->x != INF && m->y != INF) {
                 RingHover(c, m->x, m->y);
+                CompassCanvasMove(c->canvas, { m->x, m->y });
+            }
             return 0;
         }
         case FRAME_MSG_MOUSE_UP:

@@ -4,6 +4,7 @@
 #include "zq/ui/game/compass/compass.h"
 
 #include "zq/char/cli/charcli.h"
+#include "zq/ui/game/compass/compassdraw.h"
 #include "zq/ui/game/compass/compassmarkers.h"
 
 #include <vector>
@@ -27,6 +28,7 @@ struct CompassCanvas {
     MathRect rect;
     CompassShownFlag flags[AI_COMMAND_FLAGS];
     std::vector<CompassPing> pings;
+    CompassDrawings draws;
 };
 
 struct CompassFlagRing {
@@ -69,5 +71,10 @@ void CompassCanvasShowFlag (CompassCanvas * canvas, unsigned heroAgent, const Ch
 void CompassCanvasPingAt (CompassCanvas * canvas, const MathVec2 & world, uint32_t color);
 void CompassCanvasPingAgent (CompassCanvas * canvas, unsigned agent);
 void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 & centre, const MathVec2 & dir);
+// Drawings by the first button on the disc (world points of frame points).
+void CompassCanvasPress (CompassCanvas * canvas, const MathVec2 & point);
+void CompassCanvasMove (CompassCanvas * canvas, const MathVec2 & point);
+void CompassCanvasRelease (CompassCanvas * canvas, const MathVec2 & point);
+void CompassCanvasReceiveDrawing (CompassCanvas * canvas, const UiMsgMinimapDraw & msg);
 // The view's centre and direction for converting frame points.
 bool CompassViewCentre (MathVec2 * centre, MathVec2 * dir);
