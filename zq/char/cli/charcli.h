@@ -403,7 +403,19 @@ void CharCliGetMapDims (unsigned dims[2]);
 const uint32_t * CharCliGetMapBits (unsigned * wordCount);
 
 // The active quest: its id and target (+infinity without one); false
-// without an active quest.
+// without an active quest. Setting broadcasts UI_MSG_QUEST_ACTIVE_SET
+// {quest id, x, y}, clearing UI_MSG_QUEST_ACTIVE_CLEARED.
+constexpr uint32_t UI_MSG_QUEST_ADDED = 0x10000149; // UiMsgQuest
+constexpr uint32_t UI_MSG_QUEST_ACTIVE_CLEARED = 0x1000014b; // none
+constexpr uint32_t UI_MSG_QUEST_ACTIVE_SET = 0x1000014c; // UiMsgQuest
+constexpr uint32_t UI_MSG_QUEST_REMOVED = 0x1000014d; // {quest id}
+constexpr uint32_t UI_MSG_QUEST_UPDATED = 0x1000014e; // UiMsgQuest
+constexpr uint32_t UI_MSG_QUEST_MARKER_CHANGED = 0x1000014f; // UiMsgQuest
+struct UiMsgQuest {
+    uint32_t questId;
+    float x;
+    float y;
+};
 bool CharCliQuestGetActive (uint32_t * questId, float pos[2]);
 void CharCliQuestSetActive (uint32_t questId, float x, float y);
 void CharCliQuestClearActive ();

@@ -221,10 +221,13 @@ void CharCliQuestSetActive (uint32_t questId, float x, float y) {
     s_questId = questId;
     s_questPos[0] = x;
     s_questPos[1] = y;
+    UiMsgQuest msg = { questId, x, y };
+    FrameBroadcast(UI_MSG_QUEST_ACTIVE_SET, &msg, nullptr);
 }
 
 void CharCliQuestClearActive () {
     s_questActive = false;
+    FrameBroadcast(UI_MSG_QUEST_ACTIVE_CLEARED, nullptr, nullptr);
 }
 
 bool CharCliSendMinimapDraw (uint32_t drawingId, unsigned knotCount, const int32_t knots[]) {

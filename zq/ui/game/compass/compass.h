@@ -10,6 +10,10 @@
 #include <cstdint>
 
 int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The flourish over a new quest target (create parameter: pointer to the
+// rings' float half-size); it destroys its own frame after a second.
+int32_t CompassQuestEffectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t COMPASS_CHILD_QUEST_EFFECT = 0;
 
 // The flag being placed: 0 the party flag, 1 to 7 a hero's, this for none.
 constexpr int32_t COMPASS_MODE_NONE = 8;

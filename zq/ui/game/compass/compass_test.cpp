@@ -593,3 +593,47 @@ TEST_F(Compass, AClickOnTheDiscPingsAndReceivedDrawingsShow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Compass, QuestTargetsAndTheirEffect) {
+    In([] { CharCliQuestClearActive(); });
+    Create();
+    auto effect = [&] {
+        FrameId child = 0;
+        In([&] { child = FrameGetChild(m_frame, COMPASS_CHILD_QUEST_EFFECT); });
+        return child;
+    };
+    EXPECT_FALSE(C()->targets->hasQuest);
+    In([] { CharCliQuestSetActive(12, 500, 600); });
+    EXPECT_TRUE(C()->targets->hasQuest);
+    EXPECT_EQ(C()->targets->questId, 12);
+    EXPECT_NE(effect(), 0u);
+    // Another quest's update is not the active one's.
+    In([] {
+        UiMsgQuest other = { 13, 1, 1 };
+        FrameBroadcast(UI_MSG_QUEST_UPDATED, &other, nullptr);
+    });
+    EXPECT_EQ(C()->targets->questId, 12);
+    // The effect ends itself after a second.
+    In([] {
+        FrameMsgPreDraw step = { 0.3f };
+        for (int i = 0; i < 4; ++i)
+            CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+    });
+    EXPECT_EQ(effect(), 0u);
+    EXPECT_TRUE(C()->targets->hasQuest);
+    // A target at infinity clears it; so does the clear message.
+    In([] {
+        UiMsgQuest gone = { 12, INF, INF };
+        FrameBroadcast(UI_MSG_QUEST_MARKER_CHANGED, &gone, nullptr);
+    });
+    EXPECT_FALSE(C()->targets->hasQuest);
+    In([] { CharCliQuestSetActive(14, 1, 2); });
+    EXPECT_NE(effect(), 0u);
+    In([] { CharCliQuestClearActive(); });
+    EXPECT_FALSE(C()->targets->hasQuest);
+    EXPECT_EQ(effect(), 0u);
+}
+
+} // namespace

@@ -39,7 +39,49 @@ const uint32_t s_broadcasts[] = {
     UI_MSG_PARTY_MEMBER_ADDED,
     UI_MSG_PARTY_HERO_REMOVED,
     UI_MSG_PARTY_FLAG_CHANGED,
+    UI_MSG_QUEST_ADDED,
+    UI_MSG_QUEST_ACTIVE_SET,
+    UI_MSG_QUEST_UPDATED,
+    UI_MSG_QUEST_MARKER_CHANGED,
+    UI_MSG_QUEST_ACTIVE_CLEARED,
+    UI_MSG_QUEST_REMOVED,
 };
+
+void ClearQuest (CompassContext * c) {
+    if (c->targets)
+        c->targets->hasQuest = false;
+    if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
+        FrameDestroy(effect);
+}
+
+void SetQuest (CompassContext * c, uint32_t questId, const MathVec2 & pos, bool effect) {
+    if (!c->targets)
+        return;
+    c->targets->questId = (int32_t)questId;
+    c->targets->questPos = pos;
+    c->targets->hasQuest = true;
+    if (!effect)
+        return;
+    if (const FrameId old = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
+        FrameDestroy(old);
+    float size = 65.0f;
+    const FrameId child = FrameCreate(c->frameId, 0, COMPASS_CHILD_QUEST_EFFECT, CompassQuestEffectProc, &size, nullptr);
+    if (FrameIsValid(child)) {
+        FrameSetLayer(child, 1);
+        FrameSetSize(child, { 65, 65 });
+    }
+}
+
+void QuestMessage (CompassContext * c, const UiMsgQuest & msg) {
+    uint32_t active;
+    float pos[2];
+    if (CharCliQuestGetActive(&active, pos) && active != msg.questId)
+        return;
+    if (std::isinf(msg.x) && std::isinf(msg.y))
+        ClearQuest(c);
+    else
+        SetQuest(c, msg.questId, { msg.x, msg.y }, true);
+}
 
 // The live compasses (the game view holds one).
 std::vector<CompassContext *> s_contexts;
@@ -83,6 +125,18 @@ void Layout (CompassContext * c, float w, float h) {
         CompassMarkersInit(c->markers, c->disc, { map.x0, map.y0, map.x1, map.y1 }, explored);
         CompassMarkersAddAll(c->markers);
     }
+    if (c->targets)
+        c->targets->rect = c->disc;
+    else {
+        c->targets = new CompassTargets;
+        c->targets->rect = c->disc;
+        uint32_t quest;
+        float pos[2];
+        if (CharCliQuestGetActive(&quest, pos) && !std::isinf(pos[0]))
+            SetQuest(c, quest, { pos[0], pos[1] }, false);
+        else
+            ClearQuest(c);
+    }
     if (c->canvas)
         c->canvas->rect = c->disc;
     else
@@ -121,6 +175,10 @@ void Update (CompassContext * c, float seconds) {
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
+    CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
+    if (CompassTargetsUpdateQuest(c->targets, c->centre, dir, seconds))
+        if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
+            FrameSetPos(effect, { c->targets->arrow.point.x - 32.5f, c->targets->arrow.point.y - 32.5f });
 }
 
 MathVec2 RingPoint (const CompassContext * c, float x, float y) {
@@ -368,6 +426,16 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             CompassCanvasShowFlag(c->canvas, 0, pos, NearMarker(c, pos));
             break;
         }
+        case UI_MSG_QUEST_ADDED:
+        case UI_MSG_QUEST_ACTIVE_SET:
+        case UI_MSG_QUEST_UPDATED:
+        case UI_MSG_QUEST_MARKER_CHANGED:
+            QuestMessage(c, *static_cast<const UiMsgQuest *>(msg));
+            break;
+        case UI_MSG_QUEST_REMOVED:
+            if (c->targets && c->targets->hasQuest && c->targets->questId == (int32_t) * static_cast<const uint32_t *>(msg))
+                ClearQuest(c);
+            break;
         case UI_MSG_MINIMAP_DRAW:
             CompassCanvasReceiveDrawing(c->canvas, *static_cast<const UiMsgMinimapDraw *>(msg));
             break;
@@ -431,6 +499,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (c) {
                 CompassCanvasDestroy(c->canvas);
                 delete c->markers;
+                delete c->targets;
                 delete c->ring;
                 delete c;
                 *hdr.param = nullptr;
@@ -531,8 +600,41 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId >= FRAME_MSG_INTERFACE) {
         if (hdr.msgId == UI_MSG_MAP_EXPLORED_CHANGED && c->markers)
             CompassMarkersRefresh(c->markers);
+        if (hdr.msgId == UI_MSG_QUEST_ACTIVE_CLEARED)
+            ClearQuest(c);
         FrameInvalidate(c->frameId);
         return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t CompassQuestEffectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    auto * e = hdr.param ? static_cast<CompassQuestEffect *>(*hdr.param) : nullptr;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE:
+            ASSERT(!e);
+            e = new CompassQuestEffect;
+            // The create parameter comes as a pointer to it.
+            if (msg && *static_cast<void **>(msg))
+                e->size = *static_cast<const float *>(*static_cast<void **>(msg));
+            *hdr.param = e;
+            FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
+            FrameSetMouseFlags(hdr.frameId, 0, ~0u);
+            break;
+        case FRAME_MSG_DESTROY:
+            delete e;
+            *hdr.param = nullptr;
+            break;
+        case FRAME_MSG_PRE_DRAW:
+            if (e) {
+                bool done = false;
+                (void)CompassQuestEffectStep(e, msg ? static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds : 0, &done);
+                if (done)
+                    FrameDestroy(hdr.frameId);
+            }
+            return 0;
+        default:
+            break;
     }
     return FrameDefProc(hdr, msg, result);
 }

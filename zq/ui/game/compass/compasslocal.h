@@ -6,6 +6,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/game/compass/compassdraw.h"
 #include "zq/ui/game/compass/compassmarkers.h"
+#include "zq/ui/game/compass/compasstargets.h"
 
 #include <vector>
 
@@ -50,6 +51,7 @@ struct CompassContext {
     CompassFlagRing * ring = nullptr;
     CompassCanvas * canvas = nullptr;
     CompassMarkers * markers = nullptr;
+    CompassTargets * targets = nullptr;
     uint32_t hoveredMarker = 0;
     MathRect disc = {};
     bool laidOut = false;
