@@ -274,6 +274,14 @@ TEST_F(Compass, ReplacesTheGameViewsStandIn) {
     // Without heroes or henchmen there is no ring; the disc is laid out.
     EXPECT_EQ(C()->ring, nullptr);
     EXPECT_FLOAT_EQ(C()->disc.y0, 10);
+    // The layout's update filled the minimap's window (in two strips: it
+    // starts north of the map); without the blank tile's file it shows the
+    // one-block tile, and a frame standing still fills nothing.
+    ASSERT_NE(C()->minimap, nullptr);
+    EXPECT_EQ(C()->minimap->fills, 2u);
+    EXPECT_EQ(CompassMinimapBlockAt(*C()->minimap, 0, 0), ~0ull);
+    In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
+    EXPECT_EQ(C()->minimap->fills, 2u);
 }
 
 TEST_F(Compass, RingClicksAndDropsChooseTheFlag) {

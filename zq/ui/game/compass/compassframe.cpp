@@ -125,6 +125,19 @@ void Layout (CompassContext * c, float w, float h) {
         CompassMarkersInit(c->markers, c->disc, { map.x0, map.y0, map.x1, map.y1 }, explored);
         CompassMarkersAddAll(c->markers);
     }
+    if (!c->minimap) {
+        // Until the mission rows carry their world-map rectangles and
+        // minimap files, the map shows the blank tile.
+        MapRect map = {};
+        if (MapIsCreated())
+            MapGetRect(&map);
+        CompassMinimapSource source = {};
+        source.mapRect = { map.x0, map.y0, map.x1, map.y1 };
+        CompassDxtImage blank;
+        (void)CompassMinimapLoadFile(9153, &blank);
+        c->minimap = new CompassMinimap;
+        CompassMinimapInit(c->minimap, source, blank);
+    }
     if (c->targets)
         c->targets->rect = c->disc;
     else {
@@ -174,6 +187,7 @@ void Update (CompassContext * c, float seconds) {
     }
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
+    (void)CompassMinimapStep(c->minimap, c->centre);
     CompassMarkersDraw(c->markers, c->centre, dir);
     CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
     if (CompassTargetsUpdateQuest(c->targets, c->centre, dir, seconds))
@@ -500,6 +514,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CompassCanvasDestroy(c->canvas);
                 delete c->markers;
                 delete c->targets;
+                delete c->minimap;
                 delete c->ring;
                 delete c;
                 *hdr.param = nullptr;

@@ -6,6 +6,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/game/compass/compassdraw.h"
 #include "zq/ui/game/compass/compassmarkers.h"
+#include "zq/ui/game/compass/compassminimap.h"
 #include "zq/ui/game/compass/compasstargets.h"
 
 #include <vector>
@@ -52,6 +53,7 @@ struct CompassContext {
     CompassCanvas * canvas = nullptr;
     CompassMarkers * markers = nullptr;
     CompassTargets * targets = nullptr;
+    CompassMinimap * minimap = nullptr;
     uint32_t hoveredMarker = 0;
     MathRect disc = {};
     bool laidOut = false;

@@ -67,3 +67,7 @@ void CompassMinimapInit (CompassMinimap * minimap, const CompassMinimapSource & 
 bool CompassMinimapStep (CompassMinimap * minimap, const MathVec2 & centre);
 // The block that holds texel (x, y) of the map, toroidally.
 uint64_t CompassMinimapBlockAt (const CompassMinimap & minimap, int32_t x, int32_t y);
+
+// Loads a picture by file id as DXT1 blocks (converted, with a log line,
+// when stored otherwise); false when it is missing or not whole blocks.
+bool CompassMinimapLoadFile (uint32_t fileId, CompassDxtImage * out);
