@@ -39,6 +39,9 @@ constexpr float COMPASS_RANGE = 4500.0f;
 constexpr float COMPASS_DISC_RADIUS = 0.40625f;
 constexpr unsigned COMPASS_PINGS_MAX = 8;
 
+// The file id of the cursor shown while placing the flag of mode.
+uint32_t CompassCursorFile (int32_t mode);
+
 // Layout: the size kept at height 1.1 x width inside the available size,
 // and the ring area and disc rectangle of a frame of w by h.
 void CompassMeasure (float width, float height, MathVec2 * size);

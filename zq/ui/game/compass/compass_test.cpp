@@ -118,6 +118,10 @@ TEST(CompassRing, ButtonImages) {
     EXPECT_EQ(CompassRingClearImage(false, true), 26u);
     EXPECT_EQ(CompassRingClearImage(true, false), 24u);
     EXPECT_EQ(CompassRingClearImage(true, true), 25u);
+    // The cursor while placing each flag.
+    const uint32_t cursors[] = { 265536, 265538, 265540, 265542, 265538, 265538, 265538, 265538, 265536 };
+    for (int32_t mode = 0; mode <= COMPASS_MODE_NONE; ++mode)
+        EXPECT_EQ(CompassCursorFile(mode), cursors[mode]) << mode;
 }
 
 TEST(CompassGeometry, ProjectionAndItsInverse) {

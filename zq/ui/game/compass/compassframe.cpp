@@ -4,6 +4,7 @@
 #include "zq/ui/game/compass/compasslocal.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
 #include "engine/map/map.h"
@@ -46,6 +47,8 @@ const uint32_t s_broadcasts[] = {
     UI_MSG_QUEST_ACTIVE_CLEARED,
     UI_MSG_QUEST_REMOVED,
 };
+
+constexpr uint32_t CURSOR_REFUSED = 89820;
 
 void ClearQuest (CompassContext * c) {
     if (c->targets)
@@ -471,6 +474,20 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
 
 } // namespace
 
+uint32_t CompassCursorFile (int32_t mode) {
+    switch (mode) {
+        case 2:
+            return 265540;
+        case 3:
+            return 265542;
+        case 0:
+        case COMPASS_MODE_NONE:
+            return 265536;
+        default:
+            return 265538;
+    }
+}
+
 CompassContext * CompassFrameGetContext (FrameId frameId) {
     for (CompassContext * c : s_contexts)
         if (c->frameId == frameId)
@@ -563,6 +580,13 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (!msg)
                 Unhover(c);
             return 0;
+        case FRAME_MSG_DRAG_MOVE: {
+            const auto * m = static_cast<const FrameMsgDrag *>(msg);
+            wchar_t name[FILE_ID_PATH_CHARS];
+            FileMakeIdPath((uintptr_t)m->accept ? CompassCursorFile(c->mode) : CURSOR_REFUSED, name);
+            FrameSetCursorImage(c->frameId, name, { 0, 0 });
+            return 0;
+        }
         case FRAME_MSG_DRAG_DROP:
             Drop(c, *static_cast<const FrameMsgDrag *>(msg));
             return 0;
