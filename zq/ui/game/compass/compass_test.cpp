@@ -9,10 +9,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
-#include "base/rtl/err.h"
-
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -183,10 +180,7 @@ protected:
     FrameId m_frame = 0;
 
     void SetUp () override {
-        ErrSetAssertReportProc([] (const char expr[], const char * file, int line) {
-            fprintf(stderr, "ASSERT %s %s:%d\n", expr, file, line);
-            fflush(stderr);
-        });
+
         uitest::Interface::SetUp();
         In([&] {
             Map(MISSION_MAP_GAME);
