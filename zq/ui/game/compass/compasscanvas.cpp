@@ -2,12 +2,14 @@
 // command flags placed and shown, and the pings.
 #include "zq/ui/game/compass/compasslocal.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
 #include "zq/agentview/av.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/ui.h"
 
 #include <cmath>
 #include <limits>
@@ -163,9 +165,14 @@ void CompassCanvasShowFlag (CompassCanvas * canvas, unsigned heroAgent, const Ch
         }
     }
     CompassShownFlag & flag = canvas->flags[index];
-    if (CharCliFlagIsPlaced(pos) || pos.plane)
+    if (CharCliFlagIsPlaced(pos) || pos.plane) {
+        if (!flag.shown) {
+            wchar_t sound[FILE_ID_PATH_CHARS];
+            FileMakeIdPath(50466, sound);
+            UiPlaySound(sound);
+        }
         flag = { true, flag.shown ? flag.onMarker : onMarker, pos.x, pos.y };
-    else
+    } else
         flag = {};
     FrameInvalidate(canvas->frameId);
 }

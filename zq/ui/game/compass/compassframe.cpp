@@ -13,6 +13,7 @@
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/ui.h"
 
 #include <cmath>
 #include <cstring>
@@ -73,6 +74,9 @@ void SetQuest (CompassContext * c, uint32_t questId, const MathVec2 & pos, bool 
         FrameSetLayer(child, 1);
         FrameSetSize(child, { 65, 65 });
     }
+    wchar_t sound[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(122702, sound);
+    UiPlaySound(sound);
 }
 
 void QuestMessage (CompassContext * c, const UiMsgQuest & msg) {
