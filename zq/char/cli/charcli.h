@@ -350,3 +350,111 @@ void CharCliSkillBarLoad (unsigned agentId, unsigned count, const uint32_t skill
 // The kept requests at *cursor (0 at the start, oldest first), advancing it.
 bool CharCliBuildRequestEnum (unsigned * cursor, CharBuildRequest * request);
 void CharCliBuildReset ();
+
+// The compass's records: command flags, map markers, the explored map,
+// the active quest and the minimap drawings.
+//
+// Command flags: flag 0 is the party's, flags 1 to AI_COMMAND_FLAGS - 1 the
+// heroes' in CharCliHeroEnum order (hero id order). A flag is placed when
+// its position is not (+infinity, +infinity). The commands keep the
+// newest CHAR_FLAG_REQUESTS_MAX requests (oldest first); a hero command
+// for an agent that is no hero is refused, logged.
+constexpr unsigned AI_COMMAND_FLAGS = 8;
+constexpr uint32_t UI_MSG_MAP_EXPLORED_CHANGED = 0x1000008e; // none
+constexpr uint32_t UI_MSG_MAP_MARKER_CHANGED = 0x1000008f; // {marker id}
+constexpr uint32_t UI_MSG_MINIMAP_DRAW = 0x1000009c; // UiMsgMinimapDraw
+constexpr uint32_t UI_MSG_MINIMAP_PING = 0x1000009d; // {x, y, ARGB colour}
+constexpr uint32_t UI_MSG_HERO_COMMAND_FLAG_CHANGED = 0x1000009e; // {agent, CharFlagPos}
+constexpr uint32_t UI_MSG_PARTY_COMMAND_FLAG_CHANGED = 0x1000009f; // CharFlagPos
+struct CharFlagPos {
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t word;
+};
+struct CharFlagRequest {
+    unsigned agentId; // 0 the party flag
+    CharFlagPos pos;
+};
+constexpr unsigned CHAR_FLAG_REQUESTS_MAX = 16;
+bool CharCliFlagIsPlaced (const CharFlagPos & pos);
+void CharCliGetPartyFlag (CharFlagPos * pos);
+// The hero's flag; false (and an unplaced position) without the hero.
+bool CharCliHeroGetFlag (unsigned heroId, CharFlagPos * pos);
+unsigned CharCliHeroGetCount ();
+// The hero at *cursor (0 at the start), advancing it; null at the end.
+const CharHero * CharCliHeroEnum (unsigned * cursor);
+// The index-th hero (0 the first) in enumeration order, null past the end.
+const CharHero * CharCliHeroGetByIndex (unsigned index);
+bool CharCliCommandPartyFlag (const CharFlagPos & pos);
+bool CharCliCommandHeroFlag (unsigned agentId, const CharFlagPos & pos);
+bool CharCliFlagRequestEnum (unsigned * cursor, CharFlagRequest * request);
+void CharCliFlagReset ();
+// The server's word on a flag: stores it and broadcasts the change.
+void CharCliSetPartyFlag (const CharFlagPos & pos);
+bool CharCliSetHeroFlag (unsigned agentId, const CharFlagPos & pos);
+
+// Map markers of the current map, at most CHAR_MARKERS_MAX (a new one past
+// that is refused, logged); texts are cut to CHAR_MARKER_TEXT_CHARS - 1.
+// A set or removal broadcasts UI_MSG_MAP_MARKER_CHANGED.
+constexpr unsigned CHAR_MARKERS_MAX = 256;
+constexpr unsigned CHAR_MARKER_TEXT_CHARS = 64;
+constexpr uint32_t CHAR_MARKER_FLAG_ALWAYS = 1;
+constexpr uint32_t CHAR_MARKER_FLAG_MAY_SHOW = 2;
+struct CharMarker {
+    uint32_t id; // non-zero
+    float x;
+    float y;
+    uint32_t plane;
+    uint32_t word;
+    uint32_t teamColor;
+    uint32_t flags;
+    uint32_t iconFileId;
+    wchar_t text[CHAR_MARKER_TEXT_CHARS];
+};
+bool CharCliMarkerSet (const CharMarker & marker);
+void CharCliMarkerRemove (uint32_t id);
+void CharCliMarkerRemoveAll ();
+bool CharCliMarkerGet (uint32_t id, CharMarker * marker);
+bool CharCliMarkerEnum (unsigned * cursor, CharMarker * marker);
+
+// The explored map: one bit per block, dims[0] x dims[1] blocks (each at
+// most CHAR_MAP_DIM_MAX), row by row; a set broadcasts
+// UI_MSG_MAP_EXPLORED_CHANGED.
+constexpr unsigned CHAR_MAP_DIM_MAX = 1024;
+bool CharCliSetMapExplored (unsigned dimX, unsigned dimY, unsigned wordCount, const uint32_t bits[]);
+void CharCliGetMapDims (unsigned dims[2]);
+const uint32_t * CharCliGetMapBits (unsigned * wordCount);
+
+// The active quest: its id and target (+infinity without one); false
+// without an active quest. Setting broadcasts UI_MSG_QUEST_ACTIVE_SET
+// {quest id, x, y}, clearing UI_MSG_QUEST_ACTIVE_CLEARED.
+constexpr uint32_t UI_MSG_QUEST_ADDED = 0x10000149; // UiMsgQuest
+constexpr uint32_t UI_MSG_QUEST_ACTIVE_CLEARED = 0x1000014b; // none
+constexpr uint32_t UI_MSG_QUEST_ACTIVE_SET = 0x1000014c; // UiMsgQuest
+constexpr uint32_t UI_MSG_QUEST_REMOVED = 0x1000014d; // {quest id}
+constexpr uint32_t UI_MSG_QUEST_UPDATED = 0x1000014e; // UiMsgQuest
+constexpr uint32_t UI_MSG_QUEST_MARKER_CHANGED = 0x1000014f; // UiMsgQuest
+struct UiMsgQuest {
+    uint32_t questId;
+    float x;
+    float y;
+};
+bool CharCliQuestGetActive (uint32_t * questId, float pos[2]);
+void CharCliQuestSetActive (uint32_t questId, float x, float y);
+void CharCliQuestClearActive ();
+
+// Minimap drawings: game message CHAR_MSG_MINIMAP_DRAW {drawing id, knot
+// count, knots as y << 16 | (x & 0xffff)}, at most
+// CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT knots (more are refused, logged).
+constexpr uint32_t CHAR_MSG_MINIMAP_DRAW = 0x32;
+constexpr unsigned CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT = 16;
+struct UiMsgMinimapDraw {
+    uint32_t player;
+    uint32_t drawingId;
+    uint32_t knotCount;
+    const int32_t * knots; // knotCount (x, y) pairs
+};
+bool CharCliSendMinimapDraw (uint32_t drawingId, unsigned knotCount, const int32_t knots[]);
+// The last drawing message made (sent or not), for the loopback and tests.
+unsigned CharCliGetLastMinimapDraw (uint32_t words[2 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT]);

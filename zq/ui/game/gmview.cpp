@@ -3,6 +3,7 @@
 // HUD elements, its layout, the full-screen world map, the scene it draws
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmlocal.h"
@@ -206,7 +207,7 @@ const HudChild s_hud[] = {
     { 92, L"NpcDialogue1", UiFrameQueueProc, 731, 0, 0, WHEN_PLAYING, 3 },
     { 93, L"NpcDialogue2", UiFrameQueueProc, 732, 0, 0, WHEN_PLAYING, 3 },
     { 11, L"Bundle", GmBundleProc, 734, 0, 2, WHEN_PLAYING, 0 },
-    { 13, L"Compass", CompassProc, 735, 0, -1, WHEN_PLAYING, 0 },
+    { 13, L"Compass", CompassFrameProc, 735, 0, -1, WHEN_PLAYING, 0 },
     { 75, L"Effects", GmEffectProc, 737, 0x1000, -2, WHEN_PLAYING, 0 },
     { 95, L"Hint", UiFrameQueueProc, 741, 0, 0, WHEN_PLAYING, 2 },
     { 79, L"LevelProgress", GmLevelProgressProc, 739, 0, 0, WHEN_PLAYING, 0 },

@@ -1,0 +1,84 @@
+// Shared by the compass's sources.
+#pragma once
+
+#include "zq/ui/game/compass/compass.h"
+
+#include "zq/char/cli/charcli.h"
+#include "zq/ui/game/compass/compassdraw.h"
+#include "zq/ui/game/compass/compassmarkers.h"
+#include "zq/ui/game/compass/compassminimap.h"
+#include "zq/ui/game/compass/compasstargets.h"
+
+#include <vector>
+
+struct CompassPing {
+    float time;
+    unsigned agent; // 0 for a ping at a point
+    uint32_t color;
+    float x, y;
+    unsigned kind; // 0 at a point, 1 following an agent
+};
+
+struct CompassShownFlag {
+    bool shown;
+    bool onMarker;
+    float x, y;
+};
+
+struct CompassCanvas {
+    FrameId frameId;
+    MathRect rect;
+    CompassShownFlag flags[AI_COMMAND_FLAGS];
+    std::vector<CompassPing> pings;
+    CompassDrawings draws;
+};
+
+struct CompassFlagRing {
+    int32_t hover = COMPASS_MODE_NONE;
+    bool clearHover = false;
+    MathVec2 size;
+};
+
+struct CompassContext {
+    int32_t mode = COMPASS_MODE_NONE;
+    MathVec2 heading = { 0, 1 };
+    bool startOperation = false;
+    int32_t pendingMode = COMPASS_MODE_NONE;
+    FrameId frameId = 0;
+    // The displayed centre follows the wanted one.
+    MathVec2 centre = {};
+    MathVec2 target = {};
+    MathVec2 velocity = {};
+    CompassFlagRing * ring = nullptr;
+    CompassCanvas * canvas = nullptr;
+    CompassMarkers * markers = nullptr;
+    CompassTargets * targets = nullptr;
+    CompassMinimap * minimap = nullptr;
+    uint32_t hoveredMarker = 0;
+    MathRect disc = {};
+    bool laidOut = false;
+};
+
+// The context of a compass frame, null for another frame.
+CompassContext * CompassFrameGetContext (FrameId frameId);
+
+CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect);
+void CompassCanvasDestroy (CompassCanvas * canvas);
+// Sends the flag's position for mode (0 party, 1 to 7 a hero); false and
+// logged when nothing could be sent.
+bool CompassSendFlag (int32_t mode, const CharFlagPos & pos);
+void CompassCanvasRemoveFlags (CompassCanvas * canvas, int32_t flag);
+void CompassCanvasPlaceAtWorld (CompassCanvas * canvas, int32_t mode, const MathVec2 & world);
+// A drop on the disc with mode in hand.
+void CompassCanvasPlaceAtPoint (CompassCanvas * canvas, int32_t mode, const MathVec2 & point);
+void CompassCanvasShowFlag (CompassCanvas * canvas, unsigned heroAgent, const CharFlagPos & pos, bool onMarker);
+void CompassCanvasPingAt (CompassCanvas * canvas, const MathVec2 & world, uint32_t color);
+void CompassCanvasPingAgent (CompassCanvas * canvas, unsigned agent);
+void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 & centre, const MathVec2 & dir);
+// Drawings by the first button on the disc (world points of frame points).
+void CompassCanvasPress (CompassCanvas * canvas, const MathVec2 & point);
+void CompassCanvasMove (CompassCanvas * canvas, const MathVec2 & point);
+void CompassCanvasRelease (CompassCanvas * canvas, const MathVec2 & point);
+void CompassCanvasReceiveDrawing (CompassCanvas * canvas, const UiMsgMinimapDraw & msg);
+// The view's centre and direction for converting frame points.
+bool CompassViewCentre (MathVec2 * centre, MathVec2 * dir);

@@ -1,0 +1,62 @@
+// The compass's map markers: which are shown (explored ground), where and
+// how opaque each one is drawn, their icon slots on pages of 16, and
+// which one lies under a point.
+#pragma once
+
+#include "base/rtl/math.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Markers the compass keeps entries for; a new id past this is refused
+// (logged). Entries are kept by id.
+constexpr unsigned COMPASS_MARKER_ENTRIES_MAX = 1024;
+constexpr unsigned COMPASS_MARKER_ICONS_PER_PAGE = 16;
+
+struct CompassMarkerEntry {
+    uint32_t id;
+    bool shown;
+    int32_t slot; // -1 none yet
+    MathVec2 point; // at the last draw; +infinity before
+};
+
+// One icon quad of a draw: its page, place, half size, alpha and texture
+// rectangle.
+struct CompassMarkerQuad {
+    unsigned page;
+    uint32_t id;
+    MathVec2 point;
+    float half;
+    uint32_t alpha;
+    MathRect uv;
+};
+
+struct CompassMarkers {
+    MathRect rect; // the disc rectangle
+    MathRect mapRect; // the map's world rectangle
+    int32_t exploredRect[4]; // the map in world-map texels
+    std::unordered_map<uint32_t, CompassMarkerEntry> entries;
+    std::vector<uint32_t> order; // ids in the order they were added
+    uint32_t nextSlot = 0;
+    unsigned pages = 0;
+    uint32_t highlighted = 0;
+    std::vector<CompassMarkerQuad> quads; // the last draw
+};
+
+void CompassMarkersInit (CompassMarkers * markers, const MathRect & rect, const MathRect & mapRect, const int32_t exploredRect[4]);
+// Whether a marker (by its flags and world position) lies on explored
+// ground.
+bool CompassMarkersExplored (const CompassMarkers & markers, uint32_t flags, const MathVec2 & pos);
+// Adds or refreshes the marker the character client holds; false when it
+// is gone or refused.
+bool CompassMarkersUpdateMarker (CompassMarkers * markers, uint32_t id);
+void CompassMarkersAddAll (CompassMarkers * markers);
+void CompassMarkersRefresh (CompassMarkers * markers);
+void CompassMarkersDraw (CompassMarkers * markers, const MathVec2 & centre, const MathVec2 & dir);
+// The alpha of a marker at offset length g (disc units).
+uint32_t CompassMarkerAlpha (float g, bool highlighted);
+// The marker under a frame point (0 none), and the one nearest a world
+// point within reach.
+uint32_t CompassMarkersHitTest (const CompassMarkers & markers, const MathVec2 & point, MathVec2 * at);
+uint32_t CompassMarkersNearWorld (const CompassMarkers & markers, const MathVec2 & world);
