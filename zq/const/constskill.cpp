@@ -17,13 +17,13 @@ struct SkillRows {
             SkillData & r = rows[id];
             r = {};
             r.words[0] = id;
-            // Every 97th skill stands for the next one, which it names
-            // as its linked skill with flag 0x400000; every other 89th
-            // has the next one as its version for PvP maps (linked, no
-            // flag).
-            const bool standsFor = id && id % 97 == 0 && id + 1 < SKILLS;
-            const bool pvpVersion = id && id % 89 == 0 && !standsFor && id + 1 < SKILLS;
-            r.words[SKILL_WORD_LINKED] = standsFor || pvpVersion ? id + 1 : SKILL_NONE;
+            // Every 97th skill stands for the skill 11 on (of the same
+            // profession), which it names as its linked skill with flag
+            // 0x400000; every other 89th has that one as its version for
+            // PvP maps (linked, no flag).
+            const bool standsFor = id && id % 97 == 0 && id + 11 < SKILLS;
+            const bool pvpVersion = id && id % 89 == 0 && !standsFor && id + 11 < SKILLS;
+            r.words[SKILL_WORD_LINKED] = standsFor || pvpVersion ? id + 11 : SKILL_NONE;
             r.words[SKILL_WORD_FLAGS] = standsFor ? 0x400000 : 0;
             unsigned profession = id ? id % CONST_PROFESSIONS : 0;
             r.words[SKILL_WORD_PROFESSION] = profession;

@@ -162,3 +162,30 @@ void ItemCliRemoveAllData ();
 bool ItemCliValidate (unsigned itemId);
 // The item's record; all zeros for an unknown item.
 const ItemData & ItemCliGetData (unsigned itemId);
+
+// Inventories' equipment templates: what the server last sent of each
+// (at most ITEM_EQUIP_TEMPLATES_MAX inventories; a set past that is
+// refused, logged). Until the item state is here they are set through
+// ItemCliSetEquipTemplate, which broadcasts UI_MSG_EQUIP_SPEC_RECEIVED
+// {inventory}.
+constexpr uint32_t UI_MSG_EQUIP_SPEC_RECEIVED = 0x100000f8;
+constexpr unsigned ITEM_EQUIP_TEMPLATES_MAX = 16;
+constexpr unsigned ITEM_EQUIP_TEMPLATE_ENTRIES = 7;
+struct ItemEquipTemplateEntry {
+    uint32_t equipSlot;
+    uint32_t pvpItemIndex;
+    uint32_t unlockCount;
+    uint32_t unlockId[3];
+    uint32_t color;
+};
+struct ItemEquipTemplate {
+    uint32_t count;
+    ItemEquipTemplateEntry entry[ITEM_EQUIP_TEMPLATE_ENTRIES];
+};
+static_assert(sizeof(ItemEquipTemplate) == 50 * 4);
+bool ItemCliSetEquipTemplate (unsigned inventory, const ItemEquipTemplate & equipTemplate);
+// The inventory's template when it has arrived; else zeroed and false.
+bool ItemCliGetEquipTemplate (unsigned inventory, ItemEquipTemplate * equipTemplate);
+// Forgets the inventory's template, so that the next one the server sends
+// is waited for.
+void ItemCliClearEquipTemplate (unsigned inventory);

@@ -7,6 +7,7 @@
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/templates/templates.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"

@@ -140,9 +140,6 @@ int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t TemplatesLoadProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -203,4 +200,8 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 
 int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
+}
+
+unsigned GmItemGetAgentEquip (unsigned agentId) {
+    return agentId;
 }

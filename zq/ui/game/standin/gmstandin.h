@@ -52,7 +52,6 @@ int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t TemplatesLoadProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t TemplatesManageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t TemplatesSaveProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -87,3 +86,6 @@ struct GmTipSkillParam {
 int32_t GmCtlSkillImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The inventory whose equipment the agent wears; until the inventory
+// windows land, an agent's inventory has the agent's id.
+unsigned GmItemGetAgentEquip (unsigned agentId);

@@ -94,3 +94,29 @@ int32_t TemplatesSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result
 void TemplatesWarningText (const wchar_t coded[], TArray<wchar_t> * out);
 // Whether the current map plays its skills' PvP versions.
 bool TemplatesIsPvpMap ();
+
+// The code window: a template as a text code (captured from an agent's
+// build, or given), read back from a typed or pasted code, applied to the
+// controlled character, handed to the save window or linked into chat.
+// The create parameter is a UiMsgTemplatesOpenCode.
+constexpr int32_t TEMPLATES_CODE_CHILD_CLOSE = 0;
+constexpr int32_t TEMPLATES_CODE_CHILD_APPLY = 1;
+constexpr int32_t TEMPLATES_CODE_CHILD_SAVE = 2;
+constexpr int32_t TEMPLATES_CODE_CHILD_CHAT = 3;
+constexpr int32_t TEMPLATES_CODE_CHILD_CODE = 4;
+constexpr int32_t TEMPLATES_CODE_CHILD_NAME = 5;
+constexpr int32_t TEMPLATES_CODE_CHILD_SUMMARY = 6;
+constexpr int32_t TEMPLATES_CODE_CHILD_CODE_LABEL = 8;
+constexpr int32_t TEMPLATES_CODE_CHILD_NAME_LABEL = 9;
+constexpr unsigned TEMPLATES_NAME_CHARS = 260;
+constexpr uint32_t UI_MSG_TEMPLATES_OPEN_SAVE = 0x100001b8; // {type, agent, record}
+constexpr uint32_t UI_MSG_CHAT_INSERT_TEXT = 0x10000189; // the text
+struct UiMsgTemplatesOpenSave {
+    uint32_t type;
+    uint32_t agentId; // 0: the record below
+    union {
+        AccountTemplateDataSkill skill;
+        AccountTemplateDataEquip equip;
+    };
+};
+int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -227,7 +227,7 @@ TEST_F(TemplateRules, CaptureKeepsWhatATemplateCanHold) {
         EXPECT_EQ(r.profSecondary, 3u);
         ASSERT_EQ(r.attribCount, 2u); // no points, another profession, past the table, 13 points: left out
         EXPECT_EQ(r.attrib[1], AttribOf(3));
-        EXPECT_EQ(TemplatesNormalizeSkill(97), 98u); // a skill that stands for its linked one
+        EXPECT_EQ(TemplatesNormalizeSkill(97), 108u); // a skill that stands for its linked one
         EXPECT_EQ(TemplatesNormalizeSkill(96), 96u);
         const uint32_t replaced = TemplatesNormalizeSkill(TEMPLATES_SKILL_REPLACED);
         EXPECT_EQ(replaced, TEMPLATES_SKILL_REPLACEMENT);

@@ -74,7 +74,7 @@ AccountTemplateDataSkill Skills () {
     r.attribValue[2] = 3;
     r.skill[0] = SkillOf(1);
     r.skill[2] = SkillOf(4);
-    r.skill[7] = 89; // has a PvP version, skill 90
+    r.skill[7] = 89; // has a PvP version, skill 100
     r.skill[6] = TEMPLATES_SKILL_REPLACEMENT;
     return r;
 }
@@ -186,7 +186,7 @@ TEST_F(TemplateSummary, PvpMapsAndSpecialMissionsShowOtherSkills) {
         // special group, 1 neither.
         const Case cases[] = {
             { "neither", 1, 89, TEMPLATES_SKILL_REPLACEMENT },
-            { "a PvP map", 4, 90, TEMPLATES_SKILL_REPLACEMENT },
+            { "a PvP map", 4, 100, TEMPLATES_SKILL_REPLACEMENT },
             { "a special mission", 825, 89, TEMPLATES_SKILL_REPLACED },
         };
         for (const Case & c : cases) {
