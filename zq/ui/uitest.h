@@ -38,6 +38,9 @@ protected:
     // Steps run whenever the test drives them, not at the frame rate the
     // interface sets; fixtures that test the frame rate clear it.
     bool m_noFrameLimit = true;
+    // With a file name the context's run is recorded to it (saved when the
+    // context quits, in TearDown).
+    const wchar_t * m_recordFile = nullptr;
 
     void SetUp () override {
         frgr::Reset();
@@ -46,7 +49,7 @@ protected:
         EventSetPlatformOps(&evtest::FakeOps());
         EventResetForTest();
         PrefLoad();
-        m_context = EventContextCreateEx(m_contextFlags, m_createHandler, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        m_context = EventContextCreateEx(m_contextFlags, m_createHandler, 0, nullptr, m_recordFile, nullptr, nullptr, 0);
         EventIdleProc(evtest::F().ms, 1);
         m_device = frgr::CreateDevice();
         In([&] { UiInitialize(m_device); });

@@ -8,6 +8,8 @@
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
 
+#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
@@ -19,6 +21,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -516,7 +520,50 @@ const void * InMemory (const void * needle, size_t bytes) {
     return nullptr;
 }
 
-TEST_F(StoreScreen, NoCardNumberLeftInTheLogOrInMemory) {
+std::string FileBytes (const wchar_t path[]) {
+    std::ifstream in(std::string(path, path + wcslen(path)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the bytes hold the card number, in ASCII or UTF-16.
+bool HoldsCard (const std::string & bytes) {
+    const std::string wide(reinterpret_cast<const char *>(CARD), sizeof(CARD) - sizeof(wchar_t));
+    return bytes.find(CARD_ASCII) != std::string::npos || bytes.find(wide) != std::string::npos;
+}
+
+// The purchase below runs with the run recorded and the local data archive
+// open, as in the program.
+class StoreScreenRecorded : public StoreScreen {
+protected:
+    static constexpr wchar_t RECORDING[] = L"storecard.rec";
+    static constexpr wchar_t ARCHIVE[] = L"storecard.dat";
+    HArchive m_archive = nullptr;
+
+    void SetUp () override {
+        DeleteFileW(RECORDING);
+        DeleteFileW(ARCHIVE);
+        m_recordFile = RECORDING;
+        int error = 0;
+        m_archive = ArchiveOpen(ARCHIVE, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+        StoreScreen::SetUp();
+    }
+    void TearDown () override {
+        StoreScreen::TearDown();
+        HandleClose(m_archive);
+        const std::string recording = FileBytes(RECORDING);
+        EXPECT_FALSE(recording.empty());
+        EXPECT_FALSE(HoldsCard(recording)) << "the recording";
+        const std::string archive = FileBytes(ARCHIVE);
+        EXPECT_FALSE(archive.empty());
+        EXPECT_FALSE(HoldsCard(archive)) << "the archive";
+        DeleteFileW(RECORDING);
+        DeleteFileW(ARCHIVE);
+    }
+};
+
+TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOrArchive) {
     LogQueue * log = LogQueueCreate(0);
     Open(L"linked@example.test", L"swordfish");
     In([&] { StoreShopAddItem(&Shop(), 1); });
@@ -555,6 +602,35 @@ TEST_F(StoreScreen, NoCardNumberLeftInTheLogOrInMemory) {
     }
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(InMemory(CARD_ASCII, sizeof(CARD_ASCII) - 1), nullptr);
+    // A crash report written now: its log, sections and this thread's
+    // registers, memory and stack; and the minidump beside it.
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    RtlCaptureContext(&context);
+    ErrReport * report = ErrReportCreate();
+    ASSERT_TRUE(report);
+    ErrSymbols symbols;
+    ErrSymbolsOpen(&symbols, nullptr);
+    ErrReportApplication(report);
+    ErrReportErrorLogs(report);
+    ErrReportExtraSections(report);
+    ErrReportThread(report, &symbols, GetCurrentThread(), L"", &context, true);
+    ErrSymbolsClose(&symbols);
+    EXPECT_GT(report->m_used, 0u);
+    EXPECT_FALSE(HoldsCard(std::string(report->m_text, report->m_used))) << "the crash report";
+    ErrReportDestroy(report);
+    EXCEPTION_RECORD exception = {};
+    exception.ExceptionCode = EXCEPTION_BREAKPOINT;
+    exception.ExceptionAddress = reinterpret_cast<void *>(context.Eip);
+    EXCEPTION_POINTERS pointers = { &exception, &context };
+    wchar_t dump[MAX_PATH];
+    ErrProgramFilePath(L"Crash.dmp", dump, MAX_PATH);
+    DeleteFileW(dump);
+    ErrWriteMinidump(&pointers);
+    const std::string minidump = FileBytes(dump);
+    EXPECT_EQ(minidump.substr(0, 4), "MDMP");
+    EXPECT_FALSE(HoldsCard(minidump)) << "the minidump";
+    DeleteFileW(dump);
 }
 
 } // namespace
