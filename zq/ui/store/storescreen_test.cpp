@@ -497,6 +497,43 @@ TEST_F(StoreScreen, BackdropFollowsStateAndProduct) {
     });
 }
 
+// The backdrop is drawn frame after frame with its one camera, well past
+// the depth of the transform stacks: with a hardware cursor nothing else
+// resets the view between frames (a camera multiplied onto the last
+// frame's view overflowed the stack after 96 frames).
+class StoreScreenDrawn : public StoreScreen {
+protected:
+    void SetUp () override {
+        m_adapterCaps = DDI_ADAPTER_HARDWARE_CURSOR;
+        StoreScreen::SetUp();
+    }
+};
+
+TEST_F(StoreScreenDrawn, TheBackdropKeepsItsCameraFrameAfterFrame) {
+    Open(L"linked@example.test", L"swordfish");
+    const EventSize size = { 800, 600 };
+    In([&] {
+        EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(size), &size, true, false);
+        frgr::ClearCalls();
+    });
+    Pass(16);
+    GrMatrix first = {};
+    In([&] { first = frgr::Transform(GR_TRANSFORM_VIEW); });
+    // The camera stands 60 units in front of the backdrop.
+    EXPECT_NEAR(std::fabs(first.m[2][3]), 60.0f, 0.01f);
+    for (unsigned frame = 0; frame < 300; ++frame)
+        Pass(16);
+    In([&] {
+        // Each frame clears the screen to the backdrop's colour.
+        EXPECT_GE(frgr::Count(DDI_CMD_CLEAR), 300u);
+        const GrMatrix & now = frgr::Transform(GR_TRANSFORM_VIEW);
+        for (unsigned r = 0; r < 3; ++r) {
+            for (unsigned c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(now.m[r][c], first.m[r][c]) << r << ", " << c;
+        }
+    });
+}
+
 // Whether the bytes occur in the process's writable memory (heaps, stacks,
 // statics), the test's own constants aside.
 const void * InMemory (const void * needle, size_t bytes) {
