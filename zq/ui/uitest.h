@@ -38,6 +38,11 @@ protected:
     // Steps run whenever the test drives them, not at the frame rate the
     // interface sets; fixtures that test the frame rate clear it.
     bool m_noFrameLimit = true;
+    // With a file name the context's run is recorded to it (saved when the
+    // context quits, in TearDown).
+    const wchar_t * m_recordFile = nullptr;
+    // The recording back end's adapter capabilities (DDI_ADAPTER_*).
+    uint32_t m_adapterCaps = 0;
 
     void SetUp () override {
         frgr::Reset();
@@ -46,9 +51,9 @@ protected:
         EventSetPlatformOps(&evtest::FakeOps());
         EventResetForTest();
         PrefLoad();
-        m_context = EventContextCreateEx(m_contextFlags, m_createHandler, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        m_context = EventContextCreateEx(m_contextFlags, m_createHandler, 0, nullptr, m_recordFile, nullptr, nullptr, 0);
         EventIdleProc(evtest::F().ms, 1);
-        m_device = frgr::CreateDevice();
+        m_device = frgr::CreateDevice(m_adapterCaps);
         In([&] { UiInitialize(m_device); });
         if (m_noFrameLimit)
             EventSetFrameRateLimit(0);

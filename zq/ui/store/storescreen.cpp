@@ -1005,6 +1005,9 @@ uint8_t ColorByte (float c) {
 void StoreInstance::Render(const FrameMsgRender & m) {
     const uint32_t clear = 0xff000000u | (uint32_t)ColorByte(m_color.position[0]) << 16 | (uint32_t)ColorByte(m_color.position[1]) << 8 | ColorByte(m_color.position[2]);
     FrameSetPerspective(m_frameId, FOV, FAR_PLANE, 0);
+    // The camera starts over each frame: the look-at multiplies onto the
+    // view in place.
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, { -60, 0, 0 }, { 0, 0, 0 }, { 0, 0, -1 });
     GrDeviceSetRenderTarget(nullptr, nullptr, true);
     GrDeviceSetViewport(nullptr, m.viewport);

@@ -8,6 +8,8 @@
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
 
+#include "base/os/win32/exe/errdump/errdump.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
@@ -19,6 +21,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -493,6 +497,43 @@ TEST_F(StoreScreen, BackdropFollowsStateAndProduct) {
     });
 }
 
+// The backdrop is drawn frame after frame with its one camera, well past
+// the depth of the transform stacks: with a hardware cursor nothing else
+// resets the view between frames (a camera multiplied onto the last
+// frame's view overflowed the stack after 96 frames).
+class StoreScreenDrawn : public StoreScreen {
+protected:
+    void SetUp () override {
+        m_adapterCaps = DDI_ADAPTER_HARDWARE_CURSOR;
+        StoreScreen::SetUp();
+    }
+};
+
+TEST_F(StoreScreenDrawn, TheBackdropKeepsItsCameraFrameAfterFrame) {
+    Open(L"linked@example.test", L"swordfish");
+    const EventSize size = { 800, 600 };
+    In([&] {
+        EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(size), &size, true, false);
+        frgr::ClearCalls();
+    });
+    Pass(16);
+    GrMatrix first = {};
+    In([&] { first = frgr::Transform(GR_TRANSFORM_VIEW); });
+    // The camera stands 60 units in front of the backdrop.
+    EXPECT_NEAR(std::fabs(first.m[2][3]), 60.0f, 0.01f);
+    for (unsigned frame = 0; frame < 300; ++frame)
+        Pass(16);
+    In([&] {
+        // Each frame clears the screen to the backdrop's colour.
+        EXPECT_GE(frgr::Count(DDI_CMD_CLEAR), 300u);
+        const GrMatrix & now = frgr::Transform(GR_TRANSFORM_VIEW);
+        for (unsigned r = 0; r < 3; ++r) {
+            for (unsigned c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(now.m[r][c], first.m[r][c]) << r << ", " << c;
+        }
+    });
+}
+
 // Whether the bytes occur in the process's writable memory (heaps, stacks,
 // statics), the test's own constants aside.
 const void * InMemory (const void * needle, size_t bytes) {
@@ -516,7 +557,50 @@ const void * InMemory (const void * needle, size_t bytes) {
     return nullptr;
 }
 
-TEST_F(StoreScreen, NoCardNumberLeftInTheLogOrInMemory) {
+std::string FileBytes (const wchar_t path[]) {
+    std::ifstream in(std::string(path, path + wcslen(path)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the bytes hold the card number, in ASCII or UTF-16.
+bool HoldsCard (const std::string & bytes) {
+    const std::string wide(reinterpret_cast<const char *>(CARD), sizeof(CARD) - sizeof(wchar_t));
+    return bytes.find(CARD_ASCII) != std::string::npos || bytes.find(wide) != std::string::npos;
+}
+
+// The purchase below runs with the run recorded and the local data archive
+// open, as in the program.
+class StoreScreenRecorded : public StoreScreen {
+protected:
+    static constexpr wchar_t RECORDING[] = L"storecard.rec";
+    static constexpr wchar_t ARCHIVE[] = L"storecard.dat";
+    HArchive m_archive = nullptr;
+
+    void SetUp () override {
+        DeleteFileW(RECORDING);
+        DeleteFileW(ARCHIVE);
+        m_recordFile = RECORDING;
+        int error = 0;
+        m_archive = ArchiveOpen(ARCHIVE, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+        StoreScreen::SetUp();
+    }
+    void TearDown () override {
+        StoreScreen::TearDown();
+        HandleClose(m_archive);
+        const std::string recording = FileBytes(RECORDING);
+        EXPECT_FALSE(recording.empty());
+        EXPECT_FALSE(HoldsCard(recording)) << "the recording";
+        const std::string archive = FileBytes(ARCHIVE);
+        EXPECT_FALSE(archive.empty());
+        EXPECT_FALSE(HoldsCard(archive)) << "the archive";
+        DeleteFileW(RECORDING);
+        DeleteFileW(ARCHIVE);
+    }
+};
+
+TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOrArchive) {
     LogQueue * log = LogQueueCreate(0);
     Open(L"linked@example.test", L"swordfish");
     In([&] { StoreShopAddItem(&Shop(), 1); });
@@ -555,6 +639,35 @@ TEST_F(StoreScreen, NoCardNumberLeftInTheLogOrInMemory) {
     }
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(InMemory(CARD_ASCII, sizeof(CARD_ASCII) - 1), nullptr);
+    // A crash report written now: its log, sections and this thread's
+    // registers, memory and stack; and the minidump beside it.
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    RtlCaptureContext(&context);
+    ErrReport * report = ErrReportCreate();
+    ASSERT_TRUE(report);
+    ErrSymbols symbols;
+    ErrSymbolsOpen(&symbols, nullptr);
+    ErrReportApplication(report);
+    ErrReportErrorLogs(report);
+    ErrReportExtraSections(report);
+    ErrReportThread(report, &symbols, GetCurrentThread(), L"", &context, true);
+    ErrSymbolsClose(&symbols);
+    EXPECT_GT(report->m_used, 0u);
+    EXPECT_FALSE(HoldsCard(std::string(report->m_text, report->m_used))) << "the crash report";
+    ErrReportDestroy(report);
+    EXCEPTION_RECORD exception = {};
+    exception.ExceptionCode = EXCEPTION_BREAKPOINT;
+    exception.ExceptionAddress = reinterpret_cast<void *>(context.Eip);
+    EXCEPTION_POINTERS pointers = { &exception, &context };
+    wchar_t dump[MAX_PATH];
+    ErrProgramFilePath(L"Crash.dmp", dump, MAX_PATH);
+    DeleteFileW(dump);
+    ErrWriteMinidump(&pointers);
+    const std::string minidump = FileBytes(dump);
+    EXPECT_EQ(minidump.substr(0, 4), "MDMP");
+    EXPECT_FALSE(HoldsCard(minidump)) << "the minidump";
+    DeleteFileW(dump);
 }
 
 } // namespace
