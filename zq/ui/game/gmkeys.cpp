@@ -364,6 +364,8 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
             FrameBroadcast(MSG_HERO_COMMANDER_TOGGLE, &heroId, nullptr);
         return true;
     }
+    if (GmViewTemplateKey(key))
+        return true;
     // The dialogs toggled by their own command key.
     for (unsigned row = 0; row < GM_DIALOGS; ++row)
         if (GmViewGetDialogRow(row).commandKey == key && GmViewGetDialogRow(row).startMenuIndex == GM_START_MENU_NONE) {

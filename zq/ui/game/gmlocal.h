@@ -68,6 +68,14 @@ void GmViewCameraMouse (FrameId view, uint32_t msgId, const FrameMsgMouse & mous
 // has nothing more to do with the message.
 bool GmViewCameraMessage (uint32_t msgId, const void * msg);
 
+// The template windows' messages the view answers (gmtemplates.cpp): it
+// subscribes to them; true when the message was one of them. And their
+// command keys; true when the key is one of them.
+constexpr unsigned GM_TEMPLATE_MESSAGE_COUNT = 6;
+extern const uint32_t GM_TEMPLATE_MESSAGES[GM_TEMPLATE_MESSAGE_COUNT];
+bool GmViewTemplateMessage (FrameId view, uint32_t msgId, void * msg, void * result);
+bool GmViewTemplateKey (uint32_t key);
+
 // The view's key commands on its dialogs, the party and the hero
 // commanders (gmkeys.cpp); true when the key is one of them.
 constexpr unsigned GM_PARTY_MEMBERS_MAX = 64;

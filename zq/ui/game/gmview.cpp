@@ -518,6 +518,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, UI_MSG_NPC_INTERACT);
+            for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
+                FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
             GmViewCameraEnter(view);
@@ -613,6 +615,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
                 return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))
+                return 0;
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewTemplateMessage(view, hdr.msgId, msg, result))
                 return 0;
             break;
     }

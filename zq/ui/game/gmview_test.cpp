@@ -5,6 +5,7 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
@@ -230,6 +231,63 @@ TEST_F(GameView, TemplateDialogs) {
     EXPECT_EQ(GmViewGetDialogRow(DLG_INV_AUXILIARY).frameStyle, 0u);
     EXPECT_EQ(GmViewGetDialogRow(DLG_INV_AUXILIARY).openFlags & 1, 0u);
     EXPECT_EQ(GmViewGetDialogRow(DLG_TEMPLATES_MANAGE).windowPref, 87u);
+}
+
+// The template windows open by their messages and toggle by their keys.
+TEST_F(GameView, TemplateWindowsOpenByTheirMessagesAndKeys) {
+    In([] {
+        Map(0, false);
+        const FrameId view = Create();
+        CharCliAgentSetControlled(7);
+        CharCliSetPlayerFlags(0);
+        const unsigned codeSkill = GmViewGetTemplateDialog(TEMPLATES_DIALOG_CODE_SKILL);
+        // A second code window of a type replaces the first.
+        TArray<wchar_t> code;
+        UiMsgTemplatesOpenCode open = { 0, ACCOUNT_TEMPLATE_TYPE_SKILL, &code, nullptr };
+        FrameBroadcast(UI_MSG_TEMPLATES_OPEN_CODE, &open, nullptr);
+        const FrameId first = DialogGetFrame(view, codeSkill);
+        ASSERT_TRUE(first);
+        FrameBroadcast(UI_MSG_TEMPLATES_OPEN_CODE, &open, nullptr);
+        EXPECT_TRUE(DialogGetFrame(view, codeSkill));
+        EXPECT_FALSE(FrameIsValid(first));
+        uint32_t index = TEMPLATES_DIALOG_CODE_SKILL, shown = 0;
+        FrameBroadcast(UI_MSG_TEMPLATES_DIALOG_IS_SHOWN, &index, &shown);
+        EXPECT_EQ(shown, 1u);
+        FrameBroadcast(UI_MSG_TEMPLATES_DIALOG_CLOSE, &index, nullptr);
+        EXPECT_FALSE(DialogGetFrame(view, codeSkill));
+        // A second load window is not opened.
+        UiMsgTemplatesOpenLoad load = { ACCOUNT_TEMPLATE_TYPE_SKILL, 7 };
+        FrameBroadcast(UI_MSG_TEMPLATES_OPEN_LOAD, &load, nullptr);
+        const FrameId loadWindow = DialogGetFrame(view, GmViewGetTemplateDialog(TEMPLATES_DIALOG_LOAD_SKILL));
+        ASSERT_TRUE(loadWindow);
+        FrameBroadcast(UI_MSG_TEMPLATES_OPEN_LOAD, &load, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, GmViewGetTemplateDialog(TEMPLATES_DIALOG_LOAD_SKILL)), loadWindow);
+        // Keys: the equipment ones only with player flag 11; each toggles.
+        const unsigned loadEquip = GmViewGetTemplateDialog(TEMPLATES_DIALOG_LOAD_EQUIP);
+        EXPECT_TRUE(GmViewCommandKey(view, TEMPLATES_KEY_LOAD_EQUIP, 0));
+        EXPECT_FALSE(DialogGetFrame(view, loadEquip));
+        CharCliSetPlayerFlags(1u << 11);
+        GmViewCommandKey(view, TEMPLATES_KEY_LOAD_EQUIP, 0);
+        EXPECT_TRUE(DialogGetFrame(view, loadEquip));
+        GmViewCommandKey(view, TEMPLATES_KEY_LOAD_EQUIP, 0);
+        EXPECT_FALSE(DialogGetFrame(view, loadEquip));
+        for (uint32_t key : { TEMPLATES_KEY_MANAGE, TEMPLATES_KEY_SAVE_SKILL, TEMPLATES_KEY_SAVE_EQUIP })
+            GmViewCommandKey(view, key, 0);
+        for (unsigned kind : { TEMPLATES_DIALOG_MANAGE, TEMPLATES_DIALOG_SAVE_SKILL, TEMPLATES_DIALOG_SAVE_EQUIP })
+            EXPECT_TRUE(DialogGetFrame(view, GmViewGetTemplateDialog(kind))) << kind;
+        CharCliSetPlayerFlags(0);
+        CharCliAgentSetControlled(0);
+    });
+}
+
+TEST_F(GameView, TemplatesAreNotLoadedInAGameMap) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        UiMsgTemplatesOpenLoad load = { ACCOUNT_TEMPLATE_TYPE_SKILL, 7 };
+        FrameBroadcast(UI_MSG_TEMPLATES_OPEN_LOAD, &load, nullptr);
+        EXPECT_FALSE(DialogGetFrame(view, GmViewGetTemplateDialog(TEMPLATES_DIALOG_LOAD_SKILL)));
+    });
 }
 
 int32_t MeasuredProc (const FrameMsgHdr & hdr, void * msg, void * result) {

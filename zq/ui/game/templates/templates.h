@@ -120,3 +120,30 @@ struct UiMsgTemplatesOpenSave {
     };
 };
 int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The messages by which the template windows open one another, which the
+// game view answers: dialog indices 0..6 are the code windows (equipment,
+// skills), the load windows (equipment, skills), the manager and the save
+// windows (equipment, skills).
+constexpr unsigned TEMPLATES_DIALOG_CODE_EQUIP = 0;
+constexpr unsigned TEMPLATES_DIALOG_CODE_SKILL = 1;
+constexpr unsigned TEMPLATES_DIALOG_LOAD_EQUIP = 2;
+constexpr unsigned TEMPLATES_DIALOG_LOAD_SKILL = 3;
+constexpr unsigned TEMPLATES_DIALOG_MANAGE = 4;
+constexpr unsigned TEMPLATES_DIALOG_SAVE_EQUIP = 5;
+constexpr unsigned TEMPLATES_DIALOG_SAVE_SKILL = 6;
+constexpr unsigned TEMPLATES_DIALOGS = 7;
+constexpr uint32_t UI_MSG_TEMPLATES_DIALOG_CLOSE = 0x100001b4; // {dialog index}
+constexpr uint32_t UI_MSG_TEMPLATES_DIALOG_IS_SHOWN = 0x100001b5; // {dialog index}; result: uint32_t shown
+constexpr uint32_t UI_MSG_TEMPLATES_OPEN_LOAD = 0x100001b6; // {type, agent}
+constexpr uint32_t UI_MSG_TEMPLATES_OPEN_MANAGE = 0x100001b7; // {initial type}
+struct UiMsgTemplatesOpenLoad {
+    uint32_t type;
+    uint32_t agentId;
+};
+// The game view's command keys of the template windows.
+constexpr uint32_t TEMPLATES_KEY_LOAD_EQUIP = 209;
+constexpr uint32_t TEMPLATES_KEY_LOAD_SKILL = 210;
+constexpr uint32_t TEMPLATES_KEY_MANAGE = 211;
+constexpr uint32_t TEMPLATES_KEY_SAVE_EQUIP = 212;
+constexpr uint32_t TEMPLATES_KEY_SAVE_SKILL = 213;
