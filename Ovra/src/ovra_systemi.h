@@ -260,7 +260,7 @@ public:
     OvraResult openSound (const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, ovra::SoundSample ** ioSound);
     // A parent holding a sample of each of the codec's subsounds, each read
     // whole from the codec the parent keeps.
-    OvraResult openSubsounds (ovra::Codec * codec, uint32_t mode, bool onLoader, ovra::SoundSample ** ioSound);
+    OvraResult openSubsounds (ovra::Codec * codec, uint32_t mode, const OvraCreateSoundInfo * info, bool onLoader, ovra::SoundSample ** ioSound);
     // The sample of one sound for a wave format, with its loop points.
     // Plays sound on a free channel (index -1) or on the channel at index,
     // paused or not; the channel's new handle is written, 0 on failure.

@@ -12,6 +12,7 @@
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_systemi.h"
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -260,7 +261,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
         mode &= ~ModeCompressedSample;
     SoundSample * sound = *ioSound;
     if (result == ResultOk && codec->m_state.m_numSubsounds > 0) {
-        if ((result = openSubsounds(codec, mode, onLoader, &sound)) != ResultOk)
+        if ((result = openSubsounds(codec, mode, info, onLoader, &sound)) != ResultOk)
             return result;
     } else {
         if (result == ResultOk)
@@ -397,8 +398,25 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
     return ResultOk;
 }
 
-OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, SoundSample ** ioSound) {
+OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
     int count = codec->m_state.m_numSubsounds;
+    // An inclusion list names the subsounds to load; the others keep empty
+    // places in the parent's table. An index outside the file's subsounds
+    // refuses the create.
+    const int32_t * included = info ? info->inclusionList : nullptr;
+    int32_t includedCount = info ? info->inclusionCount : 0;
+    if (includedCount < 0 || (includedCount > 0 && !included)) {
+        CodecFree(codec);
+        return ResultInvalidParameter;
+    }
+    if (!included)
+        includedCount = 0;
+    for (int32_t k = 0; k < includedCount; ++k) {
+        if (included[k] < 0 || included[k] >= count) {
+            CodecFree(codec);
+            return ResultInvalidParameter;
+        }
+    }
     SoundSample * parent = *ioSound;
     bool made = !parent;
     if (made && !(parent = OvraNew<SoundSample>())) {
@@ -422,6 +440,8 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, S
     parent->m_subsoundCount = count;
     OvraResult result = ResultOk;
     for (int i = 0; i < count && result == ResultOk; ++i) {
+        if (includedCount > 0 && std::find(included, included + includedCount, i) == included + includedCount)
+            continue;
         CodecWaveFormat wave = {};
         if ((result = codec->getWaveFormat(i, &wave)) != ResultOk)
             break;
