@@ -1307,6 +1307,56 @@ TEST_F(Play3d, GeometryOcclusionIsFollowedOverFiveHundredMilliseconds) {
     GeometryRelease(wall);
 }
 
+TEST_F(Play3d, PresenceInTheReverbsFollowsTheirDistanceAndTheGeometry) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    GeometryManager manager;
+    GeometryManagerInit(&manager, 1000.0f);
+    GeometryObject * wall = GeometryCreate(&manager);
+    ASSERT_TRUE(wall);
+    const float square[4][3] = { { -5, -5, 1 }, { 5, -5, 1 }, { 5, 5, 1 }, { -5, 5, 1 } };
+    ASSERT_EQ(GeometryAddPolygon(wall, 1.0f, 0.5f, true, square, 4), ResultOk);
+    m_system->m_geometry = &manager;
+    // A 3D reverb heard whole within 2 of (0, 0, 10), not at all past 12.
+    ReverbI room;
+    ASSERT_EQ(room.init(m_system, true, 1), ResultOk);
+    room.m_position[2] = 10.0f;
+    room.m_minDistance = 2.0f;
+    room.m_maxDistance = 12.0f;
+    ListInsertBefore(&m_system->m_reverbs3d, &room.m_node);
+    struct Case {
+        OvraVector at;
+        float mix; // the 3D-mix reverb at the origin, past the wall
+        float room;
+    };
+    const Case cases[] = {
+        { { 0.0f, 0.0f, 2.0f }, 0.5f, 0.4f },
+        { { 0.0f, 0.0f, 9.0f }, 0.5f, 1.0f },
+        { { 20.0f, 0.0f, 2.0f }, 1.0f, 0.0f },
+        { { 0.0f, 0.0f, -3.0f }, 1.0f, 0.0f },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.at.x * 100 + c.at.z);
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &c.at, nullptr), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+        float mix = -1.0f, level = -1.0f;
+        ASSERT_EQ(m_system->m_mixReverb.getReverbMix(0, m_channel->m_index, &mix), ResultOk);
+        ASSERT_EQ(room.getReverbMix(0, m_channel->m_index, &level), ResultOk);
+        EXPECT_NEAR(mix, c.mix, 1e-6);
+        EXPECT_NEAR(level, c.room, 1e-6);
+    }
+    // A channel that ignores the geometry keeps its levels.
+    ASSERT_EQ(OvraChannelSetMode(handle, Mode3d | ModeIgnoreGeometry), ResultOk);
+    const OvraVector behind = { 0.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &behind, nullptr), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    float mix = -1.0f;
+    ASSERT_EQ(m_system->m_mixReverb.getReverbMix(0, m_channel->m_index, &mix), ResultOk);
+    EXPECT_EQ(mix, 1.0f);
+    ASSERT_EQ(room.release(false), ResultOk);
+    m_system->m_geometry = nullptr;
+    GeometryRelease(wall);
+}
+
 namespace {
 
 struct Fired {
