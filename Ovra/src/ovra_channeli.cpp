@@ -1047,7 +1047,13 @@ void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
         if (d < nearest) {
             nearest = d;
             channel->m_distance3d = d;
-            attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, channel->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
+            if (system->m_rolloffCallback) {
+                // The caller's law; what is not a number there is silence.
+                float a = system->m_rolloffCallback(channel->m_handleCurrent, d);
+                attenuation = a > 0.0f ? std::min(a, 1.0f) : 0.0f;
+            } else {
+                attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, channel->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
+            }
             Vector3 u = d > 0.0f ? Vector3{ r.x / d, r.y / d, r.z / d } : Vector3{ 0.0f, 0.0f, 0.0f };
             Vector3 o = { channel->m_coneOrientation.x, channel->m_coneOrientation.y, channel->m_coneOrientation.z };
             if (leftHanded)

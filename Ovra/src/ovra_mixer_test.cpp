@@ -1217,6 +1217,49 @@ TEST_F(Play3d, SetModeMovesOneChannelBetween3dAnd2d) {
     EXPECT_EQ(playing, 0);
 }
 
+// The caller's law of the rolloff callback tests: the channel and distance
+// it was last asked about, and what it answers.
+OvraChannelHandle s_rolloffChannel = 0;
+float s_rolloffDistance = -1.0f;
+float s_rolloffAnswer = 0.0f;
+
+float RolloffByCaller (OvraChannelHandle channel, float distance) {
+    s_rolloffChannel = channel;
+    s_rolloffDistance = distance;
+    return s_rolloffAnswer;
+}
+
+TEST_F(Play3d, ARolloffCallbackReplacesEveryLaw) {
+    OvraChannelHandle handle = play3d(ModeRolloffLinear);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 1.0f, 100.0f), ResultOk);
+    ASSERT_EQ(OvraSystemSet3DRolloffCallback(m_system, RolloffByCaller), ResultOk);
+    struct Case {
+        float answer;
+        double gain;
+    };
+    const Case cases[] = { { 0.3f, 0.3 }, { 1.0f, 1.0 }, { 4.0f, 1.0 }, { -2.0f, 0.0 }, { std::nanf(""), 0.0 } };
+    float distance = 10.0f;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.answer);
+        s_rolloffAnswer = c.answer;
+        distance += 5.0f;
+        const OvraVector at = { 0.0f, 0.0f, distance };
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, nullptr), ResultOk);
+        EXPECT_EQ(s_rolloffChannel, handle);
+        EXPECT_FLOAT_EQ(s_rolloffDistance, distance);
+        EXPECT_NEAR(m_channel->m_attenuation, c.gain, 1e-6);
+        EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
+    }
+    // Without it the channel's own linear law holds again.
+    ASSERT_EQ(OvraSystemSet3DRolloffCallback(m_system, nullptr), ResultOk);
+    s_rolloffDistance = -1.0f;
+    const OvraVector at = { 0.0f, 0.0f, 50.5f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, nullptr), ResultOk);
+    EXPECT_EQ(s_rolloffDistance, -1.0f);
+    EXPECT_NEAR(m_channel->m_attenuation, 0.5, 1e-6);
+    EXPECT_EQ(OvraSystemSet3DRolloffCallback(nullptr, RolloffByCaller), ResultInvalidHandle);
+}
+
 TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {
     play3d(ModeRolloffCustom);
     SoundI * sound = nullptr;

@@ -336,6 +336,7 @@ public:
     bool m_outputStarted = false;
     float m_distanceFactor = 1.0f;
     float m_rolloffScale = 1.0f;
+    OvraRolloffCallback m_rolloffCallback = nullptr;
     float m_dopplerScale = 1.0f;
     // The occluding geometry 3D channels are tested against, none until
     // the caller gives the system some.
