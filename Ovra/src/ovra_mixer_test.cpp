@@ -1890,6 +1890,22 @@ protected:
         ASSERT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &handle), ResultOk);
         m_stream = static_cast<SoundI *>(handle);
         ASSERT_TRUE(m_stream->isStream());
+        ASSERT_TRUE(opened(m_stream));
+    }
+    // Updates (with a deadline) until the library's memory is back to
+    // bytes: each update lets the loaders that have finished go.
+    bool backTo (uint32_t bytes) {
+        for (int i = 0; i < 500 && MemGetStats().m_bytesInUse != bytes; ++i) {
+            EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+            Sleep(2);
+        }
+        return MemGetStats().m_bytesInUse == bytes;
+    }
+    // Waits (with a deadline) for a background open to end.
+    static bool opened (SoundI * sound) {
+        for (int i = 0; i < 1000 && sound->m_openState == OVRA_OPEN_LOADING; ++i)
+            Sleep(2);
+        return sound->m_openState != OVRA_OPEN_LOADING;
     }
     void play () {
         ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
@@ -2254,6 +2270,70 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
 } // namespace
 
 namespace {
+
+// What the background open of a stream told its creator.
+std::atomic<int> s_streamOpenResult{ -1 };
+std::atomic<DWORD> s_streamOpenThread{ 0 };
+
+OvraResult StreamOpened (OvraSoundHandle, OvraResult result) {
+    s_streamOpenThread = GetCurrentThreadId();
+    s_streamOpenResult = result;
+    return ResultOk;
+}
+
+TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
+    start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    std::string path = StreamWav(5000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 300;
+    info.nonBlockCallback = (void *)StreamOpened;
+    // Opened in the background, then played whole.
+    OvraSoundHandle handle = nullptr;
+    s_streamOpenResult = -1;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_TRUE(m_stream->isStream());
+    ASSERT_TRUE(opened(m_stream));
+    for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
+        Sleep(2);
+    EXPECT_EQ(s_streamOpenResult, ResultOk);
+    EXPECT_NE(s_streamOpenThread, GetCurrentThreadId());
+    EXPECT_EQ(m_stream->m_openState, OVRA_OPEN_READY);
+    EXPECT_EQ(m_stream->m_length, 5000u);
+    EXPECT_STREQ(m_stream->m_name, "ovra_stream_test.wav");
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 5000u - LENGTH);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
+    // Released at once, perhaps while the loader (which stays) opens it.
+    const uint32_t before = MemGetStats().m_bytesInUse;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
+    }
+    EXPECT_TRUE(backTo(before));
+    // A file that is not there: the stream stays, in error, and refuses to
+    // play until its caller releases it.
+    DeleteFileA(path.c_str());
+    s_streamOpenResult = -1;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    ASSERT_TRUE(opened(handle));
+    EXPECT_EQ(handle->m_openState, OVRA_OPEN_ERROR);
+    for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
+        Sleep(2);
+    EXPECT_EQ(s_streamOpenResult, ResultFileNotFound);
+    OvraChannelHandle channel = 1;
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, handle, 0, &channel), ResultNotReady);
+    EXPECT_EQ(channel, 0u);
+    ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
+    EXPECT_TRUE(backTo(before));
+}
 
 TEST_F(StreamPlay, ANonBlockingSeekOnTheSystemsThreadIsLeftToTheStreamPass) {
     open(ModeLoopOff | ModeNonBlocking, 48000);
