@@ -366,10 +366,13 @@ TEST_F(Create, AnInclusionListLoadsOnlyTheSubsoundsItNames) {
     for (uint32_t background : { 0u, (uint32_t)ModeNonBlocking }) {
         SCOPED_TRACE(background);
         OvraCreateSoundInfo info = Info(sizeof(s_subsoundFile), 0, 0, 0);
-        info.inclusionList = wanted;
+        // The request keeps its own copy: the caller's list may go at once.
+        std::vector<int32_t> list(wanted, wanted + 3);
+        info.inclusionList = list.data();
         info.inclusionCount = 3;
         OvraSoundHandle sound = nullptr;
         ASSERT_EQ(OvraSystemCreateSound(m_system, s_subsoundFile, ModeOpenMemory | ModeSoftware | background, &info, &sound), ResultOk);
+        list.assign(3, 1);
         ASSERT_TRUE(WaitOpen(sound));
         ASSERT_EQ(sound->m_openState, OVRA_OPEN_READY);
         int count = 0;

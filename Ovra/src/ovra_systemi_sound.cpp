@@ -163,8 +163,13 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     }
     // In the background: the sound is made and linked now, opening, and
     // the loader thread opens it from a copy of the request.
+    // The inclusion list travels with the request, after it: the caller's
+    // may be gone by the time the loader reads it.
+    uint32_t included = info && info->inclusionList && info->inclusionCount > 0 ? (uint32_t)info->inclusionCount : 0;
+    if (included > (0x7FFFFFFFu - sizeof(AsyncRequest)) / sizeof(int32_t))
+        return ResultInvalidParameter;
     SoundSample * sound = (mode & ModeCreateStream) ? OvraNew<Stream>() : OvraNew<SoundSample>();
-    auto * request = static_cast<AsyncRequest *>(OVRA_ALLOC(sizeof(AsyncRequest)));
+    auto * request = static_cast<AsyncRequest *>(OVRA_ALLOC((uint32_t)(sizeof(AsyncRequest) + included * sizeof(int32_t))));
     if (!sound || !request) {
         OvraDelete(sound);
         OVRA_FREE(request);
@@ -189,6 +194,11 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     if (info) {
         request->m_createInfo = *info;
         request->m_hasCreateInfo = true;
+        if (included) {
+            auto * list = reinterpret_cast<int32_t *>(request + 1);
+            std::memcpy(list, info->inclusionList, included * sizeof(int32_t));
+            request->m_createInfo.inclusionList = list;
+        }
     }
     request->m_result = ResultOk;
     request->m_sound = sound;
