@@ -105,6 +105,12 @@ OvraResult OvraSystemSet3DSettings (OvraSystemHandle handle, float dopplerScale,
     return system->set3DSettings(dopplerScale, distanceFactor, rolloffScale);
 }
 
+OvraResult OvraSystemSet3DRolloffCallback (OvraSystemHandle handle, OvraRolloffCallback callback) {
+    OVRA_CHECK_SYSTEM(handle);
+    system->m_rolloffCallback = callback;
+    return ResultOk;
+}
+
 OvraResult OvraSystemSet3DListenerAttributes (OvraSystemHandle handle, int listener, const OvraVector * position, const OvraVector * velocity, const OvraVector * forward, const OvraVector * up) {
     OVRA_CHECK_SYSTEM(handle);
     return system->set3DListenerAttributes(listener, position, velocity, forward, up);

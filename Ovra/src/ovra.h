@@ -172,6 +172,10 @@ struct OvraCreateSoundInfo {
 static_assert(sizeof(void *) != 4 || sizeof(OvraCreateSoundInfo) == 108);
 static_assert(sizeof(void *) != 4 || offsetof(OvraCreateSoundInfo, suggestedCodec) == 72);
 
+// The caller's own distance law: the attenuation (0 to 1) of a 3D
+// channel at a distance from its nearest listener.
+using OvraRolloffCallback = float (*)(OvraChannelHandle channel, float distance);
+
 extern "C" {
 // The shared routine of every empty operation, and of every one that only
 // answers 0.
@@ -191,6 +195,8 @@ OvraResult OvraSystemSetSpeakerMode (OvraSystemHandle system, int speakerMode);
 OvraResult OvraSystemInit (OvraSystemHandle system, int maxChannels, uint32_t flags, void * driverData);
 OvraResult OvraSystemUpdate (OvraSystemHandle system);
 OvraResult OvraSystemSet3DSettings (OvraSystemHandle system, float dopplerScale, float distanceFactor, float rolloffScale);
+// A null callback goes back to the channels' own rolloff laws.
+OvraResult OvraSystemSet3DRolloffCallback (OvraSystemHandle system, OvraRolloffCallback callback);
 OvraResult OvraSystemSet3DListenerAttributes (OvraSystemHandle system, int listener, const OvraVector * position, const OvraVector * velocity, const OvraVector * forward, const OvraVector * up);
 OvraResult OvraSystemGetHardwareChannels (OvraSystemHandle system, int * count2d, int * count3d, int * total);
 OvraResult OvraSystemCreateSound (OvraSystemHandle system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, OvraSoundHandle * sound);

@@ -1047,7 +1047,13 @@ void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
         if (d < nearest) {
             nearest = d;
             channel->m_distance3d = d;
-            attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, channel->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
+            if (system->m_rolloffCallback) {
+                // The caller's law; what is not a number there is silence.
+                float a = system->m_rolloffCallback(channel->m_handleCurrent, d);
+                attenuation = a > 0.0f ? std::min(a, 1.0f) : 0.0f;
+            } else {
+                attenuation = Channel3dAttenuation(d, channel->m_minDistance, channel->m_maxDistance, channel->m_mode, system->m_rolloffScale, points.data(), count, attenuation);
+            }
             Vector3 u = d > 0.0f ? Vector3{ r.x / d, r.y / d, r.z / d } : Vector3{ 0.0f, 0.0f, 0.0f };
             Vector3 o = { channel->m_coneOrientation.x, channel->m_coneOrientation.y, channel->m_coneOrientation.z };
             if (leftHanded)
@@ -1074,6 +1080,29 @@ void Calculate3D (ChannelI * channel, uint32_t elapsedMs) {
     channel->m_doppler = std::max(doppler, 1e-6f);
 }
 
+// A 3D reverb is heard whole within its minimum distance, not at all past
+// its maximum, and in between falls linearly with the distance.
+float ReverbPresenceAt (const ReverbI * reverb, const float at[3]) {
+    float dx = at[0] - reverb->m_position[0], dy = at[1] - reverb->m_position[1], dz = at[2] - reverb->m_position[2];
+    float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d <= reverb->m_minDistance)
+        return 1.0f;
+    if (d >= reverb->m_maxDistance)
+        return 0.0f;
+    return (reverb->m_maxDistance - d) / (reverb->m_maxDistance - reverb->m_minDistance);
+}
+
+void Presence (ChannelI * channel, ReverbI * reverb, const float source[3], float presence) {
+    if (presence > 0.0f) {
+        float direct = 0.0f, occluded = 0.0f;
+        GeometryOcclusion(channel->m_system->m_geometry, source, reverb->m_position, &direct, &occluded);
+        presence *= 1.0f - occluded;
+    }
+    float current = 0.0f;
+    if (reverb->getReverbMix(0, channel->m_index, &current) == ResultOk && current != presence)
+        reverb->setReverbMix(0, channel->m_index, presence);
+}
+
 // The geometry's occlusion between listener 0 and the channel becomes its
 // target, which the current occlusion follows over 500 ms.
 void Occlude (ChannelI * channel, uint32_t elapsedMs) {
@@ -1088,6 +1117,15 @@ void Occlude (ChannelI * channel, uint32_t elapsedMs) {
         const float from[3] = { listener.m_position.x, listener.m_position.y, listener.m_position.z };
         const float to[3] = { source.x, source.y, source.z };
         GeometryOcclusion(system->m_geometry, from, to, &channel->m_directTarget, &channel->m_reverbTarget);
+        // The channel's presence in the 3D-mix reverb and in each 3D reverb
+        // of the system's list: what reaches the reverb's place past the
+        // geometry.
+        Presence(channel, &system->m_mixReverb, to, 1.0f);
+        for (ListNode * node = system->m_reverbs3d.m_next; node != &system->m_reverbs3d; node = node->m_next) {
+            auto * reverb = reinterpret_cast<ReverbI *>(node);
+            if (reverb->m_kind == 1)
+                Presence(channel, reverb, to, ReverbPresenceAt(reverb, to));
+        }
     }
     if (elapsedMs == 0 || (channel->m_directOcclusion == channel->m_directTarget && channel->m_reverbOcclusion == channel->m_reverbTarget))
         return;

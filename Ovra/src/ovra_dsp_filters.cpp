@@ -14,11 +14,41 @@ namespace {
 constexpr double FILTER_PI = 3.14159265358979323846;
 constexpr float FILTER_DENORMAL = 1e-20f;
 
+// Every channel of a common layout filtered: the channel count is known to
+// the compiler, and no mask is read per sample.
+template <int TChannels, class TStep>
+void FilterFrames (const float * in, float * out, uint32_t frames, float * offset, TStep & step) {
+    float o = *offset;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * TChannels;
+        float * y = out + (size_t)f * TChannels;
+        for (int c = 0; c < TChannels; ++c) {
+            y[c] = step(c, x[c] + o);
+            o = -o;
+        }
+    }
+    *offset = o;
+}
+
 // Runs step(channel, x') over every processed sample, frame by frame,
 // and copies the channels the mask leaves off or the history cannot hold.
 template <class TStep>
 void FilterBlock (const DspState * state, const float * in, float * out, uint32_t frames, int channels, float * offset, TStep step) {
     const uint32_t active = EffectActiveMask(state, channels);
+    if (channels <= OVRA_FILTER_CHANNELS && active == (1u << channels) - 1u) {
+        switch (channels) {
+            case 1:
+                return FilterFrames<1>(in, out, frames, offset, step);
+            case 2:
+                return FilterFrames<2>(in, out, frames, offset, step);
+            case 6:
+                return FilterFrames<6>(in, out, frames, offset, step);
+            case 8:
+                return FilterFrames<8>(in, out, frames, offset, step);
+            default:
+                break;
+        }
+    }
     for (uint32_t f = 0; f < frames; ++f) {
         const float * x = in + (size_t)f * (size_t)channels;
         float * y = out + (size_t)f * (size_t)channels;

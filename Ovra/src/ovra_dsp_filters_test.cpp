@@ -339,6 +339,33 @@ TEST_F(Filters, PassThroughsAreBitExact) {
     }
 }
 
+// The common layouts with every channel filtered take a path of their own;
+// it gives what the general path gives those channels bit for bit, here
+// with one more channel masked off.
+TEST_F(Filters, CommonLayoutsMatchTheGeneralPathBitForBit) {
+    for (int type : { OVRA_DSP_TYPE_LOWPASS, OVRA_DSP_TYPE_ITLOWPASS, OVRA_DSP_TYPE_HIGHPASS, OVRA_DSP_TYPE_PARAMEQ, OVRA_DSP_TYPE_LOWPASS_SIMPLE }) {
+        for (int channels : { 1, 2, 6, 8 }) {
+            SCOPED_TRACE(type * 100 + channels);
+            DSPI * fast = create(type);
+            DSPI * general = create(type);
+            general->m_state.m_speakerMask = (1u << channels) - 1u;
+            const int wide = channels + 1;
+            for (int block = 0; block < 2; ++block) {
+                const std::vector<float> in = Tones(257, channels, 48000);
+                std::vector<float> wider((size_t)257 * (size_t)wide, 0.25f);
+                for (size_t f = 0; f < 257; ++f)
+                    for (int c = 0; c < channels; ++c)
+                        wider[f * (size_t)wide + (size_t)c] = in[f * (size_t)channels + (size_t)c];
+                const std::vector<float> a = run(fast, in, channels);
+                const std::vector<float> b = run(general, wider, wide);
+                for (size_t f = 0; f < 257; ++f)
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(a[f * (size_t)channels + (size_t)c], b[f * (size_t)wide + (size_t)c]) << block << " " << f << " " << c;
+            }
+        }
+    }
+}
+
 TEST_F(Filters, ChannelsPastTheHistoryPassThrough) {
     constexpr int CHANNELS = OVRA_FILTER_CHANNELS + 2;
     DSPI * u = create(OVRA_DSP_TYPE_LOWPASS_SIMPLE);

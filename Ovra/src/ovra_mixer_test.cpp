@@ -1217,6 +1217,49 @@ TEST_F(Play3d, SetModeMovesOneChannelBetween3dAnd2d) {
     EXPECT_EQ(playing, 0);
 }
 
+// The caller's law of the rolloff callback tests: the channel and distance
+// it was last asked about, and what it answers.
+OvraChannelHandle s_rolloffChannel = 0;
+float s_rolloffDistance = -1.0f;
+float s_rolloffAnswer = 0.0f;
+
+float RolloffByCaller (OvraChannelHandle channel, float distance) {
+    s_rolloffChannel = channel;
+    s_rolloffDistance = distance;
+    return s_rolloffAnswer;
+}
+
+TEST_F(Play3d, ARolloffCallbackReplacesEveryLaw) {
+    OvraChannelHandle handle = play3d(ModeRolloffLinear);
+    ASSERT_EQ(OvraChannelSet3DMinMaxDistance(handle, 1.0f, 100.0f), ResultOk);
+    ASSERT_EQ(OvraSystemSet3DRolloffCallback(m_system, RolloffByCaller), ResultOk);
+    struct Case {
+        float answer;
+        double gain;
+    };
+    const Case cases[] = { { 0.3f, 0.3 }, { 1.0f, 1.0 }, { 4.0f, 1.0 }, { -2.0f, 0.0 }, { std::nanf(""), 0.0 } };
+    float distance = 10.0f;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.answer);
+        s_rolloffAnswer = c.answer;
+        distance += 5.0f;
+        const OvraVector at = { 0.0f, 0.0f, distance };
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, nullptr), ResultOk);
+        EXPECT_EQ(s_rolloffChannel, handle);
+        EXPECT_FLOAT_EQ(s_rolloffDistance, distance);
+        EXPECT_NEAR(m_channel->m_attenuation, c.gain, 1e-6);
+        EXPECT_NEAR(gainInMix(), c.gain, 2e-4);
+    }
+    // Without it the channel's own linear law holds again.
+    ASSERT_EQ(OvraSystemSet3DRolloffCallback(m_system, nullptr), ResultOk);
+    s_rolloffDistance = -1.0f;
+    const OvraVector at = { 0.0f, 0.0f, 50.5f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &at, nullptr), ResultOk);
+    EXPECT_EQ(s_rolloffDistance, -1.0f);
+    EXPECT_NEAR(m_channel->m_attenuation, 0.5, 1e-6);
+    EXPECT_EQ(OvraSystemSet3DRolloffCallback(nullptr, RolloffByCaller), ResultInvalidHandle);
+}
+
 TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {
     play3d(ModeRolloffCustom);
     SoundI * sound = nullptr;
@@ -1303,6 +1346,56 @@ TEST_F(Play3d, GeometryOcclusionIsFollowedOverFiveHundredMilliseconds) {
     ASSERT_EQ(OvraChannelSetPaused(handle, 1), ResultOk);
     ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     EXPECT_EQ(m_channel->m_directOcclusion, 0.0f);
+    m_system->m_geometry = nullptr;
+    GeometryRelease(wall);
+}
+
+TEST_F(Play3d, PresenceInTheReverbsFollowsTheirDistanceAndTheGeometry) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    GeometryManager manager;
+    GeometryManagerInit(&manager, 1000.0f);
+    GeometryObject * wall = GeometryCreate(&manager);
+    ASSERT_TRUE(wall);
+    const float square[4][3] = { { -5, -5, 1 }, { 5, -5, 1 }, { 5, 5, 1 }, { -5, 5, 1 } };
+    ASSERT_EQ(GeometryAddPolygon(wall, 1.0f, 0.5f, true, square, 4), ResultOk);
+    m_system->m_geometry = &manager;
+    // A 3D reverb heard whole within 2 of (0, 0, 10), not at all past 12.
+    ReverbI room;
+    ASSERT_EQ(room.init(m_system, true, 1), ResultOk);
+    room.m_position[2] = 10.0f;
+    room.m_minDistance = 2.0f;
+    room.m_maxDistance = 12.0f;
+    ListInsertBefore(&m_system->m_reverbs3d, &room.m_node);
+    struct Case {
+        OvraVector at;
+        float mix; // the 3D-mix reverb at the origin, past the wall
+        float room;
+    };
+    const Case cases[] = {
+        { { 0.0f, 0.0f, 2.0f }, 0.5f, 0.4f },
+        { { 0.0f, 0.0f, 9.0f }, 0.5f, 1.0f },
+        { { 20.0f, 0.0f, 2.0f }, 1.0f, 0.0f },
+        { { 0.0f, 0.0f, -3.0f }, 1.0f, 0.0f },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.at.x * 100 + c.at.z);
+        ASSERT_EQ(OvraChannelSet3DAttributes(handle, &c.at, nullptr), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+        float mix = -1.0f, level = -1.0f;
+        ASSERT_EQ(m_system->m_mixReverb.getReverbMix(0, m_channel->m_index, &mix), ResultOk);
+        ASSERT_EQ(room.getReverbMix(0, m_channel->m_index, &level), ResultOk);
+        EXPECT_NEAR(mix, c.mix, 1e-6);
+        EXPECT_NEAR(level, c.room, 1e-6);
+    }
+    // A channel that ignores the geometry keeps its levels.
+    ASSERT_EQ(OvraChannelSetMode(handle, Mode3d | ModeIgnoreGeometry), ResultOk);
+    const OvraVector behind = { 0.0f, 0.0f, 2.0f };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &behind, nullptr), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    float mix = -1.0f;
+    ASSERT_EQ(m_system->m_mixReverb.getReverbMix(0, m_channel->m_index, &mix), ResultOk);
+    EXPECT_EQ(mix, 1.0f);
+    ASSERT_EQ(room.release(false), ResultOk);
     m_system->m_geometry = nullptr;
     GeometryRelease(wall);
 }
@@ -1797,6 +1890,22 @@ protected:
         ASSERT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &handle), ResultOk);
         m_stream = static_cast<SoundI *>(handle);
         ASSERT_TRUE(m_stream->isStream());
+        ASSERT_TRUE(opened(m_stream));
+    }
+    // Updates (with a deadline) until the library's memory is back to
+    // bytes: each update lets the loaders that have finished go.
+    bool backTo (uint32_t bytes) {
+        for (int i = 0; i < 500 && MemGetStats().m_bytesInUse != bytes; ++i) {
+            EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+            Sleep(2);
+        }
+        return MemGetStats().m_bytesInUse == bytes;
+    }
+    // Waits (with a deadline) for a background open to end.
+    static bool opened (SoundI * sound) {
+        for (int i = 0; i < 1000 && sound->m_openState == OVRA_OPEN_LOADING; ++i)
+            Sleep(2);
+        return sound->m_openState != OVRA_OPEN_LOADING;
     }
     void play () {
         ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
@@ -2161,6 +2270,70 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
 } // namespace
 
 namespace {
+
+// What the background open of a stream told its creator.
+std::atomic<int> s_streamOpenResult{ -1 };
+std::atomic<DWORD> s_streamOpenThread{ 0 };
+
+OvraResult StreamOpened (OvraSoundHandle, OvraResult result) {
+    s_streamOpenThread = GetCurrentThreadId();
+    s_streamOpenResult = result;
+    return ResultOk;
+}
+
+TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
+    start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    std::string path = StreamWav(5000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 300;
+    info.nonBlockCallback = (void *)StreamOpened;
+    // Opened in the background, then played whole.
+    OvraSoundHandle handle = nullptr;
+    s_streamOpenResult = -1;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_TRUE(m_stream->isStream());
+    ASSERT_TRUE(opened(m_stream));
+    for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
+        Sleep(2);
+    EXPECT_EQ(s_streamOpenResult, ResultOk);
+    EXPECT_NE(s_streamOpenThread, GetCurrentThreadId());
+    EXPECT_EQ(m_stream->m_openState, OVRA_OPEN_READY);
+    EXPECT_EQ(m_stream->m_length, 5000u);
+    EXPECT_STREQ(m_stream->m_name, "ovra_stream_test.wav");
+    play();
+    std::vector<int> got = heard(100);
+    ASSERT_EQ(got.size(), 5000u - LENGTH);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
+    // Released at once, perhaps while the loader (which stays) opens it.
+    const uint32_t before = MemGetStats().m_bytesInUse;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
+    }
+    EXPECT_TRUE(backTo(before));
+    // A file that is not there: the stream stays, in error, and refuses to
+    // play until its caller releases it.
+    DeleteFileA(path.c_str());
+    s_streamOpenResult = -1;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    ASSERT_TRUE(opened(handle));
+    EXPECT_EQ(handle->m_openState, OVRA_OPEN_ERROR);
+    for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
+        Sleep(2);
+    EXPECT_EQ(s_streamOpenResult, ResultFileNotFound);
+    OvraChannelHandle channel = 1;
+    EXPECT_EQ(OvraSystemPlaySound(m_system, -1, handle, 0, &channel), ResultNotReady);
+    EXPECT_EQ(channel, 0u);
+    ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
+    EXPECT_TRUE(backTo(before));
+}
 
 TEST_F(StreamPlay, ANonBlockingSeekOnTheSystemsThreadIsLeftToTheStreamPass) {
     open(ModeLoopOff | ModeNonBlocking, 48000);

@@ -308,7 +308,7 @@ OvraResult SubsSetPosition (CodecState *, int subsound, uint32_t position, uint3
     return ResultOk;
 }
 
-TEST_F(Create, ASoundOfSeveralSubsoundsHoldsASampleOfEach) {
+void RegisterSubsoundCodec (SystemI * system) {
     CodecDescription d = {};
     d.m_name = "Test Subsound Codec";
     d.m_version = 0x10000;
@@ -320,11 +320,17 @@ TEST_F(Create, ASoundOfSeveralSubsoundsHoldsASampleOfEach) {
     d.m_type = 4000;
     uint32_t type = 0;
     int index = 0;
-    ASSERT_EQ(m_system->pluginFactory()->registerCodec(&d, &type, &index), ResultOk);
-    const char file[] = "SUBS and the rest";
+    ASSERT_EQ(system->pluginFactory()->registerCodec(&d, &type, &index), ResultOk);
+}
+
+const char s_subsoundFile[] = "SUBS and the rest";
+
+TEST_F(Create, ASoundOfSeveralSubsoundsHoldsASampleOfEach) {
+    RegisterSubsoundCodec(m_system);
+    const char * file = s_subsoundFile;
     for (uint32_t background : { 0u, (uint32_t)ModeNonBlocking }) {
         SCOPED_TRACE(background);
-        OvraCreateSoundInfo info = Info(sizeof(file), 0, 0, 0);
+        OvraCreateSoundInfo info = Info(sizeof(s_subsoundFile), 0, 0, 0);
         OvraSoundHandle sound = nullptr;
         ASSERT_EQ(OvraSystemCreateSound(m_system, file, ModeOpenMemory | ModeSoftware | background, &info, &sound), ResultOk);
         ASSERT_TRUE(WaitOpen(sound));
@@ -352,6 +358,63 @@ TEST_F(Create, ASoundOfSeveralSubsoundsHoldsASampleOfEach) {
         EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
         EXPECT_TRUE(ListEmpty(&m_system->m_usedChannels));
     }
+}
+
+TEST_F(Create, AnInclusionListLoadsOnlyTheSubsoundsItNames) {
+    RegisterSubsoundCodec(m_system);
+    const int32_t wanted[] = { 2, 0, 2 };
+    for (uint32_t background : { 0u, (uint32_t)ModeNonBlocking }) {
+        SCOPED_TRACE(background);
+        OvraCreateSoundInfo info = Info(sizeof(s_subsoundFile), 0, 0, 0);
+        // The request keeps its own copy: the caller's list may go at once.
+        std::vector<int32_t> list(wanted, wanted + 3);
+        info.inclusionList = list.data();
+        info.inclusionCount = 3;
+        OvraSoundHandle sound = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, s_subsoundFile, ModeOpenMemory | ModeSoftware | background, &info, &sound), ResultOk);
+        list.assign(3, 1);
+        ASSERT_TRUE(WaitOpen(sound));
+        ASSERT_EQ(sound->m_openState, OVRA_OPEN_READY);
+        int count = 0;
+        ASSERT_EQ(sound->getNumSubSounds(&count), ResultOk);
+        EXPECT_EQ(count, SUBSOUNDS);
+        SoundI * subs[SUBSOUNDS] = {};
+        for (int i = 0; i < SUBSOUNDS; ++i)
+            ASSERT_EQ(sound->getSubSound(i, &subs[i]), ResultOk);
+        EXPECT_EQ(subs[1], nullptr);
+        for (int i : { 0, 2 }) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(subs[i], nullptr);
+            Bytes data = contents(subs[i]);
+            ASSERT_EQ(data.size(), (size_t)s_subsoundFormats[i].m_lengthPcm * 2);
+            EXPECT_EQ((int16_t)(data[2] | data[3] << 8), (int16_t)(i * 1000 + 1));
+        }
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+        EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
+    }
+    // A list naming a subsound the file lacks, or of a negative length, or
+    // missing while it has a length, is refused.
+    const int32_t outside[] = { 1, 3 };
+    const int32_t negative[] = { -1 };
+    struct Case {
+        const char * what;
+        const int32_t * list;
+        int32_t count;
+    } const cases[] = {
+        { "past the last", outside, 2 },
+        { "negative index", negative, 1 },
+        { "negative length", wanted, -1 },
+        { "no list", nullptr, 2 },
+    };
+    for (const Case & c : cases) {
+        OvraCreateSoundInfo info = Info(sizeof(s_subsoundFile), 0, 0, 0);
+        info.inclusionList = c.list;
+        info.inclusionCount = c.count;
+        OvraSoundHandle sound = (OvraSoundHandle)&info;
+        EXPECT_EQ(OvraSystemCreateSound(m_system, s_subsoundFile, ModeOpenMemory | ModeSoftware, &info, &sound), ResultInvalidParameter) << c.what;
+        EXPECT_EQ(sound, nullptr) << c.what;
+    }
+    EXPECT_TRUE(ListEmpty(&m_system->m_sounds));
 }
 
 TEST_F(Create, BadRequestsAreRefusedAndTheOutputCleared) {

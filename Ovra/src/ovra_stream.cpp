@@ -143,6 +143,10 @@ OvraResult Stream::setStreamPosition(uint32_t samples) {
 }
 
 OvraResult Stream::release(bool freeMemory) {
+    // A background open joins the stream list: it ends before the stream
+    // leaves it.
+    while (m_openState == OVRA_OPEN_LOADING || (m_asyncFlags & OVRA_SOUND_LOADER_BUSY))
+        OsSleep(2);
     if (!(m_flags & OVRA_SOUND_RELEASED) && m_system) {
         Enter(m_system->m_streamListLock);
         ListRemove(&m_soundLink.m_node);

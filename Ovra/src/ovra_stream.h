@@ -18,6 +18,8 @@ public:
     // The buffer keeps its own loop over its whole length.
     void loopChanged () override {}
     OvraResult release (bool freeMemory) override;
+    // Opens the stream on the loader thread as its request asks.
+    OvraResult asyncOpen (AsyncRequest * request) override;
 
     // Reads count samples from the codec into the buffer from position
     // (wrapping at its end), looping at the loop end while the mode and the
@@ -67,7 +69,10 @@ public:
 };
 
 // Opens nameOrData as a stream: codec, buffer sample, first fill.
-[[nodiscard]] OvraResult StreamOpen (SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, Stream ** outStream);
+// Opens a stream sound into *ioStream, made here when null. On the loader
+// thread the stream given is already linked to its system, and one that
+// fails stays, in error, for its caller to release.
+[[nodiscard]] OvraResult StreamOpen (SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, bool onLoader, Stream ** ioStream);
 // Joins a playing channel to its stream and the system's stream list.
 [[nodiscard]] OvraResult StreamChannelStart (ChannelI * channel, Stream * stream);
 // Leaves the list (the stream pass not inside it) and frees the record.

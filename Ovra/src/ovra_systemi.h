@@ -260,7 +260,7 @@ public:
     OvraResult openSound (const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, ovra::SoundSample ** ioSound);
     // A parent holding a sample of each of the codec's subsounds, each read
     // whole from the codec the parent keeps.
-    OvraResult openSubsounds (ovra::Codec * codec, uint32_t mode, bool onLoader, ovra::SoundSample ** ioSound);
+    OvraResult openSubsounds (ovra::Codec * codec, uint32_t mode, const OvraCreateSoundInfo * info, bool onLoader, ovra::SoundSample ** ioSound);
     // The sample of one sound for a wave format, with its loop points.
     // Plays sound on a free channel (index -1) or on the channel at index,
     // paused or not; the channel's new handle is written, 0 on failure.
@@ -336,6 +336,7 @@ public:
     bool m_outputStarted = false;
     float m_distanceFactor = 1.0f;
     float m_rolloffScale = 1.0f;
+    OvraRolloffCallback m_rolloffCallback = nullptr;
     float m_dopplerScale = 1.0f;
     // The occluding geometry 3D channels are tested against, none until
     // the caller gives the system some.

@@ -12,6 +12,7 @@
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_systemi.h"
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -145,10 +146,10 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     if ((mode & (ModeOpenUser | ModeOpenRaw)) && (!info || info->format == 0 || info->channels <= 0 || info->defaultFrequency == 0))
         return ResultInvalidParameter;
 
-    if (mode & ModeCreateStream) {
+    if ((mode & ModeCreateStream) && !(mode & ModeNonBlocking)) {
         // A stream opens at once: only its first buffer is read.
         Stream * stream = nullptr;
-        OvraResult result = StreamOpen(this, nameOrData, mode, info, &stream);
+        OvraResult result = StreamOpen(this, nameOrData, mode, info, false, &stream);
         if (result == ResultOk)
             *outSound = stream;
         return result;
@@ -162,8 +163,13 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     }
     // In the background: the sound is made and linked now, opening, and
     // the loader thread opens it from a copy of the request.
-    SoundSample * sound = OvraNew<SoundSample>();
-    auto * request = static_cast<AsyncRequest *>(OVRA_ALLOC(sizeof(AsyncRequest)));
+    // The inclusion list travels with the request, after it: the caller's
+    // may be gone by the time the loader reads it.
+    uint32_t included = info && info->inclusionList && info->inclusionCount > 0 ? (uint32_t)info->inclusionCount : 0;
+    if (included > (0x7FFFFFFFu - sizeof(AsyncRequest)) / sizeof(int32_t))
+        return ResultInvalidParameter;
+    SoundSample * sound = (mode & ModeCreateStream) ? OvraNew<Stream>() : OvraNew<SoundSample>();
+    auto * request = static_cast<AsyncRequest *>(OVRA_ALLOC((uint32_t)(sizeof(AsyncRequest) + included * sizeof(int32_t))));
     if (!sound || !request) {
         OvraDelete(sound);
         OVRA_FREE(request);
@@ -188,6 +194,11 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
     if (info) {
         request->m_createInfo = *info;
         request->m_hasCreateInfo = true;
+        if (included) {
+            auto * list = reinterpret_cast<int32_t *>(request + 1);
+            std::memcpy(list, info->inclusionList, included * sizeof(int32_t));
+            request->m_createInfo.inclusionList = list;
+        }
     }
     request->m_result = ResultOk;
     request->m_sound = sound;
@@ -215,6 +226,13 @@ OvraResult SoundSample::asyncOpen(AsyncRequest * request) {
     OvraCreateSoundInfo * info = request->m_hasCreateInfo ? &request->m_createInfo : nullptr;
     const void * source = request->m_data ? request->m_data : request->m_name;
     return m_system->openSound(source, m_asyncMode, m_asyncGiven, info, true, &self);
+}
+
+OvraResult Stream::asyncOpen(AsyncRequest * request) {
+    Stream * self = this;
+    OvraCreateSoundInfo * info = request->m_hasCreateInfo ? &request->m_createInfo : nullptr;
+    const void * source = request->m_data ? request->m_data : request->m_name;
+    return StreamOpen(m_system, source, m_asyncMode, info, true, &self);
 }
 
 OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
@@ -260,7 +278,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
         mode &= ~ModeCompressedSample;
     SoundSample * sound = *ioSound;
     if (result == ResultOk && codec->m_state.m_numSubsounds > 0) {
-        if ((result = openSubsounds(codec, mode, onLoader, &sound)) != ResultOk)
+        if ((result = openSubsounds(codec, mode, info, onLoader, &sound)) != ResultOk)
             return result;
     } else {
         if (result == ResultOk)
@@ -397,8 +415,25 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
     return ResultOk;
 }
 
-OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, SoundSample ** ioSound) {
+OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
     int count = codec->m_state.m_numSubsounds;
+    // An inclusion list names the subsounds to load; the others keep empty
+    // places in the parent's table. An index outside the file's subsounds
+    // refuses the create.
+    const int32_t * included = info ? info->inclusionList : nullptr;
+    int32_t includedCount = info ? info->inclusionCount : 0;
+    if (includedCount < 0 || (includedCount > 0 && !included)) {
+        CodecFree(codec);
+        return ResultInvalidParameter;
+    }
+    if (!included)
+        includedCount = 0;
+    for (int32_t k = 0; k < includedCount; ++k) {
+        if (included[k] < 0 || included[k] >= count) {
+            CodecFree(codec);
+            return ResultInvalidParameter;
+        }
+    }
     SoundSample * parent = *ioSound;
     bool made = !parent;
     if (made && !(parent = OvraNew<SoundSample>())) {
@@ -422,6 +457,8 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, S
     parent->m_subsoundCount = count;
     OvraResult result = ResultOk;
     for (int i = 0; i < count && result == ResultOk; ++i) {
+        if (includedCount > 0 && std::find(included, included + includedCount, i) == included + includedCount)
+            continue;
         CodecWaveFormat wave = {};
         if ((result = codec->getWaveFormat(i, &wave)) != ResultOk)
             break;
@@ -464,8 +501,8 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, bool onLoader, S
     return ResultOk;
 }
 
-OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, Stream ** outStream) {
-    *outStream = nullptr;
+OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, bool onLoader, Stream ** ioStream) {
+    Stream * given = *ioStream;
     File * file = MakeFile(nameOrData, mode);
     if (!file)
         return ResultOutOfMemory;
@@ -506,7 +543,8 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
         chunk *= (OVRA_STREAM_MIN_CHUNK + chunk - 1) / chunk;
     if (chunk > 0x7FFFFFFFu / 2)
         result = ResultInvalidParameter;
-    Stream * stream = result == ResultOk ? OvraNew<Stream>() : nullptr;
+    Stream * stream = result != ResultOk ? nullptr : given ? given
+                                                           : OvraNew<Stream>();
     if (result == ResultOk && !stream)
         result = ResultOutOfMemory;
     if (result != ResultOk) {
@@ -525,9 +563,18 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     }
     if (result != ResultOk) {
         CodecFree(codec);
-        SoundFree(stream);
+        if (!given)
+            SoundFree(stream);
         return result;
     }
+    // From here the stream owns the codec; a failure releases the stream,
+    // except that a background open's stream stays, in error, for its
+    // caller to release.
+    auto fail = [stream, onLoader] (OvraResult failure) {
+        if (!onLoader)
+            stream->release(true);
+        return failure;
+    };
     bool loops = (mode & LOOP_BITS) ? (mode & ModeLoopNormal) != 0 : (wave.m_mode & ModeLoopNormal) != 0;
     stream->m_mode = (stream->m_mode & ~LOOP_BITS) | (loops ? ModeLoopNormal : ModeLoopOff) | ModeCreateStream;
     stream->m_codec = codec;
@@ -539,13 +586,12 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     stream->m_loopLength = wave.m_lengthPcm == 0 || end < wave.m_loopStart ? 0 : end - wave.m_loopStart + 1;
     stream->m_userData = info ? info->userData : nullptr;
     stream->m_readPosition = 0;
-    if (!(mode & MODE_KEEP_FILE) && (result = stream->flush()) != ResultOk) {
-        stream->release(true);
-        return result;
-    }
+    if (!(mode & MODE_KEEP_FILE) && (result = stream->flush()) != ResultOk)
+        return fail(result);
     if (system->m_masterSoundGroup)
         system->m_masterSoundGroup->add(&stream->m_group);
-    SoundLinkToSystem(stream, system);
+    if (!onLoader)
+        SoundLinkToSystem(stream, system);
     stream->m_soundLink.m_flags = &stream->m_flags;
     OsCriticalSectionEnter(system->m_streamListLock);
     ListInsertBefore(&system->m_streamSounds, &stream->m_soundLink.m_node);
@@ -554,12 +600,12 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
         const char * name = wave.m_name[0] ? wave.m_name : nullptr;
         if (!name && nameOrData && !(mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser | ModeUnicode)))
             name = BaseName((const char *)nameOrData);
-        if (name && (result = stream->setName(name)) != ResultOk) {
-            stream->release(true);
-            return result;
-        }
+        if (name && (result = stream->setName(name)) != ResultOk)
+            return fail(result);
     }
-    stream->m_openState = OVRA_OPEN_READY;
-    *outStream = stream;
+    // The loader marks its stream ready when the request ends.
+    if (!onLoader)
+        stream->m_openState = OVRA_OPEN_READY;
+    *ioStream = stream;
     return ResultOk;
 }

@@ -4,11 +4,13 @@
 #include "Ovra/win32/src/ovra_output_wasapi.h"
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_timer.h"
+#include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <windows.h>
 
 #include <audioclient.h>
 #include <mmdeviceapi.h>
+#include <mmsystem.h>
 #include <propsys.h>
 
 #include <cstdio>
@@ -46,6 +48,25 @@ struct WasapiState {
     uint32_t m_bufferFrames;
     uint32_t m_frameBytes;
     OutputTimer m_timer;
+    // Capture: the endpoints, the clients of a recording, its ring and the
+    // multimedia timer whose ticks copy the packets in under the lock.
+    int32_t m_captureCount;
+    WasapiDevice m_capture[WASAPI_DEVICES];
+    IAudioClient * m_captureAudioClient;
+    IAudioCaptureClient * m_captureClient;
+    uint8_t * m_captureRing;
+    uint32_t m_captureFrameBytes;
+    uint32_t m_captureRingFrames;
+    uint32_t m_captureWrite;
+    float m_capturePeriod;
+    bool m_monoFromStereo;
+    bool m_mmcssRegistered;
+    bool m_captureLockMade;
+    CRITICAL_SECTION m_captureLock;
+    UINT m_captureTimer;
+    volatile LONG m_captureTicks; // ticks inside the step
+    int32_t m_recordRate;
+    int32_t m_recordFormat;
 };
 
 // The endpoint property keys the names are read from.
@@ -111,44 +132,54 @@ bool CopyId (IMMDevice * device, wchar_t * out) {
     return fits;
 }
 
-OvraResult Enumerate (WasapiState * s) {
-    InitCom(s);
-    s->m_renderCount = 0;
-    IMMDeviceEnumerator * enumerator = nullptr;
-    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator), reinterpret_cast<void **>(&enumerator))))
-        return RESULT_NO_ENUMERATOR;
+// One data flow's endpoints: the default one of the console role first,
+// then every active one named otherwise.
+OvraResult EnumerateFlow (IMMDeviceEnumerator * enumerator, EDataFlow flow, WasapiDevice * list, int32_t * outCount) {
+    *outCount = 0;
     IMMDevice * device = nullptr;
-    HRESULT hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device);
+    HRESULT hr = enumerator->GetDefaultAudioEndpoint(flow, eConsole, &device);
     if (SUCCEEDED(hr)) {
-        if (CopyId(device, s->m_render[0].m_id)) {
-            ReadName(device, s->m_render[0].m_name);
-            s->m_renderCount = 1;
+        if (CopyId(device, list[0].m_id)) {
+            ReadName(device, list[0].m_name);
+            *outCount = 1;
         }
         Release(device);
     } else if (hr != NOT_FOUND) {
-        enumerator->Release();
         return ResultOutputInit;
     }
     IMMDeviceCollection * devices = nullptr;
-    if (FAILED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &devices))) {
-        enumerator->Release();
+    if (FAILED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &devices)))
         return ResultOutputInit;
-    }
     UINT count = 0;
     devices->GetCount(&count);
-    for (UINT i = 0; i < count && s->m_renderCount < WASAPI_DEVICES; ++i) {
+    for (UINT i = 0; i < count && *outCount < WASAPI_DEVICES; ++i) {
         if (FAILED(devices->Item(i, &device)))
             continue;
-        WasapiDevice & entry = s->m_render[s->m_renderCount];
+        WasapiDevice & entry = list[*outCount];
         if (CopyId(device, entry.m_id)) {
             ReadName(device, entry.m_name);
-            if (s->m_renderCount == 0 || strcmp(entry.m_name, s->m_render[0].m_name) != 0)
-                ++s->m_renderCount;
+            if (*outCount == 0 || strcmp(entry.m_name, list[0].m_name) != 0)
+                ++*outCount;
         }
         Release(device);
     }
     devices->Release();
+    return ResultOk;
+}
+
+OvraResult Enumerate (WasapiState * s) {
+    InitCom(s);
+    s->m_renderCount = 0;
+    s->m_captureCount = 0;
+    IMMDeviceEnumerator * enumerator = nullptr;
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator), reinterpret_cast<void **>(&enumerator))))
+        return RESULT_NO_ENUMERATOR;
+    OvraResult result = EnumerateFlow(enumerator, eRender, s->m_render, &s->m_renderCount);
+    if (result == ResultOk)
+        result = EnumerateFlow(enumerator, eCapture, s->m_capture, &s->m_captureCount);
     enumerator->Release();
+    if (result != ResultOk)
+        return result;
     s->m_enumerated = true;
     return ResultOk;
 }
@@ -163,12 +194,12 @@ OvraResult EnsureEnumerated (OutputState * state) {
     return result;
 }
 
-OvraResult Activate (WasapiState * s, int index, IAudioClient ** outClient) {
+OvraResult Activate (const WasapiDevice & endpoint, IAudioClient ** outClient) {
     IMMDeviceEnumerator * enumerator = nullptr;
     if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator), reinterpret_cast<void **>(&enumerator))))
         return ResultOutputInit;
     IMMDevice * device = nullptr;
-    HRESULT hr = enumerator->GetDevice(s->m_render[index].m_id, &device);
+    HRESULT hr = enumerator->GetDevice(endpoint.m_id, &device);
     enumerator->Release();
     if (FAILED(hr))
         return ResultOutputInit;
@@ -229,7 +260,7 @@ OvraResult GetDriverCapsEx (OutputState * state, int index, uint32_t * outCaps, 
     if (index < 0 || index >= s->m_renderCount)
         return ResultInvalidParameter;
     IAudioClient * client = nullptr;
-    if ((result = Activate(s, index, &client)) != ResultOk)
+    if ((result = Activate(s->m_render[index], &client)) != ResultOk)
         return result;
     WAVEFORMATEX * mix = nullptr;
     HRESULT hr = client->GetMixFormat(&mix);
@@ -263,7 +294,7 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
     if (s->m_renderCount == 0 || driver < 0 || driver >= s->m_renderCount)
         return ResultOutputInit;
     s->m_exclusive = (flags & INIT_EXCLUSIVE) != 0;
-    if ((result = Activate(s, driver, &s->m_client)) != ResultOk)
+    if ((result = Activate(s->m_render[driver], &s->m_client)) != ResultOk)
         return result;
     WAVEFORMATEX * mix = nullptr;
     if (FAILED(s->m_client->GetMixFormat(&mix))) {
@@ -331,8 +362,283 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
     return ResultOk;
 }
 
+OvraResult GetRecordNumDrivers (OutputState * state, int * outCount) {
+    if (!outCount)
+        return ResultInvalidParameter;
+    *outCount = 0;
+    OvraResult result = EnsureEnumerated(state);
+    if (result != ResultOk)
+        return result;
+    *outCount = State(state)->m_captureCount;
+    return ResultOk;
+}
+
+OvraResult GetRecordDriverInfo (OutputState * state, int index, char * name, int nameLength, void * outGuid) {
+    OvraResult result = EnsureEnumerated(state);
+    if (result != ResultOk)
+        return result;
+    WasapiState * s = State(state);
+    if (index < 0 || index >= s->m_captureCount)
+        return ResultInvalidParameter;
+    if (name && nameLength > 0) {
+        strncpy(name, s->m_capture[index].m_name, (size_t)nameLength - 1);
+        name[nameLength - 1] = 0;
+    }
+    if (outGuid && !WasapiGuidFromEndpointId(s->m_capture[index].m_id, static_cast<GUID *>(outGuid)))
+        memset(outGuid, 0, sizeof(GUID));
+    return ResultOk;
+}
+
+OvraResult GetRecordDriverCaps (OutputState * state, int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate) {
+    OvraResult result = EnsureEnumerated(state);
+    if (result != ResultOk)
+        return result;
+    WasapiState * s = State(state);
+    if (index < 0 || index >= s->m_captureCount)
+        return ResultInvalidParameter;
+    IAudioClient * client = nullptr;
+    if ((result = Activate(s->m_capture[index], &client)) != ResultOk)
+        return result;
+    WAVEFORMATEX * mix = nullptr;
+    HRESULT hr = client->GetMixFormat(&mix);
+    client->Release();
+    if (FAILED(hr))
+        return ResultOutputInit;
+    if (outMinRate)
+        *outMinRate = (int)mix->nSamplesPerSec;
+    if (outMaxRate)
+        *outMaxRate = (int)mix->nSamplesPerSec;
+    if (outCaps)
+        *outCaps = mix->nChannels > 2 ? 252 : 248;
+    CoTaskMemFree(mix);
+    return ResultOk;
+}
+
+void CloseCapture (WasapiState * s) {
+    Release(s->m_captureClient);
+    Release(s->m_captureAudioClient);
+    OVRA_FREE(s->m_captureRing);
+    s->m_captureRing = nullptr;
+}
+
+// Copies the packets waiting into the ring. A tick that waited on the lock
+// while the recording stopped finds no clients and does nothing.
+void CaptureStep (WasapiState * s) {
+    if (!s->m_mmcssRegistered) {
+        s->m_mmcssRegistered = true;
+        if (HMODULE avrt = LoadLibraryA("avrt.dll")) {
+            using Register = HANDLE(WINAPI *)(LPCSTR, LPDWORD);
+            if (auto fn = reinterpret_cast<Register>(reinterpret_cast<void *>(GetProcAddress(avrt, "AvSetMmThreadCharacteristicsA")))) {
+                DWORD task = 0;
+                fn("Pro Audio", &task);
+            }
+            FreeLibrary(avrt);
+        }
+    }
+    if (!s->m_captureClient || !s->m_captureRing || s->m_captureRingFrames == 0)
+        return;
+    UINT32 packet = 0;
+    if (FAILED(s->m_captureClient->GetNextPacketSize(&packet)))
+        return;
+    const uint32_t frameBytes = s->m_captureFrameBytes;
+    const uint32_t sample = s->m_monoFromStereo ? frameBytes : 0;
+    while (packet != 0) {
+        BYTE * data = nullptr;
+        UINT32 frames = 0;
+        DWORD flags = 0;
+        if (FAILED(s->m_captureClient->GetBuffer(&data, &frames, &flags, nullptr, nullptr)))
+            return;
+        for (UINT32 f = 0; f < frames; ++f) {
+            uint8_t * to = s->m_captureRing + (size_t)((s->m_captureWrite + f) % s->m_captureRingFrames) * frameBytes;
+            // Mono from stereo: each frame's first channel.
+            const BYTE * from = data + (size_t)f * (sample ? 2 * sample : frameBytes);
+            if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
+                memset(to, 0, frameBytes);
+            else
+                memcpy(to, from, frameBytes);
+        }
+        s->m_captureWrite = (s->m_captureWrite + frames) % s->m_captureRingFrames;
+        if (FAILED(s->m_captureClient->ReleaseBuffer(frames)) || FAILED(s->m_captureClient->GetNextPacketSize(&packet)))
+            return;
+    }
+}
+
+void CALLBACK CaptureTick (UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto * s = reinterpret_cast<WasapiState *>(user);
+    InterlockedIncrement(&s->m_captureTicks);
+    EnterCriticalSection(&s->m_captureLock);
+    CaptureStep(s);
+    LeaveCriticalSection(&s->m_captureLock);
+    InterlockedDecrement(&s->m_captureTicks);
+}
+
+OvraResult RecordStop (OutputState * state) {
+    WasapiState * s = State(state);
+    if (s->m_captureTimer) {
+        timeKillEvent(s->m_captureTimer);
+        s->m_captureTimer = 0;
+    }
+    if (!s->m_captureLockMade)
+        return ResultOk;
+    EnterCriticalSection(&s->m_captureLock);
+    if (s->m_captureAudioClient)
+        s->m_captureAudioClient->Stop();
+    CloseCapture(s);
+    LeaveCriticalSection(&s->m_captureLock);
+    // A tick already dispatched leaves before the lock may go.
+    while (InterlockedCompareExchange(&s->m_captureTicks, 0, 0) != 0)
+        Sleep(1);
+    return ResultOk;
+}
+
+OvraResult RecordStart (OutputState * state, int index, void * target, int) {
+    auto * sound = static_cast<SoundI *>(target);
+    auto * sample = dynamic_cast<SoundSample *>(sound);
+    if (!sound || !sample || !sample->m_sample)
+        return ResultInvalidParameter;
+    OvraResult result = EnsureEnumerated(state);
+    if (result != ResultOk)
+        return result;
+    WasapiState * s = State(state);
+    if (s->m_captureCount == 0 || index < 0 || index >= s->m_captureCount)
+        return ResultOutputInit;
+    static const int s_bits[] = { 0, 8, 16, 24, 32, 32 };
+    const int format = (int)sound->m_format;
+    if (format < 1 || format > 5 || sound->m_channels < 1)
+        return ResultFormat;
+    if (!s->m_captureLockMade) {
+        InitializeCriticalSection(&s->m_captureLock);
+        s->m_captureLockMade = true;
+    }
+    RecordStop(state);
+    IAudioClient * client = nullptr;
+    if ((result = Activate(s->m_capture[index], &client)) != ResultOk)
+        return result;
+    WAVEFORMATEX * mix = nullptr;
+    if (FAILED(client->GetMixFormat(&mix))) {
+        client->Release();
+        return ResultOutputInit;
+    }
+    const int mixChannels = mix->nChannels;
+    const DWORD mixRate = mix->nSamplesPerSec;
+    CoTaskMemFree(mix);
+    const int channels = sound->m_channels;
+    WAVEFORMATEXTENSIBLE wave = {};
+    auto describe = [&wave, format] (int count, DWORD rate) {
+        wave.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+        wave.Format.nChannels = (WORD)count;
+        wave.Format.wBitsPerSample = (WORD)s_bits[format];
+        wave.Format.cbSize = 22;
+        wave.Format.nSamplesPerSec = rate;
+        wave.Format.nBlockAlign = (WORD)(count * s_bits[format] / 8);
+        wave.Format.nAvgBytesPerSec = rate * wave.Format.nBlockAlign;
+        wave.Samples.wValidBitsPerSample = (WORD)s_bits[format];
+        wave.SubFormat = format == FormatPcmFloat ? s_subtypeFloat : s_subtypePcm;
+    };
+    DWORD rate = (DWORD)sound->m_defaultFrequency;
+    describe(channels, rate);
+    bool monoFromStereo = false;
+    WAVEFORMATEX * closest = nullptr;
+    HRESULT hr = client->IsFormatSupported(AUDCLNT_SHAREMODE_SHARED, &wave.Format, &closest);
+    if (closest)
+        CoTaskMemFree(closest);
+    if (hr != S_OK) {
+        monoFromStereo = channels == 1 && mixChannels == 2;
+        if (mixRate != rate)
+            rate = mixRate;
+        describe(monoFromStereo ? 2 : channels, rate);
+    }
+    REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
+    if (FAILED(client->GetDevicePeriod(&defaultPeriod, &minimumPeriod))) {
+        client->Release();
+        return ResultOutputInit;
+    }
+    hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 5000000, 0, &wave.Format, nullptr);
+    if (FAILED(hr)) {
+        client->Release();
+        return hr == AUDCLNT_E_UNSUPPORTED_FORMAT ? ResultFormat : ResultOutputInit;
+    }
+    UINT32 frames = 0;
+    IAudioCaptureClient * capture = nullptr;
+    if (FAILED(client->GetBufferSize(&frames)) || frames == 0 || FAILED(client->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void **>(&capture)))) {
+        client->Release();
+        return ResultOutputInit;
+    }
+    const uint32_t frameBytes = (uint32_t)(s_bits[format] / 8 * channels);
+    auto * ring = static_cast<uint8_t *>(OVRA_ALLOC(frameBytes * frames));
+    if (!ring) {
+        capture->Release();
+        client->Release();
+        return ResultOutOfMemory;
+    }
+    memset(ring, 0, (size_t)frameBytes * frames);
+    EnterCriticalSection(&s->m_captureLock);
+    s->m_captureAudioClient = client;
+    s->m_captureClient = capture;
+    s->m_captureRing = ring;
+    s->m_captureFrameBytes = frameBytes;
+    s->m_captureRingFrames = frames;
+    s->m_captureWrite = 0;
+    s->m_monoFromStereo = monoFromStereo;
+    s->m_recordRate = (int32_t)rate;
+    s->m_recordFormat = format;
+    s->m_capturePeriod = (float)defaultPeriod * 0.0001f;
+    LeaveCriticalSection(&s->m_captureLock);
+    UINT period = (UINT)s->m_capturePeriod;
+    s->m_captureTimer = timeSetEvent(period ? period : 1, 0, CaptureTick, reinterpret_cast<DWORD_PTR>(s), TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+    if (!s->m_captureTimer) {
+        RecordStop(state);
+        return ResultOutputInit;
+    }
+    if (FAILED(client->Start())) {
+        RecordStop(state);
+        return ResultOutputInit;
+    }
+    return ResultOk;
+}
+
+OvraResult GetRecordPosition (OutputState * state, uint32_t * outPosition) {
+    if (!outPosition)
+        return ResultInvalidParameter;
+    *outPosition = State(state)->m_captureWrite;
+    return ResultOk;
+}
+
+OvraResult RecordLock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+    WasapiState * s = State(state);
+    if (!outPtr1 || !outLen1)
+        return ResultInvalidParameter;
+    *outPtr1 = nullptr;
+    *outLen1 = 0;
+    if (outPtr2)
+        *outPtr2 = nullptr;
+    if (outLen2)
+        *outLen2 = 0;
+    const uint32_t bytes = s->m_captureFrameBytes * s->m_captureRingFrames;
+    if (!s->m_captureRing || offset >= bytes)
+        return ResultInvalidParameter;
+    if (length > bytes)
+        length = bytes;
+    *outPtr1 = s->m_captureRing + offset;
+    if (offset + length > bytes) {
+        *outLen1 = bytes - offset;
+        if (outPtr2)
+            *outPtr2 = s->m_captureRing;
+        if (outLen2)
+            *outLen2 = length - *outLen1;
+    } else {
+        *outLen1 = length;
+    }
+    return ResultOk;
+}
+
 OvraResult Close (OutputState * state) {
     WasapiState * s = State(state);
+    RecordStop(state);
+    if (s->m_captureLockMade)
+        DeleteCriticalSection(&s->m_captureLock);
+    s->m_captureLockMade = false;
+    s->m_captureCount = 0;
     OutputTimerClose(&s->m_timer);
     CloseClients(s);
     s->m_renderCount = 0;
@@ -434,6 +740,13 @@ OutputDescription MakeDescription () {
     d.m_unlock = Unlock;
     d.m_start = Start;
     d.m_stop = Stop;
+    d.m_getRecordNumDrivers = GetRecordNumDrivers;
+    d.m_getRecordDriverInfo = GetRecordDriverInfo;
+    d.m_getRecordDriverCaps = GetRecordDriverCaps;
+    d.m_recordStart = RecordStart;
+    d.m_recordStop = RecordStop;
+    d.m_getRecordPosition = GetRecordPosition;
+    d.m_recordLock = RecordLock;
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/win32/src/ovra_output_wasapi.h"
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -173,6 +174,71 @@ TEST_F(WasapiDevice, AWavSoundPlaysOnAChannelOfTheDevice) {
     EXPECT_EQ(playing, 1);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     EXPECT_EQ(OvraChannelIsPlaying(channel, &playing), ResultInvalidHandle);
+}
+
+// Recording: the capture endpoints are listed beside the render ones, and
+// a recording's ring fills at the capture rate until it stops.
+TEST_F(WasapiDevice, RecordsFromTheCaptureEndpointIntoItsRing) {
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    const OutputDescription & d = m_system->m_output->m_description;
+    OutputState * state = &m_system->m_output->m_state;
+    int count = -1;
+    ASSERT_EQ(d.m_getRecordNumDrivers(state, &count), ResultOk);
+    std::printf("capture endpoints: %d\n", count);
+    ASSERT_GE(count, 1);
+    char name[256] = {};
+    ASSERT_EQ(d.m_getRecordDriverInfo(state, 0, name, sizeof(name), nullptr), ResultOk);
+    EXPECT_NE(name[0], 0);
+    EXPECT_EQ(d.m_getRecordDriverInfo(state, count, name, sizeof(name), nullptr), ResultInvalidParameter);
+    uint32_t caps = 0;
+    int minRate = 0, maxRate = 0;
+    ASSERT_EQ(d.m_getRecordDriverCaps(state, 0, &caps, &minRate, &maxRate), ResultOk);
+    std::printf("capture 0: \"%s\", %d Hz\n", name, minRate);
+    // A second of mono 16-bit at 48 kHz to record into.
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = 96000;
+    info.channels = 1;
+    info.defaultFrequency = 48000;
+    info.format = FormatPcm16;
+    std::vector<int16_t> data(48000, 0);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
+    EXPECT_EQ(d.m_recordStart(state, 0, nullptr, 1), ResultInvalidParameter);
+    EXPECT_EQ(d.m_recordStart(state, count, sound, 1), ResultOutputInit);
+    ASSERT_EQ(d.m_recordStart(state, 0, sound, 1), ResultOk);
+    // The ring is one capture buffer of frames; under the null sink each
+    // tick finds the device's buffer full and takes a whole ring, so the
+    // write position comes back to where it was. What the ticks wrote
+    // shows: a marked stretch of the ring turns to the sink's silence.
+    uint32_t position = 1;
+    ASSERT_EQ(d.m_getRecordPosition(state, &position), ResultOk);
+    EXPECT_LT(position, 48000u);
+    void * p1 = nullptr;
+    void * p2 = nullptr;
+    uint32_t l1 = 0, l2 = 0;
+    ASSERT_EQ(d.m_recordLock(state, 0, 200, &p1, &p2, &l1, &l2), ResultOk);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(l1, 200u);
+    EXPECT_EQ(p2, nullptr);
+    std::memset(p1, 0x55, l1);
+    bool silent = false;
+    for (int i = 0; i < 200 && !silent; ++i) {
+        Sleep(5);
+        silent = true;
+        for (uint32_t b = 0; b < l1; ++b)
+            silent = silent && static_cast<const uint8_t *>(p1)[b] == 0;
+    }
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(d.m_recordLock(state, 0xFFFFFFF0u, 2, &p1, &p2, &l1, &l2), ResultInvalidParameter);
+    EXPECT_EQ(p1, nullptr);
+    // Stopped, and stopped again; the ring is gone with its clients.
+    ASSERT_EQ(d.m_recordStop(state), ResultOk);
+    ASSERT_EQ(d.m_recordStop(state), ResultOk);
+    EXPECT_EQ(d.m_recordLock(state, 0, 2, &p1, &p2, &l1, &l2), ResultInvalidParameter);
+    // Started and left running: the close ends it.
+    ASSERT_EQ(d.m_recordStart(state, 0, sound, 1), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
 } // namespace
