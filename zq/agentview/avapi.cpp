@@ -49,6 +49,7 @@ AvAgent * Needed (AgentId agent, const char entry[]) {
 void AvInitialize () {
     ManagerInit();
     FootprintInitialize();
+    ShadowInitialize();
     SeqInitialize();
     SelectInit();
     CharMarkerReset();
