@@ -5,9 +5,13 @@
 
 #include "zq/agentview/avpick.h"
 
+#include "zq/agentview/test/avoverlaydouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "base/rtl/handle.h"
+
 #include <cmath>
+#include <vector>
 
 using namespace avtest;
 
@@ -228,6 +232,43 @@ TEST_F(Select, SeededCallStreamsKeepTargetsOnRecords) {
         SelectInit();
         ManagerInit();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The three arts: their layers, modes and animation parameters; any other
+// art is refused.
+TEST_F(Select, TheSelectionArtsAreGroundOverlaysOfTheRadius) {
+    const struct {
+        unsigned art;
+        unsigned layers;
+        uint32_t flags[2];
+        std::vector<MapOverlayParam> params;
+    } cases[] = {
+        { 0, 1, { 18, 0 }, { { 0, 6, 0.785398f } } },
+        { 1, 2, { 6, 6 }, { { 0, 3, 0.25f }, { 0, 5, 0.333333f }, { 1, 3, 0.25f }, { 1, 5, 0.333333f }, { 1, 4, 1.5f } } },
+        { 2, 1, { 2, 0 }, {} },
+    };
+    for (const auto & c : cases) {
+        HMapOverlay art = SelectCreateArt(40, c.art);
+        const AvOverlayRecord * o = AvOverlayDoubleGet(art);
+        ASSERT_TRUE(o) << c.art;
+        EXPECT_FLOAT_EQ(o->halfSize, 40) << c.art;
+        ASSERT_EQ(o->layerCount, c.layers) << c.art;
+        for (unsigned l = 0; l < c.layers; ++l)
+            EXPECT_EQ(o->flags[l], c.flags[l]) << c.art << " " << l;
+        ASSERT_EQ(o->params.size(), c.params.size()) << c.art;
+        for (size_t i = 0; i < c.params.size(); ++i) {
+            EXPECT_EQ(o->params[i].layer, c.params[i].layer) << c.art << " " << i;
+            EXPECT_EQ(o->params[i].param, c.params[i].param) << c.art << " " << i;
+            EXPECT_FLOAT_EQ(o->params[i].value, c.params[i].value) << c.art << " " << i;
+        }
+        HandleClose(art);
+    }
+    EXPECT_EQ(SelectCreateArt(40, SELECT_ART), nullptr);
+    EXPECT_EQ(AvOverlayDoubleCount(), 0u);
 }
 
 } // namespace

@@ -77,6 +77,15 @@ void MapOverlaySetColour (HMapOverlay overlay, const uint8_t rgba[4]) {
     std::copy(rgba, rgba + 4, Get(overlay)->record.colour);
 }
 
+bool MapOverlaySetParams (HMapOverlay overlay, unsigned count, const MapOverlayParam entries[]) {
+    AvOverlayRecord & r = Get(overlay)->record;
+    for (unsigned i = 0; i < count; ++i)
+        if (entries[i].layer >= r.layerCount || entries[i].param >= MAP_OVERLAY_PARAMS)
+            return false;
+    r.params.insert(r.params.end(), entries, entries + count);
+    return true;
+}
+
 void MapOverlaySetLayerTexture (HMapOverlay overlay, unsigned layer, HGrTexture texture) {
     AvOverlayRecord & r = Get(overlay)->record;
     if (layer >= r.layerCount)

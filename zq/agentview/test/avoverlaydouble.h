@@ -9,6 +9,7 @@
 #include "engine/map/mapoverlay.h"
 
 #include <cstdint>
+#include <vector>
 
 struct AvOverlayRecord {
     bool rect = false;
@@ -22,6 +23,8 @@ struct AvOverlayRecord {
     HGrTexture textures[MAP_OVERLAY_MAX_LAYERS] = {};
     HGrTexture given[MAP_OVERLAY_MAX_LAYERS] = {};
     uint32_t flags[MAP_OVERLAY_MAX_LAYERS] = {};
+    // Every parameter set, in order.
+    std::vector<MapOverlayParam> params;
 };
 
 // The record behind an overlay handle (null for none).
