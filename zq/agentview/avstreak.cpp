@@ -132,7 +132,7 @@ void BuildModel (StreakObject * s) {
     s->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     HandleClose(material);
     if (s->model)
-        GrModelSetDebugId(s->model, STREAK_RENDER_FLAGS);
+        GrModelSetLayer(s->model, STREAK_RENDER_FLAGS);
 }
 
 uint8_t Alpha (uint32_t color) {

@@ -170,7 +170,7 @@ TEST_F(Streak, EveryClassDrawsWithItsRenderFlags) {
         TArray<HGrModel> list;
         ASSERT_TRUE(StreakUpdateAll(0.1f, &list)) << c;
         ASSERT_EQ(list.Count(), 1u) << c;
-        EXPECT_EQ(IGrModelGetDebugId(IGrModelFromHandle(list[0])), 2u) << c;
+        EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(list[0])), 2u) << c;
         StreakClose(s);
         StreakShutdown();
     }
