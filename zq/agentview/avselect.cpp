@@ -3,7 +3,11 @@
 
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avmap.h"
 #include "zq/agentview/avutil.h"
+
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/frame/frame.h"
 #include "engine/gr/grtex2d.h"
@@ -30,6 +34,8 @@ HGrTexture s_texSelect;
 HGrTexture s_texSelectDashed;
 
 constexpr uint32_t SELECT_TEXTURE_FLAGS = 32;
+// Characters of such classes are not made targets again.
+constexpr uint32_t SELECT_CLASS_NOT_RESTORED = 0x10000;
 
 HGrTexture LoadTexture (FileId id) {
     wchar_t path[FILE_ID_PATH_CHARS];
@@ -49,6 +55,17 @@ bool Known (AgentId agent, const char what[]) {
         return true;
     AvLog(2, "Selection: %s %u has no record", what, agent);
     return false;
+}
+
+// A target that comes back: not in an outpost, nor a character of a class
+// that is never restored.
+bool Restorable (AgentId agent) {
+    if (AvMapGetKind() == MISSION_MAP_OUTPOST)
+        return false;
+    AvAgent * record = ManagerFindAgent(agent);
+    if (!record)
+        return false;
+    return record->GetType() != AV_TYPE_CHAR || !(CharCliAgentGetClassData(agent).flags & SELECT_CLASS_NOT_RESTORED);
 }
 
 bool IsEnemyChar (AvAgent * record) {
@@ -317,15 +334,15 @@ void SelectEnable (bool on) {
         }
         return;
     }
-    if (s_savedManual && ManagerFindAgent(s_savedManual))
+    if (s_savedManual && Restorable(s_savedManual))
         SelectSetTargets(s_savedManual, 0);
-    if (s_savedHover && ManagerFindAgent(s_savedHover))
+    if (s_savedHover && Restorable(s_savedHover))
         SelectSetHover(s_savedHover);
     s_savedManual = s_savedHover = 0;
 }
 
 void SelectOnAgentCreated (AgentId agent) {
-    if (agent && agent == s_pending && ManagerFindAgent(agent))
+    if (agent && agent == s_pending && Restorable(agent))
         SelectSetTargets(agent, s_auto);
 }
 

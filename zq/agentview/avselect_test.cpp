@@ -1,12 +1,17 @@
 // The selection: secondary targets, repeated and refused ids, hidden
 // agents, the pending manual target and the automatic choice's
 // stickiness and ties.
+#include "zq/agentview/avmap.h"
 #include "zq/agentview/avselect.h"
 
 #include "zq/agentview/avpick.h"
 
+#include "zq/agentview/test/avmissiondouble.h"
 #include "zq/agentview/test/avoverlaydouble.h"
 #include "zq/agentview/test/avrecordtest.h"
+
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/handle.h"
 
@@ -269,6 +274,64 @@ TEST_F(Select, TheSelectionArtsAreGroundOverlaysOfTheRadius) {
     }
     EXPECT_EQ(SelectCreateArt(40, SELECT_ART), nullptr);
     EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A manual target coming back (its record made again, or the agents shown
+// again) is restored but in an outpost, and never a character of a class
+// with flag 0x10000.
+TEST_F(Select, ReturningTargetsAreNotRestoredInOutpostsNorForFlaggedClasses) {
+    const struct {
+        unsigned map;
+        uint32_t classFlags;
+        bool restored;
+    } cases[] = {
+        { MISSION_MAP_GAME, 0, true },
+        { MISSION_MAPS, 0, true },
+        { MISSION_MAP_OUTPOST, 0, false },
+        { MISSION_MAP_GAME, 0x10000, false },
+    };
+    for (const auto & c : cases) {
+        MissionDoubleSet(c.map, 0, 0);
+        AvMapLoad();
+        CharCliAgentSetClassFlags(2, c.classFlags);
+        AddChar(2, 500, 0, ENEMY);
+        SelectSetTargets(2, 0);
+        ManagerDestroyAgent(ManagerFindAgent(2));
+        AddChar(2, 510, 0, ENEMY);
+        SelectOnAgentCreated(2);
+        EXPECT_EQ(SelectGetManualTarget() == 2, c.restored) << c.map << " " << c.classFlags;
+        SelectSetTargets(2, 0);
+        ManagerHideAgents();
+        ManagerShowAgents();
+        EXPECT_EQ(SelectGetManualTarget() == 2, c.restored) << c.map << " " << c.classFlags;
+        ManagerDestroyAgent(ManagerFindAgent(2));
+        SelectSetTargets(0, 0);
+    }
+    CharCliAgentRemove(2);
+    MissionDoubleReset();
+    AvMapUnload();
+}
+
+// The cache takes the kind and the mission's row at the start and forgets
+// them at the stop.
+TEST(AvMap, TheCacheKeepsTheKindAndTheMissionRow) {
+    MissionDoubleSet(MISSION_MAP_OUTPOST, 0, 0);
+    MissionDoubleSetMission(42);
+    AvMapLoad();
+    EXPECT_EQ(AvMapGetKind(), MISSION_MAP_OUTPOST);
+    ASSERT_TRUE(AvMapGetMissionRow());
+    EXPECT_EQ(AvMapGetMissionRow()->chapter, 42u);
+    AvMapUnload();
+    EXPECT_EQ(AvMapGetKind(), MISSION_MAPS);
+    EXPECT_EQ(AvMapGetMissionRow(), nullptr);
+    MissionDoubleReset();
+    AvMapLoad();
+    EXPECT_EQ(AvMapGetMissionRow(), nullptr);
+    AvMapUnload();
 }
 
 } // namespace

@@ -12,5 +12,7 @@ void MissionDoubleReset ();
 // party.
 void PartyDoubleAdd (unsigned kind, unsigned id);
 void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlags);
+// The current mission; its row carries the id in its chapter word.
+void MissionDoubleSetMission (unsigned missionId);
 
 } // namespace avtest
