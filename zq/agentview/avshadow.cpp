@@ -537,7 +537,10 @@ void ShadowProximityFinish () {
         s->pendingGroup = -1;
         s->alpha = 0;
         s->fadeRate = -SHADOW_TRANSITION_RATE;
-        s->reset = s->group < 0;
+        // Either kind starts afresh: a blob is rebuilt, a projected shadow
+        // measured again (the extent it had before would keep its overlay
+        // round).
+        s->reset = true;
         s->m_inProximityTransition = false;
         SetLayerTexture(s);
     }

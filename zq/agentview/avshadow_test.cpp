@@ -316,9 +316,18 @@ TEST_F(ShadowOverlay, SwapsAndDetailChangesMoveTheOverlaysTextures) {
     ASSERT_TRUE(ShadowIsProjected(b));
     EXPECT_EQ(AvOverlayDoubleGet(b->overlay)->given[0], ShadowGetTarget(b));
     EXPECT_EQ(AvOverlayDoubleGet(a->overlay)->given[0], ShadowGetBlobTexture());
-    // The blob that was a projected shadow is round again after its update.
+    // The blob that was a projected shadow is round again after its update,
+    // and rectangular again once it is projected again.
     Frames({ a, b }, 0.25f, 1);
     EXPECT_FALSE(AvOverlayDoubleGet(a->overlay)->rect);
+    EXPECT_TRUE(AvOverlayDoubleGet(b->overlay)->rect);
+    a->position = { 1, 0, 0 };
+    ShadowFocusStep(0);
+    Frames({ a, b }, 0.25f, 2);
+    ASSERT_TRUE(ShadowIsProjected(a));
+    EXPECT_TRUE(AvOverlayDoubleGet(a->overlay)->rect);
+    EXPECT_EQ(AvOverlayDoubleGet(a->overlay)->given[0], ShadowGetTarget(a));
+    EXPECT_FALSE(AvOverlayDoubleGet(b->overlay)->rect);
     ShadowSetDetail(3);
     EXPECT_EQ(AvOverlayDoubleGet(b->overlay)->given[0], ShadowGetBlobTexture());
     EXPECT_EQ(ShadowGetTarget(b), nullptr);
