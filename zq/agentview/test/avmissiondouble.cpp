@@ -14,6 +14,7 @@ unsigned s_map = MISSION_MAPS;
 unsigned s_player = 0;
 unsigned s_flags = 0;
 unsigned s_mission = 0;
+unsigned s_playerAgent = 0;
 // The rows a test's missions read: the mission id in the chapter word.
 MissionClientData s_row = {};
 std::set<std::pair<unsigned, unsigned>> s_party;
@@ -29,11 +30,16 @@ namespace avtest {
 void MissionDoubleReset () {
     MissionDoubleSet(MISSION_MAPS, 0, 0);
     s_mission = 0;
+    s_playerAgent = 0;
     s_party.clear();
 }
 
 void PartyDoubleAdd (unsigned kind, unsigned id) {
     s_party.insert({ kind, id });
+}
+
+void MissionDoubleSetPlayerAgent (unsigned agent) {
+    s_playerAgent = agent;
 }
 
 void MissionDoubleSetMission (unsigned missionId) {
@@ -50,6 +56,10 @@ void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlag
 
 unsigned MissionCliGetMap () {
     return s_map;
+}
+
+unsigned CharCliPlayerGetAgent (unsigned playerId) {
+    return playerId == s_player ? s_playerAgent : 0;
 }
 
 unsigned MissionCliGetMissionId () {
