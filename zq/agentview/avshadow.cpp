@@ -45,6 +45,8 @@ struct Group {
 };
 
 constexpr uint32_t BLOB_TEXTURE_FLAGS = 32;
+constexpr unsigned SHADOW_DEVICE_CAPS_METRIC = 19;
+constexpr uint32_t SHADOW_DEVICE_CAP_TARGETS = 0x80000;
 constexpr float SUN_DEFAULT = SHADOW_SUN_MIN;
 // Everything renders white inside this fog.
 constexpr float WHITE_FOG_START = 1.0f / 1024;
@@ -90,6 +92,11 @@ int TakeIndex (int group) {
     int index = free.back();
     free.pop_back();
     return index;
+}
+
+// Whether the device draws into render targets (its capability word).
+bool CanRenderTargets () {
+    return GrDeviceExists() && (GrDeviceGetMetric(nullptr, SHADOW_DEVICE_CAPS_METRIC) & SHADOW_DEVICE_CAP_TARGETS) != 0;
 }
 
 HGrTexture TargetOf (const ShadowObject * s) {
@@ -373,7 +380,7 @@ void ShadowSetDetail (int level) {
         CloseSharedTarget();
     else
         CreateSharedTarget();
-    if (sameGroups)
+    if (sameGroups || !CanRenderTargets())
         return;
     for (ShadowObject * s : s_shadows) {
         if (s->group < 0)

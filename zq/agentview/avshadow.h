@@ -72,7 +72,8 @@ void ShadowInitialize ();
 // The sun's elevation factors in use: cos, sin and cot.
 void ShadowGetSunFactors (float factors[3]);
 
-// Levels outside 0..4 come from the preference store: clamped.
+// Levels outside 0..4 come from the preference store: clamped. A device
+// that cannot draw into render targets keeps every shadow a blob.
 void ShadowSetDetail (int level);
 int ShadowGetDetail ();
 // The projected slots of the current detail (0 at 0 and 1).

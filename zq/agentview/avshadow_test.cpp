@@ -5,6 +5,8 @@
 #include "zq/agentview/test/avmodels.h"
 #include "zq/agentview/test/avoverlaydouble.h"
 
+#include "engine/gr/grdev.h"
+
 #include "base/rtl/handle.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +18,21 @@ using namespace avtest;
 
 namespace {
 
+// The device's capability word and its render-target bit.
+constexpr unsigned SHADOW_CAPS_METRIC = 19;
+constexpr uint32_t SHADOW_CAP_TARGETS = 0x80000;
+
 class Shadow : public testing::Test {
 protected:
     std::vector<HModel> m_models;
     std::vector<HShadow> m_shadows;
 
-    void SetUp () override { ShadowInitialize(); }
+    void SetUp () override {
+        GrDeviceSetMode(nullptr, GR_MODE_HIDDEN);
+        SetCaps(SHADOW_CAP_TARGETS);
+        ShadowInitialize();
+    }
+    static void SetCaps (uint32_t caps) { GrDeviceSetModeMetric(nullptr, GR_MODE_HIDDEN, SHADOW_CAPS_METRIC, caps); }
     void TearDown () override {
         for (HShadow s : m_shadows)
             ShadowDestroy(s);
@@ -30,6 +41,7 @@ protected:
             HandleClose(m);
         EXPECT_EQ(ModelLiveCount(), 0u);
         EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+        SetCaps(0);
         AvOverlayDoubleSetLighting(MAP_LIGHTING_BLENDED, {});
         AvOverlayDoubleSetLighting(MAP_LIGHTING_GLOBAL, {});
     }
@@ -331,6 +343,21 @@ TEST_F(ShadowOverlay, SwapsAndDetailChangesMoveTheOverlaysTextures) {
     ShadowSetDetail(3);
     EXPECT_EQ(AvOverlayDoubleGet(b->overlay)->given[0], ShadowGetBlobTexture());
     EXPECT_EQ(ShadowGetTarget(b), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Without render targets on the device every shadow stays a blob.
+TEST_F(Shadow, WithoutRenderTargetsEveryShadowIsABlob) {
+    SetCaps(0);
+    for (int level : { 2, 3, 4 }) {
+        ShadowSetDetail(level);
+        EXPECT_EQ(ShadowGetGroupCapacity(), 0u) << level;
+        HShadow s = Make({ 0, 0, 0 }, 20, true);
+        EXPECT_FALSE(ShadowIsProjected(s)) << level;
+    }
 }
 
 } // namespace
