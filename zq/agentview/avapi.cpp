@@ -15,6 +15,7 @@
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avmannequin.h"
+#include "zq/agentview/avmap.h"
 #include "zq/agentview/avmusic.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avproj.h"
@@ -48,7 +49,9 @@ AvAgent * Needed (AgentId agent, const char entry[]) {
 
 void AvInitialize () {
     ManagerInit();
+    AvMapLoad();
     FootprintInitialize();
+    ShadowInitialize();
     SeqInitialize();
     SelectInit();
     CharMarkerReset();
@@ -79,6 +82,7 @@ void AvShutdown () {
     CharAnimShutdown();
     ShadowShutdown();
     FootprintShutdown();
+    AvMapUnload();
     ManagerShutdown();
     ItemViewsShutdown();
     MannequinShutdown();

@@ -580,3 +580,35 @@ TEST_F(CharView, TheNameTagIsTheCharacterClientsNameInItsColour) {
 }
 
 } // namespace
+
+namespace {
+
+// The focus moves the character's focus flag from the old record to the
+// new one, and says whether the camera follows another than the own
+// character.
+TEST_F(CharView, TheFocusFlagFollowsTheFocusAgent) {
+    MissionDoubleSet(MISSION_MAP_GAME, 3, 0);
+    MissionDoubleSetPlayerAgent(5);
+    CCharData * own = Create(5);
+    CCharData * other = Create(6);
+    Add(9, 0, 0);
+    const struct {
+        AgentId focus;
+        bool ownFocus, otherFocus, viewingOther;
+    } cases[] = {
+        { 5, true, false, false },
+        { 6, false, true, true },
+        { 9, false, false, true },
+        { 0, false, false, true },
+        { 5, true, false, false },
+    };
+    for (const auto & c : cases) {
+        ManagerSetFocusAgent(c.focus);
+        EXPECT_EQ(own->TestCharFlags(CHAR_FLAG_FOCUS), c.ownFocus) << c.focus;
+        EXPECT_EQ(other->TestCharFlags(CHAR_FLAG_FOCUS), c.otherFocus) << c.focus;
+        EXPECT_EQ(ManagerTestFlags(MANAGER_FLAG_VIEWING_OTHER), c.viewingOther) << c.focus;
+    }
+    ManagerSetFocusAgent(0);
+}
+
+} // namespace

@@ -4,13 +4,22 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
+#include "engine/gr/grtex2d.h"
 #include "engine/map/map.h"
 #include "engine/model/model.h"
+
+#include "zq/const/const.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
 
 #include <cmath>
+
+namespace {
+
+constexpr uint32_t GHOST_FILE_RENDER_FLAGS = 2;
+
+} // namespace
 
 namespace {
 
@@ -207,6 +216,30 @@ void AvGhostSetAimTarget (AvGhost * ghost, AgentId agent) {
 void AvGhostSetDirection (AvGhost * ghost, const MathVec2 & direction) {
     ghost->direction = direction;
     ghost->flags = (ghost->flags & ~GHOST_FLAG_AIM) | GHOST_FLAG_MOVED;
+}
+
+AvGhost * AvGhostCreateFromFile (const wchar_t file[], uint32_t sequence, float duration, const MathVec3 & point, uint32_t flags) {
+    if (!file || (!(flags & GHOST_FLAG_NO_PRELOAD) && !ModelPreload(file)))
+        return nullptr;
+    HModel model = ModelCreate(file, &point, flags & GHOST_FLAG_FILE_MODEL_FLAGS ? 10 : 2, nullptr);
+    if (!model) {
+        AvLog(2, "Ghost: no model from its file");
+        return nullptr;
+    }
+    ModelSetRenderFlags(model, GHOST_FILE_RENDER_FLAGS);
+    AvGhost * ghost = AvGhostCreate(model, sequence, duration, point, flags);
+    HandleClose(model);
+    return ghost;
+}
+
+void AvGhostSetTeamColor (AvGhost * ghost, unsigned colorId) {
+    HGrTexture base = nullptr;
+    ModelGetTexture(ghost->model, 0, nullptr, &base);
+    if (!base)
+        return;
+    const ConstColorAdjust a = ConstColorGetTeamColorAdjust(colorId);
+    GrTextureAdjustColor(base, a.brightness, a.contrast, a.hue, a.saturation, a.value);
+    HandleClose(base);
 }
 
 void AvGhostSetScale (AvGhost * ghost, float scale) {

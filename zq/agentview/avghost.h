@@ -22,6 +22,10 @@
 #include <cstdint>
 
 constexpr uint32_t GHOST_FLAG_CENTER_ON_BODY = 0x1;
+// From a file: made without the preload check; and with the model's
+// creation flags 10 in place of 2.
+constexpr uint32_t GHOST_FLAG_NO_PRELOAD = 0x2;
+constexpr uint32_t GHOST_FLAG_FILE_MODEL_FLAGS = 0x4;
 constexpr uint32_t GHOST_FLAG_WATER_EFFECT = 0x8;
 constexpr uint32_t GHOST_FLAG_ENDING = 0x10;
 constexpr uint32_t GHOST_FLAG_BEAM = 0x20;
@@ -56,6 +60,10 @@ AvGhost * AvGhostCreate (HModel model, uint32_t sequence, float duration, const 
 // At the agent's view position (its centre with GHOST_FLAG_CENTER_ON_BODY);
 // (0, 0, 0) with the model left where it is when the agent has no record.
 AvGhost * AvGhostCreateOnAgent (HModel model, uint32_t sequence, float duration, AgentId agent, uint32_t flags);
+// From a model file at the point: unless flags hold GHOST_FLAG_NO_PRELOAD
+// the file must be preloaded, else null (also when the file does not
+// make a model).
+AvGhost * AvGhostCreateFromFile (const wchar_t file[], uint32_t sequence, float duration, const MathVec3 & point, uint32_t flags);
 void AvGhostFollowAgent (AvGhost * ghost, AgentId agent);
 void AvGhostSetBeamTarget (AvGhost * ghost, AgentId agent);
 void AvGhostSetAimTarget (AvGhost * ghost, AgentId agent);
@@ -63,6 +71,9 @@ void AvGhostSetDirection (AvGhost * ghost, const MathVec2 & direction);
 // 0 leaves the scale.
 void AvGhostSetScale (AvGhost * ghost, float scale);
 void AvGhostPlaySequence (AvGhost * ghost, uint32_t sequence);
+// Shifts the model's base texture to the team colour (ids as the team
+// colours' table takes them).
+void AvGhostSetTeamColor (AvGhost * ghost, unsigned colorId);
 // A ghost of the model file standing on the ground at the map point
 // (AvMapMakePoint), calling onEnd at the start of its end.
 AvGhost * AvGhostCreateAtMapPoint (FileId file, const AgentPoint & point, float duration, uint32_t flags, FGhostCallback onEnd);

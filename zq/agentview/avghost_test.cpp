@@ -4,6 +4,8 @@
 
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "engine/gr/grmodel.h"
+
 #include <limits>
 
 using namespace avtest;
@@ -116,6 +118,49 @@ TEST_F(Ghost, ABeamWhoseTargetVanishesRidesOnItsAgent) {
     Run(0.1f);
     EXPECT_FLOAT_EQ(g->position.z, -30); // on the first agent's attachment point
     EXPECT_FLOAT_EQ(m->m_forward.x, 1);
+}
+
+} // namespace
+
+namespace {
+
+// From a file: the preload check unless flag 0x2, the creation flags by
+// flag 0x4, and render flags 2 on the model.
+TEST_F(Ghost, FromAFileThePreloadDecides) {
+    const std::wstring file = ModelFileStore({});
+    const struct {
+        bool preloaded;
+        uint32_t flags;
+        bool made;
+        uint32_t modelFlags;
+    } cases[] = {
+        { true, 0, true, 2 },
+        { false, 0, false, 0 },
+        { false, GHOST_FLAG_NO_PRELOAD, true, 2 },
+        { true, GHOST_FLAG_FILE_MODEL_FLAGS, true, 10 },
+    };
+    for (const auto & c : cases) {
+        ModelDoubleSetMissing(file, !c.preloaded);
+        AvGhost * g = AvGhostCreateFromFile(file.c_str(), 0, 1, { 4, 5, 6 }, c.flags);
+        ASSERT_EQ(g != nullptr, c.made) << c.flags;
+        if (!g)
+            continue;
+        IModel * m = ModelRecordOf(g->model);
+        EXPECT_EQ(m->m_flags & 0xff, c.modelFlags) << c.flags;
+        ASSERT_TRUE(m->m_grModel);
+        EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(m->m_grModel)), 2u);
+        EXPECT_EQ(g->position.x, 4);
+        AvGhostDestroy(g);
+    }
+    ModelDoubleSetMissing(file, false);
+    EXPECT_EQ(AvGhostCreateFromFile(nullptr, 0, 1, {}, GHOST_FLAG_NO_PRELOAD), nullptr);
+}
+
+// A model without a base texture keeps its look.
+TEST_F(Ghost, TeamColourWithoutABaseTextureChangesNothing) {
+    AvGhost * g = AvGhostCreate(m_model, 10, 5, {}, 0);
+    AvGhostSetTeamColor(g, 3);
+    EXPECT_EQ(AvGhostActiveCount(), 1u);
 }
 
 } // namespace

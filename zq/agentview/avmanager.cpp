@@ -3,10 +3,14 @@
 
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharbar.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
+
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
@@ -344,7 +348,17 @@ bool ManagerTestFlags (uint32_t bits) {
 
 void ManagerSetFocusAgent (AgentId agent) {
     AvAgent * old = ManagerFindAgent(s_focusAgent);
+    if (IAgentView::CCharData * character = CharViewFind(s_focusAgent))
+        character->SetFocus(false);
     s_focusAgent = agent;
+    if (IAgentView::CCharData * character = CharViewFind(agent))
+        character->SetFocus(true);
+    // Whether the camera follows someone other than this client's own
+    // character.
+    if (agent != CharCliPlayerGetAgent(MissionCliGetPlayerId()))
+        s_flags |= MANAGER_FLAG_VIEWING_OTHER;
+    else
+        s_flags &= ~MANAGER_FLAG_VIEWING_OTHER;
     if (old)
         ManagerRefreshTagFlags(old);
     if (AvAgent * record = ManagerFindAgent(agent))

@@ -3,9 +3,17 @@
 
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avmap.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missioncli.h"
+
 #include "engine/frame/frame.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/map/map.h"
+
+#include "base/rtl/handle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +30,24 @@ unsigned s_countdown;
 float s_timer;
 AgentId s_savedManual;
 AgentId s_savedHover;
+HGrTexture s_texSelect;
+HGrTexture s_texSelectDashed;
+
+constexpr uint32_t SELECT_TEXTURE_FLAGS = 32;
+// Characters of such classes are not made targets again.
+constexpr uint32_t SELECT_CLASS_NOT_RESTORED = 0x10000;
+
+HGrTexture LoadTexture (FileId id) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(id, path);
+    return GrTextureCreateFromFile(path, SELECT_TEXTURE_FLAGS);
+}
+
+void CloseTextures () {
+    HandleCloseSafe(s_texSelect);
+    HandleCloseSafe(s_texSelectDashed);
+    s_texSelect = s_texSelectDashed = nullptr;
+}
 
 // An id a game module gave: 0, or one with a record.
 bool Known (AgentId agent, const char what[]) {
@@ -29,6 +55,17 @@ bool Known (AgentId agent, const char what[]) {
         return true;
     AvLog(2, "Selection: %s %u has no record", what, agent);
     return false;
+}
+
+// A target that comes back: not in an outpost, nor a character of a class
+// that is never restored.
+bool Restorable (AgentId agent) {
+    if (AvMapGetKind() == MISSION_MAP_OUTPOST)
+        return false;
+    AvAgent * record = ManagerFindAgent(agent);
+    if (!record)
+        return false;
+    return record->GetType() != AV_TYPE_CHAR || !(CharCliAgentGetClassData(agent).flags & SELECT_CLASS_NOT_RESTORED);
 }
 
 bool IsEnemyChar (AvAgent * record) {
@@ -131,6 +168,50 @@ void SelectInit () {
     s_savedManual = s_savedHover = 0;
     s_autoEnabled = s_fallbackEnabled = 0;
     s_countdown = 0;
+    CloseTextures();
+    s_texSelect = LoadTexture(SELECT_TEXTURE_FILE);
+    s_texSelectDashed = LoadTexture(SELECT_TEXTURE_DASHED_FILE);
+}
+
+HMapOverlay SelectCreateArt (float radius, unsigned art) {
+    if (art >= SELECT_ART) {
+        AvLog(2, "Selection: no art %u", art);
+        return nullptr;
+    }
+    if (!MapIsCreated())
+        return nullptr;
+    // A dashed circle turning a quarter turn a second, two pulsing circles
+    // out of step, and a plain circle.
+    const HGrTexture dashed[1] = { s_texSelectDashed };
+    const HGrTexture pair[2] = { s_texSelect, s_texSelect };
+    const uint32_t spin[1] = { MAP_OVERLAY_SPIN | MAP_OVERLAY_BLEND_ADD };
+    const uint32_t pulse[2] = { MAP_OVERLAY_SIZE_PULSE | MAP_OVERLAY_BLEND_ADD, MAP_OVERLAY_SIZE_PULSE | MAP_OVERLAY_BLEND_ADD };
+    const uint32_t plain[1] = { MAP_OVERLAY_BLEND_ADD };
+    const MapOverlayParam spinParams[] = { { 0, MAP_OVERLAY_SPIN_SPEED, 0.785398f } };
+    const MapOverlayParam pulseParams[] = {
+        { 0, MAP_OVERLAY_SIZE_AMOUNT, 0.25f },
+        { 0, MAP_OVERLAY_SIZE_FREQUENCY, 0.333333f },
+        { 1, MAP_OVERLAY_SIZE_AMOUNT, 0.25f },
+        { 1, MAP_OVERLAY_SIZE_FREQUENCY, 0.333333f },
+        { 1, MAP_OVERLAY_SIZE_PHASE, 1.5f },
+    };
+    HMapOverlay overlay = nullptr;
+    switch (art) {
+        case 0:
+            overlay = MapOverlayCreateSized(radius, 1, dashed, spin);
+            if (overlay)
+                (void)MapOverlaySetParams(overlay, 1, spinParams);
+            break;
+        case 1:
+            overlay = MapOverlayCreateSized(radius, 2, pair, pulse);
+            if (overlay)
+                (void)MapOverlaySetParams(overlay, 5, pulseParams);
+            break;
+        default:
+            overlay = MapOverlayCreateSized(radius, 1, &s_texSelect, plain);
+            break;
+    }
+    return overlay;
 }
 
 namespace {
@@ -159,6 +240,7 @@ AvGhost * SelectGetCursor () {
 
 void SelectShutdown () {
     SelectInit();
+    CloseTextures();
     s_targetCursor = nullptr;
 }
 
@@ -252,15 +334,15 @@ void SelectEnable (bool on) {
         }
         return;
     }
-    if (s_savedManual && ManagerFindAgent(s_savedManual))
+    if (s_savedManual && Restorable(s_savedManual))
         SelectSetTargets(s_savedManual, 0);
-    if (s_savedHover && ManagerFindAgent(s_savedHover))
+    if (s_savedHover && Restorable(s_savedHover))
         SelectSetHover(s_savedHover);
     s_savedManual = s_savedHover = 0;
 }
 
 void SelectOnAgentCreated (AgentId agent) {
-    if (agent && agent == s_pending && ManagerFindAgent(agent))
+    if (agent && agent == s_pending && Restorable(agent))
         SelectSetTargets(agent, s_auto);
 }
 

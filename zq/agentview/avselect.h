@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/agent/agentpoint.h"
+#include "engine/map/mapoverlay.h"
 
 #include "base/rtl/exe/file.h"
 
@@ -42,10 +43,18 @@ constexpr float SELECT_STICKY_SECONDS = 0.2f;
 constexpr FileId SELECT_CURSOR_FILE = 9097;
 constexpr uint32_t SELECT_CURSOR_GHOST_FLAGS = 0x2;
 
+// The selection circles' textures and the arts drawn with them.
+constexpr FileId SELECT_TEXTURE_FILE = 9089;
+constexpr FileId SELECT_TEXTURE_DASHED_FILE = 9091;
+constexpr unsigned SELECT_ART = 3;
+
 struct AvGhost;
 
 void SelectInit ();
 void SelectShutdown ();
+// The ground overlay of an art (< SELECT_ART) of the radius: null for
+// another art (logged) or without a loaded map.
+[[nodiscard]] HMapOverlay SelectCreateArt (float radius, unsigned art);
 void SelectUpdate (float seconds);
 void SelectSetTargets (AgentId manual, AgentId autoTarget);
 void SelectSetManual (AgentId manual);

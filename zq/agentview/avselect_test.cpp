@@ -1,13 +1,22 @@
 // The selection: secondary targets, repeated and refused ids, hidden
 // agents, the pending manual target and the automatic choice's
 // stickiness and ties.
+#include "zq/agentview/avmap.h"
 #include "zq/agentview/avselect.h"
 
 #include "zq/agentview/avpick.h"
 
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avoverlaydouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missioncli.h"
+
+#include "base/rtl/handle.h"
+
 #include <cmath>
+#include <vector>
 
 using namespace avtest;
 
@@ -228,6 +237,101 @@ TEST_F(Select, SeededCallStreamsKeepTargetsOnRecords) {
         SelectInit();
         ManagerInit();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The three arts: their layers, modes and animation parameters; any other
+// art is refused.
+TEST_F(Select, TheSelectionArtsAreGroundOverlaysOfTheRadius) {
+    const struct {
+        unsigned art;
+        unsigned layers;
+        uint32_t flags[2];
+        std::vector<MapOverlayParam> params;
+    } cases[] = {
+        { 0, 1, { 18, 0 }, { { 0, 6, 0.785398f } } },
+        { 1, 2, { 6, 6 }, { { 0, 3, 0.25f }, { 0, 5, 0.333333f }, { 1, 3, 0.25f }, { 1, 5, 0.333333f }, { 1, 4, 1.5f } } },
+        { 2, 1, { 2, 0 }, {} },
+    };
+    for (const auto & c : cases) {
+        HMapOverlay art = SelectCreateArt(40, c.art);
+        const AvOverlayRecord * o = AvOverlayDoubleGet(art);
+        ASSERT_TRUE(o) << c.art;
+        EXPECT_FLOAT_EQ(o->halfSize, 40) << c.art;
+        ASSERT_EQ(o->layerCount, c.layers) << c.art;
+        for (unsigned l = 0; l < c.layers; ++l)
+            EXPECT_EQ(o->flags[l], c.flags[l]) << c.art << " " << l;
+        ASSERT_EQ(o->params.size(), c.params.size()) << c.art;
+        for (size_t i = 0; i < c.params.size(); ++i) {
+            EXPECT_EQ(o->params[i].layer, c.params[i].layer) << c.art << " " << i;
+            EXPECT_EQ(o->params[i].param, c.params[i].param) << c.art << " " << i;
+            EXPECT_FLOAT_EQ(o->params[i].value, c.params[i].value) << c.art << " " << i;
+        }
+        HandleClose(art);
+    }
+    EXPECT_EQ(SelectCreateArt(40, SELECT_ART), nullptr);
+    EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A manual target coming back (its record made again, or the agents shown
+// again) is restored but in an outpost, and never a character of a class
+// with flag 0x10000.
+TEST_F(Select, ReturningTargetsAreNotRestoredInOutpostsNorForFlaggedClasses) {
+    const struct {
+        unsigned map;
+        uint32_t classFlags;
+        bool restored;
+    } cases[] = {
+        { MISSION_MAP_GAME, 0, true },
+        { MISSION_MAPS, 0, true },
+        { MISSION_MAP_OUTPOST, 0, false },
+        { MISSION_MAP_GAME, 0x10000, false },
+    };
+    for (const auto & c : cases) {
+        MissionDoubleSet(c.map, 0, 0);
+        AvMapLoad();
+        CharCliAgentSetClassFlags(2, c.classFlags);
+        AddChar(2, 500, 0, ENEMY);
+        SelectSetTargets(2, 0);
+        ManagerDestroyAgent(ManagerFindAgent(2));
+        AddChar(2, 510, 0, ENEMY);
+        SelectOnAgentCreated(2);
+        EXPECT_EQ(SelectGetManualTarget() == 2, c.restored) << c.map << " " << c.classFlags;
+        SelectSetTargets(2, 0);
+        ManagerHideAgents();
+        ManagerShowAgents();
+        EXPECT_EQ(SelectGetManualTarget() == 2, c.restored) << c.map << " " << c.classFlags;
+        ManagerDestroyAgent(ManagerFindAgent(2));
+        SelectSetTargets(0, 0);
+    }
+    CharCliAgentRemove(2);
+    MissionDoubleReset();
+    AvMapUnload();
+}
+
+// The cache takes the kind and the mission's row at the start and forgets
+// them at the stop.
+TEST(AvMap, TheCacheKeepsTheKindAndTheMissionRow) {
+    MissionDoubleSet(MISSION_MAP_OUTPOST, 0, 0);
+    MissionDoubleSetMission(42);
+    AvMapLoad();
+    EXPECT_EQ(AvMapGetKind(), MISSION_MAP_OUTPOST);
+    ASSERT_TRUE(AvMapGetMissionRow());
+    EXPECT_EQ(AvMapGetMissionRow()->chapter, 42u);
+    AvMapUnload();
+    EXPECT_EQ(AvMapGetKind(), MISSION_MAPS);
+    EXPECT_EQ(AvMapGetMissionRow(), nullptr);
+    MissionDoubleReset();
+    AvMapLoad();
+    EXPECT_EQ(AvMapGetMissionRow(), nullptr);
+    AvMapUnload();
 }
 
 } // namespace

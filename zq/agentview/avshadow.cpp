@@ -3,7 +3,21 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
+#include "engine/map/environment/env.h"
+#include "engine/map/map.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -24,11 +38,33 @@ const GroupConfig s_detailGroup[SHADOW_DETAIL_MAX + 1] = {
 
 struct Group {
     GroupConfig config;
+    // The group's first render target in s_targets.
+    size_t base = 0;
     std::vector<int> m_freeIndices;
     unsigned promised = 0;
 };
 
+constexpr uint32_t BLOB_TEXTURE_FLAGS = 32;
+constexpr unsigned SHADOW_DEVICE_CAPS_METRIC = 19;
+constexpr uint32_t SHADOW_DEVICE_CAP_TARGETS = 0x80000;
+constexpr float SUN_DEFAULT = SHADOW_SUN_MIN;
+// Everything renders white inside this fog.
+constexpr float WHITE_FOG_START = 1.0f / 1024;
+constexpr float WHITE_FOG_END = 1.0009766f;
+constexpr float PROJECTION_DEPTH = 25000;
+constexpr float EYE_DISTANCE = 12500;
+constexpr MathRect TARGET_VIEWPORT = { 0.01015625f, 0.01015625f, 0.9898437f, 0.9898437f };
+constexpr float QUAD_SIZE = 1.0f / 1024;
+constexpr uint32_t QUAD_MATERIAL_FLAGS = 256;
+
 int s_detail = 0;
+bool s_initialized = false;
+float s_sunCos = 0, s_sunSin = 0, s_sunCot = 0;
+HGrTexture s_blobTexture = nullptr;
+HGrTexture s_sharedTarget = nullptr;
+HGrModel s_quad = nullptr;
+std::vector<HGrTexture> s_targets;
+TArray<HGrModel> s_drawList;
 std::vector<Group> s_groups;
 std::vector<ShadowObject *> s_shadows;
 std::vector<ShadowObject *> s_transitionArray;
@@ -58,8 +94,42 @@ int TakeIndex (int group) {
     return index;
 }
 
+// Whether the device draws into render targets (its capability word).
+bool CanRenderTargets () {
+    return GrDeviceExists() && (GrDeviceGetMetric(nullptr, SHADOW_DEVICE_CAPS_METRIC) & SHADOW_DEVICE_CAP_TARGETS) != 0;
+}
+
+HGrTexture TargetOf (const ShadowObject * s) {
+    if (s->group < 0 || s->index < 0)
+        return nullptr;
+    const size_t at = s_groups[(size_t)s->group].base + (size_t)s->index;
+    return at < s_targets.size() ? s_targets[at] : nullptr;
+}
+
+void CloseTargets () {
+    for (HGrTexture t : s_targets)
+        HandleCloseSafe(t);
+    s_targets.clear();
+}
+
+// The render targets of every group (made resident), once the module has
+// started.
+void MakeTargets () {
+    if (!s_initialized || !s_targets.empty())
+        return;
+    for (Group & g : s_groups) {
+        g.base = s_targets.size();
+        for (unsigned i = 0; i < g.config.count; ++i)
+            s_targets.push_back(GrTextureCreateRenderTarget({ g.config.width, g.config.height }, true));
+    }
+    if (!s_targets.empty())
+        GrDevicePreloadTextures(nullptr, (unsigned)s_targets.size(), s_targets.data());
+}
+
+// The groups of the level.
 void AllocateGroups (int level) {
     s_groups.clear();
+    CloseTargets();
     const GroupConfig & c = s_detailGroup[level];
     if (c.count == 0)
         return;
@@ -68,6 +138,159 @@ void AllocateGroups (int level) {
     for (unsigned i = 0; i < c.count; ++i)
         g.m_freeIndices.push_back((int)i);
     s_groups.push_back(g);
+    MakeTargets();
+}
+
+void SetLayerTexture (const ShadowObject * s) {
+    if (!s->overlay)
+        return;
+    HGrTexture t = TargetOf(s);
+    MapOverlaySetLayerTexture(s->overlay, 0, t ? t : s_blobTexture);
+}
+
+// The shared target and the quad that copies it, at detail 2 and above.
+void CreateSharedTarget () {
+    if (s_sharedTarget || !s_initialized)
+        return;
+    s_sharedTarget = GrTextureCreateRenderTarget({ SHADOW_SHARED_TARGET_SIZE, SHADOW_SHARED_TARGET_SIZE }, true);
+    const uint32_t op = 0;
+    HGrMaterial material = GrMaterialCreate(1, &s_sharedTarget, &op, nullptr, nullptr, nullptr, QUAD_MATERIAL_FLAGS, 0);
+    s_quad = GrModelCreateQuad({ -QUAD_SIZE, -QUAD_SIZE, QUAD_SIZE, QUAD_SIZE }, QUAD_SIZE, 0, material);
+    HandleCloseSafe(material);
+    for (unsigned t : { GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD }) {
+        GrTransformPush(t);
+        GrTransformIdentity(t);
+    }
+    GrModelBindTransforms(1, &s_quad);
+    for (unsigned t : { GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD })
+        GrTransformPop(t);
+}
+
+void CloseSharedTarget () {
+    HandleCloseSafe(s_quad);
+    s_quad = nullptr;
+    HandleCloseSafe(s_sharedTarget);
+    s_sharedTarget = nullptr;
+}
+
+void SetSun (float elevation) {
+    const float e = ShadowClampSunElevation(std::isfinite(elevation) ? elevation : SUN_DEFAULT);
+    s_sunCos = std::cos(e);
+    s_sunSin = std::sin(e);
+    s_sunCot = s_sunCos / s_sunSin;
+}
+
+void SetBlob (ShadowObject * s, HModel model) {
+    float width = 0, top = 0, bottom = 0;
+    if (model)
+        ModelGetAxisBounds(model, 1, &width, &top, &bottom);
+    const float radius = std::min(0.75f * width * (model ? ModelGetScale(model) : 1), SHADOW_BLOB_MAX_RADIUS);
+    if (s->overlay) {
+        MapOverlaySetSize(s->overlay, radius);
+        return;
+    }
+    if (!MapIsCreated() || !(radius > 0))
+        return;
+    s->overlay = MapOverlayCreateSized(radius, 1, &s_blobTexture, &SHADOW_OVERLAY_LAYER_FLAGS);
+}
+
+void Place (const ShadowObject * s, uint32_t plane) {
+    if (s->overlay)
+        MapOverlaySetPosition(s->overlay, { s->position.x, s->position.y, plane, 0 }, { 0, 1 });
+}
+
+// The extent of the drawn model around the position; the overlay's
+// rectangle follows every change.
+void TrackExtent (ShadowObject * s) {
+    float r = 0, z[2] = {};
+    if (s_drawList.Count())
+        GrModelCalcBounds(s_drawList.Count(), s_drawList.Ptr(), { s->position.x, s->position.y }, &r, z);
+    if (s->reset) {
+        s->extentRadius = s->extentDepth = 0;
+        s->runningRadius = s->runningDepth = 0;
+        s->samples = 0;
+        s->reset = false;
+    }
+    if (!(r > 0))
+        return;
+    r = std::min(r, SHADOW_EXTENT_MAX_RADIUS);
+    const float d = std::clamp(s->position.z - z[0], 0.0f, SHADOW_EXTENT_MAX_DEPTH);
+    bool changed = false;
+    if (r > s->extentRadius) {
+        s->extentRadius = r + SHADOW_EXTENT_MARGIN;
+        changed = true;
+    }
+    if (d > s->extentDepth) {
+        s->extentDepth = d + SHADOW_EXTENT_MARGIN;
+        changed = true;
+    }
+    if (!changed) {
+        s->runningRadius = std::max(s->runningRadius, r);
+        s->runningDepth = std::max(s->runningDepth, d);
+        if (++s->samples >= SHADOW_EXTENT_SAMPLES) {
+            s->extentRadius = s->runningRadius;
+            s->extentDepth = s->runningDepth;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    s->runningRadius = s->runningDepth = 0;
+    s->samples = 0;
+    const float R = s->extentRadius, D = s->extentDepth;
+    const MathRect rect = { -R, -R, R + D * s_sunCot, R };
+    if (s->overlay)
+        MapOverlaySetRect(s->overlay, rect);
+    else if (R > 0 && MapIsCreated()) {
+        HGrTexture t = TargetOf(s);
+        s->overlay = MapOverlayCreateRect(rect, 1, &t, &SHADOW_OVERLAY_LAYER_FLAGS);
+    }
+}
+
+void Advance (HModel model, float seconds) {
+    s_drawList.ArraySetCount(0);
+    if (model)
+        ModelUpdate(model, seconds, &s_drawList, 0);
+}
+
+void RenderProjected (ShadowObject * s, HModel model, uint32_t plane, float seconds, float scale) {
+    Place(s, plane);
+    GrDevicePushFog(nullptr);
+    const uint32_t white = 0xffffffff;
+    GrDeviceSetFog(nullptr, &white, WHITE_FOG_START, WHITE_FOG_END);
+    Advance(model, seconds * scale);
+    TrackExtent(s);
+    HGrTexture own = TargetOf(s);
+    if (s->overlay && own && s_sharedTarget && s_drawList.Count()) {
+        const float R = s->extentRadius, D = s->extentDepth;
+        const float g = R * s_sunSin + D / 2 * s_sunCos;
+        const MathVec3 target = { s->position.x, s->position.y, s->position.z - D / 2 };
+        const MathVec3 eye = { target.x - EYE_DISTANCE * s_sunCos, target.y, target.z - EYE_DISTANCE * s_sunSin };
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformOrtho(GR_TRANSFORM_PROJECTION, { -g, -R, g, R }, PROJECTION_DEPTH);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 1, 0 });
+        GrModelBindTransforms(s_drawList.Count(), s_drawList.Ptr());
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        const uint32_t clear = 0;
+        if (GrDeviceSetRenderTarget(nullptr, s_sharedTarget, true)) {
+            GrDeviceSetViewport(nullptr, TARGET_VIEWPORT);
+            GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &clear);
+            GrDeviceRenderModels(nullptr, s_drawList.Count(), s_drawList.Ptr(), 0);
+            (void)GrDeviceFlush(nullptr);
+            GrDeviceSetViewport(nullptr, { 0, 0, 1, 1 });
+            MapOverlaySetLayerTexture(s->overlay, 0, own);
+            if (GrDeviceSetRenderTarget(nullptr, own, false)) {
+                GrDeviceRenderModels(nullptr, 1, &s_quad, 0);
+                (void)GrDeviceFlush(nullptr);
+            }
+            (void)GrDeviceSetRenderTarget(nullptr, nullptr, true);
+        }
+    }
+    GrDevicePopFog(nullptr);
 }
 
 void ClearTransitions () {
@@ -109,6 +332,37 @@ std::vector<int> HandOut (const std::vector<ShadowObject *> & sorted) {
 
 } // namespace
 
+void ShadowInitialize () {
+    EnvLighting light = {};
+    light.sunAngle = SUN_DEFAULT;
+    if (MapIsCreated())
+        MapGetLighting(MAP_LIGHTING_GLOBAL, &light);
+    SetSun(light.sunAngle);
+    if (!s_blobTexture) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(SHADOW_BLOB_FILE, path);
+        s_blobTexture = GrTextureCreateFromFile(path, BLOB_TEXTURE_FLAGS);
+    }
+    s_initialized = true;
+    if (s_detail >= 2)
+        CreateSharedTarget();
+    MakeTargets();
+}
+
+void ShadowGetSunFactors (float factors[3]) {
+    factors[0] = s_sunCos;
+    factors[1] = s_sunSin;
+    factors[2] = s_sunCot;
+}
+
+HGrTexture ShadowGetTarget (HShadow shadow) {
+    return TargetOf(shadow);
+}
+
+HGrTexture ShadowGetBlobTexture () {
+    return s_blobTexture;
+}
+
 float ShadowClampSunElevation (float radians) {
     return std::clamp(radians, SHADOW_SUN_MIN, SHADOW_SUN_MAX);
 }
@@ -122,7 +376,11 @@ void ShadowSetDetail (int level) {
         return;
     const bool sameGroups = s_detailGroup[level].count == s_detailGroup[s_detail].count && s_detailGroup[level].width == s_detailGroup[s_detail].width;
     s_detail = level;
-    if (sameGroups)
+    if (level < 2)
+        CloseSharedTarget();
+    else
+        CreateSharedTarget();
+    if (sameGroups || !CanRenderTargets())
         return;
     for (ShadowObject * s : s_shadows) {
         if (s->group < 0)
@@ -130,6 +388,7 @@ void ShadowSetDetail (int level) {
         ReturnIndex(s);
         s->group = -1;
         s->reset = true;
+        SetLayerTexture(s);
     }
     ClearTransitions();
     AllocateGroups(level);
@@ -154,14 +413,22 @@ HShadow ShadowCreate (HModel model, const MathVec3 & position, bool focus) {
     ModelGetAxisBounds(model, 0, &width, &top, &bottom);
     const float scale = ModelGetScale(model);
     s->large = width * scale >= SHADOW_LARGE_WIDTH || (top - bottom) * scale >= SHADOW_LARGE_HEIGHT;
-    if (s->large)
+    if (s->large) {
+        SetBlob(s, model);
         return s;
+    }
     for (size_t g = 0; g < s_groups.size(); ++g) {
         if (s_groups[g].m_freeIndices.size() > s_groups[g].promised) {
             s->group = (int)g;
             s->index = TakeIndex((int)g);
             break;
         }
+    }
+    if (s->index < 0)
+        SetBlob(s, model);
+    else {
+        Advance(model, 0);
+        TrackExtent(s);
     }
     s_shadows.push_back(s);
     if (focus)
@@ -177,11 +444,15 @@ void ShadowDestroy (HShadow shadow) {
         --s_groups[(size_t)shadow->pendingGroup].promised;
     RemoveFrom(&s_shadows, shadow);
     RemoveFrom(&s_transitionArray, shadow);
+    HandleCloseSafe(shadow->overlay);
     delete shadow;
 }
 
-float ShadowUpdate (HShadow s, const MathVec3 & position, float seconds, float cameraDistance) {
-    s->position = position;
+namespace {
+
+// The fade and the strength by distance; the overlay takes the ambient
+// light's shade at that strength.
+float UpdateFade (ShadowObject * s, float seconds, float cameraDistance) {
     float strength = 1;
     if (cameraDistance > SHADOW_FADE_START) {
         const float range = s_detail == SHADOW_DETAIL_MAX ? SHADOW_RANGE_FULL : SHADOW_RANGE;
@@ -195,6 +466,38 @@ float ShadowUpdate (HShadow s, const MathVec3 & position, float seconds, float c
         if (s->m_inProximityTransition && s->alpha == 0)
             s->m_inProximityTransition = false;
     }
+    if (s->overlay && MapIsCreated()) {
+        EnvLighting light = {};
+        MapGetLighting(MAP_LIGHTING_BLENDED, &light);
+        const float luminance = (0.212671f * light.sunColor.r + 0.71516f * light.sunColor.g + 0.072169f * light.sunColor.b) * light.sunIntensity;
+        const float darkness = std::min(light.secondaryIntensity + 1 - luminance / 255, 0.75f);
+        auto shade = [&] (uint8_t c) { return (uint8_t)std::clamp(std::lround((255 - c * darkness) * strength), 0L, 255L); };
+        const uint8_t rgba[4] = { shade(light.secondaryColor.r), shade(light.secondaryColor.g), shade(light.secondaryColor.b), 255 };
+        MapOverlaySetColour(s->overlay, rgba);
+    }
+    return strength;
+}
+
+} // namespace
+
+float ShadowUpdate (HShadow s, HModel model, const MathVec3 & position, uint32_t plane, float seconds, float scale, float cameraDistance, bool * drawn) {
+    if (drawn)
+        *drawn = false;
+    s->position = position;
+    const float strength = UpdateFade(s, seconds, cameraDistance);
+    if (strength == 0)
+        return 0;
+    if (s->index < 0) {
+        if (s->reset) {
+            SetBlob(s, model);
+            s->reset = false;
+        }
+        Place(s, plane);
+        return strength;
+    }
+    RenderProjected(s, model, plane, seconds, scale);
+    if (drawn)
+        *drawn = true;
     return strength;
 }
 
@@ -241,8 +544,12 @@ void ShadowProximityFinish () {
         s->pendingGroup = -1;
         s->alpha = 0;
         s->fadeRate = -SHADOW_TRANSITION_RATE;
-        s->reset = s->group < 0;
+        // Either kind starts afresh: a blob is rebuilt, a projected shadow
+        // measured again (the extent it had before would keep its overlay
+        // round).
+        s->reset = true;
         s->m_inProximityTransition = false;
+        SetLayerTexture(s);
     }
     s_transitionArray.clear();
     for (Group & g : s_groups)
@@ -271,6 +578,8 @@ void ShadowAssignGroups (const MathVec3 & point) {
         s->index = TakeIndex(group);
         s->group = s->index >= 0 ? group : -1;
     }
+    for (ShadowObject * s : sorted)
+        SetLayerTexture(s);
 }
 
 bool ShadowIsProjected (HShadow shadow) {
@@ -282,5 +591,11 @@ void ShadowShutdown () {
     // The shadows stay their owners' to destroy.
     s_shadows.clear();
     s_groups.clear();
+    CloseTargets();
+    CloseSharedTarget();
+    HandleCloseSafe(s_blobTexture);
+    s_blobTexture = nullptr;
+    s_drawList.ArraySetCount(0);
+    s_initialized = false;
     s_detail = 0;
 }

@@ -3,22 +3,36 @@
 #include "zq/agentview/avshadow.h"
 
 #include "zq/agentview/test/avmodels.h"
+#include "zq/agentview/test/avoverlaydouble.h"
+
+#include "engine/gr/grdev.h"
 
 #include "base/rtl/handle.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace avtest;
 
 namespace {
 
+// The device's capability word and its render-target bit.
+constexpr unsigned SHADOW_CAPS_METRIC = 19;
+constexpr uint32_t SHADOW_CAP_TARGETS = 0x80000;
+
 class Shadow : public testing::Test {
 protected:
     std::vector<HModel> m_models;
     std::vector<HShadow> m_shadows;
 
+    void SetUp () override {
+        GrDeviceSetMode(nullptr, GR_MODE_HIDDEN);
+        SetCaps(SHADOW_CAP_TARGETS);
+        ShadowInitialize();
+    }
+    static void SetCaps (uint32_t caps) { GrDeviceSetModeMetric(nullptr, GR_MODE_HIDDEN, SHADOW_CAPS_METRIC, caps); }
     void TearDown () override {
         for (HShadow s : m_shadows)
             ShadowDestroy(s);
@@ -26,6 +40,19 @@ protected:
         for (HModel m : m_models)
             HandleClose(m);
         EXPECT_EQ(ModelLiveCount(), 0u);
+        EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+        SetCaps(0);
+        AvOverlayDoubleSetLighting(MAP_LIGHTING_BLENDED, {});
+        AvOverlayDoubleSetLighting(MAP_LIGHTING_GLOBAL, {});
+    }
+    HModel ModelOf (HShadow s) const {
+        for (size_t i = 0; i < m_shadows.size(); ++i)
+            if (m_shadows[i] == s)
+                return m_models[i];
+        return nullptr;
+    }
+    float Update (HShadow s, float seconds, float distance, bool * drawn = nullptr) {
+        return ShadowUpdate(s, ModelOf(s), s->position, 0, seconds, 1, distance, drawn);
     }
     HShadow Make (const MathVec3 & position, float width = 20, bool focus = false) {
         TestModel file;
@@ -37,10 +64,10 @@ protected:
         return s;
     }
     // Runs frames of seconds each, the update step's finish after them.
-    static void Frames (const std::vector<HShadow> & shadows, float seconds, int n) {
+    void Frames (const std::vector<HShadow> & shadows, float seconds, int n) {
         for (int i = 0; i < n; ++i) {
             for (HShadow s : shadows)
-                ShadowUpdate(s, s->position, seconds, 0);
+                Update(s, seconds, 0);
             ShadowProximityFinish();
         }
     }
@@ -85,10 +112,10 @@ TEST_F(Shadow, FadeOutAndStrengthByDistance) {
     ShadowSetDetail(2);
     HShadow s = Make({ 0, 0, 0 });
     ShadowFadeOut(s, 5);
-    EXPECT_FLOAT_EQ(ShadowUpdate(s, s->position, 2.5f, 0), 0.5f);
-    EXPECT_FLOAT_EQ(ShadowUpdate(s, s->position, 2.5f, 0), 0);
+    EXPECT_FLOAT_EQ(Update(s, 2.5f, 0), 0.5f);
+    EXPECT_FLOAT_EQ(Update(s, 2.5f, 0), 0);
     ShadowFadeOut(s, 0);
-    EXPECT_FLOAT_EQ(ShadowUpdate(s, s->position, 1, 0), 1);
+    EXPECT_FLOAT_EQ(Update(s, 1, 0), 1);
     const struct {
         int detail;
         float distance;
@@ -96,7 +123,7 @@ TEST_F(Shadow, FadeOutAndStrengthByDistance) {
     } cases[] = { { 2, 1000, 1 }, { 2, 1250, 0.5f }, { 2, 1500, 0 }, { 2, 4000, 0 }, { 4, 1750, 0.5f }, { 4, 2500, 0 } };
     for (const auto & c : cases) {
         ShadowSetDetail(c.detail);
-        EXPECT_FLOAT_EQ(ShadowUpdate(s, s->position, 0, c.distance), c.strength) << c.detail << " " << c.distance;
+        EXPECT_FLOAT_EQ(Update(s, 0, c.distance), c.strength) << c.detail << " " << c.distance;
     }
 }
 
@@ -174,6 +201,163 @@ TEST_F(Shadow, DestroyingATransitioningShadowLeaksNoSlot) {
     ShadowFocusStep(0);
     Frames({ a }, 0.25f, 1);
     EXPECT_TRUE(ShadowIsProjected(a));
+}
+
+} // namespace
+
+// The overlays: a blob's round overlay, a projected shadow's rectangle
+// showing its render target, the light's shade and the swaps of texture.
+namespace {
+
+using ShadowOverlay = Shadow;
+
+TEST_F(ShadowOverlay, ABlobIsARoundOverlayPlacedUnderItsCharacter) {
+    // 0.75 x the model's width, at most 150.
+    const struct {
+        float width;
+        float radius;
+    } cases[] = { { 20, 15 }, { 160, 120 }, { 300, 150 } };
+    for (const auto & c : cases) {
+        HShadow s = Make({ 5, 6, 7 }, c.width);
+        const AvOverlayRecord * o = AvOverlayDoubleGet(s->overlay);
+        ASSERT_TRUE(o) << c.width;
+        EXPECT_FALSE(o->rect);
+        EXPECT_FLOAT_EQ(o->halfSize, c.radius) << c.width;
+        ASSERT_EQ(o->layerCount, 1u);
+        EXPECT_EQ(o->flags[0], SHADOW_OVERLAY_LAYER_FLAGS);
+        EXPECT_EQ(o->given[0], ShadowGetBlobTexture());
+        s->position = { 50, 60, 0 };
+        bool drawn = true;
+        ShadowUpdate(s, ModelOf(s), s->position, 3, 0, 1, 0, &drawn);
+        EXPECT_FALSE(drawn);
+        EXPECT_EQ(o->position.x, 50);
+        EXPECT_EQ(o->position.y, 60);
+        EXPECT_EQ(o->position.plane, 3u);
+        EXPECT_EQ(o->direction.x, 0);
+        EXPECT_EQ(o->direction.y, 1);
+    }
+}
+
+TEST_F(ShadowOverlay, TheOverlayTakesTheShadeOfTheAmbientLight) {
+    EnvLighting light = {};
+    light.secondaryColor = { 100, 50, 200 };
+    light.sunColor = { 255, 255, 255 };
+    light.sunIntensity = 0.5f;
+    const struct {
+        float intensity;
+        float distance;
+        uint8_t rgba[4];
+    } cases[] = {
+        // Darkness 0.5 at full strength, then at half strength.
+        { 0, 0, { 155, 230, 205, 255 } },
+        { 0, 1250, { 78, 115, 103, 255 } },
+        // The darkness stops at 0.75.
+        { 1, 0, { 105, 218, 180, 255 } },
+    };
+    HShadow s = Make({ 0, 0, 0 });
+    for (const auto & c : cases) {
+        light.secondaryIntensity = c.intensity;
+        AvOverlayDoubleSetLighting(MAP_LIGHTING_BLENDED, light);
+        Update(s, 0, c.distance);
+        const AvOverlayRecord * o = AvOverlayDoubleGet(s->overlay);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(o->colour[i], c.rgba[i]) << c.intensity << " " << c.distance << " " << i;
+    }
+}
+
+TEST_F(ShadowOverlay, TheSunIsReadAtTheStartAndKeptWithinItsRange) {
+    const float degree = 3.14159265f / 180;
+    const struct {
+        float sun;
+        float used;
+    } cases[] = { { 20 * degree, 40 * degree }, { 60 * degree, 60 * degree }, { 90 * degree, 85 * degree } };
+    for (const auto & c : cases) {
+        EnvLighting light = {};
+        light.sunAngle = c.sun;
+        AvOverlayDoubleSetLighting(MAP_LIGHTING_GLOBAL, light);
+        ShadowInitialize();
+        float f[3];
+        ShadowGetSunFactors(f);
+        EXPECT_NEAR(f[0], std::cos(c.used), 1e-5) << c.sun;
+        EXPECT_NEAR(f[1], std::sin(c.used), 1e-5) << c.sun;
+        EXPECT_NEAR(f[2], std::cos(c.used) / std::sin(c.used), 1e-4) << c.sun;
+    }
+}
+
+TEST_F(ShadowOverlay, AProjectedShadowShowsItsTargetAndKeepsItsExtentFor500Updates) {
+    ShadowSetDetail(2);
+    HShadow s = Make({ 0, 0, 0 }, 20, true);
+    ASSERT_TRUE(ShadowIsProjected(s));
+    ASSERT_TRUE(ShadowGetTarget(s));
+    ASSERT_GT(s->extentRadius, 0);
+    const AvOverlayRecord * o = AvOverlayDoubleGet(s->overlay);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->rect);
+    EXPECT_EQ(o->given[0], ShadowGetTarget(s));
+    float f[3];
+    ShadowGetSunFactors(f);
+    const float R = s->extentRadius, D = s->extentDepth;
+    EXPECT_FLOAT_EQ(o->bounds.x0, -R);
+    EXPECT_FLOAT_EQ(o->bounds.y0, -R);
+    EXPECT_FLOAT_EQ(o->bounds.x1, R + D * f[2]);
+    EXPECT_FLOAT_EQ(o->bounds.y1, R);
+    bool drawn = false;
+    Update(s, 0, 0, &drawn);
+    EXPECT_TRUE(drawn);
+    // Standing still, the grown extent (the measure and its margin) stays
+    // through 499 updates; the 500th shrinks it to the largest measure seen.
+    for (unsigned i = 2; i < SHADOW_EXTENT_SAMPLES; ++i)
+        Update(s, 0, 0);
+    EXPECT_FLOAT_EQ(s->extentRadius, R);
+    Update(s, 0, 0);
+    EXPECT_FLOAT_EQ(s->extentRadius, R - SHADOW_EXTENT_MARGIN);
+    EXPECT_FLOAT_EQ(o->bounds.y1, R - SHADOW_EXTENT_MARGIN);
+}
+
+TEST_F(ShadowOverlay, SwapsAndDetailChangesMoveTheOverlaysTextures) {
+    ShadowSetDetail(2);
+    HShadow a = Make({ 100, 0, 0 });
+    HShadow b = Make({ 400, 0, 0 });
+    ShadowAssignGroups({ 0, 0, 0 });
+    ASSERT_TRUE(ShadowIsProjected(a));
+    EXPECT_EQ(AvOverlayDoubleGet(a->overlay)->given[0], ShadowGetTarget(a));
+    EXPECT_EQ(AvOverlayDoubleGet(b->overlay)->given[0], ShadowGetBlobTexture());
+    b->position = { 10, 0, 0 };
+    ShadowFocusStep(0);
+    Frames({ a, b }, 0.25f, 1);
+    ASSERT_TRUE(ShadowIsProjected(b));
+    EXPECT_EQ(AvOverlayDoubleGet(b->overlay)->given[0], ShadowGetTarget(b));
+    EXPECT_EQ(AvOverlayDoubleGet(a->overlay)->given[0], ShadowGetBlobTexture());
+    // The blob that was a projected shadow is round again after its update,
+    // and rectangular again once it is projected again.
+    Frames({ a, b }, 0.25f, 1);
+    EXPECT_FALSE(AvOverlayDoubleGet(a->overlay)->rect);
+    EXPECT_TRUE(AvOverlayDoubleGet(b->overlay)->rect);
+    a->position = { 1, 0, 0 };
+    ShadowFocusStep(0);
+    Frames({ a, b }, 0.25f, 2);
+    ASSERT_TRUE(ShadowIsProjected(a));
+    EXPECT_TRUE(AvOverlayDoubleGet(a->overlay)->rect);
+    EXPECT_EQ(AvOverlayDoubleGet(a->overlay)->given[0], ShadowGetTarget(a));
+    EXPECT_FALSE(AvOverlayDoubleGet(b->overlay)->rect);
+    ShadowSetDetail(3);
+    EXPECT_EQ(AvOverlayDoubleGet(b->overlay)->given[0], ShadowGetBlobTexture());
+    EXPECT_EQ(ShadowGetTarget(b), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Without render targets on the device every shadow stays a blob.
+TEST_F(Shadow, WithoutRenderTargetsEveryShadowIsABlob) {
+    SetCaps(0);
+    for (int level : { 2, 3, 4 }) {
+        ShadowSetDetail(level);
+        EXPECT_EQ(ShadowGetGroupCapacity(), 0u) << level;
+        HShadow s = Make({ 0, 0, 0 }, 20, true);
+        EXPECT_FALSE(ShadowIsProjected(s)) << level;
+    }
 }
 
 } // namespace

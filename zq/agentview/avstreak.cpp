@@ -4,8 +4,11 @@
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
+#include "zq/const/const.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 
 #include <algorithm>
@@ -40,6 +43,8 @@ constexpr uint32_t STREAK_SOLID_COLOR = 0xffc04040;
 constexpr uint32_t STREAK_TEX_OP = 7;
 constexpr uint32_t STREAK_TEX_FLAGS = 66;
 constexpr uint32_t STREAK_MATERIAL_FLAGS = 194;
+// The model's render flags word.
+constexpr uint32_t STREAK_RENDER_FLAGS = 2;
 
 // Rows: max segments, fade time, texture file, hue, saturation, value,
 // alpha.
@@ -88,12 +93,33 @@ void Release (StreakObject * s) {
         Destroy(s);
 }
 
+// The class's texture file, or a solid colour for a class without one or
+// whose file does not load, shifted by the class's colour.
+HGrTexture ClassTexture (const StreakClass & cls) {
+    HGrTexture texture = nullptr;
+    if (cls.textureFile) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(cls.textureFile, path);
+        texture = GrTextureCreateFromFile(path, GR_TEXTURE_ENABLE_MODIFICATION);
+        if (!texture)
+            AvLog(2, "Streak texture %u not loaded: a solid colour instead", cls.textureFile);
+    }
+    if (!texture) {
+        const uint32_t color = STREAK_SOLID_COLOR;
+        texture = GrTextureCreateSolidEx(&color, GR_TEXTURE_ENABLE_MODIFICATION);
+    }
+    if (texture) {
+        const ConstColorAdjust hsv = ConstColorUnpackHsv(cls.hue, cls.saturation, cls.value);
+        GrTextureAdjustColor(texture, 0, 1, hsv.hue, hsv.saturation, hsv.value);
+    }
+    return texture;
+}
+
 void BuildModel (StreakObject * s) {
     s->dynaset = GrDynasetCreate(STREAK_FVF, 0);
     if (!s->dynaset)
         return;
-    uint32_t color = STREAK_SOLID_COLOR;
-    HGrTexture texture = GrTextureCreateSolidEx(&color, GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture texture = ClassTexture(*s->cls);
     if (!texture)
         return;
     uint32_t texOp = STREAK_TEX_OP;
@@ -105,6 +131,8 @@ void BuildModel (StreakObject * s) {
     HGrGeoset geoset = reinterpret_cast<HGrGeoset>(s->dynaset);
     s->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     HandleClose(material);
+    if (s->model)
+        GrModelSetLayer(s->model, STREAK_RENDER_FLAGS);
 }
 
 uint8_t Alpha (uint32_t color) {

@@ -6,6 +6,7 @@
 #include "zq/agentview/test/avmodels.h"
 
 #include "engine/gr/grdev.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtrans.h"
 
@@ -154,6 +155,25 @@ TEST_F(Streak, ASourceThatLosesItsPointsEndsTheStreak) {
     EXPECT_EQ(StreakLiveCount(), 0u);
     EXPECT_EQ(StreakGetEmitted(s), 25u);
     StreakClose(s);
+}
+
+} // namespace
+
+namespace {
+
+// Every class draws, those with a texture file that does not load with the
+// solid colour, its model carrying the render flags word 2.
+TEST_F(Streak, EveryClassDrawsWithItsRenderFlags) {
+    for (unsigned c = 1; c < STREAK_CLASSES; ++c) {
+        HStreak s = StreakCreate(c, m_model, 1, 0);
+        ASSERT_TRUE(s) << c;
+        TArray<HGrModel> list;
+        ASSERT_TRUE(StreakUpdateAll(0.1f, &list)) << c;
+        ASSERT_EQ(list.Count(), 1u) << c;
+        EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(list[0])), 2u) << c;
+        StreakClose(s);
+        StreakShutdown();
+    }
 }
 
 } // namespace

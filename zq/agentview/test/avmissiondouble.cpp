@@ -1,6 +1,7 @@
 // The mission client's getters as a test sets them.
 #include "zq/agentview/test/avmissiondouble.h"
 
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 
@@ -12,6 +13,10 @@ namespace {
 unsigned s_map = MISSION_MAPS;
 unsigned s_player = 0;
 unsigned s_flags = 0;
+unsigned s_mission = 0;
+unsigned s_playerAgent = 0;
+// The rows a test's missions read: the mission id in the chapter word.
+MissionClientData s_row = {};
 std::set<std::pair<unsigned, unsigned>> s_party;
 
 bool Listed (unsigned partyId, unsigned kind, unsigned id) {
@@ -24,11 +29,21 @@ namespace avtest {
 
 void MissionDoubleReset () {
     MissionDoubleSet(MISSION_MAPS, 0, 0);
+    s_mission = 0;
+    s_playerAgent = 0;
     s_party.clear();
 }
 
 void PartyDoubleAdd (unsigned kind, unsigned id) {
     s_party.insert({ kind, id });
+}
+
+void MissionDoubleSetPlayerAgent (unsigned agent) {
+    s_playerAgent = agent;
+}
+
+void MissionDoubleSetMission (unsigned missionId) {
+    s_mission = missionId;
 }
 
 void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlags) {
@@ -41,6 +56,20 @@ void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlag
 
 unsigned MissionCliGetMap () {
     return s_map;
+}
+
+unsigned CharCliPlayerGetAgent (unsigned playerId) {
+    return playerId == s_player ? s_playerAgent : 0;
+}
+
+unsigned MissionCliGetMissionId () {
+    return s_mission;
+}
+
+const MissionClientData & ConstMissionGetClientData (unsigned missionId) {
+    s_row = {};
+    s_row.chapter = missionId;
+    return s_row;
 }
 
 unsigned MissionCliGetPlayerId () {

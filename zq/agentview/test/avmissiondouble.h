@@ -12,5 +12,9 @@ void MissionDoubleReset ();
 // party.
 void PartyDoubleAdd (unsigned kind, unsigned id);
 void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlags);
+// The agent of the player MissionDoubleSet names (0 at reset).
+void MissionDoubleSetPlayerAgent (unsigned agent);
+// The current mission; its row carries the id in its chapter word.
+void MissionDoubleSetMission (unsigned missionId);
 
 } // namespace avtest
