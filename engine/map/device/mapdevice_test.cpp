@@ -368,8 +368,8 @@ uint32_t Surf (unsigned, unsigned) {
 
 // A shore's strip drawn from above on the real device, with the pass
 // material the device takes and with the layer material: a white band
-// across the middle of the black screen; the layer material's band fades
-// from its inner edge to its outer.
+// across the middle of the black screen that fades from its inner edge to
+// its outer.
 TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
     const std::wstring texture = WriteImage("surf.tga", 128, 128, Surf);
     std::vector<uint8_t> chunk;
@@ -422,13 +422,12 @@ TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
         EXPECT_NEAR(best, (int)HEIGHT / 2, (int)HEIGHT / 4);
         EXPECT_LT(Mean(pixels, 0, 8).g, 10);
         EXPECT_LT(Mean(pixels, HEIGHT - 8, HEIGHT).g, 10);
-        if (layer) {
-            // Towards the outer edge the band grows dark before it ends.
-            unsigned dim = 0;
-            for (int v : rows)
-                dim += v > 20 && v < 150;
-            EXPECT_GT(dim, 5u);
-        }
+        // Towards the outer edge the band grows dark before it ends: both
+        // materials take the strip's vertex alpha.
+        unsigned dim = 0;
+        for (int v : rows)
+            dim += v > 20 && v < 150;
+        EXPECT_GT(dim, 5u);
     }
     std::copy(saved.begin(), saved.end(), mask);
 }
