@@ -435,10 +435,10 @@ TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
 // A prop of the map's props drawn on the real device: its model is made
 // when the props first show it, fades in once its textures are there as
 // the model clock runs (the game view's pre-draw advances it), and its red
-// square is seen from above, the ground around it black. Disabled: the
-// model now reaches the list at full alpha, yet nothing of it is
-// rasterised on this device; not traced further yet.
-TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
+// square is seen from above, the ground around it black. The square hangs
+// at the skeleton's second bone, which carries no keys of its own: it
+// stands where the prop is placed.
+TEST_F(MapOnDevice, APropsModelIsSeen) {
     CFileTestDir dir(L"mapdeviceprops");
     int error = 0;
     HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
@@ -463,6 +463,10 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     geometry.layeredLayers = { 1 };
     mdltest::Geoset square = mdltest::Grid(1, 1);
     square.material = 0;
+    // The skeleton sets the world slots of its two bones only: a group
+    // bound to a slot past them would stay at the zero matrix and never
+    // be seen.
+    square.boneIndices = { 1 };
     geometry.geosets = { square };
     wchar_t texturePath[FILE_ID_PATH_CHARS], modelPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(0x7301, texturePath);
@@ -495,16 +499,23 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     Save(pixels, "prop.tga");
     EXPECT_GT(drawn, 0u);
     EXPECT_TRUE(PropsGetModelName(props, 0)) << "the model was made";
-    // Red in the middle of the screen, black at its corners.
-    long red = 0, corner = 0;
+    // Red in the middle of the screen, black at its corners; the square
+    // reaches from the prop's place towards +x, so nothing left of the
+    // middle is red.
+    const auto isRed = [&pixels] (uint32_t x, uint32_t y) { return (pixels[y * WIDTH + x] >> 16 & 0xff) > 0x80 && (pixels[y * WIDTH + x] & 0xff) < 0x60; };
+    long red = 0, corner = 0, left = 0;
     for (uint32_t y = HEIGHT * 3 / 8; y < HEIGHT * 5 / 8; ++y)
         for (uint32_t x = WIDTH * 3 / 8; x < WIDTH * 5 / 8; ++x)
-            red += (pixels[y * WIDTH + x] >> 16 & 0xff) > 0x80 && (pixels[y * WIDTH + x] & 0xff) < 0x60;
+            red += isRed(x, y);
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x)
             corner += (pixels[y * WIDTH + x] & 0xffffff) != 0;
+    for (uint32_t y = 0; y < HEIGHT; ++y)
+        for (uint32_t x = 0; x + 2 < WIDTH / 2; ++x)
+            left += isRed(x, y);
     EXPECT_GT(red, (long)(WIDTH * HEIGHT / 64) / 2);
     EXPECT_EQ(corner, 0);
+    EXPECT_EQ(left, 0);
     PropsDestroy(props);
     ModelShutdown();
     FileTestCloseArchive(archive);
