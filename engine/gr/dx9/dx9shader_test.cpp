@@ -248,6 +248,43 @@ TEST_F(Dx9Draw, StageProgramStagesAndPasses) {
     EXPECT_EQ(c->stageStateMask[1], 0u);
 }
 
+// A pass draws with the vertex colour whenever one of its stages reads the
+// diffuse colour, as the first or the second argument of its colour or
+// alpha, or combines its layer with it; otherwise the generated vertex
+// code leaves the colour out.
+TEST_F(Dx9Draw, StageProgramAsksForTheVertexColourItReads) {
+    DxContext * c = Context();
+    const struct {
+        int32_t argMask, texFlags;
+        uint32_t usesColor;
+    } cases[] = {
+        { 0x3, 0, 0 }, // the texture alone
+        { 0xC, 0, 0 }, // the texture factor
+        { 0x103, 0, 0 }, // the texture with the factor
+        { 0x12, 0, 1 }, // diffuse first colour argument
+        { 0x21, 0, 1 }, // diffuse first alpha argument
+        { 0x403, 0, 1 }, // the texture colour with the diffuse
+        { 0x803, 0, 1 }, // the texture alpha with the diffuse
+        { 0xC03, 0x2900, 1 }, // both, with a transform and clamping
+        { 0x3, 0x20, 1 }, // a layer combined with the secondary colour
+        { 0x3, 0x40, 1 }, // ... or alpha
+    };
+    uint32_t id = 40;
+    for (const auto & t : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "argMask 0x" << t.argMask << " texFlags 0x" << t.texFlags);
+        SetProgram(id, { { { { Stage(t.argMask, 13, 13, t.texFlags), Term(7) } }, 0 } });
+        DxPassInfo info{};
+        bool last = false;
+        ASSERT_EQ(IDxShaderBeginPass(c, id, 0, &info, &last), 1);
+        uint32_t vsId = 0, vertexFlags = 0;
+        unsigned texGenCount = 0;
+        const uint32_t * texGen = nullptr;
+        IDxShaderGet(c, id)->GetPassVertexInfo(0, &vsId, &vertexFlags, &texGenCount, &texGen);
+        EXPECT_EQ(vertexFlags, t.usesColor);
+        ++id;
+    }
+}
+
 // Texture-coordinate generation words and the coordinate sources.
 struct TexGenCase {
     int32_t texFlags, texArray, transform;

@@ -291,7 +291,9 @@ bool DxStageShader::BuildPass(unsigned pass, const DdiStageDef defs[], unsigned 
     uint32_t usesColor = 0;
     for (unsigned i = 0; i + 1 < n; ++i) {
         const DdiStageDef & d = defs[i];
-        if ((d.argMask & 0x30) || (d.texFlags & 0x60))
+        // The diffuse colour as either argument, or a layer combined with
+        // it, needs the vertex colour.
+        if ((d.argMask & 0xC30) || (d.texFlags & 0x60))
             usesColor = 1;
         if (d.texLayer == -1) {
             m_words.push_back(NONE);

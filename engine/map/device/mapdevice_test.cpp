@@ -3,10 +3,13 @@
 // back from the screen.
 #include "engine/map/environment/env.h"
 #include "engine/map/map.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/map/mapvistest.h"
 #include "engine/map/mapwater.h"
 #include "engine/map/props/props.h"
 #include "engine/map/shore/shore.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/test/maptestmaps.h"
 #include "engine/map/test/mapwriter.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
@@ -148,6 +151,8 @@ protected:
     void TearDown () override {
         EnvDestroy(m_env);
         MapWaterDestroy(m_water);
+        if (MapIsCreated())
+            MapDestroy();
     }
 
     // One frame of the environment and the water from the eye; the screen
@@ -368,8 +373,8 @@ uint32_t Surf (unsigned, unsigned) {
 
 // A shore's strip drawn from above on the real device, with the pass
 // material the device takes and with the layer material: a white band
-// across the middle of the black screen; the layer material's band fades
-// from its inner edge to its outer.
+// across the middle of the black screen that fades from its inner edge to
+// its outer.
 TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
     const std::wstring texture = WriteImage("surf.tga", 128, 128, Surf);
     std::vector<uint8_t> chunk;
@@ -422,29 +427,24 @@ TEST_F(MapOnDevice, AShoreStripShowsAlongItsChain) {
         EXPECT_NEAR(best, (int)HEIGHT / 2, (int)HEIGHT / 4);
         EXPECT_LT(Mean(pixels, 0, 8).g, 10);
         EXPECT_LT(Mean(pixels, HEIGHT - 8, HEIGHT).g, 10);
-        if (layer) {
-            // Towards the outer edge the band grows dark before it ends.
-            unsigned dim = 0;
-            for (int v : rows)
-                dim += v > 20 && v < 150;
-            EXPECT_GT(dim, 5u);
-        }
+        // Towards the outer edge the band grows dark before it ends: both
+        // materials take the strip's vertex alpha.
+        unsigned dim = 0;
+        for (int v : rows)
+            dim += v > 20 && v < 150;
+        EXPECT_GT(dim, 5u);
     }
     std::copy(saved.begin(), saved.end(), mask);
 }
 
-// A prop of the map's props drawn on the real device: its model is made
-// when the props first show it, fades in once its textures are there as
-// the model clock runs (the game view's pre-draw advances it), and its red
-// square is seen from above, the ground around it black. Disabled: the
-// model now reaches the list at full alpha, yet nothing of it is
-// rasterised on this device; not traced further yet.
-TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
-    CFileTestDir dir(L"mapdeviceprops");
-    int error = 0;
-    HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-    ASSERT_TRUE(archive) << error;
-    ArchiveSetDefault(archive);
+namespace {
+
+// A red square model file in the default archive, its texture beside it;
+// its name. The square's side is size units, from the model's place
+// towards +x and +y. The skeleton sets the world slots of its two bones
+// only: a group bound to a slot past them would stay at the zero matrix
+// and never be seen; the second bone carries no keys of its own.
+std::wstring StoreSquareModel (float size) {
     const auto store = [] (FileId id, const std::vector<uint8_t> & bytes) {
         HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(f);
@@ -464,14 +464,37 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     geometry.layeredLayers = { 1 };
     mdltest::Geoset square = mdltest::Grid(1, 1);
     square.material = 0;
+    square.boneIndices = { 1 };
+    for (size_t v = 0; v < square.positions.size(); v += 3) {
+        square.positions[v] *= size;
+        square.positions[v + 1] *= size;
+    }
     geometry.geosets = { square };
-    wchar_t texturePath[FILE_ID_PATH_CHARS], modelPath[FILE_ID_PATH_CHARS];
+    wchar_t texturePath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(0x7301, texturePath);
-    FileMakeIdPath(0x7302, modelPath);
     const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
     store(0x7302, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
 
-    const std::wstring propNames = std::wstring(modelPath) + L'\0' + L'\0';
+    wchar_t modelPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(0x7302, modelPath);
+    return modelPath;
+}
+
+} // namespace
+
+// A prop of the map's props drawn on the real device: its model is made
+// when the props first show it, fades in once its textures are there as
+// the model clock runs (the game view's pre-draw advances it), and its red
+// square is seen from above where the prop stands, the ground around it
+// black.
+TEST_F(MapOnDevice, APropsModelIsSeen) {
+    CFileTestDir dir(L"mapdeviceprops");
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    const std::wstring modelPath = StoreSquareModel(1);
+    const std::wstring propNames = modelPath + L'\0' + L'\0';
     MapWriterProp p;
     p.position = { 100, 100, 0 };
     p.scale = 128;
@@ -496,17 +519,151 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     Save(pixels, "prop.tga");
     EXPECT_GT(drawn, 0u);
     EXPECT_TRUE(PropsGetModelName(props, 0)) << "the model was made";
-    // Red in the middle of the screen, black at its corners.
-    long red = 0, corner = 0;
+    // Red in the middle of the screen, black at its corners; the square
+    // reaches from the prop's place towards +x, so nothing left of the
+    // middle is red.
+    const auto isRed = [&pixels] (uint32_t x, uint32_t y) { return (pixels[y * WIDTH + x] >> 16 & 0xff) > 0x80 && (pixels[y * WIDTH + x] & 0xff) < 0x60; };
+    long red = 0, corner = 0, left = 0;
     for (uint32_t y = HEIGHT * 3 / 8; y < HEIGHT * 5 / 8; ++y)
         for (uint32_t x = WIDTH * 3 / 8; x < WIDTH * 5 / 8; ++x)
-            red += (pixels[y * WIDTH + x] >> 16 & 0xff) > 0x80 && (pixels[y * WIDTH + x] & 0xff) < 0x60;
+            red += isRed(x, y);
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x)
             corner += (pixels[y * WIDTH + x] & 0xffffff) != 0;
+    for (uint32_t y = 0; y < HEIGHT; ++y)
+        for (uint32_t x = 0; x + 2 < WIDTH / 2; ++x)
+            left += isRed(x, y);
     EXPECT_GT(red, (long)(WIDTH * HEIGHT / 64) / 2);
     EXPECT_EQ(corner, 0);
+    EXPECT_EQ(left, 0);
     PropsDestroy(props);
+    ModelShutdown();
+    FileTestCloseArchive(archive);
+}
+
+// One frame of the whole map on the real device, as the game view runs it:
+// the map's update, its water reflection pass and its models (a prop, an
+// overlay on the ground, the water and the sky) drawn and read back.
+TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
+    CFileTestDir dir(L"mapdeviceframe");
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    const std::wstring modelPath = StoreSquareModel(300);
+    TestMapUsePathexDouble();
+    MapRecord * map = TestMapLoad();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->environment && map->water);
+
+    // The sky of the other tests, and water a little under the ground that
+    // reflects everything.
+    EnvComponents & g = map->environment->global.settings.comp;
+    g.sky.ramp = IEnvNameAcquire(WriteImage("ramp.tga", 4, 64, Ramp).c_str());
+    g.sky.sun = IEnvNameAcquire(WriteImage("sun.tga", 32, 32, Disc).c_str());
+    g.sky.sunSize = 0.1f;
+    g.sunAngle = 0.3f;
+    g.fog = { { 0x30, 0x50, 0x90 }, 20000.0f, 60000.0f, -1000.0f, -1000.0f };
+    EnvWater & w = g.water;
+    w.values[0] = 0;
+    w.values[2] = w.values[5] = w.values[3] = 1;
+    w.values[7] = 0.5f;
+    w.values[8] = 1;
+    w.values[9] = 0.25f;
+    w.flags = 7;
+    w.color1 = 0xC02060A0;
+    w.color2 = 0x80808080;
+    MapSetPref(MAP_PREF_REFLECTION, 3);
+
+    // A prop hovering over the water, and an overlay on the ground.
+    const std::wstring propNames = modelPath + L'\0' + L'\0';
+    MapWriterProp p;
+    p.position = { -600, 0, -200 };
+    p.scale = 128;
+    p.flags = PROP_FLAG_ALWAYS;
+    const MapBytes stripped = MapWriteProps({ p }, {});
+    TArray<uint8_t> bloated;
+    ASSERT_TRUE(PropsDataBloat((unsigned)stripped.size(), stripped.data(), propNames.c_str(), nullptr, &bloated));
+    PropsDestroy(map->props);
+    map->props = PropsDataImport(map->params, bloated.Count(), bloated.Ptr(), propNames.c_str(), false);
+    ASSERT_TRUE(map->props);
+    const uint32_t green = 0xFF20FF20;
+    HGrTexture texture = GrTextureCreateSolid(&green);
+    HMapOverlay overlay = MapOverlayCreateSized(300, 1, &texture, nullptr);
+    MapOverlaySetPosition(overlay, { 400, 0, 0, 0 }, { 1, 0 });
+
+    const MathVec3 eye = { 0, -1500, -700 }, target = { 0, 0, 0 }, up = { 0, 0, -1 };
+    bool water = false;
+    const auto frames = [&] (uint32_t count) {
+        std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+        for (uint32_t frame = 0; frame < count; ++frame) {
+            ModelAdvanceTime(0.1f);
+            MapUpdate(0.1f, eye, target, up, nullptr);
+            TerrainFlushTasks(map->terrain);
+            (void)GrDeviceValidate(s_device);
+            GrTransformPush(GR_TRANSFORM_PROJECTION);
+            GrTransformPush(GR_TRANSFORM_VIEW);
+            GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+            GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 80000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+            GrTransformIdentity(GR_TRANSFORM_VIEW);
+            GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+            MapRenderBegin(0.1f, 0, nullptr);
+            TArray<HGrModel> models;
+            bool clear = false;
+            uint8_t color[4] = {};
+            water = MapRenderModels(0.1f, &models, nullptr, &clear, color);
+            const uint32_t black = 0xFF000000;
+            GrDeviceClear(s_device, 3, &black);
+            GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
+            EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+            GrDeviceEndFrame(s_device);
+            GrTransformPop(GR_TRANSFORM_VIEW);
+            GrTransformPop(GR_TRANSFORM_PROJECTION);
+        }
+        return pixels;
+    };
+    const uint32_t caps = GrDeviceGetMetric(s_device, 19);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps | MAP_WATER_CAP_REFLECT);
+    const std::vector<uint32_t> pixels = frames(30);
+    Save(pixels, "frame.tga");
+    // The water is in view and draws its best technique, reflecting into
+    // its own target.
+    EXPECT_TRUE(water);
+    EXPECT_EQ(map->water->technique, MAP_WATER_TECHNIQUES - 1);
+    EXPECT_TRUE(map->water->reflectionTarget);
+    EXPECT_EQ(EnvGetWaterState(map->environment), 1u);
+    // Without the prop only the prop's side of the screen changes.
+    PropsDestroy(map->props);
+    map->props = nullptr;
+    const std::vector<uint32_t> bare = frames(5);
+    Save(bare, "frame_no_prop.tga");
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
+    long propLeft = 0, propRight = 0, greenLeft = 0, greenRight = 0, black = 0;
+    for (uint32_t y = 0; y < HEIGHT; ++y) {
+        for (uint32_t x = 0; x < WIDTH; ++x) {
+            const uint32_t a = pixels[y * WIDTH + x], b = bare[y * WIDTH + x];
+            int d = 0;
+            for (unsigned shift : { 0u, 8u, 16u })
+                d += std::abs((int)(a >> shift & 0xff) - (int)(b >> shift & 0xff));
+            const bool left = x < WIDTH / 2;
+            (left ? propLeft : propRight) += d > 24;
+            (left ? greenLeft : greenRight) += (a >> 8 & 0xff) > 0xC0 && (a >> 16 & 0xff) < 0x60;
+            black += (a & 0xffffff) == 0;
+        }
+    }
+    EXPECT_GT(propLeft, 100);
+    EXPECT_EQ(propRight, 0);
+    // The overlay lies right of the middle.
+    EXPECT_GT(greenRight, 1000);
+    EXPECT_EQ(greenLeft, 0);
+    // Sky and water cover the screen, from blue at one edge to the
+    // horizon's orange at the other.
+    EXPECT_EQ(black, 0);
+    const Rgb top = Mean(pixels, 0, 8), bottom = Mean(pixels, HEIGHT - 8, HEIGHT);
+    EXPECT_GT(std::abs(top.r - bottom.r), 40) << top.r << " " << bottom.r;
+    HandleClose(overlay);
+    HandleClose(texture);
+    MapDestroy();
     ModelShutdown();
     FileTestCloseArchive(archive);
 }
