@@ -302,6 +302,8 @@ struct ZoneMap {
     unsigned atlasSize[2];
     TArray<ZoneAtlasEntry> atlasEntries;
     HGrMaterial clusterMaterial;
+    // The textures copied into the atlas, held while the zones live.
+    TArray<HGrTexture> atlasSources;
     int32_t afsId;
     // The clusters, a ring of the level-0 window's blocks, and those the
     // normal (0) and reflection (1) masks mark.

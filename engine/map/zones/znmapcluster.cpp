@@ -178,9 +178,13 @@ void ZoneMapBuildAtlas (Zones * zones) {
                 geosets[i] = GrGeosetCreateQuad({ -0.5f * (float)w, -0.5f * (float)h, 0.5f * (float)w, 0.5f * (float)h }, 0, GR_BUILD_TEXMODE_UNIT);
             texture = white = WhiteTexture(w, h);
         }
+        // The copy keeps to the texture's block: one larger than its size
+        // (known only once it has loaded) cannot reach its neighbours'.
+        const uint32_t block[4] = { 0, 0, w, h };
         if (map.atlas && texture)
-            GrTextureCopy(map.atlas, { (int32_t)places[2 * i], (int32_t)places[2 * i + 1] }, texture, 0);
-        HandleCloseSafe(white);
+            GrTextureBlt(map.atlas, { (int32_t)places[2 * i], (int32_t)places[2 * i + 1] }, texture, block, 0, 0);
+        if (white)
+            map.atlasSources.ArrayAdd(white);
         if (!cover || cover->number >= map.atlasEntries.Count()) {
             HandleCloseSafe(geosets[i]);
             continue;
@@ -190,7 +194,8 @@ void ZoneMapBuildAtlas (Zones * zones) {
         e = { geosets[i], places[2 * i], places[2 * i + 1], w, h, texIndex[i], flags[i] };
     }
     for (unsigned i = 0; i < textureCount && i < count; ++i)
-        HandleCloseSafe(textures[i]);
+        if (textures[i])
+            map.atlasSources.ArrayAdd(textures[i]);
     if (map.atlas) {
         const uint32_t texOp = CLUSTER_TEXOP, texFlags = 0;
         const int32_t texArray = 0;
@@ -210,6 +215,9 @@ void ZoneMapFreeClusters (ZoneMap * map) {
     map->clusterMaterial = nullptr;
     HandleCloseSafe(map->atlas);
     map->atlas = nullptr;
+    for (HGrTexture t : map->atlasSources)
+        HandleCloseSafe(t);
+    map->atlasSources.ArrayTruncate(0);
     map->propsInvalid = true;
 }
 
