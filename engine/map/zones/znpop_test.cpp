@@ -840,6 +840,18 @@ TEST_F(ZoneClusterTest, BlocksMergeTheirGroundCoverAndFollowTheCamera) {
             kept += k.model && c.model == k.model && c.blockX == k.blockX && c.blockY == k.blockY;
     EXPECT_GT(kept, 0u);
     EXPECT_EQ(Built(zones), clusters) << "the window's blocks on a whole-map zone";
+    // A placement query from level 0 leaves the blocks' ground cover as
+    // it was.
+    std::vector<unsigned> vertices;
+    for (const ZoneCluster & c : map.clusters)
+        vertices.push_back(c.model ? Vertices(c.model) : 0);
+    TArray<ZonePlacement> placements;
+    ZonesGetPlacements(zones, 0, false, &placements);
+    EXPECT_GT(placements.Count(), 0u);
+    std::vector<unsigned> after;
+    for (const ZoneCluster & c : map.clusters)
+        after.push_back(c.model ? Vertices(c.model) : 0);
+    EXPECT_EQ(after, vertices);
     ZonesUpdate(zones, { 100000, 100000, 0 }, { 100001, 100000, 0 });
     EXPECT_EQ(Built(zones), 0u);
     ZonesUpdate(zones, camera, { 3010, 3000, 0 });
