@@ -189,6 +189,33 @@ protected:
 
 HGrDevice MapOnDevice::s_device = nullptr;
 
+void StoreFile (FileId id, const std::vector<uint8_t> & bytes) {
+    HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
+    EXPECT_TRUE(FileClose(f));
+}
+
+// An image file of one colour (bytes in file order).
+void StoreImage (FileId id, unsigned w, unsigned h, const std::vector<uint8_t> & texel) {
+    GrTestImage image;
+    image.tag = "TGA ";
+    image.format = GR_FORMAT_ARGB8888;
+    image.x = w;
+    image.y = h;
+    image.levels = 1;
+    for (unsigned p = 0; p < w * h; ++p)
+        image.pixels.insert(image.pixels.end(), texel.begin(), texel.end());
+    StoreFile(id, GrTestImageFile(image));
+}
+
+// A packed model file of the writer's skeleton and the geometry over one
+// texture.
+void StoreModel (FileId id, const mdltest::Geometry & geometry, const wchar_t texturePath[]) {
+    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
+    StoreFile(id, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+}
+
 } // namespace
 
 TEST_F(MapOnDevice, ADuskSkyOverWater) {
@@ -447,20 +474,7 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     ASSERT_TRUE(archive) << error;
     ArchiveSetDefault(archive);
-    const auto store = [] (FileId id, const std::vector<uint8_t> & bytes) {
-        HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(f);
-        EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
-        EXPECT_TRUE(FileClose(f));
-    };
-    GrTestImage image;
-    image.tag = "TGA ";
-    image.format = GR_FORMAT_ARGB8888;
-    image.x = image.y = 8;
-    image.levels = 1;
-    for (unsigned p = 0; p < 64; ++p)
-        image.pixels.insert(image.pixels.end(), { 0x10, 0x20, 0xFF, 0xFF });
-    store(0x7301, GrTestImageFile(image));
+    StoreImage(0x7301, 8, 8, { 0x10, 0x20, 0xFF, 0xFF });
     mdltest::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.layeredLayers = { 1 };
@@ -470,8 +484,7 @@ TEST_F(MapOnDevice, DISABLED_APropsModelIsSeen) {
     wchar_t texturePath[FILE_ID_PATH_CHARS], modelPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(0x7301, texturePath);
     FileMakeIdPath(0x7302, modelPath);
-    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    store(0x7302, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+    StoreModel(0x7302, geometry, texturePath);
 
     const std::wstring propNames = std::wstring(modelPath) + L'\0' + L'\0';
     MapWriterProp p;
@@ -522,22 +535,8 @@ TEST_F(MapOnDevice, GroundCoverClustersAreSeen) {
     HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     ASSERT_TRUE(archive) << error;
     ArchiveSetDefault(archive);
-    const auto store = [] (FileId id, const std::vector<uint8_t> & bytes) {
-        HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(f);
-        EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
-        EXPECT_TRUE(FileClose(f));
-    };
     // The blade's texture takes its size class: 16 x 8.
-    GrTestImage image;
-    image.tag = "TGA ";
-    image.format = GR_FORMAT_ARGB8888;
-    image.x = 16;
-    image.y = 8;
-    image.levels = 1;
-    for (unsigned p = 0; p < 16 * 8; ++p)
-        image.pixels.insert(image.pixels.end(), { 0x20, 0xF0, 0x20, 0xFF });
-    store(0x7311, GrTestImageFile(image));
+    StoreImage(0x7311, 16, 8, { 0x20, 0xF0, 0x20, 0xFF });
     mdltest::Geometry geometry;
     geometry.flags = MDL_GEOMETRY_GEOSETS;
     geometry.binary = { { 0, 0, 0 } };
@@ -549,8 +548,7 @@ TEST_F(MapOnDevice, GroundCoverClustersAreSeen) {
     wchar_t texturePath[FILE_ID_PATH_CHARS], modelPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(0x7311, texturePath);
     FileMakeIdPath(0x7312, modelPath);
-    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    store(0x7312, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+    StoreModel(0x7312, geometry, texturePath);
 
     using namespace zonetest;
     const MathRect rect = { 0, 0, 6144, 6144 };
