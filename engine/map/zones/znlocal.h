@@ -260,7 +260,10 @@ struct ZoneAtlasEntry {
     unsigned x, y, width, height;
     unsigned texIndex;
     uint32_t flags;
+    unsigned vertices;
 };
+// A cluster's merged geoset takes 16-bit indices.
+constexpr unsigned ZONE_CLUSTER_VERTICES_MAX = 65536;
 
 // The merged ground cover of a 4 x 4 block of level-0 chunks.
 struct ZoneCluster {

@@ -4,6 +4,7 @@
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grgeo.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
@@ -87,6 +88,8 @@ void BuildCluster (ZoneMap * map, int32_t bx, int32_t by) {
     std::vector<HGrGeoset> geosets;
     std::vector<float> rows[3], tex[2];
     float heights = 0;
+    unsigned vertices = 0;
+    bool full = false;
     for (int32_t y = chunks.y0; y < chunks.y1; ++y)
         for (int32_t x = chunks.x0; x < chunks.x1; ++x) {
             unsigned count, used;
@@ -96,8 +99,14 @@ void BuildCluster (ZoneMap * map, int32_t bx, int32_t by) {
                 if (!p.groundCover || p.groundCover >= map->atlasEntries.Count())
                     continue;
                 const ZoneAtlasEntry & e = map->atlasEntries.Ptr()[p.groundCover];
-                if (!e.geoset)
+                if (!e.geoset || full)
                     continue;
+                if (vertices + e.vertices > ZONE_CLUSTER_VERTICES_MAX) {
+                    LogMsg(2, "Zones: the ground cover of block (%d, %d) passes %u vertices; its last props are left out", bx, by, ZONE_CLUSTER_VERTICES_MAX);
+                    full = true;
+                    continue;
+                }
+                vertices += e.vertices;
                 geosets.push_back(e.geoset);
                 const MdlMatrix34 m = MdlMatrixFromAxes(p.position, p.forward, p.up, 1);
                 for (unsigned r = 0; r < 3; ++r)
@@ -191,7 +200,8 @@ void ZoneMapBuildAtlas (Zones * zones) {
         }
         ZoneAtlasEntry & e = map.atlasEntries.Ptr()[cover->number];
         HandleCloseSafe(e.geoset);
-        e = { geosets[i], places[2 * i], places[2 * i + 1], w, h, texIndex[i], flags[i] };
+        const CIGrGeoset * geoset = geosets[i] ? IGrGeosetFromHandle(geosets[i]) : nullptr;
+        e = { geosets[i], places[2 * i], places[2 * i + 1], w, h, texIndex[i], flags[i], geoset ? IGrGeosetGetVertexCount(geoset) : 0 };
     }
     for (unsigned i = 0; i < textureCount && i < count; ++i)
         if (textures[i])

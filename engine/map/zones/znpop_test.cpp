@@ -721,11 +721,11 @@ protected:
             std::copy(m_saved[t].begin(), m_saved[t].end(), m_masks[t]);
         ZoneModelTest::TearDown();
     }
-    void Cover (FileId id) {
+    void Cover (FileId id, unsigned grid = 1) {
         ModelFile file;
         file.geometry.layeredLayers = {};
         file.geometry.binary = { { 0, 0, 0 } };
-        mdltest::Geoset g = mdltest::Grid(1, 1);
+        mdltest::Geoset g = mdltest::Grid(grid, grid);
         g.material = 0;
         file.geometry.geosets = { g };
         file.textures = { L"grass.dds" };
@@ -894,4 +894,28 @@ TEST(ZoneCluster, OpacityFadesOverTheLastEightTiles) {
         cluster.y = 50;
         EXPECT_EQ(ZoneClusterOpacity(cluster, { 100, 50, 7 }, c.factor), c.opacity) << c.factor << " " << c.distance;
     }
+}
+
+// A block whose ground cover would pass the 16-bit indices of one merged
+// geoset ends its cluster there, logged.
+TEST_F(ZoneClusterTest, ABlockStopsBeforeItsVerticesPassSixteenBitIndices) {
+    Cover(0x7613, 60);
+    CLogCapture log;
+    Zones * zones = MakeCover(IdPath(0x7613));
+    ASSERT_TRUE(zones);
+    ASSERT_EQ(zones->map.atlasEntries.Count(), 2u);
+    const unsigned perInstance = zones->map.atlasEntries.Ptr()[1].vertices;
+    ASSERT_EQ(perInstance, 61u * 61u);
+    ZonesUpdate(zones, { 3000, 3000, 0 }, { 3010, 3000, 0 });
+    unsigned built = 0;
+    for (const ZoneCluster & c : zones->map.clusters) {
+        if (!c.model)
+            continue;
+        ++built;
+        const unsigned props = BlockProps(zones, c.blockX, c.blockY);
+        EXPECT_EQ(Vertices(c.model), std::min(props, ZONE_CLUSTER_VERTICES_MAX / perInstance) * perInstance);
+    }
+    EXPECT_GT(built, 0u);
+    EXPECT_TRUE(log.Contains("passes 65536 vertices"));
+    ZonesDestroy(zones);
 }
