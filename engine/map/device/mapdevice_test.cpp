@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/map/zones/znlocal.h"
+#include "engine/map/zones/zntestchunk.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -191,6 +193,33 @@ protected:
 };
 
 HGrDevice MapOnDevice::s_device = nullptr;
+
+void StoreFile (FileId id, const std::vector<uint8_t> & bytes) {
+    HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
+    EXPECT_TRUE(FileClose(f));
+}
+
+// An image file of one colour (bytes in file order).
+void StoreImage (FileId id, unsigned w, unsigned h, const std::vector<uint8_t> & texel) {
+    GrTestImage image;
+    image.tag = "TGA ";
+    image.format = GR_FORMAT_ARGB8888;
+    image.x = w;
+    image.y = h;
+    image.levels = 1;
+    for (unsigned p = 0; p < w * h; ++p)
+        image.pixels.insert(image.pixels.end(), texel.begin(), texel.end());
+    StoreFile(id, GrTestImageFile(image));
+}
+
+// A packed model file of the writer's skeleton and the geometry over one
+// texture.
+void StoreModel (FileId id, const mdltest::Geometry & geometry, const wchar_t texturePath[]) {
+    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
+    StoreFile(id, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ texturePath }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+}
 
 } // namespace
 
@@ -664,6 +693,74 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
     HandleClose(overlay);
     HandleClose(texture);
     MapDestroy();
+    ModelShutdown();
+    FileTestCloseArchive(archive);
+}
+
+// Ground cover on the real device: a field of one green blade model merged
+// into clusters, textured from the atlas, seen from above; the ground
+// between the blades stays black.
+TEST_F(MapOnDevice, GroundCoverClustersAreSeen) {
+    CFileTestDir dir(L"mapdevicezones");
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    // The blade's texture takes its size class: 16 x 8.
+    StoreImage(0x7311, 16, 8, { 0x20, 0xF0, 0x20, 0xFF });
+    mdltest::Geometry geometry;
+    geometry.flags = MDL_GEOMETRY_GEOSETS;
+    geometry.binary = { { 0, 0, 0 } };
+    mdltest::Geoset blade = mdltest::Grid(1, 1);
+    for (float & v : blade.positions)
+        v *= 12;
+    blade.material = 0;
+    geometry.geosets = { blade };
+    wchar_t texturePath[FILE_ID_PATH_CHARS], modelPath[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(0x7311, texturePath);
+    FileMakeIdPath(0x7312, modelPath);
+    StoreModel(0x7312, geometry, texturePath);
+
+    using namespace zonetest;
+    const MathRect rect = { 0, 0, 6144, 6144 };
+    const std::vector<uint8_t> stripped = Stripped({ OneLayer(1, { 0, 5, 0, 1, 0, 4, 1 }) }, { { 1, 7, 40000, Square(0, 0, 6144, 6144) } }, { 0 });
+    TArray<uint8_t> bloated;
+    ASSERT_TRUE(ZonesBloat(rect, 0, (unsigned)stripped.size(), stripped.data(), &bloated));
+    const std::wstring modelNames = std::wstring(modelPath) + L'\0' + L'\0';
+    Zones * zones = ZonesLoad(rect, 0, bloated.Count(), bloated.Ptr(), modelNames.c_str());
+    ASSERT_TRUE(zones);
+    uint32_t * mask = IMapVisGetLevel(0, 1);
+    const uint32_t * end = nullptr;
+    MapGetVisList(0, 1, &end);
+    const std::vector<uint32_t> saved(mask, mask + (end - mask));
+    std::fill(mask, mask + saved.size(), ~0u);
+    ZonesUpdate(zones, { 3000, 3000, 0 }, { 3001, 3000, 0 });
+    unsigned count, used;
+    const ZoneProp * props = ZoneMapGetChunkProps(&zones->map, 0, 31, 31, &count, &used);
+    ASSERT_TRUE(props && count);
+    const MathVec3 target = props[0].position;
+    const MathVec3 eye = { target.x, target.y, target.z - 60 };
+    ZonesUpdate(zones, eye, target);
+    std::vector<uint32_t> pixels;
+    unsigned drawn = 0;
+    for (uint32_t frame = 1; frame <= 20; ++frame) {
+        TArray<HGrModel> models;
+        ZonesRender(zones, 0, 0.05f, 1, frame, &models);
+        drawn = models.Count();
+        pixels = Draw(eye, target, { 0, 1, 0 }, 1000.0f, models);
+    }
+    Save(pixels, "groundcover.tga");
+    EXPECT_GT(drawn, 0u);
+    long green = 0, black = 0;
+    for (uint32_t p : pixels) {
+        const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+        green += g > 0x80 && r < 0x60 && b < 0x60;
+        black += (p & 0xffffff) == 0;
+    }
+    EXPECT_GT(green, (long)(WIDTH * HEIGHT / 50));
+    EXPECT_GT(black, 0);
+    ZonesDestroy(zones);
+    std::copy(saved.begin(), saved.end(), mask);
     ModelShutdown();
     FileTestCloseArchive(archive);
 }

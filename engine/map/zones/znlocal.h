@@ -253,6 +253,35 @@ struct ZoneLevelWindow {
     int32_t offsetX, offsetY;
 };
 
+// A ground-cover model's part of the atlas: its geoset, where its texture
+// lies in the atlas and its cluster flags.
+struct ZoneAtlasEntry {
+    HGrGeoset geoset;
+    unsigned x, y, width, height;
+    unsigned texIndex;
+    uint32_t flags;
+    unsigned vertices;
+};
+// A cluster's merged geoset takes 16-bit indices.
+constexpr unsigned ZONE_CLUSTER_VERTICES_MAX = 65536;
+
+// The merged ground cover of a 4 x 4 block of level-0 chunks.
+struct ZoneCluster {
+    float x, y;
+    float height;
+    float lightX, lightY;
+    HGrModel model;
+    uint8_t opacity;
+    uint8_t flags;
+    // The block it holds, in blocks of 4 chunks.
+    int32_t blockX, blockY;
+};
+constexpr uint8_t ZONE_CLUSTER_SECOND_PASS = 0x1;
+constexpr uint8_t CLUSTER_FLAG_MULTITEXTURED = 0x2;
+// The sway constant's fixed terms: amplitude and frequency.
+constexpr float ZONE_SWAY_AMPLITUDE = 16.0f;
+constexpr float ZONE_SWAY_FREQUENCY = 0.2f;
+
 struct ZoneMap {
     MathRect rect;
     ZoneLevelWindow levels[ZONE_LEVEL_COUNT];
@@ -270,6 +299,20 @@ struct ZoneMap {
     float swayPhase;
     // Props near the camera that hide its target fade unless this is set.
     bool targetFadeDisabled;
+    // The ground-cover atlas, its entries by ground-cover number (entry 0
+    // holds nothing) and the material the clusters draw with.
+    HGrTexture atlas;
+    unsigned atlasSize[2];
+    TArray<ZoneAtlasEntry> atlasEntries;
+    HGrMaterial clusterMaterial;
+    // The textures copied into the atlas, held while the zones live.
+    TArray<HGrTexture> atlasSources;
+    int32_t afsId;
+    // The clusters, a ring of the level-0 window's blocks, and those the
+    // normal (0) and reflection (1) masks mark.
+    TArray<ZoneCluster> clusters;
+    int32_t clusterWidth, clusterHeight;
+    TArray<ZoneCluster *> visibleClusters[2]{ TArray<ZoneCluster *>(64), TArray<ZoneCluster *>(64) };
 };
 
 // Window half-size of a level, in chunks.
@@ -302,6 +345,18 @@ void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uin
 // Rebuilds the visible lists from the map's visibility masks.
 void ZoneMapGatherVisible (ZoneMap * map);
 void ZoneMapGetPlacements (Zones * zones, unsigned minLevel, bool skipZeroRadius, TArray<ZonePlacement> * placements);
+
+// The ground-cover atlas of the referenced definitions' level-0 models:
+// their geosets and textures, packed into one texture.
+void ZoneMapBuildAtlas (Zones * zones);
+void ZoneMapFreeClusters (ZoneMap * map);
+// Rebuilds the clusters of the blocks whose level-0 chunks changed when
+// the active rect went from old to now.
+void ZoneMapUpdateClusters (ZoneMap * map, const ZoneChunkRect & old, const ZoneChunkRect & now);
+// A cluster's opacity by its horizontal distance to the camera.
+uint8_t ZoneClusterOpacity (const ZoneCluster & cluster, const MathVec3 & camera, float distanceFactor);
+void ZoneMapGatherClusters (ZoneMap * map, int32_t viewX, int32_t viewY);
+void ZoneMapRenderClusters (ZoneMap * map, unsigned list, TArray<HGrModel> * models);
 
 // The population of a chunk that enters a window; in a placement query the
 // props are listed instead.

@@ -126,6 +126,8 @@ void SetActive (Zones * zones, unsigned level, ZoneChunkRect r) {
         w.active = r;
         PopulateRect(zones, level, r, none);
     }
+    if (level == 0 && !zones->query)
+        ZoneMapUpdateClusters(&zones->map, old, w.active);
 }
 
 void MoveLevel (Zones * zones, unsigned level, int32_t cx, int32_t cy) {
@@ -164,6 +166,14 @@ void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bo
     }
     for (int32_t & head : map->freeHeads)
         head = -1;
+    map->atlas = nullptr;
+    map->clusterMaterial = nullptr;
+    map->afsId = -1;
+    map->clusterWidth = map->levels[0].width / 4 + 1;
+    map->clusterHeight = map->levels[0].height / 4 + 1;
+    map->clusters.ArraySetCount(withLevels ? (unsigned)(map->clusterWidth * map->clusterHeight) : 0);
+    for (ZoneCluster & c : map->clusters)
+        c = {};
     map->camera = { 2 * rect.x0 - rect.x1, 2 * rect.y1 - rect.y0, 0 };
     map->target = map->camera;
     map->propsInvalid = true;
@@ -171,6 +181,8 @@ void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bo
 }
 
 void ZoneMapFree (ZoneMap * map) {
+    ZoneMapFreeClusters(map);
+    map->clusters.ArrayTruncate(0);
     for (ZoneLevelWindow & w : map->levels)
         w.slots.ArrayTruncate(0);
     // Released groups hold no models, so every model left is a placed
@@ -227,10 +239,12 @@ void ZoneMapGatherVisible (ZoneMap * map) {
             }
         }
     }
+    ZoneMapGatherClusters(map, viewX, viewY);
     map->propsInvalid = false;
 }
 
 void ZoneMapFinishLoad (Zones * zones) {
+    ZoneMapBuildAtlas(zones);
     for (unsigned level = ZONE_LEVEL_COUNT; level-- > 0;) {
         ZoneLevelWindow & w = zones->map.levels[level];
         const ZoneChunkRect active = w.active;
@@ -450,4 +464,5 @@ void ZoneMapRender (ZoneMap * map, unsigned list, float dt, float swaySpeed, uin
         ZoneMapGatherVisible(map);
     ZoneMapRenderProps(map, list, dt, stamp, models);
     map->swayPhase = std::fmod(dt * swaySpeed + map->swayPhase, 6.2831855f);
+    ZoneMapRenderClusters(map, list, models);
 }

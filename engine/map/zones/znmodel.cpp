@@ -109,7 +109,7 @@ bool ZoneModelsGetTextureSizes (const ZoneModels * models, unsigned count, const
             sizes[i][1] = entry->height;
             continue;
         }
-        LogMsg(2, "Zones: ground cover '%S' is not in the model list", names[i]);
+        LogMsg(2, L"Zones: ground cover '%s' is not in the model list", names[i]);
         ZoneSizeClass(0, &sizes[i][0], &sizes[i][1]);
         all = false;
     }

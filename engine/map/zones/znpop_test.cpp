@@ -696,3 +696,226 @@ TEST_F(ZoneModelTest, APropHidesTheTargetWhenItsModelMeetsTheLine) {
     HandleClose(model);
     HandleClose(material);
 }
+
+namespace {
+
+// Ground cover: one geoset of one binary material, its texture by name.
+class ZoneClusterTest : public ZoneModelTest {
+protected:
+    std::vector<uint32_t> m_saved[2];
+    uint32_t * m_masks[2] = { IMapVisGetLevel(0, 1), IMapVisGetLevel(1, 1) };
+    size_t m_words = 0;
+
+    void SetUp () override {
+        ZoneModelTest::SetUp();
+        const uint32_t * end = nullptr;
+        MapGetVisList(0, 1, &end);
+        m_words = (size_t)(end - m_masks[0]);
+        for (unsigned t = 0; t < 2; ++t) {
+            m_saved[t].assign(m_masks[t], m_masks[t] + m_words);
+            std::fill(m_masks[t], m_masks[t] + m_words, t == 0 ? ~0u : 0u);
+        }
+    }
+    void TearDown () override {
+        for (unsigned t = 0; t < 2; ++t)
+            std::copy(m_saved[t].begin(), m_saved[t].end(), m_masks[t]);
+        ZoneModelTest::TearDown();
+    }
+    void Cover (FileId id, unsigned grid = 1) {
+        ModelFile file;
+        file.geometry.layeredLayers = {};
+        file.geometry.binary = { { 0, 0, 0 } };
+        mdltest::Geoset g = mdltest::Grid(grid, grid);
+        g.material = 0;
+        file.geometry.geosets = { g };
+        file.textures = { L"grass.dds" };
+        Store(id, file);
+    }
+    // Zones of one level-0 layer over the map; the first model is the
+    // chunk's one ground cover, the second is in no list.
+    Zones * MakeCover (const std::wstring & first) {
+        const std::wstring other = IdPath(0x7699);
+        return Make({ { 0, 5, 0, 1, 0, 4, 2 } }, { WHOLE }, {}, MAP_RECT, first + L'\0' + other + L'\0' + L'\0');
+    }
+    static unsigned Vertices (HGrModel model) { return IGrGeosetGetVertexCount(IGrModelGetSubmodel(IGrModelFromHandle(model), 0)->geoset); }
+    static unsigned Built (const Zones * zones) {
+        unsigned n = 0;
+        for (const ZoneCluster & c : zones->map.clusters)
+            n += c.model != nullptr;
+        return n;
+    }
+};
+
+// The ground cover of each block's chunks, in ground-cover props.
+unsigned BlockProps (const Zones * zones, int32_t bx, int32_t by) {
+    unsigned n = 0;
+    for (int32_t y = 4 * by; y < 4 * by + 4; ++y)
+        for (int32_t x = 4 * bx; x < 4 * bx + 4; ++x)
+            for (const ZoneProp & p : ChunkProps(zones, 0, x, y))
+                n += p.groundCover != 0;
+    return n;
+}
+
+} // namespace
+
+// Each 4 x 4 block of level-0 chunks is one model merging an instance of
+// its entry's geoset per ground-cover prop; the clusters seen and within
+// their range are drawn with the sway constant set, and they close as
+// their blocks leave the window and with the zones.
+TEST_F(ZoneClusterTest, BlocksMergeTheirGroundCoverAndFollowTheCamera) {
+    Cover(0x7611);
+    Zones * zones = MakeCover(IdPath(0x7611));
+    ASSERT_TRUE(zones);
+    ZoneMap & map = zones->map;
+    ASSERT_EQ(map.atlasEntries.Count(), 2u);
+    ASSERT_TRUE(map.atlasEntries.Ptr()[1].geoset);
+    EXPECT_TRUE(map.atlas);
+    EXPECT_TRUE(map.clusterMaterial);
+    const unsigned perInstance = IGrGeosetGetVertexCount(IGrGeosetFromHandle(map.atlasEntries.Ptr()[1].geoset));
+    ASSERT_GT(perInstance, 0u);
+
+    const MathVec3 camera = { 3000, 3000, 0 };
+    ZonesUpdate(zones, camera, { 3010, 3000, 0 });
+    const ZoneChunkRect & a = map.levels[0].active;
+    ASSERT_EQ(a.x1 - a.x0, 48);
+    unsigned clusters = 0, others = 0;
+    for (int32_t by = a.y0 / 4; by < a.y1 / 4; ++by)
+        for (int32_t bx = a.x0 / 4; bx < a.x1 / 4; ++bx) {
+            const ZoneCluster * c = nullptr;
+            for (const ZoneCluster & k : map.clusters)
+                if (k.model && k.blockX == bx && k.blockY == by)
+                    c = &k;
+            const unsigned props = BlockProps(zones, bx, by);
+            if (!props) {
+                EXPECT_FALSE(c) << bx << "," << by;
+                continue;
+            }
+            ASSERT_TRUE(c) << bx << "," << by;
+            ++clusters;
+            EXPECT_EQ(Vertices(c->model), props * perInstance) << bx << "," << by;
+            EXPECT_FLOAT_EQ(c->x, (float)bx * 384 + 192);
+            EXPECT_FLOAT_EQ(c->y, (float)by * 384 + 192);
+            EXPECT_EQ(c->opacity, 255);
+            for (int32_t y = 4 * by; y < 4 * by + 4; ++y)
+                for (int32_t x = 4 * bx; x < 4 * bx + 4; ++x)
+                    for (const ZoneProp & p : ChunkProps(zones, 0, x, y))
+                        others += p.groundCover == 0;
+        }
+    EXPECT_GT(clusters, 0u);
+    EXPECT_GT(others, 0u) << "props of a model in no list are left out";
+    EXPECT_EQ(map.visibleClusters[0].Count(), clusters);
+    EXPECT_EQ(map.visibleClusters[1].Count(), 0u);
+
+    // Drawn: the clusters within 2208 of the camera, once each; the sway
+    // constant carries the phase.
+    TArray<HGrModel> drawn;
+    ZonesRender(zones, 0, 0.5f, 2, 1, &drawn);
+    unsigned inRange = 0;
+    for (const ZoneCluster * c : map.visibleClusters[0]) {
+        const bool within = std::hypot(c->x - camera.x, c->y - camera.y) < 2208;
+        inRange += within;
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), c->model), within ? 1 : 0);
+        EXPECT_EQ(c->opacity, ZoneClusterOpacity(*c, camera, 1));
+    }
+    EXPECT_GT(inRange, 0u);
+    EXPECT_LT(inRange, clusters);
+    EXPECT_EQ(drawn.Count(), inRange);
+    const TArray<GrShaderConstant> & all = IGrDeviceFromHandle(m_device)->m_shaderConstants;
+    const uint32_t id = GrMaterialConstantGetId("znAfs");
+    ASSERT_LT(id, all.Count());
+    float afs[4];
+    std::memcpy(afs, all[id].v, sizeof afs);
+    EXPECT_FLOAT_EQ(afs[0], 16);
+    EXPECT_FLOAT_EQ(afs[1], 0.2f);
+    EXPECT_FLOAT_EQ(afs[2], 0);
+    EXPECT_FLOAT_EQ(afs[3], 1);
+
+    // A step of one block keeps the clusters that stay; off the map none
+    // is left.
+    const std::vector<ZoneCluster> before(map.clusters.begin(), map.clusters.end());
+    ZonesUpdate(zones, { camera.x + 384, camera.y, 0 }, { camera.x + 394, camera.y, 0 });
+    unsigned kept = 0;
+    for (const ZoneCluster & k : before)
+        for (const ZoneCluster & c : map.clusters)
+            kept += k.model && c.model == k.model && c.blockX == k.blockX && c.blockY == k.blockY;
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(Built(zones), clusters) << "the window's blocks on a whole-map zone";
+    // A placement query from level 0 leaves the blocks' ground cover as
+    // it was.
+    std::vector<unsigned> vertices;
+    for (const ZoneCluster & c : map.clusters)
+        vertices.push_back(c.model ? Vertices(c.model) : 0);
+    TArray<ZonePlacement> placements;
+    ZonesGetPlacements(zones, 0, false, &placements);
+    EXPECT_GT(placements.Count(), 0u);
+    std::vector<unsigned> after;
+    for (const ZoneCluster & c : map.clusters)
+        after.push_back(c.model ? Vertices(c.model) : 0);
+    EXPECT_EQ(after, vertices);
+    ZonesUpdate(zones, { 100000, 100000, 0 }, { 100001, 100000, 0 });
+    EXPECT_EQ(Built(zones), 0u);
+    ZonesUpdate(zones, camera, { 3010, 3000, 0 });
+    EXPECT_EQ(Built(zones), clusters);
+    ZonesDestroy(zones);
+}
+
+// A ground-cover model that does not load stands in as a white quad of
+// its texture's size, logged; its props still draw.
+TEST_F(ZoneClusterTest, AMissingGroundCoverModelGetsAPlaceholder) {
+    CLogCapture log;
+    Zones * zones = MakeCover(IdPath(0x7612));
+    ASSERT_TRUE(zones);
+    EXPECT_TRUE(log.Contains("placeholder")) << [&] { std::string s; for (const std::string & l : log.Lines()) s += l + "\n"; return s; }();
+    ASSERT_EQ(zones->map.atlasEntries.Count(), 2u);
+    EXPECT_TRUE(zones->map.atlasEntries.Ptr()[1].geoset);
+    ZonesUpdate(zones, { 3000, 3000, 0 }, { 3010, 3000, 0 });
+    EXPECT_GT(Built(zones), 0u);
+    ZonesDestroy(zones);
+}
+
+TEST(ZoneCluster, OpacityFadesOverTheLastEightTiles) {
+    const struct {
+        float factor, distance;
+        unsigned opacity;
+    } cases[] = {
+        { 1, 0, 255 },
+        { 1, 1440, 255 },
+        { 1, 1824, 128 },
+        { 1, 2208, 0 },
+        { 1, 5000, 0 },
+        // Factor 2 takes level 0's long range: (7680 / 96 + 3) x 96.
+        { 2, 7200, 255 },
+        { 2, 7584, 128 },
+        { 2, 7968, 0 },
+    };
+    for (const auto & c : cases) {
+        ZoneCluster cluster = {};
+        cluster.x = 100 + c.distance;
+        cluster.y = 50;
+        EXPECT_EQ(ZoneClusterOpacity(cluster, { 100, 50, 7 }, c.factor), c.opacity) << c.factor << " " << c.distance;
+    }
+}
+
+// A block whose ground cover would pass the 16-bit indices of one merged
+// geoset ends its cluster there, logged.
+TEST_F(ZoneClusterTest, ABlockStopsBeforeItsVerticesPassSixteenBitIndices) {
+    Cover(0x7613, 60);
+    CLogCapture log;
+    Zones * zones = MakeCover(IdPath(0x7613));
+    ASSERT_TRUE(zones);
+    ASSERT_EQ(zones->map.atlasEntries.Count(), 2u);
+    const unsigned perInstance = zones->map.atlasEntries.Ptr()[1].vertices;
+    ASSERT_EQ(perInstance, 61u * 61u);
+    ZonesUpdate(zones, { 3000, 3000, 0 }, { 3010, 3000, 0 });
+    unsigned built = 0;
+    for (const ZoneCluster & c : zones->map.clusters) {
+        if (!c.model)
+            continue;
+        ++built;
+        const unsigned props = BlockProps(zones, c.blockX, c.blockY);
+        EXPECT_EQ(Vertices(c.model), std::min(props, ZONE_CLUSTER_VERTICES_MAX / perInstance) * perInstance);
+    }
+    EXPECT_GT(built, 0u);
+    EXPECT_TRUE(log.Contains("passes 65536 vertices"));
+    ZonesDestroy(zones);
+}
