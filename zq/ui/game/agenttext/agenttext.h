@@ -1,0 +1,112 @@
+// Text floaters over agents: the name tag, the party tag and the speech
+// bubble, children of the game view that follow their agent every frame.
+// The avoiding kinds push each other up so that no two of them overlap.
+#pragma once
+
+#include "base/rtl/math.h"
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+
+constexpr uint32_t AT_FLAG_BACKGROUND = 0x01;
+constexpr uint32_t AT_FLAG_BACKGROUND_DARK = 0x02;
+constexpr uint32_t AT_FLAG_OFFSCREEN = 0x04;
+constexpr uint32_t AT_FLAG_TRUNCATE = 0x08;
+constexpr uint32_t AT_FLAG_CLICKABLE = 0x10;
+constexpr uint32_t AT_FLAG_ANCHOR_HEAD = 0x20;
+constexpr uint32_t AT_FLAG_ANCHOR_BODY = 0x40;
+// Name tag: the agent carries a marker. Speech bubble: its display time
+// was given.
+constexpr uint32_t AT_FLAG_MARKED = 0x80;
+
+// The floaters' child ids under the game view: base + agent.
+constexpr int32_t AT_CHILD_FLOAT = 0x1000000;
+constexpr int32_t AT_CHILD_MONOLOG = 0x2000000;
+constexpr int32_t AT_CHILD_NAME = 0x3000000;
+constexpr int32_t AT_CHILD_PARTY = 0x4000000;
+// Agent ids above this would run into the next kind's ids.
+constexpr unsigned AT_AGENT_MAX = 0xFFFFFF;
+
+// A speech bubble: {agent, coded text, display milliseconds (0: from the
+// text's length), non-zero: cut long texts}.
+constexpr uint32_t UI_MSG_AGENT_MONOLOG = 0x10000017;
+struct AtMonologCreate {
+    unsigned agent;
+    const wchar_t * codedText;
+    uint32_t displayMs;
+    uint32_t truncate;
+};
+
+// The flag preference that keeps name tags fully opaque.
+constexpr unsigned AT_PREF_TAGS_OPAQUE = 60;
+
+// {left, bottom, right, top} in game-view units, y growing upward.
+struct AtRect {
+    float left, bottom, right, top;
+};
+
+class CAgentText {
+public:
+    CAgentText(FrameId frameId, unsigned agent);
+    virtual void Update ();
+    virtual ~CAgentText();
+
+    unsigned m_agent;
+    MathVec2 m_pos{};
+    AtRect m_rect{};
+    MathVec2 m_anchor{};
+    uint32_t m_flags = 0;
+    FrameId m_frameId;
+    MathVec2 m_offset{};
+    float m_scale = 1;
+    int32_t m_kind = 2;
+    int32_t m_value = 0;
+
+protected:
+    // Projects the agent's anchor; false (and hidden) when off screen.
+    bool UpdateAnchor ();
+};
+
+class CAgentTextAvoid : public CAgentText {
+public:
+    CAgentTextAvoid(FrameId frameId, unsigned agent);
+    ~CAgentTextAvoid() override;
+
+    FrameId m_keyFrameId;
+    CAgentTextAvoid * m_prev = nullptr; // all avoiding floaters, by age
+    CAgentTextAvoid * m_next = nullptr;
+    CAgentTextAvoid * m_sortPrev = nullptr; // this frame's order by height
+    CAgentTextAvoid * m_sortNext = nullptr;
+};
+
+// The projected point of a view-space point after the projection: off
+// screen when w < 0 or x / w, y / w leave [-1, 1]; else the point in a
+// parent of the given size.
+bool AgentTextMapAnchor (const MathVec3 & projected, const MathVec2 & parentSize, MathVec2 * anchor);
+// Centres a size on the point and keeps it within 1 .. width - 1
+// horizontally (a rectangle wider than the view ends at width - 1).
+AtRect AgentTextPlaceRect (const MathVec2 & centre, const MathVec2 & size, float viewWidth);
+// A name tag's opacity at the squared distance from the camera eye:
+// opaque to 1000 units, 0.55 from 3000.
+float AtNameDistanceOpacity (float distanceSquared);
+// Cleans a speech text in place: bracket tags keep only their first
+// part, paragraph tags go, filtered words are masked at the level, and a
+// cut text keeps 28 characters and "...". Returns the new length.
+unsigned AtMonologStripTags (wchar_t text[], unsigned level, bool truncate);
+
+// The shared resources of all floaters; the game view makes them when it
+// starts and releases them when it ends.
+void AgentTextInit ();
+void AgentTextDestroy ();
+bool AgentTextIsInitialized ();
+// Places every avoiding floater, once per drawn frame.
+void AgentTextAvoidUpdate ();
+unsigned AgentTextAvoidCount ();
+// Deletes the avoiding floaters that have no frame left.
+void AgentTextAvoidDeleteAll ();
+
+int32_t AtBaseProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Create parameter: the agent view's tag record (AvMsgTag).
+int32_t AtNameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Create parameter: AtMonologCreate.
+int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result);
