@@ -379,12 +379,21 @@ bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
                 FrameSetLayer(bubble, -7);
             return true;
         }
+        case UI_MSG_AGENT_FLOAT_TEXT:
+        case UI_MSG_AGENT_FLOAT_VALUE: {
+            const unsigned agent = msg ? *static_cast<const unsigned *>(msg) : 0;
+            if (!FloaterAgentIsValid(agent, "a rising floater"))
+                return true;
+            if (const FrameId floater = FrameCreate(view, 0x100, AT_CHILD_FLOAT + (int32_t)agent, msgId == UI_MSG_AGENT_FLOAT_TEXT ? AtFloatProc : AtModelNumberProc, msg, nullptr))
+                FrameSetLayer(floater, -7);
+            return true;
+        }
         default:
             return false;
     }
 }
 
-constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG };
+constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG, UI_MSG_AGENT_FLOAT_TEXT, UI_MSG_AGENT_FLOAT_VALUE };
 
 } // namespace
 

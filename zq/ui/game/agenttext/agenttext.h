@@ -79,6 +79,92 @@ public:
     CAgentTextAvoid * m_sortNext = nullptr;
 };
 
+// Rising floaters: texts along a float path, numbers along a floater
+// spline. They do not avoid the tags; a new one is pushed sideways once
+// until it overlaps no other rising floater.
+class CAgentTextFloat : public CAgentText {
+public:
+    CAgentTextFloat(FrameId frameId, unsigned agent);
+    ~CAgentTextFloat() override;
+    virtual void Tick (float elapsed);
+    virtual void Measure (const MathVec2 & available, MathVec2 * size);
+    // Links the floater at the head of the rising list (once).
+    void Link ();
+
+    uint32_t m_color = 0;
+    unsigned m_path = 0;
+    bool m_linked = false;
+    CAgentTextFloat * m_floatPrev = nullptr; // newest first
+    CAgentTextFloat * m_floatNext = nullptr;
+};
+
+class CAgentTextModelFloat : public CAgentTextFloat {
+public:
+    CAgentTextModelFloat(FrameId frameId, unsigned agent);
+    ~CAgentTextModelFloat() override;
+    void Update () override;
+    void Tick (float elapsed) override;
+    void Measure (const MathVec2 & available, MathVec2 * size) override;
+    // Scales the model for the distance, places the floater beside the
+    // rising floaters on screen and starts its spline.
+    void Start ();
+
+    MathVec2 m_startOffset{};
+    struct HGrModel__ * m_model = nullptr;
+    float m_width = 0, m_height = 0;
+    float m_alpha = 0;
+    unsigned m_source = 0;
+    unsigned m_spline = 0;
+    float m_elapsed = 0;
+    float m_baseScale = 1;
+};
+
+constexpr unsigned AT_FLOAT_PATHS = 2;
+struct AtFloatPath {
+    float length, speed, fadeInEnd, fadeOutStart;
+};
+const AtFloatPath & AtFloatGetPath (unsigned path);
+// The alpha at the fraction t of the path.
+uint32_t AtFloatPathAlpha (const AtFloatPath & path, float t);
+// Pushes a new floater sideways, alternately left and right, until it
+// overlaps no rising floater, then margin units further.
+void AtFloatResolveOverlap (CAgentTextFloat * floater, float margin);
+unsigned AtFloatCount ();
+// The newest rising floater.
+CAgentTextFloat * AtFloatGetFirst ();
+
+struct AtSplineKey {
+    float time, value;
+};
+float AtFloaterSplineEval (const AtSplineKey keys[], unsigned count, float time, bool cubic);
+struct AtSplineCurve {
+    const AtSplineKey * keys;
+    unsigned count;
+    bool cubic;
+};
+constexpr unsigned FLOATER_SPLINES = 3;
+struct AtFloaterSpline {
+    float duration;
+    AtSplineCurve scale, alpha, height;
+};
+const AtFloaterSpline & AtGetFloaterSpline (unsigned spline);
+
+// Number glyphs: the digits 0 to 9, then the minus and the plus sign.
+constexpr unsigned FLOATER_CHARACTERS = 12;
+constexpr uint8_t AT_GLYPH_MINUS = 10;
+constexpr uint8_t AT_GLYPH_PLUS = 11;
+// A sign and the ten digits of the largest magnitude.
+constexpr unsigned AT_NUMBER_GLYPHS_MAX = 11;
+// The glyphs of a value, sign first; returns their count.
+unsigned AtNumberGlyphs (int32_t value, uint8_t glyphs[AT_NUMBER_GLYPHS_MAX]);
+// The glyph's {umin, vmin, umax, vmax} in the 4 × 4 sheet.
+void AtNumberGlyphRect (unsigned glyph, float rect[4]);
+// Which of the five number sheets draws a value.
+unsigned AtNumberMaterial (uint32_t kind, int32_t value, bool sourceFriendly);
+// The base scale of a model floater: the font scale and the value
+// preference, shrunk with the distance from the eye, at least 0.5.
+float AtModelBaseScale (float fontScale, uint32_t sizePref, bool agentValid, float distanceSquared);
+
 // The projected point of a view-space point after the projection: off
 // screen when w < 0 or x / w, y / w leave [-1, 1]; else the point in a
 // parent of the given size.
@@ -98,6 +184,8 @@ unsigned AtMonologStripTags (wchar_t text[], unsigned level, bool truncate);
 // starts and releases them when it ends.
 void AgentTextInit ();
 void AgentTextDestroy ();
+// The number sheets' materials, made at the first number.
+void AtModelNumberRelease ();
 bool AgentTextIsInitialized ();
 // Places every avoiding floater, once per drawn frame.
 void AgentTextAvoidUpdate ();
@@ -108,5 +196,10 @@ void AgentTextAvoidDeleteAll ();
 int32_t AtBaseProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Create parameter: the agent view's tag record (AvMsgTag).
 int32_t AtNameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Create parameter: the agent view's float text record (AvMsgFloatText).
+int32_t AtFloatProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t AtModelFloatProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Create parameter: the agent view's float value record (AvMsgFloatValue).
+int32_t AtModelNumberProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Create parameter: AtMonologCreate.
 int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -122,6 +122,7 @@ void AgentTextDestroy () {
     if (!s_initialized)
         return;
     AgentTextAvoidDeleteAll();
+    AtModelNumberRelease();
     s_initialized = false;
 }
 
