@@ -347,6 +347,17 @@ bool FloaterAgentIsValid (unsigned agent, const char kind[]) {
     return false;
 }
 
+FrameProc FloaterProc (uint32_t msgId) {
+    switch (msgId) {
+        case UI_MSG_AGENT_FLOAT_TEXT:
+            return AtFloatProc;
+        case UI_MSG_AGENT_FLOAT_VALUE:
+            return AtModelNumberProc;
+        default:
+            return AtModelTextProc;
+    }
+}
+
 // The floaters over agents that the agent view and the modules announce.
 bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
     switch (msgId) {
@@ -380,11 +391,12 @@ bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         }
         case UI_MSG_AGENT_FLOAT_TEXT:
-        case UI_MSG_AGENT_FLOAT_VALUE: {
+        case UI_MSG_AGENT_FLOAT_VALUE:
+        case UI_MSG_AGENT_FLOAT_NOTICE: {
             const unsigned agent = msg ? *static_cast<const unsigned *>(msg) : 0;
             if (!FloaterAgentIsValid(agent, "a rising floater"))
                 return true;
-            if (const FrameId floater = FrameCreate(view, 0x100, AT_CHILD_FLOAT + (int32_t)agent, msgId == UI_MSG_AGENT_FLOAT_TEXT ? AtFloatProc : AtModelNumberProc, msg, nullptr))
+            if (const FrameId floater = FrameCreate(view, 0x100, AT_CHILD_FLOAT + (int32_t)agent, FloaterProc(msgId), msg, nullptr))
                 FrameSetLayer(floater, -7);
             return true;
         }
@@ -393,7 +405,7 @@ bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
     }
 }
 
-constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG, UI_MSG_AGENT_FLOAT_TEXT, UI_MSG_AGENT_FLOAT_VALUE };
+constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG, UI_MSG_AGENT_FLOAT_TEXT, UI_MSG_AGENT_FLOAT_VALUE, UI_MSG_AGENT_FLOAT_NOTICE };
 
 } // namespace
 

@@ -201,5 +201,7 @@ int32_t AtFloatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtModelFloatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Create parameter: the agent view's float value record (AvMsgFloatValue).
 int32_t AtModelNumberProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Create parameter: the agent view's notice record (AvMsgFloatValue).
+int32_t AtModelTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Create parameter: AtMonologCreate.
 int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result);

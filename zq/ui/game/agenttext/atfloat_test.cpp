@@ -219,3 +219,41 @@ TEST_F(RisingFloaters, NumbersAndTextsRiseOverTheirAgentAndEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// A model text whose text never comes, or whose text lays out into no
+// model, ends after the spline's 1.25 s all the same.
+TEST_F(RisingFloaters, ModelTextsWithoutAModelEndOnTheirOwn) {
+    const std::wstring miss = TextEncodeFormat(8, 7, L"Miss", 0);
+    FrameId view = 0;
+    In([&] {
+        view = Create();
+        ASSERT_NE(view, 0u);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(9, at, 50);
+        AvMsgFloatValue silent{ 9, 0, nullptr, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0 };
+        CMsg::Broadcast(UI_MSG_AGENT_FLOAT_NOTICE, &silent, nullptr);
+        EXPECT_NE(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        EXPECT_EQ(AtFloatCount(), 0u); // not started without a model
+        IFrameTimersUpdate(1.2f);
+        EXPECT_NE(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        IFrameTimersUpdate(0.1f);
+        EXPECT_EQ(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        // The test's fonts have no glyphs: the decoded text makes no model.
+        AvMsgFloatValue notice{ 9, 0, miss.c_str(), 0xFFFFFFFF, 0, 0, 0, 0, 0, 0 };
+        CMsg::Broadcast(UI_MSG_AGENT_FLOAT_NOTICE, &notice, nullptr);
+    });
+    Settle();
+    Pass(1);
+    In([&] {
+        EXPECT_NE(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        EXPECT_EQ(AtFloatCount(), 0u);
+        IFrameTimersUpdate(1.3f);
+        EXPECT_EQ(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        GmTestAgentClear();
+    });
+}
+
+} // namespace
