@@ -37,6 +37,15 @@ struct AtMonologCreate {
     uint32_t truncate;
 };
 
+// A party tag: {player, the party's size, colour}.
+struct AtPartyCreate {
+    unsigned player;
+    unsigned count;
+    uint32_t color;
+};
+// The record of a party of count: white for one, else cyan.
+AtPartyCreate AtPartyRecord (unsigned player, unsigned count);
+
 // The flag preference that keeps name tags fully opaque.
 constexpr unsigned AT_PREF_TAGS_OPAQUE = 60;
 
@@ -184,6 +193,9 @@ unsigned AtMonologStripTags (wchar_t text[], unsigned level, bool truncate);
 // starts and releases them when it ends.
 void AgentTextInit ();
 void AgentTextDestroy ();
+// The party icon's list.
+void AtPartyInit ();
+void AtPartyDestroy ();
 // The number sheets' materials, made at the first number.
 void AtModelNumberRelease ();
 bool AgentTextIsInitialized ();
@@ -203,5 +215,7 @@ int32_t AtModelFloatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtModelNumberProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Create parameter: the agent view's notice record (AvMsgFloatValue).
 int32_t AtModelTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Create parameter: AtPartyCreate.
+int32_t AtPartyProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Create parameter: AtMonologCreate.
 int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -3,6 +3,7 @@
 // avoidance, and the game view's tags and bubbles from broadcasts.
 #include "zq/ui/game/agenttext/agenttext.h"
 
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avagent.h"
@@ -228,6 +229,46 @@ TEST_F(AgentTextView, TheViewShowsUpdatesAndHidesNameTagsAndReplacesBubbles) {
         EXPECT_EQ(AgentTextAvoidCount(), 0u);
         EXPECT_FALSE(AgentTextIsInitialized());
         GmTestAgentClear();
+    });
+}
+
+} // namespace
+
+namespace {
+
+std::wstring CodedOf (FrameId text) {
+    TArray<wchar_t> coded;
+    CtlTextGetCodedText(text, &coded);
+    return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
+}
+
+// A party of one shows the player's name; a larger one its size and the
+// party icon.
+TEST_F(AgentTextView, PartyTagsOfOneAndOfFour) {
+    In([&] {
+        AgentTextInit();
+        struct Case {
+            unsigned count;
+            uint32_t color;
+            bool name;
+        };
+        for (const Case & c : { Case{ 1, 0xFFFFFFFF, true }, Case{ 4, 0xFF00FFFF, false } }) {
+            SCOPED_TRACE(c.count);
+            AtPartyCreate record = AtPartyRecord(3, c.count);
+            EXPECT_EQ(record.color, c.color);
+            const FrameId tag = FrameCreate(UiGetRootFrame(), 0x100, AT_CHILD_PARTY + 1, AtPartyProc, &record, nullptr);
+            ASSERT_NE(tag, 0u);
+            EXPECT_EQ(FrameGetChild(tag, 5) != 0, c.name);
+            EXPECT_EQ(FrameGetChild(tag, 6) != 0, !c.name);
+            if (!c.name) {
+                EXPECT_EQ(CodedOf(FrameGetChild(tag, 4)), std::wstring(TextEncodeFormat(4, 1, 4u, 0)));
+            }
+            EXPECT_FALSE(FrameIsShown(tag)); // until the avoidance shows it
+            EXPECT_EQ(AgentTextAvoidCount(), 1u);
+            FrameDestroy(tag);
+            EXPECT_EQ(AgentTextAvoidCount(), 0u);
+        }
+        AgentTextDestroy();
     });
 }
 

@@ -116,6 +116,7 @@ bool AgentTextIsInitialized () {
 void AgentTextInit () {
     ASSERT(!s_initialized);
     s_initialized = true;
+    AtPartyInit();
 }
 
 void AgentTextDestroy () {
@@ -123,6 +124,7 @@ void AgentTextDestroy () {
         return;
     AgentTextAvoidDeleteAll();
     AtModelNumberRelease();
+    AtPartyDestroy();
     s_initialized = false;
 }
 
