@@ -92,9 +92,16 @@ TEST_F(CharActionButton, PressOpensAndClosesTheListAndAClickedItemIsChosen) {
         Press(item, FRAME_MSG_MOUSE_UP);
         EXPECT_EQ(Chosen(), (std::vector<uint32_t>{ 2 }));
         EXPECT_EQ(FrameGetChild(button, 0), 0u);
-        // Releasing the button without a drag chooses nothing.
+        // Releasing the button without a drag chooses nothing, nor does a
+        // drag released over no item.
         Press(button, FRAME_MSG_MOUSE_DOWN);
         Press(button, FRAME_MSG_MOUSE_UP);
+        FrameMsgMouse away{};
+        away.x = 500;
+        away.y = 500;
+        away.buttonState = 1;
+        CMsg::Lookup(button)->msg.Send(FRAME_MSG_MOUSE_MOVE, &away, nullptr);
+        CMsg::Lookup(button)->msg.Send(FRAME_MSG_MOUSE_UP, &away, nullptr);
         EXPECT_EQ(Chosen().size(), 1u);
         FrameDestroy(FrameGetParent(button));
     });
