@@ -189,6 +189,16 @@ float AtNameDistanceOpacity (float distanceSquared);
 // cut text keeps 28 characters and "...". Returns the new length.
 unsigned AtMonologStripTags (wchar_t text[], unsigned level, bool truncate);
 
+// The speech bubble's grid: six columns (the tail in the third, 8 wide,
+// under the anchor) and four rows from the top.
+struct AtBubbleGrid {
+    float x[6];
+    float y[4];
+};
+void AtMonologBubbleGrid (const MathRect & contentRect, float tailAt, float width, AtBubbleGrid * grid);
+// The bubble's material, made at the first bubble.
+void AtMonologRelease ();
+
 // The shared resources of all floaters; the game view makes them when it
 // starts and releases them when it ends.
 void AgentTextInit ();

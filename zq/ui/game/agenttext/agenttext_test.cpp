@@ -4,6 +4,7 @@
 #include "zq/ui/game/agenttext/agenttext.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avagent.h"
@@ -220,6 +221,14 @@ TEST_F(AgentTextView, TheViewShowsUpdatesAndHidesNameTagsAndReplacesBubbles) {
         CMsg::Broadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
         EXPECT_EQ(Children(view, AT_CHILD_MONOLOG + 7), 1u);
         EXPECT_EQ(AgentTextAvoidCount(), 2u);
+        // Shown, the bubble and the tag draw.
+        const FrameId bubble = FrameGetChild(view, AT_CHILD_MONOLOG + 7);
+        FrameShow(bubble, 1);
+        FrameShow(name, 1);
+        IFrameLayoutPass();
+        frgr::ClearCalls();
+        IFrameCacheDraw(0.02f);
+        EXPECT_FALSE(frgr::Commands().empty());
 
         unsigned agent = 7;
         CMsg::Broadcast(UI_MSG_AGENT_TAG_HIDE, &agent, nullptr);
@@ -270,6 +279,23 @@ TEST_F(AgentTextView, PartyTagsOfOneAndOfFour) {
         }
         AgentTextDestroy();
     });
+}
+
+} // namespace
+
+namespace {
+
+// The bubble's tail sits under the anchor, kept 4 units inside either
+// corner of a bubble 100 wide.
+TEST(AgentTextMonolog, TheTailFollowsTheAnchorWithinTheBubble) {
+    const std::pair<float, float> cases[] = { { 50, 46 }, { -20, 4 }, { 2, 4 }, { 95, 88 }, { 300, 88 } };
+    for (const auto & [tailAt, left] : cases) {
+        SCOPED_TRACE(tailAt);
+        AtBubbleGrid grid;
+        AtMonologBubbleGrid(MathRect{ 0, 0, 100, 40 }, tailAt, 100, &grid);
+        EXPECT_EQ(std::vector<float>(grid.x, grid.x + 6), (std::vector<float>{ 0, 4, left, left + 8, 96, 100 }));
+        EXPECT_EQ(std::vector<float>(grid.y, grid.y + 4), (std::vector<float>{ 40, 36, 10, 0 }));
+    }
 }
 
 } // namespace

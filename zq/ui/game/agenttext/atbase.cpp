@@ -125,6 +125,7 @@ void AgentTextDestroy () {
     AgentTextAvoidDeleteAll();
     AtModelNumberRelease();
     AtPartyDestroy();
+    AtMonologRelease();
     s_initialized = false;
 }
 

@@ -4,10 +4,19 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "zq/chat/chat.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
 
 #include <algorithm>
@@ -69,6 +78,60 @@ unsigned StripParagraphs (wchar_t text[], unsigned length) {
     return out + (length - in);
 }
 
+constexpr uint32_t BUBBLE_ART = 144538;
+HGrMaterial s_bubbleMaterial;
+
+HGrMaterial BubbleMaterial () {
+    if (!s_bubbleMaterial) {
+        HGrTexture texture = GrTextureCreateFromFile(UiArtPath(BUBBLE_ART).chars, 48);
+        const uint32_t op = 7, flags = 402;
+        s_bubbleMaterial = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 992, 0);
+        if (texture)
+            HandleClose(texture);
+    }
+    return s_bubbleMaterial;
+}
+
+struct BubbleVertex {
+    float x, y, z, u, v;
+};
+
+void AddBubble (const CAgentTextMonolog & t, const MathRect & r) {
+    AtBubbleGrid grid;
+    AtMonologBubbleGrid(r, t.m_anchor.x - t.m_pos.x, t.m_rect.right - t.m_rect.left, &grid);
+    static constexpr float U[6] = { 0, 0.0625f, 0.4375f, 0.5625f, 0.9375f, 1 };
+    static constexpr float V[4] = { 0, 0.0625f, 0.84375f, 1 };
+    // The geometry set takes both blocks.
+    BubbleVertex * vertices = static_cast<BubbleVertex *>(ALLOC(sizeof(BubbleVertex) * 24));
+    uint16_t * indices = static_cast<uint16_t *>(ALLOC(sizeof(uint16_t) * 90));
+    for (unsigned row = 0; row < 4; ++row)
+        for (unsigned col = 0; col < 6; ++col)
+            vertices[row * 6 + col] = BubbleVertex{ grid.x[col], grid.y[row], 0, U[col], V[row] };
+    unsigned n = 0;
+    for (unsigned row = 0; row < 3; ++row) {
+        for (unsigned col = 0; col < 5; ++col) {
+            const uint16_t a = (uint16_t)(row * 6 + col), b = (uint16_t)(a + 1), c = (uint16_t)(a + 6), d = (uint16_t)(a + 7);
+            const uint16_t cell[6] = { a, b, c, c, b, d };
+            for (uint16_t i : cell)
+                indices[n++] = i;
+        }
+    }
+    HGrGeoset geoset = GrGeosetCreate(24, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 90, indices, GR_GEOSET_OWN_INDICES | GR_GEOSET_OWN_VERTICES);
+    if (!geoset)
+        return;
+    HGrMaterial material = BubbleMaterial();
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(geoset);
+    if (!model)
+        return;
+    const uint32_t color = 0x00FFFFFFu | (uint32_t)(FrameGetOpacity(t.m_frameId) * 255.0f) << 24;
+    GrModelSetColor(model, &color);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    FrameAddModelContent(t.m_frameId, 1, &model, 0);
+    HandleClose(model);
+}
+
 CAgentTextMonolog * Get (const FrameMsgHdr & hdr) {
     return hdr.param ? static_cast<CAgentTextMonolog *>(*hdr.param) : nullptr;
 }
@@ -96,6 +159,21 @@ void ShowDecoded (CAgentTextMonolog & t) {
 }
 
 } // namespace
+
+void AtMonologBubbleGrid (const MathRect & r, float tailAt, float width, AtBubbleGrid * grid) {
+    const float t = std::clamp(tailAt, 0.0f, std::max(width, 0.0f));
+    const float tailLeft = std::max(std::min(t - 4, (r.x1 - r.x0) - 12), 4.0f);
+    const float x[6] = { r.x0, r.x0 + 4, r.x0 + tailLeft, r.x0 + tailLeft + 8, r.x1 - 4, r.x1 };
+    const float y[4] = { r.y1, r.y1 - 4, r.y0 + 10, r.y0 };
+    std::copy(x, x + 6, grid->x);
+    std::copy(y, y + 4, grid->y);
+}
+
+void AtMonologRelease () {
+    if (s_bubbleMaterial)
+        HandleClose(s_bubbleMaterial);
+    s_bubbleMaterial = nullptr;
+}
 
 unsigned AtMonologStripTags (wchar_t text[], unsigned level, bool truncate) {
     const unsigned before = (unsigned)std::wcslen(text);
@@ -159,6 +237,10 @@ int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameFade(hdr.frameId, 1, 0, 1, 1);
                 return 0;
             }
+            break;
+        case FRAME_MSG_UPDATE_CONTENT:
+            if (const FrameMsgUpdateContent * content = static_cast<const FrameMsgUpdateContent *>(msg); content && (content->invalidLayers & 1))
+                AddBubble(*t, content->rect);
             break;
         case FRAME_MSG_GET_MARGINS:
             if (result)
