@@ -221,7 +221,9 @@ TEST_F(AgentTextView, TheViewShowsUpdatesAndHidesNameTagsAndReplacesBubbles) {
         CMsg::Broadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
         EXPECT_EQ(Children(view, AT_CHILD_MONOLOG + 7), 1u);
         EXPECT_EQ(AgentTextAvoidCount(), 2u);
-        // Shown, the bubble and the tag draw.
+        // Shown, the bubble and the described tag draw.
+        tag.title = guard.c_str();
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_UPDATE, &tag, nullptr);
         const FrameId bubble = FrameGetChild(view, AT_CHILD_MONOLOG + 7);
         FrameShow(bubble, 1);
         FrameShow(name, 1);

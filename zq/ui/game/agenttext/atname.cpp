@@ -8,6 +8,7 @@
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmcam.h"
 
 #include <algorithm>
@@ -18,6 +19,10 @@ constexpr int32_t CHILD_NAME = 0;
 constexpr int32_t CHILD_DESCRIPTION = 1;
 constexpr uint32_t TEXT_STYLE = 0x300;
 constexpr float MEASURE_WIDTH_MAX = 400;
+constexpr uint32_t ART_MARKER = 379423;
+constexpr uint32_t ART_BACKGROUND = 143005;
+constexpr uint32_t ART_MODE = 7;
+constexpr uint32_t LAYER_MARKER = 5;
 
 class CAgentTextName : public CAgentTextAvoid {
 public:
@@ -111,6 +116,25 @@ void Layout (FrameId frame, float w, float h) {
         FrameSetRect(description, MathVec2{ 1, 1 }, MathVec2{ w - 2, h - n.y - 6 });
 }
 
+// The marker beside a marked tag and the framed background of a tag with
+// a description; false leaves the plain background to the base.
+bool Content (const CAgentTextName & t, const FrameMsgUpdateContent & content) {
+    const MathRect & r = content.rect;
+    if ((t.m_flags & AT_FLAG_MARKED) && (content.invalidLayers & (1u << LAYER_MARKER))) {
+        const float h = r.y1 - r.y0;
+        const uint32_t piece[4] = { 0, 0, 32, 32 };
+        FrameAddArtContent(t.m_frameId, MathRect{ r.x1 - 2, r.y0 - 3, r.x1 + 8 + h, r.y1 + 7 }, UiArtPath(ART_MARKER).chars, { 32, 32 }, piece, ART_MODE, 0, LAYER_MARKER, nullptr);
+    }
+    if (!(t.m_flags & AT_FLAG_BACKGROUND))
+        return true;
+    const FrameId description = FrameGetChild(t.m_frameId, CHILD_DESCRIPTION);
+    if (!description || !FrameIsShown(description))
+        return false;
+    if (content.invalidLayers & 1)
+        FrameAddArtGridContentThirds(t.m_frameId, MathRect{ r.x0 - 7, r.y0 - 9, r.x1 + 7, r.y1 + 9 }, UiArtPath(ART_BACKGROUND).chars, { 32, 32 }, ART_MODE, 0, 0, nullptr);
+    return true;
+}
+
 } // namespace
 
 float AtNameDistanceOpacity (float distanceSquared) {
@@ -173,6 +197,11 @@ int32_t AtNameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (const FrameMsgMeasure * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size)
                 Measure(hdr.frameId, *measure);
             return 0;
+        case FRAME_MSG_UPDATE_CONTENT:
+            if (const FrameMsgUpdateContent * content = static_cast<const FrameMsgUpdateContent *>(msg))
+                if (Content(*t, *content))
+                    return 0;
+            break;
         case FRAME_MSG_LAYOUT:
             if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
                 Layout(hdr.frameId, layout->width, layout->height);
