@@ -3,6 +3,7 @@
 // HUD elements, its layout, the full-screen world map, the scene it draws
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
@@ -18,6 +19,7 @@
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avagent.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
@@ -334,6 +336,78 @@ constexpr uint32_t WORLD_MAP_OPEN = 2;
 constexpr uint32_t TIMER_ERROR_FADE = 0;
 constexpr uint32_t TIMER_WORLD_MAP = 1;
 
+void DestroyChildren (FrameId view, int32_t childId) {
+    while (const FrameId child = FrameGetChild(view, childId))
+        FrameDestroy(child);
+}
+
+bool FloaterAgentIsValid (unsigned agent, const char kind[]) {
+    if (agent && agent <= AT_AGENT_MAX)
+        return true;
+    LogMsg(2, "Game view: %s for agent %u refused", kind, agent);
+    return false;
+}
+
+FrameProc FloaterProc (uint32_t msgId) {
+    switch (msgId) {
+        case UI_MSG_AGENT_FLOAT_TEXT:
+            return AtFloatProc;
+        case UI_MSG_AGENT_FLOAT_VALUE:
+            return AtModelNumberProc;
+        default:
+            return AtModelTextProc;
+    }
+}
+
+// The floaters over agents that the agent view and the modules announce.
+bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
+    switch (msgId) {
+        case UI_MSG_AGENT_TAG_SHOW: {
+            const AvMsgTag * tag = static_cast<const AvMsgTag *>(msg);
+            if (!tag || !FloaterAgentIsValid(tag->agent, "a name tag"))
+                return true;
+            if (!tag->name) {
+                LogMsg(2, "Game view: name tag for agent %u without a name refused", tag->agent);
+                return true;
+            }
+            // A second show of the same agent's tag updates the first.
+            if (const FrameId old = FrameGetChild(view, AT_CHILD_NAME + (int32_t)tag->agent)) {
+                FrameSendMessage(old, UI_MSG_AGENT_TAG_UPDATE, msg, nullptr);
+                return true;
+            }
+            FrameCreate(view, 0x100, AT_CHILD_NAME + (int32_t)tag->agent, AtNameProc, msg, nullptr);
+            return true;
+        }
+        case UI_MSG_AGENT_TAG_HIDE:
+            if (msg && *static_cast<const unsigned *>(msg) <= AT_AGENT_MAX)
+                DestroyChildren(view, AT_CHILD_NAME + (int32_t) * static_cast<const unsigned *>(msg));
+            return true;
+        case UI_MSG_AGENT_MONOLOG: {
+            const AtMonologCreate * create = static_cast<const AtMonologCreate *>(msg);
+            if (!create || !FloaterAgentIsValid(create->agent, "a speech bubble"))
+                return true;
+            DestroyChildren(view, AT_CHILD_MONOLOG + (int32_t)create->agent);
+            if (const FrameId bubble = FrameCreate(view, 0x100, AT_CHILD_MONOLOG + (int32_t)create->agent, AtMonologProc, msg, nullptr))
+                FrameSetLayer(bubble, -7);
+            return true;
+        }
+        case UI_MSG_AGENT_FLOAT_TEXT:
+        case UI_MSG_AGENT_FLOAT_VALUE:
+        case UI_MSG_AGENT_FLOAT_NOTICE: {
+            const unsigned agent = msg ? *static_cast<const unsigned *>(msg) : 0;
+            if (!FloaterAgentIsValid(agent, "a rising floater"))
+                return true;
+            if (const FrameId floater = FrameCreate(view, 0x100, AT_CHILD_FLOAT + (int32_t)agent, FloaterProc(msgId), msg, nullptr))
+                FrameSetLayer(floater, -7);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG, UI_MSG_AGENT_FLOAT_TEXT, UI_MSG_AGENT_FLOAT_VALUE, UI_MSG_AGENT_FLOAT_NOTICE };
+
 } // namespace
 
 bool GmViewIsAgentViewRunning () {
@@ -490,6 +564,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (GmContextExists())
                 PersonReset();
             StartAgentView();
+            AgentTextInit();
+            for (uint32_t msgId : FLOATER_MESSAGES)
+                FrameSubscribe(view, msgId);
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             CreateHud(view);
@@ -530,6 +607,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameBroadcast(0x1000009b, nullptr, nullptr);
             s_layoutSize[0] = s_layoutSize[1] = 0;
             s_scene.ArraySetAlloc(0, 0);
+            AgentTextDestroy();
             StopAgentView();
             break;
         case FRAME_MSG_CLASS_QUERY:
@@ -569,6 +647,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_FRAME:
             if (msg)
                 GmViewCameraFrame(view, *static_cast<const FrameMsgFrame *>(msg));
+            AgentTextAvoidUpdate();
             break;
         case FRAME_MSG_PRE_DRAW:
             if (msg)
@@ -613,6 +692,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         default:
             if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
+                return 0;
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && FloaterMessage(view, hdr.msgId, msg))
                 return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))
                 return 0;

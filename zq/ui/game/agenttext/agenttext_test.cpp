@@ -1,0 +1,303 @@
+// Text floaters over agents: the anchor's projection and clamps, the
+// name tag's distance opacity, the speech text's clean-up, the overlap
+// avoidance, and the game view's tags and bubbles from broadcasts.
+#include "zq/ui/game/agenttext/agenttext.h"
+
+#include "engine/controls/ctl.h"
+#include "engine/frame/frgrtest.h"
+#include "engine/frame/frlocal.h"
+#include "engine/text/text.h"
+#include "zq/agentview/avagent.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
+#include "zq/ui/uitest.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(AgentTextAnchor, OnScreenOnlyInsideTheUnitSquareInFrontOfTheEye) {
+    struct Case {
+        MathVec3 projected;
+        bool onScreen;
+        MathVec2 anchor;
+    };
+    const MathVec2 parent{ 800, 600 };
+    const Case cases[] = {
+        { { 0, 0, 2 }, true, { 400, 300 } },
+        { { -2, -2, 2 }, true, { 0, 0 } }, // the lower left edge
+        { { 2, 2, 2 }, true, { 800, 600 } }, // the upper right edge
+        { { 2.01f, 0, 2 }, false, {} },
+        { { 0, -2.01f, 2 }, false, {} },
+        { { 0, 0, -1 }, false, {} }, // behind the eye
+        { { 1, 0.5f, 4 }, true, { 500, 337.5f } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.projected.x << "," << c.projected.y << "," << c.projected.z);
+        MathVec2 anchor{ -1, -1 };
+        EXPECT_EQ(AgentTextMapAnchor(c.projected, parent, &anchor), c.onScreen);
+        if (c.onScreen) {
+            EXPECT_FLOAT_EQ(anchor.x, c.anchor.x);
+            EXPECT_FLOAT_EQ(anchor.y, c.anchor.y);
+        }
+    }
+}
+
+TEST(AgentTextAnchor, RectanglesStayBetweenOneAndWidthLessOne) {
+    struct Case {
+        float centreX;
+        float left, right;
+    };
+    // A 40 × 20 tag in a view 800 wide.
+    const Case cases[] = {
+        { 400, 380, 420 },
+        { 790, 759, 799 }, // past the right edge: ends at width - 1
+        { 5, 1, 41 }, // past the left edge: starts at 1
+        { 21, 1, 41 },
+        { 779, 759, 799 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.centreX);
+        const AtRect r = AgentTextPlaceRect(MathVec2{ c.centreX, 100 }, MathVec2{ 40, 20 }, 800);
+        EXPECT_FLOAT_EQ(r.left, c.left);
+        EXPECT_FLOAT_EQ(r.right, c.right);
+        EXPECT_FLOAT_EQ(r.bottom, 90);
+        EXPECT_FLOAT_EQ(r.top, 110);
+    }
+    // Wider than the view: it ends at width - 1.
+    const AtRect wide = AgentTextPlaceRect(MathVec2{ 50, 0 }, MathVec2{ 200, 10 }, 100);
+    EXPECT_FLOAT_EQ(wide.right, 99);
+}
+
+TEST(AgentTextName, OpacityFallsFromOneThousandToThreeThousandUnits) {
+    const std::pair<float, float> cases[] = { { 0, 1 }, { 1000, 1 }, { 2000, 0.83125f }, { 3000, 0.55f }, { 5000, 0.55f } };
+    for (const auto & [distance, opacity] : cases) {
+        SCOPED_TRACE(distance);
+        EXPECT_NEAR(AtNameDistanceOpacity(distance * distance), opacity, 1e-5f);
+    }
+}
+
+TEST(AgentTextMonolog, SpeechTextsLoseTheirTagsAndLongOnesAreCut) {
+    struct Case {
+        const wchar_t * in;
+        bool truncate;
+        const wchar_t * out;
+    };
+    const std::wstring forty(40, L'a');
+    const std::wstring thirtyOne(31, L'b');
+    const Case cases[] = {
+        { L"x[A;B]y[C;D]z", false, L"x[A]y[C]z" },
+        // The scan stops at the first "<" that begins no paragraph tag.
+        { L"a<p>b<q>c<p>d", false, L"ab<q>c<p>d" },
+        { L"<p><p>e", false, L"e" },
+        // A bracket without a well-formed tag ends the bracket scan.
+        { L"x[;B]y[C;D]", false, L"x[;B]y[C;D]" },
+        { L"x[A;]y[C;D]", false, L"x[A;]y[C;D]" },
+        { L"[A;B", false, L"[A;B" },
+        { L"[Apple;12]", false, L"[Apple]" },
+        { forty.c_str(), true, L"aaaaaaaaaaaaaaaaaaaaaaaaaaaa..." },
+        { forty.c_str(), false, forty.c_str() },
+        { thirtyOne.c_str(), true, thirtyOne.c_str() }, // 32 stored with the terminator: kept
+        { L"", true, L"" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.in, c.in + std::wcslen(c.in)));
+        std::vector<wchar_t> text(c.in, c.in + std::wcslen(c.in) + 1);
+        const unsigned length = AtMonologStripTags(text.data(), 0, c.truncate);
+        EXPECT_EQ(std::wstring(text.data()), std::wstring(c.out));
+        EXPECT_EQ(length, std::wcslen(c.out));
+    }
+}
+
+// An avoiding floater without a frame whose rectangle the test gives.
+class TestTag : public CAgentTextAvoid {
+public:
+    TestTag(AtRect rect, bool onScreen = true)
+        : CAgentTextAvoid(0, 1), m_given(rect), m_onScreen(onScreen) {}
+    void Update () override {
+        m_flags = m_onScreen ? (m_flags & ~AT_FLAG_OFFSCREEN) : (m_flags | AT_FLAG_OFFSCREEN);
+        m_rect = m_given;
+        m_pos = MathVec2{ m_given.left, m_given.bottom };
+    }
+    AtRect m_given;
+    bool m_onScreen;
+};
+
+TEST(AgentTextAvoid, HigherTagsArePushedUpUntilTheyClearEveryTagBelow) {
+    struct Case {
+        const char * name;
+        std::vector<AtRect> rects;
+        std::vector<bool> onScreen;
+        std::vector<float> bottoms; // after the avoidance
+    };
+    const Case cases[] = {
+        // Equal tags: the later one rises by exactly the other's height.
+        { "equal", { { 0, 0, 40, 20 }, { 0, 0, 40, 20 } }, { true, true }, { 0, 20 } },
+        { "side by side", { { 0, 0, 40, 20 }, { 40, 5, 80, 25 } }, { true, true }, { 0, 5 } },
+        { "a stack of three", { { 0, 0, 40, 20 }, { 0, 2, 40, 22 }, { 0, 4, 40, 24 } }, { true, true, true }, { 0, 20, 40 } },
+        // Sorted by centre, not by age: the lower tag stays.
+        { "by height", { { 0, 10, 40, 30 }, { 0, 0, 40, 20 } }, { true, true }, { 20, 0 } },
+        // Clearing the nearest tag lands the third in the tall first one:
+        // the walk restarts and lifts it again.
+        { "restart", { { 0, 0, 10, 30 }, { 20, 11, 30, 21 }, { 0, 12, 30, 22 } }, { true, true, true }, { 0, 11, 30 } },
+        // Off-screen tags are skipped and push nobody.
+        { "off screen", { { 0, 0, 40, 20 }, { 0, 0, 40, 20 } }, { false, true }, { 0, 0 } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TestTag *> tags;
+        for (size_t i = 0; i < c.rects.size(); ++i)
+            tags.push_back(new TestTag(c.rects[i], c.onScreen[i]));
+        EXPECT_EQ(AgentTextAvoidCount(), c.rects.size());
+        for (int frame = 0; frame < 2; ++frame) { // every frame places afresh
+            AgentTextAvoidUpdate();
+            for (size_t i = 0; i < tags.size(); ++i) {
+                if (!c.onScreen[i])
+                    continue;
+                EXPECT_FLOAT_EQ(tags[i]->m_rect.bottom, c.bottoms[i]) << i;
+                EXPECT_FLOAT_EQ(tags[i]->m_pos.y, c.bottoms[i]) << i;
+            }
+        }
+        // A tag deleted between frames leaves the others' order sound.
+        delete tags.front();
+        AgentTextAvoidUpdate();
+        for (size_t i = 1; i < tags.size(); ++i)
+            delete tags[i];
+        EXPECT_EQ(AgentTextAvoidCount(), 0u);
+    }
+}
+
+class AgentTextView : public uitest::RootInterface {
+protected:
+    static FrameId Create () {
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        return FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+    }
+    static unsigned Children (FrameId view, int32_t childId) {
+        unsigned count = 0;
+        for (FrameId child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, child))
+            count += FrameGetChildId(child) == childId ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(AgentTextView, TheViewShowsUpdatesAndHidesNameTagsAndReplacesBubbles) {
+    In([&] {
+        GmFlatMap map;
+        const FrameId view = Create();
+        ASSERT_NE(view, 0u);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(7, at, 50);
+        const std::wstring rurik = TextEncodeFormat(8, 7, L"Rurik", 0);
+        const std::wstring guard = TextEncodeFormat(8, 7, L"Guard", 0);
+        const std::wstring hail = TextEncodeFormat(8, 7, L"Hail", 0);
+        AvMsgTag tag{ 7, 1, 1, rurik.c_str(), -6, 0xFFFF0000, 0, 0, nullptr, 0, 0 };
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_SHOW, &tag, nullptr);
+        const FrameId name = FrameGetChild(view, AT_CHILD_NAME + 7);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(AgentTextAvoidCount(), 1u);
+        // The description line shows only with a description.
+        ASSERT_NE(FrameGetChild(name, 1), 0u);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(name, 1)));
+        tag.title = guard.c_str();
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_SHOW, &tag, nullptr);
+        EXPECT_EQ(Children(view, AT_CHILD_NAME + 7), 1u);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(name, 1)));
+        tag.title = nullptr;
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_UPDATE, &tag, nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(name, 1)));
+
+        // Agents whose ids would reach the next kind's children are refused.
+        AvMsgTag distant = tag;
+        distant.agent = 0x1000000;
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_SHOW, &distant, nullptr);
+        EXPECT_EQ(AgentTextAvoidCount(), 1u);
+
+        AtMonologCreate speech{ 7, hail.c_str(), 2500, 0 };
+        CMsg::Broadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
+        CMsg::Broadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
+        EXPECT_EQ(Children(view, AT_CHILD_MONOLOG + 7), 1u);
+        EXPECT_EQ(AgentTextAvoidCount(), 2u);
+        // Shown, the bubble and the described tag draw.
+        tag.title = guard.c_str();
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_UPDATE, &tag, nullptr);
+        const FrameId bubble = FrameGetChild(view, AT_CHILD_MONOLOG + 7);
+        FrameShow(bubble, 1);
+        FrameShow(name, 1);
+        IFrameLayoutPass();
+        frgr::ClearCalls();
+        IFrameCacheDraw(0.02f);
+        EXPECT_FALSE(frgr::Commands().empty());
+
+        unsigned agent = 7;
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_HIDE, &agent, nullptr);
+        EXPECT_EQ(FrameGetChild(view, AT_CHILD_NAME + 7), 0u);
+        EXPECT_EQ(AgentTextAvoidCount(), 1u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        EXPECT_EQ(AgentTextAvoidCount(), 0u);
+        EXPECT_FALSE(AgentTextIsInitialized());
+        GmTestAgentClear();
+    });
+}
+
+} // namespace
+
+namespace {
+
+std::wstring CodedOf (FrameId text) {
+    TArray<wchar_t> coded;
+    CtlTextGetCodedText(text, &coded);
+    return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
+}
+
+// A party of one shows the player's name; a larger one its size and the
+// party icon.
+TEST_F(AgentTextView, PartyTagsOfOneAndOfFour) {
+    In([&] {
+        AgentTextInit();
+        struct Case {
+            unsigned count;
+            uint32_t color;
+            bool name;
+        };
+        for (const Case & c : { Case{ 1, 0xFFFFFFFF, true }, Case{ 4, 0xFF00FFFF, false } }) {
+            SCOPED_TRACE(c.count);
+            AtPartyCreate record = AtPartyRecord(3, c.count);
+            EXPECT_EQ(record.color, c.color);
+            const FrameId tag = FrameCreate(UiGetRootFrame(), 0x100, AT_CHILD_PARTY + 1, AtPartyProc, &record, nullptr);
+            ASSERT_NE(tag, 0u);
+            EXPECT_EQ(FrameGetChild(tag, 5) != 0, c.name);
+            EXPECT_EQ(FrameGetChild(tag, 6) != 0, !c.name);
+            if (!c.name) {
+                EXPECT_EQ(CodedOf(FrameGetChild(tag, 4)), std::wstring(TextEncodeFormat(4, 1, 4u, 0)));
+            }
+            EXPECT_FALSE(FrameIsShown(tag)); // until the avoidance shows it
+            EXPECT_EQ(AgentTextAvoidCount(), 1u);
+            FrameDestroy(tag);
+            EXPECT_EQ(AgentTextAvoidCount(), 0u);
+        }
+        AgentTextDestroy();
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The bubble's tail sits under the anchor, kept 4 units inside either
+// corner of a bubble 100 wide.
+TEST(AgentTextMonolog, TheTailFollowsTheAnchorWithinTheBubble) {
+    const std::pair<float, float> cases[] = { { 50, 46 }, { -20, 4 }, { 2, 4 }, { 95, 88 }, { 300, 88 } };
+    for (const auto & [tailAt, left] : cases) {
+        SCOPED_TRACE(tailAt);
+        AtBubbleGrid grid;
+        AtMonologBubbleGrid(MathRect{ 0, 0, 100, 40 }, tailAt, 100, &grid);
+        EXPECT_EQ(std::vector<float>(grid.x, grid.x + 6), (std::vector<float>{ 0, 4, left, left + 8, 96, 100 }));
+        EXPECT_EQ(std::vector<float>(grid.y, grid.y + 4), (std::vector<float>{ 40, 36, 10, 0 }));
+    }
+}
+
+} // namespace
