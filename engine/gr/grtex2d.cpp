@@ -481,20 +481,27 @@ public:
                 return other->m_mods.front() == mod && (other->m_ready || (mod->kind == MOD_COPY && other == mod->target));
             };
             if (other && !otherReady()) {
+                // A load or a run of the other queue may apply this very
+                // change and let go of the other texture's last reference:
+                // it is held until this step is done.
+                other->HandleObjectAddRef();
                 if (!budgeted && other->m_file && other->m_file->pending)
                     other->LoadFile(true, nullptr);
-                if (!budgeted && !otherReady() && other->m_mods.front() != mod) {
+                bool again = m_mods.empty() || m_mods.front() != mod;
+                bool wait = false;
+                if (!again && !budgeted && !otherReady() && other->m_mods.front() != mod) {
                     // Data asked for now: the other texture's earlier
                     // changes go first, then this queue is read again.
                     size_t before = other->m_mods.size();
-                    other->HandleObjectAddRef();
                     other->RunMods(false);
-                    bool moved = other->m_mods.size() != before;
-                    other->HandleObjectRelease();
-                    if (moved)
-                        continue;
+                    again = other->m_mods.size() != before || m_mods.empty() || m_mods.front() != mod;
                 }
-                if (m_mods.empty() || m_mods.front() != mod || !otherReady())
+                if (!again)
+                    wait = !otherReady();
+                other->HandleObjectRelease();
+                if (again)
+                    continue;
+                if (wait)
                     break;
             }
             if (!m_ready && mod->target != this)

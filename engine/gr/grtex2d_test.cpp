@@ -395,3 +395,25 @@ TEST_F(GrTextureArchiveTest, AFrameDecodesFilesUntilItPassesTheBudget) {
         HandleClose(t);
     }
 }
+
+// A blit from a file texture still loading, whose handle is closed at
+// once: the queued blit keeps the file's data until it has run.
+TEST_F(GrTexture2dTest, ABlitFromAFileStillLoadingOutlivesItsHandle) {
+    std::wstring path = WriteFile(L"Blitted.tga", { "TGA ", GR_FORMAT_ARGB8888, 4, 4, 1, 0, {}, Argb(16, 0x20) });
+    void ** bits = GrImageAlloc(GR_FORMAT_ARGB8888, { 8, 8 }, 1, nullptr);
+    std::memset(bits[0], 0, 8 * 8 * 4);
+    HGrTexture dest = GrTextureCreate({ bits, GR_FORMAT_ARGB8888, { 8, 8 }, 1, GR_TEXTURE_ENABLE_MODIFICATION });
+    GrImageFree(bits);
+    HGrTexture source = GrTextureCreateFromFile(path.c_str(), 0);
+    const uint32_t rect[4] = { 0, 0, 4, 4 };
+    GrTextureBlt(dest, { 2, 2 }, source, rect, 0, 0);
+    HandleClose(source);
+    for (unsigned frame = 0; frame < 8; ++frame) {
+        IGrTextureProcessFiles();
+        IGrTextureEndFrame();
+    }
+    const std::vector<uint32_t> p = Pixels(dest);
+    EXPECT_EQ(p[2 * 8 + 2] >> 24, 0xffu);
+    EXPECT_EQ(p[0], 0u);
+    HandleClose(dest);
+}
