@@ -438,6 +438,7 @@ TEST_F(Act, TheMatrixCardStep) {
             EXPECT_FALSE(FrameIsShown(login));
             const FrameId card = FrameGetChild(screen, ACT_FR_CHILD_DIALOGS + (int32_t)ACT_DLG_MATRIX_CARD);
             ASSERT_TRUE(card);
+            EXPECT_EQ(FrameGetFocus(), FrameGetChild(card, ACT_MATRIX_CHILD_ANSWER)) << "the answer is typed at once";
             wchar_t ch = 0;
             EXPECT_EQ(ActMatrixCellType(card, 55, &ch), ACT_MATRIX_CELL_CHALLENGE);
             EXPECT_EQ(ch, L'2');

@@ -55,6 +55,7 @@ public:
     const wchar_t * m_text = nullptr;
     unsigned m_textChars = 0;
     uint32_t m_version = 0;
+    bool m_answered = false;
 
     FrameId List () const { return FrameGetChild(m_frameId, ACT_EULA_CHILD_TEXT); }
 
@@ -67,6 +68,9 @@ public:
             HandleClose(m_file);
         m_file = nullptr;
     }
+    // Accept is there only while a text is shown and no button was clicked:
+    // a licence that cannot be read cannot be accepted.
+    void EnableAccept (bool haveText) { FrameEnable(FrameGetChild(m_frameId, ACT_EULA_CHILD_ACCEPT), haveText && !m_answered ? 1 : 0); }
     void Load () {
         const ConstEula * row = ConstEulaGet((unsigned)m_territory);
         const unsigned language = TextGetLanguage();
@@ -75,6 +79,7 @@ public:
         m_file = FileOpenById(fileId, FILE_OPEN_READ, &error);
         if (!m_file) {
             LogMsg(1, "Eula: licence file %u cannot be opened (%d)", fileId, error);
+            EnableAccept(false);
             return;
         }
         unsigned bytes = 0;
@@ -85,7 +90,7 @@ public:
             if (m_lock)
                 FileUnlock(m_file, m_lock);
             m_lock = nullptr;
-            FrameEnable(FrameGetChild(m_frameId, ACT_EULA_CHILD_ACCEPT), 0);
+            EnableAccept(false);
             return;
         }
         m_text = m_lock;
@@ -94,6 +99,7 @@ public:
             ++m_text;
             --m_textChars;
         }
+        EnableAccept(true);
     }
     void OnCreate (void * param) override {
         m_territory = (int)(intptr_t)param;
@@ -119,6 +125,7 @@ public:
     void OnChildNotify (const FrameNotify & n) override {
         if ((n.childId != ACT_EULA_CHILD_ACCEPT && n.childId != ACT_EULA_CHILD_DECLINE) || n.notifyId != CTL_BTN_NOTIFY_CLICK)
             return;
+        m_answered = true;
         FrameEnable(FrameGetChild(m_frameId, ACT_EULA_CHILD_ACCEPT), 0);
         FrameEnable(FrameGetChild(m_frameId, ACT_EULA_CHILD_DECLINE), 0);
         if (n.childId == ACT_EULA_CHILD_ACCEPT)

@@ -113,13 +113,27 @@ TEST_F(Eula, TheTextWrapsToTheWidthAndReloadsWithTheLanguage) {
     });
 }
 
-// Without its file the list stays empty and only Decline means anything.
-TEST_F(Eula, AMissingTextListsNothing) {
+// Without its file the list stays empty and only Decline can be clicked: a
+// licence that was never shown is not accepted. A language whose file is
+// there gives Accept back.
+TEST_F(Eula, AMissingTextListsNothingAndCannotBeAccepted) {
     FrameId dialog = 0;
     In([&] {
         dialog = FrameCreate(m_parent, 0, 10, ActDlgEulaProc, reinterpret_cast<void *>(3), L"Eula");
         LayOut(dialog, 600, 400);
         EXPECT_EQ(Lines(dialog), 0u);
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_EULA_CHILD_ACCEPT)));
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_EULA_CHILD_DECLINE)));
+        FrameDestroy(dialog);
+        dialog = FrameCreate(m_parent, 0, 10, ActDlgEulaProc, reinterpret_cast<void *>(1), L"Eula");
+        UiSetLanguage(0, 2);
+        LayOut(dialog, 600, 400);
+        EXPECT_EQ(Lines(dialog), 0u);
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_EULA_CHILD_ACCEPT)));
+        UiSetLanguage(0, 1);
+        LayOut(dialog, 600, 400);
+        EXPECT_EQ(Lines(dialog), 1u);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_EULA_CHILD_ACCEPT)));
         FrameNotifyParent(FrameGetChild(dialog, ACT_EULA_CHILD_DECLINE), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         ASSERT_EQ(s_heard.size(), 1u);
         EXPECT_EQ(s_heard[0].id, ACT_EULA_NOTIFY_DECLINED);

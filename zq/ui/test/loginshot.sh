@@ -3,10 +3,14 @@
 # posted to its window: waits for the login screen, types the account name,
 # Tab, the password and Enter, waits for the character list, selects and
 # plays the first character (the server answers the request), opens and
-# closes the account wizard, opens the character's delete dialog, and
-# compares the five screens with their golden images (at most 0.5% of the pixels off by
-# more than 8 a channel). Then closes the program and checks that neither
-# its log nor its crash report nor anything it wrote holds the password.
+# closes the account wizard, opens the character's delete dialog. Then, in
+# two more runs, the licence of an account that has not accepted it,
+# declined, with the login screen's announcements after it, and a matrix
+# card answered right, with the account's character list after it. Each
+# screen is compared with its golden image (at most 0.5% of the pixels off
+# by more than 8 a channel). The program closes cleanly each time, and
+# neither its log nor its crash report nor anything it wrote holds a
+# password.
 #   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the pictures taken become the golden images.
 set -euo pipefail
@@ -19,6 +23,10 @@ out=$6
 write=${7:-}
 account=player@example.test
 password=wintergreen
+licence_account=licence@example.test
+licence_password=marigold
+card_account=card@example.test
+card_password=bluebell
 rm -rf "$out"
 mkdir -p "$out/run"
 cp "$exe" "$out/run/Zq.exe"
@@ -58,29 +66,56 @@ if [ -z "$port" ]; then
     exit 1
 fi
 
+# Starts Zq.exe and waits for its 800 x 600 window; geometry is where it is.
 # The program and anything Wine starts for it must not hold the
 # server's input open.
-wine Zq.exe -authsrv 127.0.0.1 -port "$port" 7>&- >"$out/wine.txt" 2>&1 &
-zq_pid=$!
 geometry=
-for _ in $(seq 300); do
-    info=$(xwininfo -name Zq 2>/dev/null || true)
-    if [ -n "$info" ]; then
-        width=$(awk '/^  Width:/ {print $2}' <<<"$info")
-        height=$(awk '/^  Height:/ {print $2}' <<<"$info")
-        if [ "$width" = 800 ] && [ "$height" = 600 ]; then
-            x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-            y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-            geometry="800x600+$x+$y"
+start_zq () {
+    wine Zq.exe -authsrv 127.0.0.1 -port "$port" 7>&- >"$out/wine$1.txt" 2>&1 &
+    zq_pid=$!
+    geometry=
+    for _ in $(seq 300); do
+        info=$(xwininfo -name Zq 2>/dev/null || true)
+        if [ -n "$info" ]; then
+            width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+            height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+            if [ "$width" = 800 ] && [ "$height" = 600 ]; then
+                x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+                y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+                geometry="800x600+$x+$y"
+                break
+            fi
+        fi
+        sleep 0.1
+    done
+    if [ -z "$geometry" ]; then
+        echo "no 800 x 600 window named Zq within 30 s"
+        exit 1
+    fi
+}
+
+# Closes Zq.exe as the system would and checks that it exits cleanly.
+stop_zq () {
+    wine taskkill /im Zq.exe >/dev/null 2>&1 || true
+    local status=99
+    for _ in $(seq 300); do
+        if ! kill -0 "$zq_pid" 2>/dev/null; then
+            wait "$zq_pid" && status=0 || status=$?
             break
         fi
+        sleep 0.1
+    done
+    zq_pid=
+    if [ "$status" != 0 ]; then
+        echo "Zq.exe exited with $status"
+        exit 1
     fi
-    sleep 0.1
-done
-if [ -z "$geometry" ]; then
-    echo "no 800 x 600 window named Zq within 30 s"
-    exit 1
-fi
+    # The window is gone before the next run looks for one.
+    for _ in $(seq 100); do
+        xwininfo -name Zq >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+}
 
 limit=$((800 * 600 / 200))
 # Takes pictures once a second until one matches the golden image or the
@@ -108,6 +143,7 @@ shoot () {
     return 1
 }
 
+start_zq 1
 shoot login 20
 wine uipost.exe type "$account"
 wine uipost.exe key 0x09
@@ -141,31 +177,66 @@ wine uipost.exe key 0x1B
 wine uipost.exe click 692 505
 shoot delete 20
 
-wine taskkill /im Zq.exe >/dev/null 2>&1 || true
-status=99
-for _ in $(seq 300); do
-    if ! kill -0 "$zq_pid" 2>/dev/null; then
-        wait "$zq_pid" && status=0 || status=$?
+stop_zq
+
+# An account whose home territory has a licence the account has not
+# accepted: the licence dialog; its text is not in the program's archive, so
+# it can only be declined (Escape), which logs out to the login screen with
+# the announcements of the territory the server reported.
+start_zq 2
+shoot login 20
+wine uipost.exe type "$licence_account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$licence_password"
+wine uipost.exe key 0x0D
+shoot licence 20
+wine uipost.exe key 0x1B
+shoot motd 20
+stop_zq
+
+# An account with a matrix card: the card, answered with the codes of its
+# three cells (the loopback server's code of cell c is (37 c + 11) mod 100),
+# leads to the account's character list.
+start_zq 3
+shoot login 20
+wine uipost.exe type "$card_account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$card_password"
+wine uipost.exe key 0x0D
+# The answer is typed into its box, shown masked.
+wine uipost.exe click 300 445
+wine uipost.exe type 964091
+shoot matrix 20
+wine uipost.exe key 0x0D
+answered=
+for _ in $(seq 100); do
+    if grep -q "^netsrv: matrix $card_account answered 0" "$out/netsrv.txt"; then
+        answered=1
         break
     fi
     sleep 0.1
 done
-zq_pid=
-if [ "$status" != 0 ]; then
-    echo "Zq.exe exited with $status"
+if [ -z "$answered" ]; then
+    echo "no right matrix card answer reached the server"
+    cat "$out/netsrv.txt"
     exit 1
 fi
+shoot cardlist 20
+stop_zq
+
 if [ -e Halvorik.log ]; then
     echo "Zq.exe wrote a crash log:"
     head -5 Halvorik.log
 fi
-# Nothing the program wrote holds the password, as text or UTF-16.
-utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
-for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
-    if grep -q "$password" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
-        echo "$f holds the password"
-        exit 1
-    fi
+# Nothing the program wrote holds a password, as text or UTF-16.
+for secret in "$password" "$licence_password" "$card_password"; do
+    utf16=$(printf '%s' "$secret" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
+    for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
+        if grep -q "$secret" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
+            echo "$f holds a password"
+            exit 1
+        fi
+    done
 done
 [ -e Halvorik.log ] && exit 1
 exit 0
