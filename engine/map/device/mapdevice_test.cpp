@@ -565,7 +565,8 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
     g.sunAngle = 0.3f;
     g.fog = { { 0x30, 0x50, 0x90 }, 20000.0f, 60000.0f, -1000.0f, -1000.0f };
     EnvWater & w = g.water;
-    w.values[0] = 0;
+    // Still water: no waves, no scrolling, so that frames apart compare.
+    w.values[0] = w.values[1] = w.values[4] = w.values[6] = 0;
     w.values[2] = w.values[5] = w.values[3] = 1;
     w.values[7] = 0.5f;
     w.values[8] = 1;
@@ -612,8 +613,10 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
             bool clear = false;
             uint8_t color[4] = {};
             water = MapRenderModels(0.1f, &models, nullptr, &clear, color);
-            const uint32_t black = 0xFF000000;
-            GrDeviceClear(s_device, 3, &black);
+            // Cleared as the game view clears, to the fog colour with water
+            // in view.
+            const uint32_t background = clear ? 0xFF000000u | (uint32_t)color[0] << 16 | (uint32_t)color[1] << 8 | color[2] : 0xFF000000u;
+            GrDeviceClear(s_device, 3, &background);
             GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
             EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
             GrDeviceEndFrame(s_device);
@@ -638,7 +641,8 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
     const std::vector<uint32_t> bare = frames(5);
     Save(bare, "frame_no_prop.tga");
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
-    long propLeft = 0, propRight = 0, greenLeft = 0, greenRight = 0, black = 0;
+    long propLeft = 0, propRight = 0, greenLeft = 0, greenRight = 0, black = 0, mirrored = 0;
+    uint32_t propBottom = 0, mirrorTop = HEIGHT;
     for (uint32_t y = 0; y < HEIGHT; ++y) {
         for (uint32_t x = 0; x < WIDTH; ++x) {
             const uint32_t a = pixels[y * WIDTH + x], b = bare[y * WIDTH + x];
@@ -647,12 +651,25 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
                 d += std::abs((int)(a >> shift & 0xff) - (int)(b >> shift & 0xff));
             const bool left = x < WIDTH / 2;
             (left ? propLeft : propRight) += d > 24;
+            // The prop's own red, and its dimmer mirror image in the water
+            // under it.
+            const int r = (int)(a >> 16 & 0xff), g = (int)(a >> 8 & 0xff), bl = (int)(a & 0xff);
+            if (d > 24 && r > 0xC0 && g < 0x60) {
+                propBottom = std::max(propBottom, y);
+            } else if (d > 24 && r > bl) {
+                ++mirrored;
+                mirrorTop = std::min(mirrorTop, y);
+            }
             (left ? greenLeft : greenRight) += (a >> 8 & 0xff) > 0xC0 && (a >> 16 & 0xff) < 0x60;
             black += (a & 0xffffff) == 0;
         }
     }
     EXPECT_GT(propLeft, 100);
     EXPECT_EQ(propRight, 0);
+    // The water shows, and its reflection carries the prop: a reddish
+    // patch below the prop that goes with it.
+    EXPECT_GT(mirrored, 100);
+    EXPECT_GT(mirrorTop, propBottom);
     // The overlay lies right of the middle.
     EXPECT_GT(greenRight, 1000);
     EXPECT_EQ(greenLeft, 0);
