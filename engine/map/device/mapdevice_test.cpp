@@ -356,6 +356,58 @@ TEST_F(MapOnDevice, TheShaderWaterFallsBackToWhatTheDeviceTakes) {
     EXPECT_EQ(reflect, 1u);
 }
 
+// The sun's highlight on the water shows once, about the sun's mirror
+// image ahead: the rest of the water stays without it.
+TEST_F(MapOnDevice, TheSunsHighlightShowsOnceOnTheWater) {
+    const uint32_t caps = GrDeviceGetMetric(s_device, 19);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps | MAP_WATER_CAP_REFLECT);
+    WaterSettings s = {};
+    s.radius = 28072.0f;
+    s.noiseScale = 1.0f;
+    s.patternScale = 1.0f;
+    s.fresnel = 0.5f;
+    s.specular = 1.0f;
+    s.reflectStage = 0.25f;
+    const uint8_t color[4] = { 0x40, 0x20, 0x10, 0xC0 }, model[4] = { 0x80, 0x80, 0x80, 0x80 };
+    std::memcpy(s.color, color, 4);
+    std::memcpy(s.modelColor, model, 4);
+    const uint8_t light[3] = { 255, 255, 255 };
+    // The sun low ahead: its mirror image lies on the view's axis.
+    const MathVec3 eye = { 0, 0, -300 }, target = { 1000, 0, 0 }, sun = { -0.965f, 0.0f, 0.264f };
+    std::vector<uint32_t> pixels;
+    for (unsigned frame = 0; frame < 2; ++frame) {
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 80000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 0, -1 });
+        uint32_t reflect = 0;
+        MapWaterUpdate(m_water, 0.05f, eye, sun, light, s, &reflect);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        TArray<HGrModel> models;
+        MapWaterAddModels(m_water, &models);
+        ASSERT_EQ(models.Count(), 1u);
+        pixels = Draw(eye, target, { 0, 0, -1 }, 80000.0f, models);
+    }
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
+    Save(pixels, "highlight.tga");
+    ASSERT_EQ(m_water->technique, 4u);
+    long nearSun = 0, elsewhere = 0;
+    for (uint32_t y = 0; y < HEIGHT; ++y) {
+        for (uint32_t x = 0; x < WIDTH; ++x) {
+            const uint32_t p = pixels[y * WIDTH + x];
+            if ((p >> 16 & 0xff) < 0xA0 || (p >> 8 & 0xff) < 0xA0 || (p & 0xff) < 0xA0)
+                continue;
+            const bool centre = std::abs((int)x - (int)WIDTH / 2) < (int)WIDTH / 5 && std::abs((int)y - (int)HEIGHT / 2) < (int)HEIGHT / 5;
+            (centre ? nearSun : elsewhere) += 1;
+        }
+    }
+    EXPECT_GT(nearSun, 20);
+    EXPECT_EQ(elsewhere, 0);
+}
+
 namespace {
 
 template <class T>
