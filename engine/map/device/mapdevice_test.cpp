@@ -650,9 +650,8 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
     const auto frames = [&] (uint32_t count) {
         std::vector<uint32_t> pixels(WIDTH * HEIGHT);
         for (uint32_t frame = 0; frame < count; ++frame) {
-            ModelAdvanceTime(0.1f);
-            MapUpdate(0.1f, eye, target, up, nullptr);
-            TerrainFlushTasks(map->terrain);
+            // The camera's view is current through the update, as the
+            // water projects the sun's image with it.
             (void)GrDeviceValidate(s_device);
             GrTransformPush(GR_TRANSFORM_PROJECTION);
             GrTransformPush(GR_TRANSFORM_VIEW);
@@ -660,6 +659,9 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
             GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 80000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
             GrTransformIdentity(GR_TRANSFORM_VIEW);
             GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+            ModelAdvanceTime(0.1f);
+            MapUpdate(0.1f, eye, target, up, nullptr);
+            TerrainFlushTasks(map->terrain);
             MapRenderBegin(0.1f, 0, nullptr);
             TArray<HGrModel> models;
             bool clear = false;
