@@ -157,9 +157,12 @@ void MapRenderBegin (float seconds, unsigned extraCount, const HGrModel extraMod
     const float level = WaterLevel(map);
     const MathVec3 & eye = map->camera[0];
     const MathVec3 & target = map->camera[1];
+    // Each camera replaces the view: a look-at alone would be applied on
+    // top of the main view.
     GrTransformPush(GR_TRANSFORM_VIEW);
     const MathVec3 eyeR = { eye.x, eye.y, 2 * level - eye.z };
     const MathVec3 targetR = { target.x, target.y, 2 * level - target.z };
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, eyeR, targetR, UP);
     MathVec3 view = MathSub3(targetR, eyeR);
     const float length = std::sqrt(view.x * view.x + view.y * view.y + view.z * view.z);
@@ -171,6 +174,7 @@ void MapRenderBegin (float seconds, unsigned extraCount, const HGrModel extraMod
         (void)OccludersSubmit(map->occluders, eye);
     Bind(s_renderModels, 0);
     const unsigned sky = s_renderModels.Count();
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, { 0, 0, 2 * level - eye.z }, { target.x - eye.x, target.y - eye.y, 2 * level - target.z }, UP);
     EnvRender(map->environment, eye, &s_renderModels);
     Bind(s_renderModels, sky);
@@ -211,6 +215,7 @@ bool MapRenderModels (float seconds, TArray<HGrModel> * models, TArray<HGrModel>
     if (extra)
         Bind(*extra, 0);
     GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, { 0, 0, eye.z }, { target.x - eye.x, target.y - eye.y, target.z }, map->camera[2]);
     const unsigned sky = models->Count();
     if (map->environment)

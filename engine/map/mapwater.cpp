@@ -44,6 +44,8 @@ constexpr unsigned TEX_REFLECTION = 1;
 constexpr unsigned TEX_NOISE = 2;
 constexpr unsigned TEX_PERTURBATION = 2;
 constexpr unsigned TEX_SUN = 3;
+// Texture flags: clamped in u and v.
+constexpr uint32_t TEX_CLAMP = 0x180;
 
 // What each technique keeps of the reflection target, the colour texture,
 // the noise layers, the perturbation, fresnel and specular textures.
@@ -194,7 +196,9 @@ bool BuildShaderMaterial (Water * water, unsigned technique) {
     const unsigned pixel = fresnel ? MAP_WATER_PROGRAM_PIXEL_FRESNEL : MAP_WATER_PROGRAM_PIXEL_PERTURB;
     if (!water->programs[vertex] || !water->programs[pixel])
         return false;
-    const uint32_t flags[4] = { GR_TEXFLAG_TRANSFORM, GR_TEXFLAG_TRANSFORM, 0, GR_TEXFLAG_TRANSFORM };
+    // The highlight shows once, about the sun's image: its stage is clamped,
+    // not repeated across the water.
+    const uint32_t flags[4] = { GR_TEXFLAG_TRANSFORM, GR_TEXFLAG_TRANSFORM, 0, GR_TEXFLAG_TRANSFORM | TEX_CLAMP };
     const int32_t transforms[4] = { TEX_REFLECTION, TEX_PERTURBATION, -1, TEX_SUN };
     const uint32_t blend = 0;
     HGrMaterial material = GrMaterialCreateProgram(1, &water->programs[pixel], &water->programs[vertex], &count, textures, flags, nullptr, transforms, &blend, MATERIAL_FLAGS, SORT_ORDER);

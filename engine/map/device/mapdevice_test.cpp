@@ -385,6 +385,58 @@ TEST_F(MapOnDevice, TheShaderWaterFallsBackToWhatTheDeviceTakes) {
     EXPECT_EQ(reflect, 1u);
 }
 
+// The sun's highlight on the water shows once, about the sun's mirror
+// image ahead: the rest of the water stays without it.
+TEST_F(MapOnDevice, TheSunsHighlightShowsOnceOnTheWater) {
+    const uint32_t caps = GrDeviceGetMetric(s_device, 19);
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps | MAP_WATER_CAP_REFLECT);
+    WaterSettings s = {};
+    s.radius = 28072.0f;
+    s.noiseScale = 1.0f;
+    s.patternScale = 1.0f;
+    s.fresnel = 0.5f;
+    s.specular = 1.0f;
+    s.reflectStage = 0.25f;
+    const uint8_t color[4] = { 0x40, 0x20, 0x10, 0xC0 }, model[4] = { 0x80, 0x80, 0x80, 0x80 };
+    std::memcpy(s.color, color, 4);
+    std::memcpy(s.modelColor, model, 4);
+    const uint8_t light[3] = { 255, 255, 255 };
+    // The sun low ahead: its mirror image lies on the view's axis.
+    const MathVec3 eye = { 0, 0, -300 }, target = { 1000, 0, 0 }, sun = { -0.965f, 0.0f, 0.264f };
+    std::vector<uint32_t> pixels;
+    for (unsigned frame = 0; frame < 2; ++frame) {
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 80000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 0, -1 });
+        uint32_t reflect = 0;
+        MapWaterUpdate(m_water, 0.05f, eye, sun, light, s, &reflect);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        TArray<HGrModel> models;
+        MapWaterAddModels(m_water, &models);
+        ASSERT_EQ(models.Count(), 1u);
+        pixels = Draw(eye, target, { 0, 0, -1 }, 80000.0f, models);
+    }
+    GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
+    Save(pixels, "highlight.tga");
+    ASSERT_EQ(m_water->technique, 4u);
+    long nearSun = 0, elsewhere = 0;
+    for (uint32_t y = 0; y < HEIGHT; ++y) {
+        for (uint32_t x = 0; x < WIDTH; ++x) {
+            const uint32_t p = pixels[y * WIDTH + x];
+            if ((p >> 16 & 0xff) < 0xA0 || (p >> 8 & 0xff) < 0xA0 || (p & 0xff) < 0xA0)
+                continue;
+            const bool centre = std::abs((int)x - (int)WIDTH / 2) < (int)WIDTH / 5 && std::abs((int)y - (int)HEIGHT / 2) < (int)HEIGHT / 5;
+            (centre ? nearSun : elsewhere) += 1;
+        }
+    }
+    EXPECT_GT(nearSun, 20);
+    EXPECT_EQ(elsewhere, 0);
+}
+
 namespace {
 
 template <class T>
@@ -594,7 +646,8 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
     g.sunAngle = 0.3f;
     g.fog = { { 0x30, 0x50, 0x90 }, 20000.0f, 60000.0f, -1000.0f, -1000.0f };
     EnvWater & w = g.water;
-    w.values[0] = 0;
+    // Still water: no waves, no scrolling, so that frames apart compare.
+    w.values[0] = w.values[1] = w.values[4] = w.values[6] = 0;
     w.values[2] = w.values[5] = w.values[3] = 1;
     w.values[7] = 0.5f;
     w.values[8] = 1;
@@ -626,9 +679,8 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
     const auto frames = [&] (uint32_t count) {
         std::vector<uint32_t> pixels(WIDTH * HEIGHT);
         for (uint32_t frame = 0; frame < count; ++frame) {
-            ModelAdvanceTime(0.1f);
-            MapUpdate(0.1f, eye, target, up, nullptr);
-            TerrainFlushTasks(map->terrain);
+            // The camera's view is current through the update, as the
+            // water projects the sun's image with it.
             (void)GrDeviceValidate(s_device);
             GrTransformPush(GR_TRANSFORM_PROJECTION);
             GrTransformPush(GR_TRANSFORM_VIEW);
@@ -636,13 +688,18 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
             GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 80000.0f, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
             GrTransformIdentity(GR_TRANSFORM_VIEW);
             GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+            ModelAdvanceTime(0.1f);
+            MapUpdate(0.1f, eye, target, up, nullptr);
+            TerrainFlushTasks(map->terrain);
             MapRenderBegin(0.1f, 0, nullptr);
             TArray<HGrModel> models;
             bool clear = false;
             uint8_t color[4] = {};
             water = MapRenderModels(0.1f, &models, nullptr, &clear, color);
-            const uint32_t black = 0xFF000000;
-            GrDeviceClear(s_device, 3, &black);
+            // Cleared as the game view clears, to the fog colour with water
+            // in view.
+            const uint32_t background = clear ? 0xFF000000u | (uint32_t)color[0] << 16 | (uint32_t)color[1] << 8 | color[2] : 0xFF000000u;
+            GrDeviceClear(s_device, 3, &background);
             GrDeviceRenderModels(s_device, models.Count(), models.Ptr(), 0);
             EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
             GrDeviceEndFrame(s_device);
@@ -667,7 +724,8 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
     const std::vector<uint32_t> bare = frames(5);
     Save(bare, "frame_no_prop.tga");
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 19, caps);
-    long propLeft = 0, propRight = 0, greenLeft = 0, greenRight = 0, black = 0;
+    long propLeft = 0, propRight = 0, greenLeft = 0, greenRight = 0, black = 0, mirrored = 0;
+    uint32_t propBottom = 0, mirrorTop = HEIGHT;
     for (uint32_t y = 0; y < HEIGHT; ++y) {
         for (uint32_t x = 0; x < WIDTH; ++x) {
             const uint32_t a = pixels[y * WIDTH + x], b = bare[y * WIDTH + x];
@@ -676,12 +734,25 @@ TEST_F(MapOnDevice, AMapFrameOfPropsOverlayWaterAndSky) {
                 d += std::abs((int)(a >> shift & 0xff) - (int)(b >> shift & 0xff));
             const bool left = x < WIDTH / 2;
             (left ? propLeft : propRight) += d > 24;
+            // The prop's own red, and its dimmer mirror image in the water
+            // under it.
+            const int r = (int)(a >> 16 & 0xff), g = (int)(a >> 8 & 0xff), bl = (int)(a & 0xff);
+            if (d > 24 && r > 0xC0 && g < 0x60) {
+                propBottom = std::max(propBottom, y);
+            } else if (d > 24 && r > bl) {
+                ++mirrored;
+                mirrorTop = std::min(mirrorTop, y);
+            }
             (left ? greenLeft : greenRight) += (a >> 8 & 0xff) > 0xC0 && (a >> 16 & 0xff) < 0x60;
             black += (a & 0xffffff) == 0;
         }
     }
     EXPECT_GT(propLeft, 100);
     EXPECT_EQ(propRight, 0);
+    // The water shows, and its reflection carries the prop: a reddish
+    // patch below the prop that goes with it.
+    EXPECT_GT(mirrored, 100);
+    EXPECT_GT(mirrorTop, propBottom);
     // The overlay lies right of the middle.
     EXPECT_GT(greenRight, 1000);
     EXPECT_EQ(greenLeft, 0);
