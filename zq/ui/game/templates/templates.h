@@ -147,3 +147,85 @@ constexpr uint32_t TEMPLATES_KEY_LOAD_SKILL = 210;
 constexpr uint32_t TEMPLATES_KEY_MANAGE = 211;
 constexpr uint32_t TEMPLATES_KEY_SAVE_EQUIP = 212;
 constexpr uint32_t TEMPLATES_KEY_SAVE_SKILL = 213;
+
+// The template list: one folder of one type's folder tree, its parent
+// entry "..", sub-folders and templates, sorted; templates that cannot be
+// applied to the target are greyed and sorted last. An item code is
+// template id * 2 + 1, folder id * 2, or 0 for the parent entry.
+constexpr uint32_t TEMPLATES_LIST_MSG_GET_PATH = 70; // msg: wchar_t[TEMPLATES_NAME_CHARS]
+constexpr uint32_t TEMPLATES_LIST_MSG_GET_SELECTION = 71; // result: TemplatesListSelection
+constexpr uint32_t TEMPLATES_LIST_MSG_OPEN = 72; // enter the selected folder or go up
+constexpr uint32_t TEMPLATES_LIST_MSG_RESCAN = 73;
+constexpr uint32_t TEMPLATES_LIST_MSG_SELECT = 74; // msg: const TemplatesListSelection *
+constexpr uint32_t TEMPLATES_LIST_MSG_SET_AGENT = 75; // msg: agent id as a word
+constexpr uint32_t TEMPLATES_LIST_MSG_SET_TYPE = 76; // msg: type as a word (2: none)
+// Notifications to the owner.
+constexpr uint32_t TEMPLATES_LIST_NOTIFY_LOST = 6; // value: the template id, or 0 after a folder was entered
+constexpr uint32_t TEMPLATES_LIST_NOTIFY_DOUBLE_CLICK = 7; // value: the item code
+constexpr uint32_t TEMPLATES_LIST_NOTIFY_SELECTED = 8; // value: const TemplatesListSelection *
+// Children.
+constexpr int32_t TEMPLATES_LIST_CHILD_VIEW = 0;
+constexpr int32_t TEMPLATES_LIST_CHILD_PATH = 1;
+constexpr int32_t TEMPLATES_LIST_CHILD_WAIT = 2;
+// Entry messages.
+constexpr uint32_t TEMPLATES_ENTRY_MSG_DESELECT = 70;
+constexpr uint32_t TEMPLATES_ENTRY_MSG_SELECT = 71;
+constexpr uint32_t TEMPLATES_ENTRY_MSG_IS_FOLDER = 72; // result: uint32_t
+constexpr uint32_t TEMPLATES_ENTRY_MSG_GET_SORT_TEXT = 73; // result: const wchar_t *
+constexpr uint32_t TEMPLATES_ENTRY_MSG_GET_VALUE = 74; // result: uint32_t folder id, or the not-applicable flag
+constexpr uint32_t TEMPLATES_ENTRY_MSG_SET_AGENT = 75; // msg: agent id as a word
+constexpr uint32_t TEMPLATES_ENTRY_NOTIFY_DOUBLE_CLICK = 8;
+constexpr uint32_t TEMPLATES_ENTRY_NOTIFY_APPLICABLE_CHANGED = 9;
+constexpr uint32_t TEMPLATES_ENTRY_COLOR = 0xFFF0F0F0;
+constexpr uint32_t TEMPLATES_ENTRY_COLOR_SELECTED = 0xFFFFEAB8;
+constexpr uint32_t TEMPLATES_ENTRY_COLOR_NOT_APPLICABLE = 0xFFA0A0A0;
+constexpr uint32_t TEMPLATES_ENTRY_COLOR_NOT_APPLICABLE_SELECTED = 0xFFB4B4B4;
+constexpr unsigned TEMPLATES_WAIT_TYPES = 1;
+constexpr uint32_t TEMPLATES_TIP_SUMMARY_STYLE = 0x2280;
+struct TemplatesListSelection {
+    uint32_t id;
+    uint32_t isTemplate;
+};
+// The create parameter of the tooltip.
+struct TemplatesTipParam {
+    uint32_t templateId;
+    uint32_t agentId;
+};
+struct TemplatesWaitParam {
+    uint32_t type;
+    uint32_t waitType;
+};
+int32_t TemplatesListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesListEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesListDirEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesListTemplateEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesTipProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesWaitProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// True when a sorts after b: folders (the parent entry first) before
+// templates, applicable templates before the others, then by name in
+// natural order.
+bool TemplatesListCompare (FrameId a, FrameId b);
+// The coded name of a template type.
+const wchar_t * TemplatesGetTypeName (unsigned store, unsigned type);
+
+// The load window: picks a template from the folder tree and applies it to
+// its target, the controlled character or a hero. The create parameter
+// is a UiMsgTemplatesOpenLoad.
+constexpr int32_t TEMPLATES_LOAD_CHILD_CLOSE = 0;
+constexpr int32_t TEMPLATES_LOAD_CHILD_LOAD = 1;
+constexpr int32_t TEMPLATES_LOAD_CHILD_OPEN = 2;
+constexpr int32_t TEMPLATES_LOAD_CHILD_REFRESH = 3;
+constexpr int32_t TEMPLATES_LOAD_CHILD_LIST = 4;
+constexpr int32_t TEMPLATES_LOAD_CHILD_SUMMARY = 5;
+constexpr int32_t TEMPLATES_LOAD_CHILD_TARGET_LEFT = 6;
+constexpr uint32_t TEMPLATES_TEXT_LOADED = 50524; // {10 agent, 11 type, 9 name}
+constexpr uint32_t TEMPLATES_TEXT_LOAD_INVALID = 54096;
+constexpr uint32_t TEMPLATES_TEXT_LOAD_FILE = 54097;
+constexpr uint32_t TEMPLATES_TEXT_LOAD_OTHER = 54098;
+constexpr uint32_t TEMPLATES_TEXT_TARGET_LEFT = 54099; // {10 agent}
+constexpr uint32_t TEMPLATES_TEXT_OPEN_FOLDER = 59775;
+constexpr uint32_t TEMPLATES_TEXT_OPEN_PARENT = 27;
+constexpr uint32_t TEMPLATES_TARGET_LEFT_COLOR = 0xFFFC423B;
+// Posted when an active hero is deactivated: {hero agent id, ...}.
+constexpr uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003b;
+int32_t TemplatesLoadProc (const FrameMsgHdr & hdr, void * msg, void * result);
