@@ -2,6 +2,7 @@
 // windows, with its entries, the entries' tooltip and the wait box.
 #include "zq/ui/game/templates/templates.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -28,6 +29,16 @@ constexpr float LINE = 16;
 constexpr float FADE_SECONDS = 0.25f;
 constexpr uint32_t LAYER_HIGHLIGHT = 1;
 constexpr uint32_t LAYER_TEXT = 2;
+constexpr uint32_t LAYER_ICON = 2;
+constexpr uint32_t ART_ENTRY_ICONS = 283991;
+constexpr unsigned ICON_FOLDER = 0;
+constexpr unsigned ICON_PARENT = 1;
+constexpr unsigned ICON_TEMPLATE = 2;
+
+// The entries' icons: a folder, the parent folder and a template.
+// Shared by the frame classes that use them: freed with the last.
+HFrameImageList s_icons;
+unsigned s_iconUsers;
 
 // ---------------------------------------------------------------------------
 // Entries.
@@ -87,6 +98,10 @@ void DrawEntry (const Entry & e) {
     FrameGetRects(e.frame, &pos, &size, nullptr, nullptr);
     if (e.selected)
         UiArtAddHighlight(e.frame, MathRect{ 0, 0, size.x, size.y }, LAYER_HIGHLIGHT, true, false, nullptr);
+    if (s_icons) {
+        const float y = std::max(0.0f, (size.y - ICON_SIZE) / 2);
+        FrameAddImageContent(e.frame, MathRect{ 0, y, ICON_SIZE, y + ICON_SIZE }, s_icons, e.isFolder ? (e.id ? ICON_FOLDER : ICON_PARENT) : ICON_TEMPLATE, LAYER_ICON, nullptr);
+    }
     const uint32_t c = EntryColor(e);
     const FrameTextColor color = { (uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c, (uint8_t)(c >> 24) };
     const float rect[4] = { NAME_OFFSET, 0, size.x, size.y };
@@ -108,6 +123,18 @@ void MeasureEntry (const Entry & e, FrameMsgMeasure & m) {
 // The frame class both entry kinds share: selection, drawing, measuring,
 // the mouse and the sort text.
 int32_t TemplatesListEntryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CLASS_INIT) {
+        if (!s_iconUsers++)
+            s_icons = FrameImageListCreate(2, 7, 0, { 16, 16 }, { 64, 16 }, UiArtPath(ART_ENTRY_ICONS).chars, 3);
+        return 0;
+    }
+    if (hdr.msgId == FRAME_MSG_CLASS_TERM) {
+        if (s_iconUsers && !--s_iconUsers) {
+            HandleCloseSafe(s_icons);
+            s_icons = nullptr;
+        }
+        return 0;
+    }
     Entry * e = EntryOf(hdr);
     if (!e)
         return FrameDefProc(hdr, msg, result);
