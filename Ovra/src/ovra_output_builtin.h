@@ -28,6 +28,14 @@ void OutputNoSoundSetClock (Output * output, OutputClockFn clock);
 // RIFF size limit; nothing for another output.
 void OutputWavWriterSetDataBytes (Output * output, uint32_t dataBytes);
 
+// The offset of a plug-in's own state after the output base, and that
+// state of the output a callback's state leads to.
+constexpr size_t OVRA_OUTPUT_PLUGIN_OFFSET = (sizeof(Output) + 15) & ~(size_t)15;
+void * OutputPluginState (OutputState * state);
+// The driver queries of an output without a device: one driver, the
+// software formats ORed into its caps.
+OvraResult OutputOneDriver (OutputState * state, int * outCount);
+OvraResult OutputSoftwareFormatCaps (OutputState * state, int index, uint32_t * outCaps);
 // Copies a driver name into name, cut to fit nameLength with its end.
 void OutputCopyDriverName (const char * driver, char * name, int nameLength);
 // length bytes of a ring from offset (taken modulo the ring), split at the

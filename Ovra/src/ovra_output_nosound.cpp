@@ -20,31 +20,12 @@ struct NoSoundState {
     uint64_t m_elapsedMs;
 };
 
-size_t StateOffset () {
-    return (sizeof(Output) + 15) & ~(size_t)15;
-}
-
 NoSoundState * State (OutputState * state) {
-    Output * output = OutputFromState(state);
-    return output ? reinterpret_cast<NoSoundState *>(reinterpret_cast<char *>(output) + StateOffset()) : nullptr;
-}
-
-OvraResult GetNumDrivers (OutputState *, int * outCount) {
-    if (!outCount)
-        return ResultInvalidParameter;
-    *outCount = 1;
-    return ResultOk;
+    return static_cast<NoSoundState *>(OutputPluginState(state));
 }
 
 OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
     OutputCopyDriverName("NoSound Driver", name, nameLength);
-    return ResultOk;
-}
-
-OvraResult GetDriverCaps (OutputState *, int, uint32_t * outCaps) {
-    if (!outCaps)
-        return ResultInvalidParameter;
-    *outCaps |= OVRA_OUTPUT_CAPS_SOFTWARE_FORMATS;
     return ResultOk;
 }
 
@@ -116,10 +97,10 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 1;
     d.m_type = 2;
-    d.m_size = (uint32_t)(StateOffset() + sizeof(NoSoundState));
-    d.m_getNumDrivers = GetNumDrivers;
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(NoSoundState));
+    d.m_getNumDrivers = OutputOneDriver;
     d.m_getDriverName = GetDriverName;
-    d.m_getDriverCaps = GetDriverCaps;
+    d.m_getDriverCaps = OutputSoftwareFormatCaps;
     d.m_init = Init;
     d.m_close = Close;
     d.m_getPosition = GetPosition;
@@ -139,6 +120,25 @@ void OutputNoSoundSetClock (Output * output, OutputClockFn clock) {
     if (!output || output->m_description.m_init != Init)
         return;
     State(&output->m_state)->m_clock = clock ? clock : OsClockMs;
+}
+
+void * OutputPluginState (OutputState * state) {
+    Output * output = OutputFromState(state);
+    return output ? reinterpret_cast<char *>(output) + OVRA_OUTPUT_PLUGIN_OFFSET : nullptr;
+}
+
+OvraResult OutputOneDriver (OutputState *, int * outCount) {
+    if (!outCount)
+        return ResultInvalidParameter;
+    *outCount = 1;
+    return ResultOk;
+}
+
+OvraResult OutputSoftwareFormatCaps (OutputState *, int, uint32_t * outCaps) {
+    if (!outCaps)
+        return ResultInvalidParameter;
+    *outCaps |= OVRA_OUTPUT_CAPS_SOFTWARE_FORMATS;
+    return ResultOk;
 }
 
 void OutputCopyDriverName (const char * driver, char * name, int nameLength) {

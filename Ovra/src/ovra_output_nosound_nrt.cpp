@@ -14,31 +14,12 @@ struct NoSoundNrtState {
     void * m_block;
 };
 
-size_t StateOffset () {
-    return (sizeof(Output) + 15) & ~(size_t)15;
-}
-
 NoSoundNrtState * State (OutputState * state) {
-    Output * output = OutputFromState(state);
-    return output ? reinterpret_cast<NoSoundNrtState *>(reinterpret_cast<char *>(output) + StateOffset()) : nullptr;
-}
-
-OvraResult GetNumDrivers (OutputState *, int * outCount) {
-    if (!outCount)
-        return ResultInvalidParameter;
-    *outCount = 1;
-    return ResultOk;
+    return static_cast<NoSoundNrtState *>(OutputPluginState(state));
 }
 
 OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
     OutputCopyDriverName("NoSound Driver", name, nameLength);
-    return ResultOk;
-}
-
-OvraResult GetDriverCaps (OutputState *, int, uint32_t * outCaps) {
-    if (!outCaps)
-        return ResultInvalidParameter;
-    *outCaps |= OVRA_OUTPUT_CAPS_SOFTWARE_FORMATS;
     return ResultOk;
 }
 
@@ -83,10 +64,10 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 0;
     d.m_type = 4;
-    d.m_size = (uint32_t)(StateOffset() + sizeof(NoSoundNrtState));
-    d.m_getNumDrivers = GetNumDrivers;
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(NoSoundNrtState));
+    d.m_getNumDrivers = OutputOneDriver;
     d.m_getDriverName = GetDriverName;
-    d.m_getDriverCaps = GetDriverCaps;
+    d.m_getDriverCaps = OutputSoftwareFormatCaps;
     d.m_init = Init;
     d.m_close = Close;
     d.m_update = Update;

@@ -29,13 +29,8 @@ struct WavWriterState {
     char m_fileName[WAV_NAME_CHARS];
 };
 
-size_t StateOffset () {
-    return (sizeof(Output) + 15) & ~(size_t)15;
-}
-
 WavWriterState * State (OutputState * state) {
-    Output * output = OutputFromState(state);
-    return output ? reinterpret_cast<WavWriterState *>(reinterpret_cast<char *>(output) + StateOffset()) : nullptr;
+    return static_cast<WavWriterState *>(OutputPluginState(state));
 }
 
 void Put16 (uint8_t * at, uint32_t value) {
@@ -81,22 +76,8 @@ OvraResult WriteHeader (WavWriterState * s) {
     return fseek(s->m_file, 0, SEEK_END) == 0 ? ResultOk : ResultOutputDriverCall;
 }
 
-OvraResult GetNumDrivers (OutputState *, int * outCount) {
-    if (!outCount)
-        return ResultInvalidParameter;
-    *outCount = 1;
-    return ResultOk;
-}
-
 OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
     OutputCopyDriverName("ovraoutput.wav", name, nameLength);
-    return ResultOk;
-}
-
-OvraResult GetDriverCaps (OutputState *, int, uint32_t * outCaps) {
-    if (!outCaps)
-        return ResultInvalidParameter;
-    *outCaps |= OVRA_OUTPUT_CAPS_SOFTWARE_FORMATS;
     return ResultOk;
 }
 
@@ -190,10 +171,10 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 0;
     d.m_type = 5;
-    d.m_size = (uint32_t)(StateOffset() + sizeof(WavWriterState));
-    d.m_getNumDrivers = GetNumDrivers;
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(WavWriterState));
+    d.m_getNumDrivers = OutputOneDriver;
     d.m_getDriverName = GetDriverName;
-    d.m_getDriverCaps = GetDriverCaps;
+    d.m_getDriverCaps = OutputSoftwareFormatCaps;
     d.m_init = Init;
     d.m_close = Close;
     d.m_update = Update;
