@@ -20,7 +20,7 @@ using namespace ovra;
 
 namespace {
 
-constexpr int TEST_OUTPUT_TYPE = 4;
+constexpr int TEST_OUTPUT_TYPE = 40;
 constexpr uint32_t BLOCK = 256;
 
 OutputDescription SilentOutput () {

@@ -30,7 +30,7 @@ namespace {
 
 // A polled output of the tests' own: a ring of blocks in memory whose play
 // position the test sets.
-constexpr int RING_TYPE = 5;
+constexpr int RING_TYPE = 41;
 constexpr uint32_t LENGTH = 64;
 constexpr int BLOCKS = 4;
 std::vector<int16_t> s_ring;

@@ -12,7 +12,7 @@ using namespace ovra;
 namespace {
 
 // An output of the tests' own: it logs every call the system makes.
-constexpr int TEST_OUTPUT_TYPE = 4;
+constexpr int TEST_OUTPUT_TYPE = 40;
 std::vector<std::string> s_log;
 OvraResult s_initResult = ResultOk;
 
