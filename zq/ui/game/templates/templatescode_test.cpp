@@ -2,6 +2,7 @@
 // given, builds captured from agents, and what its buttons send.
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
@@ -15,15 +16,11 @@
 
 namespace {
 
+using templatestest::AttribOf;
+using templatestest::SkillOf;
+
 constexpr unsigned PLAYER = 7;
 constexpr unsigned HERO = 8;
-
-uint32_t SkillOf (unsigned profession, unsigned n = 0) {
-    for (uint32_t id = 1; id < SKILLS; ++id)
-        if (ConstSkillGetProfession(id) == profession && n-- == 0)
-            return id;
-    return 0;
-}
 
 std::wstring Code (const AccountTemplateDataSkill & r) {
     TArray<wchar_t> code;

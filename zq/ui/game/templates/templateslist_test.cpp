@@ -2,6 +2,7 @@
 // templates on a scratch folder, browsed, sorted, marked and kept current
 // by the store's broadcasts.
 #include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/ostestfiles.h"
@@ -15,14 +16,10 @@
 
 namespace {
 
-constexpr unsigned PLAYER = 7;
+using templatestest::AttribOf;
+using templatestest::SkillOf;
 
-uint32_t SkillOf (unsigned profession) {
-    for (uint32_t id = 1; id < SKILLS; ++id)
-        if (ConstSkillGetProfession(id) == profession)
-            return id;
-    return 0;
-}
+constexpr unsigned PLAYER = 7;
 
 std::string Code (unsigned primary, unsigned secondary = 0) {
     AccountTemplateDataSkill r = {};

@@ -2,6 +2,7 @@
 // list's selection and the target, a load with its chat line, and a hero
 // that leaves.
 #include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/ostestfiles.h"
@@ -17,15 +18,11 @@
 
 namespace {
 
+using templatestest::AttribOf;
+using templatestest::SkillOf;
+
 constexpr unsigned PLAYER = 7;
 constexpr unsigned HERO = 8;
-
-uint32_t SkillOf (unsigned profession) {
-    for (uint32_t id = 1; id < SKILLS; ++id)
-        if (ConstSkillGetProfession(id) == profession)
-            return id;
-    return 0;
-}
 
 std::string Code (unsigned primary) {
     AccountTemplateDataSkill r = {};

@@ -1,6 +1,7 @@
 // The template rules on the interface's context, over the character
 // client's builds and the mission client's map.
 #include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/text/text.h"
@@ -13,22 +14,11 @@
 
 namespace {
 
+using templatestest::AttribOf;
+using templatestest::SkillOf;
+
 constexpr unsigned PLAYER = 7;
 constexpr unsigned HERO = 8;
-
-uint32_t SkillOf (unsigned profession, unsigned n = 0) {
-    for (uint32_t id = 1; id < SKILLS; ++id)
-        if (ConstSkillGetProfession(id) == profession && n-- == 0)
-            return id;
-    return 0;
-}
-
-uint32_t AttribOf (unsigned profession, unsigned n = 0) {
-    for (uint32_t a = 0; a < CHAR_ATTRIBS; ++a)
-        if (ConstAttribGetProfession(a) == profession && n-- == 0)
-            return a;
-    return CHAR_ATTRIBS;
-}
 
 // A warrior-like profession 1 with secondary 2, which its second skill uses.
 AccountTemplateDataSkill Skills () {

@@ -3,6 +3,7 @@
 // professions and attributes as text, the icons' skills and items.
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/ostestfiles.h"
@@ -17,22 +18,11 @@
 
 namespace {
 
+using templatestest::AttribOf;
+using templatestest::SkillOf;
+
 constexpr unsigned PLAYER = 7;
 constexpr unsigned HERO = 8;
-
-uint32_t SkillOf (unsigned profession, unsigned n = 0) {
-    for (uint32_t id = 1; id < SKILLS; ++id)
-        if (ConstSkillGetProfession(id) == profession && n-- == 0)
-            return id;
-    return 0;
-}
-
-uint32_t AttribOf (unsigned profession, unsigned n = 0) {
-    for (uint32_t a = 0; a < CHAR_ATTRIBS; ++a)
-        if (ConstAttribGetProfession(a) == profession && n-- == 0)
-            return a;
-    return CHAR_ATTRIBS;
-}
 
 std::wstring Coded (uint32_t stringId) {
     return TextEncode(stringId);
