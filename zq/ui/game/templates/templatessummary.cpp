@@ -517,9 +517,17 @@ int32_t TemplatesSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result
             }
             return 0;
         }
-        case TEMPLATES_SUMMARY_MSG_SET_NAME:
-            Assign(&s->name, static_cast<const wchar_t *>(msg));
+        case TEMPLATES_SUMMARY_MSG_SET_NAME: {
+            // A name may come from another player's link: it is shown as
+            // plain text, without control characters.
+            s->name.ArraySetCount(0);
+            for (const wchar_t * c = static_cast<const wchar_t *>(msg); c && *c; ++c)
+                if (*c >= L' ')
+                    s->name.ArrayAdd(*c);
+            if (s->name.Count())
+                s->name.ArrayAdd(L'\0');
             return 0;
+        }
         case TEMPLATES_SUMMARY_MSG_SET_AGENT: {
             const uint32_t agent = (uint32_t) reinterpret_cast<uintptr_t>(msg);
             if (agent != s->agent) {

@@ -285,6 +285,10 @@ TEST_F(TemplateSummary, StoredTemplatesAndWhatTheCaptionSays) {
         Send(f, TEMPLATES_SUMMARY_MSG_SET_CAPTION, caption.c_str());
         EXPECT_EQ(LabelText(FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_CAPTION)), caption);
         Send(f, TEMPLATES_SUMMARY_MSG_SET_CAPTION, nullptr);
+        // A name from another player's link loses its control characters.
+        Send(f, TEMPLATES_SUMMARY_MSG_SET_NAME, L"Li\x01nk\x09");
+        SendWord(f, TEMPLATES_SUMMARY_MSG_SET_AGENT, PLAYER); // a refresh
+        EXPECT_EQ(LabelText(FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_CAPTION)), Plain(L"Link"));
         Send(f, TEMPLATES_SUMMARY_MSG_SET_NAME, L"");
         AccountTemplateDataSkill r = Skills();
         r.skill[7] = 0;
