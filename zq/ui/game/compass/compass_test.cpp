@@ -5,6 +5,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grdyn.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -210,11 +211,11 @@ protected:
     void Create () {
         In([&] {
             m_frame = FrameCreate(UiGetRootFrame(), 0, 13, CompassFrameProc, nullptr, L"Compass");
-            FrameMsgUpdateContent m = {};
-            m.width = 100;
-            m.height = 110;
-            m.rect = { 0, 0, 100, 110 };
-            CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_UPDATE_CONTENT, &m, nullptr);
+            FrameSetPos(m_frame, { 0, 0 });
+            FrameSetSize(m_frame, { 100, 110 });
+            IFrameLayoutPass();
+            FrameInvalidate(m_frame);
+            IFrameContentUpdate(0);
         });
     }
     CompassContext * C () { return CompassFrameGetContext(m_frame); }
@@ -424,10 +425,8 @@ TEST_F(Compass, OutpostHasNoRingAndKeysDoNothing) {
     // A later layout on a game map makes the ring.
     In([&] {
         Map(MISSION_MAP_GAME);
-        FrameMsgUpdateContent m = {};
-        m.width = 100;
-        m.height = 110;
-        CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_UPDATE_CONTENT, &m, nullptr);
+        FrameInvalidate(m_frame);
+        IFrameContentUpdate(0);
     });
     EXPECT_NE(C()->ring, nullptr);
 }
@@ -643,3 +642,80 @@ TEST_F(Compass, QuestTargetsAndTheirEffect) {
 }
 
 } // namespace
+
+namespace {
+
+struct DotVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+std::vector<DotVertex> DotVertices (const CompassGraphics & g) {
+    GrDynamicGeometry * dots = IGrDynamicFromHandle(g.dots);
+    std::vector<DotVertex> out;
+    if (!dots)
+        return out;
+    out.resize(dots->GetVertexCount());
+    std::vector<uint16_t> indices(dots->GetIndexCount());
+    bool pre = false;
+    dots->Fill((unsigned)out.size(), out.data(), dots->GetFvf(), (unsigned)indices.size(), indices.data(), nullptr, nullptr, &pre, 0);
+    return out;
+}
+
+unsigned LayerModels (FrameId frame, uint32_t layer) {
+    return IFrameLookup(frame)->content.m_layers[layer].Count();
+}
+
+} // namespace
+
+// The frame's content holds the disc, the dots and the highlight on layer
+// 4 and the arrows on layer 8; each agent in range is one quad of its name
+// colour around its point, the first groups' colours halved.
+TEST_F(Compass, TheDiscAndTheDotsAreTheFramesContent) {
+    In([] {
+        const float me[3] = { 100, 100, 0 }, north[3] = { 100, 2350, 0 }, away[3] = { 9000, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestAgentSet(2, north, 100);
+        GmTestAgentSet(3, away, 100);
+        GmTestAgentSetLook(2, 0, 0xff204080, 1, 1, 0);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
+    CompassGraphics * g = C()->graphics;
+    ASSERT_NE(g, nullptr);
+    In([&] {
+        // The disc, the dots and the highlight; the two arrows.
+        EXPECT_EQ(LayerModels(m_frame, 4), 3u);
+        EXPECT_EQ(LayerModels(m_frame, 8), 2u);
+        // Locked north-up, the player is the arrow; the test's agent view
+        // lists agent 2 in each of the seven groups.
+        const std::vector<DotVertex> v = DotVertices(*g);
+        const std::vector<CompassDot> & dots = C()->targets->dots;
+        ASSERT_EQ(dots.size(), 7u);
+        ASSERT_EQ(v.size(), 4u * dots.size());
+        const float s = 100 * 6.0f / 256;
+        for (unsigned i = 0; i < dots.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CompassDot & d = dots[i];
+            EXPECT_EQ(d.agent, 2u);
+            EXPECT_NEAR(v[4 * i].x, d.point.x - s, 1e-3);
+            EXPECT_NEAR(v[4 * i].y, d.point.y + s, 1e-3);
+            EXPECT_NEAR(v[4 * i + 3].x, d.point.x + s, 1e-3);
+            EXPECT_NEAR(v[4 * i + 3].y, d.point.y - s, 1e-3);
+            EXPECT_EQ(v[4 * i].color, (d.drawFlags & 1) ? 0xff102040u : 0xff204080u);
+            EXPECT_FLOAT_EQ(v[4 * i].u, (d.drawFlags & 2) ? 0.5f : 0.0f);
+            EXPECT_FLOAT_EQ(v[4 * i + 3].v, 0.484375f);
+        }
+        // The dot sits inside the disc, halfway up from its centre.
+        EXPECT_NEAR(dots[0].point.x, 50, 1e-2);
+        EXPECT_NEAR(dots[0].point.y, 10 + (0.5f + COMPASS_DISC_RADIUS * 0.5f) * 100, 0.05);
+    });
+    // Unlocked, the player is a dot as well and the arrow hides.
+    In([] {
+        PrefSetFlag(92, 0);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+    });
+    In([&] { EXPECT_EQ(DotVertices(*g).size(), 4u * 14); });
+}

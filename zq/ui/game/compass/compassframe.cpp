@@ -145,6 +145,9 @@ void Layout (CompassContext * c, float w, float h) {
         c->minimap = new CompassMinimap;
         CompassMinimapInit(c->minimap, source, blank);
     }
+    if (!c->graphics)
+        c->graphics = CompassGraphicsCreate();
+    CompassGraphicsResize(c->graphics, c->disc);
     if (c->targets)
         c->targets->rect = c->disc;
     else {
@@ -194,12 +197,27 @@ void Update (CompassContext * c, float seconds) {
     }
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
-    (void)CompassMinimapStep(c->minimap, c->centre);
+    const bool newTexture = CompassMinimapStep(c->minimap, c->centre);
+    CompassGraphicsUpdateMinimap(c->graphics, *c->minimap, newTexture, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
     CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
     if (CompassTargetsUpdateQuest(c->targets, c->centre, dir, seconds))
         if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
             FrameSetPos(effect, { c->targets->arrow.point.x - 32.5f, c->targets->arrow.point.y - 32.5f });
+    CompassGraphicsUpdateTargets(c->graphics, *c->targets, c->centre, dir, c->heading);
+    if (c->graphics->contentStale) {
+        c->graphics->contentStale = false;
+        FrameInvalidate(c->frameId);
+    }
+}
+
+// The frame's content in layout order: ring, markers, canvas, dial,
+// minimap, targets.
+void AddContent (CompassContext * c) {
+    if (!c->graphics)
+        return;
+    CompassGraphicsAddMinimapContent(c->graphics, c->frameId);
+    CompassGraphicsAddTargetsContent(c->graphics, c->frameId);
 }
 
 MathVec2 RingPoint (const CompassContext * c, float x, float y) {
@@ -536,6 +554,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 delete c->markers;
                 delete c->targets;
                 delete c->minimap;
+                CompassGraphicsDestroy(c->graphics);
                 delete c->ring;
                 delete c;
                 *hdr.param = nullptr;
@@ -550,6 +569,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_UPDATE_CONTENT: {
             const auto * m = static_cast<const FrameMsgUpdateContent *>(msg);
             Layout(c, m->width, m->height);
+            AddContent(c);
             Update(c, 0);
             return 0;
         }

@@ -3,6 +3,8 @@
 
 #include "zq/ui/game/compass/compass.h"
 
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grmodel.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/game/compass/compassdraw.h"
 #include "zq/ui/game/compass/compassmarkers.h"
@@ -39,6 +41,32 @@ struct CompassFlagRing {
     MathVec2 size;
 };
 
+// The compass's models, made on its first layout.
+struct CompassGraphics {
+    MathRect rect = {};
+    HGrModel disc = nullptr; // the minimap
+    HGrDynaset dots = nullptr;
+    HGrModel dotModel = nullptr;
+    std::vector<uint16_t> indices; // the dots' quads, kept between frames
+    bool dotsCut = false; // logged once
+    HGrModel highlight = nullptr;
+    HGrModel questArrow = nullptr;
+    HGrModel playerArrow = nullptr;
+    bool observing = false; // which art the player's arrow shows
+    bool contentStale = false; // a model was replaced: the content is due again
+};
+
+CompassGraphics * CompassGraphicsCreate ();
+void CompassGraphicsDestroy (CompassGraphics * graphics);
+void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
+void CompassGraphicsAddMinimapContent (CompassGraphics * graphics, FrameId frameId);
+void CompassGraphicsAddTargetsContent (CompassGraphics * graphics, FrameId frameId);
+// The disc's texture (a new one when the window moved) and its transform.
+void CompassGraphicsUpdateMinimap (CompassGraphics * graphics, const CompassMinimap & minimap, bool newTexture, const MathVec2 & centre, const MathVec2 & dir);
+// The dots of the collected agents, the highlight, the player's arrow and
+// the quest arrow.
+void CompassGraphicsUpdateTargets (CompassGraphics * graphics, const CompassTargets & targets, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading);
+
 struct CompassContext {
     int32_t mode = COMPASS_MODE_NONE;
     MathVec2 heading = { 0, 1 };
@@ -54,6 +82,7 @@ struct CompassContext {
     CompassMarkers * markers = nullptr;
     CompassTargets * targets = nullptr;
     CompassMinimap * minimap = nullptr;
+    CompassGraphics * graphics = nullptr;
     uint32_t hoveredMarker = 0;
     MathRect disc = {};
     bool laidOut = false;
