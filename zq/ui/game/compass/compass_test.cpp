@@ -686,8 +686,8 @@ TEST_F(Compass, TheDiscAndTheDotsAreTheFramesContent) {
     CompassGraphics * g = C()->graphics;
     ASSERT_NE(g, nullptr);
     In([&] {
-        // The disc, the dots and the highlight; the two arrows.
-        EXPECT_EQ(LayerModels(m_frame, 4), 3u);
+        // The ribbons, the disc, the dots and the highlight; the two arrows.
+        EXPECT_EQ(LayerModels(m_frame, 4), 4u);
         EXPECT_EQ(LayerModels(m_frame, 8), 2u);
         // Locked north-up, the player is the arrow; the test's agent view
         // lists agent 2 in each of the seven groups.
@@ -718,4 +718,34 @@ TEST_F(Compass, TheDiscAndTheDotsAreTheFramesContent) {
         CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
     });
     In([&] { EXPECT_EQ(DotVertices(*g).size(), 4u * 14); });
+}
+
+// A path another window shows is one ribbon in the lines' dynaset: 8 n - 6
+// vertices for n knots, as the drawings built them.
+TEST_F(Compass, APathShowsAsARibbon) {
+    In([] {
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([&] {
+        const MathVec2 points[3] = { { 100, 100 }, { 600, 400 }, { 1100, 100 } };
+        CompassPath path = { 3, points };
+        FrameSendMessage(m_frame, COMPASS_MSG_SHOW_PATH, &path, nullptr);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+        GrDynamicGeometry * lines = IGrDynamicFromHandle(C()->graphics->lines);
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->GetVertexCount(), 8u * 3 - 6);
+        EXPECT_EQ(lines->GetIndexCount(), 24u * 2);
+        const std::vector<CompassDrawVertex> & built = C()->canvas->draws.vertices;
+        ASSERT_EQ(built.size(), lines->GetVertexCount());
+        std::vector<CompassDrawVertex> v(built.size());
+        std::vector<uint16_t> indices(lines->GetIndexCount());
+        bool pre = false;
+        lines->Fill((unsigned)v.size(), v.data(), lines->GetFvf(), (unsigned)indices.size(), indices.data(), nullptr, nullptr, &pre, 0);
+        EXPECT_EQ(v[0].color, built[0].color);
+        EXPECT_FLOAT_EQ(v[5].x, built[5].x);
+        EXPECT_EQ(indices, C()->canvas->draws.indices);
+    });
 }

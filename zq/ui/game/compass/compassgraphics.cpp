@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,7 @@ constexpr Art HIGHLIGHT_ART = { 50466, 0x20, 4, 0x99a, 11 };
 constexpr Art PLAYER_ARROW_ART = { 23867, 0x10, 7, 0x192, 0 };
 constexpr Art OBSERVER_ARROW_ART = { 158487, 0x10, 7, 0x192, 0 };
 constexpr Art QUEST_ARROW_ART = { 111829, 0x10, 7, 0x99a, 11 };
+constexpr Art LINE_ART = { 50465, 0x10, 4, 0x1e2, 4 };
 constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
 constexpr uint32_t BLACK = 0xff000000;
 
@@ -143,6 +145,16 @@ CompassGraphics * CompassGraphicsCreate () {
     }
     if (g->dotModel)
         GrModelSetLayer(g->dotModel, MODEL_LAYER);
+    g->lines = GrDynasetCreate(DOT_FVF, 0);
+    if (g->lines) {
+        if (HGrMaterial material = ArtMaterial(LINE_ART)) {
+            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(g->lines);
+            g->lineModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+            HandleClose(material);
+        }
+    }
+    if (g->lineModel)
+        GrModelSetLayer(g->lineModel, MODEL_LAYER);
     g->highlight = ArtQuad(HIGHLIGHT_ART);
     if (g->highlight) {
         const uint32_t color = HIGHLIGHT_COLOR;
@@ -162,14 +174,23 @@ CompassGraphics * CompassGraphicsCreate () {
 void CompassGraphicsDestroy (CompassGraphics * g) {
     if (!g)
         return;
-    for (HGrModel * m : { &g->disc, &g->dotModel, &g->highlight, &g->questArrow, &g->playerArrow })
+    for (HGrModel * m : { &g->disc, &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow })
         HandleCloseSafe(*m);
     HandleCloseSafe(g->dots);
+    HandleCloseSafe(g->lines);
     delete g;
 }
 
 void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
     g->rect = disc;
+    if (g->lineModel) {
+        // The ribbons are made in the disc's square from its top.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, disc.y0, 0 });
+        GrModelSetTransform(g->lineModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
     if (!g->disc)
         return;
     const float m = Side(disc);
@@ -178,6 +199,27 @@ void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
     GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { m, m, 1 }, { (disc.x0 + disc.x1) * 0.5f, (disc.y0 + disc.y1) * 0.5f, 0 });
     GrModelSetTransform(g->disc, 0);
     GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+void CompassGraphicsAddCanvasContent (CompassGraphics * g, FrameId frameId) {
+    if (g->lineModel)
+        FrameAddModelContent(frameId, 1, &g->lineModel, 4);
+}
+
+void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings & d) {
+    if (!g->lines)
+        return;
+    static_assert(sizeof(CompassDrawVertex) == sizeof(DotVertex));
+    const unsigned count = (unsigned)d.vertices.size();
+    if (void * v = GrDynasetLockVertices(g->lines, count)) {
+        if (count)
+            std::memcpy(v, d.vertices.data(), count * sizeof(CompassDrawVertex));
+    }
+    if (count)
+        GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 256, 256, 256 });
+    else
+        GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 0, 0, 0 });
+    GrDynasetSetIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
 }
 
 void CompassGraphicsAddMinimapContent (CompassGraphics * g, FrameId frameId) {

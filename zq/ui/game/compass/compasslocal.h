@@ -49,6 +49,8 @@ struct CompassGraphics {
     HGrModel dotModel = nullptr;
     std::vector<uint16_t> indices; // the dots' quads, kept between frames
     bool dotsCut = false; // logged once
+    HGrDynaset lines = nullptr; // every drawing's ribbon
+    HGrModel lineModel = nullptr;
     HGrModel highlight = nullptr;
     HGrModel questArrow = nullptr;
     HGrModel playerArrow = nullptr;
@@ -59,6 +61,9 @@ struct CompassGraphics {
 CompassGraphics * CompassGraphicsCreate ();
 void CompassGraphicsDestroy (CompassGraphics * graphics);
 void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
+void CompassGraphicsAddCanvasContent (CompassGraphics * graphics, FrameId frameId);
+// The ribbons the drawings made this frame.
+void CompassGraphicsUpdateDrawings (CompassGraphics * graphics, const CompassDrawings & drawings);
 void CompassGraphicsAddMinimapContent (CompassGraphics * graphics, FrameId frameId);
 void CompassGraphicsAddTargetsContent (CompassGraphics * graphics, FrameId frameId);
 // The disc's texture (a new one when the window moved) and its transform.
