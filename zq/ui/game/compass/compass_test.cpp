@@ -688,7 +688,8 @@ TEST_F(Compass, TheDiscAndTheDotsAreTheFramesContent) {
     In([&] {
         // The ribbons, the disc, the dots and the highlight; the two arrows.
         EXPECT_EQ(LayerModels(m_frame, 4), 4u);
-        EXPECT_EQ(LayerModels(m_frame, 8), 2u);
+        // Layer 8: the two arrows and the eight ping slots' discs and rings.
+        EXPECT_EQ(LayerModels(m_frame, 8), 2u + 2 * COMPASS_PINGS_MAX);
         // Locked north-up, the player is the arrow; the test's agent view
         // lists agent 2 in each of the seven groups.
         const std::vector<DotVertex> v = DotVertices(*g);
@@ -747,5 +748,61 @@ TEST_F(Compass, APathShowsAsARibbon) {
         EXPECT_EQ(v[0].color, built[0].color);
         EXPECT_FLOAT_EQ(v[5].x, built[5].x);
         EXPECT_EQ(indices, C()->canvas->draws.indices);
+    });
+}
+
+namespace {
+
+const GrSubmodel & Submodel (HGrModel model) {
+    return *IGrModelGetSubmodel(IGrModelFromHandle(model), 0);
+}
+
+MathVec2 Translation (HGrModel model) {
+    const GrMatrix & m = *IGrModelGetWorldTransform(IGrModelFromHandle(model), 0);
+    return { m.m[0][3], m.m[1][3] };
+}
+
+} // namespace
+
+// A ping far east shows its ring on the 0.375 circle with the disc's alpha
+// at three quarters after half a second; a shown flag is a model of its
+// own, on the rim when outside the disc, and goes with its flag.
+TEST_F(Compass, PingsAndFlagsPlaceTheirModels) {
+    In([] {
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([&] {
+        CompassCanvasPingAt(C()->canvas, { 6100, 100 }, 0xffff0000);
+        FrameMsgPreDraw step = { 0.5f };
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+        const CompassGraphics & g = *C()->graphics;
+        ASSERT_NE(g.pingRings[0], nullptr);
+        ASSERT_NE(g.pingDiscs[0], nullptr);
+        EXPECT_TRUE(Submodel(g.pingRings[0]).shown);
+        EXPECT_TRUE(Submodel(g.pingDiscs[0]).shown);
+        EXPECT_FALSE(Submodel(g.pingRings[1]).shown);
+        EXPECT_EQ(Submodel(g.pingDiscs[0]).color, 0xbfff0000u);
+        EXPECT_EQ(Submodel(g.pingRings[0]).color, 0xffff0000u);
+        // North-up, east is right: the 0.375 circle at the disc's middle
+        // height (the disc is 100 by 100 below the strip of 10).
+        const MathVec2 ring = Translation(g.pingRings[0]);
+        EXPECT_NEAR(ring.x, (0.5f + 0.375f) * 100, 1e-2);
+        EXPECT_NEAR(ring.y, 10 + 50, 1e-2);
+
+        // The party flag north of the disc stands on its rim.
+        CompassCanvasShowFlag(C()->canvas, 0, { 100, 9100, 0, 0 }, false);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+        ASSERT_NE(C()->graphics->flagModels[0], nullptr);
+        EXPECT_EQ(C()->graphics->flagImage[0], 0);
+        const MathVec2 flag = Translation(C()->graphics->flagModels[0]);
+        EXPECT_NEAR(flag.x, 50, 1e-2);
+        EXPECT_NEAR(flag.y, 10 + (0.5f + COMPASS_DISC_RADIUS) * 100, 1e-2);
+        const float inf = std::numeric_limits<float>::infinity();
+        CompassCanvasShowFlag(C()->canvas, 0, { inf, inf, 0, 0 }, false);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+        EXPECT_EQ(C()->graphics->flagModels[0], nullptr);
     });
 }

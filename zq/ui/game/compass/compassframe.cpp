@@ -197,6 +197,7 @@ void Update (CompassContext * c, float seconds) {
     }
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
+    CompassGraphicsUpdateCanvas(c->graphics, *c->canvas, c->centre, dir);
     CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
     const bool newTexture = CompassMinimapStep(c->minimap, c->centre);
     CompassGraphicsUpdateMinimap(c->graphics, *c->minimap, newTexture, c->centre, dir);

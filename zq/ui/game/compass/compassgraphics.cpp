@@ -43,6 +43,13 @@ constexpr Art PLAYER_ARROW_ART = { 23867, 0x10, 7, 0x192, 0 };
 constexpr Art OBSERVER_ARROW_ART = { 158487, 0x10, 7, 0x192, 0 };
 constexpr Art QUEST_ARROW_ART = { 111829, 0x10, 7, 0x99a, 11 };
 constexpr Art LINE_ART = { 50465, 0x10, 4, 0x1e2, 4 };
+constexpr Art PING_RING_ART = { 50468, 0x20, 4, 0x19a, 0 };
+constexpr Art PING_DISC_ART = { 49225, 0x20, 4, 0x99a, 0 };
+// Image lists: format, texture operation and flags, image and page sizes.
+constexpr uint32_t FLAG_IMAGES_ART = 256682;
+constexpr uint32_t RING_IMAGES_ART = 256681;
+constexpr float PING_RING_RADIUS = 0.375f;
+constexpr float PING_RING_SCALE = 19.2f;
 constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
 constexpr uint32_t BLACK = 0xff000000;
 
@@ -124,6 +131,53 @@ float Side (const MathRect & r) {
     return std::fmin(r.x1 - r.x0, r.y1 - r.y0);
 }
 
+// The frame point of a world point, moved onto the circle of the radius
+// when it lies outside it; relative to the disc rectangle's top left.
+MathVec2 ProjectInside (const MathRect & disc, const MathVec2 & world, const MathVec2 & centre, const MathVec2 & dir, float radius) {
+    MathVec2 p;
+    if (CompassProject(disc, world, centre, dir, radius, &p))
+        return p;
+    const float w = disc.x1 - disc.x0, h = disc.y1 - disc.y0;
+    float nx = p.x / w - 0.5f, ny = p.y / h - 0.5f;
+    const float len = std::sqrt(nx * nx + ny * ny);
+    if (len > 0) {
+        nx /= len;
+        ny /= len;
+    }
+    return { (nx * radius + 0.5f) * w, (ny * radius + 0.5f) * h };
+}
+
+// A shown command flag: image i of the flag list as a unit quad.
+HGrModel FlagModel (HFrameImageList images, unsigned image) {
+    if (!images)
+        return nullptr;
+    MathVec2 dims = {}, pos = {};
+    HGrMaterial material = FrameImageListGetImage(images, image, &dims, &pos);
+    if (!material)
+        return nullptr;
+    const float u0 = pos.x, v0 = pos.y, u1 = pos.x + dims.x, v1 = pos.y + dims.y;
+    const ArrowVertex vertices[4] = {
+        { -0.5f, 0.5f, 0, u0, v0 },
+        { -0.5f, -0.5f, 0, u0, v1 },
+        { 0.5f, 0.5f, 0, u1, v0 },
+        { 0.5f, -0.5f, 0, u1, v1 },
+    };
+    static const uint16_t s_indices[6] = { 0, 2, 3, 0, 3, 1 };
+    HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 6, s_indices, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleClose(material);
+    if (model)
+        GrModelSetLayer(model, MODEL_LAYER);
+    return model;
+}
+
+// The image of flag f: its own for the first four, the hero flag's for
+// the others, from the second row when it stands on a marker.
+int32_t FlagImage (unsigned flag, bool onMarker) {
+    return (int32_t)((flag < 4 ? flag : 1) + (onMarker ? 4 : 0));
+}
+
 } // namespace
 
 CompassGraphics * CompassGraphicsCreate () {
@@ -155,6 +209,15 @@ CompassGraphics * CompassGraphicsCreate () {
     }
     if (g->lineModel)
         GrModelSetLayer(g->lineModel, MODEL_LAYER);
+    g->flagImages = FrameImageListCreate(17, 7, 18, { 32, 32 }, { 128, 64 }, UiArtPath(FLAG_IMAGES_ART).chars, AI_COMMAND_FLAGS);
+    g->ringImages = FrameImageListCreate(2, 7, 18, { 64, 64 }, { 256, 512 }, UiArtPath(RING_IMAGES_ART).chars, 27);
+    for (int32_t & image : g->flagImage)
+        image = -1;
+    for (HGrModel & ring : g->pingRings) {
+        ring = ArtQuad(PING_RING_ART);
+        if (ring)
+            GrModelSetVisible(ring, false);
+    }
     g->highlight = ArtQuad(HIGHLIGHT_ART);
     if (g->highlight) {
         const uint32_t color = HIGHLIGHT_COLOR;
@@ -178,11 +241,47 @@ void CompassGraphicsDestroy (CompassGraphics * g) {
         HandleCloseSafe(*m);
     HandleCloseSafe(g->dots);
     HandleCloseSafe(g->lines);
+    for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
+        HandleCloseSafe(g->pingRings[i]);
+        HandleCloseSafe(g->pingDiscs[i]);
+    }
+    for (HGrModel m : g->flagModels)
+        HandleCloseSafe(m);
+    HandleCloseSafe(g->flagImages);
+    HandleCloseSafe(g->ringImages);
     delete g;
 }
 
 void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
+    const bool sized = g->rect.x1 - g->rect.x0 == disc.x1 - disc.x0 && g->rect.y1 - g->rect.y0 == disc.y1 - disc.y0;
     g->rect = disc;
+    const float w = disc.x1 - disc.x0, h = disc.y1 - disc.y0;
+    // A ping's disc covers the compass's disc, its texture growing from
+    // the ping's place.
+    if (!sized || !g->pingDiscs[0]) {
+        for (HGrModel & d : g->pingDiscs) {
+            HandleCloseSafe(d);
+            d = nullptr;
+            if (HGrMaterial material = ArtMaterial(PING_DISC_ART)) {
+                d = GrModelCreateDisc({ w / 2, h / 2, 0 }, Side(disc) * COMPASS_DISC_RADIUS, 16, 1, material);
+                HandleClose(material);
+            }
+            if (d) {
+                GrModelSetLayer(d, MODEL_LAYER);
+                GrModelSetVisible(d, false);
+            }
+        }
+        g->contentStale = true;
+    }
+    for (HGrModel d : g->pingDiscs) {
+        if (!d)
+            continue;
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, disc.y0, 0 });
+        GrModelSetTransform(d, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
     if (g->lineModel) {
         // The ribbons are made in the disc's square from its top.
         GrTransformPush(GR_TRANSFORM_WORLD);
@@ -204,6 +303,76 @@ void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
 void CompassGraphicsAddCanvasContent (CompassGraphics * g, FrameId frameId) {
     if (g->lineModel)
         FrameAddModelContent(frameId, 1, &g->lineModel, 4);
+    // Every ping slot, disc first; unused slots are hidden.
+    for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
+        if (g->pingDiscs[i])
+            FrameAddModelContent(frameId, 1, &g->pingDiscs[i], 8);
+        if (g->pingRings[i])
+            FrameAddModelContent(frameId, 1, &g->pingRings[i], 8);
+    }
+    for (HGrModel & flag : g->flagModels)
+        if (flag)
+            FrameAddModelContent(frameId, 1, &flag, 8);
+}
+
+void CompassGraphicsUpdateCanvas (CompassGraphics * g, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir) {
+    const MathRect & disc = g->rect;
+    const float m = Side(disc);
+    // Command flags: a model per shown flag, on the rim when outside.
+    for (unsigned f = 0; f < AI_COMMAND_FLAGS; ++f) {
+        const CompassShownFlag & shown = canvas.flags[f];
+        const int32_t image = shown.shown ? FlagImage(f, shown.onMarker) : -1;
+        if (image != g->flagImage[f]) {
+            HandleCloseSafe(g->flagModels[f]);
+            g->flagModels[f] = image >= 0 ? FlagModel(g->flagImages, (unsigned)image) : nullptr;
+            g->flagImage[f] = image;
+            g->contentStale = true;
+        }
+        if (!g->flagModels[f])
+            continue;
+        const MathVec2 p = ProjectInside(disc, { shown.x, shown.y }, centre, dir, COMPASS_DISC_RADIUS);
+        const float k = m * 32 / 256;
+        const float r0[4] = { k, 0, 0, p.x };
+        const float r1[4] = { 0, k, 0, disc.y0 + p.y };
+        SetWorld(g->flagModels[f], r0, r1);
+    }
+    // Pings: the disc's texture grows from the ping's place every second,
+    // the ring marks it (on the 0.375 circle when outside).
+    for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
+        HGrModel ring = g->pingRings[i], pingDisc = g->pingDiscs[i];
+        const bool live = i < canvas.pings.size();
+        if (ring)
+            GrModelSetVisible(ring, live);
+        if (pingDisc)
+            GrModelSetVisible(pingDisc, live);
+        if (!live)
+            continue;
+        const CompassPing & ping = canvas.pings[i];
+        const float phase = std::fmod(ping.time, 1.0f);
+        const float z = std::fmax(ping.time > 1 ? phase * 0.4f : phase, 0.001f);
+        const float f = ping.kind == 1 ? 2.0f : 1.0f;
+        if (pingDisc) {
+            const uint32_t color = CompassPingDiscColor(ping.color, ping.time);
+            GrModelSetColor(pingDisc, &color);
+            const float kx = (ping.x - centre.x) / COMPASS_RANGE, ky = (ping.y - centre.y) / COMPASS_RANGE;
+            GrTransformPush(GR_TRANSFORM_TEXTURE);
+            GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f, 0.5f, 0 });
+            GrTransformScale(GR_TRANSFORM_TEXTURE, f / z);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { -0.5f, -0.5f, 0 });
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f * (ky * dir.x - kx * dir.y), 0.5f * (kx * dir.x + ky * dir.y), 0 });
+            GrModelSetTextureTransform(pingDisc, 0);
+            GrTransformPop(GR_TRANSFORM_TEXTURE);
+        }
+        if (ring) {
+            const uint32_t color = CompassPingRingColor(ping.color, ping.time);
+            GrModelSetColor(ring, &color);
+            const MathVec2 p = ProjectInside(disc, { ping.x, ping.y }, centre, dir, PING_RING_RADIUS);
+            const float r0[4] = { PING_RING_SCALE, 0, 0, p.x };
+            const float r1[4] = { 0, PING_RING_SCALE, 0, disc.y0 + p.y };
+            SetWorld(ring, r0, r1);
+        }
+    }
 }
 
 void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings & d) {

@@ -55,6 +55,12 @@ struct CompassGraphics {
     HGrModel questArrow = nullptr;
     HGrModel playerArrow = nullptr;
     bool observing = false; // which art the player's arrow shows
+    HFrameImageList flagImages = nullptr; // 8 flag icons
+    HFrameImageList ringImages = nullptr; // 27 ring button images
+    HGrModel flagModels[AI_COMMAND_FLAGS] = {};
+    int32_t flagImage[AI_COMMAND_FLAGS]; // the image each model shows, -1 none
+    HGrModel pingRings[COMPASS_PINGS_MAX] = {};
+    HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
     bool contentStale = false; // a model was replaced: the content is due again
 };
 
@@ -62,6 +68,8 @@ CompassGraphics * CompassGraphicsCreate ();
 void CompassGraphicsDestroy (CompassGraphics * graphics);
 void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
 void CompassGraphicsAddCanvasContent (CompassGraphics * graphics, FrameId frameId);
+// The shown flags and the live pings.
+void CompassGraphicsUpdateCanvas (CompassGraphics * graphics, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir);
 // The ribbons the drawings made this frame.
 void CompassGraphicsUpdateDrawings (CompassGraphics * graphics, const CompassDrawings & drawings);
 void CompassGraphicsAddMinimapContent (CompassGraphics * graphics, FrameId frameId);
