@@ -516,3 +516,7 @@ struct UiArtName {
     wchar_t chars[4];
 };
 UiArtName UiArtPath (uint32_t fileId);
+// Adjusts a modifiable texture by the colour adjustment of a team colour
+// (its five words are floats; a word that is no finite number leaves its
+// parameter as it is).
+void UiArtAdjustForTeam (HGrTexture__ * texture, unsigned team);

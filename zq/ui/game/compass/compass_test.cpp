@@ -806,3 +806,40 @@ TEST_F(Compass, PingsAndFlagsPlaceTheirModels) {
         EXPECT_EQ(C()->graphics->flagModels[0], nullptr);
     });
 }
+
+// Shown markers draw as quads of their page: the seventeenth icon opens the
+// second page, and each page's model is the frame's content on layer 9.
+TEST_F(Compass, MarkerIconsFillPagesOfSixteen) {
+    In([] {
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+        CharCliMarkerRemoveAll();
+        for (uint32_t id = 1; id <= 17; ++id) {
+            CharMarker m = {};
+            m.id = id;
+            m.x = 100 + 50 * (float)id;
+            m.y = 100;
+            m.flags = 3; // shown on unexplored ground
+            m.iconFileId = 1000 + id;
+            ASSERT_TRUE(CharCliMarkerSet(m));
+        }
+    });
+    Create();
+    In([&] {
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+        const CompassGraphics & g = *C()->graphics;
+        ASSERT_EQ(g.markerPages.size(), 2u);
+        GrDynamicGeometry * first = IGrDynamicFromHandle(g.markerPages[0].dynaset);
+        GrDynamicGeometry * second = IGrDynamicFromHandle(g.markerPages[1].dynaset);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->GetVertexCount(), 4u * 16);
+        EXPECT_EQ(second->GetVertexCount(), 4u);
+        EXPECT_EQ(second->GetIndexCount(), 6u);
+        // The page models joined the content once the pages existed.
+        IFrameContentUpdate(0);
+        EXPECT_EQ(LayerModels(m_frame, 9), 2u);
+        CharCliMarkerRemoveAll();
+    });
+}

@@ -202,6 +202,7 @@ void Update (CompassContext * c, float seconds) {
     const bool newTexture = CompassMinimapStep(c->minimap, c->centre);
     CompassGraphicsUpdateMinimap(c->graphics, *c->minimap, newTexture, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
+    CompassGraphicsUpdateMarkers(c->graphics, *c->markers);
     CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
     if (CompassTargetsUpdateQuest(c->targets, c->centre, dir, seconds))
         if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
@@ -218,6 +219,7 @@ void Update (CompassContext * c, float seconds) {
 void AddContent (CompassContext * c) {
     if (!c->graphics)
         return;
+    CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
     CompassGraphicsAddMinimapContent(c->graphics, c->frameId);
     CompassGraphicsAddTargetsContent(c->graphics, c->frameId);
@@ -483,6 +485,8 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             break;
         case UI_MSG_MAP_MARKER_CHANGED:
             (void)CompassMarkersUpdateMarker(c->markers, *static_cast<const uint32_t *>(msg));
+            if (c->graphics && c->markers)
+                CompassGraphicsMarkerChanged(c->graphics, *c->markers, *static_cast<const uint32_t *>(msg));
             FrameInvalidate(c->frameId);
             break;
         case 0x10000113: {

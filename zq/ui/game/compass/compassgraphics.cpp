@@ -49,15 +49,18 @@ constexpr Art PING_DISC_ART = { 49225, 0x20, 4, 0x99a, 0 };
 constexpr uint32_t FLAG_IMAGES_ART = 256682;
 constexpr uint32_t RING_IMAGES_ART = 256681;
 constexpr float PING_RING_RADIUS = 0.375f;
+// Marker icon pages: 16 icons of 32 by 32 on a 128 by 128 texture.
+constexpr uint32_t MARKER_TEXTURE_FLAGS = 0x70;
+constexpr unsigned MARKER_ICON = 32;
+constexpr unsigned MARKER_PAGE = 128;
+constexpr Art MARKER_PAGE_ART = { 0, 0, 7, 0x1e2, 11 };
 constexpr float PING_RING_SCALE = 19.2f;
 constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
 constexpr uint32_t BLACK = 0xff000000;
 
-struct DotVertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
+// The dots, ribbons and marker quads share one vertex: position, colour
+// and one texture pair.
+using DotVertex = CompassDrawVertex;
 struct ArrowVertex {
     float x, y, z, u, v;
 };
@@ -178,6 +181,61 @@ int32_t FlagImage (unsigned flag, bool onMarker) {
     return (int32_t)((flag < 4 ? flag : 1) + (onMarker ? 4 : 0));
 }
 
+// Writes the quads' vertices and indices into a dynaset.
+void WriteQuads (HGrDynaset dynaset, const std::vector<DotVertex> & vertices, std::vector<uint16_t> * indices) {
+    const unsigned quads = (unsigned)vertices.size() / 4;
+    if (void * v = GrDynasetLockVertices(dynaset, 4 * quads))
+        if (quads)
+            std::memcpy(v, vertices.data(), 4 * quads * sizeof(DotVertex));
+    GrDynasetUnlockVertices(dynaset, { 0, 0, 0 }, { 256, 256, 256 });
+    if (indices->size() < 6 * (size_t)quads) {
+        const unsigned had = (unsigned)indices->size() / 6;
+        indices->resize(6 * (size_t)quads);
+        for (unsigned q = had; q < quads; ++q) {
+            const uint16_t b = (uint16_t)(4 * q);
+            const uint16_t quad[6] = { b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3) };
+            std::copy(quad, quad + 6, indices->data() + 6 * (size_t)q);
+        }
+    }
+    GrDynasetSetIndices(dynaset, 6 * quads, indices->data());
+}
+
+bool MakeMarkerPage (CompassMarkerPage * page) {
+    page->texture = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { MARKER_PAGE, MARKER_PAGE }, 0, MARKER_TEXTURE_FLAGS);
+    page->dynaset = GrDynasetCreate(DOT_FVF, 0);
+    if (!page->texture || !page->dynaset)
+        return false;
+    HGrMaterial material = GrMaterialCreate(1, &page->texture, &MARKER_PAGE_ART.op, &MARKER_PAGE_ART.layerFlags, nullptr, nullptr, MATERIAL_FLAGS, MARKER_PAGE_ART.sortOrder);
+    if (!material)
+        return false;
+    HGrGeoset geoset = reinterpret_cast<HGrGeoset>(page->dynaset);
+    page->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(material);
+    if (!page->model)
+        return false;
+    GrModelSetLayer(page->model, MODEL_LAYER);
+    return true;
+}
+
+void FreeMarkerPage (CompassMarkerPage * page) {
+    HandleCloseSafe(page->model);
+    HandleCloseSafe(page->dynaset);
+    HandleCloseSafe(page->texture);
+    *page = {};
+}
+
+// Draws the marker's icon, in its team colour, into its slot.
+void DrawMarkerIcon (CompassMarkerPage * page, unsigned slot, const CharMarker & marker) {
+    HGrTexture icon = marker.iconFileId ? GrTextureCreateFromFile(UiArtPath(marker.iconFileId).chars, MARKER_TEXTURE_FLAGS) : nullptr;
+    if (!icon)
+        return;
+    if (marker.teamColor)
+        UiArtAdjustForTeam(icon, marker.teamColor);
+    const unsigned cell = slot % COMPASS_MARKER_ICONS_PER_PAGE;
+    GrTextureCopy(page->texture, { (int32_t)((cell % 4) * MARKER_ICON), (int32_t)((cell / 4) * MARKER_ICON) }, icon, 0);
+    HandleClose(icon);
+}
+
 } // namespace
 
 CompassGraphics * CompassGraphicsCreate () {
@@ -249,6 +307,8 @@ void CompassGraphicsDestroy (CompassGraphics * g) {
         HandleCloseSafe(m);
     HandleCloseSafe(g->flagImages);
     HandleCloseSafe(g->ringImages);
+    for (CompassMarkerPage & page : g->markerPages)
+        FreeMarkerPage(&page);
     delete g;
 }
 
@@ -378,7 +438,6 @@ void CompassGraphicsUpdateCanvas (CompassGraphics * g, const CompassCanvas & can
 void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings & d) {
     if (!g->lines)
         return;
-    static_assert(sizeof(CompassDrawVertex) == sizeof(DotVertex));
     const unsigned count = (unsigned)d.vertices.size();
     if (void * v = GrDynasetLockVertices(g->lines, count)) {
         if (count)
@@ -389,6 +448,63 @@ void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings &
     else
         GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 0, 0, 0 });
     GrDynasetSetIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
+}
+
+void CompassGraphicsAddMarkersContent (CompassGraphics * g, FrameId frameId) {
+    for (CompassMarkerPage & page : g->markerPages)
+        if (page.model)
+            FrameAddModelContent(frameId, 1, &page.model, 9);
+}
+
+void CompassGraphicsMarkerChanged (CompassGraphics * g, const CompassMarkers & markers, uint32_t id) {
+    const auto it = markers.entries.find(id);
+    if (it != markers.entries.end() && it->second.slot >= 0 && (size_t)it->second.slot < g->slotMarker.size())
+        g->slotMarker[(size_t)it->second.slot] = 0;
+}
+
+void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & markers) {
+    // Icons are drawn into their slots once, and again when the marker
+    // changed.
+    for (uint32_t id : markers.order) {
+        const CompassMarkerEntry & e = markers.entries.at(id);
+        if (e.slot < 0)
+            continue;
+        const unsigned slot = (unsigned)e.slot;
+        const unsigned page = slot / COMPASS_MARKER_ICONS_PER_PAGE;
+        while (g->markerPages.size() <= page) {
+            g->markerPages.emplace_back();
+            if (!MakeMarkerPage(&g->markerPages.back())) {
+                LogMsg(2, "Compass: a marker icon page could not be made");
+                FreeMarkerPage(&g->markerPages.back());
+            }
+            g->contentStale = true;
+        }
+        if (g->slotMarker.size() <= slot)
+            g->slotMarker.resize(slot + 1, 0);
+        CharMarker marker;
+        if (g->slotMarker[slot] == id || !CharCliMarkerGet(id, &marker))
+            continue;
+        if (g->markerPages[page].texture)
+            DrawMarkerIcon(&g->markerPages[page], slot, marker);
+        g->slotMarker[slot] = id;
+    }
+    // This frame's quads, page by page.
+    for (CompassMarkerPage & page : g->markerPages)
+        page.vertices.clear();
+    for (const CompassMarkerQuad & q : markers.quads) {
+        if (q.page >= g->markerPages.size())
+            continue;
+        std::vector<DotVertex> & v = g->markerPages[q.page].vertices;
+        const uint32_t color = q.alpha << 24 | 0xffffff;
+        const float x = q.point.x, y = q.point.y, i = q.half;
+        v.push_back({ x - i, y + i, 0, color, q.uv.x0, q.uv.y0 });
+        v.push_back({ x + i, y + i, 0, color, q.uv.x1, q.uv.y0 });
+        v.push_back({ x - i, y - i, 0, color, q.uv.x0, q.uv.y1 });
+        v.push_back({ x + i, y - i, 0, color, q.uv.x1, q.uv.y1 });
+    }
+    for (CompassMarkerPage & page : g->markerPages)
+        if (page.dynaset)
+            WriteQuads(page.dynaset, page.vertices, &g->indices);
 }
 
 void CompassGraphicsAddMinimapContent (CompassGraphics * g, FrameId frameId) {

@@ -41,6 +41,15 @@ struct CompassFlagRing {
     MathVec2 size;
 };
 
+// A page of 16 marker icons: its texture, this frame's quads and their
+// dynaset and model.
+struct CompassMarkerPage {
+    HGrTexture texture = nullptr;
+    HGrDynaset dynaset = nullptr;
+    HGrModel model = nullptr;
+    std::vector<CompassDrawVertex> vertices;
+};
+
 // The compass's models, made on its first layout.
 struct CompassGraphics {
     MathRect rect = {};
@@ -61,6 +70,8 @@ struct CompassGraphics {
     int32_t flagImage[AI_COMMAND_FLAGS]; // the image each model shows, -1 none
     HGrModel pingRings[COMPASS_PINGS_MAX] = {};
     HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
+    std::vector<CompassMarkerPage> markerPages;
+    std::vector<uint32_t> slotMarker; // the marker each icon slot shows, 0 none
     bool contentStale = false; // a model was replaced: the content is due again
 };
 
@@ -68,6 +79,11 @@ CompassGraphics * CompassGraphicsCreate ();
 void CompassGraphicsDestroy (CompassGraphics * graphics);
 void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
 void CompassGraphicsAddCanvasContent (CompassGraphics * graphics, FrameId frameId);
+void CompassGraphicsAddMarkersContent (CompassGraphics * graphics, FrameId frameId);
+// A changed marker's icon is drawn again at the next update.
+void CompassGraphicsMarkerChanged (CompassGraphics * graphics, const CompassMarkers & markers, uint32_t id);
+// The icons of new markers and the quads of this frame's draw.
+void CompassGraphicsUpdateMarkers (CompassGraphics * graphics, const CompassMarkers & markers);
 // The shown flags and the live pings.
 void CompassGraphicsUpdateCanvas (CompassGraphics * graphics, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir);
 // The ribbons the drawings made this frame.
