@@ -843,3 +843,40 @@ TEST_F(Compass, MarkerIconsFillPagesOfSixteen) {
         CharCliMarkerRemoveAll();
     });
 }
+
+// With heroes the ring's background, four buttons and the clear button are
+// content; hovering a hero's button sets its tooltip once. The dial's
+// middle layer turns with the direction: north-up it matches the fixed
+// layers.
+TEST_F(Compass, TheRingAndTheDial) {
+    In([] {
+        Heroes(2);
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([&] {
+        ASSERT_NE(C()->ring, nullptr);
+        // Layer 2 the clear button; layer 5 the four buttons and the dial.
+        EXPECT_EQ(LayerModels(m_frame, 2), 1u);
+        EXPECT_EQ(LayerModels(m_frame, 5), 5u);
+        EXPECT_EQ(LayerModels(m_frame, 4), 5u); // the ring, ribbons, disc, dots, highlight
+        FrameMsgMouse move = {};
+        move.x = Button(1).x;
+        move.y = Button(1).y;
+        CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_MOUSE_MOVE, &move, nullptr);
+        EXPECT_EQ(C()->ring->hover, 1);
+        IFrameContentUpdate(0);
+        EXPECT_TRUE(FrameHasTooltip(m_frame));
+        EXPECT_EQ(C()->graphics->tipState, 4);
+
+        unsigned count = 0;
+        const GrMatrix * m = nullptr;
+        IGrModelGetTextureTransforms(IGrModelFromHandle(C()->graphics->dial), &count, &m);
+        ASSERT_GE(count, 2u);
+        for (unsigned r = 0; r < 3; ++r)
+            for (unsigned k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(m[0].m[r][k], m[1].m[r][k]) << r << ", " << k;
+    });
+}

@@ -198,6 +198,7 @@ void Update (CompassContext * c, float seconds) {
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
     CompassGraphicsUpdateCanvas(c->graphics, *c->canvas, c->centre, dir);
+    CompassGraphicsRotateDial(c->graphics, dir);
     CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
     const bool newTexture = CompassMinimapStep(c->minimap, c->centre);
     CompassGraphicsUpdateMinimap(c->graphics, *c->minimap, newTexture, c->centre, dir);
@@ -219,8 +220,13 @@ void Update (CompassContext * c, float seconds) {
 void AddContent (CompassContext * c) {
     if (!c->graphics)
         return;
+    if (c->ring) {
+        CompassGraphicsAddRingContent(c->graphics, c->frameId, *c->ring, c->mode);
+        CompassGraphicsRingTooltip(c->graphics, c->frameId, *c->ring);
+    }
     CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
+    CompassGraphicsAddDialContent(c->graphics, c->frameId);
     CompassGraphicsAddMinimapContent(c->graphics, c->frameId);
     CompassGraphicsAddTargetsContent(c->graphics, c->frameId);
 }
@@ -688,17 +694,27 @@ int32_t CompassQuestEffectProc (const FrameMsgHdr & hdr, void * msg, void * resu
             if (msg && *static_cast<void **>(msg))
                 e->size = *static_cast<const float *>(*static_cast<void **>(msg));
             *hdr.param = e;
+            e->model = CompassQuestEffectModel();
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
             FrameSetMouseFlags(hdr.frameId, 0, ~0u);
             break;
         case FRAME_MSG_DESTROY:
+            if (e)
+                HandleCloseSafe(e->model);
             delete e;
             *hdr.param = nullptr;
             break;
+        case FRAME_MSG_UPDATE_CONTENT:
+            if (e && e->model)
+                FrameAddModelContent(hdr.frameId, 1, &e->model, 4);
+            return 0;
         case FRAME_MSG_PRE_DRAW:
             if (e) {
                 bool done = false;
-                (void)CompassQuestEffectStep(e, msg ? static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds : 0, &done);
+                const uint32_t color = CompassQuestEffectStep(e, msg ? static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds : 0, &done);
+                MathVec2 size = {};
+                FrameGetRects(hdr.frameId, nullptr, &size, nullptr, nullptr);
+                CompassQuestEffectPlace(e->model, *e, color, size);
                 if (done)
                     FrameDestroy(hdr.frameId);
             }

@@ -8,14 +8,18 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grfvf.h"
+#include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uitip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,7 @@
 
 namespace {
 
+constexpr float PI = 3.14159265358979f;
 constexpr unsigned PREF_FLAG_COMPASS_LOCK = 92;
 constexpr uint32_t MATERIAL_FLAGS = 0x3e0;
 constexpr uint32_t MODEL_LAYER = 6;
@@ -54,6 +59,22 @@ constexpr uint32_t MARKER_TEXTURE_FLAGS = 0x70;
 constexpr unsigned MARKER_ICON = 32;
 constexpr unsigned MARKER_PAGE = 128;
 constexpr Art MARKER_PAGE_ART = { 0, 0, 7, 0x1e2, 11 };
+constexpr Art RING_ART = { 256680, 0x10, 7, 0x980, 15 };
+constexpr Art EFFECT_ART = { 111831, 0, 4, 0x19a, 0 };
+// The dial's three layers: the fixed face, the face turned with the
+// direction, and the fixed glass.
+constexpr uint32_t DIAL_FILES[3] = { 143016, 143015, 143017 };
+constexpr uint32_t DIAL_OPS[3] = { 7, 7, 14 };
+constexpr uint32_t DIAL_FLAGS[3] = { 0x980, 0x980, 0x100980 };
+constexpr int32_t DIAL_SLOTS[3] = { 1, 0, 1 };
+constexpr unsigned DIAL_SORT = 15;
+// Ring tooltip texts.
+constexpr uint32_t TEXT_RING_CLEAR = 24;
+constexpr uint32_t TEXT_RING_PLACED = 51741;
+constexpr uint32_t TEXT_RING_PARTY = 50495;
+constexpr uint32_t TEXT_RING_PARTY_ALL = 51766;
+constexpr uint32_t TEXT_RING_HERO = 50496;
+constexpr uint32_t TEXT_NO_NAME = 704;
 constexpr float PING_RING_SCALE = 19.2f;
 constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
 constexpr uint32_t BLACK = 0xff000000;
@@ -236,6 +257,57 @@ void DrawMarkerIcon (CompassMarkerPage * page, unsigned slot, const CharMarker &
     HandleClose(icon);
 }
 
+// Texture transform slot of a model: the quad's unit square onto the
+// texture's middle, turned by the direction (0, 1 upright).
+void SetTurned (HGrModel model, unsigned slot, const MathVec2 & d) {
+    const float r0[4] = { d.y, d.x, 0, 0.5f };
+    const float r1[4] = { d.x, -d.y, 0, 0.5f };
+    const float r2[4] = { 0, 0, 1, 0 };
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformSetBasis(GR_TRANSFORM_TEXTURE, r0, r1, r2);
+    GrTransformScale(GR_TRANSFORM_TEXTURE, 0.5f);
+    GrModelSetTextureTransform(model, slot);
+    GrTransformPop(GR_TRANSFORM_TEXTURE);
+}
+
+HGrModel DialModel () {
+    HGrTexture textures[3] = {};
+    for (unsigned i = 0; i < 3; ++i)
+        textures[i] = GrTextureCreateFromFile(UiArtPath(DIAL_FILES[i]).chars, 0x10);
+    HGrMaterial material = GrMaterialCreate(3, textures, DIAL_OPS, DIAL_FLAGS, nullptr, DIAL_SLOTS, MATERIAL_FLAGS, DIAL_SORT);
+    for (HGrTexture t : textures)
+        HandleCloseSafe(t);
+    if (!material)
+        return nullptr;
+    HGrModel model = GrModelCreateQuad({ 0, 0, 1, 1 }, 0, 0, material);
+    HandleClose(material);
+    if (!model)
+        return nullptr;
+    GrModelSetLayer(model, MODEL_LAYER);
+    SetTurned(model, 1, { 0, 1 });
+    SetTurned(model, 0, { 0, 1 });
+    return model;
+}
+
+HGrModel RingModel () {
+    HGrMaterial material = ArtMaterial(RING_ART);
+    if (!material)
+        return nullptr;
+    HGrModel model = GrModelCreateQuad({ 0, 0, 1, 1 }, 0, 0, material);
+    HandleClose(material);
+    if (!model)
+        return nullptr;
+    GrModelSetLayer(model, MODEL_LAYER);
+    SetTurned(model, 0, { 0, 1 });
+    return model;
+}
+
+// The ring's square lies over the disc: its origin in the frame.
+float RingTop (const CompassGraphics & g, const CompassFlagRing & ring) {
+    return g.rect.y1 - ring.size.y;
+}
+
 } // namespace
 
 CompassGraphics * CompassGraphicsCreate () {
@@ -276,6 +348,7 @@ CompassGraphics * CompassGraphicsCreate () {
         if (ring)
             GrModelSetVisible(ring, false);
     }
+    g->dial = DialModel();
     g->highlight = ArtQuad(HIGHLIGHT_ART);
     if (g->highlight) {
         const uint32_t color = HIGHLIGHT_COLOR;
@@ -295,7 +368,7 @@ CompassGraphics * CompassGraphicsCreate () {
 void CompassGraphicsDestroy (CompassGraphics * g) {
     if (!g)
         return;
-    for (HGrModel * m : { &g->disc, &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow })
+    for (HGrModel * m : { &g->disc, &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow, &g->dial, &g->ring })
         HandleCloseSafe(*m);
     HandleCloseSafe(g->dots);
     HandleCloseSafe(g->lines);
@@ -313,9 +386,9 @@ void CompassGraphicsDestroy (CompassGraphics * g) {
 }
 
 void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
+    const float w = disc.x1 - disc.x0, h = disc.y1 - disc.y0;
     const bool sized = g->rect.x1 - g->rect.x0 == disc.x1 - disc.x0 && g->rect.y1 - g->rect.y0 == disc.y1 - disc.y0;
     g->rect = disc;
-    const float w = disc.x1 - disc.x0, h = disc.y1 - disc.y0;
     // A ping's disc covers the compass's disc, its texture growing from
     // the ping's place.
     if (!sized || !g->pingDiscs[0]) {
@@ -340,6 +413,13 @@ void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
         GrTransformIdentity(GR_TRANSFORM_WORLD);
         GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, disc.y0, 0 });
         GrModelSetTransform(d, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+    if (g->dial) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { w, w, 1 }, { disc.x0, disc.y0, 0 });
+        GrModelSetTransform(g->dial, 0);
         GrTransformPop(GR_TRANSFORM_WORLD);
     }
     if (g->lineModel) {
@@ -448,6 +528,153 @@ void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings &
     else
         GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 0, 0, 0 });
     GrDynasetSetIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
+}
+
+void CompassGraphicsAddRingContent (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring, int32_t mode) {
+    if (!g->ring)
+        g->ring = RingModel();
+    const float top = RingTop(*g, ring);
+    if (g->ring) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        const float s = std::fmin(ring.size.x, ring.size.y);
+        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { s, s, 1 }, { 0, top, 0 });
+        GrModelSetTransform(g->ring, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+        FrameAddModelContent(frameId, 1, &g->ring, 4);
+    }
+    if (!g->ringImages)
+        return;
+    const float k = ring.size.x / 256;
+    bool anyPlaced = false;
+    for (int32_t i = 0; i < 4; ++i) {
+        const bool placed = CompassFlagIsPlaced(i);
+        anyPlaced = anyPlaced || placed;
+        const unsigned image = CompassRingImage(i, CompassFlagIsUsable(i), ring.hover == i, placed, mode == i);
+        const float x0 = 32 * k * (float)i + 53 * k, y0 = top - k;
+        FrameAddImageContent(frameId, { x0, y0, x0 + 64 * k, y0 + 64 * k }, g->ringImages, image, 5, nullptr);
+    }
+    const float cx = 165 * k, cy = top + 14 * k;
+    FrameAddImageContent(frameId, { cx, cy, cx + 64 * k, cy + 64 * k }, g->ringImages, CompassRingClearImage(anyPlaced, ring.clearHover), 2, nullptr);
+}
+
+void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring) {
+    MathVec2 origin = {}, screen = {};
+    FrameMapPoint(&origin, frameId, { 0, 0 }, 0);
+    FrameGetRootSize(&screen);
+    if (origin.x > screen.x / 4)
+        FrameSetTooltipPlacement(frameId, 3, 12, { ring.size.x / 4, ring.size.y / 10 });
+    else
+        FrameSetTooltipPlacement(frameId, 5, 10, { -ring.size.x / 4, ring.size.y / 10 });
+    int32_t state = COMPASS_TIP_NONE;
+    if (ring.clearHover)
+        state = 0;
+    else if (ring.hover >= 0 && ring.hover < 4) {
+        if (CompassFlagIsPlaced(ring.hover))
+            state = 1;
+        else if (ring.hover == 0)
+            state = PartyCliIsFlag80() ? 3 : 2;
+        else
+            state = 3 + ring.hover;
+    }
+    if (state == COMPASS_TIP_NONE) {
+        g->tipState = state;
+        FrameClearTooltip(frameId);
+        return;
+    }
+    if (state == g->tipState && FrameHasTooltip(frameId))
+        return;
+    g->tipState = state;
+    TArray<wchar_t> text;
+    switch (state) {
+        case 0:
+            TextEncodeTo(&text, TEXT_RING_CLEAR);
+            break;
+        case 1:
+            TextEncodeTo(&text, TEXT_RING_PLACED);
+            break;
+        case 2:
+            TextEncodeTo(&text, TEXT_RING_PARTY);
+            break;
+        case 3:
+            TextEncodeTo(&text, TEXT_RING_PARTY_ALL);
+            break;
+        default: {
+            // The hero's name as a coded parameter; a hero without a
+            // usable name shows the text for none.
+            const unsigned agent = CompassFlagHeroAgent(ring.hover);
+            const wchar_t * name = agent ? CharCliAgentGetName(agent) : nullptr;
+            TArray<wchar_t> none;
+            if (!name || !name[0] || !TextValidateCoded(name))
+                name = TextEncodeTo(&none, TEXT_NO_NAME);
+            TextEncodeFormatTo(&text, TEXT_RING_HERO, TEXT_PARAM_CODED_FIRST, name, 0);
+            break;
+        }
+    }
+    if (text.Count())
+        FrameSetTooltip(frameId, 0, UiTipProc, text.Ptr(), (unsigned)(text.Count() * sizeof(wchar_t)));
+    else
+        FrameClearTooltip(frameId);
+}
+
+void CompassGraphicsAddDialContent (CompassGraphics * g, FrameId frameId) {
+    if (g->dial)
+        FrameAddModelContent(frameId, 1, &g->dial, 5);
+}
+
+void CompassGraphicsRotateDial (CompassGraphics * g, const MathVec2 & dir) {
+    if (g->dial)
+        SetTurned(g->dial, 0, dir);
+}
+
+HGrModel CompassQuestEffectModel () {
+    struct Vertex {
+        float x, y, z;
+        uint32_t group;
+        float u, v;
+    };
+    const Vertex vertices[8] = {
+        { -1, 1, 0, 0, 0, 0 },
+        { 1, 1, 0, 0, 1, 0 },
+        { 1, -1, 0, 0, 1, 1 },
+        { -1, -1, 0, 0, 0, 1 },
+        { -1, 1, 0, 1, 0, 0 },
+        { 1, 1, 0, 1, 1, 0 },
+        { 1, -1, 0, 1, 1, 1 },
+        { -1, -1, 0, 1, 0, 1 },
+    };
+    static const uint16_t s_indices[12] = { 0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6 };
+    static const uint32_t s_counts[2] = { 1, 1 };
+    static const uint32_t s_slots[2] = { 0, 1 };
+    HGrGeoset geoset = GrGeosetCreateGrouped(8, GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_TEXCOORD0, vertices, 12, s_indices, 2, s_counts, 2, s_slots, 0);
+    if (!geoset)
+        return nullptr;
+    HGrMaterial material = ArtMaterial(EFFECT_ART);
+    HGrModel model = material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(material);
+    HandleClose(geoset);
+    return model;
+}
+
+void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & e, uint32_t color, const MathVec2 & frameSize) {
+    if (!model)
+        return;
+    GrModelSetColor(model, &color);
+    const float p = std::fmin(e.time, 1.0f);
+    const MathVec2 centre = { frameSize.x / 2, frameSize.y / 2 };
+    const float angles[2] = { -0.9f * PI * p, 1.5f * PI * p };
+    const float scales[2] = { e.size * e.scale, e.size * e.scale * 1.65f };
+    for (unsigned ringIndex = 0; ringIndex < 2; ++ringIndex) {
+        const float c = std::cos(angles[ringIndex]) * scales[ringIndex], n = std::sin(angles[ringIndex]) * scales[ringIndex];
+        const float r0[4] = { c, n, 0, centre.x };
+        const float r1[4] = { -n, c, 0, centre.y };
+        const float r2[4] = { 0, 0, scales[ringIndex], 0 };
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformSetBasis(GR_TRANSFORM_WORLD, r0, r1, r2);
+        GrModelSetTransform(model, ringIndex);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
 }
 
 void CompassGraphicsAddMarkersContent (CompassGraphics * g, FrameId frameId) {

@@ -71,6 +71,9 @@ struct CompassGraphics {
     HGrModel pingRings[COMPASS_PINGS_MAX] = {};
     HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
     std::vector<CompassMarkerPage> markerPages;
+    HGrModel dial = nullptr;
+    HGrModel ring = nullptr; // the ring's background
+    int32_t tipState = 7; // which ring tooltip is set, COMPASS_TIP_NONE none
     std::vector<uint32_t> slotMarker; // the marker each icon slot shows, 0 none
     bool contentStale = false; // a model was replaced: the content is due again
 };
@@ -79,6 +82,17 @@ CompassGraphics * CompassGraphicsCreate ();
 void CompassGraphicsDestroy (CompassGraphics * graphics);
 void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
 void CompassGraphicsAddCanvasContent (CompassGraphics * graphics, FrameId frameId);
+constexpr int32_t COMPASS_TIP_NONE = 7;
+// The ring's background, its four flag buttons and the clear button.
+void CompassGraphicsAddRingContent (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring, int32_t mode);
+// The ring's tooltip for its hover state.
+void CompassGraphicsRingTooltip (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring);
+void CompassGraphicsAddDialContent (CompassGraphics * graphics, FrameId frameId);
+// The dial's middle layer turns with the direction.
+void CompassGraphicsRotateDial (CompassGraphics * graphics, const MathVec2 & dir);
+// The quest effect's two rings, and their place, size and turn.
+HGrModel CompassQuestEffectModel ();
+void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & effect, uint32_t color, const MathVec2 & frameSize);
 void CompassGraphicsAddMarkersContent (CompassGraphics * graphics, FrameId frameId);
 // A changed marker's icon is drawn again at the next update.
 void CompassGraphicsMarkerChanged (CompassGraphics * graphics, const CompassMarkers & markers, uint32_t id);
