@@ -399,8 +399,12 @@ uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind) {
 
 void GmViewDrop (FrameId view, const FrameMsgDrag & drag) {
     if (drag.code == DRAG_COMPASS_MARKER) {
-        if (const FrameId compass = FrameGetChild(view, CONTROL_COMPASS))
-            FrameSendMessage(compass, FRAME_MSG_EX, drag.data, nullptr);
+        // The compass places the flag in hand where the drop's ray meets
+        // the ground.
+        if (const FrameId compass = FrameGetChild(view, CONTROL_COMPASS)) {
+            FrameMsgDrag drop = drag;
+            FrameSendMessage(compass, FRAME_MSG_EX, &drop, nullptr);
+        }
         return;
     }
     if (drag.code == DRAG_ITEM && GmViewDragAnswer(drag.code, 0))

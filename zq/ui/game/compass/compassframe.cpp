@@ -13,6 +13,7 @@
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmwalk.h"
 #include "zq/ui/ui.h"
 
 #include <cmath>
@@ -408,12 +409,17 @@ void CommandTimer (CompassContext * c) {
 bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
     switch (msgId) {
         case COMPASS_MSG_PLACE_AT_SCREEN:
-            // The ground under a screen point comes with the map's ray test;
-            // until then the drop only ends the placement.
+            // The flag in hand goes where the drop's ray meets the ground;
+            // a drop on no ground places nothing.
             if (result)
                 *static_cast<uint32_t *>(result) = c->mode != COMPASS_MODE_NONE;
-            if (c->mode != COMPASS_MODE_NONE)
+            if (c->mode != COMPASS_MODE_NONE) {
+                MathVec3 ground;
+                uint32_t plane = 0;
+                if (msg && WalkGetGroundPoint({ static_cast<const FrameMsgDrag *>(msg)->x, static_cast<const FrameMsgDrag *>(msg)->y }, &ground, &plane))
+                    (void)CompassSendFlag(c->mode, { ground.x, ground.y, plane, 0 });
                 SetMode(c, COMPASS_MODE_NONE);
+            }
             return true;
         case COMPASS_MSG_PLACE_AT_WORLD:
             if (c->mode != COMPASS_MODE_NONE && msg) {

@@ -5,6 +5,7 @@
 
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grmodel.h"
+#include "engine/sound/snd.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/game/compass/compassdraw.h"
 #include "zq/ui/game/compass/compassmarkers.h"
@@ -19,6 +20,7 @@ struct CompassPing {
     uint32_t color;
     float x, y;
     unsigned kind; // 0 at a point, 1 following an agent
+    HSound sound; // null while the compass was hidden
 };
 
 struct CompassShownFlag {
