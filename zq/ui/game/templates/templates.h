@@ -41,6 +41,10 @@ void TemplatesSkillsApply (unsigned agentId, const AccountTemplateDataSkill & re
 bool TemplatesGetCanApplyError (unsigned agentId, uint32_t flags, unsigned profession, unsigned secondary, TArray<wchar_t> * text);
 // The agent's build as a skill template record.
 void TemplatesSkillsFromAgent (unsigned agentId, AccountTemplateDataSkill * record);
+// The inventory's equipment template as a template record, without the
+// entries of slots 7 and 8; false (record zeroed, logged) when the
+// inventory has none or it is out of range.
+bool TemplatesEquipmentFromInventory (unsigned inventory, AccountTemplateDataEquip * record);
 // A skill id as templates store it: the linked skill of a skill that uses
 // it, then 3068 as 411.
 uint32_t TemplatesNormalizeSkill (uint32_t skillId);
@@ -229,3 +233,23 @@ constexpr uint32_t TEMPLATES_TARGET_LEFT_COLOR = 0xFFFC423B;
 // Posted when an active hero is deactivated: {hero agent id, ...}.
 constexpr uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003b;
 int32_t TemplatesLoadProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The save window: stores the build of its source agent, or a record it
+// is given, under a name in the folder tree. The create parameter is a
+// UiMsgTemplatesOpenSave.
+constexpr int32_t TEMPLATES_SAVE_CHILD_CLOSE = 0;
+constexpr int32_t TEMPLATES_SAVE_CHILD_OPEN = 1;
+constexpr int32_t TEMPLATES_SAVE_CHILD_SAVE = 2;
+constexpr int32_t TEMPLATES_SAVE_CHILD_REFRESH = 3;
+constexpr int32_t TEMPLATES_SAVE_CHILD_NAME = 4;
+constexpr int32_t TEMPLATES_SAVE_CHILD_LIST = 5;
+constexpr int32_t TEMPLATES_SAVE_CHILD_SUMMARY = 6;
+constexpr int32_t TEMPLATES_SAVE_CHILD_SOURCE_LEFT = 7;
+constexpr int32_t TEMPLATES_SAVE_CHILD_NAME_LABEL = 8;
+constexpr uint32_t TEMPLATES_TEXT_SAVED = 50529; // {10 type, 8 full name}
+constexpr uint32_t TEMPLATES_TEXT_SAVE_FILE = 54103;
+constexpr uint32_t TEMPLATES_TEXT_SAVE_OTHER = 54104;
+constexpr uint32_t TEMPLATES_TEXT_SOURCE_LEFT = 55528; // {10 agent}
+constexpr uint32_t TEMPLATES_TEXT_CAPTION_SKILL = 58904; // {10 agent}
+constexpr uint32_t TEMPLATES_TEXT_CAPTION_EQUIP = 58903; // {10 agent}
+int32_t TemplatesSaveProc (const FrameMsgHdr & hdr, void * msg, void * result);

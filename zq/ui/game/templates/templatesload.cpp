@@ -13,6 +13,7 @@
 #include "zq/ui/controls/uitip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -22,6 +23,7 @@ constexpr uint32_t TEXT_LOAD = 50491;
 constexpr uint32_t TEXT_REFRESH = 59046;
 constexpr float BUTTON_MIN_WIDTH = 100;
 constexpr float BUTTON_HEIGHT = 24;
+constexpr float LIST_MIN_HEIGHT = 120;
 
 struct LoadWindow {
     FrameId frame;
@@ -173,6 +175,8 @@ void Layout (const LoadWindow & w, float width, float height) {
         FrameMeasure(&size, left, { width, 0 });
         FrameSetRect(left, { 0, std::max(y, height - size.y) }, { width, size.y });
     }
+    // The list keeps at least 120 units under the summary.
+    FrameSetMinSize(w.frame, 0, (int16_t)std::lround(BUTTON_HEIGHT + LIST_MIN_HEIGHT + 1 + summaryHeight + 3));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/err.h"
@@ -156,4 +157,27 @@ void TemplatesSkillsFromAgent (unsigned agentId, AccountTemplateDataSkill * reco
         record->skill[slot] = skill;
     }
     AccountTemplateSkillDropUnusedSecondary(record);
+}
+
+bool TemplatesEquipmentFromInventory (unsigned inventory, AccountTemplateDataEquip * record) {
+    ASSERT(record);
+    *record = {};
+    ItemEquipTemplate t;
+    if (!ItemCliGetEquipTemplate(inventory, &t))
+        return false;
+    const unsigned count = t.count < ITEM_EQUIP_TEMPLATE_ENTRIES ? t.count : ITEM_EQUIP_TEMPLATE_ENTRIES;
+    for (unsigned i = 0; i < count && record->count < ACCOUNT_TEMPLATE_EQUIP_ENTRIES; ++i) {
+        const ItemEquipTemplateEntry & e = t.entry[i];
+        if (e.equipSlot == 7 || e.equipSlot == 8)
+            continue;
+        AccountTemplateEquipEntry & out = record->entry[record->count++];
+        out = { e.equipSlot, e.pvpItemIndex, e.unlockCount, { e.unlockId[0], e.unlockId[1], e.unlockId[2] }, e.color };
+    }
+    // The server's data: a template out of range is not taken.
+    if (!AccountTemplateEquipIsValid(*record)) {
+        LogMsg(1, "Templates: the equipment template of inventory %u is out of range", inventory);
+        *record = {};
+        return false;
+    }
+    return true;
 }
