@@ -253,3 +253,33 @@ constexpr uint32_t TEMPLATES_TEXT_SOURCE_LEFT = 55528; // {10 agent}
 constexpr uint32_t TEMPLATES_TEXT_CAPTION_SKILL = 58904; // {10 agent}
 constexpr uint32_t TEMPLATES_TEXT_CAPTION_EQUIP = 58903; // {10 agent}
 int32_t TemplatesSaveProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The template manager: a page for each type with its list, Delete and
+// Rename; the rename dialog renames within the page's current folder. The
+// create parameter is {initial type} (2: skills).
+constexpr int32_t TEMPLATES_MANAGE_CHILD_PAGES = 0;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_CLOSE = 0;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_DELETE = 1;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_OPEN = 2;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_REFRESH = 3;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_RENAME = 4;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_LIST = 5;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_RENAME_DIALOG = 6;
+constexpr int32_t TEMPLATES_RENAME_CHILD_CANCEL = 0;
+constexpr int32_t TEMPLATES_RENAME_CHILD_RENAME = 1;
+constexpr int32_t TEMPLATES_RENAME_CHILD_NAME = 2;
+constexpr int32_t TEMPLATES_RENAME_CHILD_LABEL = 3;
+// The rename dialog's questions to its page.
+constexpr uint32_t TEMPLATES_RENAME_NOTIFY_GET_PATH = 6; // param: wchar_t[TEMPLATES_NAME_CHARS]
+constexpr uint32_t TEMPLATES_RENAME_NOTIFY_GET_TYPE = 7; // param: uint32_t
+constexpr uint32_t TEMPLATES_TEXT_DELETE_FILE = 54100; // {10 type, 8 name}
+constexpr uint32_t TEMPLATES_TEXT_DELETE_OTHER = 54101;
+constexpr uint32_t TEMPLATES_TEXT_DELETED = 54102;
+constexpr uint32_t TEMPLATES_TEXT_RENAMED = 63269; // {10 type, 8 old name, 9 new full name}
+constexpr uint32_t TEMPLATES_TEXT_RENAME_FAILED = 63270; // {10 type, 8 old name}
+constexpr uint32_t TEMPLATES_TEXT_RENAME_TITLE = 63268; // {7 the template's name}
+constexpr int16_t TEMPLATES_MANAGE_MIN_WIDTH = 370;
+constexpr int16_t TEMPLATES_MANAGE_MIN_HEIGHT = 200;
+int32_t TemplatesManageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesManagePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesManageRenameProc (const FrameMsgHdr & hdr, void * msg, void * result);
