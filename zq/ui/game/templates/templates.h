@@ -283,3 +283,23 @@ constexpr int16_t TEMPLATES_MANAGE_MIN_HEIGHT = 200;
 int32_t TemplatesManageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t TemplatesManagePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t TemplatesManageRenameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The storage menu: a small button dropping down Load, Save, Manage and
+// Code for one type and one agent, which its owner sets; entries whose
+// window is open are disabled.
+constexpr uint32_t TEMPLATES_STORAGE_MSG_SET_AGENT = 70; // msg: agent id as a word
+constexpr uint32_t TEMPLATES_STORAGE_MSG_SET_TYPE = 71; // msg: type as a word (2: none)
+constexpr int32_t TEMPLATES_STORAGE_CHILD_MENU = 0;
+constexpr uint32_t TEMPLATES_STORAGE_MENU_STYLE = 0x280;
+// Entry values.
+constexpr uint32_t TEMPLATES_STORAGE_CODE = 0;
+constexpr uint32_t TEMPLATES_STORAGE_LOAD = 1;
+constexpr uint32_t TEMPLATES_STORAGE_MANAGE = 2;
+constexpr uint32_t TEMPLATES_STORAGE_SAVE = 3;
+constexpr unsigned TEMPLATES_STORAGE_ICONS = 5;
+constexpr uint32_t TEMPLATES_ART_STORAGE_BACKGROUND = 265577;
+constexpr uint32_t TEMPLATES_ART_STORAGE_ICONS = 265579;
+constexpr uint32_t TEMPLATES_ART_STORAGE_HIGHLIGHT = 152636;
+int32_t TemplatesStorageMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The art of the menu's button and entry icons (base UiCtlMenuButtonProc).
+int32_t TemplatesStorageMenuArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
