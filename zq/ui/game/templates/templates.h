@@ -36,6 +36,12 @@ bool TemplatesEquipmentCanApply (unsigned agentId, const AccountTemplateDataEqui
 // template uses it), attributes and skill bar, in that order; nothing when
 // the check fails or the target's primary profession differs.
 void TemplatesSkillsApply (unsigned agentId, const AccountTemplateDataSkill & record);
+// Asks the server to create the template's PvP items in the target's
+// inventory, entry by entry; nothing when the check fails. A slot holding
+// an item not made from a PvP item row is left alone; on the controlled
+// character an entry without an item keeps the row of the PvP item worn
+// there, and one that still has none is skipped.
+void TemplatesEquipmentApply (unsigned agentId, const AccountTemplateDataEquip & record);
 // The reason as coded text in text; false (text emptied) when the flags
 // have none to show (the place flag alone has none).
 bool TemplatesGetCanApplyError (unsigned agentId, uint32_t flags, unsigned profession, unsigned secondary, TArray<wchar_t> * text);

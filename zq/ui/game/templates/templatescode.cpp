@@ -278,7 +278,7 @@ int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         if (w->type == ACCOUNT_TEMPLATE_TYPE_SKILL)
                             TemplatesSkillsApply(CharCliAgentGetControlled(), w->skill);
                         else
-                            LogMsg(1, "Templates: equipment templates cannot be applied yet");
+                            TemplatesEquipmentApply(CharCliAgentGetControlled(), w->equip);
                     }
                     return 0;
                 case TEMPLATES_CODE_CHILD_SAVE:

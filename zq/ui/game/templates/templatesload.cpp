@@ -97,7 +97,7 @@ void Load (LoadWindow & w) {
         AccountTemplateDataEquip r;
         read = AccountCliTemplateGetEquip(s.id, &r, &error);
         if (read)
-            LogMsg(1, "Templates: equipment templates cannot be applied yet");
+            TemplatesEquipmentApply(w.agent, r);
     } else {
         AccountTemplateDataSkill r;
         read = AccountCliTemplateGetSkill(s.id, &r, &error);

@@ -6,6 +6,7 @@
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -97,6 +98,26 @@ void TemplatesSkillsApply (unsigned agentId, const AccountTemplateDataSkill & re
     const unsigned count = record.attribCount < ACCOUNT_TEMPLATE_ATTRIBS ? record.attribCount : ACCOUNT_TEMPLATE_ATTRIBS;
     CharCliAttribSendSet(agentId, count, record.attrib, record.attribValue);
     CharCliSkillBarLoad(agentId, ACCOUNT_TEMPLATE_SKILLS, record.skill);
+}
+
+void TemplatesEquipmentApply (unsigned agentId, const AccountTemplateDataEquip & record) {
+    if (!TemplatesEquipmentCanApply(agentId, record, nullptr, nullptr))
+        return;
+    const unsigned inventory = GmItemGetAgentEquip(agentId);
+    const bool player = agentId == CharCliAgentGetControlled();
+    const unsigned count = record.count < ACCOUNT_TEMPLATE_EQUIP_ENTRIES ? record.count : ACCOUNT_TEMPLATE_EQUIP_ENTRIES;
+    for (unsigned i = 0; i < count; ++i) {
+        const AccountTemplateEquipEntry & e = record.entry[i];
+        const unsigned item = ItemCliGetEquippedItem(inventory, e.equipSlot, nullptr);
+        if (item && !(ItemCliGetData(item).flags & ITEM_FLAG_PVP_ITEM))
+            continue;
+        unsigned index = e.pvpItemIndex;
+        if (!index && item && player)
+            index = ItemCliGetPvpItemIndex(item);
+        if (!index && player)
+            continue;
+        (void)ItemCliCreatePvpItem(inventory, index, e.unlockCount, e.unlockId, e.color, e.equipSlot, ITEM_PVP_KEEP_IN_BAG);
+    }
 }
 
 bool TemplatesGetCanApplyError (unsigned agentId, uint32_t flags, unsigned profession, unsigned secondary, TArray<wchar_t> * text) {
