@@ -168,7 +168,10 @@ TEST_F(TemplateManage, RenamesStayInTheirFolderAndPostTheirLine) {
             { "in the sub-folder", true, L"\\Team\\Deep", L"Moved", L"\\Team\\Moved", L"Team\\Moved" },
             { "into a deeper folder", true, L"\\Team\\Moved", L"Sub\\Down", L"\\Team\\Sub\\Down", L"Team\\Sub\\Down" },
             { "onto a name that exists", false, L"\\Mine", L"other", nullptr, nullptr },
+            { "to a name that does not fit", false, L"\\Other", nullptr, nullptr, nullptr },
         };
+        // With the folder's path it makes 260 characters: refused, not cut.
+        const std::wstring longName(TEMPLATES_NAME_CHARS - 1, L'a');
         for (const Case & c : cases) {
             Chat().clear();
             wchar_t path[TEMPLATES_NAME_CHARS];
@@ -183,7 +186,7 @@ TEST_F(TemplateManage, RenamesStayInTheirFolderAndPostTheirLine) {
             ASSERT_TRUE(id) << c.what;
             const std::wstring old = AccountCliTemplateGetName(id);
             Select(page, id, 1);
-            RenameTo(page, c.typed);
+            RenameTo(page, c.typed ? c.typed : longName.c_str());
             ASSERT_EQ(Chat().size(), 1u) << c.what;
             if (c.to) {
                 EXPECT_EQ(Chat()[0].second, RenameLine(TEMPLATES_TEXT_RENAMED, old.c_str(), c.to)) << c.what;
