@@ -1,5 +1,5 @@
 // The template manager, its pages and the rename dialog.
-#include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templateslocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -24,24 +24,13 @@ constexpr uint32_t TEXT_RENAME = 63266;
 constexpr uint32_t TEXT_RENAME_LABEL = 63267;
 constexpr uint32_t RENAME_DIALOG_STYLE = 0x30;
 constexpr uint32_t RENAME_DIALOG_FLAGS = UI_CTL_DLG_STYLE_CLOSE | UI_CTL_DLG_STYLE_TITLE;
-constexpr float BUTTON_MIN_WIDTH = 100;
-constexpr float BUTTON_HEIGHT = 24;
+constexpr float BUTTON_HEIGHT = TEMPLATES_BUTTON_HEIGHT;
 constexpr float BUTTON_GAP = 8;
 constexpr float ROW_HEIGHT = 24;
 constexpr float RENAME_WIDTH = 320;
 
 uint32_t WordParam (void * msg) {
     return msg ? (uint32_t)(uintptr_t) * static_cast<void **>(msg) : 0;
-}
-
-FrameId Button (FrameId parent, int32_t id, uint32_t text) {
-    return FrameCreate(parent, 0, id, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(text)), nullptr);
-}
-
-float ButtonWidth (FrameId b, float width) {
-    MathVec2 size = {};
-    FrameMeasure(&size, b, { width, BUTTON_HEIGHT });
-    return std::max(BUTTON_MIN_WIDTH, size.x);
 }
 
 // Places the buttons from the right edge leftwards, each at least 100
@@ -52,7 +41,7 @@ float RightRow (FrameId parent, std::initializer_list<int32_t> ids, float width,
         const FrameId b = FrameGetChild(parent, id);
         if (!b || !FrameIsShown(b))
             continue;
-        const float bw = ButtonWidth(b, width);
+        const float bw = TemplatesButtonWidth(b, width);
         x -= bw;
         FrameSetRect(b, { x, y }, { bw, BUTTON_HEIGHT });
         x -= BUTTON_GAP;
@@ -79,10 +68,7 @@ struct Page {
 };
 
 TemplatesListSelection Selection (const Page & p) {
-    TemplatesListSelection s = { 0, 1 };
-    if (const FrameId list = FrameGetChild(p.frame, TEMPLATES_MANAGE_PAGE_LIST))
-        FrameSendMessage(list, TEMPLATES_LIST_MSG_GET_SELECTION, nullptr, &s);
-    return s;
+    return TemplatesListGetSelection(FrameGetChild(p.frame, TEMPLATES_MANAGE_PAGE_LIST));
 }
 
 void UpdateButtons (const Page & p) {
@@ -120,7 +106,7 @@ void Delete (const Page & p) {
 void PageLayout (const Page & p, float width, float height) {
     const float left = RightRow(p.frame, { TEMPLATES_MANAGE_PAGE_CLOSE, TEMPLATES_MANAGE_PAGE_DELETE, TEMPLATES_MANAGE_PAGE_OPEN, TEMPLATES_MANAGE_PAGE_RENAME }, width, 0);
     if (const FrameId refresh = FrameGetChild(p.frame, TEMPLATES_MANAGE_PAGE_REFRESH))
-        FrameSetRect(refresh, { 0, 0 }, { std::min(std::max(0.0f, left), ButtonWidth(refresh, width)), BUTTON_HEIGHT });
+        FrameSetRect(refresh, { 0, 0 }, { std::min(std::max(0.0f, left), TemplatesButtonWidth(refresh, width)), BUTTON_HEIGHT });
     const float y = BUTTON_HEIGHT + 2;
     if (const FrameId list = FrameGetChild(p.frame, TEMPLATES_MANAGE_PAGE_LIST))
         FrameSetRect(list, { 0, y }, { width, std::max(0.0f, height - y) });
@@ -282,13 +268,13 @@ int32_t TemplatesManagePageProc (const FrameMsgHdr & hdr, void * msg, void * res
             return 0;
         }
         p->type = type;
-        Button(hdr.frameId, TEMPLATES_MANAGE_PAGE_CLOSE, TEXT_CLOSE);
-        if (const FrameId del = Button(hdr.frameId, TEMPLATES_MANAGE_PAGE_DELETE, TEXT_DELETE))
+        TemplatesButton(hdr.frameId, TEMPLATES_MANAGE_PAGE_CLOSE, TEXT_CLOSE);
+        if (const FrameId del = TemplatesButton(hdr.frameId, TEMPLATES_MANAGE_PAGE_DELETE, TEXT_DELETE))
             FrameEnable(del, false);
-        if (const FrameId open = Button(hdr.frameId, TEMPLATES_MANAGE_PAGE_OPEN, TEMPLATES_TEXT_OPEN_FOLDER))
+        if (const FrameId open = TemplatesButton(hdr.frameId, TEMPLATES_MANAGE_PAGE_OPEN, TEMPLATES_TEXT_OPEN_FOLDER))
             FrameShow(open, false);
-        Button(hdr.frameId, TEMPLATES_MANAGE_PAGE_REFRESH, TEXT_REFRESH);
-        if (const FrameId rename = Button(hdr.frameId, TEMPLATES_MANAGE_PAGE_RENAME, TEXT_RENAME))
+        TemplatesButton(hdr.frameId, TEMPLATES_MANAGE_PAGE_REFRESH, TEXT_REFRESH);
+        if (const FrameId rename = TemplatesButton(hdr.frameId, TEMPLATES_MANAGE_PAGE_RENAME, TEXT_RENAME))
             FrameEnable(rename, false);
         if (const FrameId list = FrameCreate(hdr.frameId, 0, TEMPLATES_MANAGE_PAGE_LIST, TemplatesListProc, nullptr, nullptr))
             FrameSendMessage(list, TEMPLATES_LIST_MSG_SET_TYPE, reinterpret_cast<void *>((uintptr_t)p->type), nullptr);
@@ -328,8 +314,8 @@ int32_t TemplatesManageRenameProc (const FrameMsgHdr & hdr, void * msg, void * r
         FrameAddClass(hdr.frameId, UiCtlDlgProc, RENAME_DIALOG_FLAGS);
         const wchar_t * name = AccountCliTemplateGetName(r->templateId);
         FrameSetTitle(hdr.frameId, TextEncodeFormat(TEMPLATES_TEXT_RENAME_TITLE, TEXT_PARAM_LITERAL_FIRST, name ? name : L"", 0));
-        Button(hdr.frameId, TEMPLATES_RENAME_CHILD_CANCEL, TEXT_CANCEL);
-        if (const FrameId rename = Button(hdr.frameId, TEMPLATES_RENAME_CHILD_RENAME, TEXT_RENAME))
+        TemplatesButton(hdr.frameId, TEMPLATES_RENAME_CHILD_CANCEL, TEXT_CANCEL);
+        if (const FrameId rename = TemplatesButton(hdr.frameId, TEMPLATES_RENAME_CHILD_RENAME, TEXT_RENAME))
             FrameEnable(rename, false);
         if (const FrameId box = FrameCreate(hdr.frameId, 0, TEMPLATES_RENAME_CHILD_NAME, UiCtlEditProc, nullptr, nullptr))
             FrameSendMessage(box, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(TEMPLATES_NAME_CHARS - 1)), nullptr);

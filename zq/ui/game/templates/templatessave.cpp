@@ -1,5 +1,5 @@
 // The template save window.
-#include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templateslocal.h"
 
 #include "zq/ui/game/standin/gmstandin.h"
 
@@ -24,8 +24,7 @@ constexpr uint32_t TEXT_SAVE = 50492;
 constexpr uint32_t TEXT_REFRESH = 59046;
 constexpr uint32_t TEXT_NAME_LABEL = 50801;
 constexpr uint32_t NAME_LABEL_COLOR = 0xFFFFEAB8;
-constexpr float BUTTON_MIN_WIDTH = 100;
-constexpr float BUTTON_HEIGHT = 24;
+constexpr float BUTTON_HEIGHT = TEMPLATES_BUTTON_HEIGHT;
 constexpr float NAME_ROW_HEIGHT = 24;
 constexpr float NAME_GAP = 5;
 constexpr float LIST_MIN_HEIGHT = 120;
@@ -64,10 +63,7 @@ void ListPath (const SaveWindow & w, wchar_t path[TEMPLATES_NAME_CHARS]) {
 }
 
 TemplatesListSelection Selection (const SaveWindow & w) {
-    TemplatesListSelection s = { 0, 1 };
-    if (const FrameId list = Child(w, TEMPLATES_SAVE_CHILD_LIST))
-        FrameSendMessage(list, TEMPLATES_LIST_MSG_GET_SELECTION, nullptr, &s);
-    return s;
+    return TemplatesListGetSelection(Child(w, TEMPLATES_SAVE_CHILD_LIST));
 }
 
 void Select (const SaveWindow & w, uint32_t id, uint32_t isTemplate) {
@@ -194,45 +190,27 @@ void SourceLeft (SaveWindow & w) {
     // A template already taken stays, and its caption still names the agent.
     if (w.valid)
         return;
-    if (!Child(w, TEMPLATES_SAVE_CHILD_SOURCE_LEFT))
-        if (const FrameId text = FrameCreate(w.frame, 0, TEMPLATES_SAVE_CHILD_SOURCE_LEFT, CtlTextProc, nullptr, nullptr)) {
-            FrameAddClass(text, UiCtlTipProc, 0);
-            TArray<wchar_t> coded;
-            TextEncodeFormatTo(&coded, TEMPLATES_TEXT_SOURCE_LEFT, TEXT_PARAM_CODED_FIRST, w.agentName.Count() ? w.agentName.Ptr() : TextEncode(TEMPLATES_TEXT_NONE), 0);
-            CtlTextSetCodedText(text, coded.Ptr());
-            CtlTextSetColor(text, TEMPLATES_TARGET_LEFT_COLOR);
-            FrameSetLayer(text, 1);
-        }
+    TemplatesCreateAgentLeftText(w.frame, TEMPLATES_SAVE_CHILD_SOURCE_LEFT, TEMPLATES_TEXT_SOURCE_LEFT, w.agentName.Count() ? w.agentName.Ptr() : nullptr);
     if (const FrameId list = Child(w, TEMPLATES_SAVE_CHILD_LIST))
         FrameSendMessage(list, TEMPLATES_LIST_MSG_SET_AGENT, nullptr, nullptr);
     UpdateButtons(w);
     FrameInvalidateLayout(w.frame);
 }
 
-FrameId Button (FrameId parent, int32_t id, uint32_t text) {
-    return FrameCreate(parent, 0, id, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(text)), nullptr);
-}
-
-float ButtonWidth (FrameId b, float width) {
-    MathVec2 size = {};
-    FrameMeasure(&size, b, { width, BUTTON_HEIGHT });
-    return std::max(BUTTON_MIN_WIDTH, size.x);
-}
-
 void Layout (const SaveWindow & w, float width, float height) {
     // From the bottom up: the buttons, the name row, the list, the summary.
     if (const FrameId close = Child(w, TEMPLATES_SAVE_CHILD_CLOSE)) {
-        const float bw = ButtonWidth(close, width);
+        const float bw = TemplatesButtonWidth(close, width);
         FrameSetRect(close, { width - bw, 0 }, { bw, BUTTON_HEIGHT });
         const float x = width - bw - BUTTON_HEIGHT / 3;
         for (int32_t id : { TEMPLATES_SAVE_CHILD_SAVE, TEMPLATES_SAVE_CHILD_OPEN })
             if (const FrameId b = Child(w, id)) {
-                const float w2 = ButtonWidth(b, width);
+                const float w2 = TemplatesButtonWidth(b, width);
                 FrameSetRect(b, { x - w2, 0 }, { w2, BUTTON_HEIGHT });
             }
     }
     if (const FrameId refresh = Child(w, TEMPLATES_SAVE_CHILD_REFRESH))
-        FrameSetRect(refresh, { 0, 0 }, { ButtonWidth(refresh, width), BUTTON_HEIGHT });
+        FrameSetRect(refresh, { 0, 0 }, { TemplatesButtonWidth(refresh, width), BUTTON_HEIGHT });
     float y = BUTTON_HEIGHT + 2;
     float labelWidth = 0;
     if (const FrameId label = Child(w, TEMPLATES_SAVE_CHILD_NAME_LABEL)) {
@@ -286,10 +264,10 @@ void Create (SaveWindow & w, const UiMsgTemplatesOpenSave & param) {
             w.skill = param.skill;
         w.valid = true;
     }
-    Button(w.frame, TEMPLATES_SAVE_CHILD_CLOSE, TEXT_CLOSE);
-    Button(w.frame, TEMPLATES_SAVE_CHILD_SAVE, TEXT_SAVE);
-    Button(w.frame, TEMPLATES_SAVE_CHILD_OPEN, TEMPLATES_TEXT_OPEN_FOLDER);
-    Button(w.frame, TEMPLATES_SAVE_CHILD_REFRESH, TEXT_REFRESH);
+    TemplatesButton(w.frame, TEMPLATES_SAVE_CHILD_CLOSE, TEXT_CLOSE);
+    TemplatesButton(w.frame, TEMPLATES_SAVE_CHILD_SAVE, TEXT_SAVE);
+    TemplatesButton(w.frame, TEMPLATES_SAVE_CHILD_OPEN, TEMPLATES_TEXT_OPEN_FOLDER);
+    TemplatesButton(w.frame, TEMPLATES_SAVE_CHILD_REFRESH, TEXT_REFRESH);
     if (const FrameId label = FrameCreate(w.frame, 0, TEMPLATES_SAVE_CHILD_NAME_LABEL, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_NAME_LABEL)), nullptr))
         CtlTextSetColor(label, NAME_LABEL_COLOR);
     if (const FrameId box = FrameCreate(w.frame, 0, TEMPLATES_SAVE_CHILD_NAME, UiCtlEditProc, nullptr, nullptr))
