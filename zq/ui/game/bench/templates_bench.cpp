@@ -33,8 +33,22 @@ TEST_F(TemplatesBench, LoadWindowOpening) {
     for (unsigned count : { 10u, 100u, 1000u }) {
         Fill(count);
         written = count;
-        double open = 0, best = 1e9;
+        double open = 0, best = 1e9, scan = 0, reads = 0;
         for (unsigned round = 0; round < ROUNDS; ++round) {
+            In([&] {
+                // The parts alone: the folder scan, then the first read of
+                // every template.
+                AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
+                Clock::time_point start = Clock::now();
+                AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_SKILL);
+                scan += Ms(Clock::now() - start);
+                start = Clock::now();
+                AccountTemplateDataSkill r;
+                unsigned error;
+                for (unsigned id = 0; AccountCliTemplateNext(ACCOUNT_TEMPLATE_TYPE_SKILL, L"\\", &id);)
+                    (void)AccountCliTemplateGetSkill(id, &r, &error);
+                reads += Ms(Clock::now() - start);
+            });
             In([&] {
                 AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_SKILL);
                 UiMsgTemplatesOpenLoad param = { ACCOUNT_TEMPLATE_TYPE_SKILL, PLAYER };
@@ -58,7 +72,7 @@ TEST_F(TemplatesBench, LoadWindowOpening) {
             Pass(16);
         const double frameMs = Ms(Clock::now() - start) / FRAMES;
         In([] { FrameDestroy(Window()); });
-        std::printf("templates %5u: opening %8.3f ms (best of %u %8.3f ms), steady frame %7.4f ms\n", written, open / ROUNDS, ROUNDS, best, frameMs);
+        std::printf("templates %5u: scan %8.3f ms, reads %8.3f ms; window opening %8.3f ms (best of %u %8.3f ms), steady frame %7.4f ms\n", written, scan / ROUNDS, reads / ROUNDS, open / ROUNDS, ROUNDS, best, frameMs);
     }
 }
 
