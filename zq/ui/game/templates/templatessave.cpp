@@ -150,10 +150,9 @@ void FollowName (SaveWindow & w) {
         for (unsigned id = 0; length && !found && AccountCliTemplateNext(w.type, path, &id);)
             if (const wchar_t * n = AccountCliTemplateGetName(id); n && StrCmpI(n, name) == 0)
                 found = id;
-        // Selecting a template puts its own name in the box; keep what was
-        // typed, as the save takes the name from the box.
+        // A template found puts its own name into the box (the list says it
+        // was selected).
         Select(w, found, 1);
-        SetNameBox(w, name);
     }
     UpdateButtons(w);
     UpdateSummary(w);
@@ -328,7 +327,11 @@ void Notify (SaveWindow & w, const FrameNotify & n) {
             } else if (n.notifyId == TEMPLATES_LIST_NOTIFY_SELECTED) {
                 if (const auto * s = static_cast<const TemplatesListSelection *>(n.param)) {
                     if (s->isTemplate && s->id) {
-                        if (const wchar_t * name = AccountCliTemplateGetName(s->id))
+                        // The box is set only when it says something else, so
+                        // that typing keeps its place in the text.
+                        wchar_t typed[TEMPLATES_NAME_CHARS];
+                        const wchar_t * name = AccountCliTemplateGetName(s->id);
+                        if (name && NameBox(w, typed) != name)
                             SetNameBox(w, name);
                     } else if (!s->isTemplate && s->id) {
                         SetNameBox(w, L"");

@@ -137,13 +137,13 @@ TEST_F(TemplateSave, TheTypedNameIsFollowedInTheList) {
             bool saveShown;
         };
         const Case cases[] = {
-            { "a template's name in another case", L"mINE", false, { IdOf(L"\\Mine"), 1 }, L"mINE", true },
+            { "a template's name in another case", L"mINE", false, { IdOf(L"\\Mine"), 1 }, L"Mine", true },
             { "a new name", L"Other", false, { 0, 1 }, L"Other", true },
             { "a folder and a backslash", L"team\\", false, { TeamFolder(), 0 }, L"", false },
             { "no such folder", L"None\\", false, { 0, 1 }, L"None\\", true },
             { "the parent at the top", L"..\\", false, { 0, 1 }, L"", true },
             { "the parent in a sub-folder", L"..\\", true, { 0, 0 }, L"", false },
-            { "a template of the sub-folder", L"deep", true, { IdOf(L"\\Team\\Deep"), 1 }, L"deep", true },
+            { "a template of the sub-folder", L"deep", true, { IdOf(L"\\Team\\Deep"), 1 }, L"Deep", true },
         };
         for (const Case & c : cases) {
             Type(f, L"");
