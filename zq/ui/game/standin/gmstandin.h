@@ -52,8 +52,6 @@ int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t TemplatesManageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t TemplatesSaveProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnVendorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
