@@ -235,6 +235,10 @@ bool MakeMarkerPage (CompassMarkerPage * page) {
     if (!page->model)
         return false;
     GrModelSetLayer(page->model, MODEL_LAYER);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(page->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
     return true;
 }
 
@@ -327,8 +331,14 @@ CompassGraphics * CompassGraphicsCreate () {
             HandleClose(material);
         }
     }
-    if (g->dotModel)
+    if (g->dotModel) {
         GrModelSetLayer(g->dotModel, MODEL_LAYER);
+        // The dots are written in the frame's own units.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(g->dotModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
     g->lines = GrDynasetCreate(DOT_FVF, 0);
     if (g->lines) {
         if (HGrMaterial material = ArtMaterial(LINE_ART)) {
