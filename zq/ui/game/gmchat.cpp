@@ -789,6 +789,30 @@ void CreateChildren (ChatInstance * c) {
         SetBoxText(name, last);
 }
 
+// The children from the bottom up: the state button and the input row,
+// the tabs, the filters (full state), and the log above them.
+void Layout (const ChatInstance * c, float width, float height) {
+    constexpr float ROW = 24, TABS = 26, NAME = 140;
+    FrameSetRect(Child(c, CHAT_CHILD_STATE_BUTTON), MathVec2{ 0, 0 }, MathVec2{ ROW, ROW });
+    float x = ROW;
+    const FrameId name = Child(c, CHAT_CHILD_NAME);
+    if (name && FrameIsShown(name)) {
+        const float w = NAME < width / 3 ? NAME : width / 3;
+        FrameSetRect(name, MathVec2{ x, 0 }, MathVec2{ w, ROW });
+        x += w;
+    }
+    FrameSetRect(Child(c, CHAT_CHILD_MESSAGE), MathVec2{ x, 0 }, MathVec2{ width > x ? width - x : 0, ROW });
+    float y = ROW;
+    FrameSetRect(Tabs(c), MathVec2{ 0, y }, MathVec2{ width, TABS });
+    y += TABS;
+    const FrameId filters = Child(c, CHAT_CHILD_FILTERS);
+    if (filters && FrameIsShown(filters)) {
+        FrameSetRect(filters, MathVec2{ 0, y }, MathVec2{ width, ROW });
+        y += ROW;
+    }
+    FrameSetRect(Child(c, CHAT_CHILD_LOG), MathVec2{ 0, y }, MathVec2{ width, height > y ? height - y : 0 });
+}
+
 void GiveCompletionSet (ChatInstance * c, const TArray<wchar_t> & set) {
     const CtlEditAutoCompleteCandidates candidates = { set.Count() ? set.Ptr() : L"", 0, set.Count() };
     FrameSendMessage(Child(c, CHAT_CHILD_NAME), CTL_EDITAC_MSG_SET_CANDIDATES, const_cast<CtlEditAutoCompleteCandidates *>(&candidates), nullptr);
@@ -933,6 +957,10 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         if (measure->size)
                             *measure->size = MathVec2{ measure->width, measure->height };
                     return 0;
+                case FRAME_MSG_LAYOUT:
+                    if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
+                        Layout(c, layout->width, layout->height);
+                    break;
                 case CHAT_MSG_CLOSE:
                     SetState(c, CHAT_STATE_CLOSED, c->tab);
                     return 0;

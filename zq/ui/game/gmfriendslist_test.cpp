@@ -155,11 +155,10 @@ TEST_F(Friends, FullListsDisableTheirAddBoxes) {
     EXPECT_TRUE(Enabled(ignoredBox));
     Answer(2, 400, L"Foe last");
     EXPECT_FALSE(Enabled(ignoredBox));
-    In([] { FriendRemove(FriendFindByName(L"Pal0")->friendId); });
-    // The server's answer removes it.
-    GcNetEventFriendAnswer gone = {};
-    (void)gone;
-    In([&] { EXPECT_EQ(FriendGetCategoryCount(FRIEND_CATEGORY_FRIEND), FRIENDS_MAX); });
+    // The server's removal of a friend makes room again.
+    Answer(0, 100, L"Pal0");
+    EXPECT_TRUE(Enabled(friendBox));
+    EXPECT_FALSE(Enabled(ignoredBox));
 }
 
 // A name typed into an add box: normalised, refused when too short,
