@@ -58,6 +58,8 @@ struct LogInstance {
     FrameId frame;
     unsigned count;
     bool active;
+    // The view showed the end before the last line came: it follows.
+    bool atEnd;
     std::wstring disclaimers[ACCOUNT_TEMPLATE_TYPES];
 };
 
@@ -133,6 +135,11 @@ void AddLine (LogInstance * log, unsigned channel, const wchar_t text[], uint64_
     if (!text)
         return;
     const FrameId list = List(log);
+    {
+        CtlViewScrollData data{};
+        CtlViewGetScrollDataV(View(log), &data);
+        log->atEnd = data.pos >= data.max;
+    }
     FrameId item = 0;
     if (log->count < CHAT_LOG_LINES) {
         item = CtlFrameListAddItem(list, 0, (int32_t)log->count, GmChatLineProc, nullptr);
@@ -460,7 +467,7 @@ int32_t GmChatLogProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
             ASSERT(hdr.param && !log);
-            log = new LogInstance{ hdr.frameId, 0, false, {} };
+            log = new LogInstance{ hdr.frameId, 0, false, true, {} };
             *hdr.param = log;
             CreateLog(log);
             break;
@@ -479,7 +486,7 @@ int32_t GmChatLogProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                             OnLineNotify(log, *reinterpret_cast<const FrameNotify *>((uintptr_t)n->value));
                             return 0;
                         }
-                        if (n->notifyId == CTL_VIEW_NOTIFY_PAGE_RESIZED && !log->active) {
+                        if (n->notifyId == CTL_VIEW_NOTIFY_PAGE_RESIZED && (!log->active || log->atEnd)) {
                             ScrollToEnd(log);
                             return 0;
                         }

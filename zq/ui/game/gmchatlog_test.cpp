@@ -5,6 +5,7 @@
 
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
 #include "zq/account/cli/accountcli.h"
@@ -112,6 +113,12 @@ protected:
         In([&] { FrameSendMessage(line, LINE_MSG_IS_EXPIRED, nullptr, &expired); });
         return expired != 0;
     }
+    void Layout () {
+        In([] {
+            for (unsigned i = 0; i < 4; ++i)
+                IFrameLayoutPass();
+        });
+    }
     static std::wstring Literal (const wchar_t text[]) { return TextEncodeFormat(UI_TEXT_LITERAL, 7, text, 0); }
 };
 
@@ -130,6 +137,38 @@ TEST_F(ChatLog, KeepsTheNewest512Lines) {
     });
     EXPECT_NE(Coded(lines.back()).find(L"L512"), std::wstring::npos);
     EXPECT_NE(Coded(lines.front()).find(L"L1"), std::wstring::npos);
+}
+
+// With the active log scrolled back, the line that leaves the top takes
+// the view's position with it: the lines in view stay where they were.
+TEST_F(ChatLog, TheLinesInViewStayWhenTheOldestLeaves) {
+    Create();
+    In([&] {
+        FrameSetRect(m_log, MathVec2{ 0, 0 }, MathVec2{ 400, 300 });
+        FrameSendMessage(m_log, CHAT_LOG_MSG_SET_ACTIVE, reinterpret_cast<void *>(1), nullptr);
+    });
+    for (unsigned i = 0; i < CHAT_LOG_LINES; ++i)
+        Post(3, (L"L" + std::to_wstring(i)).c_str());
+    Settle();
+    Layout();
+    CtlViewScrollData data{};
+    In([&] { CtlViewGetScrollDataV(FrameGetChild(m_log, 0), &data); });
+    ASSERT_GT(data.max, data.min);
+    const int32_t middle = (data.min + data.max) / 2;
+    In([&] { CtlViewSetScrollPosV(FrameGetChild(m_log, 0), middle); });
+    Layout();
+    MathVec2 size{};
+    In([&] {
+        CtlViewGetScrollDataV(FrameGetChild(m_log, 0), &data);
+        FrameGetRects(Lines().front(), nullptr, &size, nullptr, nullptr);
+    });
+    const int32_t before = data.pos;
+    ASSERT_GT(size.y, 0.0f);
+    Post(3, L"newest");
+    Settle();
+    Layout();
+    In([&] { CtlViewGetScrollDataV(FrameGetChild(m_log, 0), &data); });
+    EXPECT_EQ(data.pos, before - (int32_t)size.y);
 }
 
 TEST_F(ChatLog, ChannelsHiddenNeverLoggedOrUnknown) {
