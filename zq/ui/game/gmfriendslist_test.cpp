@@ -10,6 +10,8 @@
 #include "zq/friend/friend.h"
 #include "zq/net/cli/gc.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmcharaction.h"
+#include "zq/ui/game/gmchat.h"
 
 #include <cstring>
 #include <string>
@@ -211,6 +213,47 @@ TEST_F(Friends, ACollapsedGroupStaysCollapsedInTheNextWindow) {
         FrameNotifyParent(header, UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 1, nullptr);
         EXPECT_TRUE(CtlFrameListIsItemShown(group, FRIENDS_GROUP_ITEM_ENTRIES));
     });
+}
+
+std::vector<std::wstring> & Whispers () {
+    static std::vector<std::wstring> s_whispers;
+    return s_whispers;
+}
+int32_t WhisperListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_WHISPER_TO);
+    if (hdr.msgId == UI_MSG_WHISPER_TO) {
+        Whispers().push_back(static_cast<const UiMsgWhisperTo *>(msg)->name);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The actions an entry's button raises: a whisper, the rename dialog over
+// the group, a removal.
+TEST_F(Friends, EntryActions) {
+    Whispers().clear();
+    In([] {
+        FriendAdd(L"Cli", L"Cli", 3);
+        FrameCreate(UiGetRootFrame(), 0, 97, WhisperListenerProc, nullptr, nullptr);
+    });
+    Create();
+    In([&] {
+        const FrameId group = GmFriendsListGetGroup(m_list, 3);
+        const FrameId entries = CtlFrameListGetItemFrameId(group, FRIENDS_GROUP_ITEM_ENTRIES);
+        const FrameId entry = FrameGetRelative(entries, FRAME_REL_FIRST_CHILD, 0);
+        ASSERT_TRUE(entry);
+        const FrameId button = FrameGetChild(entry, FRIENDS_ENTRY_CHILD_ACTION);
+        FrameNotifyParent(button, CHAR_ACTION_NOTIFY_CHOSEN, 0, nullptr);
+        EXPECT_EQ(Whispers(), (std::vector<std::wstring>{ L"Cli" }));
+        FrameNotifyParent(button, CHAR_ACTION_NOTIFY_CHOSEN, 5, nullptr);
+        const FrameId rename = FrameGetChild(group, FRIENDS_GROUP_CHILD_RENAME);
+        ASSERT_TRUE(rename);
+        EXPECT_TRUE(FrameHasClass(rename, GmFriendRenameProc));
+        FrameNotifyParent(button, CHAR_ACTION_NOTIFY_CHOSEN, 2, nullptr);
+        EXPECT_FALSE(FriendFindByName(L"Cli"));
+    });
+    EXPECT_TRUE(Names(3).empty());
 }
 
 TEST(FriendsStatus, TheListsIndicesAndStatuses) {
