@@ -89,7 +89,9 @@ struct ChatRuleCase {
 };
 const ChatRuleCase s_chatRuleCases[] = {
     { L"hello, world!", 0, false, 122, L"hello, world!", 0 },
-    { L"a\x0001" L"b", 0, true, 122, L"a#b", CHAT_TEXT_INVALID },
+    { L"a\x0001"
+      L"b",
+        0, true, 122, L"a#b", CHAT_TEXT_INVALID },
     { L"\x4e00\xac00", 0, false, 122, L"##", CHAT_TEXT_NOT_ALLOWED },
     { L"\x4e00\xac00", 1, false, 122, L"\x4e00\xac00", 0 },
     { L"\x4e00\x3042\xac00", 3, false, 122, L"\x4e00\x3042#", CHAT_TEXT_NOT_ALLOWED },

@@ -49,8 +49,7 @@ int ChatTextValidate (wchar_t dest[], const wchar_t source[], unsigned destChars
         if (block <= 0) {
             failed |= CHAT_TEXT_INVALID;
             ch = L'#';
-        }
-        else if (!unrestricted && !(s_territoryBlocks[territory] & Block((unsigned)block))) {
+        } else if (!unrestricted && !(s_territoryBlocks[territory] & Block((unsigned)block))) {
             failed |= CHAT_TEXT_NOT_ALLOWED;
             ch = L'#';
         }
