@@ -220,6 +220,11 @@ bool UiSetLanguage (unsigned use, unsigned language);
 void UiLanguageApplyDefault ();
 void UiLanguageRestore ();
 
+// Whether the game view's chat window exists (set by the window on its
+// creation and destruction).
+void UiSetChatPresent (bool present);
+bool UiIsChatPresent ();
+
 // Interface sounds: an id path of a sound file; with flag the sound takes
 // the 8290 flags, else 8258.
 constexpr uint32_t UI_SOUND_FLAGS = 8258;

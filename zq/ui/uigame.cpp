@@ -290,3 +290,13 @@ bool UiGameOpenStore (uint32_t openArgument, uint32_t shopFlags, uint32_t showPr
     UiGameSetState(UI_GAME_STATE_STORE);
     return true;
 }
+
+static bool s_chatPresent;
+
+void UiSetChatPresent (bool present) {
+    s_chatPresent = present;
+}
+
+bool UiIsChatPresent () {
+    return s_chatPresent;
+}

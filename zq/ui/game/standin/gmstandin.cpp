@@ -29,9 +29,6 @@ int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -53,9 +50,6 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -69,9 +63,6 @@ int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmFriendsListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
