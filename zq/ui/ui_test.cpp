@@ -9,6 +9,7 @@
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"
+#include "zq/ui/uireconnect/uireconnect.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
@@ -173,6 +174,41 @@ TEST_F(Interface, TheUiStateIsTenUnlessTheGameFrameAnswers) {
         FrameDestroy(UiGetGameFrame());
         EXPECT_EQ(UiGetUiState(), UI_STATE_NONE);
         EXPECT_FALSE(UiGameGetState());
+    });
+}
+
+// The reconnect questions open over the screen as their child, timed or
+// not; an answer closes the question.
+TEST_F(Interface, TheReconnectQuestions) {
+    In([] {
+        const FrameId game = UiGetGameFrame();
+        struct ReconnectCase {
+            EUiGameReconnect entry;
+            int32_t child;
+            bool timed;
+            uint32_t answer;
+        };
+        const ReconnectCase cases[] = {
+            { UI_GAME_RECONNECT_TIMED, UI_GAME_CHILD_RECONNECT, true, UI_RECONNECT_NOTIFY_NO },
+            { UI_GAME_RECONNECT_UNTIMED, UI_GAME_CHILD_RECONNECT, false, UI_RECONNECT_NOTIFY_YES },
+            { UI_GAME_RECONNECT_OTHER, UI_GAME_CHILD_RECONNECT_OTHER, false, UI_RECONNECT_NOTIFY_NO },
+        };
+        for (const ReconnectCase & c : cases) {
+            SCOPED_TRACE(c.entry);
+            const FrameId dialog = UiGameOpenReconnect(c.entry);
+            ASSERT_TRUE(FrameIsValid(dialog));
+            EXPECT_EQ(FrameGetChild(game, c.child), dialog);
+            EXPECT_TRUE(FrameTestStyles(dialog, 32));
+            EXPECT_EQ(FrameGetChild(dialog, UI_RECONNECT_CHILD_TIMER) != 0, c.timed);
+            EXPECT_EQ(FrameIsEnabled(FrameGetChild(dialog, UI_RECONNECT_CHILD_YES)) != 0, !c.timed);
+            // A second question of the same child replaces the first.
+            const FrameId again = UiGameOpenReconnect(c.entry);
+            EXPECT_FALSE(FrameIsValid(dialog));
+            EXPECT_EQ(FrameGetChild(game, c.child), again);
+            FrameNotifyParent(again, c.answer, 0, nullptr);
+            EXPECT_FALSE(FrameGetChild(game, c.child));
+        }
+        EXPECT_TRUE(UiLoadingIsActive());
     });
 }
 
