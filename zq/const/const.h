@@ -153,6 +153,17 @@ constexpr unsigned CONST_ROTATION_WEEK_MINUTES = 10080;
 uint32_t ConstCharWeeklyRotationA ();
 uint32_t ConstCharWeeklyRotationB ();
 
+// The time of day of a FILETIME as coded text (the literal string 8): in
+// local time, or in UTC with CONST_CLOCK_UTC; hours 0 to 23 with
+// CONST_CLOCK_24_HOUR, else 1 to 12 followed by " AM" or " PM" with
+// CONST_CLOCK_AM_PM; two digits with CONST_CLOCK_TWO_DIGIT_HOUR. The
+// minutes always have two.
+constexpr uint32_t CONST_CLOCK_24_HOUR = 1;
+constexpr uint32_t CONST_CLOCK_AM_PM = 2;
+constexpr uint32_t CONST_CLOCK_TWO_DIGIT_HOUR = 4;
+constexpr uint32_t CONST_CLOCK_UTC = 8;
+const wchar_t * ConstTimeFormatClock (uint64_t fileTime, uint32_t flags);
+
 // The store's product table: 100 products named by their row index (the
 // row's id); CONST_STORE_NO_ITEM stands for no product. The rows are sorted
 // by category, so a category's range is a range of product ids.

@@ -1,13 +1,16 @@
 // The constant tables' accessors.
 #include "zq/const/const.h"
 
+#include "base/os/win32/ostime.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
+#include "engine/text/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -129,6 +132,37 @@ TEST_F(ConstRotation, OneValueAWeek) {
         TimeContextSet(TIME_EPOCH_FILETIME + (uint64_t)c.minutes * 60 * TIME_FILETIME_PER_SECOND, 0);
         EXPECT_EQ(ConstCharWeeklyRotationA(), c.a);
         EXPECT_EQ(ConstCharWeeklyRotationB(), c.b);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The clock's time of day in UTC, by its flags.
+TEST(ConstTime, TheClockFormats) {
+    struct ClockCase {
+        int hour, minute;
+        uint32_t flags;
+        const wchar_t * shown;
+    };
+    const ClockCase cases[] = {
+        { 0, 5, CONST_CLOCK_24_HOUR, L"0:05" },
+        { 0, 5, CONST_CLOCK_24_HOUR | CONST_CLOCK_TWO_DIGIT_HOUR, L"00:05" },
+        { 0, 5, CONST_CLOCK_AM_PM, L"12:05 AM" },
+        { 12, 0, CONST_CLOCK_AM_PM, L"12:00 PM" },
+        { 13, 7, CONST_CLOCK_AM_PM, L"1:07 PM" },
+        { 13, 7, CONST_CLOCK_AM_PM | CONST_CLOCK_TWO_DIGIT_HOUR, L"01:07 PM" },
+        { 13, 7, 0, L"1:07" },
+        { 23, 59, CONST_CLOCK_24_HOUR, L"23:59" },
+    };
+    for (const ClockCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << " " << c.flags);
+        const OsDate date = { 2026, 12, 28, 0, c.hour, c.minute, 30 };
+        const uint64_t fileTime = OsTimeDateToFileTime(date);
+        ASSERT_NE(fileTime, 0u);
+        const std::wstring shown = ConstTimeFormatClock(fileTime, c.flags | CONST_CLOCK_UTC);
+        EXPECT_EQ(shown, std::wstring(TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, c.shown, 0)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"
 #include "zq/ui/uireconnect/uireconnect.h"
+#include "zq/ui/uistatus.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
@@ -22,8 +23,11 @@
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 
+#include "base/os/win32/ostime.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/time.h"
 #include "base/services/url.h"
+#include "zq/const/const.h"
 
 #include <string>
 #include <vector>
@@ -209,6 +213,43 @@ TEST_F(Interface, TheReconnectQuestions) {
             EXPECT_FALSE(FrameGetChild(game, c.child));
         }
         EXPECT_TRUE(UiLoadingIsActive());
+    });
+}
+
+// The clock follows its preference: nothing, the local time, the server
+// time in UTC; a change shows within a frame, not at the next second.
+TEST_F(Interface, TheClockFollowsItsPreference) {
+    FrameId clock = 0;
+    In([&] {
+        PrefSetValue(PREF_VALUE_CLOCK, 0);
+        clock = FrameCreate(UiGetRootFrame(), 0x800, 15, ClockProc, nullptr, L"StClock");
+        FrameSetRect(clock, { 10, 10 }, { 120, 20 });
+    });
+    auto text = [&] () {
+        const FrameId child = FrameGetChild(clock, UI_CLOCK_CHILD_TEXT);
+        if (!FrameIsShown(child))
+            return std::wstring();
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(child, &coded);
+        return std::wstring(coded.Ptr(), coded.Count() && !coded[coded.Count() - 1] ? coded.Count() - 1 : coded.Count());
+    };
+    // The first refresh after a second hides the text.
+    FramesIn(1100000);
+    In([&] { EXPECT_EQ(text(), L""); });
+    const uint32_t format = OsTimeGetClockFormat() & 7;
+    In([] { PrefSetValue(PREF_VALUE_CLOCK, 1); });
+    FramesIn(50000);
+    In([&] { EXPECT_EQ(text(), ConstTimeFormatClock(TimeGetFileTime(), format)); });
+    In([] { PrefSetValue(PREF_VALUE_CLOCK, 2); });
+    FramesIn(50000);
+    In([&] {
+        EXPECT_EQ(text(), ConstTimeFormatClock(MissionCliGetServerTime(), format | CONST_CLOCK_UTC));
+        PrefSetValue(PREF_VALUE_CLOCK, 0);
+    });
+    FramesIn(50000);
+    In([&] {
+        EXPECT_EQ(text(), L"");
+        FrameDestroy(clock);
     });
 }
 
