@@ -2,6 +2,7 @@
 // their answers, the frame-rate limit on an injected clock, languages and
 // web pages. The frame system runs on the graphics core's recording back
 // end inside an event context with an injected platform.
+#include "zq/main/standin/downloadstandin.h"
 #include "zq/ui/account/act.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/loading/uiloading.h"
@@ -250,6 +251,93 @@ TEST_F(Interface, TheClockFollowsItsPreference) {
     In([&] {
         EXPECT_EQ(text(), L"");
         FrameDestroy(clock);
+    });
+}
+
+// The ping's bands and the amount's texts.
+TEST(DnStat, BandsAndAmounts) {
+    struct BandCase {
+        uint32_t latest, average;
+        unsigned band;
+    };
+    const BandCase bands[] = {
+        { 0, 0, UI_DNSTAT_BAND_NONE },
+        { 0, 40, 0 },
+        { 249, 100, 0 },
+        { 250, 100, 1 },
+        { 749, 0, 1 },
+        { 750, 300, 2 },
+    };
+    for (const BandCase & c : bands)
+        EXPECT_EQ(DnStatPingBand(c.latest, c.average), c.band) << c.latest << " " << c.average;
+    struct AmountCase {
+        uint32_t bytes;
+        uint32_t stringId;
+        uint32_t first, second;
+    };
+    const AmountCase amounts[] = {
+        { 1023, 47336, 0, 0 },
+        { 1023999, 47336, 999, 0 },
+        { 1024000, 47337, 1, 0 },
+        { 1536000, 47337, 1, 5 },
+        { 0xffffffffu, 47337, 4194, 3 },
+    };
+    for (const AmountCase & c : amounts) {
+        SCOPED_TRACE(c.bytes);
+        const std::wstring expected = c.stringId == 47336 ? TextEncodeFormat(c.stringId, 1, c.first, 0) : TextEncodeFormat(c.stringId, 1, c.first, 2, c.second, 0);
+        EXPECT_EQ(std::wstring(DnStatAmountText(c.bytes)), expected);
+    }
+}
+
+// The download picture shows while the tracked transfer runs and for three
+// seconds after its amount last changed, then tracking ends; turned off,
+// tracking ends at once and the picture hides at the next step.
+TEST_F(Interface, TheIndicatorTracksTransfers) {
+    FrameId dnstat = 0, picture = 0;
+    unsigned starts = 0, resets = 0;
+    In([&] {
+        DownloadStandinSetTrack(false, 0);
+        DnStatSetEnabled(true);
+        dnstat = FrameCreate(UiGetRootFrame(), 0, 3, DnStatProc, nullptr, L"DnStat");
+        picture = FrameGetChild(dnstat, UI_DNSTAT_CHILD_ACTIVITY);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(DnStatGetBand(dnstat), UI_DNSTAT_BAND_NONE) << "no ping without a game connection";
+        starts = DownloadStandinGetTrack().starts;
+        resets = DownloadStandinGetTrack().resets;
+    });
+    auto shown = [&] {
+        bool is = false;
+        In([&] { is = FrameIsShown(picture) != 0; });
+        return is;
+    };
+    FramesIn(100000);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(DownloadStandinGetTrack().starts, starts);
+    DownloadStandinSetTrack(true, 0);
+    FramesIn(100000);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(DownloadStandinGetTrack().starts, starts + 1);
+    DownloadStandinSetTrack(false, 5000);
+    FramesIn(100000);
+    FramesIn(2000000);
+    EXPECT_TRUE(shown()) << "the amount changed";
+    FramesIn(700000);
+    EXPECT_TRUE(shown());
+    FramesIn(500000);
+    EXPECT_FALSE(shown()) << "three seconds without a change";
+    EXPECT_EQ(DownloadStandinGetTrack().resets, resets + 1);
+    // Again, then turned off while shown.
+    DownloadStandinSetTrack(true, 9000);
+    FramesIn(100000);
+    EXPECT_TRUE(shown());
+    In([] { DnStatSetEnabled(false); });
+    EXPECT_EQ(DownloadStandinGetTrack().resets, resets + 2);
+    FramesIn(100000);
+    EXPECT_FALSE(shown());
+    In([&] {
+        DnStatSetEnabled(true);
+        DownloadStandinSetTrack(false, 0);
+        FrameDestroy(dnstat);
     });
 }
 

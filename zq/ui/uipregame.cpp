@@ -1,6 +1,7 @@
 // The pre-game scene: its states, its character slots and the relay of
 // its children's notifications.
 #include "zq/ui/uipregame.h"
+#include "zq/ui/uistatus.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -227,6 +228,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CreateLogin(*s, nullptr);
             else
                 GoCharSelect(*s);
+            FrameCreate(hdr.frameId, 0, UI_PREGAME_CHILD_DNSTAT, DnStatProc, nullptr, L"DnStat");
             FrameApplyForm(hdr.frameId, L"UiPregame");
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_TO_LOGIN);
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
@@ -241,6 +243,13 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     s_scene = nullptr;
             }
             break;
+        case FRAME_MSG_LAYOUT: {
+            // Until the form places it: the indicator in the top right corner.
+            const auto & l = *static_cast<const FrameMsgLayout *>(msg);
+            if (const FrameId dnstat = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_DNSTAT))
+                FrameSetRect(dnstat, { l.width - 24, l.height - 24 }, { 16, 16 });
+            break;
+        }
         case FRAME_MSG_UPDATE_CONTENT: {
             // The backdrop until the scene has its stage.
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);

@@ -226,7 +226,7 @@ const HudChild s_hud[] = {
     { 12, L"Chat", GmChatProc, 845, 0, 0, WHEN_ALWAYS, 0 },
     { 14, L"DamageMonitor", GmDamageMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
     { 76, L"District", UiCtlDistrictProc, 736, 0x2000, 0, WHEN_OUTPOST_DISTRICT, 0 },
-    { 77, L"DnStat", UiDownloadIndicatorProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
+    { 77, L"DnStat", DnStatProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
     { 15, L"StClock", ClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
     { 85, L"MissionStatus", UiPlacementContainerProc, 59866, 0, 4, WHEN_ALWAYS, 0 },
     { 96, L"NotifyText", UiFrameQueueProc, 51771, 0, 0, WHEN_ALWAYS, 0 },
