@@ -30,6 +30,7 @@
 #include "base/services/url.h"
 #include "zq/const/const.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,113 @@ TEST_F(Interface, TheClockFollowsItsPreference) {
     In([&] {
         EXPECT_EQ(text(), L"");
         FrameDestroy(clock);
+    });
+}
+
+// The camera's modes: their targets, what each lets the mouse do.
+TEST(PregameCamera, ModesAndInput) {
+    struct ModeCase {
+        uint32_t from, mode;
+        float pitch, distance, fov, yaw;
+    };
+    const ModeCase modes[] = {
+        { 2, 0, 0, 100, 1.309f, 0.5f },
+        { 0, 1, 0.019f, 120.00001f, 1.309f, 0.5f },
+        { 0, 2, 0.019f, 85, 0.8726647f, 0 },
+        { 0, 3, 0.019f, 100, 1.309f, 0 },
+        { 2, 3, 0.019f, 85, 1.309f, 0.5f }, // from a mode other than 0 only the field of view
+    };
+    const UiPregameFraming framing = { 800, 600, false, false, 0, 0, 0 };
+    for (const ModeCase & c : modes) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.mode);
+        UiPregameCamera camera;
+        UiPregameCameraInit(&camera);
+        camera.mode = c.from;
+        camera.pitch.target[0] = 0.019f;
+        camera.distance.target[0] = 85;
+        camera.yaw.target[0] = 0.5f;
+        UiPregameCameraSetMode(&camera, c.mode, framing);
+        EXPECT_EQ(camera.mode, c.mode);
+        EXPECT_FLOAT_EQ(camera.pitch.target[0], c.pitch);
+        EXPECT_FLOAT_EQ(camera.distance.target[0], c.distance);
+        EXPECT_FLOAT_EQ(camera.fov.target[0], c.fov);
+        EXPECT_FLOAT_EQ(camera.yaw.target[0], c.yaw);
+        // The distance moves there smoothly.
+        EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
+    }
+
+    UiPregameCamera camera;
+    UiPregameCameraInit(&camera);
+    // Mode 0 turns by itself and takes no drags or wheel.
+    UiPregameCameraStep(&camera, 2);
+    EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f);
+    UiPregameCameraDrag(&camera, 100, 100, UI_PREGAME_MOD_SHIFT);
+    UiPregameCameraWheel(&camera, -120, 2);
+    EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f);
+    EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
+    // Mode 1 turns by Shift-drags only.
+    UiPregameCameraSetMode(&camera, 1, framing);
+    UiPregameCameraDrag(&camera, 100, 50, UI_PREGAME_MOD_SHIFT);
+    EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f + 0.13962634f);
+    EXPECT_FLOAT_EQ(camera.yaw.target[0], camera.yaw.position[0]);
+    EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
+    UiPregameCameraZoom(&camera, 50);
+    UiPregameCameraDrag(&camera, 0, -1, UI_PREGAME_MOD_CTRL);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
+    // Mode 2: zoom at once within 85..250, pitch clamped, yaw wrapped.
+    UiPregameCameraSetMode(&camera, 2, framing);
+    UiPregameCameraZoom(&camera, 1000);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 250);
+    EXPECT_FLOAT_EQ(camera.distance.target[0], 250);
+    UiPregameCameraWheel(&camera, 120 * 100, 2);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 85);
+    UiPregameCameraWheel(&camera, -120, 6);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 85) << "not in the store";
+    UiPregameCameraDrag(&camera, 0, -10000, UI_PREGAME_MOD_SHIFT);
+    EXPECT_FLOAT_EQ(camera.pitch.position[0], 0.9424779f);
+    camera.yaw.position[0] = 3.1f;
+    UiPregameCameraDrag(&camera, 100, 0, UI_PREGAME_MOD_SHIFT);
+    EXPECT_NEAR(camera.yaw.position[0], 3.1f + 0.13962634f - 2 * 3.14159265f, 1e-5f);
+}
+
+// The eye and look-at point about the spot, and the framing of a model.
+TEST_F(Interface, TheCameraFramesTheCharacter) {
+    In([] {
+        UiPregameCamera camera;
+        UiPregameCameraInit(&camera);
+        camera.spot = { 10, 20, 0 };
+        MathVec3 eye, at;
+        camera.focus.position[0] = 0;
+        camera.focus.position[1] = 35;
+        UiPregameCameraPosition(camera, false, &eye, &at);
+        EXPECT_FLOAT_EQ(at.x, 10);
+        EXPECT_FLOAT_EQ(at.y, 20);
+        EXPECT_FLOAT_EQ(at.z, -35);
+        EXPECT_FLOAT_EQ(eye.x, 10);
+        EXPECT_FLOAT_EQ(eye.y, 120);
+        EXPECT_FLOAT_EQ(eye.z, -35);
+        // Mode 0 looks past the spot.
+        UiPregameCameraSetMode(&camera, 0, { 800, 600, false, true, 180, 120, 150 });
+        EXPECT_FLOAT_EQ(camera.focus.target[0], -50);
+        EXPECT_FLOAT_EQ(camera.focus.target[1], 75);
+        // A model that reports no framing heights is framed as 70 tall.
+        UiPregameCamera tall = camera, fallback = camera;
+        UiPregameCameraSetMode(&tall, 3, { 800, 600, false, true, 70, 70, 70 });
+        UiPregameCameraSetMode(&fallback, 3, { 800, 600, false, true, 123, 0, 0 });
+        EXPECT_FLOAT_EQ(fallback.height, 70);
+        EXPECT_FLOAT_EQ(fallback.focus.target[1], tall.focus.target[1]);
+        EXPECT_GT(tall.focus.target[1], 0);
+        EXPECT_LE(tall.focus.target[1], 70);
+        // A model taller than the view is framed by its top.
+        UiPregameCamera giant = camera;
+        UiPregameCameraSetMode(&giant, 2, { 800, 600, false, true, 5000, 5000, 5000 });
+        EXPECT_GT(giant.focus.target[1], 2500);
+        EXPECT_LT(giant.focus.target[1], 5000);
+        // A window without a size frames as if square: no NaN.
+        UiPregameCamera minimised = camera;
+        UiPregameCameraSetMode(&minimised, 3, { 0, 0, false, true, 70, 70, 70 });
+        EXPECT_TRUE(std::isfinite(minimised.focus.target[1]));
     });
 }
 
@@ -540,9 +648,14 @@ TEST_F(Interface, CreateOpensThePvpPvePage) {
         // returns to the selection.
         FrameId page = FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE);
         ASSERT_TRUE(page);
+        // The camera turns over the stage on the page and frames the
+        // character on the selection.
+        ASSERT_TRUE(UiPregameGetCamera());
+        EXPECT_EQ(UiPregameGetCamera()->mode, 0u);
         FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        EXPECT_EQ(UiPregameGetCamera()->mode, 3u);
         // No such slot: nothing opens (logged).
         FrameNotifyParent(select, UICH_NOTIFY_CREATE, 2, nullptr);
         EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));

@@ -96,3 +96,5 @@ void UiPregameCameraZoom (UiPregameCamera * camera, float delta);
 void UiPregameCameraDrag (UiPregameCamera * camera, float dx, float dy, uint32_t modifiers);
 // The wheel zooms, except in UI state 6 and in mode 0.
 void UiPregameCameraWheel (UiPregameCamera * camera, float delta, uint32_t uiState);
+// The scene's camera, for tests; null without a scene.
+const UiPregameCamera * UiPregameGetCamera ();
