@@ -7,6 +7,7 @@
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uicardselect.h"
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"
@@ -359,6 +360,140 @@ TEST_F(Interface, TheCameraFramesTheCharacter) {
         UiPregameCamera minimised = camera;
         UiPregameCameraSetMode(&minimised, 3, { 0, 0, false, true, 70, 70, 70 });
         EXPECT_TRUE(std::isfinite(minimised.focus.target[1]));
+    });
+}
+
+struct Note {
+    int32_t childId;
+    uint32_t notifyId;
+    uint32_t value;
+    bool operator== (const Note &) const = default;
+};
+std::vector<Note> & Notes () {
+    static std::vector<Note> s_notes;
+    return s_notes;
+}
+int32_t NoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+        if (n.notifyId >= FRAME_NOTIFY_EX)
+            Notes().push_back({ n.childId, n.notifyId, n.value });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The carousel's positions along its path, the scroll's clamp and the
+// edge scrolling.
+TEST(CardSelect, PositionsAndScrolling) {
+    // Two cards of four visible sit at a third and two thirds and never
+    // scroll.
+    EXPECT_FLOAT_EQ(UiCardSelectPosition(0, 2, 4, 0), 1.0f / 3);
+    EXPECT_FLOAT_EQ(UiCardSelectPosition(1, 2, 4, 0), 2.0f / 3);
+    EXPECT_FLOAT_EQ(UiCardSelectScrollLimit(2, 4), 0);
+    struct LimitCase {
+        unsigned n, visible;
+        float limit;
+    };
+    const LimitCase limits[] = {
+        { 0, 4, 0 },
+        { 1, 2, 1 },
+        { 3, 4, 1.0f / 3 },
+        { 10, 4, 1.5f },
+        { 8, 8, 1.5f / 7 },
+        { 6, 8, 0 },
+        { 254, 8, (126.5f - 2) / 7 },
+    };
+    for (const LimitCase & c : limits)
+        EXPECT_FLOAT_EQ(UiCardSelectScrollLimit(c.n, c.visible), c.limit) << c.n << " of " << c.visible;
+    // Scrolled by a step, each card moves a spacing along.
+    EXPECT_FLOAT_EQ(UiCardSelectPosition(3, 10, 4, 1.0f / 3) - UiCardSelectPosition(3, 10, 4, 0), 1.0f / 3);
+    struct EdgeCase {
+        float x;
+        float scroll;
+    };
+    const EdgeCase edges[] = {
+        { -0.8f, 8.0f / 4 * 0.1f * 0.04f },
+        { -1, 8.0f / 4 * 0.1f },
+        { -0.75f, 0 },
+        { 0.5f, 0 },
+        { 0.875f, -8.0f / 4 * 0.1f * 0.25f },
+    };
+    for (const EdgeCase & c : edges)
+        EXPECT_NEAR(UiCardSelectEdgeScroll(c.x, 4, 0.1f), c.scroll, 1e-6f) << c.x;
+}
+
+// The arrow keys step to the next enabled card, wrapping; with none
+// enabled nothing is found.
+TEST(CardSelect, KeysSkipDisabledCards) {
+    const uint32_t E = UI_CARD_ENABLED;
+    const uint32_t flags[] = { E, 0, E, 0 };
+    const uint32_t none[] = { 0, 0, 0 };
+    struct StepCase {
+        int32_t from;
+        bool forwards;
+        int32_t to;
+    };
+    const StepCase steps[] = {
+        { -1, true, 0 },
+        { -1, false, 2 },
+        { 0, true, 2 },
+        { 2, true, 0 },
+        { 0, false, 2 },
+        { 1, true, 2 },
+        { 3, false, 2 },
+    };
+    for (const StepCase & c : steps)
+        EXPECT_EQ(UiCardSelectStep(flags, 4, c.from, c.forwards), c.to) << c.from << " " << c.forwards;
+    EXPECT_EQ(UiCardSelectStep(none, 3, -1, true), -1);
+    EXPECT_EQ(UiCardSelectStep(none, 0, -1, true), -1);
+}
+
+// The carousel's cards: the selection without notification, disabling
+// the selected card moves the selection on, visibility, restarting the
+// flip-in.
+TEST_F(Interface, TheCarouselsCards) {
+    In([] {
+        Notes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, NoteProc, nullptr, nullptr);
+        const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1, 4 };
+        const FrameId carousel = FrameCreate(parent, 0x80, 2, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        for (uint32_t enabled : { 1u, 1u, 0u, 1u }) {
+            const UiCardSelectAdd add = { enabled, nullptr, 0, 0, 1, 1 };
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_ADD, const_cast<UiCardSelectAdd *>(&add), nullptr);
+        }
+        auto selected = [&] {
+            uint32_t index = 0;
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_GET_SELECTED, nullptr, &index);
+            return index;
+        };
+        EXPECT_EQ(selected(), (uint32_t)-1);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        EXPECT_EQ(selected(), 1u);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_SELECTED);
+        EXPECT_TRUE(Notes().empty()) << "a selection by message is not told";
+        // Disabling the selected card selects the next enabled one, told.
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_DISABLE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        EXPECT_EQ(selected(), 3u);
+        EXPECT_FALSE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_ENABLED);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 3) & UI_CARD_SELECTED);
+        ASSERT_EQ(Notes().size(), 1u);
+        EXPECT_EQ(Notes()[0], (Note{ 2, UI_CARDSELECT_NOTIFY_SELECT, 0 }));
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_ENABLE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_ENABLED);
+        // Four cards of four visible: the ends sit at 0 and 1.
+        for (uintptr_t i = 0; i < 4; ++i) {
+            uint32_t visible = 0;
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_IS_VISIBLE, reinterpret_cast<void *>(i), &visible);
+            EXPECT_EQ(visible, 1u) << i;
+        }
+        uint32_t visible = 1;
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_IS_VISIBLE, reinterpret_cast<void *>((uintptr_t)9), &visible);
+        EXPECT_EQ(visible, 0u);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_RESTART, nullptr, nullptr);
+        EXPECT_FALSE(UiCardSelectGetFlags(carousel, 0) & UI_CARD_FLIPPED);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_CLEAR, nullptr, nullptr);
+        EXPECT_EQ(selected(), (uint32_t)-1);
+        FrameDestroy(parent);
     });
 }
 
