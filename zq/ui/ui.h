@@ -167,6 +167,9 @@ int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Adds a rectangle of one colour (ARGB) to a content layer.
 void UiAddSolidContent (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t layer);
 int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The shared 256 x 64 page art across the content's width, 64 high, on a
+// content layer.
+void UiDrawPageBackground (FrameId frameId, const FrameMsgUpdateContent & update, uint32_t layer);
 // The framed panel class: a panel behind the frame, and client margins of
 // left 8, top 14, right 16, bottom 10.
 constexpr MathRect UI_ART_PANEL_MARGINS = { 8, 14, 16, 10 };

@@ -5,6 +5,7 @@
 #include "zq/main/standin/downloadstandin.h"
 #include "zq/ui/account/act.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uicardselect.h"
@@ -493,6 +494,38 @@ TEST_F(Interface, TheCarouselsCards) {
         EXPECT_FALSE(UiCardSelectGetFlags(carousel, 0) & UI_CARD_FLIPPED);
         FrameSendMessage(carousel, UI_CARDSELECT_MSG_CLEAR, nullptr, nullptr);
         EXPECT_EQ(selected(), (uint32_t)-1);
+        FrameDestroy(parent);
+    });
+}
+
+// The PvP/PvE page opens on PvE; Next goes on with the selected card, a
+// double-click with the clicked one, a single click does not go on; Back
+// disables the page and goes back.
+TEST_F(Interface, ThePvpPvePageChoosesByItsCards) {
+    In([] {
+        Notes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, NoteProc, nullptr, nullptr);
+        const FrameId page = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_CREATE_PAGE, UiPvpPvmPageProc, nullptr, L"PvpPvm");
+        const FrameId carousel = FrameGetChild(page, UI_PVPPVM_CHILD_CAROUSEL);
+        ASSERT_TRUE(carousel);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(page, UI_PVPPVM_CHILD_TITLE), UiCtlTitleTextProc));
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 0) & UI_CARD_SELECTED);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_ENABLED);
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_NEXT), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        // The carousel tells of a single click, then of a double-click.
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        UiCardSelectNote click = { 0, 1 };
+        FrameNotifyParent(carousel, UI_CARDSELECT_NOTIFY_SELECT, 0, &click);
+        UiCardSelectNote twice = { 1, 1 };
+        FrameNotifyParent(carousel, UI_CARDSELECT_NOTIFY_SELECT, 1, &twice);
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(page));
+        const std::vector<Note> expected = {
+            { UI_PREGAME_CHILD_CREATE_PAGE, UI_PVPPVM_NOTIFY_PROCEED, UI_PVPPVM_CHOICE_PVE },
+            { UI_PREGAME_CHILD_CREATE_PAGE, UI_PVPPVM_NOTIFY_PROCEED, UI_PVPPVM_CHOICE_PVP },
+            { UI_PREGAME_CHILD_CREATE_PAGE, UI_PVPPVM_NOTIFY_BACK, 0 },
+        };
+        EXPECT_EQ(Notes(), expected);
         FrameDestroy(parent);
     });
 }
