@@ -423,6 +423,45 @@ TEST(CardSelect, PositionsAndScrolling) {
         EXPECT_NEAR(UiCardSelectEdgeScroll(c.x, 4, 0.1f), c.scroll, 1e-6f) << c.x;
 }
 
+// The path: its ends at the near depth, its middle further back; a wide
+// frame widens it and narrows the field of view; a frame without a size
+// counts as square.
+TEST(CardSelect, ThePathAndItsHits) {
+    const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1, 4 };
+    UiCardSelectPath path;
+    UiCardSelectMakePath(params, 4.0f / 3, &path);
+    ASSERT_EQ(path.count, 3u);
+    EXPECT_FLOAT_EQ(path.width, 2);
+    EXPECT_FLOAT_EQ(path.fov, 1.308997f);
+    EXPECT_FLOAT_EQ(path.points[0].x, -1.3f);
+    EXPECT_FLOAT_EQ(path.points[0].z, -0.2f);
+    EXPECT_NEAR(path.points[1].x, 0, 1e-6f);
+    EXPECT_FLOAT_EQ(path.points[1].z, 1.3f * 0.2f - 0.2f);
+    EXPECT_FLOAT_EQ(path.points[2].x, 1.3f);
+    UiCardSelectPath wide;
+    UiCardSelectMakePath(params, 4, &wide);
+    EXPECT_FLOAT_EQ(wide.width, 4 * 0.72f);
+    EXPECT_FLOAT_EQ(wide.fov, 2 * std::atan(4 * 0.72f * 0.3836635f));
+    UiCardSelectPath none;
+    UiCardSelectMakePath(params, 0, &none);
+    EXPECT_FLOAT_EQ(none.width, 2);
+    // The spline passes through its points.
+    MathVec3 p, tangent;
+    UiCardSelectSpline(path, 0.5f, &p, &tangent);
+    EXPECT_NEAR(p.x, path.points[1].x, 1e-6f);
+    EXPECT_NEAR(p.z, path.points[1].z, 1e-6f);
+    EXPECT_GT(tangent.x, 0);
+    UiCardSelectSpline(path, 1, &p, nullptr);
+    EXPECT_FLOAT_EQ(p.x, 1.3f);
+    // The mouse in the middle hits a flipped-in card in the middle, not a
+    // card still edge-on or one at the side.
+    const MathRect face = { -0.2625f, -0.2625f, 0.2625f, 0.2625f };
+    EXPECT_TRUE(UiCardSelectHit(path, 800, 600, 0, 0, 0.5f, 1, 1, face, 0.01f));
+    EXPECT_FALSE(UiCardSelectHit(path, 800, 600, 0, 0, 0.5f, 0, 1, face, 0.01f));
+    EXPECT_FALSE(UiCardSelectHit(path, 800, 600, 0, 0, 0, 1, 1, face, 0.01f));
+    EXPECT_FALSE(UiCardSelectHit(path, 800, 600, 0, 0.95f, 0.5f, 1, 1, face, 0.01f));
+}
+
 // The arrow keys step to the next enabled card, wrapping; with none
 // enabled nothing is found.
 TEST(CardSelect, KeysSkipDisabledCards) {

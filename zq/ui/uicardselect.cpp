@@ -53,6 +53,8 @@ public:
     float m_elapsed = 0;
     // The value word of the selection notification under way.
     UiCardSelectNote m_note = {};
+    MathRect m_inner = {};
+    UiCardSelectPath m_path = {};
 
     ~CCardSelect() override { Clear(); }
 
@@ -74,6 +76,9 @@ public:
         ASSERT(param);
         m_params = *static_cast<const UiCardSelectParams *>(param);
         ASSERT(m_params.visibleCards >= 2);
+        const float w = 0.875f * m_params.cardWidth / 2, h = 0.875f * m_params.cardHeight / 2;
+        m_inner = { -w, -h, w, h };
+        UiCardSelectMakePath(m_params, 1, &m_path);
         FrameSubscribe(m_frameId, FRAME_MSG_LANGUAGE);
         FrameSubscribe(m_frameId, FRAME_MSG_PRE_DRAW);
         for (uint32_t key = CTL_KEY_DOWN; key <= CTL_KEY_UP; ++key)
@@ -134,6 +139,24 @@ public:
     void OnLayout (const FrameMsgLayout & l) override {
         m_width = l.width;
         m_height = l.height;
+        UiCardSelectMakePath(m_params, l.width > 0 && l.height > 0 ? l.width / l.height : 1, &m_path);
+    }
+
+    bool Hits (unsigned i, float x, float y) const {
+        const Card & card = *m_cards[i];
+        return UiCardSelectHit(m_path, m_width, m_height, x, y, Position(i), card.fadeIn.position[0], card.scale.position[0], m_inner, 0.01f);
+    }
+
+    void OnMouseDown (const FrameMsgMouse & m) override {
+        for (unsigned i = 0; i < Count(); ++i) {
+            if (!Visible(i) || !Hits(i, m.x, m.y))
+                continue;
+            if (m_cards[i]->flags & UI_CARD_ENABLED)
+                Select(i, m.doubleClick ? 1 : 0);
+            else
+                FrameNotifyParent(m_frameId, UI_CARDSELECT_NOTIFY_DISABLED, i, nullptr);
+            return;
+        }
     }
 
     void Animate (float dt) {
@@ -183,9 +206,7 @@ public:
             card.scale.target[0] = (card.flags & UI_CARD_SELECTED) ? 1.2f : (card.flags & UI_CARD_HIGHLIGHTED) ? 1.1f
                                                                                                                : 1.0f;
             MathSpringUpdate1(&card.scale, dt);
-            // The mouse ray's hit on the card's face needs the cards'
-            // models on the path; until they are drawn none is hit.
-            const bool hit = false;
+            const bool hit = m_mouseOver && Hits(i, m_mouseX, m_mouseY);
             const bool highlighted = hit || (int32_t)i == m_selected;
             if (highlighted != ((card.flags & UI_CARD_HIGHLIGHTED) != 0)) {
                 card.flags ^= UI_CARD_HIGHLIGHTED;
@@ -374,4 +395,109 @@ float UiCardSelectGetScroll (FrameId carousel) {
     float scroll = 0;
     FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_SCROLL, nullptr, &scroll);
     return scroll;
+}
+
+namespace {
+
+constexpr float CAMERA_Z = -1.3032253f;
+
+MathVec3 Add (const MathVec3 & a, const MathVec3 & b) {
+    return { a.x + b.x, a.y + b.y, a.z + b.z };
+}
+MathVec3 Scale (const MathVec3 & a, float s) {
+    return { a.x * s, a.y * s, a.z * s };
+}
+float Dot (const MathVec3 & a, const MathVec3 & b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+MathVec3 Cross (const MathVec3 & a, const MathVec3 & b) {
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+MathVec3 Normalized (const MathVec3 & v, const MathVec3 & fallback) {
+    const float square = Dot(v, v);
+    return square < 1e-8f ? fallback : Scale(v, 1 / std::sqrt(square));
+}
+
+} // namespace
+
+void UiCardSelectMakePath (const UiCardSelectParams & params, float aspect, UiCardSelectPath * path) {
+    ASSERT(path);
+    ASSERT(params.visibleCards >= 2);
+    if (!(aspect > 0) || !std::isfinite(aspect))
+        aspect = 1;
+    const float h = params.cardHeight * 1.2f;
+    if (2 / aspect > h) {
+        path->width = 2;
+        path->fov = 1.308997f;
+    } else {
+        path->width = aspect * h;
+        path->fov = 2 * std::atan(path->width * 0.3836635f);
+    }
+    unsigned m = params.visibleCards - 1;
+    if (m > UI_CARDSELECT_PATH_MAX)
+        m = UI_CARDSELECT_PATH_MAX;
+    path->count = m;
+    const float radius = 0.5f * path->width + 0.5f * params.cardWidth;
+    for (unsigned k = 0; k < m; ++k) {
+        // A one-point path sits at the near depth.
+        const float theta = m > 1 ? 3.14159265f * (float)k / (float)(m - 1) : 0;
+        path->points[k] = { m > 1 ? -radius * std::cos(theta) : 0, 0, m > 1 ? radius * std::sin(theta) * (params.farDepth - params.nearDepth) + params.nearDepth : params.nearDepth };
+    }
+}
+
+void UiCardSelectSpline (const UiCardSelectPath & path, float t, MathVec3 * position, MathVec3 * tangent) {
+    ASSERT(t >= 0.0f && t <= 1.0f);
+    ASSERT(path.count);
+    const unsigned m = path.count;
+    const float f = t * (float)(m - 1);
+    const unsigned i0 = (unsigned)std::floor(f), i1 = (unsigned)std::ceil(f);
+    ASSERT(i0 < m);
+    ASSERT(i1 < m);
+    const unsigned prev = i0 ? i0 - 1 : 0;
+    const unsigned next = i1 + 1 < m ? i1 + 1 : i1;
+    const float u = f - (float)i0;
+    const MathVec3 & p = path.points[prev];
+    const MathVec3 & q0 = path.points[i0];
+    const MathVec3 & q1 = path.points[i1];
+    const MathVec3 & n = path.points[next];
+    const MathVec3 a = Scale(Add(Add(Scale(p, -1), Scale(q0, 3)), Add(Scale(q1, -3), n)), 0.5f);
+    const MathVec3 b = Add(Add(p, Scale(q0, -2.5f)), Add(Scale(q1, 2), Scale(n, -0.5f)));
+    const MathVec3 c = Scale(Add(q1, Scale(p, -1)), 0.5f);
+    if (position)
+        *position = Add(Scale(Add(Scale(Add(Scale(a, u), b), u), c), u), q0);
+    if (tangent)
+        *tangent = Add(Scale(Add(Scale(a, 3 * u), Scale(b, 2)), u), c);
+}
+
+bool UiCardSelectHit (const UiCardSelectPath & path, float frameWidth, float frameHeight, float mouseX, float mouseY, float t, float fade, float scale, const MathRect & r, float tolerance) {
+    if (t < 0 || t > 1 || !path.count || !(scale > 0))
+        return false;
+    // The carousel camera's ray through the mouse.
+    const float d = 100 * std::tan(path.fov / 2);
+    const float aspect = frameWidth > 0 && frameHeight > 0 ? frameWidth / frameHeight : 1;
+    const MathVec3 eye = { 0, 0, CAMERA_Z };
+    const MathVec3 dir = { mouseX * d, mouseY * d / aspect, 100 };
+    // The card's frame: X along the path, N its normal, B up, turned
+    // about X by the flip-in.
+    MathVec3 position, tangent;
+    UiCardSelectSpline(path, t, &position, &tangent);
+    const MathVec3 X = Normalized(tangent, { 1, 0, 0 });
+    const MathVec3 N = Normalized(Cross(X, { 0, 1, 0 }), { 0, 0, 1 });
+    const MathVec3 B = Cross(N, X);
+    const float angle = fade * 3.14159265f / 2 - 3.14159265f / 2;
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    // Columns of the rotated basis: x stays X; y and z turn about it.
+    const MathVec3 Y = Add(Scale(B, cs), Scale(N, sn));
+    const MathVec3 Z = Add(Scale(B, -sn), Scale(N, cs));
+    auto local = [&] (const MathVec3 & v) { return MathVec3{ Dot(v, X) / scale, Dot(v, Y) / scale, Dot(v, Z) / scale }; };
+    const MathVec3 o = local(Add(eye, Scale(position, -1)));
+    const MathVec3 v = local(dir);
+    constexpr float FACE_Z = -0.005f;
+    if (std::fabs(v.z) < 1e-12f)
+        return false;
+    const float k = (FACE_Z - o.z) / v.z;
+    if (k < 0)
+        return false;
+    const float x = o.x + v.x * k, y = o.y + v.y * k;
+    return x >= r.x0 - tolerance && x <= r.x1 + tolerance && y >= r.y0 - tolerance && y <= r.y1 + tolerance;
 }

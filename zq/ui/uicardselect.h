@@ -81,6 +81,25 @@ float UiCardSelectEdgeScroll (float mouseX, unsigned visibleCards, float dt);
 // The next enabled card from the selected one (-1 none) stepping forwards
 // or backwards with wrapping; -1 when no card is enabled.
 int32_t UiCardSelectStep (const uint32_t flags[], unsigned n, int32_t selected, bool forwards);
+// The path the cards travel: visibleCards - 1 points on a half-ellipse in
+// the x-z plane, its ends at the near depth and its middle further back
+// by the path's half width; a wide frame (aspect = width / height, 1 for
+// a frame without a size) widens it and narrows the field of view.
+constexpr unsigned UI_CARDSELECT_PATH_MAX = 64;
+struct UiCardSelectPath {
+    unsigned count;
+    MathVec3 points[UI_CARDSELECT_PATH_MAX];
+    float width; // W
+    float fov; // horizontal, radians
+};
+void UiCardSelectMakePath (const UiCardSelectParams & params, float aspect, UiCardSelectPath * path);
+// The Catmull-Rom spline through the path's points at t (0 to 1).
+void UiCardSelectSpline (const UiCardSelectPath & path, float t, MathVec3 * position, MathVec3 * tangent);
+// Where the mouse at a normalised point of the control (-1 to 1 each way)
+// hits a card placed at t with fade value f and scale s, whose face is the
+// rectangle r; tolerance widens it.
+bool UiCardSelectHit (const UiCardSelectPath & path, float frameWidth, float frameHeight, float mouseX, float mouseY, float t, float fade, float scale, const MathRect & r, float tolerance);
+
 // A card's flags and the scroll value, for tests (private messages 0x100
 // and 0x101).
 constexpr uint32_t UI_CARDSELECT_MSG_TEST_FLAGS = 0x100; // msg: card index as a word; result: uint32_t
