@@ -537,6 +537,47 @@ TEST_F(Interface, TheCarouselsCards) {
     });
 }
 
+// The flip-in: the first two frames after a restart do not count, then
+// the cards flip in a quarter second apart (three cards), each once; the
+// selected card's highlight is told, without the highlight's sound in the
+// first counted frame.
+TEST_F(Interface, TheCardsFlipInOneAfterAnother) {
+    In([] {
+        Notes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, NoteProc, nullptr, nullptr);
+        const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1, 4 };
+        const FrameId carousel = FrameCreate(parent, 0, 2, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const UiCardSelectAdd add = { 1, nullptr, 0, 0, 1, 1 };
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_ADD, const_cast<UiCardSelectAdd *>(&add), nullptr);
+        }
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_RESTART, nullptr, nullptr);
+        auto step = [&] (float seconds) { FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_ANIMATE, &seconds, nullptr); };
+        auto flipped = [&] {
+            unsigned mask = 0;
+            for (unsigned i = 0; i < 3; ++i)
+                mask |= (UiCardSelectGetFlags(carousel, i) & UI_CARD_FLIPPED) ? 1u << i : 0;
+            return mask;
+        };
+        step(1);
+        EXPECT_EQ(Notes(), (std::vector<Note>{ { 2, UI_CARDSELECT_NOTIFY_HIGHLIGHT, 0 } })) << "the selected card is highlighted";
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_HIGHLIGHTED);
+        step(1);
+        EXPECT_EQ(flipped(), 0u) << "the first two frames do not count";
+        step(0.1f);
+        EXPECT_EQ(flipped(), 1u);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 0) & UI_CARD_DRAWN);
+        EXPECT_FALSE(UiCardSelectGetFlags(carousel, 2) & UI_CARD_DRAWN);
+        step(0.2f);
+        EXPECT_EQ(flipped(), 3u);
+        step(0.3f);
+        EXPECT_EQ(flipped(), 7u);
+        EXPECT_EQ(Notes().size(), 1u);
+        FrameDestroy(parent);
+    });
+}
+
 // The PvP/PvE page opens on PvE; Next goes on with the selected card, a
 // double-click with the clicked one, a single click does not go on; Back
 // disables the page and goes back.

@@ -328,6 +328,10 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             ASSERT(result);
             *static_cast<uint32_t *>(result) = word < c.Count() ? c.m_cards[word]->flags : 0;
             return true;
+        case UI_CARDSELECT_MSG_TEST_ANIMATE:
+            ASSERT(msg);
+            c.Animate(*static_cast<const float *>(msg));
+            return true;
         case UI_CARDSELECT_MSG_TEST_SCROLL:
             ASSERT(result);
             *static_cast<float *>(result) = c.m_scroll.position[0];

@@ -104,5 +104,7 @@ bool UiCardSelectHit (const UiCardSelectPath & path, float frameWidth, float fra
 // and 0x101).
 constexpr uint32_t UI_CARDSELECT_MSG_TEST_FLAGS = 0x100; // msg: card index as a word; result: uint32_t
 constexpr uint32_t UI_CARDSELECT_MSG_TEST_SCROLL = 0x101; // result: float
+// One animation step of the pre-draw, for tests.
+constexpr uint32_t UI_CARDSELECT_MSG_TEST_ANIMATE = 0x102; // msg: const float * seconds
 uint32_t UiCardSelectGetFlags (FrameId carousel, unsigned index);
 float UiCardSelectGetScroll (FrameId carousel);
