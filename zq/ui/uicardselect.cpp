@@ -383,9 +383,9 @@ int32_t UiCardSelectStep (const uint32_t flags[], unsigned n, int32_t selected, 
     return -1;
 }
 
+// The carousel becomes a 3D view of its own once its cards are drawn; until
+// then a view would only hide the page under it.
 int32_t UiCardSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
-        *static_cast<FrameClassQuery *>(msg)->style |= 0x40;
     return UiCtlInstanceProc<CCardSelect>(hdr, msg, result);
 }
 
