@@ -243,7 +243,12 @@ TEST_F(Interface, TheClockFollowsItsPreference) {
     const uint32_t format = OsTimeGetClockFormat() & 7;
     In([] { PrefSetValue(PREF_VALUE_CLOCK, 1); });
     FramesIn(50000);
-    In([&] { EXPECT_EQ(text(), ConstTimeFormatClock(TimeGetFileTime(), format)); });
+    In([&] {
+        // Shown at the refresh, up to a frame ago: a minute may have turned since.
+        const uint64_t now = TimeGetFileTime();
+        const std::wstring shown = text(), atNow = ConstTimeFormatClock(now, format), before = ConstTimeFormatClock(now - 100 * TIME_FILETIME_PER_MS, format);
+        EXPECT_TRUE(shown == atNow || shown == before) << "shown " << shown.size() << " characters";
+    });
     In([] { PrefSetValue(PREF_VALUE_CLOCK, 2); });
     FramesIn(50000);
     In([&] {
