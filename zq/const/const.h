@@ -153,6 +153,7 @@ constexpr unsigned CONST_ROTATION_WEEK_MINUTES = 10080;
 uint32_t ConstCharWeeklyRotationA ();
 uint32_t ConstCharWeeklyRotationB ();
 
+
 // The store's product table: 100 products named by their row index (the
 // row's id); CONST_STORE_NO_ITEM stands for no product. The rows are sorted
 // by category, so a category's range is a range of product ids.

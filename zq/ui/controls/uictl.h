@@ -97,6 +97,8 @@ int32_t UiCtlTipProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlTipButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A heading: white text in text style 8 over a band (base CtlTextProc).
 int32_t UiCtlHeadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A screen's title: the heading's band, text and margins.
+int32_t UiCtlTitleTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // ---------------------------------------------------------------------------
 // Panels, separators, scroll bars, sliders, views and edit boxes.

@@ -11,6 +11,7 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/uistatus.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -285,8 +286,8 @@ const HudChild s_hud[] = {
     { 12, L"Chat", GmChatProc, 845, 0, 0, WHEN_ALWAYS, 0 },
     { 14, L"DamageMonitor", GmDamageMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
     { 76, L"District", UiCtlDistrictProc, 736, 0x2000, 0, WHEN_OUTPOST_DISTRICT, 0 },
-    { 77, L"DnStat", UiDownloadIndicatorProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
-    { 15, L"StClock", UiStClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
+    { 77, L"DnStat", DnStatProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
+    { 15, L"StClock", ClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
     { 85, L"MissionStatus", UiPlacementContainerProc, 59866, 0, 4, WHEN_ALWAYS, 0 },
     { 96, L"NotifyText", UiFrameQueueProc, 51771, 0, 0, WHEN_ALWAYS, 0 },
     { CONTROL_PERF, L"Perf", GmPerfProc, 0, 0, 8, WHEN_PERF, 0 },

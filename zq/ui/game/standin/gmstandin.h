@@ -16,8 +16,6 @@ int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiDownloadIndicatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiStClockProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
