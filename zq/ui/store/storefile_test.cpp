@@ -27,6 +27,14 @@ void DownloadPoll () {}
 bool ITrackIsLoadingScreenActive () {
     return false;
 }
+uint32_t DownloadTrackGet () {
+    return 0;
+}
+void DownloadTrackReset () {}
+void DownloadTrackSet (uint32_t, uint32_t) {}
+bool DownloadIsActive () {
+    return false;
+}
 
 namespace {
 
