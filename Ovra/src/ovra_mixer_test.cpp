@@ -1874,8 +1874,8 @@ namespace {
 // so at pan -1 and volume 0.5 the left channel reads 16 * (i % 509 + 1).
 class StreamPlay : public Play {
 protected:
-    void open (uint32_t mode, uint32_t frames, uint32_t chunk = 256) {
-        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    void open (uint32_t mode, uint32_t frames, uint32_t chunk = 256, uint32_t flags = 0) {
+        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD | flags);
         m_data.resize(frames);
         for (uint32_t i = 0; i < frames; ++i)
             m_data[i] = (float)(i % 509 + 1) / 1024.0f;
@@ -2399,6 +2399,102 @@ TEST_F(StreamPlay, ALoopThatYieldsNothingEndsTheFillInSilence) {
         for (int v : step())
             ASSERT_EQ(v, 0);
     EXPECT_TRUE(playing());
+}
+
+class VirtualStream : public StreamPlay {
+protected:
+    // The block's left channel after the pass, as stream fixture frames.
+    void expectFrom (uint32_t first, int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            m_system->streamPass();
+            std::vector<int16_t> block = mix();
+            for (uint32_t f = 0; f < LENGTH; ++f)
+                ASSERT_EQ(block[2 * f], 16 * (int)((first + b * LENGTH + f) % 509 + 1)) << b << " " << f;
+        }
+    }
+    bool isVirtual () {
+        ChannelI * channel = nullptr;
+        bool result = false;
+        EXPECT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+        EXPECT_EQ(ChannelIsVirtual(channel, &result), ResultOk);
+        return result;
+    }
+    uint32_t position () {
+        unsigned at = 0;
+        EXPECT_EQ(OvraChannelGetPosition(m_channel, &at, TimeUnitPcm), ResultOk);
+        return at;
+    }
+};
+
+// With both voices taken, a stream starts on a virtual voice that runs on
+// time; a freed voice takes it over where it got to, reading on from there
+// through the refills.
+TEST_F(VirtualStream, AStreamStartedWithoutAVoiceResumesWhereItGotTo) {
+    open(ModeLoopOff, 48000);
+    std::vector<float> quiet(40, 0.0f);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = (uint32_t)(quiet.size() * sizeof(float));
+    info.channels = 1;
+    info.defaultFrequency = m_system->m_outputRate;
+    info.format = FormatPcmFloat;
+    OvraSoundHandle blocker = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, quiet.data(), ModeLoopNormal | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &blocker), ResultOk);
+    OvraChannelHandle taken[2] = {};
+    for (OvraChannelHandle & handle : taken)
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, blocker, 0, &handle), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+    EXPECT_TRUE(isVirtual());
+    EXPECT_TRUE(playing());
+    // 10 ms at 48 kHz; the pass reads nothing meanwhile.
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    m_system->streamPass();
+    EXPECT_EQ(position(), 480u);
+    ASSERT_EQ(OvraChannelStop(taken[0]), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    EXPECT_FALSE(isVirtual());
+    EXPECT_EQ(position(), 480u);
+    mix(); // the ramp to the levels
+    expectFrom(480 + LENGTH, 16);
+    ASSERT_EQ(OvraChannelStop(taken[1]), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(blocker), ResultOk);
+}
+
+// An inaudible stream leaves its voice at the place it was heard to, moves
+// on by time, comes back there when heard, and on a virtual voice that
+// runs out it ends and leaves the stream list.
+TEST_F(VirtualStream, AnInaudibleStreamGoesVirtualInPlaceAndEndsThere) {
+    open(ModeLoopOff, 48000, 256, OVRA_INIT_INAUDIBLE_VIRTUAL);
+    play();
+    for (int i = 0; i < 5; ++i)
+        step();
+    uint32_t heardTo = position();
+    // A block mixed after the last pass counts too.
+    mix();
+    heardTo += LENGTH;
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.0f), ResultOk);
+    ASSERT_TRUE(isVirtual());
+    EXPECT_EQ(position(), heardTo);
+    ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+    EXPECT_EQ(position(), heardTo + 4800);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    ASSERT_FALSE(isVirtual());
+    EXPECT_EQ(position(), heardTo + 4800);
+    mix(); // the ramp to the levels
+    expectFrom(heardTo + 4800 + LENGTH, 12);
+
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.0f), ResultOk);
+    ASSERT_TRUE(isVirtual());
+    ASSERT_EQ(ChannelsUpdate(m_system, 1000), ResultOk);
+    int value = 1;
+    EXPECT_EQ(OvraChannelIsPlaying(m_channel, &value), ResultInvalidHandle);
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    EXPECT_TRUE(m_stream->m_flags & OVRA_SOUND_STREAM_ENDED);
 }
 
 } // namespace

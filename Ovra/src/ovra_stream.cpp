@@ -25,6 +25,10 @@ ChannelSoftware * Voice (ChannelI * channel) {
     return channel->m_real && !channel->m_realIsVirtual ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
 }
 
+ChannelEmulated * Emulated (const ChannelI * channel) {
+    return channel->m_real && channel->m_realIsVirtual ? static_cast<ChannelEmulated *>(channel->m_real) : nullptr;
+}
+
 bool Loops (const SoundI * sound) {
     return (sound->m_mode & ModeLoopNormal) != 0;
 }
@@ -166,7 +170,13 @@ OvraResult ChannelStream::updateStream() {
     stream->m_flags |= OVRA_SOUND_REFILLING;
     OvraResult result = ResultOk;
     ChannelSoftware * voice = Voice(m_channel);
-    if (m_finished || !voice) {
+    // On a virtual voice nothing is read: the stream seeks to the virtual
+    // voice's place when it gets a voice again.
+    if (!voice && !m_finished) {
+        stream->m_flags &= ~OVRA_SOUND_REFILLING;
+        return ResultOk;
+    }
+    if (m_finished) {
         stream->m_flags |= OVRA_SOUND_STREAM_ENDED;
         stream->m_flags &= ~OVRA_SOUND_REFILLING;
         return ResultOk;
@@ -300,15 +310,95 @@ void ovra::StreamChannelEnd(ChannelI * channel) {
 }
 
 uint32_t ovra::StreamChannelPosition(const ChannelI * channel) {
+    if (const ChannelEmulated * emulated = Emulated(channel))
+        return emulated->m_state.m_position;
     return channel->m_stream ? channel->m_stream->m_position : 0;
+}
+
+bool ovra::StreamCanGoVirtual(const Stream * stream) {
+    return stream->m_length != UNKNOWN;
+}
+
+void ovra::StreamUpdateLockEnter(SystemI * system) {
+    Enter(system->m_streamUpdateLock);
+}
+
+void ovra::StreamUpdateLockLeave(SystemI * system) {
+    Leave(system->m_streamUpdateLock);
+}
+
+EmulatedPosition ovra::StreamChannelVirtualState(ChannelI * channel) {
+    ChannelStream * record = channel->m_stream;
+    Stream * stream = record->m_stream;
+    EmulatedPosition state;
+    state.m_mode = channel->m_mode;
+    state.m_length = stream->m_length;
+    state.m_loopStart = record->m_loopStart;
+    state.m_loopLength = record->m_loopLength;
+    if (state.m_loopStart >= state.m_length)
+        state.m_loopLength = 0;
+    else if (state.m_loopLength > state.m_length - state.m_loopStart)
+        state.m_loopLength = state.m_length - state.m_loopStart;
+    state.m_loopCount = record->m_loopsLeft;
+    uint32_t position = record->m_position;
+    if (record->m_pendingSeek >= 0) {
+        position = (uint32_t)record->m_pendingSeek;
+    } else if (ChannelSoftware * voice = Voice(channel); voice && record->m_pendingSkip == 0 && stream->m_bufferLength > 0) {
+        // What the voice played since the last refill pass.
+        uint32_t buffer = 0;
+        voice->getPosition(&buffer);
+        position += (buffer + stream->m_bufferLength - record->m_lastBuffer % stream->m_bufferLength) % stream->m_bufferLength;
+        bool looping = Loops(stream) && state.m_loopCount != 0 && state.m_loopLength > 0;
+        if (looping && position >= state.m_loopStart + state.m_loopLength) {
+            position -= state.m_loopLength;
+            if (state.m_loopCount > 0)
+                --state.m_loopCount;
+        }
+    }
+    state.m_position = std::min(position, state.m_length);
+    state.m_playing = !record->m_finished;
+    return state;
+}
+
+OvraResult ovra::StreamChannelResume(ChannelI * channel, const EmulatedPosition & state) {
+    ChannelStream * record = channel->m_stream;
+    Stream * stream = record->m_stream;
+    uint32_t position = state.m_position;
+    if (stream->m_length > 0 && position >= stream->m_length)
+        position = stream->m_length - 1;
+    OvraResult result = stream->setStreamPosition(position);
+    if (result != ResultOk)
+        return result;
+    record->m_lastBuffer = record->m_write = record->m_played = record->m_filled = 0;
+    record->m_position = position;
+    record->m_loopsLeft = state.m_loopCount;
+    record->m_loopStart = state.m_loopStart;
+    record->m_loopLength = state.m_loopLength;
+    record->m_pendingSeek = -1;
+    record->m_pendingSkip = 0;
+    stream->m_fillLoopsLeft = state.m_loopCount;
+    result = stream->fill(0, stream->m_bufferLength);
+    stream->m_flags &= ~OVRA_SOUND_BUFFER_STALE;
+    return result == ResultEndOfData ? ResultOk : result;
 }
 
 OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) {
     ChannelStream * record = channel->m_stream;
     ChannelSoftware * voice = Voice(channel);
-    if (!record || !record->m_stream || !voice)
+    if (!record || !record->m_stream)
         return ResultInvalidHandle;
     Stream * stream = record->m_stream;
+    if (ChannelEmulated * emulated = Emulated(channel)) {
+        // The stream seeks there when the channel gets a voice again.
+        Enter(channel->m_system->m_streamUpdateLock);
+        emulated->m_state.m_position = samples;
+        record->m_position = samples;
+        record->m_finished = false;
+        Leave(channel->m_system->m_streamUpdateLock);
+        return ResultOk;
+    }
+    if (!voice)
+        return ResultInvalidHandle;
     SystemI * system = channel->m_system;
     uint32_t thread = 0;
     OsCurrentThreadId(&thread);

@@ -2,6 +2,7 @@
 // buffer sample that one software voice plays, refilled half a buffer at a
 // time by the system's stream pass.
 #pragma once
+#include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_systemi.h"
 
@@ -77,8 +78,23 @@ public:
 [[nodiscard]] OvraResult StreamChannelStart (ChannelI * channel, Stream * stream);
 // Leaves the list (the stream pass not inside it) and frees the record.
 void StreamChannelEnd (ChannelI * channel);
-// The channel's logical position in the stream, in samples.
+// The channel's logical position in the stream, in samples (the virtual
+// voice's while it has one).
 uint32_t StreamChannelPosition (const ChannelI * channel);
+// Whether the stream can leave its voice for a virtual one: it must be able
+// to seek back to where the virtual voice got to.
+bool StreamCanGoVirtual (const Stream * stream);
+// The virtual voice's state for a stream channel leaving its software voice
+// now: the logical position with what the voice played since the last
+// refill, the loops left and the loop window. Under the stream update lock.
+EmulatedPosition StreamChannelVirtualState (ChannelI * channel);
+// The stream channel's software voice, newly set up on the ring, takes over
+// from the virtual state given: the stream seeks to its position and fills
+// the whole ring. Under the stream update lock.
+[[nodiscard]] OvraResult StreamChannelResume (ChannelI * channel, const EmulatedPosition & state);
+// The stream update lock, where the system has one.
+void StreamUpdateLockEnter (SystemI * system);
+void StreamUpdateLockLeave (SystemI * system);
 // Re-seeks the stream, refills the whole buffer and restarts the voice at
 // its start; a non-blocking stream called on the system's thread leaves
 // the seek to the stream pass and silences its buffer meanwhile.
