@@ -243,10 +243,10 @@ void SentenceEntryAt (const SoundI * sound, uint32_t samples, int * outIndex, ui
 OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     if (!channel || !sound)
         return ResultInvalidParameter;
-    // A stream plays on one channel at a time.
+    // A stream, with the parent and subsounds it shares a codec with,
+    // plays on one channel at a time.
     if (sound->isStream())
-        if (ChannelStream * previous = static_cast<Stream *>(sound)->m_channel)
-            ChannelStop(previous->m_channel);
+        StreamStopSharers(static_cast<Stream *>(sound));
     OvraResult result = TakeVoice(channel, sound->m_mode);
     if (result != ResultOk)
         return result;

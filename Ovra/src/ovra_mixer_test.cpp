@@ -14,6 +14,7 @@
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_stream.h"
+#include "Ovra/src/ovra_subsound_codec_test.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
 #include <cmath>
@@ -2495,6 +2496,144 @@ TEST_F(VirtualStream, AnInaudibleStreamGoesVirtualInPlaceAndEndsThere) {
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
     EXPECT_TRUE(m_stream->m_flags & OVRA_SOUND_STREAM_ENDED);
+}
+
+// Streams of the tests' subsound file: each subsound streams on its own,
+// and a sentence over them streams its entries in order. Played at the
+// output's rate, full left, a frame is heard as its sample's value.
+class SubsoundStream : public StreamPlay {
+protected:
+    void SetUp () override {
+        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+        test::RegisterSubsoundCodec(m_system);
+    }
+    void openFile (uint32_t mode) {
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = sizeof(test::s_subsoundFile);
+        info.decodeBufferSize = 64;
+        OvraSoundHandle handle = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, test::s_subsoundFile, mode | ModeCreateStream | ModeOpenMemory | ModeSoftware | Mode2d, &info, &handle), ResultOk);
+        m_stream = static_cast<SoundI *>(handle);
+    }
+    void playAtTheOutputRate (SoundI * sound) {
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &m_channel), ResultOk);
+        ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+        ASSERT_EQ(OvraChannelSetFrequency(m_channel, (float)m_system->m_outputRate), ResultOk);
+        ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+        step(); // the ramp to the levels
+    }
+    // The left channel of blocks steps.
+    std::vector<int> listen (int blocks) {
+        std::vector<int> got;
+        for (int b = 0; b < blocks; ++b)
+            for (int v : step())
+                got.push_back(v);
+        return got;
+    }
+    // Subsound i's samples from first to end.
+    static std::vector<int> part (int i, uint32_t first, uint32_t end) {
+        std::vector<int> values;
+        for (uint32_t k = first; k < end; ++k)
+            values.push_back(i * 1000 + (int)k);
+        return values;
+    }
+    static std::vector<int> join (std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const std::vector<int> & p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+};
+
+TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATime) {
+    openFile(ModeLoopOff);
+    int count = 0;
+    ASSERT_EQ(m_stream->getNumSubSounds(&count), ResultOk);
+    ASSERT_EQ(count, test::SUBSOUNDS);
+    const uint32_t lengths[test::SUBSOUNDS] = { 100, 250, 37 };
+    SoundI * subs[test::SUBSOUNDS] = {};
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(m_stream->getSubSound(i, &subs[i]), ResultOk);
+        ASSERT_TRUE(subs[i] && subs[i]->isStream()) << i;
+        EXPECT_EQ(subs[i]->m_length, lengths[i]) << i;
+        char name[16] = {};
+        ASSERT_EQ(subs[i]->getName(name, sizeof(name)), ResultOk);
+        EXPECT_STREQ(name, ("part " + std::to_string(i)).c_str());
+    }
+    playAtTheOutputRate(subs[1]);
+    std::vector<int> got = listen(5);
+    std::vector<int> expected = part(1, LENGTH, 250);
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(subs[1]->m_flags & OVRA_SOUND_STREAM_ENDED);
+
+    // Another subsound reads through the same codec: it takes the file
+    // over from the one playing, which stops.
+    playAtTheOutputRate(subs[1]);
+    OvraChannelHandle first = m_channel;
+    playAtTheOutputRate(subs[0]);
+    int value = 1;
+    EXPECT_EQ(OvraChannelIsPlaying(first, &value), ResultInvalidHandle);
+    EXPECT_EQ(value, 0);
+    got = listen(3);
+    expected = part(0, LENGTH, 100);
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    // The parent's release takes its subsounds.
+    m_stream->release(true);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
+}
+
+// A sentence over the subsounds streams its entries one after another;
+// positions count inside the entries, a seek lands inside one, and a loop
+// goes back to the first entry.
+TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
+    openFile(ModeLoopOff);
+    const int order[] = { 2, 0, 1 };
+    ASSERT_EQ(m_stream->setSubSoundSentence(order, 3), ResultOk);
+    EXPECT_EQ(m_stream->m_length, 387u);
+    const std::vector<int> sentence = join({ part(2, 0, 37), part(0, 0, 100), part(1, 0, 250) });
+    playAtTheOutputRate(m_stream);
+    // After the ramp's block: frame 64, entry 1 (subsound 0) at 27.
+    struct Case {
+        uint32_t unit, value;
+    };
+    for (Case c : { Case{ TimeUnitPcm, 64 }, Case{ TimeUnitSentence, 1 }, Case{ TimeUnitSentenceSubsound, 0 }, Case{ TimeUnitSentencePcm, 27 } }) {
+        unsigned at = 0;
+        ASSERT_EQ(OvraChannelGetPosition(m_channel, &at, c.unit), ResultOk);
+        EXPECT_EQ(at, c.value) << c.unit;
+    }
+    std::vector<int> got = listen(6);
+    std::vector<int> expected(sentence.begin() + LENGTH, sentence.end());
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(playing());
+
+    // A seek into the last entry, and an entry's own position.
+    playAtTheOutputRate(m_stream);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(channel, 200, TimeUnitPcm), ResultOk);
+    got = listen(1);
+    EXPECT_EQ(got, part(1, 63, 63 + LENGTH));
+    // 5 inside the entry playing now.
+    ASSERT_EQ(ChannelSetPosition(channel, 5, TimeUnitSentencePcm), ResultOk);
+    got = listen(1);
+    EXPECT_EQ(got, part(1, 5, 5 + LENGTH));
+    ASSERT_EQ(OvraChannelStop(m_channel), ResultOk);
+
+    // Looping once more plays the sentence twice through.
+    ASSERT_EQ(m_stream->setMode(ModeLoopNormal), ResultOk);
+    ASSERT_EQ(m_stream->setLoopCount(1), ResultOk);
+    playAtTheOutputRate(m_stream);
+    got = listen(12);
+    expected = join({ std::vector<int>(sentence.begin() + LENGTH, sentence.end()), sentence });
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(playing());
 }
 
 } // namespace

@@ -47,12 +47,30 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
     // A pass that delivers nothing after a seek back to the loop start ends
     // the fill: a loop that yields no data must not spin.
     bool sinceSeek = false;
+    const bool sentence = m_sentence && m_sentenceCount > 0;
     OvraResult result = ResultOk;
     while (left > 0) {
         uint32_t end = dataEnd(m_fillLoopsLeft);
         bool atEnd = m_length != 0 && m_readPosition > end;
+        uint32_t want = 0;
+        // A sentence reads its entries' sounds in turn, each up to its
+        // entry's end; an entry without a sound is passed over.
+        SoundI * source = this;
+        uint32_t entryEnd = 0;
         if (!atEnd) {
-            uint32_t want = std::min({ left, end == UNKNOWN ? left : end - m_readPosition + 1, m_bufferLength - position });
+            want = std::min({ left, end == UNKNOWN ? left : end - m_readPosition + 1, m_bufferLength - position });
+            if (sentence) {
+                if ((result = sentenceSource(&source, &entryEnd)) != ResultOk)
+                    return result;
+                if (!source && entryEnd > m_readPosition) {
+                    m_readPosition = entryEnd;
+                    continue;
+                }
+                atEnd = !source;
+                want = std::min(want, entryEnd - m_readPosition);
+            }
+        }
+        if (!atEnd) {
             uint32_t bytes = 0;
             if ((result = FormatSamplesToBytes(m_format, (uint32_t)m_channels, want, &bytes)) != ResultOk)
                 return result;
@@ -65,7 +83,7 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
                 return result;
             uint32_t got = 0;
             uint32_t before = m_readPosition;
-            result = readData(p1, l1, &got);
+            result = source->readData(p1, l1, &got);
             unlock(p1, p2, l1, l2);
             m_everRead = true;
             uint32_t samples = 0;
@@ -80,9 +98,19 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
                 sinceSeek = false;
             if (result != ResultOk && result != ResultEndOfData)
                 return result;
-            atEnd = result == ResultEndOfData || samples == 0 || (end != UNKNOWN && m_readPosition > end);
-            if (result == ResultEndOfData && end == UNKNOWN)
-                m_length = m_readPosition;
+            if (sentence) {
+                // An entry whose sound ends early ends there.
+                m_entryRead = m_readPosition;
+                if (result == ResultEndOfData || samples < want) {
+                    m_readPosition = entryEnd;
+                    m_entry = -1;
+                }
+                atEnd = m_readPosition > end;
+            } else {
+                atEnd = result == ResultEndOfData || samples == 0 || (end != UNKNOWN && m_readPosition > end);
+                if (result == ResultEndOfData && end == UNKNOWN)
+                    m_length = m_readPosition;
+            }
         }
         if (!atEnd)
             continue;
@@ -90,7 +118,7 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
         if (looping && !sinceSeek) {
             if (m_fillLoopsLeft > 0)
                 --m_fillLoopsLeft;
-            if ((result = seekData(m_loopStart)) != ResultOk)
+            if ((result = seekStream(m_loopStart)) != ResultOk)
                 return result;
             m_readPosition = m_loopStart;
             sinceSeek = true;
@@ -104,6 +132,45 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
     }
     // What was not read is silence.
     silence(position, left);
+    return ResultOk;
+}
+
+OvraResult Stream::seekStream(uint32_t samples) {
+    // A sentence seeks its entry's sound when it next reads.
+    if (m_sentence && m_sentenceCount > 0) {
+        m_entry = -1;
+        return ResultOk;
+    }
+    return seekData(samples);
+}
+
+OvraResult Stream::sentenceSource(SoundI ** outSource, uint32_t * outEntryEnd) {
+    uint32_t start = 0;
+    int entry = 0;
+    for (; entry < m_sentenceCount; ++entry) {
+        if (m_readPosition < start + m_sentence[entry].m_length)
+            break;
+        start += m_sentence[entry].m_length;
+    }
+    *outSource = nullptr;
+    *outEntryEnd = start;
+    if (entry == m_sentenceCount)
+        return ResultOk;
+    *outEntryEnd = start + m_sentence[entry].m_length;
+    int index = m_sentence[entry].m_index;
+    SoundI * sound = index >= 0 && index < m_subsoundCount ? m_subsounds[index] : nullptr;
+    if (!sound)
+        return ResultOk;
+    // The entry's sound is read on from where the last read left it, else
+    // sought to the place inside the entry.
+    if (m_entry != entry || m_entryRead != m_readPosition) {
+        OvraResult result = sound->seekData(m_readPosition - start);
+        if (result != ResultOk)
+            return result;
+        m_entry = entry;
+        m_entryRead = m_readPosition;
+    }
+    *outSource = sound;
     return ResultOk;
 }
 
@@ -138,7 +205,7 @@ OvraResult Stream::setStreamPosition(uint32_t samples) {
     if (last != UNKNOWN && samples > last)
         return ResultInvalidParameter;
     m_flags &= ~OVRA_SOUND_STREAM_ENDED;
-    OvraResult result = seekData(samples);
+    OvraResult result = seekStream(samples);
     if (result != ResultOk)
         return result;
     m_readPosition = samples;
@@ -151,6 +218,10 @@ OvraResult Stream::release(bool freeMemory) {
     // leaves it.
     while (m_openState == OVRA_OPEN_LOADING || (m_asyncFlags & OVRA_SOUND_LOADER_BUSY))
         OsSleep(2);
+    // A parent playing a sentence may be reading this subsound.
+    if (!(m_flags & OVRA_SOUND_RELEASED) && m_parent && m_parent->isStream())
+        if (ChannelStream * playing = static_cast<Stream *>(m_parent)->m_channel)
+            ChannelStop(playing->m_channel);
     if (!(m_flags & OVRA_SOUND_RELEASED) && m_system) {
         Enter(m_system->m_streamListLock);
         ListRemove(&m_soundLink.m_node);
@@ -254,6 +325,18 @@ OvraResult ChannelStream::updateStream() {
     m_lastBuffer = buffer;
     stream->m_flags &= ~OVRA_SOUND_REFILLING;
     return ResultOk;
+}
+
+void ovra::StreamStopSharers(Stream * stream) {
+    Stream * root = stream->m_parent && stream->m_parent->isStream() ? static_cast<Stream *>(stream->m_parent) : stream;
+    if (root->m_channel)
+        ChannelStop(root->m_channel->m_channel);
+    for (int i = 0; i < root->m_subsoundCount; ++i) {
+        SoundI * sub = root->m_subsounds[i];
+        if (sub && sub->isStream())
+            if (ChannelStream * playing = static_cast<Stream *>(sub)->m_channel)
+                ChannelStop(playing->m_channel);
+    }
 }
 
 OvraResult ovra::StreamChannelStart(ChannelI * channel, Stream * stream) {

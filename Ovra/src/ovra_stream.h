@@ -18,6 +18,8 @@ public:
     bool isStream () const override { return true; }
     // The buffer keeps its own loop over its whole length.
     void loopChanged () override {}
+    // A sentence is read into the buffer as it plays.
+    void sentenceChanged () override {}
     OvraResult release (bool freeMemory) override;
     // Opens the stream on the loader thread as its request asks.
     OvraResult asyncOpen (AsyncRequest * request) override;
@@ -36,11 +38,23 @@ public:
     // else the data's end (unbounded for an unknown length).
     uint32_t dataEnd (int32_t loopsLeft) const;
 
+    // Seeks the codec, or under a sentence leaves the entry's sound to be
+    // sought when next read.
+    [[nodiscard]] OvraResult seekStream (uint32_t samples);
+    // The sound of the sentence entry holding the read position, sought to
+    // it (null for an entry without one, or past the last), and that
+    // entry's end in the sentence.
+    [[nodiscard]] OvraResult sentenceSource (SoundI ** outSource, uint32_t * outEntryEnd);
+
     uint32_t m_bufferLength = 0; // L, samples
     uint32_t m_chunk = 0; // C, half the buffer
     // Loops the fill has still to make (-1 for ever).
     int32_t m_fillLoopsLeft = -1;
     bool m_everRead = false;
+    // The sentence entry whose sound was last read, and the sentence
+    // position that read left it at.
+    int32_t m_entry = -1;
+    uint32_t m_entryRead = 0;
     ChannelStream * m_channel = nullptr;
     StreamSoundLink m_soundLink;
 };
@@ -74,6 +88,9 @@ public:
 // thread the stream given is already linked to its system, and one that
 // fails stays, in error, for its caller to release.
 [[nodiscard]] OvraResult StreamOpen (SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, bool onLoader, Stream ** ioStream);
+// Stops the channel playing the stream and those playing its parent or
+// the parent's other subsounds, which read through one codec.
+void StreamStopSharers (Stream * stream);
 // Joins a playing channel to its stream and the system's stream list.
 [[nodiscard]] OvraResult StreamChannelStart (ChannelI * channel, Stream * stream);
 // Leaves the list (the stream pass not inside it) and frees the record.
