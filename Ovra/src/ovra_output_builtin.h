@@ -42,4 +42,19 @@ void OutputCopyDriverName (const char * driver, char * name, int nameLength);
 // ring's end into two parts; nothing for no ring.
 OvraResult OutputSplitRing (void * ring, uint32_t ringBytes, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
 
+// The block a non-real-time output mixes on each update.
+struct OutputBlock {
+    void * m_data;
+    uint32_t m_length; // frames
+    uint32_t m_bytes;
+};
+// A silent block of dspBufferLength frames of the system's software
+// format, which comes out (each out may be null); 37 for no frames or
+// channels.
+[[nodiscard]] OvraResult OutputBlockOpen (OutputState * state, int dspBufferLength, OutputBlock * block, int * outRate, int * outFormat, int * outChannels, int * outBits);
+void OutputBlockClose (OutputBlock * block);
+// Mixes the next block; false without a block or when the mixer gives
+// none.
+bool OutputBlockMix (OutputState * state, OutputBlock * block);
+
 } // namespace ovra
