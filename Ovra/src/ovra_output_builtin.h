@@ -13,6 +13,9 @@ using OutputClockFn = OvraResult (*)(uint32_t * outMs);
 // "Ovra WASAPI Output": the shared-mode audio client driven by the output
 // timer.
 const OutputDescription * OutputWasapiDescription ();
+// "Ovra WinMM Output": one looping wave-out header over the ring, filled
+// by the mixer thread.
+const OutputDescription * OutputWinmmDescription ();
 // "Ovra NoSound Output": a silent ring the mixer thread fills in real time.
 const OutputDescription * OutputNoSoundDescription ();
 // "Ovra NoSound Output - Non real-time": one block mixed per update.

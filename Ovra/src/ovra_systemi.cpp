@@ -50,6 +50,8 @@ const char * const s_dspNames[] = {
 const OutputDescription * BuiltinOutput (const char * name) {
     if (!StrCmp(name, "Ovra WASAPI Output"))
         return OutputWasapiDescription();
+    if (!StrCmp(name, "Ovra WinMM Output"))
+        return OutputWinmmDescription();
     if (!StrCmp(name, "Ovra WavWriter Output - Non real-time"))
         return OutputWavWriterNrtDescription();
     if (!StrCmp(name, "Ovra NoSound Output"))
