@@ -133,6 +133,22 @@ TEST_F(OvraDeviceTest, ChannelsPlayInRealTimeAndStopLoopingEndsThePass) {
     m_device->ReleaseSound(sound);
 }
 
+// The WinMM setting (Zq.exe -sndwinmm) plays through the library's WinMM
+// output, with its ring of ten blocks.
+TEST_F(OvraDeviceTest, TheWinmmSettingPlaysThroughWinmm) {
+    SndSetKeyValue(SND_KEY_OUTPUT_WINMM, true);
+    bool initialised = m_device->Initialize();
+    SndSetKeyValue(SND_KEY_OUTPUT_WINMM, false);
+    ASSERT_TRUE(initialised);
+    EXPECT_EQ(OvraDeviceGetBufferCount(), 10u);
+    SndDeviceSound * sound = Create(SND_FLAG_LOOPING, 22050);
+    Play(sound, SND_FLAG_LOOPING);
+    unsigned position = 0;
+    EXPECT_TRUE(UpdateUntil([&] { return m_device->GetPlayPosition(sound, &position) && position > 0; }, 3000));
+    EXPECT_TRUE(m_device->IsPlaying(sound));
+    m_device->ReleaseSound(sound);
+}
+
 TEST_F(OvraDeviceTest, TwoReleasesAtOnceFreeTheSoundOnce) {
     ASSERT_TRUE(m_device->Initialize());
     // The library keeps a little for the first threads and channels it
