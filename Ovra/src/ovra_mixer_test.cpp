@@ -11,6 +11,7 @@
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_profile.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_stream.h"
@@ -320,10 +321,26 @@ TEST_F(Mixer, InitFlagsForStreamsAndTheProfiler) {
     EXPECT_EQ(stream.m_updates, 1);
     EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
     m_system = nullptr;
-    // The profiler server is not built: init says so and stays closed.
-    start(true, 0, 64, OVRA_INIT_PROFILE, ResultPluginMissing);
-    EXPECT_FALSE(m_system->m_initialised);
-    EXPECT_FALSE(m_system->m_streamThreadStarted);
+    // The profiler server runs from init to the last system's close.
+    OvraSystemCreate(&m_system);
+    m_system->m_profilerPort = 29301;
+    OvraSystemHandle profiled = m_system;
+    m_system = nullptr;
+    start(true, 0, 64, 0);
+    OvraSystemHandle plain = m_system;
+    m_system = profiled;
+    ASSERT_EQ(m_system->registerPlugins(), ResultOk);
+    OutputDescription d = Ring(true);
+    ASSERT_EQ(m_system->pluginFactory()->registerOutput(&d, sizeof(d), nullptr, nullptr), ResultOk);
+    ASSERT_EQ(OvraSystemSetOutput(m_system, RING_TYPE), ResultOk);
+    ASSERT_EQ(OvraSystemInit(m_system, 0, OVRA_INIT_PROFILE, nullptr), ResultOk);
+    EXPECT_TRUE(ProfileServerRunning());
+    EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    EXPECT_TRUE(ProfileServerRunning()); // another system is still open
+    EXPECT_EQ(OvraSystemRelease(plain), ResultOk);
+    EXPECT_FALSE(ProfileServerRunning());
 }
 
 } // namespace

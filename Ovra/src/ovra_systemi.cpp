@@ -8,6 +8,7 @@
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_profile.h"
 #include "Ovra/src/ovra_soundi.h"
 #include <new>
 
@@ -650,9 +651,9 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         return result;
     if ((result = set3DMixReverbProperties(&record)) != ResultOk)
         return result;
-    // The profiler server is not part of this build.
-    if (m_initFlags & OVRA_INIT_PROFILE)
-        return ResultPluginMissing;
+    // One profiler server serves the process.
+    if ((m_initFlags & OVRA_INIT_PROFILE) && (result = ProfileServerCreate(m_profilerPort)) != ResultOk)
+        return result;
     return ResultOk;
 }
 
@@ -758,6 +759,13 @@ OvraResult SystemI::update() {
         m_listeners[i].m_turned = false;
     }
     AsyncReleaseIdle();
+    if ((m_initFlags & OVRA_INIT_PROFILE) && ProfileServerRunning()) {
+        OvraResult result = ProfileServerUpdate(this, delta);
+        if (result != ResultOk) {
+            StopwatchStop(&m_updateStopwatch, 95.0f);
+            return result;
+        }
+    }
     StopwatchStop(&m_updateStopwatch, 95.0f);
     if (m_initFlags & OVRA_INIT_NO_STREAM_THREAD)
         streamPass();
@@ -879,6 +887,7 @@ OvraResult SystemI::close() {
             OsCriticalSectionDestroy(global->m_soundLock);
         global->m_soundLock = nullptr;
         FileLayerShutdown();
+        ProfileServerRelease();
     }
     if (m_masterChannelGroup) {
         m_masterChannelGroup->releaseMaster();
