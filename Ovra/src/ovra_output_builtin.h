@@ -16,6 +16,8 @@ const OutputDescription * OutputWasapiDescription ();
 // "Ovra WinMM Output": one looping wave-out header over the ring, filled
 // by the mixer thread.
 const OutputDescription * OutputWinmmDescription ();
+// "Ovra ASIO Output": the ASIO driver's buffer switches mix a period each.
+const OutputDescription * OutputAsioDescription ();
 // "Ovra NoSound Output": a silent ring the mixer thread fills in real time.
 const OutputDescription * OutputNoSoundDescription ();
 // "Ovra NoSound Output - Non real-time": one block mixed per update.

@@ -53,6 +53,8 @@ const OutputDescription * BuiltinOutput (const char * name) {
         return OutputWasapiDescription();
     if (!StrCmp(name, "Ovra WinMM Output"))
         return OutputWinmmDescription();
+    if (!StrCmp(name, "Ovra ASIO Output"))
+        return OutputAsioDescription();
     if (!StrCmp(name, "Ovra WavWriter Output - Non real-time"))
         return OutputWavWriterNrtDescription();
     if (!StrCmp(name, "Ovra NoSound Output"))
