@@ -61,7 +61,7 @@ protected:
         SetString(HKEY_CLASSES_ROOT, "CLSID\\" + ClsidText() + "\\InprocServer32", "ThreadingModel", "Both");
         SetString(HKEY_LOCAL_MACHINE, GHOST_KEY, "clsid", GHOST_CLSID);
         registerStandin("Ovra Stand-in");
-        m_config = { "Ovra Stand-in", 2, 8, {}, 256, 48000.0, false, false, false, true };
+        m_config = { "Ovra Stand-in", 2, 8, {}, 256, 48000.0, false, false, false, true, false };
         for (long & type : m_config.m_types)
             type = ASIO_INT16;
     }
@@ -296,11 +296,26 @@ TEST_F(AsioOutput, DriverRefusalsAndNoDriverAreErrors) {
         release();
         EXPECT_EQ(state().m_instances, 0);
     }
-    m_config = { "Ovra Stand-in", 2, 2, {}, 256, 48000.0, false, false, false, true };
+    m_config = { "Ovra Stand-in", 2, 2, {}, 256, 48000.0, false, false, false, true, false };
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, STANDIN_KEY);
     EXPECT_EQ(init(), ResultOutputInit);
     uint32_t caps = 0;
     EXPECT_EQ(m_system->m_output->m_description.m_getDriverCaps(&m_system->m_output->m_state, 0, &caps), ResultOutputNoDrivers);
+}
+
+// Switching each period on its own thread, the driver keeps the system's
+// mix moving in real time.
+TEST_F(AsioOutput, TheDriversSwitchesMixInRealTime) {
+    m_config.m_outputs = 2;
+    m_config.m_autoSwitch = true;
+    ASSERT_EQ(init(), ResultOk);
+    for (int i = 0; i < 300 && m_system->m_sampleClock < 4096; ++i)
+        Sleep(5);
+    EXPECT_GE(m_system->m_sampleClock, 4096u);
+    EXPECT_GT(state().m_switches, 0);
+    EXPECT_GT(state().m_outputReadyCalls, 0);
+    release();
+    EXPECT_EQ(state().m_instances, 0);
 }
 
 } // namespace

@@ -10,9 +10,33 @@ using namespace ovra;
 
 namespace {
 
-StandinConfig s_config = { "Ovra Stand-in", 2, 2, { ASIO_INT16, ASIO_INT16, ASIO_INT16, ASIO_INT16 }, 256, 48000.0, false, false, false, true };
+StandinConfig s_config = { "Ovra Stand-in", 2, 2, { ASIO_INT16, ASIO_INT16, ASIO_INT16, ASIO_INT16 }, 256, 48000.0, false, false, false, true, false };
 StandinState s_state = {};
 AsioCallbacks s_callbacks = {};
+
+HANDLE s_thread = nullptr;
+volatile LONG s_running = 0;
+
+DWORD WINAPI SwitchLoop (void *) {
+    const DWORD periodMs = (DWORD)(1000.0 * (double)s_config.m_preferred / s_config.m_rate);
+    for (long index = 0; s_running; index ^= 1) {
+        Sleep(periodMs ? periodMs : 1);
+        if (s_running && s_callbacks.m_bufferSwitch) {
+            s_callbacks.m_bufferSwitch(index, 0);
+            InterlockedIncrement(&s_state.m_switches);
+        }
+    }
+    return 0;
+}
+
+void StopSwitching () {
+    if (!s_thread)
+        return;
+    InterlockedExchange(&s_running, 0);
+    WaitForSingleObject(s_thread, INFINITE);
+    CloseHandle(s_thread);
+    s_thread = nullptr;
+}
 
 long Bytes (long type) {
     if (type < 16)
@@ -52,9 +76,16 @@ public:
         if (s_config.m_failStart)
             return ASIO_NOT_PRESENT;
         ++s_state.m_started;
+        if (s_config.m_autoSwitch && !s_thread) {
+            InterlockedExchange(&s_running, 1);
+            s_thread = CreateThread(nullptr, 0, SwitchLoop, nullptr, 0, nullptr);
+        }
         return ASIO_OK;
     }
-    AsioError stop () override { return ASIO_OK; }
+    AsioError stop () override {
+        StopSwitching();
+        return ASIO_OK;
+    }
     AsioError getChannels (long * inputs, long * outputs) override {
         *inputs = s_config.m_inputs;
         *outputs = s_config.m_outputs;
@@ -115,6 +146,7 @@ public:
         return ASIO_OK;
     }
     AsioError disposeBuffers () override {
+        StopSwitching();
         for (long i = 0; i < s_state.m_bufferCount; ++i)
             for (void *& buffer : s_state.m_buffers[i]) {
                 std::free(buffer);

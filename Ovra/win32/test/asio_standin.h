@@ -20,6 +20,9 @@ struct StandinConfig {
     bool m_failCreateBuffers;
     bool m_failStart;
     bool m_outputReady;
+    // Switches buffers each period on a thread of its own between start
+    // and stop, as a card would; else only when the test says.
+    bool m_autoSwitch;
 };
 
 struct StandinState {
@@ -30,6 +33,7 @@ struct StandinState {
     void * m_buffers[OVRA_STANDIN_CHANNELS][2];
     long m_bufferCount;
     long m_bufferSize;
+    volatile long m_switches;
 };
 
 using StandinConfigureFn = void (*)(const StandinConfig * config);
