@@ -2604,6 +2604,47 @@ TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATi
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
 }
 
+// With the stream thread refilling, a stream goes virtual and comes back
+// again and again: each time it takes up its data where the virtual voice
+// got to.
+TEST_F(VirtualStream, SwapsWhileTheStreamThreadRefills) {
+    start(true, 4, 2, OVRA_INIT_INAUDIBLE_VIRTUAL);
+    ASSERT_TRUE(m_system->m_streamThreadStarted);
+    std::string path = StreamWav(48000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 256;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (int b = 0; b < 3; ++b) {
+            mix();
+            Sleep(1);
+        }
+        ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.0f), ResultOk);
+        ASSERT_TRUE(isVirtual());
+        ASSERT_EQ(ChannelsUpdate(m_system, 5), ResultOk);
+        ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+        ASSERT_FALSE(isVirtual());
+        uint32_t at = position();
+        mix(); // the ramp to the levels
+        std::vector<int16_t> block = mix();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            ASSERT_EQ(block[2 * f], 16 * (int)((at + LENGTH + f) % 509 + 1)) << f;
+    }
+    EXPECT_TRUE(playing());
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    DeleteFileA(path.c_str());
+}
+
 // A sentence over the subsounds streams its entries one after another;
 // positions count inside the entries, a seek lands inside one, and a loop
 // goes back to the first entry.
