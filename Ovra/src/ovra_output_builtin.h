@@ -18,6 +18,9 @@ const OutputDescription * OutputWasapiDescription ();
 const OutputDescription * OutputWinmmDescription ();
 // "Ovra ASIO Output": the ASIO driver's buffer switches mix a period each.
 const OutputDescription * OutputAsioDescription ();
+// "Ovra DirectSound Output": a looping secondary buffer of 500 ms or more
+// filled by the mixer thread.
+const OutputDescription * OutputDSoundDescription ();
 // "Ovra NoSound Output": a silent ring the mixer thread fills in real time.
 const OutputDescription * OutputNoSoundDescription ();
 // "Ovra NoSound Output - Non real-time": one block mixed per update.

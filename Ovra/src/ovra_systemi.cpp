@@ -51,6 +51,8 @@ const char * const s_dspNames[] = {
 const OutputDescription * BuiltinOutput (const char * name) {
     if (!StrCmp(name, "Ovra WASAPI Output"))
         return OutputWasapiDescription();
+    if (!StrCmp(name, "Ovra DirectSound Output"))
+        return OutputDSoundDescription();
     if (!StrCmp(name, "Ovra WinMM Output"))
         return OutputWinmmDescription();
     if (!StrCmp(name, "Ovra ASIO Output"))
