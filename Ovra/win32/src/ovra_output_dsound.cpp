@@ -5,14 +5,13 @@
 #include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/win32/src/ovra_output_dsound_local.h"
 #include <windows.h>
 
 #include <mmreg.h>
 #include <mmsystem.h>
 #include <objbase.h>
 
-// After the wave format record.
-#include <dsound.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,35 +20,9 @@ namespace ovra {
 
 namespace {
 
-constexpr int DSOUND_DRIVERS = 32;
+} // namespace
 
-using CreateFn = HRESULT(WINAPI *)(LPCGUID, LPDIRECTSOUND8 *, LPUNKNOWN);
-using EnumerateFn = HRESULT(WINAPI *)(LPDSENUMCALLBACKA, LPVOID);
-
-struct DSoundState {
-    bool m_loaded;
-    bool m_comInitialised;
-    bool m_desktopWindow;
-    int32_t m_directX;
-    HMODULE m_module;
-    CreateFn m_create;
-    EnumerateFn m_enumerate;
-    IDirectSound8 * m_device;
-    int32_t m_blockLength;
-    int32_t m_ringBlocks;
-    IDirectSoundBuffer * m_mix;
-    uint32_t m_mixBytes;
-    uint32_t m_frameBytes;
-    int32_t m_driverCount;
-    char * m_names[DSOUND_DRIVERS];
-    GUID m_guids[DSOUND_DRIVERS];
-};
-
-DSoundState * State (OutputState * state) {
-    return static_cast<DSoundState *>(OutputPluginState(state));
-}
-
-OvraResult Load (DSoundState * s) {
+OvraResult DSoundLoad (DSoundState * s) {
     if (s->m_loaded)
         return ResultOk;
     if (!s->m_module)
@@ -65,6 +38,10 @@ OvraResult Load (DSoundState * s) {
     if (!s->m_create)
         return ResultOutputInit;
     s->m_enumerate = reinterpret_cast<EnumerateFn>(reinterpret_cast<void *>(GetProcAddress(s->m_module, "DirectSoundEnumerateA")));
+    s->m_captureCreate = reinterpret_cast<CaptureCreateFn>(reinterpret_cast<void *>(GetProcAddress(s->m_module, "DirectSoundCaptureCreate8")));
+    if (!s->m_captureCreate)
+        s->m_captureCreate = reinterpret_cast<CaptureCreateFn>(reinterpret_cast<void *>(GetProcAddress(s->m_module, "DirectSoundCaptureCreate")));
+    s->m_captureEnumerate = reinterpret_cast<EnumerateFn>(reinterpret_cast<void *>(GetProcAddress(s->m_module, "DirectSoundCaptureEnumerateA")));
     char directory[MAX_PATH] = {};
     if (s->m_directX >= 8 && GetSystemDirectoryA(directory, MAX_PATH) > 0) {
         std::strncat(directory, "\\d3d9.dll", sizeof(directory) - std::strlen(directory) - 1);
@@ -74,6 +51,8 @@ OvraResult Load (DSoundState * s) {
     s->m_loaded = true;
     return ResultOk;
 }
+
+namespace {
 
 void FreeNames (DSoundState * s) {
     for (int i = 0; i < s->m_driverCount; ++i)
@@ -100,8 +79,8 @@ BOOL CALLBACK Listed (LPGUID guid, LPCSTR description, LPCSTR, LPVOID user) {
 }
 
 OvraResult Enumerate (OutputState * state) {
-    DSoundState * s = State(state);
-    OvraResult result = Load(s);
+    DSoundState * s = DSoundStateOf(state);
+    OvraResult result = DSoundLoad(s);
     if (result != ResultOk)
         return result;
     Output * output = OutputFromState(state);
@@ -118,7 +97,7 @@ OvraResult GetNumDrivers (OutputState * state, int * outCount) {
     if (!outCount)
         return ResultInvalidParameter;
     OvraResult result = Enumerate(state);
-    *outCount = result == ResultOk ? State(state)->m_driverCount : 0;
+    *outCount = result == ResultOk ? DSoundStateOf(state)->m_driverCount : 0;
     return result;
 }
 
@@ -126,7 +105,7 @@ OvraResult GetDriverInfo (OutputState * state, int index, char * name, int nameL
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     if (index < 0 || index >= s->m_driverCount)
         return ResultInvalidParameter;
     if (name && nameLength >= 1)
@@ -178,7 +157,7 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     if (s->m_driverCount == 0)
         return ResultOutputInit;
     InitCom(s);
@@ -231,7 +210,7 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int,
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     Output * output = OutputFromState(state);
     if (s->m_driverCount == 0 || driver >= s->m_driverCount || dspBufferLength <= 0 || dspBufferCount <= 0 || !ioRate || *ioRate <= 0)
         return ResultOutputInit;
@@ -278,7 +257,10 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int,
 }
 
 OvraResult Close (OutputState * state) {
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
+    DSoundRecordStop(state);
+    DSoundFreeRecordNames(s);
+    OutputFromState(state)->m_recordDriversRead = false;
     if (s->m_mix)
         s->m_mix->Release();
     s->m_mix = nullptr;
@@ -299,7 +281,7 @@ OvraResult Close (OutputState * state) {
 OvraResult GetHandle (OutputState * state, void ** outHandle) {
     if (!outHandle)
         return ResultInvalidParameter;
-    *outHandle = State(state)->m_device;
+    *outHandle = DSoundStateOf(state)->m_device;
     return ResultOk;
 }
 
@@ -310,7 +292,7 @@ int GetSampleMaxChannels (OutputState *, uint32_t mode, int) {
 // The mix buffer: the software format's frames for the whole ring, played
 // as a looping 2D buffer at the mix rate.
 OvraResult Start (OutputState * state) {
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     Output * output = OutputFromState(state);
     if (!s->m_device)
         return ResultNotInitialised;
@@ -352,7 +334,7 @@ OvraResult Start (OutputState * state) {
 }
 
 OvraResult Stop (OutputState * state) {
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     if (!s->m_mix)
         return ResultNotInitialised;
     s->m_mix->Stop();
@@ -367,7 +349,7 @@ OvraResult Stop (OutputState * state) {
 // The write cursor while the ring has blocks beyond the DSP buffer's, so
 // the mixer keeps ahead of what DirectSound has committed to play.
 OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     if (!s->m_mix || !outPosition || !s->m_frameBytes)
         return ResultInvalidParameter;
     DWORD play = 0, write = 0;
@@ -378,7 +360,7 @@ OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     if (!s->m_mix || !outPtr1 || !outLen1)
         return ResultInvalidParameter;
     void * p2 = nullptr;
@@ -394,7 +376,7 @@ OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** 
 }
 
 OvraResult Unlock (OutputState * state, void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
-    DSoundState * s = State(state);
+    DSoundState * s = DSoundStateOf(state);
     if (!s->m_mix)
         return ResultInvalidParameter;
     return SUCCEEDED(s->m_mix->Unlock(ptr1, len1, ptr2, len2)) ? ResultOk : ResultOutputDriverCall;
@@ -419,6 +401,13 @@ OutputDescription MakeDescription () {
     d.m_getSampleMaxChannels = GetSampleMaxChannels;
     d.m_start = Start;
     d.m_stop = Stop;
+    d.m_getRecordNumDrivers = DSoundGetRecordNumDrivers;
+    d.m_getRecordDriverInfo = DSoundGetRecordDriverInfo;
+    d.m_recordStart = DSoundRecordStart;
+    d.m_recordStop = DSoundRecordStop;
+    d.m_getRecordPosition = DSoundGetRecordPosition;
+    d.m_recordLock = DSoundRecordLock;
+    d.m_recordUnlock = DSoundRecordUnlock;
     return d;
 }
 

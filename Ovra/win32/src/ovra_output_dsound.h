@@ -16,5 +16,9 @@ uint32_t DSoundRingBlocks (int blockLength, int blockCount, int rate);
 WAVEFORMATEXTENSIBLE DSoundWaveFormat (int format, int channels, bool extensibleAllowed);
 // The speakers of a multichannel buffer of channels.
 DWORD DSoundChannelMask (int channels);
+// The capture format: always extensible, at the target sound's rate.
+WAVEFORMATEXTENSIBLE DSoundCaptureFormat (int format, int channels, int rate);
+// The frames of a capture cursor in bytes.
+uint32_t DSoundCaptureFrames (uint32_t bytes, int format, int channels);
 
 } // namespace ovra

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 #include <windows.h>
 
 using namespace ovra;
@@ -101,6 +102,61 @@ TEST_F(DSoundDevice, TheMixBufferPlaysInRealTime) {
     std::printf("%d frames mixed in %u ms\n", rate / 2, (unsigned)(GetTickCount() - t0));
     EXPECT_GE(m_system->m_sampleClock, (uint64_t)rate / 2);
     ASSERT_EQ(m_system->close(), ResultOk);
+}
+
+TEST(DSound, TheCaptureFormatIsAlwaysExtensibleAtTheTargetsRate) {
+    WAVEFORMATEXTENSIBLE wave = DSoundCaptureFormat(FormatPcm16, 1, 44100);
+    EXPECT_EQ(wave.Format.wFormatTag, WAVE_FORMAT_EXTENSIBLE);
+    EXPECT_EQ(wave.Format.nBlockAlign, 2);
+    EXPECT_EQ(wave.Format.nAvgBytesPerSec, 88200u);
+    EXPECT_EQ(wave.Format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(wave.dwChannelMask, 0u);
+    EXPECT_EQ(wave.SubFormat.Data1, 1u);
+    EXPECT_EQ(DSoundCaptureFormat(FormatPcmFloat, 2, 48000).SubFormat.Data1, 3u);
+    EXPECT_EQ(DSoundCaptureFrames(1000, FormatPcm16, 1), 500u);
+    EXPECT_EQ(DSoundCaptureFrames(1000, FormatPcm16, 2), 250u);
+}
+
+TEST_F(DSoundDevice, CapturesIntoALoopingBufferOfTheTargetsLength) {
+    ASSERT_EQ(OvraSystemInit(m_system, 4, 0, nullptr), ResultOk);
+    const OutputDescription & d = m_system->m_output->m_description;
+    OutputState * s = &m_system->m_output->m_state;
+    int count = -1;
+    ASSERT_EQ(d.m_getRecordNumDrivers(s, &count), ResultOk);
+    EXPECT_EQ(d.m_getRecordNumDrivers(s, nullptr), ResultInvalidParameter);
+    std::printf("DirectSound capture devices: %d\n", count);
+    ASSERT_GE(count, 1);
+    char name[64] = {};
+    ASSERT_EQ(d.m_getRecordDriverInfo(s, 0, name, sizeof(name), nullptr), ResultOk);
+    std::printf("capture 0: \"%s\"\n", name);
+    EXPECT_EQ(d.m_getRecordDriverInfo(s, count, name, sizeof(name), nullptr), ResultInvalidParameter);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = 88200;
+    info.channels = 1;
+    info.defaultFrequency = 44100;
+    info.format = FormatPcm16;
+    std::vector<int16_t> data(44100, 0);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
+    EXPECT_EQ(d.m_recordStart(s, 0, nullptr, 1), ResultInvalidParameter);
+    ASSERT_EQ(d.m_recordStart(s, 0, sound, 1), ResultOk);
+    // Under the null sink the capture buffer starts but its cursors stay
+    // at 0: the position is read, and inside the target.
+    uint32_t position = 99999;
+    Sleep(50);
+    ASSERT_EQ(d.m_getRecordPosition(s, &position), ResultOk);
+    std::printf("capture position %u after 50 ms\n", position);
+    EXPECT_LT(position, 44100u);
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t l1 = 0, l2 = 0;
+    ASSERT_EQ(d.m_recordLock(s, 88000, 400, &p1, &p2, &l1, &l2), ResultOk);
+    EXPECT_EQ(l1, 200u); // the buffer is the target's 88200 bytes
+    EXPECT_EQ(l2, 200u);
+    ASSERT_EQ(d.m_recordUnlock(s, p1, p2, l1, l2), ResultOk);
+    ASSERT_EQ(d.m_recordStop(s), ResultOk);
+    EXPECT_EQ(d.m_getRecordPosition(s, &position), ResultOutputDriverCall);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
 } // namespace
