@@ -31,6 +31,10 @@ struct AsioState {
     AsioChannelInfo * m_channels;
     bool m_buffersMade;
     bool m_outputReady;
+    // Held while the driver's thread writes the record ring and while the
+    // ring is made or freed.
+    bool m_recordLockMade;
+    CRITICAL_SECTION m_recordLock;
 };
 
 // The driver's callbacks carry no context: one ASIO output runs at a time.
@@ -113,10 +117,18 @@ bool Silent (long type) {
     return type >= ASIO_INT32_16 && type <= ASIO_INT32_24;
 }
 
+void RecordPeriod (AsioState * s, SoundI * sound, long index);
+
 void Record (AsioState * s, long index) {
-    SoundI * sound = s->m_recordTarget;
-    if (!s->m_recording || !sound || !s->m_recordRing)
+    if (!s->m_recording || !s->m_recordLockMade)
         return;
+    EnterCriticalSection(&s->m_recordLock);
+    if (s->m_recording && s->m_recordRing && s->m_recordTarget)
+        RecordPeriod(s, s->m_recordTarget, index);
+    LeaveCriticalSection(&s->m_recordLock);
+}
+
+void RecordPeriod (AsioState * s, SoundI * sound, long index) {
     const uint32_t stride = (uint32_t)sound->m_channels;
     const uint32_t frames = (uint32_t)s->m_preferred;
     float * at = s->m_recordRing + (size_t)s->m_recordWrite * stride;
@@ -324,6 +336,9 @@ OvraResult Close (OutputState * state) {
         OVRA_FREE(s->m_recordRing);
     s->m_recordRing = nullptr;
     s->m_recording = false;
+    if (s->m_recordLockMade)
+        DeleteCriticalSection(&s->m_recordLock);
+    s->m_recordLockMade = false;
     if (s->m_drivers)
         OvraDelete(s->m_drivers);
     s->m_drivers = nullptr;
@@ -369,20 +384,27 @@ OvraResult RecordStart (OutputState * state, int, void * target, int loop) {
     AsioState * s = State(state);
     if (s->m_preferred <= 0)
         return ResultNotInitialised;
+    if (!s->m_recordLockMade) {
+        InitializeCriticalSection(&s->m_recordLock);
+        s->m_recordLockMade = true;
+    }
+    EnterCriticalSection(&s->m_recordLock);
     s->m_recording = false;
     if (s->m_recordRing)
         OVRA_FREE(s->m_recordRing);
     s->m_recordFrames = 2 * (uint32_t)s->m_preferred;
     const uint32_t bytes = s->m_recordFrames * (uint32_t)sound->m_channels * sizeof(float);
     s->m_recordRing = static_cast<float *>(OVRA_ALLOC(bytes));
-    if (!s->m_recordRing)
-        return ResultOutOfMemory;
-    std::memset(s->m_recordRing, 0, bytes);
-    s->m_recordLoop = loop != 0;
-    s->m_recordWrite = 0;
-    s->m_recordTarget = sound;
-    s->m_recording = true;
-    return ResultOk;
+    OvraResult result = s->m_recordRing ? ResultOk : ResultOutOfMemory;
+    if (s->m_recordRing) {
+        std::memset(s->m_recordRing, 0, bytes);
+        s->m_recordLoop = loop != 0;
+        s->m_recordWrite = 0;
+        s->m_recordTarget = sound;
+        s->m_recording = true;
+    }
+    LeaveCriticalSection(&s->m_recordLock);
+    return result;
 }
 
 OvraResult RecordStop (OutputState * state) {
