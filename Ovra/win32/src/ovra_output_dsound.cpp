@@ -54,27 +54,19 @@ OvraResult DSoundLoad (DSoundState * s) {
 
 namespace {
 
-void FreeNames (DSoundState * s) {
-    for (int i = 0; i < s->m_driverCount; ++i)
-        if (s->m_names[i])
-            OVRA_FREE(s->m_names[i]);
-    std::memset(s->m_names, 0, sizeof(s->m_names));
-    s->m_driverCount = 0;
-}
-
 BOOL CALLBACK Listed (LPGUID guid, LPCSTR description, LPCSTR, LPVOID user) {
-    auto * s = static_cast<DSoundState *>(user);
+    auto * list = static_cast<DSoundDevices *>(user);
     // The primary driver has no GUID of its own; past 32 devices, none.
-    if (!guid || s->m_driverCount >= DSOUND_DRIVERS || !description)
+    if (!guid || list->m_count >= DSOUND_DRIVERS || !description)
         return TRUE;
     const size_t length = std::strlen(description);
     auto * name = static_cast<char *>(OVRA_ALLOC((uint32_t)length + 1));
     if (!name)
         return TRUE;
     std::memcpy(name, description, length + 1);
-    s->m_names[s->m_driverCount] = name;
-    s->m_guids[s->m_driverCount] = *guid;
-    ++s->m_driverCount;
+    list->m_names[list->m_count] = name;
+    list->m_guids[list->m_count] = *guid;
+    ++list->m_count;
     return TRUE;
 }
 
@@ -83,36 +75,20 @@ OvraResult Enumerate (OutputState * state) {
     OvraResult result = DSoundLoad(s);
     if (result != ResultOk)
         return result;
-    Output * output = OutputFromState(state);
-    if (output->m_driversRead)
-        return ResultOk;
-    FreeNames(s);
-    if (s->m_enumerate)
-        s->m_enumerate(Listed, s);
-    output->m_driversRead = true;
-    return ResultOk;
+    return DSoundDevicesRead(s->m_enumerate, &s->m_devices, &OutputFromState(state)->m_driversRead);
 }
 
 OvraResult GetNumDrivers (OutputState * state, int * outCount) {
     if (!outCount)
         return ResultInvalidParameter;
     OvraResult result = Enumerate(state);
-    *outCount = result == ResultOk ? DSoundStateOf(state)->m_driverCount : 0;
+    *outCount = result == ResultOk ? DSoundStateOf(state)->m_devices.m_count : 0;
     return result;
 }
 
 OvraResult GetDriverInfo (OutputState * state, int index, char * name, int nameLength, void * outGuid) {
     OvraResult result = Enumerate(state);
-    if (result != ResultOk)
-        return result;
-    DSoundState * s = DSoundStateOf(state);
-    if (index < 0 || index >= s->m_driverCount)
-        return ResultInvalidParameter;
-    if (name && nameLength >= 1)
-        OutputCopyDriverName(s->m_names[index], name, nameLength);
-    if (outGuid)
-        std::memcpy(outGuid, &s->m_guids[index], sizeof(GUID));
-    return ResultOk;
+    return result == ResultOk ? DSoundDevicesInfo(&DSoundStateOf(state)->m_devices, index, name, nameLength, outGuid) : result;
 }
 
 void InitCom (DSoundState * s) {
@@ -158,11 +134,11 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
     if (result != ResultOk)
         return result;
     DSoundState * s = DSoundStateOf(state);
-    if (s->m_driverCount == 0)
+    if (s->m_devices.m_count == 0)
         return ResultOutputInit;
     InitCom(s);
     IDirectSound8 * device = nullptr;
-    if (index >= s->m_driverCount || FAILED(s->m_create(index < 0 ? nullptr : &s->m_guids[index], &device, nullptr))) {
+    if (index >= s->m_devices.m_count || FAILED(s->m_create(index < 0 ? nullptr : &s->m_devices.m_guids[index], &device, nullptr))) {
         Close(state);
         return ResultOutputInit;
     }
@@ -212,10 +188,10 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int,
         return result;
     DSoundState * s = DSoundStateOf(state);
     Output * output = OutputFromState(state);
-    if (s->m_driverCount == 0 || driver >= s->m_driverCount || dspBufferLength <= 0 || dspBufferCount <= 0 || !ioRate || *ioRate <= 0)
+    if (s->m_devices.m_count == 0 || driver >= s->m_devices.m_count || dspBufferLength <= 0 || dspBufferCount <= 0 || !ioRate || *ioRate <= 0)
         return ResultOutputInit;
     InitCom(s);
-    if (FAILED(s->m_create(driver < 0 ? nullptr : &s->m_guids[driver], &s->m_device, nullptr))) {
+    if (FAILED(s->m_create(driver < 0 ? nullptr : &s->m_devices.m_guids[driver], &s->m_device, nullptr))) {
         s->m_device = nullptr;
         Close(state);
         return ResultOutputInit;
@@ -259,7 +235,7 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int,
 OvraResult Close (OutputState * state) {
     DSoundState * s = DSoundStateOf(state);
     DSoundRecordStop(state);
-    DSoundFreeRecordNames(s);
+    DSoundDevicesFree(&s->m_recordDevices);
     OutputFromState(state)->m_recordDriversRead = false;
     if (s->m_mix)
         s->m_mix->Release();
@@ -273,7 +249,7 @@ OvraResult Close (OutputState * state) {
     s->m_loaded = false;
     s->m_create = nullptr;
     s->m_enumerate = nullptr;
-    FreeNames(s);
+    DSoundDevicesFree(&s->m_devices);
     OutputFromState(state)->m_driversRead = false;
     return ResultOk;
 }
@@ -461,6 +437,34 @@ uint32_t DSoundRingBlocks (int blockLength, int blockCount, int rate) {
     while (rate > 0 && blocks * (uint32_t)blockLength * 1000u / (uint32_t)rate < 500u)
         ++blocks;
     return blocks;
+}
+
+void DSoundDevicesFree (DSoundDevices * devices) {
+    for (int i = 0; i < devices->m_count; ++i)
+        if (devices->m_names[i])
+            OVRA_FREE(devices->m_names[i]);
+    std::memset(devices->m_names, 0, sizeof(devices->m_names));
+    devices->m_count = 0;
+}
+
+OvraResult DSoundDevicesRead (EnumerateFn enumerate, DSoundDevices * devices, bool * ioRead) {
+    if (*ioRead)
+        return ResultOk;
+    DSoundDevicesFree(devices);
+    if (enumerate)
+        enumerate(Listed, devices);
+    *ioRead = true;
+    return ResultOk;
+}
+
+OvraResult DSoundDevicesInfo (const DSoundDevices * devices, int index, char * name, int nameLength, void * outGuid) {
+    if (index < 0 || index >= devices->m_count)
+        return ResultInvalidParameter;
+    if (name && nameLength >= 1)
+        OutputCopyDriverName(devices->m_names[index], name, nameLength);
+    if (outGuid)
+        std::memcpy(outGuid, &devices->m_guids[index], sizeof(GUID));
+    return ResultOk;
 }
 
 const OutputDescription * OutputDSoundDescription () {

@@ -19,6 +19,13 @@ using CreateFn = HRESULT(WINAPI *)(LPCGUID, LPDIRECTSOUND8 *, LPUNKNOWN);
 using CaptureCreateFn = HRESULT(WINAPI *)(LPCGUID, LPDIRECTSOUNDCAPTURE *, LPUNKNOWN);
 using EnumerateFn = HRESULT(WINAPI *)(LPDSENUMCALLBACKA, LPVOID);
 
+// The devices an enumeration lists, without the primary driver.
+struct DSoundDevices {
+    int32_t m_count;
+    char * m_names[DSOUND_DRIVERS];
+    GUID m_guids[DSOUND_DRIVERS];
+};
+
 struct DSoundState {
     bool m_loaded;
     bool m_comInitialised;
@@ -33,17 +40,13 @@ struct DSoundState {
     IDirectSoundBuffer * m_mix;
     uint32_t m_mixBytes;
     uint32_t m_frameBytes;
-    int32_t m_driverCount;
-    char * m_names[DSOUND_DRIVERS];
-    GUID m_guids[DSOUND_DRIVERS];
+    DSoundDevices m_devices;
     // Recording.
     CaptureCreateFn m_captureCreate;
     EnumerateFn m_captureEnumerate;
     IDirectSoundCapture * m_capture;
     IDirectSoundCaptureBuffer * m_captureBuffer;
-    int32_t m_recordCount;
-    char * m_recordNames[DSOUND_DRIVERS];
-    GUID m_recordGuids[DSOUND_DRIVERS];
+    DSoundDevices m_recordDevices;
     void * m_recordTarget;
 };
 
@@ -53,7 +56,12 @@ inline DSoundState * DSoundStateOf (OutputState * state) {
 
 // Loads dsound.dll and its entry points once.
 [[nodiscard]] OvraResult DSoundLoad (DSoundState * s);
-void DSoundFreeRecordNames (DSoundState * s);
+void DSoundDevicesFree (DSoundDevices * devices);
+// Lists the devices through enumerate (none without it) unless *ioRead.
+OvraResult DSoundDevicesRead (EnumerateFn enumerate, DSoundDevices * devices, bool * ioRead);
+// The name (at most nameLength - 1 characters) and GUID of a device; 37
+// outside the list.
+OvraResult DSoundDevicesInfo (const DSoundDevices * devices, int index, char * name, int nameLength, void * outGuid);
 OvraResult DSoundGetRecordNumDrivers (OutputState * state, int * outCount);
 OvraResult DSoundGetRecordDriverInfo (OutputState * state, int index, char * name, int nameLength, void * outGuid);
 OvraResult DSoundRecordStart (OutputState * state, int index, void * sound, int loop);

@@ -10,66 +10,27 @@ namespace ovra {
 
 namespace {
 
-BOOL CALLBACK Listed (LPGUID guid, LPCSTR description, LPCSTR, LPVOID user) {
-    auto * s = static_cast<DSoundState *>(user);
-    if (!guid || s->m_recordCount >= DSOUND_DRIVERS || !description)
-        return TRUE;
-    const size_t length = std::strlen(description);
-    auto * name = static_cast<char *>(OVRA_ALLOC((uint32_t)length + 1));
-    if (!name)
-        return TRUE;
-    std::memcpy(name, description, length + 1);
-    s->m_recordNames[s->m_recordCount] = name;
-    s->m_recordGuids[s->m_recordCount] = *guid;
-    ++s->m_recordCount;
-    return TRUE;
-}
-
 OvraResult Enumerate (OutputState * state) {
     DSoundState * s = DSoundStateOf(state);
     OvraResult result = DSoundLoad(s);
     if (result != ResultOk)
         return result;
-    Output * output = OutputFromState(state);
-    if (output->m_recordDriversRead)
-        return ResultOk;
-    DSoundFreeRecordNames(s);
-    if (s->m_captureEnumerate)
-        s->m_captureEnumerate(Listed, s);
-    output->m_recordDriversRead = true;
-    return ResultOk;
+    return DSoundDevicesRead(s->m_captureEnumerate, &s->m_recordDevices, &OutputFromState(state)->m_recordDriversRead);
 }
 
 } // namespace
-
-void DSoundFreeRecordNames (DSoundState * s) {
-    for (int i = 0; i < s->m_recordCount; ++i)
-        if (s->m_recordNames[i])
-            OVRA_FREE(s->m_recordNames[i]);
-    std::memset(s->m_recordNames, 0, sizeof(s->m_recordNames));
-    s->m_recordCount = 0;
-}
 
 OvraResult DSoundGetRecordNumDrivers (OutputState * state, int * outCount) {
     if (!outCount)
         return ResultInvalidParameter;
     OvraResult result = Enumerate(state);
-    *outCount = result == ResultOk ? DSoundStateOf(state)->m_recordCount : 0;
+    *outCount = result == ResultOk ? DSoundStateOf(state)->m_recordDevices.m_count : 0;
     return result;
 }
 
 OvraResult DSoundGetRecordDriverInfo (OutputState * state, int index, char * name, int nameLength, void * outGuid) {
     OvraResult result = Enumerate(state);
-    if (result != ResultOk)
-        return result;
-    DSoundState * s = DSoundStateOf(state);
-    if (index < 0 || index >= s->m_recordCount)
-        return ResultInvalidParameter;
-    if (name && nameLength >= 1)
-        OutputCopyDriverName(s->m_recordNames[index], name, nameLength);
-    if (outGuid)
-        std::memcpy(outGuid, &s->m_recordGuids[index], sizeof(GUID));
-    return ResultOk;
+    return result == ResultOk ? DSoundDevicesInfo(&DSoundStateOf(state)->m_recordDevices, index, name, nameLength, outGuid) : result;
 }
 
 OvraResult DSoundRecordStart (OutputState * state, int index, void * target, int loop) {
@@ -83,7 +44,7 @@ OvraResult DSoundRecordStart (OutputState * state, int index, void * target, int
     if (!s->m_captureCreate)
         return ResultOutputDriverCall;
     DSoundRecordStop(state);
-    const GUID * guid = index >= 0 && index < s->m_recordCount ? &s->m_recordGuids[index] : nullptr;
+    const GUID * guid = index >= 0 && index < s->m_recordDevices.m_count ? &s->m_recordDevices.m_guids[index] : nullptr;
     if (FAILED(s->m_captureCreate(guid, &s->m_capture, nullptr))) {
         s->m_capture = nullptr;
         return ResultOutputDriverCall;
