@@ -105,9 +105,10 @@ void Subscribe (ProfileClient * client, uint8_t type, uint8_t subtype, uint32_t 
 }
 
 // The client's requests: a header's size is checked before its body is
-// read, so a wrong size cannot overrun and a stalled body drops its client.
+// read, so a wrong size cannot overrun and a stalled body drops its client;
+// a client that keeps sending is read on at the next service.
 void ReadRequests (ProfileClient * client) {
-    for (;;) {
+    for (int request = 0; request < OVRA_PROFILE_REQUESTS_PER_SERVICE; ++request) {
         uint8_t packet[OVRA_PROFILE_REQUEST_BYTES] = {};
         uint32_t got = 0;
         OvraResult result = NetRead(client->m_socket, packet, OVRA_PROFILE_HEADER_BYTES, &got);

@@ -26,6 +26,8 @@ constexpr int OVRA_PROFILE_MAX_CLIENTS = 8;
 // A request's body that has not come after this many 1 ms waits drops
 // its client.
 constexpr int OVRA_PROFILE_READ_TRIES = 50;
+// Requests read from one client in one service at most.
+constexpr int OVRA_PROFILE_REQUESTS_PER_SERVICE = 64;
 constexpr uint8_t OVRA_PROFILE_TYPE_REQUEST = 0;
 constexpr uint8_t OVRA_PROFILE_TYPE_DSP = 1;
 constexpr uint8_t OVRA_PROFILE_TYPE_CPU = 3;
