@@ -199,7 +199,7 @@ OvraResult Close (OutputState * state) {
     return ResultOk;
 }
 
-OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int outputChannels, int * ioFormat, int dspBufferLength, int dspBufferCount, void *) {
+OvraResult OpenDevice (OutputState * state, int driver, int * ioRate, int outputChannels, int * ioFormat, int dspBufferLength, int dspBufferCount) {
     WinmmState * s = State(state);
     if (!ioRate || !ioFormat || BitsOf(*ioFormat) == 0 || outputChannels <= 0 || dspBufferLength <= 0 || dspBufferCount <= 0)
         return ResultInvalidParameter;
@@ -242,6 +242,15 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ou
         return ResultOutputCreateBuffer;
     }
     return ResultOk;
+}
+
+// A refused init leaves nothing open: the system closes only an output
+// whose init succeeded.
+OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int outputChannels, int * ioFormat, int dspBufferLength, int dspBufferCount, void *) {
+    OvraResult result = OpenDevice(state, driver, ioRate, outputChannels, ioFormat, dspBufferLength, dspBufferCount);
+    if (result != ResultOk)
+        Close(state);
+    return result;
 }
 
 OvraResult GetHandle (OutputState * state, void ** outHandle) {

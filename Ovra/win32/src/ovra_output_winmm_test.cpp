@@ -125,6 +125,12 @@ TEST_F(WinmmDevice, ListsItsDevicesWithTheFormatsTheyOpen) {
     ASSERT_EQ(description().m_getDriverCaps(state(), 0, &caps), ResultOk);
     std::printf("device 0: \"%s\", caps 0x%x\n", name, caps);
     EXPECT_TRUE(caps & 0x10) << caps; // 16-bit stereo at 44.1 kHz
+    // A device that does not open leaves nothing open behind it.
+    int rate = 48000, format = FormatPcm16;
+    EXPECT_EQ(description().m_init(state(), count + 5, 0, &rate, 2, &format, 1024, 4, nullptr), ResultOutputInit);
+    void * handle = &rate;
+    ASSERT_EQ(description().m_getHandle(state(), &handle), ResultOk);
+    EXPECT_EQ(handle, nullptr);
 }
 
 TEST_F(WinmmDevice, OneLoopingHeaderOverTheRingPlaysInRealTime) {
