@@ -90,16 +90,35 @@ OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * 
     return voice->setupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount);
 }
 
+// The voice loops the stream's whole ring for ever.
+OvraResult SetupStreamRing (ChannelSoftware * voice, ChannelI * channel, Stream * stream) {
+    uint32_t mode = (stream->m_mode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal;
+    return voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1);
+}
+
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     if (sound->isStream()) {
         // The voice plays the stream's ring for ever; the stream channel
-        // keeps the place in the stream. A stream needs a voice that mixes.
-        ChannelSoftware * voice = Software(channel);
+        // keeps the place in the stream. On a virtual voice the stream is
+        // not read, and one that cannot seek back to where the virtual
+        // voice got to needs a voice that mixes.
         auto * stream = static_cast<Stream *>(sound);
-        if (!voice || !stream->m_sample)
+        if (!stream->m_sample)
             return ResultNoChannel;
-        uint32_t mode = (sound->m_mode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal;
-        OvraResult result = voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1);
+        OvraResult result = ResultOk;
+        if (ChannelSoftware * voice = Software(channel)) {
+            result = SetupStreamRing(voice, channel, stream);
+        } else {
+            if (!StreamCanGoVirtual(stream))
+                return ResultNoChannel;
+            EmulatedPosition state;
+            state.m_length = stream->m_length;
+            state.m_loopStart = stream->m_loopStart;
+            state.m_loopLength = stream->m_loopLength;
+            state.m_loopCount = stream->m_loopCount;
+            state.m_mode = channel->m_mode;
+            result = Emulated(channel)->setupSound(state, GroupHead(channel));
+        }
         return result == ResultOk ? StreamChannelStart(channel, stream) : result;
     }
     if (ChannelSoftware * voice = Software(channel))
@@ -224,10 +243,10 @@ void SentenceEntryAt (const SoundI * sound, uint32_t samples, int * outIndex, ui
 OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     if (!channel || !sound)
         return ResultInvalidParameter;
-    // A stream plays on one channel at a time.
+    // A stream, with the parent and subsounds it shares a codec with,
+    // plays on one channel at a time.
     if (sound->isStream())
-        if (ChannelStream * previous = static_cast<Stream *>(sound)->m_channel)
-            ChannelStop(previous->m_channel);
+        StreamStopSharers(static_cast<Stream *>(sound));
     OvraResult result = TakeVoice(channel, sound->m_mode);
     if (result != ResultOk)
         return result;
@@ -605,6 +624,8 @@ OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
         // The voice keeps looping its ring: the loops count in the stream.
         stream->m_loopsLeft = count;
         stream->m_stream->m_fillLoopsLeft = count;
+        if (ChannelEmulated * emulated = Emulated(channel))
+            emulated->m_state.m_loopCount = count;
         return stream->m_stream->setLoopCount(count);
     }
     if (ChannelSoftware * voice = Software(channel))
@@ -646,6 +667,10 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
     if (ChannelStream * stream = channel->m_stream) {
         stream->m_loopStart = first;
         stream->m_loopLength = last - first + 1;
+        if (ChannelEmulated * emulated = Emulated(channel)) {
+            emulated->m_state.m_loopStart = first;
+            emulated->m_state.m_loopLength = last - first + 1;
+        }
         return stream->m_stream->setLoopPoints(first, TimeUnitPcm, last, TimeUnitPcm);
     }
     if (ChannelSoftware * voice = Software(channel)) {
@@ -688,9 +713,15 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
     if (!channel || !channel->m_real)
         return ResultOk;
     OvraResult result = ResultOk;
-    if (channel->m_stream)
+    if (channel->m_stream) {
         *outPlaying = !channel->m_stream->finished();
-    else
+        if (ChannelEmulated * emulated = Emulated(channel); emulated && *outPlaying) {
+            result = emulated->isPlaying(outPlaying);
+            // A stream whose virtual voice ran out has ended.
+            if (result == ResultOk && !*outPlaying)
+                channel->m_stream->m_finished = true;
+        }
+    } else
         result = channel->m_real->isPlaying(outPlaying);
     // Ended, a channel with a stop delay still counts as playing until the
     // updates have counted the delay down.
@@ -816,9 +847,23 @@ bool Resume (ChannelI * channel) {
     auto * voice = static_cast<ChannelSoftware *>(voices[0]);
     ChannelEmulated * old = Emulated(channel);
     EmulatedPosition state = old->m_state;
-    if (SetupSoftware(voice, channel, channel->m_sound, state.m_loopStart, state.m_loopLength, state.m_loopCount) != ResultOk) {
+    ChannelStream * stream = channel->m_stream;
+    OvraResult result = stream ? SetupStreamRing(voice, channel, stream->m_stream) : SetupSoftware(voice, channel, channel->m_sound, state.m_loopStart, state.m_loopLength, state.m_loopCount);
+    if (result != ResultOk) {
         voice->stop();
         return false;
+    }
+    // A stream seeks to the virtual voice's place and fills its ring there,
+    // out of the stream pass's way; its voice starts at the ring's start.
+    if (stream) {
+        StreamUpdateLockEnter(system);
+        if (StreamChannelResume(channel, state) != ResultOk) {
+            // Unreadable there: the stream ends where the virtual voice was.
+            stream->m_finished = true;
+            StreamUpdateLockLeave(system);
+            voice->stop();
+            return true;
+        }
     }
     old->stop();
     channel->m_real = voice;
@@ -827,9 +872,11 @@ bool Resume (ChannelI * channel) {
     voice->setPaused(true);
     ApplyLevels(channel);
     voice->setDelay(channel->m_startClock, channel->m_endClock);
-    voice->setPosition(state.m_position);
+    voice->setPosition(stream ? 0 : state.m_position);
     voice->start();
     voice->setPaused(RealPaused(channel));
+    if (stream)
+        StreamUpdateLockLeave(system);
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
         callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 0, 0);
     return true;
@@ -841,8 +888,9 @@ bool GoVirtual (ChannelI * channel) {
     ChannelSoftware * voice = Software(channel);
     if (!voice)
         return true;
-    // A stream keeps its voice: its ring is refilled only while it mixes.
-    if (channel->m_stream)
+    // A stream that could not seek back keeps its voice.
+    ChannelStream * stream = channel->m_stream;
+    if (stream && !StreamCanGoVirtual(stream->m_stream))
         return true;
     SystemI * system = channel->m_system;
     ChannelReal * voices[1] = {};
@@ -851,15 +899,24 @@ bool GoVirtual (ChannelI * channel) {
         return false;
     auto * emulated = static_cast<ChannelEmulated *>(voices[0]);
     EmulatedPosition state;
-    state.m_length = channel->m_sound->m_length;
-    state.m_loopStart = voice->m_voice.m_loopStart;
-    state.m_loopLength = voice->m_voice.m_loopLength;
-    state.m_loopCount = voice->m_voice.m_loopCount;
-    state.m_mode = channel->m_mode;
     uint32_t position = 0;
-    voice->getPosition(&position);
+    // The stream pass leaves the channel alone while its voice changes.
+    if (stream) {
+        StreamUpdateLockEnter(system);
+        state = StreamChannelVirtualState(channel);
+        position = state.m_position;
+    } else {
+        state.m_length = channel->m_sound->m_length;
+        state.m_loopStart = voice->m_voice.m_loopStart;
+        state.m_loopLength = voice->m_voice.m_loopLength;
+        state.m_loopCount = voice->m_voice.m_loopCount;
+        state.m_mode = channel->m_mode;
+        voice->getPosition(&position);
+    }
     if (emulated->setupSound(state, GroupHead(channel)) != ResultOk) {
         emulated->stop();
+        if (stream)
+            StreamUpdateLockLeave(system);
         return false;
     }
     emulated->m_state.m_position = position;
@@ -869,6 +926,8 @@ bool GoVirtual (ChannelI * channel) {
     emulated->m_flags |= OVRA_REAL_PLAYING;
     if (RealPaused(channel))
         emulated->m_flags |= OVRA_REAL_PAUSED;
+    if (stream)
+        StreamUpdateLockLeave(system);
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
         callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 1, 0);
     return true;

@@ -18,12 +18,7 @@ struct Chorus {
     float m_feedback;
     float m_delay;
     float m_rate;
-    int16_t * m_ring;
-    uint32_t m_length;
-    uint32_t m_bytes;
-    // The widest frame the allocation was sized for.
-    int32_t m_ringChannels;
-    uint32_t m_position;
+    EffectDelayLine m_line;
     float m_tap[3];
     float m_phase;
     float m_step;
@@ -32,42 +27,20 @@ struct Chorus {
 };
 
 OvraResult ChorusReset (DspState * state) {
-    auto * p = EffectFields<Chorus>(state);
-    p->m_position = 0;
-    if (p->m_ring)
-        std::memset(p->m_ring, 0, p->m_bytes);
+    EffectDelayLineReset(&EffectFields<Chorus>(state)->m_line);
     return ResultOk;
 }
 
 OvraResult ChorusRelease (DspState * state) {
-    auto * p = EffectFields<Chorus>(state);
-    if (p->m_ring)
-        OVRA_FREE(p->m_ring);
-    p->m_ring = nullptr;
-    p->m_bytes = 0;
+    EffectDelayLineRelease(&EffectFields<Chorus>(state)->m_line);
     return ResultOk;
 }
 
+// 200 ms of the wider of the output's and the input's frames.
 OvraResult ChorusCreate (DspState * state) {
     auto * p = new (EffectFields<Chorus>(state)) Chorus();
     p->m_previousMask = 0xFFFF;
-    int outputChannels = 0, inputChannels = 0;
-    OvraResult result = state->m_instance->m_system->getSoftwareFormat(&p->m_sampleRate, nullptr, &outputChannels, &inputChannels, nullptr, nullptr);
-    if (result != ResultOk)
-        return result;
-    p->m_ringChannels = outputChannels > inputChannels ? outputChannels : inputChannels;
-    // 200 ms of the widest frame, and a spare kilobyte for the guard frame.
-    const uint64_t bytes = 2ull * ((uint64_t)(p->m_ringChannels > 0 ? p->m_ringChannels : 0) * (uint64_t)((int64_t)p->m_sampleRate * 200 / 1000)) + 1024;
-    p->m_ring = bytes <= 0xFFFFFFFFull ? static_cast<int16_t *>(OVRA_ALLOC((uint32_t)bytes)) : nullptr;
-    if (!p->m_ring)
-        return ResultOutOfMemory;
-    p->m_bytes = (uint32_t)bytes;
-    p->m_phase = 0.0f;
-    // A unit whose create fails is freed without its release.
-    result = EffectApplyDefaults(state);
-    if (result != ResultOk)
-        ChorusRelease(state);
-    return result;
+    return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, true, 200, ChorusRelease);
 }
 
 OvraResult ChorusSetParameter (DspState * state, int index, float value) {
@@ -100,11 +73,8 @@ OvraResult ChorusSetParameter (DspState * state, int index, float value) {
     }
     // The first set sizes the ring whatever the delay (a unit's fields
     // start at zero, and so would a delay of 0).
-    if (p->m_delay != oldDelay || !p->m_length) {
-        uint32_t length = 2u * (uint32_t)((double)p->m_delay * p->m_sampleRate * 0.001);
-        p->m_length = length < 4 ? 4 : length;
-        ChorusReset(state);
-    }
+    if (p->m_delay != oldDelay || !p->m_line.m_length)
+        EffectDelayLineSetLength(&p->m_line, 2u * (uint32_t)((double)p->m_delay * p->m_sampleRate * 0.001));
     p->m_step = p->m_sampleRate ? p->m_rate / (float)p->m_sampleRate : 0.0f;
     return ResultOk;
 }
@@ -129,10 +99,9 @@ OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frame
     if (!in)
         return ResultOk;
     auto * p = EffectFields<Chorus>(state);
-    const uint32_t length = p->m_length;
-    // The ring holds frames of at most its own channel count: a wider
-    // block passes through.
-    const bool holds = p->m_ring && length && channels <= p->m_ringChannels && (uint64_t)(length + 1) * (uint64_t)channels * 2u <= p->m_bytes;
+    EffectDelayLine & line = p->m_line;
+    const uint32_t length = line.m_length;
+    const bool holds = EffectDelayLineHolds(&line, channels);
     const uint16_t mask = state->m_speakerMask;
     if (mask != p->m_previousMask) {
         if (holds) {
@@ -140,7 +109,7 @@ OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frame
                 if (!((mask ^ p->m_previousMask) & (1u << c)))
                     continue;
                 for (uint32_t f = 0; f <= length; ++f)
-                    p->m_ring[(size_t)f * (size_t)channels + (size_t)c] = 0;
+                    line.m_ring[(size_t)f * (size_t)channels + (size_t)c] = 0;
             }
         }
         p->m_previousMask = mask;
@@ -157,7 +126,7 @@ OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frame
     for (uint32_t f = 0; f < frames; ++f) {
         const float * x = in + (size_t)f * stride;
         float * y = out + (size_t)f * stride;
-        const uint32_t position = p->m_position;
+        const uint32_t position = line.m_position;
         size_t row[3];
         float frac[3];
         for (int k = 0; k < 3; ++k) {
@@ -165,7 +134,7 @@ OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frame
             frac[k] = p->m_tap[k] - (float)n;
             row[k] = (size_t)((n + position) % length) * stride;
         }
-        int16_t * write = p->m_ring + (size_t)position * stride;
+        int16_t * write = line.m_ring + (size_t)position * stride;
         for (int c = 0; c < channels; ++c) {
             if (c >= 16 || !(active & (1u << c))) {
                 y[c] = x[c];
@@ -173,7 +142,7 @@ OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frame
             }
             float a = dry * x[c] * 32768.0f;
             for (int k = 0; k < 3; ++k) {
-                const int16_t * r = p->m_ring + row[k] + (size_t)c;
+                const int16_t * r = line.m_ring + row[k] + (size_t)c;
                 a += p->m_wet[k] * (r[0] * (1.0f - frac[k]) + frac[k] * r[stride]);
             }
             write[c] = Limit16(feedback * a + x[c] * 32767.0f);
@@ -182,10 +151,10 @@ OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frame
         if (position == 0) {
             for (int c = 0; c < channels && c < 16; ++c) {
                 if (active & (1u << c))
-                    p->m_ring[(size_t)length * stride + (size_t)c] = p->m_ring[(size_t)c];
+                    line.m_ring[(size_t)length * stride + (size_t)c] = line.m_ring[(size_t)c];
             }
         }
-        p->m_position = position + 1 >= length ? 0 : position + 1;
+        line.m_position = position + 1 >= length ? 0 : position + 1;
         const float spread = (float)length * g;
         p->m_tap[0] = (float)half + spread * (EffectTableCos(p->m_phase - 0.25f) + 1.0f);
         p->m_tap[1] = (float)half + spread * (EffectTableCos(p->m_phase) + 1.0f);

@@ -9,6 +9,25 @@ using namespace ovra;
 
 namespace {
 
+// Scales each frame's active channels by the gain the level follower
+// answers for that frame (given the frame and the active channels); the
+// others pass, as does the whole block with none active.
+template <class TFollower>
+void FollowedGainBlock (DspState * state, const float * in, float * out, uint32_t frames, int channels, TFollower follow) {
+    const uint32_t active = EffectActiveMask(state, channels);
+    if (!active) {
+        EffectCopyBlock(in, out, frames, channels);
+        return;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float * x = in + (size_t)f * (size_t)channels;
+        float * y = out + (size_t)f * (size_t)channels;
+        const float gain = follow(x, active);
+        for (int c = 0; c < channels; ++c)
+            y[c] = (c < OVRA_EFFECT_CHANNELS && (active & (1u << c))) ? x[c] * gain : x[c];
+    }
+}
+
 struct Compressor {
     float m_peakFall;
     float m_attack, m_attackCoefficient;
@@ -73,14 +92,9 @@ OvraResult CompressorRead (DspState * state, float * in, float * out, uint32_t f
     if (!in)
         return ResultOk;
     auto * p = EffectFields<Compressor>(state);
-    const uint32_t active = EffectActiveMask(state, channels);
-    if (!active) {
-        EffectCopyBlock(in, out, frames, channels);
-        return ResultOk;
-    }
-    for (uint32_t f = 0; f < frames; ++f) {
-        const float * x = in + (size_t)f * (size_t)channels;
-        float * y = out + (size_t)f * (size_t)channels;
+    // The loudest channel's falling peak drives a gain that attacks above
+    // the threshold and releases below it.
+    FollowedGainBlock(state, in, out, frames, channels, [p, channels] (const float * x, uint32_t active) {
         float loudest = 0.0f;
         for (int c = 0; c < channels && c < OVRA_EFFECT_CHANNELS; ++c) {
             if (!(active & (1u << c)))
@@ -94,10 +108,8 @@ OvraResult CompressorRead (DspState * state, float * in, float * out, uint32_t f
         const float l = loudest / p->m_thresholdLinear;
         const float k = l > 1.0f ? p->m_attackCoefficient : p->m_releaseCoefficient;
         p->m_gain = l + k * (p->m_gain - l);
-        const float scale = p->m_gain <= 1.0f ? p->m_makeUpLinear : p->m_makeUpLinear / p->m_gain;
-        for (int c = 0; c < channels; ++c)
-            y[c] = (c < OVRA_EFFECT_CHANNELS && (active & (1u << c))) ? x[c] * scale : x[c];
-    }
+        return p->m_gain <= 1.0f ? p->m_makeUpLinear : p->m_makeUpLinear / p->m_gain;
+    });
     return ResultOk;
 }
 
@@ -156,14 +168,8 @@ OvraResult NormalizeRead (DspState * state, float * in, float * out, uint32_t fr
     if (!in)
         return ResultOk;
     auto * p = EffectFields<Normalize>(state);
-    const uint32_t active = EffectActiveMask(state, channels);
-    if (!active) {
-        EffectCopyBlock(in, out, frames, channels);
-        return ResultOk;
-    }
-    for (uint32_t f = 0; f < frames; ++f) {
-        const float * x = in + (size_t)f * (size_t)channels;
-        float * y = out + (size_t)f * (size_t)channels;
+    // One peak over the channels, falling to the lowest volume at most.
+    FollowedGainBlock(state, in, out, frames, channels, [p, channels] (const float * x, uint32_t active) {
         p->m_peak -= p->m_peakFall;
         if (p->m_peak < p->m_lowest)
             p->m_peak = p->m_lowest;
@@ -172,10 +178,8 @@ OvraResult NormalizeRead (DspState * state, float * in, float * out, uint32_t fr
                 p->m_peak = std::fabs(x[c]);
         }
         // A peak of zero (lowest volume 0 on silence) answers the maximum.
-        const float gain = p->m_peak * p->m_maximum < 1.0f ? p->m_maximum : 1.0f / p->m_peak;
-        for (int c = 0; c < channels; ++c)
-            y[c] = (c < OVRA_EFFECT_CHANNELS && (active & (1u << c))) ? x[c] * gain : x[c];
-    }
+        return p->m_peak * p->m_maximum < 1.0f ? p->m_maximum : 1.0f / p->m_peak;
+    });
     return ResultOk;
 }
 

@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra_dsp_effect.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_systemi.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,4 +106,44 @@ float ovra::EffectTableCos(float cycles) {
         default:
             return s_cosine.m_table[32767 - b];
     }
+}
+
+OvraResult ovra::EffectDelayLineOpen(DspState * state, EffectDelayLine * line, int32_t * outSampleRate, bool withInputs, uint32_t ms, OvraResult (*release)(DspState *)) {
+    int outputChannels = 0, inputChannels = 0;
+    OvraResult result = state->m_instance->m_system->getSoftwareFormat(outSampleRate, nullptr, &outputChannels, withInputs ? &inputChannels : nullptr, nullptr, nullptr);
+    if (result != ResultOk)
+        return result;
+    line->m_channels = std::max({ outputChannels, inputChannels, 0 });
+    // ms of the widest frame, and a spare kilobyte for the guard frame.
+    const uint64_t bytes = 2ull * ((uint64_t)((int64_t)*outSampleRate * ms / 1000) * (uint64_t)line->m_channels) + 1024;
+    line->m_ring = bytes <= 0xFFFFFFFFull ? static_cast<int16_t *>(OVRA_ALLOC((uint32_t)bytes)) : nullptr;
+    if (!line->m_ring)
+        return ResultOutOfMemory;
+    line->m_bytes = (uint32_t)bytes;
+    result = EffectApplyDefaults(state);
+    if (result != ResultOk)
+        release(state);
+    return result;
+}
+
+void ovra::EffectDelayLineRelease(EffectDelayLine * line) {
+    if (line->m_ring)
+        OVRA_FREE(line->m_ring);
+    line->m_ring = nullptr;
+    line->m_bytes = 0;
+}
+
+void ovra::EffectDelayLineReset(EffectDelayLine * line) {
+    line->m_position = 0;
+    if (line->m_ring)
+        std::memset(line->m_ring, 0, line->m_bytes);
+}
+
+void ovra::EffectDelayLineSetLength(EffectDelayLine * line, uint32_t frames) {
+    line->m_length = frames < 4 ? 4 : frames;
+    EffectDelayLineReset(line);
+}
+
+bool ovra::EffectDelayLineHolds(const EffectDelayLine * line, int channels) {
+    return line->m_ring && line->m_length && channels <= line->m_channels && (uint64_t)(line->m_length + 1) * (uint64_t)channels * 2u <= line->m_bytes;
 }

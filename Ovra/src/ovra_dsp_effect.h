@@ -39,6 +39,30 @@ void EffectSilence (float * out, uint32_t frames, int channels);
 void EffectWrite (float value, const char * format, float * outValue, char * text);
 void EffectWriteText (float value, const char * words, float * outValue, char * text);
 
+// The 16-bit delay line of the modulated delays: a ring of frames of at
+// most the width it was sized for, with a guard frame after its end.
+struct EffectDelayLine {
+    int16_t * m_ring;
+    uint32_t m_bytes;
+    uint32_t m_length; // frames in use
+    int32_t m_channels; // the widest frame the allocation was sized for
+    uint32_t m_position;
+};
+
+// Sizes the line for ms of the output's frames (or of the input's, when
+// wider and asked for), then sets every parameter to its default; a
+// failure releases what was made, as a unit whose create fails is freed
+// without its release.
+[[nodiscard]] OvraResult EffectDelayLineOpen (DspState * state, EffectDelayLine * line, int32_t * outSampleRate, bool withInputs, uint32_t ms, OvraResult (*release)(DspState *));
+void EffectDelayLineRelease (EffectDelayLine * line);
+// Silent, written from its start.
+void EffectDelayLineReset (EffectDelayLine * line);
+// frames in use (at least 4), silent again.
+void EffectDelayLineSetLength (EffectDelayLine * line, uint32_t frames);
+// Whether blocks of channels fit the line with its guard frame; wider
+// ones pass through.
+bool EffectDelayLineHolds (const EffectDelayLine * line, int channels);
+
 // Holds the system's DSP lock for a scope.
 class CEffectLock {
 public:

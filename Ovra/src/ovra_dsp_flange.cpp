@@ -16,12 +16,7 @@ struct Flange {
     float m_dry;
     float m_wet;
     float m_rate;
-    int16_t * m_ring;
-    uint32_t m_bytes;
-    uint32_t m_length;
-    // The widest frame the allocation was sized for.
-    int32_t m_ringChannels;
-    uint32_t m_position;
+    EffectDelayLine m_line;
     float m_tap;
     float m_phase;
     float m_step;
@@ -29,41 +24,19 @@ struct Flange {
 };
 
 OvraResult FlangeReset (DspState * state) {
-    auto * p = EffectFields<Flange>(state);
-    p->m_position = 0;
-    if (p->m_ring)
-        std::memset(p->m_ring, 0, p->m_bytes);
+    EffectDelayLineReset(&EffectFields<Flange>(state)->m_line);
     return ResultOk;
 }
 
 OvraResult FlangeRelease (DspState * state) {
-    auto * p = EffectFields<Flange>(state);
-    if (p->m_ring)
-        OVRA_FREE(p->m_ring);
-    p->m_ring = nullptr;
-    p->m_bytes = 0;
+    EffectDelayLineRelease(&EffectFields<Flange>(state)->m_line);
     return ResultOk;
 }
 
+// 40 ms of the output's frames.
 OvraResult FlangeCreate (DspState * state) {
     auto * p = new (EffectFields<Flange>(state)) Flange();
-    int outputChannels = 0;
-    OvraResult result = state->m_instance->m_system->getSoftwareFormat(&p->m_sampleRate, nullptr, &outputChannels, nullptr, nullptr, nullptr);
-    if (result != ResultOk)
-        return result;
-    p->m_ringChannels = outputChannels > 0 ? outputChannels : 0;
-    // 40 ms of the output's frames, and a spare kilobyte for the guard frame.
-    const uint64_t bytes = 2ull * ((uint64_t)((int64_t)p->m_sampleRate * 40 / 1000) * (uint64_t)p->m_ringChannels) + 1024;
-    p->m_ring = bytes <= 0xFFFFFFFFull ? static_cast<int16_t *>(OVRA_ALLOC((uint32_t)bytes)) : nullptr;
-    if (!p->m_ring)
-        return ResultOutOfMemory;
-    p->m_bytes = (uint32_t)bytes;
-    p->m_phase = 0.0f;
-    // A unit whose create fails is freed without its release.
-    result = EffectApplyDefaults(state);
-    if (result != ResultOk)
-        FlangeRelease(state);
-    return result;
+    return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, false, 40, FlangeRelease);
 }
 
 OvraResult FlangeSetParameter (DspState * state, int index, float value) {
@@ -86,12 +59,9 @@ OvraResult FlangeSetParameter (DspState * state, int index, float value) {
         default:
             break;
     }
-    if (p->m_depth != oldDepth || !p->m_length) {
-        // The ring spans depth times 10 ms.
-        const uint32_t length = (uint32_t)((double)p->m_sampleRate * p->m_depth * 10.0 * 0.001);
-        p->m_length = length < 4 ? 4 : length;
-        FlangeReset(state);
-    }
+    // The ring spans depth times 10 ms.
+    if (p->m_depth != oldDepth || !p->m_line.m_length)
+        EffectDelayLineSetLength(&p->m_line, (uint32_t)((double)p->m_sampleRate * p->m_depth * 10.0 * 0.001));
     p->m_step = p->m_sampleRate ? p->m_rate / (float)p->m_sampleRate : 0.0f;
     return ResultOk;
 }
@@ -133,11 +103,10 @@ OvraResult FlangeRead (DspState * state, float * in, float * out, uint32_t frame
     if (!in)
         return ResultOk;
     auto * p = EffectFields<Flange>(state);
-    const uint32_t length = p->m_length;
+    EffectDelayLine & line = p->m_line;
+    const uint32_t length = line.m_length;
     const uint32_t active = EffectActiveMask(state, channels);
-    // The ring holds frames of at most its own channel count: a wider
-    // block passes through.
-    const bool holds = p->m_ring && length && channels <= p->m_ringChannels && (uint64_t)(length + 1) * (uint64_t)channels * 2u <= p->m_bytes;
+    const bool holds = EffectDelayLineHolds(&line, channels);
     if (!holds || !active) {
         EffectCopyBlock(in, out, frames, channels);
         return ResultOk;
@@ -147,11 +116,11 @@ OvraResult FlangeRead (DspState * state, float * in, float * out, uint32_t frame
     for (uint32_t f = 0; f < frames; ++f) {
         const float * x = in + (size_t)f * stride;
         float * y = out + (size_t)f * stride;
-        const uint32_t position = p->m_position;
+        const uint32_t position = line.m_position;
         const uint32_t n = (uint32_t)p->m_tap;
         const float frac = p->m_tap - (float)n;
-        const int16_t * r = p->m_ring + (size_t)((n + position) % length) * stride;
-        int16_t * write = p->m_ring + (size_t)position * stride;
+        const int16_t * r = line.m_ring + (size_t)((n + position) % length) * stride;
+        int16_t * write = line.m_ring + (size_t)position * stride;
         for (int c = 0; c < channels; ++c) {
             if (c >= 16 || !(active & (1u << c))) {
                 y[c] = x[c];
@@ -162,8 +131,8 @@ OvraResult FlangeRead (DspState * state, float * in, float * out, uint32_t frame
             y[c] = wet * (a / 32768.0f * (1.0f - frac) + frac * b / 32768.0f) + dry * x[c];
         }
         if (position == 0)
-            std::memcpy(p->m_ring + (size_t)length * stride, p->m_ring, stride * sizeof(int16_t));
-        p->m_position = position + 1 >= length ? 0 : position + 1;
+            std::memcpy(line.m_ring + (size_t)length * stride, line.m_ring, stride * sizeof(int16_t));
+        line.m_position = position + 1 >= length ? 0 : position + 1;
         p->m_tap = (EffectTableCos(p->m_phase - 0.25f) + 1.0f) * (float)(length - 1) * depth / 2.0f;
         p->m_phase += p->m_step;
         if (p->m_phase >= 1.0f)

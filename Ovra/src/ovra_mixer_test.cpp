@@ -11,9 +11,11 @@
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_profile.h"
 #include "Ovra/src/ovra_sound_sample.h"
 #include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_stream.h"
+#include "Ovra/src/ovra_subsound_codec_test.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <atomic>
 #include <cmath>
@@ -319,10 +321,26 @@ TEST_F(Mixer, InitFlagsForStreamsAndTheProfiler) {
     EXPECT_EQ(stream.m_updates, 1);
     EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
     m_system = nullptr;
-    // The profiler server is not built: init says so and stays closed.
-    start(true, 0, 64, OVRA_INIT_PROFILE, ResultPluginMissing);
-    EXPECT_FALSE(m_system->m_initialised);
-    EXPECT_FALSE(m_system->m_streamThreadStarted);
+    // The profiler server runs from init to the last system's close.
+    OvraSystemCreate(&m_system);
+    m_system->m_profilerPort = 29301;
+    OvraSystemHandle profiled = m_system;
+    m_system = nullptr;
+    start(true, 0, 64, 0);
+    OvraSystemHandle plain = m_system;
+    m_system = profiled;
+    ASSERT_EQ(m_system->registerPlugins(), ResultOk);
+    OutputDescription d = Ring(true);
+    ASSERT_EQ(m_system->pluginFactory()->registerOutput(&d, sizeof(d), nullptr, nullptr), ResultOk);
+    ASSERT_EQ(OvraSystemSetOutput(m_system, RING_TYPE), ResultOk);
+    ASSERT_EQ(OvraSystemInit(m_system, 0, OVRA_INIT_PROFILE, nullptr), ResultOk);
+    EXPECT_TRUE(ProfileServerRunning());
+    EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(m_system), ResultOk);
+    m_system = nullptr;
+    EXPECT_TRUE(ProfileServerRunning()); // another system is still open
+    EXPECT_EQ(OvraSystemRelease(plain), ResultOk);
+    EXPECT_FALSE(ProfileServerRunning());
 }
 
 } // namespace
@@ -1874,8 +1892,8 @@ namespace {
 // so at pan -1 and volume 0.5 the left channel reads 16 * (i % 509 + 1).
 class StreamPlay : public Play {
 protected:
-    void open (uint32_t mode, uint32_t frames, uint32_t chunk = 256) {
-        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    void open (uint32_t mode, uint32_t frames, uint32_t chunk = 256, uint32_t flags = 0) {
+        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD | flags);
         m_data.resize(frames);
         for (uint32_t i = 0; i < frames; ++i)
             m_data[i] = (float)(i % 509 + 1) / 1024.0f;
@@ -2399,6 +2417,281 @@ TEST_F(StreamPlay, ALoopThatYieldsNothingEndsTheFillInSilence) {
         for (int v : step())
             ASSERT_EQ(v, 0);
     EXPECT_TRUE(playing());
+}
+
+class VirtualStream : public StreamPlay {
+protected:
+    // The block's left channel after the pass, as stream fixture frames.
+    void expectFrom (uint32_t first, int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            m_system->streamPass();
+            std::vector<int16_t> block = mix();
+            for (uint32_t f = 0; f < LENGTH; ++f)
+                ASSERT_EQ(block[2 * f], 16 * (int)((first + b * LENGTH + f) % 509 + 1)) << b << " " << f;
+        }
+    }
+    bool isVirtual () {
+        ChannelI * channel = nullptr;
+        bool result = false;
+        EXPECT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+        EXPECT_EQ(ChannelIsVirtual(channel, &result), ResultOk);
+        return result;
+    }
+    uint32_t position () {
+        unsigned at = 0;
+        EXPECT_EQ(OvraChannelGetPosition(m_channel, &at, TimeUnitPcm), ResultOk);
+        return at;
+    }
+};
+
+// With both voices taken, a stream starts on a virtual voice that runs on
+// time; a freed voice takes it over where it got to, reading on from there
+// through the refills.
+TEST_F(VirtualStream, AStreamStartedWithoutAVoiceResumesWhereItGotTo) {
+    open(ModeLoopOff, 48000);
+    std::vector<float> quiet(40, 0.0f);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = (uint32_t)(quiet.size() * sizeof(float));
+    info.channels = 1;
+    info.defaultFrequency = m_system->m_outputRate;
+    info.format = FormatPcmFloat;
+    OvraSoundHandle blocker = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, quiet.data(), ModeLoopNormal | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &blocker), ResultOk);
+    OvraChannelHandle taken[2] = {};
+    for (OvraChannelHandle & handle : taken)
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, blocker, 0, &handle), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+    EXPECT_TRUE(isVirtual());
+    EXPECT_TRUE(playing());
+    // 10 ms at 48 kHz; the pass reads nothing meanwhile.
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    m_system->streamPass();
+    EXPECT_EQ(position(), 480u);
+    ASSERT_EQ(OvraChannelStop(taken[0]), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    EXPECT_FALSE(isVirtual());
+    EXPECT_EQ(position(), 480u);
+    mix(); // the ramp to the levels
+    expectFrom(480 + LENGTH, 16);
+    ASSERT_EQ(OvraChannelStop(taken[1]), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(blocker), ResultOk);
+}
+
+// An inaudible stream leaves its voice at the place it was heard to, moves
+// on by time, comes back there when heard, and on a virtual voice that
+// runs out it ends and leaves the stream list.
+TEST_F(VirtualStream, AnInaudibleStreamGoesVirtualInPlaceAndEndsThere) {
+    open(ModeLoopOff, 48000, 256, OVRA_INIT_INAUDIBLE_VIRTUAL);
+    play();
+    for (int i = 0; i < 5; ++i)
+        step();
+    uint32_t heardTo = position();
+    // A block mixed after the last pass counts too.
+    mix();
+    heardTo += LENGTH;
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.0f), ResultOk);
+    ASSERT_TRUE(isVirtual());
+    EXPECT_EQ(position(), heardTo);
+    ASSERT_EQ(ChannelsUpdate(m_system, 100), ResultOk);
+    EXPECT_EQ(position(), heardTo + 4800);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    ASSERT_FALSE(isVirtual());
+    EXPECT_EQ(position(), heardTo + 4800);
+    mix(); // the ramp to the levels
+    expectFrom(heardTo + 4800 + LENGTH, 12);
+
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.0f), ResultOk);
+    ASSERT_TRUE(isVirtual());
+    ASSERT_EQ(ChannelsUpdate(m_system, 1000), ResultOk);
+    int value = 1;
+    EXPECT_EQ(OvraChannelIsPlaying(m_channel, &value), ResultInvalidHandle);
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
+    EXPECT_TRUE(m_stream->m_flags & OVRA_SOUND_STREAM_ENDED);
+}
+
+// Streams of the tests' subsound file: each subsound streams on its own,
+// and a sentence over them streams its entries in order. Played at the
+// output's rate, full left, a frame is heard as its sample's value.
+class SubsoundStream : public StreamPlay {
+protected:
+    void SetUp () override {
+        start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+        test::RegisterSubsoundCodec(m_system);
+    }
+    void openFile (uint32_t mode) {
+        OvraCreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = sizeof(test::s_subsoundFile);
+        info.decodeBufferSize = 64;
+        OvraSoundHandle handle = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, test::s_subsoundFile, mode | ModeCreateStream | ModeOpenMemory | ModeSoftware | Mode2d, &info, &handle), ResultOk);
+        m_stream = static_cast<SoundI *>(handle);
+    }
+    void playAtTheOutputRate (SoundI * sound) {
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &m_channel), ResultOk);
+        ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+        ASSERT_EQ(OvraChannelSetFrequency(m_channel, (float)m_system->m_outputRate), ResultOk);
+        ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+        step(); // the ramp to the levels
+    }
+    // The left channel of blocks steps.
+    std::vector<int> listen (int blocks) {
+        std::vector<int> got;
+        for (int b = 0; b < blocks; ++b)
+            for (int v : step())
+                got.push_back(v);
+        return got;
+    }
+    // Subsound i's samples from first to end.
+    static std::vector<int> part (int i, uint32_t first, uint32_t end) {
+        std::vector<int> values;
+        for (uint32_t k = first; k < end; ++k)
+            values.push_back(i * 1000 + (int)k);
+        return values;
+    }
+    static std::vector<int> join (std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const std::vector<int> & p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+};
+
+TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATime) {
+    openFile(ModeLoopOff);
+    int count = 0;
+    ASSERT_EQ(m_stream->getNumSubSounds(&count), ResultOk);
+    ASSERT_EQ(count, test::SUBSOUNDS);
+    const uint32_t lengths[test::SUBSOUNDS] = { 100, 250, 37 };
+    SoundI * subs[test::SUBSOUNDS] = {};
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(m_stream->getSubSound(i, &subs[i]), ResultOk);
+        ASSERT_TRUE(subs[i] && subs[i]->isStream()) << i;
+        EXPECT_EQ(subs[i]->m_length, lengths[i]) << i;
+        char name[16] = {};
+        ASSERT_EQ(subs[i]->getName(name, sizeof(name)), ResultOk);
+        EXPECT_STREQ(name, ("part " + std::to_string(i)).c_str());
+    }
+    playAtTheOutputRate(subs[1]);
+    std::vector<int> got = listen(5);
+    std::vector<int> expected = part(1, LENGTH, 250);
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(subs[1]->m_flags & OVRA_SOUND_STREAM_ENDED);
+
+    // Another subsound reads through the same codec: it takes the file
+    // over from the one playing, which stops.
+    playAtTheOutputRate(subs[1]);
+    OvraChannelHandle first = m_channel;
+    playAtTheOutputRate(subs[0]);
+    int value = 1;
+    EXPECT_EQ(OvraChannelIsPlaying(first, &value), ResultInvalidHandle);
+    EXPECT_EQ(value, 0);
+    got = listen(3);
+    expected = part(0, LENGTH, 100);
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    // The parent's release takes its subsounds.
+    m_stream->release(true);
+    m_stream = nullptr;
+    EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
+}
+
+// With the stream thread refilling, a stream goes virtual and comes back
+// again and again: each time it takes up its data where the virtual voice
+// got to.
+TEST_F(VirtualStream, SwapsWhileTheStreamThreadRefills) {
+    start(true, 4, 2, OVRA_INIT_INAUDIBLE_VIRTUAL);
+    ASSERT_TRUE(m_system->m_streamThreadStarted);
+    std::string path = StreamWav(48000);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 256;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(m_channel, -1.0f), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+    ASSERT_EQ(OvraChannelSetPaused(m_channel, 0), ResultOk);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (int b = 0; b < 3; ++b) {
+            mix();
+            Sleep(1);
+        }
+        ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.0f), ResultOk);
+        ASSERT_TRUE(isVirtual());
+        ASSERT_EQ(ChannelsUpdate(m_system, 5), ResultOk);
+        ASSERT_EQ(OvraChannelSetVolume(m_channel, 0.5f), ResultOk);
+        ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+        ASSERT_FALSE(isVirtual());
+        uint32_t at = position();
+        mix(); // the ramp to the levels
+        std::vector<int16_t> block = mix();
+        for (uint32_t f = 0; f < LENGTH; ++f)
+            ASSERT_EQ(block[2 * f], 16 * (int)((at + LENGTH + f) % 509 + 1)) << f;
+    }
+    EXPECT_TRUE(playing());
+    ASSERT_EQ(m_stream->release(true), ResultOk);
+    m_stream = nullptr;
+    DeleteFileA(path.c_str());
+}
+
+// A sentence over the subsounds streams its entries one after another;
+// positions count inside the entries, a seek lands inside one, and a loop
+// goes back to the first entry.
+TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
+    openFile(ModeLoopOff);
+    const int order[] = { 2, 0, 1 };
+    ASSERT_EQ(m_stream->setSubSoundSentence(order, 3), ResultOk);
+    EXPECT_EQ(m_stream->m_length, 387u);
+    const std::vector<int> sentence = join({ part(2, 0, 37), part(0, 0, 100), part(1, 0, 250) });
+    playAtTheOutputRate(m_stream);
+    // After the ramp's block: frame 64, entry 1 (subsound 0) at 27.
+    struct Case {
+        uint32_t unit, value;
+    };
+    for (Case c : { Case{ TimeUnitPcm, 64 }, Case{ TimeUnitSentence, 1 }, Case{ TimeUnitSentenceSubsound, 0 }, Case{ TimeUnitSentencePcm, 27 } }) {
+        unsigned at = 0;
+        ASSERT_EQ(OvraChannelGetPosition(m_channel, &at, c.unit), ResultOk);
+        EXPECT_EQ(at, c.value) << c.unit;
+    }
+    std::vector<int> got = listen(6);
+    std::vector<int> expected(sentence.begin() + LENGTH, sentence.end());
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(playing());
+
+    // A seek into the last entry, and an entry's own position.
+    playAtTheOutputRate(m_stream);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetPosition(channel, 200, TimeUnitPcm), ResultOk);
+    got = listen(1);
+    EXPECT_EQ(got, part(1, 63, 63 + LENGTH));
+    // 5 inside the entry playing now.
+    ASSERT_EQ(ChannelSetPosition(channel, 5, TimeUnitSentencePcm), ResultOk);
+    got = listen(1);
+    EXPECT_EQ(got, part(1, 5, 5 + LENGTH));
+    ASSERT_EQ(OvraChannelStop(m_channel), ResultOk);
+
+    // Looping once more plays the sentence twice through.
+    ASSERT_EQ(m_stream->setMode(ModeLoopNormal), ResultOk);
+    ASSERT_EQ(m_stream->setLoopCount(1), ResultOk);
+    playAtTheOutputRate(m_stream);
+    got = listen(12);
+    expected = join({ std::vector<int>(sentence.begin() + LENGTH, sentence.end()), sentence });
+    expected.resize(got.size(), 0);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(playing());
 }
 
 } // namespace

@@ -13,6 +13,14 @@ using OutputClockFn = OvraResult (*)(uint32_t * outMs);
 // "Ovra WASAPI Output": the shared-mode audio client driven by the output
 // timer.
 const OutputDescription * OutputWasapiDescription ();
+// "Ovra WinMM Output": one looping wave-out header over the ring, filled
+// by the mixer thread.
+const OutputDescription * OutputWinmmDescription ();
+// "Ovra ASIO Output": the ASIO driver's buffer switches mix a period each.
+const OutputDescription * OutputAsioDescription ();
+// "Ovra DirectSound Output": a looping secondary buffer of 500 ms or more
+// filled by the mixer thread.
+const OutputDescription * OutputDSoundDescription ();
 // "Ovra NoSound Output": a silent ring the mixer thread fills in real time.
 const OutputDescription * OutputNoSoundDescription ();
 // "Ovra NoSound Output - Non real-time": one block mixed per update.
@@ -41,5 +49,20 @@ void OutputCopyDriverName (const char * driver, char * name, int nameLength);
 // length bytes of a ring from offset (taken modulo the ring), split at the
 // ring's end into two parts; nothing for no ring.
 OvraResult OutputSplitRing (void * ring, uint32_t ringBytes, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
+
+// The block a non-real-time output mixes on each update.
+struct OutputBlock {
+    void * m_data;
+    uint32_t m_length; // frames
+    uint32_t m_bytes;
+};
+// A silent block of dspBufferLength frames of the system's software
+// format, which comes out (each out may be null); 37 for no frames or
+// channels.
+[[nodiscard]] OvraResult OutputBlockOpen (OutputState * state, int dspBufferLength, OutputBlock * block, int * outRate, int * outFormat, int * outChannels, int * outBits);
+void OutputBlockClose (OutputBlock * block);
+// Mixes the next block; false without a block or when the mixer gives
+// none.
+bool OutputBlockMix (OutputState * state, OutputBlock * block);
 
 } // namespace ovra

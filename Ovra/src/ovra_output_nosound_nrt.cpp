@@ -4,14 +4,14 @@
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cstring>
+#include <utility>
 
 namespace ovra {
 
 namespace {
 
 struct NoSoundNrtState {
-    uint32_t m_blockLength;
-    void * m_block;
+    OutputBlock m_block;
 };
 
 NoSoundNrtState * State (OutputState * state) {
@@ -24,37 +24,16 @@ OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
 }
 
 OvraResult Init (OutputState * state, int, uint32_t, int *, int, int *, int dspBufferLength, int, void *) {
-    NoSoundNrtState * s = State(state);
-    SystemI * system = OutputFromState(state)->m_system;
-    int format = 0, channels = 0;
-    OvraResult result = system->getSoftwareFormat(nullptr, &format, &channels, nullptr, nullptr, nullptr);
-    if (result != ResultOk)
-        return result;
-    if (dspBufferLength <= 0 || channels <= 0)
-        return ResultInvalidParameter;
-    uint32_t bytes = 0;
-    if ((result = FormatSamplesToBytes((uint32_t)format, (uint32_t)channels, (uint32_t)dspBufferLength, &bytes)) != ResultOk)
-        return result;
-    s->m_block = OVRA_ALLOC(bytes);
-    if (!s->m_block)
-        return ResultOutOfMemory;
-    memset(s->m_block, 0, bytes);
-    s->m_blockLength = (uint32_t)dspBufferLength;
-    return ResultOk;
+    return OutputBlockOpen(state, dspBufferLength, &State(state)->m_block, nullptr, nullptr, nullptr, nullptr);
 }
 
 OvraResult Close (OutputState * state) {
-    NoSoundNrtState * s = State(state);
-    if (s->m_block)
-        OVRA_FREE(s->m_block);
-    s->m_block = nullptr;
+    OutputBlockClose(&State(state)->m_block);
     return ResultOk;
 }
 
 OvraResult Update (OutputState * state) {
-    NoSoundNrtState * s = State(state);
-    if (s->m_block)
-        state->m_readFromMixer(state, s->m_block, s->m_blockLength);
+    OutputBlockMix(state, &State(state)->m_block);
     return ResultOk;
 }
 
@@ -80,6 +59,40 @@ const OutputDescription s_description = MakeDescription();
 
 const OutputDescription * OutputNoSoundNrtDescription () {
     return &s_description;
+}
+
+OvraResult OutputBlockOpen (OutputState * state, int dspBufferLength, OutputBlock * block, int * outRate, int * outFormat, int * outChannels, int * outBits) {
+    SystemI * system = OutputFromState(state)->m_system;
+    int rate = 0, format = 0, channels = 0, bits = 0;
+    OvraResult result = system->getSoftwareFormat(&rate, &format, &channels, nullptr, nullptr, &bits);
+    if (result != ResultOk)
+        return result;
+    if (dspBufferLength <= 0 || channels <= 0)
+        return ResultInvalidParameter;
+    uint32_t bytes = 0;
+    if ((result = FormatSamplesToBytes((uint32_t)format, (uint32_t)channels, (uint32_t)dspBufferLength, &bytes)) != ResultOk)
+        return result;
+    block->m_data = OVRA_ALLOC(bytes);
+    if (!block->m_data)
+        return ResultOutOfMemory;
+    memset(block->m_data, 0, bytes);
+    block->m_length = (uint32_t)dspBufferLength;
+    block->m_bytes = bytes;
+    const std::pair<int *, int> outs[] = { { outRate, rate }, { outFormat, format }, { outChannels, channels }, { outBits, bits } };
+    for (const auto & [out, value] : outs)
+        if (out)
+            *out = value;
+    return ResultOk;
+}
+
+void OutputBlockClose (OutputBlock * block) {
+    if (block->m_data)
+        OVRA_FREE(block->m_data);
+    block->m_data = nullptr;
+}
+
+bool OutputBlockMix (OutputState * state, OutputBlock * block) {
+    return block->m_data && state->m_readFromMixer(state, block->m_data, block->m_length) == ResultOk;
 }
 
 } // namespace ovra

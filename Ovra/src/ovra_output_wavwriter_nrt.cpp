@@ -17,9 +17,7 @@ constexpr uint32_t WAV_NAME_CHARS = 256;
 constexpr uint64_t WAV_RIFF_LIMIT = 0xFFFFFFFFull;
 
 struct WavWriterState {
-    void * m_block;
-    uint32_t m_blockLength;
-    uint32_t m_blockBytes;
+    OutputBlock m_block;
     int32_t m_channels;
     int32_t m_rate;
     int32_t m_bits;
@@ -83,26 +81,9 @@ OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
 
 OvraResult Init (OutputState * state, int, uint32_t, int *, int, int *, int dspBufferLength, int, void * extraDriverData) {
     WavWriterState * s = State(state);
-    SystemI * system = OutputFromState(state)->m_system;
-    int rate = 0, format = 0, channels = 0, bits = 0;
-    OvraResult result = system->getSoftwareFormat(&rate, &format, &channels, nullptr, nullptr, &bits);
+    OvraResult result = OutputBlockOpen(state, dspBufferLength, &s->m_block, &s->m_rate, &s->m_format, &s->m_channels, &s->m_bits);
     if (result != ResultOk)
         return result;
-    if (dspBufferLength <= 0 || channels <= 0)
-        return ResultInvalidParameter;
-    uint32_t bytes = 0;
-    if ((result = FormatSamplesToBytes((uint32_t)format, (uint32_t)channels, (uint32_t)dspBufferLength, &bytes)) != ResultOk)
-        return result;
-    s->m_block = OVRA_ALLOC(bytes);
-    if (!s->m_block)
-        return ResultOutOfMemory;
-    memset(s->m_block, 0, bytes);
-    s->m_blockLength = (uint32_t)dspBufferLength;
-    s->m_blockBytes = bytes;
-    s->m_rate = rate;
-    s->m_format = format;
-    s->m_channels = channels;
-    s->m_bits = bits;
     s->m_dataBytes = 0;
     s->m_file = nullptr;
     const char * name = extraDriverData ? static_cast<const char *>(extraDriverData) : "ovraoutput.wav";
@@ -126,15 +107,14 @@ OvraResult Start (OutputState * state) {
 // the file holds.
 OvraResult Update (OutputState * state) {
     WavWriterState * s = State(state);
-    if (!s->m_block || !s->m_file)
+    if (!s->m_file || !OutputBlockMix(state, &s->m_block))
         return ResultOk;
-    if (state->m_readFromMixer(state, s->m_block, s->m_blockLength) != ResultOk)
-        return ResultOk;
-    if ((uint64_t)s->m_dataBytes + s->m_blockBytes + (WAV_HEADER_BYTES - 8) > WAV_RIFF_LIMIT)
+    const OutputBlock & block = s->m_block;
+    if ((uint64_t)s->m_dataBytes + block.m_bytes + (WAV_HEADER_BYTES - 8) > WAV_RIFF_LIMIT)
         return ResultOutputDriverCall;
-    size_t written = fwrite(s->m_block, 1, s->m_blockBytes, s->m_file);
+    size_t written = fwrite(block.m_data, 1, block.m_bytes, s->m_file);
     s->m_dataBytes += (uint32_t)written;
-    return written == s->m_blockBytes ? ResultOk : ResultOutputDriverCall;
+    return written == block.m_bytes ? ResultOk : ResultOutputDriverCall;
 }
 
 OvraResult Stop (OutputState * state) {
@@ -152,9 +132,7 @@ OvraResult Close (OutputState * state) {
     WavWriterState * s = State(state);
     if (s->m_file)
         Stop(state);
-    if (s->m_block)
-        OVRA_FREE(s->m_block);
-    s->m_block = nullptr;
+    OutputBlockClose(&s->m_block);
     return ResultOk;
 }
 

@@ -306,6 +306,9 @@ OvraResult SoundI::setSubSoundSentence(const int * indices, int count) {
                 return ResultUnsupported;
         }
     }
+    // A stream's buffer keeps the format it was made in.
+    if (isStream() && haveFormat && (format != m_format || channels != m_channels))
+        return ResultFormat;
     if (m_sentence)
         OVRA_FREE(m_sentence);
     m_sentence = nullptr;

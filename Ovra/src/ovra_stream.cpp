@@ -25,6 +25,10 @@ ChannelSoftware * Voice (ChannelI * channel) {
     return channel->m_real && !channel->m_realIsVirtual ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
 }
 
+ChannelEmulated * Emulated (const ChannelI * channel) {
+    return channel->m_real && channel->m_realIsVirtual ? static_cast<ChannelEmulated *>(channel->m_real) : nullptr;
+}
+
 bool Loops (const SoundI * sound) {
     return (sound->m_mode & ModeLoopNormal) != 0;
 }
@@ -43,12 +47,30 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
     // A pass that delivers nothing after a seek back to the loop start ends
     // the fill: a loop that yields no data must not spin.
     bool sinceSeek = false;
+    const bool sentence = m_sentence && m_sentenceCount > 0;
     OvraResult result = ResultOk;
     while (left > 0) {
         uint32_t end = dataEnd(m_fillLoopsLeft);
         bool atEnd = m_length != 0 && m_readPosition > end;
+        uint32_t want = 0;
+        // A sentence reads its entries' sounds in turn, each up to its
+        // entry's end; an entry without a sound is passed over.
+        SoundI * source = this;
+        uint32_t entryEnd = 0;
         if (!atEnd) {
-            uint32_t want = std::min({ left, end == UNKNOWN ? left : end - m_readPosition + 1, m_bufferLength - position });
+            want = std::min({ left, end == UNKNOWN ? left : end - m_readPosition + 1, m_bufferLength - position });
+            if (sentence) {
+                if ((result = sentenceSource(&source, &entryEnd)) != ResultOk)
+                    return result;
+                if (!source && entryEnd > m_readPosition) {
+                    m_readPosition = entryEnd;
+                    continue;
+                }
+                atEnd = !source;
+                want = std::min(want, entryEnd - m_readPosition);
+            }
+        }
+        if (!atEnd) {
             uint32_t bytes = 0;
             if ((result = FormatSamplesToBytes(m_format, (uint32_t)m_channels, want, &bytes)) != ResultOk)
                 return result;
@@ -61,7 +83,7 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
                 return result;
             uint32_t got = 0;
             uint32_t before = m_readPosition;
-            result = readData(p1, l1, &got);
+            result = source->readData(p1, l1, &got);
             unlock(p1, p2, l1, l2);
             m_everRead = true;
             uint32_t samples = 0;
@@ -76,9 +98,19 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
                 sinceSeek = false;
             if (result != ResultOk && result != ResultEndOfData)
                 return result;
-            atEnd = result == ResultEndOfData || samples == 0 || (end != UNKNOWN && m_readPosition > end);
-            if (result == ResultEndOfData && end == UNKNOWN)
-                m_length = m_readPosition;
+            if (sentence) {
+                // An entry whose sound ends early ends there.
+                m_entryRead = m_readPosition;
+                if (result == ResultEndOfData || samples < want) {
+                    m_readPosition = entryEnd;
+                    m_entry = -1;
+                }
+                atEnd = m_readPosition > end;
+            } else {
+                atEnd = result == ResultEndOfData || samples == 0 || (end != UNKNOWN && m_readPosition > end);
+                if (result == ResultEndOfData && end == UNKNOWN)
+                    m_length = m_readPosition;
+            }
         }
         if (!atEnd)
             continue;
@@ -86,7 +118,7 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
         if (looping && !sinceSeek) {
             if (m_fillLoopsLeft > 0)
                 --m_fillLoopsLeft;
-            if ((result = seekData(m_loopStart)) != ResultOk)
+            if ((result = seekStream(m_loopStart)) != ResultOk)
                 return result;
             m_readPosition = m_loopStart;
             sinceSeek = true;
@@ -100,6 +132,45 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
     }
     // What was not read is silence.
     silence(position, left);
+    return ResultOk;
+}
+
+OvraResult Stream::seekStream(uint32_t samples) {
+    // A sentence seeks its entry's sound when it next reads.
+    if (m_sentence && m_sentenceCount > 0) {
+        m_entry = -1;
+        return ResultOk;
+    }
+    return seekData(samples);
+}
+
+OvraResult Stream::sentenceSource(SoundI ** outSource, uint32_t * outEntryEnd) {
+    uint32_t start = 0;
+    int entry = 0;
+    for (; entry < m_sentenceCount; ++entry) {
+        if (m_readPosition < start + m_sentence[entry].m_length)
+            break;
+        start += m_sentence[entry].m_length;
+    }
+    *outSource = nullptr;
+    *outEntryEnd = start;
+    if (entry == m_sentenceCount)
+        return ResultOk;
+    *outEntryEnd = start + m_sentence[entry].m_length;
+    int index = m_sentence[entry].m_index;
+    SoundI * sound = index >= 0 && index < m_subsoundCount ? m_subsounds[index] : nullptr;
+    if (!sound)
+        return ResultOk;
+    // The entry's sound is read on from where the last read left it, else
+    // sought to the place inside the entry.
+    if (m_entry != entry || m_entryRead != m_readPosition) {
+        OvraResult result = sound->seekData(m_readPosition - start);
+        if (result != ResultOk)
+            return result;
+        m_entry = entry;
+        m_entryRead = m_readPosition;
+    }
+    *outSource = sound;
     return ResultOk;
 }
 
@@ -134,7 +205,7 @@ OvraResult Stream::setStreamPosition(uint32_t samples) {
     if (last != UNKNOWN && samples > last)
         return ResultInvalidParameter;
     m_flags &= ~OVRA_SOUND_STREAM_ENDED;
-    OvraResult result = seekData(samples);
+    OvraResult result = seekStream(samples);
     if (result != ResultOk)
         return result;
     m_readPosition = samples;
@@ -147,6 +218,10 @@ OvraResult Stream::release(bool freeMemory) {
     // leaves it.
     while (m_openState == OVRA_OPEN_LOADING || (m_asyncFlags & OVRA_SOUND_LOADER_BUSY))
         OsSleep(2);
+    // A parent playing a sentence may be reading this subsound.
+    if (!(m_flags & OVRA_SOUND_RELEASED) && m_parent && m_parent->isStream())
+        if (ChannelStream * playing = static_cast<Stream *>(m_parent)->m_channel)
+            ChannelStop(playing->m_channel);
     if (!(m_flags & OVRA_SOUND_RELEASED) && m_system) {
         Enter(m_system->m_streamListLock);
         ListRemove(&m_soundLink.m_node);
@@ -166,7 +241,13 @@ OvraResult ChannelStream::updateStream() {
     stream->m_flags |= OVRA_SOUND_REFILLING;
     OvraResult result = ResultOk;
     ChannelSoftware * voice = Voice(m_channel);
-    if (m_finished || !voice) {
+    // On a virtual voice nothing is read: the stream seeks to the virtual
+    // voice's place when it gets a voice again.
+    if (!voice && !m_finished) {
+        stream->m_flags &= ~OVRA_SOUND_REFILLING;
+        return ResultOk;
+    }
+    if (m_finished) {
         stream->m_flags |= OVRA_SOUND_STREAM_ENDED;
         stream->m_flags &= ~OVRA_SOUND_REFILLING;
         return ResultOk;
@@ -246,6 +327,18 @@ OvraResult ChannelStream::updateStream() {
     return ResultOk;
 }
 
+void ovra::StreamStopSharers(Stream * stream) {
+    Stream * root = stream->m_parent && stream->m_parent->isStream() ? static_cast<Stream *>(stream->m_parent) : stream;
+    if (root->m_channel)
+        ChannelStop(root->m_channel->m_channel);
+    for (int i = 0; i < root->m_subsoundCount; ++i) {
+        SoundI * sub = root->m_subsounds[i];
+        if (sub && sub->isStream())
+            if (ChannelStream * playing = static_cast<Stream *>(sub)->m_channel)
+                ChannelStop(playing->m_channel);
+    }
+}
+
 OvraResult ovra::StreamChannelStart(ChannelI * channel, Stream * stream) {
     SystemI * system = channel->m_system;
     auto * record = OvraNew<ChannelStream>();
@@ -300,15 +393,95 @@ void ovra::StreamChannelEnd(ChannelI * channel) {
 }
 
 uint32_t ovra::StreamChannelPosition(const ChannelI * channel) {
+    if (const ChannelEmulated * emulated = Emulated(channel))
+        return emulated->m_state.m_position;
     return channel->m_stream ? channel->m_stream->m_position : 0;
+}
+
+bool ovra::StreamCanGoVirtual(const Stream * stream) {
+    return stream->m_length != UNKNOWN;
+}
+
+void ovra::StreamUpdateLockEnter(SystemI * system) {
+    Enter(system->m_streamUpdateLock);
+}
+
+void ovra::StreamUpdateLockLeave(SystemI * system) {
+    Leave(system->m_streamUpdateLock);
+}
+
+EmulatedPosition ovra::StreamChannelVirtualState(ChannelI * channel) {
+    ChannelStream * record = channel->m_stream;
+    Stream * stream = record->m_stream;
+    EmulatedPosition state;
+    state.m_mode = channel->m_mode;
+    state.m_length = stream->m_length;
+    state.m_loopStart = record->m_loopStart;
+    state.m_loopLength = record->m_loopLength;
+    if (state.m_loopStart >= state.m_length)
+        state.m_loopLength = 0;
+    else if (state.m_loopLength > state.m_length - state.m_loopStart)
+        state.m_loopLength = state.m_length - state.m_loopStart;
+    state.m_loopCount = record->m_loopsLeft;
+    uint32_t position = record->m_position;
+    if (record->m_pendingSeek >= 0) {
+        position = (uint32_t)record->m_pendingSeek;
+    } else if (ChannelSoftware * voice = Voice(channel); voice && record->m_pendingSkip == 0 && stream->m_bufferLength > 0) {
+        // What the voice played since the last refill pass.
+        uint32_t buffer = 0;
+        voice->getPosition(&buffer);
+        position += (buffer + stream->m_bufferLength - record->m_lastBuffer % stream->m_bufferLength) % stream->m_bufferLength;
+        bool looping = Loops(stream) && state.m_loopCount != 0 && state.m_loopLength > 0;
+        if (looping && position >= state.m_loopStart + state.m_loopLength) {
+            position -= state.m_loopLength;
+            if (state.m_loopCount > 0)
+                --state.m_loopCount;
+        }
+    }
+    state.m_position = std::min(position, state.m_length);
+    state.m_playing = !record->m_finished;
+    return state;
+}
+
+OvraResult ovra::StreamChannelResume(ChannelI * channel, const EmulatedPosition & state) {
+    ChannelStream * record = channel->m_stream;
+    Stream * stream = record->m_stream;
+    uint32_t position = state.m_position;
+    if (stream->m_length > 0 && position >= stream->m_length)
+        position = stream->m_length - 1;
+    OvraResult result = stream->setStreamPosition(position);
+    if (result != ResultOk)
+        return result;
+    record->m_lastBuffer = record->m_write = record->m_played = record->m_filled = 0;
+    record->m_position = position;
+    record->m_loopsLeft = state.m_loopCount;
+    record->m_loopStart = state.m_loopStart;
+    record->m_loopLength = state.m_loopLength;
+    record->m_pendingSeek = -1;
+    record->m_pendingSkip = 0;
+    stream->m_fillLoopsLeft = state.m_loopCount;
+    result = stream->fill(0, stream->m_bufferLength);
+    stream->m_flags &= ~OVRA_SOUND_BUFFER_STALE;
+    return result == ResultEndOfData ? ResultOk : result;
 }
 
 OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) {
     ChannelStream * record = channel->m_stream;
     ChannelSoftware * voice = Voice(channel);
-    if (!record || !record->m_stream || !voice)
+    if (!record || !record->m_stream)
         return ResultInvalidHandle;
     Stream * stream = record->m_stream;
+    if (ChannelEmulated * emulated = Emulated(channel)) {
+        // The stream seeks there when the channel gets a voice again.
+        Enter(channel->m_system->m_streamUpdateLock);
+        emulated->m_state.m_position = samples;
+        record->m_position = samples;
+        record->m_finished = false;
+        Leave(channel->m_system->m_streamUpdateLock);
+        return ResultOk;
+    }
+    if (!voice)
+        return ResultInvalidHandle;
     SystemI * system = channel->m_system;
     uint32_t thread = 0;
     OsCurrentThreadId(&thread);

@@ -8,6 +8,7 @@
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_profile.h"
 #include "Ovra/src/ovra_soundi.h"
 #include <new>
 
@@ -50,6 +51,12 @@ const char * const s_dspNames[] = {
 const OutputDescription * BuiltinOutput (const char * name) {
     if (!StrCmp(name, "Ovra WASAPI Output"))
         return OutputWasapiDescription();
+    if (!StrCmp(name, "Ovra DirectSound Output"))
+        return OutputDSoundDescription();
+    if (!StrCmp(name, "Ovra WinMM Output"))
+        return OutputWinmmDescription();
+    if (!StrCmp(name, "Ovra ASIO Output"))
+        return OutputAsioDescription();
     if (!StrCmp(name, "Ovra WavWriter Output - Non real-time"))
         return OutputWavWriterNrtDescription();
     if (!StrCmp(name, "Ovra NoSound Output"))
@@ -648,9 +655,9 @@ OvraResult SystemI::initSoftware(int maxChannels) {
         return result;
     if ((result = set3DMixReverbProperties(&record)) != ResultOk)
         return result;
-    // The profiler server is not part of this build.
-    if (m_initFlags & OVRA_INIT_PROFILE)
-        return ResultPluginMissing;
+    // One profiler server serves the process.
+    if ((m_initFlags & OVRA_INIT_PROFILE) && (result = ProfileServerCreate(m_profilerPort)) != ResultOk)
+        return result;
     return ResultOk;
 }
 
@@ -756,6 +763,13 @@ OvraResult SystemI::update() {
         m_listeners[i].m_turned = false;
     }
     AsyncReleaseIdle();
+    if ((m_initFlags & OVRA_INIT_PROFILE) && ProfileServerRunning()) {
+        OvraResult result = ProfileServerUpdate(this, delta);
+        if (result != ResultOk) {
+            StopwatchStop(&m_updateStopwatch, 95.0f);
+            return result;
+        }
+    }
     StopwatchStop(&m_updateStopwatch, 95.0f);
     if (m_initFlags & OVRA_INIT_NO_STREAM_THREAD)
         streamPass();
@@ -877,6 +891,7 @@ OvraResult SystemI::close() {
             OsCriticalSectionDestroy(global->m_soundLock);
         global->m_soundLock = nullptr;
         FileLayerShutdown();
+        ProfileServerRelease();
     }
     if (m_masterChannelGroup) {
         m_masterChannelGroup->releaseMaster();

@@ -47,6 +47,8 @@ constexpr int OVRA_CHANNEL_CALLBACKS = 3;
 constexpr int OVRA_SYSTEM_MAX = 15;
 constexpr int OVRA_SYSTEM_MAX_CHANNELS = 4095;
 constexpr int OVRA_SPEAKERS = 8;
+// The ASIO outputs a speaker can be given to; later ones play silence.
+constexpr int OVRA_ASIO_SPEAKER_MAP = 32;
 constexpr int OVRA_SPEAKER_LFE = 3;
 constexpr int OVRA_SPEAKER_ANGLE_NONE = 361;
 
@@ -366,6 +368,12 @@ public:
     ovra::Stopwatch m_streamStopwatch = {};
     ovra::Stopwatch m_updateStopwatch = {};
     uint16_t m_profilerPort = 0;
+    // The ASIO output's channel names (its own strings, freed at its close)
+    // and the speaker each of its outputs plays, output k speaker k at
+    // first; 8 is none.
+    char ** m_asioNames = nullptr;
+    int32_t m_asioNameCount = 0;
+    int32_t m_asioSpeakerMap[ovra::OVRA_ASIO_SPEAKER_MAP] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8 };
     ovra::Listener m_listeners[ovra::OVRA_LISTENERS];
     int32_t m_listenerCount = 1;
     uint32_t m_lastUpdateClock = 0;

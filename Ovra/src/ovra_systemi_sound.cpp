@@ -61,6 +61,23 @@ const char * BaseName (const char * name) {
     return base;
 }
 
+// The inclusion list of a create of count subsounds: none, or indices
+// inside the file's subsounds; anything else refuses the create.
+OvraResult InclusionList (const OvraCreateSoundInfo * info, int count, const int32_t ** outList, int32_t * outCount) {
+    const int32_t * included = info ? info->inclusionList : nullptr;
+    int32_t includedCount = info ? info->inclusionCount : 0;
+    if (includedCount < 0 || (includedCount > 0 && !included))
+        return ResultInvalidParameter;
+    if (!included)
+        includedCount = 0;
+    for (int32_t k = 0; k < includedCount; ++k)
+        if (included[k] < 0 || included[k] >= count)
+            return ResultInvalidParameter;
+    *outList = included;
+    *outCount = includedCount;
+    return ResultOk;
+}
+
 } // namespace
 
 OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, SoundSample ** ioSound) {
@@ -418,21 +435,12 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
 OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
     int count = codec->m_state.m_numSubsounds;
     // An inclusion list names the subsounds to load; the others keep empty
-    // places in the parent's table. An index outside the file's subsounds
-    // refuses the create.
-    const int32_t * included = info ? info->inclusionList : nullptr;
-    int32_t includedCount = info ? info->inclusionCount : 0;
-    if (includedCount < 0 || (includedCount > 0 && !included)) {
+    // places in the parent's table.
+    const int32_t * included = nullptr;
+    int32_t includedCount = 0;
+    if (OvraResult refused = InclusionList(info, count, &included, &includedCount); refused != ResultOk) {
         CodecFree(codec);
-        return ResultInvalidParameter;
-    }
-    if (!included)
-        includedCount = 0;
-    for (int32_t k = 0; k < includedCount; ++k) {
-        if (included[k] < 0 || included[k] >= count) {
-            CodecFree(codec);
-            return ResultInvalidParameter;
-        }
+        return refused;
     }
     SoundSample * parent = *ioSound;
     bool made = !parent;
@@ -501,6 +509,100 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreate
     return ResultOk;
 }
 
+namespace {
+
+// The ring and the fields of a stream over wave. The decode buffer is the
+// create info's size, else the system's length in milliseconds at the
+// sound's rate, grown to at least the smallest chunk; the ring holds two
+// of it.
+OvraResult StreamSetUp (SystemI * system, Stream * stream, const CodecWaveFormat & wave, uint32_t mode, const OvraCreateSoundInfo * info) {
+    uint32_t chunk = info && info->decodeBufferSize ? info->decodeBufferSize : (uint32_t)((uint64_t)wave.m_frequency * (uint32_t)system->m_decodeBufferMs / 1000);
+    if (chunk == 0)
+        chunk = OVRA_STREAM_MIN_CHUNK;
+    if (chunk < OVRA_STREAM_MIN_CHUNK)
+        chunk *= (OVRA_STREAM_MIN_CHUNK + chunk - 1) / chunk;
+    if (chunk > 0x7FFFFFFFu / 2)
+        return ResultInvalidParameter;
+    CodecWaveFormat ring = wave;
+    ring.m_lengthPcm = 2 * chunk;
+    ring.m_loopStart = 0;
+    ring.m_loopEnd = 2 * chunk - 1;
+    ring.m_mode = (ring.m_mode & ~LOOP_BITS) | ModeLoopNormal;
+    ring.m_name[0] = 0;
+    OvraResult result = FormatSamplesToBytes(ring.m_format, ring.m_channels, ring.m_lengthPcm, &ring.m_lengthBytes);
+    if (result == ResultOk) {
+        SoundSample * sample = stream;
+        result = system->createSample((mode & ~(LOOP_BITS | ModeCreateStream | ModeOpenMemoryInPlace)) | ModeLoopNormal | ModeSoftware, &ring, &sample);
+    }
+    if (result != ResultOk)
+        return result;
+    bool loops = (mode & LOOP_BITS) ? (mode & ModeLoopNormal) != 0 : (wave.m_mode & ModeLoopNormal) != 0;
+    stream->m_mode = (stream->m_mode & ~LOOP_BITS) | (loops ? ModeLoopNormal : ModeLoopOff) | ModeCreateStream;
+    stream->m_bufferLength = 2 * chunk;
+    stream->m_chunk = chunk;
+    stream->m_length = wave.m_lengthPcm;
+    stream->m_loopStart = wave.m_loopStart;
+    uint32_t end = wave.m_loopEnd ? wave.m_loopEnd : (wave.m_lengthPcm ? wave.m_lengthPcm - 1 : 0);
+    stream->m_loopLength = wave.m_lengthPcm == 0 || end < wave.m_loopStart ? 0 : end - wave.m_loopStart + 1;
+    stream->m_readPosition = 0;
+    return ResultOk;
+}
+
+// The subsounds of a stream's file, each a stream of its own ring reading
+// through the parent's codec, read first when played. An inclusion list
+// names the ones made; the others keep empty places.
+OvraResult StreamOpenSubsounds (SystemI * system, Stream * parent, uint32_t mode, const OvraCreateSoundInfo * info) {
+    Codec * codec = parent->m_codec;
+    int count = codec->m_state.m_numSubsounds;
+    const int32_t * included = nullptr;
+    int32_t includedCount = 0;
+    OvraResult result = InclusionList(info, count, &included, &includedCount);
+    if (result != ResultOk)
+        return result;
+    auto ** table = static_cast<SoundI **>(OVRA_ALLOC((uint32_t)count * sizeof(SoundI *)));
+    if (!table)
+        return ResultOutOfMemory;
+    std::memset(table, 0, (size_t)count * sizeof(SoundI *));
+    parent->m_subsounds = table;
+    parent->m_subsoundCount = count;
+    for (int i = 0; i < count; ++i) {
+        if (includedCount > 0 && std::find(included, included + includedCount, i) == included + includedCount)
+            continue;
+        CodecWaveFormat wave = {};
+        if ((result = codec->getWaveFormat(i, &wave)) != ResultOk)
+            return result;
+        if ((int)wave.m_channels > system->m_maxInputChannels || wave.m_channels == 0)
+            return ResultTooManyChannels;
+        auto * sub = OvraNew<Stream>();
+        if (!sub)
+            return ResultOutOfMemory;
+        if ((result = StreamSetUp(system, sub, wave, mode, info)) != ResultOk) {
+            SoundFree(sub);
+            return result;
+        }
+        sub->m_codec = codec;
+        sub->m_userData = parent->m_userData;
+        sub->m_flags |= OVRA_SOUND_BUFFER_STALE;
+        sub->m_openState = OVRA_OPEN_READY;
+        if ((result = parent->setSubSound(i, sub)) != ResultOk) {
+            sub->m_codec = nullptr;
+            sub->release(true);
+            return result;
+        }
+        if (wave.m_name[0] && !(mode & MODE_NO_NAME) && (result = sub->setName(wave.m_name)) != ResultOk)
+            return result;
+        if (system->m_masterSoundGroup)
+            system->m_masterSoundGroup->add(&sub->m_group);
+        sub->m_soundLink.m_flags = &sub->m_flags;
+        OsCriticalSectionEnter(system->m_streamListLock);
+        ListInsertBefore(&system->m_streamSounds, &sub->m_soundLink.m_node);
+        OsCriticalSectionLeave(system->m_streamListLock);
+    }
+    return ResultOk;
+}
+
+} // namespace
+
 OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, bool onLoader, Stream ** ioStream) {
     Stream * given = *ioStream;
     File * file = MakeFile(nameOrData, mode);
@@ -531,40 +633,14 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     }
     if (result == ResultOk && ((int)wave.m_channels > system->m_maxInputChannels || wave.m_channels == 0))
         result = ResultTooManyChannels;
-    if (result == ResultOk && codec->m_state.m_numSubsounds > 0)
-        result = ResultNotSupported;
-    // The decode buffer: the create info's size, else the system's length
-    // in milliseconds at the sound's rate, grown to at least the smallest
-    // chunk; the ring holds two of it.
-    uint32_t chunk = info && info->decodeBufferSize ? info->decodeBufferSize : (uint32_t)((uint64_t)wave.m_frequency * (uint32_t)system->m_decodeBufferMs / 1000);
-    if (chunk == 0)
-        chunk = OVRA_STREAM_MIN_CHUNK;
-    if (chunk < OVRA_STREAM_MIN_CHUNK)
-        chunk *= (OVRA_STREAM_MIN_CHUNK + chunk - 1) / chunk;
-    if (chunk > 0x7FFFFFFFu / 2)
-        result = ResultInvalidParameter;
     Stream * stream = result != ResultOk ? nullptr : given ? given
                                                            : OvraNew<Stream>();
     if (result == ResultOk && !stream)
         result = ResultOutOfMemory;
+    if (result == ResultOk && (result = StreamSetUp(system, stream, wave, mode, info)) != ResultOk && !given)
+        SoundFree(stream);
     if (result != ResultOk) {
         CodecFree(codec);
-        return result;
-    }
-    CodecWaveFormat ring = wave;
-    ring.m_lengthPcm = 2 * chunk;
-    ring.m_loopStart = 0;
-    ring.m_loopEnd = 2 * chunk - 1;
-    ring.m_mode = (ring.m_mode & ~LOOP_BITS) | ModeLoopNormal;
-    ring.m_name[0] = 0;
-    if ((result = FormatSamplesToBytes(ring.m_format, ring.m_channels, ring.m_lengthPcm, &ring.m_lengthBytes)) == ResultOk) {
-        SoundSample * sample = stream;
-        result = system->createSample((mode & ~(LOOP_BITS | ModeCreateStream | ModeOpenMemoryInPlace)) | ModeLoopNormal | ModeSoftware, &ring, &sample);
-    }
-    if (result != ResultOk) {
-        CodecFree(codec);
-        if (!given)
-            SoundFree(stream);
         return result;
     }
     // From here the stream owns the codec; a failure releases the stream,
@@ -575,17 +651,10 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
             stream->release(true);
         return failure;
     };
-    bool loops = (mode & LOOP_BITS) ? (mode & ModeLoopNormal) != 0 : (wave.m_mode & ModeLoopNormal) != 0;
-    stream->m_mode = (stream->m_mode & ~LOOP_BITS) | (loops ? ModeLoopNormal : ModeLoopOff) | ModeCreateStream;
     stream->m_codec = codec;
-    stream->m_bufferLength = 2 * chunk;
-    stream->m_chunk = chunk;
-    stream->m_length = wave.m_lengthPcm;
-    stream->m_loopStart = wave.m_loopStart;
-    uint32_t end = wave.m_loopEnd ? wave.m_loopEnd : (wave.m_lengthPcm ? wave.m_lengthPcm - 1 : 0);
-    stream->m_loopLength = wave.m_lengthPcm == 0 || end < wave.m_loopStart ? 0 : end - wave.m_loopStart + 1;
     stream->m_userData = info ? info->userData : nullptr;
-    stream->m_readPosition = 0;
+    if (codec->m_state.m_numSubsounds > 0 && (result = StreamOpenSubsounds(system, stream, mode, info)) != ResultOk)
+        return fail(result);
     if (!(mode & MODE_KEEP_FILE) && (result = stream->flush()) != ResultOk)
         return fail(result);
     if (system->m_masterSoundGroup)

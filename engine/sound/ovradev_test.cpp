@@ -4,12 +4,14 @@
 // double in engine/sound/double.
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_memory.h"
+#include "Ovra/win32/test/asio_standin.h"
 #include "base/rtl/log.h"
 #include "engine/sound/sndlocal.h"
 #include "engine/sound/soundtestenv.h"
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <objbase.h>
 #include <string>
 #include <thread>
 
@@ -133,6 +135,22 @@ TEST_F(OvraDeviceTest, ChannelsPlayInRealTimeAndStopLoopingEndsThePass) {
     m_device->ReleaseSound(sound);
 }
 
+// The WinMM setting (Zq.exe -sndwinmm) plays through the library's WinMM
+// output, with its ring of ten blocks.
+TEST_F(OvraDeviceTest, TheWinmmSettingPlaysThroughWinmm) {
+    SndSetKeyValue(SND_KEY_OUTPUT_WINMM, true);
+    bool initialised = m_device->Initialize();
+    SndSetKeyValue(SND_KEY_OUTPUT_WINMM, false);
+    ASSERT_TRUE(initialised);
+    EXPECT_EQ(OvraDeviceGetBufferCount(), 10u);
+    SndDeviceSound * sound = Create(SND_FLAG_LOOPING, 22050);
+    Play(sound, SND_FLAG_LOOPING);
+    unsigned position = 0;
+    EXPECT_TRUE(UpdateUntil([&] { return m_device->GetPlayPosition(sound, &position) && position > 0; }, 3000));
+    EXPECT_TRUE(m_device->IsPlaying(sound));
+    m_device->ReleaseSound(sound);
+}
+
 TEST_F(OvraDeviceTest, TwoReleasesAtOnceFreeTheSoundOnce) {
     ASSERT_TRUE(m_device->Initialize());
     // The library keeps a little for the first threads and channels it
@@ -183,3 +201,89 @@ TEST_F(OvraDeviceTest, TheEnginePlaysThroughOvra) {
     SndDestroy();
     SndDecodeSetManual(false);
 }
+
+namespace {
+
+// The ASIO setting (Zq.exe -sndasio) through SndInit: the engine's start
+// either plays through the driver or falls back to no sound, saying why.
+class AsioSetting : public testing::Test {
+protected:
+    void SetUp () override { SndSetWindow(WINDOW); }
+    void TearDown () override {
+        SndSetWindow(nullptr);
+        SndSetKeyValue(SND_KEY_OUTPUT_ASIO, false);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO\\Ovra Stand-in");
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, (clsidKey() + "\\InprocServer32").c_str());
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, clsidKey().c_str());
+    }
+    static std::string clsidKey () {
+        wchar_t * wide = nullptr;
+        StringFromCLSID(OVRA_STANDIN_CLSID, &wide);
+        char text[64] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+        CoTaskMemFree(wide);
+        return std::string("CLSID\\") + text;
+    }
+    static void set (HKEY root, const std::string & path, const char * value, const std::string & data) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+        RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()), (DWORD)data.size() + 1);
+        RegCloseKey(key);
+    }
+    // Registers the stand-in beside the test program, switching on its own.
+    void registerStandin () {
+        char path[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string dll = path;
+        dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "ovra_asio_standin.dll";
+        HMODULE module = LoadLibraryA(dll.c_str());
+        ASSERT_NE(module, nullptr);
+        m_state = reinterpret_cast<StandinStateFn>(reinterpret_cast<void *>(GetProcAddress(module, "StandinGetState")));
+        auto configure = reinterpret_cast<StandinConfigureFn>(reinterpret_cast<void *>(GetProcAddress(module, "StandinConfigure")));
+        ASSERT_NE(configure, nullptr);
+        StandinConfig config = { "Ovra Stand-in", 0, 2, { 16, 16 } /* 16-bit */, 256, 44100.0, false, false, false, true, true };
+        configure(&config);
+        set(HKEY_CLASSES_ROOT, clsidKey() + "\\InprocServer32", nullptr, dll);
+        set(HKEY_CLASSES_ROOT, clsidKey() + "\\InprocServer32", "ThreadingModel", "Both");
+        char clsid[64] = {};
+        std::snprintf(clsid, sizeof(clsid), "%s", clsidKey().substr(6).c_str());
+        set(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO\\Ovra Stand-in", "clsid", clsid);
+    }
+    bool start (std::vector<std::wstring> * lines) {
+        SndLoadCategories(nullptr);
+        SndSetDevice(SND_DEVICE_OVRA);
+        SndSetKeyValue(SND_KEY_OUTPUT_ASIO, true);
+        LogQueue * log = LogQueueCreate(0);
+        SndInit(1);
+        *lines = LoggedLines(log);
+        LogQueueDestroy(log);
+        return !SndIsNullDevice();
+    }
+    StandinStateFn m_state = nullptr;
+};
+
+TEST_F(AsioSetting, WithoutADriverTheStartFallsBackToNoSound) {
+    std::vector<std::wstring> lines;
+    EXPECT_FALSE(start(&lines));
+    EXPECT_TRUE(Contains(lines, L"Unable to initialize Ovra."));
+    EXPECT_TRUE(Contains(lines, L"Sound failed to init"));
+    SndDestroy();
+}
+
+TEST_F(AsioSetting, WithTheStandInRegisteredTheEnginePlaysThroughIt) {
+    registerStandin();
+    std::vector<std::wstring> lines;
+    ASSERT_TRUE(start(&lines));
+    EXPECT_FALSE(Contains(lines, L"Unable to initialize Ovra."));
+    ASSERT_NE(m_state, nullptr);
+    EXPECT_EQ(m_state()->m_started, 1);
+    // The driver's periods keep coming while the engine runs.
+    long switches = m_state()->m_switches;
+    for (int i = 0; i < 200 && m_state()->m_switches < switches + 4; ++i)
+        Sleep(5);
+    EXPECT_GE(m_state()->m_switches, switches + 4);
+    SndDestroy();
+    EXPECT_EQ(m_state()->m_instances, 0);
+}
+
+} // namespace

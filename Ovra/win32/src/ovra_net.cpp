@@ -172,7 +172,8 @@ OvraResult NetListen (uint16_t port, NetSocket * outSocket) {
     sockaddr_in at = {};
     at.sin_family = AF_INET;
     at.sin_port = htons(port);
-    at.sin_addr.s_addr = INADDR_ANY;
+    // Only this machine's own peers reach a listening socket.
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0 || bind(s, (sockaddr *)&at, sizeof(at)) != 0 || listen(s, 3) != 0) {
         closesocket(s);
         return ResultNetSocket;

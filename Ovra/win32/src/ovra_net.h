@@ -19,6 +19,7 @@ OvraResult NetSocketShutdown ();
 [[nodiscard]] OvraResult NetConnect (const char * host, uint16_t port, NetSocket * outSocket);
 // The same with a time-out of the caller's (tests).
 [[nodiscard]] OvraResult NetConnectTimeout (const char * host, uint16_t port, uint32_t timeoutMs, NetSocket * outSocket);
+// A non-blocking socket listening on the loopback interface alone.
 [[nodiscard]] OvraResult NetListen (uint16_t port, NetSocket * outSocket);
 [[nodiscard]] OvraResult NetAccept (NetSocket listening, NetSocket * outSocket);
 OvraResult NetCloseSocket (NetSocket socket);

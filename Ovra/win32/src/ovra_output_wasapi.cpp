@@ -208,6 +208,63 @@ OvraResult Activate (const WasapiDevice & endpoint, IAudioClient ** outClient) {
     return SUCCEEDED(hr) ? ResultOk : ResultOutputInit;
 }
 
+// The endpoint's client and its mix format's channels and rate; no client
+// on a failure.
+OvraResult ActivateWithMix (const WasapiDevice & endpoint, IAudioClient ** outClient, int * outChannels, DWORD * outRate) {
+    OvraResult result = Activate(endpoint, outClient);
+    if (result != ResultOk)
+        return result;
+    WAVEFORMATEX * mix = nullptr;
+    if (FAILED((*outClient)->GetMixFormat(&mix))) {
+        Release(*outClient);
+        return ResultOutputInit;
+    }
+    *outChannels = mix->nChannels;
+    *outRate = mix->nSamplesPerSec;
+    CoTaskMemFree(mix);
+    return ResultOk;
+}
+
+// The extensible description of channels of the library's format 1..5.
+WAVEFORMATEXTENSIBLE DescribeFormat (int format, int channels, DWORD rate) {
+    static const int s_bits[] = { 0, 8, 16, 24, 32, 32 };
+    WAVEFORMATEXTENSIBLE wave = {};
+    wave.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    wave.Format.nChannels = (WORD)channels;
+    wave.Format.wBitsPerSample = (WORD)s_bits[format];
+    wave.Format.cbSize = 22;
+    wave.Format.nSamplesPerSec = rate;
+    wave.Format.nBlockAlign = (WORD)(channels * s_bits[format] / 8);
+    wave.Format.nAvgBytesPerSec = rate * wave.Format.nBlockAlign;
+    wave.Samples.wValidBitsPerSample = (WORD)s_bits[format];
+    wave.dwChannelMask = 0;
+    wave.SubFormat = format == FormatPcmFloat ? s_subtypeFloat : s_subtypePcm;
+    return wave;
+}
+
+// What the client says of the format; a shared-mode client's closest
+// match is not used.
+HRESULT AskFormat (IAudioClient * client, AUDCLNT_SHAREMODE share, const WAVEFORMATEX * format) {
+    WAVEFORMATEX * closest = nullptr;
+    HRESULT hr = client->IsFormatSupported(share, format, share == AUDCLNT_SHAREMODE_EXCLUSIVE ? nullptr : &closest);
+    if (closest)
+        CoTaskMemFree(closest);
+    return hr;
+}
+
+// Initialises the client for the format over duration (100 ns units),
+// with the device's minimum period in exclusive mode; its default period
+// comes out. A format refused answers unsupported.
+OvraResult InitializeClient (IAudioClient * client, AUDCLNT_SHAREMODE share, REFERENCE_TIME duration, const WAVEFORMATEX * format, OvraResult unsupported, REFERENCE_TIME * outDefaultPeriod) {
+    REFERENCE_TIME minimumPeriod = 0;
+    if (FAILED(client->GetDevicePeriod(outDefaultPeriod, &minimumPeriod)))
+        return ResultOutputInit;
+    HRESULT hr = client->Initialize(share, 0, duration, share == AUDCLNT_SHAREMODE_EXCLUSIVE ? minimumPeriod : 0, format, nullptr);
+    if (FAILED(hr))
+        return hr == AUDCLNT_E_UNSUPPORTED_FORMAT ? unsupported : ResultOutputInit;
+    return ResultOk;
+}
+
 int SpeakerModeOf (int channels) {
     switch (channels) {
         case 1:
@@ -260,23 +317,20 @@ OvraResult GetDriverCapsEx (OutputState * state, int index, uint32_t * outCaps, 
     if (index < 0 || index >= s->m_renderCount)
         return ResultInvalidParameter;
     IAudioClient * client = nullptr;
-    if ((result = Activate(s->m_render[index], &client)) != ResultOk)
+    int channels = 0;
+    DWORD rate = 0;
+    if ((result = ActivateWithMix(s->m_render[index], &client, &channels, &rate)) != ResultOk)
         return result;
-    WAVEFORMATEX * mix = nullptr;
-    HRESULT hr = client->GetMixFormat(&mix);
     client->Release();
-    if (FAILED(hr))
-        return ResultOutputInit;
-    int mode = SpeakerModeOf(mix->nChannels);
+    int mode = SpeakerModeOf(channels);
     if (outSpeakerMode)
         *outSpeakerMode = mode == 3 || mode == 5 || mode == 6 ? mode : 2;
     if (outMinRate)
-        *outMinRate = (int)mix->nSamplesPerSec;
+        *outMinRate = (int)rate;
     if (outMaxRate)
-        *outMaxRate = (int)mix->nSamplesPerSec;
+        *outMaxRate = (int)rate;
     if (outCaps)
-        *outCaps = mix->nChannels > 2 ? 252 : 248;
-    CoTaskMemFree(mix);
+        *outCaps = channels > 2 ? 252 : 248;
     return ResultOk;
 }
 
@@ -294,55 +348,29 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
     if (s->m_renderCount == 0 || driver < 0 || driver >= s->m_renderCount)
         return ResultOutputInit;
     s->m_exclusive = (flags & INIT_EXCLUSIVE) != 0;
-    if ((result = Activate(s->m_render[driver], &s->m_client)) != ResultOk)
+    int channels = 0;
+    DWORD mixRate = 0;
+    if ((result = ActivateWithMix(s->m_render[driver], &s->m_client, &channels, &mixRate)) != ResultOk)
         return result;
-    WAVEFORMATEX * mix = nullptr;
-    if (FAILED(s->m_client->GetMixFormat(&mix))) {
-        CloseClients(s);
-        return ResultOutputInit;
-    }
-    const int channels = mix->nChannels;
-    const DWORD mixRate = mix->nSamplesPerSec;
-    CoTaskMemFree(mix);
     if (ioSpeakerMode && *ioSpeakerMode != 0 && SpeakerModeOf(channels) != 0)
         *ioSpeakerMode = SpeakerModeOf(channels);
-    static const int s_bits[] = { 0, 8, 16, 24, 32, 32 };
     const int format = *ioFormat;
     if (format < 1 || format > 5) {
         CloseClients(s);
         return ResultOutputFormat;
     }
-    WAVEFORMATEXTENSIBLE wave = {};
-    wave.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-    wave.Format.nChannels = (WORD)channels;
-    wave.Format.wBitsPerSample = (WORD)s_bits[format];
-    wave.Format.cbSize = 22;
-    wave.Format.nSamplesPerSec = (DWORD)*ioRate;
-    wave.Format.nBlockAlign = (WORD)(channels * s_bits[format] / 8);
-    wave.Format.nAvgBytesPerSec = wave.Format.nSamplesPerSec * wave.Format.nBlockAlign;
-    wave.Samples.wValidBitsPerSample = (WORD)s_bits[format];
-    wave.dwChannelMask = 0;
-    wave.SubFormat = format == FormatPcmFloat ? s_subtypeFloat : s_subtypePcm;
+    WAVEFORMATEXTENSIBLE wave = DescribeFormat(format, channels, (DWORD)*ioRate);
     AUDCLNT_SHAREMODE share = s->m_exclusive ? AUDCLNT_SHAREMODE_EXCLUSIVE : AUDCLNT_SHAREMODE_SHARED;
-    WAVEFORMATEX * closest = nullptr;
-    HRESULT hr = s->m_client->IsFormatSupported(share, &wave.Format, s->m_exclusive ? nullptr : &closest);
-    if (closest)
-        CoTaskMemFree(closest);
+    HRESULT hr = AskFormat(s->m_client, share, &wave.Format);
     if (hr == AUDCLNT_E_UNSUPPORTED_FORMAT || hr == S_FALSE) {
         *ioRate = (int)mixRate;
         wave.Format.nSamplesPerSec = mixRate;
         wave.Format.nAvgBytesPerSec = mixRate * wave.Format.nBlockAlign;
     }
-    REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
-    if (FAILED(s->m_client->GetDevicePeriod(&defaultPeriod, &minimumPeriod))) {
+    REFERENCE_TIME defaultPeriod = 0;
+    if ((result = InitializeClient(s->m_client, share, WasapiBufferDuration(dspBufferLength, dspBufferCount, *ioRate), &wave.Format, ResultOutputFormat, &defaultPeriod)) != ResultOk) {
         CloseClients(s);
-        return ResultOutputInit;
-    }
-    REFERENCE_TIME duration = WasapiBufferDuration(dspBufferLength, dspBufferCount, *ioRate);
-    hr = s->m_client->Initialize(share, 0, duration, s->m_exclusive ? minimumPeriod : 0, &wave.Format, nullptr);
-    if (FAILED(hr)) {
-        CloseClients(s);
-        return hr == AUDCLNT_E_UNSUPPORTED_FORMAT ? ResultOutputFormat : ResultOutputInit;
+        return result;
     }
     UINT32 frames = 0;
     if (FAILED(s->m_client->GetBufferSize(&frames)) || FAILED(s->m_client->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void **>(&s->m_renderClient))) ||
@@ -397,20 +425,17 @@ OvraResult GetRecordDriverCaps (OutputState * state, int index, uint32_t * outCa
     if (index < 0 || index >= s->m_captureCount)
         return ResultInvalidParameter;
     IAudioClient * client = nullptr;
-    if ((result = Activate(s->m_capture[index], &client)) != ResultOk)
+    int channels = 0;
+    DWORD rate = 0;
+    if ((result = ActivateWithMix(s->m_capture[index], &client, &channels, &rate)) != ResultOk)
         return result;
-    WAVEFORMATEX * mix = nullptr;
-    HRESULT hr = client->GetMixFormat(&mix);
     client->Release();
-    if (FAILED(hr))
-        return ResultOutputInit;
     if (outMinRate)
-        *outMinRate = (int)mix->nSamplesPerSec;
+        *outMinRate = (int)rate;
     if (outMaxRate)
-        *outMaxRate = (int)mix->nSamplesPerSec;
+        *outMaxRate = (int)rate;
     if (outCaps)
-        *outCaps = mix->nChannels > 2 ? 252 : 248;
-    CoTaskMemFree(mix);
+        *outCaps = channels > 2 ? 252 : 248;
     return ResultOk;
 }
 
@@ -502,7 +527,6 @@ OvraResult RecordStart (OutputState * state, int index, void * target, int) {
     WasapiState * s = State(state);
     if (s->m_captureCount == 0 || index < 0 || index >= s->m_captureCount)
         return ResultOutputInit;
-    static const int s_bits[] = { 0, 8, 16, 24, 32, 32 };
     const int format = (int)sound->m_format;
     if (format < 1 || format > 5 || sound->m_channels < 1)
         return ResultFormat;
@@ -512,51 +536,24 @@ OvraResult RecordStart (OutputState * state, int index, void * target, int) {
     }
     RecordStop(state);
     IAudioClient * client = nullptr;
-    if ((result = Activate(s->m_capture[index], &client)) != ResultOk)
+    int mixChannels = 0;
+    DWORD mixRate = 0;
+    if ((result = ActivateWithMix(s->m_capture[index], &client, &mixChannels, &mixRate)) != ResultOk)
         return result;
-    WAVEFORMATEX * mix = nullptr;
-    if (FAILED(client->GetMixFormat(&mix))) {
-        client->Release();
-        return ResultOutputInit;
-    }
-    const int mixChannels = mix->nChannels;
-    const DWORD mixRate = mix->nSamplesPerSec;
-    CoTaskMemFree(mix);
     const int channels = sound->m_channels;
-    WAVEFORMATEXTENSIBLE wave = {};
-    auto describe = [&wave, format] (int count, DWORD rate) {
-        wave.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-        wave.Format.nChannels = (WORD)count;
-        wave.Format.wBitsPerSample = (WORD)s_bits[format];
-        wave.Format.cbSize = 22;
-        wave.Format.nSamplesPerSec = rate;
-        wave.Format.nBlockAlign = (WORD)(count * s_bits[format] / 8);
-        wave.Format.nAvgBytesPerSec = rate * wave.Format.nBlockAlign;
-        wave.Samples.wValidBitsPerSample = (WORD)s_bits[format];
-        wave.SubFormat = format == FormatPcmFloat ? s_subtypeFloat : s_subtypePcm;
-    };
     DWORD rate = (DWORD)sound->m_defaultFrequency;
-    describe(channels, rate);
+    WAVEFORMATEXTENSIBLE wave = DescribeFormat(format, channels, rate);
     bool monoFromStereo = false;
-    WAVEFORMATEX * closest = nullptr;
-    HRESULT hr = client->IsFormatSupported(AUDCLNT_SHAREMODE_SHARED, &wave.Format, &closest);
-    if (closest)
-        CoTaskMemFree(closest);
-    if (hr != S_OK) {
+    if (AskFormat(client, AUDCLNT_SHAREMODE_SHARED, &wave.Format) != S_OK) {
         monoFromStereo = channels == 1 && mixChannels == 2;
         if (mixRate != rate)
             rate = mixRate;
-        describe(monoFromStereo ? 2 : channels, rate);
+        wave = DescribeFormat(format, monoFromStereo ? 2 : channels, rate);
     }
-    REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
-    if (FAILED(client->GetDevicePeriod(&defaultPeriod, &minimumPeriod))) {
+    REFERENCE_TIME defaultPeriod = 0;
+    if ((result = InitializeClient(client, AUDCLNT_SHAREMODE_SHARED, 5000000, &wave.Format, ResultFormat, &defaultPeriod)) != ResultOk) {
         client->Release();
-        return ResultOutputInit;
-    }
-    hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 5000000, 0, &wave.Format, nullptr);
-    if (FAILED(hr)) {
-        client->Release();
-        return hr == AUDCLNT_E_UNSUPPORTED_FORMAT ? ResultFormat : ResultOutputInit;
+        return result;
     }
     UINT32 frames = 0;
     IAudioCaptureClient * capture = nullptr;
@@ -564,7 +561,8 @@ OvraResult RecordStart (OutputState * state, int index, void * target, int) {
         client->Release();
         return ResultOutputInit;
     }
-    const uint32_t frameBytes = (uint32_t)(s_bits[format] / 8 * channels);
+    // The ring holds the sound's own frames.
+    const uint32_t frameBytes = DescribeFormat(format, channels, rate).Format.nBlockAlign;
     auto * ring = static_cast<uint8_t *>(OVRA_ALLOC(frameBytes * frames));
     if (!ring) {
         capture->Release();
