@@ -41,13 +41,14 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_TAG_HIDE:
         case UI_MSG_AGENT_CREATED:
         case UI_MSG_AGENT_DESTROYED:
-        case UI_MSG_FOCUS_CHANGED:
         case UI_MSG_ITEM_PICKED_UP:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
         case UI_MSG_AGENT_SELECTED:
             PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgSelected *>(msg)->current });
             break;
+        case UI_MSG_FOCUS_CHANGED:
+        case UI_MSG_FOCUS_MARKER:
         case UI_MSG_AGENT_FLOAT_TEXT:
         case UI_MSG_AGENT_FLOAT_VALUE:
         case UI_MSG_AGENT_FLOAT_NOTICE:
