@@ -11,6 +11,7 @@
 
 #include "engine/agent/agentpoint.h"
 #include "engine/gr/grmodel.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/model/mdlapi.h"
 #include "engine/services/partition.h"
 
@@ -166,6 +167,8 @@ public:
     float GetHeight () const { return m_bounds[1][1]; }
     float GetScale () const { return m_scale; }
     HModel GetModel () const { return m_model; }
+    // The selection circle on the ground; null when none.
+    HMapOverlay GetSelectMarker () const { return m_selectMarker; }
     uint8_t GetDrawAlpha () const { return m_drawAlpha; }
     uint8_t GetAlpha () const { return m_alpha; }
     const MathVec3 & GetForward () const { return m_forward; }
@@ -225,8 +228,11 @@ private:
     bool Turn (float seconds);
     void Orient (const MathVec3 & normal);
     void PlaceModel ();
+    void ShowMarker (bool selected);
+    void CloseMarker ();
 
     AgentId m_agent;
+    HMapOverlay m_selectMarker = nullptr;
     float m_groundHeight = 0;
     // Per model axis {size, extent}, scaled.
     float m_bounds[3][2] = {};
