@@ -161,6 +161,9 @@ void CreateSharedTarget () {
         GrTransformPush(t);
         GrTransformIdentity(t);
     }
+    // The quad's one world slot takes the identity too: a quad bound
+    // without it draws nothing.
+    GrModelSetTransform(s_quad, 0);
     GrModelBindTransforms(1, &s_quad);
     for (unsigned t : { GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD })
         GrTransformPop(t);
