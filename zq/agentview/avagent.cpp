@@ -5,10 +5,13 @@
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/const/const.h"
+
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "engine/model/model.h"
+#include "engine/text/text.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
@@ -423,6 +426,15 @@ void AvAgent::PostFloatValue(int32_t amount, AgentId source, uint32_t flags) {
     if (!CanPostFloater())
         return;
     AvMsgFloatValue msg = { m_agent, flags, nullptr, 0, 0, 0, 0, 0, source, amount };
+    FrameBroadcast(UI_MSG_AGENT_FLOAT_VALUE, &msg, nullptr);
+}
+
+void AvAgent::PostFloatSkillValue(uint32_t skill, int32_t amount, AgentId source, uint32_t flags) {
+    if (!CanPostFloater())
+        return;
+    const wchar_t * name = TextEncode(ConstSkillGetData(skill).NameText());
+    const uint32_t style = ManagerGetFloaterContext() ? 2 : 1;
+    AvMsgFloatValue msg = { m_agent, flags, name, 0, AV_FLOAT_KIND_SKILL, 0, skill, style, source, amount };
     FrameBroadcast(UI_MSG_AGENT_FLOAT_VALUE, &msg, nullptr);
 }
 
