@@ -185,6 +185,8 @@ void AvGadgetActivate (AgentId agent, uint32_t flags);
 void AvGadgetDeactivate (AgentId agent, uint32_t flags);
 uint32_t AvGadgetGetFlags (AgentId agent);
 void AvGadgetSetDisabled (AgentId agent, bool on);
+// The team colour of the id on the gadget's model (0: none).
+void AvGadgetSetColor (AgentId agent, unsigned colorId);
 void AvGadgetLaunch (AgentId agent);
 
 // Item views. Creation replaces any record at the agent (logged); an item

@@ -309,6 +309,16 @@ void AvGadgetSetDisabled (AgentId agent, bool on) {
         record->SetDisabled(on);
 }
 
+void AvGadgetSetColor (AgentId agent, unsigned colorId) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetSetColor"))
+        record->SetColor(colorId);
+}
+
+void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken) {
+    if (IAgentView::AvGadget * record = NeededGadget(agentId, "AvGadgetSetTeam"))
+        (void)record->SetTeam(teamToken);
+}
+
 void AvGadgetLaunch (AgentId agent) {
     if (IAgentView::AvGadget * record = GadgetViewFind(agent))
         record->Launch();
