@@ -91,6 +91,14 @@ const uint32_t * MissionCliGetTeamGuild (unsigned partyId) {
     return t && !t->guild.empty() ? t->guild.data() : nullptr;
 }
 
+const wchar_t * MissionCliGetCharacterName () {
+    return L"";
+}
+
+const wchar_t * CharCliPlayerGetName (unsigned) {
+    return nullptr;
+}
+
 unsigned MissionCliGetMap () {
     return s_map;
 }

@@ -145,6 +145,9 @@ void CharCliSetTurn (float rate);
 float CharCliGetTurn ();
 void CharCliSetSelfHidden (bool hidden);
 bool CharCliIsSelfHidden ();
+// Whether this client's own name is shown without its guild's tag.
+void CharCliSetOwnTagHidden (bool hidden);
+bool CharCliIsOwnTagHidden ();
 bool CharCliIsMoving ();
 // True within 2500 ms of the character's last movement.
 bool CharCliRecentlyMoved ();
