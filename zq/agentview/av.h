@@ -43,9 +43,22 @@ void AvQueryRect (const MathRect & rect, uint32_t mask, TArray<AgentId> * ids);
 bool AvFilterTest (AgentId agent, uint32_t mask);
 
 // Focus and modes.
-constexpr uint32_t UI_MSG_FOCUS_CHANGED = 0x10000022;
+// The focus changes post a record whose first word is the agent or the
+// marker.
+constexpr uint32_t UI_MSG_FOCUS_CHANGED = 0x10000022; // AvMsgFocusAgent
+constexpr uint32_t UI_MSG_FOCUS_MARKER = 0x1000006f; // AvMsgFocusMarker
+struct AvMsgFocusAgent {
+    AgentId agent;
+};
+struct AvMsgFocusMarker {
+    uint32_t marker;
+    AgentPoint point;
+};
 void AvSetFocusAgent (AgentId agent);
 AgentId AvGetFocusAgent ();
+// A marker the character client does not know is refused (false, logged).
+bool AvSetFocusMarker (uint32_t marker);
+uint32_t AvGetFocusMarker ();
 void AvSetFocusPoint (const MathVec3 & point);
 void AvHideAgents ();
 void AvShowAgents ();
@@ -172,6 +185,8 @@ void AvGadgetActivate (AgentId agent, uint32_t flags);
 void AvGadgetDeactivate (AgentId agent, uint32_t flags);
 uint32_t AvGadgetGetFlags (AgentId agent);
 void AvGadgetSetDisabled (AgentId agent, bool on);
+// The team colour of the id on the gadget's model (0: none).
+void AvGadgetSetColor (AgentId agent, unsigned colorId);
 void AvGadgetLaunch (AgentId agent);
 
 // Item views. Creation replaces any record at the agent (logged); an item

@@ -2,12 +2,16 @@
 #include "zq/agentview/avagent.h"
 
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
+
+#include "zq/const/const.h"
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "engine/model/model.h"
+#include "engine/text/text.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
@@ -68,6 +72,7 @@ AvAgent::~AvAgent() {
     ASSERT(!m_selectLink.IsLinked());
     if (m_model)
         HandleClose(m_model);
+    CloseMarker();
     if (IsTagShown())
         FrameBroadcast(UI_MSG_AGENT_TAG_HIDE, reinterpret_cast<void *>(static_cast<uintptr_t>(m_agent)), nullptr);
     m_managerLink.LinkUnlink();
@@ -153,6 +158,8 @@ void AvAgent::Update(float seconds) {
     const bool near = dx * dx + dy * dy + dz * dz < AV_NEAR_DISTANCE * AV_NEAR_DISTANCE;
     if (near != TestFlags(AV_FLAG_NEAR))
         SetFlag(AV_FLAG_NEAR, near);
+    if (m_selectMarker)
+        MapOverlaySetPosition(m_selectMarker, { m_position.x, m_position.y, m_plane, 0 }, m_facing);
 }
 
 float AvAgent::GroundHeight(const AgentPoint & point, MathVec3 * normal) {
@@ -261,11 +268,48 @@ void AvAgent::SetHover(bool on) {
         else
             ModelRemoveEffect(m_model, 5);
     }
+    if (!TestFlags(AV_FLAG_TARGETED)) {
+        if (on)
+            ShowMarker(false);
+        else
+            CloseMarker();
+    }
     SetFlag(AV_FLAG_HOVER, on);
 }
 
 void AvAgent::SetTargeted(bool on) {
-    SetFlag(AV_FLAG_TARGETED, on);
+    if (on) {
+        CloseMarker();
+        ShowMarker(true);
+        SetFlag(AV_FLAG_TARGETED, true);
+    } else {
+        SetFlag(AV_FLAG_TARGETED, false);
+        CloseMarker();
+        if (TestFlags(AV_FLAG_HOVER))
+            ShowMarker(false);
+    }
+}
+
+void AvAgent::ShowMarker(bool selected) {
+    if (!ManagerAgentsShown())
+        return;
+    AvMarkerStyle style = {};
+    GetMarkerColor(selected, &style);
+    CloseMarker();
+    m_selectMarker = SelectCreateArt(GetRadius(), style.art);
+    if (!m_selectMarker)
+        return;
+    MapOverlaySetPosition(m_selectMarker, { m_position.x, m_position.y, m_plane, 0 }, m_facing);
+    const uint32_t c = style.color;
+    const uint8_t rgba[4] = { (uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c, (uint8_t)(c >> 24) };
+    MapOverlaySetColour(m_selectMarker, rgba);
+}
+
+void AvAgent::CloseMarker() {
+    if (m_selectMarker) {
+        HandleClose(m_selectMarker);
+        m_selectMarker = nullptr;
+    }
 }
 
 void AvAgent::SetSecondary(bool on) {
@@ -382,6 +426,15 @@ void AvAgent::PostFloatValue(int32_t amount, AgentId source, uint32_t flags) {
     if (!CanPostFloater())
         return;
     AvMsgFloatValue msg = { m_agent, flags, nullptr, 0, 0, 0, 0, 0, source, amount };
+    FrameBroadcast(UI_MSG_AGENT_FLOAT_VALUE, &msg, nullptr);
+}
+
+void AvAgent::PostFloatSkillValue(uint32_t skill, int32_t amount, AgentId source, uint32_t flags) {
+    if (!CanPostFloater())
+        return;
+    const wchar_t * name = TextEncode(ConstSkillGetData(skill).NameText());
+    const uint32_t style = ManagerGetFloaterContext() ? 2 : 1;
+    AvMsgFloatValue msg = { m_agent, flags, name, 0, AV_FLOAT_KIND_SKILL, 0, skill, style, source, amount };
     FrameBroadcast(UI_MSG_AGENT_FLOAT_VALUE, &msg, nullptr);
 }
 

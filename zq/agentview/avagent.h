@@ -11,6 +11,7 @@
 
 #include "engine/agent/agentpoint.h"
 #include "engine/gr/grmodel.h"
+#include "engine/map/mapoverlay.h"
 #include "engine/model/mdlapi.h"
 #include "engine/services/partition.h"
 
@@ -66,6 +67,8 @@ constexpr uint32_t UI_MSG_AGENT_TAG_UPDATE = 0x1000001b;
 // Floating texts over an agent.
 constexpr uint32_t UI_MSG_AGENT_FLOAT_TEXT = 0x1000000d;
 constexpr uint32_t UI_MSG_AGENT_FLOAT_VALUE = 0x1000000f;
+// The kind of a value named by a skill.
+constexpr uint32_t AV_FLOAT_KIND_SKILL = 7;
 constexpr uint32_t UI_MSG_AGENT_FLOAT_NOTICE = 0x10000011;
 // Tag kinds.
 constexpr int32_t AV_TAG_KIND_HOVER = -4;
@@ -166,6 +169,8 @@ public:
     float GetHeight () const { return m_bounds[1][1]; }
     float GetScale () const { return m_scale; }
     HModel GetModel () const { return m_model; }
+    // The selection circle on the ground; null when none.
+    HMapOverlay GetSelectMarker () const { return m_selectMarker; }
     uint8_t GetDrawAlpha () const { return m_drawAlpha; }
     uint8_t GetAlpha () const { return m_alpha; }
     const MathVec3 & GetForward () const { return m_forward; }
@@ -201,6 +206,8 @@ public:
     // within 5000 units of the camera eye and its own alpha is above 1.
     void PostFloatText (uint32_t kind, const wchar_t text[], uint32_t color, uint32_t a, uint32_t b);
     void PostFloatValue (int32_t amount, AgentId source, uint32_t flags);
+    // The value named by the skill (its name's text, kind 7).
+    void PostFloatSkillValue (uint32_t skill, int32_t amount, AgentId source, uint32_t flags);
     void PostFloatNotice (const wchar_t text[], uint32_t color, uint32_t kind, uint32_t flags);
     bool CanPostFloater () const;
     // The distance fade from the camera eye, by the derived Animate.
@@ -225,8 +232,11 @@ private:
     bool Turn (float seconds);
     void Orient (const MathVec3 & normal);
     void PlaceModel ();
+    void ShowMarker (bool selected);
+    void CloseMarker ();
 
     AgentId m_agent;
+    HMapOverlay m_selectMarker = nullptr;
     float m_groundHeight = 0;
     // Per model axis {size, extent}, scaled.
     float m_bounds[3][2] = {};

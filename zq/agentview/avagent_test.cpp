@@ -9,14 +9,30 @@
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avselect.h"
 
+#include "zq/const/const.h"
+
+#include "engine/text/text.h"
+
 #include <cmath>
+#include <string>
 
 using namespace avtest;
 
 // The test program's archive and device for the real model records.
 testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new ModelEnvironment);
 
+// The last value floater posted, its text copied.
+struct FloatValueSeen {
+    AvMsgFloatValue msg;
+    std::wstring text;
+};
+FloatValueSeen s_floatValue;
+
 extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void * result) {
+    if (msgId == UI_MSG_AGENT_FLOAT_VALUE) {
+        s_floatValue.msg = *static_cast<const AvMsgFloatValue *>(msg);
+        s_floatValue.text = s_floatValue.msg.text ? s_floatValue.msg.text : L"";
+    }
     switch (msgId) {
         case UI_MSG_AGENT_TAG_SHOW:
         case UI_MSG_AGENT_TAG_UPDATE:
@@ -41,13 +57,14 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_TAG_HIDE:
         case UI_MSG_AGENT_CREATED:
         case UI_MSG_AGENT_DESTROYED:
-        case UI_MSG_FOCUS_CHANGED:
         case UI_MSG_ITEM_PICKED_UP:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
         case UI_MSG_AGENT_SELECTED:
             PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgSelected *>(msg)->current });
             break;
+        case UI_MSG_FOCUS_CHANGED:
+        case UI_MSG_FOCUS_MARKER:
         case UI_MSG_AGENT_FLOAT_TEXT:
         case UI_MSG_AGENT_FLOAT_VALUE:
         case UI_MSG_AGENT_FLOAT_NOTICE:
@@ -180,6 +197,38 @@ TEST_F(AgentView, FloatersOnlyNearTheEyeWhileShownAndOpaque) {
     near->PostFloatText(1, L"x", 0, 0, 0);
     ManagerShowAgents();
     EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_FLOAT_VALUE, 1 }, { UI_MSG_AGENT_FLOAT_NOTICE, 1 } }));
+}
+
+// A value named by a skill carries the skill's name as coded text, kind 7,
+// and the style of the floater context; a plain value carries neither.
+TEST_F(AgentView, ASkillValueFloaterNamesTheSkill) {
+    constexpr uint32_t SKILL = 5;
+    const std::wstring name = TextEncode(ConstSkillGetData(SKILL).NameText());
+    CTestRecord * r = Add(1, 100, 0);
+    int context = 0;
+    const struct {
+        void * context;
+        uint32_t style;
+    } cases[] = { { nullptr, 1 }, { &context, 2 } };
+    for (const auto & c : cases) {
+        ManagerSetFloaterContext(c.context);
+        r->PostFloatSkillValue(SKILL, -40, 3, 0x2);
+        const AvMsgFloatValue & m = s_floatValue.msg;
+        EXPECT_EQ(m.agent, 1u);
+        EXPECT_EQ(s_floatValue.text, name);
+        EXPECT_EQ(m.kind, AV_FLOAT_KIND_SKILL);
+        EXPECT_EQ(m.skill, SKILL);
+        EXPECT_EQ(m.style, c.style);
+        EXPECT_EQ(m.source, 3u);
+        EXPECT_EQ(m.amount, -40);
+        EXPECT_EQ(m.flags, 0x2u);
+    }
+    ManagerSetFloaterContext(nullptr);
+    r->PostFloatValue(7, 2, 0);
+    EXPECT_TRUE(s_floatValue.text.empty());
+    EXPECT_EQ(s_floatValue.msg.kind, 0u);
+    EXPECT_EQ(s_floatValue.msg.skill, 0u);
+    EXPECT_EQ(s_floatValue.msg.style, 0u);
 }
 
 TEST_F(AgentView, TheDistanceFade) {

@@ -187,11 +187,28 @@ void AvSetFocusAgent (AgentId agent) {
     ManagerSetFocusAgent(agent);
     // Items reserved for the new focus brighten, the others dim.
     ItemRefreshAllDimming();
-    FrameBroadcast(UI_MSG_FOCUS_CHANGED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
+    AvMsgFocusAgent msg = { agent };
+    FrameBroadcast(UI_MSG_FOCUS_CHANGED, &msg, nullptr);
 }
 
 AgentId AvGetFocusAgent () {
     return ManagerGetFocusAgent();
+}
+
+bool AvSetFocusMarker (uint32_t marker) {
+    if (!ManagerSetFocusMarker(marker))
+        return false;
+    ItemRefreshAllDimming();
+    // The manager has just found the marker.
+    CharMarker known = {};
+    CharCliMarkerGet(marker, &known);
+    AvMsgFocusMarker msg = { marker, { known.x, known.y, known.plane, 0 } };
+    FrameBroadcast(UI_MSG_FOCUS_MARKER, &msg, nullptr);
+    return true;
+}
+
+uint32_t AvGetFocusMarker () {
+    return ManagerGetFocusMarker();
 }
 
 void AvSetFocusPoint (const MathVec3 & point) {
@@ -290,6 +307,16 @@ uint32_t AvGadgetGetFlags (AgentId agent) {
 void AvGadgetSetDisabled (AgentId agent, bool on) {
     if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetSetDisabled"))
         record->SetDisabled(on);
+}
+
+void AvGadgetSetColor (AgentId agent, unsigned colorId) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetSetColor"))
+        record->SetColor(colorId);
+}
+
+void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken) {
+    if (IAgentView::AvGadget * record = NeededGadget(agentId, "AvGadgetSetTeam"))
+        (void)record->SetTeam(teamToken);
 }
 
 void AvGadgetLaunch (AgentId agent) {

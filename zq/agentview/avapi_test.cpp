@@ -8,7 +8,12 @@
 #include "zq/agentview/avproj.h"
 #include "zq/agentview/avshadow.h"
 
+#include "zq/agentview/test/avmissiondouble.h"
 #include "zq/agentview/test/avrecordtest.h"
+
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/agent/agent.h"
 
@@ -149,6 +154,48 @@ TEST_F(Api, WithoutARecordReadersAnswerForNoneAndCommandsLog) {
     AvClearTargets();
     EXPECT_EQ(AvGetManualTarget(), 0u);
     EXPECT_EQ(AvGetHoverAgent(), 0u);
+}
+
+// The focus on a map marker: the character client must know it; the
+// agent's focus goes, the point lies on the ground under the marker and the
+// camera hears of it by the marker's record.
+TEST_F(Api, TheFocusOnAMarkerTakesItsGroundPointAndDropsTheAgent) {
+    MissionDoubleSet(MISSION_MAP_GAME, 3, 0);
+    MissionDoubleSetPlayerAgent(5);
+    AvMapDoubleSetSlope(0, 0, -30);
+    AddDrawn(5, 10, 10);
+    AvSetFocusAgent(5);
+    EXPECT_EQ(PostedMsgs().back(), (Posted{ UI_MSG_FOCUS_CHANGED, 5 }));
+    EXPECT_FALSE(ManagerTestFlags(MANAGER_FLAG_VIEWING_OTHER));
+    CLogCapture log;
+    const size_t posted = PostedMsgs().size();
+    EXPECT_FALSE(AvSetFocusMarker(77));
+    EXPECT_FALSE(AvSetFocusMarker(0));
+    EXPECT_TRUE(log.Contains("Focus on unknown marker 77 refused"));
+    EXPECT_EQ(PostedMsgs().size(), posted);
+    EXPECT_EQ(AvGetFocusAgent(), 5u);
+    EXPECT_EQ(AvGetFocusMarker(), 0u);
+
+    CharMarker marker = {};
+    marker.id = 77;
+    marker.x = 400;
+    marker.y = 600;
+    ASSERT_TRUE(CharCliMarkerSet(marker));
+    EXPECT_TRUE(AvSetFocusMarker(77));
+    EXPECT_EQ(PostedMsgs().back(), (Posted{ UI_MSG_FOCUS_MARKER, 77 }));
+    EXPECT_EQ(AvGetFocusAgent(), 0u);
+    EXPECT_EQ(AvGetFocusMarker(), 77u);
+    EXPECT_TRUE(ManagerTestFlags(MANAGER_FLAG_VIEWING_OTHER));
+    const MathVec3 & point = ManagerGetFocusPoint();
+    EXPECT_FLOAT_EQ(point.x, 400);
+    EXPECT_FLOAT_EQ(point.y, 600);
+    EXPECT_FLOAT_EQ(point.z, -30);
+    // An agent takes the focus back from the marker.
+    AvSetFocusAgent(5);
+    EXPECT_EQ(AvGetFocusMarker(), 0u);
+    EXPECT_FALSE(ManagerTestFlags(MANAGER_FLAG_VIEWING_OTHER));
+    CharCliMarkerRemoveAll();
+    AvSetFocusAgent(0);
 }
 
 TEST_F(Api, DamageBeforeTheViewIsReadBack) {

@@ -8,6 +8,7 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 
@@ -233,6 +234,25 @@ uint32_t CCharData::GetColor() const {
     return CHAR_COLOR_FRIEND;
 }
 
+const wchar_t * CCharData::NameWithTag(const wchar_t name[]) const {
+    const CharVisibleData * data = CharVisFind(GetAgent());
+    const unsigned guild = data ? data->guild : 0;
+    // Without the guild client's records (no game context) no tag shows.
+    if (!guild || !GuildCliContext() || !GuildCliIsKnown(guild))
+        return name;
+    const wchar_t * tag = GuildCliGetTag(guild);
+    if (!tag || !*tag || (TestCharFlags(CHAR_FLAG_SELF) && CharCliIsOwnTagHidden()))
+        return name;
+    uint32_t textId = CHAR_TEXT_NAME_TAG;
+    if (MissionCliGetMap() == MISSION_MAP_OUTPOST) {
+        if (guild == GuildCliGetPlayerGuildId())
+            textId = CHAR_TEXT_NAME_OWN_GUILD_TAG;
+        else if (GuildCliFindEntryValue(guild) > 1)
+            textId = CHAR_TEXT_NAME_ALLY_TAG;
+    }
+    return TextEncodeFormat(textId, 10, name, 7, tag, 0);
+}
+
 void CCharData::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
     if (title)
         *title = {};
@@ -241,6 +261,8 @@ void CCharData::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
     const wchar_t * text = CharCliAgentGetName(GetAgent());
     if (text && !m_player && IsDead())
         text = TextEncodeFormat(CHAR_TEXT_DEAD_NAME, 10, text, 0);
+    else if (text && m_player)
+        text = NameWithTag(text);
     const uint32_t color = GetColor();
     *name = { text, 0, color, (color & 0x00ffffff) | 0xc0000000, 0 };
 }

@@ -56,6 +56,11 @@ constexpr uint32_t CHAR_MISSION_FLAG_TEAM_COLORS = 0x40000;
 
 // The name of a dead character that is no player's.
 constexpr uint32_t CHAR_TEXT_DEAD_NAME = 2027;
+// A player's name with its guild's tag: in general, and in outposts for
+// this client's guild and for a guild whose alliance entry value exceeds 1.
+constexpr uint32_t CHAR_TEXT_NAME_TAG = 2067;
+constexpr uint32_t CHAR_TEXT_NAME_OWN_GUILD_TAG = 2068;
+constexpr uint32_t CHAR_TEXT_NAME_ALLY_TAG = 32577;
 
 // Colours.
 constexpr uint32_t CHAR_COLOR_DEAD = 0xffa0a0a0;
@@ -124,6 +129,8 @@ public:
 
 private:
     bool ComputePartySide () const;
+    // A player's name with its guild's tag, when the tag is shown.
+    const wchar_t * NameWithTag (const wchar_t name[]) const;
     uint32_t ClassFlags () const;
 
     uint32_t m_class;

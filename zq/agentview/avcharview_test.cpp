@@ -5,12 +5,15 @@
 
 #include "zq/agentview/av.h"
 
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/model/model.h"
 #include "engine/text/text.h"
 
 #include "base/rtl/handle.h"
+#include "base/rtl/prop.h"
+#include "base/rtl/str.h"
 
 #include <cmath>
 #include <random>
@@ -609,6 +612,95 @@ TEST_F(CharView, TheFocusFlagFollowsTheFocusAgent) {
         EXPECT_EQ(ManagerTestFlags(MANAGER_FLAG_VIEWING_OTHER), c.viewingOther) << c.focus;
     }
     ManagerSetFocusAgent(0);
+}
+
+} // namespace
+
+namespace {
+
+// A player's name carries its guild's tag when the guild client knows the
+// guild and its tag: in outposts in the words for this client's guild or
+// for an allied guild (entry value above 1), else in the general ones;
+// this client's own character goes without it when the tag is hidden.
+TEST_F(CharView, APlayersNameCarriesItsGuildsTag) {
+    // The game's context holds the guild client's records.
+    PropContext * previous = PropContextGet();
+    PropContext * context = PropContextCreate(0);
+    ASSERT_TRUE(context);
+    PropContextSet(context);
+    GuildContext * g = GuildCliContext();
+    ASSERT_TRUE(g);
+    GuildClient::Guild own = {}, ally = {}, other = {}, tagless = {};
+    own.index = 2;
+    ally.index = 3;
+    other.index = 4;
+    tagless.index = 5;
+    StrCopy(own.tag, L"OWN", 5);
+    StrCopy(ally.tag, L"ALY", 5);
+    StrCopy(other.tag, L"OTH", 5);
+    GuildAllianceEntry allyEntry = { 3, 2, 0, {} };
+    GuildAllianceEntry otherEntry = { 4, 1, 0, {} };
+    for (GuildClient::Guild * r : { &own, &ally, &other, &tagless }) {
+        while (g->guilds.Count() <= r->index)
+            g->guilds.ArrayAdd(nullptr);
+        g->guilds[r->index] = r;
+    }
+    g->allianceList.ArrayAdd(&allyEntry);
+    g->allianceList.ArrayAdd(&otherEntry);
+    g->guildIndex = 2;
+
+    ASSERT_TRUE(CharCliAgentSetName(8, L"Tomas"));
+    ASSERT_TRUE(CharCliAgentSetName(9, L"Mira"));
+    const std::wstring tomas = L"Tomas";
+    auto tagged = [] (uint32_t textId, const wchar_t tag[]) { return std::wstring(TextEncodeFormat(textId, 10, L"Tomas", 7, tag, 0)); };
+    const struct {
+        unsigned map;
+        uint16_t guild;
+        bool self, hidden;
+        std::wstring expected;
+    } cases[] = {
+        { MISSION_MAP_GAME, 2, false, false, tagged(CHAR_TEXT_NAME_TAG, L"OWN") },
+        { MISSION_MAP_OUTPOST, 2, false, false, tagged(CHAR_TEXT_NAME_OWN_GUILD_TAG, L"OWN") },
+        { MISSION_MAP_OUTPOST, 3, false, false, tagged(CHAR_TEXT_NAME_ALLY_TAG, L"ALY") },
+        { MISSION_MAP_OUTPOST, 4, false, false, tagged(CHAR_TEXT_NAME_TAG, L"OTH") },
+        { MISSION_MAP_GAME, 3, false, false, tagged(CHAR_TEXT_NAME_TAG, L"ALY") },
+        { MISSION_MAP_GAME, 5, false, false, tomas }, // no tag
+        { MISSION_MAP_GAME, 6, false, false, tomas }, // an unknown guild
+        { MISSION_MAP_GAME, 0, false, false, tomas }, // none (not the own)
+        { MISSION_MAP_GAME, 4, true, true, tomas },
+        { MISSION_MAP_GAME, 4, true, false, tagged(CHAR_TEXT_NAME_TAG, L"OTH") },
+        { MISSION_MAP_GAME, 4, false, true, tagged(CHAR_TEXT_NAME_TAG, L"OTH") },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.map << " " << c.guild << " " << c.self << " " << c.hidden);
+        MissionDoubleSet(c.map, c.self ? 44 : 45, 0);
+        CharCliSetOwnTagHidden(c.hidden);
+        CCharData * player = Create(8, 1, 44);
+        ASSERT_TRUE(player);
+        CharVisSetGuild(8, c.guild);
+        AvTagInfo name;
+        player->GetNameInfo(&name, nullptr);
+        ASSERT_TRUE(name.text);
+        EXPECT_EQ(std::wstring(name.text), c.expected);
+        ManagerDestroyAgent(player);
+    }
+    // A character that is no player's goes without a tag.
+    MissionDoubleSet(MISSION_MAP_GAME, 45, 0);
+    CCharData * monster = Create(9);
+    CharVisSetGuild(9, 2);
+    AvTagInfo name;
+    monster->GetNameInfo(&name, nullptr);
+    EXPECT_STREQ(name.text, L"Mira");
+
+    CharCliSetOwnTagHidden(false);
+    g->guildIndex = 0;
+    g->allianceList.ArraySetCount(0);
+    for (unsigned i = 0; i < g->guilds.Count(); ++i)
+        g->guilds[i] = nullptr;
+    g->guilds.ArraySetCount(0);
+    ManagerDestroyAgent(monster);
+    PropContextDestroy(context);
+    PropContextSet(previous);
 }
 
 } // namespace

@@ -5,9 +5,13 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/composite/composite.h"
+#include "zq/const/const.h"
 #include "zq/gadget/cli/gadgetcli.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/agent/agent.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/model/model.h"
 
 #include "base/rtl/exe/file.h"
@@ -158,6 +162,58 @@ void AvGadget::SetDisabled(bool on) {
         SetTargeted(false);
         SetSecondary(false);
     }
+}
+
+namespace {
+
+// The model's blit texture of the id (a new reference), or null.
+HGrTexture BlitTexture (HModel model, uint32_t blitId) {
+    HGrTexture blit = nullptr;
+    if (model)
+        ModelGetTexture(model, blitId, &blit, nullptr);
+    return blit;
+}
+
+} // namespace
+
+void AvGadget::SetColor(unsigned colorId) {
+    uint32_t blitId = GADGET_BLIT_EMBLEM;
+    HGrTexture blit = BlitTexture(m_model, blitId);
+    if (!blit) {
+        blitId = GADGET_BLIT_COLOR;
+        blit = BlitTexture(m_model, blitId);
+    }
+    if (!blit)
+        return;
+    ModelRestoreTexture(m_model, blitId);
+    if (colorId) {
+        const ConstColorAdjust a = ConstColorGetTeamColorAdjust(colorId);
+        GrTextureAdjustColor(blit, a.brightness, a.contrast, a.hue, a.saturation, a.value);
+    }
+    HandleClose(blit);
+}
+
+bool AvGadget::SetTeam(uint32_t teamToken) {
+    const unsigned owner = MissionCliGetTeamOwner(teamToken, 0);
+    if (!owner) {
+        AvLog(2, "Gadget %u: team %08x has no owner", GetAgent(), teamToken);
+        return false;
+    }
+    const unsigned color = MissionCliGetTeamColor(owner);
+    HGrTexture emblem = BlitTexture(m_model, GADGET_BLIT_EMBLEM);
+    if (!emblem) {
+        SetColor(color);
+        return true;
+    }
+    ModelRestoreTexture(m_model, GADGET_BLIT_EMBLEM);
+    if (const uint32_t * cape = MissionCliGetTeamGuild(owner)) {
+        CompositeBlitTexture(emblem, 0, cape, color);
+    } else if (color) {
+        const ConstColorAdjust a = ConstColorGetTeamColorAdjust(color);
+        GrTextureAdjustColor(emblem, a.brightness, a.contrast, a.hue, a.saturation, a.value);
+    }
+    HandleClose(emblem);
+    return true;
 }
 
 unsigned AvGadget::PendingTriggers() const {

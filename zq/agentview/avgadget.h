@@ -38,6 +38,10 @@ constexpr uint32_t GADGET_LAUNCH_PLAY_FLAGS = 4;
 constexpr uint32_t GADGET_ACTIVATE_NO_BLEND = 0x8;
 constexpr uint32_t GADGET_ACTIVATE_NO_HOLD = 0x2;
 constexpr uint32_t GADGET_DEACTIVATE_NO_HOLD = 0x4;
+// The model's blit textures a team colour or a guild's emblem goes on:
+// the emblem's first, else the colour's.
+constexpr uint32_t GADGET_BLIT_EMBLEM = 2;
+constexpr uint32_t GADGET_BLIT_COLOR = 1;
 // The name tag's colour.
 constexpr uint32_t GADGET_NAME_COLOR = 0xffffff00;
 
@@ -59,6 +63,12 @@ public:
     void Deactivate (uint32_t flags);
     void Launch ();
     void SetDisabled (bool on);
+    // Tints the model's blit texture with the team colour of the id (0:
+    // the texture as its file has it).
+    void SetColor (unsigned colorId);
+    // The team's guild emblem in the team's colour, or its colour alone;
+    // a team without an owner is refused (false, logged).
+    bool SetTeam (uint32_t teamToken);
 
     uint32_t GetGadget () const { return m_gadget; }
     uint32_t GetGadgetFlags () const { return m_gadgetFlags; }

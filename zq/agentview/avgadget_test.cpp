@@ -6,11 +6,20 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/test/avgadgetdouble.h"
+#include "zq/agentview/test/avmissiondouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
+#include "zq/const/const.h"
+#include "zq/mission/cli/missioncli.h"
+
+#include "engine/gr/grtex.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/model/model.h"
 
 #include "base/rtl/exe/filetestutil.h"
+
+#include <utility>
+#include <vector>
 
 using namespace avtest;
 using IAgentView::AvGadget;
@@ -267,6 +276,149 @@ TEST_F(Gadget, NameMarkerAndDrawing) {
     TArray<HGrModel> distant;
     EXPECT_EQ(g->Animate(false, 0.1f, &distant), 0u);
     EXPECT_EQ(distant.Count(), 0u);
+}
+
+} // namespace
+
+// What the team colour calls do to the model's blit textures, through
+// wraps of the model's texture calls, the texture adjustment and the
+// composite's blit: the blit textures a test gives the model, and each
+// call made, in order.
+namespace {
+
+struct TextureCall {
+    char what; // 'r' restore, 'a' adjust, 'b' blit
+    int texture; // the blit id the adjusted or blitted texture came from
+    uint32_t blitId;
+    float hue;
+    unsigned color;
+    const uint32_t * cape;
+    bool operator== (const TextureCall & o) const {
+        return what == o.what && texture == o.texture && blitId == o.blitId && color == o.color && cape == o.cape;
+    }
+};
+HGrTexture s_blits[3];
+std::vector<TextureCall> s_textureCalls;
+// The references handed out, by the blit id they were asked for.
+std::vector<std::pair<HGrTexture, int>> s_handedOut;
+
+int SourceOf (HGrTexture texture) {
+    // The latest: a closed reference's handle may come back.
+    for (auto h = s_handedOut.rbegin(); h != s_handedOut.rend(); ++h)
+        if (h->first == texture)
+            return h->second;
+    return -1;
+}
+
+} // namespace
+
+extern "C" void __wrap__Z15ModelGetTextureP8HModel__jPP12HGrTexture__S3_ (HModel, uint32_t blitId, HGrTexture * blit, HGrTexture * base) {
+    if (blit)
+        *blit = blitId < 3 && s_blits[blitId] ? GrTextureDuplicate(s_blits[blitId]) : nullptr;
+    if (blit && *blit)
+        s_handedOut.push_back({ *blit, (int)blitId });
+    if (base)
+        *base = nullptr;
+}
+
+extern "C" void __wrap__Z19ModelRestoreTextureP8HModel__j (HModel, uint32_t blitId) {
+    s_textureCalls.push_back({ 'r', -1, blitId, 0, 0, nullptr });
+}
+
+extern "C" void __wrap__Z20GrTextureAdjustColorP12HGrTexture__fffff (HGrTexture texture, float, float, float hue, float, float) {
+    s_textureCalls.push_back({ 'a', SourceOf(texture), 0, hue, 0, nullptr });
+}
+
+extern "C" void __wrap__Z20CompositeBlitTextureP12HGrTexture__jPKjj (HGrTexture texture, unsigned, const uint32_t * cape, unsigned color) {
+    s_textureCalls.push_back({ 'b', SourceOf(texture), 0, 0, color, cape });
+}
+
+namespace {
+
+class GadgetColor : public Gadget {
+protected:
+    void SetUp () override {
+        Gadget::SetUp();
+        MissionDoubleReset();
+        m_emblem = GrTextureCreateRenderTarget({ 8, 8 }, true);
+        m_colour = GrTextureCreateRenderTarget({ 8, 8 }, true);
+        s_textureCalls.clear();
+        s_handedOut.clear();
+    }
+    void TearDown () override {
+        s_handedOut.clear();
+        for (HGrTexture & t : s_blits)
+            t = nullptr;
+        HandleClose(m_emblem);
+        HandleClose(m_colour);
+        MissionDoubleReset();
+        Gadget::TearDown();
+    }
+    HGrTexture m_emblem = nullptr;
+    HGrTexture m_colour = nullptr;
+};
+
+// The colour goes on the emblem's blit texture when the model has one,
+// else on the colour's; colour 0 only restores it; a model without either
+// is left alone.
+TEST_F(GadgetColor, AColourTintsTheFirstBlitTextureTheModelHas) {
+    ASSERT_NE(Create(5, 0), nullptr);
+    const float hue3 = ConstColorGetTeamColorAdjust(3).hue;
+    AvGadgetSetColor(5, 3);
+    EXPECT_TRUE(s_textureCalls.empty());
+    s_blits[GADGET_BLIT_COLOR] = m_colour;
+    AvGadgetSetColor(5, 3);
+    EXPECT_EQ(s_textureCalls, (std::vector<TextureCall>{ { 'r', -1, GADGET_BLIT_COLOR, 0, 0, nullptr }, { 'a', (int)GADGET_BLIT_COLOR, 0, 0, 0, nullptr } }));
+    EXPECT_FLOAT_EQ(s_textureCalls.back().hue, hue3);
+    s_textureCalls.clear();
+    s_blits[GADGET_BLIT_EMBLEM] = m_emblem;
+    AvGadgetSetColor(5, 0);
+    EXPECT_EQ(s_textureCalls, (std::vector<TextureCall>{ { 'r', -1, GADGET_BLIT_EMBLEM, 0, 0, nullptr } }));
+    // Without a record: logged, nothing done.
+    s_textureCalls.clear();
+    CLogCapture log;
+    AvGadgetSetColor(6, 3);
+    EXPECT_TRUE(log.Contains("AvGadgetSetColor"));
+    EXPECT_TRUE(s_textureCalls.empty());
+}
+
+// A team's guild puts its emblem in the team's colour on the emblem's blit
+// texture, a team without a guild its colour; a model without the
+// emblem's texture takes the colour alone; a team without an owner is
+// refused.
+TEST_F(GadgetColor, ATeamShowsItsGuildsEmblemOrItsColour) {
+    static const uint32_t cape[7] = { 1, 2, 3, 4, 5, 6, 7 };
+    MissionDoubleSetTeam(0x100, 4, 2, cape);
+    MissionDoubleSetTeam(0x200, 5, 6, nullptr);
+    AvGadget * g = Create(5, 0);
+    ASSERT_NE(g, nullptr);
+    s_blits[GADGET_BLIT_EMBLEM] = m_emblem;
+    s_blits[GADGET_BLIT_COLOR] = m_colour;
+    const struct {
+        uint32_t token;
+        bool emblem;
+        std::vector<TextureCall> calls;
+    } cases[] = {
+        { 0x100, true, { { 'r', -1, GADGET_BLIT_EMBLEM, 0, 0, nullptr }, { 'b', (int)GADGET_BLIT_EMBLEM, 0, 0, 2, nullptr } } },
+        { 0x200, true, { { 'r', -1, GADGET_BLIT_EMBLEM, 0, 0, nullptr }, { 'a', (int)GADGET_BLIT_EMBLEM, 0, 0, 0, nullptr } } },
+        { 0x100, false, { { 'r', -1, GADGET_BLIT_COLOR, 0, 0, nullptr }, { 'a', (int)GADGET_BLIT_COLOR, 0, 0, 0, nullptr } } },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.token << " " << c.emblem);
+        s_blits[GADGET_BLIT_EMBLEM] = c.emblem ? m_emblem : nullptr;
+        s_textureCalls.clear();
+        EXPECT_TRUE(g->SetTeam(c.token));
+        std::vector<TextureCall> expected = c.calls;
+        for (TextureCall & e : expected)
+            if (e.what == 'b')
+                e.cape = MissionCliGetTeamGuild(4);
+        EXPECT_EQ(s_textureCalls, expected);
+    }
+    s_textureCalls.clear();
+    CLogCapture log;
+    EXPECT_FALSE(g->SetTeam(0x300));
+    EXPECT_TRUE(log.Contains("team 00000300 has no owner"));
+    EXPECT_TRUE(s_textureCalls.empty());
 }
 
 } // namespace

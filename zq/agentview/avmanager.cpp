@@ -33,6 +33,7 @@ TArray<HGrModel> s_frameModels;
 int32_t s_hideCounter;
 uint32_t s_flags;
 AgentId s_focusAgent;
+uint32_t s_focusMarker;
 MathVec3 s_focusPoint;
 uint32_t s_tagAlwaysMask;
 uint32_t s_tagNearbyMask;
@@ -120,6 +121,7 @@ void ManagerInit () {
     s_partitionReady = true;
     s_focusPoint = {};
     s_focusAgent = 0;
+    s_focusMarker = 0;
     s_tagAlwaysMask = s_tagNearbyMask = 0;
     s_alertCount = 0;
     s_flags = 0;
@@ -351,6 +353,7 @@ void ManagerSetFocusAgent (AgentId agent) {
     if (IAgentView::CCharData * character = CharViewFind(s_focusAgent))
         character->SetFocus(false);
     s_focusAgent = agent;
+    s_focusMarker = 0;
     if (IAgentView::CCharData * character = CharViewFind(agent))
         character->SetFocus(true);
     // Whether the camera follows someone other than this client's own
@@ -368,6 +371,28 @@ void ManagerSetFocusAgent (AgentId agent) {
 
 AgentId ManagerGetFocusAgent () {
     return ManagerFindAgent(s_focusAgent) ? s_focusAgent : 0;
+}
+
+bool ManagerSetFocusMarker (uint32_t marker) {
+    CharMarker known;
+    if (!marker || !CharCliMarkerGet(marker, &known)) {
+        AvLog(2, "Focus on unknown marker %u refused", marker);
+        return false;
+    }
+    AvAgent * old = ManagerFindAgent(s_focusAgent);
+    if (IAgentView::CCharData * character = CharViewFind(s_focusAgent))
+        character->SetFocus(false);
+    s_flags |= MANAGER_FLAG_VIEWING_OTHER;
+    s_focusAgent = 0;
+    s_focusMarker = marker;
+    s_focusPoint = { known.x, known.y, MapGetAltitude({ known.x, known.y, known.plane, 0 }, 0) };
+    if (old)
+        ManagerRefreshTagFlags(old);
+    return true;
+}
+
+uint32_t ManagerGetFocusMarker () {
+    return s_focusMarker;
 }
 
 void ManagerSetFocusPoint (const MathVec3 & point) {

@@ -87,6 +87,12 @@ bool ManagerTestFlags (uint32_t bits);
 // The focus: an agent; 0 when its slot holds no record.
 void ManagerSetFocusAgent (AgentId agent);
 AgentId ManagerGetFocusAgent ();
+// The focus on a map marker: the focus agent goes to 0 and the focus point
+// to the marker's point on the ground. A marker the character client does
+// not know is refused, logged, and changes nothing.
+bool ManagerSetFocusMarker (uint32_t marker);
+// The marker last focused; 0 once an agent takes the focus.
+uint32_t ManagerGetFocusMarker ();
 void ManagerSetFocusPoint (const MathVec3 & point);
 const MathVec3 & ManagerGetFocusPoint ();
 

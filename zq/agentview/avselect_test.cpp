@@ -276,6 +276,103 @@ TEST_F(Select, TheSelectionArtsAreGroundOverlaysOfTheRadius) {
     EXPECT_EQ(AvOverlayDoubleCount(), 0u);
 }
 
+// A record whose selected marker is the pulsing pair in one colour and
+// whose hover marker the dashed circle in another.
+class CStyled : public CTestRecord {
+public:
+    explicit CStyled(AgentId agent)
+        : CTestRecord(agent) {}
+    uint32_t GetMarkerColor (bool selected, AvMarkerStyle * out) override {
+        *out = selected ? AvMarkerStyle{ 0xff102030, 1 } : AvMarkerStyle{ 0x80405060, 0 };
+        return out->color;
+    }
+};
+
+// The marker on the ground follows hover and target: the target's marker
+// wins over the hover's, each in its style's art and colour, under the
+// record as it moves; none while agents are hidden, and none left behind.
+TEST_F(Select, TheGroundMarkerShowsTheTargetOverTheHover) {
+    AgentDouble(4).point = { 100, 200, 0, 0 };
+    auto * record = new CStyled(4);
+    ManagerAdd(record);
+    enum Marker {
+        NONE,
+        HOVER,
+        TARGET
+    };
+    enum Step {
+        HOVER_ON,
+        HOVER_OFF,
+        TARGET_ON,
+        TARGET_OFF
+    };
+    const struct {
+        Step step;
+        Marker marker;
+    } cases[] = {
+        { HOVER_ON, HOVER },
+        { TARGET_ON, TARGET },
+        { HOVER_OFF, TARGET },
+        { HOVER_ON, TARGET },
+        { TARGET_OFF, HOVER },
+        { HOVER_OFF, NONE },
+        { TARGET_ON, TARGET },
+        { TARGET_OFF, NONE },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step);
+        switch (c.step) {
+            case HOVER_ON:
+                SelectSetHover(4);
+                break;
+            case HOVER_OFF:
+                SelectSetHover(0);
+                break;
+            case TARGET_ON:
+                SelectSetManual(4);
+                break;
+            case TARGET_OFF:
+                SelectSetManual(0);
+                break;
+        }
+        const AvOverlayRecord * o = AvOverlayDoubleGet(record->GetSelectMarker());
+        EXPECT_EQ(AvOverlayDoubleCount(), c.marker == NONE ? 0u : 1u);
+        if (c.marker == NONE) {
+            EXPECT_FALSE(o);
+            continue;
+        }
+        ASSERT_TRUE(o);
+        const bool selected = c.marker == TARGET;
+        EXPECT_EQ(o->layerCount, selected ? 2u : 1u);
+        const uint8_t rgba[2][4] = { { 0x40, 0x50, 0x60, 0x80 }, { 0x10, 0x20, 0x30, 0xff } };
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(o->colour[i], rgba[selected][i]) << i;
+        EXPECT_EQ(o->position.x, 100);
+        EXPECT_EQ(o->position.y, 200);
+    }
+    // The marker moves with the record.
+    SelectSetManual(4);
+    AgentDouble(4).point = { 150, 250, 0, 0 };
+    ManagerUpdate(0.1f);
+    const AvOverlayRecord * o = AvOverlayDoubleGet(record->GetSelectMarker());
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->position.x, 150);
+    EXPECT_EQ(o->position.y, 250);
+    // Hiding the agents takes the target and its marker; a hover given
+    // meanwhile shows none.
+    ManagerHideAgents();
+    EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+    record->SetHover(true);
+    EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+    record->SetHover(false);
+    ManagerShowAgents();
+    // The destruction of a hovered record closes its marker.
+    SelectSetHover(4);
+    EXPECT_EQ(AvOverlayDoubleCount(), 1u);
+    ManagerDestroyAgent(record);
+    EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+}
+
 } // namespace
 
 namespace {

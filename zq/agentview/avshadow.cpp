@@ -155,12 +155,17 @@ void CreateSharedTarget () {
     s_sharedTarget = GrTextureCreateRenderTarget({ SHADOW_SHARED_TARGET_SIZE, SHADOW_SHARED_TARGET_SIZE }, true);
     const uint32_t op = 0;
     HGrMaterial material = GrMaterialCreate(1, &s_sharedTarget, &op, nullptr, nullptr, nullptr, QUAD_MATERIAL_FLAGS, 0);
-    s_quad = GrModelCreateQuad({ -QUAD_SIZE, -QUAD_SIZE, QUAD_SIZE, QUAD_SIZE }, QUAD_SIZE, 0, material);
+    // Unit texture coordinates: the shared target maps onto the shadow's
+    // own once (the other mode's run from -1 to 1 and tile it 2 x 2).
+    s_quad = GrModelCreateQuad({ -QUAD_SIZE, -QUAD_SIZE, QUAD_SIZE, QUAD_SIZE }, QUAD_SIZE, GR_BUILD_TEXMODE_UNIT, material);
     HandleCloseSafe(material);
     for (unsigned t : { GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD }) {
         GrTransformPush(t);
         GrTransformIdentity(t);
     }
+    // The quad's one world slot takes the identity too: a quad bound
+    // without it draws nothing.
+    GrModelSetTransform(s_quad, 0);
     GrModelBindTransforms(1, &s_quad);
     for (unsigned t : { GR_TRANSFORM_PROJECTION, GR_TRANSFORM_VIEW, GR_TRANSFORM_WORLD })
         GrTransformPop(t);

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,20 @@ unsigned s_playerAgent = 0;
 // The rows a test's missions read: the mission id in the chapter word.
 MissionClientData s_row = {};
 std::set<std::pair<unsigned, unsigned>> s_party;
+struct Team {
+    unsigned key;
+    unsigned owner;
+    unsigned color;
+    std::vector<uint32_t> guild;
+};
+std::vector<Team> s_teams;
+
+const Team * FindOwner (unsigned partyId) {
+    for (const Team & t : s_teams)
+        if (t.owner == partyId)
+            return &t;
+    return nullptr;
+}
 
 bool Listed (unsigned partyId, unsigned kind, unsigned id) {
     return partyId == 0 && s_party.count({ kind, id });
@@ -32,6 +47,7 @@ void MissionDoubleReset () {
     s_mission = 0;
     s_playerAgent = 0;
     s_party.clear();
+    s_teams.clear();
 }
 
 void PartyDoubleAdd (unsigned kind, unsigned id) {
@@ -40,6 +56,10 @@ void PartyDoubleAdd (unsigned kind, unsigned id) {
 
 void MissionDoubleSetPlayerAgent (unsigned agent) {
     s_playerAgent = agent;
+}
+
+void MissionDoubleSetTeam (unsigned teamKey, unsigned owner, unsigned color, const uint32_t * guild) {
+    s_teams.push_back({ teamKey, owner, color, guild ? std::vector<uint32_t>(guild, guild + 7) : std::vector<uint32_t>() });
 }
 
 void MissionDoubleSetMission (unsigned missionId) {
@@ -53,6 +73,31 @@ void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlag
 }
 
 } // namespace avtest
+
+unsigned MissionCliGetTeamOwner (uint32_t teamKey, unsigned) {
+    for (const Team & t : s_teams)
+        if (t.key == teamKey)
+            return t.owner;
+    return 0;
+}
+
+unsigned MissionCliGetTeamColor (unsigned partyId) {
+    const Team * t = FindOwner(partyId);
+    return t ? t->color : 0;
+}
+
+const uint32_t * MissionCliGetTeamGuild (unsigned partyId) {
+    const Team * t = FindOwner(partyId);
+    return t && !t->guild.empty() ? t->guild.data() : nullptr;
+}
+
+const wchar_t * MissionCliGetCharacterName () {
+    return L"";
+}
+
+const wchar_t * CharCliPlayerGetName (unsigned) {
+    return nullptr;
+}
 
 unsigned MissionCliGetMap () {
     return s_map;

@@ -4,6 +4,8 @@
 // game connection and the shell around them.
 #pragma once
 
+#include <cstdint>
+
 namespace avtest {
 
 // Map kind MISSION_MAPS (none), player 0, flags 0, an empty party.
@@ -16,5 +18,8 @@ void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlag
 void MissionDoubleSetPlayerAgent (unsigned agent);
 // The current mission; its row carries the id in its chapter word.
 void MissionDoubleSetMission (unsigned missionId);
+// A team: its key's owner party, the party's colour and its guild's cape
+// (seven words; null for none). Reset forgets every team.
+void MissionDoubleSetTeam (unsigned teamKey, unsigned owner, unsigned color, const uint32_t * guild);
 
 } // namespace avtest

@@ -13,6 +13,7 @@ uint32_t s_recordFlags;
 MathVec2 s_facing = { 1.0f, 0.0f };
 float s_turn;
 bool s_selfHidden;
+bool s_ownTagHidden;
 bool s_moving;
 unsigned s_lastMoveMs;
 bool s_everMoved;
@@ -80,6 +81,14 @@ void CharCliSetSelfHidden (bool hidden) {
 
 bool CharCliIsSelfHidden () {
     return s_selfHidden;
+}
+
+void CharCliSetOwnTagHidden (bool hidden) {
+    s_ownTagHidden = hidden;
+}
+
+bool CharCliIsOwnTagHidden () {
+    return s_ownTagHidden;
 }
 
 bool CharCliIsMoving () {

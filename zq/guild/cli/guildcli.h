@@ -196,6 +196,10 @@ void GuildCliContextDestroy (GuildContext * context);
 unsigned GuildCliGetPlayerGuildId ();
 const wchar_t * GuildCliGetName (unsigned guildIndex);
 const wchar_t * GuildCliGetTag (unsigned guildIndex);
+// Whether the guild's record is here (guild 0 is this client's own).
+bool GuildCliIsKnown (unsigned guildIndex);
+// The guild's entry value in the alliance list, 0 when it has no entry.
+uint32_t GuildCliFindEntryValue (unsigned guildIndex);
 uint32_t GuildCliGetDataLevel (unsigned guildIndex);
 const GuildCape * GuildCliGetCape (unsigned guildIndex);
 unsigned GuildCliGetFeatureBit (unsigned guildIndex);

@@ -356,6 +356,13 @@ const wchar_t * GuildCliGetTag (unsigned guildIndex) {
     Guild * r = GuildCliFind(guildIndex);
     return r ? r->tag : nullptr;
 }
+bool GuildCliIsKnown (unsigned guildIndex) {
+    return GuildCliFind(guildIndex) != nullptr;
+}
+uint32_t GuildCliFindEntryValue (unsigned guildIndex) {
+    GuildAllianceEntry * e = FindAllianceOf(guildIndex);
+    return e ? e->value : 0;
+}
 uint32_t GuildCliGetDataLevel (unsigned guildIndex) {
     Guild * r = GuildCliFind(guildIndex);
     return r ? r->dataLevel : 0;

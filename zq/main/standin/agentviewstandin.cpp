@@ -39,5 +39,3 @@ void AvStopAnimation (unsigned) {
 }
 void AvGadgetSetValue (unsigned, uint32_t) {
 }
-void AvGadgetSetTeam (unsigned, uint32_t) {
-}

@@ -1,0 +1,251 @@
+// The agent view's drawing on the real graphics core and its Direct3D 9
+// back end, under Xvfb: a projected shadow rendered into its render
+// target, read back by drawing the target over the screen.
+#include "zq/agentview/avshadow.h"
+
+#include "zq/agentview/test/avmapdouble.h"
+#include "zq/agentview/test/avoverlaydouble.h"
+
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/grtrans.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlbloat.h"
+#include "engine/model/mdltestwriter.h"
+
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/handle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t WIDTH = 256;
+constexpr uint32_t HEIGHT = 192;
+constexpr uint32_t CLEAR = 0xff000000;
+constexpr FileId MODEL_FILE = 0x7301;
+constexpr FileId SKIN_FILE = 0x7302;
+
+std::wstring IdPath (FileId id) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(id, path);
+    return path;
+}
+
+class AvOnDevice : public testing::Test {
+protected:
+    static HGrDevice s_device;
+    static HArchive s_archive;
+    static CFileTestDir * s_dir;
+
+    static void SetUpTestSuite () {
+        s_dir = new CFileTestDir(L"avdevice");
+        int error = 0;
+        s_archive = ArchiveOpen(s_dir->Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        if (!s_archive)
+            return;
+        ArchiveSetDefault(s_archive);
+        s_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        if (!s_device)
+            return;
+        GrDeviceSetTitle(s_device, L"agent view");
+        GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, WIDTH);
+        GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, HEIGHT);
+        GrDeviceSetMode(s_device, GR_MODE_WINDOWED);
+        (void)GrDeviceValidate(s_device);
+        StoreModel();
+    }
+    static void TearDownTestSuite () {
+        ModelShutdown();
+        HandleCloseSafe(s_device);
+        s_device = nullptr;
+        if (s_archive)
+            FileTestCloseArchive(s_archive);
+        s_archive = nullptr;
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    void SetUp () override {
+        if (!s_archive)
+            GTEST_SKIP() << "no archive";
+        if (!s_device)
+            GTEST_SKIP() << "no Direct3D 9 device";
+        AvMapDoubleReset({ -4096, -4096, 4096, 4096 });
+        ShadowInitialize();
+    }
+    void TearDown () override {
+        ShadowShutdown();
+        for (HGrModel m : m_grModels)
+            HandleCloseSafe(m);
+    }
+
+    static void Store (FileId id, const std::vector<uint8_t> & bytes) {
+        HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWrite(f, bytes.data(), (unsigned)bytes.size()));
+        EXPECT_TRUE(FileClose(f));
+    }
+    // Two standing squares crossing, 40 wide and 60 tall, with their foot
+    // on the ground at the origin: seen from the sun a hexagon.
+    static void StoreModel () {
+        // A mid-grey skin: the silhouette is white by the fog alone.
+        GrTestImage image;
+        image.tag = "TGA ";
+        image.format = GR_FORMAT_ARGB8888;
+        image.x = image.y = 8;
+        image.levels = 1;
+        for (unsigned p = 0; p < 64; ++p)
+            image.pixels.insert(image.pixels.end(), { 0x80, 0x80, 0x80, 0xff });
+        Store(SKIN_FILE, GrTestImageFile(image));
+        mdltest::Geometry geometry;
+        geometry.flags = MDL_GEOMETRY_GEOSETS;
+        geometry.layeredLayers = { 1 };
+        mdltest::Geoset square = mdltest::Grid(1, 1);
+        square.material = 0;
+        for (size_t v = 0; v < square.positions.size(); v += 3) {
+            const float gx = square.positions[v], gy = square.positions[v + 1];
+            square.positions[v] = 0;
+            square.positions[v + 1] = gx * 40 - 20;
+            square.positions[v + 2] = -gy * 60;
+        }
+        for (size_t n = 0; n < square.normals.size(); n += 3) {
+            square.normals[n] = -1;
+            square.normals[n + 1] = square.normals[n + 2] = 0;
+        }
+        // Both windings, so that no culling hides it.
+        const size_t count = square.indices.size();
+        for (size_t i = 0; i + 2 < count; i += 3)
+            square.indices.insert(square.indices.end(), { square.indices[i], square.indices[i + 2], square.indices[i + 1] });
+        // The second square across the first.
+        mdltest::Geoset cross = square;
+        for (size_t v = 0; v < cross.positions.size(); v += 3)
+            std::swap(cross.positions[v], cross.positions[v + 1]);
+        for (size_t n = 0; n < cross.normals.size(); n += 3)
+            std::swap(cross.normals[n], cross.normals[n + 1]);
+        geometry.geosets = { square, cross };
+        const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
+        // No bones: the geometry stands as the model is placed.
+        mdltest::Skeleton skeleton;
+        skeleton.flags &= ~MDL_SKELETON_BONES;
+        const std::vector<uint8_t> bytes = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ IdPath(SKIN_FILE) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } });
+        Store(MODEL_FILE, bytes);
+    }
+
+    // Draws the texture over the whole screen and reads the screen back.
+    std::vector<uint32_t> ShowTexture (HGrTexture texture) {
+        const uint32_t op = 0;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING, 0);
+        HGrModel quad = GrModelCreateQuad({ 0, 0, 1, 1 }, 0.5f, GR_BUILD_TEXMODE_UNIT, material);
+        HandleClose(material);
+        EXPECT_TRUE(quad);
+        m_grModels.push_back(quad);
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformOrtho(GR_TRANSFORM_PROJECTION, { 0, 0, 1, 1 }, 1);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(quad, 0);
+        GrModelBindTransforms(1, &quad);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+        GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        GrDeviceRenderModels(s_device, 1, &quad, 0);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+        GrDeviceEndFrame(s_device);
+        return pixels;
+    }
+
+    // The mean grey of a rectangle of the picture, in fractions of it.
+    static int Grey (const std::vector<uint32_t> & pixels, const MathRect & rect) {
+        long sum = 0, n = 0;
+        for (uint32_t y = (uint32_t)(rect.y0 * HEIGHT); y < (uint32_t)(rect.y1 * HEIGHT); ++y) {
+            for (uint32_t x = (uint32_t)(rect.x0 * WIDTH); x < (uint32_t)(rect.x1 * WIDTH); ++x) {
+                const uint32_t p = pixels[y * WIDTH + x];
+                sum += ((p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff)) / 3;
+                ++n;
+            }
+        }
+        return n ? (int)(sum / n) : 0;
+    }
+
+    // Writes the picture as a 32-bit BMP where the tests' files go.
+    static void Save (const std::vector<uint32_t> & pixels, const char name[]) {
+        const char * dir = getenv("ZQ_TEST_DIR");
+        if (!dir)
+            return;
+        const std::string path = std::string(dir) + "/" + name;
+        FILE * f = fopen(path.c_str(), "wb");
+        if (!f)
+            return;
+        const uint32_t imageBytes = WIDTH * HEIGHT * 4;
+        uint8_t header[54] = { 'B', 'M' };
+        auto put = [&header] (unsigned at, uint32_t v) {
+            for (unsigned i = 0; i < 4; ++i)
+                header[at + i] = (uint8_t)(v >> 8 * i);
+        };
+        put(2, 54 + imageBytes);
+        put(10, 54);
+        put(14, 40);
+        put(18, WIDTH);
+        put(22, (uint32_t) - (int32_t)HEIGHT);
+        header[26] = 1;
+        header[28] = 32;
+        put(34, imageBytes);
+        fwrite(header, 1, sizeof(header), f);
+        fwrite(pixels.data(), 4, pixels.size(), f);
+        fclose(f);
+    }
+
+    std::vector<HGrModel> m_grModels;
+};
+
+HGrDevice AvOnDevice::s_device = nullptr;
+HArchive AvOnDevice::s_archive = nullptr;
+CFileTestDir * AvOnDevice::s_dir = nullptr;
+
+// The focus character's projected shadow: its silhouette, seen from the
+// sun, fills the middle of its own render target, white on the cleared
+// black, and the target's edges stay clear.
+TEST_F(AvOnDevice, AProjectedShadowDrawsTheModelsSilhouetteIntoItsTarget) {
+    ShadowSetDetail(2);
+    const MathVec3 at = { 0, 0, 0 };
+    HModel model = ModelCreate(IdPath(MODEL_FILE).c_str(), &at, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+    ASSERT_TRUE(model);
+    // Placed as a record places its model: facing x, up -z.
+    const MathVec3 forward = { 1, 0, 0 }, up = { 0, 0, -1 };
+    ModelSetPositionUp(model, &at, &forward, &up);
+    HShadow shadow = ShadowCreate(model, at, true);
+    ASSERT_TRUE(ShadowIsProjected(shadow)) << "the device draws into no render target";
+    HGrTexture target = ShadowGetTarget(shadow);
+    ASSERT_TRUE(target);
+    bool drawn = false;
+    // A few frames, so that the model's skin has arrived.
+    for (int frame = 0; frame < 5; ++frame) {
+        (void)GrDeviceValidate(s_device);
+        ShadowUpdate(shadow, model, at, 0, 0.05f, 1, 0, &drawn);
+        GrDeviceEndFrame(s_device);
+    }
+    EXPECT_TRUE(drawn);
+    const std::vector<uint32_t> pixels = ShowTexture(target);
+    Save(pixels, "shadow.bmp");
+    EXPECT_GT(Grey(pixels, { 0.4f, 0.4f, 0.6f, 0.6f }), 200);
+    EXPECT_LT(Grey(pixels, { 0, 0, 0.05f, 0.05f }), 16);
+    EXPECT_LT(Grey(pixels, { 0.95f, 0.95f, 1, 1 }), 16);
+    ShadowDestroy(shadow);
+    HandleClose(model);
+}
+
+} // namespace
