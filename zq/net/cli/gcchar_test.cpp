@@ -120,7 +120,6 @@ TEST_F(GcCharAnswers, HeroRequestsGoToTheServer) {
 
 
 TEST_F(GcCharAnswers, BuildRequestsGoToTheServer) {
-TEST_F(GcCharAnswers, SkillUseAndEquipmentRequestsGoToTheServer) {
     m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
     ASSERT_TRUE(m_srv);
     ExeAddr addr;
@@ -148,6 +147,19 @@ TEST_F(GcCharAnswers, SkillUseAndEquipmentRequestsGoToTheServer) {
     for (unsigned i = 0; i < expected.size(); ++i) {
         std::vector<uint32_t> record(expected[i].size());
         EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4) << i;
+        EXPECT_EQ(record, expected[i]) << i;
+    }
+    In(m_context, [] { CharCliBuildReset(); });
+}
+
+TEST_F(GcCharAnswers, SkillUseAndEquipmentRequestsGoToTheServer) {
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    const unsigned before = GcSrvMessages(m_srv);
     In(m_context, [] {
         CharCliAgentSetControlled(8);
         const uint32_t bar[] = { 40, 40 };
