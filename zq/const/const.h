@@ -196,6 +196,15 @@ constexpr unsigned SKILL_WORD_FLAGS = 2;
 constexpr unsigned SKILL_WORD_PROFESSION = 3; // 0..10
 constexpr unsigned SKILL_WORD_ELITE = 4; // the fifth word: SKILL_ELITE for an elite skill
 constexpr unsigned SKILL_WORD_ATTRIBUTE = 5; // CHAR_ATTRIBS and above: none
+// The words the skill controls read: the type (0..25), the target
+// conditions (low five bits), the weapon requirement mask, the combo kind
+// (1..3, 0 none), the icon file and the special client's icon (0 none).
+constexpr unsigned SKILL_WORD_TYPE = 6;
+constexpr unsigned SKILL_WORD_TARGET = 7;
+constexpr unsigned SKILL_WORD_WEAPON = 8;
+constexpr unsigned SKILL_WORD_COMBO = 9;
+constexpr unsigned SKILL_WORD_ICON = 10;
+constexpr unsigned SKILL_WORD_ICON_ALT = 11;
 constexpr unsigned SKILL_FILE_WORD_A = 35; // the 36th word
 constexpr unsigned SKILL_FILE_WORD_B = 36; // the 37th word
 constexpr uint32_t SKILL_ELITE = 4;

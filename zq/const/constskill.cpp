@@ -2,6 +2,8 @@
 // shape, generated from the row number.
 #include "zq/const/const.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned NO_TEXT = 100298;
@@ -29,6 +31,18 @@ struct SkillRows {
             r.words[SKILL_WORD_PROFESSION] = profession;
             r.words[SKILL_WORD_ELITE] = id && id % 13 == 0 ? SKILL_ELITE : 0;
             r.words[SKILL_WORD_ATTRIBUTE] = profession ? (profession - 1) * 5 + id % 2 : CHAR_ATTRIBS;
+            // Types run through 0..25 in threes (25 twice, so that each type
+            // meets elite skills); every third skill has target
+            // conditions, every 17th needs a weapon (every 34th one of
+            // 0xB9), every fourth gives a combo kind. Icons are files
+            // 300000 + id, the special client's 310000 + id for every
+            // eleventh.
+            r.words[SKILL_WORD_TYPE] = std::min((id / 3) % 27, 25u);
+            r.words[SKILL_WORD_TARGET] = id % 3 == 0 ? (id / 3) % 32 : 0;
+            r.words[SKILL_WORD_WEAPON] = id && id % 17 == 0 ? (id % 34 == 0 ? 0xB9 : 1u << (id / 17) % 8) : 0;
+            r.words[SKILL_WORD_COMBO] = id % 4 == 0 ? (id / 4) % 4 : 0;
+            r.words[SKILL_WORD_ICON] = id ? 300000 + id : 0;
+            r.words[SKILL_WORD_ICON_ALT] = id && id % 11 == 0 ? 310000 + id : 0;
             r.words[SKILL_FILE_WORD_A] = (id % 5 == 0) ? 0x10000 + id : 0;
             r.words[SKILL_FILE_WORD_B] = (id % 7 == 0) ? 0x20000 + id : 0;
         }

@@ -189,3 +189,8 @@ bool ItemCliGetEquipTemplate (unsigned inventory, ItemEquipTemplate * equipTempl
 // Forgets the inventory's template, so that the next one the server sends
 // is waited for.
 void ItemCliClearEquipTemplate (unsigned inventory);
+
+// The item type in an equipment slot of an inventory: false while the
+// slot holds nothing known (the item state does not track what is
+// equipped yet, so every slot reads empty).
+bool ItemCliGetEquippedItemType (unsigned inventory, unsigned slot, unsigned * itemType);

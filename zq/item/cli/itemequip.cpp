@@ -60,3 +60,9 @@ void ItemCliClearEquipTemplate (unsigned inventory) {
     if (Slot * s = Find(inventory))
         s->arrived = false;
 }
+
+bool ItemCliGetEquippedItemType (unsigned, unsigned, unsigned * itemType) {
+    ASSERT(itemType);
+    *itemType = 0;
+    return false;
+}

@@ -2,6 +2,14 @@
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/gm.h"
 
+#include "base/rtl/err.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
+
+#include <algorithm>
+
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -176,14 +184,6 @@ int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
-int32_t GmCtlSkillImageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == GM_CTL_SKILL_IMAGE_MSG_SET_SKILL) {
-        FrameSetUserData(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg));
-        return 0;
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE) {
         if (const auto * image = static_cast<const GmCtlItemImage *>(msg))
@@ -201,4 +201,39 @@ int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 unsigned GmItemGetAgentEquip (unsigned agentId) {
     return agentId;
+}
+
+void GmClockInit (GmClock * clock, uint32_t mode) {
+    *clock = { mode, 0, 0, nullptr };
+}
+
+void GmClockTerm (GmClock * clock) {
+    *clock = {};
+}
+
+bool GmClockAdvance (GmClock * clock, float seconds) {
+    clock->elapsed = std::min(clock->elapsed + seconds, clock->total);
+    return clock->elapsed < clock->total;
+}
+
+void GmClockSet (GmClock * clock, float elapsed, float total) {
+    ASSERT(elapsed <= total);
+    clock->elapsed = elapsed;
+    clock->total = total;
+}
+
+HGrModel__ * GmClockCreateModel (GmClock * clock, const MathRect & rect) {
+    const uint32_t shade = 0x80000000;
+    HGrMaterial material = GrMaterialCreateSolidEx(&shade, 0x3e0, 0);
+    HGrGeoset quad = GrGeosetCreateQuad(rect, 0, 0);
+    HGrModel model = quad && material ? GrModelCreate(1, &quad, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(quad);
+    HandleCloseSafe(material);
+    if (model) {
+        GrModelSetLayer(model, 6);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+    }
+    clock->model = model;
+    return model;
 }
