@@ -203,8 +203,10 @@ constexpr unsigned SKILL_WORD_TYPE = 6;
 constexpr unsigned SKILL_WORD_TARGET = 7;
 constexpr unsigned SKILL_WORD_WEAPON = 8;
 constexpr unsigned SKILL_WORD_COMBO = 9;
-constexpr unsigned SKILL_WORD_ICON = 10;
-constexpr unsigned SKILL_WORD_ICON_ALT = 11;
+constexpr unsigned SKILL_WORD_ICON = 12;
+constexpr unsigned SKILL_WORD_ICON_ALT = 13;
+// Byte 42 of a row: the character '0' asks for the short help text.
+constexpr unsigned SKILL_BYTE_HELP_MODE = 42;
 constexpr unsigned SKILL_FILE_WORD_A = 35; // the 36th word
 constexpr unsigned SKILL_FILE_WORD_B = 36; // the 37th word
 constexpr uint32_t SKILL_ELITE = 4;

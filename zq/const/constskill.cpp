@@ -36,11 +36,12 @@ struct SkillRows {
             // conditions, every 17th needs a weapon (every 34th one of
             // 0xB9), every fourth gives a combo kind. Icons are files
             // 300000 + id, the special client's 310000 + id for every
-            // eleventh.
+            // eleventh. Odd skills have the short help text.
             r.words[SKILL_WORD_TYPE] = std::min((id / 3) % 27, 25u);
             r.words[SKILL_WORD_TARGET] = id % 3 == 0 ? (id / 3) % 32 : 0;
             r.words[SKILL_WORD_WEAPON] = id && id % 17 == 0 ? (id % 34 == 0 ? 0xB9 : 1u << (id / 17) % 8) : 0;
             r.words[SKILL_WORD_COMBO] = id % 4 == 0 ? (id / 4) % 4 : 0;
+            r.words[SKILL_BYTE_HELP_MODE / 4] = id % 2 ? (uint32_t)'0' << (SKILL_BYTE_HELP_MODE % 4 * 8) : 0;
             r.words[SKILL_WORD_ICON] = id ? 300000 + id : 0;
             r.words[SKILL_WORD_ICON_ALT] = id && id % 11 == 0 ? 310000 + id : 0;
             r.words[SKILL_FILE_WORD_A] = (id % 5 == 0) ? 0x10000 + id : 0;

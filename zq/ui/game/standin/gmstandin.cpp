@@ -7,6 +7,7 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
 
 #include <algorithm>
 
@@ -172,11 +173,8 @@ int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-// The mission table's display kinds and names are not the client's yet:
-// every mission is of kind 0 and named by text 0.
-unsigned GmMissionGetDisplayKind (unsigned) {
-    return 0;
-}
+// The mission table's names are not the client's yet: every mission is
+// named by text 0.
 uint32_t GmMissionGetNameText (unsigned) {
     return 0;
 }
@@ -236,4 +234,8 @@ HGrModel__ * GmClockCreateModel (GmClock * clock, const MathRect & rect) {
     }
     clock->model = model;
     return model;
+}
+
+const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag) {
+    return TextEncodeFormat(20000 + skillId, 1, mode, 2, flag, 0);
 }

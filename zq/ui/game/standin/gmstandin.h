@@ -104,3 +104,8 @@ bool GmClockAdvance (GmClock * clock, float seconds);
 void GmClockSet (GmClock * clock, float elapsed, float total);
 // A new model (render flags 6) the caller closes.
 [[nodiscard]] struct HGrModel__ * GmClockCreateModel (GmClock * clock, const MathRect & rect);
+
+// The skill help text of the character windows, until they land: a coded
+// text of the skill's name string in the mode asked for (12 short, 15
+// long), flag 1 picking the second description.
+const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag);
