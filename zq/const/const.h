@@ -196,23 +196,79 @@ constexpr unsigned SKILL_WORD_FLAGS = 2;
 constexpr unsigned SKILL_WORD_PROFESSION = 3; // 0..10
 constexpr unsigned SKILL_WORD_ELITE = 4; // the fifth word: SKILL_ELITE for an elite skill
 constexpr unsigned SKILL_WORD_ATTRIBUTE = 5; // CHAR_ATTRIBS and above: none
-// The words the skill controls read: the type (0..25), the target
-// conditions (low five bits), the weapon requirement mask, the combo kind
-// (1..3, 0 none), the icon file and the special client's icon (0 none).
-constexpr unsigned SKILL_WORD_TYPE = 6;
-constexpr unsigned SKILL_WORD_TARGET = 7;
-constexpr unsigned SKILL_WORD_WEAPON = 8;
-constexpr unsigned SKILL_WORD_COMBO = 9;
-constexpr unsigned SKILL_WORD_ICON = 12;
-constexpr unsigned SKILL_WORD_ICON_ALT = 13;
-// Byte 42 of a row: the character '0' asks for the short help text.
-constexpr unsigned SKILL_BYTE_HELP_MODE = 42;
 constexpr unsigned SKILL_FILE_WORD_A = 35; // the 36th word
 constexpr unsigned SKILL_FILE_WORD_B = 36; // the 37th word
 constexpr uint32_t SKILL_ELITE = 4;
+// The named fields' words.
+constexpr unsigned SKILL_WORD_TITLE = 6; // SKILL_TITLE_NONE for none
+constexpr unsigned SKILL_WORD_TYPE = 7; // 0..29
+constexpr unsigned SKILL_WORD_ATTACK_COMPAT = 8;
+constexpr unsigned SKILL_WORD_COMBO = 9; // the combo state an attack provides: 0 none, 1..3
+constexpr unsigned SKILL_WORD_TARGET_KIND = 10; // 0: needs no target
+constexpr unsigned SKILL_WORD_ACTIVATION = 11; // float seconds
+constexpr unsigned SKILL_WORD_UPKEEP = 12; // 8-bit
+constexpr unsigned SKILL_WORD_ENERGY = 13; // the energy index, 8-bit
+constexpr unsigned SKILL_WORD_SACRIFICE = 14; // 8-bit
+constexpr unsigned SKILL_WORD_ADRENALINE = 15; // 16-bit
+constexpr unsigned SKILL_WORD_RECHARGE = 16; // whole seconds; SKILL_RECHARGE_NONE for none
+constexpr unsigned SKILL_WORD_NAME = 17; // text ids
+constexpr unsigned SKILL_WORD_CONCISE = 18;
+constexpr unsigned SKILL_WORD_DESCRIPTION = 19;
+constexpr unsigned SKILL_WORD_VALUES = 20; // three pairs {rank 0, rank 15}
+constexpr unsigned SKILL_WORD_UPKEEP_CODE = 26; // SKILL_UPKEEP_CODE_ENERGY: an energy upkeep
+constexpr unsigned SKILL_WORD_CHAPTER = 27;
+constexpr unsigned SKILL_WORD_TARGET_CONDITIONS = 28; // the low five bits
+constexpr unsigned SKILL_WORD_WEAPON_MASK = 29; // bits 0..7
+constexpr unsigned SKILL_VALUE_PAIRS = 3;
+constexpr unsigned SKILL_TITLE_NONE = 48;
+constexpr uint32_t SKILL_RECHARGE_NONE = 0x7fffffff;
+constexpr uint32_t SKILL_UPKEEP_CODE_ENERGY = 0x20000;
+constexpr unsigned SKILL_TYPES = 30;
+constexpr unsigned SKILL_TYPE_ATTACK = 14;
+constexpr unsigned SKILL_TYPE_GLOBAL = 22;
+constexpr unsigned SKILL_TYPE_NO_ATTRIB_TEXT = 8;
+// Flag bits of SKILL_WORD_FLAGS.
+constexpr uint32_t SKILLFLAG_UPKEEP = 0x1;
+constexpr uint32_t SKILLFLAG_TOUCH = 0x2;
+constexpr uint32_t SKILLFLAG_ELITE = 0x4;
+constexpr uint32_t SKILLFLAG_HALF_RANGE = 0x8;
+constexpr uint32_t SKILLFLAG_TWICE_ON_BAR = 0x10;
+constexpr uint32_t SKILLFLAG_LIMITED = 0x80000; // at most three on a bar
+constexpr uint32_t SKILLFLAG_LINKED_STANDS_IN = 0x400000;
+constexpr uint32_t SKILLFLAG_TYPE_VARIANT = 0x800000;
+constexpr uint32_t SKILLFLAG_RULE_FORBIDDEN = 0x2000000;
 struct SkillData {
     uint32_t words[SKILL_DATA_WORDS];
+
+    uint32_t Id () const { return words[0]; }
+    uint32_t Flags () const { return words[SKILL_WORD_FLAGS]; }
+    uint32_t Linked () const { return words[SKILL_WORD_LINKED]; }
+    uint32_t Profession () const { return words[SKILL_WORD_PROFESSION]; }
+    uint32_t Attribute () const { return words[SKILL_WORD_ATTRIBUTE]; }
+    uint32_t Title () const { return words[SKILL_WORD_TITLE]; }
+    uint32_t Type () const { return words[SKILL_WORD_TYPE]; }
+    uint32_t AttackCompat () const { return words[SKILL_WORD_ATTACK_COMPAT]; }
+    uint32_t Combo () const { return words[SKILL_WORD_COMBO]; }
+    uint32_t TargetKind () const { return words[SKILL_WORD_TARGET_KIND]; }
+    float Activation () const;
+    uint32_t Upkeep () const { return words[SKILL_WORD_UPKEEP] & 0xff; }
+    uint32_t EnergyIndex () const { return words[SKILL_WORD_ENERGY] & 0xff; }
+    uint32_t Sacrifice () const { return words[SKILL_WORD_SACRIFICE] & 0xff; }
+    uint32_t Adrenaline () const { return words[SKILL_WORD_ADRENALINE] & 0xffff; }
+    uint32_t Recharge () const { return words[SKILL_WORD_RECHARGE]; }
+    uint32_t NameText () const { return words[SKILL_WORD_NAME]; }
+    uint32_t ConciseText () const { return words[SKILL_WORD_CONCISE]; }
+    uint32_t DescriptionText () const { return words[SKILL_WORD_DESCRIPTION]; }
+    // Pair 0..2: the value at rank 0 and at rank 15.
+    int32_t ValueRank0 (unsigned pair) const { return (int32_t)words[SKILL_WORD_VALUES + 2 * pair]; }
+    int32_t ValueRank15 (unsigned pair) const { return (int32_t)words[SKILL_WORD_VALUES + 2 * pair + 1]; }
+    uint32_t UpkeepCode () const { return words[SKILL_WORD_UPKEEP_CODE]; }
+    uint32_t Chapter () const { return words[SKILL_WORD_CHAPTER] & 0xff; }
+    uint32_t IconFile () const { return words[SKILL_FILE_WORD_A]; }
+    uint32_t IconFileAlt () const { return words[SKILL_FILE_WORD_B]; }
+    bool IsElite () const { return (Flags() & SKILLFLAG_ELITE) != 0; }
 };
+static_assert(sizeof(SkillData) == 4 * SKILL_DATA_WORDS);
 // The row of a skill; an id at or above SKILLS reads an all-zero row.
 const SkillData & ConstSkillGetData (unsigned skillId);
 unsigned ConstSkillGetProfession (unsigned skillId);
@@ -224,6 +280,39 @@ constexpr unsigned CHAR_ATTRIBS = 51;
 // table) and the text id of its name (100298, no text, past the table).
 unsigned ConstAttribGetProfession (unsigned attrib);
 unsigned ConstAttribGetName (unsigned attrib);
+unsigned ConstAttribGetDescription (unsigned attrib);
+
+// A skill's number at a rank: the rank-0 value plus (rank-15 value - rank-0
+// value) x rank / 15, rounded to the nearest, never below 0. Ranks past 15
+// go on along the same line (the server's buffs may rank higher).
+int32_t ConstSkillValueAtRank (unsigned rank, int32_t rank0, int32_t rank15);
+// The energy cost of an energy index; 0 for index 0 and past the table.
+constexpr unsigned SKILL_ENERGY_INDICES = 8;
+uint32_t ConstSkillGetEnergyCost (unsigned energyIndex);
+
+// Titles: the client data row of a title below TITLES (an id past the table
+// reads {title, 100298}): its second word is the title name's text id.
+constexpr unsigned TITLES = 48;
+struct ConstTitleClientData {
+    uint32_t title;
+    uint32_t nameText;
+};
+const ConstTitleClientData & ConstTitleGetClientData (unsigned title);
+
+// Missions' skill rules. Missions 721..725 allow every skill; 796 and
+// 823..836 play with sealed decks.
+bool ConstMissionAllSkillsUsable (unsigned missionId);
+bool ConstMissionIsSealedDeck (unsigned missionId);
+// The mission rows' rule words (the mission's flag word, its kind and its
+// word 13): a skill with SKILLFLAG_LIMITED or SKILLFLAG_RULE_FORBIDDEN is
+// forbidden where the flags hold CONST_MISSION_FLAG_SKILL_RULES; an elite
+// skill under kind 1 unless word 13 is 20.
+constexpr uint32_t CONST_MISSION_FLAG_SKILL_RULES = 0x40000;
+bool ConstMissionForbidsSkill (unsigned skillId, uint32_t missionFlags, uint32_t missionKind, uint32_t missionWord13);
+// Whether the sealed deck of the seed holds the skill for the profession
+// (0: the deck's common part), its elite part for an elite skill. A seed of
+// 0 holds every skill.
+bool ConstSealedDeckHas (unsigned skillId, uint32_t seed, unsigned profession, bool elite);
 
 // The PvP item and upgrade-unlock rows: each names the profession it is
 // bound to (CONST_PROFESSIONS: none); an index past its table reads an

@@ -2,11 +2,71 @@
 // shape, generated from the row number.
 #include "zq/const/const.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr unsigned NO_TEXT = 100298;
+
+// The named fields of skill id (not 0). The type runs through 1..29; attack
+// skills take their compatibility from a list, those of compatibility 8 a
+// combo state; every 17th skill scales with a title; touch and half range
+// go only to the types that have texts for them.
+void FillNamedFields (unsigned id, SkillData * row) {
+    static const uint32_t s_compat[] = { 1, 2, 8, 16, 32, 64, 70, 128, 185, 255 };
+    static const float s_activation[] = { 0, 0.25f, 0.75f, 1, 2 };
+    static const uint32_t s_recharge[] = { 0, 4, 8, 20, 45, SKILL_RECHARGE_NONE };
+    uint32_t * w = row->words;
+    const unsigned type = 1 + id % 29;
+    w[SKILL_WORD_TYPE] = type;
+    if (type == SKILL_TYPE_ATTACK) {
+        w[SKILL_WORD_ATTACK_COMPAT] = s_compat[id / 29 % 10];
+        if (w[SKILL_WORD_ATTACK_COMPAT] == 8)
+            w[SKILL_WORD_COMBO] = 1 + id / 290 % 3;
+    }
+    w[SKILL_WORD_TITLE] = id % 17 == 0 ? id / 17 % TITLES : SKILL_TITLE_NONE;
+    w[SKILL_WORD_TARGET_KIND] = id % 4;
+    const float activation = s_activation[id % 5];
+    memcpy(&w[SKILL_WORD_ACTIVATION], &activation, 4);
+    w[SKILL_WORD_ENERGY] = id % 6;
+    w[SKILL_WORD_SACRIFICE] = id % 8 == 0 ? 10 : 0;
+    w[SKILL_WORD_ADRENALINE] = id % 9 == 0 ? 4 : 0;
+    w[SKILL_WORD_RECHARGE] = s_recharge[id % 6];
+    if (id % 11 == 0) {
+        w[SKILL_WORD_UPKEEP] = 1;
+        w[SKILL_WORD_FLAGS] |= SKILLFLAG_UPKEEP;
+    }
+    if (id % 19 == 0)
+        w[SKILL_WORD_UPKEEP_CODE] = SKILL_UPKEEP_CODE_ENERGY;
+    w[SKILL_WORD_NAME] = 10000 + id;
+    w[SKILL_WORD_CONCISE] = 20000 + id;
+    w[SKILL_WORD_DESCRIPTION] = 30000 + id;
+    // The first pair grows with rank, the second stays, the third grows
+    // from a small base.
+    w[SKILL_WORD_VALUES + 0] = id % 7;
+    w[SKILL_WORD_VALUES + 1] = id % 7 + 10;
+    w[SKILL_WORD_VALUES + 2] = 5;
+    w[SKILL_WORD_VALUES + 3] = 5;
+    w[SKILL_WORD_VALUES + 4] = id % 4;
+    w[SKILL_WORD_VALUES + 5] = 30 + id % 4;
+    w[SKILL_WORD_CHAPTER] = id % 6;
+    uint32_t & flags = w[SKILL_WORD_FLAGS];
+    const bool touchTypes = type == 4 || type == 5 || type == 7 || type == 10;
+    if ((touchTypes || type == 6) && id % 3 == 1)
+        flags |= SKILLFLAG_TOUCH;
+    else if (touchTypes && id % 3 == 2)
+        flags |= SKILLFLAG_HALF_RANGE;
+    if (type == SKILL_TYPE_ATTACK && w[SKILL_WORD_ATTACK_COMPAT] == 2 && id % 2)
+        flags |= SKILLFLAG_HALF_RANGE;
+    if (type == SKILL_TYPE_ATTACK && w[SKILL_WORD_ATTACK_COMPAT] == 64 && id % 2)
+        flags |= SKILLFLAG_TOUCH;
+    if (type == 6 && id % 2 == 0)
+        flags |= SKILLFLAG_TYPE_VARIANT;
+    if (id % 23 == 0)
+        flags |= SKILLFLAG_LIMITED;
+    if (id % 31 == 0)
+        flags |= SKILLFLAG_RULE_FORBIDDEN;
+}
 
 // Skill 0 is no skill. Skill id s belongs to profession s % 11 (0: none)
 // and, for a profession, to that profession's first or second attribute;
@@ -31,19 +91,14 @@ struct SkillRows {
             r.words[SKILL_WORD_PROFESSION] = profession;
             r.words[SKILL_WORD_ELITE] = id && id % 13 == 0 ? SKILL_ELITE : 0;
             r.words[SKILL_WORD_ATTRIBUTE] = profession ? (profession - 1) * 5 + id % 2 : CHAR_ATTRIBS;
-            // Types run through 0..25 in threes (25 twice, so that each type
-            // meets elite skills); every third skill has target
-            // conditions, every 17th needs a weapon (every 34th one of
-            // 0xB9), every fourth gives a combo kind. Icons are files
-            // 300000 + id, the special client's 310000 + id for every
-            // eleventh. Odd skills have the short help text.
-            r.words[SKILL_WORD_TYPE] = std::min((id / 3) % 27, 25u);
-            r.words[SKILL_WORD_TARGET] = id % 3 == 0 ? (id / 3) % 32 : 0;
-            r.words[SKILL_WORD_WEAPON] = id && id % 17 == 0 ? (id % 34 == 0 ? 0xB9 : 1u << (id / 17) % 8) : 0;
-            r.words[SKILL_WORD_COMBO] = id % 4 == 0 ? (id / 4) % 4 : 0;
-            r.words[SKILL_BYTE_HELP_MODE / 4] = id % 2 ? (uint32_t)'0' << (SKILL_BYTE_HELP_MODE % 4 * 8) : 0;
-            r.words[SKILL_WORD_ICON] = id ? 300000 + id : 0;
-            r.words[SKILL_WORD_ICON_ALT] = id && id % 11 == 0 ? 310000 + id : 0;
+            if (r.words[SKILL_WORD_ELITE] == SKILL_ELITE)
+                r.words[SKILL_WORD_FLAGS] |= SKILLFLAG_ELITE;
+            if (id)
+                FillNamedFields(id, &r);
+            // Target conditions for every third skill; attacks need the
+            // weapons of their compatibility.
+            r.words[SKILL_WORD_TARGET_CONDITIONS] = id % 3 == 0 ? (id / 3) % 32 : 0;
+            r.words[SKILL_WORD_WEAPON_MASK] = r.words[SKILL_WORD_TYPE] == SKILL_TYPE_ATTACK ? r.words[SKILL_WORD_ATTACK_COMPAT] & 0xff : 0;
             r.words[SKILL_FILE_WORD_A] = (id % 5 == 0) ? 0x10000 + id : 0;
             r.words[SKILL_FILE_WORD_B] = (id % 7 == 0) ? 0x20000 + id : 0;
         }

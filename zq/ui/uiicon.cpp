@@ -8,7 +8,7 @@ uint32_t UiGetSkillIconFileId (unsigned skillId) {
     if (!skillId || skillId >= SKILLS)
         return 0;
     const SkillData & row = ConstSkillGetData(skillId);
-    if (MissionCliIsSpecialClient() && row.words[SKILL_WORD_ICON_ALT])
-        return row.words[SKILL_WORD_ICON_ALT];
-    return row.words[SKILL_WORD_ICON];
+    if (MissionCliIsSpecialClient() && row.IconFileAlt())
+        return row.IconFileAlt();
+    return row.IconFile();
 }

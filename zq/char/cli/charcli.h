@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/rtl/math.h"
+#include "zq/const/const.h"
 
 #include <cstdint>
 
@@ -475,3 +476,88 @@ void CharCliMissionSetStateAlt (uint32_t state);
 uint32_t CharCliMissionGetStateAlt ();
 // Forgets the arrays and the state.
 void CharCliMissionReset ();
+
+// Skill use, attribute records, title records and equipment requests.
+//
+// The hot keys are the skill bar's slots.
+constexpr unsigned CHAR_SKILL_HOTKEYS = CHAR_SKILL_BAR_SLOTS;
+// Target kinds of a skill: 0 needs none, 1 only the user itself, 2 an ally
+// (the user among them), 3 an enemy; any other kind takes any agent.
+constexpr unsigned CHAR_TARGET_KIND_SELF = 1;
+constexpr unsigned CHAR_TARGET_KIND_ALLY = 2;
+constexpr unsigned CHAR_TARGET_KIND_ENEMY = 3;
+bool CharCliSkillCanTarget (unsigned targetKind, unsigned agentId);
+// Uses the controlled character's hot key on the target (0 none), with the
+// call-out flag: CHAR_MSG_SKILL_USE {skill, copy, target, call-out} on the
+// game connection. The caller checks that the map is a game map. Statuses:
+constexpr unsigned CHAR_SKILL_USE_SENT = 0;
+constexpr unsigned CHAR_SKILL_USE_EMPTY = 1; // the hot key holds no skill
+constexpr unsigned CHAR_SKILL_USE_CANNOT_ACT = 2; // not the controlled character, or it is blocked
+constexpr unsigned CHAR_SKILL_USE_NO_CONNECTION = 3;
+constexpr uint32_t CHAR_MSG_SKILL_USE = 30;
+unsigned CharCliSkillUseOn (unsigned agentId, unsigned hotKey, unsigned targetId, bool callOut);
+
+// Attribute records of the character and its heroes, at most
+// CHAR_ATTRIB_AGENTS_MAX agents (a set past that is refused, logged). A set
+// broadcasts UI_MSG_ATTRIB_CHANGED {agent, record}.
+constexpr unsigned CHAR_ATTRIB_AGENTS_MAX = 16;
+constexpr uint32_t UI_MSG_ATTRIB_CHANGED = 0x10000030;
+struct CharAttrib {
+    uint32_t attribute;
+    uint32_t baseRank;
+    int32_t level; // the level that scales skills
+    uint32_t refund;
+    int32_t cost; // of the next rank, -1 when none
+};
+struct UiMsgAttribChanged {
+    uint32_t agentId;
+    const CharAttrib * attrib;
+};
+bool CharCliAttribSetRecord (unsigned agentId, const CharAttrib & attrib);
+// The record of an attribute below CHAR_ATTRIBS; {attribute, 0, 0, 0, -1}
+// when the agent has none (and for an attribute past the table).
+CharAttrib CharCliAttribGet (unsigned agentId, unsigned attribute);
+void CharCliAttribRemoveAll ();
+
+// The controlled character's title records: one per title in use, by
+// index below CHAR_TITLE_RECORDS_MAX, each naming its progress record (an
+// index below the same bound) and the scale of its rank. A set broadcasts
+// UI_MSG_CHAR_TITLE_CHANGED with the title id in place of a record.
+constexpr unsigned CHAR_TITLE_RECORDS_MAX = 48;
+constexpr uint32_t UI_MSG_CHAR_TITLE_CHANGED = 0x10000065;
+constexpr uint32_t CHAR_TITLE_PROGRESS_NO_RANK = 0x1;
+struct CharTitle {
+    uint32_t id;
+    uint32_t progressIndex;
+    uint32_t scale; // the title's rank is 30 x points / scale, at most 15
+};
+struct CharTitleProgress {
+    uint32_t flags;
+    uint32_t points;
+};
+bool CharCliTitleSet (unsigned index, const CharTitle & title);
+bool CharCliTitleSetProgress (unsigned progressIndex, const CharTitleProgress & progress);
+void CharCliTitleRemoveAll ();
+// The next index of a title record in use from *cursor (0 at the start),
+// -1 at the end.
+int CharCliTitleEnum (unsigned * cursor);
+// Null for an index not in use.
+const CharTitle * CharCliTitleGet (unsigned index);
+// Zeros for an index never set.
+CharTitleProgress CharCliTitleGetProgress (unsigned progressIndex);
+
+// Equipment requests on the game connection: the character's and a hero's
+// equip (CHAR_MSG_EQUIP_ITEM {item}, CHAR_MSG_HERO_EQUIP_ITEM {hero agent,
+// item}) and unequip into a bag position (CHAR_MSG_UNEQUIP_ITEM {equip
+// slot, bag id, position}, CHAR_MSG_HERO_UNEQUIP_ITEM {hero agent, equip
+// slot, bag id, position}). False when nothing was sent: no game
+// connection, or an equip slot of 9 and above (logged).
+constexpr uint32_t CHAR_MSG_EQUIP_ITEM = 55;
+constexpr uint32_t CHAR_MSG_HERO_EQUIP_ITEM = 56;
+constexpr uint32_t CHAR_MSG_UNEQUIP_ITEM = 86;
+constexpr uint32_t CHAR_MSG_HERO_UNEQUIP_ITEM = 87;
+constexpr unsigned CHAR_EQUIP_SLOTS = 9;
+bool CharCliEquipItem (unsigned itemId);
+bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId);
+bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position);
+bool CharCliHeroUnequipItem (unsigned heroAgentId, unsigned equipSlot, unsigned bagId, unsigned position);

@@ -3,11 +3,13 @@
 #include "zq/comm/gameservertest.h"
 #include "zq/net/cli/gc.h"
 
+#include "engine/text/text.h"
 #include "net/msg/msglocal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 MsgConn * GcGetGameConn () {
@@ -302,3 +304,106 @@ TEST(ItemData, RecordsAndTheirBound) {
     EXPECT_TRUE(ItemCliSetData(10 + ITEM_DATA_MAX, { 1, 1, 0, 0, 0, 0 }));
     ItemCliRemoveAllData();
 }
+
+namespace {
+
+class ItemPlaces : public ItemMsg {
+protected:
+    void SetUp () override {
+        ItemMsg::SetUp();
+        In([] {
+            ItemCliRemoveAllData();
+            ItemCliRemoveAllBags();
+            ItemCliSetInventory(900);
+            ASSERT_TRUE(ItemCliSetBag(0, { 0x70, 0, 20 }));
+            ASSERT_TRUE(ItemCliSetBag(1, { 0x71, 60, 10 }));
+            ASSERT_TRUE(ItemCliSetData(50, { 1, 2, 0, 0, 0, 0 }));
+            ASSERT_TRUE(ItemCliSetPlace(50, { 900, 0, 3, ITEM_EQUIP_SLOTS, 10 }));
+            ASSERT_TRUE(ItemCliSetData(60, { 1, 2, 0, 0, 0, 0 }));
+            ASSERT_TRUE(ItemCliSetPlace(60, { 900, 0, 4, ITEM_EQUIP_SLOTS, 1 }));
+        });
+    }
+    void TearDown () override {
+        In([] {
+            ItemCliRemoveAllBags();
+            ItemCliRemoveAllData();
+            ItemCliSetGold(0);
+            ItemCliSetStorageGold(0);
+        });
+        ItemMsg::TearDown();
+    }
+};
+
+TEST_F(ItemPlaces, GettersAnswerForLiveItemsOnly) {
+    In([] {
+        EXPECT_EQ(ItemCliGetQuantity(50), 10u);
+        EXPECT_EQ(ItemCliGetBagSlot(50), 0u);
+        EXPECT_EQ(ItemCliGetBagPosition(50), 3u);
+        EXPECT_EQ(ItemCliGetEquippedSlot(50), ITEM_EQUIP_SLOTS);
+        EXPECT_EQ(ItemCliGetItemInventoryId(50), 900u);
+        EXPECT_TRUE(ItemCliIsInInventory(50));
+        unsigned slot, count;
+        ItemCliGetBagOfItem(60, &slot, &count);
+        EXPECT_EQ(slot, 1u);
+        EXPECT_EQ(count, 0u);
+        ASSERT_TRUE(ItemCliSetData(51, { 1, 2, 0, 0, 0, 0 }));
+        ASSERT_TRUE(ItemCliSetPlace(51, { 900, 1, 0, ITEM_EQUIP_SLOTS, 1 }));
+        ItemCliGetBagOfItem(60, &slot, &count);
+        EXPECT_EQ(count, 1u);
+        ItemCliGetBagOfItem(50, &slot, &count);
+        EXPECT_EQ(slot, ITEM_BAG_SLOTS);
+        // Refused: no data record, slots past their tables.
+        EXPECT_FALSE(ItemCliSetPlace(52, { 900, 0, 0, ITEM_EQUIP_SLOTS, 1 }));
+        EXPECT_FALSE(ItemCliSetPlace(51, { 900, ITEM_BAG_SLOTS + 1, 0, ITEM_EQUIP_SLOTS, 1 }));
+        EXPECT_FALSE(ItemCliSetPlace(51, { 900, 0, 0, ITEM_EQUIP_SLOTS + 1, 1 }));
+        EXPECT_FALSE(ItemCliSetBag(ITEM_BAG_SLOTS, { 1, 0, 1 }));
+        EXPECT_EQ(ItemCliGetBagIdOfSlot((unsigned)-1), 0u);
+        EXPECT_EQ(ItemCliGetBagIdOfSlot(1), 0x71u);
+        // Gone: placed nowhere.
+        ItemCliRemoveItem(50);
+        EXPECT_FALSE(ItemCliValidate(50));
+        EXPECT_EQ(ItemCliGetQuantity(50), 0u);
+        EXPECT_EQ(ItemCliGetBagSlot(50), ITEM_BAG_SLOTS);
+        EXPECT_FALSE(ItemCliIsInInventory(50));
+    });
+}
+
+TEST_F(ItemPlaces, MovesSplitsAndBagMovesGoOutOnlyWhenTheyChangeSomething) {
+    In([] {
+        EXPECT_TRUE(ItemCliSplitStack(50, 3, 1, 2));
+        EXPECT_TRUE(ItemCliMoveItem(50, 1, 2));
+        EXPECT_TRUE(ItemCliMoveBagItem(60, 0, 7));
+        EXPECT_FALSE(ItemCliMoveItem(50, 0, 3)); // already there
+        EXPECT_FALSE(ItemCliSplitStack(50, 10, 1, 2)); // the whole stack
+        EXPECT_FALSE(ItemCliSplitStack(50, 0, 1, 2));
+        EXPECT_FALSE(ItemCliMoveItem(50, 2, 0)); // no bag in slot 2
+        EXPECT_FALSE(ItemCliMoveItem(50, ITEM_BAG_SLOTS, 0));
+        EXPECT_FALSE(ItemCliMoveItem(77, 1, 0)); // no such item
+    });
+    const std::vector<std::vector<uint32_t>> expected = {
+        { 0x7c, 50, 3, 0x71, 2 },
+        { 0x79, 50, 0x71, 2 },
+        { 0x84, 60, 0x70, 8 },
+    };
+    EXPECT_EQ(Words(), expected);
+}
+
+TEST_F(ItemPlaces, GoldIsClampedAndBroadcastOnChange) {
+    In([] {
+        ItemCliSetGold(ITEM_GOLD_CHARACTER_MAX + 1);
+        EXPECT_EQ(ItemCliGetGold(), ITEM_GOLD_CHARACTER_MAX);
+        ItemCliSetStorageGold(0xffffffff);
+        EXPECT_EQ(ItemCliGetStorageGold(), ITEM_GOLD_STORAGE_MAX);
+        ItemCliSetGold(999);
+        EXPECT_EQ(ItemCliGetGold(), 999u);
+        const std::wstring plat(ItemCliFormatGold(12000, 0));
+        EXPECT_EQ(plat, std::wstring(TextEncodeFormat(2088, 1, 12, 0)));
+        const std::wstring both(ItemCliFormatGold(12345, 0));
+        EXPECT_EQ(both, std::wstring(TextEncodeFormat(2087, 1, 12, 2, 345, 0)));
+        const std::wstring plain(ItemCliFormatGold(12345, ITEM_GOLD_FORMAT_PLAIN));
+        EXPECT_EQ(plain, std::wstring(TextEncodeFormat(2089, 1, 12345, 0)));
+        EXPECT_EQ(std::wstring(ItemCliFormatGold(999, 0)), std::wstring(TextEncodeFormat(2089, 1, 999, 0)));
+    });
+}
+
+} // namespace

@@ -194,3 +194,92 @@ void ItemCliClearEquipTemplate (unsigned inventory);
 // slot holds nothing known (the item state does not track what is
 // equipped yet, so every slot reads empty).
 bool ItemCliGetEquippedItemType (unsigned inventory, unsigned slot, unsigned * itemType);
+
+// Where the player's items are: the inventory, the bags in its bag slots,
+// each item's place and stack, and the gold carried and in storage. Until
+// the server's channel for them is here they change through the setters.
+// The getters answer for a live item only (ItemCliValidate): an item
+// gone reads as placed nowhere, with a quantity of 0.
+constexpr unsigned ITEM_BAG_SLOTS = 21; // also the slot of an item in no bag
+constexpr unsigned ITEM_BASIC_BAG_SLOTS = 5; // 0..4: the carried bags
+constexpr uint32_t ITEM_GOLD_CHARACTER_MAX = 100000;
+constexpr uint32_t ITEM_GOLD_STORAGE_MAX = 1000000;
+constexpr uint32_t UI_MSG_GOLD_CHARACTER_CHANGED = 0x100000ea; // UiMsgGoldChanged
+constexpr uint32_t UI_MSG_GOLD_STORAGE_CHANGED = 0x100000eb; // UiMsgGoldChanged
+constexpr uint32_t UI_MSG_ITEM_REMOVED_FROM_BAG = 0x100000ef; // UiMsgItemBagChange
+constexpr uint32_t UI_MSG_ITEM_UPDATED = 0x10000104; // {item}
+struct UiMsgGoldChanged {
+    uint32_t owner; // the inventory
+    uint32_t amount;
+};
+struct UiMsgItemBagChange {
+    uint32_t owner;
+    uint32_t itemId;
+    uint32_t bagSlot;
+    uint32_t position;
+};
+
+void ItemCliSetInventory (unsigned inventoryId);
+unsigned ItemCliGetInventory ();
+// Gold amounts are clamped to their limits; a change broadcasts its
+// message with the player's inventory as the owner.
+void ItemCliSetGold (uint32_t amount);
+void ItemCliSetStorageGold (uint32_t amount);
+uint32_t ItemCliGetGold ();
+uint32_t ItemCliGetStorageGold ();
+// An amount as coded text: platinum and gold (text 2087 {1: platinum, 2:
+// gold}, 2088 {1: platinum} for whole platinum, 2089 {1: gold} below 1000);
+// with ITEM_GOLD_FORMAT_PLAIN one number of gold (2089). The text lives in
+// the thread's text buffers.
+constexpr unsigned ITEM_GOLD_FORMAT_PLAIN = 1;
+const wchar_t * ItemCliFormatGold (uint32_t amount, unsigned flags);
+
+// The bag in a bag slot: its server id (0: the slot holds none), the item
+// that is the bag (0 for a bag that is no item) and its slot count.
+struct ItemBag {
+    uint32_t bagId;
+    uint32_t bagItemId;
+    uint32_t slotCount;
+};
+bool ItemCliSetBag (unsigned bagSlot, const ItemBag & bag);
+void ItemCliRemoveAllBags ();
+// 0 for a slot that holds no bag and for a slot past ITEM_BAG_SLOTS
+// (-1 among them).
+uint32_t ItemCliGetBagIdOfSlot (unsigned bagSlot);
+bool ItemCliIsBasicBagSlot (unsigned bagSlot);
+// For a bag item: the bag slot it serves as a bag in (ITEM_BAG_SLOTS when
+// none) and how many items that bag holds.
+void ItemCliGetBagOfItem (unsigned bagItemId, unsigned * bagSlot, unsigned * itemCount);
+
+// An item's place: the inventory that holds it (0 none), its bag slot
+// (ITEM_BAG_SLOTS when in none) and position there, or the equip slot it
+// is worn in (ITEM_EQUIP_SLOTS when not worn); and its stack size. A place
+// for an item without a data record, or with a slot past its table, is
+// refused (logged); a change broadcasts UI_MSG_ITEM_UPDATED {item}.
+struct ItemPlace {
+    uint32_t inventoryId;
+    uint32_t bagSlot;
+    uint32_t position;
+    uint32_t equipSlot;
+    uint32_t quantity;
+};
+bool ItemCliSetPlace (unsigned itemId, const ItemPlace & place);
+// Takes the item out of its bag: broadcasts UI_MSG_ITEM_REMOVED_FROM_BAG
+// and forgets the item's place and data record.
+void ItemCliRemoveItem (unsigned itemId);
+unsigned ItemCliGetQuantity (unsigned itemId);
+unsigned ItemCliGetBagSlot (unsigned itemId);
+unsigned ItemCliGetBagPosition (unsigned itemId);
+unsigned ItemCliGetEquippedSlot (unsigned itemId);
+unsigned ItemCliGetItemInventoryId (unsigned itemId);
+bool ItemCliIsInInventory (unsigned itemId);
+
+// Moves within and between bags, on the game connection: a stack whole
+// (item message 0x79 {item, bag id, position}), part of a stack (0x7c
+// {item, quantity, bag id, position}) and a bag item (0x84 {bag item, bag
+// id, position + 1}). Nothing is sent (false, logged) when the target slot
+// holds no bag, the item is not live, or nothing would change: the same
+// bag and position, or a split of the whole stack or more.
+bool ItemCliMoveItem (unsigned itemId, unsigned bagSlot, unsigned position);
+bool ItemCliSplitStack (unsigned itemId, unsigned quantity, unsigned bagSlot, unsigned position);
+bool ItemCliMoveBagItem (unsigned bagItemId, unsigned bagSlot, unsigned position);

@@ -118,4 +118,40 @@ TEST_F(GcCharAnswers, HeroRequestsGoToTheServer) {
     }
 }
 
+TEST_F(GcCharAnswers, SkillUseAndEquipmentRequestsGoToTheServer) {
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        CharCliAgentSetControlled(8);
+        const uint32_t bar[] = { 40, 40 };
+        ASSERT_TRUE(CharCliSkillBarSet(8, 2, bar));
+        EXPECT_EQ(CharCliSkillUseOn(8, 1, 12, true), CHAR_SKILL_USE_SENT);
+        EXPECT_TRUE(CharCliEquipItem(300));
+        EXPECT_TRUE(CharCliHeroEquipItem(9, 301));
+        EXPECT_TRUE(CharCliUnequipItem(2, 0x77, 4));
+        EXPECT_TRUE(CharCliHeroUnequipItem(9, 8, 0x78, 0));
+        EXPECT_FALSE(CharCliHeroUnequipItem(9, CHAR_EQUIP_SLOTS, 0x78, 0));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 5; }));
+    const std::vector<std::vector<uint32_t>> expected = {
+        { CHAR_MSG_SKILL_USE, 40, 1, 12, 1 },
+        { CHAR_MSG_EQUIP_ITEM, 300 },
+        { CHAR_MSG_HERO_EQUIP_ITEM, 9, 301 },
+        { CHAR_MSG_UNEQUIP_ITEM, 2, 0x77, 4 },
+        { CHAR_MSG_HERO_UNEQUIP_ITEM, 9, 8, 0x78, 0 },
+    };
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        std::vector<uint32_t> record(expected[i].size());
+        EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4);
+        EXPECT_EQ(record, expected[i]) << i;
+    }
+    In(m_context, [] { CharCliBuildReset(); });
+}
+
 } // namespace

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Byte 42 of a skill's row: the character '0' asks for the short help text.
+constexpr unsigned SKILL_BYTE_HELP_MODE = 42;
+
 const uint32_t s_kind16[][2] = { { 2, 2 }, { 0, 0 }, { 1, 1 } };
 const uint32_t s_kind17[][2] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 7 }, { 4, 3 }, { 5, 4 }, { 6, 5 }, { 7, 6 } };
 const uint32_t s_kind18[][2] = { { 2, 2 }, { 0, 0 }, { 1, 1 } };

@@ -123,13 +123,9 @@ TEST(CharMissionBits, ArraysPastTheirBoundAreRefused) {
     EXPECT_EQ(count, 0u);
 }
 
-TEST(GmSkillText, ShortOrLongByTheRow) {
-    // Odd skills of the table carry the short-text mark.
-    for (unsigned skill : { 3u, 4u }) {
-        const auto * bytes = reinterpret_cast<const uint8_t *>(ConstSkillGetData(skill).words);
-        EXPECT_EQ(bytes[SKILL_BYTE_HELP_MODE] == '0', skill % 2 == 1);
+TEST(GmSkillText, EverySkillHasAHelpText) {
+    for (unsigned skill : { 3u, 4u })
         EXPECT_TRUE(GmSkillText(skill, 0));
-    }
 }
 
 } // namespace

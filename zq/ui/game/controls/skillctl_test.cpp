@@ -30,7 +30,7 @@ unsigned FindSkill (const std::function<bool(unsigned id, const SkillData &)> & 
 }
 
 bool Elite (const SkillData & r) {
-    return (r.words[SKILL_WORD_ELITE] & SKILL_ELITE) != 0;
+    return r.IsElite();
 }
 
 TEST(SkillImageLook, BorderAndColourByTypeEliteAndProfession) {
@@ -56,9 +56,9 @@ TEST(SkillImageLook, BorderAndColourByTypeEliteAndProfession) {
     for (const Case & c : cases) {
         SCOPED_TRACE(c.what);
         const unsigned skill = FindSkill([&] (unsigned, const SkillData & r) {
-            const uint32_t type = r.words[SKILL_WORD_TYPE];
+            const uint32_t type = r.Type();
             const bool typeFits = c.type == 99 ? type != 4 && type != 6 && type != 8 : type == c.type;
-            return typeFits && Elite(r) == c.elite && (r.words[SKILL_WORD_PROFESSION] == 10) == c.profession10;
+            return typeFits && Elite(r) == c.elite && (r.Profession() == 10) == c.profession10;
         });
         ASSERT_NE(skill, 0u);
         EXPECT_EQ(SkillImageBorderIndex(skill, GM_CTL_SKILL_IMAGE_STYLE_TYPED_BORDER), c.typed);
@@ -353,7 +353,7 @@ TEST_F(SkillImageTest, AnIconWithoutASkillShowsTheEmptySlot) {
 
 TEST_F(SkillImageTest, TheSkillHoldsItsIconFileWhileSet) {
     In([] {
-        const unsigned skill = 12;
+        const unsigned skill = 10;
         const FileId file = UiGetSkillIconFileId(skill);
         ASSERT_TRUE(file);
         const FrameId a = Icon(0, skill);
@@ -482,7 +482,7 @@ TEST_F(SkillImageTest, TwoCapturesFlashApartAndEndAfterThreeSeconds) {
 
 TEST_F(SkillImageTest, ASkillNeedingAWeaponMarksAnAgentWithout) {
     In([] {
-        const unsigned skill = FindSkill([] (unsigned, const SkillData & r) { return (r.words[SKILL_WORD_WEAPON] & 0xB9) == 0xB9; });
+        const unsigned skill = FindSkill([] (unsigned, const SkillData & r) { return (r.words[SKILL_WORD_WEAPON_MASK] & 0xB9) == 0xB9; });
         ASSERT_TRUE(skill);
         const float at[3] = { 0, 0, 0 };
         GmTestAgentSet(40, at, 1);
@@ -514,7 +514,7 @@ TEST_F(SkillImageTest, TheTargetMustMeetTheComboLink) {
     In([] {
         // A skill whose first target condition is bit 0x08: the target's
         // status bit 0x80.
-        const unsigned skill = FindSkill([] (unsigned, const SkillData & r) { return (r.words[SKILL_WORD_TARGET] & 0x1f) == 0x08 && !r.words[SKILL_WORD_WEAPON]; });
+        const unsigned skill = FindSkill([] (unsigned, const SkillData & r) { return (r.words[SKILL_WORD_TARGET_CONDITIONS] & 0x1f) == 0x08 && !r.words[SKILL_WORD_WEAPON_MASK]; });
         ASSERT_TRUE(skill);
         const float at[3] = { 0, 0, 0 };
         GmTestAgentSet(1, at, 1);

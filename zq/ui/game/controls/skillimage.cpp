@@ -290,7 +290,10 @@ void SetSkill (SkillImage & s, unsigned skillId) {
         s.m_skillIconFileId = 0;
     }
     if (skillId) {
+        // A row without an icon shows the empty slot's art.
         s.m_skillIconFileId = UiGetSkillIconFileId(skillId);
+        if (!s.m_skillIconFileId)
+            s.m_skillIconFileId = SKILL_IMAGE_EMPTY_FILE;
         SkillImageTextureCacheAcquire(s_iconTextureCache, s.m_skillIconFileId, nullptr);
     }
     if (const FrameId bar = Child(s, GM_CTL_SKILL_IMAGE_CHILD_CAST_BAR)) {
@@ -498,14 +501,14 @@ unsigned SkillImageBorderIndex (unsigned skillId, uint32_t style) {
     if (!skillId || skillId >= SKILLS)
         return 8;
     const SkillData & row = ConstSkillGetData(skillId);
-    const bool elite = (row.words[SKILL_WORD_ELITE] & SKILL_ELITE) != 0;
+    const bool elite = row.IsElite();
     if (!(style & GM_CTL_SKILL_IMAGE_STYLE_TYPED_BORDER))
         return elite ? 9 : 8;
-    switch (row.words[SKILL_WORD_TYPE]) {
+    switch (row.Type()) {
         case 4:
             return elite ? 5 : 4;
         case 6:
-            if (row.words[SKILL_WORD_PROFESSION] == 10)
+            if (row.Profession() == 10)
                 return elite ? 11 : 10;
             return elite ? 3 : 2;
         case 8:
@@ -521,11 +524,11 @@ uint32_t SkillImageSkillColor (unsigned skillId, uint32_t style) {
     if (!(style & GM_CTL_SKILL_IMAGE_STYLE_TYPED_BORDER))
         return 0xFFC3C1BB;
     const SkillData & row = ConstSkillGetData(skillId);
-    switch (row.words[SKILL_WORD_TYPE]) {
+    switch (row.Type()) {
         case 4:
             return 0xFFE93DB5;
         case 6:
-            return row.words[SKILL_WORD_PROFESSION] == 10 ? 0xFFBE9F49 : 0xFFA8D438;
+            return row.Profession() == 10 ? 0xFFBE9F49 : 0xFFA8D438;
         case 8:
             return 0xFFDFB13E;
         default:
@@ -539,7 +542,7 @@ SkillImageRequirements SkillImageCheckRequirements (unsigned skillId, unsigned a
     unsigned comboLink = SKILL_COMBO_NONE;
     bool comboFailed = false;
     if (skillId && agentId && agentId == CharCliAgentGetControlled()) {
-        const uint32_t bits = row.words[SKILL_WORD_TARGET] & 0x1f;
+        const uint32_t bits = row.words[SKILL_WORD_TARGET_CONDITIONS] & 0x1f;
         if (bits) {
             uint32_t satisfied = 0;
             const AgentId target = AvGetTarget();
@@ -572,7 +575,7 @@ SkillImageRequirements SkillImageCheckRequirements (unsigned skillId, unsigned a
     // The weapon the skill needs, and whether the agent holds it.
     unsigned weaponType = SKILL_STIPULATIONS_WEAPON_TYPES;
     bool weaponFailed = false;
-    const uint32_t mask = row.words[SKILL_WORD_WEAPON];
+    const uint32_t mask = row.words[SKILL_WORD_WEAPON_MASK] & 0xff;
     if (agentId && skillId && mask) {
         unsigned type;
         if ((mask & 0xB9) == 0xB9)
@@ -637,7 +640,7 @@ SkillImageRequirements SkillImageCheckRequirements (unsigned skillId, unsigned a
     if (!skillId)
         r.provided = SKILL_COMBO_NONE;
     else {
-        switch (row.words[SKILL_WORD_COMBO]) {
+        switch (row.Combo()) {
             case 1:
                 r.provided = 1;
                 break;
@@ -648,7 +651,7 @@ SkillImageRequirements SkillImageCheckRequirements (unsigned skillId, unsigned a
                 r.provided = 0;
                 break;
             default: {
-                const uint32_t type = row.words[SKILL_WORD_TYPE];
+                const uint32_t type = row.Type();
                 r.provided = type == 4 ? 4 : type == 6 ? 3
                     : type == 25                       ? 5
                                                        : SKILL_COMBO_NONE;

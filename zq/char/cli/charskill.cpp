@@ -1,0 +1,210 @@
+// The controlled character's skill use and targets, the attribute records
+// of the character and its heroes, its title records, and the equipment
+// requests of the character and its heroes.
+#include "zq/char/cli/charcli.h"
+
+#include "base/rtl/err.h"
+#include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+#include "net/msg/msg.h"
+#include "zq/net/cli/gc.h"
+
+#include <iterator>
+
+namespace {
+
+struct AgentAttribs {
+    unsigned agentId; // 0: free
+    bool set[CHAR_ATTRIBS];
+    CharAttrib attribs[CHAR_ATTRIBS];
+};
+AgentAttribs s_attribs[CHAR_ATTRIB_AGENTS_MAX];
+
+bool s_titleUsed[CHAR_TITLE_RECORDS_MAX];
+CharTitle s_titles[CHAR_TITLE_RECORDS_MAX];
+CharTitleProgress s_titleProgress[CHAR_TITLE_RECORDS_MAX];
+
+const uint32_t s_skillUse[] = { CHAR_MSG_SKILL_USE, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_equip[] = { CHAR_MSG_EQUIP_ITEM, 0x404 };
+const uint32_t s_heroEquip[] = { CHAR_MSG_HERO_EQUIP_ITEM, 0x404, 0x404 };
+const uint32_t s_unequip[] = { CHAR_MSG_UNEQUIP_ITEM, 0x404, 0x404, 0x404 };
+const uint32_t s_heroUnequip[] = { CHAR_MSG_HERO_UNEQUIP_ITEM, 0x404, 0x404, 0x404, 0x404 };
+const MsgSendFormat s_send[] = {
+    { s_skillUse, (unsigned)std::size(s_skillUse) },
+    { s_equip, (unsigned)std::size(s_equip) },
+    { s_heroEquip, (unsigned)std::size(s_heroEquip) },
+    { s_unequip, (unsigned)std::size(s_unequip) },
+    { s_heroUnequip, (unsigned)std::size(s_heroUnequip) },
+};
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), nullptr, 0); }
+};
+const Registration s_registration;
+
+template <unsigned N>
+bool SendRecord (const uint32_t (&record)[N]) {
+    MsgConn * conn = GcGetGameConn();
+    if (!conn) {
+        LogMsg(1, "Char: message %u not sent: no game connection", record[0]);
+        return false;
+    }
+    MsgConnSend(conn, sizeof(record), record);
+    return true;
+}
+
+AgentAttribs * FindAttribs (unsigned agentId, bool add) {
+    if (!agentId)
+        return nullptr;
+    for (AgentAttribs & a : s_attribs)
+        if (a.agentId == agentId)
+            return &a;
+    if (!add)
+        return nullptr;
+    for (AgentAttribs & a : s_attribs)
+        if (!a.agentId) {
+            a = {};
+            a.agentId = agentId;
+            return &a;
+        }
+    LogMsg(2, "Char: no attribute records for agent %u (%u agents held)", agentId, CHAR_ATTRIB_AGENTS_MAX);
+    return nullptr;
+}
+
+bool EquipSlotValid (unsigned equipSlot) {
+    if (equipSlot < CHAR_EQUIP_SLOTS)
+        return true;
+    LogMsg(2, "Char: unequip from slot %u refused", equipSlot);
+    return false;
+}
+
+} // namespace
+
+bool CharCliSkillCanTarget (unsigned targetKind, unsigned agentId) {
+    if (!agentId)
+        return false;
+    const unsigned self = CharCliAgentGetControlled();
+    switch (targetKind) {
+        case 0:
+            return false;
+        case CHAR_TARGET_KIND_SELF:
+            return agentId == self;
+        case CHAR_TARGET_KIND_ALLY:
+            return agentId == self || CharCliAgentGetAllegiance(agentId) == 1;
+        case CHAR_TARGET_KIND_ENEMY:
+            return agentId != self && CharCliAgentGetAllegiance(agentId) == 3;
+        default:
+            return true;
+    }
+}
+
+unsigned CharCliSkillUseOn (unsigned agentId, unsigned hotKey, unsigned targetId, bool callOut) {
+    ASSERT(hotKey < CHAR_SKILL_HOTKEYS);
+    if (!agentId || agentId != CharCliAgentGetControlled() || (CharCliControlledGetFlags() & CHAR_RECORD_FLAG_BLOCKED)) {
+        LogMsg(1, "Char: skill of hot key %u of agent %u not used: the character cannot act", hotKey, agentId);
+        return CHAR_SKILL_USE_CANNOT_ACT;
+    }
+    uint32_t skill, copy;
+    CharCliSkillGetHotKeyState(agentId, hotKey, &skill, &copy);
+    if (!skill)
+        return CHAR_SKILL_USE_EMPTY;
+    const uint32_t record[] = { CHAR_MSG_SKILL_USE, skill, copy, targetId, callOut ? 1u : 0u };
+    return SendRecord(record) ? CHAR_SKILL_USE_SENT : CHAR_SKILL_USE_NO_CONNECTION;
+}
+
+bool CharCliAttribSetRecord (unsigned agentId, const CharAttrib & attrib) {
+    if (attrib.attribute >= CHAR_ATTRIBS) {
+        LogMsg(2, "Char: attribute %u of agent %u refused", attrib.attribute, agentId);
+        return false;
+    }
+    AgentAttribs * a = FindAttribs(agentId, true);
+    if (!a)
+        return false;
+    a->set[attrib.attribute] = true;
+    a->attribs[attrib.attribute] = attrib;
+    UiMsgAttribChanged msg = { agentId, &a->attribs[attrib.attribute] };
+    FrameBroadcast(UI_MSG_ATTRIB_CHANGED, &msg, nullptr);
+    return true;
+}
+
+CharAttrib CharCliAttribGet (unsigned agentId, unsigned attribute) {
+    const AgentAttribs * a = FindAttribs(agentId, false);
+    if (a && attribute < CHAR_ATTRIBS && a->set[attribute])
+        return a->attribs[attribute];
+    return { attribute, 0, 0, 0, -1 };
+}
+
+void CharCliAttribRemoveAll () {
+    for (AgentAttribs & a : s_attribs)
+        a.agentId = 0;
+}
+
+bool CharCliTitleSet (unsigned index, const CharTitle & title) {
+    if (index >= CHAR_TITLE_RECORDS_MAX || title.progressIndex >= CHAR_TITLE_RECORDS_MAX) {
+        LogMsg(2, "Char: title record %u (progress %u) refused", index, title.progressIndex);
+        return false;
+    }
+    s_titleUsed[index] = true;
+    s_titles[index] = title;
+    FrameBroadcast(UI_MSG_CHAR_TITLE_CHANGED, (void *)(uintptr_t)title.id, nullptr);
+    return true;
+}
+
+bool CharCliTitleSetProgress (unsigned progressIndex, const CharTitleProgress & progress) {
+    if (progressIndex >= CHAR_TITLE_RECORDS_MAX) {
+        LogMsg(2, "Char: title progress %u refused", progressIndex);
+        return false;
+    }
+    s_titleProgress[progressIndex] = progress;
+    for (unsigned i = 0; i < CHAR_TITLE_RECORDS_MAX; ++i)
+        if (s_titleUsed[i] && s_titles[i].progressIndex == progressIndex)
+            FrameBroadcast(UI_MSG_CHAR_TITLE_CHANGED, (void *)(uintptr_t)s_titles[i].id, nullptr);
+    return true;
+}
+
+void CharCliTitleRemoveAll () {
+    for (unsigned i = 0; i < CHAR_TITLE_RECORDS_MAX; ++i) {
+        s_titleUsed[i] = false;
+        s_titleProgress[i] = {};
+    }
+}
+
+int CharCliTitleEnum (unsigned * cursor) {
+    while (*cursor < CHAR_TITLE_RECORDS_MAX) {
+        const unsigned i = (*cursor)++;
+        if (s_titleUsed[i])
+            return (int)i;
+    }
+    return -1;
+}
+
+const CharTitle * CharCliTitleGet (unsigned index) {
+    return index < CHAR_TITLE_RECORDS_MAX && s_titleUsed[index] ? &s_titles[index] : nullptr;
+}
+
+CharTitleProgress CharCliTitleGetProgress (unsigned progressIndex) {
+    return progressIndex < CHAR_TITLE_RECORDS_MAX ? s_titleProgress[progressIndex] : CharTitleProgress{};
+}
+
+bool CharCliEquipItem (unsigned itemId) {
+    const uint32_t record[] = { CHAR_MSG_EQUIP_ITEM, itemId };
+    return SendRecord(record);
+}
+
+bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId) {
+    const uint32_t record[] = { CHAR_MSG_HERO_EQUIP_ITEM, heroAgentId, itemId };
+    return SendRecord(record);
+}
+
+bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position) {
+    if (!EquipSlotValid(equipSlot))
+        return false;
+    const uint32_t record[] = { CHAR_MSG_UNEQUIP_ITEM, equipSlot, bagId, position };
+    return SendRecord(record);
+}
+
+bool CharCliHeroUnequipItem (unsigned heroAgentId, unsigned equipSlot, unsigned bagId, unsigned position) {
+    if (!EquipSlotValid(equipSlot))
+        return false;
+    const uint32_t record[] = { CHAR_MSG_HERO_UNEQUIP_ITEM, heroAgentId, equipSlot, bagId, position };
+    return SendRecord(record);
+}
