@@ -206,3 +206,66 @@ struct SkillCaptureRing {
 };
 uint8_t SkillCaptureOpacity (float elapsed);
 void SkillCaptureRings (float elapsed, SkillCaptureRing rings[3]);
+
+// The selection frame behind list items: message 70 sets the highlight,
+// 71 the selection (booleans); a change redraws.
+int32_t GmCtlSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t GM_CTL_SELECTION_MSG_SET_HIGHLIGHT = FRAME_MSG_EX;
+constexpr uint32_t GM_CTL_SELECTION_MSG_SET_SELECTED = FRAME_MSG_EX + 1;
+
+// One number of a skill as an icon and a value with an explaining
+// tooltip. Create parameter: GmCtlSkillStatParam (required).
+int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr unsigned SKILL_STAT_KINDS = 10;
+constexpr uint32_t SKILL_STAT_ADRENALINE = 1;
+constexpr uint32_t SKILL_STAT_ENERGY = 3;
+constexpr uint32_t SKILL_STAT_SACRIFICE = 4;
+constexpr uint32_t SKILL_STAT_ACTIVATION = 5;
+constexpr uint32_t SKILL_STAT_RECHARGE = 6;
+constexpr uint32_t SKILL_STAT_UPKEEP = 7;
+constexpr uint32_t SKILL_STAT_EXTRA = 9;
+struct GmCtlSkillStatParam {
+    uint32_t skillId;
+    uint32_t kind; // below SKILL_STAT_KINDS
+};
+// The children of a stat control.
+constexpr int32_t GM_CTL_SKILL_STAT_CHILD_ICON = 0;
+constexpr int32_t GM_CTL_SKILL_STAT_CHILD_TEXT = 1;
+// Adrenaline in strikes: the ceiling of a 25th.
+uint32_t SkillStatStrikes (uint32_t adrenaline);
+// A stat's value text (coded), icon and tooltip text id.
+const wchar_t * SkillStatValueText (unsigned skillId, uint32_t kind);
+unsigned SkillStatIcon (uint32_t kind);
+uint32_t SkillStatTooltipText (uint32_t kind);
+// The tooltip's coded text: the kind's text around the value.
+const wchar_t * SkillStatTooltip (unsigned skillId, uint32_t kind);
+
+// An edit box that gives up the focus on its own Enter, Escape and Tab
+// notifications unless its class flags keep it (bits 0, 1, 2).
+int32_t GmCtlSkillEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The skill progress control: a skill's icon with a bar named after the
+// skill that fills over a given time, and glows at its end or
+// interruption. With style GM_CTL_SKILL_PROGRESS_STYLE_NO_ICON the control
+// shows the bar alone.
+int32_t GmCtlSkillProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmCtlSkillProgressGlowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t GM_CTL_SKILL_PROGRESS_STYLE_NO_ICON = 0x1000;
+constexpr uint32_t GM_CTL_SKILL_PROGRESS_MSG_COMPLETE = FRAME_MSG_EX; // -
+constexpr uint32_t GM_CTL_SKILL_PROGRESS_MSG_COMPLETE_FULL = FRAME_MSG_EX + 1; // -
+constexpr uint32_t GM_CTL_SKILL_PROGRESS_MSG_INTERRUPT = FRAME_MSG_EX + 2; // -
+constexpr uint32_t GM_CTL_SKILL_PROGRESS_MSG_GET_SKILL = FRAME_MSG_EX + 3; // out unsigned
+constexpr uint32_t GM_CTL_SKILL_PROGRESS_MSG_SET_SKILL = FRAME_MSG_EX + 4; // skill id as the pointer
+constexpr uint32_t GM_CTL_SKILL_PROGRESS_MSG_START = FRAME_MSG_EX + 5; // const float * seconds
+constexpr int32_t GM_CTL_SKILL_PROGRESS_CHILD_ICON = 0;
+constexpr int32_t GM_CTL_SKILL_PROGRESS_CHILD_BAR = 4;
+// The bar's maximum for a time in seconds; false (nothing to fill) for a
+// negative, infinite or too long time.
+bool SkillProgressMaximum (float seconds, uint32_t * maximum);
+// Where the icon and the bar go in a control of w x h, for a bar of
+// preferred height bh, the bar below the icon (flag) or above it.
+struct SkillProgressLayout {
+    MathVec2 iconPos, iconSize;
+    MathVec2 barPos, barSize;
+};
+SkillProgressLayout SkillProgressPlace (float w, float h, float bh, bool flag, bool icon);

@@ -3,9 +3,11 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
@@ -547,6 +549,121 @@ TEST_F(SkillImageTest, TheTargetMustMeetTheComboLink) {
             // Without the warning style the link always shows.
             EXPECT_EQ(SkillImageCheckRequirements(skill, 1, 0).requiredCombo, 3u);
         }
+    });
+}
+
+TEST(SkillProgress, MaximumOfTheTime) {
+    struct Case {
+        float seconds;
+        bool fills;
+        uint32_t maximum;
+    };
+    const Case cases[] = {
+        { 2.5f, true, 2500 },
+        { 0, true, 0 },
+        { 0.0004f, true, 1 },
+        { 4294967.0f, true, 4294967000u },
+        { -1, false, 0 },
+        { INF, false, 0 },
+        { std::nanf(""), false, 0 },
+        { 5e6f, false, 0 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.seconds);
+        uint32_t maximum = 7;
+        EXPECT_EQ(SkillProgressMaximum(c.seconds, &maximum), c.fills);
+        if (c.fills) {
+            EXPECT_EQ(maximum, c.maximum);
+        }
+    }
+}
+
+TEST(SkillProgress, IconAndBarPlaces) {
+    struct Case {
+        const char * what;
+        float w, h;
+        bool flag, icon;
+        MathVec2 iconPos, iconSize, barPos, barSize;
+    };
+    const Case cases[] = {
+        { "wide", 100, 40, false, true, { 0, 0 }, { 40, 40 }, { 40, 15 }, { 60, 10 } },
+        { "square, bar against the icon", 40, 40, false, true, { 0, 0 }, { 40, 40 }, { 0, -10 }, { 40, 10 } },
+        { "square, bar outside", 40, 40, true, true, { 0, 0 }, { 40, 40 }, { 0, 40 }, { 40, 10 } },
+        { "wide without the icon", 100, 40, false, false, { 0, 40 }, { 0, 0 }, { 0, 15 }, { 100, 10 } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        const SkillProgressLayout l = SkillProgressPlace(c.w, c.h, 10, c.flag, c.icon);
+        EXPECT_FLOAT_EQ(l.iconPos.x, c.iconPos.x);
+        EXPECT_FLOAT_EQ(l.iconPos.y, c.iconPos.y);
+        EXPECT_FLOAT_EQ(l.iconSize.x, c.iconSize.x);
+        EXPECT_FLOAT_EQ(l.barPos.x, c.barPos.x);
+        EXPECT_FLOAT_EQ(l.barPos.y, c.barPos.y);
+        EXPECT_FLOAT_EQ(l.barSize.x, c.barSize.x);
+        EXPECT_FLOAT_EQ(l.barSize.y, c.barSize.y);
+    }
+}
+
+TEST(SkillStat, StrikesIconsAndTooltips) {
+    const std::pair<uint32_t, uint32_t> strikes[] = { { 0, 0 }, { 1, 1 }, { 25, 1 }, { 75, 3 }, { 80, 4 } };
+    for (const auto & [adrenaline, n] : strikes)
+        EXPECT_EQ(SkillStatStrikes(adrenaline), n) << adrenaline;
+    struct Case {
+        uint32_t kind;
+        unsigned icon;
+        uint32_t tooltip;
+    };
+    const Case cases[] = { { 0, 8, 3 }, { 1, 4, 905 }, { 3, 1, 907 }, { 4, 7, 73188 }, { 5, 2, 910 }, { 6, 3, 908 }, { 7, 0, 909 }, { 9, 10, 3 } };
+    for (const Case & c : cases) {
+        EXPECT_EQ(SkillStatIcon(c.kind), c.icon) << c.kind;
+        EXPECT_EQ(SkillStatTooltipText(c.kind), c.tooltip) << c.kind;
+    }
+}
+
+TEST_F(SkillImageTest, AStatShowsItsValueBesideItsIcon) {
+    In([] {
+        const unsigned skill = FindSkill([] (unsigned, const SkillData & r) { return r.Recharge() == 20; });
+        ASSERT_TRUE(skill);
+        GmCtlSkillStatParam param = { skill, SKILL_STAT_RECHARGE };
+        const FrameId stat = FrameCreate(UiGetGameFrame(), 0, 2, GmCtlSkillStatProc, &param, nullptr);
+        ASSERT_TRUE(FrameIsValid(stat));
+        EXPECT_EQ(CtlImageListGetIndex(FrameGetChild(stat, GM_CTL_SKILL_STAT_CHILD_ICON)), 3);
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(FrameGetChild(stat, GM_CTL_SKILL_STAT_CHILD_TEXT), &coded);
+        EXPECT_STREQ(coded.Ptr(), TextEncodeFormat(4, 1, 20u, 0));
+        EXPECT_STREQ(SkillStatTooltip(skill, SKILL_STAT_RECHARGE), TextEncodeFormat(908, 10, TextEncodeFormat(4, 1, 20u, 0), 0));
+        EXPECT_TRUE(FrameHasTooltip(stat));
+        FrameDestroy(stat);
+    });
+}
+
+TEST_F(SkillImageTest, TheProgressBarFillsOverTheTimeGiven) {
+    In([] {
+        const FrameId progress = FrameCreate(UiGetGameFrame(), 0, 3, GmCtlSkillProgressProc, nullptr, nullptr);
+        ASSERT_TRUE(FrameIsValid(progress));
+        const FrameId bar = FrameGetChild(progress, GM_CTL_SKILL_PROGRESS_CHILD_BAR);
+        ASSERT_TRUE(bar);
+        float seconds = 2.5f;
+        FrameSendMessage(progress, GM_CTL_SKILL_PROGRESS_MSG_START, &seconds, nullptr);
+        EXPECT_EQ(CtlProgressGetMax(bar), 2500u);
+        // Server times that fill nothing leave the bar as it was.
+        CLogCapture log;
+        for (float bad : { -1.0f, INF, 5e6f }) {
+            seconds = bad;
+            FrameSendMessage(progress, GM_CTL_SKILL_PROGRESS_MSG_START, &seconds, nullptr);
+        }
+        EXPECT_TRUE(log.Contains("fills nothing"));
+        EXPECT_EQ(CtlProgressGetMax(bar), 2500u);
+        // The skill goes to the icon; completion and interruption glow.
+        FrameSendMessage(progress, GM_CTL_SKILL_PROGRESS_MSG_SET_SKILL, reinterpret_cast<void *>((uintptr_t)15), nullptr);
+        EXPECT_EQ(SkillImageGetSkill(FrameGetChild(progress, GM_CTL_SKILL_PROGRESS_CHILD_ICON)), 15u);
+        FrameSendMessage(progress, GM_CTL_SKILL_PROGRESS_MSG_COMPLETE_FULL, nullptr, nullptr);
+        EXPECT_TRUE(FrameGetChild(progress, 1));
+        EXPECT_EQ(CtlProgressGetMax(bar), 1u);
+        FrameSendMessage(progress, GM_CTL_SKILL_PROGRESS_MSG_INTERRUPT, nullptr, nullptr);
+        EXPECT_TRUE(FrameGetChild(progress, 2));
+        EXPECT_TRUE(FrameGetChild(progress, 3));
+        FrameDestroy(progress);
     });
 }
 

@@ -8,8 +8,11 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
 
 #include <algorithm>
+#include <cmath>
 
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
@@ -238,4 +241,36 @@ HGrModel__ * GmClockCreateModel (GmClock * clock, const MathRect & rect) {
 
 const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag) {
     return TextEncodeFormat(20000 + skillId, 1, mode, 2, flag, 0);
+}
+
+bool GmSkillIsUsable (unsigned skillId) {
+    return skillId && skillId < SKILLS;
+}
+
+const wchar_t * GmFormatQuarters (float seconds) {
+    const float quarters = std::round(seconds * 4);
+    if (quarters >= 4 || quarters <= 0)
+        return TextEncodeFormat(4, 1, (uint32_t)std::max(0.0f, std::round(seconds)), 0);
+    return TextEncodeFormat(58922, 1, (uint32_t)quarters, 0);
+}
+
+uint32_t GmSkillGetAttribRank (unsigned skillId, unsigned agentId) {
+    const CharAttrib a = CharCliAttribGet(agentId, ConstSkillGetData(skillId).Attribute());
+    return (uint32_t)std::max(0, a.level);
+}
+
+const wchar_t * GmSkillGetDescriptionAtRank (unsigned skillId, uint32_t rank) {
+    return TextEncodeFormat(ConstSkillGetData(skillId).DescriptionText(), 1, rank, 0);
+}
+
+const wchar_t * GmSkillGetDescriptionRange (unsigned skillId) {
+    return TextEncode(ConstSkillGetData(skillId).DescriptionText());
+}
+
+const wchar_t * GmSkillGetAttribText (unsigned attribute) {
+    return TextEncode(ConstAttribGetName(attribute));
+}
+
+const wchar_t * GmSkillGetTypeText (unsigned skillId) {
+    return TextEncode(1000 + ConstSkillGetData(skillId).Type());
 }

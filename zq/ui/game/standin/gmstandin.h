@@ -109,3 +109,15 @@ void GmClockSet (GmClock * clock, float elapsed, float total);
 // text of the skill's name string in the mode asked for (12 short, 15
 // long), flag 1 picking the second description.
 const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag);
+
+// The character windows' skill helpers, until they land. A skill is
+// usable unless it is 0 or past the table; times in quarters are text 4
+// of the whole seconds, or text 58922 of the quarters below a second;
+// the texts of a skill are its row's.
+bool GmSkillIsUsable (unsigned skillId);
+const wchar_t * GmFormatQuarters (float seconds);
+uint32_t GmSkillGetAttribRank (unsigned skillId, unsigned agentId);
+const wchar_t * GmSkillGetDescriptionAtRank (unsigned skillId, uint32_t rank);
+const wchar_t * GmSkillGetDescriptionRange (unsigned skillId);
+const wchar_t * GmSkillGetAttribText (unsigned attribute);
+const wchar_t * GmSkillGetTypeText (unsigned skillId);
