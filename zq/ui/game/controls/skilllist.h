@@ -45,3 +45,34 @@ void SkillListContextSyncPartyAgent (const void * record);
 void SkillListContextReset ();
 // The group states a user keeps (for tests).
 unsigned SkillListContextCount (unsigned user);
+
+// Skill list entries: {skill id (non-zero, below 65536), flags}. Flag bit
+// 0 greys the icon; bits 1 and 2 choose the card's tag (texts 903, 904).
+struct SkillListEntry {
+    uint32_t skillId;
+    uint32_t flags;
+};
+constexpr uint32_t SKILL_LIST_ENTRY_ID_LIMIT = 65536;
+
+// The grouping of a sort method (0 attribute or title, 1 campaign, 2 cost,
+// 3 elite, 4 profession, 5 recharge, 6 type, 7 activation time): the group
+// a skill joins for the list's agent, the group's sort code and its title
+// (coded text, in the text engine's buffers).
+struct SkillListGroupInfo {
+    uint32_t code;
+    uint32_t sortCode;
+    const wchar_t * title;
+};
+SkillListGroupInfo SkillListGroupOf (unsigned sortMethod, unsigned skillId, unsigned agent);
+// Groups go by ascending sort code, then by their decoded header texts.
+bool SkillListGroupBefore (uint32_t sortCodeA, const wchar_t headerA[], uint32_t sortCodeB, const wchar_t headerB[]);
+
+// The grid of the icon views: the number of columns for items of a width
+// in an available width (1 at least, also for items not measured yet),
+// and the left offset that centres them.
+unsigned SkillListGridColumns (float available, float itemWidth);
+float SkillListGridOffset (float width, float itemWidth, unsigned columns);
+// The preferred size of an entry in a view mode (3: none yet, 0 x 0).
+MathVec2 SkillListEntrySize (unsigned viewMode, float availableWidth);
+// The item code of copy k of a skill in its group.
+uint32_t SkillListCopyCode (uint32_t skillId, unsigned copy);

@@ -3,10 +3,16 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/test/gmavdouble.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -166,6 +172,106 @@ TEST_F(SkillListContextTest, UnknownAgentsAndAttributesPastTheTable) {
         EXPECT_EQ(s_posts.size(), 1u);
         SkillListContextSyncPartyAgent(nullptr);
     });
+}
+
+unsigned FindSkill (const std::function<bool(const SkillData &)> & test) {
+    for (unsigned id = 1; id < SKILLS; ++id) {
+        if (test(ConstSkillGetData(id)))
+            return id;
+    }
+    return 0;
+}
+
+std::wstring Coded (const wchar_t * text) {
+    return text ? text : L"";
+}
+
+TEST_F(SkillListContextTest, GroupsCodesAndTitlesBySortMethod) {
+    In([] {
+        struct Case {
+            const char * what;
+            unsigned method;
+            std::function<bool(const SkillData &)> pick;
+            std::function<uint32_t(const SkillData &)> code;
+            std::function<uint32_t(const SkillData &)> sort;
+            std::function<std::wstring(unsigned skill, const SkillData &)> title;
+        };
+        const Case cases[] = {
+            { "attribute", 0, [] (const SkillData & r) { return r.Attribute() < CHAR_ATTRIBS; }, [] (const SkillData & r) { return r.Attribute(); }, [] (const SkillData &) { return 0u; }, [] (unsigned, const SkillData & r) { return Coded(GmSkillGetAttribText(r.Attribute())); } },
+            { "title", 0, [] (const SkillData & r) { return r.Attribute() >= CHAR_ATTRIBS && r.Title() < TITLES; }, [] (const SkillData & r) { return 52 + r.Title(); }, [] (const SkillData &) { return 1u; }, [] (unsigned, const SkillData & r) { return Coded(TextEncode(ConstTitleGetClientData(r.Title()).nameText)); } },
+            { "neither", 0, [] (const SkillData & r) { return r.Attribute() >= CHAR_ATTRIBS && r.Title() >= TITLES; }, [] (const SkillData &) { return 51u; }, [] (const SkillData &) { return 2u; }, [] (unsigned, const SkillData &) { return Coded(TextEncode(886)); } },
+            { "chapter 0", 1, [] (const SkillData & r) { return r.Chapter() == 0; }, [] (const SkillData &) { return 0u; }, [] (const SkillData &) { return 0u; }, [] (unsigned, const SkillData &) { return Coded(TextEncode(888)); } },
+            { "energy", 2, [] (const SkillData & r) { return ConstSkillGetEnergyCost(r.EnergyIndex()) != 0; }, [] (const SkillData & r) { return 0x20000 + ConstSkillGetEnergyCost(r.EnergyIndex()); }, [] (const SkillData & r) { return 0x20000 + ConstSkillGetEnergyCost(r.EnergyIndex()); }, [] (unsigned, const SkillData & r) { return Coded(TextEncodeFormat(58916, 1, ConstSkillGetEnergyCost(r.EnergyIndex()), 0)); } },
+            { "adrenaline", 2, [] (const SkillData & r) { return !ConstSkillGetEnergyCost(r.EnergyIndex()) && r.Adrenaline(); }, [] (const SkillData & r) { return 0x10000 + (r.Adrenaline() + 24) / 25; }, [] (const SkillData & r) { return 0x10000 + (r.Adrenaline() + 24) / 25; }, [] (unsigned, const SkillData & r) { return Coded(TextEncodeFormat(58915, 1, (r.Adrenaline() + 24) / 25, 0)); } },
+            { "no cost", 2, [] (const SkillData & r) { return !ConstSkillGetEnergyCost(r.EnergyIndex()) && !r.Adrenaline(); }, [] (const SkillData &) { return 0u; }, [] (const SkillData &) { return 0u; }, [] (unsigned, const SkillData &) { return Coded(TextEncodeFormat(892, 1, 0u, 0)); } },
+            { "elite", 3, [] (const SkillData & r) { return r.IsElite(); }, [] (const SkillData &) { return 0u; }, [] (const SkillData &) { return 0u; }, [] (unsigned, const SkillData &) { return Coded(TextEncode(59869)); } },
+            { "not elite", 3, [] (const SkillData & r) { return !r.IsElite(); }, [] (const SkillData &) { return 1u; }, [] (const SkillData &) { return 1u; }, [] (unsigned, const SkillData &) { return Coded(TextEncode(59870)); } },
+            { "no recharge", 5, [] (const SkillData & r) { return r.Recharge() == SKILL_RECHARGE_NONE; }, [] (const SkillData &) { return SKILL_RECHARGE_NONE; }, [] (const SkillData &) { return SKILL_RECHARGE_NONE; }, [] (unsigned, const SkillData &) { return Coded(TextEncodeFormat(58918, 1, 0u, 0)); } },
+            { "recharge", 5, [] (const SkillData & r) { return r.Recharge() == 20; }, [] (const SkillData &) { return 20u; }, [] (const SkillData &) { return 20u; }, [] (unsigned, const SkillData &) { return Coded(TextEncodeFormat(58919, 1, 20u, 0)); } },
+            { "no activation", 7, [] (const SkillData & r) { return r.Activation() == 0; }, [] (const SkillData &) { return 0u; }, [] (const SkillData &) { return 0u; }, [] (unsigned, const SkillData &) { return Coded(TextEncode(58920)); } },
+            { "activation", 7, [] (const SkillData & r) { return r.Activation() == 0.75f; }, [] (const SkillData &) { return 750u; }, [] (const SkillData &) { return 750u; }, [] (unsigned, const SkillData &) { return Coded(TextEncodeFormat(58921, 10, GmFormatQuarters(0.75f), 0)); } },
+            { "attack type", 6, [] (const SkillData & r) { return r.Type() == SKILL_TYPE_ATTACK && r.Combo(); }, [] (const SkillData & r) { return r.Combo() << 28 | (r.words[SKILL_WORD_WEAPON_MASK] & 0xff) << 16 | SKILL_TYPE_ATTACK << 8 | 11; }, [] (const SkillData &) { return 0u; }, [] (unsigned skill, const SkillData &) { return Coded(GmSkillGetTypeText(skill)); } },
+            { "type 16 as 10", 6, [] (const SkillData & r) { return r.Type() == 16; }, [] (const SkillData &) { return 4u << 28 | 10u << 8 | 11; }, [] (const SkillData &) { return 0u; }, [] (unsigned skill, const SkillData &) { return Coded(GmSkillGetTypeText(skill)); } },
+        };
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.what);
+            const unsigned skill = FindSkill(c.pick);
+            ASSERT_TRUE(skill);
+            const SkillData & row = ConstSkillGetData(skill);
+            const SkillListGroupInfo g = SkillListGroupOf(c.method, skill, 0);
+            EXPECT_EQ(g.code, c.code(row));
+            EXPECT_EQ(g.sortCode, c.sort(row));
+            EXPECT_EQ(Coded(g.title), c.title(skill, row));
+        }
+    });
+}
+
+TEST_F(SkillListContextTest, ProfessionGroupsFollowTheAgent) {
+    In([] {
+        const float at[3] = {};
+        GmTestAgentSet(7, at, 1);
+        GmTestAgentSetLook(7, 1, 0, 20, 3, 5);
+        struct Case {
+            unsigned profession, agent;
+            uint32_t sort;
+        };
+        const Case cases[] = { { 0, 7, 0 }, { 3, 7, 1 }, { 5, 7, 2 }, { 4, 7, 3 }, { 4, 0, 4 }, { 0, 0, 0 } };
+        for (const Case & c : cases) {
+            SCOPED_TRACE(testing::Message() << c.profession << " for " << c.agent);
+            const unsigned skill = FindSkill([&] (const SkillData & r) { return r.Profession() == c.profession; });
+            ASSERT_TRUE(skill);
+            const SkillListGroupInfo g = SkillListGroupOf(4, skill, c.agent);
+            EXPECT_EQ(g.code, c.profession);
+            EXPECT_EQ(g.sortCode, c.sort);
+        }
+        GmTestAgentClear();
+    });
+}
+
+TEST(SkillListGroups, OrderGridAndCopies) {
+    EXPECT_TRUE(SkillListGroupBefore(0, L"b", 1, L"a"));
+    EXPECT_TRUE(SkillListGroupBefore(2, L"a", 2, L"b"));
+    EXPECT_FALSE(SkillListGroupBefore(2, L"b", 2, L"a"));
+    EXPECT_TRUE(SkillListGroupBefore(1, L"z", 0x80000000u, L"a")); // unsigned
+    struct Case {
+        float available, item;
+        unsigned columns;
+        float offset;
+    };
+    const Case cases[] = { { 200, 84, 2, 16 }, { 200, 44, 4, 12 }, { 50, 84, 1, -17 }, { 200, 0, 1, 100 }, { 0, 84, 1, -42 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.available << " / " << c.item);
+        const unsigned n = SkillListGridColumns(c.available, c.item);
+        EXPECT_EQ(n, c.columns);
+        EXPECT_FLOAT_EQ(SkillListGridOffset(c.available, c.item, n), c.offset);
+    }
+    EXPECT_EQ(SkillListCopyCode(5, 0), 5u);
+    EXPECT_EQ(SkillListCopyCode(5, 1), 5u + 65536);
+    EXPECT_EQ(SkillListCopyCode(5, 2), 5u + 131072);
+    EXPECT_FLOAT_EQ(SkillListEntrySize(0, 300).x, 84);
+    EXPECT_FLOAT_EQ(SkillListEntrySize(1, 300).y, 44);
+    EXPECT_FLOAT_EQ(SkillListEntrySize(2, 300).x, 300);
+    EXPECT_FLOAT_EQ(SkillListEntrySize(3, 300).x, 0);
 }
 
 } // namespace
