@@ -1,4 +1,5 @@
 // The Root frame: the interface's start and end, and its per-frame update.
+#include "zq/ui/game/gm.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
@@ -106,6 +107,7 @@ void UiInitialize (HGrDevice__ * device) {
     s_initialized = true;
     PrefSetNotifyProc(FrameBroadcast);
     PrefSetKeyMapProc(FrameSetKeyRemap);
+    PrefSetListProc(GmPrefEnumValues);
     UiSetFrameLimit();
     // The languages the preferences chose.
     (void)UiSetLanguage(UI_LANGUAGE_USE_TEXT, UiGetLanguage(UI_LANGUAGE_USE_TEXT));
@@ -124,6 +126,7 @@ void UiDestroy () {
     GmContextDestroy();
     PrefSetNotifyProc(nullptr);
     PrefSetKeyMapProc(nullptr);
+    PrefSetListProc(nullptr);
     FrameTerm();
     s_initialized = false;
 }

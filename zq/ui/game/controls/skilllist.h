@@ -76,3 +76,87 @@ float SkillListGridOffset (float width, float itemWidth, unsigned columns);
 MathVec2 SkillListEntrySize (unsigned viewMode, float availableWidth);
 // The item code of copy k of a skill in its group.
 uint32_t SkillListCopyCode (uint32_t skillId, unsigned copy);
+
+// The skill list: its owner fills it with entries; it groups them by the
+// sort method (preference value 17) and shows them in the view mode
+// (value 18), with the selected skill on a card. Notifications to the
+// owner: 6 {in/out MathVec2 drag size}, 7 {out uint32_t: non-zero lets a
+// drag start}, 8 {const SkillListEntry *: the selection}.
+int32_t GmCtlSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t GM_CTL_SKILL_LIST_STYLE_NO_CARD = 0x1000;
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_CLEAR = FRAME_MSG_EX; // -
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_ADD = FRAME_MSG_EX + 1; // const SkillListEntry *
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_REMOVE = FRAME_MSG_EX + 2; // skill id as the pointer
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_IS_EMPTY = FRAME_MSG_EX + 3; // out uint32_t
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_GET_SELECTED = FRAME_MSG_EX + 4; // out SkillListEntry
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_COUNT = FRAME_MSG_EX + 5; // skill id as the pointer, out uint32_t
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_SELECT = FRAME_MSG_EX + 6; // skill id as the pointer
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_SET_AGENT = FRAME_MSG_EX + 7; // agent as the pointer
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_SET_FLAGS = FRAME_MSG_EX + 8; // word as the pointer
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_SET_PREF_TYPE = FRAME_MSG_EX + 9; // pref type as the pointer
+constexpr uint32_t GM_CTL_SKILL_LIST_MSG_SET_STATUS = FRAME_MSG_EX + 10; // coded text
+constexpr uint32_t GM_CTL_SKILL_LIST_NOTIFY_DRAG_SIZE = FRAME_NOTIFY_EX;
+constexpr uint32_t GM_CTL_SKILL_LIST_NOTIFY_DRAG_QUERY = FRAME_NOTIFY_EX + 1;
+constexpr uint32_t GM_CTL_SKILL_LIST_NOTIFY_SELECTION = FRAME_NOTIFY_EX + 2;
+constexpr int32_t GM_CTL_SKILL_LIST_CHILD_GROUPS = 0;
+constexpr int32_t GM_CTL_SKILL_LIST_CHILD_CARD = 4;
+constexpr int32_t GM_CTL_SKILL_LIST_CHILD_STATUS = 5;
+constexpr float GM_CTL_SKILL_LIST_CARD_HEIGHT = 145;
+constexpr float GM_CTL_SKILL_LIST_MIN_GROUPS_HEIGHT = 60;
+// The skill lists' preference values.
+constexpr unsigned PREF_VALUE_SKILL_LIST_SORT_METHOD = 17;
+constexpr unsigned PREF_VALUE_SKILL_LIST_VIEW_MODE = 18;
+// The drag of a skill: operation code 8 with this record.
+constexpr uint32_t SKILL_LIST_DRAG_CODE = 8;
+struct SkillListDrag {
+    uint32_t skillId;
+    uint32_t agent;
+    uint32_t slot; // 8: no skill bar slot
+};
+
+// A group of the list (an item of its child 0) and an entry of a group.
+int32_t GmCtlSkillListGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmCtlSkillListEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t SKILL_LIST_GROUP_MSG_ADD = FRAME_MSG_EX + 2; // const SkillListEntry *
+constexpr uint32_t SKILL_LIST_GROUP_MSG_REMOVE = FRAME_MSG_EX + 3; // skill id as the pointer
+constexpr uint32_t SKILL_LIST_GROUP_MSG_IS_EMPTY = FRAME_MSG_EX + 4; // out uint32_t
+constexpr uint32_t SKILL_LIST_GROUP_MSG_GET_HEADER = FRAME_MSG_EX + 5; // out TArray<wchar_t>
+constexpr uint32_t SKILL_LIST_GROUP_MSG_GET_SELECTED = FRAME_MSG_EX + 6; // out SkillListEntry
+constexpr uint32_t SKILL_LIST_GROUP_MSG_COUNT = FRAME_MSG_EX + 7; // skill id as the pointer, out uint32_t
+constexpr uint32_t SKILL_LIST_GROUP_MSG_GET_ENTRIES = FRAME_MSG_EX + 8; // out TArray<SkillListEntry>
+constexpr uint32_t SKILL_LIST_GROUP_MSG_GET_SORT_CODE = FRAME_MSG_EX + 9; // out uint32_t
+constexpr uint32_t SKILL_LIST_GROUP_MSG_SELECT = FRAME_MSG_EX + 10; // skill id as the pointer
+constexpr uint32_t SKILL_LIST_GROUP_MSG_SET_AGENT = FRAME_MSG_EX + 11;
+constexpr uint32_t SKILL_LIST_GROUP_MSG_SET_VIEW = FRAME_MSG_EX + 12;
+constexpr uint32_t SKILL_LIST_GROUP_MSG_SET_OPEN = FRAME_MSG_EX + 13;
+// The group's create parameter: its sort code and title (coded, may be
+// null: no header).
+struct SkillListGroupParam {
+    uint32_t sortCode;
+    const wchar_t * title;
+};
+constexpr uint32_t SKILL_LIST_GROUP_MSG_CLEAR_SELECTION = FRAME_MSG_EX;
+constexpr uint32_t SKILL_LIST_GROUP_MSG_SELECT_FIRST = FRAME_MSG_EX + 1;
+// Notifications a group raises to the list.
+constexpr uint32_t SKILL_LIST_GROUP_NOTIFY_SELECT_ME = 7;
+constexpr uint32_t SKILL_LIST_GROUP_NOTIFY_CLEARED = 8;
+constexpr uint32_t SKILL_LIST_GROUP_NOTIFY_DRAG_SIZE = 9;
+constexpr uint32_t SKILL_LIST_GROUP_NOTIFY_DRAG_QUERY = 10;
+constexpr uint32_t SKILL_LIST_GROUP_NOTIFY_TOGGLE = 11;
+constexpr uint32_t SKILL_LIST_GROUP_NOTIFY_RESORT = 12;
+constexpr uint32_t SKILL_LIST_GROUP_NOTIFY_SELECTED = 13; // param: const SkillListEntry *
+constexpr int32_t SKILL_LIST_GROUP_CHILD_HEADER = 0;
+constexpr int32_t SKILL_LIST_GROUP_CHILD_ENTRIES = 1;
+
+// The skill card: the selected skill's icon, name, tag, stats and
+// description. Notifications 6 and 7 as the list's.
+int32_t GmCtlSkillCardProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t GM_CTL_SKILL_CARD_MSG_SET_AGENT = FRAME_MSG_EX; // agent as the pointer
+constexpr uint32_t GM_CTL_SKILL_CARD_MSG_SET_FLAGS = FRAME_MSG_EX + 1; // flags as the pointer
+constexpr uint32_t GM_CTL_SKILL_CARD_MSG_SET_SKILL = FRAME_MSG_EX + 2; // skill id as the pointer
+constexpr int32_t GM_CTL_SKILL_CARD_CHILD_ICON = 0;
+constexpr int32_t GM_CTL_SKILL_CARD_CHILD_DESCRIPTION = 5;
+constexpr int32_t GM_CTL_SKILL_CARD_CHILD_TAG = 6;
+constexpr int32_t GM_CTL_SKILL_CARD_CHILD_NAME = 7;
+// The card's tag text for entry flags: 903, 904, or 0 for none.
+uint32_t SkillCardTagText (uint32_t flags);

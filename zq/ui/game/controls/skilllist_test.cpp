@@ -3,11 +3,15 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
@@ -272,6 +276,192 @@ TEST(SkillListGroups, OrderGridAndCopies) {
     EXPECT_FLOAT_EQ(SkillListEntrySize(1, 300).y, 44);
     EXPECT_FLOAT_EQ(SkillListEntrySize(2, 300).x, 300);
     EXPECT_FLOAT_EQ(SkillListEntrySize(3, 300).x, 0);
+}
+
+class SkillListTest : public uitest::Interface {
+protected:
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        In([] {
+            PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, 0);
+            PrefSetValue(PREF_VALUE_SKILL_LIST_VIEW_MODE, 0);
+        });
+    }
+    static FrameId List (uint32_t style = 0, int32_t child = 50) {
+        const FrameId list = FrameCreate(UiGetGameFrame(), style, child, GmCtlSkillListProc, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsValid(list));
+        return list;
+    }
+    static FrameId Page (FrameId list) {
+        FrameId page = 0;
+        FrameSendMessage(FrameGetChild(list, GM_CTL_SKILL_LIST_CHILD_GROUPS), CTL_VIEW_MSG_GET_PAGE, nullptr, &page);
+        return page;
+    }
+    static void Add (FrameId list, uint32_t skill, uint32_t flags = 0) {
+        SkillListEntry e = { skill, flags };
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_ADD, &e, nullptr);
+    }
+    static FrameId GroupOf (FrameId list, unsigned method, uint32_t skill) {
+        return CtlFrameListGetItemFrameId(Page(list), (int32_t)SkillListGroupOf(method, skill, 0).code);
+    }
+    static FrameId EntryOf (FrameId group, uint32_t code) {
+        return CtlFrameListGetItemFrameId(FrameGetChild(group, SKILL_LIST_GROUP_CHILD_ENTRIES), (int32_t)code);
+    }
+};
+
+TEST_F(SkillListTest, CopiesShareTheirGroupUnderCodesOfTheirOwn) {
+    In([] {
+        const FrameId list = List();
+        uint32_t empty = 0;
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_IS_EMPTY, nullptr, &empty);
+        EXPECT_EQ(empty, 1u);
+        const uint32_t s = 12;
+        for (int i = 0; i < 3; ++i)
+            Add(list, s);
+        const FrameId group = GroupOf(list, 0, s);
+        ASSERT_TRUE(group);
+        for (uint32_t code : { s, s + 65536, s + 131072 })
+            EXPECT_TRUE(EntryOf(group, code)) << code;
+        uint32_t count = 0;
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_COUNT, reinterpret_cast<void *>((uintptr_t)s), &count);
+        EXPECT_EQ(count, 3u);
+        // The first group added is the list's selection.
+        int32_t selected = -1;
+        EXPECT_TRUE(CtlFrameListGetSelection(Page(list), &selected));
+        EXPECT_EQ(selected, (int32_t)SkillListGroupOf(0, s, 0).code);
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_REMOVE, reinterpret_cast<void *>((uintptr_t)s), nullptr);
+        EXPECT_FALSE(EntryOf(group, s + 131072));
+        EXPECT_TRUE(EntryOf(group, s + 65536));
+        // The last copy takes its group with it.
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_REMOVE, reinterpret_cast<void *>((uintptr_t)s), nullptr);
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_REMOVE, reinterpret_cast<void *>((uintptr_t)s), nullptr);
+        EXPECT_FALSE(GroupOf(list, 0, s));
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_IS_EMPTY, nullptr, &empty);
+        EXPECT_EQ(empty, 1u);
+        FrameDestroy(list);
+    });
+}
+
+TEST_F(SkillListTest, ServerIdsAndMissingGroupsAreRefusedLogged) {
+    In([] {
+        const FrameId list = List();
+        CLogCapture log;
+        Add(list, SKILLS);
+        Add(list, 60000);
+        EXPECT_TRUE(log.Contains("refused"));
+        uint32_t empty = 0;
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_IS_EMPTY, nullptr, &empty);
+        EXPECT_EQ(empty, 1u);
+        FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_REMOVE, reinterpret_cast<void *>((uintptr_t)30), nullptr);
+        EXPECT_TRUE(log.Contains("no copy of skill 30"));
+        FrameDestroy(list);
+    });
+}
+
+TEST_F(SkillListTest, ASortSwitchRebuildsKeepingTheSelectionInEveryList) {
+    static FrameId s_a, s_b;
+    In([] {
+        s_a = List(0, 50);
+        s_b = List(GM_CTL_SKILL_LIST_STYLE_NO_CARD, 51);
+        for (uint32_t skill : { 12u, 13u, 26u, 39u, 40u }) {
+            Add(s_a, skill);
+            Add(s_b, skill);
+        }
+        FrameSendMessage(s_a, GM_CTL_SKILL_LIST_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)26), nullptr);
+        SkillListEntry selected = {};
+        FrameSendMessage(s_a, GM_CTL_SKILL_LIST_MSG_GET_SELECTED, nullptr, &selected);
+        EXPECT_EQ(selected.skillId, 26u);
+        // Preference 17 is every list's sort method.
+        PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, 3);
+    });
+    Pass(20);
+    In([] {
+        for (FrameId list : { s_a, s_b }) {
+            for (uint32_t skill : { 12u, 13u, 26u, 39u, 40u })
+                EXPECT_TRUE(GroupOf(list, 3, skill)) << skill;
+        }
+        SkillListEntry selected = {};
+        FrameSendMessage(s_a, GM_CTL_SKILL_LIST_MSG_GET_SELECTED, nullptr, &selected);
+        EXPECT_EQ(selected.skillId, 26u);
+        // Elite first: sort code 0 comes before 1.
+        FrameId first = 0;
+        int32_t code = -1;
+        CtlFrameListGetItem(Page(s_a), CTL_FRAMELIST_REL_FIRST, 0, &first, &code);
+        EXPECT_EQ(code, 0);
+        FrameDestroy(s_a);
+        FrameDestroy(s_b);
+    });
+}
+
+TEST_F(SkillListTest, TheCardGivesWayBelowSixtyUnits) {
+    In([] {
+        const FrameId list = List();
+        const FrameId card = FrameGetChild(list, GM_CTL_SKILL_LIST_CHILD_CARD);
+        ASSERT_TRUE(card);
+        struct Case {
+            float height;
+            bool shown;
+        };
+        for (const Case & c : { Case{ 300, true }, Case{ 207, false }, Case{ 208, true }, Case{ 150, false } }) {
+            SCOPED_TRACE(c.height);
+            FrameSetRect(list, { 0, 0 }, { 300, c.height });
+            IFrameLayoutPass();
+            EXPECT_EQ(FrameIsShown(card), c.shown);
+        }
+        FrameDestroy(list);
+        EXPECT_FALSE(FrameGetChild(List(GM_CTL_SKILL_LIST_STYLE_NO_CARD), GM_CTL_SKILL_LIST_CHILD_CARD));
+    });
+}
+
+TEST_F(SkillListTest, TheCardTagAndGreyFollowTheFlags) {
+    EXPECT_EQ(SkillCardTagText(0), 0u);
+    EXPECT_EQ(SkillCardTagText(2), 903u);
+    EXPECT_EQ(SkillCardTagText(4), 904u);
+    EXPECT_EQ(SkillCardTagText(6), 903u);
+    EXPECT_EQ(SkillCardTagText(1), 0u);
+    In([] {
+        const FrameId card = FrameCreate(UiGetGameFrame(), 0, 52, GmCtlSkillCardProc, nullptr, nullptr);
+        ASSERT_TRUE(FrameIsValid(card));
+        const FrameId tag = FrameGetChild(card, GM_CTL_SKILL_CARD_CHILD_TAG);
+        ASSERT_TRUE(tag);
+        // Without a skill: no stats.
+        for (int32_t stat : { 1, 2, 3, 4 })
+            EXPECT_FALSE(FrameGetChild(card, stat));
+        const unsigned skill = FindSkill([] (const SkillData & r) { return r.Recharge() == 20 && r.Activation() > 0; });
+        ASSERT_TRUE(skill);
+        FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_SKILL, reinterpret_cast<void *>((uintptr_t)skill), nullptr);
+        EXPECT_TRUE(FrameGetChild(card, 2)); // activation
+        EXPECT_TRUE(FrameGetChild(card, 3)); // recharge
+        EXPECT_EQ(SkillImageGetSkill(FrameGetChild(card, GM_CTL_SKILL_CARD_CHILD_ICON)), skill);
+        EXPECT_FALSE(FrameIsShown(tag));
+        FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_FLAGS, reinterpret_cast<void *>((uintptr_t)2), nullptr);
+        EXPECT_TRUE(FrameIsShown(tag));
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(tag, &coded);
+        EXPECT_STREQ(coded.Ptr(), TextEncode(903));
+        FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_FLAGS, reinterpret_cast<void *>((uintptr_t)3), nullptr);
+        EXPECT_TRUE(FrameIsShown(tag));
+        FrameDestroy(card);
+    });
+}
+
+TEST_F(SkillListTest, TheSortAndViewPreferencesTakeTheGameViewsTables) {
+    In([] {
+        struct Case {
+            unsigned pref;
+            uint32_t value, kept;
+        };
+        const Case cases[] = {
+            { PREF_VALUE_SKILL_LIST_SORT_METHOD, 7, 7 },
+            { PREF_VALUE_SKILL_LIST_SORT_METHOD, 8, 0 },
+            { PREF_VALUE_SKILL_LIST_VIEW_MODE, 2, 2 },
+            { PREF_VALUE_SKILL_LIST_VIEW_MODE, 3, 0 },
+        };
+        for (const Case & c : cases) {
+            PrefSetValue(c.pref, c.value);
+            EXPECT_EQ(PrefGetValue(c.pref), c.kept) << c.pref << " " << c.value;
+        }
+    });
 }
 
 } // namespace

@@ -137,6 +137,7 @@ int32_t GmCtlSkillProgressGlowProc (const FrameMsgHdr & hdr, void * msg, void * 
             if (g) {
                 FREE(g);
                 *hdr.param = nullptr;
+                g = nullptr;
             }
             break;
         case FRAME_MSG_TIMER:
@@ -185,6 +186,7 @@ int32_t GmCtlSkillProgressProc (const FrameMsgHdr & hdr, void * msg, void * resu
             if (p) {
                 FREE(p);
                 *hdr.param = nullptr;
+                p = nullptr;
             }
             break;
         default:

@@ -130,6 +130,7 @@ int32_t GmCtlSelectionProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             if (s) {
                 FREE(s);
                 *hdr.param = nullptr;
+                s = nullptr;
             }
             break;
         case GM_CTL_SELECTION_MSG_SET_HIGHLIGHT:
@@ -189,6 +190,7 @@ int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             if (Stat * s = static_cast<Stat *>(*hdr.param)) {
                 FREE(s);
                 *hdr.param = nullptr;
+                s = nullptr;
             }
             break;
         case FRAME_MSG_LAYOUT: {
