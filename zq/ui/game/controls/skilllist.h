@@ -160,3 +160,35 @@ constexpr int32_t GM_CTL_SKILL_CARD_CHILD_TAG = 6;
 constexpr int32_t GM_CTL_SKILL_CARD_CHILD_NAME = 7;
 // The card's tag text for entry flags: 903, 904, or 0 for none.
 uint32_t SkillCardTagText (uint32_t flags);
+
+// The list's menu buttons (its children 1 to 3) and their items' art.
+// Mode 3 chooses the sort method, 4 the view mode, 5 the sealed deck's
+// show-all filter; messages 72, 73 and 74 set the mode and the current
+// item; a choice raises 8 (mode 3) or 9 (modes 4 and 5) with the value.
+int32_t GmCtlSkillListMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmCtlSkillListMenuItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t GM_CTL_SKILL_LIST_MENU_MSG_SORT = FRAME_MSG_EX + 2; // value as the pointer
+constexpr uint32_t GM_CTL_SKILL_LIST_MENU_MSG_VIEW = FRAME_MSG_EX + 3; // value as the pointer
+constexpr uint32_t GM_CTL_SKILL_LIST_MENU_MSG_FILTER = FRAME_MSG_EX + 4; // -
+constexpr uint32_t GM_CTL_SKILL_LIST_MENU_MSG_GET_ITEM = FRAME_MSG_EX + 5; // out GmCtlSkillListMenuItem
+struct GmCtlSkillListMenuItem {
+    uint32_t value;
+    uint32_t icon;
+    uint32_t text;
+    uint32_t tooltip;
+};
+// A mode's items in menu order; null with 0 for a mode outside 3..5.
+const GmCtlSkillListMenuItem * SkillListMenuItems (unsigned mode, unsigned * count);
+// The icon image a menu item shows for a paint kind (4 pressed, 5 not)
+// and value, enabled or not.
+unsigned SkillListMenuIcon (uint32_t kind, uint32_t value, bool enabled);
+constexpr uint32_t UI_MSG_SEALED_DECK_FILTER = 0x1000018f;
+struct SkillListSealedDeckFilter {
+    uint32_t seed;
+    uint32_t deckSize;
+    uint32_t options[5];
+    uint32_t showAll;
+};
+constexpr int32_t GM_CTL_SKILL_LIST_CHILD_FILTER_MENU = 1;
+constexpr int32_t GM_CTL_SKILL_LIST_CHILD_SORT_MENU = 2;
+constexpr int32_t GM_CTL_SKILL_LIST_CHILD_VIEW_MENU = 3;

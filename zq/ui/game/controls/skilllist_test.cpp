@@ -398,11 +398,18 @@ TEST_F(SkillListTest, TheCardGivesWayBelowSixtyUnits) {
         const FrameId list = List();
         const FrameId card = FrameGetChild(list, GM_CTL_SKILL_LIST_CHILD_CARD);
         ASSERT_TRUE(card);
+        // Below the menus and a gap of 2: the card, a gap of 3 and at least
+        // 60 for the groups.
+        FrameSetRect(list, { 0, 0 }, { 300, 400 });
+        IFrameLayoutPass();
+        MathVec2 pos, menu;
+        FrameGetRects(FrameGetChild(list, GM_CTL_SKILL_LIST_CHILD_SORT_MENU), &pos, &menu, nullptr, nullptr);
+        const float least = menu.y + 2 + GM_CTL_SKILL_LIST_CARD_HEIGHT + 3 + GM_CTL_SKILL_LIST_MIN_GROUPS_HEIGHT;
         struct Case {
             float height;
             bool shown;
         };
-        for (const Case & c : { Case{ 300, true }, Case{ 207, false }, Case{ 208, true }, Case{ 150, false } }) {
+        for (const Case & c : { Case{ 400, true }, Case{ least - 1, false }, Case{ least + 1, true }, Case{ 150, false } }) {
             SCOPED_TRACE(c.height);
             FrameSetRect(list, { 0, 0 }, { 300, c.height });
             IFrameLayoutPass();
@@ -461,6 +468,50 @@ TEST_F(SkillListTest, TheSortAndViewPreferencesTakeTheGameViewsTables) {
             PrefSetValue(c.pref, c.value);
             EXPECT_EQ(PrefGetValue(c.pref), c.kept) << c.pref << " " << c.value;
         }
+    });
+}
+
+TEST(SkillListMenus, ItemsAndIcons) {
+    unsigned count = 0;
+    const GmCtlSkillListMenuItem * sort = SkillListMenuItems(3, &count);
+    ASSERT_EQ(count, 8u);
+    std::vector<uint32_t> values;
+    for (unsigned i = 0; i < count; ++i)
+        values.push_back(sort[i].value);
+    EXPECT_EQ(values, (std::vector<uint32_t>{ 0, 4, 6, 2, 7, 5, 3, 1 }));
+    EXPECT_EQ(sort[6].text, 59867u);
+    SkillListMenuItems(4, &count);
+    EXPECT_EQ(count, 3u);
+    SkillListMenuItems(5, &count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(SkillListMenuItems(6, &count), nullptr);
+    struct Case {
+        uint32_t kind, value;
+        bool enabled;
+        unsigned icon;
+    };
+    const Case cases[] = { { 5, 0, true, 16 }, { 4, 0, true, 17 }, { 5, 16, true, 32 }, { 5, 3, false, 6 }, { 4, 4, false, 6 }, { 5, 1, false, 11 } };
+    for (const Case & c : cases)
+        EXPECT_EQ(SkillListMenuIcon(c.kind, c.value, c.enabled), c.icon) << c.kind << "/" << c.value << "/" << c.enabled;
+}
+
+TEST_F(SkillListTest, AMenuChoiceSetsThePreferenceAndTheMenuShowsIt) {
+    static FrameId s_list;
+    In([] {
+        s_list = List();
+        const FrameId menu = FrameGetChild(s_list, GM_CTL_SKILL_LIST_CHILD_SORT_MENU);
+        ASSERT_TRUE(menu);
+        EXPECT_FALSE(FrameGetChild(s_list, GM_CTL_SKILL_LIST_CHILD_FILTER_MENU)); // no sealed deck here
+        FrameNotifyParent(menu, 8, 5, nullptr);
+        EXPECT_EQ(PrefGetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD), 5u);
+    });
+    Pass(20);
+    In([] {
+        GmCtlSkillListMenuItem item = {};
+        FrameSendMessage(FrameGetChild(s_list, GM_CTL_SKILL_LIST_CHILD_SORT_MENU), GM_CTL_SKILL_LIST_MENU_MSG_GET_ITEM, nullptr, &item);
+        EXPECT_EQ(item.value, 5u);
+        EXPECT_EQ(item.tooltip, 57824u);
+        FrameDestroy(s_list);
     });
 }
 

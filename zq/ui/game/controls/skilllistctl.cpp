@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/skillctl.h"
@@ -180,6 +181,8 @@ void SetSortMethod (List & l, uint32_t method) {
     if (method == l.sortMethod)
         return;
     l.sortMethod = method;
+    if (const FrameId menu = FrameGetChild(l.frame, GM_CTL_SKILL_LIST_CHILD_SORT_MENU))
+        FrameSendMessage(menu, GM_CTL_SKILL_LIST_MENU_MSG_SORT, AsMsg(method), nullptr);
     Rebuild(l);
 }
 
@@ -191,6 +194,8 @@ void SetViewMode (List & l, uint32_t view) {
     if (view == l.view)
         return;
     l.view = view;
+    if (const FrameId menu = FrameGetChild(l.frame, GM_CTL_SKILL_LIST_CHILD_VIEW_MENU))
+        FrameSendMessage(menu, GM_CTL_SKILL_LIST_MENU_MSG_VIEW, AsMsg(view), nullptr);
     EachGroup(l, SendGroup, SKILL_LIST_GROUP_MSG_SET_VIEW, view);
 }
 
@@ -208,11 +213,20 @@ void SetAgent (List & l, uint32_t agent) {
 
 void Layout (const List & l, float w, float h) {
     MathRect m = { 0, 0, w, h };
-    if (const FrameId status = FrameGetChild(l.frame, GM_CTL_SKILL_LIST_CHILD_STATUS)) {
-        MathRect s = m;
-        FrameMarginsConsume(4, FRAME_MARGINS_TOP, &s);
-        FrameMarginsPlace(status, 0x14, &s, nullptr);
+    float tallest = 0;
+    for (int32_t child : { GM_CTL_SKILL_LIST_CHILD_VIEW_MENU, GM_CTL_SKILL_LIST_CHILD_SORT_MENU, GM_CTL_SKILL_LIST_CHILD_FILTER_MENU }) {
+        if (const FrameId menu = FrameGetChild(l.frame, child)) {
+            FrameMarginsParams p = {};
+            FrameMarginsPlace(menu, 0x98, &m, &p);
+            tallest = p.outHeight > tallest ? p.outHeight : tallest;
+        }
     }
+    FrameMarginsConsume(4, FRAME_MARGINS_TOP, &m);
+    if (const FrameId status = FrameGetChild(l.frame, GM_CTL_SKILL_LIST_CHILD_STATUS))
+        FrameMarginsPlace(status, 0x14, &m, nullptr);
+    m = { 0, 0, w, h };
+    FrameMarginsConsume(tallest, FRAME_MARGINS_TOP, &m);
+    FrameMarginsConsume(2, FRAME_MARGINS_TOP, &m);
     if (const FrameId card = Card(l)) {
         const MathRect before = m;
         FrameShow(card, 1);
@@ -229,6 +243,19 @@ void Layout (const List & l, float w, float h) {
 }
 
 void Notified (List & l, const FrameNotify & n) {
+    if (n.childId == GM_CTL_SKILL_LIST_CHILD_FILTER_MENU && n.notifyId == 9) {
+        SkillListSealedDeckFilter filter = { PrefGetValue(34), PrefGetValue(35), { PrefGetFlag(73), PrefGetFlag(74), PrefGetFlag(75), PrefGetFlag(76), PrefGetFlag(77) }, n.value };
+        FrameBroadcast(UI_MSG_SEALED_DECK_FILTER, &filter, nullptr);
+        return;
+    }
+    if (n.childId == GM_CTL_SKILL_LIST_CHILD_SORT_MENU && n.notifyId == 8) {
+        PrefSetValue(PREF_VALUE_SKILL_LIST_SORT_METHOD, n.value);
+        return;
+    }
+    if (n.childId == GM_CTL_SKILL_LIST_CHILD_VIEW_MENU && n.notifyId == 9) {
+        PrefSetValue(PREF_VALUE_SKILL_LIST_VIEW_MODE, n.value);
+        return;
+    }
     if (n.childId == GM_CTL_SKILL_LIST_CHILD_CARD) {
         if (n.notifyId == 6 || n.notifyId == 7)
             FrameNotifyParent(l.frame, n.notifyId == 6 ? GM_CTL_SKILL_LIST_NOTIFY_DRAG_SIZE : GM_CTL_SKILL_LIST_NOTIFY_DRAG_QUERY, n.value, n.param);
@@ -292,6 +319,11 @@ int32_t GmCtlSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result) 
                     CtlFrameListSetSortHandler(groups, GroupAfter);
                 }
             }
+            if (ConstMissionIsSealedDeck(MissionCliGetMissionId()))
+                if (const FrameId filter = FrameCreate(hdr.frameId, 0x100, GM_CTL_SKILL_LIST_CHILD_FILTER_MENU, GmCtlSkillListMenuProc, nullptr, nullptr))
+                    FrameSendMessage(filter, GM_CTL_SKILL_LIST_MENU_MSG_FILTER, nullptr, nullptr);
+            FrameCreate(hdr.frameId, 0x100, GM_CTL_SKILL_LIST_CHILD_SORT_MENU, GmCtlSkillListMenuProc, nullptr, nullptr);
+            FrameCreate(hdr.frameId, 0x100, GM_CTL_SKILL_LIST_CHILD_VIEW_MENU, GmCtlSkillListMenuProc, nullptr, nullptr);
             if (!(hdr.style & GM_CTL_SKILL_LIST_STYLE_NO_CARD))
                 FrameCreate(hdr.frameId, 0, GM_CTL_SKILL_LIST_CHILD_CARD, GmCtlSkillCardProc, nullptr, nullptr);
             FrameCreate(hdr.frameId, 0x80100, GM_CTL_SKILL_LIST_CHILD_STATUS, UiCtlLabelProc, nullptr, nullptr);
