@@ -667,4 +667,25 @@ TEST_F(SkillImageTest, TheProgressBarFillsOverTheTimeGiven) {
     });
 }
 
+int32_t FocusParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(SkillImageTest, TheSkillEditGivesUpTheFocusOnItsEndKeys) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetGameFrame(), 0, 4, FocusParentProc, nullptr, nullptr);
+        for (uint32_t notify : { 9u, 10u, 11u, 6u }) {
+            SCOPED_TRACE(notify);
+            const FrameId edit = FrameCreate(parent, 0, 1, GmCtlSkillEditProc, nullptr, nullptr);
+            ASSERT_TRUE(FrameIsValid(edit));
+            FrameSetFocus(edit);
+            ASSERT_EQ(FrameGetFocus(), edit);
+            FrameNotifyParent(edit, notify, 0, nullptr);
+            EXPECT_EQ(FrameGetFocus() == edit, notify == 6);
+            FrameDestroy(edit);
+        }
+        FrameDestroy(parent);
+    });
+}
+
 } // namespace

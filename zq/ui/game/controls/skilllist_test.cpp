@@ -515,4 +515,31 @@ TEST_F(SkillListTest, AMenuChoiceSetsThePreferenceAndTheMenuShowsIt) {
     });
 }
 
+TEST_F(SkillListTest, RowsShowTheStatColumnsOrTheTag) {
+    In([] {
+        PrefSetValue(PREF_VALUE_SKILL_LIST_VIEW_MODE, 2);
+    });
+    Pass(20);
+    In([] {
+        const FrameId list = List();
+        const unsigned skill = FindSkill([] (const SkillData & r) { return r.Recharge() == 20 && r.Activation() > 0 && ConstSkillGetEnergyCost(r.EnergyIndex()) && !r.Adrenaline(); });
+        ASSERT_TRUE(skill);
+        Add(list, skill);
+        const FrameId group = GroupOf(list, 0, skill);
+        ASSERT_TRUE(group);
+        const FrameId row = EntryOf(group, skill);
+        ASSERT_TRUE(row);
+        for (int32_t child : { 0, 1, 2, 3, 4, 6 })
+            EXPECT_TRUE(FrameGetChild(row, child)) << child;
+        EXPECT_FALSE(FrameGetChild(row, 7));
+        // A grey tagged copy shows the tag in place of the stats.
+        Add(list, skill, 1 | 2);
+        const FrameId tagged = EntryOf(group, SkillListCopyCode(skill, 1));
+        ASSERT_TRUE(tagged);
+        EXPECT_TRUE(FrameGetChild(tagged, 7));
+        EXPECT_FALSE(FrameGetChild(tagged, 2));
+        FrameDestroy(list);
+    });
+}
+
 } // namespace
