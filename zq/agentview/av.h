@@ -231,3 +231,6 @@ void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit);
 // bits (0x10 dead); 0 for an agent without a view.
 unsigned AvGetPlayerId (unsigned agentId);
 uint32_t AvGetStatus (unsigned agentId);
+// The agent's action state (1..3 the states a skill's target conditions
+// name); 0 while the view keeps none for it.
+uint32_t AvGetActionState (unsigned agentId);

@@ -515,6 +515,11 @@ uint32_t AvGetStatus (unsigned agent) {
     return CharVisGetStatus(agent);
 }
 
+// The character views keep no action state yet.
+uint32_t AvGetActionState (unsigned) {
+    return 0;
+}
+
 bool AvTestCharClassFlag (AgentId) {
     return false;
 }

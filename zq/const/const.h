@@ -220,6 +220,7 @@ constexpr unsigned SKILL_WORD_UPKEEP_CODE = 26; // SKILL_UPKEEP_CODE_ENERGY: an 
 constexpr unsigned SKILL_WORD_CHAPTER = 27;
 constexpr unsigned SKILL_WORD_TARGET_CONDITIONS = 28; // the low five bits
 constexpr unsigned SKILL_WORD_WEAPON_MASK = 29; // bits 0..7
+constexpr unsigned SKILL_WORD_EXTRA = 30; // a byte the skill lists show for SKILLFLAG_UPKEEP skills
 constexpr unsigned SKILL_VALUE_PAIRS = 3;
 constexpr unsigned SKILL_TITLE_NONE = 48;
 constexpr uint32_t SKILL_RECHARGE_NONE = 0x7fffffff;
@@ -268,6 +269,7 @@ struct SkillData {
     uint32_t IconFile () const { return words[SKILL_FILE_WORD_A]; }
     uint32_t IconFileAlt () const { return words[SKILL_FILE_WORD_B]; }
     bool IsElite () const { return (Flags() & SKILLFLAG_ELITE) != 0; }
+    uint32_t Extra () const { return words[SKILL_WORD_EXTRA] & 0xff; }
 };
 static_assert(sizeof(SkillData) == 4 * SKILL_DATA_WORDS);
 // The row of a skill; an id at or above SKILLS reads an all-zero row.

@@ -23,6 +23,7 @@
 #include "zq/main/appstart.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/game/gm.h"
 
 #include <windows.h>
 
@@ -119,6 +120,9 @@ void AppStartup () {
     ParamSetParser(s_params_parser, defs, defCount);
     LangInitialize(OsGetDefaultLanguage());
     OpenArchive();
+    // The skill lists' sort method and view mode take the game view's
+    // tables of values, already when they are read.
+    PrefSetListProc(GmPrefEnumValues);
     PrefLoad();
     if (CmdParserGetString(s_params_parser, APP_PARAM_PREFRESETLOCAL).u)
         PrefReset();

@@ -138,6 +138,7 @@ bool s_dirty[PREF_LOCATIONS];
 unsigned s_dirtySince[PREF_LOCATIONS];
 int s_homeTerritory = -1;
 FPrefNotifyProc s_notify;
+FPrefListProc s_listProc;
 FPrefKeyMapProc s_keyMapProc;
 wchar_t s_flagNames[PREF_FLAGS][12];
 
@@ -190,11 +191,22 @@ int32_t Apply (const ValueDef & def, int32_t value) {
                                                                : value;
         case RULE_WRAP:
             return value < def.min || value > def.max ? def.min : value;
-        case RULE_LIST:
+        case RULE_LIST: {
+            const uint32_t(*table)[2] = nullptr;
+            unsigned count = 0;
+            if (s_listProc && &def >= s_values && &def < s_values + PREF_VALUES)
+                s_listProc((unsigned)(&def - s_values), &table, &count);
+            if (table && count) {
+                for (unsigned i = 0; i < count; ++i)
+                    if ((int32_t)table[i][0] == value)
+                        return value;
+                return def.def;
+            }
             for (int32_t allowed : s_listTwo)
                 if (allowed == value)
                     return value;
             return def.def;
+        }
         default:
             return value;
     }
@@ -512,6 +524,10 @@ void PrefReset () {
     Defaults();
     for (unsigned location = 0; location < PREF_LOCATIONS; ++location)
         MarkDirty(location);
+}
+
+void PrefSetListProc (FPrefListProc proc) {
+    s_listProc = proc;
 }
 
 void PrefSetNotifyProc (FPrefNotifyProc proc) {

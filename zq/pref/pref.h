@@ -100,6 +100,11 @@ void PrefReset ();
 // interface sets the frame system's broadcast.
 using FPrefNotifyProc = void (*)(uint32_t msgId, void * msg, void * result);
 void PrefSetNotifyProc (FPrefNotifyProc proc);
+// The values a listed value preference takes: pairs whose first word is
+// an allowed value, asked by the preference's id. Without a procedure (or
+// a table for the id) the values 0 and 1 are allowed.
+using FPrefListProc = void (*)(unsigned valueId, const uint32_t (**table)[2], unsigned * count);
+void PrefSetListProc (FPrefListProc proc);
 
 // The families. A bad id is the caller's mistake and asserts; values are
 // clamped by the preference's rule.

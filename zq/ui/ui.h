@@ -315,3 +315,8 @@ void UiFrameQueueSetNextSequence (uint32_t sequence);
 // A placement container: a frame that holds its children where their
 // placement puts them and otherwise passes every message on.
 int32_t UiPlacementContainerProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The icon file of a skill: its row's icon, or its alternative icon when
+// the client is the special client and the row has one; 0 for no skill or
+// an id past the skill table.
+uint32_t UiGetSkillIconFileId (unsigned skillId);

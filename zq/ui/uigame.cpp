@@ -17,6 +17,7 @@
 #include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/store/store.h"
 
@@ -129,6 +130,10 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
+            // The skill icons' textures outlive the windows that show them.
+            SkillImageCacheAcquire();
+            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_FILES_READY);
+            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_DISCONNECTED);
             ShowState(*s_game);
             break;
         }
@@ -139,8 +144,19 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 *hdr.param = nullptr;
                 if (s_game == game)
                     s_game = nullptr;
+                SkillImageCacheRelease();
             }
             break;
+        case UI_MSG_MISSION_FILES_READY: {
+            // {count, file ids}: the map's icons, loaded ahead of use.
+            const auto * files = static_cast<const void * const *>(msg);
+            if (files && files[0] && files[1])
+                SkillImageCachePreload((unsigned)reinterpret_cast<uintptr_t>(files[0]), static_cast<const FileId *>(files[1]));
+            return 0;
+        }
+        case UI_MSG_MISSION_DISCONNECTED:
+            SkillImageCacheTrim();
+            return 0;
         case UI_MSG_GET_UI_STATE: {
             GameFrame * game = static_cast<GameFrame *>(*hdr.param);
             uint32_t * answer = static_cast<uint32_t *>(result);

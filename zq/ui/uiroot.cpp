@@ -1,4 +1,5 @@
 // The Root frame: the interface's start and end, and its per-frame update.
+#include "zq/ui/game/gm.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
@@ -109,6 +110,7 @@ void UiInitialize (HGrDevice__ * device) {
     PrefSetKeyMapProc(FrameSetKeyRemap);
     // The status indicators track the downloader's transfers.
     DnStatSetEnabled(true);
+    PrefSetListProc(GmPrefEnumValues);
     UiSetFrameLimit();
     // The languages the preferences chose.
     (void)UiSetLanguage(UI_LANGUAGE_USE_TEXT, UiGetLanguage(UI_LANGUAGE_USE_TEXT));
@@ -127,6 +129,7 @@ void UiDestroy () {
     GmContextDestroy();
     PrefSetNotifyProc(nullptr);
     PrefSetKeyMapProc(nullptr);
+    PrefSetListProc(nullptr);
     FrameTerm();
     DnStatSetEnabled(false);
     s_initialized = false;

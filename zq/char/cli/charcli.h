@@ -469,6 +469,23 @@ bool CharCliSendMinimapDraw (uint32_t drawingId, unsigned knotCount, const int32
 // The last drawing message made (sent or not), for the loopback and tests.
 unsigned CharCliGetLastMinimapDraw (uint32_t words[2 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT]);
 
+// The character's mission bit arrays as the server sends them (bit m of
+// an array: mission m), and its mission state word. An array holds at
+// most CHAR_MISSION_BIT_WORDS_MAX words; a longer one is refused (logged)
+// and the array kept. Arrays are 1 to 4; others are refused too.
+constexpr unsigned CHAR_MISSION_BIT_ARRAYS = 5;
+constexpr unsigned CHAR_MISSION_BIT_WORDS_MAX = 64;
+bool CharCliSetMissionBitArray (unsigned array, unsigned wordCount, const uint32_t words[]);
+// The array's words; 0 words (and a null pointer) when none arrived.
+const uint32_t * CharCliGetMissionBitArray (unsigned array, unsigned * wordCount);
+const uint32_t * CharCliGetMissionBitArray1 (unsigned * wordCount);
+const uint32_t * CharCliGetMissionBitArray3 (unsigned * wordCount);
+const uint32_t * CharCliGetMissionBitArray4 (unsigned * wordCount);
+void CharCliMissionSetStateAlt (uint32_t state);
+uint32_t CharCliMissionGetStateAlt ();
+// Forgets the arrays and the state.
+void CharCliMissionReset ();
+
 // Skill use, attribute records, title records and equipment requests.
 //
 // The hot keys are the skill bar's slots.

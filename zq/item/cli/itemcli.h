@@ -214,6 +214,10 @@ unsigned ItemCliGetPvpItemIndex (unsigned itemId);
 // the equip flag. False, nothing sent, for values out of range (logged)
 // or without a game connection.
 bool ItemCliCreatePvpItem (unsigned inventory, unsigned pvpItemIndex, unsigned unlockCount, const uint32_t unlockId[], unsigned color, unsigned equipSlot, unsigned equipFlag);
+// The item type in an equipment slot of an inventory: false while the
+// slot holds no item with a record.
+bool ItemCliGetEquippedItemType (unsigned inventory, unsigned slot, unsigned * itemType);
+
 // Where the player's items are: the inventory, the bags in its bag slots,
 // each item's place and stack, and the gold carried and in storage. Until
 // the server's channel for them is here they change through the setters.

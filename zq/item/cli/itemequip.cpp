@@ -60,3 +60,13 @@ void ItemCliClearEquipTemplate (unsigned inventory) {
     if (Slot * s = Find(inventory))
         s->arrived = false;
 }
+
+bool ItemCliGetEquippedItemType (unsigned inventory, unsigned slot, unsigned * itemType) {
+    ASSERT(itemType);
+    *itemType = 0;
+    const unsigned item = ItemCliGetEquippedItem(inventory, slot, nullptr);
+    if (!item || !ItemCliValidate(item))
+        return false;
+    *itemType = ItemCliGetData(item).type;
+    return true;
+}

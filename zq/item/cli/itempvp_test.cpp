@@ -57,6 +57,23 @@ TEST_F(ItemPvp, EquippedItemsByInventoryAndSlot) {
     EXPECT_TRUE(ItemCliSetEquippedItem(5, 0, 1, 0)); // a kept inventory still takes items
 }
 
+// An equipped item's type comes from its record; a slot without an item
+// or with an item of no record has none.
+TEST_F(ItemPvp, TheTypeOfAnEquippedItem) {
+    ItemData data = {};
+    data.type = 24;
+    ASSERT_TRUE(ItemCliSetData(300, data));
+    EXPECT_TRUE(ItemCliSetEquippedItem(5, 0, 300, 0));
+    EXPECT_TRUE(ItemCliSetEquippedItem(5, 1, 301, 0));
+    unsigned type = 99;
+    EXPECT_TRUE(ItemCliGetEquippedItemType(5, 0, &type));
+    EXPECT_EQ(type, 24u);
+    EXPECT_FALSE(ItemCliGetEquippedItemType(5, 1, &type));
+    EXPECT_EQ(type, 0u);
+    EXPECT_FALSE(ItemCliGetEquippedItemType(5, 2, &type));
+    ItemCliRemoveData(300);
+}
+
 TEST_F(ItemPvp, TheRequestGoesOutWithinItsRanges) {
     const uint32_t unlocks[3] = { 5, 389, 7 };
     const uint32_t bad[3] = { 5, ITEM_PVP_UNLOCK_COUNT, 7 };

@@ -11,8 +11,9 @@
 namespace {
 
 // Made-up rows: the mission type runs through 0..20 by mission id, so that
-// every type has missions; every fifth mission is a rule map, and the
-// chapter runs through 0..5.
+// every type has missions; every fifth mission is a rule map, every
+// fifth from 3 on has its display kind gated, and the chapter runs
+// through 0..5.
 struct MissionRows {
     MissionClientData rows[MISSIONS];
     MissionRows() {
@@ -23,9 +24,13 @@ struct MissionRows {
             r.world = id % 4;
             r.region = id % 3;
             r.missionType = id % 21;
-            r.missionFlags = (id % 5 == 4) ? MISSION_FLAG_RULE_MAP : 0;
+            r.missionFlags = ((id % 5 == 4) ? MISSION_FLAG_RULE_MAP : 0) | (id % 5 == 3 ? MISSION_FLAG_DISPLAY_GATED : 0);
             for (unsigned w = 0; w < MISSION_CLIENT_DATA_WORDS - 5; ++w)
                 r.words[w] = id + w;
+            // Display kinds run through 0..11; every eighth mission needs
+            // none before it, the others the mission before them.
+            r.words[MISSION_WORD_DISPLAY_KIND] = id % 12;
+            r.words[MISSION_WORD_REQUIRED] = id % 8 == 0 ? 1440 : id - 1;
         }
     }
 };

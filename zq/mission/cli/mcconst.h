@@ -27,6 +27,12 @@ static_assert(sizeof(MissionClientData) == 4 * MISSION_CLIENT_DATA_WORDS);
 
 // Mission flag: the map follows the rule-map rules.
 constexpr uint32_t MISSION_FLAG_RULE_MAP = 0x40000;
+// Mission flag: the display kind waits on the required mission.
+constexpr uint32_t MISSION_FLAG_DISPLAY_GATED = 0x100;
+// The words of a row's words[] that name the mission's display kind and
+// the mission that must be done before it (1440: none of the table's).
+constexpr unsigned MISSION_WORD_DISPLAY_KIND = 9;
+constexpr unsigned MISSION_WORD_REQUIRED = 10;
 
 const MissionClientData & ConstMissionGetClientData (unsigned missionId);
 

@@ -79,7 +79,14 @@ void PersonNotifyGuildMemberOnline (const wchar_t guildMemberName[], const wchar
 void PersonNotifyGuildMemberOffline (const wchar_t guildMemberName[], const wchar_t characterName[]);
 
 // A mission's display kind (what its title calls it) and the text that
-// names it.
+// names it. Mission GM_MISSION_SPLIT_KIND is kind 5 once the character has
+// the three of its bits GM_MISSION_SPLIT_BITS (in bit array 1 or 3), else
+// 10; a mission of kind 4 or 5 with flag 0x100 that waits on a mission the
+// character has not done (bit array 4) while its mission state is 0 is
+// kind 10; any other mission has its row's kind.
+constexpr unsigned GM_MISSION_SPLIT_KIND = 38;
+constexpr unsigned GM_MISSION_SPLIT_BITS = 116; // 116, 117 and 118
+constexpr uint32_t GM_MISSION_NO_REQUIREMENT = 1440;
 unsigned GmMissionGetDisplayKind (unsigned missionId);
 uint32_t GmMissionGetNameText (unsigned missionId);
 
@@ -172,3 +179,23 @@ constexpr uint32_t HELP_ENTRY_GROUP_NOTIFY_AVAILABLE = 6; // value: 1 or 0
 int32_t HelpEntryGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Whether the groups of a type are open (all are, while no group exists).
 bool HelpEntryGroupIsOpen (unsigned type);
+
+// Entry points for other subsystems.
+
+// The value tables of the interface's enumeration preferences: pairs of
+// 32-bit values. GmPrefEnumValues asks the automated tournament module for
+// kind 0 (none here: it has no table yet); both clear their outs first.
+void GmPrefEnumTable (unsigned kind, const uint32_t (**table)[2], unsigned * count);
+void GmPrefEnumValues (unsigned kind, const uint32_t (**table)[2], unsigned * count);
+// The skill icons' texture cache (see SkillImageCacheAcquire).
+void GmSkillIconCacheAddRef ();
+void GmSkillIconCacheRelease ();
+void GmSkillIconCacheTrim ();
+void GmSkillIconCachePreload (unsigned count, const uint32_t iconFileIds[]);
+// The camera's field of view, rotation speed and default view.
+void GmCamSetFov (float degrees);
+void GmCamSetRotateSpeed (float speed);
+void GmCamDefaultView (const MathVec2 & point, float yaw, MathVec3 * eye, MathVec3 * lookAt);
+// The skill's coded help text, short or long by its row; flag picks one
+// of its two descriptions.
+const wchar_t * GmSkillText (unsigned skillId, uint32_t flag);

@@ -10,6 +10,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/ui/game/controls/skilllist.h"
 
 #include <new>
 
@@ -32,6 +33,7 @@ void Reset (GmContext & context) {
         name.ArrayAdd(L'\0');
     }
     context.partySearchTab = 0;
+    SkillListContextReset();
 }
 
 bool OwnCharacterDead (unsigned ownPlayerId) {

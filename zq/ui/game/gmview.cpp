@@ -22,19 +22,25 @@
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
+#include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/controls/skilllist.h"
 #include "zq/ui/ui.h"
 
 #include <cstring>
 #include <cwchar>
 
 namespace {
+
+// An attribute's points changed {agent, attribute}.
+constexpr uint32_t UI_MSG_ATTRIB_POINTS_CHANGED = 0x1000002d;
 
 uint8_t s_hideMask[CONTROL_DIRECTLY_MAPPED_TERM];
 float s_layoutSize[2];
@@ -662,6 +668,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
+            // The skill lists' attribute groups follow the points spent.
+            for (uint32_t msgId : { UI_MSG_ATTRIB_POINTS_CHANGED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
+                FrameSubscribe(view, msgId);
+            SkillListContextSyncAll();
             GmViewCameraEnter(view);
             break;
         }
@@ -753,6 +763,18 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_NPC_INTERACT:
             GmViewOnNpcInteract(view, static_cast<const UiMsgGadgetText *>(msg));
             return 0;
+        case UI_MSG_ATTRIB_POINTS_CHANGED:
+            // {agent, attribute}
+            if (const auto * words = static_cast<const uint32_t *>(msg))
+                SkillListContextSyncAttribute(words[0], words[1]);
+            break;
+        case UI_MSG_ATTRIB_CHANGED:
+            if (const auto * m = static_cast<const UiMsgAttribChanged *>(msg); m && m->attrib)
+                SkillListContextSyncAttribute(m->agentId, m->attrib->attribute);
+            break;
+        case UI_MSG_PARTY_MEMBER_ADDED:
+            SkillListContextSyncPartyAgent(msg);
+            break;
         default:
             if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
                 return 0;

@@ -2,6 +2,18 @@
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/gm.h"
 
+#include "base/rtl/err.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
+
+#include <algorithm>
+#include <cmath>
+
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -143,23 +155,12 @@ int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-// The mission table's display kinds and names are not the client's yet:
-// every mission is of kind 0 and named by text 0.
-unsigned GmMissionGetDisplayKind (unsigned) {
-    return 0;
-}
+// The mission table's names are not the client's yet: every mission is
+// named by text 0.
 uint32_t GmMissionGetNameText (unsigned) {
     return 0;
 }
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-
-int32_t GmCtlSkillImageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == GM_CTL_SKILL_IMAGE_MSG_SET_SKILL) {
-        FrameSetUserData(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg));
-        return 0;
-    }
     return FrameDefProc(hdr, msg, result);
 }
 
@@ -180,4 +181,75 @@ int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 unsigned GmItemGetAgentEquip (unsigned agentId) {
     return agentId;
+}
+
+void GmClockInit (GmClock * clock, uint32_t mode) {
+    *clock = { mode, 0, 0, nullptr };
+}
+
+void GmClockTerm (GmClock * clock) {
+    *clock = {};
+}
+
+bool GmClockAdvance (GmClock * clock, float seconds) {
+    clock->elapsed = std::min(clock->elapsed + seconds, clock->total);
+    return clock->elapsed < clock->total;
+}
+
+void GmClockSet (GmClock * clock, float elapsed, float total) {
+    ASSERT(elapsed <= total);
+    clock->elapsed = elapsed;
+    clock->total = total;
+}
+
+HGrModel__ * GmClockCreateModel (GmClock * clock, const MathRect & rect) {
+    const uint32_t shade = 0x80000000;
+    HGrMaterial material = GrMaterialCreateSolidEx(&shade, 0x3e0, 0);
+    HGrGeoset quad = GrGeosetCreateQuad(rect, 0, 0);
+    HGrModel model = quad && material ? GrModelCreate(1, &quad, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(quad);
+    HandleCloseSafe(material);
+    if (model) {
+        GrModelSetLayer(model, 6);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+    }
+    clock->model = model;
+    return model;
+}
+
+const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag) {
+    return TextEncodeFormat(20000 + skillId, 1, mode, 2, flag, 0);
+}
+
+bool GmSkillIsUsable (unsigned skillId) {
+    return skillId && skillId < SKILLS;
+}
+
+const wchar_t * GmFormatQuarters (float seconds) {
+    const float quarters = std::round(seconds * 4);
+    if (quarters >= 4 || quarters <= 0)
+        return TextEncodeFormat(4, 1, (uint32_t)std::max(0.0f, std::round(seconds)), 0);
+    return TextEncodeFormat(58922, 1, (uint32_t)quarters, 0);
+}
+
+uint32_t GmSkillGetAttribRank (unsigned skillId, unsigned agentId) {
+    const CharAttrib a = CharCliAttribGet(agentId, ConstSkillGetData(skillId).Attribute());
+    return (uint32_t)std::max(0, a.level);
+}
+
+const wchar_t * GmSkillGetDescriptionAtRank (unsigned skillId, uint32_t rank) {
+    return TextEncodeFormat(ConstSkillGetData(skillId).DescriptionText(), 1, rank, 0);
+}
+
+const wchar_t * GmSkillGetDescriptionRange (unsigned skillId) {
+    return TextEncode(ConstSkillGetData(skillId).DescriptionText());
+}
+
+const wchar_t * GmSkillGetAttribText (unsigned attribute) {
+    return TextEncode(ConstAttribGetName(attribute));
+}
+
+const wchar_t * GmSkillGetTypeText (unsigned skillId) {
+    return TextEncode(1000 + ConstSkillGetData(skillId).Type());
 }

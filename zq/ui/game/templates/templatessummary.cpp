@@ -4,6 +4,7 @@
 // the armour needs).
 #include "zq/ui/game/templates/templates.h"
 
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"

@@ -1,6 +1,7 @@
 // The template summary on the interface's context: records given by the
 // owner, stored templates read through the account client's store, the
 // professions and attributes as text, the icons' skills and items.
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/templates/templatestest.h"
@@ -121,7 +122,7 @@ TEST_F(TemplateSummary, ASkillRecordInPictures) {
         EXPECT_FALSE(FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_CAPTION)); // no name, caption or template
         // Icons by slot; outside a PvP map skill 89 shows itself.
         for (unsigned slot = 0; slot < 8; ++slot)
-            EXPECT_EQ(FrameGetUserData(FrameGetChild(part, (int32_t)slot)), r.skill[slot]) << slot;
+            EXPECT_EQ(SkillImageGetSkill(FrameGetChild(part, (int32_t)slot)), r.skill[slot]) << slot;
         EXPECT_TRUE(FrameHasTooltip(FrameGetChild(part, 0)));
         EXPECT_FALSE(FrameHasTooltip(FrameGetChild(part, 1)));
         // Professions: the secondary is used, so both, neither warned
@@ -186,8 +187,8 @@ TEST_F(TemplateSummary, PvpMapsAndSpecialMissionsShowOtherSkills) {
             Send(f, TEMPLATES_SUMMARY_MSG_SET_SKILL, &r);
             const FrameId part = FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_SKILL_PART);
             ASSERT_TRUE(part);
-            EXPECT_EQ(FrameGetUserData(FrameGetChild(part, 7)), c.slot7) << c.what;
-            EXPECT_EQ(FrameGetUserData(FrameGetChild(part, 6)), c.slot6) << c.what;
+            EXPECT_EQ(SkillImageGetSkill(FrameGetChild(part, 7)), c.slot7) << c.what;
+            EXPECT_EQ(SkillImageGetSkill(FrameGetChild(part, 6)), c.slot6) << c.what;
             EXPECT_FALSE(FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_CODE_BUTTON)) << c.what;
             FrameDestroy(f);
         }

@@ -14,6 +14,7 @@ struct Agent {
     float position[3];
     float height;
     uint32_t status;
+    uint32_t actionState;
     MathVec2 direction;
     uint32_t type;
     uint8_t allegiance;
@@ -291,6 +292,15 @@ unsigned AvGetPlayerId (unsigned) {
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->status : 0;
+}
+uint32_t AvGetActionState (unsigned agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->actionState : 0;
+}
+void GmTestAgentSetActionState (unsigned agentId, uint32_t state) {
+    auto it = Agents().find(agentId);
+    if (it != Agents().end())
+        it->second.actionState = state;
 }
 
 static MathVec3 s_avEye, s_avTarget;

@@ -18,6 +18,8 @@ struct CharStatInfo;
 void GmTestAgentSetStats (unsigned agentId, const CharStatInfo & energy, const CharStatInfo & health);
 void GmTestAgentSetLook (unsigned agentId, uint8_t colorId, uint32_t nameColor, uint8_t level, uint8_t primary, uint8_t secondary);
 void GmTestSetFocusAgent (unsigned agentId);
+// A placed agent's action state (AvGetActionState).
+void GmTestAgentSetActionState (unsigned agentId, uint32_t state);
 // The enumeration and the area query list every placed agent (the kind
 // masks are not told apart).
 // The targeting calls the view made, as "name mask" lines, and the
