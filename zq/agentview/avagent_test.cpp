@@ -12,6 +12,7 @@
 #include "zq/const/const.h"
 
 #include "engine/text/text.h"
+#include "net/msg/msg.h"
 
 #include <cmath>
 #include <string>
@@ -20,6 +21,14 @@ using namespace avtest;
 
 // The test program's archive and device for the real model records.
 testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new ModelEnvironment);
+
+// The clients' channels registered by the tests leave the registry empty at
+// exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 // The last value floater posted, its text copied.
 struct FloatValueSeen {

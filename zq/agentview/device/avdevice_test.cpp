@@ -17,6 +17,7 @@
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"
+#include "net/msg/msg.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,14 @@
 #include <vector>
 
 namespace {
+
+// The clients' channels registered while the view runs leave the registry
+// empty at exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 constexpr uint32_t WIDTH = 256;
 constexpr uint32_t HEIGHT = 192;
