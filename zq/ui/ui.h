@@ -37,6 +37,21 @@ struct UiMsgCustomizeShow {
     uint32_t shown;
 };
 
+// The options dialog: child UI_ROOT_CHILD_OPTIONS "Options" of the Root
+// frame. The options command (a key bound to UI_COMMAND_OPTIONS, or the
+// broadcast UI_MSG_OPTIONS_TOGGLE) opens it, or closes it when it is open;
+// UI_COMMAND_OPTIONS_LAYOUT opens it on the window-layout page in the
+// game and does nothing outside. The game view's state opens the game
+// variant, the other screens the front-end variant; the loading screen and
+// UI state 7 open nothing. UiOptionsToggle returns the dialog opened, 0
+// when it closed or refused.
+constexpr uint32_t UI_MSG_OPTIONS_TOGGLE = 0x1000016D;
+constexpr uint32_t UI_COMMAND_OPTIONS = 141;
+constexpr uint32_t UI_COMMAND_OPTIONS_LAYOUT = 193;
+constexpr int32_t UI_ROOT_CHILD_OPTIONS = 0;
+constexpr uint32_t UI_OPTIONS_SKIN_PARAM = 89;
+FrameId UiOptionsToggle (bool layoutPage);
+
 // The align flags (FRAME_ALIGN_*) that anchor a rectangle at pos of size
 // in its parent to the nearer side on each axis (left or right, bottom or
 // top), or to neither (centred) when its centre lies nearer the parent's

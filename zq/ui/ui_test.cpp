@@ -4,6 +4,8 @@
 // end inside an event context with an injected platform.
 #include "zq/ui/account/act.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
@@ -559,3 +561,54 @@ TEST_F(Interface, ThePregameSceneRelaysItsChildrensCodes) {
         FrameDestroy(parent);
     });
 }
+
+namespace {
+
+// The options command and broadcast open and close the options dialog on
+// the Root frame.
+TEST_F(Interface, TheOptionsCommandTogglesTheDialog) {
+    const auto press = [&] (uint32_t key) {
+        const EventKey down = { key, 0, 0 }, up = { key, 0, 0 };
+        In([&] {
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+        });
+    };
+    const auto options = [&] {
+        FrameId dialog = 0;
+        In([&] { dialog = FrameGetChild(UiGetRootFrame(), UI_ROOT_CHILD_OPTIONS); });
+        return dialog;
+    };
+    In([] {
+        uint32_t keys[KEYS];
+        for (uint32_t key = 0; key < KEYS; ++key)
+            keys[key] = key;
+        keys[42] = UI_COMMAND_OPTIONS;
+        keys[43] = UI_COMMAND_OPTIONS_LAYOUT;
+        PrefSetKeyMap(KEYS, keys);
+    });
+    // Not over the loading screen.
+    press(42);
+    EXPECT_FALSE(options());
+    In([] { UiGameSetState(UI_GAME_STATE_PREGAME); });
+    press(42);
+    const FrameId dialog = options();
+    ASSERT_TRUE(dialog);
+    In([&] {
+        EXPECT_TRUE(FrameTestStyles(dialog, DLG_OPTIONS_STYLE_FRONT_END));
+        EXPECT_TRUE(FrameHasClass(dialog, UiCtlDlgProc));
+        EXPECT_TRUE(FrameHasClass(dialog, DlgOptionsProc));
+    });
+    press(42);
+    EXPECT_FALSE(options());
+    // The layout command has no page outside the game.
+    press(43);
+    EXPECT_FALSE(options());
+    // The login screen's button broadcasts.
+    In([] { FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr); });
+    EXPECT_TRUE(options());
+    In([] { FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr); });
+    EXPECT_FALSE(options());
+}
+
+} // namespace

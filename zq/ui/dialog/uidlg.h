@@ -28,3 +28,76 @@ constexpr uint32_t DLG_TIMEOUT_NOTIFY = 9;
 constexpr uint32_t DLG_TEXT_TIMEOUT = 1416;
 int32_t DlgTimeoutProc (const FrameMsgHdr & hdr, void * msg, void * result);
 void DlgTimeoutStart (FrameId frameId, unsigned seconds);
+
+// The key capture box: an edit box (base UiCtlEditProc) of the key
+// bindings page that records one engine key. A key pressed while it has
+// the focus shows the key's name and notifies the parent
+// KEY_CAPTURE_NOTIFY_KEY with the key code instead of typing; Escape, Enter
+// and Tab edit as usual while the box holds text; Backspace in a filled box
+// empties it and notifies -1 (the binding cleared). Keys the engine does
+// not know are ignored. While focused the box holds the hotkeys of Escape
+// and of the function keys, so they reach it before their bindings.
+constexpr uint32_t KEY_CAPTURE_NOTIFY_KEY = 12;
+constexpr uint32_t KEY_CAPTURE_KEY_ESCAPE = 9;
+constexpr uint32_t KEY_CAPTURE_KEY_CLEAR = 18;
+constexpr uint32_t KEY_CAPTURE_KEY_ENTER = 20;
+constexpr uint32_t KEY_CAPTURE_KEY_TAB = 22;
+constexpr uint32_t KEY_CAPTURE_KEY_UNKNOWN = 116;
+constexpr uint32_t KEY_CAPTURE_HOTKEY_ESCAPE = 9;
+constexpr uint32_t KEY_CAPTURE_HOTKEY_FIRST = 32;
+constexpr uint32_t KEY_CAPTURE_HOTKEY_LAST = 43;
+int32_t KeyCaptureBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The options dialog: a title and a paged control with the general,
+// graphics, sound, key-binding and window-layout pages. Style
+// DLG_OPTIONS_STYLE_FRONT_END leaves out the last two (their tabs
+// disabled) and keeps the position in window preference
+// DLG_OPTIONS_PREF_FRONT_END, else DLG_OPTIONS_PREF_GAME;
+// DLG_OPTIONS_STYLE_LAYOUT opens on the window-layout page. The page shown
+// last is remembered until the program ends. On creation and on every page
+// change it broadcasts UI_MSG_CUSTOMIZE_SHOW with whether the window-layout
+// page shows. A stored position that lies partly outside the parent is
+// moved inside it.
+constexpr uint32_t DLG_OPTIONS_STYLE_FRONT_END = 0x1000;
+constexpr uint32_t DLG_OPTIONS_STYLE_LAYOUT = 0x2000;
+constexpr unsigned DLG_OPTIONS_PREF_GAME = 69;
+constexpr unsigned DLG_OPTIONS_PREF_FRONT_END = 70;
+constexpr int32_t DLG_OPTIONS_CHILD_TITLE = 0;
+constexpr int32_t DLG_OPTIONS_CHILD_PAGES = 1;
+constexpr uint32_t DLG_OPTIONS_TEXT_TITLE = 1345;
+constexpr uint32_t DLG_OPTIONS_TEXT_BUILD = 1346;
+enum EDlgOptionsPage : int32_t {
+    DLG_OPTIONS_PAGE_GENERAL,
+    DLG_OPTIONS_PAGE_GRAPHICS,
+    DLG_OPTIONS_PAGE_SOUND,
+    DLG_OPTIONS_PAGE_KEYS,
+    DLG_OPTIONS_PAGE_LAYOUT,
+    DLG_OPTIONS_PAGES
+};
+int32_t DlgOptionsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Stores the dialog's position in its window preference (at the end of a
+// move or resize): flags left and top, and {left, top edge's distance from
+// the parent's top, right, bottom edge's distance from the parent's top}.
+void DlgOptionsSavePosition (FrameId dialog);
+// The page that the next dialog opens on (for tests: the remembered page
+// is program-wide).
+void DlgOptionsResetRememberedPage ();
+
+// The window-layout page asks the game view which windows take part:
+// the page zeroes the record and broadcasts it; the game view fills it at
+// once with the windows' parent, their codes (child ids under the parent),
+// their flags (DLG_WINDOW_LAYOUT_UNLISTED: no check box) and window
+// preference ids, and the first child id of the placement outlines. At
+// most DLG_WINDOW_LAYOUT_WINDOWS_MAX windows take part; a longer answer is
+// cut there, logged.
+constexpr uint32_t UI_MSG_WINDOW_LAYOUT_QUERY = 0x10000169;
+constexpr uint32_t DLG_WINDOW_LAYOUT_UNLISTED = 0x1;
+constexpr unsigned DLG_WINDOW_LAYOUT_WINDOWS_MAX = 64;
+struct DlgWindowLayoutQuery {
+    FrameId parent;
+    uint32_t count;
+    const uint32_t * codes;
+    const uint32_t * flags;
+    const uint32_t * prefIds;
+    uint32_t firstOutlineId;
+};

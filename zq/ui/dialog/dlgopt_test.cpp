@@ -1,0 +1,652 @@
+// The options dialog and its pages, and the key capture box, on the frame
+// system, driven by messages and raised key events.
+#include "zq/ui/dialog/dlgopt.h"
+#include "zq/ui/dialog/uidlg.h"
+
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/ui.h"
+#include "zq/ui/uitest.h"
+
+#include "engine/controls/ctl.h"
+#include "engine/event/event.h"
+#include "engine/frame/frlocal.h"
+#include "engine/sound/snd.h"
+#include "engine/text/text.h"
+#include "zq/const/const.h"
+#include "zq/pref/pref.h"
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+// What a parent hears from its children: {child, notification, value}.
+struct Heard {
+    int32_t child;
+    uint32_t notifyId;
+    uint32_t value;
+    bool operator== (const Heard &) const = default;
+};
+std::vector<Heard> & Notes () {
+    static std::vector<Heard> s_notes;
+    return s_notes;
+}
+int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        const auto * n = static_cast<const FrameNotify *>(msg);
+        if (n->notifyId >= FRAME_NOTIFY_EX)
+            Notes().push_back({ n->childId, n->notifyId, n->value });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The window-layout broadcasts heard.
+std::vector<uint32_t> & LayoutShown () {
+    static std::vector<uint32_t> s_shown;
+    return s_shown;
+}
+int32_t ListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_CUSTOMIZE_SHOW);
+    if (hdr.msgId == UI_MSG_CUSTOMIZE_SHOW)
+        LayoutShown().push_back(static_cast<const UiMsgCustomizeShow *>(msg)->shown);
+    return FrameDefProc(hdr, msg, result);
+}
+
+class Options : public uitest::Interface {
+protected:
+    FrameId m_parent = 0;
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        Notes().clear();
+        LayoutShown().clear();
+        DlgOptionsResetRememberedPage();
+        In([&] {
+            m_parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, ParentProc, nullptr, nullptr);
+            FrameCreate(UiGetRootFrame(), 0, 8, ListenerProc, nullptr, nullptr);
+        });
+    }
+    FrameId Open (uint32_t style) {
+        FrameId dialog = 0;
+        In([&] { dialog = FrameCreate(m_parent, style, 0, DlgOptionsProc, nullptr, L"Options"); });
+        return dialog;
+    }
+    static FrameId Pages (FrameId dialog) { return FrameGetChild(dialog, DLG_OPTIONS_CHILD_PAGES); }
+    // The player's click on a tab.
+    static void ClickTab (FrameId dialog, int32_t page) {
+        FrameSendMessage(FrameGetChild(Pages(dialog), ~page), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+    }
+    static int32_t Shown (FrameId dialog) {
+        int32_t code = -1;
+        FrameSendMessage(Pages(dialog), CTL_PAGE_MSG_GET_CODE, nullptr, &code);
+        return code;
+    }
+    // The page's own frame: inside its scroll view and list when wrapped.
+    static FrameId PageFrame (FrameId dialog, int32_t page) {
+        const FrameId item = CtlPageGetItemFrame(Pages(dialog), page);
+        if (!item || !FrameHasClass(item, UiCtlViewProc))
+            return item;
+        FrameId list = 0;
+        FrameSendMessage(item, CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
+        FrameId frame = 0;
+        int32_t code = 0;
+        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &frame, &code);
+        return frame;
+    }
+};
+
+TEST_F(Options, EachVariantOffersItsPages) {
+    struct Case {
+        uint32_t style;
+        bool enabled[DLG_OPTIONS_PAGES];
+        int32_t shown;
+    };
+    const Case cases[] = {
+        { 0x1020, { false, false, true, false, false }, DLG_OPTIONS_PAGE_GENERAL },
+        { 0x0020, { false, false, true, true, true }, DLG_OPTIONS_PAGE_GENERAL },
+        { 0x2020, { false, false, true, true, true }, DLG_OPTIONS_PAGE_LAYOUT },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.style);
+        const FrameId dialog = Open(c.style);
+        In([&] {
+            for (int32_t page = 0; page < DLG_OPTIONS_PAGES; ++page)
+                EXPECT_EQ(CtlPageIsEnabled(Pages(dialog), page), c.enabled[page]) << page;
+            EXPECT_EQ(Shown(dialog), c.shown);
+            FrameDestroy(dialog);
+        });
+    }
+}
+
+TEST_F(Options, TheLastPageShownComesBackWithTheLayoutBroadcast) {
+    FrameId dialog = Open(0x20);
+    In([&] {
+        ClickTab(dialog, DLG_OPTIONS_PAGE_LAYOUT);
+        EXPECT_EQ(Shown(dialog), DLG_OPTIONS_PAGE_LAYOUT);
+        ASSERT_FALSE(LayoutShown().empty());
+        EXPECT_EQ(LayoutShown().back(), 1u);
+        FrameDestroy(dialog);
+    });
+    LayoutShown().clear();
+    dialog = Open(0x20);
+    In([&] {
+        EXPECT_EQ(Shown(dialog), DLG_OPTIONS_PAGE_LAYOUT);
+        EXPECT_EQ(LayoutShown(), std::vector<uint32_t>{ 1 });
+        // Another page tells the outlines to go.
+        ClickTab(dialog, DLG_OPTIONS_PAGE_SOUND);
+        EXPECT_EQ(LayoutShown().back(), 0u);
+        FrameDestroy(dialog);
+    });
+    // The front end opens on the remembered sound page.
+    dialog = Open(0x1020);
+    In([&] {
+        EXPECT_EQ(Shown(dialog), DLG_OPTIONS_PAGE_SOUND);
+        FrameDestroy(dialog);
+    });
+    // A dialog opened on the layout page does not change the memory.
+    In([&] {
+        const FrameId layout = FrameCreate(m_parent, 0x2020, 0, DlgOptionsProc, nullptr, nullptr);
+        ClickTab(layout, DLG_OPTIONS_PAGE_GENERAL);
+        FrameDestroy(layout);
+    });
+    dialog = Open(0x20);
+    In([&] { EXPECT_EQ(Shown(dialog), DLG_OPTIONS_PAGE_SOUND); });
+}
+
+TEST_F(Options, APositionIsStoredFromTheParentsTopAndRestoredForItsFlags) {
+    MathVec2 root = {};
+    In([&] { FrameGetRootSize(&root); });
+    FrameId dialog = Open(0x20);
+    In([&] {
+        FrameSetRect(dialog, { 100, 50 }, { 300, 200 });
+        IFrameLayoutPass();
+        DlgOptionsSavePosition(dialog);
+        PrefWindow stored;
+        PrefGetWindow(DLG_OPTIONS_PREF_GAME, &stored);
+        EXPECT_EQ(stored.flags & ~PREF_WINDOW_VISIBLE, 12u);
+        EXPECT_FLOAT_EQ(stored.x1, 100);
+        EXPECT_FLOAT_EQ(stored.y1, root.y - 250);
+        EXPECT_FLOAT_EQ(stored.x2, 400);
+        EXPECT_FLOAT_EQ(stored.y2, root.y - 50);
+        FrameDestroy(dialog);
+    });
+    struct Case {
+        uint32_t flags;
+        PrefWindow window;
+        bool restored;
+        MathVec2 pos;
+    };
+    const Case cases[] = {
+        { 12, { 12, 100, root.y - 250, 400, root.y - 50 }, true, { 100, 50 } },
+        { 13, { 13, 10, 20, 310, 220 }, true, { 10, root.y - 220 } },
+        { 4, { 4, 10, 20, 310, 220 }, false, {} },
+        { 28, { 28, 10, 20, 310, 220 }, false, {} },
+        // Saved on a wider and taller screen: kept inside.
+        { 12, { 12, root.x + 500, root.y + 100, root.x + 800, root.y + 300 }, true, { root.x - 300, 0 } },
+        { 12, { 12, -400, -80, -100, 120 }, true, { 0, root.y - 200 } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.window.x1);
+        In([&] { PrefSetWindow(DLG_OPTIONS_PREF_GAME, c.window); });
+        dialog = Open(0x20);
+        In([&] {
+            IFrameLayoutPass();
+            FramePosition position;
+            FrameGetPosition(dialog, &position);
+            if (!c.restored) {
+                EXPECT_NE(position.align, FRAME_ALIGN_LEFT | FRAME_ALIGN_TOP);
+            } else {
+                MathVec2 pos = {}, size = {};
+                FrameGetRects(dialog, &pos, &size, nullptr, nullptr);
+                EXPECT_FLOAT_EQ(pos.x, c.pos.x);
+                EXPECT_FLOAT_EQ(pos.y, c.pos.y);
+                EXPECT_FLOAT_EQ(size.x, 300);
+                EXPECT_FLOAT_EQ(size.y, 200);
+            }
+            FrameDestroy(dialog);
+        });
+    }
+}
+
+// The key capture box.
+
+class KeyCapture : public uitest::Interface {
+protected:
+    FrameId m_parent = 0;
+    FrameId m_box = 0;
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        Notes().clear();
+        In([&] {
+            m_parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, ParentProc, nullptr, nullptr);
+            m_box = FrameCreate(m_parent, 0, 8, KeyCaptureBoxProc, nullptr, nullptr);
+            FrameSetRect(m_box, { 0, 0 }, { 200, 24 });
+            FrameSetFocus(m_box);
+        });
+    }
+    void Press (uint32_t key) {
+        const EventKey down = { key, 0, 0 }, up = { key, 0, 0 };
+        In([&] {
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+        });
+    }
+    void Fill () {
+        In([&] { FrameSendMessage(m_box, CTL_EDIT_MSG_SET_TEXT, const_cast<wchar_t *>(L"F5"), nullptr); });
+    }
+    unsigned Length () {
+        unsigned length = 0;
+        In([&] { length = CtlEditGetTextLength(m_box); });
+        return length;
+    }
+};
+
+TEST_F(KeyCapture, KeysAreRecordedOrEditedByWhatTheBoxHolds) {
+    // After the key: what the parent heard, and the box emptied, kept or
+    // either (a recorded key shows its decoded name).
+    enum Text {
+        EMPTIED,
+        KEPT,
+        ANY
+    };
+    struct Case {
+        uint32_t key;
+        bool filled;
+        std::vector<Heard> heard;
+        Text text;
+    };
+    const Case cases[] = {
+        { 18, false, { { 8, 12, 18 } }, ANY },
+        { 18, true, { { 8, 12, 0xffffffff } }, EMPTIED },
+        { 9, false, { { 8, 12, 9 } }, ANY },
+        { 20, false, { { 8, 12, 20 } }, ANY },
+        { 22, false, { { 8, 12, 22 } }, ANY },
+        // Ordinary editing: the edit box's own Escape and Enter.
+        { 9, true, { { 8, CTL_EDIT_NOTIFY_ESCAPE, 0 } }, KEPT },
+        { 20, true, { { 8, CTL_EDIT_NOTIFY_ENTER, 0 } }, KEPT },
+        { 116, false, {}, EMPTIED },
+        { 116, true, {}, KEPT },
+        { 65, false, { { 8, 12, 65 } }, ANY },
+        { 65, true, { { 8, 12, 65 } }, ANY },
+        { 36, false, { { 8, 12, 36 } }, ANY },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << (c.filled ? " filled" : " empty"));
+        In([&] { FrameSendMessage(m_box, CTL_EDIT_MSG_SET_TEXT, const_cast<wchar_t *>(L""), nullptr); });
+        if (c.filled)
+            Fill();
+        Notes().clear();
+        Press(c.key);
+        EXPECT_EQ(Notes(), c.heard);
+        if (c.text == EMPTIED) {
+            EXPECT_EQ(Length(), 0u);
+        } else if (c.text == KEPT) {
+            EXPECT_NE(Length(), 0u);
+        }
+    }
+}
+
+// A frame that holds the function keys' commands as hotkeys.
+std::vector<uint32_t> & Commands () {
+    static std::vector<uint32_t> s_commands;
+    return s_commands;
+}
+int32_t CommandProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_KEY_DOWN)
+        Commands().push_back(static_cast<const FrameMsgKey *>(msg)->code);
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(KeyCapture, FunctionKeysReachTheFocusedBoxBeforeTheirCommands) {
+    Commands().clear();
+    In([&] {
+        uint32_t remap[KEYS];
+        for (uint32_t key = 0; key < KEYS; ++key)
+            remap[key] = key;
+        for (uint32_t key = 32; key <= 43; ++key)
+            remap[key] = 200 + key;
+        FrameSetKeyRemap(KEYS, remap);
+        const FrameId commands = FrameCreate(UiGetRootFrame(), 0, 9, CommandProc, nullptr, nullptr);
+        for (uint32_t key = 32; key <= 43; ++key)
+            FrameAddHotkey(commands, 200 + key, FRAME_KEY_ANY_MODIFIERS);
+    });
+    for (uint32_t key = 32; key <= 43; ++key) {
+        Notes().clear();
+        Press(key);
+        EXPECT_EQ(Notes(), (std::vector<Heard>{ { 8, 12, key } })) << key;
+    }
+    EXPECT_TRUE(Commands().empty());
+    // Without the focus the commands run.
+    In([&] { FrameSetFocus(0); });
+    Notes().clear();
+    Press(36);
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_EQ(Commands(), std::vector<uint32_t>{ 236 });
+}
+
+} // namespace
+
+// The key bindings page.
+
+namespace {
+
+constexpr int32_t KEY_COMMANDS = 2;
+constexpr int32_t KEY_KEYS = 5;
+constexpr int32_t KEY_CAPTURE = 8;
+constexpr int32_t KEY_ASSIGN = 9;
+constexpr int32_t KEY_REMOVE = 10;
+constexpr int32_t KEY_RESET = 11;
+constexpr int32_t KEY_UNDO = 12;
+
+class KeyPage : public uitest::Interface {
+protected:
+    FrameId m_page = 0;
+    uint32_t m_opening[KEYS];
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        In([&] {
+            // The player had moved command 141 to key 60 and freed W.
+            uint32_t keys[KEYS];
+            std::memcpy(keys, ConstKeyGetTable(), sizeof(keys));
+            keys[60] = 141;
+            keys['W'] = 'W';
+            PrefSetKeyMap(KEYS, keys);
+            std::memcpy(m_opening, keys, sizeof(keys));
+            m_page = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DlgKeyProc, nullptr, nullptr);
+        });
+    }
+    FrameId Child (int32_t id) const { return FrameGetChild(m_page, id); }
+    void Select (uint32_t command) {
+        In([&] {
+            FrameId list = 0;
+            FrameSendMessage(Child(KEY_COMMANDS), CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
+            CtlFrameListSetSelection(list, (int32_t)command);
+        });
+    }
+    void Capture (uint32_t key) {
+        In([&] { FrameNotifyParent(Child(KEY_CAPTURE), KEY_CAPTURE_NOTIFY_KEY, key, nullptr); });
+    }
+    void Click (int32_t id) {
+        In([&] { FrameSendMessage(Child(id), CTL_BTN_MSG_CLICK, nullptr, nullptr); });
+    }
+    bool Enabled (int32_t id) {
+        bool enabled = false;
+        In([&] { enabled = FrameIsEnabled(Child(id)); });
+        return enabled;
+    }
+    // The keys the list shows, in order.
+    std::vector<uint32_t> Listed () {
+        std::vector<uint32_t> keys;
+        In([&] {
+            const FrameId list = Child(KEY_KEYS);
+            uint32_t count = 0;
+            FrameSendMessage(list, CTL_LIST_MSG_GET_COUNT, nullptr, &count);
+            for (uint32_t row = 0; row < count; ++row) {
+                CtlListItem item = {};
+                item.fieldMask = CtlListItem::FIELD_PARAM;
+                item.index = row;
+                FrameSendMessage(list, CTL_LIST_MSG_GET_ITEM, &item, nullptr);
+                keys.push_back(item.param);
+            }
+        });
+        return keys;
+    }
+    std::vector<uint32_t> Stored () {
+        std::vector<uint32_t> keys(KEYS);
+        In([&] { PrefGetKeyMap(KEYS, keys.data()); });
+        return keys;
+    }
+};
+
+TEST_F(KeyPage, AKeyMovesFromItsOldCommand) {
+    Select(141);
+    EXPECT_EQ(Listed(), (std::vector<uint32_t>{ 42, 60 }));
+    EXPECT_FALSE(Enabled(KEY_ASSIGN));
+    // M opens the map; the player gives it to the options.
+    Capture('M');
+    EXPECT_TRUE(Enabled(KEY_ASSIGN));
+    Click(KEY_ASSIGN);
+    EXPECT_EQ(Listed(), (std::vector<uint32_t>{ 42, 60, 'M' }));
+    EXPECT_EQ(Stored()['M'], 141u);
+    EXPECT_FALSE(Enabled(KEY_ASSIGN));
+    Select(140);
+    EXPECT_TRUE(Listed().empty());
+    // A key already on the command offers no assign.
+    Select(141);
+    Capture(60);
+    EXPECT_FALSE(Enabled(KEY_ASSIGN));
+}
+
+TEST_F(KeyPage, TheUnknownKeyIsNeverAssigned) {
+    Select(141);
+    Capture(116);
+    EXPECT_FALSE(Enabled(KEY_ASSIGN));
+    Click(KEY_ASSIGN);
+    EXPECT_EQ(Stored()[116], 116u);
+    EXPECT_EQ(Listed(), (std::vector<uint32_t>{ 42, 60 }));
+}
+
+TEST_F(KeyPage, ResetAndUndoFollowTheDefaultsAndTheOpeningMap) {
+    EXPECT_TRUE(Enabled(KEY_RESET));
+    EXPECT_FALSE(Enabled(KEY_UNDO));
+    EXPECT_FALSE(Enabled(KEY_REMOVE));
+    Select(141);
+    // Remove the key on 60.
+    In([&] { FrameSendMessage(Child(KEY_KEYS), CTL_LIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)1), nullptr); });
+    In([&] { FrameNotifyParent(Child(KEY_KEYS), CTL_LIST_NOTIFY_SELECT, 1, nullptr); });
+    EXPECT_TRUE(Enabled(KEY_REMOVE));
+    Click(KEY_REMOVE);
+    EXPECT_EQ(Stored()[60], 60u);
+    EXPECT_EQ(Listed(), std::vector<uint32_t>{ 42 });
+    EXPECT_TRUE(Enabled(KEY_UNDO));
+    Click(KEY_RESET);
+    EXPECT_EQ(Stored(), std::vector<uint32_t>(ConstKeyGetTable(), ConstKeyGetTable() + KEYS));
+    EXPECT_FALSE(Enabled(KEY_RESET));
+    EXPECT_TRUE(Enabled(KEY_UNDO));
+    // Undo goes back past the reset to the map the page opened with.
+    Click(KEY_UNDO);
+    EXPECT_EQ(Stored(), std::vector<uint32_t>(m_opening, m_opening + KEYS));
+    EXPECT_FALSE(Enabled(KEY_UNDO));
+    EXPECT_TRUE(Enabled(KEY_RESET));
+    EXPECT_EQ(Listed(), (std::vector<uint32_t>{ 42, 60 }));
+}
+
+} // namespace
+
+// The window-layout page over a double of the game view's answer.
+
+namespace {
+
+constexpr int32_t LAYOUT_RESET = 0;
+constexpr int32_t LAYOUT_UNDO = 1;
+constexpr int32_t LAYOUT_VIEW = 5;
+constexpr uint32_t FIRST_OUTLINE = 300;
+
+// Three windows: 21 has a frame and a title, 22 has a frame but stays out
+// of the list, 23 has no frame.
+const uint32_t s_codes[] = { 21, 22, 23 };
+const uint32_t s_flags[] = { 0, DLG_WINDOW_LAYOUT_UNLISTED, 0 };
+const uint32_t s_prefs[] = { 40, 41, 42 };
+FrameId s_windows;
+
+int32_t GameViewDoubleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_WINDOW_LAYOUT_QUERY);
+    if (hdr.msgId == UI_MSG_WINDOW_LAYOUT_QUERY) {
+        auto * query = static_cast<DlgWindowLayoutQuery *>(msg);
+        *query = { s_windows, 3, s_codes, s_flags, s_prefs, FIRST_OUTLINE };
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class LayoutPage : public uitest::Interface {
+protected:
+    FrameId m_page = 0;
+    PrefWindow m_moved = { PREF_WINDOW_VISIBLE | PREF_WINDOW_LEFT | PREF_WINDOW_TOP, 10, 20, 210, 220 };
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        In([&] {
+            s_windows = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 6, GameViewDoubleProc, nullptr, nullptr);
+            FrameSetTitle(FrameCreate(s_windows, 0, 21, nullptr, nullptr, nullptr), TextEncode(1));
+            FrameCreate(s_windows, 0, 22, nullptr, nullptr, nullptr);
+        });
+    }
+    void Open () {
+        In([&] { m_page = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DlgCustomizeProc, nullptr, nullptr); });
+    }
+    FrameId List () {
+        FrameId list = 0;
+        In([&] { FrameSendMessage(FrameGetChild(m_page, LAYOUT_VIEW), CTL_VIEW_MSG_GET_PAGE, nullptr, &list); });
+        return list;
+    }
+    bool Enabled (int32_t id) {
+        bool enabled = false;
+        In([&] { enabled = FrameIsEnabled(FrameGetChild(m_page, id)); });
+        return enabled;
+    }
+    void Click (int32_t id) {
+        In([&] { FrameSendMessage(FrameGetChild(m_page, id), CTL_BTN_MSG_CLICK, nullptr, nullptr); });
+    }
+    PrefWindow Window (unsigned pref) {
+        PrefWindow window;
+        In([&] { PrefGetWindow(pref, &window); });
+        return window;
+    }
+};
+
+TEST_F(LayoutPage, ListsTheWindowsWithFramesAndOutlinesThemAll) {
+    Open();
+    const FrameId list = List();
+    In([&] {
+        EXPECT_TRUE(FrameGetChild(list, 40));
+        EXPECT_FALSE(FrameGetChild(list, 41)); // left out of the list
+        EXPECT_FALSE(FrameGetChild(list, 42)); // no frame
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(FrameHasClass(FrameGetChild(s_windows, (int32_t)(FIRST_OUTLINE + i)), UiCtlPlaceProc)) << i;
+        // The box shows and sets the window's visibility.
+        const FrameId box = FrameGetChild(list, 40);
+        EXPECT_FALSE(CtlBtnIsChecked(box));
+        FrameSendMessage(box, CTL_BTN_MSG_CLICK, nullptr, nullptr);
+        EXPECT_TRUE(PrefGetWindowVisible(40));
+        PrefSetWindowVisible(40, false);
+        EXPECT_FALSE(CtlBtnIsChecked(box));
+    });
+}
+
+TEST_F(LayoutPage, ResetAndUndo) {
+    Open();
+    EXPECT_FALSE(Enabled(LAYOUT_RESET));
+    EXPECT_FALSE(Enabled(LAYOUT_UNDO));
+    In([&] { FrameDestroy(m_page); });
+    // Opened with one window moved.
+    In([&] { PrefSetWindow(42, m_moved); });
+    Open();
+    EXPECT_TRUE(Enabled(LAYOUT_RESET));
+    EXPECT_FALSE(Enabled(LAYOUT_UNDO));
+    In([&] { PrefSetWindow(40, m_moved); });
+    EXPECT_TRUE(Enabled(LAYOUT_UNDO));
+    Click(LAYOUT_RESET);
+    EXPECT_TRUE(PrefWindowEqual(Window(40), PrefWindow{}));
+    EXPECT_TRUE(PrefWindowEqual(Window(42), PrefWindow{}));
+    EXPECT_FALSE(Enabled(LAYOUT_RESET));
+    EXPECT_TRUE(Enabled(LAYOUT_UNDO));
+    // Undo after the reset: the placements the page opened with.
+    Click(LAYOUT_UNDO);
+    EXPECT_TRUE(PrefWindowEqual(Window(40), PrefWindow{}));
+    EXPECT_TRUE(PrefWindowEqual(Window(42), m_moved));
+    EXPECT_FALSE(Enabled(LAYOUT_UNDO));
+    EXPECT_TRUE(Enabled(LAYOUT_RESET));
+}
+
+// Closing the page lets the outlines go.
+TEST_F(LayoutPage, ClosingEndsTheCustomisation) {
+    Open();
+    In([&] {
+        EXPECT_TRUE(FrameGetChild(s_windows, (int32_t)FIRST_OUTLINE));
+        FrameDestroy(m_page);
+        EXPECT_FALSE(FrameGetChild(s_windows, (int32_t)FIRST_OUTLINE));
+    });
+}
+
+} // namespace
+
+// The sound page on the sound engine without an output.
+
+namespace {
+
+class SoundPage : public uitest::Interface {
+protected:
+    FrameId m_page = 0;
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        In([&] { m_page = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DlgOptSoundProc, nullptr, nullptr); });
+    }
+    FrameId Child (int32_t id) const { return FrameGetChild(m_page, id); }
+    void Slide (int32_t id, int32_t value) {
+        In([&] { FrameNotifyParent(Child(id), CTL_SLIDER_NOTIFY_CHANGED, (uint32_t)value, nullptr); });
+    }
+};
+
+TEST_F(SoundPage, VolumesGoToTheEngineAndTheirPreferencesAtOnce) {
+    struct Case {
+        int32_t slider;
+        unsigned type;
+        unsigned pref;
+    };
+    const Case cases[] = { { 4, 3, 27 }, { 6, 0, 24 }, { 8, 1, 26 }, { 10, 4, 25 }, { 12, 2, 28 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.slider);
+        Slide(c.slider, 37);
+        In([&] {
+            EXPECT_NEAR(SndGetTypeVolume(c.type), 0.37f, 0.005f);
+            EXPECT_EQ(PrefGetValue(c.pref), 37u);
+        });
+    }
+    Slide(2, 55);
+    In([&] { EXPECT_EQ(PrefGetValue(39), 55u); });
+    Slide(17, 3);
+    In([&] {
+        EXPECT_EQ(SndGetQuality(), 3);
+        EXPECT_EQ(PrefGetValue(19), 3u);
+    });
+}
+
+TEST_F(SoundPage, WithoutHardwareVoicesTheThreeDBoxesStayOff) {
+    In([&] {
+        ASSERT_FALSE(SndHasHardware3dVoices());
+        EXPECT_FALSE(FrameIsEnabled(Child(20)));
+        EXPECT_FALSE(CtlBtnIsChecked(Child(20)));
+        EXPECT_FALSE(FrameIsEnabled(Child(21)));
+        // Clearing hardware 3D clears and disables reverb; its preference
+        // keeps its value.
+        PrefSetFlag(54, 1);
+        CtlBtnSetChecked(Child(21), true);
+        FrameNotifyParent(Child(20), CTL_BTN_NOTIFY_UNCHECKED, 0, nullptr);
+        EXPECT_FALSE(CtlBtnIsChecked(Child(21)));
+        EXPECT_FALSE(FrameIsEnabled(Child(21)));
+        EXPECT_EQ(PrefGetFlag(56), 0u);
+        EXPECT_EQ(PrefGetFlag(54), 1u);
+    });
+}
+
+TEST_F(SoundPage, ResetStoresTheEnginesDefaults) {
+    Slide(2, 20);
+    Slide(4, 20);
+    In([&] {
+        FrameSendMessage(Child(22), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+        EXPECT_EQ(PrefGetValue(39), 100u);
+        const unsigned types[] = { 0, 4, 1, 3, 2 };
+        const unsigned prefs[] = { 24, 25, 26, 27, 28 };
+        for (unsigned i = 0; i < 5; ++i)
+            EXPECT_EQ(PrefGetValue(prefs[i]), (uint32_t)(SndGetTypeVolume(types[i]) * 100)) << i;
+        EXPECT_EQ(CtlSliderGetValue(Child(2)), 100);
+        EXPECT_EQ(CtlSliderGetValue(Child(4)), (int32_t)(SndGetTypeVolume(3) * 100));
+    });
+}
+
+} // namespace
