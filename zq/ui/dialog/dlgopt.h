@@ -39,4 +39,7 @@ MathVec2 DlgOptMeasureRows (FrameId page, const DlgOptRow rows[], unsigned count
 // (UiCtlBtnProc) with a coded label; the frames made.
 FrameId DlgOptCreateLabel (FrameId page, int32_t childId, uint32_t style, const wchar_t codedText[], const wchar_t name[]);
 FrameId DlgOptCreateCheck (FrameId page, int32_t childId, uint32_t style, uint32_t textId, const wchar_t name[]);
-FrameId DlgOptCreateSlider (FrameId page, int32_t childId, int32_t min, int32_t max, const wchar_t name[]);
+// A slider over {min, max} at value, clamped into the range.
+FrameId DlgOptCreateSlider (FrameId page, int32_t childId, int32_t min, int32_t max, int32_t value, const wchar_t name[]);
+// Sets a slider's value clamped into its range {min, max}.
+void DlgOptSetSlider (FrameId slider, int32_t min, int32_t max, int32_t value);

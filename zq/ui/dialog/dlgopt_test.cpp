@@ -4,6 +4,7 @@
 #include "zq/ui/dialog/uidlg.h"
 
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmcam.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uitest.h"
 
@@ -12,6 +13,7 @@
 #include "engine/frame/frlocal.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
+#include "engine/text/texttest.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 
@@ -106,9 +108,9 @@ TEST_F(Options, EachVariantOffersItsPages) {
         int32_t shown;
     };
     const Case cases[] = {
-        { 0x1020, { false, false, true, false, false }, DLG_OPTIONS_PAGE_GENERAL },
-        { 0x0020, { false, false, true, true, true }, DLG_OPTIONS_PAGE_GENERAL },
-        { 0x2020, { false, false, true, true, true }, DLG_OPTIONS_PAGE_LAYOUT },
+        { 0x1020, { true, false, true, false, false }, DLG_OPTIONS_PAGE_GENERAL },
+        { 0x0020, { true, false, true, true, true }, DLG_OPTIONS_PAGE_GENERAL },
+        { 0x2020, { true, false, true, true, true }, DLG_OPTIONS_PAGE_LAYOUT },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.style);
@@ -646,6 +648,159 @@ TEST_F(SoundPage, ResetStoresTheEnginesDefaults) {
             EXPECT_EQ(PrefGetValue(prefs[i]), (uint32_t)(SndGetTypeVolume(types[i]) * 100)) << i;
         EXPECT_EQ(CtlSliderGetValue(Child(2)), 100);
         EXPECT_EQ(CtlSliderGetValue(Child(4)), (int32_t)(SndGetTypeVolume(3) * 100));
+    });
+}
+
+} // namespace
+
+// The general page.
+
+namespace {
+
+constexpr int32_t GENERAL_LANGUAGES = 30;
+constexpr int32_t GENERAL_AUDIO = 31;
+constexpr int32_t GENERAL_FILTER = 32;
+constexpr int32_t GENERAL_FOV = 34;
+constexpr int32_t GENERAL_ROTATE = 35;
+
+class GeneralPage : public uitest::Interface {
+protected:
+    FrameId m_page = 0;
+    void Open () {
+        In([&] { m_page = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DlgOptGeneralProc, nullptr, nullptr); });
+    }
+    FrameId Child (int32_t id) const { return FrameGetChild(m_page, id); }
+    bool Enabled (int32_t id) {
+        bool enabled = false;
+        In([&] { enabled = FrameIsEnabled(Child(id)); });
+        return enabled;
+    }
+};
+
+class GeneralLanguages : public GeneralPage {
+protected:
+    CFileTestDir m_dir{ L"zq-dlgopt" };
+    std::vector<std::wstring> m_paths;
+    // English and French have string files, read in the background; the
+    // other languages have none, and their names decode empty at once.
+    void SetUp () override {
+        GeneralPage::SetUp();
+        for (unsigned language : { 0u, 2u }) {
+            m_paths.push_back(m_dir.Path((L"names" + std::to_wstring(language) + L".dat").c_str()));
+            ASSERT_TRUE(TestWriteFile(m_paths.back(), TextTestPlain(L"Bag") + TextTestPlain(L"Map")));
+            In([&] {
+                // One file holds every string id.
+                TextSetDownloadFunc(nullptr, 0x100000);
+                const wchar_t * files[] = { m_paths.back().c_str() };
+                TextSetLanguageFiles(language, 1, files);
+            });
+        }
+    }
+    void Choose (int32_t list, uint32_t data) {
+        In([&] {
+            const FrameId frame = Child(list);
+            for (unsigned i = 0; i < CtlDropListGetCount(frame); ++i) {
+                if (CtlDropListGetItemData(frame, i) == data) {
+                    CtlDropListSetSelection(frame, i);
+                    FrameNotifyParent(frame, CTL_DROPLIST_NOTIFY_CHANGED, i, nullptr);
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no item " << data;
+        });
+    }
+    uint32_t Selected (int32_t list) {
+        uint32_t data = 0;
+        In([&] { data = CtlDropListGetItemData(Child(list), CtlDropListGetSelection(Child(list))); });
+        return data;
+    }
+};
+
+TEST_F(GeneralLanguages, TheSpokenLanguageFollowsAndARefusalChangesNothing) {
+    In([] { PrefSetFlag(19, 1); });
+    Open();
+    Settle();
+    Advance(100);
+    ASSERT_TRUE(Enabled(GENERAL_LANGUAGES));
+    EXPECT_EQ(Selected(GENERAL_AUDIO), 0xFFFFu);
+    Choose(GENERAL_LANGUAGES, 2);
+    In([] {
+        EXPECT_EQ(UiGetCurrentLanguage(UI_LANGUAGE_USE_TEXT), 2u);
+        EXPECT_EQ(UiGetCurrentLanguage(UI_LANGUAGE_USE_AUDIO), 2u);
+        EXPECT_EQ(PrefGetValue(PREF_VALUE_LANGUAGE), 2u);
+    });
+    // German has no strings: refused, the list shows French again.
+    Choose(GENERAL_LANGUAGES, 3);
+    EXPECT_EQ(Selected(GENERAL_LANGUAGES), 2u);
+    In([] {
+        EXPECT_EQ(UiGetCurrentLanguage(UI_LANGUAGE_USE_TEXT), 2u);
+        EXPECT_EQ(PrefGetValue(PREF_VALUE_LANGUAGE), 2u);
+        EXPECT_EQ(PrefGetFlag(19), 1u);
+    });
+    // A spoken language of its own ends the following.
+    Choose(GENERAL_AUDIO, 3);
+    In([] {
+        EXPECT_EQ(UiGetCurrentLanguage(UI_LANGUAGE_USE_AUDIO), 3u);
+        EXPECT_EQ(PrefGetFlag(19), 0u);
+    });
+}
+
+TEST_F(GeneralLanguages, TheLanguageListsWaitForEveryNativeName) {
+    Open();
+    EXPECT_FALSE(Enabled(GENERAL_LANGUAGES));
+    EXPECT_FALSE(Enabled(GENERAL_AUDIO));
+    // The files hold no names: those decode empty too, and still count.
+    Settle();
+    Advance(100);
+    EXPECT_TRUE(Enabled(GENERAL_LANGUAGES));
+    EXPECT_TRUE(Enabled(GENERAL_AUDIO));
+    In([&] {
+        EXPECT_GT(CtlDropListGetCount(Child(GENERAL_LANGUAGES)), 0u);
+        EXPECT_EQ(CtlDropListGetItemData(Child(GENERAL_AUDIO), 0), 0xFFFFu);
+    });
+}
+
+TEST_F(GeneralPage, InvertedBoxesAndFlags) {
+    struct Case {
+        int32_t child;
+        unsigned flag;
+        bool inverted;
+    };
+    const Case cases[] = { { 7, 23, true }, { 6, 21, true }, { 22, 60, true }, { 8, 22, false }, { 5, 92, false }, { 10, 50, false } };
+    In([&] {
+        for (const Case & c : cases)
+            PrefSetFlag(c.flag, 1);
+    });
+    Open();
+    In([&] {
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.child);
+            const FrameId box = Child(c.child);
+            EXPECT_EQ(CtlBtnIsChecked(box), !c.inverted);
+            // Each click turns the flag over, whichever way the box shows it.
+            FrameSendMessage(box, CTL_BTN_MSG_CLICK, nullptr, nullptr);
+            EXPECT_EQ(CtlBtnIsChecked(box), c.inverted);
+            EXPECT_EQ(PrefGetFlag(c.flag), 0u);
+            FrameSendMessage(box, CTL_BTN_MSG_CLICK, nullptr, nullptr);
+            EXPECT_EQ(PrefGetFlag(c.flag), 1u);
+        }
+        // The ratings box only for its home territory.
+        EXPECT_FALSE(Child(9));
+    });
+}
+
+TEST_F(GeneralPage, TheCameraSlidersTakeEffectAtOnce) {
+    Open();
+    In([&] {
+        FrameNotifyParent(Child(GENERAL_FOV), CTL_SLIDER_NOTIFY_RELEASED, 70, nullptr);
+        EXPECT_EQ(PrefGetValue(36), 70u);
+        EXPECT_NEAR(GmCamGetFov(), 70.0f * 3.14159265f / 180, 0.01f);
+        FrameNotifyParent(Child(GENERAL_ROTATE), CTL_SLIDER_NOTIFY_RELEASED, 150, nullptr);
+        EXPECT_EQ(PrefGetValue(37), 150u);
+        EXPECT_FLOAT_EQ(GmCamGetRotationSpeed(), 1.5f);
+        // The filter level.
+        FrameNotifyParent(Child(GENERAL_FILTER), CTL_DROPLIST_NOTIFY_CHANGED, 2, nullptr);
+        EXPECT_EQ(PrefGetChatFilterLevel(), 2u);
     });
 }
 

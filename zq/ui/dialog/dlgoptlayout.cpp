@@ -83,7 +83,15 @@ FrameId DlgOptCreateCheck (FrameId page, int32_t childId, uint32_t style, uint32
     return FrameCreate(page, style, childId, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(textId)), name);
 }
 
-FrameId DlgOptCreateSlider (FrameId page, int32_t childId, int32_t min, int32_t max, const wchar_t name[]) {
+FrameId DlgOptCreateSlider (FrameId page, int32_t childId, int32_t min, int32_t max, int32_t value, const wchar_t name[]) {
     CtlSliderRange range = { min, max };
-    return FrameCreate(page, 0, childId, UiCtlSliderProc, &range, name);
+    const FrameId slider = FrameCreate(page, 0, childId, UiCtlSliderProc, &range, name);
+    if (slider && FrameIsValid(slider))
+        DlgOptSetSlider(slider, min, max, value);
+    return slider;
+}
+
+void DlgOptSetSlider (FrameId slider, int32_t min, int32_t max, int32_t value) {
+    CtlSliderSetValue(slider, value < min ? min : value > max ? max
+                                                              : value);
 }

@@ -132,9 +132,9 @@ void Enable (FrameId page, int32_t id, bool enabled) {
         FrameEnable(frame, enabled ? 1 : 0);
 }
 
-void SetSlider (FrameId page, int32_t id, int32_t value) {
+void SetSlider (FrameId page, int32_t id, int32_t value, int32_t max = 100) {
     if (const FrameId slider = Child(page, id))
-        CtlSliderSetValue(slider, value);
+        DlgOptSetSlider(slider, 0, max, value);
 }
 
 void ShowState (FrameId page) {
@@ -142,7 +142,7 @@ void ShowState (FrameId page) {
     for (const VolumeRow & row : s_volumes)
         SetSlider(page, row.slider, (int32_t)(SndGetTypeVolume(row.type) * 100));
     SetChecked(page, CHILD_GLOBAL_FOCUS, !SndGetGlobalFocus());
-    SetSlider(page, CHILD_QUALITY, SndGetQuality());
+    SetSlider(page, CHILD_QUALITY, SndGetQuality(), 4);
     const bool voices = SndHasHardware3dVoices();
     const bool hardware = SndGetHardware3d();
     Enable(page, CHILD_HARDWARE_3D, voices);
@@ -172,16 +172,16 @@ void Create (FrameId page) {
     if (const FrameId header = DlgOptCreateLabel(page, CHILD_HEADER, LABEL_STYLE, TextEncode(1410), nullptr))
         FrameSendMessage(header, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)TEXT_STYLE_HEADER), nullptr);
     DlgOptCreateLabel(page, CHILD_MASTER_LABEL, LABEL_STYLE, TextEncode(78870), nullptr);
-    DlgOptCreateSlider(page, CHILD_MASTER, 0, 100, nullptr);
+    DlgOptCreateSlider(page, CHILD_MASTER, 0, 100, 0, nullptr);
     for (const VolumeRow & row : s_volumes) {
         DlgOptCreateLabel(page, row.label, LABEL_STYLE, TextEncode(row.text), nullptr);
-        DlgOptCreateSlider(page, row.slider, 0, 100, nullptr);
+        DlgOptCreateSlider(page, row.slider, 0, 100, 0, nullptr);
     }
     DlgOptCreateCheck(page, CHILD_GLOBAL_FOCUS, CHECK_STYLE, 50543, nullptr);
     DlgOptCreateLabel(page, CHILD_QUALITY_LABEL, LABEL_STYLE, TextEncode(1414), nullptr);
     DlgOptCreateLabel(page, CHILD_QUALITY_LOW, LABEL_STYLE, TextEncode(50541), nullptr);
     DlgOptCreateLabel(page, CHILD_QUALITY_HIGH, LABEL_STYLE, TextEncode(50542), nullptr);
-    DlgOptCreateSlider(page, CHILD_QUALITY, 0, 4, nullptr);
+    DlgOptCreateSlider(page, CHILD_QUALITY, 0, 4, 0, nullptr);
     DlgOptCreateCheck(page, CHILD_HARDWARE_3D, CHECK_STYLE, 38707, nullptr);
     DlgOptCreateCheck(page, CHILD_EAX, CHECK_STYLE, 38708, nullptr);
     DlgOptCreateCheck(page, CHILD_STEREO, CHECK_STYLE, 83476, nullptr);
