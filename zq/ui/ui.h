@@ -140,6 +140,8 @@ constexpr int32_t UI_GAME_CHILD_ACCOUNT = 2;
 constexpr int32_t UI_GAME_CHILD_CHAR_CREATE = 3;
 constexpr int32_t UI_GAME_CHILD_STORE = 4;
 constexpr int32_t UI_GAME_CHILD_PREGAME = 5;
+// The skill text choice, offered after a login.
+constexpr int32_t UI_GAME_CHILD_SKILL_TEXT = 7;
 
 // The Game frame's procedure: it keeps the interface state machine, shows
 // the child of the current state, answers UI_MSG_GET_UI_STATE and loads

@@ -612,3 +612,67 @@ TEST_F(Interface, TheOptionsCommandTogglesTheDialog) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint32_t> & OfferNotes () {
+    static std::vector<uint32_t> s_notes;
+    return s_notes;
+}
+int32_t OfferParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId >= 6)
+        OfferNotes().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(Interface, TheSkillTextChoiceStoresItAndIsNotOfferedAgain) {
+    struct Case {
+        int32_t button;
+        uint32_t concise;
+        uint32_t notified;
+    };
+    const Case cases[] = { { ACT_SKILL_TEXT_CHILD_CONCISE, 1, ACT_SKILL_TEXT_NOTIFY_CONCISE }, { ACT_SKILL_TEXT_CHILD_FULL, 0, ACT_SKILL_TEXT_NOTIFY_FULL } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.button);
+        OfferNotes().clear();
+        In([&] {
+            PrefSetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT, 1);
+            PrefSetFlag(ACT_PREF_FLAG_CONCISE_SKILL_TEXT, 1 - c.concise);
+            const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 6, OfferParentProc, nullptr, nullptr);
+            const FrameId offer = FrameCreate(parent, 0, 7, ActDlgConciseSkillTextOfferProc, nullptr, nullptr);
+            EXPECT_TRUE(FrameHasClass(offer, UiCtlDlgProc));
+            FrameSendMessage(FrameGetChild(offer, c.button), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+            EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_CONCISE_SKILL_TEXT), c.concise);
+            EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT), 0u);
+            EXPECT_EQ(OfferNotes(), std::vector<uint32_t>{ c.notified });
+            EXPECT_FALSE(FrameIsValid(offer));
+            FrameDestroy(parent);
+        });
+    }
+    // Closed without a choice, the offer stays for the next login.
+    In([] {
+        PrefSetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT, 1);
+        const FrameId offer = FrameCreate(UiGetRootFrame(), 0, 7, ActDlgConciseSkillTextOfferProc, nullptr, nullptr);
+        FrameDestroy(offer);
+        EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT), 1u);
+    });
+}
+
+TEST_F(Interface, ALoginOffersTheSkillTextChoiceWhileItsFlagIsSet) {
+    for (uint32_t flag : { 0u, 1u }) {
+        In([&] {
+            PrefSetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT, flag);
+            UiGameSetState(UI_GAME_STATE_PREGAME);
+            const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+            FrameNotifyParent(FrameGetChild(scene, UI_PREGAME_CHILD_LOGIN), ACT_FR_NOTIFY_LOGGED_IN, 0, nullptr);
+            const FrameId offer = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_SKILL_TEXT);
+            EXPECT_EQ(offer != 0, flag != 0) << flag;
+            EXPECT_TRUE(!offer || FrameHasClass(offer, ActDlgConciseSkillTextOfferProc));
+            if (offer)
+                FrameDestroy(offer);
+            EXPECT_TRUE(UiGameGoBack());
+        });
+    }
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
@@ -186,7 +187,7 @@ void Create (const FrameMsgHdr & hdr) {
     FrameCreate(page, 0x100, CHILD_TEXT_MOVE, CtlTextProc, const_cast<wchar_t *>(TextEncode(758)), nullptr);
     FrameCreate(page, 0x100, CHILD_TEXT_SHOW, CtlTextProc, const_cast<wchar_t *>(TextEncode(760)), nullptr);
     if (const FrameId header = FrameCreate(page, 0x100, CHILD_HEADER, CtlTextProc, const_cast<wchar_t *>(TextEncode(38704)), nullptr))
-        FrameSendMessage(header, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)TEXT_STYLE_HEADER), nullptr);
+        FrameSetTextStyle(header, TEXT_STYLE_HEADER);
     CtlViewFrameDef def = { 0, WindowListProc, list };
     if (const FrameId view = FrameCreate(page, 0x20000, CHILD_VIEW, UiCtlViewProc, &def, nullptr))
         FrameAddClass(view, UiCtlBackgroundProc, 0);

@@ -8,6 +8,7 @@
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/event/event.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
@@ -163,7 +164,7 @@ void Create (FrameId page) {
     s_currKey = NO_KEY;
     s_command = CONST_COMMAND_FIRST;
     if (const FrameId header = CreateText(CHILD_HEADER, 0x100, TextEncode(38703), false))
-        FrameSendMessage(header, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)TEXT_STYLE_HEADER), nullptr);
+        FrameSetTextStyle(header, TEXT_STYLE_HEADER);
     CreateText(CHILD_COMMAND_TEXT, 0x100, TextEncode(167), true);
     CtlViewFrameDef def = { 0, CtlFrameListSelectProc, nullptr };
     if (const FrameId view = FrameCreate(page, 0x20000, CHILD_COMMANDS, UiCtlViewProc, &def, nullptr)) {

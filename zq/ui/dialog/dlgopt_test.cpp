@@ -11,6 +11,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
@@ -119,6 +120,7 @@ TEST_F(Options, EachVariantOffersItsPages) {
             for (int32_t page = 0; page < DLG_OPTIONS_PAGES; ++page)
                 EXPECT_EQ(CtlPageIsEnabled(Pages(dialog), page), c.enabled[page]) << page;
             EXPECT_EQ(Shown(dialog), c.shown);
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(dialog, DLG_OPTIONS_CHILD_TITLE)), 16u);
             FrameDestroy(dialog);
         });
     }
@@ -801,6 +803,98 @@ TEST_F(GeneralPage, TheCameraSlidersTakeEffectAtOnce) {
         // The filter level.
         FrameNotifyParent(Child(GENERAL_FILTER), CTL_DROPLIST_NOTIFY_CHANGED, 2, nullptr);
         EXPECT_EQ(PrefGetChatFilterLevel(), 2u);
+    });
+}
+
+} // namespace
+
+// The developer dialogs.
+
+namespace {
+
+using DevDialogs = uitest::Interface;
+
+std::wstring Coded (FrameId text) {
+    TArray<wchar_t> coded;
+    CtlTextGetCodedText(text, &coded);
+    return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
+}
+std::wstring Literal (const wchar_t text[]) {
+    return TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, text, 0);
+}
+
+TEST_F(DevDialogs, TheSoundDialogDerivesItsDistancesAndResetsTheLevels) {
+    FrameId dialog = 0;
+    In([&] {
+        dialog = FrameCreate(UiGetRootFrame(), 0, 7, DlgDevSoundProc, nullptr, nullptr);
+        EXPECT_EQ(Coded(FrameGetChild(dialog, 12)), Literal(L"DefMinDist: 27.00'"));
+        EXPECT_EQ(Coded(FrameGetChild(dialog, 13)), Literal(L"DefMaxDist: 1080.00'"));
+        // The default distance moves both.
+        FrameNotifyParent(FrameGetChild(dialog, 10), CTL_SLIDER_NOTIFY_CHANGED, 200, nullptr);
+        EXPECT_EQ(Coded(FrameGetChild(dialog, 11)), Literal(L"200'"));
+        EXPECT_EQ(Coded(FrameGetChild(dialog, 12)), Literal(L"DefMinDist: 60.00'"));
+        EXPECT_EQ(Coded(FrameGetChild(dialog, 13)), Literal(L"DefMaxDist: 2400.00'"));
+        FrameNotifyParent(FrameGetChild(dialog, 1), CTL_SLIDER_NOTIFY_CHANGED, 250, nullptr);
+        EXPECT_EQ(Coded(FrameGetChild(dialog, 2)), Literal(L"2.50"));
+        const DlgDevSoundSettings held = DlgDevSoundGetSettings();
+        EXPECT_EQ(held.distance, 200u);
+        EXPECT_EQ(held.rolloff, 250u);
+        // A category level.
+        FrameNotifyParent(FrameGetChild(dialog, 14 + 3 * 5 + 1), CTL_SLIDER_NOTIFY_CHANGED, (uint32_t)-1500, nullptr);
+        EXPECT_EQ(DlgDevSoundGetLevel(5), -1500);
+        EXPECT_EQ(Coded(FrameGetChild(dialog, 14 + 3 * 5 + 2)), Literal(L"-1500"));
+        FrameDestroy(dialog);
+        dialog = FrameCreate(UiGetRootFrame(), 0, 7, DlgDevSoundProc, nullptr, nullptr);
+        for (unsigned c = 0; c < DLG_DEV_SOUND_CATEGORIES; ++c)
+            EXPECT_EQ(DlgDevSoundGetLevel(c), 0) << c;
+        EXPECT_EQ(CtlSliderGetValue(FrameGetChild(dialog, 14 + 3 * 5 + 1)), 0);
+        MathVec2 size = {};
+        IFrameLayoutPass();
+        FrameGetRects(dialog, nullptr, &size, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(size.x, 404);
+        EXPECT_FLOAT_EQ(size.y, 24 + 24 * 27 + 48);
+        FrameDestroy(dialog);
+    });
+}
+
+TEST_F(DevDialogs, StyleDescriptions) {
+    struct Case {
+        unsigned index;
+        ConstTxtStyle style;
+        const wchar_t * text;
+    };
+    const Case cases[] = {
+        { 0, { 0, 0, 1, 35, 69, 15.0f }, L"    * Style: BODY (0)\n    * Font: BODY (0)\n    * Effects: 0\n    * Color (RGB): 0x012345 (1, 35, 69)\n    * Height: 15.0\n\n" },
+        { 7, { 3, 0x18, 18, 52, 5, 22.5f }, L"    * Style: HEADER_1 (7)\n    * Font: HEADER_1 (3)\n    * Effects: 0x18 (Outline, Shadow)\n    * Color (RGB): 0x123405 (18, 52, 5)\n    * Height: 22.5\n\n" },
+        { 13, { 9, 0x600, 255, 255, 255, 16.0f }, L"    * Style: ? (13)\n    * Font: ? (9)\n    * Effects: 0x600 (?)\n    * Color (RGB): 0xFFFFFF (255, 255, 255)\n    * Height: 16.0\n\n" },
+        { 1, { 1, 0x101, 0, 0, 0, 15.0f }, L"    * Style: BODY_EMPHASIS (1)\n    * Font: BODY_EMPHASIS (1)\n    * Effects: 0x101 (Bold, Underline)\n    * Color (RGB): 0x000000 (0, 0, 0)\n    * Height: 15.0\n\n" },
+        { 2, { 0, 0x201, 0, 0, 0, 15.0f }, L"    * Style: BODY_DEEMPHASIS (2)\n    * Font: BODY (0)\n    * Effects: 0x201 (Bold?)\n    * Color (RGB): 0x000000 (0, 0, 0)\n    * Height: 15.0\n\n" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.index);
+        wchar_t out[512];
+        DlgDevTextDescribeStyle(c.index, c.style, 512, out);
+        EXPECT_STREQ(out, c.text);
+    }
+}
+
+TEST_F(DevDialogs, TheTextDialogListsEveryStyleAndTag) {
+    In([&] {
+        const FrameId dialog = FrameCreate(UiGetRootFrame(), 0, 7, DlgDevTextProc, nullptr, nullptr);
+        FrameId list = 0;
+        FrameSendMessage(FrameGetChild(dialog, 0), CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
+        unsigned rows = 0;
+        FrameId row = 0;
+        int32_t code = 0;
+        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &row, &code);
+        while (row) {
+            ++rows;
+            const int32_t at = code;
+            row = 0;
+            CtlFrameListGetItem(list, CTL_FRAMELIST_REL_AFTER, at, &row, &code);
+        }
+        EXPECT_EQ(rows, 2 * CONST_TXT_STYLES + 15);
+        FrameDestroy(dialog);
     });
 }
 

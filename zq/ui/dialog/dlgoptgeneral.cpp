@@ -256,7 +256,7 @@ void Create (const FrameMsgHdr & hdr, void * createParam) {
     *hdr.param = g;
     const FrameId page = hdr.frameId;
     if (const FrameId header = DlgOptCreateLabel(page, CHILD_HEADER, 0, TextEncode(38702), L"HeaderText"))
-        FrameSendMessage(header, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)TEXT_STYLE_HEADER), nullptr);
+        FrameSetTextStyle(header, TEXT_STYLE_HEADER);
     DlgOptCreateLabel(page, CHILD_LANGUAGES_TEXT, LABEL_STYLE, TextEncode(1377), L"LanguagesText");
     CreateList(page, CHILD_LANGUAGES, L"LanguagesDropList");
     DlgOptCreateLabel(page, CHILD_AUDIO_TEXT, LABEL_STYLE, TextEncode(56290), L"LanguagesAudioText");

@@ -6,6 +6,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/path.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
@@ -130,7 +131,7 @@ namespace {
 void OnCreate (FrameId dialog) {
     FrameCreate(dialog, 0, DLG_OPTIONS_CHILD_TITLE, CtlTextProc, const_cast<wchar_t *>(TextEncodeFormat(DLG_OPTIONS_TEXT_BUILD, TEXT_PARAM_NUMBER_FIRST, AppGetBuildId(), TEXT_PARAM_LITERAL_FIRST, AppGetShortName(), 0)), nullptr);
     if (const FrameId title = FrameGetChild(dialog, DLG_OPTIONS_CHILD_TITLE))
-        FrameSendMessage(title, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)TEXT_STYLE_BUILD), nullptr);
+        FrameSetTextStyle(title, TEXT_STYLE_BUILD);
     const FrameId pages = FrameCreate(dialog, PAGE_CONTROL_STYLE, DLG_OPTIONS_CHILD_PAGES, UiCtlPageProc, nullptr, nullptr);
     if (!FrameIsValid(pages))
         return;

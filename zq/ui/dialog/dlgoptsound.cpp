@@ -4,6 +4,7 @@
 
 #include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "zq/pref/pref.h"
@@ -170,7 +171,7 @@ uint32_t SpeakerText () {
 
 void Create (FrameId page) {
     if (const FrameId header = DlgOptCreateLabel(page, CHILD_HEADER, LABEL_STYLE, TextEncode(1410), nullptr))
-        FrameSendMessage(header, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)TEXT_STYLE_HEADER), nullptr);
+        FrameSetTextStyle(header, TEXT_STYLE_HEADER);
     DlgOptCreateLabel(page, CHILD_MASTER_LABEL, LABEL_STYLE, TextEncode(78870), nullptr);
     DlgOptCreateSlider(page, CHILD_MASTER, 0, 100, 0, nullptr);
     for (const VolumeRow & row : s_volumes) {

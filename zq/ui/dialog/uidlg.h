@@ -101,3 +101,29 @@ struct DlgWindowLayoutQuery {
     const uint32_t * prefIds;
     uint32_t firstOutlineId;
 };
+
+// The developer sound dialog: live 3D sound fall-off (rolloff, minimum and
+// maximum distance scales, default distance, each passed on with
+// SndSet3dSettings) and a level slider per sound category. One at a time.
+// Its form "GmView-DlgDevSound" it registers itself.
+constexpr unsigned DLG_DEV_SOUND_CATEGORIES = 23;
+constexpr unsigned DLG_DEV_SOUND_CONTROLS = 14 + 3 * DLG_DEV_SOUND_CATEGORIES;
+int32_t DlgDevSoundProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The settings the dialog holds (x 100, percent, percent, feet).
+struct DlgDevSoundSettings {
+    uint32_t rolloff;
+    uint32_t minScale;
+    uint32_t maxScale;
+    uint32_t distance;
+};
+DlgDevSoundSettings DlgDevSoundGetSettings ();
+// The level a category holds (its table index).
+int32_t DlgDevSoundGetLevel (unsigned category);
+
+// The developer text dialog: every text style with a sample and its
+// description, then the colour tags of the marked-up text.
+int32_t DlgDevTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The description of text style index with its row (plain text, at most
+// chars - 1 characters, always terminated).
+struct ConstTxtStyle;
+void DlgDevTextDescribeStyle (unsigned index, const ConstTxtStyle & style, unsigned chars, wchar_t out[]);
