@@ -52,6 +52,19 @@ constexpr int32_t UI_ROOT_CHILD_OPTIONS = 0;
 constexpr uint32_t UI_OPTIONS_SKIN_PARAM = 89;
 FrameId UiOptionsToggle (bool layoutPage);
 
+// The graphics settings recommended for a device: texture filtering and
+// post-processing (0 or 1), reflection quality 0..3, shadow quality 0..4,
+// terrain quality 1..3 and texture detail 0..2 (0 the finest).
+struct UiRecommendedGraphics {
+    uint32_t filtering;
+    uint32_t postProcess;
+    uint32_t reflection;
+    uint32_t shadow;
+    uint32_t terrain;
+    uint32_t texture;
+};
+void PrefGetRecommendedGraphics (struct HGrDevice__ * device, UiRecommendedGraphics * out);
+
 // The align flags (FRAME_ALIGN_*) that anchor a rectangle at pos of size
 // in its parent to the nearer side on each axis (left or right, bottom or
 // top), or to neither (centred) when its centre lies nearer the parent's

@@ -1,7 +1,9 @@
 // The Root frame's options dialog.
 #include "zq/ui/ui.h"
 
+#include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "engine/gr/grdev.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
@@ -64,4 +66,17 @@ FrameId UiOptionsToggle (bool layoutPage) {
     SetHotkeyLabel(dialog);
     FrameApplyForm(dialog, L"UiOptions");
     return dialog;
+}
+
+void PrefGetRecommendedGraphics (HGrDevice__ * device, UiRecommendedGraphics * out) {
+    ASSERT(out);
+    // The largest texture the device takes stands for its class: the
+    // finest settings from 4096, the middle ones from 2048.
+    const uint32_t largest = device ? GrDeviceGetMetric(device, GR_METRIC_TEXTURE_MAX_CX) : 0;
+    if (largest >= 4096)
+        *out = { 1, 1, 2, 3, 3, 0 };
+    else if (largest >= 2048)
+        *out = { 0, 0, 1, 2, 2, 0 };
+    else
+        *out = { 0, 0, 0, 1, 1, 1 };
 }

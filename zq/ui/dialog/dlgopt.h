@@ -8,6 +8,13 @@
 
 int32_t DlgOptGeneralProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t DlgOptGrProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The advanced page inside the graphics page: message
+// DLG_OPT_GR_ADVANCED_MSG_SHOW shows the current settings again; it
+// notifies DLG_OPT_GR_ADVANCED_NOTIFY_CHANGED after every change it
+// applied.
+int32_t DlgOptGrAdvancedProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t DLG_OPT_GR_ADVANCED_MSG_SHOW = 70;
+constexpr uint32_t DLG_OPT_GR_ADVANCED_NOTIFY_CHANGED = 6;
 int32_t DlgOptSoundProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t DlgKeyProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t DlgCustomizeProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -12,9 +12,11 @@
 #include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grtest/grrecord.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
+#include "zq/alert/alert.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 
@@ -109,9 +111,9 @@ TEST_F(Options, EachVariantOffersItsPages) {
         int32_t shown;
     };
     const Case cases[] = {
-        { 0x1020, { true, false, true, false, false }, DLG_OPTIONS_PAGE_GENERAL },
-        { 0x0020, { true, false, true, true, true }, DLG_OPTIONS_PAGE_GENERAL },
-        { 0x2020, { true, false, true, true, true }, DLG_OPTIONS_PAGE_LAYOUT },
+        { 0x1020, { true, true, true, false, false }, DLG_OPTIONS_PAGE_GENERAL },
+        { 0x0020, { true, true, true, true, true }, DLG_OPTIONS_PAGE_GENERAL },
+        { 0x2020, { true, true, true, true, true }, DLG_OPTIONS_PAGE_LAYOUT },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.style);
@@ -896,6 +898,92 @@ TEST_F(DevDialogs, TheTextDialogListsEveryStyleAndTag) {
         EXPECT_EQ(rows, 2 * CONST_TXT_STYLES + 15);
         FrameDestroy(dialog);
     });
+}
+
+} // namespace
+
+// The graphics page's display modes from the recording back end.
+
+namespace {
+
+struct Mode {
+    uint32_t width, height, bits, rate;
+};
+std::vector<Mode> & Modes () {
+    static std::vector<Mode> s_modes;
+    return s_modes;
+}
+void AnswerModes (uint32_t, const GrDdiCommand * cmd) {
+    if (cmd->type != DDI_CMD_ENUM_MODE)
+        return;
+    const auto * e = static_cast<const DdiCmdEnumMode *>(cmd);
+    if (e->mode >= Modes().size())
+        return;
+    const Mode & m = Modes()[e->mode];
+    *e->width = m.width;
+    *e->height = m.height;
+    *e->colorBits = m.bits;
+    *e->refreshRate = m.rate;
+}
+
+class Graphics : public uitest::Interface {
+protected:
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        Modes().clear();
+        GrRecordSetHook(AnswerModes);
+    }
+    void TearDown () override {
+        GrRecordSetHook(nullptr);
+        uitest::Interface::TearDown();
+    }
+};
+
+TEST_F(Graphics, ModesAreFilteredGroupedAndSorted) {
+    Modes() = {
+        { 1024, 768, 32, 75 },
+        { 1024, 768, 32, 60 },
+        { 1024, 768, 24, 60 }, // one rate in two depths
+        { 1280, 1024, 16, 60 }, // 16-bit
+        { 640, 480, 32, 60 },
+        { 800, 599, 32, 60 },
+        { 799, 600, 32, 60 }, // too small
+        { 800, 600, 32, 85 },
+        { 1280, 720, 32, 60 },
+        { 1280, 1024, 32, 60 },
+    };
+    DlgGrDisplayModes modes;
+    In([&] { DlgGrEnumDisplayModes(&modes); });
+    struct Group {
+        uint32_t width, height;
+        std::vector<uint32_t> rates;
+    };
+    const std::vector<Group> expected = { { 800, 600, { 85 } }, { 1024, 768, { 60, 75 } }, { 1280, 720, { 60 } }, { 1280, 1024, { 60 } } };
+    ASSERT_EQ(modes.groups.Count(), expected.size());
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(modes.groups[i].width, expected[i].width);
+        EXPECT_EQ(modes.groups[i].height, expected[i].height);
+        EXPECT_EQ(std::vector<uint32_t>(modes.groups[i].rates.begin(), modes.groups[i].rates.end()), expected[i].rates);
+    }
+}
+
+} // namespace
+
+namespace {
+
+void NoAlert (const wchar_t text[], const wchar_t[]) {
+    ADD_FAILURE() << "alert: " << testing::PrintToString(std::wstring(text));
+}
+
+TEST_F(Graphics, ThePageOpens) {
+    AlertSetShowProc(NoAlert);
+    In([&] {
+        const FrameId page = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DlgOptGrProc, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsValid(page));
+    });
+    Pass(16);
+    AlertSetShowProc(nullptr);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ struct PageRow {
 
 const PageRow s_pages[DLG_OPTIONS_PAGES] = {
     { 38697, DlgOptGeneralProc, true, false },
-    { 38700, nullptr, true, false },
+    { 38700, DlgOptGrProc, true, false },
     { 38701, DlgOptSoundProc, true, false },
     { 38699, DlgKeyProc, false, true },
     { 38698, DlgCustomizeProc, false, true },

@@ -2,6 +2,7 @@
 // window while a server request runs, and with a countdown.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "engine/frame/frame.h"
 
 #include <cstdint>
@@ -127,3 +128,18 @@ int32_t DlgDevTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // chars - 1 characters, always terminated).
 struct ConstTxtStyle;
 void DlgDevTextDescribeStyle (unsigned index, const ConstTxtStyle & style, unsigned chars, wchar_t out[]);
+
+// The full-screen display modes the graphics page offers: modes of adapter
+// 0 with more than 23 colour bits and at least 800 x 600, grouped by size
+// (sorted by width, then height) with each group's refresh rates once,
+// ascending. At most DLG_GR_DISPLAY_MODES_MAX modes are read.
+constexpr unsigned DLG_GR_DISPLAY_MODES_MAX = 4096;
+struct DlgGrModeGroup {
+    uint32_t width;
+    uint32_t height;
+    TArray<uint32_t> rates;
+};
+struct DlgGrDisplayModes {
+    TArray<DlgGrModeGroup> groups{ 8 };
+};
+void DlgGrEnumDisplayModes (DlgGrDisplayModes * modes);
