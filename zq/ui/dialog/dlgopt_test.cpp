@@ -9,6 +9,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
 #include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
@@ -984,6 +985,232 @@ TEST_F(Graphics, ThePageOpens) {
     });
     Pass(16);
     AlertSetShowProc(nullptr);
+}
+
+} // namespace
+
+// The graphics and advanced pages on the recording device.
+
+namespace {
+
+constexpr int32_t GR_RESOLUTION = 11;
+constexpr int32_t GR_REFRESH = 12;
+constexpr int32_t GR_COUNTDOWN = 8;
+constexpr int32_t GR_QUALITY = 14;
+constexpr int32_t GR_SCALE = 15;
+constexpr int32_t GR_ADVANCED = 0;
+
+class GraphicsPage : public Graphics {
+protected:
+    FrameId m_page = 0;
+    HGrDevice Dev () { return FrameGetDevice(); }
+    void Open () {
+        AlertSetShowProc(NoAlert);
+        Modes() = { { 1024, 768, 32, 75 }, { 1024, 768, 32, 60 }, { 1280, 1024, 32, 60 } };
+        In([&] {
+            GrDeviceSetMode(Dev(), GR_MODE_WINDOWED);
+            ASSERT_TRUE(GrDeviceValidate(Dev()));
+            m_page = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DlgOptGrProc, nullptr, nullptr);
+        });
+    }
+    void TearDown () override {
+        AlertSetShowProc(nullptr);
+        Graphics::TearDown();
+    }
+    FrameId Child (int32_t id) const { return FrameGetChild(m_page, id); }
+    FrameId Advanced (int32_t id) const { return FrameGetChild(FrameGetChild(m_page, GR_ADVANCED), id); }
+    // The player picks the list item whose text index is given.
+    void Pick (FrameId list, uint32_t index) {
+        In([&] {
+            CtlDropListSetSelection(list, index);
+            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, index, nullptr);
+        });
+    }
+    uint32_t Full (unsigned metric) {
+        uint32_t value = 0;
+        In([&] { value = GrDeviceGetModeMetric(Dev(), GR_MODE_FULLSCREEN, metric); });
+        return value;
+    }
+    unsigned Mode () {
+        unsigned mode = 0;
+        In([&] { mode = GrDeviceGetMode(Dev()); });
+        return mode;
+    }
+    bool Counting () {
+        bool counting = false;
+        In([&] { counting = Child(GR_COUNTDOWN) != 0; });
+        return counting;
+    }
+};
+
+TEST_F(GraphicsPage, TheResolutionListHoldsTheWindowedChoicesThenTheSizes) {
+    Open();
+    In([&] {
+        EXPECT_EQ(CtlDropListGetCount(Child(GR_RESOLUTION)), 5u);
+        // 1024 x 768 offers its two rates, ascending, once full screen is
+        // chosen.
+        CtlDropListSetSelection(Child(GR_RESOLUTION), 3);
+    });
+    Pick(Child(GR_RESOLUTION), 3);
+    In([&] {
+        const FrameId refresh = Child(GR_REFRESH);
+        ASSERT_EQ(CtlDropListGetCount(refresh), 2u);
+        EXPECT_EQ(CtlDropListGetItemData(refresh, 0), 60u);
+        EXPECT_EQ(CtlDropListGetItemData(refresh, 1), 75u);
+        EXPECT_TRUE(FrameIsEnabled(refresh));
+    });
+}
+
+TEST_F(GraphicsPage, AWindowedChoiceNeverAsksForConfirmation) {
+    Open();
+    Pick(Child(GR_RESOLUTION), 1);
+    EXPECT_FALSE(Counting());
+    In([&] {
+        EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_WINDOWED, GR_METRIC_WINDOW_STATE), 1u);
+        EXPECT_EQ(PrefGetValue(38), 1u);
+        EXPECT_FALSE(FrameIsEnabled(Child(GR_REFRESH)));
+    });
+}
+
+TEST_F(GraphicsPage, FullScreenIsKeptOrUndoneAfterFifteenSeconds) {
+    Open();
+    // 1024 x 768 at 60, kept.
+    Pick(Child(GR_RESOLUTION), 3);
+    EXPECT_EQ(Mode(), GR_MODE_FULLSCREEN);
+    ASSERT_TRUE(Counting());
+    In([&] { FrameNotifyParent(Child(GR_COUNTDOWN), DLG_MSG_NOTIFY_YES, 0, nullptr); });
+    EXPECT_FALSE(Counting());
+    // 1280 x 1024, left to run out.
+    Pick(Child(GR_RESOLUTION), 4);
+    EXPECT_EQ(Full(GR_METRIC_WIDTH), 1280u);
+    ASSERT_TRUE(Counting());
+    Advance(14000);
+    EXPECT_TRUE(Counting());
+    Advance(2000);
+    EXPECT_FALSE(Counting());
+    EXPECT_EQ(Full(GR_METRIC_WIDTH), 1024u);
+    EXPECT_EQ(Full(GR_METRIC_HEIGHT), 768u);
+    EXPECT_EQ(Full(GR_METRIC_REFRESH_RATE), 60u);
+    EXPECT_EQ(Mode(), GR_MODE_FULLSCREEN);
+    // Back to a window, undone as well: the window comes back.
+    Pick(Child(GR_RESOLUTION), 0);
+    EXPECT_EQ(Mode(), GR_MODE_WINDOWED);
+    EXPECT_FALSE(Counting());
+}
+
+TEST_F(GraphicsPage, QualityLevelsSetTheirGroup) {
+    Open();
+    struct Case {
+        uint32_t level;
+        int32_t terrain, reflections, shader, shadows;
+        uint32_t postProcess, playerResolution;
+    };
+    const Case cases[] = {
+        { 0, 1, 0, 1, 1, 0, 0 },
+        { 1, 2, 1, 2, 2, 0, 0 },
+        { 2, 3, 2, 3, 3, 1, 0 },
+        { 3, 3, 3, 3, 4, 1, 1 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.level);
+        In([&] {
+            FrameNotifyParent(Child(GR_QUALITY), CTL_SLIDER_NOTIFY_CHANGED, c.level, nullptr);
+            EXPECT_EQ(PrefGetEnum(5), c.terrain);
+            EXPECT_EQ(PrefGetEnum(2), c.reflections);
+            EXPECT_EQ(PrefGetEnum(3), c.shader);
+            EXPECT_EQ(PrefGetEnum(4), c.shadows);
+            EXPECT_EQ(PrefGetFlag(44), c.postProcess);
+            EXPECT_EQ(PrefGetFlag(82), c.playerResolution);
+            EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_FULLSCREEN, 9), (uint32_t)c.shader);
+            EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_WINDOWED, 9), (uint32_t)c.shader);
+        });
+    }
+}
+
+TEST_F(GraphicsPage, TheScaleListNeedsMoreThan800By600) {
+    for (uint32_t width : { 800u, 1024u }) {
+        SCOPED_TRACE(width);
+        In([&] {
+            GrDeviceSetModeMetric(FrameGetDevice(), GR_MODE_WINDOWED, GR_METRIC_WIDTH, width);
+            GrDeviceSetModeMetric(FrameGetDevice(), GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 768);
+        });
+        Open();
+        In([&] {
+            EXPECT_EQ(FrameIsEnabled(Child(GR_SCALE)), width > 800);
+            if (width <= 800) {
+                EXPECT_EQ(CtlDropListGetSelection(Child(GR_SCALE)), 0u);
+            }
+            FrameDestroy(m_page);
+        });
+    }
+}
+
+constexpr int32_t ADV_TERRAIN = 15;
+constexpr int32_t ADV_FPS = 20;
+constexpr int32_t ADV_GAMMA = 21;
+constexpr int32_t ADV_VSYNC = 10;
+constexpr int32_t ADV_AUTO_DETECT = 14;
+
+TEST_F(GraphicsPage, TheAdvancedPageChangesOnlyWhatItsControlsMark) {
+    In([&] {
+        GrDeviceSetModeMetric(FrameGetDevice(), GR_MODE_FULLSCREEN, 4, 0);
+        GrDeviceSetModeMetric(FrameGetDevice(), GR_MODE_FULLSCREEN, 9, 2);
+    });
+    Open();
+    In([&] {
+        // Gamma metric 0 is 1.0.
+        EXPECT_EQ(CtlSliderGetValue(Advanced(ADV_GAMMA)), 166);
+        EXPECT_TRUE(FrameIsEnabled(Advanced(ADV_FPS)));
+        // The terrain list leaves the shader quality and gamma alone.
+        CtlDropListSetSelection(Advanced(ADV_TERRAIN), 2);
+        FrameNotifyParent(Advanced(ADV_TERRAIN), CTL_DROPLIST_NOTIFY_CHANGED, 2, nullptr);
+        EXPECT_EQ(PrefGetEnum(5), 3);
+        EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_FULLSCREEN, 9), 2u);
+        EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_FULLSCREEN, 4), 0u);
+        // Auto-detection: vertical sync on, gamma 1.0.
+        CtlSliderSetValue(Advanced(ADV_GAMMA), 600);
+        FrameSendMessage(Advanced(ADV_AUTO_DETECT), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+        EXPECT_TRUE(CtlBtnIsChecked(Advanced(ADV_VSYNC)));
+        EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_FULLSCREEN, 15), 1u);
+        EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_WINDOWED, 15), 1u);
+        EXPECT_EQ(CtlSliderGetValue(Advanced(ADV_GAMMA)), 166);
+        EXPECT_EQ(GrDeviceGetModeMetric(Dev(), GR_MODE_FULLSCREEN, 4), 65404u);
+        EXPECT_EQ(PrefGetFlag(65), 1u);
+    });
+}
+
+TEST_F(GraphicsPage, AFrameRateOnTheCommandLineLocksTheList) {
+    CommandLine(L"-fps 30");
+    Open();
+    In([&] { EXPECT_FALSE(FrameIsEnabled(Advanced(ADV_FPS))); });
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::wstring> & Alerts () {
+    static std::vector<std::wstring> s_alerts;
+    return s_alerts;
+}
+void KeepAlert (const wchar_t text[], const wchar_t[]) {
+    Alerts().push_back(text);
+}
+
+// A mode the back end refuses, and the old one with it: the alert, and the
+// program ends.
+TEST_F(GraphicsPage, WhenNoModeCanBeRestoredTheAlertEndsTheProgram) {
+    Open();
+    Alerts().clear();
+    AlertSetShowProc(KeepAlert);
+    In([&] {
+        GrRecordFailType(DDI_CMD_APPLY_STATE, DDI_ERROR);
+        CtlDropListSetSelection(Child(GR_RESOLUTION), 4);
+        FrameNotifyParent(Child(GR_RESOLUTION), CTL_DROPLIST_NOTIFY_CHANGED, 4, nullptr);
+        GrRecordFailType(DDI_CMD_APPLY_STATE, 0);
+        EXPECT_FALSE(Child(GR_COUNTDOWN));
+    });
+    EXPECT_EQ(Alerts(), std::vector<std::wstring>{ AlertGetText(ALERT_TEXT_GRAPHICS_LOST) });
 }
 
 } // namespace
