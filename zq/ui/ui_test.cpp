@@ -17,6 +17,7 @@
 #include "engine/dialog/dlg.h"
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/texttest.h"
 #include "net/msg/msg.h"
 #include "zq/mission/cli/missioncli.h"
@@ -598,14 +599,26 @@ TEST_F(Interface, TheOptionsCommandTogglesTheDialog) {
         EXPECT_TRUE(FrameTestStyles(dialog, DLG_OPTIONS_STYLE_FRONT_END));
         EXPECT_TRUE(FrameHasClass(dialog, UiCtlDlgProc));
         EXPECT_TRUE(FrameHasClass(dialog, DlgOptionsProc));
+        // Centred at its own size while no position is stored.
+        IFrameLayoutPass();
+        MathVec2 pos = {}, size = {}, parent = {};
+        FrameGetRects(dialog, &pos, &size, &parent, nullptr);
+        EXPECT_FLOAT_EQ(size.x, 560);
+        EXPECT_FLOAT_EQ(size.y, 520);
+        EXPECT_FLOAT_EQ(pos.x, (parent.x - 560) / 2);
+        EXPECT_TRUE(FrameIsVisible(dialog));
     });
     press(42);
     EXPECT_FALSE(options());
     // The layout command has no page outside the game.
     press(43);
     EXPECT_FALSE(options());
-    // The login screen's button broadcasts.
-    In([] { FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr); });
+    // The login screen's button.
+    In([] {
+        const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+        const FrameId login = FrameGetChild(scene, UI_PREGAME_CHILD_LOGIN);
+        FrameSendMessage(FrameGetChild(login, ACT_FR_CHILD_OPTIONS), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+    });
     EXPECT_TRUE(options());
     In([] { FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr); });
     EXPECT_FALSE(options());

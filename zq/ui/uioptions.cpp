@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t OPTIONS_STYLE = 0x20;
 constexpr float OPTIONS_WIDTH = 560;
+constexpr int32_t OPTIONS_LAYER = 2;
 constexpr float OPTIONS_HEIGHT = 520;
 constexpr uint32_t UI_STATE_REFUSED = 7;
 // Text 8 shows its literal parameter as it stands.
@@ -61,6 +62,8 @@ FrameId UiOptionsToggle (bool layoutPage) {
     FrameGetPosition(dialog, &position);
     if ((position.align & ~FRAME_ALIGN_AUTO) == 0 && !position.left && !position.right && !position.top && !position.bottom)
         FrameSetPosition(dialog, { 0, OPTIONS_WIDTH / 2, OPTIONS_HEIGHT / 2, OPTIONS_WIDTH / 2, OPTIONS_HEIGHT / 2 });
+    // Over the screens of the Game frame, the store's among them.
+    FrameSetLayer(dialog, OPTIONS_LAYER);
     FrameAddClass(dialog, UiCtlDlgProc, UI_OPTIONS_SKIN_PARAM);
     FrameSetTitle(dialog, TextEncode(DLG_OPTIONS_TEXT_TITLE));
     SetHotkeyLabel(dialog);
