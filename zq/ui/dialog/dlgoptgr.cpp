@@ -171,7 +171,8 @@ const ListRow s_lists[] = {
 };
 
 struct Advanced {
-    // Post-processing counts as available, as the quality slider assumes.
+    // Whether post-processing can start on this device (PostProcInit's
+    // own test), found when the page opens.
     bool m_postProcessAvailable = true;
     uint32_t m_changes = 0;
     bool m_relayoutPending = false;
@@ -297,6 +298,12 @@ void AutoDetect (FrameId page, Advanced & a) {
 void AdvCreate (const FrameMsgHdr & hdr) {
     auto * a = new (MemAlloc(sizeof(Advanced), 0, __FILE__, __LINE__)) Advanced;
     *hdr.param = a;
+    if (!PostProcIsInitialized()) {
+        PostProcInit();
+        a->m_postProcessAvailable = PostProcIsInitialized();
+        if (a->m_postProcessAvailable)
+            PostProcTerm();
+    }
     const FrameId page = hdr.frameId;
     FrameSetTitle(page, TextEncode(1349));
     if (const FrameId header = CreateLabel(page, ADV_HEADER, 0, 1366, L"TxtHeader"))
