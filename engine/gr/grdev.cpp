@@ -341,6 +341,10 @@ bool GrDeviceEnumMode (int interfaceId, unsigned adapter, unsigned mode, uint32_
     return Execute(interfaceId ? interfaceId : GetBackEnd(), 0, sizeof(cmd), &cmd) == DDI_OK;
 }
 
+int GrDeviceGetBackEnd () {
+    return GetBackEnd();
+}
+
 unsigned GrDeviceGetMode (HGrDevice device) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     if (!ptr->InFrame())

@@ -84,6 +84,10 @@ bool GrDeviceEnumAdapter (int interfaceId, unsigned adapter, unsigned nameChars,
 // The same for one display mode of an adapter.
 bool GrDeviceEnumMode (int interfaceId, unsigned adapter, unsigned mode, uint32_t * width, uint32_t * height, uint32_t * colorBits, uint32_t * refreshRate);
 
+// The back end (GR_INTERFACE_DX9 or GR_INTERFACE_NULL) that
+// GR_INTERFACE_CHOOSE names for the process.
+int GrDeviceGetBackEnd ();
+
 // The current mode, GR_MODE_NONE until one is set.
 unsigned GrDeviceGetMode (HGrDevice device);
 // Selects a mode; it takes effect with the next GrDeviceValidate.

@@ -142,7 +142,41 @@ uint32_t ConstGuildEmblemGet (unsigned emblemId);
 // The display name of an engine key (letters 65..90, digits 48..57, F1..F12
 // 32..43, Page Down 26, Page Up 27 and the others below 256); null for a
 // code without a name.
+// Command codes CONST_COMMAND_FIRST..CONST_COMMAND_LAST name the command
+// instead (null past the last).
 const wchar_t * ConstKeyGetName (uint32_t osKey);
+
+// The key map's commands and its defaults. ConstKeyGetTable gives the
+// default key map: KEYS entries, each the command code the key triggers or
+// the key's own code when it is unbound. ConstKeyGetDescription describes a
+// command (null for a code that is none).
+constexpr uint32_t CONST_COMMAND_FIRST = 128;
+constexpr uint32_t CONST_COMMAND_LAST = 297;
+constexpr unsigned CONST_KEY_TABLE_ENTRIES = 117;
+const uint32_t * ConstKeyGetTable ();
+const wchar_t * ConstKeyGetCommandName (uint32_t command);
+const wchar_t * ConstKeyGetDescription (uint32_t command);
+
+// The interface's text styles: font number, effect bits
+// (CONST_TXT_EFFECT_*), colour and line height.
+constexpr unsigned CONST_TXT_STYLES = 15;
+constexpr uint32_t CONST_TXT_EFFECT_BOLD = 0x1;
+constexpr uint32_t CONST_TXT_EFFECT_HOTKEY = 0x2;
+constexpr uint32_t CONST_TXT_EFFECT_INVERSE = 0x4;
+constexpr uint32_t CONST_TXT_EFFECT_OUTLINE = 0x8;
+constexpr uint32_t CONST_TXT_EFFECT_SHADOW = 0x10;
+constexpr uint32_t CONST_TXT_EFFECT_SHADOW_INVERSE = 0x20;
+constexpr uint32_t CONST_TXT_EFFECT_SHADOW_SOFT = 0x40;
+constexpr uint32_t CONST_TXT_EFFECT_STRIKEOUT = 0x80;
+constexpr uint32_t CONST_TXT_EFFECT_UNDERLINE = 0x100;
+struct ConstTxtStyle {
+    uint32_t font;
+    uint32_t effects;
+    uint8_t red, green, blue;
+    float height;
+};
+// Null for an index at or past CONST_TXT_STYLES.
+const ConstTxtStyle * ConstTxtStyleGet (unsigned index);
 
 // The weekly rotations: one value a week, weeks counted from minute
 // CONST_ROTATION_FIRST_MINUTE of TimeGetMinutes in steps of

@@ -163,3 +163,23 @@ TEST(ConstTime, ClockTexts) {
 }
 
 } // namespace
+// The default key map holds each key's own code or a command; every
+// command has a name and a description, and the key names stay.
+TEST(ConstKeys, TheDefaultMapAndTheCommands) {
+    const uint32_t * table = ConstKeyGetTable();
+    for (uint32_t key = 0; key < CONST_KEY_TABLE_ENTRIES; ++key) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(table[key] == key || (table[key] >= CONST_COMMAND_FIRST && table[key] <= CONST_COMMAND_LAST));
+    }
+    for (uint32_t command = CONST_COMMAND_FIRST; command <= CONST_COMMAND_LAST; ++command) {
+        ASSERT_TRUE(ConstKeyGetName(command)) << command;
+        EXPECT_NE(ConstKeyGetName(command)[0], 0) << command;
+        EXPECT_TRUE(ConstKeyGetDescription(command)) << command;
+    }
+    EXPECT_FALSE(ConstKeyGetName(CONST_COMMAND_LAST + 1));
+    EXPECT_FALSE(ConstKeyGetDescription(CONST_COMMAND_FIRST - 1));
+    EXPECT_STREQ(ConstKeyGetName('Q'), L"Q");
+    EXPECT_STREQ(ConstKeyGetName(36), L"F5");
+    EXPECT_TRUE(ConstTxtStyleGet(CONST_TXT_STYLES - 1));
+    EXPECT_FALSE(ConstTxtStyleGet(CONST_TXT_STYLES));
+}

@@ -50,6 +50,8 @@ wchar_t s_single[2 * 36];
 } // namespace
 
 const wchar_t * ConstKeyGetName (uint32_t osKey) {
+    if (osKey >= CONST_COMMAND_FIRST)
+        return ConstKeyGetCommandName(osKey);
     if (osKey >= 32 && osKey <= 43)
         return s_function[osKey - 32];
     unsigned slot = 36;

@@ -37,6 +37,34 @@ struct UiMsgCustomizeShow {
     uint32_t shown;
 };
 
+// The options dialog: child UI_ROOT_CHILD_OPTIONS "Options" of the Root
+// frame. The options command (a key bound to UI_COMMAND_OPTIONS, or the
+// broadcast UI_MSG_OPTIONS_TOGGLE) opens it, or closes it when it is open;
+// UI_COMMAND_OPTIONS_LAYOUT opens it on the window-layout page in the
+// game and does nothing outside. The game view's state opens the game
+// variant, the other screens the front-end variant; the loading screen and
+// UI state 7 open nothing. UiOptionsToggle returns the dialog opened, 0
+// when it closed or refused.
+constexpr uint32_t UI_MSG_OPTIONS_TOGGLE = 0x1000016D;
+constexpr uint32_t UI_COMMAND_OPTIONS = 141;
+constexpr uint32_t UI_COMMAND_OPTIONS_LAYOUT = 193;
+constexpr int32_t UI_ROOT_CHILD_OPTIONS = 0;
+constexpr uint32_t UI_OPTIONS_SKIN_PARAM = 89;
+FrameId UiOptionsToggle (bool layoutPage);
+
+// The graphics settings recommended for a device: texture filtering and
+// post-processing (0 or 1), reflection quality 0..3, shadow quality 0..4,
+// terrain quality 1..3 and texture detail 0..2 (0 the finest).
+struct UiRecommendedGraphics {
+    uint32_t filtering;
+    uint32_t postProcess;
+    uint32_t reflection;
+    uint32_t shadow;
+    uint32_t terrain;
+    uint32_t texture;
+};
+void PrefGetRecommendedGraphics (struct HGrDevice__ * device, UiRecommendedGraphics * out);
+
 // The align flags (FRAME_ALIGN_*) that anchor a rectangle at pos of size
 // in its parent to the nearer side on each axis (left or right, bottom or
 // top), or to neither (centred) when its centre lies nearer the parent's
@@ -127,6 +155,8 @@ constexpr int32_t UI_GAME_CHILD_STORE = 4;
 constexpr int32_t UI_GAME_CHILD_PREGAME = 5;
 constexpr int32_t UI_GAME_CHILD_RECONNECT = 9;
 constexpr int32_t UI_GAME_CHILD_RECONNECT_OTHER = 10;
+// The skill text choice, offered after a login.
+constexpr int32_t UI_GAME_CHILD_SKILL_TEXT = 7;
 
 // The Game frame's procedure: it keeps the interface state machine, shows
 // the child of the current state, answers UI_MSG_GET_UI_STATE and loads

@@ -6,6 +6,7 @@
 #include "zq/ui/account/act.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uicardselect.h"
@@ -20,6 +21,7 @@
 #include "engine/dialog/dlg.h"
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/texttest.h"
 #include "net/msg/msg.h"
 #include "zq/mission/cli/missioncli.h"
@@ -1090,3 +1092,130 @@ TEST_F(Interface, ThePregameSceneRelaysItsChildrensCodes) {
         FrameDestroy(parent);
     });
 }
+
+namespace {
+
+// The options command and broadcast open and close the options dialog on
+// the Root frame.
+TEST_F(Interface, TheOptionsCommandTogglesTheDialog) {
+    const auto press = [&] (uint32_t key) {
+        const EventKey down = { key, 0, 0 }, up = { key, 0, 0 };
+        In([&] {
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+        });
+    };
+    const auto options = [&] {
+        FrameId dialog = 0;
+        In([&] { dialog = FrameGetChild(UiGetRootFrame(), UI_ROOT_CHILD_OPTIONS); });
+        return dialog;
+    };
+    In([] {
+        uint32_t keys[KEYS];
+        for (uint32_t key = 0; key < KEYS; ++key)
+            keys[key] = key;
+        keys[42] = UI_COMMAND_OPTIONS;
+        keys[43] = UI_COMMAND_OPTIONS_LAYOUT;
+        PrefSetKeyMap(KEYS, keys);
+    });
+    // Not over the loading screen.
+    press(42);
+    EXPECT_FALSE(options());
+    In([] { UiGameSetState(UI_GAME_STATE_PREGAME); });
+    press(42);
+    const FrameId dialog = options();
+    ASSERT_TRUE(dialog);
+    In([&] {
+        EXPECT_TRUE(FrameTestStyles(dialog, DLG_OPTIONS_STYLE_FRONT_END));
+        EXPECT_TRUE(FrameHasClass(dialog, UiCtlDlgProc));
+        EXPECT_TRUE(FrameHasClass(dialog, DlgOptionsProc));
+        // Centred at its own size while no position is stored.
+        IFrameLayoutPass();
+        MathVec2 pos = {}, size = {}, parent = {};
+        FrameGetRects(dialog, &pos, &size, &parent, nullptr);
+        EXPECT_FLOAT_EQ(size.x, 560);
+        EXPECT_FLOAT_EQ(size.y, 520);
+        EXPECT_FLOAT_EQ(pos.x, (parent.x - 560) / 2);
+        EXPECT_TRUE(FrameIsVisible(dialog));
+    });
+    press(42);
+    EXPECT_FALSE(options());
+    // The layout command has no page outside the game.
+    press(43);
+    EXPECT_FALSE(options());
+    // The login screen's button.
+    In([] {
+        const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+        const FrameId login = FrameGetChild(scene, UI_PREGAME_CHILD_LOGIN);
+        FrameSendMessage(FrameGetChild(login, ACT_FR_CHILD_OPTIONS), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+    });
+    EXPECT_TRUE(options());
+    In([] { FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr); });
+    EXPECT_FALSE(options());
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint32_t> & OfferNotes () {
+    static std::vector<uint32_t> s_notes;
+    return s_notes;
+}
+int32_t OfferParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId >= 6)
+        OfferNotes().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(Interface, TheSkillTextChoiceStoresItAndIsNotOfferedAgain) {
+    struct Case {
+        int32_t button;
+        uint32_t concise;
+        uint32_t notified;
+    };
+    const Case cases[] = { { ACT_SKILL_TEXT_CHILD_CONCISE, 1, ACT_SKILL_TEXT_NOTIFY_CONCISE }, { ACT_SKILL_TEXT_CHILD_FULL, 0, ACT_SKILL_TEXT_NOTIFY_FULL } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.button);
+        OfferNotes().clear();
+        In([&] {
+            PrefSetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT, 1);
+            PrefSetFlag(ACT_PREF_FLAG_CONCISE_SKILL_TEXT, 1 - c.concise);
+            const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 6, OfferParentProc, nullptr, nullptr);
+            const FrameId offer = FrameCreate(parent, 0, 7, ActDlgConciseSkillTextOfferProc, nullptr, nullptr);
+            EXPECT_TRUE(FrameHasClass(offer, UiCtlDlgProc));
+            FrameSendMessage(FrameGetChild(offer, c.button), CTL_BTN_MSG_CLICK, nullptr, nullptr);
+            EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_CONCISE_SKILL_TEXT), c.concise);
+            EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT), 0u);
+            EXPECT_EQ(OfferNotes(), std::vector<uint32_t>{ c.notified });
+            EXPECT_FALSE(FrameIsValid(offer));
+            FrameDestroy(parent);
+        });
+    }
+    // Closed without a choice, the offer stays for the next login.
+    In([] {
+        PrefSetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT, 1);
+        const FrameId offer = FrameCreate(UiGetRootFrame(), 0, 7, ActDlgConciseSkillTextOfferProc, nullptr, nullptr);
+        FrameDestroy(offer);
+        EXPECT_EQ(PrefGetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT), 1u);
+    });
+}
+
+TEST_F(Interface, ALoginOffersTheSkillTextChoiceWhileItsFlagIsSet) {
+    for (uint32_t flag : { 0u, 1u }) {
+        In([&] {
+            PrefSetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT, flag);
+            UiGameSetState(UI_GAME_STATE_PREGAME);
+            const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+            FrameNotifyParent(FrameGetChild(scene, UI_PREGAME_CHILD_LOGIN), ACT_FR_NOTIFY_LOGGED_IN, 0, nullptr);
+            const FrameId offer = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_SKILL_TEXT);
+            EXPECT_EQ(offer != 0, flag != 0) << flag;
+            EXPECT_TRUE(!offer || FrameHasClass(offer, ActDlgConciseSkillTextOfferProc));
+            if (offer)
+                FrameDestroy(offer);
+            EXPECT_TRUE(UiGameGoBack());
+        });
+    }
+}
+
+} // namespace

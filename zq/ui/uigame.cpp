@@ -16,6 +16,7 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
+#include "zq/pref/pref.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmview.h"
@@ -43,6 +44,9 @@ constexpr uint32_t TIMER_LOADING = 1;
 constexpr float TIMER_LOADING_PERIOD = 0.25f;
 // The store's closing is handled after its notification returns.
 constexpr uint32_t TIMER_STORE_CLOSED = 2;
+// The skill text choice's place, centred.
+constexpr float SKILL_TEXT_WIDTH = 440;
+constexpr float SKILL_TEXT_HEIGHT = 420;
 // The scene's create parameter that asks for the login screen.
 int s_loginParam;
 
@@ -217,6 +221,9 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     FrameSetTimer(hdr.frameId, TIMER_STORE_CLOSED, 0);
                 return 0;
             }
+            // The skill text choice stored itself and went.
+            if (n->childId == UI_GAME_CHILD_SKILL_TEXT)
+                return 0;
             if (n->childId != UI_GAME_CHILD_PREGAME)
                 break;
             switch (n->notifyId) {
@@ -229,6 +236,13 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     break;
                 case UI_PREGAME_NOTIFY_LOGGED_IN:
                     FrameSendMessage(n->frameId, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+                    if (PrefGetFlag(ACT_PREF_FLAG_OFFER_SKILL_TEXT) && !FrameGetChild(hdr.frameId, UI_GAME_CHILD_SKILL_TEXT)) {
+                        const FrameId offer = FrameCreate(hdr.frameId, 0, UI_GAME_CHILD_SKILL_TEXT, ActDlgConciseSkillTextOfferProc, nullptr, L"SkillTextOffer");
+                        if (FrameIsValid(offer)) {
+                            FrameSetPosition(offer, { 0, SKILL_TEXT_WIDTH / 2, SKILL_TEXT_HEIGHT / 2, SKILL_TEXT_WIDTH / 2, SKILL_TEXT_HEIGHT / 2 });
+                            FrameSetLayer(offer, 2);
+                        }
+                    }
                     if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && !game->m_storeOpened && ParamGetFlag(PARAM_FLAG_STORE)) {
                         game->m_storeOpened = true;
                         (void)UiGameOpenStore(0, 0, 0);

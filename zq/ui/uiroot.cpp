@@ -65,6 +65,9 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, UI_MSG_CHARACTER_SESSION);
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LOGGED_OUT);
+            FrameSubscribe(hdr.frameId, UI_MSG_OPTIONS_TOGGLE);
+            FrameAddHotkey(hdr.frameId, UI_COMMAND_OPTIONS, FRAME_KEY_ANY_MODIFIERS);
+            FrameAddHotkey(hdr.frameId, UI_COMMAND_OPTIONS_LAYOUT, FRAME_KEY_ANY_MODIFIERS);
             FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD, UiGameProc, nullptr, L"Game");
             break;
         case FRAME_MSG_FRAME:
@@ -85,6 +88,17 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (hdr.msgId != UI_MSG_CHARACTER_SESSION || !words || !words[0])
                 UiPlayedEnd();
             return 0;
+        }
+        case UI_MSG_OPTIONS_TOGGLE:
+            (void)UiOptionsToggle(false);
+            return 0;
+        case FRAME_MSG_KEY_DOWN: {
+            const uint32_t code = static_cast<const FrameMsgKey *>(msg)->code;
+            if (code == UI_COMMAND_OPTIONS || code == UI_COMMAND_OPTIONS_LAYOUT) {
+                (void)UiOptionsToggle(code == UI_COMMAND_OPTIONS_LAYOUT);
+                return 0;
+            }
+            break;
         }
         case FRAME_MSG_APP_MESSAGE:
             OnNetworkNote(*static_cast<const FrameMsgAppMessage *>(msg));

@@ -381,3 +381,16 @@ struct ActEditBannerArt {
 };
 ActEditBannerArt ActEditBanner (uint32_t word);
 int32_t ActEditBannerProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The skill text choice: after a login while ACT_PREF_FLAG_OFFER_SKILL_TEXT
+// is set, the Game frame shows it as its child UI_GAME_CHILD_SKILL_TEXT.
+// Choosing stores the choice in ACT_PREF_FLAG_CONCISE_SKILL_TEXT, clears
+// the offer, notifies the parent (concise or full) and destroys the
+// dialog; closing without a choice leaves the offer for the next login.
+constexpr unsigned ACT_PREF_FLAG_OFFER_SKILL_TEXT = 37;
+constexpr unsigned ACT_PREF_FLAG_CONCISE_SKILL_TEXT = 50;
+constexpr uint32_t ACT_SKILL_TEXT_NOTIFY_CONCISE = 6;
+constexpr uint32_t ACT_SKILL_TEXT_NOTIFY_FULL = 7;
+constexpr int32_t ACT_SKILL_TEXT_CHILD_CONCISE = 0;
+constexpr int32_t ACT_SKILL_TEXT_CHILD_FULL = 1;
+int32_t ActDlgConciseSkillTextOfferProc (const FrameMsgHdr & hdr, void * msg, void * result);

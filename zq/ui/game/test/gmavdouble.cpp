@@ -349,3 +349,15 @@ void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned 
     *first = list->Count();
     *count = 0;
 }
+
+// The shadow detail the options pages set and read back.
+namespace {
+int s_avShadowPref;
+} // namespace
+int AvGetPref (unsigned pref) {
+    return pref == 0 ? s_avShadowPref : 0;
+}
+void AvSetPref (unsigned pref, int value) {
+    if (pref == 0)
+        s_avShadowPref = value;
+}
