@@ -23,6 +23,7 @@ AgentAttribs s_attribs[CHAR_ATTRIB_AGENTS_MAX];
 bool s_titleUsed[CHAR_TITLE_RECORDS_MAX];
 CharTitle s_titles[CHAR_TITLE_RECORDS_MAX];
 CharTitleProgress s_titleProgress[CHAR_TITLE_RECORDS_MAX];
+CharSkillUse s_lastUse;
 
 const uint32_t s_skillUse[] = { CHAR_MSG_SKILL_USE, 0x404, 0x404, 0x404, 0x404 };
 const uint32_t s_equip[] = { CHAR_MSG_EQUIP_ITEM, 0x404 };
@@ -107,8 +108,13 @@ unsigned CharCliSkillUseOn (unsigned agentId, unsigned hotKey, unsigned targetId
     CharCliSkillGetHotKeyState(agentId, hotKey, &skill, &copy);
     if (!skill)
         return CHAR_SKILL_USE_EMPTY;
+    s_lastUse = { skill, copy, targetId, callOut, s_lastUse.count + 1 };
     const uint32_t record[] = { CHAR_MSG_SKILL_USE, skill, copy, targetId, callOut ? 1u : 0u };
     return SendRecord(record) ? CHAR_SKILL_USE_SENT : CHAR_SKILL_USE_NO_CONNECTION;
+}
+
+void CharCliGetLastSkillUse (CharSkillUse * use) {
+    *use = s_lastUse;
 }
 
 bool CharCliAttribSetRecord (unsigned agentId, const CharAttrib & attrib) {

@@ -195,7 +195,12 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 
-int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+// Keeps the stat type in its user data; measures as nothing.
+int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE && msg) {
+        if (const auto * create = static_cast<const GmCtlSkillStatCreate *>(*static_cast<void **>(msg)))
+            FrameSetUserData(hdr.frameId, create->statType);
+    }
     return FrameDefProc(hdr, msg, result);
 }
 

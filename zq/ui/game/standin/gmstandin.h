@@ -62,7 +62,7 @@ int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
-// The game's skill and item icons and the skill tooltip, until the game's
+// The game's skill and item icons, until the game's
 // own controls land. The stand-ins keep what they are given in their
 // frame's user data: the skill id, or the item image's kind << 24 | id.
 constexpr uint32_t GM_CTL_SKILL_IMAGE_MSG_SET_SKILL = 87; // msg: the skill id as a word
@@ -75,16 +75,16 @@ struct GmCtlItemImage {
     uint32_t id; // the row
     uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
 };
-struct GmTipSkillParam {
+// The skill stat control (a cost or time of a skill with its icon), until
+// the game view's skill controls land: create record {skill, stat type}.
+constexpr uint32_t GM_CTL_SKILL_STAT_TYPES = 10;
+struct GmCtlSkillStatCreate {
     uint32_t skillId;
-    uint32_t zero;
-    uint32_t kind; // 2
-    uint32_t zero2;
-    uint32_t attribPoints;
+    uint32_t statType;
 };
+int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmCtlSkillImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The inventory whose equipment the agent wears; until the inventory
 // windows land, an agent's inventory has the agent's id.
 unsigned GmItemGetAgentEquip (unsigned agentId);
