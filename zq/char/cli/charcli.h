@@ -550,6 +550,19 @@ constexpr uint32_t CHAR_MSG_HERO_EQUIP_ITEM = 56;
 constexpr uint32_t CHAR_MSG_UNEQUIP_ITEM = 86;
 constexpr uint32_t CHAR_MSG_HERO_UNEQUIP_ITEM = 87;
 constexpr unsigned CHAR_EQUIP_SLOTS = 9;
+// The last equipment request asked for (whether or not the connection took
+// it): its message code and words, and how many were asked for.
+struct CharEquipRequest {
+    uint32_t code;
+    uint32_t words[4];
+    unsigned count;
+};
+void CharCliGetLastEquipRequest (CharEquipRequest * request);
+// The inventory that holds a hero's items (by hero id 1 ..
+// CHAR_HERO_ID_LAST; 0 none), as the server names it; another hero id is
+// refused, logged.
+bool CharCliHeroSetInventory (unsigned heroId, unsigned inventoryId);
+unsigned CharCliHeroGetInventory (unsigned heroId);
 bool CharCliEquipItem (unsigned itemId);
 bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId);
 bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position);

@@ -24,6 +24,8 @@ bool s_titleUsed[CHAR_TITLE_RECORDS_MAX];
 CharTitle s_titles[CHAR_TITLE_RECORDS_MAX];
 CharTitleProgress s_titleProgress[CHAR_TITLE_RECORDS_MAX];
 CharSkillUse s_lastUse;
+CharEquipRequest s_lastEquip;
+unsigned s_heroInventory[CHAR_HERO_ID_LAST + 1];
 
 const uint32_t s_skillUse[] = { CHAR_MSG_SKILL_USE, 0x404, 0x404, 0x404, 0x404 };
 const uint32_t s_equip[] = { CHAR_MSG_EQUIP_ITEM, 0x404 };
@@ -51,6 +53,15 @@ bool SendRecord (const uint32_t (&record)[N]) {
     }
     MsgConnSend(conn, sizeof(record), record);
     return true;
+}
+
+template <unsigned N>
+bool SendEquip (const uint32_t (&record)[N]) {
+    CharEquipRequest r = { record[0], {}, s_lastEquip.count + 1 };
+    for (unsigned i = 1; i < N && i <= 4; ++i)
+        r.words[i - 1] = record[i];
+    s_lastEquip = r;
+    return SendRecord(record);
 }
 
 AgentAttribs * FindAttribs (unsigned agentId, bool add) {
@@ -111,6 +122,10 @@ unsigned CharCliSkillUseOn (unsigned agentId, unsigned hotKey, unsigned targetId
     s_lastUse = { skill, copy, targetId, callOut, s_lastUse.count + 1 };
     const uint32_t record[] = { CHAR_MSG_SKILL_USE, skill, copy, targetId, callOut ? 1u : 0u };
     return SendRecord(record) ? CHAR_SKILL_USE_SENT : CHAR_SKILL_USE_NO_CONNECTION;
+}
+
+void CharCliGetLastEquipRequest (CharEquipRequest * request) {
+    *request = s_lastEquip;
 }
 
 void CharCliGetLastSkillUse (CharSkillUse * use) {
@@ -191,26 +206,39 @@ CharTitleProgress CharCliTitleGetProgress (unsigned progressIndex) {
     return progressIndex < CHAR_TITLE_RECORDS_MAX ? s_titleProgress[progressIndex] : CharTitleProgress{};
 }
 
+bool CharCliHeroSetInventory (unsigned heroId, unsigned inventoryId) {
+    if (!heroId || heroId > CHAR_HERO_ID_LAST) {
+        LogMsg(2, "Char: inventory %u of hero %u refused", inventoryId, heroId);
+        return false;
+    }
+    s_heroInventory[heroId] = inventoryId;
+    return true;
+}
+
+unsigned CharCliHeroGetInventory (unsigned heroId) {
+    return heroId && heroId <= CHAR_HERO_ID_LAST ? s_heroInventory[heroId] : 0;
+}
+
 bool CharCliEquipItem (unsigned itemId) {
     const uint32_t record[] = { CHAR_MSG_EQUIP_ITEM, itemId };
-    return SendRecord(record);
+    return SendEquip(record);
 }
 
 bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId) {
     const uint32_t record[] = { CHAR_MSG_HERO_EQUIP_ITEM, heroAgentId, itemId };
-    return SendRecord(record);
+    return SendEquip(record);
 }
 
 bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position) {
     if (!EquipSlotValid(equipSlot))
         return false;
     const uint32_t record[] = { CHAR_MSG_UNEQUIP_ITEM, equipSlot, bagId, position };
-    return SendRecord(record);
+    return SendEquip(record);
 }
 
 bool CharCliHeroUnequipItem (unsigned heroAgentId, unsigned equipSlot, unsigned bagId, unsigned position) {
     if (!EquipSlotValid(equipSlot))
         return false;
     const uint32_t record[] = { CHAR_MSG_HERO_UNEQUIP_ITEM, heroAgentId, equipSlot, bagId, position };
-    return SendRecord(record);
+    return SendEquip(record);
 }

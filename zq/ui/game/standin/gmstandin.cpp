@@ -203,7 +203,3 @@ int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     }
     return FrameDefProc(hdr, msg, result);
 }
-
-unsigned GmItemGetAgentEquip (unsigned agentId) {
-    return agentId;
-}

@@ -85,6 +85,3 @@ struct GmCtlSkillStatCreate {
 int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmCtlSkillImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The inventory whose equipment the agent wears; until the inventory
-// windows land, an agent's inventory has the agent's id.
-unsigned GmItemGetAgentEquip (unsigned agentId);

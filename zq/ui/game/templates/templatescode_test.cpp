@@ -1,5 +1,6 @@
 // The template code window on the interface's context: codes typed or
 // given, builds captured from agents, and what its buttons send.
+#include "zq/ui/game/gmitemhelpers.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/templates/templatestest.h"
@@ -20,6 +21,7 @@ using templatestest::AttribOf;
 using templatestest::SkillOf;
 
 constexpr unsigned PLAYER = 7;
+constexpr unsigned PLAYER_INVENTORY = 70;
 constexpr unsigned HERO = 8;
 
 std::wstring Code (const AccountTemplateDataSkill & r) {
@@ -55,6 +57,7 @@ protected:
         In([] {
             CharCliBuildReset();
             CharCliAgentSetControlled(PLAYER);
+            ItemCliSetInventory(PLAYER_INVENTORY);
             CharCliAgentSetProfessions(PLAYER, 9, 0);
             CharCliAgentSetProfessions(HERO, 2, 0);
             CharCliSetPlayerFlags(1u << 11);
@@ -86,6 +89,7 @@ protected:
                 FrameDestroy(f);
             CharCliBuildReset();
             CharCliAgentSetControlled(0);
+            ItemCliSetInventory(0);
         });
         uitest::RootInterface::TearDown();
     }
