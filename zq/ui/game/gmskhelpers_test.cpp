@@ -1,5 +1,6 @@
 // The skill windows' shared functions: type texts, descriptions, quarters,
 // ranks, whether a skill may be used here, and a bar slot's target.
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
@@ -462,6 +463,23 @@ TEST_F(SkillUse, TargetsManualSelfAutomaticOrNone) {
             EXPECT_FALSE(use.callOut);
             EXPECT_EQ(AvGetManualTarget(), c.manualAfter);
         }
+    });
+}
+
+TEST_F(SkillUse, TheGameViewsSkillKeysUseTheSlots) {
+    In([&] {
+        AvSetTarget(FOE);
+        const unsigned before = LastUse().count;
+        EXPECT_TRUE(GmViewCommandKey(0, 165, 0));
+        EXPECT_EQ(LastUse().count, before + 1);
+        EXPECT_EQ(LastUse().skillId, m_skill[3]);
+        EXPECT_EQ(LastUse().targetId, FOE);
+        EXPECT_TRUE(GmViewCommandKey(0, 171, 0)); // slot 7: empty
+        EXPECT_EQ(LastUse().count, before + 1);
+        CharCliAgentSetControlled(0);
+        EXPECT_TRUE(GmViewCommandKey(0, 164, 0)); // nobody to use it
+        EXPECT_EQ(LastUse().count, before + 1);
+        CharCliAgentSetControlled(ME);
     });
 }
 
