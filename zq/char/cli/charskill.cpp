@@ -2,6 +2,7 @@
 // of the character and its heroes, its title records, and the equipment
 // requests of the character and its heroes.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -45,23 +46,12 @@ struct Registration {
 const Registration s_registration;
 
 template <unsigned N>
-bool SendRecord (const uint32_t (&record)[N]) {
-    MsgConn * conn = GcGetGameConn();
-    if (!conn) {
-        LogMsg(1, "Char: message %u not sent: no game connection", record[0]);
-        return false;
-    }
-    MsgConnSend(conn, sizeof(record), record);
-    return true;
-}
-
-template <unsigned N>
 bool SendEquip (const uint32_t (&record)[N]) {
     CharEquipRequest r = { record[0], {}, s_lastEquip.count + 1 };
     for (unsigned i = 1; i < N && i <= 4; ++i)
         r.words[i - 1] = record[i];
     s_lastEquip = r;
-    return SendRecord(record);
+    return CharSendRecord(record);
 }
 
 AgentAttribs * FindAttribs (unsigned agentId, bool add) {
@@ -121,7 +111,7 @@ unsigned CharCliSkillUseOn (unsigned agentId, unsigned hotKey, unsigned targetId
         return CHAR_SKILL_USE_EMPTY;
     s_lastUse = { skill, copy, targetId, callOut, s_lastUse.count + 1 };
     const uint32_t record[] = { CHAR_MSG_SKILL_USE, skill, copy, targetId, callOut ? 1u : 0u };
-    return SendRecord(record) ? CHAR_SKILL_USE_SENT : CHAR_SKILL_USE_NO_CONNECTION;
+    return CharSendRecord(record) ? CHAR_SKILL_USE_SENT : CHAR_SKILL_USE_NO_CONNECTION;
 }
 
 void CharCliGetLastEquipRequest (CharEquipRequest * request) {
