@@ -154,9 +154,13 @@ TEST_F(Floater, PlacesTheImageInParentFractionsWithTheStyle) {
     });
 }
 
-TEST_F(Floater, AFlatImageDrawsNothing) {
-    FrameId f = 0;
+TEST_F(Floater, DrawsItsImageAndAFlatOneNot) {
+    FrameId f = 0, g = 0;
     In([&] {
+        static const GmFloaterScalarKey s_long[] = { { 0, GM_FLOATER_INTERP_HOLD, 1 }, { 10000, GM_FLOATER_INTERP_LINEAR, 0 } };
+        g = Create(0x1080, s_long, 2, s_scale, 3);
+        FrameSetRect(g, { 0, 0 }, { 64, 64 });
+        FrameInvalidate(g);
         GmEffectFloaterCreate flat = { m_model, { 1, 0, 1, 1 }, { 32, 32 }, s_opacity, 2, s_position, 1, s_scale, 3 };
         f = FrameCreate(m_parent, 0x1080, 2, GmEffectFloaterProc, &flat, nullptr);
         FrameSetRect(f, { 0, 0 }, { 64, 64 });
@@ -166,6 +170,7 @@ TEST_F(Floater, AFlatImageDrawsNothing) {
     In([&] {
         GmEffectFloaterState s;
         EXPECT_TRUE(GmEffectFloaterGetState(f, &s));
+        EXPECT_TRUE(GmEffectFloaterGetState(g, &s));
     });
 }
 

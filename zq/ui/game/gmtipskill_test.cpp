@@ -6,6 +6,7 @@
 
 #include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
@@ -87,6 +88,32 @@ TEST_F(TipSkill, StatIconsAndWidth) {
     const auto plain = Widths();
     EXPECT_GE(plain.first, plain.second + 2);
     EXPECT_LT(plain.first, every.first);
+}
+
+TEST_F(TipSkill, StatsLineUpRightOfTheNameInTheirOrder) {
+    Open({ EVERY_STAT_SKILL, 0, TIP_SKILL_POWER_EXPLICIT, 0, 3 });
+    In([&] {
+        FrameSetRect(m_tip, { 0, 0 }, { 400, 200 });
+        IFrameLayoutPass();
+        // Recharge, activation, adrenaline, energy, upkeep, sacrifice and
+        // the energy upkeep, from the right edge leftwards.
+        const int32_t order[] = { 6, 5, 1, 3, 9, 4, 7 };
+        float previous = 1e9f;
+        MathVec2 namePos = {}, nameSize = {};
+        FrameGetRects(FrameGetChild(m_tip, TIP_SKILL_CHILD_NAME), &namePos, &nameSize, nullptr, nullptr);
+        for (int32_t c : order) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(FrameGetChild(m_tip, c), &pos, &size, nullptr, nullptr);
+            EXPECT_FLOAT_EQ(size.x, TIP_SKILL_STAT_WIDTH) << c;
+            EXPECT_LT(pos.x, previous) << c;
+            EXPECT_GE(pos.x, namePos.x + nameSize.x) << c;
+            previous = pos.x;
+        }
+        // The description lies below the line of the name and the stats.
+        MathVec2 dPos = {};
+        FrameGetRects(FrameGetChild(m_tip, TIP_SKILL_CHILD_DESCRIPTION), &dPos, nullptr, nullptr, nullptr);
+        EXPECT_LT(dPos.y, namePos.y);
+    });
 }
 
 TEST_F(TipSkill, DescriptionAtTheCallersRank) {
