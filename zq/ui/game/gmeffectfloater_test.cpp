@@ -166,8 +166,11 @@ TEST_F(Floater, DrawsItsImageAndAFlatOneNot) {
         FrameSetRect(f, { 0, 0 }, { 64, 64 });
         FrameInvalidate(f);
     });
-    Advance(100);
     In([&] {
+        // The content of both is built: the model is placed, the flat
+        // image left out without a division by its width.
+        IFrameLayoutPass();
+        IFrameContentUpdate(0);
         GmEffectFloaterState s;
         EXPECT_TRUE(GmEffectFloaterGetState(f, &s));
         EXPECT_TRUE(GmEffectFloaterGetState(g, &s));

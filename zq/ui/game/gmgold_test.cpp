@@ -173,6 +173,7 @@ TEST_F(Gold, IconsShrinkToALowHeight) {
         FrameGetRects(FrameGetChild(m_gold, GM_GOLD_CHILD_GOLD_ICON), nullptr, &size, nullptr, nullptr);
         EXPECT_FLOAT_EQ(size.x, 20);
         EXPECT_FLOAT_EQ(size.y, 20);
+        IFrameContentUpdate(0); // the coins draw their images
     });
 }
 
