@@ -36,3 +36,18 @@ int NameCopyFormatted (wchar_t out[], const wchar_t name[], unsigned chars, unsi
 // blanks between words become one, each word is capitalised and the rest
 // lower-cased. NAME_ERROR_SHORT under 2 characters, else NAME_OK.
 int NameNormalize (wchar_t name[]);
+
+// The chat's character rules. ChatTextValidate copies source into dest
+// (destChars characters, the terminator included, at least 1), putting '#'
+// in place of each character of no known class (CHAT_TEXT_INVALID) and,
+// unless unrestricted, of each character outside the classes the
+// territory (0..CHAT_TERRITORIES - 1) allows (CHAT_TEXT_NOT_ALLOWED); a
+// longer source is cut (CHAT_TEXT_TOO_LONG). A territory outside the table
+// checks only for invalid characters (logged). *flags receives the failure
+// flags; the result is CHAT_TEXT_FAILED when any is set, else 0.
+constexpr unsigned CHAT_TERRITORIES = 8;
+constexpr unsigned CHAT_TEXT_TOO_LONG = 0x1;
+constexpr unsigned CHAT_TEXT_INVALID = 0x2;
+constexpr unsigned CHAT_TEXT_NOT_ALLOWED = 0x8;
+constexpr int CHAT_TEXT_FAILED = 138;
+int ChatTextValidate (wchar_t dest[], const wchar_t source[], unsigned destChars, int territory, bool unrestricted, unsigned * flags);

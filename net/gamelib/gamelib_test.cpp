@@ -74,3 +74,46 @@ TEST(GameLib, NameNormalize) {
 }
 
 } // namespace
+
+namespace {
+
+// The chat's character rules: '#' for each refused character, the flags of
+// the failures, the cut of a long text.
+struct ChatRuleCase {
+    const wchar_t * in;
+    int territory;
+    bool unrestricted;
+    unsigned chars;
+    const wchar_t * out;
+    unsigned flags;
+};
+const ChatRuleCase s_chatRuleCases[] = {
+    { L"hello, world!", 0, false, 122, L"hello, world!", 0 },
+    { L"a\x0001"
+      L"b",
+        0, true, 122, L"a#b", CHAT_TEXT_INVALID },
+    { L"\x4e00\xac00", 0, false, 122, L"##", CHAT_TEXT_NOT_ALLOWED },
+    { L"\x4e00\xac00", 1, false, 122, L"\x4e00\xac00", 0 },
+    { L"\x4e00\x3042\xac00", 3, false, 122, L"\x4e00\x3042#", CHAT_TEXT_NOT_ALLOWED },
+    { L"\x4e00\xac00", 0, true, 122, L"\x4e00\xac00", 0 },
+    { L"\x0101\x0007\xac00", 2, false, 122, L"\x0101##", CHAT_TEXT_INVALID | CHAT_TEXT_NOT_ALLOWED },
+    { L"abcdef", 0, false, 4, L"abc", CHAT_TEXT_TOO_LONG },
+    { L"", 0, false, 1, L"", 0 },
+    // A territory outside the table checks only invalid characters.
+    { L"\xac00\x0002", 9, false, 122, L"\xac00#", CHAT_TEXT_INVALID },
+    { L"\xac00", -1, false, 122, L"\xac00", 0 },
+};
+
+TEST(GameLib, ChatCharacterRules) {
+    for (const ChatRuleCase & c : s_chatRuleCases) {
+        SCOPED_TRACE(testing::Message() << c.territory << " " << (unsigned)c.in[0]);
+        wchar_t out[128];
+        unsigned flags = 99;
+        const int result = ChatTextValidate(out, c.in, c.chars, c.territory, c.unrestricted, &flags);
+        EXPECT_STREQ(out, c.out);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(result, c.flags ? CHAT_TEXT_FAILED : 0);
+    }
+}
+
+} // namespace

@@ -153,6 +153,7 @@ constexpr unsigned CONST_ROTATION_WEEK_MINUTES = 10080;
 uint32_t ConstCharWeeklyRotationA ();
 uint32_t ConstCharWeeklyRotationB ();
 
+
 // The store's product table: 100 products named by their row index (the
 // row's id); CONST_STORE_NO_ITEM stands for no product. The rows are sorted
 // by category, so a category's range is a range of product ids.
@@ -330,3 +331,15 @@ struct ConstPvpUnlock {
 };
 const ConstPvpItem & ConstItemPvpGetItem (unsigned index);
 const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId);
+
+// The time of day of a FILETIME as coded text (a literal): the local time,
+// or UTC with CONST_CLOCK_UTC; a 24-hour clock, or a 12-hour one with an
+// "AM"/"PM" suffix when asked; the hour in two digits when asked. The
+// text is the text engine's temporary buffer.
+constexpr unsigned CONST_CLOCK_24_HOUR = 1;
+constexpr unsigned CONST_CLOCK_AM_PM = 2;
+constexpr unsigned CONST_CLOCK_LEADING_ZERO = 4;
+constexpr unsigned CONST_CLOCK_UTC = 8;
+const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags);
+// The plain text of the same clock (at least 16 characters).
+void ConstTimeFormatClockPlain (uint64_t fileTime, unsigned flags, wchar_t out[16]);

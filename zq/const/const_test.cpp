@@ -1,6 +1,7 @@
 // The constant tables' accessors.
 #include "zq/const/const.h"
 
+#include "base/os/win32/ostime.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
@@ -129,6 +130,35 @@ TEST_F(ConstRotation, OneValueAWeek) {
         TimeContextSet(TIME_EPOCH_FILETIME + (uint64_t)c.minutes * 60 * TIME_FILETIME_PER_SECOND, 0);
         EXPECT_EQ(ConstCharWeeklyRotationA(), c.a);
         EXPECT_EQ(ConstCharWeeklyRotationB(), c.b);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The clock text of a UTC time by the clock flags.
+struct ClockCase {
+    int hour, minute;
+    unsigned flags;
+    const wchar_t * text;
+};
+const ClockCase s_clocks[] = {
+    { 0, 5, CONST_CLOCK_UTC | CONST_CLOCK_24_HOUR, L"0:05" },
+    { 0, 5, CONST_CLOCK_UTC | CONST_CLOCK_24_HOUR | CONST_CLOCK_LEADING_ZERO, L"00:05" },
+    { 0, 5, CONST_CLOCK_UTC | CONST_CLOCK_AM_PM, L"12:05 AM" },
+    { 12, 0, CONST_CLOCK_UTC | CONST_CLOCK_AM_PM, L"12:00 PM" },
+    { 23, 59, CONST_CLOCK_UTC | CONST_CLOCK_AM_PM | CONST_CLOCK_LEADING_ZERO, L"11:59 PM" },
+    { 9, 30, CONST_CLOCK_UTC, L"9:30" },
+};
+
+TEST(ConstTime, ClockTexts) {
+    for (const ClockCase & c : s_clocks) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << " " << c.flags);
+        const OsDate date{ 2026, 12, 28, 0, c.hour, c.minute, 0 };
+        wchar_t text[16];
+        ConstTimeFormatClockPlain(OsTimeDateToFileTime(date), c.flags, text);
+        EXPECT_STREQ(text, c.text);
     }
 }
 

@@ -19,3 +19,12 @@ void DownloadPoll ();
 void DownloadSetCinematicMode (unsigned flag);
 // Whether the loading screen's tracker is showing.
 bool ITrackIsLoadingScreenActive ();
+
+// The transfer tracker of the network status indicator: whether a tracked
+// transfer is running, the start of tracking (start and target amounts),
+// the amount tracked so far in bytes (a finished transfer ends as it is
+// read), and the end of tracking.
+bool DownloadIsActive ();
+void DownloadTrackSet (uint32_t start, uint32_t target);
+uint32_t DownloadTrackGet ();
+void DownloadTrackReset ();

@@ -84,6 +84,9 @@ public:
         ASSERT(data);
         return data;
     }
+    FriendEntry * Find (unsigned friendId) const {
+        return friendId < m_array.size() ? m_array[friendId].get() : nullptr;
+    }
     FriendEntry * Enum (unsigned * cursor) const {
         for (unsigned id = *cursor; id < m_array.size(); ++id)
             if (m_array[id]) {
@@ -380,7 +383,8 @@ unsigned FriendGetStatus () {
 }
 
 const FriendEntry * FriendGet (unsigned friendId) {
-    return s_table.Get(friendId);
+    // Windows keep ids across changes: a freed or unknown id is no entry.
+    return s_table.Find(friendId);
 }
 
 const FriendEntry * FriendEnum (unsigned * cursor) {

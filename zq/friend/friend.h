@@ -62,6 +62,7 @@ unsigned FriendRename (unsigned friendId, const wchar_t newName[]);
 void FriendSetStatus (unsigned status);
 unsigned FriendGetStatus ();
 
+// Null for an id that names no entry (never made, or freed).
 const FriendEntry * FriendGet (unsigned friendId);
 // The next entry from *cursor on (start with 0); *cursor is left past it.
 // Null at the end.

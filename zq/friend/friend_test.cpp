@@ -173,6 +173,9 @@ TEST_F(Friends, FreedIdsAreReusedLastFreedFirst) {
     EXPECT_EQ(FriendGet(a), FriendFindByName(L"A"));
     FriendRemove(a);
     FriendRemove(c);
+    // A freed id, or one never made, names no entry.
+    EXPECT_EQ(FriendGet(a), nullptr);
+    EXPECT_EQ(FriendGet(1000), nullptr);
     FriendAdd(L"CharD", L"D", 3);
     FriendAdd(L"CharE", L"E", 3);
     FriendAdd(L"CharF", L"F", 4);

@@ -78,6 +78,7 @@ constexpr unsigned PREF_FLAG_CHAT_FILTER_OFF = 3; // level 0
 constexpr unsigned PREF_VALUE_LANGUAGE = 10;
 constexpr unsigned PREF_VALUE_LANGUAGE_AUDIO = 11;
 constexpr unsigned PREF_VALUE_STORAGE_BAG_PAGE = 20;
+constexpr unsigned PREF_VALUE_CLOCK = 40; // 0 none, 1 local time, 2 server time
 constexpr unsigned PREF_ENUM_UI_SCALE = 6;
 constexpr unsigned PREF_ENUM_FPS_LIMIT = 7;
 constexpr unsigned PREF_STRING_ACCOUNT = 0;

@@ -125,6 +125,8 @@ constexpr int32_t UI_GAME_CHILD_ACCOUNT = 2;
 constexpr int32_t UI_GAME_CHILD_CHAR_CREATE = 3;
 constexpr int32_t UI_GAME_CHILD_STORE = 4;
 constexpr int32_t UI_GAME_CHILD_PREGAME = 5;
+constexpr int32_t UI_GAME_CHILD_RECONNECT = 9;
+constexpr int32_t UI_GAME_CHILD_RECONNECT_OTHER = 10;
 
 // The Game frame's procedure: it keeps the interface state machine, shows
 // the child of the current state, answers UI_MSG_GET_UI_STATE and loads
@@ -141,6 +143,16 @@ void UiGameSetState (unsigned s);
 void UiGameSetViewParam (uintptr_t param);
 // Goes back to the previous state and shows its child; false without one.
 bool UiGameGoBack ();
+// The reconnect questions over the current screen: the timed one (Yes
+// after a countdown) and the untimed one as child 9, the other untimed
+// one as child 10; an open one of the same child gives way. Its answer
+// closes it and is logged. Null without a Game frame.
+enum EUiGameReconnect : unsigned {
+    UI_GAME_RECONNECT_TIMED,
+    UI_GAME_RECONNECT_UNTIMED,
+    UI_GAME_RECONNECT_OTHER,
+};
+FrameId UiGameOpenReconnect (EUiGameReconnect entry);
 // Opens the store over the current screen (the Game frame's state
 // UI_GAME_STATE_STORE, UI state 6) with the store frame's create parameter
 // {open argument, shop flags, show-promo flag}; when the store closes, the
@@ -155,6 +167,9 @@ int32_t UiBottomBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Adds a rectangle of one colour (ARGB) to a content layer.
 void UiAddSolidContent (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t layer);
 int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The shared 256 x 64 page art across the content's width, 64 high, on a
+// content layer.
+void UiDrawPageBackground (FrameId frameId, const FrameMsgUpdateContent & update, uint32_t layer);
 // The framed panel class: a panel behind the frame, and client margins of
 // left 8, top 14, right 16, bottom 10.
 constexpr MathRect UI_ART_PANEL_MARGINS = { 8, 14, 16, 10 };
@@ -219,6 +234,11 @@ bool UiSetLanguage (unsigned use, unsigned language);
 // UiLanguageRestore switches back to the language in force before.
 void UiLanguageApplyDefault ();
 void UiLanguageRestore ();
+
+// Whether the game view's chat window exists (set by the window on its
+// creation and destruction).
+void UiSetChatPresent (bool present);
+bool UiIsChatPresent ();
 
 // Interface sounds: an id path of a sound file; with flag the sound takes
 // the 8290 flags, else 8258.

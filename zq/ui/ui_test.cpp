@@ -2,13 +2,18 @@
 // their answers, the frame-rate limit on an injected clock, languages and
 // web pages. The frame system runs on the graphics core's recording back
 // end inside an event context with an injected platform.
+#include "zq/main/standin/downloadstandin.h"
 #include "zq/ui/account/act.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uicardselect.h"
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"
+#include "zq/ui/uireconnect/uireconnect.h"
+#include "zq/ui/uistatus.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
@@ -21,9 +26,13 @@
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 
+#include "base/os/win32/ostime.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/time.h"
 #include "base/services/url.h"
+#include "zq/const/const.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -173,6 +182,523 @@ TEST_F(Interface, TheUiStateIsTenUnlessTheGameFrameAnswers) {
         FrameDestroy(UiGetGameFrame());
         EXPECT_EQ(UiGetUiState(), UI_STATE_NONE);
         EXPECT_FALSE(UiGameGetState());
+    });
+}
+
+// The reconnect questions open over the screen as their child, timed or
+// not; an answer closes the question.
+TEST_F(Interface, TheReconnectQuestions) {
+    In([] {
+        const FrameId game = UiGetGameFrame();
+        struct ReconnectCase {
+            EUiGameReconnect entry;
+            int32_t child;
+            bool timed;
+            uint32_t answer;
+        };
+        const ReconnectCase cases[] = {
+            { UI_GAME_RECONNECT_TIMED, UI_GAME_CHILD_RECONNECT, true, UI_RECONNECT_NOTIFY_NO },
+            { UI_GAME_RECONNECT_UNTIMED, UI_GAME_CHILD_RECONNECT, false, UI_RECONNECT_NOTIFY_YES },
+            { UI_GAME_RECONNECT_OTHER, UI_GAME_CHILD_RECONNECT_OTHER, false, UI_RECONNECT_NOTIFY_NO },
+        };
+        for (const ReconnectCase & c : cases) {
+            SCOPED_TRACE(c.entry);
+            const FrameId dialog = UiGameOpenReconnect(c.entry);
+            ASSERT_TRUE(FrameIsValid(dialog));
+            EXPECT_EQ(FrameGetChild(game, c.child), dialog);
+            EXPECT_TRUE(FrameTestStyles(dialog, 32));
+            EXPECT_EQ(FrameGetChild(dialog, UI_RECONNECT_CHILD_TIMER) != 0, c.timed);
+            EXPECT_EQ(FrameIsEnabled(FrameGetChild(dialog, UI_RECONNECT_CHILD_YES)) != 0, !c.timed);
+            // A second question of the same child replaces the first.
+            const FrameId again = UiGameOpenReconnect(c.entry);
+            EXPECT_FALSE(FrameIsValid(dialog));
+            EXPECT_EQ(FrameGetChild(game, c.child), again);
+            FrameNotifyParent(again, c.answer, 0, nullptr);
+            EXPECT_FALSE(FrameGetChild(game, c.child));
+        }
+        EXPECT_TRUE(UiLoadingIsActive());
+    });
+}
+
+// The clock follows its preference: nothing, the local time, the server
+// time in UTC; a change shows within a frame, not at the next second.
+TEST_F(Interface, TheClockFollowsItsPreference) {
+    FrameId clock = 0;
+    In([&] {
+        PrefSetValue(PREF_VALUE_CLOCK, 0);
+        clock = FrameCreate(UiGetRootFrame(), 0x800, 15, ClockProc, nullptr, L"StClock");
+        FrameSetRect(clock, { 10, 10 }, { 120, 20 });
+    });
+    auto text = [&] () {
+        const FrameId child = FrameGetChild(clock, UI_CLOCK_CHILD_TEXT);
+        if (!FrameIsShown(child))
+            return std::wstring();
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(child, &coded);
+        return std::wstring(coded.Ptr(), coded.Count() && !coded[coded.Count() - 1] ? coded.Count() - 1 : coded.Count());
+    };
+    // The first refresh after a second hides the text.
+    FramesIn(1100000);
+    In([&] { EXPECT_EQ(text(), L""); });
+    const uint32_t format = OsTimeGetClockFormat() & 7;
+    In([] { PrefSetValue(PREF_VALUE_CLOCK, 1); });
+    FramesIn(50000);
+    In([&] {
+        // Shown at the refresh, up to a frame ago: a minute may have turned since.
+        const uint64_t now = TimeGetFileTime();
+        const std::wstring shown = text(), atNow = ConstTimeFormatClock(now, format), before = ConstTimeFormatClock(now - 100 * TIME_FILETIME_PER_MS, format);
+        EXPECT_TRUE(shown == atNow || shown == before) << "shown " << shown.size() << " characters";
+    });
+    In([] { PrefSetValue(PREF_VALUE_CLOCK, 2); });
+    FramesIn(50000);
+    In([&] {
+        EXPECT_EQ(text(), ConstTimeFormatClock(MissionCliGetServerTime(), format | CONST_CLOCK_UTC));
+        PrefSetValue(PREF_VALUE_CLOCK, 0);
+    });
+    FramesIn(50000);
+    In([&] {
+        EXPECT_EQ(text(), L"");
+        FrameDestroy(clock);
+    });
+}
+
+// The camera's modes: their targets, what each lets the mouse do.
+TEST(PregameCamera, ModesAndInput) {
+    struct ModeCase {
+        uint32_t from, mode;
+        float pitch, distance, fov, yaw;
+    };
+    const ModeCase modes[] = {
+        { 2, 0, 0, 100, 1.309f, 0.5f },
+        { 0, 1, 0.019f, 120.00001f, 1.309f, 0.5f },
+        { 0, 2, 0.019f, 85, 0.8726647f, 0 },
+        { 0, 3, 0.019f, 100, 1.309f, 0 },
+        { 2, 3, 0.019f, 85, 1.309f, 0.5f }, // from a mode other than 0 only the field of view
+    };
+    const UiPregameFraming framing = { 800, 600, false, false, 0, 0, 0 };
+    for (const ModeCase & c : modes) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.mode);
+        UiPregameCamera camera;
+        UiPregameCameraInit(&camera);
+        camera.mode = c.from;
+        camera.pitch.target[0] = 0.019f;
+        camera.distance.target[0] = 85;
+        camera.yaw.target[0] = 0.5f;
+        UiPregameCameraSetMode(&camera, c.mode, framing);
+        EXPECT_EQ(camera.mode, c.mode);
+        EXPECT_FLOAT_EQ(camera.pitch.target[0], c.pitch);
+        EXPECT_FLOAT_EQ(camera.distance.target[0], c.distance);
+        EXPECT_FLOAT_EQ(camera.fov.target[0], c.fov);
+        EXPECT_FLOAT_EQ(camera.yaw.target[0], c.yaw);
+        // The distance moves there smoothly.
+        EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
+    }
+
+    UiPregameCamera camera;
+    UiPregameCameraInit(&camera);
+    // Mode 0 turns by itself and takes no drags or wheel.
+    UiPregameCameraStep(&camera, 2);
+    EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f);
+    UiPregameCameraDrag(&camera, 100, 100, UI_PREGAME_MOD_SHIFT);
+    UiPregameCameraWheel(&camera, -120, 2);
+    EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f);
+    EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
+    // Mode 1 turns by Shift-drags only.
+    UiPregameCameraSetMode(&camera, 1, framing);
+    UiPregameCameraDrag(&camera, 100, 50, UI_PREGAME_MOD_SHIFT);
+    EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f + 0.13962634f);
+    EXPECT_FLOAT_EQ(camera.yaw.target[0], camera.yaw.position[0]);
+    EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
+    UiPregameCameraZoom(&camera, 50);
+    UiPregameCameraDrag(&camera, 0, -1, UI_PREGAME_MOD_CTRL);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
+    // Mode 2: zoom at once within 85..250, pitch clamped, yaw wrapped.
+    UiPregameCameraSetMode(&camera, 2, framing);
+    UiPregameCameraZoom(&camera, 1000);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 250);
+    EXPECT_FLOAT_EQ(camera.distance.target[0], 250);
+    UiPregameCameraWheel(&camera, 120 * 100, 2);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 85);
+    UiPregameCameraWheel(&camera, -120, 6);
+    EXPECT_FLOAT_EQ(camera.distance.position[0], 85) << "not in the store";
+    UiPregameCameraDrag(&camera, 0, -10000, UI_PREGAME_MOD_SHIFT);
+    EXPECT_FLOAT_EQ(camera.pitch.position[0], 0.9424779f);
+    camera.yaw.position[0] = 3.1f;
+    UiPregameCameraDrag(&camera, 100, 0, UI_PREGAME_MOD_SHIFT);
+    EXPECT_NEAR(camera.yaw.position[0], 3.1f + 0.13962634f - 2 * 3.14159265f, 1e-5f);
+}
+
+// The eye and look-at point about the spot, and the framing of a model.
+TEST_F(Interface, TheCameraFramesTheCharacter) {
+    In([] {
+        UiPregameCamera camera;
+        UiPregameCameraInit(&camera);
+        camera.spot = { 10, 20, 0 };
+        MathVec3 eye, at;
+        camera.focus.position[0] = 0;
+        camera.focus.position[1] = 35;
+        UiPregameCameraPosition(camera, false, &eye, &at);
+        EXPECT_FLOAT_EQ(at.x, 10);
+        EXPECT_FLOAT_EQ(at.y, 20);
+        EXPECT_FLOAT_EQ(at.z, -35);
+        EXPECT_FLOAT_EQ(eye.x, 10);
+        EXPECT_FLOAT_EQ(eye.y, 120);
+        EXPECT_FLOAT_EQ(eye.z, -35);
+        // Mode 0 looks past the spot.
+        UiPregameCameraSetMode(&camera, 0, { 800, 600, false, true, 180, 120, 150 });
+        EXPECT_FLOAT_EQ(camera.focus.target[0], -50);
+        EXPECT_FLOAT_EQ(camera.focus.target[1], 75);
+        // A model that reports no framing heights is framed as 70 tall.
+        UiPregameCamera tall = camera, fallback = camera;
+        UiPregameCameraSetMode(&tall, 3, { 800, 600, false, true, 70, 70, 70 });
+        UiPregameCameraSetMode(&fallback, 3, { 800, 600, false, true, 123, 0, 0 });
+        EXPECT_FLOAT_EQ(fallback.height, 70);
+        EXPECT_FLOAT_EQ(fallback.focus.target[1], tall.focus.target[1]);
+        EXPECT_GT(tall.focus.target[1], 0);
+        EXPECT_LE(tall.focus.target[1], 70);
+        // A model taller than the view is framed by its top.
+        UiPregameCamera giant = camera;
+        UiPregameCameraSetMode(&giant, 2, { 800, 600, false, true, 5000, 5000, 5000 });
+        EXPECT_GT(giant.focus.target[1], 2500);
+        EXPECT_LT(giant.focus.target[1], 5000);
+        // A window without a size frames as if square: no NaN.
+        UiPregameCamera minimised = camera;
+        UiPregameCameraSetMode(&minimised, 3, { 0, 0, false, true, 70, 70, 70 });
+        EXPECT_TRUE(std::isfinite(minimised.focus.target[1]));
+    });
+}
+
+struct Note {
+    int32_t childId;
+    uint32_t notifyId;
+    uint32_t value;
+    bool operator== (const Note &) const = default;
+};
+std::vector<Note> & Notes () {
+    static std::vector<Note> s_notes;
+    return s_notes;
+}
+int32_t NoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+        if (n.notifyId >= FRAME_NOTIFY_EX)
+            Notes().push_back({ n.childId, n.notifyId, n.value });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The carousel's positions along its path, the scroll's clamp and the
+// edge scrolling.
+TEST(CardSelect, PositionsAndScrolling) {
+    // Two cards of four visible sit at a third and two thirds and never
+    // scroll.
+    EXPECT_FLOAT_EQ(UiCardSelectPosition(0, 2, 4, 0), 1.0f / 3);
+    EXPECT_FLOAT_EQ(UiCardSelectPosition(1, 2, 4, 0), 2.0f / 3);
+    EXPECT_FLOAT_EQ(UiCardSelectScrollLimit(2, 4), 0);
+    struct LimitCase {
+        unsigned n, visible;
+        float limit;
+    };
+    const LimitCase limits[] = {
+        { 0, 4, 0 },
+        { 1, 2, 1 },
+        { 3, 4, 1.0f / 3 },
+        { 10, 4, 1.5f },
+        { 8, 8, 1.5f / 7 },
+        { 6, 8, 0 },
+        { 254, 8, (126.5f - 2) / 7 },
+    };
+    for (const LimitCase & c : limits)
+        EXPECT_FLOAT_EQ(UiCardSelectScrollLimit(c.n, c.visible), c.limit) << c.n << " of " << c.visible;
+    // Scrolled by a step, each card moves a spacing along.
+    EXPECT_FLOAT_EQ(UiCardSelectPosition(3, 10, 4, 1.0f / 3) - UiCardSelectPosition(3, 10, 4, 0), 1.0f / 3);
+    struct EdgeCase {
+        float x;
+        float scroll;
+    };
+    const EdgeCase edges[] = {
+        { -0.8f, 8.0f / 4 * 0.1f * 0.04f },
+        { -1, 8.0f / 4 * 0.1f },
+        { -0.75f, 0 },
+        { 0.5f, 0 },
+        { 0.875f, -8.0f / 4 * 0.1f * 0.25f },
+    };
+    for (const EdgeCase & c : edges)
+        EXPECT_NEAR(UiCardSelectEdgeScroll(c.x, 4, 0.1f), c.scroll, 1e-6f) << c.x;
+}
+
+// The path: its ends at the near depth, its middle further back; a wide
+// frame widens it and narrows the field of view; a frame without a size
+// counts as square.
+TEST(CardSelect, ThePathAndItsHits) {
+    const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1, 4 };
+    UiCardSelectPath path;
+    UiCardSelectMakePath(params, 4.0f / 3, &path);
+    ASSERT_EQ(path.count, 3u);
+    EXPECT_FLOAT_EQ(path.width, 2);
+    EXPECT_FLOAT_EQ(path.fov, 1.308997f);
+    EXPECT_FLOAT_EQ(path.points[0].x, -1.3f);
+    EXPECT_FLOAT_EQ(path.points[0].z, -0.2f);
+    EXPECT_NEAR(path.points[1].x, 0, 1e-6f);
+    EXPECT_FLOAT_EQ(path.points[1].z, 1.3f * 0.2f - 0.2f);
+    EXPECT_FLOAT_EQ(path.points[2].x, 1.3f);
+    UiCardSelectPath wide;
+    UiCardSelectMakePath(params, 4, &wide);
+    EXPECT_FLOAT_EQ(wide.width, 4 * 0.72f);
+    EXPECT_FLOAT_EQ(wide.fov, 2 * std::atan(4 * 0.72f * 0.3836635f));
+    UiCardSelectPath none;
+    UiCardSelectMakePath(params, 0, &none);
+    EXPECT_FLOAT_EQ(none.width, 2);
+    // The spline passes through its points.
+    MathVec3 p, tangent;
+    UiCardSelectSpline(path, 0.5f, &p, &tangent);
+    EXPECT_NEAR(p.x, path.points[1].x, 1e-6f);
+    EXPECT_NEAR(p.z, path.points[1].z, 1e-6f);
+    EXPECT_GT(tangent.x, 0);
+    UiCardSelectSpline(path, 1, &p, nullptr);
+    EXPECT_FLOAT_EQ(p.x, 1.3f);
+    // The mouse in the middle hits a flipped-in card in the middle, not a
+    // card still edge-on or one at the side.
+    const MathRect face = { -0.2625f, -0.2625f, 0.2625f, 0.2625f };
+    EXPECT_TRUE(UiCardSelectHit(path, 800, 600, 0, 0, 0.5f, 1, 1, face, 0.01f));
+    EXPECT_FALSE(UiCardSelectHit(path, 800, 600, 0, 0, 0.5f, 0, 1, face, 0.01f));
+    EXPECT_FALSE(UiCardSelectHit(path, 800, 600, 0, 0, 0, 1, 1, face, 0.01f));
+    EXPECT_FALSE(UiCardSelectHit(path, 800, 600, 0, 0.95f, 0.5f, 1, 1, face, 0.01f));
+}
+
+// The arrow keys step to the next enabled card, wrapping; with none
+// enabled nothing is found.
+TEST(CardSelect, KeysSkipDisabledCards) {
+    const uint32_t E = UI_CARD_ENABLED;
+    const uint32_t flags[] = { E, 0, E, 0 };
+    const uint32_t none[] = { 0, 0, 0 };
+    struct StepCase {
+        int32_t from;
+        bool forwards;
+        int32_t to;
+    };
+    const StepCase steps[] = {
+        { -1, true, 0 },
+        { -1, false, 2 },
+        { 0, true, 2 },
+        { 2, true, 0 },
+        { 0, false, 2 },
+        { 1, true, 2 },
+        { 3, false, 2 },
+    };
+    for (const StepCase & c : steps)
+        EXPECT_EQ(UiCardSelectStep(flags, 4, c.from, c.forwards), c.to) << c.from << " " << c.forwards;
+    EXPECT_EQ(UiCardSelectStep(none, 3, -1, true), -1);
+    EXPECT_EQ(UiCardSelectStep(none, 0, -1, true), -1);
+}
+
+// The carousel's cards: the selection without notification, disabling
+// the selected card moves the selection on, visibility, restarting the
+// flip-in.
+TEST_F(Interface, TheCarouselsCards) {
+    In([] {
+        Notes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, NoteProc, nullptr, nullptr);
+        const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1, 4 };
+        const FrameId carousel = FrameCreate(parent, 0x80, 2, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        for (uint32_t enabled : { 1u, 1u, 0u, 1u }) {
+            const UiCardSelectAdd add = { enabled, nullptr, 0, 0, 1, 1 };
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_ADD, const_cast<UiCardSelectAdd *>(&add), nullptr);
+        }
+        auto selected = [&] {
+            uint32_t index = 0;
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_GET_SELECTED, nullptr, &index);
+            return index;
+        };
+        EXPECT_EQ(selected(), (uint32_t)-1);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        EXPECT_EQ(selected(), 1u);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_SELECTED);
+        EXPECT_TRUE(Notes().empty()) << "a selection by message is not told";
+        // Disabling the selected card selects the next enabled one, told.
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_DISABLE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        EXPECT_EQ(selected(), 3u);
+        EXPECT_FALSE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_ENABLED);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 3) & UI_CARD_SELECTED);
+        ASSERT_EQ(Notes().size(), 1u);
+        EXPECT_EQ(Notes()[0], (Note{ 2, UI_CARDSELECT_NOTIFY_SELECT, 0 }));
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_ENABLE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_ENABLED);
+        // Four cards of four visible: the ends sit at 0 and 1.
+        for (uintptr_t i = 0; i < 4; ++i) {
+            uint32_t visible = 0;
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_IS_VISIBLE, reinterpret_cast<void *>(i), &visible);
+            EXPECT_EQ(visible, 1u) << i;
+        }
+        uint32_t visible = 1;
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_IS_VISIBLE, reinterpret_cast<void *>((uintptr_t)9), &visible);
+        EXPECT_EQ(visible, 0u);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_RESTART, nullptr, nullptr);
+        EXPECT_FALSE(UiCardSelectGetFlags(carousel, 0) & UI_CARD_FLIPPED);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_CLEAR, nullptr, nullptr);
+        EXPECT_EQ(selected(), (uint32_t)-1);
+        FrameDestroy(parent);
+    });
+}
+
+// The flip-in: the first two frames after a restart do not count, then
+// the cards flip in a quarter second apart (three cards), each once; the
+// selected card's highlight is told, without the highlight's sound in the
+// first counted frame.
+TEST_F(Interface, TheCardsFlipInOneAfterAnother) {
+    In([] {
+        Notes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, NoteProc, nullptr, nullptr);
+        const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1, 4 };
+        const FrameId carousel = FrameCreate(parent, 0, 2, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const UiCardSelectAdd add = { 1, nullptr, 0, 0, 1, 1 };
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_ADD, const_cast<UiCardSelectAdd *>(&add), nullptr);
+        }
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_RESTART, nullptr, nullptr);
+        auto step = [&] (float seconds) { FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_ANIMATE, &seconds, nullptr); };
+        auto flipped = [&] {
+            unsigned mask = 0;
+            for (unsigned i = 0; i < 3; ++i)
+                mask |= (UiCardSelectGetFlags(carousel, i) & UI_CARD_FLIPPED) ? 1u << i : 0;
+            return mask;
+        };
+        step(1);
+        EXPECT_EQ(Notes(), (std::vector<Note>{ { 2, UI_CARDSELECT_NOTIFY_HIGHLIGHT, 0 } })) << "the selected card is highlighted";
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_HIGHLIGHTED);
+        step(1);
+        EXPECT_EQ(flipped(), 0u) << "the first two frames do not count";
+        step(0.1f);
+        EXPECT_EQ(flipped(), 1u);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 0) & UI_CARD_DRAWN);
+        EXPECT_FALSE(UiCardSelectGetFlags(carousel, 2) & UI_CARD_DRAWN);
+        step(0.2f);
+        EXPECT_EQ(flipped(), 3u);
+        step(0.3f);
+        EXPECT_EQ(flipped(), 7u);
+        EXPECT_EQ(Notes().size(), 1u);
+        FrameDestroy(parent);
+    });
+}
+
+// The PvP/PvE page opens on PvE; Next goes on with the selected card, a
+// double-click with the clicked one, a single click does not go on; Back
+// disables the page and goes back.
+TEST_F(Interface, ThePvpPvePageChoosesByItsCards) {
+    In([] {
+        Notes().clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, NoteProc, nullptr, nullptr);
+        const FrameId page = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_CREATE_PAGE, UiPvpPvmPageProc, nullptr, L"PvpPvm");
+        const FrameId carousel = FrameGetChild(page, UI_PVPPVM_CHILD_CAROUSEL);
+        ASSERT_TRUE(carousel);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(page, UI_PVPPVM_CHILD_TITLE), UiCtlTitleTextProc));
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 0) & UI_CARD_SELECTED);
+        EXPECT_TRUE(UiCardSelectGetFlags(carousel, 1) & UI_CARD_ENABLED);
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_NEXT), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        // The carousel tells of a single click, then of a double-click.
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        UiCardSelectNote click = { 0, 1 };
+        FrameNotifyParent(carousel, UI_CARDSELECT_NOTIFY_SELECT, 0, &click);
+        UiCardSelectNote twice = { 1, 1 };
+        FrameNotifyParent(carousel, UI_CARDSELECT_NOTIFY_SELECT, 1, &twice);
+        FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(page));
+        const std::vector<Note> expected = {
+            { UI_PREGAME_CHILD_CREATE_PAGE, UI_PVPPVM_NOTIFY_PROCEED, UI_PVPPVM_CHOICE_PVE },
+            { UI_PREGAME_CHILD_CREATE_PAGE, UI_PVPPVM_NOTIFY_PROCEED, UI_PVPPVM_CHOICE_PVP },
+            { UI_PREGAME_CHILD_CREATE_PAGE, UI_PVPPVM_NOTIFY_BACK, 0 },
+        };
+        EXPECT_EQ(Notes(), expected);
+        FrameDestroy(parent);
+    });
+}
+
+// The ping's bands and the amount's texts.
+TEST(DnStat, BandsAndAmounts) {
+    struct BandCase {
+        uint32_t latest, average;
+        unsigned band;
+    };
+    const BandCase bands[] = {
+        { 0, 0, UI_DNSTAT_BAND_NONE },
+        { 0, 40, 0 },
+        { 249, 100, 0 },
+        { 250, 100, 1 },
+        { 749, 0, 1 },
+        { 750, 300, 2 },
+    };
+    for (const BandCase & c : bands)
+        EXPECT_EQ(DnStatPingBand(c.latest, c.average), c.band) << c.latest << " " << c.average;
+    struct AmountCase {
+        uint32_t bytes;
+        uint32_t stringId;
+        uint32_t first, second;
+    };
+    const AmountCase amounts[] = {
+        { 1023, 47336, 0, 0 },
+        { 1023999, 47336, 999, 0 },
+        { 1024000, 47337, 1, 0 },
+        { 1536000, 47337, 1, 5 },
+        { 0xffffffffu, 47337, 4194, 3 },
+    };
+    for (const AmountCase & c : amounts) {
+        SCOPED_TRACE(c.bytes);
+        const std::wstring expected = c.stringId == 47336 ? TextEncodeFormat(c.stringId, 1, c.first, 0) : TextEncodeFormat(c.stringId, 1, c.first, 2, c.second, 0);
+        EXPECT_EQ(std::wstring(DnStatAmountText(c.bytes)), expected);
+    }
+}
+
+// The download picture shows while the tracked transfer runs and for three
+// seconds after its amount last changed, then tracking ends; turned off,
+// tracking ends at once and the picture hides at the next step.
+TEST_F(Interface, TheIndicatorTracksTransfers) {
+    FrameId dnstat = 0, picture = 0;
+    unsigned starts = 0, resets = 0;
+    In([&] {
+        DownloadStandinSetTrack(false, 0);
+        DnStatSetEnabled(true);
+        dnstat = FrameCreate(UiGetRootFrame(), 0, 3, DnStatProc, nullptr, L"DnStat");
+        picture = FrameGetChild(dnstat, UI_DNSTAT_CHILD_ACTIVITY);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(DnStatGetBand(dnstat), UI_DNSTAT_BAND_NONE) << "no ping without a game connection";
+        starts = DownloadStandinGetTrack().starts;
+        resets = DownloadStandinGetTrack().resets;
+    });
+    auto shown = [&] {
+        bool is = false;
+        In([&] { is = FrameIsShown(picture) != 0; });
+        return is;
+    };
+    FramesIn(100000);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(DownloadStandinGetTrack().starts, starts);
+    DownloadStandinSetTrack(true, 0);
+    FramesIn(100000);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(DownloadStandinGetTrack().starts, starts + 1);
+    DownloadStandinSetTrack(false, 5000);
+    FramesIn(100000);
+    FramesIn(2000000);
+    EXPECT_TRUE(shown()) << "the amount changed";
+    FramesIn(700000);
+    EXPECT_TRUE(shown());
+    FramesIn(500000);
+    EXPECT_FALSE(shown()) << "three seconds without a change";
+    EXPECT_EQ(DownloadStandinGetTrack().resets, resets + 1);
+    // Again, then turned off while shown.
+    DownloadStandinSetTrack(true, 9000);
+    FramesIn(100000);
+    EXPECT_TRUE(shown());
+    In([] { DnStatSetEnabled(false); });
+    EXPECT_EQ(DownloadStandinGetTrack().resets, resets + 2);
+    FramesIn(100000);
+    EXPECT_FALSE(shown());
+    In([&] {
+        DnStatSetEnabled(true);
+        DownloadStandinSetTrack(false, 0);
+        FrameDestroy(dnstat);
     });
 }
 
@@ -375,9 +901,14 @@ TEST_F(Interface, CreateOpensThePvpPvePage) {
         // returns to the selection.
         FrameId page = FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE);
         ASSERT_TRUE(page);
+        // The camera turns over the stage on the page and frames the
+        // character on the selection.
+        ASSERT_TRUE(UiPregameGetCamera());
+        EXPECT_EQ(UiPregameGetCamera()->mode, 0u);
         FrameNotifyParent(FrameGetChild(page, UI_PVPPVM_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        EXPECT_EQ(UiPregameGetCamera()->mode, 3u);
         // No such slot: nothing opens (logged).
         FrameNotifyParent(select, UICH_NOTIFY_CREATE, 2, nullptr);
         EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));

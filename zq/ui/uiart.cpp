@@ -2,6 +2,8 @@
 // the bullet left of a text button.
 #include "zq/ui/ui.h"
 
+#include "zq/ui/controls/uictl.h"
+
 #include "base/rtl/handle.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grmodel.h"
@@ -50,6 +52,12 @@ int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             UiAddSolidContent(hdr.frameId, bullet, BULLET_COLOR, 1);
     }
     return FrameDefProc(hdr, msg, result);
+}
+
+void UiDrawPageBackground (FrameId frameId, const FrameMsgUpdateContent & update, uint32_t layer) {
+    constexpr uint32_t ART_PAGE = 0x2824A;
+    const uint32_t texRect[4] = { 0, 0, 256, 64 };
+    FrameAddArtContent(frameId, { 0, 0, update.width, 64 }, UiArtPath(ART_PAGE).chars, { 256, 64 }, texRect, 7, 18, layer, nullptr);
 }
 
 int32_t UiArtPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {

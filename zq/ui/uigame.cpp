@@ -6,11 +6,13 @@
 #include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"
+#include "zq/ui/uireconnect/uireconnect.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/text/text.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
@@ -18,6 +20,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/store/store.h"
 
+#include <iterator>
 #include <new>
 
 namespace {
@@ -186,6 +189,13 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 }
                 return 0;
             }
+            if (n->childId == UI_GAME_CHILD_RECONNECT || n->childId == UI_GAME_CHILD_RECONNECT_OTHER) {
+                if (n->notifyId == UI_RECONNECT_NOTIFY_YES || n->notifyId == UI_RECONNECT_NOTIFY_NO) {
+                    LogMsg(0, L"Interface: reconnect question %d answered %s", n->childId, n->notifyId == UI_RECONNECT_NOTIFY_YES ? L"yes" : L"no");
+                    FrameDestroy(n->frameId);
+                }
+                return 0;
+            }
             if (n->childId == UI_GAME_CHILD_STORE) {
                 if (n->notifyId == STORE_NOTIFY_CLOSED)
                     FrameSetTimer(hdr.frameId, TIMER_STORE_CLOSED, 0);
@@ -244,6 +254,30 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+FrameId UiGameOpenReconnect (EUiGameReconnect entry) {
+    if (!s_game)
+        return 0;
+    struct Entry {
+        int32_t child;
+        uint32_t timed;
+        uint32_t text;
+    };
+    static const Entry s_entries[] = {
+        { UI_GAME_CHILD_RECONNECT, 1, 47343 },
+        { UI_GAME_CHILD_RECONNECT, 0, 47342 },
+        { UI_GAME_CHILD_RECONNECT_OTHER, 0, 47344 },
+    };
+    ASSERT(entry < std::size(s_entries));
+    const Entry & e = s_entries[entry];
+    if (const FrameId old = FrameGetChild(s_game->m_frame, e.child))
+        FrameDestroy(old);
+    const UiReconnectParam param = { e.timed, TextEncode(e.text) };
+    const FrameId dialog = FrameCreate(s_game->m_frame, 32, e.child, UiReconnectProc, const_cast<UiReconnectParam *>(&param), L"DlgReconnect");
+    if (FrameIsValid(dialog))
+        FrameSetLayer(dialog, 2);
+    return dialog;
+}
+
 UiInterfaceState * UiGameGetState () {
     return s_game ? &s_game->m_state : nullptr;
 }
@@ -289,4 +323,14 @@ bool UiGameOpenStore (uint32_t openArgument, uint32_t shopFlags, uint32_t showPr
     s_game->m_store = { openArgument, shopFlags, showPromo };
     UiGameSetState(UI_GAME_STATE_STORE);
     return true;
+}
+
+static bool s_chatPresent;
+
+void UiSetChatPresent (bool present) {
+    s_chatPresent = present;
+}
+
+bool UiIsChatPresent () {
+    return s_chatPresent;
 }

@@ -1,6 +1,8 @@
 // The pre-game scene: its states, its character slots and the relay of
 // its children's notifications.
 #include "zq/ui/uipregame.h"
+#include "zq/param/param.h"
+#include "zq/ui/uistatus.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -29,6 +31,7 @@ struct Scene {
     int32_t m_selected = -1;
     int32_t m_savedSelected = -1;
     int32_t m_createSlot = -1;
+    UiPregameCamera m_camera = {};
 };
 
 Scene * s_scene;
@@ -73,7 +76,20 @@ void BindArrows (const Scene & s) {
         FrameAddHotkey(s.m_frame, key, 4);
 }
 
+// The framing of the scene frame's size, without a measured model until
+// the stage has its characters' models.
+UiPregameFraming Framing (const Scene & s) {
+    MathVec2 size = {};
+    FrameGetRects(s.m_frame, nullptr, &size, nullptr, nullptr);
+    return { size.x, size.y, ParamGetFlag(PARAM_FLAG_OLDFOV) != 0, false, 0, 0, 0 };
+}
+
+void SetCameraMode (Scene & s, uint32_t mode) {
+    UiPregameCameraSetMode(&s.m_camera, mode, Framing(s));
+}
+
 void GoCharSelect (Scene & s) {
+    SetCameraMode(s, 3);
     FrameBroadcast(UI_MSG_PREGAME_CHAR_SELECT, nullptr, nullptr);
     BindArrows(s);
     FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_SELECT, UiChSelectProc, nullptr, L"CharSelect");
@@ -96,6 +112,7 @@ void BackToCharSelect (Scene & s) {
         FrameDestroy(page);
     s.m_createSlot = -1;
     BindArrows(s);
+    SetCameraMode(s, 3);
     if (const FrameId select = Child(s, UI_PREGAME_CHILD_SELECT)) {
         uint32_t slot = (uint32_t)-1;
         FrameSendMessage(select, UICH_MSG_GET_LAST_SLOT, nullptr, &slot);
@@ -114,6 +131,7 @@ void CreateInSlot (Scene & s, uint32_t slot) {
     if (Child(s, UI_PREGAME_CHILD_CREATE_PAGE))
         return;
     s.m_createSlot = (int32_t)slot;
+    SetCameraMode(s, 0);
     ShowChild(s, UI_PREGAME_CHILD_SELECT, 0);
     FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_CREATE_PAGE, UiPvpPvmPageProc, nullptr, L"PvpPvm");
     s.m_selected = -1;
@@ -124,6 +142,7 @@ void CreateLogin (Scene & s, void * param) {
 }
 
 void Logout (Scene & s) {
+    SetCameraMode(s, 0);
     FrameClearHotkeys(s.m_frame);
     if (const FrameId page = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_CREATE_PAGE))
         FrameDestroy(page);
@@ -222,11 +241,14 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             s = new (MemAlloc(sizeof(Scene), 0, __FILE__, __LINE__)) Scene{ hdr.frameId };
             *hdr.param = s;
             s_scene = s;
+            UiPregameCameraInit(&s->m_camera);
+            FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
             void * param = *static_cast<void * const *>(msg);
             if (param)
                 CreateLogin(*s, nullptr);
             else
                 GoCharSelect(*s);
+            FrameCreate(hdr.frameId, 0, UI_PREGAME_CHILD_DNSTAT, DnStatProc, nullptr, L"DnStat");
             FrameApplyForm(hdr.frameId, L"UiPregame");
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_TO_LOGIN);
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
@@ -241,6 +263,27 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     s_scene = nullptr;
             }
             break;
+        case FRAME_MSG_PRE_DRAW:
+            if (s && msg)
+                UiPregameCameraStep(&s->m_camera, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+            break;
+        case FRAME_MSG_MOUSE_DELTA:
+            if (s && msg) {
+                const auto & m = *static_cast<const FrameMsgMouse *>(msg);
+                UiPregameCameraDrag(&s->m_camera, m.x, m.y, m.modifiers);
+            }
+            break;
+        case FRAME_MSG_WHEEL:
+            if (s && msg)
+                UiPregameCameraWheel(&s->m_camera, (float)(int32_t) static_cast<const FrameMsgMouse *>(msg)->button, State(*s));
+            break;
+        case FRAME_MSG_LAYOUT: {
+            // Until the form places it: the indicator in the top right corner.
+            const auto & l = *static_cast<const FrameMsgLayout *>(msg);
+            if (const FrameId dnstat = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_DNSTAT))
+                FrameSetRect(dnstat, { l.width - 24, l.height - 24 }, { 16, 16 });
+            break;
+        }
         case FRAME_MSG_UPDATE_CONTENT: {
             // The backdrop until the scene has its stage.
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
@@ -335,6 +378,10 @@ unsigned UiPregameGetSlotCount () {
 const wchar_t * UiPregameGetSlotName (unsigned slot) {
     ASSERT(s_scene && slot < s_scene->m_slots.Count());
     return s_scene->m_slots[slot].name;
+}
+
+const UiPregameCamera * UiPregameGetCamera () {
+    return s_scene ? &s_scene->m_camera : nullptr;
 }
 
 int32_t UiPregameGetSelectedSlot () {

@@ -4,6 +4,7 @@
 // children's notifications to the Game frame.
 #pragma once
 
+#include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ constexpr uint32_t UI_PREGAME_BACKDROP = 0xff18223a;
 constexpr int32_t UI_PREGAME_CHILD_LOGIN = 0;
 constexpr int32_t UI_PREGAME_CHILD_SELECT = 1;
 constexpr int32_t UI_PREGAME_CHILD_CREATE_PAGE = 2;
+constexpr int32_t UI_PREGAME_CHILD_DNSTAT = 3;
 
 // Private messages (of those the Game frame sends).
 constexpr uint32_t UI_PREGAME_MSG_BACK = 70;
@@ -49,3 +51,50 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 unsigned UiPregameGetSlotCount ();
 const wchar_t * UiPregameGetSlotName (unsigned slot);
 int32_t UiPregameGetSelectedSlot ();
+
+// The stage's camera: springs (smoothing 1 s) for pitch, the look-at
+// offset (forward, height), distance, field of view and yaw about the
+// stage spot, aimed by four modes. Mode 0 turns by itself at 0.01 rad/s
+// and takes no input; mode 1 turns by Shift-drags; modes 2 and 3 also
+// pitch and zoom (85 to 250, at once). z points down.
+constexpr uint32_t UI_PREGAME_CAMERA_MODES = 4;
+constexpr uint32_t UI_PREGAME_MOD_CTRL = 2;
+constexpr uint32_t UI_PREGAME_MOD_SHIFT = 4;
+struct UiPregameCamera {
+    uint32_t mode;
+    MathSpring1 pitch;
+    MathSpring2 focus;
+    MathSpring1 distance;
+    MathSpring1 fov;
+    MathSpring1 yaw;
+    float height, frame1, frame2; // the framed model's height and framing heights
+    MathVec3 spot;
+};
+// What framing needs: the scene frame's size (a frame without a size
+// frames as if square), the command line's old field of view, and the
+// framed model's measurement when there is one.
+struct UiPregameFraming {
+    float width, height;
+    bool oldFov;
+    bool measured;
+    float height3d, frame1, frame2;
+};
+void UiPregameCameraInit (UiPregameCamera * camera);
+// The eye and the look-at point from the springs' targets or values.
+void UiPregameCameraPosition (const UiPregameCamera & camera, bool useTargets, MathVec3 * eye, MathVec3 * lookAt);
+// Stores the mode, sets its targets and frames the camera.
+void UiPregameCameraSetMode (UiPregameCamera * camera, uint32_t mode, const UiPregameFraming & framing);
+// The look-at offset's target that frames the model: mode 0 looks past
+// it; the others fit its height into the view's span at the spot. A
+// model measured with both framing heights 0 counts as 70 units tall.
+void UiPregameCameraFrame (UiPregameCamera * camera, const UiPregameFraming & framing);
+// The turn of mode 0 and the springs' step.
+void UiPregameCameraStep (UiPregameCamera * camera, float dt);
+void UiPregameCameraZoom (UiPregameCamera * camera, float delta);
+// A drag of the mouse: Shift turns (yaw, wrapped to -pi..pi) and pitches
+// (clamped), Ctrl zooms.
+void UiPregameCameraDrag (UiPregameCamera * camera, float dx, float dy, uint32_t modifiers);
+// The wheel zooms, except in UI state 6 and in mode 0.
+void UiPregameCameraWheel (UiPregameCamera * camera, float delta, uint32_t uiState);
+// The scene's camera, for tests; null without a scene.
+const UiPregameCamera * UiPregameGetCamera ();

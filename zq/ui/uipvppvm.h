@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+constexpr int32_t UI_PVPPVM_CHILD_TITLE = 1;
+constexpr int32_t UI_PVPPVM_CHILD_CAROUSEL = 2;
 constexpr int32_t UI_PVPPVM_CHILD_BACK = 3;
 constexpr int32_t UI_PVPPVM_CHILD_NEXT = 4;
 constexpr uint32_t UI_PVPPVM_NOTIFY_BACK = 6;

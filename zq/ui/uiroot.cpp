@@ -2,6 +2,7 @@
 #include "zq/ui/ui.h"
 #include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
+#include "zq/ui/uistatus.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -106,6 +107,8 @@ void UiInitialize (HGrDevice__ * device) {
     s_initialized = true;
     PrefSetNotifyProc(FrameBroadcast);
     PrefSetKeyMapProc(FrameSetKeyRemap);
+    // The status indicators track the downloader's transfers.
+    DnStatSetEnabled(true);
     UiSetFrameLimit();
     // The languages the preferences chose.
     (void)UiSetLanguage(UI_LANGUAGE_USE_TEXT, UiGetLanguage(UI_LANGUAGE_USE_TEXT));
@@ -125,6 +128,7 @@ void UiDestroy () {
     PrefSetNotifyProc(nullptr);
     PrefSetKeyMapProc(nullptr);
     FrameTerm();
+    DnStatSetEnabled(false);
     s_initialized = false;
 }
 

@@ -83,6 +83,10 @@ void AccountTemplateEncodeEquip (const AccountTemplateDataEquip & record, TArray
 // alphabet (a terminated text).
 bool AccountTemplateDecodeSkill (const wchar_t code[], AccountTemplateDataSkill * record, unsigned * error);
 bool AccountTemplateDecodeEquip (const wchar_t code[], AccountTemplateDataEquip * record, unsigned * error);
+// The type a text code names by its 4-bit head (14 skills, 15 equipment),
+// ACCOUNT_TEMPLATE_TYPES for any other head or an empty code; the rest of
+// the code is not read.
+unsigned AccountCliTemplateGetType (const wchar_t code[]);
 
 // True when the record lies in the decoder's ranges.
 bool AccountTemplateSkillIsValid (const AccountTemplateDataSkill & record);

@@ -277,6 +277,23 @@ TEST(TemplateCode, TheSecondaryProfessionInUse) {
     EXPECT_EQ(r.profSecondary, 7u);
 }
 
+// A code's type is its 4-bit head alone.
+TEST(TemplateCode, TheTypeOfACode) {
+    const struct {
+        const wchar_t * code;
+        unsigned type;
+    } cases[] = {
+        { L"OAAA", ACCOUNT_TEMPLATE_TYPE_SKILL },
+        { L"e", ACCOUNT_TEMPLATE_TYPE_SKILL },
+        { L"PAAA", ACCOUNT_TEMPLATE_TYPE_EQUIP },
+        { L"QAAA", ACCOUNT_TEMPLATE_TYPES },
+        { L"", ACCOUNT_TEMPLATE_TYPES },
+        { L"!O", ACCOUNT_TEMPLATE_TYPES },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(AccountCliTemplateGetType(c.code), c.type) << c.code;
+}
+
 TEST(TemplateName, Cleaning) {
     struct Case {
         const wchar_t * in;

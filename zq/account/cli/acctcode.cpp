@@ -246,3 +246,15 @@ void AccountTemplateSkillDropUnusedSecondary (AccountTemplateDataSkill * r) {
     if (!AccountTemplateSkillUsesSecondary(*r))
         r->profSecondary = 0;
 }
+
+unsigned AccountCliTemplateGetType (const wchar_t code[]) {
+    CBitReader reader(code);
+    uint32_t type = 0;
+    if (!reader.Get(4, &type))
+        return ACCOUNT_TEMPLATE_TYPES;
+    if (type == TYPE_SKILL)
+        return ACCOUNT_TEMPLATE_TYPE_SKILL;
+    if (type == TYPE_EQUIP)
+        return ACCOUNT_TEMPLATE_TYPE_EQUIP;
+    return ACCOUNT_TEMPLATE_TYPES;
+}

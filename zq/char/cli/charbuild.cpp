@@ -6,8 +6,11 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
+#include "net/msg/msg.h"
+#include "zq/net/cli/gc.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -47,6 +50,50 @@ Build * FindOrAdd (unsigned agentId) {
             }
     LogMsg(2, "CharCli: no build record for agent %u (%u agents held)", agentId, CHAR_AGENTS_MAX);
     return nullptr;
+}
+
+const uint32_t s_secondaryFields[] = { CHAR_MSG_SECONDARY_PROF, 0x404, 0x404 };
+const uint32_t s_attribFields[] = { CHAR_MSG_ATTRIBUTES, 0x404, 0x0c | CHAR_BUILD_ATTRIBS_MAX << 8, 0x104, 0x104 };
+const uint32_t s_skillBarFields[] = { CHAR_MSG_SKILL_BAR, 0x404, 0x2b | CHAR_SKILL_BAR_SLOTS << 8, 0x6 };
+const MsgSendFormat s_send[] = {
+    { s_secondaryFields, (unsigned)std::size(s_secondaryFields) },
+    { s_attribFields, (unsigned)std::size(s_attribFields) },
+    { s_skillBarFields, (unsigned)std::size(s_skillBarFields) },
+};
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), nullptr, 0); }
+};
+const Registration s_registration;
+
+// The request goes out on the game connection as well as being kept.
+void Send (const CharBuildRequest & r) {
+    MsgConn * conn = GcGetGameConn();
+    if (!conn) {
+        LogMsg(1, "CharCli: build request %u not sent: no game connection", r.kind);
+        return;
+    }
+    switch (r.kind) {
+        case CHAR_REQUEST_SECONDARY_PROF: {
+            const uint32_t record[] = { CHAR_MSG_SECONDARY_PROF, r.agentId, r.profession };
+            MsgConnSend(conn, sizeof(record), record);
+            break;
+        }
+        case CHAR_REQUEST_ATTRIBUTES: {
+            uint32_t record[3 + 2 * CHAR_BUILD_ATTRIBS_MAX] = { CHAR_MSG_ATTRIBUTES, r.agentId, r.count };
+            for (unsigned i = 0; i < r.count; ++i) {
+                record[3 + 2 * i] = r.attribs[i].attrib;
+                record[4 + 2 * i] = r.attribs[i].points;
+            }
+            MsgConnSend(conn, sizeof(record), record);
+            break;
+        }
+        case CHAR_REQUEST_SKILL_BAR: {
+            uint32_t record[3 + CHAR_SKILL_BAR_SLOTS] = { CHAR_MSG_SKILL_BAR, r.agentId, CHAR_SKILL_BAR_SLOTS };
+            std::memcpy(record + 3, r.skills, sizeof(r.skills));
+            MsgConnSend(conn, sizeof(record), record);
+            break;
+        }
+    }
 }
 
 bool MayRequest (const char what[]) {
@@ -174,7 +221,9 @@ void CharCliSendSecondaryProfChange (unsigned agentId, unsigned profession) {
         LogMsg(1, "CharCli: secondary profession %u refused", profession);
         return;
     }
-    NewRequest(CHAR_REQUEST_SECONDARY_PROF, agentId).profession = profession;
+    CharBuildRequest & r = NewRequest(CHAR_REQUEST_SECONDARY_PROF, agentId);
+    r.profession = profession;
+    Send(r);
 }
 
 void CharCliAttribSendSet (unsigned agentId, unsigned count, const uint32_t attribs[], const uint32_t points[]) {
@@ -184,10 +233,17 @@ void CharCliAttribSendSet (unsigned agentId, unsigned count, const uint32_t attr
         LogMsg(1, "CharCli: an attribute set of %u entries refused", count);
         return;
     }
+    // Ids and points travel as a byte each.
+    for (unsigned i = 0; i < count; ++i)
+        if (attribs[i] > 0xff || points[i] > 0xff) {
+            LogMsg(1, "CharCli: attribute %u at %u points refused", attribs[i], points[i]);
+            return;
+        }
     CharBuildRequest & r = NewRequest(CHAR_REQUEST_ATTRIBUTES, agentId);
     r.count = count;
     for (unsigned i = 0; i < count; ++i)
         r.attribs[i] = { attribs[i], points[i] };
+    Send(r);
 }
 
 void CharCliSkillBarLoad (unsigned agentId, unsigned count, const uint32_t skills[]) {
@@ -200,6 +256,7 @@ void CharCliSkillBarLoad (unsigned agentId, unsigned count, const uint32_t skill
     CharBuildRequest & r = NewRequest(CHAR_REQUEST_SKILL_BAR, agentId);
     r.count = count;
     std::memcpy(r.skills, skills, sizeof(r.skills));
+    Send(r);
     if (CharCliSkillBarSet(agentId, count, skills)) {
         uint32_t agent = agentId;
         FrameBroadcast(UI_MSG_SKILL_BAR_CHANGED, &agent, nullptr);

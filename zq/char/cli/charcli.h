@@ -329,7 +329,13 @@ void CharCliSetPlayerFlags (uint32_t flags);
 bool CharCliIsFlag11Set ();
 
 // Requests to the server. Without a controlled character nothing is asked
-// (logged); lists past their bounds are refused, logged.
+// (logged); lists past their bounds are refused, logged. Each request is
+// kept and sent on the game connection: CHAR_MSG_SECONDARY_PROF {agent,
+// profession}, CHAR_MSG_ATTRIBUTES {agent, count, {attribute, points} x
+// count (a byte each)}, CHAR_MSG_SKILL_BAR {agent, 8, the 8 skill ids}.
+constexpr uint32_t CHAR_MSG_SECONDARY_PROF = 0x3d;
+constexpr uint32_t CHAR_MSG_ATTRIBUTES = 0x3e;
+constexpr uint32_t CHAR_MSG_SKILL_BAR = 0x3f;
 constexpr unsigned CHAR_REQUEST_SECONDARY_PROF = 1;
 constexpr unsigned CHAR_REQUEST_ATTRIBUTES = 2;
 constexpr unsigned CHAR_REQUEST_SKILL_BAR = 3;

@@ -286,3 +286,28 @@ void ItemCliGetLastMoveRequest (ItemMoveRequest * request);
 bool ItemCliMoveItem (unsigned itemId, unsigned bagSlot, unsigned position);
 bool ItemCliSplitStack (unsigned itemId, unsigned quantity, unsigned bagSlot, unsigned position);
 bool ItemCliMoveBagItem (unsigned bagItemId, unsigned bagSlot, unsigned position);
+
+// Equipped items: what each inventory wears in its equipment slots, and
+// the PvP item row an item was made from. Until the item state is here
+// they are set through ItemCliSetEquippedItem (at most
+// ITEM_EQUIPPED_INVENTORIES_MAX inventories; a set past that is refused,
+// logged).
+constexpr unsigned ITEM_EQUIPPED_INVENTORIES_MAX = 16;
+constexpr uint32_t ITEM_FLAG_PVP_ITEM = 0x10000000; // made from a PvP item row
+constexpr uint32_t ITEM_PVP_EQUIP_NOW = 0; // the created item is equipped at once
+constexpr uint32_t ITEM_PVP_KEEP_IN_BAG = 255;
+// Item 0 empties the slot; pvpItemIndex is the row the item was made from
+// (0: none).
+bool ItemCliSetEquippedItem (unsigned inventory, unsigned equipSlot, unsigned itemId, unsigned pvpItemIndex);
+void ItemCliClearEquippedItems ();
+// The item worn in the slot, or 0; inEffect (or null) receives whether it
+// is in effect (every held item is).
+unsigned ItemCliGetEquippedItem (unsigned inventory, unsigned equipSlot, uint32_t * inEffect);
+// The PvP item row the item was made from; 0 for other items.
+unsigned ItemCliGetPvpItemIndex (unsigned itemId);
+// Asks the server to create a PvP item in the inventory (message 0x8d):
+// the row below ITEM_PVP_ITEM_COUNT, at most 3 upgrades below
+// ITEM_PVP_UNLOCK_COUNT, the dye colour, the equipment slot (9: none) and
+// the equip flag. False, nothing sent, for values out of range (logged)
+// or without a game connection.
+bool ItemCliCreatePvpItem (unsigned inventory, unsigned pvpItemIndex, unsigned unlockCount, const uint32_t unlockId[], unsigned color, unsigned equipSlot, unsigned equipFlag);

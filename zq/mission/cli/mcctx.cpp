@@ -168,6 +168,13 @@ bool MissionCliIsGameMaster () {
 bool MissionCliIsObserver () {
     return MissionCliContext()->playerFlags & PLAYER_FLAG_OBSERVER;
 }
+bool MissionCliIsChatUnrestricted () {
+    const int territory = GcGetTerritory();
+    if (territory < 0)
+        return true;
+    const unsigned region = MissionCliGetDistrictRegion();
+    return region < MISSION_REGION_NONE && region != (unsigned)territory;
+}
 bool MissionCliGetOption () {
     return MissionCliContext()->stateFlags & MISSION_STATE_READY_90;
 }

@@ -160,6 +160,10 @@ bool MissionCliIsConnected ();
 bool MissionCliIsFlag04Set ();
 bool MissionCliIsGameMaster ();
 bool MissionCliIsObserver ();
+// Whether the current map lifts the territory's chat character rules: no
+// territory is known, or the district lies in a region other than the
+// territory's (an international district).
+bool MissionCliIsChatUnrestricted ();
 bool MissionCliGetOption ();
 bool MissionCliIsTransferPending ();
 uint64_t MissionCliGetServerTime ();

@@ -201,6 +201,23 @@ struct GcMsgConnectAnswer {
 };
 static_assert(sizeof(GcMsgConnectAnswer) == 8);
 
+// The connection's ping: once connected, the client sends a ping with its
+// millisecond clock every GC_PING_INTERVAL_SECONDS and the server echoes
+// it; the round trips of the last GC_PING_SAMPLES echoes make the ping.
+// An echo of a time not yet reached or older than GC_PING_MAX_MS is
+// refused (logged).
+constexpr uint32_t GC_MSG_PING = 0x7ff1; // client to server
+constexpr uint32_t GC_MSG_PING_ECHO = 0x7ff1; // server to client
+constexpr unsigned GC_PING_SAMPLES = 10;
+constexpr float GC_PING_INTERVAL_SECONDS = 1.0f;
+constexpr uint32_t GC_PING_MAX_MS = 60000;
+
+struct GcMsgPing {
+    uint32_t code;
+    uint32_t sentMs;
+};
+static_assert(sizeof(GcMsgPing) == 8);
+
 // The preference channel: the game server keeps the account's and the
 // character's preferences, named by the account and the character. A load
 // is answered with the location's records (result 0) or with none (result
@@ -268,6 +285,9 @@ void GcConnectGameServer (uint32_t serverKey, uint32_t missionId, const void * s
 // Ends the game connection (kind 31, GC_DISCONNECT_CLIENT), or cancels a
 // connect under way (kind 30, GC_CONNECT_RESULT_CANCELLED).
 void GcGameDisconnect ();
+// The latest round trip and the average of the last GC_PING_SAMPLES, in
+// milliseconds; both 0 without an echo on the current connection.
+void GcGetPing (uint32_t * latest, uint32_t * average);
 
 // The game connection modules send on; null until the server answered 0.
 MsgConn * GcGetGameConn ();

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace evtest;
@@ -178,6 +179,37 @@ TEST_F(Gc, ConnectsAndCarriesMessagesBothWays) {
     ASSERT_TRUE(Pump([] { return !s_replies.empty(); }));
     EXPECT_EQ(s_replies, std::vector<uint32_t>{ 42 });
     EXPECT_EQ(s_notes.size(), 1u);
+}
+
+// The ping: the last ten round trips, the latest and their average; an
+// echo of a time not reached yet or too long ago counts for nothing, and a
+// new connection starts without pings.
+TEST_F(Gc, ThePingIsTheLastTenEchoes) {
+    ConnectOk();
+    // The connect's own ping comes back first.
+    Settle();
+    unsigned now = F().ms;
+    auto echo = [&] (uint32_t sentMs) {
+        const GcMsgPing e = { GC_MSG_PING_ECHO, sentMs };
+        ASSERT_TRUE(GcSrvSend(m_srv, sizeof(e), &e));
+    };
+    auto ping = [&] () {
+        std::pair<uint32_t, uint32_t> p;
+        In(m_context, [&] { GcGetPing(&p.first, &p.second); });
+        return p;
+    };
+    for (uint32_t trip = 100; trip <= 1100; trip += 100)
+        echo(now - trip);
+    ASSERT_TRUE(Pump([&] { return ping().first == 1100; })) << "latest " << ping().first;
+    // 200 to 1100 remain.
+    EXPECT_EQ(ping().second, 650u);
+    echo(now + 5);
+    echo(now - GC_PING_MAX_MS - 1);
+    echo(now - 250);
+    ASSERT_TRUE(Pump([&] { return ping().first == 250; }));
+    EXPECT_EQ(ping().second, (300u + 400 + 500 + 600 + 700 + 800 + 900 + 1000 + 1100 + 250) / 10);
+    In(m_context, [] { GcGameDisconnect(); });
+    EXPECT_EQ(ping(), std::make_pair(0u, 0u));
 }
 
 TEST_F(Gc, AServerThatGoesAwayIsLostWithReasonSeven) {

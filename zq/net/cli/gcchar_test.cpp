@@ -118,6 +118,40 @@ TEST_F(GcCharAnswers, HeroRequestsGoToTheServer) {
     }
 }
 
+
+TEST_F(GcCharAnswers, BuildRequestsGoToTheServer) {
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    const unsigned before = GcSrvMessages(m_srv);
+    const uint32_t attribs[2] = { 50, 3 }, points[2] = { 12, 0 }, tooWide[1] = { 256 };
+    const uint32_t skills[8] = { 1, 0, 3432, 0, 0, 0, 0, 8 };
+    In(m_context, [&] {
+        CharCliAgentSetControlled(8);
+        CharCliSendSecondaryProfChange(9, 4);
+        CharCliAttribSendSet(9, 2, attribs, points);
+        CharCliAttribSendSet(9, 1, tooWide, points); // refused: a byte on the wire
+        CharCliSkillBarLoad(9, 8, skills);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 3; }));
+    // The server's record holds the entries sent, not the whole list.
+    const std::vector<std::vector<uint32_t>> expected = {
+        { CHAR_MSG_SECONDARY_PROF, 9, 4 },
+        { CHAR_MSG_ATTRIBUTES, 9, 2, 50, 12, 3, 0 },
+        { CHAR_MSG_SKILL_BAR, 9, 8, 1, 0, 3432, 0, 0, 0, 0, 8 },
+    };
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        std::vector<uint32_t> record(expected[i].size());
+        EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4) << i;
+        EXPECT_EQ(record, expected[i]) << i;
+    }
+    In(m_context, [] { CharCliBuildReset(); });
+}
+
 TEST_F(GcCharAnswers, SkillUseAndEquipmentRequestsGoToTheServer) {
     m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
     ASSERT_TRUE(m_srv);

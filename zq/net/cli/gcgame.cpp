@@ -5,6 +5,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/time.h"
 #include "engine/event/event.h"
 
 #include <cstddef>
@@ -14,7 +15,9 @@ namespace {
 
 const uint32_t s_connectRequest[] = { GC_MSG_CONNECT_REQUEST, 0x404, 0x404, 0x404, 0x404, 0x404 };
 const uint32_t s_connectAnswer[] = { GC_MSG_CONNECT_ANSWER, 0x404 };
-const MsgSendFormat s_sessionSend[] = { { s_connectRequest, 6 } };
+const uint32_t s_ping[] = { GC_MSG_PING, 0x404 };
+const uint32_t s_pingEcho[] = { GC_MSG_PING_ECHO, 0x404 };
+const MsgSendFormat s_sessionSend[] = { { s_connectRequest, 6 }, { s_ping, std::size(s_ping) } };
 
 // The preference channel.
 constexpr uint32_t PREF_ACCOUNT = MsgField(MSG_FIELD_STRING, 1, GC_PREF_ACCOUNT_CHARS);
@@ -47,6 +50,8 @@ struct GameConn {
     ExeAddr block;
     float serverRatio;
     int defaultRegion;
+    uint32_t pings[GC_PING_SAMPLES]; // the last round trips, oldest first
+    unsigned pingCount;
 };
 GameConn s_game;
 
@@ -71,14 +76,51 @@ void PostDisconnect (uint32_t reason) {
 }
 
 void OnTimeout (const EventHdr &, const void * data);
+void OnPingTimer (const EventHdr &, const void * data);
 
-// Forgets the connection (closing it) and its timer.
+// Forgets the connection (closing it), its timers and its pings.
 void Drop () {
     MsgConn * conn = s_game.conn;
     s_game.conn = nullptr;
     s_game.connected = false;
+    s_game.pingCount = 0;
     EventKillTimer(OnTimeout, s_game.ticket);
+    EventKillTimer(OnPingTimer, s_game.ticket);
     MsgConnClose(conn);
+}
+
+void SendPing () {
+    const GcMsgPing ping = { GC_MSG_PING, TimeGetMs() };
+    MsgConnSend(s_game.conn, sizeof(ping), &ping);
+    MsgConnFlush(s_game.conn);
+    EventSetTimer(GC_PING_INTERVAL_SECONDS, OnPingTimer, s_game.ticket);
+}
+
+void OnPingTimer (const EventHdr &, const void * data) {
+    auto * timer = static_cast<const EventTimerData *>(data);
+    if (s_game.connected && timer->param == s_game.ticket)
+        SendPing();
+}
+
+unsigned OnPingEcho (void *, MsgConn * conn, const void * record, unsigned bytes) {
+    if (bytes < sizeof(GcMsgPing))
+        return 0;
+    // An echo that outlived its connection counts for nothing.
+    if (conn != s_game.conn || !s_game.connected)
+        return 1;
+    GcMsgPing echo;
+    MemCopy(&echo, record, sizeof(echo));
+    const uint32_t trip = TimeGetMs() - echo.sentMs;
+    if (trip > GC_PING_MAX_MS) {
+        LogMsg(1, "Gc: a ping echo of %u ms ago refused", trip);
+        return 1;
+    }
+    if (s_game.pingCount == GC_PING_SAMPLES) {
+        MemMove(s_game.pings, s_game.pings + 1, sizeof(s_game.pings[0]) * (GC_PING_SAMPLES - 1));
+        --s_game.pingCount;
+    }
+    s_game.pings[s_game.pingCount++] = trip;
+    return 1;
 }
 
 // Ends a connect under way with its one answer.
@@ -130,6 +172,8 @@ unsigned OnAnswer (void *, MsgConn * conn, const void * record, unsigned) {
     s_game.connected = true;
     EventKillTimer(OnTimeout, s_game.ticket);
     PostConnect(GC_CONNECT_RESULT_OK);
+    if (s_game.conn == conn && s_game.connected)
+        SendPing();
     return 1;
 }
 
@@ -150,7 +194,7 @@ void GcPrefRegister (void * owner) {
 }
 
 void GcSessionRegister (FMsgHandler answerHandler, void * owner) {
-    const MsgRecvFormat recv[] = { { s_connectAnswer, std::size(s_connectAnswer), answerHandler } };
+    const MsgRecvFormat recv[] = { { s_connectAnswer, std::size(s_connectAnswer), answerHandler }, { s_pingEcho, std::size(s_pingEcho), OnPingEcho } };
     MsgChannelRegister(MSG_PROTOCOL_GAME, owner, s_sessionSend, std::size(s_sessionSend), recv, std::size(recv));
 }
 
@@ -206,6 +250,19 @@ void GcGameDisconnect () {
         PostDisconnect(GC_DISCONNECT_CLIENT);
     } else
         FailConnect(GC_CONNECT_RESULT_CANCELLED);
+}
+
+void GcGetPing (uint32_t * latest, uint32_t * average) {
+    ASSERT(latest);
+    ASSERT(average);
+    *latest = *average = 0;
+    if (!s_game.pingCount)
+        return;
+    uint64_t sum = 0;
+    for (unsigned i = 0; i < s_game.pingCount; ++i)
+        sum += s_game.pings[i];
+    *latest = s_game.pings[s_game.pingCount - 1];
+    *average = (uint32_t)(sum / s_game.pingCount);
 }
 
 MsgConn * GcGetGameConn () {

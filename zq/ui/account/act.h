@@ -368,3 +368,16 @@ unsigned ActEditEntryState (bool passwordReset, uint32_t accountKind);
 unsigned ActEditChoiceState (unsigned state, int32_t child);
 // Whether Next to that state opens the support web page.
 bool ActEditLeadsToWeb (unsigned next);
+// The banner class of the wizard's texts, its class flags the banner's
+// word: bit 0 picks the art, bit 2 or else bit 3 its colour variant 1 or
+// 2 (else 0). It draws the art, its hue and saturation adjusted, up to 380
+// above the frame's bottom and 8 short of its right edge, on layer 1.
+constexpr uint32_t ACT_EDIT_BANNER_TYPE_TEXT = 8;
+constexpr uint32_t ACT_EDIT_BANNER_WEB_TITLE = 9;
+struct ActEditBannerArt {
+    uint32_t fileId;
+    float hue;
+    float saturation;
+};
+ActEditBannerArt ActEditBanner (uint32_t word);
+int32_t ActEditBannerProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -3,6 +3,7 @@
 // reach the subscribed frames.
 #include "zq/ui/account/act.h"
 
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
@@ -700,6 +701,33 @@ TEST(ActEdit, EntryStatesAndChoices) {
     EXPECT_FALSE(ActEditLeadsToWeb(12));
 }
 
+// The banner's word: the art by bit 0, the colour variant by bit 2, else
+// bit 3.
+TEST(ActEdit, BannerArtAndColours) {
+    struct BannerCase {
+        uint32_t word;
+        uint32_t fileId;
+        float hue, saturation;
+    };
+    const BannerCase cases[] = {
+        { 0, 191398, 0, 1 },
+        { 4, 191398, -3, 1 },
+        { ACT_EDIT_BANNER_TYPE_TEXT, 191398, -1.6f, 0.46f },
+        { 12, 191398, -3, 1 },
+        { 1, 191400, 0, 1 },
+        { 5, 191400, -3, 1 },
+        { ACT_EDIT_BANNER_WEB_TITLE, 191400, -2.5f, 1 },
+        { 0x12, 191398, 0, 1 }, // other bits pick nothing
+    };
+    for (const BannerCase & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.word);
+        const ActEditBannerArt art = ActEditBanner(c.word);
+        EXPECT_EQ(art.fileId, c.fileId);
+        EXPECT_FLOAT_EQ(art.hue, c.hue);
+        EXPECT_FLOAT_EQ(art.saturation, c.saturation);
+    }
+}
+
 std::vector<std::string> & Opened () {
     static std::vector<std::string> s_opened;
     return s_opened;
@@ -726,6 +754,9 @@ TEST_F(Act, TheWizardLeadsToTheWeb) {
         ASSERT_TRUE(next);
         EXPECT_TRUE(FrameIsShown(FrameGetChild(wizard, ACT_EDIT_CHILD_ACCOUNT_NAME)));
         EXPECT_FALSE(FrameGetChild(wizard, ACT_EDIT_CHILD_RESET));
+        // The page's title and the type text on its banner.
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(wizard, ACT_EDIT_CHILD_TITLE), UiCtlTitleTextProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(wizard, ACT_EDIT_CHILD_TYPE_TEXT), ActEditBannerProc));
         EXPECT_FALSE(FrameIsEnabled(next));
         FrameNotifyParent(FrameGetChild(wizard, ACT_EDIT_CHILD_PASSWORD), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_TRUE(FrameIsEnabled(next));

@@ -2,11 +2,14 @@
 // again, and the login with the same account and security name.
 #include "zq/ui/account/act.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
@@ -14,6 +17,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/dialog/uidlg.h"
+#include "zq/ui/game/charcreate/cr.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
 
@@ -219,7 +223,7 @@ const WizardRow s_rows[] = {
     { ACT_EDIT_CHILD_BOTTOM_BAR, L"BottomBar", UiBottomBarProc, 0, 0, ~0u, -1, 0 },
     { ACT_EDIT_CHILD_NEXT, L"BtnNext", UiCtlBtnProc, 0x24000, TEXT_NEXT, TYPE_STATES, 1, ROW_NEEDS_NEXT },
     { ACT_EDIT_CHILD_RESET, L"BtnReset", UiCtlBtnProc, 0x24000, TEXT_RESET, Bits({ ACT_EDIT_STATE_PASSWORD_RESET }), 1, ROW_NEEDS_NEXT },
-    { ACT_EDIT_CHILD_TITLE, L"TopBarText", CtlTextProc, 0x24000, 0, ~0u, 1, 0 },
+    { ACT_EDIT_CHILD_TITLE, L"TopBarText", CrStateTitleProc, 0, 0, ~0u, 1, 0 },
     { ACT_EDIT_CHILD_PASSWORD_RESET, L"PasswordReset", WebPageProc, 0, 0, Bits({ ACT_EDIT_STATE_PASSWORD_RESET }), 0, ROW_FOCUS | ROW_PANEL },
     { ACT_EDIT_CHILD_TYPE_TEXT, L"TypeExplainText", CtlTextProc, 0, 136, TYPE_STATES, -1, ROW_PANEL },
     { ACT_EDIT_CHILD_ACCOUNT_NAME, L"TypeAccountNameBtn", UiCtlBtnProc, 0x40000, 137, Bits({ ACT_EDIT_STATE_TYPE_DEFAULT }), 0, 0 },
@@ -263,8 +267,10 @@ public:
                 FrameSetLayer(child, row.layer);
                 if (row.flags & ROW_PANEL)
                     FrameAddClass(child, UiArtPanelProc, 0);
-                if (row.id == ACT_EDIT_CHILD_TYPE_TEXT)
+                if (row.id == ACT_EDIT_CHILD_TYPE_TEXT) {
                     FrameSetTextStyle(child, 8);
+                    FrameAddClass(child, ActEditBannerProc, ACT_EDIT_BANNER_TYPE_TEXT);
+                }
             }
             FrameShow(child, 1);
             const FrameId focus = FrameGetFocus();
@@ -360,6 +366,7 @@ int32_t WebPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             const FrameId title = FrameCreate(hdr.frameId, 0x24000, 0, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_WEB_TITLE)), L"Title");
             FrameSetTextStyle(title, 8);
+            FrameAddClass(title, ActEditBannerProc, ACT_EDIT_BANNER_WEB_TITLE);
             FrameApplyForm(hdr.frameId, L"ActEditWeb");
             uint32_t state = 0;
             FrameNotifyParent(hdr.frameId, ACT_EDIT_NOTIFY_GET_STATE, 0, &state);
@@ -386,6 +393,44 @@ int32_t WebPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 } // namespace
+
+ActEditBannerArt ActEditBanner (uint32_t word) {
+    struct Variant {
+        float hue, saturation;
+    };
+    static const uint32_t s_art[2] = { 191398, 191400 };
+    static const Variant s_variants[2][3] = {
+        { { 0, 1 }, { -3, 1 }, { -1.6f, 0.46f } },
+        { { 0, 1 }, { -3, 1 }, { -2.5f, 1 } },
+    };
+    const unsigned art = word & 1;
+    const unsigned variant = (word & 4) ? 1 : (word & 8) ? 2
+                                                         : 0;
+    return { s_art[art], s_variants[art][variant].hue, s_variants[art][variant].saturation };
+}
+
+int32_t ActEditBannerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId != FRAME_MSG_UPDATE_CONTENT)
+        return FrameDefProc(hdr, msg, result);
+    const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+    const MathRect banner = { update.rect.x0, update.rect.y0, update.rect.x1 - 8, update.rect.y0 + 380 };
+    if (!(update.invalidLayers & 2) || banner.x1 <= banner.x0)
+        return FrameDefProc(hdr, msg, result);
+    const ActEditBannerArt art = ActEditBanner(hdr.classFlags);
+    // The art's own copy takes the colour change: the file's texture is
+    // shared with its other users.
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(art.fileId).chars, GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_SINGLE_LEVEL | GR_TEXTURE_SINGLE_LEVEL_DEVICE);
+    if (texture) {
+        if (art.hue != 0 || art.saturation != 1)
+            GrTextureAdjustColor(texture, 0, 1, art.hue, art.saturation, 1);
+        const uint32_t texOp = 7, texFlags = 18;
+        HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 0x3e0, 0);
+        HandleClose(texture);
+        FrameAddMaterialContent(hdr.frameId, banner, material, { 1, 1 }, { 0, 0 }, 1, nullptr);
+        HandleClose(material);
+    }
+    return FrameDefProc(hdr, msg, result);
+}
 
 unsigned ActEditEntryState (bool passwordReset, uint32_t accountKind) {
     if (passwordReset)

@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr uint32_t TIMER_FOCUS = 0;
 constexpr uint32_t TEXT_TITLE = 58760;
 constexpr uint32_t TEXT_PROMPT = 58761;
 constexpr uint32_t TEXT_OK = 31;
@@ -147,6 +148,10 @@ public:
 class CMatrixCard : public UiCtlInstance {
 public:
     wchar_t m_answer[ACT_MATRIX_ANSWER_CHARS + 1] = {};
+    // The answer box takes the focus once the card is first laid out: the
+    // card is placed after it is made, and the focus does not stay in a
+    // frame without a place on the screen.
+    bool m_focusPending = true;
 
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
     unsigned AnswerLength () const {
@@ -168,7 +173,27 @@ public:
         const FrameId answer = FrameCreate(m_frameId, 0x1000100, ACT_MATRIX_CHILD_ANSWER, UiCtlEditProc, nullptr, nullptr);
         FrameSendMessage(answer, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)ACT_MATRIX_EDIT_CHARS), nullptr);
         FrameCreate(m_frameId, 768, ACT_MATRIX_CHILD_KEYPAD, UiCtlInstanceProc<CKeypad>, nullptr, nullptr);
+        TakeFocus();
+    }
+    void TakeFocus () {
+        const FrameId answer = Child(ACT_MATRIX_CHILD_ANSWER);
+        if (!m_focusPending || !answer)
+            return;
+        // Nothing else has taken the focus meanwhile.
+        const FrameId focus = FrameGetFocus();
+        if (focus && focus != answer && !FrameIsAncestor(m_frameId, focus)) {
+            m_focusPending = false;
+            return;
+        }
         FrameSetFocus(answer);
+    }
+    void OnTimer (const FrameMsgTimer & t) override {
+        if (t.code != TIMER_FOCUS)
+            return;
+        FrameKillTimer(m_frameId, TIMER_FOCUS);
+        TakeFocus();
+        if (FrameGetFocus() == Child(ACT_MATRIX_CHILD_ANSWER))
+            m_focusPending = false;
     }
     void Answer () {
         wchar_t text[ACT_MATRIX_EDIT_CHARS + 1];
@@ -239,6 +264,8 @@ public:
         FrameInvalidateLayout(Child(ACT_MATRIX_CHILD_KEYPAD));
         FrameSetRect(Child(ACT_MATRIX_CHILD_PROMPT), { m, m + KEY_SIZE + m }, { GRID_SIZE, line });
         FrameSetRect(Child(ACT_MATRIX_CHILD_ANSWER), { m, m }, { GRID_SIZE, KEY_SIZE });
+        if (m_focusPending)
+            FrameSetTimer(m_frameId, TIMER_FOCUS, 0);
     }
 };
 

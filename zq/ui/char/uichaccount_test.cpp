@@ -93,8 +93,13 @@ TEST_F(CharInfo, TheSelectionShowsTheSelectedCharacter) {
         const FrameId panel = FrameGetChild(select, UICH_CHILD_INFO);
         ASSERT_TRUE(panel);
         EXPECT_EQ(Ask<uint32_t>(panel, UICH_INFO_MSG_IS_PVP), 1u);
+        // The new panel fades in from nothing; a later selection carries
+        // the fade on from where the panel stands.
+        EXPECT_EQ(FrameGetOpacity(panel), 0.0f);
+        FrameSetOpacity(panel, 0.5f);
         FrameSendMessage(select, UICH_MSG_SELECT_NAMED, const_cast<wchar_t *>(L"Aria Windmere"), nullptr);
         EXPECT_EQ(FrameGetChild(select, UICH_CHILD_INFO), panel);
+        EXPECT_EQ(FrameGetOpacity(panel), 0.5f);
         EXPECT_EQ(Ask<uint32_t>(panel, UICH_INFO_MSG_IS_PVP), 0u);
         EXPECT_EQ(Ask<uint32_t>(panel, UICH_INFO_MSG_GET_PRIMARY), 3u);
         FrameDestroy(parent);

@@ -75,7 +75,8 @@ void SetSlotCountText (const Select & s) {
 constexpr float INFO_FADE_SECONDS = 0.25f;
 
 // The information panel shows the selected character, fading in; without
-// one it fades out.
+// one it fades out. A panel already shown carries its fade on from the
+// opacity it has; a new one starts from nothing, as it is made opaque.
 void ShowInfo (const Select & s) {
     FrameId info = Child(s, UICH_CHILD_INFO);
     if (!s.m_selectedChar[0]) {
@@ -83,15 +84,16 @@ void ShowInfo (const Select & s) {
             FrameFade(info, 1, 0, INFO_FADE_SECONDS, 0);
         return;
     }
-    if (info)
+    if (info) {
         FrameSendMessage(info, UICH_INFO_MSG_SHOW, const_cast<wchar_t *>(s.m_selectedChar), nullptr);
-    else {
-        info = FrameCreate(s.m_frame, 0, UICH_CHILD_INFO, UiChInfoProc, const_cast<wchar_t *>(s.m_selectedChar), L"Info");
-        FrameAddClass(info, UiCtlBackgroundProc, 0);
-        FrameSetLayer(info, 1);
-        FrameInvalidateLayout(s.m_frame);
+        FrameFade(info, 0, 1, INFO_FADE_SECONDS, 0);
+        return;
     }
-    FrameFade(info, 0, 1, INFO_FADE_SECONDS, 0);
+    info = FrameCreate(s.m_frame, 0, UICH_CHILD_INFO, UiChInfoProc, const_cast<wchar_t *>(s.m_selectedChar), L"Info");
+    FrameAddClass(info, UiCtlBackgroundProc, 0);
+    FrameSetLayer(info, 1);
+    FrameInvalidateLayout(s.m_frame);
+    FrameFade(info, 0, 1, INFO_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
 }
 
 void SelectName (Select & s, const wchar_t name[], bool notify) {
@@ -336,7 +338,7 @@ void CreateWindow (Select & s) {
     Rebuild(s, order >= 0 && order <= 2 ? (unsigned)order : CHAR_ORDER_SAVED);
     if (!FrameIsValid(f))
         return;
-    FrameFade(f, 0, 1, 0.25f, 4);
+    FrameFade(f, 0, 1, 0.25f, FRAME_FADE_FROM_SOURCE);
     // An account without characters goes straight to creation.
     if (!s.m_charCount)
         Create(s);

@@ -97,6 +97,8 @@ int32_t UiCtlTipProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlTipButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A heading: white text in text style 8 over a band (base CtlTextProc).
 int32_t UiCtlHeadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A screen's title: the heading's band, text and margins.
+int32_t UiCtlTitleTextProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // ---------------------------------------------------------------------------
 // Panels, separators, scroll bars, sliders, views and edit boxes.
@@ -516,3 +518,7 @@ struct UiArtName {
     wchar_t chars[4];
 };
 UiArtName UiArtPath (uint32_t fileId);
+// Adjusts a modifiable texture by the colour adjustment of a team colour
+// (its five words are floats; a word that is no finite number leaves its
+// parameter as it is).
+void UiArtAdjustForTeam (HGrTexture__ * texture, unsigned team);

@@ -217,6 +217,12 @@ int32_t UiCtlBtnExpandProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 
+int32_t UiCtlTitleTextProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->baseProc = UiCtlHeadingProc;
+    return FrameDefProc(hdr, msg, result);
+}
+
 int32_t UiCtlHeadingProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId frameId = hdr.frameId;
     switch (hdr.msgId) {

@@ -129,9 +129,9 @@ void CloseFill (FillArt * art) {
     *art = {};
 }
 
-// The five words of a team colour hold its colour adjustment as floats; a
-// word that is no finite number leaves its parameter as it is.
-void AdjustForTeam (HGrTexture texture, unsigned team) {
+} // namespace
+
+void UiArtAdjustForTeam (HGrTexture texture, unsigned team) {
     const TeamColorInfo & info = ConstColorGetTeamColorInfo(team);
     const float identity[5] = { 0, 1, 0, 1, 1 };
     float v[5];
@@ -142,6 +142,8 @@ void AdjustForTeam (HGrTexture texture, unsigned team) {
     }
     GrTextureAdjustColor(texture, v[0], v[1], v[2], v[3], v[4]);
 }
+
+namespace {
 
 void StatFillsInit () {
     ASSERT(!s_statList);
@@ -156,7 +158,7 @@ void StatFillsInit () {
         // Index 10 is team 7's, 10 + i team i's.
         HGrTexture texture = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 16, 16 }, 0, 0);
         GrTextureCopy(texture, { 0, 0 }, art, 0);
-        AdjustForTeam(texture, i ? i : 7);
+        UiArtAdjustForTeam(texture, i ? i : 7);
         s_teamTextures[i] = texture;
         const unsigned fill = UI_CTL_PROGRESS_FILL_TEAM_HEALTH + i;
         ASSERT(!s_statFills[fill].material);

@@ -338,7 +338,7 @@ public:
     void CallOut () {
         const bool health = Child(AGENT_STATUS_CHILD_HEALTH) != 0;
         const bool energy = Child(AGENT_STATUS_CHILD_ENERGY) != 0;
-        if (!(health || energy) || !m_agent || !AvIsCharKnown(m_agent) || !GmChatIsCallOutKeyDown())
+        if (!(health || energy) || !m_agent || !AvIsCharKnown(m_agent) || !GmChatIsHoldKeyDown())
             return;
         for (unsigned kind : GmAgentStatusCallOuts(health, energy, (m_flags & AGENT_STATUS_FLAG_DEAD) != 0))
             if (kind != AGENT_STATUS_CALL_OUT_NONE)

@@ -2,6 +2,7 @@
 // closing and placement.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"
@@ -37,7 +38,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { GmDeckBuilderProc, L"DeckBuilder", 0x59, 0x20, 1, N, 143, 2, 56 },
     { GmDyeProc, L"Dye", 0x59, 0x20, 0, 56399, K, S, 57 },
     { FeatBoardProc, L"FeatBoard", 0x59, 0x20, 0, N, K, S, P },
-    { GmFriendsListProc, L"Friends", 0x59, 0x20, 1, 1343, 185, 4, 58 },
+    { GmFriendsProc, L"Friends", 0x59, 0x20, 1, 1343, 185, 4, 58 },
     { GuildWindowProc, L"Guild", 0x59, 0x20, 1, 1344, 186, 5, 59 },
     { GmHairStyleProc, L"HairStyle", 0x41, 0x20, 0, 84433, K, S, 60 },
     { GmHelpGuideProc, L"HelpGuide", 0x59, 0x20, 1, 69097, 228, 6, 61 },

@@ -2,6 +2,7 @@
 // hero commanders, and the party selection keys.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmskhelpers.h"
@@ -60,10 +61,6 @@ constexpr uint32_t KEY_CHAT_TOGGLE = 161;
 constexpr uint32_t KEY_BAG_FIRST = 178;
 constexpr uint32_t KEY_BAG_LAST = 181;
 constexpr uint32_t HERO_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 220, 221, 222, 294, 295, 296, 297 };
-// Chat messages: open the chat, ask whether it is open, close it.
-constexpr uint32_t CHAT_MSG_OPEN = 70;
-constexpr uint32_t CHAT_MSG_IS_OPEN = 72;
-constexpr uint32_t CHAT_MSG_CLOSE = 73;
 constexpr uint32_t INVENTORY_MSG_SHOW_BAG = 72;
 
 // The agent the view last selected; the party keys step from it.
@@ -115,7 +112,7 @@ void CloseDialogs (FrameId view) {
         if (row != DLG_TRADE && DialogGetFrame(view, row))
             GmViewOpenDialog(view, row, false, nullptr);
     if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT))
-        FrameSendMessage(chat, CHAT_MSG_OPEN, nullptr, nullptr);
+        FrameSendMessage(chat, CHAT_MSG_CLOSE, nullptr, nullptr);
 }
 
 } // namespace
@@ -352,9 +349,9 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     }
     if (key == KEY_CHAT_TOGGLE) {
         if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT)) {
-            uint32_t open = 0;
-            FrameSendMessage(chat, CHAT_MSG_IS_OPEN, nullptr, &open);
-            FrameSendMessage(chat, open ? CHAT_MSG_CLOSE : CHAT_MSG_OPEN, nullptr, nullptr);
+            uint32_t closed = 0;
+            FrameSendMessage(chat, CHAT_MSG_IS_CLOSED, nullptr, &closed);
+            FrameSendMessage(chat, closed ? CHAT_MSG_OPEN_FULL : CHAT_MSG_CLOSE, nullptr, nullptr);
         }
         return true;
     }
@@ -408,8 +405,12 @@ uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind) {
 
 void GmViewDrop (FrameId view, const FrameMsgDrag & drag) {
     if (drag.code == DRAG_COMPASS_MARKER) {
-        if (const FrameId compass = FrameGetChild(view, CONTROL_COMPASS))
-            FrameSendMessage(compass, FRAME_MSG_EX, drag.data, nullptr);
+        // The compass places the flag in hand where the drop's ray meets
+        // the ground.
+        if (const FrameId compass = FrameGetChild(view, CONTROL_COMPASS)) {
+            FrameMsgDrag drop = drag;
+            FrameSendMessage(compass, FRAME_MSG_EX, &drop, nullptr);
+        }
         return;
     }
     if (drag.code == DRAG_ITEM && GmViewDragAnswer(drag.code, 0))

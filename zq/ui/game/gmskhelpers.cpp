@@ -305,7 +305,7 @@ unsigned GmSkillUseHotKey (unsigned agentId, unsigned slot) {
         LogMsg(1, "Gm: skill %u not used: not in a game map", skill);
         return CHAR_SKILL_USE_CANNOT_ACT;
     }
-    const bool callOut = GmChatIsCallOutKeyDown();
+    const bool callOut = GmChatIsHoldKeyDown();
     const unsigned kind = ConstSkillGetData(skill).TargetKind();
     if (!kind)
         return CharCliSkillUseOn(agentId, slot, 0, callOut);

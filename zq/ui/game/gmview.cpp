@@ -7,9 +7,11 @@
 #include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/uistatus.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -21,6 +23,7 @@
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
@@ -29,6 +32,7 @@
 #include "zq/ui/ui.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -119,6 +123,63 @@ bool LabelMessage (FrameId view, uint32_t msgId, const void * msg) {
 }
 
 const uint32_t LABEL_MESSAGES[] = { UI_MSG_HINT_ADDED, UI_MSG_HINT_REMOVED, UI_MSG_GUILD_INFO, UI_MSG_GUILD_CHANGED, UI_MSG_NAME_LABEL, UI_MSG_CINE_STARTED, UI_MSG_CINE_ENDED };
+
+// Presence changes of friends and guild members, held by the person
+// notifications; whispers asked for by other windows go to the chat.
+const uint32_t PERSON_MESSAGES[] = { UI_MSG_FRIEND_CHANGED, UI_MSG_GUILD_MEMBER_UPDATED, UI_MSG_WHISPER_TO };
+
+bool PersonMessage (FrameId view, uint32_t msgId, const void * msg) {
+    switch (msgId) {
+        case UI_MSG_FRIEND_CHANGED: {
+            const UiMsgFriendChanged * m = static_cast<const UiMsgFriendChanged *>(msg);
+            if (!m || !m->entry || m->entry->category != FRIEND_CATEGORY_FRIEND || !GmContextExists())
+                return true;
+            auto online = [] (uint32_t status) { return status >= 1 && status <= 3; };
+            const bool now = online(m->entry->status), before = online(m->statusBefore);
+            if (now == before)
+                return true;
+            wchar_t friendName[FRIEND_NAME_CHARS + 1] = {}, character[FRIEND_NAME_CHARS + 1] = {};
+            wcsncpy(friendName, m->entry->friendName, FRIEND_NAME_CHARS);
+            wcsncpy(character, m->entry->characterName, FRIEND_NAME_CHARS);
+            if (now)
+                PersonNotifyFriendOnline(friendName, character);
+            else
+                PersonNotifyFriendOffline(friendName, character);
+            return true;
+        }
+        case UI_MSG_GUILD_MEMBER_UPDATED: {
+            const uintptr_t * words = static_cast<const uintptr_t *>(msg);
+            if (!words || !words[0] || !GmContextExists())
+                return true;
+            const wchar_t * name = reinterpret_cast<const wchar_t *>(words[0]);
+            unsigned cursor = 0;
+            while (const GuildMember * member = GuildCliFindMemberByCursor(&cursor)) {
+                if (member->name != name)
+                    continue;
+                const bool now = member->status != 0, before = words[2] != 0;
+                if (now == before)
+                    break;
+                wchar_t memberName[21] = {}, character[21] = {};
+                wcsncpy(memberName, member->name, 20);
+                wcsncpy(character, member->displayName[0] ? member->displayName : member->name, 20);
+                if (now)
+                    PersonNotifyGuildMemberOnline(memberName, character);
+                else
+                    PersonNotifyGuildMemberOffline(memberName, character);
+                break;
+            }
+            return true;
+        }
+        case UI_MSG_WHISPER_TO:
+            if (const FrameId chat = FrameGetChild(view, 12)) {
+                const UiMsgWhisperTo * m = static_cast<const UiMsgWhisperTo *>(msg);
+                FrameSendMessage(chat, CHAT_MSG_WHISPER_TO, const_cast<wchar_t *>(m ? m->name : nullptr), nullptr);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
 
 // The scene of the frame being drawn: the agent view's models (the light
 // list the map's reflection draws with on battle maps), then the map's,
@@ -225,8 +286,8 @@ const HudChild s_hud[] = {
     { 12, L"Chat", GmChatProc, 845, 0, 0, WHEN_ALWAYS, 0 },
     { 14, L"DamageMonitor", GmDamageMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
     { 76, L"District", UiCtlDistrictProc, 736, 0x2000, 0, WHEN_OUTPOST_DISTRICT, 0 },
-    { 77, L"DnStat", UiDownloadIndicatorProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
-    { 15, L"StClock", UiStClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
+    { 77, L"DnStat", DnStatProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
+    { 15, L"StClock", ClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
     { 85, L"MissionStatus", UiPlacementContainerProc, 59866, 0, 4, WHEN_ALWAYS, 0 },
     { 96, L"NotifyText", UiFrameQueueProc, 51771, 0, 0, WHEN_ALWAYS, 0 },
     { CONTROL_PERF, L"Perf", GmPerfProc, 0, 0, 8, WHEN_PERF, 0 },
@@ -590,6 +651,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 ShowLabels(view);
             for (uint32_t msgId : LABEL_MESSAGES)
                 FrameSubscribe(view, msgId);
+            for (uint32_t msgId : PERSON_MESSAGES)
+                FrameSubscribe(view, msgId);
             const unsigned missionId = MissionCliGetMissionId();
             if (MissionCliGetMissionType() != 14 && missionId < HELP_GUIDE_MISSIONS && GmContextExists())
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
@@ -692,6 +755,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         default:
             if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
+                return 0;
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && PersonMessage(view, hdr.msgId, msg))
                 return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && FloaterMessage(view, hdr.msgId, msg))
                 return 0;

@@ -2,6 +2,7 @@
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -21,6 +22,7 @@
 #include "engine/text/texttest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
@@ -132,6 +134,45 @@ TEST_F(GameView, ADialogOpenedDuringACinematicAppearsAtItsEnd) {
         GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, true);
         EXPECT_TRUE(FrameIsShown(friends));
         EXPECT_TRUE(FrameIsShown(FrameGetChild(view, 12)));
+    });
+}
+
+// A friend's presence change is held as a report; a whisper asked for by
+// another window reaches the chat's name box.
+TEST_F(GameView, PresenceReportsAndWhispersReachTheirModules) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        ASSERT_TRUE(GmContextExists());
+        PersonReset();
+        FriendEntry pal = {};
+        pal.category = FRIEND_CATEGORY_FRIEND;
+        pal.status = 1;
+        wcsncpy(pal.friendName, L"Pal", FRIEND_NAME_CHARS - 1);
+        wcsncpy(pal.characterName, L"Ann", FRIEND_NAME_CHARS - 1);
+        UiMsgFriendChanged online = { &pal, FRIEND_CATEGORY_FRIEND, 0 };
+        FrameBroadcast(UI_MSG_FRIEND_CHANGED, &online, nullptr);
+        EXPECT_EQ(PersonGetPendingCount(), 1u);
+        // Another online status is no new report; an ignored one none.
+        UiMsgFriendChanged away = { &pal, FRIEND_CATEGORY_FRIEND, 1 };
+        pal.status = 2;
+        FrameBroadcast(UI_MSG_FRIEND_CHANGED, &away, nullptr);
+        pal.category = FRIEND_CATEGORY_IGNORED;
+        pal.status = 0;
+        FrameBroadcast(UI_MSG_FRIEND_CHANGED, &away, nullptr);
+        EXPECT_EQ(PersonGetPendingCount(), 1u);
+        pal.category = FRIEND_CATEGORY_FRIEND;
+        FrameBroadcast(UI_MSG_FRIEND_CHANGED, &away, nullptr);
+        EXPECT_EQ(PersonGetPendingCount(), 2u);
+        PersonReset();
+        UiMsgWhisperTo whisper = { L"Ann" };
+        FrameBroadcast(UI_MSG_WHISPER_TO, &whisper, nullptr);
+        const FrameId name = FrameGetChild(FrameGetChild(view, 12), CHAT_CHILD_NAME);
+        ASSERT_TRUE(name);
+        wchar_t text[32] = {};
+        CtlEditGetText(name, 32, text);
+        EXPECT_STREQ(text, L"Ann");
+        EXPECT_TRUE(FrameIsShown(name));
     });
 }
 

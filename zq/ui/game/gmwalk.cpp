@@ -327,12 +327,14 @@ void WalkStopAutoRun () {
     AutoRunOff();
 }
 
-bool WalkGetGroundPoint (const MathVec2 & screenPoint, MathVec3 * point) {
+bool WalkGetGroundPoint (const MathVec2 & screenPoint, MathVec3 * point, uint32_t * plane) {
     WalkPoint ground = {};
     if (!GroundPoint(screenPoint, &ground))
         return false;
     if (point)
         *point = { ground.x, ground.y, 0.0f };
+    if (plane)
+        *plane = ground.plane;
     return true;
 }
 

@@ -47,7 +47,7 @@ void WalkStopAutoRun ();
 void WalkClickToMove (const MathVec2 & screenPoint);
 // The ground under a screen point of the view (x, y in -1 .. 1); false
 // without a map or where the point's ray meets no ground.
-bool WalkGetGroundPoint (const MathVec2 & screenPoint, MathVec3 * point);
+bool WalkGetGroundPoint (const MathVec2 & screenPoint, MathVec3 * point, uint32_t * plane = nullptr);
 void WalkBeginMouseWalk ();
 void WalkPointerMoved (const MathVec2 & point);
 void WalkSetButtons (uint32_t buttons, bool clearSuspension);

@@ -203,8 +203,7 @@ wine uipost.exe type "$card_account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$card_password"
 wine uipost.exe key 0x0D
-# The answer is typed into its box, shown masked.
-wine uipost.exe click 300 445
+# The answer is typed into its box without a click, shown masked.
 wine uipost.exe type 964091
 shoot matrix 20
 wine uipost.exe key 0x0D

@@ -93,6 +93,15 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         srv->messages.emplace_back(b, b + bytes);
         return 1;
     }
+    // Pings come back as they are.
+    if (code == GC_MSG_PING && bytes >= sizeof(GcMsgPing)) {
+        GcMsgPing echo;
+        MemCopy(&echo, b, sizeof(echo));
+        echo.code = GC_MSG_PING_ECHO;
+        MsgConnSend(conn, sizeof(echo), &echo);
+        MsgConnFlush(conn);
+        return 1;
+    }
     if (code == GC_MSG_CONNECT_REQUEST) {
         srv->requests.emplace_back(b, b + bytes);
         if (srv->mode == GC_SRV_ANSWER) {

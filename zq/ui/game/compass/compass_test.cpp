@@ -5,6 +5,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grdyn.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -210,11 +211,11 @@ protected:
     void Create () {
         In([&] {
             m_frame = FrameCreate(UiGetRootFrame(), 0, 13, CompassFrameProc, nullptr, L"Compass");
-            FrameMsgUpdateContent m = {};
-            m.width = 100;
-            m.height = 110;
-            m.rect = { 0, 0, 100, 110 };
-            CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_UPDATE_CONTENT, &m, nullptr);
+            FrameSetPos(m_frame, { 0, 0 });
+            FrameSetSize(m_frame, { 100, 110 });
+            IFrameLayoutPass();
+            FrameInvalidate(m_frame);
+            IFrameContentUpdate(0);
         });
     }
     CompassContext * C () { return CompassFrameGetContext(m_frame); }
@@ -424,10 +425,8 @@ TEST_F(Compass, OutpostHasNoRingAndKeysDoNothing) {
     // A later layout on a game map makes the ring.
     In([&] {
         Map(MISSION_MAP_GAME);
-        FrameMsgUpdateContent m = {};
-        m.width = 100;
-        m.height = 110;
-        CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_UPDATE_CONTENT, &m, nullptr);
+        FrameInvalidate(m_frame);
+        IFrameContentUpdate(0);
     });
     EXPECT_NE(C()->ring, nullptr);
 }
@@ -643,3 +642,241 @@ TEST_F(Compass, QuestTargetsAndTheirEffect) {
 }
 
 } // namespace
+
+namespace {
+
+struct DotVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+std::vector<DotVertex> DotVertices (const CompassGraphics & g) {
+    GrDynamicGeometry * dots = IGrDynamicFromHandle(g.dots);
+    std::vector<DotVertex> out;
+    if (!dots)
+        return out;
+    out.resize(dots->GetVertexCount());
+    std::vector<uint16_t> indices(dots->GetIndexCount());
+    bool pre = false;
+    dots->Fill((unsigned)out.size(), out.data(), dots->GetFvf(), (unsigned)indices.size(), indices.data(), nullptr, nullptr, &pre, 0);
+    return out;
+}
+
+unsigned LayerModels (FrameId frame, uint32_t layer) {
+    return IFrameLookup(frame)->content.m_layers[layer].Count();
+}
+
+} // namespace
+
+// The frame's content holds the disc, the dots and the highlight on layer
+// 4 and the arrows on layer 8; each agent in range is one quad of its name
+// colour around its point, the first groups' colours halved.
+TEST_F(Compass, TheDiscAndTheDotsAreTheFramesContent) {
+    In([] {
+        const float me[3] = { 100, 100, 0 }, north[3] = { 100, 2350, 0 }, away[3] = { 9000, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestAgentSet(2, north, 100);
+        GmTestAgentSet(3, away, 100);
+        GmTestAgentSetLook(2, 0, 0xff204080, 1, 1, 0);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
+    CompassGraphics * g = C()->graphics;
+    ASSERT_NE(g, nullptr);
+    In([&] {
+        // The ribbons, the disc, the dots and the highlight; the two arrows.
+        EXPECT_EQ(LayerModels(m_frame, 4), 4u);
+        // Layer 8: the two arrows and the eight ping slots' discs and rings.
+        EXPECT_EQ(LayerModels(m_frame, 8), 2u + 2 * COMPASS_PINGS_MAX);
+        // Locked north-up, the player is the arrow; the test's agent view
+        // lists agent 2 in each of the seven groups.
+        const std::vector<DotVertex> v = DotVertices(*g);
+        const std::vector<CompassDot> & dots = C()->targets->dots;
+        ASSERT_EQ(dots.size(), 7u);
+        ASSERT_EQ(v.size(), 4u * dots.size());
+        const float s = 100 * 6.0f / 256;
+        for (unsigned i = 0; i < dots.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CompassDot & d = dots[i];
+            EXPECT_EQ(d.agent, 2u);
+            EXPECT_NEAR(v[4 * i].x, d.point.x - s, 1e-3);
+            EXPECT_NEAR(v[4 * i].y, d.point.y + s, 1e-3);
+            EXPECT_NEAR(v[4 * i + 3].x, d.point.x + s, 1e-3);
+            EXPECT_NEAR(v[4 * i + 3].y, d.point.y - s, 1e-3);
+            EXPECT_EQ(v[4 * i].color, (d.drawFlags & 1) ? 0xff102040u : 0xff204080u);
+            EXPECT_FLOAT_EQ(v[4 * i].u, (d.drawFlags & 2) ? 0.5f : 0.0f);
+            EXPECT_FLOAT_EQ(v[4 * i + 3].v, 0.484375f);
+        }
+        // The dot sits inside the disc, halfway up from its centre.
+        EXPECT_NEAR(dots[0].point.x, 50, 1e-2);
+        EXPECT_NEAR(dots[0].point.y, 10 + (0.5f + COMPASS_DISC_RADIUS * 0.5f) * 100, 0.05);
+    });
+    // Unlocked, the player is a dot as well and the arrow hides.
+    In([] {
+        PrefSetFlag(92, 0);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+    });
+    In([&] { EXPECT_EQ(DotVertices(*g).size(), 4u * 14); });
+}
+
+// A path another window shows is one ribbon in the lines' dynaset: 8 n - 6
+// vertices for n knots, as the drawings built them.
+TEST_F(Compass, APathShowsAsARibbon) {
+    In([] {
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([&] {
+        const MathVec2 points[3] = { { 100, 100 }, { 600, 400 }, { 1100, 100 } };
+        CompassPath path = { 3, points };
+        FrameSendMessage(m_frame, COMPASS_MSG_SHOW_PATH, &path, nullptr);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+        GrDynamicGeometry * lines = IGrDynamicFromHandle(C()->graphics->lines);
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->GetVertexCount(), 8u * 3 - 6);
+        EXPECT_EQ(lines->GetIndexCount(), 24u * 2);
+        const std::vector<CompassDrawVertex> & built = C()->canvas->draws.vertices;
+        ASSERT_EQ(built.size(), lines->GetVertexCount());
+        std::vector<CompassDrawVertex> v(built.size());
+        std::vector<uint16_t> indices(lines->GetIndexCount());
+        bool pre = false;
+        lines->Fill((unsigned)v.size(), v.data(), lines->GetFvf(), (unsigned)indices.size(), indices.data(), nullptr, nullptr, &pre, 0);
+        EXPECT_EQ(v[0].color, built[0].color);
+        EXPECT_FLOAT_EQ(v[5].x, built[5].x);
+        EXPECT_EQ(indices, C()->canvas->draws.indices);
+    });
+}
+
+namespace {
+
+const GrSubmodel & Submodel (HGrModel model) {
+    return *IGrModelGetSubmodel(IGrModelFromHandle(model), 0);
+}
+
+MathVec2 Translation (HGrModel model) {
+    const GrMatrix & m = *IGrModelGetWorldTransform(IGrModelFromHandle(model), 0);
+    return { m.m[0][3], m.m[1][3] };
+}
+
+} // namespace
+
+// A ping far east shows its ring on the 0.375 circle with the disc's alpha
+// at three quarters after half a second; a shown flag is a model of its
+// own, on the rim when outside the disc, and goes with its flag.
+TEST_F(Compass, PingsAndFlagsPlaceTheirModels) {
+    In([] {
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([&] {
+        CompassCanvasPingAt(C()->canvas, { 6100, 100 }, 0xffff0000);
+        FrameMsgPreDraw step = { 0.5f };
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+        const CompassGraphics & g = *C()->graphics;
+        ASSERT_NE(g.pingRings[0], nullptr);
+        ASSERT_NE(g.pingDiscs[0], nullptr);
+        EXPECT_TRUE(Submodel(g.pingRings[0]).shown);
+        EXPECT_TRUE(Submodel(g.pingDiscs[0]).shown);
+        EXPECT_FALSE(Submodel(g.pingRings[1]).shown);
+        EXPECT_EQ(Submodel(g.pingDiscs[0]).color, 0xbfff0000u);
+        EXPECT_EQ(Submodel(g.pingRings[0]).color, 0xffff0000u);
+        // North-up, east is right: the 0.375 circle at the disc's middle
+        // height (the disc is 100 by 100 below the strip of 10).
+        const MathVec2 ring = Translation(g.pingRings[0]);
+        EXPECT_NEAR(ring.x, (0.5f + 0.375f) * 100, 1e-2);
+        EXPECT_NEAR(ring.y, 10 + 50, 1e-2);
+
+        // The party flag north of the disc stands on its rim.
+        CompassCanvasShowFlag(C()->canvas, 0, { 100, 9100, 0, 0 }, false);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+        ASSERT_NE(C()->graphics->flagModels[0], nullptr);
+        EXPECT_EQ(C()->graphics->flagImage[0], 0);
+        const MathVec2 flag = Translation(C()->graphics->flagModels[0]);
+        EXPECT_NEAR(flag.x, 50, 1e-2);
+        EXPECT_NEAR(flag.y, 10 + (0.5f + COMPASS_DISC_RADIUS) * 100, 1e-2);
+        const float inf = std::numeric_limits<float>::infinity();
+        CompassCanvasShowFlag(C()->canvas, 0, { inf, inf, 0, 0 }, false);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+        EXPECT_EQ(C()->graphics->flagModels[0], nullptr);
+    });
+}
+
+// Shown markers draw as quads of their page: the seventeenth icon opens the
+// second page, and each page's model is the frame's content on layer 9.
+TEST_F(Compass, MarkerIconsFillPagesOfSixteen) {
+    In([] {
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+        CharCliMarkerRemoveAll();
+        for (uint32_t id = 1; id <= 17; ++id) {
+            CharMarker m = {};
+            m.id = id;
+            m.x = 100 + 50 * (float)id;
+            m.y = 100;
+            m.flags = 3; // shown on unexplored ground
+            m.iconFileId = 1000 + id;
+            ASSERT_TRUE(CharCliMarkerSet(m));
+        }
+    });
+    Create();
+    In([&] {
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+        const CompassGraphics & g = *C()->graphics;
+        ASSERT_EQ(g.markerPages.size(), 2u);
+        GrDynamicGeometry * first = IGrDynamicFromHandle(g.markerPages[0].dynaset);
+        GrDynamicGeometry * second = IGrDynamicFromHandle(g.markerPages[1].dynaset);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->GetVertexCount(), 4u * 16);
+        EXPECT_EQ(second->GetVertexCount(), 4u);
+        EXPECT_EQ(second->GetIndexCount(), 6u);
+        // The page models joined the content once the pages existed.
+        IFrameContentUpdate(0);
+        EXPECT_EQ(LayerModels(m_frame, 9), 2u);
+        CharCliMarkerRemoveAll();
+    });
+}
+
+// With heroes the ring's background, four buttons and the clear button are
+// content; hovering a hero's button sets its tooltip once. The dial's
+// middle layer turns with the direction: north-up it matches the fixed
+// layers.
+TEST_F(Compass, TheRingAndTheDial) {
+    In([] {
+        Heroes(2);
+        const float me[3] = { 100, 100, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+    });
+    Create();
+    In([&] {
+        ASSERT_NE(C()->ring, nullptr);
+        // Layer 2 the clear button; layer 5 the four buttons and the dial.
+        EXPECT_EQ(LayerModels(m_frame, 2), 1u);
+        EXPECT_EQ(LayerModels(m_frame, 5), 5u);
+        EXPECT_EQ(LayerModels(m_frame, 4), 5u); // the ring, ribbons, disc, dots, highlight
+        FrameMsgMouse move = {};
+        move.x = Button(1).x;
+        move.y = Button(1).y;
+        CMsg::Lookup(m_frame)->msg.Send(FRAME_MSG_MOUSE_MOVE, &move, nullptr);
+        EXPECT_EQ(C()->ring->hover, 1);
+        IFrameContentUpdate(0);
+        EXPECT_TRUE(FrameHasTooltip(m_frame));
+        EXPECT_EQ(C()->graphics->tipState, 4);
+
+        unsigned count = 0;
+        const GrMatrix * m = nullptr;
+        IGrModelGetTextureTransforms(IGrModelFromHandle(C()->graphics->dial), &count, &m);
+        ASSERT_GE(count, 2u);
+        for (unsigned r = 0; r < 3; ++r)
+            for (unsigned k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(m[0].m[r][k], m[1].m[r][k]) << r << ", " << k;
+    });
+}

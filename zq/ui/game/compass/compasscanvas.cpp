@@ -19,6 +19,7 @@ namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float WORLD_PER_DISC = COMPASS_RANGE / COMPASS_DISC_RADIUS; // 11076.923
 constexpr float PING_SECONDS = 3.0f;
+constexpr uint32_t PING_SOUND = 63533;
 constexpr float PING_RING_RADIUS = 0.375f;
 constexpr unsigned PREF_FLAG_COMPASS_LOCK = 92;
 
@@ -106,6 +107,9 @@ CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect) {
 }
 
 void CompassCanvasDestroy (CompassCanvas * canvas) {
+    if (canvas)
+        for (CompassPing & ping : canvas->pings)
+            HandleCloseSafe(ping.sound);
     delete canvas;
 }
 
@@ -177,17 +181,26 @@ void CompassCanvasShowFlag (CompassCanvas * canvas, unsigned heroAgent, const Ch
     FrameInvalidate(canvas->frameId);
 }
 
+// A ping's sound plays only while the compass shows.
+HSound PingSound (const CompassCanvas * canvas) {
+    if (!FrameIsVisible(canvas->frameId))
+        return nullptr;
+    wchar_t name[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(PING_SOUND, name);
+    return SndPlay(name, 0);
+}
+
 void CompassCanvasPingAt (CompassCanvas * canvas, const MathVec2 & world, uint32_t color) {
     if (!canvas || canvas->pings.size() >= COMPASS_PINGS_MAX)
         return;
-    canvas->pings.push_back({ 0, 0, color, world.x, world.y, 0 });
+    canvas->pings.push_back({ 0, 0, color, world.x, world.y, 0, PingSound(canvas) });
     FrameInvalidate(canvas->frameId);
 }
 
 void CompassCanvasPingAgent (CompassCanvas * canvas, unsigned agent) {
     if (!canvas || canvas->pings.size() >= COMPASS_PINGS_MAX)
         return;
-    canvas->pings.push_back({ 0, agent, 0xffff0000, 0, 0, 1 });
+    canvas->pings.push_back({ 0, agent, 0xffff0000, 0, 0, 1, PingSound(canvas) });
     FrameInvalidate(canvas->frameId);
 }
 
@@ -199,6 +212,7 @@ void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 
         CompassPing & ping = canvas->pings[i];
         ping.time += seconds;
         if (ping.time > PING_SECONDS || (ping.kind == 1 && !AvValidate(ping.agent))) {
+            HandleCloseSafe(ping.sound);
             canvas->pings.erase(canvas->pings.begin() + (ptrdiff_t)i);
             changed = true;
             continue;

@@ -13,6 +13,7 @@
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmwalk.h"
 #include "zq/ui/ui.h"
 
 #include <cmath>
@@ -145,6 +146,9 @@ void Layout (CompassContext * c, float w, float h) {
         c->minimap = new CompassMinimap;
         CompassMinimapInit(c->minimap, source, blank);
     }
+    if (!c->graphics)
+        c->graphics = CompassGraphicsCreate();
+    CompassGraphicsResize(c->graphics, c->disc);
     if (c->targets)
         c->targets->rect = c->disc;
     else {
@@ -194,12 +198,38 @@ void Update (CompassContext * c, float seconds) {
     }
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
-    (void)CompassMinimapStep(c->minimap, c->centre);
+    CompassGraphicsUpdateCanvas(c->graphics, *c->canvas, c->centre, dir);
+    CompassGraphicsRotateDial(c->graphics, dir);
+    CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
+    const bool newTexture = CompassMinimapStep(c->minimap, c->centre);
+    CompassGraphicsUpdateMinimap(c->graphics, *c->minimap, newTexture, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
+    CompassGraphicsUpdateMarkers(c->graphics, *c->markers);
     CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
     if (CompassTargetsUpdateQuest(c->targets, c->centre, dir, seconds))
         if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
             FrameSetPos(effect, { c->targets->arrow.point.x - 32.5f, c->targets->arrow.point.y - 32.5f });
+    CompassGraphicsUpdateTargets(c->graphics, *c->targets, c->centre, dir, c->heading);
+    if (c->graphics->contentStale) {
+        c->graphics->contentStale = false;
+        FrameInvalidate(c->frameId);
+    }
+}
+
+// The frame's content in layout order: ring, markers, canvas, dial,
+// minimap, targets.
+void AddContent (CompassContext * c) {
+    if (!c->graphics)
+        return;
+    if (c->ring) {
+        CompassGraphicsAddRingContent(c->graphics, c->frameId, *c->ring, c->mode);
+        CompassGraphicsRingTooltip(c->graphics, c->frameId, *c->ring);
+    }
+    CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
+    CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
+    CompassGraphicsAddDialContent(c->graphics, c->frameId);
+    CompassGraphicsAddMinimapContent(c->graphics, c->frameId);
+    CompassGraphicsAddTargetsContent(c->graphics, c->frameId);
 }
 
 MathVec2 RingPoint (const CompassContext * c, float x, float y) {
@@ -379,12 +409,17 @@ void CommandTimer (CompassContext * c) {
 bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
     switch (msgId) {
         case COMPASS_MSG_PLACE_AT_SCREEN:
-            // The ground under a screen point comes with the map's ray test;
-            // until then the drop only ends the placement.
+            // The flag in hand goes where the drop's ray meets the ground;
+            // a drop on no ground places nothing.
             if (result)
                 *static_cast<uint32_t *>(result) = c->mode != COMPASS_MODE_NONE;
-            if (c->mode != COMPASS_MODE_NONE)
+            if (c->mode != COMPASS_MODE_NONE) {
+                MathVec3 ground;
+                uint32_t plane = 0;
+                if (msg && WalkGetGroundPoint({ static_cast<const FrameMsgDrag *>(msg)->x, static_cast<const FrameMsgDrag *>(msg)->y }, &ground, &plane))
+                    (void)CompassSendFlag(c->mode, { ground.x, ground.y, plane, 0 });
                 SetMode(c, COMPASS_MODE_NONE);
+            }
             return true;
         case COMPASS_MSG_PLACE_AT_WORLD:
             if (c->mode != COMPASS_MODE_NONE && msg) {
@@ -462,6 +497,8 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             break;
         case UI_MSG_MAP_MARKER_CHANGED:
             (void)CompassMarkersUpdateMarker(c->markers, *static_cast<const uint32_t *>(msg));
+            if (c->graphics && c->markers)
+                CompassGraphicsMarkerChanged(c->graphics, *c->markers, *static_cast<const uint32_t *>(msg));
             FrameInvalidate(c->frameId);
             break;
         case 0x10000113: {
@@ -536,6 +573,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 delete c->markers;
                 delete c->targets;
                 delete c->minimap;
+                CompassGraphicsDestroy(c->graphics);
                 delete c->ring;
                 delete c;
                 *hdr.param = nullptr;
@@ -550,6 +588,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_UPDATE_CONTENT: {
             const auto * m = static_cast<const FrameMsgUpdateContent *>(msg);
             Layout(c, m->width, m->height);
+            AddContent(c);
             Update(c, 0);
             return 0;
         }
@@ -661,17 +700,27 @@ int32_t CompassQuestEffectProc (const FrameMsgHdr & hdr, void * msg, void * resu
             if (msg && *static_cast<void **>(msg))
                 e->size = *static_cast<const float *>(*static_cast<void **>(msg));
             *hdr.param = e;
+            e->model = CompassQuestEffectModel();
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
             FrameSetMouseFlags(hdr.frameId, 0, ~0u);
             break;
         case FRAME_MSG_DESTROY:
+            if (e)
+                HandleCloseSafe(e->model);
             delete e;
             *hdr.param = nullptr;
             break;
+        case FRAME_MSG_UPDATE_CONTENT:
+            if (e && e->model)
+                FrameAddModelContent(hdr.frameId, 1, &e->model, 4);
+            return 0;
         case FRAME_MSG_PRE_DRAW:
             if (e) {
                 bool done = false;
-                (void)CompassQuestEffectStep(e, msg ? static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds : 0, &done);
+                const uint32_t color = CompassQuestEffectStep(e, msg ? static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds : 0, &done);
+                MathVec2 size = {};
+                FrameGetRects(hdr.frameId, nullptr, &size, nullptr, nullptr);
+                CompassQuestEffectPlace(e->model, *e, color, size);
                 if (done)
                     FrameDestroy(hdr.frameId);
             }

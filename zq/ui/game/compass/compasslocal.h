@@ -3,6 +3,9 @@
 
 #include "zq/ui/game/compass/compass.h"
 
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grmodel.h"
+#include "engine/sound/snd.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/game/compass/compassdraw.h"
 #include "zq/ui/game/compass/compassmarkers.h"
@@ -17,6 +20,7 @@ struct CompassPing {
     uint32_t color;
     float x, y;
     unsigned kind; // 0 at a point, 1 following an agent
+    HSound sound; // null while the compass was hidden
 };
 
 struct CompassShownFlag {
@@ -39,6 +43,75 @@ struct CompassFlagRing {
     MathVec2 size;
 };
 
+// A page of 16 marker icons: its texture, this frame's quads and their
+// dynaset and model.
+struct CompassMarkerPage {
+    HGrTexture texture = nullptr;
+    HGrDynaset dynaset = nullptr;
+    HGrModel model = nullptr;
+    std::vector<CompassDrawVertex> vertices;
+};
+
+// The compass's models, made on its first layout.
+struct CompassGraphics {
+    MathRect rect = {};
+    HGrModel disc = nullptr; // the minimap
+    HGrDynaset dots = nullptr;
+    HGrModel dotModel = nullptr;
+    std::vector<uint16_t> indices; // the dots' quads, kept between frames
+    bool dotsCut = false; // logged once
+    HGrDynaset lines = nullptr; // every drawing's ribbon
+    HGrModel lineModel = nullptr;
+    HGrModel highlight = nullptr;
+    HGrModel questArrow = nullptr;
+    HGrModel playerArrow = nullptr;
+    bool observing = false; // which art the player's arrow shows
+    HFrameImageList flagImages = nullptr; // 8 flag icons
+    HFrameImageList ringImages = nullptr; // 27 ring button images
+    HGrModel flagModels[AI_COMMAND_FLAGS] = {};
+    int32_t flagImage[AI_COMMAND_FLAGS]; // the image each model shows, -1 none
+    HGrModel pingRings[COMPASS_PINGS_MAX] = {};
+    HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
+    std::vector<CompassMarkerPage> markerPages;
+    HGrModel dial = nullptr;
+    HGrModel ring = nullptr; // the ring's background
+    int32_t tipState = 7; // which ring tooltip is set, COMPASS_TIP_NONE none
+    std::vector<uint32_t> slotMarker; // the marker each icon slot shows, 0 none
+    bool contentStale = false; // a model was replaced: the content is due again
+};
+
+CompassGraphics * CompassGraphicsCreate ();
+void CompassGraphicsDestroy (CompassGraphics * graphics);
+void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
+void CompassGraphicsAddCanvasContent (CompassGraphics * graphics, FrameId frameId);
+constexpr int32_t COMPASS_TIP_NONE = 7;
+// The ring's background, its four flag buttons and the clear button.
+void CompassGraphicsAddRingContent (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring, int32_t mode);
+// The ring's tooltip for its hover state.
+void CompassGraphicsRingTooltip (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring);
+void CompassGraphicsAddDialContent (CompassGraphics * graphics, FrameId frameId);
+// The dial's middle layer turns with the direction.
+void CompassGraphicsRotateDial (CompassGraphics * graphics, const MathVec2 & dir);
+// The quest effect's two rings, and their place, size and turn.
+HGrModel CompassQuestEffectModel ();
+void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & effect, uint32_t color, const MathVec2 & frameSize);
+void CompassGraphicsAddMarkersContent (CompassGraphics * graphics, FrameId frameId);
+// A changed marker's icon is drawn again at the next update.
+void CompassGraphicsMarkerChanged (CompassGraphics * graphics, const CompassMarkers & markers, uint32_t id);
+// The icons of new markers and the quads of this frame's draw.
+void CompassGraphicsUpdateMarkers (CompassGraphics * graphics, const CompassMarkers & markers);
+// The shown flags and the live pings.
+void CompassGraphicsUpdateCanvas (CompassGraphics * graphics, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir);
+// The ribbons the drawings made this frame.
+void CompassGraphicsUpdateDrawings (CompassGraphics * graphics, const CompassDrawings & drawings);
+void CompassGraphicsAddMinimapContent (CompassGraphics * graphics, FrameId frameId);
+void CompassGraphicsAddTargetsContent (CompassGraphics * graphics, FrameId frameId);
+// The disc's texture (a new one when the window moved) and its transform.
+void CompassGraphicsUpdateMinimap (CompassGraphics * graphics, const CompassMinimap & minimap, bool newTexture, const MathVec2 & centre, const MathVec2 & dir);
+// The dots of the collected agents, the highlight, the player's arrow and
+// the quest arrow.
+void CompassGraphicsUpdateTargets (CompassGraphics * graphics, const CompassTargets & targets, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading);
+
 struct CompassContext {
     int32_t mode = COMPASS_MODE_NONE;
     MathVec2 heading = { 0, 1 };
@@ -54,6 +127,7 @@ struct CompassContext {
     CompassMarkers * markers = nullptr;
     CompassTargets * targets = nullptr;
     CompassMinimap * minimap = nullptr;
+    CompassGraphics * graphics = nullptr;
     uint32_t hoveredMarker = 0;
     MathRect disc = {};
     bool laidOut = false;

@@ -43,6 +43,7 @@ bool CompassTargetsUpdateQuest (CompassTargets * targets, const MathVec2 & centr
 
 // The quest effect: two rings that swell and shrink in one second.
 struct CompassQuestEffect {
+    struct HGrModel__ * model = nullptr; // the two rings
     float size = 65.0f;
     float smoothTime = 0.5f;
     float scale = 0.0001f;

@@ -14,22 +14,17 @@ int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiDownloadIndicatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t UiStClockProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmAnnouncementProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmFriendsListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -52,8 +47,6 @@ int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t TemplatesManageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t TemplatesSaveProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnVendorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);

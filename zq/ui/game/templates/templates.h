@@ -36,11 +36,21 @@ bool TemplatesEquipmentCanApply (unsigned agentId, const AccountTemplateDataEqui
 // template uses it), attributes and skill bar, in that order; nothing when
 // the check fails or the target's primary profession differs.
 void TemplatesSkillsApply (unsigned agentId, const AccountTemplateDataSkill & record);
+// Asks the server to create the template's PvP items in the target's
+// inventory, entry by entry; nothing when the check fails. A slot holding
+// an item not made from a PvP item row is left alone; on the controlled
+// character an entry without an item keeps the row of the PvP item worn
+// there, and one that still has none is skipped.
+void TemplatesEquipmentApply (unsigned agentId, const AccountTemplateDataEquip & record);
 // The reason as coded text in text; false (text emptied) when the flags
 // have none to show (the place flag alone has none).
 bool TemplatesGetCanApplyError (unsigned agentId, uint32_t flags, unsigned profession, unsigned secondary, TArray<wchar_t> * text);
 // The agent's build as a skill template record.
 void TemplatesSkillsFromAgent (unsigned agentId, AccountTemplateDataSkill * record);
+// The inventory's equipment template as a template record, without the
+// entries of slots 7 and 8; false (record zeroed, logged) when the
+// inventory has none or it is out of range.
+bool TemplatesEquipmentFromInventory (unsigned inventory, AccountTemplateDataEquip * record);
 // A skill id as templates store it: the linked skill of a skill that uses
 // it, then 3068 as 411.
 uint32_t TemplatesNormalizeSkill (uint32_t skillId);
@@ -229,3 +239,73 @@ constexpr uint32_t TEMPLATES_TARGET_LEFT_COLOR = 0xFFFC423B;
 // Posted when an active hero is deactivated: {hero agent id, ...}.
 constexpr uint32_t UI_MSG_HERO_DEACTIVATED = 0x1000003b;
 int32_t TemplatesLoadProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The save window: stores the build of its source agent, or a record it
+// is given, under a name in the folder tree. The create parameter is a
+// UiMsgTemplatesOpenSave.
+constexpr int32_t TEMPLATES_SAVE_CHILD_CLOSE = 0;
+constexpr int32_t TEMPLATES_SAVE_CHILD_OPEN = 1;
+constexpr int32_t TEMPLATES_SAVE_CHILD_SAVE = 2;
+constexpr int32_t TEMPLATES_SAVE_CHILD_REFRESH = 3;
+constexpr int32_t TEMPLATES_SAVE_CHILD_NAME = 4;
+constexpr int32_t TEMPLATES_SAVE_CHILD_LIST = 5;
+constexpr int32_t TEMPLATES_SAVE_CHILD_SUMMARY = 6;
+constexpr int32_t TEMPLATES_SAVE_CHILD_SOURCE_LEFT = 7;
+constexpr int32_t TEMPLATES_SAVE_CHILD_NAME_LABEL = 8;
+constexpr uint32_t TEMPLATES_TEXT_SAVED = 50529; // {10 type, 8 full name}
+constexpr uint32_t TEMPLATES_TEXT_SAVE_FILE = 54103;
+constexpr uint32_t TEMPLATES_TEXT_SAVE_OTHER = 54104;
+constexpr uint32_t TEMPLATES_TEXT_SOURCE_LEFT = 55528; // {10 agent}
+constexpr uint32_t TEMPLATES_TEXT_CAPTION_SKILL = 58904; // {10 agent}
+constexpr uint32_t TEMPLATES_TEXT_CAPTION_EQUIP = 58903; // {10 agent}
+int32_t TemplatesSaveProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The template manager: a page for each type with its list, Delete and
+// Rename; the rename dialog renames within the page's current folder. The
+// create parameter is {initial type} (2: skills).
+constexpr int32_t TEMPLATES_MANAGE_CHILD_PAGES = 0;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_CLOSE = 0;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_DELETE = 1;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_OPEN = 2;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_REFRESH = 3;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_RENAME = 4;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_LIST = 5;
+constexpr int32_t TEMPLATES_MANAGE_PAGE_RENAME_DIALOG = 6;
+constexpr int32_t TEMPLATES_RENAME_CHILD_CANCEL = 0;
+constexpr int32_t TEMPLATES_RENAME_CHILD_RENAME = 1;
+constexpr int32_t TEMPLATES_RENAME_CHILD_NAME = 2;
+constexpr int32_t TEMPLATES_RENAME_CHILD_LABEL = 3;
+// The rename dialog's questions to its page.
+constexpr uint32_t TEMPLATES_RENAME_NOTIFY_GET_PATH = 6; // param: wchar_t[TEMPLATES_NAME_CHARS]
+constexpr uint32_t TEMPLATES_RENAME_NOTIFY_GET_TYPE = 7; // param: uint32_t
+constexpr uint32_t TEMPLATES_TEXT_DELETE_FILE = 54100; // {10 type, 8 name}
+constexpr uint32_t TEMPLATES_TEXT_DELETE_OTHER = 54101;
+constexpr uint32_t TEMPLATES_TEXT_DELETED = 54102;
+constexpr uint32_t TEMPLATES_TEXT_RENAMED = 63269; // {10 type, 8 old name, 9 new full name}
+constexpr uint32_t TEMPLATES_TEXT_RENAME_FAILED = 63270; // {10 type, 8 old name}
+constexpr uint32_t TEMPLATES_TEXT_RENAME_TITLE = 63268; // {7 the template's name}
+constexpr int16_t TEMPLATES_MANAGE_MIN_WIDTH = 370;
+constexpr int16_t TEMPLATES_MANAGE_MIN_HEIGHT = 200;
+int32_t TemplatesManageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesManagePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesManageRenameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The storage menu: a small button dropping down Load, Save, Manage and
+// Code for one type and one agent, which its owner sets; entries whose
+// window is open are disabled.
+constexpr uint32_t TEMPLATES_STORAGE_MSG_SET_AGENT = 70; // msg: agent id as a word
+constexpr uint32_t TEMPLATES_STORAGE_MSG_SET_TYPE = 71; // msg: type as a word (2: none)
+constexpr int32_t TEMPLATES_STORAGE_CHILD_MENU = 0;
+constexpr uint32_t TEMPLATES_STORAGE_MENU_STYLE = 0x280;
+// Entry values.
+constexpr uint32_t TEMPLATES_STORAGE_CODE = 0;
+constexpr uint32_t TEMPLATES_STORAGE_LOAD = 1;
+constexpr uint32_t TEMPLATES_STORAGE_MANAGE = 2;
+constexpr uint32_t TEMPLATES_STORAGE_SAVE = 3;
+constexpr unsigned TEMPLATES_STORAGE_ICONS = 5;
+constexpr uint32_t TEMPLATES_ART_STORAGE_BACKGROUND = 265577;
+constexpr uint32_t TEMPLATES_ART_STORAGE_ICONS = 265579;
+constexpr uint32_t TEMPLATES_ART_STORAGE_HIGHLIGHT = 152636;
+int32_t TemplatesStorageMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The art of the menu's button and entry icons (base UiCtlMenuButtonProc).
+int32_t TemplatesStorageMenuArtProc (const FrameMsgHdr & hdr, void * msg, void * result);

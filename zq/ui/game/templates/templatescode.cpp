@@ -133,30 +133,6 @@ void ReadCodeBox (CodeWindow & w) {
             FrameSendMessage(summary, TEMPLATES_SUMMARY_MSG_SET_CAPTION, decoded || !text[0] ? nullptr : const_cast<wchar_t *>(TextEncode(TEMPLATES_TEXT_INVALID_CODE)), nullptr);
 }
 
-// The inventory's equipment template as a template record, without the
-// entries of slots 7 and 8.
-bool CaptureEquip (CodeWindow & w) {
-    ItemEquipTemplate t;
-    if (!ItemCliGetEquipTemplate(GmItemGetAgentEquip(w.agent), &t))
-        return false;
-    w.equip = {};
-    const unsigned count = std::min<unsigned>(t.count, ITEM_EQUIP_TEMPLATE_ENTRIES);
-    for (unsigned i = 0; i < count; ++i) {
-        const ItemEquipTemplateEntry & e = t.entry[i];
-        if (e.equipSlot == 7 || e.equipSlot == 8)
-            continue;
-        AccountTemplateEquipEntry & out = w.equip.entry[w.equip.count++];
-        out = { e.equipSlot, e.pvpItemIndex, e.unlockCount, { e.unlockId[0], e.unlockId[1], e.unlockId[2] }, e.color };
-    }
-    // The server's data: a template out of range is not shown as a code.
-    if (!AccountTemplateEquipIsValid(w.equip)) {
-        LogMsg(1, "Templates: the equipment template of inventory %u is out of range", GmItemGetAgentEquip(w.agent));
-        w.equip = {};
-        return false;
-    }
-    return true;
-}
-
 void PasteIntoChat (CodeWindow & w) {
     TArray<wchar_t> code;
     if (w.type == ACCOUNT_TEMPLATE_TYPE_SKILL) {
@@ -303,7 +279,7 @@ int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         if (w->type == ACCOUNT_TEMPLATE_TYPE_SKILL)
                             TemplatesSkillsApply(CharCliAgentGetControlled(), w->skill);
                         else
-                            LogMsg(1, "Templates: equipment templates cannot be applied yet");
+                            TemplatesEquipmentApply(CharCliAgentGetControlled(), w->equip);
                     }
                     return 0;
                 case TEMPLATES_CODE_CHILD_SAVE:
@@ -335,7 +311,7 @@ int32_t TemplatesCodeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     CtlEditSetText(box, d->text);
             return 0;
         case UI_MSG_EQUIP_SPEC_RECEIVED:
-            if (msg && !w->valid && w->agent && w->type == ACCOUNT_TEMPLATE_TYPE_EQUIP && *static_cast<const uint32_t *>(msg) == GmItemGetAgentEquip(w->agent) && CaptureEquip(*w)) {
+            if (msg && !w->valid && w->agent && w->type == ACCOUNT_TEMPLATE_TYPE_EQUIP && *static_cast<const uint32_t *>(msg) == GmItemGetAgentEquip(w->agent) && TemplatesEquipmentFromInventory(GmItemGetAgentEquip(w->agent), &w->equip)) {
                 w->valid = true;
                 ShowCode(*w);
                 RefreshSummary(*w);

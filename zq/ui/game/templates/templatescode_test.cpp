@@ -6,7 +6,9 @@
 #include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"
 
+#include "base/os/win32/ostestfiles.h"
 #include "engine/controls/ctl.h"
+#include "engine/text/texttest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
@@ -21,7 +23,6 @@ using templatestest::AttribOf;
 using templatestest::SkillOf;
 
 constexpr unsigned PLAYER = 7;
-constexpr unsigned PLAYER_INVENTORY = 70;
 constexpr unsigned HERO = 8;
 
 std::wstring Code (const AccountTemplateDataSkill & r) {
@@ -57,7 +58,7 @@ protected:
         In([] {
             CharCliBuildReset();
             CharCliAgentSetControlled(PLAYER);
-            ItemCliSetInventory(PLAYER_INVENTORY);
+            templatestest::GiveInventories(PLAYER, HERO);
             CharCliAgentSetProfessions(PLAYER, 9, 0);
             CharCliAgentSetProfessions(HERO, 2, 0);
             CharCliSetPlayerFlags(1u << 11);
@@ -89,7 +90,7 @@ protected:
                 FrameDestroy(f);
             CharCliBuildReset();
             CharCliAgentSetControlled(0);
-            ItemCliSetInventory(0);
+            templatestest::TakeInventories();
         });
         uitest::RootInterface::TearDown();
     }
@@ -231,6 +232,62 @@ TEST_F(TemplateCode, AWindowWithoutATypeShowsNothing) {
         ASSERT_TRUE(f);
         EXPECT_FALSE(FrameGetChild(f, TEMPLATES_CODE_CHILD_CODE));
         FrameDestroy(f);
+    });
+}
+
+
+// The player's own build proposes a name, which the text engine decodes
+// from the string files and the window puts into its name box.
+class TemplateCodeNamed : public TemplateCode {
+protected:
+    CFileTestDir m_dir{ L"zq-tcode" };
+    void SetUp () override {
+        TemplateCode::SetUp();
+        // One file holds every string up to the proposed names; only they
+        // have text.
+        constexpr uint32_t PROPOSED_SKILL = 44160, PROPOSED_EQUIP = 59955;
+        std::string data;
+        for (uint32_t id = 0; id <= PROPOSED_EQUIP; ++id)
+            data += TextTestPlain(id == PROPOSED_SKILL ? L"Ann's build" : id == PROPOSED_EQUIP ? L"Ann's gear"
+                                                                                               : L"");
+        const std::wstring path = m_dir.Path(L"strings.dat");
+        ASSERT_TRUE(TestWriteFile(path, data));
+        In([&] {
+            TextSetDownloadFunc(nullptr, 65536);
+            const wchar_t * paths[] = { path.c_str() };
+            TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
+        });
+    }
+};
+
+TEST_F(TemplateCodeNamed, TheProposedNameArrives) {
+    FrameId skills = 0, equipment = 0, hero = 0;
+    In([&] {
+        skills = Open(PLAYER, ACCOUNT_TEMPLATE_TYPE_SKILL, nullptr, nullptr);
+        // A hero's build proposes none.
+        TArray<wchar_t> none;
+        UiMsgTemplatesOpenCode param = { HERO, ACCOUNT_TEMPLATE_TYPE_SKILL, &none, nullptr };
+        hero = FrameCreate(UiGetRootFrame(), 0, 43, TemplatesCodeProc, &param, nullptr);
+    });
+    Settle();
+    Pass(1);
+    In([&] {
+        EXPECT_EQ(Box(skills, TEMPLATES_CODE_CHILD_NAME), L"Ann's build");
+        EXPECT_EQ(Box(hero, TEMPLATES_CODE_CHILD_NAME), L"");
+        FrameDestroy(skills);
+        FrameDestroy(hero);
+        // Equipment proposes its name once the inventory's template came.
+        equipment = Open(PLAYER, ACCOUNT_TEMPLATE_TYPE_EQUIP, nullptr, nullptr);
+        ItemEquipTemplate t = {};
+        t.count = 1;
+        t.entry[0] = { 2, 12, 0, {}, 0 };
+        ASSERT_TRUE(ItemCliSetEquipTemplate(GmItemGetAgentEquip(PLAYER), t));
+    });
+    Settle();
+    Pass(1);
+    In([&] {
+        EXPECT_EQ(Box(equipment, TEMPLATES_CODE_CHILD_NAME), L"Ann's gear");
+        FrameDestroy(equipment);
     });
 }
 

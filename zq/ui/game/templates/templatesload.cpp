@@ -1,5 +1,5 @@
 // The template load window.
-#include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/templates/templateslocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -13,6 +13,7 @@
 #include "zq/ui/controls/uitip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -20,8 +21,8 @@ namespace {
 constexpr uint32_t TEXT_CLOSE = 24;
 constexpr uint32_t TEXT_LOAD = 50491;
 constexpr uint32_t TEXT_REFRESH = 59046;
-constexpr float BUTTON_MIN_WIDTH = 100;
-constexpr float BUTTON_HEIGHT = 24;
+constexpr float BUTTON_HEIGHT = TEMPLATES_BUTTON_HEIGHT;
+constexpr float LIST_MIN_HEIGHT = 120;
 
 struct LoadWindow {
     FrameId frame;
@@ -39,10 +40,7 @@ const wchar_t * AgentName (const LoadWindow & w) {
 }
 
 TemplatesListSelection Selection (const LoadWindow & w) {
-    TemplatesListSelection s = { 0, 1 };
-    if (const FrameId list = Child(w, TEMPLATES_LOAD_CHILD_LIST))
-        FrameSendMessage(list, TEMPLATES_LIST_MSG_GET_SELECTION, nullptr, &s);
-    return s;
+    return TemplatesListGetSelection(Child(w, TEMPLATES_LOAD_CHILD_LIST));
 }
 
 void UpdateButtons (const LoadWindow & w) {
@@ -95,7 +93,7 @@ void Load (LoadWindow & w) {
         AccountTemplateDataEquip r;
         read = AccountCliTemplateGetEquip(s.id, &r, &error);
         if (read)
-            LogMsg(1, "Templates: equipment templates cannot be applied yet");
+            TemplatesEquipmentApply(w.agent, r);
     } else {
         AccountTemplateDataSkill r;
         read = AccountCliTemplateGetSkill(s.id, &r, &error);
@@ -114,31 +112,13 @@ void Load (LoadWindow & w) {
 
 void TargetLeft (LoadWindow & w) {
     w.agent = 0;
-    if (!Child(w, TEMPLATES_LOAD_CHILD_TARGET_LEFT))
-        if (const FrameId text = FrameCreate(w.frame, 0, TEMPLATES_LOAD_CHILD_TARGET_LEFT, CtlTextProc, nullptr, nullptr)) {
-            FrameAddClass(text, UiCtlTipProc, 0);
-            TArray<wchar_t> coded;
-            TextEncodeFormatTo(&coded, TEMPLATES_TEXT_TARGET_LEFT, TEXT_PARAM_CODED_FIRST, AgentName(w), 0);
-            CtlTextSetCodedText(text, coded.Ptr());
-            CtlTextSetColor(text, TEMPLATES_TARGET_LEFT_COLOR);
-            FrameSetLayer(text, 1);
-        }
+    TemplatesCreateAgentLeftText(w.frame, TEMPLATES_LOAD_CHILD_TARGET_LEFT, TEMPLATES_TEXT_TARGET_LEFT, AgentName(w));
     if (const FrameId list = Child(w, TEMPLATES_LOAD_CHILD_LIST))
         FrameSendMessage(list, TEMPLATES_LIST_MSG_SET_AGENT, nullptr, nullptr);
     if (const FrameId summary = Child(w, TEMPLATES_LOAD_CHILD_SUMMARY))
         FrameSendMessage(summary, TEMPLATES_SUMMARY_MSG_SET_AGENT, nullptr, nullptr);
     UpdateButtons(w);
     FrameInvalidateLayout(w.frame);
-}
-
-FrameId Button (FrameId parent, int32_t id, uint32_t text) {
-    return FrameCreate(parent, 0, id, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(text)), nullptr);
-}
-
-float ButtonWidth (FrameId b, float width) {
-    MathVec2 size = {};
-    FrameMeasure(&size, b, { width, BUTTON_HEIGHT });
-    return std::max(BUTTON_MIN_WIDTH, size.x);
 }
 
 float SummaryHeight (const LoadWindow & w, float width) {
@@ -150,17 +130,17 @@ float SummaryHeight (const LoadWindow & w, float width) {
 
 void Layout (const LoadWindow & w, float width, float height) {
     if (const FrameId close = Child(w, TEMPLATES_LOAD_CHILD_CLOSE)) {
-        const float bw = ButtonWidth(close, width);
+        const float bw = TemplatesButtonWidth(close, width);
         FrameSetRect(close, { width - bw, 0 }, { bw, BUTTON_HEIGHT });
         float x = width - bw - BUTTON_HEIGHT / 3;
         for (int32_t id : { TEMPLATES_LOAD_CHILD_LOAD, TEMPLATES_LOAD_CHILD_OPEN })
             if (const FrameId b = Child(w, id)) {
-                const float w2 = ButtonWidth(b, width);
+                const float w2 = TemplatesButtonWidth(b, width);
                 FrameSetRect(b, { x - w2, 0 }, { w2, BUTTON_HEIGHT });
             }
     }
     if (const FrameId refresh = Child(w, TEMPLATES_LOAD_CHILD_REFRESH))
-        FrameSetRect(refresh, { 0, 0 }, { ButtonWidth(refresh, width), BUTTON_HEIGHT });
+        FrameSetRect(refresh, { 0, 0 }, { TemplatesButtonWidth(refresh, width), BUTTON_HEIGHT });
     float y = BUTTON_HEIGHT + 1;
     const float summaryHeight = SummaryHeight(w, width);
     if (const FrameId summary = Child(w, TEMPLATES_LOAD_CHILD_SUMMARY))
@@ -173,6 +153,8 @@ void Layout (const LoadWindow & w, float width, float height) {
         FrameMeasure(&size, left, { width, 0 });
         FrameSetRect(left, { 0, std::max(y, height - size.y) }, { width, size.y });
     }
+    // The list keeps at least 120 units under the summary.
+    FrameSetMinSize(w.frame, 0, (int16_t)std::lround(BUTTON_HEIGHT + LIST_MIN_HEIGHT + 1 + summaryHeight + 3));
 }
 
 } // namespace
@@ -194,10 +176,10 @@ int32_t TemplatesLoadProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         w->agent = param->agentId;
         if (const wchar_t * name = CharCliAgentGetName(w->agent); name && *name)
             w->agentName.ArrayAssign(name, StrLen(name) + 1);
-        Button(hdr.frameId, TEMPLATES_LOAD_CHILD_CLOSE, TEXT_CLOSE);
-        Button(hdr.frameId, TEMPLATES_LOAD_CHILD_LOAD, TEXT_LOAD);
-        Button(hdr.frameId, TEMPLATES_LOAD_CHILD_OPEN, TEMPLATES_TEXT_OPEN_FOLDER);
-        Button(hdr.frameId, TEMPLATES_LOAD_CHILD_REFRESH, TEXT_REFRESH);
+        TemplatesButton(hdr.frameId, TEMPLATES_LOAD_CHILD_CLOSE, TEXT_CLOSE);
+        TemplatesButton(hdr.frameId, TEMPLATES_LOAD_CHILD_LOAD, TEXT_LOAD);
+        TemplatesButton(hdr.frameId, TEMPLATES_LOAD_CHILD_OPEN, TEMPLATES_TEXT_OPEN_FOLDER);
+        TemplatesButton(hdr.frameId, TEMPLATES_LOAD_CHILD_REFRESH, TEXT_REFRESH);
         if (const FrameId list = FrameCreate(hdr.frameId, 0, TEMPLATES_LOAD_CHILD_LIST, TemplatesListProc, nullptr, nullptr)) {
             FrameSendMessage(list, TEMPLATES_LIST_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)w->agent), nullptr);
             FrameSendMessage(list, TEMPLATES_LIST_MSG_SET_TYPE, reinterpret_cast<void *>((uintptr_t)w->type), nullptr);

@@ -18,89 +18,24 @@
 
 namespace {
 
-using templatestest::AttribOf;
-using templatestest::SkillOf;
-
-constexpr unsigned PLAYER = 7;
-constexpr unsigned HERO = 8;
+using templatestest::Chat;
+using templatestest::Named;
 
 std::string Code (unsigned primary) {
-    AccountTemplateDataSkill r = {};
-    r.profPrimary = primary;
-    r.skill[0] = SkillOf(primary);
-    TArray<wchar_t> code;
-    AccountTemplateEncodeSkill(r, &code);
-    return std::string(code.Ptr(), code.Ptr() + code.Count() - 1);
+    return templatestest::SkillCode(primary);
 }
 
-// An agent's name as the server codes it.
-std::wstring Named (const wchar_t name[]) {
-    return TextEncodeFormat(TEMPLATES_TEXT_PLAIN, TEXT_PARAM_LITERAL_FIRST, name, 0);
-}
-
-std::vector<std::pair<uint32_t, std::wstring>> & Chat () {
-    static std::vector<std::pair<uint32_t, std::wstring>> s_chat;
-    return s_chat;
-}
-
-class TemplateLoad : public uitest::RootInterface {
+class TemplateLoad : public templatestest::TemplateWindow {
 protected:
     void SetUp () override {
-        uitest::RootInterface::SetUp();
-        Chat().clear();
-        m_dir = TestMakeScratchDir(L"tload");
-        for (const wchar_t * d : { L"\\Templates", L"\\Templates\\Skills", L"\\Templates\\Skills\\Team" })
-            CreateDirectoryW((m_dir + d).c_str(), nullptr);
+        TemplateWindow::SetUp();
         Write(L"Mine", Code(1));
         Write(L"Warrior", Code(2));
         Write(L"Noise", "noise");
-        In([&] {
-            AccountCliTemplateSetUserDataPathForTest(m_dir.c_str());
-            CharCliBuildReset();
-            CharCliAgentSetControlled(PLAYER);
-            CharCliAgentSetProfessions(PLAYER, 1, 0);
-            CharCliAgentSetProfessions(HERO, 2, 0);
-            CharCliAgentSetName(PLAYER, Named(L"Ann").c_str());
-            CharCliAgentSetName(HERO, Named(L"Hero").c_str());
-            MissionCliContext()->mapKind = MISSION_MAP_OUTPOST;
-            MissionCliContext()->missionId = 1;
-            MissionCliContext()->playerFlags = 0;
-            FrameCreate(
-                UiGetRootFrame(), 0, 41, [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
-                    if (hdr.msgId == FRAME_MSG_CREATE)
-                        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
-                    if (hdr.msgId == UI_MSG_CHAT_TEXT) {
-                        const auto * t = static_cast<const UiMsgChatText *>(msg);
-                        Chat().push_back({ t->channel, t->text ? t->text : L"" });
-                        return 0;
-                    }
-                    return FrameDefProc(hdr, msg, result);
-                },
-                nullptr, nullptr);
-        });
-    }
-    void TearDown () override {
-        In([] {
-            if (const FrameId f = FrameGetChild(UiGetRootFrame(), 41))
-                FrameDestroy(f);
-            if (const FrameId f = FrameGetChild(UiGetRootFrame(), 42))
-                FrameDestroy(f);
-            AccountCliTemplateSetUserDataPathForTest(nullptr);
-            CharCliBuildReset();
-            CharCliAgentSetControlled(0);
-        });
-        uitest::RootInterface::TearDown();
-        TestRemoveTree(m_dir);
-    }
-    void Write (const std::wstring & name, const std::string & text) {
-        HANDLE h = CreateFileW((m_dir + L"\\Templates\\Skills\\" + name + L".txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD wrote;
-        WriteFile(h, text.data(), (DWORD)text.size(), &wrote, nullptr);
-        CloseHandle(h);
     }
     static FrameId Open (uint32_t agent) {
         UiMsgTemplatesOpenLoad param = { ACCOUNT_TEMPLATE_TYPE_SKILL, agent };
-        return FrameCreate(UiGetRootFrame(), 0, 42, TemplatesLoadProc, &param, nullptr);
+        return FrameCreate(UiGetRootFrame(), 0, WINDOW, TemplatesLoadProc, &param, nullptr);
     }
     static FrameId List (FrameId f) {
         return FrameGetChild(f, TEMPLATES_LOAD_CHILD_LIST);
@@ -110,28 +45,6 @@ protected:
         const TemplatesListSelection s = { id, isTemplate };
         FrameSendMessage(List(f), TEMPLATES_LIST_MSG_SELECT, const_cast<TemplatesListSelection *>(&s), nullptr);
     }
-    // A template of the top folder by its whole name.
-    static unsigned IdOf (const wchar_t fullName[]) {
-        for (unsigned id = 0; AccountCliTemplateNext(ACCOUNT_TEMPLATE_TYPE_SKILL, L"\\", &id);)
-            if (std::wstring(AccountCliTemplateGetFullName(id)) == fullName)
-                return id;
-        return 0;
-    }
-    static unsigned TeamFolder () {
-        for (unsigned id = 0; AccountCliTemplateDirNext(ACCOUNT_TEMPLATE_TYPE_SKILL, L"\\", &id);)
-            return id;
-        return 0;
-    }
-    static bool Shown (FrameId f, int32_t child) {
-        return FrameIsShown(FrameGetChild(f, child));
-    }
-    static bool Enabled (FrameId f, int32_t child) {
-        return FrameIsEnabled(FrameGetChild(f, child));
-    }
-    static void Click (FrameId f, int32_t child) {
-        FrameNotifyParent(FrameGetChild(f, child), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
-    }
-    std::wstring m_dir;
 };
 
 TEST_F(TemplateLoad, TheButtonsFollowTheSelectionAndTheTarget) {

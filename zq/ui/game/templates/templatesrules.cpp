@@ -4,7 +4,10 @@
 
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/ui/game/gmitemhelpers.h"
+#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -98,6 +101,26 @@ void TemplatesSkillsApply (unsigned agentId, const AccountTemplateDataSkill & re
     CharCliSkillBarLoad(agentId, ACCOUNT_TEMPLATE_SKILLS, record.skill);
 }
 
+void TemplatesEquipmentApply (unsigned agentId, const AccountTemplateDataEquip & record) {
+    if (!TemplatesEquipmentCanApply(agentId, record, nullptr, nullptr))
+        return;
+    const unsigned inventory = GmItemGetAgentEquip(agentId);
+    const bool player = agentId == CharCliAgentGetControlled();
+    const unsigned count = record.count < ACCOUNT_TEMPLATE_EQUIP_ENTRIES ? record.count : ACCOUNT_TEMPLATE_EQUIP_ENTRIES;
+    for (unsigned i = 0; i < count; ++i) {
+        const AccountTemplateEquipEntry & e = record.entry[i];
+        const unsigned item = ItemCliGetEquippedItem(inventory, e.equipSlot, nullptr);
+        if (item && !(ItemCliGetData(item).flags & ITEM_FLAG_PVP_ITEM))
+            continue;
+        unsigned index = e.pvpItemIndex;
+        if (!index && item && player)
+            index = ItemCliGetPvpItemIndex(item);
+        if (!index && player)
+            continue;
+        (void)ItemCliCreatePvpItem(inventory, index, e.unlockCount, e.unlockId, e.color, e.equipSlot, ITEM_PVP_KEEP_IN_BAG);
+    }
+}
+
 bool TemplatesGetCanApplyError (unsigned agentId, uint32_t flags, unsigned profession, unsigned secondary, TArray<wchar_t> * text) {
     ASSERT(text);
     text->ArraySetCount(0);
@@ -156,4 +179,27 @@ void TemplatesSkillsFromAgent (unsigned agentId, AccountTemplateDataSkill * reco
         record->skill[slot] = skill;
     }
     AccountTemplateSkillDropUnusedSecondary(record);
+}
+
+bool TemplatesEquipmentFromInventory (unsigned inventory, AccountTemplateDataEquip * record) {
+    ASSERT(record);
+    *record = {};
+    ItemEquipTemplate t;
+    if (!ItemCliGetEquipTemplate(inventory, &t))
+        return false;
+    const unsigned count = t.count < ITEM_EQUIP_TEMPLATE_ENTRIES ? t.count : ITEM_EQUIP_TEMPLATE_ENTRIES;
+    for (unsigned i = 0; i < count && record->count < ACCOUNT_TEMPLATE_EQUIP_ENTRIES; ++i) {
+        const ItemEquipTemplateEntry & e = t.entry[i];
+        if (e.equipSlot == 7 || e.equipSlot == 8)
+            continue;
+        AccountTemplateEquipEntry & out = record->entry[record->count++];
+        out = { e.equipSlot, e.pvpItemIndex, e.unlockCount, { e.unlockId[0], e.unlockId[1], e.unlockId[2] }, e.color };
+    }
+    // The server's data: a template out of range is not taken.
+    if (!AccountTemplateEquipIsValid(*record)) {
+        LogMsg(1, "Templates: the equipment template of inventory %u is out of range", inventory);
+        *record = {};
+        return false;
+    }
+    return true;
 }

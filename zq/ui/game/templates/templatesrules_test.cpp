@@ -7,7 +7,14 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/ui/game/gmitemhelpers.h"
+#include "zq/ui/game/standin/gmstandin.h"
+
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -54,6 +61,7 @@ protected:
         In([] {
             CharCliBuildReset();
             CharCliAgentSetControlled(PLAYER);
+            templatestest::GiveInventories(PLAYER, HERO);
             CharCliAgentSetProfessions(PLAYER, 1, 3);
             CharCliAgentSetSecondaryProfMask(PLAYER, 1u << 3);
             CharCliAgentSetProfessions(HERO, 1, 0);
@@ -65,6 +73,7 @@ protected:
     void TearDown () override {
         In([] {
             CharCliBuildReset();
+            templatestest::TakeInventories();
             CharCliAgentSetControlled(0);
         });
         uitest::RootInterface::TearDown();
@@ -234,6 +243,117 @@ TEST_F(TemplateRules, CaptureKeepsWhatATemplateCanHold) {
         EXPECT_EQ(r.profSecondary, 0u);
         EXPECT_TRUE(AccountTemplateSkillIsValid(r));
     });
+}
+
+
+// Applying equipment asks the loopback game server for the PvP items.
+class TemplateEquipApply : public TemplateRules {
+protected:
+    // The connection's key exchange runs at the dispatcher's own pace.
+    TemplateEquipApply() { m_noFrameLimit = true; }
+    void SetUp () override {
+        TemplateRules::SetUp();
+        In([] { GcStartup(); });
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+        ASSERT_TRUE(Pump([this] { return GcSrvRequests(m_srv) > 0 && GcGetGameConn() != nullptr; })) << GcSrvAccepted(m_srv) << " " << GcSrvRequests(m_srv);
+    }
+    void TearDown () override {
+        In([] {
+            ItemCliClearEquippedItems();
+            ItemCliRemoveAllData();
+            GcShutdown();
+        });
+        if (m_srv)
+            GcSrvStop(m_srv);
+        TemplateRules::TearDown();
+    }
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Pass(5);
+            if (done())
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    // The PvP item requests the server received since before, as {row,
+    // upgrades, first upgrade, colour, slot, flag}, after the marker: an
+    // empty request for inventory 0xffff closes each batch.
+    std::vector<std::vector<uint32_t>> Requests (unsigned before) {
+        In([] {
+            const uint32_t none[1] = {};
+            EXPECT_TRUE(ItemCliCreatePvpItem(0xffff, 0, 0, none, 0, 0, 0));
+            MsgConnFlush(GcGetGameConn());
+        });
+        std::vector<std::vector<uint32_t>> out;
+        EXPECT_TRUE(Pump([&] {
+            uint32_t r[9] = {};
+            const unsigned n = GcSrvMessages(m_srv);
+            return n > before && GcSrvGetMessage(m_srv, n - 1, r, sizeof(r)) && r[0] == 0x8d && r[1] == 0xffff;
+        }));
+        for (unsigned i = before; i + 1 < GcSrvMessages(m_srv); ++i) {
+            uint32_t r[9] = {};
+            GcSrvGetMessage(m_srv, i, r, sizeof(r));
+            if (r[0] == 0x8d)
+                out.push_back({ r[1], r[2], r[3], r[4] & 0xffff, r[6], r[7], r[8] });
+        }
+        return out;
+    }
+    GcSrv * m_srv = nullptr;
+};
+
+TEST_F(TemplateEquipApply, OnlyPvpItemsAreReplaced) {
+    constexpr unsigned PLAYER_ITEM = 500, PVP_ITEM = 501, HERO_PVP_ITEM = 502;
+    In([] {
+        ItemData plain = {}, pvp = {};
+        pvp.flags = ITEM_FLAG_PVP_ITEM;
+        ASSERT_TRUE(ItemCliSetData(PLAYER_ITEM, plain));
+        ASSERT_TRUE(ItemCliSetData(PVP_ITEM, pvp));
+        ASSERT_TRUE(ItemCliSetData(HERO_PVP_ITEM, pvp));
+        // The player wears an item of its own in slot 2 and a PvP item of
+        // row 33 in slot 3; the hero a PvP item in slot 3.
+        ASSERT_TRUE(ItemCliSetEquippedItem(GmItemGetAgentEquip(PLAYER), 2, PLAYER_ITEM, 0));
+        ASSERT_TRUE(ItemCliSetEquippedItem(GmItemGetAgentEquip(PLAYER), 3, PVP_ITEM, 33));
+        ASSERT_TRUE(ItemCliSetEquippedItem(GmItemGetAgentEquip(HERO), 3, HERO_PVP_ITEM, 34));
+    });
+    AccountTemplateDataEquip r = {};
+    r.count = 5;
+    r.entry[0] = { 0, ItemOf(1), 1, { UnlockOf(1) }, 4 }; // an empty slot: created
+    r.entry[1] = { 2, ItemOf(1), 0, {}, 0 }; // the player's own item stays
+    r.entry[2] = { 3, 0, 1, { UnlockOf(1) }, 5 }; // upgrades for the worn PvP item's row
+    r.entry[3] = { 4, 0, 0, {}, 6 }; // no item and none worn: skipped for the player
+    r.entry[4] = { 8, ItemOf(1), 0, {}, 0 }; // slot 8 is applied like any other
+    const unsigned before = GcSrvMessages(m_srv);
+    In([&] { TemplatesEquipmentApply(PLAYER, r); });
+    const unsigned bag = ITEM_PVP_KEEP_IN_BAG, inv = GmItemGetAgentEquip(PLAYER);
+    EXPECT_EQ(Requests(before), (std::vector<std::vector<uint32_t>>{
+                                    { inv, ItemOf(1), 1, UnlockOf(1), 4, 0, bag },
+                                    { inv, 33, 1, UnlockOf(1), 5, 3, bag },
+                                    { inv, ItemOf(1), 0, 0, 0, 8, bag },
+                                }));
+
+    // A hero keeps row 0: the server is asked as the template says.
+    const unsigned heroBefore = GcSrvMessages(m_srv);
+    In([&] { TemplatesEquipmentApply(HERO, r); });
+    const unsigned hero = GmItemGetAgentEquip(HERO);
+    EXPECT_EQ(Requests(heroBefore), (std::vector<std::vector<uint32_t>>{
+                                        { hero, ItemOf(1), 1, UnlockOf(1), 4, 0, bag },
+                                        { hero, ItemOf(1), 0, 0, 0, 2, bag },
+                                        { hero, 0, 1, UnlockOf(1), 5, 3, bag },
+                                        { hero, 0, 0, 0, 6, 4, bag },
+                                        { hero, ItemOf(1), 0, 0, 0, 8, bag },
+                                    }));
+
+    // A check that fails sends nothing: armour of another profession.
+    r.entry[1].pvpItemIndex = ItemOf(4);
+    const unsigned failedBefore = GcSrvMessages(m_srv);
+    In([&] { TemplatesEquipmentApply(PLAYER, r); });
+    EXPECT_TRUE(Requests(failedBefore).empty());
 }
 
 } // namespace

@@ -142,5 +142,6 @@ constexpr uint32_t ERR_MAIL_STILL_ACTIVE = 259;
 void * ErrMailSend (const char caption[], const char server[], const char kind[], const char path[], int line, const char notes[], unsigned room, char report[], bool includeSender);
 // Whether the thread has finished, and its exit code (0 sent, 1 failed).
 bool ErrMailPoll (void * thread, uint32_t * exitCode);
-// Terminates and closes the thread; nothing for none.
+// Stops the mail: its socket is shut down and the thread leaves at its
+// next step; waits for it (at most 10 s) and closes it. Nothing for none.
 void ErrMailAbort (void * thread);

@@ -68,6 +68,50 @@ struct InitDeployment {
     InitDeployment() { SetDeployment(BUILT_IN_DEPLOYMENT); }
 } s_initDeployment;
 
+// The mails in flight. A cancelled mail is stopped by its own thread:
+// the cancel raises the mail's stop flag and shuts its socket down, which
+// ends any wait on it, and the thread leaves at its next step. Killing
+// the thread instead could leave a lock of the heap or of the sockets
+// held for ever.
+constexpr unsigned MAIL_SLOTS = 4;
+// Waits on the socket are cut into slices this long.
+constexpr DWORD CONNECT_SLICE_MS = 50;
+// How long a cancel waits for the thread to leave (a host look-up cannot
+// be interrupted); a thread that does not leave is left running with its
+// slot kept, so its record is never given to another mail.
+constexpr DWORD STOP_WAIT_MS = 10000;
+
+struct MailSlot {
+    HANDLE m_thread;
+    const ErrMailRecord * m_record;
+    volatile LONG m_stop;
+    SOCKET m_socket;
+    bool m_used;
+};
+MailSlot s_slots[MAIL_SLOTS];
+SRWLOCK s_slotLock = SRWLOCK_INIT;
+
+bool Stopped (const MailSlot * slot) {
+    return InterlockedCompareExchange(const_cast<volatile LONG *>(&slot->m_stop), 0, 0) != 0;
+}
+
+// Makes s the mail's socket, unless the mail was cancelled already.
+bool PublishSocket (MailSlot * slot, SOCKET s) {
+    AcquireSRWLockExclusive(&s_slotLock);
+    bool stopped = Stopped(slot);
+    if (!stopped)
+        slot->m_socket = s;
+    ReleaseSRWLockExclusive(&s_slotLock);
+    return !stopped;
+}
+
+void CloseMailSocket (MailSlot * slot, SOCKET s) {
+    AcquireSRWLockExclusive(&s_slotLock);
+    slot->m_socket = INVALID_SOCKET;
+    ReleaseSRWLockExclusive(&s_slotLock);
+    closesocket(s);
+}
+
 // One SMTP connection: the socket and the reply buffer.
 struct Smtp {
     SOCKET m_socket;
@@ -75,7 +119,33 @@ struct Smtp {
     unsigned m_have;
     // Whether the next data byte starts a line (for dot-stuffing).
     bool m_lineStart;
+    const MailSlot * m_slot;
+    unsigned m_timeoutMs;
 };
+
+// Waits until the socket has data (or was closed by the peer), in short
+// waits so that a cancel is seen; false on a cancel, an error or when the
+// time-out passed.
+bool WaitReadable (const Smtp * smtp) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (Stopped(smtp->m_slot))
+            return false;
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= smtp->m_timeoutMs)
+            return false;
+        const DWORD wait = smtp->m_timeoutMs - spent < CONNECT_SLICE_MS ? smtp->m_timeoutMs - spent : CONNECT_SLICE_MS;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(smtp->m_socket, &readable);
+        timeval limit = { 0, (long)wait * 1000 };
+        int ready = select(0, &readable, nullptr, nullptr, &limit);
+        if (ready < 0)
+            return false;
+        if (ready > 0)
+            return true;
+    }
+}
 
 bool SendBytes (Smtp * smtp, const char * bytes, unsigned count) {
     while (count) {
@@ -148,6 +218,8 @@ EReply WaitReply (Smtp * smtp, const char pattern[]) {
         smtp->m_have -= pos;
         if (smtp->m_have >= REPLY_BYTES)
             smtp->m_have = 0;
+        if (!WaitReadable(smtp))
+            return REPLY_CLOSED;
         int got = recv(smtp->m_socket, smtp->m_reply + smtp->m_have, (int)(REPLY_BYTES - smtp->m_have), 0);
         if (got <= 0)
             return REPLY_CLOSED;
@@ -232,23 +304,37 @@ void ApplyTimeout (SOCKET s, unsigned timeoutMs) {
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&ms), sizeof(ms));
 }
 
-// Connects within the time-out; true when connected.
-bool ConnectWithin (SOCKET s, const sockaddr_in & address, unsigned timeoutMs) {
+// Connects within the time-out, in short waits so that a cancel is seen;
+// true when connected.
+bool ConnectWithin (const MailSlot * slot, SOCKET s, const sockaddr_in & address, unsigned timeoutMs) {
     u_long nonBlocking = 1;
     if (ioctlsocket(s, FIONBIO, &nonBlocking))
         return false;
     bool connected = !connect(s, (const sockaddr *)&address, sizeof(address));
     if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
         fd_set writable, failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        timeval limit = { (long)(timeoutMs / 1000), (long)(timeoutMs % 1000) * 1000 };
-        if (select(0, nullptr, &writable, &failed, &limit) == 1 && FD_ISSET(s, &writable)) {
-            int error = 0;
-            int bytes = sizeof(error);
-            connected = !getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &bytes) && !error;
+        const DWORD start = GetTickCount();
+        for (;;) {
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(s, &writable);
+            FD_SET(s, &failed);
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= timeoutMs || Stopped(slot))
+                break;
+            const DWORD wait = timeoutMs - spent < CONNECT_SLICE_MS ? timeoutMs - spent : CONNECT_SLICE_MS;
+            timeval limit = { 0, (long)wait * 1000 };
+            int ready = select(0, nullptr, &writable, &failed, &limit);
+            if (ready < 0)
+                break;
+            if (ready == 0)
+                continue;
+            if (FD_ISSET(s, &writable)) {
+                int error = 0;
+                int bytes = sizeof(error);
+                connected = !getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &bytes) && !error;
+            }
+            break;
         }
     }
     u_long blocking = 0;
@@ -256,7 +342,8 @@ bool ConnectWithin (SOCKET s, const sockaddr_in & address, unsigned timeoutMs) {
 }
 
 DWORD WINAPI ErrMailThreadProc (void * param) {
-    const ErrMailRecord * record = static_cast<const ErrMailRecord *>(param);
+    MailSlot * slot = static_cast<MailSlot *>(param);
+    const ErrMailRecord * record = slot->m_record;
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(1, 1), &wsa))
         return 1;
@@ -266,32 +353,40 @@ DWORD WINAPI ErrMailThreadProc (void * param) {
         if (entry && entry->h_addrtype == AF_INET && entry->h_length == 4) {
             Smtp smtp;
             smtp.m_socket = INVALID_SOCKET;
-            for (char ** a = entry->h_addr_list; *a; ++a) {
+            for (char ** a = entry->h_addr_list; *a && !Stopped(slot); ++a) {
                 SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
                 if (s == INVALID_SOCKET)
                     break;
+                if (!PublishSocket(slot, s)) {
+                    closesocket(s);
+                    break;
+                }
                 sockaddr_in address = {};
                 address.sin_family = AF_INET;
                 address.sin_port = htons((u_short)record->m_port);
                 memcpy(&address.sin_addr, *a, 4);
-                if (ConnectWithin(s, address, s_timeoutMs)) {
+                if (ConnectWithin(slot, s, address, s_timeoutMs)) {
                     ApplyTimeout(s, s_timeoutMs);
                     smtp.m_socket = s;
                     break;
                 }
-                closesocket(s);
+                CloseMailSocket(slot, s);
             }
             if (smtp.m_socket != INVALID_SOCKET) {
                 smtp.m_have = 0;
                 smtp.m_lineStart = false;
+                smtp.m_slot = slot;
+                smtp.m_timeoutMs = s_timeoutMs ? s_timeoutMs : 1;
                 bool lead = true;
                 if (record->m_port != SMTP_PORT) {
                     const char byte = 8;
                     lead = SendBytes(&smtp, &byte, 1);
                 }
-                if (lead && Exchange(&smtp, record))
+                // A cancelled mail counts as not sent, whatever the
+                // server answered last.
+                if (lead && Exchange(&smtp, record) && !Stopped(slot))
                     result = 0;
-                closesocket(smtp.m_socket);
+                CloseMailSocket(slot, smtp.m_socket);
             }
         }
     }
@@ -344,7 +439,32 @@ void * ErrMailSend (const char caption[], const char server[], const char kind[]
     } else {
         record->m_notes[0] = 0;
     }
-    return CreateThread(nullptr, 0, ErrMailThreadProc, record, 0, nullptr);
+
+    MailSlot * slot = nullptr;
+    AcquireSRWLockExclusive(&s_slotLock);
+    for (MailSlot & candidate : s_slots) {
+        if (!candidate.m_used) {
+            slot = &candidate;
+            slot->m_used = true;
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&s_slotLock);
+    // Every slot holds a mail that would not stop: no further mail.
+    if (!slot)
+        return nullptr;
+    slot->m_record = record;
+    slot->m_stop = 0;
+    slot->m_socket = INVALID_SOCKET;
+    slot->m_thread = CreateThread(nullptr, 0, ErrMailThreadProc, slot, CREATE_SUSPENDED, nullptr);
+    if (!slot->m_thread) {
+        AcquireSRWLockExclusive(&s_slotLock);
+        slot->m_used = false;
+        ReleaseSRWLockExclusive(&s_slotLock);
+        return nullptr;
+    }
+    ResumeThread(slot->m_thread);
+    return slot->m_thread;
 }
 
 bool ErrMailPoll (void * thread, uint32_t * exitCode) {
@@ -366,6 +486,25 @@ bool ErrMailPoll (void * thread, uint32_t * exitCode) {
 void ErrMailAbort (void * thread) {
     if (!thread)
         return;
-    TerminateThread((HANDLE)thread, 1);
-    CloseHandle((HANDLE)thread);
+    MailSlot * slot = nullptr;
+    AcquireSRWLockExclusive(&s_slotLock);
+    for (MailSlot & candidate : s_slots) {
+        if (candidate.m_used && candidate.m_thread == (HANDLE)thread)
+            slot = &candidate;
+    }
+    if (slot) {
+        InterlockedExchange(&slot->m_stop, 1);
+        if (slot->m_socket != INVALID_SOCKET)
+            shutdown(slot->m_socket, SD_BOTH);
+    }
+    ReleaseSRWLockExclusive(&s_slotLock);
+    if (!slot)
+        return;
+    if (WaitForSingleObject(slot->m_thread, STOP_WAIT_MS) != WAIT_OBJECT_0)
+        return;
+    CloseHandle(slot->m_thread);
+    AcquireSRWLockExclusive(&s_slotLock);
+    slot->m_thread = nullptr;
+    slot->m_used = false;
+    ReleaseSRWLockExclusive(&s_slotLock);
 }

@@ -233,3 +233,37 @@ TEST(ErrMailThread, UnresolvableHostFails) {
     EXPECT_EQ(code, 1u);
     ErrMailAbort(thread);
 }
+
+// A cancel stops a mail waiting on a silent server at once: the thread has
+// left, as not sent, when the cancel returns, long before the time-out.
+TEST_F(ErrMail, CancelStopsTheMailThreadItself) {
+    m_server.m_replies["greeting"] = "hang";
+    m_server.Start();
+    ReportBuffer report("r");
+    void * thread = ErrMailSend("Zq.exe", m_server.Server().c_str(), "Assertion", "p", 1, "", (unsigned)report.m_bytes.size(), report.m_bytes.data(), true);
+    ASSERT_NE(thread, nullptr);
+    HANDLE watch = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), (HANDLE)thread, GetCurrentProcess(), &watch, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    // Let the mail connect and wait for the greeting.
+    Sleep(300);
+    uint32_t code = 99;
+    EXPECT_FALSE(ErrMailPoll(thread, &code));
+    ErrMailAbort(thread);
+    EXPECT_EQ(WaitForSingleObject(watch, 0), WAIT_OBJECT_0);
+    DWORD exit = 99;
+    GetExitCodeThread(watch, &exit);
+    EXPECT_EQ(exit, 1u);
+    CloseHandle(watch);
+
+    // The mail's slot is free again: the next mail goes out.
+    CSmtpStandIn next;
+    next.Start();
+    ReportBuffer again("r");
+    void * second = ErrMailSend("Zq.exe", next.Server().c_str(), "Assertion", "p", 1, "", (unsigned)again.m_bytes.size(), again.m_bytes.data(), true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(WaitForSingleObject((HANDLE)second, WAIT_MS), WAIT_OBJECT_0);
+    EXPECT_TRUE(ErrMailPoll(second, &code));
+    EXPECT_EQ(code, 0u);
+    ErrMailAbort(second);
+    next.Join();
+}

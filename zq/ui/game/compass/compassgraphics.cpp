@@ -1,0 +1,889 @@
+// The compass's models: the minimap disc with its sliding texture, the
+// agent dots in one dynaset, the target highlight, the player's arrow and
+// the quest arrow. The logic records (minimap window, targets) decide what
+// shows; this file turns them into models each frame.
+#include "zq/ui/game/compass/compasslocal.h"
+
+#include "base/rtl/log.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
+#include "zq/agentview/av.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uitip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+constexpr unsigned PREF_FLAG_COMPASS_LOCK = 92;
+constexpr uint32_t MATERIAL_FLAGS = 0x3e0;
+constexpr uint32_t MODEL_LAYER = 6;
+constexpr uint32_t DOT_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0;
+// Quads one dynaset can index with 16-bit indices.
+constexpr unsigned DOTS_MAX = 65536 / 4;
+
+struct Art {
+    uint32_t fileId;
+    uint32_t texFlags; // of the texture file
+    uint32_t op;
+    uint32_t layerFlags;
+    unsigned sortOrder;
+};
+constexpr Art DOT_ART = { 50465, 0x20, 7, 0x1e2, 10 };
+constexpr Art HIGHLIGHT_ART = { 50466, 0x20, 4, 0x99a, 11 };
+constexpr Art PLAYER_ARROW_ART = { 23867, 0x10, 7, 0x192, 0 };
+constexpr Art OBSERVER_ARROW_ART = { 158487, 0x10, 7, 0x192, 0 };
+constexpr Art QUEST_ARROW_ART = { 111829, 0x10, 7, 0x99a, 11 };
+constexpr Art LINE_ART = { 50465, 0x10, 4, 0x1e2, 4 };
+constexpr Art PING_RING_ART = { 50468, 0x20, 4, 0x19a, 0 };
+constexpr Art PING_DISC_ART = { 49225, 0x20, 4, 0x99a, 0 };
+// Image lists: format, texture operation and flags, image and page sizes.
+constexpr uint32_t FLAG_IMAGES_ART = 256682;
+constexpr uint32_t RING_IMAGES_ART = 256681;
+constexpr float PING_RING_RADIUS = 0.375f;
+// Marker icon pages: 16 icons of 32 by 32 on a 128 by 128 texture.
+constexpr uint32_t MARKER_TEXTURE_FLAGS = 0x70;
+constexpr unsigned MARKER_ICON = 32;
+constexpr unsigned MARKER_PAGE = 128;
+constexpr Art MARKER_PAGE_ART = { 0, 0, 7, 0x1e2, 11 };
+constexpr Art RING_ART = { 256680, 0x10, 7, 0x980, 15 };
+constexpr Art EFFECT_ART = { 111831, 0, 4, 0x19a, 0 };
+// The dial's three layers: the fixed face, the face turned with the
+// direction, and the fixed glass.
+constexpr uint32_t DIAL_FILES[3] = { 143016, 143015, 143017 };
+constexpr uint32_t DIAL_OPS[3] = { 7, 7, 14 };
+constexpr uint32_t DIAL_FLAGS[3] = { 0x980, 0x980, 0x100980 };
+constexpr int32_t DIAL_SLOTS[3] = { 1, 0, 1 };
+constexpr unsigned DIAL_SORT = 15;
+// Ring tooltip texts.
+constexpr uint32_t TEXT_RING_CLEAR = 24;
+constexpr uint32_t TEXT_RING_PLACED = 51741;
+constexpr uint32_t TEXT_RING_PARTY = 50495;
+constexpr uint32_t TEXT_RING_PARTY_ALL = 51766;
+constexpr uint32_t TEXT_RING_HERO = 50496;
+constexpr uint32_t TEXT_NO_NAME = 704;
+constexpr float PING_RING_SCALE = 19.2f;
+constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
+constexpr uint32_t BLACK = 0xff000000;
+
+// The dots, ribbons and marker quads share one vertex: position, colour
+// and one texture pair.
+using DotVertex = CompassDrawVertex;
+struct ArrowVertex {
+    float x, y, z, u, v;
+};
+
+// The material of one art layer; a missing art file leaves the layer
+// without a texture, so the model still draws in its colour.
+HGrMaterial ArtMaterial (const Art & art) {
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(art.fileId).chars, art.texFlags);
+    HGrMaterial material = GrMaterialCreate(1, &texture, &art.op, &art.layerFlags, nullptr, nullptr, MATERIAL_FLAGS, art.sortOrder);
+    HandleCloseSafe(texture);
+    return material;
+}
+
+HGrModel ArtQuad (const Art & art) {
+    HGrMaterial material = ArtMaterial(art);
+    if (!material)
+        return nullptr;
+    HGrModel model = GrModelCreateQuad({ -0.5f, -0.5f, 0.5f, 0.5f }, 0, 0, material);
+    HandleClose(material);
+    if (model)
+        GrModelSetLayer(model, MODEL_LAYER);
+    return model;
+}
+
+HGrModel PlayerArrow (bool observing) {
+    static const ArrowVertex s_vertices[4] = {
+        { -16, 20.5f, 0, 0.015625f, 0.015625f },
+        { 16, 20.5f, 0, 0.984375f, 0.015625f },
+        { -16, -11.5f, 0, 0.015625f, 0.984375f },
+        { 16, -11.5f, 0, 0.984375f, 0.984375f },
+    };
+    static const uint16_t s_indices[6] = { 0, 1, 2, 2, 1, 3 };
+    HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORD0, s_vertices, 6, s_indices, 0);
+    if (!geoset)
+        return nullptr;
+    HGrMaterial material = ArtMaterial(observing ? OBSERVER_ARROW_ART : PLAYER_ARROW_ART);
+    HGrModel model = material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(material);
+    HandleClose(geoset);
+    return model;
+}
+
+// Sets the model's world transform to rows r0, r1 (x and y) with z kept.
+void SetWorld (HGrModel model, const float r0[4], const float r1[4]) {
+    static const float s_z[4] = { 0, 0, 1, 0 };
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformSetBasis(GR_TRANSFORM_WORLD, r0, r1, s_z);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+// Places a model at p scaled by s, turned by the angle about (0, 0, -1).
+void Place (HGrModel model, const MathVec2 & p, float s, float angle) {
+    const float c = std::cos(angle) * s, n = std::sin(angle) * s;
+    const float r0[4] = { c, n, 0, p.x };
+    const float r1[4] = { -n, c, 0, p.y };
+    SetWorld(model, r0, r1);
+}
+
+// Texture transform 0: u' = su u + tu, v' = sv v + tv.
+void SetTexture (HGrModel model, float tu, float tv, float su, float sv) {
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformScaleTranslate(GR_TRANSFORM_TEXTURE, { su, sv, 1 }, { tu, tv, 0 });
+    GrModelSetTextureTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE);
+}
+
+float Side (const MathRect & r) {
+    return std::fmin(r.x1 - r.x0, r.y1 - r.y0);
+}
+
+// The frame point of a world point, moved onto the circle of the radius
+// when it lies outside it; relative to the disc rectangle's top left.
+MathVec2 ProjectInside (const MathRect & disc, const MathVec2 & world, const MathVec2 & centre, const MathVec2 & dir, float radius) {
+    MathVec2 p;
+    if (CompassProject(disc, world, centre, dir, radius, &p))
+        return p;
+    const float w = disc.x1 - disc.x0, h = disc.y1 - disc.y0;
+    float nx = p.x / w - 0.5f, ny = p.y / h - 0.5f;
+    const float len = std::sqrt(nx * nx + ny * ny);
+    if (len > 0) {
+        nx /= len;
+        ny /= len;
+    }
+    return { (nx * radius + 0.5f) * w, (ny * radius + 0.5f) * h };
+}
+
+// A shown command flag: image i of the flag list as a unit quad.
+HGrModel FlagModel (HFrameImageList images, unsigned image) {
+    if (!images)
+        return nullptr;
+    MathVec2 dims = {}, pos = {};
+    HGrMaterial material = FrameImageListGetImage(images, image, &dims, &pos);
+    if (!material)
+        return nullptr;
+    const float u0 = pos.x, v0 = pos.y, u1 = pos.x + dims.x, v1 = pos.y + dims.y;
+    const ArrowVertex vertices[4] = {
+        { -0.5f, 0.5f, 0, u0, v0 },
+        { -0.5f, -0.5f, 0, u0, v1 },
+        { 0.5f, 0.5f, 0, u1, v0 },
+        { 0.5f, -0.5f, 0, u1, v1 },
+    };
+    static const uint16_t s_indices[6] = { 0, 2, 3, 0, 3, 1 };
+    HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 6, s_indices, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleClose(material);
+    if (model)
+        GrModelSetLayer(model, MODEL_LAYER);
+    return model;
+}
+
+// The image of flag f: its own for the first four, the hero flag's for
+// the others, from the second row when it stands on a marker.
+int32_t FlagImage (unsigned flag, bool onMarker) {
+    return (int32_t)((flag < 4 ? flag : 1) + (onMarker ? 4 : 0));
+}
+
+// Writes the quads' vertices and indices into a dynaset.
+void WriteQuads (HGrDynaset dynaset, const std::vector<DotVertex> & vertices, std::vector<uint16_t> * indices) {
+    const unsigned quads = (unsigned)vertices.size() / 4;
+    if (void * v = GrDynasetLockVertices(dynaset, 4 * quads))
+        if (quads)
+            std::memcpy(v, vertices.data(), 4 * quads * sizeof(DotVertex));
+    GrDynasetUnlockVertices(dynaset, { 0, 0, 0 }, { 256, 256, 256 });
+    if (indices->size() < 6 * (size_t)quads) {
+        const unsigned had = (unsigned)indices->size() / 6;
+        indices->resize(6 * (size_t)quads);
+        for (unsigned q = had; q < quads; ++q) {
+            const uint16_t b = (uint16_t)(4 * q);
+            const uint16_t quad[6] = { b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3) };
+            std::copy(quad, quad + 6, indices->data() + 6 * (size_t)q);
+        }
+    }
+    GrDynasetSetIndices(dynaset, 6 * quads, indices->data());
+}
+
+bool MakeMarkerPage (CompassMarkerPage * page) {
+    page->texture = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { MARKER_PAGE, MARKER_PAGE }, 0, MARKER_TEXTURE_FLAGS);
+    page->dynaset = GrDynasetCreate(DOT_FVF, 0);
+    if (!page->texture || !page->dynaset)
+        return false;
+    HGrMaterial material = GrMaterialCreate(1, &page->texture, &MARKER_PAGE_ART.op, &MARKER_PAGE_ART.layerFlags, nullptr, nullptr, MATERIAL_FLAGS, MARKER_PAGE_ART.sortOrder);
+    if (!material)
+        return false;
+    HGrGeoset geoset = reinterpret_cast<HGrGeoset>(page->dynaset);
+    page->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(material);
+    if (!page->model)
+        return false;
+    GrModelSetLayer(page->model, MODEL_LAYER);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(page->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+    return true;
+}
+
+void FreeMarkerPage (CompassMarkerPage * page) {
+    HandleCloseSafe(page->model);
+    HandleCloseSafe(page->dynaset);
+    HandleCloseSafe(page->texture);
+    *page = {};
+}
+
+// Draws the marker's icon, in its team colour, into its slot.
+void DrawMarkerIcon (CompassMarkerPage * page, unsigned slot, const CharMarker & marker) {
+    HGrTexture icon = marker.iconFileId ? GrTextureCreateFromFile(UiArtPath(marker.iconFileId).chars, MARKER_TEXTURE_FLAGS) : nullptr;
+    if (!icon)
+        return;
+    if (marker.teamColor)
+        UiArtAdjustForTeam(icon, marker.teamColor);
+    const unsigned cell = slot % COMPASS_MARKER_ICONS_PER_PAGE;
+    GrTextureCopy(page->texture, { (int32_t)((cell % 4) * MARKER_ICON), (int32_t)((cell / 4) * MARKER_ICON) }, icon, 0);
+    HandleClose(icon);
+}
+
+// Texture transform slot of a model: the quad's unit square onto the
+// texture's middle, turned by the direction (0, 1 upright).
+void SetTurned (HGrModel model, unsigned slot, const MathVec2 & d) {
+    const float r0[4] = { d.y, d.x, 0, 0.5f };
+    const float r1[4] = { d.x, -d.y, 0, 0.5f };
+    const float r2[4] = { 0, 0, 1, 0 };
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformSetBasis(GR_TRANSFORM_TEXTURE, r0, r1, r2);
+    GrTransformScale(GR_TRANSFORM_TEXTURE, 0.5f);
+    GrModelSetTextureTransform(model, slot);
+    GrTransformPop(GR_TRANSFORM_TEXTURE);
+}
+
+HGrModel DialModel () {
+    HGrTexture textures[3] = {};
+    for (unsigned i = 0; i < 3; ++i)
+        textures[i] = GrTextureCreateFromFile(UiArtPath(DIAL_FILES[i]).chars, 0x10);
+    HGrMaterial material = GrMaterialCreate(3, textures, DIAL_OPS, DIAL_FLAGS, nullptr, DIAL_SLOTS, MATERIAL_FLAGS, DIAL_SORT);
+    for (HGrTexture t : textures)
+        HandleCloseSafe(t);
+    if (!material)
+        return nullptr;
+    HGrModel model = GrModelCreateQuad({ 0, 0, 1, 1 }, 0, 0, material);
+    HandleClose(material);
+    if (!model)
+        return nullptr;
+    GrModelSetLayer(model, MODEL_LAYER);
+    SetTurned(model, 1, { 0, 1 });
+    SetTurned(model, 0, { 0, 1 });
+    return model;
+}
+
+HGrModel RingModel () {
+    HGrMaterial material = ArtMaterial(RING_ART);
+    if (!material)
+        return nullptr;
+    HGrModel model = GrModelCreateQuad({ 0, 0, 1, 1 }, 0, 0, material);
+    HandleClose(material);
+    if (!model)
+        return nullptr;
+    GrModelSetLayer(model, MODEL_LAYER);
+    SetTurned(model, 0, { 0, 1 });
+    return model;
+}
+
+// The ring's square lies over the disc: its origin in the frame.
+float RingTop (const CompassGraphics & g, const CompassFlagRing & ring) {
+    return g.rect.y1 - ring.size.y;
+}
+
+} // namespace
+
+CompassGraphics * CompassGraphicsCreate () {
+    auto * g = new CompassGraphics;
+    const uint32_t black = BLACK;
+    if (HGrMaterial solid = GrMaterialCreateSolidEx(&black, MATERIAL_FLAGS, 0)) {
+        g->disc = GrModelCreateDisc({ 0, 0, 0 }, COMPASS_DISC_RADIUS, 16, 0, solid);
+        HandleClose(solid);
+    }
+    if (g->disc)
+        GrModelSetLayer(g->disc, MODEL_LAYER);
+    g->dots = GrDynasetCreate(DOT_FVF, 0);
+    if (g->dots) {
+        if (HGrMaterial material = ArtMaterial(DOT_ART)) {
+            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(g->dots);
+            g->dotModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+            HandleClose(material);
+        }
+    }
+    if (g->dotModel) {
+        GrModelSetLayer(g->dotModel, MODEL_LAYER);
+        // The dots are written in the frame's own units.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(g->dotModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+    g->lines = GrDynasetCreate(DOT_FVF, 0);
+    if (g->lines) {
+        if (HGrMaterial material = ArtMaterial(LINE_ART)) {
+            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(g->lines);
+            g->lineModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+            HandleClose(material);
+        }
+    }
+    if (g->lineModel)
+        GrModelSetLayer(g->lineModel, MODEL_LAYER);
+    g->flagImages = FrameImageListCreate(17, 7, 18, { 32, 32 }, { 128, 64 }, UiArtPath(FLAG_IMAGES_ART).chars, AI_COMMAND_FLAGS);
+    g->ringImages = FrameImageListCreate(2, 7, 18, { 64, 64 }, { 256, 512 }, UiArtPath(RING_IMAGES_ART).chars, 27);
+    for (int32_t & image : g->flagImage)
+        image = -1;
+    for (HGrModel & ring : g->pingRings) {
+        ring = ArtQuad(PING_RING_ART);
+        if (ring)
+            GrModelSetVisible(ring, false);
+    }
+    g->dial = DialModel();
+    g->highlight = ArtQuad(HIGHLIGHT_ART);
+    if (g->highlight) {
+        const uint32_t color = HIGHLIGHT_COLOR;
+        GrModelSetColor(g->highlight, &color);
+        GrModelSetVisible(g->highlight, false);
+    }
+    g->questArrow = ArtQuad(QUEST_ARROW_ART);
+    if (g->questArrow)
+        GrModelSetVisible(g->questArrow, false);
+    g->observing = MissionCliIsObserver();
+    g->playerArrow = PlayerArrow(g->observing);
+    if (g->playerArrow)
+        GrModelSetVisible(g->playerArrow, false);
+    return g;
+}
+
+void CompassGraphicsDestroy (CompassGraphics * g) {
+    if (!g)
+        return;
+    for (HGrModel * m : { &g->disc, &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow, &g->dial, &g->ring })
+        HandleCloseSafe(*m);
+    HandleCloseSafe(g->dots);
+    HandleCloseSafe(g->lines);
+    for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
+        HandleCloseSafe(g->pingRings[i]);
+        HandleCloseSafe(g->pingDiscs[i]);
+    }
+    for (HGrModel m : g->flagModels)
+        HandleCloseSafe(m);
+    HandleCloseSafe(g->flagImages);
+    HandleCloseSafe(g->ringImages);
+    for (CompassMarkerPage & page : g->markerPages)
+        FreeMarkerPage(&page);
+    delete g;
+}
+
+void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
+    const float w = disc.x1 - disc.x0, h = disc.y1 - disc.y0;
+    const bool sized = g->rect.x1 - g->rect.x0 == disc.x1 - disc.x0 && g->rect.y1 - g->rect.y0 == disc.y1 - disc.y0;
+    g->rect = disc;
+    // A ping's disc covers the compass's disc, its texture growing from
+    // the ping's place.
+    if (!sized || !g->pingDiscs[0]) {
+        for (HGrModel & d : g->pingDiscs) {
+            HandleCloseSafe(d);
+            d = nullptr;
+            if (HGrMaterial material = ArtMaterial(PING_DISC_ART)) {
+                d = GrModelCreateDisc({ w / 2, h / 2, 0 }, Side(disc) * COMPASS_DISC_RADIUS, 16, 1, material);
+                HandleClose(material);
+            }
+            if (d) {
+                GrModelSetLayer(d, MODEL_LAYER);
+                GrModelSetVisible(d, false);
+            }
+        }
+        g->contentStale = true;
+    }
+    for (HGrModel d : g->pingDiscs) {
+        if (!d)
+            continue;
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, disc.y0, 0 });
+        GrModelSetTransform(d, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+    if (g->dial) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { w, w, 1 }, { disc.x0, disc.y0, 0 });
+        GrModelSetTransform(g->dial, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+    if (g->lineModel) {
+        // The ribbons are made in the disc's square from its top.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, disc.y0, 0 });
+        GrModelSetTransform(g->lineModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+    if (!g->disc)
+        return;
+    const float m = Side(disc);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { m, m, 1 }, { (disc.x0 + disc.x1) * 0.5f, (disc.y0 + disc.y1) * 0.5f, 0 });
+    GrModelSetTransform(g->disc, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+void CompassGraphicsAddCanvasContent (CompassGraphics * g, FrameId frameId) {
+    if (g->lineModel)
+        FrameAddModelContent(frameId, 1, &g->lineModel, 4);
+    // Every ping slot, disc first; unused slots are hidden.
+    for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
+        if (g->pingDiscs[i])
+            FrameAddModelContent(frameId, 1, &g->pingDiscs[i], 8);
+        if (g->pingRings[i])
+            FrameAddModelContent(frameId, 1, &g->pingRings[i], 8);
+    }
+    for (HGrModel & flag : g->flagModels)
+        if (flag)
+            FrameAddModelContent(frameId, 1, &flag, 8);
+}
+
+void CompassGraphicsUpdateCanvas (CompassGraphics * g, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir) {
+    const MathRect & disc = g->rect;
+    const float m = Side(disc);
+    // Command flags: a model per shown flag, on the rim when outside.
+    for (unsigned f = 0; f < AI_COMMAND_FLAGS; ++f) {
+        const CompassShownFlag & shown = canvas.flags[f];
+        const int32_t image = shown.shown ? FlagImage(f, shown.onMarker) : -1;
+        if (image != g->flagImage[f]) {
+            HandleCloseSafe(g->flagModels[f]);
+            g->flagModels[f] = image >= 0 ? FlagModel(g->flagImages, (unsigned)image) : nullptr;
+            g->flagImage[f] = image;
+            g->contentStale = true;
+        }
+        if (!g->flagModels[f])
+            continue;
+        const MathVec2 p = ProjectInside(disc, { shown.x, shown.y }, centre, dir, COMPASS_DISC_RADIUS);
+        const float k = m * 32 / 256;
+        const float r0[4] = { k, 0, 0, p.x };
+        const float r1[4] = { 0, k, 0, disc.y0 + p.y };
+        SetWorld(g->flagModels[f], r0, r1);
+    }
+    // Pings: the disc's texture grows from the ping's place every second,
+    // the ring marks it (on the 0.375 circle when outside).
+    for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
+        HGrModel ring = g->pingRings[i], pingDisc = g->pingDiscs[i];
+        const bool live = i < canvas.pings.size();
+        if (ring)
+            GrModelSetVisible(ring, live);
+        if (pingDisc)
+            GrModelSetVisible(pingDisc, live);
+        if (!live)
+            continue;
+        const CompassPing & ping = canvas.pings[i];
+        const float phase = std::fmod(ping.time, 1.0f);
+        const float z = std::fmax(ping.time > 1 ? phase * 0.4f : phase, 0.001f);
+        const float f = ping.kind == 1 ? 2.0f : 1.0f;
+        if (pingDisc) {
+            const uint32_t color = CompassPingDiscColor(ping.color, ping.time);
+            GrModelSetColor(pingDisc, &color);
+            const float kx = (ping.x - centre.x) / COMPASS_RANGE, ky = (ping.y - centre.y) / COMPASS_RANGE;
+            GrTransformPush(GR_TRANSFORM_TEXTURE);
+            GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f, 0.5f, 0 });
+            GrTransformScale(GR_TRANSFORM_TEXTURE, f / z);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { -0.5f, -0.5f, 0 });
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f * (ky * dir.x - kx * dir.y), 0.5f * (kx * dir.x + ky * dir.y), 0 });
+            GrModelSetTextureTransform(pingDisc, 0);
+            GrTransformPop(GR_TRANSFORM_TEXTURE);
+        }
+        if (ring) {
+            const uint32_t color = CompassPingRingColor(ping.color, ping.time);
+            GrModelSetColor(ring, &color);
+            const MathVec2 p = ProjectInside(disc, { ping.x, ping.y }, centre, dir, PING_RING_RADIUS);
+            const float r0[4] = { PING_RING_SCALE, 0, 0, p.x };
+            const float r1[4] = { 0, PING_RING_SCALE, 0, disc.y0 + p.y };
+            SetWorld(ring, r0, r1);
+        }
+    }
+}
+
+void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings & d) {
+    if (!g->lines)
+        return;
+    const unsigned count = (unsigned)d.vertices.size();
+    if (void * v = GrDynasetLockVertices(g->lines, count)) {
+        if (count)
+            std::memcpy(v, d.vertices.data(), count * sizeof(CompassDrawVertex));
+    }
+    if (count)
+        GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 256, 256, 256 });
+    else
+        GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 0, 0, 0 });
+    GrDynasetSetIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
+}
+
+void CompassGraphicsAddRingContent (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring, int32_t mode) {
+    if (!g->ring)
+        g->ring = RingModel();
+    const float top = RingTop(*g, ring);
+    if (g->ring) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        const float s = std::fmin(ring.size.x, ring.size.y);
+        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { s, s, 1 }, { 0, top, 0 });
+        GrModelSetTransform(g->ring, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+        FrameAddModelContent(frameId, 1, &g->ring, 4);
+    }
+    if (!g->ringImages)
+        return;
+    const float k = ring.size.x / 256;
+    bool anyPlaced = false;
+    for (int32_t i = 0; i < 4; ++i) {
+        const bool placed = CompassFlagIsPlaced(i);
+        anyPlaced = anyPlaced || placed;
+        const unsigned image = CompassRingImage(i, CompassFlagIsUsable(i), ring.hover == i, placed, mode == i);
+        const float x0 = 32 * k * (float)i + 53 * k, y0 = top - k;
+        FrameAddImageContent(frameId, { x0, y0, x0 + 64 * k, y0 + 64 * k }, g->ringImages, image, 5, nullptr);
+    }
+    const float cx = 165 * k, cy = top + 14 * k;
+    FrameAddImageContent(frameId, { cx, cy, cx + 64 * k, cy + 64 * k }, g->ringImages, CompassRingClearImage(anyPlaced, ring.clearHover), 2, nullptr);
+}
+
+void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring) {
+    MathVec2 origin = {}, screen = {};
+    FrameMapPoint(&origin, frameId, { 0, 0 }, 0);
+    FrameGetRootSize(&screen);
+    if (origin.x > screen.x / 4)
+        FrameSetTooltipPlacement(frameId, 3, 12, { ring.size.x / 4, ring.size.y / 10 });
+    else
+        FrameSetTooltipPlacement(frameId, 5, 10, { -ring.size.x / 4, ring.size.y / 10 });
+    int32_t state = COMPASS_TIP_NONE;
+    if (ring.clearHover)
+        state = 0;
+    else if (ring.hover >= 0 && ring.hover < 4) {
+        if (CompassFlagIsPlaced(ring.hover))
+            state = 1;
+        else if (ring.hover == 0)
+            state = PartyCliIsFlag80() ? 3 : 2;
+        else
+            state = 3 + ring.hover;
+    }
+    if (state == COMPASS_TIP_NONE) {
+        g->tipState = state;
+        FrameClearTooltip(frameId);
+        return;
+    }
+    if (state == g->tipState && FrameHasTooltip(frameId))
+        return;
+    g->tipState = state;
+    TArray<wchar_t> text;
+    switch (state) {
+        case 0:
+            TextEncodeTo(&text, TEXT_RING_CLEAR);
+            break;
+        case 1:
+            TextEncodeTo(&text, TEXT_RING_PLACED);
+            break;
+        case 2:
+            TextEncodeTo(&text, TEXT_RING_PARTY);
+            break;
+        case 3:
+            TextEncodeTo(&text, TEXT_RING_PARTY_ALL);
+            break;
+        default: {
+            // The hero's name as a coded parameter; a hero without a
+            // usable name shows the text for none.
+            const unsigned agent = CompassFlagHeroAgent(ring.hover);
+            const wchar_t * name = agent ? CharCliAgentGetName(agent) : nullptr;
+            TArray<wchar_t> none;
+            if (!name || !name[0] || !TextValidateCoded(name))
+                name = TextEncodeTo(&none, TEXT_NO_NAME);
+            TextEncodeFormatTo(&text, TEXT_RING_HERO, TEXT_PARAM_CODED_FIRST, name, 0);
+            break;
+        }
+    }
+    if (text.Count())
+        FrameSetTooltip(frameId, 0, UiTipProc, text.Ptr(), (unsigned)(text.Count() * sizeof(wchar_t)));
+    else
+        FrameClearTooltip(frameId);
+}
+
+void CompassGraphicsAddDialContent (CompassGraphics * g, FrameId frameId) {
+    if (g->dial)
+        FrameAddModelContent(frameId, 1, &g->dial, 5);
+}
+
+void CompassGraphicsRotateDial (CompassGraphics * g, const MathVec2 & dir) {
+    if (g->dial)
+        SetTurned(g->dial, 0, dir);
+}
+
+HGrModel CompassQuestEffectModel () {
+    struct Vertex {
+        float x, y, z;
+        uint32_t group;
+        float u, v;
+    };
+    const Vertex vertices[8] = {
+        { -1, 1, 0, 0, 0, 0 },
+        { 1, 1, 0, 0, 1, 0 },
+        { 1, -1, 0, 0, 1, 1 },
+        { -1, -1, 0, 0, 0, 1 },
+        { -1, 1, 0, 1, 0, 0 },
+        { 1, 1, 0, 1, 1, 0 },
+        { 1, -1, 0, 1, 1, 1 },
+        { -1, -1, 0, 1, 0, 1 },
+    };
+    static const uint16_t s_indices[12] = { 0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6 };
+    static const uint32_t s_counts[2] = { 1, 1 };
+    static const uint32_t s_slots[2] = { 0, 1 };
+    HGrGeoset geoset = GrGeosetCreateGrouped(8, GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_TEXCOORD0, vertices, 12, s_indices, 2, s_counts, 2, s_slots, 0);
+    if (!geoset)
+        return nullptr;
+    HGrMaterial material = ArtMaterial(EFFECT_ART);
+    HGrModel model = material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(material);
+    HandleClose(geoset);
+    return model;
+}
+
+void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & e, uint32_t color, const MathVec2 & frameSize) {
+    if (!model)
+        return;
+    GrModelSetColor(model, &color);
+    const float p = std::fmin(e.time, 1.0f);
+    const MathVec2 centre = { frameSize.x / 2, frameSize.y / 2 };
+    const float angles[2] = { -0.9f * PI * p, 1.5f * PI * p };
+    const float scales[2] = { e.size * e.scale, e.size * e.scale * 1.65f };
+    for (unsigned ringIndex = 0; ringIndex < 2; ++ringIndex) {
+        const float c = std::cos(angles[ringIndex]) * scales[ringIndex], n = std::sin(angles[ringIndex]) * scales[ringIndex];
+        const float r0[4] = { c, n, 0, centre.x };
+        const float r1[4] = { -n, c, 0, centre.y };
+        const float r2[4] = { 0, 0, scales[ringIndex], 0 };
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformSetBasis(GR_TRANSFORM_WORLD, r0, r1, r2);
+        GrModelSetTransform(model, ringIndex);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+}
+
+void CompassGraphicsAddMarkersContent (CompassGraphics * g, FrameId frameId) {
+    for (CompassMarkerPage & page : g->markerPages)
+        if (page.model)
+            FrameAddModelContent(frameId, 1, &page.model, 9);
+}
+
+void CompassGraphicsMarkerChanged (CompassGraphics * g, const CompassMarkers & markers, uint32_t id) {
+    const auto it = markers.entries.find(id);
+    if (it != markers.entries.end() && it->second.slot >= 0 && (size_t)it->second.slot < g->slotMarker.size())
+        g->slotMarker[(size_t)it->second.slot] = 0;
+}
+
+void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & markers) {
+    // Icons are drawn into their slots once, and again when the marker
+    // changed.
+    for (uint32_t id : markers.order) {
+        const CompassMarkerEntry & e = markers.entries.at(id);
+        if (e.slot < 0)
+            continue;
+        const unsigned slot = (unsigned)e.slot;
+        const unsigned page = slot / COMPASS_MARKER_ICONS_PER_PAGE;
+        while (g->markerPages.size() <= page) {
+            g->markerPages.emplace_back();
+            if (!MakeMarkerPage(&g->markerPages.back())) {
+                LogMsg(2, "Compass: a marker icon page could not be made");
+                FreeMarkerPage(&g->markerPages.back());
+            }
+            g->contentStale = true;
+        }
+        if (g->slotMarker.size() <= slot)
+            g->slotMarker.resize(slot + 1, 0);
+        CharMarker marker;
+        if (g->slotMarker[slot] == id || !CharCliMarkerGet(id, &marker))
+            continue;
+        if (g->markerPages[page].texture)
+            DrawMarkerIcon(&g->markerPages[page], slot, marker);
+        g->slotMarker[slot] = id;
+    }
+    // This frame's quads, page by page.
+    for (CompassMarkerPage & page : g->markerPages)
+        page.vertices.clear();
+    for (const CompassMarkerQuad & q : markers.quads) {
+        if (q.page >= g->markerPages.size())
+            continue;
+        std::vector<DotVertex> & v = g->markerPages[q.page].vertices;
+        const uint32_t color = q.alpha << 24 | 0xffffff;
+        const float x = q.point.x, y = q.point.y, i = q.half;
+        v.push_back({ x - i, y + i, 0, color, q.uv.x0, q.uv.y0 });
+        v.push_back({ x + i, y + i, 0, color, q.uv.x1, q.uv.y0 });
+        v.push_back({ x - i, y - i, 0, color, q.uv.x0, q.uv.y1 });
+        v.push_back({ x + i, y - i, 0, color, q.uv.x1, q.uv.y1 });
+    }
+    for (CompassMarkerPage & page : g->markerPages)
+        if (page.dynaset)
+            WriteQuads(page.dynaset, page.vertices, &g->indices);
+}
+
+void CompassGraphicsAddMinimapContent (CompassGraphics * g, FrameId frameId) {
+    if (g->disc)
+        FrameAddModelContent(frameId, 1, &g->disc, 4);
+}
+
+void CompassGraphicsAddTargetsContent (CompassGraphics * g, FrameId frameId) {
+    if (g->dotModel)
+        FrameAddModelContent(frameId, 1, &g->dotModel, 4);
+    if (g->questArrow)
+        FrameAddModelContent(frameId, 1, &g->questArrow, 8);
+    if (g->highlight)
+        FrameAddModelContent(frameId, 1, &g->highlight, 4);
+    if (g->playerArrow)
+        FrameAddModelContent(frameId, 1, &g->playerArrow, 8);
+}
+
+void CompassGraphicsUpdateMinimap (CompassGraphics * g, const CompassMinimap & minimap, bool newTexture, const MathVec2 & centre, const MathVec2 & dir) {
+    if (!g->disc || !minimap.size)
+        return;
+    if (newTexture) {
+        const void * levels[1] = { minimap.blocks.data() };
+        const GrTextureCreateInfo info = { levels, GR_FORMAT_DXT1, { minimap.size, minimap.size }, 1, GR_TEXTURE_SINGLE_LEVEL_DEVICE };
+        HGrTexture texture = GrTextureCreate(info);
+        if (texture) {
+            const uint32_t op = 0, flags = 0xe00;
+            HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, MATERIAL_FLAGS, 0);
+            HandleClose(texture);
+            if (material) {
+                GrModelSetMaterial(g->disc, 0, material);
+                HandleClose(material);
+            }
+        } else {
+            LogMsg(2, "Compass: the minimap texture could not be made");
+        }
+    }
+    // A texture coordinate on the rim lands 4500 world units from the
+    // centre, turned by the direction.
+    const float w = (float)minimap.size * COMPASS_TEXEL_WORLD;
+    const float u0 = (centre.x - minimap.source.mapRect.x0) / w;
+    const float v0 = (minimap.source.mapRect.y1 - centre.y) / w;
+    const float r0[4] = { dir.y, dir.x, 0, u0 };
+    const float r1[4] = { dir.x, -dir.y, 0, v0 };
+    const float r2[4] = { 0, 0, 1, 0 };
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformSetBasis(GR_TRANSFORM_TEXTURE, r0, r1, r2);
+    GrTransformScale(GR_TRANSFORM_TEXTURE, COMPASS_RANGE / w);
+    GrModelSetTextureTransform(g->disc, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE);
+}
+
+void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading) {
+    const float m = Side(t.rect);
+    const float w = t.rect.x1 - t.rect.x0, h = t.rect.y1 - t.rect.y0;
+    const bool locked = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) != 0;
+    const bool observing = MissionCliIsObserver();
+    const AgentId focus = AvGetFocusAgent();
+    const AgentId highlighted = observing ? focus : AvGetTarget();
+    if (g->highlight)
+        GrModelSetVisible(g->highlight, false);
+
+    // Dots: one quad per agent in drawing order, later groups over
+    // earlier ones.
+    const float s = m * 6 / 256;
+    const unsigned count = (unsigned)std::min<size_t>(t.dots.size(), DOTS_MAX);
+    if (count < t.dots.size() && !g->dotsCut) {
+        LogMsg(2, "Compass: %u agents in range; the dots past %u are left out", (unsigned)t.dots.size(), DOTS_MAX);
+        g->dotsCut = true;
+    }
+    if (g->dots) {
+        auto * v = static_cast<DotVertex *>(GrDynasetLockVertices(g->dots, 4 * count));
+        for (unsigned i = 0; i < count && v; ++i) {
+            const CompassDot & d = t.dots[i];
+            uint32_t color = 0xffffffff;
+            (void)AvGetNameColor(&color, d.agent);
+            if (d.drawFlags & 1)
+                color = (color & 0xff000000) | ((color >> 1) & 0x007f7f7f);
+            const float ua = (d.drawFlags & 2) ? 0.5f : 0.0f, ub = ua + 0.5f;
+            const float x = d.point.x, y = d.point.y;
+            v[4 * i + 0] = { x - s, y + s, 0, color, ua, 0 };
+            v[4 * i + 1] = { x + s, y + s, 0, color, ub, 0 };
+            v[4 * i + 2] = { x - s, y - s, 0, color, ua, 0.484375f };
+            v[4 * i + 3] = { x + s, y - s, 0, color, ub, 0.484375f };
+            if (d.agent == highlighted && highlighted && g->highlight) {
+                Place(g->highlight, d.point, 3 * s, 0);
+                SetTexture(g->highlight, ua, 0, 0.5f, 0.5f);
+                GrModelSetVisible(g->highlight, true);
+            }
+        }
+        GrDynasetUnlockVertices(g->dots, { 0, 0, 0 }, { 256, 256, 256 });
+        if (g->indices.size() < 6 * (size_t)count) {
+            const unsigned had = (unsigned)g->indices.size() / 6;
+            g->indices.resize(6 * (size_t)count);
+            for (unsigned q = had; q < count; ++q) {
+                const uint16_t b = (uint16_t)(4 * q);
+                const uint16_t quad[6] = { b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3) };
+                std::copy(quad, quad + 6, g->indices.data() + 6 * (size_t)q);
+            }
+        }
+        GrDynasetSetIndices(g->dots, 6 * count, g->indices.data());
+    }
+
+    // The player's arrow while the compass is locked north-up.
+    if (observing != g->observing && g->playerArrow) {
+        HGrModel arrow = PlayerArrow(observing);
+        if (arrow) {
+            HandleClose(g->playerArrow);
+            g->playerArrow = arrow;
+            g->observing = observing;
+            g->contentStale = true;
+        }
+    }
+    if (g->playerArrow) {
+        bool shown = false;
+        if (locked && focus && AvValidate(focus)) {
+            float pos[3];
+            AvGetPosition(focus, pos);
+            const float ox = (pos[0] - centre.x) * COMPASS_DISC_RADIUS / COMPASS_RANGE;
+            const float oy = (pos[1] - centre.y) * COMPASS_DISC_RADIUS / COMPASS_RANGE;
+            const float u = ox * dir.y - oy * dir.x, v = ox * dir.x + oy * dir.y;
+            const MathVec2 p = { (u + 0.5f) * w, t.rect.y0 + (v + 0.5f) * h };
+            const float k = m * 0.6f / 256;
+            const float r0[4] = { heading.y * k, heading.x * k, 0, p.x };
+            const float r1[4] = { -heading.x * k, heading.y * k, 0, p.y };
+            SetWorld(g->playerArrow, r0, r1);
+            shown = true;
+        }
+        GrModelSetVisible(g->playerArrow, shown);
+    }
+
+    // The quest arrow: the texture's left half spinning over a target
+    // inside the disc, its right half on the rim for one outside.
+    if (g->questArrow) {
+        GrModelSetVisible(g->questArrow, t.hasQuest);
+        if (t.hasQuest) {
+            const CompassQuestArrow & a = t.arrow;
+            SetTexture(g->questArrow, a.inside ? 0.0f : 0.5f, 0, 0.5f, 1);
+            const uint32_t color = a.alpha << 24 | 0xffffff;
+            GrModelSetColor(g->questArrow, &color);
+            Place(g->questArrow, a.point, a.pulse * 16 * m / 256, a.angle);
+        }
+    }
+}

@@ -1,0 +1,507 @@
+// The card carousel: its cards, selection, input, positions along the
+// path, scrolling and the flip-in.
+#include "zq/ui/uicardselect.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+#include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
+#include "engine/gr/grmat.h"
+#include "zq/ui/controls/uictlinstance.h"
+#include "zq/ui/ui.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned CARDS_MAX = 512;
+constexpr uint32_t SOUND_FLIP = 0x2ACDE;
+constexpr uint32_t SOUND_HIGHLIGHT = 0x2ACDC;
+constexpr uint32_t SOUND_SELECT = 0x2ACE2;
+constexpr float EDGE = 0.75f;
+
+void PlaySound (uint32_t fileId) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(fileId, path);
+    UiPlaySound(path);
+}
+
+struct Card {
+    uint32_t flags = 0;
+    HGrMaterial__ * material = nullptr;
+    float tex[4] = {};
+    MathSpring1 scale = { 0.1f, { 1 }, { 1 }, { 0 } };
+    MathSpring1 fadeIn = { 0.2f, { 0 }, { 1 }, { 0 } };
+    TArray<wchar_t> caption{ 128 };
+    ~Card() { HandleCloseSafe(material); }
+};
+
+class CCardSelect : public UiCtlInstance {
+public:
+    UiCardSelectParams m_params = {};
+    TArray<Card *> m_cards{ 64 };
+    float m_width = 0, m_height = 0;
+    float m_mouseX = 0, m_mouseY = 0;
+    bool m_mouseOver = false;
+    int32_t m_selected = -1;
+    MathSpring1 m_scroll = { 0.5f, { 0 }, { 0 }, { 0 } };
+    uint32_t m_phase = 0;
+    float m_elapsed = 0;
+    // The value word of the selection notification under way.
+    UiCardSelectNote m_note = {};
+    MathRect m_inner = {};
+    UiCardSelectPath m_path = {};
+
+    ~CCardSelect() override { Clear(); }
+
+    unsigned Count () const { return m_cards.Count(); }
+    float Position (unsigned i) const { return UiCardSelectPosition(i, Count(), m_params.visibleCards, m_scroll.position[0]); }
+    bool Visible (unsigned i) const {
+        const float t = Position(i);
+        return t >= 0 && t <= 1;
+    }
+
+    void Clear () {
+        for (Card * card : m_cards)
+            delete card;
+        m_cards.ArraySetCount(0);
+        m_selected = -1;
+    }
+
+    void OnCreate (void * param) override {
+        ASSERT(param);
+        m_params = *static_cast<const UiCardSelectParams *>(param);
+        ASSERT(m_params.visibleCards >= 2);
+        const float w = 0.875f * m_params.cardWidth / 2, h = 0.875f * m_params.cardHeight / 2;
+        m_inner = { -w, -h, w, h };
+        UiCardSelectMakePath(m_params, 1, &m_path);
+        FrameSubscribe(m_frameId, FRAME_MSG_LANGUAGE);
+        FrameSubscribe(m_frameId, FRAME_MSG_PRE_DRAW);
+        for (uint32_t key = CTL_KEY_DOWN; key <= CTL_KEY_UP; ++key)
+            FrameAddHotkey(m_frameId, key, 4);
+    }
+
+    void ScrollIntoView () {
+        if (m_selected < 0)
+            return;
+        int32_t first = -1;
+        for (unsigned i = 0; i < Count(); ++i)
+            if (Visible(i)) {
+                first = (int32_t)i;
+                break;
+            }
+        const unsigned V = m_params.visibleCards;
+        const float p = Position((unsigned)m_selected);
+        // t of any index, in the row or past its ends.
+        auto at = [&] (int32_t i) { return 0.5f - 0.5f * (float)(Count() - 1) / (float)(V - 1) + (float)i / (float)(V - 1) + m_scroll.position[0]; };
+        if (p > 0.9f)
+            m_scroll.target[0] = m_scroll.position[0] - (p - at(first + (int32_t)V - 3));
+        else if (p < 0.1f)
+            m_scroll.target[0] = m_scroll.position[0] - (p - at(first + 1));
+    }
+
+    void Select (unsigned index, uint32_t value) {
+        PlaySound(SOUND_SELECT);
+        m_selected = (int32_t)index;
+        m_note = { value, index };
+        FrameNotifyParent(m_frameId, UI_CARDSELECT_NOTIFY_SELECT, value, &m_note);
+        if (!FrameIsValid(m_frameId) || m_note.value)
+            return;
+        for (unsigned i = 0; i < Count(); ++i)
+            m_cards[i]->flags &= ~UI_CARD_SELECTED;
+        if (index < Count())
+            m_cards[index]->flags |= UI_CARD_SELECTED;
+        ScrollIntoView();
+    }
+
+    void OnKeyDown (const FrameMsgKey & key) override {
+        if (!Count() || key.code < CTL_KEY_DOWN || key.code > CTL_KEY_UP)
+            return;
+        TArray<uint32_t> flags;
+        for (Card * card : m_cards)
+            flags.ArrayAdd(card->flags);
+        const bool forwards = key.code == CTL_KEY_RIGHT || key.code == CTL_KEY_UP;
+        const int32_t found = UiCardSelectStep(flags.Ptr(), Count(), m_selected, forwards);
+        if (found >= 0)
+            Select((unsigned)found, 0);
+    }
+
+    void OnMouseMove (const FrameMsgMouse & m) override {
+        m_mouseX = m.x;
+        m_mouseY = m.y;
+    }
+    void OnMouseOver (bool over) override { m_mouseOver = over; }
+
+    void OnLayout (const FrameMsgLayout & l) override {
+        m_width = l.width;
+        m_height = l.height;
+        UiCardSelectMakePath(m_params, l.width > 0 && l.height > 0 ? l.width / l.height : 1, &m_path);
+    }
+
+    bool Hits (unsigned i, float x, float y) const {
+        const Card & card = *m_cards[i];
+        return UiCardSelectHit(m_path, m_width, m_height, x, y, Position(i), card.fadeIn.position[0], card.scale.position[0], m_inner, 0.01f);
+    }
+
+    void OnMouseDown (const FrameMsgMouse & m) override {
+        for (unsigned i = 0; i < Count(); ++i) {
+            if (!Visible(i) || !Hits(i, m.x, m.y))
+                continue;
+            if (m_cards[i]->flags & UI_CARD_ENABLED)
+                Select(i, m.doubleClick ? 1 : 0);
+            else
+                FrameNotifyParent(m_frameId, UI_CARDSELECT_NOTIFY_DISABLED, i, nullptr);
+            return;
+        }
+    }
+
+    void Animate (float dt) {
+        const unsigned n = Count();
+        if (m_phase < 2)
+            ++m_phase;
+        else
+            m_elapsed += dt;
+        for (unsigned i = 0; i < n; ++i) {
+            Card & card = *m_cards[i];
+            // One card flips in at once.
+            const float start = n > 1 ? 0.5f * (float)i / (float)(n - 1) : 0;
+            if (m_elapsed - start > 0) {
+                MathSpringUpdate1(&card.fadeIn, dt);
+                if (!(card.flags & UI_CARD_FLIPPED)) {
+                    card.flags |= UI_CARD_FLIPPED;
+                    PlaySound(SOUND_FLIP);
+                }
+            }
+        }
+        MathSpringUpdate1(&m_scroll, dt);
+        if (m_mouseOver && std::fabs(m_scroll.position[0] - m_scroll.target[0]) < 0.001f) {
+            const float scroll = m_scroll.position[0] + UiCardSelectEdgeScroll(m_mouseX, m_params.visibleCards, dt);
+            m_scroll.position[0] = m_scroll.target[0] = scroll;
+        }
+        const float limit = UiCardSelectScrollLimit(n, m_params.visibleCards);
+        float scroll = m_scroll.position[0];
+        if (limit <= 0)
+            scroll = 0;
+        else if (scroll > limit)
+            scroll = limit;
+        else if (scroll < -limit)
+            scroll = -limit;
+        if (scroll != m_scroll.position[0])
+            m_scroll.position[0] = m_scroll.target[0] = scroll;
+        for (unsigned i = 0; i < n && FrameIsValid(m_frameId); ++i) {
+            Card & card = *m_cards[i];
+            const float t = Position(i);
+            if (t < 0 || t > 1) {
+                card.flags &= ~UI_CARD_DRAWN;
+                continue;
+            }
+            if (card.fadeIn.position[0] > 0)
+                card.flags |= UI_CARD_DRAWN;
+            else
+                card.flags &= ~UI_CARD_DRAWN;
+            card.scale.target[0] = (card.flags & UI_CARD_SELECTED) ? 1.2f : (card.flags & UI_CARD_HIGHLIGHTED) ? 1.1f
+                                                                                                               : 1.0f;
+            MathSpringUpdate1(&card.scale, dt);
+            const bool hit = m_mouseOver && Hits(i, m_mouseX, m_mouseY);
+            const bool highlighted = hit || (int32_t)i == m_selected;
+            if (highlighted != ((card.flags & UI_CARD_HIGHLIGHTED) != 0)) {
+                card.flags ^= UI_CARD_HIGHLIGHTED;
+                UiCardSelectNote note = { hit ? 1u : 0u, i };
+                FrameNotifyParent(m_frameId, UI_CARDSELECT_NOTIFY_HIGHLIGHT, note.value, &note);
+                if (m_phase != 1)
+                    PlaySound(SOUND_HIGHLIGHT);
+            }
+        }
+    }
+    void OnPreDraw (const FrameMsgPreDraw & p) override { Animate(p.renderSeconds); }
+
+    void OnDecodedText (const FrameMsgDecodedText & d) override {
+        if (d.code >= Count() || !d.text)
+            return;
+        Card & card = *m_cards[d.code];
+        card.caption.ArrayAppend(d.text, StrLen(d.text) + 1);
+    }
+
+    static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer);
+};
+
+CCardSelect & Of (const FrameMsgHdr & hdr) {
+    return *static_cast<CCardSelect *>(UiCtlInstance::Ptr(hdr));
+}
+
+bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+    CCardSelect & c = Of(hdr);
+    *answer = 0;
+    const uint32_t word = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+    switch (hdr.msgId) {
+        case UI_CARDSELECT_MSG_ADD: {
+            const auto & add = *static_cast<const UiCardSelectAdd *>(msg);
+            if (c.Count() >= CARDS_MAX) {
+                LogMsg(2, "CardSelect: a card past %u refused", CARDS_MAX);
+                return true;
+            }
+            Card * card = new Card;
+            card->flags = add.enabled ? UI_CARD_ENABLED : 0;
+            card->material = add.material ? HandleDuplicateAs(add.material) : nullptr;
+            card->tex[0] = add.texLeft;
+            card->tex[1] = add.texTop;
+            card->tex[2] = add.texRight;
+            card->tex[3] = add.texBottom;
+            c.m_cards.ArrayAdd(card);
+            return true;
+        }
+        case UI_CARDSELECT_MSG_CLEAR:
+            c.Clear();
+            return true;
+        case UI_CARDSELECT_MSG_DISABLE: {
+            if (word >= c.Count())
+                return true;
+            c.m_cards[word]->flags &= ~UI_CARD_ENABLED;
+            if (c.m_selected == (int32_t)word) {
+                for (unsigned step = 1; step <= c.Count(); ++step) {
+                    const unsigned i = (word + step) % c.Count();
+                    if (c.m_cards[i]->flags & UI_CARD_ENABLED) {
+                        c.Select(i, 0);
+                        break;
+                    }
+                }
+            }
+            return true;
+        }
+        case UI_CARDSELECT_MSG_ENABLE:
+            if (word < c.Count())
+                c.m_cards[word]->flags |= UI_CARD_ENABLED;
+            return true;
+        case UI_CARDSELECT_MSG_GET_SELECTED:
+            ASSERT(result);
+            *static_cast<uint32_t *>(result) = (uint32_t)c.m_selected;
+            return true;
+        case UI_CARDSELECT_MSG_IS_VISIBLE:
+            ASSERT(result);
+            *static_cast<uint32_t *>(result) = word < c.Count() && c.Visible(word) ? 1 : 0;
+            return true;
+        case UI_CARDSELECT_MSG_RESTART:
+            c.m_phase = 0;
+            c.m_elapsed = 0;
+            for (Card * card : c.m_cards) {
+                card->fadeIn.position[0] = 0;
+                card->fadeIn.target[0] = 1;
+                card->flags &= ~UI_CARD_FLIPPED;
+            }
+            return true;
+        case UI_CARDSELECT_MSG_SELECT:
+            c.m_selected = word < c.Count() ? (int32_t)word : -1;
+            for (unsigned i = 0; i < c.Count(); ++i) {
+                if ((int32_t)i == c.m_selected)
+                    c.m_cards[i]->flags |= UI_CARD_SELECTED;
+                else
+                    c.m_cards[i]->flags &= ~UI_CARD_SELECTED;
+            }
+            c.ScrollIntoView();
+            return true;
+        case UI_CARDSELECT_MSG_SET_MATERIAL: {
+            const auto & m = *static_cast<const UiCardSelectMaterial *>(msg);
+            ASSERT(m.index < c.Count());
+            Card & card = *c.m_cards[m.index];
+            HandleCloseSafe(card.material);
+            card.material = m.material ? HandleDuplicateAs(m.material) : nullptr;
+            return true;
+        }
+        case UI_CARDSELECT_MSG_SET_CAPTION: {
+            const auto & caption = *static_cast<const UiCardSelectCaption *>(msg);
+            ASSERT(caption.index < c.Count());
+            Card & card = *c.m_cards[caption.index];
+            const wchar_t * coded = caption.codedText ? caption.codedText : L"";
+            card.caption.ArrayAssign(coded, StrLen(coded) + 1);
+            if (caption.flags & 1)
+                card.flags |= UI_CARD_VERTICAL;
+            else
+                card.flags &= ~UI_CARD_VERTICAL;
+            FrameDecodeText(hdr.frameId, card.caption.Ptr(), caption.index);
+            return true;
+        }
+        case UI_CARDSELECT_MSG_TEST_FLAGS:
+            ASSERT(result);
+            *static_cast<uint32_t *>(result) = word < c.Count() ? c.m_cards[word]->flags : 0;
+            return true;
+        case UI_CARDSELECT_MSG_TEST_ANIMATE:
+            ASSERT(msg);
+            c.Animate(*static_cast<const float *>(msg));
+            return true;
+        case UI_CARDSELECT_MSG_TEST_SCROLL:
+            ASSERT(result);
+            *static_cast<float *>(result) = c.m_scroll.position[0];
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
+float UiCardSelectPosition (unsigned i, unsigned n, unsigned visibleCards, float scroll) {
+    ASSERT(visibleCards >= 2);
+    const float step = 1.0f / (float)(visibleCards - 1);
+    return 0.5f - 0.5f * (float)(n ? n - 1 : 0) * step + (float)i * step + scroll;
+}
+
+float UiCardSelectEdgeScroll (float mouseX, unsigned visibleCards, float dt) {
+    const float V = (float)visibleCards;
+    if (mouseX < -EDGE) {
+        const float k = (-EDGE - mouseX) * 4;
+        return (8 / V) * dt * k * k;
+    }
+    if (mouseX > EDGE) {
+        const float k = (mouseX - EDGE) * 4;
+        return -(8 / V) * dt * k * k;
+    }
+    return 0;
+}
+
+float UiCardSelectScrollLimit (unsigned n, unsigned visibleCards) {
+    ASSERT(visibleCards >= 2);
+    const float limit = (0.5f * (float)(n ? n - 1 : 0) - (0.5f * (float)visibleCards - 2)) / (float)(visibleCards - 1);
+    if (limit < 0 || n + 2 <= visibleCards)
+        return 0;
+    return limit;
+}
+
+int32_t UiCardSelectStep (const uint32_t flags[], unsigned n, int32_t selected, bool forwards) {
+    if (!n)
+        return -1;
+    int32_t at = selected >= 0 && (unsigned)selected < n ? selected : forwards ? (int32_t)n - 1
+                                                                               : 0;
+    for (unsigned step = 0; step < n; ++step) {
+        at = forwards ? (at + 1) % (int32_t)n : (at + (int32_t)n - 1) % (int32_t)n;
+        if (flags[at] & UI_CARD_ENABLED)
+            return at;
+    }
+    return -1;
+}
+
+// The carousel becomes a 3D view of its own once its cards are drawn; until
+// then a view would only hide the page under it.
+int32_t UiCardSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return UiCtlInstanceProc<CCardSelect>(hdr, msg, result);
+}
+
+uint32_t UiCardSelectGetFlags (FrameId carousel, unsigned index) {
+    uint32_t flags = 0;
+    FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_FLAGS, reinterpret_cast<void *>((uintptr_t)index), &flags);
+    return flags;
+}
+
+float UiCardSelectGetScroll (FrameId carousel) {
+    float scroll = 0;
+    FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_SCROLL, nullptr, &scroll);
+    return scroll;
+}
+
+namespace {
+
+constexpr float CAMERA_Z = -1.3032253f;
+
+MathVec3 Add (const MathVec3 & a, const MathVec3 & b) {
+    return { a.x + b.x, a.y + b.y, a.z + b.z };
+}
+MathVec3 Scale (const MathVec3 & a, float s) {
+    return { a.x * s, a.y * s, a.z * s };
+}
+float Dot (const MathVec3 & a, const MathVec3 & b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+MathVec3 Cross (const MathVec3 & a, const MathVec3 & b) {
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+MathVec3 Normalized (const MathVec3 & v, const MathVec3 & fallback) {
+    const float square = Dot(v, v);
+    return square < 1e-8f ? fallback : Scale(v, 1 / std::sqrt(square));
+}
+
+} // namespace
+
+void UiCardSelectMakePath (const UiCardSelectParams & params, float aspect, UiCardSelectPath * path) {
+    ASSERT(path);
+    ASSERT(params.visibleCards >= 2);
+    if (!(aspect > 0) || !std::isfinite(aspect))
+        aspect = 1;
+    const float h = params.cardHeight * 1.2f;
+    if (2 / aspect > h) {
+        path->width = 2;
+        path->fov = 1.308997f;
+    } else {
+        path->width = aspect * h;
+        path->fov = 2 * std::atan(path->width * 0.3836635f);
+    }
+    unsigned m = params.visibleCards - 1;
+    if (m > UI_CARDSELECT_PATH_MAX)
+        m = UI_CARDSELECT_PATH_MAX;
+    path->count = m;
+    const float radius = 0.5f * path->width + 0.5f * params.cardWidth;
+    for (unsigned k = 0; k < m; ++k) {
+        // A one-point path sits at the near depth.
+        const float theta = m > 1 ? 3.14159265f * (float)k / (float)(m - 1) : 0;
+        path->points[k] = { m > 1 ? -radius * std::cos(theta) : 0, 0, m > 1 ? radius * std::sin(theta) * (params.farDepth - params.nearDepth) + params.nearDepth : params.nearDepth };
+    }
+}
+
+void UiCardSelectSpline (const UiCardSelectPath & path, float t, MathVec3 * position, MathVec3 * tangent) {
+    ASSERT(t >= 0.0f && t <= 1.0f);
+    ASSERT(path.count);
+    const unsigned m = path.count;
+    const float f = t * (float)(m - 1);
+    const unsigned i0 = (unsigned)std::floor(f), i1 = (unsigned)std::ceil(f);
+    ASSERT(i0 < m);
+    ASSERT(i1 < m);
+    const unsigned prev = i0 ? i0 - 1 : 0;
+    const unsigned next = i1 + 1 < m ? i1 + 1 : i1;
+    const float u = f - (float)i0;
+    const MathVec3 & p = path.points[prev];
+    const MathVec3 & q0 = path.points[i0];
+    const MathVec3 & q1 = path.points[i1];
+    const MathVec3 & n = path.points[next];
+    const MathVec3 a = Scale(Add(Add(Scale(p, -1), Scale(q0, 3)), Add(Scale(q1, -3), n)), 0.5f);
+    const MathVec3 b = Add(Add(p, Scale(q0, -2.5f)), Add(Scale(q1, 2), Scale(n, -0.5f)));
+    const MathVec3 c = Scale(Add(q1, Scale(p, -1)), 0.5f);
+    if (position)
+        *position = Add(Scale(Add(Scale(Add(Scale(a, u), b), u), c), u), q0);
+    if (tangent)
+        *tangent = Add(Scale(Add(Scale(a, 3 * u), Scale(b, 2)), u), c);
+}
+
+bool UiCardSelectHit (const UiCardSelectPath & path, float frameWidth, float frameHeight, float mouseX, float mouseY, float t, float fade, float scale, const MathRect & r, float tolerance) {
+    if (t < 0 || t > 1 || !path.count || !(scale > 0))
+        return false;
+    // The carousel camera's ray through the mouse.
+    const float d = 100 * std::tan(path.fov / 2);
+    const float aspect = frameWidth > 0 && frameHeight > 0 ? frameWidth / frameHeight : 1;
+    const MathVec3 eye = { 0, 0, CAMERA_Z };
+    const MathVec3 dir = { mouseX * d, mouseY * d / aspect, 100 };
+    // The card's frame: X along the path, N its normal, B up, turned
+    // about X by the flip-in.
+    MathVec3 position, tangent;
+    UiCardSelectSpline(path, t, &position, &tangent);
+    const MathVec3 X = Normalized(tangent, { 1, 0, 0 });
+    const MathVec3 N = Normalized(Cross(X, { 0, 1, 0 }), { 0, 0, 1 });
+    const MathVec3 B = Cross(N, X);
+    const float angle = fade * 3.14159265f / 2 - 3.14159265f / 2;
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    // Columns of the rotated basis: x stays X; y and z turn about it.
+    const MathVec3 Y = Add(Scale(B, cs), Scale(N, sn));
+    const MathVec3 Z = Add(Scale(B, -sn), Scale(N, cs));
+    auto local = [&] (const MathVec3 & v) { return MathVec3{ Dot(v, X) / scale, Dot(v, Y) / scale, Dot(v, Z) / scale }; };
+    const MathVec3 o = local(Add(eye, Scale(position, -1)));
+    const MathVec3 v = local(dir);
+    constexpr float FACE_Z = -0.005f;
+    if (std::fabs(v.z) < 1e-12f)
+        return false;
+    const float k = (FACE_Z - o.z) / v.z;
+    if (k < 0)
+        return false;
+    const float x = o.x + v.x * k, y = o.y + v.y * k;
+    return x >= r.x0 - tolerance && x <= r.x1 + tolerance && y >= r.y0 - tolerance && y <= r.y1 + tolerance;
+}
