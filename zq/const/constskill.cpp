@@ -17,7 +17,26 @@ void FillNamedFields (unsigned id, SkillData * row) {
     static const float s_activation[] = { 0, 0.25f, 0.75f, 1, 2 };
     static const uint32_t s_recharge[] = { 0, 4, 8, 20, 45, SKILL_RECHARGE_NONE };
     uint32_t * w = row->words;
-    const unsigned type = 1 + id % 29;
+    // Types 1, 2, 13, 23 and 29 are never elite: an elite skill takes the
+    // next type that may be.
+    unsigned type = 1 + id % 29;
+    if (w[SKILL_WORD_ELITE] == SKILL_ELITE) {
+        switch (type) {
+            case 1:
+            case 2:
+                type = 3;
+                break;
+            case 13:
+                type = 15;
+                break;
+            case 23:
+                type = 24;
+                break;
+            case 29:
+                type = 28;
+                break;
+        }
+    }
     w[SKILL_WORD_TYPE] = type;
     if (type == SKILL_TYPE_ATTACK) {
         w[SKILL_WORD_ATTACK_COMPAT] = s_compat[id / 29 % 10];
@@ -38,6 +57,18 @@ void FillNamedFields (unsigned id, SkillData * row) {
     }
     if (id % 19 == 0)
         w[SKILL_WORD_UPKEEP_CODE] = SKILL_UPKEEP_CODE_ENERGY;
+    // Every 1000th skill has every cost and time.
+    if (id % 1000 == 0) {
+        w[SKILL_WORD_ADRENALINE] = 4;
+        w[SKILL_WORD_ENERGY] = 3;
+        w[SKILL_WORD_SACRIFICE] = 10;
+        w[SKILL_WORD_RECHARGE] = 20;
+        w[SKILL_WORD_UPKEEP] = 1;
+        w[SKILL_WORD_FLAGS] |= SKILLFLAG_UPKEEP;
+        w[SKILL_WORD_UPKEEP_CODE] = SKILL_UPKEEP_CODE_ENERGY;
+        const float seconds = 1;
+        memcpy(&w[SKILL_WORD_ACTIVATION], &seconds, 4);
+    }
     w[SKILL_WORD_NAME] = 10000 + id;
     w[SKILL_WORD_CONCISE] = 20000 + id;
     w[SKILL_WORD_DESCRIPTION] = 30000 + id;
@@ -56,9 +87,9 @@ void FillNamedFields (unsigned id, SkillData * row) {
         flags |= SKILLFLAG_TOUCH;
     else if (touchTypes && id % 3 == 2)
         flags |= SKILLFLAG_HALF_RANGE;
-    if (type == SKILL_TYPE_ATTACK && w[SKILL_WORD_ATTACK_COMPAT] == 2 && id % 2)
+    if (type == SKILL_TYPE_ATTACK && w[SKILL_WORD_ATTACK_COMPAT] == 2 && id / 290 % 2)
         flags |= SKILLFLAG_HALF_RANGE;
-    if (type == SKILL_TYPE_ATTACK && w[SKILL_WORD_ATTACK_COMPAT] == 64 && id % 2)
+    if (type == SKILL_TYPE_ATTACK && w[SKILL_WORD_ATTACK_COMPAT] == 64 && id / 290 % 2)
         flags |= SKILLFLAG_TOUCH;
     if (type == 6 && id % 2 == 0)
         flags |= SKILLFLAG_TYPE_VARIANT;

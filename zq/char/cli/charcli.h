@@ -499,12 +499,22 @@ bool CharCliSkillCanTarget (unsigned targetKind, unsigned agentId);
 // Uses the controlled character's hot key on the target (0 none), with the
 // call-out flag: CHAR_MSG_SKILL_USE {skill, copy, target, call-out} on the
 // game connection. The caller checks that the map is a game map. Statuses:
-constexpr unsigned CHAR_SKILL_USE_SENT = 0;
-constexpr unsigned CHAR_SKILL_USE_EMPTY = 1; // the hot key holds no skill
+constexpr unsigned CHAR_SKILL_USE_EMPTY = 0; // the hot key holds no skill
+constexpr unsigned CHAR_SKILL_USE_SENT = 1;
 constexpr unsigned CHAR_SKILL_USE_CANNOT_ACT = 2; // not the controlled character, or it is blocked
 constexpr unsigned CHAR_SKILL_USE_NO_CONNECTION = 3;
 constexpr uint32_t CHAR_MSG_SKILL_USE = 30;
 unsigned CharCliSkillUseOn (unsigned agentId, unsigned hotKey, unsigned targetId, bool callOut);
+// The last use asked for (whether or not the connection took it) and how
+// many were asked for.
+struct CharSkillUse {
+    uint32_t skillId;
+    uint32_t copy;
+    uint32_t targetId;
+    bool callOut;
+    unsigned count;
+};
+void CharCliGetLastSkillUse (CharSkillUse * use);
 
 // Attribute records of the character and its heroes, at most
 // CHAR_ATTRIB_AGENTS_MAX agents (a set past that is refused, logged). A set
@@ -566,6 +576,19 @@ constexpr uint32_t CHAR_MSG_HERO_EQUIP_ITEM = 56;
 constexpr uint32_t CHAR_MSG_UNEQUIP_ITEM = 86;
 constexpr uint32_t CHAR_MSG_HERO_UNEQUIP_ITEM = 87;
 constexpr unsigned CHAR_EQUIP_SLOTS = 9;
+// The last equipment request asked for (whether or not the connection took
+// it): its message code and words, and how many were asked for.
+struct CharEquipRequest {
+    uint32_t code;
+    uint32_t words[4];
+    unsigned count;
+};
+void CharCliGetLastEquipRequest (CharEquipRequest * request);
+// The inventory that holds a hero's items (by hero id 1 ..
+// CHAR_HERO_ID_LAST; 0 none), as the server names it; another hero id is
+// refused, logged.
+bool CharCliHeroSetInventory (unsigned heroId, unsigned inventoryId);
+unsigned CharCliHeroGetInventory (unsigned heroId);
 bool CharCliEquipItem (unsigned itemId);
 bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId);
 bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position);

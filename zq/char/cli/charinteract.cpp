@@ -5,6 +5,7 @@
 // keeps the last answer given; with no character under control, or one
 // that is blocked, nothing is answered.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"
 #include "net/msg/msg.h"
@@ -31,17 +32,6 @@ const MsgSendFormat s_send[] = {
     { s_gadgetInteract, (unsigned)std::size(s_gadgetInteract) },
 };
 
-template <unsigned N>
-bool SendRecord (const uint32_t (&record)[N]) {
-    MsgConn * conn = GcGetGameConn();
-    if (!conn) {
-        LogMsg(1, "Char: message %u not sent: no game connection", record[0]);
-        return false;
-    }
-    MsgConnSend(conn, sizeof(record), record);
-    return true;
-}
-
 struct Registration {
     Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), nullptr, 0); }
 };
@@ -60,7 +50,7 @@ void Answer (unsigned kind, uint32_t code, uint32_t value) {
     s_lastAnswer.value = value;
     ++s_lastAnswer.count;
     const uint32_t record[] = { code, value };
-    (void)SendRecord(record);
+    (void)CharSendRecord(record);
 }
 
 } // namespace
@@ -79,22 +69,22 @@ bool CharCliAgentSetBehaviour (unsigned agentId, unsigned mode) {
         return false;
     }
     const uint32_t record[] = { CHAR_MSG_SET_BEHAVIOUR, agentId, mode };
-    return SendRecord(record);
+    return CharSendRecord(record);
 }
 
 bool CharCliAgentLockTarget (unsigned agentId, unsigned targetId) {
     const uint32_t record[] = { CHAR_MSG_LOCK_TARGET, agentId, targetId };
-    return SendRecord(record);
+    return CharSendRecord(record);
 }
 
 bool CharCliSendAgentAction (unsigned kind, unsigned agentId) {
     const uint32_t record[] = { CHAR_MSG_AGENT_ACTION, kind, agentId };
-    return SendRecord(record);
+    return CharSendRecord(record);
 }
 
 bool CharCliAgentDropBundle (unsigned agentId) {
     const uint32_t record[] = { CHAR_MSG_DROP_BUNDLE, agentId };
-    return SendRecord(record);
+    return CharSendRecord(record);
 }
 
 void CharCliGetLastInteract (CharInteractAnswer * answer) {

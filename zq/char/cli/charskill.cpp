@@ -2,6 +2,7 @@
 // of the character and its heroes, its title records, and the equipment
 // requests of the character and its heroes.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -23,6 +24,9 @@ AgentAttribs s_attribs[CHAR_ATTRIB_AGENTS_MAX];
 bool s_titleUsed[CHAR_TITLE_RECORDS_MAX];
 CharTitle s_titles[CHAR_TITLE_RECORDS_MAX];
 CharTitleProgress s_titleProgress[CHAR_TITLE_RECORDS_MAX];
+CharSkillUse s_lastUse;
+CharEquipRequest s_lastEquip;
+unsigned s_heroInventory[CHAR_HERO_ID_LAST + 1];
 
 const uint32_t s_skillUse[] = { CHAR_MSG_SKILL_USE, 0x404, 0x404, 0x404, 0x404 };
 const uint32_t s_equip[] = { CHAR_MSG_EQUIP_ITEM, 0x404 };
@@ -42,14 +46,12 @@ struct Registration {
 const Registration s_registration;
 
 template <unsigned N>
-bool SendRecord (const uint32_t (&record)[N]) {
-    MsgConn * conn = GcGetGameConn();
-    if (!conn) {
-        LogMsg(1, "Char: message %u not sent: no game connection", record[0]);
-        return false;
-    }
-    MsgConnSend(conn, sizeof(record), record);
-    return true;
+bool SendEquip (const uint32_t (&record)[N]) {
+    CharEquipRequest r = { record[0], {}, s_lastEquip.count + 1 };
+    for (unsigned i = 1; i < N && i <= 4; ++i)
+        r.words[i - 1] = record[i];
+    s_lastEquip = r;
+    return CharSendRecord(record);
 }
 
 AgentAttribs * FindAttribs (unsigned agentId, bool add) {
@@ -107,8 +109,17 @@ unsigned CharCliSkillUseOn (unsigned agentId, unsigned hotKey, unsigned targetId
     CharCliSkillGetHotKeyState(agentId, hotKey, &skill, &copy);
     if (!skill)
         return CHAR_SKILL_USE_EMPTY;
+    s_lastUse = { skill, copy, targetId, callOut, s_lastUse.count + 1 };
     const uint32_t record[] = { CHAR_MSG_SKILL_USE, skill, copy, targetId, callOut ? 1u : 0u };
-    return SendRecord(record) ? CHAR_SKILL_USE_SENT : CHAR_SKILL_USE_NO_CONNECTION;
+    return CharSendRecord(record) ? CHAR_SKILL_USE_SENT : CHAR_SKILL_USE_NO_CONNECTION;
+}
+
+void CharCliGetLastEquipRequest (CharEquipRequest * request) {
+    *request = s_lastEquip;
+}
+
+void CharCliGetLastSkillUse (CharSkillUse * use) {
+    *use = s_lastUse;
 }
 
 bool CharCliAttribSetRecord (unsigned agentId, const CharAttrib & attrib) {
@@ -185,26 +196,39 @@ CharTitleProgress CharCliTitleGetProgress (unsigned progressIndex) {
     return progressIndex < CHAR_TITLE_RECORDS_MAX ? s_titleProgress[progressIndex] : CharTitleProgress{};
 }
 
+bool CharCliHeroSetInventory (unsigned heroId, unsigned inventoryId) {
+    if (!heroId || heroId > CHAR_HERO_ID_LAST) {
+        LogMsg(2, "Char: inventory %u of hero %u refused", inventoryId, heroId);
+        return false;
+    }
+    s_heroInventory[heroId] = inventoryId;
+    return true;
+}
+
+unsigned CharCliHeroGetInventory (unsigned heroId) {
+    return heroId && heroId <= CHAR_HERO_ID_LAST ? s_heroInventory[heroId] : 0;
+}
+
 bool CharCliEquipItem (unsigned itemId) {
     const uint32_t record[] = { CHAR_MSG_EQUIP_ITEM, itemId };
-    return SendRecord(record);
+    return SendEquip(record);
 }
 
 bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId) {
     const uint32_t record[] = { CHAR_MSG_HERO_EQUIP_ITEM, heroAgentId, itemId };
-    return SendRecord(record);
+    return SendEquip(record);
 }
 
 bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position) {
     if (!EquipSlotValid(equipSlot))
         return false;
     const uint32_t record[] = { CHAR_MSG_UNEQUIP_ITEM, equipSlot, bagId, position };
-    return SendRecord(record);
+    return SendEquip(record);
 }
 
 bool CharCliHeroUnequipItem (unsigned heroAgentId, unsigned equipSlot, unsigned bagId, unsigned position) {
     if (!EquipSlotValid(equipSlot))
         return false;
     const uint32_t record[] = { CHAR_MSG_HERO_UNEQUIP_ITEM, heroAgentId, equipSlot, bagId, position };
-    return SendRecord(record);
+    return SendEquip(record);
 }

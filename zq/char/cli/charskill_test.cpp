@@ -132,6 +132,20 @@ TEST_F(CharSkill, EquipRequestsNeedAConnectionAndASlot) {
     EXPECT_FALSE(CharCliUnequipItem(2, 4, 1));
     EXPECT_FALSE(CharCliUnequipItem(CHAR_EQUIP_SLOTS, 4, 1));
     EXPECT_FALSE(CharCliHeroUnequipItem(8, CHAR_EQUIP_SLOTS, 4, 1));
+    // Asked for all the same: the last one is kept.
+    CharEquipRequest last;
+    CharCliGetLastEquipRequest(&last);
+    EXPECT_EQ(last.code, CHAR_MSG_UNEQUIP_ITEM);
+    EXPECT_EQ(last.words[0], 2u);
+}
+
+TEST_F(CharSkill, HeroInventoriesByHeroId) {
+    EXPECT_TRUE(CharCliHeroSetInventory(CHAR_HERO_ID_LAST, 77));
+    EXPECT_EQ(CharCliHeroGetInventory(CHAR_HERO_ID_LAST), 77u);
+    EXPECT_FALSE(CharCliHeroSetInventory(0, 5));
+    EXPECT_FALSE(CharCliHeroSetInventory(CHAR_HERO_ID_LAST + 1, 5));
+    EXPECT_EQ(CharCliHeroGetInventory(CHAR_HERO_ID_LAST + 1), 0u);
+    EXPECT_TRUE(CharCliHeroSetInventory(CHAR_HERO_ID_LAST, 0));
 }
 
 } // namespace

@@ -303,6 +303,14 @@ bool ItemCliIsInInventory (unsigned itemId);
 // id, position + 1}). Nothing is sent (false, logged) when the target slot
 // holds no bag, the item is not live, or nothing would change: the same
 // bag and position, or a split of the whole stack or more.
+// The last move asked for (whether or not the connection took it): its
+// message code and words, and how many were asked for.
+struct ItemMoveRequest {
+    uint32_t code;
+    uint32_t words[4];
+    unsigned count;
+};
+void ItemCliGetLastMoveRequest (ItemMoveRequest * request);
 bool ItemCliMoveItem (unsigned itemId, unsigned bagSlot, unsigned position);
 bool ItemCliSplitStack (unsigned itemId, unsigned quantity, unsigned bagSlot, unsigned position);
 bool ItemCliMoveBagItem (unsigned bagItemId, unsigned bagSlot, unsigned position);

@@ -18,6 +18,11 @@ ItemBag s_bags[ITEM_BAG_SLOTS];
 unsigned s_inventory;
 uint32_t s_gold;
 uint32_t s_storageGold;
+ItemMoveRequest s_lastMove;
+
+void KeepMove (uint32_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t d = 0) {
+    s_lastMove = { code, { a, b, c, d }, s_lastMove.count + 1 };
+}
 
 PlaceRecord * Find (unsigned itemId) {
     if (!itemId || !ItemCliValidate(itemId))
@@ -70,6 +75,10 @@ bool Live (unsigned itemId) {
 }
 
 } // namespace
+
+void ItemCliGetLastMoveRequest (ItemMoveRequest * request) {
+    *request = s_lastMove;
+}
 
 void ItemCliSetInventory (unsigned inventoryId) {
     s_inventory = inventoryId;
@@ -209,6 +218,7 @@ bool ItemCliMoveItem (unsigned itemId, unsigned bagSlot, unsigned position) {
     const uint32_t bagId = TargetBag(itemId, bagSlot);
     if (!bagId || SamePlace(itemId, bagSlot, position))
         return false;
+    KeepMove(0x79, itemId, bagId, position);
     return ItemCliSendMsg79(itemId, bagId, position);
 }
 
@@ -222,6 +232,7 @@ bool ItemCliSplitStack (unsigned itemId, unsigned quantity, unsigned bagSlot, un
         LogMsg(1, "ItemCli: %u of item %u's stack of %u not split", quantity, itemId, ItemCliGetQuantity(itemId));
         return false;
     }
+    KeepMove(0x7c, itemId, quantity, bagId, position);
     return ItemCliSendMsg7c(itemId, quantity, bagId, position);
 }
 
@@ -231,5 +242,6 @@ bool ItemCliMoveBagItem (unsigned bagItemId, unsigned bagSlot, unsigned position
     const uint32_t bagId = TargetBag(bagItemId, bagSlot);
     if (!bagId || SamePlace(bagItemId, bagSlot, position))
         return false;
+    KeepMove(0x84, bagItemId, bagId, position + 1);
     return ItemCliSendMsg84(bagItemId, bagId, position + 1);
 }

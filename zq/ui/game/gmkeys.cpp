@@ -5,6 +5,7 @@
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
 
@@ -37,6 +38,9 @@ constexpr uint32_t MODIFIER_SHIFT = 0x4;
 constexpr uint32_t KEY_DEV_FLY = 70;
 constexpr uint32_t KEY_DEV_TAKEN = 69;
 constexpr uint32_t STATUS_DEAD = 0x10;
+// The skill keys: the controlled character's skill bar slots 0 .. 7.
+constexpr uint32_t KEY_SKILL_FIRST = 164;
+constexpr uint32_t KEY_SKILL_LAST = KEY_SKILL_FIRST + CHAR_SKILL_HOTKEYS - 1;
 // The party selection keys: members 0 .. 7 and 8 .. 11.
 constexpr uint32_t KEY_PARTY_FIRST = 150;
 constexpr uint32_t KEY_PARTY_LAST = 157;
@@ -297,6 +301,11 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
     if (TargetKey(view, key, shift))
         return true;
+    if (key >= KEY_SKILL_FIRST && key <= KEY_SKILL_LAST) {
+        if (const unsigned self = CharCliAgentGetControlled())
+            (void)GmSkillUseHotKey(self, key - KEY_SKILL_FIRST);
+        return true;
+    }
     if (key == KEY_ACTION_CANCEL) {
         // The character client keeps no action to cancel yet: the walk
         // stops and the party's commands are cancelled.

@@ -175,81 +175,15 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 
-int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-
-unsigned GmItemGetAgentEquip (unsigned agentId) {
-    return agentId;
-}
-
-void GmClockInit (GmClock * clock, uint32_t mode) {
-    *clock = { mode, 0, 0, nullptr };
-}
-
-void GmClockTerm (GmClock * clock) {
-    *clock = {};
-}
-
-bool GmClockAdvance (GmClock * clock, float seconds) {
-    clock->elapsed = std::min(clock->elapsed + seconds, clock->total);
-    return clock->elapsed < clock->total;
-}
-
-void GmClockSet (GmClock * clock, float elapsed, float total) {
-    ASSERT(elapsed <= total);
-    clock->elapsed = elapsed;
-    clock->total = total;
-}
-
-HGrModel__ * GmClockCreateModel (GmClock * clock, const MathRect & rect) {
-    const uint32_t shade = 0x80000000;
-    HGrMaterial material = GrMaterialCreateSolidEx(&shade, 0x3e0, 0);
-    HGrGeoset quad = GrGeosetCreateQuad(rect, 0, 0);
-    HGrModel model = quad && material ? GrModelCreate(1, &quad, &material, nullptr, nullptr) : nullptr;
-    HandleCloseSafe(quad);
-    HandleCloseSafe(material);
-    if (model) {
-        GrModelSetLayer(model, 6);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        GrModelSetTransform(model, 0);
+// Keeps the stat type in its user data; measures as nothing.
+int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE && msg) {
+        if (const auto * create = static_cast<const GmCtlSkillStatCreate *>(*static_cast<void **>(msg)))
+            FrameSetUserData(hdr.frameId, create->statType);
     }
-    clock->model = model;
-    return model;
+    return FrameDefProc(hdr, msg, result);
 }
 
 const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag) {
     return TextEncodeFormat(20000 + skillId, 1, mode, 2, flag, 0);
-}
-
-bool GmSkillIsUsable (unsigned skillId) {
-    return skillId && skillId < SKILLS;
-}
-
-const wchar_t * GmFormatQuarters (float seconds) {
-    const float quarters = std::round(seconds * 4);
-    if (quarters >= 4 || quarters <= 0)
-        return TextEncodeFormat(4, 1, (uint32_t)std::max(0.0f, std::round(seconds)), 0);
-    return TextEncodeFormat(58922, 1, (uint32_t)quarters, 0);
-}
-
-uint32_t GmSkillGetAttribRank (unsigned skillId, unsigned agentId) {
-    const CharAttrib a = CharCliAttribGet(agentId, ConstSkillGetData(skillId).Attribute());
-    return (uint32_t)std::max(0, a.level);
-}
-
-const wchar_t * GmSkillGetDescriptionAtRank (unsigned skillId, uint32_t rank) {
-    return TextEncodeFormat(ConstSkillGetData(skillId).DescriptionText(), 1, rank, 0);
-}
-
-const wchar_t * GmSkillGetDescriptionRange (unsigned skillId) {
-    return TextEncode(ConstSkillGetData(skillId).DescriptionText());
-}
-
-const wchar_t * GmSkillGetAttribText (unsigned attribute) {
-    return TextEncode(ConstAttribGetName(attribute));
-}
-
-const wchar_t * GmSkillGetTypeText (unsigned skillId) {
-    return TextEncode(1000 + ConstSkillGetData(skillId).Type());
 }

@@ -55,9 +55,9 @@ int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
-// The game's item icons and the skill tooltip, until the game's own
-// controls land. The item image keeps what it is given in its frame's
-// user data: the item image's kind << 24 | id.
+// The game's item icons, until the game's own controls land. The item
+// image keeps what it is given in its frame's user data: the item image's
+// kind << 24 | id.
 constexpr uint32_t GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS = 73; // msg: the draw flags as a word
 constexpr uint32_t GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE = 75; // msg: const GmCtlItemImage *
 constexpr uint32_t GM_CTL_ITEM_KIND_PVP_ITEM = 1;
@@ -67,50 +67,9 @@ struct GmCtlItemImage {
     uint32_t id; // the row
     uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
 };
-struct GmTipSkillParam {
-    uint32_t skillId;
-    uint32_t zero;
-    uint32_t kind; // 2
-    uint32_t zero2;
-    uint32_t attribPoints;
-};
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmTipSkillProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The inventory whose equipment the agent wears; until the inventory
-// windows land, an agent's inventory has the agent's id.
-unsigned GmItemGetAgentEquip (unsigned agentId);
-
-// The character windows' clock face, until they land: a clock of a mode
-// runs from an elapsed time to its total; its model is a quad over the
-// rectangle whose colour darkens with the time left.
-struct GmClock {
-    uint32_t mode;
-    float elapsed;
-    float total;
-    struct HGrModel__ * model; // the last model made, not owned
-};
-void GmClockInit (GmClock * clock, uint32_t mode);
-void GmClockTerm (GmClock * clock);
-// Adds seconds; true while the clock still runs (elapsed below total).
-bool GmClockAdvance (GmClock * clock, float seconds);
-// elapsed <= total.
-void GmClockSet (GmClock * clock, float elapsed, float total);
-// A new model (render flags 6) the caller closes.
-[[nodiscard]] struct HGrModel__ * GmClockCreateModel (GmClock * clock, const MathRect & rect);
 
 // The skill help text of the character windows, until they land: a coded
 // text of the skill's name string in the mode asked for (12 short, 15
 // long), flag 1 picking the second description.
 const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag);
-
-// The character windows' skill helpers, until they land. A skill is
-// usable unless it is 0 or past the table; times in quarters are text 4
-// of the whole seconds, or text 58922 of the quarters below a second;
-// the texts of a skill are its row's.
-bool GmSkillIsUsable (unsigned skillId);
-const wchar_t * GmFormatQuarters (float seconds);
-uint32_t GmSkillGetAttribRank (unsigned skillId, unsigned agentId);
-const wchar_t * GmSkillGetDescriptionAtRank (unsigned skillId, uint32_t rank);
-const wchar_t * GmSkillGetDescriptionRange (unsigned skillId);
-const wchar_t * GmSkillGetAttribText (unsigned attribute);
-const wchar_t * GmSkillGetTypeText (unsigned skillId);

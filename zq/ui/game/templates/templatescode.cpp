@@ -1,6 +1,7 @@
 // The template code window.
 #include "zq/ui/game/templates/templates.h"
 
+#include "zq/ui/game/gmitemhelpers.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"

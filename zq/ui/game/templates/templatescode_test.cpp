@@ -1,5 +1,6 @@
 // The template code window on the interface's context: codes typed or
 // given, builds captured from agents, and what its buttons send.
+#include "zq/ui/game/gmitemhelpers.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/templates/templatestest.h"
@@ -57,6 +58,7 @@ protected:
         In([] {
             CharCliBuildReset();
             CharCliAgentSetControlled(PLAYER);
+            templatestest::GiveInventories(PLAYER, HERO);
             CharCliAgentSetProfessions(PLAYER, 9, 0);
             CharCliAgentSetProfessions(HERO, 2, 0);
             CharCliSetPlayerFlags(1u << 11);
@@ -88,6 +90,7 @@ protected:
                 FrameDestroy(f);
             CharCliBuildReset();
             CharCliAgentSetControlled(0);
+            templatestest::TakeInventories();
         });
         uitest::RootInterface::TearDown();
     }

@@ -11,6 +11,7 @@
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
+#include "zq/ui/game/gmitemhelpers.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include <windows.h>
@@ -60,6 +61,7 @@ protected:
         In([] {
             CharCliBuildReset();
             CharCliAgentSetControlled(PLAYER);
+            templatestest::GiveInventories(PLAYER, HERO);
             CharCliAgentSetProfessions(PLAYER, 1, 3);
             CharCliAgentSetSecondaryProfMask(PLAYER, 1u << 3);
             CharCliAgentSetProfessions(HERO, 1, 0);
@@ -71,6 +73,7 @@ protected:
     void TearDown () override {
         In([] {
             CharCliBuildReset();
+            templatestest::TakeInventories();
             CharCliAgentSetControlled(0);
         });
         uitest::RootInterface::TearDown();

@@ -1,6 +1,7 @@
 // The template save window.
 #include "zq/ui/game/templates/templateslocal.h"
 
+#include "zq/ui/game/gmitemhelpers.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/log.h"

@@ -5,6 +5,7 @@
 #include "zq/ui/game/templates/templates.h"
 
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmtipskill.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
@@ -262,7 +263,7 @@ void SkillRecord (SkillPart & p, const AccountTemplateDataSkill & record) {
             continue;
         }
         const uint32_t attrib = ConstSkillGetData(skill).words[SKILL_WORD_ATTRIBUTE];
-        const GmTipSkillParam tip = { skill, 0, 2, 0, attrib < CHAR_ATTRIBS ? points[attrib] : 0 };
+        const TipSkillMsgCreate tip = { skill, 0, TIP_SKILL_POWER_EXPLICIT, 0, attrib < CHAR_ATTRIBS ? points[attrib] : 0 };
         FrameSetTooltip(icon, 0, GmTipSkillProc, &tip, sizeof(tip));
     }
     // The attributes from the fewest points to the most: sorted from the

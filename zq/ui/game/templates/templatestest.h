@@ -12,6 +12,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/const/const.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missionlocal.h"
 
 #include <cstdint>
@@ -19,6 +20,20 @@
 #include <vector>
 
 namespace templatestest {
+
+// The player's inventory and the hero's, each with the id of its agent;
+// the hero is the account's hero 1.
+constexpr unsigned TEST_HERO_ID = 1;
+inline void GiveInventories (unsigned player, unsigned hero) {
+    ItemCliSetInventory(player);
+    (void)CharCliHeroSet({ TEST_HERO_ID, hero, 0, 0 });
+    (void)CharCliHeroSetInventory(TEST_HERO_ID, hero);
+}
+inline void TakeInventories () {
+    ItemCliSetInventory(0);
+    (void)CharCliHeroSetInventory(TEST_HERO_ID, 0);
+    CharCliHeroRemoveAll();
+}
 
 // The n-th skill of the profession (0: none), or 0.
 inline uint32_t SkillOf (unsigned profession, unsigned n = 0) {
@@ -76,6 +91,7 @@ protected:
             AccountCliTemplateSetUserDataPathForTest(m_dir.c_str());
             CharCliBuildReset();
             CharCliAgentSetControlled(PLAYER);
+            GiveInventories(PLAYER, HERO);
             CharCliAgentSetProfessions(PLAYER, 1, 0);
             CharCliAgentSetProfessions(HERO, 2, 0);
             CharCliAgentSetName(PLAYER, Named(L"Ann").c_str());
@@ -98,6 +114,7 @@ protected:
             CharCliSetPlayerFlags(0);
             CharCliAgentSetName(PLAYER, nullptr);
             CharCliAgentSetName(HERO, nullptr);
+            TakeInventories();
             CharCliAgentSetControlled(0);
         });
         uitest::RootInterface::TearDown();
