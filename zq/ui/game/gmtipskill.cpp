@@ -8,6 +8,7 @@
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/standin/gmstandin.h"
 

@@ -2,6 +2,7 @@
 // frames texture, its overlays, and the requirement marks against the
 // current target and weapon.
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmitemhelpers.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"

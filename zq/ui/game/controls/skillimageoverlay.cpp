@@ -4,6 +4,7 @@
 // shares one image list among all its frames, from the first frame of the
 // kind to the end of the frame system.
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmclock.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"

@@ -1,5 +1,6 @@
 // The skill lists' open groups per commanded character.
 #include "zq/ui/game/controls/skilllist.h"
+#include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/exe/filetestutil.h"
@@ -201,7 +202,7 @@ TEST_F(SkillListContextTest, GroupsCodesAndTitlesBySortMethod) {
             std::function<std::wstring(unsigned skill, const SkillData &)> title;
         };
         const Case cases[] = {
-            { "attribute", 0, [] (const SkillData & r) { return r.Attribute() < CHAR_ATTRIBS; }, [] (const SkillData & r) { return r.Attribute(); }, [] (const SkillData &) { return 0u; }, [] (unsigned, const SkillData & r) { return Coded(GmSkillGetAttribText(r.Attribute())); } },
+            { "attribute", 0, [] (const SkillData & r) { return r.Attribute() < CHAR_ATTRIBS; }, [] (const SkillData & r) { return r.Attribute(); }, [] (const SkillData &) { return 0u; }, [] (unsigned skill, const SkillData &) { return Coded(GmSkillGetAttribText(skill)); } },
             { "title", 0, [] (const SkillData & r) { return r.Attribute() >= CHAR_ATTRIBS && r.Title() < TITLES; }, [] (const SkillData & r) { return 52 + r.Title(); }, [] (const SkillData &) { return 1u; }, [] (unsigned, const SkillData & r) { return Coded(TextEncode(ConstTitleGetClientData(r.Title()).nameText)); } },
             { "neither", 0, [] (const SkillData & r) { return r.Attribute() >= CHAR_ATTRIBS && r.Title() >= TITLES; }, [] (const SkillData &) { return 51u; }, [] (const SkillData &) { return 2u; }, [] (unsigned, const SkillData &) { return Coded(TextEncode(886)); } },
             { "chapter 0", 1, [] (const SkillData & r) { return r.Chapter() == 0; }, [] (const SkillData &) { return 0u; }, [] (const SkillData &) { return 0u; }, [] (unsigned, const SkillData &) { return Coded(TextEncode(888)); } },

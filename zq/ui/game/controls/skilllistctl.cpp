@@ -1,6 +1,7 @@
 // The skill list (groups of entries by sort method, view modes from the
 // preferences, group states from the skill list context) and its card.
 #include "zq/ui/game/controls/skilllist.h"
+#include "zq/ui/game/gmskhelpers.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

@@ -2,6 +2,8 @@
 // selectable frame list of entries, each entry an icon or a row of one
 // copy of a skill, which starts drags of its skill.
 #include "zq/ui/game/controls/skilllist.h"
+#include "zq/ui/game/gmskhelpers.h"
+#include "zq/ui/game/gmtipskill.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -74,7 +76,7 @@ void * AsMsg (uintptr_t value) {
 // Entries.
 
 void SetTooltip (const Entry & e) {
-    const GmTipSkillParam tip = { e.entry.skillId, 0, e.agent ? 0u : 1u, e.agent, 0 };
+    const TipSkillMsgCreate tip = { e.entry.skillId, 0, e.agent ? 0u : 1u, e.agent, 0 };
     FrameSetTooltip(e.frame, 0, GmTipSkillProc, &tip, sizeof(tip));
 }
 

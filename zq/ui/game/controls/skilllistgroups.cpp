@@ -1,6 +1,7 @@
 // The skill lists' groupings by sort method, their order, and the grid of
 // the icon views.
 #include "zq/ui/game/controls/skilllist.h"
+#include "zq/ui/game/gmskhelpers.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/str.h"
@@ -26,7 +27,7 @@ SkillListGroupInfo SkillListGroupOf (unsigned sortMethod, unsigned skillId, unsi
     switch (sortMethod) {
         case 0: {
             if (row.Attribute() < CHAR_ATTRIBS)
-                return { row.Attribute(), 0, GmSkillGetAttribText(row.Attribute()) };
+                return { row.Attribute(), 0, GmSkillGetAttribText(skillId) };
             if (row.Title() < TITLES)
                 return { 52 + row.Title(), 1, TextEncode(ConstTitleGetClientData(row.Title()).nameText) };
             return { CHAR_ATTRIBS, 2, TextEncode(886) };

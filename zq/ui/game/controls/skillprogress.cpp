@@ -1,5 +1,6 @@
 // The skill progress control and its glow pieces.
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmtipskill.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
@@ -224,7 +225,7 @@ int32_t GmCtlSkillProgressProc (const FrameMsgHdr & hdr, void * msg, void * resu
                 const FrameId icon = FrameGetChild(hdr.frameId, GM_CTL_SKILL_PROGRESS_CHILD_ICON);
                 ASSERT(icon);
                 FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, msg, nullptr);
-                const GmTipSkillParam tip = { skill, 0, 1, 0, 0 };
+                const TipSkillMsgCreate tip = { skill, 0, 1, 0, 0 };
                 FrameSetTooltip(icon, 0, GmTipSkillProc, &tip, sizeof(tip));
             }
             if (const FrameId bar = Bar(*p))

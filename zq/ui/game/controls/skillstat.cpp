@@ -1,5 +1,6 @@
 // The selection frame, the skill stat control and the skill edit box.
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmskhelpers.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"

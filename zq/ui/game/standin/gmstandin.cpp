@@ -175,15 +175,6 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 
-// Keeps the stat type in its user data; measures as nothing.
-int32_t GmCtlSkillStatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_CREATE && msg) {
-        if (const auto * create = static_cast<const GmCtlSkillStatCreate *>(*static_cast<void **>(msg)))
-            FrameSetUserData(hdr.frameId, create->statType);
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-
 const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag) {
     return TextEncodeFormat(20000 + skillId, 1, mode, 2, flag, 0);
 }
