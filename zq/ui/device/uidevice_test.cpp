@@ -100,6 +100,27 @@ int32_t OutlineProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+// A recharge clock a quarter through over a white square of 100: the
+// three quarters still to run from three o'clock round to twelve are dark.
+GmClock s_clock;
+int32_t ClockProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT) {
+        const auto * m = static_cast<const FrameMsgUpdateContent *>(msg);
+        const uint32_t white = 0xffffffff;
+        HGrMaterial solid = GrMaterialCreateSolidEx(&white, 0x3e0, 0);
+        FrameAddMaterialContent(hdr.frameId, { 0, 0, m->width, m->height }, solid, { 1, 1 }, { 0, 0 }, 0, nullptr);
+        HandleClose(solid);
+        if (HGrModel model = GmClockCreateModel(&s_clock, { 0, 0, m->width, m->height })) {
+            FrameAddModelContent(hdr.frameId, 1, &model, 1);
+            HandleClose(model);
+        }
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+void CheckGolden (const char * name, const std::vector<uint32_t> & pixels);
+
 class UiOnDevice : public testing::Test {
 protected:
     EventContext * m_context = nullptr;
@@ -192,6 +213,48 @@ protected:
         for (uint32_t & p : pixels)
             p |= 0xFF000000u;
         return pixels;
+    }
+
+    // A recharge clock a quarter through, drawn alone over the black
+    // screen after the compass's picture (the fixture holds one device a
+    // program run).
+    void CheckClock () {
+        FrameId frame = 0;
+        In([&] {
+            GmClockInit(&s_clock, 10);
+            GmClockSet(&s_clock, 2.5f, 10);
+            const FrameId root = UiGetRootFrame();
+            std::vector<FrameId> others;
+            for (FrameId f = FrameGetRelative(root, FRAME_REL_FIRST_CHILD, 0); f; f = FrameGetRelative(root, FRAME_REL_NEXT_CHILD, f))
+                others.push_back(f);
+            for (FrameId f : others)
+                if (FrameIsValid(f))
+                    FrameShow(f, 0);
+            frame = FrameCreate(root, 0, 15, ClockProc, nullptr, L"Clock");
+            FrameSetPos(frame, { 346, 218 });
+            FrameSetSize(frame, { 100, 100 });
+        });
+        const std::vector<uint32_t> pixels = Draw(0.016f);
+        // The square's bounds on the screen (rows from the top), then its
+        // quarters: the swept one (top right) white, the others darkened.
+        unsigned x0 = WIDTH, y0 = HEIGHT, x1 = 0, y1 = 0;
+        for (unsigned y = 0; y < HEIGHT; ++y)
+            for (unsigned x = 0; x < WIDTH; ++x)
+                if ((pixels[size_t(y) * WIDTH + x] & 0xff) > 0x40) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        ASSERT_LT(x0, x1);
+        const auto at = [&] (float fx, float fy) { return pixels[size_t(y0 + fy * (y1 - y0)) * WIDTH + size_t(x0 + fx * (x1 - x0))] & 0xff; };
+        EXPECT_EQ(at(0.75f, 0.25f), 0xffu) << "the swept quarter";
+        EXPECT_LT(at(0.25f, 0.25f), 0x80u);
+        EXPECT_LT(at(0.25f, 0.75f), 0x80u);
+        EXPECT_LT(at(0.75f, 0.75f), 0x80u);
+        CheckGolden("clock", pixels);
+        In([&] {
+            FrameDestroy(frame);
+            GmClockTerm(&s_clock);
+        });
     }
 };
 
@@ -327,64 +390,7 @@ TEST_F(UiOnDevice, TheCompass) {
         GmTestAgentClear();
         GmTestSetFocusAgent(0);
     });
-}
-
-// A recharge clock a quarter through over a white square of 100: the
-// three quarters still to run from three o'clock round to twelve are dark.
-GmClock s_clock;
-int32_t ClockProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT) {
-        const auto * m = static_cast<const FrameMsgUpdateContent *>(msg);
-        const uint32_t white = 0xffffffff;
-        HGrMaterial solid = GrMaterialCreateSolidEx(&white, 0x3e0, 0);
-        FrameAddMaterialContent(hdr.frameId, { 0, 0, m->width, m->height }, solid, { 1, 1 }, { 0, 0 }, 0, nullptr);
-        HandleClose(solid);
-        if (HGrModel model = GmClockCreateModel(&s_clock, { 0, 0, m->width, m->height })) {
-            FrameAddModelContent(hdr.frameId, 1, &model, 1);
-            HandleClose(model);
-        }
-        return 0;
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-
-TEST_F(UiOnDevice, ARechargeClockAQuarterThrough) {
-    FrameId frame = 0;
-    In([&] {
-        GmClockInit(&s_clock, 10);
-        GmClockSet(&s_clock, 2.5f, 10);
-        const FrameId root = UiGetRootFrame();
-        std::vector<FrameId> others;
-        for (FrameId f = FrameGetRelative(root, FRAME_REL_FIRST_CHILD, 0); f; f = FrameGetRelative(root, FRAME_REL_NEXT_CHILD, f))
-            others.push_back(f);
-        for (FrameId f : others)
-            if (FrameIsValid(f))
-                FrameShow(f, 0);
-        frame = FrameCreate(root, 0, 15, ClockProc, nullptr, L"Clock");
-        FrameSetPos(frame, { 346, 218 });
-        FrameSetSize(frame, { 100, 100 });
-    });
-    const std::vector<uint32_t> pixels = Draw(0.016f);
-    // The square's bounds on the screen (rows from the top), then its
-    // quarters: the swept one (top right) white, the others darkened.
-    unsigned x0 = WIDTH, y0 = HEIGHT, x1 = 0, y1 = 0;
-    for (unsigned y = 0; y < HEIGHT; ++y)
-        for (unsigned x = 0; x < WIDTH; ++x)
-            if (pixels[size_t(y) * WIDTH + x] & 0xffffff) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-    ASSERT_LT(x0, x1);
-    const auto at = [&] (float fx, float fy) { return pixels[size_t(y0 + fy * (y1 - y0)) * WIDTH + size_t(x0 + fx * (x1 - x0))] & 0xff; };
-    EXPECT_EQ(at(0.75f, 0.25f), 0xffu) << "the swept quarter";
-    EXPECT_LT(at(0.25f, 0.25f), 0x80u);
-    EXPECT_LT(at(0.25f, 0.75f), 0x80u);
-    EXPECT_LT(at(0.75f, 0.75f), 0x80u);
-    CheckGolden("clock", pixels);
-    In([&] {
-        FrameDestroy(frame);
-        GmClockTerm(&s_clock);
-    });
+    CheckClock();
 }
 
 } // namespace
