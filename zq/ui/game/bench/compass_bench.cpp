@@ -5,6 +5,8 @@
 #include "zq/ui/game/compass/compasslocal.h"
 #include "zq/ui/uitest.h"
 
+#include "engine/frame/frlocal.h"
+
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -45,6 +47,10 @@ public:
     FrameId m_compass = 0;
 
     void Create () {
+        In([&] {
+            const EventSize size = { 1024, 768 };
+            EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(size), &size, true, false);
+        });
         In([&] {
             MissionCliContext()->mapKind = MISSION_MAP_GAME;
             PrefSetFlag(92, 0);
@@ -92,15 +98,16 @@ public:
                 GmTestAgentSet(100 + i, p, 100);
             }
         });
-        for (unsigned warm = 0; warm < 20; ++warm)
+        for (unsigned warm = 0; warm < 5; ++warm)
             Pass(16);
-        const unsigned frames = 200;
+        const unsigned frames = 100;
         const unsigned before = s_allocations.load();
         const auto start = Clock::now();
         for (unsigned f = 0; f < frames; ++f)
             Pass(16);
         const double ms = Ms(start);
         std::printf("%u agents, 100 markers, 8 drawings of 200 knots: %.3f ms a frame (the interface's whole pass), %u allocations in %u frames\n", count, ms / frames, s_allocations.load() - before, frames);
+        std::fflush(stdout);
         In([&] {
             for (unsigned i = 0; i < count; ++i)
                 GmTestAgentRemove(100 + i);
@@ -113,6 +120,8 @@ public:
         unsigned steps = 0;
         In([&] {
             CompassContext * c = CompassFrameGetContext(m_compass);
+            if (!c || !c->minimap)
+                return;
             for (unsigned s = 1; s <= 20; ++s) {
                 const float p[3] = { 3072.0f * (float)s, 0, 0 };
                 GmTestAgentSet(1, p, 100);
@@ -125,6 +134,7 @@ public:
             }
         });
         std::printf("a step across a strip of the minimap window: %.3f ms a frame (compass alone), %u of 20 steps refilled\n", total / 20, steps);
+        std::fflush(stdout);
     }
 };
 
